@@ -1,5 +1,6 @@
 #pragma once
 // Fixed-point money and quantities: a signed 64-bit integer scaled by 10,000.
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ public:
     // Exact construction from the scaled integer (1.2345 is FromRaw(12345)).
     static constexpr Currency FromRaw(std::int64_t raw) { Currency c; c.raw_ = raw; return c; }
     constexpr std::int64_t Raw() const { return raw_; }
+
+    friend constexpr auto operator<=>(Currency, Currency) = default;
 
     // The rest of the interface (arithmetic, rounding, text and double conversions) lives here too.
 private:
