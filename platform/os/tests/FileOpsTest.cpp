@@ -1,0 +1,154 @@
+#include "platform/os/FileOps.h"
+#include "platform/os/OsError.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zel::os;
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(SafeJoin, AcceptsPlainNamesUnderTheFolder)
+{
+    test::TestFolder folder;
+    struct Case {
+        std::string name;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"fattura.xml", "fattura.xml"},     {"sub/a.txt", "sub/a.txt"},  {"sub\\a.txt", "sub/a.txt"},
+        {"./a.txt", "a.txt"},               {"a//b", "a/b"},             {"..a", "..a"},
+        {"a..b/c", "a..b/c"},               {"nome con spazi.pdf", "nome con spazi.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeJoin(folder.Path(), c.name), folder.Path() / c.expected) << c.name;
+}
+
+TEST(SafeJoin, RefusesNamesThatLeaveTheFolder)
+{
+    test::TestFolder folder;
+    fs::create_symlink("/etc", folder / "fuori");
+    const std::string names[] = {"",       "../x",        "/etc/passwd", "a/../../x", "..\\x",     "a\\..\\..\\x",
+                                 "..",     ".",           "./",          "\\x",       "\\\\srv\\s", "C:\\x",
+                                 "c:x",    "fuori/passwd", "fuori",      std::string("a\0b", 3),   "sub/.."};
+    for (const auto& name : names)
+        EXPECT_THROW(SafeJoin(folder.Path(), name), OsError) << name;
+}
+
+TEST(FileOps, CopyTreeKeepsContentModesAndLinks)
+{
+    test::TestFolder folder;
+    const fs::path source = folder / "src";
+    folder.WriteFile("src/a.txt", "alpha");
+    folder.WriteFile("src/sub/deep/b.bin", std::string("\0\1\2", 3));
+    folder.WriteFile("src/run.sh", "#!/bin/sh\n");
+    fs::permissions(source / "run.sh", static_cast<fs::perms>(0750));
+    fs::permissions(source / "a.txt", static_cast<fs::perms>(0640));
+    fs::create_symlink("a.txt", source / "link");
+    fs::permissions(source / "sub", static_cast<fs::perms>(0555));  // read-only folder with content
+
+    const fs::path target = folder / "dst";
+    folder.WriteFile("dst/a.txt", "old content, longer than the new one");
+    CopyTree(source, target);
+
+    EXPECT_EQ(test::ReadFile(target / "a.txt"), "alpha");
+    EXPECT_EQ(test::ReadFile(target / "sub/deep/b.bin"), std::string("\0\1\2", 3));
+    EXPECT_EQ(ModeOf(target / "run.sh"), 0750u);
+    EXPECT_EQ(ModeOf(target / "a.txt"), 0640u);
+    EXPECT_EQ(ModeOf(target / "sub"), 0555u);
+    ASSERT_TRUE(fs::is_symlink(target / "link"));
+    EXPECT_EQ(fs::read_symlink(target / "link"), "a.txt");
+
+    EXPECT_THROW(CopyTree(source, source / "inside"), OsError);
+    EXPECT_THROW(CopyTree(folder / "missing", folder / "x"), OsError);
+}
+
+TEST(FileOps, DeleteTree)
+{
+    test::TestFolder folder;
+    folder.WriteFile("t/a/b/c.txt");
+    folder.WriteFile("keep.txt");
+    fs::create_symlink(folder / "keep.txt", folder / "t/link");
+    EXPECT_EQ(DeleteTree(folder / "t"), 5u);  // t, a, b, c.txt, link
+    EXPECT_FALSE(fs::exists(folder / "t"));
+    EXPECT_TRUE(fs::exists(folder / "keep.txt"));  // the link was removed, not followed
+    EXPECT_EQ(DeleteTree(folder / "t"), 0u);
+    EXPECT_THROW(DeleteTree(""), OsError);
+    EXPECT_THROW(DeleteTree("/"), OsError);
+    EXPECT_THROW(DeleteTree("/usr/.."), OsError);
+}
+
+TEST(FileOps, TempFileIsPrivateAndRemovedOnClose)
+{
+    test::TestFolder folder;
+    fs::path path;
+    {
+        TempFile file(folder.Path(), "zel", ".xml");
+        path = file.Path();
+        EXPECT_EQ(path.parent_path(), folder.Path());
+        EXPECT_EQ(path.extension(), ".xml");
+        EXPECT_EQ(ModeOf(path), 0600u);
+        file.Write("<a/>");
+        EXPECT_EQ(test::ReadFile(path), "<a/>");
+        TempFile moved = std::move(file);
+        EXPECT_TRUE(fs::exists(path));
+    }
+    EXPECT_FALSE(fs::exists(path));
+
+    TempFile file(folder.Path());
+    path = file.Path();
+    file.Close();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_THROW(file.Write("x"), OsError);
+    EXPECT_THROW(TempFile(folder / "missing"), OsError);
+}
+
+TEST(FileOps, WinPathToLocalMapsDrivesSharesAndCase)
+{
+    test::TestFolder folder;
+    fs::create_directories(folder / "zelvora/Dati/Az1");
+    fs::create_directories(folder / "server/Archivio");
+    PathMapping mapping;
+    mapping.mounts = {{"C:\\Zelvora", folder / "zelvora"},
+                      {"\\\\SERVER\\share", folder / "server"},
+                      {"C:\\Zelvora\\Report", folder / "report"}};
+    mapping.driveRoot = folder / "drives";
+    struct Case {
+        std::string windows;
+        fs::path local;
+    };
+    const Case cases[] = {
+        {"C:\\Zelvora\\Dati\\Az1", folder / "zelvora/Dati/Az1"},
+        {"c:\\ZELVORA\\dati\\AZ1\\nuovo.fdb", folder / "zelvora/Dati/Az1/nuovo.fdb"},
+        {"C:/Zelvora/Dati", folder / "zelvora/Dati"},
+        {"C:\\Zelvora\\Report\\x.fr3", folder / "report/x.fr3"},
+        {"C:\\Zelvora\\.\\Temp\\..\\Dati\\", folder / "zelvora/Dati"},
+        {"\\\\server\\SHARE\\archivio\\f.zip", folder / "server/Archivio/f.zip"},
+        {"D:\\Altro\\x.txt", folder / "drives/d/Altro/x.txt"},
+        {"/srv/zelvora/../dati", "/srv/dati"},
+        {"Dati\\Az1", "Dati/Az1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WinPathToLocal(c.windows, mapping), c.local) << c.windows;
+
+    const std::string refused[] = {"", "\\\\SERVER", "\\\\\\share", "\\Zelvora", "C:\\..\\x", "\\\\other\\s\\x",
+                                   "..\\x"};
+    for (const auto& path : refused)
+        EXPECT_THROW(WinPathToLocal(path, mapping), OsError) << path;
+    mapping.driveRoot.clear();
+    EXPECT_THROW(WinPathToLocal("D:\\x", mapping), OsError);
+}
