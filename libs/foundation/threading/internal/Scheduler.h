@@ -1,0 +1,36 @@
+#pragma once
+// Where task bodies run: a fixed pool of worker threads, dedicated threads for
+// long-running work (so a blocking listener never takes a pool slot), and the
+// main-thread queue that the program pumps.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+namespace ZelXDK::Threading::Internals::Scheduler {
+
+using CWorkItem = std::function<void()>;
+
+// Queues work on the pool. Whatever a work item raises is swallowed: the task
+// layer turns failures into task faults before they get here.
+void QueueOnPool(CWorkItem item);
+
+// Runs the work item on a thread of its own.
+void QueueLongRunning(CWorkItem item);
+
+std::size_t PoolSize();
+
+// Runs the work item on the main thread and blocks until it has run. On the
+// main thread itself it runs at once.
+void RunOnMainThread(const CWorkItem& item);
+
+bool IsMainThread();
+
+// Makes the calling thread the main thread (by default the thread that loaded
+// the library).
+void SetMainThread();
+
+// Runs the work items queued for the main thread; waits up to `timeout` for the
+// first one when none is queued. Returns how many ran. Only the main thread pumps.
+std::size_t PumpMainThread(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+
+}  // namespace ZelXDK::Threading::Internals::Scheduler
