@@ -1,0 +1,59 @@
+#pragma once
+// An attachment to a Firebird database: the embedded engine for a plain path,
+// the server over TCP for "host:path", "host/port:path" or "host/port:alias".
+#include <memory>
+#include <string>
+
+#include "platform/db/DbError.h"
+
+namespace zel::db {
+
+struct ConnectionParams {
+    std::string database;       // "/data/az.fdb" (embedded) or "server/3050:alias" (server)
+    std::string user = "SYSDBA";
+    std::string password;       // ignored by the embedded engine
+    std::string role;
+    std::string charset = "UTF8";
+    int lockTimeout = 0;        // seconds a transaction waits for a locked row; 0 = as long as it takes
+};
+
+namespace internal { struct ConnectionImpl; }
+
+// Owns the attachment; not copyable, movable. Transactions and statements share
+// it: the attachment ends when the connection and all of them are gone, or at
+// Close() (which refuses while a transaction is active). One thread at a time.
+class Connection {
+public:
+    Connection();
+    explicit Connection(const ConnectionParams& params);
+    ~Connection();
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+
+    // Creates a new database (character set UTF8, dialect 3) and stays attached to it.
+    static Connection Create(const ConnectionParams& params, int pageSize = 8192);
+
+    void Open(const ConnectionParams& params);
+    void Close();
+    bool IsOpen() const;
+    // True for a plain path opened by the engine inside this process.
+    bool IsEmbedded() const;
+    const ConnectionParams& Params() const;
+
+    // Removes the database file; the connection is closed afterwards.
+    void DropDatabase();
+    // Attachments to this database that the current user may see (MON$ATTACHMENTS).
+    int AttachmentCount();
+
+    internal::ConnectionImpl& Impl() const;
+    const std::shared_ptr<internal::ConnectionImpl>& Shared() const;
+
+private:
+    std::shared_ptr<internal::ConnectionImpl> impl_;
+};
+
+// True when a database string names a server ("host:path", "host/port:alias")
+// rather than a local file.
+bool IsServerDatabase(const std::string& database);
+
+}  // namespace zel::db

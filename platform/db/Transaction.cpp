@@ -1,0 +1,74 @@
+#include "platform/db/Transaction.h"
+
+#include "platform/db/Statement.h"
+#include "platform/db/internal/Impl.h"
+
+namespace zel::db {
+
+Transaction::Transaction(Connection& connection, TransactionAccess access)
+    : impl_(std::make_shared<internal::TransactionImpl>()) {
+    auto& c = connection.Impl();
+    auto* att = c.Attachment();
+    internal::Xpb tpb(Firebird::IXpbBuilder::TPB, c.status);
+    tpb.Tag(access == TransactionAccess::ReadOnly ? isc_tpb_read : isc_tpb_write)
+        .Tag(isc_tpb_read_committed)
+        .Tag(isc_tpb_rec_version)
+        .Tag(isc_tpb_wait);
+    if (c.params.lockTimeout > 0) tpb.Int(isc_tpb_lock_timeout, c.params.lockTimeout);
+    impl_->tra = att->startTransaction(&c.status, tpb.Length(), tpb.Buffer());
+    c.status.Check();
+    impl_->conn = connection.Shared();
+    ++c.activeTransactions;
+}
+
+Transaction::~Transaction() {
+    if (!impl_ || !impl_->tra) return;
+    auto& st = impl_->conn->status;
+    impl_->tra->rollback(&st);
+    if (st.Failed()) {
+        st.Wrapper().init();
+        impl_->tra->release();  // a lost connection: nothing left to undo
+    }
+    impl_->Ended();
+}
+
+Transaction::Transaction(Transaction&&) noexcept = default;
+
+void Transaction::Commit() {
+    auto* tra = impl_->Handle();
+    auto& st = impl_->conn->status;
+    tra->commit(&st);
+    st.Check();
+    impl_->Ended();
+}
+
+void Transaction::CommitRetaining() {
+    auto* tra = impl_->Handle();
+    auto& st = impl_->conn->status;
+    tra->commitRetaining(&st);
+    st.Check();
+}
+
+void Transaction::Rollback() {
+    auto* tra = impl_->Handle();
+    auto& st = impl_->conn->status;
+    tra->rollback(&st);
+    st.Check();
+    impl_->Ended();
+}
+
+bool Transaction::IsActive() const { return impl_ && impl_->tra; }
+
+std::uint64_t Transaction::Execute(std::string_view sql, const Params& params) {
+    Statement st(*this, sql);
+    st.Bind(params);
+    st.Execute();
+    return st.RowsAffected();
+}
+
+const std::shared_ptr<internal::TransactionImpl>& Transaction::Impl() const {
+    if (!impl_) internal::ThrowUsage("the transaction was moved from");
+    return impl_;
+}
+
+}  // namespace zel::db

@@ -1,0 +1,42 @@
+#pragma once
+// A unit of work: read committed, record version, wait on locks. Commit or
+// Rollback end it; the destructor rolls back what was not committed. Statements
+// prepared in it fail cleanly (DbError, Usage) once it has ended.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/db/Connection.h"
+#include "platform/db/Value.h"
+
+namespace zel::db {
+
+namespace internal { struct TransactionImpl; }
+
+enum class TransactionAccess { ReadWrite, ReadOnly };
+
+class Transaction {
+public:
+    explicit Transaction(Connection& connection, TransactionAccess access = TransactionAccess::ReadWrite);
+    ~Transaction();  // rolls back if still active; never throws
+    Transaction(Transaction&&) noexcept;
+    Transaction& operator=(Transaction&&) = delete;
+    Transaction(const Transaction&) = delete;
+
+    void Commit();    // a hard commit: the transaction ends
+    // Makes the work so far durable and keeps the transaction open (its snapshot
+    // and cursors go on). Only where a long writer must not lose finished rows.
+    void CommitRetaining();
+    void Rollback();
+    bool IsActive() const;
+
+    // Prepares and runs one statement; returns the rows it affected.
+    std::uint64_t Execute(std::string_view sql, const Params& params = {});
+
+    const std::shared_ptr<internal::TransactionImpl>& Impl() const;
+
+private:
+    std::shared_ptr<internal::TransactionImpl> impl_;
+};
+
+}  // namespace zel::db
