@@ -36,7 +36,7 @@ TEST(ExceptionToString, NamesFoundationBarePlatformQualified) {
         std::string text;
     } cases[] = {
         {std::make_exception_ptr(ZelXDK::Process::EProcessException("x")), "[EProcessException] x"},
-        {std::make_exception_ptr(SU::EArgumentException("x")), "[ZelXDK.SysUtils\\EArgumentException] x"},
+        {std::make_exception_ptr(SU::EArgumentException("x")), "[zel.SysUtils\\EArgumentException] x"},
         {std::make_exception_ptr(std::runtime_error("x")), "[std\\runtime_error] x"},
         {std::make_exception_ptr(ESerialized("x")), "own text"},
         {std::make_exception_ptr(42), "[int] "},
@@ -186,7 +186,7 @@ TEST(ExceptionClassNames, HierarchyFollowsTheFirstBase) {
     EXPECT_EQ(ex.UnitName(), "ZelXDK.Exceptions");
     EXPECT_EQ(ex.ClassHierarchy(),
               (std::vector<std::string>{"ZelXDK.Exceptions.EZelPublicException", "ZelXDK.Exceptions.Internals.EZelException",
-                                        "ZelXDK.SysUtils.Exception", "std.exception"}));
+                                        "zel.SysUtils.Exception", "std.exception"}));
 }
 
 TEST(EZelPublicExceptionTest, CreateFmtWithNullPublicFormat) {

@@ -1,11 +1,11 @@
-#include "libs/foundation/core/ZelXDK.SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
 
-namespace ZelXDK::SysUtils {
+namespace zel::SysUtils {
 
 namespace {
 
@@ -87,4 +87,4 @@ bool IsAbort(const std::exception_ptr& ex) noexcept {
     }
 }
 
-}  // namespace ZelXDK::SysUtils
+}  // namespace zel::SysUtils
