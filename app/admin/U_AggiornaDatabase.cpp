@@ -1,0 +1,84 @@
+#include "app/admin/U_AggiornaDatabase.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/admin/internal/Catalogo.h"
+#include "platform/core/Text.h"
+#include "platform/ini/IniFile.h"
+
+namespace zelvora {
+
+using namespace zel;
+
+namespace {
+
+int AnnoDi(const TImpostazioniAgg& glob) {
+    if (glob.AnnoCorrente) return glob.AnnoCorrente;
+    auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    return static_cast<int>(std::chrono::year_month_day(days).year());
+}
+
+}  // namespace
+
+int LeggiVersioneDb(db::Connection& conn) { return internal::LeggiVersione(conn); }
+
+bool NuovoAggiornamento(int verDB, int Agg, int A, const TImpostazioniAgg& glob, const IAggDialoghiPtr& dialoghi) {
+    TParametriAggNew p;
+    p.dbPath = glob.dbPath;
+    p.PwSYSDBA = glob.PwSYSDBA;
+    p.AnnoCorrente = AnnoDi(glob);
+    TDAggDBNew agg(TDAggDBNew::PercorsoIstruzioni(glob.ZelDir), std::move(p), dialoghi);
+    agg.Inizializza(verDB, Agg, A);
+    agg.Aggiorna();
+    return true;
+}
+
+void AggiornaDatabase(const db::ConnectionParams& dati, const TImpostazioniAgg& glob, const TScalaAgg& scala,
+                      const IAggDialoghiPtr& dialoghi) {
+    db::ConnectionParams admin = dati;
+    admin.user = "SYSDBA";
+    admin.password = glob.PwSYSDBA;
+    db::Connection conn(admin);  // released on every path
+    int c = LeggiVersioneDb(conn);
+    if (c >= VersioneProgramma) return;
+    try {
+        if (c < VersioneFinaleScala) {
+            TFAggDB agg(scala, dialoghi, AnnoDi(glob));
+            agg.Fcon = glob.InstLocale ? dati : admin;
+            agg.UltimaVersioneDB = VersioneProgramma;
+            agg.VersioneRete = glob.InstLocale;
+            agg.Fcon.database = dati.database;
+            agg.EseguiAggiornamento();
+        }
+        c = LeggiVersioneDb(conn);
+        if (c >= VersioneFinaleScala) NuovoAggiornamento(c, VersioneProgramma, glob.CartellaDati, glob, dialoghi);
+    } catch (const std::exception& e) {
+        dialoghi->Avviso("Errore generico nell'aggiornamento");
+        dialoghi->ShowMessage(internal::TestoErrore(e));
+    }
+}
+
+std::string FileIniServizio(const std::string& zelDir) {
+    return (std::filesystem::path(zelDir) / "ZelSvc" / "Conf" / "ZelSvc.ini").string();
+}
+
+void ScriviIniServizio(const TImpostazioniServizio& s) {
+    if (!s.CifraTesto) throw std::invalid_argument("ScriviIniServizio needs the settings cipher");
+    const std::string file = FileIniServizio(s.ZelDir);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    // created for its owner only; an existing file keeps its mode through the writes
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    ini::TIniFile f(file);
+    f.WriteString("Firebird", "User", s.Usr);
+    const std::string& pw = SameText(s.Usr, "SYSDBA") ? s.PwSYSDBA : s.PwDb;
+    f.WriteString("Firebird", "Pswd", s.CifraTesto(pw, s.PassPhrase));
+    f.WriteString("Firebird", "Lib32", SameText(s.FBVendorLib, "fbembed.dll") ? ".\\Fb\\fb25\\" + s.FBVendorLib : s.FBVendorLib);
+}
+
+}  // namespace zelvora

@@ -1,0 +1,10 @@
+#pragma once
+// The steps of the schema-upgrade ladder that this program carries, with their
+// statement texts.
+#include "app/admin/U_FAggDB.h"
+
+namespace zelvora {
+
+void RegistraPassiAgg(TScalaAgg& scala);
+
+}  // namespace zelvora

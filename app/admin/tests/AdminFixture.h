@@ -1,0 +1,79 @@
+#pragma once
+// Company folders with real embedded databases, and dialogs that record what
+// the engines show.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/admin/U_AggDialoghi.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlScript.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "testing/TempDir.h"
+
+namespace zelvora::test {
+
+struct DialoghiRegistrati : IAggDialoghi {
+    std::vector<std::string> messaggi, avvisi, debug;
+    void ShowMessage(const std::string& t) override { messaggi.push_back(t); }
+    void Avviso(const std::string& t) override { avvisi.push_back(t); }
+    void MessaggioDebug(const std::string& t) override { debug.push_back(t); }
+};
+
+// The settings table and a few tables the real early steps touch.
+inline std::string DdlBase(int versione, bool conRicercat = true) {
+    std::string ddl =
+        "CREATE TABLE APP (ID INTEGER NOT NULL PRIMARY KEY, VARIE VARCHAR(30), VARIE_ETIC VARCHAR(50), "
+        "DATIAZIENDA VARCHAR(120));\n"
+        "CREATE TABLE SCADFA (ID_SCADFA INTEGER, ID_CHI INTEGER, CF SMALLINT);\n"
+        "CREATE TABLE CCC (ID_CLI INTEGER, RAG VARCHAR(80));\n"
+        "CREATE TABLE FORN (ID_FOR INTEGER, RAG VARCHAR(80));\n";
+    if (conRicercat)
+        ddl += "CREATE TABLE RICERCAT (IDRICERCAT INTEGER, IDRICERCAM INTEGER, TABELLA VARCHAR(30), LEGAME VARCHAR(200));\n";
+    for (int id : {0, 10, 11, 12, 23}) ddl += "INSERT INTO APP (ID) VALUES (" + std::to_string(id) + ");\n";
+    ddl += "INSERT INTO APP (ID, VARIE) VALUES (41, '" + std::to_string(versione) + "');\n";
+    return ddl;
+}
+
+// Creates a database file (its folders included) and runs a script on it.
+inline void CreaDatabase(const std::filesystem::path& file, const std::string& ddl) {
+    std::filesystem::create_directories(file.parent_path());
+    zel::db::ConnectionParams p;
+    p.database = file.string();
+    auto c = zel::db::Connection::Create(p);
+    zel::db::RunSqlScript(c, ddl);
+    c.Close();
+}
+
+inline zel::db::ConnectionParams Params(const std::filesystem::path& file) {
+    zel::db::ConnectionParams p;
+    p.database = file.string();
+    return p;
+}
+
+inline std::string Scalare(const std::filesystem::path& file, const std::string& sql) {
+    zel::db::Connection c(Params(file));
+    zel::db::Transaction tr(c);
+    zel::db::Statement st(tr, sql);
+    std::string v = st.Next() && !st.IsNull(0) ? st.GetString(0) : std::string("<null>");
+    st.CloseCursor();
+    tr.Commit();
+    return v;
+}
+
+inline std::string Versione(const std::filesystem::path& file) { return Scalare(file, "SELECT VARIE FROM APP WHERE ID = 41"); }
+
+inline bool EsisteRelazione(const std::filesystem::path& file, const std::string& nome) {
+    return Scalare(file, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + nome + "'") == "1";
+}
+
+// A company folder Az1 with Dati and AnnoN databases.
+struct Azienda {
+    zel::testing::TempDir dir;
+    std::filesystem::path Db(int cartella) const {
+        return dir.Path() / "Az1" / (cartella == 0 ? std::string("Dati") : "Anno" + std::to_string(cartella)) / "zelvora.fdb";
+    }
+};
+
+}  // namespace zelvora::test
