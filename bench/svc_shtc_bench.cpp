@@ -1,0 +1,187 @@
+// SHTC request/response round trips between two processes, next to a bare
+// Unix-socket ping-pong of the same bytes over one kept connection, in the
+// same run. The program starts a copy of itself as the server process.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "libs/svcframework/shtc/Zel.SHTC.Client.Impl.h"
+#include "libs/svcframework/shtc/Zel.SHTC.Crypto.Impl.h"
+#include "libs/svcframework/shtc/Zel.SHTC.Impl._IPC.POSIX.h"
+#include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
+#include "libs/svcframework/shtc/Zel.SHTC.Middlewares.Impl.h"
+#include "libs/svcframework/shtc/Zel.SHTC.Server.OverIPC.Impl.h"
+#include "platform/os/Process.h"
+#include "platform/os/UniqueFd.h"
+
+using namespace Zel::SHTC;
+
+namespace {
+
+constexpr std::size_t BodySize = 256;
+
+bool ReadAll(int fd, void* buffer, std::size_t count) {
+    auto* p = static_cast<char*>(buffer);
+    while (count > 0) {
+        ssize_t n = ::read(fd, p, count);
+        if (n <= 0) return false;
+        p += n;
+        count -= std::size_t(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* buffer, std::size_t count) {
+    auto* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t n = ::write(fd, p, count);
+        if (n <= 0) return false;
+        p += n;
+        count -= std::size_t(n);
+    }
+    return true;
+}
+
+sockaddr_un Address(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    return addr;
+}
+
+// The server process: the SHTC server on <dir>/bench.sock and a bare echo on
+// <dir>/bare.sock ([request length][reply length][request] -> reply bytes).
+int Serve(const std::string& dir) {
+    auto server = Server::OverIPC::Impl::TIZelSHTCServerOverIPC::Create(nullptr, dir + "/bench.sock");
+    server->GetRouter()->AddRoute("POST", "/bench",
+                                  [](Routing::IZelSHTCUserPtr, IZelSHTCRequestPtr req, IZelSHTCOutgoingResponsePtr& rsp) {
+                                      auto bytes = req->GetContentStream()->GetInstance()->ReadToEnd();
+                                      rsp->SetContent(std::string(bytes.begin(), bytes.end()), "text/plain");
+                                  });
+    server->Start();
+    zel::os::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    auto addr = Address(dir + "/bare.sock");
+    if (::bind(listener.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener.Get(), 4) != 0)
+        return 1;
+    std::thread([fd = listener.Get()] {
+        for (;;) {
+            int conn = ::accept(fd, nullptr, nullptr);
+            if (conn < 0) return;
+            std::thread([conn] {
+                std::vector<char> buffer;
+                std::uint32_t lengths[2];
+                while (ReadAll(conn, lengths, sizeof lengths)) {
+                    buffer.resize(std::max(lengths[0], lengths[1]));
+                    if (!ReadAll(conn, buffer.data(), lengths[0]) || !WriteAll(conn, buffer.data(), lengths[1])) break;
+                }
+                ::close(conn);
+            }).detach();
+        }
+    }).detach();
+    std::printf("READY\n");
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+std::string g_dir;
+
+IZelSHTCRequestPtr BenchRequest() {
+    auto req = Impl::TIZelSHTCRequest::Create();
+    req->SetResource("/bench");
+    req->SetContent(std::string(BodySize, 'x'), "text/plain");
+    return req->AsReadOnly();
+}
+
+void BM_ShtcRoundTrip(benchmark::State& state) {
+    auto client = Client::Impl::TIZelSHTCClientOverIPC::Create(nullptr, g_dir + "/bench.sock");
+    for (auto _ : state) {
+        auto rsp = client->Send(BenchRequest());
+        if (rsp->GetStatusCode() != 200) state.SkipWithError("unexpected status");
+        benchmark::DoNotOptimize(rsp);
+    }
+    state.counters["rt/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The bytes SHTC puts on the wire for one round trip: the request frame with
+// its connection header, and the reply frame with its connection header.
+std::pair<std::uint32_t, std::uint32_t> WireSizes() {
+    auto suite = Crypto::Impl::TIZelSHTCCryptoPlainSuite::Create();
+    auto keys = suite->GenerateKeys();
+    auto client = Client::Impl::TIZelSHTCClientMiddleware::Create(nullptr, suite, keys);
+    auto server = Server::Impl::TIZelSHTCServerMiddleware::Create(nullptr);
+    server->RegisterCryptoConf(Server::TRZelSHTCServerCryptoConf::Create(suite, keys));
+    Zel::Classes::TMemoryStream request;
+    client->WriteRequest(BenchRequest(), request, keys->GetPublicCounterpart(), true);
+    auto rsp = Impl::TIZelSHTCResponse::Create();
+    rsp->SetContent(std::string(BodySize, 'x'), "text/plain");
+    Zel::Classes::TMemoryStream reply;
+    server->WriteResponse(nullptr, rsp->AsReadOnly(), reply, {suite, keys->GetPublicCounterpart()});
+    const std::uint32_t header = 12, frame = 32, result = 8;
+    return {std::uint32_t(request.GetSize()) + frame + header + result,
+            std::uint32_t(reply.GetSize()) + frame + header + result};
+}
+
+void BM_BareUnixPingPong(benchmark::State& state) {
+    auto [requestBytes, replyBytes] = WireSizes();
+    zel::os::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    auto addr = Address(g_dir + "/bare.sock");
+    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        state.SkipWithError("connect");
+        return;
+    }
+    std::vector<char> out(8 + requestBytes, 'x'), in(replyBytes);
+    std::memcpy(out.data(), &requestBytes, 4);
+    std::memcpy(out.data() + 4, &replyBytes, 4);
+    for (auto _ : state) {
+        if (!WriteAll(fd.Get(), out.data(), out.size()) || !ReadAll(fd.Get(), in.data(), in.size())) {
+            state.SkipWithError("io");
+            break;
+        }
+    }
+    state.counters["rt/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bytes"] = double(requestBytes + replyBytes);
+}
+
+BENCHMARK(BM_ShtcRoundTrip)->UseRealTime();
+BENCHMARK(BM_BareUnixPingPong)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--serve") return Serve(argv[2]);
+    char tmpl[] = "/tmp/zelshtcbenchXXXXXX";
+    g_dir = ::mkdtemp(tmpl);
+    if (!std::getenv("XDG_RUNTIME_DIR")) ::setenv("XDG_RUNTIME_DIR", g_dir.c_str(), 1);
+    zel::os::ProcessOptions options;
+    options.stdinMode = zel::os::Stdio::Pipe;
+    options.stdoutMode = zel::os::Stdio::Pipe;
+    auto server = zel::os::Process::Start({"/proc/self/exe", "--serve", g_dir}, options);
+    std::string line;
+    char c;
+    while (::read(server.StdoutFd(), &c, 1) == 1 && c != '\n') line += c;
+    if (line != "READY") {
+        std::fprintf(stderr, "server did not start\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    server.CloseStdin();
+    server.Wait(std::chrono::seconds(10));
+    std::error_code ec;
+    std::filesystem::remove_all(g_dir, ec);
+    return 0;
+}

@@ -1,0 +1,609 @@
+// The symmetric pipe: transactions, the listen loop, request handling, close.
+#include "libs/foundation/setc/ZelXDK.SeTC.h"
+
+#include "platform/core/Format.h"
+
+namespace ZelXDK::SeTC {
+
+using Threading::ITaskCompletionSource;
+using Threading::TETaskStatus;
+using TPayloadSource = ITaskCompletionSource<ISetcPayloadPtr>;
+
+namespace {
+
+// A fault as the one exception behind the task's aggregate.
+TRException FaultOf(Threading::ITask<>& task) {
+    TRException ex = task.GetException();
+    if (const auto* agg = ex.As<Exceptions::EAggregate>()) {
+        TRException simple = agg->Simplify();
+        if (simple.IsAssigned()) return simple;
+    }
+    return ex;
+}
+
+}  // namespace
+
+// The close reason lives apart from the pipe so that an answer canceled by
+// the close can still name it after the pipe is gone.
+struct TISetcPipe::TCloseState {
+    mutable std::recursive_mutex lock;
+    TRException reason;
+};
+
+// ---- Transactions ---------------------------------------------------------------------------
+
+class TISetcPipe::TRSetcTransaction {
+public:
+    TRSetcTransaction(TISetcPipe* sender, ISetcRequestPtr request, const CancellationToken& ct)
+        : _sender(sender),
+          _weakSender(sender->weak_from_this()),
+          _closeState(sender->_closeState),
+          _stopToken(sender->GetStopToken()),
+          _originalRequest(std::move(request)),
+          _tcs(Task<ISetcPayloadPtr>::CreateCompletionSource()) {
+        // The caller's token only: the pipe cancels its open transactions itself
+        // when it closes, so nothing piles up on the pipe's stop token.
+        _mixedCts = ct.Intf() ? CancellationTokenSource::CreateLinked({ct}) : CancellationTokenSource::Create();
+    }
+
+    static std::shared_ptr<TRSetcTransaction> Create(TISetcPipe* sender, ISetcRequestPtr request,
+                                                     const CancellationToken& ct, std::int64_t id) {
+        if (!sender) throw SysUtils::EArgumentNilException("TISetcPipe.TRSetcTransaction.Create\\sender");
+        if (!request) throw SysUtils::EArgumentNilException("TISetcPipe.TRSetcTransaction.Create\\originalRequest");
+        auto t = std::make_shared<TRSetcTransaction>(sender, std::move(request), ct);
+        std::weak_ptr<TPayloadSource> weakTcs = t->_tcs;
+        std::weak_ptr<TISetcPipe> weakPipe = t->_weakSender;
+        t->_mixedCts.GetCancellationToken().AddContinuation([weakTcs, weakPipe, id] {
+            if (auto tcs = weakTcs.lock()) tcs->TrySetCanceled();
+            // A canceled transaction leaves the table; a late answer is dropped.
+            if (auto pipe = weakPipe.lock()) pipe->ForgetTransaction(id);
+        });
+        return t;
+    }
+
+    CancellationToken GetCancellationToken() const { return _mixedCts.GetCancellationToken(); }
+    const ISetcRequestPtr& Request() const noexcept { return _originalRequest; }
+    void Cancel() { _mixedCts.Cancel(); }
+
+    void MarkAsComplete(const ISetcPayloadPtr& payload) {
+        if (!_originalRequest->GetExpectedResponseType())
+            _tcs->TrySetResult(nullptr);
+        else if (payload && payload->GetConvention() == _originalRequest->GetExpectedResponseConvention())
+            _tcs->TrySetResult(payload);
+        else
+            _tcs->TrySetException(TRException::Create(ESetcUnsupportedResponse(_originalRequest, payload)));
+    }
+
+    // Runs on the listen task, while the pipe is alive.
+    void MarkAsFailed(const ISetcRemoteErrorPtr& error) {
+        if (error && error->GetConvention() == ConventionOfExceptionClass(typeid(ESetcUnsupportedRequest), {}))
+            _tcs->TrySetException(TRException::Create(ESetcUnsupportedRequest::ForRequest(_originalRequest)));
+        else
+            _tcs->TrySetException(TRException::Create(ESetcRequestFailed(_sender, error, _originalRequest)));
+    }
+
+    void MarkAsCanceled() { _tcs->TrySetCanceled(); }
+
+    // The outcome into `result`: a cancellation met once the pipe is closed
+    // becomes ESetcPipeClosed; everything else passes unchanged.
+    void LinkResult(const std::shared_ptr<TPayloadSource>& result) {
+        std::weak_ptr<TPayloadSource> weakTcs = _tcs;
+        auto closeState = _closeState;
+        auto stop = _stopToken;
+        auto pipe = _weakSender;
+        auto request = _originalRequest;
+        _tcs->AddContinuation([weakTcs, result, closeState, stop, pipe, request] {
+            auto tcs = weakTcs.lock();
+            if (!tcs) {
+                result->TrySetCanceled();
+                return;
+            }
+            switch (tcs->GetStatus()) {
+                case TETaskStatus::RanToCompletion:
+                    result->TrySetResult(tcs->WaitResult());
+                    break;
+                case TETaskStatus::Faulted:
+                    result->TrySetException(FaultOf(*tcs));
+                    break;
+                default:
+                    if (stop.IsCanceled()) {
+                        TRException reason;
+                        {
+                            std::lock_guard guard(closeState->lock);
+                            reason = closeState->reason;
+                        }
+                        result->TrySetException(
+                            TRException::Create(ESetcPipeClosed(std::weak_ptr<ISetcPipe>(pipe.lock()), reason, request)));
+                    } else {
+                        result->TrySetCanceled();
+                    }
+                    break;
+            }
+        });
+    }
+
+private:
+    TISetcPipe* _sender;  // not owned
+    std::weak_ptr<TISetcPipe> _weakSender;
+    std::shared_ptr<TCloseState> _closeState;
+    CancellationToken _stopToken;
+    ISetcRequestPtr _originalRequest;
+    CancellationTokenSource _mixedCts;
+    std::shared_ptr<TPayloadSource> _tcs;
+};
+
+// ---- Mapping context ----------------------------------------------------------------------------
+
+class TISetcPipe::TISetcMappingContext final : public ISetcMappingContext {
+public:
+    TISetcMappingContext(std::weak_ptr<TISetcPipe> receiver, std::int64_t transaction, ISetcPayloadPtr reqPayload,
+                         CancellationToken ct)
+        : _receiver(std::move(receiver)), _transact(transaction), _reqPayload(std::move(reqPayload)), _ct(std::move(ct)) {}
+
+    ISetcPipePtr GetPipe() const override { return _receiver.lock(); }
+    std::int64_t GetCurrentTransaction() const override { return _transact; }
+    CancellationToken GetCancellationToken() const override { return _ct; }
+    ISetcPayloadPtr GetReqPayload() const override { return _reqPayload; }
+    ISetcPayloadPtr GetRspPayload() const override { return _rspPayload; }
+    void SetRspPayload(ISetcPayloadPtr payload) override { _rspPayload = std::move(payload); }
+
+private:
+    std::weak_ptr<TISetcPipe> _receiver;
+    std::int64_t _transact;
+    ISetcPayloadPtr _reqPayload;
+    ISetcPayloadPtr _rspPayload;
+    CancellationToken _ct;
+};
+
+// ---- Construction ---------------------------------------------------------------------------------
+
+TISetcPipe::TISetcPipe(ISetcPipeOptionsPtr opts) : _opts(std::move(opts)) {
+    if (!_opts) throw SysUtils::EArgumentNilException("TISetcPipe.Create\\opts");
+    _serializer = _opts->GetSerializer();
+    if (!_serializer) throw SysUtils::EArgumentNilException("TISetcPipe.Create\\opts.Serializer");
+    _mappers = _opts->CompileMappedDictionary();
+    _log = _opts->GetLogger();
+    _inLog = _opts->GetInLogger();
+    _outLog = _opts->GetOutLogger();
+    _name = _opts->GetName();
+    _evtClosing = std::make_shared<Patterns::Event::TIEventController<ISetcPipeCloseEventArgs>>();
+    _evtClosed = std::make_shared<Patterns::Event::TIEventController<ISetcPipeCloseEventArgs>>();
+    _mappers.insert_or_assign(
+        ConventionOf<TRSetcRemoteConventionsReq>(),
+        TRSetcMapping{&S::TypeOf<TRSetcRemoteConventionsReq>(), [this](const ISetcMappingContextPtr& ctx) {
+                          ctx->SetRspPayload(
+                              TISetcPayloadT<TRSetcRemoteConventionsRsp>::Create({GetLocalConventions()}));
+                      }});
+    _closeState = std::make_shared<TCloseState>();
+    _stoppingCts = CancellationTokenSource::Create();
+}
+
+TISetcPipe::TISetcPipe(ISetcPipeOptionsPtr opts, TRSetcInput input, TRSetcOutput output)
+    : TISetcPipe(std::move(opts)) {
+    _input = std::move(input);
+    _output = std::move(output);
+}
+
+std::shared_ptr<TISetcPipe> TISetcPipe::Create(ISetcPipeOptionsPtr opts, TRSetcInput input, TRSetcOutput output) {
+    struct TPublic : TISetcPipe {
+        TPublic(ISetcPipeOptionsPtr o, TRSetcInput i, TRSetcOutput w) : TISetcPipe(std::move(o), std::move(i), std::move(w)) {}
+        ~TPublic() override { CloseAndWait(); }
+        std::string GetDefaultName() const override { return "TISetcPipe"; }
+    };
+    std::shared_ptr<TISetcPipe> pipe = std::make_shared<TPublic>(std::move(opts), std::move(input), std::move(output));
+    pipe->StartListening();
+    return pipe;
+}
+
+std::shared_ptr<TISetcPipe> TISetcPipe::Create(TRSetcInput input, TRSetcOutput output,
+                                               const TISetcPipeOptions::CConfigure& configure) {
+    return Create(TISetcPipeOptions::Create(configure), std::move(input), std::move(output));
+}
+
+TISetcPipe::~TISetcPipe() { CloseAndWait(); }
+
+void TISetcPipe::StartListening() {
+    std::call_once(_listenOnce, [this] {
+        _executingTask = Task<>::Run(Threading::TETaskContinuationOptions{Threading::TETaskOption::LongRunning},
+                                     [this] { RunListener(); });
+        _listenStarted.store(true, std::memory_order_release);
+    });
+}
+
+void TISetcPipe::CloseAndWait() noexcept {
+    try {
+        if (!_closeState) return;  // construction failed early
+        RequestClose();
+        // A pipe released from its own listen task cannot wait for it.
+        if (_listenStarted.load(std::memory_order_acquire) && std::this_thread::get_id() != _listenThread.load())
+            _executingTask.Sync();
+    } catch (...) {
+    }
+}
+
+void TISetcPipe::DisposeCore(bool disposing) {
+    TIDisposableObject::DisposeCore(disposing);
+    if (disposing) CloseAndWait();
+}
+
+// ---- Properties -------------------------------------------------------------------------------------
+
+std::string TISetcPipe::GetName() const { return _name ? *_name : GetDefaultName(); }
+
+std::string TISetcPipe::GetDefaultName() const { return SysUtils::TypeClassName(typeid(*this)); }
+
+TRException TISetcPipe::GetCloseReason() const {
+    std::lock_guard guard(_closeState->lock);
+    return _closeState->reason;
+}
+
+std::vector<std::string> TISetcPipe::GetLocalConventions() const {
+    std::vector<std::string> keys;
+    keys.reserve(_mappers.size());
+    for (const auto& [key, mapping] : _mappers) keys.push_back(key);
+    return keys;
+}
+
+std::size_t TISetcPipe::OpenTransactionCount() const {
+    std::lock_guard guard(_transactionsLock);
+    return _transactions.size();
+}
+
+// ---- Close ------------------------------------------------------------------------------------------
+
+void TISetcPipe::SetCloseReason(const TRException& reason) {
+    if (!reason.IsAssigned()) return;
+    std::lock_guard guard(_closeState->lock);
+    if (!_closeState->reason.IsAssigned()) _closeState->reason = reason;
+}
+
+void TISetcPipe::RequestClose(const TRException& reason) {
+    {
+        std::lock_guard guard(_closeState->lock);
+        SetCloseReason(reason);
+        if (IsClosed()) return;
+        _stoppingCts.Cancel();
+    }
+    _log.LogInformation("Richiesta chiusura della pipe");
+    CancelOpenWork();
+    try {
+        OnClosing();
+    } catch (...) {
+        _log.LogFailure(std::current_exception(), "Errore durante la chiusura della pipe");
+    }
+}
+
+void TISetcPipe::CancelOpenWork() {
+    std::unordered_map<std::int64_t, std::shared_ptr<TRSetcTransaction>> open;
+    {
+        std::lock_guard guard(_transactionsLock);
+        open.swap(_transactions);
+    }
+    // Completed outside the table's lock: their continuations may use the pipe.
+    for (auto& [id, transaction] : open) transaction->Cancel();
+    std::vector<CancellationTokenSource> handling;
+    {
+        std::lock_guard guard(_handlingLock);
+        for (auto& [key, cts] : _handling) handling.push_back(cts);
+    }
+    for (auto& cts : handling) cts.Cancel();
+}
+
+Task<> TISetcPipe::CloseAsync() {
+    RequestClose();
+    if (_listenStarted.load(std::memory_order_acquire)) return WhenClosed();
+    return Threading::CompletedTask();
+}
+
+Task<> TISetcPipe::WhenClosed(const CancellationToken& ct) {
+    if (!_listenStarted.load(std::memory_order_acquire))
+        throw SysUtils::ENotSupportedException(
+            zel::Format("%s non dispone di un processo di ascolto.", {SysUtils::TypeClassName(typeid(*this))}));
+    if (_executingTask.IsCompleted()) return Threading::CompletedTask();
+    return Task<>(Threading::Pipeline::WhenAny({_executingTask}, ct));
+}
+
+void TISetcPipe::FireClose(Patterns::Event::TIEventController<ISetcPipeCloseEventArgs>& controller) {
+    auto args = std::make_shared<TISetcPipeCloseEventArgs>(GetCloseReason());
+    controller.Invoke(static_cast<ISetcPipe*>(this), std::static_pointer_cast<ISetcPipeCloseEventArgs>(args));
+}
+
+void TISetcPipe::OnClosing() { FireClose(*_evtClosing); }
+
+void TISetcPipe::OnClosed() { FireClose(*_evtClosed); }
+
+// ---- Transactions table -------------------------------------------------------------------------------
+
+void TISetcPipe::AddTransaction(std::int64_t id, const std::shared_ptr<TRSetcTransaction>& transaction) {
+    std::lock_guard guard(_transactionsLock);
+    if (!_transactions.emplace(id, transaction).second) throw SysUtils::EListError("Transazione SeTC già aperta.");
+}
+
+std::shared_ptr<TISetcPipe::TRSetcTransaction> TISetcPipe::ExtractTransaction(std::int64_t id) {
+    std::lock_guard guard(_transactionsLock);
+    auto it = _transactions.find(id);
+    if (it == _transactions.end()) return nullptr;
+    auto t = std::move(it->second);
+    _transactions.erase(it);
+    return t;
+}
+
+std::shared_ptr<TISetcPipe::TRSetcTransaction> TISetcPipe::PeekTransaction(std::int64_t id) const {
+    std::lock_guard guard(_transactionsLock);
+    auto it = _transactions.find(id);
+    return it == _transactions.end() ? nullptr : it->second;
+}
+
+void TISetcPipe::ForgetTransaction(std::int64_t id) noexcept {
+    std::shared_ptr<TRSetcTransaction> dropped;
+    {
+        std::lock_guard guard(_transactionsLock);
+        auto it = _transactions.find(id);
+        if (it == _transactions.end()) return;
+        dropped = std::move(it->second);
+        _transactions.erase(it);
+    }
+}
+
+// ---- Sending --------------------------------------------------------------------------------------------
+
+Task<std::shared_ptr<TISetcPipe::TRSetcTransaction>> TISetcPipe::InternalSendAsync(const ISetcRequestPtr& request,
+                                                                                    const CancellationToken& ct) {
+    if (!request) throw SysUtils::EArgumentNilException("request");
+    if (IsClosed()) throw ESetcPipeClosed(this, request);
+    const std::int64_t id = _lastOutTransactId.fetch_add(1, std::memory_order_acq_rel) + 1;
+    auto transaction = TRSetcTransaction::Create(this, request, ct, id);
+    AddTransaction(id, transaction);
+    // The close sweep or the caller's cancel may have run before the entry existed.
+    if (IsClosed()) transaction->Cancel();
+    if (transaction->GetCancellationToken().IsCanceled()) ForgetTransaction(id);
+    std::shared_ptr<TISetcPipe> self = shared_from_this();
+    return Task<std::shared_ptr<TRSetcTransaction>>::Run([self, transaction, id, request] {
+        ISetcPacketPtr packet;
+        try {
+            packet = TISetcReqPacket::Create(id, request->GetPayload());
+            self->_outLog.LogDebug(packet->ToString());
+            self->OnWritePacketAsync(packet, transaction->GetCancellationToken());
+        } catch (...) {
+            // An unwritten request gets no answer: it leaves the table.
+            self->ForgetTransaction(id);
+            self->_outLog.LogFailure(std::current_exception(), "Errore invio pacchetto in uscita (%s)",
+                                     packet ? packet->ToString() : std::to_string(id));
+            throw;
+        }
+        return transaction;
+    });
+}
+
+Task<ISetcPayloadPtr> TISetcPipe::SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct) {
+    auto result = Task<ISetcPayloadPtr>::CreateCompletionSource();
+    auto written = InternalSendAsync(request, ct);
+    std::weak_ptr<Threading::ITask<std::shared_ptr<TRSetcTransaction>>> weakWritten = written.Intf();
+    written.Intf()->AddContinuation([weakWritten, result] {
+        auto w = weakWritten.lock();
+        if (!w) {
+            result->TrySetCanceled();
+            return;
+        }
+        switch (w->GetStatus()) {
+            case TETaskStatus::RanToCompletion:
+                w->WaitResult()->LinkResult(result);
+                break;
+            case TETaskStatus::Faulted:
+                result->TrySetException(FaultOf(*w));
+                break;
+            default:
+                result->TrySetCanceled();
+                break;
+        }
+    });
+    return Task<ISetcPayloadPtr>(std::shared_ptr<Threading::ITask<ISetcPayloadPtr>>(result));
+}
+
+// ---- Reading and writing -----------------------------------------------------------------------------------
+
+void TISetcPipe::OnWritePacketAsync(const ISetcPacketPtr& packet, const CancellationToken& ct) {
+    if (!_output.IsAssigned())
+        throw SysUtils::ENotImplemented(
+            zel::Format("La classe %s deve implementare OnWritePacketAsync o richiamare un costruttore pubblico.",
+                        {SysUtils::TypeClassName(typeid(*this))}));
+    std::lock_guard guard(_outLock);
+    _serializer->Serialize(packet, this, ct, _output);
+}
+
+ISetcPacketPtr TISetcPipe::OnReadPacketAsync(const CancellationToken& ct) {
+    if (!_input.IsAssigned())
+        throw SysUtils::ENotImplemented(
+            zel::Format("La classe %s deve implementare OnReadPacketAsync o richiamare un costruttore pubblico.",
+                        {SysUtils::TypeClassName(typeid(*this))}));
+    return _serializer->Deserialize(this, _input, ct);
+}
+
+const S::TTypeInfo* TISetcPipe::ResolvePayloadType(std::optional<std::int64_t> transaction,
+                                                   const std::string& convention) {
+    return transaction ? GetTransactionPayloadType(convention, *transaction) : GetMappedPayloadType(convention);
+}
+
+const S::TTypeInfo* TISetcPipe::GetMappedPayloadType(const std::string& convention) {
+    auto it = _mappers.find(convention);
+    return it == _mappers.end() ? nullptr : it->second.ReqType;
+}
+
+const S::TTypeInfo* TISetcPipe::GetTransactionPayloadType(const std::string& convention, std::int64_t transaction) {
+    auto t = PeekTransaction(transaction);
+    // An answer nobody waits for is read unresolved and then dropped.
+    if (!t) return nullptr;
+    const auto& request = t->Request();
+    auto payload = request->GetPayload();
+    if (payload && payload->GetConvention() == convention) return payload->GetValue().Type;
+    if (request->GetExpectedResponseConvention() == convention) return request->GetExpectedResponseType();
+    return GetMappedPayloadType(convention);
+}
+
+// ---- Incoming packets --------------------------------------------------------------------------------------
+
+Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationToken& ct) {
+    if (!packet) throw SysUtils::EArgumentNilException("packet");
+    const std::int64_t id = packet->GetTransaction();
+    if (auto request = std::dynamic_pointer_cast<TISetcReqPacket>(packet)) {
+        // The handler's token: canceled with the pipe (CancelOpenWork) or with ct.
+        CancellationTokenSource cts = ct.Intf() && ct.Intf() != GetStopToken().Intf()
+                                          ? CancellationTokenSource::CreateLinked({ct})
+                                          : CancellationTokenSource::Create();
+        std::uint64_t key;
+        {
+            std::lock_guard guard(_handlingLock);
+            key = ++_handlingSeq;
+            _handling.emplace(key, cts);
+        }
+        if (IsClosed()) cts.Cancel();
+        // The listen loop waits for this task before the pipe can go, so the
+        // task uses the pipe without owning it.
+        return Task<>::Run([this, request, cts, key] {
+            struct TUnregister {
+                TISetcPipe* pipe;
+                std::uint64_t key;
+                ~TUnregister() {
+                    std::lock_guard guard(pipe->_handlingLock);
+                    pipe->_handling.erase(key);
+                }
+            } unregister{this, key};
+            HandleRequest(request, cts.GetCancellationToken());
+        });
+    }
+    auto transaction = ExtractTransaction(id);
+    if (!transaction) {
+        // Canceled by its sender, or never ours: nothing waits for it.
+        _inLog.LogWarning("Risposta SeTC a una transazione non aperta, ignorata (%s).", packet->ToString());
+        return Threading::CompletedTask();
+    }
+    if (auto ok = std::dynamic_pointer_cast<TISetcRspOkPacket>(packet)) {
+        _outLog.LogInformation(packet->ToString());
+        transaction->MarkAsComplete(ok->GetPayload());
+    } else if (auto fail = std::dynamic_pointer_cast<TISetcRspFailPacket>(packet)) {
+        _outLog.LogWarning(packet->ToString());
+        transaction->MarkAsFailed(fail->GetError());
+    } else if (std::dynamic_pointer_cast<TISetcRspAbortPacket>(packet)) {
+        _outLog.LogWarning(packet->ToString());
+        transaction->MarkAsCanceled();
+    } else {
+        std::string text =
+            zel::Format("Pacchetto SeTC non supportato da questa implementazione (%s).", {packet->ToString()});
+        _inLog.LogFailure(text);
+        transaction->MarkAsCanceled();
+        throw ESetcProtocolViolation(text);
+    }
+    return Threading::CompletedTask();
+}
+
+void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, const CancellationToken& ct) {
+    const std::int64_t id = packet->GetTransaction();
+    ISetcPayloadPtr payload = packet->GetPayload();
+    const std::string convention = payload->GetConvention();
+    _inLog.LogDebug(packet->ToString());
+    ISetcPacketPtr answer;
+    try {
+        auto it = _mappers.find(convention);
+        if (it == _mappers.end()) throw ESetcUnsupportedRequest(convention);
+        auto context = std::make_shared<TISetcMappingContext>(weak_from_this(), id, payload, ct);
+        it->second.Handler(context);
+        answer = TISetcRspOkPacket::Create(id, context->GetRspPayload());
+    } catch (const SysUtils::EAbort&) {
+        answer = TISetcRspAbortPacket::Create(id);
+    } catch (...) {
+        std::exception_ptr ex = std::current_exception();
+        ISetcRemoteErrorPtr error = _opts->GetPrivateExceptions()
+                                        ? TISetcRemoteError::Serialize(ex)
+                                        : TISetcRemoteError::Serialize(_log, Logging::TTZelLogSeverity::Warning, ex);
+        answer = TISetcRspFailPacket::Create(id, std::move(error));
+    }
+    try {
+        OnWritePacketAsync(answer, GetStopToken());
+        if (std::dynamic_pointer_cast<TISetcRspOkPacket>(answer))
+            _inLog.LogInformation(answer->ToString());
+        else
+            _inLog.LogWarning(answer->ToString());
+    } catch (const Threading::ETaskCanceled&) {
+        _inLog.LogFailure(std::current_exception(), "Annullamento invio risposta (%s) ad una richiesta in arrivo (%s)",
+                          answer->ToString(), packet->ToString());
+        if (IsClosed()) throw ESetcPipeClosed(this, nullptr);
+        throw;
+    } catch (...) {
+        _inLog.LogFailure(std::current_exception(), "Errore invio risposta (%s) ad una richiesta in arrivo (%s)",
+                          answer->ToString(), packet->ToString());
+        throw;
+    }
+}
+
+// ---- Listening ----------------------------------------------------------------------------------------------
+
+void TISetcPipe::RunListener() {
+    _listenThread.store(std::this_thread::get_id());
+    _log.LogInformation("Avvio dell'attività di ascolto...");
+    try {
+        OnListen(GetStopToken());
+    } catch (...) {
+        SetCloseReason(TRException::Current());
+        _log.LogFailure(std::current_exception(), "Eccezione non gestita nell'attività di ascolto");
+    }
+    _log.LogInformation("Attività di ascolto terminata, pipe marcata come chiusa");
+    RequestClose();
+    {
+        std::lock_guard guard(_transactionsLock);
+        _transactions.clear();
+    }
+    OnClosed();
+}
+
+void TISetcPipe::OnListen(const CancellationToken& stopToken) {
+    // The handling tasks still running; shared with their removal callbacks,
+    // which may run after this loop has returned.
+    struct TInFlight {
+        std::mutex lock;
+        std::unordered_map<std::uint64_t, Task<>> tasks;
+        std::uint64_t seq = 0;
+    };
+    auto inFlight = std::make_shared<TInFlight>();
+    auto waitInFlight = [&inFlight] {
+        std::vector<Task<>> rest;
+        {
+            std::lock_guard guard(inFlight->lock);
+            for (auto& [key, task] : inFlight->tasks) rest.push_back(task);
+        }
+        Threading::Pipeline::WhenAll(rest).Sync();
+    };
+    for (;;) {
+        if (stopToken.IsCanceled()) break;
+        Task<> handling;
+        try {
+            ISetcPacketPtr packet = OnReadPacketAsync(stopToken);
+            if (!packet) break;
+            handling = NotifyAsync(packet, stopToken);
+        } catch (...) {
+            SetCloseReason(TRException::Current());
+            _log.LogFailure(std::current_exception(), "Eccezione durante il loop di ascolto.");
+            // The running handlers use the pipe: they finish before the loop goes.
+            RequestClose();
+            waitInFlight();
+            throw;
+        }
+        if (!handling || handling.IsCompleted()) continue;
+        std::uint64_t key;
+        {
+            std::lock_guard guard(inFlight->lock);
+            key = ++inFlight->seq;
+            inFlight->tasks.emplace(key, handling);
+        }
+        std::weak_ptr<TInFlight> weak = inFlight;
+        handling.Intf()->AddContinuation([weak, key] {
+            if (auto f = weak.lock()) {
+                std::lock_guard guard(f->lock);
+                f->tasks.erase(key);
+            }
+        });
+    }
+    RequestClose();
+    waitInFlight();
+}
+
+}  // namespace ZelXDK::SeTC

@@ -1,0 +1,83 @@
+#include "libs/foundation/setc/internal/SetcStreams.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "libs/foundation/core/ZelXDK.SysUtils.h"
+
+namespace ZelXDK::SeTC::Internal {
+
+std::int64_t TLineBoundStream::Read(void* buffer, std::int64_t count) {
+    // The reader reads ahead: the bytes before the overlong run still make
+    // their lines; the refusal comes with the read that needs more of it.
+    if (_overflow) throw IO::EInOutError("Linea SeTC più lunga di " + std::to_string(_maxLine) + " byte.", 0);
+    std::int64_t got = _source->Read(buffer, count);
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    for (std::int64_t i = 0; i < got; ++i) {
+        if (p[i] == '\n' || p[i] == '\r') {
+            _run = 0;
+        } else if (++_run > _maxLine) {
+            _overflow = true;
+            return i + 1;
+        }
+    }
+    return got;
+}
+
+std::int64_t TLineBoundStream::Seek(std::int64_t offset, IO::TSeekOrigin origin) {
+    return _source->Seek(offset, origin);
+}
+
+TInterruptibleFdStream::TInterruptibleFdStream(int fd) : _fd(fd) {
+    if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw IO::EInOutError(std::string("pipe2: ") + std::strerror(errno), errno);
+}
+
+TInterruptibleFdStream::~TInterruptibleFdStream() {
+    ::close(_wake[0]);
+    ::close(_wake[1]);
+}
+
+std::int64_t TInterruptibleFdStream::Read(void* buffer, std::int64_t count) {
+    if (count <= 0) return 0;
+    for (;;) {
+        if (_interrupted.load()) return 0;
+        pollfd fds[2] = {{_fd, POLLIN, 0}, {_wake[0], POLLIN, 0}};
+        int r = ::poll(fds, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return 0;
+        }
+        if (fds[1].revents != 0 || _interrupted.load()) return 0;
+        if (fds[0].revents == 0) continue;
+        ssize_t n = ::read(_fd, buffer, static_cast<std::size_t>(count));
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return 0;  // a failed read is the end of the input, as for any descriptor stream
+        }
+        _counted += n;
+        return n;
+    }
+}
+
+void TInterruptibleFdStream::Write(const void*, std::int64_t) {
+    throw SysUtils::ENotSupportedException("TInterruptibleFdStream: scrittura non supportata.");
+}
+
+std::int64_t TInterruptibleFdStream::Seek(std::int64_t offset, IO::TSeekOrigin origin) {
+    if (offset == 0 && origin == IO::TSeekOrigin::Current) return _counted;
+    throw SysUtils::ENotSupportedException("TInterruptibleFdStream: posizionamento non supportato.");
+}
+
+void TInterruptibleFdStream::Interrupt() noexcept {
+    _interrupted.store(true);
+    char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(_wake[1], &b, 1);
+}
+
+}  // namespace ZelXDK::SeTC::Internal

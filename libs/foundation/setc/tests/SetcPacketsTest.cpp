@@ -1,0 +1,232 @@
+// Packets on the wire: golden lines, the reader's protocol errors, conventions,
+// the line bound, and a bounded replay of a packet corpus with mutations.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "libs/foundation/setc/internal/SetcStreams.h"
+#include "libs/foundation/setc/tests/SetcTestSupport.h"
+
+using namespace setc_test;
+namespace S = ZelXDK::Text::Json::Serialization;
+
+namespace {
+
+// Resolves requests of "test.text" as text; everything else stays unresolved.
+class TContext : public ISetcSerializationContext {
+public:
+    const S::TTypeInfo* ResolvePayloadType(std::optional<std::int64_t>, const std::string& convention) override {
+        return convention == "test.text" || convention == "string" ? &S::TypeOf<std::string>() : nullptr;
+    }
+};
+
+TContext gContext;
+
+std::string Line(const ISetcPacketPtr& packet) { return TISetcJsonSerializer::PacketToLine(packet, &gContext); }
+ISetcPacketPtr Read(const std::string& line) { return TISetcJsonSerializer::LineToPacket(line, &gContext); }
+
+}  // namespace
+
+TEST(SetcPackets, GoldenLines) {
+    EXPECT_EQ(Line(TISetcRspOkPacket::Create(12)), R"({"$setc.ok":12})");
+    EXPECT_EQ(Line(TISetcRspAbortPacket::Create(12)), R"({"$setc.abort":12})");
+    EXPECT_EQ(Line(TISetcRspFailPacket::Create(-3)), R"({"$setc.fail":-3})");
+    EXPECT_EQ(Line(TISetcReqPacket::Create(1, TISetcPayload::CreateFrom(TRSetcRemoteConventionsReq{}))),
+              R"({"$setc.req":1,"SetcRemoteConventionsReq":{}})");
+    EXPECT_EQ(Line(TISetcRspOkPacket::Create(
+                  1, TISetcPayload::CreateFrom(TRSetcRemoteConventionsRsp{{"a", "$b"}}))),
+              R"({"$setc.ok":1,"SetcRemoteConventionsRsp":{"conventions":["a","$b"]}})");
+    EXPECT_EQ(Line(TISetcReqPacket::Create(7, TISetcPayload::CreateFrom(std::string("\xC3\xA8/"), "test.text"))),
+              R"({"$setc.req":7,"test.text":"\u00E8\/"})");
+    EXPECT_EQ(TISetcReqPacket::Create(12, TISetcPayload::CreateFrom(std::string("x"), "test.text"))->ToString(),
+              "$setc.req:12 <test.text:string>");
+}
+
+TEST(SetcPackets, FailLineCarriesTheRemoteErrorAndReadsBack) {
+    auto error = TISetcRemoteError::Serialize(std::make_exception_ptr(SysUtils::EArgumentException("Valore errato")));
+    const std::string line = Line(TISetcRspFailPacket::Create(12, error));
+    EXPECT_EQ(line.rfind(R"({"$setc.fail":12,"SetcRemoteError":{"convention":"ArgumentException","message":"Valore errato","interpolated":{)", 0),
+              0u)
+        << line;
+    EXPECT_NE(line.find(R"("asString":)"), std::string::npos);
+    EXPECT_EQ(line.substr(line.size() - 14), R"("inner":null}})");
+
+    auto packet = std::dynamic_pointer_cast<TISetcRspFailPacket>(Read(line));
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->GetTransaction(), 12);
+    ASSERT_TRUE(packet->GetError());
+    EXPECT_EQ(packet->GetError()->GetConvention(), "ArgumentException");
+    EXPECT_EQ(packet->GetError()->GetMessage(), "Valore errato");
+    ASSERT_TRUE(packet->GetError()->GetInterpolated());
+    EXPECT_EQ(packet->GetError()->GetInterpolated()->GetMessage(), "Valore errato");
+    EXPECT_EQ(packet->GetPayload()->GetConvention(), "SetcRemoteError");
+}
+
+TEST(SetcPackets, ReaderRefusesBadLinesWithItsProtocolErrors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"([1])", "Previsto inizio pacchetto SeTC."},
+        {R"({})", "Prevista intestazione pacchetto SeTC."},
+        {R"({"$setc.ok":"5"})", "Previsto ID transazione SeTC (int64)."},
+        {R"({"$setc.ok":5.0})", "Previsto ID transazione SeTC (int64)."},
+        {R"({"$setc.ok":5)", "Previsto corpo pacchetto SeTC."},
+        {R"({"foo":5})", "Tipo pacchetto SeTC (foo) non supportato."},
+        {R"({"$SETC.REQ":5,"test.text":"x"})", "Tipo pacchetto SeTC ($SETC.REQ) non supportato."},
+        {R"({"$setc.abort":5,"x":1})", "Prevista fine pacchetto SeTC."},
+        {R"({"$setc.ok":5,"a":1,"b":2})", "Prevista fine pacchetto SeTC."},
+        {R"({"$setc.req":5})", "Previsto payload della richiesta SeTC."},
+        {R"({"$setc.req":5,"1x":{}})", "Convenzione SeTC non valida"},
+        {R"({"$setc.req":5,"a-b":{}})", "Convenzione SeTC non valida"},
+        {R"({)", "Raggiunta prematuramente la fine del flusso."},
+        {R"({"$setc.ok":99999999999999999999})", nullptr},  // not 64 bits: the conversion error inside
+        {R"({"$setc.req":1,"test.text":{}})", nullptr},      // a payload of the wrong type
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line);
+        try {
+            Read(line);
+            ADD_FAILURE() << "accepted";
+        } catch (const ESetcProtocolViolation& e) {
+            EXPECT_EQ(e.Message(), std::string("Errore durante la deserializzazione della linea JSON:\n") + line);
+            auto chain = Chain(std::current_exception());
+            ASSERT_GE(chain.size(), 2u);
+            if (expected) {
+                EXPECT_NE(std::find(chain.begin(), chain.end(), expected), chain.end()) << chain[1];
+            }
+        }
+    }
+}
+
+TEST(SetcPackets, ReaderAcceptsTheFourKindsAndUnknownConventions) {
+    EXPECT_EQ(Read(""), nullptr);
+    EXPECT_EQ(Read(" \t "), nullptr);
+    auto ok = std::dynamic_pointer_cast<TISetcRspOkPacket>(Read(R"({"$setc.ok":-7})"));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->GetTransaction(), -7);
+    EXPECT_FALSE(ok->GetPayload());
+    auto fail = std::dynamic_pointer_cast<TISetcRspFailPacket>(Read(R"({"$setc.fail":5})"));
+    ASSERT_TRUE(fail);
+    EXPECT_FALSE(fail->GetError());
+    EXPECT_TRUE(std::dynamic_pointer_cast<TISetcRspAbortPacket>(Read(R"({"$setc.abort":0})")));
+    // Blanks between tokens change nothing.
+    auto spaced = Read(R"(  { "$setc.req" : 3 , "test.text" : "x" }  )");
+    EXPECT_EQ(Line(spaced), R"({"$setc.req":3,"test.text":"x"})");
+    for (const char* value : {R"({"a":[1,{}]})", "[1,2]", R"("t")", "12", "null", "1.5"}) {
+        auto req = std::dynamic_pointer_cast<TISetcReqPacket>(Read(std::string(R"({"$setc.req":4,"$sys.x":)") + value + "}"));
+        ASSERT_TRUE(req) << value;
+        EXPECT_TRUE(req->GetPayload()->GetIsUnresolved());
+        EXPECT_EQ(req->GetPayload()->ToString(), "$sys.x:?");
+    }
+}
+
+TEST(SetcPackets, UnresolvedPayloadIsNeverWritten) {
+    EXPECT_THROW(Line(TISetcReqPacket::Create(1, TISetcPayload::Unresolved("x"))), SysUtils::EArgumentException);
+    EXPECT_THROW(TISetcReqPacket::Create(1, nullptr), SysUtils::EArgumentNilException);
+}
+
+TEST(SetcConventions, NormalisingAndNamingTable) {
+    EXPECT_EQ(NormalizeConvention("  a.b_1 \t", false), "a.b_1");
+    EXPECT_EQ(NormalizeConvention("$$x", true), "$$x");
+    const std::pair<const char*, const char*> bad[] = {
+        {"$x", "La convenzione \"$x\" non è conforme al set di caratteri previsto."},
+        {"a-b", "La convenzione \"a-b\" non è conforme al set di caratteri previsto."},
+        {"1x", "La convenzione \"1x\" non può iniziare con un numero."},
+        {".x", "La convenzione \".x\" non può iniziare con un punto."},
+        {"  ", "La convenzione SeTC dev'essere una stringa non vuota"},
+    };
+    for (const auto& [text, message] : bad) {
+        try {
+            NormalizeConvention(text, false);
+            ADD_FAILURE() << text;
+        } catch (const SysUtils::EArgumentException& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+    }
+    EXPECT_EQ(ConventionOf<TRSetcRemoteConventionsReq>(), "SetcRemoteConventionsReq");
+    EXPECT_EQ(ConventionOf<ISetcRemoteErrorPtr>(), "SetcRemoteError");
+    EXPECT_EQ(ConventionOf<std::shared_ptr<TISetcRemoteError>>(), "SetcRemoteError");
+    EXPECT_EQ(ConventionOf<std::string>(), "string");
+    EXPECT_EQ(ConventionOf<std::string>(" my.conv "), "my.conv");
+    EXPECT_EQ(ConventionOfException(ESetcUnsupportedRequest("x")), "$UnsupportedRequest");
+    EXPECT_EQ(ConventionOfException(ESetcRequestFailed(nullptr, nullptr, nullptr)), "SetcRequestFailedException");
+    EXPECT_EQ(ConventionOfException(SysUtils::Exception("x")), "Exception");
+    EXPECT_EQ(ConventionOfException(SysUtils::EInvalidOperation("x")), "InvalidOperationException");
+}
+
+TEST(SetcExceptions, RemoteExceptionTextNamesTheSender) {
+    ESetcRemoteException bare(nullptr, nullptr);
+    EXPECT_EQ(bare.ToString(), "[ESetcRemoteException] Errore segnalato dalla controparte remota.\r\n  Sollevata da: ");
+    auto error = TISetcRemoteError::Serialize(std::make_exception_ptr(SysUtils::EInvalidOperation("guasto")));
+    ESetcRequestFailed failed(nullptr, error, nullptr);
+    EXPECT_EQ(failed.Message(), "guasto");
+    EXPECT_EQ(failed.GetConvention(), "InvalidOperationException");
+    EXPECT_EQ(failed.ToString(), error->ToString() + "\r\n  Sollevata da: ");
+    EXPECT_EQ(Chain(failed.InnerException()).front(), "guasto");
+    EXPECT_EQ(ESetcUnsupportedRequest("x").Message(), "Nessun mapper registrato per richieste di tipo \"x\".");
+}
+
+TEST(SetcRequests, ExpectedConventionFollowsTheType) {
+    auto payload = TISetcPayload::CreateFrom(std::string("x"), "a");
+    EXPECT_EQ(TISetcRequest::Create(payload, "", &S::TypeOf<TRSetcRemoteConventionsRsp>())->GetExpectedResponseConvention(),
+              "SetcRemoteConventionsRsp");
+    EXPECT_EQ(TISetcRequest::Create(payload, "given", &S::TypeOf<std::string>())->GetExpectedResponseConvention(), "given");
+    EXPECT_EQ(TISetcRequest::Create(payload, "given")->GetExpectedResponseConvention(), "given");
+    EXPECT_EQ(TISetcRequest::Create(payload, "given")->GetExpectedResponseType(), nullptr);
+}
+
+TEST(SetcEndpoints, LinesAreBoundedAndViewsShared) {
+    auto in = TRSetcInput::CreateFromText("a\nb");
+    EXPECT_EQ(&in.TextReader(), &TRSetcInput(in).TextReader());
+    EXPECT_EQ(in.TextReader().ReadLine(), "a");
+    EXPECT_EQ(in.TextReader().ReadLine(), "b");
+
+    auto builder = std::make_shared<std::string>();
+    auto out = TRSetcOutput::Create(builder);
+    out.TextWriter().WriteLine(std::string("x"));
+    EXPECT_EQ(*builder, "x\r\n");
+    EXPECT_THROW(TRSetcInput::Create(std::shared_ptr<IO::TZelTextReader>()), SysUtils::EArgumentNilException);
+
+    // A line longer than the bound is refused as a protocol violation; the
+    // lines before it still arrive.
+    auto bytes = std::make_shared<IO::TMemoryStream>(std::string("{\"$setc.ok\":1}\r\n") + std::string(100, 'x') + "\r\n");
+    auto bounded = TRSetcInput::Create(bytes, 64);
+    TISetcJsonSerializer serializer;
+    EXPECT_TRUE(serializer.Deserialize(&gContext, bounded, {}));
+    EXPECT_THROW(serializer.Deserialize(&gContext, bounded, {}), ESetcProtocolViolation);
+}
+
+// Every corpus line and bounded mutations of it: a packet, no packet, or the
+// protocol violation; nothing else, never a crash.
+TEST(SetcPackets, CorpusReplayOnlyYieldsPacketsOrProtocolErrors) {
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ZEL_TEST_DATA_DIR) + "/corpus")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 10u);
+    auto check = [](const std::string& line) {
+        try {
+            ISetcPacketPtr p = Read(line);
+            if (p) Read(Line(p));  // what was read writes back to a readable line
+        } catch (const ESetcProtocolViolation&) {
+        } catch (const SysUtils::EArgumentException&) {
+            // an unresolved payload cannot be written back
+        }
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    std::size_t runs = 0;
+    for (const auto& line : lines) {
+        check(line);
+        for (std::size_t cut = 0; cut < line.size(); cut += 3) check(line.substr(0, cut));
+        for (int i = 0; i < 40 && !line.empty(); ++i) {
+            std::string m = line;
+            m[next() % m.size()] = static_cast<char>(next() % 128);
+            if (next() % 3 == 0) m.insert(next() % m.size(), line.substr(next() % line.size(), 8));
+            check(m);
+            ++runs;
+        }
+    }
+    EXPECT_GT(runs, 100u);
+}

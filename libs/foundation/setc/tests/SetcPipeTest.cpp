@@ -1,0 +1,265 @@
+// Two pipes joined by a socket pair, and one pipe with a raw peer that writes
+// and reads lines by hand.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "libs/foundation/setc/tests/SetcTestSupport.h"
+
+using namespace setc_test;
+
+namespace {
+
+using TConfigure = TISetcPipeOptions::CConfigure;
+
+// A pipe over one end of a socket pair; closing it shuts its end down so that
+// its read in progress returns.
+std::shared_ptr<TISetcPipe> PipeOn(int fd, const TConfigure& configure, std::int64_t maxLine = kSetcMaxLineLength) {
+    // Reading and writing are separate streams, as over a child's two pipes.
+    auto in = std::make_shared<IO::THandleStream>(fd, true);
+    auto out = std::make_shared<IO::THandleStream>(::dup(fd), true);
+    auto pipe = TISetcPipe::Create(TRSetcInput::Create(in, maxLine), TRSetcOutput::Create(out), configure);
+    pipe->GetPipeClosingEvent().Subscribe(Patterns::Event::MakeEventHandler<ISetcPipeCloseEventArgs>(
+        [fd](void*, const std::shared_ptr<ISetcPipeCloseEventArgs>&) { ::shutdown(fd, SHUT_RDWR); }));
+    return pipe;
+}
+
+void EchoHandlers(TISetcPipeOptions& o) {
+    o.Map<std::string>([](const ISetcTransactionContextPtr&, const std::string& s) { return "echo:" + s; }, "test.echo");
+}
+
+struct TJoined {
+    std::shared_ptr<TISetcPipe> a, b;
+    TJoined(const TConfigure& ca, const TConfigure& cb) {
+        int sv[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        a = PipeOn(sv[0], ca);
+        b = PipeOn(sv[1], cb);
+    }
+    ~TJoined() {
+        a->CloseAsync().Sync();
+        b->CloseAsync().Sync();
+    }
+};
+
+// A pipe and the raw descriptor of its peer.
+struct TRawPeer {
+    std::shared_ptr<TISetcPipe> pipe;
+    int peer = -1;
+    explicit TRawPeer(const TConfigure& configure, std::int64_t maxLine = kSetcMaxLineLength) {
+        int sv[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        pipe = PipeOn(sv[0], configure, maxLine);
+        peer = sv[1];
+    }
+    ~TRawPeer() {
+        pipe->CloseAsync().Sync();
+        ::close(peer);
+    }
+    std::string Ask(const std::string& line) {
+        WriteRaw(peer, line + "\r\n");
+        return ReadRawLine(peer);
+    }
+};
+
+ISetcRequestPtr EchoRequest(const std::string& text) {
+    return TISetcRequest::Create(TISetcPayload::CreateFrom(text, "test.echo"), "", &Text::Json::Serialization::TypeOf<std::string>());
+}
+
+}  // namespace
+
+TEST(SetcPipe, ConcurrentRequestsGetIdsOneAndTwoAndTheirOwnAnswers) {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::set<std::int64_t> ids;
+    TJoined j([](TISetcPipeOptions&) {},
+              [&](TISetcPipeOptions& o) {
+                  // Each handler waits until both requests are in: they run at once.
+                  o.Map<std::string>(
+                      [&](const ISetcTransactionContextPtr& ctx, const std::string& s) {
+                          std::unique_lock guard(lock);
+                          ids.insert(ctx->GetCurrentTransaction());
+                          arrived.notify_all();
+                          arrived.wait_for(guard, std::chrono::seconds(10), [&] { return ids.size() == 2; });
+                          return "echo:" + s;
+                      },
+                      "test.echo");
+              });
+    Task<ISetcPayloadPtr> first, second;
+    std::thread t1([&] { first = j.a->SendAsync(EchoRequest("uno")); });
+    std::thread t2([&] { second = j.a->SendAsync(EchoRequest("due")); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(first.Wait()->GetValue().As<std::string>(), "echo:uno");
+    EXPECT_EQ(second.Wait()->GetValue().As<std::string>(), "echo:due");
+    EXPECT_EQ(ids, (std::set<std::int64_t>{1, 2}));
+    EXPECT_EQ(j.a->GetName(), "TISetcPipe");
+    EXPECT_EQ(j.a->OpenTransactionCount(), 0u);
+
+    auto conventions = TRSetcPipe(j.a).GetRemoteConventionsAsync().Wait();
+    std::vector<std::string> list = conventions->ToArray();
+    EXPECT_NE(std::find(list.begin(), list.end(), "SetcRemoteConventionsReq"), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), "test.echo"), list.end());
+}
+
+// A handler that waits for its own request to the peer: the listener that
+// brings the answer is not held up by it.
+TEST(SetcPipe, HandlerMaySendOnTheSamePipeAndWait) {
+    TJoined j(
+        [](TISetcPipeOptions& o) {
+            o.Map<std::string>([](const ISetcTransactionContextPtr&, const std::string& s) { return "pong:" + s; },
+                               "test.ping");
+        },
+        [](TISetcPipeOptions& o) {
+            o.Map<std::string>(
+                [](const ISetcTransactionContextPtr& ctx, const std::string& s) {
+                    return TRSetcPipe(ctx->GetPipe()).RequestAsync<std::string>(s, {}, {}, "test.ping").Wait();
+                },
+                "test.ask");
+        });
+    auto answer = TRSetcPipe(j.a).RequestAsync<std::string>(std::string("x"), {}, {}, "test.ask");
+    EXPECT_EQ(answer.Wait(), "pong:x");
+}
+
+TEST(SetcPipe, OutcomesOfTheHandlerReachTheSender) {
+    TJoined j([](TISetcPipeOptions&) {},
+              [](TISetcPipeOptions& o) {
+                  o.SetPrivateExceptions(true);
+                  o.Map<std::string>([](const ISetcTransactionContextPtr&, const std::string&) -> std::string {
+                      throw SysUtils::EInvalidOperation("guasto");
+                  }, "test.fail");
+                  o.Map<std::string>([](const ISetcTransactionContextPtr&, const std::string&) -> std::string {
+                      throw Threading::ETaskCanceled();
+                  }, "test.abort");
+                  o.Map<std::string>([](const ISetcTransactionContextPtr&, const std::string&) {}, "test.silent");
+              });
+    TRSetcPipe a(j.a);
+
+    auto failed = a.RequestAsync<std::string>(std::string("x"), {}, {}, "test.fail");
+    ASSERT_TRUE(Finishes(failed));
+    auto failure = FaultOf(failed);
+    ASSERT_TRUE(failure.Is<ESetcRequestFailed>()) << failure.ToString();
+    EXPECT_EQ(failure.As<ESetcRequestFailed>()->Message(), "guasto");
+    EXPECT_EQ(failure.As<ESetcRequestFailed>()->GetConvention(), "InvalidOperationException");
+
+    auto aborted = a.RequestAsync<std::string>(std::string("x"), {}, {}, "test.abort");
+    ASSERT_TRUE(Finishes(aborted));
+    EXPECT_TRUE(aborted.IsCanceled());
+
+    auto unknown = a.RequestAsync<std::string>(std::string("x"), {}, {}, "test.unknown");
+    ASSERT_TRUE(Finishes(unknown));
+    EXPECT_TRUE(FaultOf(unknown).Is<ESetcUnsupportedRequest>()) << FaultOf(unknown).ToString();
+
+    // No answer payload: fine without an expected type, refused with one.
+    auto silent = a.SendValueAsync(std::string("x"), {}, "test.silent");
+    ASSERT_TRUE(Finishes(silent));
+    EXPECT_TRUE(silent.IsCompletedSuccessfully());
+    auto wanted = a.RequestAsync<std::string>(std::string("x"), {}, {}, "test.silent");
+    ASSERT_TRUE(Finishes(wanted));
+    EXPECT_TRUE(FaultOf(wanted).Is<ESetcUnsupportedResponse>()) << FaultOf(wanted).ToString();
+}
+
+TEST(SetcPipe, RawPeerSeesTheWireProtocol) {
+    TRawPeer p([](TISetcPipeOptions& o) { EchoHandlers(o); });
+    // Ids of incoming requests belong to the peer, 0 included.
+    EXPECT_EQ(p.Ask(R"({"$setc.req":0,"test.echo":"a"})"), R"({"$setc.ok":0,"string":"echo:a"})");
+    EXPECT_EQ(p.Ask(R"({"$setc.req":-5,"test.echo":"b"})"), R"({"$setc.ok":-5,"string":"echo:b"})");
+    // An answer nobody waits for is dropped; the pipe stays open.
+    WriteRaw(p.peer, "{\"$setc.ok\":99,\"string\":\"late\"}\r\n{\"$setc.abort\":98}\r\n");
+    std::string unsupported = p.Ask(R"({"$setc.req":7,"test.nobody":{"x":1}})");
+    EXPECT_EQ(unsupported.rfind(R"({"$setc.fail":7,"SetcRemoteError":{"convention":"$UnsupportedRequest",)", 0), 0u)
+        << unsupported;
+    EXPECT_FALSE(p.pipe->IsClosed());
+
+    // Our own requests carry 1, 2 ... and complete with the raw answer.
+    auto sent = p.pipe->SendAsync(EchoRequest("q"));
+    EXPECT_EQ(ReadRawLine(p.peer), R"({"$setc.req":1,"test.echo":"q"})");
+    WriteRaw(p.peer, "{\"$setc.ok\":1,\"string\":\"r\"}\r\n");
+    EXPECT_EQ(sent.Wait()->GetValue().As<std::string>(), "r");
+}
+
+TEST(SetcPipe, EmptyLineClosesWithoutReasonAndEventsFireOnce) {
+    TRawPeer p([](TISetcPipeOptions& o) { EchoHandlers(o); });
+    std::atomic<int> closing{0}, closed{0};
+    std::atomic<bool> reasonSeen{false};
+    p.pipe->GetPipeClosingEvent().Subscribe(Patterns::Event::MakeEventHandler<ISetcPipeCloseEventArgs>(
+        [&](void*, const std::shared_ptr<ISetcPipeCloseEventArgs>& e) {
+            ++closing;
+            if (e->GetReason().IsAssigned()) reasonSeen = true;
+        }));
+    p.pipe->GetPipeClosedEvent().Subscribe(Patterns::Event::MakeEventHandler<ISetcPipeCloseEventArgs>(
+        [&](void*, const std::shared_ptr<ISetcPipeCloseEventArgs>&) { ++closed; }));
+    auto pending = p.pipe->SendAsync(EchoRequest("never answered"));
+    EXPECT_EQ(ReadRawLine(p.peer), R"({"$setc.req":1,"test.echo":"never answered"})");
+    WriteRaw(p.peer, "\r\n");
+    ASSERT_TRUE(Finishes(p.pipe->WhenClosed()));
+    EXPECT_TRUE(p.pipe->IsClosed());
+    EXPECT_FALSE(p.pipe->GetCloseReason().IsAssigned());
+    EXPECT_TRUE(p.pipe->CloseAsync().Sync().IsCompleted());
+    p.pipe->CloseAsync().Sync();
+    EXPECT_EQ(closing.load(), 1);
+    EXPECT_EQ(closed.load(), 1);
+    EXPECT_FALSE(reasonSeen.load());
+
+    // What was open ends with ESetcPipeClosed; a new request too, as a faulted
+    // task through the wrapper or raised by the pipe itself.
+    ASSERT_TRUE(Finishes(pending));
+    EXPECT_TRUE(FaultOf(pending).Is<ESetcPipeClosed>()) << FaultOf(pending).ToString();
+    auto late = TRSetcPipe(p.pipe).SendValueAsync(std::string("x"), {}, "test.echo");
+    ASSERT_TRUE(late.IsFaulted());
+    EXPECT_TRUE(FaultOf(late).Is<ESetcPipeClosed>());
+    EXPECT_EQ(FaultOf(late).As<ESetcPipeClosed>()->Message(), "Il canale SeTC è stato chiuso.");
+    EXPECT_THROW(p.pipe->SendAsync(EchoRequest("x")), ESetcPipeClosed);
+    EXPECT_EQ(p.pipe->OpenTransactionCount(), 0u);
+}
+
+TEST(SetcPipe, BadLineOrOverlongLineClosesWithTheProtocolError) {
+    for (const std::string& bad : {std::string("{\"$setc.req\":1}"), std::string(200, 'x')}) {
+        TRawPeer p([](TISetcPipeOptions& o) { EchoHandlers(o); }, 100);
+        WriteRaw(p.peer, bad + "\r\n");
+        ASSERT_TRUE(Finishes(p.pipe->WhenClosed()));
+        EXPECT_TRUE(p.pipe->GetCloseReason().Is<ESetcProtocolViolation>()) << p.pipe->GetCloseReason().ToString();
+    }
+}
+
+TEST(SetcPipe, CanceledTransactionLeavesTheTableAndItsLateAnswerIsDropped) {
+    TRawPeer p([](TISetcPipeOptions& o) { EchoHandlers(o); });
+    auto cts = CancellationTokenSource::Create();
+    auto canceled = p.pipe->SendAsync(EchoRequest("slow"), cts.GetCancellationToken());
+    EXPECT_EQ(ReadRawLine(p.peer), R"({"$setc.req":1,"test.echo":"slow"})");
+    EXPECT_EQ(p.pipe->OpenTransactionCount(), 1u);
+    cts.Cancel();
+    ASSERT_TRUE(Finishes(canceled));
+    EXPECT_TRUE(canceled.IsCanceled());
+    EXPECT_EQ(p.pipe->OpenTransactionCount(), 0u);
+    WriteRaw(p.peer, "{\"$setc.ok\":1,\"string\":\"too late\"}\r\n");
+    auto next = p.pipe->SendAsync(EchoRequest("next"));
+    EXPECT_EQ(ReadRawLine(p.peer), R"({"$setc.req":2,"test.echo":"next"})");
+    WriteRaw(p.peer, "{\"$setc.ok\":2,\"string\":\"ok\"}\r\n");
+    EXPECT_EQ(next.Wait()->GetValue().As<std::string>(), "ok");
+    EXPECT_FALSE(p.pipe->IsClosed());
+}
+
+TEST(SetcPipe, UnwrittenRequestLeavesTheTable) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    IO::IgnoreSigPipe();
+    // Output to a descriptor whose peer is gone: every write fails.
+    auto in = std::make_shared<IO::THandleStream>(sv[0], true);
+    int outPair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, outPair), 0);
+    ::close(outPair[1]);
+    auto out = std::make_shared<IO::THandleStream>(outPair[0], true);
+    auto pipe = TISetcPipe::Create(TRSetcInput::Create(in), TRSetcOutput::Create(out), [](TISetcPipeOptions&) {});
+    auto failed = pipe->SendAsync(EchoRequest("x"));
+    ASSERT_TRUE(Finishes(failed));
+    EXPECT_TRUE(FaultOf(failed).Is<IO::EInOutError>()) << FaultOf(failed).ToString();
+    EXPECT_EQ(pipe->OpenTransactionCount(), 0u);
+    ::shutdown(sv[0], SHUT_RDWR);
+    pipe->CloseAsync().Sync();
+    ::close(sv[1]);
+}
