@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
+
+using namespace zel::ui;
+namespace db = zel::db;
+
+namespace {
+
+// A sample editor window: a panel with labels and edits, buttons, a menu and a grid.
+struct SampleForm : TForm {
+    TPanel* Panel1;
+    TLabel* LblNome;
+    TEdit* EdNome;
+    TButton* Ok;
+    TButton* Annulla;
+    TDBGrid* Griglia;
+    TDataSource* Sorgente;
+    TMainMenu* Menu1;
+    TMenuItem* MenuFile;
+    TMenuItem* MenuEsci;
+    TStatusBar* Stato;
+    int okClicks = 0;
+    std::string keys;
+
+    SampleForm(TComponent* owner, db::Dataset& ds) : TForm(owner) {
+        SetName("FSample");
+        SetCaption("Clienti");
+        SetBorderStyle(bsSingle);
+        SetBounds(40, 30, 0, 0);
+        SetClientSize(480, 320);
+        SetKeyPreview(true);
+        Panel1 = Add<TPanel>("Panel1", this);
+        Panel1->SetAlign(alTop);
+        Panel1->SetHeight(70);
+        Panel1->SetCaption("");
+        LblNome = Add<TLabel>("LblNome", Panel1);
+        LblNome->SetBounds(8, 12, 90, 13);
+        LblNome->SetCaption("Ragione sociale");
+        EdNome = Add<TEdit>("EdNome", Panel1);
+        EdNome->SetBounds(110, 8, 200, 21);
+        Ok = Add<TButton>("Ok", Panel1);
+        Ok->SetBounds(320, 8, 75, 25);
+        Ok->SetCaption("OK");
+        Ok->OnClick = [this](TObject*) { ++okClicks; };
+        Annulla = Add<TButton>("Annulla", Panel1);
+        Annulla->SetBounds(320, 38, 75, 25);
+        Annulla->SetCaption("Annulla");
+        Stato = Add<TStatusBar>("Stato", this);
+        Stato->AddPanel("Pronto", 120);
+        Sorgente = new TDataSource(this);
+        Sorgente->SetDataSet(&ds);
+        Griglia = Add<TDBGrid>("Griglia", this);
+        Griglia->SetAlign(alClient);
+        Griglia->SetDataSource(Sorgente);
+        Griglia->AddColumn("NOME", "Nome", 200);
+        Griglia->AddColumn("CITTA", "Città", 150);
+        Menu1 = new TMainMenu(this);
+        MenuFile = Menu1->Items()->AddItem("MenuFile", "&File");
+        MenuEsci = MenuFile->AddItem("MenuEsci", "Esci");
+        SetMenu(Menu1);
+        OnKeyDown = [this](TObject*, Word& k, TShiftState) {
+            if (k == VK_F5) {
+                keys += "F5";
+                k = 0;
+            }
+        };
+    }
+    template <class T>
+    T* Add(const char* name, TWinControl* parent) {
+        auto* c = new T(this);
+        c->SetName(name);
+        c->SetParent(parent);
+        return c;
+    }
+};
+
+db::Dataset Clients() {
+    db::Dataset ds({{"NOME", db::FieldType::String}, {"CITTA", db::FieldType::String}});
+    ds.LoadRow({"Rossi", "Milano"});
+    ds.LoadRow({"Bianchi", "Torino"});
+    ds.First();
+    return ds;
+}
+
+QRect ModelRect(const TControl* c) { return {c->Left(), c->Top(), c->Width(), c->Height()}; }
+
+class QtFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
+    int argc = 1;
+    char arg0[16] = "zel_ui_qt_test";
+    char* argv[2] = {arg0, nullptr};
+    TApplication app;
+    qt::QtPlatform platform{app, argc, argv};
+};
+
+}  // namespace
+
+TEST_F(QtFixture, WidgetTreeMatchesTheModelAndEventsComeBack) {
+    db::Dataset ds = Clients();
+    auto* f = app.CreateForm<SampleForm>(ds);
+    f->Show();
+    platform.ProcessEvents();
+    QWidget* top = platform.WidgetFor(*f);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(top->windowTitle(), "Clienti");
+
+    // Names, kinds, captions and geometry are the model's.
+    auto* ok = top->findChild<QPushButton*>("Ok");
+    auto* ed = top->findChild<QLineEdit*>("EdNome");
+    auto* lbl = top->findChild<QLabel*>("LblNome");
+    auto* grid = top->findChild<QTableView*>("Griglia");
+    auto* panel = top->findChild<QWidget*>("Panel1");
+    ASSERT_TRUE(ok && ed && lbl && grid && panel);
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_EQ(lbl->text(), "Ragione sociale");
+    EXPECT_EQ(ok->geometry(), ModelRect(f->Ok));
+    EXPECT_EQ(ed->geometry(), ModelRect(f->EdNome));
+    EXPECT_EQ(panel->geometry(), QRect(0, 0, 480, 70));
+    EXPECT_EQ(grid->geometry(), ModelRect(f->Griglia));
+    EXPECT_EQ(f->Griglia->BoundsRect(), (TRect{0, 70, 480, 301})) << "between the panel and the status bar";
+    auto* menuBar = top->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    ASSERT_EQ(menuBar->actions().size(), 1);
+    EXPECT_EQ(menuBar->actions()[0]->text(), "&File");
+
+    int exits = 0;
+    f->MenuEsci->OnClick = [&](TObject*) { ++exits; };
+    menuBar->actions()[0]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(exits, 1);
+    f->MenuEsci->SetCaption("Chiudi");
+    platform.ProcessEvents();
+    EXPECT_EQ(top->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[0]->text(), "Chiudi");
+
+    // The grid shows the dataset and follows it both ways.
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Città");
+    EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "Bianchi");
+    ds.Next();
+    platform.ProcessEvents();
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    EXPECT_EQ(ds.RecNo(), 1);
+
+    // Clicks, typing and keys reach the model; model changes reach the widgets.
+    ok->click();
+    EXPECT_EQ(f->okClicks, 1);
+    f->Ok->SetEnabled(false);
+    EXPECT_FALSE(ok->isEnabled());
+    f->Ok->SetCaption("Conferma");
+    f->Ok->SetBounds(300, 10, 90, 25);
+    EXPECT_EQ(ok->text(), "Conferma");
+    EXPECT_EQ(ok->geometry(), QRect(300, 10, 90, 25));
+    top->activateWindow();
+    ed->setFocus();
+    platform.ProcessEvents();
+    QTest::keyClicks(ed, "Verdi");
+    EXPECT_EQ(f->EdNome->Text(), "Verdi");
+    QTest::keyClick(ed, Qt::Key_F5);
+    EXPECT_EQ(f->keys, "F5");
+    f->EdNome->SetText("Neri");
+    EXPECT_EQ(ed->text(), "Neri");
+
+    // New controls appear at once; freed ones go.
+    auto* extra = new TLabel(f);
+    extra->SetName("Extra");
+    extra->SetCaption("Nuovo");
+    extra->SetParent(f->Panel1);
+    EXPECT_NE(top->findChild<QLabel*>("Extra"), nullptr);
+    extra->Free();
+    platform.ProcessEvents();
+    EXPECT_EQ(top->findChild<QLabel*>("Extra"), nullptr);
+
+    // The window's close box asks the model.
+    bool asked = false;
+    f->OnCloseQuery = [&](TObject*, bool& can) {
+        asked = true;
+        can = false;
+    };
+    top->close();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(f->Visible());
+
+    // Page controls: the tab bar and the pages are the model's.
+    auto* pages = new TPageControl(f);
+    pages->SetName("Pagine");
+    pages->SetParent(f->Panel1);
+    pages->SetBounds(400, 0, 80, 70);
+    TTabSheet* p1 = pages->AddPage("Pag1", "Dati");
+    TTabSheet* p2 = pages->AddPage("Pag2", "Note");
+    auto* tabs = top->findChild<QWidget*>("Pagine")->findChild<QTabBar*>("tabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "Note");
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(pages->ActivePage(), p2);
+    EXPECT_FALSE(top->findChild<QWidget*>("Pag1")->isVisible());
+    EXPECT_TRUE(top->findChild<QWidget*>("Pag2")->isVisible());
+    (void)p1;
+
+    // A screenshot as the test's artefact.
+    std::string png = std::string(ZEL_UIQT_ARTIFACT_DIR) + "/sample_form.png";
+    qt::GrabToPng(platform, *f, png);
+    QImage shot(QString::fromStdString(png));
+    EXPECT_EQ(shot.width(), 480);
+    EXPECT_GE(shot.height(), 320);
+}
+
+TEST_F(QtFixture, ModalFormsAndMessageBoxesRunInQt) {
+    db::Dataset ds = Clients();
+    auto* f = app.CreateForm<SampleForm>(ds);
+    f->Ok->SetModalResult(mrOk);
+    QTimer::singleShot(50, [f] { f->Ok->PerformClick(); });
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    EXPECT_FALSE(platform.WidgetFor(*f)->isVisible());
+
+    QStringList buttons;
+    QString text;
+    QTimer::singleShot(50, [&] {
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+        if (!box) return;
+        text = box->text();
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QString::fromUtf8("Sì")) b->click();
+    });
+    EXPECT_EQ(MessageDlg("Esci da Zelvora ?", mtConfirmation, mbYesNo | mbCancel), mrYes);
+    EXPECT_EQ(text, "Esci da Zelvora ?");
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"Annulla", "No", QString::fromUtf8("Sì")}));
+
+    // Timers run on Qt's clock.
+    auto* t = new TTimer(f);
+    t->SetInterval(10);
+    int ticks = 0;
+    t->OnTimer = [&](TObject*) {
+        if (++ticks == 2) t->SetEnabled(false);
+    };
+    for (int i = 0; i < 100 && ticks < 2; ++i) QTest::qWait(10);
+    EXPECT_EQ(ticks, 2);
+}

@@ -1,0 +1,744 @@
+#include "platform/ui/DBCtrls.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
+
+namespace zel::ui {
+
+namespace {
+
+// Visits every visible row of a browsing dataset and puts the cursor back. The
+// dataset's scroll events are held back meanwhile, so forms do not see the walk.
+template <class F>
+void ForEachRow(db::Dataset& ds, F&& f) {
+    if (!ds.Active() || ds.IsEmpty()) return;
+    if (ds.State() != db::DataSetState::Browse) throw EInvalidOperation("the dataset is being edited");
+    const int saved = ds.RecNo();
+    const bool eof = ds.Eof(), bof = ds.Bof();
+    db::Dataset::Event before = std::move(ds.BeforeScroll), after = std::move(ds.AfterScroll);
+    ds.BeforeScroll = nullptr;
+    ds.AfterScroll = nullptr;
+    struct Restore {
+        db::Dataset& ds;
+        db::Dataset::Event& before;
+        db::Dataset::Event& after;
+        int saved;
+        bool eof, bof;
+        ~Restore() {
+            try {
+                if (eof) ds.Last();
+                else if (bof) ds.First();
+                else if (saved > 0) ds.SetRecNo(saved);
+            } catch (...) {
+            }
+            ds.BeforeScroll = std::move(before);
+            ds.AfterScroll = std::move(after);
+        }
+    } restore{ds, before, after, saved, eof, bof};
+    const int n = ds.RecordCount();
+    for (int r = 1; r <= n; ++r) {
+        ds.SetRecNo(r);
+        f(ds);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- data links
+
+TDataLink::~TDataLink() { SetDataSource(nullptr); }
+
+void TDataLink::SetDataSource(TDataSource* s) {
+    if (s == source_) return;
+    if (source_) std::erase(source_->links_, this);
+    source_ = s;
+    if (s) s->links_.push_back(this);
+    ActiveChanged();
+}
+
+db::Dataset* TDataLink::DataSet() const { return source_ ? source_->DataSet() : nullptr; }
+
+bool TDataLink::Active() const {
+    db::Dataset* ds = DataSet();
+    return ds && ds->Active() && source_->Enabled();
+}
+
+bool TDataLink::Editing() const {
+    db::Dataset* ds = DataSet();
+    return ds && (ds->State() == db::DataSetState::Edit || ds->State() == db::DataSetState::Insert);
+}
+
+bool TDataLink::Edit() {
+    if (Editing()) return true;
+    if (!Active() || !source_->AutoEdit()) return false;
+    DataSet()->Edit();
+    return Editing();
+}
+
+std::optional<db::Field> TFieldDataLink::Field() const {
+    db::Dataset* ds = DataSet();
+    if (!ds || !Active() || fieldName_.empty()) return std::nullopt;
+    int i = ds->FindField(fieldName_);
+    if (i < 0) return std::nullopt;
+    return ds->Fields(i);
+}
+
+// ---------------------------------------------------------------- TDataSource
+
+struct TDataSource::Hook {
+    TDataSource* source;
+};
+
+TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSource::~TDataSource() {
+    MarkDestroying();
+    hook_.reset();
+    for (TDataLink* l : links_) l->source_ = nullptr;
+    links_.clear();
+}
+
+db::DataSetState TDataSource::State() const {
+    return dataset_ && enabled_ ? dataset_->State() : db::DataSetState::Inactive;
+}
+
+void TDataSource::SetDataSet(db::Dataset* ds) {
+    if (ds == dataset_) return;
+    hook_.reset();  // the hooks left in the old dataset fall silent
+    dataset_ = ds;
+    if (ds) AttachHooks();
+    lastState_ = State();
+    for (TDataLink* l : std::vector<TDataLink*>(links_)) l->ActiveChanged();
+    if (OnDataChange) OnDataChange(this);
+}
+
+void TDataSource::SetEnabled(bool v) {
+    if (v == enabled_) return;
+    enabled_ = v;
+    for (TDataLink* l : std::vector<TDataLink*>(links_)) l->ActiveChanged();
+}
+
+void TDataSource::AttachHooks() {
+    hook_ = std::make_shared<Hook>(Hook{this});
+    std::weak_ptr<Hook> weak = hook_;
+    using Event = db::Dataset::Event;
+    auto after = [&](Event& slot, void (TDataSource::*fn)()) {
+        Event prev = std::move(slot);
+        slot = [weak, prev = std::move(prev), fn](db::Dataset& d) {
+            if (prev) prev(d);
+            if (auto h = weak.lock()) (h->source->*fn)();
+        };
+    };
+    db::Dataset& ds = *dataset_;
+    after(ds.AfterScroll, &TDataSource::DataSetScrolled);
+    after(ds.AfterPost, &TDataSource::DataSetChanged);
+    after(ds.AfterCancel, &TDataSource::DataSetChanged);
+    after(ds.AfterDelete, &TDataSource::DataSetChanged);
+    after(ds.AfterInsert, &TDataSource::DataSetChanged);
+    after(ds.AfterEdit, &TDataSource::StateMaybeChanged);
+    // Pending edits of the controls go into the record before the form's own BeforePost.
+    Event prevPost = std::move(ds.BeforePost);
+    ds.BeforePost = [weak, prev = std::move(prevPost)](db::Dataset& d) {
+        if (auto h = weak.lock()) h->source->UpdateRecord();
+        if (prev) prev(d);
+    };
+}
+
+void TDataSource::EnableControls() {
+    if (disabled_ > 0 && --disabled_ == 0) DataSetChanged();
+}
+
+void TDataSource::StateMaybeChanged() {
+    if (disabled_) return;
+    db::DataSetState s = State();
+    if (s == lastState_) return;
+    lastState_ = s;
+    for (TDataLink* l : std::vector<TDataLink*>(links_)) l->EditingChanged();
+    if (OnStateChange) OnStateChange(this);
+}
+
+void TDataSource::DataSetChanged() {
+    if (disabled_) return;
+    StateMaybeChanged();
+    for (TDataLink* l : std::vector<TDataLink*>(links_)) l->DataSetChanged();
+    if (OnDataChange) OnDataChange(this);
+}
+
+void TDataSource::DataSetScrolled() {
+    if (disabled_) return;
+    StateMaybeChanged();
+    for (TDataLink* l : std::vector<TDataLink*>(links_)) l->DataSetScrolled();
+    if (OnDataChange) OnDataChange(this);
+}
+
+void TDataSource::UpdateRecord() {
+    for (TDataLink* l : std::vector<TDataLink*>(links_)) l->UpdateData();
+    if (OnUpdateData) OnUpdateData(this);
+}
+
+// ---------------------------------------------------------------- TDBEdit
+
+TDBEdit::TDBEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
+    link_.OnDataChange = [this] { LoadFromField(); };
+    link_.OnUpdateData = [this] {
+        auto f = link_.Field();
+        if (!f) return;
+        const std::string& t = Text();
+        if (t.empty() && f->DataType() != db::FieldType::String && f->DataType() != db::FieldType::Text) f->Clear();
+        else f->SetValue(db::Value(t));
+    };
+}
+
+TDBEdit::~TDBEdit() { MarkDestroying(); }
+
+void TDBEdit::LoadFromField() {
+    loading_ = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{loading_};
+    auto f = link_.Field();
+    TCustomEdit::SetText(f ? f->AsString() : std::string());
+}
+
+void TDBEdit::UserSetText(std::string_view s) {
+    if (ReadOnly() || !link_.Field() || !link_.Edit()) {
+        Changed(Prop::Caption);  // the widget shows the field's text again
+        return;
+    }
+    TCustomEdit::SetText(s);
+    link_.SetModified();
+}
+
+bool TDBEdit::InsertChar(char32_t ch) {
+    if (ReadOnly()) return true;
+    return TCustomEdit::InsertChar(ch);
+}
+
+void TDBEdit::UpdateRecord() {
+    if (link_.Modified()) link_.UpdateData();
+}
+
+void TDBEdit::DoExit() {
+    UpdateRecord();
+    TCustomEdit::DoExit();
+}
+
+// ---------------------------------------------------------------- TDBText
+
+TDBText::TDBText(TComponent* AOwner) : TLabel(AOwner) {
+    SetAutoSize(false);
+    link_.OnDataChange = [this] {
+        auto f = link_.Field();
+        SetCaption(f ? f->AsString() : std::string());
+    };
+}
+
+TDBText::~TDBText() { MarkDestroying(); }
+
+// ---------------------------------------------------------------- TDBCheckBox
+
+TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TCheckBox(AOwner) {
+    link_.OnDataChange = [this] {
+        auto f = link_.Field();
+        loading_ = true;
+        bool on = false;
+        if (f && !f->IsNull())
+            on = f->DataType() == db::FieldType::Boolean ? f->AsBoolean() : SameName(f->AsString(), ValueChecked);
+        SetState(on ? cbChecked : cbUnchecked);
+        loading_ = false;
+    };
+}
+
+TDBCheckBox::~TDBCheckBox() { MarkDestroying(); }
+
+void TDBCheckBox::Click() {
+    auto f = link_.Field();
+    if (!f || !link_.Edit()) {
+        Changed(Prop::Checked);
+        return;
+    }
+    TCheckBox::Click();
+    f = link_.Field();
+    if (f->DataType() == db::FieldType::Boolean) f->SetValue(db::Value(Checked()));
+    else f->SetValue(db::Value(Checked() ? ValueChecked : ValueUnchecked));
+}
+
+// ---------------------------------------------------------------- TDBGrid
+
+TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner) {
+    SetBounds(0, 0, 320, 120);
+    SetTabStop(true);
+    SetColor(clWindow);
+    link_.grid = this;
+}
+
+TDBGrid::~TDBGrid() { MarkDestroying(); }
+
+void TDBGrid::SetDataSource(TDataSource* s) { link_.SetDataSource(s); }
+
+const std::vector<TColumn>& TDBGrid::EffectiveColumns() const {
+    if (!columns_.empty()) return columns_;
+    autoColumns_.clear();
+    if (db::Dataset* ds = link_.DataSet())
+        for (const auto& d : ds->GetFieldDefs()) {
+            TColumn c;
+            c.FieldName = d.name;
+            autoColumns_.push_back(std::move(c));
+        }
+    return autoColumns_;
+}
+
+int TDBGrid::ColumnCount() const { return static_cast<int>(EffectiveColumns().size()); }
+TColumn& TDBGrid::Columns(int i) { return const_cast<TColumn&>(EffectiveColumns().at(static_cast<std::size_t>(i))); }
+const TColumn& TDBGrid::Columns(int i) const { return EffectiveColumns().at(static_cast<std::size_t>(i)); }
+
+TColumn& TDBGrid::AddColumn(std::string fieldName, std::string title, int width) {
+    TColumn c;
+    c.FieldName = std::move(fieldName);
+    c.Title = std::move(title);
+    c.Width = width;
+    columns_.push_back(std::move(c));
+    ColumnsChanged();
+    return columns_.back();
+}
+
+void TDBGrid::MoveColumn(int from, int to) {
+    if (columns_.empty()) columns_ = EffectiveColumns();  // the automatic columns become the grid's own
+    int n = static_cast<int>(columns_.size());
+    if (from < 0 || from >= n || to < 0 || to >= n) throw std::out_of_range("grid column out of range");
+    TColumn c = std::move(columns_[static_cast<std::size_t>(from)]);
+    columns_.erase(columns_.begin() + from);
+    columns_.insert(columns_.begin() + to, std::move(c));
+    ColumnsChanged();
+}
+
+std::string TDBGrid::FooterText(int col) const {
+    const TColumn& c = Columns(col);
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!ds || c.Summary == skNone || ds->FindField(c.FieldName) < 0) return {};
+    const std::string& mask = c.SummaryFormat.empty() ? c.DisplayFormat : c.SummaryFormat;
+    if (c.Summary == skCount) {
+        auto n = ds->Count(c.FieldName);
+        return mask.empty() ? std::to_string(n) : zel::FormatFloat(mask, static_cast<double>(n));
+    }
+    db::Value v = c.Summary == skSum ? ds->Sum(c.FieldName) : c.Summary == skMin ? ds->Min(c.FieldName) : ds->Max(c.FieldName);
+    if (v.IsNull()) return {};
+    if (const auto* cur = v.GetIf<zel::Currency>()) return zel::FormatCurr(mask.empty() ? "0.####" : mask, *cur);
+    if (const auto* i = v.GetIf<std::int64_t>()) return mask.empty() ? std::to_string(*i) : zel::FormatFloat(mask, static_cast<double>(*i));
+    if (const auto* d = v.GetIf<double>()) return zel::FormatFloat(mask.empty() ? "0.##########" : mask, *d);
+    if (const auto* t = v.GetIf<zel::TDateTime>()) return mask.empty() ? zel::DateToStr(*t) : zel::FormatDateTime(mask, *t);
+    if (const auto* str = v.GetIf<std::string>()) return *str;
+    return {};
+}
+
+bool TDBGrid::CanEditCell(int col) const {
+    if (readOnly_ || !(options_ & dgEditing) || !link_.Active() || !link_.DataSource()) return false;
+    if (col < 0 || col >= ColumnCount()) return false;
+    const TColumn& c = Columns(col);
+    if (c.ReadOnly || c.OnGetText) return false;
+    db::Dataset* ds = link_.DataSet();
+    return ds->FindField(c.FieldName) >= 0 && (link_.Editing() || link_.DataSource()->AutoEdit());
+}
+
+bool TDBGrid::UserEditCell(int row, int col, std::string_view text) {
+    if (!CanEditCell(col)) return false;
+    SetRow(row);
+    if (!link_.Edit()) return false;
+    db::Dataset* ds = link_.DataSet();
+    db::Field f = ds->FieldByName(Columns(col).FieldName);
+    if (text.empty() && f.DataType() != db::FieldType::String && f.DataType() != db::FieldType::Text) f.Clear();
+    else f.SetValue(db::Value(std::string(text)));
+    Changed(Prop::Data);
+    return true;
+}
+
+void TDBGrid::ClearColumns() {
+    columns_.clear();
+    ColumnsChanged();
+}
+
+std::string TDBGrid::FieldText(const db::Field& f, const TColumn& c) const {
+    if (c.OnGetText) return c.OnGetText(f);
+    if (f.IsNull()) return {};
+    if (!c.DisplayFormat.empty()) {
+        switch (f.DataType()) {
+            case db::FieldType::Numeric: return zel::FormatCurr(c.DisplayFormat, f.AsCurrency());
+            case db::FieldType::Double: case db::FieldType::SmallInt: case db::FieldType::Integer:
+            case db::FieldType::BigInt:
+                return zel::FormatFloat(c.DisplayFormat, f.AsFloat());
+            case db::FieldType::Date: case db::FieldType::Time: case db::FieldType::Timestamp:
+                return zel::FormatDateTime(c.DisplayFormat, f.AsDateTime());
+            default: break;
+        }
+    }
+    return f.AsString();
+}
+
+void TDBGrid::BuildRows() const {
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!ds) {
+        rows_.clear();
+        rowsValid_ = true;
+        return;
+    }
+    // While a record is edited the cursor must not move: keep the last picture.
+    if (ds->State() != db::DataSetState::Browse) return;
+    const auto& cols = EffectiveColumns();
+    std::vector<int> idx;
+    for (const auto& c : cols) idx.push_back(ds->FindField(c.FieldName));
+    rows_.clear();
+    rows_.reserve(static_cast<std::size_t>(ds->RecordCount()));
+    ForEachRow(*ds, [&](db::Dataset& d) {
+        std::vector<std::string> row;
+        row.reserve(cols.size());
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            row.push_back(idx[i] < 0 ? std::string() : FieldText(d.Fields(idx[i]), cols[i]));
+        rows_.push_back(std::move(row));
+    });
+    rowsValid_ = true;
+}
+
+int TDBGrid::RowCount() const {
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!ds) return 0;
+    if (ds->State() == db::DataSetState::Browse) return ds->RecordCount();
+    if (!rowsValid_) BuildRows();
+    return std::max(static_cast<int>(rows_.size()), ds->RecordCount());
+}
+
+std::string TDBGrid::CellText(int row, int col) const {
+    const auto& cols = EffectiveColumns();
+    if (col < 0 || static_cast<std::size_t>(col) >= cols.size()) throw std::out_of_range("grid column out of range");
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!ds) return {};
+    if (ds->State() != db::DataSetState::Browse && row == Row()) {
+        int i = ds->FindField(cols[static_cast<std::size_t>(col)].FieldName);
+        return i < 0 ? std::string() : FieldText(ds->Fields(i), cols[static_cast<std::size_t>(col)]);
+    }
+    // Rows loaded behind the source's back (without DataSetChanged) still show.
+    if (!rowsValid_ || (ds->State() == db::DataSetState::Browse && rows_.size() != static_cast<std::size_t>(ds->RecordCount())))
+        BuildRows();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+}
+
+int TDBGrid::Row() const {
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!ds || ds->IsEmpty()) return -1;
+    return ds->RecNo() - 1;
+}
+
+void TDBGrid::SetRow(int row) {
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!ds || row < 0 || row >= ds->RecordCount()) return;
+    if (row != Row()) ds->SetRecNo(row + 1);
+}
+
+void TDBGrid::ScrolledRow() {
+    int r = Row();
+    if (r != lastRow_) {
+        lastRow_ = r;
+        Changed(Prop::ItemIndex);
+    }
+}
+
+void TDBGrid::UserCellClick(int row, int col) {
+    SetRow(row);
+    if (col >= 0 && col < ColumnCount()) {
+        selectedCol_ = col;
+        if (OnCellClick) OnCellClick(Columns(col));
+    }
+}
+
+void TDBGrid::UserTitleClick(int col) {
+    if (col >= 0 && col < ColumnCount() && OnTitleClick) OnTitleClick(Columns(col));
+}
+
+bool TDBGrid::WantsKey(Word key) const {
+    return key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END ||
+           key == VK_LEFT || key == VK_RIGHT;
+}
+
+void TDBGrid::KeyDown(Word& key, TShiftState shift) {
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!ds || ds->IsEmpty()) return;
+    const int page = std::max(1, (Height() - 20) / 18);
+    const int n = ds->RecordCount();
+    switch (key) {
+        case VK_DOWN: if (!ds->Eof() && ds->RecNo() < n) ds->Next(); break;
+        case VK_UP: if (ds->RecNo() > 1) ds->Prior(); break;
+        case VK_NEXT: ds->SetRecNo(std::min(n, ds->RecNo() + page)); break;
+        case VK_PRIOR: ds->SetRecNo(std::max(1, ds->RecNo() - page)); break;
+        case VK_HOME: if (shift.Contains(ssCtrl)) ds->First(); else return; break;
+        case VK_END: if (shift.Contains(ssCtrl)) ds->Last(); else return; break;
+        case VK_LEFT: if (selectedCol_ > 0) SetSelectedIndex(selectedCol_ - 1); break;
+        case VK_RIGHT: if (selectedCol_ + 1 < ColumnCount()) SetSelectedIndex(selectedCol_ + 1); break;
+        default: return;
+    }
+    key = 0;
+}
+
+// ---------------------------------------------------------------- lookup combo
+
+TDBLookupComboBox::TDBLookupComboBox(TComponent* AOwner) : TWinControl(AOwner) {
+    SetBounds(0, 0, 145, 21);
+    SetTabStop(true);
+    SetColor(clWindow);
+    listLink_.owner = this;
+    dataLink_.OnDataChange = [this] { LoadFromField(); };
+}
+
+TDBLookupComboBox::~TDBLookupComboBox() { MarkDestroying(); }
+
+void TDBLookupComboBox::SetListSource(TDataSource* s) { listLink_.SetDataSource(s); }
+
+void TDBLookupComboBox::ReloadList() {
+    listKeys_.clear();
+    listTexts_.clear();
+    db::Dataset* ds = listLink_.Active() ? listLink_.DataSet() : nullptr;
+    if (ds && !keyField_.empty() && ds->State() == db::DataSetState::Browse) {
+        int k = ds->FindField(keyField_);
+        int t = ds->FindField(listField_.empty() ? keyField_ : listField_);
+        if (k < 0) throw EInvalidOperation("lookup key field " + keyField_ + " not found");
+        if (t < 0) throw EInvalidOperation("lookup list field " + listField_ + " not found");
+        ForEachRow(*ds, [&](db::Dataset& d) {
+            listKeys_.push_back(d.Fields(k).AsValue());
+            listTexts_.push_back(d.Fields(t).AsString());
+        });
+    }
+    Changed(Prop::Items);
+    LoadFromField();
+}
+
+void TDBLookupComboBox::LoadFromField() {
+    if (auto f = dataLink_.Field()) keyValue_ = f->AsValue();
+    else if (dataLink_.DataSource()) keyValue_ = db::Value{};
+    int i = ItemIndex();
+    TWinControl::SetText(i >= 0 ? listTexts_[static_cast<std::size_t>(i)] : std::string());
+    Changed(Prop::ItemIndex);
+}
+
+int TDBLookupComboBox::ItemIndex() const {
+    if (keyValue_.IsNull()) return -1;
+    for (std::size_t i = 0; i < listKeys_.size(); ++i)
+        if (listKeys_[i] == keyValue_) return static_cast<int>(i);
+    return -1;
+}
+
+void TDBLookupComboBox::SetKeyValue(const db::Value& v) {
+    keyValue_ = v;
+    if (dataLink_.Editing())
+        if (auto f = dataLink_.Field()) f->SetValue(v);
+    int i = ItemIndex();
+    TWinControl::SetText(i >= 0 ? listTexts_[static_cast<std::size_t>(i)] : std::string());
+    Changed(Prop::ItemIndex);
+}
+
+void TDBLookupComboBox::UserSelect(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= listKeys_.size()) return;
+    if (dataLink_.DataSource() && (!dataLink_.Field() || !dataLink_.Edit())) {
+        Changed(Prop::ItemIndex);  // the field cannot change: the widget goes back
+        return;
+    }
+    if (listKeys_[static_cast<std::size_t>(index)] == keyValue_) return;
+    SetKeyValue(listKeys_[static_cast<std::size_t>(index)]);
+    if (OnChange) OnChange(this);
+}
+
+// ---------------------------------------------------------------- tree list
+
+int TTreeListNode::Level() const {
+    int n = -1;
+    for (const TTreeListNode* p = parent_; p; p = p->parent_) ++n;
+    return n;
+}
+
+const std::string& TTreeListNode::Text(int col) const {
+    static const std::string empty;
+    return col >= 0 && static_cast<std::size_t>(col) < Texts.size() ? Texts[static_cast<std::size_t>(col)] : empty;
+}
+
+TTreeList::TTreeList(TComponent* AOwner) : TWinControl(AOwner) {
+    SetBounds(0, 0, 250, 150);
+    SetTabStop(true);
+    SetColor(clWindow);
+    root_.Expanded = true;
+}
+
+TTreeList::~TTreeList() { MarkDestroying(); }
+
+TTreeListNode* TTreeList::Add(TTreeListNode* parent, std::vector<std::string> texts, std::intptr_t data) {
+    if (!parent) parent = &root_;
+    auto n = std::make_unique<TTreeListNode>();
+    n->Texts = std::move(texts);
+    n->Data = data;
+    n->parent_ = parent;
+    parent->children_.push_back(std::move(n));
+    Changed(Prop::Items);
+    return parent->children_.back().get();
+}
+
+void TTreeList::Delete(TTreeListNode* node) {
+    if (!node || node == &root_) return;
+    for (TTreeListNode* p = focused_; p; p = p->parent_)
+        if (p == node) {
+            SetFocusedNode(nullptr);
+            break;
+        }
+    auto& sib = node->parent_->children_;
+    std::erase_if(sib, [node](const std::unique_ptr<TTreeListNode>& n) { return n.get() == node; });
+    Changed(Prop::Items);
+}
+
+void TTreeList::Clear() {
+    SetFocusedNode(nullptr);
+    root_.children_.clear();
+    Changed(Prop::Items);
+}
+
+int TTreeList::Count() const {
+    int n = 0;
+    std::function<void(const TTreeListNode&)> walk = [&](const TTreeListNode& x) {
+        for (const auto& c : x.children_) {
+            ++n;
+            walk(*c);
+        }
+    };
+    walk(root_);
+    return n;
+}
+
+void TTreeList::SetFocusedNode(TTreeListNode* n) {
+    if (n == focused_) return;
+    TTreeListNode* prev = focused_;
+    focused_ = n;
+    for (TTreeListNode* p = n ? n->parent_ : nullptr; p && p != &root_; p = p->parent_) p->Expanded = true;
+    Changed(Prop::ItemIndex);
+    if (OnFocusedNodeChanged) OnFocusedNodeChanged(this, prev, n);
+}
+
+void TTreeList::SetExpanded(TTreeListNode* n, bool v) {
+    if (!n || n->Expanded == v) return;
+    n->Expanded = v;
+    Changed(Prop::Items);
+    if (v && OnExpanded) OnExpanded(this, n);
+    if (!v && OnCollapsed) OnCollapsed(this, n);
+}
+
+void TTreeList::FullExpand() {
+    ForEach([](TTreeListNode& n) { n.Expanded = true; });
+    Changed(Prop::Items);
+}
+
+void TTreeList::ForEach(const std::function<void(TTreeListNode&)>& f) {
+    std::function<void(TTreeListNode&)> walk = [&](TTreeListNode& x) {
+        for (auto& c : x.children_) {
+            f(*c);
+            walk(*c);
+        }
+    };
+    walk(root_);
+}
+
+std::vector<TTreeListNode*> TTreeList::VisibleNodes() {
+    std::vector<TTreeListNode*> out;
+    std::function<void(TTreeListNode&)> walk = [&](TTreeListNode& x) {
+        for (auto& c : x.children_) {
+            out.push_back(c.get());
+            if (c->Expanded) walk(*c);
+        }
+    };
+    walk(root_);
+    return out;
+}
+
+bool TTreeList::WantsKey(Word key) const {
+    return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT || key == VK_HOME || key == VK_END;
+}
+
+void TTreeList::KeyDown(Word& key, TShiftState) {
+    auto vis = VisibleNodes();
+    if (vis.empty()) return;
+    auto it = std::find(vis.begin(), vis.end(), focused_);
+    switch (key) {
+        case VK_DOWN:
+            SetFocusedNode(it == vis.end() ? vis.front() : (it + 1 == vis.end() ? *it : *(it + 1)));
+            break;
+        case VK_UP:
+            SetFocusedNode(it == vis.end() ? vis.front() : (it == vis.begin() ? *it : *(it - 1)));
+            break;
+        case VK_HOME: SetFocusedNode(vis.front()); break;
+        case VK_END: SetFocusedNode(vis.back()); break;
+        case VK_RIGHT: if (focused_) SetExpanded(focused_, true); break;
+        case VK_LEFT:
+            if (focused_ && focused_->Expanded && focused_->Count()) SetExpanded(focused_, false);
+            else if (focused_ && focused_->parent_ != &root_) SetFocusedNode(focused_->parent_);
+            break;
+        default: return;
+    }
+    key = 0;
+}
+
+int TTreeList::LoadFromDataset(db::Dataset& ds, std::string_view keyField, std::string_view parentField,
+                               const std::vector<std::string>& textFields) {
+    int k = ds.FindField(keyField), p = ds.FindField(parentField);
+    if (k < 0) throw EInvalidOperation("tree key field " + std::string(keyField) + " not found");
+    if (p < 0) throw EInvalidOperation("tree parent field " + std::string(parentField) + " not found");
+    std::vector<int> t;
+    for (const auto& f : textFields) {
+        int i = ds.FindField(f);
+        if (i < 0) throw EInvalidOperation("tree field " + f + " not found");
+        t.push_back(i);
+    }
+    struct Row {
+        std::unique_ptr<TTreeListNode> node;
+        db::Value parent;
+    };
+    std::vector<Row> rows;
+    ForEachRow(ds, [&](db::Dataset& d) {
+        auto n = std::make_unique<TTreeListNode>();
+        n->Key = d.Fields(k).AsValue();
+        for (int i : t) n->Texts.push_back(d.Fields(i).AsString());
+        rows.push_back({std::move(n), d.Fields(p).AsValue()});
+    });
+    Clear();
+    // Index by key; the first row with a key wins.
+    std::vector<std::size_t> byKeyOrder;
+    auto find = [&](const db::Value& key) -> std::ptrdiff_t {
+        if (key.IsNull()) return -1;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].node->Key == key) return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    };
+    std::vector<std::ptrdiff_t> parentOf(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) parentOf[i] = find(rows[i].parent);
+    // A row whose chain of parents comes back to itself goes to the top, which breaks the loop.
+    int cycles = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::set<std::ptrdiff_t> seen{static_cast<std::ptrdiff_t>(i)};
+        for (std::ptrdiff_t q = parentOf[i]; q >= 0; q = parentOf[static_cast<std::size_t>(q)]) {
+            if (q == static_cast<std::ptrdiff_t>(i)) {
+                parentOf[i] = -1;
+                ++cycles;
+                break;
+            }
+            if (!seen.insert(q).second) break;
+        }
+    }
+    std::vector<TTreeListNode*> raw(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) raw[i] = rows[i].node.get();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TTreeListNode* parent = parentOf[i] < 0 ? &root_ : raw[static_cast<std::size_t>(parentOf[i])];
+        rows[i].node->parent_ = parent;
+        parent->children_.push_back(std::move(rows[i].node));
+    }
+    Changed(Prop::Items);
+    return cycles;
+}
+
+}  // namespace zel::ui

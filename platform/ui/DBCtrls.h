@@ -1,0 +1,379 @@
+#pragma once
+// Data-aware controls. A TDataSource stands between a zel::db::Dataset and the
+// controls bound to it: it hears the dataset's scrolls, posts, cancels and
+// deletes and tells its data links, and it pulls pending edits from the
+// controls before a post.
+//
+// The dataset must outlive the data source or be detached from it first
+// (SetDataSet(nullptr)). The source chains the dataset's After*/BeforePost
+// events: set the dataset's own handlers before binding it, or call
+// DataSetChanged() after replacing them.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/db/Dataset.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zel::ui {
+
+class TDataSource;
+
+// What a control needs to hear from its data source.
+class TDataLink {
+public:
+    TDataLink() = default;
+    virtual ~TDataLink();
+    TDataLink(const TDataLink&) = delete;
+    TDataLink& operator=(const TDataLink&) = delete;
+
+    TDataSource* DataSource() const { return source_; }
+    void SetDataSource(TDataSource* s);
+    db::Dataset* DataSet() const;
+    bool Active() const;
+    bool Editing() const;
+    // Puts the dataset into edit state when the source allows (AutoEdit); false when it cannot.
+    bool Edit();
+
+    virtual void ActiveChanged() {}
+    virtual void DataSetChanged() {}   // rows, order or values changed
+    virtual void DataSetScrolled() {}  // the current row moved
+    virtual void EditingChanged() {}
+    virtual void UpdateData() {}       // write pending edits into the record
+
+private:
+    friend class TDataSource;
+    TDataSource* source_ = nullptr;
+};
+
+class TDataSource : public TComponent {
+public:
+    explicit TDataSource(TComponent* AOwner);
+    ~TDataSource() override;
+    db::Dataset* DataSet() const { return dataset_; }
+    void SetDataSet(db::Dataset* ds);
+    bool AutoEdit() const { return autoEdit_; }
+    void SetAutoEdit(bool v) { autoEdit_ = v; }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v);
+    db::DataSetState State() const;
+
+    // Tell the links: call after changing the dataset in a way its events do
+    // not report (LoadRow, EmptyDataSet, a field set in code, a filter).
+    void DataSetChanged();
+    // While disabled (nesting), the controls hear nothing; enabling tells them
+    // once that everything changed. For loops over every row.
+    void DisableControls() { ++disabled_; }
+    void EnableControls();
+    bool ControlsDisabled() const { return disabled_ > 0; }
+    void DataSetScrolled();
+    // Controls write their pending edits into the record (runs before Post).
+    void UpdateRecord();
+
+    TNotifyEvent OnDataChange, OnStateChange, OnUpdateData;
+
+private:
+    friend class TDataLink;
+    struct Hook;
+    void AttachHooks();
+    void StateMaybeChanged();
+    db::Dataset* dataset_ = nullptr;
+    bool autoEdit_ = true, enabled_ = true;
+    db::DataSetState lastState_ = db::DataSetState::Inactive;
+    int disabled_ = 0;
+    std::vector<TDataLink*> links_;
+    std::shared_ptr<Hook> hook_;
+};
+
+// A link to one field of the current record.
+class TFieldDataLink : public TDataLink {
+public:
+    const std::string& FieldName() const { return fieldName_; }
+    void SetFieldName(std::string_view f) { fieldName_ = std::string(f); DataSetChanged(); }
+    // The field, or nothing when the source, dataset or field is missing.
+    std::optional<db::Field> Field() const;
+    std::function<void()> OnDataChange, OnUpdateData, OnEditingChange;
+    bool Modified() const { return modified_; }
+    void SetModified(bool v = true) { modified_ = v; }
+
+    void ActiveChanged() override { DataSetChanged(); }
+    void DataSetChanged() override { modified_ = false; if (OnDataChange) OnDataChange(); }
+    void DataSetScrolled() override { DataSetChanged(); }
+    void EditingChanged() override { if (OnEditingChange) OnEditingChange(); }
+    void UpdateData() override { if (modified_ && OnUpdateData) OnUpdateData(); modified_ = false; }
+
+private:
+    std::string fieldName_;
+    bool modified_ = false;
+};
+
+// An edit bound to a field: shows the field's text, puts the dataset into edit
+// state when the user types, writes the text back on exit and before a post.
+class TDBEdit : public TCustomEdit {
+public:
+    explicit TDBEdit(TComponent* AOwner);
+    ~TDBEdit() override;
+    TDataSource* DataSource() const { return link_.DataSource(); }
+    void SetDataSource(TDataSource* s) { link_.SetDataSource(s); }
+    const std::string& DataField() const { return link_.FieldName(); }
+    void SetDataField(std::string_view f) { link_.SetFieldName(f); }
+    void UserSetText(std::string_view s) override;
+    bool InsertChar(char32_t ch) override;
+    void DoExit() override;
+    // Writes the text into the field now (raises the field's conversion error).
+    void UpdateRecord();
+
+
+private:
+    void LoadFromField();
+    TFieldDataLink link_;
+    bool loading_ = false;
+};
+
+// A label showing a field.
+class TDBText : public TLabel {
+public:
+    explicit TDBText(TComponent* AOwner);
+    ~TDBText() override;
+    void SetDataSource(TDataSource* s) { link_.SetDataSource(s); }
+    void SetDataField(std::string_view f) { link_.SetFieldName(f); }
+
+
+private:
+    TFieldDataLink link_;
+};
+
+// A check box bound to a field: ValueChecked/ValueUnchecked are the stored texts
+// ("S"/"N", "T"/"F" ...); boolean fields store true/false.
+class TDBCheckBox : public TCheckBox {
+public:
+    explicit TDBCheckBox(TComponent* AOwner);
+    ~TDBCheckBox() override;
+    void SetDataSource(TDataSource* s) { link_.SetDataSource(s); }
+    void SetDataField(std::string_view f) { link_.SetFieldName(f); }
+    std::string ValueChecked = "True", ValueUnchecked = "False";
+    void Click() override;
+
+
+private:
+    TFieldDataLink link_;
+    bool loading_ = false;
+};
+
+// ---- grid
+
+class TDBGrid;
+
+// Totals shown in the grid's footer, over the rows shown.
+enum class TSummaryKind { skNone, skSum, skCount, skMin, skMax };
+using enum TSummaryKind;
+
+class TColumn {
+public:
+    std::string FieldName;
+    std::string Title;  // caption; the field name when empty
+    int Width = 64;
+    bool Visible = true;
+    bool ReadOnly = false;
+    TAlignment Alignment = taLeftJustify;
+    // Mask for numbers and dates ("#,##0.00", "dd/mm/yyyy"); empty: the field's text.
+    std::string DisplayFormat;
+    // Replaces the text of a cell (the current row is the dataset's).
+    std::function<std::string(const db::Field& field)> OnGetText;
+    std::intptr_t Tag = 0;
+    TBitmap HeaderGlyph;  // a picture in the title (a check mark for a tick-all column)
+    TSummaryKind Summary = skNone;
+    std::string SummaryFormat;  // mask for the footer value; the column's DisplayFormat when empty
+    std::string TitleCaption() const { return Title.empty() ? FieldName : Title; }
+};
+
+enum TGridOption : std::uint16_t {
+    dgEditing = 1, dgTitles = 2, dgIndicator = 4, dgColLines = 8, dgRowLines = 16,
+    dgRowSelect = 32, dgAlwaysShowSelection = 64, dgConfirmDelete = 128
+};
+using TGridOptions = std::uint16_t;
+
+class TDBGrid : public TWinControl {
+public:
+    explicit TDBGrid(TComponent* AOwner);
+    ~TDBGrid() override;
+    TDataSource* DataSource() const { return link_.DataSource(); }
+    void SetDataSource(TDataSource* s);
+
+    // ---- columns; without any, one per field of the dataset
+    int ColumnCount() const;
+    TColumn& Columns(int i);
+    const TColumn& Columns(int i) const;
+    TColumn& AddColumn(std::string fieldName, std::string title = {}, int width = 64);
+    void ClearColumns();
+    // Changes the order of the columns (the user dragged a title).
+    void MoveColumn(int from, int to);
+    // After changing a column's members.
+    void ColumnsChanged() { InvalidateRows(); Changed(Prop::Items); }
+
+    TGridOptions Options() const { return options_; }
+    void SetOptions(TGridOptions o) { options_ = o; Changed(Prop::Style); }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool v) { readOnly_ = v; Changed(Prop::ReadOnly); }
+    bool FooterVisible() const { return footerVisible_; }
+    void SetFooterVisible(bool v) { footerVisible_ = v; Changed(Prop::Style); }
+    // The column's total over the rows shown ("" without a summary).
+    std::string FooterText(int col) const;
+    // Whether the user may edit this cell (grid, column and data source allowing).
+    bool CanEditCell(int col) const;
+    // The user typed a cell's new text: the row becomes current, the dataset goes
+    // into edit state and the field takes the text (raising its conversion error).
+    // False when the cell cannot be edited.
+    bool UserEditCell(int row, int col, std::string_view text);
+
+    // ---- the rows as shown (0-based); the current row is the dataset's.
+    int RowCount() const;
+    std::string CellText(int row, int col) const;
+    int Row() const;  // -1 when empty
+    // The user moved to a row: the dataset follows (and scrolls its events).
+    void SetRow(int row);
+    int SelectedIndex() const { return selectedCol_; }
+    void SetSelectedIndex(int c) { selectedCol_ = c; Changed(Prop::ItemIndex); }
+
+    void KeyDown(Word& key, TShiftState shift) override;
+    bool WantsKey(Word key) const override;
+    std::function<void(TColumn& Column)> OnCellClick, OnTitleClick;
+    // A cell clicked by the user: moves the row, then OnCellClick.
+    void UserCellClick(int row, int col);
+    void UserTitleClick(int col);
+
+private:
+    struct Link : TDataLink {
+        TDBGrid* grid = nullptr;
+        void ActiveChanged() override { grid->InvalidateRows(); grid->Changed(Prop::Data); }
+        void DataSetChanged() override { grid->InvalidateRows(); grid->Changed(Prop::Data); }
+        void DataSetScrolled() override { grid->ScrolledRow(); }
+        void EditingChanged() override { grid->InvalidateRows(); grid->Changed(Prop::Data); }
+    };
+    friend struct Link;
+    void InvalidateRows() { rowsValid_ = false; }
+    void ScrolledRow();
+    void BuildRows() const;
+    std::string FieldText(const db::Field& f, const TColumn& c) const;
+    const std::vector<TColumn>& EffectiveColumns() const;
+
+    Link link_;
+    std::vector<TColumn> columns_;
+    mutable std::vector<TColumn> autoColumns_;
+    mutable std::vector<std::vector<std::string>> rows_;
+    mutable bool rowsValid_ = false;
+    TGridOptions options_ = dgEditing | dgTitles | dgIndicator | dgColLines | dgRowLines;
+    bool readOnly_ = false;
+    bool footerVisible_ = false;
+    int selectedCol_ = 0;
+    int lastRow_ = -1;
+
+};
+
+// A combo that edits a key field (DataSource/DataField) by choosing among the
+// rows of a list dataset (ListSource), showing ListField and storing KeyField.
+class TDBLookupComboBox : public TWinControl {
+public:
+    explicit TDBLookupComboBox(TComponent* AOwner);
+    ~TDBLookupComboBox() override;
+    void SetDataSource(TDataSource* s) { dataLink_.SetDataSource(s); }
+    void SetDataField(std::string_view f) { dataLink_.SetFieldName(f); }
+    void SetListSource(TDataSource* s);
+    TDataSource* ListSource() const { return listLink_.DataSource(); }
+    void SetKeyField(std::string_view f) { keyField_ = std::string(f); ReloadList(); }
+    void SetListField(std::string_view f) { listField_ = std::string(f); ReloadList(); }
+    const std::string& KeyField() const { return keyField_; }
+    const std::string& ListField() const { return listField_; }
+
+    // The list as shown, and the index of the current key (-1 when none matches).
+    const std::vector<std::string>& ListItems() const { return listTexts_; }
+    int ItemIndex() const;
+    const db::Value& KeyValue() const { return keyValue_; }
+    // Programmatic: sets the key (and the bound field when editing).
+    void SetKeyValue(const db::Value& v);
+    // The user picked a row of the list: writes the key into the field, OnChange.
+    void UserSelect(int index);
+    TNotifyEvent OnChange, OnCloseUp;
+
+
+private:
+    struct ListLink : TDataLink {
+        TDBLookupComboBox* owner = nullptr;
+        void ActiveChanged() override { owner->ReloadList(); }
+        void DataSetChanged() override { owner->ReloadList(); }
+    };
+    void ReloadList();
+    void LoadFromField();
+    TFieldDataLink dataLink_;
+    ListLink listLink_;
+    std::string keyField_, listField_;
+    std::vector<db::Value> listKeys_;
+    std::vector<std::string> listTexts_;
+    db::Value keyValue_;
+};
+
+// ---- tree list: rows with columns, arranged as a tree.
+
+class TTreeListNode {
+public:
+    std::vector<std::string> Texts;  // one per column
+    std::intptr_t Data = 0;
+    db::Value Key;                   // the key when loaded from a dataset
+    bool Expanded = false;
+    TTreeListNode* Parent() const { return parent_; }
+    int Count() const { return static_cast<int>(children_.size()); }
+    TTreeListNode* Items(int i) const { return children_.at(static_cast<std::size_t>(i)).get(); }
+    int Level() const;
+    const std::string& Text(int col = 0) const;
+
+private:
+    friend class TTreeList;
+    TTreeListNode* parent_ = nullptr;
+    std::vector<std::unique_ptr<TTreeListNode>> children_;
+};
+
+struct TTreeListColumn {
+    std::string Caption;
+    int Width = 100;
+    bool Visible = true;
+};
+
+class TTreeList : public TWinControl {
+public:
+    explicit TTreeList(TComponent* AOwner);
+    ~TTreeList() override;
+    std::vector<TTreeListColumn>& Columns() { return columns_; }
+    void ColumnsChanged() { Changed(Prop::Items); }
+    TTreeListNode& Root() { return root_; }
+    TTreeListNode* Add(TTreeListNode* parent, std::vector<std::string> texts, std::intptr_t data = 0);
+    void Delete(TTreeListNode* node);
+    void Clear();
+    int Count() const;  // every node
+    TTreeListNode* FocusedNode() const { return focused_; }
+    // Fires OnFocusedNodeChanged when the node changes.
+    void SetFocusedNode(TTreeListNode* n);
+    void SetExpanded(TTreeListNode* n, bool v);
+    void FullExpand();
+    // Builds the tree from a dataset: keyField identifies a row, parentField names
+    // its parent's key (NULL or unknown: a top node); texts from fields. A row
+    // whose parent chain loops is put at the top and reported through the
+    // returned count of such rows.
+    int LoadFromDataset(db::Dataset& ds, std::string_view keyField, std::string_view parentField,
+                        const std::vector<std::string>& textFields);
+    // Visits nodes depth first (parent before children).
+    void ForEach(const std::function<void(TTreeListNode&)>& f);
+    void KeyDown(Word& key, TShiftState shift) override;
+    bool WantsKey(Word key) const override;
+    std::function<void(TObject* Sender, TTreeListNode* Prev, TTreeListNode* Focused)> OnFocusedNodeChanged;
+    std::function<void(TObject* Sender, TTreeListNode* Node)> OnExpanded, OnCollapsed;
+
+private:
+    std::vector<TTreeListNode*> VisibleNodes();
+    std::vector<TTreeListColumn> columns_;
+    TTreeListNode root_;
+    TTreeListNode* focused_ = nullptr;
+};
+
+}  // namespace zel::ui

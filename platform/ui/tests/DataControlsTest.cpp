@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Currency.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Forms.h"
+
+using namespace zel::ui;
+namespace db = zel::db;
+
+namespace {
+
+db::Dataset Customers() {
+    db::Dataset ds({{"ID", db::FieldType::Integer},
+                    {"NOME", db::FieldType::String, 40},
+                    {"FIDO", db::FieldType::Numeric, 0, 2},
+                    {"ID_ZONA", db::FieldType::Integer}});
+    ds.LoadRow({1, "Rossi", zel::Currency::Parse("1500.5"), 10});
+    ds.LoadRow({2, "Bianchi", db::Value{}, 20});
+    ds.LoadRow({3, "Verdi", zel::Currency::Parse("20"), db::Value{}});
+    ds.First();
+    return ds;
+}
+
+struct DataControls : ::testing::Test {
+    TApplication app;
+    db::Dataset ds = Customers();
+    Owned<TForm> form{CreateForm<TForm>(nullptr)};
+    TDataSource* src = new TDataSource(form.get());
+    template <class T>
+    T* Add() {
+        auto* c = new T(form.get());
+        c->SetParent(form.get());
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST_F(DataControls, GridShowsTheRowsAndFollowsTheDataset) {
+    int scrolls = 0;
+    ds.AfterScroll = [&](db::Dataset&) { ++scrolls; };  // the form's own handler, set before binding
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    EXPECT_EQ(grid->ColumnCount(), 4) << "no columns: one per field";
+    grid->AddColumn("NOME", "Ragione sociale", 150);
+    grid->AddColumn("FIDO", "Fido").DisplayFormat = "#,##0.00";
+    grid->Columns(1).OnGetText = nullptr;
+    ASSERT_EQ(grid->ColumnCount(), 2);
+    EXPECT_EQ(grid->Columns(0).TitleCaption(), "Ragione sociale");
+    ASSERT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->CellText(0, 0), "Rossi");
+    EXPECT_EQ(grid->CellText(0, 1), "1.500,50");
+    EXPECT_EQ(grid->CellText(1, 1), "") << "NULL shows empty";
+    EXPECT_EQ(grid->Row(), 0);
+    EXPECT_EQ(scrolls, 0) << "reading the rows does not scroll the form's dataset";
+
+    grid->UserCellClick(2, 0);
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(scrolls, 1);
+    form->Show();
+    grid->SetFocus();
+    form->PressKey(VK_UP);
+    EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Bianchi");
+    ds.First();
+    EXPECT_EQ(grid->Row(), 0);
+    EXPECT_EQ(scrolls, 3);
+
+    // An edit shows in the current row at once and in the picture after the post.
+    ds.Edit();
+    ds.FieldByName("NOME").SetValue("Rossi & C.");
+    EXPECT_EQ(grid->CellText(0, 0), "Rossi & C.");
+    ds.Post();
+    EXPECT_EQ(grid->CellText(0, 0), "Rossi & C.");
+    ds.AppendRecord({4, "Neri"});
+    EXPECT_EQ(grid->RowCount(), 4);
+    EXPECT_EQ(grid->CellText(3, 0), "Neri");
+    EXPECT_EQ(grid->Row(), 3);
+}
+
+TEST_F(DataControls, DataEditPutsTheDatasetInEditAndWritesBeforePost) {
+    src->SetDataSet(&ds);
+    auto* nome = Add<TDBEdit>();
+    nome->SetDataSource(src);
+    nome->SetDataField("NOME");
+    auto* fido = Add<TDBEdit>();
+    fido->SetDataSource(src);
+    fido->SetDataField("FIDO");
+    auto* other = Add<TEdit>();
+    form->Show();
+    EXPECT_EQ(nome->Text(), "Rossi");
+    EXPECT_EQ(fido->Text(), "1500,5");
+
+    nome->SetFocus();
+    form->TypeText("!");
+    EXPECT_EQ(ds.State(), db::DataSetState::Edit) << "typing starts the edit";
+    EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Rossi") << "written on exit or post";
+    other->SetFocus();
+    EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Rossi!");
+
+    fido->SetFocus();
+    fido->UserSetText("2000,25");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("FIDO").AsCurrency(), zel::Currency::Parse("2000.25"));
+    ds.Next();
+    EXPECT_EQ(nome->Text(), "Bianchi");
+    EXPECT_EQ(fido->Text(), "");
+
+    // A source that may not start edits keeps the field's text.
+    src->SetAutoEdit(false);
+    fido->UserSetText("99");
+    EXPECT_EQ(fido->Text(), "");
+    EXPECT_EQ(ds.State(), db::DataSetState::Browse);
+
+    // The dataset detached: the controls go blank and stay safe.
+    src->SetDataSet(nullptr);
+    EXPECT_EQ(nome->Text(), "");
+}
+
+TEST_F(DataControls, LookupComboStoresTheKeyOfTheChosenRow) {
+    db::Dataset zone({{"ID", db::FieldType::Integer}, {"DESCR", db::FieldType::String}});
+    zone.LoadRow({10, "Nord"});
+    zone.LoadRow({20, "Sud"});
+    zone.First();
+    auto* zoneSrc = new TDataSource(form.get());
+    zoneSrc->SetDataSet(&zone);
+    src->SetDataSet(&ds);
+    auto* combo = Add<TDBLookupComboBox>();
+    combo->SetListSource(zoneSrc);
+    combo->SetKeyField("ID");
+    combo->SetListField("DESCR");
+    combo->SetDataSource(src);
+    combo->SetDataField("ID_ZONA");
+    EXPECT_EQ(combo->ListItems(), (std::vector<std::string>{"Nord", "Sud"}));
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(combo->Text(), "Nord");
+    int changes = 0;
+    combo->OnChange = [&](TObject*) { ++changes; };
+    combo->UserSelect(1);
+    EXPECT_EQ(ds.State(), db::DataSetState::Edit);
+    EXPECT_EQ(ds.FieldByName("ID_ZONA").AsInteger(), 20);
+    EXPECT_EQ(changes, 1);
+    ds.Post();
+    ds.Last();
+    EXPECT_EQ(combo->ItemIndex(), -1) << "NULL key: nothing chosen";
+    EXPECT_EQ(zone.RecNo(), 1) << "the list dataset keeps its place";
+}
+
+TEST_F(DataControls, TreeListBuildsFromParentKeysAndBreaksLoops) {
+    db::Dataset cat({{"ID", db::FieldType::Integer}, {"ID_PADRE", db::FieldType::Integer}, {"DESCR", db::FieldType::String}});
+    cat.LoadRow({1, db::Value{}, "Alimentari"});
+    cat.LoadRow({2, 1, "Pasta"});
+    cat.LoadRow({3, 2, "Lunga"});
+    cat.LoadRow({4, 99, "Orfana"});  // unknown parent: a top node
+    cat.LoadRow({5, 6, "Anello A"});  // 5 -> 6 -> 5
+    cat.LoadRow({6, 5, "Anello B"});
+    cat.First();
+    auto* tree = Add<TTreeList>();
+    tree->Columns().push_back({"Categoria", 200, true});
+    EXPECT_EQ(tree->LoadFromDataset(cat, "ID", "ID_PADRE", {"DESCR"}), 1);
+    EXPECT_EQ(tree->Count(), 6);
+    TTreeListNode& root = tree->Root();
+    ASSERT_EQ(root.Count(), 3);
+    EXPECT_EQ(root.Items(0)->Text(), "Alimentari");
+    EXPECT_EQ(root.Items(0)->Items(0)->Items(0)->Text(), "Lunga");
+    EXPECT_EQ(root.Items(0)->Items(0)->Items(0)->Level(), 2);
+    EXPECT_EQ(root.Items(1)->Text(), "Orfana");
+    EXPECT_EQ(root.Items(2)->Text(), "Anello A");
+    EXPECT_EQ(root.Items(2)->Items(0)->Text(), "Anello B");
+
+    std::vector<std::string> focus;
+    tree->OnFocusedNodeChanged = [&](TObject*, TTreeListNode*, TTreeListNode* n) { focus.push_back(n ? n->Text() : "-"); };
+    tree->SetFocusedNode(root.Items(0)->Items(0)->Items(0));
+    EXPECT_TRUE(root.Items(0)->Expanded) << "focusing a node opens its parents";
+    form->Show();
+    tree->SetFocus();
+    form->PressKey(VK_LEFT);
+    form->PressKey(VK_UP);
+    EXPECT_EQ(focus, (std::vector<std::string>{"Lunga", "Pasta", "Alimentari"}));
+    tree->Delete(root.Items(0));
+    EXPECT_EQ(tree->FocusedNode(), nullptr);
+    EXPECT_EQ(tree->Count(), 3);
+}
+
+TEST_F(DataControls, GridEditsCellsAndTotalsTheFooter) {
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("NOME", "Nome");
+    TColumn& fido = grid->AddColumn("FIDO", "Fido");
+    fido.DisplayFormat = "#,##0.00";
+    fido.Summary = skSum;
+    grid->AddColumn("ID", "Codice").Summary = skCount;
+    grid->Columns(2).ReadOnly = true;
+    EXPECT_EQ(grid->FooterText(1), "1.520,50") << "NULL skipped";
+    EXPECT_EQ(grid->FooterText(2), "3");
+    EXPECT_EQ(grid->FooterText(0), "");
+
+    EXPECT_FALSE(grid->UserEditCell(1, 2, "9")) << "read-only column";
+    EXPECT_TRUE(grid->UserEditCell(1, 1, "100"));
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.State(), db::DataSetState::Edit);
+    EXPECT_EQ(grid->CellText(1, 1), "100,00");
+    EXPECT_THROW(grid->UserEditCell(1, 1, "cento"), db::DbError) << "the field's conversion error";
+    grid->SetRow(0);  // moving posts, as the old grids did
+    EXPECT_EQ(ds.State(), db::DataSetState::Browse);
+    EXPECT_EQ(grid->FooterText(1), "1.620,50");
+    grid->SetReadOnly(true);
+    EXPECT_FALSE(grid->UserEditCell(0, 0, "x"));
+
+    grid->MoveColumn(2, 0);
+    EXPECT_EQ(grid->Columns(0).FieldName, "ID");
+    EXPECT_EQ(grid->CellText(0, 0), "1");
+}
+
+TEST_F(DataControls, DisabledControlsHearOnlyTheEnd) {
+    src->SetDataSet(&ds);
+    auto* nome = Add<TDBEdit>();
+    nome->SetDataSource(src);
+    nome->SetDataField("NOME");
+    int changes = 0;
+    nome->OnChange = [&](TObject*) { ++changes; };
+    src->DisableControls();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ds.Edit();
+        ds.FieldByName("NOME").SetValue(ds.FieldByName("NOME").AsString() + "*");
+        ds.Post();
+    }
+    ds.First();
+    EXPECT_EQ(changes, 0);
+    src->EnableControls();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(nome->Text(), "Rossi*");
+}
