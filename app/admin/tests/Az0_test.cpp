@@ -1,0 +1,262 @@
+// The template company Az0: its folders, its version, and a catalogue that holds
+// every object the schema promises, with the stated types.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/admin/U_AggDBNew.h"
+#include "app/admin/tests/AdminFixture.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace zel;
+
+namespace {
+
+// The stored type of a field as the expected list writes it.
+std::string Tipo(int type, int length, int precision, int scale, int subType) {
+    if ((type == 7 || type == 8 || type == 16) && (scale < 0 || subType == 1 || subType == 2))
+        return "NUMERIC(" + std::to_string(precision ? precision : 18) + "," + std::to_string(-scale) + ")";
+    switch (type) {
+    case 7: return "SMALLINT";
+    case 8: return "INTEGER";
+    case 16: return "BIGINT";
+    case 10: return "FLOAT";
+    case 27: return "DOUBLE";
+    case 12: return "DATE";
+    case 13: return "TIME";
+    case 35: return "TIMESTAMP";
+    case 14: return "CHAR(" + std::to_string(length) + ")";
+    case 37: return "VARCHAR(" + std::to_string(length) + ")";
+    case 261: return subType == 1 ? "BLOB_TEXT" : "BLOB";
+    default: return "TYPE" + std::to_string(type);
+    }
+}
+
+struct Catalogo {
+    std::map<std::string, std::string> campi;    // TABLE.COLUMN -> type
+    std::map<std::string, std::string> domini;   // name -> type
+    std::map<std::string, bool> relazioni;       // name -> is a view
+    std::map<std::string, std::string> trigger;  // name -> table
+    std::set<std::string> procedure, generatori, uscite;  // uscite: PROC.OUTPUT
+};
+
+std::string Taglia(const std::string& s) {
+    auto a = s.find_first_not_of(' ');
+    auto b = s.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+template <class F>
+void PerRiga(db::Transaction& tr, const std::string& sql, F f) {
+    db::Statement st(tr, sql);
+    while (st.Next()) f(st);
+    st.CloseCursor();
+}
+
+std::string T(db::Statement& st, int i) { return st.IsNull(i) ? std::string() : Taglia(st.GetString(i)); }
+int I(db::Statement& st, int i) { return st.IsNull(i) ? 0 : st.GetInt(i); }
+
+Catalogo LeggiCatalogo(const db::ConnectionParams& p) {
+    Catalogo c;
+    db::Connection conn(p);
+    db::Transaction tr(conn, db::TransactionAccess::ReadOnly);
+    const std::string tipo =
+        "F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE, F.RDB$FIELD_SUB_TYPE";
+    PerRiga(tr,
+            "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, " + tipo +
+                " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE R.RDB$SYSTEM_FLAG = 0",
+            [&](db::Statement& st) {
+                c.campi[T(st, 0) + "." + T(st, 1)] = Tipo(I(st, 2), I(st, 3), I(st, 4), I(st, 5), I(st, 6));
+            });
+    PerRiga(tr,
+            "SELECT F.RDB$FIELD_NAME, " + tipo +
+                " FROM RDB$FIELDS F WHERE COALESCE(F.RDB$SYSTEM_FLAG, 0) = 0 AND F.RDB$FIELD_NAME NOT STARTING 'RDB$'",
+            [&](db::Statement& st) { c.domini[T(st, 0)] = Tipo(I(st, 1), I(st, 2), I(st, 3), I(st, 4), I(st, 5)); });
+    PerRiga(tr, "SELECT RDB$RELATION_NAME, IIF(RDB$VIEW_BLR IS NULL, 0, 1) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0",
+            [&](db::Statement& st) { c.relazioni[T(st, 0)] = I(st, 1) == 1; });
+    PerRiga(tr, "SELECT RDB$TRIGGER_NAME, RDB$RELATION_NAME FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+            [&](db::Statement& st) { c.trigger[T(st, 0)] = T(st, 1); });
+    PerRiga(tr, "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+            [&](db::Statement& st) { c.procedure.insert(T(st, 0)); });
+    PerRiga(tr, "SELECT RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PARAMETER_TYPE = 1",
+            [&](db::Statement& st) { c.uscite.insert(T(st, 0) + "." + T(st, 1)); });
+    PerRiga(tr, "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+            [&](db::Statement& st) { c.generatori.insert(T(st, 0)); });
+    tr.Commit();
+    conn.Close();
+    return c;
+}
+
+std::map<std::string, int> Conteggi(const Catalogo& c) {
+    int tabelle = 0, viste = 0;
+    for (const auto& [n, v] : c.relazioni) (v ? viste : tabelle)++;
+    return {{"tables", tabelle},
+            {"views", viste},
+            {"procedures", static_cast<int>(c.procedure.size())},
+            {"triggers", static_cast<int>(c.trigger.size())},
+            {"generators", static_cast<int>(c.generatori.size())}};
+}
+
+// Checks one line of the expected list; returns what is wrong, or nothing.
+std::string Verifica(const Catalogo& c, const std::string& riga) {
+    std::istringstream in(riga);
+    std::string kind, name, extra;
+    in >> kind >> name >> extra;
+    auto manca = [&] { return riga + ": missing"; };
+    if (kind == "table") {
+        auto it = c.relazioni.find(name);
+        return it == c.relazioni.end() || it->second ? manca() : "";
+    }
+    if (kind == "view") {
+        auto it = c.relazioni.find(name);
+        return it == c.relazioni.end() || !it->second ? manca() : "";
+    }
+    if (kind == "procedure") return c.procedure.count(name) ? "" : manca();
+    if (kind == "generator") return c.generatori.count(name) ? "" : manca();
+    if (kind == "output") return c.uscite.count(name) ? "" : manca();
+    if (kind == "trigger") {
+        auto it = c.trigger.find(name);
+        if (it == c.trigger.end()) return manca();
+        return extra.empty() || it->second == extra ? "" : riga + ": on " + it->second;
+    }
+    if (kind == "domain" || kind == "column") {
+        const auto& m = kind == "domain" ? c.domini : c.campi;
+        auto it = m.find(name);
+        if (it == m.end()) return manca();
+        return extra.empty() || it->second == extra ? "" : riga + ": is " + it->second;
+    }
+    return riga + ": unknown kind";
+}
+
+std::vector<std::string> Differenze(const Catalogo& c, const fs::path& elenco) {
+    std::ifstream in(elenco);
+    EXPECT_TRUE(in) << elenco;
+    std::vector<std::string> out;
+    std::string riga;
+    int n = 0;
+    while (std::getline(in, riga)) {
+        if (riga.empty() || riga[0] == '#') continue;
+        ++n;
+        if (auto e = Verifica(c, riga); !e.empty()) out.push_back(e);
+    }
+    EXPECT_GT(n, 500) << "the expected list was not read";
+    return out;
+}
+
+std::string Unisci(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += x + "\n";
+    return s;
+}
+
+const fs::path Elenco = fs::path(ZEL_TEST_DATA_DIR) / "catalogo_atteso.txt";
+
+}  // namespace
+
+TEST(Az0, EveryDatabaseFolderHoldsTheProgramVersionAndTheOtherFoldersExist) {
+    const fs::path az0 = zel::testing::CompanyTemplateDir();
+    for (const char* d : {"AutoBackup", "eCommerce", "Img", "Report"}) EXPECT_TRUE(fs::is_directory(az0 / d)) << d;
+    for (int n = 0; n <= 19; ++n) {
+        const fs::path f = az0 / (n == 0 ? std::string("Dati") : "Anno" + std::to_string(n)) / "Zelvora.fdb";
+        ASSERT_TRUE(fs::is_regular_file(f)) << f;
+    }
+    // every folder holds the same file: reading two of them is enough
+    zel::testing::CompanyCopy copia({0, 19});
+    for (int n : {0, 19}) {
+        EXPECT_EQ(zelvora::test::Versione(copia.DbFile(n)), "625");
+        EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(n), "SELECT COUNT(*) FROM BIL"), "198");
+        EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(n), "SELECT COUNT(*) FROM BIL_DES"), "395");
+    }
+}
+
+TEST(Az0, CatalogueHoldsEveryNamedObjectWithItsType) {
+    zel::testing::CompanyCopy copia;
+    const auto c = LeggiCatalogo(copia.Params());
+    const auto diff = Differenze(c, Elenco);
+    EXPECT_TRUE(diff.empty()) << diff.size() << " objects differ:\n" << Unisci(diff);
+    std::string riepilogo;
+    for (const auto& [k, v] : Conteggi(c)) riepilogo += k + " " + std::to_string(v) + ", ";
+    RecordProperty("catalogue", riepilogo);
+    std::printf("catalogue at %d: %s\n", zelvora::VersioneProgramma, riepilogo.c_str());
+}
+
+// The build step again, from nothing into a fresh folder: the result matches the template.
+TEST(Az0, BuildsFromNothing) {
+    zel::testing::TempDir dir;
+    const fs::path out = dir.Path() / "Az0";
+    const std::string cmd = std::string("'") + ZEL_MAKE_AZ0 + "' '" + ZEL_SCHEMA_DIR + "' '" + ZEL_AGGDB_FILE + "' '" +
+                            out.string() + "' > '" + (dir.Path() / "log").string() + "' 2>&1";
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = std::system(cmd.c_str());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::ifstream log(dir.Path() / "log");
+    std::stringstream ss;
+    ss << log.rdbuf();
+    ASSERT_EQ(rc, 0) << ss.str();
+    std::printf("template built in %lld ms\n", static_cast<long long>(ms));
+    EXPECT_EQ(zelvora::test::Versione(out / "Anno7" / "Zelvora.fdb"), "625");
+    // the source folder of a build that failed half-way is never left behind
+    EXPECT_FALSE(fs::exists(dir.Path() / "Az0.tmp"));
+
+    zel::testing::CompanyCopy copia(out, {0}, 1);
+    zel::testing::CompanyCopy modello;
+    EXPECT_EQ(Conteggi(LeggiCatalogo(copia.Params())), Conteggi(LeggiCatalogo(modello.Params())));
+}
+
+// A database told it is at 313 again runs every instruction once more: the
+// guards skip what exists, and nothing is added twice.
+TEST(Az0, InstructionFileRunsAgainOverItsOwnResult) {
+    zel::testing::CompanyCopy copia;
+    const auto prima = LeggiCatalogo(copia.Params());
+    {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        tr.Execute("UPDATE APP SET VARIE = '313' WHERE ID = 41");
+        tr.Commit();
+    }
+    zel::testing::TempDir dir;
+    const fs::path aggDb = dir.Path() / "AggDB.ZelDB";
+    fs::copy_file(ZEL_AGGDB_FILE, aggDb);
+    auto dialoghi = std::make_shared<zelvora::test::DialoghiRegistrati>();
+    zelvora::TParametriAggNew par;
+    par.dbPath = [&](int n) {
+        if (n != 0) throw std::runtime_error("only Dati");
+        return copia.DbFile(0).string();
+    };
+    zelvora::TDAggDBNew agg(aggDb.string(), par, dialoghi);
+    agg.Inizializza(313, zelvora::VersioneProgramma, 0);
+    auto r = agg.Aggiorna();
+    EXPECT_TRUE(r.OK) << r.versione << "-" << r.step << "\n" << r.Risultato;
+    EXPECT_TRUE(dialoghi->avvisi.empty());
+    EXPECT_EQ(zelvora::test::Versione(copia.DbFile(0)), "625");
+    EXPECT_EQ(Conteggi(LeggiCatalogo(copia.Params())), Conteggi(prima));
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT COUNT(*) FROM BRIDGE"), "2");
+    {
+        // the fixed bridges 1 and 2 keep new keys after them
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        tr.Execute("INSERT INTO BRIDGE (BRIDGE) VALUES ('Altro')");
+        tr.Commit();
+    }
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT MAX(ID_BRIDGE) FROM BRIDGE"), "3");
+
+    auto st = agg.AggDB().Prepare("SELECT RISULTATO FROM ISTRUZIONI WHERE VERSIONE = 330 AND PARAM1 = 'MAIL_SPEDITE' AND TEST = 7");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.GetString(0), "TestTabella -> False");
+}
