@@ -119,10 +119,14 @@ Dataset::Dataset(FieldDefs defs) : defs_(std::move(defs)), state_(DataSetState::
 
 Dataset::Dataset(Dataset&& o) noexcept { MoveFrom(o); }
 
-Dataset& Dataset::operator=(Dataset&& o) noexcept {
+Dataset& Dataset::operator=(Dataset&& o) {
     if (this != &o) {
         Unlink();
         MoveFrom(o);
+        // New contents for whoever shows this dataset (a query run again).
+        NotifyState();
+        NotifyScrolled();
+        NotifyData(-1);
     }
     return *this;
 }
@@ -169,7 +173,48 @@ void Dataset::MoveFrom(Dataset& o) noexcept {
     for (auto* d : details_) d->master_ = this;
 }
 
-Dataset::~Dataset() { Unlink(); }
+Dataset::~Dataset() {
+    Unlink();
+    auto listeners = std::move(listeners_);
+    listeners_.clear();
+    for (auto* l : listeners)
+        if (l) l->DatasetDestroyed(*this);
+}
+
+// ------------------------------------------------------------------ listeners
+
+void Dataset::AddListener(IDatasetListener* listener) {
+    if (!listener) throw Usage("AddListener needs a listener");
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+}
+
+void Dataset::RemoveListener(IDatasetListener* listener) noexcept {
+    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it == listeners_.end()) return;
+    // While notifying, the slot is only emptied so the loop's positions hold.
+    if (notifying_ > 0) *it = nullptr;
+    else listeners_.erase(it);
+}
+
+template <class F>
+void Dataset::Notify(F&& call) {
+    if (listeners_.empty()) return;
+    struct Depth {
+        Dataset& ds;
+        explicit Depth(Dataset& d) : ds(d) { ++ds.notifying_; }
+        ~Depth() {
+            if (--ds.notifying_ == 0) std::erase(ds.listeners_, nullptr);
+        }
+    } depth{*this};
+    // Those added meanwhile wait for the next change.
+    const std::size_t n = listeners_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (IDatasetListener* l = listeners_[i]) call(*l);
+}
+
+void Dataset::NotifyScrolled() { Notify([this](IDatasetListener& l) { l.DatasetScrolled(*this); }); }
+void Dataset::NotifyState() { Notify([this](IDatasetListener& l) { l.DatasetStateChanged(*this); }); }
+void Dataset::NotifyData(int field) { Notify([this, field](IDatasetListener& l) { l.DatasetDataChanged(*this, field); }); }
 
 void Dataset::Unlink() noexcept {
     if (master_) {
@@ -229,6 +274,7 @@ std::vector<int> Dataset::ParseFields(std::string_view fields) const {
 
 void Dataset::LoadRow(std::vector<Value> values) {
     if (state_ == DataSetState::Inactive) throw Usage("dataset has no fields");
+    CheckNotReading();
     if (values.size() != defs_.size())
         throw Usage(fmt::format("row of {} values for a dataset of {} fields", values.size(), defs_.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -237,15 +283,21 @@ void Dataset::LoadRow(std::vector<Value> values) {
     rows_.push_back(Row{std::move(values), nullptr, UpdateStatus::Unmodified});
     bool wasEmpty = view_.empty();
     if (Passes(rows_.size() - 1)) view_.push_back(rows_.size() - 1);
-    if (wasEmpty && !view_.empty()) {
+    const bool first = wasEmpty && !view_.empty();
+    if (first) {
         cur_ = 0;
         bof_ = true;
         eof_ = false;
+    }
+    NotifyData(-1);
+    if (first) {
+        NotifyScrolled();
         NotifyDetails();
     }
 }
 
 void Dataset::EmptyDataSet() {
+    CheckNotReading();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
     rows_.clear();
     view_.clear();
@@ -253,6 +305,8 @@ void Dataset::EmptyDataSet() {
     cur_ = 0;
     bof_ = true;
     eof_ = false;
+    NotifyScrolled();
+    NotifyData(-1);
     NotifyDetails();
 }
 
@@ -267,10 +321,34 @@ const std::vector<Value>* Dataset::ActiveValues() const {
     return r ? &r->values : nullptr;
 }
 
+Dataset::RowScope::RowScope(const Dataset& ds, int recNo) : ds_(ds), saved_(ds.evalRow_) {
+    if (recNo < 1 || recNo > ds.RecordCount())
+        throw Usage(fmt::format("record number {} out of range 1..{}", recNo, ds.RecordCount()));
+    ds.evalRow_ = &ds.rows_[ds.view_[static_cast<std::size_t>(recNo - 1)]].values;
+}
+
+const Value& Dataset::RowValue(int recNo, int field) const {
+    if (field < 0 || field >= FieldCount()) throw Usage(fmt::format("field index {} out of range", field));
+    if (recNo < 1 || recNo > RecordCount())
+        throw Usage(fmt::format("record number {} out of range 1..{}", recNo, RecordCount()));
+    return rows_[view_[static_cast<std::size_t>(recNo - 1)]].values[static_cast<std::size_t>(field)];
+}
+
+const Value& Dataset::RowValue(int recNo, std::string_view field) const {
+    int f = FindField(field);
+    if (f < 0) throw Usage(fmt::format("Field '{}' not found", field));
+    return RowValue(recNo, f);
+}
+
 // ------------------------------------------------------------------ cursor
+
+void Dataset::CheckNotReading() const {
+    if (evalRow_) throw Usage("the dataset cannot change while a filter or ReadRow reads its rows");
+}
 
 void Dataset::CheckBrowseMode() {
     if (state_ == DataSetState::Inactive) throw Usage("dataset is not open");
+    CheckNotReading();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Post();
 }
 
@@ -280,6 +358,7 @@ void Dataset::MoveTo(std::size_t pos, bool bof, bool eof) {
     bof_ = bof;
     eof_ = eof;
     Fire(AfterScroll);
+    NotifyScrolled();
     NotifyDetails();
 }
 
@@ -377,6 +456,7 @@ void Dataset::SetFieldValue(int index, Value v) {
     buf_[index] = std::move(v);
     modified_ = true;
     if (onChange_[index]) onChange_[index](Field(this, index));
+    NotifyData(index);
     for (auto* det : details_)
         if (std::find(det->masterFields_.begin(), det->masterFields_.end(), index) != det->masterFields_.end())
             det->MasterChanged();
@@ -394,6 +474,7 @@ void Dataset::Edit() {
     state_ = DataSetState::Edit;
     modified_ = false;
     Fire(AfterEdit);
+    NotifyState();
 }
 
 void Dataset::Insert() { BeginNew(false); }
@@ -421,12 +502,18 @@ void Dataset::BeginNew(bool append) {
     modified_ = false;
     Fire(AfterInsert);
     Fire(AfterScroll);
+    NotifyState();
+    NotifyScrolled();
     NotifyDetails();
 }
 
 void Dataset::Post() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    CheckNotReading();
+    Notify([this](IDatasetListener& l) { l.DatasetUpdatingRecord(*this); });
     Fire(BeforePost);
+    // A handler that cancelled or posted the record itself leaves nothing to post.
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
     for (std::size_t i = 0; i < defs_.size(); ++i)
         if (defs_[i].required && buf_[i].IsNull()) throw Usage(fmt::format("Field '{}' must have a value", defs_[i].name));
     if (state_ == DataSetState::Insert) {
@@ -460,11 +547,14 @@ void Dataset::Post() {
     buf_.clear();
     modified_ = false;
     Fire(AfterPost);
+    NotifyState();
+    NotifyData(-1);
     NotifyDetails();
 }
 
 void Dataset::Cancel() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    CheckNotReading();
     Fire(BeforeCancel);
     bool wasInsert = state_ == DataSetState::Insert;
     state_ = DataSetState::Browse;
@@ -472,11 +562,15 @@ void Dataset::Cancel() {
     modified_ = false;
     Fire(AfterCancel);
     if (wasInsert) Fire(AfterScroll);
+    NotifyState();
+    if (wasInsert) NotifyScrolled();
+    NotifyData(-1);
     NotifyDetails();
 }
 
 void Dataset::Delete() {
     if (state_ == DataSetState::Inactive) throw Usage("dataset is not open");
+    CheckNotReading();
     if (state_ == DataSetState::Insert) {
         Cancel();
         return;
@@ -484,7 +578,8 @@ void Dataset::Delete() {
     if (view_.empty()) throw Usage("Cannot perform this operation on an empty dataset");
     Fire(BeforeDelete);
     Fire(BeforeScroll);
-    if (state_ == DataSetState::Edit) {  // the row goes, and its pending edit with it
+    const bool wasEdit = state_ == DataSetState::Edit;
+    if (wasEdit) {  // the row goes, and its pending edit with it
         state_ = DataSetState::Browse;
         buf_.clear();
         modified_ = false;
@@ -504,6 +599,9 @@ void Dataset::Delete() {
     }
     Fire(AfterDelete);
     Fire(AfterScroll);
+    if (wasEdit) NotifyState();
+    NotifyScrolled();
+    NotifyData(-1);
     NotifyDetails();
 }
 
@@ -551,7 +649,7 @@ void Dataset::SetFilter(FilterFn filter) {
     CheckBrowseMode();
     filter_ = std::move(filter);
     RebuildView();
-    MoveTo(0, true, false);
+    ShowNewView();
 }
 
 std::vector<Value> Dataset::MasterKey() const {
@@ -587,7 +685,14 @@ void Dataset::SetMasterSource(Dataset* master, std::string_view masterFields, st
         masterKey_.clear();
     }
     RebuildView();
+    ShowNewView();
+}
+
+// The visible rows were replaced: the cursor goes to the first, and listeners
+// hear of both.
+void Dataset::ShowNewView() {
     MoveTo(0, true, false);
+    NotifyData(-1);
 }
 
 void Dataset::NotifyDetails() {
@@ -600,7 +705,7 @@ void Dataset::MasterChanged() {
     CheckBrowseMode();
     masterKey_ = std::move(key);
     RebuildView();
-    MoveTo(0, true, false);
+    ShowNewView();
 }
 
 // ------------------------------------------------------------------ aggregates
@@ -697,6 +802,7 @@ void Dataset::MergeChangeLog() {
 }
 
 void Dataset::CancelUpdates() {
+    CheckNotReading();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
     std::vector<Row> kept;
     kept.reserve(rows_.size() + deleted_.size());
@@ -709,7 +815,7 @@ void Dataset::CancelUpdates() {
     rows_ = std::move(kept);
     deleted_.clear();
     RebuildView();
-    MoveTo(0, true, false);
+    ShowNewView();
 }
 
 void Dataset::ApplyUpdates(std::string_view table, std::string_view keyFields, const Executor& exec) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DbError.h"
@@ -43,6 +44,29 @@ struct LocateOptions {
 };
 
 class Dataset;
+
+// Watches a dataset beside its event handlers, which stay the form's own: data
+// sources listen here. Each call comes after the matching handler (AfterScroll
+// ...). A listener may remove itself or others while it is called; one added
+// meanwhile hears from the next change on.
+class IDatasetListener {
+public:
+    // The current record moved: another row, a new record begun, the rows replaced.
+    virtual void DatasetScrolled(Dataset&) {}
+    // Browse, Edit or Insert changed.
+    virtual void DatasetStateChanged(Dataset&) {}
+    // Rows or values changed. field >= 0: only that field of the record being
+    // edited; -1: a post, cancel or delete, rows loaded or emptied, a filter or
+    // master change.
+    virtual void DatasetDataChanged(Dataset&, int /*field*/) {}
+    // A post begins (before BeforePost): write pending input into the record.
+    virtual void DatasetUpdatingRecord(Dataset&) {}
+    // The dataset is going away (it has already forgotten its listeners).
+    virtual void DatasetDestroyed(Dataset&) noexcept {}
+
+protected:
+    ~IDatasetListener() = default;
+};
 
 // A field of a dataset, seen through its current record. A small handle: copy it
 // freely, but not past the dataset's life or a move of the dataset.
@@ -92,8 +116,11 @@ public:
     // A later field whose name repeats an earlier one is renamed NAME_1, NAME_2 ...
     explicit Dataset(FieldDefs defs);
     static Dataset CreateInMemory(FieldDefs defs) { return Dataset(std::move(defs)); }
+    // Listeners belong to the object, not its contents: a dataset assigned to
+    // keeps its listeners and tells them of the new rows (a query run again);
+    // a new one starts with none; one moved from keeps its own.
     Dataset(Dataset&& other) noexcept;
-    Dataset& operator=(Dataset&& other) noexcept;
+    Dataset& operator=(Dataset&& other);
     Dataset(const Dataset&) = delete;
     Dataset& operator=(const Dataset&) = delete;
     ~Dataset();
@@ -107,7 +134,8 @@ public:
     Field Fields(int index);
     const Field Fields(int index) const;
 
-    // ---- filling (no events, no change log): one value per field, in field order
+    // ---- filling (no events, no change log): one value per field, in field order.
+    // Listeners hear of every row: fill a bound dataset with its controls disabled.
     void LoadRow(std::vector<Value> values);
     void Reserve(std::size_t rows) { rows_.reserve(rows); }
     // Drops every row and the change log.
@@ -130,6 +158,19 @@ public:
     bool Locate(std::string_view keyFields, const std::vector<Value>& keyValues, LocateOptions options = {});
     bool Locate(std::string_view keyField, const Value& keyValue, LocateOptions options = {}) {
         return Locate(keyField, std::vector<Value>{keyValue}, options);
+    }
+
+    // ---- reading a visible row without moving the cursor: no events, and the
+    // details keep their place. recNo is 1-based like RecNo; a record being edited
+    // reads as last posted.
+    const Value& RowValue(int recNo, int field) const;
+    const Value& RowValue(int recNo, std::string_view field) const;
+    // Runs f(*this) with the fields (Fields, FieldByName) reading row recNo, as a
+    // filter reads its row; nothing may change the dataset meanwhile.
+    template <class F>
+    decltype(auto) ReadRow(int recNo, F&& f) const {
+        RowScope scope(*this, recNo);
+        return std::forward<F>(f)(*this);
     }
 
     // ---- editing
@@ -183,8 +224,24 @@ public:
     Event BeforeDelete, AfterDelete;
     Event BeforeScroll, AfterScroll;
 
+    // ---- listeners (not owned): each must be removed before it dies. Adding one
+    // twice has no effect; removing one not added is a no-op.
+    void AddListener(IDatasetListener* listener);
+    void RemoveListener(IDatasetListener* listener) noexcept;
+
 private:
     friend class Field;
+    class RowScope {
+    public:
+        RowScope(const Dataset& ds, int recNo);
+        ~RowScope() { ds_.evalRow_ = saved_; }
+        RowScope(const RowScope&) = delete;
+        RowScope& operator=(const RowScope&) = delete;
+
+    private:
+        const Dataset& ds_;
+        const std::vector<Value>* saved_;
+    };
     struct Row {
         std::vector<Value> values;
         std::unique_ptr<std::vector<Value>> original;  // set when modified since the last merge
@@ -204,6 +261,13 @@ private:
     std::vector<Value> MasterKey() const;
     std::vector<int> ParseFields(std::string_view fields) const;
     void Fire(const Event& e) { if (e) e(*this); }
+    void CheckNotReading() const;
+    void ShowNewView();
+    template <class F>
+    void Notify(F&& call);
+    void NotifyScrolled();
+    void NotifyState();
+    void NotifyData(int field);
     void Unlink() noexcept;
     void MoveFrom(Dataset& other) noexcept;
 
@@ -227,6 +291,8 @@ private:
     std::vector<int> masterFields_, detailFields_;
     std::vector<Value> masterKey_;
     std::vector<Dataset*> details_;
+    std::vector<IDatasetListener*> listeners_;  // nullptr: removed while notifying
+    int notifying_ = 0;
 };
 
 // "NAME" with inner double quotes doubled.

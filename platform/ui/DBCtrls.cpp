@@ -11,39 +11,14 @@ namespace zel::ui {
 
 namespace {
 
-// Visits every visible row of a browsing dataset and puts the cursor back. The
-// dataset's scroll events are held back meanwhile, so forms do not see the walk.
+// Visits every visible row without moving the cursor: the dataset fires no
+// scroll events and its details keep their place. f(const Dataset&, recNo),
+// with the dataset's fields reading that row.
 template <class F>
-void ForEachRow(db::Dataset& ds, F&& f) {
-    if (!ds.Active() || ds.IsEmpty()) return;
-    if (ds.State() != db::DataSetState::Browse) throw EInvalidOperation("the dataset is being edited");
-    const int saved = ds.RecNo();
-    const bool eof = ds.Eof(), bof = ds.Bof();
-    db::Dataset::Event before = std::move(ds.BeforeScroll), after = std::move(ds.AfterScroll);
-    ds.BeforeScroll = nullptr;
-    ds.AfterScroll = nullptr;
-    struct Restore {
-        db::Dataset& ds;
-        db::Dataset::Event& before;
-        db::Dataset::Event& after;
-        int saved;
-        bool eof, bof;
-        ~Restore() {
-            try {
-                if (eof) ds.Last();
-                else if (bof) ds.First();
-                else if (saved > 0) ds.SetRecNo(saved);
-            } catch (...) {
-            }
-            ds.BeforeScroll = std::move(before);
-            ds.AfterScroll = std::move(after);
-        }
-    } restore{ds, before, after, saved, eof, bof};
+void ForEachRow(const db::Dataset& ds, F&& f) {
+    if (!ds.Active()) return;
     const int n = ds.RecordCount();
-    for (int r = 1; r <= n; ++r) {
-        ds.SetRecNo(r);
-        f(ds);
-    }
+    for (int r = 1; r <= n; ++r) ds.ReadRow(r, [&](const db::Dataset& d) { f(d, r); });
 }
 
 }  // namespace
@@ -89,15 +64,31 @@ std::optional<db::Field> TFieldDataLink::Field() const {
 
 // ---------------------------------------------------------------- TDataSource
 
-struct TDataSource::Hook {
-    TDataSource* source;
-};
+void TDataSource::Listener::DatasetScrolled(db::Dataset&) { source->DataSetScrolled(); }
+void TDataSource::Listener::DatasetStateChanged(db::Dataset&) { source->StateMaybeChanged(); }
+void TDataSource::Listener::DatasetUpdatingRecord(db::Dataset&) { source->UpdateRecord(); }
 
-TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+void TDataSource::Listener::DatasetDataChanged(db::Dataset&, int field) {
+    if (field >= 0) source->FieldChanged(field);
+    else source->DataSetChanged();
+}
+
+void TDataSource::Listener::DatasetDestroyed(db::Dataset&) noexcept {
+    source->dataset_ = nullptr;
+    source->lastState_ = db::DataSetState::Inactive;
+    // The controls go blank; a failure here has nowhere to go from a destructor.
+    try {
+        for (TDataLink* l : std::vector<TDataLink*>(source->links_)) l->ActiveChanged();
+        if (source->OnDataChange) source->OnDataChange(source);
+    } catch (...) {
+    }
+}
+
+TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) { listener_.source = this; }
 
 TDataSource::~TDataSource() {
     MarkDestroying();
-    hook_.reset();
+    if (dataset_) dataset_->RemoveListener(&listener_);
     for (TDataLink* l : links_) l->source_ = nullptr;
     links_.clear();
 }
@@ -108,9 +99,9 @@ db::DataSetState TDataSource::State() const {
 
 void TDataSource::SetDataSet(db::Dataset* ds) {
     if (ds == dataset_) return;
-    hook_.reset();  // the hooks left in the old dataset fall silent
+    if (ds) ds->AddListener(&listener_);
+    if (dataset_) dataset_->RemoveListener(&listener_);
     dataset_ = ds;
-    if (ds) AttachHooks();
     lastState_ = State();
     for (TDataLink* l : std::vector<TDataLink*>(links_)) l->ActiveChanged();
     if (OnDataChange) OnDataChange(this);
@@ -120,32 +111,6 @@ void TDataSource::SetEnabled(bool v) {
     if (v == enabled_) return;
     enabled_ = v;
     for (TDataLink* l : std::vector<TDataLink*>(links_)) l->ActiveChanged();
-}
-
-void TDataSource::AttachHooks() {
-    hook_ = std::make_shared<Hook>(Hook{this});
-    std::weak_ptr<Hook> weak = hook_;
-    using Event = db::Dataset::Event;
-    auto after = [&](Event& slot, void (TDataSource::*fn)()) {
-        Event prev = std::move(slot);
-        slot = [weak, prev = std::move(prev), fn](db::Dataset& d) {
-            if (prev) prev(d);
-            if (auto h = weak.lock()) (h->source->*fn)();
-        };
-    };
-    db::Dataset& ds = *dataset_;
-    after(ds.AfterScroll, &TDataSource::DataSetScrolled);
-    after(ds.AfterPost, &TDataSource::DataSetChanged);
-    after(ds.AfterCancel, &TDataSource::DataSetChanged);
-    after(ds.AfterDelete, &TDataSource::DataSetChanged);
-    after(ds.AfterInsert, &TDataSource::DataSetChanged);
-    after(ds.AfterEdit, &TDataSource::StateMaybeChanged);
-    // Pending edits of the controls go into the record before the form's own BeforePost.
-    Event prevPost = std::move(ds.BeforePost);
-    ds.BeforePost = [weak, prev = std::move(prevPost)](db::Dataset& d) {
-        if (auto h = weak.lock()) h->source->UpdateRecord();
-        if (prev) prev(d);
-    };
 }
 
 void TDataSource::EnableControls() {
@@ -165,6 +130,13 @@ void TDataSource::DataSetChanged() {
     if (disabled_) return;
     StateMaybeChanged();
     for (TDataLink* l : std::vector<TDataLink*>(links_)) l->DataSetChanged();
+    if (OnDataChange) OnDataChange(this);
+}
+
+void TDataSource::FieldChanged(int field) {
+    if (disabled_) return;
+    StateMaybeChanged();
+    for (TDataLink* l : std::vector<TDataLink*>(links_)) l->RecordChanged(field);
     if (OnDataChange) OnDataChange(this);
 }
 
@@ -386,14 +358,15 @@ void TDBGrid::BuildRows() const {
         rowsValid_ = true;
         return;
     }
-    // While a record is edited the cursor must not move: keep the last picture.
+    // While a record is edited or inserted keep the last picture: the current
+    // row shows the record being edited (CellText).
     if (ds->State() != db::DataSetState::Browse) return;
     const auto& cols = EffectiveColumns();
     std::vector<int> idx;
     for (const auto& c : cols) idx.push_back(ds->FindField(c.FieldName));
     rows_.clear();
     rows_.reserve(static_cast<std::size_t>(ds->RecordCount()));
-    ForEachRow(*ds, [&](db::Dataset& d) {
+    ForEachRow(*ds, [&](const db::Dataset& d, int) {
         std::vector<std::string> row;
         row.reserve(cols.size());
         for (std::size_t i = 0; i < cols.size(); ++i)
@@ -501,13 +474,13 @@ void TDBLookupComboBox::ReloadList() {
     listKeys_.clear();
     listTexts_.clear();
     db::Dataset* ds = listLink_.Active() ? listLink_.DataSet() : nullptr;
-    if (ds && !keyField_.empty() && ds->State() == db::DataSetState::Browse) {
+    if (ds && !keyField_.empty()) {
         int k = ds->FindField(keyField_);
         int t = ds->FindField(listField_.empty() ? keyField_ : listField_);
         if (k < 0) throw EInvalidOperation("lookup key field " + keyField_ + " not found");
         if (t < 0) throw EInvalidOperation("lookup list field " + listField_ + " not found");
-        ForEachRow(*ds, [&](db::Dataset& d) {
-            listKeys_.push_back(d.Fields(k).AsValue());
+        ForEachRow(*ds, [&](const db::Dataset& d, int r) {
+            listKeys_.push_back(d.RowValue(r, k));
             listTexts_.push_back(d.Fields(t).AsString());
         });
     }
@@ -700,11 +673,11 @@ int TTreeList::LoadFromDataset(db::Dataset& ds, std::string_view keyField, std::
         db::Value parent;
     };
     std::vector<Row> rows;
-    ForEachRow(ds, [&](db::Dataset& d) {
+    ForEachRow(ds, [&](const db::Dataset& d, int r) {
         auto n = std::make_unique<TTreeListNode>();
-        n->Key = d.Fields(k).AsValue();
+        n->Key = d.RowValue(r, k);
         for (int i : t) n->Texts.push_back(d.Fields(i).AsString());
-        rows.push_back({std::move(n), d.Fields(p).AsValue()});
+        rows.push_back({std::move(n), d.RowValue(r, p)});
     });
     Clear();
     // Index by key; the first row with a key wins.

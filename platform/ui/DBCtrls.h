@@ -1,13 +1,11 @@
 #pragma once
 // Data-aware controls. A TDataSource stands between a zel::db::Dataset and the
-// controls bound to it: it hears the dataset's scrolls, posts, cancels and
-// deletes and tells its data links, and it pulls pending edits from the
-// controls before a post.
+// controls bound to it: it listens to the dataset (scrolls, state, posts,
+// cancels, deletes, field changes, loads, filters) and tells its data links,
+// and it pulls pending edits from the controls before a post. The dataset's
+// own handlers (AfterScroll ...) stay the form's, set before or after binding.
 //
-// The dataset must outlive the data source or be detached from it first
-// (SetDataSet(nullptr)). The source chains the dataset's After*/BeforePost
-// events: set the dataset's own handlers before binding it, or call
-// DataSetChanged() after replacing them.
+// A dataset destroyed while bound detaches itself from the source.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +37,8 @@ public:
 
     virtual void ActiveChanged() {}
     virtual void DataSetChanged() {}   // rows, order or values changed
+    // Only this field (index) of the record being edited changed.
+    virtual void RecordChanged(int field) { (void)field; DataSetChanged(); }
     virtual void DataSetScrolled() {}  // the current row moved
     virtual void EditingChanged() {}
     virtual void UpdateData() {}       // write pending edits into the record
@@ -60,8 +60,7 @@ public:
     void SetEnabled(bool v);
     db::DataSetState State() const;
 
-    // Tell the links: call after changing the dataset in a way its events do
-    // not report (LoadRow, EmptyDataSet, a field set in code, a filter).
+    // Tells the links that everything changed (the dataset reports its own changes).
     void DataSetChanged();
     // While disabled (nesting), the controls hear nothing; enabling tells them
     // once that everything changed. For loops over every row.
@@ -76,15 +75,22 @@ public:
 
 private:
     friend class TDataLink;
-    struct Hook;
-    void AttachHooks();
+    struct Listener final : db::IDatasetListener {
+        TDataSource* source = nullptr;
+        void DatasetScrolled(db::Dataset&) override;
+        void DatasetStateChanged(db::Dataset&) override;
+        void DatasetDataChanged(db::Dataset&, int field) override;
+        void DatasetUpdatingRecord(db::Dataset&) override;
+        void DatasetDestroyed(db::Dataset&) noexcept override;
+    };
     void StateMaybeChanged();
+    void FieldChanged(int field);
     db::Dataset* dataset_ = nullptr;
     bool autoEdit_ = true, enabled_ = true;
     db::DataSetState lastState_ = db::DataSetState::Inactive;
     int disabled_ = 0;
     std::vector<TDataLink*> links_;
-    std::shared_ptr<Hook> hook_;
+    Listener listener_;
 };
 
 // A link to one field of the current record.
@@ -100,6 +106,9 @@ public:
 
     void ActiveChanged() override { DataSetChanged(); }
     void DataSetChanged() override { modified_ = false; if (OnDataChange) OnDataChange(); }
+    void RecordChanged(int field) override {
+        if (auto f = Field(); f && f->Index() == field) DataSetChanged();
+    }
     void DataSetScrolled() override { DataSetChanged(); }
     void EditingChanged() override { if (OnEditingChange) OnEditingChange(); }
     void UpdateData() override { if (modified_ && OnUpdateData) OnUpdateData(); modified_ = false; }
@@ -180,7 +189,8 @@ public:
     TAlignment Alignment = taLeftJustify;
     // Mask for numbers and dates ("#,##0.00", "dd/mm/yyyy"); empty: the field's text.
     std::string DisplayFormat;
-    // Replaces the text of a cell (the current row is the dataset's).
+    // Replaces the text of a cell. The dataset's fields read the row being
+    // painted while it runs (Dataset::ReadRow): read them, change nothing.
     std::function<std::string(const db::Field& field)> OnGetText;
     std::intptr_t Tag = 0;
     TBitmap HeaderGlyph;  // a picture in the title (a check mark for a tick-all column)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/Sqlite.h"
@@ -296,6 +298,180 @@ TEST(Dataset, DetailFollowsMasterAndNewRowsTakeItsKey) {
     EXPECT_EQ(VisibleIds(movedDetail), (std::vector<int>{14}));
     movedDetail.SetMasterSource(nullptr, "", "");
     EXPECT_EQ(movedDetail.RecordCount(), 5);
+}
+
+// Writes down what a listener hears: "scroll", "state", "data" (-1) or "data NAME", "update".
+struct Recorder : IDatasetListener {
+    std::vector<std::string> log;
+    bool destroyed = false;
+    std::function<void()> onScroll;
+    void DatasetScrolled(Dataset&) override {
+        log.push_back("scroll");
+        if (onScroll) onScroll();
+    }
+    void DatasetStateChanged(Dataset&) override { log.push_back("state"); }
+    void DatasetDataChanged(Dataset& ds, int field) override {
+        log.push_back(field < 0 ? "data" : "data " + ds.Fields(field).FieldName());
+    }
+    void DatasetUpdatingRecord(Dataset&) override { log.push_back("update"); }
+    void DatasetDestroyed(Dataset&) noexcept override { destroyed = true; }
+    std::vector<std::string> Take() { return std::exchange(log, {}); }
+};
+
+using Log = std::vector<std::string>;
+
+TEST(Dataset, ListenersHearEveryChangeBesideTheFormsHandlers) {
+    Recorder grid, edit;  // declared first: a listener outlives its dataset
+    Dataset ds = Items();
+    ds.AddListener(&grid);
+    ds.AddListener(&edit);
+    ds.AddListener(&grid);  // once only
+    // The form sets its own handlers after the listeners came: both still hear.
+    int formScrolls = 0;
+    ds.AfterScroll = [&](Dataset&) { ++formScrolls; };
+    ds.Next();
+    EXPECT_EQ(formScrolls, 1);
+    EXPECT_EQ(grid.Take(), Log{"scroll"});
+    EXPECT_EQ(edit.Take(), Log{"scroll"});
+
+    struct Case { const char* what; std::function<void()> act; Log heard; };
+    const Case cases[] = {
+        {"edit", [&] { ds.Edit(); }, {"state"}},
+        {"field", [&] { ds.FieldByName("name").SetValue("Blu"); }, {"data NAME"}},
+        {"post", [&] { ds.Post(); }, {"update", "state", "data"}},
+        {"insert", [&] { ds.Insert(); }, {"state", "scroll"}},
+        {"cancel insert", [&] { ds.Cancel(); }, {"state", "scroll", "data"}},
+        {"edit and delete", [&] { ds.Edit(); ds.Delete(); }, {"state", "state", "scroll", "data"}},
+        {"filter", [&] { ds.SetFilter([](const Dataset& d) { return d.FieldByName("ACTIVE").AsBoolean(); }); },
+         {"scroll", "data"}},
+        {"load", [&] { ds.LoadRow({7, "Nuovo", Cur(1), 1.0, Value{}, true}); }, {"data"}},
+        {"empty", [&] { ds.EmptyDataSet(); }, {"scroll", "data"}},
+        {"first row loaded", [&] { ds.LoadRow({8, "Primo", Cur(1), 1.0, Value{}, true}); }, {"data", "scroll"}},
+        {"query run again", [&] { ds = Items(); }, {"state", "scroll", "data"}},
+        {"navigation posts", [&] { ds.Edit(); ds.Last(); }, {"state", "update", "state", "data", "scroll"}},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_EQ(grid.Take(), c.heard) << c.what;
+    }
+    EXPECT_EQ(ds.RecordCount(), 5) << "listeners stay with the object, not its contents";
+
+    ds.RemoveListener(&edit);
+    ds.RemoveListener(&edit);
+    edit.Take();
+    ds.First();
+    EXPECT_TRUE(edit.log.empty());
+    EXPECT_EQ(grid.Take(), Log{"scroll"});
+
+    // A BeforePost that cancels the record leaves nothing to post.
+    ds.BeforePost = [](Dataset& d) { d.Cancel(); };
+    ds.Edit();
+    ds.FieldByName("NAME").SetValue("Annullato");
+    ds.Post();
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Rosa");
+    EXPECT_EQ(ds.RecordCount(), 5);
+
+    // A listener that dies after the dataset hears that it went.
+    {
+        Dataset local = Items();
+        local.AddListener(&edit);
+    }
+    EXPECT_TRUE(edit.destroyed);
+}
+
+TEST(Dataset, ListenersMayBeRemovedOrAddedWhileNotified) {
+    Recorder a, b, c, late;
+    Dataset ds = Items();
+    ds.AddListener(&a);
+    ds.AddListener(&b);
+    ds.AddListener(&c);
+    // a removes itself and b, which has not heard yet, and adds late.
+    a.onScroll = [&] {
+        ds.RemoveListener(&a);
+        ds.RemoveListener(&b);
+        ds.AddListener(&late);
+    };
+    ds.Next();
+    EXPECT_EQ(a.Take(), Log{"scroll"});
+    EXPECT_TRUE(b.log.empty()) << "removed before its turn";
+    EXPECT_EQ(c.Take(), Log{"scroll"});
+    EXPECT_TRUE(late.log.empty()) << "added meanwhile: hears from the next change";
+    ds.Next();
+    EXPECT_TRUE(a.log.empty());
+    EXPECT_TRUE(b.log.empty());
+    EXPECT_EQ(c.Take(), Log{"scroll"});
+    EXPECT_EQ(late.Take(), Log{"scroll"});
+
+    // A listener that throws stops that notification, not the later ones.
+    c.onScroll = [] { throw std::runtime_error("boom"); };
+    EXPECT_THROW(ds.Next(), std::runtime_error);
+    EXPECT_TRUE(late.Take().empty());
+    c.Take();
+    c.onScroll = nullptr;
+    ds.Prior();
+    EXPECT_EQ(c.Take(), Log{"scroll"});
+    EXPECT_EQ(late.Take(), Log{"scroll"});
+    EXPECT_THROW(ds.AddListener(nullptr), DbError);
+}
+
+TEST(Dataset, RowsAreReadWithoutMovingTheCursor) {
+    Dataset master = Items();
+    master.SetFilter([](const Dataset& d) { return d.FieldByName("ACTIVE").AsBoolean(); });  // 1, 3, 4
+    Dataset detail = Dataset::CreateInMemory({{"ID", FieldType::Integer}, {"ID_M", FieldType::Integer}});
+    for (int i = 0; i < 6; ++i) detail.LoadRow({100 + i, 1 + i % 3});
+    detail.SetMasterSource(&master, "ID", "ID_M");
+    master.SetRecNo(2);  // ID 3
+    detail.Next();
+    ASSERT_EQ(detail.FieldByName("ID").AsInteger(), 105);
+
+    int scrolls = 0, detailScrolls = 0;
+    master.BeforeScroll = master.AfterScroll = [&](Dataset&) { ++scrolls; };
+    detail.AfterScroll = [&](Dataset&) { ++detailScrolls; };
+    Recorder heard;
+    master.AddListener(&heard);
+
+    std::vector<std::string> seen;
+    for (int r = 1; r <= master.RecordCount(); ++r) {
+        master.ReadRow(r, [&](const Dataset& d) {
+            seen.push_back(std::to_string(*master.RowValue(r, "id").GetIf<std::int64_t>()) + " " + d.FieldByName("NAME").AsString() + " " +
+                           d.FieldByName("DAY").AsString());
+            EXPECT_EQ(&d.RowValue(r, 1), &d.RowValue(r, "NAME"));
+        });
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 Rosa 05/03/2024", "3 Però 06/03/2024", "4 verde "}));
+    EXPECT_EQ(master.RecNo(), 2);
+    EXPECT_EQ(master.FieldByName("ID").AsInteger(), 3) << "the fields read the current record again";
+    EXPECT_EQ(detail.FieldByName("ID").AsInteger(), 105) << "the detail keeps its place";
+    EXPECT_EQ(scrolls + detailScrolls, 0);
+    EXPECT_TRUE(heard.log.empty());
+
+    // Nested reads come back to the outer row; nothing may change the dataset meanwhile.
+    master.ReadRow(1, [&](const Dataset&) {
+        master.ReadRow(3, [&](const Dataset& d) { EXPECT_EQ(d.FieldByName("ID").AsInteger(), 4); });
+        EXPECT_EQ(master.FieldByName("ID").AsInteger(), 1);
+        ExpectCategory(ErrorCategory::Usage, [&] { master.Next(); });
+        ExpectCategory(ErrorCategory::Usage, [&] { master.Edit(); });
+        ExpectCategory(ErrorCategory::Usage, [&] { master.FieldByName("ID").SetValue(9); });
+    });
+    EXPECT_EQ(master.RecNo(), 2);
+
+    // An edited record reads as last posted through RowValue; its field shows the edit.
+    master.Edit();
+    master.FieldByName("NAME").SetValue("Nuovo");
+    EXPECT_EQ(master.RowValue(2, "NAME"), Value("Però"));
+    EXPECT_EQ(master.FieldByName("NAME").AsString(), "Nuovo");
+    master.Cancel();
+
+    const std::function<void()> bad[] = {
+        [&] { (void)master.RowValue(0, 0); },
+        [&] { (void)master.RowValue(4, 0); },
+        [&] { (void)master.RowValue(1, 6); },
+        [&] { (void)master.RowValue(1, "NOPE"); },
+        [&] { master.ReadRow(4, [](const Dataset&) {}); },
+    };
+    for (const auto& f : bad) ExpectCategory(ErrorCategory::Usage, f);
+    master.RemoveListener(&heard);
 }
 
 TEST(Dataset, AggregatesAreExactOverVisibleRows) {

@@ -232,3 +232,66 @@ TEST_F(DataControls, DisabledControlsHearOnlyTheEnd) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(nome->Text(), "Rossi*");
 }
+
+TEST_F(DataControls, SourceListensBesideTheFormsHandlersAndGridsReadRowsInPlace) {
+    // Two orders for each customer; the orders follow the current customer.
+    db::Dataset orders({{"NUM", db::FieldType::Integer}, {"ID_CLIENTE", db::FieldType::Integer}});
+    for (int i = 0; i < 6; ++i) orders.LoadRow({100 + i, 1 + i % 3});
+    orders.SetMasterSource(&ds, "ID", "ID_CLIENTE");
+    src->SetDataSet(&ds);
+    auto* ordersSrc = new TDataSource(form.get());
+    ordersSrc->SetDataSet(&orders);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("NOME");
+    auto* ordersGrid = Add<TDBGrid>();
+    ordersGrid->SetDataSource(ordersSrc);
+    ordersGrid->AddColumn("NUM");
+    auto* nome = Add<TDBEdit>();
+    nome->SetDataSource(src);
+    nome->SetDataField("NOME");
+    auto* fido = Add<TDBEdit>();
+    fido->SetDataSource(src);
+    fido->SetDataField("FIDO");
+
+    // The form's own handlers, set after binding: the controls still hear.
+    int scrolls = 0, orderScrolls = 0;
+    ds.AfterScroll = [&](db::Dataset&) { ++scrolls; };
+    orders.AfterScroll = [&](db::Dataset&) { ++orderScrolls; };
+    orders.Next();
+    orderScrolls = 0;
+    EXPECT_EQ(ordersGrid->CellText(0, 0), "100");
+
+    // Painting the customers reads their rows in place: the orders keep their place.
+    EXPECT_EQ(grid->CellText(2, 0), "Verdi");
+    EXPECT_EQ(orders.FieldByName("NUM").AsInteger(), 103);
+    EXPECT_EQ(scrolls + orderScrolls, 0);
+
+    ds.Next();
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(nome->Text(), "Bianchi");
+    EXPECT_EQ(ordersGrid->CellText(0, 0), "101") << "the orders' grid hears the new rows";
+    EXPECT_EQ(ordersGrid->CellText(1, 0), "104");
+
+    // A field set in code shows in its own control; the user's typing elsewhere stays.
+    fido->UserSetText("999");
+    ds.FieldByName("NOME").SetValue("Bianchi Srl");
+    EXPECT_EQ(nome->Text(), "Bianchi Srl");
+    EXPECT_EQ(fido->Text(), "999");
+    ds.Post();  // the typing goes in first
+    EXPECT_EQ(ds.FieldByName("FIDO").AsCurrency(), zel::Currency::Parse("999"));
+    EXPECT_EQ(grid->CellText(1, 0), "Bianchi Srl");
+
+    // A dataset that goes first detaches itself; its controls go blank.
+    auto* tempSrc = new TDataSource(form.get());
+    auto* label = Add<TDBText>();
+    label->SetDataSource(tempSrc);
+    label->SetDataField("NOME");
+    {
+        db::Dataset temp = Customers();
+        tempSrc->SetDataSet(&temp);
+        EXPECT_EQ(label->Caption(), "Rossi");
+    }
+    EXPECT_EQ(tempSrc->DataSet(), nullptr);
+    EXPECT_EQ(label->Caption(), "");
+}
