@@ -149,6 +149,21 @@ void TShapedForm::AfterConstruction() {
             if (prima) prima(s);
             Paint();
         };
+    // The keypad's decimal key types the regional decimal separator in every field.
+    const bool anteprima = KeyPreview();
+    SetKeyPreview(true);
+    OnKeyDown = [this, anteprima, prima = std::move(OnKeyDown)](TObject* s, Word& key, TShiftState sh) {
+        if (key == VK_DECIMAL) VKD = true;
+        if (prima && anteprima) prima(s, key, sh);
+    };
+    OnKeyPress = [this, anteprima, prima = std::move(OnKeyPress)](TObject* s, char32_t& ch) {
+        if (VKD) ch = SeparatoreDecimale;
+        if (prima && anteprima) prima(s, ch);
+    };
+    OnKeyUp = [this, anteprima, prima = std::move(OnKeyUp)](TObject* s, Word& key, TShiftState sh) {
+        if (key == VK_DECIMAL) VKD = false;
+        if (prima && anteprima) prima(s, key, sh);
+    };
     Paint();
     TForm::AfterConstruction();
 }
@@ -237,7 +252,8 @@ void TShapedForm::geAutoScale() {
 }
 
 void TShapedForm::MagikLine(int distanza) {
-    for (TComponent* c : ComponentList()) {
+    const std::vector<TComponent*> comps = ComponentList();  // bevels are added on the way
+    for (TComponent* c : comps) {
         auto* l = dynamic_cast<TLabel*>(c);
         if (!l) continue;
         l->SetTransparent(true);

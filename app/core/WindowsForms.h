@@ -74,6 +74,9 @@ public:
     zel::ui::TForm* P_Form = nullptr;
     int Ini_Top = 0, Ini_Left = 0, Ini_Width = 0, Ini_Height = 0;
     bool NewMain = false;
+    bool VKD = false;  // the keypad's decimal key is held down
+    // The regional decimal separator the keypad's decimal key types.
+    static constexpr char32_t SeparatoreDecimale = U',';
     int AzCaption = 0;
     bool AzP = false;
 

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "AccessoDati.h"
+#include "app/core/S_Password.h"
+#include "app/core/U_GlobaliDB.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "testing/FirebirdServer.h"
 #include "testing/TestDatabase.h"
@@ -45,6 +47,36 @@ TEST_F(ZelFunctionDB, ConnettiDBAprePoiNonToccaPiu) {
     EXPECT_FALSE(ConnettiDB(altra, amb.Messaggio));
     ASSERT_EQ(messaggi.size(), 1u);
     EXPECT_EQ(messaggi[0].rfind("Non riesco ad aprire il database\r\n Errore: ", 0), 0u);
+}
+
+class NessunPrompt : public IPasswordPrompt {
+public:
+    bool Chiedi(TFPassword&) override {
+        ADD_FAILURE() << "no login dialog on a single workstation";
+        return false;
+    }
+};
+
+TEST_F(ZelFunctionDB, ConnessionePrincipaleApertaAlPrimoUsoConIlControlloDelFormato) {
+    TAmbienteLogin login;
+    login.VarGlob = g.get();
+    login.Avviso = amb.Avviso;
+    NessunPrompt prompt;
+    int controlli = 0;
+    dati.SetDatabase("");
+    dati.BeforeConnect = [&](TSQLConnection& c) {
+        DatiBeforeConnect(c, login, prompt, [&] {
+            ++controlli;
+            ControllaFirebird(amb, [] { FAIL(); });
+        });
+    };
+    EXPECT_FALSE(dati.Connected());
+    TVariabiliDB v(amb);
+    v.CaricaValori();
+    EXPECT_TRUE(dati.Connected());
+    EXPECT_EQ(dati.Database(), "Az1Dati");
+    EXPECT_EQ(controlli, 1);
+    EXPECT_TRUE(messaggi.empty());
 }
 
 TEST_F(ZelFunctionDB, FormatoFirebird3RiconosciutoGliAltriRifiutati) {

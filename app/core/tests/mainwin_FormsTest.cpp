@@ -124,6 +124,21 @@ TEST_F(ProgramFolder, SkinnedFormGeometry) {
     f->MaxBtnClick();
     EXPECT_EQ(f->Height(), h);
 
+    // The keypad's decimal key types the regional separator.
+    auto* ed = new TEdit(f);
+    ed->SetParent(f);
+    f->Show();
+    f->SetActiveControl(ed);
+    f->TypeText("12");
+    Word k = VK_DECIMAL;
+    f->DispatchKeyDown(ed, k, {});
+    char32_t ch = U'.';
+    if (!f->DispatchKeyPress(ed, ch)) ed->InsertChar(ch);
+    k = VK_DECIMAL;
+    f->DispatchKeyUp(ed, k, {});
+    f->TypeText(".5");
+    EXPECT_EQ(ed->Text(), "12,.5");
+
     auto* r = CreateForm<Fissa>(&app, 0, true);
     EXPECT_LT(r->Tag(), 0);
     EXPECT_NE(r->TP1, nullptr);
