@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/core/S_UserPw.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_Messaggi.h"
 #include "app/core/U_RegistroFinestre.h"
@@ -243,19 +244,11 @@ const std::vector<std::string_view>& NomiFinestreDispatcher() {
 }
 
 std::string PermessiDaNumero(std::string_view numero) {
-    if (numero.empty() || numero.size() > 20 ||
-        !std::all_of(numero.begin(), numero.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        throw zel::ConvertError("'" + std::string(numero) + "' non è un numero di permessi valido");
-    std::uint64_t x = 0;
-    for (char c : numero) {
-        const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
-        if (x > (UINT64_MAX - d) / 10)
-            throw zel::ConvertError("'" + std::string(numero) + "' non è un numero di permessi valido");
-        x = x * 10 + d;
-    }
+    const std::optional<std::uint64_t> x = MascheraDaTesto(numero);
+    if (!x) throw zel::ConvertError("'" + std::string(numero) + "' non è un numero di permessi valido");
     std::string r(64, '0');
     for (int k = 0; k < 64; ++k)
-        if (x & (std::uint64_t{1} << k)) r[static_cast<std::size_t>(k)] = '1';
+        if (*x & (std::uint64_t{1} << k)) r[static_cast<std::size_t>(k)] = '1';
     return r;
 }
 
@@ -701,13 +694,16 @@ void TFormMain::ApplicaMaschera(const std::string& maschera, bool scriviPec) {
         if (!b) continue;
         b->SetEnabled(false);
         b->Disegna();
-        if (b->Name() == "ZelBitBtnPrimaNota" && scriviPec && varGlob_) {
-            const std::string conf = varGlob_->ZelDir() + "ZelSvc/Conf/";
-            fs::create_directories(conf);
-            const int n = varGlob_->MultiAziendale() ? NumeroAzienda(varGlob_->Azienda()) : 1;
-            zel::ini::TIniFile ini(conf + "ZelSvc.ini");
-            ini.WriteBool("SdiViaPec", "Az" + std::to_string(n) + ".Enabled", false);
-        }
+    }
+    // The company's certified-mail exchange follows the journal right both ways,
+    // so a right granted again switches it back on.
+    if (!scriviPec || !varGlob_) return;
+    for (int i = 0; i < NumeroAzioni; ++i) {
+        if (Azioni[static_cast<std::size_t>(i)]->Name() != "PrimaNota") continue;
+        const int n = varGlob_->MultiAziendale() ? NumeroAzienda(varGlob_->Azienda()) : 1;
+        ScriviPecAzienda(varGlob_->ZelDir() + "ZelSvc/Conf/ZelSvc.ini", n,
+                         maschera[static_cast<std::size_t>(i)] != '0');
+        break;
     }
 }
 

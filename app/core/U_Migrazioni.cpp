@@ -140,7 +140,7 @@ void EseguiB(const TAmbienteMigrazioni& amb, Transaction& tr, const std::array<s
     const std::string& D = codici[2];
     const std::string& C = codici[3];
 
-    // B1
+    // VAT rates
     static const std::array<std::array<const char*, 3>, 5> aliquote{{
         {"22% IVA Acq.Servizi EXTRA UE", "EXTUE", "TD17 - Autofattura per acquisto Servizi EXTRA UE"},
         {"22% IVA Acq.Servizi UE AR.7ter", "UE-A7", "TD17 - Integrazione per acquisto servizi UE"},
@@ -160,7 +160,7 @@ void EseguiB(const TAmbienteMigrazioni& amb, Transaction& tr, const std::array<s
                          "ID_IVA");
     }
 
-    // B2
+    // account groups
     for (std::size_t g = 0; g < Gruppi().size(); ++g) {
         const TGruppo& gr = Gruppi()[g];
         const std::string& cod = codici[g];
@@ -173,7 +173,7 @@ void EseguiB(const TAmbienteMigrazioni& amb, Transaction& tr, const std::array<s
         }
     }
 
-    // B3
+    // VAT registers
     static const std::array<std::tuple<const char*, int, int>, 4> registri{{
         {"Acq. Ft. UE-EXTRA UE", 1, 1},
         {"Acq. Ft. Rap.Fisc.IT", 1, 1},
@@ -188,7 +188,7 @@ void EseguiB(const TAmbienteMigrazioni& amb, Transaction& tr, const std::array<s
         tr.Execute("update REGISTRI_IVA set P_NPROT = ID_REG where ID_REG = :ID", {{"ID", R[i]}});
     }
 
-    // B4
+    // causals and their lines
     const auto sub = [](const std::string& cod, int k) { return cod + "0" + std::to_string(k); };
     const std::vector<TCausale> causali{
         {"Fat.Acq.SERVIZI - EXTRA UE", 1, 0, 1, 1, 1, 2, 17, {{"7010xx", "A", -1}, {sub(S, 0), "D", 0}, {sub(C, 1), "D", -1}}},
@@ -237,13 +237,13 @@ void EseguiB(const TAmbienteMigrazioni& amb, Transaction& tr, const std::array<s
         L.push_back(primo);
     }
 
-    // B5
+    // numbering series
     const int M0 = Inserisci(tr, "insert into NUMERAZIONE (NUM, NOME, CAR) values (1, :N, :C)",
                              {{"N", "AUTOFATTURA TD 17-18"}, {"C", "/EST"}}, "ID_NUM");
     const int M1 = Inserisci(tr, "insert into NUMERAZIONE (NUM, NOME, CAR) values (1, :N, :C)",
                              {{"N", "AUTOFATTURA TD 19"}, {"C", "/RFIT"}}, "ID_NUM");
 
-    // B6
+    // document names
     const std::optional<int> E = PrimoIntero(tr, "select first 1 ID_VAL from VALUTE where CODICE = 'EUR'");
     const auto nomedoc = [&](int num, const char* nome) {
         return Inserisci(tr,
@@ -254,7 +254,7 @@ void EseguiB(const TAmbienteMigrazioni& amb, Transaction& tr, const std::array<s
     const int Q0 = nomedoc(M0, "AUTOFAT.TD17-TD18");
     const int Q1 = nomedoc(M1, "AUTOFAT.TD19");
 
-    // B8 (B7 copies a file: after the commit)
+    // automatisms (the report template is copied after the commit)
     struct TAutomatismo {
         const char* nome;
         const char* des;
@@ -362,7 +362,7 @@ void CopiaNomedoc(Transaction& tr, int sorgente, const Params& valori) {
 
 void EseguiD(const TAmbienteMigrazioni& amb, Transaction& tr, TDopoCommit& dopo) {
     const std::string assistenza = " " + amb.EmailAssistenza;
-    // D1
+    // search columns
     static const std::array<std::tuple<int, int, int>, 5> colonne{{{157, 0, -1}, {30, 1, 1}, {31, 1, 2}, {32, 1, 3}, {114, 1, 5}}};
     tr.Execute("update RICERCAD set ALIAS = 'Natura', MOSTRA = 1, ORDINE = 4 where IDRICERCAD = 195");
     for (const auto& [id, mostra, ordine] : colonne) {
@@ -372,24 +372,24 @@ void EseguiD(const TAmbienteMigrazioni& amb, Transaction& tr, TDopoCommit& dopo)
             tr.Execute("update RICERCAD set MOSTRA = :M, ORDINE = :O where IDRICERCAD = :ID",
                        {{"M", mostra}, {"O", ordine}, {"ID", id}});
     }
-    // D2
+    // e-invoice codes of the document names
     Passo(amb, "Errore durante sistemazione del tipo documento, riferire questo errore al servizio di assistenza" + assistenza,
           [&] {
               tr.Execute("update NOMEDOC set COD_TD = case when ID_TIPODOC in (2, 3, 5, 10) then 'TD01' when "
                          "ID_TIPODOC = 4 then 'TD04' else null end where COD_TD is null or trim(COD_TD) = ''");
           });
-    // D3 .. D5
+    // deferred invoices, type names, professional invoices
     tr.Execute("update NOMEDOC set COD_TD = 'TD24' where ID_TIPODOC = 10 and COD_TD = 'TD01'");
     static const std::array<std::pair<int, const char*>, 4> tipi{
         {{9, "XRF Ric. (soppressa)"}, {3, "XRF Fatt (soppressa)"}, {2, "Fattura immediata"}, {5, "Fatt. professionista"}}};
     for (const auto& [id, nome] : tipi)
         tr.Execute("update TIPODOC set TIPODOC = :T where ID_TIPODOC = :ID", {{"T", nome}, {"ID", id}});
     tr.Execute("update NOMEDOC set ID_TIPODOC = 2 where ID_TIPODOC = 5 and COD_TD = 'TD01'");
-    // D6 after the commit; D7
+    // document heads of immediate invoices (report folder copied after the commit)
     dopo.copiaParcelle = true;
     tr.Execute("update DOCMAST set ID_TIPODOC = 2 where ID_NOMEDOC in (select ID_NOMEDOC from NOMEDOC where "
                "ID_TIPODOC = 2)");
-    // D8 after the commit; D9
+    // advance-invoice account and causal
     const std::optional<int> primoTipo2 =
         PrimoIntero(tr, "select first 1 ID_NOMEDOC from NOMEDOC where ID_TIPODOC = 2 order by ID_NOMEDOC");
     const char* desAnticipi = "Creditori diversi per anticipi ricevuti da clienti";
@@ -414,7 +414,7 @@ void EseguiD(const TAmbienteMigrazioni& amb, Transaction& tr, TDopoCommit& dopo)
     }
     if (!X)  // the causal of an earlier run, else the copied name keeps its own
         X = PrimoIntero(tr, "select first 1 ID_CAUS from CAUS where DESCON = 'Fattura di acconto' order by ID_CAUS");
-    // D10
+    // document names of the newer e-invoice codes
     const auto conCodice = [&](const char* cod) {
         return Esiste(tr, "select first 1 1 from NOMEDOC where COD_TD = :C", {{"C", cod}});
     };
@@ -438,11 +438,11 @@ void EseguiD(const TAmbienteMigrazioni& amb, Transaction& tr, TDopoCommit& dopo)
     if (!conCodice("TD05")) copia(primoTipo2, "Nota di debito", "Fattura color.fr3", "TD05", false);
     if (!conCodice("TD26")) copia(primoTipo2, "Cessione beni amm.", nullptr, "TD26", false);
     if (!conCodice("TD27")) copia(primoTipo2, "Fatt. cessioni grat.", nullptr, "TD27", false);
-    // D11 (the dialog after the commit)
+    // exemption natures no longer valid (the dialog after the commit)
     if (amb.CartellaDati == cdDati &&
         Esiste(tr, "select first 1 1 from IVA where TIVA in (2, 4, 6) and D = 0"))
         dopo.avvisoNature = true;
-    // D12, D13
+    // customers' nation and VAT prefix
     Passo(amb, "Errore durante sistemazione campo Nazione su Clienti, riferire questo errore al servizio di assistenza" + assistenza,
           [&] { tr.Execute("update CCC set NAZIONE = 'Italia' where NAZIONE is null or trim(NAZIONE) = ''"); });
     try {
@@ -451,7 +451,7 @@ void EseguiD(const TAmbienteMigrazioni& amb, Transaction& tr, TDopoCommit& dopo)
     } catch (const zel::db::DbError& e) {
         Avvisa(amb.Avviso, e.what());  // passed over, never silently
     }
-    // D14
+    // payment method codes
     Passo(amb, "Errore durante sistemazione del tipo pagamento, riferire questo errore al servizio di assistenza" + assistenza,
           [&] {
               std::vector<std::pair<int, std::string>> righe;
@@ -466,7 +466,7 @@ void EseguiD(const TAmbienteMigrazioni& amb, Transaction& tr, TDopoCommit& dopo)
                              {{"C", cod.empty() ? Value() : Value(cod)}, {"ID", id}});
               }
           });
-    // D15
+    // the receipt-invoice flag
     Passo(amb, "Errore durante la creazione del flag FatturaConScontrino", [&] {
         if (!Esiste(tr, "select 1 from APP where ID = 105"))
             tr.Execute("insert into APP (ID, VARIE_ETIC, VARIE) values (105, 'Fattura con Scontrino', '0')");
@@ -538,7 +538,7 @@ bool MigrazioneB(const TAmbienteMigrazioni& amb) {
     RegistraApp(tr, AppMigrazioneB, "1", "Migrazione autofatture");
     tr.Commit();
 
-    // B7: a missing template or a failed copy is passed over.
+    // The self-invoice report template: a missing template or a failed copy is passed over.
     const std::string rep = Cartella(amb.ReportDir);
     if (!rep.empty()) {
         std::error_code ec;
@@ -562,12 +562,12 @@ TEsitoMigrazioni MigrazioneC(const TAmbienteMigrazioni& amb) {
     const std::string rep = Cartella(amb.ReportDir);
 
     if (postazione) {
-        // C1
+        // workstation switches
         if (amb.Ini) {
             amb.Ini->SetBeta(false);
             amb.Ini->SetDebug(false);
         }
-        // C2: a failed rename is passed over.
+        // statistics report names: a failed rename is passed over.
         std::error_code ec;
         const fs::path stat = rep + "44-Statistiche";
         if (!rep.empty() && fs::is_directory(stat, ec)) {
@@ -582,7 +582,7 @@ TEsitoMigrazioni MigrazioneC(const TAmbienteMigrazioni& amb) {
     }
 
     if (database) {
-        // C3: metadata in a transaction of its own, before the data.
+        // e-commerce column: metadata in a transaction of its own, before the data.
         {
             Transaction tr(Dati(amb));
             if (!EsisteColonna(tr, "ECOMMERCE", "AUTOSYNC")) {
@@ -593,7 +593,7 @@ TEsitoMigrazioni MigrazioneC(const TAmbienteMigrazioni& amb) {
         }
         TDopoCommit dopo;
         Transaction tr(Dati(amb));
-        // C4
+        // search definitions
         Passo(amb, "Errore durante sistemazione della ricerca su pagamenti.", [&] {
             tr.Execute("update RICERCAM set ID_MAIUSCOLO = 48, ID_MINUSCOLO = 48, ID_NUMERO = 47 where IDRICERCAM = 7 "
                        "and (ID_MAIUSCOLO is null or ID_MINUSCOLO is null)");
@@ -602,12 +602,12 @@ TEsitoMigrazioni MigrazioneC(const TAmbienteMigrazioni& amb) {
             tr.Execute("update RICERCAM set ID_MAIUSCOLO = 69, ID_MINUSCOLO = 69, ID_NUMERO = 68 where IDRICERCAM = 10 "
                        "and (ID_MAIUSCOLO is null or ID_MINUSCOLO is null)");
         });
-        // C5: only where the charges have a withholding type.
+        // withholding type of the charges: only where the charges have a withholding type.
         if (EsisteColonna(tr, "AD", "TIPO_RITENUTA"))
             tr.Execute("update AD set TIPO_RITENUTA = :T where coalesce(trim(PR), '') <> '' and "
                        "coalesce(trim(TIPO_RITENUTA), '') = ''",
                        {{"T", amb.Persona != "0" ? "RT01" : "RT02"}});
-        // C6
+        // the document-type migration, once per database
         if (!Esiste(tr, "select first 1 1 from TIPODOC where TIPODOC = 'Fattura immediata'")) {
             EseguiD(amb, tr, dopo);
             esito.D = true;

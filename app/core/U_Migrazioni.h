@@ -56,15 +56,15 @@ void MigrazioneA(const TAmbienteMigrazioni& amb);
 // codes free nothing is written and a warning says why.
 bool MigrazioneB(const TAmbienteMigrazioni& amb);
 // Migration C (with D) when the program version differs from the workstation's
-// VersINI or from the version recorded in the database. The workstation part (C1,
-// C2) runs only for the first; the database part only for the second. Both
+// VersINI or from the version recorded in the database. The workstation part (switches,
+// report names) runs only for the first; the database part only for the second. Both
 // records are written when done.
 TEsitoMigrazioni MigrazioneC(const TAmbienteMigrazioni& amb);
 
 // A and B (post-connect step 15).
 TEsitoMigrazioni MigrazioniConnessione(const TAmbienteMigrazioni& amb);
 
-// The payment method code for a payment term's description (D14): "MP01" ... or "".
+// The payment method code for a payment term's description: "MP01" ... or "".
 std::string CodiceModalitaPagamento(const std::string& descrizione);
 
 }  // namespace zelvora

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/U_Messaggi.h"
 #include "app/core/U_ZelRisorseGrafiche.h"
 #include "platform/db/OpenDataset.h"
@@ -456,6 +457,68 @@ void NavTastoRilasciato(Word&, TShiftState, TNAV* Nav, TForm*) {
     if (!Nav) return;
     Nav->AVANTI->SetEnabled(false);
     Nav->INDIETRO->SetEnabled(false);
+}
+
+void TastiAnagrafica(TForm* Form, Word& Key, TDataSource* ds) {
+    if (!Form) return;
+    auto avanti = [&] {
+        if (TWinControl* n = Form->FindNextControl(Form->ActiveControl(), true)) Form->SetActiveControl(n);
+        Key = 0;
+    };
+    if (!ds) {
+        if (Key == VK_ESCAPE) Form->Close();
+        else if (Key == VK_RETURN) avanti();
+        return;
+    }
+    const bool modifica = InModifica(ds);
+    if (Key == VK_RETURN) {
+        if (modifica) avanti();
+    } else if (Key == VK_ESCAPE) {
+        if (modifica) {
+            ds->DataSet()->Post();
+            ds->SetAutoEdit(false);
+        } else {
+            Form->Close();
+        }
+    }
+}
+
+namespace {
+
+void Colora(TCustomEdit* e, TColor normale, TColor fuoco, bool haFuoco) {
+    e->SetColor(haFuoco ? fuoco : normale);
+    TFont f = e->Font();
+    f.Color = 0;  // black
+    e->SetFont(f);
+}
+
+void Imposta(TComponent& c, TForm& Form, bool modifica, const TVariabiliINI& ini) {
+    for (int i = 0; i < c.ComponentCount(); ++i) {
+        TComponent* x = c.Components(i);
+        if (auto* e = dynamic_cast<TCustomEdit*>(x)) {
+            const TColor n = modifica ? ini.ClrEdit() : ini.ClrBrowse();
+            const TColor f = modifica ? ini.ClrEditFocus() : ini.ClrBrowseFocus();
+            Colora(e, n, f, Form.ActiveControl() == e);
+            e->OnEnter = [e, f, n](TObject*) { Colora(e, n, f, true); };
+            e->OnExit = [e, f, n](TObject*) { Colora(e, n, f, false); };
+        } else if (auto* g = dynamic_cast<TDBGrid*>(x)) {
+            if (modifica) {
+                g->SetReadOnly(false);
+                g->SetOptions(g->Options() | dgEditing);
+            }
+            if (g->DataSource()) g->DataSource()->SetAutoEdit(modifica);
+        }
+        // Frames' own controls are treated like the form's.
+        if (x->ComponentCount() > 0 && !dynamic_cast<TForm*>(x)) Imposta(*x, Form, modifica, ini);
+    }
+}
+
+}  // namespace
+
+void ImpostaModalitaModifica(TDataSource& S, TForm& Form, const TVariabiliINI& ini) {
+    const bool modifica = InModifica(&S);
+    S.SetAutoEdit(modifica);
+    Imposta(Form, Form, modifica, ini);
 }
 
 }  // namespace zelvora

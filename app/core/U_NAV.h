@@ -17,6 +17,7 @@
 namespace zelvora {
 
 class TZelBmp;
+class TVariabiliINI;
 
 // A form's record dataset: a query whose one parameter is the key of the row it
 // holds. Re-opening replaces the rows in the same Dataset object, so the data
@@ -112,5 +113,11 @@ private:
 // Key handlers of forms with a navigator (KeyPreview on).
 void NavTastoPremuto(zel::ui::Word& Key, zel::ui::TShiftState Shift, TNAV* Nav, zel::ui::TForm* Form);
 void NavTastoRilasciato(zel::ui::Word& Key, zel::ui::TShiftState Shift, TNAV* Nav, zel::ui::TForm* Form);
+// Key handler of the customer form's fields (ds may be none).
+void TastiAnagrafica(zel::ui::TForm* Form, zel::ui::Word& Key, zel::ui::TDataSource* ds);
+// Gives the form's edit controls and grids (those of its frames too) the look and
+// the editing switches of S's state: edit colours in edit or insert state,
+// browse colours otherwise; focused controls get the focus colour.
+void ImpostaModalitaModifica(zel::ui::TDataSource& S, zel::ui::TForm& Form, const TVariabiliINI& ini);
 
 }  // namespace zelvora

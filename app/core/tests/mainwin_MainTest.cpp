@@ -315,19 +315,19 @@ TEST_F(MainWindow, RightsMaskFailsClosed) {
         int abilitate;  // enabled positions out of the 60 commands (44 aside)
         bool primaNota;
         int avvisi;
-        bool pecSpenta;
+        std::optional<bool> pec;  // the certified-mail switch written, if any
     };
     const int tutte = 60 - 2;  // backup and restore are never allowed on a client
     const std::vector<Caso> casi = {
-        {"2^61-1", [] { return std::optional<std::string>("2305843009213693951"); }, tutte, true, 0, false},
-        {"0", [] { return std::optional<std::string>("0"); }, 0, false, 0, true},
-        {"64", [] { return std::optional<std::string>("64"); }, 1, true, 0, false},
-        {"Sql", [] { return std::optional<std::string>("Sql"); }, tutte, true, 0, false},
-        {"empty", [] { return std::optional<std::string>(""); }, tutte, true, 0, false},
-        {"unknown user", [] { return std::optional<std::string>(); }, 0, false, 0, false},
-        {"not a number", [] { return std::optional<std::string>("tutto"); }, 0, false, 1, false},
+        {"2^61-1", [] { return std::optional<std::string>("2305843009213693951"); }, tutte, true, 0, true},
+        {"0", [] { return std::optional<std::string>("0"); }, 0, false, 0, false},
+        {"64", [] { return std::optional<std::string>("64"); }, 1, true, 0, true},
+        {"Sql", [] { return std::optional<std::string>("Sql"); }, tutte, true, 0, std::nullopt},
+        {"empty", [] { return std::optional<std::string>(""); }, tutte, true, 0, std::nullopt},
+        {"unknown user", [] { return std::optional<std::string>(); }, 0, false, 0, std::nullopt},
+        {"not a number", [] { return std::optional<std::string>("tutto"); }, 0, false, 1, std::nullopt},
         {"server error", []() -> std::optional<std::string> { throw std::runtime_error("rete"); }, 0, false, 1,
-         false},
+         std::nullopt},
     };
     Registra("TFClienti");
     for (const Caso& c : casi) {
@@ -350,10 +350,10 @@ TEST_F(MainWindow, RightsMaskFailsClosed) {
         EXPECT_EQ(static_cast<int>(avvisi.size()), c.avvisi) << c.nome;
         if (c.avvisi) EXPECT_EQ(avvisi[0], "Errore in CaricaPermessi:");
         const fs::path svc = dir / "ZelSvc/Conf/ZelSvc.ini";
-        EXPECT_EQ(fs::exists(svc), c.pecSpenta) << c.nome;
-        if (c.pecSpenta) {
+        EXPECT_EQ(fs::exists(svc), c.pec.has_value()) << c.nome;
+        if (c.pec) {
             zel::ini::TIniFile f(svc.string());
-            EXPECT_FALSE(f.ReadBool("SdiViaPec", "Az1.Enabled", true));
+            EXPECT_EQ(f.ReadBool("SdiViaPec", "Az1.Enabled", !*c.pec), *c.pec) << c.nome;
         }
         // A disabled action does not dispatch.
         EXPECT_EQ(main->Azione("Clienti")->Execute(), c.abilitate == tutte ? true : false) << c.nome;

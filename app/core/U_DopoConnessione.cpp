@@ -1,0 +1,272 @@
+#include "app/core/U_DopoConnessione.h"
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/admin/U_AggBIL.h"
+#include "app/admin/U_AggiornaDatabase.h"
+#include "app/admin/U_FAggDB.h"
+#include "app/core/U_DatiAzienda.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliAzienda.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/U_ObjComuni.h"
+#include "app/core/U_ZelFunctionPeriodi.h"
+#include "platform/db/Transaction.h"
+
+namespace fs = std::filesystem;
+
+namespace zelvora {
+namespace {
+
+
+// Moves every entry of `da` into `a` (created when missing), each keeping its
+// name, then removes `da`.
+void SpostaFileCartella(const fs::path& da, const fs::path& a) {
+    fs::create_directories(a);
+    for (const auto& e : fs::directory_iterator(da)) {
+        const fs::path dest = a / e.path().filename();
+        std::error_code ec;
+        fs::rename(e.path(), dest, ec);
+        if (ec) {  // another file system, or the name exists: copy over and remove
+            fs::copy(e.path(), dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            fs::remove_all(e.path());
+        }
+    }
+    fs::remove_all(da);
+}
+
+}  // namespace
+
+TOpzioniWorker TOpzioniWorker::Create(int azienda, std::string server, std::string pwDb, std::string usr) {
+    TOpzioniWorker o;
+    o.Azienda = azienda;
+    o.Server = std::move(server);
+    o.PwDb = std::move(pwDb);
+    o.Usr = std::move(usr);
+    return o;
+}
+
+TOpzioniWorker TOpzioniWorker::CreateServer(int azienda, std::string pwDb) {
+    TOpzioniWorker o = Create(azienda, "", std::move(pwDb), "SYSDBA");
+    o.InstallazioneServer = true;
+    return o;
+}
+
+std::optional<TAvvisoFineEsercizio> AvvisoFineEsercizio(zel::TDateTime fine, zel::TDateTime oggi) {
+    const long d = static_cast<long>(std::floor(fine.Val)) - static_cast<long>(std::floor(oggi.Val));
+    if (d >= 0 && d < SogliaFineEsercizio)
+        return TAvvisoFineEsercizio{
+            std::string(CRLF) +
+                "Non creare il nuovo esercizio prima di fine anno altrimenti le fatture ricevute dal SdI con data "
+                "ricezione nel vecchio esercizio andranno a finire erroneamente nel nuovo esercizio" +
+                CRLF +
+                "IL PRIMO GIORNO LAVORATIVO (qualsiasi esso sia) DI GENNAIO selezionare dal menu CONTABILITA' --> Crea "
+                "il nuovo anno per creare il nuovo archivio e poter ricevere tutte le fatture ricevute dal SdI con data "
+                "ricezione nel nuovo anno." +
+                CRLF,
+            true};
+    if (d < 0)
+        return TAvvisoFineEsercizio{"L'esercizio è terminato da " + std::to_string(-d) +
+                                        " giorni, ricorda che dovrai eseguire la creazione del nuovo anno prima di "
+                                        "iniziare le operazioni del nuovo esercizio (menu Contabilità->Crea il nuovo "
+                                        "anno) !",
+                                    false};
+    return std::nullopt;
+}
+
+TOpzioniWorker OpzioniWorker(const TVarGlob& g) {
+    const int n = g.NumeroAzienda();
+    TOpzioniWorker o;
+    switch (g.TipoLan()) {
+        case pcSingolo:
+        case PcSingoloPW:
+            o = TOpzioniWorker::Create(n, "", g.PwServerPredefinita(), "SYSDBA");
+            break;
+        case pcServer:
+        case pcServerWan:
+        case pcSrvDaConfigurare:
+            o = TOpzioniWorker::CreateServer(n, g.PwDb());
+            break;
+        case pcClient:
+        case pcClientAdmin:
+        case pcClientDaConfigurare:
+            o = TOpzioniWorker::Create(n, g.Server_name(), g.PwDb(), g.Usr());
+            break;
+    }
+    o.SetFbSrvSysPassword(g.PwSYSDBA());
+    return o;
+}
+
+TDopoConnessione::TDopoConnessione(TAmbienteDopoConnessione amb) : amb_(std::move(amb)) {
+    if (!amb_.Dati || !amb_.VarGlob || !amb_.Ini || !amb_.VarDB)
+        throw std::invalid_argument("TDopoConnessione: connessione e impostazioni richieste");
+    if (amb_.VersioneProgramma.empty()) amb_.VersioneProgramma = std::string(VersioneZel);
+    if (!amb_.Servizio) amb_.Servizio = ServizioUtenteNonRaggiungibile();
+}
+
+void TDopoConnessione::Avvisa(const std::string& testo) const { zelvora::Avvisa(amb_.Avviso, testo); }
+
+TEsitoDopoConnessione TDopoConnessione::Esegui() {
+    esito_ = {};
+    TSQLConnection& dati = *amb_.Dati;
+    TVarGlob& g = *amb_.VarGlob;
+    TVariabiliINI& ini = *amb_.Ini;
+    TVariabiliDB& vdb = *amb_.VarDB;
+    const auto chiama = [](const std::function<void()>& f) {
+        if (f) f();
+    };
+
+    // 1. Schema upgrade, the main window disabled meanwhile.
+    if (amb_.AbilitaFinestra) amb_.AbilitaFinestra(false);
+    {
+        struct Riabilita {
+            const std::function<void(bool)>& f;
+            ~Riabilita() {
+                if (f) f(true);
+            }
+        } riabilita{amb_.AbilitaFinestra};
+        if (amb_.AggiornaDatabase) {
+            amb_.AggiornaDatabase(dati.Params());
+        } else {
+            TImpostazioniAgg agg;
+            agg.CartellaDati = g.CartellaDati();
+            agg.FBVendorLib = g.FBVendorLib();
+            agg.PwSYSDBA = g.PwSYSDBA();
+            agg.InstLocale = g.InstLocale();
+            agg.dbPath = [&g](int c) { return g.dbPath(c); };
+            agg.ZelDir = g.ZelDir();
+            static const TScalaAgg nessunaScala;
+            zel::db::ConnectionParams p = dati.Params();
+            if (dati.Risolutore) p.database = dati.Risolutore(p.database);
+            AggiornaDatabase(p, agg, amb_.Scala ? *amb_.Scala : nessunaScala, amb_.DialoghiAgg);
+        }
+    }
+    // 2. Reconnection (the nested run completes before this one goes on).
+    if (!dati.Connected()) {
+        Avvisa("Connessione chiusa ?");
+        try {
+            dati.Open();
+            if (amb_.ImpostaConnesso) amb_.ImpostaConnesso(true);
+        } catch (const std::exception&) {
+            Avvisa("Impossibile collegarsi ?");
+            if (amb_.ImpostaConnesso) amb_.ImpostaConnesso(false);
+        }
+    }
+    zel::db::Connection& conn = dati.Connessione();
+    // 3. Balance-sheet layout.
+    esito_.BilRicostruito = ControllaBil(conn);
+    // 4.
+    chiama(amb_.ApriFEPA);
+    // 5. Company record for this run.
+    TAmbienteDati ambDati{&dati, &g, amb_.Avviso, amb_.Avviso};
+    auto azienda = std::make_unique<TDatiAzienda>(ambDati, cdCorrente, false);
+    if (g.CartellaDati() == cdDati) g.SetB2B(true);
+    // 6.
+    vdb.CaricaValori();
+    // 7. The workstation takes the cash-register settings once.
+    if (!ini.RegCassa_New()) {
+        ini.SetRegCassa_Nporta(vdb._Nporta());
+        ini.SetRegCassa_NEcr(vdb._NEcr());
+        ini.SetRegCassa_Velocita(vdb._Velocita());
+        ini.SetRegCassa_New(true);
+    }
+    // 8.
+    chiama(amb_.CreaPopRicerca);
+    // 9.
+    if (amb_.ImpostaEditorNumeri)
+        amb_.ImpostaEditorNumeri(vdb.Decimali(), MascheraDecimaliSegno(vdb.Decimali()), vdb.DecimaliQuantita(),
+                                 MascheraDecimaliSegno(vdb.DecimaliQuantita()));
+    // 10.
+    {
+        zel::db::Transaction tr(conn, zel::db::TransactionAccess::ReadOnly);
+        const TEsercizioMesi mesi = CalcolaEsercizioMesi(tr, vdb.InizioEsercizio(), vdb.FineEsercizio());
+        if (amb_.ImpostaEsercizioMesi) amb_.ImpostaEsercizioMesi(mesi);
+    }
+    // 11. Year-end warnings on the master database.
+    // A year end never read (no fiscal-year dates) has nothing to warn about.
+    if (g.CartellaDati() == cdDati && vdb.FineEsercizio().Val != 0) {
+        const zel::TDateTime oggi = amb_.Orologio ? amb_.Orologio->Now() : zel::CurrentClock()->Now();
+        if (const auto a = AvvisoFineEsercizio(vdb.FineEsercizio(), oggi)) {
+            if (a->Rosso && amb_.AvvisoColore)
+                amb_.AvvisoColore(a->Testo, ColoreRosso);
+            else
+                Avvisa(a->Testo);
+        }
+    }
+    // 12. Stock triggers.
+    try {
+        chiama(amb_.AttivaTriggerMagazzino);
+        chiama(amb_.AttivaTriggerOrdiniFornitori);
+    } catch (const std::exception&) {
+        Avvisa("Attenzione procedure per la gestione del magazzino disattivate !, Vi preghiamo di eseguire un backup "
+               "e mandarlo in assistenza.");
+    }
+    // 13, 14.
+    chiama(amb_.ManutenzioneApertura);
+    chiama(amb_.CaricaDatiComuni);
+    // 15, 16. Data migrations.
+    TAmbienteMigrazioni mig;
+    mig.Dati = &conn;
+    mig.CartellaDati = g.CartellaDati();
+    mig.ReportDir = g.ReportDir();
+    mig.Persona = azienda->Persona();
+    mig.VersioneProgramma = amb_.VersioneProgramma;
+    mig.Ini = &ini;
+    mig.EmailAssistenza = amb_.EmailAssistenza;
+    mig.UrlManualeFE = amb_.UrlManualeFE;
+    mig.Avviso = amb_.Avviso;
+    mig.Dialogo = amb_.Dialogo;
+    mig.ApriUrl = amb_.ApriUrl;
+    mig.AttivaOrdinamentoColonne = [&vdb] { vdb.SetAttiva_Ordinamento_colonne_ricerca(1); };
+    esito_.Migrazioni = MigrazioniConnessione(mig);
+    const TEsitoMigrazioni c = MigrazioneC(mig);
+    esito_.Migrazioni.C = c.C;
+    esito_.Migrazioni.D = c.D;
+    // 17.
+    ini.SetGdpr(false);
+    // 18. Picture folders of older versions move under the pictures folder.
+    if (g.TipoLan() == pcSingolo || g.TipoLan() == pcServer) {
+        const std::string base = g.ZelDir() + g.Azienda();
+        std::error_code ec;
+        if (fs::is_directory(base + "OUT", ec)) {
+            SpostaFileCartella(base + "OUT", fs::path(g.BmpDir()) / "Out");
+            if (fs::is_directory(base + "IN", ec)) SpostaFileCartella(base + "IN", fs::path(g.BmpDir()) / "In");
+        }
+    }
+    // 19.
+    chiama(amb_.ControlloSconti);
+    vdb.SetScontoZel2(1);
+    // 20. Settings files and the user service.
+    try {
+        if (ini.ZelSvcStart()) amb_.Servizio->Ferma();
+        const std::string file = FileSdiIni(g);
+        ScriviSdiIni(file, DatiSdiDaAzienda(*azienda, amb_.Sdi), g.Chiavi().Pec);
+        esito_.FileSdi = file;
+        TImpostazioniServizio s;
+        s.ZelDir = g.ZelDir();
+        s.Usr = g.Usr();
+        s.PwDb = g.PwDb();
+        s.PwSYSDBA = g.PwSYSDBA();
+        s.FBVendorLib = g.FBVendorLib();
+        s.CifraTesto = [](const std::string& t, const std::string& f) { return CifraTesto(t, f); };
+        s.PassPhrase = g.Chiavi().ServizioDb;
+        ScriviIniServizio(s);
+        amb_.Servizio->Inizializza();
+        esito_.ServizioAttivo = true;
+        azienda.reset();
+    } catch (const std::exception& e) {
+        azienda.reset();
+        Avvisa(std::string("Il servizio utente di Zelvora non è attivo") + CRLF + e.what());
+        chiama(amb_.MostraFinestra);
+    }
+    // 21. Background worker.
+    esito_.Worker = OpzioniWorker(g);
+    if (amb_.Worker) amb_.Worker->CreaConnessione(esito_.Worker);
+    return esito_;
+}
+
+}  // namespace zelvora

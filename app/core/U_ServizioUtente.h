@@ -1,0 +1,30 @@
+#pragma once
+// The per-user service as the main program reaches it through the service
+// bridge. Until a bridge client is installed the program holds the stand-in that
+// behaves as an unreachable service.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zelvora {
+
+// The per-user service: stop, join with the routes it pushes to, requests through
+// the service bridge. Every call raises when the service cannot be reached or
+// answers without success.
+class IServizioUtente {
+public:
+    virtual ~IServizioUtente() = default;
+    virtual void Ferma() = 0;        // FermaServizioUtente
+    virtual void Inizializza() = 0;  // InizializzaSvc
+    // TRZelSvcBridge.SendReq with a required successful response.
+    virtual void Richiesta(const std::string& metodo, const std::string& risorsa,
+                           const std::vector<std::pair<std::string, std::string>>& parametri) = 0;
+    virtual void MostraUI() = 0;     // ServizioMostraUI
+};
+using IServizioUtentePtr = std::shared_ptr<IServizioUtente>;
+// The user service while this program has no bridge to it: every call raises
+// "Servizio utente non raggiungibile".
+IServizioUtentePtr ServizioUtenteNonRaggiungibile();
+
+}  // namespace zelvora

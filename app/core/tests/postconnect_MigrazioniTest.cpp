@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/U_Migrazioni.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
+
+namespace zelvora {
+namespace {
+
+class Migrazioni : public zel::testing::CompanyTest {
+protected:
+    void SetUp() override {
+        CompanyTest::SetUp();
+        amb.Dati = &Db();
+        amb.VersioneProgramma = "4.20.527";
+        amb.ReportDir = (reports.Path() / "").string();
+        amb.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        amb.Dialogo = [this](const std::string& c, const std::string& t) { avvisi.push_back(c + ": " + t); };
+    }
+    void Esegui(const std::string& sql, const zel::db::Params& p = {}) {
+        zel::db::Transaction tr(Db());
+        tr.Execute(sql, p);
+        tr.Commit();
+    }
+    std::vector<std::string> Colonna(const std::string& sql) {
+        zel::db::Transaction tr(Db());
+        zel::db::Statement s(tr, sql);
+        s.Execute();
+        std::vector<std::string> r;
+        while (s.Next()) r.push_back(s.IsNull(0) ? "<null>" : s.GetString(0));
+        return r;
+    }
+    long long Conta(const std::string& tabella) {
+        return std::stoll(Colonna("select count(*) from " + tabella).at(0));
+    }
+    // Row counts of every table the migrations write.
+    std::vector<long long> Fotografia() {
+        std::vector<long long> r;
+        for (const char* t : {"IVA", "PDC_IT", "REGISTRI_IVA", "CAUS", "CAUSCOL", "NUMERAZIONE", "NOMEDOC", "CAUS_W",
+                              "CAUSM_MARCATORI", "CAUSM", "CAUSM_PAG", "CAUSCOLM", "APP"})
+            r.push_back(Conta(t));
+        return r;
+    }
+
+    zel::testing::TempDir reports;
+    TAmbienteMigrazioni amb;
+    std::vector<std::string> avvisi;
+};
+
+TEST_F(Migrazioni, TakenServiceCodesMoveTheGroupAndItsCausalLines) {
+    Esegui("insert into PDC_IT (CCO, L, PADRE, DES) values ('9110', 4, '911', 'occupato')");
+    Esegui("insert into PDC_IT (CCO, L, PADRE, DES) values ('9111', 4, '911', 'occupato')");
+    const TEsitoMigrazioni e = MigrazioniConnessione(amb);
+    EXPECT_TRUE(e.B);
+    EXPECT_EQ(Colonna("select CCO from PDC_IT where PADRE = '9112' order by CCO"),
+              (std::vector<std::string>{"911200", "911201"}));
+    EXPECT_EQ(Colonna("select L.CCO from CAUSCOL L join CAUS C on C.ID_CAUS = L.ID_CAUS where C.DESCON = "
+                      "'Fat.Acq.SERVIZI - EXTRA UE' order by L.ID_CAUSCOL"),
+              (std::vector<std::string>{"7010xx", "911200", "342001"}));
+    EXPECT_EQ(Colonna("select L.CCO from CAUSCOL L join CAUS C on C.ID_CAUS = L.ID_CAUS where C.DESCON = "
+                      "'Fat.Acq.SERVIZI - UE' order by L.ID_CAUSCOL"),
+              (std::vector<std::string>{"7010xx", "911201", "342000"}));
+    // Every line value of the automatisms names a line of its step's causal.
+    EXPECT_EQ(Conta("CAUSCOLM"), 40);
+    EXPECT_EQ(Colonna("select count(*) from CAUSCOLM V join CAUSM P on P.ID_CAUSM = V.ID_CAUSM join CAUSCOL L on "
+                      "L.ID_CAUSCOL = V.ID_CAUSCOL and L.ID_CAUS = P.ID_CAUS")
+                  .at(0),
+              "40");
+    EXPECT_EQ(Colonna("select count(*) from REGISTRI_IVA where P_NPROT = ID_REG and REGISTRO starting 'A'").at(0), "4");
+    EXPECT_EQ(Conta("CAUSM_MARCATORI"), 50);
+    EXPECT_EQ(Colonna("select count(*) from CAUSM where AUTOFATTURA = 1 and ID_NOMEDOC in (select ID_NOMEDOC from "
+                      "NOMEDOC where ID_TIPODOC = 16)")
+                  .at(0),
+              "5");
+    EXPECT_TRUE(avvisi.empty());
+
+    // The next connection writes nothing more, even with the gate rate deleted.
+    const auto prima = Fotografia();
+    EXPECT_FALSE(MigrazioniConnessione(amb).B);
+    Esegui("delete from IVA where DBI = 'RFEXUE'");
+    const auto dopoCancellazione = Fotografia();
+    EXPECT_FALSE(MigrazioniConnessione(amb).B);
+    EXPECT_EQ(Fotografia(), dopoCancellazione);
+    EXPECT_EQ(prima[1], dopoCancellazione[1]);
+}
+
+TEST_F(Migrazioni, AFailureInsideTheSetUpLeavesNothingWritten) {
+    Esegui("create exception E_PROVA 'guasto'");
+    Esegui("create trigger T_PROVA for CAUS_W before insert as begin exception E_PROVA; end");
+    const auto prima = Fotografia();
+    EXPECT_THROW(MigrazioneB(amb), zel::db::DbError);
+    EXPECT_EQ(Fotografia(), prima);
+    Esegui("drop trigger T_PROVA");
+    EXPECT_TRUE(MigrazioneB(amb));
+}
+
+TEST_F(Migrazioni, VersionMigrationCodesPaymentsAndRunsOnce) {
+    for (const char* p : {"Ri.Ba. 30 gg", "Bonifico", "Rimessa diretta", "Cambiale"})
+        Esegui("insert into PAGAMEN (ID_PAG, PAGAME) values ((select coalesce(max(ID_PAG), 0) + 1 from PAGAMEN), :P)",
+               {{"P", p}});
+    Esegui("insert into PAGAMEN (ID_PAG, PAGAME, COD_MP) values (99, 'Bonifico vecchio', 'MP01')");
+    Esegui("insert into CCC (ID_CLI, NAZIONE, PIVA) values (1, 'ITALIA', '01234567890')");
+    Esegui("insert into CCC (ID_CLI, NAZIONE, PIVA) values (2, 'Germania', '12345')");
+    zel::testing::TempDir prog;
+    TVariabiliINI ini(prog.Path().string());
+    ini.SetBeta(true);
+    amb.Ini = &ini;
+
+    const TEsitoMigrazioni e = MigrazioneC(amb);
+    EXPECT_TRUE(e.C);
+    EXPECT_TRUE(e.D);
+    EXPECT_EQ(Colonna("select COD_MP from PAGAMEN order by ID_PAG"),
+              (std::vector<std::string>{"MP12", "MP05", "MP01", "<null>", "MP01"}));
+    EXPECT_EQ(Colonna("select PIVA from CCC order by ID_CLI"), (std::vector<std::string>{"IT  01234567890", "12345"}));
+    EXPECT_EQ(Colonna("select TIPODOC from TIPODOC where ID_TIPODOC = 2").at(0), "Fattura immediata");
+    EXPECT_FALSE(ini.Beta());
+    EXPECT_EQ(ini.VersINI(), "4.20.527");
+
+    // A second connection, on this workstation or another one, changes nothing.
+    Esegui("update PAGAMEN set COD_MP = null where ID_PAG = 1");
+    const auto prima = Fotografia();
+    EXPECT_FALSE(MigrazioneC(amb).C);
+    zel::testing::TempDir altra;
+    TVariabiliINI ini2(altra.Path().string());
+    amb.Ini = &ini2;
+    EXPECT_TRUE(MigrazioneC(amb).C);  // the workstation part only
+    EXPECT_EQ(Fotografia(), prima);
+    EXPECT_EQ(Colonna("select COD_MP from PAGAMEN where ID_PAG = 1").at(0), "<null>");
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}
+
+TEST_F(Migrazioni, AFailedVersionMigrationIsNotRecordedAndRunsAgain) {
+    Esegui("create exception E_PROVA 'guasto'");
+    Esegui("create trigger T_PROVA for TIPODOC before update as begin exception E_PROVA; end");
+    Esegui("insert into PAGAMEN (ID_PAG, PAGAME) values (1, 'Bonifico')");
+    EXPECT_THROW(MigrazioneC(amb), zel::db::DbError);
+    EXPECT_EQ(Colonna("select COD_MP from PAGAMEN").at(0), "<null>");
+    EXPECT_TRUE(Colonna("select VARIE from APP where ID = 10502").empty());
+    Esegui("drop trigger T_PROVA");
+    EXPECT_TRUE(MigrazioneC(amb).D);
+    EXPECT_EQ(Colonna("select COD_MP from PAGAMEN").at(0), "MP05");
+}
+
+TEST_F(Migrazioni, StatisticsReportsGetOneCapitalLetter) {
+    const auto dir = reports.Path() / "44-Statistiche";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "statistica VENDITE.FR3") << "x";
+    std::ofstream(dir / "altro.txt") << "x";
+    MigrazioneC(amb);
+    EXPECT_TRUE(std::filesystem::exists(dir / "Statistica vendite.fr3"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "altro.txt"));
+}
+
+TEST(CodiceModalitaPagamento, FirstMatchingPatternWins) {
+    const std::vector<std::pair<std::string, std::string>> casi{
+        {"Ri.Ba. 30 gg", "MP12"}, {"Bonifico", "MP05"},     {"Rimessa diretta", "MP01"}, {"contanti", "MP01"},
+        {"Assegno circolare", "MP03"}, {"Assegno", "MP02"}, {"Carta di credito", "MP08"}, {"RID bancario", "MP09"},
+        {"MAV", "MP13"},          {"Addebito SEPA", "MP19"}, {"Cambiale", ""}};
+    for (const auto& [des, cod] : casi) EXPECT_EQ(CodiceModalitaPagamento(des), cod) << des;
+}
+
+}  // namespace
+}  // namespace zelvora
