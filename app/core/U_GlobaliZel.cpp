@@ -460,9 +460,18 @@ std::string TVarGlob::PwSYSDBA() const {
     case pcServerWan:
     case pcClient:
     case pcClientAdmin:
-    case pcSrvDaConfigurare:
-        pw = DecifraTesto(zel::ini::TIniFile(fileDataIni_).ReadString(General, "User", ""), chiavi_.DataIni);
+    case pcSrvDaConfigurare: {
+        const std::string cifrata = zel::ini::TIniFile(fileDataIni_).ReadString(General, "User", "");
+        pw = DecifraTesto(cifrata, chiavi_.DataIni);
+        // A stored password that cannot be read is reported; the factory default
+        // never stands in for it.
+        if (!cifrata.empty() && pw.empty()) {
+            if (amb_.MessaggioAttenzione)
+                amb_.MessaggioAttenzione("La password dell'amministratore del server salvata in Data.ini non è leggibile: reimpostarla.");
+            return {};
+        }
         break;
+    }
     }
     return pw.empty() ? pwPredefinita_ : pw;
 }

@@ -304,6 +304,16 @@ TEST_F(Installazione, PasswordAmministratoreInDataIni) {
     EXPECT_FALSE(Zel().ValueExists("General", "TipoLan"));
 }
 
+TEST_F(Installazione, PasswordAmministratoreIlleggibileSegnalataSenzaPredefinita) {
+    Zel().WriteInteger("General", "TipoLan", 1);
+    auto g = Crea();
+    zel::ini::TIniFile(g->File_Data_ini()).WriteString("General", "User", "x=");
+    avvisi.clear();
+    EXPECT_EQ(g->PwSYSDBA(), "");
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_NE(avvisi[0].find("non è leggibile"), std::string::npos);
+}
+
 TEST_F(Installazione, RegistraAlias) {
     auto g = Crea();
     g->ScriviAzienda(2, "Seconda");
