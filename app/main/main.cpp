@@ -1,15 +1,22 @@
 // Zelvora's main program: the unit initialisations, the Qt backend, then the
-// start-up sequence. With --screenshot <file.png> it starts without waiting for
-// anyone: message boxes are answered with their first button (and written to
-// the standard error), the main window is saved as a picture and the program ends.
+// start-up sequence with the main connection's hooks (company choice, login,
+// database, rights). With --screenshot <file.png> it starts without waiting for
+// anyone: message boxes are answered with their first button, a window with an
+// OK button gets it pressed (the company choice takes the first company), any
+// other window is closed (all of it written to the standard error); the main
+// connection is opened when nothing opened it yet, the main window is saved as
+// a picture and the program ends.
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "app/core/S_splash.h"
+#include "app/core/U_AvvioDati.h"
 #include "app/core/U_Inizializzazione.h"
 #include "app/core/U_Messaggi.h"
+#include "app/core/U_ZelBtns.h"
+#include "app/core/U_ZelFunctionDB.h"
 #include "platform/ui-qt/QtPlatform.h"
 
 namespace {
@@ -22,10 +29,15 @@ public:
         if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&form)) {
             std::cerr << "zelvora: " << d->Caption() << ": " << d->Msg->Caption() << '\n';
             d->Ok->Click();
-        } else {
-            std::cerr << "zelvora: finestra " << form.Name() << " chiusa\n";
-            form.SetModalResult(mrCancel);
+            return;
         }
+        if (auto* ok = dynamic_cast<zelvora::ZelBitBtn*>(form.FindComponent("BtnOk"))) {
+            std::cerr << "zelvora: finestra " << form.Name() << ": OK\n";
+            ok->Click();
+            if (form.ModalResult() != mrNone) return;
+        }
+        std::cerr << "zelvora: finestra " << form.Name() << " chiusa\n";
+        form.SetModalResult(mrCancel);
     }
     void EndModal(TForm&) override {}
 };
@@ -41,16 +53,41 @@ int main(int argc, char** argv) {
         zel::ui::qt::UseOffscreenWhenHeadless(false);
         TApplication app;
         zel::ui::qt::QtPlatform qt(app, argc, argv);
+        // Owns the main connection: it outlives the main window.
+        zelvora::TAvvioDati dati;
         zelvora::TAvvio avvio;
+        avvio.Main = dati.Ambiente();
+        // Once the main window is up: the connection when this workstation still
+        // has its privacy check to do (it runs the login and the post-connect sequence).
+        avvio.FormeCondivise.push_back([&dati](TApplication&) {
+            zelvora::TFormMain* main = zelvora::FormMain;
+            if (!main) return;
+            auto mostra = main->OnShow;
+            main->OnShow = [&dati, main, mostra](TObject* s) {
+                if (mostra) mostra(s);
+                if (main->Visible()) dati.DopoMostra(*main);
+            };
+        });
         if (!screenshot.empty()) {
             app.SetModalRunner(std::make_shared<RispostaAutomatica>());
             avvio.EseguiCiclo = false;
         }
         zelvora::TFormMain* main = zelvora::AvvioProgramma(app, avvio);
         if (!screenshot.empty()) {
+            // Without a company or a login there is no main window to show.
+            if (dati.Terminato() || app.Terminated()) {
+                std::cerr << "zelvora: programma terminato all'avvio\n";
+                return 1;
+            }
             main->Show();
             main->Activate();
+            // The check run is the database's first user: it shows that the
+            // company database opens (login and post-connect sequence included).
+            if (!dati.Dati.Connected())
+                zelvora::ConnettiDB(dati.Dati, [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
             qt.ProcessEvents();
+            std::cerr << "zelvora: " << main->Caption()
+                      << (dati.Dati.Connected() ? " - collegato a " + dati.Dati.Database() : " - non collegato") << '\n';
             zel::ui::qt::GrabToPng(qt, *main, screenshot);
             std::cout << "Schermata della finestra principale: " << screenshot << std::endl;
         }
