@@ -1,13 +1,9 @@
 #include "testing/FirebirdServer.h"
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <fcntl.h>
-
-#include <cerrno>
 #include <cstdlib>
+
+#include "platform/os/OsError.h"
+#include "platform/os/TcpProbe.h"
 
 namespace zel::testing {
 
@@ -19,29 +15,13 @@ std::string Env(const char* name) {
 }
 
 bool CanConnect(const std::string& host, const std::string& port, std::string& why) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    if (int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &res); rc != 0) {
-        why = "cannot resolve " + host + ": " + ::gai_strerror(rc);
-        return false;
-    }
     bool ok = false;
-    for (addrinfo* a = res; a && !ok; a = a->ai_next) {
-        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-            ok = true;
-        } else if (errno == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
-            int err = 0;
-            socklen_t len = sizeof err;
-            ok = ::poll(&p, 1, 3000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
-        }
-        ::close(fd);
+    try {
+        ok = zel::os::TcpPortAnswers(host, port);
+        if (!ok) why = "the Firebird server at " + host + ":" + port + " does not answer";
+    } catch (const zel::os::OsError& e) {
+        why = std::string("cannot resolve ") + e.what();
     }
-    ::freeaddrinfo(res);
-    if (!ok) why = "the Firebird server at " + host + ":" + port + " does not answer";
     return ok;
 }
 

@@ -54,6 +54,15 @@ void ScriviPecAzienda(const std::string& fileIni, int n, bool abilitata) {
 
 namespace {
 
+// A control of a window, named after the field that holds it, owned and shown by the window.
+template <class T>
+T* Figlio(TWinControl* finestra, const char* nome) {
+    auto* c = new T(finestra);
+    c->SetName(nome);
+    c->SetParent(finestra);
+    return c;
+}
+
 class ServizioFirebird final : public IServizioUtenti {
 public:
     explicit ServizioFirebird(const zel::db::ServiceParams& p) : sm_(p) {}
@@ -120,39 +129,25 @@ TFUtente::TFUtente(TComponent* AOwner, CServizioUtenti servizio) : TShapedForm(A
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetKeyPreview(true);
-    Titolo = new TLabel(this);
-    Titolo->SetName("Titolo");
-    Titolo->SetParent(this);
+    Titolo = Figlio<TLabel>(this, "Titolo");
     Titolo->SetBounds(16, 36, 380, 20);
-    cxUtente = new TEdit(this);
-    cxUtente->SetName("cxUtente");
-    cxUtente->SetParent(this);
+    cxUtente = Figlio<TEdit>(this, "cxUtente");
     cxUtente->SetBounds(120, 64, 280, 21);
     cxUtente->SetCharCase(ecUpperCase);
-    cxPassword = new TEdit(this);
-    cxPassword->SetName("cxPassword");
-    cxPassword->SetParent(this);
+    cxPassword = Figlio<TEdit>(this, "cxPassword");
     cxPassword->SetBounds(120, 92, 280, 21);
     cxPassword->SetPasswordChar(U'*');
-    cxSeleziona = new TCheckBox(this);
-    cxSeleziona->SetName("cxSeleziona");
-    cxSeleziona->SetParent(this);
+    cxSeleziona = Figlio<TCheckBox>(this, "cxSeleziona");
     cxSeleziona->SetCaption("Seleziona tutto");
     cxSeleziona->SetBounds(16, 120, 200, 19);
     cxSeleziona->OnClick = [this](TObject*) { cxPermessi->SetAll(cxSeleziona->Checked()); };
-    cxPermessi = new TCheckListPermessi(this);
-    cxPermessi->SetName("cxPermessi");
-    cxPermessi->SetParent(this);
+    cxPermessi = Figlio<TCheckListPermessi>(this, "cxPermessi");
     cxPermessi->SetBounds(16, 144, 384, 320);
-    Ok = new ZelBitBtn(this);
-    Ok->SetName("Ok");
-    Ok->SetParent(this);
+    Ok = Figlio<ZelBitBtn>(this, "Ok");
     Ok->SetCaption("OK");
     Ok->SetBounds(100, 476, 104, 25);
     Ok->OnClick = [this](TObject*) { OkClick(); };
-    Annulla = new ZelBitBtn(this);
-    Annulla->SetName("Annulla");
-    Annulla->SetParent(this);
+    Annulla = Figlio<ZelBitBtn>(this, "Annulla");
     Annulla->SetCaption("Annulla");
     Annulla->SetBounds(216, 476, 104, 25);
     Annulla->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
@@ -265,9 +260,7 @@ TFUserPw::TFUserPw(TComponent* AOwner, CServizioUtenti servizio, TZelBmp* bmp)
     dsUtenti->SetName("dsUtenti");
     dsUtenti->SetDataSet(&Utenti);
     dsUtenti->SetAutoEdit(false);
-    Griglia = new TDBGrid(this);
-    Griglia->SetName("Griglia");
-    Griglia->SetParent(this);
+    Griglia = Figlio<TDBGrid>(this, "Griglia");
     Griglia->SetBounds(16, 164, 608, 320);
     Griglia->SetDataSource(dsUtenti);
     Griglia->SetReadOnly(true);
@@ -277,9 +270,7 @@ TFUserPw::TFUserPw(TComponent* AOwner, CServizioUtenti servizio, TZelBmp* bmp)
     TColumn& perm = Griglia->AddColumn("first_name", "Permessi", 320);
     perm.OnGetText = [this](const zel::db::Field& f) { return TestoPermessi(f.AsString()); };
     auto bottone = [this](const char* nome, const char* caption, int left) {
-        auto* b = new ZelBitBtn(this);
-        b->SetName(nome);
-        b->SetParent(this);
+        auto* b = Figlio<ZelBitBtn>(this, nome);
         b->SetCaption(caption);
         b->SetBounds(left, 500, 104, 25);
         return b;
@@ -354,10 +345,9 @@ void TFUserPw::AggiungiUtente() {
     CaricaUtenti();
 }
 
-void TFUserPw::ModificaUtente() {
-    if (Utenti.IsEmpty()) return;
+void TFUserPw::MostraUtenteCorrente(int modalita) {
     TFUtente& f = Finestra();
-    f.SetModalita(1);
+    f.SetModalita(modalita);
     f.VecchioUtente = Utenti.FieldByName("User_name").AsString();
     f.cxUtente->SetText(f.VecchioUtente);
     f.VecchiaPassword = Utenti.FieldByName("passwd").AsString();
@@ -368,6 +358,11 @@ void TFUserPw::ModificaUtente() {
     CaricaUtenti();
 }
 
+void TFUserPw::ModificaUtente() {
+    if (Utenti.IsEmpty()) return;
+    MostraUtenteCorrente(1);
+}
+
 void TFUserPw::CancellaUtente() {
     if (Utenti.IsEmpty()) return;
     const std::string nome = Utenti.FieldByName("User_name").AsString();
@@ -375,16 +370,7 @@ void TFUserPw::CancellaUtente() {
         MessaggioAttenzione("Non si può cancellare l'utente SYSDBA");
         return;
     }
-    TFUtente& f = Finestra();
-    f.SetModalita(3);
-    f.VecchioUtente = nome;
-    f.cxUtente->SetText(nome);
-    f.VecchiaPassword = Utenti.FieldByName("passwd").AsString();
-    f.cxPassword->SetText(f.VecchiaPassword);
-    f.VecchiPermessi = MascheraLeggibile(Utenti.FieldByName("first_name").AsString());
-    f.cxPermessi->SetValue(f.VecchiPermessi);
-    f.ShowModal();
-    CaricaUtenti();
+    MostraUtenteCorrente(3);
 }
 
 }  // namespace zelvora

@@ -131,6 +131,8 @@ public:
 
 private:
     TFUtente& Finestra();
+    // The user window on the current row, in `modalita`; the list is read again after.
+    void MostraUtenteCorrente(int modalita);
     CServizioUtenti servizio_;
 };
 

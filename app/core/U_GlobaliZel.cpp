@@ -1,9 +1,7 @@
 #include "app/core/U_GlobaliZel.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ZelFunctionDB.h"
 #include "app/core/internal/FileRiservato.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SysUtils.h"
@@ -56,16 +55,6 @@ bool Scrivibile(const std::string& cartella) {
     std::error_code ec;
     fs::remove(prova, ec);
     return true;
-}
-
-// Computer and account name, upper case, without blanks: the database user of a client.
-std::string NomeUtentePc() {
-    std::array<char, 256> host{};
-    ::gethostname(host.data(), host.size() - 1);
-    std::string utente;
-    if (const passwd* pw = ::getpwuid(::geteuid()))
-        utente = pw->pw_name;
-    return MaiuscoloSenzaSpazi(std::string(host.data()) + utente);
 }
 
 void ScriviBackup(zel::ini::TIniFile& f, std::string_view k, bool v) { f.WriteBool(Backup, k, v); }
@@ -438,7 +427,7 @@ std::string TVarGlob::FBVendorLib() const { return ZF::GetFBVendorLib(tipoLan_);
 
 std::string TVarGlob::Usr() const {
     switch (tipoLan_) {
-    case pcClient: return NomeUtentePc();
+    case pcClient: return Nome_utente_pc();
     case pcSingolo:
     case pcServer:
     case pcServerWan:

@@ -6,7 +6,6 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_Messaggi.h"
 #include "app/core/U_ZelRisorseGrafiche.h"
-#include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -37,26 +36,17 @@ bool InModifica(const TDataSource* s) {
 
 // ---------------------------------------------------------------- TCdsChiave
 
-TCdsChiave::TCdsChiave(zel::db::Connection& connessione, std::string sql, std::string parametro)
-    : conn_(connessione), sql_(std::move(sql)), param_(std::move(parametro)) {}
+TCdsChiave::TCdsChiave(TSQLConnection& Dati, std::string sql, std::string parametro)
+    : TMyQ(Dati), param_(std::move(parametro)) {
+    SetSQL(std::move(sql));
+    ParamByName(param_) = zel::db::Value(chiave_);
+}
 
 void TCdsChiave::ApriChiave(std::int64_t chiave) {
     Close();
     chiave_ = chiave;
-    zel::db::Transaction tr(conn_, zel::db::TransactionAccess::ReadOnly);
-    data_ = zel::db::OpenDataset(tr, sql_, {{param_, zel::db::Value(chiave)}});
-    tr.Commit();
-}
-
-void TCdsChiave::Refresh() {
-    zel::db::Transaction tr(conn_, zel::db::TransactionAccess::ReadOnly);
-    zel::db::Dataset nuovo = zel::db::OpenDataset(tr, sql_, {{param_, zel::db::Value(chiave_)}});
-    tr.Commit();
-    data_ = std::move(nuovo);
-}
-
-void TCdsChiave::Close() {
-    if (data_.Active()) data_ = zel::db::Dataset();
+    ParamByName(param_) = zel::db::Value(chiave);
+    TMyQ::Open();
 }
 
 // ---------------------------------------------------------------- TNAV

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelBtns.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -19,28 +20,21 @@ namespace zelvora {
 class TZelBmp;
 class TVariabiliINI;
 
-// A form's record dataset: a query whose one parameter is the key of the row it
-// holds. Re-opening replaces the rows in the same Dataset object, so the data
-// sources bound to Data() keep working.
-class TCdsChiave {
+// A form's record dataset: a query on the main connection whose one parameter
+// is the key of the row it holds. Data() stays the same object across re-opening,
+// so the data sources bound to it keep working.
+class TCdsChiave : public TMyQ {
 public:
     // sql holds one parameter, named `parametro` (":ID" → "ID").
-    TCdsChiave(zel::db::Connection& connessione, std::string sql, std::string parametro);
+    TCdsChiave(TSQLConnection& Dati, std::string sql, std::string parametro);
     // Close, set the key, open.
     void ApriChiave(std::int64_t chiave);
     void Open() { ApriChiave(chiave_); }
-    // Reads the same key again; on failure the rows already held stay.
-    void Refresh();
-    void Close();
-    bool Active() const { return data_.Active(); }
     std::int64_t Chiave() const { return chiave_; }
-    zel::db::Dataset& Data() { return data_; }
 
 private:
-    zel::db::Connection& conn_;
-    std::string sql_, param_;
+    std::string param_;
     std::int64_t chiave_ = 0;
-    zel::db::Dataset data_;
 };
 
 class TNAV : public zel::ui::TPanel {

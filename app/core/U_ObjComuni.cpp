@@ -131,7 +131,13 @@ auto TSQLQuery::Esegui(F&& f) {
 
 void TSQLQuery::Open() {
     Close();
-    ds_.emplace(Esegui([&](zel::db::Transaction& tr) { return zel::db::OpenDataset(tr, sql_, params_); }));
+    Refresh();
+}
+
+void TSQLQuery::Refresh() {
+    // Assigned, not rebuilt: the dataset keeps its listeners.
+    ds_ = Esegui([&](zel::db::Transaction& tr) { return zel::db::OpenDataset(tr, sql_, params_); });
+    aperta_ = true;
 }
 
 std::uint64_t TSQLQuery::ExecSQL() {
@@ -139,12 +145,17 @@ std::uint64_t TSQLQuery::ExecSQL() {
     return Esegui([&](zel::db::Transaction& tr) { return tr.Execute(sql_, params_); });
 }
 
-void TSQLQuery::Close() { ds_.reset(); }
+void TSQLQuery::Close() {
+    if (!aperta_)
+        return;
+    aperta_ = false;
+    ds_ = zel::db::Dataset();
+}
 
 zel::db::Dataset& TSQLQuery::DataSet() {
-    if (!ds_)
+    if (!aperta_)
         throw zel::db::DbError(zel::db::ErrorCategory::Usage, "Query non aperta", sql_);
-    return *ds_;
+    return ds_;
 }
 
 // ---- TMyP ------------------------------------------------------------------------------

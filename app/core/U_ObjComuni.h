@@ -119,10 +119,16 @@ public:
     zel::db::Value& ParamByName(std::string_view nome);
 
     void Open();
+    // Runs the query again with the same parameters; on failure the rows already
+    // held stay.
+    void Refresh();
     // Runs a statement without a result set; returns the rows it affected.
     std::uint64_t ExecSQL();
     void Close();
-    bool Active() const { return ds_.has_value(); }
+    bool Active() const { return aperta_; }
+    // The dataset object itself, there while the query is closed too: data
+    // sources bound to it keep working across Close and Open.
+    zel::db::Dataset& Data() { return ds_; }
 
     // ---- the rows of an open query (raise when the query is closed)
     zel::db::Dataset& DataSet();
@@ -141,7 +147,8 @@ private:
     TSQLConnection* conn_;
     std::string sql_;
     zel::db::Params params_;
-    std::optional<zel::db::Dataset> ds_;
+    zel::db::Dataset ds_;
+    bool aperta_ = false;
 };
 
 // What the data-access classes take from the main window and the settings.

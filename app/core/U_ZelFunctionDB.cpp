@@ -1,10 +1,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 
 #include <dlfcn.h>
-#include <netdb.h>
-#include <poll.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +21,7 @@
 #include "platform/db/Statement.h"
 #include "platform/os/OsError.h"
 #include "platform/os/Process.h"
+#include "platform/os/TcpProbe.h"
 
 namespace fs = std::filesystem;
 
@@ -117,28 +115,11 @@ bool TestConnessione(const std::string& Server, const std::string& Utente, const
 }
 
 bool TestPorta3050(const std::string& Server, int porta) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    if (int rc = ::getaddrinfo(Server.c_str(), std::to_string(porta).c_str(), &hints, &res); rc != 0)
-        throw zel::os::OsError("Server " + Server + ": " + ::gai_strerror(rc));
-    bool ok = false;
-    for (addrinfo* a = res; a && !ok; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0)
-            continue;
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-            ok = true;
-        } else if (errno == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
-            int err = 0;
-            socklen_t len = sizeof err;
-            ok = ::poll(&p, 1, 3000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
-        }
-        ::close(fd);
+    try {
+        return zel::os::TcpPortAnswers(Server, std::to_string(porta));
+    } catch (const zel::os::OsError& e) {
+        throw zel::os::OsError(std::string("Server ") + e.what());
     }
-    ::freeaddrinfo(res);
-    return ok;
 }
 
 bool Ping(const std::string& Server, const CAvviso& messaggio) {

@@ -49,6 +49,15 @@ void TAction::RegisterClient(TComponent* c) {
     }
 }
 
+bool TAction::Rebind(TAction*& slot, TAction* a, TComponent* client) {
+    if (a == slot) return false;
+    if (slot) slot->UnregisterClient(client);
+    slot = a;
+    if (!a) return false;
+    a->RegisterClient(client);
+    return true;
+}
+
 void TAction::UnregisterClient(TComponent* c) {
     std::erase(clients_, c);
     RemoveFreeNotification(c);

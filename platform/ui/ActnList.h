@@ -48,6 +48,9 @@ public:
     // Clients (controls, menu items) register to follow the action.
     void RegisterClient(TComponent* c);
     void UnregisterClient(TComponent* c);
+    // A client's SetAction: moves `client` from the action in `slot` to `a`.
+    // True when the client now follows a new action and must take its properties.
+    static bool Rebind(TAction*& slot, TAction* a, TComponent* client);
 
 protected:
     void Notification(TComponent* c, TOperation op) override;

@@ -221,13 +221,7 @@ void TControl::SetPopupMenu(TPopupMenu* m) {
 }
 
 void TControl::SetAction(TAction* a) {
-    if (a == action_) return;
-    if (action_) action_->UnregisterClient(this);
-    action_ = a;
-    if (a) {
-        a->RegisterClient(this);
-        ActionChanged();
-    }
+    if (TAction::Rebind(action_, a, this)) ActionChanged();
 }
 
 void TControl::ActionChanged() {

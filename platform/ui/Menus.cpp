@@ -73,13 +73,7 @@ void TMenuItem::SetEnabled(bool v) {
 }
 
 void TMenuItem::SetAction(TAction* a) {
-    if (a == action_) return;
-    if (action_) action_->UnregisterClient(this);
-    action_ = a;
-    if (a) {
-        a->RegisterClient(this);
-        ActionChanged();
-    }
+    if (TAction::Rebind(action_, a, this)) ActionChanged();
 }
 
 void TMenuItem::ActionChanged() {

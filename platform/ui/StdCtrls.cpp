@@ -160,6 +160,22 @@ bool TMemo::WantsKey(Word key) const { return IsArrow(key) || (key == VK_RETURN 
 
 // ---------------------------------------------------------------- check and radio
 
+namespace {
+
+// A change made by the user's click, with `clicking` set meanwhile so that the
+// change does not fire OnClick itself: the click does, once, afterwards.
+template <class F>
+void ByClick(bool& clicking, F&& change) {
+    clicking = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{clicking};
+    change();
+}
+
+}  // namespace
+
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
     SetBounds(0, 0, 97, 17);
     SetTabStop(true);
@@ -177,13 +193,7 @@ void TCheckBox::Click() {
     TCheckBoxState next = state_ == cbUnchecked ? (cbChecked)
                           : state_ == cbChecked ? (allowGrayed_ ? cbGrayed : cbUnchecked)
                                                 : cbUnchecked;
-    clicking_ = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{clicking_};
-    SetState(next);
-    clicking_ = false;
+    ByClick(clicking_, [&] { SetState(next); });
     TWinControl::Click();
 }
 
@@ -212,13 +222,7 @@ void TRadioButton::SetChecked(bool v) {
 }
 
 void TRadioButton::Click() {
-    clicking_ = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{clicking_};
-    SetChecked(true);
-    clicking_ = false;
+    ByClick(clicking_, [&] { SetChecked(true); });
     TWinControl::Click();
 }
 

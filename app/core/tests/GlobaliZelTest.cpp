@@ -6,6 +6,7 @@
 
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/U_ZelFunctionDB.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ini/IniFile.h"
@@ -187,6 +188,7 @@ TEST_F(Installazione, NomiDeiDatabasePerRuolo) {
     EXPECT_EQ(g->FBProtocol(), ZF::ProtocolloTCP);
     EXPECT_NE(g->Usr(), "SYSDBA");
     EXPECT_EQ(g->Usr().find(' '), std::string::npos);
+    EXPECT_EQ(g->Usr(), Nome_utente_pc()) << "a client logs in as computer_user";
     try {
         g->dbPathN(10);
         FAIL();

@@ -32,6 +32,34 @@ TEST_F(ObjComuni, TMyQLeggeEScriveSullaConnessionePrincipaleAperturaSuRichiesta)
     EXPECT_THROW(q.FieldByName("ID"), zel::db::DbError);
 }
 
+TEST_F(ObjComuni, TMyQTieneLoStessoDatasetTraChiusuraERiaperturaERefreshFallitoLasciaLeRighe) {
+    struct Ascolto final : zel::db::IDatasetListener {
+        int righe = 0;
+        void DatasetDataChanged(zel::db::Dataset&, int field) override { righe += field < 0; }
+    } ascolto;
+    TMyQ q(dati);
+    q.Data().AddListener(&ascolto);  // bound before the first Open, as a form's data source
+    q.SetSQL("select ID, VARIE from APP where ID = :ID");
+    q.ParamByName("ID") = 3;
+    q.Open();
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(&q.DataSet(), &q.Data());
+    q.Close();
+    EXPECT_FALSE(q.Active());
+    q.ParamByName("ID") = 4;
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 4);
+    EXPECT_EQ(ascolto.righe, 3) << "open, close and open again reach the same listener";
+    q.ParamByName("ID") = "non un numero";
+    EXPECT_ANY_THROW(q.Refresh());
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(q.Fields(0).AsInteger(), 4);
+    q.ParamByName("ID") = 3;
+    q.Refresh();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 3);
+    q.Data().RemoveListener(&ascolto);
+}
+
 TEST_F(ObjComuni, TMyPPassaGliIngressiNellOrdineDichiarato) {
     Esegui("SET TERM ^ ;\ncreate procedure DIFF (A integer, B integer) returns (D integer) as begin D = A - B; end^\nSET TERM ; ^");
     TMyP p(dati);

@@ -25,18 +25,19 @@ protected:
     void SetUp() override {
         ProgramFolder::SetUp();
         company.emplace();
-        db.Open(company->Params());
-        zel::db::Transaction tr(db);
+        dati.SetDatabase(company->Params().database);
+        db = &dati.Connessione();
+        zel::db::Transaction tr(*db);
         tr.Execute("create table NAVT (ID integer not null primary key, POS integer, N integer, "
                    "D smallint default 0 not null, DESCR varchar(20))");
         tr.Commit();
         form = zel::ui::CreateForm<zel::ui::TForm>(&app);
         nav = new TNAV(form);
         nav->SetParent(form);
-        cds = std::make_unique<TCdsChiave>(db, "select * from NAVT where ID = :ID", "ID");
+        cds = std::make_unique<TCdsChiave>(dati, "select * from NAVT where ID = :ID", "ID");
         nav->S->SetDataSet(&cds->Data());
         nav->CDS = cds.get();
-        nav->Dati = &db;
+        nav->Dati = db;
         nav->NAVtabella = "NAVT";
         nav->NAVid = "ID";
     }
@@ -44,13 +45,13 @@ protected:
         nav->S->SetDataSet(nullptr);
         delete form;
         cds.reset();
-        db.Close();
+        dati.Close();
         company.reset();
         ProgramFolder::TearDown();
     }
     // id, D (deleted flag), POS, N
     void Rows(std::initializer_list<std::array<int, 4>> rows) {
-        zel::db::Transaction tr(db);
+        zel::db::Transaction tr(*db);
         for (const auto& r : rows)
             tr.Execute("insert into NAVT (ID, D, POS, N) values (:ID, :D, :POS, :N)",
                        {{"ID", zel::db::Value(std::int64_t{r[0]})},
@@ -60,20 +61,21 @@ protected:
         tr.Commit();
     }
     void Plain(int n) {
-        zel::db::Transaction tr(db);
+        zel::db::Transaction tr(*db);
         for (int i = 1; i <= n; ++i)
             tr.Execute("insert into NAVT (ID) values (:ID)", {{"ID", zel::db::Value(std::int64_t{i})}});
         tr.Commit();
     }
     void Execute(const std::string& sql) {
-        zel::db::Transaction tr(db);
+        zel::db::Transaction tr(*db);
         tr.Execute(sql);
         tr.Commit();
     }
     std::int64_t Current() { return cds->Active() && !cds->Data().IsEmpty() ? cds->Data().FieldByName("ID").AsLargeInt() : -1; }
 
     std::optional<zel::testing::CompanyCopy> company;
-    zel::db::Connection db;
+    TSQLConnection dati;
+    zel::db::Connection* db = nullptr;  // dati's attachment
     zel::ui::TForm* form = nullptr;
     TNAV* nav = nullptr;
     std::unique_ptr<TCdsChiave> cds;

@@ -452,11 +452,15 @@ ISetcPacketPtr TISetcJsonConverter::OnRead(const S::TTypeInfo&, S::TRJsonReader&
 
 // ---- Endpoints -------------------------------------------------------------------------------
 
-struct TRSetcInput::TState {
+namespace {
+// The state of an endpoint: its binary stream and its text side, each made on
+// first use, once, whichever thread asks first.
+template <class TSelf, class TText>
+struct TLazyEndpoint {
     std::once_flag textOnce, streamOnce;
-    std::function<std::shared_ptr<IO::TZelTextReader>(TState&)> makeText;
+    std::function<std::shared_ptr<TText>(TSelf&)> makeText;
     std::function<std::shared_ptr<IO::TStream>()> makeStream;
-    std::shared_ptr<IO::TZelTextReader> text;
+    std::shared_ptr<TText> text;
     std::shared_ptr<IO::TStream> stream;
 
     IO::TStream* Stream() {
@@ -466,14 +470,17 @@ struct TRSetcInput::TState {
         });
         return stream.get();
     }
-    IO::TZelTextReader& Text() {
+    TText& Text() {
         std::call_once(textOnce, [this] {
-            text = makeText(*this);
+            text = makeText(static_cast<TSelf&>(*this));
             makeText = nullptr;
         });
         return *text;
     }
 };
+}  // namespace
+
+struct TRSetcInput::TState : TLazyEndpoint<TRSetcInput::TState, IO::TZelTextReader> {};
 
 namespace {
 std::shared_ptr<IO::TZelTextReader> BoundedReader(std::shared_ptr<IO::TStream> stream,
@@ -547,28 +554,7 @@ IO::TStream* TRSetcInput::BinaryStream() const {
     return _state->Stream();
 }
 
-struct TRSetcOutput::TState {
-    std::once_flag textOnce, streamOnce;
-    std::function<std::shared_ptr<IO::TZelTextWriter>(TState&)> makeText;
-    std::function<std::shared_ptr<IO::TStream>()> makeStream;
-    std::shared_ptr<IO::TZelTextWriter> text;
-    std::shared_ptr<IO::TStream> stream;
-
-    IO::TStream* Stream() {
-        std::call_once(streamOnce, [this] {
-            if (makeStream) stream = makeStream();
-            makeStream = nullptr;
-        });
-        return stream.get();
-    }
-    IO::TZelTextWriter& Text() {
-        std::call_once(textOnce, [this] {
-            text = makeText(*this);
-            makeText = nullptr;
-        });
-        return *text;
-    }
-};
+struct TRSetcOutput::TState : TLazyEndpoint<TRSetcOutput::TState, IO::TZelTextWriter> {};
 
 namespace {
 // Appends every write to a shared string at once.

@@ -58,7 +58,8 @@ int BufferedStreamReader::Peek() {
     return _stream->BufferedData()[0];
 }
 
-std::string BufferedStreamReader::ReadLine() {
+template <class FFind, class FStop>
+std::string BufferedStreamReader::ReadToStop(FFind find, FStop stop) {
     _endOfStream = false;
     std::int32_t scanned = 0;
     for (;;) {
@@ -70,47 +71,40 @@ std::string BufferedStreamReader::ReadLine() {
             std::int32_t all = _stream->BufferedDataLength();
             return Take(all, all);
         }
-        const std::uint8_t* data = _stream->BufferedData();
-        std::int32_t len = _stream->BufferedDataLength();
-        std::int32_t i = scanned;
-        while (i < len && data[i] != '\n' && data[i] != '\r') ++i;
+        const std::int32_t len = _stream->BufferedDataLength();
+        const std::int32_t i = find(_stream->BufferedData(), scanned, len);
         if (i == len) {
             scanned = len;
             continue;
         }
-        if (data[i] == '\n') return Take(i, i + 1);
-        // CR: a LF right after it belongs to the same line end.
-        Ensure(i + 2);
-        data = _stream->BufferedData();
-        len = _stream->BufferedDataLength();
-        bool crlf = i + 1 < len && data[i + 1] == '\n';
-        return Take(i, i + (crlf ? 2 : 1));
+        return stop(i);
     }
 }
 
+std::string BufferedStreamReader::ReadLine() {
+    return ReadToStop(
+        [](const std::uint8_t* data, std::int32_t i, std::int32_t len) {
+            while (i < len && data[i] != '\n' && data[i] != '\r') ++i;
+            return i;
+        },
+        [this](std::int32_t i) {
+            if (_stream->BufferedData()[i] == '\n') return Take(i, i + 1);
+            // CR: a LF right after it belongs to the same line end.
+            Ensure(i + 2);
+            const std::uint8_t* data = _stream->BufferedData();
+            bool crlf = i + 1 < _stream->BufferedDataLength() && data[i + 1] == '\n';
+            return Take(i, i + (crlf ? 2 : 1));
+        });
+}
+
 std::string BufferedStreamReader::ReadUntil(char delimiter) {
-    _endOfStream = false;
-    std::int32_t scanned = 0;
-    for (;;) {
-        if (scanned >= _stream->BufferedDataLength() && !Ensure(scanned + 1)) {
-            if (_stream->BufferedDataLength() == 0) {
-                _endOfStream = true;
-                return {};
-            }
-            std::int32_t all = _stream->BufferedDataLength();
-            return Take(all, all);
-        }
-        const std::uint8_t* data = _stream->BufferedData();
-        std::int32_t len = _stream->BufferedDataLength();
-        auto* hit = static_cast<const std::uint8_t*>(std::memchr(data + scanned, static_cast<unsigned char>(delimiter),
-                                                                 static_cast<std::size_t>(len - scanned)));
-        if (!hit) {
-            scanned = len;
-            continue;
-        }
-        auto i = static_cast<std::int32_t>(hit - data);
-        return Take(i, i + 1);
-    }
+    return ReadToStop(
+        [delimiter](const std::uint8_t* data, std::int32_t from, std::int32_t len) {
+            auto* hit = static_cast<const std::uint8_t*>(std::memchr(
+                data + from, static_cast<unsigned char>(delimiter), static_cast<std::size_t>(len - from)));
+            return hit ? static_cast<std::int32_t>(hit - data) : len;
+        },
+        [this](std::int32_t i) { return Take(i, i + 1); });
 }
 
 std::string BufferedStreamReader::ReadUntil(std::string_view delimiter) {

@@ -48,6 +48,10 @@ public:
 
 private:
     std::string Take(std::int32_t decode, std::int32_t consume);
+    // Reads up to the stop byte that find(data, from, length) gives (length: not
+    // buffered yet), then returns stop(index); without one, the rest of the source.
+    template <class FFind, class FStop>
+    std::string ReadToStop(FFind find, FStop stop);
     void UpdateEnd() noexcept;
 
     BufferedStream* _stream;

@@ -66,17 +66,26 @@ void CloseWriting(WriteArchive& a, const std::string& path) {
     if (archive_write_close(a.get()) != ARCHIVE_OK) Fail(a.get(), "Impossibile scrivere l'archivio di log", path);
 }
 
-// Flushes the new file to disk and moves it over the target.
-void Commit(const std::string& tmp, const std::string& path) {
-    int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+// Writes `path` anew through a temporary file beside it: write(tmp) fills that
+// file, which is then flushed to disk and moved over the target. On failure the
+// temporary file goes and the target stays as it was.
+template <class F>
+void WriteReplacing(const std::string& path, F&& write) {
+    const std::string tmp = path + ".tmp";
+    try {
+        write(tmp);
+        int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        std::filesystem::rename(tmp, path);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        throw;
     }
-    std::filesystem::rename(tmp, path);
 }
-
-std::string TempPathFor(const std::string& path) { return path + ".tmp"; }
 
 }  // namespace
 
@@ -94,22 +103,15 @@ std::vector<std::string> ListArchiveMembers(const std::string& path) {
 }
 
 void CreateEmptyArchive(const std::string& path) {
-    std::string tmp = TempPathFor(path);
-    try {
+    WriteReplacing(path, [](const std::string& tmp) {
         auto w = OpenForWriting(tmp);
         CloseWriting(w, tmp);
-        Commit(tmp, path);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        throw;
-    }
+    });
 }
 
 void RewriteArchive(const std::string& path, const std::optional<std::string>& drop,
                     const std::optional<TRZelArchiveMember>& add) {
-    std::string tmp = TempPathFor(path);
-    try {
+    WriteReplacing(path, [&](const std::string& tmp) {
         {
             auto r = OpenForReading(path);
             auto w = OpenForWriting(tmp);
@@ -136,12 +138,7 @@ void RewriteArchive(const std::string& path, const std::optional<std::string>& d
             if (add) WriteMember(w.get(), add->Name, add->Data.data(), add->Data.size(), std::time(nullptr), tmp);
             CloseWriting(w, tmp);
         }
-        Commit(tmp, path);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        throw;
-    }
+    });
 }
 
 }  // namespace Zel::Logging::Internal
