@@ -13,11 +13,14 @@
 
 #include "app/core/S_splash.h"
 #include "app/core/U_AvvioDati.h"
+#include "app/core/U_Informazioni.h"
 #include "app/core/U_Inizializzazione.h"
 #include "app/core/U_Messaggi.h"
+#include "app/core/U_ServizioUtente.h"
 #include "app/core/U_ZelBtns.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -62,6 +65,14 @@ int main(int argc, char** argv) {
         avvio.FormeCondivise.push_back([&dati](TApplication&) {
             zelvora::TFormMain* main = zelvora::FormMain;
             if (!main) return;
+            // The company data window works on the main connection (its login
+            // included); the user service is not part of this program yet.
+            zelvora::ImpostaAmbienteInformazioni(
+                {{&dati.Dati, main->VarGlob(), [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
+                  [](const std::string& t) { ShowMessage(t); }},
+                 {},
+                 zelvora::ServizioUtenteNonRaggiungibile(),
+                 main->ZelBmp()});
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
                 if (mostra) mostra(s);
