@@ -134,9 +134,9 @@ TEST_F(navigatorGriglieTest, DressingsGiveTheStandardPictureAndSize) {
     EXPECT_FALSE(ok->AnimGlyph().Empty());
     auto* salva = new ZelBitBtn(form);
     salva->SetBounds(0, 0, 80, 21);
-    ZelSalvaBot(*salva, bmp);  // its picture is not installed: nothing to draw, the size stays
-    EXPECT_EQ(salva->Width(), 80);
-    EXPECT_EQ(salva->Height(), 21);
+    ZelSalvaBot(*salva, bmp);  // a square icon strip: the button takes the frame's size
+    EXPECT_EQ(salva->Width(), 32);
+    EXPECT_EQ(salva->Height(), 32);
     auto* b = new ZelBitBtn(form);
     b->SetAutoSize(true);
     ZelBot(*b, bmp);

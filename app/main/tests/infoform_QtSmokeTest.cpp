@@ -117,8 +117,8 @@ TEST(InfoFormQt, RendersAsTheModelSays) {
         platform.ProcessEvents();
         EXPECT_EQ(zelvora::FInformazioni, nullptr);
         EXPECT_TRUE(fs::exists(zelvora::FileSdiIni(g)));
-        // Pictures the program folder does not ship yet are reported, nothing else.
-        for (const std::string& a : avvisi) EXPECT_EQ(a.rfind("Manca la risorsa: ", 0), 0u) << a;
+        // Every picture the window uses ships with the program: no warning at all.
+        for (const std::string& a : avvisi) ADD_FAILURE() << a;
         dati.Close();
     }
     zelvora::TZelForm::Rilascia();
