@@ -115,6 +115,11 @@ TEST_F(ZelFunctionDB, ServerSenzaRispostaNonRaggiungibile) {
     EXPECT_EQ(messaggi[0], "Server non valido: -f");
 }
 
+TEST_F(ZelFunctionDB, PingDiQuestaMacchinaRisponde) {
+    EXPECT_TRUE(Ping("127.0.0.1", amb.Messaggio));
+    EXPECT_TRUE(messaggi.empty());
+}
+
 TEST(ServerFirebird, PasswordErrataDiSysdbaEDiUnAltroUtente) {
     ZEL_REQUIRE_FIREBIRD_SERVER();
     const auto& s = zel::testing::FirebirdServer();
