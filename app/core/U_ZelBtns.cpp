@@ -229,10 +229,14 @@ void TBot::Paint() {
         f.Style |= fsBold;
         SetWidth(TextWidth(f, Caption()) + 15);
     }
+    // Down: bold navy; up: the regular button text again.
     TFont f = Font();
     if (down_) {
         f.Style |= fsBold;
         f.Color = 0x800000;  // navy
+    } else {
+        f.Style &= static_cast<decltype(f.Style)>(~fsBold);
+        f.Color = clBtnText;
     }
     SetFont(f);
     SetCaptionOrigin({5, 5});

@@ -227,6 +227,11 @@ TEST(TBot, LatchingGroups) {
     b->Click();
     EXPECT_TRUE(b->Down());
     EXPECT_FALSE(a->Down());
+    // The caption is bold navy while down and regular again once released.
+    EXPECT_TRUE(b->Font().Style & fsBold);
+    EXPECT_EQ(b->Font().Color, TColor{0x800000});
+    EXPECT_FALSE(a->Font().Style & fsBold);
+    EXPECT_EQ(a->Font().Color, clBtnText);
     EXPECT_TRUE(z->Down());  // another group
     a->Click();
     a->Click();  // already down: stays down, handler once per click
