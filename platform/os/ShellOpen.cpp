@@ -119,7 +119,7 @@ void DefaultLauncher(const std::vector<std::string>& argv)
 const std::vector<std::string>& ShellOpenExtensions()
 {
     static const std::vector<std::string> extensions = {
-        "pdf", "xml", "p7m", "html", "htm", "txt", "csv", "xls", "xlsx", "doc",
+        "pdf", "xml", "p7m", "html", "htm", "txt", "ini", "csv", "xls", "xlsx", "doc",
         "docx", "odt", "ods", "jpg", "jpeg", "png", "gif"};
     return extensions;
 }

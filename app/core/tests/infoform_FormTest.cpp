@@ -273,7 +273,7 @@ TEST_F(FinestraInformazioni, PersonRuleAndNation) {
     EXPECT_EQ(f->cxStatoISO_3->Text(), "FRA");
 }
 
-TEST_F(FinestraInformazioni, AvanzateWritesTheFileAndNamesItWhenTheSystemWillNotOpenIt) {
+TEST_F(FinestraInformazioni, AvanzateWritesTheFileAndOpensItWithTheSystem) {
     AziendaCompleta();
     std::vector<std::vector<std::string>> lanciati;
     ambiente.Shell.Lanciatore = [&](const std::vector<std::string>& argv) { lanciati.push_back(argv); };
@@ -283,10 +283,9 @@ TEST_F(FinestraInformazioni, AvanzateWritesTheFileAndNamesItWhenTheSystemWillNot
     f->BtnAvanzate->Click();
     const std::string file = FileSdiIni(*g);
     EXPECT_EQ(Sdi("PECInvio", "Azienda"), "Rossi S.r.l.");
-    // The settings file is no document type the system's opener takes.
-    EXPECT_TRUE(lanciati.empty());
-    ASSERT_EQ(avvisi.size(), 1u);
-    EXPECT_NE(avvisi[0].find(file), std::string::npos) << avvisi[0];
+    ASSERT_EQ(lanciati.size(), 1u);
+    EXPECT_EQ(lanciati[0], (std::vector<std::string>{"xdg-open", file}));
+    EXPECT_TRUE(avvisi.empty());
 }
 
 // The user service as the test sees it: the requests and the SdI file at the
