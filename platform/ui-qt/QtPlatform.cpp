@@ -1002,6 +1002,10 @@ struct QtPlatform::Impl : IComponentObserver, QObject, IModalRunner {
                 bar->setTabText(i, Q(pc->Pages(i)->Caption()));
                 bar->setTabVisible(i, pc->Pages(i)->TabVisible());
             }
+            // Qt still draws its current tab when every tab is hidden.
+            bool anyTab = false;
+            for (int i = 0; i < pc->PageCount(); ++i) anyTab = anyTab || pc->Pages(i)->TabVisible();
+            bar->setVisible(anyTab);
             bar->setGeometry(0, 0, c->Width(), 24);
             bar->setCurrentIndex(pc->ActivePageIndex());
             return;

@@ -218,7 +218,13 @@ TEST_F(QtFixture, WidgetTreeMatchesTheModelAndEventsComeBack) {
     EXPECT_EQ(pages->ActivePage(), p2);
     EXPECT_FALSE(top->findChild<QWidget*>("Pag1")->isVisible());
     EXPECT_TRUE(top->findChild<QWidget*>("Pag2")->isVisible());
-    (void)p1;
+    // Pages switched by buttons of their own: with every tab hidden no tab is drawn.
+    EXPECT_TRUE(tabs->isVisible());
+    p1->SetTabVisible(false);
+    p2->SetTabVisible(false);
+    EXPECT_FALSE(tabs->isVisible());
+    p2->SetTabVisible(true);
+    EXPECT_TRUE(tabs->isVisible());
 
     // A screenshot as the test's artefact.
     std::string png = std::string(ZEL_UIQT_ARTIFACT_DIR) + "/sample_form.png";
