@@ -484,6 +484,10 @@ struct QtPlatform::Impl : IComponentObserver, QObject, IModalRunner {
 
     Impl(TApplication& a, int& argc, char** argv) : app(a) {
         if (!QApplication::instance()) ownedQApp = std::make_unique<QApplication>(argc, argv);
+        // Only the model ends the program (TApplication::Terminate). Left on, Qt quits by
+        // itself when a box closes while no other window shows, and from then on every
+        // nested loop (each modal window, each message box) returns at once unanswered.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
         if (QScreen* s = QGuiApplication::primaryScreen()) {
             QRect g = s->geometry(), w = s->availableGeometry();
             app.Screen().SetMetrics(g.width(), g.height(), {w.left(), w.top(), w.right() + 1, w.bottom() + 1},
@@ -1358,7 +1362,10 @@ struct QtPlatform::Impl : IComponentObserver, QObject, IModalRunner {
         }
         if (auto* f = dynamic_cast<TForm*>(&c)) {
             std::erase(pendingMenus, f);
-            if (auto m = modalLoops.find(f); m != modalLoops.end()) m->second->quit();
+            if (auto m = modalLoops.find(f); m != modalLoops.end()) {
+                m->second->quit();
+                modalLoops.erase(m);  // tells its runner that the form is gone
+            }
         }
     }
 
@@ -1374,7 +1381,11 @@ struct QtPlatform::Impl : IComponentObserver, QObject, IModalRunner {
         w->activateWindow();
         QEventLoop loop;
         modalLoops[&form] = &loop;
-        if (form.ModalResult() == mrNone) loop.exec();
+        // Only an answer, the form going or the end of the program ends a modal window; a
+        // loop that stops for anything else runs again, and one that will not run any more
+        // (the application is quitting) ends it unanswered.
+        while (modalLoops.count(&form) && form.ModalResult() == mrNone && !app.Terminated())
+            if (loop.exec() != 0) break;
         modalLoops.erase(&form);
         if (auto it = widgets.find(&form); it != widgets.end() && it->second)
             it->second->setWindowModality(Qt::NonModal);
