@@ -46,6 +46,9 @@ MENU_TITLES = ["Servizi", "Contabilità", "Vendite", "Magazzino", "Archivi", "e-
 TOOLBAR_Y, TOOLBAR_X0, TOOLBAR_DX = 77, 33, 42
 MAIN_CLOSE_BOX = (-16, 18)  # from the top right corner
 
+# The program's skinned forms: the client area starts below the caption, inside the border.
+CLIENT_X, CLIENT_Y = 6, 32
+
 # The message box (TMsgDlg, 289 wide, buttons 103 wide): one button centred, or
 # two with equal gaps; both 25 px above the bottom edge.
 def message_buttons(win):
@@ -126,7 +129,10 @@ class Program:
 
     def start(self):
         self.log = open(os.path.join(self.tmp, "program.log"), "ab")
-        self.proc = subprocess.Popen([os.path.join(BUILD, "app/zelvora")], env=self.env, stdout=self.log,
+        cmd = [os.path.join(BUILD, "app/zelvora")]
+        if os.environ.get("ZEL_SYSTEM_GDB"):  # a crash leaves its backtrace in program.log
+            cmd = ["gdb", "-q", "-batch", "-return-child-result", "-ex", "run", "-ex", "bt", "--args"] + cmd
+        self.proc = subprocess.Popen(cmd, env=self.env, stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True)
 
     def _stop_program(self):
@@ -152,9 +158,9 @@ class Program:
         return r.stdout
 
     def windows(self):
-        """The program's windows on screen (mapped top-level windows with a title)."""
+        """The program's windows on screen (mapped top-level windows; an open menu is titled "zelvora")."""
         out = []
-        ids = self.x("xdotool", "search", "--onlyvisible", "--name", ".", check=False).split()
+        ids = self.x("xdotool", "search", "--onlyvisible", "--class", "zelvora", check=False).split()
         for wid in ids:
             info = self.x("xwininfo", "-id", wid, check=False)
             if "Map State: IsViewable" not in info:
@@ -210,6 +216,35 @@ class Program:
         ax = win.x + (x if x >= 0 else win.w + x)
         ay = win.y + (y if y >= 0 else win.h + y)
         self.x("xdotool", "mousemove", "--sync", str(ax), str(ay), "click", "1")
+
+    def click_client(self, win, x, y):
+        """A left click at (x, y) of a skinned form's client area (the form's own coordinates)."""
+        self.click(win, CLIENT_X + x, CLIENT_Y + y)
+
+    def close_program(self, main, answer):
+        """The main window's close box, and its exit question answered "OK" or "Annulla"."""
+        before = box_ids(self)
+        self.click(main, *MAIN_CLOSE_BOX)
+        box = self.wait_window("Attenzione !", new_after=before)
+        self.shot(f"esci-{answer}")
+        self.click(box, *message_buttons(box)[answer])
+        self.wait_gone(box)
+
+    def end_program(self, main):
+        """Closes the program with "OK" to its exit question; the closing backup, due on
+        a demo company that has none, calls its window, not part of the program yet: its
+        "non registrata" warning is closed with its button. The program must end normally."""
+        self.close_program(main, "OK")
+        box = self.wait_window("Attenzione !")
+        self.shot("backup-alla-chiusura")
+        self.click(box, *message_buttons(box)["single"])
+        status = self.wait_exit()
+        check(status == 0, f"the program ends normally: status {status}")
+
+    def open_menu(self, main, i):
+        """Opens the main window's i-th menu and waits for it to show."""
+        self.click(main, *menu_title(i))
+        return self.wait_window("zelvora")
 
     def key(self, *keys):
         self.x("xdotool", "key", "--delay", "20", *keys)
@@ -283,6 +318,37 @@ def toolbar_button(i):
 
 def menu_title(i):
     return (MENU_X0 + MENU_DX * i, MENU_Y)
+
+
+def expect(p, action, label, boxes=1, address=None, window=None):
+    """Does `action` and waits for what it brings: `boxes` warning boxes (each closed with
+    its button as it shows), an `address` handed to the system's opener (with no network,
+    one more box that says so instead), a `window` with that title (returned, left open)."""
+    before_boxes, before_opened = box_ids(p), len(p.opened())
+    answered = []
+    action()
+
+    def done():
+        if address and len(p.opened()) > before_opened:
+            check(address in p.opened()[before_opened], f"opened {p.opened()[before_opened:]}, expected {address}")
+        opened = not address or len(p.opened()) > before_opened
+        if len(answered) == boxes + (0 if opened else 1):
+            if not window:
+                return True
+            for w in p.windows():
+                if w.title == window:
+                    return w
+        for w in p.windows():
+            if w.title == "Attenzione !" and w.id not in before_boxes and w.id not in answered:
+                p.shot(f"{label}-{len(answered) + 1}" if boxes > 1 else label)
+                answered.append(w.id)
+                p.answer_box(w)
+                return None
+        return None
+    got = p.wait_for(label, done)
+    if window or not answered:
+        p.shot(label)
+    return got
 
 
 def box_ids(p):
