@@ -307,6 +307,20 @@ class Program:
         return r.stdout
 
 
+def company_rows(p, *ids):
+    """Rows of the company record (table APP, column DATIAZIENDA), deciphered as the program reads them."""
+    out = p.sql("select ID, DATIAZIENDA from APP where ID in (%s) order by ID" % ",".join(str(int(i)) for i in ids))
+    rows = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 2 and parts[0].isdigit():
+            rows[int(parts[0])] = "" if parts[1] == "<null>" else parts[1]
+    order = sorted(rows)
+    r = subprocess.run([os.path.join(BUILD, "testing/system/zel_system_decifra"), os.path.join(p.demo, "Zelvora.ini")],
+                       input="".join(rows[i] + "\n" for i in order), capture_output=True, text=True, check=True)
+    return dict(zip(order, r.stdout.split("\n")))
+
+
 def check(cond, message):
     if not cond:
         raise Failure(message)

@@ -28,7 +28,7 @@ def run(p):
     p.wait_gone(w)
     p.shot("salvato")
     p.end_program(main)
-    out = p.sql("select DATIAZIENDA from APP where ID = 1")
-    check(NOME in out, f"the company name is in the database: {out!r}")
-    out = p.sql("select DATIAZIENDA from APP where ID = 10")
-    check(PARTITA_IVA in out, f"the VAT number is in the database: {out!r}")
+    righe = zelsys.company_rows(p, 0, 10)  # company name, VAT number
+    check(righe.get(0) == NOME, f"the company name is in the database: {righe}")
+    # Stored as the window shows it once checked: with its country in front.
+    check(righe.get(10, "").endswith(PARTITA_IVA), f"the VAT number is in the database: {righe}")
