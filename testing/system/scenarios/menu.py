@@ -1,7 +1,8 @@
 """Every command of the main window's menus, chosen with the keyboard in its open
 menu: each opens its window or its "... non registrata" warning, closed with its
-button; the company data window closes with its Annulla button; "Fine" asks the exit
-question, answered Annulla, and the program goes on."""
+button; "Fine" asks the exit question, answered Annulla, and the program goes on;
+the company data window, last, closed with its Annulla button while the demo
+company has no name yet, ends the program."""
 import zelsys
 from zelsys import check, expect
 
@@ -51,6 +52,7 @@ def run(p):
             w = expect(p, scegli, nome, boxes=cosa.get("boxes", 1), address=cosa.get("address"),
                        window=cosa.get("window"))
             if cosa.get("window"):
-                p.click_client(w, 336 + 52, 425 + 12)  # its Annulla button
-                p.wait_gone(w)
-    check(p.titles() == ["Zelvora"], f"only the main window is left: {p.titles()}")
+                # Its Annulla button, on a demo company without a name or VAT number yet:
+                # the program does not go on without them and ends.
+                p.click_client(w, 336 + 52, 425 + 12)
+                check(p.wait_exit() == 0, "the program ends normally")
