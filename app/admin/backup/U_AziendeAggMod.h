@@ -27,7 +27,6 @@ public:
     explicit TFAziendeAggMod(TAmbienteAziendeAggMod amb);
 
     void SetnAzienda(int n);  // also loads the current name
-    int nAzienda() const { return FnAzienda; }
     void SetStato(TStato s) { stato_ = s; }
     const std::string& Nome() const { return nome_; }
     void SetNome(const std::string& n) { nome_ = n.substr(0, 80); }

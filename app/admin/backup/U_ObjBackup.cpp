@@ -9,6 +9,7 @@
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliZel.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/DbError.h"
 #include "platform/core/Text.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileOps.h"
@@ -175,6 +176,13 @@ bool TZelBackup::BackupDatabase(TCartellaDati cartella) {
         svc.Backup(DatabaseServizio(servizio, DataRoot, AZ, cartella), BK, zel::db::BackupOptions{.noGarbageCollect = true});
         backupFatti_.push_back(BK);
         return true;
+    } catch (const zel::db::DbError& e) {
+        Rimuovi(BK);
+        // An older year the server does not have: nothing to save.
+        if (cartella != cdDati && e.GdsCode() == 335544344)
+            return false;
+        errori_.push_back("Backup di " + DB + " non riuscito: " + e.Message());
+        return false;
     } catch (const std::exception& e) {
         Rimuovi(BK);
         errori_.push_back("Backup di " + DB + " non riuscito: " + e.what());

@@ -50,8 +50,6 @@ public:
     const std::string& getNomeFileBackup() const { return nomeFileBackup; }
     const std::string& getBkDir() const { return BkDir; }
     const std::string& getAZ() const { return AZ; }
-    TTipoLan getTipoLan() const { return TipoLan; }
-    const std::string& getDataIni() const { return DataIni; }
     const std::vector<std::string>& Errori() const { return errori_; }
 
 private:
