@@ -241,6 +241,9 @@ void TBackup::ComprimiBackup(const TOpzioniBackup& o) {
     opz.Password = PasswordBackup(amb_.CodiceId, ora);
     opz.Commento = annata;
     opz.Massima = seven;
+    opz.Avanzamento = [this](int fatto, int totale) {
+        Stato("Comprimo i backup (" + std::to_string(fatto) + "/" + std::to_string(totale) + ")");
+    };
     if (amb_.Debug && !seven)
         amb_.Debug("Percorso:     " + percorso + "\nDirname:      " + F + "\nBakDir:       " + base +
                    "\nAnnata:       " + annata + "\nNomeFieBackup " + ZFileName + "\nPercorso:     " + percorso +

@@ -104,6 +104,11 @@ bool TZelBackup::FaiBackup(TTipoBackup TipoBk, const std::string& Azienda) {
     backupFatti_.clear();
     if (TipoBk == bkNone)
         return true;
+    if (static_cast<int>(TipoBk) < 0 || static_cast<int>(TipoBk) > static_cast<int>(bkManuale)) {
+        // No settings belong to it: there is no folder to write the archive into.
+        errori_.push_back("Tipo di backup sconosciuto: " + std::to_string(static_cast<int>(TipoBk)));
+        return false;
+    }
     AutoBackupDir = DataRoot + AZ + "/AutoBackup/";
     if (!fs::is_directory(DataRoot + AZ)) {
         errori_.push_back("L'azienda " + AZ + " non esiste: manca la cartella " + DataRoot + AZ);

@@ -58,6 +58,9 @@ TEST(ZelBackupProgramma, AMissingCompanyFailsWithAClearMessage) {
     EXPECT_NE(r.stderrText.find("Az2"), std::string::npos) << r.stderrText;
     EXPECT_NE(r.stderrText.find("non esiste"), std::string::npos) << r.stderrText;
     EXPECT_EQ(Archivi(inst.Dir() / "Az1" / "AutoBackup").size(), 1u) << "the company before it is saved";
+    const auto sconosciuto = ZelBackup(inst, {"7"});
+    EXPECT_EQ(sconosciuto.exitCode, 1);
+    EXPECT_NE(sconosciuto.stderrText.find("Tipo di backup sconosciuto: 7"), std::string::npos) << sconosciuto.stderrText;
     const auto bad = ZelBackup(inst, {"x"});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.stderrText.find("non è un tipo di backup valido"), std::string::npos);
