@@ -40,6 +40,11 @@ bool NomeArchivioBackup(std::string_view nomeFile);
 // Kept because archives already made carry it.
 std::string PasswordBackup(std::string_view codiceId, zel::TDateTime giorno);
 
+// What the password page says beside the password.
+inline constexpr std::string_view NotaPasswordBackup =
+    "La password del giorno tiene lontani solo gli sguardi casuali: chi conosce il codice dell'azienda e la data "
+    "dell'archivio la ricostruisce. Non è una protezione dei dati; resta per poter aprire gli archivi già fatti.";
+
 // "Full" with the older years, else the calendar year of the folder backed up.
 std::string Annata(bool anniPrecedenti, int cartella, zel::TDateTime oggi);
 

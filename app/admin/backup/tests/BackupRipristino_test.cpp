@@ -89,6 +89,8 @@ TEST(BackupRipristino, ZipArchiveRestoresEveryTableIntoAFreshFolder) {
     EXPECT_FALSE(fs::exists(g2.DbFile(cdDati) + ".ripristino"));
     // The safety copy of what was there is in AutoBackup.
     EXPECT_FALSE(fs::is_empty(g2.AutoBackupDir()));
+    EXPECT_TRUE(f.avvisi.empty()) << f.avvisi.front();
+    EXPECT_TRUE(f2.avvisi.empty()) << f2.avvisi.front();
 }
 
 TEST(BackupRipristino, SevenZipWithOlderYearsHoldsBothMarkersAndRestoresEveryYear) {
