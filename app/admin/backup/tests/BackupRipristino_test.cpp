@@ -160,6 +160,27 @@ TEST(BackupRipristino, AnArchiveOfAnotherYearIsRestoredOnlyWhenTheUserAgrees) {
     EXPECT_FALSE(fs::exists(g2.bkPath(cdDati))) << "extracted files removed";
 }
 
+TEST(BackupRipristino, WithoutOlderYearsAnArchiveOfAnno3GoesIntoTheWorkingYear) {
+    Installazione origine;
+    AggiungiRighe(origine.Params(1), 95001, 9);
+    TVarGlob g(origine.Dir().string());
+    Finestre f;
+    TBackup bk(f.Backup(g));
+    TOpzioniBackup o{origine.Dir().string(), false, false, false, true};
+    bk.NonCancellareTmp = true;  // keep Dati/backup.gbk to repack it as Anno3's
+    ASSERT_TRUE(bk.EseguiBackup(o));
+    const std::string solo3 = (origine.Dir() / "BACKUP 03 feb 2026 09.15.00[2.0] Az1.7z").string();
+    ScriviArchivio(solo3, {{"Anno3/backup.gbk", g.bkPath(cdDati)}}, {TFormatoArchivio::SevenZip});
+
+    Installazione destinazione;
+    TVarGlob g2(destinazione.Dir().string());
+    Finestre f2;
+    TRipristino r(f2.Ripristino(g2, nullptr));
+    ASSERT_TRUE(r.Ripristina(solo3, false, false, true)) << r.Errore();
+    EXPECT_EQ(ContaRighe(destinazione.Params(1)), ContaRighe(origine.Params(1)));
+    EXPECT_FALSE(fs::exists(destinazione.DbFile(1, 3))) << "no database made for Anno3";
+}
+
 TEST(BackupRipristino, AFailedRestoreLeavesTheWorkingDatabaseAsItWas) {
     Installazione inst;
     TVarGlob g(inst.Dir().string());
