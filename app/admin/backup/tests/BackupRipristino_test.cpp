@@ -181,6 +181,26 @@ TEST(BackupRipristino, WithoutOlderYearsAnArchiveOfAnno3GoesIntoTheWorkingYear) 
     EXPECT_FALSE(fs::exists(destinazione.DbFile(1, 3))) << "no database made for Anno3";
 }
 
+TEST(BackupRipristino, ADamagedDatabaseMakesNoArchiveAndAnOldBackupFileIsNeverPacked) {
+    Installazione inst;
+    TVarGlob g(inst.Dir().string());
+    std::ofstream(g.bkPath(cdDati)) << "backup di ieri";
+    std::ofstream(g.DbFile(cdDati), std::ios::trunc) << std::string(65536, 'z');
+    Finestre f;
+    TBackup bk(f.Backup(g));
+    const fs::path dest = inst.Dir() / "copie";
+    fs::create_directories(dest);
+    EXPECT_FALSE(bk.EseguiBackup({dest.string(), false, false, false, false}));
+    ASSERT_FALSE(f.avvisi.empty());
+    EXPECT_EQ(f.avvisi.front().rfind("Il database risulta corrotto il backup non può essere eseguito! (", 0), 0u)
+        << f.avvisi.front();
+    EXPECT_TRUE(fs::is_empty(dest));
+    EXPECT_FALSE(fs::exists(g.bkPath(cdDati)));
+    // The missing folder is refused before anything is done.
+    EXPECT_FALSE(bk.EseguiBackup({(inst.Dir() / "manca").string(), false, false, false, false}));
+    EXPECT_EQ(f.avvisi.back(), "La directory indicata per il backup non esiste !");
+}
+
 TEST(BackupRipristino, AFailedRestoreLeavesTheWorkingDatabaseAsItWas) {
     Installazione inst;
     TVarGlob g(inst.Dir().string());
