@@ -320,6 +320,9 @@ bool TBackup::BkCreaNuovoAnno(TRipristino& ripristino) {
         if (!c_esiste)
             buco = true;
         else if (buco) {
+            // Said, not silent: the new year cannot be opened and the user must know why.
+            Avvisa("Manca l'archivio di un anno precedente a " + CartellaAnnoToStr(c) +
+                   ": impossibile spostare gli anni per il nuovo esercizio.");
             pulisci();
             return false;
         }

@@ -256,6 +256,21 @@ TEST(BackupRipristino, NewYearShiftMovesEveryYearOnePlaceBack) {
         EXPECT_FALSE(fs::exists(g.bkPath(c))) << c;
 }
 
+TEST(BackupRipristino, NewYearShiftFailsOnAGapInTheYears) {
+    Installazione inst(1, {0, 2});
+    const auto anno2 = ContaRighe(inst.Params(1, 2));
+    AggiungiRighe(inst.Params(1), 96001, 4);
+    TVarGlob g(inst.Dir().string());
+    Finestre f;
+    TBackup bk(f.Backup(g));
+    TRipristino r(f.Ripristino(g, nullptr));
+    EXPECT_FALSE(bk.BkCreaNuovoAnno(r));
+    EXPECT_EQ(f.avvisi, std::vector<std::string>{"Manca l'archivio di un anno precedente a Anno2: impossibile spostare "
+                                                  "gli anni per il nuovo esercizio."});
+    EXPECT_FALSE(fs::exists(inst.DbFile(1, 1))) << "nothing restored";
+    EXPECT_EQ(ContaRighe(inst.Params(1, 2)), anno2);
+}
+
 TEST(BackupRipristino, NewYearShiftStopsAtTheFirstFailedRestore) {
     Installazione inst(1, {0, 1, 2});
     AggiungiRighe(inst.Params(1, 1), 94001, 5);
