@@ -57,3 +57,44 @@ function(zel_add_sanitized_target)
     endif()
   endforeach()
 endfunction()
+
+# zel_add_forms(<target> <form file>...): compiles each form file (a window
+# described as data, read by platform/ui's loader) into <target>. The window's
+# source names it with ZEL_FORM(<file name without extension>). Every form file
+# of the project is loaded by the test that zel_add_forms_test() defines.
+function(zel_add_forms target)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(abs "${f}" ABSOLUTE)
+    get_filename_component(id "${f}" NAME_WE)
+    string(MAKE_C_IDENTIFIER "${id}" id)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/forms/${id}.cpp")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -DIN=${abs} -DOUT=${out} -DID=${id} -DREL=${rel}
+              -P "${PROJECT_SOURCE_DIR}/cmake/FormText.cmake"
+      DEPENDS "${abs}" "${PROJECT_SOURCE_DIR}/cmake/FormText.cmake"
+      COMMENT "Form file ${rel}" VERBATIM)
+    target_sources(${target} PRIVATE "${out}")
+    set_property(GLOBAL APPEND PROPERTY ZEL_FORM_FILES "${rel}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY ZEL_FORM_TARGETS ${target})
+endfunction()
+
+# One test executable that links every target with form files whole (so every
+# compiled form and every window class is present) and loads each form file.
+function(zel_add_forms_test)
+  get_property(targets GLOBAL PROPERTY ZEL_FORM_TARGETS)
+  get_property(files GLOBAL PROPERTY ZEL_FORM_FILES)
+  if(NOT targets)
+    return()
+  endif()
+  list(REMOVE_DUPLICATES targets)
+  list(JOIN files "|" joined)
+  add_executable(zel_forms_tests "${PROJECT_SOURCE_DIR}/testing/forms/AllFormsTest.cpp")
+  foreach(t IN LISTS targets)
+    target_link_libraries(zel_forms_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${t}>")
+  endforeach()
+  target_link_libraries(zel_forms_tests PRIVATE GTest::gtest GTest::gtest_main)
+  target_compile_definitions(zel_forms_tests PRIVATE ZEL_FORM_FILES="${joined}")
+  gtest_discover_tests(zel_forms_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "forms")
+endfunction()
