@@ -16,6 +16,8 @@
 #include "platform/os/OsError.h"
 #include "platform/os/ShellOpen.h"
 
+ZEL_FORM(U_Informazioni)
+
 namespace zelvora {
 
 using namespace zel::ui;
@@ -64,6 +66,7 @@ const bool registrata = [] {
     });
     return true;
 }();
+const bool classeRegistrata = (RegisterWindowClass(&TFInformazioni::Classe), true);
 
 std::string PrimaRiga(const TMemo& m) {
     const std::string& t = m.Text();
@@ -77,25 +80,14 @@ void ImpostaAmbienteInformazioni(TAmbienteInformazioni amb) { AmbienteRegistrato
 TFInformazioni::TFInformazioni(TComponent* AOwner, TAmbienteInformazioni amb)
     : TShapedForm(AOwner), amb_(std::move(amb)) {
     (void)registrata;
+    (void)classeRegistrata;
     if (!amb_.Dati.VarGlob) throw std::invalid_argument("TFInformazioni: impostazioni globali mancanti");
     if (!amb_.Dati.Dati) {
         propria_ = std::make_unique<TSQLConnection>();
         ConfiguraDati(*propria_, *amb_.Dati.VarGlob);
         amb_.Dati.Dati = propria_.get();
     }
-    SetName("FInformazioni");
-    SetCaption("Dati azienda");
-    SetBorderStyle(bsSingle);
-    SetBorderIcons(biSystemMenu);
-    SetPosition(poDesktopCenter);
-    SetBounds(0, 0, 640, 470);
-    SetKeyPreview(true);
-    CreaComponenti();
-    OnCreate = [this](TObject*) { FormCreate(); };
-    OnShow = [this](TObject*) { FormShow(); };
-    OnKeyDown = [this](TObject*, Word& k, TShiftState s) { FormKeyDown(k, s); };
-    OnCloseQuery = [this](TObject*, bool& can) { FormCloseQuery(can); };
-    OnClose = [this](TObject*, TCloseAction& a) { FormClose(a); };
+    LoadForm(*this, Classe());
     FInformazioni = this;
 }
 
@@ -105,357 +97,221 @@ TFInformazioni::~TFInformazioni() {
 
 // ---------------------------------------------------------------- design
 
-void TFInformazioni::CreaComponenti() {
-    auto bot = [this](const char* nome, const char* testo, int left) {
-        auto* b = new TBot(this);
-        b->SetName(nome);
-        b->SetParent(this);
-        b->SetBounds(left, 30, 130, 26);
-        b->SetCaption(testo);
-        b->SetGruppo(1);
-        b->SetLatching(true);
-        return b;
-    };
-    Bot2 = bot("Bot2", "Intestatario", 12);
-    Bot5 = bot("Bot5", "Intestatario II", 146);
-    Bot6 = bot("Bot6", "SdI", 280);
-    Bot2->OnClick = [this](TObject*) { Bot2click(); };
-    Bot5->OnClick = [this](TObject*) { Bot5click(); };
-    Bot6->OnClick = [this](TObject*) { Bot6click(); };
-
-    Pagine = new TPageControl(this);
-    Pagine->SetName("Pagine");
-    Pagine->SetParent(this);
-    Pagine->SetBounds(8, 60, 624, 350);
-    // The tool buttons carry the pages' names; the tabs are hidden.
-    PagAzienda = Pagine->AddPage("PagAzienda", "");
-    PagPersona = Pagine->AddPage("PagPersona", "");
-    PagSdi = Pagine->AddPage("PagSdi", "");
-    for (TTabSheet* p : {PagAzienda, PagPersona, PagSdi}) p->SetTabVisible(false);
-
-    auto etichetta = [this](TWinControl* p, const char* nome, const char* testo, int left, int top) {
-        auto* l = new TLabel(this);
-        l->SetName(nome);
-        l->SetParent(p);
-        l->SetBounds(left, top + 3, 150, 13);
-        l->SetCaption(testo);
-        return l;
-    };
-    auto edit = [this](TWinControl* p, const char* nome, int left, int top, int width, int max = 0) {
-        auto* e = new TEdit(this);
-        e->SetName(nome);
-        e->SetParent(p);
-        e->SetBounds(left, top, width, 21);
-        e->SetMaxLength(max);
-        e->SetTabStop(true);
-        return e;
-    };
-    auto bottone = [this](TWinControl* p, const char* nome, TEdit* e) {
-        auto* b = new TButton(this);
-        b->SetName(nome);
-        b->SetParent(p);
-        b->SetBounds(e->Left() + e->Width() + 2, e->Top(), 22, 21);
-        b->SetCaption("...");
-        return b;
-    };
-    auto spunta = [this](TWinControl* p, const char* nome, const char* testo, int left, int top, int width) {
-        auto* c = new TCheckBox(this);
-        c->SetName(nome);
-        c->SetParent(p);
-        c->SetBounds(left, top, width, 17);
-        c->SetCaption(testo);
-        c->SetTabStop(true);
+const TWindowClass& TFInformazioni::Classe() {
+    using T = TFInformazioni;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFInformazioni", zel::forms::U_Informazioni, "TShapedForm");
+        c.On("FormCreate", &T::FormCreate)
+            .On("FormShow", &T::FormShow)
+            .On("FormKeyDown", &T::FormKeyDown)
+            .On("FormCloseQuery", &T::FormCloseQuery)
+            .On("FormClose", &T::FormClose)
+            .On("Bot2click", &T::Bot2click)
+            .On("Bot5click", &T::Bot5click)
+            .On("Bot6click", &T::Bot6click)
+            .On("TestoChange", &T::TestoChange)
+            .On("RagSocChange", &T::RagSocChange)
+            .On("ProvExit", &T::ProvExit)
+            .On("NazioneChange", &T::NazioneChange)
+            .On("NTel1PropertiesButtonClick", &T::NTel1PropertiesButtonClick)
+            .On("WebPropertiesButtonClick", &T::WebPropertiesButtonClick)
+            .On("PivaChange", &T::PivaChange)
+            .On("RAz", &T::RAz)
+            .On("PivaPropertiesButtonClick", &T::PivaPropertiesButtonClick)
+            .On("cxPersonaClick", &T::cxPersonaClick)
+            .On("cxRegimeFiscaleChange", &T::cxRegimeFiscaleChange)
+            .On("cxREACapitaleSocialeChange", &T::cxREACapitaleSocialeChange)
+            .On("cxREASocioUnicoClick", &T::cxREASocioUnicoClick)
+            .On("cxREAStatoLiquidazioneChange", &T::cxREAStatoLiquidazioneChange)
+            .On("cxAlboDataIscrizioneChange", &T::cxAlboDataIscrizioneChange)
+            .On("PecInvioChange", &T::PecInvioChange)
+            .On("B2BActiveClick", &T::B2BActiveClick)
+            .On("RadioPecClick", &T::RadioPecClick)
+            .On("PecRicezioneChange", &T::PecRicezioneChange)
+            .On("PecSMTP_HOSTChange", &T::PecSMTP_HOSTChange)
+            .On("PecSMTP_PORTChange", &T::PecSMTP_PORTChange)
+            .On("PecIMAP_HOSTChange", &T::PecIMAP_HOSTChange)
+            .On("PecIMAP_PORTChange", &T::PecIMAP_PORTChange)
+            .On("PecLOGINChange", &T::PecLOGINChange)
+            .On("PecPSWRDChange", &T::PecPSWRDChange)
+            .On("PecSSL_TLSClick", &T::PecSSL_TLSClick)
+            .On("PecAUTENTICAZIONEChange", &T::PecAUTENTICAZIONEChange)
+            .On("PecUSE_TLSChange", &T::PecUSE_TLSChange)
+            .On("TestPECClick", &T::TestPECClick)
+            .On("CodAziendaChange", &T::CodAziendaChange)
+            .On("BtnAvanzateClick", &T::BtnAvanzateClick)
+            .On("BtnOkClick", &T::BtnOkClick)
+            .On("BtnAnnullaClick", &T::BtnAnnullaClick);
+        for (auto [nome, campo] : std::initializer_list<std::pair<const char*, TBot* T::*>>{
+                 {"Bot2", &T::Bot2}, {"Bot5", &T::Bot5}, {"Bot6", &T::Bot6}})
+            c.Component(nome, campo);
+        c.Component("Pagine", &T::Pagine).Component("PagAzienda", &T::PagAzienda).Component("PagPersona", &T::PagPersona)
+            .Component("PagSdi", &T::PagSdi).Component("RagSoc", &T::RagSoc);
+        for (auto [nome, campo] : std::initializer_list<std::pair<const char*, TEdit* T::*>>{
+                 {"Indirizzo", &T::Indirizzo}, {"Cap", &T::Cap}, {"Prov", &T::Prov}, {"NTel1", &T::NTel1},
+                 {"NTel2", &T::NTel2}, {"Fax", &T::Fax}, {"Web", &T::Web}, {"Email", &T::Email},
+                 {"Cciaa", &T::Cciaa}, {"Piva", &T::Piva}, {"CFisc", &T::CFisc}, {"Stato", &T::Stato},
+                 {"cxStatoISO_3", &T::cxStatoISO_3}, {"cxNome", &T::cxNome}, {"cxCognome", &T::cxCognome},
+                 {"cxTitolo", &T::cxTitolo}, {"cxREAUfficio", &T::cxREAUfficio}, {"cxREANumero", &T::cxREANumero},
+                 {"cxREACapitaleSociale", &T::cxREACapitaleSociale}, {"cxAlboProf", &T::cxAlboProf},
+                 {"cxAlboProv", &T::cxAlboProv}, {"cxAlboNumIscrizione", &T::cxAlboNumIscrizione},
+                 {"cxAlboDataIscrizione", &T::cxAlboDataIscrizione}, {"cxCodEORI", &T::cxCodEORI},
+                 {"PecInvio", &T::PecInvio}, {"PecRicezione", &T::PecRicezione}, {"CodAzienda", &T::CodAzienda},
+                 {"PecSMTP_HOST", &T::PecSMTP_HOST}, {"PecSMTP_PORT", &T::PecSMTP_PORT},
+                 {"PecIMAP_HOST", &T::PecIMAP_HOST}, {"PecIMAP_PORT", &T::PecIMAP_PORT},
+                 {"PecLOGIN", &T::PecLOGIN}, {"PecPSWRD", &T::PecPSWRD}})
+            c.Component(nome, campo);
+        for (auto [nome, campo] : std::initializer_list<std::pair<const char*, TButton* T::*>>{
+                 {"NTel1Btn", &T::NTel1Btn}, {"NTel2Btn", &T::NTel2Btn}, {"FaxBtn", &T::FaxBtn},
+                 {"WebBtn", &T::WebBtn}, {"PivaBtn", &T::PivaBtn}})
+            c.Component(nome, campo);
+        for (auto [nome, campo] : std::initializer_list<std::pair<const char*, TComboBox* T::*>>{
+                 {"Nazione", &T::Nazione}, {"cxRegimeFiscale", &T::cxRegimeFiscale},
+                 {"cxREAStatoLiquidazione", &T::cxREAStatoLiquidazione},
+                 {"PecAUTENTICAZIONE", &T::PecAUTENTICAZIONE}, {"PecUSE_TLS", &T::PecUSE_TLS}})
+            c.Component(nome, campo);
+        for (auto [nome, campo] : std::initializer_list<std::pair<const char*, TCheckBox* T::*>>{
+                 {"cxPersona", &T::cxPersona}, {"cxREASocioUnico", &T::cxREASocioUnico},
+                 {"PecSSL_TLS", &T::PecSSL_TLS}, {"B2BActive", &T::B2BActive}})
+            c.Component(nome, campo);
+        c.Component("RadioPec", &T::RadioPec).Component("RadioCodDestinatario", &T::RadioCodDestinatario);
+        for (auto [nome, campo] : std::initializer_list<std::pair<const char*, ZelBitBtn* T::*>>{
+                 {"TestPEC", &T::TestPEC}, {"BtnAvanzate", &T::BtnAvanzate}, {"BtnOk", &T::BtnOk},
+                 {"BtnAnnulla", &T::BtnAnnulla}})
+            c.Component(nome, campo);
         return c;
-    };
-    auto lista = [this](TWinControl* p, const char* nome, int left, int top, int width) {
-        auto* c = new TComboBox(this);
-        c->SetName(nome);
-        c->SetParent(p);
-        c->SetBounds(left, top, width, 21);
-        c->SetStyle(csDropDownList);
-        c->SetTabStop(true);
-        return c;
-    };
-
-    // ---- company page
-    TWinControl* p = PagAzienda;
-    const int x = 170;
-    etichetta(p, "LabRagSoc", "Ragione sociale", 12, 12);
-    RagSoc = new TMemo(this);
-    RagSoc->SetName("RagSoc");
-    RagSoc->SetParent(p);
-    RagSoc->SetBounds(x, 10, 420, 27);
-    RagSoc->SetWantReturns(false);
-    RagSoc->SetWordWrap(false);
-    RagSoc->SetTabStop(true);
-    etichetta(p, "LabIndirizzo", "Indirizzo", 12, 40);
-    Indirizzo = edit(p, "Indirizzo", x, 40, 420, 40);
-    etichetta(p, "LabCap", "Cap, località, provincia", 12, 68);
-    Cap = edit(p, "Cap", x, 68, 370, 40);
-    Prov = edit(p, "Prov", x + 376, 68, 44, 2);
-    Prov->SetCharCase(ecUpperCase);
-    etichetta(p, "LabStato", "Stato", 12, 96);
-    Nazione = lista(p, "Nazione", x, 96, 200);
-    Stato = edit(p, "Stato", x + 210, 96, 120, 40);
-    Stato->SetVisible(false);
-    cxStatoISO_3 = edit(p, "cxStatoISO_3", x + 336, 96, 60, 40);
-    cxStatoISO_3->SetVisible(false);
-    etichetta(p, "LabTelefoni", "Telefono1, telefono2, fax", 12, 124);
-    NTel1 = edit(p, "NTel1", x, 124, 112);
-    NTel1Btn = bottone(p, "NTel1Btn", NTel1);
-    NTel2 = edit(p, "NTel2", x + 142, 124, 112);
-    NTel2Btn = bottone(p, "NTel2Btn", NTel2);
-    Fax = edit(p, "Fax", x + 284, 124, 112);
-    FaxBtn = bottone(p, "FaxBtn", Fax);
-    etichetta(p, "LabWeb", "Web", 12, 152);
-    Web = edit(p, "Web", x, 152, 396);
-    WebBtn = bottone(p, "WebBtn", Web);
-    etichetta(p, "LabEmail", "E-mail - CCIAA", 12, 180);
-    Email = edit(p, "Email", x, 180, 250);
-    Cciaa = edit(p, "Cciaa", x + 256, 180, 164, 40);
-    etichetta(p, "LabPiva", "Partita iva - C.Fisc.", 12, 208);
-    Piva = edit(p, "Piva", x, 208, 226);
-    PivaBtn = bottone(p, "PivaBtn", Piva);
-    CFisc = edit(p, "CFisc", x + 256, 208, 164, 40);
-
-    // ---- person and registers page
-    p = PagPersona;
-    cxPersona = spunta(p, "cxPersona", "Persona fisica", 12, 12, 150);
-    etichetta(p, "LabNome", "Nome e Cognome", 12, 38);
-    cxNome = edit(p, "cxNome", x, 38, 205, 60);
-    cxCognome = edit(p, "cxCognome", x + 211, 38, 205, 60);
-    etichetta(p, "LabTitolo", "Titolo", 12, 64);
-    cxTitolo = edit(p, "cxTitolo", x, 64, 90, 10);
-    etichetta(p, "LabRegimeFiscale", "Regime fiscale", 12, 90);
-    cxRegimeFiscale = lista(p, "cxRegimeFiscale", x, 90, 416);
-    etichetta(p, "LabREAUfficio", "REA Ufficio", 12, 116);
-    cxREAUfficio = edit(p, "cxREAUfficio", x, 116, 44, 2);
-    cxREAUfficio->SetCharCase(ecUpperCase);
-    etichetta(p, "LabREANumero", "REA Numero", 230, 116);
-    cxREANumero = edit(p, "cxREANumero", 320, 116, 150, 20);
-    etichetta(p, "LabREACapitaleSociale", "Capitale sociale", 12, 142);
-    cxREACapitaleSociale = edit(p, "cxREACapitaleSociale", x, 142, 200, 40);
-    cxREASocioUnico = spunta(p, "cxREASocioUnico", "Socio unico", x + 216, 144, 120);
-    etichetta(p, "LabREAStatoLiquidazione", "Stato liquidazione", 12, 168);
-    cxREAStatoLiquidazione = lista(p, "cxREAStatoLiquidazione", x, 168, 200);
-    cxREAStatoLiquidazione->Items().Assign({"Non in liquidazione", "In liquidazione"});
-    etichetta(p, "LabAlboProf", "Nome Albo prof.", 12, 194);
-    cxAlboProf = edit(p, "cxAlboProf", x, 194, 250, 40);
-    etichetta(p, "LabAlboProv", "Provincia albo", 12, 220);
-    cxAlboProv = edit(p, "cxAlboProv", x, 220, 44, 2);
-    cxAlboProv->SetCharCase(ecUpperCase);
-    etichetta(p, "LabAlboNumIscrizione", "Numero iscrizione albo", 12, 246);
-    cxAlboNumIscrizione = edit(p, "cxAlboNumIscrizione", x, 246, 200, 40);
-    etichetta(p, "LabAlboDataIscrizione", "Data albo", 12, 272);
-    cxAlboDataIscrizione = edit(p, "cxAlboDataIscrizione", x, 272, 100, 10);
-    etichetta(p, "LabCodEORI", "Cod. EORI", 290, 272);
-    cxCodEORI = edit(p, "cxCodEORI", 370, 272, 150, 17);
-
-    // ---- SdI page
-    p = PagSdi;
-    etichetta(p, "LabPecInvio", "PEC di SDI", 12, 12);
-    PecInvio = edit(p, "PecInvio", x, 12, 300);
-    B2BActive = spunta(p, "B2BActive", "Fattura B2B abilitata", x + 310, 14, 140);
-    auto radio = [this](TWinControl* p, const char* nome, const char* testo, const char* hint, int top) {
-        auto* r = new TRadioButton(this);
-        r->SetName(nome);
-        r->SetParent(p);
-        r->SetBounds(12, top, 590, 17);
-        r->SetCaption(testo);
-        r->SetHint(hint);
-        r->SetShowHint(true);
-        r->SetTabStop(true);
-        return r;
-    };
-    RadioPec = radio(p, "RadioPec", "PEC dedicata (invio e ricezione fatture senza intermediari)",
-                     "Per la ricezione delle fatture dovrà comunicare la PEC sul portale Fatture e Corrispettivi", 40);
-    etichetta(p, "LabPecRicezione", "PEC", 30, 62);
-    PecRicezione = edit(p, "PecRicezione", x, 62, 300);
-    etichetta(p, "LabSMTP", "SMTP", 30, 88);
-    PecSMTP_HOST = edit(p, "PecSMTP_HOST", x, 88, 240);
-    etichetta(p, "LabSMTPPorta", "Porta", x + 250, 88);
-    PecSMTP_PORT = edit(p, "PecSMTP_PORT", x + 290, 88, 60);
-    etichetta(p, "LabIMAP", "IMAP", 30, 114);
-    PecIMAP_HOST = edit(p, "PecIMAP_HOST", x, 114, 240);
-    etichetta(p, "LabIMAPPorta", "Porta", x + 250, 114);
-    PecIMAP_PORT = edit(p, "PecIMAP_PORT", x + 290, 114, 60);
-    etichetta(p, "LabPecLOGIN", "Account", 30, 140);
-    PecLOGIN = edit(p, "PecLOGIN", x, 140, 240);
-    etichetta(p, "LabPecPSWRD", "Password", 30, 166);
-    PecPSWRD = edit(p, "PecPSWRD", x, 166, 240);
-    PecPSWRD->SetPasswordChar(U'*');
-    PecSSL_TLS = spunta(p, "PecSSL_TLS", "Verifica certificato", x + 250, 168, 150);
-    PecAUTENTICAZIONE = lista(p, "PecAUTENTICAZIONE", x, 192, 120);
-    PecAUTENTICAZIONE->Items().Assign({"Nessuna", "Normale"});
-    PecAUTENTICAZIONE->SetVisible(false);
-    PecUSE_TLS = lista(p, "PecUSE_TLS", x + 130, 192, 120);
-    PecUSE_TLS->Items().Assign({"Nessuno", "Automatico", "Implicito", "Esplicito"});
-    PecUSE_TLS->SetVisible(false);
-    TestPEC = new ZelBitBtn(this);
-    TestPEC->SetName("TestPEC");
-    TestPEC->SetParent(p);
-    TestPEC->SetCaption("Test");
-    TestPEC->SetBounds(x + 250, 192, 104, 25);
-    TestPEC->SetEnabled(false);
-    RadioCodDestinatario = radio(p, "RadioCodDestinatario",
-                                 "Webservice (invio e ricezione tramite intermediario o altri software)",
-                                 "Le fatture generate saranno scaricabili da Invio/ricezione documenti presente nel "
-                                 "menu Vendite",
-                                 230);
-    etichetta(p, "LabCodAzienda", "Codice Destinatario", 30, 254);
-    CodAzienda = edit(p, "CodAzienda", x, 254, 120);
-    BtnAvanzate = new ZelBitBtn(this);
-    BtnAvanzate->SetName("BtnAvanzate");
-    BtnAvanzate->SetParent(p);
-    BtnAvanzate->SetCaption("Avanzate");
-    BtnAvanzate->SetBounds(12, 290, 104, 25);
-
-    BtnOk = new ZelBitBtn(this);
-    BtnOk->SetName("BtnOk");
-    BtnOk->SetParent(this);
-    BtnOk->SetCaption("OK");
-    BtnOk->SetBounds(200, 425, 104, 25);
-    BtnAnnulla = new ZelBitBtn(this);
-    BtnAnnulla->SetName("BtnAnnulla");
-    BtnAnnulla->SetParent(this);
-    BtnAnnulla->SetCaption("Annulla");
-    BtnAnnulla->SetBounds(336, 425, 104, 25);
-
-    // ---- events
-    RagSoc->OnChange = [this](TObject*) {
-        if (!apertura_) AZZ().SetRAG_SOC(PrimaRiga(*RagSoc));
-    };
-    Testo(Indirizzo, &TDatiAzienda::SetINDIRIZZO);
-    Testo(Cap, &TDatiAzienda::SetCAP);
-    Testo(Prov, &TDatiAzienda::SetPROV);
-    Prov->OnExit = [this](TObject*) { ProvExit(); };
-    Testo(NTel1, &TDatiAzienda::SetTEL1);
-    Testo(NTel2, &TDatiAzienda::SetTEL2);
-    Testo(Fax, &TDatiAzienda::SetFAX);
-    Testo(Web, &TDatiAzienda::SetWEB);
-    Testo(Email, &TDatiAzienda::SetEMAIL);
-    Testo(Cciaa, &TDatiAzienda::SetCCIAA);
-    Testo(CFisc, &TDatiAzienda::SetCOD_FISC);
-    Testo(cxNome, &TDatiAzienda::SetNome);
-    Testo(cxCognome, &TDatiAzienda::SetCognome);
-    Testo(cxTitolo, &TDatiAzienda::SetTitolo);
-    Testo(cxREAUfficio, &TDatiAzienda::SetREAUfficio);
-    Testo(cxREANumero, &TDatiAzienda::SetREANumero);
-    Testo(cxAlboProf, &TDatiAzienda::SetAlboProf);
-    Testo(cxAlboProv, &TDatiAzienda::SetAlboProv);
-    Testo(cxAlboNumIscrizione, &TDatiAzienda::SetAlboNumIscrizione);
-    Testo(cxCodEORI, &TDatiAzienda::SetCodEORI);
-    Testo(Stato, &TDatiAzienda::SetSTATO);
-    // The VAT number is checked once its edit is done (leaving it, or OK).
-    Piva->OnChange = [this](TObject*) {
-        if (!apertura_) pivaModificata_ = true;
-    };
-    Piva->OnExit = [this](TObject*) { RAz(); };
-    Nazione->OnChange = [this](TObject*) { NazioneChange(); };
-    NTel1Btn->OnClick = [this](TObject* s) { NTel1PropertiesButtonClick(s); };
-    NTel2Btn->OnClick = [this](TObject* s) { NTel1PropertiesButtonClick(s); };
-    FaxBtn->OnClick = [this](TObject* s) { NTel1PropertiesButtonClick(s); };
-    WebBtn->OnClick = [this](TObject*) { WebPropertiesButtonClick(); };
-    PivaBtn->OnClick = [this](TObject*) { PivaPropertiesButtonClick(); };
-
-    cxPersona->OnClick = [this](TObject*) { cxPersonaClick(); };
-    cxRegimeFiscale->OnChange = [this](TObject*) {
-        if (apertura_) return;
-        const int i = cxRegimeFiscale->ItemIndex();
-        const std::string t = i < 0 ? std::string() : cxRegimeFiscale->Items()[i];
-        AZZ().SetRegimeFiscale(t.substr(0, t.find(' ')));
-    };
-    cxREACapitaleSociale->OnChange = [this](TObject*) {
-        if (!apertura_) info_->cxREACapitaleSocialeChanged(cxREACapitaleSociale->Text());
-    };
-    cxREASocioUnico->OnClick = [this](TObject*) {
-        if (!apertura_) AZZ().SetREASocioUnico(cxREASocioUnico->Checked() ? "1" : "0");
-    };
-    cxREAStatoLiquidazione->OnChange = [this](TObject*) {
-        if (!apertura_) AZZ().SetREAStatoLiquidazione(cxREAStatoLiquidazione->Text());
-    };
-    cxAlboDataIscrizione->OnChange = [this](TObject*) {
-        if (apertura_) return;
-        const std::string t = zel::Trim(cxAlboDataIscrizione->Text());
-        zel::TDateTime d;
-        if (t.empty()) info_->cxAlboDataIscrizioneChanged(std::nullopt);
-        else if (zel::TryStrToDate(t, d)) info_->cxAlboDataIscrizioneChanged(d);
-    };
-
-    PecInvio->OnChange = [this](TObject*) {
-        if (!apertura_) info_->PecInvioChanged(PecInvio->Text());
-    };
-    PecRicezione->OnChange = [this](TObject*) {
-        if (apertura_) return;
-        info_->Pec().PecRicezione = PecRicezione->Text();
-        AZZ().SetPecRicezione(PecRicezione->Text());
-    };
-    CodAzienda->OnChange = [this](TObject*) {
-        if (apertura_) return;
-        info_->Pec().CodAzienda = CodAzienda->Text();
-        AZZ().SetCodAzienda(CodAzienda->Text());
-    };
-    PecSMTP_HOST->OnChange = [this](TObject*) {
-        if (!apertura_) info_->PecSMTP_HOSTChanged(PecSMTP_HOST->Text());
-    };
-    PecIMAP_HOST->OnChange = [this](TObject*) {
-        if (!apertura_) info_->PecIMAP_HOSTChanged(PecIMAP_HOST->Text());
-    };
-    // A text that is no port stores nothing; the conversion error is shown.
-    PecSMTP_PORT->OnChange = [this](TObject*) {
-        if (apertura_) return;
-        try {
-            info_->PecSMTP_PORTChanged(PecSMTP_PORT->Text());
-        } catch (const zel::ConvertError& e) {
-            info_->Pec().PecSMTP_PORT = PecSMTP_PORT->Text();  // the settings file refuses it too
-            Avvisa(amb_.Dati.Avviso, e.what());
-        }
-    };
-    PecIMAP_PORT->OnChange = [this](TObject*) {
-        if (apertura_) return;
-        try {
-            info_->PecIMAP_PORTChanged(PecIMAP_PORT->Text());
-        } catch (const zel::ConvertError& e) {
-            info_->Pec().PecIMAP_PORT = PecIMAP_PORT->Text();  // the settings file refuses it too
-            Avvisa(amb_.Dati.Avviso, e.what());
-        }
-    };
-    PecLOGIN->OnChange = [this](TObject*) {
-        if (apertura_) return;
-        info_->Pec().PecLOGIN = PecLOGIN->Text();
-        AZZ().SetPecLOGIN(PecLOGIN->Text());
-    };
-    PecPSWRD->OnChange = [this](TObject*) {
-        if (apertura_) return;
-        info_->Pec().PecPSWRD = PecPSWRD->Text();
-        AZZ().SetPecPSWRD(PecPSWRD->Text());
-    };
-    PecSSL_TLS->OnClick = [this](TObject*) {
-        if (!apertura_) info_->PecSSL_TLSChanged(PecSSL_TLS->Checked());
-    };
-    PecAUTENTICAZIONE->OnChange = [this](TObject*) {
-        if (!apertura_) AZZ().SetPecAUTENTICAZIONE(PecAUTENTICAZIONE->ItemIndex());
-    };
-    PecUSE_TLS->OnChange = [this](TObject*) {
-        if (apertura_) return;
-        info_->PecUSE_TLSChanged(PecUSE_TLS->ItemIndex());
-        PecUSE_TLS->SetItemIndex(info_->Pec().PecUSE_TLS);  // "Nessuno" is refused
-    };
-    B2BActive->OnClick = [this](TObject*) {
-        if (!apertura_) info_->B2BActiveChanged(B2BActive->Checked());
-    };
-    RadioPec->OnClick = [this](TObject* s) { RadioPecClick(s); };
-    RadioCodDestinatario->OnClick = [this](TObject* s) { RadioPecClick(s); };
-    TestPEC->OnClick = [this](TObject*) { TestPECClick(); };
-    BtnAvanzate->OnClick = [this](TObject*) { BtnAvanzateClick(); };
-    BtnOk->OnClick = [this](TObject*) { BtnOkClick(); };
-    BtnAnnulla->OnClick = [this](TObject*) { BtnAnnullaClick(); };
+    }();
+    return c;
 }
 
-void TFInformazioni::Testo(TEdit* e, void (TDatiAzienda::*set)(const std::string&)) {
-    e->OnChange = [this, e, set](TObject*) {
-        if (!apertura_) (AZZ().*set)(e->Text());
-    };
+// ---------------------------------------------------------------- handlers of the fields
+
+void TFInformazioni::TestoChange(TObject* Sender) {
+    static const std::pair<const char*, void (TDatiAzienda::*)(const std::string&)> campi[] = {
+        {"Indirizzo", &TDatiAzienda::SetINDIRIZZO}, {"Cap", &TDatiAzienda::SetCAP},
+        {"Prov", &TDatiAzienda::SetPROV}, {"NTel1", &TDatiAzienda::SetTEL1},
+        {"NTel2", &TDatiAzienda::SetTEL2}, {"Fax", &TDatiAzienda::SetFAX},
+        {"Web", &TDatiAzienda::SetWEB}, {"Email", &TDatiAzienda::SetEMAIL},
+        {"Cciaa", &TDatiAzienda::SetCCIAA}, {"CFisc", &TDatiAzienda::SetCOD_FISC},
+        {"cxNome", &TDatiAzienda::SetNome}, {"cxCognome", &TDatiAzienda::SetCognome},
+        {"cxTitolo", &TDatiAzienda::SetTitolo}, {"cxREAUfficio", &TDatiAzienda::SetREAUfficio},
+        {"cxREANumero", &TDatiAzienda::SetREANumero}, {"cxAlboProf", &TDatiAzienda::SetAlboProf},
+        {"cxAlboProv", &TDatiAzienda::SetAlboProv}, {"cxAlboNumIscrizione", &TDatiAzienda::SetAlboNumIscrizione},
+        {"cxCodEORI", &TDatiAzienda::SetCodEORI}, {"Stato", &TDatiAzienda::SetSTATO}};
+    auto* e = dynamic_cast<TEdit*>(Sender);
+    if (apertura_ || !e) return;
+    for (const auto& [nome, set] : campi)
+        if (e->Name() == nome) return (AZZ().*set)(e->Text());
+}
+
+void TFInformazioni::RagSocChange() {
+    if (!apertura_) AZZ().SetRAG_SOC(PrimaRiga(*RagSoc));
+}
+
+void TFInformazioni::PivaChange() {
+    if (!apertura_) pivaModificata_ = true;
+}
+
+void TFInformazioni::cxRegimeFiscaleChange() {
+    if (apertura_) return;
+    const int i = cxRegimeFiscale->ItemIndex();
+    const std::string t = i < 0 ? std::string() : cxRegimeFiscale->Items()[i];
+    AZZ().SetRegimeFiscale(t.substr(0, t.find(' ')));
+}
+
+void TFInformazioni::cxREACapitaleSocialeChange() {
+    if (!apertura_) info_->cxREACapitaleSocialeChanged(cxREACapitaleSociale->Text());
+}
+
+void TFInformazioni::cxREASocioUnicoClick() {
+    if (!apertura_) AZZ().SetREASocioUnico(cxREASocioUnico->Checked() ? "1" : "0");
+}
+
+void TFInformazioni::cxREAStatoLiquidazioneChange() {
+    if (!apertura_) AZZ().SetREAStatoLiquidazione(cxREAStatoLiquidazione->Text());
+}
+
+void TFInformazioni::cxAlboDataIscrizioneChange() {
+    if (apertura_) return;
+    const std::string t = zel::Trim(cxAlboDataIscrizione->Text());
+    zel::TDateTime d;
+    if (t.empty()) info_->cxAlboDataIscrizioneChanged(std::nullopt);
+    else if (zel::TryStrToDate(t, d)) info_->cxAlboDataIscrizioneChanged(d);
+}
+
+void TFInformazioni::PecInvioChange() {
+    if (!apertura_) info_->PecInvioChanged(PecInvio->Text());
+}
+
+void TFInformazioni::PecRicezioneChange() {
+    if (apertura_) return;
+    info_->Pec().PecRicezione = PecRicezione->Text();
+    AZZ().SetPecRicezione(PecRicezione->Text());
+}
+
+void TFInformazioni::CodAziendaChange() {
+    if (apertura_) return;
+    info_->Pec().CodAzienda = CodAzienda->Text();
+    AZZ().SetCodAzienda(CodAzienda->Text());
+}
+
+void TFInformazioni::PecSMTP_HOSTChange() {
+    if (!apertura_) info_->PecSMTP_HOSTChanged(PecSMTP_HOST->Text());
+}
+
+void TFInformazioni::PecIMAP_HOSTChange() {
+    if (!apertura_) info_->PecIMAP_HOSTChanged(PecIMAP_HOST->Text());
+}
+
+// A text that is no port stores nothing; the conversion error is shown.
+void TFInformazioni::PecSMTP_PORTChange() {
+    if (apertura_) return;
+    try {
+        info_->PecSMTP_PORTChanged(PecSMTP_PORT->Text());
+    } catch (const zel::ConvertError& e) {
+        info_->Pec().PecSMTP_PORT = PecSMTP_PORT->Text();  // the settings file refuses it too
+        Avvisa(amb_.Dati.Avviso, e.what());
+    }
+}
+
+void TFInformazioni::PecIMAP_PORTChange() {
+    if (apertura_) return;
+    try {
+        info_->PecIMAP_PORTChanged(PecIMAP_PORT->Text());
+    } catch (const zel::ConvertError& e) {
+        info_->Pec().PecIMAP_PORT = PecIMAP_PORT->Text();  // the settings file refuses it too
+        Avvisa(amb_.Dati.Avviso, e.what());
+    }
+}
+
+void TFInformazioni::PecLOGINChange() {
+    if (apertura_) return;
+    info_->Pec().PecLOGIN = PecLOGIN->Text();
+    AZZ().SetPecLOGIN(PecLOGIN->Text());
+}
+
+void TFInformazioni::PecPSWRDChange() {
+    if (apertura_) return;
+    info_->Pec().PecPSWRD = PecPSWRD->Text();
+    AZZ().SetPecPSWRD(PecPSWRD->Text());
+}
+
+void TFInformazioni::PecSSL_TLSClick() {
+    if (!apertura_) info_->PecSSL_TLSChanged(PecSSL_TLS->Checked());
+}
+
+void TFInformazioni::PecAUTENTICAZIONEChange() {
+    if (!apertura_) AZZ().SetPecAUTENTICAZIONE(PecAUTENTICAZIONE->ItemIndex());
+}
+
+void TFInformazioni::PecUSE_TLSChange() {
+    if (apertura_) return;
+    info_->PecUSE_TLSChanged(PecUSE_TLS->ItemIndex());
+    PecUSE_TLS->SetItemIndex(info_->Pec().PecUSE_TLS);  // "Nessuno" is refused
+}
+
+void TFInformazioni::B2BActiveClick() {
+    if (!apertura_) info_->B2BActiveChanged(B2BActive->Checked());
 }
 
 // ---------------------------------------------------------------- create and fill

@@ -1,5 +1,5 @@
 #pragma once
-// TFInformazioni: the company data window. Three pages chosen by latching tool
+// TFInformazioni: the company data window (its layout: U_Informazioni.zfm). Three pages chosen by latching tool
 // buttons ("Intestatario", "Intestatario II", "SdI"); every control writes through
 // to the company record as its value changes, following the rules of
 // TInformazioni (S_DatiAZ.h); at close the SdI settings file is written. The
@@ -15,6 +15,7 @@
 #include "app/core/U_ServizioUtente.h"
 #include "app/core/WindowsForms.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -55,6 +56,9 @@ public:
     TFInformazioni(zel::ui::TComponent* AOwner, TAmbienteInformazioni amb);
     ~TFInformazioni() override;
 
+    // Handlers and component fields offered to the form file.
+    static const zel::ui::TWindowClass& Classe();
+
     TInformazioni& Regole() { return *info_; }
     TDatiAzienda& AZZ() { return info_->AZZ(); }
     bool Apertura() const { return apertura_; }
@@ -80,6 +84,28 @@ public:
     void PivaPropertiesButtonClick();
     void NTel1PropertiesButtonClick(zel::ui::TObject* Sender);
     void WebPropertiesButtonClick();
+    // The plain text fields: each writes its company-record field as it changes.
+    void TestoChange(zel::ui::TObject* Sender);
+    void RagSocChange();
+    void PivaChange();
+    void cxRegimeFiscaleChange();
+    void cxREACapitaleSocialeChange();
+    void cxREASocioUnicoClick();
+    void cxREAStatoLiquidazioneChange();
+    void cxAlboDataIscrizioneChange();
+    void PecInvioChange();
+    void PecRicezioneChange();
+    void CodAziendaChange();
+    void PecSMTP_HOSTChange();
+    void PecIMAP_HOSTChange();
+    void PecSMTP_PORTChange();
+    void PecIMAP_PORTChange();
+    void PecLOGINChange();
+    void PecPSWRDChange();
+    void PecSSL_TLSClick();
+    void PecAUTENTICAZIONEChange();
+    void PecUSE_TLSChange();
+    void B2BActiveClick();
     // Writes the SdI settings file (0 normal, 1 certified-mail test).
     void SalvaSdiIni(int modo);
     // Posts the pending edit of the data controls (the VAT number; the others
@@ -114,13 +140,10 @@ public:
     ZelBitBtn *TestPEC, *BtnAvanzate, *BtnOk, *BtnAnnulla;
 
 private:
-    void CreaComponenti();
     void Carica();
     void CaricaRegimiFiscali();
     bool AggiornamentoInCorso() const;
     void Termina();
-    // The stored values of a simple text control, written while not loading.
-    void Testo(zel::ui::TEdit* e, void (TDatiAzienda::*set)(const std::string&));
 
     TAmbienteInformazioni amb_;
     std::unique_ptr<TSQLConnection> propria_;  // when the program gave no main connection

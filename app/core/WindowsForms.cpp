@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/core/ComponentiZel.h"
 #include "app/core/U_GlobaliZel.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/StdCtrls.h"
@@ -43,6 +44,7 @@ void TZelForm::Rilascia() { Skin().reset(); }
 // ---------------------------------------------------------------- TShapedForm
 
 TShapedForm::TShapedForm(TComponent* AOwner) : TForm(AOwner) {
+    RegistraComponentiZel();
     // First child: lies under everything the design adds.
     Cornice = new TImage(this);
     Cornice->SetName("Cornice");
