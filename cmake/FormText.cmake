@@ -6,12 +6,12 @@ string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x
 file(WRITE "${OUT}.tmp" "// Generated from ${REL} by zel_add_forms: edit the form file, not this.
 #include \"platform/ui/FormFile.h\"
 namespace {
-const char text[] = {
+const unsigned char text[] = {
 ${bytes}0};
 }  // namespace
 namespace zel::forms {
 extern const ::zel::ui::TFormText ${ID};
-const ::zel::ui::TFormText ${ID}{\"${REL}\", text};
+const ::zel::ui::TFormText ${ID}{\"${REL}\", reinterpret_cast<const char*>(text)};
 }  // namespace zel::forms
 namespace {
 const bool registered = ::zel::ui::RegisterFormText(&::zel::forms::${ID});
