@@ -98,3 +98,58 @@ function(zel_add_forms_test)
   target_compile_definitions(zel_forms_tests PRIVATE ZEL_FORM_FILES="${joined}")
   gtest_discover_tests(zel_forms_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "forms")
 endfunction()
+
+# Writes the target graph (name, source folder, linked targets, type) for the layering
+# check and registers the check: a target that includes a header of a target it
+# does not link fails CTest (label "layers").
+function(_zel_collect_targets dir out)
+  get_property(ts DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(s IN LISTS subs)
+    _zel_collect_targets("${s}" more)
+    list(APPEND ts ${more})
+  endforeach()
+  set(${out} ${ts} PARENT_SCOPE)
+endfunction()
+
+function(zel_add_layers_check)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  _zel_collect_targets("${PROJECT_SOURCE_DIR}" targets)
+  set(lines "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(src ${t} SOURCE_DIR)
+    file(RELATIVE_PATH src "${PROJECT_SOURCE_DIR}" "${src}")
+    set(links "")
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(l ${t} ${prop})
+      if(l)
+        list(APPEND links ${l})
+      endif()
+    endforeach()
+    set(clean "")
+    foreach(l IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      string(REGEX REPLACE "^\\$<LINK_LIBRARY:[A-Z_]+,(.*)>$" "\\1" l "${l}")
+      if(TARGET "${l}")
+        list(APPEND clean "${l}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES clean)
+    list(JOIN clean ";" joined)
+    string(APPEND lines "${t}\t${src}\t${joined}\t${type}\n")
+  endforeach()
+  file(WRITE "${CMAKE_BINARY_DIR}/zel_targets.txt" "${lines}")
+  add_test(NAME layers.IncludesOnlyWhatTheTargetLinks
+           COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/check_layers.py"
+                   --root "${PROJECT_SOURCE_DIR}" --compile-commands "${CMAKE_BINARY_DIR}/compile_commands.json"
+                   --graph "${CMAKE_BINARY_DIR}/zel_targets.txt")
+  add_test(NAME layers.AWrongIncludeInTheFixtureFails
+           COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/tests/layers/run.py"
+                   "${PROJECT_SOURCE_DIR}/cmake/check_layers.py")
+  set_tests_properties(layers.IncludesOnlyWhatTheTargetLinks layers.AWrongIncludeInTheFixtureFails
+                       PROPERTIES LABELS "layers")
+endfunction()
