@@ -313,6 +313,7 @@ void RegisterStandardClasses() {
               {"dgConfirmDelete", dgConfirmDelete}})
         .Bool("ReadOnly", &TDBGrid::SetReadOnly)
         .Bool("FooterVisible", &TDBGrid::SetFooterVisible);
+    RegisterComponentClass<TTreeList>("TTreeList", "TWinControl");
     RegisterComponentClass<TDBLookupComboBox>("TDBLookupComboBox", "TWinControl")
         .Ref("DataSource", &TDBLookupComboBox::SetDataSource)
         .Str("DataField", &TDBLookupComboBox::SetDataField)

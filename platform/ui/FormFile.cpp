@@ -1,6 +1,7 @@
 #include "platform/ui/FormFile.h"
 
 #include <cctype>
+#include <unordered_map>
 
 namespace zel::ui {
 
@@ -12,6 +13,7 @@ namespace {
 
 struct ClassRegistry {
     std::map<std::string, std::unique_ptr<TComponentClass>, std::less<>> byName;  // names lower-case
+    std::unordered_map<std::type_index, const TComponentClass*> byType;          // ClassOf's answers
 };
 
 std::string Lower(std::string_view s) {
@@ -97,7 +99,23 @@ TComponentClass& RegisterComponentClassRaw(std::string name, std::string_view ba
     }
     auto& slot = reg[key];
     slot = std::make_unique<TComponentClass>(std::move(name), b);
+    Classes().byType.clear();
     return *slot;
+}
+
+const TComponentClass* ClassOf(const TComponent& c) {
+    auto& reg = Classes();
+    if (auto it = reg.byType.find(typeid(c)); it != reg.byType.end()) return it->second;
+    const TComponentClass* best = nullptr;
+    int bestDepth = -1;
+    for (const auto& [k, cls] : reg.byName) {
+        if (!cls->Is(c)) continue;
+        int depth = 0;
+        for (const TComponentClass* b = cls->Base(); b; b = b->Base()) ++depth;
+        if (depth > bestDepth) best = cls.get(), bestDepth = depth;
+    }
+    reg.byType[typeid(c)] = best;
+    return best;
 }
 
 const TComponentClass* FindComponentClass(std::string_view name) {

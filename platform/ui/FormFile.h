@@ -88,6 +88,8 @@ public:
     bool Creatable() const { return static_cast<bool>(create_); }
     // Puts child into parent (the object it is nested in); false when it cannot hold it.
     bool Insert(TComponent& parent, TComponent& child) const;
+    // Whether c is an instance of this class (or of a class derived from it).
+    bool Is(const TComponent& c) const { return is_ && is_(&c); }
 
 private:
     template <class T> friend class TClassBuilder;
@@ -97,6 +99,7 @@ private:
     std::string name_;
     const TComponentClass* base_;
     std::function<TComponent*(TComponent*)> create_;
+    std::function<bool(const TComponent*)> is_;
     std::function<bool(TComponent&, TComponent&)> insert_;
     std::map<std::string, Setter, Less> props_;
     std::map<std::string, Event, Less> events_;
@@ -104,12 +107,16 @@ private:
 
 // Looks a class up by name (case-insensitive); nullptr when absent.
 const TComponentClass* FindComponentClass(std::string_view name);
+// The most derived registered class c is an instance of (a backend picks its
+// adapter by it); nullptr only for what is not even a TComponent.
+const TComponentClass* ClassOf(const TComponent& c);
 
 // Describes one class: RegisterComponentClass<TBot>("TBot", "TImage").Int("Gruppo", &TBot::SetGruppo)...
 template <class T>
 class TClassBuilder {
 public:
     explicit TClassBuilder(TComponentClass& c) : c_(c) {
+        c_.is_ = [](const TComponent* x) { return dynamic_cast<const T*>(x) != nullptr; };
         if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TComponent*>)
             c_.create_ = [](TComponent* owner) -> TComponent* { return new T(owner); };
     }
