@@ -39,10 +39,14 @@ void FontProps(TClassBuilder<T>& b) {
     }));
 }
 
-const std::vector<std::pair<const char*, TAlignment>> kAlignment{
-    {"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}};
-const std::vector<std::pair<const char*, TBevelCut>> kBevel{
-    {"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}};
+// Functions, not globals: registration may run during another unit's static
+// initialisation, before globals of this one exist.
+std::vector<std::pair<const char*, TAlignment>> Alignments() {
+    return {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}};
+}
+std::vector<std::pair<const char*, TBevelCut>> Bevels() {
+    return {{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}};
+}
 
 }  // namespace
 
@@ -131,7 +135,7 @@ void RegisterStandardClasses() {
     // ---- standard controls
     RegisterComponentClass<TLabel>("TLabel", "TControl")
         .Bool("AutoSize", &TLabel::SetAutoSize)
-        .Enum("Alignment", &TLabel::SetAlignment, kAlignment)
+        .Enum("Alignment", &TLabel::SetAlignment, Alignments())
         .Bool("WordWrap", &TLabel::SetWordWrap)
         .Bool("Transparent", &TLabel::SetTransparent)
         .Ref("FocusControl", &TLabel::SetFocusControl);
@@ -150,7 +154,7 @@ void RegisterStandardClasses() {
         })
         .Enum("CharCase", &TCustomEdit::SetCharCase,
               {{"ecNormal", ecNormal}, {"ecUpperCase", ecUpperCase}, {"ecLowerCase", ecLowerCase}})
-        .Enum("Alignment", &TCustomEdit::SetAlignment, kAlignment)
+        .Enum("Alignment", &TCustomEdit::SetAlignment, Alignments())
         .Event("OnChange", &TCustomEdit::OnChange);
     RegisterComponentClass<TEdit>("TEdit", "TCustomEdit");
     RegisterComponentClass<TMaskEdit>("TMaskEdit", "TCustomEdit").Str("EditMask", &TMaskEdit::SetEditMask);
@@ -183,10 +187,10 @@ void RegisterStandardClasses() {
 
     // ---- extra controls
     RegisterComponentClass<TPanel>("TPanel", "TWinControl")
-        .Enum("BevelOuter", &TPanel::SetBevelOuter, kBevel)
-        .Enum("BevelInner", &TPanel::SetBevelInner, kBevel)
+        .Enum("BevelOuter", &TPanel::SetBevelOuter, Bevels())
+        .Enum("BevelInner", &TPanel::SetBevelInner, Bevels())
         .Int("BevelWidth", &TPanel::SetBevelWidth)
-        .Enum("Alignment", &TPanel::SetAlignment, kAlignment)
+        .Enum("Alignment", &TPanel::SetAlignment, Alignments())
         .Bool("ParentBackground", &TPanel::SetParentBackground)
         .Bool("DoubleBuffered", &TPanel::SetDoubleBuffered);
     RegisterComponentClass<TBevel>("TBevel", "TControl")

@@ -3,74 +3,45 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/core/U_ZelRisorseGrafiche.h"
 
+ZEL_FORM(S_PasswordFinestra)
+
 namespace zelvora {
 
 using namespace zel::ui;
 
+namespace {
+const bool registrata = (RegisterWindowClass(&TFinestraPassword::Classe), true);
+}  // namespace
+
+const TWindowClass& TFinestraPassword::Classe() {
+    using T = TFinestraPassword;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFinestraPassword", zel::forms::S_PasswordFinestra, "TShapedForm");
+        c.On("TastoGiu", &T::TastoGiu).On("BtnOkClick", &T::BtnOkClick);
+        for (auto [nome, campo] : std::initializer_list<std::pair<const char*, TLabel* T::*>>{
+                 {"Label1", &T::Label1}, {"Label2", &T::Label2}, {"Label3", &T::Label3},
+                 {"labUserName", &T::labUserName}, {"labServer", &T::labServer}, {"LabMaiuscole", &T::LabMaiuscole}})
+            c.Component(nome, campo);
+        c.Component("cxServer_name", &T::cxServer_name).Component("cxPassword", &T::cxPassword)
+            .Component("ricorda", &T::ricorda).Component("BtnOk", &T::BtnOk);
+        return c;
+    }();
+    return c;
+}
+
 TFinestraPassword::TFinestraPassword(TComponent* AOwner, TZelBmp* bmp) : TShapedForm(AOwner) {
-    SetName("FPassword");
-    SetCaption("Password");
-    SetBorderStyle(TFormBorderStyle::bsSingle);
-    SetBorderIcons(biSystemMenu);
-    SetPosition(poDesktopCenter);
-    SetBounds(0, 0, 360, 230);
-    SetKeyPreview(true);
-
-    auto etichetta = [this](const char* nome, const char* testo, int left, int top) {
-        auto* l = new TLabel(this);
-        l->SetName(nome);
-        l->SetParent(this);
-        l->SetBounds(left, top, 120, 13);
-        l->SetCaption(testo);
-        return l;
-    };
-    Label1 = etichetta("Label1", "Nome utente", 16, 40);
-    Label2 = etichetta("Label2", "Nome server", 16, 68);
-    Label3 = etichetta("Label3", "Password", 16, 96);
-    labUserName = etichetta("labUserName", "", 120, 40);
-    labServer = etichetta("labServer", "", 120, 68);
-
-    cxServer_name = new TEdit(this);
-    cxServer_name->SetName("cxServer_name");
-    cxServer_name->SetParent(this);
-    cxServer_name->SetBounds(120, 64, 220, 21);
-    cxServer_name->SetVisible(false);
-    cxServer_name->SetEnabled(false);
-
-    cxPassword = new TEdit(this);
-    cxPassword->SetName("cxPassword");
-    cxPassword->SetParent(this);
-    cxPassword->SetBounds(120, 92, 220, 21);
-    cxPassword->SetPasswordChar(U'*');
-    Label3->SetFocusControl(cxPassword);
-
-    LabMaiuscole = etichetta("LabMaiuscole", "tasto Bloc Maiusc attivo !", 120, 118);
-    LabMaiuscole->SetColor(clRed);
-    LabMaiuscole->SetTransparent(false);
-    LabMaiuscole->SetVisible(false);
-
-    ricorda = new TCheckBox(this);
-    ricorda->SetName("ricorda");
-    ricorda->SetParent(this);
-    ricorda->SetCaption("Ricorda la password per i prossimi accessi");
-    ricorda->SetBounds(16, 140, 324, 17);
-
-    BtnOk = new ZelBitBtn(this);
-    BtnOk->SetName("BtnOk");
-    BtnOk->SetParent(this);
-    BtnOk->SetCaption("OK");
-    BtnOk->SetBounds(128, 192, 104, 25);
+    (void)registrata;
+    LoadForm(*this, Classe());
     if (bmp) ZelOKBot(*BtnOk, *bmp);
     BtnOk->Disegna();
-    BtnOk->OnClick = [this](TObject*) { BtnOkClick(); };
+}
 
-    OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-        if (Dialogo) FormKeyDown(*Dialogo);
-        if (key == VK_RETURN) {
-            key = 0;
-            BtnOkClick();
-        }
-    };
+void TFinestraPassword::TastoGiu(Word& key, TShiftState) {
+    if (Dialogo) FormKeyDown(*Dialogo);
+    if (key == VK_RETURN) {
+        key = 0;
+        BtnOkClick();
+    }
 }
 
 void TFinestraPassword::Carica(const TFPassword& d) {

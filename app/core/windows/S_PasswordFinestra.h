@@ -7,6 +7,7 @@
 
 #include "app/core/S_Password.h"
 #include "app/core/windows/WindowsForms.h"
+#include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -16,17 +17,18 @@ class TZelBmp;
 class TFinestraPassword : public TShapedForm {
 public:
     TFinestraPassword(zel::ui::TComponent* AOwner, TZelBmp* bmp = nullptr);
+    static const zel::ui::TWindowClass& Classe();  // layout: S_PasswordFinestra.zfm
 
-    zel::ui::TLabel* Label1;  // "Nome utente"
-    zel::ui::TLabel* Label2;  // "Nome server"
-    zel::ui::TLabel* Label3;  // "Password"
-    zel::ui::TLabel* labUserName;
-    zel::ui::TLabel* labServer;
-    zel::ui::TEdit* cxServer_name;
-    zel::ui::TEdit* cxPassword;
-    zel::ui::TLabel* LabMaiuscole;
-    zel::ui::TCheckBox* ricorda;
-    ZelBitBtn* BtnOk;
+    zel::ui::TLabel* Label1 = nullptr;  // "Nome utente"
+    zel::ui::TLabel* Label2 = nullptr;  // "Nome server"
+    zel::ui::TLabel* Label3 = nullptr;  // "Password"
+    zel::ui::TLabel* labUserName = nullptr;
+    zel::ui::TLabel* labServer = nullptr;
+    zel::ui::TEdit* cxServer_name = nullptr;
+    zel::ui::TEdit* cxPassword = nullptr;
+    zel::ui::TLabel* LabMaiuscole = nullptr;
+    zel::ui::TCheckBox* ricorda = nullptr;
+    ZelBitBtn* BtnOk = nullptr;
 
     // Shows the fields of `dialogo` (and takes them back after OK).
     void Carica(const TFPassword& dialogo);
@@ -34,6 +36,8 @@ public:
     void BtnOkClick();
     // Refreshes the Caps Lock warning from `dialogo`.
     void FormKeyDown(TFPassword& dialogo);
+    // Keys of the window: the Caps Lock warning follows, Enter is OK.
+    void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
 
     TFPassword* Dialogo = nullptr;  // while shown
 };

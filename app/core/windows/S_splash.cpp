@@ -8,37 +8,29 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_MsgDlgTD22.h"
 
+ZEL_FORM(S_splash)
+
 namespace zelvora {
 
 using namespace zel::ui;
 
+namespace {
+const bool registrata = (RegisterWindowClass(&TSplash::Classe), true);
+}  // namespace
+
+const TWindowClass& TSplash::Classe() {
+    static const TWindowClassOf<TSplash> c = [] {
+        TWindowClassOf<TSplash> c("TSplash", zel::forms::S_splash, "TShapedForm");
+        c.On("FormShow", &TSplash::FormShow).Component("Titolo", &TSplash::Titolo).Component("Versione", &TSplash::Versione);
+        return c;
+    }();
+    return c;
+}
+
 TSplash::TSplash(TComponent* AOwner) : TShapedForm(AOwner) {
-    SetName("Splash");
-    SetCaption("Zelvora");
-    SetBorderStyle(bsNone);
-    SetBorderIcons(0);
-    SetPosition(poScreenCenter);
-    SetBounds(0, 0, 420, 200);
-    Titolo = new TLabel(this);
-    Titolo->SetName("Titolo");
-    Titolo->SetParent(this);
-    Titolo->SetAutoSize(false);
-    Titolo->SetAlignment(taCenter);
-    Titolo->SetBounds(10, 60, 400, 50);
-    TFont f = Titolo->Font();
-    f.Size = 28;
-    f.Style = fsBold;
-    f.Color = 0x804000;
-    Titolo->SetFont(f);
-    Titolo->SetCaption("Zelvora");
-    Versione = new TLabel(this);
-    Versione->SetName("Versione");
-    Versione->SetParent(this);
-    Versione->SetAutoSize(false);
-    Versione->SetAlignment(taCenter);
-    Versione->SetBounds(10, 130, 400, 20);
+    (void)registrata;
+    LoadForm(*this, Classe());
     Versione->SetCaption("Versione " + std::string(VersioneZel));
-    OnShow = [this](TObject*) { FormShow(); };
 }
 
 bool ControllaDLL(const std::string& file) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/windows/U_Main.h"
+#include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -15,9 +16,10 @@ namespace zelvora {
 class TSplash : public TShapedForm {
 public:
     explicit TSplash(zel::ui::TComponent* AOwner);
+    static const zel::ui::TWindowClass& Classe();  // layout: S_splash.zfm
     void FormShow();
-    zel::ui::TLabel* Titolo;
-    zel::ui::TLabel* Versione;
+    zel::ui::TLabel* Titolo = nullptr;
+    zel::ui::TLabel* Versione = nullptr;
 };
 
 // Loads a library and frees it at once; when it cannot be loaded, the warning
