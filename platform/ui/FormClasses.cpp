@@ -316,7 +316,31 @@ void RegisterStandardClasses() {
               {"dgRowLines", dgRowLines}, {"dgRowSelect", dgRowSelect}, {"dgAlwaysShowSelection", dgAlwaysShowSelection},
               {"dgConfirmDelete", dgConfirmDelete}})
         .Bool("ReadOnly", &TDBGrid::SetReadOnly)
-        .Bool("FooterVisible", &TDBGrid::SetFooterVisible);
+        .Bool("FooterVisible", &TDBGrid::SetFooterVisible)
+        .Prop("Columns", [](TDBGrid& g, const TFormValue& v, TFormLoader& l) {
+            // Columns = <item FieldName = 'X' Title = 'Y' Width = 80 end ...>
+            if (v.kind != TFormValue::Kind::Collection) l.Fail(v.Line, "attesa una collezione < item .. end >");
+            g.ClearColumns();
+            for (const auto& item : v.Collection) {
+                TColumn& col = g.AddColumn({});
+                for (const auto& [name, iv] : item) {
+                    if (SameName(name, "FieldName")) col.FieldName = l.ExpectStr(iv);
+                    else if (SameName(name, "Title")) col.Title = l.ExpectStr(iv);
+                    else if (SameName(name, "Width")) col.Width = static_cast<int>(l.ExpectInt(iv));
+                    else if (SameName(name, "Visible")) col.Visible = l.ExpectBool(iv);
+                    else if (SameName(name, "ReadOnly")) col.ReadOnly = l.ExpectBool(iv);
+                    else if (SameName(name, "Tag")) col.Tag = static_cast<std::intptr_t>(l.ExpectInt(iv));
+                    else if (SameName(name, "DisplayFormat")) col.DisplayFormat = l.ExpectStr(iv);
+                    else if (SameName(name, "Alignment")) {
+                        bool found = false;
+                        for (const auto& [n, a] : Alignments())
+                            if (iv.kind == TFormValue::Kind::Ident && SameName(n, iv.Str)) col.Alignment = a, found = true;
+                        if (!found) l.Fail(iv.Line, "valore non ammesso: " + iv.Str);
+                    } else l.Fail(iv.Line, "proprietà sconosciuta della colonna: " + name);
+                }
+            }
+            g.ColumnsChanged();
+        });
     RegisterComponentClass<TTreeList>("TTreeList", "TWinControl");
     RegisterComponentClass<TDBLookupComboBox>("TDBLookupComboBox", "TWinControl")
         .Ref("DataSource", &TDBLookupComboBox::SetDataSource)

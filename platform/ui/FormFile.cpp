@@ -326,6 +326,29 @@ private:
                     Expect(',');
                 }
             ++p_;
+        } else if (c == '<') {
+            ++p_;
+            v.kind = TFormValue::Kind::Collection;
+            while (!Peek('>')) {
+                if (p_ >= s_.size()) l_.Fail(line_, "collezione non chiusa");
+                if (!SameName(Ident("'item'"), "item")) l_.Fail(line_, "atteso 'item'");
+                auto& item = v.Collection.emplace_back();
+                for (;;) {
+                    Skip();
+                    const int line = line_;
+                    std::string word = Ident("una proprietà o 'end'");
+                    if (SameName(word, "end")) break;
+                    while (Peek('.')) {
+                        ++p_;
+                        word += "." + Ident("il nome della proprietà");
+                    }
+                    Expect('=');
+                    TFormValue iv = Value();
+                    iv.Line = line;
+                    item.emplace_back(std::move(word), std::move(iv));
+                }
+            }
+            ++p_;
         } else if (c == '(') {
             ++p_;
             v.kind = TFormValue::Kind::List;

@@ -56,10 +56,12 @@ private:
 
 // A property value as written in the file.
 struct TFormValue {
-    enum class Kind { Int, Str, Ident, Set, List } kind = Kind::Int;
+    enum class Kind { Int, Str, Ident, Set, List, Collection } kind = Kind::Int;
     long long Int = 0;
     std::string Str;                 // string text, or the identifier
     std::vector<std::string> Items;  // set members or list strings
+    // <item Name = value ... end ...>: the items of a collection (a grid's columns).
+    std::vector<std::vector<std::pair<std::string, TFormValue>>> Collection;
     int Line = 0;
 };
 

@@ -7,50 +7,39 @@
 #include "app/core/U_ZelRisorseGrafiche.h"
 #include "platform/ui/Dialogs.h"
 
+ZEL_FORM(S_ScegliAzFinestra)
+
 namespace zelvora {
 
 using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFinestraScegliAz::Classe), true);
+}  // namespace
+
+const TWindowClass& TFinestraScegliAz::Classe() {
+    using T = TFinestraScegliAz;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFinestraScegliAz", zel::forms::S_ScegliAzFinestra, "TShapedForm");
+        c.On("FormCreate", &T::FormCreate).On("FormClose", &T::FormClose).On("BtnOkClick", &T::BtnOkClick);
+        c.Component("grdAziende", &T::grdAziende).Component("dsAziende", &T::dsAziende).Component("BtnOk", &T::BtnOk);
+        return c;
+    }();
+    return c;
+}
 
 TFinestraScegliAz::TFinestraScegliAz(TComponent* AOwner, TAmbienteScegliAz amb)
     : TShapedForm(AOwner),
       amb_(std::move(amb)),
       aziende_(zel::db::Dataset::CreateInMemory(
           {{"Azienda", zel::db::FieldType::String, 80}, {"OK", zel::db::FieldType::Boolean}})) {
+    (void)registrata;
     if (!amb_.VarGlob) throw std::invalid_argument("TFinestraScegliAz: settings missing");
     CAvviso messaggio = amb_.Messaggio ? amb_.Messaggio : CAvviso([](const std::string& t) { ShowMessage(t); });
     logica_ = std::make_unique<TFScegliAz>(*amb_.VarGlob, std::move(messaggio), amb_.Termina, amb_.Caption);
 
-    SetName("FScegliAz");
-    SetCaption("Scegli azienda");
-    SetBorderStyle(TFormBorderStyle::bsNone);
-    SetPosition(poDesktopCenter);
-    SetBounds(0, 0, 420, 330);
-
-    dsAziende = new TDataSource(this);
-    dsAziende->SetName("dsAziende");
-    dsAziende->SetAutoEdit(false);
+    LoadForm(*this, Classe());
     dsAziende->SetDataSet(&aziende_);
-    grdAziende = new TDBGrid(this);
-    grdAziende->SetName("grdAziende");
-    grdAziende->SetParent(this);
-    grdAziende->SetBounds(16, 36, 388, 236);
-    grdAziende->SetReadOnly(true);
-    grdAziende->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection);
-    grdAziende->AddColumn("Azienda", "Azienda", 360).Tag = 0;  // ColAziende
-    TColumn& ok = grdAziende->AddColumn("OK", "OK", 30);        // colDisponibile
-    ok.Visible = false;
-    grdAziende->ColumnsChanged();
-    grdAziende->SetDataSource(dsAziende);
-
-    BtnOk = new ZelBitBtn(this);
-    BtnOk->SetName("BtnOk");
-    BtnOk->SetParent(this);
-    BtnOk->SetCaption("OK");
-    BtnOk->SetBounds(158, 288, 104, 25);
-    BtnOk->OnClick = [this](TObject*) { BtnOkClick(); };
-
-    OnCreate = [this](TObject*) { FormCreate(); };
-    OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
 }
 
 TFinestraScegliAz::~TFinestraScegliAz() {
@@ -76,7 +65,7 @@ void TFinestraScegliAz::BtnOkClick() {
     if (!Modal() && ModalResult() == mrOk) Close();
 }
 
-void TFinestraScegliAz::FormClose() { logica_->FormClose(); }
+void TFinestraScegliAz::FormClose(TCloseAction&) { logica_->FormClose(); }
 
 const TStileRiga* TFinestraScegliAz::grdAziendeStylesGetContentStyle(int riga) const {
     const auto& righe = logica_->Righe();

@@ -10,6 +10,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
 
 namespace zelvora {
 
@@ -34,17 +35,18 @@ class TFinestraScegliAz : public TShapedForm {
 public:
     TFinestraScegliAz(zel::ui::TComponent* AOwner, TAmbienteScegliAz amb);
     ~TFinestraScegliAz() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: S_ScegliAzFinestra.zfm
 
-    zel::ui::TDBGrid* grdAziende;
-    zel::ui::TDataSource* dsAziende;
-    ZelBitBtn* BtnOk;
+    zel::ui::TDBGrid* grdAziende = nullptr;
+    zel::ui::TDataSource* dsAziende = nullptr;
+    ZelBitBtn* BtnOk = nullptr;
     const TStileRiga cxStyleGrigio{zel::ui::clGray, zel::ui::clWhite};
 
     TFScegliAz& Logica() { return *logica_; }
 
     void FormCreate();
     void BtnOkClick();
-    void FormClose();
+    void FormClose(zel::ui::TCloseAction& Action);
     // The style of row `riga` (0-based): cxStyleGrigio when the company is not
     // available from here, else nullptr (the grid's own).
     const TStileRiga* grdAziendeStylesGetContentStyle(int riga) const;
