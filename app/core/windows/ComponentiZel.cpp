@@ -1,5 +1,6 @@
 #include "app/core/windows/ComponentiZel.h"
 
+#include "app/core/windows/S_UserPw.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "platform/ui/FormFile.h"
@@ -15,6 +16,7 @@ void RegistraComponentiZel() {
             .Bool("Animated", &ZelBitBtn::SetAnimated)
             .Int("Interval", &ZelBitBtn::SetInterval)
             .Bool("AutoSize", &ZelBitBtn::SetAutoSize);
+        RegisterComponentClass<TCheckListPermessi>("TCheckListPermessi", "TWinControl");
         RegisterComponentClass<TBot>("TBot", "TImage")
             .Bool("Down", &TBot::SetDown)
             .Bool("Latching", &TBot::SetLatching)

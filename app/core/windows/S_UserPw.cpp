@@ -10,6 +10,9 @@
 #include "platform/core/Text.h"
 #include "platform/ini/IniFile.h"
 
+ZEL_FORM(S_UserPw)
+ZEL_FORM(U_UserPwUtente)
+
 namespace zelvora {
 
 using namespace zel::ui;
@@ -53,15 +56,6 @@ void ScriviPecAzienda(const std::string& fileIni, int n, bool abilitata) {
 }
 
 namespace {
-
-// A control of a window, named after the field that holds it, owned and shown by the window.
-template <class T>
-T* Figlio(TWinControl* finestra, const char* nome) {
-    auto* c = new T(finestra);
-    c->SetName(nome);
-    c->SetParent(finestra);
-    return c;
-}
 
 class ServizioFirebird final : public IServizioUtenti {
 public:
@@ -123,43 +117,41 @@ void TCheckListPermessi::SetValue(std::uint64_t mask) {
 
 // ---------------------------------------------------------------- TFUtente
 
+namespace {
+const bool registrate = (RegisterWindowClass(&TFUtente::Classe), RegisterWindowClass(&TFUserPw::Classe), true);
+}  // namespace
+
+const TWindowClass& TFUtente::Classe() {
+    using T = TFUtente;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFUtente", zel::forms::U_UserPwUtente, "TShapedForm");
+        c.On("TastoGiu", &T::TastoGiu).On("cxSelezionaClick", &T::cxSelezionaClick).On("OkClick", &T::OkClick)
+            .On("AnnullaClick", &T::AnnullaClick);
+        c.Component("Titolo", &T::Titolo).Component("cxUtente", &T::cxUtente).Component("cxPassword", &T::cxPassword)
+            .Component("cxPermessi", &T::cxPermessi).Component("cxSeleziona", &T::cxSeleziona)
+            .Component("Ok", &T::Ok).Component("Annulla", &T::Annulla);
+        return c;
+    }();
+    return c;
+}
+
 TFUtente::TFUtente(TComponent* AOwner, CServizioUtenti servizio) : TShapedForm(AOwner), servizio_(std::move(servizio)) {
-    SetName("FUtente");
-    SetBounds(0, 0, 420, 520);
-    SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
-    SetKeyPreview(true);
-    Titolo = Figlio<TLabel>(this, "Titolo");
-    Titolo->SetBounds(16, 36, 380, 20);
-    cxUtente = Figlio<TEdit>(this, "cxUtente");
-    cxUtente->SetBounds(120, 64, 280, 21);
-    cxUtente->SetCharCase(ecUpperCase);
-    cxPassword = Figlio<TEdit>(this, "cxPassword");
-    cxPassword->SetBounds(120, 92, 280, 21);
-    cxPassword->SetPasswordChar(U'*');
-    cxSeleziona = Figlio<TCheckBox>(this, "cxSeleziona");
-    cxSeleziona->SetCaption("Seleziona tutto");
-    cxSeleziona->SetBounds(16, 120, 200, 19);
-    cxSeleziona->OnClick = [this](TObject*) { cxPermessi->SetAll(cxSeleziona->Checked()); };
-    cxPermessi = Figlio<TCheckListPermessi>(this, "cxPermessi");
-    cxPermessi->SetBounds(16, 144, 384, 320);
-    Ok = Figlio<ZelBitBtn>(this, "Ok");
-    Ok->SetCaption("OK");
-    Ok->SetBounds(100, 476, 104, 25);
-    Ok->OnClick = [this](TObject*) { OkClick(); };
-    Annulla = Figlio<ZelBitBtn>(this, "Annulla");
-    Annulla->SetCaption("Annulla");
-    Annulla->SetBounds(216, 476, 104, 25);
-    Annulla->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
-    OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-        if (key == VK_ESCAPE) {
-            key = 0;
-            SetModalResult(mrCancel);
-        } else if (key == VK_RETURN) {
-            if (TWinControl* n = FindNextControl(ActiveControl(), true)) SetActiveControl(n);
-            key = 0;
-        }
-    };
+    (void)registrate;
+    LoadForm(*this, Classe());
+}
+
+void TFUtente::cxSelezionaClick() { cxPermessi->SetAll(cxSeleziona->Checked()); }
+
+void TFUtente::AnnullaClick() { SetModalResult(mrCancel); }
+
+void TFUtente::TastoGiu(Word& key, TShiftState) {
+    if (key == VK_ESCAPE) {
+        key = 0;
+        SetModalResult(mrCancel);
+    } else if (key == VK_RETURN) {
+        if (TWinControl* n = FindNextControl(ActiveControl(), true)) SetActiveControl(n);
+        key = 0;
+    }
 }
 
 void TFUtente::SetModalita(int modo) {
@@ -233,6 +225,22 @@ void TFUtente::OkClick() {
 
 // ---------------------------------------------------------------- TFUserPw
 
+const TWindowClass& TFUserPw::Classe() {
+    using T = TFUserPw;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFUserPw", zel::forms::S_UserPw, "TShapedForm");
+        c.On("FormClose", &T::FormClose).On("AggiungiUtente", &T::AggiungiUtente)
+            .On("ModificaUtente", &T::ModificaUtente).On("CancellaUtente", &T::CancellaUtente);
+        c.Component("dsUtenti", &T::dsUtenti).Component("Griglia", &T::Griglia).Component("cxAggiungi", &T::cxAggiungi)
+            .Component("cxModifica", &T::cxModifica).Component("cxCancella", &T::cxCancella);
+        return c;
+    }();
+    return c;
+}
+
+// Closing only hides: later openings reuse the window.
+void TFUserPw::FormClose(TCloseAction& Action) { Action = caHide; }
+
 TFUserPw::TFUserPw(TComponent* AOwner, CServizioUtenti servizio, TZelBmp* bmp)
     : TShapedForm(AOwner),
       Utenti(zel::db::Dataset::CreateInMemory({{"ID", FieldType::Integer},
@@ -240,54 +248,14 @@ TFUserPw::TFUserPw(TComponent* AOwner, CServizioUtenti servizio, TZelBmp* bmp)
                                                {"passwd", FieldType::String, 64},
                                                {"first_name", FieldType::String, 32}})),
       servizio_(std::move(servizio)) {
-    SetName("FUserPw");
-    SetCaption("Autorizzazioni di accesso");
-    SetBounds(0, 0, 640, 560);
-    SetPosition(poScreenCenter);
-    auto* testo = new TLabel(this);
-    testo->SetName("Spiegazione");
-    testo->SetParent(this);
-    testo->SetWordWrap(true);
-    testo->SetBounds(16, 36, 608, 120);
-    testo->SetCaption(
-        "La password dell'utente SYSDBA è mostrata con asterischi ed è quella di fabbrica del server finché "
-        "non viene cambiata: cambiarla solo dopo aver creato tutti gli utenti di rete.\n"
-        "Aggiungere un utente per ogni computer client, con una password, chiamato come il nome del computer "
-        "client che la finestra del client mostra dopo l'installazione. Le password distinguono maiuscole e "
-        "minuscole e, una volta assegnate, sono mostrate con asterischi.\n"
-        "Prima di configurare i client aprire la porta 3050 negli antivirus e nei firewall.");
-    dsUtenti = new TDataSource(this);
-    dsUtenti->SetName("dsUtenti");
+    LoadForm(*this, Classe());
     dsUtenti->SetDataSet(&Utenti);
-    dsUtenti->SetAutoEdit(false);
-    Griglia = Figlio<TDBGrid>(this, "Griglia");
-    Griglia->SetBounds(16, 164, 608, 320);
-    Griglia->SetDataSource(dsUtenti);
-    Griglia->SetReadOnly(true);
-    Griglia->SetOptions(dgTitles | dgIndicator | dgColLines | dgRowLines | dgRowSelect);
-    Griglia->AddColumn("User_name", "Nome utente", 160);
-    Griglia->AddColumn("passwd", "Password", 100);
-    TColumn& perm = Griglia->AddColumn("first_name", "Permessi", 320);
-    perm.OnGetText = [this](const zel::db::Field& f) { return TestoPermessi(f.AsString()); };
-    auto bottone = [this](const char* nome, const char* caption, int left) {
-        auto* b = Figlio<ZelBitBtn>(this, nome);
-        b->SetCaption(caption);
-        b->SetBounds(left, 500, 104, 25);
-        return b;
-    };
-    cxAggiungi = bottone("cxAggiungi", "Aggiungi", 150);
-    cxModifica = bottone("cxModifica", "Modifica", 268);
-    cxCancella = bottone("cxCancella", "Cancella", 386);
+    Griglia->Columns(2).OnGetText = [this](const zel::db::Field& f) { return TestoPermessi(f.AsString()); };
     if (bmp) {
         ZelBot(*cxAggiungi, *bmp);
         ZelBot(*cxModifica, *bmp);
         ZelBot(*cxCancella, *bmp);
     }
-    cxAggiungi->OnClick = [this](TObject*) { AggiungiUtente(); };
-    cxModifica->OnClick = [this](TObject*) { ModificaUtente(); };
-    cxCancella->OnClick = [this](TObject*) { CancellaUtente(); };
-    // Closing only hides: later openings reuse the window.
-    OnClose = [](TObject*, TCloseAction& a) { a = caHide; };
     CaricaPermessiGriglia();
     CaricaUtenti();
 }

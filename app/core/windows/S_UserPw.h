@@ -15,6 +15,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Services.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -81,19 +82,24 @@ private:
 class TFUtente : public TShapedForm {
 public:
     TFUtente(zel::ui::TComponent* AOwner, CServizioUtenti servizio);
-    zel::ui::TLabel* Titolo;
-    zel::ui::TEdit* cxUtente;
-    zel::ui::TEdit* cxPassword;
-    TCheckListPermessi* cxPermessi;
-    zel::ui::TCheckBox* cxSeleziona;
-    ZelBitBtn* Ok;
-    ZelBitBtn* Annulla;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_UserPwUtente.zfm
+    zel::ui::TLabel* Titolo = nullptr;
+    zel::ui::TEdit* cxUtente = nullptr;
+    zel::ui::TEdit* cxPassword = nullptr;
+    TCheckListPermessi* cxPermessi = nullptr;
+    zel::ui::TCheckBox* cxSeleziona = nullptr;
+    ZelBitBtn* Ok = nullptr;
+    ZelBitBtn* Annulla = nullptr;
     std::string VecchioUtente, VecchiaPassword;
     std::uint64_t VecchiPermessi = 0;
 
     int Modalita() const { return modo_; }
     void SetModalita(int modo);
     void OkClick();
+    void AnnullaClick();
+    void cxSelezionaClick();
+    // Escape cancels, Enter moves to the next field.
+    void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
 
     // After a successful add or modify: the workstation's last login.
     std::function<void(const std::string& utente, const std::string& password)> RegistraAccesso;
@@ -110,13 +116,14 @@ class TFUserPw : public TShapedForm {
 public:
     TFUserPw(zel::ui::TComponent* AOwner, CServizioUtenti servizio, TZelBmp* bmp = nullptr);
     ~TFUserPw() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: S_UserPw.zfm
 
     zel::db::Dataset Utenti;  // ID, User_name, passwd, first_name
-    zel::ui::TDataSource* dsUtenti;
-    zel::ui::TDBGrid* Griglia;
-    ZelBitBtn* cxAggiungi;
-    ZelBitBtn* cxModifica;
-    ZelBitBtn* cxCancella;
+    zel::ui::TDataSource* dsUtenti = nullptr;
+    zel::ui::TDBGrid* Griglia = nullptr;
+    ZelBitBtn* cxAggiungi = nullptr;
+    ZelBitBtn* cxModifica = nullptr;
+    ZelBitBtn* cxCancella = nullptr;
     std::vector<std::string> PermessiGriglia;  // the items of the "Permessi" column
     TFUtente* Utente = nullptr;                // created on first use
 
@@ -126,6 +133,7 @@ public:
     void AggiungiUtente();
     void ModificaUtente();
     void CancellaUtente();
+    void FormClose(zel::ui::TCloseAction& Action);
     // The granted captions of a row's mask, as the "Permessi" column reads it.
     std::string TestoPermessi(std::string_view firstName) const;
 
