@@ -233,7 +233,8 @@ private:
         Skip();
         n.Line = line_;
         if (!SameName(Ident("'object'"), "object")) l_.Fail(n.Line, "atteso 'object'");
-        n.Name = Ident("il nome del componente");
+        // A window that may be open more than once at a time (a message box) leaves its name out.
+        if (!Peek(':')) n.Name = Ident("il nome del componente");
         Expect(':');
         n.Class = Ident("la classe del componente");
         for (;;) {
@@ -399,6 +400,7 @@ void Build(TFormLoader& l, TComponent& parent, const TComponentClass& parentClas
     const TComponentClass* cls = FindComponentClass(n.Class);
     if (!cls) l.Fail(n.Line, "classe sconosciuta: " + n.Class);
     if (!cls->Creatable()) l.Fail(n.Line, "la classe " + n.Class + " non può stare in un modulo");
+    if (n.Name.empty()) l.Fail(n.Line, "manca il nome del componente");
     TComponent* c = cls->Create(&l.Root());
     try {
         c->SetName(n.Name);
@@ -428,7 +430,7 @@ void LoadFormImpl(TFormLoader& l, const TWindowClass* wc, void* self) {
     }
     if (!base || !base->InheritsFrom("TForm")) l.Fail(root.Line, "classe base del modulo sconosciuta: " + wc->Base);
     TForm& form = l.Root();
-    form.SetName(root.Name);
+    if (!root.Name.empty()) form.SetName(root.Name);
     Apply(l, *base, form, root, wc, self);
     for (const Node& child : root.Children) Build(l, form, *base, child, wc, self);
     for (auto& f : l.later_) f();

@@ -4,6 +4,8 @@
 #include "app/core/U_GlobaliINI.h"
 #include "platform/ui/Dialogs.h"
 
+ZEL_FORM(U_Messaggi)
+
 namespace zelvora {
 
 using namespace zel::ui;
@@ -36,62 +38,54 @@ const bool avvisiInstallati = [] {
 }();
 }  // namespace
 
-TMsgDlg::TMsgDlg(TComponent* AOwner) : TShapedForm(AOwner) {
-    SetBorderStyle(bsSingle);
-    SetBorderIcons(biSystemMenu);
-    SetFormStyle(fsStayOnTop);
-    SetPosition(poScreenCenter);
-    SetBounds(0, 0, 289, 156);
-    SetTag(289);
-    SetKeyPreview(true);
-    Box = new TBevel(this);
-    Box->SetName("Box");
-    Box->SetParent(this);
-    Box->SetBounds(8, 8, 273, 111);
-    Msg = new TLabel(this);
-    Msg->SetName("Msg");
-    Msg->SetParent(this);
-    Msg->SetAutoSize(false);
-    Msg->SetWordWrap(true);
-    Msg->SetAlignment(taCenter);
-    Msg->SetBounds(16, 16, 257, 95);
-    TFont f = Msg->Font();
-    f.Style = fsBold;
-    Msg->SetFont(f);
-    auto bottone = [this](const char* nome, const char* caption, int left, int w, const char* faccia) {
-        auto* b = new ZelBitBtn(this);
-        b->SetName(nome);
-        b->SetParent(this);
-        b->SetCaption(caption);
-        b->SetTag(1);
-        b->SetBounds(left, 127, w, 25);
-        b->SetAnimGlyph(CaricaFaccia(faccia));
-        b->Disegna();
-        return b;
-    };
-    Ok = bottone("Ok", "OK", 25, 103, "Ok25.zel");
-    No = bottone("No", "Annulla", 155, 104, "Annulla25.zel");
-    Ok->OnClick = [this](TObject*) {
-        RisultatoDialogo = 1;
-        SetModalResult(mrOk);
-    };
-    No->OnClick = [this](TObject*) {
-        RisultatoDialogo = 7;
-        SetModalResult(mrNo);
-    };
-    OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-        if (key == VK_RETURN) {
-            RisultatoDialogo = 1;
-            key = 0;
-            SetModalResult(mrOk);
-        } else if (key == VK_ESCAPE) {
-            RisultatoDialogo = 7;
-            key = 0;
-            SetModalResult(mrNo);
-        }
-    };
-    OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+namespace {
+const bool registrata = (RegisterWindowClass(&TMsgDlg::Classe), true);
+}  // namespace
+
+const TWindowClass& TMsgDlg::Classe() {
+    using T = TMsgDlg;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TMsgDlg", zel::forms::U_Messaggi, "TShapedForm");
+        c.On("OkClick", &T::OkClick).On("NoClick", &T::NoClick).On("TastoGiu", &T::TastoGiu)
+            .On("FormClose", &T::FormClose);
+        c.Component("Box", &T::Box).Component("Msg", &T::Msg).Component("Ok", &T::Ok).Component("No", &T::No);
+        return c;
+    }();
+    return c;
 }
+
+TMsgDlg::TMsgDlg(TComponent* AOwner) : TShapedForm(AOwner) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    Ok->SetAnimGlyph(CaricaFaccia("Ok25.zel"));
+    Ok->Disegna();
+    No->SetAnimGlyph(CaricaFaccia("Annulla25.zel"));
+    No->Disegna();
+}
+
+void TMsgDlg::OkClick() {
+    RisultatoDialogo = 1;
+    SetModalResult(mrOk);
+}
+
+void TMsgDlg::NoClick() {
+    RisultatoDialogo = 7;
+    SetModalResult(mrNo);
+}
+
+void TMsgDlg::TastoGiu(Word& key, TShiftState) {
+    if (key == VK_RETURN) {
+        RisultatoDialogo = 1;
+        key = 0;
+        SetModalResult(mrOk);
+    } else if (key == VK_ESCAPE) {
+        RisultatoDialogo = 7;
+        key = 0;
+        SetModalResult(mrNo);
+    }
+}
+
+void TMsgDlg::FormClose(TCloseAction& Action) { Action = caFree; }
 
 void TMsgDlg::AdattaTesto() {
     const int serve = Application().TextMetrics().WrappedTextHeight(Msg->Font(), Msg->Caption(), Msg->Width());

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "app/core/windows/WindowsForms.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -18,10 +20,16 @@ extern int RisultatoDialogo;
 class TMsgDlg : public TShapedForm {
 public:
     explicit TMsgDlg(zel::ui::TComponent* AOwner);
-    zel::ui::TBevel* Box;
-    zel::ui::TLabel* Msg;
-    ZelBitBtn* Ok;
-    ZelBitBtn* No;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Messaggi.zfm
+    zel::ui::TBevel* Box = nullptr;
+    zel::ui::TLabel* Msg = nullptr;
+    ZelBitBtn* Ok = nullptr;
+    ZelBitBtn* No = nullptr;
+    // OK answers 1, Annulla 7 (RisultatoDialogo); Enter and Escape as the buttons.
+    void OkClick();
+    void NoClick();
+    void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
+    void FormClose(zel::ui::TCloseAction& Action);
     // Lays the text out: a long text makes the dialog taller, a short one is centred.
     void AdattaTesto();
 };

@@ -11,15 +11,18 @@ class TMsgDlgTd22 : public TShapedForm {
 public:
     explicit TMsgDlgTd22(zel::ui::TComponent* AOwner);
     ~TMsgDlgTd22() override;
-    zel::ui::TLabel* Testo;
-    zel::ui::TLabel* Label1;
-    zel::ui::TLabel* Label2;
-    zel::ui::TEdit* Edit1;
-    zel::ui::TEdit* Edit2;
-    ZelBitBtn* Ok;
-    ZelBitBtn* No;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_MsgDlgTD22.zfm
+    zel::ui::TLabel* Testo = nullptr;
+    zel::ui::TLabel* Label1 = nullptr;
+    zel::ui::TLabel* Label2 = nullptr;
+    zel::ui::TEdit* Edit1 = nullptr;
+    zel::ui::TEdit* Edit2 = nullptr;
+    ZelBitBtn* Ok = nullptr;
+    ZelBitBtn* No = nullptr;
     void OKClick();
     void NOClick();
+    void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
+    void FormClose(zel::ui::TCloseAction& Action);
 };
 
 // Created hidden at start-up; nullptr once it was shown and closed.
