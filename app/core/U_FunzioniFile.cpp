@@ -5,7 +5,6 @@
 #include <fnmatch.h>
 #include <unistd.h>
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
+#include "platform/xml/OutsideXml.h"
 
 namespace fs = std::filesystem;
 
@@ -264,13 +264,11 @@ int ControllaFileEstranei(std::string_view dataRoot, std::string_view azienda, c
 // ---- Electronic-invoice XML ---------------------------------------------------------
 
 TXmlFattura TXmlFattura::Carica(std::string_view xml) {
-    // No network, no entity substitution, no DTD loading: outside XML cannot reach
-    // files or hosts through the parser.
-    const int opzioni = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "fattura.xml", nullptr, opzioni);
-    if (!doc)
-        throw zel::SysUtils::EArgumentException("Il documento XML della fattura non è valido");
-    return TXmlFattura(doc);
+    try {
+        return TXmlFattura(zel::xml::ParseOutsideXml(xml, "fattura.xml").release());
+    } catch (const zel::xml::XmlError& e) {
+        throw zel::SysUtils::EArgumentException(std::string("Il documento XML della fattura non è valido: ") + e.what());
+    }
 }
 
 TXmlFattura TXmlFattura::CaricaFile(const std::string& percorso) {

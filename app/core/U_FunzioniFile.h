@@ -58,7 +58,8 @@ int ControllaFileEstranei(std::string_view dataRoot, std::string_view azienda, c
 // A parsed XML document: no network access, no external entities or DTDs.
 class TXmlFattura {
 public:
-    // Raises zel::SysUtils::EArgumentException when the text is not well-formed XML.
+    // Raises zel::SysUtils::EArgumentException when the text is not well-formed XML
+    // or declares a DTD (an e-invoice never has one).
     static TXmlFattura Carica(std::string_view xml);
     static TXmlFattura CaricaFile(const std::string& percorso);
     ~TXmlFattura();

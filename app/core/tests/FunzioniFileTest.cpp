@@ -141,12 +141,29 @@ TEST(XmlFattura, ValoriEConteggiPerCorpoERipetizione) {
     EXPECT_THROW(TXmlFattura::Carica("<non chiuso>"), zel::SysUtils::EArgumentException);
 }
 
-TEST(XmlFattura, EntitaEsterneNonVengonoLette) {
+// A document with a DTD is refused whole: external entities would read local
+// files, internal ones blow an 80 KB file up into hundreds of megabytes.
+TEST(XmlFattura, DocumentoConDtdRifiutato) {
     zel::testing::TempDir dir;
     const std::string segreto = dir.File("segreto.txt");
     Scrivi(segreto, "SEGRETO");
-    const std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE F [<!ENTITY s SYSTEM \"file://" + segreto +
-                            "\">]>\n<F><B><N>&s;</N></B></F>";
-    const auto doc = TXmlFattura::Carica(xml);
-    EXPECT_EQ(LeggiValoreXmlFattura(doc, "//F/B/N", 0, 0, 0).find("SEGRETO"), std::string::npos);
+    std::string bomba = "<?xml version=\"1.0\"?>\n<!DOCTYPE F [<!ENTITY e0 \"" + std::string(1000, 'x') + "\">";
+    for (int i = 1; i <= 9; ++i) {
+        bomba += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) bomba += "&e" + std::to_string(i - 1) + ";";
+        bomba += "\">";
+    }
+    bomba += "]>\n<F><B><N>&e9;</N></B></F>";
+    for (const std::string& xml :
+         {"<?xml version=\"1.0\"?>\n<!DOCTYPE F [<!ENTITY s SYSTEM \"file://" + segreto +
+              "\">]>\n<F><B><N>&s;</N></B></F>",
+          bomba}) {
+        try {
+            const auto doc = TXmlFattura::Carica(xml);
+            ADD_FAILURE() << "accettato: " << LeggiValoreXmlFattura(doc, "//F/B/N", 0, 0, 0).substr(0, 40);
+        } catch (const zel::SysUtils::EArgumentException& e) {
+            EXPECT_NE(std::string(e.what()).find("DTD"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("SEGRETO"), std::string::npos);
+        }
+    }
 }
