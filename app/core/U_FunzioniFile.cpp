@@ -13,6 +13,8 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/OsError.h"
 #include "platform/xml/OutsideXml.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +51,19 @@ std::string ImmagineConEstensione(const std::string& base) {
         if (Esiste(base + ext))
             return base + ext;
     return base + "_NoFoto.jpg";
+}
+
+// Codes and category names come from the records: the picture stays inside the
+// picture folder whatever they hold ("../x"); a name that would leave it has no
+// picture of its own, only the folder's placeholder.
+std::string Immagine(std::string_view bmpDir, const std::string& nome) {
+    std::string base;
+    try {
+        base = zel::os::SafeJoin(std::string(bmpDir), nome).string();
+    } catch (const zel::os::OsError&) {
+        return ConBarra(bmpDir) + "_NoFoto.jpg";
+    }
+    return ImmagineConEstensione(base);
 }
 
 bool Copia(const std::string& sorgente, const std::string& destinazione, std::string* errore) {
@@ -182,12 +197,11 @@ std::string FileImmagineCodice(std::string_view bmpDir, char tipo, std::string_v
     std::string c(codice);
     if (c.size() < 6)
         c.insert(0, 6 - c.size(), '0');
-    return zel::StringReplace(ImmagineConEstensione(ConBarra(bmpDir) + "A" + tipo + c), "'", "",
-                              zel::rfReplaceAll);
+    return zel::StringReplace(Immagine(bmpDir, std::string("A") + tipo + c), "'", "", zel::rfReplaceAll);
 }
 
 std::string FileImmagineNome(std::string_view bmpDir, std::string_view nome) {
-    return ImmagineConEstensione(ConBarra(bmpDir) + "CAT" + std::string(nome));
+    return Immagine(bmpDir, "CAT" + std::string(nome));
 }
 
 void CancellaCartella(const std::string& cartella) {

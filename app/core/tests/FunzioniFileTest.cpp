@@ -57,6 +57,31 @@ TEST(FileImmagini, PrimaEstensioneTrovataOSegnaposto) {
     EXPECT_EQ(FileImmagineNome(bmp, "Viti'Dadi"), bmp + "CATViti'Dadi_NoFoto.jpg");
 }
 
+// Codes and category names that try to leave the picture folder stay inside it.
+TEST(FileImmagini, NomiDaiDatiRestanoNellaCartella) {
+    zel::testing::TempDir dir;
+    const std::string bmp = dir.File("Img") + "/";
+    std::filesystem::create_directories(bmp);
+    Scrivi(dir.File("x.jpg"));
+    Scrivi(dir.File("CATx.jpg"));
+    std::filesystem::create_symlink(dir.Path(), bmp + "CATfuori");
+    const auto dentro = [&](const std::string& p) {
+        const auto base = std::filesystem::weakly_canonical(bmp).string();
+        const auto r = std::filesystem::weakly_canonical(p).string();
+        return r.rfind(base + "/", 0) == 0;
+    };
+    for (const std::string codice : {"../x", "../../x", "../../../../etc/passwd", "/etc/passwd", "..\\..\\x"}) {
+        const std::string p = FileImmagineCodice(bmp, 'P', codice);
+        EXPECT_TRUE(dentro(p)) << codice << " -> " << p;
+    }
+    for (const std::string nome : {"../x", "/../x", "a/../../x", "fuori/x", "..\\x"}) {
+        const std::string p = FileImmagineNome(bmp, nome);
+        EXPECT_TRUE(dentro(p)) << nome << " -> " << p;
+    }
+    EXPECT_EQ(FileImmagineNome(bmp, "/../x"), bmp + "_NoFoto.jpg");
+    EXPECT_EQ(FileImmagineCodice(bmp, 'P', "../x"), bmp + "AP00../x_NoFoto.jpg");
+}
+
 TEST(Cartelle, ElencoScrivibileCancellaCopia) {
     zel::testing::TempDir dir;
     const std::string c = dir.File("az");
