@@ -14,15 +14,25 @@
 
 namespace zel_ini_fuzz {
 
-// A private folder of this process for the file under test.
+// A private folder of this process for the file under test, removed at exit.
+struct FuzzFolder {
+    std::filesystem::path folder;
+    std::string file;
+    FuzzFolder() {
+        std::string name = (std::filesystem::temp_directory_path() / "zel-ini-fuzz-XXXXXX").string();
+        if (!::mkdtemp(name.data())) std::abort();
+        folder = name;
+        file = (folder / "fuzz.ini").string();
+    }
+    ~FuzzFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
 inline const std::string& FuzzFile() {
-    static const std::string file = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "zel-ini-fuzz-XXXXXX").string();
-        if (!::mkdtemp(folder.data())) std::abort();
-        std::atexit([] { std::error_code ec; std::filesystem::remove_all(std::filesystem::path(FuzzFile()).parent_path(), ec); });
-        return folder + "/fuzz.ini";
-    }();
-    return file;
+    static const FuzzFolder f;
+    return f.file;
 }
 
 inline int FuzzOne(const std::uint8_t* data, std::size_t size) {
@@ -35,9 +45,15 @@ inline int FuzzOne(const std::uint8_t* data, std::size_t size) {
     }
     TIniFile ini(file);
     const std::vector<std::string> sections = ini.ReadSections();
+    // Every read is a scan of the file: a few sections and keys read each way are
+    // enough, and keep long inputs fast.
+    std::size_t letti = 0;
     for (const auto& s : sections) {
+        if (++letti > 8) break;
         if (!ini.SectionExists(s)) std::abort();
+        std::size_t chiavi = 0;
         for (const auto& [k, v] : ini.ReadSectionValues(s)) {
+            if (++chiavi > 8) break;
             if (ini.ReadString(s, k, "\x01") != v) std::abort();
             ini.ReadInteger(s, k, 0);
             ini.ReadInt64(s, k, 0);

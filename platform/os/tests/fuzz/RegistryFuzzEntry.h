@@ -17,14 +17,25 @@
 
 namespace zel_registry_fuzz {
 
+// A private folder of this process for the file under test, removed at exit.
+struct FuzzFolder {
+    std::filesystem::path folder;
+    std::filesystem::path file;
+    FuzzFolder() {
+        std::string name = (std::filesystem::temp_directory_path() / "zel-registry-fuzz-XXXXXX").string();
+        if (!::mkdtemp(name.data())) std::abort();
+        folder = name;
+        file = (folder / "registry.ini").string();
+    }
+    ~FuzzFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
 inline const std::filesystem::path& FuzzFile() {
-    static const std::filesystem::path file = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "zel-registry-fuzz-XXXXXX").string();
-        if (!::mkdtemp(folder.data())) std::abort();
-        std::atexit([] { std::error_code ec; std::filesystem::remove_all(FuzzFile().parent_path(), ec); });
-        return std::filesystem::path(folder) / "registry.ini";
-    }();
-    return file;
+    static const FuzzFolder f;
+    return f.file;
 }
 
 using Snapshot = std::map<std::string, std::vector<std::pair<std::string, zel::os::RegistryValue>>>;
