@@ -3,6 +3,7 @@
 #include "platform/os/OsError.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -129,6 +130,20 @@ std::uintmax_t DeleteTree(const fs::path& path)
     if (error)
         Fail("Eliminazione di \"" + path.string() + "\" non riuscita", error);
     return removed;
+}
+
+void MakeOwnerOnly(const fs::path& file)
+{
+    const int raw = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int err = errno;
+    const UniqueFd created(raw);
+    if (!created && err != EEXIST)
+        throw OsError("Impossibile creare il file " + file.string(), err);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        throw OsError("Impossibile leggere i permessi di " + file.string(), errno);
+    if ((st.st_mode & 077) != 0 && ::chmod(file.c_str(), st.st_mode & 07700) != 0)
+        throw OsError("Impossibile rendere riservato il file " + file.string(), errno);
 }
 
 void ReplaceTree(const fs::path& built, const fs::path& dest, const std::function<void(int step)>& afterStep)

@@ -25,6 +25,11 @@ void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to
 // empty path and the root folder.
 std::uintmax_t DeleteTree(const std::filesystem::path& path);
 
+// Before a secret is written into the file: creates it empty, readable and
+// writable by its owner only, when missing, or takes the group's and others'
+// access away from an existing one.
+void MakeOwnerOnly(const std::filesystem::path& file);
+
 // Puts the folder `built` in the place of `dest` so that a complete folder exists
 // at every moment, whatever stops the process: `dest` is renamed aside to
 // `dest` + ".old", `built` renamed in, then the old folder removed. Between the

@@ -241,3 +241,16 @@ TEST(FileOps, ReplaceTreeIntoAnEmptyPlaceAndRefusals)
     EXPECT_THROW(ReplaceTree(folder / "manca", folder / "Az0"), OsError);
     EXPECT_EQ(CompleteVersion(folder / "Az0"), "1");
 }
+
+TEST(FileOps, MakeOwnerOnlyCreatesOrTightens)
+{
+    test::TestFolder folder;
+    MakeOwnerOnly(folder / "nuovo.ini");
+    EXPECT_EQ(ModeOf(folder / "nuovo.ini"), 0600u);
+    std::ofstream(folder / "vecchio.ini") << "[A]\nk=v\n";
+    ASSERT_EQ(::chmod((folder / "vecchio.ini").c_str(), 0764), 0);
+    MakeOwnerOnly(folder / "vecchio.ini");
+    EXPECT_EQ(ModeOf(folder / "vecchio.ini"), 0700u);
+    EXPECT_EQ(fs::file_size(folder / "vecchio.ini"), 8u);
+    EXPECT_THROW(MakeOwnerOnly(folder / "manca" / "x.ini"), OsError);
+}
