@@ -3,7 +3,7 @@
 namespace zelvora {
 
 TDbAD::TDbAD(const TAmbienteRecord& amb, int ID) {
-    LeggiLookup(amb, "Select DES, CCO, ID_AD, PER, SU_TOT From AD Where ID_AD = :ID", {{"ID", ID}},
+    LeggiLookup(amb, "Select DES, CCO, ID_AD, PER From AD Where ID_AD = :ID", {{"ID", ID}},
                 [this](const zel::db::Statement& st) { LeggiDa(st); }, {});
 }
 
