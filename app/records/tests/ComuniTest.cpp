@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/records/U_Comuni.h"
+#include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_DatiComuni.h"
 #include "app/records/U_ObjEditSalva.h"
 #include "app/records/U_ObjOpzIva.h"
@@ -107,6 +108,21 @@ TEST_F(ComuniTest, QuickCreateAsksOpensTheCardAndNeedsTheRight) {
     EXPECT_EQ(schede.size(), 1u);
     EXPECT_EQ(TFComuni::WE("a@b.it"), 'E');
     EXPECT_EQ(TFComuni::WE("www.b.it"), 'W');
+}
+
+TEST_F(ComuniTest, PostConnectStepsLoadTheSharedModules) {
+    TAmbienteComuni c;
+    c.Record = amb;
+    TModuliCondivisi m(c);
+    TAmbienteDopoConnessione passi;
+    m.Collega(passi);
+    ASSERT_TRUE(passi.ApriFEPA && passi.CreaPopRicerca && passi.CaricaDatiComuni);
+    passi.ApriFEPA();
+    passi.CreaPopRicerca();
+    passi.CaricaDatiComuni();
+    EXPECT_TRUE(m.FEPA().FEPA_MODALITA_PAGAMENTO.Active());
+    EXPECT_EQ(m.Comuni().Ricerche().size(), 13u);
+    EXPECT_TRUE(avvisi.empty());
 }
 
 TEST(StampantiTest, TwoPrintersGiveThreeRowsTheLastTheDefault) {
