@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/records/U_ObjRicerca.h"
+#include "app/records/U_RicercaImpostazioni.h"
 #include "app/records/tests/Fixture.h"
 
 namespace zelvora::test {
@@ -237,6 +238,65 @@ TEST_F(CodiciArticoloTest, WeighedAndPricedBarcodesGiveTheQuantity) {
     EXPECT_EQ(Cerca("2200002005009"), 1);
     EXPECT_EQ(riga.FieldByName("PREZZOIVATO").AsCurrency(), C("5"));
     EXPECT_EQ(riga.FieldByName("QUANTITA").AsCurrency(), C("1"));
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+using ImpostazioniTest = RecordTest;
+
+TEST_F(ImpostazioniTest, SavingWithTheIntelligentModeOffersTheChosenDigitFieldAndNamesIt) {
+    TRicercaImpostazioni imp(amb);
+    const auto tabelle = imp.Tabelle();
+    ASSERT_FALSE(tabelle.empty());
+    imp.SetIDRICERCAM(2);
+    EXPECT_EQ(imp.Caption(), "Impostazioni ricerca su: Clienti");
+    const int numero = imp.ID_NUMERO;
+    imp.SetRicerca(numero, 0);  // browse state: refused
+    imp.Modifica();
+    imp.SetRicerca(numero, 0);
+    EXPECT_FALSE(imp.PuoChiudere());
+    imp.Salva();
+    ASSERT_FALSE(avvisi.empty());
+    EXPECT_EQ(avvisi[avvisi.size() - 2], "Salvare o annullare le modifiche prima di chiudere la finestra !");
+    EXPECT_EQ(avvisi.back(), "Il campo scelto per la ricerca con i numeri non è stato selezionato, lo faccio io");
+    EXPECT_EQ(Intero("SELECT RICERCA + MOSTRA FROM RICERCAD WHERE IDRICERCAD = " + std::to_string(numero)), 2);
+    EXPECT_TRUE(imp.PuoChiudere());
+
+    // Unticking a field hides it; moving a field swaps its order with the next one.
+    imp.SetIDRICERCAM(1);
+    int altro = 0;
+    for (const auto& r : imp.Campi())
+        if (r.RICERCA == 1 && r.IDRICERCAD != imp.ID_MAIUSCOLO && r.IDRICERCAD != imp.ID_MINUSCOLO &&
+            r.IDRICERCAD != imp.ID_NUMERO)
+            altro = r.IDRICERCAD;
+    ASSERT_NE(altro, 0);
+    imp.Modifica();
+    imp.SetRicerca(altro, 0);
+    const int primo = imp.Campi().front().IDRICERCAD;
+    EXPECT_FALSE(imp.Su(primo));
+    EXPECT_TRUE(imp.Giu(primo));
+    EXPECT_EQ(imp.Campi()[1].IDRICERCAD, primo);
+    imp.Salva();
+    EXPECT_EQ(Intero("SELECT MOSTRA FROM RICERCAD WHERE IDRICERCAD = " + std::to_string(altro)), 0);
+    TRicerca r(amb, "AAA");
+    for (const auto& c : r.Colonne()) EXPECT_NE(c.Tag, altro);
+}
+
+TEST_F(ImpostazioniTest, TheNewRecordTickOfAJoinedTableCannotBeSet) {
+    TRicercaImpostazioni imp(amb);
+    imp.SetIDRICERCAM(1);
+    imp.Modifica();
+    for (const auto& r : imp.Campi())
+        if (r.TABELLA != "AAA") {
+            imp.SetNuovo(r.IDRICERCAD, 1);
+            EXPECT_FALSE(imp.NuovoModificabile(r));
+        }
+    for (const auto& r : imp.Campi())
+        if (r.TABELLA != "AAA") EXPECT_EQ(r.NUOVO, 0) << r.CAMPO;
 }
 
 }  // namespace
