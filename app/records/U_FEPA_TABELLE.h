@@ -27,8 +27,6 @@ public:
 
     // lkTipoOrdinePA: 0 "Ordine", 1 "Contratto", 2 "Convenzione".
     static const std::vector<TVoce>& TipoOrdinePA();
-    // The message shown when the payment-method list closes other than at the end.
-    static std::string AvvisoChiusura(const std::string& lista) { return lista + " mi chiudo ?"; }
 
 private:
     TAmbienteRecord amb_;

@@ -13,10 +13,8 @@ class TDbIVA {
 public:
     TDbIVA(const TAmbienteRecord& amb, int ID);
     ZEL_LK_CAMPI(ZEL_LK_IVA)
-    // The names the callers use: the rate in percent and the kind's texts.
+    // The rate in percent.
     zel::Currency Aliquota() const { return FALIVA; }
-    const std::string& DesIva() const { return FIV_A; }
-    const std::string& DesIvaBreve() const { return FDBI; }
 };
 
 }  // namespace zelvora

@@ -150,8 +150,6 @@ std::string SelectRiga(std::string_view tabella, std::string_view chiave, const 
     return s + " From " + std::string(tabella) + " Where " + std::string(chiave) + " = :ID";
 }
 
-bool LeggiRiga(zel::db::Statement& st) { return st.Next(); }
-
 std::vector<std::string> Colonne(const std::vector<std::string>& tutti, const std::vector<std::string>& senza) {
     std::vector<std::string> r;
     for (const std::string& n : tutti) {

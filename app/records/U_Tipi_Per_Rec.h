@@ -154,9 +154,7 @@ int SalvaRecord(const TAmbienteRecord& amb, const std::string& soggetto,
 // with the parameters named as the columns; a failure raises ERecord(soggetto).
 void ScriviRiga(zel::db::Transaction& tr, std::string_view tabella, std::string_view chiave,
                 const std::vector<std::string>& colonne, const zel::db::Params& p, const std::string& soggetto);
-// "Select colonne From tabella Where chiave = :ID"; the statement is on its first row
-// when there is one (returns false otherwise).
-bool LeggiRiga(zel::db::Statement& st);
+// "Select colonne From tabella Where chiave = :ID".
 std::string SelectRiga(std::string_view tabella, std::string_view chiave, const std::vector<std::string>& colonne);
 // The names of `tutti` without those of `senza`.
 std::vector<std::string> Colonne(const std::vector<std::string>& tutti, const std::vector<std::string>& senza = {});
