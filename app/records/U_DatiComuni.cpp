@@ -61,6 +61,18 @@ const std::vector<TLookupComune>& TDatiComuni::Definizioni() {
     return d;
 }
 
+namespace {
+// The lookups the forms edit in place: table, key, and the key procedure of a new row.
+struct TModificabile {
+    const char *nome, *tabella, *chiave, *procedura;
+};
+const TModificabile Modificabili[] = {
+    {"MAGAZZINO", "MAGAZZINO", "ID_M", "ID_MAGAZZINO"}, {"ASPETTOM", "ASPETTOM", "ID_ASPM", "ID_ASPM"},
+    {"UM", "UM", "ID_UM", "ID_UM"},                     {"COLORI", "COLORI", "ID_COLORI", "ID_COLORI"},
+    {"TAGLIE", "TAGLIE", "ID_TAGLIA", "ID_TAGLIE"},     {"MARCA", "MARCA", "ID_MARCA", "ID_MARCA"},
+    {"STAGIONE", "STAGIONE", "ID_STAGIONE", "ID_STAGIONE"}};
+}  // namespace
+
 zel::db::Dataset& TDatiComuni::Apri(const std::string& nome) {
     const TLookupComune* def = nullptr;
     for (const TLookupComune& d : Definizioni())
@@ -68,8 +80,29 @@ zel::db::Dataset& TDatiComuni::Apri(const std::string& nome) {
     if (!def) throw std::out_of_range("Lookup sconosciuto: " + nome);
     // Move-assigning keeps the dataset object and its listeners: bound lists follow.
     Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { dati_[nome] = zel::db::OpenDataset(tr, def->sql); });
+    zel::db::Dataset& ds = dati_[nome];
+    for (const TModificabile& m : Modificabili) {
+        if (nome != m.nome) continue;
+        // A posted row is written at once (a new one with its key from the table's
+        // procedure), so the cached list and the database never differ by more
+        // than the row being edited.
+        if (nome == "MAGAZZINO") ds.OnNewRecord = [](zel::db::Dataset& d) { d.FieldByName("PREDEFINITO").SetValue(0); };
+        ds.BeforePost = [this, m](zel::db::Dataset& d) {
+            if (d.State() != zel::db::DataSetState::Insert || !d.FieldByName(m.chiave).IsNull()) return;
+            UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+                d.FieldByName(m.chiave).SetValue(MyDB::Pk(tr, m.procedura));
+            });
+        };
+        auto applica = [this, m](zel::db::Dataset& d) {
+            UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+                d.ApplyUpdates(m.tabella, m.chiave, zel::db::MakeExecutor(tr));
+            });
+        };
+        ds.AfterPost = applica;
+        if (nome == "UM" || nome == "MARCA" || nome == "STAGIONE") ds.AfterDelete = applica;
+    }
     if (nome == "IVA") Apri("IvaArticoli");
-    return dati_[nome];
+    return ds;
 }
 
 bool TDatiComuni::Aperto(const std::string& nome) const {

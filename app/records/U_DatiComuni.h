@@ -43,6 +43,9 @@ public:
     static const std::vector<TLookupComune>& Definizioni();
     // Opens the named lookup, or refreshes it when open (ApriORinfresca); IVA
     // also opens or refreshes IvaArticoli. Unknown names raise std::out_of_range.
+    // The lookups edited in place (warehouses, goods appearance, units, colours,
+    // sizes, brands, seasons) write each posted row at once, a new row with its key
+    // from the table's key procedure; a failed write raises to the poster.
     zel::db::Dataset& Apri(const std::string& nome);
     bool Aperto(const std::string& nome) const;
 

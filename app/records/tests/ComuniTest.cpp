@@ -41,6 +41,25 @@ TEST_F(ComuniTest, EveryLookupOfTheModuleOpensOnTheTemplate) {
     EXPECT_TRUE(d.Aperto("IvaArticoli"));
 }
 
+TEST_F(ComuniTest, EditableLookupsWriteEachPostedRowAtOnce) {
+    TDatiComuni d(amb);
+    zel::db::Dataset& m = d.Apri("MARCA");
+    m.Append();
+    m.FieldByName("MARCA").SetValue("Acme");
+    m.Post();
+    const int id = m.FieldByName("ID_MARCA").AsInteger();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(Testo("SELECT MARCA FROM MARCA WHERE ID_MARCA = " + std::to_string(id)), "Acme");
+    m.Delete();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM MARCA WHERE ID_MARCA = " + std::to_string(id)), 0);
+    zel::db::Dataset& w = d.Apri("MAGAZZINO");
+    w.Append();
+    EXPECT_EQ(w.FieldByName("PREDEFINITO").AsInteger(), 0);
+    w.FieldByName("MAGAZZINO").SetValue("Secondo");
+    w.Post();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM MAGAZZINO WHERE MAGAZZINO = 'Secondo'"), 1);
+}
+
 TEST_F(ComuniTest, CategoryPathFromTheRootAndAnUnknownUnitAddedOnOk) {
     TDatiComuni d(amb);
     if (Intero("SELECT COUNT(*) FROM QCATEGORIE") == 0) {
