@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <random>
 #include <sstream>
 
@@ -133,8 +134,9 @@ public:
         std::mt19937 rnd(std::random_device{}());
         for (int tentativo = 0; tentativo < 10 && !avviato_; ++tentativo) {
             porta_ = 20000 + static_cast<int>(rnd() % 20000);
-            std::ofstream(dir_.Path() / "lighttpd.conf")
-                << "server.document-root = \"" << (dir_.Path() / "www").string() << "\"\n"
+            {
+                std::ofstream conf(dir_.Path() / "lighttpd.conf", std::ios::trunc);
+                conf << "server.document-root = \"" << (dir_.Path() / "www").string() << "\"\n"
                 << "server.bind = \"127.0.0.1\"\nserver.port = " << porta_ << "\n"
                 << "server.modules = (\"mod_auth\", \"mod_authn_file\", \"mod_webdav\")\n"
                 << "server.errorlog = \"" << (dir_.Path() / "errori.log").string() << "\"\n"
@@ -142,8 +144,13 @@ public:
                 << "auth.backend = \"plain\"\nauth.backend.plain.userfile = \"" << (dir_.Path() / "utenti").string()
                 << "\"\nauth.require = ( \"/\" => ( \"method\" => \"digest\", \"realm\" => \"zel\", \"require\" => "
                    "\"valid-user\" ) )\n";
+                conf.close();
+            }
             proc_ = zel::os::Process::Start({"/usr/sbin/lighttpd", "-D", "-f", (dir_.Path() / "lighttpd.conf").string()});
-            for (int i = 0; i < 50 && !avviato_; ++i) {
+            // A refused connection answers at once: give the server up to 5 s to listen.
+            for (int i = 0; i < 250 && !avviato_; ++i) {
+                if (i > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 if (proc_.HasExited())
                     break;
                 avviato_ = zel::os::TcpPortAnswers("127.0.0.1", std::to_string(porta_), std::chrono::milliseconds(100));
