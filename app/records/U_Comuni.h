@@ -60,6 +60,8 @@ public:
     void NewVettore(const std::string& text, const std::string& campo, const std::string& AliasCmp,
                     zel::db::Dataset* ds, const std::string& id_risultato);
 
+    const TAmbienteComuni& Ambiente() const { return amb_; }
+
     // 'E' for a text holding "@" (an e-mail address), else 'W'.
     static char WE(const std::string& testo);
 
