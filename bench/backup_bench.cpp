@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/admin/backup/U_ObjBackup.h"
-#include "app/admin/backup/tests/Installazione.h"
+#include "testing/Installazione.h"
 #include "platform/db/SqlScript.h"
 #include "platform/os/Process.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/admin/backup/U_AziendeAggMod.h"
-#include "app/admin/backup/tests/Installazione.h"
+#include "testing/Installazione.h"
 
 namespace zelvora {
 namespace {

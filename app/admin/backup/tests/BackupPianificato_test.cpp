@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/admin/backup/U_BackupPianificato.h"
-#include "app/admin/backup/tests/Installazione.h"
+#include "testing/Installazione.h"
 #include "platform/core/SysUtils.h"
 #include "platform/os/Process.h"
 #include "platform/os/TcpProbe.h"

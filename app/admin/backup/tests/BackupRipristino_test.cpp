@@ -10,7 +10,7 @@
 #include "app/admin/backup/U_ArchivioBackup.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "app/admin/backup/tests/Installazione.h"
+#include "testing/Installazione.h"
 
 namespace zelvora {
 namespace {

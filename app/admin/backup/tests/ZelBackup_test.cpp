@@ -7,7 +7,7 @@
 
 #include "app/admin/backup/U_ArchivioBackup.h"
 #include "app/admin/backup/U_ObjBackup.h"
-#include "app/admin/backup/tests/Installazione.h"
+#include "testing/Installazione.h"
 #include "platform/os/Process.h"
 
 namespace zelvora {

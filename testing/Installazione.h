@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/U_Tipi.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
