@@ -66,6 +66,7 @@ zelvora::TAmbienteComuni ModuliDelProgramma(TApplication& app, zelvora::TAvvioDa
         return azione && azione->Enabled();
     };
     a.Chiedi = [](const std::string& t) { return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+    a.VarDB = [&dati] { return dati.VariabiliDB(); };
     return a;
 }
 

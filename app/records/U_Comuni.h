@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/records/U_DatiComuni.h"
+#include "app/core/U_GlobaliDB.h"
 #include "app/records/U_ObjRicerca.h"
 
 namespace zelvora {
@@ -32,6 +33,8 @@ struct TAmbienteComuni {
     CDomandaComune Chiedi;
     // Opens the card; empty while no card of that kind exists in the program.
     std::function<void(const TRichiestaScheda&)> ApriScheda;
+    // The database settings (the search settings window's two boxes); may give nullptr.
+    std::function<TVariabiliDB*()> VarDB;
 };
 
 class TFComuni {

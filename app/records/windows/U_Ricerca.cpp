@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_RicercaImpostazioni.h"
 
 ZEL_FORM(U_Ricerca)
 
@@ -19,9 +20,10 @@ const TWindowClass& TFRicerca::Classe() {
         TWindowClassOf<T> c("TFRicerca", zel::forms::U_Ricerca, "TShapedForm");
         c.On("CampoCambiato", &T::CampoCambiato).On("TestoTastoGiu", &T::TestoTastoGiu)
             .On("TestoTastoSu", &T::TestoTastoSu).On("GrigliaTastoGiu", &T::GrigliaTastoGiu)
-            .On("OkClick", &T::OkClick).On("FormClose", &T::FormClose);
+            .On("OkClick", &T::OkClick).On("FormClose", &T::FormClose).On("ImpostazioniClick", &T::ImpostazioniClick);
         c.Component("cxCAMPI", &T::cxCAMPI).Component("cxXXX", &T::cxXXX).Component("DsRicerca", &T::DsRicerca)
-            .Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1).Component("Ok", &T::Ok);
+            .Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1).Component("Ok", &T::Ok)
+            .Component("BtnImpostazioni", &T::BtnImpostazioni);
         return c;
     }();
     return c;
@@ -45,10 +47,26 @@ void TFRicerca::SetTabella(const std::string& tabella) {
     DsRicerca->SetDataSet(nullptr);
     ricerca_ = std::make_unique<TRicerca>(m->Comuni().Ambiente().Record, tabella, "", m->Comuni().Ambiente().Timer);
     ricerca_->dbParent = FCds;
+    Scelte();
+    DsRicerca->SetDataSet(&ricerca_->Risultati());
+    ricerca_->Open();
+    Colonne();
+    Stato();
+}
+
+void TFRicerca::Scelte() {
     cxCAMPI->Items().Clear();
     for (const TVoce& v : ricerca_->Scelte()) cxCAMPI->Items().Add(v.Descrizione);
     if (!ricerca_->Scelte().empty()) cxCAMPI->SetItemIndex(0);
-    DsRicerca->SetDataSet(&ricerca_->Risultati());
+}
+
+void TFRicerca::ImpostazioniClick() {
+    if (!ricerca_) return;
+    auto* f = new TFRicercaImpostazioni(&Application());
+    f->SetIDRICERCAM(ricerca_->IDRICERCAM());
+    f->ShowModal();
+    ricerca_->CaricaDefinizione();
+    Scelte();
     ricerca_->Open();
     Colonne();
     Stato();

@@ -28,6 +28,7 @@ public:
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;
     ZelBitBtn* Ok = nullptr;
+    ZelBitBtn* BtnImpostazioni = nullptr;
 
     zel::ui::TForm* FFrmChiamante = nullptr;
     int FTipo = 0;
@@ -44,10 +45,13 @@ public:
     void TestoTastoSu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void GrigliaTastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void OkClick();
+    // The search settings of this table, modally; then the definition is read again.
+    void ImpostazioniClick();
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
     void Colonne();
+    void Scelte();
     void Stato();
     std::string FTabella;
     std::unique_ptr<TRicerca> ricerca_;
