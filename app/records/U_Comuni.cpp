@@ -19,8 +19,11 @@ void TFComuni::CreaPopRicerca() {
         {"PAGAMEN", nullptr},             {"SPED", &TFComuni::NewVettore}, {"VALUTE", nullptr},
         {"PDC_6", nullptr},               {"PDC_10", nullptr},             {"PDC_R", nullptr},
         {"CAUS", nullptr}};
+    // One reading of the catalogue for the thirteen searches of this connection.
+    std::shared_ptr<const TCatalogo> cat;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { cat = std::make_shared<const TCatalogo>(tr); });
     for (const auto& [t, nuovo] : tabelle) {
-        auto r = std::make_unique<TRicerca>(amb_.Record, t, "", amb_.Timer);
+        auto r = std::make_unique<TRicerca>(amb_.Record, t, "", amb_.Timer, cat);
         if (nuovo)
             r->OnNewRecord = [this, nuovo = nuovo](const std::string& a, const std::string& b, const std::string& c,
                                                    zel::db::Dataset* d, const std::string& e) { (this->*nuovo)(a, b, c, d, e); };

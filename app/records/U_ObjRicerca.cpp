@@ -146,8 +146,10 @@ std::string CondizioneSicura(const TCatalogo& cat, const std::string& testo, con
     return out;
 }
 
-TRicerca::TRicerca(const TAmbienteRecord& amb, std::string Tbl, std::string TblColl, TTimerRicerca timer)
-    : amb_(amb), Tabella_(Maiuscolo(Tbl)), TabellaCollegata_(Maiuscolo(TblColl)), timer_(std::move(timer)) {
+TRicerca::TRicerca(const TAmbienteRecord& amb, std::string Tbl, std::string TblColl, TTimerRicerca timer,
+                   std::shared_ptr<const TCatalogo> catalogo)
+    : amb_(amb), Tabella_(Maiuscolo(Tbl)), TabellaCollegata_(Maiuscolo(TblColl)), timer_(std::move(timer)),
+      cat_(std::move(catalogo)) {
     CaricaDefinizione();
     inCreazione_ = false;
 }
@@ -172,7 +174,7 @@ void TRicerca::CaricaDefinizione() {
     IDRICERCAM_ = cancellati_ = id_maiuscolo_ = id_minuscolo_ = id_numero_ = intelligente_ = 0;
     ALIAS_.clear();
     Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
-        cat_ = std::make_unique<TCatalogo>(tr);
+        if (!cat_) cat_ = std::make_shared<const TCatalogo>(tr);
         zel::db::Statement m(tr,
                              "Select IDRICERCAM, TABELLA, INDICE, ALIAS, D, ID_MAIUSCOLO, ID_MINUSCOLO, ID_NUMERO, "
                              "INTELLIGENTE From RICERCAM Where TABELLA = :TABELLA");

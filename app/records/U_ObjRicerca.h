@@ -85,7 +85,9 @@ public:
 
     // A search on table Tbl, optionally linked with TblColl. Loads the definition
     // (nothing is listed yet). Errors of the database reach the caller.
-    TRicerca(const TAmbienteRecord& amb, std::string Tbl, std::string TblColl = {}, TTimerRicerca timer = {});
+    // A catalogue read once can be shared by the searches of one connection.
+    TRicerca(const TAmbienteRecord& amb, std::string Tbl, std::string TblColl = {}, TTimerRicerca timer = {},
+             std::shared_ptr<const TCatalogo> catalogo = nullptr);
     ~TRicerca();
     TRicerca(const TRicerca&) = delete;
     TRicerca& operator=(const TRicerca&) = delete;
@@ -160,7 +162,7 @@ private:
     std::string Tabella_, TabellaCollegata_;
     TTimerRicerca timer_;
     int timerId_ = 0;
-    std::unique_ptr<TCatalogo> cat_;
+    std::shared_ptr<const TCatalogo> cat_;
     int IDRICERCAM_ = 0, cancellati_ = 0, id_maiuscolo_ = 0, id_minuscolo_ = 0, id_numero_ = 0, intelligente_ = 0;
     std::string ALIAS_, Pk_;
     std::vector<TCampoRicerca> campi_;
