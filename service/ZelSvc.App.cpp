@@ -1,6 +1,8 @@
 #include "service/ZelSvc.App.h"
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "libs/svcframework/app/Zel.App._Impl.CoreExts.h"
 
@@ -79,6 +81,10 @@ int TRApp::Run() {
         // A failure while the application was being prepared.
         showError(std::current_exception());
     }
+    // The pipe server answers on threads of its own that nothing can wait for:
+    // give the answer to STOP the time to leave before the process ends, or the
+    // program that asked would wait for it until its time-out.
+    if (_stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return code;
 }
 
@@ -102,7 +108,10 @@ void TRApp::Main(const Zel::App::TRZelApp& app) {
     svc->_onNotif->Subscribe([this](ZelSvc::API::IZelSvcNotificationPtr n) {
         if (auto notif = std::dynamic_pointer_cast<API::Notifications::IZelSvcNotification>(n)) OnNotification(notif);
     });
-    svc->_onShutdown->Subscribe([this](Zel::SHTC::Routing::IZelSHTCUserPtr) { RequestClose(); });
+    svc->_onShutdown->Subscribe([this](Zel::SHTC::Routing::IZelSHTCUserPtr) {
+        _stopRequested = true;
+        RequestClose();
+    });
 }
 
 void TRApp::OnNotification(const API::Notifications::IZelSvcNotificationPtr& notif) {

@@ -66,6 +66,7 @@ private:
     Zel::App::TRZelApp _app;
     TIZelSvcNotificationsP _presenter;
     std::atomic<bool> _closing{false};
+    std::atomic<bool> _stopRequested{false};
 };
 
 }  // namespace ZelSvc::App
