@@ -21,7 +21,7 @@ void TIZelSvcNotificationsP::UpdateSeverity(std::int8_t sev) {
 }
 
 void TIZelSvcNotificationsP::DisplayNotif(TRZelSvcUNotif notif) {
-    if (_message) notif.SetOnShowMessage(_message);
+    if (_message && notif.ActivationCommand) notif.SetOnShowMessage(_message);
     const auto add = Items(notif.PersistAdd);
     auto keys = Items(notif.PersistDel);
     keys.insert(keys.end(), add.begin(), add.end());
