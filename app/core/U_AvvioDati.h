@@ -12,6 +12,7 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_Main.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_ServizioUtente.h"
 
 namespace zelvora {
 
@@ -24,6 +25,8 @@ struct TOpzioniAvvioDati {
     // Runs the post-connect sequence after every connection (off only in tests that
     // look at the connection alone).
     bool DopoConnessione = true;
+    // The user service the post-connect sequence joins; empty: unreachable.
+    IServizioUtentePtr Servizio;
 };
 
 class TAvvioDati {

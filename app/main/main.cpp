@@ -57,21 +57,25 @@ int main(int argc, char** argv) {
         TApplication app;
         zel::ui::qt::QtPlatform qt(app, argc, argv);
         // Owns the main connection: it outlives the main window.
-        zelvora::TAvvioDati dati;
+        // The user service of this program folder, over its pipe.
+        auto servizio = zelvora::ServizioUtenteLocale(zelvora::CartellaProgramma());
+        zelvora::TOpzioniAvvioDati opzioni;
+        opzioni.Servizio = servizio;
+        zelvora::TAvvioDati dati(opzioni);
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
         // Once the main window is up: the connection when this workstation still
         // has its privacy check to do (it runs the login and the post-connect sequence).
-        avvio.FormeCondivise.push_back([&dati](TApplication&) {
+        avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
             zelvora::TFormMain* main = zelvora::FormMain;
             if (!main) return;
             // The company data window works on the main connection (its login
-            // included); the user service is not part of this program yet.
+            // included) and reaches the user service of this program folder.
             zelvora::ImpostaAmbienteInformazioni(
                 {{&dati.Dati, main->VarGlob(), [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
                   [](const std::string& t) { ShowMessage(t); }},
                  {},
-                 zelvora::ServizioUtenteNonRaggiungibile(),
+                 servizio,
                  main->ZelBmp()});
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
