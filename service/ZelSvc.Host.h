@@ -70,7 +70,6 @@ public:
 
     // Registers a module; modules start in the order they were added.
     void AddModule(API::IZelSvcModulePtr module);
-    const std::shared_ptr<TIZelSvc>& Extension() const { return _ext; }
     // Raises the notification on every subscriber of the notification event.
     void InternalNotifier(const API::IZelSvcNotificationPtr& notification);
 
@@ -79,7 +78,6 @@ public:
     void StopModules(const Zel::App::Core_::IZelAppPtr& app);
 
 private:
-    void ReadSettings(const Zel::App::Core_::IZelAppPtr& app);
     void InternalReqStop(const Zel::SHTC::Routing::IZelSHTCUserPtr& user, Zel::SHTC::IZelSHTCOutgoingResponsePtr& rsp);
     void InternalUiActivate(Zel::SHTC::IZelSHTCOutgoingResponsePtr& rsp);
 

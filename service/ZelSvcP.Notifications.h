@@ -39,7 +39,6 @@ public:
     // Persistent section first (above the header), then the others.
     const std::vector<Entry>& Persistent() const { return _persistent; }
     const std::vector<Entry>& Listed() const { return _listed; }
-    std::int8_t CurrentSeverity() const { return _currSev; }
     void UpdateSeverity(std::int8_t sev);
 
 private:

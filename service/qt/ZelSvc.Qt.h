@@ -15,7 +15,6 @@ public:
     // Makes the Qt application when a display is there.
     TZelSvcQtUi(int& argc, char** argv);
     ~TZelSvcQtUi();
-    bool HasDisplay() const { return _app != nullptr; }
     // Sets the main loop, the tray and the boxes when there is a display.
     void Configure(App::TRZelSvcAppOptions& options);
 
