@@ -103,6 +103,7 @@ void TRApp::Main(const Zel::App::TRZelApp& app) {
             std::cerr << text << std::endl;
     });
     _presenter.SetOnClose([loop = _loop] { loop->Quit(); });
+    if (_options.Window) _options.Window(_presenter, *application);
     _closing = false;
     svc->SetOnUiActivate([this] { _loop->Queue([this] { _presenter.Show(); }); });
     svc->_onNotif->Subscribe([this](ZelSvc::API::IZelSvcNotificationPtr n) {

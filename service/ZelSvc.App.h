@@ -30,6 +30,9 @@ struct TRZelSvcAppOptions {
     std::function<IZelSvcSysNotifierPtr(const Zel::App::Core_::IZelApp&, const TRZelSvcTrayActions&)> SysNotifier;
     // The service's modules, in start order (the SdI, news and e-shop modules).
     std::vector<std::function<API::IZelSvcModulePtr()>> Modules;
+    // Makes the notifications window for the presenter, on the main thread; empty:
+    // the list's rules run without a window.
+    std::function<void(TIZelSvcNotificationsP&, const Zel::App::Core_::IZelApp&)> Window;
     // Shows the error box; empty: the standard error.
     std::function<void(const std::string&)> ErrorBox;
     // Shows a message of an activation command; empty: the standard error.

@@ -41,7 +41,10 @@ void TIZelSvcNotificationsP::DisplayNotif(TRZelSvcUNotif notif) {
             std::any_of(_listed.begin(), _listed.end(), holds))
             return;
     }
-    if (notif.Notif->GetTitle().empty()) return;
+    if (notif.Notif->GetTitle().empty()) {
+        if (_view) _view->Refresh();
+        return;
+    }
     Entry entry{notif, add, once};
     const auto notifPtr = notif.Notif;
     const bool silent = notif.Silent;
@@ -51,12 +54,24 @@ void TIZelSvcNotificationsP::DisplayNotif(TRZelSvcUNotif notif) {
         _listed.insert(_listed.begin(), std::move(entry));
     if (!_visible && !silent && !replaced && _sysNotify) _sysNotify->Send(notifPtr);
     if (notifPtr->GetSeverity() >= 1 && !_visible && !replaced) UpdateSeverity(notifPtr->GetSeverity());
+    if (_view) _view->Refresh();
 }
 
-void TIZelSvcNotificationsP::Show() { UpdateSeverity(0); }
+void TIZelSvcNotificationsP::Show() {
+    if (_view)
+        _view->ShowWindow();
+    else
+        UpdateSeverity(0);
+}
+
+void TIZelSvcNotificationsP::SetVisible(bool visible) {
+    _visible = visible;
+    if (visible) UpdateSeverity(0);
+}
 
 void TIZelSvcNotificationsP::Close() {
     ++_closed;
+    if (_view) _view->CloseWindow();
     if (_onClose) _onClose();
 }
 

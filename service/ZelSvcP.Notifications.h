@@ -13,6 +13,20 @@
 
 namespace ZelSvc::App {
 
+// The notifications window as the presenter drives it.
+class IZelSvcNotificationsV {
+public:
+    virtual ~IZelSvcNotificationsV() = default;
+    // The list changed.
+    virtual void Refresh() = 0;
+    // Shows and activates the window (which tells the presenter it is visible).
+    virtual void ShowWindow() = 0;
+    // Closes the window for good.
+    virtual void CloseWindow() = 0;
+    // The presenter is going: the window must not call it any more.
+    virtual void Detach() = 0;
+};
+
 class TIZelSvcNotificationsP {
 public:
     struct Entry {
@@ -21,15 +35,27 @@ public:
         std::vector<std::string> Once;
     };
 
+    TIZelSvcNotificationsP() = default;
+    TIZelSvcNotificationsP(const TIZelSvcNotificationsP&) = delete;
+    TIZelSvcNotificationsP& operator=(const TIZelSvcNotificationsP&) = delete;
+    ~TIZelSvcNotificationsP() {
+        if (_view) _view->Detach();
+    }
+
     void SetSysNotifier(IZelSvcSysNotifierPtr notifier) { _sysNotify = std::move(notifier); }
     const IZelSvcSysNotifierPtr& SysNotifier() const { return _sysNotify; }
     // How the activation commands show a message to the user.
     void SetMessageSink(std::function<void(const std::string&)> sink) { _message = std::move(sink); }
 
+    // The window of the list; none: the rules run without a window.
+    void SetView(IZelSvcNotificationsV* view) { _view = view; }
+
     void DisplayNotif(TRZelSvcUNotif notif);
-    // The user sees the list: the tray returns to neutral.
+    // Shows the window (without one, the user is taken to have seen the list).
     void Show();
-    void Hide() { _visible = false; }
+    // The window's visibility; becoming visible returns the tray to neutral.
+    void SetVisible(bool visible);
+    void Hide() { SetVisible(false); }
     bool Visible() const { return _visible; }
     // Ends the service's message loop (through the shell); counted.
     void Close();
@@ -43,6 +69,7 @@ public:
 
 private:
     IZelSvcSysNotifierPtr _sysNotify;
+    IZelSvcNotificationsV* _view = nullptr;
     std::function<void(const std::string&)> _message;
     std::function<void()> _onClose;
     std::vector<Entry> _persistent;

@@ -14,6 +14,9 @@
 #include <filesystem>
 
 #include "platform/os/Registry.h"
+#include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Forms.h"
+#include "service/windows/ZelSvcV.Notifications.h"
 #include "service/Zel.RegMonitoring.h"
 
 namespace ZelSvc::Qt {
@@ -149,15 +152,23 @@ private:
 TZelSvcQtUi::TZelSvcQtUi(int& argc, char** argv) {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
+    _ui = std::make_unique<zel::ui::TApplication>();
     if ((x && *x) || (w && *w)) {
         _app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
+        _platform = std::make_unique<zel::ui::qt::QtPlatform>(*_ui, argc, argv);
     }
 }
 
-TZelSvcQtUi::~TZelSvcQtUi() = default;
+TZelSvcQtUi::~TZelSvcQtUi() {
+    _platform.reset();
+    _ui.reset();
+}
 
 void TZelSvcQtUi::Configure(App::TRZelSvcAppOptions& options) {
+    options.Window = [ui = _ui.get()](TIZelSvcNotificationsP& presenter, const Zel::App::Core_::IZelApp&) {
+        ui->CreateForm<ZelSvc::Views::TWNotifications>(presenter);
+    };
     if (!_app) return;
     options.MainLoop = std::make_shared<TZelSvcQtLoop>();
     options.SysNotifier = [](const Zel::App::Core_::IZelApp& app,
