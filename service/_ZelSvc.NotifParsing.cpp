@@ -144,10 +144,7 @@ void TIZelSvcUNotifActivationCmd::OnExecute(const Zel::UI::IZelUICommandControll
     if (!_openUrl.empty())
         controller->BeginInvokeOnMainThread([self] {
             try {
-                if (self->_opener)
-                    self->_opener(self->_openUrl);
-                else
-                    OpenUrl(self->_openUrl);
+                OpenUrl(self->_openUrl);
             } catch (const EZelMtOpenUrlException& e) {
                 if (self->ShowMessage) self->ShowMessage(e._url);
             }

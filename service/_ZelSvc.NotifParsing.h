@@ -63,8 +63,6 @@ public:
     std::string _openUrl;
     TRZelSvcUNotifRequests _reqContext;
     std::function<void(const std::string&)> ShowMessage;
-    // How a link is opened; empty: the system's default handler.
-    std::function<void(const std::string&)> _opener;
 };
 
 struct TRZelSvcUNotif {

@@ -97,3 +97,15 @@ TEST(ProgramTest, ATerminationSignalClosesTheServiceNormally) {
     p.proc.Signal(SIGTERM);
     EXPECT_EQ(p.proc.Wait(std::chrono::seconds(30)), std::optional<int>(0));
 }
+
+TEST(ProgramTest, AnUnwritableVersionsRecordIsOnlyAWarning) {
+    ShtcTest::RuntimeDir();
+    Program p;
+    std::ofstream(p.common.path / "Zelvora") << "un file, non una cartella";
+    p.Start({"--server"});
+    ShtcTest::LogCapture log;
+    auto client = Connect(p.ws.path, log);
+    EXPECT_EQ(Header(client->Send(Request("PROBE", "/")->AsReadOnly()), "x-zelsvc-url"), "localhost");
+    client->Send(Request("STOP", "/")->AsReadOnly());
+    EXPECT_EQ(p.proc.Wait(std::chrono::seconds(30)), std::optional<int>(0));
+}

@@ -249,3 +249,28 @@ TEST(ShellTest, PersistentNoticesAreReplacedAndWithdrawnByTheirIds) {
     raise("Una volta", std::make_shared<TIZelSvcNotifOnceBehavior>("k"), 1);
     EXPECT_EQ(list.Listed().size(), 1u);
 }
+
+TEST(ShellTest, ActivationRunsInTheBackgroundAndTellsTheUserWhatFailed) {
+    Service svc;
+    auto loop = svc.shell->MainLoop();
+    // A refused address and a push that no main program takes.
+    auto tpl = TRZelSvcNotifTemplate::Create(2, "Fattura inviata", "", "");
+    tpl.Behaviors->Add(std::make_shared<TIZelSvcNotifOpenLinkBehavior>("file:///etc/passwd"));
+    auto push = Request("NOTIFY", "/sdi/esito-invio");
+    tpl.Behaviors->Add(std::make_shared<TIZelSvcNotifPropagateBehavior>(push, false, true));
+    auto rec = ParseNotification(*svc.app, TIZelSvcNotification::Create(tpl), loop);
+    std::vector<std::string> messages;
+    rec.SetOnShowMessage([&](const std::string& m) { messages.push_back(m); });
+    std::vector<bool> flags;
+    rec.ActivationCommand->GetOnCanExecuteChanged()->Subscribe([&](bool v) {
+        flags.push_back(v);
+        if (v) loop->Quit();  // the command is done
+    });
+    rec.ActivationCommand->Execute();
+    loop->Run();
+    EXPECT_EQ(flags, (std::vector<bool>{false, true}));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "file:///etc/passwd");
+    EXPECT_EQ(messages[1], PerformMessage(PerformNoClient));
+    EXPECT_EQ(push->GetMethod(), "PUT");
+}
