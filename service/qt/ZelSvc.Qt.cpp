@@ -36,7 +36,18 @@ public:
     void Quit() override { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, ::Qt::QueuedConnection); }
 
 protected:
-    void Wake() override { QMetaObject::invokeMethod(qApp, [this] { Drain(); }, ::Qt::QueuedConnection); }
+    // A wake still queued in Qt when the loop is gone does nothing.
+    void Wake() override {
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, alive = std::weak_ptr<int>(_alive)] {
+                if (alive.lock()) Drain();
+            },
+            ::Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 const char* const ThemeKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
