@@ -7,6 +7,7 @@
 #include "libs/svcframework/core/Zel.Classes.h"
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"
+#include "libs/svcframework/shtc/Zel.SHTC.Client.OverIPC.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Server.OverIPC.Impl.h"
 #include "platform/core/DateTime.h"
 #include "platform/ini/IniFile.h"
@@ -42,6 +43,17 @@ void TIZelSvc::SetOnUiActivate(std::function<void()> proc) {
     _onUiActivate = std::move(proc);
 }
 
+bool TIZelSvc::IsLocalUser(const Zel::SHTC::Routing::IZelSHTCUserPtr& user) const {
+    if (!user) return false;
+    std::lock_guard lock(_cs);
+    return _localUsers.count(user->GetID()) > 0;
+}
+
+void TIZelSvc::AddLocalUser(const std::string& id) {
+    std::lock_guard lock(_cs);
+    _localUsers.insert(id);
+}
+
 std::function<void()> TIZelSvc::GetOnUiActivate() const {
     std::lock_guard lock(_cs);
     return _onUiActivate;
@@ -67,9 +79,12 @@ void TIZelSvcBuilder::OnPrep(const std::shared_ptr<IZelAppWriter>& app) {
     _ext->_onShutdown = _onShutdown;
     _ext->_localShtcGetter = [core = _core.get()] { return core->_shtcServer; };
     _core->BindLocalClientFactory();
-    _ext->_localShtcClientFactory = [core = _core.get()] {
+    _ext->_localShtcClientFactory = [core = _core.get(), ext = _ext.get()] {
         if (!core->_shtcServer) throw API::EZelSvcException("Server non ancora inizializzato.");
-        return core->CreateLocalClient();
+        auto client = core->CreateLocalClient();
+        if (auto ipc = std::dynamic_pointer_cast<Zel::SHTC::Client::OverIPC::IZelSHTCClientOverIPC>(client))
+            ext->AddLocalUser(ipc->GetGUID().ToString());
+        return client;
     };
     // The workspace is the main program's folder, which holds this program too;
     // ZELVORA_DIR moves both, as it does for the main program.
@@ -195,6 +210,7 @@ void TIZelSvcBuilder::StartModules(const IZelAppPtr& app) {
         if (!root.empty()) params.SharesRoot = root;
     }
     params.OnNotify = [this](const API::IZelSvcNotificationPtr& n) { InternalNotifier(n); };
+    params.IsLocalUser = [ext = _ext.get()](const Zel::SHTC::Routing::IZelSHTCUserPtr& u) { return ext->IsLocalUser(u); };
     auto mods = app->GetLogger()->GetSubLogger("mods");
     for (auto& [module, controller] : _mods) {
         auto* running = dynamic_cast<API::Impl::TIZelSvcRunningModuleBase*>(module.get());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     // before the server exists.
     Zel::SHTC::Client::IZelSHTCClientPtr LocalClient() const;
 
+    // Whether a client of the server is one this service made (LocalClient).
+    bool IsLocalUser(const Zel::SHTC::Routing::IZelSHTCUserPtr& user) const;
+    void AddLocalUser(const std::string& id);
+
     // What GET /ui runs (it queues its work to the main thread); empty: 403.
     void SetOnUiActivate(std::function<void()> proc);
     std::function<void()> GetOnUiActivate() const;
@@ -49,6 +54,7 @@ public:
 private:
     mutable std::mutex _cs;
     std::function<void()> _onUiActivate;
+    std::set<std::string> _localUsers;
 };
 
 struct TRZelSvcHostOptions {

@@ -88,8 +88,10 @@ std::uint8_t TRZelSvcUNotifRequests::PerformAll() {
     };
     for (const TRZelSvcUNotifPushReq& pair : *_pushReqs) {
         current = pair;
+        // The main program tells a new notice (POST) from an opened one (PUT); the
+        // requests to the service's own routes keep their module's method, the
+        // one their routes are registered for.
         pair.PushRequest->SetMethod(_mtdOverride);
-        if (pair.BackRequest) pair.BackRequest->SetMethod(_mtdOverride);
         const auto stream = pair.PushRequest->GetContentStream();
         const std::int64_t pos = PositionOf(stream);
         try {
@@ -111,7 +113,6 @@ std::uint8_t TRZelSvcUNotifRequests::PerformAll() {
     current = {};
     if (result != PerformOk || !_backReqs) return result;
     for (const TZelOutReqPtr& back : *_backReqs) {
-        back->SetMethod(_mtdOverride);
         const auto stream = back->GetContentStream();
         const std::int64_t pos = PositionOf(stream);
         try {

@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "libs/svcframework/core/Zel.Core.Impl.h"
+#include "libs/svcframework/shtc/Zel.SHTC._Core.h"
 #include "platform/ini/IniFile.h"
 
 namespace ZelSvc::API {
@@ -89,25 +90,32 @@ TIZelSvcModuleController::TIZelSvcModuleController(TRZelSvcControllerParams para
     : TIZelSvcBaseController(std::move(params), std::make_shared<std::recursive_mutex>()), _mod(_params.Module),
       _router(std::move(srvRouter)) {}
 
-Zel::SHTC::Routing::TZelSHTCRouteHandler TIZelSvcModuleController::InternalRouteHandler(TZelSvcRouteHandler handler) {
+Zel::SHTC::Routing::TZelSHTCRouteHandler TIZelSvcModuleController::InternalRouteHandler(TEZelSvcRouteScope scope,
+                                                                                       TZelSvcRouteHandler handler) {
     std::weak_ptr<TIZelSvcModuleController> self = weak_from_this();
-    return [self, handler = std::move(handler)](Zel::SHTC::Routing::IZelSHTCUserPtr user,
-                                                Zel::SHTC::IZelSHTCRequestPtr request,
-                                                Zel::SHTC::IZelSHTCOutgoingResponsePtr& response) {
+    return [self, scope, handler = std::move(handler)](Zel::SHTC::Routing::IZelSHTCUserPtr user,
+                                                       Zel::SHTC::IZelSHTCRequestPtr request,
+                                                       Zel::SHTC::IZelSHTCOutgoingResponsePtr& response) {
         auto controller = self.lock();
         if (!controller) throw EZelSvcException("Modulo non più disponibile.");
-        TRZelSvcRoutingContext ctx{controller, std::move(user), controller->_scope};
+        // A private route (a module's own callback, such as archiving a message
+        // once the main program has taken it) serves only the service itself.
+        if (scope == TEZelSvcRouteScope::msPrivate &&
+            !(controller->_params.IsLocalUser && controller->_params.IsLocalUser(user)))
+            throw Zel::SHTC::EZelSHTCReqException(403, "Richiesta riservata al servizio di Zelvora.");
+        TRZelSvcRoutingContext ctx{controller, std::move(user), scope};
         handler(ctx, request, response);
     };
 }
 
-void TIZelSvcModuleController::AddRoute(TEZelSvcRouteScope, const std::string& method, const std::string& resource,
-                                        TZelSvcRouteHandler handler) {
-    _router->AddRoute(method, resource, InternalRouteHandler(std::move(handler)));
+void TIZelSvcModuleController::AddRoute(TEZelSvcRouteScope scope, const std::string& method,
+                                        const std::string& resource, TZelSvcRouteHandler handler) {
+    _router->AddRoute(method, resource, InternalRouteHandler(scope, std::move(handler)));
 }
 
-void TIZelSvcModuleController::AddRoute(TEZelSvcRouteScope, const std::string& resource, TZelSvcRouteHandler handler) {
-    _router->AddRoute(resource, InternalRouteHandler(std::move(handler)));
+void TIZelSvcModuleController::AddRoute(TEZelSvcRouteScope scope, const std::string& resource,
+                                        TZelSvcRouteHandler handler) {
+    _router->AddRoute(resource, InternalRouteHandler(scope, std::move(handler)));
 }
 
 TIZelSvcLoopModuleBase& TIZelSvcModuleController::LoopModule() const {

@@ -22,6 +22,8 @@ struct TRZelSvcControllerParams {
     std::string SharesRoot = "/mnt/zelvora";
     std::shared_ptr<Zel::Logging::IZelLogger> ModuleLogger;
     std::function<void(const IZelSvcNotificationPtr&)> OnNotify;
+    // Whether a client is one of the service's own (private routes serve only them).
+    std::function<bool(const Zel::SHTC::Routing::IZelSHTCUserPtr&)> IsLocalUser;
     IZelSvcModulePtr Module;
 };
 
@@ -66,11 +68,10 @@ public:
     void SetLoopFailStrategy(TEZelSvcLoopModuleFailStrategy value) override;
 
 private:
-    Zel::SHTC::Routing::TZelSHTCRouteHandler InternalRouteHandler(TZelSvcRouteHandler handler);
+    Zel::SHTC::Routing::TZelSHTCRouteHandler InternalRouteHandler(TEZelSvcRouteScope scope, TZelSvcRouteHandler handler);
     class TIZelSvcLoopModuleBase& LoopModule() const;
 
     IZelSvcModulePtr _mod;
-    TEZelSvcRouteScope _scope = TEZelSvcRouteScope::msPublic;
     Zel::SHTC::Routing::IZelSHTCRouterPtr _router;
 };
 

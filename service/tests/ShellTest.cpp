@@ -165,7 +165,7 @@ TEST(ShellTest, ANoticeWithBothFlagsArrivesAsPostThenAsPutWithItsBodyFromTheStar
     EXPECT_EQ(rec.RegistrationRequests.PerformAll(), PerformOk);
     EXPECT_EQ(rec.ActivationCommand->_reqContext.PerformAll(), PerformOk);
     EXPECT_EQ(main.got, (std::vector<std::string>{"POST /sdi/esito-invio <esito/>", "PUT /sdi/esito-invio <esito/>"}));
-    EXPECT_EQ(back.methods, (std::vector<std::string>{"POST", "PUT"}));
+    EXPECT_EQ(back.methods, (std::vector<std::string>{"POST", "POST"}));  // the route's own method
 }
 
 TEST(ShellTest, ParsingSortsTheBehaviors) {
@@ -273,4 +273,25 @@ TEST(ShellTest, ActivationRunsInTheBackgroundAndTellsTheUserWhatFailed) {
     EXPECT_EQ(messages[0], "file:///etc/passwd");
     EXPECT_EQ(messages[1], PerformMessage(PerformNoClient));
     EXPECT_EQ(push->GetMethod(), "PUT");
+}
+
+TEST(ShellTest, PrivateModuleRoutesServeOnlyTheServiceItself) {
+    Service svc;
+    auto ext = svc.Svc();
+    ZelSvc::API::Impl::TRZelSvcControllerParams p;
+    p.App = Zel::App::TRZelApp(svc.app);
+    p.ModuleLogger = svc.app->GetLogger();
+    p.IsLocalUser = [ext](const Zel::SHTC::Routing::IZelSHTCUserPtr& u) { return ext->IsLocalUser(u); };
+    auto ctl = std::make_shared<ZelSvc::API::Impl::TIZelSvcModuleController>(p, ext->LocalServer()->GetRouter());
+    std::vector<ZelSvc::API::TEZelSvcRouteScope> scopes;
+    auto handler = [&](const ZelSvc::API::TRZelSvcRoutingContext& ctx, const Zel::SHTC::IZelSHTCRequestPtr&,
+                       Zel::SHTC::IZelSHTCOutgoingResponsePtr&) { scopes.push_back(ctx.Scope); };
+    ctl->AddRoute(ZelSvc::API::TEZelSvcRouteScope::msPrivate, "POST", "/test/privata", handler);
+    ctl->AddRoute(ZelSvc::API::TEZelSvcRouteScope::msPublic, "POST", "/test/pubblica", handler);
+    auto outsider = svc.Client();
+    EXPECT_EQ(outsider->Send(Request("POST", "/test/privata")->AsReadOnly())->GetStatusCode(), 403);
+    EXPECT_EQ(outsider->Send(Request("POST", "/test/pubblica")->AsReadOnly())->GetStatusCode(), 200);
+    EXPECT_EQ(ext->LocalClient()->Send(Request("POST", "/test/privata")->AsReadOnly())->GetStatusCode(), 200);
+    EXPECT_EQ(scopes, (std::vector<ZelSvc::API::TEZelSvcRouteScope>{ZelSvc::API::TEZelSvcRouteScope::msPublic,
+                                                                     ZelSvc::API::TEZelSvcRouteScope::msPrivate}));
 }
