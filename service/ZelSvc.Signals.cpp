@@ -38,7 +38,8 @@ TZelSvcSignalWatch::TZelSvcSignalWatch(std::function<void(int)> onSignal) : _onS
     });
 }
 
-TZelSvcSignalWatch::~TZelSvcSignalWatch() {
+void TZelSvcSignalWatch::Stop() {
+    if (!_thread.joinable()) return;
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t ignored = ::write(_stop.Get(), &one, sizeof one);
     if (_thread.joinable()) _thread.join();

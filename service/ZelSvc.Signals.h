@@ -13,7 +13,9 @@ namespace ZelSvc::App {
 class TZelSvcSignalWatch {
 public:
     explicit TZelSvcSignalWatch(std::function<void(int signal)> onSignal);
-    ~TZelSvcSignalWatch();
+    ~TZelSvcSignalWatch() { Stop(); }
+    // Ends the watch: once it returns the handler runs no more.
+    void Stop();
     TZelSvcSignalWatch(const TZelSvcSignalWatch&) = delete;
     TZelSvcSignalWatch& operator=(const TZelSvcSignalWatch&) = delete;
 

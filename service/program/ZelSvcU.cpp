@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+
 #include "service/ZelSvc.App.h"
 #include "service/ZelSvc.Signals.h"
 #include "service/qt/ZelSvc.Qt.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     TRApp app(std::move(options));
     running = &app;
     const int code = app.Run();
+    // No close request may reach the service while it is being taken down.
+    signals.Stop();
     running = nullptr;
     return code;
 }
