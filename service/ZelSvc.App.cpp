@@ -92,7 +92,8 @@ void TRApp::Main(const Zel::App::TRZelApp& app) {
     _app = app;
     auto application = app.Lock();
     auto svc = application->GetExtension<Host::TIZelSvc>();
-    TRZelSvcTrayActions actions{[this] { _presenter.Show(); }, [this] { RequestClose(); }, _loop};
+    TRZelSvcTrayActions actions{[this] { _presenter.Show(); }, [this] { _presenter.Toggle(); },
+                                [this] { RequestClose(); }, _loop};
     _presenter.SetSysNotifier(_options.SysNotifier ? _options.SysNotifier(*application, actions)
                                                    : std::make_shared<TIZelSvcSysNotifierRecorder>());
     auto message = _options.MessageBox;

@@ -18,6 +18,7 @@ namespace ZelSvc::App {
 // What the tray's menu and clicks do.
 struct TRZelSvcTrayActions {
     std::function<void()> Show;   // shows the notifications
+    std::function<void()> Toggle; // the icon's click: shows or hides them
     std::function<void()> Close;  // ends the service
     IZelSvcMainLoopPtr MainLoop;
 };

@@ -1,5 +1,8 @@
 #include "service/ZelSvc.Host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <filesystem>
 
@@ -115,7 +118,13 @@ void TIZelSvcBuilder::BeforeRun(const IZelAppPtr& app, bool&) {
     // 2-3. Settings and the log file.
     const std::string iniPath = (ws / "ZelSvc" / "Conf" / "ZelSvc.ini").string();
     zel::ini::TIniFile ini(iniPath);
-    if (!fs::exists(iniPath)) ini.WriteInteger("Logging", "Enabled", 0);
+    if (!fs::exists(iniPath)) {
+        // The main program keeps the database password in this file: it is made
+        // for its owner only, and keeps that mode through later writes.
+        const int fd = ::open(iniPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+        ini.WriteInteger("Logging", "Enabled", 0);
+    }
     if (ini.ReadInteger("Logging", "Enabled", 0) != 0) {
         const std::string stamp = Zel::Core::DateTimeToSeparatedText(zel::Now(), '-', '-', '-');
         const std::string file = (ws / "ZelSvc" / "Logs" / (app->GetID() + "_" + stamp + ".log")).string();

@@ -64,6 +64,13 @@ void TIZelSvcNotificationsP::Show() {
         UpdateSeverity(0);
 }
 
+void TIZelSvcNotificationsP::Hide() {
+    if (_view)
+        _view->HideWindow();
+    else
+        SetVisible(false);
+}
+
 void TIZelSvcNotificationsP::SetVisible(bool visible) {
     _visible = visible;
     if (visible) UpdateSeverity(0);

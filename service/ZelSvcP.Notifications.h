@@ -21,6 +21,8 @@ public:
     virtual void Refresh() = 0;
     // Shows and activates the window (which tells the presenter it is visible).
     virtual void ShowWindow() = 0;
+    // Hides the window (which tells the presenter it is hidden).
+    virtual void HideWindow() = 0;
     // Closes the window for good.
     virtual void CloseWindow() = 0;
     // The presenter is going: the window must not call it any more.
@@ -55,7 +57,10 @@ public:
     void Show();
     // The window's visibility; becoming visible returns the tray to neutral.
     void SetVisible(bool visible);
-    void Hide() { SetVisible(false); }
+    // Hides the window.
+    void Hide();
+    // The tray icon's click: hides a visible window, shows a hidden one.
+    void Toggle() { _visible ? Hide() : Show(); }
     bool Visible() const { return _visible; }
     // Ends the service's message loop (through the shell); counted.
     void Close();

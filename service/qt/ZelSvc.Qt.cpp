@@ -99,7 +99,7 @@ public:
         ApplyTheme();
         QObject::connect(&_tray, &QSystemTrayIcon::messageClicked, [this] { _actions.Show(); });
         QObject::connect(&_tray, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::Trigger) _actions.Show();
+            if (r == QSystemTrayIcon::Trigger) _actions.Toggle();
         });
         _tray.setToolTip(QString::fromStdString("Zelvora 4 (" + app.GetWorkspaceDir() + ")"));
         auto svc = app.GetExtension<Host::TIZelSvc>();

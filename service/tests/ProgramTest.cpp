@@ -60,6 +60,8 @@ TEST(ProgramTest, FirstStartWritesLoggingOffAndTheVersionsRecord) {
     const fs::path ini = p.ws.path / "ZelSvc" / "Conf" / "ZelSvc.ini";
     ASSERT_TRUE(fs::exists(ini));
     EXPECT_EQ(zel::ini::TIniFile(ini.string()).ReadString("Logging", "Enabled", "?"), "0");
+    // The main program writes the database password into it: owner only.
+    EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(fs::is_empty(p.ws.path / "ZelSvc" / "Logs"));
     EXPECT_TRUE(fs::is_directory(p.ws.path / "ZelSvc" / "Data"));
     zel::ini::TIniFile versions((p.common.path / "Zelvora" / "ZelSvc.ini").string());

@@ -21,6 +21,7 @@ public:
 
     void Refresh() override;
     void ShowWindow() override;
+    void HideWindow() override { Hide(); }
     void CloseWindow() override;
     void Detach() override;
 

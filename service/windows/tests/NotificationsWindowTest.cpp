@@ -99,4 +99,8 @@ TEST(NotificationsWindowTest, ThreeNoticesListedShownAndCaptured) {
     EXPECT_FALSE(presenter.Visible());
     EXPECT_TRUE(win->lstNotifications->Visible());
     EXPECT_FALSE(win->btnBack->Enabled());
+    presenter.Toggle();  // the tray icon's click
+    EXPECT_TRUE(win->Visible());
+    presenter.Toggle();
+    EXPECT_FALSE(win->Visible());
 }
