@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "SvcTestSupport.h"
-#include "libs/svcframework/app/tests/AppTestSupport.h"
 #include "service/ZelSvc.App.h"
 
 using namespace SvcTest;

@@ -8,9 +8,89 @@
 #include <fstream>
 #include <thread>
 
+#include "libs/svcframework/app/Zel.App._Impl.h"
+#include "libs/svcframework/core/Zel.IO.ArgsParsing.Impl.h"
+#include "libs/svcframework/logging/Zel.Logging.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Client.Impl.h"
-#include "libs/svcframework/shtc/tests/ShtcTestSupport.h"
+#include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
 #include "platform/os/Process.h"
+
+namespace ShtcTest {
+
+// Every test binary gets its own private runtime folder, so its pipe windows
+// never meet those of other runs.
+inline const std::string& RuntimeDir() {
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/zelsvcurtXXXXXX";
+        std::string d = ::mkdtemp(tmpl);
+        ::setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
+        return d;
+    }();
+    return dir;
+}
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/zelsvcuXXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+struct LogCapture {
+    std::shared_ptr<Zel::Logging::Impl::TIZelRootLogger> root = Zel::Logging::Impl::TIZelRootLogger::Create("test");
+    std::shared_ptr<Zel::Logging::Impl::TIZelLogMemoryEmitter> mem =
+        std::make_shared<Zel::Logging::Impl::TIZelLogMemoryEmitter>();
+    LogCapture() { root->RegisterEmitter("mem", mem); }
+    std::shared_ptr<Zel::Logging::IZelLogger> Logger() { return root->GetLogger(); }
+};
+
+inline std::vector<std::uint8_t> StreamBytes(Zel::Classes::TStream& stream) {
+    auto pos = stream.GetPosition();
+    stream.SetPosition(0);
+    auto bytes = stream.ReadToEnd();
+    stream.SetPosition(pos);
+    return bytes;
+}
+
+}  // namespace ShtcTest
+
+namespace AppTest {
+
+// A builder whose applications take given arguments and record every log entry.
+class TTestAppBuilder final : public Zel::App::Impl_::TIZelAppBuilder {
+public:
+    explicit TTestAppBuilder(std::vector<std::string> args, std::string appId)
+        : TIZelAppBuilder(appId), _args(std::move(args)) {}
+    std::shared_ptr<Zel::App::Core_::IZelAppWriter> Build() override {
+        auto app = TIZelAppBuilder::Build();
+        app->SetArgs(Zel::IO::ArgsParsing::Impl::TIZelArgs::Create(_args));
+        app->GetRootLogger()->RegisterEmitter("memory", Memory);
+        return app;
+    }
+    // Whether an entry "source|severity|message" starting with the prefix was logged.
+    bool Logged(const std::string& prefix) {
+        Zel::Logging::IZelLogEntryPtr entry;
+        while (Memory->TryRead(entry))
+            _lines.push_back(entry->GetSource() + "|" + std::to_string(entry->GetSeverity()) + "|" +
+                             entry->GetMessage());
+        for (const auto& line : _lines)
+            if (line.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    std::shared_ptr<Zel::Logging::Impl::TIZelLogMemoryEmitter> Memory =
+        std::make_shared<Zel::Logging::Impl::TIZelLogMemoryEmitter>();
+
+private:
+    std::vector<std::string> _args;
+    std::vector<std::string> _lines;
+};
+
+}  // namespace AppTest
 
 namespace SvcTest {
 

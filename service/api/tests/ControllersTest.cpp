@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "libs/svcframework/app/Zel.App._Impl.h"
-#include "libs/svcframework/shtc/tests/ShtcTestSupport.h"
+#include "ApiTestSupport.h"
 #include "service/api/ZelSvc.API.Impl.h"
 
 using namespace ZelSvc::API;
@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Companies {
-    ShtcTest::TempDir ws;
-    ShtcTest::LogCapture log;
+    ApiTest::TempDir ws;
+    ApiTest::LogCapture log;
     std::shared_ptr<Zel::App::Impl_::TIZelApp> app = std::make_shared<Zel::App::Impl_::TIZelApp>("ZelSvcU");
 
     std::shared_ptr<TIZelSvcModuleController> Controller(const std::string& serverAddr) {

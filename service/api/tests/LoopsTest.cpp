@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "libs/svcframework/shtc/tests/ShtcTestSupport.h"
+#include "ApiTestSupport.h"
 #include "service/api/ZelSvc.API.Impl.h"
 
 using namespace ZelSvc::API;
@@ -34,7 +34,7 @@ protected:
 };
 
 struct Harness {
-    ShtcTest::LogCapture log;
+    ApiTest::LogCapture log;
     std::shared_ptr<TIZelSvcTestLoop> mod = std::make_shared<TIZelSvcTestLoop>();
     std::shared_ptr<TIZelSvcModuleController> ctl;
     std::mutex m;
