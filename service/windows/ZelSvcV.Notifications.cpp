@@ -2,103 +2,41 @@
 
 #include <algorithm>
 
+ZEL_FORM(WNotifications)
+
 namespace ZelSvc::Views {
 
 using namespace zel::ui;
 using App::TEZelSvcUNotifCommandType;
 
 namespace {
-constexpr int HeaderHeight = 28;
+const bool registrata = (RegisterWindowClass(&TWNotifications::Classe), true);
+}  // namespace
+
+const TWindowClass& TWNotifications::Classe() {
+    using T = TWNotifications;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TWNotifications", zel::forms::WNotifications);
+        c.On("FormActivate", &T::FormActivate)
+            .On("FormDeactivate", &T::FormDeactivate)
+            .On("FormHide", &T::FormHide)
+            .On("btnBackClick", &T::btnBackClick)
+            .On("btnActivateClick", &T::btnActivateClick)
+            .On("lstNotificationsClick", &T::lstNotificationsClick);
+        c.Component("ltHeader", &T::ltHeader).Component("ltDetails", &T::ltDetails);
+        c.Component("btnBack", &T::btnBack).Component("btnClose", &T::btnClose).Component("btnActivate", &T::btnActivate);
+        c.Component("imgLogo", &T::imgLogo).Component("abcTitle", &T::abcTitle).Component("abcBody", &T::abcBody)
+            .Component("lnkActivate", &T::lnkActivate);
+        c.Component("lstNotifications", &T::lstNotifications);
+        return c;
+    }();
+    return c;
 }
 
 TWNotifications::TWNotifications(TComponent* owner, App::TIZelSvcNotificationsP& presenter)
     : TForm(owner), _presenter(&presenter) {
-    SetName("WNotifications");
-    SetCaption("Notifiche");
-    SetBorderStyle(bsNone);
-    SetBorderIcons(0);
-    SetFormStyle(fsStayOnTop);
-    SetColor(static_cast<TColor>(0x00587FFF));  // the orange of the service (BGR)
-    SetBounds(0, 0, 481, 640);
-
-    ltHeader = new TPanel(this);
-    ltHeader->SetName("ltHeader");
-    ltHeader->SetParent(this);
-    ltHeader->SetAlign(alTop);
-    ltHeader->SetHeight(HeaderHeight);
-    ltHeader->SetCaption("");
-    btnBack = new TButton(ltHeader);
-    btnBack->SetName("btnBack");
-    btnBack->SetParent(ltHeader);
-    btnBack->SetBounds(2, 2, 24, 24);
-    btnBack->SetCaption("<");
-    btnBack->SetEnabled(false);
-    btnBack->OnClick = [this](TObject*) { btnBackClick(); };
-    imgLogo = new TLabel(ltHeader);
-    imgLogo->SetName("imgLogo");
-    imgLogo->SetParent(ltHeader);
-    imgLogo->SetAutoSize(false);
-    imgLogo->SetAlignment(taCenter);
-    imgLogo->SetBounds(180, 6, 121, 17);
-    imgLogo->SetCaption("Zelvora");
-    btnClose = new TButton(ltHeader);
-    btnClose->SetName("btnClose");
-    btnClose->SetParent(ltHeader);
-    btnClose->SetBounds(455, 2, 24, 24);
-    btnClose->SetCaption("x");
-    btnClose->OnClick = [this](TObject*) { FormDeactivate(); };
-
-    lstNotifications = new TListBox(this);
-    lstNotifications->SetName("lstNotifications");
-    lstNotifications->SetParent(this);
-    lstNotifications->SetAlign(alClient);
-    lstNotifications->OnClick = [this](TObject*) { lstNotificationsItemClick(lstNotifications->ItemIndex()); };
-
-    ltDetails = new TPanel(this);
-    ltDetails->SetName("ltDetails");
-    ltDetails->SetParent(this);
-    ltDetails->SetAlign(alClient);
-    ltDetails->SetCaption("");
-    ltDetails->SetVisible(false);
-    abcTitle = new TLabel(ltDetails);
-    abcTitle->SetName("abcTitle");
-    abcTitle->SetParent(ltDetails);
-    abcTitle->SetAutoSize(false);
-    abcTitle->SetBounds(56, 8, 360, 40);
-    {
-        TFont f = abcTitle->Font();
-        f.Size = 14;
-        abcTitle->SetFont(f);
-    }
-    btnActivate = new TButton(ltDetails);
-    btnActivate->SetName("btnActivate");
-    btnActivate->SetParent(ltDetails);
-    btnActivate->SetBounds(424, 8, 48, 48);
-    btnActivate->SetCaption(">");
-    btnActivate->OnClick = [this](TObject*) { btnActivateClick(); };
-    abcBody = new TLabel(ltDetails);
-    abcBody->SetName("abcBody");
-    abcBody->SetParent(ltDetails);
-    abcBody->SetAutoSize(false);
-    abcBody->SetWordWrap(true);
-    abcBody->SetBounds(8, 64, 464, 120);
-    lnkActivate = new TLabel(ltDetails);
-    lnkActivate->SetName("lnkActivate");
-    lnkActivate->SetParent(ltDetails);
-    lnkActivate->SetBounds(8, 189, 200, 17);
-    lnkActivate->SetCaption("Visualizza");
-    {
-        TFont f = lnkActivate->Font();
-        f.Color = static_cast<TColor>(0x00587FFF);
-        f.Style = fsUnderline;
-        lnkActivate->SetFont(f);
-    }
-    lnkActivate->OnClick = [this](TObject*) { btnActivateClick(); };
-
-    OnActivate = [this](TObject*) { FormActivate(); };
-    OnShow = [this](TObject*) { FormActivate(); };
-    OnDeactivate = [this](TObject*) { FormDeactivate(); };
-    OnHide = [this](TObject*) { FormHide(); };
+    (void)registrata;
+    LoadForm(*this, Classe());
     _presenter->SetView(this);
     Refresh();
 }

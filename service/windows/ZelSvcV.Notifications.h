@@ -2,12 +2,13 @@
 // The notifications window: a borderless pop-up in the bottom-right corner of the
 // work area, with the list of notices (the persistent ones above the header
 // "Notifiche", newest first) and a detail pane with the notice's text and its
-// action. It hides when it loses the focus; closing it ends the service. Built on
-// the component model (the Qt backend shows it on a desktop).
+// action. It hides when it loses the focus; closing it ends the service. Its layout
+// is the form file WNotifications.zfm (the Qt backend shows it on a desktop).
 #include <cstdint>
 #include <string>
 
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "service/ZelSvcP.Notifications.h"
@@ -18,6 +19,7 @@ class TWNotifications : public zel::ui::TForm, public App::IZelSvcNotificationsV
 public:
     TWNotifications(zel::ui::TComponent* owner, App::TIZelSvcNotificationsP& presenter);
     ~TWNotifications() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: WNotifications.zfm
 
     void Refresh() override;
     void ShowWindow() override;
@@ -28,16 +30,16 @@ public:
     // "Apri", "Apri in Zelvora", "Maggiori informazioni" by command type.
     static std::string ActionText(App::TEZelSvcUNotifCommandType type);
 
-    zel::ui::TPanel* ltHeader;
-    zel::ui::TButton* btnBack;
-    zel::ui::TLabel* imgLogo;
-    zel::ui::TButton* btnClose;
-    zel::ui::TListBox* lstNotifications;
-    zel::ui::TPanel* ltDetails;
-    zel::ui::TLabel* abcTitle;
-    zel::ui::TButton* btnActivate;
-    zel::ui::TLabel* abcBody;
-    zel::ui::TLabel* lnkActivate;
+    zel::ui::TPanel* ltHeader = nullptr;
+    zel::ui::TButton* btnBack = nullptr;
+    zel::ui::TLabel* imgLogo = nullptr;
+    zel::ui::TButton* btnClose = nullptr;
+    zel::ui::TListBox* lstNotifications = nullptr;
+    zel::ui::TPanel* ltDetails = nullptr;
+    zel::ui::TLabel* abcTitle = nullptr;
+    zel::ui::TButton* btnActivate = nullptr;
+    zel::ui::TLabel* abcBody = nullptr;
+    zel::ui::TLabel* lnkActivate = nullptr;
 
     // The handlers.
     void FormActivate();
@@ -46,6 +48,7 @@ public:
     void btnBackClick();
     void btnActivateClick();
     void lstNotificationsItemClick(int index);
+    void lstNotificationsClick() { lstNotificationsItemClick(lstNotifications->ItemIndex()); }
 
 private:
     // The entry shown at a list index; none for the header.
