@@ -13,6 +13,7 @@
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Client.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
+#include "platform/ini/IniFile.h"
 #include "platform/os/Process.h"
 
 namespace ShtcTest {
