@@ -122,8 +122,17 @@ void TRApp::OnNotification(const API::Notifications::IZelSvcNotificationPtr& not
     TRZelSvcUNotif parsed = ParseNotification(*app, notif, _loop);
     parsed.RegistrationRequests.PerformAll();
     if (_closing) return;
-    _loop->Sync([this, &parsed] {
-        if (!_closing) _presenter.DisplayNotif(parsed);
+    auto log = app->GetLogger();
+    _loop->Sync([this, &parsed, log] {
+        if (_closing) return;
+        // The window's failure stays in the log: the module that raised the
+        // notice and the main loop go on.
+        try {
+            _presenter.DisplayNotif(parsed);
+        } catch (const std::exception& e) {
+            log->LogCritical("Errore durante la visualizzazione della notifica: %s",
+                             {Zel::Core::DescribeException(e, true)});
+        }
     });
 }
 
