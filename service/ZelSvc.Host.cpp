@@ -1,8 +1,5 @@
 #include "service/ZelSvc.Host.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <ctime>
 #include <filesystem>
 
@@ -15,6 +12,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Environment.h"
+#include "platform/os/FileOps.h"
 
 namespace ZelSvc::Host {
 
@@ -120,9 +118,8 @@ void TIZelSvcBuilder::BeforeRun(const IZelAppPtr& app, bool&) {
     zel::ini::TIniFile ini(iniPath);
     if (!fs::exists(iniPath)) {
         // The main program keeps the database password in this file: it is made
-        // for its owner only, and keeps that mode through later writes.
-        const int fd = ::open(iniPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
+        // for its owner only.
+        zel::os::MakeOwnerOnly(iniPath);
         ini.WriteInteger("Logging", "Enabled", 0);
     }
     if (ini.ReadInteger("Logging", "Enabled", 0) != 0) {
