@@ -111,3 +111,17 @@ TEST(ProgramTest, AnUnwritableVersionsRecordIsOnlyAWarning) {
     client->Send(Request("STOP", "/")->AsReadOnly());
     EXPECT_EQ(p.proc.Wait(std::chrono::seconds(30)), std::optional<int>(0));
 }
+
+TEST(ProgramTest, OnADesktopTheWindowShowsAndTheServiceStopsNormally) {
+    ShtcTest::RuntimeDir();
+    Program p;
+    auto o = p.Options();
+    o.removeEnvironment.push_back("QT_QPA_PLATFORM");
+    p.proc = zel::os::Process::Start({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", ZEL_SVCU_EXE, "--local"}, o);
+    ShtcTest::LogCapture log;
+    auto client = Connect(p.ws.path, log, std::chrono::seconds(60));
+    EXPECT_EQ(client->Send(Request("GET", "/ui")->AsReadOnly())->GetStatusCode(), 202);
+    EXPECT_EQ(client->Send(Request("GET", "/ui")->AsReadOnly())->GetStatusCode(), 202);
+    EXPECT_EQ(client->Send(Request("STOP", "/")->AsReadOnly())->GetStatusCode(), 202);
+    EXPECT_EQ(p.proc.Wait(std::chrono::seconds(60)), std::optional<int>(0));
+}
