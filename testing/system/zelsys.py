@@ -17,6 +17,10 @@ import tempfile
 import time
 
 
+# What the demo installation itself warns about once the main window shows: its
+# company has no fiscal year start yet.
+DEMO_START_WARNINGS = 1
+
 # A limit no healthy step comes near; reaching it fails the step.
 LIMIT = float(os.environ.get("ZEL_SYSTEM_LIMIT", "60"))
 POLL = 0.05
@@ -83,6 +87,7 @@ class Program:
         subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), BUILD, self.demo], check=True,
                        stdout=subprocess.DEVNULL)
         self._start_x()
+        self._start_service()
         self.start()
         return self
 
@@ -93,6 +98,13 @@ class Program:
             except Exception:
                 pass
         self._stop_program()
+        if getattr(self, "service", None) and self.service.poll() is None:
+            self.service.terminate()
+            try:
+                self.service.wait(30)
+            except subprocess.TimeoutExpired:
+                self.service.kill()
+                self.service.wait(10)
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait(10)
@@ -126,6 +138,23 @@ class Program:
             f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened_urls}"\n')
         os.chmod(opener, 0o755)
         return bindir
+
+    def _start_service(self):
+        # The installation's user service, started beside the program as scripts/run does.
+        self.service = None
+        exe = os.path.join(BUILD, "app/ZelSvcU")
+        if not os.path.exists(exe):
+            return
+        self.service_log = open(os.path.join(self.tmp, "service.log"), "ab")
+        self.service = subprocess.Popen([exe, "--local"], env=self.env, stdout=self.service_log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        sock = os.path.join(self.demo, "Scambio", "ZelSvcU.sock")
+
+        def ready():
+            if self.service.poll() is not None:
+                raise Failure(f"the user service ended at start (status {self.service.returncode})")
+            return os.path.exists(sock)
+        self.wait_for("the user service", ready)
 
     def start(self):
         self.log = open(os.path.join(self.tmp, "program.log"), "ab")
@@ -266,7 +295,7 @@ class Program:
         self.click(box, *message_buttons(box)[button])
         self.wait_gone(box)
 
-    def start_to_main_window(self, warnings_after_main):
+    def start_to_main_window(self, warnings_after_main=None):
         """From start to the main window: no box before it (the splash's driver check passes),
         then the demo company's own start-up warnings, each closed with its button."""
         def main_or_box():
@@ -276,6 +305,8 @@ class Program:
                 if w.title == "Attenzione !":
                     return ("box", w)
             return None
+        if warnings_after_main is None:
+            warnings_after_main = DEMO_START_WARNINGS
         kind, w = self.wait_for("main window", main_or_box)
         if kind == "box":
             self.shot("avviso-all-avvio")

@@ -2,13 +2,9 @@
 drivers load), the demo company's start-up warnings each show and close with their button."""
 from zelsys import check
 
-# What the demo company itself warns about once the main window shows: no fiscal
-# year start yet, and the user service, which this program does not run yet.
-AVVISI_AZIENDA_DEMO = 2
-
 
 def run(p):
-    main = p.start_to_main_window(AVVISI_AZIENDA_DEMO)
+    main = p.start_to_main_window()
     p.shot("pronto")
     check(p.titles() == ["Zelvora"], f"only the main window is up: {p.titles()}")
     check(main.w > 900, f"the main window shows its toolbar: {main}")

@@ -16,7 +16,7 @@ SENZA_EFFETTO = {"Manuale"}
 
 
 def run(p):
-    main = p.start_to_main_window(2)
+    main = p.start_to_main_window()
     for i, nome in enumerate(PULSANTI):
         premi = lambda i=i: p.click(main, *zelsys.toolbar_button(i))  # noqa: E731
         if nome in SENZA_EFFETTO:

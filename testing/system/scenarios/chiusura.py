@@ -5,7 +5,7 @@ from zelsys import check
 
 
 def run(p):
-    main = p.start_to_main_window(2)
+    main = p.start_to_main_window()
     p.close_program(main, "Annulla")
     p.wait_for("the question to go", lambda: p.titles() == ["Zelvora"])
     p.shot("resta-aperto")

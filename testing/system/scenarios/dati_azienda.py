@@ -11,7 +11,7 @@ PARTITA_IVA = "01234567897"  # well-formed: the window asks for one before it sa
 
 
 def run(p):
-    main = p.start_to_main_window(2)
+    main = p.start_to_main_window()
 
     def apri():
         p.open_menu(main, zelsys.MENU_TITLES.index("?"))

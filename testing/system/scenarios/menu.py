@@ -29,7 +29,7 @@ MENU = [
 
 
 def run(p):
-    main = p.start_to_main_window(2)
+    main = p.start_to_main_window()
     for m, (titolo, voci) in enumerate(MENU):
         check(zelsys.MENU_TITLES[m] == titolo, f"menu {m} is {titolo}")
         for k, voce in enumerate(voci):
