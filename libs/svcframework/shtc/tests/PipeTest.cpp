@@ -26,7 +26,7 @@ std::vector<std::uint8_t> Frame(std::size_t size) {
 // Receive over a frame given as bytes: body text or error, and the result.
 std::pair<std::string, std::int64_t> Decode(const std::vector<std::uint8_t>& frame, TGUID* guid = nullptr) {
     MT::TRZelCopyDataStruct cds{0, static_cast<std::uint32_t>(frame.size()), frame.data()};
-    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 77, &cds, -1, nullptr};
+    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 77, &cds, -1, {}, {}};
     TZelHwnd sender = 0;
     TGUID g;
     std::string out;
@@ -86,12 +86,12 @@ TEST(ShtcPipeFrame, CodecTable) {
 
     // A frame over the cap arrives unread and is refused.
     MT::TRZelCopyDataStruct big{0, MT::TRZelWinLimits::MaxFrameSize() + 1, nullptr};
-    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 1, &big, -1, nullptr};
+    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 1, &big, -1, {}, {}};
     TZelHwnd sender;
     EXPECT_NE(MessageOf([&] { TTZelWinPipeChannel::Receive(msg, sender, guid); }).find("troppo grande"),
               std::string::npos);
     EXPECT_EQ(msg.Result, 0);
-    MT::TRZelWinMessage other{0x10, 1, nullptr, -1, nullptr};
+    MT::TRZelWinMessage other{0x10, 1, nullptr, -1, {}, {}};
     EXPECT_EQ(TTZelWinPipeChannel::Receive(other, sender, guid), nullptr);
     EXPECT_EQ(other.Result, -1);
 }
