@@ -377,7 +377,10 @@ void TTZelWinHwndThread::WaitFor() {
 }
 
 std::int64_t TTZelWinHwndThread::AcceptedCount() const { return _state->accepted.load(); }
-int TTZelWinHwndThread::OpenCount() const { return _state->open.load(); }
+int TTZelWinHwndThread::OpenCount() const {
+    std::lock_guard lock(_state->mutex);
+    return int(_state->conns.size());
+}
 
 // The reader of one connection: whole records within their deadline, each
 // message handled here and answered on the same connection.
@@ -582,20 +585,20 @@ void TTZelWinHwndThread::Body(std::shared_ptr<State> state) {
 // ---- Sending ----------------------------------------------------------------
 
 TZelWinConnection::TZelWinConnection(const std::string& path, TZelHwnd source) : _source(source) {
-    zel::os::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    zel::os::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) throw zel::os::OsError("socket", errno);
     auto addr = AddressOf(path);
-    // A local listener with room in its backlog accepts at once, even non-blocking.
-    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EAGAIN && errno != EINPROGRESS)
-            throw zel::os::OsError("Finestra di destinazione non raggiungibile", errno);
-        if (!WaitFd(fd.Get(), POLLOUT, Clock::now() + std::chrono::milliseconds(TRZelWinLimits::IoTimeoutMs())))
-            throw zel::os::OsError("Finestra di destinazione non raggiungibile", ETIMEDOUT);
-        int err = 0;
-        socklen_t len = sizeof err;
-        ::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &err, &len);
-        if (err != 0) throw zel::os::OsError("Finestra di destinazione non raggiungibile", err);
-    }
+    // Blocking, bounded: a listener whose backlog is full makes room soon, and
+    // a non-blocking connect would only say EAGAIN without waiting for it.
+    const int ms = TRZelWinLimits::IoTimeoutMs();
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    int rc;
+    do {
+        rc = ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) throw zel::os::OsError("Finestra di destinazione non raggiungibile", errno == EAGAIN ? ETIMEDOUT : errno);
+    if (::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) | O_NONBLOCK) != 0) throw zel::os::OsError("fcntl", errno);
     if (!PeerIsOwnUser(fd.Get())) throw EZelWinException("La finestra di destinazione appartiene a un altro utente.");
     _fd = fd.Release();
     _in.resize(4096);

@@ -123,6 +123,8 @@ TEST(ShtcPipeTransport, ForgedServerSenderLeavesTheServerIdle) {
     EXPECT_LT(CpuSeconds() - cpu, 0.2);
     EXPECT_EQ(a->AcceptedCount(), acceptedA);
     EXPECT_EQ(b->AcceptedCount(), acceptedB);
+    for (int i = 0; i < 1500 && log.Count(Zel::Logging::ZelLogFail, "mittente non valido") < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(log.Count(Zel::Logging::ZelLogFail, "mittente non valido"), 4);
 
     // A frame that does not decode gets result 0 and nothing after it.

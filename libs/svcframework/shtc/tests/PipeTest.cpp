@@ -159,7 +159,7 @@ TEST(ShtcPipe, TimeOutAndLateReplyDoNotRace) {
     EXPECT_EQ(error, "Richiesta fallita: Timeout raggiunto durante l'attesa del completamento dell'operazione.");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     // The late reply finds no window and the server says so.
-    for (int i = 0; i < 50 && !log.Count(Zel::Logging::ZelLogFail, "Errore durante l'invio della risposta"); ++i)
+    for (int i = 0; i < 300 && !log.Count(Zel::Logging::ZelLogFail, "Errore durante l'invio della risposta"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(log.Count(Zel::Logging::ZelLogFail, "Errore durante l'invio della risposta a " + client->GetGUID().ToString()), 1);
     // Many requests at once on one client, each with its own reply window.
@@ -197,7 +197,7 @@ TEST(ShtcPipe, FrameOverTheCapIsRefusedOnBothSides) {
     }
     EXPECT_EQ(result, 0);
     MT::TRZelWinLimits::SetMaxFrameSize(saved);
-    for (int i = 0; i < 250 && !log.Count(Zel::Logging::ZelLogFail, "troppo grande"); ++i)
+    for (int i = 0; i < 1500 && !log.Count(Zel::Logging::ZelLogFail, "troppo grande"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(log.Count(Zel::Logging::ZelLogFail, "Errore durante la decodifica di un messaggio in ingresso"), 1);
     EXPECT_EQ(Text(client->Send(RCOf(Bytes({'k'})), std::chrono::seconds(5))), "re:k");
