@@ -321,7 +321,6 @@ struct TTZelWinHwndThread::State {
     zel::os::UniqueFd wake;
     std::atomic<bool> terminated{false};
     std::atomic<std::int64_t> accepted{0};
-    std::atomic<int> open{0};
     std::mutex mutex;
     std::condition_variable cv;
     bool started = false;
@@ -494,7 +493,6 @@ void TTZelWinHwndThread::State::Serve(const TConnPtr& conn, const std::shared_pt
         auto it = std::find(conns.begin(), conns.end(), conn);
         if (it != conns.end()) conns.erase(it);
     }
-    open.fetch_sub(1);
 }
 
 void TTZelWinHwndThread::Body(std::shared_ptr<State> state) {
@@ -553,13 +551,11 @@ void TTZelWinHwndThread::Body(std::shared_ptr<State> state) {
                     state->conns.push_back(conn);
                 }
                 state->accepted.fetch_add(1);
-                state->open.fetch_add(1);
                 try {
                     RunOnPool([state, onMsg, conn] { state->Serve(conn, onMsg); });
                 } catch (...) {
                     std::lock_guard lock(state->mutex);
                     state->conns.erase(std::find(state->conns.begin(), state->conns.end(), conn));
-                    state->open.fetch_sub(1);
                 }
             }
         }

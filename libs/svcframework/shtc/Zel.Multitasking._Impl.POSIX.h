@@ -135,7 +135,7 @@ public:
     bool Terminated() const;
     // Until the thread has ended (its window is gone).
     void WaitFor();
-    // Connections accepted so far and open now.
+    // Connections accepted so far, and those holding a slot now.
     std::int64_t AcceptedCount() const;
     int OpenCount() const;
 
