@@ -475,12 +475,18 @@ void TTZelWinHwndThread::State::Serve(const TConnPtr& conn, const std::shared_pt
                 break;
             }
         }
-        pollfd p{fd, POLLIN, 0};
-        int r = ::poll(&p, 1, timeout);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) break;
-        if (r == 0) continue;  // deadline checked above
-        ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        ssize_t n;
+        if (timeout < 0) {
+            // Idle: a plain blocking read, woken by the peer or by a shutdown.
+            n = ::recv(fd, chunk, sizeof chunk, 0);
+        } else {
+            pollfd p{fd, POLLIN, 0};
+            int r = ::poll(&p, 1, timeout);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) break;
+            if (r == 0) continue;  // deadline checked above
+            n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;
         // Grown as the bytes arrive, never to an announced size.
@@ -516,7 +522,7 @@ void TTZelWinHwndThread::Body(std::shared_ptr<State> state) {
             if (fds[1].revents) break;
             if (!(fds[0].revents & POLLIN)) continue;
             for (;;) {
-                zel::os::UniqueFd fd(::accept4(window->ListenFd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+                zel::os::UniqueFd fd(::accept4(window->ListenFd(), nullptr, nullptr, SOCK_CLOEXEC));
                 if (!fd) break;
                 pid_t pid = 0;
                 uid_t uid = 0;
@@ -646,6 +652,8 @@ TZelWinConnection::TRead TZelWinConnection::Take(void* out, std::size_t count, C
         }
         if (count == 0) return TRead::Ok;
         _inBegin = _inEnd = 0;
+        // Nothing buffered: the answer is not there yet, wait before reading.
+        if (!WaitFd(_fd, POLLIN, deadline)) return TRead::TimedOut;
         // Large remainders go straight to their place; small ones through the buffer.
         std::uint8_t* target = count >= _in.size() ? p : _in.data();
         std::size_t room = count >= _in.size() ? count : _in.size();
@@ -661,9 +669,7 @@ TZelWinConnection::TRead TZelWinConnection::Take(void* out, std::size_t count, C
             continue;
         }
         if (got == 0) return TRead::Closed;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN) return TRead::Closed;
-        if (!WaitFd(_fd, POLLIN, deadline)) return TRead::TimedOut;
+        if (errno != EINTR && errno != EAGAIN) return TRead::Closed;
     }
 }
 

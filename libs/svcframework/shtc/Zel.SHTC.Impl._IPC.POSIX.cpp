@@ -40,10 +40,18 @@ TGUID TGUID::FromBytes(const std::uint8_t* b) {
 }
 
 std::string TGUID::ToString() const {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", D1, D2, D3, D4[0], D4[1],
-                  D4[2], D4[3], D4[4], D4[5], D4[6], D4[7]);
-    return buf;
+    // By hand: it keys every request's user, and printf-style formatting showed up in profiles.
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "{00000000-0000-0000-0000-000000000000}";
+    auto put = [&](std::size_t at, std::uint64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value >>= 4) out[at + std::size_t(i)] = hex[value & 0xF];
+    };
+    put(1, D1, 8);
+    put(10, D2, 4);
+    put(15, D3, 4);
+    put(20, std::uint64_t(D4[0]) << 8 | D4[1], 4);
+    for (int i = 0; i < 6; ++i) put(25 + std::size_t(2 * i), D4[std::size_t(2 + i)], 2);
+    return out;
 }
 
 TGUID CreateGUID() {
