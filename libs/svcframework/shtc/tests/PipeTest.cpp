@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "ShtcTestSupport.h"
@@ -152,12 +153,20 @@ TEST(ShtcPipe, NativePathClientDoesNotReconnect) {
 TEST(ShtcPipe, TimeOutAndLateReplyDoNotRace) {
     RuntimeDir();
     LogCapture log;
-    auto server = TIZelWinPipeServer::Create(log.Logger(), "", Echo(std::chrono::milliseconds(600)));
+    // The handler answers only once the client has given up: late for sure,
+    // whatever the threads do.
+    auto gate = std::make_shared<std::promise<void>>();
+    auto released = gate->get_future().share();
+    auto server = TIZelWinPipeServer::Create(log.Logger(), "", [released](const TGUID& g, TZelStreamRC in, TZelStreamRC out) {
+        released.wait();
+        Echo()(g, in, out);
+    });
     auto client = TIZelWinPipeClient::Create(log.Logger(), server->GetNativePath());
     auto start = std::chrono::steady_clock::now();
     auto error = MessageOf([&] { client->Send(RCOf(Bytes({'x'})), std::chrono::milliseconds(200)); });
     EXPECT_EQ(error, "Richiesta fallita: Timeout raggiunto durante l'attesa del completamento dell'operazione.");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    gate->set_value();
     // The late reply finds no window and the server says so.
     for (int i = 0; i < 300 && !log.Count(Zel::Logging::ZelLogFail, "Errore durante l'invio della risposta"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
