@@ -600,7 +600,6 @@ TZelWinConnection::TZelWinConnection(const std::string& path, TZelHwnd source) :
         rc = ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) throw zel::os::OsError("Finestra di destinazione non raggiungibile", errno == EAGAIN ? ETIMEDOUT : errno);
-    if (::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) | O_NONBLOCK) != 0) throw zel::os::OsError("fcntl", errno);
     if (!PeerIsOwnUser(fd.Get())) throw EZelWinException("La finestra di destinazione appartiene a un altro utente.");
     _fd = fd.Release();
     _in.resize(4096);
@@ -652,12 +651,20 @@ TZelWinConnection::TRead TZelWinConnection::Take(void* out, std::size_t count, C
         }
         if (count == 0) return TRead::Ok;
         _inBegin = _inEnd = 0;
-        // Nothing buffered: the answer is not there yet, wait before reading.
-        if (!WaitFd(_fd, POLLIN, deadline)) return TRead::TimedOut;
+        // Nothing buffered: a blocking read bounded by the socket's receive
+        // time-out, which is set again only when the wait left differs from it
+        // (with the usual time-out it never does): one system call, not two.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return TRead::TimedOut;
+        if (left > _recvTimeoutMs || _recvTimeoutMs - left > 50) {
+            timeval tv{time_t(left / 1000), suseconds_t((left % 1000) * 1000)};
+            if (::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return TRead::Closed;
+            _recvTimeoutMs = left;
+        }
         // Large remainders go straight to their place; small ones through the buffer.
         std::uint8_t* target = count >= _in.size() ? p : _in.data();
         std::size_t room = count >= _in.size() ? count : _in.size();
-        ssize_t got = ::recv(_fd, target, room, MSG_DONTWAIT);
+        ssize_t got = ::recv(_fd, target, room, 0);
         if (got > 0) {
             if (target == p) {
                 p += got;

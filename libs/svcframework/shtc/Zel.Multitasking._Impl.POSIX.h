@@ -177,7 +177,7 @@ private:
     bool _owesResult = false;
     std::vector<std::uint8_t> _in;
     std::size_t _inBegin = 0, _inEnd = 0;
-    std::vector<std::uint8_t> _out;
+    std::int64_t _recvTimeoutMs = -1;  // what SO_RCVTIMEO holds now
 };
 
 // One message on a connection of its own: connects, sends, reads the result
