@@ -138,6 +138,7 @@ public:
     std::string GetValue(std::string_view key, std::string_view def = {}) const {
         return GetValue<std::string>(key, std::string(def));
     }
+    std::string GetValue(std::string_view key, const char* def) const { return GetValue(key, std::string_view(def)); }
     bool Has(std::string_view key) const {
         std::string ignored;
         return Intf().TryGetValue(key, ignored);
