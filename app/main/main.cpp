@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "app/core/S_splash.h"
-#include "app/core/U_AvvioDati.h"
-#include "app/core/U_Informazioni.h"
+#include "app/core/windows/S_splash.h"
+#include "app/core/windows/U_AvvioDati.h"
+#include "app/core/windows/U_Informazioni.h"
 #include "app/core/U_Inizializzazione.h"
-#include "app/core/U_Messaggi.h"
+#include "app/core/windows/U_Messaggi.h"
 #include "app/core/U_ServizioUtente.h"
-#include "app/core/U_ZelBtns.h"
+#include "app/core/windows/U_ZelBtns.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
