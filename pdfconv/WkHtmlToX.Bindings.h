@@ -4,7 +4,7 @@
 // system's search path), all or nothing.
 #include <string>
 
-#include "pdfconv/shim/wkhtmltox_c.h"
+#include "pdfconv/capi/wkhtmltox_c.h"
 
 namespace Zel::WkHtmlToX {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfconv/shim/wkhtmltox_c.h"
+#include "pdfconv/capi/wkhtmltox_c.h"
 #include "platform/os/Process.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include "libs/foundation/hosting/ZelXDK.Configuration.Providers.h"
 #include "sign/ZelSign.Signing.h"
-#include "sign/tests/TestPki.h"
+#include "testing/TestPki.h"
 
 using namespace ZelSign;
 using namespace ZelSign::Views;
