@@ -91,7 +91,8 @@ TEST(WindowHostWindows, ATaskDialogAndAProgressWindowAsTheUserSeesThem) {
     p->Caption = "Sincronizzazione negozio";
     p->View = host.Views->NewProgressView();
     auto* raw = p.get();
-    host.Windows.Put(p->WndId, std::move(p));
+    const auto id = raw->WndId;
+    host.Windows.Put(id, std::move(p));
     raw->View->Show(*raw);
     raw->Status = "Invio articoli 60 di 120";
     raw->NotifyLogEntry({"Categorie aggiornate", 2});
