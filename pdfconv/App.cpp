@@ -3,6 +3,7 @@
 #include <future>
 
 #include "libs/foundation/setc/ZelXDK.SeTC.IPC.h"
+#include "pdfconv/WkHtmlToX.Bindings.h"
 #include "pdfconv/WkHtmlToX.Classes.h"
 
 namespace Zel::WkHtmlToX::App {
@@ -83,6 +84,7 @@ int TProgram::Main(const std::vector<std::string>&) {
             } catch (...) {
             }
             ReleaseWkHtmlToPdf();
+            UnloadWkHtmlToX();
         }
     } guard;
     auto pipe = TIChildProcessSetcPipe::Create(opts);

@@ -53,7 +53,6 @@ public:
     virtual ~IViewFactory() = default;
     virtual std::unique_ptr<ITaskDialogView> NewDialogView() = 0;
     virtual std::unique_ptr<IProgressView> NewProgressView() = 0;
-    virtual CAskYesNo Asker() = 0;
 };
 
 class TZwhTaskDialog {

@@ -287,9 +287,6 @@ public:
     explicit QtViewFactory(THost& host) : _host(host) {}
     std::unique_ptr<ITaskDialogView> NewDialogView() override { return std::make_unique<QtTaskDialogView>(); }
     std::unique_ptr<IProgressView> NewProgressView() override { return std::make_unique<QtProgressView>(_host); }
-    CAskYesNo Asker() override {
-        return [](const std::string& t, const std::string& c) { return AskYesNo(nullptr, t, c, QMessageBox::Question); };
-    }
 
 private:
     THost& _host;

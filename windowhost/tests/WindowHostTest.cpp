@@ -59,7 +59,7 @@ struct ScriptedViews final : IViewFactory {
     std::deque<int> presses;
     bool answerYes = false;
     std::vector<std::string> asked, events;
-    CAskYesNo Asker() override {
+    CAskYesNo Asker() {
         return [this](const std::string& t, const std::string&) {
             asked.push_back(t);
             return answerYes;
