@@ -176,7 +176,7 @@ int SLW32Read(int line, char16_t* buffer) {
                 if (errno == EINTR || errno == EAGAIN) continue;
                 return DRV_ERROR;
             }
-            if (n == 0) break;
+            if (n == 0) return DRV_ERROR;  // the line hung up: no answer will come
             if (c == '\r' || c == '\n') {
                 complete = !answer.empty() || overrun;  // line ends before an answer are skipped
                 continue;

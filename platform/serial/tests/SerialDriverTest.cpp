@@ -112,4 +112,13 @@ TEST_F(SerialDriver, ATextWithoutItsEndIsRefused) {
     EXPECT_EQ(Received(), std::string(SL_TEXT_UNITS - 1, 'y') + "\r");
 }
 
+TEST_F(SerialDriver, ALineWhoseRegisterHungUpRefusesTheCommand) {
+    ASSERT_EQ(SLW32Open(kLine), 0);
+    ::close(master_);  // the register's end goes away
+    master_ = -1;
+    EXPECT_EQ(SLW32Write(kLine, u"SYN"), DRV_TXDERROR);
+    char16_t buf[SL_TEXT_UNITS];
+    EXPECT_EQ(SLW32Read(kLine, buf), DRV_ERROR);
+}
+
 }  // namespace
