@@ -398,33 +398,3 @@ def expect(p, action, label, boxes=1, address=None, window=None):
 
 def box_ids(p):
     return {w.id for w in p.windows() if w.title == "Attenzione !"}
-
-
-def expect_warning(p, action, label):
-    """Does `action`, waits for the warning box it brings, and closes the box with its button."""
-    before = box_ids(p)
-    action()
-    box = p.wait_window("Attenzione !", new_after=before)
-    p.shot(label)
-    p.answer_box(box)
-
-
-def expect_opened_or_offline(p, action, label, address):
-    """An address handed to the system's opener; on a computer with no network the
-    program says so in a warning box instead."""
-    before_boxes, before_opened = box_ids(p), len(p.opened())
-
-    def outcome():
-        if len(p.opened()) > before_opened:
-            return ("opened", p.opened()[before_opened])
-        for w in p.windows():
-            if w.title == "Attenzione !" and w.id not in before_boxes:
-                return ("box", w)
-        return None
-    action()
-    kind, what = p.wait_for(f"{address} opened", outcome)
-    p.shot(label)
-    if kind == "box":
-        p.answer_box(what)
-    else:
-        check(address in what, f"opened {what!r}, expected {address!r}")

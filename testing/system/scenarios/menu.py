@@ -21,7 +21,7 @@ MENU = [
     ("Archivi", ["Clienti", "Fornitori", "Banche", "Agenti", "Pagamenti", "AliquoteIva", "Spedizioni", "AspettoMerci",
                  "Valute", "Causali", "PianoDeiConti", "Categorie", "Rubrica"]),
     ("e-Commerce", ["ECOrdini", "ECAgg"]),
-    ("?", [("Introduzione", dict(nothing=True)),  # the help file is not part of the demo installation
+    ("?", ["Introduzione",  # the help file is not part of the demo installation: the warning says so
            ("Lezioni", dict(boxes=0, address="https://www.zelvora.it/lezioni")),
            ("Assistenza", dict(boxes=0, address="https://www.zelvora.it/assistenza")),
            ("Informazioni", dict(boxes=0, window="Dati azienda"))]),
@@ -38,9 +38,6 @@ def run(p):
             def scegli(m=m, k=k):
                 p.open_menu(main, m)
                 p.key(*["Down"] * (k + 1), "Return")
-            if cosa.get("nothing"):
-                scegli()
-                continue
             if cosa.get("exit_question"):
                 before = zelsys.box_ids(p)
                 scegli()
