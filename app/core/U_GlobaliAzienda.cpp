@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/core/U_Eccezioni.h"
 #include "platform/core/Encoding.h"
 #include "platform/ini/IniFile.h"
 
@@ -32,7 +33,7 @@ struct Segreto {
 CtxPtr NuovoContesto() {
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
-        throw std::runtime_error("Cifratura: contesto non disponibile");
+        throw EServizioNonDisponibile("Cifratura: contesto non disponibile");
     return ctx;
 }
 

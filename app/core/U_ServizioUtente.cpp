@@ -2,18 +2,20 @@
 
 #include <stdexcept>
 
+#include "app/core/U_Eccezioni.h"
+
 namespace zelvora {
 namespace {
 
 class TServizioNonRaggiungibile : public IServizioUtente {
 public:
-    void Ferma() override { throw std::runtime_error("Servizio utente non raggiungibile"); }
-    void Inizializza() override { throw std::runtime_error("Servizio utente non raggiungibile"); }
+    void Ferma() override { throw EServizioNonDisponibile("Servizio utente non raggiungibile"); }
+    void Inizializza() override { throw EServizioNonDisponibile("Servizio utente non raggiungibile"); }
     void Richiesta(const std::string&, const std::string&,
                    const std::vector<std::pair<std::string, std::string>>&) override {
-        throw std::runtime_error("Servizio utente non raggiungibile");
+        throw EServizioNonDisponibile("Servizio utente non raggiungibile");
     }
-    void MostraUI() override { throw std::runtime_error("Servizio utente non raggiungibile"); }
+    void MostraUI() override { throw EServizioNonDisponibile("Servizio utente non raggiungibile"); }
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/db/Identifier.h"
 
 namespace zelvora {
 
@@ -20,10 +21,8 @@ namespace {
 
 // Table and column names are the form's own, but they end up inside SQL text.
 const std::string& Identificatore(const std::string& s, const char* cosa) {
-    bool ok = !s.empty() && (std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_');
-    for (char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$') ok = false;
-    if (!ok) throw std::invalid_argument(std::string("TNAV: ") + cosa + " non valido: '" + s + "'");
+    if (!zel::db::IsPlainIdentifier(s))
+        throw std::invalid_argument(std::string("TNAV: ") + cosa + " non valido: '" + s + "'");
     return s;
 }
 
