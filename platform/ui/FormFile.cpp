@@ -400,7 +400,6 @@ void Build(TFormLoader& l, TComponent& parent, const TComponentClass& parentClas
     const TComponentClass* cls = FindComponentClass(n.Class);
     if (!cls) l.Fail(n.Line, "classe sconosciuta: " + n.Class);
     if (!cls->Creatable()) l.Fail(n.Line, "la classe " + n.Class + " non può stare in un modulo");
-    if (n.Name.empty()) l.Fail(n.Line, "manca il nome del componente");
     TComponent* c = cls->Create(&l.Root());
     try {
         c->SetName(n.Name);

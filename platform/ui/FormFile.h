@@ -237,6 +237,7 @@ public:
     // Runs f once every component of the window exists (references).
     void Later(std::function<void()> f) { later_.push_back(std::move(f)); }
     TComponent* Lookup(const TFormValue& v) const;  // a component of the window by name, or Fail
+    bool Exists(const std::string& name) const { return SameName(name, root_.Name()) || root_.FindComponent(name); }
     TForm& Root() const { return root_; }
 
 private:
@@ -322,11 +323,15 @@ template <class T> template <class R>
 TClassBuilder<T>& TClassBuilder<T>::Ref(std::string name, void (T::*set)(R*)) {
     return Prop(std::move(name), [set](T& c, const TFormValue& v, TFormLoader& l) {
         if (v.kind != TFormValue::Kind::Ident) l.Fail(v.Line, "atteso il nome di un componente");
-        l.Later([&c, set, v, &l] {
+        // A component already made is set now, in the file's order (a menu item's
+        // caption written after its action stays); one further down is set at the end.
+        auto resolve = [&c, set, v, &l] {
             auto* r = dynamic_cast<R*>(l.Lookup(v));
             if (!r) l.Fail(v.Line, "il componente " + v.Str + " non è del tipo richiesto");
             (c.*set)(r);
-        });
+        };
+        if (l.Exists(v.Str)) resolve();
+        else l.Later(resolve);
     });
 }
 
