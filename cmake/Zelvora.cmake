@@ -91,9 +91,14 @@ function(zel_add_forms_test)
   list(REMOVE_DUPLICATES targets)
   list(JOIN files "|" joined)
   add_executable(zel_forms_tests "${PROJECT_SOURCE_DIR}/testing/forms/AllFormsTest.cpp")
+  # Each archive whole (the window classes register themselves), then the targets
+  # for their usage requirements; a window target that links another one would
+  # otherwise reach it both with and without the whole-archive feature.
+  set(whole "")
   foreach(t IN LISTS targets)
-    target_link_libraries(zel_forms_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${t}>")
+    list(APPEND whole "$<TARGET_FILE:${t}>")
   endforeach()
+  target_link_libraries(zel_forms_tests PRIVATE "-Wl,--whole-archive" ${whole} "-Wl,--no-whole-archive" ${targets})
   target_link_libraries(zel_forms_tests PRIVATE GTest::gtest GTest::gtest_main)
   target_compile_definitions(zel_forms_tests PRIVATE ZEL_FORM_FILES="${joined}")
   gtest_discover_tests(zel_forms_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "forms")

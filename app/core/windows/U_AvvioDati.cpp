@@ -165,6 +165,7 @@ void TAvvioDati::DopoConnessione() {
         if (FormMain) FormMain->Fconnesso = v;
     };
     a.ApriUrl = [](const std::string& url) { zelvora::ApriUrl(url); };
+    if (opz_.PassiCondivisi) opz_.PassiCondivisi(a);
     TDopoConnessione(std::move(a)).Esegui();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/S_Password.h"
+#include "app/core/U_DopoConnessione.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/U_ObjComuni.h"
@@ -24,6 +25,9 @@ struct TOpzioniAvvioDati {
     // Runs the post-connect sequence after every connection (off only in tests that
     // look at the connection alone).
     bool DopoConnessione = true;
+    // Lets the subsystems built on the core fill their post-connect steps (shared
+    // modules of the records and others); empty: those steps do nothing.
+    std::function<void(TAmbienteDopoConnessione&)> PassiCondivisi;
 };
 
 class TAvvioDati {
