@@ -88,21 +88,13 @@ void TDatiAzienda::Azzera() {
 std::string TDatiAzienda::LeggiDato(int id) {
     if (!testC_)
         return {};
-    q_.SetSQL("select DATIAZIENDA from APP where ID=:ID");
-    q_.ParamByName("ID") = id;
-    q_.Open();
-    std::string v = q_.IsEmpty() ? std::string() : q_.Fields(0).AsString();
-    q_.Close();
-    return v;
+    return LeggiRigaApp(q_, id, "DATIAZIENDA");
 }
 
 void TDatiAzienda::ScriviDato(int id, const std::string& valore) {
     if (!testC_)
         return;
-    q_.SetSQL("update APP set DATIAZIENDA=:Valore where ID=:ID");
-    q_.ParamByName("Valore") = valore;
-    q_.ParamByName("ID") = id;
-    q_.ExecSQL();
+    ScriviRigaApp(q_, id, valore, "DATIAZIENDA");
 }
 
 std::string TDatiAzienda::LeggiVarie(int id) { return LeggiRigaApp(q_, id); }

@@ -5,6 +5,8 @@
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Identifier.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 
 namespace zelvora {
 
@@ -17,11 +19,24 @@ std::string LeggiRigaApp(TSQLQuery& q, int id, std::string_view colonna) {
     return v;
 }
 
-void ScriviRigaApp(TSQLQuery& q, int id, const std::string& valore) {
-    q.SetSQL("Update APP set VARIE=:VALORE WHERE ID=:ID");
+void ScriviRigaApp(TSQLQuery& q, int id, const std::string& valore, std::string_view colonna) {
+    q.SetSQL("Update APP set " + zel::db::PlainIdentifier(colonna, "APP column") + "=:VALORE WHERE ID=:ID");
     q.ParamByName("VALORE") = valore;
     q.ParamByName("ID") = id;
     q.ExecSQL();
+}
+
+std::string LeggiRigaApp(zel::db::Transaction& tr, int id) {
+    zel::db::Statement s(tr, "select VARIE from APP where ID = :ID");
+    s.Set("ID", id);
+    s.Execute();
+    if (!s.Next() || s.IsNull(0)) return {};
+    return s.GetString(0);
+}
+
+void RegistraRigaApp(zel::db::Transaction& tr, int id, const std::string& valore, const std::string& etichetta) {
+    tr.Execute("update or insert into APP (ID, VARIE, VARIE_ETIC) values (:ID, :V, :E) matching (ID)",
+               {{"ID", id}, {"V", valore}, {"E", etichetta}});
 }
 
 std::string FineEsercizioApp(TSQLQuery& q) {

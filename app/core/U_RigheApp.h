@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace zel::db {
+class Transaction;
+}
+
 namespace zelvora {
 
 class TSQLQuery;
@@ -25,11 +29,16 @@ inline constexpr int AppNProduzione = 76;             // numbering series of pro
 inline constexpr int AppFineEsercizio = 82;           // the fiscal year's last day (dd/mm/yyyy)
 inline constexpr int AppIvaPerCassa = 96;             // VAT on a cash basis (0/1)
 inline constexpr int AppStampaSfondo = 99;            // print the background picture (0/1)
+inline constexpr int AppFatturaConScontrino = 105;    // an invoice may carry a till receipt (0/1)
 
 // The column of row `id` (VARIE unless named; a column name is checked).
 std::string LeggiRigaApp(TSQLQuery& q, int id, std::string_view colonna = "VARIE");
-// Writes VARIE of row `id`.
-void ScriviRigaApp(TSQLQuery& q, int id, const std::string& valore);
+// Writes VARIE (or the named column) of row `id`.
+void ScriviRigaApp(TSQLQuery& q, int id, const std::string& valore, std::string_view colonna = "VARIE");
+// The same inside a transaction of its own (the migrations): reading, and writing
+// a row with its label, made when missing.
+std::string LeggiRigaApp(zel::db::Transaction& tr, int id);
+void RegistraRigaApp(zel::db::Transaction& tr, int id, const std::string& valore, const std::string& etichetta);
 
 // The fiscal year's last day as stored; when none is stored yet, the one that
 // follows from the first day (twelve months after it, minus one day) is stored
