@@ -427,8 +427,8 @@ void LoadFormImpl(TFormLoader& l, const TWindowClass* wc, void* self) {
         if (!wc) l.Fail(root.Line, "classe finestra sconosciuta: " + root.Class);
         base = FindComponentClass(wc->Base);
     }
-    if (!base || !base->InheritsFrom("TForm")) l.Fail(root.Line, "classe base del modulo sconosciuta: " + wc->Base);
-    TForm& form = l.Root();
+    if (!base || !base->Is(l.Root())) l.Fail(root.Line, "classe base del modulo sconosciuta: " + wc->Base);
+    TComponent& form = l.Root();
     if (!root.Name.empty()) form.SetName(root.Name);
     Apply(l, *base, form, root, wc, self);
     for (const Node& child : root.Children) Build(l, form, *base, child, wc, self);
@@ -442,7 +442,7 @@ void LoadFormImpl(TFormLoader& l, const TWindowClass* wc, void* self) {
     }
 }
 
-void LoadForm(TForm& root, const TWindowClass& wc, void* self) {
+void LoadForm(TComponent& root, const TWindowClass& wc, void* self) {
     if (!wc.Form) throw std::logic_error("window class " + wc.Name + " has no form file");
     TFormLoader l(*wc.Form, root);
     LoadFormImpl(l, &wc, self);
@@ -457,8 +457,8 @@ void CheckForm(const TFormText& text) {
     const TWindowClass* wc = FindWindowClass(root.Class);
     if (!wc) pl.Fail(root.Line, "classe finestra sconosciuta: " + root.Class);
     const TComponentClass* base = FindComponentClass(wc->Base);
-    TForm* made = base && base->Creatable() ? dynamic_cast<TForm*>(base->Create(nullptr)) : nullptr;
-    Owned<TForm> form(made ? made : new TForm(nullptr));
+    if (!base || !base->Creatable()) pl.Fail(root.Line, "classe base del modulo sconosciuta: " + wc->Base);
+    Owned<TComponent> form(base->Create(nullptr));
     TFormLoader l(text, *form);
     LoadFormImpl(l, wc, nullptr);
 }

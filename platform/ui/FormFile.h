@@ -218,8 +218,10 @@ const TWindowClass* FindWindowClass(std::string_view name);
 // Builds window `self` (whose form class is wc) from its form file: sets the
 // root's properties, creates the components, binds events to self's handlers and
 // fills self's component fields.
-void LoadForm(TForm& root, const TWindowClass& wc, void* self);
-template <class T> void LoadForm(T& self, const TWindowClass& wc) { LoadForm(static_cast<TForm&>(self), wc, &self); }
+// The root may also be a control made of parts (a frame: the record navigator),
+// whose Base names the control class it derives from.
+void LoadForm(TComponent& root, const TWindowClass& wc, void* self);
+template <class T> void LoadForm(T& self, const TWindowClass& wc) { LoadForm(static_cast<TComponent&>(self), wc, &self); }
 // The same checks on a plain form without binding handlers or fields: what a test
 // runs over every form file.
 void CheckForm(const TFormText& text);
@@ -228,7 +230,7 @@ void CheckForm(const TFormText& text);
 
 class TFormLoader {
 public:
-    TFormLoader(const TFormText& text, TForm& root) : text_(text), root_(root) {}
+    TFormLoader(const TFormText& text, TComponent& root) : text_(text), root_(root) {}
     [[noreturn]] void Fail(int line, const std::string& what) const;
     long long ExpectInt(const TFormValue& v) const;
     bool ExpectBool(const TFormValue& v) const;
@@ -238,12 +240,12 @@ public:
     void Later(std::function<void()> f) { later_.push_back(std::move(f)); }
     TComponent* Lookup(const TFormValue& v) const;  // a component of the window by name, or Fail
     bool Exists(const std::string& name) const { return SameName(name, root_.Name()) || root_.FindComponent(name); }
-    TForm& Root() const { return root_; }
+    TComponent& Root() const { return root_; }
 
 private:
     friend void LoadFormImpl(TFormLoader&, const TWindowClass*, void*);
     const TFormText& text_;
-    TForm& root_;
+    TComponent& root_;
     std::vector<std::function<void()>> later_;
 };
 
