@@ -103,6 +103,8 @@ TComponentClass& RegisterComponentClassRaw(std::string name, std::string_view ba
     return *slot;
 }
 
+std::size_t ComponentClassCount() { return Classes().byName.size(); }
+
 const TComponentClass* ClassOf(const TComponent& c) {
     auto& reg = Classes();
     if (auto it = reg.byType.find(typeid(c)); it != reg.byType.end()) return it->second;

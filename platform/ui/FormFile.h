@@ -112,6 +112,9 @@ const TComponentClass* FindComponentClass(std::string_view name);
 // The most derived registered class c is an instance of (a backend picks its
 // adapter by it); nullptr only for what is not even a TComponent.
 const TComponentClass* ClassOf(const TComponent& c);
+// How many classes are registered (grows with every registration: caches built on
+// ClassOf's answers start again when it changed).
+std::size_t ComponentClassCount();
 
 // Describes one class: RegisterComponentClass<TBot>("TBot", "TImage").Int("Gruppo", &TBot::SetGruppo)...
 template <class T>
