@@ -284,7 +284,11 @@ private:
                 const std::size_t b = p_;
                 while (p_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p_]))) ++p_;
                 if (b == p_) l_.Fail(line_, "atteso un codice di carattere dopo #");
-                out += Utf8Char(static_cast<char32_t>(std::stoul(std::string(s_.substr(b, p_ - b)))));
+                if (p_ - b > 7) l_.Fail(line_, "codice di carattere non valido");
+                const unsigned long code = std::stoul(std::string(s_.substr(b, p_ - b)));
+                if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                    l_.Fail(line_, "codice di carattere non valido");
+                out += Utf8Char(static_cast<char32_t>(code));
                 any = true;
             } else break;
         }
@@ -317,7 +321,11 @@ private:
                 ++p_;
             if (b == p_) l_.Fail(line_, "numero non valido");
             if (p_ < s_.size() && IdentChar(s_[p_], false)) l_.Fail(line_, "numero non valido");
-            v.Int = std::stoll(std::string(s_.substr(b, p_ - b)), nullptr, hex ? 16 : 10);
+            try {
+                v.Int = std::stoll(std::string(s_.substr(b, p_ - b)), nullptr, hex ? 16 : 10);
+            } catch (const std::out_of_range&) {
+                l_.Fail(line_, "numero fuori intervallo");
+            }
             if (neg) v.Int = -v.Int;
         } else if (c == '[') {
             ++p_;

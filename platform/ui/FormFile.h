@@ -21,6 +21,7 @@
 // ("<file>:<line>: <what>"); a window never opens half built.
 #include <any>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -277,7 +278,12 @@ TWindowClass::Handler TWindowClass::MakeHandler(void (T::*m)(A...)) {
 template <class T> template <class V>
 TClassBuilder<T>& TClassBuilder<T>::Int(std::string name, void (T::*set)(V)) {
     return Prop(std::move(name), [set](T& c, const TFormValue& v, TFormLoader& l) {
-        (c.*set)(static_cast<std::remove_cvref_t<V>>(l.ExpectInt(v)));
+        using N = std::remove_cvref_t<V>;
+        const long long x = l.ExpectInt(v);
+        if (x < static_cast<long long>(std::numeric_limits<N>::min()) ||
+            (x > 0 && static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<N>::max())))
+            l.Fail(v.Line, "numero fuori intervallo");
+        (c.*set)(static_cast<N>(x));
     });
 }
 template <class T>

@@ -130,6 +130,9 @@ TEST(FormFile, AWrongClassPropertyValueHandlerOrFieldFailsWithFileAndLine) {
         {"    Caption = 'OK'", "    Caption = 'OK", "prova.zfm:34: stringa non chiusa"},
         {"object Pag1: TTabSheet", "object Pag1: TEdit", "prova.zfm:15: TPageControl non può contenere TEdit"},
         {"object Prova: TProva", "object Prova: TAltra", "prova.zfm:2: la classe del modulo è TProva, non TAltra"},
+        {"    MaxLength = 40", "    MaxLength = 99999999999", "prova.zfm:23: numero fuori intervallo"},
+        {"    MaxLength = 40", "    MaxLength = 999999999999999999999", "prova.zfm:23: numero fuori intervallo"},
+        {"#224", "#1114112", "prova.zfm:3: codice di carattere non valido"},
     };
     TApplication app;
     for (const Caso& c : casi) {
