@@ -119,6 +119,7 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         }
         app.SetTimerService(std::make_shared<QtTimerService>());
         app.SetDialogPort(std::make_shared<QtDialogPort>());
+        InstallFileDialogs();
         app.SetTextMetrics(std::make_shared<QtTextMetrics>());
         app.SetEventLoop(std::make_shared<QtEventLoop>(app));
         app.Screen().OnCursorChange = [](TCursor c) {
