@@ -52,7 +52,23 @@ std::pair<ISetcPipePtr, Task<>> TIResettableSetcPipe::ResetCore() {
         old = std::exchange(_current, fresh);
     }
     // Nobody waits for the old child's end.
-    return {fresh, old ? old->CloseAsync() : Threading::CompletedTask()};
+    return {fresh, Retire(std::move(old))};
+}
+
+Task<> TIResettableSetcPipe::Retire(ISetcPipePtr old) {
+    if (!old) return Threading::CompletedTask();
+    Task<> closing = old->CloseAsync();
+    // The old pipe may be replaced from its own listener (a request failing as
+    // the child dies): it is released on a pool thread once its listener ended,
+    // never on the listener itself.
+    Task<>::Run([old = std::move(old), closing]() mutable {
+        try {
+            closing.Sync();
+        } catch (...) {
+        }
+        old.reset();
+    });
+    return closing;
 }
 
 ISetcPipePtr TIResettableSetcPipe::EnsureAlive(TRException failure) {
@@ -98,17 +114,39 @@ Task<ISetcPayloadPtr> TIResettableSetcPipe::SendAsync(const ISetcRequestPtr& req
     return SendAsyncCore(request, ct);
 }
 
+namespace {
+// The pipe a request went out on is gone: closed already, or it failed in a way
+// only a closing pipe fails (its end is seen a moment after the write failed).
+bool PipeGone(const ISetcPipePtr& pipe, const TRException& failure) {
+    if (pipe->IsClosed()) return true;
+    TRException f = failure;
+    if (const auto* agg = f.As<Exceptions::EAggregate>()) f = agg->Simplify();
+    return f.Is<ESetcPipeClosed>();
+}
+}  // namespace
+
 Task<ISetcPayloadPtr> TIResettableSetcPipe::SendAsyncCore(const ISetcRequestPtr& request, const CancellationToken& ct) {
     ISetcPipePtr pipe = GetCurrent(true);
-    Task<ISetcPayloadPtr> sent = pipe->SendAsync(request, ct);
+    Task<ISetcPayloadPtr> sent;
+    try {
+        sent = pipe->SendAsync(request, ct);
+    } catch (...) {
+        sent = Task<ISetcPayloadPtr>::FromException(TRException::Current());
+    }
     auto self = shared_from_this();
+    std::weak_ptr<ISetcPipe> weakPipe = pipe;
     return Task<ISetcPayloadPtr>::ContinueFrom(
-        sent, [self, request, ct, pipe](const Task<ISetcPayloadPtr>& t) -> Task<ISetcPayloadPtr> {
-            if (t.IsCompletedSuccessfully() || !pipe->IsClosed()) return t;
+        sent, [self, request, ct, weakPipe](const Task<ISetcPayloadPtr>& t) -> Task<ISetcPayloadPtr> {
+            if (t.IsCompletedSuccessfully()) return t;
+            TRException failure = t.GetExceptions();
+            if (const auto* agg = failure.As<Exceptions::EAggregate>()) failure = agg->Simplify();
+            // This may run on the pipe's own listener: hold no reference to it beyond this call.
+            auto pipe = weakPipe.lock();
+            if (pipe && !PipeGone(pipe, failure)) return t;
             // The child died under the request: once more on a new child.
             try {
-                TRException failure = t.GetExceptions();
-                if (const auto* agg = failure.As<Exceptions::EAggregate>()) failure = agg->Simplify();
+                if (pipe && !pipe->IsClosed()) pipe->CloseAsync();
+                pipe.reset();
                 self->EnsureAlive(failure);
                 return self->SendAsyncCore(request, ct);
             } catch (...) {
@@ -124,7 +162,7 @@ Task<> TIResettableSetcPipe::CloseAsync() {
         _factory = nullptr;
         old = std::exchange(_current, nullptr);
     }
-    return old ? old->CloseAsync() : Threading::CompletedTask();
+    return Retire(std::move(old));
 }
 
 Task<> TIResettableSetcPipe::ResetAsync() { return ResetCore().second; }

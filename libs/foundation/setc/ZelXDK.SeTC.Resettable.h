@@ -41,6 +41,7 @@ protected:
 
 private:
     ISetcPipePtr CreatePipe();
+    static Task<> Retire(ISetcPipePtr old);
     std::pair<ISetcPipePtr, Task<>> ResetCore();
     ISetcPipePtr EnsureAlive(TRException failure);
     Task<ISetcPayloadPtr> SendAsyncCore(const ISetcRequestPtr& request, const CancellationToken& ct);

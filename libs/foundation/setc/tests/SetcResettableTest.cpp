@@ -61,3 +61,14 @@ TEST(SetcResettable, APolicyThatRefusesNeverRestarts) {
     EXPECT_ANY_THROW(p->GetCurrent(true));
     p->CloseAsync().Wait();
 }
+
+TEST(SetcResettable, ARequestRightAfterTheChildDiedIsSentAgain) {
+    for (int i = 0; i < 20; ++i) {
+        auto p = TIResettableParentProcessSetcPipe::Create(ChildOptions(ZEL_SETC_CHILD));
+        EXPECT_EQ(Echo(*p, "a"), "echo:a");
+        auto pipe = std::dynamic_pointer_cast<IParentProcessSetcPipe>(p->GetCurrent());
+        ::kill(static_cast<pid_t>(pipe->GetProcess()->GetPID()), SIGKILL);
+        EXPECT_EQ(Echo(*p, "b"), "echo:b");
+        p->CloseAsync().Wait();
+    }
+}
