@@ -4,6 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "app/core/U_Eccezioni.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Client.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
 #include "platform/core/Format.h"
@@ -13,13 +14,13 @@ namespace {
 
 class TServizioNonRaggiungibile : public IServizioUtente {
 public:
-    void Ferma() override { throw std::runtime_error("Servizio utente non raggiungibile"); }
-    void Inizializza() override { throw std::runtime_error("Servizio utente non raggiungibile"); }
+    void Ferma() override { throw EServizioNonDisponibile("Servizio utente non raggiungibile"); }
+    void Inizializza() override { throw EServizioNonDisponibile("Servizio utente non raggiungibile"); }
     void Richiesta(const std::string&, const std::string&,
                    const std::vector<std::pair<std::string, std::string>>&) override {
-        throw std::runtime_error("Servizio utente non raggiungibile");
+        throw EServizioNonDisponibile("Servizio utente non raggiungibile");
     }
-    void MostraUI() override { throw std::runtime_error("Servizio utente non raggiungibile"); }
+    void MostraUI() override { throw EServizioNonDisponibile("Servizio utente non raggiungibile"); }
 };
 
 using Zel::SHTC::Client::Impl::TIZelSHTCClientOverIPC;

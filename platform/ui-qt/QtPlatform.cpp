@@ -1,3 +1,4 @@
+#include "platform/core/ScopeGuard.h"
 #include "platform/ui-qt/QtPlatform.h"
 
 #include <QAbstractButton>
@@ -287,11 +288,7 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         QWidget* w = it->second;
         bool was = syncing;
         syncing = true;
-        struct Reset {
-            bool& s;
-            bool v;
-            ~Reset() { s = v; }
-        } reset{syncing, was};
+        zel::ScopeGuard reset([this, was] { syncing = was; });
         auto* c = dynamic_cast<TControl*>(comp);
         if (!c) return;
         if (auto* fw = dynamic_cast<FormWidget*>(w)) {
