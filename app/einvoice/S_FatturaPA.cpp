@@ -90,7 +90,7 @@ std::string ControllaTesto(const std::string& valore, int minimo, int massimo, s
     s = zel::StringReplace(s, "°", "", zel::rfReplaceAll);
     s = zel::StringReplace(s, "€", "", zel::rfReplaceAll);
     s = zel::StringReplace(s, "’", "'", zel::rfReplaceAll);
-    s = zel::StringReplace(s, "\x1f", "", zel::rfReplaceAll);
+    s = Trim(zel::StringReplace(s, "\x1f", "", zel::rfReplaceAll));
     size_t len = Caratteri(s);
     std::string tagliato = PrimiCaratteri(s, static_cast<size_t>(massimo));
     if (static_cast<int>(len) < minimo || static_cast<int>(len) > massimo)
