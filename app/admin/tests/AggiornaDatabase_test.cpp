@@ -42,9 +42,9 @@ CREATE TABLE V625 (X INTEGER)
 
 TEST(AggiornaDatabaseTest, At625NothingRunsAndNothingIsShown) {
     Installazione ins;  // no instruction file: starting that engine would fail loudly
-    CreaDatabase(ins.az.Db(0), DdlBase(625));
+    CreaDatabase(ins.az.Db(0), DdlBase(VersioneProgramma));
     ins.Aggiorna();
-    EXPECT_EQ(Versione(ins.az.Db(0)), "625");
+    EXPECT_EQ(Versione(ins.az.Db(0)), std::to_string(VersioneProgramma));
     EXPECT_TRUE(ins.dialoghi->messaggi.empty());
     EXPECT_TRUE(ins.dialoghi->avvisi.empty());
 }
