@@ -57,3 +57,104 @@ function(zel_add_sanitized_target)
     endif()
   endforeach()
 endfunction()
+
+# zel_add_forms(<target> <form file>...): compiles each form file (a window
+# described as data, read by platform/ui's loader) into <target>. The window's
+# source names it with ZEL_FORM(<file name without extension>). Every form file
+# of the project is loaded by the test that zel_add_forms_test() defines.
+function(zel_add_forms target)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(abs "${f}" ABSOLUTE)
+    get_filename_component(id "${f}" NAME_WE)
+    string(MAKE_C_IDENTIFIER "${id}" id)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/forms/${id}.cpp")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -DIN=${abs} -DOUT=${out} -DID=${id} -DREL=${rel}
+              -P "${PROJECT_SOURCE_DIR}/cmake/FormText.cmake"
+      DEPENDS "${abs}" "${PROJECT_SOURCE_DIR}/cmake/FormText.cmake"
+      COMMENT "Form file ${rel}" VERBATIM)
+    target_sources(${target} PRIVATE "${out}")
+    set_property(GLOBAL APPEND PROPERTY ZEL_FORM_FILES "${rel}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY ZEL_FORM_TARGETS ${target})
+endfunction()
+
+# One test executable that links every target with form files whole (so every
+# compiled form and every window class is present) and loads each form file.
+function(zel_add_forms_test)
+  get_property(targets GLOBAL PROPERTY ZEL_FORM_TARGETS)
+  get_property(files GLOBAL PROPERTY ZEL_FORM_FILES)
+  if(NOT targets)
+    return()
+  endif()
+  list(REMOVE_DUPLICATES targets)
+  list(JOIN files "|" joined)
+  add_executable(zel_forms_tests "${PROJECT_SOURCE_DIR}/testing/forms/AllFormsTest.cpp")
+  # Each archive whole (the window classes register themselves), then the targets
+  # for their usage requirements; a window target that links another one would
+  # otherwise reach it both with and without the whole-archive feature.
+  set(whole "")
+  foreach(t IN LISTS targets)
+    list(APPEND whole "$<TARGET_FILE:${t}>")
+  endforeach()
+  target_link_libraries(zel_forms_tests PRIVATE "-Wl,--whole-archive" ${whole} "-Wl,--no-whole-archive" ${targets})
+  target_link_libraries(zel_forms_tests PRIVATE GTest::gtest GTest::gtest_main)
+  target_compile_definitions(zel_forms_tests PRIVATE ZEL_FORM_FILES="${joined}")
+  gtest_discover_tests(zel_forms_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "forms")
+endfunction()
+
+# Writes the target graph (name, source folder, linked targets, type) for the layering
+# check and registers the check: a target that includes a header of a target it
+# does not link fails CTest (label "layers").
+function(_zel_collect_targets dir out)
+  get_property(ts DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(s IN LISTS subs)
+    _zel_collect_targets("${s}" more)
+    list(APPEND ts ${more})
+  endforeach()
+  set(${out} ${ts} PARENT_SCOPE)
+endfunction()
+
+function(zel_add_layers_check)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  _zel_collect_targets("${PROJECT_SOURCE_DIR}" targets)
+  set(lines "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(src ${t} SOURCE_DIR)
+    file(RELATIVE_PATH src "${PROJECT_SOURCE_DIR}" "${src}")
+    set(links "")
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(l ${t} ${prop})
+      if(l)
+        list(APPEND links ${l})
+      endif()
+    endforeach()
+    set(clean "")
+    foreach(l IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      string(REGEX REPLACE "^\\$<LINK_LIBRARY:[A-Z_]+,(.*)>$" "\\1" l "${l}")
+      if(TARGET "${l}")
+        list(APPEND clean "${l}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES clean)
+    list(JOIN clean ";" joined)
+    string(APPEND lines "${t}\t${src}\t${joined}\t${type}\n")
+  endforeach()
+  file(WRITE "${CMAKE_BINARY_DIR}/zel_targets.txt" "${lines}")
+  add_test(NAME layers.IncludesOnlyWhatTheTargetLinks
+           COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/check_layers.py"
+                   --root "${PROJECT_SOURCE_DIR}" --compile-commands "${CMAKE_BINARY_DIR}/compile_commands.json"
+                   --graph "${CMAKE_BINARY_DIR}/zel_targets.txt")
+  add_test(NAME layers.AWrongIncludeInTheFixtureFails
+           COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/tests/layers/run.py"
+                   "${PROJECT_SOURCE_DIR}/cmake/check_layers.py")
+  set_tests_properties(layers.IncludesOnlyWhatTheTargetLinks layers.AWrongIncludeInTheFixtureFails
+                       PROPERTIES LABELS "layers")
+endfunction()

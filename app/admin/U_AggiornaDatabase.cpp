@@ -1,15 +1,13 @@
 #include "app/admin/U_AggiornaDatabase.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/admin/internal/Catalogo.h"
 #include "platform/core/Text.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/FileOps.h"
 
 namespace zelvora {
 
@@ -71,9 +69,9 @@ void ScriviIniServizio(const TImpostazioniServizio& s) {
     if (!s.CifraTesto) throw std::invalid_argument("ScriviIniServizio needs the settings cipher");
     const std::string file = FileIniServizio(s.ZelDir);
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    // created for its owner only; an existing file keeps its mode through the writes
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    // It holds the database password: owner-only before the secret goes in, whether
+    // new or already there (the writes keep the mode).
+    zel::os::MakeOwnerOnly(file);
     ini::TIniFile f(file);
     f.WriteString("Firebird", "User", s.Usr);
     const std::string& pw = SameText(s.Usr, "SYSDBA") ? s.PwSYSDBA : s.PwDb;

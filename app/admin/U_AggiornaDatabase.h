@@ -54,8 +54,8 @@ struct TImpostazioniServizio {
 std::string FileIniServizio(const std::string& zelDir);
 
 // Writes the Firebird section of ZelSvc.ini (folder ZelSvc/Conf created when
-// missing); other sections and keys keep their values. The file is readable by
-// its owner only: it holds a password.
+// missing); other sections and keys keep their values. The file is made readable
+// by its owner only (an existing one too) before the password goes in.
 void ScriviIniServizio(const TImpostazioniServizio& s);
 
 }  // namespace zelvora

@@ -1,8 +1,5 @@
 #include "app/core/S_DatiAZ.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -10,6 +7,7 @@
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/internal/FileRiservato.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
 #include <cmath>
@@ -137,8 +135,9 @@ TDatiSdi DatiSdiDaAzienda(const TDatiAzienda& az, const TConfigSdi& cfg) {
 void ScriviSdiIni(const std::string& file, const TDatiSdi& d, std::string_view passPhrasePec) {
     const std::filesystem::path p(file);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-    // It holds the mailbox password: a new file is its owner's only (writes keep the mode).
-    if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+    // It holds the mailbox password: owner-only before the secret goes in, whether
+    // new or already there (writes keep the mode).
+    internal::RendiRiservato(file);
     zel::ini::TIniFile f(file);
     std::string piva = d.PIVA;
     piva.erase(std::remove(piva.begin(), piva.end(), ' '), piva.end());

@@ -87,7 +87,8 @@ TDatiSdi DatiSdiDaAzienda(const TDatiAzienda& az, const TConfigSdi& cfg = {});
 // Writes the keys in their order (PECInvio: Azienda, PIVA, Email; PECRicezione:
 // Email, SMTP, Port, IMAP, IMAPPort, SSL, Login, Password; WebService: CodAzienda;
 // PECRicezione: UsePec). The password is stored as "2$" + its cipher under the
-// certified-mail pass phrase. A new file is readable by its owner only; the
+// certified-mail pass phrase. The file is made readable by its owner only (an
+// existing one too) before anything is written; the
 // folder is created when missing. Other keys of the file keep their values.
 void ScriviSdiIni(const std::string& file, const TDatiSdi& d, std::string_view passPhrasePec);
 

@@ -5,7 +5,6 @@
 #include <fnmatch.h>
 #include <unistd.h>
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <filesystem>
@@ -14,6 +13,9 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/OsError.h"
+#include "platform/xml/OutsideXml.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +51,19 @@ std::string ImmagineConEstensione(const std::string& base) {
         if (Esiste(base + ext))
             return base + ext;
     return base + "_NoFoto.jpg";
+}
+
+// Codes and category names come from the records: the picture stays inside the
+// picture folder whatever they hold ("../x"); a name that would leave it has no
+// picture of its own, only the folder's placeholder.
+std::string Immagine(std::string_view bmpDir, const std::string& nome) {
+    std::string base;
+    try {
+        base = zel::os::SafeJoin(std::string(bmpDir), nome).string();
+    } catch (const zel::os::OsError&) {
+        return ConBarra(bmpDir) + "_NoFoto.jpg";
+    }
+    return ImmagineConEstensione(base);
 }
 
 bool Copia(const std::string& sorgente, const std::string& destinazione, std::string* errore) {
@@ -182,12 +197,11 @@ std::string FileImmagineCodice(std::string_view bmpDir, char tipo, std::string_v
     std::string c(codice);
     if (c.size() < 6)
         c.insert(0, 6 - c.size(), '0');
-    return zel::StringReplace(ImmagineConEstensione(ConBarra(bmpDir) + "A" + tipo + c), "'", "",
-                              zel::rfReplaceAll);
+    return zel::StringReplace(Immagine(bmpDir, std::string("A") + tipo + c), "'", "", zel::rfReplaceAll);
 }
 
 std::string FileImmagineNome(std::string_view bmpDir, std::string_view nome) {
-    return ImmagineConEstensione(ConBarra(bmpDir) + "CAT" + std::string(nome));
+    return Immagine(bmpDir, "CAT" + std::string(nome));
 }
 
 void CancellaCartella(const std::string& cartella) {
@@ -264,13 +278,11 @@ int ControllaFileEstranei(std::string_view dataRoot, std::string_view azienda, c
 // ---- Electronic-invoice XML ---------------------------------------------------------
 
 TXmlFattura TXmlFattura::Carica(std::string_view xml) {
-    // No network, no entity substitution, no DTD loading: outside XML cannot reach
-    // files or hosts through the parser.
-    const int opzioni = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "fattura.xml", nullptr, opzioni);
-    if (!doc)
-        throw zel::SysUtils::EArgumentException("Il documento XML della fattura non è valido");
-    return TXmlFattura(doc);
+    try {
+        return TXmlFattura(zel::xml::ParseOutsideXml(xml, "fattura.xml").release());
+    } catch (const zel::xml::XmlError& e) {
+        throw zel::SysUtils::EArgumentException(std::string("Il documento XML della fattura non è valido: ") + e.what());
+    }
 }
 
 TXmlFattura TXmlFattura::CaricaFile(const std::string& percorso) {

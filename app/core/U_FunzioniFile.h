@@ -21,7 +21,9 @@ void ElencoFile(const std::string& cartella, std::vector<std::string>& lista, st
                 bool aggiungi);
 
 // bmpDir + "A" + kind + code padded with "0" to 6 + the first of ".gif", ".jpg",
-// ".png" that exists, else + "_NoFoto.jpg"; apostrophes removed.
+// ".png" that exists, else + "_NoFoto.jpg"; apostrophes removed. The result is
+// always inside bmpDir: a name that would leave it (a ".." component, a link out)
+// gives bmpDir + "_NoFoto.jpg".
 std::string FileImmagineCodice(std::string_view bmpDir, char tipo, std::string_view codice);
 // The same with "CAT" + the category name, apostrophes kept.
 std::string FileImmagineNome(std::string_view bmpDir, std::string_view nome);
@@ -58,7 +60,8 @@ int ControllaFileEstranei(std::string_view dataRoot, std::string_view azienda, c
 // A parsed XML document: no network access, no external entities or DTDs.
 class TXmlFattura {
 public:
-    // Raises zel::SysUtils::EArgumentException when the text is not well-formed XML.
+    // Raises zel::SysUtils::EArgumentException when the text is not well-formed XML
+    // or declares a DTD (an e-invoice never has one).
     static TXmlFattura Carica(std::string_view xml);
     static TXmlFattura CaricaFile(const std::string& percorso);
     ~TXmlFattura();

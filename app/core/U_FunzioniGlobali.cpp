@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "app/core/U_Avvisi.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Format.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
-#include "platform/ui/Dialogs.h"
 
 namespace zelvora {
 namespace {
@@ -225,9 +225,7 @@ std::string NumeroInLettere(std::string_view numero, bool DecimaliInLettere) {
 std::string CalcolaEan13(std::string_view codice, bool Chiedi, const CDomanda& chiedi) {
     if (Chiedi) {
         static const std::string Caption = "Attenzione !", Testo = "Calcolo il checksum del codice in standard EAN ?";
-        const bool ok = chiedi ? chiedi(Caption, Testo)
-                               : zel::ui::MessageDlgCaption(Caption, Testo, zel::ui::mtConfirmation,
-                                                            zel::ui::mbOKCancel) == zel::ui::mrOk;
+        const bool ok = chiedi ? chiedi(Caption, Testo) : ChiediConferma(Caption, Testo);
         if (!ok)
             return std::string(codice);
     }

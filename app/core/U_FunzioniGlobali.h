@@ -18,7 +18,7 @@
 
 #include "app/core/U_Tipi.h"
 #include "platform/core/Currency.h"
-#include "platform/ui/Types.h"
+#include "platform/graphics/Types.h"
 
 namespace zelvora {
 

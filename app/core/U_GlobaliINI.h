@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/core/U_GlobaliAzienda.h"
-#include "platform/ui/Types.h"
+#include "platform/graphics/Types.h"
 
 namespace zelvora {
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/core/U_Avvisi.h"
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ZelFunctionDB.h"
@@ -17,7 +18,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/OsError.h"
-#include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -190,7 +190,7 @@ void TVarGlob::Avvisa(const std::string& testo) const {
     if (amb_.MessaggioAttenzione)
         amb_.MessaggioAttenzione(testo);
     else
-        zel::ui::ShowMessage(testo);
+        MostraMessaggio(testo);
 }
 
 void TVarGlob::ConfiguraConnessione() {

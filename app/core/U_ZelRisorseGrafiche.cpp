@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/core/U_Avvisi.h"
 #include "platform/core/Text.h"
-#include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +40,7 @@ const zel::ui::TBitmap& TZelBmp::Carica(Slot slot, std::string_view file) {
         if (avviso_)
             avviso_(testo);
         else
-            zel::ui::ShowMessage(testo);
+            MostraMessaggio(testo);
         return *s;
     }
     *s = zel::ui::TBitmap::LoadFromFile(percorso);

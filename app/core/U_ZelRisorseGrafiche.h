@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 namespace zelvora {
 

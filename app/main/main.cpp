@@ -11,14 +11,15 @@
 #include <memory>
 #include <string>
 
-#include "app/core/S_splash.h"
-#include "app/core/U_AvvioDati.h"
-#include "app/core/U_Informazioni.h"
+#include "app/core/windows/S_splash.h"
+#include "app/core/windows/U_AvvioDati.h"
+#include "app/core/windows/U_Informazioni.h"
 #include "app/core/U_Inizializzazione.h"
-#include "app/core/U_Messaggi.h"
+#include "app/core/windows/U_Messaggi.h"
 #include "app/core/U_ServizioUtente.h"
-#include "app/core/U_ZelBtns.h"
+#include "app/core/windows/U_ZelBtns.h"
 #include "app/core/U_ZelFunctionDB.h"
+#include "app/records/U_ModuliCondivisi.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -45,6 +46,30 @@ public:
     void EndModal(TForm&) override {}
 };
 
+// What the shared modules take from the program: the main connection, its
+// message boxes, the timers of the event loop and the rights of the main window.
+zelvora::TAmbienteComuni ModuliDelProgramma(TApplication& app, zelvora::TAvvioDati& dati) {
+    zelvora::TAmbienteComuni a;
+    a.Record.Dati = &dati.Dati;
+    a.Record.Avviso = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
+    a.Record.Messaggio = [](const std::string& t) { ShowMessage(t); };
+    a.Record.Debug = [](const std::string& t) { zelvora::MessaggioDebug(t); };
+    a.Timer.Avvia = [&app](unsigned ms, std::function<void()> tick) { return app.TimerService().Start(ms, std::move(tick)); };
+    a.Timer.Ferma = [&app](int id) { app.TimerService().Stop(id); };
+    a.Permesso = [](zelvora::TNuovoDa tipo) {
+        zelvora::TFormMain* main = zelvora::FormMain;
+        if (!main) return false;
+        const char* nome = tipo == zelvora::TNuovoDa::Articolo ? "Articoli"
+                           : tipo == zelvora::TNuovoDa::Cliente ? "Clienti"
+                                                                : "Fornitori";
+        zel::ui::TAction* azione = main->Azione(nome);
+        return azione && azione->Enabled();
+    };
+    a.Chiedi = [](const std::string& t) { return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+    a.VarDB = [&dati] { return dati.VariabiliDB(); };
+    return a;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,8 +81,18 @@ int main(int argc, char** argv) {
         zel::ui::qt::UseOffscreenWhenHeadless(false);
         TApplication app;
         zel::ui::qt::QtPlatform qt(app, argc, argv);
+        // The records' shared modules (lookup data, e-invoice code tables, shared
+        // searches), loaded by the post-connect sequence; created once the main
+        // connection exists.
+        std::unique_ptr<zelvora::TModuliCondivisi> condivisi;
+        zelvora::TOpzioniAvvioDati opzioniDati;
+        opzioniDati.PassiCondivisi = [&condivisi](zelvora::TAmbienteDopoConnessione& a) {
+            if (condivisi) condivisi->Collega(a);
+        };
         // Owns the main connection: it outlives the main window.
-        zelvora::TAvvioDati dati;
+        zelvora::TAvvioDati dati(opzioniDati);
+        condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
+        zelvora::ImpostaModuliCondivisi(condivisi.get());
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
         // Once the main window is up: the connection when this workstation still

@@ -93,11 +93,34 @@ ServiceManager::ServiceManager(ServiceManager&&) noexcept = default;
 ServiceManager& ServiceManager::operator=(ServiceManager&&) noexcept = default;
 
 void ServiceManager::Backup(const std::string& database, const std::string& backupFile) {
+    Backup(database, backupFile, BackupOptions{});
+}
+
+void ServiceManager::Backup(const std::string& database, const std::string& backupFile, const BackupOptions& options) {
     auto& d = *impl_;
     const std::string what = "backup of " + database + " to " + backupFile;
     internal::Xpb spb(Firebird::IXpbBuilder::SPB_START, d.status);
     spb.Tag(isc_action_svc_backup).Str(isc_spb_dbname, database).Str(isc_spb_bkp_file, backupFile);
+    if (options.noGarbageCollect) spb.Int(isc_spb_options, isc_spb_bkp_no_garbage_collect);
     d.Run(spb, isc_info_svc_to_eof, what);
+}
+
+std::string ServiceManager::ServerVersion() {
+    auto& d = *impl_;
+    const std::string what = "server version";
+    d.Attach();
+    const unsigned char items[] = {isc_info_svc_server_version};
+    std::vector<unsigned char> buf(1024);
+    d.svc->query(&d.status, 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+    d.status.Check(what);
+    std::string out;
+    if (buf[0] == isc_info_svc_server_version) {
+        const unsigned len = buf[1] | (buf[2] << 8);
+        if (len + 3 > buf.size()) internal::ThrowData("malformed service answer", what);
+        out.assign(reinterpret_cast<const char*>(buf.data() + 3), len);
+    }
+    d.Detach();
+    return out;
 }
 
 void ServiceManager::Restore(const std::string& backupFile, const std::string& database, bool replace, int pageSize) {

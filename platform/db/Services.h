@@ -41,6 +41,10 @@ struct UserChange {
     std::optional<bool> admin;
 };
 
+struct BackupOptions {
+    bool noGarbageCollect = false;  // skip the sweep while reading: faster, same content
+};
+
 namespace internal { struct ServiceImpl; }
 
 class ServiceManager {
@@ -52,8 +56,12 @@ public:
 
     // Both wait until the engine has finished and raise DbError on failure.
     void Backup(const std::string& database, const std::string& backupFile);
+    void Backup(const std::string& database, const std::string& backupFile, const BackupOptions& options);
     // Into a new file; `replace` overwrites an existing database. pageSize 0 keeps the backup's.
     void Restore(const std::string& backupFile, const std::string& database, bool replace = false, int pageSize = 0);
+
+    // The serving engine's version text ("LI-V3.0.11.33703 Firebird 3.0").
+    std::string ServerVersion();
 
     // The header page statistics as the engine prints them (one text).
     std::string DatabaseStatistics(const std::string& database);

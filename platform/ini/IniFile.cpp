@@ -12,6 +12,8 @@
 
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
+#include "platform/os/FileLock.h"
+#include "platform/os/OsError.h"
 
 namespace zel::ini {
 
@@ -199,7 +201,7 @@ std::shared_ptr<const TIniFile::Content> TIniFile::Load() const {
     return cache_;
 }
 
-void TIniFile::Store(const Content& content) {
+std::string TIniFile::Target() const {
     // Write through a symbolic link to the file it names.
     std::string target = fileName_;
     struct stat lst {};
@@ -209,6 +211,25 @@ void TIniFile::Store(const Content& content) {
             std::free(rp);
         }
     }
+    return target;
+}
+
+void TIniFile::Update(const std::function<bool(Content&)>& change) {
+    // Another program may write the same file: one read-change-rename cycle at a
+    // time, each starting from what the previous one left, or its keys are lost.
+    const std::string target = Target();
+    std::optional<zel::os::FileLock> lock;
+    try {
+        lock.emplace(target);
+    } catch (const zel::os::OsError& e) {
+        WriteFailed(fileName_, e.Errno() ? e.Errno() : EACCES);
+    }
+    cache_.reset();
+    Content c = *Load();
+    if (change(c)) Store(c, target);
+}
+
+void TIniFile::Store(const Content& content, const std::string& target) {
     struct stat st {};
     // A file the user may not write stays unwritten, although the folder would allow the rename.
     if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) WriteFailed(fileName_, errno);
@@ -344,32 +365,33 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(std
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     CheckSectionKey(section, key);
     CheckName("Value", value);
-    Content c = *Load();
-    const std::string eol = c.Eol();
-    auto fixLastEol = [&] {
-        if (!c.lines.empty() && c.lines.back().eol.empty()) c.lines.back().eol = eol;
-    };
-    auto r = c.Find(section);
-    if (!r) {
-        fixLastEol();
-        if (!c.lines.empty() && !TrimView(c.lines.back().text).empty()) c.lines.push_back({"", eol});
-        c.lines.push_back({"[" + std::string(TrimView(section)) + "]", eol});
-        c.lines.push_back({std::string(TrimView(key)) + "=" + std::string(value), eol});
-    } else if (auto i = c.FindKey(*r, key)) {
-        std::string_view k, v;
-        KeyValue(c.lines[*i], k, v);
-        std::string existingKey(k);
-        c.lines[*i].text = existingKey + "=" + std::string(value);
-    } else {
-        // After the section's last non-blank line, so blank lines between sections stay.
-        size_t at = r->header;
-        for (size_t j = r->header + 1; j < r->end; ++j)
-            if (!TrimView(c.lines[j].text).empty()) at = j;
-        if (c.lines[at].eol.empty()) c.lines[at].eol = eol;
-        c.lines.insert(c.lines.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                       Line{std::string(TrimView(key)) + "=" + std::string(value), eol});
-    }
-    Store(c);
+    Update([&](Content& c) {
+        const std::string eol = c.Eol();
+        auto fixLastEol = [&] {
+            if (!c.lines.empty() && c.lines.back().eol.empty()) c.lines.back().eol = eol;
+        };
+        auto r = c.Find(section);
+        if (!r) {
+            fixLastEol();
+            if (!c.lines.empty() && !TrimView(c.lines.back().text).empty()) c.lines.push_back({"", eol});
+            c.lines.push_back({"[" + std::string(TrimView(section)) + "]", eol});
+            c.lines.push_back({std::string(TrimView(key)) + "=" + std::string(value), eol});
+        } else if (auto i = c.FindKey(*r, key)) {
+            std::string_view k, v;
+            KeyValue(c.lines[*i], k, v);
+            std::string existingKey(k);
+            c.lines[*i].text = existingKey + "=" + std::string(value);
+        } else {
+            // After the section's last non-blank line, so blank lines between sections stay.
+            size_t at = r->header;
+            for (size_t j = r->header + 1; j < r->end; ++j)
+                if (!TrimView(c.lines[j].text).empty()) at = j;
+            if (c.lines[at].eol.empty()) c.lines[at].eol = eol;
+            c.lines.insert(c.lines.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                           Line{std::string(TrimView(key)) + "=" + std::string(value), eol});
+        }
+        return true;
+    });
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int64_t value) {
@@ -397,31 +419,33 @@ void TIniFile::WriteTime(std::string_view section, std::string_view key, TDateTi
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-    Content c = *Load();
-    auto ranges = c.Sections();
-    bool changed = false;
-    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
-        if (!SameText(*HeaderName(c.lines[it->header]), section)) continue;
-        c.lines.erase(c.lines.begin() + static_cast<std::ptrdiff_t>(it->header),
-                      c.lines.begin() + static_cast<std::ptrdiff_t>(it->end));
-        changed = true;
-    }
-    if (changed) Store(c);
+    Update([&](Content& c) {
+        auto ranges = c.Sections();
+        bool changed = false;
+        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+            if (!SameText(*HeaderName(c.lines[it->header]), section)) continue;
+            c.lines.erase(c.lines.begin() + static_cast<std::ptrdiff_t>(it->header),
+                          c.lines.begin() + static_cast<std::ptrdiff_t>(it->end));
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-    Content c = *Load();
-    auto r = c.Find(section);
-    if (!r) return;
-    bool changed = false;
-    std::string_view k, v;
-    for (size_t i = r->end; i-- > r->header + 1;) {
-        if (KeyValue(c.lines[i], k, v) && SameText(k, key)) {
-            c.lines.erase(c.lines.begin() + static_cast<std::ptrdiff_t>(i));
-            changed = true;
+    Update([&](Content& c) {
+        auto r = c.Find(section);
+        if (!r) return false;
+        bool changed = false;
+        std::string_view k, v;
+        for (size_t i = r->end; i-- > r->header + 1;) {
+            if (KeyValue(c.lines[i], k, v) && SameText(k, key)) {
+                c.lines.erase(c.lines.begin() + static_cast<std::ptrdiff_t>(i));
+                changed = true;
+            }
         }
-    }
-    if (changed) Store(c);
+        return changed;
+    });
 }
 
 }  // namespace zel::ini

@@ -6,7 +6,9 @@
 //    double or single quotes loses them on read;
 //  - lines starting with ';' are comments; a missing file reads as empty;
 //  - every write goes to the file at once (temporary file + rename, the file's
-//    mode kept) and leaves every other line, comment and blank line byte for byte.
+//    mode kept) and leaves every other line, comment and blank line byte for byte;
+//  - a write re-reads the file and replaces it holding the lock beside it
+//    (file + ".lock", left in place), so writers in other processes lose nothing.
 // Every read looks at the file as it is now, so changes made by other programs are
 // seen. Files are UTF-8 (a leading byte-order mark is kept).
 //
@@ -21,6 +23,7 @@
 // holding '=' or starting with ';' or '[') are refused with IniError rather than
 // written into the file as new lines.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,7 +85,11 @@ public:
 private:
     struct Content;
     std::shared_ptr<const Content> Load() const;
-    void Store(const Content& c);
+    std::string Target() const;
+    // Runs `change` on the file's current content under the file's lock and
+    // stores the result when it answers true.
+    void Update(const std::function<bool(Content&)>& change);
+    void Store(const Content& c, const std::string& target);
 
     std::string fileName_;
     mutable std::shared_ptr<const Content> cache_;

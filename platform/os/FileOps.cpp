@@ -3,6 +3,7 @@
 #include "platform/os/OsError.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -129,6 +130,62 @@ std::uintmax_t DeleteTree(const fs::path& path)
     if (error)
         Fail("Eliminazione di \"" + path.string() + "\" non riuscita", error);
     return removed;
+}
+
+void MakeOwnerOnly(const fs::path& file)
+{
+    const int raw = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int err = errno;
+    const UniqueFd created(raw);
+    if (!created && err != EEXIST)
+        throw OsError("Impossibile creare il file " + file.string(), err);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        throw OsError("Impossibile leggere i permessi di " + file.string(), errno);
+    if ((st.st_mode & 077) != 0 && ::chmod(file.c_str(), st.st_mode & 07700) != 0)
+        throw OsError("Impossibile rendere riservato il file " + file.string(), errno);
+}
+
+void ReplaceTree(const fs::path& built, const fs::path& dest, const std::function<void(int step)>& afterStep)
+{
+    const fs::path aside = dest.string() + ".old";
+    auto exists = [](const fs::path& p) {
+        std::error_code error;
+        return fs::exists(fs::symlink_status(p, error));
+    };
+    auto rename = [](const fs::path& from, const fs::path& to) {
+        std::error_code error;
+        fs::rename(from, to, error);
+        if (error)
+            Fail("Impossibile rinominare \"" + from.string() + "\" in \"" + to.string() + "\"", error);
+        // The renames must reach the disk in order, or a power cut could undo the first only.
+        const fs::path parent = to.has_parent_path() ? to.parent_path() : fs::path(".");
+        UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder)
+            ::fsync(folder.Get());
+    };
+    auto step = [&](int n) {
+        if (afterStep)
+            afterStep(n);
+    };
+    if (!exists(built))
+        throw OsError("Cartella da sostituire inesistente: \"" + built.string() + "\"");
+    // What an interrupted swap left: the old folder aside is the complete one when
+    // nothing stands in its place.
+    if (exists(aside)) {
+        if (!exists(dest))
+            rename(aside, dest);
+        else
+            DeleteTree(aside);
+    }
+    if (exists(dest))
+        rename(dest, aside);
+    step(1);
+    rename(built, dest);
+    step(2);
+    if (exists(aside))
+        DeleteTree(aside);
+    step(3);
 }
 
 // ---------------------------------------------------------------------------

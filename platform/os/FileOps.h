@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,21 @@ void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to
 // Returns how many entries were removed (0 when nothing was there). Refuses an
 // empty path and the root folder.
 std::uintmax_t DeleteTree(const std::filesystem::path& path);
+
+// Before a secret is written into the file: creates it empty, readable and
+// writable by its owner only, when missing, or takes the group's and others'
+// access away from an existing one.
+void MakeOwnerOnly(const std::filesystem::path& file);
+
+// Puts the folder `built` in the place of `dest` so that a complete folder exists
+// at every moment, whatever stops the process: `dest` is renamed aside to
+// `dest` + ".old", `built` renamed in, then the old folder removed. Between the
+// first two steps the complete folder is the ".old" one, and the next call puts it
+// back before anything else when `dest` is missing (and removes it otherwise).
+// Both folders must be on one file system. `afterStep` (tests that stop the swap
+// part-way) is called after each step, 1 to 3.
+void ReplaceTree(const std::filesystem::path& built, const std::filesystem::path& dest,
+                 const std::function<void(int step)>& afterStep = {});
 
 // A temporary file (mode 0600) that is removed when the object is closed or destroyed.
 class TempFile {

@@ -1,12 +1,12 @@
 #include "platform/os/Registry.h"
 
 #include "platform/os/Environment.h"
+#include "platform/os/FileLock.h"
 #include "platform/os/OsError.h"
 #include "platform/os/UniqueFd.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -321,13 +321,7 @@ bool Registry::Update(Change change)
 
     // Other programs of the user write the same file: one writer at a time, each
     // starting from what the previous one left.
-    const std::string lockName = file_.string() + ".lock";
-    UniqueFd lock(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock)
-        throw OsError("Impossibile bloccare il registro \"" + lockName + "\"", errno);
-    while (::flock(lock.Get(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            throw OsError("Impossibile bloccare il registro \"" + lockName + "\"", errno);
+    const FileLock lock(file_);
 
     Tree tree = Load();
     if (!change(tree))

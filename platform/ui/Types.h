@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/graphics/Types.h"
+
 namespace zel::ui {
 
 class TComponent;
@@ -21,22 +23,6 @@ using Word = std::uint16_t;
 
 // ---- colours: $00BBGGRR as the old platform stored them; system colours have
 // the top bit set and are resolved by the backend.
-using TColor = std::int32_t;
-inline constexpr TColor RGB(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
-inline constexpr int GetRValue(TColor c) { return c & 0xFF; }
-inline constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-inline constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
-inline constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,
-                        clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
-                        clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
-                        clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clWhite = 0xFFFFFF;
-inline constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u);
-inline constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
-inline constexpr TColor clWindow = clSystemColor | 5, clWindowText = clSystemColor | 8,
-                        clBtnFace = clSystemColor | 15, clBtnText = clSystemColor | 18,
-                        clHighlight = clSystemColor | 13, clHighlightText = clSystemColor | 14,
-                        clInfoBk = clSystemColor | 24, clGrayText = clSystemColor | 17;
-inline constexpr bool IsSystemColor(TColor c) { return (static_cast<std::uint32_t>(c) & 0xFF000000u) == 0xFF000000u; }
 
 // ---- keys
 // Virtual key codes as the old platform numbered them.
@@ -82,16 +68,6 @@ inline constexpr TAnchors DefaultAnchors = akLeft | akTop;
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 using enum TAlignment;
 
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    constexpr int Width() const { return Right - Left; }
-    constexpr int Height() const { return Bottom - Top; }
-    friend constexpr bool operator==(const TRect&, const TRect&) = default;
-};
-struct TPoint {
-    int X = 0, Y = 0;
-    friend constexpr bool operator==(const TPoint&, const TPoint&) = default;
-};
 
 // ---- cursors (the old platform's numbers)
 using TCursor = int;

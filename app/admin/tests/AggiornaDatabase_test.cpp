@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -164,6 +165,21 @@ TEST(ScriviIniServizioTest, NewFileIsCreatedForItsOwnerOnly) {
     auto s = Servizio(dir.Path().string());
     s.CifraTesto = nullptr;
     EXPECT_THROW(ScriviIniServizio(s), std::invalid_argument);
+}
+
+// A file left readable by others (made by hand, or by an older version) is
+// owner-only before the password goes in.
+TEST(ScriviIniServizioTest, ExistingReadableFileBecomesOwnerOnly) {
+    zel::testing::TempDir dir;
+    const std::string file = FileIniServizio(dir.Path().string());
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << "[Servizio]\nPorta=8080\n";
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ScriviIniServizio(Servizio(dir.Path().string()));
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(zel::ini::TIniFile(file).ReadString("Servizio", "Porta", ""), "8080");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // brought to the program's version by the instruction file, then copied into
 // every database folder (Dati, Anno1 .. Anno19) beside the empty auxiliary folders.
 // Usage: zel_make_az0 <schema folder> <AggDB.ZelDB> <output Az0 folder>
-// The folder is built beside the output and renamed into place at the end, so an
-// interrupted run never leaves a half-made template behind.
+// The folder is built beside the output and swapped into place at the end, so an
+// interrupted run never leaves a half-made template behind, nor none at all.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -22,6 +22,7 @@
 #include "platform/db/Sqlite.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/FileOps.h"
 
 namespace fs = std::filesystem;
 
@@ -150,8 +151,9 @@ int main(int argc, char** argv) {
         }
         for (const char* d : {"AutoBackup", "eCommerce", "Img", "Report"}) fs::create_directories(tmp / d);
 
-        fs::remove_all(dest);
-        fs::rename(tmp, dest);
+        // Old template aside, new one in, old one removed: a kill at any point
+        // leaves a complete template, which the next build puts back in place.
+        zel::os::ReplaceTree(tmp, dest);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zel_make_az0: %s\n", e.what());
         std::error_code ec;

@@ -1,11 +1,11 @@
 #include "app/core/internal/FileRiservato.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/os/FileOps.h"
 #include "platform/os/OsError.h"
 #include "platform/os/UniqueFd.h"
 
@@ -19,13 +19,6 @@ void CreaFileRiservato(const std::string& path) {
         throw zel::os::OsError("Impossibile creare il file " + path, err);
 }
 
-void RendiRiservato(const std::string& path) {
-    CreaFileRiservato(path);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw zel::os::OsError("Impossibile leggere i permessi di " + path, errno);
-    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), st.st_mode & 07700) != 0)
-        throw zel::os::OsError("Impossibile rendere riservato il file " + path, errno);
-}
+void RendiRiservato(const std::string& path) { zel::os::MakeOwnerOnly(path); }
 
 }  // namespace zelvora::internal

@@ -57,6 +57,31 @@ TEST(FileImmagini, PrimaEstensioneTrovataOSegnaposto) {
     EXPECT_EQ(FileImmagineNome(bmp, "Viti'Dadi"), bmp + "CATViti'Dadi_NoFoto.jpg");
 }
 
+// Codes and category names that try to leave the picture folder stay inside it.
+TEST(FileImmagini, NomiDaiDatiRestanoNellaCartella) {
+    zel::testing::TempDir dir;
+    const std::string bmp = dir.File("Img") + "/";
+    std::filesystem::create_directories(bmp);
+    Scrivi(dir.File("x.jpg"));
+    Scrivi(dir.File("CATx.jpg"));
+    std::filesystem::create_symlink(dir.Path(), bmp + "CATfuori");
+    const auto dentro = [&](const std::string& p) {
+        const auto base = std::filesystem::weakly_canonical(bmp).string();
+        const auto r = std::filesystem::weakly_canonical(p).string();
+        return r.rfind(base + "/", 0) == 0;
+    };
+    for (const std::string codice : {"../x", "../../x", "../../../../etc/passwd", "/etc/passwd", "..\\..\\x"}) {
+        const std::string p = FileImmagineCodice(bmp, 'P', codice);
+        EXPECT_TRUE(dentro(p)) << codice << " -> " << p;
+    }
+    for (const std::string nome : {"../x", "/../x", "a/../../x", "fuori/x", "..\\x"}) {
+        const std::string p = FileImmagineNome(bmp, nome);
+        EXPECT_TRUE(dentro(p)) << nome << " -> " << p;
+    }
+    EXPECT_EQ(FileImmagineNome(bmp, "/../x"), bmp + "_NoFoto.jpg");
+    EXPECT_EQ(FileImmagineCodice(bmp, 'P', "../x"), bmp + "AP00../x_NoFoto.jpg");
+}
+
 TEST(Cartelle, ElencoScrivibileCancellaCopia) {
     zel::testing::TempDir dir;
     const std::string c = dir.File("az");
@@ -141,12 +166,29 @@ TEST(XmlFattura, ValoriEConteggiPerCorpoERipetizione) {
     EXPECT_THROW(TXmlFattura::Carica("<non chiuso>"), zel::SysUtils::EArgumentException);
 }
 
-TEST(XmlFattura, EntitaEsterneNonVengonoLette) {
+// A document with a DTD is refused whole: external entities would read local
+// files, internal ones blow an 80 KB file up into hundreds of megabytes.
+TEST(XmlFattura, DocumentoConDtdRifiutato) {
     zel::testing::TempDir dir;
     const std::string segreto = dir.File("segreto.txt");
     Scrivi(segreto, "SEGRETO");
-    const std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE F [<!ENTITY s SYSTEM \"file://" + segreto +
-                            "\">]>\n<F><B><N>&s;</N></B></F>";
-    const auto doc = TXmlFattura::Carica(xml);
-    EXPECT_EQ(LeggiValoreXmlFattura(doc, "//F/B/N", 0, 0, 0).find("SEGRETO"), std::string::npos);
+    std::string bomba = "<?xml version=\"1.0\"?>\n<!DOCTYPE F [<!ENTITY e0 \"" + std::string(1000, 'x') + "\">";
+    for (int i = 1; i <= 9; ++i) {
+        bomba += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) bomba += "&e" + std::to_string(i - 1) + ";";
+        bomba += "\">";
+    }
+    bomba += "]>\n<F><B><N>&e9;</N></B></F>";
+    for (const std::string& xml :
+         {"<?xml version=\"1.0\"?>\n<!DOCTYPE F [<!ENTITY s SYSTEM \"file://" + segreto +
+              "\">]>\n<F><B><N>&s;</N></B></F>",
+          bomba}) {
+        try {
+            const auto doc = TXmlFattura::Carica(xml);
+            ADD_FAILURE() << "accettato: " << LeggiValoreXmlFattura(doc, "//F/B/N", 0, 0, 0).substr(0, 40);
+        } catch (const zel::SysUtils::EArgumentException& e) {
+            EXPECT_NE(std::string(e.what()).find("DTD"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("SEGRETO"), std::string::npos);
+        }
+    }
 }

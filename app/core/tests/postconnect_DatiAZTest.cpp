@@ -106,6 +106,24 @@ TEST(DatiAZ, SettingsFileKeysInTheirOrder) {
     EXPECT_TRUE(ini.ReadBool("PECRicezione", "UsePec", false));
 }
 
+// A settings file left group- and world-readable (made by hand, or by an older
+// version) is owner-only before the enciphered password goes in; its keys stay.
+TEST(DatiAZ, ExistingReadableSettingsFileBecomesOwnerOnly) {
+    zel::testing::TempDir dir;
+    const std::string file = dir.File("sdi.az1.ini");
+    std::ofstream(file) << "[IMAP]\nmailbox.in=INBOX\n";
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    TDatiSdi d;
+    d.Password = "segreta";
+    ScriviSdiIni(file, d, "frase");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    zel::ini::TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("IMAP", "mailbox.in", ""), "INBOX");
+    EXPECT_EQ(DecifraTesto(ini.ReadString("PECRicezione", "Password", "").substr(2), "frase"), "segreta");
+}
+
 }  // namespace
 }  // namespace zelvora
 

@@ -12,8 +12,8 @@
 
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_GlobaliZel.h"
-#include "app/core/U_Informazioni.h"
-#include "app/core/U_RegistroFinestre.h"
+#include "app/core/windows/U_Informazioni.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_ZelRisorseGrafiche.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "testing/CompanyTemplate.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/core/U_Main.h"
+#include "app/core/windows/U_Main.h"
 #include "platform/ui-qt/QtPlatform.h"
 
 namespace fs = std::filesystem;

@@ -53,6 +53,17 @@ void BackupRestoreKeepsRows(TestDatabase& db, const ServiceParams& sp) {
 
 constexpr const char* kDdl = "create table ART (ID integer not null primary key, NOME varchar(40), SALDO numeric(18,4));";
 
+TEST(ServicesTest, BackupWithoutGarbageCollectionRestoresAndTheVersionNamesTheBuild) {
+    auto db = TestDatabase::Embedded(kDdl);
+    ServiceManager svc(ServiceParams{});
+    const std::string backup = db.Dir().File("nogc.fbk");
+    svc.Backup(db.Path(), backup, zel::db::BackupOptions{.noGarbageCollect = true});
+    svc.Restore(backup, db.Dir().File("nogc.fdb"));
+    // "LI-V3.0.11.33703 Firebird 3.0": platform, version with its build, product.
+    const std::string version = svc.ServerVersion();
+    EXPECT_NE(version.find("-V3."), std::string::npos) << version;
+}
+
 TEST(ServicesTest, EmbeddedBackupRestoreGivesTheSameRows) {
     auto db = TestDatabase::Embedded(kDdl);
     BackupRestoreKeepsRows(db, ServiceParams{});

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using zel::ini::IniError;
 using zel::ini::TIniFile;
@@ -176,8 +180,11 @@ TEST_F(IniFileTest, WritesKeepEveryOtherByte) {
     struct stat st {};
     ASSERT_EQ(::stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    // No temporary file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    // No temporary file is left behind; only the writers' lock file stays beside it.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"test.ini", "test.ini.lock"}));
 }
 
 TEST_F(IniFileTest, ReadsSeeChangesMadeByOthers) {
@@ -224,3 +231,42 @@ TEST_F(IniFileTest, RefusesTextThatWouldBreakTheFile) {
 }
 
 }  // namespace
+
+// Two processes writing their own keys into one file at the same time: each
+// write starts from the other's last one, so every key of both is there.
+TEST_F(IniFileTest, TwoWritingProcessesLoseNoKey) {
+    Put("; shared\n[Altro]\nk=v\n");
+    constexpr int kKeys = 500;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = ::fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            ::close(start[1]);
+            char go;
+            if (::read(start[0], &go, 1) != 0) ::_exit(3);  // end of file is the signal
+            try {
+                TIniFile ini(path_);
+                for (int i = 0; i < kKeys; ++i)
+                    ini.WriteInteger("Chiavi", "W" + std::to_string(w) + "_" + std::to_string(i), i);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // both start together: their reads see end of file at once
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadSection("Chiavi").size(), 2u * kKeys);
+    EXPECT_EQ(ini.ReadInteger("Chiavi", "W1_499", -1), 499);
+    EXPECT_EQ(ini.ReadString("Altro", "k", ""), "v");
+}

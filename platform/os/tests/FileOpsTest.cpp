@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
 
 using namespace zel::os;
 namespace fs = std::filesystem;
@@ -151,4 +156,101 @@ TEST(FileOps, WinPathToLocalMapsDrivesSharesAndCase)
         EXPECT_THROW(WinPathToLocal(path, mapping), OsError) << path;
     mapping.driveRoot.clear();
     EXPECT_THROW(WinPathToLocal("D:\\x", mapping), OsError);
+}
+
+namespace {
+
+// A template folder as the build leaves it: a database in every year folder.
+void BuildTemplate(const fs::path& folder, const std::string& version)
+{
+    for (const char* sub : {"Dati", "Anno1", "Anno2", "Anno19"}) {
+        fs::create_directories(folder / sub);
+        std::ofstream(folder / sub / "Zelvora.fdb") << "database " << version;
+    }
+}
+
+// The version of a complete template, "" when anything is missing or differs.
+std::string CompleteVersion(const fs::path& folder)
+{
+    std::string version;
+    for (const char* sub : {"Dati", "Anno1", "Anno2", "Anno19"}) {
+        std::ifstream in(folder / sub / "Zelvora.fdb");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in || text.rfind("database ", 0) != 0 || (!version.empty() && text != version))
+            return {};
+        version = text;
+    }
+    return version.substr(9);
+}
+
+}  // namespace
+
+// The process is killed after each step of the swap: a complete template is always
+// there (the new one in place, or the old one in place or set aside), and the next
+// build puts the right one in place and leaves nothing behind.
+TEST(FileOps, ReplaceTreeKilledAtEveryStepLeavesACompleteTemplate)
+{
+    for (int killAt = 1; killAt <= 3; ++killAt) {
+        SCOPED_TRACE("killed after step " + std::to_string(killAt));
+        test::TestFolder folder;
+        const fs::path dest = folder / "Az0", built = folder / "Az0.tmp", aside = folder / "Az0.old";
+        BuildTemplate(dest, "625");
+        BuildTemplate(built, "626");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                ReplaceTree(built, dest, [killAt](int step) {
+                    if (step == killAt)
+                        ::raise(SIGKILL);
+                });
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(3);  // not killed: the hook did not run
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        const std::string inPlace = CompleteVersion(dest);
+        if (killAt == 1) {
+            EXPECT_EQ(inPlace, "");
+            EXPECT_EQ(CompleteVersion(aside), "625");
+        } else {
+            EXPECT_EQ(inPlace, "626");
+        }
+        EXPECT_EQ(fs::exists(aside), killAt < 3);
+
+        // The next build.
+        fs::remove_all(built);
+        BuildTemplate(built, "627");
+        ReplaceTree(built, dest);
+        EXPECT_EQ(CompleteVersion(dest), "627");
+        EXPECT_FALSE(fs::exists(aside));
+        EXPECT_FALSE(fs::exists(built));
+    }
+}
+
+TEST(FileOps, ReplaceTreeIntoAnEmptyPlaceAndRefusals)
+{
+    test::TestFolder folder;
+    BuildTemplate(folder / "nuovo", "1");
+    ReplaceTree(folder / "nuovo", folder / "Az0");
+    EXPECT_EQ(CompleteVersion(folder / "Az0"), "1");
+    EXPECT_THROW(ReplaceTree(folder / "manca", folder / "Az0"), OsError);
+    EXPECT_EQ(CompleteVersion(folder / "Az0"), "1");
+}
+
+TEST(FileOps, MakeOwnerOnlyCreatesOrTightens)
+{
+    test::TestFolder folder;
+    MakeOwnerOnly(folder / "nuovo.ini");
+    EXPECT_EQ(ModeOf(folder / "nuovo.ini"), 0600u);
+    std::ofstream(folder / "vecchio.ini") << "[A]\nk=v\n";
+    ASSERT_EQ(::chmod((folder / "vecchio.ini").c_str(), 0764), 0);
+    MakeOwnerOnly(folder / "vecchio.ini");
+    EXPECT_EQ(ModeOf(folder / "vecchio.ini"), 0700u);
+    EXPECT_EQ(fs::file_size(folder / "vecchio.ini"), 8u);
+    EXPECT_THROW(MakeOwnerOnly(folder / "manca" / "x.ini"), OsError);
 }

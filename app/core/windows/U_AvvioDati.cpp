@@ -1,0 +1,182 @@
+#include "app/core/windows/U_AvvioDati.h"
+
+#include <stdexcept>
+
+#include "app/core/windows/S_PasswordFinestra.h"
+#include "app/core/windows/S_ScegliAzFinestra.h"
+#include "app/core/U_DopoConnessione.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/U_ZelFunctionDB.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/Services.h"
+#include "platform/ui/Dialogs.h"
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+TAvvioDati::TAvvioDati(TOpzioniAvvioDati opzioni) : opz_(std::move(opzioni)) {
+    if (!opz_.Avviso) opz_.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+    if (!opz_.Messaggio) opz_.Messaggio = [](const std::string& t) { ShowMessage(t); };
+}
+
+TAvvioDati::~TAvvioDati() {
+    try {
+        Dati.Close();
+    } catch (const std::exception&) {
+        // closing at exit: nothing left to tell
+    }
+}
+
+TAmbienteMain TAvvioDati::Ambiente() {
+    TAmbienteMain a;
+    a.ScegliAzienda = [this](TVarGlob& g) { ScegliAzienda(g); };
+    a.ImpostaDatabase = [this](const std::string& db) { ImpostaDatabase(db); };
+    a.ChiudiDati = [this] { ChiudiDati(); };
+    a.LeggiPermessi = [this](const std::string&, const std::string&) { return LeggiPermessi(); };
+    return a;
+}
+
+TVarGlob& TAvvioDati::VarGlob() const {
+    if (g_) return *g_;
+    if (FormMain && FormMain->VarGlob()) return *FormMain->VarGlob();
+    throw std::logic_error("TAvvioDati: impostazioni globali non ancora create");
+}
+
+void TAvvioDati::Termina() {
+    terminato_ = true;
+    if (opz_.Termina) opz_.Termina();
+    else Application().Terminate();
+}
+
+TAmbienteDati TAvvioDati::AmbienteDati() {
+    TAmbienteDati a;
+    a.Dati = &Dati;
+    a.VarGlob = &VarGlob();
+    a.Avviso = opz_.Avviso;
+    a.Messaggio = opz_.Messaggio;
+    return a;
+}
+
+TAmbienteLogin TAvvioDati::AmbienteLogin() {
+    TAmbienteLogin a;
+    a.VarGlob = &VarGlob();
+    a.Avviso = opz_.Avviso;
+    a.Termina = [this] { Termina(); };
+    a.CapsLock = opz_.CapsLock;
+    a.TestConnessione = [this](const std::string& server, const std::string& utente, const std::string& pw) {
+        return TestConnessione(server, utente, pw, AmbienteDati());
+    };
+    return a;
+}
+
+void TAvvioDati::ScegliAzienda(TVarGlob& g) {
+    g_ = &g;
+    TAmbienteScegliAz a;
+    a.VarGlob = &g;
+    a.Bmp = FormMain ? FormMain->ZelBmp() : nullptr;
+    a.Messaggio = opz_.Messaggio;
+    a.Termina = [this] { Termina(); };
+    a.Caption = [](const std::string& c) {
+        if (FormMain) FormMain->SetCaption(c);
+    };
+    ScegliAziendaModale(std::move(a));
+}
+
+void TAvvioDati::ImpostaVarGlob(TVarGlob& g) {
+    if (g_ == &g && varDB_) return;
+    g_ = &g;
+    ConfiguraDati(Dati, g);
+    varDB_ = std::make_unique<TVariabiliDB>(AmbienteDati());
+    Dati.BeforeConnect = [this](TSQLConnection& c) { PrimaDiConnettere(c); };
+    Dati.AfterConnect = [this](TSQLConnection&) {
+        if (opz_.DopoConnessione) DopoConnessione();
+    };
+}
+
+void TAvvioDati::ImpostaDatabase(const std::string& database) {
+    ImpostaVarGlob(VarGlob());
+    Dati.SetDatabase(database);
+}
+
+void TAvvioDati::ChiudiDati() {
+    const bool aperta = Dati.Connected();
+    Dati.Close();
+    if (aperta && FormMain) FormMain->DatiAfterDisconnect();
+}
+
+void TAvvioDati::PrimaDiConnettere(TSQLConnection& c) {
+    // The program is ending: no more logins, no connection.
+    if (terminato_) throw zel::SysUtils::EAbort();
+    TAmbienteLogin login = AmbienteLogin();
+    const TAmbienteDati dati = AmbienteDati();
+    // The login window lives for one login only.
+    std::unique_ptr<TPromptPassword> finestra;
+    if (!opz_.Prompt) finestra = std::make_unique<TPromptPassword>(FormMain ? FormMain->ZelBmp() : nullptr);
+    IPasswordPrompt& prompt = opz_.Prompt ? *opz_.Prompt : *finestra;
+    DatiBeforeConnect(c, login, prompt, [this, dati] { ControllaFirebird(dati, [this] { Termina(); }); });
+}
+
+bool TAvvioDati::Accedi() {
+    TVarGlob& g = VarGlob();
+    if (g.TipoLan() == pcSingolo || g.Connesso()) return true;
+    ImpostaVarGlob(g);
+    try {
+        PrimaDiConnettere(Dati);
+    } catch (const zel::SysUtils::EAbort&) {
+        return false;
+    }
+    return g.Connesso();
+}
+
+std::optional<std::string> TAvvioDati::LeggiPermessi() {
+    // The rights are read as the logged-in user: on a client the login comes first.
+    if (!Accedi()) return std::nullopt;
+    TVarGlob& g = VarGlob();
+    zel::db::ServiceParams p;
+    p.server = g.FBServerName();
+    p.user = g.Usr();
+    p.password = g.PwDb();
+    zel::db::ServiceManager sicurezza(p);
+    std::optional<std::string> testo;
+    for (const zel::db::UserInfo& u : sicurezza.Users())
+        if (u.name == p.user) testo = u.firstName;  // the last one wins
+    return testo;
+}
+
+void TAvvioDati::DopoConnessione() {
+    TAmbienteDopoConnessione a;
+    a.Dati = &Dati;
+    a.VarGlob = &VarGlob();
+    a.Ini = FormMain ? FormMain->VariabiliINI() : nullptr;
+    a.VarDB = varDB_.get();
+    a.Avviso = opz_.Avviso;
+    a.AvvisoColore = [](const std::string& t, int colore) { MessaggioAttenzione(t, static_cast<TColor>(colore)); };
+    a.Dialogo = [](const std::string& titolo, const std::string& testo) {
+        DialogoMessaggio(titolo, testo, 1, "OK", "");
+    };
+    a.AbilitaFinestra = [](bool v) {
+        if (FormMain) FormMain->SetEnabled(v);
+    };
+    a.ImpostaConnesso = [](bool v) {
+        if (FormMain) FormMain->Fconnesso = v;
+    };
+    a.ApriUrl = [](const std::string& url) { zelvora::ApriUrl(url); };
+    if (opz_.PassiCondivisi) opz_.PassiCondivisi(a);
+    TDopoConnessione(std::move(a)).Esegui();
+}
+
+bool TAvvioDati::DopoMostra(TFormMain& main) {
+    if (terminato_ || !main.VariabiliINI() || !main.VariabiliINI()->Gdpr()) return Dati.Connected();
+    if (!ConnettiDB(Dati, opz_.Avviso)) return false;
+    if (FinestraRegistrata("TFGdpr")) {
+        // The registry keeps the instance; it hides when closed.
+        if (TForm* f = CreaFinestraUnaVolta("TFGdpr")) f->ShowModal();
+    }
+    return Dati.Connected();
+}
+
+}  // namespace zelvora

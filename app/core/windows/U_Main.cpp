@@ -1,0 +1,753 @@
+#include "app/core/windows/U_Main.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "app/core/windows/S_UserPw.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Services.h"
+#include "platform/ini/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+constexpr std::array<TDescrizioneAzione, NumeroAzioni> kAzioni{{
+    {"Backup", "Servizi", "Backup archivi"},
+    {"Ripristino", "Servizi", "Ripristino archivi"},
+    {"Manutenzione", "Servizi", "Manutenzione ed impostazioni"},
+    {"TuttiReport", "Servizi", "Configurazione report"},
+    {"ImpostazioniMail", "Servizi", "Impostazioni email"},
+    {"Aggiornamenti", "Servizi", "Aggiornamenti"},
+    {"PrimaNota", "Contabilità", "Prima Nota"},
+    {"Fine", "Servizi", "Fine"},
+    {"SchedeContabili", "Contabilità", "Schede contabili"},
+    {"Scadenzario", "Contabilità", "Scadenzario"},
+    {"RegistriIva", "Contabilità", "Iva periodica"},
+    {"RegistriIvaAnnuale", "Contabilità", "Iva annuale"},
+    {"Cespiti", "Contabilità", "Cespiti"},
+    {"Ratei", "Contabilità", "Ratei"},
+    {"Chiusura", "Contabilità", "Chiusura"},
+    {"Apertura", "Contabilità", "Apertura"},
+    {"Bilanci", "Contabilità", "Bilanci"},
+    {"DocumentiAccompagnatori", "Vendite", "Documenti accompagnatori"},
+    {"FattureDifferite", "Vendite", "Fatture differite"},
+    {"RegistratoreCassa", "Vendite", "Registratore Cassa"},
+    {"RiepilogoScontrini", "Vendite", "Riepilogo scontrini"},
+    {"StampaDocumentoDaA", "Vendite", "StampaDocumentoDaA"},
+    {"GestioneEffetti", "Vendite", "Gestione effetti"},
+    {"Articoli", "Magazzino", "Articoli"},
+    {"Listini", "Magazzino", "Listini"},
+    {"Etichette", "Magazzino", "Etichette"},
+    {"Inventario", "Magazzino", "Inventario"},
+    {"OrdiniFornitori", "Magazzino", "Ordini fornitori"},
+    {"CaricoMerci", "Magazzino", "Carico / Scarico merci"},
+    {"Statistiche", "Magazzino", "Statistiche"},
+    {"Clienti", "Archivi", "Clienti"},
+    {"Fornitori", "Archivi", "Fornitori"},
+    {"Banche", "Archivi", "Banche"},
+    {"Agenti", "Archivi", "Agenti"},
+    {"Pagamenti", "Archivi", "Pagamenti"},
+    {"AliquoteIva", "Archivi", "Aliquote Iva"},
+    {"Spedizioni", "Archivi", "Spedizioni"},
+    {"AspettoMerci", "Archivi", "Aspetto merci"},
+    {"Valute", "Archivi", "Valute"},
+    {"Causali", "Archivi", "Causali contabili"},
+    {"PianoDeiConti", "Archivi", "Piano dei Conti"},
+    {"Categorie", "Archivi", "Categorie merceologiche"},
+    {"Rubrica", "Archivi", "Rubrica telefonica"},
+    {"Introduzione", "Help", "Guida in linea"},
+    {"", "", ""},
+    {"Lezioni", "Help", "Lezioni"},
+    {"Assistenza", "Help", "Assistenza"},
+    {"Informazioni", "Help", "Informazioni su Zelvora"},
+    {"ECAgg", "eCommerce", "Invio/Ricezione dati"},
+    {"CreaAnno", "Contabilità", "Crea il nuovo anno"},
+    {"SelezioneAnno", "Contabilità", "Selezione anno"},
+    {"ECOrdini", "eCommerce", "Stato ordini"},
+    {"Produzione", "Magazzino", "Produzione"},
+    {"RiepilogoCarico", "Magazzino", "Riepilogo movimenti"},
+    {"opAnnuali", "", "Elenco clienti e fornitori"},
+    {"TrasferimentoDaMagazzino", "Magazzino", "Trasferimento Da Magazzino"},
+    {"CatalogoElettronico", "eCommerce", "CatalogoElettronico"},
+    {"PickOrder", "Plugin", "Pick Order"},
+    {"ZelDroid", "Plugin", "ZelDroid"},
+    {"ZelIntelligence", "Plugin", "ZelIntelligence"},
+    {"GestioneOrdini", "", "Gestione ordini clienti"},
+}};
+
+// What the dispatcher does with a window name.
+enum class Tipo { Classe, Fine, Guida, Lezioni, Assistenza, CreaAnno, RegCassa, StampaDoc, Produzione };
+struct Voce {
+    std::string_view nome;
+    Tipo tipo;
+    std::string_view classe;
+};
+constexpr Voce kDispatcher[] = {
+    {"FBackup", Tipo::Classe, "TFBackup"},
+    {"FRipristino", Tipo::Classe, "TFRipristino"},
+    {"FManutenzione", Tipo::Classe, "TFManutenzione"},
+    {"FTuttiReport", Tipo::Classe, "TFTuttiReport"},
+    {"FAggiornamenti", Tipo::Classe, "TFAggiornamenti"},
+    {"FFine", Tipo::Fine, ""},
+    {"FPrimaNota", Tipo::Classe, "TFPrimaNota"},
+    {"FSchedeContabili", Tipo::Classe, "TFSchedeContabili"},
+    {"FScadenzario", Tipo::Classe, "TFScadenzario"},
+    {"FRegistriIva", Tipo::Classe, "TFRegistriIva"},
+    {"FRegistriIvaAnnuale", Tipo::Classe, "TFIvaAnnuale"},
+    {"FCespiti", Tipo::Classe, "TFCespiti"},
+    {"FRatei", Tipo::Classe, "TFRatei"},
+    {"FChiusura", Tipo::Classe, "TFChiusura"},
+    {"FApertura", Tipo::Classe, "TFApertura"},
+    {"FBilanci", Tipo::Classe, "TFBilanci"},
+    {"FSelezioneAnno", Tipo::Classe, "TFSelezioneAnno"},
+    {"FCreaAnno", Tipo::CreaAnno, "TFCreaAnno"},
+    {"FDocumentiAccompagnatori", Tipo::Classe, "TFDocumentiAccompagnatori"},
+    {"FFattureDifferite", Tipo::Classe, "TFFattureDifferite"},
+    {"FRiepilogoScontrini", Tipo::Classe, "TFRiepilogoScontrini"},
+    {"FGestioneEffetti", Tipo::Classe, "TFGestioneEffetti"},
+    {"FArticoli", Tipo::Classe, "TFArticoli"},
+    {"FListini", Tipo::Classe, "TFListini"},
+    {"FEtichette", Tipo::Classe, "TFEtichette"},
+    {"FInventario", Tipo::Classe, "TFInventario"},
+    {"FOrdiniFornitori", Tipo::Classe, "TFOrdiniFornitori"},
+    {"FCaricoMerci", Tipo::Classe, "TFCaricoMerci"},
+    {"FStatistiche", Tipo::Classe, "TFStatistiche"},
+    {"FClienti", Tipo::Classe, "TFClienti"},
+    {"FFornitori", Tipo::Classe, "TFFornitori"},
+    {"FBanche", Tipo::Classe, "TFBanche"},
+    {"FAgenti", Tipo::Classe, "TFAgenti"},
+    {"FPagamenti", Tipo::Classe, "TFPagamenti"},
+    {"FAliquoteIva", Tipo::Classe, "TFAliquoteIva"},
+    {"FSpedizioni", Tipo::Classe, "TFSpedizioni"},
+    {"FAspettoMerci", Tipo::Classe, "TFAspettoMerci"},
+    {"FValute", Tipo::Classe, "TFValute"},
+    {"FCausali", Tipo::Classe, "TFCausali"},
+    {"FPianoDeiConti", Tipo::Classe, "TFPianoDeiConti"},
+    {"FCategorie", Tipo::Classe, "TFCategorie"},
+    {"FRubrica", Tipo::Classe, "TFRubrica"},
+    // The order window registers a factory that boots the worker host first.
+    {"FECOrdini", Tipo::Classe, "TFECOrdini"},
+    {"FECAgg", Tipo::Classe, "TFECAgg"},
+    {"FIntroduzione", Tipo::Guida, ""},
+    {"FManuale", Tipo::Guida, ""},
+    {"FLezioni", Tipo::Lezioni, ""},
+    {"FAssistenza", Tipo::Assistenza, ""},
+    {"FInformazioni", Tipo::Classe, "TFInformazioni"},
+    {"FRegistratoreCassa", Tipo::RegCassa, ""},
+    {"FRiepilogoCarico", Tipo::Classe, "TFRiepilogoCarico"},
+    {"FProduzione", Tipo::Produzione, ""},
+    {"FImpostazioniMail", Tipo::Classe, "TFImpostazioniMail"},
+    {"FStampaDocumentoDaA", Tipo::StampaDoc, ""},
+    {"FPickOrder", Tipo::Classe, "TFPickOrder"},
+    {"FZelIntelligence", Tipo::Classe, "TFZelIntelligence"},
+    {"FGestioneOrdini", Tipo::Classe, "TFGestioneOrdini"},
+};
+
+struct Bottone {
+    int barra;
+    std::string_view nome, hint, glifo;
+    bool predefinito;
+};
+constexpr Bottone kBottoni[] = {
+    {0, "Backup", "Backup archivi", "Backup", true},
+    {0, "Ripristino", "Ripristino archivi", "Ripristino", true},
+    {0, "Manutenzione", "Manutenzione archivi", "Manutenzione", false},
+    {0, "TuttiReport", "Configurazione report", "Installazione", false},
+    {1, "PrimaNota", "Prima Nota", "Prima Nota", true},
+    {1, "SchedeContabili", "Schede contabili", "Schede Contabili", true},
+    {1, "Scadenzario", "Scadenzario", "Scadenzario", true},
+    {2, "DocumentiAccompagnatori", "Documenti accompagnatori", "Documenti acc", true},
+    {2, "GestioneEffetti", "Gestione effetti", "Gestione effetti", false},
+    {3, "Articoli", "Articoli", "Articoli", true},
+    {3, "Listini", "Listini", "Listini", false},
+    {3, "Etichette", "Etichette", "Etichette", false},
+    {3, "OrdiniFornitori", "Ordini fornitori", "Ordini", false},
+    {3, "CaricoMerci", "Carico merci", "Carico", true},
+    {3, "Statistiche", "Statistiche", "Statistica", true},
+    {4, "Clienti", "Clienti", "Clienti", true},
+    {4, "Fornitori", "Fornitori", "Fornitori", true},
+    {4, "Banche", "Banche", "Banche", false},
+    {4, "Agenti", "Agenti", "Agenti", false},
+    {4, "Spedizioni", "Spedizioni", "Spedizioni", false},
+    {4, "Rubrica", "Rubrica", "Rubrica telefonica", true},
+    {5, "Manuale", "Manuale", "Manuale", false},
+    {5, "Lezioni", "Lezioni", "Lezioni", false},
+};
+
+constexpr std::string_view kBarre[] = {"ToolBarServizi", "ToolBarContabilita", "ToolBarVendite",
+                                       "ToolBarMagazzino", "ToolBarArchivi", "ToolBarHelp"};
+constexpr std::string_view kSottomenuConfig[] = {"Servizi", "Contabilità", "Vendite", "Magazzino",
+                                                 "Archivi", "e-Commerce", "?"};
+
+struct VoceMenu {
+    std::string_view bottone, caption, menu;
+    std::vector<std::string_view> voci;
+};
+const std::vector<VoceMenu>& Menus() {
+    static const std::vector<VoceMenu> m = {
+        {"ToolButton1", "Servizi", "MenuServizi",
+         {"Backup", "Ripristino", "Manutenzione", "TuttiReport", "ImpostazioniMail", "-", "Aggiornamenti", "-", "Fine"}},
+        {"ToolButton2", "Contabilità", "MenuContabilita",
+         {"PrimaNota", "SchedeContabili", "Scadenzario", "-", "RegistriIva", "RegistriIvaAnnuale", "-", "Cespiti",
+          "Ratei", "Chiusura", "Apertura", "-", "Bilanci", "CreaAnno", "SelezioneAnno"}},
+        {"ToolButton3", "Vendite", "MenuVendite",
+         {"DocumentiAccompagnatori", "FattureDifferite", "GestioneOrdini", "RegistratoreCassa", "RiepilogoScontrini",
+          "StampaDocumentoDaA", "-", "GestioneEffetti"}},
+        {"ToolButton4", "Magazzino", "MenuMagazzino",
+         {"Articoli", "Listini", "Etichette", "Inventario", "-", "OrdiniFornitori", "-", "CaricoMerci",
+          "RiepilogoCarico", "Produzione", "-", "Statistiche"}},
+        {"ToolButton5", "Archivi", "MenuArchivi",
+         {"Clienti", "Fornitori", "Banche", "Agenti", "-", "Pagamenti", "AliquoteIva", "Spedizioni", "AspettoMerci",
+          "Valute", "-", "Causali", "PianoDeiConti", "-", "Categorie", "-", "Rubrica"}},
+        {"eCommerce", "e-Commerce", "MenuEComm", {"ECOrdini", "-", "ECAgg", "CatalogoElettronico"}},
+        {"ToolButton7", "Plugins", "PluginsMenu", {"ZelIntelligence", "ZelDroid", "PickOrder"}},
+        {"ToolButton6", "?", "MenuHelp", {"Introduzione", "-", "Lezioni", "-", "Assistenza", "-", "Informazioni"}},
+    };
+    return m;
+}
+
+// Menu item captions that differ from their action's.
+std::string_view CaptionVoce(std::string_view azione) {
+    if (azione == "ImpostazioniMail") return "Impostazioni E-mail";
+    if (azione == "StampaDocumentoDaA") return "Invio / Ricezione documenti";
+    if (azione == "AspettoMerci") return "Aspetto merce";
+    if (azione == "CatalogoElettronico") return "Catalogo elettronico";
+    return {};
+}
+
+bool IniziaCon(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+}  // namespace
+
+const std::array<TDescrizioneAzione, NumeroAzioni>& DescrizioneAzioni() { return kAzioni; }
+
+const std::vector<std::string_view>& NomiFinestreDispatcher() {
+    static const std::vector<std::string_view> v = [] {
+        std::vector<std::string_view> r;
+        for (const Voce& x : kDispatcher) r.push_back(x.nome);
+        return r;
+    }();
+    return v;
+}
+
+std::string PermessiDaNumero(std::string_view numero) {
+    const std::optional<std::uint64_t> x = MascheraDaTesto(numero);
+    if (!x) throw zel::ConvertError("'" + std::string(numero) + "' non è un numero di permessi valido");
+    std::string r(64, '0');
+    for (int k = 0; k < 64; ++k)
+        if (*x & (std::uint64_t{1} << k)) r[static_cast<std::size_t>(k)] = '1';
+    return r;
+}
+
+// ---------------------------------------------------------------- creation
+
+TFormMain::TFormMain(TComponent* AOwner, TAmbienteMain ambiente) : TShapedForm(AOwner), amb_(std::move(ambiente)) {
+    SetName("FormMain");
+    SetCaption("Zelvora");
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
+    SetBounds(0, 0, 989, 111);
+    CreaComponenti();
+    OnCreate = [this](TObject*) { FormCreate(); };
+    OnShow = [this](TObject*) { FormShow(); };
+    OnCloseQuery = [this](TObject*, bool& can) { FormCloseQuery(can); };
+    OnClose = [this](TObject*, TCloseAction& a) { FormClose(a); };
+    FormMain = this;
+}
+
+TFormMain::~TFormMain() {
+    if (FormMain == this) FormMain = nullptr;
+    ImpostaVariabiliINIMessaggi(nullptr);
+}
+
+void TFormMain::CreaComponenti() {
+    ActionList1 = new TActionList(this);
+    ActionList1->SetName("ActionList1");
+    for (int i = 0; i < NumeroAzioni; ++i) {
+        const auto& d = kAzioni[static_cast<std::size_t>(i)];
+        TAction* a = ActionList1->AddAction(d.Nome, d.Caption, d.Categoria);
+        if (i == PosizioneRiservata) {
+            a->SetVisible(false);
+        } else {
+            a->OnExecute = [this](TObject* s) { ActionExecute(s); };
+        }
+        Azioni[static_cast<std::size_t>(i)] = a;
+    }
+    Azione("opAnnuali")->SetVisible(false);
+    Azione("GestioneOrdini")->SetVisible(false);
+
+    ImageList1 = new TImageList(this);
+    ImageList1->SetName("ImageList1");
+
+    ToolBarMenu = new TToolBar(this);
+    ToolBarMenu->SetName("ToolBarMenu");
+    ToolBarMenu->SetAlign(alNone);
+    ToolBarMenu->SetParent(this);
+    ToolBarMenu->SetBounds(5, 0, 700, 22);
+    ToolBarMenu->SetShowCaptions(true);
+    ToolBarMenu->SetButtonWidth(76);
+    ToolBarMenu->SetButtonHeight(22);
+    for (const VoceMenu& m : Menus()) {
+        auto* pm = new TPopupMenu(this);
+        pm->SetName(m.menu);
+        pm->SetImages(ImageList1);
+        for (std::string_view v : m.voci) {
+            if (v == "-") {
+                pm->Items()->AddItem("", "-");
+                continue;
+            }
+            TMenuItem* it = pm->Items()->AddItem(std::string(v) + "1", "");
+            it->SetAction(Azione(v));
+            if (auto c = CaptionVoce(v); !c.empty()) it->SetCaption(c);
+        }
+        auto* tb = new TToolButton(this);
+        tb->SetName(m.bottone);
+        tb->SetParent(ToolBarMenu);
+        tb->SetCaption(m.caption);
+        tb->SetDropdownMenu(pm);
+        if (m.bottone == "ToolButton7") tb->SetVisible(false);
+    }
+
+    ConfigMenu = new TPopupMenu(this);
+    ConfigMenu->SetName("ConfigMenu");
+    std::array<TMenuItem*, 7> sotto{};
+    for (std::size_t i = 0; i < sotto.size(); ++i) sotto[i] = ConfigMenu->Items()->AddItem("", kSottomenuConfig[i]);
+
+    for (std::size_t i = 0; i < Barre.size(); ++i) {
+        auto* b = new TToolBar(this);
+        b->SetName(kBarre[i]);
+        b->SetAlign(alNone);
+        b->SetParent(this);
+        b->SetBounds(11, 22, 0, 42);
+        b->SetAutoSize(false);
+        Barre[i] = b;
+    }
+    for (const Bottone& d : kBottoni) {
+        auto* b = new ZelBitBtn(this);
+        b->SetName("ZelBitBtn" + std::string(d.nome));
+        b->SetCaption("");
+        b->SetParent(Barre[static_cast<std::size_t>(d.barra)]);
+        b->SetBounds(0, 0, 42, 42);
+        b->SetHint(d.hint);
+        b->SetShowHint(true);
+        b->SetPopupMenu(ConfigMenu);
+        b->OnClick = [this](TObject* s) { ZelBitBtnClick(s); };
+        Pulsanti.push_back(b);
+        const std::size_t sm = d.barra == 5 ? 6 : static_cast<std::size_t>(d.barra);
+        TMenuItem* it = sotto[sm]->AddItem("Btn" + std::string(d.nome), d.hint,
+                                           [this](TObject* s) { MenuConfigClick(s); });
+        it->SetAutoCheck(true);
+    }
+    TMenuItem* cat = sotto[5]->AddItem("BtnCatalogoElettronico", "Catalogo elettronico");
+    cat->SetAutoCheck(true);
+    ConfigMenu->Items()->AddItem("Pulsantipredefiniti1", "Pulsanti predefiniti",
+                                 [this](TObject*) { Pulsantipredefiniti1Click(); });
+    TMenuItem* zoom = ConfigMenu->Items()->AddItem("Zoom1", "Zoom");
+    zoom->AddItem("N1001", "100%")->SetChecked(true);
+    zoom->AddItem("N1501", "150%");
+    zoom->AddItem("N2001", "200%");
+}
+
+TAction* TFormMain::Azione(std::string_view nome) const {
+    for (TAction* a : Azioni)
+        if (a && a->Name() == nome) return a;
+    return nullptr;
+}
+
+ZelBitBtn* TFormMain::Pulsante(std::string_view nome) const {
+    for (ZelBitBtn* b : Pulsanti)
+        if (b->Name() == nome) return b;
+    return nullptr;
+}
+
+void TFormMain::CreaOggettiGlobali() {
+    const std::string zelDir = CartellaProgramma();
+    varIni_ = std::make_unique<TVariabiliINI>(zelDir);
+    ImpostaVariabiliINIMessaggi(varIni_.get());
+    TAmbienteVarGlob amb;
+    amb.MessaggioAttenzione = [](const std::string& t) { MessaggioAttenzione(t); };
+    amb.ChiudiConnessione = [this] {
+        if (amb_.ChiudiDati) amb_.ChiudiDati();
+    };
+    varGlob_ = std::make_unique<TVarGlob>(zelDir, std::move(amb));
+    if (varGlob_->Debug()) SetCaption("DEBUG-ZELVORA");
+    zelBmp_ = std::make_unique<TZelBmp>(varGlob_->ResDir(), [](const std::string& t) { MessaggioAttenzione(t); });
+}
+
+void TFormMain::CaricaGlifiPulsanti() {
+    const std::string res = CartellaProgramma() + "Res/";
+    for (std::size_t i = 0; i < Pulsanti.size(); ++i) {
+        const std::string file = res + std::string(kBottoni[i].glifo) + ".zel";
+        try {
+            Pulsanti[i]->SetAnimGlyph(TBitmap::LoadFromFile(file));
+        } catch (const std::exception&) {
+            MessaggioAttenzione("Manca la risorsa: " + file);
+        }
+    }
+}
+
+void TFormMain::FormCreate() {
+    Fconnesso = false;
+    GestioneCartellaOn = false;
+    SetBounds(Screen().WorkAreaLeft(), Screen().WorkAreaTop(), Width(), Height());
+    // The library search path never holds the current folder on this platform.
+    CreaOggettiGlobali();
+    Maxim = varIni_->Maximized();
+    CaricaGlifiPulsanti();
+    try {
+        ImageList1->AddMasked(TBitmap::LoadFromFile(CartellaProgramma() + "Res/MinMenu.zel"), 0xFF00FF);
+    } catch (const std::exception&) {
+        // Menus work without their small pictures.
+    }
+    Application().SetHelpFile(CartellaProgramma() + "Manuale.chm");
+    if (auto* it = FindComponent("CatalogoElettronico1"); auto* mi = dynamic_cast<TMenuItem*>(it)) {
+        mi->SetAction(nullptr);
+        mi->SetCaption("Catalogo elettronico");
+        mi->SetVisible(false);
+        mi->SetEnabled(false);
+    }
+    Application().OnActivate = [this](TObject*) { ApplicationEvents1Deactivate(); };
+    Application().OnDeactivate = [this](TObject*) { ApplicationEvents1Deactivate(); };
+    if (varGlob_->MultiAziendale()) {
+        if (amb_.ScegliAzienda) amb_.ScegliAzienda(*varGlob_);
+        const int n = NumeroAzienda(varGlob_->Azienda());
+        SetTag(n);
+        AzCaption = n;
+        Paint();
+    }
+    if (amb_.ImpostaDatabase) amb_.ImpostaDatabase(varGlob_->dbPath(varGlob_->CartellaDati()));
+    if (varGlob_->TipoLan() == TTipoLan::pcClient) {
+        CaricaPermessi();
+        Azione("CreaAnno")->SetEnabled(false);
+        Azione("Aggiornamenti")->SetEnabled(false);
+        Pulsante("ZelBitBtnBackup")->SetEnabled(false);
+        Pulsante("ZelBitBtnRipristino")->SetEnabled(false);
+    }
+    Application().SetHintColor(0xF0CAA6);
+}
+
+void TFormMain::LeggiVisibilita() {
+    zel::ini::TIniFile ini(varGlob_ ? varGlob_->File_Zelvora_ini() : CartellaProgramma() + "Zelvora.ini");
+    for (ZelBitBtn* b : Pulsanti) {
+        const bool v = ini.ReadBool("ToolBar", b->Name(), true);
+        b->SetVisible(v);
+        if (auto* it = dynamic_cast<TMenuItem*>(FindComponent(b->Name().substr(6)))) it->SetChecked(v);
+    }
+}
+
+void TFormMain::FormShow() {
+    if (!varGlob_) return;
+    if (varGlob_->TipoLan() == TTipoLan::pcSrvDaConfigurare) varGlob_->SetTipoLan(TTipoLan::pcServer);
+    else if (varGlob_->TipoLan() == TTipoLan::pcClientDaConfigurare) varGlob_->SetTipoLan(TTipoLan::pcClient);
+    for (ZelBitBtn* b : Pulsanti) b->Disegna();
+    LeggiVisibilita();
+    if (Maxim && WindowState() != wsMaximized) MaxBtnClick();
+    DisponiPulsanti();
+    if (varIni_->NewMain() && FinestraRegistrata("TFormMainNew")) {
+        SetTop(-180);
+        if (TForm* f = CreaFinestraUnaVolta("TFormMainNew")) f->Show();
+    }
+    varIni_->SetDPI(Screen().PixelsPerInch() <= 96 ? 96 : 120);
+}
+
+int TFormMain::PulsantiVisibiliSulleBarre() const {
+    int n = 0;
+    for (ZelBitBtn* b : Pulsanti)
+        if (b->Visible() && b->Parent() && IniziaCon(b->Parent()->Name(), "ToolBar")) ++n;
+    return n;
+}
+
+void TFormMain::DisponiPulsanti() {
+    if (inLayout_) return;
+    inLayout_ = true;
+    std::array<int, 6> larghezza{};
+    for (ZelBitBtn* b : Pulsanti) {
+        auto it = std::find(Barre.begin(), Barre.end(), b->Parent());
+        if (it == Barre.end() || !b->Visible()) continue;
+        int& w = larghezza[static_cast<std::size_t>(it - Barre.begin())];
+        b->SetLeft(w);
+        w += 42;
+    }
+    int left = 11;
+    for (std::size_t i = 0; i < Barre.size(); ++i) {
+        Barre[i]->SetAutoSize(false);
+        if (larghezza[i] == 0) {
+            Barre[i]->Hide();
+        } else {
+            Barre[i]->SetBounds(left, Barre[i]->Top(), larghezza[i], Barre[i]->Height());
+            Barre[i]->Show();
+            left += larghezza[i];
+        }
+    }
+    if (WindowState() != wsMaximized)
+        SetClientSize(left + 12, ToolBarMenu->Height() + Barre[0]->Height() + 47);
+    if (TT1) TT1->SetLeft(ClientWidth() - 24);
+    if (TT2) TT2->SetLeft(ClientWidth() - 42);
+    if (TT3) TT3->SetLeft(ClientWidth() - 60);
+    CutWindow();
+    Paint();
+    inLayout_ = false;
+}
+
+void TFormMain::Resized(int oldWidth, int oldHeight) {
+    TShapedForm::Resized(oldWidth, oldHeight);
+    if (!inLayout_ && varGlob_ && Visible() && (oldWidth != Width() || oldHeight != Height())) FormResize();
+}
+
+void TFormMain::FormResize() {
+    if (!Visible() || !varGlob_) return;
+    if (WindowState() == wsMaximized || (MaxBtn && MaxBtn->Tag() == 1 && WindowState() == wsNormal)) {
+        int n = 0;
+        for (ZelBitBtn* b : Pulsanti)
+            if (b->Visible()) ++n;
+        int liberi = (Screen().Width() - 21) / 42 - n;
+        for (ZelBitBtn* b : Pulsanti) {
+            if (liberi <= 0) break;
+            if (!b->Visible()) {
+                b->Show();
+                --liberi;
+            }
+        }
+    } else {
+        LeggiVisibilita();
+    }
+    DisponiPulsanti();
+}
+
+void TFormMain::MenuConfigClick(TObject* Sender) {
+    auto* it = dynamic_cast<TMenuItem*>(Sender);
+    if (!it || !varGlob_) return;
+    const int n = PulsantiVisibiliSulleBarre();
+    if (n <= 8 && !it->Checked()) {
+        it->SetChecked(true);
+        return;
+    }
+    if (n >= 17 && it->Checked()) {
+        it->SetChecked(false);
+        return;
+    }
+    {
+        zel::ini::TIniFile ini(varGlob_->File_Zelvora_ini());
+        ini.WriteBool("ToolBar", "ZelBit" + it->Name(), it->Checked());
+    }
+    if (Maxim) {
+        if (WindowState() == wsMaximized) MaxBtnClick();
+        Maxim = false;
+    }
+    FormResize();
+}
+
+void TFormMain::Pulsantipredefiniti1Click() {
+    if (!varGlob_) return;
+    {
+        zel::ini::TIniFile ini(varGlob_->File_Zelvora_ini());
+        for (const Bottone& d : kBottoni) ini.WriteBool("ToolBar", "ZelBitBtn" + std::string(d.nome), d.predefinito);
+    }
+    Hide();
+    Show();
+}
+
+void TFormMain::ApplicationEvents1Deactivate() {
+    if (auto* f = dynamic_cast<TShapedForm*>(Screen().ActiveForm())) f->Paint();
+}
+
+void TFormMain::DatiAfterDisconnect() { Fconnesso = false; }
+
+void TFormMain::FormCloseQuery(bool& CanClose) {
+    CanClose = DialogoMessaggio("Attenzione !", "Esci da Zelvora ?", 0, "OK", "Annulla", 0) == 1;
+}
+
+void TFormMain::FormClose(TCloseAction&) {
+    BackupAutomaticoChiusura();
+    if (varIni_ && varIni_->ZelSvcStop() && amb_.FermaServizioUtente) amb_.FermaServizioUtente();
+    if (amb_.ChiudiDati) amb_.ChiudiDati();
+    if (varIni_) varIni_->SetMaximized(WindowState() == wsMaximized);
+    ImpostaVariabiliINIMessaggi(nullptr);
+    zelBmp_.reset();
+    varGlob_.reset();
+    varIni_.reset();
+}
+
+void TFormMain::BackupAutomaticoChiusura() {
+    if (!varGlob_ || !varGlob_->InstLocale()) return;
+    const fs::path dir = varGlob_->AutoBackupDir();
+    double minima = 10, massima = -1;
+    fs::path vecchio;
+    int n = 0;
+    const auto ora = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string nome = it->path().filename().string();
+        std::string su = nome;
+        std::transform(su.begin(), su.end(), su.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (!IniziaCon(su, "BACKUP")) continue;
+        std::error_code e2;
+        const auto t = fs::last_write_time(it->path(), e2);
+        if (e2) continue;
+        const double eta = std::chrono::duration<double, std::ratio<86400>>(ora - t).count();
+        ++n;
+        minima = std::min(minima, eta);
+        if (eta > massima) {
+            massima = eta;
+            vecchio = it->path();
+        }
+    }
+    if (std::floor(minima) <= 6) return;
+    if (n > 10 && !vecchio.empty()) {
+        std::error_code e3;
+        // A file or a link; a real folder is left alone.
+        if (fs::is_symlink(vecchio, e3) || !fs::is_directory(vecchio, e3)) fs::remove(vecchio, e3);
+    }
+    ApriFinestraNew("FBackup");
+    if (auto* bk = dynamic_cast<IAutoBackup*>(IstanzaFinestra("TFBackup"))) bk->Autobackup();
+}
+
+// ---------------------------------------------------------------- dispatcher
+
+void TFormMain::ActionExecute(TObject* Sender) {
+    if (auto* a = dynamic_cast<TAction*>(Sender)) ApriFinestraNew("F" + a->Name());
+}
+
+void TFormMain::ZelBitBtnClick(TObject* Sender) {
+    if (auto* b = dynamic_cast<ZelBitBtn*>(Sender); b && b->Name().size() > 9)
+        ApriFinestraNew("F" + b->Name().substr(9));
+}
+
+std::string TFormMain::LeggiUrl(std::string_view chiave, std::string_view predefinito) const {
+    zel::ini::TIniFile ini(CartellaProgramma() + "Zelvora.ini");
+    return ini.ReadString("General", chiave, predefinito);
+}
+
+void TFormMain::Apri(const std::string& url) {
+    if (amb_.ApriUrl) amb_.ApriUrl(url);
+    else zelvora::ApriUrl(url);
+}
+
+void TFormMain::ApriClasse(std::string_view NuovaF, std::string_view classe) {
+    if (TForm* f = CreaFinestraUnaVolta(classe)) f->Show();
+    else MessaggioAttenzione(std::string(NuovaF) + " non registrata");
+}
+
+void TFormMain::ApriFinestraNew(std::string_view NuovaF) {
+    Invalidate();
+    struct Cursore {
+        ~Cursore() { Screen().SetCursor(crDefault); }
+    } cursore;
+    const Voce* v = nullptr;
+    for (const Voce& x : kDispatcher)
+        if (x.nome == NuovaF) {
+            v = &x;
+            break;
+        }
+    if (!v) {
+        MessaggioAttenzione(std::string(NuovaF) + " non registrata");
+        return;
+    }
+    switch (v->tipo) {
+        case Tipo::Classe: ApriClasse(NuovaF, v->classe); break;
+        case Tipo::Fine: Close(); break;
+        case Tipo::Guida: Apri(Application().HelpFile()); break;
+        case Tipo::Lezioni: Apri(LeggiUrl("UrlLezioni", "https://www.zelvora.it/lezioni")); break;
+        case Tipo::Assistenza: Apri(LeggiUrl("UrlAssistenza", "https://www.zelvora.it/assistenza")); break;
+        case Tipo::CreaAnno:
+            Apri(LeggiUrl("UrlCreaAnno", "https://www.zelvora.it/guida-nuovo-anno"));
+            ApriClasse(NuovaF, "TFCreaAnno");
+            break;
+        case Tipo::RegCassa:
+            ApriClasse(NuovaF, varIni_ && varIni_->RegCassaTouch() ? "TFRegCassaNew" : "TFRegistratoreCassa");
+            break;
+        case Tipo::StampaDoc:
+            ApriClasse(NuovaF, varGlob_ && varGlob_->B2B() ? "TFInviaRicevi" : "TFStampaDocumentoDaA");
+            break;
+        case Tipo::Produzione:
+            ApriClasse(NuovaF, varIni_ && varIni_->nuovaProduzione() ? "TFProduzione_nuova" : "TFProduzione");
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- rights
+
+void TFormMain::AbilitaTuttiMenu() {
+    for (TAction* a : Azioni) a->SetEnabled(true);
+}
+
+void TFormMain::ApplicaMaschera(const std::string& maschera, bool scriviPec) {
+    for (int i = 0; i < NumeroAzioni; ++i) {
+        if (maschera[static_cast<std::size_t>(i)] != '0') continue;
+        TAction* a = Azioni[static_cast<std::size_t>(i)];
+        a->SetEnabled(false);
+        if (a->Name().empty()) continue;
+        ZelBitBtn* b = Pulsante("ZelBitBtn" + a->Name());
+        if (!b) continue;
+        b->SetEnabled(false);
+        b->Disegna();
+    }
+    // The company's certified-mail exchange follows the journal right both ways,
+    // so a right granted again switches it back on.
+    if (!scriviPec || !varGlob_) return;
+    for (int i = 0; i < NumeroAzioni; ++i) {
+        if (Azioni[static_cast<std::size_t>(i)]->Name() != "PrimaNota") continue;
+        const int n = varGlob_->MultiAziendale() ? NumeroAzienda(varGlob_->Azienda()) : 1;
+        ScriviPecAzienda(varGlob_->ZelDir() + "ZelSvc/Conf/ZelSvc.ini", n,
+                         maschera[static_cast<std::size_t>(i)] != '0');
+        break;
+    }
+}
+
+void TFormMain::CaricaPermessi() {
+    std::optional<std::string> testo;
+    bool errore = false;
+    try {
+        if (amb_.LeggiPermessi) {
+            testo = amb_.LeggiPermessi(varGlob_ ? varGlob_->Usr() : std::string(), varGlob_ ? varGlob_->PwDb() : "");
+        } else {
+            if (!varGlob_) throw std::runtime_error("impostazioni non caricate");
+            // The server's security service, as the logged-in user.
+            zel::db::ServiceParams p;
+            p.server = varGlob_->FBServerName();
+            p.user = varGlob_->Usr();
+            p.password = varGlob_->PwDb();
+            zel::db::ServiceManager sicurezza(p);
+            for (const zel::db::UserInfo& u : sicurezza.Users())
+                if (u.name == p.user) testo = u.firstName;  // the last one wins
+        }
+    } catch (const std::exception& e) {
+        MessaggioAttenzione("Errore in CaricaPermessi:");
+        MessaggioDebug(std::string("Errore in CaricaPermessi:\n") + e.what());
+        errore = true;
+    }
+    // Rights that cannot be established grant nothing.
+    std::string maschera(64, '0');
+    bool scriviPec = false;
+    if (!errore && testo) {
+        if (testo->empty() || *testo == "Sql") {
+            maschera.assign(64, '1');
+        } else {
+            try {
+                maschera = PermessiDaNumero(*testo);
+                scriviPec = true;
+            } catch (const std::exception& e) {
+                MessaggioAttenzione("Errore in CaricaPermessi:");
+                MessaggioDebug(std::string("Errore in CaricaPermessi:\n") + e.what());
+            }
+        }
+    }
+    ApplicaMaschera(maschera, scriviPec);
+    Azione("Backup")->SetEnabled(false);
+    Azione("Ripristino")->SetEnabled(false);
+}
+
+}  // namespace zelvora

@@ -1,0 +1,132 @@
+#pragma once
+// TFormMain: the main window, a narrow skinned bar at the top of the screen
+// with the drop-down menus and six bars of glyph buttons. It builds the settings
+// objects, lays the bars out, and routes every command through ApriFinestraNew,
+// which opens the command's window by name. On a client workstation the user's
+// rights mask disables the commands the user may not use.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/U_ZelRisorseGrafiche.h"
+#include "app/core/windows/WindowsForms.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ImgList.h"
+#include "platform/ui/Menus.h"
+
+namespace zelvora {
+
+// What the main window needs from parts of the program that plug in around it.
+// Every member may stay empty.
+struct TAmbienteMain {
+    // The first name of the server's user record `usr` (the rights number as
+    // text); nullopt when the server has no such user. Raises on any error.
+    // Empty: the database server's security service, as the logged-in user.
+    std::function<std::optional<std::string>(const std::string& usr, const std::string& pw)> LeggiPermessi;
+    // The company choice of a multi-company installation (modal).
+    std::function<void(TVarGlob&)> ScegliAzienda;
+    // The database of the main connection changed / the connection must close.
+    std::function<void(const std::string& database)> ImpostaDatabase;
+    std::function<void()> ChiudiDati;
+    // Stops the user service at close (when the workstation asks for it).
+    std::function<void()> FermaServizioUtente;
+    // Opens a web address or a document; empty: the system's allow-listed opener.
+    std::function<void(const std::string&)> ApriUrl;
+};
+
+// Number of positions of the action list (bit k of the rights mask is position k).
+inline constexpr int NumeroAzioni = 61;
+inline constexpr int PosizioneRiservata = 44;
+
+struct TDescrizioneAzione {
+    std::string_view Nome, Categoria, Caption;
+};
+// The action list's positions in order (position 44: empty name).
+const std::array<TDescrizioneAzione, NumeroAzioni>& DescrizioneAzioni();
+// The window names the dispatcher knows, in the order it compares them.
+const std::vector<std::string_view>& NomiFinestreDispatcher();
+
+// The 64-character mask of a decimal rights number: character k + 1 holds bit k.
+// Raises zel::ConvertError when the text is not a whole number from 0 to 2^64 - 1.
+std::string PermessiDaNumero(std::string_view numero);
+
+class TFormMain : public TShapedForm {
+public:
+    explicit TFormMain(zel::ui::TComponent* AOwner, TAmbienteMain ambiente = {});
+    ~TFormMain() override;
+
+    // ---- interface used by other windows
+    void ApriFinestraNew(std::string_view NuovaF);
+    void ActionExecute(zel::ui::TObject* Sender);
+    void ZelBitBtnClick(zel::ui::TObject* Sender);
+    void CaricaPermessi();
+    void AbilitaTuttiMenu();
+
+    // ---- handlers
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void FormCloseQuery(bool& CanClose);
+    void FormClose(zel::ui::TCloseAction& Action);
+    void MenuConfigClick(zel::ui::TObject* Sender);
+    void Pulsantipredefiniti1Click();
+    void ApplicationEvents1Deactivate();
+    void DatiAfterDisconnect();
+    void DisponiPulsanti();
+    void BackupAutomaticoChiusura();
+
+    // ---- state read by other parts
+    bool Fconnesso = false;
+    bool Maxim = false;
+    bool GestioneCartellaOn = false;
+
+    // ---- components
+    zel::ui::TActionList* ActionList1;
+    std::array<zel::ui::TAction*, NumeroAzioni> Azioni{};
+    zel::ui::TToolBar* ToolBarMenu;
+    std::array<zel::ui::TToolBar*, 6> Barre{};  // Servizi, Contabilita, Vendite, Magazzino, Archivi, Help
+    zel::ui::TPopupMenu* ConfigMenu;
+    zel::ui::TImageList* ImageList1;
+    std::vector<ZelBitBtn*> Pulsanti;  // in creation order
+
+    zel::ui::TAction* Azione(std::string_view nome) const;
+    ZelBitBtn* Pulsante(std::string_view nome) const;  // "ZelBitBtnBackup"
+
+    // ---- settings objects (from FormCreate to FormClose)
+    TVariabiliINI* VariabiliINI() const { return varIni_.get(); }
+    TVarGlob* VarGlob() const { return varGlob_.get(); }
+    TZelBmp* ZelBmp() const { return zelBmp_.get(); }
+
+protected:
+    void Resized(int oldWidth, int oldHeight) override;
+
+private:
+    void CreaComponenti();
+    void CreaOggettiGlobali();
+    void CaricaGlifiPulsanti();
+    void LeggiVisibilita();
+    int PulsantiVisibiliSulleBarre() const;
+    void ApplicaMaschera(const std::string& maschera, bool scriviPec);
+    void ApriClasse(std::string_view NuovaF, std::string_view classe);
+    std::string LeggiUrl(std::string_view chiave, std::string_view predefinito) const;
+    void Apri(const std::string& url);
+
+    TAmbienteMain amb_;
+    std::unique_ptr<TVariabiliINI> varIni_;
+    std::unique_ptr<TVarGlob> varGlob_;
+    std::unique_ptr<TZelBmp> zelBmp_;
+    bool inLayout_ = false;
+};
+
+// The one main window (nullptr before start-up and after it closed).
+extern TFormMain* FormMain;
+
+}  // namespace zelvora

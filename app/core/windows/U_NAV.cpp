@@ -1,0 +1,514 @@
+#include "app/core/windows/U_NAV.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/U_ZelRisorseGrafiche.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::db::DataSetState;
+
+namespace {
+
+// Table and column names are the form's own, but they end up inside SQL text.
+const std::string& Identificatore(const std::string& s, const char* cosa) {
+    bool ok = !s.empty() && (std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_');
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$') ok = false;
+    if (!ok) throw std::invalid_argument(std::string("TNAV: ") + cosa + " non valido: '" + s + "'");
+    return s;
+}
+
+bool InModifica(const TDataSource* s) {
+    const auto st = s->State();
+    return st == DataSetState::Edit || st == DataSetState::Insert;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TCdsChiave
+
+TCdsChiave::TCdsChiave(TSQLConnection& Dati, std::string sql, std::string parametro)
+    : TMyQ(Dati), param_(std::move(parametro)) {
+    SetSQL(std::move(sql));
+    ParamByName(param_) = zel::db::Value(chiave_);
+}
+
+void TCdsChiave::ApriChiave(std::int64_t chiave) {
+    Close();
+    chiave_ = chiave;
+    ParamByName(param_) = zel::db::Value(chiave);
+    TMyQ::Open();
+}
+
+// ---------------------------------------------------------------- TNAV
+
+TNAV::TNAV(TComponent* AOwner) : TPanel(AOwner) {
+    SetName("NAV");
+    SetBevelOuter(bvNone);
+    ToolBar1 = new TPanel(this);
+    ToolBar1->SetName("ToolBar1");
+    ToolBar1->SetParent(this);
+    ToolBar1->SetAlign(alClient);
+    ToolBar1->SetBevelOuter(bvNone);
+    S = new TDataSource(this);
+    S->SetName("S");
+    AVANTI = new TTimer(this);
+    AVANTI->SetName("AVANTI");
+    AVANTI->SetEnabled(false);
+    AVANTI->SetInterval(200);
+    INDIETRO = new TTimer(this);
+    INDIETRO->SetName("INDIETRO");
+    INDIETRO->SetEnabled(false);
+    INDIETRO->SetInterval(200);
+
+    Primo = Bottone("Primo", "Primo", true);
+    precedente = Bottone("precedente", "Precedente", true);
+    seguente = Bottone("seguente", "Seguente", true);
+    ultimo = Bottone("ultimo", "Ultimo", true);
+    refresh = Bottone("refresh", "Aggiorna", true);
+    Salva = Bottone("Salva", "Salva", true);
+    new_ = Bottone("new", "Nuovo", true);
+    Edit = Bottone("Edit", "Modifica", true);
+    cancella = Bottone("cancella", "Cancella", true);
+    cerca = Bottone("cerca", "Ricerca", true);
+    cassetto = Bottone("cassetto", "Preferenze", true);
+    Provvigioni = Bottone("Provvigioni", "Provvigioni", false);
+    RegCassa = Bottone("RegCassa", "Registratore cassa", false);
+    Immagine = Bottone("Immagine", "immagine", false);
+    NoImmagine = Bottone("NoImmagine", "Elimina immagine", false);
+    Imbuto = Bottone("Imbuto", "Importa", false);
+    Ingranaggio = Bottone("Ingranaggio", "Automatismo", false);
+    Tabella = Bottone("Tabella", "Vista tabellare", false);
+    Anteprima = Bottone("Anteprima", "Anteprima", false);
+    Stampa = Bottone("Stampa", "Stampa", true);
+    StampeAggiuntive = Bottone("StampeAggiuntive", "Stampe aggiuntive", false);
+    Email = Bottone("Email", "Manda E-mail", false);
+    bPrimaNota = Bottone("bPrimaNota", "Apri prima nota associata", false);
+    bListini = Bottone("bListini", "Apri listini", false);
+    bOrdine = Bottone("bOrdine", "Importa Ordine", false);
+    bOrdineEcom = Bottone("bOrdineEcom", "Importa ordine da E-Commerce", false);
+    bEtichette = Bottone("bEtichette", "Etichette", false);
+    btnCopiaD = Bottone("btnCopiaD", "Copia", false);
+    btnIncollaD = Bottone("btnIncollaD", "Incolla", false);
+    btnStella = Bottone("btnStella", "Automatismo", false);
+
+    Primo->OnClick = [this](TObject*) {
+        if (S->DataSet()) Min();
+    };
+    ultimo->OnClick = [this](TObject*) { Max(); };
+    refresh->OnClick = [this](TObject*) { RefreshClick(); };
+    Salva->OnClick = [this](TObject*) { SalvaClick(); };
+    new_->OnClick = [this](TObject*) { NuovoClick(); };
+    Edit->OnClick = [this](TObject*) { EditClick(); };
+    cancella->OnClick = [this](TObject*) { CancellaClick(); };
+
+    // Held buttons repeat: the first step after the designed 200 ms, then every
+    // 150 ms; the click that the release produces is swallowed once the timer moved.
+    seguente->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
+        btnAcceso(Primo);
+        btnAcceso(precedente);
+        AVANTI->SetEnabled(true);
+    };
+    precedente->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { INDIETRO->SetEnabled(true); };
+    seguente->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
+        AVANTI->SetEnabled(false);
+        AVANTI->SetInterval(IntervalloRipetizione);
+    };
+    precedente->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
+        INDIETRO->SetEnabled(false);
+        INDIETRO->SetInterval(100);
+    };
+    AVANTI->OnTimer = [this](TObject*) {
+        if (!S->DataSet()) return;
+        Avanti();
+        AVANTI->SetInterval(IntervalloRipetizione);
+        noClick_ = true;
+    };
+    INDIETRO->OnTimer = [this](TObject*) {
+        if (!S->DataSet()) return;
+        Indietro();
+        INDIETRO->SetInterval(IntervalloRipetizione);
+        noClick_ = true;
+    };
+    seguente->OnClick = [this](TObject*) {
+        if (noClick_) {
+            noClick_ = false;
+            return;
+        }
+        Avanti();
+    };
+    precedente->OnClick = [this](TObject*) {
+        if (noClick_) {
+            noClick_ = false;
+            return;
+        }
+        Indietro();
+    };
+}
+
+ZelBitBtn* TNAV::Bottone(const char* nome, const char* hint, bool visibile) {
+    auto* b = new ZelBitBtn(this);
+    b->SetName(nome);
+    b->SetParent(ToolBar1);
+    b->SetHint(hint);
+    b->SetShowHint(true);
+    b->SetVisible(visibile);
+    b->SetAlign(alLeft);
+    b->SetBounds(0, 0, 36, 36);
+    return b;
+}
+
+void TNAV::CaricaBmp() {
+    const std::string& tab = Identificatore(NAVtabella, "NAVtabella");
+    const std::string& id = Identificatore(NAVid, "NAVid");
+    const std::string F = NAVOrdina.empty() ? id : Identificatore(NAVOrdina, "NAVOrdina");
+    const std::string O = Numero ? "N" : F;
+    const std::string d = cancellati ? " and D=0" : "";
+    const std::string dSolo = cancellati ? " where D=0" : "";
+    qAvanti_ = "select " + id + " from " + tab + " where " + F + " > :P" + d + " order by " + O + " asc";
+    qIndietro_ = "select " + id + " from " + tab + " where " + F + " < :P" + d + " order by " + O + " desc";
+    qMax_ = "select " + id + " as MX from " + tab + dSolo + " order by " + O + " desc";
+    qMin_ = "select " + id + " as MN from " + tab + dSolo + " order by " + O + " asc";
+    CaricaBmpNew();
+    ToolBar1->SetDoubleBuffered(true);
+    Naviga();
+}
+
+void TNAV::CaricaBmpNew() {
+    if (!Bmp) return;
+    TZelBmp& z = *Bmp;
+    const std::pair<ZelBitBtn*, const TBitmap&> glifi[] = {
+        {Primo, z.Primo()}, {precedente, z.Precedente()}, {seguente, z.Seguente()}, {ultimo, z.Ultimo()},
+        {refresh, z.Refresh()}, {Salva, z.Salva()}, {new_, z.New()}, {Edit, z.Edit()},
+        {cancella, z.Cancella1()}, {cerca, z.Cerca()}, {cassetto, z.Cassetto()}, {Provvigioni, z.Monetine()},
+        {RegCassa, z.Reg()}, {Immagine, z.ImmagineGrigio()}, {NoImmagine, z.NOimmagine()},
+        {Imbuto, z.Imbuto()}, {Ingranaggio, z.Ingranaggio()}, {Tabella, z.VistaTabellare()},
+        {Anteprima, z.StampaVideo()}, {Stampa, z.Stampa()}, {StampeAggiuntive, z.Stampe_Aggiuntive()},
+        {Email, z.Email()}, {bPrimaNota, z.DocPrimaNota()}, {bListini, z.DocListini()},
+        {bOrdine, z.DocOrdini()}, {bOrdineEcom, z.DocOrdiniEC()}, {bEtichette, z.Etichette_caricomerci()},
+        {btnCopiaD, z.CopiaD()}, {btnIncollaD, z.IncollaD()}, {btnStella, z.Stella()}};
+    for (const auto& [b, g] : glifi) {
+        if (!b->Visible()) continue;
+        b->SetAnimGlyph(g);
+        b->Disegna();
+    }
+}
+
+void TNAV::btnAcceso(ZelBitBtn* b) {
+    b->SetEnabled(true);
+    b->Disegna();
+}
+
+void TNAV::btnSpento(ZelBitBtn* b) {
+    b->SetEnabled(false);
+    b->Disegna();
+}
+
+void TNAV::Naviga() {
+    for (ZelBitBtn* b : {Primo, precedente, seguente, ultimo, refresh, new_, Edit, cancella, cerca, cassetto,
+                         Provvigioni, RegCassa, Immagine, Imbuto, Ingranaggio, Tabella, Anteprima, Stampa,
+                         StampeAggiuntive, Email, bPrimaNota, bListini, bEtichette, btnCopiaD, btnStella})
+        btnAcceso(b);
+    for (ZelBitBtn* b : {Salva, bOrdine, bOrdineEcom, btnIncollaD}) btnSpento(b);
+}
+
+void TNAV::Modifica() {
+    for (ZelBitBtn* b : {Primo, precedente, seguente, ultimo, refresh, new_, Edit, cancella, cerca, cassetto,
+                         Provvigioni, Immagine, Imbuto, Ingranaggio, Tabella, Anteprima, Stampa, StampeAggiuntive,
+                         Email, bPrimaNota, bOrdine, bOrdineEcom, bEtichette, btnStella})
+        btnSpento(b);
+    for (ZelBitBtn* b : {Salva, bListini, btnIncollaD}) btnAcceso(b);
+}
+
+void TNAV::apertura() {
+    for (ZelBitBtn* b : {Primo, precedente, refresh, new_, Edit, cancella, cerca, cassetto, Provvigioni, RegCassa,
+                         Immagine, NoImmagine, Imbuto, Ingranaggio, Tabella, Anteprima, Stampa, StampeAggiuntive,
+                         btnCopiaD})
+        btnAcceso(b);
+    for (ZelBitBtn* b : {seguente, ultimo, Salva, btnIncollaD}) btnSpento(b);
+}
+
+std::int64_t TNAV::Chiave(const std::string& sql, std::optional<std::int64_t> P) const {
+    if (!Dati) throw std::logic_error("TNAV: nessuna connessione per le query di navigazione");
+    if (sql.empty()) throw std::logic_error("TNAV: CaricaBmp non eseguito");
+    zel::db::Transaction tr(*Dati, zel::db::TransactionAccess::ReadOnly);
+    std::int64_t k = 0;
+    {
+        zel::db::Statement st(tr, sql);
+        if (P) st.Set("P", zel::db::Value(*P));
+        st.Execute();
+        if (st.Next() && !st.IsNull(0)) k = st.GetInt64(0);
+    }
+    tr.Commit();
+    return k;
+}
+
+void TNAV::Vai(std::int64_t chiave) { CDS->ApriChiave(chiave); }
+
+std::int64_t TNAV::ValorePosizione() const {
+    if (!CDS || !CDS->Active() || CDS->Data().IsEmpty()) return 0;
+    const std::string& campo = NAVOrdina.empty() ? NAVid : NAVOrdina;
+    return CDS->Data().FieldByName(campo).AsLargeInt();
+}
+
+void TNAV::SpegniAvanti() {
+    btnSpento(ultimo);
+    btnSpento(seguente);
+}
+
+void TNAV::SpegniIndietro() {
+    btnSpento(Primo);
+    btnSpento(precedente);
+}
+
+void TNAV::Max() {
+    std::int64_t k = 0;
+    try {
+        k = Chiave(qMax_, std::nullopt);
+    } catch (const std::logic_error&) {
+        throw;
+    } catch (const std::exception&) {
+        Application().MessageBox(qMax_, "");
+        k = 0;
+    }
+    if (!CDS) {
+        MessaggioAttenzione("Cds è nil ?");
+        return;
+    }
+    Vai(k);
+    SpegniAvanti();
+    btnAcceso(Primo);
+    btnAcceso(precedente);
+}
+
+void TNAV::Min() {
+    const std::int64_t k = Chiave(qMin_, std::nullopt);
+    if (!CDS) {
+        MessaggioAttenzione("Cds è nil ?");
+        return;
+    }
+    Vai(k);
+    SpegniIndietro();
+    btnAcceso(ultimo);
+    btnAcceso(seguente);
+}
+
+void TNAV::Avanti() {
+    btnAcceso(Primo);
+    btnAcceso(precedente);
+    const std::int64_t P = ValorePosizione();
+    if (P == 0) {
+        Min();
+        SpegniIndietro();
+        return;
+    }
+    const std::int64_t k = Chiave(qAvanti_, P);
+    if (k == 0) {
+        SpegniAvanti();
+        return;
+    }
+    if (!CDS) {
+        MessaggioAttenzione("Cds è nil ?");
+        return;
+    }
+    Vai(k);
+}
+
+void TNAV::Indietro() {
+    btnAcceso(ultimo);
+    btnAcceso(seguente);
+    const std::int64_t P = ValorePosizione();
+    if (P == 0) {
+        Max();
+        return;
+    }
+    const std::int64_t k = Chiave(qIndietro_, P);
+    if (k == 0) {
+        SpegniIndietro();
+        return;
+    }
+    if (!CDS) {
+        MessaggioAttenzione("Cds è nil !");
+        return;
+    }
+    Vai(k);
+}
+
+void TNAV::keyAvanti() {
+    btnAcceso(Primo);
+    btnAcceso(precedente);
+    Avanti();
+    Application().ProcessMessages();
+}
+
+void TNAV::KeyIndietro() {
+    btnAcceso(ultimo);
+    btnAcceso(seguente);
+    Indietro();
+    Application().ProcessMessages();
+}
+
+void TNAV::spostaCancellato(std::int64_t P) {
+    std::int64_t k = Chiave(qIndietro_, P);
+    if (k < 1) k = Chiave(qAvanti_, P);
+    if (!CDS) {
+        MessaggioAttenzione("Cds è nil ?");
+        return;
+    }
+    Vai(k);
+}
+
+void TNAV::NuovoClick() {
+    Modifica();
+    btnAcceso(bOrdine);
+    btnAcceso(bOrdineEcom);
+    if (!CDS) return;
+    if (!CDS->Active()) CDS->Open();
+    CDS->Data().Insert();
+}
+
+void TNAV::EditClick() {
+    Modifica();
+    if (!CDS) return;
+    if (CDS->Active()) {
+        CDS->Data().Edit();
+    } else {
+        CDS->Open();
+        CDS->Data().Insert();
+    }
+}
+
+void TNAV::SalvaClick() {
+    Naviga();
+    if (S->DataSet() && InModifica(S)) S->DataSet()->Post();
+}
+
+void TNAV::RefreshClick() {
+    if (CDS && CDS->Active() && S->DataSet() == &CDS->Data()) CDS->Refresh();
+}
+
+void TNAV::CancellaClick() {
+    if (CDS && CDS->Active()) spostaCancellato(ValorePosizione());
+}
+
+// ---------------------------------------------------------------- key handlers
+
+void NavTastoPremuto(Word& Key, TShiftState Shift, TNAV* Nav, TForm* Form) {
+    if (!Nav || !Nav->S->DataSet() || !Form) return;
+    if (InModifica(Nav->S)) {
+        if (Key == VK_RETURN) {
+            TWinControl* att = Form->ActiveControl();
+            if (auto* m = dynamic_cast<TMemo*>(att); m && m->WantReturns()) return;
+            if (TWinControl* next = Form->FindNextControl(att, !Shift.Contains(ssShift))) Form->SetActiveControl(next);
+            Key = 0;
+        } else if (Key == VK_ESCAPE) {
+            if (Nav->Salva->Enabled()) Nav->Salva->Click();
+            Key = 0;
+        }
+        return;
+    }
+    switch (Key) {
+        case VK_RETURN:
+            if (Nav->Edit->Enabled()) Nav->Edit->Click();
+            break;
+        case VK_ESCAPE:
+            Form->Close();
+            break;
+        case VK_LEFT:
+            if (Nav->precedente->Enabled()) Nav->KeyIndietro();
+            break;
+        case VK_RIGHT:
+            if (Nav->seguente->Enabled()) Nav->keyAvanti();
+            break;
+        case VK_UP:
+            if (Nav->Primo->Enabled()) Nav->Primo->Click();
+            break;
+        case VK_DOWN:
+            if (Nav->ultimo->Enabled()) Nav->ultimo->Click();
+            break;
+        case VK_ADD:
+            if (Nav->new_->Enabled()) Nav->new_->Click();
+            break;
+        default:
+            break;
+    }
+}
+
+void NavTastoRilasciato(Word&, TShiftState, TNAV* Nav, TForm*) {
+    if (!Nav) return;
+    Nav->AVANTI->SetEnabled(false);
+    Nav->INDIETRO->SetEnabled(false);
+}
+
+void TastiAnagrafica(TForm* Form, Word& Key, TDataSource* ds) {
+    if (!Form) return;
+    auto avanti = [&] {
+        if (TWinControl* n = Form->FindNextControl(Form->ActiveControl(), true)) Form->SetActiveControl(n);
+        Key = 0;
+    };
+    if (!ds) {
+        if (Key == VK_ESCAPE) Form->Close();
+        else if (Key == VK_RETURN) avanti();
+        return;
+    }
+    const bool modifica = InModifica(ds);
+    if (Key == VK_RETURN) {
+        if (modifica) avanti();
+    } else if (Key == VK_ESCAPE) {
+        if (modifica) {
+            ds->DataSet()->Post();
+            ds->SetAutoEdit(false);
+        } else {
+            Form->Close();
+        }
+    }
+}
+
+namespace {
+
+void Colora(TCustomEdit* e, TColor normale, TColor fuoco, bool haFuoco) {
+    e->SetColor(haFuoco ? fuoco : normale);
+    TFont f = e->Font();
+    f.Color = 0;  // black
+    e->SetFont(f);
+}
+
+void Imposta(TComponent& c, TForm& Form, bool modifica, const TVariabiliINI& ini) {
+    for (int i = 0; i < c.ComponentCount(); ++i) {
+        TComponent* x = c.Components(i);
+        if (auto* e = dynamic_cast<TCustomEdit*>(x)) {
+            const TColor n = modifica ? ini.ClrEdit() : ini.ClrBrowse();
+            const TColor f = modifica ? ini.ClrEditFocus() : ini.ClrBrowseFocus();
+            Colora(e, n, f, Form.ActiveControl() == e);
+            e->OnEnter = [e, f, n](TObject*) { Colora(e, n, f, true); };
+            e->OnExit = [e, f, n](TObject*) { Colora(e, n, f, false); };
+        } else if (auto* g = dynamic_cast<TDBGrid*>(x)) {
+            if (modifica) {
+                g->SetReadOnly(false);
+                g->SetOptions(g->Options() | dgEditing);
+            }
+            if (g->DataSource()) g->DataSource()->SetAutoEdit(modifica);
+        }
+        // Frames' own controls are treated like the form's.
+        if (x->ComponentCount() > 0 && !dynamic_cast<TForm*>(x)) Imposta(*x, Form, modifica, ini);
+    }
+}
+
+}  // namespace
+
+void ImpostaModalitaModifica(TDataSource& S, TForm& Form, const TVariabiliINI& ini) {
+    const bool modifica = InModifica(&S);
+    S.SetAutoEdit(modifica);
+    Imposta(Form, Form, modifica, ini);
+}
+
+}  // namespace zelvora

@@ -1,0 +1,149 @@
+// Grid layouts stored by view name, the tick-all column, and the standard
+// button dressings.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/core/U_ZelRisorseGrafiche.h"
+#include "mainwin_Fixture.h"
+#include "platform/db/Dataset.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Forms.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelvora;
+using namespace zel::ui;
+using zel::db::FieldType;
+using zel::db::Value;
+
+class navigatorGriglieTest : public mainwin::ProgramFolder {
+protected:
+    void SetUp() override {
+        ProgramFolder::SetUp();
+        ini = (dir / "Griglie.ini").string();
+        form = CreateForm<TForm>(&app);
+    }
+    void TearDown() override {
+        delete form;
+        ProgramFolder::TearDown();
+    }
+    // The grid as designed: CODICE, DESCR, PREZZO.
+    TDBGrid* Designed() {
+        auto* g = new TDBGrid(form);
+        g->AddColumn("CODICE", "Codice", 80);
+        g->AddColumn("DESCR", "Descrizione", 200);
+        TColumn& p = g->AddColumn("PREZZO", "Prezzo", 90);
+        p.Summary = skSum;
+        return g;
+    }
+    static std::vector<std::string> Fields(const TDBGrid& g) {
+        std::vector<std::string> r;
+        for (int i = 0; i < g.ColumnCount(); ++i) r.push_back(g.Columns(i).FieldName);
+        return r;
+    }
+    std::string ini;
+    TForm* form = nullptr;
+};
+
+TEST_F(navigatorGriglieTest, ALayoutSavedUnderAViewNameComesBackOnAFreshGrid) {
+    TDBGrid* g = Designed();
+    g->MoveColumn(2, 0);  // the user dragged PREZZO first
+    g->Columns(1).Width = 55;
+    g->Columns(2).Visible = false;
+    g->AddColumn("NOTE", "Note", 120);  // a column the other forms lack
+    SalvaGriglia(*g, "Articoli", ini);
+    SalvaGriglia(*Designed(), "Altro", ini);  // another view name does not interfere
+
+    // A plain table view: order, widths, visibility and extra items; no summaries.
+    TDBGrid* plain = Designed();
+    plain->Columns(2).Summary = skNone;
+    plain->AddColumn("SOLO_QUI", "Solo qui", 40);
+    ApriGriglia(*plain, "Articoli", ini);
+    EXPECT_EQ(Fields(*plain), (std::vector<std::string>{"PREZZO", "CODICE", "DESCR", "NOTE", "SOLO_QUI"}));
+    EXPECT_EQ(plain->Columns(1).Width, 55);
+    EXPECT_FALSE(plain->Columns(2).Visible);
+    EXPECT_EQ(plain->Columns(3).Title, "Note");
+    EXPECT_EQ(plain->Columns(0).Summary, skNone) << "a plain view restores no summary";
+
+    // A banded view restores the summaries too.
+    TDBGrid* banded = Designed();
+    banded->Columns(2).Summary = skNone;
+    ApriGriglia(*banded, "Articoli", ini, true);
+    EXPECT_EQ(banded->Columns(0).FieldName, "PREZZO");
+    EXPECT_EQ(banded->Columns(0).Summary, skSum);
+
+    // A later save under the same name overwrites it; an unknown name changes nothing.
+    TDBGrid* again = Designed();
+    SalvaGriglia(*again, "Articoli", ini);
+    TDBGrid* back = Designed();
+    back->MoveColumn(0, 2);
+    ApriGriglia(*back, "Articoli", ini);
+    EXPECT_EQ(Fields(*back), (std::vector<std::string>{"CODICE", "DESCR", "PREZZO"}));
+    TDBGrid* none = Designed();
+    ApriGriglia(*none, "Mai salvata", ini);
+    EXPECT_EQ(Fields(*none), (std::vector<std::string>{"CODICE", "DESCR", "PREZZO"}));
+    EXPECT_EQ(none->Columns(0).Width, 80);
+}
+
+TEST_F(navigatorGriglieTest, ColumnsWithNeitherCaptionNorFieldAreHidden) {
+    auto* g = new TDBGrid(form);
+    g->AddColumn("", "", 10);
+    g->AddColumn("", "Solo titolo", 10);
+    g->AddColumn("SOLO_CAMPO", "", 10);
+    NascondiColonneNulle(*g);
+    EXPECT_FALSE(g->Columns(0).Visible);
+    EXPECT_TRUE(g->Columns(1).Visible);
+    EXPECT_TRUE(g->Columns(2).Visible);
+}
+
+TEST_F(navigatorGriglieTest, TheCheckHeaderTicksAndClearsEveryRow) {
+    zel::db::Dataset ds = zel::db::Dataset::CreateInMemory({{"ID", FieldType::Integer}, {"SEL", FieldType::Integer}});
+    for (int i = 1; i <= 3; ++i) ds.AppendRecord({Value(std::int64_t{i}), Value(std::int64_t{0})});
+    auto* src = new TDataSource(form);
+    src->SetDataSet(&ds);
+    auto* g = new TDBGrid(form);
+    g->SetDataSource(src);
+    g->AddColumn("ID");
+    g->AddColumn("SEL");
+    const std::string res = (dir / "Res").string() + "/";
+    fs::copy_file(dir / "Res/Ok25.zel", dir / "Res/ck0.bmp");
+    fs::copy_file(dir / "Res/Annulla25.zel", dir / "Res/ck1.bmp");
+    caricaCheck(*g, 1, res);
+    EXPECT_EQ(g->Columns(1).Tag, 0);
+    g->UserTitleClick(1);
+    EXPECT_EQ(g->Columns(1).Tag, 1);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(std::get<std::int64_t>(ds.RowValue(r, "SEL").Raw()), 1);
+    g->UserTitleClick(1);
+    EXPECT_EQ(g->Columns(1).Tag, 0);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(std::get<std::int64_t>(ds.RowValue(r, "SEL").Raw()), 0);
+    src->SetDataSet(nullptr);
+}
+
+TEST_F(navigatorGriglieTest, DressingsGiveTheStandardPictureAndSize) {
+    TZelBmp bmp((dir / "Res").string() + "/", [](const std::string&) {});
+    auto* ok = new ZelBitBtn(form);
+    ok->SetBounds(0, 0, 80, 21);
+    ZelOKBot(*ok, bmp);
+    // The width is then the button's own drawing mode's (icon frame or caption).
+    EXPECT_EQ(ok->Height(), 25);
+    EXPECT_EQ(ok->Tag(), 0);
+    EXPECT_FALSE(ok->AnimGlyph().Empty());
+    auto* salva = new ZelBitBtn(form);
+    salva->SetBounds(0, 0, 80, 21);
+    ZelSalvaBot(*salva, bmp);  // a square icon strip: the button takes the frame's size
+    EXPECT_EQ(salva->Width(), 32);
+    EXPECT_EQ(salva->Height(), 32);
+    auto* b = new ZelBitBtn(form);
+    b->SetAutoSize(true);
+    ZelBot(*b, bmp);
+    EXPECT_EQ(b->Tag(), 1);
+    EXPECT_FALSE(b->AutoSize());
+    ZelBotAttivo(*b, false);
+    EXPECT_FALSE(b->Enabled());
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// The start-up path through the windows: the company choice, the login window
+// and the main connection of the main window, headless, on real databases.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/windows/S_PasswordFinestra.h"
+#include "app/core/windows/S_ScegliAzFinestra.h"
+#include "app/core/windows/S_splash.h"
+#include "app/core/windows/U_AvvioDati.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "platform/core/SysUtils.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/FirebirdServer.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelvora;
+using namespace zel::ui;
+
+// Message boxes are answered with OK and recorded; every other modal window
+// gets the next scripted step (none left: the test fails).
+class Risponditore : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
+            messaggi.push_back(d->Msg->Caption());
+            d->Ok->Click();
+            return;
+        }
+        finestre.push_back(form.Name());
+        if (passi.empty()) {
+            ADD_FAILURE() << "finestra inattesa: " << form.Name();
+            form.SetModalResult(mrCancel);
+            return;
+        }
+        auto passo = std::move(passi.front());
+        passi.pop_front();
+        passo(form);
+        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);  // the step left it open: close
+    }
+    void EndModal(TForm&) override {}
+
+    std::deque<std::function<void(TForm&)>> passi;
+    std::vector<std::string> messaggi, finestre;
+};
+
+class WiringAvvio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.Path() / "Res");
+        const fs::path res = fs::path(ZEL_TEST_DATA_DIR) / "../../../../data/Res";
+        for (const auto& e : fs::directory_iterator(res)) fs::copy_file(e.path(), dir.Path() / "Res" / e.path().filename());
+        ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
+        TZelForm::Rilascia();
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+        app.SetModalRunner(risposte);
+    }
+    void TearDown() override {
+        TZelForm::Rilascia();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    void Installa(int tipoLan, const std::vector<std::string>& aziende, int archivi) {
+        zel::ini::TIniFile zel((dir.Path() / "Zelvora.ini").string());
+        zel.WriteInteger("General", "TipoLan", tipoLan);
+        zel.WriteString("General", "CartellaCondivisioni", condivisioni.Path().string());
+        zel::ini::TIniFile data((dir.Path() / "Res/Data.ini").string());
+        data.WriteString("General", "DataRoot", dir.Path().string() + "/");
+        for (std::size_t i = 0; i < aziende.size(); ++i) data.WriteString("Aziende", std::to_string(i + 1), aziende[i]);
+        for (int n = 1; n <= archivi; ++n) {
+            const fs::path db = dir.Path() / ("Az" + std::to_string(n)) / "Dati" / "Zelvora.fdb";
+            fs::create_directories(db.parent_path());
+            fs::copy_file(zel::testing::CompanyTemplateDir() / "Dati" / "Zelvora.fdb", db);
+            fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+    // The server's share as a client sees it: only company 1 is there.
+    void ShareDelServer() {
+        zel::ini::TIniFile((dir.Path() / "Zelvora.ini").string()).WriteString("General", "Server_name", "SRV");
+        fs::create_directories(condivisioni.Path() / "SRV" / "Az1Res");
+        std::ofstream(condivisioni.Path() / "SRV/Az1Res/Data.ini") << "[Aziende]\n1=Prima\n2=Seconda\n";
+    }
+    TOpzioniAvvioDati Opzioni() {
+        TOpzioniAvvioDati o;
+        o.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        o.Messaggio = [this](const std::string& t) { messaggi.push_back(t); };
+        o.Termina = [this] { ++terminato; };
+        return o;
+    }
+    TFormMain* Avvia(TAvvioDati& dati) {
+        TAvvio avvio;
+        avvio.Main = dati.Ambiente();
+        avvio.OraMs = [] { return std::int64_t{0}; };
+        avvio.Dormi = [](std::int64_t) {};
+        avvio.EseguiCiclo = false;
+        return AvvioProgramma(app, avvio);
+    }
+
+    zel::testing::TempDir dir, condivisioni;
+    TApplication app;
+    std::shared_ptr<Risponditore> risposte = std::make_shared<Risponditore>();
+    std::vector<std::string> avvisi, messaggi;
+    int terminato = 0;
+};
+
+TEST_F(WiringAvvio, SceltaDiAz1DallaFinestraPoiIlCollegamentoSenzaPasswordSulPostoSingolo) {
+    Installa(0, {"Azienda 1", "Azienda 2"}, 1);
+    risposte->passi.push_back([](TForm& f) {
+        auto& s = dynamic_cast<TFinestraScegliAz&>(f);
+        EXPECT_EQ(s.Caption(), "Scegli azienda");
+        ASSERT_EQ(s.grdAziende->RowCount(), 2);
+        EXPECT_EQ(s.grdAziende->CellText(1, 0), "Azienda 2");
+        EXPECT_FALSE(s.grdAziende->Columns(1).Visible);  // colDisponibile
+        EXPECT_EQ(s.grdAziendeStylesGetContentStyle(1), nullptr);  // the single workstation reaches every company
+        s.grdAziende->SetRow(0);
+        s.BtnOk->Click();
+    });
+    TAvvioDati dati(Opzioni());
+    TFormMain* main = Avvia(dati);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(risposte->finestre, std::vector<std::string>{"FScegliAz"});
+    EXPECT_EQ(main->Caption(), "Zelvora - Azienda 1");
+    EXPECT_EQ(main->Tag(), 1);
+    EXPECT_EQ(main->VarGlob()->Azienda(), "Az1/");
+    EXPECT_EQ(dati.Dati.Database(), "Az1Dati");
+    EXPECT_EQ(terminato, 0);
+    EXPECT_FALSE(dati.Dati.Connected());  // creating the main window does not open the database
+
+    // The first user opens it: no login window on a single workstation, the
+    // post-connect sequence runs (its warnings land in the recorded boxes).
+    dati.Dati.Open();
+    EXPECT_TRUE(dati.Dati.Connected());
+    EXPECT_EQ(risposte->finestre.size(), 1u);
+    EXPECT_FALSE(main->VariabiliINI()->Gdpr());  // switched off by the post-connect sequence
+    dati.ChiudiDati();
+    EXPECT_FALSE(dati.Dati.Connected());
+}
+
+TEST_F(WiringAvvio, LaSceltaChiusaSenzaOkTerminaIlProgramma) {
+    Installa(0, {"Azienda 1", "Azienda 2"}, 1);
+    risposte->passi.push_back([](TForm& f) { f.Close(); });
+    TAvvioDati dati(Opzioni());
+    Avvia(dati);
+    EXPECT_EQ(terminato, 1);
+    EXPECT_TRUE(dati.Terminato());
+}
+
+TEST_F(WiringAvvio, DopoMostraApreIDatiSoloFinchéIlControlloPrivacyÈDaFare) {
+    Installa(0, {"Azienda 1"}, 1);
+    TAvvioDati dati(Opzioni());
+    TFormMain* main = Avvia(dati);
+    EXPECT_TRUE(risposte->finestre.empty());  // one company: no choice
+    EXPECT_EQ(main->Caption(), "Zelvora");
+    EXPECT_TRUE(dati.DopoMostra(*main));
+    dati.ChiudiDati();
+    EXPECT_FALSE(dati.DopoMostra(*main));  // the post-connect sequence switched the check off
+}
+
+TEST_F(WiringAvvio, AziendaNonRaggiungibileDalClientRestaGrigiaELaFinestraAperta) {
+    Installa(3, {"Prima", "Seconda"}, 0);  // client
+    ShareDelServer();
+    TVarGlob g(dir.Path().string(), {});
+    const std::string prima = g.Azienda();
+    bool seconda = false;
+    risposte->passi.push_back([&](TForm& f) {
+        auto& s = dynamic_cast<TFinestraScegliAz&>(f);
+        ASSERT_EQ(s.grdAziende->RowCount(), 2);
+        EXPECT_EQ(s.grdAziendeStylesGetContentStyle(0), nullptr);
+        ASSERT_EQ(s.grdAziendeStylesGetContentStyle(1), &s.cxStyleGrigio);
+        EXPECT_EQ(s.cxStyleGrigio.Color, clGray);
+        EXPECT_EQ(s.cxStyleGrigio.TextColor, clWhite);
+        s.grdAziende->SetRow(1);
+        s.BtnOk->Click();
+        seconda = s.ModalResult() == mrNone;  // still open
+    });
+    TAmbienteScegliAz amb;
+    amb.VarGlob = &g;
+    amb.Messaggio = [this](const std::string& t) { messaggi.push_back(t); };
+    amb.Termina = [this] { ++terminato; };
+    ScegliAziendaModale(amb);
+    EXPECT_TRUE(seconda);
+    EXPECT_EQ(messaggi, std::vector<std::string>{"Azienda: Seconda non disponibile da questa postazione"});
+    EXPECT_EQ(g.Azienda(), prima);
+    EXPECT_EQ(terminato, 0);  // after an attempt closing no longer ends the program
+}
+
+// The login window over TCP: the user types in the masked field and presses
+// Enter or OK; five wrong passwords keep asking, the sixth ends the program.
+TEST_F(WiringAvvio, FinestraPasswordCinqueErroriIlSestoChiudePoiLaPasswordGiusta) {
+    ZEL_REQUIRE_FIREBIRD_SERVER();
+    const auto& s = zel::testing::FirebirdServer();
+    Installa(1, {"Azienda 1"}, 0);  // server
+    zel::ini::TIniFile((dir.Path() / "Zelvora.ini").string()).WriteString("General", "Server_name", s.server);
+    TVarGlob g(dir.Path().string(), {});
+    {
+        TAvvioDati dati(Opzioni());
+        dati.ImpostaVarGlob(g);
+        for (int i = 0; i < 6; ++i)
+            risposte->passi.push_back([i, &s](TForm& f) {
+                auto& w = dynamic_cast<TFinestraPassword&>(f);
+                EXPECT_EQ(w.Caption(), "Password");
+                EXPECT_EQ(w.cxPassword->PasswordChar(), U'*');
+                EXPECT_EQ(w.labServer->Caption(), s.server);
+                EXPECT_FALSE(w.cxServer_name->Visible());
+                w.cxPassword->SetText("");
+                w.TypeText(s.password + "-sbagliata");
+                if (i % 2) w.PressKey(VK_RETURN);
+                else w.BtnOk->Click();
+            });
+        EXPECT_FALSE(dati.Accedi());
+        EXPECT_EQ(risposte->finestre.size(), 6u);
+        EXPECT_EQ(terminato, 1);
+        ASSERT_EQ(avvisi.size(), 6u);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(avvisi[static_cast<std::size_t>(i)], "Password errata !");
+        EXPECT_EQ(avvisi[5], "Sono stati fatti più di 5 tentativi, l'applicazione verrà chiusa !");
+        EXPECT_FALSE(g.Connesso());
+        // No rights without a login, and nothing asked again.
+        EXPECT_EQ(dati.LeggiPermessi(), std::nullopt);
+    }
+    risposte->finestre.clear();
+    avvisi.clear();
+    TAvvioDati dati(Opzioni());
+    dati.ImpostaVarGlob(g);
+    risposte->passi.push_back([&s](TForm& f) {
+        auto& w = dynamic_cast<TFinestraPassword&>(f);
+        EXPECT_EQ(w.cxPassword->Text(), "");
+        EXPECT_FALSE(w.ricorda->Checked());
+        w.TypeText(s.password);
+        w.ricorda->SetChecked(true);
+        w.PressKey(VK_RETURN);
+    });
+    EXPECT_TRUE(dati.Accedi());
+    EXPECT_TRUE(g.Connesso());
+    EXPECT_EQ(g.PwDb(), s.password);
+    EXPECT_EQ(g.Rem(), "T" + s.password);
+    EXPECT_EQ(dati.Dati.Password(), s.password);
+    EXPECT_TRUE(dati.Accedi());  // once per run
+    EXPECT_EQ(risposte->finestre.size(), 1u);
+    EXPECT_TRUE(avvisi.empty());
+    // The rights are read as the logged-in user, without asking again.
+    EXPECT_TRUE(dati.LeggiPermessi().has_value());
+    EXPECT_EQ(risposte->finestre.size(), 1u);
+}
+
+TEST_F(WiringAvvio, FinestraPasswordChiusaTerminaIlProgramma) {
+    Installa(3, {"Prima", "Seconda"}, 0);  // client
+    ShareDelServer();
+    TVarGlob g(dir.Path().string(), {});
+    TAvvioDati dati(Opzioni());
+    dati.ImpostaVarGlob(g);
+    risposte->passi.push_back([](TForm& f) { f.Close(); });
+    EXPECT_FALSE(dati.Accedi());
+    EXPECT_EQ(risposte->finestre, std::vector<std::string>{"FPassword"});
+    EXPECT_EQ(terminato, 1);
+    EXPECT_TRUE(avvisi.empty());  // closing is not a failed attempt
+    EXPECT_THROW(dati.Dati.Open(), zel::SysUtils::EAbort);  // the program is ending: no connection
+}
+
+}  // namespace

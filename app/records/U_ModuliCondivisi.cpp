@@ -1,0 +1,21 @@
+#include "app/records/U_ModuliCondivisi.h"
+
+namespace zelvora {
+
+namespace {
+TModuliCondivisi* istanza = nullptr;
+}
+
+TModuliCondivisi::TModuliCondivisi(TAmbienteComuni amb)
+    : dati_(amb.Record), fepa_(amb.Record), comuni_(std::move(amb)) {}
+
+void TModuliCondivisi::Collega(TAmbienteDopoConnessione& a) {
+    a.ApriFEPA = [this] { fepa_.ApriFEPA(); };
+    a.CreaPopRicerca = [this] { comuni_.CreaPopRicerca(); };
+    a.CaricaDatiComuni = [this] { dati_.CaricaDati(); };
+}
+
+TModuliCondivisi* ModuliCondivisi() { return istanza; }
+void ImpostaModuliCondivisi(TModuliCondivisi* m) { istanza = m; }
+
+}  // namespace zelvora

@@ -1,0 +1,181 @@
+// Rows of data: the data-aware grid (rows read from the model on demand) and the tree list.
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeWidget>
+#include <functional>
+
+#include "platform/ui-qt/internal/QtAdapter.h"
+#include "platform/ui-qt/internal/QtCommon.h"
+#include "platform/ui/DBCtrls.h"
+
+namespace zel::ui::qt {
+
+namespace {
+
+// The grid's rows, read from the model on demand.
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(TDBGrid* g) : grid_(g) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid_->RowCount(); }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(Visible().size());
+    }
+    QVariant data(const QModelIndex& i, int role) const override {
+        auto cols = Visible();
+        if (!i.isValid() || i.column() >= cols.size()) return {};
+        if (role == Qt::DisplayRole) return Q(grid_->CellText(i.row(), cols[i.column()]));
+        if (role == Qt::TextAlignmentRole) return static_cast<int>(ToAlign(grid_->Columns(cols[i.column()]).Alignment));
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        auto cols = Visible();
+        if (o != Qt::Horizontal || section >= cols.size()) return {};
+        const TColumn& c = grid_->Columns(cols[section]);
+        if (role == Qt::DisplayRole) return Q(c.TitleCaption());
+        if (role == Qt::DecorationRole && !c.HeaderGlyph.Empty()) return QPixmap::fromImage(ToImage(c.HeaderGlyph));
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& i) const override {
+        Qt::ItemFlags f = QAbstractTableModel::flags(i);
+        if (i.isValid() && grid_->CanEditCell(ModelColumn(i.column()))) f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& i, const QVariant& v, int role) override {
+        if (role != Qt::EditRole || !i.isValid()) return false;
+        bool ok = false;
+        Safely([&] { ok = grid_->UserEditCell(i.row(), ModelColumn(i.column()), S(v.toString())); });
+        return ok;
+    }
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    // Model column of a view column.
+    int ModelColumn(int viewCol) const {
+        auto cols = Visible();
+        return viewCol >= 0 && viewCol < cols.size() ? cols[viewCol] : -1;
+    }
+    QVector<int> Visible() const {
+        QVector<int> v;
+        for (int c = 0; c < grid_->ColumnCount(); ++c)
+            if (grid_->Columns(c).Visible) v.push_back(c);
+        return v;
+    }
+
+private:
+    TDBGrid* grid_;
+};
+
+void BuildTree(TTreeList* t, QTreeWidget* tw) {
+    tw->clear();
+    QStringList headers;
+    int visibleCols = 0;
+    for (const auto& col : t->Columns()) {
+        headers << Q(col.Caption);
+        ++visibleCols;
+    }
+    tw->setColumnCount(std::max(1, visibleCols));
+    tw->setHeaderLabels(headers);
+    for (int i = 0; i < static_cast<int>(t->Columns().size()); ++i) {
+        tw->setColumnWidth(i, t->Columns()[static_cast<std::size_t>(i)].Width);
+        tw->setColumnHidden(i, !t->Columns()[static_cast<std::size_t>(i)].Visible);
+    }
+    QTreeWidgetItem* focused = nullptr;
+    std::function<void(TTreeListNode&, QTreeWidgetItem*)> add = [&](TTreeListNode& n, QTreeWidgetItem* parent) {
+        for (int i = 0; i < n.Count(); ++i) {
+            TTreeListNode* k = n.Items(i);
+            QStringList texts;
+            for (const auto& s : k->Texts) texts << Q(s);
+            auto* item = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(tw, texts);
+            item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(k));
+            if (k == t->FocusedNode()) focused = item;
+            add(*k, item);
+            item->setExpanded(k->Expanded);
+        }
+    };
+    add(t->Root(), nullptr);
+    if (focused) tw->setCurrentItem(focused);
+}
+
+class ItemViewFamily : public QtWinAdapter {
+public:
+    QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+    bool ClicksItself(QWidget*) const override { return true; }
+    bool DoubleClicksItself() const override { return true; }
+};
+
+class Grid : public ItemViewFamily {
+public:
+    QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
+        auto* g = static_cast<TDBGrid*>(&c);
+        QtRenderer* rr = &r;
+        auto* w = new QTableView(parent);
+        auto* m = new GridModel(g);
+        m->setParent(w);
+        w->setModel(m);
+        w->setSelectionBehavior(QAbstractItemView::SelectRows);
+        w->setSelectionMode(QAbstractItemView::SingleSelection);
+        w->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+        QObject::connect(w->horizontalHeader(), &QHeaderView::sectionClicked, [g, m](int section) {
+            Safely([&] { g->UserTitleClick(m->ModelColumn(section)); });
+        });
+        w->verticalHeader()->setDefaultSectionSize(18);
+        QObject::connect(w->selectionModel(), &QItemSelectionModel::currentRowChanged,
+                         [rr, g](const QModelIndex& cur, const QModelIndex&) {
+                             if (!rr->Syncing() && cur.isValid()) Safely([&] { g->SetRow(cur.row()); });
+                         });
+        QObject::connect(w, &QTableView::clicked, [g, m](const QModelIndex& i) {
+            Safely([&] { g->UserCellClick(i.row(), m->ModelColumn(i.column())); });
+        });
+        QObject::connect(w, &QTableView::doubleClicked, [g](const QModelIndex&) { Safely([g] { g->DblClick(); }); });
+        return w;
+    }
+    void Apply(TControl& c, QWidget& w, QtRenderer&) const override {
+        auto* tv = static_cast<QTableView*>(&w);
+        auto* g = static_cast<TDBGrid*>(&c);
+        if (auto* m = dynamic_cast<GridModel*>(tv->model())) {
+            m->Reset();
+            auto vis = m->Visible();
+            for (int i = 0; i < vis.size(); ++i) tv->setColumnWidth(i, g->Columns(vis[i]).Width);
+            tv->horizontalHeader()->setVisible(g->Options() & dgTitles);
+            tv->verticalHeader()->setVisible(g->Options() & dgIndicator);
+            if (g->Row() >= 0) tv->selectRow(g->Row());
+        }
+    }
+    bool Changed(TControl& c, QWidget& w, Prop what, QtRenderer&) const override {
+        if (what != Prop::ItemIndex) return false;
+        // Only the current row moved: no reset of the rows shown.
+        auto* g = static_cast<TDBGrid*>(&c);
+        auto* tv = static_cast<QTableView*>(&w);
+        if (g->Row() >= 0 && tv->currentIndex().row() != g->Row()) tv->selectRow(g->Row());
+        return true;
+    }
+};
+
+class TreeList : public ItemViewFamily {
+public:
+    QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
+        auto* t = static_cast<TTreeList*>(&c);
+        QtRenderer* rr = &r;
+        auto* w = new QTreeWidget(parent);
+        QObject::connect(w, &QTreeWidget::currentItemChanged, [rr, t](QTreeWidgetItem* item, QTreeWidgetItem*) {
+            if (rr->Syncing()) return;
+            auto* node = item ? static_cast<TTreeListNode*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+            Safely([&] { t->SetFocusedNode(node); });
+        });
+        QObject::connect(w, &QTreeWidget::itemDoubleClicked, [t](QTreeWidgetItem*, int) { Safely([t] { t->DblClick(); }); });
+        return w;
+    }
+    void Apply(TControl& c, QWidget& w, QtRenderer&) const override {
+        BuildTree(static_cast<TTreeList*>(&c), static_cast<QTreeWidget*>(&w));
+    }
+};
+
+}  // namespace
+
+const QtAdapter& GridAdapter() { static const Grid a; return a; }
+const QtAdapter& TreeListAdapter() { static const TreeList a; return a; }
+
+}  // namespace zel::ui::qt

@@ -1,0 +1,113 @@
+// Choices from a list: combo boxes, data-aware lookup combos and list boxes.
+#include <QComboBox>
+#include <QListWidget>
+
+#include "platform/ui-qt/internal/QtAdapter.h"
+#include "platform/ui-qt/internal/QtCommon.h"
+#include "platform/ui/DBCtrls.h"
+
+namespace zel::ui::qt {
+
+namespace {
+
+class ListFamily : public QtWinAdapter {
+public:
+    QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+    bool ClicksItself(QWidget*) const override { return true; }
+};
+
+// Items, selection and edit text of a combo widget, touched only where they differ.
+void ShowCombo(QComboBox* combo, const QStringList& items, int index, bool editable, const std::string& text) {
+    QStringList current;
+    for (int i = 0; i < combo->count(); ++i) current << combo->itemText(i);
+    if (current != items) {
+        combo->clear();
+        combo->addItems(items);
+    }
+    combo->setEditable(editable);
+    combo->setCurrentIndex(index);
+    if (editable && combo->currentText() != Q(text)) combo->setEditText(Q(text));
+}
+
+class ComboBox : public ListFamily {
+public:
+    QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
+        auto* w = new QComboBox(parent);
+        auto* cb = static_cast<TComboBox*>(&c);
+        QtRenderer* rr = &r;
+        QObject::connect(w, qOverload<int>(&QComboBox::activated), [rr, cb](int i) {
+            Safely([&] { cb->UserSelect(i); });
+            rr->Refresh(cb);
+        });
+        QObject::connect(w, &QComboBox::editTextChanged, [rr, cb](const QString& t) {
+            if (!rr->Syncing()) Safely([&] { cb->UserSetText(S(t)); });
+        });
+        return w;
+    }
+    void Apply(TControl& c, QWidget& w, QtRenderer&) const override {
+        auto* combo = static_cast<QComboBox*>(&w);
+        auto* cb = static_cast<TComboBox*>(&c);
+        QStringList items;
+        for (const auto& s : cb->Items().Items()) items << Q(s);
+        combo->setMaxVisibleItems(cb->DropDownCount());
+        ShowCombo(combo, items, cb->ItemIndex(), cb->Style() != csDropDownList, cb->Text());
+    }
+};
+
+class LookupCombo : public ListFamily {
+public:
+    QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
+        auto* w = new QComboBox(parent);
+        auto* lc = static_cast<TDBLookupComboBox*>(&c);
+        QtRenderer* rr = &r;
+        QObject::connect(w, qOverload<int>(&QComboBox::activated), [rr, lc](int i) {
+            Safely([&] { lc->UserSelect(i); });
+            rr->Refresh(lc);
+        });
+        return w;
+    }
+    void Apply(TControl& c, QWidget& w, QtRenderer&) const override {
+        auto* lc = static_cast<TDBLookupComboBox*>(&c);
+        QStringList items;
+        for (const auto& s : lc->ListItems()) items << Q(s);
+        ShowCombo(static_cast<QComboBox*>(&w), items, lc->ItemIndex(), false, {});
+    }
+};
+
+class ListBox : public ListFamily {
+public:
+    QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
+        auto* w = new QListWidget(parent);
+        auto* lb = static_cast<TListBox*>(&c);
+        QtRenderer* rr = &r;
+        QObject::connect(w, &QListWidget::currentRowChanged, [rr, lb](int row) {
+            if (!rr->Syncing() && row >= 0) Safely([&] { lb->UserSelect(row); });
+        });
+        return w;
+    }
+    void Apply(TControl& c, QWidget& w, QtRenderer&) const override {
+        auto* lw = static_cast<QListWidget*>(&w);
+        auto* lb = static_cast<TListBox*>(&c);
+        QStringList items;
+        for (const auto& s : lb->Items().Items()) items << Q(s);
+        if (lw->count() != items.size()) {
+            lw->clear();
+            lw->addItems(items);
+        } else {
+            for (int i = 0; i < items.size(); ++i)
+                if (lw->item(i)->text() != items[i]) lw->item(i)->setText(items[i]);
+        }
+        lw->setSelectionMode(lb->MultiSelect() ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+        lw->setCurrentRow(lb->ItemIndex());
+        for (int i = 0; i < lw->count(); ++i) lw->item(i)->setSelected(lb->Selected(i));
+    }
+    bool DoubleClicksItself() const override { return true; }
+};
+
+}  // namespace
+
+const QtAdapter& ComboBoxAdapter() { static const ComboBox a; return a; }
+const QtAdapter& LookupComboAdapter() { static const LookupCombo a; return a; }
+const QtAdapter& ListBoxAdapter() { static const ListBox a; return a; }
+
+}  // namespace zel::ui::qt

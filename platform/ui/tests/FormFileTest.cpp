@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class TProva : public TForm {
+public:
+    TProva(TComponent* owner, const TFormText& text) : TForm(owner) { LoadForm(*this, Classe(text)); }
+    static const TWindowClass& Classe(const TFormText& text) {
+        static std::map<const TFormText*, TWindowClassOf<TProva>> cls;
+        auto [it, fresh] = cls.try_emplace(&text, "TProva", text);
+        if (fresh)
+            it->second.On("FormShow", &TProva::FormShow)
+                .On("OkClick", &TProva::OkClick)
+                .On("ChiaveGiu", &TProva::ChiaveGiu)
+                .Component("Ok", &TProva::Ok)
+                .Component("Nome", &TProva::Nome);
+        return it->second;
+    }
+    void FormShow() { ++mostrata; }
+    void OkClick(TObject* sender) { cliccato = sender; }
+    void ChiaveGiu(Word& key, TShiftState) { key = 0; }
+    TButton* Ok = nullptr;
+    TEdit* Nome = nullptr;
+    int mostrata = 0;
+    TObject* cliccato = nullptr;
+};
+
+const char* const kBuono = R"(// a comment
+object Prova: TProva
+  Caption = 'Prova ' + 'd''esempio ' + #224
+  Width = 300
+  Height = 200
+  BorderStyle = bsSingle
+  BorderIcons = [biSystemMenu]
+  KeyPreview = True
+  OnShow = FormShow
+  OnKeyDown = ChiaveGiu
+  object Pagine: TPageControl
+    Left = 8
+    Width = 280
+    Height = 150
+    object Pag1: TTabSheet
+      TabVisible = False
+      object LabNome: TLabel
+        Caption = 'Nome'
+        FocusControl = Nome
+      end
+      object Nome: TEdit
+        Left = 60
+        MaxLength = 40
+        CharCase = ecUpperCase
+        Font.Style = [fsBold]
+      end
+      object Tipo: TComboBox
+        Style = csDropDownList
+        Items = ('Uno' 'Due')
+      end
+    end
+  end
+  object Ok: TButton
+    Caption = 'OK'
+    Anchors = [akRight, akBottom]
+    OnClick = OkClick
+  end
+end
+)";
+
+}  // namespace
+
+TEST(FormFile, BuildsTheComponentsSetsTheirPropertiesAndBindsHandlersAndFields) {
+    TApplication app;
+    const TFormText text{"prova.zfm", kBuono};
+    Owned<TProva> f(new TProva(nullptr, text));
+    EXPECT_EQ(f->Name(), "Prova");
+    EXPECT_EQ(f->Caption(), "Prova d'esempio à");
+    EXPECT_EQ(f->BorderStyle(), bsSingle);
+    EXPECT_EQ(f->BorderIcons(), biSystemMenu);
+    EXPECT_TRUE(f->KeyPreview());
+    ASSERT_NE(f->Ok, nullptr);
+    ASSERT_NE(f->Nome, nullptr);
+    EXPECT_EQ(f->Ok->Parent(), f.get());
+    EXPECT_EQ(f->Ok->Anchors(), akRight | akBottom);
+    auto* pagine = f->Find<TPageControl>("Pagine");
+    ASSERT_NE(pagine, nullptr);
+    ASSERT_EQ(pagine->PageCount(), 1);
+    EXPECT_FALSE(pagine->Pages(0)->TabVisible());
+    EXPECT_EQ(f->Nome->Parent(), pagine->Pages(0));
+    EXPECT_EQ(f->Nome->Left(), 60);
+    EXPECT_EQ(f->Nome->MaxLength(), 40);
+    EXPECT_EQ(f->Nome->CharCase(), ecUpperCase);
+    EXPECT_EQ(f->Nome->Font().Style, fsBold);
+    EXPECT_EQ(f->Find<TLabel>("LabNome")->FocusControl(), f->Nome);
+    EXPECT_EQ(f->Find<TComboBox>("Tipo")->Items().Items(), (std::vector<std::string>{"Uno", "Due"}));
+
+    f->Ok->Click();
+    EXPECT_EQ(f->cliccato, f->Ok);
+    Word key = VK_F2;
+    f->OnKeyDown(f.get(), key, {});
+    EXPECT_EQ(key, 0);
+    f->Show();
+    EXPECT_EQ(f->mostrata, 1);
+}
+
+TEST(FormFile, AWrongClassPropertyValueHandlerOrFieldFailsWithFileAndLine) {
+    struct Caso {
+        const char* da, * a;
+        const char* errore;
+    };
+    const Caso casi[] = {
+        {"object Ok: TButton", "object Ok: TBottone", "prova.zfm:33: classe sconosciuta: TBottone"},
+        {"    MaxLength = 40", "    MaxLenght = 40", "prova.zfm:23: proprietà sconosciuta di TEdit: MaxLenght"},
+        {"  KeyPreview = True", "  KeyPreview = Si", "prova.zfm:8: atteso True o False"},
+        {"    MaxLength = 40", "    MaxLength = '40'", "prova.zfm:23: atteso un numero intero"},
+        {"        CharCase = ecUpperCase", "        CharCase = ecMaiuscolo", "prova.zfm:24: valore non ammesso"},
+        {"    OnClick = OkClick", "    OnClick = OkClik", "prova.zfm:36: gestore sconosciuto per OnClick: OkClik"},
+        {"  OnShow = FormShow", "  OnShow = ChiaveGiu", "prova.zfm:9: il gestore ChiaveGiu non è adatto all'evento OnShow"},
+        {"object Ok: TButton", "object Okay: TButton", "prova.zfm:2: manca il componente Ok"},
+        {"object Ok: TButton", "object Ok: TLabel", "prova.zfm:2: il componente Ok non è della classe"},
+        {"        FocusControl = Nome", "        FocusControl = Cognome", "prova.zfm:19: componente sconosciuto: Cognome"},
+        {"    Caption = 'OK'", "    Caption = 'OK", "prova.zfm:34: stringa non chiusa"},
+        {"object Pag1: TTabSheet", "object Pag1: TEdit", "prova.zfm:15: TPageControl non può contenere TEdit"},
+        {"object Prova: TProva", "object Prova: TAltra", "prova.zfm:2: la classe del modulo è TProva, non TAltra"},
+    };
+    TApplication app;
+    for (const Caso& c : casi) {
+        std::string testo = kBuono;
+        const auto at = testo.find(c.da);
+        ASSERT_NE(at, std::string::npos) << c.da;
+        testo.replace(at, std::strlen(c.da), c.a);
+        const TFormText text{"prova.zfm", testo.c_str()};
+        try {
+            Owned<TProva> f(new TProva(nullptr, text));
+            ADD_FAILURE() << "loaded: " << c.a;
+        } catch (const EFormError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(c.errore)), c.errore) << e.what();
+            EXPECT_EQ(e.File(), "prova.zfm");
+        }
+    }
+    // A file cut short names its last line.
+    const TFormText corto{"corto.zfm", "object Prova: TProva\n  Width = 3\n"};
+    EXPECT_THROW(
+        try { Owned<TProva> f(new TProva(nullptr, corto)); } catch (const EFormError& e) {
+            EXPECT_STREQ(e.what(), "corto.zfm:3: manca 'end' dell'oggetto Prova");
+            throw;
+        },
+        EFormError);
+}
