@@ -30,10 +30,6 @@ std::string Righe(const std::vector<std::int32_t>& v) {
     return s;
 }
 
-std::string Nome(const std::string& den, const std::string& cognome, const std::string& nome) {
-    return !Trim(den).empty() ? den : cognome + " " + nome;
-}
-
 }  // namespace
 
 std::string NormalizzaPartitaIva(const std::string& piva) {
@@ -217,11 +213,10 @@ void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string
     const std::string cc = NormalizzaPartitaIva(d.idCodiceCC), cp = NormalizzaPartitaIva(d.idCodiceCP);
     if (!myPIVA_.empty() && cc == myPIVA_) d.ACQ_VEN += 1;
     if (!myPIVA_.empty() && cp == myPIVA_) d.ACQ_VEN += 2;
-    auto controparte = [&](const std::string& den, const std::string& cog, const std::string& nom,
-                           const std::string& loc, const std::string& cap, const std::string& ind,
+    auto controparte = [&](const std::string& rag, const std::string& loc, const std::string& cap, const std::string& ind,
                            const std::string& prov, const std::string& naz, const std::string& paese,
                            const std::string& codice, const std::string& cf) {
-        d.RAG = Nome(den, cog, nom);
+        d.RAG = rag;
         d.LOCALITA = loc;
         d.CAP = cap;
         d.INDI = ind;
@@ -235,7 +230,7 @@ void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string
         d.ID_FOR = r.ID_FOR;
         d.CCON = r.CCON;
         d.ID_PAG = r.ID_PAG;
-        controparte(d.denominazioneCP, d.CognomeCP, d.NomeCP, d.ComuneSedeCP, d.CAPSedeCP, d.IndirizzoSedeCP,
+        controparte(f.Fornitore_fornitore(), d.ComuneSedeCP, d.CAPSedeCP, d.IndirizzoSedeCP,
                     d.ProvinciaSedeCP, d.NazioneSedeCP, d.idPaeseCP, d.idCodiceCP, d.CodiceFiscaleCP);
         GetCausali(d, TTipoFattura::tfAcquisto, d.TipoDocumento);
     } else if (d.ACQ_VEN == 2) {
@@ -243,7 +238,7 @@ void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string
         d.ID_CLI = r.ID_CLI;
         d.CCON = r.CCON;
         d.ID_PAG = r.ID_PAG;
-        controparte(d.denominazioneCC, d.CognomeCC, d.NomeCC, d.ComuneSedeCC, d.CAPSedeCC, d.IndirizzoSedeCC,
+        controparte(f.Cliente_cliente(), d.ComuneSedeCC, d.CAPSedeCC, d.IndirizzoSedeCC,
                     d.ProvinciaSedeCC, d.NazioneSedeCC, d.idPaeseCC, d.idCodiceCC, d.CodiceFiscaleCC);
         GetCausali(d, TTipoFattura::tfVendita, d.TipoDocumento);
     }

@@ -33,8 +33,6 @@ TXmlDocStato::~TXmlDocStato() {
     if (doc_) xmlFreeDoc(doc_);
 }
 
-std::string TXMLNode::NomeLocale() const { return el_ ? C(el_->name) : ""; }
-
 std::string TXMLNode::XmlDocumento(bool indentato) const {
     xmlChar* buf = nullptr;
     int len = 0;

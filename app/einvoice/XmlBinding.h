@@ -42,7 +42,6 @@ public:
     TXMLNode(PXmlDoc doc, _xmlNode* el) : doc_(std::move(doc)), el_(el) {}
     _xmlNode* Elemento() const { return el_; }
     const PXmlDoc& Documento() const { return doc_; }
-    std::string NomeLocale() const;
     bool operator==(const TXMLNode& o) const { return el_ == o.el_; }
     // The whole document as XML text (UTF-8); indented when asked.
     std::string XmlDocumento(bool indentato) const;

@@ -13,6 +13,7 @@
 
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "app/einvoice/U_GXML.h"
+#include "app/einvoice/tests/ScriviModello.h"
 #include "app/einvoice/tests/Standard.h"
 
 using namespace zelvora;
