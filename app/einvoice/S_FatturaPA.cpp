@@ -8,9 +8,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
+#include "app/core/U_DatiAzienda.h"
+#include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -38,6 +43,21 @@ std::string PulisciTelefono(const std::string& s) {
     for (char c : s)
         if (std::string_view("().  -/\\+").find(c) == std::string_view::npos) r += c;
     return r;
+}
+
+// Days from `da` to `a` (both yyyy-mm-dd); nullopt when either is not a date.
+std::optional<long> GiorniTra(const std::string& da, const std::string& a) {
+    auto giorno = [](const std::string& s) -> std::optional<std::chrono::sys_days> {
+        int y, m, d;
+        if (s.size() != 10 || std::sscanf(s.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3) return std::nullopt;
+        std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
+                                        std::chrono::day(static_cast<unsigned>(d))};
+        if (!ymd.ok()) return std::nullopt;
+        return std::chrono::sys_days(ymd);
+    };
+    auto x = giorno(da), y = giorno(a);
+    if (!x || !y) return std::nullopt;
+    return static_cast<long>((*y - *x).count());
 }
 
 size_t Caratteri(const std::string& s) {
@@ -112,6 +132,11 @@ bool PrimoSconto(std::string& catena, std::string& termine) {
     }
     std::replace(termine.begin(), termine.end(), ',', '.');
     return true;
+}
+
+bool IbanValido(const std::string& iban) {
+    static const std::regex forma("^IT\\d{2}[A-Z]\\d{10}[0-9A-Z]{12}$");
+    return iban.size() >= 2 && UpperCase(iban.substr(0, 2)) == "IT" && std::regex_match(iban, forma);
 }
 
 std::string NaturaDaTIVA(int tiva) {
@@ -308,6 +333,45 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     }
     if (td21) dg.DatiFattureCollegate().Add().SetIdDocumento(CT(td21->NumeroFatturaCollegata, 1, 20));
 
+    // Transport: the element is always there, its children when known.
+    {
+        auto tr = dg.DatiTrasporto();
+        std::string w = Trim(d.VETTORE_PIVA);
+        if (d.ID_TIPODOC != 10 && Dato(d.VETTORE_RAG) && !w.empty()) {
+            std::string k = w.substr(0, 2);
+            if (k.size() == 2 && std::isalpha(static_cast<unsigned char>(k[0]))) w = Trim(w.size() > 11 ? w.substr(w.size() - 11) : w);
+            else k = "IT";
+            auto v = tr.DatiAnagraficiVettore();
+            v.IdFiscaleIVA().SetIdPaese(CT(UpperCase(k), 2, 2));
+            v.IdFiscaleIVA().SetIdCodice(CT(w, 1, 28));
+            v.Anagrafica().SetDenominazione(CT(d.VETTORE_RAG, 1, 80));
+        }
+        if (Dato(d.CAUSALE_TRASPORTO)) tr.SetCausaleTrasporto(CT(d.CAUSALE_TRASPORTO, 1, 100));
+        if (d.TOT_COLLI > 0) tr.SetNumeroColli(d.TOT_COLLI);
+        if (Dato(d.ASPETTO_MERCI)) tr.SetDescrizione(CT(d.ASPETTO_MERCI, 1, 100));
+        if (Dato(d.DATACONSEGNA)) {
+            std::string ora = Trim(d.ORACONSEGNA);
+            std::replace(ora.begin(), ora.end(), ',', ':');
+            std::replace(ora.begin(), ora.end(), '.', ':');
+            int hh = -1, nn = 0, ss = 0;
+            if (std::sscanf(ora.c_str(), "%d:%d:%d", &hh, &nn, &ss) >= 1 && hh >= 0 && hh < 24 && nn >= 0 && nn < 60 &&
+                ss >= 0 && ss < 60) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d.000", Trim(d.DATACONSEGNA).c_str(), hh, nn, ss);
+                tr.SetDataOraRitiro(buf);
+            }
+        }
+        std::string nazDes = Trim(d.DES_NazioneISO).empty() || Trim(d.DES_NazioneISO) == "00" ? "IT" : Trim(d.DES_NazioneISO);
+        if (Trim(d.COD_TD) == "TD01" && Dato(d.DES_INDI) && Dato(d.DES_CAP) && Dato(d.DES_LOCALITA)) {
+            auto ir = tr.IndirizzoResa();
+            ir.SetIndirizzo(CT(d.DES_INDI, 1, 60));
+            ir.SetCAP(nazDes == "IT" ? CT(d.DES_CAP, 5, 5) : "00000");
+            ir.SetComune(CT(d.DES_LOCALITA, 1, 60));
+            if (Dato(d.DES_PROV)) ir.SetProvincia(CT(UpperCase(d.DES_PROV), 2, 2));
+            ir.SetNazione(CT(nazDes, 2, 2));
+        }
+    }
+
     // Lines
     auto bs = b.DatiBeniServizi();
     int k = 1;
@@ -408,13 +472,43 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
         if (d.riepiloghi.empty() || d.riepiloghi.back().ALIVA.IsZero()) x.SetRiferimentoNormativo("Escluse ex art. 15");
     }
 
-    // Payment: the document's total at its date (the instalments are the journal's).
+    // Payment: one detail per due date of the document's journal entry.
     auto pag = b.DatiPagamento().Add();
-    pag.SetCondizioniPagamento("TP02");
-    auto dp = pag.DettaglioPagamento().Add();
-    dp.SetModalitaPagamento(CT(d.PAG_COD_MP, 4, 4));
-    dp.SetDataRiferimentoTerminiPagamento(d.DATDOC);
-    dp.SetImportoPagamento(CT(FormattaNumero(d.TOTALEFATTURA, "ABS", az), 4, 15));
+    pag.SetCondizioniPagamento(d.scadenze.size() < 2 ? "TP02" : "TP01");
+    std::vector<TScadenzaFE> scadenze = d.scadenze;
+    if (scadenze.empty()) scadenze.push_back({});
+    static const std::set<std::string> bancari = {"MP05", "MP09", "MP10", "MP11", "MP16", "MP19", "MP20", "MP21"};
+    const std::string mp = Trim(d.PAG_COD_MP);
+    bool ibanSegnalato = false;
+    for (const auto& sc : scadenze) {
+        auto dp = pag.DettaglioPagamento().Add();
+        dp.SetModalitaPagamento(CT(mp, 4, 4));
+        dp.SetDataRiferimentoTerminiPagamento(d.DATDOC);
+        if (auto giorni = GiorniTra(d.DATDOC, sc.SCAD); giorni && *giorni < 999) {
+            if (*giorni > 0) dp.SetGiorniTerminiPagamento(static_cast<std::int32_t>(*giorni));
+            dp.SetDataScadenzaPagamento(sc.SCAD);
+        }
+        dp.SetImportoPagamento(CT(FormattaNumero(sc.IMPOR.value_or(d.TOTALEFATTURA), "ABS", az), 4, 15));
+        if (bancari.count(mp)) {
+            if (Dato(d.BAN_AGE)) dp.SetIstitutoFinanziario(CT(d.BAN_AGE, 1, 80));
+            std::string iban = Trim(d.BAN_PAESE) + Trim(d.BAN_CINEURO) + Trim(d.BAN_CIN) + Trim(d.BAN_ABI) +
+                               Trim(d.BAN_CAB) + Trim(d.BAN_CCORR);
+            if (!iban.empty()) {
+                if (IbanValido(iban)) {
+                    dp.SetIBAN(CT(iban, 15, 34));
+                } else if (!ibanSegnalato) {
+                    esito.avvisi.push_back("Attenzione l'IBAN della vostra banca non risulta corretto, la fattura è "
+                                           "stata inviata senza\r\nIBAN a SDI, ricorda di comunicare l'IBAN esatto al "
+                                           "cliente per il pagamento della fattura.");
+                    ibanSegnalato = true;
+                }
+            }
+        }
+        if (bancari.count(mp) || mp == "MP12") {
+            if (Trim(d.BAN_ABI).size() == 5) dp.SetABI(Trim(d.BAN_ABI));
+            if (Trim(d.BAN_CAB).size() == 5) dp.SetCAB(Trim(d.BAN_CAB));
+        }
+    }
 
     // Attachments
     for (const auto& f : op.allegati) {
@@ -503,8 +597,35 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         d.NUMORD = s.IsNull("NUMORD") ? "" : std::to_string(s.GetInt("NUMORD"));
         d.ALFAORD = s.GetString("ALFAORD");
         d.DATORD = data(s, "DATORD");
+        d.BAN_AGE = s.GetString("BANCA");
+        d.BAN_ABI = s.GetString("ABI");
+        d.BAN_CAB = s.GetString("CAB");
+        d.BAN_CIN = s.GetString("CIN");
+        d.BAN_PAESE = s.GetString("PAESE");
+        d.BAN_CINEURO = s.GetString("CINEURO");
+        d.BAN_CCORR = s.GetString("CCORR");
+        d.CAUSALE_TRASPORTO = s.GetString("CAUSALE_TRASPORTO");
+        d.ASPETTO_MERCI = s.GetString("ASPETTO_MERCI");
+        d.DATACONSEGNA = data(s, "DATACONSEGNA");
+        d.ORACONSEGNA = s.GetString("ORACONSEGNA");
+        d.VETTORE_RAG = s.GetString("VETTORE_RAG");
+        d.VETTORE_PIVA = s.GetString("VETTORE_PIVA");
+        d.TOT_COLLI = s.IsNull("TOT_COLLI") ? 0 : s.GetInt("TOT_COLLI");
+        d.DES_INDI = s.GetString("DES_INDI");
+        d.DES_CAP = s.GetString("DES_CAP");
+        d.DES_LOCALITA = s.GetString("DES_LOCALITA");
+        d.DES_PROV = s.GetString("DES_PROV");
+        std::string nazCli = Trim(s.GetString("CCC_NAZIONE")), nazDes = Trim(s.GetString("DES_NAZIONE"));
         int idCli = s.IsNull("CCC_ID_CLI") ? 0 : s.GetInt("CCC_ID_CLI");
         s.CloseCursor();
+        // Country names become ISO codes; Italy written out or left empty is "IT".
+        auto iso = [&](const std::string& naz) -> std::string {
+            if (naz.empty() || UpperCase(naz) == "IT") return "IT";
+            std::string c = Trim(StatoISO_2(tr, naz));
+            return c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
+        };
+        d.CCC_NazioneISO = iso(nazCli);
+        d.DES_NazioneISO = iso(nazDes);
         zel::db::Statement pec(tr, "select EMAIL from EMAIL where CHI='C' and upper(DES) like '%PEC%' and ID_CHI=:ID");
         pec.Set("ID", idCli);
         if (pec.Next()) d.PEC = pec.GetString(0);
@@ -523,6 +644,19 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             d.AMMINISTRAZIONE = s.GetString(3);
             d.CUP = s.GetString(4);
             d.CIG = s.GetString(5);
+        }
+    }
+    {
+        // The due dates of the document's journal entry; a document without them
+        // still gives one row.
+        zel::db::Statement s(tr, "select S.SCAD, S.IMPOR from DOCMAST D left join PN P on P.ID_DOC = D.ID_DOC "
+                                 "left join SCADFA S on S.ID_PN = P.ID_PN and S.ANNO = 0 where D.ID_DOC = :ID "
+                                 "order by S.SCAD, S.ID_SCADFA");
+        s.Set("ID", idDoc);
+        while (s.Next()) {
+            if (s.IsNull(0)) continue;
+            d.scadenze.push_back({zel::FormatDateTime("yyyy-mm-dd", s.GetDateTime(0)),
+                                  s.IsNull(1) ? std::optional<Currency>() : s.GetCurrency(1)});
         }
     }
     {
@@ -564,6 +698,37 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         }
     }
     return d;
+}
+
+TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db) {
+    TAziendaFE a;
+    a.COD_FISC = az.COD_FISC();
+    a.PIVA = az.PIVA();
+    {
+        zel::db::Transaction tr(db, zel::db::TransactionAccess::ReadOnly);
+        std::string stato = Trim(az.STATO());
+        a.StatoISO = stato.empty() ? "IT" : Trim(StatoISO_2(tr, stato));
+        if (a.StatoISO.empty() && stato.size() == 2) a.StatoISO = UpperCase(stato);
+    }
+    a.RAG_SOC = az.RAG_SOC();
+    a.Nome = az.Nome();
+    a.Cognome = az.Cognome();
+    a.Titolo = az.Titolo();
+    a.CodEORI = az.CodEORI();
+    a.RegimeFiscale = az.RegimeFiscale();
+    a.INDIRIZZO = az.INDIRIZZO();
+    a.CAP = az.CAP();
+    a.PROV = az.PROV();
+    a.TEL1 = az.TEL1();
+    a.FAX = az.FAX();
+    a.EMAIL = az.EMAIL();
+    a.REAUfficio = az.REAUfficio();
+    a.REANumero = az.REANumero();
+    a.REACapitaleSociale = az.REACapitaleSociale();
+    a.REASocioUnico = Trim(az.REASocioUnico()).empty() ? "0" : az.REASocioUnico();
+    a.REAStatoLiquidazione = az.REAStatoLiquidazione();
+    a.Persona = Trim(az.Persona()).empty() ? "0" : az.Persona();
+    return a;
 }
 
 int PrendiProgressivoPA(zel::db::Connection& db) {

@@ -37,6 +37,12 @@ struct TRiepilogoFE {
     std::string IV_A, ESTESA, Natura;
 };
 
+// One due date of the document's journal entry (none: the whole total at its date).
+struct TScadenzaFE {
+    std::string SCAD;  // yyyy-mm-dd, "" when the document has no due dates
+    std::optional<zel::Currency> IMPOR;
+};
+
 // One sales document as the invoice file needs it.
 struct TDocumentoFE {
     int ID_DOC = 0, ID_TIPODOC = 0, NUMDOC = 0, REG_IVA_TIPO = 0;
@@ -46,6 +52,11 @@ struct TDocumentoFE {
     std::string CCC_RAG, CCC_INDI, CCC_CAP, CCC_LOCALITA, CCC_PROV, CCC_NazioneISO = "IT", CCC_PIVA, CCC_CFIS, PEC;
     std::string DES_CODICE_UNIVOCO_UFFICIO;
     std::string PAG_COD_MP;
+    std::string BAN_AGE, BAN_ABI, BAN_CAB, BAN_CIN, BAN_PAESE, BAN_CINEURO, BAN_CCORR;
+    std::string CAUSALE_TRASPORTO, ASPETTO_MERCI, DATACONSEGNA, ORACONSEGNA, VETTORE_RAG, VETTORE_PIVA;
+    int TOT_COLLI = 0;
+    std::string DES_INDI, DES_CAP, DES_LOCALITA, DES_PROV, DES_NazioneISO;
+    std::vector<TScadenzaFE> scadenze;
     std::vector<TRigaFE> righe;
     std::vector<TRiepilogoFE> riepiloghi;
 };
@@ -81,6 +92,8 @@ std::string FormattaNumero(zel::Currency v, const std::string& tipo, const TAzie
 std::string ControllaTesto(const std::string& valore, int minimo, int massimo, std::vector<std::string>& avvisi);
 // Takes the first term off a discount chain ("10+5"): false when none is left.
 bool PrimoSconto(std::string& catena, std::string& termine);
+// An Italian IBAN of the right form ("IT", 2 digits, a letter, 10 digits, 12 letters or digits).
+bool IbanValido(const std::string& iban);
 // The FatturaPA nature of a VAT kind (column TIVA of IVA); "  " for none.
 std::string NaturaDaTIVA(int tiva);
 // "<IdPaese><IdCodice>_<number in hex, 5 digits at least>.xml"
@@ -99,6 +112,9 @@ std::string TestoFatturaPA(const fatturapa::TXMLFatturaElettronicaType& radice, 
 // The document as stored in the company database (procedures STP_DOCMAST,
 // STP_DOCDET and the VAT summary CAST_IVA).
 TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc);
+
+// The company record as the invoice needs it (country name as ISO code).
+TAziendaFE AziendaFE(const class TDatiAzienda& az, zel::db::Connection& db);
 
 // Takes the next invoice file number (ZELVORA.PROGRESSIVO_PA) in a transaction of
 // its own: concurrent writers never receive the same number.

@@ -162,6 +162,47 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
          {{B + "DatiBeniServizi/DettaglioLinee[2]/Natura", "N1"},
           {B + "DatiBeniServizi/DettaglioLinee[2]/AliquotaIVA", "0.00"},
           {B + "DatiBeniServizi/DatiRiepilogo[2]/Natura", "N1"}}},
+        {"due scadenze con bonifico",
+         [](TDocumentoFE& d) {
+             d.scadenze = {{"2026-12-31", Currency::Parse("6.10")}, {"2027-01-31", Currency::Parse("6.10")}};
+             d.BAN_AGE = "BANCA DI SASSARI";
+             d.BAN_PAESE = "IT";
+             d.BAN_CINEURO = "60";
+             d.BAN_CIN = "X";
+             d.BAN_ABI = "05428";
+             d.BAN_CAB = "11101";
+             d.BAN_CCORR = "000000123456";
+         },
+         false,
+         {{B + "DatiPagamento/CondizioniPagamento", "TP01"},
+          {"count(" + B + "DatiPagamento/DettaglioPagamento)", "2"},
+          {B + "DatiPagamento/DettaglioPagamento[1]/GiorniTerminiPagamento", "30"},
+          {B + "DatiPagamento/DettaglioPagamento[2]/DataScadenzaPagamento", "2027-01-31"},
+          {B + "DatiPagamento/DettaglioPagamento[2]/ImportoPagamento", "6.10"},
+          {B + "DatiPagamento/DettaglioPagamento[1]/IBAN", "IT60X0542811101000000123456"},
+          {B + "DatiPagamento/DettaglioPagamento[1]/ABI", "05428"},
+          {B + "DatiPagamento/DettaglioPagamento[1]/IstitutoFinanziario", "BANCA DI SASSARI"}}},
+        {"scadenza oltre 998 giorni", [](TDocumentoFE& d) { d.scadenze = {{"2030-01-01", std::nullopt}}; }, false,
+         {{B + "DatiPagamento/CondizioniPagamento", "TP02"},
+          {"count(" + B + "DatiPagamento/DettaglioPagamento/DataScadenzaPagamento)", "0"},
+          {B + "DatiPagamento/DettaglioPagamento/ImportoPagamento", "12.20"}}},
+        {"trasporto",
+         [](TDocumentoFE& d) {
+             d.VETTORE_RAG = "CORRIERE SRL";
+             d.VETTORE_PIVA = "IT 11122233344";
+             d.TOT_COLLI = 3;
+             d.CAUSALE_TRASPORTO = "Vendita";
+             d.DATACONSEGNA = "2026-12-02";
+             d.ORACONSEGNA = "9.30";
+             d.DES_INDI = "VIA NAPOLI 3";
+             d.DES_CAP = "00100";
+             d.DES_LOCALITA = "ROMA";
+         },
+         false,
+         {{B + "DatiGenerali/DatiTrasporto/DatiAnagraficiVettore/IdFiscaleIVA/IdCodice", "11122233344"},
+          {B + "DatiGenerali/DatiTrasporto/NumeroColli", "3"},
+          {B + "DatiGenerali/DatiTrasporto/DataOraRitiro", "2026-12-02T09:30:00.000"},
+          {B + "DatiGenerali/DatiTrasporto/IndirizzoResa/Comune", "ROMA"}}},
         {"TD21",
          [](TDocumentoFE& d) { d.COD_TD = "TD21"; }, true,
          {{B + "DatiGenerali/DatiFattureCollegate/IdDocumento", "F-99"},
@@ -185,6 +226,26 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
         for (const auto& [p, v] : c.attesi) EXPECT_EQ(x(p), v) << p;
         EXPECT_TRUE(esito.avvisi.empty()) << esito.avvisi.front();
     }
+}
+
+TEST(FatturaPA, AWrongIbanIsLeftOutWithAWarning) {
+    TDocumentoFE d = Documento();
+    d.BAN_PAESE = "IT";
+    d.BAN_ABI = "05428";
+    d.BAN_CAB = "11101";
+    d.BAN_CCORR = "123";
+    TEsitoFE esito;
+    auto r = CostruisciFatturaPA(d, Azienda(), {}, esito);
+    ASSERT_TRUE(r);
+    std::string xml = TestoFatturaPA(*r, "");
+    EXPECT_TRUE(ValidaFatturaPA(xml, S122(), Catalogo()).empty());
+    XP x(xml);
+    EXPECT_EQ(x("count(" + B + "DatiPagamento/DettaglioPagamento/IBAN)"), "0");
+    EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento/CAB"), "11101");
+    ASSERT_EQ(esito.avvisi.size(), 1u);
+    EXPECT_EQ(esito.avvisi[0].rfind("Attenzione l'IBAN della vostra banca non risulta corretto", 0), 0u);
+    EXPECT_FALSE(IbanValido("IT60X054281110100000012345"));
+    EXPECT_TRUE(IbanValido("IT60X0542811101000000123456"));
 }
 
 TEST(FatturaPA, StopsWithoutBuildingWhenDataOrTheUserSaySo) {
@@ -281,6 +342,9 @@ protected:
                    {{"Q", quantita}, {"S", sconto}});
         tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
                    "(9001, 9001, 9001, -20, -4.40, -24.40)");
+        tr.Execute("insert into PN (ID_PN, ID_DOC) values (9001, 9001)");
+        tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR) values (9001, 9001, 0, '2026-12-31', -12.20)");
+        tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR) values (9002, 9001, 0, '2027-01-31', -12.20)");
         tr.Commit();
         return 9001;
     }
@@ -319,6 +383,9 @@ TEST_F(FatturaPADb, StoredDocumentBecomesAValidFileInTheOutFolder) {
     EXPECT_EQ(x("count(" + L1 + "ScontoMaggiorazione[Tipo='SC'])"), "2");
     EXPECT_EQ(x(B + "DatiGenerali/DatiGeneraliDocumento/Numero"), "12");
     EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo/ImponibileImporto"), "-20.00");
+    EXPECT_EQ(x(B + "DatiPagamento/CondizioniPagamento"), "TP01");
+    EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/DataScadenzaPagamento"), "2027-01-31");
+    EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/ImportoPagamento"), "12.20");
 }
 
 TEST_F(FatturaPADb, AFileTheSchemaRejectsIsNotWrittenUnlessTheUserChoosesTo) {
