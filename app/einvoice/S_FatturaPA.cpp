@@ -391,7 +391,14 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             ca.SetCodiceTipo("EAN");
             ca.SetCodiceValore(CT(l.CODN, 1, 35));
         }
-        x.SetDescrizione(CT(Dato(l.ARTICOLO) ? l.ARTICOLO : ".", 1, 1000));
+        {
+            std::string descr = Dato(l.ARTICOLO) ? l.ARTICOLO : ".";
+            if (Dato(l.LOTTO)) descr += " Lotto:" + l.LOTTO;
+            if (Dato(l.LOTTO_DATA)) descr += " " + l.LOTTO_DATA;
+            if (Dato(l.LOTTO_NSERIE)) descr += " Seriale:" + l.LOTTO_NSERIE;
+            if (Dato(l.LOTTO_ALTRO)) descr += " " + l.LOTTO_ALTRO;
+            x.SetDescrizione(CT(descr, 1, 1000));
+        }
         bool negativa = false;
         if (l.QUANTITA) {
             std::string q = FormattaNumero(*l.QUANTITA, "Q", az);
@@ -437,6 +444,42 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             a.SetRiferimentoTesto("Inversione contabile");
         }
         ++k;
+        if (l.RAEE && l.RAEE->Sign() > 0) {
+            // The environmental contribution is a line of its own, after its article.
+            auto c = bs.DettaglioLinee().Add();
+            c.SetNumeroLinea(k);
+            c.SetTipoCessionePrestazione("AC");
+            c.SetDescrizione("Contributo ambientale RAEE");
+            Currency q = l.QUANTITA.value_or(Currency());
+            if (l.QUANTITA) c.SetQuantita(CT(FormattaNumero(q.Abs(), "Q", az), 4, 21));
+            if (Dato(l.UM)) c.SetUnitaMisura(CT(l.UM, 1, 10));
+            c.SetPrezzoUnitario(CT(FormattaNumero(*l.RAEE, "P", az), 4, 21));
+            c.SetPrezzoTotale(CT((q * *l.RAEE).ToFixed(2), 4, 21));
+            c.SetAliquotaIVA(x.AliquotaIVA());
+            if (!natura.empty()) c.SetNatura(natura);
+            auto a1 = c.AltriDatiGestionali().Add();
+            a1.SetTipoDato("AswSpAcces");
+            a1.SetRiferimentoTesto("Contributo CONAI/RAEE #SP09#");
+            auto a2 = c.AltriDatiGestionali().Add();
+            a2.SetTipoDato("AswRifRiga");
+            a2.SetRiferimentoTesto("RAEEArticolo#" + std::to_string(k - 1) + "#");
+            ++k;
+        }
+    }
+    // Lines for the document's charges, numbered on from the articles.
+    for (const auto& sp : d.spese) {
+        auto x = bs.DettaglioLinee().Add();
+        x.SetNumeroLinea(k);
+        x.SetDescrizione(CT(Dato(sp.descrizione) ? sp.descrizione : ".", 1, 100));
+        x.SetQuantita(CT(FormattaNumero(sp.quantita, "Q", az), 4, 21));
+        x.SetPrezzoUnitario(CT(FormattaNumero(sp.prezzo, "", az), 4, 21));
+        x.SetPrezzoTotale(CT(FormattaNumero(sp.totale, "", az), 4, 21));
+        x.SetAliquotaIVA(CT(FormattaNumero(sp.aliquota, "", az), 4, 6));
+        if (!sp.natura.empty() && sp.natura[0] == 'N') {
+            x.SetNatura(CT(sp.natura, 2, 4));
+            if (sp.natura == "N7") x.SetAliquotaIVA("0.00");
+        }
+        if (sp.avanzaNumero) ++k;
     }
 
     // VAT summary
@@ -616,6 +659,18 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         d.DES_LOCALITA = s.GetString("DES_LOCALITA");
         d.DES_PROV = s.GetString("DES_PROV");
         std::string nazCli = Trim(s.GetString("CCC_NAZIONE")), nazDes = Trim(s.GetString("DES_NAZIONE"));
+        auto imp = [&](const char* c) { return s.IsNull(c) ? Currency() : s.GetCurrency(c); };
+        struct Spesa {
+            Currency importo;
+            std::string etichetta, codiceIva;
+        };
+        std::vector<Spesa> spese = {{imp("SPESA1"), s.GetString("ETIC_SPESA1"), s.GetString("SPIVA1")},
+                                    {imp("SPESA2"), s.GetString("ETIC_SPESA2"), s.GetString("SPIVA2")},
+                                    {imp("SPESA3"), s.GetString("ETIC_SPESA3"), s.GetString("SPIVA3")}};
+        Currency pagSp = imp("PAG_SP"), impSpese = imp("IMP_SPESE"), totSconto = imp("TOTSCONTO");
+        int pagIva = s.IsNull("PAG_IVA") ? 0 : s.GetInt("PAG_IVA"), idIva = s.IsNull("ID_IVA") ? 0 : s.GetInt("ID_IVA");
+        int rate = s.IsNull("RATE_PAGAMENTO") ? 1 : s.GetInt("RATE_PAGAMENTO");
+        std::string speseDes = s.GetString("SPESE_DES"), pagSco = Trim(s.GetString("PAG_SCO"));
         int idCli = s.IsNull("CCC_ID_CLI") ? 0 : s.GetInt("CCC_ID_CLI");
         s.CloseCursor();
         // Country names become ISO codes; Italy written out or left empty is "IT".
@@ -625,6 +680,42 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             return c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
         };
         d.CCC_NazioneISO = iso(nazCli);
+        // The VAT of a charge, by VAT id or by VAT code.
+        auto ivaPer = [&](const char* sql, const zel::db::Value& chiave) {
+            zel::db::Statement q(tr, sql);
+            q.Set("P", chiave);
+            std::pair<Currency, std::string> r;
+            if (q.Next()) {
+                r.first = q.IsNull(0) ? Currency() : q.GetCurrency(0);
+                r.second = q.IsNull(1) ? "" : NaturaDaTIVA(static_cast<int>(q.GetCurrency(1).Raw() / Currency::Scale));
+            }
+            return r;
+        };
+        const char* perId = "select ALIVA, TIVA from IVA where ID_IVA = :P";
+        const char* perCodice = "select ALIVA, TIVA from IVA where DBI = :P and coalesce(D, 0) = 0";
+        bool ivaInclusa = false;
+        {
+            zel::db::Statement q(tr, "select IVAINC from DOCMAST where ID_DOC = :ID");
+            q.Set("ID", idDoc);
+            ivaInclusa = q.Next() && !q.IsNull(0) && q.GetInt(0) == 1;
+        }
+        if (pagSp.Sign() > 0) {
+            auto [al, nat] = ivaPer(perId, pagIva);
+            d.spese.push_back({speseDes, Currency::FromInt(rate), impSpese, pagSp, al, nat, true});
+        }
+        for (const auto& sp : spese) {
+            if (sp.importo.Sign() <= 0) continue;
+            auto [al, nat] = ivaPer(perCodice, Trim(sp.codiceIva));
+            Currency netto = ivaInclusa ? sp.importo / (Currency::FromInt(1) + al / 100) : sp.importo;
+            d.spese.push_back({sp.etichetta, Currency::FromInt(1), netto, netto, al,
+                               al.Raw() / Currency::Scale == 0 ? nat : std::string(), true});
+        }
+        if (!pagSco.empty()) {
+            auto [al, nat] = ivaPer(perId, idIva);
+            auto sco = Currency::TryParse(zel::StringReplace(pagSco, ",", "."));
+            Currency v = sco && sco->Sign() > 0 ? -totSconto.Abs() : totSconto;
+            d.spese.push_back({speseDes, Currency::FromInt(1), v, v, al, al.IsZero() ? nat : std::string(), false});
+        }
         d.DES_NazioneISO = iso(nazDes);
         zel::db::Statement pec(tr, "select EMAIL from EMAIL where CHI='C' and upper(DES) like '%PEC%' and ID_CHI=:ID");
         pec.Set("ID", idCli);
@@ -679,6 +770,11 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             l.IMPONIBILE = cur("IMPONIBILE");
             l.IVA_AL = cur("IVA_AL");
             l.IVA_COD = s.GetString("IVA_DES");
+            l.RAEE = cur("RAEE");
+            l.LOTTO = s.GetString("LOTTO");
+            l.LOTTO_DATA = data(s, "LOTTO_DATA");
+            l.LOTTO_NSERIE = s.GetString("LOTTO_NSERIE");
+            l.LOTTO_ALTRO = s.GetString("LOTTO_ALTRO");
             d.righe.push_back(std::move(l));
         }
     }

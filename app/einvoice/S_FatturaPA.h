@@ -30,6 +30,17 @@ struct TRigaFE {
     std::optional<zel::Currency> QUANTITA, PREZZO, IMPONIBILE, IVA_AL;
     zel::Currency P;
     std::string IVA_COD;  // the line's VAT code (empty: no VAT code)
+    std::optional<zel::Currency> RAEE;  // environmental contribution per unit
+    std::string LOTTO, LOTTO_DATA, LOTTO_NSERIE, LOTTO_ALTRO;
+};
+
+// A line for a charge of the document (collection charges, charges 1 to 3, the
+// payment discount), its VAT already resolved.
+struct TSpesaFE {
+    std::string descrizione;
+    zel::Currency quantita, prezzo, totale, aliquota;
+    std::string natura;  // "" when none
+    bool avanzaNumero = true;  // the payment discount keeps the line number
 };
 
 struct TRiepilogoFE {
@@ -58,6 +69,7 @@ struct TDocumentoFE {
     std::string DES_INDI, DES_CAP, DES_LOCALITA, DES_PROV, DES_NazioneISO;
     std::vector<TScadenzaFE> scadenze;
     std::vector<TRigaFE> righe;
+    std::vector<TSpesaFE> spese;
     std::vector<TRiepilogoFE> riepiloghi;
 };
 

@@ -203,6 +203,23 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
           {B + "DatiGenerali/DatiTrasporto/NumeroColli", "3"},
           {B + "DatiGenerali/DatiTrasporto/DataOraRitiro", "2026-12-02T09:30:00.000"},
           {B + "DatiGenerali/DatiTrasporto/IndirizzoResa/Comune", "ROMA"}}},
+        {"contributo RAEE, lotto e spese",
+         [](TDocumentoFE& d) {
+             d.righe[0].QUANTITA = Currency::FromInt(3);
+             d.righe[0].RAEE = Currency::Parse("0.35");
+             d.righe[0].LOTTO = "L7";
+             d.spese.push_back({"Spese di incasso", Currency::FromInt(1), Currency::Parse("2.50"), Currency::Parse("2.50"),
+                                Currency::FromInt(22), "", true});
+         },
+         false,
+         {{L1 + "Descrizione", "Articolo Lotto:L7"},
+          {B + "DatiBeniServizi/DettaglioLinee[2]/NumeroLinea", "2"},
+          {B + "DatiBeniServizi/DettaglioLinee[2]/Descrizione", "Contributo ambientale RAEE"},
+          {B + "DatiBeniServizi/DettaglioLinee[2]/PrezzoTotale", "1.05"},
+          {B + "DatiBeniServizi/DettaglioLinee[2]/AltriDatiGestionali[2]/RiferimentoTesto", "RAEEArticolo#1#"},
+          {B + "DatiBeniServizi/DettaglioLinee[3]/NumeroLinea", "3"},
+          {B + "DatiBeniServizi/DettaglioLinee[3]/Descrizione", "Spese di incasso"},
+          {B + "DatiBeniServizi/DettaglioLinee[3]/PrezzoTotale", "2.50"}}},
         {"TD21",
          [](TDocumentoFE& d) { d.COD_TD = "TD21"; }, true,
          {{B + "DatiGenerali/DatiFattureCollegate/IdDocumento", "F-99"},
@@ -336,7 +353,8 @@ protected:
         tr.Execute("insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Bonifico', 1, 'MP05')");
         tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0)");
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
-                   "TOTALEFATTURA, IVAINC) values (9001, 2, 9001, 9001, 9001, 9001, 12, '', '2026-12-01', -24.40, 0)");
+                   "TOTALEFATTURA, IVAINC, SP1, SP1_IVA) values (9001, 2, 9001, 9001, 9001, 9001, 12, '', '2026-12-01', "
+                   "-24.40, 1, 12.20, 9001)");
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, SCONTO, IMPONIBILE, ORD) "
                    "values (9001, 9001, -1, 9001, 'Reso merce', :Q, 10, :S, -20, 1)",
                    {{"Q", quantita}, {"S", sconto}});
@@ -384,6 +402,9 @@ TEST_F(FatturaPADb, StoredDocumentBecomesAValidFileInTheOutFolder) {
     EXPECT_EQ(x(B + "DatiGenerali/DatiGeneraliDocumento/Numero"), "12");
     EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo/ImponibileImporto"), "-20.00");
     EXPECT_EQ(x(B + "DatiPagamento/CondizioniPagamento"), "TP01");
+    // A charge of a VAT-inclusive document is written net of its VAT.
+    EXPECT_EQ(x(B + "DatiBeniServizi/DettaglioLinee[2]/PrezzoTotale"), "10.00");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DettaglioLinee[2]/AliquotaIVA"), "22.00");
     EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/DataScadenzaPagamento"), "2027-01-31");
     EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/ImportoPagamento"), "12.20");
 }
