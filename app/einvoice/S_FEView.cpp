@@ -17,6 +17,7 @@
 #include "app/einvoice/U_GXML.h"
 #include "app/einvoice/ZelSvc_Resources.h"
 #include "platform/core/Text.h"
+#include "platform/os/Process.h"
 
 namespace zelvora {
 
@@ -233,6 +234,18 @@ TFEView::Navigazione TFEView::WebBrowser1BeforeNavigate2(const std::string& targ
         return Navigazione::Annulla;
     }
     return Navigazione::Procedi;
+}
+
+void TFEView::BitBtnPdfClick(const std::string& destinazione) const {
+    if (!fs::is_regular_file(PercorsoAnteprima()))
+        throw std::runtime_error("Nessuna fattura visualizzata da convertire in PDF");
+    zel::os::RunOptions op;
+    op.timeout = std::chrono::seconds(120);
+    auto r = zel::os::Run({"wkhtmltopdf", "--quiet", "--disable-javascript", "--disable-local-file-access",
+                           "--encoding", "utf-8", PercorsoAnteprima(), destinazione},
+                          op);
+    if (r.exitCode != 0 || !fs::is_regular_file(destinazione))
+        throw std::runtime_error("Impossibile creare il PDF della fattura:\n" + r.stderrText);
 }
 
 TFEView::Salvataggio TFEView::SalvaFattura() const {

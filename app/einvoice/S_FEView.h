@@ -50,6 +50,10 @@ public:
     Navigazione WebBrowser1BeforeNavigate2(const std::string& target, std::optional<Salvataggio>& salva);
     void BitBtnGrigliaClick() { BrowserVisibile = !BrowserVisibile; }
 
+    // "Pdf": the rendered page converted into `destinazione` (wkhtmltopdf, without
+    // scripts or local files). Raises std::runtime_error with the converter's reason.
+    void BitBtnPdfClick(const std::string& destinazione) const;
+
     Salvataggio SalvaFattura() const;  // "Salva": the transmitted file as it was
     Salvataggio SalvaPdf() const;      // "Pdf": the same name with ".pdf"
 

@@ -83,7 +83,9 @@
             <td><xsl:value-of select="EsigibilitaIVA"/></td><td><xsl:value-of select="RiferimentoNormativo"/></td></tr>
       </xsl:for-each>
     </table>
-    <p><b>Totale documento: <xsl:value-of select="$dgd/ImportoTotaleDocumento"/></b></p>
+    <xsl:if test="$dgd/ImportoTotaleDocumento">
+      <p><b>Totale documento: <xsl:value-of select="$dgd/ImportoTotaleDocumento"/></b></p>
+    </xsl:if>
     <xsl:for-each select="DatiPagamento">
       <table>
         <tr><th>Condizioni</th><th>Modalità</th><th>Scadenza</th><th>Importo</th><th>IBAN</th></tr>

@@ -9,6 +9,7 @@
 #include "app/einvoice/ZelSvc_Resources.h"
 #include "app/einvoice/ZelSvc_Utils.h"
 #include "app/einvoice/tests/Standard.h"
+#include "platform/os/Process.h"
 #include "testing/TempDir.h"
 
 using namespace zelvora;
@@ -173,4 +174,23 @@ TEST(VisualizzatoreFattura, NotificationStylesheetsAndProposedNames) {
     EXPECT_EQ(v.SalvaFattura().nomeFile, "IT01_00001.xml.p7m");
     EXPECT_EQ(v.SalvaPdf().nomeFile, "IT01_00001.xml.pdf");
     EXPECT_EQ(v.SalvaPdf().filtro, "PDF|*.pdf");
+}
+
+// Smoke test: a sample invoice through the built-in stylesheet, exported to PDF as
+// the "Pdf" command does, and a picture of the rendered page kept beside the build
+// (screenshots/fe_view.png) for a person to look at.
+TEST(VisualizzatoreFattura, SmokeSampleInvoiceToPdfAndPicture) {
+    zel::testing::TempDir d;
+    fs::copy_file(CartellaStandard() / "fatturapa/samples/IT01234567890_FPR02.xml", d.Path() / "IT01234567890_FPR02.xml");
+    TFEView v((d.Path() / "Res").string());
+    v.Apri(TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocIn, (d.Path() / "IT01234567890_FPR02.xml").string(), ""));
+    ASSERT_EQ(v.Avviso, "");
+    const fs::path pdf = d.Path() / "IT01234567890_FPR02.pdf";
+    v.BitBtnPdfClick(pdf.string());
+    EXPECT_EQ(Leggi(pdf).substr(0, 5), "%PDF-");
+    fs::create_directories("screenshots");
+    auto r = zel::os::Run({"wkhtmltoimage", "--quiet", "--disable-javascript", "--disable-local-file-access",
+                           "--width", "1024", v.Pagina, "screenshots/fe_view.png"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Leggi("screenshots/fe_view.png").substr(1, 3), "PNG");
 }
