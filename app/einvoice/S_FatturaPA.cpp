@@ -301,6 +301,23 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     dgd.SetDivisa(CT(Dato(d.VALUTA) ? d.VALUTA : "EUR", 3, 3));
     dgd.SetData(d.DATDOC);
     if (Dato(d.NDOC)) dgd.SetNumero(CT(Trim(d.NDOC), 1, 20));
+    // Withholdings of slots 1 and 2.
+    for (size_t i = 0; i < 2 && i < d.addebiti.size(); ++i) {
+        const auto& a = d.addebiti[i];
+        if (a.totale.Raw() / Currency::Scale == 0 || !Dato(a.tipoRitenuta)) continue;
+        auto r = dgd.DatiRitenuta().Add();
+        r.SetTipoRitenuta(CT(a.tipoRitenuta, 4, 4));
+        r.SetImportoRitenuta(CT(FormattaNumero(a.totale.Abs(), "", az), 4, 15));
+        r.SetAliquotaRitenuta(CT(FormattaNumero(a.percentuale.Abs(), "", az), 4, 6));
+        if (Dato(a.causalePagamento)) r.SetCausalePagamento(CT(a.causalePagamento, 1, 2));
+    }
+    // Bonus discounts of the slots, then the discount chain.
+    for (const auto& a : d.addebiti)
+        if (UpperCase(Trim(a.etichetta)).find("BONUS") != std::string::npos) {
+            auto s = dgd.ScontoMaggiorazione().Add();
+            s.SetTipo("SC");
+            s.SetImporto(CT(FormattaNumero(a.totale.Abs(), "", az), 4, 21));
+        }
     {
         std::string catena = d.SCONTO, termine;
         for (int i = 0; i < 3 && PrimoSconto(catena, termine); ++i) {
@@ -313,9 +330,19 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     }
     dgd.SetImportoTotaleDocumento(CT(FormattaNumero(d.TOTALEFATTURA, "", az), 4, 15));
     {
+        // The causal text: the template, then the notes; <COLUMN> takes the column of
+        // the document head (an unknown name keeps the previous value).
         std::string testo = Trim(Trim(az.Fe_Causale) + "\r\n" + d.Note);
         std::istringstream righe(testo);
+        std::string valore;
         for (std::string riga; std::getline(righe, riga);) {
+            size_t a = riga.find('<'), b = riga.find('>');
+            if (a != std::string::npos && b != std::string::npos && b > a + 1) {
+                std::string nome = riga.substr(a + 1, b - a - 1);
+                auto it = d.colonne.find(UpperCase(nome));
+                if (it != d.colonne.end()) valore = Trim(it->second);
+                riga = zel::StringReplace(riga, "<" + nome + ">", valore, zel::rfReplaceAll);
+            }
             riga = Trim(riga);
             if (!riga.empty()) dgd.Causale().Add(CT(riga, 1, 200));
         }
@@ -620,6 +647,13 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         zel::db::Statement s(tr, "select * from STP_DOCMAST(:ID)");
         s.Set("ID", idDoc);
         if (!s.Next()) throw std::runtime_error("Documento " + std::to_string(idDoc) + " non trovato");
+        for (int i = 0; i < s.FieldCount(); ++i) {
+            if (s.IsNull(i)) continue;
+            const auto& f = s.Field(i);
+            d.colonne[UpperCase(f.name)] = f.type == zel::db::FieldType::Date || f.type == zel::db::FieldType::Timestamp
+                                               ? zel::FormatDateTime("dd/mm/yyyy", s.GetDateTime(i))
+                                               : s.GetString(i);
+        }
         d.ID_DOC = s.GetInt("ID_DOC");
         d.ID_TIPODOC = s.IsNull("TIPODOC") ? 0 : s.GetInt("TIPODOC");
         d.NUMDOC = s.IsNull("NUMDOC") ? 0 : s.GetInt("NUMDOC");
@@ -735,6 +769,21 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             d.AMMINISTRAZIONE = s.GetString(3);
             d.CUP = s.GetString(4);
             d.CIG = s.GetString(5);
+        }
+    }
+    {
+        zel::db::Statement s(tr, "select D.AD1T, D.AD1, A1.TR, A1.PR, A1.DES, D.AD2T, D.AD2, A2.TR, A2.PR, A2.DES, "
+                                 "D.AD3T, D.AD3, A3.DES, D.AD4T, D.AD4, A4.DES from DOCMAST D "
+                                 "left join AD A1 on A1.ID_AD = D.ID_AD1 left join AD A2 on A2.ID_AD = D.ID_AD2 "
+                                 "left join AD A3 on A3.ID_AD = D.ID_AD3 left join AD A4 on A4.ID_AD = D.ID_AD4 "
+                                 "where D.ID_DOC = :ID");
+        s.Set("ID", idDoc);
+        if (s.Next()) {
+            auto c = [&](int i) { return s.IsNull(i) ? Currency() : s.GetCurrency(i); };
+            d.addebiti.push_back({s.GetString(4), c(0), c(1), s.GetString(2), s.GetString(3)});
+            d.addebiti.push_back({s.GetString(9), c(5), c(6), s.GetString(7), s.GetString(8)});
+            d.addebiti.push_back({s.GetString(12), c(10), c(11), "", ""});
+            d.addebiti.push_back({s.GetString(15), c(13), c(14), "", ""});
         }
     }
     {

@@ -4,6 +4,7 @@
 // the official schema, and written into the company's outgoing folder under a file
 // number taken atomically from the company settings.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,16 @@ struct TDocumentoFE {
     std::vector<TScadenzaFE> scadenze;
     std::vector<TRigaFE> righe;
     std::vector<TSpesaFE> spese;
+    // The document's credit/debit slots 1 to 4: label, total, rate, withholding kind
+    // and payment causal of the slot's kind.
+    struct Addebito {
+        std::string etichetta;
+        zel::Currency totale, percentuale;
+        std::string tipoRitenuta, causalePagamento;
+    };
+    std::vector<Addebito> addebiti;
+    // Every column of the document head by name, for the causal text's <COLUMN> fields.
+    std::map<std::string, std::string> colonne;
     std::vector<TRiepilogoFE> riepiloghi;
 };
 

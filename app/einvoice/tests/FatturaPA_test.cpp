@@ -220,6 +220,23 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
           {B + "DatiBeniServizi/DettaglioLinee[3]/NumeroLinea", "3"},
           {B + "DatiBeniServizi/DettaglioLinee[3]/Descrizione", "Spese di incasso"},
           {B + "DatiBeniServizi/DettaglioLinee[3]/PrezzoTotale", "2.50"}}},
+        {"ritenuta, bonus e causale",
+         [](TDocumentoFE& d) {
+             d.addebiti = {{"Ritenuta d'acconto", Currency::Parse("-2.00"), Currency::FromInt(20), "RT01", "A"},
+                           {"", {}, {}, "", ""},
+                           {"Sconto BONUS mobili", Currency::Parse("-1.50"), {}, "", ""}};
+             d.colonne["NDOC"] = "7";
+             d.Note = "Consegna <NDOC>\r\n\r\ndel <DATDOC>";
+             d.colonne["DATDOC"] = "01/12/2026";
+         },
+         false,
+         {{B + "DatiGenerali/DatiGeneraliDocumento/DatiRitenuta/TipoRitenuta", "RT01"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiRitenuta/ImportoRitenuta", "2.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiRitenuta/AliquotaRitenuta", "20.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiRitenuta/CausalePagamento", "A"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione/Importo", "1.50"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/Causale[1]", "Consegna 7"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/Causale[2]", "del 01/12/2026"}}},
         {"TD21",
          [](TDocumentoFE& d) { d.COD_TD = "TD21"; }, true,
          {{B + "DatiGenerali/DatiFattureCollegate/IdDocumento", "F-99"},
