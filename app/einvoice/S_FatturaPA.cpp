@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "app/core/U_DatiAzienda.h"
+#include "app/core/U_GlobaliDB.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "platform/core/Text.h"
@@ -845,7 +846,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
     return d;
 }
 
-TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db) {
+TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db, const TVariabiliDB* vdb) {
     TAziendaFE a;
     a.COD_FISC = az.COD_FISC();
     a.PIVA = az.PIVA();
@@ -873,6 +874,13 @@ TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db) {
     a.REASocioUnico = Trim(az.REASocioUnico()).empty() ? "0" : az.REASocioUnico();
     a.REAStatoLiquidazione = az.REAStatoLiquidazione();
     a.Persona = Trim(az.Persona()).empty() ? "0" : az.Persona();
+    if (vdb) {
+        a.Decimali = vdb->Decimali();
+        a.DecimaliQuantita = vdb->DecimaliQuantita();
+        a.Fe_Coda = vdb->Fe_Coda() == 1;
+        a.Fe_Codn = vdb->Fe_Codn() == 1;
+        a.Fe_Causale = vdb->Fe_Causale();
+    }
     return a;
 }
 

@@ -137,7 +137,8 @@ std::string TestoFatturaPA(const fatturapa::TXMLFatturaElettronicaType& radice, 
 TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc);
 
 // The company record as the invoice needs it (country name as ISO code).
-TAziendaFE AziendaFE(const class TDatiAzienda& az, zel::db::Connection& db);
+// With the company database's settings, when given: decimals, item codes, causal.
+TAziendaFE AziendaFE(const class TDatiAzienda& az, zel::db::Connection& db, const class TVariabiliDB* vdb = nullptr);
 
 // Takes the next invoice file number (ZELVORA.PROGRESSIVO_PA) in a transaction of
 // its own: concurrent writers never receive the same number.
