@@ -96,6 +96,11 @@ std::string FileInBase64(const std::string& percorso) {
     return righe;
 }
 
+bool RigaSaltata(const TRigaFE& l) {
+    bool qZero = !l.QUANTITA || l.QUANTITA->Raw() / Currency::Scale == 0;
+    return Trim(l.ARTICOLO).empty() && qZero;
+}
+
 }  // namespace
 
 std::string FormattaNumero(Currency v, const std::string& tipo, const TAziendaFE& az) {
@@ -361,6 +366,27 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     }
     if (td21) dg.DatiFattureCollegate().Add().SetIdDocumento(CT(td21->NumeroFatturaCollegata, 1, 20));
 
+    // A deferred invoice lists its transport documents with the numbers of their lines.
+    if (d.ID_TIPODOC == 10) {
+        int n = 1;
+        std::string corrente;
+        std::optional<TXMLDatiDDTType> ddt;
+        for (const auto& l : d.righe) {
+            if (RigaSaltata(l)) continue;
+            std::string t = Trim(l.DDT_NUMDOC);
+            if (!t.empty()) {
+                if (t != corrente || !ddt) {
+                    ddt = dg.DatiDDT().Add();
+                    ddt->SetNumeroDDT(CT(t, 1, 20));
+                    ddt->SetDataDDT(l.DDT_DATDOC);
+                    corrente = t;
+                }
+                ddt->RiferimentoNumeroLinea().Add(n);
+            }
+            n += (l.RAEE && l.RAEE->Sign() > 0) ? 2 : 1;
+        }
+    }
+
     // Transport: the element is always there, its children when known.
     {
         auto tr = dg.DatiTrasporto();
@@ -405,8 +431,7 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     int k = 1;
     bool senzaCodiceIva = false;
     for (const auto& l : d.righe) {
-        bool qZero = !l.QUANTITA || l.QUANTITA->Raw() / Currency::Scale == 0;
-        if (Trim(l.ARTICOLO).empty() && qZero) continue;
+        if (RigaSaltata(l)) continue;
         auto x = bs.DettaglioLinee().Add();
         x.SetNumeroLinea(k);
         if (Dato(l.CODA) && az.Fe_Coda) {
@@ -801,7 +826,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         }
     }
     {
-        zel::db::Statement s(tr, "select * from STP_DOCDET(:ID)");
+        zel::db::Statement s(tr, d.ID_TIPODOC == 10 ? "select * from STP_DOCDET_DIFF(:ID)" : "select * from STP_DOCDET(:ID)");
         s.Set("ID", idDoc);
         auto cur = [&](const char* c) -> std::optional<Currency> {
             if (s.IsNull(c)) return std::nullopt;
@@ -825,6 +850,11 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             l.LOTTO_DATA = data(s, "LOTTO_DATA");
             l.LOTTO_NSERIE = s.GetString("LOTTO_NSERIE");
             l.LOTTO_ALTRO = s.GetString("LOTTO_ALTRO");
+            if (d.ID_TIPODOC == 10) {
+                int num = s.IsNull("NUMDOC") ? 0 : s.GetInt("NUMDOC");
+                l.DDT_NUMDOC = (num != 0 ? std::to_string(num) : std::string()) + Trim(s.GetString("ALFADOC"));
+                l.DDT_DATDOC = data(s, "DATDOC");
+            }
             d.righe.push_back(std::move(l));
         }
     }

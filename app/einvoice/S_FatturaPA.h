@@ -33,6 +33,8 @@ struct TRigaFE {
     std::string IVA_COD;  // the line's VAT code (empty: no VAT code)
     std::optional<zel::Currency> RAEE;  // environmental contribution per unit
     std::string LOTTO, LOTTO_DATA, LOTTO_NSERIE, LOTTO_ALTRO;
+    // Deferred invoice: the transport document the line comes from.
+    std::string DDT_NUMDOC, DDT_DATDOC;
 };
 
 // A line for a charge of the document (collection charges, charges 1 to 3, the

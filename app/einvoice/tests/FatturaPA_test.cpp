@@ -237,6 +237,24 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
           {B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione/Importo", "1.50"},
           {B + "DatiGenerali/DatiGeneraliDocumento/Causale[1]", "Consegna 7"},
           {B + "DatiGenerali/DatiGeneraliDocumento/Causale[2]", "del 01/12/2026"}}},
+        {"fattura differita da due DDT",
+         [](TDocumentoFE& d) {
+             d.ID_TIPODOC = 10;
+             d.CAUSALE_TRASPORTO = "Vendita";
+             d.righe[0].DDT_NUMDOC = "5";
+             d.righe[0].DDT_DATDOC = "2026-11-20";
+             TRigaFE l = d.righe[0];
+             d.righe.push_back(l);
+             l.DDT_NUMDOC = "6";
+             l.DDT_DATDOC = "2026-11-25";
+             d.righe.push_back(l);
+         },
+         false,
+         {{"count(" + B + "DatiGenerali/DatiDDT)", "2"},
+          {B + "DatiGenerali/DatiDDT[1]/NumeroDDT", "5"},
+          {"count(" + B + "DatiGenerali/DatiDDT[1]/RiferimentoNumeroLinea)", "2"},
+          {B + "DatiGenerali/DatiDDT[2]/RiferimentoNumeroLinea", "3"},
+          {B + "DatiGenerali/DatiDDT[2]/DataDDT", "2026-11-25"}}},
         {"TD21",
          [](TDocumentoFE& d) { d.COD_TD = "TD21"; }, true,
          {{B + "DatiGenerali/DatiFattureCollegate/IdDocumento", "F-99"},
@@ -424,6 +442,35 @@ TEST_F(FatturaPADb, StoredDocumentBecomesAValidFileInTheOutFolder) {
     EXPECT_EQ(x(B + "DatiBeniServizi/DettaglioLinee[2]/AliquotaIVA"), "22.00");
     EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/DataScadenzaPagamento"), "2027-01-31");
     EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/ImportoPagamento"), "12.20");
+}
+
+TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
+    Inserisci("ABC1234", "1", "");
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
+                   "TOTALEFATTURA) values (9010, 10, 9001, 9001, 9001, 9001, 13, '', '2026-12-01', 24.40)");
+        for (int i = 0; i < 2; ++i) {
+            tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, ALFADOC, DATDOC) values "
+                       "(:ID, 0, 9001, :N, '/B', :D)",
+                       {{"ID", 9020 + i}, {"N", 5 + i}, {"D", i ? "2026-11-25" : "2026-11-20"}});
+            tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, "
+                       "IMPONIBILE, ORD) values (:ID, :DOC, 9010, -1, 9001, 'Merce', 1, 10, 10, 1)",
+                       {{"ID", 9020 + i}, {"DOC", 9020 + i}});
+        }
+        tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
+                   "(9010, 9010, 9001, 20, 4.40, 24.40)");
+        tr.Commit();
+    }
+    zel::testing::TempDir out;
+    auto esito = Builder(out.Path() / "Out").FatturaPA(9010, {});
+    ASSERT_TRUE(esito.costruito) << esito.messaggio;
+    ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
+    XP x(esito.xml);
+    EXPECT_EQ(x("count(" + B + "DatiBeniServizi/DettaglioLinee)"), "2");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[1]/NumeroDDT"), "5/B");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[2]/NumeroDDT"), "6/B");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[2]/RiferimentoNumeroLinea"), "2");
 }
 
 TEST_F(FatturaPADb, AFileTheSchemaRejectsIsNotWrittenUnlessTheUserChoosesTo) {
