@@ -353,16 +353,45 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             if (!riga.empty()) dgd.Causale().Add(CT(riga, 1, 200));
         }
     }
-    // Related documents: the customer's order, then a TD21's linked invoice.
-    std::string ordine = Trim(d.NUMORD + Trim(d.ALFAORD));
-    if (ordine.empty() && (Dato(d.CUP) || Dato(d.CIG))) ordine = "1";
-    if (!ordine.empty()) {
-        auto o = dg.DatiOrdineAcquisto().Add();
-        o.SetIdDocumento(CT(ordine, 1, 20));
-        if (d.DATORD.size() == 10 && d.DATORD.substr(0, 4) > "2000") o.SetData(d.DATORD);
-        else if (ordine == "1" && !d.DATDOC.empty()) o.SetData(d.DATDOC);
-        if (Dato(d.CUP)) o.SetCodiceCUP(CT(Trim(d.CUP), 1, 15));
-        if (Dato(d.CIG)) o.SetCodiceCIG(CT(Trim(d.CIG), 1, 15));
+    // Related documents: the customer's order, contract or agreement, from the
+    // document or from its destination; then a TD21's linked invoice.
+    if (d.ID_TIPODOC != 10) {
+        std::string O = Trim(d.NUMORD + Trim(d.ALFAORD)), data, cup = Trim(d.CUP), cig = Trim(d.CIG);
+        int tipo = -1;
+        if (!O.empty()) {
+            tipo = d.DES_TIPO_ORDINE;
+            data = d.DATORD;
+        }
+        if ((!cup.empty() || !cig.empty()) && O.empty()) {
+            O = "1";
+            data = d.DATDOC;
+            tipo = 0;
+        }
+        if (O.empty() && cig.empty()) {
+            O = Trim(d.DES_NUMDOC);
+            if (!O.empty()) {
+                tipo = d.DES_TIPO_ORDINE;
+                data = d.DES_DATADOC;
+                cup = Trim(d.DES_CUP);
+            }
+            if (cig.empty()) cig = Trim(d.DES_CIG);
+        }
+        const bool dataValida = data.size() == 10 && data.substr(0, 4) > "2000";
+        if (O.empty() && !dataValida) tipo = 3;
+        const std::string commessa = Trim(d.CODICECOMMESSACONVENZIONE);
+        auto scrivi = [&](TXMLDatiDocumentiCorrelatiType r, const std::string& id, bool conData) {
+            if (!id.empty()) r.SetIdDocumento(CT(id, 1, 20));
+            if (conData && dataValida) r.SetData(data);
+            if (!commessa.empty()) r.SetCodiceCommessaConvenzione(CT(commessa, 1, 100));
+            if (!cup.empty()) r.SetCodiceCUP(CT(cup, 1, 15));
+            if (!cig.empty()) r.SetCodiceCIG(CT(cig, 1, 15));
+        };
+        if (tipo == 0 || tipo == 1 || tipo == 2) {
+            auto lista = tipo == 0 ? dg.DatiOrdineAcquisto() : tipo == 1 ? dg.DatiContratto() : dg.DatiConvenzione();
+            scrivi(lista.Add(), O, true);
+        } else if (!cup.empty() && !cig.empty()) {
+            scrivi(dg.DatiOrdineAcquisto().Add(), "0", false);
+        }
     }
     if (td21) dg.DatiFattureCollegate().Add().SetIdDocumento(CT(td21->NumeroFatturaCollegata, 1, 20));
 
@@ -783,7 +812,8 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
     }
     {
         zel::db::Statement s(tr,
-                             "select N.COD_TD, DS.CODICE_UNIVOCO_UFFICIO, P.COD_MP, D.AMMINISTRAZIONE, D.CUP, D.CIG "
+                             "select N.COD_TD, DS.CODICE_UNIVOCO_UFFICIO, P.COD_MP, D.AMMINISTRAZIONE, D.CUP, D.CIG, "
+                             "D.CODICECOMMESSACONVENZIONE, DS.NUMDOC, DS.DATADOC, DS.TIPO_ORDINE, DS.CUP, DS.CIG "
                              "from DOCMAST D left join NOMEDOC N on N.ID_NOMEDOC = D.ID_NOMEDOC "
                              "left join DESTINAS DS on DS.ID_DES = D.ID_DES "
                              "left join PAGAMEN P on P.ID_PAG = D.ID_PAG where D.ID_DOC = :ID");
@@ -795,6 +825,12 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             d.AMMINISTRAZIONE = s.GetString(3);
             d.CUP = s.GetString(4);
             d.CIG = s.GetString(5);
+            d.CODICECOMMESSACONVENZIONE = s.GetString(6);
+            d.DES_NUMDOC = s.GetString(7);
+            d.DES_DATADOC = s.IsNull(8) ? "" : zel::FormatDateTime("yyyy-mm-dd", s.GetDateTime(8));
+            d.DES_TIPO_ORDINE = s.IsNull(9) ? 0 : s.GetInt(9);
+            d.DES_CUP = s.GetString(10);
+            d.DES_CIG = s.GetString(11);
         }
     }
     {

@@ -61,7 +61,9 @@ struct TScadenzaFE {
 struct TDocumentoFE {
     int ID_DOC = 0, ID_TIPODOC = 0, NUMDOC = 0, REG_IVA_TIPO = 0;
     std::string ALFADOC, NDOC, COD_TD, VALUTA, DATDOC, SCONTO, Note, AMMINISTRAZIONE, CUP, CIG;
-    std::string NUMORD, ALFAORD, DATORD;
+    std::string NUMORD, ALFAORD, DATORD, CODICECOMMESSACONVENZIONE;
+    int DES_TIPO_ORDINE = 0;  // 0 order, 1 contract, 2 agreement
+    std::string DES_NUMDOC, DES_DATADOC, DES_CUP, DES_CIG;
     zel::Currency TOTALEFATTURA;
     std::string CCC_RAG, CCC_INDI, CCC_CAP, CCC_LOCALITA, CCC_PROV, CCC_NazioneISO = "IT", CCC_PIVA, CCC_CFIS, PEC;
     std::string DES_CODICE_UNIVOCO_UFFICIO;

@@ -255,6 +255,25 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
           {"count(" + B + "DatiGenerali/DatiDDT[1]/RiferimentoNumeroLinea)", "2"},
           {B + "DatiGenerali/DatiDDT[2]/RiferimentoNumeroLinea", "3"},
           {B + "DatiGenerali/DatiDDT[2]/DataDDT", "2026-11-25"}}},
+        {"ordine del cliente", [](TDocumentoFE& d) { d.NUMORD = "44"; d.ALFAORD = "/X"; d.DATORD = "2026-11-02"; d.CIG = "Z123456789"; },
+         false,
+         {{B + "DatiGenerali/DatiOrdineAcquisto/IdDocumento", "44/X"},
+          {B + "DatiGenerali/DatiOrdineAcquisto/Data", "2026-11-02"},
+          {B + "DatiGenerali/DatiOrdineAcquisto/CodiceCIG", "Z123456789"}}},
+        {"contratto della destinazione",
+         [](TDocumentoFE& d) {
+             d.DES_NUMDOC = "C-9";
+             d.DES_TIPO_ORDINE = 1;
+             d.DES_DATADOC = "2025-01-10";
+             d.DES_CUP = "J11B2000000000A";
+         },
+         false,
+         {{B + "DatiGenerali/DatiContratto/IdDocumento", "C-9"},
+          {B + "DatiGenerali/DatiContratto/CodiceCUP", "J11B2000000000A"},
+          {"count(" + B + "DatiGenerali/DatiOrdineAcquisto)", "0"}}},
+        {"solo CUP e CIG senza riferimento", [](TDocumentoFE& d) { d.CUP = "J11B2000000000A"; }, false,
+         {{B + "DatiGenerali/DatiOrdineAcquisto/IdDocumento", "1"},
+          {B + "DatiGenerali/DatiOrdineAcquisto/Data", "2026-12-01"}}},
         {"TD21",
          [](TDocumentoFE& d) { d.COD_TD = "TD21"; }, true,
          {{B + "DatiGenerali/DatiFattureCollegate/IdDocumento", "F-99"},
