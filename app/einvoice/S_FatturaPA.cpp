@@ -244,6 +244,10 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
         if (Dato(az.Titolo)) da.Anagrafica().SetTitolo(CT(az.Titolo, 2, 10));
     }
     if (Dato(az.CodEORI)) da.Anagrafica().SetCodEORI(CT(az.CodEORI, 13, 17));
+    if (Dato(az.AlboProf)) da.SetAlboProfessionale(CT(az.AlboProf, 1, 60));
+    if (Dato(az.AlboProv)) da.SetProvinciaAlbo(CT(UpperCase(az.AlboProv), 2, 2));
+    if (Dato(az.AlboNumIscrizione)) da.SetNumeroIscrizioneAlbo(CT(az.AlboNumIscrizione, 1, 60));
+    if (Dato(az.AlboDataIscrizione)) da.SetDataIscrizioneAlbo(CT(az.AlboDataIscrizione, 10, 10));
     if (Dato(az.RegimeFiscale)) da.SetRegimeFiscale(CT(az.RegimeFiscale, 4, 4));
     auto sede = cp.Sede();
     if (Dato(az.INDIRIZZO)) sede.SetIndirizzo(CT(az.INDIRIZZO, 1, 60));
@@ -318,8 +322,10 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
         if (Dato(a.causalePagamento)) r.SetCausalePagamento(CT(a.causalePagamento, 1, 2));
     }
     // Bonus discounts of the slots, then the discount chain.
+    std::string bonus;  // the bonus label, once set it stays for the following lines
     for (const auto& a : d.addebiti)
         if (UpperCase(Trim(a.etichetta)).find("BONUS") != std::string::npos) {
+            bonus = SenzaBlank(Trim(a.etichetta));
             auto s = dgd.ScontoMaggiorazione().Add();
             s.SetTipo("SC");
             s.SetImporto(CT(FormattaNumero(a.totale.Abs(), "", az), 4, 21));
@@ -432,6 +438,7 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
         if (Dato(d.CAUSALE_TRASPORTO)) tr.SetCausaleTrasporto(CT(d.CAUSALE_TRASPORTO, 1, 100));
         if (d.TOT_COLLI > 0) tr.SetNumeroColli(d.TOT_COLLI);
         if (Dato(d.ASPETTO_MERCI)) tr.SetDescrizione(CT(d.ASPETTO_MERCI, 1, 100));
+        if (d.PESO_SPED && d.PESO_SPED->Sign() > 0) tr.SetPesoLordo(CT(FormattaNumero(*d.PESO_SPED, "", az), 4, 7));
         if (Dato(d.DATACONSEGNA)) {
             std::string ora = Trim(d.ORACONSEGNA);
             std::replace(ora.begin(), ora.end(), ',', ':');
@@ -459,16 +466,29 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     auto bs = b.DatiBeniServizi();
     int k = 1;
     bool senzaCodiceIva = false;
+    bool pagatoConBuono = false;
     for (const auto& l : d.righe) {
         if (RigaSaltata(l)) continue;
         auto x = bs.DettaglioLinee().Add();
         x.SetNumeroLinea(k);
-        if (Dato(l.CODA) && az.Fe_Coda) {
-            auto ca = x.CodiceArticolo().Add();
-            ca.SetCodiceTipo("CUSTOM");
-            ca.SetCodiceValore(CT(Trim(l.CODA), 1, 35));
+        {
+            const std::string coda = Trim(l.CODA);
+            const bool voucher = UpperCase(coda) == "CARTADELDOCENTE" || UpperCase(coda) == "18APP";
+            if (!coda.empty() && !voucher) {
+                if (az.Fe_Coda) {
+                    auto ca = x.CodiceArticolo().Add();
+                    ca.SetCodiceTipo("CUSTOM");
+                    ca.SetCodiceValore(CT(coda, 1, 35));
+                }
+                if (UpperCase(coda) == "ECOBONUS") bonus = "ECOBONUS";
+            } else if (voucher) {
+                auto ca = x.CodiceArticolo().Add();
+                ca.SetCodiceTipo(CT(UpperCase(coda), 1, 35));
+                ca.SetCodiceValore(CT(Dato(l.CODICE) ? l.CODICE : coda, 1, 35));
+                pagatoConBuono = true;
+            }
         }
-        if (Dato(l.CODN) && az.Fe_Codn) {
+        if (!pagatoConBuono && Dato(l.CODN) && az.Fe_Codn) {
             auto ca = x.CodiceArticolo().Add();
             ca.SetCodiceTipo("EAN");
             ca.SetCodiceValore(CT(l.CODN, 1, 35));
@@ -524,6 +544,26 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             auto a = x.AltriDatiGestionali().Add();
             a.SetTipoDato("INVCONT");
             a.SetRiferimentoTesto("Inversione contabile");
+        }
+        if (l.RAEE && l.RAEE->Sign() > 0) {
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato("AswRifRiga");
+            a.SetRiferimentoTesto("RAEEArticolo#" + std::to_string(k) + "#");
+        }
+        if (UpperCase(bonus).find("BONUS") != std::string::npos) {
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato(CT(bonus, 1, 10));
+            a.SetRiferimentoTesto(UpperCase(bonus).find("BARRIERE") != std::string::npos
+                                      ? "Sconto praticato in base all'art. 197 della Legge 29/12/2022"
+                                      : "Sconto praticato in base all'art. 121 del D.L. 34 del 2020");
+        }
+        if (Dato(d.DES_COD_SOCIO)) {
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato("DP");
+            a.SetRiferimentoTesto(CT(Trim(d.DES_COD_SOCIO), 1, 60));
+            auto b2 = x.AltriDatiGestionali().Add();
+            b2.SetTipoDato("DEST.MERCI");
+            b2.SetRiferimentoTesto(CT(Trim(d.DES_RAG), 1, 60));
         }
         ++k;
         if (l.RAEE && l.RAEE->Sign() > 0) {
@@ -608,6 +648,11 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     for (const auto& sc : scadenze) {
         auto dp = pag.DettaglioPagamento().Add();
         dp.SetModalitaPagamento(CT(mp, 4, 4));
+        if (pagatoConBuono) {
+            // Paid by voucher: the whole total, no terms.
+            dp.SetImportoPagamento(CT(FormattaNumero(d.TOTALEFATTURA, "", az), 4, 15));
+            continue;
+        }
         dp.SetDataRiferimentoTerminiPagamento(d.DATDOC);
         if (auto giorni = GiorniTra(d.DATDOC, sc.SCAD); giorni && *giorni < 999) {
             if (*giorni > 0) dp.SetGiorniTerminiPagamento(static_cast<std::int32_t>(*giorni));
@@ -747,6 +792,8 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         d.DES_CAP = s.GetString("DES_CAP");
         d.DES_LOCALITA = s.GetString("DES_LOCALITA");
         d.DES_PROV = s.GetString("DES_PROV");
+        d.DES_RAG = s.GetString("DES_RAG");
+        d.DES_COD_SOCIO = s.GetString("DES_COD_SOCIO");
         std::string nazCli = Trim(s.GetString("CCC_NAZIONE")), nazDes = Trim(s.GetString("DES_NAZIONE"));
         auto imp = [&](const char* c) { return s.IsNull(c) ? Currency() : s.GetCurrency(c); };
         struct Spesa {
@@ -813,7 +860,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
     {
         zel::db::Statement s(tr,
                              "select N.COD_TD, DS.CODICE_UNIVOCO_UFFICIO, P.COD_MP, D.AMMINISTRAZIONE, D.CUP, D.CIG, "
-                             "D.CODICECOMMESSACONVENZIONE, DS.NUMDOC, DS.DATADOC, DS.TIPO_ORDINE, DS.CUP, DS.CIG "
+                             "D.CODICECOMMESSACONVENZIONE, DS.NUMDOC, DS.DATADOC, DS.TIPO_ORDINE, DS.CUP, DS.CIG, D.PESO_SPED "
                              "from DOCMAST D left join NOMEDOC N on N.ID_NOMEDOC = D.ID_NOMEDOC "
                              "left join DESTINAS DS on DS.ID_DES = D.ID_DES "
                              "left join PAGAMEN P on P.ID_PAG = D.ID_PAG where D.ID_DOC = :ID");
@@ -831,6 +878,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             d.DES_TIPO_ORDINE = s.IsNull(9) ? 0 : s.GetInt(9);
             d.DES_CUP = s.GetString(10);
             d.DES_CIG = s.GetString(11);
+            if (!s.IsNull(12)) d.PESO_SPED = s.GetCurrency(12);
         }
     }
     {
@@ -928,6 +976,13 @@ TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db, const TVar
     a.Titolo = az.Titolo();
     a.CodEORI = az.CodEORI();
     a.RegimeFiscale = az.RegimeFiscale();
+    a.AlboProf = az.AlboProf();
+    a.AlboProv = az.AlboProv();
+    a.AlboNumIscrizione = az.AlboNumIscrizione();
+    // The registration date is kept as a day number; an unreadable one is left out.
+    if (auto giorno = Currency::TryParse(zel::StringReplace(Trim(az.AlboDataIscrizione()), ",", "."));
+        giorno && giorno->Sign() > 0)
+        a.AlboDataIscrizione = zel::FormatDateTime("yyyy-mm-dd", zel::TDateTime{static_cast<double>(giorno->Raw() / Currency::Scale)});
     a.INDIRIZZO = az.INDIRIZZO();
     a.CAP = az.CAP();
     a.PROV = az.PROV();

@@ -18,6 +18,7 @@ namespace zelvora {
 // The company's identity as the invoice needs it (filled from the company record).
 struct TAziendaFE {
     std::string COD_FISC, PIVA, StatoISO = "IT", RAG_SOC, Nome, Cognome, Titolo, CodEORI, RegimeFiscale;
+    std::string AlboProf, AlboProv, AlboNumIscrizione, AlboDataIscrizione;  // date as yyyy-mm-dd
     std::string INDIRIZZO, CAP;  // CAP: five-character postal code followed by the town
     std::string PROV, TEL1, FAX, EMAIL;
     std::string REAUfficio, REANumero, REACapitaleSociale, REASocioUnico, REAStatoLiquidazione, Persona = "0";
@@ -35,6 +36,7 @@ struct TRigaFE {
     std::string LOTTO, LOTTO_DATA, LOTTO_NSERIE, LOTTO_ALTRO;
     // Deferred invoice: the transport document the line comes from.
     std::string DDT_NUMDOC, DDT_DATDOC;
+    std::string CODICE;  // the voucher's code on a line paid by voucher
 };
 
 // A line for a charge of the document (collection charges, charges 1 to 3, the
@@ -71,6 +73,8 @@ struct TDocumentoFE {
     std::string BAN_AGE, BAN_ABI, BAN_CAB, BAN_CIN, BAN_PAESE, BAN_CINEURO, BAN_CCORR;
     std::string CAUSALE_TRASPORTO, ASPETTO_MERCI, DATACONSEGNA, ORACONSEGNA, VETTORE_RAG, VETTORE_PIVA;
     int TOT_COLLI = 0;
+    std::optional<zel::Currency> PESO_SPED;
+    std::string DES_COD_SOCIO, DES_RAG;
     std::string DES_INDI, DES_CAP, DES_LOCALITA, DES_PROV, DES_NazioneISO;
     std::vector<TScadenzaFE> scadenze;
     std::vector<TRigaFE> righe;

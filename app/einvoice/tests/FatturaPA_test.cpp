@@ -224,7 +224,7 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
          [](TDocumentoFE& d) {
              d.addebiti = {{"Ritenuta d'acconto", Currency::Parse("-2.00"), Currency::FromInt(20), "RT01", "A"},
                            {"", {}, {}, "", ""},
-                           {"Sconto BONUS mobili", Currency::Parse("-1.50"), {}, "", ""}};
+                           {"BONUS mob", Currency::Parse("-1.50"), {}, "", ""}};
              d.colonne["NDOC"] = "7";
              d.Note = "Consegna <NDOC>\r\n\r\ndel <DATDOC>";
              d.colonne["DATDOC"] = "01/12/2026";
@@ -274,6 +274,30 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
         {"solo CUP e CIG senza riferimento", [](TDocumentoFE& d) { d.CUP = "J11B2000000000A"; }, false,
          {{B + "DatiGenerali/DatiOrdineAcquisto/IdDocumento", "1"},
           {B + "DatiGenerali/DatiOrdineAcquisto/Data", "2026-12-01"}}},
+        {"pagata con buono",
+         [](TDocumentoFE& d) {
+             d.righe[0].CODA = "CartaDelDocente";
+             d.righe[0].CODICE = "ABC123";
+             d.righe[0].CODN = "8001234567890";
+             d.scadenze = {{"2026-12-31", std::nullopt}};
+             d.DES_COD_SOCIO = "S-77";
+             d.DES_RAG = "MAGAZZINO NORD";
+         },
+         false,
+         {{L1 + "CodiceArticolo/CodiceTipo", "CARTADELDOCENTE"},
+          {L1 + "CodiceArticolo/CodiceValore", "ABC123"},
+          {"count(" + L1 + "CodiceArticolo)", "1"},
+          {"count(" + B + "DatiPagamento/DettaglioPagamento/DataScadenzaPagamento)", "0"},
+          {B + "DatiPagamento/DettaglioPagamento/ImportoPagamento", "12.20"},
+          {L1 + "AltriDatiGestionali[1]/TipoDato", "DP"},
+          {L1 + "AltriDatiGestionali[2]/RiferimentoTesto", "MAGAZZINO NORD"}}},
+        {"bonus",
+         [](TDocumentoFE& d) {
+             d.addebiti = {{"Eco Bonus", Currency::Parse("-5.00"), {}, "", ""}};
+         },
+         false,
+         {{L1 + "AltriDatiGestionali/TipoDato", "EcoBonus"},
+          {L1 + "AltriDatiGestionali/RiferimentoTesto", "Sconto praticato in base all'art. 121 del D.L. 34 del 2020"}}},
         {"TD21",
          [](TDocumentoFE& d) { d.COD_TD = "TD21"; }, true,
          {{B + "DatiGenerali/DatiFattureCollegate/IdDocumento", "F-99"},
