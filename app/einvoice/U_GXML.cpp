@@ -466,6 +466,49 @@ std::unique_ptr<TFeXML> TXML121::ElaboraTesto(std::string_view xml) {
     return LeggiDocumento(static_cast<xmlDocPtr>(doc.Documento()));
 }
 
+rXMLpulito TGXML::PulisciXML(const std::string& file) {
+    TFileRicevuto f = ApriFileRicevuto(file);
+    TXmlFattura doc = TXmlFattura::Carica(f.xml);
+    xmlDocPtr d = static_cast<xmlDocPtr>(doc.Documento());
+    N root = xmlDocGetRootElement(d);
+    rXMLpulito r;
+    std::string versione;
+    if (xmlChar* v = xmlGetNoNsProp(root, reinterpret_cast<const xmlChar*>("versione"))) {
+        versione = reinterpret_cast<const char*>(v);
+        xmlFree(v);
+    }
+    const char* ns = nullptr;
+    if (versione == "1.0") {
+        r.Versione = 10;
+        ns = "http://www.fatturapa.gov.it/sdi/fatturapa/v1.0";
+    } else if (versione == "1.1") {
+        r.Versione = 11;
+        ns = "http://www.fatturapa.gov.it/sdi/fatturapa/v1.1";
+    } else if (versione == "FPA12" || versione == "FPR12") {
+        r.Versione = 12;
+        ns = "http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2";
+    }
+    auto testo = [&](N n) {
+        xmlBufferPtr b = xmlBufferCreate();
+        xmlNodeDump(b, d, n, 0, 0);
+        std::string s(reinterpret_cast<const char*>(xmlBufferContent(b)), static_cast<size_t>(xmlBufferLength(b)));
+        xmlBufferFree(b);
+        return s;
+    };
+    if (ns) r.Xml = std::string("<FatturaElettronica xmlns=\"") + ns + "\">\r\n";
+    for (N c = root->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) r.Xml += testo(c) + "\r\n";
+    r.Xml += "</FatturaElettronica>";
+    r.XmlVista = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    bool inizio = false;
+    for (N c = d->children; c; c = c->next) {
+        if (c->type == XML_PI_NODE && xmlStrEqual(c->name, reinterpret_cast<const xmlChar*>("xml-stylesheet"))) inizio = true;
+        if (c == root) inizio = true;
+        if (inizio) r.XmlVista += testo(c) + "\r\n";
+    }
+    return r;
+}
+
 std::unique_ptr<TFeXML> TXML121::ElaboraPA(const std::string& file) {
     return ElaboraTesto(ApriFileRicevuto(file).xml);
 }

@@ -37,9 +37,19 @@ public:
     static std::unique_ptr<TFeXML> ElaboraTesto(std::string_view xml);
 };
 
+// A received file made ready for display.
+struct rXMLpulito {
+    std::string Xml;       // root FatturaElettronica in the version's namespace, then header and bodies
+    std::string XmlVista;  // XML declaration, then the document from its stylesheet instruction on
+    int Versione = 0;      // 10, 11, 12 for FatturaPA 1.0, 1.1, 1.2; 0 when not recognised
+};
+
 class TGXML {
 public:
     static std::unique_ptr<TFeXML> ElaboraPA(const std::string& XmlFile) { return TXML121::ElaboraPA(XmlFile); }
+    // The signed envelope is opened as such (never read as text with its bytes
+    // inside), so element names and values come out whole.
+    static rXMLpulito PulisciXML(const std::string& file);
 };
 
 }  // namespace zelvora

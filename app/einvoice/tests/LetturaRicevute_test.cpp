@@ -253,3 +253,15 @@ TEST(ModelloRicevuta, DerivedNamesAndVatNumbers) {
     f.cliente_idCodice = "0123 ";
     EXPECT_EQ(f.Cliente_piva(), "IT  0123");
 }
+
+TEST(LetturaRicevute, DisplayTextOfASignedFileKeepsNamesAndValuesWhole) {
+    auto r = TGXML::PulisciXML((Standard / "samples/IT02182030391_31.xml.p7m").string());
+    EXPECT_EQ(r.Versione, 12);
+    EXPECT_EQ(r.Xml.rfind("<FatturaElettronica xmlns=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2\">", 0), 0u);
+    XPathDoc vista(r.XmlVista);
+    ASSERT_NE(vista.d, nullptr);
+    EXPECT_EQ(Contenuto(r.XmlVista), Contenuto(ApriFileRicevuto((Standard / "samples/IT02182030391_31.xml.p7m").string()).xml));
+    auto semplice = TGXML::PulisciXML((Standard / "samples/IT01234567890_FPR03_BOM.xml").string());
+    EXPECT_EQ(semplice.Versione, 12);
+    EXPECT_NE(semplice.XmlVista.find("<FatturaElettronicaHeader>"), std::string::npos);
+}
