@@ -17,7 +17,6 @@
 #include "app/einvoice/U_GXML.h"
 #include "app/einvoice/ZelSvc_Resources.h"
 #include "platform/core/Text.h"
-#include "platform/os/Process.h"
 
 namespace zelvora {
 
@@ -236,16 +235,14 @@ TFEView::Navigazione TFEView::WebBrowser1BeforeNavigate2(const std::string& targ
     return Navigazione::Procedi;
 }
 
-void TFEView::BitBtnPdfClick(const std::string& destinazione) const {
+void TFEView::BitBtnPdfClick(const std::string& destinazione) {
     if (!fs::is_regular_file(PercorsoAnteprima()))
         throw std::runtime_error("Nessuna fattura visualizzata da convertire in PDF");
-    zel::os::RunOptions op;
-    op.timeout = std::chrono::seconds(120);
-    auto r = zel::os::Run({"wkhtmltopdf", "--quiet", "--disable-javascript", "--disable-local-file-access",
-                           "--encoding", "utf-8", PercorsoAnteprima(), destinazione},
-                          op);
-    if (r.exitCode != 0 || !fs::is_regular_file(destinazione))
-        throw std::runtime_error("Impossibile creare il PDF della fattura:\n" + r.stderrText);
+    if (!pdf_) {
+        pdfProprio_ = std::make_unique<Zel::WkHtmlToX::TIZelWkHtmlToX>();
+        pdf_ = pdfProprio_.get();
+    }
+    pdf_->ToPdf(PercorsoAnteprima(), destinazione);
 }
 
 TFEView::Salvataggio TFEView::SalvaFattura() const {

@@ -4,11 +4,13 @@
 // through libxslt (no network, no files written by the stylesheet), the received
 // attachments made into files the page links to, and what a click on a link does.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/einvoice/ZelSvc_Utils.h"
+#include "app/svcclient/Zel.WkHtmlToX.h"
 #include "platform/os/ShellOpen.h"
 
 namespace zelvora {
@@ -33,8 +35,10 @@ public:
         int indiceFiltro = 1;
     };
 
-    explicit TFEView(std::string resPath, zel::os::ShellLauncher launcher = {})
-        : _resPath(std::move(resPath)), launcher_(std::move(launcher)) {}
+    // `pdf`: the HTML-to-PDF converter (none: the program's shared one).
+    explicit TFEView(std::string resPath, zel::os::ShellLauncher launcher = {},
+                     Zel::WkHtmlToX::IZelWkHtmlToX* pdf = nullptr)
+        : _resPath(std::move(resPath)), launcher_(std::move(launcher)), pdf_(pdf) {}
 
     // The stored stylesheet choice (ZelXSLT): 0 built-in, 1 "esteso.xsl", 2 "sdi.xsl".
     int FoglioDiStile = 0;
@@ -50,9 +54,9 @@ public:
     Navigazione WebBrowser1BeforeNavigate2(const std::string& target, std::optional<Salvataggio>& salva);
     void BitBtnGrigliaClick() { BrowserVisibile = !BrowserVisibile; }
 
-    // "Pdf": the rendered page converted into `destinazione` (wkhtmltopdf, without
-    // scripts or local files). Raises std::runtime_error with the converter's reason.
-    void BitBtnPdfClick(const std::string& destinazione) const;
+    // "Pdf": the rendered page converted into `destinazione` by the HTML-to-PDF
+    // converter; its error reaches the caller.
+    void BitBtnPdfClick(const std::string& destinazione);
 
     Salvataggio SalvaFattura() const;  // "Salva": the transmitted file as it was
     Salvataggio SalvaPdf() const;      // "Pdf": the same name with ".pdf"
@@ -72,6 +76,8 @@ private:
     std::string _resPath;
     TRZelSdiXmlPath _sdiXml;
     zel::os::ShellLauncher launcher_;
+    Zel::WkHtmlToX::IZelWkHtmlToX* pdf_;
+    std::unique_ptr<Zel::WkHtmlToX::TIZelWkHtmlToX> pdfProprio_;
 };
 
 }  // namespace zelvora

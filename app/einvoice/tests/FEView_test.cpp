@@ -182,7 +182,8 @@ TEST(VisualizzatoreFattura, NotificationStylesheetsAndProposedNames) {
 TEST(VisualizzatoreFattura, SmokeSampleInvoiceToPdfAndPicture) {
     zel::testing::TempDir d;
     fs::copy_file(CartellaStandard() / "fatturapa/samples/IT01234567890_FPR02.xml", d.Path() / "IT01234567890_FPR02.xml");
-    TFEView v((d.Path() / "Res").string());
+    Zel::WkHtmlToX::TIZelWkHtmlToX convertitore(ZEL_PROGRAM_DIR);
+    TFEView v((d.Path() / "Res").string(), {}, &convertitore);
     v.Apri(TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocIn, (d.Path() / "IT01234567890_FPR02.xml").string(), ""));
     ASSERT_EQ(v.Avviso, "");
     const fs::path pdf = d.Path() / "IT01234567890_FPR02.pdf";
@@ -193,4 +194,5 @@ TEST(VisualizzatoreFattura, SmokeSampleInvoiceToPdfAndPicture) {
                            "--width", "1024", v.Pagina, "screenshots/fe_view.png"});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(Leggi("screenshots/fe_view.png").substr(1, 3), "PNG");
+    Zel::WkHtmlToX::ReleaseConverter();
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/core/windows/tests/mainwin_Fixture.h"
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/core/windows/WindowsForms.h"
+#include "platform/ui/Headless.h"
 #include "app/einvoice/windows/U_MsgDlgTD21.h"
 
 using namespace zelvora;
@@ -32,7 +37,30 @@ TAziendaFE Azienda() {
     return a;
 }
 
-class TD21 : public mainwin::ProgramFolder {};
+namespace fs = std::filesystem;
+
+// A program folder with the project's pictures and an application on the headless services.
+class TD21 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("einvoice_td21_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Res");
+        for (const auto& e : fs::directory_iterator(fs::path(ZEL_TEST_DATA_DIR) / "../../../../data/Res"))
+            fs::copy_file(e.path(), dir / "Res" / e.path().filename());
+        ::setenv("ZELVORA_DIR", dir.c_str(), 1);
+        TZelForm::Rilascia();
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+    }
+    void TearDown() override {
+        TZelForm::Rilascia();
+        ::unsetenv("ZELVORA_DIR");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+    zel::ui::TApplication app;
+};
 
 TEST_F(TD21, TheBuilderAsksAndAnnullaBuildsNothing) {
     for (bool ok : {true, false}) {
