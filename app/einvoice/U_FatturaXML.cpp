@@ -1,9 +1,11 @@
 #include "app/einvoice/U_FatturaXML.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/einvoice/U_GXML.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -241,6 +243,29 @@ void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string
         controparte(f.Cliente_cliente(), d.ComuneSedeCC, d.CAPSedeCC, d.IndirizzoSedeCC,
                     d.ProvinciaSedeCC, d.NazioneSedeCC, d.idPaeseCC, d.idCodiceCC, d.CodiceFiscaleCC);
         GetCausali(d, TTipoFattura::tfVendita, d.TipoDocumento);
+    }
+
+    // The same invoice already posted or received: the import window shows it.
+    const int controparte_id = d.ID_FOR > 0 ? d.ID_FOR : d.ID_CLI;
+    if (controparte_id > 0) {
+        zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+        zel::TDateTime data{};
+        int a = 0, m = 0, g = 0;
+        if (d.Data.size() != 10 || std::sscanf(d.Data.c_str(), "%4d-%2d-%2d", &a, &m, &g) != 3 ||
+            !zel::TryEncodeDate(a, m, g, data))
+            throw EFatturaRicevuta("'" + d.Data + "' non è una data valida (aaaa-mm-gg)");
+        {
+            zel::db::Statement s(tr, "select first 1 ID_PN from PN where NSOGG = :S and TSOGG = :T and DATDOC = :D "
+                                     "and NDOCALFA = :N");
+            s.Set("S", controparte_id).Set("T", d.ID_FOR > 0 ? 1 : 0).Set("D", data).Set("N", d.numero);
+            if (s.Next()) d.ckPN = s.GetInt(0);
+        }
+        if (d.ID_FOR > 0) {
+            zel::db::Statement s(tr, "select first 1 ID_CARICO from CARICO where ID_FOR = :F and NDOCALFA = :N "
+                                     "and DATDOC = :D");
+            s.Set("F", d.ID_FOR).Set("N", d.numero).Set("D", data);
+            if (s.Next()) d.ckCARICO = s.GetInt(0);
+        }
     }
 
     for (const auto& o : b.ordiniAcquisto)

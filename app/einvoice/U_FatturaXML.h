@@ -82,6 +82,8 @@ struct TImpDocumento {
     int ID_FOR = 0, ID_CLI = 0, ID_PAG = 0;
     std::string CCON, RAG, LOCALITA, CAP, INDI, PROV, NAZIONE, PIVA, CFIS;
     int ID_CAUS = 0, ID_CAUS_PAG = 0, PAGATO = 0;
+    // Already in the books: the journal entry and the goods receipt of this invoice (0 none).
+    int ckPN = 0, ckCARICO = 0;
     std::vector<TImpRiga> righe;
     std::vector<TImpIva> iva;
     std::vector<TImpPagamento> pagamenti;

@@ -114,7 +114,17 @@ TEST_F(FatturaXMLDb, PurchaseFindsTheSupplierByEqualNumberAndRecordsNewVatKindsO
     ASSERT_EQ(d.iva.size(), 1u);
     EXPECT_EQ(d.iva[0].ID_IVA, 0);  // not mapped yet
     EXPECT_EQ(Conta(Db(), "select count(*) from XML_IMPORT_IVA"), prima + 1);
+    EXPECT_EQ(d.ckPN, 0);
+    // Once posted and received, loading it again points at both.
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into PN (ID_PN, NSOGG, TSOGG, DATDOC, NDOCALFA) values (9100, 9002, 1, '2026-11-30', '5/A')");
+        tr.Execute("insert into CARICO (ID_CARICO, ID_FOR, DATDOC, NDOCALFA) values (9100, 9002, '2026-11-30', '5/A')");
+        tr.Commit();
+    }
     m.ApriXML(file);
+    EXPECT_EQ(m.documenti[1].ckPN, 9100);
+    EXPECT_EQ(m.documenti[1].ckCARICO, 9100);
     EXPECT_EQ(m.documenti.size(), 2u);
     EXPECT_EQ(Conta(Db(), "select count(*) from XML_IMPORT_IVA"), prima + 1);
 
