@@ -42,6 +42,11 @@ xmlDocPtr Analizza(const std::string& testo, const char* nome) {
     xmlDocPtr d = xmlReadMemory(testo.data(), static_cast<int>(testo.size()), nome, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!d) throw std::runtime_error(std::string("Documento XML non valido: ") + nome);
+    if (d->intSubset || d->extSubset) {
+        // No document type declarations: their entities could expand without bound.
+        xmlFreeDoc(d);
+        throw std::runtime_error(std::string("Il documento contiene una dichiarazione DOCTYPE: ") + nome);
+    }
     return d;
 }
 

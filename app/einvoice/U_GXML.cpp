@@ -347,7 +347,15 @@ std::unique_ptr<TFeBodyXML> LeggiCorpo(N b) {
     return c;
 }
 
+// A FatturaPA file has no document type declaration; one that brings its own
+// could make entities expand without bound when values are read.
+void RifiutaDtd(xmlDocPtr doc) {
+    if (doc->intSubset || doc->extSubset)
+        throw EFatturaRicevuta("Il documento contiene una dichiarazione DOCTYPE: file rifiutato");
+}
+
 std::unique_ptr<TFeXML> LeggiDocumento(xmlDocPtr doc) {
+    RifiutaDtd(doc);
     N root = xmlDocGetRootElement(doc);
     if (!Nome(root, "FatturaElettronica"))
         throw EFatturaRicevuta("Il documento non è una fattura elettronica (manca FatturaElettronica)");
@@ -470,6 +478,7 @@ rXMLpulito TGXML::PulisciXML(const std::string& file) {
     TFileRicevuto f = ApriFileRicevuto(file);
     TXmlFattura doc = TXmlFattura::Carica(f.xml);
     xmlDocPtr d = static_cast<xmlDocPtr>(doc.Documento());
+    RifiutaDtd(d);
     N root = xmlDocGetRootElement(d);
     rXMLpulito r;
     std::string versione;

@@ -132,6 +132,12 @@ void ConfrontaConXPath(const TFeXML& f, const XPathDoc& x) {
     }
 }
 
+std::string SostituisciPrimo(std::string s, const std::string& da, const std::string& a) {
+    auto p = s.find(da);
+    if (p != std::string::npos) s.replace(p, da.size(), a);
+    return s;
+}
+
 struct Campione {
     const char* file;
     TEsitoFirma firma;
@@ -226,16 +232,31 @@ TEST(LetturaRicevute, LeadingBytesCommentsBetweenBodiesAndBadContent) {
     EXPECT_THROW(TXML121::ElaboraTesto("<FatturaElettronica/>"), EFatturaRicevuta);
 }
 
-TEST(LetturaRicevute, EntitiesAreNotExpanded) {
-    std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
-                      "<FatturaElettronica><FatturaElettronicaHeader><DatiTrasmissione><ProgressivoInvio>&e;"
-                      "</ProgressivoInvio></DatiTrasmissione></FatturaElettronicaHeader><FatturaElettronicaBody/>"
-                      "</FatturaElettronica>";
-    try {
-        auto m = TXML121::ElaboraTesto(xml);
-        EXPECT_EQ(m->Trasmissione_progressivoInvio.find("root:"), std::string::npos);
-    } catch (const EFatturaRicevuta&) {
-        SUCCEED();  // refusing the DTD is as good
+TEST(LetturaRicevute, DocumentTypeDeclarationsAreRefused) {
+    const std::string esterna =
+        "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+        "<FatturaElettronica><FatturaElettronicaHeader><DatiTrasmissione><ProgressivoInvio>&e;"
+        "</ProgressivoInvio></DatiTrasmissione></FatturaElettronicaHeader><FatturaElettronicaBody/>"
+        "</FatturaElettronica>";
+    std::string risate = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'k'; ++c)
+        risate += std::string("<!ENTITY ") + c + " \"" + std::string(10, '&') + "\">";
+    for (char c = 'b'; c <= 'k'; ++c) {
+        std::string rif;
+        for (int i = 0; i < 10; ++i) rif += std::string("&") + static_cast<char>(c - 1) + ";";
+        risate = SostituisciPrimo(risate, std::string("<!ENTITY ") + c + " \"" + std::string(10, '&') + "\">",
+                                       std::string("<!ENTITY ") + c + " \"" + rif + "\">");
+    }
+    risate += "]><FatturaElettronica><FatturaElettronicaHeader><DatiTrasmissione><ProgressivoInvio>&k;"
+              "</ProgressivoInvio></DatiTrasmissione></FatturaElettronicaHeader><FatturaElettronicaBody/>"
+              "</FatturaElettronica>";
+    for (const auto& xml : {esterna, risate}) {
+        try {
+            TXML121::ElaboraTesto(xml);
+            FAIL() << "accepted";
+        } catch (const EFatturaRicevuta& e) {
+            EXPECT_NE(std::string(e.what()).find("DOCTYPE"), std::string::npos) << e.what();
+        }
     }
 }
 
