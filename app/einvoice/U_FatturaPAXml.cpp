@@ -91,6 +91,8 @@ std::vector<std::string> ValidaFatturaPA(const std::string& xml, const std::stri
     std::vector<std::string> errDoc;
     try {
         TXmlFattura doc = TXmlFattura::Carica(xml);
+        auto* d = static_cast<xmlDocPtr>(doc.Documento());
+        if (d->intSubset || d->extSubset) throw std::runtime_error("Il documento contiene una dichiarazione DOCTYPE");
         xmlSchemaValidCtxtPtr vc = xmlSchemaNewValidCtxt(s);
         xmlSchemaSetValidStructuredErrors(vc, raccogli, &errDoc);
         int r = xmlSchemaValidateDoc(vc, static_cast<xmlDocPtr>(doc.Documento()));
