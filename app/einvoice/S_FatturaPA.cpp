@@ -90,7 +90,8 @@ std::string FileInBase64(const std::string& percorso) {
     b64.resize(static_cast<size_t>(n));
     std::string righe;
     for (size_t i = 0; i < b64.size(); i += 76) {
-        if (i) righe += "\r\n";
+        // LF here: the file is written with CR LF line ends as a whole.
+        if (i) righe += "\n";
         righe += b64.substr(i, 76);
     }
     return righe;

@@ -114,7 +114,6 @@ public:
     // VAT summary its VAT code.
     bool controlliPrePrimaNota(std::vector<std::string>& messaggi) const;
 
-    const std::string& MyPIVA() const { return myPIVA_; }
     std::vector<TImpDocumento> documenti;
 
 private:

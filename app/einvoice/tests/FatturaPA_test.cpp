@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/einvoice/S_FEView.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "app/einvoice/tests/Standard.h"
@@ -462,7 +463,12 @@ TEST_F(FatturaPADb, StoredDocumentBecomesAValidFileInTheOutFolder) {
     int id = Inserisci("UFABCD", "-2", "10+5");
     Progressivo(26);
     zel::testing::TempDir out;
-    auto esito = Builder(out.Path() / "Out").FatturaPA(id, {});
+    std::string contenuto;
+    for (int i = 0; i < 300; ++i) contenuto += static_cast<char>(i * 7);
+    std::ofstream(out.Path() / "ordine.pdf", std::ios::binary) << contenuto;
+    TOpzioniFE op;
+    op.allegati = {(out.Path() / "ordine.pdf").string(), (out.Path() / "manca.pdf").string()};
+    auto esito = Builder(out.Path() / "Out").FatturaPA(id, op);
     ASSERT_TRUE(esito.costruito) << esito.messaggio;
     ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
     EXPECT_EQ(fs::path(esito.percorso).filename(), "IT01234567890_0001A.xml");
@@ -471,6 +477,15 @@ TEST_F(FatturaPADb, StoredDocumentBecomesAValidFileInTheOutFolder) {
     std::stringstream ss;
     ss << in.rdbuf();
     EXPECT_TRUE(ValidaFatturaPA(ss.str(), S121(), Catalogo()).empty());
+    // CR LF line ends throughout, and the attachment comes back byte for byte.
+    EXPECT_EQ(ss.str().find("&#13;"), std::string::npos);
+    EXPECT_EQ(ss.str().find("\r\r"), std::string::npos);
+    auto allegati = EstraiAllegati(ss.str(), (out.Path() / "estratti").string());
+    ASSERT_EQ(allegati.size(), 1u);
+    std::ifstream a(allegati[0], std::ios::binary);
+    std::stringstream as;
+    as << a.rdbuf();
+    EXPECT_EQ(as.str(), contenuto);
     XP x(ss.str());
     EXPECT_EQ(x("/*/FatturaElettronicaHeader/DatiTrasmissione/FormatoTrasmissione"), "FPA12");
     EXPECT_EQ(x(L1 + "Quantita"), "2.00");
