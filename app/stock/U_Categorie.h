@@ -1,0 +1,36 @@
+#pragma once
+// The category tree (CAT with CAT_DES per language): the path shown for an item's
+// category, new categories and subcategories, deletion (refused while the category
+// has subcategories; its items fall back to no category), and the e-shop flag that
+// climbs to the ancestors or descends to the subtree. Every walk keeps the nodes
+// already met, so a parent loop in the data ends the walk instead of hanging.
+#include <string>
+#include <vector>
+
+namespace zel::db {
+class Transaction;
+}
+
+namespace zelvora {
+
+// "Casa->Cucina->Pentole": short descriptions (language 0) from the root to the
+// category. A missing category, a parent of -1 or a loop ends the path.
+std::string PercorsoCategoria(zel::db::Transaction& tr, int ID_CAT);
+
+// A category under `padre` (-1: top level) with its description row; ORDINE =
+// its key. Returns the key.
+int NuovaCategoria(zel::db::Transaction& tr, int padre, const std::string& breve, const std::string& lunga,
+                   int ID_LING = 0);
+
+enum class TEsitoCancellaCategoria { Cancellata, HaSottocategorie, Inesistente };
+// Deletes a category without subcategories and its descriptions; items that used
+// it get ID_CAT = 0. `articoli` receives how many items used it.
+TEsitoCancellaCategoria CancellaCategoria(zel::db::Transaction& tr, int ID_CAT, int* articoli = nullptr);
+// The question asked before deleting ("Cancellare la categoria:" ...).
+std::string DomandaCancellaCategoria(zel::db::Transaction& tr, int ID_CAT);
+
+// The e-shop flag CAT1: on, it is set on the category and every ancestor; off, on
+// the category and every descendant. Returns the categories changed.
+std::vector<int> ImpostaEcommerceCategoria(zel::db::Transaction& tr, int ID_CAT, bool attivo);
+
+}  // namespace zelvora
