@@ -1,0 +1,43 @@
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/U_Copiatore.h"
+#include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FCaricoMerci.h"
+
+namespace zelvora {
+
+namespace {
+TAmbienteMagazzino& Ambiente() {
+    static TAmbienteMagazzino a;
+    return a;
+}
+}  // namespace
+
+void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb) { Ambiente() = std::move(amb); }
+const TAmbienteMagazzino& AmbienteMagazzino() { return Ambiente(); }
+
+void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::ConnectionParams& principale,
+                                int ID_AAA, const CAvviso& avviso) {
+    const TCartellaDati da = vg.CartellaDati();
+    if (da != cdDati && da != cdAnno1) return;
+    TCopiatore c(da, da == cdDati ? cdAnno1 : cdDati, principale, [&vg](TCartellaDati k) { return vg.dbPath(k); },
+                 noSync);
+    try {
+        c.CopiaArticolo(ID_AAA);
+    } catch (const std::exception& e) {
+        if (avviso) avviso(e.what());
+    }
+}
+
+void RegistraFinestreMagazzino() {
+    RegistraFinestra("TFArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCaricoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCaricoMerci(owner, AmbienteMagazzino());
+    });
+}
+
+}  // namespace zelvora

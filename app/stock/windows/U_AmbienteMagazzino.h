@@ -1,0 +1,33 @@
+#pragma once
+// What the stock windows take from the program: the main connection and its
+// message boxes, the question dialog, the amount decimals, and the copy of a new
+// item into the adjacent fiscal year. The main program sets it once; the window
+// registry then opens the windows by class name.
+#include <functional>
+#include <string>
+
+#include "app/records/U_Tipi_Per_Rec.h"
+
+namespace zelvora {
+
+struct TAmbienteMagazzino {
+    TAmbienteRecord Record;
+    std::function<bool(const std::string&)> Chiedi;  // "OK" / "Annulla"
+    int Decimali = 2;
+    // After a new item is saved (nothing when empty).
+    std::function<void(int ID_AAA)> CopiaNuovoArticolo;
+};
+
+void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb);
+const TAmbienteMagazzino& AmbienteMagazzino();
+
+class TVarGlob;
+// Copies a new item into the adjacent fiscal year (Dati -> Anno1, Anno1 -> Dati;
+// other folders copy nothing), as the registries do; a failure is shown.
+void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::ConnectionParams& principale,
+                                int ID_AAA, const CAvviso& avviso);
+
+// Registers TFArticoli and TFCaricoMerci with the dispatcher's window registry.
+void RegistraFinestreMagazzino();
+
+}  // namespace zelvora

@@ -1,0 +1,66 @@
+#pragma once
+// TFArticoli: the item editor. A thin window over TEditorArticolo: the fields
+// show the record, the buttons navigate (live items by number), create, save
+// (key, number and automatic barcode), soft-delete and recompute the stock; the
+// price rows follow the purchase price by the item's pricing mode.
+#include <memory>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_Articoli.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFArticoli : public TShapedForm {
+public:
+    TFArticoli(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFArticoli() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FArticoli.zfm
+
+    ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr;
+    ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnGiacenza = nullptr,
+              *BtnEan = nullptr;
+    zel::ui::TLabel* LabCancellato = nullptr;
+    zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
+                   *GIACENZA = nullptr, *Categoria = nullptr;
+    zel::ui::TComboBox* RICARICO = nullptr;
+    zel::ui::TDataSource* DsListini = nullptr;
+    zel::ui::TDBGrid* GrigliaListini = nullptr;
+    zel::ui::TStatusBar* StatusBar1 = nullptr;
+
+    void FormShow();
+    void PrimoClick();
+    void PrecClick();
+    void SuccClick();
+    void UltimoClick();
+    void NuovoClick();
+    void SalvaClick();
+    void CancellaClick();
+    void RicalcolaClick();
+    void EanClick();
+    void CODAExit();
+    void CODNExit();
+    void ACQExit();
+    void RicaricoChange();
+
+    // Shows the item (0: the last live one, or a new item when there is none).
+    void Mostra(int ID_AAA);
+    TEditorArticolo& Editor() { return editor_; }
+
+private:
+    void Vai(const char* sql);
+    void Leggi();        // fields -> record
+    void MostraRecord(); // record -> fields
+    void MostraListini();
+    TAmbienteMagazzino amb_;
+    TEditorArticolo editor_;
+    zel::db::Dataset listini_;
+};
+
+}  // namespace zelvora
