@@ -124,6 +124,10 @@ int main(int argc, char** argv) {
                 zelvora::CopiaArticoloAnnoAdiacente(*main->VarGlob(), ini && ini->NoSync(), dati.Dati.Params(), id,
                                                     [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
             };
+            magazzino.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            magazzino.Percorso = [main](int cartella) { return main->VarGlob()->dbPath(cartella); };
+            magazzino.Principale = dati.Dati.Params();
+            magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {

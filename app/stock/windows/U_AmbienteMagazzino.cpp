@@ -5,6 +5,8 @@
 #include "app/stock/U_Copiatore.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FStrumentiArticoli.h"
 
 namespace zelvora {
 
@@ -37,6 +39,19 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCaricoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCaricoMerci(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRiepilogoGiacenza", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRiepilogoGiacenza(owner, AmbienteMagazzino());
+    });
+    // Shown by the sales documents when a line exceeds what is available.
+    RegistraFinestra("TFAllarmeArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAllarmeArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFControlloMagazzino", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFControlloMagazzino(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFArticoliAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoliAnnoPrecedente(owner, AmbienteMagazzino());
     });
 }
 

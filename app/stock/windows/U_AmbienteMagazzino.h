@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/records/U_Tipi_Per_Rec.h"
+#include "platform/db/Connection.h"
 
 namespace zelvora {
 
@@ -16,6 +17,12 @@ struct TAmbienteMagazzino {
     int Decimali = 2;
     // After a new item is saved (nothing when empty).
     std::function<void(int ID_AAA)> CopiaNuovoArticolo;
+    // The fiscal years: the folder open now, the database of a folder, the main
+    // connection's parameters and the workstation's NoSync switch.
+    std::function<int()> Cartella;
+    std::function<std::string(int)> Percorso;
+    zel::db::ConnectionParams Principale;
+    bool NoSync = false;
 };
 
 void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb);

@@ -1,6 +1,9 @@
 #include "app/stock/windows/U_FArticoli.h"
 
+#include "app/core/U_FunzioniDatabase.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/U_Categorie.h"
 #include "app/stock/U_Magazzino.h"
 #include "app/stock/U_Prezzi.h"
@@ -33,7 +36,7 @@ const TWindowClass& TFArticoli::Classe() {
         c.On("FormShow", &T::FormShow).On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick)
             .On("SuccClick", &T::SuccClick).On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick)
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
-            .On("RicalcolaClick", &T::RicalcolaClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
+            .On("GiacenzaClick", &T::GiacenzaClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
@@ -43,7 +46,10 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
             .Component("GIACENZA", &T::GIACENZA).Component("Categoria", &T::Categoria)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
-            .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1);
+            .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
+            .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
+            .Component("BtnValori", &T::BtnValori).Component("cxUtility", &T::cxUtility)
+            .Component("BtnUtility", &T::BtnUtility);
         return c;
     }();
     return c;
@@ -54,6 +60,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     (void)registrata;
     LoadForm(*this, Classe());
     DsListini->SetDataSet(&listini_);
+    cxUtility->SetItemIndex(0);
     GrigliaListini->AddColumn("NOME", "Listino", 200);
     GrigliaListini->AddColumn("LISTINO", "Prezzo", 120);
     GrigliaListini->AddColumn("RS", "Ricarico", 120);
@@ -121,6 +128,11 @@ void TFArticoli::Leggi() {
 void TFArticoli::SalvaClick() {
     Leggi();
     const bool nuovo = editor_.IsNuovo();
+    if (nuovo && zel::Trim(editor_.Articolo().DES()).empty()) {
+        // A new item without description is dropped, as the editor always did.
+        Mostra(0);
+        return;
+    }
     const int id = editor_.Salva();
     if (id <= 0) return;
     if (nuovo && amb_.CopiaNuovoArticolo) amb_.CopiaNuovoArticolo(id);
@@ -136,11 +148,40 @@ void TFArticoli::CancellaClick() {
     MostraRecord();
 }
 
-void TFArticoli::RicalcolaClick() {
-    if (editor_.Articolo().ID_AAA() <= 0) return;
-    TFunzioniMagazzino(amb_.Record).RicalcolaGiacenzaMagazzini(editor_.Articolo().ID_AAA());
-    editor_.Carica(editor_.Articolo().ID_AAA());
-    MostraRecord();
+void TFArticoli::GiacenzaClick() {
+    if (editor_.Articolo().ID_AAA() <= 0 || editor_.IsNuovo()) return;
+    auto* f = dynamic_cast<TFRiepilogoGiacenza*>(CreaFinestraUnaVolta("TFRiepilogoGiacenza"));
+    if (!f) return;
+    f->Carica(editor_.Articolo().ID_AAA());
+    f->Show();
+}
+
+void TFArticoli::ValoriClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    TFunzioniMagazzino f(amb_.Record);
+    CMEDIO->SetText(f.CostoMedio(id).ToFixed(2, ','));
+    FIFO->SetText(f.FIFO(id).ToFixed(2, ','));
+    LIFO->SetText(f.LIFO(id).ToFixed(2, ','));
+}
+
+void TFArticoli::UtilityClick() {
+    switch (cxUtility->ItemIndex()) {
+        case 0:
+            if (TForm* f = CreaFinestraUnaVolta("TFControlloMagazzino")) f->Show();
+            break;
+        case 1:
+            UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+                RicostruisciFiltroCategorie(tr, amb_.Record.Avviso);
+            });
+            if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto!");
+            break;
+        case 2:
+            if (TForm* f = CreaFinestraUnaVolta("TFArticoliAnnoPrecedente")) f->Show();
+            break;
+        default:
+            break;
+    }
 }
 
 void TFArticoli::EanClick() {

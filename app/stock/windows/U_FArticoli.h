@@ -30,6 +30,10 @@ public:
     zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
                    *GIACENZA = nullptr, *Categoria = nullptr;
     zel::ui::TComboBox* RICARICO = nullptr;
+    zel::ui::TEdit *CMEDIO = nullptr, *FIFO = nullptr, *LIFO = nullptr;
+    ZelBitBtn* BtnValori = nullptr;
+    zel::ui::TComboBox* cxUtility = nullptr;
+    ZelBitBtn* BtnUtility = nullptr;
     zel::ui::TDataSource* DsListini = nullptr;
     zel::ui::TDBGrid* GrigliaListini = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;
@@ -42,7 +46,13 @@ public:
     void NuovoClick();
     void SalvaClick();
     void CancellaClick();
-    void RicalcolaClick();
+    // The stock detail of the item.
+    void GiacenzaClick();
+    // Average cost, FIFO and LIFO of the stock on hand, stored in the item.
+    void ValoriClick();
+    // Runs the chosen tool ("Controllo Magazzino", "Ricrea filtro categorie",
+    // "Controllo articoli anni precedenti").
+    void UtilityClick();
     void EanClick();
     void CODAExit();
     void CODNExit();

@@ -1,0 +1,154 @@
+// The stock windows headless, opened from the item editor the way the user does
+// (stock detail button, tools list), on a company copied from the template: the
+// transfer, the correction, the history edit, the valuation, the stock check and
+// the comparison with the year before write what their rules say.
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FStrumentiArticoli.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class Finestre : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dati.SetDatabase(azienda.Params(0).database);
+        Esegui(0, {"INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Negozio', 0)",
+                   "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D) VALUES (10, 10, 'Vite', 1, -1, 2, 0)",
+                   "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
+                   "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 'CM', 10, 1, 1)"});
+        app.SetModalRunner(runner);
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = [&](const std::string& t) { messaggi.push_back(t); };
+        a.Chiedi = [&](const std::string& d) { domande.push_back(d); return true; };
+        a.Cartella = [] { return 0; };
+        a.Percorso = [this](int c) { return azienda.Params(c).database; };
+        a.Principale = azienda.Params(0);
+        zelvora::ImpostaAmbienteMagazzino(a);
+        zelvora::RegistraFinestreMagazzino();
+    }
+    void TearDown() override { dati.Close(); }
+    void Esegui(int anno, const std::vector<std::string>& sql) {
+        zel::db::Connection c(azienda.Params(anno));
+        zel::db::Transaction t(c);
+        for (const auto& s : sql) t.Execute(s);
+        t.Commit();
+    }
+    std::string Valore(int anno, const std::string& sql) {
+        zel::db::Connection c(azienda.Params(anno));
+        zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(t, sql);
+        if (!st.Next() || st.IsNull(0)) return "";
+        const zel::db::Value v = st.Get(0);
+        if (const auto* i = v.GetIf<std::int64_t>()) return std::to_string(*i);
+        if (const auto* t = v.GetIf<std::string>()) return *t;
+        return "?";
+    }
+    zelvora::TFArticoli* Editor() {
+        auto* f = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+        f->Show();
+        f->Mostra(10);
+        return f;
+    }
+
+    zel::testing::CompanyCopy azienda{{0, 1}};
+    zelvora::TSQLConnection dati;
+    TApplication app;
+    std::shared_ptr<ScriptedModalRunner> runner = std::make_shared<ScriptedModalRunner>();
+    zelvora::TAmbienteMagazzino a;
+    std::vector<std::string> avvisi, messaggi, domande;
+};
+
+TEST_F(Finestre, StockDetailTransfersCorrectsAndEditsTheHistory) {
+    zelvora::TFArticoli* ed = Editor();
+    ed->BtnGiacenza->Click();
+    auto* g = dynamic_cast<zelvora::TFRiepilogoGiacenza*>(zelvora::IstanzaFinestra("TFRiepilogoGiacenza"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Storia().RecordCount(), 1);
+    // Transfer 4 to the shop; more than the stock is refused and reset.
+    runner->Expect([&](TForm& form) {
+        auto& s = dynamic_cast<zelvora::TFSpostaArticoli&>(form);
+        s.Q->SetText("40");
+        s.ImpostaClick();
+        EXPECT_EQ(avvisi.back(), "la quantità da spostare non può essere superiore alla giacenza !");
+        s.Q->SetText("4");
+        s.ID_M->SetText("2");
+        s.ImpostaClick();
+        s.BtnTrasferisci->Click();
+    });
+    g->BtnTrasferisci->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(SUM(GIACENZA) AS INTEGER) FROM GIACENZA WHERE ID_AAA = 10 AND ID_M = 2"), "4");
+    // Set the shop to 1: one SM of -3.
+    runner->Expect([&](TForm& form) {
+        auto& c = dynamic_cast<zelvora::TFCorreggiGiacenza&>(form);
+        c.MagazzinoSistema->SetText("2");
+        c.NuovaGiacenza->SetText("1");
+        c.BtnSistema->Click();
+    });
+    g->BtnManuale->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN AS INTEGER) FROM CARICO_DET WHERE CS = 'SM'"), "-3");
+    // The CM row of the history: 10 -> 12 moves stock by 2.
+    g->Storia().First();
+    while (!g->Storia().Eof() && zel::Trim(g->Storia().FieldByName("CS").AsString()) != "CM") g->Storia().Next();
+    g->NuovaQuantita->SetText("12");
+    g->BtnModifica->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "9");
+    g->BtnRicalcola->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "9");
+    // Valuation from the editor.
+    ed->BtnValori->Click();
+    EXPECT_EQ(ed->FIFO->Text(), "9,00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(CMEDIO AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "9");
+    // The alarm shows availability.
+    Esegui(0, {"UPDATE AAA SET ORD_CLI = 2, SCORTA = 1 WHERE ID_AAA = 10"});
+    zelvora::TFAllarmeArticoli al(nullptr, a);
+    al.ID_AAA = 10;
+    al.Carica();
+    EXPECT_EQ(al.DISP->Caption(), "6,00");
+    EXPECT_EQ(runner->Pending(), 0);
+}
+
+TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
+    zelvora::TFArticoli* ed = Editor();
+    ed->cxUtility->SetItemIndex(0);
+    ed->BtnUtility->Click();
+    auto* cm = dynamic_cast<zelvora::TFControlloMagazzino*>(zelvora::IstanzaFinestra("TFControlloMagazzino"));
+    ASSERT_NE(cm, nullptr);
+    Esegui(0, {"UPDATE AAA SET ORD_CLI = 5, ID_M = 0 WHERE ID_AAA = 10"});
+    cm->BtnOrdiniClienti->Click();
+    cm->BtnMagazzini->Click();
+    cm->BtnRigenera->Click();
+    cm->BtnRimanenze->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(ORD_CLI AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "0");
+    EXPECT_EQ(Valore(0, "SELECT ID_M FROM AAA WHERE ID_AAA = 10"), "1");
+    EXPECT_EQ(messaggi, (std::vector<std::string>{"ho sistemato l'ordinato a Cliente", "Sistemati i magazzini fantasma"}));
+    ed->cxUtility->SetItemIndex(1);
+    ed->BtnUtility->Click();
+    EXPECT_EQ(messaggi.back(), "Fatto!");
+    // The item is missing in the year before: the comparison lists it and copies it there.
+    ed->cxUtility->SetItemIndex(2);
+    ed->BtnUtility->Click();
+    auto* cf = dynamic_cast<zelvora::TFArticoliAnnoPrecedente*>(zelvora::IstanzaFinestra("TFArticoliAnnoPrecedente"));
+    ASSERT_NE(cf, nullptr);
+    cf->BtnCarica->Click();
+    ASSERT_EQ(cf->Differenze().size(), 1u);
+    cf->BtnVersoPrecedente->Click();
+    EXPECT_EQ(messaggi.back(), "Elaborato con successo N:1/1");
+    EXPECT_EQ(Valore(1, "SELECT DES FROM AAA WHERE ID_AAA = 10"), "Vite");
+    cf->BtnCarica->Click();
+    EXPECT_TRUE(cf->Differenze().empty());
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
