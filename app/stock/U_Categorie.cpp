@@ -1,5 +1,6 @@
 #include "app/stock/U_Categorie.h"
 
+#include <functional>
 #include <set>
 
 #include "app/core/U_ZelFunctionChiavi.h"
@@ -33,6 +34,54 @@ int NuovaCategoria(zel::db::Transaction& tr, int padre, const std::string& breve
         "Insert Into CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_LUNGA, D_BREVE) Values (:K, :ID, :L, :LUNGA, :BREVE)",
         {{"K", Pk(tr, "ID_CAT_DES")}, {"ID", id}, {"L", ID_LING}, {"LUNGA", lunga}, {"BREVE", breve}});
     return id;
+}
+
+void DescriviCategoria(zel::db::Transaction& tr, int ID_CAT, const std::string& breve, const std::string& lunga,
+                       int ID_LING) {
+    const std::uint64_t n =
+        tr.Execute("Update CAT_DES Set D_BREVE = :B, D_LUNGA = :L Where ID_CAT = :ID And ID_LING = :LING",
+                   {{"B", breve}, {"L", lunga}, {"ID", ID_CAT}, {"LING", ID_LING}});
+    if (n == 0)
+        tr.Execute("Insert Into CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_LUNGA, D_BREVE) Values (:K, :ID, :LING, :L, :B)",
+                   {{"K", Pk(tr, "ID_CAT_DES")}, {"ID", ID_CAT}, {"LING", ID_LING}, {"L", lunga}, {"B", breve}});
+}
+
+std::vector<TNodoCategoria> AlberoCategorie(zel::db::Transaction& tr, int ID_LING) {
+    std::vector<TNodoCategoria> tutte;
+    {
+        zel::db::Statement st(tr,
+                              "Select C.ID_CAT, C.PADRE, D.D_BREVE, D.D_LUNGA, C.CAT1 From CAT C "
+                              "Left Join CAT_DES D On D.ID_CAT = C.ID_CAT And D.ID_LING = :L "
+                              "Order By C.ORDINE, C.ID_CAT");
+        st.Set("L", ID_LING);
+        while (st.Next()) {
+            TNodoCategoria n;
+            n.ID_CAT = st.GetInt(0);
+            n.PADRE = st.IsNull(1) ? -1 : st.GetInt(1);
+            n.D_BREVE = st.IsNull(2) ? "" : zel::Trim(st.GetString(2));
+            n.D_LUNGA = st.IsNull(3) ? "" : st.GetString(3);
+            n.CAT1 = !st.IsNull(4) && st.GetInt(4) == 1;
+            tutte.push_back(n);
+        }
+    }
+    std::set<int> chiavi;
+    for (const TNodoCategoria& n : tutte) chiavi.insert(n.ID_CAT);
+    std::vector<TNodoCategoria> out;
+    std::set<int> messi;
+    // Depth first from the roots; whatever a loop left out becomes a root itself.
+    std::function<void(const TNodoCategoria&, int)> metti = [&](const TNodoCategoria& n, int livello) {
+        if (!messi.insert(n.ID_CAT).second) return;
+        TNodoCategoria c = n;
+        c.Livello = livello;
+        out.push_back(c);
+        for (const TNodoCategoria& f : tutte)
+            if (f.PADRE == n.ID_CAT && f.ID_CAT != n.ID_CAT) metti(f, livello + 1);
+    };
+    for (const TNodoCategoria& n : tutte)
+        if (n.PADRE == -1 || !chiavi.count(n.PADRE)) metti(n, 0);
+    for (const TNodoCategoria& n : tutte)
+        if (!messi.count(n.ID_CAT)) metti(n, 0);
+    return out;
 }
 
 namespace {

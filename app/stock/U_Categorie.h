@@ -22,6 +22,23 @@ std::string PercorsoCategoria(zel::db::Transaction& tr, int ID_CAT);
 int NuovaCategoria(zel::db::Transaction& tr, int padre, const std::string& breve, const std::string& lunga,
                    int ID_LING = 0);
 
+// The descriptions of a category in a language (the row is created when missing).
+void DescriviCategoria(zel::db::Transaction& tr, int ID_CAT, const std::string& breve, const std::string& lunga,
+                       int ID_LING = 0);
+
+// One category as the tree shows it.
+struct TNodoCategoria {
+    int ID_CAT = 0;
+    int PADRE = -1;
+    std::string D_BREVE, D_LUNGA;
+    bool CAT1 = false;
+    int Livello = 0;
+};
+// The tree in display order (each category after its parent, siblings by ORDINE);
+// a category whose parent is missing is shown at the top; a loop is cut where it
+// closes, so every category appears exactly once.
+std::vector<TNodoCategoria> AlberoCategorie(zel::db::Transaction& tr, int ID_LING = 0);
+
 enum class TEsitoCancellaCategoria { Cancellata, HaSottocategorie, Inesistente };
 // Deletes a category without subcategories and its descriptions; items that used
 // it get ID_CAT = 0. `articoli` receives how many items used it.

@@ -5,6 +5,7 @@
 #include "app/stock/U_Copiatore.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 
@@ -39,6 +40,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCaricoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCaricoMerci(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCategorie(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRiepilogoGiacenza", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRiepilogoGiacenza(owner, AmbienteMagazzino());

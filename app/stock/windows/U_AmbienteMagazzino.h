@@ -34,7 +34,7 @@ class TVarGlob;
 void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::ConnectionParams& principale,
                                 int ID_AAA, const CAvviso& avviso);
 
-// Registers TFArticoli and TFCaricoMerci with the dispatcher's window registry.
+// Registers the stock windows (TFArticoli, TFCaricoMerci, TFCategorie, ...) with the dispatcher's window registry.
 void RegistraFinestreMagazzino();
 
 }  // namespace zelvora

@@ -7,6 +7,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "platform/core/Text.h"
@@ -149,6 +150,36 @@ TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
     cf->BtnCarica->Click();
     EXPECT_TRUE(cf->Differenze().empty());
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(Finestre, CategoryTreeBuildsDeletesAndSurvivesALoop) {
+    auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
+    ASSERT_NE(f, nullptr);
+    f->BtnNuova->Click();
+    f->D_BREVE->SetText("Casa");
+    f->BtnSalva->Click();
+    const int casa = f->Corrente();
+    f->BtnNuovaSotto->Click();
+    f->D_BREVE->SetText("Cucina");
+    f->Ecommerce->SetChecked(true);
+    f->BtnSalva->Click();
+    const int cucina = f->Corrente();
+    EXPECT_EQ(Valore(0, "SELECT CAT1 FROM CAT WHERE ID_CAT = " + std::to_string(casa)), "1");  // climbs up
+    // A category with subcategories stays.
+    f->Albero->SetFocusedNode(f->Albero->Root().Items(0));
+    EXPECT_EQ(f->Corrente(), casa);
+    f->BtnCancella->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CAT WHERE ID_CAT = " + std::to_string(casa)), "1");
+    ASSERT_FALSE(avvisi.empty());
+    avvisi.clear();
+    // A parent loop in the data still lists each category once.
+    Esegui(0, {"UPDATE CAT SET PADRE = " + std::to_string(cucina) + " WHERE ID_CAT = " + std::to_string(casa)});
+    f->Carica();
+    EXPECT_EQ(f->Albero->Count(), 2);
+    // Closing rebuilds the ancestor table.
+    f->Close();
+    app.ProcessPosted();
+    EXPECT_NE(Valore(0, "SELECT COUNT(*) FROM FILTRO_CAT"), "0");
 }
 
 }  // namespace
