@@ -25,7 +25,8 @@ zel::db::FieldDefs CampiListini() {
     return {{"ID_LISTINO", zel::db::FieldType::Integer},
             {"NOME", zel::db::FieldType::String, 20},
             {"LISTINO", zel::db::FieldType::Numeric, 0, 4},
-            {"RS", zel::db::FieldType::Numeric, 0, 4}};
+            {"RS", zel::db::FieldType::Numeric, 0, 4},
+            {"IVATO", zel::db::FieldType::Numeric, 0, 4}};
 }
 }  // namespace
 
@@ -37,7 +38,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SuccClick", &T::SuccClick).On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick)
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
             .On("GiacenzaClick", &T::GiacenzaClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
-            .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange);
+            .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
@@ -49,7 +50,8 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
             .Component("BtnValori", &T::BtnValori).Component("cxUtility", &T::cxUtility)
-            .Component("BtnUtility", &T::BtnUtility);
+            .Component("BtnUtility", &T::BtnUtility).Component("Ufficiale", &T::Ufficiale)
+            .Component("Immagine", &T::Immagine);
         return c;
     }();
     return c;
@@ -64,6 +66,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     GrigliaListini->AddColumn("NOME", "Listino", 200);
     GrigliaListini->AddColumn("LISTINO", "Prezzo", 120);
     GrigliaListini->AddColumn("RS", "Ricarico", 120);
+    GrigliaListini->AddColumn("IVATO", "Prezzo ivato", 120);
 }
 
 TFArticoli::~TFArticoli() {
@@ -234,6 +237,40 @@ void TFArticoli::RicaricoChange() {
     MostraListini();
 }
 
+int TFArticoli::ListinoUfficiale() {
+    int ufficiale = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement u(tr, "Select First 1 ID_LISTINO From NOME_LISTINI Where ACQ = 1");
+        if (u.Next()) ufficiale = u.GetInt(0);
+    });
+    return ufficiale;
+}
+
+void TFArticoli::UfficialeExit() {
+    if (RICARICO->ItemIndex() != 1) return;
+    auto nuovo = Currency::TryParse(Ufficiale->Text(), ',');
+    if (!nuovo) nuovo = Currency::TryParse(Ufficiale->Text());
+    if (!nuovo) return;
+    const int ufficiale = ListinoUfficiale();
+    std::vector<TRigaPrezzo> righe;
+    for (listini_.First(); !listini_.Eof(); listini_.Next())
+        righe.push_back({listini_.FieldByName("ID_LISTINO").AsInteger(), listini_.FieldByName("LISTINO").AsCurrency(),
+                         listini_.FieldByName("RS").AsCurrency()});
+    bool presente = false;
+    for (const TRigaPrezzo& r : righe) presente = presente || r.ID_LISTINO == ufficiale;
+    if (!presente || *nuovo == Currency{}) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Listino ufficiale a zero !");
+        return;
+    }
+    const Currency acq = RicalcolaDaListinoUfficiale(righe, ufficiale, *nuovo, amb_.Decimali);
+    editor_.Articolo().SetACQ(acq.ToDouble());
+    std::vector<rLISTINI_AAA> rec = editor_.Articolo().LISTINI();
+    for (std::size_t i = 0; i < rec.size() && i < righe.size(); ++i) rec[i].SetLISTINO(righe[i].LISTINO.ToDouble());
+    editor_.Articolo().SetLISTINI(std::move(rec));
+    ACQ->SetText(acq.ToFixed(amb_.Decimali, ','));
+    MostraListini();
+}
+
 void TFArticoli::MostraRecord() {
     const rAAA& a = editor_.Articolo();
     N->SetText(std::to_string(a.N()));
@@ -248,6 +285,8 @@ void TFArticoli::MostraRecord() {
     if (a.ID_CAT() > 0)
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { percorso = PercorsoCategoria(tr, a.ID_CAT()); });
     Categoria->SetText(percorso);
+    const std::string foto = a.ID_AAA() > 0 ? CercaImmagineArticolo(amb_.Record.BmpDir, 1, a.ID_AAA()) : std::string();
+    Immagine->SetCaption(foto.empty() ? "" : "Immagine: " + foto);
     MostraListini();
 }
 
@@ -256,10 +295,12 @@ void TFArticoli::MostraListini() {
     const TModoPrezzi modo = a.RICARICO() == 1 ? TModoPrezzi::Sconto : TModoPrezzi::Ricarico;
     std::vector<TRigaPrezzo> righe;
     std::vector<std::string> nomi;
-    int ufficiale = 0;
+    const int ufficiale = ListinoUfficiale();
+    Currency aliquota;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement u(tr, "Select First 1 ID_LISTINO From NOME_LISTINI Where ACQ = 1");
-        if (u.Next()) ufficiale = u.GetInt(0);
+        zel::db::Statement iva(tr, "Select ALIVA From IVA Where ID_IVA = :I");
+        iva.Set("I", a.ID_IVA());
+        if (iva.Next() && !iva.IsNull(0)) aliquota = iva.GetCurrency(0);
         for (const rLISTINI_AAA& r : a.LISTINI()) {
             zel::db::Statement st(tr, "Select LISTINO From NOME_LISTINI Where ID_LISTINO = :L");
             st.Set("L", r.ID_LISTINO());
@@ -270,7 +311,13 @@ void TFArticoli::MostraListini() {
     CalcolaPercentuali(righe, modo, Currency::FromDouble(a.ACQ()), ufficiale);
     listini_.EmptyDataSet();
     for (std::size_t i = 0; i < righe.size(); ++i)
-        listini_.LoadRow({righe[i].ID_LISTINO, nomi[i], righe[i].LISTINO, righe[i].RS});
+        listini_.LoadRow({righe[i].ID_LISTINO, nomi[i], righe[i].LISTINO, righe[i].RS,
+                          PrezzoIvato(righe[i].LISTINO, aliquota, amb_.Decimali)});
+    Currency prezzoUfficiale;
+    for (const TRigaPrezzo& r : righe)
+        if (r.ID_LISTINO == ufficiale) prezzoUfficiale = r.LISTINO;
+    Ufficiale->SetText(prezzoUfficiale.ToFixed(amb_.Decimali, ','));
+    Ufficiale->SetEnabled(modo == TModoPrezzi::Sconto && ufficiale > 0);
     listini_.First();
     if (GrigliaListini->ColumnCount() > 2) {
         GrigliaListini->Columns(2).Title = modo == TModoPrezzi::Sconto ? "Sconto" : "Ricarico";

@@ -34,6 +34,8 @@ public:
     ZelBitBtn* BtnValori = nullptr;
     zel::ui::TComboBox* cxUtility = nullptr;
     ZelBitBtn* BtnUtility = nullptr;
+    zel::ui::TEdit* Ufficiale = nullptr;  // the official list's price (discount mode)
+    zel::ui::TLabel* Immagine = nullptr;  // the first picture's file
     zel::ui::TDataSource* DsListini = nullptr;
     zel::ui::TDBGrid* GrigliaListini = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;
@@ -58,6 +60,9 @@ public:
     void CODNExit();
     void ACQExit();
     void RicaricoChange();
+    // Discount mode: a new official price sets the purchase price and every list
+    // from their discounts.
+    void UfficialeExit();
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
@@ -68,6 +73,7 @@ private:
     void Leggi();        // fields -> record
     void MostraRecord(); // record -> fields
     void MostraListini();
+    int ListinoUfficiale();
     TAmbienteMagazzino amb_;
     TEditorArticolo editor_;
     zel::db::Dataset listini_;

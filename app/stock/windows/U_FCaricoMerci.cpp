@@ -52,7 +52,7 @@ const TWindowClass& TFCaricoMerci::Classe() {
             .Component("Tipo", &T::Tipo).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
             .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
             .Component("NOTE", &T::NOTE).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
-            .Component("Sconto", &T::Sconto).Component("TOT_IMPONIBILE", &T::TOT_IMPONIBILE)
+            .Component("Listino", &T::Listino).Component("Sconto", &T::Sconto).Component("TOT_IMPONIBILE", &T::TOT_IMPONIBILE)
             .Component("DsRighe", &T::DsRighe).Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1);
         return c;
     }();
@@ -146,6 +146,7 @@ void TFCaricoMerci::AggiungiClick() {
     carico_.NuovaRiga(q);
     const std::size_t i = carico_.Righe().size() - 1;
     carico_.ScegliArticolo(i, id);
+    if (auto l = Numero(Listino->Text())) carico_.CambiaListino(i, *l);
     if (!zel::Trim(Sconto->Text()).empty()) carico_.CambiaSconto(i, zel::Trim(Sconto->Text()));
     Articolo->SetText("");
     Mostra();

@@ -25,7 +25,7 @@ public:
     zel::ui::TComboBox* Tipo = nullptr;
     zel::ui::TDateTimePicker* DATDOC = nullptr;
     zel::ui::TEdit *NDOC = nullptr, *NDOCALFA = nullptr, *ID_FOR = nullptr, *FORNITORE = nullptr, *NOTE = nullptr,
-                   *Articolo = nullptr, *Quantita = nullptr, *Sconto = nullptr, *TOT_IMPONIBILE = nullptr;
+                   *Articolo = nullptr, *Quantita = nullptr, *Listino = nullptr, *Sconto = nullptr, *TOT_IMPONIBILE = nullptr;
     zel::ui::TDataSource* DsRighe = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;

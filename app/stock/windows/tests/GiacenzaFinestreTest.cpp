@@ -152,6 +152,27 @@ TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(Finestre, AnOfficialPriceInDiscountModeRederivesPurchaseAndLists) {
+    Esegui(0, {"INSERT INTO IVA (ID_IVA, ALIVA) VALUES (99, 22)",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (1, 'Ufficiale', 1, -1)",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (2, 'Rivenditori', 0, -1)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 50)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 40)",
+               "UPDATE AAA SET RICARICO = 1, ACQ = 30, ID_IVA = 99 WHERE ID_AAA = 10"});
+    zelvora::TFArticoli* ed = Editor();
+    EXPECT_TRUE(ed->Ufficiale->Enabled());
+    ed->Ufficiale->SetText("100");
+    ed->UfficialeExit();
+    EXPECT_EQ(ed->ACQ->Text(), "60,00");
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "60");
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 2"), "80");
+    // 80 net at 22 % shows 97.60 VAT included.
+    auto* ds = ed->DsListini->DataSet();
+    ds->Last();
+    EXPECT_EQ(ds->FieldByName("IVATO").AsCurrency(), zel::Currency::Parse("97.60"));
+}
+
 TEST_F(Finestre, CategoryTreeBuildsDeletesAndSurvivesALoop) {
     auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
     ASSERT_NE(f, nullptr);
