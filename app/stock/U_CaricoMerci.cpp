@@ -33,6 +33,39 @@ int PreparaEtichette(Transaction& tr, const std::vector<TEtichetta>& righe) {
     return n;
 }
 
+std::vector<TCaricoTrovato> CercaCarichi(Transaction& tr, const TCriteriCarico& c) {
+    std::string sql =
+        "Select Distinct C.ID_CARICO, C.NDOC, C.NDOCALFA, C.DATDOC, F.RAG, K.DESCRIZIONE From CARICO C "
+        "Left Join FORN F On F.ID_FOR = C.ID_FOR Join CARICO_DET R On R.ID_CARICO = C.ID_CARICO "
+        "Join CS K On K.CS = C.CS Where Trim(C.CS) In ('C', 'S', 'CM', 'SM', 'RM')";
+    zel::db::Params p;
+    auto filtro = [&](const char* condizione, const char* nome, zel::db::Value v) {
+        sql += std::string(" And ") + condizione;
+        p.emplace_back(nome, std::move(v));
+    };
+    if (c.ID_FOR > 0) filtro("C.ID_FOR = :F", "F", c.ID_FOR);
+    if (c.ID_AAA > 0) filtro("R.ID_AAA = :A", "A", c.ID_AAA);
+    if (c.ID_LOTTO > 0) filtro("R.ID_LOTTO = :L", "L", c.ID_LOTTO);
+    if (c.DATDOC.Val != 0) filtro("C.DATDOC = :D", "D", c.DATDOC);
+    if (c.NDOC > 0) filtro("C.NDOC = :N", "N", c.NDOC);
+    if (!c.NDOCALFA.empty()) filtro("C.NDOCALFA = :NA", "NA", c.NDOCALFA);
+    std::vector<TCaricoTrovato> v;
+    if (p.empty()) return v;
+    Statement st(tr, sql + " Order By C.DATDOC Desc, C.ID_CARICO Desc");
+    st.Bind(p);
+    while (st.Next()) {
+        TCaricoTrovato t;
+        t.ID_CARICO = st.GetInt(0);
+        t.NDOC = st.IsNull(1) ? 0 : st.GetInt(1);
+        t.NDOCALFA = st.IsNull(2) ? "" : st.GetString(2);
+        if (!st.IsNull(3)) t.DATDOC = st.GetDateTime(3);
+        t.RAG = st.IsNull(4) ? "" : st.GetString(4);
+        t.DESCRIZIONE = st.IsNull(5) ? "" : st.GetString(5);
+        v.push_back(std::move(t));
+    }
+    return v;
+}
+
 namespace {
 // "25.00" -> "25", "14.50" -> "14.5": the discount text fits its 8 characters.
 std::string TestoSconto(Currency s) {

@@ -46,6 +46,26 @@ struct TEtichetta {
 // Replaces ET_A with NE rows per line (lines without item or labels print nothing).
 int PreparaEtichette(zel::db::Transaction& tr, const std::vector<TEtichetta>& righe);
 
+// Receipt search criteria; zero or empty means not given.
+struct TCriteriCarico {
+    int ID_FOR = 0;
+    int ID_AAA = 0;
+    int ID_LOTTO = 0;
+    zel::TDateTime DATDOC;
+    int NDOC = 0;
+    std::string NDOCALFA;
+};
+struct TCaricoTrovato {
+    int ID_CARICO = 0;
+    int NDOC = 0;
+    std::string NDOCALFA;
+    zel::TDateTime DATDOC;
+    std::string RAG, DESCRIZIONE;
+};
+// Receipts (kinds C S CM SM RM, with rows) matching every given criterion; none
+// when no criterion is given.
+std::vector<TCaricoTrovato> CercaCarichi(zel::db::Transaction& tr, const TCriteriCarico& c);
+
 enum class TEsitoSalvaCarico { Salvato, Annullato, Scartato };
 
 class TCaricoMerci {

@@ -7,6 +7,7 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 
 namespace zelvora {
@@ -40,6 +41,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCaricoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCaricoMerci(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRicercaCaricoScarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRicercaCaricoScarico(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCategorie(owner, AmbienteMagazzino());

@@ -1,5 +1,6 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 
+#include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -45,10 +46,10 @@ const TWindowClass& TFCaricoMerci::Classe() {
         c.On("FormShow", &T::FormShow).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
-            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick);
+            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("CercaClick", &T::CercaClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette)
-            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga)
+            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnCerca", &T::BtnCerca)
             .Component("Tipo", &T::Tipo).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
             .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
             .Component("NOTE", &T::NOTE).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
@@ -78,6 +79,8 @@ TFCaricoMerci::~TFCaricoMerci() {
 }
 
 void TFCaricoMerci::FormShow() {
+    // The last receipt at the first showing; a receipt opened by another window stays.
+    if (carico_.IsNuovo() || carico_.Testata().ID_CARICO > 0) return;
     int ultimo = 0;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, "Select Max(ID_CARICO) From QCARICO");
@@ -160,11 +163,15 @@ void TFCaricoMerci::CancellaRigaClick() {
     Mostra();
 }
 
+void TFCaricoMerci::CercaClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFRicercaCaricoScarico")) f->Show();
+}
+
 void TFCaricoMerci::SalvaClick() {
     Leggi();
     const TEsitoSalvaCarico e = carico_.Salva(amb_.Chiedi);
     if (e == TEsitoSalvaCarico::Scartato) {
-        FormShow();
+        FormShow();  // the discarded receipt left nothing loaded
         return;
     }
     if (e == TEsitoSalvaCarico::Salvato) {

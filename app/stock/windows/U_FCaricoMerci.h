@@ -21,7 +21,7 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCaricoMerci.zfm
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr,
-              *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr;
+              *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr;
     zel::ui::TComboBox* Tipo = nullptr;
     zel::ui::TDateTimePicker* DATDOC = nullptr;
     zel::ui::TEdit *NDOC = nullptr, *NDOCALFA = nullptr, *ID_FOR = nullptr, *FORNITORE = nullptr, *NOTE = nullptr,
@@ -39,6 +39,8 @@ public:
     void FornitoreExit();
     void AggiungiClick();
     void CancellaRigaClick();
+    // The receipt search window.
+    void CercaClick();
 
     // Opens a given receipt (the search and the stock check open it this way).
     void Apri(int ID_CARICO);

@@ -8,6 +8,8 @@
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCategorie.h"
+#include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "platform/core/Text.h"
@@ -171,6 +173,27 @@ TEST_F(Finestre, AnOfficialPriceInDiscountModeRederivesPurchaseAndLists) {
     auto* ds = ed->DsListini->DataSet();
     ds->Last();
     EXPECT_EQ(ds->FieldByName("IVATO").AsCurrency(), zel::Currency::Parse("97.60"));
+}
+
+TEST_F(Finestre, TheReceiptSearchFindsByDateOrNumberAndOpensTheReceipt) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC, NDOC, ID_FOR) VALUES (901, 'C', '2026-02-03', 77, 7)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, ID_M) VALUES (901, 10, 'C', 2, 1)",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC, NDOC) VALUES (902, 'C', '2026-02-03', 78)"});
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    fc->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaCaricoScarico*>(zelvora::IstanzaFinestra("TFRicercaCaricoScarico"));
+    ASSERT_NE(r, nullptr);
+    r->CriterioChange();
+    EXPECT_EQ(r->Trovati(), 0);  // nothing before a criterion
+    r->Data->SetText("03/02/2026");
+    EXPECT_EQ(r->Trovati(), 2 - 1);  // the receipt without rows is not listed
+    r->Data->SetText("");
+    r->NDOC->SetText("77");
+    ASSERT_EQ(r->Trovati(), 1);
+    r->BtnVai->Click();
+    EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 901);
+    EXPECT_EQ(fc->Carico().Righe().size(), 1u);
 }
 
 TEST_F(Finestre, CategoryTreeBuildsDeletesAndSurvivesALoop) {
