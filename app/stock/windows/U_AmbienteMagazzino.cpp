@@ -4,6 +4,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Copiatore.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FGiacenza.h"
@@ -44,6 +45,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFRicercaCaricoScarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaCaricoScarico(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFAspettoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAspettoMerci(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCategorie(owner, AmbienteMagazzino());

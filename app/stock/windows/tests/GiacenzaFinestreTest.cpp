@@ -7,6 +7,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
@@ -194,6 +195,33 @@ TEST_F(Finestre, TheReceiptSearchFindsByDateOrNumberAndOpensTheReceipt) {
     r->BtnVai->Click();
     EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 901);
     EXPECT_EQ(fc->Carico().Righe().size(), 1u);
+}
+
+TEST_F(Finestre, ANewAppearanceIsCopiedToTheYearBeforeAndAnEditIsNot) {
+    auto* f = dynamic_cast<zelvora::TFAspettoMerci*>(zelvora::CreaFinestraUnaVolta("TFAspettoMerci"));
+    ASSERT_NE(f, nullptr);
+    const std::string prima0 = Valore(0, "SELECT COUNT(*) FROM ASPETTOM"), prima1 = Valore(1, "SELECT COUNT(*) FROM ASPETTOM");
+    f->BtnNuovo->Click();
+    f->ASPETTO->SetText("   ");
+    f->BtnSalva->Click();  // blank: nothing in either year
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ASPETTOM"), prima0);
+    f->BtnNuovo->Click();
+    f->ASPETTO->SetText("Cartoni");
+    f->BtnSalva->Click();
+    const std::string id = Valore(0, "SELECT ID_ASPM FROM ASPETTOM WHERE ASPETTO = 'Cartoni'");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Valore(1, "SELECT ASPETTO FROM ASPETTOM WHERE ID_ASPM = " + id), "Cartoni");
+    EXPECT_EQ(std::stoi(Valore(1, "SELECT COUNT(*) FROM ASPETTOM")), std::stoi(prima1) + 1);
+    // Editing the saved entry changes this year only.
+    EXPECT_EQ(std::to_string(f->Aspetti().FieldByName("ID_ASPM").AsInteger()), id);
+    f->ASPETTO->SetText("Bancali");
+    f->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ASPETTO FROM ASPETTOM WHERE ID_ASPM = " + id), "Bancali");
+    EXPECT_EQ(Valore(1, "SELECT ASPETTO FROM ASPETTOM WHERE ID_ASPM = " + id), "Cartoni");
+    f->BtnCancella->Click();
+    EXPECT_EQ(domande.back(), "Cancellare l'aspetto merci: Bancali ?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ASPETTOM WHERE ID_ASPM = " + id), "0");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 TEST_F(Finestre, CategoryTreeBuildsDeletesAndSurvivesALoop) {
