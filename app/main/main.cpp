@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
             magazzino.Percorso = [main](int cartella) { return main->VarGlob()->dbPath(cartella); };
             magazzino.Principale = dati.Dati.Params();
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {

@@ -33,6 +33,15 @@ int PreparaEtichette(Transaction& tr, const std::vector<TEtichetta>& righe) {
     return n;
 }
 
+bool AggiornamentoAutomaticoListini(Transaction& tr) {
+    Statement st(tr, "Select VARIE From APP Where ID = 48");
+    return st.Next() && !st.IsNull(0) && zel::Trim(st.GetString(0)) == "1";
+}
+
+void ImpostaAggiornamentoAutomaticoListini(Transaction& tr, bool attivo) {
+    tr.Execute("Update APP Set VARIE = :V Where ID = 48", {{"V", std::string(attivo ? "1" : "0")}});
+}
+
 std::vector<TCaricoTrovato> CercaCarichi(Transaction& tr, const TCriteriCarico& c) {
     std::string sql =
         "Select Distinct C.ID_CARICO, C.NDOC, C.NDOCALFA, C.DATDOC, F.RAG, K.DESCRIZIONE From CARICO C "
@@ -258,10 +267,7 @@ TEsitoSalvaCarico TCaricoMerci::Salva(const CDomanda& conferma) {
     const std::vector<TRigaCarico> primaR = righe_;
     try {
         UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
-            const bool automatico = [&] {
-                Statement st(tr, "Select VARIE From APP Where ID = 48");
-                return st.Next() && !st.IsNull(0) && zel::Trim(st.GetString(0)) == "1";
-            }();
+            const bool automatico = AggiornamentoAutomaticoListini(tr);
             if (testa_.ID_CARICO <= 0) testa_.ID_CARICO = Pk(tr, "ID_CARICO");
             tr.Execute(
                 "Update Or Insert Into CARICO (ID_CARICO, ID_FOR, DATDOC, NDOC, NDOCALFA, NOTE, CS) "

@@ -66,6 +66,12 @@ struct TCaricoTrovato {
 // when no criterion is given.
 std::vector<TCaricoTrovato> CercaCarichi(zel::db::Transaction& tr, const TCriteriCarico& c);
 
+// The company setting "Applica automaticamente la variazione dei prezzi di
+// listino" (APP row 48): rows marked "Aggiorno listini?" update the item's prices
+// when the receipt is saved.
+bool AggiornamentoAutomaticoListini(zel::db::Transaction& tr);
+void ImpostaAggiornamentoAutomaticoListini(zel::db::Transaction& tr, bool attivo);
+
 enum class TEsitoSalvaCarico { Salvato, Annullato, Scartato };
 
 class TCaricoMerci {

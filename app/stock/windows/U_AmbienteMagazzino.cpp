@@ -6,6 +6,7 @@
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
@@ -48,6 +49,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFAspettoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFAspettoMerci(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCassettoCarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCassettoCarico(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCategorie(owner, AmbienteMagazzino());

@@ -11,6 +11,8 @@
 
 namespace zelvora {
 
+class TVariabiliDB;
+
 struct TAmbienteMagazzino {
     TAmbienteRecord Record;
     std::function<bool(const std::string&)> Chiedi;  // "OK" / "Annulla"
@@ -23,6 +25,8 @@ struct TAmbienteMagazzino {
     std::function<std::string(int)> Percorso;
     zel::db::ConnectionParams Principale;
     bool NoSync = false;
+    // The company settings (default row quantity); nullptr when none.
+    std::function<TVariabiliDB*()> VarDB;
 };
 
 void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb);

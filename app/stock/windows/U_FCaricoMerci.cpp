@@ -1,5 +1,6 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 
+#include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -46,11 +47,11 @@ const TWindowClass& TFCaricoMerci::Classe() {
         c.On("FormShow", &T::FormShow).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
-            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("CercaClick", &T::CercaClick);
+            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette)
-            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnCerca", &T::BtnCerca)
-            .Component("Tipo", &T::Tipo).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
+            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
+            .Component("Tipo", &T::Tipo).Component("AggiornaListini", &T::AggiornaListini).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
             .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
             .Component("NOTE", &T::NOTE).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
             .Component("Listino", &T::Listino).Component("Sconto", &T::Sconto).Component("TOT_IMPONIBILE", &T::TOT_IMPONIBILE)
@@ -145,11 +146,13 @@ void TFCaricoMerci::AggiungiClick() {
         if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
         return;
     }
-    const Currency q = Numero(Quantita->Text()).value_or(Currency::FromInt(1));
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    const Currency q = Numero(Quantita->Text()).value_or(Currency::FromInt(v ? v->QuantitaDefault() : 1));
     carico_.NuovaRiga(q);
     const std::size_t i = carico_.Righe().size() - 1;
     carico_.ScegliArticolo(i, id);
     if (auto l = Numero(Listino->Text())) carico_.CambiaListino(i, *l);
+    carico_.Righe()[i].CONTROLLO = AggiornaListini->Checked() ? 1 : 0;
     if (!zel::Trim(Sconto->Text()).empty()) carico_.CambiaSconto(i, zel::Trim(Sconto->Text()));
     Articolo->SetText("");
     Mostra();
@@ -161,6 +164,10 @@ void TFCaricoMerci::CancellaRigaClick() {
     if (amb_.Chiedi && !amb_.Chiedi("Cancellare la riga selezionata?")) return;
     carico_.CancellaRiga(static_cast<std::size_t>(i));
     Mostra();
+}
+
+void TFCaricoMerci::CassettoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCassettoCarico")) f->Show();
 }
 
 void TFCaricoMerci::CercaClick() {

@@ -21,8 +21,9 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCaricoMerci.zfm
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr,
-              *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr;
+              *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
     zel::ui::TComboBox* Tipo = nullptr;
+    zel::ui::TCheckBox* AggiornaListini = nullptr;  // the next row's "Aggiorno listini?"
     zel::ui::TDateTimePicker* DATDOC = nullptr;
     zel::ui::TEdit *NDOC = nullptr, *NDOCALFA = nullptr, *ID_FOR = nullptr, *FORNITORE = nullptr, *NOTE = nullptr,
                    *Articolo = nullptr, *Quantita = nullptr, *Listino = nullptr, *Sconto = nullptr, *TOT_IMPONIBILE = nullptr;
@@ -41,6 +42,8 @@ public:
     void CancellaRigaClick();
     // The receipt search window.
     void CercaClick();
+    // The preferences drawer; the default quantity applies to the next rows.
+    void CassettoClick();
 
     // Opens a given receipt (the search and the stock check open it this way).
     void Apri(int ID_CARICO);

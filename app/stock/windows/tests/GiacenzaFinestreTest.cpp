@@ -10,6 +10,7 @@
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
@@ -221,6 +222,32 @@ TEST_F(Finestre, ANewAppearanceIsCopiedToTheYearBeforeAndAnEditIsNot) {
     f->BtnCancella->Click();
     EXPECT_EQ(domande.back(), "Cancellare l'aspetto merci: Bancali ?");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ASPETTOM WHERE ID_ASPM = " + id), "0");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(Finestre, WithAutomaticUpdateOnAMarkedRowSetsTheNewPurchasePrice) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+               "UPDATE AAA SET CODA = 'VT' WHERE ID_AAA = 10"});
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    fc->BtnCassetto->Click();
+    auto* cc = dynamic_cast<zelvora::TFCassettoCarico*>(zelvora::IstanzaFinestra("TFCassettoCarico"));
+    ASSERT_NE(cc, nullptr);
+    EXPECT_FALSE(cc->Automatico->Checked());
+    cc->Automatico->SetChecked(true);
+    cc->AutomaticoClick();
+    EXPECT_EQ(Valore(0, "SELECT VARIE FROM APP WHERE ID = 48"), "1");
+    fc->BtnNuovo->Click();
+    fc->ID_FOR->SetText("7");
+    fc->NDOC->SetText("5");
+    fc->Articolo->SetText("VT");
+    fc->Quantita->SetText("3");
+    fc->Listino->SetText("4");
+    fc->Sconto->SetText("25");
+    fc->AggiornaListini->SetChecked(true);
+    fc->BtnAggiungi->Click();
+    fc->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS VARCHAR(20)) FROM AAA WHERE ID_AAA = 10"), "3.00000");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA_FOR WHERE ID_AAA = 10 AND ID_FOR = 7"), "1");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
