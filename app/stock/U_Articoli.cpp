@@ -76,6 +76,36 @@ std::optional<std::string> AvvisoDuplicatoCODN(zel::db::Transaction& tr, std::st
     return "Codice numerico già inserito! nell' articolo: " + std::to_string(st.IsNull(1) ? 0 : st.GetInt64(1));
 }
 
+std::vector<TLingua> Lingue(zel::db::Transaction& tr) {
+    std::vector<TLingua> v;
+    zel::db::Statement st(tr, "Select ID_LING, Coalesce(LINGUA, LING) From LING Order By ID_LING");
+    while (st.Next()) v.push_back({st.GetInt(0), st.IsNull(1) ? std::string() : st.GetString(1)});
+    return v;
+}
+
+TDescrizioneLingua LeggiDescrizione(zel::db::Transaction& tr, int ID_AAA, int ID_LING) {
+    TDescrizioneLingua d;
+    zel::db::Statement st(tr,
+                          "Select First 1 ID_AAA_DES, DES, ESTESA, ESTESA_HTML From AAA_DES "
+                          "Where ID_AAA = :A And ID_LING = :L Order By ID_AAA_DES");
+    st.Set("A", ID_AAA).Set("L", ID_LING);
+    if (!st.Next()) return d;
+    d.ID_AAA_DES = st.GetInt(0);
+    d.DES = st.IsNull(1) ? "" : st.GetString(1);
+    d.ESTESA = st.IsNull(2) ? "" : st.GetString(2);
+    d.ESTESA_HTML = st.IsNull(3) ? "" : st.GetString(3);
+    return d;
+}
+
+void ScriviDescrizione(zel::db::Transaction& tr, int ID_AAA, int ID_LING, TDescrizioneLingua& d) {
+    if (d.ID_AAA_DES <= 0) d.ID_AAA_DES = LeggiDescrizione(tr, ID_AAA, ID_LING).ID_AAA_DES;
+    if (d.ID_AAA_DES <= 0) d.ID_AAA_DES = Pk(tr, "ID_AAA_DES");
+    tr.Execute(
+        "Update Or Insert Into AAA_DES (ID_AAA_DES, ID_AAA, ID_LING, DES, ESTESA, ESTESA_HTML) "
+        "Values (:K, :A, :L, :D, :E, :H) Matching (ID_AAA_DES)",
+        {{"K", d.ID_AAA_DES}, {"A", ID_AAA}, {"L", ID_LING}, {"D", d.DES}, {"E", d.ESTESA}, {"H", d.ESTESA_HTML}});
+}
+
 void CancellaArticolo(zel::db::Transaction& tr, int ID_AAA) {
     tr.Execute("Update AAA set D=1 where ID_AAA=:ID_AAA", {{"ID_AAA", ID_AAA}});
 }

@@ -45,6 +45,22 @@ std::string CercaImmagineArticolo(const std::string& cartella, int slot, int ID_
 std::optional<std::string> AvvisoDuplicatoCODA(zel::db::Transaction& tr, std::string_view CODA, int ID_AAA);
 std::optional<std::string> AvvisoDuplicatoCODN(zel::db::Transaction& tr, std::string_view CODN, int ID_AAA);
 
+// Languages (LING) in key order: the position is the ID_LING descriptions use.
+struct TLingua {
+    int ID_LING = 0;
+    std::string LINGUA;
+};
+std::vector<TLingua> Lingue(zel::db::Transaction& tr);
+
+// The description of an item in one language (AAA_DES, one row per language).
+struct TDescrizioneLingua {
+    int ID_AAA_DES = 0;  // 0: no row yet
+    std::string DES, ESTESA, ESTESA_HTML;
+};
+TDescrizioneLingua LeggiDescrizione(zel::db::Transaction& tr, int ID_AAA, int ID_LING);
+// Updates the language's row, or creates it (key from ID_AAA_DES) when missing.
+void ScriviDescrizione(zel::db::Transaction& tr, int ID_AAA, int ID_LING, TDescrizioneLingua& d);
+
 // Soft deletion: D = 1, the row and its children stay.
 void CancellaArticolo(zel::db::Transaction& tr, int ID_AAA);
 

@@ -38,7 +38,9 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SuccClick", &T::SuccClick).On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick)
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
             .On("GiacenzaClick", &T::GiacenzaClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
-            .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit);
+            .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
+            .On("CategoriaChange", &T::CategoriaChange).On("LinguaChange", &T::LinguaChange)
+            .On("EstesaFormatoClick", &T::EstesaFormatoClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
@@ -51,7 +53,8 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
             .Component("BtnValori", &T::BtnValori).Component("cxUtility", &T::cxUtility)
             .Component("BtnUtility", &T::BtnUtility).Component("Ufficiale", &T::Ufficiale)
-            .Component("Immagine", &T::Immagine);
+            .Component("Immagine", &T::Immagine).Component("Lingua", &T::Lingua).Component("DesLingua", &T::DesLingua)
+            .Component("EstesaHtml", &T::EstesaHtml).Component("Estesa", &T::Estesa);
         return c;
     }();
     return c;
@@ -63,6 +66,8 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     LoadForm(*this, Classe());
     DsListini->SetDataSet(&listini_);
     cxUtility->SetItemIndex(0);
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lingue_ = Lingue(tr); });
+    for (const TLingua& l : lingue_) Lingua->Items().Add(l.LINGUA);
     GrigliaListini->AddColumn("NOME", "Listino", 200);
     GrigliaListini->AddColumn("LISTINO", "Prezzo", 120);
     GrigliaListini->AddColumn("RS", "Ricarico", 120);
@@ -138,6 +143,7 @@ void TFArticoli::SalvaClick() {
     }
     const int id = editor_.Salva();
     if (id <= 0) return;
+    if (!nuovo) SalvaLingua();
     if (nuovo && amb_.CopiaNuovoArticolo) amb_.CopiaNuovoArticolo(id);
     editor_.Carica(id);
     MostraRecord();
@@ -237,6 +243,50 @@ void TFArticoli::RicaricoChange() {
     MostraListini();
 }
 
+void TFArticoli::CategoriaChange() {
+    const int i = Categoria->ItemIndex();
+    editor_.Articolo().SetID_CAT(i > 0 && i < static_cast<int>(categorie_.size()) ? categorie_[i] : 0);
+}
+
+void TFArticoli::MostraLingua() {
+    const int i = Lingua->ItemIndex();
+    linguaMostrata_ = i >= 0 && i < static_cast<int>(lingue_.size()) ? lingue_[i].ID_LING : -1;
+    descrizione_ = {};
+    const int id = editor_.Articolo().ID_AAA();
+    if (linguaMostrata_ >= 0 && id > 0 && !editor_.IsNuovo())
+        Lettura(amb_.Record.Connessione(),
+                [&](zel::db::Transaction& tr) { descrizione_ = LeggiDescrizione(tr, id, linguaMostrata_); });
+    letta_ = descrizione_;
+    DesLingua->SetText(descrizione_.DES);
+    Estesa->SetText(EstesaHtml->Checked() ? descrizione_.ESTESA_HTML : descrizione_.ESTESA);
+}
+
+void TFArticoli::SalvaLingua() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (linguaMostrata_ < 0 || id <= 0 || editor_.IsNuovo()) return;
+    TDescrizioneLingua d = descrizione_;
+    d.DES = DesLingua->Text();
+    (EstesaHtml->Checked() ? d.ESTESA_HTML : d.ESTESA) = Estesa->Text();
+    if (d.ID_AAA_DES == 0 && d.DES.empty() && d.ESTESA.empty() && d.ESTESA_HTML.empty()) return;  // nothing typed
+    if (d.DES == letta_.DES && d.ESTESA == letta_.ESTESA && d.ESTESA_HTML == letta_.ESTESA_HTML) return;
+    UnitaDiLavoro(amb_.Record.Connessione(),
+                  [&](zel::db::Transaction& tr) { ScriviDescrizione(tr, id, linguaMostrata_, d); });
+    descrizione_ = letta_ = d;
+}
+
+void TFArticoli::LinguaChange() {
+    SalvaLingua();
+    MostraLingua();
+}
+
+void TFArticoli::EstesaFormatoClick() {
+    if (mostrando_) return;
+    // The text typed so far belongs to the format it was typed in.
+    (EstesaHtml->Checked() ? descrizione_.ESTESA : descrizione_.ESTESA_HTML) = Estesa->Text();
+    editor_.Articolo().SetESTESA_FORMATO(static_cast<std::int16_t>(EstesaHtml->Checked() ? 1 : 0));
+    Estesa->SetText(EstesaHtml->Checked() ? descrizione_.ESTESA_HTML : descrizione_.ESTESA);
+}
+
 int TFArticoli::ListinoUfficiale() {
     int ufficiale = 0;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
@@ -281,10 +331,24 @@ void TFArticoli::MostraRecord() {
     GIACENZA->SetText(a.GIACENZA().ToFixed(2, ','));
     RICARICO->SetItemIndex(a.RICARICO() == 1 ? 1 : 0);
     LabCancellato->SetVisible(editor_.Cancellato());
-    std::string percorso;
-    if (a.ID_CAT() > 0)
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { percorso = PercorsoCategoria(tr, a.ID_CAT()); });
-    Categoria->SetText(percorso);
+    Categoria->Items().Clear();
+    Categoria->Items().Add("");
+    categorie_ = {0};
+    int scelta = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const TNodoCategoria& c : AlberoCategorie(tr)) {
+            if (c.ID_CAT == a.ID_CAT()) scelta = static_cast<int>(categorie_.size());
+            categorie_.push_back(c.ID_CAT);
+            Categoria->Items().Add(PercorsoCategoria(tr, c.ID_CAT));
+        }
+    });
+    Categoria->SetItemIndex(scelta);
+    linguaMostrata_ = -1;
+    if (Lingua->Items().Count() > 0) Lingua->SetItemIndex(0);
+    mostrando_ = true;
+    EstesaHtml->SetChecked(a.ESTESA_FORMATO() == 1);
+    mostrando_ = false;
+    MostraLingua();
     const std::string foto = a.ID_AAA() > 0 ? CercaImmagineArticolo(amb_.Record.BmpDir, 1, a.ID_AAA()) : std::string();
     Immagine->SetCaption(foto.empty() ? "" : "Immagine: " + foto);
     MostraListini();

@@ -28,7 +28,12 @@ public:
               *BtnEan = nullptr;
     zel::ui::TLabel* LabCancellato = nullptr;
     zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
-                   *GIACENZA = nullptr, *Categoria = nullptr;
+                   *GIACENZA = nullptr;
+    zel::ui::TComboBox* Categoria = nullptr;  // category paths, "" for none
+    zel::ui::TComboBox* Lingua = nullptr;
+    zel::ui::TEdit* DesLingua = nullptr;
+    zel::ui::TCheckBox* EstesaHtml = nullptr;
+    zel::ui::TMemo* Estesa = nullptr;
     zel::ui::TComboBox* RICARICO = nullptr;
     zel::ui::TEdit *CMEDIO = nullptr, *FIFO = nullptr, *LIFO = nullptr;
     ZelBitBtn* BtnValori = nullptr;
@@ -63,6 +68,11 @@ public:
     // Discount mode: a new official price sets the purchase price and every list
     // from their discounts.
     void UfficialeExit();
+    void CategoriaChange();
+    // Another language: the shown one is stored first, then the new one is read.
+    void LinguaChange();
+    // ESTESA_FORMATO: the memo edits the HTML text (1) or the plain one (0).
+    void EstesaFormatoClick();
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
@@ -74,6 +84,14 @@ private:
     void MostraRecord(); // record -> fields
     void MostraListini();
     int ListinoUfficiale();
+    void MostraLingua();
+    void SalvaLingua();
+    std::vector<int> categorie_;
+    std::vector<TLingua> lingue_;
+    int linguaMostrata_ = -1;
+    TDescrizioneLingua descrizione_;  // being edited
+    TDescrizioneLingua letta_;        // as stored
+    bool mostrando_ = false;
     TAmbienteMagazzino amb_;
     TEditorArticolo editor_;
     zel::db::Dataset listini_;

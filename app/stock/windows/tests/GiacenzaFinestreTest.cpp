@@ -251,6 +251,38 @@ TEST_F(Finestre, WithAutomaticUpdateOnAMarkedRowSetsTheNewPurchasePrice) {
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(Finestre, DescriptionsByLanguageAndTheCategoryPicker) {
+    zelvora::TFArticoli* ed = Editor();
+    ASSERT_GE(ed->Lingua->Items().Count(), 2);
+    EXPECT_EQ(ed->DesLingua->Text(), "Vite");  // the base language row the item's trigger wrote
+    ed->Lingua->SetItemIndex(1);
+    ed->LinguaChange();
+    EXPECT_EQ(ed->DesLingua->Text(), "");
+    ed->DesLingua->SetText("Screw");
+    ed->EstesaHtml->SetChecked(true);
+    ed->EstesaFormatoClick();
+    ed->Estesa->SetText("<b>Screw</b>");
+    ed->Lingua->SetItemIndex(0);
+    ed->LinguaChange();  // the English row is stored when leaving it
+    EXPECT_EQ(Valore(0, "SELECT DES FROM AAA_DES WHERE ID_AAA = 10 AND ID_LING = 1"), "Screw");
+    EXPECT_EQ(Valore(0, "SELECT ESTESA_HTML FROM AAA_DES WHERE ID_AAA = 10 AND ID_LING = 1"), "<b>Screw</b>");
+    ed->BtnSalva->Click();  // the format is the item's
+    EXPECT_EQ(Valore(0, "SELECT ESTESA_FORMATO FROM AAA WHERE ID_AAA = 10"), "1");
+    // The category picker lists the paths and stores the choice with the item.
+    Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, ORDINE) VALUES (501, -1, 1)",
+               "INSERT INTO CAT_DES (ID_CAT, ID_LING, D_BREVE) VALUES (501, 0, 'Casa')",
+               "INSERT INTO CAT (ID_CAT, PADRE, ORDINE) VALUES (502, 501, 2)",
+               "INSERT INTO CAT_DES (ID_CAT, ID_LING, D_BREVE) VALUES (502, 0, 'Cucina')"});
+    ed->Mostra(10);
+    ASSERT_EQ(ed->Categoria->Items().Count(), 3);
+    EXPECT_EQ(ed->Categoria->Items()[2], "Casa->Cucina");
+    ed->Categoria->SetItemIndex(2);
+    ed->CategoriaChange();
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ID_CAT FROM AAA WHERE ID_AAA = 10"), "502");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(Finestre, CategoryTreeBuildsDeletesAndSurvivesALoop) {
     auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
     ASSERT_NE(f, nullptr);
