@@ -24,6 +24,22 @@ TAmbienteMagazzino& Ambiente() {
 void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb) { Ambiente() = std::move(amb); }
 const TAmbienteMagazzino& AmbienteMagazzino() { return Ambiente(); }
 
+std::unique_ptr<TConnessioniCartelle> ConnessioniAnni(const TAmbienteMagazzino& amb) {
+    auto percorso = amb.Percorso;
+    return std::make_unique<TConnessioniCartelle>(
+        amb.Principale, [percorso](TCartellaDati c) { return percorso ? percorso(c) : std::string(); });
+}
+
+TGeneratori GeneratoriMagazzino(const TAmbienteMagazzino& amb, TConnessioniCartelle& cartelle) {
+    TGeneratori g;
+    if (!amb.Percorso || !amb.Cartella) return g;  // the key procedures alone
+    g.Connessione = [&cartelle](TCartellaDati c) { return cartelle(c); };
+    g.Cartella = amb.Cartella();
+    g.NoSync = amb.NoSync;
+    g.Avviso = amb.Record.Avviso;
+    return g;
+}
+
 void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::ConnectionParams& principale,
                                 int ID_AAA, const CAvviso& avviso) {
     const TCartellaDati da = vg.CartellaDati();

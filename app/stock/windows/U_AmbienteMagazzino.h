@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/db/Connection.h"
 
@@ -31,6 +34,12 @@ struct TAmbienteMagazzino {
 
 void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb);
 const TAmbienteMagazzino& AmbienteMagazzino();
+
+// The master-data generators of the open year kept in step with the adjacent
+// one (new items and appearances keep their key when copied there). `cartelle`
+// holds the year connections and must outlive the result.
+TGeneratori GeneratoriMagazzino(const TAmbienteMagazzino& amb, TConnessioniCartelle& cartelle);
+std::unique_ptr<TConnessioniCartelle> ConnessioniAnni(const TAmbienteMagazzino& amb);
 
 class TVarGlob;
 // Copies a new item into the adjacent fiscal year (Dati -> Anno1, Anno1 -> Dati;

@@ -61,7 +61,11 @@ const TWindowClass& TFArticoli::Classe() {
 }
 
 TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
-    : TShapedForm(AOwner), amb_(amb), editor_(amb_.Record), listini_(CampiListini()) {
+    : TShapedForm(AOwner),
+      amb_(amb),
+      cartelle_(ConnessioniAnni(amb_)),
+      editor_(amb_.Record, GeneratoriMagazzino(amb_, *cartelle_)),
+      listini_(CampiListini()) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsListini->SetDataSet(&listini_);

@@ -93,6 +93,7 @@ private:
     TDescrizioneLingua letta_;        // as stored
     bool mostrando_ = false;
     TAmbienteMagazzino amb_;
+    std::unique_ptr<TConnessioniCartelle> cartelle_;
     TEditorArticolo editor_;
     zel::db::Dataset listini_;
 };

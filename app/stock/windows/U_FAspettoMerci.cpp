@@ -60,14 +60,8 @@ void TFAspettoMerci::NuovoClick() {
 void TFAspettoMerci::SalvaClick() {
     int id = 0;
     if (nuovo_) {
-        TConnessioniCartelle cartelle(amb_.Principale, amb_.Percorso ? amb_.Percorso : [](int) { return std::string(); });
-        TGeneratori gen;
-        if (amb_.Percorso && amb_.Cartella) {
-            gen.Connessione = [&cartelle](TCartellaDati c) { return cartelle(c); };
-            gen.Cartella = amb_.Cartella();
-            gen.NoSync = amb_.NoSync;
-            gen.Avviso = amb_.Record.Avviso;
-        }
+        const auto cartelle = ConnessioniAnni(amb_);
+        const TGeneratori gen = GeneratoriMagazzino(amb_, *cartelle);
         UnitaDiLavoro(amb_.Record.Connessione(),
                       [&](zel::db::Transaction& tr) { id = NuovoAspetto(tr, gen, ASPETTO->Text()); });
         nuovo_ = false;

@@ -283,6 +283,21 @@ TEST_F(Finestre, DescriptionsByLanguageAndTheCategoryPicker) {
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(Finestre, ANewItemsKeyIsTakenInStepWithTheYearBefore) {
+    Esegui(1, {"ALTER SEQUENCE G_AAA RESTART WITH 500"});
+    zelvora::TFArticoli* ed = Editor();
+    ed->BtnNuovo->Click();
+    ed->DES->SetText("Dado");
+    ed->BtnSalva->Click();
+    EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), 501);
+    EXPECT_EQ(Valore(1, "SELECT GEN_ID(G_AAA, 0) FROM RDB$DATABASE"), "501");
+    // A new item without description is dropped.
+    ed->BtnNuovo->Click();
+    ed->DES->SetText("  ");
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA"), "2");
+}
+
 TEST_F(Finestre, CategoryTreeBuildsDeletesAndSurvivesALoop) {
     auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
     ASSERT_NE(f, nullptr);
