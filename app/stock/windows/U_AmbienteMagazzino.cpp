@@ -6,6 +6,7 @@
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FGiacenza.h"
@@ -68,6 +69,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCassettoCarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCassettoCarico(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCassettoArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCassettoArticoli(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCategorie(owner, AmbienteMagazzino());

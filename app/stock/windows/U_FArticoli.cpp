@@ -37,14 +37,14 @@ const TWindowClass& TFArticoli::Classe() {
         c.On("FormShow", &T::FormShow).On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick)
             .On("SuccClick", &T::SuccClick).On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick)
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
-            .On("GiacenzaClick", &T::GiacenzaClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
+            .On("GiacenzaClick", &T::GiacenzaClick).On("CassettoClick", &T::CassettoClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
             .On("CategoriaChange", &T::CategoriaChange).On("LinguaChange", &T::LinguaChange)
             .On("EstesaFormatoClick", &T::EstesaFormatoClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
-            .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan)
+            .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
             .Component("GIACENZA", &T::GIACENZA).Component("Categoria", &T::Categoria)
@@ -167,6 +167,10 @@ void TFArticoli::GiacenzaClick() {
     if (!f) return;
     f->Carica(editor_.Articolo().ID_AAA());
     f->Show();
+}
+
+void TFArticoli::CassettoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCassettoArticoli")) f->Show();
 }
 
 void TFArticoli::ValoriClick() {

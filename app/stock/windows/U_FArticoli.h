@@ -25,7 +25,7 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr;
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnGiacenza = nullptr,
-              *BtnEan = nullptr;
+              *BtnEan = nullptr, *BtnCassetto = nullptr;
     zel::ui::TLabel* LabCancellato = nullptr;
     zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
                    *GIACENZA = nullptr;
@@ -55,6 +55,8 @@ public:
     void CancellaClick();
     // The stock detail of the item.
     void GiacenzaClick();
+    // The item options (defaults of new items).
+    void CassettoClick();
     // Average cost, FIFO and LIFO of the stock on hand, stored in the item.
     void ValoriClick();
     // Runs the chosen tool ("Controllo Magazzino", "Ricrea filtro categorie",

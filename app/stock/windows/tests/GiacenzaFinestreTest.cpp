@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/U_Articoli.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FGiacenza.h"
@@ -291,11 +293,23 @@ TEST_F(Finestre, ANewItemsKeyIsTakenInStepWithTheYearBefore) {
     ed->BtnSalva->Click();
     EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), 501);
     EXPECT_EQ(Valore(1, "SELECT GEN_ID(G_AAA, 0) FROM RDB$DATABASE"), "501");
+    // The options drawer: an automatic barcode with prefix 20 for the next item.
+    ed->BtnCassetto->Click();
+    auto* op = dynamic_cast<zelvora::TFCassettoArticoli*>(zelvora::IstanzaFinestra("TFCassettoArticoli"));
+    ASSERT_NE(op, nullptr);
+    op->PREFISSO_EAN->SetText("2a0");
+    op->CODICE_AUTOMATICO->SetChecked(true);
+    op->ValoreExit();
+    EXPECT_EQ(Valore(0, "SELECT PREFISSO_EAN FROM AAA_DEFAULT WHERE ID_AAA_DEFAULT = 1"), "20");
+    ed->BtnNuovo->Click();
+    ed->DES->SetText("Rondella");
+    ed->BtnSalva->Click();
+    EXPECT_EQ(ed->CODN->Text(), zelvora::CodiceAutomatico("20", ed->Editor().Articolo().ID_AAA()));
     // A new item without description is dropped.
     ed->BtnNuovo->Click();
     ed->DES->SetText("  ");
     ed->BtnSalva->Click();
-    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA"), "2");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA"), "3");
 }
 
 TEST_F(Finestre, CategoryTreeBuildsDeletesAndSurvivesALoop) {
