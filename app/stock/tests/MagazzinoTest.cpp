@@ -62,9 +62,17 @@ TEST_F(Magazzino, AReceiptStoresSignsByKindAndPricesItsRows) {
     EXPECT_EQ(c.Salva({}), TEsitoSalvaCarico::Salvato);
     EXPECT_EQ(c.Righe()[0].QUAN, C("-5"));
     EXPECT_EQ(Giacenza(10), C("-5"));
+    // A row from a supplier order keeps its kind and sign when the header changes.
+    c.NuovaRiga(C("1"));
+    c.ScegliArticolo(1, 11);
+    c.Righe()[1].ID_ORDFDET = 5;
     c.CambiaTipo("C");
     EXPECT_EQ(c.Salva({}), TEsitoSalvaCarico::Salvato);
     EXPECT_EQ(Giacenza(10), C("5"));
+    EXPECT_EQ(Giacenza(11), C("-1"));
+    c.CancellaRiga(1);
+    EXPECT_EQ(c.Salva({}), TEsitoSalvaCarico::Salvato);
+    EXPECT_EQ(Giacenza(11), C("0"));
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO_DET WHERE ID_CARICO = " + std::to_string(c.Testata().ID_CARICO)), 1);
     Coerente(10, "ricevuta");
     // Labels: NE rows each; a line with NE 0 prints nothing.
