@@ -396,5 +396,26 @@ def expect(p, action, label, boxes=1, address=None, window=None):
     return got
 
 
+def window_or_warning(p, action, label):
+    """A command that opens either its window or its "... non registrata" warning: the
+    new window is closed with its close box, the warning with its button."""
+    before = {w.id for w in p.windows()}
+    action()
+
+    def found():
+        for w in p.windows():
+            if w.id not in before:
+                return w
+        return None
+    w = p.wait_for(label, found)
+    p.shot(label)
+    if w.title == "Attenzione !":
+        p.answer_box(w)
+    else:
+        p.x(os.path.join(BUILD, "testing/system/zel_system_chiudi"), str(w.id))
+    p.wait_gone(w)
+    return w
+
+
 def box_ids(p):
     return {w.id for w in p.windows() if w.title == "Attenzione !"}

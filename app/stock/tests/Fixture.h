@@ -1,6 +1,6 @@
 #pragma once
 // A template copy with the main connection, two warehouses and a few items.
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 

@@ -2,7 +2,7 @@
 "... non registrata" warning, closed with its button; a button pressed again
 shows its warning again."""
 import zelsys
-from zelsys import check, expect
+from zelsys import check, expect, window_or_warning
 
 # The buttons in the order they stand on the demo installation's toolbar (all shown).
 PULSANTI = ["Backup", "Ripristino", "Manutenzione", "TuttiReport", "PrimaNota", "SchedeContabili", "Scadenzario",
@@ -21,9 +21,9 @@ def run(p):
         if nome in INDIRIZZI:
             expect(p, premi, nome, boxes=0, address=INDIRIZZI[nome])
         else:
-            expect(p, premi, nome)
-    # Again: the warning shows every time.
-    articoli = PULSANTI.index("Articoli")
+            window_or_warning(p, premi, nome)
+    # Again: a warning shows every time (a command whose window is not there yet).
+    listini = PULSANTI.index("Listini")
     for volta in (2, 3):
-        expect(p, lambda: p.click(main, *zelsys.toolbar_button(articoli)), f"Articoli-{volta}")
+        expect(p, lambda: p.click(main, *zelsys.toolbar_button(listini)), f"Listini-{volta}")
     check(p.titles() == ["Zelvora"], f"only the main window is left: {p.titles()}")

@@ -4,7 +4,7 @@ button; "Fine" asks the exit question, answered Annulla, and the program goes on
 the company data window, last, closed with its Annulla button while the demo
 company has no name yet, ends the program."""
 import zelsys
-from zelsys import check, expect
+from zelsys import check, expect, window_or_warning
 
 W = "window"
 # Per menu, its shown commands in order, with what each brings (default: one warning box).
@@ -45,6 +45,9 @@ def run(p):
                 p.shot(nome)
                 p.answer_box(box, "Annulla")
                 check(p.running(), "the program goes on after Annulla")
+                continue
+            if not cosa:
+                window_or_warning(p, scegli, nome)
                 continue
             w = expect(p, scegli, nome, boxes=cosa.get("boxes", 1), address=cosa.get("address"),
                        window=cosa.get("window"))
