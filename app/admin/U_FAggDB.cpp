@@ -71,6 +71,7 @@ bool TPasso::Unita(const std::function<void()>& corpo, const TSegnalazione& s, b
         return true;
     } catch (const std::exception& e) {
         if (bloccante) successo_ = false;
+        if (db_.OnErroreUnita) db_.OnErroreUnita(numero_, e);
         switch (s.tipo) {
         case TSegnalazione::Tipo::Silenzioso:
             break;
@@ -161,7 +162,7 @@ void TFAggDB::EseguiAggiornamento() {
 
     CaricaVersione();
     EseguiPassi();
-    for (int i = 1; i <= 9; ++i) AggiornaAnno("Anno" + IntToStr(i));
+    for (int i = 1; i <= 19; ++i) AggiornaAnno("Anno" + IntToStr(i));
 }
 
 void TFAggDB::AggiornaAnno(const std::string& anno) {

@@ -1,6 +1,6 @@
 #pragma once
 // The schema-upgrade ladder: brings a company's master database and its year
-// databases Anno1..Anno9 to version 313, one numbered step at a time.
+// databases Anno1..Anno19 to version 313, one numbered step at a time.
 //
 // Steps are registered in a TScalaAgg with the statement texts they run. A step
 // body is a sequence of units (TPasso::Bloccante / TPasso::Tollerata); a failed
@@ -157,6 +157,9 @@ public:
     IAggDialoghi& Dialoghi() { return *dialoghi_; }
     // The progress window, while the run lasts.
     TFmsgAgg* FmsgAgg() { return msg_.get(); }
+    // Told every failed unit, with its step and the error (logs, tests); the unit's
+    // own report to the user is unchanged.
+    std::function<void(int passo, const std::exception& e)> OnErroreUnita;
     // Called with the progress window right after it is created (tests, the form).
     std::function<void(TFmsgAgg&)> OnCreaAvanzamento;
 

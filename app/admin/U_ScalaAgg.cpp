@@ -205,7 +205,11 @@ TSorgentiSchema::TSorgentiSchema(std::string_view testo) : istruzioni_(zel::db::
             continue;
         }
         if (o.nome.empty()) continue;
-        oggetti_[o.nome] = std::move(o);  // a later definition of the same object wins
+        auto it = std::find_if(omonimi_.lower_bound(o.nome), omonimi_.upper_bound(o.nome),
+                               [&](const auto& x) { return x.second.tipo == o.tipo; });
+        if (it != omonimi_.upper_bound(o.nome)) it->second = o;  // a later definition of the same object wins
+        else omonimi_.emplace(o.nome, o);
+        oggetti_[o.nome] = std::move(o);
     }
 }
 
@@ -218,6 +222,13 @@ const std::vector<std::string>& TSorgentiSchema::Righe(std::string_view tabella)
     static const std::vector<std::string> nessuna;
     auto it = dati_.find(tabella);
     return it == dati_.end() ? nessuna : it->second;
+}
+
+std::vector<const TSorgentiSchema::Oggetto*> TSorgentiSchema::Tutti(std::string_view nome) const {
+    std::vector<const Oggetto*> out;
+    auto [a, b] = omonimi_.equal_range(nome);
+    for (auto it = a; it != b; ++it) out.push_back(&it->second);
+    return out;
 }
 
 std::string TSorgentiSchema::Colonna(std::string_view tabella, std::string_view colonna) const {
@@ -357,10 +368,16 @@ std::string Intestazione(const std::string& sql) {
     return {};
 }
 
+void CreaUno(TFAggDB& db, const TSorgentiSchema::Oggetto* o, const std::string& nome, bool ultima);
+
 void Crea(TFAggDB& db, const TSorgentiSchema& src, const std::string& nome, bool ultima) {
+    const auto tutti = src.Tutti(nome);
+    if (tutti.empty()) throw zel::db::DbError(zel::db::ErrorCategory::Usage, "no definition of " + nome + " in the schema sources");
+    for (const auto* o : tutti) CreaUno(db, o, nome, ultima);
+}
+
+void CreaUno(TFAggDB& db, const TSorgentiSchema::Oggetto* o, const std::string& nome, bool ultima) {
     using T = TSorgentiSchema::Tipo;
-    const auto* o = src.Trova(nome);
-    if (!o) throw zel::db::DbError(zel::db::ErrorCategory::Usage, "no definition of " + nome + " in the schema sources");
     switch (o->tipo) {
     case T::Tabella:
         if (!EsisteNome(db, "tabella", {nome})) db.Q(o->sql);
@@ -435,6 +452,7 @@ void RegistraScala(TScalaAgg& scala, const std::vector<TPassoScala>& passi, std:
                 if (a.tipo == TAzioneScala::Tipo::Crea)
                     for (const auto& x : a.argomenti) (*ultimeM)[x] = passo.numero;
     std::shared_ptr<const std::map<std::string, int, std::less<>>> ultime = ultimeM;
+    std::string mancanti;
     for (const auto& passo : passi) {
         // every name is checked now: a typing error in the table must not wait for a customer's database
         for (const auto& u : passo.unita)
@@ -442,16 +460,19 @@ void RegistraScala(TScalaAgg& scala, const std::vector<TPassoScala>& passi, std:
                 const std::string dove = "step " + std::to_string(passo.numero) + " (line " + std::to_string(a.riga) + ")";
                 if (a.tipo == TAzioneScala::Tipo::Crea)
                     for (const auto& x : a.argomenti)
-                        if (!sorgenti->Trova(x)) throw ErroreScala(dove + ": no definition of " + x);
+                        if (!sorgenti->Trova(x)) mancanti += dove + ": no definition of " + x + "\n";
                 if (a.tipo == TAzioneScala::Tipo::Colonna)
                     for (std::size_t i = 1; i < a.argomenti.size(); ++i)
                         if (sorgenti->Colonna(a.argomenti[0], a.argomenti[i]).empty())
-                            throw ErroreScala(dove + ": no column " + a.argomenti[0] + "." + a.argomenti[i]);
+                            mancanti += dove + ": no column " + a.argomenti[0] + "." + a.argomenti[i] + "\n";
                 if (a.tipo == TAzioneScala::Tipo::Dati && sorgenti->Righe(a.argomenti[0]).empty())
-                    throw ErroreScala(dove + ": no rows of " + a.argomenti[0]);
+                    mancanti += dove + ": no rows of " + a.argomenti[0] + "\n";
                 if (a.tipo == TAzioneScala::Tipo::Codice && !cod->count(a.argomenti[0]))
-                    throw ErroreScala(dove + ": no routine " + a.argomenti[0]);
+                    mancanti += dove + ": no routine " + a.argomenti[0] + "\n";
             }
+    }
+    if (!mancanti.empty()) throw ErroreScala(mancanti);
+    for (const auto& passo : passi) {
         scala.Registra(passo.numero, [passo, sorgenti, cod, ultime](TFAggDB& db, TPasso& p) {
             p.Arma();
             for (const auto& u : passo.unita) {

@@ -53,7 +53,10 @@ public:
     };
 
     explicit TSorgentiSchema(std::string_view testo);
+    // The object of that name; an index and a trigger may share one, and then
+    // Tutti gives both (the table's index first, as the sources list them).
     const Oggetto* Trova(std::string_view nome) const;
+    std::vector<const Oggetto*> Tutti(std::string_view nome) const;
     // The definition of a column as written in its table's CREATE TABLE, or empty.
     std::string Colonna(std::string_view tabella, std::string_view colonna) const;
     // The INSERT statements of a table's rows in the sources.
@@ -69,6 +72,7 @@ public:
 private:
     std::vector<std::string> istruzioni_;
     std::map<std::string, Oggetto, std::less<>> oggetti_;
+    std::multimap<std::string, Oggetto, std::less<>> omonimi_;  // every object, in source order
     std::map<std::string, std::vector<std::string>, std::less<>> dati_;
 };
 

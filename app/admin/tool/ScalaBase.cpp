@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
             for (const auto& a : u.azioni) {
                 switch (a.tipo) {
                 case TAzioneScala::Tipo::Crea:
+                    // "if present, redefines": the object is there before the ladder
+                    if (a.guardia == "esiste") break;
                     for (const auto& n : a.argomenti)
                         if (!c.eliminatiPrima.count(n)) c.oggetti.insert(n);
                     break;
