@@ -70,6 +70,28 @@ struct Scala {
     }
 };
 
+// The instruction file of the build takes every database of the company to the program's version.
+void AllaVersioneProgramma(const Azienda& az) {
+    zel::testing::TempDir programma;
+    const std::string file = TDAggDBNew::PercorsoIstruzioni(programma.Path().string());
+    fs::copy_file(ZEL_AGGDB_FILE, file);  // the engine writes its log into the file
+    TParametriAggNew p;
+    p.dbPath = [&az](int f) { return az.Db(f).string(); };
+    p.AnnoCorrente = Anno;
+    auto dialoghi = std::make_shared<DialoghiRegistrati>();
+    TDAggDBNew m(file, p, dialoghi);
+    m.Inizializza(313, VersioneProgramma, 0);
+    EXPECT_TRUE(m.Aggiorna().OK);
+    EXPECT_TRUE(dialoghi->messaggi.empty()) << dialoghi->messaggi.front();
+}
+
+std::string Differenze(const fs::path& a, const fs::path& b) {
+    const auto diff = DifferenzeCatalogo(Impronta(a), Impronta(b));
+    std::string testo;
+    for (const auto& d : diff) testo += d + "\n";
+    return testo;
+}
+
 void Esegui(const fs::path& f, const std::vector<std::string>& sql) {
     zel::db::Connection c(Params(f));
     zel::db::Transaction tr(c);
@@ -109,10 +131,14 @@ TEST(ScalaTest, BaseClimbedThroughEveryStepHasTheCatalogueOfTheSources) {
 
     Azienda rif;
     CreaDatabase(rif.Db(0), Schema313());
-    const auto diff = DifferenzeCatalogo(Impronta(rif.Db(0)), Impronta(az.Db(0)));
-    std::string testo;
-    for (const auto& d : diff) testo += d + "\n";
-    EXPECT_TRUE(diff.empty()) << diff.size() << " differences (- sources only, + ladder only):\n" << testo;
+    EXPECT_EQ(Differenze(rif.Db(0), az.Db(0)), "") << "(- sources only, + ladder only)";
+
+    AllaVersioneProgramma(az);
+    AllaVersioneProgramma(rif);
+    EXPECT_EQ(Versione(az.Db(0)), std::to_string(VersioneProgramma));
+    EXPECT_EQ(Versione(az.Db(1)), std::to_string(VersioneProgramma));
+    EXPECT_EQ(Versione(rif.Db(0)), std::to_string(VersioneProgramma));
+    EXPECT_EQ(Differenze(rif.Db(0), az.Db(0)), "") << "at the program's version (- sources only, + ladder only)";
 }
 
 }  // namespace
