@@ -179,7 +179,7 @@ TEST(Az0, EveryDatabaseFolderHoldsTheProgramVersionAndTheOtherFoldersExist) {
     // every folder holds the same file: reading two of them is enough
     zel::testing::CompanyCopy copia({0, 19});
     for (int n : {0, 19}) {
-        EXPECT_EQ(zelvora::test::Versione(copia.DbFile(n)), "625");
+        EXPECT_EQ(zelvora::test::Versione(copia.DbFile(n)), std::to_string(zelvora::VersioneProgramma));
         EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(n), "SELECT COUNT(*) FROM BIL"), "198");
         EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(n), "SELECT COUNT(*) FROM BIL_DES"), "395");
     }
@@ -210,7 +210,7 @@ TEST(Az0, BuildsFromNothing) {
     ss << log.rdbuf();
     ASSERT_EQ(rc, 0) << ss.str();
     std::printf("template built in %lld ms\n", static_cast<long long>(ms));
-    EXPECT_EQ(zelvora::test::Versione(out / "Anno7" / "Zelvora.fdb"), "625");
+    EXPECT_EQ(zelvora::test::Versione(out / "Anno7" / "Zelvora.fdb"), std::to_string(zelvora::VersioneProgramma));
     // the source folder of a build that failed half-way is never left behind
     EXPECT_FALSE(fs::exists(dir.Path() / "Az0.tmp"));
 
@@ -244,7 +244,7 @@ TEST(Az0, InstructionFileRunsAgainOverItsOwnResult) {
     auto r = agg.Aggiorna();
     EXPECT_TRUE(r.OK) << r.versione << "-" << r.step << "\n" << r.Risultato;
     EXPECT_TRUE(dialoghi->avvisi.empty());
-    EXPECT_EQ(zelvora::test::Versione(copia.DbFile(0)), "625");
+    EXPECT_EQ(zelvora::test::Versione(copia.DbFile(0)), std::to_string(zelvora::VersioneProgramma));
     EXPECT_EQ(Conteggi(LeggiCatalogo(copia.Params())), Conteggi(prima));
     EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT COUNT(*) FROM BRIDGE"), "2");
     {
