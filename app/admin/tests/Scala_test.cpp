@@ -15,6 +15,7 @@
 #include "app/admin/U_ScalaAgg.h"
 #include "app/admin/tests/AdminFixture.h"
 #include "app/admin/tests/ImprontaCatalogo.h"
+#include "app/admin/internal/Catalogo.h"
 #include "platform/db/DbError.h"
 
 namespace zelvora {
@@ -141,5 +142,135 @@ TEST(ScalaTest, BaseClimbedThroughEveryStepHasTheCatalogueOfTheSources) {
     EXPECT_EQ(Differenze(rif.Db(0), az.Db(0)), "") << "at the program's version (- sources only, + ladder only)";
 }
 
+
+// The ladder up to step `fino` only, on one database.
+struct ScalaFino {
+    TScalaAgg tutta;
+    std::shared_ptr<DialoghiRegistrati> dialoghi = std::make_shared<DialoghiRegistrati>();
+    std::vector<std::string> errori;
+    ScalaFino() { RegistraPassiAgg(tutta); }
+    void Sali(const fs::path& db, int fino) {
+        TScalaAgg parte;
+        for (int k = 1; k <= fino; ++k)
+            if (const CPasso* p = tutta.Passo(k)) parte.Registra(k, *p);
+        TFAggDB agg(parte, dialoghi, Anno);
+        agg.Fcon = Params(db);
+        agg.ControlloFinaleAttivo = false;
+        agg.OnErroreUnita = [this](int k, const std::exception& e) { errori.push_back(std::to_string(k) + ": " + e.what()); };
+        agg.EseguiAggiornamento();
+    }
+};
+
+// The steps' own examples, on one database climbing from the base schema.
+TEST(ScalaTest, StepExamplesOnTheWayUp) {
+    Azienda az;
+    const fs::path db = az.Db(0);
+    CreaDatabase(db, SchemaBase());
+    ScalaFino s;
+
+    // step 8: old logical coding 0 = true, -1 = false; a stray 1 stays 1
+    s.Sali(db, 7);
+    ASSERT_EQ(Versione(db), "7");
+    Esegui(db, {"INSERT INTO AGENTI (ID_AGE, RAG, D) VALUES (1, 'A', 0)", "INSERT INTO AGENTI (ID_AGE, RAG, D) VALUES (2, 'B', -1)",
+                "INSERT INTO AGENTI (ID_AGE, RAG, D) VALUES (3, 'C', 1)"});
+    s.Sali(db, 8);
+    ASSERT_EQ(Versione(db), "8");
+    EXPECT_EQ(Scalare(db, "SELECT LIST(D, ',') FROM (SELECT D FROM AGENTI ORDER BY ID_AGE)"), "1,0,1");
+    // the search fields step 7 wrote in the old coding are converted by the same step
+    EXPECT_EQ(Scalare(db, "SELECT PK || RICERCA || UP FROM RICERCAD WHERE IDRICERCAD = 5"), "110");
+    EXPECT_EQ(Scalare(db, "SELECT PK || RICERCA || UP FROM RICERCAD WHERE IDRICERCAD = 6"), "010");
+    EXPECT_EQ(Scalare(db, "SELECT CAST(RDB$DESCRIPTION AS VARCHAR(50)) FROM RDB$FIELDS WHERE RDB$FIELD_NAME = 'LOGIC'"),
+              "1=vero 0 falso");
+
+    // steps 46 and 51: numbers follow keys with gaps, counters the highest number
+    s.Sali(db, 45);
+    Esegui(db, {"INSERT INTO AAA (ID_AAA, DES) VALUES (1, 'a')", "INSERT INTO AAA (ID_AAA, DES) VALUES (5, 'b')",
+                "INSERT INTO AAA (ID_AAA, DES) VALUES (9, 'c')", "INSERT INTO CCC (ID_CLI, RAG) VALUES (2, 'X')"});
+    s.Sali(db, 46);
+    ASSERT_EQ(Versione(db), "46");
+    EXPECT_EQ(Scalare(db, "SELECT LIST(N, ',') FROM (SELECT N FROM AAA ORDER BY ID_AAA)"), "1,5,9");
+    EXPECT_EQ(Scalare(db, "SELECT COUNT(*) || ':' || MIN(NUMERO) || ':' || MAX(NUMERO) FROM NUMERATORI"), "10:1:1");
+    s.Sali(db, 51);
+    EXPECT_EQ(Scalare(db, "SELECT LIST(TRIM(TABELLA) || '=' || NUMERO, ',') FROM "
+                          "(SELECT TABELLA, NUMERO FROM NUMERATORI WHERE TABELLA IN ('AAA', 'CCC', 'IVA') ORDER BY TABELLA)"),
+              "AAA=10,CCC=3,IVA=1");
+
+    // step 112: two causals with consecutive keys and numbers, their keys in the settings rows 59 and 60
+    s.Sali(db, 112);
+    ASSERT_EQ(Versione(db), "112");
+    const std::string k59 = Scalare(db, "SELECT VARIE FROM APP WHERE ID = 59");
+    const std::string k60 = Scalare(db, "SELECT VARIE FROM APP WHERE ID = 60");
+    EXPECT_EQ(std::stoi(k60), std::stoi(k59) + 1);
+    EXPECT_EQ(Scalare(db, "SELECT DESCON FROM CAUS WHERE ID_CAUS = " + k59), "Incasso nota di accredito");
+    EXPECT_EQ(Scalare(db, "SELECT DESCON FROM CAUS WHERE ID_CAUS = " + k60), "Pagamento nota accredito");
+    EXPECT_EQ(Scalare(db, "SELECT MAX(N) - MIN(N) FROM CAUS WHERE ID_CAUS IN (" + k59 + ", " + k60 + ")"), "1");
+    EXPECT_EQ(Scalare(db, "SELECT COUNT(*) FROM CAUSCOL WHERE ID_CAUS IN (" + k59 + ", " + k60 + ")"), "6");
+
+    // a failure injected at a blocking step (133: a table in the way) leaves the version at the step before
+    s.Sali(db, 132);
+    {
+        zel::db::Connection c(Params(db));
+        internal::EseguiAutonomo(c, "CREATE TABLE CAPREGIONE (X INTEGER)");
+    }
+    s.errori.clear();
+    s.Sali(db, 133);
+    EXPECT_EQ(Versione(db), "132");
+    EXPECT_FALSE(s.errori.empty());
+    {
+        zel::db::Connection c(Params(db));
+        internal::EseguiAutonomo(c, "DROP TABLE CAPREGIONE");
+    }
+    // step 133 again: 109 regions, and once only when it runs once more
+    s.Sali(db, 133);
+    ASSERT_EQ(Versione(db), "133");
+    EXPECT_EQ(Scalare(db, "SELECT COUNT(*) FROM CAPREGIONE"), "109");
+    Esegui(db, {"UPDATE APP SET VARIE = '132' WHERE ID = 41"});
+    s.Sali(db, 133);
+    EXPECT_EQ(Versione(db), "133");
+    EXPECT_EQ(Scalare(db, "SELECT COUNT(*) || ':' || COUNT(DISTINCT PROVINCIA) FROM CAPREGIONE"), "109:109");
+
+    // step 179: the movement rows get new keys from 1 and the stock stays as it was
+    s.Sali(db, 178);
+    Esegui(db, {"INSERT INTO CARICO (ID_CARICO, CS) VALUES (1, 'C')",
+                "INSERT INTO CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, ID_M, QUAN, CS, CP) VALUES (40, 1, 5, 1, 7, 'C', 0)",
+                "INSERT INTO CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, ID_M, QUAN, CS, CP) VALUES (90, 1, 5, 1, -2, 'S', 0)"});
+    const std::string giacenza = Scalare(db, "SELECT GIACENZA FROM AAA WHERE ID_AAA = 5");
+    const std::string perMagazzino = Scalare(db, "SELECT SUM(GIACENZA) FROM GIACENZA WHERE ID_AAA = 5");
+    EXPECT_EQ(giacenza, "5.0000");  // the stock triggers moved it
+    s.Sali(db, 179);
+    ASSERT_EQ(Versione(db), "179");
+    EXPECT_EQ(Scalare(db, "SELECT LIST(ID_CARICO_DET, ',') FROM (SELECT ID_CARICO_DET FROM CARICO_DET ORDER BY 1)"), "1,2");
+    EXPECT_EQ(Scalare(db, "SELECT GIACENZA FROM AAA WHERE ID_AAA = 5"), giacenza);
+    EXPECT_EQ(Scalare(db, "SELECT SUM(GIACENZA) FROM GIACENZA WHERE ID_AAA = 5"), perMagazzino);
+    EXPECT_FALSE(EsisteRelazione(db, "FCARICO_DET"));
+
+    // step 207: the user's own category stays beside the 23 defaults
+    s.Sali(db, 206);
+    Esegui(db, {"INSERT INTO CATCESPITI (ID_CAT, ALIQORDINARIA, CCO_CATEGORIA, CCO_CONTOCESPITE) VALUES (77, 12, '9999', '999900')"});
+    s.Sali(db, 207);
+    ASSERT_EQ(Versione(db), "207");
+    EXPECT_EQ(Scalare(db, "SELECT ALIQORDINARIA || ':' || CCO_CONTOCESPITE FROM CATCESPITI WHERE ID_CAT = 77"), "12.0000:999900");
+    EXPECT_EQ(Scalare(db, "SELECT COUNT(*) FROM CATCESPITI"), "24");
+    EXPECT_EQ(Scalare(db, "SELECT CCO_CONTOAMMORTAMENTO FROM CATCESPITI WHERE CCO_CATEGORIA = '1234'"), "941305");
+
+    // step 254: every document's rows numbered 1..n
+    s.Sali(db, 253);
+    Esegui(db, {"INSERT INTO DOCMAST (ID_DOC, CP) VALUES (1, -1)", "INSERT INTO DOCMAST (ID_DOC, CP) VALUES (2, -1)",
+                "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, CP) VALUES (11, 1, -1)", "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, CP) VALUES (12, 1, -1)",
+                "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, CP) VALUES (13, 1, -1)", "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, CP) VALUES (21, 2, -1)",
+                "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, CP) VALUES (22, 2, -1)"});
+    s.Sali(db, 254);
+    ASSERT_EQ(Versione(db), "254");
+    EXPECT_EQ(Scalare(db, "SELECT LIST(ORD, ',') FROM (SELECT ORD FROM DOCDET WHERE ID_DOC = 1 ORDER BY ORD)"), "1,2,3");
+    EXPECT_EQ(Scalare(db, "SELECT LIST(ORD, ',') FROM (SELECT ORD FROM DOCDET WHERE ID_DOC = 2 ORDER BY ORD)"), "1,2");
+
+    // step 287: the quantity still to deliver follows the carried rows and never goes below 0
+    s.Sali(db, 287);
+    ASSERT_EQ(Versione(db), "287");
+    Esegui(db, {"UPDATE DOCDET SET QLORDA = 2 WHERE ID_DOCDET = 11", "EXECUTE PROCEDURE P_TRASFERIMENTO_DOCUMENTO (11, 5, 0)"});
+    EXPECT_EQ(Scalare(db, "SELECT QLORDA FROM DOCDET WHERE ID_DOCDET = 11"), "7.0000");
+    Esegui(db, {"UPDATE DOCDET SET QLORDA = 2 WHERE ID_DOCDET = 11", "EXECUTE PROCEDURE P_TRASFERIMENTO_DOCUMENTO (11, 0, 5)"});
+    EXPECT_EQ(Scalare(db, "SELECT QLORDA FROM DOCDET WHERE ID_DOCDET = 11"), "0.0000");
+}
 }  // namespace
 }  // namespace zelvora
