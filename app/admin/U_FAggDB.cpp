@@ -84,6 +84,17 @@ bool TPasso::Unita(const std::function<void()>& corpo, const TSegnalazione& s, b
             db_.Dialoghi().ShowMessage(d ? d->Sql() : std::string());
             break;
         }
+        case TSegnalazione::Tipo::ErroreEIstruzioneUnica: {
+            auto* d = dynamic_cast<const db::DbError*>(&e);
+            db_.Dialoghi().ShowMessage(in::TestoErrore(e) + "\n" + (d ? d->Sql() : std::string()));
+            break;
+        }
+        case TSegnalazione::Tipo::PrefissoErrore: {
+            db_.Dialoghi().ShowMessage(s.testo + in::TestoErrore(e));
+            auto* d = dynamic_cast<const db::DbError*>(&e);
+            db_.Dialoghi().ShowMessage(d ? d->Sql() : std::string());
+            break;
+        }
         }
         return false;
     }

@@ -39,6 +39,8 @@ struct TSegnalazione {
         Silenzioso,         // nothing shown
         Messaggio,          // a message box with `testo` (the error's own text is not shown)
         ErroreEIstruzione,  // the error's text, then the failed statement, in two boxes
+        ErroreEIstruzioneUnica,  // the error's text, a line break and the failed statement, in one box
+        PrefissoErrore,     // `testo` and the error's text in one box, then the failed statement
     };
     Tipo tipo = Tipo::Silenzioso;
     std::string testo;
@@ -46,6 +48,8 @@ struct TSegnalazione {
     static TSegnalazione Silenzio() { return {}; }
     static TSegnalazione Box(std::string t) { return {Tipo::Messaggio, std::move(t)}; }
     static TSegnalazione ErroreIstruzione() { return {Tipo::ErroreEIstruzione, {}}; }
+    static TSegnalazione ErroreIstruzioneUnica() { return {Tipo::ErroreEIstruzioneUnica, {}}; }
+    static TSegnalazione Prefisso(std::string t) { return {Tipo::PrefissoErrore, std::move(t)}; }
 };
 
 using CPasso = std::function<void(TFAggDB& db, TPasso& passo)>;

@@ -307,6 +307,8 @@ std::vector<TPassoScala> LeggiScala(std::string_view testo, std::string_view nom
             u.bloccante = cmd == "@bloccante";
             std::string resto = Taglia(linea.substr(cmd.size()));
             if (resto == "!istruzione") u.segnalazione = TSegnalazione::ErroreIstruzione();
+            else if (resto == "!unica") u.segnalazione = TSegnalazione::ErroreIstruzioneUnica();
+            else if (resto.rfind("!prefisso ", 0) == 0) u.segnalazione = TSegnalazione::Prefisso(linea.substr(linea.find("!prefisso ") + 10));
             else if (!resto.empty()) u.segnalazione = TSegnalazione::Box(resto);
             passi.back().unita.push_back(std::move(u));
         } else if (cmd == "@se") {

@@ -10,6 +10,8 @@
 //   @bloccante [testo]               opens a blocking unit; a failure shows `testo`
 //   @tollerata [testo]               opens a tolerated unit
 //   @bloccante !istruzione           a failure shows the error, then the statement
+//   @bloccante !unica                ... both in one box, on two lines
+//   @bloccante !prefisso <testo>     ... <testo> before the error, then the statement
 //   @se manca|esiste <Tipo> a [b]    guard of the next action (Tipo: tabella,
 //                                    campo, indice, generatore, procedura,
 //                                    trigger, dominio, vista)

@@ -118,6 +118,40 @@ TEST(ScalaTest, TheStepTableRejectsWhatItCannotRun) {
     EXPECT_THROW(RegistraScala(s, LeggiScala("@passo 1\n@codice Nessuno\n"), src, {}), ErroreScala);
 }
 
+// How the last steps report a failure: error and statement in one box (273-275), or after "313 - " (313).
+TEST(ScalaTest, LastStepsReportTheErrorTheirOwnWay) {
+    Azienda az;
+    CreaDatabase(az.Db(0), DdlBase(272));
+    TScalaAgg s;
+    RegistraScala(s, LeggiScala("@passo 273\n@bloccante !unica\n@sql\nCREATE TABLE APP (X INTEGER)\n"
+                                "@passo 313\n@bloccante !prefisso 313 - \n@sql\nCREATE TABLE APP (Y INTEGER)\n"),
+                  std::make_shared<const TSorgentiSchema>(""), {});
+    auto dialoghi = std::make_shared<DialoghiRegistrati>();
+    {
+        TFAggDB agg(s, dialoghi, Anno);
+        agg.Fcon = Params(az.Db(0));
+        agg.ControlloFinaleAttivo = false;
+        agg.EseguiAggiornamento();
+    }
+    ASSERT_EQ(dialoghi->messaggi.size(), 1u);
+    EXPECT_NE(dialoghi->messaggi[0].find("APP"), std::string::npos);
+    EXPECT_NE(dialoghi->messaggi[0].find("\nCREATE TABLE APP (X INTEGER)"), std::string::npos);
+    EXPECT_EQ(Versione(az.Db(0)), "272");
+
+    Esegui(az.Db(0), {"UPDATE APP SET VARIE = '312' WHERE ID = 41"});
+    dialoghi->messaggi.clear();
+    {
+        TFAggDB agg(s, dialoghi, Anno);
+        agg.Fcon = Params(az.Db(0));
+        agg.ControlloFinaleAttivo = false;
+        agg.EseguiAggiornamento();
+    }
+    ASSERT_EQ(dialoghi->messaggi.size(), 2u);
+    EXPECT_EQ(dialoghi->messaggi[0].rfind("313 - ", 0), 0u);
+    EXPECT_EQ(dialoghi->messaggi[1], "CREATE TABLE APP (Y INTEGER)");
+    EXPECT_EQ(Versione(az.Db(0)), "312");
+}
+
 // The main check: base + 313 steps == the sources at 313, and both equal again at the program's version.
 TEST(ScalaTest, BaseClimbedThroughEveryStepHasTheCatalogueOfTheSources) {
     Azienda az;
