@@ -101,4 +101,13 @@ void RegistraPassiAgg(TScalaAgg& scala) {
                   });
 }
 
+const TScalaAgg& ScalaProgramma() {
+    static const TScalaAgg scala = [] {
+        TScalaAgg s;
+        RegistraPassiAgg(s);
+        return s;
+    }();
+    return scala;
+}
+
 }  // namespace zelvora

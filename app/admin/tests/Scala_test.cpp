@@ -9,6 +9,7 @@
 
 #include "app/admin/U_AggBIL.h"
 #include "app/admin/U_AggDBNew.h"
+#include "app/admin/U_AggiornaDatabase.h"
 #include "app/admin/U_AggDBSorgente.h"
 #include "app/admin/U_FAggDB.h"
 #include "app/admin/U_FAggDBPassi.h"
@@ -71,19 +72,19 @@ struct Scala {
     }
 };
 
-// The instruction file of the build takes every database of the company to the program's version.
-void AllaVersioneProgramma(const Azienda& az) {
+// The version driver the program runs after connecting, with the program's ladder and
+// the build's instruction file: every database of the company to the program's version.
+std::vector<std::string> AllaVersioneProgramma(const Azienda& az) {
     zel::testing::TempDir programma;
-    const std::string file = TDAggDBNew::PercorsoIstruzioni(programma.Path().string());
-    fs::copy_file(ZEL_AGGDB_FILE, file);  // the engine writes its log into the file
-    TParametriAggNew p;
-    p.dbPath = [&az](int f) { return az.Db(f).string(); };
-    p.AnnoCorrente = Anno;
+    fs::copy_file(ZEL_AGGDB_FILE, TDAggDBNew::PercorsoIstruzioni(programma.Path().string()));  // the engine logs into it
+    TImpostazioniAgg glob;
+    glob.ZelDir = programma.Path().string();
+    glob.dbPath = [&az](int f) { return az.Db(f).string(); };
+    glob.AnnoCorrente = Anno;
     auto dialoghi = std::make_shared<DialoghiRegistrati>();
-    TDAggDBNew m(file, p, dialoghi);
-    m.Inizializza(313, VersioneProgramma, 0);
-    EXPECT_TRUE(m.Aggiorna().OK);
-    EXPECT_TRUE(dialoghi->messaggi.empty()) << dialoghi->messaggi.front();
+    AggiornaDatabase(Params(az.Db(0)), glob, ScalaProgramma(), dialoghi);
+    for (const auto& a : dialoghi->avvisi) dialoghi->messaggi.push_back(a);
+    return dialoghi->messaggi;
 }
 
 std::string Differenze(const fs::path& a, const fs::path& b) {
@@ -168,12 +169,30 @@ TEST(ScalaTest, BaseClimbedThroughEveryStepHasTheCatalogueOfTheSources) {
     CreaDatabase(rif.Db(0), Schema313());
     EXPECT_EQ(Differenze(rif.Db(0), az.Db(0)), "") << "(- sources only, + ladder only)";
 
-    AllaVersioneProgramma(az);
-    AllaVersioneProgramma(rif);
+    const auto msgAz = AllaVersioneProgramma(az);
+    EXPECT_TRUE(msgAz.empty()) << msgAz.front();
+    const auto msgRif = AllaVersioneProgramma(rif);
+    EXPECT_TRUE(msgRif.empty()) << msgRif.front();
     EXPECT_EQ(Versione(az.Db(0)), std::to_string(VersioneProgramma));
     EXPECT_EQ(Versione(az.Db(1)), std::to_string(VersioneProgramma));
     EXPECT_EQ(Versione(rif.Db(0)), std::to_string(VersioneProgramma));
     EXPECT_EQ(Differenze(rif.Db(0), az.Db(0)), "") << "at the program's version (- sources only, + ladder only)";
+}
+
+// The program's own path: after connecting to a company whose databases are at 0, the
+// version driver climbs the ladder on each and goes on with the instruction file.
+TEST(ScalaTest, TheDriverTakesABaseCompanyToTheProgramVersion) {
+    Azienda az;
+    CreaDatabase(az.Db(0), SchemaBase());
+    CreaDatabase(az.Db(3), SchemaBase());
+    const auto msg = AllaVersioneProgramma(az);
+    EXPECT_TRUE(msg.empty()) << msg.front();
+    EXPECT_EQ(Versione(az.Db(0)), std::to_string(VersioneProgramma));
+    EXPECT_EQ(Versione(az.Db(3)), std::to_string(VersioneProgramma));
+    Azienda rif;
+    CreaDatabase(rif.Db(0), Schema313());
+    AllaVersioneProgramma(rif);
+    EXPECT_EQ(Differenze(rif.Db(0), az.Db(3)), "") << "(- sources only, + ladder only)";
 }
 
 
