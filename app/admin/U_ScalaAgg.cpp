@@ -408,7 +408,8 @@ void CreaUno(TFAggDB& db, const TSorgentiSchema::Oggetto* o, const std::string& 
         // signature with an empty body, so that callers and grants find it.
         try {
             db.Q(CreaOAltera(o->sql));
-        } catch (const zel::db::DbError&) {
+        } catch (const zel::db::DbError& e) {
+            db.Dialoghi().MessaggioDebug("Definizione di " + nome + " rinviata: " + e.what());
             if (o->tipo == T::Vista || EsisteNome(db, o->tipo == T::Procedura ? "procedura" : "trigger", {nome})) break;
             const std::string h = Intestazione(SenzaCommentiIniziali(o->sql));
             if (h.empty()) throw;

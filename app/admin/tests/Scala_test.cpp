@@ -259,6 +259,16 @@ TEST(ScalaTest, StepExamplesOnTheWayUp) {
     EXPECT_EQ(Scalare(db, "SELECT MAX(N) - MIN(N) FROM CAUS WHERE ID_CAUS IN (" + k59 + ", " + k60 + ")"), "1");
     EXPECT_EQ(Scalare(db, "SELECT COUNT(*) FROM CAUSCOL WHERE ID_CAUS IN (" + k59 + ", " + k60 + ")"), "6");
 
+    // step 120: the movements of document lines are rebuilt from the lines, a stray one goes
+    s.Sali(db, 119);
+    Esegui(db, {"INSERT INTO DOCMAST (ID_DOC, CS, CP) VALUES (5, 'S', 0)",
+                "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, CS, ID_M, CP) VALUES (51, 5, 1, 3, 'S', 1, 0)"});
+    EXPECT_EQ(Scalare(db, "SELECT LIST(QUAN, ',') FROM CARICO_DET WHERE ID_DOCDET = 51"), "-3.0000");  // unloaded on insert
+    Esegui(db, {"INSERT INTO CARICO_DET (ID_DOCDET, ID_AAA, ID_M, QUAN, CS, CP) VALUES (51, 1, 1, -99, 'S', 0)"});
+    s.Sali(db, 120);
+    ASSERT_EQ(Versione(db), "120");
+    EXPECT_EQ(Scalare(db, "SELECT LIST(QUAN, ',') FROM CARICO_DET WHERE ID_DOCDET = 51"), "-3.0000");
+
     // a failure injected at a blocking step (133: a table in the way) leaves the version at the step before
     s.Sali(db, 132);
     {
@@ -292,7 +302,7 @@ TEST(ScalaTest, StepExamplesOnTheWayUp) {
     EXPECT_EQ(giacenza, "5.0000");  // the stock triggers moved it
     s.Sali(db, 179);
     ASSERT_EQ(Versione(db), "179");
-    EXPECT_EQ(Scalare(db, "SELECT LIST(ID_CARICO_DET, ',') FROM (SELECT ID_CARICO_DET FROM CARICO_DET ORDER BY 1)"), "1,2");
+    EXPECT_EQ(Scalare(db, "SELECT LIST(ID_CARICO_DET, ',') FROM (SELECT ID_CARICO_DET FROM CARICO_DET ORDER BY 1)"), "1,2,3");
     EXPECT_EQ(Scalare(db, "SELECT GIACENZA FROM AAA WHERE ID_AAA = 5"), giacenza);
     EXPECT_EQ(Scalare(db, "SELECT SUM(GIACENZA) FROM GIACENZA WHERE ID_AAA = 5"), perMagazzino);
     EXPECT_FALSE(EsisteRelazione(db, "FCARICO_DET"));
