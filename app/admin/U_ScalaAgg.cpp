@@ -247,8 +247,7 @@ std::vector<TPassoScala> LeggiScala(std::string_view testo, std::string_view nom
     std::string linea;
     int n = 0;
     TAzioneScala* corpoAperto = nullptr;  // @sql or @righe collecting lines
-    std::string guardia;
-    std::vector<std::string> guardiaArg;
+    std::vector<std::vector<std::string>> guardie;
     auto errore = [&](const std::string& msg) {
         throw ErroreScala(std::string(nome) + ":" + std::to_string(n) + ": " + msg);
     };
@@ -267,10 +266,8 @@ std::vector<TPassoScala> LeggiScala(std::string_view testo, std::string_view nom
     };
     auto aggiungi = [&](TAzioneScala a) -> TAzioneScala& {
         a.riga = n;
-        a.guardia = std::move(guardia);
-        a.guardiaArg = std::move(guardiaArg);
-        guardia.clear();
-        guardiaArg.clear();
+        a.guardie = std::move(guardie);
+        guardie.clear();
         auto& u = unita();
         u.azioni.push_back(std::move(a));
         return u.azioni.back();
@@ -313,8 +310,7 @@ std::vector<TPassoScala> LeggiScala(std::string_view testo, std::string_view nom
             passi.back().unita.push_back(std::move(u));
         } else if (cmd == "@se") {
             if (arg.size() < 3 || (arg[0] != "manca" && arg[0] != "esiste")) errore("@se manca|esiste <tipo> <nome>");
-            guardia = arg[0];
-            guardiaArg.assign(arg.begin() + 1, arg.end());
+            guardie.push_back(arg);
         } else if (cmd == "@sql" || cmd == "@righe") {
             TAzioneScala a;
             a.tipo = cmd == "@sql" ? TAzioneScala::Tipo::Sql : TAzioneScala::Tipo::Righe;
@@ -347,7 +343,7 @@ std::vector<TPassoScala> LeggiScala(std::string_view testo, std::string_view nom
         }
     }
     chiudi();
-    if (!guardia.empty()) errore("@se without a statement");
+    if (!guardie.empty()) errore("@se without a statement");
     return passi;
 }
 
@@ -481,11 +477,12 @@ void RegistraScala(TScalaAgg& scala, const std::vector<TPassoScala>& passi, std:
             for (const auto& u : passo.unita) {
                 auto corpo = [&] {
                     for (const auto& a : u.azioni) {
-                        if (!a.guardia.empty()) {
-                            std::vector<std::string> nomi(a.guardiaArg.begin() + 1, a.guardiaArg.end());
-                            const bool c = EsisteNome(db, a.guardiaArg[0], nomi);
-                            if (c != (a.guardia == "esiste")) continue;
+                        bool regge = true;
+                        for (const auto& g : a.guardie) {
+                            std::vector<std::string> nomi(g.begin() + 2, g.end());
+                            if (EsisteNome(db, g[1], nomi) != (g[0] == "esiste")) regge = false;
                         }
+                        if (!regge) continue;
                         switch (a.tipo) {
                         case TAzioneScala::Tipo::Sql:
                             db.Q(a.sql);

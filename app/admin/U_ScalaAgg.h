@@ -12,7 +12,7 @@
 //   @bloccante !istruzione           a failure shows the error, then the statement
 //   @bloccante !unica                ... both in one box, on two lines
 //   @bloccante !prefisso <testo>     ... <testo> before the error, then the statement
-//   @se manca|esiste <Tipo> a [b]    guard of the next action (Tipo: tabella,
+//   @se manca|esiste <Tipo> a [b]    guard of the next action, several all hold (Tipo: tabella,
 //                                    campo, indice, generatore, procedura,
 //                                    trigger, dominio, vista)
 //   @sql                             the lines up to the next '@' line: one statement
@@ -84,9 +84,8 @@ struct TAzioneScala {
     std::vector<std::string> argomenti;  // names (Crea, Colonna, Elimina, Codice)
     std::string sql;                     // Sql
     std::vector<std::string> righe;      // Righe
-    // guard: empty when none
-    std::string guardia;                 // "manca" or "esiste"
-    std::vector<std::string> guardiaArg; // Tipo, names
+    // guards, all to hold: "manca" or "esiste", then Tipo and names
+    std::vector<std::vector<std::string>> guardie;
     int riga = 0;                        // of the source, for messages
 };
 

@@ -335,5 +335,38 @@ TEST(ScalaTest, StepExamplesOnTheWayUp) {
     Esegui(db, {"UPDATE DOCDET SET QLORDA = 2 WHERE ID_DOCDET = 11", "EXECUTE PROCEDURE P_TRASFERIMENTO_DOCUMENTO (11, 0, 5)"});
     EXPECT_EQ(Scalare(db, "SELECT QLORDA FROM DOCDET WHERE ID_DOCDET = 11"), "0.0000");
 }
+
+// Every step can run again after it ran: each body runs twice in a row on every
+// database, and the climb still ends on the catalogue of the sources.
+TEST(ScalaTest, EveryStepRunsTwiceAndTheClimbEndsTheSame) {
+    TScalaAgg tutta;
+    RegistraPassiAgg(tutta);
+    TScalaAgg doppia;
+    std::vector<std::string> seconde;
+    for (int k = 1; k <= VersioneFinaleScala; ++k) {
+        const CPasso corpo = *tutta.Passo(k);
+        doppia.Registra(k, [corpo, k, &seconde](TFAggDB& db, TPasso& p) {
+            TPasso prima(db, k);
+            corpo(db, prima);
+            corpo(db, p);
+            if (prima.Successo() && !p.Successo()) seconde.push_back(std::to_string(k));
+        });
+    }
+    Azienda az;
+    CreaDatabase(az.Db(0), SchemaBase());
+    auto dialoghi = std::make_shared<DialoghiRegistrati>();
+    TFAggDB agg(doppia, dialoghi, Anno);
+    agg.Fcon = Params(az.Db(0));
+    std::vector<std::string> errori;
+    agg.OnErroreUnita = [&](int k, const std::exception& e) { errori.push_back(std::to_string(k) + ": " + e.what()); };
+    agg.EseguiAggiornamento();
+    std::string elenco;
+    for (const auto& k : seconde) elenco += k + " ";
+    EXPECT_TRUE(seconde.empty()) << "steps failing on their second run: " << elenco << "\n" << (errori.empty() ? "" : errori.front());
+    EXPECT_EQ(Versione(az.Db(0)), "313");
+    Azienda rif;
+    CreaDatabase(rif.Db(0), Schema313());
+    EXPECT_EQ(Differenze(rif.Db(0), az.Db(0)), "");
+}
 }  // namespace
 }  // namespace zelvora

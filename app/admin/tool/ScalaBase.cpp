@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
                 switch (a.tipo) {
                 case TAzioneScala::Tipo::Crea:
                     // "if present, redefines": the object is there before the ladder
-                    if (a.guardia == "esiste") break;
+                    if (!a.guardie.empty() && a.guardie.front()[0] == "esiste") break;
                     for (const auto& n : a.argomenti)
                         if (!c.eliminatiPrima.count(n)) c.oggetti.insert(n);
                     break;
