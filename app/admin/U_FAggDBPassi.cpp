@@ -6,6 +6,7 @@
 #include "app/admin/internal/Catalogo.h"
 #include "app/admin/U_ScalaAgg.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqlScript.h"
 #include "platform/db/Statement.h"
 
 namespace zelvora {
@@ -84,6 +85,14 @@ void CausaliNoteAccredito112(TFAggDB& d) {
     }
 }
 
+// The balance-sheet layout of the program: the BIL rows and their descriptions
+// BIL_DES, replacing what the tables hold, in one transaction.
+void LayoutBilancio(TFAggDB& d) {
+    std::vector<std::string> g{"DELETE FROM BIL", "DELETE FROM BIL_DES"};
+    for (auto& s : db::SplitSqlScript(BilLayoutSql())) g.push_back(std::move(s));
+    d.Gruppo(g);
+}
+
 }  // namespace
 
 void RegistraPassiAgg(TScalaAgg& scala) {
@@ -94,7 +103,7 @@ void RegistraPassiAgg(TScalaAgg& scala) {
                       {"Passo1", Passo1},
                       {"ConvertiLogico8", ConvertiLogico8},
                       {"CausaliNoteAccredito112", CausaliNoteAccredito112},
-                      {"LayoutBilancio", [](TFAggDB& d) { TFAggBIL(d.Connessione()).AggiornaBil(); }},
+                      {"LayoutBilancio", LayoutBilancio},
                       {"Grant", [](TFAggDB& d) { d.GrantTabelle(); d.GrantProcedure(); }},
                       {"TogliACapo", [](TFAggDB& d) { d.TogliACapo(); }},
                       {"AggiungiSottocontiCespiti", [](TFAggDB& d) { d.AggiungiSottocontiCespiti(); }},

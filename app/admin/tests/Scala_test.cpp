@@ -164,6 +164,9 @@ TEST(ScalaTest, BaseClimbedThroughEveryStepHasTheCatalogueOfTheSources) {
     EXPECT_EQ(Versione(az.Db(1)), "313");  // the year databases climb too
     EXPECT_TRUE(s.dialoghi->messaggi.empty()) << s.dialoghi->messaggi.front();
     EXPECT_TRUE(s.errori.empty()) << s.errori.front();
+    // the balance-sheet layout, rebuilt at step 122, holds its rows and descriptions
+    EXPECT_EQ(Scalare(az.Db(0), "SELECT COUNT(*) FROM BIL"), std::to_string(RigheBil));
+    EXPECT_EQ(Scalare(az.Db(0), "SELECT COUNT(*) FROM BIL_DES"), "395");
 
     Azienda rif;
     CreaDatabase(rif.Db(0), Schema313());
