@@ -371,5 +371,29 @@ TEST(ScalaTest, EveryStepRunsTwiceAndTheClimbEndsTheSame) {
     CreaDatabase(rif.Db(0), Schema313());
     EXPECT_EQ(Differenze(rif.Db(0), az.Db(0)), "");
 }
+
+// A database that went past 313 with the earlier forms of the schema gets today's
+// from the program's version: the same catalogue as a database built now.
+TEST(ScalaTest, VersionOfTheProgramAlignsAnOlderSchema) {
+    Azienda vecchia;
+    CreaDatabase(vecchia.Db(0), Schema313());
+    {
+        zel::db::Connection c(Params(vecchia.Db(0)));
+        for (const char* sql : {"ALTER TABLE APP DROP PORTO", "ALTER TABLE RICERCAD DROP \"INT\"",
+                                "ALTER TABLE RICERCAD ADD \"INT\" SMALLINT", "DROP INDEX FORN_AGG_IDX1",
+                                "CREATE INDEX FORN_AGG_IDX_ID_FOR ON FORN_AGG (ID_FOR)", "DROP INDEX TIPO_CAUSALE_IDX1",
+                                "CREATE OR ALTER VIEW QSCADCLI AS SELECT S.*, S.ID_CHI AS ID_CLI FROM SCADFA S WHERE S.CF = 0",
+                                "UPDATE NAZIONI SET UE = 1 WHERE ISO_2 = 'GB'", "UPDATE NAZIONI SET UE = 0 WHERE ISO_2 = 'HR'"})
+            internal::EseguiAutonomo(c, sql);
+    }
+    const auto msg = AllaVersioneProgramma(vecchia);
+    EXPECT_TRUE(msg.empty()) << msg.front();
+    Azienda nuova;
+    CreaDatabase(nuova.Db(0), Schema313());
+    AllaVersioneProgramma(nuova);
+    EXPECT_EQ(Differenze(nuova.Db(0), vecchia.Db(0)), "");
+    EXPECT_EQ(Scalare(vecchia.Db(0), "SELECT LIST(ISO_2, ',') FROM (SELECT ISO_2 FROM NAZIONI WHERE ISO_2 IN ('GB', 'HR') AND UE = 1)"),
+              "HR");
+}
 }  // namespace
 }  // namespace zelvora
