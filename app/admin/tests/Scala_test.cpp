@@ -251,6 +251,16 @@ TEST(ScalaTest, StepExamplesOnTheWayUp) {
                           "(SELECT TABELLA, NUMERO FROM NUMERATORI WHERE TABELLA IN ('AAA', 'CCC', 'IVA') ORDER BY TABELLA)"),
               "AAA=10,CCC=3,IVA=1");
 
+    // step 103: the procedures made on the old chart views go with them
+    s.Sali(db, 102);
+    {
+        zel::db::Connection c(Params(db));
+        internal::EseguiAutonomo(c, "CREATE PROCEDURE PRS_PDC_6_CCO (P VARCHAR(10)) RETURNS (CCO VARCHAR(10)) AS BEGIN SUSPEND; END");
+    }
+    s.Sali(db, 103);
+    ASSERT_EQ(Versione(db), "103");
+    EXPECT_EQ(Scalare(db, "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'PRS_PDC_6_CCO'"), "0");
+
     // step 112: two causals with consecutive keys and numbers, their keys in the settings rows 59 and 60
     s.Sali(db, 112);
     ASSERT_EQ(Versione(db), "112");
