@@ -1,0 +1,301 @@
+#include "app/reports/U_RepView.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/core/U_DatiAzienda.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliZel.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/OpenDataset.h"
+#include "platform/ini/IniFile.h"
+#include "platform/report/Output.h"
+
+namespace zelvora {
+
+namespace fs = std::filesystem;
+using zel::report::RValue;
+using zel::report::Template;
+
+namespace {
+
+std::string Maiuscolo(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Cartella(const std::string& R) {
+    return fs::path(R).parent_path().string();
+}
+
+}  // namespace
+
+TDatiReport LeggiDatiReport(const TAmbienteDati& amb) {
+    TDatiReport d;
+    TDatiAzienda az(amb, cdCorrente);
+    d.Azienda = {{"Ragione sociale", az.RAG_SOC()}, {"Indirizzo", az.INDIRIZZO()}, {"Cap", az.CAP()},
+                 {"Provincia", az.PROV()}, {"Stato", az.STATO()}, {"Telefono 1", az.TEL1()},
+                 {"Telefono 2", az.TEL2()}, {"Fax", az.FAX()}, {"Sito web", az.WEB()}, {"Email", az.EMAIL()},
+                 {"PIva", az.PIVA()}, {"Cciaa", az.CCIAA()}, {"CFisc", az.COD_FISC()}};
+    d.Azienda.push_back({"Persona", az.Persona()});
+    for (auto [n, v] : std::vector<std::pair<const char*, std::string>>{
+             {"Nome", az.Nome()}, {"Cognome", az.Cognome()}, {"Titolo", az.Titolo()}, {"CodEORI", az.CodEORI()},
+             {"AlboProf", az.AlboProf()}, {"AlboProv", az.AlboProv()},
+             {"AlboNumIscrizione", az.AlboNumIscrizione()}, {"AlboDataIscrizione", az.AlboDataIscrizione()},
+             {"RegimeFiscale", az.RegimeFiscale()}, {"REAUfficio", az.REAUfficio()}, {"REANumero", az.REANumero()},
+             {"REACapitaleSociale", az.REACapitaleSociale()}, {"REASocioUnico", az.REASocioUnico()},
+             {"REAStatoLiquidazione", az.REAStatoLiquidazione()},
+             {"CodiceIdentificativoCedentePA", az.CodiceIdentificativoCedentePA()}})
+        d.Azienda.push_back({n, v});
+    d.InizioES = az.IEs();
+    d.FineES = az.FEs();
+    TVariabiliDB vdb(amb);
+    vdb.CaricaValori();
+    d.Decimali = vdb.Decimali();
+    d.DecimaliQuantita = vdb.DecimaliQuantita();
+    d.StampaLogo = vdb.StampaLogo() == 1;
+    d.StampaSfondo = vdb.StampaSfondo() == 1;
+    d.IvaPerCassa = vdb.IVA_PER_CASSA();
+    if (amb.VarGlob) {
+        const TVarGlob& g = *amb.VarGlob;
+        d.ZelDir = g.ZelDir();
+        d.BmpDir = g.BmpDir();
+        d.ReportDir = g.ReportDir();
+        d.DbServer = g.FBServerName();
+        std::string a = g.Azienda();
+        if (!a.empty() && a.back() == '/') a.pop_back();
+        d.DbAzienda = a;
+        d.DbCurrent = CartellaAnnoToStr(g.CartellaDati());
+    }
+    std::ifstream in(d.ReportDir + "privacy.txt", std::ios::binary);
+    if (in) {
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        for (char c : ss.str())
+            if (c != '\r' && c != '\n') d.Gdpr += c;
+    }
+    return d;
+}
+
+TRepView::TRepView(TAmbienteDati amb, std::function<TDatiReport()> dati, Porte porte)
+    : amb_(std::move(amb)), dati_(std::move(dati)), porte_(std::move(porte)) {}
+
+void TRepView::DirectoriPredefinite(const std::string& R) {
+    saveDir_ = openDir_ = Cartella(R);
+}
+
+bool TRepView::ControllaFile(const std::string& R, bool avvisaEstensione) {
+    bool estensione = Maiuscolo(fs::path(R).extension().string()) == EstensioneReport;
+    std::error_code ec;
+    if (!estensione && !avvisaEstensione) return false;
+    if (!estensione || !fs::is_regular_file(R, ec)) {
+        if (porte_.Avviso) porte_.Avviso("Il report selezionato non esiste !");
+        return false;
+    }
+    return true;
+}
+
+void TRepView::CaricaDatiAz(Template& t, const std::string& reportFile) const {
+    const TDatiReport d = dati_ ? dati_() : TDatiReport{};
+    using zel::report::QuotedLiteral;
+    t.SetVariable(" Dati Azienda", "");
+    for (const auto& [n, v] : d.Azienda) t.SetVariable(n, QuotedLiteral(v));
+    t.SetVariable("Gdpr", QuotedLiteral(d.Gdpr));
+    t.SetVariable("Logo", QuotedLiteral(d.ReportDir + (d.StampaLogo ? "LogoAZ.jpg" : "N-o-L-o-g-o.jpg")));
+    t.SetVariable("SfondoImg", QuotedLiteral(d.ReportDir + (d.StampaSfondo ? "SfondoAZ.jpg" : "N-o-S-f-o-n-d-o.jpg")));
+    t.SetVariable(" Parametri", "");
+    t.SetVariable("frmEN", QuotedLiteral(MascheraDecimali(d.Decimali)));
+    t.SetVariable("frmQ", QuotedLiteral(MascheraDecimali(d.DecimaliQuantita)));
+    t.SetVariable("CLF", "'$FAE1C9'");
+    t.SetVariable("ReportFileName", QuotedLiteral(reportFile));
+    t.SetVariable("InizioES", QuotedLiteral(d.InizioES));
+    t.SetVariable("FineES", QuotedLiteral(d.FineES));
+    t.SetVariable("Zeldir", QuotedLiteral(d.ZelDir));
+    t.SetVariable("BmpDir", QuotedLiteral(d.BmpDir));
+    // The connection parameters carried the database password: templates get none.
+    t.SetVariable("DbParam", "''");
+    t.SetVariable("DbDriverName", QuotedLiteral(d.DbDriverName));
+    t.SetVariable("DbServer", QuotedLiteral(d.DbServer));
+    t.SetVariable("DbAzienda", QuotedLiteral(d.DbAzienda));
+    t.SetVariable("DbCurrent", QuotedLiteral(d.DbCurrent));
+    t.SetVariable("IvaPerCassa", QuotedLiteral(std::to_string(d.IvaPerCassa)));
+}
+
+void TRepView::CaricaVariabili(Template& t, const std::vector<std::string>& Variabili) {
+    for (const std::string& riga : Variabili) {
+        auto eq = riga.find('=');
+        if (eq == std::string::npos) continue;
+        t.SetVariable(riga.substr(0, eq), zel::report::QuotedLiteral(riga.substr(eq + 1)));
+    }
+}
+
+void TRepView::FatturaDiProva(Template& t) {
+    const double W = t.pageWidth - t.marginLeft - t.marginRight - 14;
+    const double H = t.pageHeight - t.marginTop - t.marginBottom - 14;
+    zel::report::Band& b = t.AddPageBand(zel::report::Band::Kind::Overlay);
+    zel::report::ReportObject m;
+    m.kind = zel::report::ReportObject::Kind::Text;
+    m.name = "FatturaDiProva";
+    m.x = W / 6;
+    m.y = H / 2;
+    m.w = W;
+    m.h = 12;
+    m.rotation = 30;
+    m.text = " fattura di prova    fattura di prova    fattura di prova";
+    m.fontSize = 24;
+    m.color = "#C8C8C8";
+    m.wrap = false;
+    b.objects.push_back(m);
+    const double lw = W / 2 - 20, lh = lw * std::tan(30.0 * M_PI / 180.0);
+    for (double x : {W / 2 - 54 + 40, W / 2 + 20}) {
+        zel::report::ReportObject l;
+        l.kind = zel::report::ReportObject::Kind::Line;
+        l.x = x;
+        l.y = 0;
+        l.w = lw;
+        l.h = lh;
+        l.color = "#C8C8C8";
+        b.objects.push_back(l);
+    }
+}
+
+void TRepView::SalvaTemplate(Template& t, const std::string& path) {
+    if (t.FindVariable("DbParam")) t.SetVariable("DbParam", "''");
+    zel::report::SaveTemplateFile(t, path);
+}
+
+zel::report::PreparedReport TRepView::Prepara(const TRichiestaReport& r, bool stampa,
+                                              std::shared_ptr<Template>* caricato) {
+    DirectoriPredefinite(r.Report);
+    auto t = std::make_shared<Template>(zel::report::LoadTemplateFile(r.Report));
+    CaricaDatiAz(*t, r.Report);
+    // A preview lets the caller's list override "Stampa"; a print always says '1'.
+    if (!stampa) t->SetVariable("Stampa", "'0'");
+    CaricaVariabili(*t, r.Variabili);
+    if (stampa) t->SetVariable("Stampa", "'1'");
+    if (r.Prova) FatturaDiProva(*t);
+    const TDatiReport d = dati_ ? dati_() : TDatiReport{};
+    zel::report::FillInput in;
+    in.report = t;
+    in.datasets = r.Dataset;
+    in.functions = TFunctions::Tabella({d.Decimali, d.DecimaliQuantita, d.ReportDir, d.BmpDir});
+    if (amb_.Dati) {
+        TSQLConnection* dati = amb_.Dati;
+        in.query = [dati](const std::string& sql, const zel::db::Params& p) {
+            if (dati->InTransaction()) return zel::db::OpenDataset(*dati->Transazione(), sql, p);
+            zel::db::Transaction tr(dati->Connessione(), zel::db::TransactionAccess::ReadOnly);
+            zel::db::Dataset ds = zel::db::OpenDataset(tr, sql, p);
+            tr.Commit();
+            return ds;
+        };
+    }
+    auto out = zel::report::Fill(in);
+    if (caricato) *caricato = t;
+    return out;
+}
+
+void TRepView::ReportAnteprima(const TRichiestaReport& r) {
+    if (!ControllaFile(r.Report, false)) return;
+    try {
+        auto p = std::make_shared<zel::report::PreparedReport>(Prepara(r, false));
+        if (porte_.Anteprima) porte_.Anteprima(p, fs::path(r.Report).stem().string());
+    } catch (const std::exception& e) {
+        if (porte_.Avviso) porte_.Avviso(e.what());
+    }
+}
+
+std::string TRepView::EsportaPDF(const TRichiestaReport& r, const std::string& pdfFile) {
+    std::error_code ec;
+    fs::remove(pdfFile, ec);
+    zel::report::WritePdf(Prepara(r, false), pdfFile);
+    return pdfFile;
+}
+
+void TRepView::ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante) {
+    if (!ControllaFile(r.Report, true)) return;
+    std::shared_ptr<Template> t;
+    auto p = Prepara(r, true, &t);
+    fs::path pdf = fs::temp_directory_path() / ("zelvora-stampa-" + std::to_string(::getpid()) + ".pdf");
+    zel::report::WritePdf(p, pdf.string());
+    try {
+        if (porte_.Stampa) porte_.Stampa(pdf.string(), stampante, NCOPIE);
+        else zel::report::PrintPdf(pdf.string(), stampante, NCOPIE);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(pdf, ec);
+        throw;
+    }
+    std::error_code ec;
+    fs::remove(pdf, ec);
+    if (!t->afterPrint.empty()) DopoStampa(*t, p.results, r.Report);
+}
+
+void TRepView::DopoStampa(const Template& t, const std::map<std::string, RValue>& ris, const std::string& reportFile) {
+    auto has = [&](const char* k) {
+        for (const std::string& a : t.afterPrint)
+            if (Maiuscolo(a) == k) return true;
+        return false;
+    };
+    auto val = [&](const char* n) {
+        auto it = ris.find(n);
+        return it == ris.end() ? RValue{} : it->second;
+    };
+    auto chiedi = [&] { return porte_.Domanda && porte_.Domanda("La stampa è andata a buon fine ?"); };
+    const bool ok = val("StampaOK").ToText() == "1";
+    const bool liq = has("LIQ") && ok && chiedi();
+    const bool iva = has("IVA") && ok && chiedi();
+    const bool pn = has("PN") && chiedi();
+    if (!liq && !iva && !pn) return;
+
+    if (!amb_.Dati) throw std::invalid_argument("TRepView.DopoStampa: connessione principale mancante");
+    TTransazioneDati tr(*amb_.Dati);
+    auto& x = tr.Tr();
+    int iniMese = 0;
+    std::string iniSezione;
+    if (liq) {
+        zel::Currency tot = val("TotGen").ToNum();
+        std::int64_t cent = std::llabs((tot * 100).Raw() / zel::Currency::Scale);
+        std::int64_t debito = 0, credito = 0;
+        if (tot < zel::Currency()) credito = cent;
+        else if (tot < zel::Currency::Parse("25.82")) debito = cent;
+        x.Execute("UPDATE APP SET VARIE = :V WHERE ID = 55", {{"V", std::to_string(val("Per").ToInt())}});
+        x.Execute("UPDATE APP SET VARIE = :V WHERE ID = 56", {{"V", std::to_string(debito)}});
+        x.Execute("UPDATE APP SET VARIE = :V WHERE ID = 57", {{"V", std::to_string(credito)}});
+        x.Execute("UPDATE PN SET STAMIVA = 2 WHERE PN.STAMIVA = 1");
+        x.Execute("UPDATE REGISTRI_IVA SET PAGINA = :P WHERE ID_REG = :R",
+                  {{"P", val("VNRiga").ToInt()}, {"R", val("IDRIva").ToInt()}});
+    }
+    if (iva) {
+        zel::TDateTime dal = val("Dal").ToDate(), al = val("Al").ToDate();
+        x.Execute("UPDATE REGISTRI_IVA SET PAGINA = :P WHERE ID_REG = :R",
+                  {{"P", val("VNRiga").ToInt()}, {"R", val("IDRIva").ToInt()}});
+        x.Execute("UPDATE PN SET STAMIVA = 1 WHERE PN.DATREG >= :P1 AND PN.DATREG <= :P2 AND PN.RIVA = :R AND PN.STAMIVA = 0",
+                  {{"P1", dal}, {"P2", al}, {"R", val("IDRIva").ToInt()}});
+        bool fineMese = zel::MonthOf(zel::IncDay(al, 1)) != zel::MonthOf(al);
+        if (fineMese && zel::MonthOf(dal) == zel::MonthOf(al)) {
+            iniSezione = fs::path(reportFile).filename().string();
+            iniMese = zel::MonthOf(al);
+        } else if (fineMese && zel::MonthOf(al) % 3 == 0) {
+            iniSezione = "General";
+            iniMese = zel::MonthOf(al) / 3;
+        }
+    }
+    if (pn) {
+        x.Execute("UPDATE APP SET VARIE = :V WHERE ID = 53", {{"V", std::to_string(val("VNRiga").ToInt())}});
+        x.Execute("UPDATE APP SET VARIE = :V WHERE ID = 54", {{"V", std::to_string(val("VNPagina").ToInt())}});
+        x.Execute("UPDATE PN SET STAMPATO = 1 WHERE PN.DATREG >= :P1 AND PN.DATREG <= :P2 AND PN.STAMPATO = 0",
+                  {{"P1", val("Dal").ToDate()}, {"P2", val("Al").ToDate()}});
+    }
+    tr.Commit();
+    if (iniMese > 0) {
+        const TDatiReport d = dati_ ? dati_() : TDatiReport{};
+        zel::ini::TIniFile ini((fs::path(d.ZelDir) / "Report.INI").string());
+        ini.WriteInteger(iniSezione, "PeriodoM", iniMese);
+        ini.UpdateFile();
+    }
+}
+
+}  // namespace zelvora

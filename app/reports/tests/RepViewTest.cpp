@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/U_ObjComuni.h"
+#include "app/reports/U_RepView.h"
+#include "platform/db/Statement.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Process.h"
+#include "platform/report/Output.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zelvora;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string PdfText(const std::string& pdf) {
+    auto r = zel::os::Run({"pdftotext", "-layout", pdf, "-"});
+    return r.stdoutText;
+}
+
+class RepViewTest : public zel::testing::CompanyTest {
+protected:
+    void SetUp() override {
+        CompanyTest::SetUp();
+        auto p = Company().Params(0);
+        dati.SetDatabase(p.database);
+        dati.SetUser_Name(p.user);
+        dati.SetPassword(p.password);
+        amb.Dati = &dati;
+        datiReport.Azienda = {{"Ragione sociale", "Figli d'Italia"}, {"Indirizzo", "Via Roma 1"}, {"Cap", "00100"},
+                              {"Provincia", "RM"}, {"PIva", "01234567890"}, {"CFisc", "01234567890"}};
+        datiReport.ZelDir = dir.Path().string();
+        datiReport.ReportDir = (dir.Path() / "Report").string() + "/";
+    }
+    void TearDown() override {
+        dati.Close();
+        CompanyTest::TearDown();
+    }
+    TRepView Host() {
+        TRepView::Porte porte;
+        porte.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        porte.Domanda = [this](const std::string& t) {
+            domande.push_back(t);
+            return risposta;
+        };
+        return TRepView(amb, [this] { return datiReport; }, porte);
+    }
+    void Esegui(const std::vector<std::string>& sql) {
+        TTransazioneDati t(dati);
+        for (const auto& s : sql) t.Tr().Execute(s);
+        t.Commit();
+    }
+    std::string App(int id) {
+        zel::db::Transaction tr(dati.Connessione(), zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(tr, "SELECT VARIE FROM APP WHERE ID = " + std::to_string(id));
+        return st.Next() && !st.IsNull(0) ? st.GetString(0) : std::string("<null>");
+    }
+
+    zel::testing::TempDir dir;
+    TSQLConnection dati;
+    TAmbienteDati amb;
+    TDatiReport datiReport;
+    std::vector<std::string> avvisi, domande;
+    bool risposta = true;
+};
+
+const std::string kFattura = std::string(ZEL_REPORTS_DATA_DIR) + "/01-Vendite/Fattura.zrp";
+
+}  // namespace
+
+// The shipped invoice template prints a real document of a company database.
+TEST_F(RepViewTest, InvoiceFromTheCompanyDatabaseToPdf) {
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (9001, 'Rossi Mario', 'Via Po 2', '10100', 'Torino', 'TO')",
+            "INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (9001, 'Iva 22', 22)",
+            "INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (9002, 'Iva 4', 4)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC, TOTIMPONIBILE, TOTIVA, TOTALEFATTURA) "
+            "VALUES (9001, 9001, 12, '2026-03-15', 110.00, 22.40, 132.40)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_IVA, MEMO, QUANTITA, PREZZO, IMPORTO) VALUES (9001, 9001, 9001, 'Viti inox', 10, 10, 100)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_IVA, MEMO, QUANTITA, PREZZO, IMPORTO) VALUES (9002, 9001, 9002, 'Pane', 2, 5, 10)"});
+    TRepView host = Host();
+    TRichiestaReport r{kFattura, {"ID_DOC=9001"}, {}, false};
+    std::string pdf = (dir.Path() / "Fattura 12.PDF").string();
+    EXPECT_EQ(host.EsportaPDF(r, pdf), pdf);
+    std::string text = PdfText(pdf);
+    for (const char* atteso : {"Figli d'Italia", "Fattura n. 12", "del 15/03/2026", "Rossi Mario", "Viti inox", "100,00",
+                               "Aliquota IVA 4%", "Imponibile al 4%: 10,00", "Aliquota IVA 22%", "Imponibile al 22%: 100,00",
+                               "Totale fattura", "132,40", "Pagina 1 di 1"})
+        EXPECT_NE(text.find(atteso), std::string::npos) << atteso << "\n" << text;
+    EXPECT_LT(text.find("Pane"), text.find("Viti inox"));  // 4% before 22%
+
+    // The first page as a picture, kept as an artefact of the run.
+    auto p = host.Prepara(r, false);
+    QImage img = zel::report::RenderPage(p, 0, 100);
+    ASSERT_TRUE(img.save(QString::fromStdString(std::string(ZEL_REPORTS_ARTIFACT_DIR) + "/fattura-pagina1.png")));
+
+    // A test print carries the overlay on every page.
+    r.Prova = true;
+    host.EsportaPDF(r, pdf);
+    auto raw = zel::os::Run({"pdftotext", "-raw", pdf, "-"}).stdoutText;
+    EXPECT_NE(raw.find("fattura di prova"), std::string::npos) << raw;
+}
+
+TEST_F(RepViewTest, VariablesQuotingAndNoConnectionParameters) {
+    TRepView host = Host();
+    zel::report::Template t;
+    host.CaricaDatiAz(t, "/x/Fattura.zrp");
+    EXPECT_EQ(*t.FindVariable("Ragione sociale"), "'Figli d''Italia'");
+    EXPECT_EQ(*t.FindVariable("DbParam"), "''");
+    EXPECT_EQ(*t.FindVariable("Logo"), "'" + datiReport.ReportDir + "N-o-L-o-g-o.jpg'");
+    TRepView::CaricaVariabili(t, {"OGGETTO=a=b", "NOTE=l'altro"});
+    EXPECT_EQ(*t.FindVariable("OGGETTO"), "'a=b'");
+    EXPECT_EQ(*t.FindVariable("NOTE"), "'l''altro'");
+    t.SetVariable("DbParam", "'password=segreta'");
+    std::string f = (dir.Path() / "salvato.zrp").string();
+    TRepView::SalvaTemplate(t, f);
+    std::ifstream in(f);
+    std::string testo((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(testo.find("segreta"), std::string::npos);
+
+    // a missing or foreign template: the warning, nothing printed
+    host.ReportStampa({(dir.Path() / "manca.zrp").string()}, 1, "");
+    host.ReportStampa({(dir.Path() / "vecchio.fr3").string()}, 1, "");
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Il report selezionato non esiste !", "Il report selezionato non esiste !"}));
+}
+
+// After-print bookkeeping: settlement carries, VAT register period, journal counters.
+TEST_F(RepViewTest, AfterPrintBookkeeping) {
+    TRepView host = Host();
+    zel::report::Template liq;
+    liq.afterPrint = {"LIQ"};
+    using zel::report::RValue;
+    struct Caso {
+        const char* tot;
+        const char* debito;
+        const char* credito;
+    } casi[] = {{"-10.25", "0", "1025"}, {"25.75", "2575", "0"}, {"25.82", "0", "0"}, {"0", "0", "0"}};
+    for (const Caso& c : casi) {
+        host.DopoStampa(liq,
+                        {{"StampaOK", RValue::Text("1")}, {"TotGen", RValue::Number(zel::Currency::Parse(c.tot))},
+                         {"Per", RValue::Integer(1)}, {"VNRiga", RValue::Integer(5)}, {"IDRIva", RValue::Integer(1)}},
+                        "Liq.zrp");
+        EXPECT_EQ(App(56), c.debito) << c.tot;
+        EXPECT_EQ(App(57), c.credito) << c.tot;
+        EXPECT_EQ(App(55), "1");
+    }
+    // StampaOK other than '1': nothing asked, nothing changed
+    domande.clear();
+    host.DopoStampa(liq, {{"StampaOK", RValue::Text("0")}, {"TotGen", RValue::Number(zel::Currency::Parse("-1"))}}, "x");
+    EXPECT_TRUE(domande.empty());
+    EXPECT_EQ(App(57), "0");
+
+    zel::report::Template iva;
+    iva.afterPrint = {"IVA"};
+    auto data = [](int y, int m, int d) { return RValue::DateTime(zel::EncodeDate(y, m, d)); };
+    std::string ini = (dir.Path() / "Report.INI").string();
+    host.DopoStampa(iva, {{"StampaOK", RValue::Text("1")}, {"Dal", data(2026, 1, 1)}, {"Al", data(2026, 1, 31)},
+                          {"VNRiga", RValue::Integer(3)}, {"IDRIva", RValue::Integer(1)}},
+                    "/r/RegIva.zrp");
+    host.DopoStampa(iva, {{"StampaOK", RValue::Text("1")}, {"Dal", data(2026, 1, 1)}, {"Al", data(2026, 3, 31)},
+                          {"VNRiga", RValue::Integer(3)}, {"IDRIva", RValue::Integer(1)}},
+                    "/r/RegIva.zrp");
+    {
+        zel::ini::TIniFile f(ini);
+        EXPECT_EQ(f.ReadString("RegIva.zrp", "PeriodoM", ""), "1");
+        EXPECT_EQ(f.ReadString("General", "PeriodoM", ""), "1");
+    }
+    fs::remove(ini);
+    host.DopoStampa(iva, {{"StampaOK", RValue::Text("1")}, {"Dal", data(2026, 1, 1)}, {"Al", data(2026, 1, 15)}}, "/r/RegIva.zrp");
+    EXPECT_FALSE(fs::exists(ini));
+
+    zel::report::Template pn;
+    pn.afterPrint = {"PN"};
+    risposta = false;  // "Annulla": nothing changes
+    host.DopoStampa(pn, {{"VNRiga", RValue::Integer(40)}, {"VNPagina", RValue::Integer(4)}}, "x");
+    EXPECT_NE(App(53), "40");
+    risposta = true;
+    host.DopoStampa(pn, {{"VNRiga", RValue::Integer(40)}, {"VNPagina", RValue::Integer(4)}, {"Dal", data(2026, 1, 1)},
+                         {"Al", data(2026, 12, 31)}},
+                    "x");
+    EXPECT_EQ(App(53), "40");
+    EXPECT_EQ(App(54), "4");
+}
