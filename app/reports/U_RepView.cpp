@@ -102,7 +102,19 @@ void TRepView::CaricaDatiAz(Template& t, const std::string& reportFile) const {
     const TDatiReport d = dati_ ? dati_() : TDatiReport{};
     using zel::report::QuotedLiteral;
     t.SetVariable(" Dati Azienda", "");
-    for (const auto& [n, v] : d.Azienda) t.SetVariable(n, QuotedLiteral(v));
+    // Every company variable exists, empty when the record has no value for it.
+    static const char* const nomi[] = {"Ragione sociale", "Indirizzo", "Cap", "Provincia", "Stato", "Telefono 1",
+                                       "Telefono 2", "Fax", "Sito web", "Email", "PIva", "Cciaa", "CFisc", "Persona",
+                                       "Nome", "Cognome", "Titolo", "CodEORI", "AlboProf", "AlboProv",
+                                       "AlboNumIscrizione", "AlboDataIscrizione", "RegimeFiscale", "REAUfficio",
+                                       "REANumero", "REACapitaleSociale", "REASocioUnico", "REAStatoLiquidazione",
+                                       "CodiceIdentificativoCedentePA"};
+    for (const char* n : nomi) {
+        std::string v;
+        for (const auto& [k, x] : d.Azienda)
+            if (k == n) v = x;
+        t.SetVariable(n, QuotedLiteral(v));
+    }
     t.SetVariable("Gdpr", QuotedLiteral(d.Gdpr));
     t.SetVariable("Logo", QuotedLiteral(d.ReportDir + (d.StampaLogo ? "LogoAZ.jpg" : "N-o-L-o-g-o.jpg")));
     t.SetVariable("SfondoImg", QuotedLiteral(d.ReportDir + (d.StampaSfondo ? "SfondoAZ.jpg" : "N-o-S-f-o-n-d-o.jpg")));

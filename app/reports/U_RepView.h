@@ -85,6 +85,8 @@ public:
                     const std::string& reportFile);
 
     const std::string& SaveDir() const { return saveDir_; }
+    // The company's report folder (with a trailing '/').
+    std::string ReportDir() const { return dati_ ? dati_().ReportDir : std::string(); }
 
 private:
     bool ControllaFile(const std::string& R, bool avvisaEstensione);

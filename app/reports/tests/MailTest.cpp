@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/reports/U_MyMail.h"
+#include "app/reports/U_StampaDocumentoDaA.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Process.h"
 #include "testing/CompanyTemplate.h"
@@ -168,4 +169,70 @@ TEST_F(MailTest, WrongPasswordOrLoginWithoutTlsIsLoggedAsNotSent) {
 
 TEST(MailHtml, SignatureFollowsTheBody) {
     EXPECT_EQ(TMyMail::CorpoHtml("Riga", "Uno\r\nDue"), "Riga<br><br>Uno<br>Due<br>");
+}
+
+// Three documents ticked, two with an address: two mails with one PDF each, the
+// third "NON SPEDITO"; the attachment is named after the type and number.
+TEST_F(MailTest, BatchMailsEachDocumentAsItsOwnPdf) {
+    Conto(1, "mario", "giusta", 1, 3);
+    fs::create_directories(dir.Path() / "Report" / "01-Vendite");
+    fs::copy_file(std::string(ZEL_REPORTS_DATA_DIR) + "/01-Vendite/Fattura.zrp", dir.Path() / "Report" / "01-Vendite" / "Fattura.zrp");
+    fs::create_directory(dir.Path() / "Scambio");
+    {
+        TTransazioneDati t(dati);
+        for (const char* s : {
+                 "INSERT INTO CCC (ID_CLI, RAG) VALUES (9001, 'Rossi Mario')",
+                 "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, REPORT, REPORT_MAIL) VALUES (9001, 'Fattura', 1, 'Fattura.zrp', '')",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, EMAIL_DES) VALUES (9001, 9001, 9001, 12, '2026-03-15', 'a@esempio.it')",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, EMAIL_DES) VALUES (9002, 9001, 9001, 13, '2026-03-16', 'b@esempio.it')",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC) VALUES (9003, 9001, 9001, 14, '2026-03-17')"})
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    TAmbienteDati amb;
+    amb.Dati = &dati;
+    TDatiReport dr;
+    dr.Azienda = {{"Ragione sociale", "Figli d'Italia"}};
+    dr.ReportDir = (dir.Path() / "Report").string() + "/";
+    TRepView host(amb, [dr] { return dr; }, {});
+    std::vector<std::string> domande;
+    TStampaDocumenti::Porte porte;
+    porte.Domanda = [&](const std::string& d) {
+        domande.push_back(d);
+        return true;
+    };
+    porte.Avviso = [&](const std::string& a) { ADD_FAILURE() << a; };
+    porte.Debug = [&](const std::string& a) { ADD_FAILURE() << a; };
+    porte.Messaggio = [&](const std::string& a) { ADD_FAILURE() << a; };
+    TStampaDocumenti b(amb, host, porte);
+    TFiltroDocumenti f;
+    f.ID_NOMEDOC = 9001;
+    f.Da = 12;
+    f.A = 14;
+    b.Aggiorna(f);
+    ASSERT_EQ(b.DocStampa().RecordCount(), 3);
+    EXPECT_TRUE(b.InviaEmail(f, 1, Opzioni(), (dir.Path() / "Scambio").string()));
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_NE(domande[0].find("Ci sono n°1 documenti senza indirizzo E-mail"), std::string::npos);
+    std::map<int, std::string> stati;
+    for (int r = 1; r <= 3; ++r) {
+        b.DocStampa().SetRecNo(r);
+        stati[b.DocStampa().FieldByName("NUMDOC").AsInteger()] = b.DocStampa().FieldByName("SPEDITO").AsString();
+    }
+    EXPECT_EQ(stati[12], "Spedito");
+    EXPECT_EQ(stati[13], "Spedito");
+    EXPECT_EQ(stati[14], "NON SPEDITO");
+    EXPECT_TRUE(fs::exists(dir.Path() / "posta" / "mail2.eml"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "posta" / "mail3.eml"));
+    std::string tutte = Leggi(dir.Path() / "posta" / "mail1.eml") + Leggi(dir.Path() / "posta" / "mail2.eml");
+    EXPECT_NE(tutte.find("filename=\"Fattura 12.PDF\""), std::string::npos);
+    // "Fattura n° 12 del: 15/03/2026" in UTF-8, as RFC 2047 words carry it
+    EXPECT_NE(tutte.find("Subject: =?UTF-8?B?RmF0dHVyYSBuwrAgMTIgZGVsOiAxNS8wMy8yMDI2?="), std::string::npos) << tutte.substr(0, 600);
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "Scambio"));  // the PDFs are removed after sending
+    EXPECT_EQ(Log().size(), 2u);
+
+    // the joined preview of the ticked documents
+    auto unito = b.Unisci(f);
+    ASSERT_TRUE(unito);
+    EXPECT_EQ(unito->pages.size(), 3u);
 }
