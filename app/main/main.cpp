@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
         opzioniDati.PassiCondivisi = [&condivisi](zelvora::TAmbienteDopoConnessione& a) {
             if (condivisi) condivisi->Collega(a);
         };
+        // The user service of this program folder, over its pipe.
+        auto servizio = zelvora::ServizioUtenteLocale(zelvora::CartellaProgramma());
+        opzioniDati.Servizio = servizio;
         // Owns the main connection: it outlives the main window.
         zelvora::TAvvioDati dati(opzioniDati);
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
@@ -97,16 +100,16 @@ int main(int argc, char** argv) {
         avvio.Main = dati.Ambiente();
         // Once the main window is up: the connection when this workstation still
         // has its privacy check to do (it runs the login and the post-connect sequence).
-        avvio.FormeCondivise.push_back([&dati](TApplication&) {
+        avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
             zelvora::TFormMain* main = zelvora::FormMain;
             if (!main) return;
             // The company data window works on the main connection (its login
-            // included); the user service is not part of this program yet.
+            // included) and reaches the user service of this program folder.
             zelvora::ImpostaAmbienteInformazioni(
                 {{&dati.Dati, main->VarGlob(), [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
                   [](const std::string& t) { ShowMessage(t); }},
                  {},
-                 zelvora::ServizioUtenteNonRaggiungibile(),
+                 servizio,
                  main->ZelBmp()});
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {

@@ -1,3 +1,4 @@
+#include "platform/core/ScopeGuard.h"
 #include "platform/ui-qt/QtPlatform.h"
 
 #include <QAbstractButton>
@@ -118,6 +119,7 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         }
         app.SetTimerService(std::make_shared<QtTimerService>());
         app.SetDialogPort(std::make_shared<QtDialogPort>());
+        InstallFileDialogs();
         app.SetTextMetrics(std::make_shared<QtTextMetrics>());
         app.SetEventLoop(std::make_shared<QtEventLoop>(app));
         app.Screen().OnCursorChange = [](TCursor c) {
@@ -279,11 +281,7 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         QWidget* w = it->second;
         bool was = syncing;
         syncing = true;
-        struct Reset {
-            bool& s;
-            bool v;
-            ~Reset() { s = v; }
-        } reset{syncing, was};
+        zel::ScopeGuard reset([this, was] { syncing = was; });
         auto* c = dynamic_cast<TControl*>(comp);
         if (!c) return;
         if (auto* fw = dynamic_cast<FormWidget*>(w)) {
