@@ -22,6 +22,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_FinestreReport.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
         avvio.Main = dati.Ambiente();
         // The report host and the mail settings: every print, preview and mail goes through them.
         zelvora::TModuloReport reports;
+        zelvora::RegistraFinestreReport();
         avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
             zelvora::TFormMain* main = zelvora::FormMain;
             if (!main) return;
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
             reports.Mail.Messaggio = reports.Amb.Messaggio;
             if (main->VariabiliINI()) reports.AccountMail = main->VariabiliINI()->ID_MiaMail();
             reports.ScambioDir = main->VarGlob()->ScambioDir();
+            reports.VarDB = [&dati] { return dati.VariabiliDB(); };
+            reports.VarIni = [main] { return main->VariabiliINI(); };
             zelvora::ImpostaModuloReport(&reports);
         });
         // Once the main window is up: the connection when this workstation still

@@ -9,6 +9,11 @@
 #include "app/reports/U_RepView.h"
 
 namespace zelvora {
+class TVariabiliDB;
+class TVariabiliINI;
+}
+
+namespace zelvora {
 
 struct TModuloReport {
     TAmbienteDati Amb;
@@ -16,6 +21,9 @@ struct TModuloReport {
     TOpzioniMail Mail;          // pass phrase, SALVA_EMAIL, trusted authorities, message box
     int AccountMail = 0;        // the workstation's account (ID_MiaMail); 0 = the first
     std::string ScambioDir;     // where batch PDFs are written before sending
+    // The company settings (SALVA_EMAIL) and the workstation settings (ID_MiaMail); may be empty.
+    std::function<TVariabiliDB*()> VarDB;
+    std::function<TVariabiliINI*()> VarIni;
 };
 
 void ImpostaModuloReport(TModuloReport* m);

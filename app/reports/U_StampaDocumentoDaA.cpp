@@ -36,6 +36,20 @@ TSQLConnection& Dati(const TAmbienteDati& amb) {
 TStampaDocumenti::TStampaDocumenti(TAmbienteDati amb, TRepView& host, Porte porte)
     : amb_(std::move(amb)), host_(host), porte_(std::move(porte)) {}
 
+std::vector<std::pair<int, std::string>> TStampaDocumenti::TipiDocumento() {
+    return Leggi(Dati(amb_), [](zel::db::Transaction& tr) {
+        auto ds = zel::db::OpenDataset(tr,
+            "SELECT N.ID_NOMEDOC, N.NOMEDOC FROM NOMEDOC N WHERE N.ID_NOMEDOC IN (SELECT DISTINCT ID_NOMEDOC FROM DOCMAST) "
+            "ORDER BY UPPER(N.NOMEDOC)");
+        std::vector<std::pair<int, std::string>> out;
+        for (int r = 1; r <= ds.RecordCount(); ++r) {
+            ds.SetRecNo(r);
+            out.emplace_back(ds.Fields(0).AsInteger(), ds.Fields(1).AsString());
+        }
+        return out;
+    });
+}
+
 void TStampaDocumenti::Aggiorna(const TFiltroDocumenti& f) {
     std::string sql =
         "SELECT DOCMAST.ID_DOC, DOCMAST.ID_NOMEDOC, NOMEDOC.NOMEDOC, DOCMAST.NUMDOC, DOCMAST.DATDOC, CCC.RAG, "

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/reports/U_MyMail.h"
 #include "app/reports/U_RepView.h"
@@ -30,6 +32,9 @@ public:
     };
 
     TStampaDocumenti(TAmbienteDati amb, TRepView& host, Porte porte);
+
+    // The document types present in DOCMAST, by upper-cased name.
+    std::vector<std::pair<int, std::string>> TipiDocumento();
 
     // The working table: ID_DOC ID_NOMEDOC NOMEDOC NUMDOC DATDOC RAG STAMPA ID_CLI EMAIL_DES
     // REPORT REPORT_MAIL INVIATO SPEDITO; every row ticked.
