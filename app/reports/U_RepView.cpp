@@ -27,10 +27,6 @@ std::string Maiuscolo(std::string s) {
     return s;
 }
 
-std::string Cartella(const std::string& R) {
-    return fs::path(R).parent_path().string();
-}
-
 }  // namespace
 
 TDatiReport LeggiDatiReport(const TAmbienteDati& amb) {
@@ -82,10 +78,6 @@ TDatiReport LeggiDatiReport(const TAmbienteDati& amb) {
 
 TRepView::TRepView(TAmbienteDati amb, std::function<TDatiReport()> dati, Porte porte)
     : amb_(std::move(amb)), dati_(std::move(dati)), porte_(std::move(porte)) {}
-
-void TRepView::DirectoriPredefinite(const std::string& R) {
-    saveDir_ = openDir_ = Cartella(R);
-}
 
 bool TRepView::ControllaFile(const std::string& R, bool avvisaEstensione) {
     bool estensione = Maiuscolo(fs::path(R).extension().string()) == EstensioneReport;
@@ -174,14 +166,8 @@ void TRepView::FatturaDiProva(Template& t) {
     }
 }
 
-void TRepView::SalvaTemplate(Template& t, const std::string& path) {
-    if (t.FindVariable("DbParam")) t.SetVariable("DbParam", "''");
-    zel::report::SaveTemplateFile(t, path);
-}
-
 zel::report::PreparedReport TRepView::Prepara(const TRichiestaReport& r, bool stampa,
                                               std::shared_ptr<Template>* caricato) {
-    DirectoriPredefinite(r.Report);
     auto t = std::make_shared<Template>(zel::report::LoadTemplateFile(r.Report));
     CaricaDatiAz(*t, r.Report);
     // A preview lets the caller's list override "Stampa"; a print always says '1'.

@@ -76,26 +76,21 @@ public:
     void CaricaDatiAz(zel::report::Template& t, const std::string& reportFile) const;
     static void CaricaVariabili(zel::report::Template& t, const std::vector<std::string>& Variabili);
     static void FatturaDiProva(zel::report::Template& t);
-    // Saves a template from the designer: the connection parameters never reach the file.
-    static void SalvaTemplate(zel::report::Template& t, const std::string& path);
 
     // The after-print bookkeeping of the journal, the VAT registers and the periodic
     // settlement, from the template's results; all of it in one transaction.
     void DopoStampa(const zel::report::Template& t, const std::map<std::string, zel::report::RValue>& risultati,
                     const std::string& reportFile);
 
-    const std::string& SaveDir() const { return saveDir_; }
     // The company's report folder (with a trailing '/').
     std::string ReportDir() const { return dati_ ? dati_().ReportDir : std::string(); }
 
 private:
     bool ControllaFile(const std::string& R, bool avvisaEstensione);
-    void DirectoriPredefinite(const std::string& R);
 
     TAmbienteDati amb_;
     std::function<TDatiReport()> dati_;
     Porte porte_;
-    std::string saveDir_, openDir_;
 };
 
 }  // namespace zelvora

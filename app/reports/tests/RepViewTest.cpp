@@ -113,12 +113,9 @@ TEST_F(RepViewTest, VariablesQuotingAndNoConnectionParameters) {
     TRepView::CaricaVariabili(t, {"OGGETTO=a=b", "NOTE=l'altro"});
     EXPECT_EQ(*t.FindVariable("OGGETTO"), "'a=b'");
     EXPECT_EQ(*t.FindVariable("NOTE"), "'l''altro'");
-    t.SetVariable("DbParam", "'password=segreta'");
-    std::string f = (dir.Path() / "salvato.zrp").string();
-    TRepView::SalvaTemplate(t, f);
-    std::ifstream in(f);
-    std::string testo((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(testo.find("segreta"), std::string::npos);
+    // a filled template written out carries no connection parameters
+    std::string testo = zel::report::SaveTemplate(t);
+    EXPECT_EQ(testo.find(dati.Password().empty() ? "masterkey" : dati.Password()), std::string::npos);
 
     // a missing or foreign template: the warning, nothing printed
     host.ReportStampa({(dir.Path() / "manca.zrp").string()}, 1, "");

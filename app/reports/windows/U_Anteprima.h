@@ -18,7 +18,6 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_Anteprima.zfm
 
     void Mostra(std::shared_ptr<zel::report::PreparedReport> report, const std::string& titolo);
-    int PaginaCorrente() const { return pagina_; }
 
     zel::ui::TButton *BtnPrima = nullptr, *BtnDopo = nullptr, *BtnStampa = nullptr, *BtnPdf = nullptr;
     zel::ui::TLabel* LabPagina = nullptr;

@@ -5,6 +5,7 @@
 #include "app/reports/windows/U_ImpostazioniMail.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_MailSpedite.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "app/reports/windows/U_StampaDocumentoDaA.h"
 
 namespace zelvora {
@@ -14,6 +15,12 @@ using namespace zel::ui;
 void RegistraFinestreReport() {
     RegistraFinestra("TFImpostazioniMail", [](TComponent* o) -> TForm* { return new TFImpostazioniMail(o); });
     RegistraFinestra("TFStampaDocumentoDaA", [](TComponent* o) -> TForm* { return new TFStampaDocumentoDaA(o); });
+    RegistraFinestra("TFTuttiReport", [](TComponent* o) -> TForm* {
+        auto* f = new TFStampa(o);
+        f->SetCaption("Configurazione report");
+        f->CaricaTutti();
+        return f;
+    });
     RegistraFinestra("TFCassettoEmail", [](TComponent* o) -> TForm* { return new TFCassettoEmail(o); });
 }
 

@@ -175,7 +175,9 @@ void TFImpostazioniMail::AutenticazioneChange() {
 
 void TFImpostazioniMail::SslTlsClick() {
     if (mostra_) return;
-    cxUSE_TLS->SetItemIndex(cxSSL_TLS->Checked() ? 1 : 0);
+    Raccogli();
+    TImpostazioniMail::ImpostaSslTls(conto_, cxSSL_TLS->Checked());
+    cxUSE_TLS->SetItemIndex(conto_.USE_TLS);
 }
 
 void TFImpostazioniMail::TastoGiu(Word& key, TShiftState) {

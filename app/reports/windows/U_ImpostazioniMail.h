@@ -26,8 +26,6 @@ public:
     zel::ui::TMemo* cxSIGNATURE = nullptr;
     zel::ui::TLabel* cxID_MY_MAIL = nullptr;
 
-    const TContoMail& Conto() const { return conto_; }
-
     void PrimoClick();
     void PrecClick();
     void SuccClick();

@@ -28,8 +28,6 @@ public:
     void AllegaFileCancella(const std::string& path);
     // The sender list's account (-1: none).
     void ScegliAccount(int id);
-    // True once a send went through (the window then closes).
-    bool Spedita() const { return spedita_; }
 
     zel::ui::TComboBox* cxDa = nullptr;
     zel::ui::TEdit *cxA = nullptr, *cxCC = nullptr, *cxCCn = nullptr, *cxOggetto = nullptr;

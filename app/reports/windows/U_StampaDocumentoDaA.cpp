@@ -45,13 +45,13 @@ const TWindowClass& TFStampaDocumentoDaA::Classe() {
         TWindowClassOf<T> c("TFStampaDocumentoDaA", zel::forms::U_StampaDocumentoDaA, "TShapedForm");
         c.On("FiltroCambiato", &T::FiltroCambiato).On("FiltroDateClick", &T::FiltroDateClick)
             .On("MailPredefinitaClick", &T::MailPredefinitaClick).On("UnicoDestinatarioClick", &T::UnicoDestinatarioClick)
-            .On("AnteprimaClick", &T::AnteprimaClick).On("StampaClick", &T::StampaClick).On("EmailClick", &T::EmailClick)
+            .On("SpuntaClick", &T::SpuntaClick).On("AnteprimaClick", &T::AnteprimaClick).On("StampaClick", &T::StampaClick).On("EmailClick", &T::EmailClick)
             .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
         c.Component("cxTipoDoc", &T::cxTipoDoc).Component("cxDaMail", &T::cxDaMail).Component("cxDa", &T::cxDa)
             .Component("cxA", &T::cxA).Component("cxDa_Data", &T::cxDa_Data).Component("cxA_Data", &T::cxA_Data)
             .Component("cxUmail", &T::cxUmail).Component("cxFiltroDate", &T::cxFiltroDate)
             .Component("bMailPredefinita", &T::bMailPredefinita).Component("btnUnicoDestinatario", &T::btnUnicoDestinatario)
-            .Component("Anteprima", &T::Anteprima).Component("Stampa", &T::Stampa).Component("Email", &T::Email)
+            .Component("bSpunta", &T::bSpunta).Component("Anteprima", &T::Anteprima).Component("Stampa", &T::Stampa).Component("Email", &T::Email)
             .Component("cxBar", &T::cxBar).Component("DsDoc", &T::DsDoc).Component("gDoc", &T::gDoc);
         return c;
     }();
@@ -104,6 +104,8 @@ void TFStampaDocumentoDaA::Aggiorna() {
         MessaggioAttenzione(e.what());
     }
     DsDoc->SetDataSet(&regole_->DocStampa());
+    spuntati_ = true;
+    bSpunta->SetCaption("Deseleziona tutti");
 }
 
 void TFStampaDocumentoDaA::FiltroCambiato() {
@@ -124,6 +126,12 @@ void TFStampaDocumentoDaA::MailPredefinitaClick() {
 
 void TFStampaDocumentoDaA::UnicoDestinatarioClick() {
     regole_->UnicoDestinatario(cxUmail->Text());
+}
+
+void TFStampaDocumentoDaA::SpuntaClick() {
+    spuntati_ = !spuntati_;
+    regole_->Spunta(spuntati_);
+    bSpunta->SetCaption(spuntati_ ? "Deseleziona tutti" : "Seleziona tutti");
 }
 
 void TFStampaDocumentoDaA::AnteprimaClick() {

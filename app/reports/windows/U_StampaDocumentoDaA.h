@@ -26,7 +26,7 @@ public:
     zel::ui::TComboBox *cxTipoDoc = nullptr, *cxDaMail = nullptr;
     zel::ui::TEdit *cxDa = nullptr, *cxA = nullptr, *cxDa_Data = nullptr, *cxA_Data = nullptr, *cxUmail = nullptr;
     zel::ui::TCheckBox* cxFiltroDate = nullptr;
-    zel::ui::TButton *bMailPredefinita = nullptr, *btnUnicoDestinatario = nullptr, *Anteprima = nullptr, *Stampa = nullptr,
+    zel::ui::TButton *bMailPredefinita = nullptr, *btnUnicoDestinatario = nullptr, *Anteprima = nullptr, *bSpunta = nullptr, *Stampa = nullptr,
                      *Email = nullptr;
     zel::ui::TProgressBar* cxBar = nullptr;
     zel::ui::TDataSource* DsDoc = nullptr;
@@ -36,6 +36,7 @@ public:
     void FiltroDateClick();
     void MailPredefinitaClick();
     void UnicoDestinatarioClick();
+    void SpuntaClick();
     void AnteprimaClick();
     void StampaClick();
     void EmailClick();
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<TStampaDocumenti> regole_;
     std::vector<std::pair<int, std::string>> tipi_;
     std::vector<TVoce> conti_;
+    bool spuntati_ = true;
 };
 
 }  // namespace zelvora

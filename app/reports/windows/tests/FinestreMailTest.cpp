@@ -55,9 +55,9 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         f->SslTlsClick();
         EXPECT_EQ(f->cxUSE_TLS->ItemIndex(), 1);
         f->BtnSalva->Click();
-        ASSERT_GT(f->Conto().ID_MY_MAIL, 0);
         zelvora::TImpostazioniMail r(dati, "frase");
-        EXPECT_EQ(r.Leggi(f->Conto().ID_MY_MAIL).Password, "segreta");
+        ASSERT_EQ(r.Chiavi().size(), 1u);
+        EXPECT_EQ(r.Leggi(r.Chiavi().front()).Password, "segreta");
 
         f->BtnTabella->Click();
         auto* log = Trova<zelvora::TFEMAIL_SPEDITE>(app);
@@ -98,10 +98,22 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         b->cxTipoDoc->SetItemIndex(indice);
         b->FiltroCambiato();
         EXPECT_EQ(b->Regole().DocStampa().RecordCount(), 1);
+        b->bSpunta->Click();  // untick every row, then tick them again
+        EXPECT_EQ(b->Regole().DocStampa().FieldByName("STAMPA").AsInteger(), 0);
+        b->bSpunta->Click();
+        EXPECT_EQ(b->Regole().DocStampa().FieldByName("STAMPA").AsInteger(), 1);
         b->cxFiltroDate->SetChecked(false);
         b->FiltroDateClick();
         EXPECT_EQ(b->cxFiltroDate->Caption(), "Filtro date NON attivo");
         b->Close();
+        app.ProcessPosted();
+    }
+    {
+        // The main menu's "Configurazione report" lists every area's templates in the print window.
+        auto* c = zelvora::CreaFinestraUnaVolta("TFTuttiReport");
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Caption(), "Configurazione report");
+        c->Close();
         app.ProcessPosted();
     }
     zelvora::ImpostaModuloReport(nullptr);
