@@ -6,6 +6,7 @@
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
+#include "platform/report/Output.h"
 
 ZEL_FORM(U_Stampa)
 
@@ -36,7 +37,8 @@ const TWindowClass& TFStampa::Classe() {
         TWindowClassOf<T> c("TFStampa", zel::forms::U_Stampa, "TShapedForm");
         c.On("BtnVideoClick", &T::BtnVideoClick).On("BtnStampaClick", &T::BtnStampaClick)
             .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
-        c.Component("ListaReport", &T::ListaReport).Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa);
+        c.Component("ListaReport", &T::ListaReport).Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
+            .Component("cxStampante", &T::cxStampante);
         return c;
     }();
     return c;
@@ -46,6 +48,8 @@ TFStampa::TFStampa(TComponent* AOwner) : TShapedForm(AOwner) {
     (void)registrata;
     LoadForm(*this, Classe());
     aperte.push_back(this);
+    for (const std::string& q : zel::report::PrintQueues()) cxStampante->Items().Add(q);
+    if (cxStampante->Items().Count() > 0) cxStampante->SetItemIndex(0);
 }
 
 void TFStampa::CaricaReport(const std::string& R, const std::string&) {
@@ -101,7 +105,8 @@ void TFStampa::BtnStampaClick() {
     TModuloReport* m = ModuloReport();
     if (!m) return;
     try {
-        m->RepView->ReportStampa({r, variabili_, {}, false}, 1, "");
+        const int q = cxStampante->ItemIndex();
+        m->RepView->ReportStampa({r, variabili_, {}, false}, 1, q >= 0 ? cxStampante->Items()[q] : std::string());
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("non riesco a stampare\r\n") + e.what());
     }

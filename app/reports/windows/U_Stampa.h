@@ -26,6 +26,7 @@ public:
 
     zel::ui::TListBox* ListaReport = nullptr;
     zel::ui::TButton *BtnVideo = nullptr, *BtnStampa = nullptr;
+    zel::ui::TComboBox* cxStampante = nullptr;  // the system's print queues, the default first
 
     void BtnVideoClick();
     void BtnStampaClick();

@@ -125,6 +125,16 @@ TEST(ReportEngine, LongListsBreakIntoPagesWithHeaderAndFooter) {
     EXPECT_FALSE(img.isNull());
 }
 
+// A queue that refuses the job is an error, never a silent success.
+TEST(ReportEngine, PrintingToAMissingQueueFails) {
+    zel::testing::TempDir dir;
+    std::string pdf = (dir.Path() / "x.pdf").string();
+    PreparedReport p;
+    p.pages.emplace_back();
+    WritePdf(p, pdf);
+    EXPECT_THROW(PrintPdf(pdf, "coda-inesistente", 1), ReportError);
+}
+
 TEST(ReportEngine, FaultsAreClearErrors) {
     EXPECT_THROW(LoadTemplate("<report><data height='3'/></report>", "x"), ReportError);
     EXPECT_THROW(LoadTemplate("<!DOCTYPE x [<!ENTITY a 'b'>]><report/>", "x"), ReportError);
