@@ -9,6 +9,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/reports/U_MyMail.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/ini/IniFile.h"
@@ -210,6 +211,36 @@ std::string TRepView::EsportaPDF(const TRichiestaReport& r, const std::string& p
     fs::remove(pdfFile, ec);
     zel::report::WritePdf(Prepara(r, false), pdfFile);
     return pdfFile;
+}
+
+int TRepView::ReportMail(const TRichiestaReport& r, const TMailReport& m, const TOpzioniMail& opzioni,
+                         const std::string& cartella) {
+    std::string nome = m.NomeFile.empty() ? fs::path(r.Report).stem().string() + ".PDF" : m.NomeFile;
+    // The attachment's name comes from data: it stays a plain name inside the folder.
+    nome = fs::path(nome).filename().string();
+    if (nome.empty() || nome == "." || nome == "..") nome = "Documento.PDF";
+    fs::path pdf = fs::path(cartella) / nome;
+    EsportaPDF(r, pdf.string());
+    struct Rimuovi {
+        fs::path p;
+        ~Rimuovi() {
+            std::error_code ec;
+            fs::remove(p, ec);
+        }
+    } rimuovi{pdf};
+    if (!amb_.Dati) throw std::invalid_argument("TRepView.ReportMail: connessione principale mancante");
+    TMyMail mail(*amb_.Dati, m.Account, opzioni);
+    mail.A = m.A;
+    mail.CC = m.CC;
+    mail.CCN = m.CCN.empty() ? mail.AccountMail().BCC : m.CCN;
+    mail.OGGETTO = m.Oggetto;
+    mail.ID_DOC = m.ID_DOC;
+    mail.ID_CLI = m.ID_CLI;
+    mail.ID_FOR = m.ID_FOR;
+    mail.ID_ORD = m.ID_ORD;
+    int esito = mail.MandaMail(m.Corpo, {pdf.string()});
+    mail.Close();
+    return esito;
 }
 
 void TRepView::ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante) {

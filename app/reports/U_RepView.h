@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/core/U_ObjComuni.h"
+#include "app/reports/U_MyMail.h"
 #include "app/reports/U_ReportFunction.h"
 #include "platform/report/Engine.h"
 
@@ -48,6 +49,14 @@ struct TRichiestaReport {
     bool Prova = false;                       // the test-print overlay ("fattura di prova")
 };
 
+// A report sent by mail as a PDF attachment.
+struct TMailReport {
+    int Account = 0;                   // MY_MAIL key; 0 = the first account
+    std::string A, CC, CCN, Oggetto, Corpo;
+    std::string NomeFile;              // attachment name; empty: the template's name + ".PDF"
+    int ID_DOC = 0, ID_CLI = 0, ID_FOR = 0, ID_ORD = 0;
+};
+
 class TRepView {
 public:
     struct Porte {
@@ -68,6 +77,10 @@ public:
     // Writes the PDF (an existing file of that name is replaced) and returns its path.
     // Errors reach the caller.
     std::string EsportaPDF(const TRichiestaReport& r, const std::string& pdfFile);
+    // Mails the report as a PDF written in `cartella` and removed afterwards; 1 sent,
+    // 0 not sent (reported and logged by the mail). Report errors reach the caller.
+    int ReportMail(const TRichiestaReport& r, const TMailReport& mail, const TOpzioniMail& opzioni,
+                   const std::string& cartella);
     // Loads and fills; Stampa is '1' for a print. Raises zel::report::ReportError.
     zel::report::PreparedReport Prepara(const TRichiestaReport& r, bool stampa,
                                         std::shared_ptr<zel::report::Template>* caricato = nullptr);

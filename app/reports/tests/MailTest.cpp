@@ -167,6 +167,35 @@ TEST_F(MailTest, WrongPasswordOrLoginWithoutTlsIsLoggedAsNotSent) {
     EXPECT_EQ(Log().size(), 2u);
 }
 
+// The host's mail: a template, its variables, an account, a recipient -> one PDF attached.
+TEST_F(MailTest, HostMailsAReportAsPdf) {
+    Conto(1, "mario", "giusta", 1, 3);
+    {
+        TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG) VALUES (9001, 'Rossi Mario')");
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC) VALUES (9001, 9001, 12, '2026-03-15')");
+        t.Commit();
+    }
+    TAmbienteDati amb;
+    amb.Dati = &dati;
+    TRepView host(amb, [] { return TDatiReport{}; }, {});
+    TMailReport m;
+    m.Account = 1;
+    m.A = "cliente@esempio.it";
+    m.Oggetto = "La sua fattura";
+    m.Corpo = "In allegato.";
+    m.NomeFile = "../Fattura 12.PDF";  // only the name is kept
+    m.ID_DOC = 9001;
+    EXPECT_EQ(host.ReportMail({std::string(ZEL_REPORTS_DATA_DIR) + "/01-Vendite/Fattura.zrp", {"ID_DOC=9001"}, {}, false},
+                              m, Opzioni(), dir.Path().string()),
+              1);
+    std::string eml = Leggi(dir.Path() / "posta" / "mail1.eml");
+    EXPECT_NE(eml.find("filename=\"Fattura 12.PDF\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.Path() / "Fattura 12.PDF"));
+    EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "Fattura 12.PDF"));
+    ASSERT_EQ(Log().size(), 1u);
+}
+
 TEST(MailHtml, SignatureFollowsTheBody) {
     EXPECT_EQ(TMyMail::CorpoHtml("Riga", "Uno\r\nDue"), "Riga<br><br>Uno<br>Due<br>");
 }

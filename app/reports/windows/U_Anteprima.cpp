@@ -7,6 +7,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_IndyMail.h"
 #include "platform/report/Output.h"
 #include "platform/ui/Dialogs.h"
 
@@ -25,9 +26,9 @@ const TWindowClass& TFAnteprima::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFAnteprima", zel::forms::U_Anteprima, "TShapedForm");
         c.On("PrimaClick", &T::PrimaClick).On("DopoClick", &T::DopoClick).On("StampaClick", &T::StampaClick)
-            .On("PdfClick", &T::PdfClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+            .On("PdfClick", &T::PdfClick).On("MailClick", &T::MailClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
         c.Component("BtnPrima", &T::BtnPrima).Component("BtnDopo", &T::BtnDopo).Component("BtnStampa", &T::BtnStampa)
-            .Component("BtnPdf", &T::BtnPdf).Component("LabPagina", &T::LabPagina).Component("Pagina", &T::Pagina);
+            .Component("BtnPdf", &T::BtnPdf).Component("BtnMail", &T::BtnMail).Component("LabPagina", &T::LabPagina).Component("Pagina", &T::Pagina);
         return c;
     }();
     return c;
@@ -53,6 +54,7 @@ void TFAnteprima::Disegna() {
     BtnDopo->SetEnabled(pagina_ + 1 < n);
     BtnStampa->SetEnabled(n > 0);
     BtnPdf->SetEnabled(n > 0);
+    BtnMail->SetEnabled(n > 0);
     if (!n) {
         Pagina->Picture().Clear();
         return;
@@ -105,6 +107,21 @@ void TFAnteprima::PdfClick() {
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
     }
+}
+
+void TFAnteprima::MailClick() {
+    if (!report_) return;
+    std::string pdf = (std::filesystem::path(CartellaUscita()) / (titolo_ + ".PDF")).string();
+    try {
+        zel::report::WritePdf(*report_, pdf);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    TFIndyMail* m = ApriComposizione();
+    m->cxOggetto->SetText(titolo_);
+    m->AllegaFileCancella(pdf);
+    m->Show();
 }
 
 void TFAnteprima::TastoGiu(Word& key, TShiftState) {

@@ -19,7 +19,7 @@ public:
 
     void Mostra(std::shared_ptr<zel::report::PreparedReport> report, const std::string& titolo);
 
-    zel::ui::TButton *BtnPrima = nullptr, *BtnDopo = nullptr, *BtnStampa = nullptr, *BtnPdf = nullptr;
+    zel::ui::TButton *BtnPrima = nullptr, *BtnDopo = nullptr, *BtnStampa = nullptr, *BtnPdf = nullptr, *BtnMail = nullptr;
     zel::ui::TLabel* LabPagina = nullptr;
     zel::ui::TImage* Pagina = nullptr;
 
@@ -27,6 +27,8 @@ public:
     void DopoClick();
     void StampaClick();
     void PdfClick();
+    // The pages as a PDF attached to a new mail (deleted when the mail window closes).
+    void MailClick();
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);
 

@@ -11,6 +11,7 @@
 
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
@@ -77,6 +78,19 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         platform.ProcessEvents();
         zel::ui::qt::GrabToPng(platform, *anteprima, dir + "/report_FAnteprima.png");
         EXPECT_FALSE(QImage(QString::fromStdString(dir + "/report_FAnteprima.png")).isNull());
+
+        // "E-mail" attaches the pages as a PDF to a new mail; the file goes with the window.
+        modulo.ScambioDir = azienda.DataRoot().string();
+        anteprima->BtnMail->Click();
+        const fs::path allegato = azienda.DataRoot() / "Fattura.PDF";
+        EXPECT_TRUE(fs::exists(allegato));
+        for (int i = 0; i < app.ComponentCount(); ++i)
+            if (auto* m = dynamic_cast<zelvora::TFIndyMail*>(app.Components(i))) {
+                EXPECT_EQ(m->cxAllegati->Items()[0], allegato.string());
+                m->AnnullaClick();
+            }
+        app.ProcessPosted();
+        EXPECT_FALSE(fs::exists(allegato));
 
         // An area without folder lists nothing; "Video" then asks to choose.
         zelvora::TFStampa* vuota = zelvora::ApriStampa("44", "Statistiche");
