@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <zint.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -35,6 +37,37 @@ int Flags(const ReportObject& o) {
     return f;
 }
 
+int Simbologia(const std::string& t) {
+    if (t == "code39") return BARCODE_CODE39;
+    if (t == "ean13") return BARCODE_EANX;
+    if (t == "qrcode") return BARCODE_QRCODE;
+    return BARCODE_CODE128;
+}
+
+// A barcode drawn as vector bars filling its box; a value the symbology cannot
+// carry prints the reason instead, so a wrong code never passes unseen.
+void PaintBarcode(QPainter& p, const QRectF& r, const ReportObject& o, const std::string& valore) {
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> s(ZBarcode_Create(), ZBarcode_Delete);
+    s->symbology = Simbologia(o.symbology);
+    s->show_hrt = 0;
+    int rc = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(valore.data()),
+                                               static_cast<int>(valore.size()), 0);
+    if (valore.empty()) return;
+    if (rc >= ZINT_ERROR || !s->vector || s->vector->width <= 0 || s->vector->height <= 0) {
+        p.setFont(QFont("DejaVu Sans", 6));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                   QString::fromStdString("Codice a barre non valido: " + valore + " (" + s->errtxt + ")"));
+        return;
+    }
+    const double sx = r.width() / s->vector->width, sy = r.height() / s->vector->height;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (zint_vector_rect* b = s->vector->rectangles; b; b = b->next)
+        p.drawRect(QRectF(r.left() + b->x * sx, r.top() + b->y * sy, b->width * sx, b->height * sy));
+    p.restore();
+}
+
 // Paints one page; `scale` is device units per millimetre.
 void PaintPage(QPainter& p, const PreparedPage& page, double scale) {
     for (const PlacedItem& it : page.items) {
@@ -61,8 +94,10 @@ void PaintPage(QPainter& p, const PreparedPage& page, double scale) {
                 }
                 break;
             }
-            case ReportObject::Kind::Text:
-            case ReportObject::Kind::Barcode: {
+            case ReportObject::Kind::Barcode:
+                PaintBarcode(p, r, o, it.text);
+                break;
+            case ReportObject::Kind::Text: {
                 QFont f = FontOf(o);
                 p.setFont(f);
                 QString text = QString::fromStdString(it.text);

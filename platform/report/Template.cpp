@@ -80,6 +80,7 @@ void ReadObjects(xmlNode* parent, Band& band, const std::string& where) {
         o.color = Attr(c, "color");
         o.rotation = Num(c, "rotation", 0, where);
         o.lineWidth = Num(c, "width", 0.2, where);
+        o.symbology = Attr(c, "type", "code128");
         o.text = o.kind == ReportObject::Kind::Picture ? Attr(c, "file") : Content(c);
         band.objects.push_back(std::move(o));
     }
@@ -257,6 +258,7 @@ void WriteObjects(Node n, const Band& b) {
             Set(c, "file", o.text);
             continue;
         }
+        if (o.kind == ReportObject::Kind::Barcode) Set(c, "type", o.symbology);
         if (o.kind == ReportObject::Kind::Text) {
             if (o.fontSize != 10) Set(c, "size", D(o.fontSize));
             if (!o.font.empty()) Set(c, "font", o.font);

@@ -22,7 +22,7 @@
 // Objects: <text x y w h size bold italic align="left|center|right" valign="top|center|bottom"
 //   wrap frame color="#rrggbb" font="Sans" rotation="-30">text with [expressions]</text>,
 //   <line x1 y1 x2 y2 width/>, <rect x y w h/>, <picture x y w h file="[expr]"/>,
-//   <barcode x y w h>[expr]</barcode> (Code 39).
+//   <barcode x y w h type="code128|code39|ean13|qrcode">[expr]</barcode>.
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +44,7 @@ struct ReportObject {
     std::string color;  // "#rrggbb"; empty = black
     double rotation = 0;
     double lineWidth = 0.2;
+    std::string symbology = "code128";  // barcodes: code128, code39, ean13, qrcode
 };
 
 struct Band {

@@ -125,6 +125,28 @@ TEST(ReportEngine, LongListsBreakIntoPagesWithHeaderAndFooter) {
     EXPECT_FALSE(img.isNull());
 }
 
+// Barcodes are drawn as bars; a value the symbology cannot carry says so on the page.
+TEST(ReportEngine, BarcodesDrawBarsOrTheReason) {
+    auto t = Load(R"X(<report><page width="100" height="60" left="0" top="0" right="0" bottom="0"/>
+      <band kind="title" height="40">
+        <barcode x="10" y="5" w="60" h="15" type="code128">['ART' + '0042']</barcode>
+        <barcode x="10" y="25" w="60" h="10" type="ean13">ABC</barcode>
+      </band></report>)X");
+    FillInput in;
+    in.report = t;
+    PreparedReport p = Fill(in);
+    QImage img = RenderPage(p, 0, 100);
+    const double px = 100 / 25.4;
+    int neri = 0;
+    for (int x = static_cast<int>(10 * px); x < static_cast<int>(70 * px); ++x)
+        if (qGray(img.pixel(x, static_cast<int>(12 * px))) < 100) ++neri;
+    EXPECT_GT(neri, 40);  // many dark columns across the bars
+    zel::testing::TempDir dir;
+    std::string pdf = (dir.Path() / "b.pdf").string();
+    WritePdf(p, pdf);
+    EXPECT_NE(PdfText(pdf).find("Codice a barre non valido: ABC"), std::string::npos) << PdfText(pdf);
+}
+
 // A queue that refuses the job is an error, never a silent success.
 TEST(ReportEngine, PrintingToAMissingQueueFails) {
     zel::testing::TempDir dir;
