@@ -22,6 +22,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_Designer.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
@@ -116,6 +117,9 @@ int main(int argc, char** argv) {
             };
             porte.Anteprima = [](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
                 zelvora::ApriAnteprima(std::move(p), titolo);
+            };
+            porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
+                zelvora::ApriDesigner(std::move(t), path);
             };
             reports.RepView = std::make_unique<zelvora::TRepView>(
                 reports.Amb, [&reports] { return zelvora::LeggiDatiReport(reports.Amb); }, porte);

@@ -167,19 +167,40 @@ void TRepView::FatturaDiProva(Template& t) {
     }
 }
 
-zel::report::PreparedReport TRepView::Prepara(const TRichiestaReport& r, bool stampa,
-                                              std::shared_ptr<Template>* caricato) {
-    auto t = std::make_shared<Template>(zel::report::LoadTemplateFile(r.Report));
-    CaricaDatiAz(*t, r.Report);
-    // A preview lets the caller's list override "Stampa"; a print always says '1'.
-    if (!stampa) t->SetVariable("Stampa", "'0'");
-    CaricaVariabili(*t, r.Variabili);
-    if (stampa) t->SetVariable("Stampa", "'1'");
-    if (r.Prova) FatturaDiProva(*t);
+void TRepView::SalvaTemplate(Template& t, const std::string& path) {
+    t.SetVariable("DbParam", "''");
+    std::string cartella = fs::path(path).parent_path().filename().string();
+    auto a_capo = t.description.find('\n');
+    t.description = cartella + (a_capo == std::string::npos ? std::string() : t.description.substr(a_capo));
+    zel::report::SaveTemplateFile(t, path);
+}
+
+void TRepView::ReportModifica(const TRichiestaReport& r) {
+    if (!ControllaFile(r.Report, false)) return;
+    try {
+        auto t = std::make_shared<Template>(zel::report::LoadTemplateFile(r.Report));
+        CaricaDatiAz(*t, r.Report);
+        CaricaVariabili(*t, r.Variabili);
+        if (t->author == "Zelvora srl" && porte_.Avviso)
+            porte_.Avviso("State cercando di modificare una stampa fiscale che prevede l'indicazione di dati obbligatori "
+                          "pertanto se verranno apportate modifiche a questo report rispetto all'originale il documento "
+                          "risultante potrebbe essere fiscalmente sanzionabile !");
+        else if (t->author == "Zelvora" && porte_.Avviso)
+            porte_.Avviso("Questa è una stampa fiscale che prevede l'indicazione di dati obbligatori modificandola potreste "
+                          "essere fiscalmente sanzionabili. E' consigliabile quindi attenersi solo a modifiche di carattere "
+                          "grafico (colori, allineamenti, caratteri, immagini).");
+        if (porte_.Designer) porte_.Designer(t, r.Report);
+    } catch (const std::exception& e) {
+        if (porte_.Avviso) porte_.Avviso(e.what());
+    }
+}
+
+zel::report::PreparedReport TRepView::PreparaTemplate(std::shared_ptr<Template> t,
+                                                      const std::map<std::string, const zel::db::Dataset*>& dataset) {
     const TDatiReport d = dati_ ? dati_() : TDatiReport{};
     zel::report::FillInput in;
-    in.report = t;
-    in.datasets = r.Dataset;
+    in.report = std::move(t);
+    in.datasets = dataset;
     in.functions = TFunctions::Tabella({d.Decimali, d.DecimaliQuantita, d.ReportDir, d.BmpDir});
     if (amb_.Dati) {
         TSQLConnection* dati = amb_.Dati;
@@ -191,7 +212,19 @@ zel::report::PreparedReport TRepView::Prepara(const TRichiestaReport& r, bool st
             return ds;
         };
     }
-    auto out = zel::report::Fill(in);
+    return zel::report::Fill(in);
+}
+
+zel::report::PreparedReport TRepView::Prepara(const TRichiestaReport& r, bool stampa,
+                                              std::shared_ptr<Template>* caricato) {
+    auto t = std::make_shared<Template>(zel::report::LoadTemplateFile(r.Report));
+    CaricaDatiAz(*t, r.Report);
+    // A preview lets the caller's list override "Stampa"; a print always says '1'.
+    if (!stampa) t->SetVariable("Stampa", "'0'");
+    CaricaVariabili(*t, r.Variabili);
+    if (stampa) t->SetVariable("Stampa", "'1'");
+    if (r.Prova) FatturaDiProva(*t);
+    auto out = PreparaTemplate(t, r.Dataset);
     if (caricato) *caricato = t;
     return out;
 }

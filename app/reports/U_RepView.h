@@ -66,6 +66,8 @@ public:
         std::function<void(std::shared_ptr<zel::report::PreparedReport>, const std::string& titolo)> Anteprima;
         // Sends a PDF to a print queue; empty: the system's `lp`.
         std::function<void(const std::string& pdf, const std::string& coda, int copie)> Stampa;
+        // Opens the designer on a loaded, filled template; empty: nothing opens.
+        std::function<void(std::shared_ptr<zel::report::Template>, const std::string& path)> Designer;
     };
 
     TRepView(TAmbienteDati amb, std::function<TDatiReport()> dati, Porte porte);
@@ -74,6 +76,14 @@ public:
     void ReportAnteprima(const TRichiestaReport& r);
     // Prints without dialog; `stampante` is a print queue ("" = the default).
     void ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante);
+    // Opens the template in the designer, after the fiscal-print warning for the program's own templates.
+    void ReportModifica(const TRichiestaReport& r);
+    // Fills an already loaded template (the designer's live preview).
+    zel::report::PreparedReport PreparaTemplate(std::shared_ptr<zel::report::Template> t,
+                                                const std::map<std::string, const zel::db::Dataset*>& dataset = {});
+    // Saves a template from the designer: the connection parameters never reach the file, and the
+    // description's first line names the template's folder (the import proposes it back).
+    static void SalvaTemplate(zel::report::Template& t, const std::string& path);
     // Writes the PDF (an existing file of that name is replaced) and returns its path.
     // Errors reach the caller.
     std::string EsportaPDF(const TRichiestaReport& r, const std::string& pdfFile);

@@ -35,9 +35,9 @@ const TWindowClass& TFStampa::Classe() {
     using T = TFStampa;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFStampa", zel::forms::U_Stampa, "TShapedForm");
-        c.On("BtnVideoClick", &T::BtnVideoClick).On("BtnStampaClick", &T::BtnStampaClick)
+        c.On("BtnDesignerClick", &T::BtnDesignerClick).On("BtnVideoClick", &T::BtnVideoClick).On("BtnStampaClick", &T::BtnStampaClick)
             .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
-        c.Component("ListaReport", &T::ListaReport).Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
+        c.Component("ListaReport", &T::ListaReport).Component("BtnDesigner", &T::BtnDesigner).Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
             .Component("cxStampante", &T::cxStampante);
         return c;
     }();
@@ -85,6 +85,15 @@ std::string TFStampa::Scelto() const {
     const int i = ListaReport->ItemIndex();
     if (i < 0 || i >= ListaReport->Items().Count()) return {};
     return subDir_ + ListaReport->Items()[i];
+}
+
+void TFStampa::BtnDesignerClick() {
+    std::string r = Scelto();
+    if (r.empty()) {
+        MessaggioAttenzione("Selezionare un report");
+        return;
+    }
+    if (TModuloReport* m = ModuloReport()) m->RepView->ReportModifica({r, variabili_, {}, false});
 }
 
 void TFStampa::BtnVideoClick() {

@@ -25,9 +25,10 @@ public:
     void CaricaTutti();
 
     zel::ui::TListBox* ListaReport = nullptr;
-    zel::ui::TButton *BtnVideo = nullptr, *BtnStampa = nullptr;
+    zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr;
     zel::ui::TComboBox* cxStampante = nullptr;  // the system's print queues, the default first
 
+    void BtnDesignerClick();
     void BtnVideoClick();
     void BtnStampaClick();
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);

@@ -11,6 +11,7 @@
 
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_Designer.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/ui-qt/QtPlatform.h"
@@ -56,6 +57,9 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
             anteprima = zelvora::ApriAnteprima(std::move(p), titolo);
         };
+        porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
+            zelvora::ApriDesigner(std::move(t), path);
+        };
         modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [dr] { return dr; }, porte);
         zelvora::ImpostaModuloReport(&modulo);
 
@@ -91,6 +95,34 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
             }
         app.ProcessPosted();
         EXPECT_FALSE(fs::exists(allegato));
+
+        // "Modifica": the fiscal-print warning, then the designer; an edited text is
+        // applied to the preview and saved without connection parameters.
+        f->BtnDesigner->Click();
+        ASSERT_FALSE(avvisi.empty());
+        EXPECT_EQ(avvisi.back().rfind("Questa è una stampa fiscale", 0), 0u);
+        zelvora::TFDesigner* d = nullptr;
+        for (int i = 0; i < app.ComponentCount(); ++i)
+            if (auto* x = dynamic_cast<zelvora::TFDesigner*>(app.Components(i))) d = x;
+        ASSERT_NE(d, nullptr);
+        int titolo = -1;
+        for (int i = 0; i < d->ListaOggetti->Items().Count(); ++i)
+            if (d->ListaOggetti->Items()[i].find("[Ragione sociale]") != std::string::npos) titolo = i;
+        ASSERT_GE(titolo, 0);
+        d->ListaOggetti->UserSelect(titolo);
+        EXPECT_EQ(d->cxTesto->Text(), "[Ragione sociale]");
+        d->cxTesto->SetText("[Ragione sociale] - copia");
+        d->cxX->SetText("40");
+        d->BtnApplica->Click();
+        EXPECT_EQ(d->Selezionato()->x, 40);
+        EXPECT_FALSE(d->Anteprima->Picture().Empty());
+        d->SalvaClick();
+        auto salvato = zel::report::LoadTemplateFile((report / "01-Vendite" / "Fattura.zrp").string());
+        EXPECT_EQ(*salvato.FindVariable("DbParam"), "''");
+        EXPECT_EQ(salvato.description, "01-Vendite");
+        EXPECT_NE(zel::report::SaveTemplate(salvato).find("[Ragione sociale] - copia"), std::string::npos);
+        d->Close();
+        app.ProcessPosted();
 
         // An area without folder lists nothing; "Video" then asks to choose.
         zelvora::TFStampa* vuota = zelvora::ApriStampa("44", "Statistiche");
