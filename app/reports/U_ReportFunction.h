@@ -24,6 +24,10 @@ std::string Virgola_Punto(std::string_view S);
 std::string Data_DB(zel::TDateTime D);
 std::string Dupe_Str(std::string_view S, int N);
 bool FileEsiste(const std::string& fff);
+// The plain text of an RTF document: paragraphs and line breaks kept, formatting,
+// font and colour tables and hidden destinations dropped; \'hh bytes read as
+// Windows-1252 and \uN as Unicode. Text that is not RTF comes back as it is.
+std::string RtfToTxt(std::string_view rtf);
 // reportDir + the first entry "NN-*" (I as two digits) + '/', or reportDir itself.
 std::string CartellaReport(const std::string& reportDir, int I);
 

@@ -25,6 +25,13 @@ TEST(ReportFunction, TextsForSqlAndAmounts) {
     EXPECT_EQ(f("DATA_DB", {RValue::DateTime(zel::TDateTime{})}), "NULL");
 }
 
+TEST(ReportFunction, RtfToTxtKeepsTheText) {
+    EXPECT_EQ(RtfToTxt(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red0\green0\blue0;}\f0\fs20 Perch\'e8 no\par {\b seconda} riga\par})"),
+              "Perchè no\nseconda riga");
+    EXPECT_EQ(RtfToTxt(R"({\rtf1 caff\u233?\{x\}})"), "caffé{x}");
+    EXPECT_EQ(RtfToTxt("testo semplice"), "testo semplice");
+}
+
 TEST(ReportFunction, CartellaReportFindsTheNumberedFolder) {
     zel::testing::TempDir d;
     std::filesystem::create_directory(d.Path() / "05-Magazzino");
