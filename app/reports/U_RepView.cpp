@@ -149,7 +149,7 @@ void TRepView::FatturaDiProva(Template& t) {
     m.w = W;
     m.h = 12;
     m.rotation = 30;
-    m.text = " fattura di prova    fattura di prova    fattura di prova";
+    m.text = " fattura di prova    fattura di prova    fattura di prova    fattura di prova";
     m.fontSize = 24;
     m.color = "#C8C8C8";
     m.wrap = false;

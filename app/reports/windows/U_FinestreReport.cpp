@@ -5,7 +5,7 @@
 #include "app/reports/windows/U_ImpostazioniMail.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_MailSpedite.h"
-#include "app/reports/windows/U_Stampa.h"
+#include "app/reports/windows/U_TuttiReport.h"
 #include "app/reports/windows/U_StampaDocumentoDaA.h"
 
 namespace zelvora {
@@ -15,12 +15,7 @@ using namespace zel::ui;
 void RegistraFinestreReport() {
     RegistraFinestra("TFImpostazioniMail", [](TComponent* o) -> TForm* { return new TFImpostazioniMail(o); });
     RegistraFinestra("TFStampaDocumentoDaA", [](TComponent* o) -> TForm* { return new TFStampaDocumentoDaA(o); });
-    RegistraFinestra("TFTuttiReport", [](TComponent* o) -> TForm* {
-        auto* f = new TFStampa(o);
-        f->SetCaption("Configurazione report");
-        f->CaricaTutti();
-        return f;
-    });
+    RegistraFinestra("TFTuttiReport", [](TComponent* o) -> TForm* { return new TFTuttiReport(o); });
     RegistraFinestra("TFCassettoEmail", [](TComponent* o) -> TForm* { return new TFCassettoEmail(o); });
 }
 

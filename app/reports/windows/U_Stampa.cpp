@@ -64,23 +64,6 @@ void TFStampa::CaricaReport(const std::string& R, const std::string&) {
     Show();
 }
 
-void TFStampa::CaricaTutti() {
-    TModuloReport* m = ModuloReport();
-    subDir_ = m && m->RepView ? m->RepView->ReportDir() : std::string();
-    std::vector<std::string> voci;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(subDir_, ec)) {
-        if (!e.is_directory(ec)) continue;
-        std::vector<std::string> nomi;
-        ElencoFile(e.path().string(), nomi, Rext, false);
-        for (const std::string& n : nomi) voci.push_back(e.path().filename().string() + "/" + n);
-    }
-    std::sort(voci.begin(), voci.end());
-    ListaReport->Items().Clear();
-    for (const std::string& v : voci) ListaReport->Items().Add(v);
-    if (!voci.empty()) ListaReport->SetItemIndex(0);
-}
-
 std::string TFStampa::Scelto() const {
     const int i = ListaReport->ItemIndex();
     if (i < 0 || i >= ListaReport->Items().Count()) return {};

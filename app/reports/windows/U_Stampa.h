@@ -21,8 +21,6 @@ public:
     void CaricaReport(const std::string& R, const std::string& Titolo);
     // One "NAME=value" line for every preview and print started here.
     void CaricaVariabili(const std::string& str) { variabili_.push_back(str); }
-    // Every template of every area ("NN-area/name"): the configuration window.
-    void CaricaTutti();
 
     zel::ui::TListBox* ListaReport = nullptr;
     zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr;

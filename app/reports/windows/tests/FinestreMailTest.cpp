@@ -2,6 +2,9 @@
 // (by class name from the window registry) on a company copied from the template.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/U_ImpostazioniMail.h"
 #include "app/reports/U_ModuloReport.h"
@@ -10,6 +13,7 @@
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_MailSpedite.h"
 #include "app/reports/windows/U_StampaDocumentoDaA.h"
+#include "app/reports/windows/U_TuttiReport.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
@@ -35,8 +39,10 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
     modulo.Amb.Avviso = [&](const std::string& t) { messaggi.push_back(t); };
     modulo.Mail.Frase = "frase";
     modulo.Mail.Messaggio = modulo.Amb.Avviso;
-    modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [] { return zelvora::TDatiReport{}; },
-                                                         zelvora::TRepView::Porte{});
+    zelvora::TDatiReport dr;
+    dr.ReportDir = (azienda.DataRoot() / "Report").string() + "/";
+    std::filesystem::create_directories(azienda.DataRoot() / "Report" / "01-Vendite");
+    modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [dr] { return dr; }, zelvora::TRepView::Porte{});
     zelvora::ImpostaModuloReport(&modulo);
     zelvora::RegistraFinestreReport();
     {
@@ -110,11 +116,15 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
     }
     {
         // The main menu's "Configurazione report" lists every area's templates in the print window.
-        auto* c = zelvora::CreaFinestraUnaVolta("TFTuttiReport");
+        auto* c = dynamic_cast<zelvora::TFTuttiReport*>(zelvora::CreaFinestraUnaVolta("TFTuttiReport"));
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->Caption(), "Configurazione report");
+        c->cxPrivacy->SetText("Informativa d'esempio");
         c->Close();
         app.ProcessPosted();
+        std::ifstream in(dr.ReportDir + "privacy.txt");
+        std::string privacy((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(privacy, "Informativa d'esempio");
     }
     zelvora::ImpostaModuloReport(nullptr);
     dati.Close();
