@@ -1,5 +1,6 @@
 #include "app/reports/U_RepView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,35 @@ TDatiReport LeggiDatiReport(const TAmbienteDati& amb) {
             if (c != '\r' && c != '\n') d.Gdpr += c;
     }
     return d;
+}
+
+TImportaReport PreparaImportazione(const std::string& file, const std::string& reportDir) {
+    Template t = zel::report::LoadTemplateFile(file);
+    TImportaReport r;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(reportDir, ec))
+        if (e.is_directory(ec)) r.Cartelle.push_back(e.path().filename().string());
+    std::sort(r.Cartelle.begin(), r.Cartelle.end());
+    r.Nome = fs::path(file).stem().string();
+    std::string prima = t.description.substr(0, t.description.find('\n'));
+    prima.erase(0, prima.find_first_not_of(' '));
+    prima.erase(prima.find_last_not_of(' ') + 1);
+    for (std::size_t i = 0; i < r.Cartelle.size(); ++i)
+        if (!prima.empty() && Maiuscolo(r.Cartelle[i]) == Maiuscolo(prima)) r.Cartella = static_cast<int>(i);
+    return r;
+}
+
+std::string ImportaReport(const std::string& file, const std::string& reportDir, const std::string& cartella,
+                          const std::string& nome) {
+    auto semplice = [](const std::string& n) {
+        return !n.empty() && n != "." && n != ".." && n.find_first_of("/\\:*?\"<>|") == std::string::npos;
+    };
+    if (!semplice(nome) || !semplice(cartella))
+        throw zel::report::ReportError("i nomi di files non possono contenere i seguenti caratteri:  \\ / : * ? \" < > |");
+    Template t = zel::report::LoadTemplateFile(file);
+    std::string dest = (fs::path(reportDir) / cartella / (nome + ".zrp")).string();
+    TRepView::SalvaTemplate(t, dest);
+    return dest;
 }
 
 TRepView::TRepView(TAmbienteDati amb, std::function<TDatiReport()> dati, Porte porte)

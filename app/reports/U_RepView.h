@@ -57,6 +57,20 @@ struct TMailReport {
     int ID_DOC = 0, ID_CLI = 0, ID_FOR = 0, ID_ORD = 0;
 };
 
+// Importing a template from outside: it must read as a template (no DTD, well
+// formed); the proposed folder is the area named by the first line of its
+// description, else the first area.
+struct TImportaReport {
+    std::vector<std::string> Cartelle;  // the area folders of the report folder, by name
+    std::string Nome;                   // proposed name, without extension
+    int Cartella = 0;                   // index into Cartelle
+};
+TImportaReport PreparaImportazione(const std::string& file, const std::string& reportDir);
+// Writes the template as reportDir + cartella + "/" + nome + ".zrp", replacing one of that name.
+// The name is a plain file name: path separators are refused. Raises on failure.
+std::string ImportaReport(const std::string& file, const std::string& reportDir, const std::string& cartella,
+                          const std::string& nome);
+
 class TRepView {
 public:
     struct Porte {

@@ -123,6 +123,25 @@ TEST_F(RepViewTest, VariablesQuotingAndNoConnectionParameters) {
     EXPECT_EQ(avvisi, (std::vector<std::string>{"Il report selezionato non esiste !", "Il report selezionato non esiste !"}));
 }
 
+// Importing a template: the area named in its description is proposed; a name
+// with a path separator is refused; a file that is not a template is refused.
+TEST_F(RepViewTest, ImportProposesTheAreaAndKeepsTheNamePlain) {
+    fs::create_directories(dir.Path() / "Report" / "01-Vendite");
+    fs::create_directories(dir.Path() / "Report" / "16-Autofattura");
+    const std::string rd = (dir.Path() / "Report").string() + "/";
+    std::string f = (dir.Path() / "Nuovo.zrp").string();
+    std::ofstream(f) << "<report name='n' description='16-Autofattura'><page/></report>";
+    TImportaReport p = PreparaImportazione(f, rd);
+    ASSERT_EQ(p.Cartelle.size(), 2u);
+    EXPECT_EQ(p.Cartelle[static_cast<std::size_t>(p.Cartella)], "16-Autofattura");
+    EXPECT_EQ(p.Nome, "Nuovo");
+    EXPECT_EQ(ImportaReport(f, rd, "16-Autofattura", "Nuovo"), rd + "16-Autofattura/Nuovo.zrp");
+    EXPECT_TRUE(fs::exists(rd + "16-Autofattura/Nuovo.zrp"));
+    EXPECT_THROW(ImportaReport(f, rd, "16-Autofattura", "../../fuori"), zel::report::ReportError);
+    std::ofstream(dir.Path() / "x.zrp") << "<!DOCTYPE r [<!ENTITY e 'x'>]><report/>";
+    EXPECT_THROW(PreparaImportazione((dir.Path() / "x.zrp").string(), rd), zel::report::ReportError);
+}
+
 // After-print bookkeeping: settlement carries, VAT register period, journal counters.
 TEST_F(RepViewTest, AfterPrintBookkeeping) {
     TRepView host = Host();

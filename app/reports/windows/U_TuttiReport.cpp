@@ -9,6 +9,7 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
 
 ZEL_FORM(U_TuttiReport)
 
@@ -27,11 +28,13 @@ const TWindowClass& TFTuttiReport::Classe() {
         TWindowClassOf<T> c("TFTuttiReport", zel::forms::U_TuttiReport, "TShapedForm");
         c.On("BtnDesignerClick", &T::BtnDesignerClick).On("BtnVideoClick", &T::BtnVideoClick)
             .On("BtnStampaClick", &T::BtnStampaClick).On("LogoClick", &T::LogoClick).On("SfondoClick", &T::SfondoClick)
-            .On("PrivacyChange", &T::PrivacyChange).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+            .On("PrivacyChange", &T::PrivacyChange).On("CaricaClick", &T::CaricaClick).On("ImportaClick", &T::ImportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
         c.Component("ListaReport", &T::ListaReport).Component("BtnDesigner", &T::BtnDesigner)
             .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
             .Component("cxStampaLogo", &T::cxStampaLogo).Component("cxStampaSfondo", &T::cxStampaSfondo)
-            .Component("cxPrivacy", &T::cxPrivacy);
+            .Component("cxPrivacy", &T::cxPrivacy).Component("cxFile", &T::cxFile).Component("cxReport", &T::cxReport)
+            .Component("cxCartella", &T::cxCartella).Component("BtnCarica", &T::BtnCarica)
+            .Component("BtnImporta", &T::BtnImporta);
         return c;
     }();
     return c;
@@ -109,6 +112,29 @@ void TFTuttiReport::SfondoClick() {
 
 void TFTuttiReport::PrivacyChange() {
     if (!apertura_) privacyCambiata_ = true;
+}
+
+void TFTuttiReport::CaricaClick() {
+    try {
+        TImportaReport p = PreparaImportazione(cxFile->Text(), reportDir_);
+        cxCartella->Items().Clear();
+        for (const std::string& c : p.Cartelle) cxCartella->Items().Add(c);
+        cxCartella->SetItemIndex(p.Cartelle.empty() ? -1 : p.Cartella);
+        cxReport->SetText(p.Nome);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFTuttiReport::ImportaClick() {
+    const int i = cxCartella->ItemIndex();
+    if (i < 0) return;
+    try {
+        ImportaReport(cxFile->Text(), reportDir_, cxCartella->Items()[i], cxReport->Text());
+        CreaAlberoReport();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del report !\r\n") + e.what());
+    }
 }
 
 void TFTuttiReport::TastoGiu(Word& key, TShiftState) {

@@ -23,6 +23,9 @@ public:
     zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr;
     zel::ui::TCheckBox *cxStampaLogo = nullptr, *cxStampaSfondo = nullptr;
     zel::ui::TMemo* cxPrivacy = nullptr;
+    zel::ui::TEdit *cxFile = nullptr, *cxReport = nullptr;
+    zel::ui::TComboBox* cxCartella = nullptr;
+    zel::ui::TButton *BtnCarica = nullptr, *BtnImporta = nullptr;
 
     void BtnDesignerClick();
     void BtnVideoClick();
@@ -30,6 +33,9 @@ public:
     void LogoClick();
     void SfondoClick();
     void PrivacyChange();
+    // Import: "Carica" reads the template and proposes name and area; "Ok" saves it there.
+    void CaricaClick();
+    void ImportaClick();
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);
 

@@ -120,6 +120,15 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->Caption(), "Configurazione report");
         c->cxPrivacy->SetText("Informativa d'esempio");
+        // Importing a template lists it at once.
+        const auto nuovo = azienda.DataRoot() / "Scaricato.zrp";
+        std::ofstream(nuovo) << "<report name='n' description='01-Vendite'><page/></report>";
+        c->cxFile->SetText(nuovo.string());
+        c->BtnCarica->Click();
+        EXPECT_EQ(c->cxReport->Text(), "Scaricato");
+        c->BtnImporta->Click();
+        ASSERT_EQ(c->ListaReport->Items().Count(), 1);
+        EXPECT_EQ(c->ListaReport->Items()[0], "01-Vendite/Scaricato.zrp");
         c->Close();
         app.ProcessPosted();
         std::ifstream in(dr.ReportDir + "privacy.txt");
