@@ -101,6 +101,17 @@ TEST_F(RepViewTest, InvoiceFromTheCompanyDatabaseToPdf) {
     host.EsportaPDF(r, pdf);
     auto raw = zel::os::Run({"pdftotext", "-raw", pdf, "-"}).stdoutText;
     EXPECT_NE(raw.find("fattura di prova"), std::string::npos) << raw;
+    auto prova = host.Prepara(r, false);
+    ASSERT_TRUE(zel::report::RenderPage(prova, 0, 100).save(
+        QString::fromStdString(std::string(ZEL_REPORTS_ARTIFACT_DIR) + "/fattura-di-prova-pagina1.png")));
+
+    // The delivery note of the same document: goods and quantities, no prices.
+    std::string ddt = (dir.Path() / "DDT 12.PDF").string();
+    host.EsportaPDF({std::string(ZEL_REPORTS_DATA_DIR) + "/01-Vendite/DDT.zrp", {"ID_DOC=9001"}, {}, false}, ddt);
+    std::string testoDdt = PdfText(ddt);
+    for (const char* atteso : {"Documento di trasporto n. 12", "Rossi Mario", "Viti inox", "10,00", "Firma del vettore"})
+        EXPECT_NE(testoDdt.find(atteso), std::string::npos) << atteso << "\n" << testoDdt;
+    EXPECT_EQ(testoDdt.find("132,40"), std::string::npos);
 }
 
 TEST_F(RepViewTest, VariablesQuotingAndNoConnectionParameters) {
