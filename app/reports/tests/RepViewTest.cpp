@@ -153,6 +153,34 @@ TEST_F(RepViewTest, ImportProposesTheAreaAndKeepsTheNamePlain) {
     EXPECT_THROW(PreparaImportazione((dir.Path() / "x.zrp").string(), rd), zel::report::ReportError);
 }
 
+// A journal print: the PDF goes to the queue, then the template's results drive the
+// bookkeeping once the user confirms the print went well.
+TEST_F(RepViewTest, PrintingAJournalRunsItsBookkeeping) {
+    std::string f = (dir.Path() / "Giornale.zrp").string();
+    std::ofstream(f) << R"X(<report name="Giornale"><page/>
+      <band kind="title" height="10"><text w="100" h="6">Libro giornale</text></band>
+      <result name="VNRiga" value="41"/><result name="VNPagina" value="5"/>
+      <result name="Dal" value="'01/01/2026'"/><result name="Al" value="'31/12/2026'"/>
+      <afterprint kind="PN"/></report>)X";
+    TRepView::Porte porte;
+    std::vector<std::string> code;
+    porte.Stampa = [&](const std::string& pdf, const std::string& coda, int copie) {
+        EXPECT_TRUE(fs::exists(pdf));
+        EXPECT_NE(PdfText(pdf).find("Libro giornale"), std::string::npos);
+        code.push_back(coda + "/" + std::to_string(copie));
+    };
+    porte.Domanda = [this](const std::string& t) {
+        domande.push_back(t);
+        return true;
+    };
+    TRepView host(amb, [this] { return datiReport; }, porte);
+    host.ReportStampa({f}, 2, "Ufficio");
+    EXPECT_EQ(code, std::vector<std::string>{"Ufficio/2"});
+    EXPECT_EQ(domande, std::vector<std::string>{"La stampa è andata a buon fine ?"});
+    EXPECT_EQ(App(53), "41");
+    EXPECT_EQ(App(54), "5");
+}
+
 // After-print bookkeeping: settlement carries, VAT register period, journal counters.
 TEST_F(RepViewTest, AfterPrintBookkeeping) {
     TRepView host = Host();
