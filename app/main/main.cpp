@@ -21,6 +21,10 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_Designer.h"
+#include "app/reports/windows/U_FinestreReport.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -100,6 +104,35 @@ int main(int argc, char** argv) {
         zelvora::RegistraFinestreMagazzino();
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
+        // The report host and the mail settings: every print, preview and mail goes through them.
+        zelvora::TModuloReport reports;
+        zelvora::RegistraFinestreReport();
+        avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
+            zelvora::TFormMain* main = zelvora::FormMain;
+            if (!main) return;
+            reports.Amb = {&dati.Dati, main->VarGlob(), [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
+                           [](const std::string& t) { ShowMessage(t); }};
+            zelvora::TRepView::Porte porte;
+            porte.Avviso = reports.Amb.Avviso;
+            porte.Domanda = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1;
+            };
+            porte.Anteprima = [](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
+                zelvora::ApriAnteprima(std::move(p), titolo);
+            };
+            porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
+                zelvora::ApriDesigner(std::move(t), path);
+            };
+            reports.RepView = std::make_unique<zelvora::TRepView>(
+                reports.Amb, [&reports] { return zelvora::LeggiDatiReport(reports.Amb); }, porte);
+            reports.Mail.Frase = main->VarGlob()->Chiavi().Azienda;
+            reports.Mail.Messaggio = reports.Amb.Messaggio;
+            if (main->VariabiliINI()) reports.AccountMail = main->VariabiliINI()->ID_MiaMail();
+            reports.ScambioDir = main->VarGlob()->ScambioDir();
+            reports.VarDB = [&dati] { return dati.VariabiliDB(); };
+            reports.VarIni = [main] { return main->VariabiliINI(); };
+            zelvora::ImpostaModuloReport(&reports);
+        });
         // Once the main window is up: the connection when this workstation still
         // has its privacy check to do (it runs the login and the post-connect sequence).
         avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
@@ -141,6 +174,9 @@ int main(int argc, char** argv) {
             avvio.EseguiCiclo = false;
         }
         zelvora::TFormMain* main = zelvora::AvvioProgramma(app, avvio);
+        struct FineReport {
+            ~FineReport() { zelvora::ImpostaModuloReport(nullptr); }
+        } fineReport;
         if (!screenshot.empty()) {
             // Without a company or a login there is no main window to show.
             if (dati.Terminato() || app.Terminated()) {
