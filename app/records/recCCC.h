@@ -48,7 +48,7 @@ namespace zelvora {
     X(PW_EMAIL, Testo, 60) X(CCON, Testo, 10) X(ECOM, Breve, 0) X(MAFAT, Valuta, 0) X(N, Intero, 0)        \
     X(ESCLUDI, Breve, 0) X(ID_PAG30, Intero, 0) X(FIDO_ROSSO, Valuta, 0) X(FIDO_GIALLO, Valuta, 0)         \
     X(FIDO_ATTIVA, Breve, 0) X(FIDO_BLOCCANTE, Breve, 0) X(CODC, Testo, 0) X(FOTO, Testo, 0)               \
-    X(PREMIO_RICEVUTO, Breve, 0)
+    X(PREMIO_RICEVUTO, Breve, 0) X(ESENZIONE_DATA, Data, 0) X(ESENZIONE_PROTOCOLLO, Testo, 50)
 
 #define ZEL_REC_CONTO(X, S) X(CodiceConto, Testo, 10)
 

@@ -1,0 +1,199 @@
+// The registry cards' rules on copies of the template company: the customer's
+// sub-account, counter, VAT duplicates and exemption protocol; payment-term
+// instalments; VAT limits and the non-deductible VAT split.
+#include <gtest/gtest.h>
+
+#include "app/records/U_RegolePagamentiIva.h"
+#include "app/records/U_SchedaCliente.h"
+#include "app/records/tests/Fixture.h"
+
+namespace zelvora::test {
+namespace {
+
+using zel::Currency;
+Currency C(const char* s) { return Currency::Parse(s); }
+
+using SchedaClienteTest = RecordTest;
+
+TEST(SchedaClienteRegole, GroupHeaderPhotoName) {
+    const std::vector<TGruppoConto> g{{"3000xx", "Clienti Italia"}, {"3100XX", "Clienti esteri"}};
+    // "3000xx" is the group of every sub-account beginning 3000.
+    EXPECT_EQ(TestataCliente("3000000025", g), "3000000025 - Clienti Italia");
+    EXPECT_EQ(TestataCliente("3100000007", g), "3100000007 - Clienti esteri");
+    EXPECT_EQ(TestataCliente("3200000007", g), "3200000007");
+    EXPECT_FALSE(GruppoDelConto("3000", "3000000025")) << "a code without placeholder is no group";
+    EXPECT_EQ(CalcolaCCON("3000xx", 25), "3000000025");
+    EXPECT_EQ(CalcolaCCON("30", 7), "3000000007");
+    EXPECT_THROW(CalcolaCCON("3000xx", 123456), ECodiceConto) << "refused, never a loop";
+    EXPECT_EQ(NomeFotoCliente(1234567), "C11234567");
+    EXPECT_EQ(NomeFotoCliente(25), "C1000025");
+}
+
+TEST_F(SchedaClienteTest, InsertedSaveTakesTheCounterOnceAndTheSubAccountFromTheGroup) {
+    const std::int64_t prima = Intero("select NUMERO from NUMERATORI where TABELLA = 'CCC'");
+    TSchedaCliente s(amb);
+    s.Nuovo();
+    EXPECT_EQ(s.R.N(), prima) << "shown, not taken";
+    s.R.SetCodiceConto("3000xx");
+    // An empty name writes nothing and takes nothing.
+    EXPECT_EQ(s.Salva(true), 0);
+    EXPECT_EQ(Intero("select NUMERO from NUMERATORI where TABELLA = 'CCC'"), prima);
+    s.R.SetRAG("  Rossi Srl ");
+    const int id = s.Salva(true);
+    ASSERT_GT(id, 0) << (messaggi.empty() ? "" : messaggi[0]);
+    EXPECT_EQ(Testo("select CCON from CCC where ID_CLI = " + std::to_string(id)), CalcolaCCON("3000xx", id));
+    EXPECT_EQ(Testo("select RAG from CCC where ID_CLI = " + std::to_string(id)), "Rossi Srl");
+    EXPECT_EQ(Intero("select NUMERO from NUMERATORI where TABELLA = 'CCC'"), prima + 1);
+    // Editing and saving again takes nothing.
+    s.R.SetINDI("Via Roma 1");
+    EXPECT_EQ(s.Salva(false), id);
+    EXPECT_EQ(Intero("select NUMERO from NUMERATORI where TABELLA = 'CCC'"), prima + 1);
+}
+
+TEST_F(SchedaClienteTest, VatNumberIsNormalisedAndDuplicatesOfEitherFormWarn) {
+    Esegui({"insert into CCC (ID_CLI, N, RAG, URAG, PIVA, D) values (9001, 9001, 'A', 'A', 'IT  01234567890', 0)",
+            "insert into CCC (ID_CLI, N, RAG, URAG, PIVA, D) values (9002, 9002, 'B', 'B', 'IT 01234567890', 0)",
+            "insert into CCC (ID_CLI, N, RAG, URAG, PIVA, D) values (9003, 9003, 'C', 'C', '01234567890', 1)"});
+    EXPECT_EQ(ClientiStessaPiva(dati, "01234567890", 0), (std::vector<int>{9001, 9002})) << "the deleted one is not";
+    EXPECT_EQ(ClientiStessaPiva(dati, "it01234567890", 9001), (std::vector<int>{9002}));
+    TSchedaCliente s(amb);
+    s.Nuovo();
+    s.R.SetRAG("Nuovo");
+    s.R.SetPIVA("01234567890");
+    const int id = s.Salva(true);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select PIVA from CCC where ID_CLI = " + std::to_string(id)), "IT  01234567890");
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "Esistono già altri clienti con la stessa partita iva. Puoi verificarli con il pulsante ricerca.");
+}
+
+TEST_F(SchedaClienteTest, ExemptionProtocolIsTakenOnlyWithDateAndNumber) {
+    Esegui({"update APP set VARIE = '41' where ID = 52"});
+    TSchedaCliente s(amb);
+    s.Nuovo();
+    s.R.SetRAG("Esente");
+    s.R.SetDATES(zel::EncodeDate(2026, 3, 1));
+    s.R.SetNUMES("12");
+    s.UscitaNumeroEsenzione();
+    EXPECT_EQ(s.R.PROTES(), 41);
+    const int id = s.Salva(true);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Intero("select PROTES from CCC where ID_CLI = " + std::to_string(id)), 41);
+    EXPECT_EQ(Testo("select VARIE from APP where ID = 52"), "42");
+    // A date without number: all three fields end empty, the counter unchanged.
+    TSchedaCliente t(amb);
+    t.Nuovo();
+    t.R.SetRAG("Senza numero");
+    t.R.SetDATES(zel::EncodeDate(2026, 3, 1));
+    t.Pnp = true;
+    const int id2 = t.Salva(true);
+    ASSERT_GT(id2, 0);
+    EXPECT_EQ(Intero("select count(*) from CCC where DATES is null and PROTES is not distinct from 0 and ID_CLI = " +
+                     std::to_string(id2)),
+              1);
+    EXPECT_EQ(Testo("select VARIE from APP where ID = 52"), "42");
+    // The receipt at the tax agency is kept.
+    t.R.SetESENZIONE_PROTOCOLLO("AE-123");
+    t.R.SetESENZIONE_DATA(zel::EncodeDate(2026, 3, 2));
+    ASSERT_EQ(t.Salva(false), id2);
+    EXPECT_EQ(Testo("select ESENZIONE_PROTOCOLLO from CCC where ID_CLI = " + std::to_string(id2)), "AE-123");
+}
+
+TEST_F(SchedaClienteTest, NewDestinationInheritsOnlyASevenCharacterSdiCode) {
+    Esegui({"insert into CCC (ID_CLI, N, RAG, D) values (9101, 9101, 'A', 0)",
+            "insert into CCC (ID_CLI, N, RAG, D) values (9102, 9102, 'B', 0)",
+            "insert into DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) values (9101, 9101, 'x', 'ABC1234')",
+            "insert into DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) values (9102, 9102, 'y', 'ABC123')"});
+    EXPECT_EQ(CodiceSdiNuovaDestinazione(dati, 9101, ""), "ABC1234");
+    EXPECT_EQ(CodiceSdiNuovaDestinazione(dati, 9102, ""), "");
+    EXPECT_EQ(CodiceSdiNuovaDestinazione(dati, 9102, "XYZ9876"), "XYZ9876");
+}
+
+TEST_F(SchedaClienteTest, DeleteOnlyFlagsTheCustomer) {
+    Esegui({"insert into CCC (ID_CLI, N, RAG, D) values (9201, 9201, 'A', 0)"});
+    TSchedaCliente s(amb);
+    s.Cancella(9201);
+    EXPECT_EQ(Intero("select D from CCC where ID_CLI = 9201"), 1);
+}
+
+struct CasoRate {
+    int rate, pagiva;
+    const char *imp, *iva;
+    std::vector<const char*> attese;
+};
+
+TEST(Scadenze, AmountsSpreadAsTheVatModeSays) {
+    const CasoRate casi[] = {
+        {3, 2, "1000", "220", {"220", "500", "500"}},
+        {3, 0, "100", "0", {"33.34", "33.33", "33.33"}},
+        {3, 1, "100", "22", {"55.34", "33.33", "33.33"}},
+        {1, 2, "100", "22", {"122"}},
+        {0, 0, "100", "22", {}},
+    };
+    for (const CasoRate& c : casi) {
+        TRegolaPagamento r;
+        r.RATE = c.rate;
+        r.PAGIVA = c.pagiva;
+        const auto rate = CalcolaScadenze(r, zel::EncodeDate(2026, 1, 10), C(c.imp), C(c.iva));
+        ASSERT_EQ(rate.size(), c.attese.size()) << c.rate << "/" << c.pagiva;
+        for (std::size_t i = 0; i < rate.size(); ++i) EXPECT_EQ(rate[i].Importo, C(c.attese[i])) << i;
+    }
+}
+
+TEST(Scadenze, DatesMonthEndAndHolidayMoves) {
+    TRegolaPagamento r;
+    r.RATE = 2;
+    r.INIZ_GG = 30;
+    r.INIZ_FM = 1;
+    r.INT_MM = 1;
+    r.INT_FM = 1;
+    r.INT_FM_GG = 10;
+    const auto rate = CalcolaScadenze(r, zel::EncodeDate(2026, 1, 15), C("100"), C("0"));
+    ASSERT_EQ(rate.size(), 2u);
+    EXPECT_EQ(zel::DateToStr(rate[0].Data), "28/02/2026");
+    EXPECT_EQ(zel::DateToStr(rate[1].Data), "10/04/2026");
+    TRegolaPagamento n;
+    n.SC_NAT_GG = 10;
+    n.SC_NAT_MM = 1;
+    EXPECT_EQ(zel::DateToStr(SpostaScadenza(n, zel::EncodeDate(2026, 12, 20))), "10/01/2027");
+    EXPECT_EQ(zel::DateToStr(SpostaScadenza(n, zel::EncodeDate(2026, 1, 5))), "10/01/2026");
+    EXPECT_EQ(zel::DateToStr(SpostaScadenza(n, zel::EncodeDate(2026, 1, 8))), "08/01/2026");
+    EXPECT_EQ(LimitaGiornoFineMese(31), 28);
+    EXPECT_EQ(LimitaGiornoFineMese(-3), 0);
+}
+
+TEST(AliquoteIva, PercentagesAndTheBuiltInRate) {
+    EXPECT_EQ(LimitaPercentualeIva(C("-22")), C("22"));
+    EXPECT_EQ(LimitaPercentualeIva(C("150")), C("100"));
+    EXPECT_EQ(LimitaPercentualeIva(C("-150")), C("100"));
+    EXPECT_TRUE(AliquotaBloccata(7));
+    EXPECT_FALSE(AliquotaBloccata(1));
+}
+
+TEST(IvaIndetraibile, SplitsOverTheTickedCostsAndARerunReplacesTheMarkedLines) {
+    std::vector<TRigaIndetraibile> e{
+        {"Fornitore", "7000000001", C("332"), {}, C("332"), 'A', ""},
+        {"Costo uno", "900001", C("100"), C("100"), {}, 'D', ""},
+        {"Iva acquisti", "200001", C("32"), C("32"), {}, 'D', ""},
+        {"Costo due", "900002", C("200"), C("200"), {}, 'D', ""},
+        {"Altro", "80000", C("5"), C("5"), {}, 'D', ""},
+    };
+    const auto cand = CandidatiIndetraibile(e);
+    ASSERT_EQ(cand, (std::vector<std::size_t>{1, 3})) << "6 characters beginning with 9 only";
+    const std::vector<TRigaIndetraibile> costi{e[1], e[3]};
+    const auto p = RipartisciIndetraibile(C("10"), e[2], costi);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].AVERE, C("10"));
+    EXPECT_EQ(p[0].DARAV, 'A');
+    EXPECT_EQ(p[1].DARE, C("3.33"));
+    EXPECT_EQ(p[2].DARE, C("6.67"));
+    ApplicaIndetraibile(e, p);
+    ASSERT_EQ(e.size(), 8u);
+    EXPECT_EQ(CandidatiIndetraibile(e), cand) << "marked lines are no candidates";
+    ApplicaIndetraibile(e, p);
+    EXPECT_EQ(e.size(), 8u) << "the second run replaces the first";
+    EXPECT_TRUE(RipartisciIndetraibile(C("10"), e[2], {}).empty());
+}
+
+}  // namespace
+}  // namespace zelvora::test
