@@ -15,7 +15,7 @@ namespace zelvora {
     X(ID_DES, Intero, 0) X(ID_CLI, Intero, 0) X(RAG, Testo, 80) X(INDI, Testo, 40) X(CAP, Testo, 5)        \
     X(NAZIONE, Testo, 50) X(PROV, Testo, 4) X(CP, Breve, 0) X(P, Breve, 0) X(LOCALITA, Testo, 50)          \
     X(COD_CLIENTE, Testo, 15) X(COD_COOP, Testo, 15) X(COD_SOCIO, Testo, 15) X(CUP, Testo, 15)             \
-    X(CIG, Testo, 10) X(CODICE_UNIVOCO_UFFICIO, Testo, 6) X(NUMDOC, Testo, 20) X(DATADOC, Data, 0)         \
+    X(CIG, Testo, 15) X(CODICE_UNIVOCO_UFFICIO, Testo, 7) X(NUMDOC, Testo, 20) X(DATADOC, Data, 0)         \
     X(TIPO_ORDINE, Intero, 0)
 
 #define ZEL_REC_EMAIL(X, S)                                                                                \

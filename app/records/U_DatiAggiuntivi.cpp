@@ -1,0 +1,87 @@
+#include "app/records/U_DatiAggiuntivi.h"
+
+#include "platform/core/Text.h"
+
+namespace zelvora {
+
+namespace {
+std::string Quota(const std::string& nome) { return "\"" + zel::StringReplace(nome, "\"", "\"\"", 1) + "\""; }
+}  // namespace
+
+TEditorAggiuntivo EditorDelDominio(const std::string& d) {
+    if (d == "CONTATORE") return TEditorAggiuntivo::Intero;
+    if (d == "EURO2") return TEditorAggiuntivo::Euro2;
+    if (d == "EURO5") return TEditorAggiuntivo::Euro5;
+    if (d == "QUAN") return TEditorAggiuntivo::Quantita;
+    if (d == "DATA") return TEditorAggiuntivo::Data;
+    if (d == "LOGIC") return TEditorAggiuntivo::Logico;
+    if (d == "NOTE") return TEditorAggiuntivo::Memo;
+    return TEditorAggiuntivo::Testo;
+}
+
+std::vector<TColonnaAggiuntiva> ColonneAggiuntive(TSQLConnection& Dati, const std::string& tabella,
+                                                  const std::string& chiave, const std::string& link) {
+    std::vector<TColonnaAggiuntiva> c;
+    bool esiste = false;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement t(tr, "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :T");
+        t.Set("T", tabella);
+        esiste = t.Next();
+        zel::db::Statement st(tr,
+                              "select trim(RF.RDB$FIELD_NAME), trim(RF.RDB$FIELD_SOURCE), "
+                              "cast(RF.RDB$DESCRIPTION as varchar(200)), F.RDB$FIELD_LENGTH "
+                              "from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                              "where RF.RDB$RELATION_NAME = :T order by RF.RDB$FIELD_POSITION");
+        st.Set("T", tabella);
+        while (st.Next()) {
+            TColonnaAggiuntiva col;
+            col.Nome = st.GetString(0);
+            if (col.Nome == chiave || col.Nome == link) continue;
+            col.Dominio = st.GetString(1);
+            col.Descrizione = st.IsNull(2) ? col.Nome : zel::Trim(st.GetString(2));
+            col.Lunghezza = st.IsNull(3) ? 0 : st.GetInt(3);
+            col.Editor = EditorDelDominio(col.Dominio);
+            c.push_back(col);
+        }
+    });
+    if (!esiste) throw ERecord(tabella, "errore apertura " + tabella + "\nTabella non presente nel database");
+    int riga = 0;
+    for (TColonnaAggiuntiva& col : c) {
+        col.TopEdit = riga * 21;
+        col.TopEtichetta = 10 + riga * 21;
+        ++riga;
+    }
+    return c;
+}
+
+std::map<std::string, std::string> ValoriAggiuntivi(TSQLConnection& Dati, const std::string& tabella,
+                                                    const std::string& link, int id,
+                                                    const std::vector<TColonnaAggiuntiva>& colonne) {
+    std::map<std::string, std::string> v;
+    if (colonne.empty()) return v;
+    // Names come from the catalogue (ColonneAggiuntive) and are quoted.
+    std::string sql = "select first 1 ";
+    for (std::size_t i = 0; i < colonne.size(); ++i) sql += (i ? ", " : "") + Quota(colonne[i].Nome);
+    sql += " from " + Quota(tabella) + " where " + Quota(link) + " = :ID";
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        st.Set("ID", id);
+        if (st.Next())
+            for (std::size_t i = 0; i < colonne.size(); ++i) {
+                const int k = static_cast<int>(i);
+                std::string t;
+                if (!st.IsNull(k)) {
+                    if (colonne[i].Editor == TEditorAggiuntivo::Data)
+                        t = zel::DateToStr(st.GetDateTime(k));
+                    else
+                        t = st.GetString(k);
+                }
+                v[colonne[i].Nome] = t;
+            }
+    });
+    return v;
+}
+
+int TotaleIntervallo(int da, int a) { return da > 0 && a > 0 ? a - da + 1 : 0; }
+
+}  // namespace zelvora

@@ -1,0 +1,39 @@
+#pragma once
+// User-defined extra data of a registry (the side table named after it with
+// "_AGG"): its columns from the database catalogue, each with the editor its
+// domain calls for and its place on the card; the values of one record's row.
+// And the size of a customer code range.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/records/U_Tipi_Per_Rec.h"
+
+namespace zelvora {
+
+enum class TEditorAggiuntivo { Intero, Euro2, Euro5, Quantita, Data, Logico, Memo, Testo };
+
+struct TColonnaAggiuntiva {
+    std::string Nome, Dominio, Descrizione;
+    int Lunghezza = 0;
+    TEditorAggiuntivo Editor = TEditorAggiuntivo::Testo;
+    int TopEtichetta = 0, TopEdit = 0;  // one-to-one layout: 21 pixels a row
+};
+
+TEditorAggiuntivo EditorDelDominio(const std::string& dominio);
+
+// The user columns of `tabella` in declared order, without its key and link
+// columns. A table the catalogue does not know raises ERecord.
+std::vector<TColonnaAggiuntiva> ColonneAggiuntive(TSQLConnection& Dati, const std::string& tabella,
+                                                  const std::string& chiave, const std::string& link);
+
+// The first row of the record `id` (link column = id), every user column as text
+// ("" when null or no row).
+std::map<std::string, std::string> ValoriAggiuntivi(TSQLConnection& Dati, const std::string& tabella,
+                                                    const std::string& link, int id,
+                                                    const std::vector<TColonnaAggiuntiva>& colonne);
+
+// "Totale" of a code range: A_N - DA_N + 1 when both are above 0, else 0.
+int TotaleIntervallo(int da, int a);
+
+}  // namespace zelvora

@@ -1,0 +1,269 @@
+#include "app/records/windows/U_Clienti.h"
+
+#include <filesystem>
+
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "platform/core/Format.h"
+#include "platform/core/Text.h"
+#include "platform/os/FileOps.h"
+
+ZEL_FORM(U_Clienti)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFClienti::Classe), true);
+
+std::string Data(const TDataNull& d) { return d ? zel::DateToStr(*d) : std::string(); }
+TDataNull Data(const std::string& t) {
+    zel::TDateTime d;
+    if (zel::Trim(t).empty() || !zel::TryStrToDate(zel::Trim(t), d)) return std::nullopt;
+    return d;
+}
+TShell Shell() {
+    TShell s;
+    s.Messaggio = [](const std::string&, const std::string& t) { MessaggioAttenzione(t); };
+    return s;
+}
+std::string Importo(zel::Currency c) { return c == zel::Currency() ? std::string() : zel::FormatFloat("0.00", static_cast<double>(c.Raw()) / zel::Currency::Scale); }
+}  // namespace
+
+const TWindowClass& TFClienti::Classe() {
+    using T = TFClienti;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFClienti", zel::forms::U_Clienti, "TShapedForm");
+        c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
+            .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
+            .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick)
+            .On("NuovaDestinazione", &T::NuovaDestinazione).On("EmailDoppioClick", &T::EmailDoppioClick);
+        c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
+            .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
+            .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA)
+            .Component("SCONTO", &T::SCONTO).Component("MAFAT", &T::MAFAT).Component("CODC", &T::CODC)
+            .Component("DATES", &T::DATES).Component("NUMES", &T::NUMES).Component("PROTES", &T::PROTES)
+            .Component("ESENZIONE_DATA", &T::ESENZIONE_DATA).Component("ESENZIONE_PROTOCOLLO", &T::ESENZIONE_PROTOCOLLO)
+            .Component("PW_EMAIL", &T::PW_EMAIL).Component("DestRag", &T::DestRag).Component("DestSdi", &T::DestSdi)
+            .Component("RAGGB", &T::RAGGB).Component("ALARM", &T::ALARM).Component("ALARMPN", &T::ALARMPN)
+            .Component("MEMORAN", &T::MEMORAN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
+            .Component("lbDestinazioni", &T::lbDestinazioni).Component("Pagine", &T::Pagine)
+            .Component("sbAggiuntivi", &T::sbAggiuntivi).Component("imgFoto", &T::imgFoto);
+        return c;
+    }();
+    return c;
+}
+
+TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBase(AOwner), regole_(amb) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    Pagine->SetActivePageIndex(0);
+    gruppi_ = GruppiClienti(amb.Connessione());
+    for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
+    for (const char* n : {"ITALIA", "AUSTRIA", "FRANCIA", "GERMANIA", "SPAGNA", "SVIZZERA"}) NAZIONE->Items().Add(n);
+    CostruisciAggiuntivi();
+    Prepara(amb, "CCC", "ID_CLI");
+}
+
+void TFClienti::CostruisciAggiuntivi() {
+    try {
+        aggiuntivi_ = ColonneAggiuntive(Ambiente().Connessione(), "CCC_AGG", "ID_CCC_AGG", "ID_CLI");
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    for (const TColonnaAggiuntiva& c : aggiuntivi_) {
+        auto* l = new TLabel(this);
+        l->SetParent(sbAggiuntivi);
+        l->SetBounds(10, c.TopEtichetta, 145, 13);
+        l->SetCaption(c.Descrizione);
+        auto* e = new TEdit(this);
+        e->SetParent(sbAggiuntivi);
+        e->SetBounds(160, c.TopEdit, std::max(100, sbAggiuntivi->Width() - 174), 21);
+        e->SetTag(1);  // shown here, written by the one-to-many window
+        e->SetReadOnly(true);
+        if (c.Editor == TEditorAggiuntivo::Testo) {
+            // A text may be a web address or a document: opened through the allow-list.
+            e->OnDblClick = [this, e](TObject*) { ApriUrl(zel::Trim(e->Text()), Shell()); };
+        }
+        editAggiuntivi_.push_back(e);
+    }
+}
+
+void TFClienti::Testata() { CodiceCliente->SetText(TestataCliente(regole_.R.CCON(), gruppi_)); }
+
+void TFClienti::Riempi() {
+    riempie_ = true;
+    const rCCC& r = regole_.R;
+    RAG->SetText(r.RAG());
+    INDI->SetText(r.INDI());
+    LOCALITA->SetText(r.LOCALITA());
+    CAP->SetText(r.CAP());
+    PROV->SetText(r.PROV());
+    NAZIONE->SetText(r.NAZIONE());
+    CFIS->SetText(r.CFIS());
+    PIVA->SetText(r.PIVA());
+    SCONTO->SetText(r.SCONTO());
+    MAFAT->SetText(Importo(r.MAFAT()));
+    CODC->SetText(r.CODC());
+    DATES->SetText(Data(r.DATES()));
+    NUMES->SetText(r.NUMES());
+    PROTES->SetText(r.PROTES() ? std::to_string(r.PROTES()) : "");
+    ESENZIONE_DATA->SetText(Data(r.ESENZIONE_DATA()));
+    ESENZIONE_PROTOCOLLO->SetText(r.ESENZIONE_PROTOCOLLO());
+    PW_EMAIL->SetText(r.PW_EMAIL());
+    RAGGB->SetChecked(r.RAGGB() == 1);
+    ALARM->SetChecked(r.ALARM() == 1);
+    ALARMPN->SetChecked(r.ALARMPN() == 1);
+    MEMORAN->SetText(r.MEMORAN());
+    int g = -1;
+    for (std::size_t i = 0; i < gruppi_.size(); ++i)
+        if (zel::SameText(gruppi_[i].CCO, r.CodiceConto()) || (r.CodiceConto().empty() && GruppoDelConto(gruppi_[i].CCO, r.CCON())))
+            g = static_cast<int>(i);
+    cbGruppo->SetItemIndex(g);
+    Testata();
+    lbEmail->Items().Clear();
+    for (const rEMAIL& e : r.FEMAIL) lbEmail->Items().Add(e.EMAIL() + (e.DES().empty() ? "" : "  (" + e.DES() + ")"));
+    lbTelefoni->Items().Clear();
+    for (const rTELEFONI& t : r.FTELEFONI) lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
+    lbDestinazioni->Items().Clear();
+    for (const rDESTINAS& d : r.FDESTINAS)
+        lbDestinazioni->Items().Add(d.RAG() + " - " + d.INDI() + " " + d.LOCALITA() +
+                                    (d.CODICE_UNIVOCO_UFFICIO().empty() ? "" : "  SDI " + d.CODICE_UNIVOCO_UFFICIO()));
+    const auto valori = ValoriAggiuntivi(Ambiente().Connessione(), "CCC_AGG", "ID_CLI", r.ID_CLI(), aggiuntivi_);
+    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) {
+        const auto it = valori.find(aggiuntivi_[i].Nome);
+        editAggiuntivi_[i]->SetText(it == valori.end() ? "" : it->second);
+    }
+    imgFoto->Picture().Clear();
+    if (!r.FOTO().empty() && !Ambiente().BmpDir.empty()) {
+        try {
+            const std::filesystem::path f = zel::os::SafeJoin(Ambiente().BmpDir, r.FOTO());
+            if (std::filesystem::exists(f)) imgFoto->Picture().LoadFromFile(f.string());
+        } catch (const std::exception&) {
+            // A name outside the image folder or an unreadable picture shows no photo.
+        }
+    }
+    riempie_ = false;
+}
+
+void TFClienti::Raccogli() {
+    rCCC& r = regole_.R;
+    r.SetRAG(RAG->Text());
+    r.SetINDI(INDI->Text());
+    r.SetLOCALITA(LOCALITA->Text());
+    r.SetCAP(CAP->Text());
+    r.SetPROV(PROV->Text());
+    r.SetNAZIONE(NAZIONE->Text());
+    r.SetCFIS(CFIS->Text());
+    r.SetPIVA(PIVA->Text());
+    r.SetSCONTO(SCONTO->Text());
+    const std::string m = zel::StringReplace(zel::Trim(MAFAT->Text()), ",", ".", 1);
+    r.SetMAFAT(zel::Currency::TryParse(m).value_or(zel::Currency()));
+    r.SetCODC(CODC->Text());
+    r.SetDATES(Data(DATES->Text()));
+    r.SetNUMES(NUMES->Text());
+    r.SetESENZIONE_DATA(Data(ESENZIONE_DATA->Text()));
+    r.SetESENZIONE_PROTOCOLLO(ESENZIONE_PROTOCOLLO->Text());
+    r.SetPW_EMAIL(PW_EMAIL->Text());
+    r.SetRAGGB(RAGGB->Checked() ? 1 : 0);
+    r.SetALARM(ALARM->Checked() ? 1 : 0);
+    r.SetALARMPN(ALARMPN->Checked() ? 1 : 0);
+    r.SetMEMORAN(MEMORAN->Text());
+}
+
+void TFClienti::Mostra(int k) {
+    if (k > 0)
+        regole_.Apri(k);
+    else
+        regole_.R = rCCC{};
+    Riempi();
+}
+
+void TFClienti::NuovoRecord() {
+    regole_.Nuovo();
+    Riempi();
+    RAG->SetFocus();
+}
+
+int TFClienti::SalvaRecord(bool inserimento) {
+    Raccogli();
+    try {
+        if (inserimento && regole_.R.ID_CLI() < 1) CalcolaCCON(regole_.R.CodiceConto(), 1);
+    } catch (const ECodiceConto& e) {
+        MessaggioAttenzione(e.what());
+        return -1;
+    }
+    return regole_.Salva(inserimento);
+}
+
+std::string TFClienti::DomandaCancella() { return "Cancellare il cliente: " + zel::Trim(RAG->Text()) + " ?"; }
+void TFClienti::CancellaRecord(int k) { regole_.Cancella(k); }
+
+void TFClienti::GruppoCambiato() {
+    if (riempie_) return;
+    const int i = cbGruppo->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(gruppi_.size())) return;
+    regole_.R.SetCodiceConto(gruppi_[static_cast<std::size_t>(i)].CCO);
+    if (regole_.R.ID_CLI() > 0) {
+        try {
+            regole_.R.CalcolaCCON();
+        } catch (const ECodiceConto& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
+    Testata();
+}
+
+void TFClienti::PivaUscita() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    const std::string n = ControllaPartitaIva(PIVA->Text(), [](const std::string&, const std::string& t) { MessaggioAttenzione(t); });
+    PIVA->SetText(n);
+}
+
+void TFClienti::RagUscita() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (const int n = ClienteStessoNome(Ambiente().Connessione(), RAG->Text(), regole_.R.ID_CLI()); n > 0)
+        MessaggioAttenzione("Esista gia un cliente con la stessa ragione sociale, alla posizione " + std::to_string(n));
+}
+
+void TFClienti::NumesUscita() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    regole_.R.SetDATES(Data(DATES->Text()));
+    regole_.R.SetNUMES(NUMES->Text());
+    regole_.UscitaNumeroEsenzione();
+    DATES->SetText(Data(regole_.R.DATES()));
+    NUMES->SetText(regole_.R.NUMES());
+    PROTES->SetText(regole_.R.PROTES() ? std::to_string(regole_.R.PROTES()) : "");
+}
+
+void TFClienti::PaginaClick(TObject* Sender) {
+    if (auto* c = dynamic_cast<TComponent*>(Sender)) Pagine->SetActivePageIndex(static_cast<int>(c->Tag()));
+}
+
+void TFClienti::NuovaDestinazione() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (zel::Trim(RAG->Text()).empty()) {
+        RAG->SetFocus();
+        return;
+    }
+    rDESTINAS d;
+    d.SetRAG(zel::Trim(DestRag->Text()).empty() ? zel::Trim(RAG->Text()) : zel::Trim(DestRag->Text()));
+    std::string sdi = zel::Trim(DestSdi->Text());
+    if (sdi.empty() && !regole_.R.FDESTINAS.empty()) sdi = regole_.R.FDESTINAS.back().CODICE_UNIVOCO_UFFICIO();
+    d.SetCODICE_UNIVOCO_UFFICIO(CodiceSdiNuovaDestinazione(Ambiente().Connessione(), regole_.R.ID_CLI(), sdi));
+    d.SetID_CLI(regole_.R.ID_CLI());
+    regole_.R.FDESTINAS.push_back(d);
+    lbDestinazioni->Items().Add(d.RAG() + (d.CODICE_UNIVOCO_UFFICIO().empty() ? "" : "  SDI " + d.CODICE_UNIVOCO_UFFICIO()));
+    DestRag->SetText("");
+    DestSdi->SetText("");
+}
+
+void TFClienti::EmailDoppioClick() {
+    const int i = lbEmail->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(regole_.R.FEMAIL.size())) return;
+    InviaMailClient(regole_.R.FEMAIL[static_cast<std::size_t>(i)].EMAIL(), "", "", "", Shell());
+}
+
+}  // namespace zelvora

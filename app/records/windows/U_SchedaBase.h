@@ -1,0 +1,78 @@
+#pragma once
+// The registry-card pattern every card of the records shares: the record
+// navigator over the card's table, the form state (browse, edit, insert), the
+// quick insert for another window (the new key written into its dataset), and
+// save and delete going through the card's rules. A card derives from it, loads
+// its form file, calls Prepara and fills in the five steps.
+#include <memory>
+#include <string>
+
+#include "app/core/windows/U_NAV.h"
+#include "app/core/windows/U_TipiComuni.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/records/U_Tipi_Per_Rec.h"
+
+namespace zelvora {
+
+class TSchedaBase : public TShapedForm {
+public:
+    explicit TSchedaBase(zel::ui::TComponent* AOwner);
+    ~TSchedaBase() override;
+
+    TNAV* NAV = nullptr;
+    // Return target of a quick insert: the dataset and its field that get the new key.
+    zel::db::Dataset* ds = nullptr;
+    std::string idRisultato;
+
+    TStato frmStato() const { return stato_; }
+    void SetfrmStato(TStato s);
+    // The key shown (0: none).
+    int Chiave() const;
+
+    // "new": a new record in insert state.
+    void Inserimento();
+    // "edit": the record shown in edit state (insert when none is shown).
+    void Modifica();
+    // "save": through the card's rules; an empty record is dropped; with a return
+    // target the key is written there and the card closes.
+    void Salvataggio();
+    // "delete": asks, flags the record deleted, moves to the neighbour.
+    void Cancellazione();
+    // The card's key handlers (the navigator's shared ones).
+    void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void TastoSu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void PuoChiudere(bool& CanClose);
+
+protected:
+    // After LoadForm: the navigator on `tabella` by `chiave` (rows with D=1 skipped,
+    // ordered by N), opened on the last row.
+    void Prepara(const TAmbienteRecord& amb, const std::string& tabella, const std::string& chiave);
+    const TAmbienteRecord& Ambiente() const { return amb_; }
+
+    // Shows the record of key k (0: an empty card).
+    virtual void Mostra(int k) = 0;
+    // Starts a new record and shows it.
+    virtual void NuovoRecord() = 0;
+    // Takes the controls into the record and saves it: the key, 0 when the record
+    // was empty (nothing written), -1 when the save failed.
+    virtual int SalvaRecord(bool inserimento) = 0;
+    // A record may be changed or deleted (false: the card said why).
+    virtual bool Modificabile(int k) { (void)k; return true; }
+    virtual bool Cancellabile(int k) { (void)k; return true; }
+    // The question before a delete, and the delete.
+    virtual std::string DomandaCancella() = 0;
+    virtual void CancellaRecord(int k) = 0;
+    // After every change of state (controls read-only in browse).
+    virtual void StatoCambiato();
+
+private:
+    TAmbienteRecord amb_;
+    std::unique_ptr<TCdsChiave> cds_;
+    TStato stato_ = stClose;
+    bool carica_ = false;
+};
+
+// Whether the user answered OK to a question titled "Attenzione !" ("Annulla"/"OK").
+bool ConfermaScheda(const std::string& domanda);
+
+}  // namespace zelvora
