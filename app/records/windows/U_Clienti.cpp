@@ -55,7 +55,7 @@ const TWindowClass& TFClienti::Classe() {
     return c;
 }
 
-TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBase(AOwner), regole_(amb) {
+TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBase(AOwner, amb), regole_(amb) {
     (void)registrata;
     LoadForm(*this, Classe());
     Pagine->SetActivePageIndex(0);
@@ -63,7 +63,7 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
     for (const char* n : {"ITALIA", "AUSTRIA", "FRANCIA", "GERMANIA", "SPAGNA", "SVIZZERA"}) NAZIONE->Items().Add(n);
     CostruisciAggiuntivi();
-    Prepara(amb, "CCC", "ID_CLI");
+    Prepara("CCC", "ID_CLI");
 }
 
 void TFClienti::CostruisciAggiuntivi() {
@@ -184,7 +184,7 @@ void TFClienti::Mostra(int k) {
 void TFClienti::NuovoRecord() {
     regole_.Nuovo();
     Riempi();
-    RAG->SetFocus();
+    Focalizza(RAG);
 }
 
 int TFClienti::SalvaRecord(bool inserimento) {
@@ -245,7 +245,7 @@ void TFClienti::PaginaClick(TObject* Sender) {
 void TFClienti::NuovaDestinazione() {
     if (frmStato() != stEdit && frmStato() != stInsert) return;
     if (zel::Trim(RAG->Text()).empty()) {
-        RAG->SetFocus();
+        Focalizza(RAG);
         return;
     }
     rDESTINAS d;

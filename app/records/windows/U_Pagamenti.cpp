@@ -48,7 +48,7 @@ const TWindowClass& TFPagamenti::Classe() {
     return c;
 }
 
-TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBase(AOwner) {
+TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBase(AOwner, amb) {
     (void)registrata;
     LoadForm(*this, Classe());
     Pagine->SetActivePageIndex(0);
@@ -59,7 +59,7 @@ TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     TestImponibile->SetText("1000");
     TestIva->SetText("220");
     TestImportoCambiato();
-    Prepara(amb, "PAGAMEN", "ID_PAG");
+    Prepara("PAGAMEN", "ID_PAG");
 }
 
 void TFPagamenti::Riempi() {
@@ -127,7 +127,7 @@ void TFPagamenti::Mostra(int k) {
 void TFPagamenti::NuovoRecord() {
     r_.Carica(Ambiente(), 0);
     Riempi();
-    PAGAME->SetFocus();
+    Focalizza(PAGAME);
 }
 
 int TFPagamenti::SalvaRecord(bool inserimento) {

@@ -12,17 +12,19 @@ bool ConfermaScheda(const std::string& domanda) {
     return DialogoMessaggio("Attenzione !", domanda, 0, "OK", "Annulla") == 1;
 }
 
-TSchedaBase::TSchedaBase(TComponent* AOwner) : TShapedForm(AOwner) {}
+TSchedaBase::TSchedaBase(TComponent* AOwner, const TAmbienteRecord& amb) : TShapedForm(AOwner), amb_(amb) {}
 
 TSchedaBase::~TSchedaBase() {
     if (NAV) {
+        // The card below is gone: the navigator must not call back into it.
+        NAV->S->OnDataChange = nullptr;
+        NAV->S->OnStateChange = nullptr;
         NAV->S->SetDataSet(nullptr);
         NAV->CDS = nullptr;
     }
 }
 
-void TSchedaBase::Prepara(const TAmbienteRecord& amb, const std::string& tabella, const std::string& chiave) {
-    amb_ = amb;
+void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave) {
     NAV = new TNAV(this);
     NAV->SetParent(this);
     NAV->SetAlign(alTop);
@@ -39,9 +41,13 @@ void TSchedaBase::Prepara(const TAmbienteRecord& amb, const std::string& tabella
     NAV->Numero = true;
     if (FormMain) NAV->Bmp = FormMain->ZelBmp();
     // The navigator moves by reopening the key query: the card follows it.
-    NAV->S->OnDataChange = [this](TObject*) {
-        if (!carica_ && stato_ == stBrowse) Mostra(Chiave());
+    auto segui = [this](TObject*) {
+        if (carica_ || stato_ != stBrowse || Chiave() == mostrata_) return;
+        mostrata_ = Chiave();
+        Mostra(mostrata_);
     };
+    NAV->S->OnDataChange = segui;
+    NAV->S->OnStateChange = segui;
     NAV->new_->OnClick = [this](TObject*) { Inserimento(); };
     NAV->Edit->OnClick = [this](TObject*) { Modifica(); };
     NAV->Salva->OnClick = [this](TObject*) { Salvataggio(); };
@@ -50,11 +56,13 @@ void TSchedaBase::Prepara(const TAmbienteRecord& amb, const std::string& tabella
     NAV->CaricaBmp();
     NAV->Max();
     NAV->apertura();
-    Mostra(Chiave());
+    mostrata_ = Chiave();
+    Mostra(mostrata_);
 }
 
 int TSchedaBase::Chiave() const {
-    if (!cds_ || !cds_->Active() || cds_->Data().IsEmpty()) return 0;
+    // The dataset, not the query: it reports the new rows before the query calls itself open.
+    if (!cds_ || !cds_->Data().Active() || cds_->Data().IsEmpty()) return 0;
     return static_cast<int>(cds_->Data().Fields(0).AsLargeInt());
 }
 
@@ -110,7 +118,8 @@ void TSchedaBase::Salvataggio() {
     }
     carica_ = false;
     SetfrmStato(stBrowse);
-    Mostra(k > 0 ? k : 0);
+    mostrata_ = k > 0 ? k : 0;
+    Mostra(mostrata_);
     if (ds && !idRisultato.empty()) {
         if (k > 0) {
             if (ds->State() != zel::db::DataSetState::Edit && ds->State() != zel::db::DataSetState::Insert) ds->Edit();
@@ -128,7 +137,8 @@ void TSchedaBase::Cancellazione() {
     CancellaRecord(k);
     NAV->spostaCancellato(k);
     NAV->Naviga();
-    Mostra(Chiave());
+    mostrata_ = Chiave();
+    Mostra(mostrata_);
 }
 
 void TSchedaBase::TastoGiu(Word& Key, TShiftState Shift) { NavTastoPremuto(Key, Shift, NAV, this); }
@@ -137,4 +147,10 @@ void TSchedaBase::PuoChiudere(bool& CanClose) {
     CanClose = (ds && !idRisultato.empty()) || FormChiudibile(stato_);
 }
 
+}  // namespace zelvora
+
+namespace zelvora {
+void Focalizza(zel::ui::TWinControl* c) {
+    if (c && c->CanFocus()) c->SetFocus();
+}
 }  // namespace zelvora

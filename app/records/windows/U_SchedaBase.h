@@ -16,7 +16,7 @@ namespace zelvora {
 
 class TSchedaBase : public TShapedForm {
 public:
-    explicit TSchedaBase(zel::ui::TComponent* AOwner);
+    TSchedaBase(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
     ~TSchedaBase() override;
 
     TNAV* NAV = nullptr;
@@ -46,7 +46,7 @@ public:
 protected:
     // After LoadForm: the navigator on `tabella` by `chiave` (rows with D=1 skipped,
     // ordered by N), opened on the last row.
-    void Prepara(const TAmbienteRecord& amb, const std::string& tabella, const std::string& chiave);
+    void Prepara(const std::string& tabella, const std::string& chiave);
     const TAmbienteRecord& Ambiente() const { return amb_; }
 
     // Shows the record of key k (0: an empty card).
@@ -70,8 +70,11 @@ private:
     std::unique_ptr<TCdsChiave> cds_;
     TStato stato_ = stClose;
     bool carica_ = false;
+    int mostrata_ = -1;  // the key the card shows
 };
 
+// Focus to a control when it can take it (a card not shown yet cannot).
+void Focalizza(zel::ui::TWinControl* c);
 // Whether the user answered OK to a question titled "Attenzione !" ("Annulla"/"OK").
 bool ConfermaScheda(const std::string& domanda);
 

@@ -1,0 +1,201 @@
+// The registry cards, headless, on a company copied from the template, opened
+// the way the program opens them: the window registry for the main window's
+// command, the shared searches' quick creation for a customer typed in a search.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/recCCC.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Pagamenti.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+
+namespace {
+
+// Message boxes are answered OK and recorded; the other modal forms run `passo`.
+class Risposte : public IModalRunner {
+public:
+    std::vector<std::string> testi;
+    std::function<void(TForm&)> passo;
+    void RunModal(TForm& form) override {
+        if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&form)) {
+            testi.push_back(d->Msg->Caption());
+            d->Ok->Click();
+            return;
+        }
+        if (passo) passo(form);
+        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+};
+
+class Schede : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The windows' pictures come from the program folder's Res.
+        const std::filesystem::path root = azienda.DataRoot();
+        std::filesystem::create_directories(root / "Res");
+        for (const auto& e : std::filesystem::directory_iterator(ZEL_RECORDS_RES_DIR))
+            std::filesystem::copy_file(e.path(), root / "Res" / e.path().filename(),
+                                       std::filesystem::copy_options::skip_existing);
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        dati.SetDatabase(azienda.Params(0).database);
+        app.SetModalRunner(risposte);
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = a.Record.Avviso;
+        a.Permesso = [](zelvora::TNuovoDa) { return true; };
+        a.Chiedi = [](const std::string&) { return true; };
+        a.ApriScheda = zelvora::ApriSchedaAnagrafica;
+        moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
+        zelvora::ImpostaModuliCondivisi(moduli.get());
+        Esegui("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
+        Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Primo', 'PRIMO', '3000009001', 0)");
+        Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Secondo', 'SECONDO', '3000009002', 0)");
+    }
+    void TearDown() override {
+        zelvora::ImpostaModuliCondivisi(nullptr);
+        moduli.reset();
+        dati.Close();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    void Esegui(const std::string& sql) {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute(sql);
+        t.Commit();
+    }
+    std::string Testo(const std::string& sql) {
+        std::string v;
+        zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next() && !st.IsNull(0)) v = st.GetString(0);
+        });
+        return v;
+    }
+    zel::testing::CompanyCopy azienda{{0}};
+    zelvora::TSQLConnection dati;
+    TApplication app;
+    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
+    std::vector<std::string> avvisi;
+    zelvora::TAmbienteComuni a;
+    std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+};
+
+TEST_F(Schede, CustomerCardFromTheRegistryBrowsesInsertsAndDeletes) {
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Clienti");
+    EXPECT_EQ(f->RAG->Text(), "Secondo") << "opens on the last customer";
+    EXPECT_EQ(f->CodiceCliente->Text(), "3000009002 - Clienti Italia");
+    EXPECT_TRUE(f->RAG->ReadOnly());
+    f->NAV->precedente->Click();
+    EXPECT_EQ(f->Chiave(), 9001);
+    EXPECT_EQ(f->RAG->Text(), "Primo");
+
+    f->NAV->new_->Click();
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+    EXPECT_FALSE(f->RAG->ReadOnly());
+    f->cbGruppo->SetItemIndex(0);
+    f->GruppoCambiato();
+    f->RAG->SetText("Terzo Srl");
+    f->PIVA->SetText("01234567890");
+    f->DestRag->SetText("Magazzino");
+    f->DestSdi->SetText("ABC1234");
+    f->NuovaDestinazione();
+    f->DestRag->SetText("Negozio");
+    f->NuovaDestinazione();
+    f->NAV->Salva->Click();
+    EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
+    const int id = f->Chiave();
+    ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi[0]);
+    const std::string k = std::to_string(id);
+    EXPECT_EQ(Testo("select CCON from CCC where ID_CLI = " + k), zelvora::CalcolaCCON("3000xx", id));
+    EXPECT_EQ(Testo("select PIVA from CCC where ID_CLI = " + k), "IT  01234567890");
+    EXPECT_EQ(Testo("select count(*) from DESTINAS where CODICE_UNIVOCO_UFFICIO = 'ABC1234' and ID_CLI = " + k), "2")
+        << "the second destination inherits the 7-character code";
+    EXPECT_EQ(f->RAG->Text(), "Terzo Srl");
+    // The database adds the customer's own address as a destination too.
+    EXPECT_EQ(std::to_string(f->lbDestinazioni->Items().Count()), Testo("select count(*) from DESTINAS where ID_CLI = " + k));
+
+    // Delete asks, flags and moves on.
+    f->NAV->cancella->Click();
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "Cancellare il cliente: Terzo Srl ?");
+    EXPECT_EQ(Testo("select D from CCC where ID_CLI = " + k), "1");
+    EXPECT_NE(f->Chiave(), id);
+    delete f;
+}
+
+TEST_F(Schede, QuickCreationFromASearchOpensTheCardAndReturnsTheKey) {
+    zel::db::Dataset riga(zel::db::FieldDefs{{"ID_CLI", zel::db::FieldType::Integer}});
+    riga.Append();
+    bool aperta = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFClienti*>(&form);
+        ASSERT_NE(f, nullptr);
+        aperta = true;
+        EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+        EXPECT_EQ(f->RAG->Text(), "Bianchi Spa");
+        f->NAV->Salva->Click();
+    };
+    moduli->Comuni().NewCliente("Bianchi Spa", "RAG", "Cliente", &riga, "ID_CLI");
+    ASSERT_TRUE(aperta);
+    const int id = riga.FieldByName("ID_CLI").AsInteger();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select RAG from CCC where ID_CLI = " + std::to_string(id)), "Bianchi Spa");
+    // An empty name writes nothing and returns nothing.
+    zel::db::Dataset vuota(zel::db::FieldDefs{{"ID_CLI", zel::db::FieldType::Integer}});
+    vuota.Append();
+    const std::string prima = Testo("select count(*) from CCC");
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFClienti&>(form);
+        f.RAG->SetText("  ");
+        f.NAV->Salva->Click();
+    };
+    moduli->Comuni().NewCliente("x", "RAG", "Cliente", &vuota, "ID_CLI");
+    EXPECT_TRUE(vuota.FieldByName("ID_CLI").IsNull());
+    EXPECT_EQ(Testo("select count(*) from CCC"), prima);
+}
+
+TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
+    auto* f = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Pagamenti");
+    const std::string n = Testo("select NUMERO from NUMERATORI where TABELLA = 'PAGAMEN'");
+    f->NAV->new_->Click();
+    f->PAGAME->SetText("Tre rate");
+    f->RATE->SetText("3");
+    f->PAGIVA->SetItemIndex(2);
+    f->INIZ_FM->SetChecked(false);
+    f->INIZ_FM_GG->SetText("31");
+    f->GiornoFineMeseUscita(f->INIZ_FM_GG);
+    EXPECT_EQ(f->INIZ_FM_GG->Text(), "28");
+    f->NAV->Salva->Click();
+    const int id = f->Chiave();
+    ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi[0]);
+    EXPECT_EQ(Testo("select PAGAME from PAGAMEN where ID_PAG = " + std::to_string(id)), "Tre rate");
+    EXPECT_EQ(Testo("select INIZ_FM_GG from PAGAMEN where ID_PAG = " + std::to_string(id)), "0")
+        << "kept at 0 while the month-end box is off";
+    EXPECT_EQ(Testo("select NUMERO from NUMERATORI where TABELLA = 'PAGAMEN'"), std::to_string(std::stoi(n) + 1));
+    f->TestData->SetText("10/01/2026");
+    f->CalcolaClick();
+    ASSERT_EQ(f->lbRate->Items().Count(), 3);
+    EXPECT_NE(f->lbRate->Items()[0].find("220,00"), std::string::npos) << f->lbRate->Items()[0];
+    EXPECT_NE(f->lbRate->Items()[1].find("500,00"), std::string::npos);
+    EXPECT_NE(f->lblSomma->Caption().find("1.220,00"), std::string::npos) << f->lblSomma->Caption();
+    // An empty description discards the new term.
+    f->NAV->new_->Click();
+    f->NAV->Salva->Click();
+    EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(Testo("select count(*) from PAGAMEN where PAGAME is null or PAGAME = ''"), "0");
+    delete f;
+}
+
+}  // namespace
