@@ -42,7 +42,7 @@ const TWindowClass& TFPagamenti::Classe() {
             .Component("TestIva", &T::TestIva).Component("TESTBAN", &T::TESTBAN).Component("INIZ_FM", &T::INIZ_FM)
             .Component("INT_FM", &T::INT_FM).Component("PAGIVA", &T::PAGIVA).Component("Pagine", &T::Pagine)
             .Component("lbRate", &T::lbRate).Component("lblImporto", &T::lblImporto).Component("lblSomma", &T::lblSomma)
-            .Component("btnCalcola", &T::btnCalcola);
+            .Component("btnCalcola", &T::btnCalcola).Component("btnTest", &T::btnTest);
         return c;
     }();
     return c;

@@ -25,7 +25,7 @@ public:
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TListBox* lbRate = nullptr;
     zel::ui::TLabel *lblImporto = nullptr, *lblSomma = nullptr;
-    zel::ui::TButton* btnCalcola = nullptr;
+    zel::ui::TButton *btnCalcola = nullptr, *btnTest = nullptr;
 
     rPAGAMEN& Record() { return r_; }
 
