@@ -70,23 +70,41 @@ std::string CodiceSdiNuovaDestinazione(TSQLConnection& Dati, int idCli, std::str
     return codice.size() == 7 ? codice : std::string();
 }
 
-std::vector<int> ClientiStessaPiva(TSQLConnection& Dati, std::string_view piva, int idCli) {
-    std::vector<int> id;
+namespace {
+// `sql` selects the keys of the live rows whose compacted PIVA is :A or :B, other than :ID.
+std::vector<int> StessaPiva(TSQLConnection& Dati, const char* sql, std::string_view piva, int id) {
+    std::vector<int> ids;
     const std::string n = Compatta(NormalizzaPartitaIva(piva));
-    if (n.empty()) return id;
+    if (n.empty()) return ids;
     // "IT01234567890" and "01234567890" are the same Italian number.
     const std::string nudo = n.size() == 13 && n.starts_with("IT") ? n.substr(2) : n;
     const std::string conIT = nudo.size() == 11 && std::isdigit(static_cast<unsigned char>(nudo[0])) ? "IT" + nudo : n;
     Lettura(Dati, [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr,
-                              "select ID_CLI from CCC where upper(replace(PIVA, ' ', '')) in (:A, :B) "
-                              "and ID_CLI <> :ID and coalesce(D, 0) = 0 order by ID_CLI");
+        zel::db::Statement st(tr, sql);
         st.Set("A", nudo);
         st.Set("B", conIT);
-        st.Set("ID", idCli);
-        while (st.Next()) id.push_back(st.GetInt(0));
+        st.Set("ID", id);
+        while (st.Next()) ids.push_back(st.GetInt(0));
     });
-    return id;
+    return ids;
+}
+}  // namespace
+
+std::vector<int> ClientiStessaPiva(TSQLConnection& Dati, std::string_view piva, int idCli) {
+    return StessaPiva(Dati,
+                      "select ID_CLI from CCC where upper(replace(PIVA, ' ', '')) in (:A, :B) "
+                      "and ID_CLI <> :ID and coalesce(D, 0) = 0 order by ID_CLI",
+                      piva, idCli);
+}
+
+std::vector<int> FornitoriStessaPiva(TSQLConnection& Dati, std::string_view piva, int idFor) {
+    const std::string n = Compatta(NormalizzaPartitaIva(piva));
+    // Placeholder numbers are shared by many suppliers on purpose.
+    if (n.find("99999999999") != std::string::npos || n.find("00000000000") != std::string::npos) return {};
+    return StessaPiva(Dati,
+                      "select ID_FOR from FORN where upper(replace(PIVA, ' ', '')) in (:A, :B) "
+                      "and ID_FOR <> :ID and coalesce(D, 0) = 0 order by ID_FOR",
+                      piva, idFor);
 }
 
 int ClienteStessoNome(TSQLConnection& Dati, std::string_view rag, int idCli) {
@@ -175,6 +193,72 @@ void TSchedaCliente::Cancella(int idCli) {
         zel::db::Statement st(tr, "Update CCC set D=1 where ID_CLI=:ID_CLI");
         st.Set("ID_CLI", idCli);
         st.Execute();
+    });
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TSchedaFornitore::Nuovo() {
+    R.Carica(amb_, 0);
+    R.SetESCLUDI(0);
+    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { R.SetN(LeggiNumeratore(tr, "FORN")); });
+}
+
+void TSchedaFornitore::Apri(int idFor) { R.Carica(amb_, idFor); }
+
+int TSchedaFornitore::Salva(bool inserimento) {
+    if (zel::Trim(R.RAG()).empty()) return 0;
+    R.SetRAG(zel::Trim(R.RAG()));
+    R.SetURAG(zel::UpperCase(R.RAG()));
+    R.SetPIVA(NormalizzaPartitaIva(R.PIVA()));
+    if (!R.PIVA().empty() && !FornitoriStessaPiva(amb_.Connessione(), R.PIVA(), R.ID_FOR()).empty() && amb_.Avviso)
+        amb_.Avviso("Esistono già altri fornitori con la stessa partita iva. Puoi verificarli con il pulsante ricerca.");
+    const rFORN prima = R;
+    return SalvaRecord(
+        amb_, "Fornitore",
+        [&](zel::db::Transaction& tr) {
+            // A new key takes the counter inside rFORN; an existing one never does.
+            if (inserimento && R.ID_FOR() > 0) R.SetN(MyDB::newN(tr, "FORN"));
+            return R.SalvaIn(tr);
+        },
+        [&] { R = prima; });
+}
+
+void TSchedaFornitore::Cancella(int idFor) {
+    UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Update FORN set D=1 where ID_FOR=:ID_FOR");
+        st.Set("ID_FOR", idFor);
+        st.Execute();
+    });
+}
+
+void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        int prossimo = 1;
+        if (senzaBuchi) {
+            std::vector<int> vivi;
+            {
+                zel::db::Statement st(tr, "select ID_FOR from FORN where coalesce(D, 0) = 0 order by ID_FOR");
+                while (st.Next()) vivi.push_back(st.GetInt(0));
+            }
+            zel::db::Statement up(tr, "update FORN set N = :N where ID_FOR = :ID");
+            for (std::size_t i = 0; i < vivi.size(); ++i) {
+                up.Set("N", static_cast<int>(i + 1));
+                up.Set("ID", vivi[i]);
+                up.Execute();
+            }
+            prossimo = static_cast<int>(vivi.size()) + 1;
+        } else {
+            tr.Execute("Update FORN set N=ID_FOR");
+            zel::db::Statement st(tr, "select max(N) from FORN");
+            if (st.Next() && !st.IsNull(0)) prossimo = st.GetInt(0) + 1;
+        }
+        zel::db::Statement n(tr, "Update Numeratori Set NUMERO=:M Where Tabella=:T");
+        n.Set("M", prossimo);
+        n.Set("T", std::string("FORN"));
+        n.Execute();
     });
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The customer card's rules, apart from its window: the group of a sub-account,
+// The customer and supplier cards' rules, apart from their windows: the group of a sub-account,
 // the header text, the defaults and the save of a customer (counter consumed
 // once, exemption protocol, VAT number normalised and checked for duplicates),
 // the SdI code a new destination inherits, the photo's file name, the delete flag.
@@ -40,6 +40,9 @@ std::string CodiceSdiNuovaDestinazione(TSQLConnection& Dati, int idCli, std::str
 // are normalised (blanks and case do not count; 11 digits and "IT" + 11 digits match).
 std::vector<int> ClientiStessaPiva(TSQLConnection& Dati, std::string_view piva, int idCli);
 
+// The same for suppliers; placeholder numbers (eleven 9s or 0s) never match.
+std::vector<int> FornitoriStessaPiva(TSQLConnection& Dati, std::string_view piva, int idFor);
+
 // The number N of another live customer with the same upper-cased name, or 0.
 int ClienteStessoNome(TSQLConnection& Dati, std::string_view rag, int idCli);
 
@@ -72,5 +75,25 @@ public:
 private:
     TAmbienteRecord amb_;
 };
+
+// The supplier card's rules: as the customer's, with the group "7000xx", payment terms 1.
+class TSchedaFornitore {
+public:
+    explicit TSchedaFornitore(TAmbienteRecord amb) : amb_(std::move(amb)) {}
+    rFORN R;
+    void Nuovo();
+    void Apri(int idFor);
+    // As TSchedaCliente::Salva.
+    int Salva(bool inserimento);
+    void Cancella(int idFor);
+
+private:
+    TAmbienteRecord amb_;
+};
+
+// Renumbers the suppliers in one transaction: "senza buchi" gives the live ones
+// 1, 2, 3 ... in key order (the deleted keep theirs) and the counter their count
+// + 1; "old style" sets N to the key and the counter to the highest N + 1.
+void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi);
 
 }  // namespace zelvora

@@ -197,3 +197,43 @@ TEST(IvaIndetraibile, SplitsOverTheTickedCostsAndARerunReplacesTheMarkedLines) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+using SchedaFornitoreTest = RecordTest;
+
+TEST_F(SchedaFornitoreTest, NewSupplierSubAccountPlaceholderVatAndRenumbering) {
+    TSchedaFornitore s(amb);
+    s.Nuovo();
+    EXPECT_EQ(s.R.ID_PAG(), 1);
+    s.R.SetRAG("Fornitore");
+    s.R.SetPIVA("99999999999");
+    const int id = s.Salva(true);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select CCON from FORN where ID_FOR = " + std::to_string(id)), CalcolaCCON("7000xx", id));
+    TSchedaFornitore t(amb);
+    t.Nuovo();
+    t.R.SetRAG("Altro");
+    t.R.SetPIVA("99999999999");
+    ASSERT_GT(t.Salva(true), 0);
+    EXPECT_TRUE(avvisi.empty()) << "placeholder numbers are no duplicates";
+    Esegui({"insert into FORN (ID_FOR, N, RAG, PIVA, D) values (9003, 30, 'a', 'IT  01234567890', 0)",
+            "insert into FORN (ID_FOR, N, RAG, D) values (9004, 40, 'b', 1)",
+            "insert into FORN (ID_FOR, N, RAG, D) values (9005, 50, 'c', 0)",
+            "insert into FORN (ID_FOR, N, RAG, D) values (9009, 90, 'd', 0)",
+            "update FORN set D = 1 where ID_FOR < 9000"});
+    EXPECT_EQ(FornitoriStessaPiva(dati, "01234567890", 0), std::vector<int>{9003});
+    NumerazioneFornitori(dati, true);
+    EXPECT_EQ(Intero("select N from FORN where ID_FOR = 9003"), 1);
+    EXPECT_EQ(Intero("select N from FORN where ID_FOR = 9005"), 2);
+    EXPECT_EQ(Intero("select N from FORN where ID_FOR = 9009"), 3);
+    EXPECT_EQ(Intero("select N from FORN where ID_FOR = 9004"), 40) << "the deleted keep theirs";
+    EXPECT_EQ(Intero("select NUMERO from NUMERATORI where TABELLA = 'FORN'"), 4);
+    NumerazioneFornitori(dati, false);
+    EXPECT_EQ(Intero("select N from FORN where ID_FOR = 9005"), 9005);
+    EXPECT_EQ(Intero("select NUMERO from NUMERATORI where TABELLA = 'FORN'"), 9010);
+}
+
+}  // namespace
+}  // namespace zelvora::test

@@ -6,6 +6,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Pagamenti.h"
 
 namespace zelvora {
@@ -35,6 +36,7 @@ TCreaFinestra Fabbrica() {
 const bool registrate = [] {
     RegistraFinestra("TFClienti", Fabbrica<TFClienti>());
     RegistraFinestra("TFPagamenti", Fabbrica<TFPagamenti>());
+    RegistraFinestra("TFFornitori", Fabbrica<TFFornitori>());
     return true;
 }();
 
@@ -57,6 +59,9 @@ void ApriSchedaAnagrafica(const TRichiestaScheda& r) {
     switch (r.tipo) {
         case TNuovoDa::Cliente:
             InserimentoRapido<TFClienti>(r, [](TFClienti& f) { return f.RAG; });
+            break;
+        case TNuovoDa::Fornitore:
+            InserimentoRapido<TFFornitori>(r, [](TFFornitori& f) { return f.RAG; });
             break;
         default:
             MessaggioAttenzione("Scheda non disponibile per l'inserimento rapido");

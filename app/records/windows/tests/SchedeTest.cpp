@@ -11,6 +11,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -195,6 +196,33 @@ TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
     f->NAV->Salva->Click();
     EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
     EXPECT_EQ(Testo("select count(*) from PAGAMEN where PAGAME is null or PAGAME = ''"), "0");
+    delete f;
+}
+
+TEST_F(Schede, SupplierCardInsertsAndQuickCreationReturnsTheKeyAndTheDrawerRenumbers) {
+    Esegui("insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')");
+    auto* f = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    ASSERT_NE(f, nullptr);
+    f->NAV->new_->Click();
+    f->RAG->SetText("Fornitore Uno");
+    f->NAV->Salva->Click();
+    const int id = f->Chiave();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(f->CodiceFornitore->Text(), zelvora::CalcolaCCON("7000xx", id) + " - Fornitori");
+    zel::db::Dataset riga(zel::db::FieldDefs{{"ID_FOR", zel::db::FieldType::Integer}});
+    riga.Append();
+    risposte->passo = [&](TForm& form) {
+        auto& s = dynamic_cast<zelvora::TFFornitori&>(form);
+        EXPECT_EQ(s.RAG->Text(), "Due Srl");
+        s.NAV->Salva->Click();
+    };
+    moduli->Comuni().NewFornitore("Due Srl", "RAG", "Fornitore", &riga, "ID_FOR");
+    EXPECT_GT(riga.FieldByName("ID_FOR").AsInteger(), id);
+    // The drawer's "senza buchi": the two live suppliers become 1 and 2.
+    risposte->passo = [&](TForm& form) { dynamic_cast<zelvora::TFCassettoFornitori&>(form).btnSenzaBuchi->Click(); };
+    f->NAV->cassetto->Click();
+    EXPECT_EQ(Testo("select NUMERO from NUMERATORI where TABELLA = 'FORN'"), "3");
+    EXPECT_EQ(risposte->testi.back(), "Sistemata la numerazione");
     delete f;
 }
 
