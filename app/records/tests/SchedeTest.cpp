@@ -237,3 +237,61 @@ TEST_F(SchedaFornitoreTest, NewSupplierSubAccountPlaceholderVatAndRenumbering) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+#include "app/records/U_DatiAggiuntivi.h"
+#include "app/records/U_Provvigioni.h"
+#include "app/records/U_RegoleSchede.h"
+
+namespace zelvora::test {
+namespace {
+
+using ProvvigioniTest = RecordTest;
+
+TEST_F(ProvvigioniTest, RecomputeFillsRowsAndUnpaidTotalsAndTheCheckAgrees) {
+    Esegui({"insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9001, 'A1', 'Articolo uno', 5, 0)",
+            "insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9002, 'A2', 'Articolo due', 3, 0)",
+            "insert into LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, PROVV) values (9001, 1, 9002, 8)",
+            // An invoice, a credit note, a paid invoice.
+            "insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_LISTINO, PAGATO, TOTPROV) values (9101, 3, 1, 0, 0)",
+            "insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_LISTINO, PAGATO, TOTPROV) values (9102, 4, 1, 0, 0)",
+            "insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_LISTINO, PAGATO, TOTPROV) values (9103, 3, 1, 1, 7.77)",
+            "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE, PERC_PROV, PROV) values (9201, 9101, 9001, 100, 0, 0)",
+            "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE, PERC_PROV, PROV) values (9202, 9101, 9002, 200, 0, 0)",
+            "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE, PERC_PROV, PROV) values (9203, 9101, 9001, 10.10, 10, 0)",
+            "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE, PERC_PROV, PROV) values (9204, 9102, 9001, 50, 0, 0)",
+            "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE, PERC_PROV, PROV) values (9205, 9103, 9001, 100, 0, 0)"});
+    SistemaProvvigioni(dati);
+    // The item's own 5 %, the price list's 8 % before the item's 3 %, a row's own 10 % kept.
+    EXPECT_EQ(Valuta("select PROV from DOCDET where ID_DOCDET = 9201"), Currency::Parse("5"));
+    EXPECT_EQ(Valuta("select PROV from DOCDET where ID_DOCDET = 9202"), Currency::Parse("16"));
+    EXPECT_EQ(Valuta("select PROV from DOCDET where ID_DOCDET = 9203"), Currency::Parse("1.01"));
+    EXPECT_EQ(Valuta("select TOTPROV from DOCMAST where ID_DOC = 9101"), Currency::Parse("22.01"));
+    EXPECT_EQ(Valuta("select TOTPROV from DOCMAST where ID_DOC = 9102"), Currency::Parse("-2.5")) << "credit note";
+    EXPECT_EQ(Valuta("select PROV from DOCDET where ID_DOCDET = 9205"), Currency::Parse("5")) << "rows of a paid one too";
+    EXPECT_EQ(Valuta("select TOTPROV from DOCMAST where ID_DOC = 9103"), Currency::Parse("7.77")) << "its total stays";
+    EXPECT_TRUE(RigheProvvErrate(dati).empty());
+    const auto tot = TotaliProvvErrati(dati);
+    ASSERT_EQ(tot.size(), 1u) << "only the paid document disagrees";
+    EXPECT_EQ(tot[0].ID_DOC, 9103);
+    Esegui({"update DOCDET set PROV = 9 where ID_DOCDET = 9201"});
+    const auto righe = RigheProvvErrate(dati);
+    ASSERT_EQ(righe.size(), 1u);
+    EXPECT_EQ(righe[0].ProvCalc, Currency::Parse("5"));
+    CorreggiRigheProvv(dati, righe);
+    CorreggiTotaliProvv(dati, TotaliProvvErrati(dati));
+    EXPECT_TRUE(RigheProvvErrate(dati).empty());
+    EXPECT_TRUE(TotaliProvvErrati(dati).empty());
+}
+
+TEST(RegoleSchede, BankCodesAndBic) {
+    EXPECT_EQ(SoloCifre("12a34567", 5), "12345");
+    EXPECT_EQ(SoloCifre("12", 5), "12");
+    EXPECT_FALSE(BicValido("ABCDEFG"));
+    EXPECT_TRUE(BicValido("ABCDEFGH"));
+    EXPECT_TRUE(BicValido(""));
+    EXPECT_EQ(TotaleIntervallo(1000, 1999), 1000);
+    EXPECT_EQ(TotaleIntervallo(0, 1999), 0);
+}
+
+}  // namespace
+}  // namespace zelvora::test

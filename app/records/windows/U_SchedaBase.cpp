@@ -24,7 +24,7 @@ TSchedaBase::~TSchedaBase() {
     }
 }
 
-void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave) {
+void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave, bool perNumero) {
     NAV = new TNAV(this);
     NAV->SetParent(this);
     NAV->SetAlign(alTop);
@@ -38,7 +38,7 @@ void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave)
     NAV->NAVtabella = tabella;
     NAV->NAVid = chiave;
     NAV->cancellati = true;
-    NAV->Numero = true;
+    NAV->Numero = perNumero;
     if (FormMain) NAV->Bmp = FormMain->ZelBmp();
     // The navigator moves by reopening the key query: the card follows it.
     auto segui = [this](TObject*) {

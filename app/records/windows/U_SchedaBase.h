@@ -45,8 +45,8 @@ public:
 
 protected:
     // After LoadForm: the navigator on `tabella` by `chiave` (rows with D=1 skipped,
-    // ordered by N), opened on the last row.
-    void Prepara(const std::string& tabella, const std::string& chiave);
+    // ordered by N unless told to follow the key), opened on the last row.
+    void Prepara(const std::string& tabella, const std::string& chiave, bool perNumero = true);
     const TAmbienteRecord& Ambiente() const { return amb_; }
 
     // Shows the record of key k (0: an empty card).

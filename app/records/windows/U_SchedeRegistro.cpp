@@ -8,6 +8,7 @@
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/U_SchedeSemplici.h"
 
 namespace zelvora {
 
@@ -37,6 +38,10 @@ const bool registrate = [] {
     RegistraFinestra("TFClienti", Fabbrica<TFClienti>());
     RegistraFinestra("TFPagamenti", Fabbrica<TFPagamenti>());
     RegistraFinestra("TFFornitori", Fabbrica<TFFornitori>());
+    RegistraFinestra("TFBanche", Fabbrica<TFBanche>());
+    RegistraFinestra("TFSpedizioni", Fabbrica<TFSpedizioni>());
+    RegistraFinestra("TFAgenti", Fabbrica<TFAgenti>());
+    RegistraFinestra("TFAliquoteIva", Fabbrica<TFAliquoteIva>());
     return true;
 }();
 
@@ -62,6 +67,15 @@ void ApriSchedaAnagrafica(const TRichiestaScheda& r) {
             break;
         case TNuovoDa::Fornitore:
             InserimentoRapido<TFFornitori>(r, [](TFFornitori& f) { return f.RAG; });
+            break;
+        case TNuovoDa::Agente:
+            InserimentoRapido<TFAgenti>(r, [](TFAgenti& f) { return f.RAG; });
+            break;
+        case TNuovoDa::Banca:
+            InserimentoRapido<TFBanche>(r, [](TFBanche& f) { return f.AGE; });
+            break;
+        case TNuovoDa::Vettore:
+            InserimentoRapido<TFSpedizioni>(r, [](TFSpedizioni& f) { return f.RAG; });
             break;
         default:
             MessaggioAttenzione("Scheda non disponibile per l'inserimento rapido");

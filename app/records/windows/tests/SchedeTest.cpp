@@ -13,6 +13,7 @@
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/U_SchedeSemplici.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
@@ -224,6 +225,71 @@ TEST_F(Schede, SupplierCardInsertsAndQuickCreationReturnsTheKeyAndTheDrawerRenum
     EXPECT_EQ(Testo("select NUMERO from NUMERATORI where TABELLA = 'FORN'"), "3");
     EXPECT_EQ(risposte->testi.back(), "Sistemata la numerazione");
     delete f;
+}
+
+TEST_F(Schede, VatRateCardLimitsPercentagesAndLocksTheBuiltInRate) {
+    Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (7, 7, 'Iva articolo', 0, 0)");
+    auto* f = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Chiave(), 7);
+    f->NAV->Edit->Click();
+    EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(risposte->testi.back(), "Impossibile modificare questa aliquota iva!");
+    f->NAV->cancella->Click();
+    EXPECT_EQ(risposte->testi.back(), "Impossibile cancellare questa aliquota iva!");
+    f->NAV->new_->Click();
+    const std::string n = Testo("select NUMERO from NUMERATORI where TABELLA = 'IVA'");
+    EXPECT_EQ(dynamic_cast<TEdit*>(f->FindComponent("DBI"))->Text(), "ES " + n);
+    f->IV_A->SetText("Ventidue");
+    f->ALIVA->SetText("-22");
+    f->PercentualeUscita(f->ALIVA);
+    EXPECT_EQ(f->ALIVA->Text(), "22");
+    f->IVAINDETR->SetText("150");
+    f->NAV->Salva->Click();
+    const int id = f->Chiave();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select cast(ALIVA as integer) || '/' || cast(IVAINDETR as integer) || '/' || ARTICOLI from IVA "
+                    "where ID_IVA = " + std::to_string(id)),
+              "22/100/1");
+    delete f;
+}
+
+TEST_F(Schede, BankCardRefusesAShortBicAndCarrierCardDropsAnEmptyName) {
+    auto* b = dynamic_cast<zelvora::TFBanche*>(zelvora::CreaFinestraUnaVolta("TFBanche"));
+    ASSERT_NE(b, nullptr);
+    b->NAV->new_->Click();
+    b->AGE->SetText("Banca Uno");
+    b->ABI->SetText("12x");
+    b->CodiceCambiato(b->ABI);
+    EXPECT_EQ(b->ABI->Text(), "12");
+    b->BIC->SetText("ABCDEFG");
+    b->NAV->Salva->Click();
+    EXPECT_EQ(risposte->testi.back(), "Il codice BIC (Swift) deve essere di almeno 8 caratteri !");
+    const int id = b->Chiave();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select coalesce(BIC, '') || '|' || ABI from BAN where ID_BAN = " + std::to_string(id)), "|12");
+    delete b;
+    auto* s = dynamic_cast<zelvora::TFSpedizioni*>(zelvora::CreaFinestraUnaVolta("TFSpedizioni"));
+    ASSERT_NE(s, nullptr);
+    const std::string prima = Testo("select count(*) from SPED");
+    s->NAV->new_->Click();
+    s->NAV->Salva->Click();
+    EXPECT_EQ(s->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(Testo("select count(*) from SPED"), prima);
+    delete s;
+}
+
+TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
+    Esegui("insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9001, 'A1', 'Articolo', 5, 0)");
+    Esegui("insert into DOCMAST (ID_DOC, ID_TIPODOC, PAGATO, TOTPROV) values (9101, 4, 0, 0)");
+    Esegui("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE, PERC_PROV, PROV) values (9201, 9101, 9001, 100, 0, 0)");
+    auto* a = dynamic_cast<zelvora::TFAgenti*>(zelvora::CreaFinestraUnaVolta("TFAgenti"));
+    ASSERT_NE(a, nullptr);
+    a->SistemaClick();
+    EXPECT_EQ(Testo("select cast(TOTPROV as integer) from DOCMAST where ID_DOC = 9101"), "-5");
+    a->ControlloClick();
+    EXPECT_EQ(a->lblControllo->Caption(), "Non ci sono errori");
+    delete a;
 }
 
 }  // namespace

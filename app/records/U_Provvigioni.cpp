@@ -1,0 +1,139 @@
+#include "app/records/U_Provvigioni.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Text.h"
+
+namespace zelvora {
+
+namespace {
+constexpr int kNotaCredito = 4, kDifferita = 10;
+constexpr const char* kTipiFattura = "(2, 3, 4, 5, 9, 10)";
+
+zel::Currency Val(const zel::db::Statement& st, int i) { return st.IsNull(i) ? zel::Currency() : st.GetCurrency(i); }
+
+std::string TestoDoc(const zel::db::Statement& st, int nome, int num, int data) {
+    return (st.IsNull(nome) ? std::string() : zel::Trim(st.GetString(nome))) + " N° " +
+           (st.IsNull(num) ? std::string() : std::to_string(st.GetInt(num))) + " del: " +
+           (st.IsNull(data) ? std::string() : zel::DateToStr(st.GetDateTime(data)));
+}
+}  // namespace
+
+zel::Currency ProvvigioneRiga(zel::Currency imponibile, zel::Currency percentuale) {
+    const long double v = static_cast<long double>(imponibile.Raw()) * static_cast<long double>(percentuale.Raw()) /
+                          zel::Currency::Scale / 100.0L / zel::Currency::Scale;
+    return MyDB::Euro2(v);
+}
+
+void SistemaProvvigioni(TSQLConnection& Dati) {
+    UnitaDiLavoro(Dati, [](zel::db::Transaction& tr) {
+        struct Riga {
+            int id, idAaa, listino;
+            zel::Currency imp, perc;
+        };
+        std::vector<Riga> righe;
+        {
+            zel::db::Statement st(tr,
+                                  "select R.ID_DOCDET, R.ID_AAA, coalesce(M.ID_LISTINO, 0), R.IMPONIBILE, R.PERC_PROV "
+                                  "from DOCDET R join DOCMAST M on M.ID_DOC = R.ID_DOC where R.ID_AAA > 0");
+            while (st.Next()) righe.push_back({st.GetInt(0), st.GetInt(1), st.GetInt(2), Val(st, 3), Val(st, 4)});
+        }
+        zel::db::Statement listino(tr, "select PROVV from LISTINI_AAA where ID_LISTINO = :L and ID_AAA = :A");
+        zel::db::Statement articolo(tr, "select PROVVIG from AAA where ID_AAA = :A");
+        zel::db::Statement scrivi(tr, "update DOCDET set PERC_PROV = :P, PROV = :V, FIX = :F where ID_DOCDET = :ID");
+        for (Riga& r : righe) {
+            if (r.perc == zel::Currency()) {
+                listino.Set("L", r.listino).Set("A", r.idAaa);
+                if (listino.Next() && !listino.IsNull(0)) r.perc = listino.GetCurrency(0);
+                while (listino.Next()) {
+                }
+                if (r.perc == zel::Currency()) {
+                    articolo.Set("A", r.idAaa);
+                    if (articolo.Next() && !articolo.IsNull(0)) r.perc = articolo.GetCurrency(0);
+                    while (articolo.Next()) {
+                    }
+                }
+            }
+            scrivi.Set("P", r.perc).Set("V", ProvvigioneRiga(r.imp, r.perc)).Set("F", r.listino).Set("ID", r.id);
+            scrivi.Execute();
+        }
+        std::vector<std::pair<int, int>> documenti;
+        {
+            zel::db::Statement st(tr, std::string("select ID_DOC, ID_TIPODOC from DOCMAST where ID_TIPODOC in ") +
+                                          kTipiFattura + " and coalesce(PAGATO, 0) = 0");
+            while (st.Next()) documenti.emplace_back(st.GetInt(0), st.GetInt(1));
+        }
+        zel::db::Statement perFattura(tr, "select sum(coalesce(PROV, 0)) from DOCDET where ID_FATT = :ID");
+        zel::db::Statement perDoc(tr, "select sum(coalesce(PROV, 0)) from DOCDET where ID_DOC = :ID");
+        zel::db::Statement tot(tr, "update DOCMAST set TOTPROV = :T where ID_DOC = :ID");
+        for (const auto& [id, tipo] : documenti) {
+            zel::db::Statement& s = tipo == kDifferita ? perFattura : perDoc;
+            s.Set("ID", id);
+            zel::Currency somma;
+            if (s.Next() && !s.IsNull(0)) somma = s.GetCurrency(0);
+            while (s.Next()) {
+            }
+            if (tipo == kNotaCredito) somma = -somma;
+            tot.Set("T", MyDB::Euro2(static_cast<long double>(somma.Raw()) / zel::Currency::Scale)).Set("ID", id);
+            tot.Execute();
+        }
+    });
+}
+
+std::vector<TRigaProvvErrata> RigheProvvErrate(TSQLConnection& Dati) {
+    std::vector<TRigaProvvErrata> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(
+            tr,
+            "select R.ID_DOCDET, N.NOMEDOC, M.NUMDOC, M.DATDOC, case when R.ID_AAA < 1 then R.MEMO else A.DES end, "
+            "R.IMPONIBILE, R.PERC_PROV, R.PROV, "
+            "cast(coalesce(R.IMPONIBILE, 0) * coalesce(R.PERC_PROV, 0) / 100 as numeric(15, 2)) "
+            "from DOCDET R join DOCMAST M on M.ID_DOC = R.ID_DOC left join NOMEDOC N on N.ID_NOMEDOC = M.ID_NOMEDOC "
+            "left join AAA A on A.ID_AAA = R.ID_AAA "
+            "where R.PROV <> cast(coalesce(R.IMPONIBILE, 0) * coalesce(R.PERC_PROV, 0) / 100 as numeric(15, 2)) "
+            "order by M.ID_DOC, R.ID_DOCDET");
+        while (st.Next())
+            v.push_back({st.GetInt(0), TestoDoc(st, 1, 2, 3), st.IsNull(4) ? "" : st.GetString(4), Val(st, 5),
+                         Val(st, 6), Val(st, 7), Val(st, 8)});
+    });
+    return v;
+}
+
+std::vector<TTotaleProvvErrato> TotaliProvvErrati(TSQLConnection& Dati) {
+    std::vector<TTotaleProvvErrato> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(
+            tr,
+            "select M.ID_DOC, N.NOMEDOC, M.NUMDOC, M.DATDOC, M.TOTPROV, "
+            "sum(case when M.ID_TIPODOC = 4 then -coalesce(R.PROV, 0) else coalesce(R.PROV, 0) end) "
+            "from DOCMAST M join DOCDET R on R.ID_DOC = M.ID_DOC or R.ID_FATT = M.ID_DOC "
+            "left join NOMEDOC N on N.ID_NOMEDOC = M.ID_NOMEDOC "
+            "group by M.ID_DOC, N.NOMEDOC, M.NUMDOC, M.DATDOC, M.TOTPROV, M.ID_TIPODOC "
+            "having coalesce(M.TOTPROV, 0) <> sum(case when M.ID_TIPODOC = 4 then -coalesce(R.PROV, 0) "
+            "else coalesce(R.PROV, 0) end) "
+            "order by M.ID_TIPODOC, N.NOMEDOC, M.NUMDOC");
+        while (st.Next()) v.push_back({st.GetInt(0), TestoDoc(st, 1, 2, 3), Val(st, 4), Val(st, 5)});
+    });
+    return v;
+}
+
+void CorreggiRigheProvv(TSQLConnection& Dati, const std::vector<TRigaProvvErrata>& righe) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "update DOCDET set PROV = :V where ID_DOCDET = :ID");
+        for (const TRigaProvvErrata& r : righe) {
+            st.Set("V", r.ProvCalc).Set("ID", r.ID_DOCDET);
+            st.Execute();
+        }
+    });
+}
+
+void CorreggiTotaliProvv(TSQLConnection& Dati, const std::vector<TTotaleProvvErrato>& totali) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "update DOCMAST set TOTPROV = :V where ID_DOC = :ID");
+        for (const TTotaleProvvErrato& t : totali) {
+            st.Set("V", t.CalcProv).Set("ID", t.ID_DOC);
+            st.Execute();
+        }
+    });
+}
+
+}  // namespace zelvora

@@ -1,0 +1,37 @@
+#pragma once
+// Agents' commissions stored on the documents: the recomputation of every row's
+// percentage and amount and of the unpaid invoicing documents' totals, the check
+// of rows and totals that disagree, and their correction. Each operation runs in
+// one transaction: a failure leaves the documents as they were.
+#include <string>
+#include <vector>
+
+#include "app/records/U_Tipi_Per_Rec.h"
+
+namespace zelvora {
+
+// A row's commission: taxable × percentage / 100, to cents (halves away from zero).
+zel::Currency ProvvigioneRiga(zel::Currency imponibile, zel::Currency percentuale);
+
+struct TRigaProvvErrata {
+    int ID_DOCDET = 0;
+    std::string Documento, Articolo;
+    zel::Currency Imponibile, Percentuale, Prov, ProvCalc;
+};
+struct TTotaleProvvErrato {
+    int ID_DOC = 0;
+    std::string Documento;
+    zel::Currency TotProv, CalcProv;
+};
+
+// "Sistema Provvigioni": rows with an item take the price list's or the item's
+// percentage when they have none, their amount and FIX; the unpaid invoicing
+// documents take the sum of their rows (negated for a credit note).
+void SistemaProvvigioni(TSQLConnection& Dati);
+
+std::vector<TRigaProvvErrata> RigheProvvErrate(TSQLConnection& Dati);
+std::vector<TTotaleProvvErrato> TotaliProvvErrati(TSQLConnection& Dati);
+void CorreggiRigheProvv(TSQLConnection& Dati, const std::vector<TRigaProvvErrata>& righe);
+void CorreggiTotaliProvv(TSQLConnection& Dati, const std::vector<TTotaleProvvErrato>& totali);
+
+}  // namespace zelvora
