@@ -38,6 +38,17 @@ struct TEsitoImportazione {
     bool Annullata = false;             // nothing written (no backup, or a database error)
 };
 
+// The choices of a default box (VAT rates, currencies, payment terms, document names).
+struct TVoceElenco {
+    int ID = 0;
+    std::string Testo;
+};
+enum class TElenco { Iva, Valute, Pagamenti, NomiDoc };
+std::vector<TVoceElenco> Elenco(TSQLConnection& Dati, TElenco quale);
+
+// "Importa clienti", "Importa fornitori", "Importa banche".
+std::string TitoloImportazione(TTipoImportazione tipo);
+
 class TImportazione {
 public:
     TImportazione(TAmbienteRecord amb, TTipoImportazione tipo);

@@ -10,6 +10,8 @@
 
 ZEL_FORM(U_Clienti)
 
+#include "app/records/U_Importazioni.h"
+
 namespace zelvora {
 
 using namespace zel::ui;
@@ -64,6 +66,7 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     for (const char* n : {"ITALIA", "AUSTRIA", "FRANCIA", "GERMANIA", "SPAGNA", "SVIZZERA"}) NAZIONE->Items().Add(n);
     CostruisciAggiuntivi();
     Prepara("CCC", "ID_CLI");
+    ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Clienti));
 }
 
 void TFClienti::CostruisciAggiuntivi() {

@@ -7,6 +7,8 @@
 ZEL_FORM(U_Fornitori)
 ZEL_FORM(U_CassettoFornitori)
 
+#include "app/records/U_Importazioni.h"
+
 namespace zelvora {
 
 using namespace zel::ui;
@@ -78,6 +80,7 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
         editAggiuntivi_.push_back(e);
     }
     Prepara("FORN", "ID_FOR");
+    ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Fornitori));
     NAV->cassetto->OnClick = [this](TObject*) {
         auto* c = CreateForm<TFCassettoFornitori>(this, Ambiente());
         c->ShowModal();

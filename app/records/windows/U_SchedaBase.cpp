@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/windows/U_Importa.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -58,6 +59,21 @@ void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave,
     NAV->apertura();
     mostrata_ = Chiave();
     Mostra(mostrata_);
+}
+
+void TSchedaBase::ImportaDalNavigatore(int tipoImportazione) {
+    NAV->Imbuto->SetVisible(true);
+    NAV->CaricaBmpNew();
+    NAV->Imbuto->OnClick = [this, tipoImportazione](TObject*) {
+        std::unique_ptr<TFImporta> f(
+            CreateForm<TFImporta>(nullptr, amb_, static_cast<TTipoImportazione>(tipoImportazione)));
+        f->ShowModal();
+        if (stato_ == stBrowse) {
+            NAV->Max();
+            mostrata_ = Chiave();
+            Mostra(mostrata_);
+        }
+    };
 }
 
 int TSchedaBase::Chiave() const {

@@ -12,6 +12,8 @@ ZEL_FORM(U_Spedizioni)
 ZEL_FORM(U_Agenti)
 ZEL_FORM(U_AliquoteIva)
 
+#include "app/records/U_Importazioni.h"
+
 namespace zelvora {
 
 using namespace zel::ui;
@@ -78,6 +80,7 @@ TFBanche::TFBanche(TComponent* AOwner, const TAmbienteRecord& amb)
     (void)registrate;
     LoadForm(*this, Classe());
     PreparaTabella();
+    ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Banche));
 }
 
 void TFBanche::CodiceCambiato(TObject* Sender) {

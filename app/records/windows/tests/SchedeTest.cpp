@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -12,6 +13,7 @@
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Fornitori.h"
+#include "app/records/windows/U_Importa.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "platform/ui/Headless.h"
@@ -290,6 +292,35 @@ TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
     a->ControlloClick();
     EXPECT_EQ(a->lblControllo->Caption(), "Non ci sono errori");
     delete a;
+}
+
+TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhichNeedsTheBackupWindow) {
+    const std::filesystem::path file = azienda.DataRoot() / "clienti.csv";
+    std::ofstream(file) << "Rag;Piva\nPrimo;\nNuovo Cliente;\n";
+    const std::string prima = Testo("select count(*) from CCC");
+    bool aperta = false;
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFImporta&>(form);
+        aperta = true;
+        EXPECT_EQ(f.Caption(), "Importa clienti");
+        f.edFile->SetText(file.string());
+        f.cxAttivaWizard->Click();
+        ASSERT_EQ(f.lbRighe->Items().Count(), 2);
+        EXPECT_NE(f.lbRighe->Items()[0].find("già presente: 9001"), std::string::npos) << f.lbRighe->Items()[0];
+        f.LkIva->SetItemIndex(0);
+        // No backup window in this program: nothing is imported, and the user is told.
+        zelvora::RimuoviFinestra("TFBackup");
+        f.cxImportaArchivi->Click();
+        EXPECT_NE(f.mmEsito->Text().find("Backup non eseguito"), std::string::npos) << f.mmEsito->Text();
+    };
+    Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (1, 1, 'Iva 22', 22, 0)");
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->NAV->Imbuto->Visible());
+    c->NAV->Imbuto->Click();
+    EXPECT_TRUE(aperta);
+    EXPECT_EQ(Testo("select count(*) from CCC"), prima);
+    delete c;
 }
 
 }  // namespace
