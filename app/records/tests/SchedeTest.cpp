@@ -295,3 +295,62 @@ TEST(RegoleSchede, BankCodesAndBic) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+#include "app/records/U_ListinoCliente.h"
+
+namespace zelvora::test {
+namespace {
+
+TEST(ListinoCliente, RowPricingFromEachFigure) {
+    TPrezziListino r;
+    r.ACQ = Currency::Parse("10");
+    r.ALIVA = Currency::Parse("22");
+    PrezzoDaRicarico(r, Currency::Parse("50"));
+    EXPECT_EQ(r.PREZZO, Currency::Parse("15"));
+    EXPECT_EQ(r.PREZZO_IVATO, Currency::Parse("18.30"));
+    PrezzoDaPrezzo(r, Currency::Parse("20"));
+    EXPECT_EQ(r.RS, Currency::Parse("100"));
+    EXPECT_EQ(r.PREZZO_IVATO, Currency::Parse("24.40"));
+    PrezzoDaIvato(r, Currency::Parse("12.20"));
+    EXPECT_EQ(r.PREZZO, Currency::Parse("10"));
+    EXPECT_EQ(r.RS, Currency());
+    TPrezziListino s;
+    s.RICARICO = 1;
+    s.RIF = Currency::Parse("100");
+    PrezzoDaRicarico(s, Currency::Parse("20"));
+    EXPECT_EQ(s.PREZZO, Currency::Parse("80"));
+    PrezzoDaPrezzo(s, Currency::Parse("80"));
+    EXPECT_EQ(s.RS, Currency::Parse("20"));
+    TPrezziListino z;  // no purchase price
+    z.RS = Currency::Parse("7");
+    PrezzoDaPrezzo(z, Currency::Parse("20"));
+    EXPECT_EQ(z.RS, Currency());
+}
+
+using ListinoClienteTest = RecordTest;
+
+TEST_F(ListinoClienteTest, CreateFillOnlyAboveFiveAndDelete) {
+    Esegui({"insert into CCC (ID_CLI, N, RAG, ID_LISTINO, ID_LISTINO2, D) values (9001, 1, "
+            "'Cliente dal nome molto lungo', 1, 2, 0)",
+            "insert into AAA (ID_AAA, CODA, DES, ID_PADRE, D) values (9101, 'A', 'Uno', 9101, 0)",
+            "insert into AAA (ID_AAA, CODA, DES, ID_PADRE, D) values (9102, 'B', 'Due', 9102, 1)",
+            "insert into AAA (ID_AAA, CODA, DES, ID_PADRE, D) values (9103, 'C', 'Tre', 0, 0)",
+            // A company has its shared lists 1 to 5 before any customer's.
+            "alter sequence G_NOME_LISTINI restart with 10"});
+    EXPECT_EQ(AggiungiTuttiArticoli(dati, 5), 0) << "lists 1 to 5 are never filled";
+    const int lis = CreaListinoCliente(dati, 9001, "Cliente dal nome molto lungo");
+    EXPECT_EQ(Testo("select LISTINO from NOME_LISTINI where ID_LISTINO = " + std::to_string(lis)), "Lis. Cliente dal nom");
+    EXPECT_EQ(Intero("select ID_LISTINO from CCC where ID_CLI = 9001"), lis);
+    EXPECT_THROW(CreaListinoCliente(dati, 9001, "x"), ERecord);
+    EXPECT_TRUE(ListinoDiCliente(dati, lis));
+    const std::int64_t gia = Intero("select count(*) from AAA where coalesce(D, 0) = 0 and coalesce(ID_PADRE, 0) <> 0");
+    EXPECT_EQ(AggiungiTuttiArticoli(dati, lis), gia);
+    EXPECT_EQ(AggiungiTuttiArticoli(dati, lis), 0) << "a second run appends nothing";
+    EXPECT_EQ(static_cast<std::int64_t>(RigheListinoCliente(dati, lis).size()), gia);
+    CancellaListinoCliente(dati, 9001, 1);
+    EXPECT_EQ(Intero("select count(*) from LISTINI_AAA where ID_LISTINO = " + std::to_string(lis)), 0);
+    EXPECT_EQ(Intero("select ID_LISTINO from CCC where ID_CLI = 9001"), 2) << "back to the alternative list";
+}
+
+}  // namespace
+}  // namespace zelvora::test

@@ -40,7 +40,10 @@ const TWindowClass& TFClienti::Classe() {
         c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
             .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
             .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick)
-            .On("NuovaDestinazione", &T::NuovaDestinazione).On("EmailDoppioClick", &T::EmailDoppioClick);
+            .On("NuovaDestinazione", &T::NuovaDestinazione).On("EmailDoppioClick", &T::EmailDoppioClick)
+            .On("CreaListinoClick", &T::CreaListinoClick).On("CancellaListinoClick", &T::CancellaListinoClick)
+            .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
+            .On("PrezzoListinoUscita", &T::PrezzoListinoUscita);
         c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA)
@@ -51,7 +54,10 @@ const TWindowClass& TFClienti::Classe() {
             .Component("RAGGB", &T::RAGGB).Component("ALARM", &T::ALARM).Component("ALARMPN", &T::ALARMPN)
             .Component("MEMORAN", &T::MEMORAN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
             .Component("lbDestinazioni", &T::lbDestinazioni).Component("Pagine", &T::Pagine)
-            .Component("sbAggiuntivi", &T::sbAggiuntivi).Component("imgFoto", &T::imgFoto);
+            .Component("sbAggiuntivi", &T::sbAggiuntivi).Component("imgFoto", &T::imgFoto)
+            .Component("lbListino", &T::lbListino).Component("edRS", &T::edRS).Component("edPrezzo", &T::edPrezzo)
+            .Component("edIvato", &T::edIvato).Component("btnCreaListino", &T::btnCreaListino)
+            .Component("btnCancellaListino", &T::btnCancellaListino).Component("btnTuttiArticoli", &T::btnTuttiArticoli);
         return c;
     }();
     return c;
@@ -148,6 +154,7 @@ void TFClienti::Riempi() {
             // A name outside the image folder or an unreadable picture shows no photo.
         }
     }
+    CaricaListino();
     riempie_ = false;
 }
 
@@ -243,6 +250,91 @@ void TFClienti::NumesUscita() {
 
 void TFClienti::PaginaClick(TObject* Sender) {
     if (auto* c = dynamic_cast<TComponent*>(Sender)) Pagine->SetActivePageIndex(static_cast<int>(c->Tag()));
+}
+
+// ---------------------------------------------------------------- price list page
+
+namespace {
+std::string Prezzo(zel::Currency c) { return zel::StringReplace(c.ToString(), ".", ",", 1); }
+std::optional<zel::Currency> Leggi(const TEdit* e) {
+    std::string t = zel::StringReplace(zel::Trim(e->Text()), ".", "", 1);
+    return zel::Currency::TryParse(zel::StringReplace(t, ",", ".", 1));
+}
+}  // namespace
+
+void TFClienti::CaricaListino() {
+    listino_.clear();
+    lbListino->Items().Clear();
+    const int lis = regole_.R.ID_LISTINO();
+    const bool proprio = regole_.R.ID_CLI() > 0 && lis > 0 && ListinoDiCliente(Ambiente().Connessione(), lis);
+    btnCancellaListino->SetVisible(proprio);
+    btnTuttiArticoli->SetVisible(proprio);
+    if (!proprio) return;
+    listino_ = RigheListinoCliente(Ambiente().Connessione(), lis);
+    for (const TRigaListinoCliente& r : listino_)
+        lbListino->Items().Add(r.CODA + "  " + r.DES + "  " + (r.Prezzi.RICARICO == 1 ? "S " : "R ") +
+                               Prezzo(r.Prezzi.RS) + "  " + Prezzo(r.Prezzi.PREZZO) + "  " + Prezzo(r.Prezzi.PREZZO_IVATO));
+}
+
+void TFClienti::CreaListinoClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (regole_.R.ID_CLI() < 1) {
+        MessaggioAttenzione("Salvare il cliente prima di creargli un listino");
+        return;
+    }
+    try {
+        regole_.R.SetID_LISTINO(CreaListinoCliente(Ambiente().Connessione(), regole_.R.ID_CLI(), zel::Trim(RAG->Text())));
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    CaricaListino();
+}
+
+void TFClienti::CancellaListinoClick() {
+    if (regole_.R.ID_CLI() < 1 || !ConfermaScheda("Cancellare il listino del cliente ?")) return;
+    CancellaListinoCliente(Ambiente().Connessione(), regole_.R.ID_CLI(), ListinoPredefinito(Ambiente().Connessione()));
+    const int id = regole_.R.ID_CLI();
+    if (frmStato() == stBrowse) {
+        Mostra(id);
+    } else {
+        rCCC letto;
+        letto.Carica(Ambiente(), id);
+        regole_.R.SetID_LISTINO(letto.ID_LISTINO());
+        regole_.R.SetID_LISTINO2(letto.ID_LISTINO2());
+        CaricaListino();
+    }
+}
+
+void TFClienti::TuttiArticoliClick() {
+    AggiungiTuttiArticoli(Ambiente().Connessione(), regole_.R.ID_LISTINO());
+    CaricaListino();
+}
+
+void TFClienti::RigaListinoClick() {
+    const int i = lbListino->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(listino_.size())) return;
+    const TPrezziListino& p = listino_[static_cast<std::size_t>(i)].Prezzi;
+    edRS->SetText(Prezzo(p.RS));
+    edPrezzo->SetText(Prezzo(p.PREZZO));
+    edIvato->SetText(Prezzo(p.PREZZO_IVATO));
+}
+
+void TFClienti::PrezzoListinoUscita(TObject* Sender) {
+    const int i = lbListino->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(listino_.size())) return;
+    auto* e = dynamic_cast<TEdit*>(Sender);
+    const auto v = e ? Leggi(e) : std::nullopt;
+    if (!v) return;
+    TRigaListinoCliente& r = listino_[static_cast<std::size_t>(i)];
+    TPrezziListino p = r.Prezzi;
+    if (e == edRS) PrezzoDaRicarico(p, *v);
+    else if (e == edPrezzo) PrezzoDaPrezzo(p, *v);
+    else PrezzoDaIvato(p, *v);
+    if (p.PREZZO == r.Prezzi.PREZZO && p.RS == r.Prezzi.RS && p.PREZZO_IVATO == r.Prezzi.PREZZO_IVATO) return;
+    SalvaPrezzoListino(Ambiente().Connessione(), r.ID_LAAA, p.LISTINO);
+    r.Prezzi = p;
+    RigaListinoClick();
 }
 
 void TFClienti::NuovaDestinazione() {

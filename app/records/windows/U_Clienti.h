@@ -7,6 +7,7 @@
 
 #include "app/records/U_Comuni.h"
 #include "app/records/U_DatiAggiuntivi.h"
+#include "app/records/U_ListinoCliente.h"
 #include "app/records/U_SchedaCliente.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
@@ -32,6 +33,9 @@ public:
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TScrollBox* sbAggiuntivi = nullptr;
     zel::ui::TImage* imgFoto = nullptr;
+    zel::ui::TListBox* lbListino = nullptr;
+    zel::ui::TEdit *edRS = nullptr, *edPrezzo = nullptr, *edIvato = nullptr;
+    zel::ui::TButton *btnCreaListino = nullptr, *btnCancellaListino = nullptr, *btnTuttiArticoli = nullptr;
 
     TSchedaCliente& Regole() { return regole_; }
 
@@ -42,6 +46,13 @@ public:
     void PaginaClick(zel::ui::TObject* Sender);
     void NuovaDestinazione();
     void EmailDoppioClick();
+    // The page "Listino cliente".
+    void CreaListinoClick();
+    void CancellaListinoClick();
+    void TuttiArticoliClick();
+    void RigaListinoClick();
+    void PrezzoListinoUscita(zel::ui::TObject* Sender);
+    void CaricaListino();
 
 protected:
     void Mostra(int k) override;
@@ -59,6 +70,7 @@ private:
     std::vector<TGruppoConto> gruppi_;
     std::vector<TColonnaAggiuntiva> aggiuntivi_;
     std::vector<zel::ui::TEdit*> editAggiuntivi_;
+    std::vector<TRigaListinoCliente> listino_;
     bool riempie_ = false;
 };
 

@@ -323,4 +323,25 @@ TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhichNeedsTheBackupWindow) {
     delete c;
 }
 
+TEST_F(Schede, CustomerPriceListPageCreatesFillsAndPricesARow) {
+    Esegui("alter sequence G_NOME_LISTINI restart with 10");
+    Esegui("insert into AAA (ID_AAA, CODA, DES, ID_PADRE, ACQ, D) values (9101, 'A1', 'Articolo', 9101, 10, 0)");
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->btnCancellaListino->Visible()) << "a shared list shows no rows";
+    f->NAV->Edit->Click();
+    f->CreaListinoClick();
+    EXPECT_TRUE(f->btnTuttiArticoli->Visible());
+    f->TuttiArticoliClick();
+    ASSERT_GE(f->lbListino->Items().Count(), 1);
+    f->lbListino->SetItemIndex(f->lbListino->Items().Count() - 1);
+    f->RigaListinoClick();
+    f->edPrezzo->SetText("20");
+    f->PrezzoListinoUscita(f->edPrezzo);
+    EXPECT_EQ(Testo("select cast(LISTINO as integer) from LISTINI_AAA where ID_AAA = 9101"), "20");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo("select count(*) from NOME_LISTINI where CLIENTE = 9002"), "1");
+    delete f;
+}
+
 }  // namespace
