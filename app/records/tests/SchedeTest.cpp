@@ -354,3 +354,61 @@ TEST_F(ListinoClienteTest, CreateFillOnlyAboveFiveAndDelete) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+#include "app/records/U_MarcatoriLotti.h"
+
+namespace zelvora::test {
+namespace {
+
+using MarcatoriLottiTest = RecordTest;
+
+TEST_F(MarcatoriLottiTest, ColourComponentsAndEmptyOrDateOnlyBatches) {
+    EXPECT_EQ(ComponentiColore(0x0000FF), (std::array<std::string, 3>{"FF", "00", "00"}));
+    EXPECT_EQ(ComponentiColore(0x80FF00), (std::array<std::string, 3>{"00", "FF", "80"}));
+    TLotto vuoto;
+    vuoto.ID_AAA = 1;
+    vuoto.NOTE = "solo note";
+    EXPECT_FALSE(SalvaLotto(dati, vuoto).has_value());
+    TLotto data;
+    data.ID_AAA = 1;
+    data.DATA = zel::EncodeDate(2026, 5, 1);
+    const auto id = SalvaLotto(dati, data);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(Intero("select count(*) from LOTTO where DATA = '2026-05-01' and ID_LOTTO = " + std::to_string(*id)), 1);
+    Esegui({"insert into CAUSM_TIPO_M (ID_CAUSM_TIPO_M, TIPO) values (901, 'Prova')"});
+    SalvaColoreMarcatore(dati, 901, 255);
+    bool trovato = false;
+    for (const TTipoMarcatore& t : TipiMarcatore(dati)) trovato = trovato || (t.ID == 901 && t.COLORE == 255);
+    EXPECT_TRUE(trovato);
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+#include "app/records/U_ObjContratti.h"
+
+namespace zelvora::test {
+namespace {
+
+using ContrattiTest = RecordTest;
+
+TEST_F(ContrattiTest, TextSaveAssignAndARefusedDelete) {
+    TContratto c;
+    c.CONTRATTO = "Manutenzione";
+    c.NUMERO = "12/A";
+    c.ID_CLI = 5;
+    const int id = SalvaContratto(dati, c);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(TDbContratti(dati, id).CONTRATTOTXT(), "N° - 12/A Del:  - Manutenzione");
+    EXPECT_EQ(ContrattiDi(dati, 5, 0).size(), 1u);
+    Esegui({"insert into PN (ID_PN) values (9001)", "insert into PN (ID_PN) values (9002)"});
+    AssegnaContratto(dati, {9001, 9002}, id);
+    EXPECT_EQ(Intero("select count(*) from PN where ID_CONTRATTI = " + std::to_string(id)), 2);
+    EXPECT_FALSE(CancellaContratto(dati, id)) << "a contract used by an entry cannot be deleted";
+    EXPECT_EQ(Intero("select count(*) from CONTRATTI where ID_CONTRATTI = " + std::to_string(id)), 1);
+    AssegnaContratto(dati, {9001, 9002}, 0);
+    EXPECT_TRUE(CancellaContratto(dati, id));
+}
+
+}  // namespace
+}  // namespace zelvora::test

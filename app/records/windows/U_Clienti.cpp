@@ -12,6 +12,8 @@ ZEL_FORM(U_Clienti)
 
 #include "app/records/U_Importazioni.h"
 
+#include "app/records/windows/U_Contratti.h"
+
 namespace zelvora {
 
 using namespace zel::ui;
@@ -39,7 +41,7 @@ const TWindowClass& TFClienti::Classe() {
         TWindowClassOf<T> c("TFClienti", zel::forms::U_Clienti, "TShapedForm");
         c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
             .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
-            .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick)
+            .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick)
             .On("NuovaDestinazione", &T::NuovaDestinazione).On("EmailDoppioClick", &T::EmailDoppioClick)
             .On("CreaListinoClick", &T::CreaListinoClick).On("CancellaListinoClick", &T::CancellaListinoClick)
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
@@ -361,4 +363,13 @@ void TFClienti::EmailDoppioClick() {
     InviaMailClient(regole_.R.FEMAIL[static_cast<std::size_t>(i)].EMAIL(), "", "", "", Shell());
 }
 
+}  // namespace zelvora
+
+namespace zelvora {
+void TFClienti::ContrattiClick() {
+    if (Chiave() < 1) return;
+    std::unique_ptr<TFContratti> f(zel::ui::CreateForm<TFContratti>(nullptr, Ambiente()));
+    f->SetSoggetto(regole_.R.ID_CLI(), 0, regole_.R.RAG());
+    f->ShowModal();
+}
 }  // namespace zelvora

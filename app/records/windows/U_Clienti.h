@@ -44,6 +44,8 @@ public:
     void RagUscita();
     void NumesUscita();
     void PaginaClick(zel::ui::TObject* Sender);
+    // The subject's contracts.
+    void ContrattiClick();
     void NuovaDestinazione();
     void EmailDoppioClick();
     // The page "Listino cliente".

@@ -9,6 +9,8 @@ ZEL_FORM(U_CassettoFornitori)
 
 #include "app/records/U_Importazioni.h"
 
+#include "app/records/windows/U_Contratti.h"
+
 namespace zelvora {
 
 using namespace zel::ui;
@@ -43,7 +45,7 @@ const TWindowClass& TFFornitori::Classe() {
         TWindowClassOf<T> c("TFFornitori", zel::forms::U_Fornitori, "TShapedForm");
         c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
             .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
-            .On("PaginaClick", &T::PaginaClick).On("EmailDoppioClick", &T::EmailDoppioClick);
+            .On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick).On("EmailDoppioClick", &T::EmailDoppioClick);
         c.Component("cbGruppo", &T::cbGruppo).Component("CodiceFornitore", &T::CodiceFornitore)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("NAZIONE", &T::NAZIONE)
@@ -243,4 +245,13 @@ void TFCassettoFornitori::TastoGiu(Word& Key, TShiftState) {
     if (Key == VK_ESCAPE) Close();
 }
 
+}  // namespace zelvora
+
+namespace zelvora {
+void TFFornitori::ContrattiClick() {
+    if (Chiave() < 1) return;
+    std::unique_ptr<TFContratti> f(zel::ui::CreateForm<TFContratti>(nullptr, Ambiente()));
+    f->SetSoggetto(0, regole_.R.ID_FOR(), regole_.R.RAG());
+    f->ShowModal();
+}
 }  // namespace zelvora

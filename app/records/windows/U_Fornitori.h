@@ -34,6 +34,8 @@ public:
     void PivaUscita();
     void RagUscita();
     void PaginaClick(zel::ui::TObject* Sender);
+    // The subject's contracts.
+    void ContrattiClick();
     void EmailDoppioClick();
 
 protected:

@@ -7,6 +7,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Fornitori.h"
+#include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 
@@ -42,6 +43,7 @@ const bool registrate = [] {
     RegistraFinestra("TFSpedizioni", Fabbrica<TFSpedizioni>());
     RegistraFinestra("TFAgenti", Fabbrica<TFAgenti>());
     RegistraFinestra("TFAliquoteIva", Fabbrica<TFAliquoteIva>());
+    RegistraFinestra("TFColoriPrincipali", Fabbrica<TFColoriPrincipali>());
     return true;
 }();
 

@@ -12,8 +12,10 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Importa.h"
+#include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "platform/ui/Headless.h"
@@ -342,6 +344,57 @@ TEST_F(Schede, CustomerPriceListPageCreatesFillsAndPricesARow) {
     f->NAV->Salva->Click();
     EXPECT_EQ(Testo("select count(*) from NOME_LISTINI where CLIENTE = 9002"), "1");
     delete f;
+}
+
+TEST_F(Schede, MarkerColourShowsItsComponentsAndANewBatchGoesToTheCaller) {
+    Esegui("insert into CAUSM_TIPO_M (ID_CAUSM_TIPO_M, TIPO, COLORE) values (901, 'Sogg. Cliente', 0)");
+    auto* c = dynamic_cast<zelvora::TFColoriPrincipali*>(zelvora::CreaFinestraUnaVolta("TFColoriPrincipali"));
+    ASSERT_NE(c, nullptr);
+    c->lbTipi->SetItemIndex(c->lbTipi->Items().Count() - 1);
+    c->TipoClick();
+    c->edColore->SetText("255");
+    c->MostraClick();
+    EXPECT_EQ(c->lblR->Caption(), "R FF");
+    EXPECT_EQ(c->lblG->Caption(), "G 00");
+    EXPECT_EQ(c->lblB->Caption(), "B 00");
+    EXPECT_EQ(Testo("select COLORE from CAUSM_TIPO_M where ID_CAUSM_TIPO_M = 901"), "255");
+    delete c;
+
+    zel::db::Dataset riga(zel::db::FieldDefs{{"ID_LOTTO", zel::db::FieldType::Integer}});
+    riga.Append();
+    std::unique_ptr<zelvora::TFNewLotto> l(CreateForm<zelvora::TFNewLotto>(nullptr, a.Record));
+    l->tabella = &riga;
+    l->ID_AAA = 0;
+    l->NuovoLotto();
+    l->OkClick();
+    EXPECT_TRUE(riga.FieldByName("ID_LOTTO").IsNull()) << "an empty batch is not saved";
+    l->NuovoLotto();
+    l->LOTTO->SetText("L-26");
+    l->OkClick();
+    EXPECT_GT(riga.FieldByName("ID_LOTTO").AsInteger(), 0);
+}
+
+TEST_F(Schede, TheCustomerCardOpensItsContractsAndAUsedOneIsNotDeleted) {
+    Esegui("insert into PN (ID_PN) values (9001)");
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFContratti&>(form);
+        EXPECT_EQ(f.edSoggetto->Text(), "Secondo");
+        f.CONTRATTO->SetText("Assistenza");
+        f.DATA->SetText("01/02/2026");
+        f.SalvaClick();
+        ASSERT_EQ(f.lbContratti->Items().Count(), 1);
+        Esegui("update PN set ID_CONTRATTI = (select max(ID_CONTRATTI) from CONTRATTI) where ID_PN = 9001");
+        f.lbContratti->SetItemIndex(0);
+        f.ContrattoClick();
+        f.CancellaClick();
+        EXPECT_EQ(risposte->testi.back(), "Impossibile cancellare il contratto perchè assegnato a documenti");
+        EXPECT_EQ(f.lbContratti->Items().Count(), 1);
+    };
+    c->ContrattiClick();
+    EXPECT_EQ(Testo("select count(*) from CONTRATTI where ID_CLI = 9002"), "1");
+    delete c;
 }
 
 }  // namespace
