@@ -84,4 +84,36 @@ std::map<std::string, std::string> ValoriAggiuntivi(TSQLConnection& Dati, const 
 
 int TotaleIntervallo(int da, int a) { return da > 0 && a > 0 ? a - da + 1 : 0; }
 
+std::vector<TIntervalloCodici> IntervalliCodici(TSQLConnection& Dati) {
+    std::vector<TIntervalloCodici> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select ID_CCC_CODC, CCC_CODC, PARTE_FISSA, DA_N, A_N From CCC_CODC order by ID_CCC_CODC");
+        while (st.Next())
+            v.push_back({st.GetInt(0), st.IsNull(1) ? "" : st.GetString(1), st.IsNull(2) ? "" : st.GetString(2),
+                         st.IsNull(3) ? 0 : st.GetInt(3), st.IsNull(4) ? 0 : st.GetInt(4)});
+    });
+    return v;
+}
+
+int SalvaIntervallo(TSQLConnection& Dati, TIntervalloCodici r) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        if (r.ID < 1) r.ID = MyDB::Pk(tr, "ID_CCC_CODC");
+        zel::db::Statement st(tr,
+                              "update or insert into CCC_CODC (ID_CCC_CODC, CCC_CODC, PARTE_FISSA, DA_N, A_N) "
+                              "values (:ID, :D, :P, :DA, :A) matching (ID_CCC_CODC)");
+        st.Set("ID", r.ID).Set("D", Taglia(r.Descrizione, 100)).Set("P", Taglia(zel::UpperCase(r.ParteFissa), 7))
+            .Set("DA", r.Da).Set("A", r.A);
+        st.Execute();
+    });
+    return r.ID;
+}
+
+void CancellaIntervallo(TSQLConnection& Dati, int id) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "delete from CCC_CODC where ID_CCC_CODC = :ID");
+        st.Set("ID", id);
+        st.Execute();
+    });
+}
+
 }  // namespace zelvora

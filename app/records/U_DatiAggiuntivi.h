@@ -36,4 +36,16 @@ std::map<std::string, std::string> ValoriAggiuntivi(TSQLConnection& Dati, const 
 // "Totale" of a code range: A_N - DA_N + 1 when both are above 0, else 0.
 int TotaleIntervallo(int da, int a);
 
+// A customer code range (CCC_CODC).
+struct TIntervalloCodici {
+    int ID = 0;
+    std::string Descrizione, ParteFissa;  // the fixed part: upper case, 7 characters
+    int Da = 0, A = 0;
+    int Totale() const { return TotaleIntervallo(Da, A); }
+};
+std::vector<TIntervalloCodici> IntervalliCodici(TSQLConnection& Dati);
+// Inserts (ID 0: a key from ID_CCC_CODC) or updates; the key.
+int SalvaIntervallo(TSQLConnection& Dati, TIntervalloCodici r);
+void CancellaIntervallo(TSQLConnection& Dati, int id);
+
 }  // namespace zelvora

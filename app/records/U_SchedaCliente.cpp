@@ -1,10 +1,13 @@
 #include "app/records/U_SchedaCliente.h"
 
 #include <cctype>
+#include <filesystem>
+#include <stdexcept>
 
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "platform/core/Text.h"
+#include "platform/os/FileOps.h"
 
 namespace zelvora {
 
@@ -54,6 +57,30 @@ std::string NomeFotoCliente(int idCli) {
     std::string k = std::to_string(idCli);
     if (k.size() < 6) k.insert(0, 6 - k.size(), '0');
     return "C1" + k;
+}
+
+std::string CopiaFotoCliente(const std::string& cartella, int idCli, const std::string& sorgente) {
+    namespace fs = std::filesystem;
+    const fs::path src(zel::Trim(sorgente));
+    const std::string ext = zel::LowerCase(src.extension().string());
+    static const char* const immagini[] = {".png", ".gif", ".cur", ".pcx", ".ani", ".jpg", ".jpeg",
+                                           ".bmp", ".tif", ".tiff", ".ico", ".emf", ".wmf"};
+    bool ok = false;
+    for (const char* e : immagini) ok = ok || ext == e;
+    if (!ok) throw std::runtime_error("Il file " + src.filename().string() + " non è un'immagine");
+    if (cartella.empty()) throw std::runtime_error("Cartella delle immagini non impostata");
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec)) throw std::runtime_error("File " + src.string() + " non trovato");
+    const std::string nome = NomeFotoCliente(idCli) + ext;
+    fs::create_directories(cartella, ec);
+    fs::copy_file(src, zel::os::SafeJoin(cartella, nome), fs::copy_options::overwrite_existing);
+    return nome;
+}
+
+void CancellaFotoCliente(const std::string& cartella, const std::string& foto) {
+    if (zel::Trim(foto).empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(zel::os::SafeJoin(cartella, foto), ec);
 }
 
 std::string CodiceSdiNuovaDestinazione(TSQLConnection& Dati, int idCli, std::string_view codUn) {

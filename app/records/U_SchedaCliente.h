@@ -31,6 +31,13 @@ std::string TestataCliente(std::string_view ccon, const std::vector<TGruppoConto
 // "C1" and the key left-filled with "0" to 6 digits (longer keys unchanged).
 std::string NomeFotoCliente(int idCli);
 
+// Copies the picture `sorgente` into the image folder as the customer's photo
+// (NomeFotoCliente + its own extension, overwriting) and returns that name.
+// Raises std::runtime_error for a file that is not a picture or cannot be copied.
+std::string CopiaFotoCliente(const std::string& cartellaImmagini, int idCli, const std::string& sorgente);
+// Deletes the photo `foto` from the image folder (a name outside it is refused).
+void CancellaFotoCliente(const std::string& cartellaImmagini, const std::string& foto);
+
 // The SdI office code a new destination of the customer gets: `codUn` (the code
 // of the destination the user was on) when it has 7 characters, otherwise the
 // first non-empty code among the customer's destinations when that has 7; else "".

@@ -12,6 +12,8 @@ ZEL_FORM(U_Clienti)
 
 #include "app/records/U_Importazioni.h"
 
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
 
 namespace zelvora {
@@ -45,7 +47,9 @@ const TWindowClass& TFClienti::Classe() {
             .On("NuovaDestinazione", &T::NuovaDestinazione).On("EmailDoppioClick", &T::EmailDoppioClick)
             .On("CreaListinoClick", &T::CreaListinoClick).On("CancellaListinoClick", &T::CancellaListinoClick)
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
-            .On("PrezzoListinoUscita", &T::PrezzoListinoUscita);
+            .On("PrezzoListinoUscita", &T::PrezzoListinoUscita)
+            .On("CodiciClick", &T::CodiciClick).On("ApriFotoClick", &T::ApriFotoClick)
+            .On("CancellaFotoClick", &T::CancellaFotoClick);
         c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA)
@@ -59,7 +63,8 @@ const TWindowClass& TFClienti::Classe() {
             .Component("sbAggiuntivi", &T::sbAggiuntivi).Component("imgFoto", &T::imgFoto)
             .Component("lbListino", &T::lbListino).Component("edRS", &T::edRS).Component("edPrezzo", &T::edPrezzo)
             .Component("edIvato", &T::edIvato).Component("btnCreaListino", &T::btnCreaListino)
-            .Component("btnCancellaListino", &T::btnCancellaListino).Component("btnTuttiArticoli", &T::btnTuttiArticoli);
+            .Component("btnCancellaListino", &T::btnCancellaListino).Component("btnTuttiArticoli", &T::btnTuttiArticoli)
+            .Component("edFotoFile", &T::edFotoFile);
         return c;
     }();
     return c;
@@ -148,9 +153,9 @@ void TFClienti::Riempi() {
         editAggiuntivi_[i]->SetText(it == valori.end() ? "" : it->second);
     }
     imgFoto->Picture().Clear();
-    if (!r.FOTO().empty() && !Ambiente().BmpDir.empty()) {
+    if (!r.FOTO().empty() && !CartellaImmagini().empty()) {
         try {
-            const std::filesystem::path f = zel::os::SafeJoin(Ambiente().BmpDir, r.FOTO());
+            const std::filesystem::path f = zel::os::SafeJoin(CartellaImmagini(), r.FOTO());
             if (std::filesystem::exists(f)) imgFoto->Picture().LoadFromFile(f.string());
         } catch (const std::exception&) {
             // A name outside the image folder or an unreadable picture shows no photo.
@@ -372,4 +377,40 @@ void TFClienti::ContrattiClick() {
     f->SetSoggetto(regole_.R.ID_CLI(), 0, regole_.R.RAG());
     f->ShowModal();
 }
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::CodiciClick() {
+    if (zel::ui::TForm* f = CreaFinestraUnaVolta("TFCodiciClienti")) f->Show();
+}
+
+void TFClienti::ApriFotoClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (regole_.R.ID_CLI() < 1) {
+        MessaggioAttenzione("Salvare il cliente prima di dargli una foto");
+        return;
+    }
+    if (!regole_.R.FOTO().empty() && !ConfermaScheda("sostituire la foto presente?")) return;
+    try {
+        regole_.R.SetFOTO(CopiaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), edFotoFile->Text()));
+        imgFoto->Picture().LoadFromFile(zel::os::SafeJoin(CartellaImmagini(), regole_.R.FOTO()).string());
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFClienti::CancellaFotoClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (!ConfermaScheda("Cancellare immagine ?")) return;
+    try {
+        CancellaFotoCliente(CartellaImmagini(), regole_.R.FOTO());
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    regole_.R.SetFOTO("");
+    imgFoto->Picture().Clear();
+}
+
 }  // namespace zelvora

@@ -55,6 +55,11 @@ public:
     void RigaListinoClick();
     void PrezzoListinoUscita(zel::ui::TObject* Sender);
     void CaricaListino();
+    // "Codice EAN cliente": the code ranges; the photo page's "Apri" and "Cancella".
+    void CodiciClick();
+    void ApriFotoClick();
+    void CancellaFotoClick();
+    zel::ui::TEdit* edFotoFile = nullptr;
 
 protected:
     void Mostra(int k) override;

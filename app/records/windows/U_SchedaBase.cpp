@@ -76,6 +76,12 @@ void TSchedaBase::ImportaDalNavigatore(int tipoImportazione) {
     };
 }
 
+std::string TSchedaBase::CartellaImmagini() const {
+    if (!amb_.BmpDir.empty()) return amb_.BmpDir;
+    if (FormMain && FormMain->VarGlob()) return FormMain->VarGlob()->BmpDir();
+    return {};
+}
+
 int TSchedaBase::Chiave() const {
     // The dataset, not the query: it reports the new rows before the query calls itself open.
     if (!cds_ || !cds_->Data().Active() || cds_->Data().IsEmpty()) return 0;

@@ -48,6 +48,8 @@ protected:
     // ordered by N unless told to follow the key), opened on the last row.
     void Prepara(const std::string& tabella, const std::string& chiave, bool perNumero = true);
     const TAmbienteRecord& Ambiente() const { return amb_; }
+    // The company's image folder: the records' one, else the main window's.
+    std::string CartellaImmagini() const;
     // Shows the navigator's funnel button: it opens the import of this registry.
     void ImportaDalNavigatore(int tipoImportazione);
 

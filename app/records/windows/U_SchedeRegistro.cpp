@@ -6,6 +6,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
@@ -44,6 +45,7 @@ const bool registrate = [] {
     RegistraFinestra("TFAgenti", Fabbrica<TFAgenti>());
     RegistraFinestra("TFAliquoteIva", Fabbrica<TFAliquoteIva>());
     RegistraFinestra("TFColoriPrincipali", Fabbrica<TFColoriPrincipali>());
+    RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
     return true;
 }();
 

@@ -12,6 +12,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Importa.h"
@@ -394,6 +395,43 @@ TEST_F(Schede, TheCustomerCardOpensItsContractsAndAUsedOneIsNotDeleted) {
     };
     c->ContrattiClick();
     EXPECT_EQ(Testo("select count(*) from CONTRATTI where ID_CLI = 9002"), "1");
+    delete c;
+}
+
+TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    c->CodiciClick();
+    auto* r = dynamic_cast<zelvora::TFCodiciClienti*>(zelvora::IstanzaFinestra("TFCodiciClienti"));
+    ASSERT_NE(r, nullptr);
+    r->edDescrizione->SetText("Tessere");
+    r->edParteFissa->SetText("ab");
+    r->edDa->SetText("1000");
+    r->edA->SetText("1999");
+    EXPECT_EQ(r->lblTotale->Caption(), "Totale 1000");
+    r->edDa->SetText("0");
+    EXPECT_EQ(r->lblTotale->Caption(), "Totale 0");
+    r->edDa->SetText("1000");
+    r->SalvaClick();
+    EXPECT_EQ(Testo("select PARTE_FISSA from CCC_CODC where CCC_CODC = 'Tessere'"), "AB");
+    delete r;
+
+    // The photo: a picture copied as C1 + the key + its extension.
+    const std::filesystem::path img = azienda.DataRoot() / "Immagini";
+    const std::filesystem::path jpg = azienda.DataRoot() / "foto.jpg";
+    std::ofstream(jpg, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) << std::string(32, '\0');
+    a.Record.BmpDir = img.string() + "/";
+    delete c;
+    c = CreateForm<zelvora::TFClienti>(nullptr, a.Record);
+    c->NAV->Edit->Click();
+    c->edFotoFile->SetText((azienda.DataRoot() / "foto.txt").string());
+    c->ApriFotoClick();
+    EXPECT_NE(risposte->testi.back().find("non è un'immagine"), std::string::npos);
+    c->edFotoFile->SetText(jpg.string());
+    c->ApriFotoClick();
+    c->NAV->Salva->Click();
+    EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
+    EXPECT_TRUE(std::filesystem::exists(img / "C1009002.jpg"));
     delete c;
 }
 
