@@ -16,6 +16,7 @@
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Importa.h"
+#include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
@@ -433,6 +434,34 @@ TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
     EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
     EXPECT_TRUE(std::filesystem::exists(img / "C1009002.jpg"));
     delete c;
+}
+
+TEST_F(Schede, NonDeductibleVatWindowSplitsOverTheTickedCostsOnOk) {
+    using zel::Currency;
+    std::vector<zelvora::TRigaIndetraibile> e{
+        {"Fornitore", "7000000001", Currency::Parse("332"), {}, Currency::Parse("332"), 'A', ""},
+        {"Costo uno", "900001", Currency::Parse("100"), Currency::Parse("100"), {}, 'D', ""},
+        {"Iva acquisti", "200001", Currency::Parse("32"), Currency::Parse("32"), {}, 'D', ""},
+        {"Costo due", "900002", Currency::Parse("200"), Currency::Parse("200"), {}, 'D', ""},
+        {"Costo tre", "900003", Currency::Parse("50"), Currency::Parse("50"), {}, 'D', ""}};
+    std::unique_ptr<zelvora::TFIvaIndetraibile> f(CreateForm<zelvora::TFIvaIndetraibile>(nullptr));
+    risposte->passo = [&](TForm&) {
+        ASSERT_EQ(f->lbCosti->Items().Count(), 3);
+        f->lbCosti->SetItemIndex(2);
+        f->IncludiClick();  // "Costo tre" left out
+        f->AvantiClick();
+        ASSERT_EQ(f->lbProposta->Items().Count(), 3);
+        f->OkClick();
+    };
+    ASSERT_TRUE(f->Imposta(e, Currency::Parse("10")));
+    ASSERT_EQ(e.size(), 8u);
+    EXPECT_EQ(e[5].AVERE, Currency::Parse("10"));
+    EXPECT_EQ(e[6].DARE, Currency::Parse("3.33"));
+    EXPECT_EQ(e[7].DARE, Currency::Parse("6.67"));
+    // "Annulla" leaves the entry as it was.
+    risposte->passo = [&](TForm&) { f->AnnullaClick(); };
+    EXPECT_FALSE(f->Imposta(e, Currency::Parse("10")));
+    EXPECT_EQ(e.size(), 8u);
 }
 
 }  // namespace
