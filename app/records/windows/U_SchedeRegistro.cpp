@@ -5,6 +5,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Fornitori.h"
@@ -46,6 +47,7 @@ const bool registrate = [] {
     RegistraFinestra("TFAliquoteIva", Fabbrica<TFAliquoteIva>());
     RegistraFinestra("TFColoriPrincipali", Fabbrica<TFColoriPrincipali>());
     RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
+    RegistraFinestra("TFAccreditiAddebiti", Fabbrica<TFAccreditiAddebiti>());
     return true;
 }();
 

@@ -11,6 +11,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/recCCC.h"
+#include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
@@ -462,6 +463,27 @@ TEST_F(Schede, NonDeductibleVatWindowSplitsOverTheTickedCostsOnOk) {
     risposte->passo = [&](TForm&) { f->AnnullaClick(); };
     EXPECT_FALSE(f->Imposta(e, Currency::Parse("10")));
     EXPECT_EQ(e.size(), 8u);
+}
+
+TEST_F(Schede, CreditsAndDebitsKeepTheWithholdingKindAndCode) {
+    Esegui("insert into PDC_IT (CCO, DES) values ('200100', 'Erario c/ritenute')");
+    auto* f = dynamic_cast<zelvora::TFAccreditiAddebiti*>(zelvora::CreaFinestraUnaVolta("TFAccreditiAddebiti"));
+    ASSERT_NE(f, nullptr);
+    const int prima = f->lbRighe->Items().Count();
+    f->NuovoClick();
+    f->DES->SetText("Ritenuta 20%");
+    f->PER->SetText("-20");
+    f->CCO->SetText("200100");
+    f->PR->SetText("A");
+    f->TIPO_RITENUTA->SetText("RT01");
+    f->COD_TC->SetText("TC22");
+    f->SalvaClick();
+    ASSERT_EQ(f->lbRighe->Items().Count(), prima + 1);
+    f->lbRighe->SetItemIndex(prima);
+    f->RigaClick();
+    EXPECT_EQ(f->lblSottoconto->Caption(), "200100 Erario c/ritenute");
+    EXPECT_EQ(Testo("select TIPO_RITENUTA || COD_TC from AD where DES = 'Ritenuta 20%'"), "RT01TC22");
+    delete f;
 }
 
 }  // namespace
