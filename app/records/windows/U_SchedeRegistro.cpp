@@ -11,6 +11,7 @@
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 
 namespace zelvora {
@@ -48,6 +49,7 @@ const bool registrate = [] {
     RegistraFinestra("TFColoriPrincipali", Fabbrica<TFColoriPrincipali>());
     RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
     RegistraFinestra("TFAccreditiAddebiti", Fabbrica<TFAccreditiAddebiti>());
+    RegistraFinestra("TFContabilitaSemplificataRegistroIncassiPagamenti", Fabbrica<TFRegistroIncassiPagamenti>());
     return true;
 }();
 

@@ -20,6 +20,7 @@
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -483,6 +484,29 @@ TEST_F(Schede, CreditsAndDebitsKeepTheWithholdingKindAndCode) {
     f->RigaClick();
     EXPECT_EQ(f->lblSottoconto->Caption(), "200100 Erario c/ritenute");
     EXPECT_EQ(Testo("select TIPO_RITENUTA || COD_TC from AD where DES = 'Ritenuta 20%'"), "RT01TC22");
+    delete f;
+}
+
+TEST_F(Schede, RegisterExcludesOnlyLastYearsDocumentsAndFollowsTheKind) {
+    Esegui("insert into SCADFA (ID_SCADFA, CF, PAGATO, ID_CHI, IMPOR, NDOC, DATDOC, SCAD) values "
+           "(9001, 0, 1, 9001, 100, '1', '2025-12-10', '2026-01-10')");
+    Esegui("insert into SCADFA (ID_SCADFA, CF, PAGATO, ID_CHI, IMPOR, NDOC, DATDOC, SCAD) values "
+           "(9002, 0, 1, 9002, 200, '2', '2026-02-10', '2026-03-10')");
+    Esegui("insert into SCADFA (ID_SCADFA, CF, PAGATO, ID_CHI, IMPOR, NDOC, DATDOC, SCAD) values "
+           "(9003, 1, 1, 0, 300, '3', '2026-02-10', '2026-03-10')");
+    auto* f = dynamic_cast<zelvora::TFRegistroIncassiPagamenti*>(
+        zelvora::CreaFinestraUnaVolta("TFContabilitaSemplificataRegistroIncassiPagamenti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->lbRate->Items().Count(), 2);
+    f->InizioEsercizio = zel::EncodeDate(2026, 1, 1);
+    f->AnniPrecedentiClick();
+    EXPECT_EQ(Testo("select list(ID_SCADFA) from SCADFA where ESCLUDI_SEMP = 1"), "9001");
+    f->rgIncassiPagamenti->SetItemIndex(1);
+    f->TipoCambiato();
+    EXPECT_EQ(f->lblSoggetto->Caption(), "Fornitore - Data pagamento");
+    ASSERT_EQ(f->lbRate->Items().Count(), 1);
+    f->EscludiTuttoClick();
+    EXPECT_EQ(Testo("select ESCLUDI_SEMP from SCADFA where ID_SCADFA = 9003"), "1");
     delete f;
 }
 
