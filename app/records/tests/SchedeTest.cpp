@@ -412,3 +412,33 @@ TEST_F(ContrattiTest, TextSaveAssignAndARefusedDelete) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+#include "app/records/U_LatoCliente.h"
+
+namespace zelvora::test {
+namespace {
+
+using LatoClienteTest = RecordTest;
+
+TEST_F(LatoClienteTest, DueDatesByFilterAndBoughtItemsIntoTheOwnList) {
+    Esegui({"insert into CCC (ID_CLI, N, RAG, ID_LISTINO, D) values (9001, 1, 'Acquirente', 1, 0)",
+            "insert into SCADFA (ID_SCADFA, CF, ID_CHI, PAGATO, IMPOR, SCAD) values (9001, 0, 9001, 1, 10, '2026-01-10')",
+            "insert into SCADFA (ID_SCADFA, CF, ID_CHI, PAGATO, IMPOR, SCAD) values (9002, 0, 9001, 0, 20, '2026-02-10')",
+            "insert into AAA (ID_AAA, CODA, DES, D) values (9101, 'A1', 'Vite', 0)",
+            "insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI) values (9201, 3, 9001)",
+            "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE) values (9301, 9201, 9101, 5)",
+            "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE) values (9302, 9201, 9101, 6)"});
+    EXPECT_EQ(ScadenzeSoggetto(dati, 0, 9001, 2).size(), 2u);
+    ASSERT_EQ(ScadenzeSoggetto(dati, 0, 9001, 0).size(), 1u);
+    EXPECT_EQ(ScadenzeSoggetto(dati, 0, 9001, 0)[0].ID_SCADFA, 9002);
+    const auto art = ArticoliAcquistati(dati, 9001);
+    ASSERT_EQ(art.size(), 1u);
+    EXPECT_EQ(art[0].CODA, "A1");
+    const int lis = AggiungiAlListinoCliente(dati, 9001, "Acquirente", {9101});
+    EXPECT_EQ(Intero("select ID_LISTINO from CCC where ID_CLI = 9001"), lis) << "the list created becomes the customer's";
+    EXPECT_EQ(AggiungiAlListinoCliente(dati, 9001, "Acquirente", {9101}), lis);
+    EXPECT_EQ(Intero("select count(*) from LISTINI_AAA where ID_AAA = 9101 and ID_LISTINO = " + std::to_string(lis)), 1);
+}
+
+}  // namespace
+}  // namespace zelvora::test

@@ -15,6 +15,7 @@ ZEL_FORM(U_Clienti)
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
+#include "app/records/windows/U_LatoCliente.h"
 
 namespace zelvora {
 
@@ -49,7 +50,7 @@ const TWindowClass& TFClienti::Classe() {
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
             .On("PrezzoListinoUscita", &T::PrezzoListinoUscita)
             .On("CodiciClick", &T::CodiciClick).On("ApriFotoClick", &T::ApriFotoClick)
-            .On("CancellaFotoClick", &T::CancellaFotoClick);
+            .On("CancellaFotoClick", &T::CancellaFotoClick).On("UtilityClick", &T::UtilityClick);
         c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA)
@@ -64,7 +65,7 @@ const TWindowClass& TFClienti::Classe() {
             .Component("lbListino", &T::lbListino).Component("edRS", &T::edRS).Component("edPrezzo", &T::edPrezzo)
             .Component("edIvato", &T::edIvato).Component("btnCreaListino", &T::btnCreaListino)
             .Component("btnCancellaListino", &T::btnCancellaListino).Component("btnTuttiArticoli", &T::btnTuttiArticoli)
-            .Component("edFotoFile", &T::edFotoFile);
+            .Component("edFotoFile", &T::edFotoFile).Component("cbUtility", &T::cbUtility);
         return c;
     }();
     return c;
@@ -411,6 +412,24 @@ void TFClienti::CancellaFotoClick() {
     }
     regole_.R.SetFOTO("");
     imgFoto->Picture().Clear();
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::UtilityClick() {
+    const int k = Chiave();
+    if (k < 1) return;
+    if (cbUtility->ItemIndex() == 0) {
+        std::unique_ptr<TFClientiArticoli> f(zel::ui::CreateForm<TFClientiArticoli>(nullptr, Ambiente()));
+        f->SetID_CLI(k, regole_.R.RAG());
+        if (f->ShowModal() == zel::ui::mrOk && frmStato() == stBrowse) Mostra(k);
+    } else if (cbUtility->ItemIndex() == 1) {
+        std::unique_ptr<TFPagamentiCliente> f(zel::ui::CreateForm<TFPagamentiCliente>(nullptr, Ambiente()));
+        f->SetID_CLI(k);
+        f->ShowModal();
+    }
 }
 
 }  // namespace zelvora

@@ -46,6 +46,9 @@ public:
     void PaginaClick(zel::ui::TObject* Sender);
     // The subject's contracts.
     void ContrattiClick();
+    // "Utility cliente": the items bought, the customer's due dates.
+    void UtilityClick();
+    zel::ui::TComboBox* cbUtility = nullptr;
     void NuovaDestinazione();
     void EmailDoppioClick();
     // The page "Listino cliente".

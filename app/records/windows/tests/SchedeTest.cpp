@@ -17,6 +17,7 @@
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Importa.h"
+#include "app/records/windows/U_LatoCliente.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
@@ -508,6 +509,34 @@ TEST_F(Schede, RegisterExcludesOnlyLastYearsDocumentsAndFollowsTheKind) {
     f->EscludiTuttoClick();
     EXPECT_EQ(Testo("select ESCLUDI_SEMP from SCADFA where ID_SCADFA = 9003"), "1");
     delete f;
+}
+
+TEST_F(Schede, CustomerUtilityShowsDueDatesAndAddsBoughtItemsToItsList) {
+    Esegui("insert into SCADFA (ID_SCADFA, CF, ID_CHI, PAGATO, IMPOR, SCAD) values (9001, 0, 9002, 0, 20, '2026-02-10')");
+    Esegui("insert into AAA (ID_AAA, CODA, DES, D) values (9101, 'A1', 'Vite', 0)");
+    Esegui("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI) values (9201, 3, 9002)");
+    Esegui("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE) values (9301, 9201, 9101, 5)");
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFPagamentiCliente&>(form);
+        EXPECT_EQ(f.Caption(), "Pagamenti Cliente: Secondo");
+        EXPECT_EQ(f.lbScadenze->Items().Count(), 1);
+    };
+    c->cbUtility->SetItemIndex(1);
+    c->UtilityClick();
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFClientiArticoli&>(form);
+        ASSERT_EQ(f.lbArticoli->Items().Count(), 1);
+        f.TuttiClick();
+        f.AggiungiArticoliClick();
+    };
+    c->cbUtility->SetItemIndex(0);
+    c->UtilityClick();
+    EXPECT_EQ(Testo("select count(*) from LISTINI_AAA L join NOME_LISTINI N on N.ID_LISTINO = L.ID_LISTINO "
+                    "where N.CLIENTE = 9002 and L.ID_AAA = 9101"),
+              "1");
+    delete c;
 }
 
 }  // namespace
