@@ -71,3 +71,24 @@ int AggiungiAlListinoCliente(TSQLConnection& Dati, int idCli, const std::string&
 }
 
 }  // namespace zelvora
+
+namespace zelvora {
+
+std::vector<TRigaTabellaAnagrafica> TabellaAnagrafica(TSQLConnection& Dati, bool fornitori, const std::string& filtro) {
+    std::vector<TRigaTabellaAnagrafica> v;
+    const std::string sql = std::string("select ") + (fornitori ? "ID_FOR" : "ID_CLI") +
+                            ", N, RAG, INDI, LOCALITA, PROV, PIVA, CFIS, CCON from " + (fornitori ? "FORN" : "CCC") +
+                            " where coalesce(D, 0) = 0 and (cast(:F as varchar(80)) = '' or upper(RAG) containing "
+                            "cast(:F as varchar(80)) or upper(LOCALITA) containing cast(:F as varchar(80)) or "
+                            "upper(PIVA) containing cast(:F as varchar(80))) order by N";
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        st.Set("F", Taglia(zel::UpperCase(zel::Trim(filtro)), 80));
+        const auto t = [&](int i) { return st.IsNull(i) ? std::string() : zel::Trim(st.GetString(i)); };
+        while (st.Next())
+            v.push_back({st.GetInt(0), st.IsNull(1) ? 0 : st.GetInt(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8)});
+    });
+    return v;
+}
+
+}  // namespace zelvora

@@ -28,3 +28,16 @@ std::vector<TArticoloAcquistato> ArticoliAcquistati(TSQLConnection& Dati, int id
 int AggiungiAlListinoCliente(TSQLConnection& Dati, int idCli, const std::string& rag, const std::vector<int>& articoli);
 
 }  // namespace zelvora
+
+namespace zelvora {
+
+// One live customer or supplier of the registry table.
+struct TRigaTabellaAnagrafica {
+    int ID = 0, N = 0;
+    std::string RAG, INDI, LOCALITA, PROV, PIVA, CFIS, CCON;
+};
+// The live customers (fornitori false) or suppliers, by number; `filtro` (any
+// case) narrows them to names, towns or VAT numbers that contain it.
+std::vector<TRigaTabellaAnagrafica> TabellaAnagrafica(TSQLConnection& Dati, bool fornitori, const std::string& filtro);
+
+}  // namespace zelvora

@@ -81,6 +81,7 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     CostruisciAggiuntivi();
     Prepara("CCC", "ID_CLI");
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Clienti));
+    TabellaDalNavigatore(false);
 }
 
 void TFClienti::CostruisciAggiuntivi() {

@@ -83,6 +83,7 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     }
     Prepara("FORN", "ID_FOR");
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Fornitori));
+    TabellaDalNavigatore(true);
     NAV->cassetto->OnClick = [this](TObject*) {
         auto* c = CreateForm<TFCassettoFornitori>(this, Ambiente());
         c->ShowModal();

@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/windows/U_Importa.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -80,6 +81,23 @@ std::string TSchedaBase::CartellaImmagini() const {
     if (!amb_.BmpDir.empty()) return amb_.BmpDir;
     if (FormMain && FormMain->VarGlob()) return FormMain->VarGlob()->BmpDir();
     return {};
+}
+
+void TSchedaBase::TabellaDalNavigatore(bool fornitori) {
+    NAV->Tabella->SetVisible(true);
+    NAV->CaricaBmpNew();
+    NAV->Tabella->OnClick = [this, fornitori](TObject*) {
+        std::unique_ptr<TFGrigliaAnagrafica> f(
+            CreateForm<TFGrigliaAnagrafica>(nullptr, amb_, fornitori, [this](int k) { VaiA(k); }));
+        f->ShowModal();
+    };
+}
+
+void TSchedaBase::VaiA(int k) {
+    if (stato_ != stBrowse || k < 1) return;
+    cds_->ApriChiave(k);
+    mostrata_ = Chiave();
+    Mostra(mostrata_);
 }
 
 int TSchedaBase::Chiave() const {

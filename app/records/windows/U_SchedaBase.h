@@ -52,6 +52,10 @@ protected:
     std::string CartellaImmagini() const;
     // Shows the navigator's funnel button: it opens the import of this registry.
     void ImportaDalNavigatore(int tipoImportazione);
+    // Shows the navigator's table button: the table of the live customers or suppliers.
+    void TabellaDalNavigatore(bool fornitori);
+    // Shows the record of key k in browse state (when not editing).
+    void VaiA(int k);
 
     // Shows the record of key k (0: an empty card).
     virtual void Mostra(int k) = 0;

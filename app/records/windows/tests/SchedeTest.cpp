@@ -16,6 +16,7 @@
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_Fornitori.h"
+#include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/windows/U_Importa.h"
 #include "app/records/windows/U_LatoCliente.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
@@ -536,6 +537,25 @@ TEST_F(Schede, CustomerUtilityShowsDueDatesAndAddsBoughtItemsToItsList) {
     EXPECT_EQ(Testo("select count(*) from LISTINI_AAA L join NOME_LISTINI N on N.ID_LISTINO = L.ID_LISTINO "
                     "where N.CLIENTE = 9002 and L.ID_AAA = 9101"),
               "1");
+    delete c;
+}
+
+TEST_F(Schede, TheTableButtonFindsACustomerAndTheCardShowsIt) {
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->RAG->Text(), "Secondo");
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFGrigliaAnagrafica&>(form);
+        EXPECT_EQ(f.Caption(), "Tabella clienti");
+        f.edFiltro->SetText("prim");
+        f.FiltroCambiato();
+        ASSERT_EQ(f.lbRighe->Items().Count(), 1);
+        f.cxCk->SetChecked(false);
+        f.lbRighe->SetItemIndex(0);
+        f.TrovaClick();
+    };
+    c->NAV->Tabella->Click();
+    EXPECT_EQ(c->RAG->Text(), "Primo");
     delete c;
 }
 
