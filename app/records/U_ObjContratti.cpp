@@ -68,6 +68,38 @@ bool CancellaContratto(TSQLConnection& Dati, int id) {
     return fatto;
 }
 
+std::vector<TRegistrazioneContratto> RegistrazioniPerContratti(TSQLConnection& Dati, int tsogg, int contratti, int idCli,
+                                                                 int idFor) {
+    std::string sql =
+        "select X.ID_PN, coalesce(P.ID_CONTRATTI, 0), X.CAUSALE, X.NDOC, X.SOGGETTO, X.DATDOC, X.TOTOP "
+        "from P_PN(null) X join PN P on P.ID_PN = X.ID_PN where X.RIVA > 0";
+    if (contratti == 1) sql += " AND P.ID_CONTRATTI>0";
+    if (contratti == 2) sql += " AND Coalesce(P.ID_CONTRATTI,0)=0";
+    if (tsogg == 0 || tsogg == 1) sql += " AND X.TSOGG=" + std::to_string(tsogg);
+    if (idCli > 0) sql += " AND X.ID_CLI=:ID_CLI";
+    if (idFor > 0) sql += " AND X.ID_FOR=:ID_FOR";
+    sql += " order by X.DATDOC, X.ID_PN";
+    std::vector<TRegistrazioneContratto> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        if (idCli > 0) st.Set("ID_CLI", idCli);
+        if (idFor > 0) st.Set("ID_FOR", idFor);
+        const auto t = [&](int i) { return st.IsNull(i) ? std::string() : zel::Trim(st.GetString(i)); };
+        while (st.Next()) {
+            TRegistrazioneContratto r;
+            r.ID_PN = st.GetInt(0);
+            r.ID_CONTRATTI = st.GetInt(1);
+            r.CAUSALE = t(2);
+            r.NDOC = t(3);
+            r.SOGGETTO = t(4);
+            if (!st.IsNull(5)) r.DATDOC = st.GetDateTime(5);
+            r.TOTOP = st.IsNull(6) ? zel::Currency() : st.GetCurrency(6);
+            v.push_back(r);
+        }
+    });
+    return v;
+}
+
 void AssegnaContratto(TSQLConnection& Dati, const std::vector<int>& idPn, int idContratto) {
     UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
         // One bound statement per entry: the keys never become SQL text.

@@ -35,6 +35,18 @@ std::vector<TContratto> ContrattiDi(TSQLConnection& Dati, int idCli, int idFor);
 int SalvaContratto(TSQLConnection& Dati, TContratto c);
 // False (and nothing deleted) when a journal entry names the contract.
 bool CancellaContratto(TSQLConnection& Dati, int id);
+// The journal entries of a VAT register for the contract assignment: subject kind
+// (-1 all, 0 customers, 1 suppliers), contract filter (0 all, 1 with, 2 without),
+// and a customer or supplier when above 0.
+struct TRegistrazioneContratto {
+    int ID_PN = 0, ID_CONTRATTI = 0;
+    std::string CAUSALE, NDOC, SOGGETTO;
+    TDataNull DATDOC;
+    zel::Currency TOTOP;
+};
+std::vector<TRegistrazioneContratto> RegistrazioniPerContratti(TSQLConnection& Dati, int tsogg, int contratti, int idCli,
+                                                                 int idFor);
+
 // Sets the contract (0: none) of the journal entries `idPn`, in one transaction.
 void AssegnaContratto(TSQLConnection& Dati, const std::vector<int>& idPn, int idContratto);
 

@@ -7,6 +7,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_ContrattiGestione.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
@@ -49,6 +50,7 @@ const bool registrate = [] {
     RegistraFinestra("TFColoriPrincipali", Fabbrica<TFColoriPrincipali>());
     RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
     RegistraFinestra("TFAccreditiAddebiti", Fabbrica<TFAccreditiAddebiti>());
+    RegistraFinestra("TFContrattiGestione", Fabbrica<TFContrattiGestione>());
     RegistraFinestra("TFContabilitaSemplificataRegistroIncassiPagamenti", Fabbrica<TFRegistroIncassiPagamenti>());
     return true;
 }();

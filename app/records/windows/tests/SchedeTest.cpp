@@ -15,6 +15,7 @@
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
+#include "app/records/windows/U_ContrattiGestione.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/windows/U_Importa.h"
@@ -557,6 +558,35 @@ TEST_F(Schede, TheTableButtonFindsACustomerAndTheCardShowsIt) {
     c->NAV->Tabella->Click();
     EXPECT_EQ(c->RAG->Text(), "Primo");
     delete c;
+}
+
+TEST_F(Schede, ContractManagementAssignsAndRemovesTheContractOfTheTickedEntries) {
+    Esegui("insert into CONTRATTI (ID_CONTRATTI, CONTRATTO, NUMERO, ID_CLI, TERMINATO) values (901, 'Assistenza', '7', 9001, 0)");
+    Esegui("insert into PN (ID_PN, RIVA, TSOGG, NSOGG) values (9001, 1, 0, 9001)");
+    Esegui("insert into PN (ID_PN, RIVA, TSOGG, NSOGG) values (9002, 1, 0, 9001)");
+    auto* f = dynamic_cast<zelvora::TFContrattiGestione*>(zelvora::CreaFinestraUnaVolta("TFContrattiGestione"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cbContratto->Items().Count(), 2);
+    EXPECT_EQ(f->cbContratto->Items()[1], "N° - 7 Del:  - Assistenza");
+    ASSERT_GE(f->lbRegistrazioni->Items().Count(), 2) << "entries of a VAT register";
+    f->cbContratto->SetItemIndex(1);
+    f->ContrattoCambiato();
+    EXPECT_EQ(f->btnAzione->Caption(), "Associa contrato per i selezionati");
+    for (int i = 0; i < f->lbRegistrazioni->Items().Count(); ++i) {
+        f->lbRegistrazioni->SetItemIndex(i);
+        f->ScegliClick();
+    }
+    f->AzioneClick();
+    EXPECT_EQ(Testo("select count(*) from PN where ID_CONTRATTI = 901"), "2");
+    f->cbContratto->SetItemIndex(0);
+    f->ContrattoCambiato();
+    for (int i = 0; i < f->lbRegistrazioni->Items().Count(); ++i) {
+        f->lbRegistrazioni->SetItemIndex(i);
+        f->ScegliClick();
+    }
+    f->AzioneClick();
+    EXPECT_EQ(Testo("select count(*) from PN where ID_CONTRATTI = 901"), "0");
+    delete f;
 }
 
 }  // namespace
