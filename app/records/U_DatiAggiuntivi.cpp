@@ -1,10 +1,22 @@
 #include "app/records/U_DatiAggiuntivi.h"
 
+#include "app/records/U_RigaScheda.h"
 #include "platform/core/Text.h"
 
 namespace zelvora {
 
 namespace {
+TTipoColonna TipoDelEditore(TEditorAggiuntivo e) {
+    switch (e) {
+        case TEditorAggiuntivo::Intero:
+        case TEditorAggiuntivo::Logico: return TTipoColonna::Intero;
+        case TEditorAggiuntivo::Euro2:
+        case TEditorAggiuntivo::Euro5:
+        case TEditorAggiuntivo::Quantita: return TTipoColonna::Valuta;
+        case TEditorAggiuntivo::Data: return TTipoColonna::Data;
+        default: return TTipoColonna::Testo;
+    }
+}
 std::string Quota(const std::string& nome) { return "\"" + zel::StringReplace(nome, "\"", "\"\"", 1) + "\""; }
 }  // namespace
 
@@ -69,17 +81,46 @@ std::map<std::string, std::string> ValoriAggiuntivi(TSQLConnection& Dati, const 
         if (st.Next())
             for (std::size_t i = 0; i < colonne.size(); ++i) {
                 const int k = static_cast<int>(i);
-                std::string t;
-                if (!st.IsNull(k)) {
-                    if (colonne[i].Editor == TEditorAggiuntivo::Data)
-                        t = zel::DateToStr(st.GetDateTime(k));
-                    else
-                        t = st.GetString(k);
-                }
-                v[colonne[i].Nome] = t;
+                v[colonne[i].Nome] = TestoValore(st.Get(k), TipoDelEditore(colonne[i].Editor));
             }
     });
     return v;
+}
+
+void SalvaValoriAggiuntivi(zel::db::Transaction& tr, const std::string& tabella, const std::string& chiave,
+                           const std::string& procedura, const std::string& link, int id,
+                           const std::vector<TColonnaAggiuntiva>& colonne,
+                           const std::map<std::string, std::string>& valori) {
+    if (colonne.empty() || id < 1) return;
+    int riga = 0;
+    {
+        zel::db::Statement st(tr, "select first 1 " + Quota(chiave) + " from " + Quota(tabella) + " where " + Quota(link) +
+                                      " = :ID order by 1");
+        st.Set("ID", id);
+        if (st.Next() && !st.IsNull(0)) riga = st.GetInt(0);
+    }
+    const bool nuova = riga < 1;
+    if (nuova) riga = MyDB::Pk(tr, procedura);
+    std::string nomi = Quota(chiave) + ", " + Quota(link), segnaposti = ":K, :L", assegna;
+    zel::db::Params p{{"K", zel::db::Value(riga)}, {"L", zel::db::Value(id)}};
+    int n = 0;
+    for (const TColonnaAggiuntiva& c : colonne) {
+        const auto it = valori.find(c.Nome);
+        if (it == valori.end()) continue;
+        const TColonnaScheda cs{c.Nome, TipoDelEditore(c.Editor), c.Editor == TEditorAggiuntivo::Testo ? c.Lunghezza : 0};
+        const std::string par = "V" + std::to_string(n++);
+        p.emplace_back(par, ValoreTesto(it->second, cs));
+        nomi += ", " + Quota(c.Nome);
+        segnaposti += ", :" + par;
+        assegna += (assegna.empty() ? "" : ", ") + Quota(c.Nome) + " = :" + par;
+    }
+    if (n == 0) return;
+    const std::string sql = nuova ? "insert into " + Quota(tabella) + " (" + nomi + ") values (" + segnaposti + ")"
+                                  : "update " + Quota(tabella) + " set " + assegna + " where " + Quota(chiave) + " = :K";
+    zel::db::Statement st(tr, sql);
+    for (const auto& [nome, v] : p)
+        if (nuova || nome != "L") st.Set(nome, v);
+    st.Execute();
 }
 
 int TotaleIntervallo(int da, int a) { return da > 0 && a > 0 ? a - da + 1 : 0; }

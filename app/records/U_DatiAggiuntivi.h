@@ -33,6 +33,14 @@ std::map<std::string, std::string> ValoriAggiuntivi(TSQLConnection& Dati, const 
                                                     const std::string& link, int id,
                                                     const std::vector<TColonnaAggiuntiva>& colonne);
 
+// Writes `valori` (texts as the card shows them, by column) into the record's row
+// of the side table (created with a key from `procedura` when it has none), in
+// the caller's transaction. An unreadable value raises ERecord naming the column.
+void SalvaValoriAggiuntivi(zel::db::Transaction& tr, const std::string& tabella, const std::string& chiave,
+                           const std::string& procedura, const std::string& link, int id,
+                           const std::vector<TColonnaAggiuntiva>& colonne,
+                           const std::map<std::string, std::string>& valori);
+
 // "Totale" of a code range: A_N - DA_N + 1 when both are above 0, else 0.
 int TotaleIntervallo(int da, int a);
 

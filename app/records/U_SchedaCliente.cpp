@@ -178,7 +178,7 @@ void TSchedaCliente::UscitaNumeroEsenzione() {
     Pnp = false;
 }
 
-int TSchedaCliente::Salva(bool inserimento) {
+int TSchedaCliente::Salva(bool inserimento, const std::function<void(zel::db::Transaction&, int)>& extra) {
     if (zel::Trim(R.RAG()).empty()) return 0;
     R.SetRAG(zel::Trim(R.RAG()));
     R.SetPIVA(NormalizzaPartitaIva(R.PIVA()));
@@ -208,7 +208,9 @@ int TSchedaCliente::Salva(bool inserimento) {
                 up.Set("ID", kAppCCC_NPROT);
                 up.Execute();
             }
-            return R.SalvaIn(tr);
+            const int k = R.SalvaIn(tr);
+            if (extra) extra(tr, k);
+            return k;
         },
         [&] { R = prima; });
     if (id > 0) Pnp = false;

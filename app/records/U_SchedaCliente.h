@@ -3,6 +3,7 @@
 // the header text, the defaults and the save of a customer (counter consumed
 // once, exemption protocol, VAT number normalised and checked for duplicates),
 // the SdI code a new destination inherits, the photo's file name, the delete flag.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,7 +75,8 @@ public:
     // written, nothing consumed); -1 when the save failed (the database's text
     // went to the message box, the record is as before). Duplicate VAT numbers
     // and names only warn.
-    int Salva(bool inserimento);
+    // `extra` runs in the same transaction once the customer has its key.
+    int Salva(bool inserimento, const std::function<void(zel::db::Transaction&, int)>& extra = {});
 
     // Sets D = 1; customers are never removed.
     void Cancella(int idCli);

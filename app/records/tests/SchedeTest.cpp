@@ -442,3 +442,38 @@ TEST_F(LatoClienteTest, DueDatesByFilterAndBoughtItemsIntoTheOwnList) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+using DatiAggiuntiviTest = RecordTest;
+
+TEST_F(DatiAggiuntiviTest, ColumnsByDomainAtTheirTopsAndValuesWrittenBack) {
+    Esegui({"alter table CCC_AGG add SCADENZA DATA", "alter table CCC_AGG add NOTA NOTE", "alter table CCC_AGG add IMPORTO EURO2",
+            "comment on column CCC_AGG.NOTA is 'Annotazione'"});
+    const auto c = ColonneAggiuntive(dati, "CCC_AGG", "ID_CCC_AGG", "ID_CLI");
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].Editor, TEditorAggiuntivo::Data);
+    EXPECT_EQ(c[1].Editor, TEditorAggiuntivo::Memo);
+    EXPECT_EQ(c[1].Descrizione, "Annotazione");
+    EXPECT_EQ(c[2].Editor, TEditorAggiuntivo::Euro2);
+    EXPECT_EQ((std::vector<int>{c[0].TopEdit, c[1].TopEdit, c[2].TopEdit}), (std::vector<int>{0, 21, 42}));
+    EXPECT_EQ((std::vector<int>{c[0].TopEtichetta, c[1].TopEtichetta, c[2].TopEtichetta}), (std::vector<int>{10, 31, 52}));
+    EXPECT_THROW(ColonneAggiuntive(dati, "NON_ESISTE", "X", "Y"), ERecord);
+    for (int giro = 0; giro < 2; ++giro) {
+        TTransazioneDati t(dati);
+        SalvaValoriAggiuntivi(t.Tr(), "CCC_AGG", "ID_CCC_AGG", "ID_CCC_AGG", "ID_CLI", 77, c,
+                              {{"SCADENZA", "01/03/2026"}, {"NOTA", "prova"}, {"IMPORTO", giro ? "1.234,50" : "12,5"}});
+        t.Commit();
+    }
+    EXPECT_EQ(Intero("select count(*) from CCC_AGG where ID_CLI = 77"), 1) << "the second save updates the row";
+    const auto v = ValoriAggiuntivi(dati, "CCC_AGG", "ID_CLI", 77, c);
+    EXPECT_EQ(v.at("SCADENZA"), "01/03/2026");
+    EXPECT_EQ(v.at("IMPORTO"), "1234,5");
+    TTransazioneDati t(dati);
+    EXPECT_THROW(SalvaValoriAggiuntivi(t.Tr(), "CCC_AGG", "ID_CCC_AGG", "ID_CCC_AGG", "ID_CLI", 77, c, {{"SCADENZA", "31/02/x"}}),
+                 ERecord);
+}
+
+}  // namespace
+}  // namespace zelvora::test

@@ -99,8 +99,6 @@ void TFClienti::CostruisciAggiuntivi() {
         auto* e = new TEdit(this);
         e->SetParent(sbAggiuntivi);
         e->SetBounds(160, c.TopEdit, std::max(100, sbAggiuntivi->Width() - 174), 21);
-        e->SetTag(1);  // shown here, written by the one-to-many window
-        e->SetReadOnly(true);
         if (c.Editor == TEditorAggiuntivo::Testo) {
             // A text may be a web address or a document: opened through the allow-list.
             e->OnDblClick = [this, e](TObject*) { ApriUrl(zel::Trim(e->Text()), Shell()); };
@@ -214,7 +212,16 @@ int TFClienti::SalvaRecord(bool inserimento) {
         MessaggioAttenzione(e.what());
         return -1;
     }
-    return regole_.Salva(inserimento);
+    std::map<std::string, std::string> valori;
+    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) valori[aggiuntivi_[i].Nome] = editAggiuntivi_[i]->Text();
+    try {
+        return regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) {
+            SalvaValoriAggiuntivi(tr, "CCC_AGG", "ID_CCC_AGG", "ID_CCC_AGG", "ID_CLI", id, aggiuntivi_, valori);
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return -1;
+    }
 }
 
 std::string TFClienti::DomandaCancella() { return "Cancellare il cliente: " + zel::Trim(RAG->Text()) + " ?"; }
