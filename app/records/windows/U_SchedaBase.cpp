@@ -4,6 +4,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/windows/U_Importa.h"
+#include "app/records/windows/U_Ricerca.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -54,6 +55,15 @@ void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave,
     NAV->Edit->OnClick = [this](TObject*) { Modifica(); };
     NAV->Salva->OnClick = [this](TObject*) { Salvataggio(); };
     NAV->cancella->OnClick = [this](TObject*) { Cancellazione(); };
+    // "cerca": the generic search of the table, kind 81; its choice moves the card.
+    ricerca_ = zel::db::Dataset(zel::db::FieldDefs{{chiave, zel::db::FieldType::Integer}});
+    ricerca_.Append();
+    ricerca_.FieldByName(chiave).SetOnChange([this](zel::db::Field f) {
+        if (!f.IsNull()) VaiA(static_cast<int>(f.AsLargeInt()));
+    });
+    NAV->cerca->OnClick = [this, tabella](TObject*) {
+        if (stato_ == stBrowse) ApriRicerca(this, tabella, 81, &ricerca_);
+    };
     SetfrmStato(stBrowse);
     NAV->CaricaBmp();
     NAV->Max();

@@ -76,6 +76,8 @@ protected:
 private:
     TAmbienteRecord amb_;
     std::unique_ptr<TCdsChiave> cds_;
+    // The generic search writes the chosen key here; the card moves to it.
+    zel::db::Dataset ricerca_;
     TStato stato_ = stClose;
     bool carica_ = false;
     int mostrata_ = -1;  // the key the card shows

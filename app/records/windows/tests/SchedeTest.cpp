@@ -23,6 +23,7 @@
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/U_Ricerca.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "platform/ui/Headless.h"
@@ -557,6 +558,19 @@ TEST_F(Schede, TheTableButtonFindsACustomerAndTheCardShowsIt) {
     };
     c->NAV->Tabella->Click();
     EXPECT_EQ(c->RAG->Text(), "Primo");
+    // The navigator's search: the chosen customer is shown.
+    c->NAV->cerca->Click();
+    zelvora::TFRicerca* r = nullptr;
+    for (int i = 0; i < c->ComponentCount() && !r; ++i) r = dynamic_cast<zelvora::TFRicerca*>(c->Components(i));
+    for (int i = 0; i < Application().ComponentCount() && !r; ++i)
+        r = dynamic_cast<zelvora::TFRicerca*>(Application().Components(i));
+    ASSERT_NE(r, nullptr);
+    for (int row = 1; row < r->Griglia->RowCount(); ++row) {
+        r->Griglia->SetRow(row);
+        r->Ok->Click();
+        if (c->RAG->Text() == "Secondo") break;
+    }
+    EXPECT_EQ(c->RAG->Text(), "Secondo");
     delete c;
 }
 
