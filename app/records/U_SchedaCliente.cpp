@@ -237,7 +237,7 @@ void TSchedaFornitore::Nuovo() {
 
 void TSchedaFornitore::Apri(int idFor) { R.Carica(amb_, idFor); }
 
-int TSchedaFornitore::Salva(bool inserimento) {
+int TSchedaFornitore::Salva(bool inserimento, const std::function<void(zel::db::Transaction&, int)>& extra) {
     if (zel::Trim(R.RAG()).empty()) return 0;
     R.SetRAG(zel::Trim(R.RAG()));
     R.SetURAG(zel::UpperCase(R.RAG()));
@@ -250,7 +250,9 @@ int TSchedaFornitore::Salva(bool inserimento) {
         [&](zel::db::Transaction& tr) {
             // A new key takes the counter inside rFORN; an existing one never does.
             if (inserimento && R.ID_FOR() > 0) R.SetN(MyDB::newN(tr, "FORN"));
-            return R.SalvaIn(tr);
+            const int k = R.SalvaIn(tr);
+            if (extra) extra(tr, k);
+            return k;
         },
         [&] { R = prima; });
 }

@@ -93,7 +93,7 @@ public:
     void Nuovo();
     void Apri(int idFor);
     // As TSchedaCliente::Salva.
-    int Salva(bool inserimento);
+    int Salva(bool inserimento, const std::function<void(zel::db::Transaction&, int)>& extra = {});
     void Cancella(int idFor);
 
 private:

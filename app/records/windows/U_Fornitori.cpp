@@ -77,8 +77,6 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
         auto* e = new TEdit(this);
         e->SetParent(sbAggiuntivi);
         e->SetBounds(160, c.TopEdit, std::max(100, sbAggiuntivi->Width() - 174), 21);
-        e->SetTag(1);
-        e->SetReadOnly(true);
         editAggiuntivi_.push_back(e);
     }
     Prepara("FORN", "ID_FOR");
@@ -161,7 +159,11 @@ int TFFornitori::SalvaRecord(bool inserimento) {
         MessaggioAttenzione(e.what());
         return -1;
     }
-    return regole_.Salva(inserimento);
+    std::map<std::string, std::string> valori;
+    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) valori[aggiuntivi_[i].Nome] = editAggiuntivi_[i]->Text();
+    return regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) {
+        SalvaValoriAggiuntivi(tr, "FORN_AGG", "ID_FORN_AGG", "ID_FORN_AGG", "ID_FOR", id, aggiuntivi_, valori);
+    });
 }
 
 std::string TFFornitori::DomandaCancella() { return "Cancellare il fornitore: " + zel::Trim(RAG->Text()) + " ?"; }
