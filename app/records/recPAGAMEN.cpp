@@ -62,4 +62,65 @@ std::vector<TVoceApp> ModiIvaPagamento(TSQLConnection& Dati) {
     return v;
 }
 
+std::vector<TSpesa> ElencoSpese(TSQLConnection& Dati) {
+    std::vector<TSpesa> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              "select ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO, ID_IVA, CCO from SPESE "
+                              "where ID_SPESE > 0 order by ID_SPESE");
+        while (st.Next()) {
+            TSpesa s;
+            s.ID_SPESE = st.GetInt(0);
+            s.SPESE = st.IsNull(1) ? "" : zel::Trim(st.GetString(1));
+            s.IMP_SPESE = st.IsNull(2) ? zel::Currency() : st.GetCurrency(2);
+            s.PERC_SPES_PAG = st.IsNull(3) ? zel::Currency() : st.GetCurrency(3);
+            s.SPE_SCO = st.IsNull(4) ? 1 : st.GetInt(4);
+            s.ID_IVA = st.IsNull(5) ? 0 : st.GetInt(5);
+            s.CCO = st.IsNull(6) ? "" : zel::Trim(st.GetString(6));
+            v.push_back(s);
+        }
+    });
+    return v;
+}
+
+void SalvaSpese(TSQLConnection& Dati, const std::vector<TSpesa>& spese) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              "update SPESE set SPESE = :S, IMP_SPESE = :I, PERC_SPES_PAG = :P, SPE_SCO = :SC, "
+                              "ID_IVA = :IVA, CCO = :CCO where ID_SPESE = :ID");
+        for (const TSpesa& s : spese) {
+            st.Set("S", Taglia(s.SPESE, 40)).Set("I", s.IMP_SPESE).Set("P", s.PERC_SPES_PAG)
+                .Set("SC", s.SPE_SCO == -1 ? -1 : 1).Set("IVA", s.ID_IVA).Set("CCO", Taglia(s.CCO, 10)).Set("ID", s.ID_SPESE);
+            st.Execute();
+        }
+    });
+}
+
+bool CancellaSpesa(TSQLConnection& Dati, int id) {
+    if (id >= 1 && id <= 6) return false;
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "delete from SPESE where ID_SPESE = :ID");
+        st.Set("ID", id);
+        st.Execute();
+    });
+    return true;
+}
+
+std::string TestoPagamentoWeb(TSQLConnection& Dati) {
+    std::string t;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "select first 1 TAG from PAGWEB where ID_PAGWEB = 0");
+        if (st.Next() && !st.IsNull(0)) t = st.GetString(0);
+    });
+    return t;
+}
+
+void SalvaTestoPagamentoWeb(TSQLConnection& Dati, const std::string& testo) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "update or insert into PAGWEB (ID_PAGWEB, TAG) values (0, :T) matching (ID_PAGWEB)");
+        st.Set("T", Taglia(testo, 1000));
+        st.Execute();
+    });
+}
+
 }  // namespace zelvora

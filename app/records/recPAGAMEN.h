@@ -2,6 +2,7 @@
 // rPAGAMEN: one payment term (PAGAMEN) as its card edits it; the save takes a new
 // key and the term counter in the same transaction.
 #include <string>
+#include <vector>
 
 #include "app/records/U_RegolePagamentiIva.h"
 #include "app/records/U_Tipi_Per_Rec.h"
@@ -33,5 +34,22 @@ struct TVoceApp {
     std::string Testo;
 };
 std::vector<TVoceApp> ModiIvaPagamento(TSQLConnection& Dati);
+
+// The expenses and discounts payment terms bring (SPESE, rows above 0).
+struct TSpesa {
+    int ID_SPESE = 0, SPE_SCO = 1, ID_IVA = 0;
+    std::string SPESE, CCO;
+    zel::Currency IMP_SPESE, PERC_SPES_PAG;
+};
+std::vector<TSpesa> ElencoSpese(TSQLConnection& Dati);
+// Writes the rows (existing ones only: expenses are never added here), one
+// transaction; a fixed amount and a percentage never stand together (the one
+// typed last wins: the caller clears the other).
+void SalvaSpese(TSQLConnection& Dati, const std::vector<TSpesa>& spese);
+// Rows 1 to 6 are built in: false, nothing deleted.
+bool CancellaSpesa(TSQLConnection& Dati, int id);
+// The web payment text (PAGWEB row 0).
+std::string TestoPagamentoWeb(TSQLConnection& Dati);
+void SalvaTestoPagamentoWeb(TSQLConnection& Dati, const std::string& testo);
 
 }  // namespace zelvora

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/windows/U_Spese.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 
@@ -60,6 +61,10 @@ TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     TestIva->SetText("220");
     TestImportoCambiato();
     Prepara("PAGAMEN", "ID_PAG");
+    NAV->cassetto->OnClick = [this](TObject*) {
+        std::unique_ptr<TFSpese> f(CreateForm<TFSpese>(nullptr, Ambiente()));
+        f->ShowModal();
+    };
 }
 
 void TFPagamenti::Riempi() {

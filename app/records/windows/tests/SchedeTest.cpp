@@ -24,6 +24,7 @@
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_Ricerca.h"
+#include "app/records/windows/U_Spese.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "platform/ui/Headless.h"
@@ -601,6 +602,37 @@ TEST_F(Schede, ContractManagementAssignsAndRemovesTheContractOfTheTickedEntries)
     f->AzioneClick();
     EXPECT_EQ(Testo("select count(*) from PN where ID_CONTRATTI = 901"), "0");
     delete f;
+}
+
+TEST_F(Schede, PaymentTermDrawerKeepsExpensesAndRefusesToDeleteTheBuiltInOnes) {
+    Esegui("insert into SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO) values (6, 'Incasso', 2, 0, 1)");
+    Esegui("insert into SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO) values (7, 'Bonifico', 1, 0, 1)");
+    auto* p = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
+    ASSERT_NE(p, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFSpese&>(form);
+        const int n = f.lbSpese->Items().Count();
+        ASSERT_GE(n, 2);
+        f.lbSpese->SetItemIndex(n - 2);  // row 6
+        f.SpesaClick();
+        f.PERC_SPES_PAG->SetText("1,5");
+        EXPECT_EQ(f.IMP_SPESE->Text(), "0") << "a percentage clears the fixed amount";
+        f.SalvaClick();
+        f.lbSpese->SetItemIndex(n - 2);
+        f.SpesaClick();
+        f.CancellaClick();
+        EXPECT_EQ(risposte->testi.back(), "Le spese da 1 a 6 non si possono cancellare");
+        f.lbSpese->SetItemIndex(n - 1);  // row 7
+        f.SpesaClick();
+        f.CancellaClick();
+        f.TAG->SetText("Paga con carta");
+        f.SalvaTagClick();
+    };
+    p->NAV->cassetto->Click();
+    EXPECT_EQ(Testo("select cast(IMP_SPESE * 100 as integer) || '/' || cast(PERC_SPES_PAG * 10 as integer) from SPESE where ID_SPESE = 6"), "0/15");
+    EXPECT_EQ(Testo("select count(*) from SPESE where ID_SPESE = 7"), "0");
+    EXPECT_EQ(Testo("select TAG from PAGWEB where ID_PAGWEB = 0"), "Paga con carta");
+    delete p;
 }
 
 }  // namespace
