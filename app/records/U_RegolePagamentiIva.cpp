@@ -102,6 +102,27 @@ std::vector<TRata> CalcolaScadenze(const TRegolaPagamento& r, zel::TDateTime dat
     return rate;
 }
 
+std::vector<TIvaArticoli> AliquotePerArticoli(TSQLConnection& Dati) {
+    std::vector<TIvaArticoli> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "select ID_IVA, IV_A, ALIVA, ARTICOLI from IVA where coalesce(D, 0) = 0 order by N, ID_IVA");
+        while (st.Next())
+            v.push_back({st.GetInt(0), st.IsNull(1) ? "" : st.GetString(1), st.IsNull(2) ? zel::Currency() : st.GetCurrency(2),
+                         !st.IsNull(3) && st.GetInt(3) == 1});
+    });
+    return v;
+}
+
+void SalvaAliquotePerArticoli(TSQLConnection& Dati, const std::vector<TIvaArticoli>& righe) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "update IVA set ARTICOLI = :A where ID_IVA = :ID");
+        for (const TIvaArticoli& r : righe) {
+            st.Set("A", r.ARTICOLI ? 1 : 0).Set("ID", r.ID_IVA);
+            st.Execute();
+        }
+    });
+}
+
 std::vector<std::size_t> CandidatiIndetraibile(const std::vector<TRigaIndetraibile>& righe) {
     std::vector<std::size_t> c;
     if (righe.size() >= 2) c.push_back(1);

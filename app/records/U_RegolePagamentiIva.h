@@ -8,6 +8,7 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "app/records/U_Tipi_Per_Rec.h"
 
 namespace zelvora {
 
@@ -47,6 +48,17 @@ zel::Currency LimitaPercentualeIva(zel::Currency v);
 // The built-in rate that keeps the item's own rate: it can be neither changed nor deleted.
 constexpr int kIvaArticolo = 7;
 inline bool AliquotaBloccata(int idIva) { return idIva == kIvaArticolo; }
+
+// The live VAT rates and whether each is offered for items (the drawer).
+struct TIvaArticoli {
+    int ID_IVA = 0;
+    std::string IV_A;
+    zel::Currency ALIVA;
+    bool ARTICOLI = false;
+};
+std::vector<TIvaArticoli> AliquotePerArticoli(TSQLConnection& Dati);
+// Writes the ticks, in one transaction.
+void SalvaAliquotePerArticoli(TSQLConnection& Dati, const std::vector<TIvaArticoli>& righe);
 
 // ---- non-deductible VAT
 // One line of a journal entry as the distribution reads and writes it.

@@ -4,6 +4,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/U_RegolePagamentiIva.h"
 #include "app/records/U_RegoleSchede.h"
+#include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 
@@ -224,6 +225,10 @@ TFAliquoteIva::TFAliquoteIva(TComponent* AOwner, const TAmbienteRecord& amb)
     : TSchedaTabella(AOwner, amb, DefIva(), "Cancellare l'aliquota iva: ") {
     LoadForm(*this, Classe());
     PreparaTabella();
+    NAV->cassetto->OnClick = [this](TObject*) {
+        std::unique_ptr<TFAliquoteIvaCassetto> f(CreateForm<TFAliquoteIvaCassetto>(nullptr, Ambiente()));
+        f->ShowModal();
+    };
 }
 
 bool TFAliquoteIva::Modificabile(int k) {

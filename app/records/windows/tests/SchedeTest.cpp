@@ -12,6 +12,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
+#include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
@@ -633,6 +634,28 @@ TEST_F(Schede, PaymentTermDrawerKeepsExpensesAndRefusesToDeleteTheBuiltInOnes) {
     EXPECT_EQ(Testo("select count(*) from SPESE where ID_SPESE = 7"), "0");
     EXPECT_EQ(Testo("select TAG from PAGWEB where ID_PAGWEB = 0"), "Paga con carta");
     delete p;
+}
+
+TEST_F(Schede, VatDrawerTicksTheRatesOfferedForItems) {
+    Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) values (22, 1, 'Iva 22', 22, 0, 0)");
+    auto* v = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
+    ASSERT_NE(v, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFAliquoteIvaCassetto&>(form);
+        ASSERT_EQ(f.lbAliquote->Items().Count(), 1);
+        f.lbAliquote->SetItemIndex(0);
+        f.SpuntaClick();
+        EXPECT_EQ(f.lbAliquote->Items()[0].substr(0, 3), "[ ]") << "browse: nothing changes";
+        f.EditClick();
+        f.SpuntaClick();
+        bool chiudi = true;
+        f.PuoChiudere(chiudi);
+        EXPECT_FALSE(chiudi);
+        f.SalvaClick();
+    };
+    v->NAV->cassetto->Click();
+    EXPECT_EQ(Testo("select ARTICOLI from IVA where ID_IVA = 22"), "1");
+    delete v;
 }
 
 }  // namespace
