@@ -50,7 +50,8 @@ const TWindowClass& TFClienti::Classe() {
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
             .On("PrezzoListinoUscita", &T::PrezzoListinoUscita)
             .On("CodiciClick", &T::CodiciClick).On("ApriFotoClick", &T::ApriFotoClick)
-            .On("CancellaFotoClick", &T::CancellaFotoClick).On("UtilityClick", &T::UtilityClick);
+            .On("CancellaFotoClick", &T::CancellaFotoClick).On("UtilityClick", &T::UtilityClick)
+            .On("AggiungiEmailClick", &T::AggiungiEmailClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick);
         c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA)
@@ -65,7 +66,9 @@ const TWindowClass& TFClienti::Classe() {
             .Component("lbListino", &T::lbListino).Component("edRS", &T::edRS).Component("edPrezzo", &T::edPrezzo)
             .Component("edIvato", &T::edIvato).Component("btnCreaListino", &T::btnCreaListino)
             .Component("btnCancellaListino", &T::btnCancellaListino).Component("btnTuttiArticoli", &T::btnTuttiArticoli)
-            .Component("edFotoFile", &T::edFotoFile).Component("cbUtility", &T::cbUtility);
+            .Component("edFotoFile", &T::edFotoFile).Component("cbUtility", &T::cbUtility)
+            .Component("edEmail", &T::edEmail).Component("edEmailDes", &T::edEmailDes).Component("edTelTipo", &T::edTelTipo)
+            .Component("edTelNum", &T::edTelNum);
         return c;
     }();
     return c;
@@ -438,6 +441,42 @@ void TFClienti::UtilityClick() {
         f->SetID_CLI(k);
         f->ShowModal();
     }
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::AggiungiEmailClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    const std::string e = zel::Trim(edEmail->Text());
+    if (e.empty()) return;
+    if (e.find('@') == std::string::npos) {
+        MessaggioAttenzione("Indirizzo e-mail non valido: " + e);
+        return;
+    }
+    rEMAIL r;
+    r.SetEMAIL(e);
+    r.SetDES(zel::Trim(edEmailDes->Text()));
+    r.SetCHI("C");
+    regole_.R.FEMAIL.push_back(r);
+    lbEmail->Items().Add(r.EMAIL() + (r.DES().empty() ? "" : "  (" + r.DES() + ")"));
+    edEmail->SetText("");
+    edEmailDes->SetText("");
+}
+
+void TFClienti::AggiungiTelefonoClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    const std::string n = zel::Trim(edTelNum->Text());
+    if (n.empty()) return;
+    rTELEFONI t;
+    t.SetTIPO(zel::Trim(edTelTipo->Text()));
+    t.SetNUM(n);
+    t.SetCHI("C");
+    regole_.R.FTELEFONI.push_back(t);
+    lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
+    edTelTipo->SetText("");
+    edTelNum->SetText("");
 }
 
 }  // namespace zelvora

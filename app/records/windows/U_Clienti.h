@@ -48,6 +48,10 @@ public:
     void ContrattiClick();
     // "Utility cliente": the items bought, the customer's due dates.
     void UtilityClick();
+    // A new e-mail or telephone row, written with the customer.
+    void AggiungiEmailClick();
+    void AggiungiTelefonoClick();
+    zel::ui::TEdit *edEmail = nullptr, *edEmailDes = nullptr, *edTelTipo = nullptr, *edTelNum = nullptr;
     zel::ui::TComboBox* cbUtility = nullptr;
     void NuovaDestinazione();
     void EmailDoppioClick();

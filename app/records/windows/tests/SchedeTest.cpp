@@ -127,6 +127,11 @@ TEST_F(Schede, CustomerCardFromTheRegistryBrowsesInsertsAndDeletes) {
     f->NuovaDestinazione();
     f->DestRag->SetText("Negozio");
     f->NuovaDestinazione();
+    f->edEmail->SetText("terzo@esempio.it");
+    f->AggiungiEmailClick();
+    f->edTelTipo->SetText("Ufficio");
+    f->edTelNum->SetText("02 1234");
+    f->AggiungiTelefonoClick();
     f->NAV->Salva->Click();
     EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
     const int id = f->Chiave();
@@ -137,6 +142,8 @@ TEST_F(Schede, CustomerCardFromTheRegistryBrowsesInsertsAndDeletes) {
     EXPECT_EQ(Testo("select count(*) from DESTINAS where CODICE_UNIVOCO_UFFICIO = 'ABC1234' and ID_CLI = " + k), "2")
         << "the second destination inherits the 7-character code";
     EXPECT_EQ(f->RAG->Text(), "Terzo Srl");
+    EXPECT_EQ(Testo("select EMAIL from EMAIL where CHI = 'C' and ID_CHI = " + k), "terzo@esempio.it");
+    EXPECT_EQ(Testo("select NUM from TELEFONI where CHI = 'C' and ID_CHI = " + k), "02 1234");
     // The database adds the customer's own address as a destination too.
     EXPECT_EQ(std::to_string(f->lbDestinazioni->Items().Count()), Testo("select count(*) from DESTINAS where ID_CLI = " + k));
 
