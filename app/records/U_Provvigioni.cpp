@@ -136,4 +136,77 @@ void CorreggiTotaliProvv(TSQLConnection& Dati, const std::vector<TTotaleProvvErr
     });
 }
 
+std::vector<TProvvArticolo> ProvvigioniArticoli(TSQLConnection& Dati, int idAge) {
+    std::vector<TProvvArticolo> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              "select P.ID_AGENTI_PROVV, P.ID_AAA, A.CODA, A.CODN, A.DES, P.PROVV from AGENTI_PROVV P "
+                              "join AAA A on A.ID_AAA = P.ID_AAA where P.ID_AGE = :ID_AGE order by A.DES");
+        st.Set("ID_AGE", idAge);
+        const auto t = [&](int i) { return st.IsNull(i) ? std::string() : zel::Trim(st.GetString(i)); };
+        while (st.Next()) v.push_back({st.GetInt(0), st.GetInt(1), t(2), t(3), t(4), Val(st, 5)});
+    });
+    return v;
+}
+
+namespace {
+int Aggiungi(TSQLConnection& Dati, int idAge, const std::string& sorgente) {
+    int n = 0;
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        std::vector<int> articoli;
+        {
+            zel::db::Statement st(tr, sorgente);
+            st.Set("ID_AGE", idAge);
+            while (st.Next()) articoli.push_back(st.GetInt(0));
+        }
+        zel::db::Statement ins(tr,
+                               "update or insert into AGENTI_PROVV (ID_AGE, ID_AAA) values (:ID_AGE, :ID_AAA) "
+                               "matching (ID_AGE, ID_AAA) returning ID_AGENTI_PROVV");
+        for (int a : articoli) {
+            ins.Set("ID_AGE", idAge).Set("ID_AAA", a);
+            ins.Execute();
+            ++n;
+        }
+    });
+    return n;
+}
+}  // namespace
+
+int AggiungiTuttiArticoliAgente(TSQLConnection& Dati, int idAge) {
+    return Aggiungi(Dati, idAge,
+                    "select A.ID_AAA from AAA A where coalesce(A.D, 0) = 0 and not exists (select 1 from AGENTI_PROVV P "
+                    "where P.ID_AGE = :ID_AGE and P.ID_AAA = A.ID_AAA) order by A.ID_AAA");
+}
+
+int AggiungiArticoliVendutiAgente(TSQLConnection& Dati, int idAge) {
+    return Aggiungi(Dati, idAge,
+                    "select distinct R.ID_AAA from DOCDET R join DOCMAST M on M.ID_DOC = R.ID_DOC where M.ID_AGE = :ID_AGE "
+                    "and R.ID_AAA > 0 and not exists (select 1 from AGENTI_PROVV P where P.ID_AGE = :ID_AGE and "
+                    "P.ID_AAA = R.ID_AAA)");
+}
+
+void SalvaProvvigioneArticolo(TSQLConnection& Dati, int id, zel::Currency provv) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "update AGENTI_PROVV set PROVV = :P where ID_AGENTI_PROVV = :ID");
+        st.Set("P", provv).Set("ID", id);
+        st.Execute();
+    });
+}
+
+void CancellaProvvigioneArticolo(TSQLConnection& Dati, int id) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "delete from AGENTI_PROVV where ID_AGENTI_PROVV = :ID");
+        st.Set("ID", id);
+        st.Execute();
+    });
+}
+
+void CancellaTuttiArticoliAgente(TSQLConnection& Dati, int idAge) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "delete from AGENTI_PROVV where ID_AGE = :ID");
+        st.Set("ID", idAge);
+        st.Execute();
+    });
+}
+
 }  // namespace zelvora

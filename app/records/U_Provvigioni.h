@@ -34,4 +34,20 @@ std::vector<TTotaleProvvErrato> TotaliProvvErrati(TSQLConnection& Dati);
 void CorreggiRigheProvv(TSQLConnection& Dati, const std::vector<TRigaProvvErrata>& righe);
 void CorreggiTotaliProvv(TSQLConnection& Dati, const std::vector<TTotaleProvvErrato>& totali);
 
+// An agent's own commission on an item (AGENTI_PROVV).
+struct TProvvArticolo {
+    int ID_AGENTI_PROVV = 0, ID_AAA = 0;
+    std::string CODA, CODN, DES;
+    zel::Currency PROVV;
+};
+std::vector<TProvvArticolo> ProvvigioniArticoli(TSQLConnection& Dati, int idAge);
+// Every live item the agent's list lacks, or every item sold in the agent's
+// documents; an item already listed is left as it is. One transaction; the
+// number of rows added.
+int AggiungiTuttiArticoliAgente(TSQLConnection& Dati, int idAge);
+int AggiungiArticoliVendutiAgente(TSQLConnection& Dati, int idAge);
+void SalvaProvvigioneArticolo(TSQLConnection& Dati, int idAgentiProvv, zel::Currency provv);
+void CancellaProvvigioneArticolo(TSQLConnection& Dati, int idAgentiProvv);
+void CancellaTuttiArticoliAgente(TSQLConnection& Dati, int idAge);
+
 }  // namespace zelvora

@@ -4,6 +4,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/U_RegolePagamentiIva.h"
 #include "app/records/U_RegoleSchede.h"
+#include "app/records/windows/U_AgentiProvvArticoli.h"
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -142,6 +143,15 @@ TFAgenti::TFAgenti(TComponent* AOwner, const TAmbienteRecord& amb)
     : TSchedaTabella(AOwner, amb, DefAgenti(), "Cancellare l'agente: ") {
     LoadForm(*this, Classe());
     PreparaTabella();
+    // "Tabella": the agent's own commissions on items.
+    NAV->Tabella->SetVisible(true);
+    NAV->CaricaBmpNew();
+    NAV->Tabella->OnClick = [this](TObject*) {
+        if (Chiave() < 1) return;
+        std::unique_ptr<TFAgentiProvvArticoli> f(CreateForm<TFAgentiProvvArticoli>(nullptr, Ambiente()));
+        f->ImpostaAgente(Chiave(), RAG->Text());
+        f->ShowModal();
+    };
 }
 
 void TFAgenti::PivaUscita() {

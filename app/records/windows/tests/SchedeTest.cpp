@@ -12,6 +12,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
+#include "app/records/windows/U_AgentiProvvArticoli.h"
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
@@ -310,6 +311,23 @@ TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
     EXPECT_EQ(Testo("select cast(TOTPROV as integer) from DOCMAST where ID_DOC = 9101"), "-5");
     a->ControlloClick();
     EXPECT_EQ(a->lblControllo->Caption(), "Non ci sono errori");
+    // The agent's own commissions on items: adding all twice adds each item once.
+    Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9001, 1, 'Agente Uno', 0)");
+    a->NAV->ultimo->Click();
+    ASSERT_EQ(a->Chiave(), 9001);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFAgentiProvvArticoli&>(form);
+        f.TuttiClick();
+        const int n = f.lbArticoli->Items().Count();
+        ASSERT_GE(n, 1);
+        f.TuttiClick();
+        EXPECT_EQ(f.lbArticoli->Items().Count(), n);
+        f.lbArticoli->SetItemIndex(0);
+        f.edProvv->SetText("4,5");
+        f.SalvaClick();
+    };
+    a->NAV->Tabella->Click();
+    EXPECT_EQ(Testo("select count(*) from AGENTI_PROVV where ID_AGE = 9001 and PROVV = 4.5"), "1");
     delete a;
 }
 
