@@ -87,6 +87,34 @@ std::map<std::string, std::string> ValoriAggiuntivi(TSQLConnection& Dati, const 
     return v;
 }
 
+namespace {
+// Writes `valori` into row `riga` of the side table (inserted when `nuova`).
+void ScriviRiga(zel::db::Transaction& tr, const std::string& tabella, const std::string& chiave, const std::string& link,
+                int id, int riga, bool nuova, const std::vector<TColonnaAggiuntiva>& colonne,
+                const std::map<std::string, std::string>& valori) {
+    std::string nomi = Quota(chiave) + ", " + Quota(link), segnaposti = ":K, :L", assegna;
+    zel::db::Params p{{"K", zel::db::Value(riga)}, {"L", zel::db::Value(id)}};
+    int n = 0;
+    for (const TColonnaAggiuntiva& c : colonne) {
+        const auto it = valori.find(c.Nome);
+        if (it == valori.end()) continue;
+        const TColonnaScheda cs{c.Nome, TipoDelEditore(c.Editor), c.Editor == TEditorAggiuntivo::Testo ? c.Lunghezza : 0};
+        const std::string par = "V" + std::to_string(n++);
+        p.emplace_back(par, ValoreTesto(it->second, cs));
+        nomi += ", " + Quota(c.Nome);
+        segnaposti += ", :" + par;
+        assegna += (assegna.empty() ? "" : ", ") + Quota(c.Nome) + " = :" + par;
+    }
+    if (n == 0 && !nuova) return;
+    const std::string sql = nuova ? "insert into " + Quota(tabella) + " (" + nomi + ") values (" + segnaposti + ")"
+                                  : "update " + Quota(tabella) + " set " + assegna + " where " + Quota(chiave) + " = :K";
+    zel::db::Statement st(tr, sql);
+    for (const auto& [nome, v] : p)
+        if (nuova || nome != "L") st.Set(nome, v);
+    st.Execute();
+}
+}  // namespace
+
 void SalvaValoriAggiuntivi(zel::db::Transaction& tr, const std::string& tabella, const std::string& chiave,
                            const std::string& procedura, const std::string& link, int id,
                            const std::vector<TColonnaAggiuntiva>& colonne,
@@ -101,26 +129,47 @@ void SalvaValoriAggiuntivi(zel::db::Transaction& tr, const std::string& tabella,
     }
     const bool nuova = riga < 1;
     if (nuova) riga = MyDB::Pk(tr, procedura);
-    std::string nomi = Quota(chiave) + ", " + Quota(link), segnaposti = ":K, :L", assegna;
-    zel::db::Params p{{"K", zel::db::Value(riga)}, {"L", zel::db::Value(id)}};
-    int n = 0;
-    for (const TColonnaAggiuntiva& c : colonne) {
-        const auto it = valori.find(c.Nome);
-        if (it == valori.end()) continue;
-        const TColonnaScheda cs{c.Nome, TipoDelEditore(c.Editor), c.Editor == TEditorAggiuntivo::Testo ? c.Lunghezza : 0};
-        const std::string par = "V" + std::to_string(n++);
-        p.emplace_back(par, ValoreTesto(it->second, cs));
-        nomi += ", " + Quota(c.Nome);
-        segnaposti += ", :" + par;
-        assegna += (assegna.empty() ? "" : ", ") + Quota(c.Nome) + " = :" + par;
-    }
-    if (n == 0) return;
-    const std::string sql = nuova ? "insert into " + Quota(tabella) + " (" + nomi + ") values (" + segnaposti + ")"
-                                  : "update " + Quota(tabella) + " set " + assegna + " where " + Quota(chiave) + " = :K";
-    zel::db::Statement st(tr, sql);
-    for (const auto& [nome, v] : p)
-        if (nuova || nome != "L") st.Set(nome, v);
-    st.Execute();
+    ScriviRiga(tr, tabella, chiave, link, id, riga, nuova, colonne, valori);
+}
+
+std::vector<TRigaAggiuntiva> RigheAggiuntive(TSQLConnection& Dati, const std::string& tabella, const std::string& chiave,
+                                             const std::string& link, int id,
+                                             const std::vector<TColonnaAggiuntiva>& colonne) {
+    std::vector<TRigaAggiuntiva> v;
+    std::string sql = "select " + Quota(chiave);
+    for (const TColonnaAggiuntiva& c : colonne) sql += ", " + Quota(c.Nome);
+    sql += " from " + Quota(tabella) + " where " + Quota(link) + " = :ID order by 1";
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        st.Set("ID", id);
+        while (st.Next()) {
+            TRigaAggiuntiva r;
+            r.Chiave = st.IsNull(0) ? 0 : st.GetInt(0);
+            for (std::size_t i = 0; i < colonne.size(); ++i)
+                r.Valori[colonne[i].Nome] = TestoValore(st.Get(static_cast<int>(i) + 1), TipoDelEditore(colonne[i].Editor));
+            v.push_back(std::move(r));
+        }
+    });
+    return v;
+}
+
+int SalvaRigaAggiuntiva(TSQLConnection& Dati, const std::string& tabella, const std::string& chiave,
+                        const std::string& procedura, const std::string& link, int id, int riga,
+                        const std::vector<TColonnaAggiuntiva>& colonne, const std::map<std::string, std::string>& valori) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        const bool nuova = riga < 1;
+        if (nuova) riga = MyDB::Pk(tr, procedura);
+        ScriviRiga(tr, tabella, chiave, link, id, riga, nuova, colonne, valori);
+    });
+    return riga;
+}
+
+void CancellaRigaAggiuntiva(TSQLConnection& Dati, const std::string& tabella, const std::string& chiave, int riga) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "delete from " + Quota(tabella) + " where " + Quota(chiave) + " = :K");
+        st.Set("K", riga);
+        st.Execute();
+    });
 }
 
 int TotaleIntervallo(int da, int a) { return da > 0 && a > 0 ? a - da + 1 : 0; }

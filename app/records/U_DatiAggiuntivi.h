@@ -41,6 +41,20 @@ void SalvaValoriAggiuntivi(zel::db::Transaction& tr, const std::string& tabella,
                            const std::vector<TColonnaAggiuntiva>& colonne,
                            const std::map<std::string, std::string>& valori);
 
+// One-to-many use: every row of the record, by its key, and one row written
+// (riga 0: a new one with a key from `procedura`) or deleted.
+struct TRigaAggiuntiva {
+    int Chiave = 0;
+    std::map<std::string, std::string> Valori;
+};
+std::vector<TRigaAggiuntiva> RigheAggiuntive(TSQLConnection& Dati, const std::string& tabella, const std::string& chiave,
+                                             const std::string& link, int id,
+                                             const std::vector<TColonnaAggiuntiva>& colonne);
+int SalvaRigaAggiuntiva(TSQLConnection& Dati, const std::string& tabella, const std::string& chiave,
+                        const std::string& procedura, const std::string& link, int id, int riga,
+                        const std::vector<TColonnaAggiuntiva>& colonne, const std::map<std::string, std::string>& valori);
+void CancellaRigaAggiuntiva(TSQLConnection& Dati, const std::string& tabella, const std::string& chiave, int riga);
+
 // "Totale" of a code range: A_N - DA_N + 1 when both are above 0, else 0.
 int TotaleIntervallo(int da, int a);
 

@@ -13,6 +13,7 @@ ZEL_FORM(U_Clienti)
 #include "app/records/U_Importazioni.h"
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_ClienteAggiuntivi.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_LatoCliente.h"
@@ -50,7 +51,7 @@ const TWindowClass& TFClienti::Classe() {
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
             .On("PrezzoListinoUscita", &T::PrezzoListinoUscita)
             .On("CodiciClick", &T::CodiciClick).On("ApriFotoClick", &T::ApriFotoClick)
-            .On("CancellaFotoClick", &T::CancellaFotoClick).On("UtilityClick", &T::UtilityClick)
+            .On("CancellaFotoClick", &T::CancellaFotoClick).On("UtilityClick", &T::UtilityClick).On("UnoAMoltiClick", &T::UnoAMoltiClick)
             .On("AggiungiEmailClick", &T::AggiungiEmailClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick);
         c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
@@ -478,6 +479,18 @@ void TFClienti::AggiungiTelefonoClick() {
     lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
     edTelTipo->SetText("");
     edTelNum->SetText("");
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::UnoAMoltiClick() {
+    if (Chiave() < 1) return;
+    std::unique_ptr<TFClienteAggiuntivi> f(zel::ui::CreateForm<TFClienteAggiuntivi>(nullptr, Ambiente()));
+    f->SetCliente(Chiave(), regole_.R.RAG());
+    f->ShowModal();
+    if (frmStato() == stBrowse) Mostra(Chiave());
 }
 
 }  // namespace zelvora

@@ -48,6 +48,8 @@ public:
     void ContrattiClick();
     // "Utility cliente": the items bought, the customer's due dates.
     void UtilityClick();
+    // Every extra-data row of the customer.
+    void UnoAMoltiClick();
     // A new e-mail or telephone row, written with the customer.
     void AggiungiEmailClick();
     void AggiungiTelefonoClick();

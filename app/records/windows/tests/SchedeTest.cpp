@@ -14,6 +14,7 @@
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_AgentiProvvArticoli.h"
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
+#include "app/records/windows/U_ClienteAggiuntivi.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
@@ -681,6 +682,31 @@ TEST_F(Schede, VatDrawerTicksTheRatesOfferedForItems) {
     v->NAV->cassetto->Click();
     EXPECT_EQ(Testo("select ARTICOLI from IVA where ID_IVA = 22"), "1");
     delete v;
+}
+
+TEST_F(Schede, ExtraDataOneToOneOnTheCardAndOneToManyInItsWindow) {
+    Esegui("alter table CCC_AGG add MATRICOLA varchar(20)");
+    Esegui("alter table CCC_AGG add SCADENZA DATA");
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFClienteAggiuntivi&>(form);
+        EXPECT_EQ(f.Caption(), "Campi aggiuntivi cliente: Secondo");
+        ASSERT_EQ(f.Campi.size(), 2u);
+        for (const char* m : {"M-1", "M-2"}) {
+            f.NuovoClick();
+            f.Campi[0]->SetText(m);
+            f.Campi[1]->SetText("01/06/2026");
+            f.SalvaClick();
+        }
+        EXPECT_EQ(f.lbRighe->Items().Count(), 2);
+        f.Campi[1]->SetText("31/02/2026");
+        f.SalvaClick();
+        EXPECT_NE(risposte->testi.back().find("Data non valida"), std::string::npos);
+    };
+    c->UnoAMoltiClick();
+    EXPECT_EQ(Testo("select count(*) from CCC_AGG where ID_CLI = 9002 and SCADENZA = '2026-06-01'"), "2");
+    delete c;
 }
 
 }  // namespace
