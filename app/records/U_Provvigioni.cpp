@@ -1,5 +1,7 @@
 #include "app/records/U_Provvigioni.h"
 
+#include <functional>
+
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 
@@ -198,6 +200,65 @@ void CancellaProvvigioneArticolo(TSQLConnection& Dati, int id) {
         zel::db::Statement st(tr, "delete from AGENTI_PROVV where ID_AGENTI_PROVV = :ID");
         st.Set("ID", id);
         st.Execute();
+    });
+}
+
+std::vector<TNodoRete> ReteAgenti(TSQLConnection& Dati) {
+    std::vector<TNodoRete> tutti;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              "select R.ID_AGENTI_RETE, coalesce(R.PADRE, -1), coalesce(R.ID_AGE, 0), A.RAG, R.PROVV "
+                              "from AGENTI_RETE R left join AGENTI A on A.ID_AGE = R.ID_AGE order by R.ID_AGENTI_RETE");
+        while (st.Next())
+            tutti.push_back({st.GetInt(0), st.GetInt(1), st.GetInt(2), 0, st.IsNull(3) ? "" : zel::Trim(st.GetString(3)),
+                             Val(st, 4)});
+    });
+    // Depth-first from the roots; a node whose parent is missing counts as a root.
+    std::vector<TNodoRete> v;
+    std::vector<bool> fatto(tutti.size(), false);
+    std::function<void(int, int)> figli = [&](int padre, int livello) {
+        for (std::size_t i = 0; i < tutti.size(); ++i)
+            if (!fatto[i] && tutti[i].PADRE == padre) {
+                fatto[i] = true;
+                tutti[i].Livello = livello;
+                v.push_back(tutti[i]);
+                figli(tutti[i].ID, livello + 1);
+            }
+    };
+    figli(-1, 0);
+    for (std::size_t i = 0; i < tutti.size(); ++i)
+        if (!fatto[i]) {
+            fatto[i] = true;
+            v.push_back(tutti[i]);
+            figli(tutti[i].ID, 1);
+        }
+    return v;
+}
+
+int SalvaNodoRete(TSQLConnection& Dati, TNodoRete n) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        if (n.ID < 1) n.ID = MyDB::Pk(tr, "ID_AGENTI_RETE");
+        zel::db::Statement st(tr,
+                              "update or insert into AGENTI_RETE (ID_AGENTI_RETE, PADRE, ID_AGE, PROVV) "
+                              "values (:ID, :P, :A, :V) matching (ID_AGENTI_RETE)");
+        st.Set("ID", n.ID).Set("P", n.PADRE).Set("A", n.ID_AGE).Set("V", n.PROVV);
+        st.Execute();
+    });
+    return n.ID;
+}
+
+void CancellaNodoRete(TSQLConnection& Dati, int id) {
+    const auto rete = ReteAgenti(Dati);
+    std::vector<int> via{id};
+    for (std::size_t k = 0; k < via.size(); ++k)
+        for (const TNodoRete& n : rete)
+            if (n.PADRE == via[k]) via.push_back(n.ID);
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "delete from AGENTI_RETE where ID_AGENTI_RETE = :ID");
+        for (int x : via) {
+            st.Set("ID", x);
+            st.Execute();
+        }
     });
 }
 

@@ -50,4 +50,17 @@ void SalvaProvvigioneArticolo(TSQLConnection& Dati, int idAgentiProvv, zel::Curr
 void CancellaProvvigioneArticolo(TSQLConnection& Dati, int idAgentiProvv);
 void CancellaTuttiArticoliAgente(TSQLConnection& Dati, int idAge);
 
+// The agent network (AGENTI_RETE): nodes in tree order (parents before their
+// children, `Livello` the depth; PADRE -1 for a root).
+struct TNodoRete {
+    int ID = 0, PADRE = -1, ID_AGE = 0, Livello = 0;
+    std::string AGENTE;
+    zel::Currency PROVV;
+};
+std::vector<TNodoRete> ReteAgenti(TSQLConnection& Dati);
+// Inserts (ID 0, a key from ID_AGENTI_RETE) or updates a node; its key.
+int SalvaNodoRete(TSQLConnection& Dati, TNodoRete n);
+// Deletes a node and the nodes under it, in one transaction.
+void CancellaNodoRete(TSQLConnection& Dati, int id);
+
 }  // namespace zelvora

@@ -6,6 +6,7 @@
 #include "app/records/U_RegoleSchede.h"
 #include "app/records/windows/U_AgentiProvvArticoli.h"
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
+#include "app/records/windows/U_CassettoAgenti.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 
@@ -150,6 +151,10 @@ TFAgenti::TFAgenti(TComponent* AOwner, const TAmbienteRecord& amb)
         if (Chiave() < 1) return;
         std::unique_ptr<TFAgentiProvvArticoli> f(CreateForm<TFAgentiProvvArticoli>(nullptr, Ambiente()));
         f->ImpostaAgente(Chiave(), RAG->Text());
+        f->ShowModal();
+    };
+    NAV->cassetto->OnClick = [this](TObject*) {
+        std::unique_ptr<TFCassettoAgenti> f(CreateForm<TFCassettoAgenti>(nullptr, Ambiente()));
         f->ShowModal();
     };
 }

@@ -14,6 +14,7 @@
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_AgentiProvvArticoli.h"
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
+#include "app/records/windows/U_CassettoAgenti.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
@@ -329,6 +330,27 @@ TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
     };
     a->NAV->Tabella->Click();
     EXPECT_EQ(Testo("select count(*) from AGENTI_PROVV where ID_AGE = 9001 and PROVV = 4.5"), "1");
+    // The drawer: a network of a root and a node under it; deleting the root takes both.
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFCassettoAgenti&>(form);
+        ASSERT_GE(f.cbAgente->Items().Count(), 1);
+        f.cbAgente->SetItemIndex(0);
+        f.edProvv->SetText("10");
+        f.SalvaClick();
+        f.lbRete->SetItemIndex(0);
+        f.NodoClick();
+        f.FiglioClick();
+        f.cbAgente->SetItemIndex(0);
+        f.edProvv->SetText("5");
+        f.SalvaClick();
+        ASSERT_EQ(f.lbRete->Items().Count(), 2);
+        EXPECT_EQ(f.lbRete->Items()[1].substr(0, 4), "    ") << "the node stands under its parent";
+        f.lbRete->SetItemIndex(0);
+        f.NodoClick();
+        f.CancellaClick();
+        EXPECT_EQ(f.lbRete->Items().Count(), 0);
+    };
+    a->NAV->cassetto->Click();
     delete a;
 }
 
