@@ -477,3 +477,26 @@ TEST_F(DatiAggiuntiviTest, ColumnsByDomainAtTheirTopsAndValuesWrittenBack) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+using SchedaClienteErroreTest = RecordTest;
+
+TEST_F(SchedaClienteErroreTest, AKeyTooLongForTheSubAccountIsRefusedAndLeavesNothingBehind) {
+    Esegui({"alter sequence G_CCC restart with 123455"});
+    const std::int64_t contatore = Intero("select NUMERO from NUMERATORI where TABELLA = 'CCC'");
+    TSchedaCliente s(amb);
+    s.Nuovo();
+    s.R.SetCodiceConto("3000xx");
+    s.R.SetRAG("Troppo lungo");
+    EXPECT_EQ(s.Salva(true), -1);
+    EXPECT_EQ(s.R.ID_CLI(), 0) << "the record keeps no key of the failed save";
+    ASSERT_FALSE(messaggi.empty());
+    EXPECT_NE(messaggi[0].find("non entra nel sottoconto"), std::string::npos) << messaggi[0];
+    EXPECT_EQ(Intero("select count(*) from CCC where RAG = 'Troppo lungo'"), 0);
+    EXPECT_EQ(Intero("select NUMERO from NUMERATORI where TABELLA = 'CCC'"), contatore) << "the counter is not taken";
+}
+
+}  // namespace
+}  // namespace zelvora::test
