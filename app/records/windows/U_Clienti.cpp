@@ -17,6 +17,7 @@ ZEL_FORM(U_Clienti)
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_LatoCliente.h"
+#include "app/records/U_ModuliCondivisi.h"
 
 namespace zelvora {
 
@@ -69,7 +70,10 @@ const TWindowClass& TFClienti::Classe() {
             .Component("btnCancellaListino", &T::btnCancellaListino).Component("btnTuttiArticoli", &T::btnTuttiArticoli)
             .Component("edFotoFile", &T::edFotoFile).Component("cbUtility", &T::cbUtility)
             .Component("edEmail", &T::edEmail).Component("edEmailDes", &T::edEmailDes).Component("edTelTipo", &T::edTelTipo)
-            .Component("edTelNum", &T::edTelNum);
+            .Component("edTelNum", &T::edTelNum).Component("CHAR1", &T::CHAR1).Component("CHAR2", &T::CHAR2)
+            .Component("CHAR3", &T::CHAR3).Component("NUMERIC1", &T::NUMERIC1).Component("DATA1", &T::DATA1)
+            .Component("DATA2", &T::DATA2).Component("LOGIC1", &T::LOGIC1).Component("LOGIC2", &T::LOGIC2)
+            .Component("MEM1", &T::MEM1).Component("MEM2", &T::MEM2);
         return c;
     }();
     return c;
@@ -80,6 +84,7 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     LoadForm(*this, Classe());
     Pagine->SetActivePageIndex(0);
     cbUtility->SetItemIndex(0);
+    EtichetteAggiuntive();
     gruppi_ = GruppiClienti(amb.Connessione());
     for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
     for (const char* n : {"ITALIA", "AUSTRIA", "FRANCIA", "GERMANIA", "SPAGNA", "SVIZZERA"}) NAZIONE->Items().Add(n);
@@ -138,6 +143,16 @@ void TFClienti::Riempi() {
     ALARM->SetChecked(r.ALARM() == 1);
     ALARMPN->SetChecked(r.ALARMPN() == 1);
     MEMORAN->SetText(r.MEMORAN());
+    CHAR1->SetText(r.CHAR1());
+    CHAR2->SetText(r.CHAR2());
+    CHAR3->SetText(r.CHAR3());
+    NUMERIC1->SetText(Importo(r.NUMERIC1()));
+    DATA1->SetText(Data(r.DATA1()));
+    DATA2->SetText(Data(r.DATA2()));
+    LOGIC1->SetChecked(r.LOGIC1() == 1);
+    LOGIC2->SetChecked(r.LOGIC2() == 1);
+    MEM1->SetText(r.MEM1());
+    MEM2->SetText(r.MEM2());
     int g = -1;
     for (std::size_t i = 0; i < gruppi_.size(); ++i)
         if (zel::SameText(gruppi_[i].CCO, r.CodiceConto()) || (r.CodiceConto().empty() && GruppoDelConto(gruppi_[i].CCO, r.CCON())))
@@ -193,6 +208,17 @@ void TFClienti::Raccogli() {
     r.SetALARM(ALARM->Checked() ? 1 : 0);
     r.SetALARMPN(ALARMPN->Checked() ? 1 : 0);
     r.SetMEMORAN(MEMORAN->Text());
+    r.SetCHAR1(CHAR1->Text());
+    r.SetCHAR2(CHAR2->Text());
+    r.SetCHAR3(CHAR3->Text());
+    const std::string n1 = zel::StringReplace(zel::Trim(NUMERIC1->Text()), ",", ".", 1);
+    r.SetNUMERIC1(zel::Currency::TryParse(n1).value_or(zel::Currency()));
+    r.SetDATA1(Data(DATA1->Text()));
+    r.SetDATA2(Data(DATA2->Text()));
+    r.SetLOGIC1(LOGIC1->Checked() ? 1 : 0);
+    r.SetLOGIC2(LOGIC2->Checked() ? 1 : 0);
+    r.SetMEM1(MEM1->Text());
+    r.SetMEM2(MEM2->Text());
 }
 
 void TFClienti::Mostra(int k) {
@@ -491,6 +517,30 @@ void TFClienti::UnoAMoltiClick() {
     f->SetCliente(Chiave(), regole_.R.RAG());
     f->ShowModal();
     if (frmStato() == stBrowse) Mostra(Chiave());
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::EtichetteAggiuntive() {
+    TVariabiliDB* v = nullptr;
+    if (TModuliCondivisi* m = ModuliCondivisi(); m && m->Comuni().Ambiente().VarDB) v = m->Comuni().Ambiente().VarDB();
+    const auto metti = [this](const char* nome, const std::string& testo, const char* base) {
+        const std::string t = testo.empty() ? base : testo;
+        if (auto* l = dynamic_cast<zel::ui::TLabel*>(FindComponent(std::string("lbl") + nome))) l->SetCaption(t);
+        else if (auto* c = dynamic_cast<zel::ui::TCheckBox*>(FindComponent(nome))) c->SetCaption(t);
+    };
+    metti("CHAR1", v ? v->CCC_CHAR1() : "", "Testo1");
+    metti("CHAR2", v ? v->CCC_CHAR2() : "", "Testo2");
+    metti("CHAR3", v ? v->CCC_CHAR3() : "", "Testo3");
+    metti("NUMERIC1", v ? v->CCC_NUMERIC1() : "", "Numero");
+    metti("DATA1", v ? v->CCC_DATA1() : "", "Data1");
+    metti("DATA2", v ? v->CCC_DATA2() : "", "Data2");
+    metti("LOGIC1", v ? v->CCC_LOGIC1() : "", "Logico1");
+    metti("LOGIC2", v ? v->CCC_LOGIC2() : "", "Logico2");
+    metti("MEM1", v ? v->CCC_MEM1() : "", "Memo1");
+    metti("MEM2", v ? v->CCC_MEM2() : "", "Memo2");
 }
 
 }  // namespace zelvora

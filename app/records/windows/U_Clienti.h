@@ -50,6 +50,12 @@ public:
     void UtilityClick();
     // Every extra-data row of the customer.
     void UnoAMoltiClick();
+    // The captions of the user fields from the database settings.
+    void EtichetteAggiuntive();
+    zel::ui::TEdit *CHAR1 = nullptr, *CHAR2 = nullptr, *CHAR3 = nullptr, *NUMERIC1 = nullptr, *DATA1 = nullptr,
+                   *DATA2 = nullptr;
+    zel::ui::TCheckBox *LOGIC1 = nullptr, *LOGIC2 = nullptr;
+    zel::ui::TMemo *MEM1 = nullptr, *MEM2 = nullptr;
     // A new e-mail or telephone row, written with the customer.
     void AggiungiEmailClick();
     void AggiungiTelefonoClick();

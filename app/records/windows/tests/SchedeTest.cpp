@@ -125,6 +125,9 @@ TEST_F(Schede, CustomerCardFromTheRegistryBrowsesInsertsAndDeletes) {
     f->GruppoCambiato();
     f->RAG->SetText("Terzo Srl");
     f->PIVA->SetText("01234567890");
+    f->CHAR1->SetText("etichetta");
+    f->DATA1->SetText("02/03/2026");
+    f->LOGIC1->SetChecked(true);
     f->DestRag->SetText("Magazzino");
     f->DestSdi->SetText("ABC1234");
     f->NuovaDestinazione();
@@ -142,6 +145,8 @@ TEST_F(Schede, CustomerCardFromTheRegistryBrowsesInsertsAndDeletes) {
     const std::string k = std::to_string(id);
     EXPECT_EQ(Testo("select CCON from CCC where ID_CLI = " + k), zelvora::CalcolaCCON("3000xx", id));
     EXPECT_EQ(Testo("select PIVA from CCC where ID_CLI = " + k), "IT  01234567890");
+    EXPECT_EQ(Testo("select CHAR1 || '/' || DATA1 || '/' || LOGIC1 from CCC where ID_CLI = " + k), "etichetta/2026-03-02/1");
+    EXPECT_EQ(dynamic_cast<TLabel*>(f->FindComponent("lblCHAR1"))->Caption(), "Testo1");
     EXPECT_EQ(Testo("select count(*) from DESTINAS where CODICE_UNIVOCO_UFFICIO = 'ABC1234' and ID_CLI = " + k), "2")
         << "the second destination inherits the 7-character code";
     EXPECT_EQ(f->RAG->Text(), "Terzo Srl");
