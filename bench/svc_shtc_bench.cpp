@@ -1,6 +1,8 @@
 // SHTC request/response round trips between two processes, next to a bare
 // Unix-socket ping-pong of the same bytes over one kept connection, in the
 // same run. The program starts a copy of itself as the server process.
+// With --load <clients> <seconds> it runs the load check instead: that many
+// clients at full speed, no error, no growth of threads or descriptors.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -14,6 +16,9 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "libs/svcframework/shtc/Zel.SHTC.Client.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Crypto.Impl.h"
@@ -158,6 +163,65 @@ void BM_BareUnixPingPong(benchmark::State& state) {
 BENCHMARK(BM_ShtcRoundTrip)->UseRealTime();
 BENCHMARK(BM_BareUnixPingPong)->UseRealTime();
 
+int CountEntries(const std::string& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator(); ++it) ++n;
+    return n;
+}
+
+// Clients at full speed on threads of their own for a while: every request
+// answered, nothing timed out, and threads and descriptors of both processes
+// as many at the end as once all clients had started.
+int Load(int clients, int seconds, pid_t serverPid) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> done{0}, errors{0};
+    std::mutex firstErrorLock;
+    std::string firstError;
+    std::atomic<int> warm{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&] {
+            auto client = Client::Impl::TIZelSHTCClientOverIPC::Create(nullptr, g_dir + "/bench.sock");
+            bool counted = false;
+            while (!stop.load()) {
+                try {
+                    auto rsp = client->Send(BenchRequest(), std::chrono::seconds(10));
+                    if (rsp->GetStatusCode() != 200) throw std::runtime_error("status " + std::to_string(rsp->GetStatusCode()));
+                    ++done;
+                } catch (const std::exception& ex) {
+                    if (errors++ == 0) {
+                        std::lock_guard lock(firstErrorLock);
+                        firstError = ex.what();
+                    }
+                }
+                if (!counted) {
+                    counted = true;
+                    ++warm;
+                }
+            }
+        });
+    while (warm.load() < clients) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string server = "/proc/" + std::to_string(serverPid);
+    const int threads0 = CountEntries("/proc/self/task"), fds0 = CountEntries("/proc/self/fd");
+    const int sthreads0 = CountEntries(server + "/task"), sfds0 = CountEntries(server + "/fd");
+    const long done0 = done.load();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const int threads1 = CountEntries("/proc/self/task"), fds1 = CountEntries("/proc/self/fd");
+    const int sthreads1 = CountEntries(server + "/task"), sfds1 = CountEntries(server + "/fd");
+    const long measured = done.load() - done0;
+    stop = true;
+    for (auto& t : threads) t.join();
+    std::printf("%d clients, %d s: %ld round trips (%.0f/s), %ld errors%s%s\n", clients, seconds, measured,
+                double(measured) / seconds, errors.load(), errors ? ", first: " : "", firstError.c_str());
+    std::printf("client threads %d -> %d, descriptors %d -> %d; server threads %d -> %d, descriptors %d -> %d\n",
+                threads0, threads1, fds0, fds1, sthreads0, sthreads1, sfds0, sfds1);
+    bool ok = errors == 0 && threads1 <= threads0 && fds1 <= fds0 && sthreads1 <= sthreads0 && sfds1 <= sfds0;
+    std::printf("%s\n", ok ? "OK" : "FAILED");
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,12 +240,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "server did not start\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int status = 0;
+    if (argc > 3 && std::string(argv[1]) == "--load") {
+        // --load <clients> <seconds>: the load check instead of the benchmarks.
+        status = Load(std::atoi(argv[2]), std::atoi(argv[3]), server.Pid());
+    } else {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
     server.CloseStdin();
     server.Wait(std::chrono::seconds(10));
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);
-    return 0;
+    return status;
 }

@@ -6,7 +6,8 @@ Inputs: compile_commands.json (which target compiles which source: the
 "CMakeFiles/<target>.dir/" of its object) and the target graph the configure
 step writes (one line per target: "<target>\t<source dir>\t<linked;targets>\t<type>").
 A header belongs to the targets that compile sources of its folder. Includes are
-the quoted ones, relative to the repository root. Rules of the layout on top:
+the quoted ones, relative to the repository root, and Qt's (<QWidget>): only a
+target that links Qt may include them (the component model never does). Rules of the layout on top:
 platform/ never links project code above it, rules-and-data targets of app/
 never link the component model.
 
@@ -19,6 +20,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s+<(Q[A-Za-z]+|Qt[A-Za-z]+/[^>]+)>')
 OBJECT = re.compile(r'CMakeFiles/([^/\s]+)\.dir/')
 
 
@@ -34,6 +36,14 @@ def load_graph(path):
             dirs[name] = src
             types[name] = kind
     return graph, dirs, types
+
+
+def links_anywhere(graph, target):
+    """Every link name (project target or not) of the target and what it links."""
+    names = set()
+    for t in closure(graph, target):
+        names.update(graph.get(t, []))
+    return names
 
 
 def closure(graph, target):
@@ -96,6 +106,12 @@ def main():
         except OSError:
             continue
         for n, line in enumerate(lines, 1):
+            q = QT_INCLUDE.match(line)
+            if q:
+                for t in sorted(targets):
+                    if not any(l.startswith("Qt6::") for l in links_anywhere(graph, t)):
+                        faults.append(f"{path}:{n}: {t} includes the Qt header <{q.group(1)}> without linking Qt")
+                continue
             m = INCLUDE.match(line)
             if not m:
                 continue

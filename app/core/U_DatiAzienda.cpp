@@ -6,6 +6,7 @@
 
 #include "app/core/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/U_RigheApp.h"
 #include "platform/core/Text.h"
 
 namespace zelvora {
@@ -87,31 +88,16 @@ void TDatiAzienda::Azzera() {
 std::string TDatiAzienda::LeggiDato(int id) {
     if (!testC_)
         return {};
-    q_.SetSQL("select DATIAZIENDA from APP where ID=:ID");
-    q_.ParamByName("ID") = id;
-    q_.Open();
-    std::string v = q_.IsEmpty() ? std::string() : q_.Fields(0).AsString();
-    q_.Close();
-    return v;
+    return LeggiRigaApp(q_, id, "DATIAZIENDA");
 }
 
 void TDatiAzienda::ScriviDato(int id, const std::string& valore) {
     if (!testC_)
         return;
-    q_.SetSQL("update APP set DATIAZIENDA=:Valore where ID=:ID");
-    q_.ParamByName("Valore") = valore;
-    q_.ParamByName("ID") = id;
-    q_.ExecSQL();
+    ScriviRigaApp(q_, id, valore, "DATIAZIENDA");
 }
 
-std::string TDatiAzienda::LeggiVarie(int id) {
-    q_.SetSQL("select VARIE from APP where ID=:ID");
-    q_.ParamByName("ID") = id;
-    q_.Open();
-    std::string v = q_.IsEmpty() ? std::string() : q_.Fields(0).AsString();
-    q_.Close();
-    return v;
-}
+std::string TDatiAzienda::LeggiVarie(int id) { return LeggiRigaApp(q_, id); }
 
 std::string TDatiAzienda::Decifra(int id, const std::string& cifrato) {
     if (tipo_ == TipoKrpt::tkSconosciuto) {
@@ -281,42 +267,25 @@ bool TDatiAzienda::NuovaInstallazione() {
 std::string TDatiAzienda::IEs() {
     if (!testC_)
         return std::string(DataNonDefinita);
-    const std::string v = LeggiVarie(8);
+    const std::string v = LeggiVarie(AppInizioEsercizio);
     return v.empty() ? std::string(DataNonDefinita) : v;
 }
 
-void TDatiAzienda::SetIEs(const std::string& v) {
-    q_.SetSQL("update APP set VARIE=:FF where ID=:ID");
-    q_.ParamByName("FF") = v;
-    q_.ParamByName("ID") = 8;
-    q_.ExecSQL();
-}
+void TDatiAzienda::SetIEs(const std::string& v) { ScriviRigaApp(q_, AppInizioEsercizio, v); }
 
 std::string TDatiAzienda::FEs() {
     if (!testC_)
         return std::string(DataNonDefinita);
-    if (std::string v = LeggiVarie(82); !v.empty())
-        return v;
-    const std::string inizio = IEs();
-    zel::TDateTime d;
-    if (inizio == DataNonDefinita || !zel::TryStrToDate(inizio, d))
-        return std::string(DataNonDefinita);
-    const std::string fine = zel::DateToStr(FineEsercizioDa(d));
-    SetFEs(fine);
-    return fine;
+    const std::string fine = FineEsercizioApp(q_);
+    return fine.empty() ? std::string(DataNonDefinita) : fine;
 }
 
-void TDatiAzienda::SetFEs(const std::string& v) {
-    q_.SetSQL("update APP set VARIE=:FF where ID=:ID");
-    q_.ParamByName("FF") = v;
-    q_.ParamByName("ID") = 82;
-    q_.ExecSQL();
-}
+void TDatiAzienda::SetFEs(const std::string& v) { ScriviRigaApp(q_, AppFineEsercizio, v); }
 
 int TDatiAzienda::VersioneDb() {
     if (!testC_)
         return 999;
-    const std::string v = LeggiVarie(41);
+    const std::string v = LeggiVarie(AppVersioneDb);
     try {
         return zel::StrToInt(zel::Trim(v));
     } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/U_RigheApp.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "platform/core/Text.h"
 
@@ -45,12 +46,7 @@ TVariabiliDB::TVariabiliDB(const TAmbienteDati& amb) : amb_(amb), q_(DatiDi(amb,
 
 std::string TVariabiliDB::LeggiApp(int id) {
     try {
-        q_.SetSQL("Select VARIE FROM APP WHERE ID=:ID");
-        q_.ParamByName("ID") = id;
-        q_.Open();
-        std::string v = q_.IsEmpty() ? std::string() : zel::Trim(q_.FieldByName("VARIE").AsString());
-        q_.Close();
-        return v;
+        return zel::Trim(LeggiRigaApp(q_, id));
     } catch (const std::exception& e) {
         q_.Close();
         Avvisa(amb_.Avviso, "errore nell'aprire ID=" + std::to_string(id) + "\n" + e.what());
@@ -59,10 +55,7 @@ std::string TVariabiliDB::LeggiApp(int id) {
 }
 
 void TVariabiliDB::ScriviApp(int id, const std::string& valore) {
-    q_.SetSQL("Update APP set VARIE=:VALORE WHERE ID=:ID");
-    q_.ParamByName("ID") = id;
-    q_.ParamByName("VALORE") = valore;
-    q_.ExecSQL();
+    ScriviRigaApp(q_, id, valore);
 }
 
 int TVariabiliDB::LeggiIntero(int id, int def, bool scrivi) {
@@ -147,8 +140,8 @@ ZEL_ZELVORA(ZEL_VDB_ZEL)
 // ---- Load -------------------------------------------------------------------------------
 
 void TVariabiliDB::CaricaValori() {
-    stampaLogo_ = LeggiIntero(63, 1, true);
-    if (int v = 0; ProvaIntero(LeggiApp(41), v))
+    stampaLogo_ = LeggiIntero(AppStampaLogo, 1, true);
+    if (int v = 0; ProvaIntero(LeggiApp(AppVersioneDb), v))
         versioneDB_ = v;
     else
         Avvisa(amb_.Avviso, "Non riesco a leggere la versione del database !");
@@ -160,7 +153,7 @@ void TVariabiliDB::CaricaValori() {
 #undef ZEL_VDB_TXT
 
     bool inizioLetto = false;
-    if (const std::string t = LeggiApp(8); !t.empty()) {
+    if (const std::string t = LeggiApp(AppInizioEsercizio); !t.empty()) {
         zel::TDateTime d;
         if (zel::TryStrToDate(t, d)) {
             inizio_ = d;
@@ -173,17 +166,11 @@ void TVariabiliDB::CaricaValori() {
                "Non riesco a leggere la data di inizio esercizio. Per importarla premere il pulsante delle "
                "preferenze (quello con il cassetto) presente nella finestra della prima nota.");
 
-    if (const std::string t = LeggiApp(82); !t.empty()) {
-        fine_ = zel::StrToDate(t);
-    } else if (inizioLetto) {
-        const zel::TDateTime f = FineEsercizioDa(inizio_);
-        try {
-            ScriviApp(82, zel::DateToStr(f));
-            fine_ = f;
-            LimitaDate = true;
-        } catch (const std::exception& e) {
-            AvvisaSalvataggio("\"dataFineEsercizio\" !", e);
-        }
+    try {
+        if (const std::string t = FineEsercizioApp(q_); !t.empty()) fine_ = zel::StrToDate(t);
+    } catch (const zel::db::DbError& e) {
+        q_.Close();
+        AvvisaSalvataggio("\"dataFineEsercizio\" !", e);
     }
 
     q_.SetSQL(
@@ -217,7 +204,7 @@ void TVariabiliDB::SetInizioEsercizio(zel::TDateTime d) {
     if (d == inizio_)
         return;
     try {
-        ScriviApp(8, zel::DateToStr(d));
+        ScriviApp(AppInizioEsercizio, zel::DateToStr(d));
         inizio_ = d;
         LimitaDate = true;
     } catch (const std::exception& e) {
@@ -229,7 +216,7 @@ void TVariabiliDB::SetFineEsercizio(zel::TDateTime d) {
     if (d == fine_)
         return;
     try {
-        ScriviApp(82, zel::DateToStr(d));
+        ScriviApp(AppFineEsercizio, zel::DateToStr(d));
         fine_ = d;
         LimitaDate = true;
     } catch (const std::exception& e) {
@@ -241,32 +228,32 @@ void TVariabiliDB::SetFineEsercizio(zel::TDateTime d) {
 
 int TVariabiliDB::StampaLogo() {
     int v = 0;
-    if (ProvaIntero(LeggiApp(63), v))
+    if (ProvaIntero(LeggiApp(AppStampaLogo), v))
         return stampaLogo_ = v;
     Avvisa(amb_.Avviso, std::string(NonLeggo) + "\"StampaLogo\" !");
     return 1;
 }
 
-void TVariabiliDB::SetStampaLogo(int v) { ScriviIntero(63, stampaLogo_, v, Setter::A, "\"StampaLogo\" !"); }
+void TVariabiliDB::SetStampaLogo(int v) { ScriviIntero(AppStampaLogo, stampaLogo_, v, Setter::A, "\"StampaLogo\" !"); }
 
-int TVariabiliDB::CausaleRiba() { return LeggiIntero(64, 0, true); }
+int TVariabiliDB::CausaleRiba() { return LeggiIntero(AppCausaleRiba, 0, true); }
 
 void TVariabiliDB::SetCausaleRiba(int v) {
     int attuale = CausaleRiba();
-    ScriviIntero(64, attuale, v, Setter::C, "\"CausaleRiba\"");
+    ScriviIntero(AppCausaleRiba, attuale, v, Setter::C, "\"CausaleRiba\"");
 }
 
-int TVariabiliDB::DocumentiAnnoPecedente() { return zel::StrToInt(zel::Trim(LeggiApp(65))); }
+int TVariabiliDB::DocumentiAnnoPecedente() { return zel::StrToInt(zel::Trim(LeggiApp(AppDocumentiAnnoPrecedente))); }
 
-void TVariabiliDB::SetDocumentiAnnoPecedente(int v) { ScriviApp(65, std::to_string(v)); }
+void TVariabiliDB::SetDocumentiAnnoPecedente(int v) { ScriviApp(AppDocumentiAnnoPrecedente, std::to_string(v)); }
 
-int TVariabiliDB::NProduzione() { return zel::StrToInt(zel::Trim(LeggiApp(76))); }
+int TVariabiliDB::NProduzione() { return zel::StrToInt(zel::Trim(LeggiApp(AppNProduzione))); }
 
 void TVariabiliDB::SetNProduzione(int v) {
     try {
-        if (LeggiApp(76) == std::to_string(v))
+        if (LeggiApp(AppNProduzione) == std::to_string(v))
             return;
-        ScriviApp(76, std::to_string(v));
+        ScriviApp(AppNProduzione, std::to_string(v));
     } catch (const std::exception& e) {
         AvvisaSalvataggio(" La serie numerica associata alla produzione  !", e);
     }
@@ -274,7 +261,7 @@ void TVariabiliDB::SetNProduzione(int v) {
 
 int TVariabiliDB::StampaSfondo() {
     int v = 0;
-    if (ProvaIntero(LeggiApp(99), v))
+    if (ProvaIntero(LeggiApp(AppStampaSfondo), v))
         return v;
     Avvisa(amb_.Avviso, std::string(NonLeggo) + "\"StampaSfondo\" !");
     return 0;
@@ -282,7 +269,7 @@ int TVariabiliDB::StampaSfondo() {
 
 void TVariabiliDB::SetStampaSfondo(int v) {
     try {
-        ScriviApp(99, std::to_string(v));
+        ScriviApp(AppStampaSfondo, std::to_string(v));
     } catch (const std::exception& e) {
         AvvisaSalvataggio("\"FStampaSfondo\" !", e);
     }
@@ -290,14 +277,14 @@ void TVariabiliDB::SetStampaSfondo(int v) {
 
 int TVariabiliDB::IVA_PER_CASSA() {
     try {
-        std::string t = LeggiApp(96);
+        std::string t = LeggiApp(AppIvaPerCassa);
         if (t == "Iva per Cassa") {
             // the row holds its label instead of a value
             t = "0";
             q_.SetSQL("Update APP set VARIE_ETIC=:ETIC, VARIE=:VALORE WHERE ID=:ID");
             q_.ParamByName("ETIC") = std::string("Iva per Cassa");
             q_.ParamByName("VALORE") = t;
-            q_.ParamByName("ID") = 96;
+            q_.ParamByName("ID") = AppIvaPerCassa;
             q_.ExecSQL();
         }
         if (t.empty())
@@ -310,26 +297,26 @@ int TVariabiliDB::IVA_PER_CASSA() {
 
 void TVariabiliDB::SetIVA_PER_CASSA(int v) {
     try {
-        ScriviApp(96, std::to_string(v));
+        ScriviApp(AppIvaPerCassa, std::to_string(v));
     } catch (const std::exception& e) {
         AvvisaSalvataggio("\"IVA_PER_CASSA\" !", e);
         try {
-            ScriviApp(96, "0");
+            ScriviApp(AppIvaPerCassa, "0");
         } catch (const std::exception&) {
             // the failure is already reported
         }
     }
 }
 
-int TVariabiliDB::CCC_NPROT() { return ccc_nprot_ = LeggiIntero(52, 1, true); }
+int TVariabiliDB::CCC_NPROT() { return ccc_nprot_ = LeggiIntero(AppCccNProt, 1, true); }
 
-void TVariabiliDB::SetCCC_NPROT(int v) { ScriviIntero(52, ccc_nprot_, v, Setter::C, "\"CCC_NPROT\" !"); }
+void TVariabiliDB::SetCCC_NPROT(int v) { ScriviIntero(AppCccNProt, ccc_nprot_, v, Setter::C, "\"CCC_NPROT\" !"); }
 
-int TVariabiliDB::DOC_FOR() { return LeggiIntero(42, 40, true); }
+int TVariabiliDB::DOC_FOR() { return LeggiIntero(AppDocFor, 40, true); }
 
 void TVariabiliDB::SetDOC_FOR(int v) {
     try {
-        ScriviApp(42, std::to_string(v));
+        ScriviApp(AppDocFor, std::to_string(v));
     } catch (const std::exception& e) {
         AvvisaSalvataggio("\"DOC_FOR\" !", e);
     }

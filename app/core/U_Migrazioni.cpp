@@ -10,6 +10,7 @@
 
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_FunzioniFile.h"
+#include "app/core/U_RigheApp.h"
 #include "app/core/U_GlobaliINI.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
@@ -64,18 +65,6 @@ bool EsisteColonna(Transaction& tr, const char* tabella, const char* colonna) {
                   {{"T", tabella}, {"C", colonna}});
 }
 
-std::string AppVarie(Transaction& tr, int id) {
-    Statement s(tr, "select VARIE from APP where ID = :ID");
-    s.Set("ID", id);
-    s.Execute();
-    if (!s.Next() || s.IsNull(0)) return {};
-    return s.GetString(0);
-}
-
-void RegistraApp(Transaction& tr, int id, const std::string& varie, const char* etichetta) {
-    tr.Execute("update or insert into APP (ID, VARIE, VARIE_ETIC) values (:ID, :V, :E) matching (ID)",
-               {{"ID", id}, {"V", varie}, {"E", etichetta}});
-}
 
 // A step whose failure is reported and passed over: the statement is undone by the
 // engine, the transaction goes on.
@@ -468,8 +457,8 @@ void EseguiD(const TAmbienteMigrazioni& amb, Transaction& tr, TDopoCommit& dopo)
           });
     // the receipt-invoice flag
     Passo(amb, "Errore durante la creazione del flag FatturaConScontrino", [&] {
-        if (!Esiste(tr, "select 1 from APP where ID = 105"))
-            tr.Execute("insert into APP (ID, VARIE_ETIC, VARIE) values (105, 'Fattura con Scontrino', '0')");
+        if (!Esiste(tr, "select 1 from APP where ID = :ID", {{"ID", AppFatturaConScontrino}}))
+            RegistraRigaApp(tr, AppFatturaConScontrino, "0", "Fattura con Scontrino");
     });
 }
 
@@ -520,7 +509,7 @@ void MigrazioneA(const TAmbienteMigrazioni& amb) {
 bool MigrazioneB(const TAmbienteMigrazioni& amb) {
     Transaction tr(Dati(amb));
     if (Esiste(tr, "select first 1 1 from IVA where DBI = 'RFEXUE' and IV_A = '22% IVA Acq.Beni EXTRAUE-RF IT'") ||
-        AppVarie(tr, AppMigrazioneB) == "1")
+        LeggiRigaApp(tr, AppMigrazioneB) == "1")
         return false;
     // The four account codes are chosen before anything is written.
     std::array<std::string, 4> codici;
@@ -535,7 +524,7 @@ bool MigrazioneB(const TAmbienteMigrazioni& amb) {
         }
     }
     EseguiB(amb, tr, codici);
-    RegistraApp(tr, AppMigrazioneB, "1", "Migrazione autofatture");
+    RegistraRigaApp(tr, AppMigrazioneB, "1", "Migrazione autofatture");
     tr.Commit();
 
     // The self-invoice report template: a missing template or a failed copy is passed over.
@@ -555,7 +544,7 @@ TEsitoMigrazioni MigrazioneC(const TAmbienteMigrazioni& amb) {
     bool database;
     {
         Transaction tr(Dati(amb), zel::db::TransactionAccess::ReadOnly);
-        database = AppVarie(tr, AppMigrazioneVersione) != amb.VersioneProgramma;
+        database = LeggiRigaApp(tr, AppMigrazioneVersione) != amb.VersioneProgramma;
     }
     if (!postazione && !database) return esito;
     esito.C = true;
@@ -612,7 +601,7 @@ TEsitoMigrazioni MigrazioneC(const TAmbienteMigrazioni& amb) {
             EseguiD(amb, tr, dopo);
             esito.D = true;
         }
-        RegistraApp(tr, AppMigrazioneVersione, amb.VersioneProgramma, "Migrazione dati versione");
+        RegistraRigaApp(tr, AppMigrazioneVersione, amb.VersioneProgramma, "Migrazione dati versione");
         tr.Commit();
 
         if (dopo.copiaParcelle && !rep.empty()) {

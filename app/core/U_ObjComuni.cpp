@@ -6,10 +6,12 @@
 
 #include "app/core/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/U_RigheApp.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
+#include "platform/db/Identifier.h"
 
 namespace zelvora {
 
@@ -161,12 +163,7 @@ zel::db::Dataset& TSQLQuery::DataSet() {
 // ---- TMyP ------------------------------------------------------------------------------
 
 void TMyP::SetStoredProcName(const std::string& nome) {
-    const bool valido = !nome.empty() && nome.size() <= 63 &&
-                        std::isalpha(static_cast<unsigned char>(nome[0])) &&
-                        std::all_of(nome.begin(), nome.end(), [](unsigned char c) {
-                            return std::isalnum(c) != 0 || c == '_' || c == '$';
-                        });
-    if (!valido)
+    if (!zel::db::IsPlainIdentifier(nome))
         throw zel::db::DbError(zel::db::ErrorCategory::Usage, "Nome di procedura non valido: " + nome);
     nome_ = zel::UpperCase(nome);
     ingressi_.clear();
@@ -334,37 +331,14 @@ void TMyConn::Connetti() {
 
 void TMyConn::LeggiDatiArchivio() {
     TSQLQuery q(*this);
-    auto leggi = [&](int id, const char* colonna) {
-        q.SetSQL(std::string("Select ") + colonna + " FROM APP WHERE ID=:ID");
-        q.ParamByName("ID") = id;
-        q.Open();
-        std::string v = q.IsEmpty() ? std::string() : q.Fields(0).AsString();
-        q.Close();
-        return v;
-    };
-    const std::string inizio = leggi(8, "VARIE");
+    const std::string inizio = LeggiRigaApp(q, AppInizioEsercizio);
     InizioEsercizio = inizio.empty() ? std::string(DataNonDefinita) : inizio;
 
-    const std::string fine = leggi(82, "VARIE");
-    if (!fine.empty()) {
-        FineEsercizio = fine;
-    } else if (InizioEsercizio != DataNonDefinita) {
-        // A start that is no date leaves the end undefined rather than guessing one.
-        zel::TDateTime d;
-        if (zel::TryStrToDate(InizioEsercizio, d)) {
-            FineEsercizio = zel::DateToStr(FineEsercizioDa(d));
-            q.SetSQL("Update APP set VARIE=:FF WHERE ID=:ID");
-            q.ParamByName("FF") = FineEsercizio;
-            q.ParamByName("ID") = 82;
-            q.ExecSQL();
-        } else {
-            FineEsercizio = DataNonDefinita;
-        }
-    } else {
-        FineEsercizio = DataNonDefinita;
-    }
+    // A start that is no date leaves the end undefined rather than guessing one.
+    const std::string fine = FineEsercizioApp(q);
+    FineEsercizio = fine.empty() ? std::string(DataNonDefinita) : fine;
 
-    const std::string versione = leggi(41, "VARIE");
+    const std::string versione = LeggiRigaApp(q, AppVersioneDb);
     try {
         VersioneDb = zel::StrToInt(zel::Trim(versione));
     } catch (const std::exception&) {
@@ -373,7 +347,7 @@ void TMyConn::LeggiDatiArchivio() {
     }
 
     const std::string chiave = amb_.VarGlob ? amb_.VarGlob->Chiavi().Azienda : TChiaviCifratura{}.Azienda;
-    azRagSog = DecifraTesto(leggi(0, "DATIAZIENDA"), chiave);
+    azRagSog = DecifraTesto(LeggiRigaApp(q, AppDatiAzienda, "DATIAZIENDA"), chiave);
 }
 
 // ---- TMyQA -------------------------------------------------------------------------
@@ -400,16 +374,11 @@ TMyQA::~TMyQA() {
 std::string TMyQA::LeggiApp(int id) {
     if (!Test)
         return {};
-    SetSQL("Select VARIE FROM APP WHERE ID=:ID");
-    ParamByName("ID") = id;
-    Open();
-    std::string v = IsEmpty() ? std::string() : Fields(0).AsString();
-    Close();
-    return v;
+    return LeggiRigaApp(*this, id);
 }
 
-std::string TMyQA::InizioES() { return LeggiApp(8); }
-std::string TMyQA::FineES() { return LeggiApp(82); }
+std::string TMyQA::InizioES() { return LeggiApp(AppInizioEsercizio); }
+std::string TMyQA::FineES() { return LeggiApp(AppFineEsercizio); }
 
 // ---- Services ----------------------------------------------------------------------
 

@@ -26,5 +26,10 @@ using IServizioUtentePtr = std::shared_ptr<IServizioUtente>;
 // The user service while this program has no bridge to it: every call raises
 // "Servizio utente non raggiungibile".
 IServizioUtentePtr ServizioUtenteNonRaggiungibile();
+// The user service of the program folder, reached over its pipe
+// (<cartella>/Scambio/ZelSvcU.sock). Inizializza joins it and opens the channel
+// it pushes on; Ferma asks it to stop (one that is not running is no error).
+// A request that does not succeed raises with the service's error text.
+IServizioUtentePtr ServizioUtenteLocale(const std::string& cartellaProgramma);
 
 }  // namespace zelvora

@@ -21,6 +21,11 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_Designer.h"
+#include "app/reports/windows/U_FinestreReport.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -91,25 +96,75 @@ int main(int argc, char** argv) {
         opzioniDati.PassiCondivisi = [&condivisi](zelvora::TAmbienteDopoConnessione& a) {
             if (condivisi) condivisi->Collega(a);
         };
+        // The user service of this program folder, over its pipe.
+        auto servizio = zelvora::ServizioUtenteLocale(zelvora::CartellaProgramma());
+        opzioniDati.Servizio = servizio;
         // Owns the main connection: it outlives the main window.
         zelvora::TAvvioDati dati(opzioniDati);
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
+        zelvora::RegistraFinestreMagazzino();
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
+        // The report host and the mail settings: every print, preview and mail goes through them.
+        zelvora::TModuloReport reports;
+        zelvora::RegistraFinestreReport();
+        avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
+            zelvora::TFormMain* main = zelvora::FormMain;
+            if (!main) return;
+            reports.Amb = {&dati.Dati, main->VarGlob(), [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
+                           [](const std::string& t) { ShowMessage(t); }};
+            zelvora::TRepView::Porte porte;
+            porte.Avviso = reports.Amb.Avviso;
+            porte.Domanda = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1;
+            };
+            porte.Anteprima = [](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
+                zelvora::ApriAnteprima(std::move(p), titolo);
+            };
+            porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
+                zelvora::ApriDesigner(std::move(t), path);
+            };
+            reports.RepView = std::make_unique<zelvora::TRepView>(
+                reports.Amb, [&reports] { return zelvora::LeggiDatiReport(reports.Amb); }, porte);
+            reports.Mail.Frase = main->VarGlob()->Chiavi().Azienda;
+            reports.Mail.Messaggio = reports.Amb.Messaggio;
+            if (main->VariabiliINI()) reports.AccountMail = main->VariabiliINI()->ID_MiaMail();
+            reports.ScambioDir = main->VarGlob()->ScambioDir();
+            reports.VarDB = [&dati] { return dati.VariabiliDB(); };
+            reports.VarIni = [main] { return main->VariabiliINI(); };
+            zelvora::ImpostaModuloReport(&reports);
+        });
         // Once the main window is up: the connection when this workstation still
         // has its privacy check to do (it runs the login and the post-connect sequence).
-        avvio.FormeCondivise.push_back([&dati](TApplication&) {
+        avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
             zelvora::TFormMain* main = zelvora::FormMain;
             if (!main) return;
             // The company data window works on the main connection (its login
-            // included); the user service is not part of this program yet.
+            // included) and reaches the user service of this program folder.
             zelvora::ImpostaAmbienteInformazioni(
                 {{&dati.Dati, main->VarGlob(), [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
                   [](const std::string& t) { ShowMessage(t); }},
                  {},
-                 zelvora::ServizioUtenteNonRaggiungibile(),
+                 servizio,
                  main->ZelBmp()});
+            // The stock windows (items, goods receipts) on the main connection.
+            zelvora::TAmbienteMagazzino magazzino;
+            magazzino.Record = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            magazzino.Chiedi = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1;
+            };
+            magazzino.CopiaNuovoArticolo = [&dati, main](int id) {
+                const zelvora::TVariabiliINI* ini = main->VariabiliINI();
+                zelvora::CopiaArticoloAnnoAdiacente(*main->VarGlob(), ini && ini->NoSync(), dati.Dati.Params(), id,
+                                                    [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
+            };
+            magazzino.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            magazzino.Percorso = [main](int cartella) { return main->VarGlob()->dbPath(cartella); };
+            magazzino.Principale = dati.Dati.Params();
+            magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
+            zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
                 if (mostra) mostra(s);
@@ -121,6 +176,9 @@ int main(int argc, char** argv) {
             avvio.EseguiCiclo = false;
         }
         zelvora::TFormMain* main = zelvora::AvvioProgramma(app, avvio);
+        struct FineReport {
+            ~FineReport() { zelvora::ImpostaModuloReport(nullptr); }
+        } fineReport;
         if (!screenshot.empty()) {
             // Without a company or a login there is no main window to show.
             if (dati.Terminato() || app.Terminated()) {

@@ -1,3 +1,4 @@
+#include "platform/db/Identifier.h"
 #include "platform/db/Dataset.h"
 
 #include <fmt/format.h>
@@ -20,16 +21,6 @@ std::string UpperAscii(std::string_view s) {
     for (auto& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return out;
-}
-
-// A name ApplyUpdates may put in SQL: letters, digits, '_' and '$', not starting
-// with a digit. It names what Firebird names when unquoted: its upper-case form.
-std::string PlainIdentifier(std::string_view name, std::string_view what) {
-    bool ok = !name.empty() && name.size() <= 63 && !(name[0] >= '0' && name[0] <= '9') && name[0] != '$';
-    for (char c : name)
-        ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$');
-    if (!ok) throw Usage(fmt::format("{} '{}' is not a plain identifier", what, name));
-    return UpperAscii(name);
 }
 
 const Value& NullValue() {

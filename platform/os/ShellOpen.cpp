@@ -143,4 +143,18 @@ void OpenWithSystem(const std::string& target, const ShellLauncher& launcher)
         DefaultLauncher(argv);
 }
 
+void ShowInFileManager(const std::string& file, const ShellLauncher& launcher)
+{
+    // A folder is opened by the file manager, never run.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::canonical(std::filesystem::path(file).parent_path(), ec);
+    if (ec || !std::filesystem::is_directory(folder))
+        throw OsError(kNothing);
+    const std::vector<std::string> argv{"xdg-open", folder.string()};
+    if (launcher)
+        launcher(argv);
+    else
+        DefaultLauncher(argv);
+}
+
 }  // namespace zel::os

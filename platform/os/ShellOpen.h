@@ -25,4 +25,7 @@ std::vector<std::string> ShellOpenCommand(const std::string& target);
 // Checks `target` and opens it through `launcher` (empty: the default launcher).
 void OpenWithSystem(const std::string& target, const ShellLauncher& launcher = {});
 
+// Opens the folder that holds `file` in the desktop's file manager.
+void ShowInFileManager(const std::string& file, const ShellLauncher& launcher = {});
+
 }  // namespace zel::os

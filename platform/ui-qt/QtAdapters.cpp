@@ -3,6 +3,8 @@
 // panel as a TPanel).
 #include <map>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/ui-qt/internal/QtAdapter.h"
 #include "platform/ui/FormFile.h"
@@ -56,10 +58,24 @@ const std::map<std::string, const QtAdapter*, Less>& Table() {
 }  // namespace
 
 const QtAdapter& AdapterFor(const TComponent& c) {
+    // Asked on every change a control reports: the answer is kept per dynamic type
+    // until another class is registered.
+    static std::unordered_map<std::type_index, const QtAdapter*> known;
+    static std::size_t classes = 0;
+    if (classes != ComponentClassCount()) {
+        known.clear();
+        classes = ComponentClassCount();
+    }
+    if (auto k = known.find(typeid(c)); k != known.end()) return *k->second;
     const auto& table = Table();
+    const QtAdapter* found = &GraphicAdapter();
     for (const TComponentClass* cls = ClassOf(c); cls; cls = cls->Base())
-        if (auto it = table.find(cls->Name()); it != table.end()) return *it->second;
-    return GraphicAdapter();
+        if (auto it = table.find(cls->Name()); it != table.end()) {
+            found = it->second;
+            break;
+        }
+    known.emplace(typeid(c), found);
+    return *found;
 }
 
 // ---- what every family does unless it says otherwise

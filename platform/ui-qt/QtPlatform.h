@@ -41,6 +41,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Makes the model's open and save dialogs Qt's file dialogs (done by QtPlatform).
+void InstallFileDialogs();
+
 // Renders a form (built and laid out as the model says) into a PNG file.
 // Raises std::runtime_error when the picture cannot be written.
 void GrabToPng(QtPlatform& platform, TForm& form, const std::string& path);

@@ -1,3 +1,4 @@
+#include "platform/core/ScopeGuard.h"
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
@@ -312,10 +313,7 @@ void TWinControl::EnableAlign() {
 void TWinControl::Realign() {
     if (alignDisabled_ || aligning_ || Destroying()) return;
     aligning_ = true;
-    struct Guard {
-        bool& f;
-        ~Guard() { f = false; }
-    } guard{aligning_};
+    zel::ScopeGuard guard([this] { aligning_ = false; });
     TRect r = AdjustedClientRect();
     auto collect = [&](TAlign a) {
         std::vector<TControl*> v;

@@ -1,3 +1,4 @@
+#include "platform/core/ScopeGuard.h"
 #include "platform/ui/DBCtrls.h"
 
 #include <algorithm>
@@ -169,10 +170,7 @@ TDBEdit::~TDBEdit() { MarkDestroying(); }
 
 void TDBEdit::LoadFromField() {
     loading_ = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{loading_};
+    zel::ScopeGuard reset([this] { loading_ = false; });
     auto f = link_.Field();
     TCustomEdit::SetText(f ? f->AsString() : std::string());
 }

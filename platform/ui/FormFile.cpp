@@ -103,6 +103,8 @@ TComponentClass& RegisterComponentClassRaw(std::string name, std::string_view ba
     return *slot;
 }
 
+std::size_t ComponentClassCount() { return Classes().byName.size(); }
+
 const TComponentClass* ClassOf(const TComponent& c) {
     auto& reg = Classes();
     if (auto it = reg.byType.find(typeid(c)); it != reg.byType.end()) return it->second;
@@ -282,7 +284,11 @@ private:
                 const std::size_t b = p_;
                 while (p_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p_]))) ++p_;
                 if (b == p_) l_.Fail(line_, "atteso un codice di carattere dopo #");
-                out += Utf8Char(static_cast<char32_t>(std::stoul(std::string(s_.substr(b, p_ - b)))));
+                if (p_ - b > 7) l_.Fail(line_, "codice di carattere non valido");
+                const unsigned long code = std::stoul(std::string(s_.substr(b, p_ - b)));
+                if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                    l_.Fail(line_, "codice di carattere non valido");
+                out += Utf8Char(static_cast<char32_t>(code));
                 any = true;
             } else break;
         }
@@ -315,7 +321,11 @@ private:
                 ++p_;
             if (b == p_) l_.Fail(line_, "numero non valido");
             if (p_ < s_.size() && IdentChar(s_[p_], false)) l_.Fail(line_, "numero non valido");
-            v.Int = std::stoll(std::string(s_.substr(b, p_ - b)), nullptr, hex ? 16 : 10);
+            try {
+                v.Int = std::stoll(std::string(s_.substr(b, p_ - b)), nullptr, hex ? 16 : 10);
+            } catch (const std::out_of_range&) {
+                l_.Fail(line_, "numero fuori intervallo");
+            }
             if (neg) v.Int = -v.Int;
         } else if (c == '[') {
             ++p_;
@@ -400,7 +410,6 @@ void Build(TFormLoader& l, TComponent& parent, const TComponentClass& parentClas
     const TComponentClass* cls = FindComponentClass(n.Class);
     if (!cls) l.Fail(n.Line, "classe sconosciuta: " + n.Class);
     if (!cls->Creatable()) l.Fail(n.Line, "la classe " + n.Class + " non può stare in un modulo");
-    if (n.Name.empty()) l.Fail(n.Line, "manca il nome del componente");
     TComponent* c = cls->Create(&l.Root());
     try {
         c->SetName(n.Name);
@@ -428,8 +437,8 @@ void LoadFormImpl(TFormLoader& l, const TWindowClass* wc, void* self) {
         if (!wc) l.Fail(root.Line, "classe finestra sconosciuta: " + root.Class);
         base = FindComponentClass(wc->Base);
     }
-    if (!base || !base->InheritsFrom("TForm")) l.Fail(root.Line, "classe base del modulo sconosciuta: " + wc->Base);
-    TForm& form = l.Root();
+    if (!base || !base->Is(l.Root())) l.Fail(root.Line, "classe base del modulo sconosciuta: " + wc->Base);
+    TComponent& form = l.Root();
     if (!root.Name.empty()) form.SetName(root.Name);
     Apply(l, *base, form, root, wc, self);
     for (const Node& child : root.Children) Build(l, form, *base, child, wc, self);
@@ -443,7 +452,7 @@ void LoadFormImpl(TFormLoader& l, const TWindowClass* wc, void* self) {
     }
 }
 
-void LoadForm(TForm& root, const TWindowClass& wc, void* self) {
+void LoadForm(TComponent& root, const TWindowClass& wc, void* self) {
     if (!wc.Form) throw std::logic_error("window class " + wc.Name + " has no form file");
     TFormLoader l(*wc.Form, root);
     LoadFormImpl(l, &wc, self);
@@ -458,8 +467,8 @@ void CheckForm(const TFormText& text) {
     const TWindowClass* wc = FindWindowClass(root.Class);
     if (!wc) pl.Fail(root.Line, "classe finestra sconosciuta: " + root.Class);
     const TComponentClass* base = FindComponentClass(wc->Base);
-    TForm* made = base && base->Creatable() ? dynamic_cast<TForm*>(base->Create(nullptr)) : nullptr;
-    Owned<TForm> form(made ? made : new TForm(nullptr));
+    if (!base || !base->Creatable()) pl.Fail(root.Line, "classe base del modulo sconosciuta: " + wc->Base);
+    Owned<TComponent> form(base->Create(nullptr));
     TFormLoader l(text, *form);
     LoadFormImpl(l, wc, nullptr);
 }

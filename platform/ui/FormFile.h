@@ -21,6 +21,7 @@
 // ("<file>:<line>: <what>"); a window never opens half built.
 #include <any>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -112,6 +113,9 @@ const TComponentClass* FindComponentClass(std::string_view name);
 // The most derived registered class c is an instance of (a backend picks its
 // adapter by it); nullptr only for what is not even a TComponent.
 const TComponentClass* ClassOf(const TComponent& c);
+// How many classes are registered (grows with every registration: caches built on
+// ClassOf's answers start again when it changed).
+std::size_t ComponentClassCount();
 
 // Describes one class: RegisterComponentClass<TBot>("TBot", "TImage").Int("Gruppo", &TBot::SetGruppo)...
 template <class T>
@@ -218,8 +222,10 @@ const TWindowClass* FindWindowClass(std::string_view name);
 // Builds window `self` (whose form class is wc) from its form file: sets the
 // root's properties, creates the components, binds events to self's handlers and
 // fills self's component fields.
-void LoadForm(TForm& root, const TWindowClass& wc, void* self);
-template <class T> void LoadForm(T& self, const TWindowClass& wc) { LoadForm(static_cast<TForm&>(self), wc, &self); }
+// The root may also be a control made of parts (a frame: the record navigator),
+// whose Base names the control class it derives from.
+void LoadForm(TComponent& root, const TWindowClass& wc, void* self);
+template <class T> void LoadForm(T& self, const TWindowClass& wc) { LoadForm(static_cast<TComponent&>(self), wc, &self); }
 // The same checks on a plain form without binding handlers or fields: what a test
 // runs over every form file.
 void CheckForm(const TFormText& text);
@@ -228,7 +234,7 @@ void CheckForm(const TFormText& text);
 
 class TFormLoader {
 public:
-    TFormLoader(const TFormText& text, TForm& root) : text_(text), root_(root) {}
+    TFormLoader(const TFormText& text, TComponent& root) : text_(text), root_(root) {}
     [[noreturn]] void Fail(int line, const std::string& what) const;
     long long ExpectInt(const TFormValue& v) const;
     bool ExpectBool(const TFormValue& v) const;
@@ -237,12 +243,13 @@ public:
     // Runs f once every component of the window exists (references).
     void Later(std::function<void()> f) { later_.push_back(std::move(f)); }
     TComponent* Lookup(const TFormValue& v) const;  // a component of the window by name, or Fail
-    TForm& Root() const { return root_; }
+    bool Exists(const std::string& name) const { return SameName(name, root_.Name()) || root_.FindComponent(name); }
+    TComponent& Root() const { return root_; }
 
 private:
     friend void LoadFormImpl(TFormLoader&, const TWindowClass*, void*);
     const TFormText& text_;
-    TForm& root_;
+    TComponent& root_;
     std::vector<std::function<void()>> later_;
 };
 
@@ -271,7 +278,12 @@ TWindowClass::Handler TWindowClass::MakeHandler(void (T::*m)(A...)) {
 template <class T> template <class V>
 TClassBuilder<T>& TClassBuilder<T>::Int(std::string name, void (T::*set)(V)) {
     return Prop(std::move(name), [set](T& c, const TFormValue& v, TFormLoader& l) {
-        (c.*set)(static_cast<std::remove_cvref_t<V>>(l.ExpectInt(v)));
+        using N = std::remove_cvref_t<V>;
+        const long long x = l.ExpectInt(v);
+        if (x < static_cast<long long>(std::numeric_limits<N>::min()) ||
+            (x > 0 && static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<N>::max())))
+            l.Fail(v.Line, "numero fuori intervallo");
+        (c.*set)(static_cast<N>(x));
     });
 }
 template <class T>
@@ -322,11 +334,15 @@ template <class T> template <class R>
 TClassBuilder<T>& TClassBuilder<T>::Ref(std::string name, void (T::*set)(R*)) {
     return Prop(std::move(name), [set](T& c, const TFormValue& v, TFormLoader& l) {
         if (v.kind != TFormValue::Kind::Ident) l.Fail(v.Line, "atteso il nome di un componente");
-        l.Later([&c, set, v, &l] {
+        // A component already made is set now, in the file's order (a menu item's
+        // caption written after its action stays); one further down is set at the end.
+        auto resolve = [&c, set, v, &l] {
             auto* r = dynamic_cast<R*>(l.Lookup(v));
             if (!r) l.Fail(v.Line, "il componente " + v.Str + " non è del tipo richiesto");
             (c.*set)(r);
-        });
+        };
+        if (l.Exists(v.Str)) resolve();
+        else l.Later(resolve);
     });
 }
 

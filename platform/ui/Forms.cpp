@@ -1,3 +1,4 @@
+#include "platform/core/ScopeGuard.h"
 #include "platform/ui/Forms.h"
 
 #include <algorithm>
@@ -285,10 +286,7 @@ TModalResult TForm::ShowModal() {
     TApplication& app = Application();
     modalResult_ = mrNone;
     modal_ = true;
-    struct Reset {
-        TForm* f;
-        ~Reset() { f->modal_ = false; }
-    } reset{this};
+    zel::ScopeGuard reset([this] { modal_ = false; });
     Show();
     app.ModalRunner().RunModal(*this);
     modal_ = false;

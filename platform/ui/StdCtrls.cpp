@@ -1,3 +1,4 @@
+#include "platform/core/ScopeGuard.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <algorithm>
@@ -167,10 +168,7 @@ namespace {
 template <class F>
 void ByClick(bool& clicking, F&& change) {
     clicking = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{clicking};
+    zel::ScopeGuard reset([&] { clicking = false; });
     change();
 }
 

@@ -153,6 +153,7 @@ void TAvvioDati::DopoConnessione() {
     a.VarGlob = &VarGlob();
     a.Ini = FormMain ? FormMain->VariabiliINI() : nullptr;
     a.VarDB = varDB_.get();
+    a.Servizio = opz_.Servizio;
     a.Avviso = opz_.Avviso;
     a.AvvisoColore = [](const std::string& t, int colore) { MessaggioAttenzione(t, static_cast<TColor>(colore)); };
     a.Dialogo = [](const std::string& titolo, const std::string& testo) {

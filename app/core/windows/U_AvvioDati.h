@@ -13,6 +13,7 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_ServizioUtente.h"
 
 namespace zelvora {
 
@@ -28,6 +29,8 @@ struct TOpzioniAvvioDati {
     // Lets the subsystems built on the core fill their post-connect steps (shared
     // modules of the records and others); empty: those steps do nothing.
     std::function<void(TAmbienteDopoConnessione&)> PassiCondivisi;
+    // The user service the post-connect sequence joins; empty: unreachable.
+    IServizioUtentePtr Servizio;
 };
 
 class TAvvioDati {

@@ -16,6 +16,8 @@
 
 namespace fs = std::filesystem;
 
+ZEL_FORM(U_Main)
+
 namespace zelvora {
 
 using namespace zel::ui;
@@ -156,78 +158,40 @@ constexpr Voce kDispatcher[] = {
     {"FGestioneOrdini", Tipo::Classe, "TFGestioneOrdini"},
 };
 
+// The glyph buttons (their hints and places: U_Main.zfm): bar, name, picture, shown by default.
 struct Bottone {
     int barra;
-    std::string_view nome, hint, glifo;
+    std::string_view nome, glifo;
     bool predefinito;
 };
 constexpr Bottone kBottoni[] = {
-    {0, "Backup", "Backup archivi", "Backup", true},
-    {0, "Ripristino", "Ripristino archivi", "Ripristino", true},
-    {0, "Manutenzione", "Manutenzione archivi", "Manutenzione", false},
-    {0, "TuttiReport", "Configurazione report", "Installazione", false},
-    {1, "PrimaNota", "Prima Nota", "Prima Nota", true},
-    {1, "SchedeContabili", "Schede contabili", "Schede Contabili", true},
-    {1, "Scadenzario", "Scadenzario", "Scadenzario", true},
-    {2, "DocumentiAccompagnatori", "Documenti accompagnatori", "Documenti acc", true},
-    {2, "GestioneEffetti", "Gestione effetti", "Gestione effetti", false},
-    {3, "Articoli", "Articoli", "Articoli", true},
-    {3, "Listini", "Listini", "Listini", false},
-    {3, "Etichette", "Etichette", "Etichette", false},
-    {3, "OrdiniFornitori", "Ordini fornitori", "Ordini", false},
-    {3, "CaricoMerci", "Carico merci", "Carico", true},
-    {3, "Statistiche", "Statistiche", "Statistica", true},
-    {4, "Clienti", "Clienti", "Clienti", true},
-    {4, "Fornitori", "Fornitori", "Fornitori", true},
-    {4, "Banche", "Banche", "Banche", false},
-    {4, "Agenti", "Agenti", "Agenti", false},
-    {4, "Spedizioni", "Spedizioni", "Spedizioni", false},
-    {4, "Rubrica", "Rubrica", "Rubrica telefonica", true},
-    {5, "Manuale", "Manuale", "Manuale", false},
-    {5, "Lezioni", "Lezioni", "Lezioni", false},
+    {0, "Backup", "Backup", true},
+    {0, "Ripristino", "Ripristino", true},
+    {0, "Manutenzione", "Manutenzione", false},
+    {0, "TuttiReport", "Installazione", false},
+    {1, "PrimaNota", "Prima Nota", true},
+    {1, "SchedeContabili", "Schede Contabili", true},
+    {1, "Scadenzario", "Scadenzario", true},
+    {2, "DocumentiAccompagnatori", "Documenti acc", true},
+    {2, "GestioneEffetti", "Gestione effetti", false},
+    {3, "Articoli", "Articoli", true},
+    {3, "Listini", "Listini", false},
+    {3, "Etichette", "Etichette", false},
+    {3, "OrdiniFornitori", "Ordini", false},
+    {3, "CaricoMerci", "Carico", true},
+    {3, "Statistiche", "Statistica", true},
+    {4, "Clienti", "Clienti", true},
+    {4, "Fornitori", "Fornitori", true},
+    {4, "Banche", "Banche", false},
+    {4, "Agenti", "Agenti", false},
+    {4, "Spedizioni", "Spedizioni", false},
+    {4, "Rubrica", "Rubrica telefonica", true},
+    {5, "Manuale", "Manuale", false},
+    {5, "Lezioni", "Lezioni", false},
 };
 
 constexpr std::string_view kBarre[] = {"ToolBarServizi", "ToolBarContabilita", "ToolBarVendite",
                                        "ToolBarMagazzino", "ToolBarArchivi", "ToolBarHelp"};
-constexpr std::string_view kSottomenuConfig[] = {"Servizi", "Contabilità", "Vendite", "Magazzino",
-                                                 "Archivi", "e-Commerce", "?"};
-
-struct VoceMenu {
-    std::string_view bottone, caption, menu;
-    std::vector<std::string_view> voci;
-};
-const std::vector<VoceMenu>& Menus() {
-    static const std::vector<VoceMenu> m = {
-        {"ToolButton1", "Servizi", "MenuServizi",
-         {"Backup", "Ripristino", "Manutenzione", "TuttiReport", "ImpostazioniMail", "-", "Aggiornamenti", "-", "Fine"}},
-        {"ToolButton2", "Contabilità", "MenuContabilita",
-         {"PrimaNota", "SchedeContabili", "Scadenzario", "-", "RegistriIva", "RegistriIvaAnnuale", "-", "Cespiti",
-          "Ratei", "Chiusura", "Apertura", "-", "Bilanci", "CreaAnno", "SelezioneAnno"}},
-        {"ToolButton3", "Vendite", "MenuVendite",
-         {"DocumentiAccompagnatori", "FattureDifferite", "GestioneOrdini", "RegistratoreCassa", "RiepilogoScontrini",
-          "StampaDocumentoDaA", "-", "GestioneEffetti"}},
-        {"ToolButton4", "Magazzino", "MenuMagazzino",
-         {"Articoli", "Listini", "Etichette", "Inventario", "-", "OrdiniFornitori", "-", "CaricoMerci",
-          "RiepilogoCarico", "Produzione", "-", "Statistiche"}},
-        {"ToolButton5", "Archivi", "MenuArchivi",
-         {"Clienti", "Fornitori", "Banche", "Agenti", "-", "Pagamenti", "AliquoteIva", "Spedizioni", "AspettoMerci",
-          "Valute", "-", "Causali", "PianoDeiConti", "-", "Categorie", "-", "Rubrica"}},
-        {"eCommerce", "e-Commerce", "MenuEComm", {"ECOrdini", "-", "ECAgg", "CatalogoElettronico"}},
-        {"ToolButton7", "Plugins", "PluginsMenu", {"ZelIntelligence", "ZelDroid", "PickOrder"}},
-        {"ToolButton6", "?", "MenuHelp", {"Introduzione", "-", "Lezioni", "-", "Assistenza", "-", "Informazioni"}},
-    };
-    return m;
-}
-
-// Menu item captions that differ from their action's.
-std::string_view CaptionVoce(std::string_view azione) {
-    if (azione == "ImpostazioniMail") return "Impostazioni E-mail";
-    if (azione == "StampaDocumentoDaA") return "Invio / Ricezione documenti";
-    if (azione == "AspettoMerci") return "Aspetto merce";
-    if (azione == "CatalogoElettronico") return "Catalogo elettronico";
-    return {};
-}
-
 bool IniziaCon(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 }  // namespace
@@ -254,111 +218,46 @@ std::string PermessiDaNumero(std::string_view numero) {
 
 // ---------------------------------------------------------------- creation
 
+const TWindowClass& TFormMain::Classe() {
+    using T = TFormMain;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFormMain", zel::forms::U_Main, "TShapedForm");
+        c.On("FormCreate", &T::FormCreate).On("FormShow", &T::FormShow).On("FormCloseQuery", &T::FormCloseQuery)
+            .On("FormClose", &T::FormClose).On("ActionExecute", &T::ActionExecute)
+            .On("ZelBitBtnClick", &T::ZelBitBtnClick).On("MenuConfigClick", &T::MenuConfigClick)
+            .On("Pulsantipredefiniti1Click", &T::Pulsantipredefiniti1Click);
+        c.Component("ActionList1", &T::ActionList1).Component("ToolBarMenu", &T::ToolBarMenu)
+            .Component("ConfigMenu", &T::ConfigMenu).Component("ImageList1", &T::ImageList1);
+        return c;
+    }();
+    return c;
+}
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFormMain::Classe), true);
+}  // namespace
+
 TFormMain::TFormMain(TComponent* AOwner, TAmbienteMain ambiente) : TShapedForm(AOwner), amb_(std::move(ambiente)) {
-    SetName("FormMain");
-    SetCaption("Zelvora");
-    SetBorderStyle(bsSingle);
-    SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
-    SetBounds(0, 0, 989, 111);
-    CreaComponenti();
-    OnCreate = [this](TObject*) { FormCreate(); };
-    OnShow = [this](TObject*) { FormShow(); };
-    OnCloseQuery = [this](TObject*, bool& can) { FormCloseQuery(can); };
-    OnClose = [this](TObject*, TCloseAction& a) { FormClose(a); };
+    (void)registrata;
+    LoadForm(*this, Classe());
+    // The commands by their place in the rights mask, the bars and their buttons in order.
+    // The rights editor reads the same list (DescrizioneAzioni): the two must agree.
+    if (ActionList1->ActionCount() != NumeroAzioni) throw std::logic_error("U_Main.zfm: the actions differ from the rights");
+    for (int i = 0; i < NumeroAzioni; ++i) {
+        TAction* a = ActionList1->Actions(i);
+        const TDescrizioneAzione& d = kAzioni[static_cast<std::size_t>(i)];
+        if (a->Name() != d.Nome || a->Caption() != d.Caption || a->Category() != d.Categoria)
+            throw std::logic_error("U_Main.zfm: action " + std::to_string(i) + " is not " + std::string(d.Nome));
+        Azioni[static_cast<std::size_t>(i)] = a;
+    }
+    for (std::size_t i = 0; i < Barre.size(); ++i) Barre[i] = Find<TToolBar>(kBarre[i]);
+    for (const Bottone& d : kBottoni) Pulsanti.push_back(Find<ZelBitBtn>("ZelBitBtn" + std::string(d.nome)));
     FormMain = this;
 }
 
 TFormMain::~TFormMain() {
     if (FormMain == this) FormMain = nullptr;
     ImpostaVariabiliINIMessaggi(nullptr);
-}
-
-void TFormMain::CreaComponenti() {
-    ActionList1 = new TActionList(this);
-    ActionList1->SetName("ActionList1");
-    for (int i = 0; i < NumeroAzioni; ++i) {
-        const auto& d = kAzioni[static_cast<std::size_t>(i)];
-        TAction* a = ActionList1->AddAction(d.Nome, d.Caption, d.Categoria);
-        if (i == PosizioneRiservata) {
-            a->SetVisible(false);
-        } else {
-            a->OnExecute = [this](TObject* s) { ActionExecute(s); };
-        }
-        Azioni[static_cast<std::size_t>(i)] = a;
-    }
-    Azione("opAnnuali")->SetVisible(false);
-    Azione("GestioneOrdini")->SetVisible(false);
-
-    ImageList1 = new TImageList(this);
-    ImageList1->SetName("ImageList1");
-
-    ToolBarMenu = new TToolBar(this);
-    ToolBarMenu->SetName("ToolBarMenu");
-    ToolBarMenu->SetAlign(alNone);
-    ToolBarMenu->SetParent(this);
-    ToolBarMenu->SetBounds(5, 0, 700, 22);
-    ToolBarMenu->SetShowCaptions(true);
-    ToolBarMenu->SetButtonWidth(76);
-    ToolBarMenu->SetButtonHeight(22);
-    for (const VoceMenu& m : Menus()) {
-        auto* pm = new TPopupMenu(this);
-        pm->SetName(m.menu);
-        pm->SetImages(ImageList1);
-        for (std::string_view v : m.voci) {
-            if (v == "-") {
-                pm->Items()->AddItem("", "-");
-                continue;
-            }
-            TMenuItem* it = pm->Items()->AddItem(std::string(v) + "1", "");
-            it->SetAction(Azione(v));
-            if (auto c = CaptionVoce(v); !c.empty()) it->SetCaption(c);
-        }
-        auto* tb = new TToolButton(this);
-        tb->SetName(m.bottone);
-        tb->SetParent(ToolBarMenu);
-        tb->SetCaption(m.caption);
-        tb->SetDropdownMenu(pm);
-        if (m.bottone == "ToolButton7") tb->SetVisible(false);
-    }
-
-    ConfigMenu = new TPopupMenu(this);
-    ConfigMenu->SetName("ConfigMenu");
-    std::array<TMenuItem*, 7> sotto{};
-    for (std::size_t i = 0; i < sotto.size(); ++i) sotto[i] = ConfigMenu->Items()->AddItem("", kSottomenuConfig[i]);
-
-    for (std::size_t i = 0; i < Barre.size(); ++i) {
-        auto* b = new TToolBar(this);
-        b->SetName(kBarre[i]);
-        b->SetAlign(alNone);
-        b->SetParent(this);
-        b->SetBounds(11, 22, 0, 42);
-        b->SetAutoSize(false);
-        Barre[i] = b;
-    }
-    for (const Bottone& d : kBottoni) {
-        auto* b = new ZelBitBtn(this);
-        b->SetName("ZelBitBtn" + std::string(d.nome));
-        b->SetCaption("");
-        b->SetParent(Barre[static_cast<std::size_t>(d.barra)]);
-        b->SetBounds(0, 0, 42, 42);
-        b->SetHint(d.hint);
-        b->SetShowHint(true);
-        b->SetPopupMenu(ConfigMenu);
-        b->OnClick = [this](TObject* s) { ZelBitBtnClick(s); };
-        Pulsanti.push_back(b);
-        const std::size_t sm = d.barra == 5 ? 6 : static_cast<std::size_t>(d.barra);
-        TMenuItem* it = sotto[sm]->AddItem("Btn" + std::string(d.nome), d.hint,
-                                           [this](TObject* s) { MenuConfigClick(s); });
-        it->SetAutoCheck(true);
-    }
-    TMenuItem* cat = sotto[5]->AddItem("BtnCatalogoElettronico", "Catalogo elettronico");
-    cat->SetAutoCheck(true);
-    ConfigMenu->Items()->AddItem("Pulsantipredefiniti1", "Pulsanti predefiniti",
-                                 [this](TObject*) { Pulsantipredefiniti1Click(); });
-    TMenuItem* zoom = ConfigMenu->Items()->AddItem("Zoom1", "Zoom");
-    zoom->AddItem("N1001", "100%")->SetChecked(true);
-    zoom->AddItem("N1501", "150%");
-    zoom->AddItem("N2001", "200%");
 }
 
 TAction* TFormMain::Azione(std::string_view nome) const {
@@ -632,8 +531,16 @@ std::string TFormMain::LeggiUrl(std::string_view chiave, std::string_view predef
 }
 
 void TFormMain::Apri(const std::string& url) {
-    if (amb_.ApriUrl) amb_.ApriUrl(url);
-    else zelvora::ApriUrl(url);
+    if (amb_.ApriUrl) {
+        amb_.ApriUrl(url);
+        return;
+    }
+    // A refusal (a missing help file) or no network shows in the warning box, not only on the console.
+    TShell shell;
+    shell.Messaggio = [](const std::string& titolo, const std::string& testo) {
+        DialogoMessaggio(titolo, testo, 1, "OK", "");
+    };
+    zelvora::ApriUrl(url, shell);
 }
 
 void TFormMain::ApriClasse(std::string_view NuovaF, std::string_view classe) {

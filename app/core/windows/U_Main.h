@@ -19,6 +19,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/FormFile.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
@@ -62,6 +63,7 @@ class TFormMain : public TShapedForm {
 public:
     explicit TFormMain(zel::ui::TComponent* AOwner, TAmbienteMain ambiente = {});
     ~TFormMain() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Main.zfm
 
     // ---- interface used by other windows
     void ApriFinestraNew(std::string_view NuovaF);
@@ -89,12 +91,12 @@ public:
     bool GestioneCartellaOn = false;
 
     // ---- components
-    zel::ui::TActionList* ActionList1;
+    zel::ui::TActionList* ActionList1 = nullptr;
     std::array<zel::ui::TAction*, NumeroAzioni> Azioni{};
-    zel::ui::TToolBar* ToolBarMenu;
+    zel::ui::TToolBar* ToolBarMenu = nullptr;
     std::array<zel::ui::TToolBar*, 6> Barre{};  // Servizi, Contabilita, Vendite, Magazzino, Archivi, Help
-    zel::ui::TPopupMenu* ConfigMenu;
-    zel::ui::TImageList* ImageList1;
+    zel::ui::TPopupMenu* ConfigMenu = nullptr;
+    zel::ui::TImageList* ImageList1 = nullptr;
     std::vector<ZelBitBtn*> Pulsanti;  // in creation order
 
     zel::ui::TAction* Azione(std::string_view nome) const;
@@ -109,7 +111,6 @@ protected:
     void Resized(int oldWidth, int oldHeight) override;
 
 private:
-    void CreaComponenti();
     void CreaOggettiGlobali();
     void CaricaGlifiPulsanti();
     void LeggiVisibilita();

@@ -1,5 +1,7 @@
 #include "app/core/windows/U_NAV.h"
 
+#include "app/core/windows/ComponentiZel.h"
+
 #include <cctype>
 #include <stdexcept>
 
@@ -10,6 +12,9 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/db/Identifier.h"
+
+ZEL_FORM(U_NAV)
 
 namespace zelvora {
 
@@ -20,10 +25,8 @@ namespace {
 
 // Table and column names are the form's own, but they end up inside SQL text.
 const std::string& Identificatore(const std::string& s, const char* cosa) {
-    bool ok = !s.empty() && (std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_');
-    for (char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$') ok = false;
-    if (!ok) throw std::invalid_argument(std::string("TNAV: ") + cosa + " non valido: '" + s + "'");
+    if (!zel::db::IsPlainIdentifier(s))
+        throw std::invalid_argument(std::string("TNAV: ") + cosa + " non valido: '" + s + "'");
     return s;
 }
 
@@ -51,120 +54,119 @@ void TCdsChiave::ApriChiave(std::int64_t chiave) {
 
 // ---------------------------------------------------------------- TNAV
 
-TNAV::TNAV(TComponent* AOwner) : TPanel(AOwner) {
-    SetName("NAV");
-    SetBevelOuter(bvNone);
-    ToolBar1 = new TPanel(this);
-    ToolBar1->SetName("ToolBar1");
-    ToolBar1->SetParent(this);
-    ToolBar1->SetAlign(alClient);
-    ToolBar1->SetBevelOuter(bvNone);
-    S = new TDataSource(this);
-    S->SetName("S");
-    AVANTI = new TTimer(this);
-    AVANTI->SetName("AVANTI");
-    AVANTI->SetEnabled(false);
-    AVANTI->SetInterval(200);
-    INDIETRO = new TTimer(this);
-    INDIETRO->SetName("INDIETRO");
-    INDIETRO->SetEnabled(false);
-    INDIETRO->SetInterval(200);
-
-    Primo = Bottone("Primo", "Primo", true);
-    precedente = Bottone("precedente", "Precedente", true);
-    seguente = Bottone("seguente", "Seguente", true);
-    ultimo = Bottone("ultimo", "Ultimo", true);
-    refresh = Bottone("refresh", "Aggiorna", true);
-    Salva = Bottone("Salva", "Salva", true);
-    new_ = Bottone("new", "Nuovo", true);
-    Edit = Bottone("Edit", "Modifica", true);
-    cancella = Bottone("cancella", "Cancella", true);
-    cerca = Bottone("cerca", "Ricerca", true);
-    cassetto = Bottone("cassetto", "Preferenze", true);
-    Provvigioni = Bottone("Provvigioni", "Provvigioni", false);
-    RegCassa = Bottone("RegCassa", "Registratore cassa", false);
-    Immagine = Bottone("Immagine", "immagine", false);
-    NoImmagine = Bottone("NoImmagine", "Elimina immagine", false);
-    Imbuto = Bottone("Imbuto", "Importa", false);
-    Ingranaggio = Bottone("Ingranaggio", "Automatismo", false);
-    Tabella = Bottone("Tabella", "Vista tabellare", false);
-    Anteprima = Bottone("Anteprima", "Anteprima", false);
-    Stampa = Bottone("Stampa", "Stampa", true);
-    StampeAggiuntive = Bottone("StampeAggiuntive", "Stampe aggiuntive", false);
-    Email = Bottone("Email", "Manda E-mail", false);
-    bPrimaNota = Bottone("bPrimaNota", "Apri prima nota associata", false);
-    bListini = Bottone("bListini", "Apri listini", false);
-    bOrdine = Bottone("bOrdine", "Importa Ordine", false);
-    bOrdineEcom = Bottone("bOrdineEcom", "Importa ordine da E-Commerce", false);
-    bEtichette = Bottone("bEtichette", "Etichette", false);
-    btnCopiaD = Bottone("btnCopiaD", "Copia", false);
-    btnIncollaD = Bottone("btnIncollaD", "Incolla", false);
-    btnStella = Bottone("btnStella", "Automatismo", false);
-
-    Primo->OnClick = [this](TObject*) {
-        if (S->DataSet()) Min();
-    };
-    ultimo->OnClick = [this](TObject*) { Max(); };
-    refresh->OnClick = [this](TObject*) { RefreshClick(); };
-    Salva->OnClick = [this](TObject*) { SalvaClick(); };
-    new_->OnClick = [this](TObject*) { NuovoClick(); };
-    Edit->OnClick = [this](TObject*) { EditClick(); };
-    cancella->OnClick = [this](TObject*) { CancellaClick(); };
-
-    // Held buttons repeat: the first step after the designed 200 ms, then every
-    // 150 ms; the click that the release produces is swallowed once the timer moved.
-    seguente->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
-        btnAcceso(Primo);
-        btnAcceso(precedente);
-        AVANTI->SetEnabled(true);
-    };
-    precedente->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { INDIETRO->SetEnabled(true); };
-    seguente->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
-        AVANTI->SetEnabled(false);
-        AVANTI->SetInterval(IntervalloRipetizione);
-    };
-    precedente->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
-        INDIETRO->SetEnabled(false);
-        INDIETRO->SetInterval(100);
-    };
-    AVANTI->OnTimer = [this](TObject*) {
-        if (!S->DataSet()) return;
-        Avanti();
-        AVANTI->SetInterval(IntervalloRipetizione);
-        noClick_ = true;
-    };
-    INDIETRO->OnTimer = [this](TObject*) {
-        if (!S->DataSet()) return;
-        Indietro();
-        INDIETRO->SetInterval(IntervalloRipetizione);
-        noClick_ = true;
-    };
-    seguente->OnClick = [this](TObject*) {
-        if (noClick_) {
-            noClick_ = false;
-            return;
-        }
-        Avanti();
-    };
-    precedente->OnClick = [this](TObject*) {
-        if (noClick_) {
-            noClick_ = false;
-            return;
-        }
-        Indietro();
-    };
+const TWindowClass& TNAV::Classe() {
+    using T = TNAV;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TNAV", zel::forms::U_NAV, "TPanel");
+        c.On("PrimoClick", &T::PrimoClick).On("Max", &T::Max).On("RefreshClick", &T::RefreshClick)
+            .On("SalvaClick", &T::SalvaClick).On("NuovoClick", &T::NuovoClick).On("EditClick", &T::EditClick)
+            .On("CancellaClick", &T::CancellaClick).On("SeguenteGiu", &T::SeguenteGiu)
+            .On("SeguenteSu", &T::SeguenteSu).On("SeguenteClick", &T::SeguenteClick)
+            .On("PrecedenteGiu", &T::PrecedenteGiu).On("PrecedenteSu", &T::PrecedenteSu)
+            .On("PrecedenteClick", &T::PrecedenteClick).On("AvantiTimer", &T::AvantiTimer)
+            .On("IndietroTimer", &T::IndietroTimer);
+        c.Component("ToolBar1", &T::ToolBar1).Component("S", &T::S).Component("AVANTI", &T::AVANTI)
+            .Component("INDIETRO", &T::INDIETRO);
+        for (auto [nome, campo] : std::initializer_list<std::pair<const char*, ZelBitBtn* T::*>>{
+            {"Primo", &T::Primo},
+            {"precedente", &T::precedente},
+            {"seguente", &T::seguente},
+            {"ultimo", &T::ultimo},
+            {"refresh", &T::refresh},
+            {"Salva", &T::Salva},
+            {"new", &T::new_},
+            {"Edit", &T::Edit},
+            {"cancella", &T::cancella},
+            {"cerca", &T::cerca},
+            {"cassetto", &T::cassetto},
+            {"Provvigioni", &T::Provvigioni},
+            {"RegCassa", &T::RegCassa},
+            {"Immagine", &T::Immagine},
+            {"NoImmagine", &T::NoImmagine},
+            {"Imbuto", &T::Imbuto},
+            {"Ingranaggio", &T::Ingranaggio},
+            {"Tabella", &T::Tabella},
+            {"Anteprima", &T::Anteprima},
+            {"Stampa", &T::Stampa},
+            {"StampeAggiuntive", &T::StampeAggiuntive},
+            {"Email", &T::Email},
+            {"bPrimaNota", &T::bPrimaNota},
+            {"bListini", &T::bListini},
+            {"bOrdine", &T::bOrdine},
+            {"bOrdineEcom", &T::bOrdineEcom},
+            {"bEtichette", &T::bEtichette},
+            {"btnCopiaD", &T::btnCopiaD},
+            {"btnIncollaD", &T::btnIncollaD},
+            {"btnStella", &T::btnStella},
+             })
+            c.Component(nome, campo);
+        return c;
+    }();
+    return c;
 }
 
-ZelBitBtn* TNAV::Bottone(const char* nome, const char* hint, bool visibile) {
-    auto* b = new ZelBitBtn(this);
-    b->SetName(nome);
-    b->SetParent(ToolBar1);
-    b->SetHint(hint);
-    b->SetShowHint(true);
-    b->SetVisible(visibile);
-    b->SetAlign(alLeft);
-    b->SetBounds(0, 0, 36, 36);
-    return b;
+namespace {
+const bool registrata = (RegisterWindowClass(&TNAV::Classe), true);
+}  // namespace
+
+TNAV::TNAV(TComponent* AOwner) : TPanel(AOwner) {
+    (void)registrata;
+    RegistraComponentiZel();
+    LoadForm(*this, Classe());
+}
+
+void TNAV::PrimoClick() {
+    if (S->DataSet()) Min();
+}
+
+// Held buttons repeat: the first step after the designed 200 ms, then every
+// 150 ms; the click that the release produces is swallowed once the timer moved.
+void TNAV::SeguenteGiu(TMouseButton, TShiftState, int, int) {
+    btnAcceso(Primo);
+    btnAcceso(precedente);
+    AVANTI->SetEnabled(true);
+}
+
+void TNAV::PrecedenteGiu(TMouseButton, TShiftState, int, int) { INDIETRO->SetEnabled(true); }
+
+void TNAV::SeguenteSu(TMouseButton, TShiftState, int, int) {
+    AVANTI->SetEnabled(false);
+    AVANTI->SetInterval(IntervalloRipetizione);
+}
+
+void TNAV::PrecedenteSu(TMouseButton, TShiftState, int, int) {
+    INDIETRO->SetEnabled(false);
+    INDIETRO->SetInterval(100);
+}
+
+void TNAV::AvantiTimer() {
+    if (!S->DataSet()) return;
+    Avanti();
+    AVANTI->SetInterval(IntervalloRipetizione);
+    noClick_ = true;
+}
+
+void TNAV::IndietroTimer() {
+    if (!S->DataSet()) return;
+    Indietro();
+    INDIETRO->SetInterval(IntervalloRipetizione);
+    noClick_ = true;
+}
+
+void TNAV::SeguenteClick() {
+    if (noClick_) {
+        noClick_ = false;
+        return;
+    }
+    Avanti();
+}
+
+void TNAV::PrecedenteClick() {
+    if (noClick_) {
+        noClick_ = false;
+        return;
+    }
+    Indietro();
 }
 
 void TNAV::CaricaBmp() {

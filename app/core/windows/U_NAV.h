@@ -13,6 +13,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
 #include "platform/ui/Forms.h"
 
 namespace zelvora {
@@ -42,6 +43,7 @@ public:
     static constexpr unsigned IntervalloRipetizione = 150;
 
     explicit TNAV(zel::ui::TComponent* AOwner);
+    static const zel::ui::TWindowClass& Classe();  // its buttons: U_NAV.zfm
 
     // ---- set by the form before CaricaBmp
     TCdsChiave* CDS = nullptr;
@@ -52,10 +54,10 @@ public:
     zel::db::Connection* Dati = nullptr;
     TZelBmp* Bmp = nullptr;
 
-    zel::ui::TPanel* ToolBar1;
-    zel::ui::TDataSource* S;
-    zel::ui::TTimer* AVANTI;
-    zel::ui::TTimer* INDIETRO;
+    zel::ui::TPanel* ToolBar1 = nullptr;
+    zel::ui::TDataSource* S = nullptr;
+    zel::ui::TTimer* AVANTI = nullptr;
+    zel::ui::TTimer* INDIETRO = nullptr;
     ZelBitBtn *Primo, *precedente, *seguente, *ultimo, *refresh, *Salva, *new_, *Edit, *cancella, *cerca,
         *cassetto, *Provvigioni, *RegCassa, *Immagine, *NoImmagine, *Imbuto, *Ingranaggio, *Tabella, *Anteprima,
         *Stampa, *StampeAggiuntive, *Email, *bPrimaNota, *bListini, *bOrdine, *bOrdineEcom, *bEtichette,
@@ -96,7 +98,16 @@ public:
     void CancellaClick();
 
 private:
-    ZelBitBtn* Bottone(const char* nome, const char* hint, bool visibile);
+    // ---- handlers of the buttons and the repeat timers
+    void PrimoClick();
+    void SeguenteGiu(zel::ui::TMouseButton, zel::ui::TShiftState, int, int);
+    void SeguenteSu(zel::ui::TMouseButton, zel::ui::TShiftState, int, int);
+    void PrecedenteGiu(zel::ui::TMouseButton, zel::ui::TShiftState, int, int);
+    void PrecedenteSu(zel::ui::TMouseButton, zel::ui::TShiftState, int, int);
+    void SeguenteClick();
+    void PrecedenteClick();
+    void AvantiTimer();
+    void IndietroTimer();
     std::int64_t Chiave(const std::string& sql, std::optional<std::int64_t> P) const;
     void Vai(std::int64_t chiave);
     void Stato(ZelBitBtn* b, bool on) { on ? btnAcceso(b) : btnSpento(b); }

@@ -33,4 +33,8 @@ r = run(clean + [("low", "low/Wrong.cpp")])
 expected = "low/Wrong.cpp:2: low includes high/High.h of high, which it does not link"
 if r.returncode != 1 or r.stdout.strip() != expected:
     sys.exit(f"wrong include not reported as expected (exit {r.returncode}):\n{r.stdout}{r.stderr}")
+r = run(clean + [("low", "low/Widgets.cpp")])
+expected = "low/Widgets.cpp:2: low includes the Qt header <QWidget> without linking Qt"
+if r.returncode != 1 or r.stdout.strip() != expected:
+    sys.exit(f"a Qt include without Qt not reported as expected (exit {r.returncode}):\n{r.stdout}{r.stderr}")
 print("ok")

@@ -357,22 +357,21 @@ Task<std::shared_ptr<TISetcPipe::TRSetcTransaction>> TISetcPipe::InternalSendAsy
     // The close sweep or the caller's cancel may have run before the entry existed.
     if (IsClosed()) transaction->Cancel();
     if (transaction->GetCancellationToken().IsCanceled()) ForgetTransaction(id);
-    std::shared_ptr<TISetcPipe> self = shared_from_this();
-    return Task<std::shared_ptr<TRSetcTransaction>>::Run([self, transaction, id, request] {
-        ISetcPacketPtr packet;
-        try {
-            packet = TISetcReqPacket::Create(id, request->GetPayload());
-            self->_outLog.LogDebug(packet->ToString());
-            self->OnWritePacketAsync(packet, transaction->GetCancellationToken());
-        } catch (...) {
-            // An unwritten request gets no answer: it leaves the table.
-            self->ForgetTransaction(id);
-            self->_outLog.LogFailure(std::current_exception(), "Errore invio pacchetto in uscita (%s)",
-                                     packet ? packet->ToString() : std::to_string(id));
-            throw;
-        }
-        return transaction;
-    });
+    // Written on the caller's thread: a line to a pipe is cheaper than a hop
+    // to a pool thread and back, and the order of requests is the caller's.
+    ISetcPacketPtr packet;
+    try {
+        packet = TISetcReqPacket::Create(id, request->GetPayload());
+        _outLog.LogDebug(packet->ToString());
+        OnWritePacketAsync(packet, transaction->GetCancellationToken());
+    } catch (...) {
+        // An unwritten request gets no answer: it leaves the table.
+        ForgetTransaction(id);
+        _outLog.LogFailure(std::current_exception(), "Errore invio pacchetto in uscita (%s)",
+                           packet ? packet->ToString() : std::to_string(id));
+        return Task<std::shared_ptr<TRSetcTransaction>>::FromException(TRException::Current());
+    }
+    return Task<std::shared_ptr<TRSetcTransaction>>::FromResult(transaction);
 }
 
 Task<ISetcPayloadPtr> TISetcPipe::SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct) {

@@ -455,13 +455,23 @@ ISetcPacketPtr TISetcJsonConverter::OnRead(const S::TTypeInfo&, S::TRJsonReader&
 namespace {
 // The state of an endpoint: its binary stream and its text side, each made on
 // first use, once, whichever thread asks first.
-template <class TSelf, class TText>
+template <class TSelf, class TText, class TBinary>
 struct TLazyEndpoint {
-    std::once_flag textOnce, streamOnce;
+    std::once_flag textOnce, streamOnce, binaryOnce;
     std::function<std::shared_ptr<TText>(TSelf&)> makeText;
     std::function<std::shared_ptr<IO::TStream>()> makeStream;
     std::shared_ptr<TText> text;
     std::shared_ptr<IO::TStream> stream;
+    std::unique_ptr<TBinary> binary;
+
+    // Over the stream view, which the text view of a stream endpoint shares.
+    TBinary& Binary(const char* what) {
+        std::call_once(binaryOnce, [this] {
+            if (auto* s = Stream()) binary = std::make_unique<TBinary>(*s);
+        });
+        if (!binary) throw SysUtils::EInvalidOperation(std::string(what) + " senza flusso binario.");
+        return *binary;
+    }
 
     IO::TStream* Stream() {
         std::call_once(streamOnce, [this] {
@@ -480,7 +490,7 @@ struct TLazyEndpoint {
 };
 }  // namespace
 
-struct TRSetcInput::TState : TLazyEndpoint<TRSetcInput::TState, IO::TZelTextReader> {};
+struct TRSetcInput::TState : TLazyEndpoint<TRSetcInput::TState, IO::TZelTextReader, TSetcBinaryReader> {};
 
 namespace {
 std::shared_ptr<IO::TZelTextReader> BoundedReader(std::shared_ptr<IO::TStream> stream,
@@ -554,7 +564,12 @@ IO::TStream* TRSetcInput::BinaryStream() const {
     return _state->Stream();
 }
 
-struct TRSetcOutput::TState : TLazyEndpoint<TRSetcOutput::TState, IO::TZelTextWriter> {};
+TSetcBinaryReader& TRSetcInput::BinaryReader() const {
+    if (!_state) throw SysUtils::EInvalidOperation("TRSetcInput non assegnato.");
+    return _state->Binary("TRSetcInput");
+}
+
+struct TRSetcOutput::TState : TLazyEndpoint<TRSetcOutput::TState, IO::TZelTextWriter, TSetcBinaryWriter> {};
 
 namespace {
 // Appends every write to a shared string at once.
@@ -618,6 +633,96 @@ IO::TZelTextWriter& TRSetcOutput::TextWriter() const {
 IO::TStream* TRSetcOutput::BinaryStream() const {
     if (!_state) throw SysUtils::EInvalidOperation("TRSetcOutput non assegnato.");
     return _state->Stream();
+}
+
+TSetcBinaryWriter& TRSetcOutput::BinaryWriter() const {
+    if (!_state) throw SysUtils::EInvalidOperation("TRSetcOutput non assegnato.");
+    return _state->Binary("TRSetcOutput");
+}
+
+// ---- Binary views ------------------------------------------------------------------------------
+
+void TSetcBinaryReader::ReadExact(void* buffer, std::size_t count) {
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    while (count > 0) {
+        auto n = _stream.Read(p, std::int64_t(count));
+        if (n <= 0) throw IO::EInOutError("Fine del flusso prima del valore atteso.", 38);
+        p += n;
+        count -= std::size_t(n);
+    }
+}
+
+std::uint8_t TSetcBinaryReader::ReadByte() {
+    std::uint8_t b;
+    ReadExact(&b, 1);
+    return b;
+}
+
+std::int32_t TSetcBinaryReader::ReadInt32() {
+    std::uint8_t b[4];
+    ReadExact(b, 4);
+    return std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                        std::uint32_t(b[3]) << 24);
+}
+
+std::int64_t TSetcBinaryReader::ReadInt64() {
+    std::uint8_t b[8];
+    ReadExact(b, 8);
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
+    return std::int64_t(v);
+}
+
+std::vector<std::uint8_t> TSetcBinaryReader::ReadBytes(std::size_t count) {
+    // Grown as the bytes come, so a wrong count cannot reserve memory up front.
+    std::vector<std::uint8_t> out;
+    std::uint8_t chunk[4096];
+    while (out.size() < count) {
+        auto step = std::min(count - out.size(), sizeof chunk);
+        ReadExact(chunk, step);
+        out.insert(out.end(), chunk, chunk + step);
+    }
+    return out;
+}
+
+std::string TSetcBinaryReader::ReadString() {
+    std::uint64_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        if (shift > 28) throw IO::EInOutError("Lunghezza di testo non valida nel flusso binario.", 13);
+        auto b = ReadByte();
+        length |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) break;
+    }
+    auto bytes = ReadBytes(std::size_t(length));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void TSetcBinaryWriter::WriteByte(std::uint8_t value) { _stream.Write(&value, 1); }
+
+void TSetcBinaryWriter::WriteInt32(std::int32_t value) {
+    std::uint8_t b[4];
+    for (int i = 0; i < 4; ++i) b[i] = std::uint8_t(std::uint32_t(value) >> (8 * i));
+    _stream.Write(b, 4);
+}
+
+void TSetcBinaryWriter::WriteInt64(std::int64_t value) {
+    std::uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = std::uint8_t(std::uint64_t(value) >> (8 * i));
+    _stream.Write(b, 8);
+}
+
+void TSetcBinaryWriter::WriteBytes(const std::vector<std::uint8_t>& bytes) {
+    if (!bytes.empty()) _stream.Write(bytes.data(), std::int64_t(bytes.size()));
+}
+
+void TSetcBinaryWriter::WriteString(std::string_view text) {
+    std::uint64_t length = text.size();
+    do {
+        std::uint8_t b = length & 0x7F;
+        length >>= 7;
+        WriteByte(length ? std::uint8_t(b | 0x80) : b);
+    } while (length);
+    if (!text.empty()) _stream.Write(text.data(), std::int64_t(text.size()));
 }
 
 // ---- Options ---------------------------------------------------------------------------------

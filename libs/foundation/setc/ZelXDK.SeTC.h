@@ -386,6 +386,37 @@ void DescribeJsonType(S::TJsonDescriber<ISetcPacket>& d);
 // Where packets are read: a text view and the byte stream under it, each made
 // on first use and shared by every copy. The text view of a stream input
 // refuses a line longer than kSetcMaxLineLength.
+// Little-endian numbers, raw bytes and length-prefixed UTF-8 text over a
+// stream that it does not own (the binary views of the endpoints).
+class TSetcBinaryReader {
+public:
+    explicit TSetcBinaryReader(IO::TStream& stream) : _stream(stream) {}
+    std::uint8_t ReadByte();
+    std::int32_t ReadInt32();
+    std::int64_t ReadInt64();
+    // Exactly count bytes; the end of the stream first raises IO::EInOutError.
+    std::vector<std::uint8_t> ReadBytes(std::size_t count);
+    // A 7-bit encoded length, then that many bytes.
+    std::string ReadString();
+
+private:
+    void ReadExact(void* buffer, std::size_t count);
+    IO::TStream& _stream;
+};
+
+class TSetcBinaryWriter {
+public:
+    explicit TSetcBinaryWriter(IO::TStream& stream) : _stream(stream) {}
+    void WriteByte(std::uint8_t value);
+    void WriteInt32(std::int32_t value);
+    void WriteInt64(std::int64_t value);
+    void WriteBytes(const std::vector<std::uint8_t>& bytes);
+    void WriteString(std::string_view text);
+
+private:
+    IO::TStream& _stream;
+};
+
 class TRSetcInput {
 public:
     TRSetcInput() = default;
@@ -401,6 +432,8 @@ public:
     IO::TZelTextReader& TextReader() const;
     // Null for an input made over a reader without stream.
     IO::TStream* BinaryStream() const;
+    // Made on first use over the stream view; EInvalidOperation without one.
+    TSetcBinaryReader& BinaryReader() const;
 
     struct TState;
 
@@ -421,6 +454,8 @@ public:
     bool IsAssigned() const noexcept { return static_cast<bool>(_state); }
     IO::TZelTextWriter& TextWriter() const;
     IO::TStream* BinaryStream() const;
+    // Made on first use over the stream view; EInvalidOperation without one.
+    TSetcBinaryWriter& BinaryWriter() const;
 
     struct TState;
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "libs/svcframework/core/Zel.Core.Impl.h"
@@ -33,15 +34,17 @@ void WriteLength(Classes::TStream& target, std::uint16_t n) {
 
 }  // namespace
 
+// Buffers are left uninitialised: each holds only what was just read into it,
+// and zeroing 64 KiB per message cost more than the bytes moved.
 std::uint64_t WriteChunked(Classes::TStream& source, Classes::TStream& target, std::uint64_t count) {
-    std::vector<std::uint8_t> buffer(ChunkMax);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ChunkMax);
     std::uint64_t total = 0;
     std::size_t n;
     do {
         auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count - total, ChunkMax));
-        n = ReadFull(source, buffer.data(), want);
+        n = ReadFull(source, buffer.get(), want);
         WriteLength(target, static_cast<std::uint16_t>(n));
-        target.WriteBuffer(buffer.data(), n);
+        target.WriteBuffer(buffer.get(), n);
         total += n;
     } while (n == ChunkMax);
     if (n != 0) WriteLength(target, 0);
@@ -49,28 +52,28 @@ std::uint64_t WriteChunked(Classes::TStream& source, Classes::TStream& target, s
 }
 
 std::uint64_t ReadChunked(Classes::TStream& source, Classes::TStream& target) {
-    std::vector<std::uint8_t> buffer(ChunkMax);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ChunkMax);
     std::uint64_t total = 0;
     for (;;) {
         std::uint8_t len[2];
         source.ReadBuffer(len, 2);
         std::size_t n = len[0] | (static_cast<std::size_t>(len[1]) << 8);
         if (n == 0) break;
-        source.ReadBuffer(buffer.data(), n);
-        target.WriteBuffer(buffer.data(), n);
+        source.ReadBuffer(buffer.get(), n);
+        target.WriteBuffer(buffer.get(), n);
         total += n;
     }
     return total;
 }
 
 std::uint64_t CopyStreamBytes(Classes::TStream& source, Classes::TStream& target, std::uint64_t count) {
-    std::vector<std::uint8_t> buffer(CopyBufferSize);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(CopyBufferSize);
     std::uint64_t total = 0;
     std::size_t n;
     do {
         auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count - total, CopyBufferSize));
-        n = ReadFull(source, buffer.data(), want);
-        target.WriteBuffer(buffer.data(), n);
+        n = ReadFull(source, buffer.get(), want);
+        target.WriteBuffer(buffer.get(), n);
         total += n;
     } while (n == CopyBufferSize);
     return total;

@@ -42,6 +42,15 @@ void TIZelLogEmitterAsyncBase::Write(const IZelLogEntryPtr& entry) {
     }
 }
 
+void TIZelLogEmitterAsyncBase::WaitWritten() {
+    std::shared_ptr<Internal::TZelTask> last;
+    {
+        Core::TRZelLock lock(_lock);
+        last = _lastTask;
+    }
+    if (last) last->Wait();
+}
+
 void TIZelLogEmitterAsyncBase::StopWriting() {
     std::unique_ptr<Internal::TZelSerialWorker> pool;
     {

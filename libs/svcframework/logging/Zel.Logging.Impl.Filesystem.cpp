@@ -145,6 +145,16 @@ void TIZelLogFilesystemEmitter::Rotate() noexcept {
     }
 }
 
+void TIZelLogFilesystemEmitter::Flush() {
+    WaitWritten();
+    std::shared_ptr<Internal::TZelTask> running;
+    {
+        std::lock_guard lock(_rotationLock);
+        running = _lastRotation;
+    }
+    if (running) running->Wait();
+}
+
 void TIZelLogFilesystemEmitter::Close() {
     if (_closed) return;
     _closed = true;

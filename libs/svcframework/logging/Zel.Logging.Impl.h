@@ -117,6 +117,8 @@ protected:
     void SetWait(bool wait) { _wait = wait; }
     // Writes what was accepted and ends the pool; idempotent.
     void StopWriting();
+    // Until every entry accepted so far has been written.
+    void WaitWritten();
 
 private:
     std::shared_ptr<Core::IZelCriticalSection> _lock = Core::Impl::TIZelCriticalSection::Create();
@@ -210,6 +212,9 @@ public:
     // sul flusso di logging non compresso (%s~)" when the segment still holds
     // lines (the fold-in failed; they stay for the next emitter).
     void Close();
+    // Until every entry accepted so far is in the segment and the rotation it
+    // started, if any, has ended: a point where the files are consistent.
+    void Flush();
 
 protected:
     void InternalWrite(const IZelLogEntryPtr& entry) override;

@@ -6,14 +6,17 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <set>
 #include <thread>
-#include <vector>
 
 #include "platform/os/OsError.h"
 #include "platform/os/UniqueFd.h"
@@ -22,7 +25,13 @@ namespace Zel::Multitasking::Impl {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::atomic<std::uint32_t> g_maxFrameSize{256u * 1024u * 1024u};
+std::atomic<int> g_ioTimeoutMs{10000};
+
+std::mutex g_hookMutex;
+std::function<void(const char*)> g_hook;
 
 void EnsurePrivateFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
@@ -43,46 +52,49 @@ sockaddr_un AddressOf(const std::string& path) {
     return addr;
 }
 
-// Waits until fd is ready for events; false on time-out.
-bool WaitFd(int fd, short events, int timeoutMs) {
+int RemainingMs(Clock::time_point deadline) {
+    // Rounded up: a wait never ends before its deadline.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return 0;
+    return left > 0x7FFFFFFF ? 0x7FFFFFFF : int(left);
+}
+
+// Waits until fd is ready for events; false when the deadline passes.
+bool WaitFd(int fd, short events, Clock::time_point deadline) {
     pollfd p{fd, events, 0};
     for (;;) {
-        int r = ::poll(&p, 1, timeoutMs);
+        int r = ::poll(&p, 1, RemainingMs(deadline));
         if (r > 0) return true;
         if (r == 0) return false;
         if (errno != EINTR) throw zel::os::OsError("poll", errno);
     }
 }
 
-// Exactly count bytes; false when the peer closed first (or the time-out ran out).
-bool ReadAll(int fd, void* buffer, std::size_t count, int timeoutMs) {
-    auto* p = static_cast<std::uint8_t*>(buffer);
-    while (count > 0) {
-        if (!WaitFd(fd, POLLIN, timeoutMs)) return false;
-        ssize_t n = ::recv(fd, p, count, 0);
-        if (n == 0) return false;
+// Every byte, or false (peer gone or deadline passed).
+bool WriteAll(int fd, const iovec* parts, int count, Clock::time_point deadline) {
+    std::vector<iovec> iov(parts, parts + count);
+    std::size_t at = 0;
+    while (at < iov.size()) {
+        msghdr mh{};
+        mh.msg_iov = iov.data() + at;
+        mh.msg_iovlen = iov.size() - at;
+        ssize_t n = ::sendmsg(fd, &mh, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                if (!WaitFd(fd, POLLOUT, deadline)) return false;
+                continue;
+            }
             return false;
         }
-        p += n;
-        count -= std::size_t(n);
+        auto left = std::size_t(n);
+        while (at < iov.size() && left >= iov[at].iov_len) left -= iov[at++].iov_len;
+        if (at < iov.size()) {
+            iov[at].iov_base = static_cast<std::uint8_t*>(iov[at].iov_base) + left;
+            iov[at].iov_len -= left;
+        }
     }
     return true;
-}
-
-void WriteAll(int fd, const void* buffer, std::size_t count, int timeoutMs) {
-    auto* p = static_cast<const std::uint8_t*>(buffer);
-    while (count > 0) {
-        if (!WaitFd(fd, POLLOUT, timeoutMs)) throw zel::os::OsError("Scrittura sul socket scaduta", ETIMEDOUT);
-        ssize_t n = ::send(fd, p, count, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            throw zel::os::OsError("Scrittura sul socket fallita", errno);
-        }
-        p += n;
-        count -= std::size_t(n);
-    }
 }
 
 bool PeerIsOwnUser(int fd, pid_t* pid = nullptr, uid_t* uid = nullptr) {
@@ -104,10 +116,99 @@ std::uint64_t GetLE(const std::uint8_t* in, int bytes) {
     return v;
 }
 
+std::mutex g_windowsMutex;
+std::set<TZelHwnd>& OwnWindows() {
+    static auto* windows = new std::set<TZelHwnd>();
+    return *windows;
+}
+
+// ---- Pool -------------------------------------------------------------------
+
+// Never destroyed: its threads are detached and may outlive static destruction.
+class TPool {
+public:
+    void Run(std::function<void()> work) {
+        std::unique_lock lock(_mutex);
+        _queue.push_back(std::move(work));
+        // Tasks may run for a connection's whole life: one idle thread per queued task.
+        if (_queue.size() <= std::size_t(_idle)) {
+            _cv.notify_one();
+            return;
+        }
+        ++_threads;
+        lock.unlock();
+        try {
+            std::thread([this] { Worker(); }).detach();
+        } catch (...) {
+            lock.lock();
+            --_threads;
+            if (_threads == 0) throw;  // nobody left to run it
+        }
+    }
+    int Threads() {
+        std::lock_guard lock(_mutex);
+        return _threads;
+    }
+
+private:
+    void Worker() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            if (_queue.empty()) {
+                ++_idle;
+                bool woke = _cv.wait_for(lock, std::chrono::seconds(60), [&] { return !_queue.empty(); });
+                --_idle;
+                if (!woke) {
+                    --_threads;
+                    return;
+                }
+            }
+            auto work = std::move(_queue.front());
+            _queue.pop_front();
+            lock.unlock();
+            try {
+                work();
+            } catch (...) {
+            }
+            work = nullptr;
+            lock.lock();
+        }
+    }
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    std::deque<std::function<void()>> _queue;
+    int _threads = 0;
+    int _idle = 0;
+};
+
+TPool& Pool() {
+    static auto* pool = new TPool();
+    return *pool;
+}
+
 }  // namespace
 
 std::uint32_t TRZelWinLimits::MaxFrameSize() { return g_maxFrameSize.load(); }
 void TRZelWinLimits::SetMaxFrameSize(std::uint32_t value) { g_maxFrameSize.store(value); }
+int TRZelWinLimits::IoTimeoutMs() { return g_ioTimeoutMs.load(); }
+void TRZelWinLimits::SetIoTimeoutMs(int value) { g_ioTimeoutMs.store(value); }
+
+void TRZelWinHooks::Set(std::function<void(const char*)> hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_hook = std::move(hook);
+}
+
+void TRZelWinHooks::At(const char* point) {
+    std::function<void(const char*)> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_hook;
+    }
+    if (hook) hook(point);
+}
+
+void RunOnPool(std::function<void()> work) { Pool().Run(std::move(work)); }
+int PoolThreadCount() { return Pool().Threads(); }
 
 std::string WindowFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -121,7 +222,31 @@ std::string WindowFolder() {
     return folder;
 }
 
-std::string WindowPath(TZelHwnd hwnd) { return WindowFolder() + "/" + std::to_string(hwnd) + ".wnd"; }
+std::string WindowPath(TZelHwnd hwnd) {
+    static std::mutex mutex;
+    static std::string folder;
+    std::string base;
+    {
+        std::lock_guard lock(mutex);
+        if (folder.empty()) folder = WindowFolder();
+        base = folder;
+    }
+    return base + "/" + std::to_string(hwnd) + ".wnd";
+}
+
+bool IsOwnWindow(TZelHwnd hwnd) {
+    std::lock_guard lock(g_windowsMutex);
+    return OwnWindows().count(hwnd) != 0;
+}
+
+TZelHwnd NewReplyHandle() {
+    for (;;) {
+        std::uint32_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != sizeof random) throw zel::os::OsError("getrandom", errno);
+        TZelHwnd hwnd = random & 0x7FFFFFFFu;
+        if (hwnd != 0 && !IsOwnWindow(hwnd)) return hwnd;
+    }
+}
 
 std::shared_ptr<TIZelWinHwnd> TIZelWinHwnd::Create() {
     const std::string folder = WindowFolder();
@@ -132,7 +257,7 @@ std::shared_ptr<TIZelWinHwnd> TIZelWinHwnd::Create() {
         TZelHwnd hwnd = (random & 0x7FFFFFFFu);
         if (hwnd == 0) continue;
         std::string path = folder + "/" + std::to_string(hwnd) + ".wnd";
-        zel::os::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        zel::os::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (!fd) throw zel::os::OsError("socket", errno);
         auto addr = AddressOf(path);
         if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
@@ -144,6 +269,10 @@ std::shared_ptr<TIZelWinHwnd> TIZelWinHwnd::Create() {
             ::unlink(path.c_str());
             throw zel::os::OsError("listen", err);
         }
+        {
+            std::lock_guard lock(g_windowsMutex);
+            OwnWindows().insert(hwnd);
+        }
         return std::shared_ptr<TIZelWinHwnd>(new TIZelWinHwnd(hwnd, fd.Release(), std::move(path)));
     }
     throw EZelWinException("Impossibile trovare un identificativo libero per la finestra.");
@@ -152,7 +281,38 @@ std::shared_ptr<TIZelWinHwnd> TIZelWinHwnd::Create() {
 TIZelWinHwnd::~TIZelWinHwnd() {
     ::unlink(_path.c_str());
     ::close(_fd);
+    std::lock_guard lock(g_windowsMutex);
+    OwnWindows().erase(_hwnd);
 }
+
+// ---- Window thread ----------------------------------------------------------
+
+namespace {
+
+// One accepted connection, read by a reader of its own from the pool.
+struct TConn {
+    zel::os::UniqueFd fd;
+    // Guarded by the window's mutex: what the window thread needs to choose
+    // a connection to close when the window is full.
+    bool busy = false;
+    bool inRecord = false;
+    Clock::time_point recordStart{};
+    Clock::time_point lastUse{};
+};
+using TConnPtr = std::shared_ptr<TConn>;
+
+void CallOnce(std::function<void(const std::string&)>& callback, const std::string& why) {
+    auto cb = std::move(callback);
+    callback = nullptr;
+    if (cb) {
+        try {
+            cb(why);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
 
 struct TTZelWinHwndThread::State {
     TOnStartup onStartup;
@@ -160,18 +320,30 @@ struct TTZelWinHwndThread::State {
     std::shared_ptr<Logging::IZelLogger> log;
     zel::os::UniqueFd wake;
     std::atomic<bool> terminated{false};
-    std::atomic<int> inFlight{0};
+    std::atomic<std::int64_t> accepted{0};
     std::mutex mutex;
     std::condition_variable cv;
     bool started = false;
     bool ended = false;
-    bool inlineMessages = false;
+    TZelHwnd hwnd = 0;
+    std::vector<TConnPtr> conns;  // guarded by mutex
+
+    void Wake() {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wake.Get(), &one, sizeof one);
+    }
+    void Mark(const TConnPtr& c, bool busy, bool inRecord, Clock::time_point now) {
+        std::lock_guard lock(mutex);
+        c->busy = busy;
+        if (inRecord && !c->inRecord) c->recordStart = now;
+        c->inRecord = inRecord;
+        c->lastUse = now;
+    }
+    void Serve(const TConnPtr& conn, const std::shared_ptr<TOnMsg>& onMsg);
 };
 
-TTZelWinHwndThread::TTZelWinHwndThread(TOnStartup onStartup, TOnMsg onMsg, std::shared_ptr<Logging::IZelLogger> log,
-                                       bool inlineMessages)
+TTZelWinHwndThread::TTZelWinHwndThread(TOnStartup onStartup, TOnMsg onMsg, std::shared_ptr<Logging::IZelLogger> log)
     : _state(std::make_shared<State>()) {
-    _state->inlineMessages = inlineMessages;
     _state->onStartup = std::move(onStartup);
     _state->onMsg = std::make_shared<TOnMsg>(std::move(onMsg));
     _state->log = std::move(log);
@@ -192,8 +364,7 @@ void TTZelWinHwndThread::Start() {
 
 void TTZelWinHwndThread::Terminate() {
     _state->terminated.store(true);
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(_state->wake.Get(), &one, sizeof one);
+    _state->Wake();
 }
 
 bool TTZelWinHwndThread::Terminated() const { return _state->terminated.load(); }
@@ -204,6 +375,132 @@ void TTZelWinHwndThread::WaitFor() {
     _state->cv.wait(lock, [&] { return _state->ended; });
 }
 
+std::int64_t TTZelWinHwndThread::AcceptedCount() const { return _state->accepted.load(); }
+int TTZelWinHwndThread::OpenCount() const {
+    std::lock_guard lock(_state->mutex);
+    return int(_state->conns.size());
+}
+
+// The reader of one connection: whole records within their deadline, each
+// message handled here and answered on the same connection.
+void TTZelWinHwndThread::State::Serve(const TConnPtr& conn, const std::shared_ptr<TOnMsg>& handler) {
+    const int fd = conn->fd.Get();
+    std::vector<std::uint8_t> in;
+    std::size_t begin = 0;
+    bool awaitingResult = false;
+    std::function<void(const std::string&)> onReplyFailed;
+    std::uint8_t chunk[65536];
+    const char* why = "connessione chiusa";
+    auto available = [&] { return in.size() - begin; };
+    for (;;) {
+        // Whole records first: the result of our last answer, then a message.
+        if (awaitingResult && available() >= 8) {
+            auto result = std::int64_t(GetLE(in.data() + begin, 8));
+            begin += 8;
+            awaitingResult = false;
+            if (result == 0) CallOnce(onReplyFailed, "Richiesta non supportata dal destinatario");
+            onReplyFailed = nullptr;
+            Mark(conn, false, available() > 0, Clock::now());
+            continue;
+        }
+        if (!awaitingResult && available() >= 12) {
+            auto sender = GetLE(in.data() + begin, 8);
+            auto length = std::uint32_t(GetLE(in.data() + begin + 8, 4));
+            bool unread = length > TRZelWinLimits::MaxFrameSize();
+            if (unread || available() - 12 >= length) {
+                Mark(conn, true, false, Clock::now());
+                TRZelCopyDataStruct cds;
+                cds.cbData = length;
+                cds.lpData = unread ? nullptr : in.data() + begin + 12;
+                TRZelWinMessage msg;
+                msg.Msg = WM_COPYDATA;
+                msg.WParam = sender;
+                msg.LParam = &cds;
+                try {
+                    (*handler)(msg);
+                } catch (const std::exception& ex) {
+                    msg.Result = 0;
+                    if (log) log->LogDebug("Messaggio non gestito: %s", {Core::DescribeException(ex, true)});
+                }
+                if (unread) {
+                    in.clear();
+                    begin = 0;
+                } else {
+                    begin += 12 + std::size_t(length);
+                }
+                std::uint8_t head[20];
+                PutLE(head, static_cast<std::uint64_t>(msg.Result), 8);
+                bool answer = msg.Result != 0 && !msg.ReplyFrame.empty() && !unread;
+                iovec parts[2] = {{head, 8}, {msg.ReplyFrame.data(), msg.ReplyFrame.size()}};
+                if (answer) {
+                    PutLE(head + 8, hwnd, 8);
+                    PutLE(head + 16, msg.ReplyFrame.size(), 4);
+                    parts[0].iov_len = 20;
+                }
+                bool written = WriteAll(fd, parts, answer ? 2 : 1,
+                                        Clock::now() + std::chrono::milliseconds(TRZelWinLimits::IoTimeoutMs()));
+                if (answer && !written) CallOnce(msg.OnReplyFailed, "Finestra di destinazione non raggiungibile");
+                if (!written) break;
+                if (unread) {
+                    why = "messaggio troppo grande";
+                    break;
+                }
+                if (answer) {
+                    awaitingResult = true;
+                    onReplyFailed = std::move(msg.OnReplyFailed);
+                }
+                Mark(conn, false, available() > 0, Clock::now());
+                continue;
+            }
+        }
+        // Compacted so a kept connection's buffer does not creep.
+        if (begin > 0) {
+            in.erase(in.begin(), in.begin() + std::ptrdiff_t(begin));
+            begin = 0;
+        }
+        if (in.capacity() > 2 * sizeof chunk && in.size() < sizeof chunk) in.shrink_to_fit();
+        // More bytes: an idle connection waits without limit (closing it wakes
+        // the reader); a started record must be whole by its deadline.
+        int timeout = -1;
+        if (!in.empty()) {
+            Clock::time_point start;
+            {
+                std::lock_guard lock(mutex);
+                start = conn->recordStart;
+            }
+            timeout = RemainingMs(start + std::chrono::milliseconds(TRZelWinLimits::IoTimeoutMs()));
+            if (timeout == 0) {
+                why = "tempo scaduto";
+                if (log) log->LogDebug("Connessione chiusa: messaggio incompleto oltre il tempo massimo.");
+                break;
+            }
+        }
+        ssize_t n;
+        if (timeout < 0) {
+            // Idle: a plain blocking read, woken by the peer or by a shutdown.
+            n = ::recv(fd, chunk, sizeof chunk, 0);
+        } else {
+            pollfd p{fd, POLLIN, 0};
+            int r = ::poll(&p, 1, timeout);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) break;
+            if (r == 0) continue;  // deadline checked above
+            n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        // Grown as the bytes arrive, never to an announced size.
+        in.insert(in.end(), chunk, chunk + n);
+        Mark(conn, false, true, Clock::now());
+    }
+    if (awaitingResult) CallOnce(onReplyFailed, why);
+    {
+        std::lock_guard lock(mutex);
+        auto it = std::find(conns.begin(), conns.end(), conn);
+        if (it != conns.end()) conns.erase(it);
+    }
+}
+
 void TTZelWinHwndThread::Body(std::shared_ptr<State> state) {
     std::shared_ptr<TIZelWinHwnd> window;
     try {
@@ -212,7 +509,9 @@ void TTZelWinHwndThread::Body(std::shared_ptr<State> state) {
         if (state->onStartup) state->onStartup(nullptr, std::current_exception());
     }
     if (window) {
+        state->hwnd = window->GetHwnd();
         if (state->onStartup) state->onStartup(window, nullptr);
+        auto onMsg = state->onMsg;
         while (!state->terminated.load()) {
             pollfd fds[2] = {{window->ListenFd(), POLLIN, 0}, {state->wake.Get(), POLLIN, 0}};
             int r = ::poll(fds, 2, -1);
@@ -222,32 +521,56 @@ void TTZelWinHwndThread::Body(std::shared_ptr<State> state) {
             }
             if (fds[1].revents) break;
             if (!(fds[0].revents & POLLIN)) continue;
-            zel::os::UniqueFd conn(::accept4(window->ListenFd(), nullptr, nullptr, SOCK_CLOEXEC));
-            if (!conn) continue;
-            pid_t pid = 0;
-            uid_t uid = 0;
-            if (!PeerIsOwnUser(conn.Get(), &pid, &uid)) {
-                if (state->log)
-                    state->log->LogWarning("Connessione rifiutata: processo %d di un altro utente (%d).",
-                                           {int(pid), int(uid)});
-                continue;
-            }
-            if (state->inFlight.load() >= TRZelWinLimits::MaxConcurrentMessages) {
-                if (state->log) state->log->LogWarning("Messaggio in ingresso rifiutato: troppi messaggi in corso.");
-                continue;
-            }
-            state->inFlight.fetch_add(1);
-            if (state->inlineMessages) {
-                Serve(state, state->onMsg, conn.Release());
-                continue;
-            }
-            try {
-                std::thread(&TTZelWinHwndThread::Serve, state, state->onMsg, conn.Get()).detach();
-                conn.Release();
-            } catch (...) {
-                state->inFlight.fetch_sub(1);
+            for (;;) {
+                zel::os::UniqueFd fd(::accept4(window->ListenFd(), nullptr, nullptr, SOCK_CLOEXEC));
+                if (!fd) break;
+                pid_t pid = 0;
+                uid_t uid = 0;
+                if (!PeerIsOwnUser(fd.Get(), &pid, &uid)) {
+                    if (state->log)
+                        state->log->LogWarning("Connessione rifiutata: processo %d di un altro utente (%d).",
+                                               {int(pid), int(uid)});
+                    continue;
+                }
+                auto conn = std::make_shared<TConn>();
+                conn->fd = std::move(fd);
+                conn->lastUse = Clock::now();
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (int(state->conns.size()) >= TRZelWinLimits::MaxConnections) {
+                        // Room for the newcomer: the connection idle for longest,
+                        // else the one whose message has been arriving for longest.
+                        TConnPtr victim;
+                        for (auto& c : state->conns)
+                            if (!c->busy && !c->inRecord && (!victim || c->lastUse < victim->lastUse)) victim = c;
+                        if (!victim)
+                            for (auto& c : state->conns)
+                                if (!c->busy && (!victim || c->recordStart < victim->recordStart)) victim = c;
+                        if (!victim) {
+                            if (state->log) state->log->LogWarning("Connessione rifiutata: troppi messaggi in corso.");
+                            continue;
+                        }
+                        if (state->log) state->log->LogDebug("Connessione chiusa per far posto a una nuova.");
+                        ::shutdown(victim->fd.Get(), SHUT_RDWR);
+                        state->conns.erase(std::find(state->conns.begin(), state->conns.end(), victim));
+                    }
+                    state->conns.push_back(conn);
+                }
+                state->accepted.fetch_add(1);
+                try {
+                    RunOnPool([state, onMsg, conn] { state->Serve(conn, onMsg); });
+                } catch (...) {
+                    std::lock_guard lock(state->mutex);
+                    state->conns.erase(std::find(state->conns.begin(), state->conns.end(), conn));
+                }
             }
         }
+    }
+    {
+        // Readers see their connection end and leave.
+        std::lock_guard lock(state->mutex);
+        for (auto& c : state->conns) ::shutdown(c->fd.Get(), SHUT_RDWR);
+        state->conns.clear();
     }
     window.reset();
     // Drops what the callbacks hold, so nothing they capture outlives the thread.
@@ -261,63 +584,140 @@ void TTZelWinHwndThread::Body(std::shared_ptr<State> state) {
     state->cv.notify_all();
 }
 
-void TTZelWinHwndThread::Serve(std::shared_ptr<State> state, std::shared_ptr<TOnMsg> onMsg, int rawFd) {
-    zel::os::UniqueFd fd(rawFd);
-    std::function<void()> deferred;
-    try {
-        std::uint8_t head[12];
-        if (ReadAll(fd.Get(), head, sizeof head, TRZelWinLimits::IoTimeoutMs)) {
-            TRZelCopyDataStruct cds;
-            cds.cbData = static_cast<std::uint32_t>(GetLE(head + 8, 4));
-            std::vector<std::uint8_t> frame;
-            bool complete = true;
-            if (cds.cbData <= TRZelWinLimits::MaxFrameSize()) {
-                frame.resize(cds.cbData);
-                complete = ReadAll(fd.Get(), frame.data(), frame.size(), TRZelWinLimits::IoTimeoutMs);
-                cds.lpData = frame.data();
-            }
-            if (complete) {
-                TRZelWinMessage msg;
-                msg.Msg = WM_COPYDATA;
-                msg.WParam = GetLE(head, 8);
-                msg.LParam = &cds;
-                (*onMsg)(msg);
-                deferred = std::move(msg.Deferred);
-                std::uint8_t result[8];
-                PutLE(result, static_cast<std::uint64_t>(msg.Result), 8);
-                WriteAll(fd.Get(), result, sizeof result, TRZelWinLimits::IoTimeoutMs);
-            }
-        }
-    } catch (const std::exception& ex) {
-        if (state->log) state->log->LogDebug("Connessione interrotta: %s", {Core::DescribeException(ex, true)});
+// ---- Sending ----------------------------------------------------------------
+
+TZelWinConnection::TZelWinConnection(const std::string& path, TZelHwnd source) : _source(source) {
+    zel::os::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) throw zel::os::OsError("socket", errno);
+    auto addr = AddressOf(path);
+    // Blocking, bounded: a listener whose backlog is full makes room soon, and
+    // a non-blocking connect would only say EAGAIN without waiting for it.
+    const int ms = TRZelWinLimits::IoTimeoutMs();
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    int rc;
+    do {
+        rc = ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) throw zel::os::OsError("Finestra di destinazione non raggiungibile", errno == EAGAIN ? ETIMEDOUT : errno);
+    if (!PeerIsOwnUser(fd.Get())) throw EZelWinException("La finestra di destinazione appartiene a un altro utente.");
+    _fd = fd.Release();
+    _in.resize(4096);
+}
+
+TZelWinConnection::~TZelWinConnection() {
+    if (_owesResult) {
+        std::uint8_t ok[8];
+        PutLE(ok, 1, 8);
+        [[maybe_unused]] auto n = ::send(_fd, ok, sizeof ok, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
-    fd.Reset();
-    if (deferred) {
-        try {
-            deferred();
-        } catch (...) {
-        }
+    ::close(_fd);
+}
+
+bool TZelWinConnection::Write(const std::uint8_t* frame, std::uint32_t length, Clock::time_point deadline) {
+    std::uint8_t head[20];
+    std::size_t at = 0;
+    if (_owesResult) {
+        PutLE(head, 1, 8);
+        at = 8;
     }
-    state->inFlight.fetch_sub(1);
+    PutLE(head + at, _source, 8);
+    PutLE(head + at + 8, length, 4);
+    iovec parts[2] = {{head, at + 12}, {const_cast<std::uint8_t*>(frame), length}};
+    if (!WriteAll(_fd, parts, 2, deadline)) return false;
+    _owesResult = false;
+    return true;
+}
+
+void TZelWinConnection::Answer(std::int64_t result) {
+    if (!_owesResult) return;
+    _owesResult = false;
+    std::uint8_t bytes[8];
+    PutLE(bytes, static_cast<std::uint64_t>(result), 8);
+    iovec part{bytes, 8};
+    WriteAll(_fd, &part, 1, Clock::now() + std::chrono::milliseconds(TRZelWinLimits::IoTimeoutMs()));
+}
+
+TZelWinConnection::TRead TZelWinConnection::Take(void* out, std::size_t count, Clock::time_point deadline) {
+    auto* p = static_cast<std::uint8_t*>(out);
+    for (;;) {
+        std::size_t buffered = _inEnd - _inBegin;
+        std::size_t n = std::min(buffered, count);
+        if (n) {
+            std::memcpy(p, _in.data() + _inBegin, n);
+            _inBegin += n;
+            p += n;
+            count -= n;
+        }
+        if (count == 0) return TRead::Ok;
+        _inBegin = _inEnd = 0;
+        // Nothing buffered: a blocking read bounded by the socket's receive
+        // time-out, which is set again only when the wait left differs from it
+        // (with the usual time-out it never does): one system call, not two.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return TRead::TimedOut;
+        if (left > _recvTimeoutMs || _recvTimeoutMs - left > 50) {
+            timeval tv{time_t(left / 1000), suseconds_t((left % 1000) * 1000)};
+            if (::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return TRead::Closed;
+            _recvTimeoutMs = left;
+        }
+        // Large remainders go straight to their place; small ones through the buffer.
+        std::uint8_t* target = count >= _in.size() ? p : _in.data();
+        std::size_t room = count >= _in.size() ? count : _in.size();
+        ssize_t got = ::recv(_fd, target, room, 0);
+        if (got > 0) {
+            if (target == p) {
+                p += got;
+                count -= std::size_t(got);
+                if (count == 0) return TRead::Ok;
+            } else {
+                _inEnd = std::size_t(got);
+            }
+            continue;
+        }
+        if (got == 0) return TRead::Closed;
+        if (errno != EINTR && errno != EAGAIN) return TRead::Closed;
+    }
+}
+
+TZelWinConnection::TRead TZelWinConnection::ReadResult(std::int64_t& result, Clock::time_point deadline) {
+    std::uint8_t bytes[8];
+    auto r = Take(bytes, 8, deadline);
+    if (r == TRead::Ok) result = std::int64_t(GetLE(bytes, 8));
+    return r;
+}
+
+TZelWinConnection::TRead TZelWinConnection::ReadMessage(TZelHwnd& sender, std::vector<std::uint8_t>& frame,
+                                                        Clock::time_point deadline) {
+    std::uint8_t head[12];
+    auto r = Take(head, 12, deadline);
+    if (r != TRead::Ok) return r;
+    sender = GetLE(head, 8);
+    auto length = std::uint32_t(GetLE(head + 8, 4));
+    if (length > TRZelWinLimits::MaxFrameSize()) return TRead::Closed;
+    // Grown as the bytes arrive, never to an announced size up front.
+    frame.clear();
+    std::uint8_t chunk[65536];
+    while (length > 0) {
+        std::size_t step = std::min<std::size_t>(length, sizeof chunk);
+        r = Take(chunk, step, deadline);
+        if (r != TRead::Ok) return r;
+        frame.insert(frame.end(), chunk, chunk + step);
+        length -= std::uint32_t(step);
+    }
+    _owesResult = true;
+    return TRead::Ok;
 }
 
 std::int64_t SendWindowMessageTo(const std::string& path, TZelHwnd source, const std::uint8_t* frame,
                                  std::uint32_t length) {
-    zel::os::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) throw zel::os::OsError("socket", errno);
-    auto addr = AddressOf(path);
-    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-        throw zel::os::OsError("Finestra di destinazione non raggiungibile", errno);
-    if (!PeerIsOwnUser(fd.Get())) throw EZelWinException("La finestra di destinazione appartiene a un altro utente.");
-    std::uint8_t head[12];
-    PutLE(head, source, 8);
-    PutLE(head + 8, length, 4);
-    WriteAll(fd.Get(), head, sizeof head, TRZelWinLimits::IoTimeoutMs);
-    WriteAll(fd.Get(), frame, length, TRZelWinLimits::IoTimeoutMs);
-    std::uint8_t result[8];
-    if (!ReadAll(fd.Get(), result, sizeof result, TRZelWinLimits::IoTimeoutMs))
+    TZelWinConnection conn(path, source);
+    auto deadline = Clock::now() + std::chrono::milliseconds(TRZelWinLimits::IoTimeoutMs());
+    if (!conn.Write(frame, length, deadline)) throw zel::os::OsError("Scrittura sul socket fallita", EPIPE);
+    std::int64_t result = 0;
+    if (conn.ReadResult(result, deadline) != TZelWinConnection::TRead::Ok)
         throw zel::os::OsError("Nessuna risposta dalla finestra di destinazione", ECONNRESET);
-    return static_cast<std::int64_t>(GetLE(result, 8));
+    return result;
 }
 
 std::int64_t SendWindowMessage(TZelHwnd source, TZelHwnd target, const std::uint8_t* frame, std::uint32_t length) {

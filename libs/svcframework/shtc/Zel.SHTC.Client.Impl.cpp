@@ -89,13 +89,26 @@ TZelStreamRC TIZelSHTCClientOverIPC::Exchange(TZelStreamRC request) {
     return _pipe->Send(std::move(request), _pipe->GetDefaultTimeout());
 }
 
-Core::TRZelAsync TIZelSHTCClientOverIPC::SendAsync(const IZelSHTCRequestPtr& req, TZelSHTCResponseCallback onRsp,
-                                                   std::chrono::milliseconds timeout) {
+TZelStreamRC TIZelSHTCClientOverIPC::WriteRequest(const IZelSHTCRequestPtr& req, std::chrono::milliseconds timeout) {
     EnsureServerKey();
     auto stream = SHTC::Impl::NewMemoryStreamRC();
     _mw->WriteRequest(req, *stream->GetInstance(), GetCryptoServerKey(), true);
     if (auto log = GetLogger()) log->LogDebug("Timeout richiesta dopo %dms", {std::int64_t(timeout.count())});
     stream->GetInstance()->SetPosition(0);
+    return stream;
+}
+
+IZelSHTCResponsePtr TIZelSHTCClientOverIPC::ReadReply(const IZelSHTCRequestPtr& req, const TZelStreamRC& reply) {
+    Crypto::IZelSHTCCryptoPublicKeyPtr key;
+    auto response = _mw->ReadResponse(req, *reply->GetInstance(), key);
+    SetCryptoServerKey(key);
+    if (!response) throw EZelSHTCException("Risposta SHTC non pervenuta");
+    return response;
+}
+
+Core::TRZelAsync TIZelSHTCClientOverIPC::SendAsync(const IZelSHTCRequestPtr& req, TZelSHTCResponseCallback onRsp,
+                                                   std::chrono::milliseconds timeout) {
+    auto stream = WriteRequest(req, timeout);
     auto self = shared_from_this();
     return _pipe->SendAsync(
         stream,
@@ -105,11 +118,7 @@ Core::TRZelAsync TIZelSHTCClientOverIPC::SendAsync(const IZelSHTCRequestPtr& req
                 return;
             }
             try {
-                Crypto::IZelSHTCCryptoPublicKeyPtr key;
-                auto response = self->_mw->ReadResponse(req, *reply->GetInstance(), key);
-                self->SetCryptoServerKey(key);
-                if (!response) throw EZelSHTCException("Risposta SHTC non pervenuta");
-                onRsp(req, TRZelSHTCResponse(response));
+                onRsp(req, TRZelSHTCResponse(self->ReadReply(req, reply)));
             } catch (...) {
                 onRsp(req, TRZelSHTCResponse(std::current_exception()));
             }
@@ -117,14 +126,10 @@ Core::TRZelAsync TIZelSHTCClientOverIPC::SendAsync(const IZelSHTCRequestPtr& req
         timeout);
 }
 
+// The same outcome as SendAsync and a wait, on the caller's thread.
 IZelSHTCResponsePtr TIZelSHTCClientOverIPC::Send(const IZelSHTCRequestPtr& req, std::chrono::milliseconds timeout) {
-    auto record = std::make_shared<TRZelSHTCResponse>();
-    auto async = SendAsync(req, [record](IZelSHTCRequestPtr, TRZelSHTCResponse rsp) { *record = std::move(rsp); },
-                           timeout);
-    async.Wait();
-    TRZelSHTCResponse outcome = std::move(*record);
-    *record = TRZelSHTCResponse();
-    return outcome.GetResponse();
+    auto stream = WriteRequest(req, timeout);
+    return ReadReply(req, _pipe->Send(stream, timeout));
 }
 
 void TIZelSHTCClientOverIPC::OpenIoF(std::chrono::milliseconds timeout) {

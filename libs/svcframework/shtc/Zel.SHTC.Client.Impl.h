@@ -68,6 +68,8 @@ private:
         std::shared_ptr<Logging::IZelLogger> log,
         const std::function<IPC::IZelPipeClientPtr(IPC::TZelPipeRequestHandler)>& makePipe);
     void HandleIoFRequest(const IPC::TGUID& guid, const TZelStreamRC& request, const TZelStreamRC& reply);
+    TZelStreamRC WriteRequest(const IZelSHTCRequestPtr& req, std::chrono::milliseconds timeout);
+    IZelSHTCResponsePtr ReadReply(const IZelSHTCRequestPtr& req, const TZelStreamRC& reply);
 
     IPC::IZelPipeClientPtr _pipe;
     std::chrono::milliseconds _timeout{30000};

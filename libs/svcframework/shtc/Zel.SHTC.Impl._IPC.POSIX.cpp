@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
+#include <sys/stat.h>
 
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/core/Zel.IO.Impl.h"
@@ -38,10 +40,18 @@ TGUID TGUID::FromBytes(const std::uint8_t* b) {
 }
 
 std::string TGUID::ToString() const {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", D1, D2, D3, D4[0], D4[1],
-                  D4[2], D4[3], D4[4], D4[5], D4[6], D4[7]);
-    return buf;
+    // By hand: it keys every request's user, and printf-style formatting showed up in profiles.
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "{00000000-0000-0000-0000-000000000000}";
+    auto put = [&](std::size_t at, std::uint64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value >>= 4) out[at + std::size_t(i)] = hex[value & 0xF];
+    };
+    put(1, D1, 8);
+    put(10, D2, 4);
+    put(15, D3, 4);
+    put(20, std::uint64_t(D4[0]) << 8 | D4[1], 4);
+    for (int i = 0; i < 6; ++i) put(25 + std::size_t(2 * i), D4[std::size_t(2 + i)], 2);
+    return out;
 }
 
 TGUID CreateGUID() {
@@ -74,21 +84,6 @@ std::vector<std::uint8_t> TTZelWinPipeChannel::BuildFrame(const TGUID& senderGui
         frame.insert(frame.end(), buffer, buffer + n);
     }
     return frame;
-}
-
-void TTZelWinPipeChannel::Send(TZelHwnd source, TZelHwnd target, const TGUID& senderGuid,
-                               Classes::TStream& bodyStream) {
-    try {
-        auto frame = BuildFrame(senderGuid, bodyStream);
-        if (frame.size() > MT::TRZelWinLimits::MaxFrameSize())
-            throw EZelWinPipeChannelException("Messaggio troppo grande per il pipe (%d byte, massimo %d).",
-                                              {std::int64_t(frame.size()), std::int64_t(MT::TRZelWinLimits::MaxFrameSize())});
-        auto result = MT::SendWindowMessage(source, target, frame.data(), std::uint32_t(frame.size()));
-        if (result == 0) throw EZelWinPipeChannelException("Richiesta non supportata dal destinatario");
-    } catch (const std::exception& ex) {
-        throw EZelWinPipeChannelException("Errore durante la trasmissione al pipe di destinazione: %s", {ex.what()},
-                                          std::current_exception());
-    }
 }
 
 std::unique_ptr<Classes::TMemoryStream> TTZelWinPipeChannel::Receive(TRZelWinMessage& msg, TZelHwnd& sender,
@@ -124,6 +119,63 @@ std::unique_ptr<Classes::TMemoryStream> TTZelWinPipeChannel::Receive(TRZelWinMes
     }
 }
 
+// ---- Publishing lock ----------------------------------------------------------
+
+namespace {
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+TRZelPublishLock::TRZelPublishLock(std::string path) : _path(std::move(path)) {
+    const auto dir = std::filesystem::path(_path).parent_path();
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        // Made aside and locked first, so the path never names an unlocked lock of ours.
+        std::string aside = (dir / ("." + std::filesystem::path(_path).filename().string() + ".XXXXXX")).string();
+        std::vector<char> name(aside.begin(), aside.end());
+        name.push_back('\0');
+        zel::os::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+        if (!fd) throw zel::os::OsError("Impossibile creare il lock \"" + _path + "\"", errno);
+        ::flock(fd.Get(), LOCK_EX);
+        int linked = ::link(name.data(), _path.c_str());
+        int err = errno;
+        ::unlink(name.data());
+        if (linked == 0) {
+            ::fchmod(fd.Get(), 0600);
+            _fd = fd.Release();
+            Multitasking::Impl::TRZelWinHooks::At("publish.locked");
+            return;
+        }
+        if (err != EEXIST) throw zel::os::OsError("Impossibile creare il lock \"" + _path + "\"", err);
+        fd.Reset();
+        // Someone's lock is there: a live one fails the start, a dead one goes.
+        if (!RemoveStale(_path)) {
+            if (attempt >= 20) throw zel::os::OsError("Il lock \"" + _path + "\" è tenuto da un altro server", EBUSY);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    throw zel::os::OsError("Impossibile creare il lock \"" + _path + "\"", EBUSY);
+}
+
+TRZelPublishLock::~TRZelPublishLock() {
+    ::unlink(_path.c_str());
+    ::close(_fd);
+}
+
+bool TRZelPublishLock::RemoveStale(const std::string& path) {
+    zel::os::UniqueFd lock(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!lock) return true;
+    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+    Multitasking::Impl::TRZelWinHooks::At("stale.locked");
+    // Removed only while held and still the file at the path: one that a
+    // server has put there meanwhile is a different, locked file.
+    if (SameFile(lock.Get(), path)) ::unlink(path.c_str());
+    return true;
+}
+
 // ---- Server -----------------------------------------------------------------
 
 struct TIZelWinPipeServer::TCore {
@@ -131,13 +183,23 @@ struct TIZelWinPipeServer::TCore {
     TZelPipeRequestHandler onRequest;
     std::atomic<TZelHwnd> hwnd{0};
 
-    void HandleMessage(TRZelWinMessage& msg, const std::shared_ptr<TCore>& self) {
+    // On a pool worker, one message of a connection at a time. The answer goes
+    // back on the connection the request came on, never to another window.
+    void HandleMessage(TRZelWinMessage& msg) {
         TZelHwnd sender = 0;
         TGUID guid;
         std::unique_ptr<Classes::TMemoryStream> body;
         try {
             body = TTZelWinPipeChannel::Receive(msg, sender, guid);
+            // A server window never sends requests: such a frame is forged
+            // or an answer gone astray, and answering it would echo forever.
+            if (body && MT::IsOwnWindow(sender)) {
+                msg.Result = 0;
+                throw EZelPipeException("Messaggio in ingresso con mittente non valido (finestra server %d).",
+                                        {std::int64_t(sender)});
+            }
         } catch (const std::exception& ex) {
+            msg.Result = 0;
             if (log)
                 log->LogCritical("Errore durante la decodifica di un messaggio in ingresso: %s",
                                  {Core::DescribeException(ex, true)});
@@ -145,25 +207,34 @@ struct TIZelWinPipeServer::TCore {
         }
         if (!body) return;
         TZelStreamPtr request = Core::Impl::TIZelRC<Classes::TStream>::Create(std::move(body));
-        msg.Deferred = [self, request, sender, guid] {
-            auto reply = Core::Impl::TIZelRC<Classes::TStream>::Create(std::make_unique<Classes::TMemoryStream>());
-            try {
-                self->onRequest(guid, request, reply);
-                reply->GetInstance()->SetPosition(0);
-            } catch (const std::exception& ex) {
-                if (self->log)
-                    self->log->LogCritical("Errore durante il processamento della richiesta: %s",
-                                           {Core::DescribeException(ex, true)});
-                return;
-            }
-            try {
-                TTZelWinPipeChannel::Send(self->hwnd.load(), sender, guid, *reply->GetInstance());
-            } catch (const std::exception& ex) {
-                if (self->log)
-                    self->log->LogCritical("Errore durante l'invio della risposta a %s: %s",
-                                           {guid.ToString(), Core::DescribeException(ex, true)});
-            }
-        };
+        auto reply = Core::Impl::TIZelRC<Classes::TStream>::Create(std::make_unique<Classes::TMemoryStream>());
+        try {
+            onRequest(guid, request, reply);
+            reply->GetInstance()->SetPosition(0);
+        } catch (const std::exception& ex) {
+            if (log)
+                log->LogCritical("Errore durante il processamento della richiesta: %s",
+                                 {Core::DescribeException(ex, true)});
+            return;
+        }
+        try {
+            auto frame = TTZelWinPipeChannel::BuildFrame(guid, *reply->GetInstance());
+            if (frame.size() > MT::TRZelWinLimits::MaxFrameSize())
+                throw EZelWinPipeChannelException(
+                    "Messaggio troppo grande per il pipe (%d byte, massimo %d).",
+                    {std::int64_t(frame.size()), std::int64_t(MT::TRZelWinLimits::MaxFrameSize())});
+            msg.ReplyFrame = std::move(frame);
+            auto logger = log;
+            msg.OnReplyFailed = [logger, guid](const std::string& why) {
+                if (logger)
+                    logger->LogCritical("Errore durante l'invio della risposta a %s: %s",
+                                        {guid.ToString(), "Errore durante la trasmissione al pipe di destinazione: " + why});
+            };
+        } catch (const std::exception& ex) {
+            if (log)
+                log->LogCritical("Errore durante l'invio della risposta a %s: %s",
+                                 {guid.ToString(), Core::DescribeException(ex, true)});
+        }
     }
 };
 
@@ -191,7 +262,7 @@ TIZelWinPipeServer::TIZelWinPipeServer(std::shared_ptr<Logging::IZelLogger> log,
             }
             started->V(1);
         },
-        [core](TRZelWinMessage& msg) { core->HandleMessage(msg, core); }, _log);
+        [core](TRZelWinMessage& msg) { core->HandleMessage(msg); }, _log);
     _thread->Start();
     started->P();
     if (startError) {
@@ -204,29 +275,18 @@ TIZelWinPipeServer::TIZelWinPipeServer(std::shared_ptr<Logging::IZelLogger> log,
 void TIZelWinPipeServer::Publish(TZelHwnd hwnd) {
     if (_socketPath.empty()) return;
     const std::string lockPath = _socketPath + "~";
-    zel::os::UniqueFd lock(::open(lockPath.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
-    if (!lock) throw zel::os::OsError("Impossibile creare il lock \"" + lockPath + "\"", errno);
-    ::flock(lock.Get(), LOCK_EX);
-    std::exception_ptr failure;
-    try {
-        // The socket file's lock first: a running server keeps its files untouched.
-        zel::os::UniqueFd file(::open(_socketPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
-        if (!file) throw zel::os::OsError("Impossibile aprire \"" + _socketPath + "\"", errno);
-        if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
-            throw zel::os::OsError("Socket \"" + _socketPath + "\" già in uso da un altro server", errno);
-        zel::ini::TIniFile(_socketPath + "2").WriteInteger("ZelWinPipe", "NativeHandle", std::int32_t(hwnd));
-        std::uint8_t bytes[8];
-        for (int i = 0; i < 8; ++i) bytes[i] = std::uint8_t(std::uint64_t(hwnd) >> (8 * i));
-        if (::ftruncate(file.Get(), 0) != 0 || ::pwrite(file.Get(), bytes, 8, 0) != 8)
-            throw zel::os::OsError("Impossibile scrivere \"" + _socketPath + "\"", errno);
-        _socketFile = file.Release();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (::unlink(lockPath.c_str()) != 0 && _log)
-        _log->LogDebug("Impossibile rimuovere il lock \"%s\": %s", {lockPath, zel::os::ErrnoText(errno)});
-    lock.Reset();
-    if (failure) std::rethrow_exception(failure);
+    TRZelPublishLock lock(lockPath);
+    // The socket file's lock first: a running server keeps its files untouched.
+    zel::os::UniqueFd file(::open(_socketPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+    if (!file) throw zel::os::OsError("Impossibile aprire \"" + _socketPath + "\"", errno);
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+        throw zel::os::OsError("Socket \"" + _socketPath + "\" già in uso da un altro server", errno);
+    zel::ini::TIniFile(_socketPath + "2").WriteInteger("ZelWinPipe", "NativeHandle", std::int32_t(hwnd));
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = std::uint8_t(std::uint64_t(hwnd) >> (8 * i));
+    if (::ftruncate(file.Get(), 0) != 0 || ::pwrite(file.Get(), bytes, 8, 0) != 8)
+        throw zel::os::OsError("Impossibile scrivere \"" + _socketPath + "\"", errno);
+    _socketFile = file.Release();
 }
 
 TIZelWinPipeServer::~TIZelWinPipeServer() {
@@ -245,6 +305,12 @@ void TIZelWinPipeServer::Await() { _thread->WaitFor(); }
 
 // ---- Client -----------------------------------------------------------------
 
+// A reply window: its handle and its connection to the server it talks to.
+struct TIZelWinPipeClient::TWindow {
+    TZelHwnd server = 0;
+    std::unique_ptr<MT::TZelWinConnection> connection;
+};
+
 TIZelWinPipeClient::TIZelWinPipeClient(std::shared_ptr<Logging::IZelLogger> log, TZelNativePath nativePath,
                                        TZelPipeRequestHandler iofHandler)
     : _guid(CreateGUID()), _log(std::move(log)), _iofHandler(std::move(iofHandler)) {
@@ -258,6 +324,13 @@ TIZelWinPipeClient::TIZelWinPipeClient(std::shared_ptr<Logging::IZelLogger> log,
     : TIZelWinPipeClient(std::move(log), TZelNativePath(0), std::move(iofHandler)) {
     _socketPath = socketPath;
     Connect();
+}
+
+TIZelWinPipeClient::~TIZelWinPipeClient() = default;
+
+std::size_t TIZelWinPipeClient::IdleWindowCount() const {
+    std::lock_guard lock(_windowsLock);
+    return _windows.size();
 }
 
 void TIZelWinPipeClient::Connect() {
@@ -279,16 +352,12 @@ void TIZelWinPipeClient::Connect() {
             return;
         }
         // A server is publishing itself: wait for its lock to go; one left by a
-        // start that died is free to take and is removed.
+        // start that died is removed.
         const std::string lockPath = _socketPath + "~";
-        for (;;) {
-            zel::os::UniqueFd lock(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
-            if (!lock) break;
-            if (::flock(lock.Get(), LOCK_EX | LOCK_NB) == 0) {
-                ::unlink(lockPath.c_str());
-                break;
-            }
-            lock.Reset();
+        const auto until = std::chrono::steady_clock::now() + DefaultTimeout();
+        while (!TRZelPublishLock::RemoveStale(lockPath)) {
+            if (std::chrono::steady_clock::now() >= until)
+                throw EZelWinPipeException("Il server sul pipe non ha completato l'avvio.");
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         zel::os::UniqueFd file(::open(_socketPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -303,171 +372,147 @@ void TIZelWinPipeClient::Connect() {
     }
 }
 
-// One request: the reply window's thread, the callback and the semaphore.
-struct TIZelWinPipeClient::TSendCtx {
-    std::shared_ptr<TIZelWinPipeClient> client;
-    TZelStreamPtr data;
-    std::function<bool(TZelStreamPtr, std::exception_ptr)> callback;
-    std::shared_ptr<Core::IZelSemaphore> sem;
-    std::unique_ptr<MT::TTZelWinHwndThread> thread;
-    std::atomic<bool> finished{false};
-    std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
-
-    // Hands the outcome on once; false when the request had already ended.
-    bool Finish(TZelStreamPtr reply, std::exception_ptr error) {
-        if (finished.exchange(true)) return false;
-        bool accepted = false;
-        try {
-            accepted = callback(std::move(reply), std::move(error));
-        } catch (...) {
+std::unique_ptr<TIZelWinPipeClient::TWindow> TIZelWinPipeClient::TakeWindow(TZelHwnd server) {
+    {
+        std::lock_guard lock(_windowsLock);
+        while (!_windows.empty()) {
+            auto window = std::move(_windows.back());
+            _windows.pop_back();
+            if (window->server == server) return window;
         }
-        sem->V(1);
-        thread->Terminate();
-        return accepted;
     }
-};
+    auto window = std::make_unique<TWindow>();
+    window->server = server;
+    window->connection = std::make_unique<MT::TZelWinConnection>(MT::WindowPath(server), MT::NewReplyHandle());
+    return window;
+}
 
-Core::TRZelAsync TIZelWinPipeClient::InternalSendAsync(TZelStreamPtr data,
-                                                       std::function<bool(TZelStreamPtr, std::exception_ptr)> callback) {
-    auto ctx = std::make_shared<TSendCtx>();
-    ctx->client = shared_from_this();
-    ctx->data = std::move(data);
-    ctx->callback = std::move(callback);
-    ctx->sem = Core::Impl::TIZelSemaphore::Create(0);
-    std::weak_ptr<TSendCtx> weak = ctx;
-    ctx->thread = std::make_unique<MT::TTZelWinHwndThread>(
-        [ctx](std::shared_ptr<MT::IZelWinHwnd> window, std::exception_ptr error) {
-            if (error) {
-                ctx->Finish(nullptr, error);
-                return;
-            }
-            // Exceptions reach the waiter by move only, outside any catch block, so
-            // no reference to them is left behind on this thread.
-            auto* stream = ctx->data->GetInstance();
-            auto position = stream->GetPosition();
-            auto& client = *ctx->client;
-            std::exception_ptr failure;
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                try {
-                    TTZelWinPipeChannel::Send(window->GetHwnd(), client._serverHwnd.load(), client._guid, *stream);
-                    return;
-                } catch (const EZelWinPipeChannelException&) {
-                    failure = std::current_exception();
-                }
-                if (attempt == 1) break;
-                std::exception_ptr connectError;
-                try {
-                    client.Connect();
-                    stream->SetPosition(position);
-                } catch (...) {
-                    connectError = std::current_exception();
-                }
-                if (connectError) {
-                    if (client._log) client._log->LogDebug(Core::DescribeException(connectError, true));
-                    break;
-                }
-            }
-            ctx->Finish(nullptr, std::move(failure));
-        },
-        [weak](TRZelWinMessage& msg) {
-            auto ctx = weak.lock();
-            if (!ctx || msg.Msg != MT::WM_COPYDATA) return;
-            auto& client = *ctx->client;
-            std::exception_ptr failure;
+void TIZelWinPipeClient::GiveBack(std::unique_ptr<TWindow> window) {
+    std::lock_guard lock(_windowsLock);
+    // Beyond what concurrent requests have needed so far nothing is kept.
+    if (_windows.size() < 64) _windows.push_back(std::move(window));
+}
+
+TZelStreamPtr TIZelWinPipeClient::Exchange(const std::vector<std::uint8_t>& frame,
+                                           std::chrono::steady_clock::time_point deadline,
+                                           std::chrono::milliseconds timeout) {
+    using TRead = MT::TZelWinConnection::TRead;
+    const TZelHwnd server = _serverHwnd.load();
+    std::unique_ptr<TWindow> window;
+    try {
+        window = TakeWindow(server);
+    } catch (const std::exception& ex) {
+        throw EZelWinPipeChannelException("Errore durante la trasmissione al pipe di destinazione: %s", {ex.what()},
+                                          std::current_exception());
+    }
+    auto& conn = *window->connection;
+    auto channelError = [](const std::string& what) {
+        return EZelWinPipeChannelException("Errore durante la trasmissione al pipe di destinazione: %s", {what});
+    };
+    auto timedOut = [&]() {
+        // The window goes with its request: a late answer finds no one.
+        window.reset();
+        try {
+            throw Core::EZelTimeoutException("Timeout raggiunto durante l'attesa del completamento dell'operazione.");
+        } catch (const std::exception& ex) {
+            return EZelWinPipeException("Richiesta fallita: %s", {ex.what()}, std::current_exception());
+        }
+    };
+    if (!conn.Write(frame.data(), std::uint32_t(frame.size()), deadline)) {
+        if (std::chrono::steady_clock::now() >= deadline) throw timedOut();
+        throw channelError("Finestra di destinazione non raggiungibile");
+    }
+    std::int64_t result = 0;
+    switch (conn.ReadResult(result, deadline)) {
+        case TRead::TimedOut: throw timedOut();
+        case TRead::Closed: throw channelError("Nessuna risposta dalla finestra di destinazione");
+        case TRead::Ok: break;
+    }
+    if (result == 0) throw channelError("Richiesta non supportata dal destinatario");
+    TZelHwnd sender = 0;
+    std::vector<std::uint8_t> answer;
+    switch (conn.ReadMessage(sender, answer, deadline)) {
+        case TRead::TimedOut: throw timedOut();
+        case TRead::Closed: throw EZelWinPipeException("Risposta non pervenuta dal server di destinazione");
+        case TRead::Ok: break;
+    }
+    MT::TRZelCopyDataStruct cds{0, std::uint32_t(answer.size()), answer.data()};
+    TRZelWinMessage msg;
+    msg.Msg = MT::WM_COPYDATA;
+    msg.WParam = sender;
+    msg.LParam = &cds;
+    std::exception_ptr failure;
+    std::unique_ptr<Classes::TMemoryStream> body;
+    try {
+        TGUID guid;
+        body = TTZelWinPipeChannel::Receive(msg, sender, guid);
+        if (sender != server || guid != _guid)
+            throw EZelWinPipeException("Risposta non pervenuta dal server di destinazione");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        conn.Answer(0);
+        if (_log) _log->LogWarning(Core::DescribeException(failure, true));
+        std::rethrow_exception(failure);
+    }
+    (void)timeout;
+    GiveBack(std::move(window));
+    return Core::Impl::TIZelRC<Classes::TStream>::Create(std::move(body));
+}
+
+TZelStreamPtr TIZelWinPipeClient::Send(TZelStreamPtr data, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto* stream = data->GetInstance();
+    std::vector<std::uint8_t> frame;
+    try {
+        frame = TTZelWinPipeChannel::BuildFrame(_guid, *stream);
+        if (frame.size() > MT::TRZelWinLimits::MaxFrameSize())
+            throw EZelWinPipeChannelException("Messaggio troppo grande per il pipe (%d byte, massimo %d).",
+                                              {std::int64_t(frame.size()), std::int64_t(MT::TRZelWinLimits::MaxFrameSize())});
+    } catch (const std::exception& ex) {
+        throw EZelWinPipeChannelException("Errore durante la trasmissione al pipe di destinazione: %s", {ex.what()},
+                                          std::current_exception());
+    }
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return Exchange(frame, deadline, timeout);
+        } catch (const EZelWinPipeChannelException&) {
+            if (attempt == 1) throw;
+            // Once more after reading the rendezvous files again.
+            std::exception_ptr connectError;
             try {
-                TZelHwnd sender = 0;
-                TGUID guid;
-                auto body = TTZelWinPipeChannel::Receive(msg, sender, guid);
-                if (sender != client._serverHwnd.load() || guid != client._guid)
-                    throw EZelWinPipeException("Risposta non pervenuta dal server di destinazione");
-                // A reply that comes after the request ended (time-out) is refused.
-                if (!ctx->Finish(Core::Impl::TIZelRC<Classes::TStream>::Create(std::move(body)), nullptr))
-                    msg.Result = 0;
+                Connect();
             } catch (...) {
-                failure = std::current_exception();
+                connectError = std::current_exception();
             }
-            if (failure) {
-                msg.Result = 0;
-                if (client._log) client._log->LogWarning(Core::DescribeException(failure, true));
-                ctx->Finish(nullptr, std::move(failure));
+            if (connectError) {
+                if (_log) _log->LogDebug(Core::DescribeException(connectError, true));
+                throw;
             }
-        },
-        _log, true);
-    std::stop_source stop;
-    // The waiter's time-out stops the reply thread.
-    ctx->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
-        stop.get_token(), std::function<void()>([weak] {
-            if (auto c = weak.lock()) c->thread->Terminate();
-        }));
-    ctx->thread->Start();
-    return Core::TRZelAsync(ctx->sem, stop);
+        }
+    }
 }
 
 Core::TRZelAsync TIZelWinPipeClient::SendAsync(TZelStreamPtr data, TZelPipeResponseHandler onResponse,
                                                std::chrono::milliseconds timeout) {
     auto self = shared_from_this();
-    return Core::TRZelAsync::Run([self, data, onResponse, timeout](std::stop_token) {
-        struct Slot {
-            std::mutex mutex;
-            bool closed = false;
-            TZelStreamPtr reply;
-            std::exception_ptr error;
-        };
-        auto slot = std::make_shared<Slot>();
-        std::exception_ptr waitError;
-        try {
-            auto inner = self->InternalSendAsync(data, [slot](TZelStreamPtr reply, std::exception_ptr error) {
-                std::lock_guard lock(slot->mutex);
-                if (slot->closed) return false;
-                slot->reply = std::move(reply);
-                slot->error = std::move(error);
-                return true;
-            });
-            inner.Wait(timeout);
-        } catch (const std::exception& ex) {
-            try {
-                throw EZelWinPipeException("Richiesta fallita: %s", {ex.what()}, std::current_exception());
-            } catch (...) {
-                waitError = std::current_exception();
-            }
-        }
-        // Taken out under the lock: the reply thread keeps nothing of the outcome.
+    auto done = Core::Impl::TIZelSemaphore::Create(0);
+    MT::RunOnPool([self, data, onResponse, timeout, done] {
         TZelStreamPtr reply;
         std::exception_ptr error;
-        {
-            std::lock_guard lock(slot->mutex);
-            slot->closed = true;
-            reply = std::move(slot->reply);
-            error = std::move(slot->error);
-            slot->reply = nullptr;
-            slot->error = nullptr;
+        try {
+            reply = self->Send(data, timeout);
+        } catch (...) {
+            error = std::current_exception();
         }
-        if (waitError) {
-            reply = nullptr;
-            error = std::move(waitError);
+        try {
+            onResponse(std::move(reply), std::move(error));
+        } catch (...) {
         }
-        if (!reply && !error) {
-            try {
-                throw EZelWinPipeException("Risposta non pervenuta dal server di destinazione");
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }
-        onResponse(std::move(reply), std::move(error));
+        done->V(1);
     });
-}
-
-TZelStreamPtr TIZelWinPipeClient::Send(TZelStreamPtr data, std::chrono::milliseconds timeout) {
-    auto result = std::make_shared<std::pair<TZelStreamPtr, std::exception_ptr>>();
-    auto async = SendAsync(
-        data, [result](TZelStreamPtr reply, std::exception_ptr error) { *result = {std::move(reply), std::move(error)}; },
-        timeout);
-    async.Wait();
-    // Moved out, so the last reference to the outcome stays on this thread.
-    auto [reply, error] = std::move(*result);
-    *result = {};
-    if (error) std::rethrow_exception(error);
-    return reply;
+    return Core::TRZelAsync(done, std::stop_source());
 }
 
 }  // namespace Zel::SHTC::IPC::Impl

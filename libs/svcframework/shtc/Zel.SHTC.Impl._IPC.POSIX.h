@@ -4,12 +4,20 @@
 // files and the pipe client.
 //
 // Rendezvous files of a server with socket path P: "P~" (lock, held with an
-// exclusive flock while the server publishes itself), "P2" (INI, section
-// ZelWinPipe, NativeHandle) and "P" (8 bytes, the handle, little-endian),
-// held open with an exclusive flock for the server's whole life: that lock,
-// not the file's presence, tells a client that the server runs.
+// exclusive flock while the server publishes itself; it appears already
+// locked, and only its holder removes it), "P2" (INI, section ZelWinPipe,
+// NativeHandle) and "P" (8 bytes, the handle, little-endian), held open with
+// an exclusive flock for the server's whole life: that lock, not the file's
+// presence, tells a client that the server runs.
+//
+// A client keeps one connection per reply window and a pool of reply windows
+// for concurrent requests; a request waits for its answer on the caller's
+// thread. A window whose request timed out is closed, so a late answer finds
+// no one.
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "libs/svcframework/logging/Zel.Logging.h"
 #include "libs/svcframework/shtc/Zel.Multitasking._Impl.POSIX.h"
@@ -37,11 +45,30 @@ class TTZelWinPipeChannel : private Core::TTZelStaticBase<TTZelWinPipeChannel> {
 public:
     // The frame of a body (from its position to its end).
     static std::vector<std::uint8_t> BuildFrame(const TGUID& senderGuid, Classes::TStream& bodyStream);
-    // Sends one frame; every failure is an EZelWinPipeChannelException.
-    static void Send(TZelHwnd source, TZelHwnd target, const TGUID& senderGuid, Classes::TStream& bodyStream);
     // The body of a WM_COPYDATA frame, or none for another message. Sets the
     // message result: 1 when read, 0 (and raises) when refused.
     static std::unique_ptr<Classes::TMemoryStream> Receive(TRZelWinMessage& msg, TZelHwnd& sender, TGUID& senderGuid);
+};
+
+// The publishing lock "P~". Taken: the file appears already locked (made
+// aside, locked, then linked in place); a left-over file whose lock is free is
+// removed by whoever holds its lock, and only while it is still the file at
+// the path, so a client's clean-up never removes a starting server's lock.
+class TRZelPublishLock {
+public:
+    // Fails (zel::os::OsError) while another server holds the lock.
+    explicit TRZelPublishLock(std::string path);
+    // Removes the file, then lets the lock go.
+    ~TRZelPublishLock();
+    TRZelPublishLock(const TRZelPublishLock&) = delete;
+    TRZelPublishLock& operator=(const TRZelPublishLock&) = delete;
+    const std::string& Path() const { return _path; }
+    // Removes a lock file left by a start that died; false while a server holds it.
+    static bool RemoveStale(const std::string& path);
+
+private:
+    std::string _path;
+    int _fd = -1;
 };
 
 class TIZelWinPipeServer final : public Core::TIZelBase, public IZelPipeServer {
@@ -70,6 +97,11 @@ private:
     int _socketFile = -1;
     std::shared_ptr<TCore> _core;
     std::unique_ptr<Multitasking::Impl::TTZelWinHwndThread> _thread;
+
+public:
+    // Connections accepted so far and open now (load checks and tests).
+    std::int64_t AcceptedCount() const { return _thread->AcceptedCount(); }
+    int OpenCount() const { return _thread->OpenCount(); }
 };
 
 class TIZelWinPipeClient final : public Core::TIZelBase,
@@ -106,10 +138,17 @@ public:
 
     // Reads the rendezvous files again.
     void Connect();
+    ~TIZelWinPipeClient() override;
+    // Reply windows kept for the next requests.
+    std::size_t IdleWindowCount() const;
 
 private:
-    struct TSendCtx;
-    Core::TRZelAsync InternalSendAsync(TZelStreamPtr data, std::function<bool(TZelStreamPtr, std::exception_ptr)> callback);
+    struct TWindow;
+    std::unique_ptr<TWindow> TakeWindow(TZelHwnd server);
+    void GiveBack(std::unique_ptr<TWindow> window);
+    // One attempt; a failure before the server took the message is a channel error.
+    TZelStreamPtr Exchange(const std::vector<std::uint8_t>& frame, std::chrono::steady_clock::time_point deadline,
+                           std::chrono::milliseconds timeout);
 
     TGUID _guid;
     std::string _socketPath;
@@ -117,6 +156,8 @@ private:
     std::shared_ptr<Logging::IZelLogger> _log;
     TZelPipeRequestHandler _iofHandler;
     std::shared_ptr<IZelPipeServer> _iofServer;
+    mutable std::mutex _windowsLock;
+    std::vector<std::unique_ptr<TWindow>> _windows;
 };
 
 }  // namespace Zel::SHTC::IPC::Impl

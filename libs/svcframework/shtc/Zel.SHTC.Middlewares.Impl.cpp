@@ -64,10 +64,24 @@ std::string PrimitiveText(const TZelJson& value) {
 // Parses a decrypted header; nesting is bounded so a hostile header cannot
 // exhaust the stack.
 TZelJson ParseHeader(const std::vector<std::uint8_t>& bytes) {
-    return TZelJson::parse(bytes.begin(), bytes.end(), [](int depth, TZelJson::parse_event_t, TZelJson&) {
-        if (depth > MaxHeaderDepth) throw EZelSHTCException("Intestazione SHTC troppo annidata.");
-        return true;
-    });
+    try {
+        return TZelJson::parse(bytes.begin(), bytes.end(), [](int depth, TZelJson::parse_event_t, TZelJson&) {
+            if (depth > MaxHeaderDepth) throw EZelSHTCException("Intestazione SHTC troppo annidata.");
+            return true;
+        });
+    } catch (const nlohmann::json::exception& ex) {
+        throw EZelSHTCException("Intestazione SHTC non leggibile: %s", {ex.what()});
+    }
+}
+
+// Header text; a header or parameter that is not UTF-8 is the caller's fault,
+// told in the protocol's own terms.
+std::string HeaderText(const nlohmann::ordered_json& header) {
+    try {
+        return header.dump();
+    } catch (const nlohmann::json::exception&) {
+        throw EZelSHTCException("Intestazione o parametro SHTC non in UTF-8 valido.");
+    }
 }
 
 std::vector<std::uint8_t> Decrypt(Crypto::IZelSHTCCryptoSuite& suite, const Crypto::IZelSHTCCryptoKey& key,
@@ -211,7 +225,7 @@ void TIZelSHTCServerMiddleware::WriteResponse(const IZelSHTCRequestPtr& originRe
     nlohmann::ordered_json header = nlohmann::ordered_json::object();
     header["status"] = response->GetStatusCode();
     header["headers"] = DictToJson(*response->GetHeaders());
-    WriteEncryptedHeader(header.dump(), *clientCrypto._suite, *clientCrypto._key, target);
+    WriteEncryptedHeader(HeaderText(header), *clientCrypto._suite, *clientCrypto._key, target);
     auto* content = response->GetContentStream() ? response->GetContentStream()->GetInstance() : nullptr;
     if (content) clientCrypto._suite->Encrypt(*clientCrypto._key, *content, target, response->GetContentLength());
     if (_log && originRequest) response->LogInto(*_log, *originRequest);
@@ -235,7 +249,7 @@ void TIZelSHTCClientMiddleware::WriteRequest(const IZelSHTCRequestPtr& request, 
     header["resource"] = request->GetResource();
     header["headers"] = DictToJson(*request->GetHeaders());
     header["params"] = DictToJson(*request->GetParams());
-    WriteEncryptedHeader(header.dump(), *_crypto, *serverKey, target);
+    WriteEncryptedHeader(HeaderText(header), *_crypto, *serverKey, target);
     auto* content = request->GetContentStream() ? request->GetContentStream()->GetInstance() : nullptr;
     if (content) _crypto->Encrypt(*serverKey, *content, target, request->GetContentLength());
 }

@@ -25,6 +25,13 @@ std::shared_ptr<TIZelSHTCServerOverIPC> TIZelSHTCServerOverIPC::Create(std::shar
                                                                        const std::string& socketPath) {
     auto server = std::make_shared<TIZelSHTCServerOverIPC>(log);
     std::weak_ptr<TIZelSHTCServerOverIPC> weak = server;
+    auto* raw = server.get();
+    // Route and suite first: the pipe takes requests from the moment it is published.
+    server->_router->AddRoute("IOF_OPEN", "/",
+                              [raw](Routing::IZelSHTCUserPtr user, IZelSHTCRequestPtr request,
+                                    IZelSHTCOutgoingResponsePtr& response) { raw->HandleIoFOpen(user, request, response); });
+    server->RegisterCryptoConf(TRZelSHTCServerCryptoConf::Create(Crypto::Impl::TIZelSHTCCryptoPlainSuite::Create(),
+                                                                 Crypto::Impl::TIZelSHTCCryptoNullPrivateKey::Create()));
     server->_pipeServer = IPC::Impl::TIZelWinPipeServer::Create(
         Sub(log, "raw-ipc"), socketPath,
         [weak](const IPC::TGUID& guid, TZelStreamRC request, TZelStreamRC reply) {
@@ -32,12 +39,6 @@ std::shared_ptr<TIZelSHTCServerOverIPC> TIZelSHTCServerOverIPC::Create(std::shar
             if (!self) throw EZelSHTCServerException("Server SHTC non più disponibile.");
             self->HandlePipeRequest(guid, request, reply);
         });
-    auto* raw = server.get();
-    server->_router->AddRoute("IOF_OPEN", "/",
-                              [raw](Routing::IZelSHTCUserPtr user, IZelSHTCRequestPtr request,
-                                    IZelSHTCOutgoingResponsePtr& response) { raw->HandleIoFOpen(user, request, response); });
-    server->RegisterCryptoConf(TRZelSHTCServerCryptoConf::Create(Crypto::Impl::TIZelSHTCCryptoPlainSuite::Create(),
-                                                                 Crypto::Impl::TIZelSHTCCryptoNullPrivateKey::Create()));
     return server;
 }
 

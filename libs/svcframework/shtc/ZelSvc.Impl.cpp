@@ -16,6 +16,23 @@ TIZelSvcBuilder::TIZelSvcBuilder()
     _ext->_onNotif = _onNotif;
 }
 
+std::string TIZelSvcBuilder::VersionText(const std::string& title, const std::string& version,
+                                         const std::string& build) {
+    return title + "/" + version + " @ " + build;
+}
+
+std::string TIZelSvcBuilder::ServerAddress(const TRZelSvcAddressOptions& options) {
+    if (options.Local) return "";
+    if (options.Server) return "localhost";
+    return options.Client;
+}
+
+void TIZelSvcBuilder::SetIdentity(const std::string& title, const std::string& version, const std::string& build,
+                                  const TRZelSvcAddressOptions& options) {
+    _ext->_ver = VersionText(title, version, build);
+    _ext->_serverAddr = ServerAddress(options);
+}
+
 void TIZelSvcBuilder::BindLocalClientFactory() {
     _ext->_localShtcClientFactory = [this] { return CreateLocalClient(); };
 }

@@ -30,9 +30,24 @@ public:
     std::shared_ptr<TZelNotificationEvent> OnNotification() const { return _onNotif; }
 };
 
+// The options of the user service that choose its address.
+struct TRZelSvcAddressOptions {
+    bool Local = false;   // "local"
+    bool Server = false;  // "server"
+    std::string Client;   // the value of "client"
+};
+
 class TIZelSvcBuilder {
 public:
     TIZelSvcBuilder();
+
+    // "%s/%s @ %s" over title, version and build.
+    static std::string VersionText(const std::string& title, const std::string& version, const std::string& build);
+    // Empty with "local", "localhost" with "server", the "client" value otherwise.
+    static std::string ServerAddress(const TRZelSvcAddressOptions& options);
+    // Sets the extension's version text and address.
+    void SetIdentity(const std::string& title, const std::string& version, const std::string& build,
+                     const TRZelSvcAddressOptions& options);
 
     Zel::SHTC::Server::IZelSHTCServerPtr _shtcServer;
     std::shared_ptr<TZelNotificationEvent> _onNotif;

@@ -2,12 +2,14 @@
 
 #include <cctype>
 
+#include "platform/db/Identifier.h"
+
 namespace zel::db::internal {
 
 namespace {
 
-bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+bool IsNameStart(char c) { return IsIdentifierStart(c); }
+bool IsNameChar(char c) { return IsIdentifierChar(c); }
 
 // Length of the literal, quoted identifier or comment starting at i, 0 if none.
 size_t SkipOpaque(std::string_view s, size_t i) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 
@@ -128,6 +130,9 @@ TEST(FormFile, AWrongClassPropertyValueHandlerOrFieldFailsWithFileAndLine) {
         {"    Caption = 'OK'", "    Caption = 'OK", "prova.zfm:34: stringa non chiusa"},
         {"object Pag1: TTabSheet", "object Pag1: TEdit", "prova.zfm:15: TPageControl non può contenere TEdit"},
         {"object Prova: TProva", "object Prova: TAltra", "prova.zfm:2: la classe del modulo è TProva, non TAltra"},
+        {"    MaxLength = 40", "    MaxLength = 99999999999", "prova.zfm:23: numero fuori intervallo"},
+        {"    MaxLength = 40", "    MaxLength = 999999999999999999999", "prova.zfm:23: numero fuori intervallo"},
+        {"#224", "#1114112", "prova.zfm:3: codice di carattere non valido"},
     };
     TApplication app;
     for (const Caso& c : casi) {
@@ -152,4 +157,66 @@ TEST(FormFile, AWrongClassPropertyValueHandlerOrFieldFailsWithFileAndLine) {
             throw;
         },
         EFormError);
+}
+
+TEST(FormFile, CollectionsUnnamedComponentsAndReferencesInTheFilesOrder) {
+    TApplication app;
+    const char* testo = R"(object Prova: TProva
+  object Ok: TButton
+  end
+  object Nome: TEdit
+  end
+  object Griglia: TDBGrid
+    Columns = <
+      item
+        FieldName = 'CODICE'
+        Title = 'Codice'
+        Width = 80
+        Alignment = taRightJustify
+      end
+      item
+        FieldName = 'NASCOSTA'
+        Visible = False
+      end>
+  end
+  object Azioni: TActionList
+    object Salva: TAction
+      Caption = 'Salva'
+    end
+  end
+  object Menu: TPopupMenu
+    object : TMenuItem
+      Caption = '-'
+    end
+    object Salva1: TMenuItem
+      Action = Salva
+      Caption = 'Salva il record'
+    end
+  end
+end
+)";
+    const TFormText text{"collezioni.zfm", testo};
+    Owned<TProva> f(new TProva(nullptr, text));
+    auto* g = f->Find<TDBGrid>("Griglia");
+    ASSERT_EQ(g->ColumnCount(), 2);
+    EXPECT_EQ(g->Columns(0).FieldName, "CODICE");
+    EXPECT_EQ(g->Columns(0).Title, "Codice");
+    EXPECT_EQ(g->Columns(0).Width, 80);
+    EXPECT_EQ(g->Columns(0).Alignment, taRightJustify);
+    EXPECT_FALSE(g->Columns(1).Visible);
+    auto* menu = f->Find<TPopupMenu>("Menu");
+    ASSERT_EQ(menu->Items()->Count(), 2);
+    EXPECT_EQ(menu->Items()->Items(0)->Caption(), "-");
+    // The action gave its caption first; the one written after it stays.
+    EXPECT_EQ(f->Find<TMenuItem>("Salva1")->Caption(), "Salva il record");
+
+    std::string sbagliato = testo;
+    sbagliato.replace(sbagliato.find("Width = 80"), 10, "Larghezza = 80");
+    const TFormText errato{"collezioni.zfm", sbagliato.c_str()};
+    try {
+        Owned<TProva> g2(new TProva(nullptr, errato));
+        ADD_FAILURE();
+    } catch (const EFormError& e) {
+        EXPECT_STREQ(e.what(), "collezioni.zfm:11: proprietà sconosciuta della colonna: Larghezza");
+    }
 }

@@ -195,6 +195,34 @@ TEST(SetcEndpoints, LinesAreBoundedAndViewsShared) {
     EXPECT_THROW(serializer.Deserialize(&gContext, bounded, {}), ESetcProtocolViolation);
 }
 
+// The binary views sit on the endpoint's own stream view: what one writes the
+// other reads, one view per endpoint, made once.
+TEST(SetcEndpoints, BinaryViewsShareTheStreamView) {
+    auto stream = std::make_shared<IO::TMemoryStream>(std::string());
+    auto out = TRSetcOutput::Create(stream);
+    EXPECT_EQ(&out.BinaryWriter(), &TRSetcOutput(out).BinaryWriter());
+    out.BinaryWriter().WriteInt32(-2);
+    out.BinaryWriter().WriteInt64(0x0102030405060708LL);
+    out.BinaryWriter().WriteString(std::string(200, 'z') + "è");
+    out.BinaryWriter().WriteBytes({9, 8});
+    out.BinaryWriter().WriteByte(7);
+    stream->Seek(0, IO::TSeekOrigin::Beginning);
+    auto in = TRSetcInput::Create(stream);
+    auto& reader = in.BinaryReader();
+    EXPECT_EQ(&reader, &TRSetcInput(in).BinaryReader());
+    EXPECT_EQ(reader.ReadInt32(), -2);
+    EXPECT_EQ(reader.ReadInt64(), 0x0102030405060708LL);
+    EXPECT_EQ(reader.ReadString(), std::string(200, 'z') + "è");
+    EXPECT_EQ(reader.ReadBytes(2), (std::vector<std::uint8_t>{9, 8}));
+    EXPECT_EQ(reader.ReadByte(), 7);
+    EXPECT_THROW(reader.ReadByte(), IO::EInOutError);
+    // A text input reads its bytes in binary too; a builder output writes through its stream view.
+    EXPECT_EQ(TRSetcInput::CreateFromText("AB").BinaryReader().ReadBytes(2), (std::vector<std::uint8_t>{'A', 'B'}));
+    // A reader that has no stream under it has no binary view.
+    auto noStream = TRSetcInput::Create(std::shared_ptr<IO::TZelTextReader>(std::make_shared<IO::TZelStringReader>("x")));
+    EXPECT_THROW(noStream.BinaryReader(), SysUtils::EInvalidOperation);
+}
+
 // Every corpus line and bounded mutations of it: a packet, no packet, or the
 // protocol violation; nothing else, never a crash.
 TEST(SetcPackets, CorpusReplayOnlyYieldsPacketsOrProtocolErrors) {

@@ -91,7 +91,12 @@ TEST(LogArchive, TinyThresholdRotatesWithoutLosingLines) {
     TRZelLogFilesystemEmitterOptions options{path.string(), 1u << 30, 200};
     {
         TIZelLogFilesystemEmitter e(options);
-        for (int i = 0; i < 200; ++i) Log(e, "riga " + std::to_string(i));
+        // A flush point between two halves: the first half's rotation has
+        // ended before the second half starts another, whatever the threads do.
+        for (int i = 0; i < 100; ++i) Log(e, "riga " + std::to_string(i));
+        e.Flush();
+        EXPECT_GE(Members(path).size(), 1u);
+        for (int i = 100; i < 200; ++i) Log(e, "riga " + std::to_string(i));
         e.Close();
     }
     EXPECT_FALSE(fs::exists(dir.path / "app.logz~"));

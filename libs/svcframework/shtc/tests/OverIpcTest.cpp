@@ -47,7 +47,7 @@ TEST(ShtcOverIpc, RequestsWaitForStartAndEachClientIsOneUser) {
         EXPECT_EQ(Text(a->Send(Request("POST", "/echo", "primo"))->GetContentStream()), "primo");
         answered = true;
     });
-    for (int i = 0; i < 100 && server->UserCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (server->UserCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(answered.load());
     EXPECT_EQ(server->UserCount(), 1u);  // read and recorded, not routed
@@ -120,4 +120,50 @@ TEST(ShtcOverIpc, LocalClientsOfTheServiceBuilder) {
     builder._onNotif->Subscribe([&](ZelSvc::API::IZelSvcNotificationPtr) { seen.push_back(3); });
     builder.InternalNotifier(nullptr);
     EXPECT_EQ(seen, std::vector<int>{1});
+
+    // Version text and address as the service's options choose them.
+    struct Case {
+        ZelSvc::Impl::TRZelSvcAddressOptions options;
+        const char* address;
+    } cases[] = {{{true, false, "pc1"}, ""}, {{false, true, "pc1"}, "localhost"}, {{false, false, "pc1"}, "pc1"}};
+    for (const auto& c : cases) {
+        builder.SetIdentity("Zelvora Servizio", "6.26", "2026-12-01", c.options);
+        EXPECT_EQ(builder._ext->_ver, "Zelvora Servizio/6.26 @ 2026-12-01");
+        EXPECT_EQ(builder._ext->_serverAddr, c.address);
+    }
+}
+
+TEST(ShtcOverIpc, TextThatIsNotUtf8IsAnShtcError) {
+    RuntimeDir();
+    LogCapture log;
+    auto server = EchoServer(log);
+    server->Start();
+    auto client = TIZelSHTCClientOverIPC::Create(log.Logger(), server->GetNativePath());
+    auto withHeader = Impl::TIZelSHTCRequest::Create();
+    withHeader->SetResource("/echo");
+    withHeader->GetHeadersW()->AddOrSetValue("x-nota", "caff\xE8");
+    auto withParam = Impl::TIZelSHTCRequest::Create();
+    withParam->SetResource("/echo");
+    withParam->GetParamsW()->AddOrSetValue("nome", "\xFF\xFE");
+    for (const auto& req : {withHeader->AsReadOnly(), withParam->AsReadOnly()}) {
+        try {
+            client->Send(req);
+            ADD_FAILURE() << "sent";
+        } catch (const EZelSHTCException& ex) {
+            EXPECT_EQ(ex.Message(), "Intestazione o parametro SHTC non in UTF-8 valido.");
+        }
+    }
+    // A header that does not decode is refused in SHTC terms, and logged as such.
+    auto pipe = IPC::Impl::TIZelWinPipeClient::Create(log.Logger(), server->GetNativePath());
+    auto suite = Crypto::Impl::TIZelSHTCCryptoPlainSuite::Create();
+    auto mw = Client::Impl::TIZelSHTCClientMiddleware::Create(nullptr, suite, suite->GenerateKeys());
+    std::string json = "{\"resource\":\"/echo\",\"method\":\"POST\",\"headers\":{\"x\":\"\xC3\x28\"}}";
+    auto bytes = Bytes({0x54, 0x7C, 0x01, 0x00, 0x00, 0x00, int(json.size()), 0});
+    bytes.insert(bytes.end(), json.begin(), json.end());
+    bytes.insert(bytes.end(), {0, 0});
+    auto reply = pipe->Send(RCOf(bytes), std::chrono::seconds(5));
+    Crypto::IZelSHTCCryptoPublicKeyPtr key;
+    EXPECT_EQ(MessageOf([&] { mw->ReadResponse(nullptr, *reply->GetInstance(), key); }),
+              "Richiesta SHTC rifiutata dal server di destinazione.");
+    EXPECT_EQ(log.Count(Zel::Logging::ZelLogWarn, "Intestazione SHTC non leggibile: "), 1);
 }

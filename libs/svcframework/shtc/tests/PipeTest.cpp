@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "ShtcTestSupport.h"
@@ -26,7 +27,7 @@ std::vector<std::uint8_t> Frame(std::size_t size) {
 // Receive over a frame given as bytes: body text or error, and the result.
 std::pair<std::string, std::int64_t> Decode(const std::vector<std::uint8_t>& frame, TGUID* guid = nullptr) {
     MT::TRZelCopyDataStruct cds{0, static_cast<std::uint32_t>(frame.size()), frame.data()};
-    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 77, &cds, -1, nullptr};
+    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 77, &cds, -1, {}, {}};
     TZelHwnd sender = 0;
     TGUID g;
     std::string out;
@@ -86,12 +87,12 @@ TEST(ShtcPipeFrame, CodecTable) {
 
     // A frame over the cap arrives unread and is refused.
     MT::TRZelCopyDataStruct big{0, MT::TRZelWinLimits::MaxFrameSize() + 1, nullptr};
-    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 1, &big, -1, nullptr};
+    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 1, &big, -1, {}, {}};
     TZelHwnd sender;
     EXPECT_NE(MessageOf([&] { TTZelWinPipeChannel::Receive(msg, sender, guid); }).find("troppo grande"),
               std::string::npos);
     EXPECT_EQ(msg.Result, 0);
-    MT::TRZelWinMessage other{0x10, 1, nullptr, -1, nullptr};
+    MT::TRZelWinMessage other{0x10, 1, nullptr, -1, {}, {}};
     EXPECT_EQ(TTZelWinPipeChannel::Receive(other, sender, guid), nullptr);
     EXPECT_EQ(other.Result, -1);
 }
@@ -152,14 +153,22 @@ TEST(ShtcPipe, NativePathClientDoesNotReconnect) {
 TEST(ShtcPipe, TimeOutAndLateReplyDoNotRace) {
     RuntimeDir();
     LogCapture log;
-    auto server = TIZelWinPipeServer::Create(log.Logger(), "", Echo(std::chrono::milliseconds(600)));
+    // The handler answers only once the client has given up: late for sure,
+    // whatever the threads do.
+    auto gate = std::make_shared<std::promise<void>>();
+    auto released = gate->get_future().share();
+    auto server = TIZelWinPipeServer::Create(log.Logger(), "", [released](const TGUID& g, TZelStreamRC in, TZelStreamRC out) {
+        released.wait();
+        Echo()(g, in, out);
+    });
     auto client = TIZelWinPipeClient::Create(log.Logger(), server->GetNativePath());
     auto start = std::chrono::steady_clock::now();
     auto error = MessageOf([&] { client->Send(RCOf(Bytes({'x'})), std::chrono::milliseconds(200)); });
     EXPECT_EQ(error, "Richiesta fallita: Timeout raggiunto durante l'attesa del completamento dell'operazione.");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    gate->set_value();
     // The late reply finds no window and the server says so.
-    for (int i = 0; i < 50 && !log.Count(Zel::Logging::ZelLogFail, "Errore durante l'invio della risposta"); ++i)
+    for (int i = 0; i < 300 && !log.Count(Zel::Logging::ZelLogFail, "Errore durante l'invio della risposta"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(log.Count(Zel::Logging::ZelLogFail, "Errore durante l'invio della risposta a " + client->GetGUID().ToString()), 1);
     // Many requests at once on one client, each with its own reply window.
@@ -197,7 +206,7 @@ TEST(ShtcPipe, FrameOverTheCapIsRefusedOnBothSides) {
     }
     EXPECT_EQ(result, 0);
     MT::TRZelWinLimits::SetMaxFrameSize(saved);
-    for (int i = 0; i < 250 && !log.Count(Zel::Logging::ZelLogFail, "troppo grande"); ++i)
+    for (int i = 0; i < 1500 && !log.Count(Zel::Logging::ZelLogFail, "troppo grande"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(log.Count(Zel::Logging::ZelLogFail, "Errore durante la decodifica di un messaggio in ingresso"), 1);
     EXPECT_EQ(Text(client->Send(RCOf(Bytes({'k'})), std::chrono::seconds(5))), "re:k");

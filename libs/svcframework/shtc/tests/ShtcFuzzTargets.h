@@ -48,7 +48,7 @@ inline void ResponseReader(const std::uint8_t* data, std::size_t size) {
 inline std::size_t FrameReceiver(const std::uint8_t* data, std::size_t size) {
     namespace MT = Zel::Multitasking::Impl;
     MT::TRZelCopyDataStruct cds{0, static_cast<std::uint32_t>(size), data};
-    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 1, &cds, -1, nullptr};
+    MT::TRZelWinMessage msg{MT::WM_COPYDATA, 1, &cds, -1, {}, {}};
     Zel::SHTC::IPC::Impl::TZelHwnd sender;
     Zel::SHTC::IPC::TGUID guid;
     auto body = Zel::SHTC::IPC::Impl::TTZelWinPipeChannel::Receive(msg, sender, guid);

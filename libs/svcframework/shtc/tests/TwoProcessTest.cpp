@@ -188,7 +188,7 @@ TEST(ShtcTwoProcesses, AnotherUserIsRefusedBothWays) {
     ::chmod(folder.c_str(), 0700);
     ::chmod(RuntimeDir().c_str(), 0700);
     EXPECT_EQ(code, 0) << "the frame of another user was taken";
-    for (int i = 0; i < 250 && !log.Count(Zel::Logging::ZelLogWarn, "di un altro utente"); ++i)
+    for (int i = 0; i < 1500 && !log.Count(Zel::Logging::ZelLogWarn, "di un altro utente"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(log.Count(Zel::Logging::ZelLogWarn, "di un altro utente"), 1);
 

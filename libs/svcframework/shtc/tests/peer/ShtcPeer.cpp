@@ -61,8 +61,9 @@ int RunServer(const std::string& socketPath, bool start) {
     });
     ZelSvc::Impl::TIZelSvcBuilder builder;
     builder._shtcServer = server;
-    builder._ext->_ver = "ZelSvcTest/1.0 @ 42";
-    builder._ext->_serverAddr = "localhost";
+    ZelSvc::Impl::TRZelSvcAddressOptions address;
+    address.Server = true;
+    builder.SetIdentity("ZelSvcTest", "1.0", "42", address);
     builder.RegisterProbeRoute();
     if (start) server->Start();
     std::printf("READY %lld\n", static_cast<long long>(server->GetNativePath()));

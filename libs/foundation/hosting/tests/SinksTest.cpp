@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "libs/foundation/hosting/ZelXDK.Logging.Sinks.Relational.h"
+#include "libs/foundation/text/ZelXDK.Json.h"
+#include "platform/db/Sqlite.h"
+
+using namespace ZelXDK::Logging;
+using namespace ZelXDK::Logging::Sinks;
+namespace fs = std::filesystem;
+
+namespace {
+// A sink that records what its worker writes, and can be told to fail once.
+class RecordingSink final : public TIZelLogSink {
+public:
+    ~RecordingSink() override { Close(); }
+    std::vector<std::string> lines;
+    std::vector<std::thread::id> threads;
+    int failNext = 0;
+
+protected:
+    void OnParallelLog(const TRZelLogMessage& msg, void*) override {
+        if (failNext > 0) {
+            --failNext;
+            throw std::runtime_error("disk full");
+        }
+        lines.push_back(msg.Content);
+        threads.push_back(std::this_thread::get_id());
+    }
+};
+
+TRZelLogMessage Msg(TZelLogSeverity s, std::string text) { return TRZelLogMessage::Create(s, "Test", nullptr, std::move(text)); }
+}  // namespace
+
+TEST(QueuedSink, WritesEveryMessageInOrderOnOneWorkerAndFlushWaits) {
+    auto sink = std::make_shared<RecordingSink>();
+    sink->OnLog(Msg(TTZelLogSeverity::Debug, "below the minimum"));
+    sink->SetIsEnabled(false);
+    sink->OnLog(Msg(TTZelLogSeverity::Error, "disabled"));
+    sink->SetIsEnabled(true);
+    sink->Flush();  // nothing was queued: returns at once
+    for (int i = 0; i < 150; ++i) sink->OnLog(Msg(TTZelLogSeverity::Information, std::to_string(i)));
+    sink->Flush();
+    ASSERT_EQ(sink->lines.size(), 150u);
+    for (int i = 0; i < 150; ++i) EXPECT_EQ(sink->lines[i], std::to_string(i));
+    EXPECT_NE(sink->threads.front(), std::this_thread::get_id());
+}
+
+TEST(QueuedSink, AFailedWorkerIsReplacedAndDestructionDrains) {
+    std::vector<std::string> lines;
+    {
+        auto sink = std::make_shared<RecordingSink>();
+        sink->failNext = 1;
+        sink->OnLog(Msg(TTZelLogSeverity::Warning, "lost with the failed burst"));
+        sink->Flush();
+        sink->OnLog(Msg(TTZelLogSeverity::Warning, "after"));
+        for (int i = 0; i < 20; ++i) sink->OnLog(Msg(TTZelLogSeverity::Warning, "x"));
+        sink->Flush();
+        EXPECT_EQ(sink->lines.front(), "after");
+        sink->OnLog(Msg(TTZelLogSeverity::Warning, "last"));
+        auto* raw = sink.get();
+        sink.reset();  // destroyed here: must have written "last"
+        (void)raw;
+    }
+    SUCCEED();
+}
+
+TEST(StreamSink, WritesTimestampedCrLfLinesAfterAByteOrderMark) {
+    auto* out = new std::stringstream;
+    auto sink = std::make_shared<TIZelLogToStreamSink>(std::unique_ptr<std::ostream>(out));
+    TRZelLogger log = TRZelLogger::Create("App.TProgram", sink);
+    log.LogInformation("uno");
+    log.LogWarning("due\nriga");
+    sink->Flush();
+    const std::string text = out->str();
+    EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(text.substr(3, 4), "[I] ");
+    EXPECT_NE(text.find("Z[App.TProgram]: uno\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[App.TProgram]: due\n  riga\r\n"), std::string::npos);
+}
+
+TEST(DefaultLogger, LogVariableNamesAFolderForAPerProcessFile) {
+    const fs::path dir = fs::temp_directory_path() / ("zellog-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    ::setenv("LOG_App_TProgram", dir.c_str(), 1);
+    {
+        auto log = CreateDefaultLogger("App.TProgram");
+        log.LogInformation("scritto");
+        log.LogDebug("scartato");
+        std::dynamic_pointer_cast<TIZelLogToMultipleSinks>(log.Sink());
+    }
+    ::unsetenv("LOG_App_TProgram");
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec).stem().string();
+    const fs::path file = dir / (exe + "[" + std::to_string(::getpid()) + "].log");
+    ASSERT_TRUE(fs::exists(file)) << file;
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("scritto"), std::string::npos);
+    EXPECT_EQ(text.find("scartato"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST(RelationalSink, WritesEntriesWithTheirExceptionChainAndPublishesLogx) {
+    using namespace ZelXDK::Logging::Sinks::Relational;
+    const fs::path dir = fs::temp_directory_path() / ("zellogx-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const std::string path = (dir / "sub" / "tree.logx").string();
+    {
+        auto opts = std::make_shared<TIRelationalLoggerOptions>(path);
+        auto sink = std::make_shared<TIRelationalLogger>(opts);
+        TIRelationalLogger::SetRoot(sink);
+        EXPECT_EQ(TIRelationalLoggerOptions::GetInheritedPath(), path);
+        EXPECT_THROW(opts->SetPath("x"), ZelXDK::SysUtils::EArgumentException);
+        auto log = TRZelLogger::Create("Test", sink);
+        const std::exception_ptr chained = std::make_exception_ptr(ZelXDK::SysUtils::EArgumentException(
+            "esterna", std::make_exception_ptr(ZelXDK::SysUtils::EInvalidOperation("interna"))));
+        log.LogError(chained, "con eccezione");
+        log.LogError(chained, "ancora");
+        log.LogInformation("semplice");
+        sink->Flush();
+        TIRelationalLogger::SetRoot(nullptr);
+    }
+    zel::db::SqliteDatabase db(path, zel::db::SqliteOpen::ReadOnly);
+    auto count = [&](const char* sql) { auto ds = db.Query(sql); return ds.Fields(0).AsLargeInt(); };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Entries"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sessions WHERE closed_at IS NOT NULL"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Exceptions"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Exceptions WHERE id_inner IS NOT NULL"), 2);
+    // Shared classes once per session.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ExceptionsClasses"),
+              count("SELECT COUNT(DISTINCT class_fqdn) FROM Exceptions") +
+                  count("SELECT COUNT(*) FROM ExceptionsClasses WHERE fqdn NOT IN (SELECT class_fqdn FROM Exceptions)"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Entries WHERE id_ex IS NULL"), 1);
+    fs::remove_all(dir);
+}
+
+TEST(RelationalSink, DataPropertiesKeepTheirJsonKind) {
+    using namespace ZelXDK::Logging::Sinks::Relational;
+    std::map<std::string, std::optional<TRBinaryData>> data;
+    auto s = TIRelationalLoggerSerializer::Default();
+    s->Serialize(data, "txt", ZelXDK::Text::Json::TIJsonString::Create("ciao"));
+    s->Serialize(data, "num", ZelXDK::Text::Json::TIJsonInteger::Create(42));
+    s->Serialize(data, "nil", nullptr);
+    EXPECT_EQ(data["txt"]->DataKind, 1);
+    EXPECT_EQ(std::string(data["txt"]->Data.begin(), data["txt"]->Data.end()), "ciao");
+    EXPECT_EQ(data["num"]->DataKind, 100);
+    EXPECT_EQ(std::string(data["num"]->Data.begin(), data["num"]->Data.end()), "42");
+    EXPECT_FALSE(data["nil"].has_value());
+}

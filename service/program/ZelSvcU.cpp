@@ -1,0 +1,30 @@
+// The user service. It is started by the main program's bridge with a run-mode
+// switch (--local, --server or --client <address>), never by a user. With a
+// display it shows its icon in the notification area; without one it runs the
+// same way with the tray recorded in memory.
+#include <atomic>
+#include <memory>
+
+
+#include "service/ZelSvc.App.h"
+#include "service/ZelSvc.Signals.h"
+#include "service/qt/ZelSvc.Qt.h"
+
+int main(int argc, char** argv) {
+    using namespace ZelSvc::App;
+    // Before any thread: termination signals become a close request.
+    std::atomic<TRApp*> running{nullptr};
+    TZelSvcSignalWatch signals([&running](int) {
+        if (TRApp* app = running.load()) app->RequestClose();
+    });
+    ZelSvc::Qt::TZelSvcQtUi ui(argc, argv);
+    TRZelSvcAppOptions options;
+    ui.Configure(options);
+    TRApp app(std::move(options));
+    running = &app;
+    const int code = app.Run();
+    // No close request may reach the service while it is being taken down.
+    signals.Stop();
+    running = nullptr;
+    return code;
+}
