@@ -8,7 +8,7 @@
 
 #include "app/records/U_Importazioni.h"
 #include "app/records/recCCC.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/records/U_RegolePagamentiIva.h"
 #include "app/records/U_SchedaCliente.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 namespace {
