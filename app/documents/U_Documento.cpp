@@ -139,6 +139,7 @@ void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
     doc_.FDATDOC = data;
     doc_.FID_NOMEDOC = 0;
     doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
+    numeroProposto_ = doc_.FNUMDOC;
     stato_ = TStatoDoc::stInsert;
     salvaClick_ = false;
 }
@@ -217,7 +218,10 @@ void TDocumento::ImpostaNomeDoc(int ID_NOMEDOC) {
     const int numero = doc_.FNUMDOC;
     doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
     // An edited document keeps its number; a new one shows its series' next.
-    if (stato_ == TStatoDoc::stEdit) doc_.FNUMDOC = numero;
+    if (stato_ == TStatoDoc::stEdit)
+        doc_.FNUMDOC = numero;
+    else
+        numeroProposto_ = doc_.FNUMDOC;
     ImpostaPagamento(doc_.FID_PAG);
     RicalcolaTotali();
 }
@@ -397,9 +401,10 @@ bool TDocumento::Scrivi() {
     const bool prova = doc_.FPROVA == 1 && doc_.FID_TIPODOC == 10;
     // Two workstations meet on the series' counter row and on the number register:
     // the later one waits or gets a conflict and starts its transaction again.
+    std::optional<bool> nuovoNumero;  // the user's answer, asked once
     for (int tentativo = 0;; ++tentativo) {
         doc_ = prima;
-        bool chiesto = false, rifiutato = false;
+        bool rifiutato = false;
         try {
             TTransazioneDati t(amb_.Rec.Connessione());
             zel::db::Transaction& tr = t.Tr();
@@ -419,10 +424,17 @@ bool TDocumento::Scrivi() {
                     if (!p.Next()) throw std::runtime_error("Serie numerica inesistente");
                     return static_cast<int>(p.GetInt64(0));
                 };
-                if (NumeroUsato(tr, serie, anno, a)) {
-                    chiesto = true;
-                    if (!amb_.Domanda || !amb_.Domanda("Attenzione !", "Il N° del documento " + std::to_string(a) +
-                                                                             " è già stato usato, ne propongo uno nuovo?")) {
+                if (stato_ == TStatoDoc::stInsert && a == numeroProposto_) {
+                    // The series' own proposal: the number is taken from the counter
+                    // now, in this transaction, skipping any number already in use.
+                    a = prendi();
+                    while (NumeroUsato(tr, serie, anno, a)) a = prendi();
+                } else if (NumeroUsato(tr, serie, anno, a)) {
+                    if (!nuovoNumero) {
+                        nuovoNumero = amb_.Domanda && amb_.Domanda("Attenzione !", "Il N° del documento " + std::to_string(a) +
+                                                                                       " è già stato usato, ne propongo uno nuovo?");
+                    }
+                    if (!*nuovoNumero) {
                         rifiutato = true;
                     } else {
                         a = prendi();
@@ -483,7 +495,7 @@ bool TDocumento::Scrivi() {
         } catch (const zel::db::DbError& e) {
             const bool ripeti = (e.Category() == zel::db::ErrorCategory::Conflict ||
                                  e.Category() == zel::db::ErrorCategory::Constraint) &&
-                                !chiesto && tentativo < 50;
+                                tentativo < 50;
             if (!ripeti) {
                 doc_ = prima;
                 Avvisa(amb_.Rec.Messaggio, std::string("Errore in salvataggio Documento\r\n") + e.what());

@@ -5,6 +5,7 @@
 // number back, deleting. The rules that need no database are free functions, so
 // the numbering checks and the pricing can be tested on their own.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,7 @@ private:
     rDOCMAST doc_;
     TStatoDoc stato_ = TStatoDoc::stBrowse;
     bool salvaClick_ = false;
+    int numeroProposto_ = 0;  // the series' next number as shown when the name was chosen
 };
 
 }  // namespace zelvora
