@@ -258,6 +258,48 @@ void TDocumento::ImpostaPagamento(int ID_PAG) {
 void TDocumento::Ricalcola(rDOCDET& r) { r.CalcolaImporti(amb_.Rec, r.FID_IVA); }
 
 rDOCDET& TDocumento::AggiungiArticolo(int ID_AAA, zel::Currency quantita) {
+    const std::size_t pos = doc_.FDOCDET.size();
+    std::vector<int> percorso{ID_AAA};
+    RigaArticolo(ID_AAA, quantita, false);
+    EsplodiDistinta(ID_AAA, quantita, percorso);
+    RicalcolaTotali();
+    return doc_.FDOCDET.at(pos);
+}
+
+void TDocumento::EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& percorso) {
+    struct Componente {
+        int ID_AAA;
+        zel::Currency QUAN;
+    };
+    std::vector<Componente> componenti;
+    bool esplodi = false, prezzoZero = false;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement a(tr, "Select Coalesce(DETTAGL, 0), Coalesce(DISTBASE, 0), Coalesce(P_DETTAGL, 0) From AAA "
+                                 "Where ID_AAA = :A");
+        a.Set("A", kit);
+        if (!a.Next()) return;
+        esplodi = a.GetInt64(0) == 1 && a.GetInt64(1) == 0;
+        prezzoZero = a.GetInt64(2) == 0;
+        if (!esplodi) return;
+        zel::db::Statement c(tr, "Select ID_AAA, Coalesce(QUAN, 0) From DISTINTA Where ID_AAAP = :A Order By ID_DIS");
+        c.Set("A", kit);
+        while (c.Next()) componenti.push_back({static_cast<int>(c.GetInt64(0)), c.GetCurrency(1)});
+    });
+    if (!esplodi) return;
+    for (const Componente& c : componenti) {
+        // A kit that contains itself, directly or further down, stops here.
+        if (std::find(percorso.begin(), percorso.end(), c.ID_AAA) != percorso.end()) {
+            Attenzione("La distinta dell'articolo contiene se stessa: componente non esploso");
+            continue;
+        }
+        RigaArticolo(c.ID_AAA, c.QUAN * n, prezzoZero);
+        percorso.push_back(c.ID_AAA);
+        EsplodiDistinta(c.ID_AAA, c.QUAN * n, percorso);
+        percorso.pop_back();
+    }
+}
+
+void TDocumento::RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZero) {
     rDOCDET r;
     r.Init(0);
     r.SetID_AAA(amb_.Rec, ID_AAA);
@@ -289,13 +331,11 @@ rDOCDET& TDocumento::AggiungiArticolo(int ID_AAA, zel::Currency quantita) {
             sconto = ScontoQuantita(quantita, v(0), v(1), v(2), v(3));
         }
     });
-    r.FPREZZO = prezzo.ToDouble();
+    r.FPREZZO = prezzoZero ? 0.0 : prezzo.ToDouble();
     r.FFIX = fix;
     if (sconto) r.SetSCONTO(*sconto);
     Ricalcola(r);
     doc_.AggiungiRiga(r);
-    RicalcolaTotali();
-    return doc_.FDOCDET.back();
 }
 
 rDOCDET& TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Currency prezzo, zel::Currency quantita,

@@ -84,7 +84,8 @@ public:
     void ImpostaPagamento(int ID_PAG);
 
     // A row for an item: price from the document's list, else the customer's
-    // second list; quantity breaks; amounts. A free-text row for ID_AAA -1.
+    // second list; quantity breaks; amounts. A kit (detailed, not a base one) is
+    // followed by its components, each quantity times the kit's.
     rDOCDET& AggiungiArticolo(int ID_AAA, zel::Currency quantita);
     rDOCDET& AggiungiRigaLibera(const std::string& descrizione, zel::Currency prezzo, zel::Currency quantita,
                                 int ID_IVA);
@@ -118,6 +119,10 @@ private:
     int SerieDi(zel::db::Transaction& tr, int ID_NOMEDOC);
     bool NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int n);
     void Ricalcola(rDOCDET& r);
+    // One item row (price 0 for the components of a kit that prices them so).
+    void RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZero);
+    // The components of a kit after its row, once; a cycle stops with a warning.
+    void EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& percorso);
     void Attenzione(const std::string& t) const;
 
     TAmbienteDocumento amb_;

@@ -217,6 +217,30 @@ TEST_F(DocumentoTest, UsedNumberGivesTheNextFreeAndDeletingTheLastPullsTheCounte
     EXPECT_EQ(d.Testa().NUMDOC(), 16);
 }
 
+TEST_F(DocumentoTest, KitIsExplodedOnceAndStopsOnACycle) {
+    Esegui({
+        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, DETTAGL, DISTBASE, P_DETTAGL) VALUES (600, 'Kit', 22, 1, 0, 0) MATCHING (ID_AAA)",
+        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (601, 'Pezzo A', 22) MATCHING (ID_AAA)",
+        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, DETTAGL, DISTBASE, P_DETTAGL) VALUES (602, 'Sottokit', 22, 1, 0, 0) MATCHING (ID_AAA)",
+        "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (2, 601, 7) MATCHING (ID_LISTINO, ID_AAA)",
+        "INSERT INTO DISTINTA (ID_DIS, ID_AAAP, ID_AAA, QUAN) VALUES (1, 600, 601, 2)",
+        "INSERT INTO DISTINTA (ID_DIS, ID_AAAP, ID_AAA, QUAN) VALUES (2, 600, 602, 1)",
+        "INSERT INTO DISTINTA (ID_DIS, ID_AAAP, ID_AAA, QUAN) VALUES (3, 602, 600, 1)",  // 602 contains 600 again
+    });
+    TDocumento d = Fattura(0);
+    d.AggiungiArticolo(600, C("3"));
+    ASSERT_EQ(d.Righe().size(), 3u);  // kit, then its two components; the cycle stops
+    EXPECT_EQ(d.Righe()[1].ID_AAA(), 601);
+    EXPECT_EQ(d.Righe()[1].QUANTITA(), C("6"));
+    EXPECT_EQ(d.Righe()[1].IMPONIBILE(), C("0"));  // components at price 0
+    EXPECT_EQ(d.Righe()[2].ID_AAA(), 602);
+    EXPECT_EQ(d.Righe()[2].QUANTITA(), C("3"));
+    EXPECT_EQ(attenzioni.size(), 1u);
+    // Changing the kit row's quantity does not explode it again.
+    d.CambiaQuantita(0, C("4"));
+    EXPECT_EQ(d.Righe().size(), 3u);
+}
+
 TEST_F(DocumentoTest, CashPaymentAtTheLimitWarns) {
     Esegui({"UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, COD_MP) VALUES (90, 'Contanti', 'MP01') MATCHING (ID_PAG)"});
     for (const char* prezzo : {"4098.36", "4098.35"}) {  // 5000.00 and 4999.99 with VAT
