@@ -20,6 +20,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
         zelvora::TAvvioDati dati(opzioniDati);
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
+        zelvora::RegistraFinestreMagazzino();
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
         // Once the main window is up: the connection when this workstation still
@@ -111,6 +113,23 @@ int main(int argc, char** argv) {
                  {},
                  servizio,
                  main->ZelBmp()});
+            // The stock windows (items, goods receipts) on the main connection.
+            zelvora::TAmbienteMagazzino magazzino;
+            magazzino.Record = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            magazzino.Chiedi = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1;
+            };
+            magazzino.CopiaNuovoArticolo = [&dati, main](int id) {
+                const zelvora::TVariabiliINI* ini = main->VariabiliINI();
+                zelvora::CopiaArticoloAnnoAdiacente(*main->VarGlob(), ini && ini->NoSync(), dati.Dati.Params(), id,
+                                                    [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
+            };
+            magazzino.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            magazzino.Percorso = [main](int cartella) { return main->VarGlob()->dbPath(cartella); };
+            magazzino.Principale = dati.Dati.Params();
+            magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
+            zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
                 if (mostra) mostra(s);
