@@ -20,6 +20,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
         zelvora::RegistraFinestreMagazzino();
+        zelvora::RegistraFinestreDocumenti();
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
         // Once the main window is up: the connection when this workstation still
@@ -130,6 +132,16 @@ int main(int argc, char** argv) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
+            // The sales documents on the main connection. The report host and the
+            // SdI sending are not part of this program yet: the editor says so.
+            zelvora::TAmbienteDocumenti documenti;
+            documenti.Documento.Rec = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            documenti.Documento.Attenzione = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
+            documenti.Documento.Domanda = [](const std::string& caption, const std::string& t) {
+                return zelvora::DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
+            };
+            documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            zelvora::ImpostaAmbienteDocumenti(std::move(documenti));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
                 if (mostra) mostra(s);

@@ -133,7 +133,7 @@ void TFDocumentiAccompagnatori::Mostra() {
         });
     righe_.EmptyDataSet();
     for (const rDOCDET& r : doc_.Righe())
-        righe_.LoadRow({r.ORD(), r.ID_AAA(), r.ID_AAA() == -1 ? r.MEMO() : r.CODICE(), r.QUANTITA(),
+        righe_.LoadRow({r.ORD(), r.ID_AAA() > 0 ? zel::db::Value(r.ID_AAA()) : zel::db::Value(), r.ID_AAA() == -1 ? r.MEMO() : r.CODICE(), r.QUANTITA(),
                         zel::Currency::FromDouble(r.PREZZO()), r.SCONTO(), r.IMPONIBILE(), r.ID_IVA()});
     righe_.First();
     TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
