@@ -211,6 +211,7 @@ bool TDocumento::ModificaDocumento() {
 void TDocumento::ImpostaCliente(int ID_CLI) {
     doc_.SetID_CLI(amb_.Rec, ID_CLI);
     ImpostaPagamento(doc_.FID_PAG);
+    ImpostaDestinazione(doc_.FID_DES);
     RicalcolaTotali();
 }
 
@@ -253,6 +254,39 @@ void TDocumento::ImpostaPagamento(int ID_PAG) {
             doc_.FPAG_SP = SpesaPagamento(doc_.FID_TIPODOC, imp, rate);
         }
     });
+}
+
+void TDocumento::ImpostaDestinazione(int ID_DES) {
+    doc_.FID_DES = ID_DES;
+    if (ID_DES < 1 || stato_ != TStatoDoc::stInsert) return;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement d(tr, "Select CIG, CUP, NUMDOC, DATADOC From DESTINAS Where ID_DES = :D");
+        d.Set("D", ID_DES);
+        if (!d.Next()) return;
+        doc_.FCIG = d.IsNull(0) ? "" : Taglia(d.GetString(0), 10);
+        doc_.FCUP = d.IsNull(1) ? "" : Taglia(d.GetString(1), 15);
+        int numord = doc_.FNUMORD;
+        std::string alfa = doc_.FALFAORD;
+        NumeroOrdine(d.IsNull(2) ? "" : d.GetString(2), numord, alfa);
+        doc_.FNUMORD = numord;
+        doc_.FALFAORD = Taglia(alfa, 20);
+        if (!d.IsNull(3)) doc_.FDATORD = d.GetDateTime(3);
+    });
+}
+
+TEsitoSerie TDocumento::ControlloSerie() {
+    std::vector<int> numeri;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        const int serie = SerieDi(tr, doc_.FID_NOMEDOC);
+        zel::db::Statement n(tr,
+                             "Select D.NUMDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where "
+                             "N.ID_NUM = :S And Coalesce(D.PROVA, 0) = 0 And D.NUMDOC > 0 And "
+                             "Extract(Year From D.DATDOC) = :A");
+        n.Set("S", serie);
+        n.Set("A", AnnoDi(doc_.FDATDOC));
+        while (n.Next()) numeri.push_back(static_cast<int>(n.GetInt64(0)));
+    });
+    return ControllaSerie(std::move(numeri));
 }
 
 void TDocumento::Ricalcola(rDOCDET& r) { r.CalcolaImporti(amb_.Rec, r.FID_IVA); }

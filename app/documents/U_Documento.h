@@ -82,6 +82,11 @@ public:
     void ImpostaCliente(int ID_CLI);
     void ImpostaNomeDoc(int ID_NOMEDOC);
     void ImpostaPagamento(int ID_PAG);
+    // A destination: on a new document its CIG, CUP and order number and date.
+    void ImpostaDestinazione(int ID_DES);
+
+    // The numbers of the document's series in the document's year.
+    TEsitoSerie ControlloSerie();
 
     // A row for an item: price from the document's list, else the customer's
     // second list; quantity breaks; amounts. A kit (detailed, not a base one) is

@@ -241,6 +241,17 @@ TEST_F(DocumentoTest, KitIsExplodedOnceAndStopsOnACycle) {
     EXPECT_EQ(d.Righe().size(), 3u);
 }
 
+TEST_F(DocumentoTest, DestinationOrderNumberGoesToNumordOrAlfaord) {
+    Esegui({"INSERT INTO DESTINAS (ID_DES, ID_CLI, NUMDOC) VALUES (31, 8, ' 0042 ')",
+            "INSERT INTO DESTINAS (ID_DES, ID_CLI, NUMDOC) VALUES (32, 8, '42A')"});
+    TDocumento d = Fattura(0);
+    d.ImpostaDestinazione(31);
+    EXPECT_EQ(d.Testa().NUMORD(), 42);
+    d.ImpostaDestinazione(32);
+    EXPECT_EQ(d.Testa().ALFAORD(), "42A");
+    EXPECT_EQ(d.Testa().NUMORD(), 42);
+}
+
 TEST_F(DocumentoTest, CashPaymentAtTheLimitWarns) {
     Esegui({"UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, COD_MP) VALUES (90, 'Contanti', 'MP01') MATCHING (ID_PAG)"});
     for (const char* prezzo : {"4098.36", "4098.35"}) {  // 5000.00 and 4999.99 with VAT

@@ -189,7 +189,10 @@ TEST_F(CtotaliTest, ComputesFromTheRecordAndGuardsReentry) {
     ASSERT_EQ(d.CAST_IVA().size(), 1u);
     EXPECT_EQ(d.CAST_IVA()[0].IMPONIBILE(), C("20.04"));
     EXPECT_EQ(d.TOTIVA(), C("4.41"));
-    EXPECT_FALSE(t.InCorso());
+    // ... and the guard is down again: a later call computes.
+    d.FDOCDET[0].FIMPONIBILE = C("20.04");
+    ASSERT_TRUE(t.Ctotali(d));
+    EXPECT_EQ(d.TOTIMPONIBILE(), C("30.06"));
 }
 
 }  // namespace

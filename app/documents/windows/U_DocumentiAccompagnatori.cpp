@@ -56,7 +56,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("ModificaClick", &T::ModificaClick).On("CancellaClick", &T::CancellaClick)
             .On("StampaClick", &T::StampaClick).On("InviaClick", &T::InviaClick)
             .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit)
-            .On("ClienteExit", &T::ClienteExit);
+            .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
+            .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnInvia", &T::BtnInvia)
@@ -68,7 +69,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("RAGIONE", &T::RAGIONE).Component("ALFADOC", &T::ALFADOC)
             .Component("TOTIMPONIBILE", &T::TOTIMPONIBILE).Component("TOTIVA", &T::TOTIVA)
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("STATO", &T::STATO)
-            .Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe);
+            .Component("BtnModificaRiga", &T::BtnModificaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
+            .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe);
         return c;
     }();
     return c;
@@ -146,6 +148,8 @@ void TFDocumentiAccompagnatori::Mostra() {
     BtnSalva->SetEnabled(modifica);
     BtnAnnulla->SetEnabled(modifica);
     BtnAggiungiRiga->SetEnabled(modifica);
+    BtnModificaRiga->SetEnabled(modifica && !doc_.Righe().empty());
+    BtnEliminaRiga->SetEnabled(modifica && !doc_.Righe().empty());
     BtnModifica->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnCancella->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnStampa->SetEnabled(!modifica && t.ID_DOC() > 0);
@@ -187,6 +191,42 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     RigaSconto->SetText("");
     RigaQuantita->SetText("1");
     Mostra();
+}
+
+void TFDocumentiAccompagnatori::ModificaRigaClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse || righe_.IsEmpty()) return;
+    const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
+    if (i >= doc_.Righe().size()) return;
+    if (!zel::Trim(RigaQuantita->Text()).empty()) doc_.CambiaQuantita(i, Importo(RigaQuantita->Text()));
+    if (!zel::Trim(RigaPrezzo->Text()).empty()) {
+        if (doc_.Testa().IVAINC() != 0)
+            doc_.CambiaPrezzoIvato(i, Importo(RigaPrezzo->Text()));
+        else
+            doc_.CambiaPrezzo(i, Importo(RigaPrezzo->Text()));
+    }
+    if (!zel::Trim(RigaSconto->Text()).empty()) doc_.CambiaSconto(i, RigaSconto->Text());
+    Mostra();
+}
+
+void TFDocumentiAccompagnatori::EliminaRigaClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse || righe_.IsEmpty()) return;
+    const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
+    if (i < doc_.Righe().size()) doc_.EliminaRiga(i);
+    Mostra();
+}
+
+void TFDocumentiAccompagnatori::ControlloSerieClick() {
+    const TEsitoSerie e = doc_.ControlloSerie();
+    std::string t = "Prossimo numero: " + std::to_string(e.Prossimo);
+    if (!e.Mancanti.empty()) {
+        t += "\nNumeri mancanti:";
+        for (int n : e.Mancanti) t += " " + std::to_string(n);
+    }
+    if (!e.Doppi.empty()) {
+        t += "\nNumeri doppi:";
+        for (const std::string& d : e.Doppi) t += " " + d;
+    }
+    Avvisa(t);
 }
 
 void TFDocumentiAccompagnatori::SalvaClick() {

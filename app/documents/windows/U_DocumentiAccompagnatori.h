@@ -39,7 +39,8 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_DocumentiAccompagnatori.zfm
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnAnnulla = nullptr, *BtnModifica = nullptr,
-              *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr;
+              *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
+              *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr;
     zel::ui::TEdit *NOMEDOC = nullptr, *CLIENTE = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
     zel::ui::TEdit *RigaArticolo = nullptr, *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr,
                    *RigaSconto = nullptr, *RigaIva = nullptr;
@@ -56,6 +57,12 @@ public:
     void StampaClick();
     void InviaClick();
     void AggiungiRigaClick();
+    // The selected row takes the quantity and the price typed in the entry line
+    // (VAT-inclusive when the document's prices are).
+    void ModificaRigaClick();
+    void EliminaRigaClick();
+    // The series' numbers of the year: next number, gaps and duplicates.
+    void ControlloSerieClick();
     void NomeDocExit();
     void ClienteExit();
 

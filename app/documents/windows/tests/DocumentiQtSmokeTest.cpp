@@ -103,6 +103,17 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
             f->RigaIva->SetText("22");
             f->BtnAggiungiRiga->Click();
         }
+        // A fourth row typed by mistake goes; the third takes a new quantity and price.
+        f->RigaDescrizione->SetText("Da togliere");
+        f->RigaPrezzo->SetText("1");
+        f->RigaIva->SetText("22");
+        f->BtnAggiungiRiga->Click();
+        f->DatiRighe().SetRecNo(4);
+        f->BtnEliminaRiga->Click();
+        f->DatiRighe().SetRecNo(3);
+        f->RigaQuantita->SetText("2");
+        f->RigaPrezzo->SetText("2,50");
+        f->BtnModificaRiga->Click();
         EXPECT_EQ(f->DatiRighe().RecordCount(), 3);
         EXPECT_EQ(f->TOTIMPONIBILE->Caption(), "196,04");  // 20.04 + 171.00 + 5.00
         platform.ProcessEvents();
@@ -120,6 +131,9 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         f->SalvaClick();
         EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 16);
         EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCMAST"), 1);
+
+        f->BtnControlloSerie->Click();
+        EXPECT_EQ(f->UltimoMessaggio().rfind("Prossimo numero: 16", 0), 0u) << f->UltimoMessaggio();
 
         // No report host and no sending in this program: said, never faked.
         f->BtnStampa->Click();
