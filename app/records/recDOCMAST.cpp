@@ -89,18 +89,6 @@ void rDOCMAST::AggiungiIncasso(rDOCMAST_INCASSO& incasso) {
     FDOCMAST_INCASSO.push_back(incasso);
 }
 
-void rDOCMAST::CalcolaIva() {
-    for (rCAST_IVA& r : FCAST_IVA) {
-        if (FIVAINC != 0) {
-            r.FIMPOSTA = MyDB::ScorporoIva(r.FIMPORTO, r.FIVA_ALIVA);
-            r.FIMPONIBILE = r.FIMPORTO - r.FIMPOSTA;
-        } else {
-            r.FIMPOSTA = MyDB::Euro2(static_cast<long double>((r.FIMPONIBILE * r.FIVA_ALIVA).Raw()) / 10000.0L);
-            r.FIMPORTO = r.FIMPONIBILE + r.FIMPOSTA;
-        }
-    }
-}
-
 TDatiTotali rDOCMAST::DatiTotali(const TAmbienteRecord& amb) const {
     TDatiTotali d;
     d.ID_TIPODOC = FID_TIPODOC;
