@@ -82,6 +82,14 @@ std::optional<std::string> ScontoQuantita(zel::Currency q, zel::Currency QUA_1, 
     return Cifra(SCONTO2);
 }
 
+std::string AllarmeGiacenza(zel::Currency q, zel::Currency giacenza, zel::Currency ordCli, zel::Currency scorta,
+                            zel::Currency giacenzaMagazzino) {
+    if (q <= zel::Currency()) return {};
+    if (q > giacenza - ordCli - scorta) return "Nel magazzino non c'è abbastanza merce";
+    if (q > giacenzaMagazzino) return "Nel magazzino specifico non c'è sufficiente disponibilità";
+    return {};
+}
+
 std::string AvvisoContanti(const std::string& COD_MP, zel::Currency totale) {
     if (zel::Trim(COD_MP) != "MP01" || totale < kLimiteContanti) return {};
     return "La forma di pagamento scelta ha come codice FE: MP01 contanti, Il pagamento per contanti è consentito fino "
@@ -295,6 +303,7 @@ rDOCDET& TDocumento::AggiungiArticolo(int ID_AAA, zel::Currency quantita) {
     const std::size_t pos = doc_.FDOCDET.size();
     std::vector<int> percorso{ID_AAA};
     RigaArticolo(ID_AAA, quantita, false);
+    ControllaGiacenza(ID_AAA, doc_.FDOCDET.at(pos).FID_M, quantita);
     EsplodiDistinta(ID_AAA, quantita, percorso);
     RicalcolaTotali();
     return doc_.FDOCDET.at(pos);
@@ -331,6 +340,32 @@ void TDocumento::EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& per
         EsplodiDistinta(c.ID_AAA, c.QUAN * n, percorso);
         percorso.pop_back();
     }
+}
+
+void TDocumento::ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q) {
+    if (ID_AAA < 1 || q <= zel::Currency()) return;
+    std::string caption;
+    int magazzino = ID_M;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement a(tr, "Select Coalesce(ID_M, 0), Coalesce(SOTTSC, 0), Coalesce(GIACENZA, 0), "
+                                 "Coalesce(SCORTA, 0), Coalesce(ORD_CLI, 0) From AAA Where ID_AAA = :A");
+        a.Set("A", ID_AAA);
+        if (!a.Next() || a.GetInt64(1) != 1) return;
+        if (magazzino == 0) magazzino = static_cast<int>(a.GetInt64(0));
+        zel::db::Statement d(tr, "Select Count(*) From DISTINTA Where ID_AAAP = :A");
+        d.Set("A", ID_AAA);
+        if (d.Next() && d.GetInt64(0) > 0) return;  // a kit: its components are what count
+        zel::db::Statement g(tr, "Select Coalesce(Sum(GIACENZA), 0) From GIACENZA Where ID_AAA = :A And ID_M = :M");
+        g.Set("A", ID_AAA);
+        g.Set("M", magazzino);
+        const zel::Currency gm = g.Next() ? g.GetCurrency(0) : zel::Currency();
+        caption = AllarmeGiacenza(q, a.GetCurrency(2), a.GetCurrency(4), a.GetCurrency(3), gm);
+    });
+    if (caption.empty()) return;
+    if (amb_.AllarmeArticolo)
+        amb_.AllarmeArticolo(ID_AAA, magazzino, caption);
+    else
+        Attenzione(caption);
 }
 
 void TDocumento::RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZero) {

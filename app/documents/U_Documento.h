@@ -38,6 +38,11 @@ zel::Currency SpesaPagamento(int ID_TIPODOC, zel::Currency IMP_SPESE, int RATE);
 std::optional<std::string> ScontoQuantita(zel::Currency q, zel::Currency QUA_1, zel::Currency QUA_2,
                                           zel::Currency SCONTO1, zel::Currency SCONTO2);
 
+// The stock warning of a row of q pieces of an item under stock control: its
+// caption, or empty when there is enough (`giacenzaMagazzino`: the row's warehouse).
+std::string AllarmeGiacenza(zel::Currency q, zel::Currency giacenza, zel::Currency ordCli, zel::Currency scorta,
+                            zel::Currency giacenzaMagazzino);
+
 // "La forma di pagamento scelta ha come codice FE: MP01 contanti, ..." when a cash
 // payment reaches the legal limit; empty otherwise.
 std::string AvvisoContanti(const std::string& COD_MP, zel::Currency totale);
@@ -60,6 +65,8 @@ struct TAmbienteDocumento {
     CDomanda Domanda;   // "OK"/"Annulla" question: true for OK
     CAvviso Attenzione;  // the warning box
     bool Beta = false;
+    // The item alarm window (item, warehouse, caption); unset: the warning box.
+    std::function<void(int ID_AAA, int ID_M, const std::string& caption)> AllarmeArticolo;
 };
 
 class TDocumento {
@@ -126,6 +133,7 @@ private:
     void Ricalcola(rDOCDET& r);
     // One item row (price 0 for the components of a kit that prices them so).
     void RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZero);
+    void ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q);
     // The components of a kit after its row, once; a cycle stops with a warning.
     void EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& percorso);
     void Attenzione(const std::string& t) const;

@@ -46,4 +46,57 @@ namespace zelvora {
     X(ID_DOC_A1, Intero, 0) X(BOLLO_ID_IVA, Intero, 0) X(ID_DOC_EXT, Intero, 0) X(ID_UT, Intero, 0)
 
 #define ZEL_REC_DOCMAST_EXTRA(X, S)                                                                        \
-    X(nomedoc_id_m2, Intero, 0) X(nomedoc_id_m, Intero, 0) X(TIPODOC_da, Breve, 0)                   
+    X(nomedoc_id_m2, Intero, 0) X(nomedoc_id_m, Intero, 0) X(TIPODOC_da, Breve, 0)                         \
+    X(TIPODOC_segno, Intero, 0) X(TIPODOC_v, Breve, 0) X(TIPODOC_pn, Breve, 0) X(TIPODOC_euro2, Breve, 0)  \
+    X(TIPODOC_cs, Testo, 2) X(TIPODOC_sf, Breve, 0) X(TIPODOC_cli, Breve, 0) X(CCC_ccon, Testo, 10)
+
+struct rDOCMAST {
+    ZEL_REC_CAMPI(ZEL_REC_DOCMAST)
+    ZEL_REC_EXTRA(ZEL_REC_DOCMAST_EXTRA)
+    std::vector<rCAST_IVA> FCAST_IVA;
+    std::vector<rDOCDET> FDOCDET;
+    std::vector<rDOCMAST_INCASSO> FDOCMAST_INCASSO;
+    // The journal entry this record created (0: none yet); not a column.
+    int FID_PN_DOC = 0;
+
+    const std::vector<rCAST_IVA>& CAST_IVA() const { return FCAST_IVA; }
+    const std::vector<rDOCDET>& DOCDET() const { return FDOCDET; }
+    const std::vector<rDOCMAST_INCASSO>& DOCMAST_INCASSO() const { return FDOCMAST_INCASSO; }
+    void SetCAST_IVA(std::vector<rCAST_IVA> v) { FCAST_IVA = std::move(v); }
+    void SetDOCDET(std::vector<rDOCDET> v) { FDOCDET = std::move(v); }
+    void SetDOCMAST_INCASSO(std::vector<rDOCMAST_INCASSO> v) { FDOCMAST_INCASSO = std::move(v); }
+
+    // New empty lists; below 1 also every column cleared (the TIPODOC_ copies and
+    // CCC_ccon stay: only the two setters below write them).
+    void Init(int ID);
+    // The document name's defaults: VAT-inclusive prices, series, number, stock
+    // code, causal, warehouses, charges and the type's copies.
+    void SetID_NOMEDOC(const TAmbienteRecord& amb, int ID);
+    // The customer's defaults: account, bank, carrier, destination, agent, currency,
+    // price list, carriage, transport, VAT, payment terms (1 when none) and discount.
+    void SetID_CLI(const TAmbienteRecord& amb, int ID);
+    // Completes the line from the head (document, warehouses, stock code, position)
+    // and appends a copy; the caller's line keeps those changes.
+    void AggiungiRiga(rDOCDET& riga);
+    void AggiungiIncasso(rDOCMAST_INCASSO& incasso);
+    // The VAT summary (one row per code, in code order) and every total of the
+    // head, computed by the totals engine from the head, the lines, the rates,
+    // the company's stamp settings and the causal's register.
+    void CalcolaTotali(const TAmbienteRecord& amb);
+    // What the totals engine needs of this document, read where it lives.
+    TDatiTotali DatiTotali(const TAmbienteRecord& amb) const;
+    // Stores the engine's result: VAT rows (keys kept per code) and head totals.
+    void ApplicaTotali(const TRisultatoTotali& r);
+    // Everything in one unit of work: lines, VAT rows, payment rows, head, and the
+    // journal entry when the type posts (its key into ID_PN, -1 when only the entry
+    // failed; untouched when there is none). The document's key or -1.
+    int Salva(const TAmbienteRecord& amb, int& ID_PN);
+    // The journal entry of the saved document (see the .cpp); its key or -1.
+    int CreaPrimaNota(const TAmbienteRecord& amb);
+};
+
+// "15/A" from 15 and "/A"; the series alone when there is no number, the number
+// alone when there is no series.
+std::string NDocAlfa(int NUMDOC, const std::string& ALFADOC);
+
+}  // namespace zelvora

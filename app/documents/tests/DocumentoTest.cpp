@@ -66,6 +66,15 @@ TEST(RegoleDocumento, QuantityBreaks) {
     EXPECT_FALSE(ScontoQuantita(C("100"), C("10"), C("50"), C("0"), C("0")).has_value());
 }
 
+TEST(RegoleDocumento, StockWarnings) {
+    // Stock 10, customer orders 3, minimum 2: 5 are free; the warehouse holds 4.
+    EXPECT_EQ(AllarmeGiacenza(C("6"), C("10"), C("3"), C("2"), C("4")), "Nel magazzino non c'è abbastanza merce");
+    EXPECT_EQ(AllarmeGiacenza(C("5"), C("10"), C("3"), C("2"), C("4")),
+              "Nel magazzino specifico non c'è sufficiente disponibilità");
+    EXPECT_EQ(AllarmeGiacenza(C("4"), C("10"), C("3"), C("2"), C("4")), "");
+    EXPECT_EQ(AllarmeGiacenza(C("0"), C("0"), C("3"), C("2"), C("0")), "");
+}
+
 TEST(RegoleDocumento, SeriesAndSequenceChecks) {
     const TEsitoSerie e = ControllaSerie({1, 2, 4, 4, 7});
     EXPECT_EQ(e.Prossimo, 8);
@@ -131,6 +140,7 @@ TEST_F(DocumentoTest, ScriptedSessionTakesTheNumberOnceAndASecondSaveDoesNothing
     EXPECT_EQ(d.Righe()[1].SCONTOCAL(), C("14.5"));
     EXPECT_EQ(d.Righe()[1].IMPONIBILE(), C("171"));
     EXPECT_EQ(d.Righe()[2].SCONTO(), "9");
+    EXPECT_TRUE(attenzioni.empty());  // not under stock control: no warning
     EXPECT_EQ(Num(), 15);
     ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
     EXPECT_EQ(d.Stato(), TStatoDoc::stBrowse);
@@ -239,6 +249,14 @@ TEST_F(DocumentoTest, KitIsExplodedOnceAndStopsOnACycle) {
     // Changing the kit row's quantity does not explode it again.
     d.CambiaQuantita(0, C("4"));
     EXPECT_EQ(d.Righe().size(), 3u);
+}
+
+TEST_F(DocumentoTest, ShortStockWarnsWhenTheRowIsAdded) {
+    Esegui({"UPDATE AAA SET SOTTSC = 1, GIACENZA = 10, ORD_CLI = 3, SCORTA = 2, ID_M = 1 WHERE ID_AAA = 501"});
+    TDocumento d = Fattura(0);
+    d.AggiungiArticolo(501, C("6"));
+    ASSERT_EQ(attenzioni.size(), 1u);
+    EXPECT_EQ(attenzioni[0], "Nel magazzino non c'è abbastanza merce");
 }
 
 TEST_F(DocumentoTest, DestinationOrderNumberGoesToNumordOrAlfaord) {
