@@ -668,6 +668,7 @@ bool TDocumento::Salvataggio() {
     if (!RicalcolaTotali()) return false;
     if (!Controlli()) return false;
     if (!Scrivi()) return false;
+    AggiornaCliente();
     std::string codMp;
     Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement s(tr, " SELECT COD_MP FROM PAGAMEN WHERE ID_PAG=:ID_P");
@@ -677,6 +678,30 @@ bool TDocumento::Salvataggio() {
     if (const std::string m = AvvisoContanti(codMp, doc_.FTOTALEDAPAGARE); !m.empty()) Attenzione(m);
     stato_ = TStatoDoc::stBrowse;
     return true;
+}
+
+void TDocumento::AggiornaCliente() {
+    if (doc_.FID_CLI < 1 || doc_.FID_TIPODOC == 10) return;
+    // The customer's next document starts from this name (and, for delivery notes,
+    // accompanying invoices and orders, this carriage and transport); a failure
+    // here leaves the saved document as it is.
+    try {
+        TTransazioneDati t(amb_.Rec.Connessione());
+        const int tipo = doc_.FID_TIPODOC;
+        const bool trasporto = tipo == 0 || tipo == 2 || tipo == 6;
+        zel::db::Statement u(t.Tr(), trasporto ? "Update CCC Set ID_NOMEDOC = :N, PORTO = :P, TRASP = :T Where ID_CLI = :C"
+                                               : "Update CCC Set ID_NOMEDOC = :N Where ID_CLI = :C");
+        u.Set("N", doc_.FID_NOMEDOC);
+        if (trasporto) {
+            u.Set("P", static_cast<int>(doc_.FPORTO));
+            u.Set("T", static_cast<int>(doc_.FTRASP));
+        }
+        u.Set("C", doc_.FID_CLI);
+        u.Execute();
+        t.Commit();
+    } catch (const std::exception& e) {
+        Attenzione(std::string("Errore nell'aggiornare il cliente: ") + e.what());
+    }
 }
 
 void TDocumento::Annulla() {

@@ -125,6 +125,7 @@ public:
 
 private:
     bool Controlli();
+    void AggiornaCliente();
     bool Scrivi();
     bool CancellaPrimaNota(zel::db::Transaction& tr);
     void RiallineaNumerazione(zel::db::Transaction& tr, int ID_NUM, int anno);

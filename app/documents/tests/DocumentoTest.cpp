@@ -151,6 +151,7 @@ TEST_F(DocumentoTest, ScriptedSessionTakesTheNumberOnceAndASecondSaveDoesNothing
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + std::to_string(id)), 3);
     EXPECT_EQ(Valuta("SELECT TOTIMPONIBILE FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), d.Testa().TOTIMPONIBILE());
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CAST_IVA WHERE ID_DOC = " + std::to_string(id)), 1);
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM CCC WHERE ID_CLI = 8"), 1);  // the customer's last document name
     // A second save: nothing to do, nothing taken.
     EXPECT_TRUE(d.Salvataggio());
     EXPECT_EQ(Num(), 16);
