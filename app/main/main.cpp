@@ -21,6 +21,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
         zelvora::RegistraFinestreMagazzino();
+        zelvora::RegistraFinestreDocumenti();
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
         // The report host and the mail settings: every print, preview and mail goes through them.
@@ -165,6 +167,16 @@ int main(int argc, char** argv) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
+            // The sales documents on the main connection. The report host and the
+            // SdI sending are not part of this program yet: the editor says so.
+            zelvora::TAmbienteDocumenti documenti;
+            documenti.Documento.Rec = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            documenti.Documento.Attenzione = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
+            documenti.Documento.Domanda = [](const std::string& caption, const std::string& t) {
+                return zelvora::DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
+            };
+            documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            zelvora::ImpostaAmbienteDocumenti(std::move(documenti));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
                 if (mostra) mostra(s);
