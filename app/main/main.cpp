@@ -20,6 +20,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -89,8 +90,10 @@ int main(int argc, char** argv) {
         opzioniDati.PassiCondivisi = [&condivisi](zelvora::TAmbienteDopoConnessione& a) {
             if (condivisi) condivisi->Collega(a);
         };
-        // The user service of this program folder, over its pipe.
-        auto servizio = zelvora::ServizioUtenteLocale(zelvora::CartellaProgramma());
+        // The user service of this program folder, through the bridge library.
+        zelvora::TOpzioniServizioBridge opzioniServizio;
+        opzioniServizio.Cartella = zelvora::CartellaProgramma();
+        auto servizio = zelvora::ServizioUtenteBridge(opzioniServizio);
         opzioniDati.Servizio = servizio;
         // Owns the main connection: it outlives the main window.
         zelvora::TAvvioDati dati(opzioniDati);
