@@ -21,6 +21,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
+#include "app/svcclient/ZWH.Hosting.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -85,10 +86,26 @@ int main(int argc, char** argv) {
         // The records' shared modules (lookup data, e-invoice code tables, shared
         // searches), loaded by the post-connect sequence; created once the main
         // connection exists.
+        // The worker and the service bridge are released before the program's statics go.
+        struct TFineClienti {
+            ~TFineClienti() {
+                ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection();
+                ZelSvc::Bridge::TRZelSvcBridge::SetDefaultFactory(nullptr);
+                ZelSvc::Bridge::TRZelSvcBridge::Process() = ZelSvc::Bridge::TRZelSvcBridge();
+            }
+        } fineClienti;
         std::unique_ptr<zelvora::TModuliCondivisi> condivisi;
         zelvora::TOpzioniAvvioDati opzioniDati;
         opzioniDati.PassiCondivisi = [&condivisi](zelvora::TAmbienteDopoConnessione& a) {
             if (condivisi) condivisi->Collega(a);
+            // The background worker of the company just connected.
+            if (a.VarGlob) {
+                try {
+                    ZWH::Hosting::ConnectProgramWorker(*a.VarGlob);
+                } catch (const std::exception& e) {
+                    std::cerr << "ZWH: " << e.what() << '\n';
+                }
+            }
         };
         // The user service of this program folder, through the bridge library.
         zelvora::TOpzioniServizioBridge opzioniServizio;

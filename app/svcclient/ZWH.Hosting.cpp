@@ -150,4 +150,24 @@ TRZwhConnection& TRZwhConnection::Program() {
     return record;
 }
 
+TIZwhConnectionOptions OptionsForCompany(const zelvora::TVarGlob& g) {
+    using zelvora::TTipoLan;
+    const int az = g.NumeroAzienda();
+    const TTipoLan role = g.TipoLan();
+    auto o = [&] {
+        if (role == TTipoLan::pcServer || role == TTipoLan::pcServerWan || role == TTipoLan::pcSrvDaConfigurare)
+            return TIZwhConnectionOptions::CreateServer(az, g.PwSYSDBA());
+        if (role == TTipoLan::pcSingolo || role == TTipoLan::PcSingoloPW)
+            return TIZwhConnectionOptions(az, "SYSDBA", g.PwSYSDBA(), "");
+        return TIZwhConnectionOptions(az, g.Usr(), g.PwDb(), g.Server_name());
+    }();
+    o.FbSrvSysPassword = g.PwSYSDBA();
+    return o;
+}
+
+void ConnectProgramWorker(const zelvora::TVarGlob& g) {
+    TRZwhConnection::Program() = TRZwhConnection();  // the previous worker goes first
+    TRZwhConnection::Program() = TRZwhConnection::Create(OptionsForCompany(g));
+}
+
 }  // namespace ZWH::Hosting

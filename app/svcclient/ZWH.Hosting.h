@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/U_GlobaliZel.h"
 #include "app/svcclient/ZWH.Bootstrap.Internals.h"
 #include "libs/foundation/setc/ZelXDK.SeTC.Resettable.h"
 
@@ -85,5 +86,13 @@ public:
 private:
     std::shared_ptr<TIZwhConnection> _asIntf;
 };
+
+// The options for the open company from the workstation's role: the database
+// server (roles 1, 2, 6) as its own server, a lone workstation (0, 5) locally,
+// any other as a client of the configured server; the administrator password
+// always for the worker's own maintenance.
+TIZwhConnectionOptions OptionsForCompany(const zelvora::TVarGlob& g);
+// Fills the program-wide connection after the company database connected.
+void ConnectProgramWorker(const zelvora::TVarGlob& g);
 
 }  // namespace ZWH::Hosting
