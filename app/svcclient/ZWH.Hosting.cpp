@@ -128,10 +128,19 @@ ISetcPipePtr TIZwhConnection::CreatePipe() {
 
 TRSetcPipeWriter TIZwhConnection::Writer() const { return TRSetcPipeWriter(ISetcPipeWriterPtr(_pipe)); }
 
-TRZwhConnection TRZwhConnection::Create(TIZwhConnectionOptions options) {
+TRZwhConnection TRZwhConnection::Create(TIZwhConnectionOptions options, Zel2Commerce::CGuiPoster guiPoster) {
     TRZwhConnection r;
-    r._asIntf = std::make_shared<TIZwhConnection>(std::move(options));
+    std::shared_ptr<Zel2Commerce::TIZwhCommerceCallbackServiceMapper> mapper;
+    r._asIntf = std::make_shared<TIZwhConnection>(std::move(options), [&](TIParentProcessSetcPipeOptions& p) {
+        mapper = Zel2Commerce::TIZel2CommerceEntrypoint::Setup(p, guiPoster);
+    });
+    r._zel2Commerce = std::make_shared<Zel2Commerce::TIZel2CommerceEntrypoint>(r._asIntf->Writer(), mapper);
     return r;
+}
+
+Zel2Commerce::TIZel2CommerceEntrypoint& TRZwhConnection::GetCommerce() const {
+    Get();
+    return *_zel2Commerce;
 }
 
 TIZwhConnection& TRZwhConnection::Get() const {

@@ -11,6 +11,7 @@
 
 #include "app/core/U_GlobaliZel.h"
 #include "app/svcclient/ZWH.Bootstrap.Internals.h"
+#include "app/svcclient/ZWH.Zel2Commerce.h"
 #include "libs/foundation/setc/ZelXDK.SeTC.Resettable.h"
 
 namespace ZWH::Hosting {
@@ -74,17 +75,21 @@ private:
 class TRZwhConnection {
 public:
     TRZwhConnection() = default;
-    static TRZwhConnection Create(TIZwhConnectionOptions options);
+    // `guiPoster` hands the worker's order notices to the GUI thread (empty: run at once).
+    static TRZwhConnection Create(TIZwhConnectionOptions options, Zel2Commerce::CGuiPoster guiPoster = nullptr);
     // Raises EInvalidContainer on an empty record.
     TIZwhConnection& Get() const;
     ZelXDK::Threading::Task<Bootstrap::Internals::TIZwhBootInfo> GetBootInfo(
         const ZelXDK::Threading::CancellationToken& ct = {}) const;
     bool IsEmpty() const { return !_asIntf; }
+    // The e-commerce entry point; raises EInvalidContainer on an empty record.
+    Zel2Commerce::TIZel2CommerceEntrypoint& GetCommerce() const;
 
     static TRZwhConnection& Program();
 
 private:
     std::shared_ptr<TIZwhConnection> _asIntf;
+    std::shared_ptr<Zel2Commerce::TIZel2CommerceEntrypoint> _zel2Commerce;
 };
 
 // The options for the open company from the workstation's role: the database

@@ -155,3 +155,33 @@ TEST(WorkerHost, AWorkerThatRefusesThePreBootIsNotUsed) {
         EXPECT_STREQ(e.what(), "Tentativo di utilizzo di un contenitore TRZwhConnection non inizializzato.");
     }
 }
+
+TEST(WorkerHost, CommerceRequestsAndTheOrderNotice) {
+    Worker w;
+    auto rec = TRZwhConnection::Create(w.Options(TIZwhConnectionOptions(4, "u", "p", "")),
+                                       [](std::function<void()> step) { step(); });
+    auto& commerce = rec.GetCommerce();
+    std::atomic<int> got{0};
+    commerce.SetOnOrdineUpserted([&](std::int32_t id) { got = id; });
+    commerce.UpsertArticolo(1234).Wait();
+    commerce.CollectOrdini().Wait();
+    EXPECT_EQ(got.load(), 77);  // the member in capitals still reaches the handler
+    commerce.SetOnOrdineUpserted(nullptr);
+    got = 0;
+    commerce.CollectOrdini().Wait();  // acknowledged, nothing run
+    EXPECT_EQ(got.load(), 0);
+    const auto in = w.Lines("in: ");
+    EXPECT_TRUE(Has(in, "{\"$setc.req\":3,\"ZWH.Zel2Commerce.Internals.ZwhCommerceService.UpsertArticolo\":"
+                        "{\"idArticolo\":1234}}") ||
+                Has(in, "{\"$setc.req\":2,\"ZWH.Zel2Commerce.Internals.ZwhCommerceService.UpsertArticolo\":"
+                        "{\"idArticolo\":1234}}"))
+        << w.All();
+    bool collect = false;
+    for (const auto& l : in)
+        collect = collect || l.find("\"ZWH.Zel2Commerce.Internals.ZwhCommerceService.CollectOrdini\":{}") != std::string::npos;
+    EXPECT_TRUE(collect) << w.All();
+    EXPECT_TRUE(Has(w.Lines("commerce: "), "TIZwhCommerceServiceUpsertArticoloParams { IdArticolo = 1234 }"));
+    EXPECT_EQ(ZWH::Zel2Commerce::Internals::TIZwhCommerceServiceMapOrdineParams({5, 6}).ToString(),
+              "TIZwhCommerceServiceMapOrdineParams { IdOrdine = 5,  IdDocMast = 6 }");
+    EXPECT_THROW(TRZwhConnection().GetCommerce(), zel::SysUtils::EInvalidContainer);
+}

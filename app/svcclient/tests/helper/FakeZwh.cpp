@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/svcclient/ZWH.Bootstrap.Internals.h"
+#include "app/svcclient/ZWH.Zel2Commerce.h"
 #include "libs/foundation/setc/ZelXDK.SeTC.IPC.h"
 
 extern char** environ;
@@ -18,6 +19,14 @@ extern char** environ;
 using namespace ZelXDK::SeTC;
 using namespace ZelXDK::SeTC::IPC;
 using namespace ZWH::Bootstrap::Internals;
+
+// The worker's order notice, its member spelt in capitals.
+struct TFakeOrdine {
+    std::int32_t IDORDINE = 0;
+};
+void DescribeJsonType(ZelXDK::Text::Json::Serialization::TJsonDescriber<TFakeOrdine>& d) {
+    d.Name("TFakeOrdine", "FakeZwh").Field("IDORDINE", &TFakeOrdine::IDORDINE);
+}
 
 namespace {
 std::mutex outLock;
@@ -70,6 +79,19 @@ int main(int argc, char** argv) {
                 return TIZwhBootInfo{"dir-guid", "machine-guid", "db-guid", "/meta", "1.0"};
             },
             GetBootInfoConvention, BootInfoConvention);
+        using namespace ZWH::Zel2Commerce::Internals;
+        o.Map<TIZwhCommerceServiceUpsertArticoloParams>(
+            [](const ISetcTransactionContextPtr&, const TIZwhCommerceServiceUpsertArticoloParams& p) {
+                Record("commerce: " + p.ToString());
+            },
+            std::string(ServicePrefix) + "UpsertArticolo");
+        // Collecting stores an order and tells the parent, before answering.
+        o.Map<TIZwhCommerceServiceCollectOrdiniParams>(
+            [](const ISetcTransactionContextPtr& ctx, const TIZwhCommerceServiceCollectOrdiniParams& p) {
+                Record("commerce: " + p.ToString());
+                TRSetcPipe(ctx->GetPipe()).SendValueAsync(TFakeOrdine{77}, {}, OrdineWasUpsertedConvention).Wait();
+            },
+            std::string(ServicePrefix) + "CollectOrdini");
     });
     auto pipe = TIChildProcessSetcPipe::Create(opts);
     pipe->WhenClosed().Sync();
