@@ -149,7 +149,7 @@ TIZwhConnection& TRZwhConnection::Get() const {
     return *_asIntf;
 }
 
-ZelXDK::Threading::Task<Bootstrap::Internals::TIZwhBootInfo> TRZwhConnection::GetBootInfo(
+ZWH::Threading::ZwhTask<Bootstrap::Internals::TIZwhBootInfo> TRZwhConnection::GetBootInfo(
     const ZelXDK::Threading::CancellationToken& ct) const {
     return TRZwhBootService(Get().Writer()).GetBootInfo(ct);
 }

@@ -79,7 +79,7 @@ public:
     static TRZwhConnection Create(TIZwhConnectionOptions options, Zel2Commerce::CGuiPoster guiPoster = nullptr);
     // Raises EInvalidContainer on an empty record.
     TIZwhConnection& Get() const;
-    ZelXDK::Threading::Task<Bootstrap::Internals::TIZwhBootInfo> GetBootInfo(
+    ZWH::Threading::ZwhTask<Bootstrap::Internals::TIZwhBootInfo> GetBootInfo(
         const ZelXDK::Threading::CancellationToken& ct = {}) const;
     bool IsEmpty() const { return !_asIntf; }
     // The e-commerce entry point; raises EInvalidContainer on an empty record.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/svcclient/ZWH.Threading.h"
 #include "libs/foundation/setc/ZelXDK.SeTC.IPC.h"
 
 namespace ZWH::Zel2Commerce {
@@ -89,7 +90,8 @@ public:
     TIZel2CommerceEntrypoint(ZelXDK::SeTC::TRSetcPipeWriter writer,
                              std::shared_ptr<TIZwhCommerceCallbackServiceMapper> mapper);
 
-    using TTask = ZelXDK::Threading::Task<>;
+    // Never waiting for the worker: a failure the caller leaves alone is reported to the user.
+    using TTask = ZWH::Threading::ZwhTask<>;
     TTask ShowUI(std::int32_t idNegozio) const { return Service().ShowUI(idNegozio); }
     TTask ShowAdvUI(std::int32_t idNegozio) const { return Service().ShowAdvUI(idNegozio); }
     void SetOnOrdineUpserted(std::function<void(std::int32_t)> value) { _mapper->SetOnOrdineUpserted(std::move(value)); }

@@ -7,6 +7,9 @@
 #include <mutex>
 
 #include "app/svcclient/ZWH.Hosting.h"
+#include "app/svcclient/ZelXDK.Json.Dialog.h"
+
+#include <condition_variable>
 
 namespace fs = std::filesystem;
 using namespace ZWH::Hosting;
@@ -163,12 +166,12 @@ TEST(WorkerHost, CommerceRequestsAndTheOrderNotice) {
     auto& commerce = rec.GetCommerce();
     std::atomic<int> got{0};
     commerce.SetOnOrdineUpserted([&](std::int32_t id) { got = id; });
-    commerce.UpsertArticolo(1234).Wait();
-    commerce.CollectOrdini().Wait();
+    commerce.UpsertArticolo(1234).GetTask(true).Wait();
+    commerce.CollectOrdini().GetTask(true).Wait();
     EXPECT_EQ(got.load(), 77);  // the member in capitals still reaches the handler
     commerce.SetOnOrdineUpserted(nullptr);
     got = 0;
-    commerce.CollectOrdini().Wait();  // acknowledged, nothing run
+    commerce.CollectOrdini().GetTask(true).Wait();  // acknowledged, nothing run
     EXPECT_EQ(got.load(), 0);
     const auto in = w.Lines("in: ");
     EXPECT_TRUE(Has(in, "{\"$setc.req\":3,\"ZWH.Zel2Commerce.Internals.ZwhCommerceService.UpsertArticolo\":"
@@ -184,4 +187,38 @@ TEST(WorkerHost, CommerceRequestsAndTheOrderNotice) {
     EXPECT_EQ(ZWH::Zel2Commerce::Internals::TIZwhCommerceServiceMapOrdineParams({5, 6}).ToString(),
               "TIZwhCommerceServiceMapOrdineParams { IdOrdine = 5,  IdDocMast = 6 }");
     EXPECT_THROW(TRZwhConnection().GetCommerce(), zel::SysUtils::EInvalidContainer);
+}
+
+TEST(WorkerHost, AFailureNobodyTookOverIsReportedOnce) {
+    Worker w;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> captions;
+    struct Presenter final : ZelXDK::Json::Dialog::IJexDialogPresenter {
+        std::function<void(const std::string&)> seen;
+        int Show(const ZelXDK::Json::Dialog::TRJexDialogOptions& o, const ZelXDK::Json::Dialog::TRJexDialogTexts&) override {
+            seen(o.Caption);
+            return 1;
+        }
+    };
+    auto presenter = std::make_shared<Presenter>();
+    presenter->seen = [&](const std::string& c) {
+        std::lock_guard lock(m);
+        captions.push_back(c);
+        cv.notify_all();
+    };
+    ZelXDK::Json::Dialog::SetPresenter(presenter);
+    auto o = w.Options(TIZwhConnectionOptions(2, "u", "p", ""));
+    o.AdditionalOptions["ZwhBin"] = "/nonexistent/ZWH.bin";
+    auto rec = TRZwhConnection::Create(std::move(o));
+    {
+        auto detached = rec.GetCommerce().UpsertArticolo(1);
+        EXPECT_ANY_THROW(detached.GetTask(true).Wait());
+    }
+    rec.GetCommerce().UpsertArticolo(2);  // dropped at once
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return !captions.empty(); }));
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0].rfind("[ZWH] ", 0), 0u) << captions[0];
+    ZelXDK::Json::Dialog::SetPresenter(nullptr);
 }
