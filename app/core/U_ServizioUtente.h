@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "app/core/U_Tipi.h"
-#include "libs/svcframework/shtc/Zel.SHTC.h"
+
+namespace Zel::SHTC {
+class IZelSHTCResponse;
+}
 
 namespace zelvora {
 

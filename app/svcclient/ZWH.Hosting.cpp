@@ -174,9 +174,9 @@ TIZwhConnectionOptions OptionsForCompany(const zelvora::TVarGlob& g) {
     return o;
 }
 
-void ConnectProgramWorker(const zelvora::TVarGlob& g) {
+void ConnectProgramWorker(const zelvora::TVarGlob& g, Zel2Commerce::CGuiPoster guiPoster) {
     TRZwhConnection::Program() = TRZwhConnection();  // the previous worker goes first
-    TRZwhConnection::Program() = TRZwhConnection::Create(OptionsForCompany(g));
+    TRZwhConnection::Program() = TRZwhConnection::Create(OptionsForCompany(g), std::move(guiPoster));
 }
 
 }  // namespace ZWH::Hosting

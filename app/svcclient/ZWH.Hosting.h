@@ -98,6 +98,6 @@ private:
 // always for the worker's own maintenance.
 TIZwhConnectionOptions OptionsForCompany(const zelvora::TVarGlob& g);
 // Fills the program-wide connection after the company database connected.
-void ConnectProgramWorker(const zelvora::TVarGlob& g);
+void ConnectProgramWorker(const zelvora::TVarGlob& g, Zel2Commerce::CGuiPoster guiPoster = nullptr);
 
 }  // namespace ZWH::Hosting
