@@ -145,7 +145,6 @@ public:
           _stringForm(std::move(stringForm)) {}
     std::string ClassName() const override { return _remoteClass; }
     std::string ToString() const override { return _stringForm; }
-    const std::string& RemoteStringForm() const noexcept { return _stringForm; }
 
 private:
     std::string _remoteClass;

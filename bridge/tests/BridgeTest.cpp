@@ -410,3 +410,25 @@ TEST(BridgeLibrary, AServiceThatEndsAtStartFailsTheJoinWithItsCode) {
     EXPECT_EQ(Utf16ToUtf8(e.ExMessage), "Impossibile avviare il servizio di Zelvora.");
     fs::remove_all(dir);
 }
+
+TEST(BridgeLibrary, AServiceThatNeverEndsIsKilledAfterTenSeconds) {
+    fs::path dir = MakeTemp("zelbrhung");
+    fs::create_symlink(ZEL_STUBBORN_EXE, dir / "ZelSvcU");
+    const std::u16string d16 = Utf8ToUtf16(dir.string());
+    const TRZelSvcParams params{d16.c_str(), nullptr, 0};
+    IZelSvcUConnection* conn = nullptr;
+    TRZelExceptionInterop e{};
+    Library::Get().Join(&params, &conn, &e);
+    ASSERT_NE(conn, nullptr) << Err(e);
+    conn->Release();
+    auto c = Zel::SHTC::Client::Impl::TIZelSHTCClientOverIPC::Create(nullptr, (dir / "Scambio" / "ZelSvcU.sock").string());
+    const int pid = WindowProcessId(c->GetNativePath());
+    c.reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    Library::Get().Stop(&params, &e);
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(Utf16ToUtf8(e.ExClass), "") << Err(e);
+    EXPECT_GE(waited, std::chrono::seconds(10));
+    EXPECT_TRUE(Gone(pid));
+    fs::remove_all(dir);
+}
