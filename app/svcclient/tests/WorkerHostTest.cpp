@@ -222,3 +222,15 @@ TEST(WorkerHost, AFailureNobodyTookOverIsReportedOnce) {
     EXPECT_EQ(captions[0].rfind("[ZWH] ", 0), 0u) << captions[0];
     ZelXDK::Json::Dialog::SetPresenter(nullptr);
 }
+
+TEST(WorkerHost, AWorkerDyingMidRequestIsReplacedBootedAndAskedOnceMore) {
+    Worker w;
+    auto o = w.Options(TIZwhConnectionOptions(4, "u", "p", ""));
+    o.AdditionalOptions["FAKEZWH_DIE_ONCE"] = (w.out.parent_path() / "once").string();
+    auto rec = TRZwhConnection::Create(std::move(o));
+    rec.GetCommerce().UpsertArticolo(55).GetTask(true).Wait();
+    EXPECT_EQ(rec.Get().Starts(), 2);
+    EXPECT_EQ(w.Lines("died").size(), 1u);
+    EXPECT_EQ(w.Lines("preboot: ").size(), 2u);  // the new worker was booted before the resend
+    EXPECT_EQ(w.Lines("commerce: "), std::vector<std::string>{"TIZwhCommerceServiceUpsertArticoloParams { IdArticolo = 55 }"});
+}

@@ -82,6 +82,12 @@ int main(int argc, char** argv) {
         using namespace ZWH::Zel2Commerce::Internals;
         o.Map<TIZwhCommerceServiceUpsertArticoloParams>(
             [](const ISetcTransactionContextPtr&, const TIZwhCommerceServiceUpsertArticoloParams& p) {
+                // FAKEZWH_DIE_ONCE=<file>: the first worker dies in the middle of this request.
+                if (const char* once = std::getenv("FAKEZWH_DIE_ONCE"); once && !std::ifstream(once)) {
+                    std::ofstream(once) << "morto\n";
+                    Record("died");
+                    _exit(9);
+                }
                 Record("commerce: " + p.ToString());
             },
             std::string(ServicePrefix) + "UpsertArticolo");
