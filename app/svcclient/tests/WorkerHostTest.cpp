@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "app/svcclient/ZWH.Data.Backup.Internals.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/svcclient/ZelXDK.Json.Dialog.h"
 
@@ -233,4 +234,15 @@ TEST(WorkerHost, AWorkerDyingMidRequestIsReplacedBootedAndAskedOnceMore) {
     EXPECT_EQ(w.Lines("died").size(), 1u);
     EXPECT_EQ(w.Lines("preboot: ").size(), 2u);  // the new worker was booted before the resend
     EXPECT_EQ(w.Lines("commerce: "), std::vector<std::string>{"TIZwhCommerceServiceUpsertArticoloParams { IdArticolo = 55 }"});
+}
+
+TEST(WorkerHost, MessagesWithoutMembersAreTheEmptyObject) {
+    namespace S = ZelXDK::Text::Json::Serialization;
+    EXPECT_EQ(S::JsonSerializer::SerializeToString(ZWH::Data::Backup::Internals::TIZwhBackupServicePreBackupParams{}), "{}");
+    EXPECT_EQ(S::JsonSerializer::SerializeToString(ZWH::Data::Backup::Internals::TIZwhBackupServicePostRestoreParams{}), "{}");
+    EXPECT_EQ(ZelXDK::SeTC::ConventionOf<ZWH::Data::Backup::Internals::TIZwhBackupServicePreBackupParams>(),
+              "ZWH.Data.Backup.Internals.ZwhBackupService.PreBackup");
+    EXPECT_EQ(TIZwhBootInfo{}.ToString(),
+              "TIZwhBootInfo { DirectoryGuid = ,  MachineGuid = ,  DatabaseGuid = ,  ZwhMetabasePath = ,  ZwhVersion =  }");
+    EXPECT_EQ(TIZwhBootServiceGetBootInfoParams{}.ToString(), "TIZwhBootServiceGetBootInfoParams { }");
 }
