@@ -105,8 +105,6 @@ int main(int argc, char** argv) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(passo), Qt::QueuedConnection);
         };
         ZelXDK::Json::Dialog::InstallJexDialogWindow(postaGui);
-        // The company's worker ends with its database connection.
-        opzioniDati.DopoDisconnessione = [] { ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection(); };
         opzioniDati.PassiCondivisi = [&condivisi, postaGui](zelvora::TAmbienteDopoConnessione& a) {
             if (condivisi) condivisi->Collega(a);
             // The background worker of the company just connected.

@@ -31,8 +31,6 @@ struct TOpzioniAvvioDati {
     std::function<void(TAmbienteDopoConnessione&)> PassiCondivisi;
     // The user service the post-connect sequence joins; empty: unreachable.
     IServizioUtentePtr Servizio;
-    // After the company database was closed (the company's helper programs go).
-    std::function<void()> DopoDisconnessione;
 };
 
 class TAvvioDati {
