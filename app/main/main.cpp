@@ -6,6 +6,8 @@
 // other window is closed (all of it written to the standard error); the main
 // connection is opened when nothing opened it yet, the main window is saved as
 // a picture and the program ends.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -27,6 +29,9 @@
 #include "app/reports/windows/U_Anteprima.h"
 #include "app/reports/windows/U_Designer.h"
 #include "app/reports/windows/U_FinestreReport.h"
+#include "app/svcclient/U_ServizioUtenteBridge.h"
+#include "app/svcclient/ZWH.Hosting.h"
+#include "app/svcclient/windows/ZelXDK.Json.Dialog.Window.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -92,13 +97,37 @@ int main(int argc, char** argv) {
         // The records' shared modules (lookup data, e-invoice code tables, shared
         // searches), loaded by the post-connect sequence; created once the main
         // connection exists.
+        // The worker and the service bridge are released before the program's statics go.
+        struct TFineClienti {
+            ~TFineClienti() {
+                ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection();
+                ZelXDK::Json::Dialog::SetPresenter(nullptr);
+                ZelSvc::Bridge::TRZelSvcBridge::SetDefaultFactory(nullptr);
+                ZelSvc::Bridge::TRZelSvcBridge::Process() = ZelSvc::Bridge::TRZelSvcBridge();
+            }
+        } fineClienti;
         std::unique_ptr<zelvora::TModuliCondivisi> condivisi;
         zelvora::TOpzioniAvvioDati opzioniDati;
-        opzioniDati.PassiCondivisi = [&condivisi](zelvora::TAmbienteDopoConnessione& a) {
-            if (condivisi) condivisi->Collega(a);
+        // Work from pipe and pool threads reaches the GUI thread queued: they never wait for it.
+        const auto postaGui = [](std::function<void()> passo) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(passo), Qt::QueuedConnection);
         };
-        // The user service of this program folder, over its pipe.
-        auto servizio = zelvora::ServizioUtenteLocale(zelvora::CartellaProgramma());
+        ZelXDK::Json::Dialog::InstallJexDialogWindow(postaGui);
+        opzioniDati.PassiCondivisi = [&condivisi, postaGui](zelvora::TAmbienteDopoConnessione& a) {
+            if (condivisi) condivisi->Collega(a);
+            // The background worker of the company just connected.
+            if (a.VarGlob) {
+                try {
+                    ZWH::Hosting::ConnectProgramWorker(*a.VarGlob, postaGui);
+                } catch (const std::exception& e) {
+                    std::cerr << "ZWH: " << e.what() << '\n';
+                }
+            }
+        };
+        // The user service of this program folder, through the bridge library.
+        zelvora::TOpzioniServizioBridge opzioniServizio;
+        opzioniServizio.Cartella = zelvora::CartellaProgramma();
+        auto servizio = zelvora::ServizioUtenteBridge(opzioniServizio);
         opzioniDati.Servizio = servizio;
         // Owns the main connection: it outlives the main window.
         zelvora::TAvvioDati dati(opzioniDati);
