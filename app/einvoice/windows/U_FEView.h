@@ -32,7 +32,6 @@ public:
     // Shows a file set (again in this same window when it is already open).
     void Apri(const TRZelSdiXmlPath& p);
     bool DocComplete() const { return regole_.DocComplete; }
-    TFEView& Regole() { return regole_; }
 
     void FoglioDiStileChange();
     void WebBrowser1LinkClick(zel::ui::TObject* Sender, const std::string& URL);
