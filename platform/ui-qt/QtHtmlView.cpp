@@ -20,7 +20,9 @@ public:
         w->setOpenExternalLinks(false);
         w->setSearchPaths({});
         QObject::connect(w, &QTextBrowser::anchorClicked, [v](const QUrl& url) {
-            Safely([&] { v->ClickLink(url.toString().toStdString()); });
+            // A local file reaches the model as its path (spaces and accents decoded).
+            const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
+            Safely([&] { v->ClickLink(target.toStdString()); });
         });
         return w;
     }

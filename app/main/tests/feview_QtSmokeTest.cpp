@@ -108,7 +108,9 @@ TEST(FEViewQt, ShowsTheInvoiceAndOpensOnlyItsAttachments) {
         ASSERT_EQ(aperti.size(), 1u);
         EXPECT_EQ(aperti[0].back(), fs::weakly_canonical(allegato).string());
         EXPECT_EQ(Leggi(allegato), "%PDF-1.4 allegato");
-        // Any other local file, and a page on the network, go nowhere.
+        // Any other local file, one reached by climbing out of the folder, and a page
+        // on the network go nowhere.
+        emit browser->anchorClicked(QUrl::fromLocalFile(QString::fromStdString((d.p / "Res/allegati/../../Out/IT01234567890_FPR01.xml").string())));
         emit browser->anchorClicked(QUrl::fromLocalFile(QString::fromStdString(fattura.string())));
         emit browser->anchorClicked(QUrl("https://www.agenziaentrate.gov.it/"));
         EXPECT_EQ(aperti.size(), 1u);
