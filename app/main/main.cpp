@@ -20,6 +20,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_Clienti.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
@@ -73,6 +74,7 @@ zelvora::TAmbienteComuni ModuliDelProgramma(TApplication& app, zelvora::TAvvioDa
     };
     a.Chiedi = [](const std::string& t) { return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
     a.VarDB = [&dati] { return dati.VariabiliDB(); };
+    a.ApriScheda = zelvora::ApriSchedaAnagrafica;
     return a;
 }
 
