@@ -32,6 +32,7 @@
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/svcclient/windows/ZelXDK.Json.Dialog.Window.h"
+#include "app/einvoice/windows/U_FEView.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
         // The report host and the mail settings: every print, preview and mail goes through them.
         zelvora::TModuloReport reports;
         zelvora::RegistraFinestreReport();
+        // The e-invoice viewer, opened on one file set by the invoice windows.
+        zelvora::RegistraFinestreFE();
         avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
             zelvora::TFormMain* main = zelvora::FormMain;
             if (!main) return;
