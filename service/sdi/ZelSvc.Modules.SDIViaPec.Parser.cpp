@@ -434,9 +434,13 @@ void ElaboraXml(TRProcessingContext& ctx, const std::string& data, bool receipts
         m.Attachments.push_back(TRZelSvcSDIAttachment::Create(fileName, "text/xml", data, !outgoing));
         xmlNode* header = TrovaNodo(root, {"FatturaElettronicaHeader"}, true);
         std::vector<TRZelSvcSDIAttachment> extracted;
-        int i = 0;
-        for (xmlNode* c = root->children; c; c = c->next, ++i) {
-            if (c->type != XML_ELEMENT_NODE || NodeName(c) != "FatturaElettronicaBody") continue;
+        // Positions count the root's elements (blank text between them is not a node
+        // of the document's content).
+        int i = -1;
+        for (xmlNode* c = root->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            ++i;
+            if (NodeName(c) != "FatturaElettronicaBody") continue;
             zel::xml::XmlDocument single(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
             xmlNode* top = xmlDocCopyNode(root, single.get(), 2);
             xmlDocSetRootElement(single.get(), top);
