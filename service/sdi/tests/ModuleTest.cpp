@@ -95,7 +95,7 @@ TEST(SdiModuleTest, SendsLogInWithTheSixAttemptsAndReportEveryOutcome) {
     svc.WriteSettings(s);
     EXPECT_EQ(c->Send(Invia("F3", "F3.xml", "<a/>")->AsReadOnly())->GetStatusCode(), 202);
     auto failed = main.WaitFor("/sdi/esito-invio", 3);
-    EXPECT_NE(failed.params["error"].find("Errore di autenticazione con il gestore PEC"), std::string::npos);
+    EXPECT_NE(failed.params["error"].find("Errore di autenticazione con il gestore PEC"), std::string::npos) << failed.params["error"];
     EXPECT_EQ(sink.Mails().size(), 1u);
     EXPECT_EQ(sink.AuthLog(), "PLAIN ok\nPLAIN no\nPLAIN no\nPLAIN no\nPLAIN no\n");
 }

@@ -22,7 +22,7 @@ def authenticator(server, session, envelope, mechanism, auth_data):
         and auth_data.password.decode() == password
     with open(os.path.join(outdir, "auth.log"), "a") as f:
         f.write("%s %s\n" % (mechanism, "ok" if ok else "no"))
-    return AuthResult(success=ok)
+    return AuthResult(success=ok, handled=False)
 
 
 class Handler:
