@@ -298,7 +298,11 @@ std::string BuildMail(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutgoingMessa
         g_mime_multipart_add(mixed.get(), GMIME_OBJECT(part.get()));
         g_mime_message_set_mime_part(msg.get(), GMIME_OBJECT(mixed.get()));
     }
-    char* s = g_mime_object_to_string(GMIME_OBJECT(msg.get()), nullptr);
+    // SMTP lines end in CRLF.
+    GMimeFormatOptions* fo = g_mime_format_options_new();
+    g_mime_format_options_set_newline_format(fo, GMIME_NEWLINE_FORMAT_DOS);
+    char* s = g_mime_object_to_string(GMIME_OBJECT(msg.get()), fo);
+    g_mime_format_options_free(fo);
     std::string out(s);
     g_free(s);
     return out;

@@ -83,6 +83,11 @@ struct Dovecot {
 
     Dovecot(const fs::path& folder, const TestCa& ca, bool selfSigned = false) : dir(folder) {
         fs::create_directories(dir / "run");
+        // The mail user walks down to its home.
+        for (fs::path p = dir; p.has_relative_path() && p != p.root_path(); p = p.parent_path()) {
+            if (p == fs::temp_directory_path()) break;
+            fs::permissions(p, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+        }
         std::string userdb = "uid=" + std::to_string(uid) + " gid=" + std::to_string(gid);
         if (uid == 0) {  // mail never runs as root: the maildir belongs to the "mail" user
             passwd* pw = ::getpwnam("mail");

@@ -151,3 +151,89 @@ TEST(SdiModuleTest, FiveSendsHeldAtTheSinkRunFourAtATime) {
     main.WaitFor("/sdi/esito-invio", 5);
     EXPECT_EQ(sink.Mails().size(), 5u);
 }
+
+// End to end: the main program sends an invoice, the fake SdI answers with its
+// signed delivery receipt into the mailbox, the main program gets the push and
+// acknowledges it, and the message is archived once it is an hour old.
+TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLater) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    SmtpSink sink(tmp.path / "sink", ca, "pec@az1.test", "segreta", "LOGIN,PLAIN");
+    Settings s;
+    s.smtpPort = sink.port;
+    s.imapPort = imap.port;
+    const fs::path std = Standards();
+    const std::string invoice = ReadFile(std / "fatturapa/samples/IT01234567890_FPR01.xml");
+    SdiService svc(s, ca.Ca());
+    zel::ini::TIniFile((svc.ws.path / "Res" / "sdi.az1.ini").string()).WriteString("IMAP", "log.enabled", "1");
+    // The main program keeps its copy of what it sends.
+    WriteFile(svc.Img() / "Out" / "IT01234567890_11111.xml", invoice);
+    MainProgram main(svc);
+    auto c = svc.Client();
+
+    // An empty folder: no FETCH and no EXPUNGE.
+    const bool empty = Eventually([&] { return svc.LogCount("Nessun messaggio in casella.") >= 1; }, std::chrono::seconds(20));
+    if (!empty) {
+        std::lock_guard lock(svc.logM);
+        for (const auto& l : svc.logLines) std::cerr << l << "\n";
+    }
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(svc.LogCount("FETCH"), 0);
+    EXPECT_EQ(svc.LogCount("EXPUNGE"), 0);
+
+    EXPECT_EQ(c->Send(Invia("IT01234567890_11111", "IT01234567890_11111.xml", invoice)->AsReadOnly())->GetStatusCode(), 202);
+    auto esito = main.WaitFor("/sdi/esito-invio");
+    ASSERT_EQ(esito.params.count("error"), 0u) << esito.params["error"];
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_NE(ReadFile(sink.Mails()[0]).find("filename=IT01234567890_11111.xml"), std::string::npos);
+
+    // The SdI's receipt, received 30 minutes ago, and a foreign mail.
+    zel::os::RunOptions ro;
+    ro.timeout = std::chrono::seconds(60);
+    auto fake = zel::os::Run({"/usr/bin/python3", std::string(ZEL_SDI_TEST_DIR) + "/servers/fake_sdi.py",
+                              sink.Mails()[0].string(), (std / "sdi/samples/IT01234567890_11111_RC_001.xml").string(),
+                              imap.Maildir().string(), "pec@az1.test", "30"},
+                             ro);
+    ASSERT_EQ(fake.exitCode, 0) << fake.stderrText;
+    WriteFile(imap.Maildir() / "new" / "1.foreign",
+              "From: someone@else.test\r\nTo: pec@az1.test\r\nSubject: Offerta\r\nMessage-ID: <f1@else.test>\r\n"
+              "Date: Thu, 17 Dec 2026 10:00:00 +0100\r\n\r\nCiao\r\n");
+    imap.Own(imap.Maildir());
+
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    auto acc = main.WaitFor("/sdi/accettata-fattura");
+    EXPECT_EQ(acc.params["recapitata"], "1");
+    EXPECT_EQ(acc.params["fattura-id"], "IT01234567890_11111");
+    EXPECT_EQ(acc.params["fattura-id-sdi"], "111");
+    EXPECT_EQ(acc.params["sdi-pec"], "sdi01@pec.fatturapa.it");
+    EXPECT_NE(acc.body.find("RicevutaConsegna"), std::string::npos);
+    EXPECT_TRUE(fs::exists(svc.Img() / "Out" / "IT01234567890_11111_RC_001.xml"));
+    // The main program answered 200: the message is marked for archiving.
+    ASSERT_TRUE(Eventually([&] {
+        return zel::ini::TIniFile(svc.module->CachePath()).ReadFloat("Az1", acc.params["imap-id"], 0) > 0;
+    }));
+    // The foreign mail is flagged and counted.
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Messaggio giudicato non pertinente") >= 1; }));
+
+    // Half an hour old: not archived yet.
+    const int before = svc.LogCount("Ciclo di ricezione e-fatture completato.");
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Il messaggio è stato ricevuto meno di 1h fa.") >= 1; }));
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Ciclo di ricezione e-fatture completato.") > before; }));
+    EXPECT_EQ(imap.Count(".INBOX.ZelArchiviate") + imap.Count(".ZelArchiviate"), 0u);
+    EXPECT_GE(svc.LogCount("Messaggio giudicato non pertinente"), 2);  // counted every cycle
+
+    // An hour later on the service's clock it is archived; the foreign mail stays.
+    auto clock = std::make_shared<zel::FixedClock>(zel::TDateTime{zel::Now().Val + 1.0 / 24.0});
+    zel::ScopedClock scoped(clock);
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Messaggio archiviato") >= 1; }));
+    ASSERT_TRUE(Eventually([&] { return imap.Count() == 1; }));
+    EXPECT_EQ(imap.Count(".INBOX.ZelArchiviate") + imap.Count(".ZelArchiviate"), 1u);
+    bool flagged = false;
+    for (const auto& e : fs::directory_iterator(imap.Maildir() / "cur"))
+        if (e.path().filename().string().find("foreign") != std::string::npos)
+            flagged = e.path().filename().string().find(":2,F") != std::string::npos;
+    EXPECT_TRUE(flagged);
+}

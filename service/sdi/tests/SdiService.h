@@ -51,6 +51,7 @@ struct SdiService {
         o.Host.CommonDataRoot = common.path.string();
         shell = std::make_unique<ZelSvc::App::TRApp>(std::move(o));
         app = builder.Build();
+        app->GetRootLogger()->RegisterEmitter("sdi-test", logMem);
         auto host = shell->HostBuilder();
         host->AddModule(module);  // as the assembly does with its module list
         host->OnPrep(app);
@@ -67,6 +68,20 @@ struct SdiService {
         loop.join();
     }
     std::thread loop;
+    std::shared_ptr<Zel::Logging::Impl::TIZelLogMemoryEmitter> logMem =
+        std::make_shared<Zel::Logging::Impl::TIZelLogMemoryEmitter>();
+    std::mutex logM;
+    std::vector<std::string> logLines;
+    // How many log messages so far contain the text.
+    int LogCount(const std::string& text) {
+        std::lock_guard lock(logM);
+        Zel::Logging::IZelLogEntryPtr e;
+        while (logMem->TryRead(e)) logLines.push_back(e->GetMessage());
+        int n = 0;
+        for (const auto& l : logLines)
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
+    }
     void WriteSettings(const Settings& s) {
         zelvora::TDatiSdi d;
         d.Azienda = "Prima Srl";
