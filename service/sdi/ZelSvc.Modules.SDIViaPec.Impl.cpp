@@ -40,12 +40,6 @@ std::string PecPassPhrase(const IZelSvcAzControllerPtr& az) {
         .Pec;
 }
 
-std::string Base64Encode(const std::string& s) {
-    gchar* out = g_base64_encode(reinterpret_cast<const guchar*>(s.data()), s.size());
-    std::string r(out);
-    g_free(out);
-    return r;
-}
 std::string Base64DecodeStrict(const std::string& s) {
     gsize len = 0;
     guchar* out = g_base64_decode(s.c_str(), &len);

@@ -60,7 +60,6 @@ public:
     void NotificaNonImportabili(IZelSvcSDIReceiverContext& ctx, const std::vector<std::pair<std::string, std::string>>& files);
 
     std::string CachePath() const { return _cachePath; }
-    std::string StaffIniPath() const { return _staffPath; }
     // The company's SdI settings file.
     static std::string SdiIniPath(const API::IZelSvcAzControllerPtr& az);
 

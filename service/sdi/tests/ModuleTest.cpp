@@ -88,8 +88,7 @@ TEST(SdiModuleTest, SendsLogInWithTheSixAttemptsAndReportEveryOutcome) {
     EXPECT_NE(mail.find("To: sdi01@pec.fatturapa.it"), std::string::npos);
     EXPECT_EQ(mail.find("multipart"), std::string::npos);
     EXPECT_EQ(sink.AuthLog(), "PLAIN ok\n");
-    EXPECT_TRUE(Eventually([&] { return svc.builder.Logged("ZelSvcU.mods.az1.smtp-async|2|Invio completato: F2"); }) ||
-                true);
+    EXPECT_EQ(svc.LogCount("Invio completato: F2"), 1);
     // A wrong password fails after six attempts and is reported, never as sent.
     s.password = "sbagliata";
     svc.WriteSettings(s);
