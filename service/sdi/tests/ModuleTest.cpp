@@ -236,3 +236,33 @@ TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLat
             flagged = e.path().filename().string().find(":2,F") != std::string::npos;
     EXPECT_TRUE(flagged);
 }
+
+// Files dropped into the company's injection folder are handed over like mail; a
+// file the main program acknowledged is removed by the next cycle; a file that
+// cannot be read is reported and kept.
+TEST(SdiModuleTest, InjectionFolderFilesAreHandedOverThenRemovedOnceAcknowledged) {
+    Settings s;
+    s.imapPort = FreePort();
+    SdiService svc(s, "");
+    MainProgram main(svc);
+    auto c = svc.Client();
+    const fs::path inj = svc.ws.path / "Az1" / "Sdi";
+    WriteFile(inj / "IT01234567890_FPA01.xml", ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPA01.xml"));
+    WriteFile(inj / "nota.txt", "testo");
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    auto push = main.WaitFor("/sdi/ricevuta-fattura");
+    EXPECT_EQ(push.params["fattura-id"], "IT01234567890_FPA01");
+    EXPECT_EQ(push.params["imap-id"].rfind("$IT01234567890_FPA01.xml-", 0), 0u);
+    EXPECT_NE(push.body.find("FatturaElettronicaBody"), std::string::npos);
+    EXPECT_EQ(push.params["fattura-out"], "1");  // the seller is the company itself
+    EXPECT_TRUE(fs::exists(svc.Img() / "Out" / "IT01234567890_FPA01.xml"));
+    EXPECT_GE(svc.LogCount("Estensione file (.txt) non supportata"), 1);
+    // Acknowledged (200): the next cycle removes the file and forgets its key; the
+    // unreadable one stays.
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return !fs::exists(inj / "IT01234567890_FPA01.xml"); }));
+    EXPECT_TRUE(fs::exists(inj / "nota.txt"));
+    ASSERT_TRUE(Eventually([&] {
+        return zel::ini::TIniFile(svc.module->CachePath()).ReadFloat("Az1", push.params["imap-id"], 0) == 0;
+    }));
+}
