@@ -266,3 +266,29 @@ TEST(SdiModuleTest, InjectionFolderFilesAreHandedOverThenRemovedOnceAcknowledged
         return zel::ini::TIniFile(svc.module->CachePath()).ReadFloat("Az1", push.params["imap-id"], 0) == 0;
     }));
 }
+
+// The send-and-receive test: the mail goes to the firm's own mailbox, comes back,
+// is recognised by its identifier and marks itself for archiving without a push.
+TEST(SdiModuleTest, TheTestMailComesBackAndPasses) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    SmtpSink sink(tmp.path / "sink", ca, "pec@az1.test", "segreta", "LOGIN,PLAIN");
+    Settings s;
+    s.smtpPort = sink.port;
+    s.imapPort = imap.port;
+    SdiService svc(s, ca.Ca());
+    auto c = svc.Client();
+    EXPECT_EQ(c->Send(Req("POST", "/sdi/test", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 202);
+    ASSERT_TRUE(Eventually([&] { return sink.Mails().size() == 1; }));
+    const std::string mail = ReadFile(sink.Mails()[0]);
+    EXPECT_NE(mail.find("To: pec@az1.test"), std::string::npos);
+    EXPECT_NE(mail.find("ZelSdI.Test#"), std::string::npos);
+    // The provider delivers it into the firm's own mailbox.
+    WriteFile(imap.Maildir() / "new" / "1.test", mail);
+    imap.Own(imap.Maildir());
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Test di invio/ricezione superato") >= 1; }));
+    zel::ini::TIniFile cache(svc.module->CachePath());
+    ASSERT_TRUE(Eventually([&] { return !cache.ReadSection("Az1").empty(); }));
+}
