@@ -11,7 +11,7 @@
 #include "app/core/U_GlobaliAzienda.h"
 #include "service/ZelSvc.App.h"
 #include "service/sdi/_ZelSvc.Modules.SDIViaPec.Impl.Base.h"
-#include "service/tests/SvcTestSupport.h"
+#include "SvcSupport.h"
 
 namespace SdiTest {
 
