@@ -162,10 +162,10 @@ TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLat
     Settings s;
     s.smtpPort = sink.port;
     s.imapPort = imap.port;
+    s.rawLog = true;
     const fs::path std = Standards();
     const std::string invoice = ReadFile(std / "fatturapa/samples/IT01234567890_FPR01.xml");
     SdiService svc(s, ca.Ca());
-    zel::ini::TIniFile((svc.ws.path / "Res" / "sdi.az1.ini").string()).WriteString("IMAP", "log.enabled", "1");
     // The main program keeps its copy of what it sends.
     WriteFile(svc.Img() / "Out" / "IT01234567890_11111.xml", invoice);
     MainProgram main(svc);
@@ -178,8 +178,10 @@ TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLat
         for (const auto& l : svc.logLines) std::cerr << l << "\n";
     }
     ASSERT_TRUE(empty);
-    EXPECT_EQ(svc.LogCount("FETCH"), 0);
-    EXPECT_EQ(svc.LogCount("EXPUNGE"), 0);
+    // Dovecot's own record of what the client sent.
+    ASSERT_TRUE(Eventually([&] { return imap.ClientLines().find("EXAMINE \"INBOX\"") != std::string::npos; }));
+    EXPECT_EQ(imap.ClientLines().find("FETCH"), std::string::npos);
+    EXPECT_EQ(imap.ClientLines().find("EXPUNGE"), std::string::npos);
 
     EXPECT_EQ(c->Send(Invia("IT01234567890_11111", "IT01234567890_11111.xml", invoice)->AsReadOnly())->GetStatusCode(), 202);
     auto esito = main.WaitFor("/sdi/esito-invio");
@@ -235,6 +237,9 @@ TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLat
         if (e.path().filename().string().find("foreign") != std::string::npos)
             flagged = e.path().filename().string().find(":2,F") != std::string::npos;
     EXPECT_TRUE(flagged);
+    // Headers and messages are read without marking them read.
+    EXPECT_NE(imap.ClientLines().find("BODY.PEEK[HEADER]"), std::string::npos);
+    EXPECT_NE(imap.ClientLines().find("BODY.PEEK[]"), std::string::npos);
 }
 
 // Files dropped into the company's injection folder are handed over like mail; a

@@ -25,6 +25,7 @@ struct Settings {
     std::string pec = "pec@az1.test";
     bool ssl = true;
     bool usePec = true;
+    bool rawLog = false;  // every IMAP line in the log
 };
 
 struct SdiService {
@@ -97,6 +98,7 @@ struct SdiService {
         d.Password = s.password;
         d.UsePec = s.usePec;
         zelvora::ScriviSdiIni((ws.path / "Res" / "sdi.az1.ini").string(), d, zelvora::TChiaviCifratura{}.Pec);
+        if (s.rawLog) zel::ini::TIniFile((ws.path / "Res" / "sdi.az1.ini").string()).WriteString("IMAP", "log.enabled", "1");
     }
     std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> Client() { return SvcTest::Connect(ws.path, clientLog); }
     std::shared_ptr<ZelSvc::Host::TIZelSvc> Svc() const { return app->GetExtension<ZelSvc::Host::TIZelSvc>(); }
