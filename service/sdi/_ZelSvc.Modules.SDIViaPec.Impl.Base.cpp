@@ -621,10 +621,18 @@ bool TIZelSvcSDIViaPec::ScriviAllegati(IZelSvcSDIReceiverContext& ctx, const std
     std::vector<std::unique_ptr<std::ofstream>> files;
     for (const auto& a : attachments) {
         fs::path path;
+        std::string rel = a.FileName;
+        std::replace(rel.begin(), rel.end(), '\\', '/');
         try {
-            std::string rel = a.FileName;
-            std::replace(rel.begin(), rel.end(), '\\', '/');
             path = zel::os::SafeJoin(folder, rel);
+        } catch (const std::exception&) {
+            // A name from outside that would leave the folder: the message is
+            // not handed over (it stays in the mailbox for the user).
+            files.clear();
+            return cancel(std::make_exception_ptr(
+                EZelSvcSDIUnsupportedMessage("Nome file non valido nel messaggio: %s", {a.FileName})));
+        }
+        try {
             fs::create_directories(path.parent_path());
             const bool exists = fs::exists(path);
             if (exists && !a.CanOverwrite) {
@@ -758,7 +766,11 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
         if (msg.Tipo == MT::mtFatturaIn) {
             const std::string base = msg.FatturaId() + "#" + msg.FatturaIdSdI;
             push->GetHeadersW()->AddOrSetValue("content-name", base + "\\" + firstName);
-            folder = (img / "In" / base).string();
+            try {
+                folder = zel::os::SafeJoin(img / "In", base).string();
+            } catch (const std::exception&) {
+                throw EZelSvcSDIUnsupportedMessage("Nome file non valido nel messaggio: %s", {base});
+            }
             if (msg.MittentePIva != p.PIVA) {
                 SetParam(push, "fattura-out", "0");
                 n.Title = zel::Format("Fattura in ingresso da %s <%s>", {msg.MittenteDenom, msg.MittentePIva});

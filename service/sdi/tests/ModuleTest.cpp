@@ -297,3 +297,37 @@ TEST(SdiModuleTest, TheTestMailComesBackAndPasses) {
     zel::ini::TIniFile cache(svc.module->CachePath());
     ASSERT_TRUE(Eventually([&] { return !cache.ReadSection("Az1").empty(); }));
 }
+
+// A mail whose attachment name would leave the company's folder: nothing is
+// written outside, nothing is pushed, the mail stays flagged in the mailbox.
+TEST(SdiModuleTest, AnAttachmentNameFromMailNeverLeavesItsFolder) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    Settings s;
+    s.imapPort = imap.port;
+    SdiService svc(s, ca.Ca());
+    MainProgram main(svc);
+    auto c = svc.Client();
+    const std::string invoice = ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPA01.xml");
+    const std::string daticert =
+        "<postacert tipo=\"posta-certificata\" errore=\"nessuno\"><intestazione><mittente>sdi01@pec.fatturapa.it"
+        "</mittente><destinatari>pec@az1.test</destinatari><oggetto>Invio file</oggetto></intestazione></postacert>";
+    const std::string mail =
+        "From: sdi01@pec.fatturapa.it\r\nTo: pec@az1.test\r\nSubject: Invio file\r\nMessage-ID: <evil@pec.fatturapa.it>\r\n"
+        "Date: Thu, 17 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\n"
+        "--B\r\nContent-Type: application/xml\r\nContent-Disposition: attachment; filename=daticert.xml\r\n\r\n" + daticert +
+        "\r\n--B\r\nContent-Type: application/xml\r\nContent-Disposition: attachment; filename=\"../../../evil.xml\"\r\n\r\n" +
+        invoice + "\r\n--B--\r\n";
+    WriteFile(imap.Maildir() / "new" / "1.evil", mail);
+    imap.Own(imap.Maildir());
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Nome file non valido nel messaggio: ../../../evil") >= 1; }));
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Ciclo di ricezione e-fatture completato.") >= 1; }));
+    for (const auto& e : fs::recursive_directory_iterator(svc.ws.path))
+        EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos) << e.path();
+    EXPECT_TRUE(fs::exists(svc.ws.path.parent_path()) && !fs::exists(svc.ws.path.parent_path() / "evil.xml"));
+    std::lock_guard lock(main.m);
+    for (auto& p : main.got) ADD_FAILURE() << p.resource << " " << p.params["fattura-id"] << " " << p.headers["content-name"];
+    EXPECT_EQ(imap.Count(), 1u);
+}
