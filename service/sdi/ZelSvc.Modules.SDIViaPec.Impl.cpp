@@ -508,8 +508,11 @@ void TIZelSvcSDI::OpenGate() {
     _gateCv.notify_all();
 }
 void TIZelSvcSDI::PassGate() {
+    // The gate only orders the first sends after the first receive attempt; when
+    // no attempt comes (no company reads its mailbox) a send must not wait for
+    // ever and hold a worker of the pool.
     std::unique_lock lock(_gateCs);
-    _gateCv.wait(lock, [this] { return _gotFirst; });
+    _gateCv.wait_for(lock, std::chrono::seconds(60), [this] { return _gotFirst; });
 }
 
 // ---- Settings ---------------------------------------------------------------------------
