@@ -102,7 +102,7 @@ struct Dovecot {
         std::string conf =
             "base_dir = " + d + "/run\nstate_dir = " + d + "/state\nlog_path = " + d + "/dovecot.log\n"
             "protocols = imap\nlisten = 127.0.0.1\nssl = required\nssl_cert = <" + crt + "\nssl_key = <" + key + "\n"
-            "disable_plaintext_auth = yes\nauth_mechanisms = plain login\nfirst_valid_uid = 1\n"
+            "disable_plaintext_auth = yes\nauth_mechanisms = plain login\nauth_failure_delay = 0\nfirst_valid_uid = 1\n"
             "mail_location = maildir:" + d + "/home/%u/Maildir\n"
             "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " + d + "/passwd\n}\n"
             "userdb {\n  driver = static\n  args = " + userdb + " home=" + d + "/home/%u\n}\n"

@@ -331,3 +331,31 @@ TEST(SdiModuleTest, AnAttachmentNameFromMailNeverLeavesItsFolder) {
     for (auto& p : main.got) ADD_FAILURE() << p.resource << " " << p.params["fattura-id"] << " " << p.headers["content-name"];
     EXPECT_EQ(imap.Count(), 1u);
 }
+
+// The mailbox side of the connection rules: a wrong password fails after the six
+// attempts; a certificate the firm's store does not trust is refused while the
+// check is on; the failure is the company's error notice, never a silent stop.
+TEST(SdiModuleTest, MailboxLoginAndCertificateFailuresAreReported) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    Settings s;
+    s.imapPort = imap.port;
+    s.password = "sbagliata";
+    {
+        SdiService svc(s, ca.Ca());
+        ASSERT_TRUE(Eventually([&] { return svc.LogCount("Errore di autenticazione con il gestore PEC") >= 1; }));
+        EXPECT_EQ(svc.LogCount("IMAP: Autenticazione effettuata"), 0);
+    }
+    s.password = "segreta";
+    {
+        SdiService svc(s, "");  // the test CA is not in the system store
+        ASSERT_TRUE(Eventually([&] { return svc.LogCount("Impossibile connettersi alla casella PEC") >= 1; }));
+        EXPECT_GE(svc.LogCount("localhost: Catena invalidata <sha256:"), 1);
+    }
+    s.ssl = false;
+    {
+        SdiService svc(s, "");
+        ASSERT_TRUE(Eventually([&] { return svc.LogCount("IMAP: Autenticazione effettuata [#1]") >= 1; }));
+    }
+}
