@@ -1,0 +1,87 @@
+#pragma once
+// The sync engine of one shop: the shop's settings from the company database,
+// the progress of the running cycle, the pause between cycles. The program
+// (App.h) creates one and drives it in a loop.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "eshop/model/ZelSvc.Modules.Prestashop.Model.h"
+#include "libs/foundation/threading/ZelXDK.Threading.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+
+namespace Zel2Prestashop {
+
+namespace M = ZelSvc::Modules::Prestashop::Model;
+
+// Every failure the engine raises on its own: it ends the run.
+class EPrestaException : public zel::SysUtils::Exception {
+public:
+    using zel::SysUtils::Exception::Exception;
+};
+
+class IZel2PrestashopHost {
+public:
+    virtual ~IZel2PrestashopHost() = default;
+    virtual void Report(const M::IPrestashopReport& report) = 0;
+};
+
+// "Database=...;User_Name=...;Password=...;Server=...;Port=...;RoleName=...;CharacterSet=..."
+// (names without regard to case) as connection parameters. A text without any
+// "=" is the database string itself.
+zel::db::ConnectionParams ParseConnectionString(const std::string& text);
+
+class TZel2Prestashop {
+public:
+    static std::string EngineVersion() { return "1.4"; }
+
+    // Loads the shop's settings and reports "Preparazione alla sincronizzazione".
+    TZel2Prestashop(IZel2PrestashopHost& host, ZelXDK::Threading::CancellationToken token, std::string logPath,
+                    std::string azImg, std::string azRoot, int shopId, zel::db::ConnectionParams dbParams);
+    ~TZel2Prestashop();
+
+    void Reload();
+    void DbOpen();
+    void DbClose() noexcept;
+    // The remaining pause as "m:ss".
+    std::string GetSleepTime(int after) const;
+    // Sleeps the pause in steps of one second; returns early on cancellation.
+    void Idle();
+
+    const std::string& ShopUrl() const { return _shopUrl; }
+    const std::string& ShopKey() const { return _shopKey; }
+    int ShopIndex() const { return _shopId; }
+    int Listino() const { return _listino; }
+    bool CodAN() const { return _codAN; }
+    int SleepTimeInSecs() const { return _sleepTime; }
+    const std::string& AZRoot() const { return _azRoot; }
+    const std::string& AZImg() const { return _azImg; }
+    const M::TRPrestashopProgress& Progress() const { return _progress; }
+    const std::string& DatabaseName() const { return _dbParams.database; }
+
+    void ResetProgress();
+    void ReportUpdate(const std::string& status, bool raiseWarning = false);
+
+private:
+    IZel2PrestashopHost& _host;
+    ZelXDK::Threading::CancellationToken _token;
+    std::string _logPath;
+    std::string _azRoot;
+    std::string _azImg;
+    int _shopId;
+    zel::db::ConnectionParams _dbParams;
+    zel::db::Connection _db;
+    std::optional<zel::db::Transaction> _tr;
+
+    std::string _shopUrl;
+    std::string _shopKey;
+    int _listino = 0;
+    bool _codAN = false;
+    int _sleepTime = 15;
+    M::TRPrestashopProgress _progress;
+};
+
+}  // namespace Zel2Prestashop
