@@ -98,18 +98,26 @@ void TZel2PrestashopApp::RunSync(const ZelXDK::Threading::CancellationToken& tok
     if (logPath.empty()) logPath = DefaultLogPath(azRoot, shopId);
 
     TZel2Prestashop engine(*this, token, logPath, azImg, azRoot, shopId, params);
-    DebugLn(engine.ShopUrl() + " - " + Banner());
-    DebugLn("Intervallo di pausa . : " + engine.GetSleepTime(0));
-    engine.ReportUpdate("Avvio sincronizzazione...");
-    token.RaiseIfCanceled();
-    while (!token.IsCanceled()) {
-        engine.DbOpen();
-        engine.ResetProgress();
-        engine.ReportUpdate("Preparazione alla sincronizzazione");
-        engine.Reload();
-        engine.DbClose();
-        DebugLn("Prossima sincronizzazione in " + engine.GetSleepTime(0) + " ");
-        engine.Idle();
+    try {
+        const std::string session = engine.ShopUrl() + " - " + Banner();
+        DebugLn(session);
+        DebugLn("Intervallo di pausa . : " + engine.GetSleepTime(0));
+        engine.ReportUpdate("Avvio sincronizzazione...");
+        token.RaiseIfCanceled();
+        engine.PrestaConnection().LogSession(session);
+        engine.Initialize();
+        while (!token.IsCanceled()) {
+            engine.DbOpen();
+            engine.Sync();
+            engine.DbClose();
+            DebugLn("Prossima sincronizzazione in " + engine.GetSleepTime(0) + " ");
+            engine.Idle();
+        }
+    } catch (const zel::SysUtils::EAbort&) {
+        throw;
+    } catch (...) {
+        engine.LogException(std::current_exception());
+        throw;
     }
 }
 

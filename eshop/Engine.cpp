@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -70,6 +71,7 @@ TZel2Prestashop::TZel2Prestashop(IZel2PrestashopHost& host, ZelXDK::Threading::C
     _azImg = azImg.empty() ? (std::filesystem::path(_azRoot) / "Img").string() : azImg;
     DbOpen();
     Reload();
+    _shopConn.SetLog(_logPath);
     ResetProgress();
     ReportUpdate("Preparazione alla sincronizzazione");
 }
@@ -101,12 +103,46 @@ void TZel2Prestashop::Reload() {
     if (url != _shopUrl || key != _shopKey) {
         _shopUrl = url;
         _shopKey = key;
+        _shopConn = TPrestaConnection(url, key, _token, "Zel2Prestashop/" + EngineVersion());
+        if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle && *bundle) _shopConn.CaFile = bundle;
         _listino = q.IsNull("LISTINO") ? 0 : q.GetInt("LISTINO");
         _codAN = !q.IsNull("CODICE") && q.GetInt("CODICE") == 1;
         const int minutes = q.IsNull("TIMERDB") ? 0 : q.GetInt("TIMERDB");
         _sleepTime = std::max(15, minutes * 60);
     }
     q.CloseCursor();
+}
+
+void TZel2Prestashop::Initialize() {
+    _progress.Create();
+    _shopConn.CheckApi();
+}
+
+void TZel2Prestashop::Sync() {
+    ResetProgress();
+    ReportUpdate("Preparazione alla sincronizzazione");
+    Reload();
+    _tr->CommitRetaining();
+}
+
+void TZel2Prestashop::LogException(const std::exception_ptr& ex) {
+    std::string message, detail;
+    for (std::exception_ptr e = ex; e;) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const zel::SysUtils::Exception& x) {
+            if (message.empty()) message = x.Message();
+            detail += x.ClassName() + ": " + x.Message() + "\r";
+            e = x.InnerException();
+        } catch (const std::exception& x) {
+            if (message.empty()) message = x.what();
+            detail += zel::SysUtils::TypeClassName(typeid(x)) + ": " + x.what() + "\r";
+            e = nullptr;
+        } catch (...) {
+            e = nullptr;
+        }
+    }
+    _shopConn.LogError("zel: " + message, detail);
 }
 
 void TZel2Prestashop::DbOpen() {

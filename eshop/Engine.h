@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "eshop/PrestaConnection.h"
+#include "eshop/PrestaExceptions.h"
 #include "eshop/model/ZelSvc.Modules.Prestashop.Model.h"
 #include "libs/foundation/threading/ZelXDK.Threading.h"
 #include "platform/core/SysUtils.h"
@@ -16,12 +18,6 @@
 namespace Zel2Prestashop {
 
 namespace M = ZelSvc::Modules::Prestashop::Model;
-
-// Every failure the engine raises on its own: it ends the run.
-class EPrestaException : public zel::SysUtils::Exception {
-public:
-    using zel::SysUtils::Exception::Exception;
-};
 
 class IZel2PrestashopHost {
 public:
@@ -44,6 +40,12 @@ public:
     ~TZel2Prestashop();
 
     void Reload();
+    // Checks the shop's web service.
+    void Initialize();
+    // One cycle.
+    void Sync();
+    // An "EE" line with the failure's message and its chain of causes.
+    void LogException(const std::exception_ptr& ex);
     void DbOpen();
     void DbClose() noexcept;
     // The remaining pause as "m:ss".
@@ -52,6 +54,7 @@ public:
     void Idle();
 
     const std::string& ShopUrl() const { return _shopUrl; }
+    TPrestaConnection& PrestaConnection() { return _shopConn; }
     const std::string& ShopKey() const { return _shopKey; }
     int ShopIndex() const { return _shopId; }
     int Listino() const { return _listino; }
@@ -76,6 +79,7 @@ private:
     zel::db::Connection _db;
     std::optional<zel::db::Transaction> _tr;
 
+    TPrestaConnection _shopConn;
     std::string _shopUrl;
     std::string _shopKey;
     int _listino = 0;

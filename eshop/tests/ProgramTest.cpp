@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "eshop/App.h"
@@ -13,6 +14,7 @@
 #include "platform/os/Process.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/TempDir.h"
+#include "eshop/tests/FakeShop.h"
 
 namespace M = ZelSvc::Modules::Prestashop::Model;
 
@@ -22,12 +24,23 @@ std::string Dsn(const zel::db::ConnectionParams& p) {
     return "Database=" + p.database + ";User_Name=" + p.user + ";Password=" + p.password;
 }
 
+// Reads one line from the child's output; empty at the end of the output.
+std::string ReadLine(int fd);
+
+// Runs the program with its standard input held open, as the user service
+// does, until it closes its output.
 zel::os::RunResult RunProgram(const std::map<std::string, std::string>& env) {
-    zel::os::RunOptions o;
-    o.process.removeEnvironment = {"PS_ID", "PS_AZROOT", "PS_AZIMG", "PS_FBDSN", "PS_LOG", "PS_FBLIB32"};
-    o.process.environment = env;
-    o.timeout = std::chrono::seconds(60);
-    return zel::os::Run({ZEL_ESHOP_BIN}, o);
+    zel::os::ProcessOptions o;
+    o.removeEnvironment = {"PS_ID", "PS_AZROOT", "PS_AZIMG", "PS_FBDSN", "PS_LOG", "PS_FBLIB32"};
+    o.environment = env;
+    o.stdinMode = zel::os::Stdio::Pipe;
+    o.stdoutMode = zel::os::Stdio::Pipe;
+    zel::os::Process child = zel::os::Process::Start({ZEL_ESHOP_BIN}, o);
+    zel::os::RunResult r;
+    for (std::string line; !(line = ReadLine(child.StdoutFd())).empty();) r.stdoutText += line;
+    child.CloseStdin();
+    r.exitCode = child.Wait();
+    return r;
 }
 
 // Reads one line from the child's output; empty at the end of the output.
@@ -118,11 +131,31 @@ TEST_F(Zel2PrestashopCompany, RemovedShopEndsTheRun) {
     EXPECT_EQ(f->GetExceptionMsg(), "Il negozio è stato rimosso in Zelvora.");
 }
 
+namespace {
+
+const char* kApi =
+    R"(<?xml version="1.0" encoding="UTF-8"?><prestashop xmlns:xlink="http://www.w3.org/1999/xlink">)"
+    R"(<api shopName="Prova"><products xlink:href="x"/></api></prestashop>)";
+
+std::string Status(const M::IPrestashopReportPtr& r) {
+    auto* u = dynamic_cast<M::TIPrestashopUpdate*>(r.get());
+    return u ? u->GetStatus() : std::string("?");
+}
+
+}  // namespace
+
 TEST_F(Zel2PrestashopCompany, RunsUntilStandardInputEnds) {
-    AddShop(2, 0, "shop.example", 0);
+    eshop_test::TestCa ca;
+    eshop_test::FakeShop shop(&ca, [](const eshop_test::HttpRequest&) {
+        eshop_test::HttpAnswer a;
+        a.body = kApi;
+        return a;
+    });
+    AddShop(2, 0, shop.Url(), 0);
     zel::os::ProcessOptions o;
     o.removeEnvironment = {"PS_AZIMG", "PS_LOG", "PS_FBLIB32"};
     o.environment = Env(2);
+    o.environment["CURL_CA_BUNDLE"] = ca.CaFile();
     o.stdinMode = zel::os::Stdio::Pipe;
     o.stdoutMode = zel::os::Stdio::Pipe;
     zel::os::Process child = zel::os::Process::Start({ZEL_ESHOP_BIN}, o);
@@ -132,13 +165,12 @@ TEST_F(Zel2PrestashopCompany, RunsUntilStandardInputEnds) {
     ASSERT_NE(prep, nullptr);
     EXPECT_EQ(prep->GetStatus(), "Preparazione alla sincronizzazione");
     EXPECT_TRUE(prep->GetProgress().Init);
-    EXPECT_EQ(prep->GetProgress().SiteUrl, "https://shop.example");
-    EXPECT_EQ(prep->GetProgress().LogPath,
-              (Company().Folder() / "eCommerce" / "Zel2Prestashop_shop2.log").string());
-    auto second = M::ParseReportLine(ReadLine(child.StdoutFd()));
-    auto* start = dynamic_cast<M::TIPrestashopUpdate*>(second.get());
-    ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->GetStatus(), "Avvio sincronizzazione...");
+    EXPECT_EQ(prep->GetProgress().SiteUrl, shop.Url());
+    const auto logPath = Company().Folder() / "eCommerce" / "Zel2Prestashop_shop2.log";
+    EXPECT_EQ(prep->GetProgress().LogPath, logPath.string());
+    EXPECT_EQ(Status(M::ParseReportLine(ReadLine(child.StdoutFd()))), "Avvio sincronizzazione...");
+    // The first cycle begins once the shop's web service has answered.
+    EXPECT_EQ(Status(M::ParseReportLine(ReadLine(child.StdoutFd()))), "Preparazione alla sincronizzazione");
 
     // A line of blanks stops it like an empty line; a non-empty one does not.
     ASSERT_EQ(::write(child.StdinFd(), "continua\n   \n", 13), 13);
@@ -152,4 +184,34 @@ TEST_F(Zel2PrestashopCompany, RunsUntilStandardInputEnds) {
     }
     EXPECT_EQ(last, "\n");
     EXPECT_EQ(child.Wait(), 0);
+    ASSERT_FALSE(shop.Requests().empty());
+    EXPECT_EQ(shop.Requests()[0].target, "/api/?ws_key=CHIAVE0123456789");
+    std::ifstream log(logPath);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" \xC3\xAC [ "), std::string::npos) << text;
+    EXPECT_EQ(text.find("CHIAVE0123456789"), std::string::npos) << text;
+}
+
+TEST_F(Zel2PrestashopCompany, NotAShopEndsTheRunWithAnErrorInTheLog) {
+    eshop_test::TestCa ca;
+    eshop_test::FakeShop shop(&ca, [](const eshop_test::HttpRequest&) {
+        eshop_test::HttpAnswer a;
+        a.body = "<html/>";
+        return a;
+    });
+    AddShop(5, 0, shop.Url(), 0);
+    auto env = Env(5);
+    env["CURL_CA_BUNDLE"] = ca.CaFile();
+    zel::testing::TempDir logs;
+    env["PS_LOG"] = (logs.Path() / "negozio.log").string();
+    const zel::os::RunResult r = RunProgram(env);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string failure = r.stdoutText.substr(r.stdoutText.rfind('\n', r.stdoutText.size() - 3) + 1);
+    auto report = M::ParseReportLine(failure.substr(0, failure.find('\n')));
+    auto* f = dynamic_cast<M::TIPrestashopFailure*>(report.get());
+    ASSERT_NE(f, nullptr) << r.stdoutText;
+    EXPECT_EQ(f->GetExceptionMsg(), "Non è stata trovata un API di Prestashop compatibile all'URL specificato.");
+    std::ifstream log(logs.Path() / "negozio.log");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("EE [ "), std::string::npos) << text;
 }
