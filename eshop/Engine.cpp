@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <ctime>
+#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "platform/core/Format.h"
+#include "eshop/PrestaEntities.h"
 #include "platform/db/Statement.h"
 
 namespace Zel2Prestashop {
@@ -70,6 +73,7 @@ TZel2Prestashop::TZel2Prestashop(IZel2PrestashopHost& host, ZelXDK::Threading::C
     _azRoot = azRoot;
     _azImg = azImg.empty() ? (std::filesystem::path(_azRoot) / "Img").string() : azImg;
     DbOpen();
+    _map = std::make_unique<TIdMap>(_dbParams, _shopId);
     Reload();
     _shopConn.SetLog(_logPath);
     ResetProgress();
@@ -116,13 +120,160 @@ void TZel2Prestashop::Reload() {
 void TZel2Prestashop::Initialize() {
     _progress.Create();
     _shopConn.CheckApi();
+    MigrateLocal();
+    MigrateRemote();
+}
+
+namespace {
+
+const int kMaj = 1, kMin = 4;
+
+std::string Obsolete(int maj, int min) {
+    return zel::Format("Questa versione di Zel2Prestashop (%d.%d) è obsoleta, il negozio è stato sincronizzato con la %d.%d.",
+                       {kMaj, kMin, maj, min});
+}
+
+// Seconds since 1970 of the local clock read as if it were UTC.
+long long LocalEpochSeconds() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<long long>(now) + local.tm_gmtoff;
+}
+
+}  // namespace
+
+void TZel2Prestashop::MigrateLocal() {
+    _logPhase = "Zel";
+    for (;;) {
+        const TMapEntry v = _map->Get(".ver");
+        if (!v.Found) {
+            _map->StoreSingle(".ver", kMaj, kMin);
+            return;
+        }
+        if (v.LocalId == kMaj && v.RemoteId == kMin) return;
+        if (v.LocalId >= kMaj && v.RemoteId > kMin) throw EPrestaException(Obsolete(v.LocalId, v.RemoteId));
+        const std::string stored = zel::Format("%d.%d", {v.LocalId, v.RemoteId});
+        auto group = [&](const char* target) {
+            _shopConn.LogGroup("zel" + _logPhase + ": " +
+                               zel::Format("Migrazione del database locale (%d.%d -> %s)", {v.LocalId, v.RemoteId, target}));
+        };
+        if (stored == "1.0") {
+            group("1.1");
+            _map->StoreSingle(".ver", 1, 1);
+        } else if (stored == "1.1") {
+            group("1.2");
+            _map->StoreSingle(".ver", 1, 2);
+        } else if (stored == "1.2") {
+            group("1.3");
+            // The step counts only once a cycle has republished every VAT rate.
+            _map->StoreSingle(".ver-up", 1, 3);
+            _republishTaxes = true;
+            return;
+        } else if (stored == "1.3") {
+            group("1.4");
+            _map->StoreSingle(".ver", 1, 4);
+        } else {
+            throw EPrestaException(zel::Format("Strategia di migrazione locale non definita per %d.%d => %d.%d",
+                                               {v.LocalId, v.RemoteId, kMaj, kMin}));
+        }
+    }
+}
+
+void TZel2Prestashop::MigrateRemote() {
+    for (;;) {
+        TPrestaEntity conf(_shopConn, true, 0, "configurations", "configuration");
+        conf.Filter().push_back(TPrestaRESTParam::Filter("name", "ZEL_VER"));
+        int maj = 0, min = 0;
+        if (conf.Pull()) {
+            const std::string value = conf.Fields().GetVar("value") ? conf.Fields().GetVar("value")->Value() : "";
+            const auto dot = value.find('.');
+            try {
+                maj = std::stoi(value.substr(0, dot));
+                min = dot == std::string::npos ? 0 : std::stoi(value.substr(dot + 1));
+            } catch (const std::exception&) {
+                throw EPrestaException("Versione del negozio non valida: \"" + value + "\".");
+            }
+        }
+        if (maj == kMaj && min == kMin) return;
+        if (maj >= kMaj && min > kMin) throw EPrestaException(Obsolete(maj, min));
+        std::string next;
+        if (maj == 0 && min == 0) {
+            next = zel::Format("%d.%d", {kMaj, kMin});
+        } else if (maj == 1 && min == 3) {
+            next = "1.4";
+            _shopConn.LogGroup("zel" + _logPhase + ": " +
+                               zel::Format("Migrazione del webservice remoto (%d.%d -> %s)", {maj, min, next}));
+        } else {
+            throw EPrestaException(zel::Format("Strategia di migrazione remota non definita per %d.%d => %d.%d",
+                                               {maj, min, kMaj, kMin}));
+        }
+        conf.Fields().Put("name", "ZEL_VER");
+        conf.Fields().Put("value", next);
+        conf.Push();
+    }
+}
+
+bool TZel2Prestashop::CheckSyncToken() {
+    // Later cycles keep this routine check out of the log.
+    _shopConn.DebugLogEnabled = !_firstLoop;
+    struct Restore {
+        TPrestaConnection& c;
+        ~Restore() { c.DebugLogEnabled = true; }
+    } restore{_shopConn};
+    _shopConn.LogGroup("zel" + _logPhase + ": Verifica del token di sincronizzazione...");
+    TPrestaEntity conf(_shopConn, true, 0, "configurations", "configuration");
+    conf.Filter().push_back(TPrestaRESTParam::Filter("name", "ZEL_TOKEN"));
+    std::optional<std::pair<int, int>> remote;
+    if (conf.Pull()) {
+        const std::string value = conf.Fields().GetVar("value") ? conf.Fields().GetVar("value")->Value() : "";
+        const auto bar = value.find('_');
+        try {
+            if (bar == std::string::npos) throw std::invalid_argument(value);
+            remote = std::make_pair(std::stoi(value.substr(0, bar)), std::stoi(value.substr(bar + 1)));
+        } catch (const std::exception&) {
+            throw EPrestaException("Token di sincronizzazione del negozio non valido: \"" + value + "\".");
+        }
+    } else {
+        conf.Fields().Put("name", "ZEL_TOKEN");
+    }
+    const TMapEntry t = _map->Get(".token");
+    const bool localPresent = t.LocalId != 0 || t.RemoteId != 0;
+    if (remote && localPresent && remote->first == t.LocalId && remote->second == t.RemoteId) return true;
+    if (remote) {
+        _map->StoreSingle(".token", remote->first, remote->second);
+    } else {
+        std::pair<int, int> local{t.LocalId, t.RemoteId};
+        if (!localPresent) {
+            std::mt19937 rnd(std::random_device{}());
+            local = {static_cast<int>(LocalEpochSeconds()), std::uniform_int_distribution<int>(10000, 99998)(rnd)};
+            _map->StoreSingle(".token", local.first, local.second);
+        }
+        conf.Fields().Put("value", zel::Format("%d_%d", {local.first, local.second}));
+        conf.Push();
+    }
+    if (!localPresent) return true;
+    _shopConn.LogWarning("zel" + _logPhase + ": La cache locale non è più valida; il negozio sarà ripubblicato.");
+    _map->Drop();
+    return false;
 }
 
 void TZel2Prestashop::Sync() {
     ResetProgress();
     ReportUpdate("Preparazione alla sincronizzazione");
     Reload();
+    if (!CheckSyncToken()) return;
+    const TMapEntry up = _map->Get(".ver-up");
+    if (up.Found) {
+        _logPhase = "Completamento";
+        _shopConn.LogGroup("zel" + _logPhase + ": Avanzamento della versione del database...");
+        _map->StoreSingle(".ver", up.LocalId, up.RemoteId);
+        _map->Delete(".ver-up");
+        MigrateLocal();
+    }
+    _firstLoop = true;
     _tr->CommitRetaining();
+    _host.Report(M::TIPrestashopCompletion());
 }
 
 void TZel2Prestashop::LogException(const std::exception_ptr& ex) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "eshop/IdMap.h"
 #include "eshop/PrestaConnection.h"
 #include "eshop/PrestaExceptions.h"
 #include "eshop/model/ZelSvc.Modules.Prestashop.Model.h"
@@ -44,6 +45,14 @@ public:
     void Initialize();
     // One cycle.
     void Sync();
+    // The id map's content against the engine's version.
+    void MigrateLocal();
+    // The version recorded in the shop ("ZEL_VER").
+    void MigrateRemote();
+    // False when the shop's token no longer matches the map: the map has been dropped.
+    bool CheckSyncToken();
+    TIdMap& Map() { return *_map; }
+    bool RepublishTaxes() const { return _republishTaxes; }
     // An "EE" line with the failure's message and its chain of causes.
     void LogException(const std::exception_ptr& ex);
     void DbOpen();
@@ -80,6 +89,10 @@ private:
     std::optional<zel::db::Transaction> _tr;
 
     TPrestaConnection _shopConn;
+    std::unique_ptr<TIdMap> _map;
+    bool _republishTaxes = false;
+    bool _firstLoop = false;
+    std::string _logPhase = "Zel";
     std::string _shopUrl;
     std::string _shopKey;
     int _listino = 0;

@@ -14,7 +14,7 @@
 #include "platform/os/Process.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/TempDir.h"
-#include "eshop/tests/FakeShop.h"
+#include "eshop/tests/FakeShopApi.h"
 
 namespace M = ZelSvc::Modules::Prestashop::Model;
 
@@ -146,11 +146,10 @@ std::string Status(const M::IPrestashopReportPtr& r) {
 
 TEST_F(Zel2PrestashopCompany, RunsUntilStandardInputEnds) {
     eshop_test::TestCa ca;
-    eshop_test::FakeShop shop(&ca, [](const eshop_test::HttpRequest&) {
-        eshop_test::HttpAnswer a;
-        a.body = kApi;
-        return a;
-    });
+    eshop_test::FakeShopApi api;
+    api.key = "CHIAVE0123456789";
+    api.AddResource("configurations", "configuration", "<id/><value/><name/>");
+    eshop_test::FakeShop shop(&ca, [&api](const eshop_test::HttpRequest& r) { return api.Handle(r); });
     AddShop(2, 0, shop.Url(), 0);
     zel::os::ProcessOptions o;
     o.removeEnvironment = {"PS_AZIMG", "PS_LOG", "PS_FBLIB32"};
@@ -169,8 +168,9 @@ TEST_F(Zel2PrestashopCompany, RunsUntilStandardInputEnds) {
     const auto logPath = Company().Folder() / "eCommerce" / "Zel2Prestashop_shop2.log";
     EXPECT_EQ(prep->GetProgress().LogPath, logPath.string());
     EXPECT_EQ(Status(M::ParseReportLine(ReadLine(child.StdoutFd()))), "Avvio sincronizzazione...");
-    // The first cycle begins once the shop's web service has answered.
+    // The first cycle begins once the shop's web service has answered, and completes.
     EXPECT_EQ(Status(M::ParseReportLine(ReadLine(child.StdoutFd()))), "Preparazione alla sincronizzazione");
+    EXPECT_EQ(ReadLine(child.StdoutFd()), "{\"$setc.req\": 0, \"PrestashopCompletion\": {}}\n");
 
     // A line of blanks stops it like an empty line; a non-empty one does not.
     ASSERT_EQ(::write(child.StdinFd(), "continua\n   \n", 13), 13);
