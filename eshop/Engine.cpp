@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <tuple>
 #include <ctime>
 #include <random>
 #include <cstdlib>
@@ -271,6 +273,7 @@ void TZel2Prestashop::Sync() {
         _map->Delete(".ver-up");
         MigrateLocal();
     }
+    SyncOrders();
     _firstLoop = true;
     _tr->CommitRetaining();
     _host.Report(M::TIPrestashopCompletion());
@@ -294,6 +297,137 @@ void TZel2Prestashop::LogException(const std::exception_ptr& ex) {
         }
     }
     _shopConn.LogError("zel: " + message, detail);
+}
+
+namespace {
+
+// "YYYY-MM-DD HH:MM:SS" as (YYYYMMDD, HHMMSS); nothing for any other text.
+std::optional<std::pair<int, int>> ParseDateUpd(const std::string& text) {
+    int y, mo, d, h, mi, se;
+    char tail;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) return std::nullopt;
+    if (mo < 0 || mo > 12 || d < 0 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 60)
+        return std::nullopt;
+    return std::make_pair(y * 10000 + mo * 100 + d, h * 10000 + mi * 100 + se);
+}
+
+std::string FormatDateUpd(std::pair<int, int> v) {
+    return zel::Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", {v.first / 10000, v.first / 100 % 100, v.first % 100,
+                                                          v.second / 10000, v.second / 100 % 100, v.second % 100});
+}
+
+std::string ReportedClass(std::pair<int, int> v) { return zel::Format(".o%d%.6d", {v.first, v.second}); }
+
+std::string FieldText(TPrestaEntity& e, const std::string& name) {
+    TPrestaField* f = e.Fields().Get(name);
+    return f && !f->IsDictionary() ? f->Value() : std::string();
+}
+
+int FieldInt(TPrestaEntity& e, const std::string& name) {
+    const std::string v = FieldText(e, name);
+    try {
+        std::size_t used = 0;
+        const int n = v.empty() ? 0 : std::stoi(v, &used);
+        if (!v.empty() && used != v.size()) throw std::invalid_argument(v);
+        return n;
+    } catch (const std::exception&) {
+        throw EPrestaException("Valore non numerico nel campo \"" + name + "\": " + v);
+    }
+}
+
+}  // namespace
+
+void TZel2Prestashop::SyncOrders() {
+    _logPhase = "Ordini";
+    _shopConn.LogGroup("zel" + _logPhase + ": Download ordini da remoto");
+    ReportUpdate("Acquisizione ordini da remoto...");
+    // The watermark comes back from the database as numbers: only digits reach the filter.
+    const TMapEntry wm = _map->Get(".ordwm");
+    const std::pair<int, int> start = wm.Found ? std::make_pair(wm.LocalId, wm.RemoteId) : std::make_pair(101, 0);
+    const std::string from = wm.Found ? FormatDateUpd(start) : std::string("0000-01-01");
+    TPrestaEntityList orders =
+        TPrestaBatch::Pull(_shopConn, "orders",
+                           {TPrestaRESTParam::Create("date", "1"),
+                            TPrestaRESTParam::Filter("date_upd", "[" + from + ",9999-01-01]")});
+    struct Item {
+        std::pair<int, int> upd;
+        int id;
+        TPrestaEntity* e;
+    };
+    std::vector<Item> items;
+    for (auto& o : orders) {
+        auto upd = ParseDateUpd(FieldText(*o, "date_upd"));
+        if (!upd) {
+            _shopConn.LogError("zel" + _logPhase + ": " +
+                               zel::Format("Ordine #%d con data di aggiornamento non valida: \"%s\"",
+                                           {o->GetID(), FieldText(*o, "date_upd")}));
+            continue;
+        }
+        items.push_back({*upd, o->GetID(), o.get()});
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return std::tie(a.upd, a.id) < std::tie(b.upd, b.id); });
+    std::optional<std::pair<int, int>> firstFailed;
+    std::pair<int, int> newest = start;
+    for (const Item& it : items) {
+        if (it.upd < start) continue;
+        const std::string reportedClass = ReportedClass(it.upd);
+        if (_map->GetLocal(reportedClass, it.id).Found) continue;
+        try {
+            TPrestaEntity& o = *it.e;
+            M::TIPrestashopOrder r;
+            r.Id = it.id;
+            r.LastUpdate = FieldText(o, "date_upd");
+            r.Reference = FieldText(o, "reference");
+            _shopConn.LogTask("zel" + _logPhase + ": " + zel::Format("#%d (%s)", {r.Id, r.Reference}));
+            r.Xml = o.ToXmlText();
+            auto pull = [&](const char* plural, const char* singular, const char* idField, const char* element) {
+                TPrestaEntity e(_shopConn, true, FieldInt(o, idField), plural, singular);
+                return e.ToXmlText(element ? element : "");
+            };
+            r.XmlAddrDelivery = pull("addresses", "address", "id_address_delivery", "address_delivery");
+            r.XmlAddrInvoice = pull("addresses", "address", "id_address_invoice", "address_invoice");
+            r.XmlCurrency = pull("currencies", "currency", "id_currency", nullptr);
+            r.XmlCustomer = pull("customers", "customer", "id_customer", nullptr);
+            r.XmlCarrier = pull("carriers", "carrier", "id_carrier", nullptr);
+            r.XmlState = pull("order_states", "order_state", "current_state", nullptr);
+            TPrestaField* assoc = o.Fields().GetDict("associations");
+            TPrestaField* rows = assoc ? assoc->GetDict("order_rows") : nullptr;
+            for (TPrestaField* row : rows ? rows->GetAll("order_row") : std::vector<TPrestaField*>{}) {
+                TPrestaField* pid = row->IsDictionary() ? row->Get("product_id") : nullptr;
+                const int productId = pid ? static_cast<int>(pid->AsInteger()) : 0;
+                try {
+                    TPrestaEntity p(_shopConn, true, productId, "products", "product");
+                    r.XmlRows.push_back(p.ToXmlText());
+                } catch (const zel::SysUtils::EAbort&) {
+                    throw;
+                } catch (const std::exception& x) {
+                    _shopConn.LogWarning("zel" + _logPhase + ": " + zel::Format("Impossibile recuperare l'articolo #%d", {productId}),
+                                         x.what());
+                    r.XmlRows.push_back("<product/>");
+                }
+            }
+            _host.Report(r);
+            _map->Store(reportedClass, it.id, 0);
+            newest = std::max(newest, it.upd);
+        } catch (const zel::SysUtils::EAbort&) {
+            throw;
+        } catch (const std::exception& x) {
+            if (_token.IsCanceled()) return;
+            _shopConn.LogError("zel" + _logPhase + ": " + zel::Format("Errore durante il download dell'ordine #%d", {it.id}),
+                               x.what());
+            if (!firstFailed) firstFailed = it.upd;
+        }
+    }
+    // The watermark never passes a failed order: it is fetched again next cycle,
+    // while the orders reported at or after its second are skipped by their marks.
+    const std::pair<int, int> mark = firstFailed ? std::min(*firstFailed, newest) : newest;
+    if (mark != start || !wm.Found) {
+        if (mark > start || !wm.Found) _map->StoreSingle(".ordwm", mark.first, mark.second);
+    }
+    // Marks older than the watermark are never needed again.
+    for (const Item& it : items)
+        if (it.upd < mark) _map->Delete(ReportedClass(it.upd));
 }
 
 void TZel2Prestashop::DbOpen() {

@@ -51,6 +51,11 @@ public:
     void MigrateRemote();
     // False when the shop's token no longer matches the map: the map has been dropped.
     bool CheckSyncToken();
+    // New and changed orders as order reports. The watermark (the update time
+    // up to which every order was reported) is kept in the id map, with the
+    // orders reported at that very second, so nothing is lost or repeated
+    // across failures and restarts.
+    void SyncOrders();
     TIdMap& Map() { return *_map; }
     bool RepublishTaxes() const { return _republishTaxes; }
     // An "EE" line with the failure's message and its chain of causes.

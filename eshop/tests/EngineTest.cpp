@@ -19,6 +19,17 @@ const TestCa& Ca() {
     return ca;
 }
 
+void AddOrderResources(FakeShopApi& api) {
+    api.AddResource("orders", "order", "<id/><reference/><date_upd/><id_address_delivery/><id_address_invoice/>"
+                                       "<id_currency/><id_customer/><id_carrier/><current_state/><associations/>");
+    api.AddResource("addresses", "address", "<id/><address1/>");
+    api.AddResource("currencies", "currency", "<id/><iso_code/>");
+    api.AddResource("customers", "customer", "<id/><email/>");
+    api.AddResource("carriers", "carrier", "<id/><name/>");
+    api.AddResource("order_states", "order_state", "<id/><name/>");
+    api.AddResource("products", "product", "<id/><reference/>");
+}
+
 struct Reports : IZel2PrestashopHost {
     std::vector<std::string> lines;
     void Report(const M::IPrestashopReport& r) override { lines.push_back(M::ReportLine(r)); }
@@ -38,6 +49,7 @@ protected:
     void SetUp() override {
         CompanyTest::SetUp();
         api.AddResource("configurations", "configuration", "<id/><value/><name/>");
+        AddOrderResources(api);
         server = std::make_unique<FakeShop>(&Ca(), [this](const HttpRequest& r) { return api.Handle(r); });
         setenv("CURL_CA_BUNDLE", Ca().CaFile().c_str(), 1);
         zel::db::Transaction tr(Db());
@@ -148,4 +160,76 @@ TEST_F(EngineTest, ADeletedShopTokenDropsTheMap) {
     e->Sync();
     EXPECT_EQ(host.Completions(), 2);
     EXPECT_TRUE(e->Map().Get(".token").Found);
+}
+
+namespace {
+
+int AddOrder(FakeShopApi& api, const std::string& ref, const std::string& upd, int address, int product) {
+    return api.Add("orders", "<reference>" + ref + "</reference><date_upd>" + upd +
+                                 "</date_upd><id_address_delivery>" + std::to_string(address) +
+                                 "</id_address_delivery><id_address_invoice>" + std::to_string(address) +
+                                 "</id_address_invoice><id_currency>1</id_currency><id_customer>1</id_customer>"
+                                 "<id_carrier>1</id_carrier><current_state>1</current_state><associations><order_rows>"
+                                 "<order_row><id>1</id><product_id>" +
+                                 std::to_string(product) + "</product_id></order_row></order_rows></associations>");
+}
+
+std::vector<std::string> OrderRefs(const Reports& host, std::size_t from) {
+    std::vector<std::string> r;
+    for (std::size_t i = from; i < host.lines.size(); ++i) {
+        auto rep = M::ParseReportLine(host.lines[i]);
+        if (auto* o = dynamic_cast<M::TIPrestashopOrder*>(rep.get())) r.push_back(o->Reference);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, OrdersAreReportedOnceAndNeverLost) {
+    const int addr = api.Add("addresses", "<address1>Via Roma 1</address1>");
+    api.Add("currencies", "<iso_code>EUR</iso_code>");
+    api.Add("customers", "<email>a@b.it</email>");
+    api.Add("carriers", "<name>Corriere</name>");
+    api.Add("order_states", "<name>Pagato</name>");
+    const int product = api.Add("products", "<reference>P1</reference>");
+    AddOrder(api, "A", "2026-12-01 10:00:00", addr, product);
+    AddOrder(api, "B", "2026-12-01 10:00:00", addr, 999);  // its product is gone
+    AddOrder(api, "C", "2026-12-01 11:00:00", 77, product);  // its address cannot be read yet
+
+    auto e = Engine();
+    e->Initialize();
+    e->Sync();
+    EXPECT_EQ(OrderRefs(host, 0), (std::vector<std::string>{"A", "B"}));
+    bool asked = false;
+    for (const auto& r : server->Requests())
+        asked |= r.target.find("filter%5Bdate_upd%5D=%5B0000-01-01%2C9999-01-01%5D") != std::string::npos;
+    EXPECT_TRUE(asked) << "the first cycle starts at 0000-01-01";
+    {
+        auto rep = M::ParseReportLine(host.lines[host.lines.size() - 3]);
+        auto* a = dynamic_cast<M::TIPrestashopOrder*>(rep.get());
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->LastUpdate, "2026-12-01 10:00:00");
+        EXPECT_EQ(a->XmlAddrDelivery.rfind("<address_delivery>", 0), 0u) << a->XmlAddrDelivery;
+        EXPECT_NE(a->XmlAddrDelivery.find("Via Roma 1"), std::string::npos);
+        ASSERT_EQ(a->XmlRows.size(), 1u);
+        EXPECT_NE(a->XmlRows[0].find("P1"), std::string::npos);
+    }
+
+    // The failed order is fetched again; the two of the same second are not repeated.
+    const std::size_t mark = host.lines.size();
+    api.Add("addresses", "<address1>x</address1>");  // id 2
+    for (int i = 3; i < 77; ++i) api.Add("addresses", "<address1>y</address1>");
+    api.Add("addresses", "<address1>Via Po 7</address1>");  // id 77
+    e->Sync();
+    EXPECT_EQ(OrderRefs(host, mark), std::vector<std::string>{"C"});
+
+    // Across a restart nothing is reported twice, and a changed order comes again.
+    const std::size_t mark2 = host.lines.size();
+    auto again = Engine();
+    again->Initialize();
+    again->Sync();
+    EXPECT_TRUE(OrderRefs(host, mark2).empty());
+    AddOrder(api, "D", "2026-12-01 11:00:00", addr, product);  // same second as the watermark
+    again->Sync();
+    EXPECT_EQ(OrderRefs(host, mark2), std::vector<std::string>{"D"});
 }

@@ -149,6 +149,7 @@ TEST_F(Zel2PrestashopCompany, RunsUntilStandardInputEnds) {
     eshop_test::FakeShopApi api;
     api.key = "CHIAVE0123456789";
     api.AddResource("configurations", "configuration", "<id/><value/><name/>");
+    api.AddResource("orders", "order", "<id/><reference/><date_upd/>");
     eshop_test::FakeShop shop(&ca, [&api](const eshop_test::HttpRequest& r) { return api.Handle(r); });
     AddShop(2, 0, shop.Url(), 0);
     zel::os::ProcessOptions o;
@@ -170,6 +171,7 @@ TEST_F(Zel2PrestashopCompany, RunsUntilStandardInputEnds) {
     EXPECT_EQ(Status(M::ParseReportLine(ReadLine(child.StdoutFd()))), "Avvio sincronizzazione...");
     // The first cycle begins once the shop's web service has answered, and completes.
     EXPECT_EQ(Status(M::ParseReportLine(ReadLine(child.StdoutFd()))), "Preparazione alla sincronizzazione");
+    EXPECT_EQ(Status(M::ParseReportLine(ReadLine(child.StdoutFd()))), "Acquisizione ordini da remoto...");
     EXPECT_EQ(ReadLine(child.StdoutFd()), "{\"$setc.req\": 0, \"PrestashopCompletion\": {}}\n");
 
     // A line of blanks stops it like an empty line; a non-empty one does not.
