@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <tuple>
 #include <ctime>
@@ -274,6 +275,9 @@ void TZel2Prestashop::Sync() {
         MigrateLocal();
     }
     SyncOrders();
+    SyncLanguages();
+    SyncCategories();
+    SyncTaxes();
     _firstLoop = true;
     _tr->CommitRetaining();
     _host.Report(M::TIPrestashopCompletion());
@@ -428,6 +432,244 @@ void TZel2Prestashop::SyncOrders() {
     // Marks older than the watermark are never needed again.
     for (const Item& it : items)
         if (it.upd < mark) _map->Delete(ReportedClass(it.upd));
+}
+
+namespace {
+
+// A text that goes into a filter as an exact value: the filter syntax's own
+// characters would change what the shop looks for.
+std::string FilterText(const std::string& text) {
+    if (text.find_first_of("[]|{}") != std::string::npos)
+        throw EPrestaException("Il testo \"" + text + "\" contiene caratteri non ammessi nei filtri del negozio ([]|{}).");
+    return text;
+}
+
+}  // namespace
+
+void TZel2Prestashop::ItemFailed(const std::exception& e) {
+    _shopConn.LogWarning("zel" + _logPhase + ": " + std::string(e.what()), e.what());
+    _shopConn.LogError("zel" + _logPhase + ": " + std::string(e.what()));
+    ReportUpdate("", true);
+}
+
+void TZel2Prestashop::SyncLanguages() {
+    _logPhase = "Lingue";
+    DbOpen();
+    struct Row {
+        int id;
+        std::string name, iso;
+    };
+    std::vector<Row> rows;
+    {
+        zel::db::Statement q(*_tr,
+                             "SELECT COALESCE(p.remote_id, 0) AS remote_id, r.id_ling, r.lingua, r.isoName\nFROM ling r\n"
+                             "     LEFT JOIN presta_etities p ON (r.id_ling = p.local_id AND p.class = 'LING' AND p.shop_id = :shop_id)\n"
+                             "WHERE (COALESCE(r.eCom, 0) = 1)\n  AND ((:republish = 1) OR (p.last_update IS NULL))");
+        q.Set("shop_id", _shopId).Set("republish", _langsReady ? 0 : 1);
+        while (q.Next())
+            rows.push_back({q.GetInt("ID_LING"), q.IsNull("LINGUA") ? "" : Trim(q.GetString("LINGUA")),
+                            q.IsNull("ISONAME") ? "" : Lower(Trim(q.GetString("ISONAME")))});
+    }
+    _progress.Lingue.Total = static_cast<std::uint32_t>(rows.size());
+    ReportUpdate("Caricamento lingue...");
+    int n = 0;
+    for (const Row& r : rows) {
+        ++n;
+        _shopConn.LogTask("zel" + _logPhase + ": Upload: " + zel::Format("[%d/%d] %s", {n, static_cast<int>(rows.size()), r.name}));
+        try {
+            TPrestaEntity lang(_shopConn, true, 0, "languages", "language");
+            lang.Fields().Put("iso_code", r.iso);
+            lang.Filter().push_back(TPrestaRESTParam::Filter("iso_code", "[" + FilterText(r.iso) + "]"));
+            if (!lang.Pull()) {
+                std::string upper = r.iso;
+                for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                lang.Fields().Put("name", r.name);
+                lang.Fields().Put("language_code", r.iso + "-" + r.iso);
+                lang.Fields().Put("locale", r.iso + "-" + upper);
+                lang.Fields().Put("is_rtl", 0);
+                const bool it = r.iso == "it";
+                lang.Fields().Put("date_format_lite", it ? "d/m/Y" : "m/d/Y");
+                lang.Fields().Put("date_format_full", it ? "d/m/Y H:i:s" : "m/d/Y H:i:s");
+            }
+            lang.Fields().Put("active", 1);
+            lang.Push();
+            ++_progress.Lingue.Current;
+            ReportUpdate("");
+            _map->Store("LING", r.id, lang.GetID());
+        } catch (const EPrestaException& e) {
+            ItemFailed(e);
+        }
+    }
+    _langsReady = true;
+}
+
+void TZel2Prestashop::SyncCategories() {
+    _logPhase = "Categorie";
+    DbOpen();
+    struct Row {
+        int id, padre, ordine, ling;
+        std::string breve, lunga;
+        bool changed;
+    };
+    std::vector<Row> rows;
+    {
+        zel::db::Statement q(*_tr,
+                             "SELECT COALESCE (p.remote_id, 0) AS remote_id, p.last_update, r.id_cat, r.padre, r.ordine,\n"
+                             "       r.data_mod, cat_des.id_ling, cat_des.d_lunga, cat_des.d_breve\nFROM cat r\n"
+                             "     LEFT JOIN  cat_des          ON (cat_des.id_cat = r.id_cat)\n"
+                             "     LEFT JOIN  presta_etities p ON (r.id_cat = p.local_id AND p.class = 'CAT' AND p.shop_id = :shop_id)\n"
+                             "WHERE r.cat1 = 1\nORDER BY r.padre, r.id_cat, cat_des.id_ling");
+        q.Set("shop_id", _shopId);
+        while (q.Next()) {
+            const bool changed = q.IsNull("LAST_UPDATE") ||
+                                 (!q.IsNull("DATA_MOD") && q.GetDateTime("LAST_UPDATE") < q.GetDateTime("DATA_MOD"));
+            rows.push_back({q.GetInt("ID_CAT"), q.IsNull("PADRE") ? 0 : q.GetInt("PADRE"),
+                            q.IsNull("ORDINE") ? 0 : q.GetInt("ORDINE"), q.IsNull("ID_LING") ? 0 : q.GetInt("ID_LING"),
+                            q.IsNull("D_BREVE") ? "" : Trim(q.GetString("D_BREVE")),
+                            q.IsNull("D_LUNGA") ? "" : q.GetString("D_LUNGA"), changed});
+        }
+    }
+    // All published categories go whenever one of them changed.
+    if (!_republishCategories && std::none_of(rows.begin(), rows.end(), [](const Row& r) { return r.changed; })) {
+        if (!_firstLoop) _shopConn.LogTask("zel" + _logPhase + ": nessuna modifica");
+        rows.clear();
+    }
+    _progress.Categorie.Total = static_cast<std::uint32_t>(rows.size());
+    ReportUpdate("Caricamento categorie...");
+    const int lang0 = _map->GetLocal("LING", 0).RemoteId;
+    std::map<int, int> sent;
+    int n = 0;
+    for (std::size_t i = 0; i < rows.size();) {
+        const Row& first = rows[i];
+        std::size_t end = i;
+        while (end < rows.size() && rows[end].id == first.id) ++end;
+        ++n;
+        _shopConn.LogTask("zel" + _logPhase + ": Upload: " +
+                          zel::Format("[%d/%d] %s", {n, static_cast<int>(rows.size()), first.breve}));
+        try {
+            TPrestaEntity cat(_shopConn, true, 0, "categories", "category");
+            const std::string link = "zel" + std::to_string(first.id);
+            if (TPrestaField* lr = cat.Fields().GetDict("link_rewrite")) lr->PutAllLoc(link);
+            cat.Filter().push_back(TPrestaRESTParam::Filter("link_rewrite", "[" + link + "]"));
+            cat.Pull();
+            cat.Fields().Put("active", 1);
+            cat.Fields().Put("position", first.ordine);
+            if (TPrestaField* f = cat.Fields().GetDict("name")) f->PutAllLoc(first.breve);
+            if (TPrestaField* f = cat.Fields().GetDict("description")) f->PutAllLoc(first.lunga);
+            for (std::size_t k = i + 1; k < end; ++k) {
+                const int lang = _map->GetLocal("LING", rows[k].ling).RemoteId;
+                if (lang > 0) {
+                    cat.Fields().PutDict("name").PutLoc(lang, rows[k].breve);
+                    cat.Fields().PutDict("description").PutLoc(lang, rows[k].lunga);
+                }
+            }
+            int parent = 0;
+            if (first.padre < 0) parent = 2;
+            else if (sent.count(first.padre)) parent = sent[first.padre];
+            else parent = _map->GetLocal("CAT", first.padre).RemoteId;
+            if (parent <= 0)
+                throw EPrestaException(zel::Format("Errore durante l'annidamento della categoria con ID locale %d e padre locale %d.",
+                                                   {first.id, first.padre}));
+            cat.Fields().Put("id_parent", parent);
+            cat.Push();
+            sent[first.id] = cat.GetID();
+            _map->Store("CAT", first.id, cat.GetID());
+            ++_progress.Categorie.Current;
+            ReportUpdate("");
+        } catch (const EPrestaException& e) {
+            ItemFailed(e);
+        }
+        i = end;
+    }
+    _republishCategories = false;
+}
+
+void TZel2Prestashop::SyncTaxes() {
+    _logPhase = "Aliquote IVA";
+    DbOpen();
+    struct Row {
+        int id;
+        std::string des;
+        zel::Currency rate;
+    };
+    std::vector<Row> rows;
+    {
+        zel::db::Statement q(*_tr,
+                             "SELECT DISTINCT COALESCE(p.remote_id, 0) AS remote_id, COALESCE(r.id_iva, 0) AS id_iva, r.iv_a, r.aliva\n"
+                             "FROM iva r\n     INNER JOIN aaa              ON (r.id_iva = aaa.id_iva)\n"
+                             "     LEFT JOIN  presta_etities p ON (r.id_iva = p.local_id AND p.class = 'IVA' AND p.shop_id = :shop_id)\n"
+                             "WHERE ((:republish = 1) OR (p.last_update IS NULL) OR (p.last_update < r.data_mod))");
+        q.Set("shop_id", _shopId).Set("republish", _republishTaxes ? 1 : 0);
+        while (q.Next())
+            rows.push_back({q.GetInt("ID_IVA"), q.IsNull("IV_A") ? "" : Trim(q.GetString("IV_A")),
+                            q.IsNull("ALIVA") ? zel::Currency() : q.GetCurrency("ALIVA")});
+    }
+    _progress.Aliquote.Total = static_cast<std::uint32_t>(rows.size());
+    ReportUpdate("Caricamento aliquote IVA...");
+    if (!rows.empty()) {
+        _shopConn.LogGroup("zel" + _logPhase + ": Download del template per le aliquote...");
+        TPrestaEntity tax(_shopConn, true, 0, "taxes", "tax");
+        tax.Filter().push_back(TPrestaRESTParam::Filter("name", "[IVA IT 22%]"));
+        TPrestaEntity group(_shopConn, true, 0, "tax_rule_groups", "tax_rule_group");
+        group.Filter().push_back(TPrestaRESTParam::Filter("name", "[IT Standard Rate (22%)]"));
+        if (!tax.Pull() || !group.Pull())
+            throw EPrestaException("Assicurarsi che la lingua italiana sia installata su Prestashop (impossibile scaricare il "
+                                   "modello remoto per le aliquote). .");
+        TPrestaEntityList rules =
+            TPrestaBatch::Pull(_shopConn, "tax_rules",
+                               {TPrestaRESTParam::FilterValue("id_tax", tax.GetID()),
+                                TPrestaRESTParam::FilterValue("id_tax_rules_group", group.GetID())});
+        int n = 0;
+        for (const Row& r : rows) {
+            ++n;
+            _shopConn.LogGroup("zel" + _logPhase + ": " + zel::Format("Upload aliquote: %d/%d", {n, static_cast<int>(rows.size())}));
+            try {
+                auto t = tax.Clone(0);
+                t->Filter() = {TPrestaRESTParam::Filter("name", "[" + FilterText(r.des) + "]")};
+                t->Pull();
+                if (TPrestaField* f = t->Fields().GetDict("name")) f->PutAllLoc(r.des);
+                t->Fields().Put("active", 1);
+                t->Fields().Put("rate", r.rate.ToFixed(2));
+                t->Push();
+                _shopConn.LogTask("zel" + _logPhase + ": regole internazionali");
+                auto g = group.Clone(0);
+                g->Filter() = {TPrestaRESTParam::Filter("name", "[" + FilterText(r.des) + "]")};
+                g->Pull();
+                g->Fields().Put("name", r.des);
+                g->Fields().Put("active", 1);
+                g->Push();
+                int k = 0;
+                for (auto& rule : rules) {
+                    ++k;
+                    _shopConn.LogTask("zel" + _logPhase + ": " +
+                                      zel::Format("regole internazionali: %d/%d", {k, static_cast<int>(rules.size())}));
+                    auto c = rule->Clone(0);
+                    auto num = [&](const char* f) {
+                        TPrestaField* v = rule->Fields().GetVar(f);
+                        return TPrestaRESTParam::FilterValue(f, v ? v->AsInteger() : 0);
+                    };
+                    auto text = [&](const char* f) {
+                        TPrestaField* v = rule->Fields().GetVar(f);
+                        return TPrestaRESTParam::Filter(f, "[" + FilterText(v ? v->Value() : "") + "]");
+                    };
+                    c->Filter() = {TPrestaRESTParam::FilterValue("id_tax", t->GetID()),
+                                   TPrestaRESTParam::FilterValue("id_tax_rules_group", g->GetID()),
+                                   num("id_country"), num("id_state"), text("zipcode_from"), text("zipcode_to"), num("behavior")};
+                    c->Pull();
+                    c->Fields().Put("id_tax", t->GetID());
+                    c->Fields().Put("id_tax_rules_group", g->GetID());
+                    c->Push();
+                }
+                _map->Store("IVA", r.id, g->GetID());
+                _map->Store("_IVA_t", r.id, t->GetID());
+                ++_progress.Aliquote.Current;
+                ReportUpdate("");
+            } catch (const EPrestaException& e) {
+                ItemFailed(e);
+            }
+        }
+    }
+    _republishTaxes = false;
 }
 
 void TZel2Prestashop::DbOpen() {

@@ -56,6 +56,10 @@ public:
     // orders reported at that very second, so nothing is lost or repeated
     // across failures and restarts.
     void SyncOrders();
+    // The upload phases: e-commerce languages, published categories, VAT rates used by items.
+    void SyncLanguages();
+    void SyncCategories();
+    void SyncTaxes();
     TIdMap& Map() { return *_map; }
     bool RepublishTaxes() const { return _republishTaxes; }
     // An "EE" line with the failure's message and its chain of causes.
@@ -96,6 +100,10 @@ private:
     TPrestaConnection _shopConn;
     std::unique_ptr<TIdMap> _map;
     bool _republishTaxes = false;
+    bool _republishCategories = false;
+    bool _langsReady = false;
+    // One item of a phase failed: logged, reported with the warning flag, the phase goes on.
+    void ItemFailed(const std::exception& e);
     bool _firstLoop = false;
     std::string _logPhase = "Zel";
     std::string _shopUrl;
