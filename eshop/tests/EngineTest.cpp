@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "eshop/Engine.h"
 #include "eshop/tests/FakeShopApi.h"
@@ -205,7 +206,9 @@ TEST_F(EngineTest, OrdersAreReportedOnceAndNeverLost) {
         asked |= r.target.find("filter%5Bdate_upd%5D=%5B0000-01-01%2C9999-01-01%5D") != std::string::npos;
     EXPECT_TRUE(asked) << "the first cycle starts at 0000-01-01";
     {
-        auto rep = M::ParseReportLine(host.lines[host.lines.size() - 3]);
+        M::IPrestashopReportPtr rep;
+        for (const auto& l : host.lines)
+            if (l.find("\"reference\":\"A\"") != std::string::npos) rep = M::ParseReportLine(l);
         auto* a = dynamic_cast<M::TIPrestashopOrder*>(rep.get());
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->LastUpdate, "2026-12-01 10:00:00");
@@ -232,4 +235,102 @@ TEST_F(EngineTest, OrdersAreReportedOnceAndNeverLost) {
     AddOrder(api, "D", "2026-12-01 11:00:00", addr, product);  // same second as the watermark
     again->Sync();
     EXPECT_EQ(OrderRefs(host, mark2), std::vector<std::string>{"D"});
+}
+
+namespace {
+
+void AddCatalogueResources(FakeShopApi& api) {
+    api.AddResource("languages", "language",
+                    "<id/><name/><iso_code/><language_code/><locale/><active/><is_rtl/><date_format_lite/><date_format_full/>");
+    api.AddResource("categories", "category",
+                    "<id/><id_parent/><active/><position/><name><language id=\"1\"/></name>"
+                    "<link_rewrite><language id=\"1\"/></link_rewrite><description><language id=\"1\"/></description>");
+    api.AddResource("taxes", "tax", "<id/><rate/><active/><name><language id=\"1\"/></name>");
+    api.AddResource("tax_rule_groups", "tax_rule_group", "<id/><name/><active/>");
+    api.AddResource("tax_rules", "tax_rule",
+                    "<id/><id_tax_rules_group/><id_state/><id_country/><zipcode_from/><zipcode_to/><id_tax/><behavior/>");
+}
+
+}  // namespace
+
+TEST_F(EngineTest, LanguagesCategoriesAndVatRates) {
+    AddCatalogueResources(api);
+    const int it = api.Add("languages", "<name>Italiano</name><iso_code>it</iso_code><active>1</active>");
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("UPDATE LING SET ECOM = 0");
+        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LING, LINGUA, ISONAME, ECOM) VALUES (0, 'Italiano', 'Italiano', 'it', 1) MATCHING (ID_LING)");
+        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LING, LINGUA, ISONAME, ECOM) VALUES (901, 'Deutsch', 'Deutsch', 'de', 1) MATCHING (ID_LING)");
+        tr.Execute("UPDATE CAT SET CAT1 = 0");
+        tr.Execute("INSERT INTO CAT (ID_CAT, PADRE, CAT1, ORDINE) VALUES (801, -1, 1, 3)");
+        tr.Execute("INSERT INTO CAT (ID_CAT, PADRE, CAT1, ORDINE) VALUES (802, 801, 1, 1)");
+        tr.Execute("INSERT INTO CAT (ID_CAT, PADRE, CAT1, ORDINE) VALUES (803, 799, 1, 1)");  // its parent is not published
+        tr.Execute("INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (8011, 801, 0, 'Sedie', 'Sedie da ufficio')");
+        tr.Execute("INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (8021, 802, 0, 'Poltrone', 'x')");
+        tr.Execute("INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (8031, 803, 0, 'Orfana', 'y')");
+        tr.Commit();
+    }
+    auto e = Engine();
+    e->Initialize();
+    e->Sync();
+    // Languages: the existing one is reused, the new one gets its formats.
+    const int de = e->Map().GetLocal("LING", 901).RemoteId;
+    EXPECT_EQ(e->Map().GetLocal("LING", 0).RemoteId, it);
+    EXPECT_EQ(api.Field("languages", de, "date_format_lite"), "m/d/Y");
+    EXPECT_EQ(api.Field("languages", de, "locale"), "de-DE");
+    EXPECT_EQ(api.Field("languages", it, "active"), "1");
+    // Categories: a root goes under the shop's home, a child under its parent, an orphan fails alone.
+    const int sedie = e->Map().GetLocal("CAT", 801).RemoteId;
+    const int poltrone = e->Map().GetLocal("CAT", 802).RemoteId;
+    ASSERT_GT(sedie, 0);
+    EXPECT_EQ(api.Field("categories", sedie, "id_parent"), "2");
+    EXPECT_EQ(api.Field("categories", poltrone, "id_parent"), std::to_string(sedie));
+    EXPECT_EQ(api.Field("categories", sedie, "link_rewrite", 1), "zel801");
+    EXPECT_FALSE(e->Map().GetLocal("CAT", 803).Found);
+    bool warned = false;
+    for (const auto& l : host.lines) warned |= l.find("\"raiseWarning\":true") != std::string::npos;
+    EXPECT_TRUE(warned);
+    std::ifstream log;
+    // A second cycle with nothing changed sends no category again.
+    const auto before = api.Count("categories");
+    e->Sync();
+    EXPECT_EQ(api.Count("categories"), before);
+}
+
+TEST_F(EngineTest, VatRatesNeedTheShopsItalianTemplate) {
+    AddCatalogueResources(api);
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("UPDATE LING SET ECOM = 0");
+        tr.Execute("UPDATE CAT SET CAT1 = 0");
+        tr.Commit();
+    }
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (901, 'IVA 10%', 10)");
+        tr.Execute("INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (9001, 'Articolo', 901)");
+        tr.Commit();
+    }
+    auto e = Engine();
+    e->Initialize();
+    try {
+        e->Sync();
+        FAIL();
+    } catch (const EPrestaException& x) {
+        EXPECT_NE(x.Message().find("Assicurarsi che la lingua italiana sia installata su Prestashop"), std::string::npos);
+    }
+    const int tax = api.Add("taxes", "<rate>22.000</rate><active>1</active><name><language id=\"1\">IVA IT 22%</language></name>");
+    const int group = api.Add("tax_rule_groups", "<name>IT Standard Rate (22%)</name><active>1</active>");
+    api.Add("tax_rules", "<id_tax_rules_group>" + std::to_string(group) + "</id_tax_rules_group><id_state>0</id_state>"
+                         "<id_country>10</id_country><zipcode_from>0</zipcode_from><zipcode_to>0</zipcode_to><id_tax>" +
+                             std::to_string(tax) + "</id_tax><behavior>0</behavior>");
+    e->Sync();
+    const int t = e->Map().GetLocal("_IVA_t", 901).RemoteId;
+    const int g = e->Map().GetLocal("IVA", 901).RemoteId;
+    ASSERT_GT(t, tax);
+    EXPECT_EQ(api.Field("taxes", t, "rate"), "10.00");
+    EXPECT_EQ(api.Field("taxes", t, "name", 1), "IVA 10%");
+    EXPECT_EQ(api.Field("tax_rule_groups", g, "name"), "IVA 10%");
+    EXPECT_EQ(api.Count("tax_rules"), 2u);
+    EXPECT_EQ(host.Completions(), 1);
 }

@@ -172,7 +172,10 @@ TEST_F(Zel2PrestashopCompany, RunsUntilStandardInputEnds) {
     // The first cycle begins once the shop's web service has answered, and completes.
     EXPECT_EQ(Status(M::ParseReportLine(ReadLine(child.StdoutFd()))), "Preparazione alla sincronizzazione");
     EXPECT_EQ(Status(M::ParseReportLine(ReadLine(child.StdoutFd()))), "Acquisizione ordini da remoto...");
-    EXPECT_EQ(ReadLine(child.StdoutFd()), "{\"$setc.req\": 0, \"PrestashopCompletion\": {}}\n");
+    for (std::string l; (l = ReadLine(child.StdoutFd())) != "{\"$setc.req\": 0, \"PrestashopCompletion\": {}}\n";) {
+        ASSERT_FALSE(l.empty()) << "the cycle completes";
+        EXPECT_EQ(l.find("PrestashopFailure"), std::string::npos) << l;
+    }
 
     // A line of blanks stops it like an empty line; a non-empty one does not.
     ASSERT_EQ(::write(child.StdinFd(), "continua\n   \n", 13), 13);
