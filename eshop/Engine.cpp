@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <fstream>
+#include <set>
 #include <map>
 #include <cstdio>
 #include <tuple>
@@ -278,6 +280,7 @@ void TZel2Prestashop::Sync() {
     SyncLanguages();
     SyncCategories();
     SyncTaxes();
+    SyncProducts();
     _firstLoop = true;
     _tr->CommitRetaining();
     _host.Report(M::TIPrestashopCompletion());
@@ -670,6 +673,295 @@ void TZel2Prestashop::SyncTaxes() {
         }
     }
     _republishTaxes = false;
+}
+
+struct TZel2Prestashop::TItem {
+    int id = 0, remoteId = 0, idIva = 0, idCat = 0;
+    std::string codA, codN, des, html, um;
+    zel::Currency price, weight;
+    long long stock = 0;
+    bool novita = false;
+    std::vector<std::tuple<int, std::string, std::string>> langs;  // id_ling, des, estesa_html
+};
+
+namespace {
+
+const char* kProductsBase =
+    "SELECT COALESCE (p.remote_id, 0) AS remote_id, r.id_aaa, r.codA, r.codN, aaa_des.id_ling,\n"
+    "       COALESCE(aaa_des.des, r.des) AS des, aaa_des.estesa_html, r.id_cat, listini_aaa.listino,\n"
+    "       COALESCE(r.giacenza, 0) as giacenza, COALESCE(r.ord_cli, 0) as impegnati, iva.id_iva, um.um, marca.marca, r.novita, r.peso\n"
+    "FROM aaa r\n     INNER JOIN listini_aaa      ON (r.id_aaa = listini_aaa.id_aaa)\n"
+    "     LEFT JOIN  cat              ON (r.id_cat = cat.id_cat)\n"
+    "     LEFT JOIN  aaa_des          ON (r.id_aaa = aaa_des.id_aaa)\n"
+    "     LEFT JOIN  iva              ON (r.id_iva = iva.id_iva)\n"
+    "     LEFT JOIN  um               ON (r.id_um = um.id_um)\n"
+    "     LEFT JOIN  marca            ON (r.id_marca = marca.id_marca)\n"
+    "     LEFT JOIN  presta_etities p ON (r.id_aaa = p.local_id AND p.class = 'AAA' AND p.shop_id = :shop_id)\n"
+    "WHERE (listini_aaa.id_listino = :listino )\n";
+const char* kProductsTail = "  AND (COALESCE(r.id_padre, 0) < 1) \nORDER BY r.id_aaa";
+
+std::string Str(const zel::db::Statement& q, const char* f) { return q.IsNull(f) ? std::string() : q.GetString(f); }
+
+}  // namespace
+
+void TZel2Prestashop::FillProduct(TPrestaEntity& p, const TItem& it) {
+    p.SetLocalID(it.id);
+    const std::string link = "zel" + std::to_string(it.id);
+    p.Filter() = {TPrestaRESTParam::Filter("link_rewrite", "[" + link + "]")};
+    p.Fields().PutDict("link_rewrite").PutAllLoc(link);
+    if (p.Fields().GetDict("link_rewrite")->Values().empty()) p.Fields().PutDict("link_rewrite").PutLoc(1, link);
+    p.Fields().Put("active", 1);
+    p.Fields().Put("state", 1);
+    p.Fields().Put("reference", _codAN ? it.codA : it.codN);
+    p.Fields().Put("price", it.price.ToFixed(2));
+    p.Fields().Put("weight", it.weight.ToFixed(2));
+    p.Fields().Put("unity", it.um);
+    p.Fields().Put("new", it.novita ? 1 : 0);
+    p.Fields().Put("id_tax_rules_group", _map->GetLocal("IVA", it.idIva).RemoteId);
+    // What customers have ordered is not for sale.
+    p.LocFields().Put("giacenza", std::max<long long>(0, it.stock));
+    int cat = _map->GetLocal("CAT", it.idCat).RemoteId;
+    if (cat <= 0) cat = 2;
+    TPrestaField& cats = p.Fields().PutDict("associations").PutDict("categories");
+    for (int c : {2, cat}) {
+        bool present = false;
+        for (TPrestaField* x : cats.GetAll("category"))
+            if (x->IsDictionary() && x->Get("id") && x->Get("id")->Value() == std::to_string(c)) present = true;
+        if (!present) cats.Append("category").Put("id", c);
+    }
+    p.Fields().Put("id_category_default", cat);
+    p.Fields().PutDict("name").PutAllLoc(it.des);
+    p.Fields().PutDict("description").PutAllLoc(it.html);
+    for (const auto& [ling, des, html] : it.langs) {
+        const int lang = _map->GetLocal("LING", ling).RemoteId;
+        if (lang > 0) {
+            p.Fields().PutDict("name").PutLoc(lang, des);
+            p.Fields().PutDict("description").PutLoc(lang, html);
+        }
+    }
+}
+
+void TZel2Prestashop::PushBatch(std::vector<TPrestaEntity*> list, M::TRPrestashopPhase& counter) {
+    if (list.empty()) return;
+    std::string why;
+    for (int attempts = 0;;) {
+        try {
+            TPrestaBatch::Push(_shopConn, list);
+            counter.Current += static_cast<std::uint32_t>(list.size());
+            ReportUpdate("");
+            return;
+        } catch (const zel::SysUtils::EAbort&) {
+            throw;
+        } catch (const EPrestaHTTPException& e) {
+            _shopConn.LogWarning("zel" + _logPhase + ": " + e.OriginalURL(), e.Message());
+            why = e.Message();
+            break;
+        } catch (const std::exception& e) {
+            why = e.what();
+            if (++attempts > 3) break;
+            _shopConn.LogWarning("zel" + _logPhase + ": " + zel::Format("Tentativo %d di %d: %s", {attempts, 3, why}));
+        }
+    }
+    const int size = static_cast<int>(list.size());
+    for (int n = 1; n <= size; ++n) {
+        _shopConn.LogTask("zel" + _logPhase + ": " + zel::Format("modalità di fallback, %d/%d", {n, size}));
+        for (int attempts = 0;;) {
+            try {
+                list[n - 1]->Push();
+                ++counter.Current;
+                ReportUpdate("");
+                break;
+            } catch (const zel::SysUtils::EAbort&) {
+                throw;
+            } catch (const EPrestaHTTPException& e) {
+                _shopConn.LogWarning("zel" + _logPhase + ": " + zel::Format("Record %d/%d: %s", {n, size, e.OriginalURL()}), why);
+                _shopConn.LogError("zel" + _logPhase + ": " + e.Message());
+                ReportUpdate("");
+                break;
+            } catch (const std::exception& e) {
+                if (++attempts > 3) {
+                    _shopConn.LogError("zel" + _logPhase + ": " + e.what());
+                    ReportUpdate("");
+                    break;
+                }
+                _shopConn.LogWarning("zel" + _logPhase + ": " +
+                                     zel::Format("Record %d/%d, tentativo %d di %d: %s", {n, size, attempts, 3, std::string(e.what())}));
+            }
+        }
+    }
+}
+
+void TZel2Prestashop::PushStockAndImages(const std::vector<TPrestaEntity*>& list, int base) {
+    std::vector<TPrestaEntityPtr> stock;
+    int done = 0;
+    for (TPrestaEntity* p : list) {
+        _shopConn.LogGroup("zel" + _logPhase + ": " + zel::Format("Completamento upload: %d", {base + ++done}));
+        ReportUpdate("Caricamento giacenze e immagini");
+        const bool active = p->Fields().GetVar("active") && p->Fields().GetVar("active")->AsBoolean();
+        _map->Store("AAA", p->LocalID(), active ? p->GetID() : 0);
+        if (!active || p->GetID() <= 0) continue;
+        TPrestaField* assoc = p->Fields().GetDict("associations");
+        int pics[3] = {0, 0, 0};
+        if (TPrestaField* images = assoc ? assoc->GetDict("images") : nullptr) {
+            auto all = images->GetAll("image");
+            for (std::size_t i = 0; i < all.size() && i < 3; ++i)
+                if (all[i]->IsDictionary() && all[i]->Get("id")) pics[i] = static_cast<int>(all[i]->Get("id")->AsInteger());
+        }
+        if (!NoImageUploads) {
+            for (int pos = 1; pos <= 3; ++pos) {
+                for (const char* ext : {".jpg", ".jpeg", ".gif", ".bmp", ".png"}) {
+                    const std::filesystem::path file =
+                        std::filesystem::path(_azImg) / zel::Format("A%d%.6d%s", {pos, p->LocalID(), std::string(ext)});
+                    std::error_code ec;
+                    if (!std::filesystem::is_regular_file(file, ec)) continue;
+                    _shopConn.LogTask("zel" + _logPhase + ": immagine #" + std::to_string(pos) + ": " + file.filename().string());
+                    const std::string e = std::string(ext).substr(1);
+                    const std::string mime = e == "jpg" || e == "jpeg" ? "image/jpeg" : "image/" + e;
+                    std::ifstream in(file, std::ios::binary);
+                    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    const int replace = pics[pos - 1];
+                    pics[pos - 1] = 0;
+                    try {
+                        p->PushPicture(&content, replace, mime);
+                    } catch (const EPrestaHTTPException& x) {
+                        _shopConn.LogWarning("zel" + _logPhase + ": Errore upload immagine: " + x.OriginalURL(), x.Message());
+                        ReportUpdate("", true);
+                    } catch (const EPrestaException& x) {
+                        _shopConn.LogWarning("zel" + _logPhase + ": Errore upload immagine: " + x.Message());
+                        ReportUpdate("", true);
+                    }
+                    break;
+                }
+                if (pics[pos - 1] > 0) {
+                    _shopConn.LogTask("zel" + _logPhase + ": eliminaz. immagine #" + std::to_string(pos));
+                    p->PushPicture(nullptr, pics[pos - 1], "");
+                }
+            }
+        }
+        TPrestaField* sa = assoc ? assoc->GetDict("stock_availables") : nullptr;
+        TPrestaField* one = sa ? sa->Get("stock_available") : nullptr;
+        const int stockId = one && one->IsDictionary() && one->Get("id") ? static_cast<int>(one->Get("id")->AsInteger()) : 0;
+        if (stockId <= 0) continue;
+        if (!_stockTemplate) _stockTemplate = std::make_unique<TPrestaEntity>(_shopConn, true, stockId, "stock_availables", "stock_available");
+        auto rec = _stockTemplate->Clone(stockId);
+        rec->Fields().Put("id_product", p->GetID());
+        rec->Fields().Put("quantity", p->LocFields().GetVar("giacenza") ? p->LocFields().GetVar("giacenza")->Value() : "0");
+        stock.push_back(std::move(rec));
+    }
+    if (stock.empty()) return;
+    _shopConn.LogGroup("zel" + _logPhase + ": Aggiornamento delle giacenze...");
+    std::vector<TPrestaEntity*> raw;
+    for (auto& r : stock) raw.push_back(r.get());
+    PushBatch(raw, _progress.PostArticoli);
+}
+
+void TZel2Prestashop::SyncProducts() {
+    _logPhase = "Articoli";
+    DbOpen();
+    auto read = [&](const std::string& where, bool republish) {
+        std::vector<TItem> items;
+        zel::db::Statement q(*_tr, std::string(kProductsBase) + where + kProductsTail);
+        q.Set("shop_id", _shopId).Set("listino", _listino);
+        if (q.HasParam("republish")) q.Set("republish", republish ? 1 : 0);
+        while (q.Next()) {
+            const int id = q.GetInt("ID_AAA");
+            if (items.empty() || items.back().id != id) {
+                TItem it;
+                it.id = id;
+                it.remoteId = q.GetInt("REMOTE_ID");
+                it.codA = Trim(Str(q, "CODA"));
+                it.codN = Trim(Str(q, "CODN"));
+                it.des = Trim(Str(q, "DES"));
+                it.html = Str(q, "ESTESA_HTML");
+                it.idCat = q.IsNull("ID_CAT") ? 0 : q.GetInt("ID_CAT");
+                it.idIva = q.IsNull("ID_IVA") ? 0 : q.GetInt("ID_IVA");
+                it.price = q.IsNull("LISTINO") ? zel::Currency() : q.GetCurrency("LISTINO");
+                it.weight = q.IsNull("PESO") ? zel::Currency() : q.GetCurrency("PESO");
+                it.um = Trim(Str(q, "UM"));
+                it.novita = !q.IsNull("NOVITA") && q.GetInt("NOVITA") != 0;
+                const zel::Currency free = q.GetCurrency("GIACENZA") - q.GetCurrency("IMPEGNATI");
+                it.stock = std::stoll(free.ToFixed(0));
+                items.push_back(std::move(it));
+            } else if (!q.IsNull("ID_LING")) {
+                items.back().langs.emplace_back(q.GetInt("ID_LING"), Trim(Str(q, "DES")), Str(q, "ESTESA_HTML"));
+            }
+        }
+        return items;
+    };
+    std::vector<TItem> publish = read(
+        "AND (r.d = 0) AND (COALESCE(r.escludi_ec, 0) = 0 AND COALESCE(cat.cat1, 0) = 1) AND ((:republish = 1) OR "
+        "(p.last_update IS NULL) OR (p.last_update < r.data_mod))\n",
+        _republishProducts);
+    std::vector<TItem> disable = read(
+        "AND (COALESCE(r.escludi_ec, 0) = 1 OR COALESCE(cat.cat1, 0) = 0 OR (r.d = 1)) AND (p.remote_id > 0)\n", false);
+    const int lang0 = _map->GetLocal("LING", 0).RemoteId;
+    std::set<int> handled;
+    if (!publish.empty() || !disable.empty()) {
+        for (int offset = 0;;) {
+            const std::string status = zel::Format("Ricerca articoli in remoto (%d-%d)", {offset, offset + 100});
+            _shopConn.LogGroup("zel" + _logPhase + ": " + status);
+            ReportUpdate(status);
+            TPrestaEntityList page = TPrestaBatch::Pull(_shopConn, "products", {TPrestaRESTParam::Limit(100, offset)});
+            _progress.Articoli.Total += static_cast<std::uint32_t>(page.size());
+            std::vector<TPrestaEntity*> queue;
+            for (auto& p : page) {
+                const std::string link = p->Fields().GetLoc("link_rewrite", lang0 > 0 ? lang0 : 1);
+                int local = 0;
+                if (link.rfind("zel", 0) == 0 && link.size() > 3 &&
+                    link.find_first_not_of("0123456789", 3) == std::string::npos && link.size() < 13)
+                    local = static_cast<int>(std::stoll(link.substr(3)));
+                auto match = std::find_if(publish.begin(), publish.end(), [&](const TItem& it) {
+                    return it.remoteId == p->GetID() || (local >= 1 && it.remoteId == 0 && it.id == local);
+                });
+                if (match != publish.end()) {
+                    FillProduct(*p, *match);
+                    p->Fields().Put("position_in_category", 1);
+                    queue.push_back(p.get());
+                    handled.insert(match->id);
+                } else if (local > 0 && std::any_of(disable.begin(), disable.end(), [&](const TItem& it) {
+                               return it.id == local && it.remoteId == p->GetID();
+                           })) {
+                    p->SetLocalID(local);
+                    p->Fields().Put("active", 0);
+                    p->Fields().Put("state", 0);
+                    queue.push_back(p.get());
+                }
+            }
+            if (!queue.empty()) {
+                _shopConn.LogGroup("zel" + _logPhase + ": In attesa di risposta dal server remoto...");
+                PushBatch(queue, _progress.Articoli);
+                PushStockAndImages(queue, offset);
+            }
+            offset += static_cast<int>(page.size());
+            if (page.empty() || offset % 100 != 0) break;
+        }
+    }
+    std::vector<const TItem*> fresh;
+    for (const TItem& it : publish)
+        if (!handled.count(it.id)) fresh.push_back(&it);
+    _progress.Articoli.Total += static_cast<std::uint32_t>(fresh.size());
+    for (std::size_t start = 0; start < fresh.size(); start += 100) {
+        TPrestaEntityList batch;
+        for (std::size_t i = start; i < fresh.size() && i < start + 100; ++i) {
+            if (i % 10 == 0)
+                _shopConn.LogGroup("zel" + _logPhase + ": " +
+                                   zel::Format("Esportazione articoli: %d/%d", {static_cast<int>(i), static_cast<int>(fresh.size())}));
+            auto p = std::make_unique<TPrestaEntity>(_shopConn, true, 0, "products", "product");
+            p->Fields().Put("minimal_quantity", 1);
+            p->Fields().Put("redirect_type", 404);
+            p->Fields().Put("available_for_order", 1);
+            p->Fields().Put("show_price", 1);
+            p->Fields().Put("pack_stock_type", 3);
+            FillProduct(*p, *fresh[i]);
+            batch.push_back(std::move(p));
+        }
+        std::vector<TPrestaEntity*> raw;
+        for (auto& p : batch) raw.push_back(p.get());
+        _shopConn.LogGroup("zel" + _logPhase + ": In attesa di risposta dal server remoto...");
+        PushBatch(raw, _progress.Articoli);
+        PushStockAndImages(raw, static_cast<int>(start));
+    }
+    _republishProducts = false;
 }
 
 void TZel2Prestashop::DbOpen() {

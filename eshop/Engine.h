@@ -9,6 +9,7 @@
 
 #include "eshop/IdMap.h"
 #include "eshop/PrestaConnection.h"
+#include "eshop/PrestaEntities.h"
 #include "eshop/PrestaExceptions.h"
 #include "eshop/model/ZelSvc.Modules.Prestashop.Model.h"
 #include "libs/foundation/threading/ZelXDK.Threading.h"
@@ -60,6 +61,9 @@ public:
     void SyncLanguages();
     void SyncCategories();
     void SyncTaxes();
+    // Items of the price list as products, with pictures and stock; withdrawn items made inactive.
+    void SyncProducts();
+    bool NoImageUploads = false;
     TIdMap& Map() { return *_map; }
     bool RepublishTaxes() const { return _republishTaxes; }
     // An "EE" line with the failure's message and its chain of causes.
@@ -104,6 +108,12 @@ private:
     bool _langsReady = false;
     // One item of a phase failed: logged, reported with the warning flag, the phase goes on.
     void ItemFailed(const std::exception& e);
+    struct TItem;
+    void FillProduct(TPrestaEntity& p, const TItem& item);
+    void PushBatch(std::vector<TPrestaEntity*> list, M::TRPrestashopPhase& counter);
+    void PushStockAndImages(const std::vector<TPrestaEntity*>& list, int base);
+    std::unique_ptr<TPrestaEntity> _stockTemplate;
+    bool _republishProducts = false;
     bool _firstLoop = false;
     std::string _logPhase = "Zel";
     std::string _shopUrl;
