@@ -760,6 +760,10 @@ void TZel2Prestashop::PushBatch(std::vector<TPrestaEntity*> list, M::TRPrestasho
             why = e.what();
             if (++attempts > 3) break;
             _shopConn.LogWarning("zel" + _logPhase + ": " + zel::Format("Tentativo %d di %d: %s", {attempts, 3, why}));
+            // A creation whose answer was lost may have been carried out: what the
+            // shop already has is found by its filter and updated, not created twice.
+            for (TPrestaEntity* e : list)
+                if (!e->IsOnline(false)) e->IsOnline(true);
         }
     }
     const int size = static_cast<int>(list.size());

@@ -334,3 +334,59 @@ TEST_F(EngineTest, VatRatesNeedTheShopsItalianTemplate) {
     EXPECT_EQ(api.Count("tax_rules"), 2u);
     EXPECT_EQ(host.Completions(), 1);
 }
+
+TEST_F(EngineTest, ProductsStockAndPictures) {
+    AddCatalogueResources(api);
+    api.AddResource("products", "product",
+                    "<id/><id_category_default/><id_tax_rules_group/><reference/><price/><weight/><unity/><active/><state/>"
+                    "<new/><minimal_quantity/><redirect_type/><available_for_order/><show_price/><pack_stock_type/>"
+                    "<position_in_category/><name><language id=\"1\"/></name><description><language id=\"1\"/></description>"
+                    "<link_rewrite><language id=\"1\"/></link_rewrite><associations><categories/><images/><stock_availables/></associations>");
+    api.AddResource("stock_availables", "stock_available", "<id/><id_product/><id_product_attribute/><quantity/>");
+    const int it = api.Add("languages", "<name>Italiano</name><iso_code>it</iso_code><active>1</active>");
+    // A product made by an earlier installation for item 17, with no map row here.
+    const int shop17 = api.Add("products", "<reference>OLD</reference><active>1</active>"
+                                           "<link_rewrite><language id=\"1\">zel17</language></link_rewrite>");
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("UPDATE LING SET ECOM = 0");
+        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LING, LINGUA, ISONAME, ECOM) VALUES (0, 'Italiano', 'Italiano', 'it', 1) MATCHING (ID_LING)");
+        tr.Execute("UPDATE CAT SET CAT1 = 0");
+        tr.Execute("INSERT INTO CAT (ID_CAT, PADRE, CAT1, ORDINE) VALUES (801, -1, 1, 1)");
+        tr.Execute("INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (8011, 801, 0, 'Sedie', 'x')");
+        for (int id : {7, 8, 17}) {
+            tr.Execute("INSERT INTO AAA (ID_AAA, CODA, CODN, DES, ID_CAT, GIACENZA, ORD_CLI, D, ESCLUDI_EC) "
+                       "VALUES (:id, :cod, :cod, :des, 801, :g, :o, 0, 0)",
+                       {{"id", id}, {"cod", std::to_string(1000 + id)}, {"des", "Articolo " + std::to_string(id)},
+                        {"g", id == 8 ? 2 : 10}, {"o", id == 8 ? 5 : 1}});
+            tr.Execute("INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (:l, 1, :id, 12.5)",
+                       {{"l", 5000 + id}, {"id", id}});
+        }
+        tr.Commit();
+    }
+    std::filesystem::create_directories(Company().Folder() / "Img");
+    for (const char* f : {"A1000007.png", "A1000007.jpg"}) std::ofstream(Company().Folder() / "Img" / f) << "immagine";
+    api.dropPostsAfterStoring = 1;  // the creation batch is carried out but its answer is lost
+
+    auto e = Engine();
+    e->Initialize();
+    e->Sync();
+    EXPECT_EQ(e->Map().GetLocal("LING", 0).RemoteId, it);
+    // Item 17 takes over the shop's zel17 product; 7 and 8 are created once.
+    EXPECT_EQ(e->Map().GetLocal("AAA", 17).RemoteId, shop17);
+    EXPECT_EQ(api.Field("products", shop17, "reference"), "1017");
+    EXPECT_EQ(api.Count("products"), 3u);
+    const int p7 = e->Map().GetLocal("AAA", 7).RemoteId, p8 = e->Map().GetLocal("AAA", 8).RemoteId;
+    ASSERT_GT(p7, 0);
+    ASSERT_GT(p8, 0);
+    EXPECT_EQ(api.Field("products", p7, "price"), "12.50");
+    // Stock: what customers ordered is kept back, never below zero.
+    std::map<int, std::string> stock;
+    for (int s : api.Ids("stock_availables"))
+        stock[std::stoi(api.Field("stock_availables", s, "id_product"))] = api.Field("stock_availables", s, "quantity");
+    EXPECT_EQ(stock[p7], "9");
+    EXPECT_EQ(stock[p8], "0");
+    // Pictures: the .jpg comes before the .png.
+    EXPECT_EQ(api.pictures, std::vector<std::string>{std::to_string(p7) + "/0:zelup.jpeg"});
+    EXPECT_EQ(host.Completions(), 1);
+}

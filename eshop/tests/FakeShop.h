@@ -168,6 +168,7 @@ private:
                     --drop_;
                 } else {
                     HttpAnswer a = handler_(req);
+                    if (a.code >= 0)
                     wr("HTTP/1.1 " + std::to_string(a.code) + " " + a.status + "\r\nContent-Type: " + a.contentType +
                        "\r\nContent-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" +
                        a.body);

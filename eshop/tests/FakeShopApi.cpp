@@ -106,6 +106,12 @@ HttpAnswer FakeShopApi::Handle(const HttpRequest& req) {
         parts.push_back(path.substr(s, e - s));
         s = e + 1;
     }
+    if (parts[0] == "images" && parts.size() >= 3) {
+        const auto fn = req.body.find("filename=\"");
+        const std::string name = fn == std::string::npos ? "" : req.body.substr(fn + 10, req.body.find('"', fn + 10) - fn - 10);
+        pictures.push_back(parts[2] + "/" + (parts.size() > 3 ? parts[3] : "0") + ":" + (req.method == "DELETE" ? "-" : name));
+        return Xml("<image><id>1</id></image>");
+    }
     if (!res_.count(parts[0])) return Xml("", 404, "Not Found");
     Resource& r = res_[parts[0]];
     if (req.method == "GET") {
@@ -150,8 +156,35 @@ HttpAnswer FakeShopApi::Handle(const HttpRequest& req) {
             int id = req.method == "PUT" ? static_cast<int>(f->GetVar("id")->AsInteger()) : r.nextId++;
             if (req.method == "PUT" && !r.items.count(id)) return Xml("", 404, "Not Found");
             f->Put("id", std::to_string(id));
+            // The shop keeps a product's stock records whatever an update says.
+            if (req.method == "PUT" && parts[0] == "products") {
+                TPrestaField* oldAssoc = r.items[id]->GetDict("associations");
+                TPrestaField* oldStock = oldAssoc ? oldAssoc->GetDict("stock_availables") : nullptr;
+                if (oldStock) {
+                    TPrestaField& assoc = f->PutDict("associations");
+                    assoc.Remove("stock_availables");
+                    assoc.Values().push_back(oldStock->Clone());
+                }
+            }
+            // The shop gives every new product its stock record.
+            if (req.method == "POST" && parts[0] == "products" && res_.count("stock_availables")) {
+                auto& st = res_["stock_availables"];
+                const int sid = st.nextId++;
+                auto rec = Zel2Prestashop::NewDictionary("");
+                rec->Put("id", std::to_string(sid));
+                rec->Put("id_product", std::to_string(id));
+                rec->Put("quantity", "0");
+                st.items[sid] = std::move(rec);
+                f->PutDict("associations").PutDict("stock_availables").Append("stock_available").Put("id", sid);
+            }
             body += ElementOf(r.singular, *f, false);
             r.items[id] = std::move(f);
+        }
+        if (req.method == "POST" && parts[0] == "products" && dropPostsAfterStoring > 0) {
+            --dropPostsAfterStoring;
+            HttpAnswer dropped;
+            dropped.code = -1;
+            return dropped;
         }
         if (parts[0] == shortBatchFor && elements.size() > 1) {
             auto cut = body.rfind("<" + r.singular + ">");

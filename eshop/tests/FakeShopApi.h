@@ -68,6 +68,10 @@ public:
     }
 
     HttpAnswer Handle(const HttpRequest& req);
+    // Picture uploads: "<product id>/<picture id or 0>:<file name>".
+    std::vector<std::string> pictures;
+    // The next n POST bodies of products are taken in but answered with a dropped connection.
+    int dropPostsAfterStoring = 0;
 
 private:
     std::mutex mutex_;
