@@ -50,8 +50,7 @@ void TZel2PrestashopApp::Report(const M::IPrestashopReport& report) {
     const std::string key = M::ReportKey(report);
     const std::string json = M::ReportJson(report);
     Logger().LogDebug("%s: %s", key, json);
-    std::cout << "{\"$setc.req\": 0, " << ZelXDK::Text::Json::Serialization::JsonSerializer::SerializeToString(key)
-              << ": " << json << "}" << std::endl;
+    std::cout << M::ReportLine(key, json) << std::endl;
     if (!std::cout) throw std::ios_base::failure("Impossibile scrivere sullo standard output.");
 }
 

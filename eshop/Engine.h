@@ -77,15 +77,7 @@ public:
 
     const std::string& ShopUrl() const { return _shopUrl; }
     TPrestaConnection& PrestaConnection() { return _shopConn; }
-    const std::string& ShopKey() const { return _shopKey; }
-    int ShopIndex() const { return _shopId; }
-    int Listino() const { return _listino; }
-    bool CodAN() const { return _codAN; }
-    int SleepTimeInSecs() const { return _sleepTime; }
-    const std::string& AZRoot() const { return _azRoot; }
-    const std::string& AZImg() const { return _azImg; }
     const M::TRPrestashopProgress& Progress() const { return _progress; }
-    const std::string& DatabaseName() const { return _dbParams.database; }
 
     void ResetProgress();
     void ReportUpdate(const std::string& status, bool raiseWarning = false);

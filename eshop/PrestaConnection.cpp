@@ -36,10 +36,6 @@ TPrestaRESTParam TPrestaRESTParam::Filter(const std::string& field, std::string 
     return {"filter[" + field + "]", std::move(value)};
 }
 
-TPrestaRESTParam TPrestaRESTParam::FilterInterval(const std::string& field, long long from, long long to) {
-    return Filter(field, "[" + std::to_string(from) + "," + std::to_string(to) + "]");
-}
-
 TPrestaRESTParam TPrestaRESTParam::FilterValue(const std::string& field, long long value) {
     return Filter(field, "[" + std::to_string(value) + "]");
 }

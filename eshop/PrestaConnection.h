@@ -26,8 +26,7 @@ struct TPrestaRESTParam {
     static TPrestaRESTParam Limit(int count, int offset);
     // "filter[<field>]" = the value as given.
     static TPrestaRESTParam Filter(const std::string& field, std::string value);
-    // "filter[<field>]" = "[<from>,<to>]": integers only, so shop data never becomes filter syntax.
-    static TPrestaRESTParam FilterInterval(const std::string& field, long long from, long long to);
+    // "filter[<field>]" = "[<value>]": an integer, so shop data never becomes filter syntax.
     static TPrestaRESTParam FilterValue(const std::string& field, long long value);
 };
 
@@ -43,7 +42,6 @@ public:
 
     const std::string& URL() const { return _url; }
     const std::string& Key() const { return _key; }
-    const std::string& UserAgent() const { return _userAgent; }
     const ZelXDK::Threading::CancellationToken& CancellationToken() const { return _token; }
     bool DebugLogEnabled = true;
     // The pause between attempts of a failed transport.

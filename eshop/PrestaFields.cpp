@@ -244,13 +244,6 @@ xmlNode* TPrestaXML::GetField(xmlNode* parent, const std::string& name) const {
     throw zel::SysUtils::EArgumentException("Field \"" + name + "\" not found.");
 }
 
-std::string TPrestaXML::GetFieldText(xmlNode* parent, const std::string& name) const {
-    xmlNode* n = GetField(parent, name);
-    xmlNode* last = n->last;
-    if (last && (last->type == XML_TEXT_NODE || last->type == XML_CDATA_SECTION_NODE)) return TextOf(n);
-    return {};
-}
-
 void TPrestaXML::GetField(xmlNode* parent, TPrestaField& dictionary) const {
     if (!parent) parent = _root;
     dictionary.Values().clear();

@@ -116,7 +116,6 @@ public:
     void SetField(xmlNode* parent, const TPrestaField& field);
     // The first child element of that name ("Field \"%s\" not found." when none).
     xmlNode* GetField(xmlNode* parent, const std::string& name) const;
-    std::string GetFieldText(xmlNode* parent, const std::string& name) const;
     // Reads the parent's children into the inner field.
     void GetField(xmlNode* parent, TPrestaField& dictionary) const;
 

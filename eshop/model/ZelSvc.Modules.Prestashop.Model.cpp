@@ -125,10 +125,11 @@ std::string ReportJson(const IPrestashopReport& report) {
     return ReportKey(report);  // raises
 }
 
-std::string ReportLine(const IPrestashopReport& report) {
-    const std::string key = ReportKey(report);
-    return "{\"$setc.req\": 0, " + S::JsonSerializer::SerializeToString(key) + ": " + ReportJson(report) + "}";
+std::string ReportLine(const std::string& key, const std::string& json) {
+    return "{\"$setc.req\": 0, " + S::JsonSerializer::SerializeToString(key) + ": " + json + "}";
 }
+
+std::string ReportLine(const IPrestashopReport& report) { return ReportLine(ReportKey(report), ReportJson(report)); }
 
 namespace {
 

@@ -113,6 +113,7 @@ std::string ReportKey(const IPrestashopReport& report);
 // The report as JSON text (camel-case members, no indentation).
 std::string ReportJson(const IPrestashopReport& report);
 // The whole line without its line end: {"$setc.req": 0, "<key>": <json>}.
+std::string ReportLine(const std::string& key, const std::string& json);
 std::string ReportLine(const IPrestashopReport& report);
 
 // A report read back from a line; null for a line that is not a report line

@@ -49,8 +49,8 @@ TEST(PrestaConnection, RequestUrls) {
     EXPECT_EQ(UrlEncode("!'()*-._~Az9"), "!'()*-._~Az9");
     EXPECT_EQ(TPrestaRESTParam::Limit(100, 200).Value, "200,100");
     EXPECT_EQ(TPrestaRESTParam::Display({"id", "name"}).Value, "[id,name]");
-    EXPECT_EQ(TPrestaRESTParam::FilterInterval("id", 3, 9).Name, "filter[id]");
-    EXPECT_EQ(TPrestaRESTParam::FilterInterval("id", 3, 9).Value, "[3,9]");
+    EXPECT_EQ(TPrestaRESTParam::FilterValue("id", 3).Name, "filter[id]");
+    EXPECT_EQ(TPrestaRESTParam::FilterValue("id", 3).Value, "[3]");
 }
 
 TEST(PrestaConnection, ChecksTheApiOverHttpsAndKeepsTheKeyOutOfTheLog) {

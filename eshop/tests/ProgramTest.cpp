@@ -197,6 +197,30 @@ TEST_F(Zel2PrestashopCompany, RunsUntilStandardInputEnds) {
     EXPECT_EQ(text.find("CHIAVE0123456789"), std::string::npos) << text;
 }
 
+TEST_F(Zel2PrestashopCompany, TheEndOfStandardInputEndsIt) {
+    eshop_test::TestCa ca;
+    eshop_test::FakeShopApi api;
+    api.AddResource("configurations", "configuration", "<id/><value/><name/>");
+    api.AddResource("orders", "order", "<id/><reference/><date_upd/>");
+    eshop_test::FakeShop shop(&ca, [&api](const eshop_test::HttpRequest& r) { return api.Handle(r); });
+    AddShop(3, 0, shop.Url(), 0);
+    zel::os::ProcessOptions o;
+    o.removeEnvironment = {"PS_AZIMG", "PS_LOG", "PS_FBLIB32"};
+    o.environment = Env(3);
+    o.environment["CURL_CA_BUNDLE"] = ca.CaFile();
+    o.stdinMode = zel::os::Stdio::Pipe;
+    o.stdoutMode = zel::os::Stdio::Pipe;
+    zel::os::Process child = zel::os::Process::Start({ZEL_ESHOP_BIN}, o);
+    for (std::string l; (l = ReadLine(child.StdoutFd())) != "{\"$setc.req\": 0, \"PrestashopCompletion\": {}}\n";)
+        ASSERT_FALSE(l.empty()) << "the cycle completes";
+    child.CloseStdin();
+    std::string last;
+    for (std::string l; !(l = ReadLine(child.StdoutFd())).empty(); last = l)
+        EXPECT_EQ(l.find("PrestashopFailure"), std::string::npos) << l;
+    EXPECT_EQ(last, "\n") << "the output ends with the empty line";
+    EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST_F(Zel2PrestashopCompany, NotAShopEndsTheRunWithAnErrorInTheLog) {
     eshop_test::TestCa ca;
     eshop_test::FakeShop shop(&ca, [](const eshop_test::HttpRequest&) {
