@@ -16,9 +16,10 @@
 namespace Zel2Prestashop {
 
 EPrestaHTTPException::EPrestaHTTPException(int code, const std::string& statusText, const std::string& content,
-                                           const std::string& message, const std::string& url)
+                                           const std::string& message, const std::string& url, bool personal)
     : EPrestaException(zel::Format("REST: %s\r\n\r\nRichiesta: %s\r\nRisposta (HTTP %d):\r\n\r\n%s",
-                                   {message.empty() ? statusText : message, url, code, content})),
+                                   {message.empty() ? statusText : message, url, code,
+                                    personal ? std::string("(dati dei clienti omessi)") : content})),
       _url(url), _msg(message.empty() ? statusText : message), _httpCode(code), _httpContent(content) {}
 
 TPrestaRESTParam TPrestaRESTParam::Display(const std::vector<std::string>& fields) {
@@ -252,7 +253,7 @@ std::string TPrestaConnection::Request(const std::string& method, const std::str
     LogWarning(zel::Format("rest: Got %d %s", {static_cast<int>(code), statusText}), personal ? std::string() : answer);
     const std::string msg =
         code == 401 || code == 403 ? "Errore di autenticazione; verificare la chiave API fornita." : std::string();
-    throw EPrestaHTTPException(static_cast<int>(code), statusText, answer, msg, shownUrl);
+    throw EPrestaHTTPException(static_cast<int>(code), statusText, answer, msg, shownUrl, personal);
 }
 
 void TPrestaConnection::CheckApi() {

@@ -15,8 +15,9 @@ public:
 // An HTTP error answer of the shop. The URL carries an empty ws_key.
 class EPrestaHTTPException : public EPrestaException {
 public:
+    // personal: the answer concerns customers' data, kept out of the message (which reaches logs).
     EPrestaHTTPException(int code, const std::string& statusText, const std::string& content,
-                         const std::string& message, const std::string& url);
+                         const std::string& message, const std::string& url, bool personal = false);
     const std::string& OriginalURL() const { return _url; }
     const std::string& ShortMessage() const { return _msg; }
     int HttpErrorCode() const { return _httpCode; }

@@ -111,6 +111,16 @@ TEST(PrestaConnection, HttpErrors) {
         }
     }
     EXPECT_EQ(shop.Requests().size(), 2u) << "an error status is never retried";
+    // Customers' data never reaches a message or the log.
+    zel::testing::TempDir dir;
+    c.SetLog((dir.Path() / "shop.log").string());
+    try {
+        c.RequestXml("GET", "/addresses", "");
+        FAIL();
+    } catch (const EPrestaHTTPException& e) {
+        EXPECT_EQ(e.Message().find("<message>no</message>"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(ReadAll(c.LogPath()).find("<message>no</message>"), std::string::npos);
     // A wrong key passes through the API check unchanged.
     EXPECT_THROW(c.CheckApi(), EPrestaHTTPException);
 }
