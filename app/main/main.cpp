@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "app/admin/backup/windows/U_AmbienteBackup.h"
+#include "app/core/U_DatiAzienda.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/S_splash.h"
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Informazioni.h"
@@ -102,6 +105,7 @@ int main(int argc, char** argv) {
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
         zelvora::RegistraFinestreMagazzino();
+        zelvora::RegistraFinestreBackup();
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
         // The report host and the mail settings: every print, preview and mail goes through them.
@@ -163,6 +167,23 @@ int main(int argc, char** argv) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
+            // Backup, restore and the new company: the open company's settings and record.
+            zelvora::TAmbienteFinestreBackup backup;
+            backup.VarGlob = [main] { return main->VarGlob(); };
+            const zelvora::TAmbienteDati record{&dati.Dati, main->VarGlob(),
+                                                [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
+                                                [](const std::string& t) { ShowMessage(t); }};
+            backup.CodiceId = [record] { return zelvora::TDatiAzienda(record, zelvora::cdCorrente).CodAzienda(); };
+            backup.RagSoc = [record] { return zelvora::TDatiAzienda(record, zelvora::cdCorrente).RAG_SOC(); };
+            backup.FermaServizioUtente = [servizio] {
+                if (servizio) servizio->Ferma();
+            };
+            backup.ChiudiConnessione = [&dati] { dati.ChiudiDati(); };
+            backup.UtentiConnessi = [&dati] {
+                return zelvora::NumeroUtentiConnessi(dati.Dati.Connessione(),
+                                                     [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
+            };
+            zelvora::ImpostaAmbienteFinestreBackup(std::move(backup));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
                 if (mostra) mostra(s);
