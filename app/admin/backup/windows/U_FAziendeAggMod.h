@@ -19,7 +19,6 @@ public:
     // stInsert (the default): a new company; SetnAzienda then stEdit: a rename.
     void SetStato(TStato s) { regole_.SetStato(s); }
     void SetnAzienda(int n);
-    TFAziendeAggMod& Regole() { return regole_; }
 
     void BtnOkClick();
     void BtnAnnullaClick();

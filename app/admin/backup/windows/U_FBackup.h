@@ -61,7 +61,6 @@ public:
 
     bool PuoiChiudere = true;
     bool ModificatoManuale = false, ModificatoGiornaliero = false, ModificatoSettimanale = false;
-    TBackup& Regole() { return *backup_; }
 
 private:
     TImpostazioniGiornaliere Giornaliero() const;

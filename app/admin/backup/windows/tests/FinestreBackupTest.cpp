@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/admin/backup/U_ArchivioBackup.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
@@ -145,6 +146,43 @@ TEST_F(FinestreBackup, ManualBackupThenRestoreOfThatArchiveThroughTheWindows) {
     EXPECT_EQ(Archivi(g2.AutoBackupDir()).size(), 1u) << "the safety copy of what was there";
     Respira();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRipristino"), nullptr);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFBackup"), nullptr);
+}
+
+// The daily and weekly pages: controls off until a time (a day) is set; OK stores
+// the touched pages and writes their timers, and no manual backup is made.
+TEST_F(FinestreBackup, ScheduledPagesStoreTheirSettingsAndTimers) {
+    Installazione inst;
+    zelvora::TVarGlob g(inst.Dir().string());
+    Prepara(g);
+    zel::testing::TempDir unita;
+    zelvora::TAmbienteFinestreBackup a = zelvora::AmbienteFinestreBackup();
+    a.Pianificatore = [&unita] { return std::make_unique<zelvora::TPianificatoreSystemd>(unita.Path().string(), false); };
+    zelvora::ImpostaAmbienteFinestreBackup(a);
+    auto* bk = dynamic_cast<zelvora::TFBackup*>(zelvora::CreaFinestraUnaVolta("TFBackup"));
+    ASSERT_NE(bk, nullptr);
+    bk->Show();
+    bk->BtnGiornaliero->Click();
+    EXPECT_FALSE(bk->PwG->Enabled());
+    bk->DayBkTime->UserSetDateTime(zel::EncodeTime(21, 30, 0, 0));
+    EXPECT_TRUE(bk->PwG->Enabled());
+    bk->BtnSettimanale->Click();
+    EXPECT_FALSE(bk->WeekBkTime->Enabled());
+    bk->Giorni[0]->SetChecked(true);
+    bk->Giorni[6]->SetChecked(true);
+    EXPECT_TRUE(bk->WeekBkTime->Enabled());
+    bk->WeekBkTime->UserSetDateTime(zel::EncodeTime(10, 30, 0, 0));
+    bk->BtnOk->Click();
+    EXPECT_TRUE(risposte->Testi.empty()) << risposte->Testi.front();
+    EXPECT_TRUE(Archivi(g.AutoBackupDir()).empty()) << "no manual backup from the scheduled pages";
+    std::ifstream giorno(unita.Path() / "ZelBackupDay.timer"), settimana(unita.Path() / "ZelBackupWeek.timer");
+    const std::string g1((std::istreambuf_iterator<char>(giorno)), {}), s1((std::istreambuf_iterator<char>(settimana)), {});
+    EXPECT_NE(g1.find("OnCalendar=*-*-* 21:30:00"), std::string::npos) << g1;
+    EXPECT_NE(s1.find("OnCalendar=Sun,Mon *-*-* 10:30:00"), std::string::npos) << s1;
+    const zelvora::TVarGlob letto(inst.Dir().string());
+    EXPECT_TRUE(letto.Giorno0());
+    EXPECT_TRUE(letto.Giorno6());
+    Respira();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFBackup"), nullptr);
 }
 
