@@ -1,6 +1,9 @@
 #include "app/admin/backup/windows/U_FBackup.h"
 
 #include <filesystem>
+#include <memory>
+
+#include <zint.h>
 
 #include "app/admin/backup/U_ArchivioBackup.h"
 #include "app/admin/backup/windows/U_FRipristino.h"
@@ -18,6 +21,25 @@ namespace fs = std::filesystem;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFBackup::Classe), true);
 }  // namespace
+
+zel::ui::TBitmap CodiceQR(const std::string& testo) {
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> s(ZBarcode_Create(), ZBarcode_Delete);
+    s->symbology = BARCODE_QRCODE;
+    s->option_1 = 2;  // error correction M
+    s->scale = 2;     // zint's scale 2: 4 pixels a module
+    s->show_hrt = 0;
+    s->whitespace_width = s->whitespace_height = 4;  // the quiet zone readers need
+    const int rc = ZBarcode_Encode_and_Buffer(s.get(), reinterpret_cast<const unsigned char*>(testo.data()),
+                                              static_cast<int>(testo.size()), 0);
+    if (rc >= ZINT_ERROR || !s->bitmap) throw std::runtime_error(std::string("Codice QR: ") + s->errtxt);
+    zel::ui::TBitmap b(s->bitmap_width, s->bitmap_height);
+    for (int y = 0; y < s->bitmap_height; ++y)
+        for (int x = 0; x < s->bitmap_width; ++x) {
+            const unsigned char* px = s->bitmap + 3 * (static_cast<std::size_t>(y) * s->bitmap_width + x);
+            b.SetPixel(x, y, 0xFF000000u | (px[0] << 16) | (px[1] << 8) | px[2]);
+        }
+    return b;
+}
 
 const TWindowClass& TFBackup::Classe() {
     using T = TFBackup;
@@ -43,7 +65,7 @@ const TWindowClass& TFBackup::Classe() {
             .Component("IncludiImgS", &T::IncludiImgS).Component("AnniPrecS", &T::AnniPrecS)
             .Component("SafeSync", &T::SafeSync).Component("WebDavUrl", &T::WebDavUrl)
             .Component("SafeSyncUser", &T::SafeSyncUser).Component("SafeSyncPw", &T::SafeSyncPw)
-            .Component("LabPw", &T::LabPw).Component("LabNotaPw", &T::LabNotaPw).Component("labINFO", &T::labINFO)
+            .Component("LabPw", &T::LabPw).Component("QrPw", &T::QrPw).Component("LabNotaPw", &T::LabNotaPw).Component("labINFO", &T::labINFO)
             .Component("ProgressBar1", &T::ProgressBar1).Component("ProgressBar2", &T::ProgressBar2)
             .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnTestWebDav", &T::BtnTestWebDav);
@@ -116,6 +138,7 @@ TFBackup::TFBackup(TComponent* AOwner, const TAmbienteFinestreBackup& amb) : TSh
     SafeSyncPw->SetText("");
     // Password page: the day's password and what it is worth.
     LabPw->SetCaption(backup_->Backup_Pw());
+    QrPw->Picture().Assign(CodiceQR(backup_->Backup_Pw()));
     LabNotaPw->SetCaption(std::string(NotaPasswordBackup));
     Pagine->SetActivePage(PagManuale);
     AbilitaPagine();

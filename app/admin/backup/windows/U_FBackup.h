@@ -14,10 +14,14 @@
 #include "app/core/windows/WindowsForms.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
+
+// The QR code (error correction M) of a text, 4 pixels a module, black on white.
+zel::ui::TBitmap CodiceQR(const std::string& testo);
 
 class TFBackup : public TShapedForm, public IAutoBackup {
 public:
@@ -56,6 +60,7 @@ public:
     zel::ui::TCheckBox* SafeSync = nullptr;
     zel::ui::TEdit *WebDavUrl = nullptr, *SafeSyncUser = nullptr, *SafeSyncPw = nullptr;
     zel::ui::TLabel *LabPw = nullptr, *LabNotaPw = nullptr, *labINFO = nullptr;
+    zel::ui::TImage* QrPw = nullptr;
     zel::ui::TProgressBar *ProgressBar1 = nullptr, *ProgressBar2 = nullptr;
     ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr, *BtnTestWebDav = nullptr;
 

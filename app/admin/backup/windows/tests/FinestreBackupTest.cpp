@@ -97,6 +97,10 @@ TEST_F(FinestreBackup, ManualBackupThenRestoreOfThatArchiveThroughTheWindows) {
     EXPECT_EQ(bk->Pagine->ActivePage(), bk->PagPassword);
     EXPECT_EQ(bk->LabPw->Caption(), zelvora::PasswordBackup("Az1", zel::Now()));
     EXPECT_EQ(bk->LabNotaPw->Caption(), zelvora::NotaPasswordBackup);
+    EXPECT_EQ(bk->QrPw->Picture().Bitmap(), zelvora::CodiceQR(bk->LabPw->Caption()));
+    EXPECT_GT(bk->QrPw->Picture().Bitmap().Width(), 80) << "a QR code of 21+ modules, 4 pixels each";
+    platform.ProcessEvents();
+    zel::ui::qt::GrabToPng(platform, *bk, std::string(ZEL_BACKUPWIN_ARTIFACT_DIR) + "/backup_FBackup_Password.png");
     // The daily page is off until a time is set.
     EXPECT_FALSE(bk->cxDirG->Enabled());
     bk->BtnManuale->Click();
