@@ -179,9 +179,13 @@ int main(int argc, char** argv) {
                 if (servizio) servizio->Ferma();
             };
             backup.ChiudiConnessione = [&dati] { dati.ChiudiDati(); };
-            backup.UtentiConnessi = [&dati] {
-                return zelvora::NumeroUtentiConnessi(dati.Dati.Connessione(),
-                                                     [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
+            // Counted on a short connection of its own: the main one stays closed
+            // while the databases are replaced.
+            backup.UtentiConnessi = [&dati, main] {
+                zel::db::ConnectionParams p = dati.Dati.Params();
+                p.database = zelvora::RisolviDatabase(*main->VarGlob(), p.database);
+                zel::db::Connection c(p);
+                return zelvora::NumeroUtentiConnessi(c, [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
             };
             zelvora::ImpostaAmbienteFinestreBackup(std::move(backup));
             auto mostra = main->OnShow;
