@@ -255,6 +255,7 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
         s.CifraTesto = [](const std::string& t, const std::string& f) { return CifraTesto(t, f); };
         s.PassPhrase = g.Chiavi().ServizioDb;
         ScriviIniServizio(s);
+        amb_.Servizio->ImpostaIndirizzo(IndirizzoServizioUtente(g.TipoLan(), g.Server_name()));
         amb_.Servizio->Inizializza();
         esito_.ServizioAttivo = true;
         azienda.reset();

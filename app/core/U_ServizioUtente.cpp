@@ -71,13 +71,7 @@ private:
         for (const auto& [k, v] : parametri) req->GetParamsW()->AddOrSetValue(k, v);
         return req;
     }
-    static void Verifica(Zel::SHTC::IZelSHTCResponse& rsp) {
-        if (rsp.IsSuccessful()) return;
-        std::string testo;
-        if (!rsp.GetHeaders()->TryGetValue("x-shtc-error", testo) || testo.empty())
-            testo = zel::Format("Errore %d durante l'esecuzione della richiesta.", {std::int64_t{rsp.GetStatusCode()}});
-        throw std::runtime_error(testo);
-    }
+    static void Verifica(Zel::SHTC::IZelSHTCResponse& rsp) { VerificaRispostaServizio(rsp); }
     static void Invia(TIZelSHTCClientOverIPC& c, const std::string& metodo, const std::string& risorsa,
                       const std::vector<std::pair<std::string, std::string>>& parametri) {
         Verifica(*c.Send(NuovaRichiesta(metodo, risorsa, parametri)->AsReadOnly()));
@@ -92,6 +86,20 @@ private:
 
 IServizioUtentePtr ServizioUtenteLocale(const std::string& cartellaProgramma) {
     return std::make_shared<TServizioLocale>(cartellaProgramma);
+}
+
+void VerificaRispostaServizio(Zel::SHTC::IZelSHTCResponse& rsp) {
+    if (rsp.IsSuccessful()) return;
+    std::string testo;
+    if (!rsp.GetHeaders()->TryGetValue("x-shtc-error", testo) || testo.empty())
+        testo = zel::Format("Errore %d durante l'esecuzione della richiesta.", {std::int64_t{rsp.GetStatusCode()}});
+    throw std::runtime_error(testo);
+}
+
+std::string IndirizzoServizioUtente(TTipoLan tipoLan, const std::string& serverName) {
+    if (tipoLan == pcServer) return "localhost";
+    if (tipoLan == pcClient || tipoLan == pcClientAdmin) return serverName;
+    return {};
 }
 
 IServizioUtentePtr ServizioUtenteNonRaggiungibile() { return std::make_shared<TServizioNonRaggiungibile>(); }

@@ -7,6 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/U_Tipi.h"
+
+namespace Zel::SHTC {
+class IZelSHTCResponse;
+}
+
 namespace zelvora {
 
 // The per-user service: stop, join with the routes it pushes to, requests through
@@ -21,6 +27,8 @@ public:
     virtual void Richiesta(const std::string& metodo, const std::string& risorsa,
                            const std::vector<std::pair<std::string, std::string>>& parametri) = 0;
     virtual void MostraUI() = 0;     // ServizioMostraUI
+    // The server whose service Inizializza joins (empty: this machine's).
+    virtual void ImpostaIndirizzo(const std::string& /*indirizzo*/) {}
 };
 using IServizioUtentePtr = std::shared_ptr<IServizioUtente>;
 // The user service while this program has no bridge to it: every call raises
@@ -31,5 +39,10 @@ IServizioUtentePtr ServizioUtenteNonRaggiungibile();
 // it pushes on; Ferma asks it to stop (one that is not running is no error).
 // A request that does not succeed raises with the service's error text.
 IServizioUtentePtr ServizioUtenteLocale(const std::string& cartellaProgramma);
+// Raises with the service's error text ("x-shtc-error") when the answer is no success.
+void VerificaRispostaServizio(Zel::SHTC::IZelSHTCResponse& rsp);
+// The address the service is joined with for an installation type: "localhost"
+// on the server, the database server's name on a client, none otherwise.
+std::string IndirizzoServizioUtente(TTipoLan tipoLan, const std::string& serverName);
 
 }  // namespace zelvora

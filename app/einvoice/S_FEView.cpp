@@ -2,19 +2,14 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxslt/security.h>
-#include <libxslt/transform.h>
-#include <libxslt/xsltInternals.h>
-#include <libxslt/xsltutils.h>
 #include <openssl/evp.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/einvoice/U_GXML.h"
+#include "app/svcclient/Zel.XML.Transform.h"
 #include "app/einvoice/ZelSvc_Resources.h"
 #include "platform/core/Text.h"
 
@@ -37,29 +32,6 @@ struct Doc {
     ~Doc() { xmlFreeDoc(p); }
 };
 
-xmlDocPtr Analizza(const std::string& testo, const char* nome) {
-    // No network, no entity substitution, no DTD loading.
-    xmlDocPtr d = xmlReadMemory(testo.data(), static_cast<int>(testo.size()), nome, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!d) throw std::runtime_error(std::string("Documento XML non valido: ") + nome);
-    if (d->intSubset || d->extSubset) {
-        // No document type declarations: their entities could expand without bound.
-        xmlFreeDoc(d);
-        throw std::runtime_error(std::string("Il documento contiene una dichiarazione DOCTYPE: ") + nome);
-    }
-    return d;
-}
-
-// The transformer's messages, gathered for the warning instead of going to stderr.
-void Raccogli(void* ctx, const char* fmt, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    *static_cast<std::string*>(ctx) += buf;
-}
-
 bool FiniscePer(const std::string& s, const std::string& fine) {
     return s.size() >= fine.size() && s.compare(s.size() - fine.size(), fine.size(), fine) == 0;
 }
@@ -67,47 +39,12 @@ bool FiniscePer(const std::string& s, const std::string& fine) {
 }  // namespace
 
 std::string ApplicaFoglioDiStile(const std::string& xml, const std::string& xsl, const std::string& basePath) {
-    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
-    Doc fattura{Analizza(xml, "fattura.xml")};
+    Doc fattura{Zel::XML::Transform::ParseDocument(xml, "fattura.xml")};
     xmlNodePtr radice = xmlDocGetRootElement(fattura.p);
     if (!radice) throw std::runtime_error("Documento XML vuoto");
     xmlSetProp(radice, reinterpret_cast<const xmlChar*>("zel-basePath"), reinterpret_cast<const xmlChar*>(basePath.c_str()));
-    xmlDocPtr foglioDoc = Analizza(xsl, "foglio.xsl");
-    std::string messaggi;
-    xsltSetGenericErrorFunc(&messaggi, Raccogli);
-    struct Ripristina {
-        ~Ripristina() { xsltSetGenericErrorFunc(nullptr, nullptr); }
-    } ripristina;
-    xsltStylesheetPtr foglio = xsltParseStylesheetDoc(foglioDoc);  // owns foglioDoc
-    if (!foglio) {
-        xmlFreeDoc(foglioDoc);
-        throw std::runtime_error("Il foglio di stile non è valido\n" + messaggi);
-    }
-    // The stylesheet may read, never write files or reach the network.
-    xsltSecurityPrefsPtr sec = xsltNewSecurityPrefs();
-    xsltSetSecurityPrefs(sec, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
-    xsltSetSecurityPrefs(sec, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-    xsltSetSecurityPrefs(sec, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
-    xsltSetSecurityPrefs(sec, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
-    xsltTransformContextPtr ctx = xsltNewTransformContext(foglio, fattura.p);
-    xsltSetCtxtSecurityPrefs(sec, ctx);
-    xsltSetTransformErrorFunc(ctx, &messaggi, Raccogli);
-    xmlDocPtr risultato = xsltApplyStylesheetUser(foglio, fattura.p, nullptr, nullptr, nullptr, ctx);
-    bool errore = ctx->state != XSLT_STATE_OK;
-    xsltFreeTransformContext(ctx);
-    xsltFreeSecurityPrefs(sec);
-    std::string html;
-    if (risultato && !errore) {
-        xmlChar* buf = nullptr;
-        int len = 0;
-        xsltSaveResultToString(&buf, &len, risultato, foglio);
-        html.assign(buf ? reinterpret_cast<const char*>(buf) : "", static_cast<size_t>(len));
-        xmlFree(buf);
-    }
-    xmlFreeDoc(risultato);
-    xsltFreeStylesheet(foglio);
-    if (errore || html.empty()) throw std::runtime_error("La trasformazione non ha prodotto alcun risultato\n" + messaggi);
-    return html;
+    Doc foglio{Zel::XML::Transform::ParseDocument(xsl, "foglio.xsl")};
+    return Zel::XML::Transform::TIZelXMLTransformer().ApplyXSL(fattura.p, foglio.p, false);
 }
 
 std::string FoglioNotifica(const std::string& nome) {

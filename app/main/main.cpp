@@ -6,6 +6,8 @@
 // other window is closed (all of it written to the standard error); the main
 // connection is opened when nothing opened it yet, the main window is saved as
 // a picture and the program ends.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -23,11 +25,17 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "app/reports/windows/U_Designer.h"
 #include "app/reports/windows/U_FinestreReport.h"
+#include "app/svcclient/U_ServizioUtenteBridge.h"
+#include "app/svcclient/ZWH.Hosting.h"
+#include "app/svcclient/windows/ZelXDK.Json.Dialog.Window.h"
+#include "app/einvoice/windows/U_FEView.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -75,6 +83,7 @@ zelvora::TAmbienteComuni ModuliDelProgramma(TApplication& app, zelvora::TAvvioDa
     };
     a.Chiedi = [](const std::string& t) { return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
     a.VarDB = [&dati] { return dati.VariabiliDB(); };
+    a.ApriScheda = zelvora::ApriSchedaAnagrafica;
     return a;
 }
 
@@ -92,13 +101,37 @@ int main(int argc, char** argv) {
         // The records' shared modules (lookup data, e-invoice code tables, shared
         // searches), loaded by the post-connect sequence; created once the main
         // connection exists.
+        // The worker and the service bridge are released before the program's statics go.
+        struct TFineClienti {
+            ~TFineClienti() {
+                ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection();
+                ZelXDK::Json::Dialog::SetPresenter(nullptr);
+                ZelSvc::Bridge::TRZelSvcBridge::SetDefaultFactory(nullptr);
+                ZelSvc::Bridge::TRZelSvcBridge::Process() = ZelSvc::Bridge::TRZelSvcBridge();
+            }
+        } fineClienti;
         std::unique_ptr<zelvora::TModuliCondivisi> condivisi;
         zelvora::TOpzioniAvvioDati opzioniDati;
-        opzioniDati.PassiCondivisi = [&condivisi](zelvora::TAmbienteDopoConnessione& a) {
-            if (condivisi) condivisi->Collega(a);
+        // Work from pipe and pool threads reaches the GUI thread queued: they never wait for it.
+        const auto postaGui = [](std::function<void()> passo) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(passo), Qt::QueuedConnection);
         };
-        // The user service of this program folder, over its pipe.
-        auto servizio = zelvora::ServizioUtenteLocale(zelvora::CartellaProgramma());
+        ZelXDK::Json::Dialog::InstallJexDialogWindow(postaGui);
+        opzioniDati.PassiCondivisi = [&condivisi, postaGui](zelvora::TAmbienteDopoConnessione& a) {
+            if (condivisi) condivisi->Collega(a);
+            // The background worker of the company just connected.
+            if (a.VarGlob) {
+                try {
+                    ZWH::Hosting::ConnectProgramWorker(*a.VarGlob, postaGui);
+                } catch (const std::exception& e) {
+                    std::cerr << "ZWH: " << e.what() << '\n';
+                }
+            }
+        };
+        // The user service of this program folder, through the bridge library.
+        zelvora::TOpzioniServizioBridge opzioniServizio;
+        opzioniServizio.Cartella = zelvora::CartellaProgramma();
+        auto servizio = zelvora::ServizioUtenteBridge(opzioniServizio);
         opzioniDati.Servizio = servizio;
         // Owns the main connection: it outlives the main window.
         zelvora::TAvvioDati dati(opzioniDati);
@@ -106,11 +139,14 @@ int main(int argc, char** argv) {
         zelvora::ImpostaModuliCondivisi(condivisi.get());
         zelvora::RegistraFinestreMagazzino();
         zelvora::RegistraFinestreBackup();
+        zelvora::RegistraFinestreDocumenti();
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
         // The report host and the mail settings: every print, preview and mail goes through them.
         zelvora::TModuloReport reports;
         zelvora::RegistraFinestreReport();
+        // The e-invoice viewer, opened on one file set by the invoice windows.
+        zelvora::RegistraFinestreFE();
         avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
             zelvora::TFormMain* main = zelvora::FormMain;
             if (!main) return;
@@ -188,6 +224,16 @@ int main(int argc, char** argv) {
                 return zelvora::NumeroUtentiConnessi(c, [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
             };
             zelvora::ImpostaAmbienteFinestreBackup(std::move(backup));
+            // The sales documents on the main connection. The report host and the
+            // SdI sending are not part of this program yet: the editor says so.
+            zelvora::TAmbienteDocumenti documenti;
+            documenti.Documento.Rec = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            documenti.Documento.Attenzione = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
+            documenti.Documento.Domanda = [](const std::string& caption, const std::string& t) {
+                return zelvora::DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
+            };
+            documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            zelvora::ImpostaAmbienteDocumenti(std::move(documenti));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
                 if (mostra) mostra(s);

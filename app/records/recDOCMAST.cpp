@@ -1,7 +1,9 @@
 #include "app/records/recDOCMAST.h"
 
+#include <algorithm>
 #include <map>
 
+#include "app/core/U_ZelFunctionIva.h"
 #include "app/records/U_ObjCausale.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjNomeDoc.h"
@@ -87,55 +89,153 @@ void rDOCMAST::AggiungiIncasso(rDOCMAST_INCASSO& incasso) {
     FDOCMAST_INCASSO.push_back(incasso);
 }
 
-void rDOCMAST::CalcolaIva() {
-    for (rCAST_IVA& r : FCAST_IVA) {
-        if (FIVAINC != 0) {
-            r.FIMPOSTA = MyDB::ScorporoIva(r.FIMPORTO, r.FIVA_ALIVA);
-            r.FIMPONIBILE = r.FIMPORTO - r.FIMPOSTA;
-        } else {
-            r.FIMPOSTA = MyDB::Euro2(static_cast<long double>((r.FIMPONIBILE * r.FIVA_ALIVA).Raw()) / 10000.0L);
-            r.FIMPORTO = r.FIMPONIBILE + r.FIMPOSTA;
+TDatiTotali rDOCMAST::DatiTotali(const TAmbienteRecord& amb) const {
+    TDatiTotali d;
+    d.ID_TIPODOC = FID_TIPODOC;
+    d.IvaInc = FIVAINC != 0;
+    d.ID_CLI = FID_CLI;
+    d.CP = FCP;
+    d.SCONTO_CLI_TIPO = FSCONTO_CLI_TIPO;
+    d.PAG_SCO = FPAG_SCO;
+    d.SCONTO = FSCONTO;
+    d.SCONTOC = FSCONTOC;
+    d.SP[0] = FSP1, d.SP[1] = FSP2, d.SP[2] = FSP3;
+    d.SP_PER[0] = FSP1_PER, d.SP_PER[1] = FSP2_PER, d.SP_PER[2] = FSP3_PER;
+    d.SP_IVA[0] = FSP1_IVA, d.SP_IVA[1] = FSP2_IVA, d.SP_IVA[2] = FSP3_IVA;
+    d.PAG_SP = FPAG_SP;
+    d.PAG_PER = FPAG_PER;
+    d.PAG_IVA = FPAG_IVA;
+    d.CASSA_T = FCASSA_T, d.CASSA_P = FCASSA_P, d.CASSA_ID_IVA = FCASSA_ID_IVA;
+    d.RIV_T = FRIV_T, d.RIV_P = FRIV_P, d.RIV_ID_IVA = FRIV_ID_IVA;
+    d.AD[0] = FAD1, d.AD[1] = FAD2, d.AD[2] = FAD3, d.AD[3] = FAD4;
+    d.ADT[0] = FAD1T, d.ADT[1] = FAD2T, d.ADT[2] = FAD3T, d.ADT[3] = FAD4T;
+    d.SPESE_P_T = FSPESE_P_T;
+    std::map<int, TAliquotaTotali> aliquote;
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        if (FID_CAUS > 0) {
+            zel::db::Statement c(tr,
+                                 "Select REGISTRI_IVA.TIPO From CAUS Join REGISTRI_IVA On CAUS.REIVA = "
+                                 "REGISTRI_IVA.ID_REG Where CAUS.ID_CAUS = :C");
+            c.Set("C", FID_CAUS);
+            d.SplitPayment = c.Next() && !c.IsNull(0) && c.GetInt64(0) == static_cast<int>(TRegIva::riSplitPayment);
         }
+        {
+            zel::db::Statement z(tr, "Select BOLLO, BOLLO_SOGLIA, BOLLO_ID_IVA From ZELVORA Where ID = 1");
+            if (z.Next()) {
+                if (!z.IsNull(0)) d.BolloImporto = z.GetCurrency(0);
+                if (!z.IsNull(1)) d.BolloSoglia = z.GetCurrency(1);
+                if (!z.IsNull(2)) d.BolloIdIva = static_cast<int>(z.GetInt64(2));
+            }
+        }
+        {
+            zel::db::Statement v(tr, "Select ID_IVA, ALIVA, BOLLO, ADDEBITO From IVA");
+            while (v.Next()) {
+                TAliquotaTotali a;
+                if (!v.IsNull(1)) a.ALIVA = v.GetCurrency(1);
+                a.Bollo = !v.IsNull(2) && v.GetInt64(2) == 1;
+                a.Addebito = !v.IsNull(3) && v.GetInt64(3) == 1;
+                aliquote[static_cast<int>(v.GetInt64(0))] = a;
+            }
+        }
+        if (FID_TIPODOC == 10 && FID_DOC > 0) {
+            // A deferred invoice totals the rows of its transport documents.
+            zel::db::Statement r(tr,
+                                 "Select ID_IVA, IMPONIBILE, IMPORTO, QUANTITA, RAEE, PROV From DOCDET Where ID_FATT = :F");
+            r.Set("F", FID_DOC);
+            while (r.Next()) {
+                TRigaTotali t;
+                t.ID_IVA = r.IsNull(0) ? 0 : static_cast<int>(r.GetInt64(0));
+                if (!r.IsNull(1)) t.IMPONIBILE = r.GetCurrency(1);
+                if (!r.IsNull(2)) t.IMPORTO = r.GetCurrency(2);
+                if (!r.IsNull(3)) t.QUANTITA = r.GetCurrency(3);
+                if (!r.IsNull(4)) t.RAEE = r.GetCurrency(4);
+                if (!r.IsNull(5)) t.PROV = r.GetCurrency(5);
+                d.Righe.push_back(t);
+            }
+        }
+        if (FID_DOC > 0 && FCP != -1 && FSCONTO_CLI_TIPO == 0) {
+            zel::db::Statement s(tr, "Select Count(*) From DOCMAST_SCONTI Where ID_DOC = :D");
+            s.Set("D", FID_DOC);
+            if (s.Next() && s.GetInt64(0) > 0) {
+                zel::db::Statement t(tr, "Select SCONTO, SOGLIA From DOCMAST_SCONTI Where ID_DOC = :D Order By 2 Desc");
+                t.Set("D", FID_DOC);
+                std::vector<std::pair<std::string, zel::Currency>> scaglioni;
+                while (t.Next()) scaglioni.emplace_back(t.IsNull(0) ? "" : zel::Trim(t.GetString(0)),
+                                                        t.IsNull(1) ? zel::Currency() : t.GetCurrency(1));
+                scaglioni.emplace_back(zel::Trim(FSCONTO_CLI), FSCONTO_CLI_MAFAT);
+                std::stable_sort(scaglioni.begin(), scaglioni.end(),
+                                 [](const auto& a, const auto& b) { return a.second > b.second; });
+                // The tier with the highest threshold strictly below the goods total.
+                d.ScontoPerTotale = [scaglioni](zel::Currency tot) -> std::string {
+                    for (const auto& [s, soglia] : scaglioni)
+                        if (soglia < tot) return s;
+                    return {};
+                };
+            }
+        }
+    });
+    if (!d.ScontoPerTotale) {
+        // The head's own tier: its discount applies above its threshold.
+        const std::string cli = zel::Trim(FSCONTO_CLI);
+        const zel::Currency mafat = FSCONTO_CLI_MAFAT;
+        d.ScontoPerTotale = [cli, mafat](zel::Currency tot) {
+            return !tot.IsZero() && mafat < tot ? cli : std::string();
+        };
     }
+    d.Aliquota = [aliquote](int id) {
+        const auto it = aliquote.find(id);
+        return it == aliquote.end() ? TAliquotaTotali{} : it->second;
+    };
+    if (FID_TIPODOC != 10)
+        for (const rDOCDET& l : FDOCDET) {
+            TRigaTotali t;
+            t.ID_IVA = l.FID_IVA;
+            t.IMPONIBILE = l.FIMPONIBILE;
+            t.IMPORTO = l.FIMPORTO;
+            t.QUANTITA = l.FQUANTITA;
+            t.RAEE = l.FRAEE;
+            t.PROV = l.FPROV;
+            d.Righe.push_back(t);
+        }
+    return d;
 }
 
-void rDOCMAST::CalcolaTotali(const TAmbienteRecord& amb) {
-    // The rows' keys survive a recomputation: saving again updates them.
+void rDOCMAST::ApplicaTotali(const TRisultatoTotali& r) {
+    // The VAT rows' keys survive a recomputation: saving again updates them.
     std::vector<rCAST_IVA> prima = std::move(FCAST_IVA);
     FCAST_IVA.clear();
-    const zel::Currency zero;
-    FTOTMERCE = FTOTSCONTO = FTOTIMPONIBILE = FTOTSPESE = FTOTALEDAPAGARE = FTOTALEFATTURA = FTOTPROV = FTOTIVA = zero;
-    FTOTALE_PER_RITENUTA = 0;
-    for (const rDOCDET& l : FDOCDET) {
-        if (l.FIMPONIBILE.IsZero()) continue;
-        rCAST_IVA* riga = nullptr;
-        for (rCAST_IVA& r : FCAST_IVA)
-            if (r.FID_IVA == l.FID_IVA) {
-                riga = &r;
-                break;
-            }
-        if (!riga) {
-            rCAST_IVA nuova;
-            nuova.Init(0);
-            nuova.SetID_IVA(amb, l.FID_IVA);
-            for (const rCAST_IVA& v : prima)
-                if (v.FID_IVA == l.FID_IVA) nuova.FID_CAST_IVA = v.FID_CAST_IVA;
-            FCAST_IVA.push_back(nuova);
-            riga = &FCAST_IVA.back();
-        }
-        riga->FIMPONIBILE += l.FIMPONIBILE;
-        riga->FIMPORTO += l.FIMPORTO;
+    for (const TAccIVA& a : r.AccIVA) {
+        if (a.ID_IVA <= 0 && !(a.IMPONIBILE > zel::Currency())) continue;
+        rCAST_IVA c;
+        c.Init(0);
+        c.FID_IVA = a.ID_IVA;
+        c.FIVA_ALIVA = a.ALIVA / 100;
+        c.FID_DOC = FID_DOC;
+        c.FIMPONIBILE = a.IMPONIBILE;
+        c.FIMPORTO = a.IMPORTO;
+        c.FIMPOSTA = a.IVA;
+        for (const rCAST_IVA& v : prima)
+            if (v.FID_IVA == a.ID_IVA) c.FID_CAST_IVA = v.FID_CAST_IVA;
+        FCAST_IVA.push_back(c);
     }
-    CalcolaIva();
-    for (const rCAST_IVA& r : FCAST_IVA) {
-        FTOTMERCE += r.FIMPONIBILE;
-        FTOTIMPONIBILE += r.FIMPONIBILE;
-        FTOTALEFATTURA += r.FIMPORTO;
-        FTOTIVA += r.FIMPOSTA;
-    }
-    FTOTALEDAPAGARE = FTOTALEFATTURA;
-    FTOTALE_PER_RITENUTA = FTOTIMPONIBILE.ToDouble();
+    FTOTMERCE = r.TOTMERCE;
+    FTOTSCONTO = r.TOTSCONTO;
+    FTOTSPESE = r.TOTSPESE;
+    FRAEE_TOT = r.RAEE_TOT;
+    FCASSA_T = r.CASSA_T;
+    FRIV_T = r.RIV_T;
+    FTOTIVA = r.TOTIVA;
+    FTOTIMPONIBILE = r.TOTIMPONIBILE;
+    FTOTALEFATTURA = r.TOTALEFATTURA;
+    FTOTALE_PER_RITENUTA = r.TOTALE_PER_RITENUTA.ToDouble();
+    FTOTPROV = r.TOTPROV;
+    FAD1T = r.ADT[0], FAD2T = r.ADT[1], FAD3T = r.ADT[2], FAD4T = r.ADT[3];
+    FTOTALEDAPAGARE = r.TOTALEDAPAGARE;
+    FBOLLO_IMP = r.BOLLO_IMP;
+    FBOLLO_ID_IVA = r.BOLLO_ID_IVA;
 }
+
+void rDOCMAST::CalcolaTotali(const TAmbienteRecord& amb) { ApplicaTotali(CalcolaTotaliDocumento(DatiTotali(amb))); }
 
 std::string NDocAlfa(int NUMDOC, const std::string& ALFADOC) {
     if (!ALFADOC.empty() && NUMDOC < 1) return ALFADOC;

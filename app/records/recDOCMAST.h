@@ -8,6 +8,7 @@
 // adding a second set.
 #include <vector>
 
+#include "app/records/U_CalcoloTotali.h"
 #include "app/records/U_recDOCMAST_INCASSO.h"
 #include "app/records/recCAST_IVA.h"
 #include "app/records/recDOCDET.h"
@@ -78,10 +79,14 @@ struct rDOCMAST {
     // and appends a copy; the caller's line keeps those changes.
     void AggiungiRiga(rDOCDET& riga);
     void AggiungiIncasso(rDOCMAST_INCASSO& incasso);
-    // The VAT summary from the lines (one row per code, in order of first
-    // appearance; lines without taxable amount skipped) and the totals.
+    // The VAT summary (one row per code, in code order) and every total of the
+    // head, computed by the totals engine from the head, the lines, the rates,
+    // the company's stamp settings and the causal's register.
     void CalcolaTotali(const TAmbienteRecord& amb);
-    void CalcolaIva();
+    // What the totals engine needs of this document, read where it lives.
+    TDatiTotali DatiTotali(const TAmbienteRecord& amb) const;
+    // Stores the engine's result: VAT rows (keys kept per code) and head totals.
+    void ApplicaTotali(const TRisultatoTotali& r);
     // Everything in one unit of work: lines, VAT rows, payment rows, head, and the
     // journal entry when the type posts (its key into ID_PN, -1 when only the entry
     // failed; untouched when there is none). The document's key or -1.

@@ -6,6 +6,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/HtmlView.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
@@ -295,6 +296,7 @@ void RegisterStandardClasses() {
         .Bool("ShowCheckbox", &TDateTimePicker::SetShowCheckbox)
         .Bool("Checked", &TDateTimePicker::SetChecked)
         .Event("OnChange", &TDateTimePicker::OnChange);
+    RegisterComponentClass<THtmlView>("THtmlView", "TWinControl").Event("OnLinkClick", &THtmlView::OnLinkClick);
 
     // ---- data controls
     RegisterComponentClass<TDataSource>("TDataSource", "TComponent")

@@ -9,6 +9,7 @@
 #include "service/ZelSvc.App.h"
 #include "service/ZelSvc.Signals.h"
 #include "service/qt/ZelSvc.Qt.h"
+#include "service/sdi/_ZelSvc.Modules.SDIViaPec.Impl.Base.h"
 
 int main(int argc, char** argv) {
     using namespace ZelSvc::App;
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     ZelSvc::Qt::TZelSvcQtUi ui(argc, argv);
     TRZelSvcAppOptions options;
     ui.Configure(options);
+    options.Modules.push_back([] { return ZelSvc::Modules::SDIViaPec::Impl::CreateSdiModule(); });
     TRApp app(std::move(options));
     running = &app;
     const int code = app.Run();

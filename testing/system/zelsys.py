@@ -412,10 +412,16 @@ def window_or_warning(p, action, label):
     p.shot(label)
     if w.title == "Attenzione !":
         p.answer_box(w)
+        p.wait_gone(w)
     else:
-        p.x(os.path.join(BUILD, "testing/system/zel_system_chiudi"), str(w.id))
-    p.wait_gone(w)
+        close_window(p, w)
     return w
+
+
+def close_window(p, w):
+    """Closes a window as a window manager's close box does."""
+    p.x(os.path.join(BUILD, "testing/system/zel_system_chiudi"), str(w.id))
+    p.wait_gone(w)
 
 
 def box_ids(p):

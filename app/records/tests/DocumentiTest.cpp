@@ -110,10 +110,10 @@ TEST_F(DocumentiTest, HeadTotalsArePerVatRate) {
     m.AggiungiRiga(vuota);
     EXPECT_EQ(vuota.ORD(), 4);
     m.CalcolaTotali(amb);
-    ASSERT_EQ(m.CAST_IVA().size(), 2u);
-    EXPECT_EQ(m.CAST_IVA()[0].ID_IVA(), 22);
-    EXPECT_EQ(m.CAST_IVA()[0].IMPONIBILE(), C("15"));
-    EXPECT_EQ(m.CAST_IVA()[1].IMPORTO(), C("11"));
+    ASSERT_EQ(m.CAST_IVA().size(), 2u);  // in VAT code order
+    EXPECT_EQ(m.CAST_IVA()[1].ID_IVA(), 22);
+    EXPECT_EQ(m.CAST_IVA()[1].IMPONIBILE(), C("15"));
+    EXPECT_EQ(m.CAST_IVA()[0].IMPORTO(), C("11"));
 }
 
 TEST_F(DocumentiTest, NameAndCustomerGiveTheirDefaults) {
@@ -142,6 +142,7 @@ TEST_F(DocumentiTest, PostingDocumentCreatesItsEntryOnceAndSavingAgainWritesNoSe
     d.Init(0);
     d.SetID_NOMEDOC(amb, 1);
     d.SetID_CLI(amb, 7);
+    d.SetSCONTO_CLI("");  // the posting of a head discount is the journal's own subject
     d.SetDATDOC(zel::TDateTime(46000));
     rDOCDET a = Riga("100", "1", "", 22, "5801"), b = Riga("50", "1", "", 22, "5802"), c = Riga("20", "1", "", 22);
     d.AggiungiRiga(a);

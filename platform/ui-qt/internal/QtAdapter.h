@@ -89,5 +89,6 @@ const QtAdapter& SplitterAdapter();      //               TSplitter
 const QtAdapter& BevelAdapter();         //               TBevel
 const QtAdapter& DateTimeAdapter();      // QtValues.cpp:  TDateTimePicker
 const QtAdapter& ProgressBarAdapter();   //               TProgressBar
+const QtAdapter& HtmlViewAdapter();      // QtHtmlView.cpp: THtmlView
 
 }  // namespace zel::ui::qt

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -14,14 +16,52 @@
 namespace ZelXDK::Threading::Internals::Scheduler {
 namespace {
 
-void RunSwallowing(const CWorkItem& item) noexcept {
+void RunSwallowing(const CWorkItem& item) noexcept { RunUserWorkItem(item); }
+
+std::mutex reportLock;
+CInternalErrorReport& ReportSlot() {
+    static CInternalErrorReport report;
+    return report;
+}
+
+void ReportInternalError(const std::string& text, int line) noexcept {
     try {
-        item();
+        CInternalErrorReport report;
+        {
+            std::lock_guard guard(reportLock);
+            report = ReportSlot();
+        }
+        const std::string full = text + " (ZelXDK.Threading.Internals.Xe, riga " + std::to_string(line) + ")";
+        if (report)
+            report(full);
+        else
+            std::fprintf(stderr, "[F] %s\n", full.c_str());
     } catch (...) {
-        // The task layer reports body failures through the task; nothing that
-        // slips through may end the process.
     }
 }
+
+}  // namespace
+
+void SetInternalErrorReport(CInternalErrorReport report) {
+    std::lock_guard guard(reportLock);
+    ReportSlot() = std::move(report);
+}
+
+int RunUserWorkItem(const CWorkItem& item) noexcept {
+    try {
+        try {
+            if (item) item();
+        } catch (...) {
+            // Task bodies capture their own failures: what escapes here is a defect.
+            ReportInternalError("Eccezione non gestita in TWinThreadPool (inner code, workItem.Proc)", 65);
+        }
+    } catch (...) {
+        ReportInternalError("Eccezione non gestita in TWinThreadPool (outer code)", 72);
+    }
+    return 0;
+}
+
+namespace {
 
 class TThreadPool {
 public:

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace ZelXDK::Threading::Internals::Scheduler {
 
@@ -18,6 +19,14 @@ void QueueOnPool(CWorkItem item);
 void QueueLongRunning(CWorkItem item);
 
 std::size_t PoolSize();
+
+// What a pool thread runs for one work item: the item (an empty one does
+// nothing); an exception that escapes it is reported as an internal error,
+// never raised. Returns 0.
+int RunUserWorkItem(const CWorkItem& item) noexcept;
+// Where internal errors go (empty: standard error).
+using CInternalErrorReport = std::function<void(const std::string&)>;
+void SetInternalErrorReport(CInternalErrorReport report);
 
 // Runs the work item on the main thread and blocks until it has run. On the
 // main thread itself it runs at once.

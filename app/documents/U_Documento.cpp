@@ -1,0 +1,801 @@
+#include "app/documents/U_Documento.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "app/core/U_ZelFunctionIva.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Text.h"
+#include "platform/db/DbError.h"
+
+namespace zelvora {
+
+namespace {
+
+const char* const kPrefisso = "Impossibile salvare il documento di vendita perchè \n";
+const zel::Currency kLimiteContanti = zel::Currency::FromInt(5000);
+
+bool TipoFattura(int t) { return t == 2 || t == 3 || t == 4 || t == 5 || t == 7 || t == 10; }
+
+int AnnoDi(const TDataNull& d) { return d ? zel::YearOf(*d) : 0; }
+
+std::string Cifra(zel::Currency c) {
+    std::string s = c.ToString();
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+}  // namespace
+
+bool StatoSdiBloccante(int s) {
+    switch (s) {
+        case 1: case 2: case 4: case 5: case 7: case 8: case 9: case 11: case 12: return true;
+        default: return false;
+    }
+}
+
+std::string MotiviBlocco(int STAMPATO, int STAMIVA, int STATOSDI, int ID_TIPODOC, int ID_NOMEDOC, int FLAG,
+                         bool beta) {
+    std::vector<std::string> m;
+    if (STAMPATO == 1) m.emplace_back("Impossibile modificare il documento perché è già stato stmpato il libro giornale");
+    if (STAMIVA == 1) m.emplace_back("Impossibile modificare il documento perché è già stato stampato il registro iva");
+    if (StatoSdiBloccante(STATOSDI))
+        m.emplace_back("Il documento è già stato inviato a SDI, non modificarlo altrimenti risulterà diverso da quello inviato!");
+    if (ID_TIPODOC == 0 && ID_NOMEDOC > 0 && FLAG >= 1 && !beta)
+        m.emplace_back("Non è possibile modificare il DDT perché già fatturato, per modificarlo è necessario eliminare la "
+                       "fattura differita che lo contiene");
+    std::string r;
+    for (const std::string& s : m) r += (r.empty() ? "" : "\n") + s;
+    return r;
+}
+
+void NumeroOrdine(const std::string& testo, int& NUMORD, std::string& ALFAORD) {
+    const std::string t = zel::Trim(testo);
+    if (t.empty()) {
+        ALFAORD.clear();
+        return;
+    }
+    const bool intero = t.size() <= 9 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (intero)
+        NUMORD = std::stoi(t);
+    else
+        ALFAORD = testo;
+}
+
+zel::Currency SpesaPagamento(int ID_TIPODOC, zel::Currency IMP_SPESE, int RATE) {
+    if (!TipoFattura(ID_TIPODOC)) return {};
+    return IMP_SPESE * RATE;
+}
+
+std::optional<std::string> ScontoQuantita(zel::Currency q, zel::Currency QUA_1, zel::Currency QUA_2,
+                                          zel::Currency SCONTO1, zel::Currency SCONTO2) {
+    if (SCONTO1.IsZero() && SCONTO2.IsZero()) return std::nullopt;
+    const std::string s1 = SCONTO1.IsZero() ? "" : Cifra(SCONTO1);
+    if (SCONTO2.IsZero()) return q >= QUA_1 ? s1 : std::string();
+    if (q < QUA_1) return std::string();
+    if (q < QUA_2) return s1;
+    return Cifra(SCONTO2);
+}
+
+std::string AllarmeGiacenza(zel::Currency q, zel::Currency giacenza, zel::Currency ordCli, zel::Currency scorta,
+                            zel::Currency giacenzaMagazzino) {
+    if (q <= zel::Currency()) return {};
+    if (q > giacenza - ordCli - scorta) return "Nel magazzino non c'è abbastanza merce";
+    if (q > giacenzaMagazzino) return "Nel magazzino specifico non c'è sufficiente disponibilità";
+    return {};
+}
+
+std::string AvvisoContanti(const std::string& COD_MP, zel::Currency totale) {
+    if (zel::Trim(COD_MP) != "MP01" || totale < kLimiteContanti) return {};
+    return "La forma di pagamento scelta ha come codice FE: MP01 contanti, Il pagamento per contanti è consentito fino "
+           "ad un limite massimo inferiore a:" +
+           Cifra(kLimiteContanti) + " eur.";
+}
+
+std::vector<std::string> ControlloSequenza(int n, std::vector<int> altri) {
+    std::vector<std::string> r;
+    if (altri.empty()) return r;
+    std::sort(altri.rbegin(), altri.rend());
+    if (altri.size() > 20) altri.resize(20);
+    const int c = altri.front();
+    if (std::abs(n - c) > 99) {
+        r.emplace_back("Mancano più di 100 numeri ! cotrollare i n° dei documenti");
+        return r;
+    }
+    std::vector<int> mancanti;
+    for (int k = c + 1; k < n; ++k) mancanti.push_back(k);
+    for (std::size_t i = 0; i + 1 < altri.size(); ++i)
+        for (int k = altri[i + 1] + 1; k < altri[i]; ++k) mancanti.push_back(k);
+    if (mancanti.size() > 10)
+        r.emplace_back("Mancano più di 10 numeri nella serie numerica !");
+    else if (!mancanti.empty()) {
+        std::string t = "Mancano i seguenti N°:\n";
+        for (int k : mancanti) t += std::to_string(k) + "\n";
+        r.push_back(t);
+    }
+    return r;
+}
+
+TEsitoSerie ControllaSerie(std::vector<int> numeri) {
+    TEsitoSerie e;
+    if (numeri.empty()) return e;
+    std::sort(numeri.begin(), numeri.end());
+    std::map<int, int> conta;
+    for (int n : numeri) ++conta[n];
+    e.Prossimo = numeri.back() + 1;
+    for (int k = 1; k < numeri.back(); ++k)
+        if (!conta.count(k)) e.Mancanti.push_back(k);
+    for (const auto& [n, c] : conta)
+        if (c > 1) e.Doppi.push_back(std::to_string(n) + " (" + std::to_string(c) + ")");
+    return e;
+}
+
+// ---- TDocumento
+
+TDocumento::TDocumento(const TAmbienteDocumento& amb) : amb_(amb), totali_(amb_.Rec) {}
+
+void TDocumento::Attenzione(const std::string& t) const { Avvisa(amb_.Attenzione, t); }
+
+void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
+    doc_ = rDOCMAST();
+    doc_.Init(0);
+    doc_.FDATDOC = data;
+    doc_.FID_NOMEDOC = 0;
+    doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
+    numeroProposto_ = doc_.FNUMDOC;
+    stato_ = TStatoDoc::stInsert;
+    salvaClick_ = false;
+}
+
+bool TDocumento::Apri(int ID_DOC) {
+    rDOCMAST d;
+    bool trovato = false;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement h(tr, "Select * From DOCMAST Where ID_DOC = :D");
+        h.Set("D", ID_DOC);
+        if (!h.Next()) return;
+        trovato = true;
+        d.LeggiDa(h);
+        zel::db::Statement t(tr, "Select PN, DA, SEGNO, CS From TIPODOC Where ID_TIPODOC = :T");
+        t.Set("T", d.FID_TIPODOC);
+        if (t.Next()) {
+            d.FTIPODOC_pn = static_cast<std::int16_t>(t.IsNull(0) ? 0 : t.GetInt64(0));
+            d.FTIPODOC_da = static_cast<std::int16_t>(t.IsNull(1) ? 0 : t.GetInt64(1));
+            d.FTIPODOC_segno = t.IsNull(2) ? 0 : static_cast<int>(t.GetInt64(2));
+            d.FTIPODOC_cs = t.IsNull(3) ? "" : zel::Trim(t.GetString(3));
+        }
+        zel::db::Statement r(tr, "Select * From DOCDET Where ID_DOC = :D Order By ORD, ID_DOCDET");
+        r.Set("D", ID_DOC);
+        while (r.Next()) {
+            rDOCDET riga;
+            riga.LeggiDa(r);
+            d.FDOCDET.push_back(riga);
+        }
+        zel::db::Statement c(tr, "Select * From CAST_IVA Where ID_DOC = :D Order By ID_IVA");
+        c.Set("D", ID_DOC);
+        while (c.Next()) {
+            rCAST_IVA v;
+            v.LeggiDa(c);
+            d.FCAST_IVA.push_back(v);
+        }
+        zel::db::Statement p(tr, "Select ID_PN From PN Where ID_DOC = :D");
+        p.Set("D", ID_DOC);
+        if (p.Next() && !p.IsNull(0)) d.FID_PN_DOC = static_cast<int>(p.GetInt64(0));
+    });
+    if (!trovato) return false;
+    doc_ = std::move(d);
+    stato_ = TStatoDoc::stBrowse;
+    return true;
+}
+
+bool TDocumento::ModificaDocumento() {
+    if (stato_ != TStatoDoc::stBrowse) return true;
+    if (doc_.FID_DOC < 1) return false;
+    int stampato = 0, stamiva = 0, statosdi = 0;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement p(tr, "Select STAMPATO, STAMIVA, STATOSDI From PN Where ID_DOC = :D");
+        p.Set("D", doc_.FID_DOC);
+        if (p.Next()) {
+            stampato = p.IsNull(0) ? 0 : static_cast<int>(p.GetInt64(0));
+            stamiva = p.IsNull(1) ? 0 : static_cast<int>(p.GetInt64(1));
+            statosdi = p.IsNull(2) ? 0 : static_cast<int>(p.GetInt64(2));
+        }
+    });
+    const std::string motivi =
+        MotiviBlocco(stampato, stamiva, statosdi, doc_.FID_TIPODOC, doc_.FID_NOMEDOC, doc_.FFLAG, amb_.Beta);
+    if (!motivi.empty()) {
+        Attenzione(motivi);
+        return false;
+    }
+    stato_ = TStatoDoc::stEdit;
+    return true;
+}
+
+void TDocumento::ImpostaCliente(int ID_CLI) {
+    doc_.SetID_CLI(amb_.Rec, ID_CLI);
+    ImpostaPagamento(doc_.FID_PAG);
+    ImpostaDestinazione(doc_.FID_DES);
+    RicalcolaTotali();
+}
+
+void TDocumento::ImpostaNomeDoc(int ID_NOMEDOC) {
+    const int numero = doc_.FNUMDOC;
+    doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
+    // An edited document keeps its number; a new one shows its series' next.
+    if (stato_ == TStatoDoc::stEdit)
+        doc_.FNUMDOC = numero;
+    else
+        numeroProposto_ = doc_.FNUMDOC;
+    ImpostaPagamento(doc_.FID_PAG);
+    RicalcolaTotali();
+}
+
+void TDocumento::ImpostaPagamento(int ID_PAG) {
+    doc_.FID_PAG = ID_PAG;
+    doc_.FPAG_SCO.clear();
+    doc_.FPAG_SP = doc_.FPAG_PER = zel::Currency();
+    doc_.FPAG_IVA = 0;
+    if (!TipoFattura(doc_.FID_TIPODOC) || ID_PAG < 1) return;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr,
+                             "Select SPESE.ID_SPESE, SPESE.SPE_SCO, SPESE.PERC_SPES_PAG, SPESE.IMP_SPESE, SPESE.ID_IVA, "
+                             "PAGAMEN.RATE From PAGAMEN Join SPESE On PAGAMEN.SPESE = SPESE.ID_SPESE "
+                             "Where PAGAMEN.ID_PAG = :P");
+        s.Set("P", ID_PAG);
+        if (!s.Next() || s.IsNull(0) || s.GetInt64(0) < 1) return;
+        const int segno = s.IsNull(1) ? 0 : static_cast<int>(s.GetInt64(1));
+        const zel::Currency perc = s.IsNull(2) ? zel::Currency() : s.GetCurrency(2);
+        const zel::Currency imp = s.IsNull(3) ? zel::Currency() : s.GetCurrency(3);
+        const int iva = s.IsNull(4) ? 0 : static_cast<int>(s.GetInt64(4));
+        const int rate = s.IsNull(5) ? 0 : static_cast<int>(s.GetInt64(5));
+        if (segno == -1) {
+            doc_.FPAG_SCO = Cifra(perc);
+            doc_.FPAG_IVA = iva;
+        } else if (segno == 1) {
+            doc_.FPAG_PER = perc;
+            doc_.FPAG_IVA = iva;
+            doc_.FPAG_SP = SpesaPagamento(doc_.FID_TIPODOC, imp, rate);
+        }
+    });
+}
+
+void TDocumento::ImpostaDestinazione(int ID_DES) {
+    doc_.FID_DES = ID_DES;
+    if (ID_DES < 1 || stato_ != TStatoDoc::stInsert) return;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement d(tr, "Select CIG, CUP, NUMDOC, DATADOC From DESTINAS Where ID_DES = :D");
+        d.Set("D", ID_DES);
+        if (!d.Next()) return;
+        doc_.FCIG = d.IsNull(0) ? "" : Taglia(d.GetString(0), 10);
+        doc_.FCUP = d.IsNull(1) ? "" : Taglia(d.GetString(1), 15);
+        int numord = doc_.FNUMORD;
+        std::string alfa = doc_.FALFAORD;
+        NumeroOrdine(d.IsNull(2) ? "" : d.GetString(2), numord, alfa);
+        doc_.FNUMORD = numord;
+        doc_.FALFAORD = Taglia(alfa, 20);
+        if (!d.IsNull(3)) doc_.FDATORD = d.GetDateTime(3);
+    });
+}
+
+TEsitoSerie TDocumento::ControlloSerie() {
+    std::vector<int> numeri;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        const int serie = SerieDi(tr, doc_.FID_NOMEDOC);
+        zel::db::Statement n(tr,
+                             "Select D.NUMDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where "
+                             "N.ID_NUM = :S And Coalesce(D.PROVA, 0) = 0 And D.NUMDOC > 0 And "
+                             "Extract(Year From D.DATDOC) = :A");
+        n.Set("S", serie);
+        n.Set("A", AnnoDi(doc_.FDATDOC));
+        while (n.Next()) numeri.push_back(static_cast<int>(n.GetInt64(0)));
+    });
+    return ControllaSerie(std::move(numeri));
+}
+
+void TDocumento::Ricalcola(rDOCDET& r) { r.CalcolaImporti(amb_.Rec, r.FID_IVA); }
+
+rDOCDET& TDocumento::AggiungiArticolo(int ID_AAA, zel::Currency quantita) {
+    const std::size_t pos = doc_.FDOCDET.size();
+    std::vector<int> percorso{ID_AAA};
+    RigaArticolo(ID_AAA, quantita, false);
+    ControllaGiacenza(ID_AAA, doc_.FDOCDET.at(pos).FID_M, quantita);
+    EsplodiDistinta(ID_AAA, quantita, percorso);
+    RicalcolaTotali();
+    return doc_.FDOCDET.at(pos);
+}
+
+void TDocumento::EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& percorso) {
+    struct Componente {
+        int ID_AAA;
+        zel::Currency QUAN;
+    };
+    std::vector<Componente> componenti;
+    bool esplodi = false, prezzoZero = false;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement a(tr, "Select Coalesce(DETTAGL, 0), Coalesce(DISTBASE, 0), Coalesce(P_DETTAGL, 0) From AAA "
+                                 "Where ID_AAA = :A");
+        a.Set("A", kit);
+        if (!a.Next()) return;
+        esplodi = a.GetInt64(0) == 1 && a.GetInt64(1) == 0;
+        prezzoZero = a.GetInt64(2) == 0;
+        if (!esplodi) return;
+        zel::db::Statement c(tr, "Select ID_AAA, Coalesce(QUAN, 0) From DISTINTA Where ID_AAAP = :A Order By ID_DIS");
+        c.Set("A", kit);
+        while (c.Next()) componenti.push_back({static_cast<int>(c.GetInt64(0)), c.GetCurrency(1)});
+    });
+    if (!esplodi) return;
+    for (const Componente& c : componenti) {
+        // A kit that contains itself, directly or further down, stops here.
+        if (std::find(percorso.begin(), percorso.end(), c.ID_AAA) != percorso.end()) {
+            Attenzione("La distinta dell'articolo contiene se stessa: componente non esploso");
+            continue;
+        }
+        RigaArticolo(c.ID_AAA, c.QUAN * n, prezzoZero);
+        percorso.push_back(c.ID_AAA);
+        EsplodiDistinta(c.ID_AAA, c.QUAN * n, percorso);
+        percorso.pop_back();
+    }
+}
+
+void TDocumento::ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q) {
+    if (ID_AAA < 1 || q <= zel::Currency()) return;
+    std::string caption;
+    int magazzino = ID_M;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement a(tr, "Select Coalesce(ID_M, 0), Coalesce(SOTTSC, 0), Coalesce(GIACENZA, 0), "
+                                 "Coalesce(SCORTA, 0), Coalesce(ORD_CLI, 0) From AAA Where ID_AAA = :A");
+        a.Set("A", ID_AAA);
+        if (!a.Next() || a.GetInt64(1) != 1) return;
+        if (magazzino == 0) magazzino = static_cast<int>(a.GetInt64(0));
+        zel::db::Statement d(tr, "Select Count(*) From DISTINTA Where ID_AAAP = :A");
+        d.Set("A", ID_AAA);
+        if (d.Next() && d.GetInt64(0) > 0) return;  // a kit: its components are what count
+        zel::db::Statement g(tr, "Select Coalesce(Sum(GIACENZA), 0) From GIACENZA Where ID_AAA = :A And ID_M = :M");
+        g.Set("A", ID_AAA);
+        g.Set("M", magazzino);
+        const zel::Currency gm = g.Next() ? g.GetCurrency(0) : zel::Currency();
+        caption = AllarmeGiacenza(q, a.GetCurrency(2), a.GetCurrency(4), a.GetCurrency(3), gm);
+    });
+    if (caption.empty()) return;
+    if (amb_.AllarmeArticolo)
+        amb_.AllarmeArticolo(ID_AAA, magazzino, caption);
+    else
+        Attenzione(caption);
+}
+
+void TDocumento::RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZero) {
+    rDOCDET r;
+    r.Init(0);
+    r.SetID_AAA(amb_.Rec, ID_AAA);
+    r.FQUANTITA = quantita;
+    zel::Currency prezzo;
+    int fix = 0;
+    std::optional<std::string> sconto;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        auto daListino = [&](int listino) {
+            zel::db::Statement l(tr, "Select LISTINO From LISTINI_AAA Where ID_LISTINO = :L And ID_AAA = :A");
+            l.Set("L", listino);
+            l.Set("A", ID_AAA);
+            return l.Next() && !l.IsNull(0) ? l.GetCurrency(0) : zel::Currency();
+        };
+        prezzo = daListino(doc_.FID_LISTINO);
+        fix = doc_.FID_LISTINO;
+        if (prezzo.IsZero() && doc_.FID_CLI > 0) {
+            zel::db::Statement c(tr, "Select CCC.ID_LISTINO2 From CCC Where CCC.ID_CLI=:ID_CLI");
+            c.Set("ID_CLI", doc_.FID_CLI);
+            if (c.Next() && !c.IsNull(0)) {
+                fix = static_cast<int>(c.GetInt64(0));
+                prezzo = daListino(fix);
+            }
+        }
+        zel::db::Statement a(tr, "Select QUA_1, QUA_2, SCONTO1, SCONTO2 From AAA Where ID_AAA = :A");
+        a.Set("A", ID_AAA);
+        if (a.Next()) {
+            auto v = [&](int i) { return a.IsNull(i) ? zel::Currency() : a.GetCurrency(i); };
+            sconto = ScontoQuantita(quantita, v(0), v(1), v(2), v(3));
+        }
+    });
+    r.FPREZZO = prezzoZero ? 0.0 : prezzo.ToDouble();
+    r.FFIX = fix;
+    if (sconto) r.SetSCONTO(*sconto);
+    Ricalcola(r);
+    doc_.AggiungiRiga(r);
+}
+
+rDOCDET& TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Currency prezzo, zel::Currency quantita,
+                                        int ID_IVA) {
+    rDOCDET r;
+    r.Init(0);
+    r.FID_AAA = -1;
+    r.FMEMO = descrizione;
+    r.FID_IVA = ID_IVA;
+    r.FQUANTITA = quantita;
+    r.FPREZZO = prezzo.ToDouble();
+    r.FFIX = -1;
+    Ricalcola(r);
+    doc_.AggiungiRiga(r);
+    RicalcolaTotali();
+    return doc_.FDOCDET.back();
+}
+
+void TDocumento::CambiaQuantita(std::size_t i, zel::Currency q) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    r.FQUANTITA = q;
+    Ricalcola(r);
+    RicalcolaTotali();
+}
+
+void TDocumento::CambiaSconto(std::size_t i, const std::string& s) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    r.SetSCONTO(s);
+    Ricalcola(r);
+    RicalcolaTotali();
+}
+
+void TDocumento::CambiaPrezzo(std::size_t i, zel::Currency p) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    r.FPREZZO = p.ToDouble();
+    r.FPREZZOIVATO = 0;  // follows from the net price
+    r.FFIX = -1;
+    Ricalcola(r);
+    RicalcolaTotali();
+}
+
+void TDocumento::CambiaPrezzoIvato(std::size_t i, zel::Currency pi) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    r.FPREZZOIVATO = pi.ToDouble();
+    r.FPREZZO = 0;  // follows from the VAT-inclusive price
+    r.FFIX = -1;
+    Ricalcola(r);
+    RicalcolaTotali();
+}
+
+void TDocumento::EliminaRiga(std::size_t i) {
+    doc_.FDOCDET.erase(doc_.FDOCDET.begin() + static_cast<std::ptrdiff_t>(i));
+    RicalcolaTotali();
+}
+
+bool TDocumento::RicalcolaTotali() { return totali_.Ctotali(doc_, [this] {
+    return !amb_.Domanda || amb_.Domanda("Attenzione !", "Il totale del documento è variato ricalcolo la spesa?");
+}); }
+
+bool TDocumento::Controlli() {
+    auto rifiuta = [&](const char* t) {
+        Attenzione(std::string(kPrefisso) + t);
+        return false;
+    };
+    const int tipo = doc_.FID_TIPODOC;
+    if (tipo != 9 && tipo != 11 && doc_.FID_CLI == 0) return rifiuta("manca il cliente");
+    if (doc_.FID_NOMEDOC == 0) return rifiuta("manca il tipo di documento");
+    if (tipo != 11 && doc_.FNUMDOC == 0 && zel::Trim(doc_.FALFADOC).empty())
+        return rifiuta("manca il numero del documento");
+    return true;
+}
+
+int TDocumento::SerieDi(zel::db::Transaction& tr, int ID_NOMEDOC) {
+    zel::db::Statement s(tr, "Select ID_NUM From NOMEDOC Where ID_NOMEDOC = :N");
+    s.Set("N", ID_NOMEDOC);
+    return s.Next() && !s.IsNull(0) ? static_cast<int>(s.GetInt64(0)) : 0;
+}
+
+bool TDocumento::NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int n) {
+    zel::db::Statement s(tr,
+                         "Select Count(*) From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC "
+                         "Where N.ID_NUM = :S And D.NUMDOC = :N And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D "
+                         "And Extract(Year From D.DATDOC) = :A");
+    s.Set("S", ID_NUM);
+    s.Set("N", n);
+    s.Set("D", doc_.FID_DOC);
+    s.Set("A", anno);
+    bool usato = s.Next() && s.GetInt64(0) > 0;
+    if (!usato) {
+        zel::db::Statement r(tr, "Select Count(*) From DOCMAST_NUMERI Where ID_NUM = :S And ANNO = :A And NUMDOC = :N "
+                                 "And ID_DOC <> :D");
+        r.Set("S", ID_NUM);
+        r.Set("A", anno);
+        r.Set("N", n);
+        r.Set("D", doc_.FID_DOC);
+        usato = r.Next() && r.GetInt64(0) > 0;
+    }
+    return usato;
+}
+
+bool TDocumento::Scrivi() {
+    const rDOCMAST prima = doc_;
+    const bool prova = doc_.FPROVA == 1 && doc_.FID_TIPODOC == 10;
+    // Two workstations meet on the series' counter row and on the number register:
+    // the later one waits or gets a conflict and starts its transaction again.
+    std::optional<bool> nuovoNumero;  // the user's answer, asked once
+    for (int tentativo = 0;; ++tentativo) {
+        doc_ = prima;
+        bool rifiutato = false;
+        try {
+            TTransazioneDati t(amb_.Rec.Connessione());
+            zel::db::Transaction& tr = t.Tr();
+            const int serie = SerieDi(tr, doc_.FID_NOMEDOC);
+            const int anno = AnnoDi(doc_.FDATDOC);
+            int a = doc_.FNUMDOC;
+            if (doc_.FID_TIPODOC != 11 && a > 0 && serie > 0 && !prova) {
+                int num = 0;
+                {
+                    zel::db::Statement s(tr, "Select Coalesce(NUM, 1) From NUMERAZIONE Where ID_NUM = :S");
+                    s.Set("S", serie);
+                    if (s.Next()) num = static_cast<int>(s.GetInt64(0));
+                }
+                auto prendi = [&] {
+                    zel::db::Statement p(tr, "Select N From NUM_DOC(:N)");
+                    p.Set("N", doc_.FID_NOMEDOC);
+                    if (!p.Next()) throw std::runtime_error("Serie numerica inesistente");
+                    return static_cast<int>(p.GetInt64(0));
+                };
+                if (stato_ == TStatoDoc::stInsert && a == numeroProposto_) {
+                    // The series' own proposal: the number is taken from the counter
+                    // now, in this transaction, skipping any number already in use.
+                    a = prendi();
+                    while (NumeroUsato(tr, serie, anno, a)) a = prendi();
+                } else if (NumeroUsato(tr, serie, anno, a)) {
+                    if (!nuovoNumero) {
+                        nuovoNumero = amb_.Domanda && amb_.Domanda("Attenzione !", "Il N° del documento " + std::to_string(a) +
+                                                                                       " è già stato usato, ne propongo uno nuovo?");
+                    }
+                    if (!*nuovoNumero) {
+                        rifiutato = true;
+                    } else {
+                        a = prendi();
+                        while (NumeroUsato(tr, serie, anno, a)) a = prendi();
+                    }
+                } else if (a == num) {
+                    prendi();  // the series moves past the number the document keeps
+                }
+                if (rifiutato) {
+                    // One number, one document: a duplicate is never written.
+                    Attenzione(std::string(kPrefisso) + "il N° " + std::to_string(a) +
+                               " è già usato da un altro documento della serie");
+                    doc_ = prima;
+                    return false;
+                }
+                doc_.FNUMDOC = a;
+            }
+            if (doc_.FID_TIPODOC != 10) doc_.FPROVA = 0;
+            int idPn = 0;
+            if (doc_.Salva(amb_.Rec, idPn) < 1) {
+                doc_ = prima;
+                return false;
+            }
+            zel::db::Statement del(tr, "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
+            del.Set("D", doc_.FID_DOC);
+            del.Execute();
+            if (doc_.FNUMDOC > 0 && serie > 0 && doc_.FPROVA != 1) {
+                zel::db::Statement ins(tr, "Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (:S, :A, :N, :D)");
+                ins.Set("S", serie);
+                ins.Set("A", anno);
+                ins.Set("N", doc_.FNUMDOC);
+                ins.Set("D", doc_.FID_DOC);
+                ins.Execute();
+            }
+            t.Commit();
+            // Warnings only: the sequence of the series (when it asks for checks).
+            if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
+                std::vector<int> altri;
+                bool controllo = false;
+                Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& l) {
+                    zel::db::Statement c(l, "Select Coalesce(CONTROLLO, 0) From NUMERAZIONE Where ID_NUM = :S");
+                    c.Set("S", serie);
+                    controllo = c.Next() && c.GetInt64(0) == 1;
+                    if (!controllo) return;
+                    zel::db::Statement n(l,
+                                         "Select First 20 D.NUMDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = "
+                                         "D.ID_NOMEDOC Where N.ID_NUM = :S And D.ID_DOC <> :D And Extract(Year From "
+                                         "D.DATDOC) = :A Order By D.NUMDOC Desc");
+                    n.Set("S", serie);
+                    n.Set("D", doc_.FID_DOC);
+                    n.Set("A", anno);
+                    while (n.Next()) altri.push_back(static_cast<int>(n.GetInt64(0)));
+                });
+                if (controllo)
+                    for (const std::string& m : ControlloSequenza(doc_.FNUMDOC, altri)) Attenzione(m);
+            }
+            return true;
+        } catch (const zel::db::DbError& e) {
+            const bool ripeti = (e.Category() == zel::db::ErrorCategory::Conflict ||
+                                 e.Category() == zel::db::ErrorCategory::Constraint) &&
+                                tentativo < 50;
+            if (!ripeti) {
+                doc_ = prima;
+                Avvisa(amb_.Rec.Messaggio, std::string("Errore in salvataggio Documento\r\n") + e.what());
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * (tentativo + 1)));
+        } catch (const std::exception& e) {
+            doc_ = prima;
+            Avvisa(amb_.Rec.Messaggio, std::string("Errore in salvataggio Documento\r\n") + e.what());
+            return false;
+        }
+    }
+}
+
+bool TDocumento::Salvataggio() {
+    salvaClick_ = true;
+    struct Fine {
+        bool& c;
+        ~Fine() { c = false; }
+    } fine{salvaClick_};
+    switch (stato_) {
+        case TStatoDoc::stBrowse: return true;  // nothing to save
+        case TStatoDoc::stInsert:
+            if (doc_.FDOCDET.empty()) {
+                // An empty new document is discarded: nothing was written yet.
+                doc_ = rDOCMAST();
+                stato_ = TStatoDoc::stBrowse;
+                return true;
+            }
+            break;
+        case TStatoDoc::stEdit:
+            if (doc_.FDOCDET.empty()) {
+                if (!amb_.Domanda || !amb_.Domanda("Attenzione !", "Non è possibile salvare un documento senza dettaglio! "
+                                                                   "Cancellare il documento?"))
+                    return false;
+                // Deleting without asking again.
+                const int id = doc_.FID_DOC;
+                try {
+                    TTransazioneDati t(amb_.Rec.Connessione());
+                    if (!CancellaPrimaNota(t.Tr())) return false;
+                    RiallineaNumerazione(t.Tr(), SerieDi(t.Tr(), doc_.FID_NOMEDOC), AnnoDi(doc_.FDATDOC));
+                    {
+            zel::db::Statement n(t.Tr(), "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
+            n.Set("D", id);
+            n.Execute();
+        }
+        zel::db::Statement d(t.Tr(), "Delete from Docmast where ID_DOC=:ID_DOC");
+                    d.Set("ID_DOC", id);
+                    d.Execute();
+                    t.Commit();
+                } catch (const std::exception& e) {
+                    Avvisa(amb_.Rec.Messaggio, std::string("Errore in salvataggio Documento\r\n") + e.what());
+                    return false;
+                }
+                doc_ = rDOCMAST();
+                stato_ = TStatoDoc::stBrowse;
+                return true;
+            }
+            break;
+    }
+    if (!RicalcolaTotali()) return false;
+    if (!Controlli()) return false;
+    if (!Scrivi()) return false;
+    AggiornaCliente();
+    std::string codMp;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, " SELECT COD_MP FROM PAGAMEN WHERE ID_PAG=:ID_P");
+        s.Set("ID_P", doc_.FID_PAG);
+        if (s.Next() && !s.IsNull(0)) codMp = s.GetString(0);
+    });
+    if (const std::string m = AvvisoContanti(codMp, doc_.FTOTALEDAPAGARE); !m.empty()) Attenzione(m);
+    stato_ = TStatoDoc::stBrowse;
+    return true;
+}
+
+void TDocumento::AggiornaCliente() {
+    if (doc_.FID_CLI < 1 || doc_.FID_TIPODOC == 10) return;
+    // The customer's next document starts from this name (and, for delivery notes,
+    // accompanying invoices and orders, this carriage and transport); a failure
+    // here leaves the saved document as it is.
+    try {
+        TTransazioneDati t(amb_.Rec.Connessione());
+        const int tipo = doc_.FID_TIPODOC;
+        const bool trasporto = tipo == 0 || tipo == 2 || tipo == 6;
+        zel::db::Statement u(t.Tr(), trasporto ? "Update CCC Set ID_NOMEDOC = :N, PORTO = :P, TRASP = :T Where ID_CLI = :C"
+                                               : "Update CCC Set ID_NOMEDOC = :N Where ID_CLI = :C");
+        u.Set("N", doc_.FID_NOMEDOC);
+        if (trasporto) {
+            u.Set("P", static_cast<int>(doc_.FPORTO));
+            u.Set("T", static_cast<int>(doc_.FTRASP));
+        }
+        u.Set("C", doc_.FID_CLI);
+        u.Execute();
+        t.Commit();
+    } catch (const std::exception& e) {
+        Attenzione(std::string("Errore nell'aggiornare il cliente: ") + e.what());
+    }
+}
+
+void TDocumento::Annulla() {
+    if (stato_ == TStatoDoc::stInsert) {
+        doc_ = rDOCMAST();
+        stato_ = TStatoDoc::stBrowse;
+        return;
+    }
+    if (stato_ == TStatoDoc::stEdit && doc_.FID_DOC > 0) {
+        Apri(doc_.FID_DOC);  // back to what is saved
+    }
+    stato_ = TStatoDoc::stBrowse;
+}
+
+bool TDocumento::CancellaPrimaNota(zel::db::Transaction& tr) {
+    if (doc_.FID_DOC < 1) return false;
+    zel::db::Statement s(tr,
+                         "Select Count(*) From SCADFA S Join PN P On P.ID_PN = S.ID_PN Where P.ID_DOC = :D "
+                         "And Coalesce(S.ANNO, 0) = 0 And S.PAGATO = 1");
+    s.Set("D", doc_.FID_DOC);
+    if (s.Next() && s.GetInt64(0) > 0) {
+        Attenzione("Esistono scadenze legate a questo documento che risultano pagate.\nCancellare le scritture relative a "
+                   "questi pagamenti  prima di cancellare questo documento");
+        return false;
+    }
+    zel::db::Statement d(tr, " Delete from PN where ID_DOC=:ID_DOC");
+    d.Set("ID_DOC", doc_.FID_DOC);
+    d.Execute();
+    return true;
+}
+
+void TDocumento::RiallineaNumerazione(zel::db::Transaction& tr, int ID_NUM, int anno) {
+    if (ID_NUM < 1 || anno < 1) return;
+    zel::db::Statement m(tr,
+                         "Select Max(D.NUMDOC) From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC "
+                         "Where N.ID_NUM = :S And D.ID_DOC <> :D And Extract(Year From D.DATDOC) = :A");
+    m.Set("S", ID_NUM);
+    m.Set("D", doc_.FID_DOC);
+    m.Set("A", anno);
+    const int massimo = m.Next() && !m.IsNull(0) ? static_cast<int>(m.GetInt64(0)) : 0;
+    zel::db::Statement u(tr, "Update NUMERAZIONE Set NUM = :N Where ID_NUM = :S And Coalesce(NUM, 1) <> :N");
+    u.Set("N", massimo + 1);
+    u.Set("S", ID_NUM);
+    u.Execute();
+}
+
+int TDocumento::Cancellazione() {
+    const int id = doc_.FID_DOC;
+    if (id <= 0) return id;
+    if (doc_.FID_TIPODOC == 0 && doc_.FFLAG >= 1) {
+        Attenzione("Impossibile cancellare il DDT perchè già fatturato, per cancellarlo prima cancellare la fattura "
+                   "differita");
+        return id;
+    }
+    int statosdi = 0;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement p(tr, "Select STATOSDI From PN Where ID_DOC = :D");
+        p.Set("D", id);
+        if (p.Next() && !p.IsNull(0)) statosdi = static_cast<int>(p.GetInt64(0));
+    });
+    if (StatoSdiBloccante(statosdi)) {
+        Attenzione("Impossibile cancellare il documento perchè già inviato a SDI");
+        return id;
+    }
+    std::string data;
+    if (doc_.FDATDOC) data = zel::FormatDateTime("dd/mm/yyyy", *doc_.FDATDOC);
+    if (!amb_.Domanda || !amb_.Domanda("Attenzione !", "Cancellare il documento: n° " + std::to_string(doc_.FNUMDOC) +
+                                                           " " + zel::Trim(doc_.FALFADOC) + " del " + data + " ?"))
+        return -1;
+    try {
+        TTransazioneDati t(amb_.Rec.Connessione());
+        if (!CancellaPrimaNota(t.Tr())) return id;
+        RiallineaNumerazione(t.Tr(), SerieDi(t.Tr(), doc_.FID_NOMEDOC), AnnoDi(doc_.FDATDOC));
+        if (doc_.FID_TIPODOC == 10) {
+            zel::db::Statement f(t.Tr(), "update docmast set flag=0 where flag=:P");
+            f.Set("P", id);
+            f.Execute();
+        }
+        {
+            zel::db::Statement n(t.Tr(), "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
+            n.Set("D", id);
+            n.Execute();
+        }
+        zel::db::Statement d(t.Tr(), "Delete from Docmast where ID_DOC=:ID_DOC");
+        d.Set("ID_DOC", id);
+        d.Execute();
+        t.Commit();
+    } catch (const std::exception& e) {
+        Attenzione(std::string("il documento non è stato cancellato ?\n") + e.what());
+        return id;
+    }
+    doc_ = rDOCMAST();
+    stato_ = TStatoDoc::stBrowse;
+    return id;
+}
+
+}  // namespace zelvora

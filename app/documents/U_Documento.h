@@ -1,0 +1,150 @@
+#pragma once
+// TDocumento: a sales or transport document as the editor drives it, without a
+// screen: its state, the refusals to edit it, the header's cascades, the pricing
+// of a row, saving with the number taken in the save's own transaction, giving a
+// number back, deleting. The rules that need no database are free functions, so
+// the numbering checks and the pricing can be tested on their own.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/documents/U_totali.h"
+#include "app/records/recDOCMAST.h"
+
+namespace zelvora {
+
+enum class TStatoDoc { stBrowse, stInsert, stEdit };
+
+// The SdI states that lock a document: no edit, no delete.
+bool StatoSdiBloccante(int STATOSDI);
+
+// Why a document cannot be edited (each reason on its line); empty when it can.
+// `beta`: the workstation's switch that lets an invoiced delivery note be edited.
+std::string MotiviBlocco(int STAMPATO, int STAMIVA, int STATOSDI, int ID_TIPODOC, int ID_NOMEDOC, int FLAG,
+                         bool beta);
+
+// A destination's order number: an integer (blanks around it allowed) goes into
+// NUMORD, anything else unchanged into ALFAORD; empty text empties ALFAORD.
+void NumeroOrdine(const std::string& testo, int& NUMORD, std::string& ALFAORD);
+
+// The collection charge of a payment term: charge per instalment times the
+// instalments, for invoice-like types only (2, 3, 4, 5, 7, 10).
+zel::Currency SpesaPagamento(int ID_TIPODOC, zel::Currency IMP_SPESE, int RATE);
+
+// The discount of a row's quantity breaks; nullopt when the item has no breaks
+// (the row's discount stays as it is).
+std::optional<std::string> ScontoQuantita(zel::Currency q, zel::Currency QUA_1, zel::Currency QUA_2,
+                                          zel::Currency SCONTO1, zel::Currency SCONTO2);
+
+// The stock warning of a row of q pieces of an item under stock control: its
+// caption, or empty when there is enough (`giacenzaMagazzino`: the row's warehouse).
+std::string AllarmeGiacenza(zel::Currency q, zel::Currency giacenza, zel::Currency ordCli, zel::Currency scorta,
+                            zel::Currency giacenzaMagazzino);
+
+// "La forma di pagamento scelta ha come codice FE: MP01 contanti, ..." when a cash
+// payment reaches the legal limit; empty otherwise.
+std::string AvvisoContanti(const std::string& COD_MP, zel::Currency totale);
+
+// The sequence check of a series after saving number n: the other numbers of the
+// year, any order. The warnings to show (none when the sequence is whole).
+std::vector<std::string> ControlloSequenza(int n, std::vector<int> altri);
+
+// The numbers of a series in a year: next number (highest + 1), the missing ones
+// and the duplicates as "4 (2)".
+struct TEsitoSerie {
+    int Prossimo = 1;
+    std::vector<int> Mancanti;
+    std::vector<std::string> Doppi;
+};
+TEsitoSerie ControllaSerie(std::vector<int> numeri);
+
+struct TAmbienteDocumento {
+    TAmbienteRecord Rec;
+    CDomanda Domanda;   // "OK"/"Annulla" question: true for OK
+    CAvviso Attenzione;  // the warning box
+    bool Beta = false;
+    // The item alarm window (item, warehouse, caption); unset: the warning box.
+    std::function<void(int ID_AAA, int ID_M, const std::string& caption)> AllarmeArticolo;
+};
+
+class TDocumento {
+public:
+    explicit TDocumento(const TAmbienteDocumento& amb);
+
+    TStatoDoc Stato() const { return stato_; }
+    rDOCMAST& Testa() { return doc_; }
+    const rDOCMAST& Testa() const { return doc_; }
+    const std::vector<rDOCDET>& Righe() const { return doc_.FDOCDET; }
+
+    // A new document of a document name (its series' next number shown).
+    void Nuovo(int ID_NOMEDOC, zel::TDateTime data);
+    // Loads a saved document (head and rows); false when there is none.
+    bool Apri(int ID_DOC);
+    // Starts editing, or shows the refusals and stays as it was.
+    bool ModificaDocumento();
+
+    // Header cascades.
+    void ImpostaCliente(int ID_CLI);
+    void ImpostaNomeDoc(int ID_NOMEDOC);
+    void ImpostaPagamento(int ID_PAG);
+    // A destination: on a new document its CIG, CUP and order number and date.
+    void ImpostaDestinazione(int ID_DES);
+
+    // The numbers of the document's series in the document's year.
+    TEsitoSerie ControlloSerie();
+
+    // A row for an item: price from the document's list, else the customer's
+    // second list; quantity breaks; amounts. A kit (detailed, not a base one) is
+    // followed by its components, each quantity times the kit's.
+    rDOCDET& AggiungiArticolo(int ID_AAA, zel::Currency quantita);
+    rDOCDET& AggiungiRigaLibera(const std::string& descrizione, zel::Currency prezzo, zel::Currency quantita,
+                                int ID_IVA);
+    void CambiaQuantita(std::size_t riga, zel::Currency quantita);
+    void CambiaSconto(std::size_t riga, const std::string& sconto);
+    void CambiaPrezzo(std::size_t riga, zel::Currency prezzo);
+    void CambiaPrezzoIvato(std::size_t riga, zel::Currency prezzoIvato);
+    void EliminaRiga(std::size_t riga);
+
+    // Totals through the engine.
+    bool RicalcolaTotali();
+
+    // Saves: checks, the number taken in the save's transaction (unique in its
+    // series and year), head, rows, VAT rows and journal entry. True also when an
+    // empty new document was discarded. Nothing changes when the document is in
+    // browse (a second save is a no-op).
+    bool Salvataggio();
+    // Leaves a new document unsaved; a number it already took is given back to
+    // its series only while it is still the series' last.
+    void Annulla();
+    // Deletes the document after asking; -1 when the user declined, else its key.
+    int Cancellazione();
+
+    bool SalvaClick() const { return salvaClick_; }
+
+private:
+    bool Controlli();
+    void AggiornaCliente();
+    bool Scrivi();
+    bool CancellaPrimaNota(zel::db::Transaction& tr);
+    void RiallineaNumerazione(zel::db::Transaction& tr, int ID_NUM, int anno);
+    int SerieDi(zel::db::Transaction& tr, int ID_NOMEDOC);
+    bool NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int n);
+    void Ricalcola(rDOCDET& r);
+    // One item row (price 0 for the components of a kit that prices them so).
+    void RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZero);
+    void ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q);
+    // The components of a kit after its row, once; a cycle stops with a warning.
+    void EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& percorso);
+    void Attenzione(const std::string& t) const;
+
+    TAmbienteDocumento amb_;
+    TTotali totali_;
+    rDOCMAST doc_;
+    TStatoDoc stato_ = TStatoDoc::stBrowse;
+    bool salvaClick_ = false;
+    int numeroProposto_ = 0;  // the series' next number as shown when the name was chosen
+};
+
+}  // namespace zelvora

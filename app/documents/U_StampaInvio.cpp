@@ -1,0 +1,88 @@
+#include "app/documents/U_StampaInvio.h"
+
+#include <filesystem>
+
+#include "platform/core/Text.h"
+
+namespace zelvora {
+
+std::string NumeroAzienda(const std::string& cartellaAzienda) {
+    std::string c = cartellaAzienda;
+    while (!c.empty() && (c.back() == '\\' || c.back() == '/')) c.pop_back();
+    const std::string nome = std::filesystem::path(c).filename().string();
+    return nome.size() > 2 ? nome.substr(2, 2) : std::string();
+}
+
+TRichiestaInvioSdi RichiestaInvioSdi(const std::string& cartellaAzienda, const std::string& file, int NUMDOC,
+                                     bool firmato) {
+    TRichiestaInvioSdi r;
+    std::string id = std::filesystem::path(file).filename().string();
+    if (const auto p = id.find('.'); p != std::string::npos) id.resize(p);
+    r.Parametri = {{"az", NumeroAzienda(cartellaAzienda)},
+                   {"fattura-id", id},
+                   {"override-subject", "Fattura n. " + std::to_string(NUMDOC) + " [" + id + "]"},
+                   {"override-body", ""}};
+    r.ContentType = firmato ? "application/pkcs7-mime" : "text/xml";
+    r.ContentName = id + (firmato ? ".xml.p7m" : ".xml");
+    r.File = firmato ? file + ".p7m" : file;
+    return r;
+}
+
+TEsitoOperazione StampaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, const std::string& report) {
+    if (ID_DOC < 1) return {false, "Salvare il documento prima di stamparlo"};
+    if (!host)
+        return {false, "Stampa non disponibile: il motore dei report non è presente in questo programma, il documento "
+                       "non è stato stampato"};
+    try {
+        const std::string pdf = host->StampaPdf(ID_DOC, report);
+        return {true, pdf};
+    } catch (const std::exception& e) {
+        return {false, std::string("Errore nella stampa del documento: ") + e.what()};
+    }
+}
+
+TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttoreFatturaPtr& costruttore,
+                                   const IInvioSdiPtr& servizio, const std::string& cartellaAzienda, int ID_DOC,
+                                   int NUMDOC, const std::string& codiceDestinatario) {
+    if (ID_DOC < 1) return {false, "Salvare il documento prima di inviarlo"};
+    if (!costruttore)
+        return {false, "Invio non disponibile: la generazione della fattura elettronica non è presente in questo "
+                       "programma, il documento non è stato inviato"};
+    if (!servizio)
+        return {false, "Invio non disponibile: il servizio utente per l'invio a SDI non è collegato, il documento non è "
+                       "stato inviato"};
+    const std::string file = costruttore->Costruisci(ID_DOC);
+    const std::string nome = std::filesystem::path(file).filename().string();
+    // A public administration (six-character office code) receives a signed file.
+    const bool pa = zel::Trim(codiceDestinatario).size() == 6;
+    auto aggiornaPn = [&](int stato, bool spedito) {
+        TTransazioneDati t(amb.Connessione());
+        zel::db::Statement u(t.Tr(), "Update PN Set NOMEFILESDI = :F, STATOSDI = :S" +
+                                         std::string(stato == 7 ? ", TIPOFE = :T" : "") + " Where ID_DOC = :D");
+        u.Set("F", nome);
+        u.Set("S", stato);
+        if (stato == 7) u.Set("T", pa ? "FPA" : "FPR");
+        u.Set("D", ID_DOC);
+        u.Execute();
+        if (spedito) {
+            zel::db::Statement s(t.Tr(), "Update DOCMAST Set FE_SPEDITA = 1 Where ID_DOC = :D");
+            s.Set("D", ID_DOC);
+            s.Execute();
+        }
+        t.Commit();
+    };
+    try {
+        servizio->Invia(RichiestaInvioSdi(cartellaAzienda, file, NUMDOC, pa));
+    } catch (const std::exception& e) {
+        try {
+            aggiornaPn(10, false);
+        } catch (const std::exception&) {
+        }
+        return {false, std::string("Errore: ") + e.what()};
+    }
+    // Recorded only now that the service accepted the request.
+    aggiornaPn(7, true);
+    return {true, "La fattura n° " + std::to_string(NUMDOC) + " è stata accodata per l'invio a SDI"};
+}
+
+}  // namespace zelvora

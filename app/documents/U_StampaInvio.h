@@ -1,0 +1,69 @@
+#pragma once
+// What the document editor needs from programs and services outside this
+// subsystem: the report host that prints a document to PDF, and the per-user
+// service that queues an e-invoice for the SdI. Either may be missing from the
+// program; then the editor says so and never reports a print or a sending that
+// did not happen.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/records/U_Tipi_Per_Rec.h"
+
+namespace zelvora {
+
+class IStampaDocumento {
+public:
+    virtual ~IStampaDocumento() = default;
+    // Prints the saved document to a PDF file and returns its path; raises on failure.
+    virtual std::string StampaPdf(int ID_DOC, const std::string& report) = 0;
+};
+using IStampaDocumentoPtr = std::shared_ptr<IStampaDocumento>;
+
+// The request that queues an invoice file on the user service.
+struct TRichiestaInvioSdi {
+    std::string Metodo = "POST";
+    std::string Risorsa = "/sdi/invia";
+    std::vector<std::pair<std::string, std::string>> Parametri;  // az, fattura-id, override-subject, override-body
+    std::string ContentType;                                     // "text/xml" or "application/pkcs7-mime"
+    std::string ContentName;                                     // fattura-id + ".xml" / ".xml.p7m"
+    std::string File;                                            // the file whose bytes are the content
+};
+
+// The company number of its folder ("Az12\" -> "12"): characters 3 and 4.
+std::string NumeroAzienda(const std::string& cartellaAzienda);
+TRichiestaInvioSdi RichiestaInvioSdi(const std::string& cartellaAzienda, const std::string& file, int NUMDOC,
+                                     bool firmato);
+
+class IInvioSdi {
+public:
+    virtual ~IInvioSdi() = default;
+    // Queues the request; raises unless the service accepted it (status 2xx).
+    virtual void Invia(const TRichiestaInvioSdi& r) = 0;
+};
+using IInvioSdiPtr = std::shared_ptr<IInvioSdi>;
+
+// The invoice file of a saved document (path); raises on failure.
+class ICostruttoreFattura {
+public:
+    virtual ~ICostruttoreFattura() = default;
+    virtual std::string Costruisci(int ID_DOC) = 0;
+};
+using ICostruttoreFatturaPtr = std::shared_ptr<ICostruttoreFattura>;
+
+struct TEsitoOperazione {
+    bool Fatto = false;
+    std::string Messaggio;
+};
+
+// Prints through the report host, or explains that it is missing.
+TEsitoOperazione StampaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, const std::string& report);
+
+// Sends the saved document's e-invoice: builds the file, queues it and only
+// then records the file name with state 7 and the sent mark; a refusal records
+// state 10 and the error. A missing builder or service is said plainly.
+TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttoreFatturaPtr& costruttore,
+                                   const IInvioSdiPtr& servizio, const std::string& cartellaAzienda, int ID_DOC,
+                                   int NUMDOC, const std::string& codiceDestinatario);
+
+}  // namespace zelvora

@@ -1,0 +1,327 @@
+// The document model: its rules on their own (tables) and saving, numbering and
+// deleting on a copy of the template company.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/documents/U_Documento.h"
+#include "app/records/testing/Fixture.h"
+#include "platform/core/DateTime.h"
+
+namespace zelvora {
+namespace {
+
+zel::Currency C(const char* s) { return zel::Currency::Parse(s); }
+
+TEST(RegoleDocumento, EditRefusals) {
+    struct Caso {
+        int stampato, stamiva, statosdi, tipo, flag;
+        bool beta;
+        int righe;  // reasons expected
+    } casi[] = {
+        {0, 0, 0, 3, 0, false, 0}, {1, 0, 0, 3, 0, false, 1}, {0, 1, 0, 3, 0, false, 1}, {1, 1, 0, 3, 0, false, 2},
+        {0, 0, 3, 3, 0, false, 0}, {0, 0, 6, 3, 0, false, 0}, {0, 0, 10, 3, 0, false, 0}, {0, 0, 13, 3, 0, false, 0},
+        {0, 0, 0, 0, 5, false, 1},  // invoiced delivery note
+        {0, 0, 0, 0, 5, true, 0},   // ... unless Beta
+        {0, 0, 0, 3, 5, false, 0},  // FLAG means "invoiced" only on a delivery note
+    };
+    for (const Caso& c : casi) {
+        const std::string m = MotiviBlocco(c.stampato, c.stamiva, c.statosdi, c.tipo, 1, c.flag, c.beta);
+        const int n = m.empty() ? 0 : 1 + static_cast<int>(std::count(m.begin(), m.end(), '\n'));
+        EXPECT_EQ(n, c.righe) << c.stampato << c.stamiva << c.statosdi << c.tipo << c.flag;
+    }
+    for (int s : {1, 2, 4, 5, 7, 8, 9, 11, 12}) EXPECT_FALSE(MotiviBlocco(0, 0, s, 3, 1, 0, false).empty()) << s;
+}
+
+TEST(RegoleDocumento, OrderNumberPaymentChargeAndCashLimit) {
+    int num = 0;
+    std::string alfa = "x";
+    NumeroOrdine(" 0042 ", num, alfa);
+    EXPECT_EQ(num, 42);
+    NumeroOrdine("42A", num, alfa);
+    EXPECT_EQ(alfa, "42A");
+    EXPECT_EQ(num, 42);
+    NumeroOrdine("", num, alfa);
+    EXPECT_EQ(alfa, "");
+
+    EXPECT_EQ(SpesaPagamento(3, C("2.00"), 3), C("6.00"));
+    EXPECT_EQ(SpesaPagamento(0, C("2.00"), 3), C("0"));  // delivery note
+    EXPECT_EQ(SpesaPagamento(6, C("2.00"), 3), C("0"));  // order
+
+    EXPECT_FALSE(AvvisoContanti("MP01", C("5000.00")).empty());
+    EXPECT_TRUE(AvvisoContanti("MP01", C("4999.99")).empty());
+    EXPECT_TRUE(AvvisoContanti("MP05", C("9000")).empty());
+}
+
+TEST(RegoleDocumento, QuantityBreaks) {
+    // Breaks at 10 (5 %) and 50 (9 %).
+    const struct {
+        const char* q;
+        const char* sconto;
+    } casi[] = {{"9", ""}, {"10", "5"}, {"49", "5"}, {"50", "9"}, {"100", "9"}};
+    for (const auto& c : casi)
+        EXPECT_EQ(ScontoQuantita(C(c.q), C("10"), C("50"), C("5"), C("9")).value_or("?"), c.sconto) << c.q;
+    EXPECT_EQ(ScontoQuantita(C("9"), C("10"), C("0"), C("5"), C("0")).value_or("?"), "");
+    EXPECT_EQ(ScontoQuantita(C("10"), C("10"), C("0"), C("5"), C("0")).value_or("?"), "5");
+    EXPECT_FALSE(ScontoQuantita(C("100"), C("10"), C("50"), C("0"), C("0")).has_value());
+}
+
+TEST(RegoleDocumento, StockWarnings) {
+    // Stock 10, customer orders 3, minimum 2: 5 are free; the warehouse holds 4.
+    EXPECT_EQ(AllarmeGiacenza(C("6"), C("10"), C("3"), C("2"), C("4")), "Nel magazzino non c'è abbastanza merce");
+    EXPECT_EQ(AllarmeGiacenza(C("5"), C("10"), C("3"), C("2"), C("4")),
+              "Nel magazzino specifico non c'è sufficiente disponibilità");
+    EXPECT_EQ(AllarmeGiacenza(C("4"), C("10"), C("3"), C("2"), C("4")), "");
+    EXPECT_EQ(AllarmeGiacenza(C("0"), C("0"), C("3"), C("2"), C("0")), "");
+}
+
+TEST(RegoleDocumento, SeriesAndSequenceChecks) {
+    const TEsitoSerie e = ControllaSerie({1, 2, 4, 4, 7});
+    EXPECT_EQ(e.Prossimo, 8);
+    EXPECT_EQ(e.Mancanti, (std::vector<int>{3, 5, 6}));
+    EXPECT_EQ(e.Doppi, (std::vector<std::string>{"4 (2)"}));
+    const TEsitoSerie f = ControllaSerie({4, 5});
+    EXPECT_EQ(f.Mancanti, (std::vector<int>{1, 2, 3}));
+
+    EXPECT_EQ(ControlloSequenza(15, {12, 11}), (std::vector<std::string>{"Mancano i seguenti N°:\n13\n14\n"}));
+    EXPECT_EQ(ControlloSequenza(200, {12}),
+              (std::vector<std::string>{"Mancano più di 100 numeri ! cotrollare i n° dei documenti"}));
+    EXPECT_EQ(ControlloSequenza(40, {12}), (std::vector<std::string>{"Mancano più di 10 numeri nella serie numerica !"}));
+    EXPECT_TRUE(ControlloSequenza(13, {12, 11, 10}).empty());
+}
+
+class DocumentoTest : public test::RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        Esegui({
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, CONTROLLO) VALUES (1, 15, 'Fatture', '/A', 1) MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Fattura', 3, 1, 0) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) VALUES (8, 'Bianchi', '3000000008', 0, 0, 1, 2)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, QUA_1, QUA_2, SCONTO1, SCONTO2) VALUES (501, 'Vite', 22, 10, 50, 5, 9) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (2, 501, 10.02) MATCHING (ID_LISTINO, ID_AAA)",
+        });
+        amb.Attenzione = [this](const std::string& t) { attenzioni.push_back(t); };
+        amb.Domanda = [this](const std::string&, const std::string& t) {
+            domande.push_back(t);
+            return risposta;
+        };
+        amb.Rec = RecordTest::amb;
+    }
+    int Num() { return static_cast<int>(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1")); }
+    // A saved invoice with `righe` rows of 10.00 (0: none).
+    TDocumento Fattura(int righe) {
+        TDocumento d(amb);
+        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.ImpostaCliente(8);
+        for (int i = 0; i < righe; ++i) d.AggiungiRigaLibera("Riga", C("10"), C("1"), 22);
+        return d;
+    }
+    TAmbienteDocumento amb;
+    std::vector<std::string> attenzioni, domande;
+    bool risposta = true;
+};
+
+TEST_F(DocumentoTest, ScriptedSessionTakesTheNumberOnceAndASecondSaveDoesNothing) {
+    TDocumento d(amb);
+    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    EXPECT_EQ(d.Stato(), TStatoDoc::stInsert);
+    EXPECT_EQ(d.Testa().NUMDOC(), 15);  // shown, not yet taken
+    d.ImpostaCliente(8);
+    d.ImpostaNomeDoc(1);
+    d.AggiungiArticolo(501, C("2"));  // 2 x 10.02 from the customer's second list, no break below 10
+    d.AggiungiRigaLibera("Trasporto", C("100"), C("2"), 22);
+    d.CambiaSconto(1, "10+5");  // 100 x 2 at 14.5 % = 171.00
+    d.AggiungiArticolo(501, C("50"));  // second break: 9 %
+    ASSERT_EQ(d.Righe().size(), 3u);
+    EXPECT_EQ(d.Righe()[0].IMPONIBILE(), C("20.04"));
+    EXPECT_EQ(d.Righe()[1].SCONTOCAL(), C("14.5"));
+    EXPECT_EQ(d.Righe()[1].IMPONIBILE(), C("171"));
+    EXPECT_EQ(d.Righe()[2].SCONTO(), "9");
+    EXPECT_TRUE(attenzioni.empty());  // not under stock control: no warning
+    EXPECT_EQ(Num(), 15);
+    ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    EXPECT_EQ(d.Stato(), TStatoDoc::stBrowse);
+    EXPECT_EQ(d.Testa().NUMDOC(), 15);
+    EXPECT_EQ(Num(), 16);  // the series moved by exactly one
+    const int id = d.Testa().ID_DOC();
+    EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), 15);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + std::to_string(id)), 3);
+    EXPECT_EQ(Valuta("SELECT TOTIMPONIBILE FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), d.Testa().TOTIMPONIBILE());
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CAST_IVA WHERE ID_DOC = " + std::to_string(id)), 1);
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM CCC WHERE ID_CLI = 8"), 1);  // the customer's last document name
+    // A second save: nothing to do, nothing taken.
+    EXPECT_TRUE(d.Salvataggio());
+    EXPECT_EQ(Num(), 16);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 1);
+
+    // Reopened, edited and saved again: same number, same rows.
+    TDocumento e(amb);
+    ASSERT_TRUE(e.Apri(id));
+    ASSERT_TRUE(e.ModificaDocumento());
+    e.CambiaQuantita(0, C("3"));
+    ASSERT_TRUE(e.Salvataggio());
+    EXPECT_EQ(e.Testa().NUMDOC(), 15);
+    EXPECT_EQ(Num(), 16);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + std::to_string(id)), 3);
+}
+
+TEST_F(DocumentoTest, EmptyNewDocumentIsDiscardedAndChecksRefuse) {
+    TDocumento d = Fattura(0);
+    EXPECT_TRUE(d.Salvataggio());
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+    EXPECT_EQ(Num(), 15);
+
+    TDocumento s(amb);
+    s.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    s.AggiungiRigaLibera("Riga", C("10"), C("1"), 22);
+    EXPECT_FALSE(s.Salvataggio());
+    ASSERT_FALSE(attenzioni.empty());
+    EXPECT_EQ(attenzioni.back(), "Impossibile salvare il documento di vendita perchè \nmanca il cliente");
+    EXPECT_FALSE(s.SalvaClick());  // cleared after a failed save
+    EXPECT_EQ(s.Stato(), TStatoDoc::stInsert);
+    EXPECT_EQ(Num(), 15);
+}
+
+TEST_F(DocumentoTest, UsedNumberGivesTheNextFreeAndDeletingTheLastPullsTheCounterBack) {
+    TDocumento a = Fattura(1);
+    ASSERT_TRUE(a.Salvataggio());  // 15
+    Esegui({"UPDATE NUMERAZIONE SET NUM = 15 WHERE ID_NUM = 1"});  // a counter behind the documents
+    TDocumento b = Fattura(1);
+    EXPECT_EQ(b.Testa().NUMDOC(), 15);
+    ASSERT_TRUE(b.Salvataggio());
+    EXPECT_EQ(b.Testa().NUMDOC(), 16);  // the series' proposal skips a used number
+    EXPECT_TRUE(domande.empty());
+    EXPECT_EQ(Num(), 17);
+
+    // A number typed by the user that is in use: asked; "OK" gives the next free.
+    TDocumento t = Fattura(1);
+    t.Testa().SetNUMDOC(15);
+    ASSERT_TRUE(t.Salvataggio());
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(domande[0], "Il N° del documento 15 è già stato usato, ne propongo uno nuovo?");
+    EXPECT_EQ(t.Testa().NUMDOC(), 17);
+    EXPECT_EQ(Num(), 18);
+    // "Annulla": the duplicate is not written.
+    risposta = false;
+    TDocumento c = Fattura(1);
+    c.Testa().SetNUMDOC(16);
+    EXPECT_FALSE(c.Salvataggio());
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE NUMDOC = 16"), 1);
+    risposta = true;
+    ASSERT_TRUE(t.ModificaDocumento());
+    const int idT = t.Testa().ID_DOC();
+    EXPECT_EQ(t.Cancellazione(), idT);
+    EXPECT_EQ(Num(), 17);
+
+    // Deleting the last document of the series pulls NUM back to its number.
+    Esegui({"UPDATE NUMERAZIONE SET NUM = 17 WHERE ID_NUM = 1"});
+    const int idB = b.Testa().ID_DOC();
+    EXPECT_EQ(b.Cancellazione(), idB);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 1);
+    EXPECT_EQ(Num(), 16);
+    // Its number is free again.
+    TDocumento d = Fattura(1);
+    ASSERT_TRUE(d.Salvataggio());
+    EXPECT_EQ(d.Testa().NUMDOC(), 16);
+}
+
+TEST_F(DocumentoTest, KitIsExplodedOnceAndStopsOnACycle) {
+    Esegui({
+        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, DETTAGL, DISTBASE, P_DETTAGL) VALUES (600, 'Kit', 22, 1, 0, 0) MATCHING (ID_AAA)",
+        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (601, 'Pezzo A', 22) MATCHING (ID_AAA)",
+        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, DETTAGL, DISTBASE, P_DETTAGL) VALUES (602, 'Sottokit', 22, 1, 0, 0) MATCHING (ID_AAA)",
+        "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (2, 601, 7) MATCHING (ID_LISTINO, ID_AAA)",
+        "INSERT INTO DISTINTA (ID_DIS, ID_AAAP, ID_AAA, QUAN) VALUES (1, 600, 601, 2)",
+        "INSERT INTO DISTINTA (ID_DIS, ID_AAAP, ID_AAA, QUAN) VALUES (2, 600, 602, 1)",
+        "INSERT INTO DISTINTA (ID_DIS, ID_AAAP, ID_AAA, QUAN) VALUES (3, 602, 600, 1)",  // 602 contains 600 again
+    });
+    TDocumento d = Fattura(0);
+    d.AggiungiArticolo(600, C("3"));
+    ASSERT_EQ(d.Righe().size(), 3u);  // kit, then its two components; the cycle stops
+    EXPECT_EQ(d.Righe()[1].ID_AAA(), 601);
+    EXPECT_EQ(d.Righe()[1].QUANTITA(), C("6"));
+    EXPECT_EQ(d.Righe()[1].IMPONIBILE(), C("0"));  // components at price 0
+    EXPECT_EQ(d.Righe()[2].ID_AAA(), 602);
+    EXPECT_EQ(d.Righe()[2].QUANTITA(), C("3"));
+    EXPECT_EQ(attenzioni.size(), 1u);
+    // Changing the kit row's quantity does not explode it again.
+    d.CambiaQuantita(0, C("4"));
+    EXPECT_EQ(d.Righe().size(), 3u);
+}
+
+TEST_F(DocumentoTest, ShortStockWarnsWhenTheRowIsAdded) {
+    Esegui({"UPDATE AAA SET SOTTSC = 1, GIACENZA = 10, ORD_CLI = 3, SCORTA = 2, ID_M = 1 WHERE ID_AAA = 501"});
+    TDocumento d = Fattura(0);
+    d.AggiungiArticolo(501, C("6"));
+    ASSERT_EQ(attenzioni.size(), 1u);
+    EXPECT_EQ(attenzioni[0], "Nel magazzino non c'è abbastanza merce");
+}
+
+TEST_F(DocumentoTest, DestinationOrderNumberGoesToNumordOrAlfaord) {
+    Esegui({"INSERT INTO DESTINAS (ID_DES, ID_CLI, NUMDOC) VALUES (31, 8, ' 0042 ')",
+            "INSERT INTO DESTINAS (ID_DES, ID_CLI, NUMDOC) VALUES (32, 8, '42A')"});
+    TDocumento d = Fattura(0);
+    d.ImpostaDestinazione(31);
+    EXPECT_EQ(d.Testa().NUMORD(), 42);
+    d.ImpostaDestinazione(32);
+    EXPECT_EQ(d.Testa().ALFAORD(), "42A");
+    EXPECT_EQ(d.Testa().NUMORD(), 42);
+}
+
+TEST_F(DocumentoTest, CashPaymentAtTheLimitWarns) {
+    Esegui({"UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, COD_MP) VALUES (90, 'Contanti', 'MP01') MATCHING (ID_PAG)"});
+    for (const char* prezzo : {"4098.36", "4098.35"}) {  // 5000.00 and 4999.99 with VAT
+        attenzioni.clear();
+        TDocumento d(amb);
+        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.ImpostaCliente(8);
+        d.ImpostaPagamento(90);
+        d.AggiungiRigaLibera("Riga", C(prezzo), C("1"), 22);
+        ASSERT_TRUE(d.Salvataggio());
+        const bool avvisato = std::any_of(attenzioni.begin(), attenzioni.end(),
+                                          [](const std::string& t) { return t.find("MP01") != std::string::npos; });
+        EXPECT_EQ(avvisato, std::string(prezzo) == "4098.36") << d.Testa().TOTALEDAPAGARE().ToString();
+    }
+}
+
+TEST_F(DocumentoTest, TwoConnectionsSavingAtOnceNeverShareANumber) {
+    constexpr int kPerParte = 6;
+    auto lavora = [&](std::vector<int>& numeri, std::vector<std::string>& errori) {
+        TSQLConnection dati;
+        const zel::db::ConnectionParams p = Company().Params(0);
+        dati.SetDatabase(p.database);
+        dati.SetUser_Name(p.user);
+        dati.SetPassword(p.password);
+        TAmbienteDocumento a = amb;
+        a.Rec.Dati = &dati;
+        a.Attenzione = [&errori](const std::string& t) { errori.push_back("A:" + t); };
+        a.Domanda = [&errori](const std::string&, const std::string& t) { errori.push_back("D:" + t); return true; };
+        a.Rec.Messaggio = [&errori](const std::string& t) { errori.push_back(t); };
+        a.Rec.Avviso = a.Rec.Messaggio;
+        for (int i = 0; i < kPerParte; ++i) {
+            TDocumento d(a);
+            d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+            d.ImpostaCliente(8);
+            d.AggiungiRigaLibera("Riga", C("10"), C("1"), 22);
+            if (d.Salvataggio()) numeri.push_back(d.Testa().NUMDOC());
+        }
+        dati.Close();
+    };
+    std::vector<int> uno, due;
+    std::vector<std::string> e1, e2;
+    std::thread t1(lavora, std::ref(uno), std::ref(e1)), t2(lavora, std::ref(due), std::ref(e2));
+    t1.join();
+    t2.join();
+    ASSERT_EQ(uno.size() + due.size(), 2u * kPerParte) << (e1.empty() ? "" : e1[0]) << (e2.empty() ? "" : e2[0]);
+    std::vector<int> tutti = uno;
+    tutti.insert(tutti.end(), due.begin(), due.end());
+    std::sort(tutti.begin(), tutti.end());
+    for (int i = 0; i < 2 * kPerParte; ++i) EXPECT_EQ(tutti[i], 15 + i);  // none twice, none skipped
+    EXPECT_EQ(Num(), 15 + 2 * kPerParte);
+}
+
+}  // namespace
+}  // namespace zelvora

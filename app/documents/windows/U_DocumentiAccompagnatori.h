@@ -1,0 +1,82 @@
+#pragma once
+// TFDocumentiAccompagnatori: the sales and transport document editor
+// ("Documenti accompagnatori"). A thin window over TDocumento: the head's
+// document name, customer, number and date, a row entry line, the rows' grid and
+// the totals; "Salva" takes the number, "Stampa" goes to the report host and
+// "Email" sends an invoice to the SdI through the user service, each saying
+// plainly when that part of the program is missing.
+#include <memory>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/documents/U_Documento.h"
+#include "app/documents/U_StampaInvio.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+struct TAmbienteDocumenti {
+    TAmbienteDocumento Documento;
+    IStampaDocumentoPtr Stampa;         // null: no report host in this program
+    ICostruttoreFatturaPtr Fattura;     // null: no e-invoice builder wired
+    IInvioSdiPtr Sdi;                   // null: no user-service sending
+    std::string CartellaAzienda;        // "Az1\"
+    std::function<zel::TDateTime()> Oggi;
+};
+
+void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb);
+const TAmbienteDocumenti& AmbienteDocumenti();
+// Registers TFDocumentiAccompagnatori with the dispatcher's window registry.
+void RegistraFinestreDocumenti();
+
+class TFDocumentiAccompagnatori : public TShapedForm {
+public:
+    TFDocumentiAccompagnatori(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb);
+    ~TFDocumentiAccompagnatori() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_DocumentiAccompagnatori.zfm
+
+    ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnAnnulla = nullptr, *BtnModifica = nullptr,
+              *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
+              *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr;
+    zel::ui::TEdit *NOMEDOC = nullptr, *CLIENTE = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
+    zel::ui::TEdit *RigaArticolo = nullptr, *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr,
+                   *RigaSconto = nullptr, *RigaIva = nullptr;
+    zel::ui::TLabel *RAGIONE = nullptr, *ALFADOC = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
+                    *TOTALEFATTURA = nullptr, *STATO = nullptr;
+    zel::ui::TDataSource* DsRighe = nullptr;
+    zel::ui::TDBGrid* Righe = nullptr;
+
+    void NuovoClick();
+    void SalvaClick();
+    void AnnullaClick();
+    void ModificaClick();
+    void CancellaClick();
+    void StampaClick();
+    void InviaClick();
+    void AggiungiRigaClick();
+    // The selected row takes the quantity and the price typed in the entry line
+    // (VAT-inclusive when the document's prices are).
+    void ModificaRigaClick();
+    void EliminaRigaClick();
+    // The series' numbers of the year: next number, gaps and duplicates.
+    void ControlloSerieClick();
+    void NomeDocExit();
+    void ClienteExit();
+
+    TDocumento& Documento() { return doc_; }
+    zel::db::Dataset& DatiRighe() { return righe_; }
+    const std::string& UltimoMessaggio() const { return ultimo_; }
+
+private:
+    void Mostra();
+    void Avvisa(const std::string& t);
+    TAmbienteDocumenti amb_;
+    TDocumento doc_;
+    zel::db::Dataset righe_;
+    std::string ultimo_;
+};
+
+}  // namespace zelvora

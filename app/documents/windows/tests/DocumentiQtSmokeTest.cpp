@@ -1,0 +1,153 @@
+// The sales and transport document editor through the Qt backend on the
+// offscreen platform, opened the way the main window's command opens it (the
+// window registry by class name), on a company copied from the template: a new
+// invoice gets a customer, a document name and three rows, is saved (the number
+// is taken), a second save changes nothing, printing and sending say that their
+// parts are missing; a screenshot with the rows is saved beside the executable.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui-qt/QtPlatform.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+
+namespace {
+
+std::int64_t Intero(zelvora::TSQLConnection& dati, const std::string& sql) {
+    std::int64_t v = -1;
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        if (st.Next() && !st.IsNull(0)) v = st.GetInt64(0);
+    });
+    return v;
+}
+
+TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    zel::testing::CompanyCopy azienda({0});
+    namespace fs = std::filesystem;
+    const fs::path root = azienda.DataRoot();
+    fs::create_directories(root / "Res");
+    for (const auto& e : fs::directory_iterator(ZEL_DOCUMENTS_RES_DIR))
+        fs::copy_file(e.path(), root / "Res" / e.path().filename(), fs::copy_options::skip_existing);
+    { std::FILE* ini = std::fopen((root / "Res/Data.ini").c_str(), "a"); std::fclose(ini); }
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    {
+        zelvora::TSQLConnection dati;
+        dati.SetDatabase(azienda.Params(0).database);
+        {
+            zelvora::TTransazioneDati t(dati);
+            for (const char* s : {
+                     "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+                     "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
+                     "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
+                     "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Fattura', 3, 1, 0) MATCHING (ID_NOMEDOC)",
+                     "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', 0, 0)",
+                 })
+                t.Tr().Execute(s);
+            t.Commit();
+        }
+        std::vector<std::string> avvisi;
+        TApplication app;
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+        zelvora::TAmbienteDocumenti a;
+        a.Documento.Rec.Dati = &dati;
+        a.Documento.Rec.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+        a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
+        a.Documento.Attenzione = a.Documento.Rec.Avviso;
+        a.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
+        a.Oggi = [] { return zel::EncodeDate(2026, 3, 10); };
+        a.CartellaAzienda = "Az1/";
+        zelvora::ImpostaAmbienteDocumenti(a);
+        zelvora::RegistraFinestreDocumenti();
+
+        // The main window's command "FDocumentiAccompagnatori" opens the editor.
+        auto* main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FDocumentiAccompagnatori");
+        auto* f = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(
+            zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));
+        ASSERT_NE(f, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+        f->Show();
+        platform.ProcessEvents();
+        f->NOMEDOC->SetText("1");
+        f->BtnNuovo->Click();
+        EXPECT_EQ(f->NUMDOC->Text(), "15");
+        f->CLIENTE->SetText("8");
+        f->ClienteExit();
+        EXPECT_EQ(f->RAGIONE->Caption(), "Bianchi Srl");
+        const struct {
+            const char* des;
+            const char* prezzo;
+            const char* q;
+            const char* sconto;
+        } righe[] = {{"Consulenza", "10.02", "2", ""}, {"Trasporto", "100", "2", "10+5"}, {"Imballo", "5", "1", ""}};
+        for (const auto& r : righe) {
+            f->RigaDescrizione->SetText(r.des);
+            f->RigaPrezzo->SetText(r.prezzo);
+            f->RigaQuantita->SetText(r.q);
+            f->RigaSconto->SetText(r.sconto);
+            f->RigaIva->SetText("22");
+            f->BtnAggiungiRiga->Click();
+        }
+        // A fourth row typed by mistake goes; the third takes a new quantity and price.
+        f->RigaDescrizione->SetText("Da togliere");
+        f->RigaPrezzo->SetText("1");
+        f->RigaIva->SetText("22");
+        f->BtnAggiungiRiga->Click();
+        f->DatiRighe().SetRecNo(4);
+        f->BtnEliminaRiga->Click();
+        f->DatiRighe().SetRecNo(3);
+        f->RigaQuantita->SetText("2");
+        f->RigaPrezzo->SetText("2,50");
+        f->BtnModificaRiga->Click();
+        EXPECT_EQ(f->DatiRighe().RecordCount(), 3);
+        EXPECT_EQ(f->TOTIMPONIBILE->Caption(), "196,04");  // 20.04 + 171.00 + 5.00
+        platform.ProcessEvents();
+        const std::string dir = ZEL_DOCUMENTS_ARTIFACT_DIR;
+        zel::ui::qt::GrabToPng(platform, *f, dir + "/documenti_FDocumentiAccompagnatori.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/documenti_FDocumentiAccompagnatori.png")).isNull());
+
+        f->BtnSalva->Click();
+        ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << (avvisi.empty() ? "" : avvisi.back());
+        EXPECT_EQ(f->NUMDOC->Text(), "15");
+        EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 16);
+        EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCDET"), 3);
+        // A second save is a no-op.
+        f->BtnSalva->Click();
+        f->SalvaClick();
+        EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 16);
+        EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCMAST"), 1);
+
+        f->BtnControlloSerie->Click();
+        EXPECT_EQ(f->UltimoMessaggio().rfind("Prossimo numero: 16", 0), 0u) << f->UltimoMessaggio();
+
+        // No report host and no sending in this program: said, never faked.
+        f->BtnStampa->Click();
+        EXPECT_NE(f->UltimoMessaggio().find("motore dei report"), std::string::npos);
+        f->BtnInvia->Click();
+        EXPECT_NE(f->UltimoMessaggio().find("non è stato inviato"), std::string::npos);
+        EXPECT_EQ(Intero(dati, "SELECT COALESCE(FE_SPEDITA, 0) FROM DOCMAST"), 0);
+        f->Close();
+        main->Free();
+        platform.ProcessEvents();
+        dati.Close();
+    }
+    zelvora::TZelForm::Rilascia();
+    ::unsetenv("ZELVORA_DIR");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// All traffic with the shop's XML web service: request URLs, HTTPS with the
+// system's certificate checks, retries of idempotent requests on transport
+// failures, HTTP errors as exceptions, and the diagnostic log (which never
+// holds the key or customers' data).
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "eshop/PrestaExceptions.h"
+#include "libs/foundation/threading/ZelXDK.Threading.h"
+
+namespace Zel2Prestashop {
+
+struct TPrestaRESTParam {
+    std::string Name;
+    std::string Value;
+
+    static TPrestaRESTParam Create(std::string name, std::string value) { return {std::move(name), std::move(value)}; }
+    // "display" = "full", or "[a,b,...]".
+    static TPrestaRESTParam Display(const std::vector<std::string>& fields = {});
+    // "limit" = "<offset>,<count>".
+    static TPrestaRESTParam Limit(int count, int offset);
+    // "filter[<field>]" = the value as given.
+    static TPrestaRESTParam Filter(const std::string& field, std::string value);
+    // "filter[<field>]" = "[<value>]": an integer, so shop data never becomes filter syntax.
+    static TPrestaRESTParam FilterValue(const std::string& field, long long value);
+};
+
+// Digits, ASCII letters and !'()*-._~ kept; a blank as "+"; every other byte %XX.
+std::string UrlEncode(const std::string& text);
+
+class TPrestaConnection {
+public:
+    TPrestaConnection() = default;
+    // A URL without scheme gets "https://".
+    TPrestaConnection(std::string url, std::string key, ZelXDK::Threading::CancellationToken token,
+                      std::string userAgent);
+
+    const std::string& URL() const { return _url; }
+    const std::string& Key() const { return _key; }
+    const ZelXDK::Threading::CancellationToken& CancellationToken() const { return _token; }
+    bool DebugLogEnabled = true;
+    // The pause between attempts of a failed transport.
+    std::chrono::milliseconds RetryDelay{2000};
+    // The authorities trusted for the shop's certificate: empty uses the
+    // system store (the program takes CURL_CA_BUNDLE when it is set).
+    std::string CaFile;
+    // Blank schemas by resource name, shared by the copies of the connection.
+    std::shared_ptr<std::map<std::string, std::string>> CacheBlanks = std::make_shared<std::map<std::string, std::string>>();
+
+    void SetLog(const std::string& path);
+    const std::string& LogPath() const { return _log; }
+
+    // The request's URL with the key.
+    std::string BuildUrl(const std::string& resource, const std::vector<TPrestaRESTParam>& params) const;
+    // The answer's XML text followed by "\r\n<!-- <url> -->"; empty for an answer that is not XML.
+    std::string Request(const std::string& method, const std::string& resource, const std::string& contentType,
+                        const std::string& body, const std::vector<TPrestaRESTParam>& params = {});
+    std::string RequestXml(const std::string& method, const std::string& resource, const std::string& body,
+                           const std::vector<TPrestaRESTParam>& params = {}) {
+        return Request(method, resource, "application/xml", body, params);
+    }
+    // Raises unless the URL hosts the shop's web service.
+    void CheckApi();
+
+    void WriteLog(const std::string& message, const std::string& detail, const std::string& marker);
+    void LogRest(const std::string& m, const std::string& d = {}) { WriteLog(m, d, "  "); }
+    void LogTask(const std::string& m, const std::string& d = {}) { WriteLog(m, d, " >"); }
+    void LogGroup(const std::string& m, const std::string& d = {}) { WriteLog(m, d, ">>"); }
+    void LogSession(const std::string& m, const std::string& d = {}) { WriteLog(m, d, " \xC3\xAC"); }
+    void LogWarning(const std::string& m, const std::string& d = {}) { WriteLog(m, d, "! "); }
+    void LogError(const std::string& m, const std::string& d = {}) { WriteLog(m, d, "EE"); }
+
+private:
+    std::string _url;
+    std::string _key;
+    std::string _userAgent;
+    ZelXDK::Threading::CancellationToken _token;
+    std::string _log;
+    std::shared_ptr<std::ofstream> _logStream;
+};
+
+}  // namespace Zel2Prestashop

@@ -1,0 +1,220 @@
+#include "eshop/PrestaEntities.h"
+
+#include <random>
+
+#include "platform/core/Format.h"
+
+namespace Zel2Prestashop {
+
+namespace {
+
+std::string Name(const xmlNode* n) { return n && n->name ? reinterpret_cast<const char*>(n->name) : std::string(); }
+
+std::vector<xmlNode*> ChildElements(xmlNode* n) {
+    std::vector<xmlNode*> r;
+    for (xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) r.push_back(c);
+    return r;
+}
+
+xmlNode* PrestashopElement(xmlDoc* doc) {
+    xmlNode* top = xmlDocGetRootElement(doc);
+    if (Name(top) != "prestashop") throw EPrestaException("Risposta del negozio non valida: manca l'elemento \"prestashop\".");
+    return top;
+}
+
+}  // namespace
+
+TPrestaEntity::TPrestaEntity(TPrestaConnection& conn, bool autoPull, int remoteId, std::string plural,
+                             std::string singular)
+    : _conn(conn), _plural(std::move(plural)), _singular(std::move(singular)) {
+    if (_plural.empty() || _singular.empty())
+        throw EPrestaException("Inizializzazione di entità Prestashop generica non corretta.");
+    if (remoteId <= 0) {
+        try {
+            LoadBlank();
+        } catch (const zel::SysUtils::EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+        }
+    } else {
+        _id = remoteId;
+        if (autoPull) Pull();
+    }
+}
+
+TPrestaEntity::TPrestaEntity(const TPrestaConnection& conn, std::string plural, std::string singular)
+    : _conn(conn), _plural(std::move(plural)), _singular(std::move(singular)) {}
+
+TPrestaEntity::TPrestaEntity(TPrestaConnection& conn, xmlNode* element, std::string plural)
+    : TPrestaEntity(conn, true, 0, std::move(plural), Name(element)) {
+    LoadFrom(TPrestaXML::Parse(element));
+}
+
+TPrestaEntityPtr TPrestaEntity::Clone(int newId) const {
+    auto c = std::unique_ptr<TPrestaEntity>(new TPrestaEntity(_conn, _plural, _singular));
+    c->_id = newId;
+    c->_locFields = _locFields->Clone();
+    c->_fields = _fields->Clone();
+    c->_blankFields = _blankFields->Clone();
+    c->_filter = _filter;
+    return c;
+}
+
+void TPrestaEntity::LoadBlank() {
+    _fields->Values().clear();
+    auto& cache = *_conn.CacheBlanks;
+    if (!cache.count(_plural))
+        cache[_plural] = _conn.RequestXml("GET", "/" + _plural, "", {TPrestaRESTParam::Create("schema", "blank")});
+    LoadFrom(TPrestaXML::Parse(_singular, cache[_plural]));
+    _blankFields = _fields->Clone();
+    if (_singular == "product") _blankFields->Remove("position_in_category");
+}
+
+void TPrestaEntity::LoadFrom(const TPrestaXML& doc) {
+    doc.GetField(doc.Root(), *_fields);
+    TPrestaField* id = _fields->GetVar("id");
+    _id = id ? static_cast<int>(id->AsInteger()) : 0;
+    if (_blankFields->Values().empty()) _blankFields = _fields->Clone();
+}
+
+bool TPrestaEntity::IsOnline(bool checkNow) {
+    if (checkNow && _id == 0 && !_filter.empty()) {
+        auto params = _filter;
+        params.push_back(TPrestaRESTParam::Display({"id"}));
+        params.push_back(TPrestaRESTParam::Limit(1, 0));
+        TPrestaXML doc = TPrestaXML::Parse(_plural, _conn.RequestXml("GET", "/" + _plural, "", params));
+        auto found = ChildElements(doc.Root());
+        if (!found.empty()) {
+            TPrestaField f("", true);
+            doc.GetField(found[0], f);
+            if (TPrestaField* id = f.GetVar("id")) _id = static_cast<int>(id->AsInteger());
+            else if (std::string a = f.Attr("id"); !a.empty()) _id = std::stoi(a);
+            xmlChar* attr = xmlGetProp(found[0], reinterpret_cast<const xmlChar*>("id"));
+            if (_id == 0 && attr) _id = std::atoi(reinterpret_cast<const char*>(attr));
+            xmlFree(attr);
+        }
+    }
+    return _id > 0;
+}
+
+bool TPrestaEntity::Pull() {
+    if (!IsOnline(true)) return false;
+    TPrestaXML doc = TPrestaXML::Parse(
+        _plural, _conn.RequestXml("GET", "/" + _plural, "",
+                                  {TPrestaRESTParam::Display(), TPrestaRESTParam::Limit(1, 0),
+                                   TPrestaRESTParam::FilterValue("id", _id)}));
+    auto found = ChildElements(doc.Root());
+    if (found.empty()) throw EPrestaException("L'entità richiesta non esiste nel server remoto.");
+    LoadFrom(TPrestaXML::Parse(found[0]));
+    return true;
+}
+
+TPrestaXML TPrestaEntity::BuildXML() const {
+    TPrestaXML doc = TPrestaXML::Blank(_singular);
+    TPrestaFieldPtr copy = _blankFields->Clone();
+    copy->Put("id", _id > 0 ? std::to_string(_id) : std::string());
+    for (const auto& f : _fields->Values()) {
+        if (f->Name() == "id" || !copy->Get(f->Name())) continue;
+        if (!f->IsDictionary()) {
+            copy->Put(f->Name(), f->Value());
+        } else {
+            TPrestaField& d = copy->PutDict(f->Name());
+            d.Values().clear();
+            for (const auto& c : f->Values()) d.Values().push_back(c->Clone());
+            for (const auto& [k, v] : f->Attrs()) d.Attr(k, v);
+        }
+    }
+    doc.SetField(doc.Root(), *copy);
+    return doc;
+}
+
+std::string TPrestaEntity::ToXmlText(const std::string& elementName) const {
+    TPrestaXML doc = BuildXML();
+    if (!elementName.empty()) xmlNodeSetName(doc.Root(), reinterpret_cast<const xmlChar*>(elementName.c_str()));
+    return doc.ElementToString();
+}
+
+bool TPrestaEntity::Push() {
+    const bool online = IsOnline(true);
+    const std::string body = BuildXML().ToString();
+    const std::string answer = _conn.RequestXml(online ? "PUT" : "POST", "/" + _plural, body);
+    LoadFrom(TPrestaXML::Parse(_singular, answer));
+    return !online;
+}
+
+bool TPrestaEntity::Remove() {
+    if (!IsOnline(true)) return false;
+    _conn.RequestXml("DELETE", zel::Format("/%s/%d", {_plural, _id}), "");
+    _id = 0;
+    return true;
+}
+
+void TPrestaEntity::PushPicture(const std::string* content, int pictureId, const std::string& mimeType) {
+    const std::string base = zel::Format("/images/%s/%d", {_plural, _id});
+    if (!content) {
+        _conn.RequestXml("DELETE", zel::Format("%s/%d", {base, pictureId}), "");
+        return;
+    }
+    std::mt19937_64 rnd(std::random_device{}());
+    const std::string boundary = "zelboundary" + std::to_string(rnd());
+    const std::string sub = mimeType.substr(mimeType.find('/') + 1);
+    std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"zelup." + sub +
+                       "\"\r\nContent-Type: " + mimeType + "; charset=utf-8\r\n\r\n" + *content + "\r\n--" + boundary +
+                       "--\r\n";
+    const std::string type = "multipart/form-data; boundary=" + boundary;
+    if (pictureId > 0)
+        _conn.Request("POST", zel::Format("%s/%d", {base, pictureId}), type, body,
+                      {TPrestaRESTParam::Create("ps_method", "PUT")});
+    else
+        _conn.Request("POST", base, type, body);
+}
+
+// ---- batches ----------------------------------------------------------------------------------
+
+void TPrestaBatch::Send(TPrestaConnection& conn, const std::string& method, const std::string& plural,
+                        const std::vector<TPrestaEntity*>& list) {
+    TPrestaXML doc = TPrestaXML::Parse("prestashop", "<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\"/>");
+    for (TPrestaEntity* e : list) {
+        TPrestaXML one = e->BuildXML();
+        xmlAddChild(doc.Root(), xmlDocCopyNode(one.Root(), doc.Document(), 1));
+    }
+    const std::string answer = conn.RequestXml(method, "/" + plural, doc.ToString());
+    zel::xml::XmlDocument parsed = zel::xml::ParseOutsideXml(answer, plural + ".xml");
+    auto elements = ChildElements(PrestashopElement(parsed.get()));
+    if (elements.size() != list.size())
+        throw EPrestaException(zel::Format("Batch: Ottenute %d risposte per %s, previste %d.",
+                                           {static_cast<int>(elements.size()), plural, static_cast<int>(list.size())}));
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->LoadFrom(TPrestaXML::Parse(elements[i]));
+}
+
+void TPrestaBatch::Push(TPrestaConnection& conn, const std::vector<TPrestaEntity*>& list) {
+    if (list.empty()) return;
+    std::vector<TPrestaEntity*> known, fresh;
+    for (TPrestaEntity* e : list) {
+        if (e->EntityPluralName() != list[0]->EntityPluralName())
+            throw EPrestaException(zel::Format("Batch: Tentativo di Push eterogeneo (classe \"%s\" in sequenza di \"%s\")",
+                                               {e->EntitySingularName(), list[0]->EntityPluralName()}));
+        (e->IsOnline(false) ? known : fresh).push_back(e);
+    }
+    if (!known.empty()) Send(conn, "PUT", list[0]->EntityPluralName(), known);
+    if (!fresh.empty()) Send(conn, "POST", list[0]->EntityPluralName(), fresh);
+}
+
+void TPrestaBatch::Push(TPrestaConnection& conn, TPrestaEntityList& list) {
+    std::vector<TPrestaEntity*> raw;
+    for (auto& e : list) raw.push_back(e.get());
+    Push(conn, raw);
+}
+
+TPrestaEntityList TPrestaBatch::Pull(TPrestaConnection& conn, const std::string& plural,
+                                     const std::vector<TPrestaRESTParam>& filter) {
+    auto params = filter;
+    params.push_back(TPrestaRESTParam::Display());
+    TPrestaXML doc = TPrestaXML::Parse(plural, conn.RequestXml("GET", "/" + plural, "", params));
+    TPrestaEntityList r;
+    for (xmlNode* e : ChildElements(doc.Root())) r.push_back(std::make_unique<TPrestaEntity>(conn, e, plural));
+    return r;
+}
+
+}  // namespace Zel2Prestashop

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "eshop/PrestaEntities.h"
+#include "eshop/tests/FakeShopApi.h"
+
+using namespace Zel2Prestashop;
+using namespace eshop_test;
+
+TEST(PrestaFields, ValuesAndLanguages) {
+    auto d = NewDictionary("");
+    d->Put("price", 12.5);
+    EXPECT_EQ(d->GetVar("price")->Value(), "12.50");
+    d->Put("rate", 22.0);
+    EXPECT_EQ(d->GetVar("rate")->Value(), "22.00");
+    d->Put("active", true);
+    EXPECT_TRUE(d->GetVar("active")->AsBoolean());
+    for (const char* no : {"", "0", "FALSE", "No"}) {
+        d->Put("active", std::string(no));
+        EXPECT_FALSE(d->GetVar("active")->AsBoolean()) << no;
+    }
+    TPrestaField& name = d->PutDict("name");
+    name.PutLoc(1, "uno");
+    name.PutLoc(2, "due");
+    name.PutLoc(3, "x");
+    EXPECT_EQ(name.Values().size(), 3u);
+    EXPECT_EQ(name.Values()[2]->Attr("id"), "3");
+    name.PutAllLoc("tutti");
+    EXPECT_EQ(d->GetLoc("name", 2), "tutti");
+}
+
+TEST(PrestaFields, XmlRoundTripKeepsOrderAndDropsTheShopsLinks) {
+    const std::string xml =
+        R"(<prestashop xmlns:xlink="http://www.w3.org/1999/xlink"><product><id><![CDATA[7]]></id>)"
+        R"(<id_category_default xlink:href="https://s/api/categories/2"><![CDATA[2]]></id_category_default>)"
+        R"(<name><language id="1" xlink:href="h"><![CDATA[Sedia]]></language><language id="2"><![CDATA[Chair]]></language></name>)"
+        R"(<associations></associations><tag/><tag>b</tag></product></prestashop>)";
+    TPrestaXML doc = TPrestaXML::Parse("product", xml);
+    auto f = NewDictionary("");
+    doc.GetField(doc.Root(), *f);
+    EXPECT_EQ(f->GetVar("id_category_default")->Attr("xlink:href"), "https://s/api/categories/2");
+    EXPECT_EQ(f->GetLoc("name", 2), "Chair");
+    EXPECT_EQ(f->GetAll("tag").size(), 2u);
+    // The shop writes an empty container as an empty element.
+    TPrestaField* assoc = f->GetDict("associations");
+    ASSERT_NE(assoc, nullptr);
+    EXPECT_TRUE(assoc->IsDictionary());
+    EXPECT_EQ(f->Values().back().get(), assoc);
+
+    TPrestaXML out = TPrestaXML::Blank("product");
+    out.SetField(out.Root(), *f);
+    const std::string text = out.ToString();
+    EXPECT_EQ(text.find("xlink:href"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(<name><language id="1">Sedia</language><language id="2">Chair</language></name>)"),
+              std::string::npos)
+        << text;
+    EXPECT_LT(text.find("<id>"), text.find("<id_category_default>"));
+    EXPECT_THROW(TPrestaXML::Parse("category", xml), zel::SysUtils::EArgumentException);
+    try {
+        doc.GetField(nullptr, "manca");
+        FAIL();
+    } catch (const zel::SysUtils::EArgumentException& e) {
+        EXPECT_EQ(e.Message(), "Field \"manca\" not found.");
+    }
+}
+
+namespace {
+
+const TestCa& Ca() {
+    static TestCa ca;
+    return ca;
+}
+
+struct Shop {
+    FakeShopApi api;
+    FakeShop server{&Ca(), [this](const HttpRequest& r) { return api.Handle(r); }};
+    TPrestaConnection conn;
+    Shop() {
+        api.AddResource("products", "product",
+                        "<id/><active/><reference/><price/><position_in_category/><link_rewrite><language id=\"1\"/></link_rewrite>"
+                        "<associations><categories><category><id/></category></categories></associations>");
+        conn = TPrestaConnection(server.Url(), api.key, {}, "ua");
+        conn.CaFile = Ca().CaFile();
+    }
+};
+
+}  // namespace
+
+TEST(PrestaEntity, PushCreatesOnceThenUpdatesWhatTheFilterFinds) {
+    Shop s;
+    TPrestaEntity p(s.conn, true, 0, "products", "product");
+    p.Fields().Put("reference", "R1");
+    p.Fields().Put("price", 10.0);
+    p.Fields().Put("position_in_category", 1);
+    p.Fields().Put("non_accettato", "x");
+    p.Fields().PutDict("link_rewrite").PutLoc(1, "zel17");
+    EXPECT_TRUE(p.Push());
+    const int id = p.GetID();
+    EXPECT_GT(id, 0);
+    const std::string sent = s.server.Requests().back().body;
+    EXPECT_EQ(sent.find("position_in_category"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("non_accettato"), std::string::npos) << sent;
+
+    // A new entity whose filter finds the product updates it instead of creating a second one.
+    TPrestaEntity again(s.conn, true, 0, "products", "product");
+    again.Filter().push_back(TPrestaRESTParam::Filter("link_rewrite", "zel17"));
+    again.Fields().Put("price", 12.5);
+    EXPECT_FALSE(again.Push());
+    EXPECT_EQ(again.GetID(), id);
+    EXPECT_EQ(s.api.Count("products"), 1u);
+    EXPECT_EQ(s.api.Field("products", id, "price"), "12.50");
+
+    TPrestaEntity missing(s.conn, true, 0, "products", "product");
+    missing.Filter().push_back(TPrestaRESTParam::Filter("link_rewrite", "zel99"));
+    const auto before = s.server.Requests().size();
+    EXPECT_FALSE(missing.Remove());
+    EXPECT_EQ(s.server.Requests().back().method, "GET");
+    EXPECT_EQ(s.server.Requests().size(), before + 1);
+    EXPECT_TRUE(again.Remove());
+    EXPECT_EQ(s.api.Count("products"), 0u);
+}
+
+TEST(PrestaBatch, PutsTheKnownPostsTheNewAndChecksTheAnswer) {
+    Shop s;
+    const int existing = s.api.Add("products", "<reference>A</reference><price>1.00</price>");
+    TPrestaEntityList list;
+    list.push_back(std::make_unique<TPrestaEntity>(s.conn, true, existing, "products", "product"));
+    list.push_back(std::make_unique<TPrestaEntity>(s.conn, true, 0, "products", "product"));
+    list.push_back(std::make_unique<TPrestaEntity>(s.conn, true, 0, "products", "product"));
+    list[0]->Fields().Put("price", 2.0);
+    list[1]->Fields().Put("reference", "B");
+    list[2]->Fields().Put("reference", "C");
+    TPrestaBatch::Push(s.conn, list);
+    EXPECT_EQ(s.api.Count("products"), 3u);
+    EXPECT_GT(list[1]->GetID(), existing);
+    EXPECT_GT(list[2]->GetID(), list[1]->GetID());
+    EXPECT_EQ(s.api.Field("products", existing, "price"), "2.00");
+
+    auto pulled = TPrestaBatch::Pull(s.conn, "products", {TPrestaRESTParam::Filter("reference", "[B|C]")});
+    ASSERT_EQ(pulled.size(), 2u);
+    EXPECT_EQ(pulled[0]->Fields().GetVar("reference")->Value(), "B");
+
+    s.api.shortBatchFor = "products";
+    TPrestaEntityList more;
+    more.push_back(std::make_unique<TPrestaEntity>(s.conn, true, 0, "products", "product"));
+    more.push_back(std::make_unique<TPrestaEntity>(s.conn, true, 0, "products", "product"));
+    try {
+        TPrestaBatch::Push(s.conn, more);
+        FAIL();
+    } catch (const EPrestaException& e) {
+        EXPECT_EQ(e.Message(), "Batch: Ottenute 1 risposte per products, previste 2.");
+        EXPECT_EQ(more[0]->GetID(), 0) << "nothing is loaded from a short answer";
+    }
+}

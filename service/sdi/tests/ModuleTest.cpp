@@ -1,0 +1,361 @@
+// The SdI module in the running service: its routes over the real pipe, sends
+// against a real SMTPS server, and the receive cycle against a real IMAPS server
+// with a fake SdI delivering the SdI's own receipts.
+#include <gtest/gtest.h>
+
+#include "SdiService.h"
+
+using namespace SdiTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest> Invia(const std::string& fatturaId, const std::string& name,
+                                                          const std::string& content, const std::string& type = "text/xml") {
+    auto r = Req("POST", "/sdi/invia", {{"az", "1"}, {"fattura-id", fatturaId}});
+    if (!name.empty()) {
+        r->GetHeadersW()->AddOrSetValue("content-name", name);
+        r->GetHeadersW()->AddOrSetValue("content-type", type);
+        r->SetContent(content, type);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(SdiModuleTest, RoutesCheckCompanyArchiveStatusAndStaffMode) {
+    TempDir tmp;
+    WriteFile(tmp.path / "Staff.ini", "[SdiViaPec]\n");
+    SdiService svc(Settings{}, "", (tmp.path / "Staff.ini").string());
+    auto c = svc.Client();
+    auto r = c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "0"}})->AsReadOnly());
+    EXPECT_EQ(r->GetStatusCode(), 400);
+    EXPECT_NE(ErrorOf(r).find("Azienda 0 inesistente."), std::string::npos);
+    for (const char* bad : {"-1", "4294967296", "x"}) {
+        r = c->Send(Req("HEAD", "/sdi/ricevi", {{"az", bad}})->AsReadOnly());
+        EXPECT_EQ(r->GetStatusCode(), 400);
+        EXPECT_NE(ErrorOf(r).find("non rappresentabile in <uint>"), std::string::npos);
+    }
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}, {"rescan", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    // The archive route serves the service itself only; 299 archives, 300 is refused.
+    auto self = svc.Svc()->LocalClient();
+    EXPECT_EQ(c->Send(Req("POST", "/sdi/archivia", {{"az", "1"}, {"imap-id", "a@b"}, {"push-status", "200"}})->AsReadOnly())
+                  ->GetStatusCode(), 403);
+    EXPECT_EQ(self->Send(Req("POST", "/sdi/archivia", {{"az", "1"}, {"imap-id", "m1@x"}, {"push-status", "299"}})->AsReadOnly())
+                  ->GetStatusCode(), 200);
+    r = self->Send(Req("POST", "/sdi/archivia", {{"az", "1"}, {"imap-id", "m2@x"}, {"push-status", "300"}})->AsReadOnly());
+    EXPECT_EQ(r->GetStatusCode(), 412);
+    EXPECT_NE(ErrorOf(r).find("Esito negativo della richiesta IoF precedente: 300"), std::string::npos);
+    zel::ini::TIniFile cache(svc.module->CachePath());
+    EXPECT_GT(cache.ReadFloat("Az1", "m1@x", 0), 0);
+    EXPECT_EQ(cache.ReadFloat("Az1", "m2@x", 0), 0);
+    EXPECT_TRUE(svc.module->ArcListPop(1, "m1@x"));
+    EXPECT_FALSE(svc.module->ArcListPop(1, "m2@x"));
+    // An empty staff section blocks every sender.
+    r = c->Send(Invia("F1", "", "")->AsReadOnly());
+    EXPECT_EQ(r->GetStatusCode(), 500);
+    EXPECT_NE(ErrorOf(r).find("Invio rifiutato poiché l'indirizzo mittente pec@az1.test non è consentito in modalità staff."),
+              std::string::npos);
+    r = c->Send(Req("POST", "/sdi/invia", {{"az", "1"}})->AsReadOnly());
+    EXPECT_EQ(r->GetStatusCode(), 400);
+}
+
+TEST(SdiModuleTest, SendsLogInWithTheSixAttemptsAndReportEveryOutcome) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    SmtpSink sink(tmp.path / "sink", ca, "pec@az1.test", "segreta", "PLAIN");
+    Settings s;
+    s.smtpPort = sink.port;
+    s.imapPort = FreePort();  // nothing listens: the receive attempt fails and opens the gate
+    SdiService svc(s, ca.Ca());
+    MainProgram main(svc);
+    auto c = svc.Client();
+    // Bad XML is refused before any connection.
+    EXPECT_EQ(c->Send(Invia("BAD", "BAD.xml", "<Fattura>")->AsReadOnly())->GetStatusCode(), 202);
+    auto bad = main.WaitFor("/sdi/esito-invio");
+    EXPECT_EQ(bad.params["fattura-id"], "BAD");
+    EXPECT_NE(bad.params["error"].find("Errore validazione XML"), std::string::npos);
+    EXPECT_EQ(sink.AuthLog(), "");
+    // Only PLAIN offered: the login succeeds at the third attempt; no content-name
+    // is one text part to the SdI's address.
+    EXPECT_EQ(c->Send(Invia("F2", "", "")->AsReadOnly())->GetStatusCode(), 202);
+    auto ok = main.WaitFor("/sdi/esito-invio", 2);
+    EXPECT_EQ(ok.params.count("error"), 0u) << ok.params["error"];
+    EXPECT_EQ(ok.params["az-id"], "1");
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    const std::string mail = ReadFile(sink.Mails()[0]);
+    EXPECT_NE(mail.find("Subject: Invio fattura F2"), std::string::npos);
+    EXPECT_NE(mail.find("To: sdi01@pec.fatturapa.it"), std::string::npos);
+    EXPECT_EQ(mail.find("multipart"), std::string::npos);
+    EXPECT_EQ(sink.AuthLog(), "PLAIN ok\n");
+    EXPECT_EQ(svc.LogCount("Invio completato: F2"), 1);
+    // A wrong password fails after six attempts and is reported, never as sent.
+    s.password = "sbagliata";
+    svc.WriteSettings(s);
+    EXPECT_EQ(c->Send(Invia("F3", "F3.xml", "<a/>")->AsReadOnly())->GetStatusCode(), 202);
+    auto failed = main.WaitFor("/sdi/esito-invio", 3);
+    EXPECT_NE(failed.params["error"].find("Errore di autenticazione con il gestore PEC"), std::string::npos) << failed.params["error"];
+    EXPECT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(sink.AuthLog(), "PLAIN ok\nPLAIN no\nPLAIN no\nPLAIN no\nPLAIN no\n");
+}
+
+TEST(SdiModuleTest, CertificatesAreCheckedUnlessTheFirmTurnsTheCheckOff) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    SmtpSink sink(tmp.path / "sink", ca, "pec@az1.test", "segreta", "LOGIN,PLAIN");
+    Settings s;
+    s.smtpPort = sink.port;
+    s.imapPort = FreePort();
+    SdiService svc(s, "");  // the system store does not know the test CA
+    MainProgram main(svc);
+    auto c = svc.Client();
+    EXPECT_EQ(c->Send(Invia("T1", "", "")->AsReadOnly())->GetStatusCode(), 202);
+    auto refused = main.WaitFor("/sdi/esito-invio");
+    EXPECT_NE(refused.params["error"].find("Impossibile connettersi alla casella PEC"), std::string::npos);
+    EXPECT_EQ(sink.AuthLog(), "");
+    EXPECT_TRUE(fs::exists(svc.ws.path / "ZelSvc" / "Data" / "sdi.certs.d" / "localhost.crt"));
+    s.ssl = false;
+    svc.WriteSettings(s);
+    EXPECT_EQ(c->Send(Invia("T2", "", "")->AsReadOnly())->GetStatusCode(), 202);
+    auto sent = main.WaitFor("/sdi/esito-invio", 2);
+    EXPECT_EQ(sent.params.count("error"), 0u) << sent.params["error"];
+    EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+TEST(SdiModuleTest, FiveSendsHeldAtTheSinkRunFourAtATime) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    fs::create_directories(tmp.path / "hold");
+    SmtpSink sink(tmp.path / "sink", ca, "pec@az1.test", "segreta", "LOGIN,PLAIN", (tmp.path / "hold").string());
+    Settings s;
+    s.smtpPort = sink.port;
+    s.imapPort = FreePort();
+    SdiService svc(s, ca.Ca());
+    MainProgram main(svc);
+    auto c = svc.Client();
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(c->Send(Invia("P" + std::to_string(i), "", "")->AsReadOnly())->GetStatusCode(), 202);
+    auto held = [&] {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(tmp.path / "hold"))
+            if (e.path().extension() == ".held") ++n;
+        return n;
+    };
+    ASSERT_TRUE(Eventually([&] { return held() == 4; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(held(), 4u);  // the fifth waits in the pool
+    WriteFile(tmp.path / "hold" / "1.go", "");
+    ASSERT_TRUE(Eventually([&] { return held() == 5; }));
+    for (int i = 2; i <= 5; ++i) WriteFile(tmp.path / "hold" / (std::to_string(i) + ".go"), "");
+    main.WaitFor("/sdi/esito-invio", 5);
+    EXPECT_EQ(sink.Mails().size(), 5u);
+}
+
+// End to end: the main program sends an invoice, the fake SdI answers with its
+// signed delivery receipt into the mailbox, the main program gets the push and
+// acknowledges it, and the message is archived once it is an hour old.
+TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLater) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    SmtpSink sink(tmp.path / "sink", ca, "pec@az1.test", "segreta", "LOGIN,PLAIN");
+    Settings s;
+    s.smtpPort = sink.port;
+    s.imapPort = imap.port;
+    s.rawLog = true;
+    const fs::path std = Standards();
+    const std::string invoice = ReadFile(std / "fatturapa/samples/IT01234567890_FPR01.xml");
+    SdiService svc(s, ca.Ca());
+    // The main program keeps its copy of what it sends.
+    WriteFile(svc.Img() / "Out" / "IT01234567890_11111.xml", invoice);
+    MainProgram main(svc);
+    auto c = svc.Client();
+
+    // An empty folder: no FETCH and no EXPUNGE.
+    const bool empty = Eventually([&] { return svc.LogCount("Nessun messaggio in casella.") >= 1; }, std::chrono::seconds(20));
+    if (!empty) {
+        std::lock_guard lock(svc.logM);
+        for (const auto& l : svc.logLines) std::cerr << l << "\n";
+    }
+    ASSERT_TRUE(empty);
+    // Dovecot's own record of what the client sent.
+    ASSERT_TRUE(Eventually([&] { return imap.ClientLines().find("EXAMINE \"INBOX\"") != std::string::npos; }));
+    EXPECT_EQ(imap.ClientLines().find("FETCH"), std::string::npos);
+    EXPECT_EQ(imap.ClientLines().find("EXPUNGE"), std::string::npos);
+
+    EXPECT_EQ(c->Send(Invia("IT01234567890_11111", "IT01234567890_11111.xml", invoice)->AsReadOnly())->GetStatusCode(), 202);
+    auto esito = main.WaitFor("/sdi/esito-invio");
+    ASSERT_EQ(esito.params.count("error"), 0u) << esito.params["error"];
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_NE(ReadFile(sink.Mails()[0]).find("filename=IT01234567890_11111.xml"), std::string::npos);
+
+    // The SdI's receipt, received 30 minutes ago, and a foreign mail.
+    zel::os::RunOptions ro;
+    ro.timeout = std::chrono::seconds(60);
+    auto fake = zel::os::Run({"/usr/bin/python3", std::string(ZEL_SDI_TEST_DIR) + "/servers/fake_sdi.py",
+                              sink.Mails()[0].string(), (std / "sdi/samples/IT01234567890_11111_RC_001.xml").string(),
+                              imap.Maildir().string(), "pec@az1.test", "30"},
+                             ro);
+    ASSERT_EQ(fake.exitCode, 0) << fake.stderrText;
+    WriteFile(imap.Maildir() / "new" / "1.foreign",
+              "From: someone@else.test\r\nTo: pec@az1.test\r\nSubject: Offerta\r\nMessage-ID: <f1@else.test>\r\n"
+              "Date: Thu, 17 Dec 2026 10:00:00 +0100\r\n\r\nCiao\r\n");
+    imap.Own(imap.Maildir());
+
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    auto acc = main.WaitFor("/sdi/accettata-fattura");
+    EXPECT_EQ(acc.params["recapitata"], "1");
+    EXPECT_EQ(acc.params["fattura-id"], "IT01234567890_11111");
+    EXPECT_EQ(acc.params["fattura-id-sdi"], "111");
+    EXPECT_EQ(acc.params["sdi-pec"], "sdi01@pec.fatturapa.it");
+    EXPECT_NE(acc.body.find("RicevutaConsegna"), std::string::npos);
+    EXPECT_TRUE(fs::exists(svc.Img() / "Out" / "IT01234567890_11111_RC_001.xml"));
+    // The main program answered 200: the message is marked for archiving.
+    ASSERT_TRUE(Eventually([&] {
+        return zel::ini::TIniFile(svc.module->CachePath()).ReadFloat("Az1", acc.params["imap-id"], 0) > 0;
+    }));
+    // The foreign mail is flagged and counted.
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Messaggio giudicato non pertinente") >= 1; }));
+
+    // Half an hour old: not archived yet.
+    const int before = svc.LogCount("Ciclo di ricezione e-fatture completato.");
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Il messaggio è stato ricevuto meno di 1h fa.") >= 1; }));
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Ciclo di ricezione e-fatture completato.") > before; }));
+    EXPECT_EQ(imap.Count(".INBOX.ZelArchiviate") + imap.Count(".ZelArchiviate"), 0u);
+    EXPECT_GE(svc.LogCount("Messaggio giudicato non pertinente"), 2);  // counted every cycle
+
+    // An hour later on the service's clock it is archived; the foreign mail stays.
+    auto clock = std::make_shared<zel::FixedClock>(zel::TDateTime{zel::Now().Val + 1.0 / 24.0});
+    zel::ScopedClock scoped(clock);
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Messaggio archiviato") >= 1; }));
+    ASSERT_TRUE(Eventually([&] { return imap.Count() == 1; }));
+    EXPECT_EQ(imap.Count(".INBOX.ZelArchiviate") + imap.Count(".ZelArchiviate"), 1u);
+    bool flagged = false;
+    for (const auto& e : fs::directory_iterator(imap.Maildir() / "cur"))
+        if (e.path().filename().string().find("foreign") != std::string::npos)
+            flagged = e.path().filename().string().find(":2,F") != std::string::npos;
+    EXPECT_TRUE(flagged);
+    // Headers and messages are read without marking them read.
+    EXPECT_NE(imap.ClientLines().find("BODY.PEEK[HEADER]"), std::string::npos);
+    EXPECT_NE(imap.ClientLines().find("BODY.PEEK[]"), std::string::npos);
+}
+
+// Files dropped into the company's injection folder are handed over like mail; a
+// file the main program acknowledged is removed by the next cycle; a file that
+// cannot be read is reported and kept.
+TEST(SdiModuleTest, InjectionFolderFilesAreHandedOverThenRemovedOnceAcknowledged) {
+    Settings s;
+    s.imapPort = FreePort();
+    SdiService svc(s, "");
+    MainProgram main(svc);
+    auto c = svc.Client();
+    const fs::path inj = svc.ws.path / "Az1" / "Sdi";
+    WriteFile(inj / "IT01234567890_FPA01.xml", ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPA01.xml"));
+    WriteFile(inj / "nota.txt", "testo");
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    auto push = main.WaitFor("/sdi/ricevuta-fattura");
+    EXPECT_EQ(push.params["fattura-id"], "IT01234567890_FPA01");
+    EXPECT_EQ(push.params["imap-id"].rfind("$IT01234567890_FPA01.xml-", 0), 0u);
+    EXPECT_NE(push.body.find("FatturaElettronicaBody"), std::string::npos);
+    EXPECT_EQ(push.params["fattura-out"], "1");  // the seller is the company itself
+    EXPECT_TRUE(fs::exists(svc.Img() / "Out" / "IT01234567890_FPA01.xml"));
+    EXPECT_GE(svc.LogCount("Estensione file (.txt) non supportata"), 1);
+    // Acknowledged (200): the next cycle removes the file and forgets its key; the
+    // unreadable one stays.
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return !fs::exists(inj / "IT01234567890_FPA01.xml"); }));
+    EXPECT_TRUE(fs::exists(inj / "nota.txt"));
+    ASSERT_TRUE(Eventually([&] {
+        return zel::ini::TIniFile(svc.module->CachePath()).ReadFloat("Az1", push.params["imap-id"], 0) == 0;
+    }));
+}
+
+// The send-and-receive test: the mail goes to the firm's own mailbox, comes back,
+// is recognised by its identifier and marks itself for archiving without a push.
+TEST(SdiModuleTest, TheTestMailComesBackAndPasses) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    SmtpSink sink(tmp.path / "sink", ca, "pec@az1.test", "segreta", "LOGIN,PLAIN");
+    Settings s;
+    s.smtpPort = sink.port;
+    s.imapPort = imap.port;
+    SdiService svc(s, ca.Ca());
+    auto c = svc.Client();
+    EXPECT_EQ(c->Send(Req("POST", "/sdi/test", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 202);
+    ASSERT_TRUE(Eventually([&] { return sink.Mails().size() == 1; }));
+    const std::string mail = ReadFile(sink.Mails()[0]);
+    EXPECT_NE(mail.find("To: pec@az1.test"), std::string::npos);
+    EXPECT_NE(mail.find("ZelSdI.Test#"), std::string::npos);
+    // The provider delivers it into the firm's own mailbox.
+    WriteFile(imap.Maildir() / "new" / "1.test", mail);
+    imap.Own(imap.Maildir());
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Test di invio/ricezione superato") >= 1; }));
+    zel::ini::TIniFile cache(svc.module->CachePath());
+    ASSERT_TRUE(Eventually([&] { return !cache.ReadSection("Az1").empty(); }));
+}
+
+// A mail whose attachment name would leave the company's folder: nothing is
+// written outside, nothing is pushed, the mail stays flagged in the mailbox.
+TEST(SdiModuleTest, AnAttachmentNameFromMailNeverLeavesItsFolder) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    Settings s;
+    s.imapPort = imap.port;
+    SdiService svc(s, ca.Ca());
+    MainProgram main(svc);
+    auto c = svc.Client();
+    const std::string invoice = ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPA01.xml");
+    const std::string daticert =
+        "<postacert tipo=\"posta-certificata\" errore=\"nessuno\"><intestazione><mittente>sdi01@pec.fatturapa.it"
+        "</mittente><destinatari>pec@az1.test</destinatari><oggetto>Invio file</oggetto></intestazione></postacert>";
+    const std::string mail =
+        "From: sdi01@pec.fatturapa.it\r\nTo: pec@az1.test\r\nSubject: Invio file\r\nMessage-ID: <evil@pec.fatturapa.it>\r\n"
+        "Date: Thu, 17 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\n"
+        "--B\r\nContent-Type: application/xml\r\nContent-Disposition: attachment; filename=daticert.xml\r\n\r\n" + daticert +
+        "\r\n--B\r\nContent-Type: application/xml\r\nContent-Disposition: attachment; filename=\"../../../evil.xml\"\r\n\r\n" +
+        invoice + "\r\n--B--\r\n";
+    WriteFile(imap.Maildir() / "new" / "1.evil", mail);
+    imap.Own(imap.Maildir());
+    EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Nome file non valido nel messaggio: ../../../evil") >= 1; }));
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("Ciclo di ricezione e-fatture completato.") >= 1; }));
+    for (const auto& e : fs::recursive_directory_iterator(svc.ws.path))
+        EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos) << e.path();
+    EXPECT_TRUE(fs::exists(svc.ws.path.parent_path()) && !fs::exists(svc.ws.path.parent_path() / "evil.xml"));
+    std::lock_guard lock(main.m);
+    for (auto& p : main.got) ADD_FAILURE() << p.resource << " " << p.params["fattura-id"] << " " << p.headers["content-name"];
+    EXPECT_EQ(imap.Count(), 1u);
+}
+
+// The mailbox side of the connection rules: a wrong password fails after the six
+// attempts; a certificate the firm's store does not trust is refused while the
+// check is on; the failure is the company's error notice, never a silent stop.
+TEST(SdiModuleTest, MailboxLoginAndCertificateFailuresAreReported) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    Settings s;
+    s.imapPort = imap.port;
+    s.password = "sbagliata";
+    {
+        SdiService svc(s, ca.Ca());
+        ASSERT_TRUE(Eventually([&] { return svc.LogCount("Errore di autenticazione con il gestore PEC") >= 1; }));
+        EXPECT_EQ(svc.LogCount("IMAP: Autenticazione effettuata"), 0);
+    }
+    s.password = "segreta";
+    {
+        SdiService svc(s, "");  // the test CA is not in the system store
+        ASSERT_TRUE(Eventually([&] { return svc.LogCount("Impossibile connettersi alla casella PEC") >= 1; }));
+        EXPECT_GE(svc.LogCount("localhost: Catena invalidata <sha256:"), 1);
+    }
+    s.ssl = false;
+    {
+        SdiService svc(s, "");
+        ASSERT_TRUE(Eventually([&] { return svc.LogCount("IMAP: Autenticazione effettuata [#1]") >= 1; }));
+    }
+}

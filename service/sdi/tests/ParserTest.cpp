@@ -1,0 +1,175 @@
+// The parser over the SdI's own samples, the tax agency's invoices and the edge
+// cases that matter: batches, signed files, unsupported outcomes, names from outside.
+#include <gtest/gtest.h>
+
+#include "SdiTestSupport.h"
+#include "libs/svcframework/app/Zel.App._Impl.h"
+#include "libs/svcframework/logging/Zel.Logging.Impl.h"
+#include "service/api/ZelSvc.API.Impl.h"
+#include "service/sdi/ZelSvc.Modules.SDIViaPec.Impl.h"
+#include "service/sdi/tests/fuzz/SdiParserEntry.h"
+
+using namespace ZelSvc::Modules::SDIViaPec;
+using namespace ZelSvc::Modules::SDIViaPec::Impl;
+namespace fs = std::filesystem;
+using MT = TEZelSvcSDIMessageType;
+
+namespace {
+
+// A company Az1 in a workspace of its own, with the invoice the notices are about
+// in its Img/Out folder.
+struct Company {
+    SdiTest::TempDir ws;
+    std::shared_ptr<Zel::App::Impl_::TIZelApp> app = std::make_shared<Zel::App::Impl_::TIZelApp>("ZelSvcU");
+    ZelSvc::API::IZelSvcAzControllerPtr az;
+    Company() {
+        app->SetWorkspaceDir(ws.path.string());
+        SdiTest::WriteFile(ws.path / "Res" / "Data.ini", "[Aziende]\n1=Prima\n");
+        fs::create_directories(ws.path / "Az1");
+        ZelSvc::API::Impl::TRZelSvcControllerParams p;
+        p.App = Zel::App::TRZelApp(app);
+        p.ModuleLogger = Zel::Logging::Impl::TIZelRootLogger::Create("test")->GetLogger();
+        auto ctl = std::make_shared<ZelSvc::API::Impl::TIZelSvcModuleController>(p, nullptr);
+        az = ctl->GetAzList()->Get(1);
+    }
+    fs::path Out() const { return fs::path(az->GetAzSub("Img")) / "Out"; }
+    TRZelSvcSDIParams Params() const {
+        TRZelSvcSDIParams p;
+        p.Az = az;
+        p.SetSdiPec("sdi01@pec.fatturapa.it");
+        return p;
+    }
+};
+
+struct Parsed {
+    TRZelSvcSDIRecvMessage msg = TRZelSvcSDIRecvMessage::Create("k");
+    TRProcessingContext ctx;
+    std::string error, full;
+};
+
+std::unique_ptr<Parsed> ParseFile(const Company& c, const std::string& data, const std::string& name) {
+    auto r = std::make_unique<Parsed>();
+    r->ctx._params = c.Params();
+    r->ctx._sdiMsg = &r->msg;
+    try {
+        ElaboraFile(r->ctx, data, name);
+    } catch (const std::exception& e) {
+        r->error = e.what();
+        r->full = Zel::Core::DescribeException(e, true);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(SdiParserTest, EverySampleIsClassifiedByItsRootElement) {
+    Company c;
+    const fs::path std = SdiTest::Standards();
+    SdiTest::WriteFile(c.Out() / "IT01234567890_11111.xml", SdiTest::ReadFile(std / "fatturapa/samples/IT01234567890_FPR01.xml"));
+    struct Case {
+        std::string file;
+        MT tipo;
+        std::size_t documents;
+        bool payload;
+    };
+    const std::vector<Case> cases = {
+        {"sdi/samples/IT01234567890_11111_RC_001.xml", MT::mtFatturaOutApprovata, 1, true},
+        {"sdi/samples/IT01234567890_11111_NS_001.xml", MT::mtFatturaOutRespinta, 1, true},
+        {"sdi/samples/IT01234567890_11111_NE_001.xml", MT::mtFatturaOutPaApprovata, 1, true},
+        {"sdi/samples/IT01234567890_12001_MT_001.xml", MT::mtFatturaIn, 0, false},
+        {"fatturapa/samples/IT01234567890_FPA01.xml", MT::mtFatturaIn, 1, true},
+        {"fatturapa/samples/IT01234567890_FPR03.xml", MT::mtFatturaIn, 2, true},
+        {"fatturapa/samples/IT01234567890_FPR03_BOM.xml", MT::mtFatturaIn, 1, true},
+        {"fatturapa/samples/IT02182030391_32.windows-1252.xml", MT::mtFatturaIn, 2, true},
+        {"fatturapa/samples/IT02182030391_31.xml.p7m", MT::mtFatturaIn, 1, true},
+        {"fatturapa/samples/IT02182030391_31.Base64.xml.p7m", MT::mtFatturaIn, 1, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
+        auto r = ParseFile(c, SdiTest::ReadFile(std / k.file), fs::path(k.file).filename().string());
+        ASSERT_EQ(r->error, "");
+        EXPECT_EQ(r->msg.Tipo, k.tipo);
+        EXPECT_EQ(r->msg.Documents.size(), k.documents);
+        EXPECT_EQ(r->ctx.GotPayload, k.payload);
+    }
+    // The notice names the invoice the company sent; its parties come from that copy.
+    auto rc = ParseFile(c, SdiTest::ReadFile(std / "sdi/samples/IT01234567890_11111_RC_001.xml"), "rc.xml");
+    EXPECT_EQ(rc->msg.FatturaFile, "IT01234567890_11111.xml");
+    EXPECT_EQ(rc->msg.FatturaIdSdI, "111");
+    EXPECT_FALSE(rc->msg.MittentePIva.empty());
+    // A signed invoice: the signed file first, then the normalized body and the extracted XML.
+    auto p7m = ParseFile(c, SdiTest::ReadFile(std / "fatturapa/samples/IT02182030391_31.xml.p7m"), "IT02182030391_31.xml.p7m");
+    ASSERT_GE(p7m->msg.Attachments.size(), 3u);
+    EXPECT_EQ(p7m->msg.Attachments[0].ContentType, "application/pkcs7-mime");
+    EXPECT_EQ(p7m->msg.FatturaFile, "IT02182030391_31.xml");
+}
+
+TEST(SdiParserTest, BatchBodiesAreNormalizedApartWithTheSecondBodysParties) {
+    Company c;
+    auto r = ParseFile(c, SdiTest::ReadFile(SdiTest::Standards() / "fatturapa/samples/IT01234567890_FPR03.xml"),
+                       "IT01234567890_FPR03.xml");
+    ASSERT_EQ(r->msg.Documents.size(), 2u);
+    EXPECT_EQ(r->msg.Documents[0].NormalizedAttachment.FileName, "IT01234567890_FPR03#1.zel.xml");
+    EXPECT_EQ(r->msg.Documents[1].NormalizedAttachment.FileName, "IT01234567890_FPR03#2.zel.xml");
+    // Newest normalized body first, then the invoice file.
+    EXPECT_EQ(r->msg.Attachments[0].FileName, "IT01234567890_FPR03#2.zel.xml");
+    EXPECT_EQ(r->msg.Attachments[1].FileName, "IT01234567890_FPR03#1.zel.xml");
+    EXPECT_EQ(r->msg.Attachments[2].FileName, "IT01234567890_FPR03.xml");
+    EXPECT_FALSE(r->msg.Attachments[2].CanOverwrite == false);
+}
+
+TEST(SdiParserTest, RefusalsCarryTheirMessages) {
+    Company c;
+    const fs::path std = SdiTest::Standards();
+    SdiTest::WriteFile(c.Out() / "IT01234567890_11111.xml", SdiTest::ReadFile(std / "fatturapa/samples/IT01234567890_FPR01.xml"));
+    std::string ne = SdiTest::ReadFile(std / "sdi/samples/IT01234567890_11111_NE_001.xml");
+    ne.replace(ne.find("<Esito>EC01"), 11, "<Esito>EC03");
+    std::string rcOther = SdiTest::ReadFile(std / "sdi/samples/IT01234567890_11111_RC_001.xml");
+    rcOther.replace(rcOther.find("IT01234567890_11111.xml.p7m"), 27, "IT01234567890_99999.xml.p7m");
+    const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> cases = {
+        {{ne, "ne.xml"}, "Esito SdI/PA non supportato: EC03"},
+        {{rcOther, "rc.xml"}, "Corrispondenza documento non trovata: IT01234567890_99999"},
+        {{"<!DOCTYPE x [<!ENTITY a \"b\">]><x/>", "dtd.xml"}, "DTD"},
+        {{"<Altro/>", "altro.txt"}, "Estensione file (.txt) non supportata"},
+        {{"non PKCS#7", "f.xml.p7m"}, "Estrazione con il decoder PKCS#7/puro non riuscita."},
+        {{"<p:FatturaElettronicaSemplificata xmlns:p=\"x\"/>", "s.xml"}, "Ciclo di fatturazione semplificata disabilitato"},
+    };
+    for (const auto& [in, expected] : cases) {
+        SCOPED_TRACE(in.second);
+        auto r = ParseFile(c, in.first, in.second);
+        std::string all = r->full;
+        if (all.empty()) all = "(nessun errore)";
+        EXPECT_NE(all.find(expected), std::string::npos) << "[" << all << "]";
+    }
+}
+
+TEST(SdiParserTest, AttachmentNamesKeepOnlyTheirLastComponent) {
+    Company c;
+    std::string inv = SdiTest::ReadFile(SdiTest::Standards() / "fatturapa/samples/IT01234567890_FPR01.xml");
+    const std::string allegati =
+        "<Allegati><NomeAttachment>../../etc/passwd</NomeAttachment><Attachment>Y2lhbw==</Attachment></Allegati>"
+        "<Allegati><NomeAttachment>..\\x\\doc.pdf</NomeAttachment><Attachment>Y2lhbw==</Attachment></Allegati>"
+        "<Allegati><NomeAttachment>doc.pdf</NomeAttachment><Attachment>Y2lhbw==</Attachment></Allegati>";
+    inv.insert(inv.find("</FatturaElettronicaBody>"), allegati);
+    auto r = ParseFile(c, inv, "IT01234567890_FPR01.xml");
+    ASSERT_EQ(r->error, "");
+    std::vector<std::string> names;
+    for (const auto& a : r->msg.Attachments)
+        if (a.ContentType == "application/octet-stream") names.push_back(a.FileName);
+    // The same name and content a second time is a duplicate, skipped.
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "IT01234567890_FPR01#1.d\\1e4e888ac66f8dd41e00c5a7ac36a32a9950d271\\passwd");
+    EXPECT_NE(names[1].find("\\doc.pdf"), std::string::npos);
+    EXPECT_EQ(names[1].find(".."), std::string::npos);
+}
+
+// The fuzz target's corpus, replayed in every run.
+TEST(SdiParserTest, FuzzCorpusReplaysWithoutCrashing) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(ZEL_SDI_TEST_DIR) / "fuzz" / "corpus")) {
+        const std::string data = SdiTest::ReadFile(e.path());
+        SdiParserFuzzOne(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+        ++n;
+    }
+    EXPECT_GT(n, 0);
+}

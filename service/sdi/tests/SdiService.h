@@ -1,0 +1,179 @@
+#pragma once
+// The user service with the SdI module in this process, over its real pipe; a
+// company Az1 whose SdI settings file the main program's own writer made; a test
+// main program that records the pushes it receives and answers them.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "MailServers.h"
+#include "app/core/S_DatiAZ.h"
+#include "app/core/U_GlobaliAzienda.h"
+#include "service/ZelSvc.App.h"
+#include "service/sdi/_ZelSvc.Modules.SDIViaPec.Impl.Base.h"
+#include "SvcSupport.h"
+
+namespace SdiTest {
+
+using namespace ZelSvc::Modules::SDIViaPec;
+using namespace ZelSvc::Modules::SDIViaPec::Impl;
+
+struct Settings {
+    std::string smtpHost = "localhost", imapHost = "localhost";
+    int smtpPort = 1, imapPort = 1;
+    std::string login = "pec@az1.test", password = "segreta";
+    std::string pec = "pec@az1.test";
+    bool ssl = true;
+    bool usePec = true;
+    bool rawLog = false;  // every IMAP line in the log
+};
+
+struct SdiService {
+    ShtcTest::TempDir ws;
+    ShtcTest::TempDir common;
+    AppTest::TTestAppBuilder builder{{"--local"}, "ZelSvcU"};
+    std::shared_ptr<Zel::App::Core_::IZelAppWriter> app;
+    std::unique_ptr<ZelSvc::App::TRApp> shell;
+    std::shared_ptr<TIZelSvcSDIViaPec> module;
+    ShtcTest::LogCapture clientLog;
+
+    SdiService(const Settings& s, const std::string& caFile, const std::string& staffIni = "") {
+        ShtcTest::RuntimeDir();
+        WriteFile(ws.path / "Res" / "Data.ini", "[Aziende]\n1=Prima\n");
+        std::filesystem::create_directories(ws.path / "Az1");
+        WriteSettings(s);
+        TRZelSvcSDIViaPecOptions mo;
+        mo.StaffIni = staffIni.empty() ? (common.path / "Staff.ini").string() : staffIni;
+        TRZelSvcSDIEngineOptions eo;
+        eo.CaFile = caFile;
+        module = std::make_shared<TIZelSvcSDIViaPec>(std::make_shared<TIZelSvcSDI>(eo), mo);
+        ZelSvc::App::TRZelSvcAppOptions o;
+        o.Host.Workspace = ws.path.string();
+        o.Host.CommonDataRoot = common.path.string();
+        shell = std::make_unique<ZelSvc::App::TRApp>(std::move(o));
+        app = builder.Build();
+        app->GetRootLogger()->RegisterEmitter("sdi-test", logMem);
+        auto host = shell->HostBuilder();
+        host->AddModule(module);  // as the assembly does with its module list
+        host->OnPrep(app);
+        bool skip = false;
+        host->BeforeRun(app, skip);
+        shell->Main(Zel::App::TRZelApp(app));
+        // The main loop on a thread of its own stands for the program's main thread.
+        loop = std::thread([this] { shell->MainLoop()->Run(); });
+        host->AfterRun(app);
+    }
+    ~SdiService() {
+        shell->HostBuilder()->StopModules(app);
+        shell->MainLoop()->Quit();
+        loop.join();
+    }
+    std::thread loop;
+    std::shared_ptr<Zel::Logging::Impl::TIZelLogMemoryEmitter> logMem =
+        std::make_shared<Zel::Logging::Impl::TIZelLogMemoryEmitter>();
+    std::mutex logM;
+    std::vector<std::string> logLines;
+    // How many log messages so far contain the text.
+    int LogCount(const std::string& text) {
+        std::lock_guard lock(logM);
+        Zel::Logging::IZelLogEntryPtr e;
+        while (logMem->TryRead(e)) logLines.push_back(e->GetMessage());
+        int n = 0;
+        for (const auto& l : logLines)
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
+    }
+    void WriteSettings(const Settings& s) {
+        zelvora::TDatiSdi d;
+        d.Azienda = "Prima Srl";
+        d.PIVA = "IT01234567890";
+        d.EmailInvio = "sdi01@pec.fatturapa.it";
+        d.PecRicezione = s.pec;
+        d.SMTP = s.smtpHost;
+        d.Port = s.smtpPort;
+        d.IMAP = s.imapHost;
+        d.IMAPPort = s.imapPort;
+        d.SSL = s.ssl;
+        d.Login = s.login;
+        d.Password = s.password;
+        d.UsePec = s.usePec;
+        zelvora::ScriviSdiIni((ws.path / "Res" / "sdi.az1.ini").string(), d, zelvora::TChiaviCifratura{}.Pec);
+        if (s.rawLog) zel::ini::TIniFile((ws.path / "Res" / "sdi.az1.ini").string()).WriteString("IMAP", "log.enabled", "1");
+    }
+    std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> Client() { return SvcTest::Connect(ws.path, clientLog); }
+    std::shared_ptr<ZelSvc::Host::TIZelSvc> Svc() const { return app->GetExtension<ZelSvc::Host::TIZelSvc>(); }
+    std::filesystem::path Img() const { return ws.path / "Az1" / "Img"; }
+};
+
+// A main program connected to the service's push channel.
+struct MainProgram {
+    struct Push {
+        std::string method, resource, body;
+        std::map<std::string, std::string> params, headers;
+    };
+    std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> client;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<Push> got;
+    std::atomic<int> answer{200};
+
+    explicit MainProgram(SdiService& svc) : client(svc.Client()) {
+        for (const char* res : {"/sdi/esito-invio", "/sdi/accettata-fattura", "/sdi/ricevuta-fattura", "/sdi/scartata-fattura",
+                                "/sdi/confermata-fattura"})
+            client->GetIoFRouter()->AddRoute(res, [this](Zel::SHTC::Routing::IZelSHTCUserPtr, Zel::SHTC::IZelSHTCRequestPtr req,
+                                                         Zel::SHTC::IZelSHTCOutgoingResponsePtr& rsp) {
+                Push p;
+                p.method = req->GetMethod();
+                p.resource = req->GetResource();
+                if (auto s = req->GetContentStream(); s && s->GetInstance()) {
+                    auto bytes = ShtcTest::StreamBytes(*s->GetInstance());
+                    p.body.assign(bytes.begin(), bytes.end());
+                }
+                for (const auto& [k, v] : req->GetParams()->ToArray()) p.params[k] = v;
+                for (const auto& [k, v] : req->GetHeaders()->ToArray()) p.headers[k] = v;
+                rsp->SetStatusCode(static_cast<std::uint16_t>(answer.load()));
+                std::lock_guard lock(m);
+                got.push_back(std::move(p));
+                cv.notify_all();
+            });
+        client->OpenIoF();
+    }
+    // Waits for the n-th push to a resource.
+    Push WaitFor(const std::string& resource, std::size_t n = 1, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::unique_lock lock(m);
+        Push found;
+        bool ok = cv.wait_for(lock, limit, [&] {
+            std::size_t k = 0;
+            for (const auto& p : got)
+                if (p.resource == resource && ++k == n) {
+                    found = p;
+                    return true;
+                }
+            return false;
+        });
+        if (!ok) throw std::runtime_error("push non ricevuto: " + resource);
+        return found;
+    }
+};
+
+inline std::string ErrorOf(const Zel::SHTC::IZelSHTCResponsePtr& rsp) { return SvcTest::Header(rsp, "x-shtc-error"); }
+
+inline std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest> Req(const std::string& method, const std::string& resource,
+                                                               std::map<std::string, std::string> params = {}) {
+    auto r = SvcTest::Request(method, resource);
+    for (const auto& [k, v] : params) r->GetParamsW()->AddOrSetValue(k, v);
+    return r;
+}
+
+// Waits until the condition holds (the service works on threads of its own).
+template <class F>
+bool Eventually(F cond, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return cond();
+}
+
+}  // namespace SdiTest
