@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "app/admin/backup/windows/U_AmbienteBackup.h"
+#include "app/core/U_DatiAzienda.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/S_splash.h"
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Informazioni.h"
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
         zelvora::RegistraFinestreMagazzino();
+        zelvora::RegistraFinestreBackup();
         zelvora::RegistraFinestreDocumenti();
         zelvora::TAvvio avvio;
         avvio.Main = dati.Ambiente();
@@ -199,6 +203,27 @@ int main(int argc, char** argv) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
+            // Backup, restore and the new company: the open company's settings and record.
+            zelvora::TAmbienteFinestreBackup backup;
+            backup.VarGlob = [main] { return main->VarGlob(); };
+            const zelvora::TAmbienteDati record{&dati.Dati, main->VarGlob(),
+                                                [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
+                                                [](const std::string& t) { ShowMessage(t); }};
+            backup.CodiceId = [record] { return zelvora::TDatiAzienda(record, zelvora::cdCorrente).CodAzienda(); };
+            backup.RagSoc = [record] { return zelvora::TDatiAzienda(record, zelvora::cdCorrente).RAG_SOC(); };
+            backup.FermaServizioUtente = [servizio] {
+                if (servizio) servizio->Ferma();
+            };
+            backup.ChiudiConnessione = [&dati] { dati.ChiudiDati(); };
+            // Counted on a short connection of its own: the main one stays closed
+            // while the databases are replaced.
+            backup.UtentiConnessi = [&dati, main] {
+                zel::db::ConnectionParams p = dati.Dati.Params();
+                p.database = zelvora::RisolviDatabase(*main->VarGlob(), p.database);
+                zel::db::Connection c(p);
+                return zelvora::NumeroUtentiConnessi(c, [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
+            };
+            zelvora::ImpostaAmbienteFinestreBackup(std::move(backup));
             // The sales documents on the main connection. The report host and the
             // SdI sending are not part of this program yet: the editor says so.
             zelvora::TAmbienteDocumenti documenti;
