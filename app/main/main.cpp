@@ -6,6 +6,7 @@
 // other window is closed (all of it written to the standard error); the main
 // connection is opened when nothing opened it yet, the main window is saved as
 // a picture and the program ends.
+#include <filesystem>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/reports/U_ModuloReport.h"
@@ -199,8 +201,8 @@ int main(int argc, char** argv) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
-            // The sales documents on the main connection. The report host and the
-            // SdI sending are not part of this program yet: the editor says so.
+            // The sales documents on the main connection, printing through the report
+            // host and sending through the user service.
             zelvora::TAmbienteDocumenti documenti;
             documenti.Documento.Rec = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
             documenti.Documento.Attenzione = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
@@ -208,6 +210,11 @@ int main(int argc, char** argv) {
                 return zelvora::DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
             };
             documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            documenti.Stampa = zelvora::StampaDocumentoReport(
+                documenti.Documento.Rec,
+                [] { return zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr; },
+                (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
+            documenti.Sdi = zelvora::InvioSdiTramite(zelvora::RichiestaConContenutoBridge);
             zelvora::ImpostaAmbienteDocumenti(std::move(documenti));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {

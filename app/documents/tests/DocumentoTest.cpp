@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/documents/U_Documento.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 #include "platform/core/DateTime.h"
 
 namespace zelvora {

@@ -4,7 +4,7 @@
 
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_StampaInvio.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/documents/U_totali.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora {
 namespace {
