@@ -54,7 +54,12 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
     if (!servizio)
         return {false, "Invio non disponibile: il servizio utente per l'invio a SDI non è collegato, il documento non è "
                        "stato inviato"};
-    const std::string file = costruttore->Costruisci(ID_DOC);
+    std::string file;
+    try {
+        file = costruttore->Costruisci(ID_DOC);
+    } catch (const std::exception& e) {
+        return {false, std::string("Errore nella generazione della fattura elettronica: ") + e.what()};
+    }
     const std::string nome = std::filesystem::path(file).filename().string();
     // A public administration (six-character office code) receives a signed file.
     const bool pa = zel::Trim(codiceDestinatario).size() == 6;
