@@ -24,7 +24,10 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/core/U_DatiAzienda.h"
+#include "app/documents/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
+#include "app/einvoice/S_FatturaPA.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/reports/U_ModuloReport.h"
@@ -215,6 +218,20 @@ int main(int argc, char** argv) {
                 [] { return zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr; },
                 (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
             documenti.Sdi = zelvora::InvioSdiTramite(zelvora::RichiestaConContenutoBridge);
+            // The invoice file of the open company, into the images folder's "OUT";
+            // the FatturaPA schema is the one installed with the program's resources.
+            documenti.Fattura = zelvora::CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<zelvora::TFatturaPA> {
+                zelvora::TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                zelvora::TDatiAzienda az(amb, zelvora::cdCorrente);
+                const std::string schema =
+                    main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
+                if (!std::filesystem::exists(schema))
+                    throw std::runtime_error("schema della fattura elettronica non installato: " + schema);
+                auto& db = dati.Dati.Connessione();
+                return std::make_unique<zelvora::TFatturaPA>(
+                    db, zelvora::AziendaFE(az, db, dati.VariabiliDB()),
+                    zelvora::TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, ""});
+            });
             zelvora::ImpostaAmbienteDocumenti(std::move(documenti));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {

@@ -4,7 +4,9 @@
 
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_StampaInvio.h"
+#include "app/documents/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
+#include "app/einvoice/S_FatturaPA.h"
 #include "testing/TempDir.h"
 
 #include <filesystem>
@@ -116,6 +118,25 @@ TEST_F(InvioTest, FileBytesReachTheTransportAndAMissingFileIsNoSending) {
     EXPECT_TRUE(e.Fatto) << e.Messaggio;
     EXPECT_EQ(inviati, (std::vector<std::string>{"/sdi/invia text/xml IT01234567890_00009.xml <FatturaElettronica/>"}));
     EXPECT_EQ(Intero("SELECT FE_SPEDITA FROM DOCMAST WHERE ID_DOC = 70"), 1);
+}
+
+// The FatturaPA writer behind the editor: a document it cannot build is said and
+// nothing goes to the service.
+TEST_F(InvioTest, InvoiceWriterStopsAreReportedAndNothingIsSent) {
+    zel::testing::TempDir dir;
+    auto servizio = std::make_shared<Servizio>();
+    auto costruttore = CostruttoreFatturaPA([&]() {
+        return std::make_unique<TFatturaPA>(amb.Connessione().Connessione(), TAziendaFE{},
+                                            TFatturaPA::Cartelle{(dir.Path() / "OUT").string(), "", ""});
+    });
+    TEsitoOperazione e = InviaDocumentoSdi(amb, costruttore, servizio, "Az1/", 70, 9, "ABC1234");
+    EXPECT_FALSE(e.Fatto);
+    EXPECT_EQ(e.Messaggio.rfind("Errore nella generazione della fattura elettronica: ", 0), 0u) << e.Messaggio;
+    e = InviaDocumentoSdi(amb, CostruttoreFatturaPA(nullptr), servizio, "Az1/", 70, 9, "ABC1234");
+    EXPECT_NE(e.Messaggio.find("non disponibile"), std::string::npos) << e.Messaggio;
+    EXPECT_TRUE(servizio->ricevute.empty());
+    EXPECT_EQ(Intero("SELECT COALESCE(FE_SPEDITA, 0) FROM DOCMAST WHERE ID_DOC = 70"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "OUT"));
 }
 
 // The template of a document: the name's own in the folder of its type, else the
