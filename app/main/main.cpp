@@ -6,6 +6,7 @@
 // other window is closed (all of it written to the standard error); the main
 // connection is opened when nothing opened it yet, the main window is saved as
 // a picture and the program ends.
+#include <filesystem>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cstring>
@@ -26,6 +27,10 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/core/U_DatiAzienda.h"
+#include "app/documents/U_FatturaDocumento.h"
+#include "app/documents/U_StampaReport.h"
+#include "app/einvoice/S_FatturaPA.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/reports/U_ModuloReport.h"
@@ -224,8 +229,8 @@ int main(int argc, char** argv) {
                 return zelvora::NumeroUtentiConnessi(c, [](const std::string& t) { zelvora::MessaggioAttenzione(t); });
             };
             zelvora::ImpostaAmbienteFinestreBackup(std::move(backup));
-            // The sales documents on the main connection. The report host and the
-            // SdI sending are not part of this program yet: the editor says so.
+            // The sales documents on the main connection, printing through the report
+            // host and sending through the user service.
             zelvora::TAmbienteDocumenti documenti;
             documenti.Documento.Rec = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
             documenti.Documento.Attenzione = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
@@ -233,6 +238,25 @@ int main(int argc, char** argv) {
                 return zelvora::DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
             };
             documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            documenti.Stampa = zelvora::StampaDocumentoReport(
+                documenti.Documento.Rec,
+                [] { return zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr; },
+                (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
+            documenti.Sdi = zelvora::InvioSdiTramite(zelvora::RichiestaConContenutoBridge);
+            // The invoice file of the open company, into the images folder's "OUT";
+            // the FatturaPA schema is the one installed with the program's resources.
+            documenti.Fattura = zelvora::CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<zelvora::TFatturaPA> {
+                zelvora::TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                zelvora::TDatiAzienda az(amb, zelvora::cdCorrente);
+                const std::string schema =
+                    main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
+                if (!std::filesystem::exists(schema))
+                    throw std::runtime_error("schema della fattura elettronica non installato: " + schema);
+                auto& db = dati.Dati.Connessione();
+                return std::make_unique<zelvora::TFatturaPA>(
+                    db, zelvora::AziendaFE(az, db, dati.VariabiliDB()),
+                    zelvora::TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, ""});
+            });
             zelvora::ImpostaAmbienteDocumenti(std::move(documenti));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
