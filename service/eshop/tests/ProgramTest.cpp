@@ -63,9 +63,8 @@ struct Service {
         WriteFile(prog.ws.path / "Res" / "Data.ini", "[Aziende]\n1=Prima\n");
         fs::create_directories(prog.ws.path / "Az1" / "eCommerce");
         fs::create_symlink(ZEL_FAKE_SYNC_EXE, prog.ws.path / "Zel2Prestashop.bin");
-        auto o = prog.Options();
-        o.environment["FAKE_SYNC_MODE"] = mode;
-        prog.proc = zel::os::Process::Start(prog.Argv({"--local"}), o);
+        WriteFile(prog.ws.path / "fake-mode.txt", mode + "\n");
+        prog.Start({"--local"});
         client = SvcTest::Connect(prog.ws.path, log);
         client->GetIoFRouter()->AddRoute("/prestashop/ordine", [this](Zel::SHTC::Routing::IZelSHTCUserPtr,
                                                                       Zel::SHTC::IZelSHTCRequestPtr req,

@@ -2,8 +2,10 @@
 // program needs a shop on the network, so this one writes the report lines the
 // real one writes (same model, same line format) from a short script, then waits
 // for its standard input to end as the real one does.
-//   FAKE_SYNC_MODE=order  an update, one order with one row, a completion
-//   FAKE_SYNC_MODE=fail   an update, then a failure
+// The script is the first line of "fake-mode.txt" in the working folder:
+//   order      an update, one order with one row, a completion
+//   fail       an update, then a failure
+//   done-fail  an update, a completion, then a failure
 // Every start appends PS_ID to "fake-starts.txt" in the working folder.
 #include <cstdlib>
 #include <fstream>
@@ -31,7 +33,10 @@ int main() {
     p.LogPath = Env("PS_LOG");
     p.Articoli = {3, 10};
     Emit(TIPrestashopUpdate(p, "Negozio " + Env("PS_ID") + ": articoli in corso", false));
-    if (Env("FAKE_SYNC_MODE") == "fail") {
+    std::string mode;
+    std::getline(std::ifstream("fake-mode.txt"), mode);
+    if (mode == "done-fail") Emit(TIPrestashopCompletion());
+    if (mode == "fail" || mode == "done-fail") {
         try {
             throw std::runtime_error("Chiave del servizio web non valida");
         } catch (...) {
