@@ -280,7 +280,9 @@ void TIZelSvcPrestashop::TWorker::OnOrder(const TIPrestashopOrder& order) {
     xmlDocDumpMemoryEnc(doc.get(), &mem, &len, "UTF-8");
     const std::string text(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(len));
     xmlFree(mem);
-    _az->GetLogger()->LogDebug(text);
+    // The document holds the customer's name and addresses: the log gets its size only.
+    _az->GetLogger()->LogDebug("Ordine #%d: documento unito di %d byte",
+                               {static_cast<std::int64_t>(order.Id), static_cast<std::int64_t>(text.size())});
     auto ms = std::make_unique<Zel::Classes::TMemoryStream>();
     ms->WriteBuffer(text.data(), text.size());
     ms->SetPosition(0);
