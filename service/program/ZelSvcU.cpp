@@ -9,7 +9,6 @@
 #include "service/ZelSvc.App.h"
 #include "service/ZelSvc.Signals.h"
 #include "service/qt/ZelSvc.Qt.h"
-#include "service/eshop/ZelSvc.Modules.Prestashop.Impl.h"
 #include "service/sdi/_ZelSvc.Modules.SDIViaPec.Impl.Base.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +22,6 @@ int main(int argc, char** argv) {
     TRZelSvcAppOptions options;
     ui.Configure(options);
     options.Modules.push_back([] { return ZelSvc::Modules::SDIViaPec::Impl::CreateSdiModule(); });
-    options.Modules.push_back([] { return ZelSvc::Modules::Prestashop::Impl::CreatePrestashopModule(); });
     TRApp app(std::move(options));
     running = &app;
     const int code = app.Run();
