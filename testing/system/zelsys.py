@@ -403,9 +403,13 @@ def window_or_warning(p, action, label):
     before = {w.id for w in p.windows()}
     action()
 
+    # The main window can be missing from one listing while a menu closes; it
+    # is never the window a command opens.
+    main_ids = {w.id for w in p.windows() if w.title == "Zelvora"}
+
     def found():
         for w in p.windows():
-            if w.id not in before:
+            if w.id not in before and w.id not in main_ids and w.title != "Zelvora":
                 return w
         return None
     w = p.wait_for(label, found)
