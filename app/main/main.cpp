@@ -252,10 +252,13 @@ int main(int argc, char** argv) {
                     main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
                 if (!std::filesystem::exists(schema))
                     throw std::runtime_error("schema della fattura elettronica non installato: " + schema);
+                // Its signature-schema import resolves beside it, never over the network.
+                std::string catalogo = main->VarGlob()->ResDir() + "FatturaPA.catalog.xml";
+                if (!std::filesystem::exists(catalogo)) catalogo.clear();
                 auto& db = dati.Dati.Connessione();
                 return std::make_unique<zelvora::TFatturaPA>(
                     db, zelvora::AziendaFE(az, db, dati.VariabiliDB()),
-                    zelvora::TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, ""});
+                    zelvora::TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, catalogo});
             });
             zelvora::ImpostaAmbienteDocumenti(std::move(documenti));
             auto mostra = main->OnShow;
