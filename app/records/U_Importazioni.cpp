@@ -25,19 +25,6 @@ std::string Taglio(const std::string& s, int n) { return Taglia(s, n); }
 
 }  // namespace
 
-std::vector<TVoceElenco> Elenco(TSQLConnection& Dati, TElenco quale) {
-    const char* sql = quale == TElenco::Iva         ? "select ID_IVA, IV_A from IVA where coalesce(D, 0) = 0 order by N"
-                      : quale == TElenco::Valute    ? "select ID_VAL, DIVISA from VALUTE order by ID_VAL"
-                      : quale == TElenco::Pagamenti ? "select ID_PAG, PAGAME from PAGAMEN where coalesce(D, 0) = 0 order by N"
-                                                    : "select ID_NOMEDOC, NOMEDOC from NOMEDOC order by ID_NOMEDOC";
-    std::vector<TVoceElenco> v;
-    Lettura(Dati, [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, sql);
-        while (st.Next()) v.push_back({st.GetInt(0), st.IsNull(1) ? "" : zel::Trim(st.GetString(1))});
-    });
-    return v;
-}
-
 std::string TitoloImportazione(TTipoImportazione tipo) {
     return tipo == TTipoImportazione::Clienti     ? "Importa clienti"
            : tipo == TTipoImportazione::Fornitori ? "Importa fornitori"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/U_Elenchi.h"
 #include "app/records/U_FoglioDati.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 
@@ -38,13 +39,6 @@ struct TEsitoImportazione {
     bool Annullata = false;             // nothing written (no backup, or a database error)
 };
 
-// The choices of a default box (VAT rates, currencies, payment terms, document names).
-struct TVoceElenco {
-    int ID = 0;
-    std::string Testo;
-};
-enum class TElenco { Iva, Valute, Pagamenti, NomiDoc };
-std::vector<TVoceElenco> Elenco(TSQLConnection& Dati, TElenco quale);
 
 // "Importa clienti", "Importa fornitori", "Importa banche".
 std::string TitoloImportazione(TTipoImportazione tipo);

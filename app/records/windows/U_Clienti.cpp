@@ -73,7 +73,11 @@ const TWindowClass& TFClienti::Classe() {
             .Component("edTelNum", &T::edTelNum).Component("CHAR1", &T::CHAR1).Component("CHAR2", &T::CHAR2)
             .Component("CHAR3", &T::CHAR3).Component("NUMERIC1", &T::NUMERIC1).Component("DATA1", &T::DATA1)
             .Component("DATA2", &T::DATA2).Component("LOGIC1", &T::LOGIC1).Component("LOGIC2", &T::LOGIC2)
-            .Component("MEM1", &T::MEM1).Component("MEM2", &T::MEM2);
+            .Component("MEM1", &T::MEM1).Component("MEM2", &T::MEM2).Component("LkIva", &T::LkIva)
+            .Component("LkValuta", &T::LkValuta).Component("LkPagamento", &T::LkPagamento)
+            .Component("LkPagamento30", &T::LkPagamento30).Component("LkListino", &T::LkListino)
+            .Component("LkListino2", &T::LkListino2).Component("LkBanca", &T::LkBanca)
+            .Component("LkAgente", &T::LkAgente).Component("LkVettore", &T::LkVettore);
         return c;
     }();
     return c;
@@ -89,6 +93,21 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
     for (const char* n : {"ITALIA", "AUSTRIA", "FRANCIA", "GERMANIA", "SPAGNA", "SVIZZERA"}) NAZIONE->Items().Add(n);
     CostruisciAggiuntivi();
+    TSQLConnection& dati = amb.Connessione();
+    lkIva_ = std::make_unique<TLookupScheda>(LkIva, dati, TElenco::Iva);
+    lkValuta_ = std::make_unique<TLookupScheda>(LkValuta, dati, TElenco::Valute);
+    lkPagamento_ = std::make_unique<TLookupScheda>(LkPagamento, dati, TElenco::Pagamenti);
+    lkPagamento30_ = std::make_unique<TLookupScheda>(LkPagamento30, dati, TElenco::Pagamenti);
+    lkListino_ = std::make_unique<TLookupScheda>(LkListino, dati, TElenco::Listini);
+    lkListino2_ = std::make_unique<TLookupScheda>(LkListino2, dati, TElenco::Listini);
+    lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, dati, TElenco::Banche);
+    lkAgente_ = std::make_unique<TLookupScheda>(LkAgente, dati, TElenco::Agenti);
+    lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, dati, TElenco::Vettori);
+    // The price-list page follows the list picked.
+    lkListino_->OnScelta = [this](int k) {
+        regole_.R.SetID_LISTINO(k);
+        CaricaListino();
+    };
     Prepara("CCC", "ID_CLI");
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Clienti));
     TabellaDalNavigatore(false);
@@ -159,6 +178,15 @@ void TFClienti::Riempi() {
             g = static_cast<int>(i);
     cbGruppo->SetItemIndex(g);
     Testata();
+    lkIva_->Mostra(r.ID_IVA());
+    lkValuta_->Mostra(r.ID_VAL());
+    lkPagamento_->Mostra(r.ID_PAG());
+    lkPagamento30_->Mostra(r.ID_PAG30());
+    lkListino_->Mostra(r.ID_LISTINO());
+    lkListino2_->Mostra(r.ID_LISTINO2());
+    lkBanca_->Mostra(r.ID_BAN());
+    lkAgente_->Mostra(r.ID_AGE());
+    lkVettore_->Mostra(r.ID_SPE());
     lbEmail->Items().Clear();
     for (const rEMAIL& e : r.FEMAIL) lbEmail->Items().Add(e.EMAIL() + (e.DES().empty() ? "" : "  (" + e.DES() + ")"));
     lbTelefoni->Items().Clear();
@@ -219,6 +247,15 @@ void TFClienti::Raccogli() {
     r.SetLOGIC2(LOGIC2->Checked() ? 1 : 0);
     r.SetMEM1(MEM1->Text());
     r.SetMEM2(MEM2->Text());
+    r.SetID_IVA(lkIva_->Chiave());
+    r.SetID_VAL(lkValuta_->Chiave());
+    r.SetID_PAG(lkPagamento_->Chiave());
+    r.SetID_PAG30(lkPagamento30_->Chiave());
+    r.SetID_LISTINO(lkListino_->Chiave());
+    r.SetID_LISTINO2(lkListino2_->Chiave());
+    r.SetID_BAN(lkBanca_->Chiave());
+    r.SetID_AGE(lkAgente_->Chiave());
+    r.SetID_SPE(lkVettore_->Chiave());
 }
 
 void TFClienti::Mostra(int k) {
@@ -335,6 +372,8 @@ void TFClienti::CreaListinoClick() {
         MessaggioAttenzione(e.what());
         return;
     }
+    lkListino_->Ricarica();
+    lkListino_->Mostra(regole_.R.ID_LISTINO());
     CaricaListino();
 }
 
@@ -349,6 +388,10 @@ void TFClienti::CancellaListinoClick() {
         letto.Carica(Ambiente(), id);
         regole_.R.SetID_LISTINO(letto.ID_LISTINO());
         regole_.R.SetID_LISTINO2(letto.ID_LISTINO2());
+        lkListino_->Ricarica();
+        lkListino_->Mostra(letto.ID_LISTINO());
+        lkListino2_->Ricarica();
+        lkListino2_->Mostra(letto.ID_LISTINO2());
         CaricaListino();
     }
 }

@@ -9,6 +9,7 @@
 #include "app/records/U_DatiAggiuntivi.h"
 #include "app/records/U_ListinoCliente.h"
 #include "app/records/U_SchedaCliente.h"
+#include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -36,6 +37,11 @@ public:
     zel::ui::TListBox* lbListino = nullptr;
     zel::ui::TEdit *edRS = nullptr, *edPrezzo = nullptr, *edIvato = nullptr;
     zel::ui::TButton *btnCreaListino = nullptr, *btnCancellaListino = nullptr, *btnTuttiArticoli = nullptr;
+    // The keys picked from the registries: VAT rate, currency, payment terms (and for
+    // 30 days), price list and alternative, bank, agent, carrier.
+    zel::ui::TComboBox *LkIva = nullptr, *LkValuta = nullptr, *LkPagamento = nullptr, *LkPagamento30 = nullptr,
+                       *LkListino = nullptr, *LkListino2 = nullptr, *LkBanca = nullptr, *LkAgente = nullptr,
+                       *LkVettore = nullptr;
 
     TSchedaCliente& Regole() { return regole_; }
 
@@ -94,6 +100,8 @@ private:
     std::vector<zel::ui::TEdit*> editAggiuntivi_;
     std::vector<TRigaListinoCliente> listino_;
     bool riempie_ = false;
+    std::unique_ptr<TLookupScheda> lkIva_, lkValuta_, lkPagamento_, lkPagamento30_, lkListino_, lkListino2_,
+        lkBanca_, lkAgente_, lkVettore_;
 };
 
 // The quick insert of a search that found nothing: the card of that kind in insert

@@ -52,7 +52,9 @@ const TWindowClass& TFFornitori::Classe() {
             .Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA).Component("CCO", &T::CCO)
             .Component("DATES", &T::DATES).Component("NUMES", &T::NUMES).Component("MEMORANDUM", &T::MEMORANDUM)
             .Component("ALARMPN", &T::ALARMPN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
-            .Component("Pagine", &T::Pagine).Component("sbAggiuntivi", &T::sbAggiuntivi);
+            .Component("Pagine", &T::Pagine).Component("sbAggiuntivi", &T::sbAggiuntivi)
+            .Component("LkPagamento", &T::LkPagamento).Component("LkBanca", &T::LkBanca)
+            .Component("LkVettore", &T::LkVettore);
         return c;
     }();
     return c;
@@ -79,6 +81,9 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
         e->SetBounds(160, c.TopEdit, std::max(100, sbAggiuntivi->Width() - 174), 21);
         editAggiuntivi_.push_back(e);
     }
+    lkPagamento_ = std::make_unique<TLookupScheda>(LkPagamento, amb.Connessione(), TElenco::Pagamenti);
+    lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, amb.Connessione(), TElenco::Banche);
+    lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, amb.Connessione(), TElenco::Vettori);
     Prepara("FORN", "ID_FOR");
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Fornitori));
     TabellaDalNavigatore(true);
@@ -112,6 +117,9 @@ void TFFornitori::Riempi() {
             g = static_cast<int>(i);
     cbGruppo->SetItemIndex(g);
     CodiceFornitore->SetText(TestataCliente(r.CCON(), gruppi_));
+    lkPagamento_->Mostra(r.ID_PAG());
+    lkBanca_->Mostra(r.ID_BAN());
+    lkVettore_->Mostra(r.ID_SPE());
     lbEmail->Items().Clear();
     for (const rEMAIL& e : r.FEMAIL) lbEmail->Items().Add(e.EMAIL());
     lbTelefoni->Items().Clear();
@@ -153,6 +161,9 @@ int TFFornitori::SalvaRecord(bool inserimento) {
     r.SetNUMES(NUMES->Text());
     r.SetMEMORANDUM(MEMORANDUM->Text());
     r.SetALARMPN(ALARMPN->Checked() ? 1 : 0);
+    r.SetID_PAG(lkPagamento_->Chiave());
+    r.SetID_BAN(lkBanca_->Chiave());
+    r.SetID_SPE(lkVettore_->Chiave());
     try {
         if (inserimento && r.ID_FOR() < 1) CalcolaCCON(r.CodiceConto(), 1);
     } catch (const ECodiceConto& e) {

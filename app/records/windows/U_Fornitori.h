@@ -1,10 +1,12 @@
 #pragma once
 // TFFornitori: the supplier card over TSchedaFornitore, and TFCassettoFornitori,
 // its options window (the renumbering of suppliers), opened by the drawer button.
+#include <memory>
 #include <vector>
 
 #include "app/records/U_DatiAggiuntivi.h"
 #include "app/records/U_SchedaCliente.h"
+#include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -27,6 +29,8 @@ public:
     zel::ui::TListBox *lbEmail = nullptr, *lbTelefoni = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TScrollBox* sbAggiuntivi = nullptr;
+    // Payment terms, bank and carrier picked from their registries.
+    zel::ui::TComboBox *LkPagamento = nullptr, *LkBanca = nullptr, *LkVettore = nullptr;
 
     TSchedaFornitore& Regole() { return regole_; }
 
@@ -52,6 +56,7 @@ private:
     std::vector<TColonnaAggiuntiva> aggiuntivi_;
     std::vector<zel::ui::TEdit*> editAggiuntivi_;
     bool riempie_ = false;
+    std::unique_ptr<TLookupScheda> lkPagamento_, lkBanca_, lkVettore_;
 };
 
 class TFCassettoFornitori : public TShapedForm {

@@ -43,7 +43,9 @@ const TWindowClass& TFPagamenti::Classe() {
             .Component("TestIva", &T::TestIva).Component("TESTBAN", &T::TESTBAN).Component("INIZ_FM", &T::INIZ_FM)
             .Component("INT_FM", &T::INT_FM).Component("PAGIVA", &T::PAGIVA).Component("Pagine", &T::Pagine)
             .Component("lbRate", &T::lbRate).Component("lblImporto", &T::lblImporto).Component("lblSomma", &T::lblSomma)
-            .Component("btnCalcola", &T::btnCalcola).Component("btnTest", &T::btnTest);
+            .Component("btnCalcola", &T::btnCalcola).Component("btnTest", &T::btnTest)
+            .Component("LkSpese", &T::LkSpese).Component("LkCausaleCliente", &T::LkCausaleCliente)
+            .Component("LkCausaleFornitore", &T::LkCausaleFornitore);
         return c;
     }();
     return c;
@@ -60,10 +62,14 @@ TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     TestImponibile->SetText("1000");
     TestIva->SetText("220");
     TestImportoCambiato();
+    lkSpese_ = std::make_unique<TLookupScheda>(LkSpese, amb.Connessione(), TElenco::Spese);
+    lkCausaleCliente_ = std::make_unique<TLookupScheda>(LkCausaleCliente, amb.Connessione(), TElenco::CausaliIncasso);
+    lkCausaleFornitore_ = std::make_unique<TLookupScheda>(LkCausaleFornitore, amb.Connessione(), TElenco::CausaliPagamento);
     Prepara("PAGAMEN", "ID_PAG");
     NAV->cassetto->OnClick = [this](TObject*) {
         std::unique_ptr<TFSpese> f(CreateForm<TFSpese>(nullptr, Ambiente()));
         f->ShowModal();
+        lkSpese_->Ricarica();  // the expenses may have been renamed
     };
 }
 
@@ -88,6 +94,9 @@ void TFPagamenti::Riempi() {
     for (std::size_t i = 0; i < modi_.size(); ++i)
         if (modi_[i].ID == r_.PAGIVA()) m = static_cast<int>(i);
     PAGIVA->SetItemIndex(m);
+    lkSpese_->Mostra(r_.SPESE());
+    lkCausaleCliente_->Mostra(r_.ID_CAUS_CLIENTE());
+    lkCausaleFornitore_->Mostra(r_.ID_CAUS_FORNITORE());
     StatoCambiato();
 }
 
@@ -110,6 +119,9 @@ void TFPagamenti::Raccogli() {
     r_.SetSC_NAT_MM(static_cast<std::int16_t>(std::clamp(Intero(SC_NAT_MM), 0, 12)));
     const int i = PAGIVA->ItemIndex();
     r_.SetPAGIVA(static_cast<std::int16_t>(i >= 0 ? modi_[static_cast<std::size_t>(i)].ID : 0));
+    r_.SetSPESE(static_cast<std::int16_t>(lkSpese_->Chiave()));
+    r_.SetID_CAUS_CLIENTE(lkCausaleCliente_->Chiave());
+    r_.SetID_CAUS_FORNITORE(lkCausaleFornitore_->Chiave());
 }
 
 void TFPagamenti::StatoCambiato() {

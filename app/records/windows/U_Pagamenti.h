@@ -1,9 +1,11 @@
 #pragma once
 // TFPagamenti: the payment-term card over rPAGAMEN, with the test page that
 // lists the instalments a term gives for a date, a taxable amount and its VAT.
+#include <memory>
 #include <vector>
 
 #include "app/records/recPAGAMEN.h"
+#include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/FormFile.h"
@@ -22,6 +24,8 @@ public:
                    *TestData = nullptr, *TestImponibile = nullptr, *TestIva = nullptr;
     zel::ui::TCheckBox *TESTBAN = nullptr, *INIZ_FM = nullptr, *INT_FM = nullptr;
     zel::ui::TComboBox* PAGIVA = nullptr;
+    // The expense or discount the term brings, the causals collecting and paying it.
+    zel::ui::TComboBox *LkSpese = nullptr, *LkCausaleCliente = nullptr, *LkCausaleFornitore = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TListBox* lbRate = nullptr;
     zel::ui::TLabel *lblImporto = nullptr, *lblSomma = nullptr;
@@ -49,6 +53,7 @@ private:
     void Raccogli();
     rPAGAMEN r_;
     std::vector<TVoceApp> modi_;
+    std::unique_ptr<TLookupScheda> lkSpese_, lkCausaleCliente_, lkCausaleFornitore_;
 };
 
 }  // namespace zelvora

@@ -20,7 +20,9 @@ void TSchedaTabella::PaginaClick(TObject* Sender) {
 void TSchedaTabella::Riempi() {
     for (const TColonnaScheda& c : riga_.Definizione().Colonne) {
         TComponent* x = FindComponent(c.Nome);
-        if (auto* e = dynamic_cast<TCustomEdit*>(x))
+        if (const auto l = lookup_.find(c.Nome); l != lookup_.end())
+            l->second->Mostra(riga_.Intero(c.Nome));
+        else if (auto* e = dynamic_cast<TCustomEdit*>(x))
             e->SetText(riga_.Testo(c.Nome));
         else if (auto* k = dynamic_cast<TCheckBox*>(x))
             k->SetChecked(riga_.Intero(c.Nome) == 1);
@@ -47,7 +49,9 @@ int TSchedaTabella::SalvaRecord(bool inserimento) {
     try {
         for (const TColonnaScheda& c : riga_.Definizione().Colonne) {
             TComponent* x = FindComponent(c.Nome);
-            if (auto* e = dynamic_cast<TCustomEdit*>(x))
+            if (const auto l = lookup_.find(c.Nome); l != lookup_.end()) {
+                if (l->second->Scelta()) riga_.SetTesto(c.Nome, std::to_string(l->second->Chiave()));
+            } else if (auto* e = dynamic_cast<TCustomEdit*>(x))
                 riga_.SetTesto(c.Nome, e->Text());
             else if (auto* k = dynamic_cast<TCheckBox*>(x))
                 riga_.Set(c.Nome, zel::db::Value(k->Checked() ? 1 : 0));
@@ -58,6 +62,12 @@ int TSchedaTabella::SalvaRecord(bool inserimento) {
     }
     if (zel::Trim(riga_.Testo(riga_.Definizione().Descrizione)).empty()) return 0;
     return riga_.Salva(inserimento, [this](zel::db::Transaction& tr, int id) { SalvaAncora(tr, id); });
+}
+
+void TSchedaTabella::Lookup(const std::string& colonna, TElenco quale) {
+    auto* box = dynamic_cast<TComboBox*>(FindComponent(colonna));
+    if (!box) throw std::logic_error("Nessuna casella di scelta " + colonna);
+    lookup_[colonna] = std::make_unique<TLookupScheda>(box, Ambiente().Connessione(), quale);
 }
 
 std::string TSchedaTabella::DomandaCancella() {

@@ -1,9 +1,12 @@
 #pragma once
 // A registry card over one plain table (TRigaScheda): the controls named after
 // the columns show and take the row's values; the card adds its own checks.
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/records/U_RigaScheda.h"
+#include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
 
@@ -32,8 +35,12 @@ protected:
     // Runs in the save's transaction after the row is written.
     virtual void SalvaAncora(zel::db::Transaction&, int) {}
     void Riempi();
+    // Before PreparaTabella: the drop-down named after `colonna` lists `quale`; the
+    // column keeps its stored value unless the user picks a row.
+    void Lookup(const std::string& colonna, TElenco quale);
 
 private:
+    std::map<std::string, std::unique_ptr<TLookupScheda>> lookup_;
     TRigaScheda riga_;
     std::string domanda_;
 };

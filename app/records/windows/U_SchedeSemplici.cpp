@@ -239,6 +239,9 @@ const TWindowClass& TFAliquoteIva::Classe() {
 TFAliquoteIva::TFAliquoteIva(TComponent* AOwner, const TAmbienteRecord& amb)
     : TSchedaTabella(AOwner, amb, DefIva(), "Cancellare l'aliquota iva: ") {
     LoadForm(*this, Classe());
+    Lookup("TIVA", TElenco::NatureIva);
+    Lookup("SOSTITUZ1", TElenco::IvaArticoli);
+    Lookup("SOSTITUZ2", TElenco::Iva);
     PreparaTabella();
     NAV->cassetto->OnClick = [this](TObject*) {
         std::unique_ptr<TFAliquoteIvaCassetto> f(CreateForm<TFAliquoteIvaCassetto>(nullptr, Ambiente()));

@@ -1,0 +1,44 @@
+#pragma once
+// A card's drop-down bound to one key column of its record: it lists the live
+// rows of a registry (an empty first choice for "none"), shows the record's key
+// and hands back the key the user picked. A key the list lacks (a rate deleted
+// since, a price list of the customer's own) shows empty and is kept as stored
+// unless the user picks another: opening and saving a card never changes a key.
+#include <functional>
+#include <vector>
+
+#include "app/records/U_Elenchi.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TLookupScheda {
+public:
+    TLookupScheda(zel::ui::TComboBox* box, TSQLConnection& Dati, TElenco quale, bool vuoto = true);
+    TLookupScheda(const TLookupScheda&) = delete;
+    TLookupScheda& operator=(const TLookupScheda&) = delete;
+
+    // Shows the stored key (no OnScelta).
+    void Mostra(int chiave);
+    // The key to store.
+    int Chiave() const { return chiave_; }
+    // Whether the user picked a row since the key was shown.
+    bool Scelta() const { return scelta_; }
+    // Reads the list again (a row added elsewhere), keeping the key shown.
+    void Ricarica();
+    zel::ui::TComboBox* Box() const { return box_; }
+    // After the user picked a row: its key.
+    std::function<void(int)> OnScelta;
+
+private:
+    void Riempi();
+    zel::ui::TComboBox* box_;
+    TSQLConnection& dati_;
+    TElenco quale_;
+    bool vuoto_;
+    std::vector<TVoceElenco> voci_;
+    int chiave_ = 0;
+    bool scelta_ = false;
+};
+
+}  // namespace zelvora
