@@ -27,6 +27,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_SchedaBase.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/documents/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
@@ -208,6 +209,10 @@ int main(int argc, char** argv) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
+            // The registry cards copy a new record into the other fiscal year.
+            zelvora::ImpostaAnnoAdiacente({[main] { return main->VarGlob()->CartellaDati(); },
+                                           [main](zelvora::TCartellaDati c) { return main->VarGlob()->dbPath(c); },
+                                           [main] { return main->VariabiliINI() && main->VariabiliINI()->NoSync(); }});
             // Backup, restore and the new company: the open company's settings and record.
             zelvora::TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };

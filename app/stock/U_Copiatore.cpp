@@ -100,6 +100,14 @@ bool TCopiatore::CopiaSottoconto(int ID) { ID_ = ID; return Copia("PDC_IT", "ID_
 bool TCopiatore::CopiaValuta(int ID) { ID_ = ID; return Copia("VALUTE", "ID_VAL", nullptr, {}, "VALUTE"); }
 bool TCopiatore::CopiaVettore(int ID) { ID_ = ID; return Copia("SPED", "ID_SPE", nullptr, {ZEL_CONTATTI("V")}, "SPED"); }
 
+bool CopiaAnnoAdiacente(TCartellaDati aperta, const zel::db::ConnectionParams& principale,
+                        const std::function<std::string(TCartellaDati)>& percorso, bool noSync,
+                        const std::function<bool(TCopiatore&)>& copia) {
+    if (aperta != cdDati && aperta != cdAnno1) return false;
+    TCopiatore c(aperta, aperta == cdDati ? cdAnno1 : cdDati, principale, percorso, noSync);
+    return c.CopiaOK() && copia(c);
+}
+
 // ---- Comparison -------------------------------------------------------------------
 
 namespace {

@@ -50,6 +50,16 @@ private:
     zel::db::Connection conDa_, conA_;
 };
 
+// A record saved for the first time goes into the other of the two most recent
+// fiscal years: from the current year (cdDati) into the previous one (cdAnno1) and
+// back; nothing is copied from an older year. Runs `copia` on a copier between
+// them and returns what it returns (false when nothing was copied: an older year,
+// synchronisation off, a database that does not answer). A database error while
+// copying raises, the target left as it was.
+bool CopiaAnnoAdiacente(TCartellaDati aperta, const zel::db::ConnectionParams& principale,
+                        const std::function<std::string(TCartellaDati)>& percorso, bool noSync,
+                        const std::function<bool(TCopiatore&)>& copia);
+
 // One row of the item comparison between two years.
 struct TDifferenzaArticolo {
     int ID = 0;

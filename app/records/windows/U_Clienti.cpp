@@ -5,6 +5,7 @@
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "platform/core/Format.h"
+#include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
 #include "platform/os/FileOps.h"
 
@@ -586,4 +587,8 @@ void TFClienti::EtichetteAggiuntive() {
     metti("MEM2", v ? v->CCC_MEM2() : "", "Memo2");
 }
 
+}  // namespace zelvora
+
+namespace zelvora {
+bool TFClienti::CopiaNuovo(TCopiatore& c, int k) { return c.CopiaCliente(k); }
 }  // namespace zelvora

@@ -83,6 +83,7 @@ public:
     zel::ui::TEdit* edFotoFile = nullptr;
 
 protected:
+    bool CopiaNuovo(TCopiatore& c, int k) override;
     void Mostra(int k) override;
     void NuovoRecord() override;
     int SalvaRecord(bool inserimento) override;

@@ -2,6 +2,7 @@
 
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_Fornitori)
@@ -268,4 +269,8 @@ void TFFornitori::ContrattiClick() {
     f->SetSoggetto(0, regole_.R.ID_FOR(), regole_.R.RAG());
     f->ShowModal();
 }
+}  // namespace zelvora
+
+namespace zelvora {
+bool TFFornitori::CopiaNuovo(TCopiatore& c, int k) { return c.CopiaFornitore(k); }
 }  // namespace zelvora

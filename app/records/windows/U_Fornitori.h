@@ -43,6 +43,7 @@ public:
     void EmailDoppioClick();
 
 protected:
+    bool CopiaNuovo(TCopiatore& c, int k) override;
     void Mostra(int k) override;
     void NuovoRecord() override;
     int SalvaRecord(bool inserimento) override;

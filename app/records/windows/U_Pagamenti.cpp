@@ -5,6 +5,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_Spese.h"
 #include "platform/core/Format.h"
+#include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_Pagamenti)
@@ -204,4 +205,8 @@ void TFPagamenti::CalcolaClick() {
     lblSomma->SetCaption("Totale " + Testo(somma));
 }
 
+}  // namespace zelvora
+
+namespace zelvora {
+bool TFPagamenti::CopiaNuovo(TCopiatore& c, int k) { return c.CopiaPagamento(k); }
 }  // namespace zelvora

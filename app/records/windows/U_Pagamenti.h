@@ -41,6 +41,7 @@ public:
     void CalcolaClick();
 
 protected:
+    bool CopiaNuovo(TCopiatore& c, int k) override;
     void Mostra(int k) override;
     void NuovoRecord() override;
     int SalvaRecord(bool inserimento) override;

@@ -5,11 +5,33 @@
 #include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/windows/U_Importa.h"
 #include "app/records/windows/U_Ricerca.h"
+#include "app/stock/U_Copiatore.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
 
 using namespace zel::ui;
+
+namespace {
+TAnnoAdiacente& AnnoAdiacente() {
+    static TAnnoAdiacente a;
+    return a;
+}
+}  // namespace
+
+void ImpostaAnnoAdiacente(TAnnoAdiacente a) { AnnoAdiacente() = std::move(a); }
+
+void TSchedaBase::CopiaAltroAnno(int k) {
+    const TAnnoAdiacente& a = AnnoAdiacente();
+    if (!a.Cartella || !a.Percorso) return;
+    try {
+        CopiaAnnoAdiacente(a.Cartella(), amb_.Connessione().Params(), a.Percorso, a.NoSync && a.NoSync(),
+                           [this, k](TCopiatore& c) { return CopiaNuovo(c, k); });
+    } catch (const std::exception& e) {
+        // The record is saved in this year; the user must know the other year lacks it.
+        MessaggioAttenzione("Copia nell'altro anno non riuscita:\n" + std::string(e.what()));
+    }
+}
 
 bool ConfermaScheda(const std::string& domanda) {
     return DialogoMessaggio("Attenzione !", domanda, 0, "OK", "Annulla") == 1;
@@ -168,6 +190,7 @@ void TSchedaBase::Salvataggio() {
     }
     carica_ = false;
     SetfrmStato(stBrowse);
+    if (ins && k > 0) CopiaAltroAnno(k);
     mostrata_ = k > 0 ? k : 0;
     Mostra(mostrata_);
     if (ds && !idRisultato.empty()) {

@@ -4,6 +4,7 @@
 // quick insert for another window (the new key written into its dataset), and
 // save and delete going through the card's rules. A card derives from it, loads
 // its form file, calls Prepara and fills in the five steps.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,18 @@
 #include "app/records/U_Tipi_Per_Rec.h"
 
 namespace zelvora {
+
+class TCopiatore;
+
+// Where the cards copy a record saved for the first time: the open data folder,
+// the database of a folder, the workstation's NoSync switch. The program sets it
+// once the main window is up; while unset nothing is copied.
+struct TAnnoAdiacente {
+    std::function<TCartellaDati()> Cartella;
+    std::function<std::string(TCartellaDati)> Percorso;
+    std::function<bool()> NoSync;
+};
+void ImpostaAnnoAdiacente(TAnnoAdiacente a);
 
 class TSchedaBase : public TShapedForm {
 public:
@@ -72,8 +85,12 @@ protected:
     virtual void CancellaRecord(int k) = 0;
     // After every change of state (controls read-only in browse).
     virtual void StatoCambiato();
+    // The record of key k, just inserted, into the other fiscal year (the card's
+    // own copy of the copier; false: the card copies nothing).
+    virtual bool CopiaNuovo(TCopiatore& c, int k) { (void)c; (void)k; return false; }
 
 private:
+    void CopiaAltroAnno(int k);
     TAmbienteRecord amb_;
     std::unique_ptr<TCdsChiave> cds_;
     // The generic search writes the chosen key here; the card moves to it.

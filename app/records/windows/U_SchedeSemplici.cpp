@@ -8,6 +8,7 @@
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "app/records/windows/U_CassettoAgenti.h"
 #include "platform/core/Format.h"
+#include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_Banche)
@@ -287,4 +288,11 @@ bool TFAliquoteIva::Controlla() {
     return true;
 }
 
+}  // namespace zelvora
+
+namespace zelvora {
+bool TFBanche::CopiaNuovo(TCopiatore& c, int k) { return c.CopiaBanca(k); }
+bool TFSpedizioni::CopiaNuovo(TCopiatore& c, int k) { return c.CopiaVettore(k); }
+bool TFAgenti::CopiaNuovo(TCopiatore& c, int k) { return c.CopiaAgente(k); }
+bool TFAliquoteIva::CopiaNuovo(TCopiatore& c, int k) { return c.CopiaAliquotaIva(k); }
 }  // namespace zelvora

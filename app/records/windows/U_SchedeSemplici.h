@@ -17,6 +17,7 @@ public:
     void BicUscita();
 
 protected:
+    bool CopiaNuovo(TCopiatore& c, int k) override;
     bool Controlla() override;
 };
 
@@ -25,6 +26,9 @@ public:
     TFSpedizioni(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
     static const zel::ui::TWindowClass& Classe();  // layout: U_Spedizioni.zfm
     zel::ui::TEdit* RAG = nullptr;
+
+protected:
+    bool CopiaNuovo(TCopiatore& c, int k) override;
 };
 
 class TFAgenti : public TSchedaTabella {
@@ -41,6 +45,7 @@ public:
     void CorreggiTotaliClick();
 
 protected:
+    bool CopiaNuovo(TCopiatore& c, int k) override;
     bool Controlla() override;
     void SalvaAncora(zel::db::Transaction& tr, int id) override;
 
@@ -57,6 +62,7 @@ public:
     void PercentualeUscita(zel::ui::TObject* Sender);
 
 protected:
+    bool CopiaNuovo(TCopiatore& c, int k) override;
     bool Modificabile(int k) override;
     bool Cancellabile(int k) override;
     void Predefiniti() override;

@@ -43,12 +43,9 @@ TGeneratori GeneratoriMagazzino(const TAmbienteMagazzino& amb, TConnessioniCarte
 
 void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::ConnectionParams& principale,
                                 int ID_AAA, const CAvviso& avviso) {
-    const TCartellaDati da = vg.CartellaDati();
-    if (da != cdDati && da != cdAnno1) return;
-    TCopiatore c(da, da == cdDati ? cdAnno1 : cdDati, principale, [&vg](TCartellaDati k) { return vg.dbPath(k); },
-                 noSync);
     try {
-        c.CopiaArticolo(ID_AAA);
+        CopiaAnnoAdiacente(vg.CartellaDati(), principale, [&vg](TCartellaDati k) { return vg.dbPath(k); }, noSync,
+                           [ID_AAA](TCopiatore& c) { return c.CopiaArticolo(ID_AAA); });
     } catch (const std::exception& e) {
         if (avviso) avviso(e.what());
     }

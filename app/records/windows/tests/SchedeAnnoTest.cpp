@@ -1,0 +1,262 @@
+// The registry cards on a company with two fiscal years copied from the template:
+// the drop-downs that pick a record's keys, and the copy of a record saved for the
+// first time into the other year, both through the cards' own save.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Fornitori.h"
+#include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/U_SchedeSemplici.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class OkSempre : public IModalRunner {
+public:
+    std::vector<std::string> testi;
+    void RunModal(TForm& form) override {
+        if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&form)) {
+            testi.push_back(d->Msg->Caption());
+            d->Ok->Click();
+            return;
+        }
+        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+};
+
+class SchedeAnno : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path root = azienda.DataRoot();
+        std::filesystem::create_directories(root / "Res");
+        for (const auto& e : std::filesystem::directory_iterator(ZEL_RECORDS_RES_DIR))
+            std::filesystem::copy_file(e.path(), root / "Res" / e.path().filename(),
+                                       std::filesystem::copy_options::skip_existing);
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        dati.SetDatabase(azienda.Params(0).database);
+        app.SetModalRunner(risposte);
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = a.Record.Avviso;
+        a.Permesso = [](zelvora::TNuovoDa) { return true; };
+        a.Chiedi = [](const std::string&) { return true; };
+        a.ApriScheda = zelvora::ApriSchedaAnagrafica;
+        moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
+        zelvora::ImpostaModuliCondivisi(moduli.get());
+        Anno(zelvora::cdDati, false);
+        Esegui(0, {"insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')",
+                   "insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')"});
+    }
+    void TearDown() override {
+        zelvora::ImpostaAnnoAdiacente({});
+        zelvora::ImpostaModuliCondivisi(nullptr);
+        moduli.reset();
+        dati.Close();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    // The program's year switch: the open folder and the workstation's NoSync.
+    void Anno(zelvora::TCartellaDati aperta, bool noSync) {
+        zelvora::ImpostaAnnoAdiacente({[aperta] { return aperta; },
+                                       [this](zelvora::TCartellaDati c) { return azienda.Params(c).database; },
+                                       [noSync] { return noSync; }});
+    }
+    void Esegui(int anno, const std::vector<std::string>& sql) {
+        zel::db::Connection c(azienda.Params(anno));
+        zel::db::Transaction t(c);
+        for (const auto& s : sql) t.Execute(s);
+        t.Commit();
+    }
+    std::string Testo(int anno, const std::string& sql) {
+        zel::db::Connection c(azienda.Params(anno));
+        zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(t, sql);
+        return st.Next() && !st.IsNull(0) ? zel::Trim(st.GetString(0)) : std::string("<null>");
+    }
+    static void Scegli(TComboBox* c, const std::string& testo) {
+        const int i = c->Items().IndexOf(testo);
+        ASSERT_GE(i, 0) << testo;
+        c->UserSelect(i);
+    }
+    zel::testing::CompanyCopy azienda{{0, 1}};
+    zelvora::TSQLConnection dati;
+    TApplication app;
+    std::shared_ptr<OkSempre> risposte = std::make_shared<OkSempre>();
+    std::vector<std::string> avvisi;
+    zelvora::TAmbienteComuni a;
+    std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+};
+
+// Each card inserts a record through its navigator; the other year gets it with
+// the same key. Saving it again after an edit copies nothing more.
+TEST_F(SchedeAnno, ARecordInsertedOnAnyCardReachesTheOtherYearAnEditDoesNot) {
+    struct Caso {
+        const char* finestra;
+        const char* descrizione;  // the control and column of the name
+        const char* tabella;
+        const char* chiave;
+    };
+    const Caso casi[] = {
+        {"TFClienti", "RAG", "CCC", "ID_CLI"},          {"TFFornitori", "RAG", "FORN", "ID_FOR"},
+        {"TFPagamenti", "PAGAME", "PAGAMEN", "ID_PAG"}, {"TFAliquoteIva", "IV_A", "IVA", "ID_IVA"},
+        {"TFBanche", "AGE", "BAN", "ID_BAN"},           {"TFSpedizioni", "RAG", "SPED", "ID_SPE"},
+        {"TFAgenti", "RAG", "AGENTI", "ID_AGE"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.finestra);
+        auto* f = dynamic_cast<zelvora::TSchedaBase*>(zelvora::CreaFinestraUnaVolta(c.finestra));
+        ASSERT_NE(f, nullptr);
+        auto* nome = dynamic_cast<TEdit*>(f->FindComponent(c.descrizione));
+        ASSERT_NE(nome, nullptr);
+        f->NAV->new_->Click();
+        nome->SetText("Nuovo in corso d'anno");
+        f->NAV->Salva->Click();
+        const int k = f->Chiave();
+        ASSERT_GT(k, 0) << (avvisi.empty() ? "" : avvisi.back());
+        const std::string dove = std::string(" from ") + c.tabella + " where " + c.chiave + " = " + std::to_string(k);
+        EXPECT_EQ(Testo(1, std::string("select ") + c.descrizione + dove), "Nuovo in corso d'anno");
+        f->NAV->Edit->Click();
+        nome->SetText("Cambiato");
+        f->NAV->Salva->Click();
+        EXPECT_EQ(Testo(0, std::string("select ") + c.descrizione + dove), "Cambiato");
+        EXPECT_EQ(Testo(1, std::string("select ") + c.descrizione + dove), "Nuovo in corso d'anno");
+        delete f;
+    }
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi.front();
+}
+
+TEST_F(SchedeAnno, TheCustomerTakesItsContactsAlongFromEitherYearButNotFromAnOlderOneOrWithSyncOff) {
+    struct Caso {
+        zelvora::TCartellaDati aperta;
+        bool noSync;
+        bool copiato;
+    };
+    for (const Caso c : {Caso{zelvora::cdDati, false, true}, Caso{zelvora::cdDati, true, false},
+                         Caso{zelvora::cdAnno1 + 1, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.aperta) + (c.noSync ? " NoSync" : ""));
+        Anno(c.aperta, c.noSync);
+        auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+        ASSERT_NE(f, nullptr);
+        f->NAV->new_->Click();
+        f->RAG->SetText("Cliente con recapiti");
+        f->edEmail->SetText("ordini@recapiti.it");
+        f->AggiungiEmailClick();
+        f->edTelTipo->SetText("Ufficio");
+        f->edTelNum->SetText("02 555");
+        f->AggiungiTelefonoClick();
+        f->NAV->Salva->Click();
+        const std::string k = std::to_string(f->Chiave());
+        ASSERT_GT(f->Chiave(), 0);
+        delete f;
+        EXPECT_EQ(Testo(1, "select count(*) from CCC where ID_CLI = " + k), c.copiato ? "1" : "0");
+        EXPECT_EQ(Testo(1, "select EMAIL from EMAIL where CHI = 'C' and ID_CHI = " + k),
+                  c.copiato ? "ordini@recapiti.it" : "<null>");
+        EXPECT_EQ(Testo(1, "select NUM from TELEFONI where CHI = 'C' and ID_CHI = " + k), c.copiato ? "02 555" : "<null>");
+    }
+}
+
+TEST_F(SchedeAnno, FromThePreviousYearTheNewSupplierGoesIntoTheCurrentOne) {
+    Anno(zelvora::cdAnno1, false);
+    zelvora::TSQLConnection anno1;
+    anno1.SetDatabase(azienda.Params(1).database);
+    zelvora::TAmbienteRecord r = a.Record;
+    r.Dati = &anno1;
+    std::unique_ptr<zelvora::TFFornitori> f(CreateForm<zelvora::TFFornitori>(nullptr, r));
+    f->NAV->new_->Click();
+    f->RAG->SetText("Fornitore dell'anno scorso");
+    f->NAV->Salva->Click();
+    ASSERT_GT(f->Chiave(), 0);
+    EXPECT_EQ(Testo(0, "select RAG from FORN where ID_FOR = " + std::to_string(f->Chiave())), "Fornitore dell'anno scorso");
+    f.reset();
+    anno1.Close();
+}
+
+// The customer card's drop-downs: each shows the stored key's row, a pick is
+// saved, and a key the list lacks (a rate deleted since) survives an edit.
+TEST_F(SchedeAnno, CustomerDropDownsShowPickAndKeepAKeyTheyDoNotList) {
+    Esegui(0, {"insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (9101, 9101, 'Iva prova 22', 22, 0)",
+               "insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (9102, 9102, 'Iva dismessa', 20, 1)",
+               "insert into BAN (ID_BAN, N, AGE, D) values (9201, 9201, 'Banca Prova', 0)",
+               "insert into BAN (ID_BAN, N, AGE, D) values (9202, 9202, 'Banca Seconda', 0)",
+               "insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0)",
+               "insert into AGENTI (ID_AGE, N, RAG, D) values (9401, 9401, 'Agente Prova', 0)",
+               "insert into SPED (ID_SPE, N, RAG, D) values (9501, 9501, 'Vettore Prova', 0)",
+               "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D, ID_IVA, ID_BAN, ID_PAG) "
+               "values (9001, 9001, 'Con chiavi', 'CON CHIAVI', '3000009001', 0, 9102, 9201, 9301)"});
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Chiave(), 9001);
+    EXPECT_EQ(f->LkIva->ItemIndex(), -1) << "a deleted rate is not offered";
+    EXPECT_EQ(f->LkIva->Items().IndexOf("Iva dismessa"), -1);
+    EXPECT_EQ(f->LkBanca->Items()[f->LkBanca->ItemIndex()], "Banca Prova");
+    EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa prova");
+    EXPECT_FALSE(f->LkBanca->Enabled()) << "no pick while browsing";
+    f->NAV->Edit->Click();
+    EXPECT_TRUE(f->LkBanca->Enabled());
+    Scegli(f->LkBanca, "Banca Seconda");
+    Scegli(f->LkAgente, "Agente Prova");
+    Scegli(f->LkVettore, "Vettore Prova");
+    Scegli(f->LkPagamento30, "Rimessa prova");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select ID_IVA || '/' || ID_BAN || '/' || ID_PAG || '/' || ID_PAG30 || '/' || ID_AGE || '/' || "
+                       "ID_SPE from CCC where ID_CLI = 9001"),
+              "9102/9202/9301/9301/9401/9501");
+    // The empty row clears a key.
+    f->NAV->Edit->Click();
+    f->LkBanca->UserSelect(0);
+    Scegli(f->LkIva, "Iva prova 22");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select ID_IVA || '/' || coalesce(ID_BAN, 0) from CCC where ID_CLI = 9001"), "9101/0");
+    delete f;
+}
+
+TEST_F(SchedeAnno, PaymentTermAndVatRateDropDownsSaveTheirPicksAndLeaveTheRestAsStored) {
+    Esegui(0, {"insert into CAUS (ID_CAUS, N, DESCON, SOGG, TINC_PAG) values (9601, 9601, 'Incasso prova', 0, 1)",
+               "insert into CAUS (ID_CAUS, N, DESCON, SOGG, TINC_PAG) values (9602, 9602, 'Pagamento prova', 1, 1)",
+               "insert into SPESE (ID_SPESE, SPESE) values (96, 'Spese prova')",
+               "insert into APP (ID, TIPOIVA) values (9701, 'Natura prova')",
+               "insert into IVA (ID_IVA, N, IV_A, ALIVA, D, ARTICOLI) values (9801, 9801, 'Per articoli', 10, 0, 1)"});
+    auto* p = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->LkCausaleCliente->Items().IndexOf("Pagamento prova"), -1) << "only causals collecting from customers";
+    p->NAV->new_->Click();
+    p->PAGAME->SetText("Con causali");
+    Scegli(p->LkCausaleCliente, "Incasso prova");
+    Scegli(p->LkCausaleFornitore, "Pagamento prova");
+    Scegli(p->LkSpese, "Spese prova");
+    p->NAV->Salva->Click();
+    ASSERT_GT(p->Chiave(), 0);
+    EXPECT_EQ(Testo(0, "select ID_CAUS_CLIENTE || '/' || ID_CAUS_FORNITORE || '/' || SPESE from PAGAMEN where ID_PAG = " +
+                           std::to_string(p->Chiave())),
+              "9601/9602/96");
+    delete p;
+
+    auto* v = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
+    ASSERT_NE(v, nullptr);
+    v->NAV->new_->Click();
+    v->IV_A->SetText("Con natura");
+    Scegli(dynamic_cast<TComboBox*>(v->FindComponent("TIVA")), "Natura prova");
+    Scegli(dynamic_cast<TComboBox*>(v->FindComponent("SOSTITUZ1")), "Per articoli");
+    v->NAV->Salva->Click();
+    const std::string k = std::to_string(v->Chiave());
+    ASSERT_GT(v->Chiave(), 0);
+    EXPECT_EQ(Testo(0, "select cast(TIVA as integer) || '/' || cast(SOSTITUZ1 as integer) || '/' || "
+                       "coalesce(cast(SOSTITUZ2 as integer), -1) from IVA where ID_IVA = " + k),
+              "9701/9801/-1")
+        << "the untouched swap target keeps its stored value";
+    delete v;
+}
+
+}  // namespace
