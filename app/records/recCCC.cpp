@@ -34,6 +34,42 @@ std::string CalcolaCCON(std::string_view CodiceConto, int chiave) {
 }
 
 namespace {
+// The subject's e-mails and phones (CHI 'C' customers, 'F' suppliers), in key order.
+template <class L>
+void CaricaContatti(std::vector<L>& lista, zel::db::Transaction& tr, const char* tabella, const char* chiave, int id,
+                    const char* chi) {
+    zel::db::Statement st(tr, "select * from " + std::string(tabella) + " where CHI = :CHI and ID_CHI = :ID order by " + chiave);
+    st.Set("CHI", std::string(chi));
+    st.Set("ID", id);
+    while (st.Next()) {
+        L r;
+        r.LeggiDa(st);
+        lista.push_back(r);
+    }
+}
+void CaricaContatti(const TAmbienteRecord& amb, std::vector<rEMAIL>& email, std::vector<rTELEFONI>& telefoni, int id,
+                    const char* chi) {
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        CaricaContatti(email, tr, "EMAIL", "ID_EMAIL", id, chi);
+        CaricaContatti(telefoni, tr, "TELEFONI", "ID_TEL", id, chi);
+    });
+}
+// Removes the rows the user took away; only the subject's own rows can go.
+void Togli(zel::db::Transaction& tr, const std::vector<int>& chiavi, const std::string& sql, int id, const char* chi) {
+    for (const int k : chiavi) {
+        zel::db::Statement st(tr, sql);
+        st.Set("K", k);
+        st.Set("ID", id);
+        if (chi) st.Set("CHI", std::string(chi));
+        st.Execute();
+    }
+}
+void TogliContatti(zel::db::Transaction& tr, const std::vector<int>& email, const std::vector<int>& telefoni, int id,
+                   const char* chi) {
+    Togli(tr, email, "delete from EMAIL where ID_EMAIL = :K and ID_CHI = :ID and CHI = :CHI", id, chi);
+    Togli(tr, telefoni, "delete from TELEFONI where ID_TEL = :K and ID_CHI = :ID and CHI = :CHI", id, chi);
+}
+
 template <class L>
 void SalvaContatti(std::vector<L>& lista, zel::db::Transaction& tr, int chiave, const char* chi) {
     for (L& r : lista) {
@@ -60,6 +96,7 @@ void rFORN::Carica(const TAmbienteRecord& amb, int ID) {
         return;
     }
     CaricaRecord(*this, amb, "FORN", "ID_FOR", ID);
+    CaricaContatti(amb, FEMAIL, FTELEFONI, ID, "F");
 }
 
 int rFORN::SalvaIn(zel::db::Transaction& tr) {
@@ -67,6 +104,7 @@ int rFORN::SalvaIn(zel::db::Transaction& tr) {
     zel::db::Params p;
     Parametri(p);
     ScriviRiga(tr, "FORN", "ID_FOR", NomiCampi(), p, "Fornitore");
+    TogliContatti(tr, EmailTolte, TelefoniTolti, FID_FOR, "F");
     SalvaContatti(FTELEFONI, tr, FID_FOR, "F");
     SalvaContatti(FEMAIL, tr, FID_FOR, "F");
     return FID_FOR;
@@ -113,6 +151,7 @@ void rCCC::Carica(const TAmbienteRecord& amb, int ID) {
             FDESTINAS.push_back(d);
         }
     });
+    CaricaContatti(amb, FEMAIL, FTELEFONI, ID, "C");
 }
 
 int rCCC::SalvaIn(zel::db::Transaction& tr) {
@@ -124,6 +163,8 @@ int rCCC::SalvaIn(zel::db::Transaction& tr) {
     zel::db::Params p;
     Parametri(p);
     ScriviRiga(tr, "CCC", "ID_CLI", NomiCampi(), p, "cliente");
+    Togli(tr, DestinazioniTolte, "delete from DESTINAS where ID_DES = :K and ID_CLI = :ID", FID_CLI, nullptr);
+    TogliContatti(tr, EmailTolte, TelefoniTolti, FID_CLI, "C");
     for (rDESTINAS& d : FDESTINAS) {
         if (d.FID_CLI == 0) d.FID_CLI = FID_CLI;
         d.SalvaIn(tr);

@@ -87,11 +87,14 @@ struct rFORN {
     ZEL_REC_EXTRA(ZEL_REC_CONTO)
     std::vector<rEMAIL> FEMAIL;
     std::vector<rTELEFONI> FTELEFONI;
+    // Keys of stored e-mails and phones the user removed: deleted by the save.
+    std::vector<int> EmailTolte, TelefoniTolti;
 
     // The key, a new progressive number and the sub-account.
     void SetID_FOR(zel::db::Transaction& tr, int valore);
     void CalcolaCCON();
-    // ID below 1: a new supplier (prefix "7000xx", payment terms 1).
+    // ID below 1: a new supplier (prefix "7000xx", payment terms 1); otherwise the
+    // row, its e-mails and its phones.
     void Carica(const TAmbienteRecord& amb, int ID);
     int Salva(const TAmbienteRecord& amb);
     int SalvaIn(zel::db::Transaction& tr);
@@ -103,10 +106,12 @@ struct rCCC {
     std::vector<rEMAIL> FEMAIL;
     std::vector<rDESTINAS> FDESTINAS;
     std::vector<rTELEFONI> FTELEFONI;
+    // Keys of stored rows the user removed: deleted by the save, in its transaction.
+    std::vector<int> EmailTolte, TelefoniTolti, DestinazioniTolte;
 
     void CalcolaCCON();
-    // ID below 1: a new customer from the customer defaults; otherwise the row and
-    // its destinations.
+    // ID below 1: a new customer from the customer defaults; otherwise the row, its
+    // destinations, e-mails and phones.
     void Carica(const TAmbienteRecord& amb, int ID);
     int Salva(const TAmbienteRecord& amb);
     int SalvaIn(zel::db::Transaction& tr);

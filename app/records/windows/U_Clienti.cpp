@@ -54,7 +54,12 @@ const TWindowClass& TFClienti::Classe() {
             .On("PrezzoListinoUscita", &T::PrezzoListinoUscita)
             .On("CodiciClick", &T::CodiciClick).On("ApriFotoClick", &T::ApriFotoClick)
             .On("CancellaFotoClick", &T::CancellaFotoClick).On("UtilityClick", &T::UtilityClick).On("UnoAMoltiClick", &T::UnoAMoltiClick)
-            .On("AggiungiEmailClick", &T::AggiungiEmailClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick);
+            .On("AggiungiEmailClick", &T::AggiungiEmailClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick)
+            .On("RigaDestinazioneClick", &T::RigaDestinazioneClick).On("ModificaDestinazione", &T::ModificaDestinazione)
+            .On("EliminaDestinazione", &T::EliminaDestinazione).On("RigaEmailClick", &T::RigaEmailClick)
+            .On("ModificaEmailClick", &T::ModificaEmailClick).On("EliminaEmailClick", &T::EliminaEmailClick)
+            .On("RigaTelefonoClick", &T::RigaTelefonoClick).On("ModificaTelefonoClick", &T::ModificaTelefonoClick)
+            .On("EliminaTelefonoClick", &T::EliminaTelefonoClick);
         c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA)
@@ -78,7 +83,14 @@ const TWindowClass& TFClienti::Classe() {
             .Component("LkValuta", &T::LkValuta).Component("LkPagamento", &T::LkPagamento)
             .Component("LkPagamento30", &T::LkPagamento30).Component("LkListino", &T::LkListino)
             .Component("LkListino2", &T::LkListino2).Component("LkBanca", &T::LkBanca)
-            .Component("LkAgente", &T::LkAgente).Component("LkVettore", &T::LkVettore);
+            .Component("LkAgente", &T::LkAgente).Component("LkVettore", &T::LkVettore)
+            .Component("DestIndi", &T::DestIndi).Component("DestLocalita", &T::DestLocalita)
+            .Component("DestCap", &T::DestCap).Component("DestProv", &T::DestProv)
+            .Component("DestNazione", &T::DestNazione).Component("DestCup", &T::DestCup)
+            .Component("DestCig", &T::DestCig).Component("DestNumDoc", &T::DestNumDoc)
+            .Component("DestDataDoc", &T::DestDataDoc).Component("DestCodCoop", &T::DestCodCoop)
+            .Component("DestCodCliente", &T::DestCodCliente).Component("DestCodSocio", &T::DestCodSocio)
+            .Component("DestTipoOrdine", &T::DestTipoOrdine);
         return c;
     }();
     return c;
@@ -188,14 +200,10 @@ void TFClienti::Riempi() {
     lkBanca_->Mostra(r.ID_BAN());
     lkAgente_->Mostra(r.ID_AGE());
     lkVettore_->Mostra(r.ID_SPE());
-    lbEmail->Items().Clear();
-    for (const rEMAIL& e : r.FEMAIL) lbEmail->Items().Add(e.EMAIL() + (e.DES().empty() ? "" : "  (" + e.DES() + ")"));
-    lbTelefoni->Items().Clear();
-    for (const rTELEFONI& t : r.FTELEFONI) lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
-    lbDestinazioni->Items().Clear();
-    for (const rDESTINAS& d : r.FDESTINAS)
-        lbDestinazioni->Items().Add(d.RAG() + " - " + d.INDI() + " " + d.LOCALITA() +
-                                    (d.CODICE_UNIVOCO_UFFICIO().empty() ? "" : "  SDI " + d.CODICE_UNIVOCO_UFFICIO()));
+    MostraEmail();
+    MostraTelefoni();
+    MostraDestinazioni();
+    CaselleDestinazione(rDESTINAS{});
     const auto valori = ValoriAggiuntivi(Ambiente().Connessione(), "CCC_AGG", "ID_CLI", r.ID_CLI(), aggiuntivi_);
     for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) {
         const auto it = valori.find(aggiuntivi_[i].Nome);
@@ -428,22 +436,170 @@ void TFClienti::PrezzoListinoUscita(TObject* Sender) {
     RigaListinoClick();
 }
 
+void TFClienti::MostraDestinazioni() {
+    lbDestinazioni->Items().Clear();
+    for (const rDESTINAS& d : regole_.R.FDESTINAS)
+        lbDestinazioni->Items().Add(d.RAG() + " - " + d.INDI() + " " + d.LOCALITA() +
+                                    (d.CODICE_UNIVOCO_UFFICIO().empty() ? "" : "  SDI " + d.CODICE_UNIVOCO_UFFICIO()));
+}
+
+void TFClienti::MostraEmail() {
+    lbEmail->Items().Clear();
+    for (const rEMAIL& e : regole_.R.FEMAIL) lbEmail->Items().Add(e.EMAIL() + (e.DES().empty() ? "" : "  (" + e.DES() + ")"));
+}
+
+void TFClienti::MostraTelefoni() {
+    lbTelefoni->Items().Clear();
+    for (const rTELEFONI& t : regole_.R.FTELEFONI) lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
+}
+
+void TFClienti::CaselleDestinazione(const rDESTINAS& d) {
+    DestRag->SetText(d.RAG());
+    DestIndi->SetText(d.INDI());
+    DestLocalita->SetText(d.LOCALITA());
+    DestCap->SetText(d.CAP());
+    DestProv->SetText(d.PROV());
+    DestNazione->SetText(d.NAZIONE());
+    DestSdi->SetText(d.CODICE_UNIVOCO_UFFICIO());
+    DestCup->SetText(d.CUP());
+    DestCig->SetText(d.CIG());
+    DestTipoOrdine->SetItemIndex(d.TIPO_ORDINE() >= 0 && d.TIPO_ORDINE() <= 2 ? d.TIPO_ORDINE() : -1);
+    DestNumDoc->SetText(d.NUMDOC());
+    DestDataDoc->SetText(Data(d.DATADOC()));
+    DestCodCoop->SetText(d.COD_COOP());
+    DestCodCliente->SetText(d.COD_CLIENTE());
+    DestCodSocio->SetText(d.COD_SOCIO());
+}
+
+void TFClienti::DaCaselleDestinazione(rDESTINAS& d) {
+    d.SetRAG(zel::Trim(DestRag->Text()));
+    d.SetINDI(zel::Trim(DestIndi->Text()));
+    d.SetLOCALITA(zel::Trim(DestLocalita->Text()));
+    d.SetCAP(zel::Trim(DestCap->Text()));
+    d.SetPROV(zel::UpperCase(zel::Trim(DestProv->Text())));
+    d.SetNAZIONE(zel::Trim(DestNazione->Text()));
+    d.SetCODICE_UNIVOCO_UFFICIO(zel::UpperCase(zel::Trim(DestSdi->Text())));
+    d.SetCUP(zel::Trim(DestCup->Text()));
+    d.SetCIG(zel::Trim(DestCig->Text()));
+    d.SetTIPO_ORDINE(std::max(0, DestTipoOrdine->ItemIndex()));
+    d.SetNUMDOC(zel::Trim(DestNumDoc->Text()));
+    d.SetDATADOC(Data(DestDataDoc->Text()));
+    d.SetCOD_COOP(zel::Trim(DestCodCoop->Text()));
+    d.SetCOD_CLIENTE(zel::Trim(DestCodCliente->Text()));
+    d.SetCOD_SOCIO(zel::Trim(DestCodSocio->Text()));
+}
+
 void TFClienti::NuovaDestinazione() {
-    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (!InModifica()) return;
     if (zel::Trim(RAG->Text()).empty()) {
         Focalizza(RAG);
         return;
     }
     rDESTINAS d;
-    d.SetRAG(zel::Trim(DestRag->Text()).empty() ? zel::Trim(RAG->Text()) : zel::Trim(DestRag->Text()));
-    std::string sdi = zel::Trim(DestSdi->Text());
-    if (sdi.empty() && !regole_.R.FDESTINAS.empty()) sdi = regole_.R.FDESTINAS.back().CODICE_UNIVOCO_UFFICIO();
+    DaCaselleDestinazione(d);
+    if (d.RAG().empty()) d.SetRAG(zel::Trim(RAG->Text()));
+    // The code typed, else the one of the destination the user was on, else the last one's.
+    std::string sdi = d.CODICE_UNIVOCO_UFFICIO();
+    const int i = lbDestinazioni->ItemIndex();
+    auto& righe = regole_.R.FDESTINAS;
+    if (sdi.empty() && i >= 0 && i < static_cast<int>(righe.size())) sdi = righe[static_cast<std::size_t>(i)].CODICE_UNIVOCO_UFFICIO();
+    if (sdi.empty() && !righe.empty()) sdi = righe.back().CODICE_UNIVOCO_UFFICIO();
     d.SetCODICE_UNIVOCO_UFFICIO(CodiceSdiNuovaDestinazione(Ambiente().Connessione(), regole_.R.ID_CLI(), sdi));
     d.SetID_CLI(regole_.R.ID_CLI());
-    regole_.R.FDESTINAS.push_back(d);
-    lbDestinazioni->Items().Add(d.RAG() + (d.CODICE_UNIVOCO_UFFICIO().empty() ? "" : "  SDI " + d.CODICE_UNIVOCO_UFFICIO()));
-    DestRag->SetText("");
-    DestSdi->SetText("");
+    d.SetP(0);
+    righe.push_back(d);
+    MostraDestinazioni();
+    CaselleDestinazione(rDESTINAS{});
+}
+
+void TFClienti::RigaDestinazioneClick() {
+    const int i = lbDestinazioni->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(regole_.R.FDESTINAS.size())) return;
+    CaselleDestinazione(regole_.R.FDESTINAS[static_cast<std::size_t>(i)]);
+}
+
+void TFClienti::ModificaDestinazione() {
+    const int i = lbDestinazioni->ItemIndex();
+    if (!InModifica() || i < 0 || i >= static_cast<int>(regole_.R.FDESTINAS.size())) return;
+    if (zel::Trim(DestRag->Text()).empty()) {
+        MessaggioAttenzione("Inserire la ragione sociale della destinazione");
+        return;
+    }
+    DaCaselleDestinazione(regole_.R.FDESTINAS[static_cast<std::size_t>(i)]);
+    MostraDestinazioni();
+    lbDestinazioni->SetItemIndex(i);
+}
+
+void TFClienti::EliminaDestinazione() {
+    const int i = lbDestinazioni->ItemIndex();
+    auto& righe = regole_.R.FDESTINAS;
+    if (!InModifica() || i < 0 || i >= static_cast<int>(righe.size())) return;
+    if (!ConfermaScheda("Eliminare la destinazione " + righe[static_cast<std::size_t>(i)].RAG() + " ?")) return;
+    if (righe[static_cast<std::size_t>(i)].ID_DES() > 0) regole_.R.DestinazioniTolte.push_back(righe[static_cast<std::size_t>(i)].ID_DES());
+    righe.erase(righe.begin() + i);
+    MostraDestinazioni();
+    CaselleDestinazione(rDESTINAS{});
+}
+
+void TFClienti::RigaEmailClick() {
+    const int i = lbEmail->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(regole_.R.FEMAIL.size())) return;
+    edEmail->SetText(regole_.R.FEMAIL[static_cast<std::size_t>(i)].EMAIL());
+    edEmailDes->SetText(regole_.R.FEMAIL[static_cast<std::size_t>(i)].DES());
+}
+
+void TFClienti::ModificaEmailClick() {
+    const int i = lbEmail->ItemIndex();
+    if (!InModifica() || i < 0 || i >= static_cast<int>(regole_.R.FEMAIL.size())) return;
+    const std::string e = zel::Trim(edEmail->Text());
+    if (e.find('@') == std::string::npos) {
+        MessaggioAttenzione("Indirizzo e-mail non valido: " + e);
+        return;
+    }
+    rEMAIL& r = regole_.R.FEMAIL[static_cast<std::size_t>(i)];
+    r.SetEMAIL(e);
+    r.SetDES(zel::Trim(edEmailDes->Text()));
+    MostraEmail();
+    edEmail->SetText("");
+    edEmailDes->SetText("");
+}
+
+void TFClienti::EliminaEmailClick() {
+    const int i = lbEmail->ItemIndex();
+    auto& righe = regole_.R.FEMAIL;
+    if (!InModifica() || i < 0 || i >= static_cast<int>(righe.size())) return;
+    if (righe[static_cast<std::size_t>(i)].ID_EMAIL() > 0) regole_.R.EmailTolte.push_back(righe[static_cast<std::size_t>(i)].ID_EMAIL());
+    righe.erase(righe.begin() + i);
+    MostraEmail();
+}
+
+void TFClienti::RigaTelefonoClick() {
+    const int i = lbTelefoni->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(regole_.R.FTELEFONI.size())) return;
+    edTelTipo->SetText(regole_.R.FTELEFONI[static_cast<std::size_t>(i)].TIPO());
+    edTelNum->SetText(regole_.R.FTELEFONI[static_cast<std::size_t>(i)].NUM());
+}
+
+void TFClienti::ModificaTelefonoClick() {
+    const int i = lbTelefoni->ItemIndex();
+    if (!InModifica() || i < 0 || i >= static_cast<int>(regole_.R.FTELEFONI.size())) return;
+    const std::string n = zel::Trim(edTelNum->Text());
+    if (n.empty()) return;
+    rTELEFONI& t = regole_.R.FTELEFONI[static_cast<std::size_t>(i)];
+    t.SetTIPO(zel::Trim(edTelTipo->Text()));
+    t.SetNUM(n);
+    MostraTelefoni();
+    edTelTipo->SetText("");
+    edTelNum->SetText("");
+}
+
+void TFClienti::EliminaTelefonoClick() {
+    const int i = lbTelefoni->ItemIndex();
+    auto& righe = regole_.R.FTELEFONI;
+    if (!InModifica() || i < 0 || i >= static_cast<int>(righe.size())) return;
+    if (righe[static_cast<std::size_t>(i)].ID_TEL() > 0) regole_.R.TelefoniTolti.push_back(righe[static_cast<std::size_t>(i)].ID_TEL());
+    righe.erase(righe.begin() + i);
+    MostraTelefoni();
 }
 
 void TFClienti::EmailDoppioClick() {
@@ -532,7 +688,7 @@ void TFClienti::AggiungiEmailClick() {
     r.SetDES(zel::Trim(edEmailDes->Text()));
     r.SetCHI("C");
     regole_.R.FEMAIL.push_back(r);
-    lbEmail->Items().Add(r.EMAIL() + (r.DES().empty() ? "" : "  (" + r.DES() + ")"));
+    MostraEmail();
     edEmail->SetText("");
     edEmailDes->SetText("");
 }
@@ -546,7 +702,7 @@ void TFClienti::AggiungiTelefonoClick() {
     t.SetNUM(n);
     t.SetCHI("C");
     regole_.R.FTELEFONI.push_back(t);
-    lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
+    MostraTelefoni();
     edTelTipo->SetText("");
     edTelNum->SetText("");
 }

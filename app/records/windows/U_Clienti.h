@@ -67,7 +67,23 @@ public:
     void AggiungiTelefonoClick();
     zel::ui::TEdit *edEmail = nullptr, *edEmailDes = nullptr, *edTelTipo = nullptr, *edTelNum = nullptr;
     zel::ui::TComboBox* cbUtility = nullptr;
+    // Destinations, e-mails and phones: a row picked fills the boxes below its list;
+    // "Modifica" writes the boxes back into that row, "Elimina" takes it away. All
+    // of it is written, or deleted, by the customer's save.
     void NuovaDestinazione();
+    void RigaDestinazioneClick();
+    void ModificaDestinazione();
+    void EliminaDestinazione();
+    zel::ui::TEdit *DestIndi = nullptr, *DestLocalita = nullptr, *DestCap = nullptr, *DestProv = nullptr,
+                   *DestNazione = nullptr, *DestCup = nullptr, *DestCig = nullptr, *DestNumDoc = nullptr,
+                   *DestDataDoc = nullptr, *DestCodCoop = nullptr, *DestCodCliente = nullptr, *DestCodSocio = nullptr;
+    zel::ui::TComboBox* DestTipoOrdine = nullptr;
+    void RigaEmailClick();
+    void ModificaEmailClick();
+    void EliminaEmailClick();
+    void RigaTelefonoClick();
+    void ModificaTelefonoClick();
+    void EliminaTelefonoClick();
     void EmailDoppioClick();
     // The page "Listino cliente".
     void CreaListinoClick();
@@ -94,6 +110,13 @@ private:
     void Riempi();
     void Raccogli();
     void Testata();
+    bool InModifica() const { return frmStato() == stEdit || frmStato() == stInsert; }
+    void MostraDestinazioni();
+    void MostraEmail();
+    void MostraTelefoni();
+    // The destination boxes from a row, and back.
+    void CaselleDestinazione(const rDESTINAS& d);
+    void DaCaselleDestinazione(rDESTINAS& d);
     void CostruisciAggiuntivi();
     TSchedaCliente regole_;
     std::vector<TGruppoConto> gruppi_;

@@ -737,3 +737,69 @@ TEST_F(Schede, ExtraDataOneToOneOnTheCardAndOneToManyInItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored destinations, e-mails and phones are changed and removed on the card and
+// written by its save; rows of another customer with the same keys are never touched.
+TEST_F(Schede, CustomerCardEditsAndRemovesStoredDestinationsEmailsAndPhones) {
+    Esegui("insert into DESTINAS (ID_DES, ID_CLI, RAG, LOCALITA, CODICE_UNIVOCO_UFFICIO) values (8801, 9002, 'Deposito', 'Lodi', 'ABC1234')");
+    Esegui("insert into DESTINAS (ID_DES, ID_CLI, RAG) values (8802, 9002, 'Chiuso')");
+    Esegui("insert into EMAIL (ID_EMAIL, EMAIL, DES, CHI, ID_CHI) values (8811, 'vecchia@secondo.it', 'ordini', 'C', 9002)");
+    Esegui("insert into EMAIL (ID_EMAIL, EMAIL, CHI, ID_CHI) values (8812, 'via@secondo.it', 'C', 9002)");
+    Esegui("insert into TELEFONI (ID_TEL, TIPO, NUM, CHI, ID_CHI) values (8821, 'Ufficio', '02 1', 'C', 9002)");
+    Esegui("insert into TELEFONI (ID_TEL, TIPO, NUM, CHI, ID_CHI) values (8822, 'Fax', '02 2', 'C', 9002)");
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Chiave(), 9002);
+    ASSERT_EQ(f->lbEmail->Items().Count(), 2) << "the stored e-mails are shown";
+    ASSERT_EQ(f->lbTelefoni->Items().Count(), 2);
+    const auto riga = [&](int idDes) {
+        const auto& d = f->Regole().R.FDESTINAS;
+        for (std::size_t i = 0; i < d.size(); ++i)
+            if (d[i].ID_DES() == idDes) return static_cast<int>(i);
+        return -1;
+    };
+    const int deposito = riga(8801);
+    ASSERT_GE(deposito, 0);
+    // Browsing changes nothing.
+    f->lbEmail->UserSelect(0);
+    f->edEmail->SetText("nuova@secondo.it");
+    f->ModificaEmailClick();
+    EXPECT_EQ(f->Regole().R.FEMAIL[0].EMAIL(), "vecchia@secondo.it");
+
+    f->NAV->Edit->Click();
+    f->lbDestinazioni->UserSelect(deposito);
+    EXPECT_EQ(f->DestLocalita->Text(), "Lodi");
+    f->DestLocalita->SetText("Crema");
+    f->DestCig->SetText("CIG0001");
+    f->DestTipoOrdine->SetItemIndex(1);
+    f->ModificaDestinazione();
+    f->lbDestinazioni->UserSelect(riga(8802));
+    f->EliminaDestinazione();
+    f->lbEmail->UserSelect(0);
+    EXPECT_EQ(f->edEmailDes->Text(), "ordini");
+    f->edEmail->SetText("nuova@secondo.it");
+    f->ModificaEmailClick();
+    f->lbEmail->UserSelect(1);
+    f->EliminaEmailClick();
+    f->lbTelefoni->UserSelect(1);
+    f->EliminaTelefonoClick();
+    f->lbTelefoni->UserSelect(0);
+    f->edTelNum->SetText("02 9");
+    f->ModificaTelefonoClick();
+    // Another customer's rows that share the removed keys' numbers stay.
+    Esegui("insert into EMAIL (ID_EMAIL, EMAIL, CHI, ID_CHI) values (8813, 'altro@primo.it', 'C', 9001)");
+    f->NAV->Salva->Click();
+    ASSERT_EQ(f->frmStato(), zelvora::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Testo("select LOCALITA || '/' || CIG || '/' || TIPO_ORDINE || '/' || CODICE_UNIVOCO_UFFICIO from DESTINAS "
+                    "where ID_DES = 8801"),
+              "Crema/CIG0001/1/ABC1234");
+    EXPECT_EQ(Testo("select count(*) from DESTINAS where ID_DES = 8802"), "0");
+    EXPECT_EQ(Testo("select list(EMAIL) from EMAIL where CHI = 'C' and ID_CHI = 9002"), "nuova@secondo.it");
+    EXPECT_EQ(Testo("select list(TIPO || ' ' || NUM) from TELEFONI where CHI = 'C' and ID_CHI = 9002"), "Ufficio 02 9");
+    EXPECT_EQ(Testo("select count(*) from EMAIL where ID_CHI = 9001"), "1");
+    delete f;
+}
+
+}  // namespace
