@@ -1,10 +1,13 @@
 #include "app/records/U_SchedaCliente.h"
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
 #include "app/core/U_FunzioniDatabase.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "platform/core/Text.h"
 #include "platform/os/FileOps.h"
@@ -290,6 +293,49 @@ void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi) {
         n.Set("M", prossimo);
         n.Set("T", std::string("FORN"));
         n.Execute();
+    });
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+std::vector<TScontoSoglia> ScontiSoglia(TSQLConnection& Dati, int idCli) {
+    std::vector<TScontoSoglia> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "select ID_CCC_SCONTI, SCONTO, SCONTO_CALC, SOGLIA from CCC_SCONTI where ID_CLI = :ID "
+                                  "order by ID_CCC_SCONTI");
+        st.Set("ID", idCli);
+        while (st.Next()) {
+            TScontoSoglia s;
+            s.ID_CCC_SCONTI = st.GetInt(0);
+            s.SCONTO = st.IsNull(1) ? "" : zel::Trim(st.GetString(1));
+            s.SCONTO_CALC = st.IsNull(2) ? zel::Currency() : st.GetCurrency(2);
+            s.SOGLIA = st.IsNull(3) ? zel::Currency() : st.GetCurrency(3);
+            v.push_back(s);
+        }
+    });
+    return v;
+}
+
+int AggiungiScontoSoglia(TSQLConnection& Dati, int idCli, std::string_view sconto, zel::Currency soglia) {
+    const std::string testo = zel::Trim(std::string(sconto));
+    const double calcolato = ScontoComposto(testo);
+    if (testo.size() > 20 || calcolato <= 0) throw std::invalid_argument("Sconto non valido: " + testo);
+    if (soglia < zel::Currency()) throw std::invalid_argument("La soglia non può essere negativa");
+    int id = 0;
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        id = Pk(tr, "ID_CCC_SCONTI");
+        tr.Execute("insert into CCC_SCONTI (ID_CCC_SCONTI, ID_CLI, SCONTO, SCONTO_CALC, SOGLIA) values (:K, :ID, :S, :C, :G)",
+                   {{"K", id}, {"ID", idCli}, {"S", testo}, {"C", zel::Currency::FromDouble(std::round(calcolato * 1000) / 1000)},
+                    {"G", soglia}});
+    });
+    return id;
+}
+
+void CancellaScontoSoglia(TSQLConnection& Dati, int idCli, int idSconto) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        tr.Execute("delete from CCC_SCONTI where ID_CCC_SCONTI = :K and ID_CLI = :ID", {{"K", idSconto}, {"ID", idCli}});
     });
 }
 

@@ -54,6 +54,22 @@ std::vector<int> FornitoriStessaPiva(TSQLConnection& Dati, std::string_view piva
 // The number N of another live customer with the same upper-cased name, or 0.
 int ClienteStessoNome(TSQLConnection& Dati, std::string_view rag, int idCli);
 
+// One step of the customer's additional discounts (CCC_SCONTI): the discount
+// chain ("10+5"), its single percentage and the invoice amount above which it holds.
+struct TScontoSoglia {
+    int ID_CCC_SCONTI = 0;
+    std::string SCONTO;
+    zel::Currency SCONTO_CALC, SOGLIA;
+};
+// The customer's steps in key order.
+std::vector<TScontoSoglia> ScontiSoglia(TSQLConnection& Dati, int idCli);
+// Adds a step in one transaction (key from ID_CCC_SCONTI, SCONTO_CALC from the
+// chain) and returns its key. Raises std::invalid_argument for a chain with no
+// discount in it or a negative threshold; nothing is written then.
+int AggiungiScontoSoglia(TSQLConnection& Dati, int idCli, std::string_view sconto, zel::Currency soglia);
+// Deletes a step of the customer (another customer's step of that key stays).
+void CancellaScontoSoglia(TSQLConnection& Dati, int idCli, int idSconto);
+
 class TSchedaCliente {
 public:
     explicit TSchedaCliente(TAmbienteRecord amb) : amb_(std::move(amb)) {}

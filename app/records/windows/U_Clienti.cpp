@@ -4,6 +4,8 @@
 
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/records/U_ObjCliente.h"
 #include "platform/core/Format.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
@@ -59,7 +61,8 @@ const TWindowClass& TFClienti::Classe() {
             .On("EliminaDestinazione", &T::EliminaDestinazione).On("RigaEmailClick", &T::RigaEmailClick)
             .On("ModificaEmailClick", &T::ModificaEmailClick).On("EliminaEmailClick", &T::EliminaEmailClick)
             .On("RigaTelefonoClick", &T::RigaTelefonoClick).On("ModificaTelefonoClick", &T::ModificaTelefonoClick)
-            .On("EliminaTelefonoClick", &T::EliminaTelefonoClick);
+            .On("EliminaTelefonoClick", &T::EliminaTelefonoClick).On("AltriScontiClick", &T::AltriScontiClick)
+            .On("AggiungiScontoClick", &T::AggiungiScontoClick).On("EliminaScontoClick", &T::EliminaScontoClick);
         c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA)
@@ -90,7 +93,9 @@ const TWindowClass& TFClienti::Classe() {
             .Component("DestCig", &T::DestCig).Component("DestNumDoc", &T::DestNumDoc)
             .Component("DestDataDoc", &T::DestDataDoc).Component("DestCodCoop", &T::DestCodCoop)
             .Component("DestCodCliente", &T::DestCodCliente).Component("DestCodSocio", &T::DestCodSocio)
-            .Component("DestTipoOrdine", &T::DestTipoOrdine);
+            .Component("DestTipoOrdine", &T::DestTipoOrdine).Component("pnlSconti", &T::pnlSconti)
+            .Component("lbSconti", &T::lbSconti).Component("edScontoSoglia", &T::edScontoSoglia)
+            .Component("edSoglia", &T::edSoglia).Component("imgSemaforo", &T::imgSemaforo);
         return c;
     }();
     return c;
@@ -273,6 +278,75 @@ void TFClienti::Mostra(int k) {
     else
         regole_.R = rCCC{};
     Riempi();
+    MostraSemaforo(k);
+    if (pnlSconti->Visible()) MostraSconti();
+}
+
+void TFClienti::MostraSemaforo(int k) {
+    semaforo_ = 255;
+    imgSemaforo->Picture().Clear();
+    if (k < 1) return;
+    try {
+        semaforo_ = TdbCliente(Ambiente(), k).FidoValore();
+    } catch (const std::exception& e) {
+        // The card still shows the customer; the light stays off.
+        MessaggioAttenzione(std::string("Impossibile leggere il fido del cliente:\n") + e.what());
+        return;
+    }
+    const char* luce = semaforo_ == 0 ? "Verde.zel" : semaforo_ == 1 ? "Giallo.zel" : semaforo_ == 2 ? "Rosso.zel" : nullptr;
+    if (!luce) return;
+    try {
+        imgSemaforo->Picture().Assign(zel::ui::TBitmap::LoadFromFile(CartellaRisorse() + luce));
+    } catch (const std::exception&) {
+        // A program folder without its pictures shows no light; the value stays known.
+    }
+}
+
+void TFClienti::MostraSconti() {
+    lbSconti->Items().Clear();
+    sconti_ = regole_.R.ID_CLI() > 0 ? ScontiSoglia(Ambiente().Connessione(), regole_.R.ID_CLI()) : std::vector<TScontoSoglia>{};
+    for (const TScontoSoglia& r : sconti_) lbSconti->Items().Add(r.SCONTO + "  oltre " + Importo(r.SOGLIA));
+}
+
+void TFClienti::AltriScontiClick() {
+    pnlSconti->SetVisible(!pnlSconti->Visible());
+    if (pnlSconti->Visible()) MostraSconti();
+}
+
+void TFClienti::AggiungiScontoClick() {
+    if (!InModifica()) return;
+    if (regole_.R.ID_CLI() < 1) {
+        MessaggioAttenzione("Salvare il cliente prima di dargli altri sconti");
+        return;
+    }
+    // Italian figures: "." groups thousands, "," marks the decimals.
+    const std::string t = zel::StringReplace(zel::StringReplace(zel::Trim(edSoglia->Text()), ".", "", zel::rfReplaceAll), ",", ".", 1);
+    const auto soglia = t.empty() ? std::optional<zel::Currency>(zel::Currency()) : zel::Currency::TryParse(t);
+    if (!soglia) {
+        MessaggioAttenzione("Importo non valido: " + edSoglia->Text());
+        return;
+    }
+    try {
+        AggiungiScontoSoglia(Ambiente().Connessione(), regole_.R.ID_CLI(), edScontoSoglia->Text(), *soglia);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    edScontoSoglia->SetText("");
+    edSoglia->SetText("");
+    MostraSconti();
+}
+
+void TFClienti::EliminaScontoClick() {
+    const int i = lbSconti->ItemIndex();
+    if (!InModifica() || i < 0 || i >= static_cast<int>(sconti_.size())) return;
+    try {
+        CancellaScontoSoglia(Ambiente().Connessione(), regole_.R.ID_CLI(), sconti_[static_cast<std::size_t>(i)].ID_CCC_SCONTI);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    MostraSconti();
 }
 
 void TFClienti::NuovoRecord() {
@@ -292,9 +366,11 @@ int TFClienti::SalvaRecord(bool inserimento) {
     std::map<std::string, std::string> valori;
     for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) valori[aggiuntivi_[i].Nome] = editAggiuntivi_[i]->Text();
     try {
-        return regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) {
+        const int k = regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) {
             SalvaValoriAggiuntivi(tr, "CCC_AGG", "ID_CCC_AGG", "ID_CCC_AGG", "ID_CLI", id, aggiuntivi_, valori);
         });
+        if (k >= 0) pnlSconti->SetVisible(false);
+        return k;
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
         return -1;

@@ -85,6 +85,17 @@ public:
     void ModificaTelefonoClick();
     void EliminaTelefonoClick();
     void EmailDoppioClick();
+    // "+" ("Altri sconti"): shows or hides the customer's additional discount steps;
+    // a step added or deleted is written at once.
+    void AltriScontiClick();
+    void AggiungiScontoClick();
+    void EliminaScontoClick();
+    zel::ui::TPanel* pnlSconti = nullptr;
+    zel::ui::TListBox* lbSconti = nullptr;
+    zel::ui::TEdit *edScontoSoglia = nullptr, *edSoglia = nullptr;
+    // The credit light beside the name: 0 green, 1 yellow, 2 red, 255 no credit check.
+    zel::ui::TImage* imgSemaforo = nullptr;
+    int Semaforo() const { return semaforo_; }
     // The page "Listino cliente".
     void CreaListinoClick();
     void CancellaListinoClick();
@@ -116,6 +127,10 @@ private:
     void MostraTelefoni();
     // The destination boxes from a row, and back.
     void CaselleDestinazione(const rDESTINAS& d);
+    void MostraSconti();
+    void MostraSemaforo(int k);
+    std::vector<TScontoSoglia> sconti_;
+    int semaforo_ = 255;
     void DaCaselleDestinazione(rDESTINAS& d);
     void CostruisciAggiuntivi();
     TSchedaCliente regole_;

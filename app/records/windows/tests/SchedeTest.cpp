@@ -803,3 +803,50 @@ TEST_F(Schede, CustomerCardEditsAndRemovesStoredDestinationsEmailsAndPhones) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Schede, CustomerCardShowsTheCreditLightAndKeepsThresholdDiscounts) {
+    Esegui("update CCC set FIDO_ATTIVA = 1, FIDO_GIALLO = 100, FIDO_ROSSO = 500 where ID_CLI = 9002");
+    Esegui("insert into SCADFA (ID_SCADFA, CF, ID_CHI, PAGATO, IMPOR) values (8901, 0, 9002, 0, 200)");
+    Esegui("insert into SCADFA (ID_SCADFA, CF, ID_CHI, PAGATO, IMPOR) values (8902, 0, 9002, 0, 100)");
+    Esegui("insert into SCADFA (ID_SCADFA, CF, ID_CHI, PAGATO, IMPOR) values (8903, 0, 9002, 1, 900)");
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Chiave(), 9002);
+    EXPECT_EQ(f->Semaforo(), 1) << "300 unpaid between the yellow and red thresholds";
+    EXPECT_FALSE(f->imgSemaforo->Picture().Empty());
+    f->NAV->precedente->Click();
+    EXPECT_EQ(f->Semaforo(), 255) << "no credit check";
+    EXPECT_TRUE(f->imgSemaforo->Picture().Empty());
+
+    // The steps are written at once, only while editing, and a bad one is refused.
+    f->AltriScontiClick();
+    ASSERT_TRUE(f->pnlSconti->Visible());
+    f->edScontoSoglia->SetText("10+5");
+    f->AggiungiScontoClick();
+    EXPECT_EQ(Testo("select count(*) from CCC_SCONTI where ID_CLI = 9001"), "0");
+    f->NAV->Edit->Click();
+    struct Caso {
+        const char* sconto;
+        const char* soglia;
+        bool scritto;
+    };
+    for (const Caso c : {Caso{"10+5", "1.000,00", true}, Caso{"abc", "", false}, Caso{"20", "-5", false}, Caso{"3", "", true}}) {
+        f->edScontoSoglia->SetText(c.sconto);
+        f->edSoglia->SetText(c.soglia);
+        const auto prima = f->lbSconti->Items().Count();
+        f->AggiungiScontoClick();
+        EXPECT_EQ(f->lbSconti->Items().Count(), prima + (c.scritto ? 1 : 0)) << c.sconto << " " << c.soglia;
+    }
+    EXPECT_EQ(Testo("select list(SCONTO || '=' || SCONTO_CALC || '>' || SOGLIA, ' ') from CCC_SCONTI where ID_CLI = 9001"),
+              "10+5=14.500>1000.00 3=3.000>0.00");
+    f->lbSconti->UserSelect(1);
+    f->EliminaScontoClick();
+    EXPECT_EQ(Testo("select count(*) from CCC_SCONTI where ID_CLI = 9001"), "1");
+    f->NAV->Salva->Click();
+    EXPECT_FALSE(f->pnlSconti->Visible()) << "the save hides the steps";
+    delete f;
+}
+
+}  // namespace
