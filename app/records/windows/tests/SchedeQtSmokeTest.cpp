@@ -61,6 +61,10 @@ TEST(SchedeQt, CustomerAndPaymentTermCardsScreenshots) {
         EXPECT_EQ(c->CodiceCliente->Text(), "3000000025 - Clienti Italia");
         zel::ui::qt::GrabToPng(platform, *c, dir + "/schede_FClienti.png");
         EXPECT_FALSE(QImage(QString::fromStdString(dir + "/schede_FClienti.png")).isNull());
+        c->Pagine->SetActivePageIndex(4);
+        platform.ProcessEvents();
+        zel::ui::qt::GrabToPng(platform, *c, dir + "/schede_FClienti_Destinazioni.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/schede_FClienti_Destinazioni.png")).isNull());
 
         auto* p = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
         ASSERT_NE(p, nullptr);
