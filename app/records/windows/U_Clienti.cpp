@@ -111,6 +111,9 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
     for (const char* n : {"ITALIA", "AUSTRIA", "FRANCIA", "GERMANIA", "SPAGNA", "SVIZZERA"}) NAZIONE->Items().Add(n);
     CostruisciAggiuntivi();
+    email_ = std::make_unique<TEmailScheda>(lbEmail, edEmail, edEmailDes, regole_.R.FEMAIL, regole_.R.EmailTolte, "C");
+    telefoni_ = std::make_unique<TTelefoniScheda>(lbTelefoni, edTelTipo, edTelNum, regole_.R.FTELEFONI,
+                                                  regole_.R.TelefoniTolti, "C");
     TSQLConnection& dati = amb.Connessione();
     lkIva_ = std::make_unique<TLookupScheda>(LkIva, dati, TElenco::Iva);
     lkValuta_ = std::make_unique<TLookupScheda>(LkValuta, dati, TElenco::Valute);
@@ -205,8 +208,8 @@ void TFClienti::Riempi() {
     lkBanca_->Mostra(r.ID_BAN());
     lkAgente_->Mostra(r.ID_AGE());
     lkVettore_->Mostra(r.ID_SPE());
-    MostraEmail();
-    MostraTelefoni();
+    email_->Mostra();
+    telefoni_->Mostra();
     MostraDestinazioni();
     CaselleDestinazione(rDESTINAS{});
     const auto valori = ValoriAggiuntivi(Ambiente().Connessione(), "CCC_AGG", "ID_CLI", r.ID_CLI(), aggiuntivi_);
@@ -519,16 +522,6 @@ void TFClienti::MostraDestinazioni() {
                                     (d.CODICE_UNIVOCO_UFFICIO().empty() ? "" : "  SDI " + d.CODICE_UNIVOCO_UFFICIO()));
 }
 
-void TFClienti::MostraEmail() {
-    lbEmail->Items().Clear();
-    for (const rEMAIL& e : regole_.R.FEMAIL) lbEmail->Items().Add(e.EMAIL() + (e.DES().empty() ? "" : "  (" + e.DES() + ")"));
-}
-
-void TFClienti::MostraTelefoni() {
-    lbTelefoni->Items().Clear();
-    for (const rTELEFONI& t : regole_.R.FTELEFONI) lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
-}
-
 void TFClienti::CaselleDestinazione(const rDESTINAS& d) {
     DestRag->SetText(d.RAG());
     DestIndi->SetText(d.INDI());
@@ -617,67 +610,6 @@ void TFClienti::EliminaDestinazione() {
     CaselleDestinazione(rDESTINAS{});
 }
 
-void TFClienti::RigaEmailClick() {
-    const int i = lbEmail->ItemIndex();
-    if (i < 0 || i >= static_cast<int>(regole_.R.FEMAIL.size())) return;
-    edEmail->SetText(regole_.R.FEMAIL[static_cast<std::size_t>(i)].EMAIL());
-    edEmailDes->SetText(regole_.R.FEMAIL[static_cast<std::size_t>(i)].DES());
-}
-
-void TFClienti::ModificaEmailClick() {
-    const int i = lbEmail->ItemIndex();
-    if (!InModifica() || i < 0 || i >= static_cast<int>(regole_.R.FEMAIL.size())) return;
-    const std::string e = zel::Trim(edEmail->Text());
-    if (e.find('@') == std::string::npos) {
-        MessaggioAttenzione("Indirizzo e-mail non valido: " + e);
-        return;
-    }
-    rEMAIL& r = regole_.R.FEMAIL[static_cast<std::size_t>(i)];
-    r.SetEMAIL(e);
-    r.SetDES(zel::Trim(edEmailDes->Text()));
-    MostraEmail();
-    edEmail->SetText("");
-    edEmailDes->SetText("");
-}
-
-void TFClienti::EliminaEmailClick() {
-    const int i = lbEmail->ItemIndex();
-    auto& righe = regole_.R.FEMAIL;
-    if (!InModifica() || i < 0 || i >= static_cast<int>(righe.size())) return;
-    if (righe[static_cast<std::size_t>(i)].ID_EMAIL() > 0) regole_.R.EmailTolte.push_back(righe[static_cast<std::size_t>(i)].ID_EMAIL());
-    righe.erase(righe.begin() + i);
-    MostraEmail();
-}
-
-void TFClienti::RigaTelefonoClick() {
-    const int i = lbTelefoni->ItemIndex();
-    if (i < 0 || i >= static_cast<int>(regole_.R.FTELEFONI.size())) return;
-    edTelTipo->SetText(regole_.R.FTELEFONI[static_cast<std::size_t>(i)].TIPO());
-    edTelNum->SetText(regole_.R.FTELEFONI[static_cast<std::size_t>(i)].NUM());
-}
-
-void TFClienti::ModificaTelefonoClick() {
-    const int i = lbTelefoni->ItemIndex();
-    if (!InModifica() || i < 0 || i >= static_cast<int>(regole_.R.FTELEFONI.size())) return;
-    const std::string n = zel::Trim(edTelNum->Text());
-    if (n.empty()) return;
-    rTELEFONI& t = regole_.R.FTELEFONI[static_cast<std::size_t>(i)];
-    t.SetTIPO(zel::Trim(edTelTipo->Text()));
-    t.SetNUM(n);
-    MostraTelefoni();
-    edTelTipo->SetText("");
-    edTelNum->SetText("");
-}
-
-void TFClienti::EliminaTelefonoClick() {
-    const int i = lbTelefoni->ItemIndex();
-    auto& righe = regole_.R.FTELEFONI;
-    if (!InModifica() || i < 0 || i >= static_cast<int>(righe.size())) return;
-    if (righe[static_cast<std::size_t>(i)].ID_TEL() > 0) regole_.R.TelefoniTolti.push_back(righe[static_cast<std::size_t>(i)].ID_TEL());
-    righe.erase(righe.begin() + i);
-    MostraTelefoni();
-}
-
 void TFClienti::EmailDoppioClick() {
     const int i = lbEmail->ItemIndex();
     if (i < 0 || i >= static_cast<int>(regole_.R.FEMAIL.size())) return;
@@ -752,36 +684,25 @@ void TFClienti::UtilityClick() {
 namespace zelvora {
 
 void TFClienti::AggiungiEmailClick() {
-    if (frmStato() != stEdit && frmStato() != stInsert) return;
-    const std::string e = zel::Trim(edEmail->Text());
-    if (e.empty()) return;
-    if (e.find('@') == std::string::npos) {
-        MessaggioAttenzione("Indirizzo e-mail non valido: " + e);
-        return;
-    }
-    rEMAIL r;
-    r.SetEMAIL(e);
-    r.SetDES(zel::Trim(edEmailDes->Text()));
-    r.SetCHI("C");
-    regole_.R.FEMAIL.push_back(r);
-    MostraEmail();
-    edEmail->SetText("");
-    edEmailDes->SetText("");
+    if (InModifica()) email_->Aggiungi();
 }
-
+void TFClienti::ModificaEmailClick() {
+    if (InModifica()) email_->Modifica();
+}
+void TFClienti::EliminaEmailClick() {
+    if (InModifica()) email_->Elimina();
+}
+void TFClienti::RigaEmailClick() { email_->Riga(); }
 void TFClienti::AggiungiTelefonoClick() {
-    if (frmStato() != stEdit && frmStato() != stInsert) return;
-    const std::string n = zel::Trim(edTelNum->Text());
-    if (n.empty()) return;
-    rTELEFONI t;
-    t.SetTIPO(zel::Trim(edTelTipo->Text()));
-    t.SetNUM(n);
-    t.SetCHI("C");
-    regole_.R.FTELEFONI.push_back(t);
-    MostraTelefoni();
-    edTelTipo->SetText("");
-    edTelNum->SetText("");
+    if (InModifica()) telefoni_->Aggiungi();
 }
+void TFClienti::ModificaTelefonoClick() {
+    if (InModifica()) telefoni_->Modifica();
+}
+void TFClienti::EliminaTelefonoClick() {
+    if (InModifica()) telefoni_->Elimina();
+}
+void TFClienti::RigaTelefonoClick() { telefoni_->Riga(); }
 
 }  // namespace zelvora
 

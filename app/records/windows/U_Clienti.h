@@ -9,6 +9,7 @@
 #include "app/records/U_DatiAggiuntivi.h"
 #include "app/records/U_ListinoCliente.h"
 #include "app/records/U_SchedaCliente.h"
+#include "app/records/windows/U_ContattiScheda.h"
 #include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
@@ -123,12 +124,12 @@ private:
     void Testata();
     bool InModifica() const { return frmStato() == stEdit || frmStato() == stInsert; }
     void MostraDestinazioni();
-    void MostraEmail();
-    void MostraTelefoni();
     // The destination boxes from a row, and back.
     void CaselleDestinazione(const rDESTINAS& d);
     void MostraSconti();
     void MostraSemaforo(int k);
+    std::unique_ptr<TEmailScheda> email_;
+    std::unique_ptr<TTelefoniScheda> telefoni_;
     std::vector<TScontoSoglia> sconti_;
     int semaforo_ = 255;
     void DaCaselleDestinazione(rDESTINAS& d);

@@ -46,7 +46,11 @@ const TWindowClass& TFFornitori::Classe() {
         TWindowClassOf<T> c("TFFornitori", zel::forms::U_Fornitori, "TShapedForm");
         c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
             .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
-            .On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick).On("EmailDoppioClick", &T::EmailDoppioClick);
+            .On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick).On("EmailDoppioClick", &T::EmailDoppioClick)
+            .On("RigaEmailClick", &T::RigaEmailClick).On("AggiungiEmailClick", &T::AggiungiEmailClick)
+            .On("ModificaEmailClick", &T::ModificaEmailClick).On("EliminaEmailClick", &T::EliminaEmailClick)
+            .On("RigaTelefonoClick", &T::RigaTelefonoClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick)
+            .On("ModificaTelefonoClick", &T::ModificaTelefonoClick).On("EliminaTelefonoClick", &T::EliminaTelefonoClick);
         c.Component("cbGruppo", &T::cbGruppo).Component("CodiceFornitore", &T::CodiceFornitore)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("NAZIONE", &T::NAZIONE)
@@ -55,7 +59,9 @@ const TWindowClass& TFFornitori::Classe() {
             .Component("ALARMPN", &T::ALARMPN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
             .Component("Pagine", &T::Pagine).Component("sbAggiuntivi", &T::sbAggiuntivi)
             .Component("LkPagamento", &T::LkPagamento).Component("LkBanca", &T::LkBanca)
-            .Component("LkVettore", &T::LkVettore);
+            .Component("LkVettore", &T::LkVettore).Component("edEmail", &T::edEmail)
+            .Component("edEmailDes", &T::edEmailDes).Component("edTelTipo", &T::edTelTipo)
+            .Component("edTelNum", &T::edTelNum);
         return c;
     }();
     return c;
@@ -85,6 +91,9 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     lkPagamento_ = std::make_unique<TLookupScheda>(LkPagamento, amb.Connessione(), TElenco::Pagamenti);
     lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, amb.Connessione(), TElenco::Banche);
     lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, amb.Connessione(), TElenco::Vettori);
+    email_ = std::make_unique<TEmailScheda>(lbEmail, edEmail, edEmailDes, regole_.R.FEMAIL, regole_.R.EmailTolte, "F");
+    telefoni_ = std::make_unique<TTelefoniScheda>(lbTelefoni, edTelTipo, edTelNum, regole_.R.FTELEFONI,
+                                                  regole_.R.TelefoniTolti, "F");
     Prepara("FORN", "ID_FOR");
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Fornitori));
     TabellaDalNavigatore(true);
@@ -121,10 +130,8 @@ void TFFornitori::Riempi() {
     lkPagamento_->Mostra(r.ID_PAG());
     lkBanca_->Mostra(r.ID_BAN());
     lkVettore_->Mostra(r.ID_SPE());
-    lbEmail->Items().Clear();
-    for (const rEMAIL& e : r.FEMAIL) lbEmail->Items().Add(e.EMAIL());
-    lbTelefoni->Items().Clear();
-    for (const rTELEFONI& t : r.FTELEFONI) lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
+    email_->Mostra();
+    telefoni_->Mostra();
     const auto valori = ValoriAggiuntivi(Ambiente().Connessione(), "FORN_AGG", "ID_FOR", r.ID_FOR(), aggiuntivi_);
     for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) {
         const auto it = valori.find(aggiuntivi_[i].Nome);
@@ -225,6 +232,31 @@ void TFFornitori::EmailDoppioClick() {
     TShell s;
     s.Messaggio = [](const std::string&, const std::string& t) { MessaggioAttenzione(t); };
     InviaMailClient(regole_.R.FEMAIL[static_cast<std::size_t>(i)].EMAIL(), "", "", "", s);
+}
+
+namespace {
+bool InModifica(TStato s) { return s == stEdit || s == stInsert; }
+}  // namespace
+
+void TFFornitori::RigaEmailClick() { email_->Riga(); }
+void TFFornitori::AggiungiEmailClick() {
+    if (InModifica(frmStato())) email_->Aggiungi();
+}
+void TFFornitori::ModificaEmailClick() {
+    if (InModifica(frmStato())) email_->Modifica();
+}
+void TFFornitori::EliminaEmailClick() {
+    if (InModifica(frmStato())) email_->Elimina();
+}
+void TFFornitori::RigaTelefonoClick() { telefoni_->Riga(); }
+void TFFornitori::AggiungiTelefonoClick() {
+    if (InModifica(frmStato())) telefoni_->Aggiungi();
+}
+void TFFornitori::ModificaTelefonoClick() {
+    if (InModifica(frmStato())) telefoni_->Modifica();
+}
+void TFFornitori::EliminaTelefonoClick() {
+    if (InModifica(frmStato())) telefoni_->Elimina();
 }
 
 // ---------------------------------------------------------------- options

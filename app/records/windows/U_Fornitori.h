@@ -6,6 +6,7 @@
 
 #include "app/records/U_DatiAggiuntivi.h"
 #include "app/records/U_SchedaCliente.h"
+#include "app/records/windows/U_ContattiScheda.h"
 #include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
@@ -41,6 +42,16 @@ public:
     // The subject's contracts.
     void ContrattiClick();
     void EmailDoppioClick();
+    // E-mails and phones: picked, added, changed, removed; written by the save.
+    zel::ui::TEdit *edEmail = nullptr, *edEmailDes = nullptr, *edTelTipo = nullptr, *edTelNum = nullptr;
+    void RigaEmailClick();
+    void AggiungiEmailClick();
+    void ModificaEmailClick();
+    void EliminaEmailClick();
+    void RigaTelefonoClick();
+    void AggiungiTelefonoClick();
+    void ModificaTelefonoClick();
+    void EliminaTelefonoClick();
 
 protected:
     bool CopiaNuovo(TCopiatore& c, int k) override;
@@ -58,6 +69,8 @@ private:
     std::vector<zel::ui::TEdit*> editAggiuntivi_;
     bool riempie_ = false;
     std::unique_ptr<TLookupScheda> lkPagamento_, lkBanca_, lkVettore_;
+    std::unique_ptr<TEmailScheda> email_;
+    std::unique_ptr<TTelefoniScheda> telefoni_;
 };
 
 class TFCassettoFornitori : public TShapedForm {

@@ -850,3 +850,37 @@ TEST_F(Schede, CustomerCardShowsTheCreditLightAndKeepsThresholdDiscounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Schede, SupplierCardKeepsItsEmailsAndPhones) {
+    Esegui("insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')");
+    Esegui("insert into FORN (ID_FOR, N, RAG, URAG, CCON, D) values (9101, 9101, 'Fornitore', 'FORNITORE', '7000009101', 0)");
+    Esegui("insert into EMAIL (ID_EMAIL, EMAIL, CHI, ID_CHI) values (8831, 'vecchia@fornitore.it', 'F', 9101)");
+    Esegui("insert into EMAIL (ID_EMAIL, EMAIL, CHI, ID_CHI) values (8832, 'cliente@omonimo.it', 'C', 9101)");
+    auto* f = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Chiave(), 9101);
+    ASSERT_EQ(f->lbEmail->Items().Count(), 1) << "only the supplier's own rows";
+    f->NAV->Edit->Click();
+    f->lbEmail->UserSelect(0);
+    f->edEmail->SetText("senza-chiocciola");
+    f->ModificaEmailClick();
+    EXPECT_EQ(risposte->testi.back(), "Indirizzo e-mail non valido: senza-chiocciola");
+    f->edEmail->SetText("nuova@fornitore.it");
+    f->ModificaEmailClick();
+    f->edEmail->SetText("seconda@fornitore.it");
+    f->AggiungiEmailClick();
+    f->lbEmail->UserSelect(0);
+    f->EliminaEmailClick();
+    f->edTelTipo->SetText("Magazzino");
+    f->edTelNum->SetText("0371 1");
+    f->AggiungiTelefonoClick();
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo("select list(EMAIL) from EMAIL where CHI = 'F' and ID_CHI = 9101"), "seconda@fornitore.it");
+    EXPECT_EQ(Testo("select count(*) from EMAIL where ID_EMAIL = 8832"), "1");
+    EXPECT_EQ(Testo("select TIPO || ' ' || NUM from TELEFONI where CHI = 'F' and ID_CHI = 9101"), "Magazzino 0371 1");
+    delete f;
+}
+
+}  // namespace
