@@ -34,10 +34,9 @@ std::string CalcolaCCON(std::string_view CodiceConto, int chiave) {
 }
 
 namespace {
-// The subject's e-mails and phones (CHI 'C' customers, 'F' suppliers), in key order.
 template <class L>
-void CaricaContatti(std::vector<L>& lista, zel::db::Transaction& tr, const char* tabella, const char* chiave, int id,
-                    const char* chi) {
+void CaricaRighe(std::vector<L>& lista, zel::db::Transaction& tr, const char* tabella, const char* chiave, int id,
+                 const char* chi) {
     zel::db::Statement st(tr, "select * from " + std::string(tabella) + " where CHI = :CHI and ID_CHI = :ID order by " + chiave);
     st.Set("CHI", std::string(chi));
     st.Set("ID", id);
@@ -46,13 +45,6 @@ void CaricaContatti(std::vector<L>& lista, zel::db::Transaction& tr, const char*
         r.LeggiDa(st);
         lista.push_back(r);
     }
-}
-void CaricaContatti(const TAmbienteRecord& amb, std::vector<rEMAIL>& email, std::vector<rTELEFONI>& telefoni, int id,
-                    const char* chi) {
-    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
-        CaricaContatti(email, tr, "EMAIL", "ID_EMAIL", id, chi);
-        CaricaContatti(telefoni, tr, "TELEFONI", "ID_TEL", id, chi);
-    });
 }
 // Removes the rows the user took away; only the subject's own rows can go.
 void Togli(zel::db::Transaction& tr, const std::vector<int>& chiavi, const std::string& sql, int id, const char* chi) {
@@ -64,14 +56,8 @@ void Togli(zel::db::Transaction& tr, const std::vector<int>& chiavi, const std::
         st.Execute();
     }
 }
-void TogliContatti(zel::db::Transaction& tr, const std::vector<int>& email, const std::vector<int>& telefoni, int id,
-                   const char* chi) {
-    Togli(tr, email, "delete from EMAIL where ID_EMAIL = :K and ID_CHI = :ID and CHI = :CHI", id, chi);
-    Togli(tr, telefoni, "delete from TELEFONI where ID_TEL = :K and ID_CHI = :ID and CHI = :CHI", id, chi);
-}
-
 template <class L>
-void SalvaContatti(std::vector<L>& lista, zel::db::Transaction& tr, int chiave, const char* chi) {
+void ScriviRighe(std::vector<L>& lista, zel::db::Transaction& tr, int chiave, const char* chi) {
     for (L& r : lista) {
         if (r.FID_CHI == 0) r.FID_CHI = chiave;
         r.FCHI = chi;
@@ -79,6 +65,24 @@ void SalvaContatti(std::vector<L>& lista, zel::db::Transaction& tr, int chiave, 
     }
 }
 }  // namespace
+
+void CaricaContatti(const TAmbienteRecord& amb, std::vector<rEMAIL>& email, std::vector<rTELEFONI>& telefoni, int id,
+                    const char* chi) {
+    email.clear();
+    telefoni.clear();
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        CaricaRighe(email, tr, "EMAIL", "ID_EMAIL", id, chi);
+        CaricaRighe(telefoni, tr, "TELEFONI", "ID_TEL", id, chi);
+    });
+}
+
+void SalvaContatti(zel::db::Transaction& tr, std::vector<rEMAIL>& email, std::vector<rTELEFONI>& telefoni,
+                   const std::vector<int>& emailTolte, const std::vector<int>& telefoniTolti, int id, const char* chi) {
+    Togli(tr, emailTolte, "delete from EMAIL where ID_EMAIL = :K and ID_CHI = :ID and CHI = :CHI", id, chi);
+    Togli(tr, telefoniTolti, "delete from TELEFONI where ID_TEL = :K and ID_CHI = :ID and CHI = :CHI", id, chi);
+    ScriviRighe(telefoni, tr, id, chi);
+    ScriviRighe(email, tr, id, chi);
+}
 
 void rFORN::CalcolaCCON() { FCCON = zelvora::CalcolaCCON(FCodiceConto, FID_FOR); }
 
@@ -104,9 +108,7 @@ int rFORN::SalvaIn(zel::db::Transaction& tr) {
     zel::db::Params p;
     Parametri(p);
     ScriviRiga(tr, "FORN", "ID_FOR", NomiCampi(), p, "Fornitore");
-    TogliContatti(tr, EmailTolte, TelefoniTolti, FID_FOR, "F");
-    SalvaContatti(FTELEFONI, tr, FID_FOR, "F");
-    SalvaContatti(FEMAIL, tr, FID_FOR, "F");
+    SalvaContatti(tr, FEMAIL, FTELEFONI, EmailTolte, TelefoniTolti, FID_FOR, "F");
     return FID_FOR;
 }
 
@@ -164,13 +166,11 @@ int rCCC::SalvaIn(zel::db::Transaction& tr) {
     Parametri(p);
     ScriviRiga(tr, "CCC", "ID_CLI", NomiCampi(), p, "cliente");
     Togli(tr, DestinazioniTolte, "delete from DESTINAS where ID_DES = :K and ID_CLI = :ID", FID_CLI, nullptr);
-    TogliContatti(tr, EmailTolte, TelefoniTolti, FID_CLI, "C");
     for (rDESTINAS& d : FDESTINAS) {
         if (d.FID_CLI == 0) d.FID_CLI = FID_CLI;
         d.SalvaIn(tr);
     }
-    SalvaContatti(FTELEFONI, tr, FID_CLI, "C");
-    SalvaContatti(FEMAIL, tr, FID_CLI, "C");
+    SalvaContatti(tr, FEMAIL, FTELEFONI, EmailTolte, TelefoniTolti, FID_CLI, "C");
     return FID_CLI;
 }
 

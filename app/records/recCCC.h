@@ -75,6 +75,15 @@ struct rTELEFONI {
     int SalvaIn(zel::db::Transaction& tr);
 };
 
+// A subject's e-mails and phones: CHI 'C' customers, 'F' suppliers, 'A' agents,
+// 'B' banks, 'V' carriers; ID_CHI its key. Read in key order.
+void CaricaContatti(const TAmbienteRecord& amb, std::vector<rEMAIL>& email, std::vector<rTELEFONI>& telefoni, int id,
+                    const char* chi);
+// Inside the subject's save: deletes the removed rows (only the subject's own) and
+// writes the others, a new one linked to the subject.
+void SalvaContatti(zel::db::Transaction& tr, std::vector<rEMAIL>& email, std::vector<rTELEFONI>& telefoni,
+                   const std::vector<int>& emailTolte, const std::vector<int>& telefoniTolti, int id, const char* chi);
+
 // The ten-character sub-account: the prefix's first four characters, at least one
 // "0", then the key. A key too long for that shape raises ECodiceConto.
 class ECodiceConto : public std::runtime_error {

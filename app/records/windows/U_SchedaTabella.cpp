@@ -32,6 +32,59 @@ void TSchedaTabella::Riempi() {
 void TSchedaTabella::Mostra(int k) {
     riga_.Carica(k);
     Riempi();
+    if (!chi_) return;
+    emailTolte_.clear();
+    telefoniTolti_.clear();
+    if (k > 0) {
+        CaricaContatti(Ambiente(), email_, telefoni_, k, chi_);
+    } else {
+        email_.clear();
+        telefoni_.clear();
+    }
+    listaEmail_->Mostra();
+    listaTelefoni_->Mostra();
+}
+
+void TSchedaTabella::Contatti(const char* chi) {
+    const auto edit = [this](const char* n) {
+        auto* e = dynamic_cast<TEdit*>(FindComponent(n));
+        if (!e) throw std::logic_error(std::string("Nessuna casella ") + n);
+        return e;
+    };
+    const auto lista = [this](const char* n) {
+        auto* l = dynamic_cast<TListBox*>(FindComponent(n));
+        if (!l) throw std::logic_error(std::string("Nessun elenco ") + n);
+        return l;
+    };
+    chi_ = chi;
+    listaEmail_ = std::make_unique<TEmailScheda>(lista("lbEmail"), edit("edEmail"), edit("edEmailDes"), email_, emailTolte_, chi);
+    listaTelefoni_ =
+        std::make_unique<TTelefoniScheda>(lista("lbTelefoni"), edit("edTelTipo"), edit("edTelNum"), telefoni_, telefoniTolti_, chi);
+}
+
+void TSchedaTabella::RigaEmailClick() {
+    if (listaEmail_) listaEmail_->Riga();
+}
+void TSchedaTabella::AggiungiEmailClick() {
+    if (listaEmail_ && InModifica()) listaEmail_->Aggiungi();
+}
+void TSchedaTabella::ModificaEmailClick() {
+    if (listaEmail_ && InModifica()) listaEmail_->Modifica();
+}
+void TSchedaTabella::EliminaEmailClick() {
+    if (listaEmail_ && InModifica()) listaEmail_->Elimina();
+}
+void TSchedaTabella::RigaTelefonoClick() {
+    if (listaTelefoni_) listaTelefoni_->Riga();
+}
+void TSchedaTabella::AggiungiTelefonoClick() {
+    if (listaTelefoni_ && InModifica()) listaTelefoni_->Aggiungi();
+}
+void TSchedaTabella::ModificaTelefonoClick() {
+    if (listaTelefoni_ && InModifica()) listaTelefoni_->Modifica();
+}
+void TSchedaTabella::EliminaTelefonoClick() {
+    if (listaTelefoni_ && InModifica()) listaTelefoni_->Elimina();
 }
 
 void TSchedaTabella::NuovoRecord() {
@@ -61,7 +114,18 @@ int TSchedaTabella::SalvaRecord(bool inserimento) {
         return -1;
     }
     if (zel::Trim(riga_.Testo(riga_.Definizione().Descrizione)).empty()) return 0;
-    return riga_.Salva(inserimento, [this](zel::db::Transaction& tr, int id) { SalvaAncora(tr, id); });
+    // The contacts as they were: a failed save leaves them for another try.
+    const auto email = email_;
+    const auto telefoni = telefoni_;
+    const int k = riga_.Salva(inserimento, [this](zel::db::Transaction& tr, int id) {
+        SalvaAncora(tr, id);
+        if (chi_) SalvaContatti(tr, email_, telefoni_, emailTolte_, telefoniTolti_, id, chi_);
+    });
+    if (k < 0) {
+        email_ = email;
+        telefoni_ = telefoni;
+    }
+    return k;
 }
 
 void TSchedaTabella::Lookup(const std::string& colonna, TElenco quale) {

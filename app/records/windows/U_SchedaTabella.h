@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/records/U_RigaScheda.h"
+#include "app/records/windows/U_ContattiScheda.h"
 #include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
@@ -19,6 +20,15 @@ public:
     TRigaScheda& Riga() { return riga_; }
     // The page buttons: their Tag is the page's index in "Pagine".
     void PaginaClick(zel::ui::TObject* Sender);
+    // The e-mail and phone pages of a card with contacts (see Contatti).
+    void RigaEmailClick();
+    void AggiungiEmailClick();
+    void ModificaEmailClick();
+    void EliminaEmailClick();
+    void RigaTelefonoClick();
+    void AggiungiTelefonoClick();
+    void ModificaTelefonoClick();
+    void EliminaTelefonoClick();
 
 protected:
     // After LoadForm.
@@ -38,9 +48,20 @@ protected:
     // Before PreparaTabella: the drop-down named after `colonna` lists `quale`; the
     // column keeps its stored value unless the user picks a row.
     void Lookup(const std::string& colonna, TElenco quale);
+    // Before PreparaTabella: the record's e-mails and phones (subject letter `chi`)
+    // on the form's lbEmail/edEmail/edEmailDes and lbTelefoni/edTelTipo/edTelNum,
+    // written and deleted by the save in its transaction.
+    void Contatti(const char* chi);
 
 private:
     std::map<std::string, std::unique_ptr<TLookupScheda>> lookup_;
+    bool InModifica() const { return frmStato() == stEdit || frmStato() == stInsert; }
+    const char* chi_ = nullptr;
+    std::vector<rEMAIL> email_;
+    std::vector<rTELEFONI> telefoni_;
+    std::vector<int> emailTolte_, telefoniTolti_;
+    std::unique_ptr<TEmailScheda> listaEmail_;
+    std::unique_ptr<TTelefoniScheda> listaTelefoni_;
     TRigaScheda riga_;
     std::string domanda_;
 };

@@ -30,7 +30,11 @@ const bool registrate = (RegisterWindowClass(&TFBanche::Classe), RegisterWindowC
 template <class F>
 void Comuni(TWindowClassOf<F>& c) {
     c.On("TastoGiu", &F::TastoGiu).On("TastoSu", &F::TastoSu).On("PuoChiudere", &F::PuoChiudere)
-        .On("PaginaClick", &F::PaginaClick);
+        .On("PaginaClick", &F::PaginaClick).On("RigaEmailClick", &F::RigaEmailClick)
+        .On("AggiungiEmailClick", &F::AggiungiEmailClick).On("ModificaEmailClick", &F::ModificaEmailClick)
+        .On("EliminaEmailClick", &F::EliminaEmailClick).On("RigaTelefonoClick", &F::RigaTelefonoClick)
+        .On("AggiungiTelefonoClick", &F::AggiungiTelefonoClick).On("ModificaTelefonoClick", &F::ModificaTelefonoClick)
+        .On("EliminaTelefonoClick", &F::EliminaTelefonoClick);
 }
 
 std::string Soldi(zel::Currency c) { return zel::FormatFloat("#,##0.00", static_cast<double>(c.Raw()) / zel::Currency::Scale); }
@@ -83,6 +87,7 @@ TFBanche::TFBanche(TComponent* AOwner, const TAmbienteRecord& amb)
     : TSchedaTabella(AOwner, amb, DefBanche(), "Cancellare la banca: ") {
     (void)registrate;
     LoadForm(*this, Classe());
+    Contatti("B");
     PreparaTabella();
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Banche));
 }
@@ -121,6 +126,7 @@ const TWindowClass& TFSpedizioni::Classe() {
 TFSpedizioni::TFSpedizioni(TComponent* AOwner, const TAmbienteRecord& amb)
     : TSchedaTabella(AOwner, amb, DefSpedizioni(), "Cancellare il mezzo di spedizione: ") {
     LoadForm(*this, Classe());
+    Contatti("V");
     PreparaTabella(false);  // carriers follow their keys
 }
 
@@ -144,6 +150,7 @@ const TWindowClass& TFAgenti::Classe() {
 TFAgenti::TFAgenti(TComponent* AOwner, const TAmbienteRecord& amb)
     : TSchedaTabella(AOwner, amb, DefAgenti(), "Cancellare l'agente: ") {
     LoadForm(*this, Classe());
+    Contatti("A");
     PreparaTabella();
     // "Tabella": the agent's own commissions on items.
     NAV->Tabella->SetVisible(true);

@@ -12,6 +12,7 @@
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/U_SchedaTabella.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -257,6 +258,50 @@ TEST_F(SchedeAnno, PaymentTermAndVatRateDropDownsSaveTheirPicksAndLeaveTheRestAs
               "9701/9801/-1")
         << "the untouched swap target keeps its stored value";
     delete v;
+}
+
+// Agents, banks and carriers keep e-mails and phones of their own; a new one takes
+// them along into the other year, and a row removed later is deleted by the save.
+TEST_F(SchedeAnno, AgentBankAndCarrierCardsKeepTheirContacts) {
+    struct Caso {
+        const char* finestra;
+        const char* nome;
+        const char* chi;
+    };
+    for (const Caso c : {Caso{"TFAgenti", "RAG", "A"}, Caso{"TFBanche", "AGE", "B"}, Caso{"TFSpedizioni", "RAG", "V"}}) {
+        SCOPED_TRACE(c.finestra);
+        auto* f = dynamic_cast<zelvora::TSchedaTabella*>(zelvora::CreaFinestraUnaVolta(c.finestra));
+        ASSERT_NE(f, nullptr);
+        const auto casella = [&](const char* n) { return dynamic_cast<TEdit*>(f->FindComponent(n)); };
+        f->NAV->new_->Click();
+        casella(c.nome)->SetText("Con recapiti");
+        casella("edEmail")->SetText("uno@recapiti.it");
+        f->AggiungiEmailClick();
+        casella("edEmail")->SetText("due@recapiti.it");
+        f->AggiungiEmailClick();
+        casella("edTelTipo")->SetText("Cellulare");
+        casella("edTelNum")->SetText("333 1");
+        f->AggiungiTelefonoClick();
+        f->NAV->Salva->Click();
+        const std::string k = std::to_string(f->Chiave());
+        ASSERT_GT(f->Chiave(), 0);
+        const std::string dove = std::string(" where CHI = '") + c.chi + "' and ID_CHI = " + k;
+        for (const int anno : {0, 1}) {
+            EXPECT_EQ(Testo(anno, "select list(EMAIL) from (select EMAIL from EMAIL" + dove + " order by ID_EMAIL)"),
+                      "uno@recapiti.it,due@recapiti.it")
+                << "anno " << anno;
+            EXPECT_EQ(Testo(anno, "select TIPO || ' ' || NUM from TELEFONI" + dove), "Cellulare 333 1");
+        }
+        f->NAV->Edit->Click();
+        auto* lista = dynamic_cast<TListBox*>(f->FindComponent("lbEmail"));
+        ASSERT_EQ(lista->Items().Count(), 2);
+        lista->UserSelect(0);
+        f->EliminaEmailClick();
+        f->NAV->Salva->Click();
+        EXPECT_EQ(Testo(0, "select list(EMAIL) from EMAIL" + dove), "due@recapiti.it");
+        EXPECT_EQ(dynamic_cast<TListBox*>(f->FindComponent("lbTelefoni"))->Items().Count(), 1);
+        delete f;
+    }
 }
 
 }  // namespace
