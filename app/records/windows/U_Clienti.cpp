@@ -124,6 +124,9 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, dati, TElenco::Banche);
     lkAgente_ = std::make_unique<TLookupScheda>(LkAgente, dati, TElenco::Agenti);
     lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, dati, TElenco::Vettori);
+    for (TLookupScheda* l : {lkIva_.get(), lkValuta_.get(), lkPagamento_.get(), lkPagamento30_.get(), lkListino_.get(),
+                             lkListino2_.get(), lkBanca_.get(), lkAgente_.get(), lkVettore_.get()})
+        SeguiElenco(l);
     // The price-list page follows the list picked.
     lkListino_->OnScelta = [this](int k) {
         regole_.R.SetID_LISTINO(k);

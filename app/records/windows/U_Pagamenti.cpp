@@ -66,6 +66,7 @@ TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     lkSpese_ = std::make_unique<TLookupScheda>(LkSpese, amb.Connessione(), TElenco::Spese);
     lkCausaleCliente_ = std::make_unique<TLookupScheda>(LkCausaleCliente, amb.Connessione(), TElenco::CausaliIncasso);
     lkCausaleFornitore_ = std::make_unique<TLookupScheda>(LkCausaleFornitore, amb.Connessione(), TElenco::CausaliPagamento);
+    for (TLookupScheda* l : {lkSpese_.get(), lkCausaleCliente_.get(), lkCausaleFornitore_.get()}) SeguiElenco(l);
     Prepara("PAGAMEN", "ID_PAG");
     NAV->cassetto->OnClick = [this](TObject*) {
         std::unique_ptr<TFSpese> f(CreateForm<TFSpese>(nullptr, Ambiente()));

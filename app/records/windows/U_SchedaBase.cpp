@@ -4,6 +4,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/windows/U_Importa.h"
+#include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/ui/StdCtrls.h"
@@ -139,6 +140,8 @@ int TSchedaBase::Chiave() const {
 }
 
 void TSchedaBase::SetfrmStato(TStato s) {
+    if ((s == stEdit || s == stInsert) && s != stato_)
+        for (TLookupScheda* l : elenchi_) l->Ricarica();
     stato_ = s;
     StatoCambiato();
 }

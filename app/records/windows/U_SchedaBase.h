@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/windows/U_NAV.h"
 #include "app/core/windows/U_TipiComuni.h"
@@ -16,6 +17,7 @@
 namespace zelvora {
 
 class TCopiatore;
+class TLookupScheda;
 
 // Where the cards copy a record saved for the first time: the open data folder,
 // the database of a folder, the workstation's NoSync switch. The program sets it
@@ -85,12 +87,16 @@ protected:
     virtual void CancellaRecord(int k) = 0;
     // After every change of state (controls read-only in browse).
     virtual void StatoCambiato();
+    // A drop-down of the card read again whenever an edit starts, so that rows
+    // added meanwhile (a VAT rate just created on its card) can be picked.
+    void SeguiElenco(TLookupScheda* l) { elenchi_.push_back(l); }
     // The record of key k, just inserted, into the other fiscal year (the card's
     // own copy of the copier; false: the card copies nothing).
     virtual bool CopiaNuovo(TCopiatore& c, int k) { (void)c; (void)k; return false; }
 
 private:
     void CopiaAltroAnno(int k);
+    std::vector<TLookupScheda*> elenchi_;
     TAmbienteRecord amb_;
     std::unique_ptr<TCdsChiave> cds_;
     // The generic search writes the chosen key here; the card moves to it.

@@ -131,7 +131,8 @@ int TSchedaTabella::SalvaRecord(bool inserimento) {
 void TSchedaTabella::Lookup(const std::string& colonna, TElenco quale) {
     auto* box = dynamic_cast<TComboBox*>(FindComponent(colonna));
     if (!box) throw std::logic_error("Nessuna casella di scelta " + colonna);
-    lookup_[colonna] = std::make_unique<TLookupScheda>(box, Ambiente().Connessione(), quale);
+    auto& l = lookup_[colonna] = std::make_unique<TLookupScheda>(box, Ambiente().Connessione(), quale);
+    SeguiElenco(l.get());
 }
 
 std::string TSchedaTabella::DomandaCancella() {

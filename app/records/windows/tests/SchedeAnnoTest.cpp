@@ -204,7 +204,10 @@ TEST_F(SchedeAnno, CustomerDropDownsShowPickAndKeepAKeyTheyDoNotList) {
     EXPECT_EQ(f->LkBanca->Items()[f->LkBanca->ItemIndex()], "Banca Prova");
     EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa prova");
     EXPECT_FALSE(f->LkBanca->Enabled()) << "no pick while browsing";
+    Esegui(0, {"insert into AGENTI (ID_AGE, N, RAG, D) values (9402, 9402, 'Agente arrivato dopo', 0)"});
     f->NAV->Edit->Click();
+    EXPECT_GE(f->LkAgente->Items().IndexOf("Agente arrivato dopo"), 0) << "an edit reads the lists again";
+    EXPECT_EQ(f->LkBanca->Items()[f->LkBanca->ItemIndex()], "Banca Prova");
     EXPECT_TRUE(f->LkBanca->Enabled());
     Scegli(f->LkBanca, "Banca Seconda");
     Scegli(f->LkAgente, "Agente Prova");
