@@ -110,7 +110,7 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     gruppi_ = GruppiClienti(amb.Connessione());
     for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
     for (const char* n : {"ITALIA", "AUSTRIA", "FRANCIA", "GERMANIA", "SPAGNA", "SVIZZERA"}) NAZIONE->Items().Add(n);
-    CostruisciAggiuntivi();
+    aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb.Connessione(), "CCC_AGG", "ID_CCC_AGG", "ID_CLI");
     email_ = std::make_unique<TEmailScheda>(lbEmail, edEmail, edEmailDes, regole_.R.FEMAIL, regole_.R.EmailTolte, "C");
     telefoni_ = std::make_unique<TTelefoniScheda>(lbTelefoni, edTelTipo, edTelNum, regole_.R.FTELEFONI,
                                                   regole_.R.TelefoniTolti, "C");
@@ -135,29 +135,6 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     Prepara("CCC", "ID_CLI");
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Clienti));
     TabellaDalNavigatore(false);
-}
-
-void TFClienti::CostruisciAggiuntivi() {
-    try {
-        aggiuntivi_ = ColonneAggiuntive(Ambiente().Connessione(), "CCC_AGG", "ID_CCC_AGG", "ID_CLI");
-    } catch (const std::exception& e) {
-        MessaggioAttenzione(e.what());
-        return;
-    }
-    for (const TColonnaAggiuntiva& c : aggiuntivi_) {
-        auto* l = new TLabel(this);
-        l->SetParent(sbAggiuntivi);
-        l->SetBounds(10, c.TopEtichetta, 145, 13);
-        l->SetCaption(c.Descrizione);
-        auto* e = new TEdit(this);
-        e->SetParent(sbAggiuntivi);
-        e->SetBounds(160, c.TopEdit, std::max(100, sbAggiuntivi->Width() - 174), 21);
-        if (c.Editor == TEditorAggiuntivo::Testo) {
-            // A text may be a web address or a document: opened through the allow-list.
-            e->OnDblClick = [this, e](TObject*) { ApriUrl(zel::Trim(e->Text()), Shell()); };
-        }
-        editAggiuntivi_.push_back(e);
-    }
 }
 
 void TFClienti::Testata() { CodiceCliente->SetText(TestataCliente(regole_.R.CCON(), gruppi_)); }
@@ -215,11 +192,7 @@ void TFClienti::Riempi() {
     telefoni_->Mostra();
     MostraDestinazioni();
     CaselleDestinazione(rDESTINAS{});
-    const auto valori = ValoriAggiuntivi(Ambiente().Connessione(), "CCC_AGG", "ID_CLI", r.ID_CLI(), aggiuntivi_);
-    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) {
-        const auto it = valori.find(aggiuntivi_[i].Nome);
-        editAggiuntivi_[i]->SetText(it == valori.end() ? "" : it->second);
-    }
+    aggiuntivi_->Mostra(r.ID_CLI());
     imgFoto->Picture().Clear();
     if (!r.FOTO().empty() && !CartellaImmagini().empty()) {
         try {
@@ -369,12 +342,8 @@ int TFClienti::SalvaRecord(bool inserimento) {
         MessaggioAttenzione(e.what());
         return -1;
     }
-    std::map<std::string, std::string> valori;
-    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) valori[aggiuntivi_[i].Nome] = editAggiuntivi_[i]->Text();
     try {
-        const int k = regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) {
-            SalvaValoriAggiuntivi(tr, "CCC_AGG", "ID_CCC_AGG", "ID_CCC_AGG", "ID_CLI", id, aggiuntivi_, valori);
-        });
+        const int k = regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) { aggiuntivi_->Salva(tr, id); });
         if (k >= 0) pnlSconti->SetVisible(false);
         return k;
     } catch (const std::exception& e) {

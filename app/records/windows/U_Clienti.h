@@ -9,6 +9,7 @@
 #include "app/records/U_DatiAggiuntivi.h"
 #include "app/records/U_ListinoCliente.h"
 #include "app/records/U_SchedaCliente.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_ContattiScheda.h"
 #include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
@@ -133,11 +134,9 @@ private:
     std::vector<TScontoSoglia> sconti_;
     int semaforo_ = 255;
     void DaCaselleDestinazione(rDESTINAS& d);
-    void CostruisciAggiuntivi();
     TSchedaCliente regole_;
     std::vector<TGruppoConto> gruppi_;
-    std::vector<TColonnaAggiuntiva> aggiuntivi_;
-    std::vector<zel::ui::TEdit*> editAggiuntivi_;
+    std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
     std::vector<TRigaListinoCliente> listino_;
     bool riempie_ = false;
     std::unique_ptr<TLookupScheda> lkIva_, lkValuta_, lkPagamento_, lkPagamento30_, lkListino_, lkListino2_,

@@ -73,21 +73,7 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     Pagine->SetActivePageIndex(0);
     gruppi_ = GruppiFornitori(amb.Connessione());
     for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
-    try {
-        aggiuntivi_ = ColonneAggiuntive(amb.Connessione(), "FORN_AGG", "ID_FORN_AGG", "ID_FOR");
-    } catch (const std::exception& e) {
-        MessaggioAttenzione(e.what());
-    }
-    for (const TColonnaAggiuntiva& c : aggiuntivi_) {
-        auto* l = new TLabel(this);
-        l->SetParent(sbAggiuntivi);
-        l->SetBounds(10, c.TopEtichetta, 145, 13);
-        l->SetCaption(c.Descrizione);
-        auto* e = new TEdit(this);
-        e->SetParent(sbAggiuntivi);
-        e->SetBounds(160, c.TopEdit, std::max(100, sbAggiuntivi->Width() - 174), 21);
-        editAggiuntivi_.push_back(e);
-    }
+    aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb.Connessione(), "FORN_AGG", "ID_FORN_AGG", "ID_FOR");
     lkPagamento_ = std::make_unique<TLookupScheda>(LkPagamento, amb.Connessione(), TElenco::Pagamenti);
     lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, amb.Connessione(), TElenco::Banche);
     lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, amb.Connessione(), TElenco::Vettori);
@@ -133,11 +119,7 @@ void TFFornitori::Riempi() {
     lkVettore_->Mostra(r.ID_SPE());
     email_->Mostra();
     telefoni_->Mostra();
-    const auto valori = ValoriAggiuntivi(Ambiente().Connessione(), "FORN_AGG", "ID_FOR", r.ID_FOR(), aggiuntivi_);
-    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) {
-        const auto it = valori.find(aggiuntivi_[i].Nome);
-        editAggiuntivi_[i]->SetText(it == valori.end() ? "" : it->second);
-    }
+    aggiuntivi_->Mostra(r.ID_FOR());
     riempie_ = false;
 }
 
@@ -179,11 +161,7 @@ int TFFornitori::SalvaRecord(bool inserimento) {
         MessaggioAttenzione(e.what());
         return -1;
     }
-    std::map<std::string, std::string> valori;
-    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) valori[aggiuntivi_[i].Nome] = editAggiuntivi_[i]->Text();
-    return regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) {
-        SalvaValoriAggiuntivi(tr, "FORN_AGG", "ID_FORN_AGG", "ID_FORN_AGG", "ID_FOR", id, aggiuntivi_, valori);
-    });
+    return regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) { aggiuntivi_->Salva(tr, id); });
 }
 
 std::string TFFornitori::DomandaCancella() { return "Cancellare il fornitore: " + zel::Trim(RAG->Text()) + " ?"; }

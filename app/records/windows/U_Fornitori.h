@@ -6,6 +6,7 @@
 
 #include "app/records/U_DatiAggiuntivi.h"
 #include "app/records/U_SchedaCliente.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_ContattiScheda.h"
 #include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
@@ -65,8 +66,7 @@ private:
     void Riempi();
     TSchedaFornitore regole_;
     std::vector<TGruppoConto> gruppi_;
-    std::vector<TColonnaAggiuntiva> aggiuntivi_;
-    std::vector<zel::ui::TEdit*> editAggiuntivi_;
+    std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
     bool riempie_ = false;
     std::unique_ptr<TLookupScheda> lkPagamento_, lkBanca_, lkVettore_;
     std::unique_ptr<TEmailScheda> email_;

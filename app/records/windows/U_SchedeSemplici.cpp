@@ -141,7 +141,7 @@ const TWindowClass& TFAgenti::Classe() {
             .On("CorreggiTotaliClick", &TFAgenti::CorreggiTotaliClick);
         c.Component("RAG", &TFAgenti::RAG).Component("PIVA", &TFAgenti::PIVA)
             .Component("lblControllo", &TFAgenti::lblControllo).Component("lbRighe", &TFAgenti::lbRighe)
-            .Component("lbTotali", &TFAgenti::lbTotali);
+            .Component("lbTotali", &TFAgenti::lbTotali).Component("sbAggiuntivi", &TFAgenti::sbAggiuntivi);
         return c;
     }();
     return c;
@@ -151,6 +151,7 @@ TFAgenti::TFAgenti(TComponent* AOwner, const TAmbienteRecord& amb)
     : TSchedaTabella(AOwner, amb, DefAgenti(), "Cancellare l'agente: ") {
     LoadForm(*this, Classe());
     Contatti("A");
+    aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb.Connessione(), "AGENTI_AGG", "ID_AGENTI_AGG", "ID_AGE");
     PreparaTabella();
     // "Tabella": the agent's own commissions on items.
     NAV->Tabella->SetVisible(true);
@@ -195,6 +196,12 @@ void TFAgenti::SalvaAncora(zel::db::Transaction& tr, int id) {
     zel::db::Statement st(tr, "update AGENTI set URAG = upper(trim(RAG)) where ID_AGE = :ID");
     st.Set("ID", id);
     st.Execute();
+    aggiuntivi_->Salva(tr, id);
+}
+
+void TFAgenti::Mostra(int k) {
+    TSchedaTabella::Mostra(k);
+    aggiuntivi_->Mostra(k);
 }
 
 void TFAgenti::SistemaClick() {

@@ -2,6 +2,7 @@
 // The plain registry cards: banks, carriers, agents (with the commission
 // recomputation and check), VAT rates. Each is a TSchedaTabella over its table.
 #include "app/records/U_Provvigioni.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_SchedaTabella.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
@@ -38,6 +39,9 @@ public:
     zel::ui::TEdit *RAG = nullptr, *PIVA = nullptr;
     zel::ui::TLabel* lblControllo = nullptr;
     zel::ui::TListBox *lbRighe = nullptr, *lbTotali = nullptr;
+    // The user-defined extra fields (AGENTI_AGG) on the page "Dati Aggiuntivi".
+    zel::ui::TScrollBox* sbAggiuntivi = nullptr;
+    const TAggiuntiviScheda& Aggiuntivi() const { return *aggiuntivi_; }
     void PivaUscita();
     void SistemaClick();
     void ControlloClick();
@@ -49,7 +53,10 @@ protected:
     bool Controlla() override;
     void SalvaAncora(zel::db::Transaction& tr, int id) override;
 
+    void Mostra(int k) override;
+
 private:
+    std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
     std::vector<TRigaProvvErrata> righe_;
     std::vector<TTotaleProvvErrato> totali_;
 };

@@ -884,3 +884,26 @@ TEST_F(Schede, SupplierCardKeepsItsEmailsAndPhones) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Schede, AgentCardKeepsItsExtraFields) {
+    Esegui("alter table AGENTI_AGG add ZONA varchar(20)");
+    auto* f = dynamic_cast<zelvora::TFAgenti*>(zelvora::CreaFinestraUnaVolta("TFAgenti"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Aggiuntivi().Caselle().size(), 1u);
+    f->NAV->new_->Click();
+    f->RAG->SetText("Agente con zona");
+    f->Aggiuntivi().Caselle()[0]->SetText("Nord-Est");
+    f->NAV->Salva->Click();
+    const int k = f->Chiave();
+    ASSERT_GT(k, 0);
+    EXPECT_EQ(Testo("select ZONA from AGENTI_AGG where ID_AGE = " + std::to_string(k)), "Nord-Est");
+    f->Aggiuntivi().Caselle()[0]->SetText("");
+    f->NAV->Primo->Click();
+    f->NAV->ultimo->Click();
+    EXPECT_EQ(f->Aggiuntivi().Caselle()[0]->Text(), "Nord-Est") << "shown again with the agent";
+    delete f;
+}
+
+}  // namespace
