@@ -1,5 +1,6 @@
 #include "app/records/U_LatoCliente.h"
 
+#include "app/core/U_FunzioniGlobali.h"
 #include "platform/core/Text.h"
 
 namespace zelvora {
@@ -39,6 +40,43 @@ std::vector<TArticoloAcquistato> ArticoliAcquistati(TSQLConnection& Dati, int id
         const auto t = [&](int i) { return st.IsNull(i) ? std::string() : zel::Trim(st.GetString(i)); };
         while (st.Next()) v.push_back({st.GetInt(0), t(1), t(2), t(3) + " " + t(4) + " " + t(5) + " " + t(6)});
     });
+    return v;
+}
+
+std::vector<TArticoloVenduto> ArticoliVenduti(zel::db::Transaction& tr, int idCli, bool annoInCorso, int decimali) {
+    const std::string gruppo = "A.ID_AAA, A.CODA, A.CODN, A.DES, M.ID_CLI, T.TAGLIA, C.COLORE, X.ALTRO";
+    const std::string sql =
+        "select " + gruppo + ", max(R.PREZZO), min(R.PREZZO), sum(R.QUANTITA), sum(R.IMPONIBILE) "
+        "from AAA A join DOCDET R on R.ID_AAA = A.ID_AAA join DOCMAST M on M.ID_DOC = R.ID_DOC "
+        "left join TAGLIE T on T.ID_TAGLIA = A.ID_TAGLIA left join COLORI C on C.ID_COLORI = A.ID_COLORI "
+        "left join ALTRO X on X.ID_ALTRO = A.ID_ALTRO where M.ID_CLI = :ID" +
+        std::string(annoInCorso ? " and M.ID_TIPODOC in (0, 2, 3, 4, 5, 9) group by " + gruppo + ", M.ID_TIPODOC"
+                                : " group by " + gruppo) +
+        " order by 4, 1";
+    zel::db::Statement st(tr, sql);
+    st.Set("ID", idCli);
+    const auto t = [&](int i) { return st.IsNull(i) ? std::string() : zel::Trim(st.GetString(i)); };
+    const auto c = [&](int i) { return st.IsNull(i) ? zel::Currency() : st.GetCurrency(i); };
+    std::vector<TArticoloVenduto> v;
+    while (st.Next()) {
+        TArticoloVenduto a;
+        a.ID_AAA = st.GetInt(0);
+        a.CODA = t(1);
+        a.CODN = t(2);
+        a.DES = t(3);
+        a.TAGLIA = t(5);
+        a.COLORE = t(6);
+        a.ALTRO = t(7);
+        a.MAX_OF_PREZZO = c(8);
+        a.MIN_OF_PREZZO = c(9);
+        a.SUM_OF_QUANTITA = c(10);
+        a.SUM_OF_IMPONIBILE = c(11);
+        if (a.SUM_OF_QUANTITA != zel::Currency())
+            a.MED_OF_PREZZO = ArrotondaImporto(static_cast<long double>(a.SUM_OF_IMPONIBILE.Raw()) /
+                                                   static_cast<long double>(a.SUM_OF_QUANTITA.Raw()),
+                                               decimali);
+        v.push_back(std::move(a));
+    }
     return v;
 }
 

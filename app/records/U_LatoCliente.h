@@ -22,6 +22,18 @@ struct TArticoloAcquistato {
     std::string CODA, CODN, DES;  // DES with size, colour and other variant
 };
 std::vector<TArticoloAcquistato> ArticoliAcquistati(TSQLConnection& Dati, int idCli);
+// What a customer was sold of one item: highest, lowest and mean price (the
+// taxable amount over the quantity, rounded to `decimali`; 0 without quantity),
+// the quantity and the taxable amount.
+struct TArticoloVenduto {
+    int ID_AAA = 0;
+    std::string CODA, CODN, DES, TAGLIA, COLORE, ALTRO;
+    zel::Currency MAX_OF_PREZZO, MIN_OF_PREZZO, MED_OF_PREZZO, SUM_OF_QUANTITA, SUM_OF_IMPONIBILE;
+};
+// The open year (`annoInCorso`) counts the sales documents (kinds 0, 2, 3, 4, 5, 9)
+// one row per item and kind; an earlier year's database every document, one row per item.
+std::vector<TArticoloVenduto> ArticoliVenduti(zel::db::Transaction& tr, int idCli, bool annoInCorso, int decimali = 2);
+
 // Adds the items to the customer's own list (created, "Lis. " + name, when it has
 // none, and made its price list), skipping those already there; one transaction.
 // The list's key.

@@ -16,6 +16,7 @@ ZEL_FORM(U_Clienti)
 #include "app/records/U_Importazioni.h"
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_ArticoliCliente.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
@@ -62,7 +63,7 @@ const TWindowClass& TFClienti::Classe() {
             .On("ModificaEmailClick", &T::ModificaEmailClick).On("EliminaEmailClick", &T::EliminaEmailClick)
             .On("RigaTelefonoClick", &T::RigaTelefonoClick).On("ModificaTelefonoClick", &T::ModificaTelefonoClick)
             .On("EliminaTelefonoClick", &T::EliminaTelefonoClick).On("AltriScontiClick", &T::AltriScontiClick)
-            .On("AggiungiScontoClick", &T::AggiungiScontoClick).On("EliminaScontoClick", &T::EliminaScontoClick);
+            .On("AggiungiScontoClick", &T::AggiungiScontoClick).On("ArticoliAcquistatiClick", &T::ArticoliAcquistatiClick).On("EliminaScontoClick", &T::EliminaScontoClick);
         c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA)
@@ -637,13 +638,21 @@ void TFClienti::CancellaFotoClick() {
 
 namespace zelvora {
 
+void TFClienti::ArticoliAcquistatiClick() {
+    const int k = Chiave();
+    if (k < 1) return;
+    std::unique_ptr<TFClientiArticoli> f(zel::ui::CreateForm<TFClientiArticoli>(nullptr, Ambiente()));
+    f->SetID_CLI(k, regole_.R.RAG());
+    if (f->ShowModal() == zel::ui::mrOk && frmStato() == stBrowse) Mostra(k);
+}
+
 void TFClienti::UtilityClick() {
     const int k = Chiave();
     if (k < 1) return;
     if (cbUtility->ItemIndex() == 0) {
-        std::unique_ptr<TFClientiArticoli> f(zel::ui::CreateForm<TFClientiArticoli>(nullptr, Ambiente()));
-        f->SetID_CLI(k, regole_.R.RAG());
-        if (f->ShowModal() == zel::ui::mrOk && frmStato() == stBrowse) Mostra(k);
+        std::unique_ptr<TFArticoliCliente> f(zel::ui::CreateForm<TFArticoliCliente>(nullptr, Ambiente()));
+        f->SetID_CLI(k);
+        f->ShowModal();
     } else if (cbUtility->ItemIndex() == 1) {
         std::unique_ptr<TFPagamentiCliente> f(zel::ui::CreateForm<TFPagamentiCliente>(nullptr, Ambiente()));
         f->SetID_CLI(k);

@@ -54,8 +54,10 @@ public:
     void PaginaClick(zel::ui::TObject* Sender);
     // The subject's contracts.
     void ContrattiClick();
-    // "Utility cliente": the items bought, the customer's due dates.
+    // "Utility cliente": the items sold to the customer, the customer's due dates.
     void UtilityClick();
+    // "Articoli acquistati dal cliente" (price-list page): the items bought, to add to its own list.
+    void ArticoliAcquistatiClick();
     // Every extra-data row of the customer.
     void UnoAMoltiClick();
     // The captions of the user fields from the database settings.

@@ -14,13 +14,14 @@ namespace zelvora {
 using namespace zel::ui;
 
 namespace {
-TAnnoAdiacente& AnnoAdiacente() {
+TAnnoAdiacente& Anni() {
     static TAnnoAdiacente a;
     return a;
 }
 }  // namespace
 
-void ImpostaAnnoAdiacente(TAnnoAdiacente a) { AnnoAdiacente() = std::move(a); }
+void ImpostaAnnoAdiacente(TAnnoAdiacente a) { Anni() = std::move(a); }
+const TAnnoAdiacente& AnnoAdiacente() { return Anni(); }
 
 void TSchedaBase::CopiaAltroAnno(int k) {
     const TAnnoAdiacente& a = AnnoAdiacente();

@@ -28,6 +28,7 @@ struct TAnnoAdiacente {
     std::function<bool()> NoSync;
 };
 void ImpostaAnnoAdiacente(TAnnoAdiacente a);
+const TAnnoAdiacente& AnnoAdiacente();
 
 class TSchedaBase : public TShapedForm {
 public:

@@ -9,6 +9,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_ArticoliCliente.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_Pagamenti.h"
@@ -27,12 +28,14 @@ namespace {
 class OkSempre : public IModalRunner {
 public:
     std::vector<std::string> testi;
+    std::function<void(TForm&)> passo;
     void RunModal(TForm& form) override {
         if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&form)) {
             testi.push_back(d->Msg->Caption());
             d->Ok->Click();
             return;
         }
+        if (passo) passo(form);
         if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
     }
     void EndModal(TForm&) override {}
@@ -305,6 +308,45 @@ TEST_F(SchedeAnno, AgentBankAndCarrierCardsKeepTheirContacts) {
         EXPECT_EQ(dynamic_cast<TListBox*>(f->FindComponent("lbTelefoni"))->Items().Count(), 1);
         delete f;
     }
+}
+
+// The customer's utility "Articoli venduti": the open year counts sales documents
+// only, one row per item and kind; the year before counts every document per item.
+TEST_F(SchedeAnno, ItemsSoldThisYearAndTheYearBefore) {
+    for (const int anno : {0, 1})
+        Esegui(anno, {"insert into AAA (ID_AAA, CODA, DES, D) values (9701, 'V1', 'Vite', 0)",
+                      "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Venduto', 'VENDUTO', '3000009001', 0)",
+                      "insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI) values (9711, 3, 9001)",
+                      "insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI) values (9712, 3, 9001)",
+                      "insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI) values (9713, 1, 9001)",
+                      "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, PREZZO, IMPONIBILE) values (9721, 9711, 9701, 1, 10, 10)",
+                      "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, PREZZO, IMPONIBILE) values (9722, 9712, 9701, 2, 7, 14)",
+                      "insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, PREZZO, IMPONIBILE) values (9723, 9713, 9701, 4, 1, 4)"});
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->Chiave(), 9001);
+    bool aperta = false;
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFArticoliCliente&>(form);
+        aperta = true;
+        EXPECT_EQ(f.Caption(), "Articoli venduti al cliente: Venduto");
+        ASSERT_EQ(f.AnnoInCorso().size(), 1u) << "the kind-1 document is not a sale";
+        const zelvora::TArticoloVenduto& a = f.AnnoInCorso()[0];
+        EXPECT_EQ(a.MAX_OF_PREZZO.ToString() + " " + a.MIN_OF_PREZZO.ToString() + " " + a.MED_OF_PREZZO.ToString() + " " +
+                      a.SUM_OF_QUANTITA.ToString(),
+                  "10 7 8 3");
+        EXPECT_TRUE(f.AnnoPrecedente().empty()) << "read when its page is shown";
+        f.PaginaClick(f.FindComponent("tabAnnoPrecedente"));
+        ASSERT_EQ(f.AnnoPrecedente().size(), 1u);
+        EXPECT_EQ(f.AnnoPrecedente()[0].SUM_OF_QUANTITA.ToString() + " " + f.AnnoPrecedente()[0].MED_OF_PREZZO.ToString(),
+                  "7 4")
+            << "every document of the year before";
+        EXPECT_EQ(f.lbAnnoPrecedente->Items().Count(), 1);
+    };
+    c->cbUtility->SetItemIndex(0);
+    c->UtilityClick();
+    EXPECT_TRUE(aperta);
+    delete c;
 }
 
 }  // namespace

@@ -589,8 +589,7 @@ TEST_F(Schede, CustomerUtilityShowsDueDatesAndAddsBoughtItemsToItsList) {
         f.TuttiClick();
         f.AggiungiArticoliClick();
     };
-    c->cbUtility->SetItemIndex(0);
-    c->UtilityClick();
+    c->ArticoliAcquistatiClick();
     EXPECT_EQ(Testo("select count(*) from LISTINI_AAA L join NOME_LISTINI N on N.ID_LISTINO = L.ID_LISTINO "
                     "where N.CLIENTE = 9002 and L.ID_AAA = 9101"),
               "1");
