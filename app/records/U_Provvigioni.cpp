@@ -1,6 +1,7 @@
 #include "app/records/U_Provvigioni.h"
 
 #include <functional>
+#include <stdexcept>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
@@ -268,6 +269,95 @@ void CancellaTuttiArticoliAgente(TSQLConnection& Dati, int idAge) {
         st.Set("ID", idAge);
         st.Execute();
     });
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+namespace {
+const char* const kDaDocumenti =
+    " from DOCMAST M join AGENTI G on G.ID_AGE = M.ID_AGE join CCC C on C.ID_CLI = M.ID_CLI "
+    "join NOMEDOC N on N.ID_NOMEDOC = M.ID_NOMEDOC "
+    "where M.ID_TIPODOC in (2, 3, 4, 5, 9, 10) and M.DATDOC between :DA and :A";
+std::string Testo(const zel::db::Statement& st, int i) { return st.IsNull(i) ? std::string() : zel::Trim(st.GetString(i)); }
+zel::Currency Cifra(const zel::db::Statement& st, int i) { return st.IsNull(i) ? zel::Currency() : st.GetCurrency(i); }
+}  // namespace
+
+std::vector<TDocumentoProvv> DocumentiProvvigioni(TSQLConnection& Dati, zel::TDateTime da, zel::TDateTime a) {
+    std::vector<TDocumentoProvv> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, std::string("select M.ID_DOC, M.ID_TIPODOC, coalesce(M.PAGATO, 0), G.RAG, C.RAG, N.NOMEDOC, "
+                                              "M.NUMDOC, M.ALFADOC, M.DATDOC, coalesce(M.TOTMERCE, 0) - coalesce(M.TOTSCONTO, 0), "
+                                              "M.PROVV, M.TOTPROV") +
+                                      kDaDocumenti + " order by upper(G.RAG), M.DATDOC, M.NUMDOC");
+        st.Set("DA", da);
+        st.Set("A", a);
+        while (st.Next()) {
+            TDocumentoProvv d;
+            d.ID_DOC = st.GetInt(0);
+            d.ID_TIPODOC = st.GetInt(1);
+            d.PAGATO = st.GetInt(2);
+            d.Agente = Testo(st, 3);
+            d.Cliente = Testo(st, 4);
+            d.Documento = Testo(st, 5) + " " + (st.IsNull(6) ? std::string() : std::to_string(st.GetInt(6))) + Testo(st, 7) +
+                          " " + (st.IsNull(8) ? std::string() : zel::DateToStr(st.GetDateTime(8)));
+            d.Base = Cifra(st, 9);
+            d.PROVV = Cifra(st, 10);
+            d.TOTPROV = Cifra(st, 11);
+            v.push_back(std::move(d));
+        }
+    });
+    return v;
+}
+
+std::vector<TRigaDocumentoProvv> RigheDocumentoProvv(TSQLConnection& Dati, int idDoc, int tipoDoc) {
+    std::vector<TRigaDocumentoProvv> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, std::string("select R.ID_DOCDET, coalesce(R.FIX, 0), R.ID_AAA, A.DES, R.MEMO, R.IMPONIBILE, "
+                                              "R.PERC_PROV, R.PROV from DOCDET R left join AAA A on A.ID_AAA = R.ID_AAA where ") +
+                                      (tipoDoc == 10 ? "R.ID_FATT" : "R.ID_DOC") + " = :ID order by R.ID_DOCDET");
+        st.Set("ID", idDoc);
+        while (st.Next()) {
+            TRigaDocumentoProvv r;
+            r.ID_DOCDET = st.GetInt(0);
+            r.FIX = st.GetInt(1);
+            r.Articolo = !st.IsNull(2) && st.GetInt(2) == -1 ? Testo(st, 4) : Testo(st, 3);
+            r.Imponibile = Cifra(st, 5);
+            r.Percentuale = Cifra(st, 6);
+            r.Prov = Cifra(st, 7);
+            v.push_back(std::move(r));
+        }
+    });
+    return v;
+}
+
+zel::Currency ImpostaProvvigioneDocumento(TSQLConnection& Dati, int idDoc, zel::Currency provv, int pagato) {
+    zel::Currency totale;
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement base(tr, "select coalesce(TOTMERCE, 0) - coalesce(TOTSCONTO, 0) from DOCMAST where ID_DOC = :ID");
+        base.Set("ID", idDoc);
+        if (!base.Next()) throw std::runtime_error("Documento " + std::to_string(idDoc) + " non trovato");
+        const zel::Currency b = base.GetCurrency(0);
+        tr.Execute("update DOCMAST set PROVV = :P, PAGATO = :G, TOTPROV = :T where ID_DOC = :ID",
+                   {{"P", provv}, {"G", pagato}, {"T", ProvvigioneRiga(b, provv)}, {"ID", idDoc}});
+        zel::db::Statement letto(tr, "select TOTPROV from DOCMAST where ID_DOC = :ID");
+        letto.Set("ID", idDoc);
+        if (letto.Next()) totale = Cifra(letto, 0);
+    });
+    return totale;
+}
+
+std::vector<TTotaleAgente> TotaliAgenti(TSQLConnection& Dati, zel::TDateTime da, zel::TDateTime a) {
+    std::vector<TTotaleAgente> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, std::string("select G.RAG, sum(coalesce(M.TOTPROV, 0))") + kDaDocumenti +
+                                      " group by G.RAG, M.ID_AGE order by 1");
+        st.Set("DA", da);
+        st.Set("A", a);
+        while (st.Next()) v.push_back({Testo(st, 0), Cifra(st, 1)});
+    });
+    return v;
 }
 
 }  // namespace zelvora

@@ -34,6 +34,31 @@ std::vector<TTotaleProvvErrato> TotaliProvvErrati(TSQLConnection& Dati);
 void CorreggiRigheProvv(TSQLConnection& Dati, const std::vector<TRigaProvvErrata>& righe);
 void CorreggiTotaliProvv(TSQLConnection& Dati, const std::vector<TTotaleProvvErrato>& totali);
 
+// The commission list: the invoicing documents (kinds 2, 3, 4, 5, 9, 10) dated in a
+// period that have an agent, a customer and a document name, by agent and date.
+struct TDocumentoProvv {
+    int ID_DOC = 0, ID_TIPODOC = 0, PAGATO = 0;
+    std::string Agente, Cliente, Documento;  // Documento: name, number and suffix, date
+    zel::Currency Base, PROVV, TOTPROV;      // Base: goods less discount
+};
+std::vector<TDocumentoProvv> DocumentiProvvigioni(TSQLConnection& Dati, zel::TDateTime da, zel::TDateTime a);
+// The rows of a document (of a deferred invoice, kind 10: the rows it invoiced).
+struct TRigaDocumentoProvv {
+    int ID_DOCDET = 0, FIX = 0;
+    std::string Articolo;  // the item, or the text of a free row
+    zel::Currency Imponibile, Percentuale, Prov;
+};
+std::vector<TRigaDocumentoProvv> RigheDocumentoProvv(TSQLConnection& Dati, int idDoc, int tipoDoc);
+// A document's own percentage and paid flag; its total becomes percentage × base
+// / 100. One transaction; the total as stored.
+zel::Currency ImpostaProvvigioneDocumento(TSQLConnection& Dati, int idDoc, zel::Currency provv, int pagato);
+// The chart's figures: the commission total of each agent over the same documents.
+struct TTotaleAgente {
+    std::string Agente;
+    zel::Currency TOTPROV;
+};
+std::vector<TTotaleAgente> TotaliAgenti(TSQLConnection& Dati, zel::TDateTime da, zel::TDateTime a);
+
 // An agent's own commission on an item (AGENTI_PROVV).
 struct TProvvArticolo {
     int ID_AGENTI_PROVV = 0, ID_AAA = 0;

@@ -7,6 +7,7 @@
 #include "app/records/windows/U_AgentiProvvArticoli.h"
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "app/records/windows/U_CassettoAgenti.h"
+#include "app/records/windows/U_ProvvAgenti.h"
 #include "platform/core/Format.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
@@ -138,7 +139,7 @@ const TWindowClass& TFAgenti::Classe() {
         Comuni(c);
         c.On("PivaUscita", &TFAgenti::PivaUscita).On("SistemaClick", &TFAgenti::SistemaClick)
             .On("ControlloClick", &TFAgenti::ControlloClick).On("CorreggiRigheClick", &TFAgenti::CorreggiRigheClick)
-            .On("CorreggiTotaliClick", &TFAgenti::CorreggiTotaliClick);
+            .On("CorreggiTotaliClick", &TFAgenti::CorreggiTotaliClick).On("ProvvAgentiClick", &TFAgenti::ProvvAgentiClick);
         c.Component("RAG", &TFAgenti::RAG).Component("PIVA", &TFAgenti::PIVA)
             .Component("lblControllo", &TFAgenti::lblControllo).Component("lbRighe", &TFAgenti::lbRighe)
             .Component("lbTotali", &TFAgenti::lbTotali).Component("sbAggiuntivi", &TFAgenti::sbAggiuntivi);
@@ -202,6 +203,11 @@ void TFAgenti::SalvaAncora(zel::db::Transaction& tr, int id) {
 void TFAgenti::Mostra(int k) {
     TSchedaTabella::Mostra(k);
     aggiuntivi_->Mostra(k);
+}
+
+void TFAgenti::ProvvAgentiClick() {
+    std::unique_ptr<TFProvvAgenti> f(CreateForm<TFProvvAgenti>(nullptr, Ambiente()));
+    f->ShowModal();
 }
 
 void TFAgenti::SistemaClick() {

@@ -47,6 +47,8 @@ public:
     void ControlloClick();
     void CorreggiRigheClick();
     void CorreggiTotaliClick();
+    // The commissions of the invoicing documents of a period ("Provvigioni agenti").
+    void ProvvAgentiClick();
 
 protected:
     bool CopiaNuovo(TCopiatore& c, int k) override;

@@ -27,6 +27,7 @@
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/U_ProvvAgenti.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "app/records/windows/U_Spese.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
@@ -903,6 +904,61 @@ TEST_F(Schede, AgentCardKeepsItsExtraFields) {
     f->NAV->ultimo->Click();
     EXPECT_EQ(f->Aggiuntivi().Caselle()[0]->Text(), "Nord-Est") << "shown again with the agent";
     delete f;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal) {
+    Esegui("insert into NOMEDOC (ID_NOMEDOC, NOMEDOC) values (9650, 'Fattura prova')");
+    const std::string nome = "9650";
+    Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9501, 9501, 'Alfa', 0)");
+    Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9502, 9502, 'Beta', 0)");
+    const auto doc = [&](int id, int tipo, const char* age, const char* merce, const char* totprov) {
+        Esegui(std::string("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_AGE, ID_CLI, ID_NOMEDOC, NUMDOC, DATDOC, TOTMERCE, "
+                           "TOTSCONTO, TOTPROV) values (") +
+               std::to_string(id) + ", " + std::to_string(tipo) + ", " + age + ", 9002, " + nome + ", " + std::to_string(id) +
+               ", current_date, " + merce + ", 0, " + totprov + ")");
+    };
+    doc(9601, 3, "9501", "200", "10");
+    doc(9602, 4, "9501", "100", "-5");
+    doc(9603, 1, "9502", "100", "99");   // not an invoicing kind
+    doc(9604, 3, "9502", "300", "20");
+    doc(9605, 3, "null", "300", "50");   // no agent
+    Esegui("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, IMPONIBILE, PERC_PROV, PROV) values (9611, 9601, -1, 'Servizio', 200, 5, 10)");
+    auto* g = dynamic_cast<zelvora::TFAgenti*>(zelvora::CreaFinestraUnaVolta("TFAgenti"));
+    ASSERT_NE(g, nullptr);
+    bool aperta = false;
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFProvvAgenti&>(form);
+        aperta = true;
+        ASSERT_EQ(f.Documenti().size(), 3u);
+        ASSERT_EQ(f.Totali().size(), 2u);
+        EXPECT_EQ(f.Totali()[0].Agente + " " + f.Totali()[0].TOTPROV.ToString() + " " + f.Totali()[1].Agente + " " +
+                      f.Totali()[1].TOTPROV.ToString(),
+                  "Alfa 5 Beta 20");
+        EXPECT_EQ(f.lbDocumenti->Items()[0], "Agente: Alfa   Totale Provv  5");
+        const int riga = [&] {
+            for (int i = 0; i < f.lbDocumenti->Items().Count(); ++i)
+                if (f.lbDocumenti->Items()[i].find("9601") != std::string::npos) return i;
+            return -1;
+        }();
+        ASSERT_GE(riga, 0);
+        f.lbDocumenti->UserSelect(riga);
+        ASSERT_EQ(f.lbRighe->Items().Count(), 1);
+        EXPECT_EQ(f.lbRighe->Items()[0].rfind("Servizio", 0), 0u) << "a free row shows its text";
+        f.edProvv->SetText("7,5");
+        f.ckPagato->SetChecked(true);
+        f.SalvaDocumentoClick();
+        f.edProvv->SetText("120");
+        f.SalvaDocumentoClick();
+        EXPECT_EQ(risposte->testi.back(), "Percentuale non valida: 120");
+    };
+    g->ProvvAgentiClick();
+    EXPECT_TRUE(aperta);
+    EXPECT_EQ(Testo("select PROVV || '/' || PAGATO || '/' || TOTPROV from DOCMAST where ID_DOC = 9601"), "7.50/1/15.00");
+    delete g;
 }
 
 }  // namespace

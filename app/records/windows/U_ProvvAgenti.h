@@ -1,0 +1,51 @@
+#pragma once
+// TFProvvAgenti ("Provvigioni agenti"): the invoicing documents of a period grouped
+// by agent with their commission, the rows of the document picked, its percentage
+// and paid flag edited and written at once, and each agent's total on "Grafico".
+#include <vector>
+
+#include "app/core/windows/WindowsForms.h"
+#include "app/records/U_Provvigioni.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFProvvAgenti : public TShapedForm {
+public:
+    TFProvvAgenti(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ProvvAgenti.zfm
+
+    zel::ui::TEdit *Da = nullptr, *A = nullptr, *edProvv = nullptr;
+    zel::ui::TComboBox* cbMese = nullptr;
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TListBox *lbDocumenti = nullptr, *lbRighe = nullptr, *lbGrafico = nullptr;
+    zel::ui::TLabel* lblTotale = nullptr;
+    zel::ui::TCheckBox* ckPagato = nullptr;
+
+    void PaginaClick(zel::ui::TObject* Sender);
+    // "Da" or "A:" left: the list and the totals for the period typed.
+    void PeriodoUscita();
+    // "Mese": 0 the fiscal year's start to today, n the month n of that year.
+    void MeseCambiato();
+    void DocumentoClick();
+    // The picked document's percentage and paid flag; its total follows.
+    void SalvaDocumentoClick();
+    void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+
+    const std::vector<TDocumentoProvv>& Documenti() const { return documenti_; }
+    const std::vector<TTotaleAgente>& Totali() const { return totali_; }
+    // The fiscal year's start (the database settings'; 1 January of this year without them).
+    zel::TDateTime InizioEsercizio;
+
+private:
+    void ApplicaPeriodo();
+    int DocumentoScelto() const;
+    TAmbienteRecord amb_;
+    std::vector<TDocumentoProvv> documenti_;
+    std::vector<int> righe_;  // list line -> document (-1: an agent's heading)
+    std::vector<TTotaleAgente> totali_;
+};
+
+}  // namespace zelvora
