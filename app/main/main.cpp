@@ -260,6 +260,12 @@ int main(int argc, char** argv) {
                     db, zelvora::AziendaFE(az, db, dati.VariabiliDB()),
                     zelvora::TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, catalogo});
             });
+            documenti.Debug = main->VarGlob()->Debug();
+            documenti.AziendaPA = [&dati, main] {
+                zelvora::TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                zelvora::TDatiAzienda az(amb, zelvora::cdCorrente);
+                return zelvora::TAziendaControlliPA{az.COD_FISC(), az.CAP(), az.REANumero(), az.REAUfficio()};
+            };
             zelvora::ImpostaAmbienteDocumenti(std::move(documenti));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
