@@ -90,12 +90,17 @@ void TFDesigner::Apri(std::shared_ptr<zel::report::Template> t, const std::strin
 
 void TFDesigner::Elenca() {
     oggetti_.clear();
+    bande_.clear();
     ListaOggetti->Items().Clear();
     auto aggiungi = [this](Band& b, const std::string& nome) {
+        ListaOggetti->Items().Add("[" + nome + "]");
+        oggetti_.push_back(nullptr);
+        bande_.push_back(&b);
         for (ReportObject& o : b.objects) {
             std::string t = o.kind == ReportObject::Kind::Line ? "linea" : o.text.substr(0, 40);
             ListaOggetti->Items().Add(nome + ": " + t);
             oggetti_.push_back(&o);
+            bande_.push_back(&b);
         }
     };
     for (Band& b : t_->pageBands) aggiungi(b, NomeBanda(b.kind));
@@ -117,9 +122,22 @@ ReportObject* TFDesigner::Selezionato() const {
     return i >= 0 && i < static_cast<int>(oggetti_.size()) ? oggetti_[static_cast<std::size_t>(i)] : nullptr;
 }
 
+Band* TFDesigner::BandaSelezionata() const {
+    const int i = ListaOggetti->ItemIndex();
+    return i >= 0 && i < static_cast<int>(bande_.size()) ? bande_[static_cast<std::size_t>(i)] : nullptr;
+}
+
 void TFDesigner::OggettoClick() {
     ReportObject* o = Selezionato();
-    if (!o) return;
+    Band* b = BandaSelezionata();
+    // A band has a height only.
+    for (TControl* c : std::initializer_list<TControl*>{cxX, cxY, cxW, cxSize, cxBold, cxTesto}) c->SetEnabled(o != nullptr);
+    if (!o) {
+        for (TEdit* e : {cxX, cxY, cxW, cxSize}) e->SetText("");
+        cxTesto->SetText("");
+        if (b) cxH->SetText(Numero(b->height));
+        return;
+    }
     cxX->SetText(Numero(o->x));
     cxY->SetText(Numero(o->y));
     cxW->SetText(Numero(o->w));
@@ -131,7 +149,13 @@ void TFDesigner::OggettoClick() {
 
 void TFDesigner::ApplicaClick() {
     ReportObject* o = Selezionato();
-    if (!o) return;
+    if (!o) {
+        Band* b = BandaSelezionata();
+        if (!b) return;
+        b->height = std::max(0.0, Leggi(*cxH, b->height));
+        Ridisegna();
+        return;
+    }
     o->x = Leggi(*cxX, o->x);
     o->y = Leggi(*cxY, o->y);
     o->w = Leggi(*cxW, o->w);

@@ -1,8 +1,9 @@
 #pragma once
 // TFDesigner: the template designer. Bands and objects are listed; the selected
 // object's place, size, font and text are edited, applied to a live preview and
-// saved back to the template file (without connection parameters). On the
-// preview an object is picked by clicking it and moved by dragging it.
+// saved back to the template file (without connection parameters). A band's
+// line in the list selects the band: its height is edited. On the preview an
+// object is picked by clicking it and moved by dragging it.
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ public:
 
     void Apri(std::shared_ptr<zel::report::Template> t, const std::string& path);
     zel::report::ReportObject* Selezionato() const;
+    zel::report::Band* BandaSelezionata() const;
 
     zel::ui::TListBox* ListaOggetti = nullptr;
     zel::ui::TEdit *cxX = nullptr, *cxY = nullptr, *cxW = nullptr, *cxH = nullptr, *cxSize = nullptr;
@@ -53,7 +55,8 @@ private:
     void Ridisegna();
     std::shared_ptr<zel::report::Template> t_;
     std::string path_;
-    std::vector<zel::report::ReportObject*> oggetti_;
+    std::vector<zel::report::ReportObject*> oggetti_;  // per list line; null on a band's line
+    std::vector<zel::report::Band*> bande_;            // per list line: the line's band
     std::vector<zel::report::PlacedItem> pagina_;
     int immagineW_ = 0, immagineH_ = 0;
     // A drag in progress: the object, where it was and where the pointer took it.

@@ -165,11 +165,26 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         const double x1 = oggetto->x;
         mouse(QEvent::MouseMove, *sopra + QPoint(60, 0), Qt::NoButton);
         EXPECT_EQ(oggetto->x, x1);
+
+        // A band's line selects the band: its height is edited.
+        int intestazione = -1;
+        for (int i = 0; i < d->ListaOggetti->Items().Count(); ++i)
+            if (d->ListaOggetti->Items()[i] == "[Intestazione pagina]") intestazione = i;
+        ASSERT_GE(intestazione, 0);
+        d->ListaOggetti->UserSelect(intestazione);
+        EXPECT_EQ(d->Selezionato(), nullptr);
+        EXPECT_EQ(d->cxH->Text(), "34");
+        EXPECT_FALSE(d->cxTesto->Enabled());
+        d->cxH->SetText("40");
+        d->BtnApplica->Click();
+        EXPECT_EQ(d->BandaSelezionata()->height, 40);
         d->SalvaClick();
         auto salvato = zel::report::LoadTemplateFile((report / "01-Vendite" / "Fattura.zrp").string());
         EXPECT_EQ(*salvato.FindVariable("DbParam"), "''");
         EXPECT_EQ(salvato.description, "01-Vendite");
         EXPECT_NE(zel::report::SaveTemplate(salvato).find("[Ragione sociale] - copia"), std::string::npos);
+        for (const auto& b : salvato.pageBands)
+            if (b.kind == zel::report::Band::Kind::PageHeader) EXPECT_EQ(b.height, 40);
         d->Close();
         app.ProcessPosted();
 
