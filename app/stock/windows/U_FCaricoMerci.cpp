@@ -1,6 +1,7 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 
 #include "app/reports/windows/U_Stampa.h"
+#include "app/stock/windows/U_FEtichetteCarico.h"
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -201,10 +202,9 @@ void TFCaricoMerci::CancellaClick() {
 
 void TFCaricoMerci::EtichetteClick() {
     if (carico_.IsNuovo() || carico_.Righe().empty()) return;
-    int n = 0;
-    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { n = PreparaEtichette(tr, carico_.Etichette()); });
-    StatusBar1->SetSimpleText("Etichette da stampare: " + std::to_string(n));
-    if (n > 0) ApriStampa("27", "Carico merce -> Etichette Articoli");
+    std::unique_ptr<TFEtichetteCarico> f(new TFEtichetteCarico(this, amb_));
+    f->Prepara(carico_.Etichette());
+    f->ShowModal();
 }
 
 void TFCaricoMerci::StampaClick() {
