@@ -207,6 +207,14 @@ void TAnnoSeguente::CancellaScadenzeScrittura(int ID_PN) {
     if (seguente_) seguente_->Execute("delete from SCADFA where ID_PN = :ID and ANNO = 1", {{"ID", ID_PN}});
 }
 
+bool TAnnoSeguente::RigeneraScadenzeScrittura(int ID_PN, std::vector<rSCADFA>& nuove) {
+    if (ControllaScadenzaPagataAnnoSeguente(ID_PN)) return false;
+    CancellaScadenzeScrittura(ID_PN);
+    for (rSCADFA& r : nuove) r.SetID_PN(ID_PN);
+    ScriviScadenze(aperto_, nuove, this);
+    return true;
+}
+
 void LavoroScadenze(TSQLConnection& aperto, TSQLConnection* seguente, const std::function<void(TAnnoSeguente&)>& lavoro) {
     zel::db::Transaction ta(aperto.Connessione());
     std::optional<zel::db::Transaction> ts;

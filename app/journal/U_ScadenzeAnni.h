@@ -59,6 +59,12 @@ public:
     // Deletes the entry's own due dates, and their copies in the following year.
     void CancellaScadenzeScrittura(int ID_PN);
 
+    // Replaces the entry's due dates by `nuove` (written with new keys, and
+    // copied when working on the previous year). Nothing is replaced, and false
+    // comes back, when one of the present ones or its copy is paid: the caller
+    // tells the user to undo the settlements first.
+    bool RigeneraScadenzeScrittura(int ID_PN, std::vector<rSCADFA>& nuove);
+
     // The due date of the open database (EScadenze when it is gone).
     rSCADFA LeggiScadenza(int ID_SCADFA);
 

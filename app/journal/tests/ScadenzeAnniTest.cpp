@@ -7,6 +7,7 @@
 
 #include "app/core/U_Avvisi.h"
 #include "app/journal/U_ScadenzeAnni.h"
+#include "app/journal/U_ScadenzeOggetto.h"
 #include "app/records/testing/Fixture.h"
 #include "testing/CompanyTemplate.h"
 
@@ -158,6 +159,61 @@ TEST_F(ScadenzeAnni, SynchronisingUpdatesOrAddsAndAFailureUndoesBothYears) {
     EXPECT_EQ(Testo(dati, "select count(*) from SCADFA where ID_SCADFA_OLD = 501"), "1");
     Lavora([](TAnnoSeguente& a) { a.CancellaScadenzaAnnoSeguente(501); });
     EXPECT_EQ(Testo(dati, "select count(*) from SCADFA where ID_SCADFA_OLD = 501"), "0");
+}
+
+TEST_F(ScadenzeAnni, RegeneratingReplacesOpenDueDatesOnlyAndCopiesThem) {
+    const auto nuove = [] {
+        std::vector<rSCADFA> v(2);
+        v[0].SetIMPOR(zel::Currency::FromInt(60));
+        v[1].SetIMPOR(zel::Currency::FromInt(40));
+        return v;
+    };
+    Lavora([&](TAnnoSeguente& a) {
+        auto v = nuove();
+        EXPECT_FALSE(a.RigeneraScadenzeScrittura(77, v));  // 502 is paid
+    });
+    EXPECT_EQ(Testo(anno1, "select list(ID_SCADFA) from (select ID_SCADFA from SCADFA where ID_PN = 77 order by 1)"),
+              "501,502");
+    Esegui(anno1, {"update SCADFA set PAGATO = 0 where ID_SCADFA = 502"});
+    Lavora([&](TAnnoSeguente& a) {
+        a.AggiungiScadenzaAnnoSeguente(501);
+        auto v = nuove();
+        EXPECT_TRUE(a.RigeneraScadenzeScrittura(77, v));
+    });
+    EXPECT_EQ(Testo(anno1, "select sum(IMPOR) || '|' || count(*) from SCADFA where ID_PN = 77 and ANNO = 0"), "100.00|2");
+    // the old copy went with its source; the new rows have theirs
+    EXPECT_EQ(Testo(dati, "select sum(IMPOR) || '|' || count(*) from SCADFA where ID_PN = 77"), "100.00|2");
+    EXPECT_EQ(Testo(dati, "select count(*) from SCADFA where ID_SCADFA_OLD = 501"), "0");
+}
+
+TEST_F(ScadenzeAnni, ALoadedDueDateReadsItsEntryInTheEntrysYear) {
+    Esegui(anno1, {"insert into PN (ID_PN, NREG, RIVA, NDOCALFA) values (77, 12, 18, 'F1')"});
+    Lavora([](TAnnoSeguente& a) { a.AggiungiScadenzaAnnoSeguente(501); });
+    const auto anno = [this](TCartellaDati c, const std::function<void(zel::db::Transaction&)>& f) {
+        ASSERT_EQ(c, 1);
+        zel::db::Transaction tr(anno1.Connessione());
+        f(tr);
+    };
+    const std::string id = Testo(dati, "select ID_SCADFA from SCADFA where ID_SCADFA_OLD = 501");
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        TDBScadenza s(tr, 0, std::stoi(id), anno);
+        EXPECT_EQ(s.PN().NREG(), 12);
+        EXPECT_EQ(s.AnnoOrigine(), 1);
+        EXPECT_TRUE(s.EsigibilitaDifferita());
+        EXPECT_EQ(s.ConvertiRegistro(), 6);
+        EXPECT_EQ(s.SOGGETTO(), "Cliente");
+        EXPECT_EQ(s.NOME(), "Rossi Srl");  // from CCC_OLD: the customer is not in this year's CCC
+        TmyScadList l;
+        l.Add(std::make_unique<TDBScadenza>(tr, 0, std::stoi(id), anno), C("30"));
+        EXPECT_EQ(l.TotPag(), C("30"));
+        EXPECT_EQ(l.ToTScad(), C("100"));
+        // an entry whose year cannot be read
+        TDBScadenza perso(tr, 0, std::stoi(id), [](TCartellaDati, const std::function<void(zel::db::Transaction&)>&) {
+            throw std::runtime_error("Errore collegamento ad Anno: ");
+        });
+        EXPECT_EQ(perso.PN().ID_PN(), -1);
+        EXPECT_EQ(perso.Riga().IMPOR(), C("100"));
+    });
 }
 
 }  // namespace
