@@ -234,8 +234,13 @@ std::unique_ptr<TMyConn> ConnessioneAnnoSeguente(const TAmbienteDati& amb) {
     if (!amb.VarGlob || amb.VarGlob->CartellaDati() != cdAnno1) return nullptr;
     auto c = std::make_unique<TMyConn>(amb);
     c->SetDbName(amb.VarGlob->dbPath(cdDati));
-    c->Open();
+    if (!c->Test) throw EScadenze("Errore collegamento ad Anno: " + c->DbName() + "\n" + c->msgError);
     return c;
+}
+
+void LavoroScadenze(const TAmbienteDati& amb, const std::function<void(TAnnoSeguente&)>& lavoro) {
+    const std::unique_ptr<TMyConn> seguente = ConnessioneAnnoSeguente(amb);
+    LavoroScadenze(DatiDi(amb, "LavoroScadenze"), seguente.get(), lavoro);
 }
 
 TEsitoPagato CambioPagatoScadenza(TAnnoSeguente& anni, int ID_SCADFA, int nuovo) {

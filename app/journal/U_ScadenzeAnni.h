@@ -84,6 +84,10 @@ void LavoroScadenze(TSQLConnection& aperto, TSQLConnection* seguente, const std:
 // else nullptr.
 std::unique_ptr<TMyConn> ConnessioneAnnoSeguente(const TAmbienteDati& amb);
 
+// The program's unit of due-date work: the main connection (the open folder)
+// and, when that is the previous year, the current year's database.
+void LavoroScadenze(const TAmbienteDati& amb, const std::function<void(TAnnoSeguente&)>& lavoro);
+
 // ---- the paid flag of a due date changed by the user (a grid's tick)
 
 enum class TEsitoPagato {

@@ -21,6 +21,7 @@ CLetturaAnno LetturaAnnoDi(const TAmbienteDati& amb) {
     return [amb](TCartellaDati cartella, const std::function<void(zel::db::Transaction&)>& leggi) {
         TMyConn c(amb);
         c.SetDbName(amb.VarGlob->dbPath(cartella));
+        if (!c.Test) throw std::runtime_error("Errore collegamento ad Anno: " + c.DbName() + "\n" + c.msgError);
         zel::db::Transaction tr(c.Connessione(), zel::db::TransactionAccess::ReadOnly);
         leggi(tr);
         tr.Commit();

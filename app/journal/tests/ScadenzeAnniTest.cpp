@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/core/U_Avvisi.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/U_ScadenzeOggetto.h"
 #include "app/records/testing/Fixture.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
 
 namespace zelvora::test {
 namespace {
@@ -214,6 +219,58 @@ TEST_F(ScadenzeAnni, ALoadedDueDateReadsItsEntryInTheEntrysYear) {
         EXPECT_EQ(perso.PN().ID_PN(), -1);
         EXPECT_EQ(perso.Riga().IMPOR(), C("100"));
     });
+}
+
+namespace fs = std::filesystem;
+
+// The program's own settings and main connection, working on the previous year.
+TEST(ScadenzeProgramma, ThePreviousYearWritesTheCopyInTheCurrentYearsDatabase) {
+    zel::testing::TempDir dir;
+    fs::create_directories(dir.Path() / "Res");
+    std::ofstream(dir.File("Res/Data.ini")) << "[Aziende]\n1=Azienda 1\n";
+    for (TCartellaDati c : {cdDati, cdAnno1}) {
+        const fs::path f = dir.Path() / "Az1" / CartellaAnnoToStr(c) / "Zelvora.fdb";
+        fs::create_directories(f.parent_path());
+        fs::copy_file(zel::testing::CompanyTemplateDir() / CartellaAnnoToStr(c) / "Zelvora.fdb", f);
+        fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    }
+    TVarGlob g(dir.Path().string());
+    g.CambiaCartellaDati(cdAnno1);
+    TSQLConnection dati;
+    ConfiguraDati(dati, g);
+    dati.SetDatabase(g.dbPath(cdAnno1));
+    TAmbienteDati amb;
+    amb.Dati = &dati;
+    amb.VarGlob = &g;
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        tr.Execute("insert into PN (ID_PN, NREG) values (77, 31)");
+        tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, PAGATO, CF, IMPOR, ID_CHI) values (501, 77, 0, 0, 2, 10, 0)");
+        tr.Commit();
+    }
+    LavoroScadenze(amb, [](TAnnoSeguente& a) {
+        ASSERT_TRUE(a.Attivo());
+        a.AggiungiScadenzaAnnoSeguente(501);
+    });
+    int copia = 0;
+    {
+        const std::unique_ptr<TMyConn> corrente = [&] {
+            g.CambiaCartellaDati(cdDati);
+            auto c = std::make_unique<TMyConn>(amb);
+            c->SetDbName(g.dbPath(cdDati));
+            return c;
+        }();
+        zel::db::Transaction tr(corrente->Connessione());
+        zel::db::Statement st(tr, "select ID_SCADFA from SCADFA where ID_SCADFA_OLD = 501 and ANNO = 1");
+        ASSERT_TRUE(st.Next());
+        copia = st.GetInt(0);
+        // from the current year the copy's entry is read in the previous year's database
+        TDBScadenza s(tr, cdDati, copia, LetturaAnnoDi(amb));
+        EXPECT_EQ(s.PN().NREG(), 31);
+        EXPECT_EQ(s.NOME(), "Sottoconto");
+    }
+    // in the current year there is no following year
+    EXPECT_EQ(ConnessioneAnnoSeguente(amb), nullptr);
 }
 
 }  // namespace
