@@ -1,6 +1,7 @@
 #include "app/journal/U_ScadenzeAnni.h"
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "app/core/U_Avvisi.h"
@@ -215,19 +216,30 @@ bool TAnnoSeguente::RigeneraScadenzeScrittura(int ID_PN, std::vector<rSCADFA>& n
     return true;
 }
 
+void ConfermaDueAnni(zel::db::Transaction& aperto, zel::db::Transaction* seguente) {
+    if (!seguente) {
+        aperto.Commit();
+        return;
+    }
+    seguente->Prepare();
+    aperto.Prepare();
+    aperto.Commit();
+    try {
+        seguente->Commit();
+    } catch (const std::exception& e) {
+        throw EScadenze(std::string("Scadenze non aggiornate nell'anno seguente\n") + e.what());
+    }
+}
+
 void LavoroScadenze(TSQLConnection& aperto, TSQLConnection* seguente, const std::function<void(TAnnoSeguente&)>& lavoro) {
+    if (aperto.InTransaction() || (seguente && seguente->InTransaction()))
+        throw std::logic_error("LavoroScadenze: una transazione esplicita è già attiva");
     zel::db::Transaction ta(aperto.Connessione());
     std::optional<zel::db::Transaction> ts;
     if (seguente) ts.emplace(seguente->Connessione());
     TAnnoSeguente anni(ta, ts ? &*ts : nullptr);
     lavoro(anni);
-    ta.Commit();
-    if (!ts) return;
-    try {
-        ts->Commit();
-    } catch (const std::exception& e) {
-        throw EScadenze(std::string("Scadenze non aggiornate nell'anno seguente\n") + e.what());
-    }
+    ConfermaDueAnni(ta, ts ? &*ts : nullptr);
 }
 
 std::unique_ptr<TMyConn> ConnessioneAnnoSeguente(const TAmbienteDati& amb) {

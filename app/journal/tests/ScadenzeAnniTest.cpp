@@ -164,6 +164,10 @@ TEST_F(ScadenzeAnni, SynchronisingUpdatesOrAddsAndAFailureUndoesBothYears) {
     EXPECT_EQ(Testo(dati, "select count(*) from SCADFA where ID_SCADFA_OLD = 501"), "1");
     Lavora([](TAnnoSeguente& a) { a.CancellaScadenzaAnnoSeguente(501); });
     EXPECT_EQ(Testo(dati, "select count(*) from SCADFA where ID_SCADFA_OLD = 501"), "0");
+    // inside an explicit transaction of its own connection the work would wait on itself
+    anno1.StartTransaction();
+    EXPECT_THROW(Lavora([](TAnnoSeguente&) {}), std::logic_error);
+    anno1.Rollback();
 }
 
 TEST_F(ScadenzeAnni, RegeneratingReplacesOpenDueDatesOnlyAndCopiesThem) {
