@@ -275,6 +275,17 @@ TEST(ScadenzeProgramma, ThePreviousYearWritesTheCopyInTheCurrentYearsDatabase) {
     }
     // in the current year there is no following year
     EXPECT_EQ(ConnessioneAnnoSeguente(amb), nullptr);
+    // a following year that cannot be opened stops the work before anything is written
+    g.CambiaCartellaDati(cdAnno1);
+    fs::rename(dir.Path() / "Az1" / "Dati" / "Zelvora.fdb", dir.Path() / "Az1" / "Dati" / "altrove.fdb");
+    bool eseguito = false;
+    try {
+        LavoroScadenze(amb, [&](TAnnoSeguente&) { eseguito = true; });
+        FAIL() << "the work ran without the following year";
+    } catch (const EScadenze& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Errore collegamento ad Anno: ", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(eseguito);
 }
 
 }  // namespace
