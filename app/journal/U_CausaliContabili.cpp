@@ -234,14 +234,19 @@ int SalvaCausale(Transaction& tr, const TGeneratori& gen, TCausaleContabile& c, 
     c.DESCON = zel::Trim(c.DESCON);
     if (c.DESCON.empty()) return 0;
     if (c.DESCON.size() > 30) c.DESCON.resize(30);
-    if (inserimento || c.ID_CAUS < 1) {
+    const bool nuova = inserimento || c.ID_CAUS < 1;
+    if (nuova) {
         c.N = ProssimoNumeratore(tr, "CAUS");
         c.ID_CAUS = newID_CAUS(gen, tr);
     }
+    // A new key already taken fails the insert instead of overwriting another causal.
     tr.Execute(
-        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, CP, TRATEI, TINC_PAG, N, "
-        "ACC, BLOCCO, ID_TC, ID_NUM, VELOCE) VALUES (:ID, :DESCON, :SOGG, :REIVA, :TNUMPRO, :TNUMDOC, :TPAG, :CP, "
-        ":TRATEI, :TINC_PAG, :N, :ACC, :BLOCCO, :ID_TC, :ID_NUM, :VELOCE) MATCHING (ID_CAUS)",
+        nuova ? "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, CP, TRATEI, TINC_PAG, N, "
+                "ACC, BLOCCO, ID_TC, ID_NUM, VELOCE) VALUES (:ID, :DESCON, :SOGG, :REIVA, :TNUMPRO, :TNUMDOC, :TPAG, "
+                ":CP, :TRATEI, :TINC_PAG, :N, :ACC, :BLOCCO, :ID_TC, :ID_NUM, :VELOCE)"
+              : "UPDATE CAUS SET DESCON = :DESCON, SOGG = :SOGG, REIVA = :REIVA, TNUMPRO = :TNUMPRO, TNUMDOC = :TNUMDOC, "
+                "TPAG = :TPAG, CP = :CP, TRATEI = :TRATEI, TINC_PAG = :TINC_PAG, N = :N, ACC = :ACC, BLOCCO = :BLOCCO, "
+                "ID_TC = :ID_TC, ID_NUM = :ID_NUM, VELOCE = :VELOCE WHERE ID_CAUS = :ID",
         {{"ID", c.ID_CAUS}, {"DESCON", c.DESCON}, {"SOGG", c.SOGG}, {"REIVA", c.REIVA}, {"TNUMPRO", c.TNUMPRO},
          {"TNUMDOC", c.TNUMDOC}, {"TPAG", c.TPAG}, {"CP", c.CP}, {"TRATEI", c.TRATEI}, {"TINC_PAG", c.TINC_PAG},
          {"N", c.N}, {"ACC", c.ACC}, {"BLOCCO", c.BLOCCO}, {"ID_TC", c.ID_TC}, {"ID_NUM", c.ID_NUM},
@@ -266,10 +271,13 @@ int SalvaCausale(Transaction& tr, const TGeneratori& gen, TCausaleContabile& c, 
     }
     for (TRigaTemplate& r : c.Righe) {
         // New rows take keys above the kept ones: the key order is the template order.
-        if (r.ID_CAUSCOL < 1) r.ID_CAUSCOL = Pk(tr, "ID_CAUSCOL");
+        const bool nuovaRiga = r.ID_CAUSCOL < 1;
+        if (nuovaRiga) r.ID_CAUSCOL = Pk(tr, "ID_CAUSCOL");
         tr.Execute(
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, A, CP, ID_IVA) "
-            "VALUES (:ID, :CAUS, :CCO, :DA, :A, :CP, :IVA) MATCHING (ID_CAUSCOL)",
+            nuovaRiga ? "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, A, CP, ID_IVA) "
+                        "VALUES (:ID, :CAUS, :CCO, :DA, :A, :CP, :IVA)"
+                      : "UPDATE CAUSCOL SET ID_CAUS = :CAUS, CCO = :CCO, DA = :DA, A = :A, CP = :CP, ID_IVA = :IVA "
+                        "WHERE ID_CAUSCOL = :ID",
             {{"ID", r.ID_CAUSCOL}, {"CAUS", c.ID_CAUS}, {"CCO", zel::Trim(r.CCO)}, {"DA", r.DA == "A" ? "A" : "D"},
              {"A", r.A}, {"CP", r.CP}, {"IVA", r.ID_IVA}});
     }

@@ -152,7 +152,8 @@ int SalvaConto(Transaction& tr, TConto& c) {
     c.L = lv.L;
     c.PADRE = lv.PADRE;
     if (c.ARTICOLI && !ArticoliApplicabile(c.CCO)) c.ARTICOLI = 0;
-    if (c.ID_PDC < 1) c.ID_PDC = Pk(tr, "ID_PDC_IT");
+    const bool nuovo = c.ID_PDC < 1;
+    if (nuovo) c.ID_PDC = Pk(tr, "ID_PDC_IT");
     const zel::db::Params p = {{"ID", c.ID_PDC},
                                {"CCO", c.CCO},
                                {"DES", c.DES},
@@ -170,10 +171,14 @@ int SalvaConto(Transaction& tr, TConto& c) {
                                {"PRO", c.STUD_SETT_PRO},
                                {"PRO2", c.STUD_SETT_PRO2}};
     tr.Execute(
-        "UPDATE OR INSERT INTO PDC_IT (ID_PDC, CCO, DES, L, PADRE, RICLD, RICL1, RICL2, RICL3, ARTICOLI, "
-        "INDEDUCIBILITA, INDEDUCIBILITA_FISSA, STUD_SETT_AZ, STUD_SETT_AZ2, STUD_SETT_PRO, STUD_SETT_PRO2) "
-        "VALUES (:ID, :CCO, :DES, :L, :PADRE, :RICLD, :RICL1, :RICL2, :RICL3, :ARTICOLI, :INDED, :FISSA, :AZ, :AZ2, "
-        ":PRO, :PRO2) MATCHING (ID_PDC)",
+        nuovo ? "INSERT INTO PDC_IT (ID_PDC, CCO, DES, L, PADRE, RICLD, RICL1, RICL2, RICL3, ARTICOLI, "
+                "INDEDUCIBILITA, INDEDUCIBILITA_FISSA, STUD_SETT_AZ, STUD_SETT_AZ2, STUD_SETT_PRO, STUD_SETT_PRO2) "
+                "VALUES (:ID, :CCO, :DES, :L, :PADRE, :RICLD, :RICL1, :RICL2, :RICL3, :ARTICOLI, :INDED, :FISSA, :AZ, "
+                ":AZ2, :PRO, :PRO2)"
+              : "UPDATE PDC_IT SET CCO = :CCO, DES = :DES, L = :L, PADRE = :PADRE, RICLD = :RICLD, RICL1 = :RICL1, "
+                "RICL2 = :RICL2, RICL3 = :RICL3, ARTICOLI = :ARTICOLI, INDEDUCIBILITA = :INDED, "
+                "INDEDUCIBILITA_FISSA = :FISSA, STUD_SETT_AZ = :AZ, STUD_SETT_AZ2 = :AZ2, STUD_SETT_PRO = :PRO, "
+                "STUD_SETT_PRO2 = :PRO2 WHERE ID_PDC = :ID",
         p);
     return c.ID_PDC;
 }

@@ -49,14 +49,21 @@ int SalvaValuta(Transaction& tr, const TGeneratori& gen, TValuta& v, bool inseri
     if (v.DIVISA.empty()) return 0;
     if (v.DIVISA.size() > 25) v.DIVISA.resize(25);
     const std::string cambio = CambioNormalizzato(v.CAMBIO);
-    if (inserimento || v.ID_VAL < 1) {
+    const bool nuova = inserimento || v.ID_VAL < 1;
+    if (nuova) {
+        // A currency created here belongs to the current list: the replacement of
+        // the old list must never take it for an old one.
+        if (!v.CP) v.CP = 2;
         v.N = ProssimoNumeratore(tr, "VALUTE");
         v.ID_VAL = newID_VAL(gen, tr);
         if (v.ID_VAL < 1) v.ID_VAL = Pk(tr, "ID_VAL");
     }
+    // A new key that is already taken fails the insert: it never overwrites another currency.
     tr.Execute(
-        "UPDATE OR INSERT INTO VALUTE (ID_VAL, N, DIVISA, CODICE, SIMBOLO, CP, LOCALE, DATA, CAMBIO, D) "
-        "VALUES (:ID, :N, :DIVISA, :CODICE, :SIMBOLO, :CP, :LOCALE, :DATA, :CAMBIO, 0) MATCHING (ID_VAL)",
+        nuova ? "INSERT INTO VALUTE (ID_VAL, N, DIVISA, CODICE, SIMBOLO, CP, LOCALE, DATA, CAMBIO, D) "
+                "VALUES (:ID, :N, :DIVISA, :CODICE, :SIMBOLO, :CP, :LOCALE, :DATA, :CAMBIO, 0)"
+              : "UPDATE VALUTE SET N = :N, DIVISA = :DIVISA, CODICE = :CODICE, SIMBOLO = :SIMBOLO, CP = :CP, "
+                "LOCALE = :LOCALE, DATA = :DATA, CAMBIO = :CAMBIO WHERE ID_VAL = :ID",
         {{"ID", v.ID_VAL},
          {"N", v.N},
          {"DIVISA", v.DIVISA},

@@ -32,7 +32,8 @@ std::optional<TValuta> LeggiValuta(zel::db::Transaction& tr, int ID_VAL);
 // std::invalid_argument naming the field when it is not a number.
 std::string CambioNormalizzato(const std::string& testo);
 // Saves the currency: nothing (0) when the name is blank; a new one takes N from
-// the counter "VALUTE" (which advances) and its key from the generator. Returns the key.
+// the counter "VALUTE" (which advances), its key from the generator and, unless
+// told otherwise, the current list's mark CP = 2. Returns the key.
 int SalvaValuta(zel::db::Transaction& tr, const TGeneratori& gen, TValuta& v, bool inserimento);
 // "Cancellare la valuta: " + name + " ?"
 std::string DomandaCancellaValuta(const std::string& divisa);

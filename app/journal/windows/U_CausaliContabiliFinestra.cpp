@@ -201,8 +201,13 @@ void TFCausali::ContoCambiato() {
     if (!giro) {
         TCausaleContabile c = c_;
         c.SOGG = Chiave(SOGG);
-        c.Righe.assign(static_cast<std::size_t>(righe_.RecordCount()), TRigaTemplate{});
-        const std::size_t riga = static_cast<std::size_t>(std::max(0, righe_.RecNo() - 1));
+        // A row being appended is not counted yet and has no number: it is the last one.
+        const bool nuova = righe_.State() == zel::db::DataSetState::Insert;
+        const std::size_t riga =
+            nuova ? static_cast<std::size_t>(righe_.RecordCount()) : static_cast<std::size_t>(std::max(0, righe_.RecNo() - 1));
+        c.Righe.assign(riga + 1 > static_cast<std::size_t>(righe_.RecordCount()) ? riga + 1
+                                                                                : static_cast<std::size_t>(righe_.RecordCount()),
+                       TRigaTemplate{});
         if (!ControllaConto(c, riga, r, amb_.Record.Avviso)) {
             righe_.FieldByName("CCO").SetValue(zel::db::Value(r.CCO));
             righe_.FieldByName("DES").SetValue(zel::db::Value(r.DES));
