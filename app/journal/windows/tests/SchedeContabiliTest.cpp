@@ -90,11 +90,12 @@ protected:
 
     zel::testing::CompanyCopy azienda{{0, 1}};
     zelvora::TSQLConnection dati;
-    TApplication app;
     std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
     zelvora::TAmbienteSchedeContabili a;
     std::vector<std::string> avvisi, domande, liste;
     bool rispostaOk = true, rispostaSi = false;
+    // Last: its windows go before what their handlers record into.
+    TApplication app;
 };
 
 TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
