@@ -78,14 +78,6 @@ std::optional<TCausaleContabile> LeggiCausale(Transaction& tr, int ID_CAUS) {
     return c;
 }
 
-int TipoRegistro(Transaction& tr, int ID_REG) {
-    if (ID_REG == 0) return 0;
-    Statement st(tr, "SELECT TIPO FROM REGISTRI_IVA WHERE ID_REG = :ID");
-    st.Set("ID", ID_REG);
-    st.Execute();
-    return st.Next() && !st.IsNull(0) ? st.GetInt(0) : 0;
-}
-
 std::string DescrizioneConto(Transaction& tr, const std::string& CCO) {
     const std::string c = zel::Trim(CCO);
     if (c.empty()) return "";

@@ -36,8 +36,6 @@ struct TCausaleContabile {
 // A new causal: flags 0, no subject (2), N = the counter "CAUS" as it stands.
 TCausaleContabile NuovaCausale(zel::db::Transaction& tr);
 std::optional<TCausaleContabile> LeggiCausale(zel::db::Transaction& tr, int ID_CAUS);
-// REGISTRI_IVA.TIPO of a register (0 when none).
-int TipoRegistro(zel::db::Transaction& tr, int ID_REG);
 // The description of a chart account ("" when missing).
 std::string DescrizioneConto(zel::db::Transaction& tr, const std::string& CCO);
 

@@ -114,14 +114,6 @@ std::vector<TConto> LeggiConti(Transaction& tr) {
     return r;
 }
 
-std::optional<TConto> LeggiConto(Transaction& tr, int ID_PDC) {
-    Statement st(tr, std::string("SELECT ") + kColonne + " FROM PDC_IT WHERE ID_PDC = :ID");
-    st.Set("ID", ID_PDC);
-    st.Execute();
-    if (!st.Next()) return std::nullopt;
-    return Riga(st);
-}
-
 bool CodiceDoppio(Transaction& tr, std::string_view codice, int ID_PDC) {
     const std::string c = zel::Trim(codice);
     if (c.empty()) return false;

@@ -59,7 +59,6 @@ struct TConto {
 
 // Every account of the editor (levels below 10), ordered by code.
 std::vector<TConto> LeggiConti(zel::db::Transaction& tr);
-std::optional<TConto> LeggiConto(zel::db::Transaction& tr, int ID_PDC);
 // Another row (a different ID_PDC) with the same trimmed code.
 bool CodiceDoppio(zel::db::Transaction& tr, std::string_view codice, int ID_PDC);
 

@@ -102,7 +102,8 @@ TEST_F(PianoDeiConti, ANewAccountTakesLevelAndParentAndADuplicateIsSeen) {
     EXPECT_EQ(Testo("SELECT UDES FROM PDC_IT WHERE ID_PDC = " + std::to_string(id)), "CLIENTI ITALIA");
     TConto letto;
     Lettura(dati, [&](zel::db::Transaction& tr) {
-        letto = *LeggiConto(tr, id);
+        for (const TConto& c : LeggiConti(tr))
+            if (c.ID_PDC == id) letto = c;
         EXPECT_TRUE(CodiceDoppio(tr, "4001xx", 0));
         EXPECT_FALSE(CodiceDoppio(tr, "4001xx", id));
     });
