@@ -56,6 +56,18 @@ TEST(Causale, TheRegisterKindSetsTheFlagsOnlyWhenTheRegisterChanges) {
     EXPECT_EQ(avvisi, std::vector<std::string>{MsgTipoRegistro});
 }
 
+TEST(Causale, GenericSubjectAccountsAreTheOnesWithXx) {
+    struct Caso {
+        const char* cco;
+        char iniziale;
+        bool generico;
+    };
+    for (const Caso& c : {Caso{"3000xx", '3', true}, Caso{"3000xxxxxx", '3', true}, Caso{"3000", '3', false},
+                          Caso{"3000000012", '3', false}, Caso{"7000xx", '7', true}, Caso{"7000xx", '3', false},
+                          Caso{" 3000xx ", '3', true}})
+        EXPECT_EQ(ContoGenerico(c.cco, c.iniziale), c.generico) << c.cco;
+}
+
 TEST(Causale, TemplateAccountsAreCheckedByTheSubject) {
     std::vector<std::string> avvisi;
     auto avviso = [&](const std::string& t) { avvisi.push_back(t); };

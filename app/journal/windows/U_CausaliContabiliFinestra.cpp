@@ -1,6 +1,7 @@
 #include "app/journal/windows/U_CausaliContabiliFinestra.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -97,6 +98,7 @@ TFCausali::TFCausali(TComponent* AOwner, const TAmbienteSchedeContabili& amb)
     });
     Prepara("CAUS", "ID_CAUS", false, false);
     NAV->cassetto->SetVisible(false);
+    NAV->Stampa->OnClick = [](TObject*) { ApriStampa("34", "Report Causali contabili"); };
 }
 
 TFCausali::~TFCausali() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -57,13 +58,13 @@ const TWindowClass& TFPianoDeiConti::Classe() {
             .On("NAV1EditClick", &T::NAV1EditClick).On("NAV1SalvaClick", &T::NAV1SalvaClick)
             .On("NAV1cancellaClick", &T::NAV1cancellaClick).On("NAV1cassettoClick", &T::NAV1cassettoClick)
             .On("NAV1IngranaggioClick", &T::NAV1IngranaggioClick).On("PDCCCOChange", &T::PDCCCOChange)
-            .On("PDCARTICOLIChange", &T::PDCARTICOLIChange);
+            .On("PDCARTICOLIChange", &T::PDCARTICOLIChange).On("NAV1StampaClick", &T::NAV1StampaClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrecedente", &T::BtnPrecedente)
             .Component("BtnSeguente", &T::BtnSeguente).Component("BtnUltimo", &T::BtnUltimo)
             .Component("BtnAggiorna", &T::BtnAggiorna).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnCassetto", &T::BtnCassetto)
-            .Component("BtnIngranaggio", &T::BtnIngranaggio).Component("cxAlbero", &T::cxAlbero)
+            .Component("BtnIngranaggio", &T::BtnIngranaggio).Component("BtnStampa", &T::BtnStampa).Component("cxAlbero", &T::cxAlbero)
             .Component("lblCCO", &T::lblCCO).Component("TipoConto", &T::TipoConto).Component("CCO", &T::CCO)
             .Component("DES", &T::DES).Component("INDEDUCIBILITA", &T::INDEDUCIBILITA)
             .Component("INDEDUCIBILITA_FISSA", &T::INDEDUCIBILITA_FISSA).Component("STUD_SETT_PRO", &T::STUD_SETT_PRO)
@@ -324,6 +325,8 @@ void TFPianoDeiConti::NAV1cancellaClick() {
 void TFPianoDeiConti::NAV1cassettoClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFPianoDeiContiManutenzione")) f->Show();
 }
+
+void TFPianoDeiConti::NAV1StampaClick() { ApriStampa("26", "Report piano dei conti"); }
 
 void TFPianoDeiConti::NAV1IngranaggioClick() {
     std::unique_ptr<TFSistemaPDC> f(CreateForm<TFSistemaPDC>(nullptr, amb_));

@@ -27,7 +27,7 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrecedente = nullptr, *BtnSeguente = nullptr, *BtnUltimo = nullptr,
               *BtnAggiorna = nullptr, *BtnNuovo = nullptr, *BtnModifica = nullptr, *BtnSalva = nullptr,
-              *BtnCancella = nullptr, *BtnCassetto = nullptr, *BtnIngranaggio = nullptr;
+              *BtnCancella = nullptr, *BtnCassetto = nullptr, *BtnIngranaggio = nullptr, *BtnStampa = nullptr;
     zel::ui::TTreeList* cxAlbero = nullptr;
     zel::ui::TLabel *lblCCO = nullptr, *TipoConto = nullptr;
     zel::ui::TEdit *CCO = nullptr, *INDEDUCIBILITA = nullptr, *INDEDUCIBILITA_FISSA = nullptr,
@@ -48,6 +48,7 @@ public:
     void NAV1cancellaClick();
     void NAV1cassettoClick();
     void NAV1IngranaggioClick();
+    void NAV1StampaClick();
     void PDCCCOChange();
     void PDCARTICOLIChange();
 

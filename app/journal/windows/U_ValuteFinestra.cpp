@@ -4,6 +4,7 @@
 
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
@@ -49,6 +50,7 @@ TFValute::TFValute(TComponent* AOwner, const TAmbienteSchedeContabili& amb)
     LoadForm(*this, Classe());
     Prepara("VALUTE", "ID_VAL", false);
     NAV->cassetto->SetVisible(false);
+    NAV->Stampa->OnClick = [](TObject*) { ApriStampa("32", "Report Valute"); };
 }
 
 TFValute::~TFValute() {

@@ -152,6 +152,13 @@ TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
     f->BtnCancella->Click();
     EXPECT_EQ(domande.back(), "Cancellare il Gruppo: 40?");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM PDC_IT WHERE CCO = '40'"), "0");
+    // Print: the report window of the chart's area.
+    f->BtnStampa->Click();
+    bool stampa = false;
+    for (int i = 0; i < Application().ComponentCount(); ++i)
+        if (auto* s = dynamic_cast<TForm*>(Application().Components(i)); s && s->Caption() == "Report piano dei conti")
+            stampa = s->Visible();
+    EXPECT_TRUE(stampa);
 }
 
 TEST_F(SchedeContabili, MissingAccountsAndDuplicatesFromTheChartEditor) {
