@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_Ricerca.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/Format.h"
@@ -58,13 +59,14 @@ const TWindowClass& TFPianoDeiConti::Classe() {
             .On("NAV1EditClick", &T::NAV1EditClick).On("NAV1SalvaClick", &T::NAV1SalvaClick)
             .On("NAV1cancellaClick", &T::NAV1cancellaClick).On("NAV1cassettoClick", &T::NAV1cassettoClick)
             .On("NAV1IngranaggioClick", &T::NAV1IngranaggioClick).On("PDCCCOChange", &T::PDCCCOChange)
-            .On("PDCARTICOLIChange", &T::PDCARTICOLIChange).On("NAV1StampaClick", &T::NAV1StampaClick);
+            .On("PDCARTICOLIChange", &T::PDCARTICOLIChange).On("NAV1StampaClick", &T::NAV1StampaClick)
+            .On("NAV1cercaClick", &T::NAV1cercaClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrecedente", &T::BtnPrecedente)
             .Component("BtnSeguente", &T::BtnSeguente).Component("BtnUltimo", &T::BtnUltimo)
             .Component("BtnAggiorna", &T::BtnAggiorna).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnCassetto", &T::BtnCassetto)
-            .Component("BtnIngranaggio", &T::BtnIngranaggio).Component("BtnStampa", &T::BtnStampa).Component("cxAlbero", &T::cxAlbero)
+            .Component("BtnIngranaggio", &T::BtnIngranaggio).Component("BtnStampa", &T::BtnStampa).Component("BtnCerca", &T::BtnCerca).Component("cxAlbero", &T::cxAlbero)
             .Component("lblCCO", &T::lblCCO).Component("TipoConto", &T::TipoConto).Component("CCO", &T::CCO)
             .Component("DES", &T::DES).Component("INDEDUCIBILITA", &T::INDEDUCIBILITA)
             .Component("INDEDUCIBILITA_FISSA", &T::INDEDUCIBILITA_FISSA).Component("STUD_SETT_PRO", &T::STUD_SETT_PRO)
@@ -77,9 +79,13 @@ const TWindowClass& TFPianoDeiConti::Classe() {
 }
 
 TFPianoDeiConti::TFPianoDeiConti(TComponent* AOwner, const TAmbienteSchedeContabili& amb)
-    : TShapedForm(AOwner), amb_(amb) {
+    : TShapedForm(AOwner), amb_(amb), ricerca_(zel::db::FieldDefs{{"CCO", FieldType::String, 10}}) {
     (void)registrate;
     LoadForm(*this, Classe());
+    ricerca_.Append();
+    ricerca_.FieldByName("CCO").SetOnChange([this](zel::db::Field f) {
+        if (!f.IsNull() && stato_ == stBrowse) VaiA(f.AsString());
+    });
     cxAlbero->Columns().push_back({"Conto", 330, true});
     cxAlbero->ColumnsChanged();
     cxAlbero->OnFocusedNodeChanged = [this](TObject*, TTreeListNode*, TTreeListNode*) { NodoCambiato(); };
@@ -324,6 +330,10 @@ void TFPianoDeiConti::NAV1cancellaClick() {
 
 void TFPianoDeiConti::NAV1cassettoClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFPianoDeiContiManutenzione")) f->Show();
+}
+
+void TFPianoDeiConti::NAV1cercaClick() {
+    if (stato_ == stBrowse) ApriRicerca(this, "PDC_R", 76, &ricerca_);
 }
 
 void TFPianoDeiConti::NAV1StampaClick() { ApriStampa("26", "Report piano dei conti"); }

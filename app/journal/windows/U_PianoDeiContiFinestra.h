@@ -27,7 +27,7 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrecedente = nullptr, *BtnSeguente = nullptr, *BtnUltimo = nullptr,
               *BtnAggiorna = nullptr, *BtnNuovo = nullptr, *BtnModifica = nullptr, *BtnSalva = nullptr,
-              *BtnCancella = nullptr, *BtnCassetto = nullptr, *BtnIngranaggio = nullptr, *BtnStampa = nullptr;
+              *BtnCancella = nullptr, *BtnCassetto = nullptr, *BtnIngranaggio = nullptr, *BtnStampa = nullptr, *BtnCerca = nullptr;
     zel::ui::TTreeList* cxAlbero = nullptr;
     zel::ui::TLabel *lblCCO = nullptr, *TipoConto = nullptr;
     zel::ui::TEdit *CCO = nullptr, *INDEDUCIBILITA = nullptr, *INDEDUCIBILITA_FISSA = nullptr,
@@ -49,6 +49,8 @@ public:
     void NAV1cassettoClick();
     void NAV1IngranaggioClick();
     void NAV1StampaClick();
+    // The generic search of the chart: the chosen code gets the focus.
+    void NAV1cercaClick();
     void PDCCCOChange();
     void PDCARTICOLIChange();
 
@@ -66,6 +68,7 @@ private:
     std::vector<zel::ui::TTreeListNode*> Nodi();
     TAmbienteSchedeContabili amb_;
     std::vector<TConto> conti_;
+    zel::db::Dataset ricerca_;
     TConto corrente_;
     TStato stato_ = stBrowse;
     bool carica_ = false;

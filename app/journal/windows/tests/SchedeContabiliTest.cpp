@@ -13,6 +13,8 @@
 #include "app/journal/windows/U_PianoDeiContiFinestra.h"
 #include "app/journal/windows/U_ValuteFinestra.h"
 #include "app/core/windows/U_NAV.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_Ricerca.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Headless.h"
@@ -63,8 +65,16 @@ protected:
         a.RinfrescaLista = [this](const std::string& l) { liste.push_back(l); };
         zelvora::ImpostaAmbienteSchedeContabili(a);
         zelvora::RegistraFinestreSchedeContabili();
+        // The shared modules: the generic search works through them.
+        zelvora::TAmbienteComuni comuni;
+        comuni.Record = a.Record;
+        comuni.Permesso = [](zelvora::TNuovoDa) { return true; };
+        comuni.Chiedi = [](const std::string&) { return true; };
+        moduli = std::make_unique<zelvora::TModuliCondivisi>(comuni);
+        zelvora::ImpostaModuliCondivisi(moduli.get());
     }
     void TearDown() override {
+        zelvora::ImpostaModuliCondivisi(nullptr);
         dati.Close();
         ::unsetenv("ZELVORA_DIR");
     }
@@ -94,6 +104,7 @@ protected:
     zelvora::TAmbienteSchedeContabili a;
     std::vector<std::string> avvisi, domande, liste;
     bool rispostaOk = true, rispostaSi = false;
+    std::unique_ptr<zelvora::TModuliCondivisi> moduli;
     // Last: its windows go before what their handlers record into.
     TApplication app;
 };
@@ -143,8 +154,19 @@ TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
     f->BtnSalva->Click();
     EXPECT_EQ(domande.size(), prima);
     EXPECT_EQ(f->Stato(), zelvora::stBrowse);
+    // The chart's search: the chosen code gets the focus.
+    f->BtnCerca->Click();
+    zelvora::TFRicerca* r = nullptr;
+    for (int i = 0; i < f->ComponentCount() && !r; ++i) r = dynamic_cast<zelvora::TFRicerca*>(f->Components(i));
+    for (int i = 0; i < Application().ComponentCount() && !r; ++i)
+        r = dynamic_cast<zelvora::TFRicerca*>(Application().Components(i));
+    ASSERT_NE(r, nullptr);
+    for (int row = 0; row < r->Griglia->RowCount() && f->Corrente().CCO != "810101"; ++row) {
+        r->Griglia->SetRow(row);
+        r->Ok->Click();
+    }
     // A sub-account used by a causal template stays.
-    ASSERT_TRUE(f->VaiA("810101"));
+    EXPECT_EQ(f->Corrente().CCO, "810101");
     f->BtnCancella->Click();
     EXPECT_EQ(avvisi.back(), "Impossibile cancellare il Sottoconto perchè usato nelle causali contabili");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM PDC_IT WHERE CCO = '810101'"), "1");
