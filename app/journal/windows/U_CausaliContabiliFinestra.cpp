@@ -30,7 +30,7 @@ const TWindowClass& TFCausali::Classe() {
     using T = TFCausali;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCausali", zel::forms::U_CausaliContabiliFinestra, "TShapedForm");
-        c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
+        c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("PuoChiudere", &T::PuoChiudere)
             .On("CAUSREIVAChange", &T::CAUSREIVAChange).On("FlagClick", &T::FlagClick)
             .On("CAUSVELOCEChange", &T::CAUSVELOCEChange).On("GKeyDown", &T::GKeyDown);
         c.Component("DESCON", &T::DESCON).Component("SOGG", &T::SOGG).Component("REIVA", &T::REIVA)
@@ -238,6 +238,14 @@ void TFCausali::GKeyDown(TObject*, Word& Key, TShiftState Shift) {
         EliminaRiga();
         Key = 0;
     }
+}
+
+void TFCausali::FormKeyDown(Word& Key, TShiftState Shift) {
+    if (!G->Focused()) TastoGiu(Key, Shift);
+}
+
+void TFCausali::FormKeyUp(Word& Key, TShiftState Shift) {
+    if (!G->Focused()) TastoSu(Key, Shift);
 }
 
 void TFCausali::ApplicaCaselle(const TCaselleCausale& b) {

@@ -34,6 +34,9 @@ public:
     void FlagClick(zel::ui::TObject* Sender);
     void CAUSVELOCEChange();
     void GKeyDown(zel::ui::TObject* Sender, zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // The navigator's keys, except while the template grid has the focus.
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormKeyUp(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     // Appends a template row (the grid's insert command) and deletes the current one.
     void AggiungiRiga();
     void EliminaRiga();
