@@ -30,7 +30,7 @@ const TWindowClass& TFCausali::Classe() {
     using T = TFCausali;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCausali", zel::forms::U_CausaliContabiliFinestra, "TShapedForm");
-        c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("PuoChiudere", &T::PuoChiudere)
+        c.On("FormClose", &T::FormClose).On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("PuoChiudere", &T::PuoChiudere)
             .On("CAUSREIVAChange", &T::CAUSREIVAChange).On("FlagClick", &T::FlagClick)
             .On("CAUSVELOCEChange", &T::CAUSVELOCEChange).On("GKeyDown", &T::GKeyDown);
         c.Component("DESCON", &T::DESCON).Component("SOGG", &T::SOGG).Component("REIVA", &T::REIVA)
@@ -342,4 +342,11 @@ int TFCausali::SalvaRecord(bool inserimento) {
     return id;
 }
 
+}  // namespace zelvora
+
+namespace zelvora {
+void TFCausali::FormClose(zel::ui::TCloseAction& Action) {
+    // A card opened for a quick insert belongs to its caller.
+    Action = ds && !idRisultato.empty() ? zel::ui::caHide : zel::ui::caFree;
+}
 }  // namespace zelvora

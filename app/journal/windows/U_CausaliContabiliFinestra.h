@@ -37,6 +37,8 @@ public:
     // The navigator's keys, except while the template grid has the focus.
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormKeyUp(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // Closing frees the window (the registry forgets it).
+    void FormClose(zel::ui::TCloseAction& Action);
     // Appends a template row (the grid's insert command) and deletes the current one.
     void AggiungiRiga();
     void EliminaRiga();

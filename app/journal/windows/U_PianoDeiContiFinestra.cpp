@@ -53,7 +53,7 @@ const TWindowClass& TFPianoDeiConti::Classe() {
     using T = TFPianoDeiConti;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFPianoDeiConti", zel::forms::U_PianoDeiContiFinestra, "TShapedForm");
-        c.On("PrimoClick", &T::PrimoClick).On("PrecedenteClick", &T::PrecedenteClick)
+        c.On("FormClose", &T::FormClose).On("PrimoClick", &T::PrimoClick).On("PrecedenteClick", &T::PrecedenteClick)
             .On("SeguenteClick", &T::SeguenteClick).On("UltimoClick", &T::UltimoClick)
             .On("AggiornaClick", &T::AggiornaClick).On("NAV1newClick", &T::NAV1newClick)
             .On("NAV1EditClick", &T::NAV1EditClick).On("NAV1SalvaClick", &T::NAV1SalvaClick)
@@ -478,4 +478,8 @@ void TFPianoDeiContiManutenzione::CancellaClick() {
     }
 }
 
+}  // namespace zelvora
+
+namespace zelvora {
+void TFPianoDeiConti::FormClose(zel::ui::TCloseAction& Action) { Action = zel::ui::caFree; }
 }  // namespace zelvora

@@ -51,6 +51,8 @@ public:
     void NAV1StampaClick();
     // The generic search of the chart: the chosen code gets the focus.
     void NAV1cercaClick();
+    // Closing frees the window (the registry forgets it).
+    void FormClose(zel::ui::TCloseAction& Action);
     void PDCCCOChange();
     void PDCARTICOLIChange();
 

@@ -34,7 +34,7 @@ const TWindowClass& TFValute::Classe() {
     using T = TFValute;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFValute", zel::forms::U_ValuteFinestra, "TShapedForm");
-        c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
+        c.On("FormClose", &T::FormClose).On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
             .On("Label1Click", &T::Label1Click);
         c.Component("Label1", &T::Label1).Component("lblN", &T::lblN).Component("DIVISA", &T::DIVISA)
             .Component("CODICE", &T::CODICE).Component("SIMBOLO", &T::SIMBOLO).Component("DATA", &T::DATA)
@@ -220,4 +220,11 @@ void TFSistemaValute::Chiusura() {
     if (amb_.RinfrescaLista) amb_.RinfrescaLista("VALUTE");
 }
 
+}  // namespace zelvora
+
+namespace zelvora {
+void TFValute::FormClose(zel::ui::TCloseAction& Action) {
+    // A card opened for a quick insert belongs to its caller.
+    Action = ds && !idRisultato.empty() ? zel::ui::caHide : zel::ui::caFree;
+}
 }  // namespace zelvora

@@ -27,6 +27,8 @@ public:
 
     // The "Valuta" label: the replacement of the old list.
     void Label1Click();
+    // Closing frees the window (the registry forgets it).
+    void FormClose(zel::ui::TCloseAction& Action);
     const TValuta& Valuta() const { return v_; }
 
 protected:

@@ -109,6 +109,8 @@ TEST(SchedeContabiliQt, ChartCausalsAndCurrenciesOpenFromTheRegistryAndShowTheir
         cau->Close();
         pdc->Close();
         app.ProcessPosted();
+        // Closing frees them: the next command creates them anew.
+        for (const char* c : {"TFValute", "TFCausali", "TFPianoDeiConti"}) EXPECT_EQ(zelvora::IstanzaFinestra(c), nullptr) << c;
         dati.Close();
     }
     ::unsetenv("ZELVORA_DIR");
