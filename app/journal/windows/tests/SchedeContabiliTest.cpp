@@ -12,6 +12,7 @@
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/journal/windows/U_PianoDeiContiFinestra.h"
 #include "app/journal/windows/U_ValuteFinestra.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_NAV.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Ricerca.h"
@@ -108,6 +109,19 @@ protected:
     // Last: its windows go before what their handlers record into.
     TApplication app;
 };
+
+TEST_F(SchedeContabili, TheMainWindowsCommandsOpenTheCards) {
+    { std::FILE* ini = std::fopen((azienda.DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    for (auto [comando, classe] : std::vector<std::pair<const char*, const char*>>{
+             {"FPianoDeiConti", "TFPianoDeiConti"}, {"FCausali", "TFCausali"}, {"FValute", "TFValute"}}) {
+        main->ApriFinestraNew(comando);
+        TForm* f = zelvora::IstanzaFinestra(classe);
+        ASSERT_NE(f, nullptr) << comando;
+        EXPECT_TRUE(f->Visible()) << comando;
+    }
+    EXPECT_EQ(avvisi, std::vector<std::string>{});
+}
 
 TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
     Esegui(0, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('4', 'Crediti')",
