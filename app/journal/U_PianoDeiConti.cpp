@@ -175,14 +175,28 @@ int SalvaConto(Transaction& tr, TConto& c) {
     return c.ID_PDC;
 }
 
-std::string MotivoNonCancellabile(Transaction& tr, std::string_view codice) {
-    const std::string c = zel::Trim(codice);
+namespace {
+// Where a sub-account is used (" perchè usato ..."), "" when nowhere.
+std::string Uso(Transaction& tr, const std::string& c) {
     if (c.size() != 6) return "";
     if (Conta(tr, "SELECT COUNT(*) FROM CAUSCOL WHERE TRIM(CCO) = :C", {{"C", c}}) > 0)
-        return "Impossibile cancellare " + NomeLivello(c) + " perchè usato nelle causali contabili";
-    if (Conta(tr, "SELECT COUNT(*) FROM PNCONT WHERE TRIM(CCO) = :C", {{"C", c}}) > 0)
-        return "Impossibile cancellare " + NomeLivello(c) + " perchè usato in prima nota";
+        return " perchè usato nelle causali contabili";
+    if (Conta(tr, "SELECT COUNT(*) FROM PNCONT WHERE TRIM(CCO) = :C", {{"C", c}}) > 0) return " perchè usato in prima nota";
     return "";
+}
+}  // namespace
+
+std::string MotivoNonCancellabile(Transaction& tr, std::string_view codice) {
+    const std::string c = zel::Trim(codice);
+    const std::string uso = Uso(tr, c);
+    return uso.empty() ? "" : "Impossibile cancellare " + NomeLivello(c) + uso;
+}
+
+std::string MotivoCodiceBloccato(Transaction& tr, std::string_view vecchio, std::string_view nuovo) {
+    const std::string v = zel::Trim(vecchio);
+    if (v.empty() || v == zel::Trim(nuovo)) return "";
+    const std::string uso = Uso(tr, v);
+    return uso.empty() ? "" : "Impossibile cambiare il codice " + v + uso;
 }
 
 std::string DomandaCancellaConto(std::string_view codice) {

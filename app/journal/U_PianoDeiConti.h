@@ -76,6 +76,9 @@ int SalvaConto(zel::db::Transaction& tr, TConto& c);
 // Why the account cannot be deleted ("" when it can): a sub-account used by a
 // causal template or by a journal line.
 std::string MotivoNonCancellabile(zel::db::Transaction& tr, std::string_view codice);
+// Why a sub-account's code may not change from `vecchio` to `nuovo` ("" when it
+// may): causal templates and journal lines point to it by its code.
+std::string MotivoCodiceBloccato(zel::db::Transaction& tr, std::string_view vecchio, std::string_view nuovo);
 // "Cancellare " + level noun + ": " + code + "?"
 std::string DomandaCancellaConto(std::string_view codice);
 void CancellaConto(zel::db::Transaction& tr, int ID_PDC);

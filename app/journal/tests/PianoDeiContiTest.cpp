@@ -133,6 +133,11 @@ TEST_F(PianoDeiConti, ASubAccountUsedByACausalOrTheJournalIsNotDeleted) {
         EXPECT_EQ(MotivoNonCancellabile(tr, "830101"), "");
         // Accounts of other levels are not checked: their sub-accounts stay.
         EXPECT_EQ(MotivoNonCancellabile(tr, "8101"), "");
+        // Renaming a used sub-account would leave its lines pointing nowhere.
+        EXPECT_EQ(MotivoCodiceBloccato(tr, "810101", "810102"),
+                  "Impossibile cambiare il codice 810101 perchè usato nelle causali contabili");
+        EXPECT_EQ(MotivoCodiceBloccato(tr, "810101", "810101"), "");
+        EXPECT_EQ(MotivoCodiceBloccato(tr, "830101", "830102"), "");
     });
     EXPECT_EQ(DomandaCancellaConto("8101"), "Cancellare il Conto: 8101?");
 }

@@ -289,8 +289,17 @@ void TFPianoDeiConti::NAV1SalvaClick() {
         return;
     }
     bool doppio = false;
-    Lettura(amb_.Record.Connessione(),
-            [&](zel::db::Transaction& tr) { doppio = CodiceDoppio(tr, corrente_.CCO, corrente_.ID_PDC); });
+    std::string bloccato;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        doppio = CodiceDoppio(tr, corrente_.CCO, corrente_.ID_PDC);
+        if (stato_ == stEdit)
+            for (const TConto& c : conti_)
+                if (c.ID_PDC == corrente_.ID_PDC) bloccato = MotivoCodiceBloccato(tr, c.CCO, corrente_.CCO);
+    });
+    if (!bloccato.empty()) {
+        Avvisa(amb_.Record.Avviso, bloccato);
+        return;  // still editing: the code can be put back
+    }
     const TEsitoConto esito = ControllaSalvataggio(corrente_, doppio, amb_.Record.Avviso, amb_.ChiediSiNo);
     if (esito == TEsitoConto::Continua) return;
     const bool nuovo = stato_ == stInsert;

@@ -168,6 +168,18 @@ TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
     f->BtnSalva->Click();
     EXPECT_EQ(domande.size(), prima);
     EXPECT_EQ(f->Stato(), zelvora::stBrowse);
+    // The code of a sub-account in use cannot change: its template rows would point nowhere.
+    ASSERT_TRUE(f->VaiA("810101"));
+    f->BtnModifica->Click();
+    f->CCO->SetText("810102");
+    f->BtnSalva->Click();
+    EXPECT_EQ(avvisi.back(), "Impossibile cambiare il codice 810101 perchè usato nelle causali contabili");
+    EXPECT_EQ(f->Stato(), zelvora::stEdit);
+    f->CCO->SetText("810101");
+    f->DES->SetText("Merci c/acquisti Italia");
+    f->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT DES FROM PDC_IT WHERE CCO = '810101'"), "Merci c/acquisti Italia");
+    ASSERT_TRUE(f->VaiA("4001xx"));
     // The chart's search: the chosen code gets the focus.
     f->BtnCerca->Click();
     zelvora::TFRicerca* r = nullptr;
