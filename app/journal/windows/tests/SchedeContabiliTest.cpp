@@ -300,17 +300,21 @@ TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
     f->AggiungiRiga();
     conto("900101");
     righe.FieldByName("DA").SetValue(zel::db::Value("A"));
+    righe.FieldByName("ID_IVA").SetValue(zel::db::Value(22));  // a revenue account takes a rate
+    EXPECT_EQ(righe.FieldByName("ID_IVA").AsInteger(), 22);
     f->AggiungiRiga();
     conto("250101");  // rows after the first are free
     righe.FieldByName("DA").SetValue(zel::db::Value("A"));
+    righe.FieldByName("ID_IVA").SetValue(zel::db::Value(22));  // the VAT account does not
+    EXPECT_TRUE(righe.FieldByName("ID_IVA").IsNull());
     f->NAV->Salva->Click();
     EXPECT_EQ(avvisi, std::vector<std::string>{});
     const std::string id = Valore(0, "SELECT ID_CAUS FROM CAUS WHERE DESCON = 'Vendita prova'");
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(Valore(0, "SELECT TNUMDOC || TPAG || TNUMPRO FROM CAUS WHERE ID_CAUS = " + id), "110");
-    EXPECT_EQ(Valore(0, "SELECT LIST(TRIM(CCO), ',') FROM (SELECT CCO FROM CAUSCOL WHERE ID_CAUS = " + id +
-                            " ORDER BY ID_CAUSCOL)"),
-              "3000xx,900101,250101");
+    EXPECT_EQ(Valore(0, "SELECT LIST(TRIM(CCO) || ':' || COALESCE(ID_IVA, 0), ',') FROM (SELECT CCO, ID_IVA FROM "
+                        "CAUSCOL WHERE ID_CAUS = " + id + " ORDER BY ID_CAUSCOL)"),
+              "3000xx:0,900101:22,250101:0");
     // The new causal went into the year before with its template.
     EXPECT_EQ(Valore(1, "SELECT COUNT(*) FROM CAUSCOL C JOIN CAUS K ON K.ID_CAUS = C.ID_CAUS "
                         "WHERE K.DESCON = 'Vendita prova'"),
