@@ -33,6 +33,7 @@
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "app/reports/windows/U_Designer.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
         zelvora::RegistraFinestreMagazzino();
+        zelvora::RegistraFinestreSchedeContabili();
         zelvora::RegistraFinestreBackup();
         zelvora::RegistraFinestreDocumenti();
         zelvora::TAvvio avvio;
@@ -208,6 +210,27 @@ int main(int argc, char** argv) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
+            // Chart of accounts, causals and currencies on the main connection; a
+            // new row goes into the adjacent fiscal year.
+            zelvora::TAmbienteSchedeContabili contabili;
+            contabili.Record = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            contabili.Chiedi = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1;
+            };
+            contabili.ChiediSiNo = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "Sì", "No") == 1;
+            };
+            contabili.Anni.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            contabili.Anni.Percorso = [main](zelvora::TCartellaDati c) { return main->VarGlob()->dbPath(c); };
+            contabili.Anni.Principale = dati.Dati.Params();
+            contabili.Anni.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            contabili.Anni.Avviso = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
+            contabili.ContabilitaSemplificata = [&dati] { return dati.VariabiliDB() && dati.VariabiliDB()->ContSemp() > 0; };
+            contabili.RinfrescaLista = [](const std::string& lista) {
+                if (zelvora::TModuliCondivisi* m = zelvora::ModuliCondivisi(); m && m->DatiComuni().Aperto(lista))
+                    m->DatiComuni().Apri(lista);
+            };
+            zelvora::ImpostaAmbienteSchedeContabili(std::move(contabili));
             // Backup, restore and the new company: the open company's settings and record.
             zelvora::TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };
