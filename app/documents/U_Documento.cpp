@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/core/U_ZelFunctionIva.h"
+#include "app/journal/U_FaiPrimaNota.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -562,11 +563,15 @@ bool TDocumento::Scrivi() {
                 doc_.FNUMDOC = a;
             }
             if (doc_.FID_TIPODOC != 10) doc_.FPROVA = 0;
-            int idPn = 0;
-            if (doc_.Salva(amb_.Rec, idPn) < 1) {
+            if (doc_.Salva(amb_.Rec) < 1) {
                 doc_ = prima;
                 return false;
             }
+            // The journal entry goes with the document: a refused posting is shown
+            // and leaves the document saved without it; a failure undoes both.
+            if (const int idPn = FAIPRIMA_NOTA(TAmbientePrimaNota{amb_.Rec, amb_.VerificaPrimaNota}, doc_.FID_DOC);
+                idPn > 0)
+                doc_.FID_PN_DOC = idPn;
             zel::db::Statement del(tr, "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
             del.Set("D", doc_.FID_DOC);
             del.Execute();

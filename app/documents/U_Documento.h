@@ -65,6 +65,8 @@ struct TAmbienteDocumento {
     CDomanda Domanda;   // "OK"/"Annulla" question: true for OK
     CAvviso Attenzione;  // the warning box
     bool Beta = false;
+    // The single-entry window that opens a journal entry for checking (unset: none).
+    std::function<void(int ID_PN)> VerificaPrimaNota;
     // The item alarm window (item, warehouse, caption); unset: the warning box.
     std::function<void(int ID_AAA, int ID_M, const std::string& caption)> AllarmeArticolo;
 };
@@ -111,7 +113,8 @@ public:
     bool RicalcolaTotali();
 
     // Saves: checks, the number taken in the save's transaction (unique in its
-    // series and year), head, rows, VAT rows and journal entry. True also when an
+    // series and year), head, rows, VAT rows and, in the same transaction, the
+    // journal entry of a type that posts (FAIPRIMA_NOTA). True also when an
     // empty new document was discarded. Nothing changes when the document is in
     // browse (a second save is a no-op).
     bool Salvataggio();
