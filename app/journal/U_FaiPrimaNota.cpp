@@ -503,9 +503,6 @@ int FAIPRIMA_NOTA(const TAmbientePrimaNota& amb, int ID_DOC) {
     } catch (const EPrimaNota& e) {
         Avvisa(amb.Rec.Avviso, e.what());
         return -1;
-    } catch (const EScadenze& e) {
-        Avvisa(amb.Rec.Avviso, e.what());
-        return -1;
     }
     if (!esito.Avviso.empty()) Avvisa(amb.Rec.Avviso, esito.Avviso);
     if (esito.ApriScrittura > 0 && amb.VerificaPrimaNota) amb.VerificaPrimaNota(esito.ApriScrittura);

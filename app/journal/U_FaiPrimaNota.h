@@ -118,8 +118,8 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC);
 // is open, under a savepoint). The entry's key; 0 when the type does not post, the
 // entry is locked by the accounting office or more than one entry refers to the
 // document (each with its message); -1 when the posting was refused (message shown,
-// nothing written). Database errors reach the caller after the posting's writes
-// were undone.
+// nothing written). Database errors and failed due-date writes (EScadenze) reach
+// the caller after the posting's writes were undone.
 int FAIPRIMA_NOTA(const TAmbientePrimaNota& amb, int ID_DOC);
 
 // The balance check of a written entry, in `tr`: the message, or empty when the
