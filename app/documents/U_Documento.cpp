@@ -569,9 +569,8 @@ bool TDocumento::Scrivi() {
             }
             // The journal entry goes with the document: a refused posting is shown
             // and leaves the document saved without it; a failure undoes both.
-            if (const int idPn = FAIPRIMA_NOTA(TAmbientePrimaNota{amb_.Rec, amb_.VerificaPrimaNota}, doc_.FID_DOC);
-                idPn > 0)
-                doc_.FID_PN_DOC = idPn;
+            const int idPn = FAIPRIMA_NOTA(TAmbientePrimaNota{amb_.Rec, amb_.VerificaPrimaNota}, doc_.FID_DOC);
+            if (idPn > 0) doc_.FID_PN_DOC = idPn;
             zel::db::Statement del(tr, "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
             del.Set("D", doc_.FID_DOC);
             del.Execute();
@@ -584,6 +583,7 @@ bool TDocumento::Scrivi() {
                 ins.Execute();
             }
             t.Commit();
+            postata_ = idPn > 0 ? idPn : 0;
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
                 std::vector<int> altri;
@@ -625,6 +625,7 @@ bool TDocumento::Scrivi() {
 }
 
 bool TDocumento::Salvataggio() {
+    postata_ = 0;
     salvaClick_ = true;
     struct Fine {
         bool& c;

@@ -125,6 +125,8 @@ public:
     int Cancellazione();
 
     bool SalvaClick() const { return salvaClick_; }
+    // The journal entry the last Salvataggio posted (0: none was posted).
+    int ScritturaPostata() const { return postata_; }
 
 private:
     bool Controlli();
@@ -147,7 +149,8 @@ private:
     rDOCMAST doc_;
     TStatoDoc stato_ = TStatoDoc::stBrowse;
     bool salvaClick_ = false;
-    int numeroProposto_ = 0;  // the series' next number as shown when the name was chosen
+    int numeroProposto_ = 0;
+    int postata_ = 0;  // the series' next number as shown when the name was chosen
 };
 
 }  // namespace zelvora

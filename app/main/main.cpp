@@ -32,6 +32,7 @@
 #include "app/documents/U_StampaReport.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
@@ -243,6 +244,12 @@ int main(int argc, char** argv) {
                 [] { return zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr; },
                 (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
             documenti.Sdi = zelvora::InvioSdiTramite(zelvora::RichiestaConContenutoBridge);
+            // The posted document's PDF beside its journal entry, in the open year's images folder.
+            documenti.PdfPrimaNota = [rec = documenti.Documento.Rec, main](int idDoc, int idPn) {
+                zelvora::TRepView* host = zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr;
+                if (!host) throw std::runtime_error("il motore dei report non è presente in questo programma");
+                zelvora::SalvaPdf(*host, rec, main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati(), idDoc, idPn);
+            };
             // The invoice file of the open company, into the images folder's "OUT";
             // the FatturaPA schema is the one installed with the program's resources.
             documenti.Fattura = zelvora::CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<zelvora::TFatturaPA> {

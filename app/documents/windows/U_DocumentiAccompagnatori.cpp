@@ -237,7 +237,13 @@ void TFDocumentiAccompagnatori::SalvaClick() {
         const int n = Intero(NUMDOC->Text());
         if (n != doc_.Testa().NUMDOC()) doc_.Testa().SetNUMDOC(n);
     }
-    doc_.Salvataggio();
+    if (doc_.Salvataggio() && doc_.ScritturaPostata() > 0 && amb_.PdfPrimaNota) {
+        try {
+            amb_.PdfPrimaNota(doc_.Testa().ID_DOC(), doc_.ScritturaPostata());
+        } catch (const std::exception& e) {
+            Avvisa(std::string("Pdf del documento non associato alla scrittura di prima nota\n") + e.what());
+        }
+    }
     Mostra();
 }
 

@@ -23,6 +23,9 @@ struct TAmbienteDocumenti {
     IStampaDocumentoPtr Stampa;         // null: no report host in this program
     ICostruttoreFatturaPtr Fattura;     // null: no e-invoice builder wired
     IInvioSdiPtr Sdi;                   // null: no user-service sending
+    // Stores the saved document's PDF beside the journal entry it was posted to
+    // (ID_DOC, ID_PN); null: no report host in this program.
+    std::function<void(int ID_DOC, int ID_PN)> PdfPrimaNota;
     std::string CartellaAzienda;        // "Az1\"
     std::function<zel::TDateTime()> Oggi;
 };
