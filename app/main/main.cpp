@@ -250,6 +250,10 @@ int main(int argc, char** argv) {
                 if (!host) throw std::runtime_error("il motore dei report non è presente in questo programma");
                 zelvora::SalvaPdf(*host, rec, main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati(), idDoc, idPn);
             };
+            documenti.B2BAttivo = [&dati, main] {
+                zelvora::TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return zelvora::TDatiAzienda(amb, zelvora::cdCorrente).B2BActive() == 1;
+            };
             // The invoice file of the open company, into the images folder's "OUT";
             // the FatturaPA schema is the one installed with the program's resources.
             documenti.Fattura = zelvora::CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<zelvora::TFatturaPA> {
