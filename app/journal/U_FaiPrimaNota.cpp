@@ -339,15 +339,6 @@ std::string ControlloQuadratura(zel::db::Transaction& tr, int ID_PN) {
     return {};
 }
 
-bool ControlloQuadratura(const TAmbientePrimaNota& amb, int ID_PN) {
-    std::string m;
-    Lettura(amb.Rec.Connessione(), [&](zel::db::Transaction& tr) { m = ControlloQuadratura(tr, ID_PN); });
-    if (m.empty()) return true;
-    Avvisa(amb.Rec.Avviso, m);
-    if (amb.VerificaPrimaNota && ID_PN > 0) amb.VerificaPrimaNota(ID_PN);
-    return false;
-}
-
 namespace {
 
 // What the posting did, for the messages and windows after its unit of work.

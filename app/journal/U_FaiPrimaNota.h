@@ -125,7 +125,5 @@ int FAIPRIMA_NOTA(const TAmbientePrimaNota& amb, int ID_DOC);
 // The balance check of a written entry, in `tr`: the message, or empty when the
 // entry exists, has lines and debit equals credit.
 std::string ControlloQuadratura(zel::db::Transaction& tr, int ID_PN);
-// The same, shown: the warning and the entry opened for correction. True when it balances.
-bool ControlloQuadratura(const TAmbientePrimaNota& amb, int ID_PN);
 
 }  // namespace zelvora
