@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/journal/U_Scadenze.h"
 #include "app/records/recCCC.h"
 
 namespace zelvora {
@@ -89,8 +90,8 @@ rPN TScritturaModelloPN::Record() const {
     return r;
 }
 
-TModelloPN::TModelloPN(const TAmbienteRecord& amb, CCalcolaRate rate, int ivaPerCassa, CConnessioneAnno connessione)
-    : amb_(amb), rate_(std::move(rate)), ivaPerCassa_(ivaPerCassa), connessione_(std::move(connessione)) {}
+TModelloPN::TModelloPN(const TAmbienteRecord& amb, int ivaPerCassa, CConnessioneAnno connessione)
+    : amb_(amb), ivaPerCassa_(ivaPerCassa), connessione_(std::move(connessione)) {}
 
 TSQLConnection& TModelloPN::Conn(int anno) { return connessione_ ? connessione_(anno) : amb_.Connessione(); }
 
@@ -345,10 +346,13 @@ void TModelloPN::GeneraScadenze() {
             return;
         }
     const TDataNull base = s.Pn.DATDOC() ? s.Pn.DATDOC() : s.Pn.DATREG();
-    std::vector<TRataPN> rate;
-    if (rate_ && base) rate = rate_(s.Pn.ID_PAG(), *base, s.IMPONIBILE_SCADENZE, s.IVA_SCADENZE);
+    std::vector<TRata> rate;
+    if (base)
+        Lettura(Conn(s.ANNO), [&](zel::db::Transaction& tr) {
+            rate = CalcolaScadenzePagamento(tr, s.Pn.ID_PAG(), s.IVA_SCADENZE, s.IMPONIBILE_SCADENZE, *base);
+        });
     s.SCADFA.clear();
-    for (const TRataPN& r : rate) {
+    for (const TRata& r : rate) {
         auto& d = AggiungiScadenza();
         d.R.SetIMPOR(r.Importo);
         d.R.SetSCAD(r.Data);

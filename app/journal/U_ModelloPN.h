@@ -14,14 +14,6 @@
 
 namespace zelvora {
 
-// One instalment: date and amount.
-struct TRataPN {
-    zel::TDateTime Data;
-    zel::Currency Importo;
-};
-// The instalment routine: payment term, start date, taxable amount and VAT.
-using CCalcolaRate =
-    std::function<std::vector<TRataPN>(int idPag, zel::TDateTime data, zel::Currency imponibile, zel::Currency iva)>;
 // The connection of the database of a fiscal-year folder (0 current, n years back).
 using CConnessioneAnno = std::function<TSQLConnection&(int anno)>;
 
@@ -82,10 +74,10 @@ struct TScritturaModelloPN {
 
 class TModelloPN {
 public:
-    // `rate` is the instalment routine; `ivaPerCassa` the company's cash-basis
-    // setting for new entries and due dates; `connessione` the database of a
-    // year folder (empty: the main connection for every folder).
-    TModelloPN(const TAmbienteRecord& amb, CCalcolaRate rate, int ivaPerCassa = 0, CConnessioneAnno connessione = {});
+    // `ivaPerCassa`: the company's cash-basis setting for new entries and due
+    // dates; `connessione`: the database of a year folder (empty: the main
+    // connection for every folder).
+    explicit TModelloPN(const TAmbienteRecord& amb, int ivaPerCassa = 0, CConnessioneAnno connessione = {});
 
     bool OnLoad() const { return onLoad_; }
     std::function<void()> OnAfterScroll;
@@ -122,8 +114,9 @@ public:
     void SetID_IVA(int riga, int idIva);
     TScadenzaModelloPN& AggiungiScadenza();
 
-    // Rebuilds the current entry's due dates from its payment term, document date,
-    // IMPONIBILE_SCADENZE and IVA_SCADENZE.
+    // Rebuilds the current entry's due dates from its payment term, document date
+    // (the registration date without one), IMPONIBILE_SCADENZE and IVA_SCADENZE;
+    // refused with a warning while one of them is settled.
     void GeneraScadenze();
 
     // Appends the stored entries of `ListaID_PN` from the database of folder `Anno`.
@@ -144,7 +137,6 @@ private:
     void LeggiIva(TIvaModelloPN& r);
 
     TAmbienteRecord amb_;
-    CCalcolaRate rate_;
     int ivaPerCassa_;
     CConnessioneAnno connessione_;
     std::vector<TScritturaModelloPN> pn_;

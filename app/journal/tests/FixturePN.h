@@ -43,7 +43,8 @@ protected:
             "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (15, 7, '260100', 'A')",
             "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9001, '580100', 'Ricavi vendite')",
             "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9002, '260100', 'IVA su vendite')",
-            "INSERT INTO PAGAMEN (ID_PAG, PAGAME) VALUES (1, 'Rimessa diretta')",
+            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (1, 'Rimessa diretta', 1, 0, 0, 0)",
+            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (2, '30-60-90', 3, 0, 30, 1)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, CFIS, ID_PAG) VALUES (7, 'Rossi', '3000000007', '01234567890', 'RSSMRA80A01H501U', 1)",
             "INSERT INTO FORN (ID_FOR, RAG, CCON, CCO, PIVA, ID_PAG) VALUES (9, 'Bianchi', '7000000009', '820100', '09876543210', 1)",
         });
