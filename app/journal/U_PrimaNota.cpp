@@ -158,7 +158,9 @@ bool TPrimaNota::Salvataggio() {
     const bool righeZero =
         std::all_of(s.PNCONT.begin(), s.PNCONT.end(), [](const TRigaModelloPN& r) { return r.R.CIFRA() == zel::Currency(); });
     // An invoice at zero is asked for only when every line is zero; the checks still run.
-    if (s.Pn.RIVA() > 0 && righeZero && TotaleRegistroIva() == zel::Currency())
+    // A subject entry without its subject is empty, not an invoice at zero.
+    const bool senzaSoggetto = (s.Pn.TSOGG() == 0 || s.Pn.TSOGG() == 1) && s.Pn.NSOGG() == 0;
+    if (s.Pn.RIVA() > 0 && righeZero && !senzaSoggetto && TotaleRegistroIva() == zel::Currency())
         fatturaZero = Domanda("Vuoi salvare una fattura con saldo zero?", "Sì", "No");
     if (!fatturaZero) {
         s.PNCONT.erase(std::remove_if(s.PNCONT.begin(), s.PNCONT.end(),
