@@ -241,6 +241,13 @@ void TModelloPN::SetANNO(int v) {
     if (s.INIZIO_ES && !s.FINE_ES) s.FINE_ES = FineEsercizioDa(*s.INIZIO_ES);
 }
 
+void TModelloPN::SetIVA_PER_CASSA(int v) {
+    auto& s = Corrente();
+    s.Pn.SetIVA_PER_CASSA(static_cast<std::int16_t>(v));
+    if (onLoad_) return;
+    for (auto& d : s.SCADFA) d.R.SetIVA_PER_CASSA(static_cast<std::int16_t>(v));
+}
+
 TRigaModelloPN& TModelloPN::AggiungiRiga(const std::string& cco, const std::string& darav) {
     auto& s = Corrente();
     TRigaModelloPN r;

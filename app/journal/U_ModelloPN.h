@@ -32,6 +32,8 @@ struct TIvaModelloPN {
     zel::Currency IVA_ALIVA, IVA_IVAINDETR, IVA_TIVA;
     int IVA_SOSTITUZ1 = 0, IVA_SOSTITUZ2 = 0;
     zel::Currency IMPOSTA_INDET;
+    // The deductible VAT: IMPOSTA less its non-deductible share.
+    zel::Currency ImpostaCAL() const { return R.IMPOSTA() - IMPOSTA_INDET; }
     // The rate's code and description, as the grid shows them.
     std::string TestoIVA() const;
 };
@@ -104,6 +106,8 @@ public:
     void SetID_PAG(int v);
     void SetRIVA(int v);
     void SetANNO(int v);
+    // The cash-basis flag, repeated on every due date of the entry.
+    void SetIVA_PER_CASSA(int v);
 
     // ---- lines of the current entry
     TRigaModelloPN& AggiungiRiga(const std::string& cco = "", const std::string& darav = "");

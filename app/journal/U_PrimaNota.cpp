@@ -492,6 +492,11 @@ bool TPrimaNota::ControllaDF(zel::TDateTime DF, zel::TDateTime DR) const {
     return zelvora::ControllaDF(DF, DR, TipoRegistro, imp_.RegimeIva);
 }
 
+void TPrimaNota::ControllaCompetenzaDF() {
+    auto& pn = PN().Pn;
+    if (pn.DATDOC() && pn.DATREG() && !ControllaDF(*pn.DATDOC(), *pn.DATREG())) pn.SetCOMPETENZADF(0);
+}
+
 void TPrimaNota::ScriviAliquotaReiv(TSlotIva& s) {
     const zel::Currency somma = s.V.IMPONIBILE + s.V.IMPORTO + s.V.IMPOSTA;
     auto& reiv = PN().REIV;

@@ -100,6 +100,9 @@ public:
     void ButtaRegistroIva();
     bool CiSonoImportiIva() const;
     bool ControllaDF(zel::TDateTime DF, zel::TDateTime DR) const;
+    // After the document or registration date changed: VAT competence by document
+    // date is dropped when the entry may not keep it.
+    void ControllaCompetenzaDF();
 
     // ---- totals of the checks
     zel::Currency TotaleScrittura() const;

@@ -52,6 +52,17 @@ protected:
             "INSERT INTO FORN (ID_FOR, RAG, CCON, CCO, PIVA, ID_PAG) VALUES (9, 'Bianchi', '7000000009', '820100', '09876543210', 1)",
         });
     }
+    // Every entry a test leaves in the database balances.
+    void TearDown() override {
+        Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr,
+                                  "Select ID_PN, Sum(Iif(DARAV = 'D', CIFRA, 0)), Sum(Iif(DARAV = 'A', CIFRA, 0)) From "
+                                  "PNCONT Group By ID_PN");
+            while (st.Next())
+                EXPECT_EQ(st.GetCurrency(1), st.GetCurrency(2)) << "entry " << st.GetInt64(0) << " does not balance";
+        });
+        RecordTest::TearDown();
+    }
 };
 
 }  // namespace zelvora::test

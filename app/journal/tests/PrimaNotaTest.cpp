@@ -120,6 +120,32 @@ TEST_F(PrimaNotaTest, ACreditNoteStoresNegativeVatAndDueDatesAndPositiveLines) {
     EXPECT_TRUE(e.PN().REIV.empty());
 }
 
+TEST_F(PrimaNotaTest, NonDeductibleVatIsSplitOnTheVatLine) {
+    auto e = Editor();
+    e.CausaleDefault = 2;
+    e.Inserimento();
+    e.Modello().SetNSOGG(9);
+    ASSERT_TRUE(e.ApriRegistroIva());
+    e.SetRateSlot(0, 40);
+    e.SetImportoSlot(0, TCampoIva::Imponibile, C("100"));
+    EXPECT_EQ(e.Per_Pn[0].V.ImpostaIND, C("8.80"));
+    e.ButtaRegistroIva();
+    ASSERT_EQ(e.PN().REIV.size(), 1u);
+    EXPECT_EQ(e.PN().REIV[0].IMPOSTA_INDET, C("8.80"));
+    EXPECT_EQ(e.PN().REIV[0].ImpostaCAL(), C("13.20"));
+    // The slot's rate is remembered for the next entry.
+    EXPECT_EQ(Intero("Select PER_PN From APP Where ID = 1"), 40);
+    // A purchase of 31 Jan registered on 17 Feb (monthly regime) loses competence by document date.
+    e.PN().Pn.SetCOMPETENZADF(1);
+    e.PN().Pn.SetDATDOC(zel::EncodeDate(2023, 1, 31));
+    e.PN().Pn.SetDATREG(zel::EncodeDate(2023, 2, 16));
+    e.ControllaCompetenzaDF();
+    EXPECT_EQ(e.PN().Pn.COMPETENZADF(), 1);
+    e.PN().Pn.SetDATREG(zel::EncodeDate(2023, 2, 17));
+    e.ControllaCompetenzaDF();
+    EXPECT_EQ(e.PN().Pn.COMPETENZADF(), 0);
+}
+
 TEST_F(PrimaNotaTest, DueDateBaseWithoutRegisterComesFromTheLines) {
     auto e = Editor();
     e.CausaleDefault = 6;
