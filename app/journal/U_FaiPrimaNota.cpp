@@ -7,7 +7,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_RigheApp.h"
-#include "app/core/U_ZelFunctionIva.h"
+#include "app/journal/U_NumerazionePN.h"
 #include "app/journal/U_Scadenze.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "platform/core/Text.h"
@@ -169,8 +169,8 @@ std::vector<TRigaScrittura> RigheScrittura(const TDocumentoPN& d, const CTraccia
         }
         righe.push_back(TRigaScrittura{cco, da, importo, tipo});
     };
-    const TRigaModelloPN &cliente = d.Modello[0], &ricavi = d.Modello[1], &iva = d.Modello[2];
-    const bool split = d.TipoRegistro == static_cast<int>(TRegIva::riSplitPayment);
+    const TRigaCausalePN &cliente = d.Modello[0], &ricavi = d.Modello[1], &iva = d.Modello[2];
+    const bool split = d.TipoRegistro == static_cast<int>(riSplitPayment);
     const std::string contoCliente = d.ID_CLI >= 1 ? d.CCON : cliente.CCO;
     riga(contoCliente, cliente.DA, split ? d.TOTALEFATTURA - d.TOTIVA : d.TOTALEFATTURA, "");
     const std::string contoRicavi = d.TOTALEFATTURA.IsZero() ? d.CCON : ricavi.CCO;
@@ -293,7 +293,7 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
     {
         zel::db::Statement s(tr, "Select CCO, DA From CAUSCOL Where ID_CAUS = :C Order By ID_CAUSCOL");
         s.Set("C", d.CausaleModello);
-        while (s.Next()) d.Modello.push_back(TRigaModelloPN{Testo(s, 0), zel::UpperCase(Testo(s, 1)).substr(0, 1)});
+        while (s.Next()) d.Modello.push_back(TRigaCausalePN{Testo(s, 0), zel::UpperCase(Testo(s, 1)).substr(0, 1)});
     }
     {
         zel::db::Statement s(
@@ -411,13 +411,13 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbientePrimaNota& amb, int
         return esito;
     }
 
-    const int ivaPerCassa = d.TipoRegistro == static_cast<int>(TRegIva::riDifferita) ? 0 : d.IvaPerCassa;
+    const int ivaPerCassa = d.TipoRegistro == static_cast<int>(riDifferita) ? 0 : d.IvaPerCassa;
     const std::string ndocalfa = NDocAlfaPN(d.NUMDOC, d.ALFADOC, d.PRE_POST);
     bool rigenera = true;
     int idPn = 0;
     if (esistenti.empty()) {
         idPn = MyDB::Pk(tr, "ID_PN");
-        const int nreg = MyDB::Pk(tr, "INC_NREG");
+        const int nreg = NuovoNREG(tr);
         zel::db::Statement ins(
             tr,
             "insert into PN (ID_PN, NREG, ID_DOC, ID_CAUS, RIVA, NDOCALFA, DATREG, TSOGG, NSOGG, ID_PAG, ID_BAN, DATDOC, "

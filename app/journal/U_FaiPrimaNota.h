@@ -29,7 +29,7 @@ public:
 };
 
 // One template row of the causal (CAUSCOL).
-struct TRigaModelloPN {
+struct TRigaCausalePN {
     std::string CCO;
     std::string DA;  // "D" or "A"
 };
@@ -66,7 +66,7 @@ struct TDocumentoPN {
     int CausaleModello = 0;      // the causal whose template is used (1 when the document has none)
     std::string REPORT;          // NOMEDOC.REPORT
     int IvaPerCassa = 0;         // the company's cash-basis VAT switch
-    std::vector<TRigaModelloPN> Modello;
+    std::vector<TRigaCausalePN> Modello;
     std::vector<TGruppoRicavi> Ricavi;
 };
 
