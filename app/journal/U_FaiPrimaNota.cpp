@@ -388,8 +388,6 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbientePrimaNota& amb, int
     TEsitoPosting esito;
     const TDocumentoPN d = LeggiDocumentoPN(tr, ID_DOC);
     if (d.PostaInContabilita != 1) return esito;
-    const std::vector<TRigaScrittura> righe = RigheScrittura(d, amb.Rec.Debug);
-    if (const std::string m = VerificaScrittura(righe); !m.empty()) throw EPrimaNota(m);
 
     // The entries of the document: a locked one is left as it is, two are an error.
     std::vector<std::pair<int, int>> esistenti;  // ID_PN, BLOCCO
@@ -410,6 +408,9 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbientePrimaNota& amb, int
         esito.Avviso = "In prima nota c'è più di una scrittura che si riferisce a questo documento !";
         return esito;
     }
+
+    const std::vector<TRigaScrittura> righe = RigheScrittura(d, amb.Rec.Debug);
+    if (const std::string m = VerificaScrittura(righe); !m.empty()) throw EPrimaNota(m);
 
     const int ivaPerCassa = d.TipoRegistro == static_cast<int>(riDifferita) ? 0 : d.IvaPerCassa;
     const std::string ndocalfa = NDocAlfaPN(d.NUMDOC, d.ALFADOC, d.PRE_POST);
