@@ -278,6 +278,22 @@ TEST_F(FaiPrimaNotaTest, HeadDiscountPostsABalancedEntry) {
     EXPECT_EQ(Righe(Entry(id)), "D 3000000007 109.80|A 580100 100.00|D 580100 10.00|A 260100 19.80");
 }
 
+TEST_F(FaiPrimaNotaTest, SplitPaymentInvoiceChargesTheCustomerAndDueDatesWithoutVat) {
+    Esegui({
+        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (902, 'Scissione', 5, 1) MATCHING (ID_REG)",
+        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (906, 'Fattura split payment', 0, 902) MATCHING (ID_CAUS)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9011, 906, '', 'D') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9012, 906, '580100', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9013, 906, '260100', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE NOMEDOC SET ID_CAUS = 906 WHERE ID_NOMEDOC = 1",
+    });
+    const int id = Salva(1, "100");
+    const int pn = Entry(id);
+    EXPECT_EQ(Righe(pn), "D 3000000007 100.00|A 580100 100.00|A 260100 22.00|D 260100 22.00");
+    EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV WHERE ID_PN = " + std::to_string(pn)), C("22"));
+    EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + std::to_string(pn)), C("100"));
+}
+
 TEST_F(FaiPrimaNotaTest, CreditNoteStoresNegativeVatAndDueDates) {
     const int id = Salva(3, "100");
     const std::string p = std::to_string(Entry(id));
