@@ -516,6 +516,11 @@ bool TDocumento::Scrivi() {
         doc_ = prima;
         bool rifiutato = false;
         try {
+            // The following year's copies of the due dates change with the same save;
+            // its transaction commits right after the open year's.
+            std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente ? amb_.AnnoSeguente() : nullptr;
+            std::optional<zel::db::Transaction> trSeguente;
+            if (seguente) trSeguente.emplace(seguente->Connessione());
             TTransazioneDati t(amb_.Rec.Connessione());
             zel::db::Transaction& tr = t.Tr();
             const int serie = SerieDi(tr, doc_.FID_NOMEDOC);
@@ -569,7 +574,8 @@ bool TDocumento::Scrivi() {
             }
             // The journal entry goes with the document: a refused posting is shown
             // and leaves the document saved without it; a failure undoes both.
-            const int idPn = FAIPRIMA_NOTA(TAmbientePrimaNota{amb_.Rec, amb_.VerificaPrimaNota}, doc_.FID_DOC);
+            const int idPn = FAIPRIMA_NOTA(
+                TAmbientePrimaNota{amb_.Rec, amb_.VerificaPrimaNota, trSeguente ? &*trSeguente : nullptr}, doc_.FID_DOC);
             if (idPn > 0) doc_.FID_PN_DOC = idPn;
             zel::db::Statement del(tr, "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
             del.Set("D", doc_.FID_DOC);
@@ -584,6 +590,13 @@ bool TDocumento::Scrivi() {
             }
             t.Commit();
             postata_ = idPn > 0 ? idPn : 0;
+            if (trSeguente) {
+                try {
+                    trSeguente->Commit();
+                } catch (const std::exception& e) {
+                    Attenzione(std::string("Scadenze non aggiornate nell'anno seguente\n") + e.what());
+                }
+            }
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
                 std::vector<int> altri;

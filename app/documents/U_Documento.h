@@ -5,6 +5,7 @@
 // number back, deleting. The rules that need no database are free functions, so
 // the numbering checks and the pricing can be tested on their own.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ struct TAmbienteDocumento {
     bool Beta = false;
     // The single-entry window that opens a journal entry for checking (unset: none).
     std::function<void(int ID_PN)> VerificaPrimaNota;
+    // While the previous fiscal year is open: a connection to the current year's
+    // database, where the journal keeps the copies of open due dates (null or
+    // unset: the current year is open).
+    std::function<std::unique_ptr<TSQLConnection>()> AnnoSeguente;
     // The item alarm window (item, warehouse, caption); unset: the warning box.
     std::function<void(int ID_AAA, int ID_M, const std::string& caption)> AllarmeArticolo;
 };

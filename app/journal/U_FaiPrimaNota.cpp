@@ -465,7 +465,7 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbientePrimaNota& amb, int
     ScriviRighe(tr, idPn, righe, d);
 
     if (rigenera) {
-        TAnnoSeguente anni(tr, nullptr);
+        TAnnoSeguente anni(tr, amb.AnnoSeguente);
         if (!esistenti.empty() && anni.ControllaScadenzaPagataAnnoSeguente(idPn)) {
             esito.Avviso = "Ci sono scadenze già pagate!\r\nCancellare le scritture di prima nota relative ai pagamenti";
         } else {

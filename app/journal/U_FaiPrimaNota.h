@@ -103,11 +103,14 @@ std::string VerificaScrittura(const std::vector<TRigaScrittura>& righe);
 // "15/A" or, with the series before the number, "/A15".
 std::string NDocAlfaPN(int NUMDOC, const std::string& ALFADOC, int PRE_POST);
 
-// The program around a posting: the records' environment and the single-entry
-// window that opens an entry for checking (unset: nothing opens).
+// The program around a posting: the records' environment, the single-entry
+// window that opens an entry for checking (unset: nothing opens) and, while the
+// user works on the previous fiscal year, the caller's transaction on the current
+// year's database, where the open due dates live on as copies (null otherwise).
 struct TAmbientePrimaNota {
     TAmbienteRecord Rec;
     std::function<void(int ID_PN)> VerificaPrimaNota;
+    zel::db::Transaction* AnnoSeguente = nullptr;
 };
 
 // Reads what a posting needs of the document, in `tr`; raises EPrimaNota when the

@@ -33,6 +33,7 @@
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
@@ -239,6 +240,10 @@ int main(int argc, char** argv) {
                 return zelvora::DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
             };
             documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            // Working on the previous year, postings keep the current year's due-date copies.
+            documenti.Documento.AnnoSeguente = [&dati, main]() -> std::unique_ptr<zelvora::TSQLConnection> {
+                return zelvora::ConnessioneAnnoSeguente(zelvora::TAmbienteDati{&dati.Dati, main->VarGlob(), {}, {}});
+            };
             documenti.Stampa = zelvora::StampaDocumentoReport(
                 documenti.Documento.Rec,
                 [] { return zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr; },

@@ -3,10 +3,15 @@
 // copy of the template company. Every entry a database test leaves must balance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "app/core/U_Avvisi.h"
 #include "app/documents/U_Documento.h"
 #include "app/journal/U_FaiPrimaNota.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/core/DateTime.h"
+#include "testing/CompanyTemplate.h"
 
 namespace zelvora {
 namespace {
@@ -162,28 +167,35 @@ TEST(RigheScrittura, WrongEntriesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(NDocAlfaPN(15, "A/", 1), "A/15");
 }
 
+// Rates, a sales causal on a sales register, document types and names, two
+// payment terms and customer 7.
+const std::vector<std::string>& Impostazioni() {
+    static const std::vector<std::string> sql{
+        "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+        "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (4, 'N. Accredito', 'S', 1) MATCHING (ID_TIPODOC)",
+        "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
+        "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
+        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (2, 'Ddt', 0, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (3, 'Nota di credito', 4, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+        "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9001, '30 gg', 1, 0, 30)",
+        "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (9002, '30 60', 2, 0, 30, 1)",
+        "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi', '3000000007', 9001)",
+    };
+    return sql;
+}
+
 class FaiPrimaNotaTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
-        Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (4, 'N. Accredito', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (2, 'Ddt', 0, 1, 905, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (3, 'Nota di credito', 4, 1, 905, 0) MATCHING (ID_NOMEDOC)",
-            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9001, '30 gg', 1, 0, 30)",
-            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (9002, '30 60', 2, 0, 30, 1)",
-            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi', '3000000007', 9001)",
-        });
+        Esegui(Impostazioni());
         doc.Rec = amb;
         doc.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
         doc.Domanda = [](const std::string&, const std::string&) { return true; };
@@ -382,6 +394,98 @@ TEST_F(FaiPrimaNotaTest, TypesThatDoNotPostAndDocumentsWithTwoEntriesWriteNothin
     EXPECT_EQ(avvisi[0], "In prima nota c'è più di una scrittura che si riferisce a questo documento !");
     EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
     Esegui({"DELETE FROM PN WHERE ID_PN = 999001"});
+}
+
+// The previous year open (Anno1) beside the current one (Dati), where the open
+// due dates of a posting live on as copies.
+class FaiPrimaNotaAnni : public ::testing::Test {
+protected:
+    void SetUp() override {
+        copia.emplace(std::vector<int>{0, 1});
+        Apri(dati, 0);
+        Apri(anno1, 1);
+        ImpostaAvvisiUtente({[this](const std::string& t) { avvisi.push_back(t); }, nullptr});
+        zel::db::Transaction tr(anno1.Connessione());
+        for (const std::string& q : Impostazioni()) tr.Execute(q);
+        tr.Commit();
+        doc.Rec.Dati = &anno1;
+        doc.Rec.Avviso = doc.Attenzione = doc.Rec.Messaggio = [this](const std::string& t) { avvisi.push_back(t); };
+        doc.Domanda = [](const std::string&, const std::string&) { return true; };
+        doc.AnnoSeguente = [this] {
+            auto c = std::make_unique<TSQLConnection>();
+            const zel::db::ConnectionParams p = copia->Params(0);
+            c->SetDatabase(p.database);
+            c->SetUser_Name(p.user);
+            c->SetPassword(p.password);
+            return c;
+        };
+    }
+    void TearDown() override {
+        ImpostaAvvisiUtente({});
+        dati.Close();
+        anno1.Close();
+    }
+    void Apri(TSQLConnection& c, int cartella) {
+        const zel::db::ConnectionParams p = copia->Params(cartella);
+        c.SetDatabase(p.database);
+        c.SetUser_Name(p.user);
+        c.SetPassword(p.password);
+    }
+    static std::string Testo(TSQLConnection& c, const std::string& sql) {
+        std::string v;
+        Lettura(c, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next() && !st.IsNull(0)) v = st.GetString(0);
+        });
+        return v;
+    }
+    void Modifica(int id, const std::function<void(TDocumento&)>& cambia) {
+        TDocumento d(doc);
+        ASSERT_TRUE(d.Apri(id));
+        ASSERT_TRUE(d.ModificaDocumento());
+        cambia(d);
+        ASSERT_TRUE(d.Salvataggio());
+    }
+
+    std::optional<zel::testing::CompanyCopy> copia;
+    TSQLConnection dati, anno1;
+    TAmbienteDocumento doc;
+    std::vector<std::string> avvisi;
+};
+
+TEST_F(FaiPrimaNotaAnni, PostingInThePreviousYearKeepsTheCopiesAndRespectsAPaidOne) {
+    TDocumento d(doc);
+    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.ImpostaCliente(7);
+    d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22);
+    ASSERT_TRUE(d.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());
+    const int id = d.Testa().ID_DOC();
+    const std::string pn = Testo(anno1, "SELECT ID_PN FROM PN WHERE ID_DOC = " + std::to_string(id));
+    const std::string scad = Testo(anno1, "SELECT ID_SCADFA FROM SCADFA WHERE ANNO = 0 AND ID_PN = " + pn);
+    ASSERT_FALSE(scad.empty());
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM SCADFA WHERE ANNO = 1 AND ID_SCADFA_OLD = " + scad), "1");
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM CCC_OLD WHERE ID_CLI = 7"), "1");
+
+    // A new amount: the copy follows the new due date.
+    Modifica(id, [](TDocumento& x) { x.CambiaQuantita(0, C("2")); });
+    const std::string nuova = Testo(anno1, "SELECT ID_SCADFA FROM SCADFA WHERE ANNO = 0 AND ID_PN = " + pn);
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM SCADFA WHERE ANNO = 1"), "1");
+    EXPECT_EQ(Testo(dati, "SELECT IMPOR FROM SCADFA WHERE ANNO = 1 AND ID_SCADFA_OLD = " + nuova), "244.00");
+
+    // Collected in the current year: the previous year's due date is not replaced.
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        tr.Execute("UPDATE SCADFA SET PAGATO = 1 WHERE ANNO = 1");
+        tr.Commit();
+    }
+    avvisi.clear();
+    Modifica(id, [](TDocumento& x) { x.ImpostaPagamento(9002); });
+    EXPECT_EQ(Testo(anno1, "SELECT ID_SCADFA FROM SCADFA WHERE ANNO = 0 AND ID_PN = " + pn), nuova);
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM SCADFA WHERE ANNO = 1 AND PAGATO = 1"), "1");
+    EXPECT_NE(std::find(avvisi.begin(), avvisi.end(), "Scadenza saldata nell'anno successivo !"), avvisi.end());
+    EXPECT_NE(std::find(avvisi.begin(), avvisi.end(),
+                        "Ci sono scadenze già pagate!\r\nCancellare le scritture di prima nota relative ai pagamenti"),
+              avvisi.end());
 }
 
 }  // namespace
