@@ -284,6 +284,20 @@ TEST_F(FaiPrimaNotaTest, SavedInvoicePostsItsEntryAndRepostingKeepsItsNumbers) {
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
 }
 
+TEST_F(FaiPrimaNotaTest, RepostingFollowsTheSameRulesAsTheFirstPosting) {
+    Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (96, '1') MATCHING (ID)",
+            "UPDATE NUMERAZIONE SET PRE_POST = 1 WHERE ID_NUM = 1"});
+    const int id = Salva(1, "100");
+    const std::string p = std::to_string(Entry(id));
+    EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN WHERE ID_PN = " + p), "/A15");
+    EXPECT_EQ(Intero("SELECT IVA_PER_CASSA FROM PN WHERE ID_PN = " + p), 1);
+    // A deferred-VAT register never takes the cash-basis flag, on a re-post as on the first.
+    Esegui({"UPDATE REGISTRI_IVA SET TIPO = 4 WHERE ID_REG = 901"});
+    Modifica(id, [](TDocumento&) {});
+    EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN WHERE ID_PN = " + p), "/A15");
+    EXPECT_EQ(Intero("SELECT IVA_PER_CASSA FROM PN WHERE ID_PN = " + p), 0);
+}
+
 TEST_F(FaiPrimaNotaTest, HeadDiscountPostsABalancedEntry) {
     const int id = Salva(1, "100", [](TDocumento& d) { d.Testa().SetSCONTO("10"); });
     ASSERT_EQ(Valuta("SELECT TOTSCONTO FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), C("10"));
