@@ -515,6 +515,8 @@ bool TDocumento::Scrivi() {
     for (int tentativo = 0;; ++tentativo) {
         doc_ = prima;
         bool rifiutato = false;
+        std::vector<std::string> avvisiPN;
+        int apriPN = 0;
         try {
             // The following year's copies of the due dates change with the same save;
             // its transaction commits right after the open year's.
@@ -574,8 +576,12 @@ bool TDocumento::Scrivi() {
             }
             // The journal entry goes with the document: a refused posting is shown
             // and leaves the document saved without it; a failure undoes both.
-            const int idPn = FAIPRIMA_NOTA(
-                TAmbientePrimaNota{amb_.Rec, amb_.VerificaPrimaNota, trSeguente ? &*trSeguente : nullptr}, doc_.FID_DOC);
+            // The posting's warnings and the entry it asks to open wait for the commit:
+            // no window stays up while the save holds its rows.
+            TAmbientePrimaNota ap{amb_.Rec, {}, trSeguente ? &*trSeguente : nullptr};
+            ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };
+            ap.VerificaPrimaNota = [&apriPN](int id) { apriPN = id; };
+            const int idPn = FAIPRIMA_NOTA(ap, doc_.FID_DOC);
             if (idPn > 0) doc_.FID_PN_DOC = idPn;
             zel::db::Statement del(tr, "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
             del.Set("D", doc_.FID_DOC);
@@ -597,6 +603,8 @@ bool TDocumento::Scrivi() {
                     Attenzione(std::string("Scadenze non aggiornate nell'anno seguente\n") + e.what());
                 }
             }
+            for (const std::string& m : avvisiPN) Avvisa(amb_.Rec.Avviso, m);
+            if (apriPN > 0 && amb_.VerificaPrimaNota) amb_.VerificaPrimaNota(apriPN);
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
                 std::vector<int> altri;
