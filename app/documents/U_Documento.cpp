@@ -519,7 +519,7 @@ bool TDocumento::Scrivi() {
         int apriPN = 0;
         try {
             // The following year's copies of the due dates change with the same save;
-            // its transaction commits right after the open year's.
+            // its transaction commits with the open year's.
             std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente ? amb_.AnnoSeguente() : nullptr;
             std::optional<zel::db::Transaction> trSeguente;
             if (seguente) trSeguente.emplace(seguente->Connessione());
@@ -593,6 +593,11 @@ bool TDocumento::Scrivi() {
                 ins.Set("N", doc_.FNUMDOC);
                 ins.Set("D", doc_.FID_DOC);
                 ins.Execute();
+            }
+            // Across two databases both promise first (two-phase), then the open year commits.
+            if (trSeguente) {
+                trSeguente->Prepare();
+                t.Tr().Prepare();
             }
             t.Commit();
             postata_ = idPn > 0 ? idPn : 0;
