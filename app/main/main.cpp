@@ -32,6 +32,8 @@
 #include "app/documents/U_StampaReport.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/reports/U_ModuloReport.h"
@@ -261,11 +263,25 @@ int main(int argc, char** argv) {
                 return zelvora::DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
             };
             documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            // Working on the previous year, postings keep the current year's due-date copies.
+            documenti.Documento.AnnoSeguente = [&dati, main]() -> std::unique_ptr<zelvora::TSQLConnection> {
+                return zelvora::ConnessioneAnnoSeguente(zelvora::TAmbienteDati{&dati.Dati, main->VarGlob(), {}, {}});
+            };
             documenti.Stampa = zelvora::StampaDocumentoReport(
                 documenti.Documento.Rec,
                 [] { return zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr; },
                 (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
             documenti.Sdi = zelvora::InvioSdiTramite(zelvora::RichiestaConContenutoBridge);
+            // The posted document's PDF beside its journal entry, in the open year's images folder.
+            documenti.PdfPrimaNota = [rec = documenti.Documento.Rec, main](int idDoc, int idPn) {
+                zelvora::TRepView* host = zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr;
+                if (!host) throw std::runtime_error("il motore dei report non è presente in questo programma");
+                zelvora::SalvaPdf(*host, rec, main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati(), idDoc, idPn);
+            };
+            documenti.B2BAttivo = [&dati, main] {
+                zelvora::TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return zelvora::TDatiAzienda(amb, zelvora::cdCorrente).B2BActive() == 1;
+            };
             // The invoice file of the open company, into the images folder's "OUT";
             // the FatturaPA schema is the one installed with the program's resources.
             documenti.Fattura = zelvora::CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<zelvora::TFatturaPA> {
