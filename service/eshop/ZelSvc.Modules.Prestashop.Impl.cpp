@@ -84,6 +84,23 @@ xmlNodePtr FirstChild(xmlNodePtr parent, const char* name) {
     return nullptr;
 }
 
+// Closes a pipe and waits until its program has ended (killed after the pipe's
+// time-out when it does not leave by itself).
+void WaitClosed(const SeTC::ISetcPipePtr& pipe) {
+    try {
+        pipe->CloseAsync().Wait();
+    } catch (...) {
+        // The close reason is the program's own affair: it is going either way.
+    }
+    auto pp = std::dynamic_pointer_cast<IPC::IParentProcessSetcPipe>(pipe);
+    if (auto proc = pp ? pp->GetProcess() : nullptr) {
+        try {
+            proc->WaitTermination();
+        } catch (...) {
+        }
+    }
+}
+
 }  // namespace
 
 // ---- Worker ----------------------------------------------------------------------------
@@ -101,14 +118,61 @@ TIZelSvcPrestashop::TWorker::TWorker(const IZelSvcAzControllerPtr& az, std::int3
         _log->LogWarning("Errore azzeramento log (%s): %s", {_logPath, ec.message()});
 }
 
+// Every path that drops a worker stops it first; this only closes what a worker
+// that never got that far may hold (a start that failed half way).
 TIZelSvcPrestashop::TWorker::~TWorker() {
-    _log->LogInformation("Arresto della sincronizzazione richiesto");
     if (auto old = std::atomic_exchange(&_setc, SeTC::ISetcPipePtr())) {
         try {
             old->CloseAsync();
         } catch (...) {
         }
     }
+}
+
+template <class F>
+void TIZelSvcPrestashop::TWorker::Guarded(F&& handler) {
+    {
+        std::lock_guard g(_m);
+        if (_stopped) return;
+        ++_busy;
+    }
+    struct TLeave {
+        TWorker& w;
+        ~TLeave() {
+            std::lock_guard g(w._m);
+            if (--w._busy == 0) w._idle.notify_all();
+        }
+    } leave{*this};
+    handler();
+}
+
+void TIZelSvcPrestashop::TWorker::Stop() {
+    // A handler still running may be restarting the program: its new pipe is
+    // refused once _stopped is set, so the current pipe taken here is the last one.
+    SeTC::ISetcPipePtr pipe;
+    {
+        std::lock_guard g(_m);
+        if (_stopped) return;
+        _stopped = true;
+        pipe = std::atomic_exchange(&_setc, SeTC::ISetcPipePtr());
+    }
+    _log->LogInformation("Arresto della sincronizzazione richiesto");
+    if (pipe) pipe->CloseAsync();
+    {
+        std::unique_lock g(_m);
+        _idle.wait(g, [this] { return _busy == 0; });
+    }
+    std::vector<SeTC::ISetcPipePtr> pipes;
+    {
+        std::lock_guard g(_m);
+        pipes.swap(_retired);
+    }
+    if (pipe) pipes.push_back(pipe);
+    // Each program gets its end of input, and is killed when it does not leave in
+    // time; programs replaced by a restart may still be on their way out. The wait
+    // is for the programs themselves: a kill still pending would not survive the
+    // service's own end.
+    for (const auto& p : pipes) WaitClosed(p);
 }
 
 void TIZelSvcPrestashop::TWorker::RecreatePipe() {
@@ -131,25 +195,45 @@ void TIZelSvcPrestashop::TWorker::RecreatePipe() {
     auto options = IPC::TIParentProcessSetcPipeOptions::Create(opts, [self](IPC::TIParentProcessSetcPipeOptions& o) {
         o.SetProcessKillTimeout(10000);
         o.Map<TIPrestashopUpdate>([self](const SeTC::ISetcTransactionContextPtr&, const TIPrestashopUpdate& r) {
-            if (auto w = self.lock()) w->OnUpdate(r);
+            if (auto w = self.lock()) w->Guarded([&] { w->OnUpdate(r); });
         }, "PrestashopUpdate");
         o.Map<TIPrestashopCompletion>([self](const SeTC::ISetcTransactionContextPtr&, const TIPrestashopCompletion&) {
-            if (auto w = self.lock()) w->OnCompletion();
+            if (auto w = self.lock()) w->Guarded([&] { w->OnCompletion(); });
         }, "PrestashopCompletion");
         o.Map<TIPrestashopFailure>([self](const SeTC::ISetcTransactionContextPtr&, const TIPrestashopFailure& r) {
-            if (auto w = self.lock()) w->OnFailure(r);
+            if (auto w = self.lock()) w->Guarded([&] { w->OnFailure(r); });
         }, "PrestashopFailure");
         o.Map<TIPrestashopOrder>([self](const SeTC::ISetcTransactionContextPtr&, const TIPrestashopOrder& r) {
-            if (auto w = self.lock()) w->OnOrder(r);
+            if (auto w = self.lock()) w->Guarded([&] { w->OnOrder(r); });
         }, "PrestashopOrder");
     });
     _log->LogInformation("Ri/avvio della sincronizzazione...");
     std::shared_ptr<IPC::TIParentProcessSetcPipe> pipe = IPC::TIParentProcessSetcPipe::Create(options);
     SeTC::ISetcPipePtr asPipe = pipe;
     asPipe->WhenClosed().ContinueWith([self, asPipe](auto&&) {
-        if (auto w = self.lock()) w->CloseCheck(asPipe);
+        if (auto w = self.lock()) w->Guarded([&] { w->CloseCheck(asPipe); });
     });
-    if (auto old = std::atomic_exchange(&_setc, asPipe)) old->CloseAsync();
+    SeTC::ISetcPipePtr old;
+    bool refused = false;
+    {
+        std::lock_guard g(_m);
+        refused = _stopped;
+        if (!refused) old = std::atomic_exchange(&_setc, asPipe);
+    }
+    if (refused) {
+        // Stopped while this program was starting (a restart racing the shutdown):
+        // it never becomes current, and Stop waits for this handler, so for its end.
+        WaitClosed(asPipe);
+    } else if (old) {
+        old->CloseAsync();
+        Retire(old);
+    }
+}
+
+void TIZelSvcPrestashop::TWorker::Retire(const SeTC::ISetcPipePtr& pipe) {
+    std::lock_guard g(_m);
+    std::erase_if(_retired, [](const SeTC::ISetcPipePtr& p) { return p->WhenClosed().IsCompleted(); });
+    _retired.push_back(pipe);
 }
 
 void TIZelSvcPrestashop::TWorker::CloseCheck(const SeTC::ISetcPipePtr& pipe) {
@@ -316,6 +400,16 @@ void TIZelSvcPrestashop::TWorker::OnFailure(const TIPrestashopFailure& failure) 
 
 // ---- Module ----------------------------------------------------------------------------
 
+namespace {
+void StopLogged(TIZelSvcPrestashop::TWorker& w) {
+    try {
+        w.Stop();
+    } catch (const std::exception& e) {
+        w.Log()->LogWarning("Errore durante la chiusura: %s", {std::string(e.what())});
+    }
+}
+}  // namespace
+
 void TIZelSvcPrestashop::Startup(const std::shared_ptr<IZelSvcModuleInitController>& controller) {
     controller->AddRoute(TEZelSvcRouteScope::msPublic, "POST", "/prestashop/sincronizza",
                          [this](const TRZelSvcRoutingContext& ctx, const Zel::SHTC::IZelSHTCRequestPtr& req,
@@ -360,7 +454,8 @@ void TIZelSvcPrestashop::Run(const IZelSvcModuleControllerPtr& controller) {
                     StartWorker(az, n, f.ReadString(sec, "Url", ""), f.ReadString(sec, "DisplayName", ""));
                 }
             } catch (const std::exception& e) {
-                az->GetLogger()->LogWarning("Errore durante l'avvio della sincronizzazione Prestashop: %s", {std::string(e.what())});
+                az->GetLogger()->LogWarning("Impossibile avviare automaticamente la sincronizzazione con Prestashop: %s",
+                                            {Zel::Core::DescribeException(e, true)});
             }
         }
     }
@@ -368,12 +463,15 @@ void TIZelSvcPrestashop::Run(const IZelSvcModuleControllerPtr& controller) {
         std::unique_lock g(_tcsM);
         _tcsCv.wait(g, [this] { return _tcsDone; });
     }
+    controller->GetLogger()->LogInformation("Arresto processi di sincronizzazione...");
     std::map<std::int32_t, TWorkerPtr> all;
     {
         std::lock_guard g(_lock);
+        _closed = true;
         all.swap(_workers);
     }
-    all.clear();
+    // Run must not return while a report of a worker can still reach the service.
+    for (auto& [id, w] : all) StopLogged(*w);
 }
 
 void TIZelSvcPrestashop::BeginShutdown() {
@@ -386,6 +484,7 @@ void TIZelSvcPrestashop::BeginShutdown() {
 TIZelSvcPrestashop::TWorkerPtr TIZelSvcPrestashop::StartWorker(const IZelSvcAzControllerPtr& az, std::int32_t shopId,
                                                                const std::string& url, const std::string& label) {
     std::lock_guard g(_lock);
+    if (_closed) throw EZelSvcPrestashopException("Servizio in arresto: sincronizzazione non avviata.");
     StopWorker(az, shopId);
     auto w = std::make_shared<TWorker>(az, shopId, url, label);
     w->RecreatePipe();  // a failed start leaves no worker behind
@@ -402,7 +501,7 @@ void TIZelSvcPrestashop::StopWorker(const IZelSvcAzControllerPtr& az, std::int32
         held = std::move(it->second);
         _workers.erase(it);
     }
-    held.reset();
+    StopLogged(*held);
 }
 
 IZelSvcModulePtr CreatePrestashopModule() { return std::make_shared<TIZelSvcPrestashop>(); }

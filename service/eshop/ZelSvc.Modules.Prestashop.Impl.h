@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "eshop/model/ZelSvc.Modules.Prestashop.Model.h"
 #include "libs/foundation/setc/ZelXDK.SeTC.IPC.h"
@@ -39,6 +40,7 @@ public:
 private:
     std::recursive_mutex _lock;
     std::map<std::int32_t, TWorkerPtr> _workers;
+    bool _closed = false;  // Run has stopped every worker: none may start after it
     std::mutex _tcsM;
     std::condition_variable _tcsCv;
     bool _tcsDone = false;
@@ -51,7 +53,12 @@ public:
     ~TWorker();
     // Starts the program (again); the earlier one, if any, is closed.
     void RecreatePipe();
+    // Ends the program for good and returns once no report handler of any of the
+    // worker's pipes runs any more: after it nothing of the worker reaches the
+    // service, which may then be taken down. Never called from a report handler.
+    void Stop();
     ZelXDK::SeTC::ISetcPipePtr GetPipe() const { return std::atomic_load(&_setc); }
+    const std::shared_ptr<Zel::Logging::IZelLogger>& Log() const { return _log; }
 
     void OnUpdate(const Model::TIPrestashopUpdate& report);
     void OnCompletion();
@@ -61,6 +68,12 @@ public:
 private:
     API::TRZelSvcNotifTemplate PrepareNotification() const;
     void CloseCheck(const ZelXDK::SeTC::ISetcPipePtr& pipe);
+    // Keeps a replaced pipe until its program has gone, so that Stop can wait for it.
+    void Retire(const ZelXDK::SeTC::ISetcPipePtr& pipe);
+    // Runs a report handler or a close check unless the worker is stopping, and
+    // lets Stop wait for it.
+    template <class F>
+    void Guarded(F&& handler);
 
     std::int32_t _id;
     std::int64_t _globId;
@@ -70,8 +83,12 @@ private:
     std::string _cachePath;
     API::IZelSvcAzControllerPtr _az;
     std::shared_ptr<Zel::Logging::IZelLogger> _log;
-    ZelXDK::SeTC::ISetcPipePtr _setc;  // atomic access only
-    std::mutex _m;                          // guards the fields below: report handlers run on pool threads
+    ZelXDK::SeTC::ISetcPipePtr _setc;  // atomic access only; replaced under _m
+    std::mutex _m;                     // guards the fields below: report handlers run on pool threads
+    std::condition_variable _idle;     // signalled when _busy drops
+    int _busy = 0;                     // report handlers and close checks running
+    bool _stopped = false;
+    std::vector<ZelXDK::SeTC::ISetcPipePtr> _retired;
     Model::TIPrestashopUpdate _lstUpdate;
     bool _hasWarn = false;
     std::string _hasError;

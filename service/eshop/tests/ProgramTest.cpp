@@ -8,7 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "service/tests/SvcTestSupport.h"
+#include "service/testing/SvcTestSupport.h"
 
 namespace {
 
@@ -85,8 +85,10 @@ struct Service {
     IZelSHTCResponsePtr Send(const std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest>& r) {
         return client->Send(r->AsReadOnly());
     }
-    int Starts() {
-        const std::string s = ReadFile(prog.ws.path / "fake-starts.txt");
+    int Starts() { return Lines("fake-starts.txt"); }
+    int Ends() { return Lines("fake-ends.txt"); }
+    int Lines(const char* name) {
+        const std::string s = ReadFile(prog.ws.path / name);
         return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
     }
     void Stop() {
@@ -146,8 +148,10 @@ TEST(EshopProgramTest, AnOrderOfTheSyncProgramIsPushedToTheMainProgramWithItsRes
     EXPECT_NE(at("<product_id>8</product_id><product><id>8</id><reference>zel17</reference></product></order_row>"),
               std::string::npos);
     EXPECT_EQ(svc.Starts(), 1);
-    // Starting a running shop again replaces its program.
+    // Starting a running shop again replaces its program: the old one has ended
+    // when the route answers.
     ASSERT_EQ(svc.Send(Req("POST", "/prestashop/sincronizza", kShop1))->GetStatusCode(), 200);
+    EXPECT_EQ(svc.Ends(), 1);
     EXPECT_TRUE(Eventually([&] { return svc.Starts() == 2; }));
     EXPECT_EQ(svc.Send(Req("POST", "/prestashop/stop", {{"az", "1"}, {"shop-id", "1"}}))->GetStatusCode(), 200);
     svc.Stop();

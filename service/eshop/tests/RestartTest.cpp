@@ -12,7 +12,7 @@
 #include "service/ZelSvc.App.h"
 #include "service/ZelSvc.Host.h"
 #include "service/eshop/ZelSvc.Modules.Prestashop.Impl.h"
-#include "service/tests/SvcTestSupport.h"
+#include "service/testing/SvcTestSupport.h"
 
 namespace {
 
@@ -70,10 +70,16 @@ struct InProcessService {
         host->AfterRun(app);
     }
     ~InProcessService() {
-        shell->HostBuilder()->StopModules(app);
+        StopModules();
         shell->MainLoop()->Quit();
         loop.join();
     }
+    void StopModules() {
+        if (stopped) return;
+        stopped = true;
+        shell->HostBuilder()->StopModules(app);
+    }
+    bool stopped = false;
     // The first notification that satisfies pred.
     template <class F>
     Shown WaitFor(F pred) {
@@ -87,8 +93,10 @@ struct InProcessService {
         if (!ok) throw std::runtime_error("notifica non ricevuta");
         return found;
     }
-    std::vector<std::string> Starts() {
-        std::ifstream f(ws.path / "fake-starts.txt");
+    std::vector<std::string> Starts() { return Lines("fake-starts.txt"); }
+    std::vector<std::string> Ends() { return Lines("fake-ends.txt"); }
+    std::vector<std::string> Lines(const char* name) {
+        std::ifstream f(ws.path / name);
         std::vector<std::string> ids;
         for (std::string l; std::getline(f, l);) ids.push_back(l);
         return ids;
@@ -125,4 +133,8 @@ TEST(EshopRestartTest, AFailureAfterACompletedCycleIsASilentWarningAndRestartsAt
     while (svc.Starts().size() < 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_GE(svc.Starts().size(), 2u);
+    // Stopping the module while the program keeps being restarted ends every
+    // program it started, the last one included, before the service goes.
+    svc.StopModules();
+    EXPECT_EQ(svc.Ends().size(), svc.Starts().size());
 }

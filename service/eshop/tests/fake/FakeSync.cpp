@@ -1,12 +1,14 @@
 // Stands for the shop sync program in the control module's tests: the real
 // program needs a shop on the network, so this one writes the report lines the
 // real one writes (same model, same line format) from a short script, then waits
-// for its standard input to end as the real one does.
+// for its standard input to end as the real one does. It waits for the answer
+// to a report wherever the script needs that report handled before the next.
 // The script is the first line of "fake-mode.txt" in the working folder:
 //   order      an update, one order with one row, a completion
 //   fail       an update, then a failure
 //   done-fail  an update, a completion, then a failure
-// Every start appends PS_ID to "fake-starts.txt" in the working folder.
+// Every start appends PS_ID to "fake-starts.txt" in the working folder, every
+// end to "fake-ends.txt".
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -23,6 +25,20 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 void Emit(const IPrestashopReport& r) { std::cout << ReportLine(r) << "\n" << std::flush; }
+bool Ended() {
+    std::string line;
+    return !std::getline(std::cin, line) || line.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+int End() {
+    std::ofstream("fake-ends.txt", std::ios::app) << Env("PS_ID") << "\n";
+    return 0;
+}
+// The service handles reports on a pool, in no fixed order; a script that needs
+// one handled before the next waits for its answer line. False: the run ends.
+bool EmitAndWait(const IPrestashopReport& r) {
+    Emit(r);
+    return !Ended();
+}
 }  // namespace
 
 int main() {
@@ -32,10 +48,10 @@ int main() {
     p.SiteUrl = "https://negozio.test";
     p.LogPath = Env("PS_LOG");
     p.Articoli = {3, 10};
-    Emit(TIPrestashopUpdate(p, "Negozio " + Env("PS_ID") + ": articoli in corso", false));
+    if (!EmitAndWait(TIPrestashopUpdate(p, "Negozio " + Env("PS_ID") + ": articoli in corso", false))) return End();
     std::string mode;
     std::getline(std::ifstream("fake-mode.txt"), mode);
-    if (mode == "done-fail") Emit(TIPrestashopCompletion());
+    if (mode == "done-fail" && !EmitAndWait(TIPrestashopCompletion())) return End();
     if (mode == "fail" || mode == "done-fail") {
         try {
             throw std::runtime_error("Chiave del servizio web non valida");
@@ -58,11 +74,11 @@ int main() {
         o.XmlCarrier = "<carrier><id>3</id></carrier>";
         o.XmlState = "<order_state><id>2</id></order_state>";
         o.XmlRows = {"<product><id>8</id><reference>zel17</reference></product>"};
-        Emit(o);
+        if (!EmitAndWait(o)) return End();
         Emit(TIPrestashopCompletion());
     }
-    std::string line;
-    while (std::getline(std::cin, line) && !line.empty()) {
+    // A blank line (the service writes CR LF) or the end of input ends the run.
+    while (!Ended()) {
     }
-    return 0;
+    return End();
 }
