@@ -60,12 +60,14 @@ public:
     }
     std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
     std::string CaFile() const { return File("ca.pem"); }
-    // Writes /news.json; a later modification time makes the server answer it in
-    // full to a client that asks If-Modified-Since an earlier fetch.
-    void Publish(const std::string& json, std::chrono::seconds ahead = std::chrono::seconds(0)) {
+    // Writes /news.json with a modification time `age` from now. A feed written an
+    // hour ago is older than any fetch (the server's clock in its Date may lag a
+    // little); one dated ahead is newer than every fetch so far, so the server
+    // answers it in full to a client that asks If-Modified-Since.
+    void Publish(const std::string& json, std::chrono::seconds age = std::chrono::seconds(-3600)) {
         const fs::path p = Root() / "news.json";
         std::ofstream(p, std::ios::binary | std::ios::trunc) << json;
-        if (ahead.count() > 0) fs::last_write_time(p, fs::file_time_type::clock::now() + ahead);
+        fs::last_write_time(p, fs::file_time_type::clock::now() + age);
     }
 
 private:
