@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 
 #include "service/testing/SvcTestSupport.h"
 
@@ -58,8 +59,9 @@ struct Service {
     std::condition_variable cv;
     std::vector<Push> orders;
 
-    explicit Service(const std::string& mode) {
+    explicit Service(const std::string& mode, const std::string& orderCache = "") {
         ShtcTest::RuntimeDir();
+        if (!orderCache.empty()) WriteFile(prog.ws.path / "ZelSvc" / "Data" / "prestashop-orders.cache", orderCache);
         WriteFile(prog.ws.path / "Res" / "Data.ini", "[Aziende]\n1=Prima\n");
         fs::create_directories(prog.ws.path / "Az1" / "eCommerce");
         fs::create_symlink(ZEL_FAKE_SYNC_EXE, prog.ws.path / "Zel2Prestashop.bin");
@@ -87,6 +89,12 @@ struct Service {
     }
     int Starts() { return Lines("fake-starts.txt"); }
     int Ends() { return Lines("fake-ends.txt"); }
+    std::vector<std::string> Answers() {
+        std::istringstream in(ReadFile(prog.ws.path / "fake-answers.txt"));
+        std::vector<std::string> out;
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
     int Lines(const char* name) {
         const std::string s = ReadFile(prog.ws.path / name);
         return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
@@ -154,5 +162,33 @@ TEST(EshopProgramTest, AnOrderOfTheSyncProgramIsPushedToTheMainProgramWithItsRes
     EXPECT_EQ(svc.Ends(), 1);
     EXPECT_TRUE(Eventually([&] { return svc.Starts() == 2; }));
     EXPECT_EQ(svc.Send(Req("POST", "/prestashop/stop", {{"az", "1"}, {"shop-id", "1"}}))->GetStatusCode(), 200);
+    svc.Stop();
+}
+
+TEST(EshopProgramTest, AnOrderWhoseRowsDoNotMatchIsRefusedAndOneAlreadyCachedIsNotPushedAgain) {
+    // Shop 1 of company 1 (global id 1001) already handed order 17 at this last update.
+    Service svc("orders", "[1001]\n17=2026-12-17 10:00:00\n");
+    ASSERT_EQ(svc.Send(Req("POST", "/prestashop/sincronizza", kShop1))->GetStatusCode(), 200);
+    Push p;
+    {
+        std::unique_lock g(svc.m);
+        ASSERT_TRUE(svc.cv.wait_for(g, std::chrono::seconds(30), [&] { return !svc.orders.empty(); }));
+        p = svc.orders.front();
+    }
+    EXPECT_EQ(p.params["order-id"], "18");
+    // The program got its answers in order: the update, the refused order with the
+    // handler's error (its details stay in the service's log), then the two orders
+    // (the cached one ignored).
+    ASSERT_TRUE(Eventually([&] { return svc.Answers().size() >= 4; }));
+    const auto answers = svc.Answers();
+    EXPECT_NE(answers[0].find("$setc.ok"), std::string::npos) << answers[0];
+    EXPECT_NE(answers[1].find("$setc.fail"), std::string::npos) << answers[1];
+    EXPECT_NE(answers[1].find("\"convention\":\"ZelSvcPrestashopException\""), std::string::npos) << answers[1];
+    EXPECT_NE(answers[2].find("$setc.ok"), std::string::npos) << answers[2];
+    EXPECT_NE(answers[3].find("$setc.ok"), std::string::npos) << answers[3];
+    {
+        std::lock_guard g(svc.m);
+        EXPECT_EQ(svc.orders.size(), 1u);
+    }
     svc.Stop();
 }

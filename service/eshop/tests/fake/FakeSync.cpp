@@ -7,8 +7,10 @@
 //   order      an update, one order with one row, a completion
 //   fail       an update, then a failure
 //   done-fail  an update, a completion, then a failure
+//   orders     an update, then order 16 with a row too many, order 17, order 18,
+//              each after the answer to the one before
 // Every start appends PS_ID to "fake-starts.txt" in the working folder, every
-// end to "fake-ends.txt".
+// end to "fake-ends.txt", every answer line to "fake-answers.txt".
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -27,7 +29,9 @@ std::string Env(const char* name) {
 void Emit(const IPrestashopReport& r) { std::cout << ReportLine(r) << "\n" << std::flush; }
 bool Ended() {
     std::string line;
-    return !std::getline(std::cin, line) || line.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (!std::getline(std::cin, line) || line.find_first_not_of(" \t\r\n") == std::string::npos) return true;
+    std::ofstream("fake-answers.txt", std::ios::app) << line << "\n";
+    return false;
 }
 int End() {
     std::ofstream("fake-ends.txt", std::ios::app) << Env("PS_ID") << "\n";
@@ -38,6 +42,24 @@ int End() {
 bool EmitAndWait(const IPrestashopReport& r) {
     Emit(r);
     return !Ended();
+}
+TIPrestashopOrder Order17() {
+    TIPrestashopOrder o;
+    o.Id = 17;
+    o.Reference = "XKBKNABJK";
+    o.LastUpdate = "2026-12-17 10:00:00";
+    o.Xml = "<order><id>17</id><id_address_delivery>4</id_address_delivery><id_address_invoice>4</id_address_invoice>"
+            "<id_currency>1</id_currency><id_customer>2</id_customer><id_carrier>3</id_carrier>"
+            "<current_state>2</current_state><associations><order_rows><order_row><id>1</id>"
+            "<product_id>8</product_id></order_row></order_rows></associations></order>";
+    o.XmlAddrDelivery = "<address><id>4</id><city>Bra</city></address>";
+    o.XmlAddrInvoice = "<address><id>4</id><city>Bra</city></address>";
+    o.XmlCurrency = "<currency><iso_code>EUR</iso_code></currency>";
+    o.XmlCustomer = "<customer><id>2</id></customer>";
+    o.XmlCarrier = "<carrier><id>3</id></carrier>";
+    o.XmlState = "<order_state><id>2</id></order_state>";
+    o.XmlRows = {"<product><id>8</id><reference>zel17</reference></product>"};
+    return o;
 }
 }  // namespace
 
@@ -59,21 +81,15 @@ int main() {
             Emit(TIPrestashopFailure(std::current_exception(), p));
         }
     } else {
-        TIPrestashopOrder o;
-        o.Id = 17;
-        o.Reference = "XKBKNABJK";
-        o.LastUpdate = "2026-12-17 10:00:00";
-        o.Xml = "<order><id>17</id><id_address_delivery>4</id_address_delivery><id_address_invoice>4</id_address_invoice>"
-                "<id_currency>1</id_currency><id_customer>2</id_customer><id_carrier>3</id_carrier>"
-                "<current_state>2</current_state><associations><order_rows><order_row><id>1</id>"
-                "<product_id>8</product_id></order_row></order_rows></associations></order>";
-        o.XmlAddrDelivery = "<address><id>4</id><city>Bra</city></address>";
-        o.XmlAddrInvoice = "<address><id>4</id><city>Bra</city></address>";
-        o.XmlCurrency = "<currency><iso_code>EUR</iso_code></currency>";
-        o.XmlCustomer = "<customer><id>2</id></customer>";
-        o.XmlCarrier = "<carrier><id>3</id></carrier>";
-        o.XmlState = "<order_state><id>2</id></order_state>";
-        o.XmlRows = {"<product><id>8</id><reference>zel17</reference></product>"};
+        TIPrestashopOrder o = Order17();
+        if (mode == "orders") {
+            TIPrestashopOrder extra = o;
+            extra.Id = 16;
+            extra.XmlRows.push_back("<product><id>9</id></product>");
+            if (!EmitAndWait(extra) || !EmitAndWait(o)) return End();
+            o.Id = 18;
+            o.Reference = "ZZBKNABJK";
+        }
         if (!EmitAndWait(o)) return End();
         Emit(TIPrestashopCompletion());
     }
