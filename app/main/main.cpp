@@ -33,7 +33,10 @@
 #include "app/documents/U_StampaReport.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "app/reports/windows/U_Designer.h"
@@ -144,6 +147,7 @@ int main(int argc, char** argv) {
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
         zelvora::RegistraFinestreMagazzino();
+        zelvora::RegistraFinestreSchedeContabili();
         zelvora::RegistraFinestreBackup();
         zelvora::RegistraFinestreDocumenti();
         zelvora::TAvvio avvio;
@@ -213,6 +217,27 @@ int main(int argc, char** argv) {
             zelvora::ImpostaAnnoAdiacente({[main] { return main->VarGlob()->CartellaDati(); },
                                            [main](zelvora::TCartellaDati c) { return main->VarGlob()->dbPath(c); },
                                            [main] { return main->VariabiliINI() && main->VariabiliINI()->NoSync(); }});
+            // Chart of accounts, causals and currencies on the main connection; a
+            // new row goes into the adjacent fiscal year.
+            zelvora::TAmbienteSchedeContabili contabili;
+            contabili.Record = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            contabili.Chiedi = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1;
+            };
+            contabili.ChiediSiNo = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "Sì", "No") == 1;
+            };
+            contabili.Anni.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            contabili.Anni.Percorso = [main](zelvora::TCartellaDati c) { return main->VarGlob()->dbPath(c); };
+            contabili.Anni.Principale = dati.Dati.Params();
+            contabili.Anni.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            contabili.Anni.Avviso = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
+            contabili.ContabilitaSemplificata = [&dati] { return dati.VariabiliDB() && dati.VariabiliDB()->ContSemp() > 0; };
+            contabili.RinfrescaLista = [](const std::string& lista) {
+                if (zelvora::TModuliCondivisi* m = zelvora::ModuliCondivisi(); m && m->DatiComuni().Aperto(lista))
+                    m->DatiComuni().Apri(lista);
+            };
+            zelvora::ImpostaAmbienteSchedeContabili(std::move(contabili));
             // Backup, restore and the new company: the open company's settings and record.
             zelvora::TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };
@@ -243,11 +268,25 @@ int main(int argc, char** argv) {
                 return zelvora::DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
             };
             documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            // Working on the previous year, postings keep the current year's due-date copies.
+            documenti.Documento.AnnoSeguente = [&dati, main]() -> std::unique_ptr<zelvora::TSQLConnection> {
+                return zelvora::ConnessioneAnnoSeguente(zelvora::TAmbienteDati{&dati.Dati, main->VarGlob(), {}, {}});
+            };
             documenti.Stampa = zelvora::StampaDocumentoReport(
                 documenti.Documento.Rec,
                 [] { return zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr; },
                 (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
             documenti.Sdi = zelvora::InvioSdiTramite(zelvora::RichiestaConContenutoBridge);
+            // The posted document's PDF beside its journal entry, in the open year's images folder.
+            documenti.PdfPrimaNota = [rec = documenti.Documento.Rec, main](int idDoc, int idPn) {
+                zelvora::TRepView* host = zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr;
+                if (!host) throw std::runtime_error("il motore dei report non è presente in questo programma");
+                zelvora::SalvaPdf(*host, rec, main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati(), idDoc, idPn);
+            };
+            documenti.B2BAttivo = [&dati, main] {
+                zelvora::TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return zelvora::TDatiAzienda(amb, zelvora::cdCorrente).B2BActive() == 1;
+            };
             // The invoice file of the open company, into the images folder's "OUT";
             // the FatturaPA schema is the one installed with the program's resources.
             documenti.Fattura = zelvora::CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<zelvora::TFatturaPA> {
@@ -265,6 +304,12 @@ int main(int argc, char** argv) {
                     db, zelvora::AziendaFE(az, db, dati.VariabiliDB()),
                     zelvora::TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, catalogo});
             });
+            documenti.Debug = main->VarGlob()->Debug();
+            documenti.AziendaPA = [&dati, main] {
+                zelvora::TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                zelvora::TDatiAzienda az(amb, zelvora::cdCorrente);
+                return zelvora::TAziendaControlliPA{az.COD_FISC(), az.CAP(), az.REANumero(), az.REAUfficio()};
+            };
             zelvora::ImpostaAmbienteDocumenti(std::move(documenti));
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {

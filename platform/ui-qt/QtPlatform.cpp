@@ -511,9 +511,11 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         widgets.erase(c);
         if (!w) return;
         owners.erase(w);
+        if (auto* fw = dynamic_cast<FormWidget*>(w)) fw->Detach();
         for (QObject* o : w->findChildren<QObject*>()) {
             owners.erase(o);
             o->disconnect();
+            if (auto* fw = dynamic_cast<FormWidget*>(o)) fw->Detach();
         }
         w->disconnect();
         w->hide();

@@ -71,14 +71,14 @@ public:
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        if (!*syncing) Safely([&] { form_->UserClose(); });
+        if (form_ && !*syncing) Safely([&] { form_->UserClose(); });
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         int top = menuBar ? menuBar->height() : 0;
         client->setGeometry(0, top, width(), height() - top);
         if (menuBar) menuBar->setGeometry(0, 0, width(), top);
-        if (!*syncing && isVisible()) {
+        if (form_ && !*syncing && isVisible()) {
             Safely([&] {
                 form_->SetBounds(form_->Left(), form_->Top(), width() + form_->FrameWidth(),
                                  height() - top + form_->FrameHeight());
@@ -87,16 +87,19 @@ public:
     }
     void moveEvent(QMoveEvent* e) override {
         QWidget::moveEvent(e);
-        if (!*syncing && isVisible() && isWindow()) {
+        if (form_ && !*syncing && isVisible() && isWindow()) {
             QPoint p = frameGeometry().topLeft();
             Safely([&] { form_->SetBounds(p.x(), p.y(), form_->Width(), form_->Height()); });
         }
     }
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
-        if (e->type() == QEvent::ActivationChange && isActiveWindow() && !*syncing)
+        if (form_ && e->type() == QEvent::ActivationChange && isActiveWindow() && !*syncing)
             Safely([&] { form_->Activate(); });
     }
+    // The form is going: events that still reach the widget before it is
+    // deleted (activation moving away while it hides) must not touch it.
+    void Detach() { form_ = nullptr; }
     QWidget* client;
     QMenuBar* menuBar = nullptr;
     bool* syncing = nullptr;
