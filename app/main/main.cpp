@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
             // The registry cards copy a new record into the other fiscal year.
-            zelvora::ImpostaAnnoAdiacente({[main] { return main->VarGlob()->CartellaDati(); },
+            zelvora::ImpostaAnniSchede({[main] { return main->VarGlob()->CartellaDati(); },
                                            [main](zelvora::TCartellaDati c) { return main->VarGlob()->dbPath(c); },
                                            [main] { return main->VariabiliINI() && main->VariabiliINI()->NoSync(); }});
             // Chart of accounts, causals and currencies on the main connection; a

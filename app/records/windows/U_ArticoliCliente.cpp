@@ -66,7 +66,7 @@ void TFArticoliCliente::PaginaClick(TObject* Sender) {
 }
 
 void TFArticoliCliente::CaricaAnnoPrecedente() {
-    const TAnnoAdiacente& a = AnnoAdiacente();
+    const TAnniSchede& a = AnniSchede();
     if (idCli_ < 1 || !a.Cartella || !a.Percorso) return;
     // The year before the open one; without it (first year, not reachable) the page stays empty.
     zel::db::Connection annoPrima;

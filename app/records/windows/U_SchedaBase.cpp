@@ -14,17 +14,17 @@ namespace zelvora {
 using namespace zel::ui;
 
 namespace {
-TAnnoAdiacente& Anni() {
-    static TAnnoAdiacente a;
+TAnniSchede& Anni() {
+    static TAnniSchede a;
     return a;
 }
 }  // namespace
 
-void ImpostaAnnoAdiacente(TAnnoAdiacente a) { Anni() = std::move(a); }
-const TAnnoAdiacente& AnnoAdiacente() { return Anni(); }
+void ImpostaAnniSchede(TAnniSchede a) { Anni() = std::move(a); }
+const TAnniSchede& AnniSchede() { return Anni(); }
 
 void TSchedaBase::CopiaAltroAnno(int k) {
-    const TAnnoAdiacente& a = AnnoAdiacente();
+    const TAnniSchede& a = AnniSchede();
     if (!a.Cartella || !a.Percorso) return;
     try {
         CopiaAnnoAdiacente(a.Cartella(), amb_.Connessione().Params(), a.Percorso, a.NoSync && a.NoSync(),

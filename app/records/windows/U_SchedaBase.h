@@ -22,13 +22,13 @@ class TLookupScheda;
 // Where the cards copy a record saved for the first time: the open data folder,
 // the database of a folder, the workstation's NoSync switch. The program sets it
 // once the main window is up; while unset nothing is copied.
-struct TAnnoAdiacente {
+struct TAnniSchede {
     std::function<TCartellaDati()> Cartella;
     std::function<std::string(TCartellaDati)> Percorso;
     std::function<bool()> NoSync;
 };
-void ImpostaAnnoAdiacente(TAnnoAdiacente a);
-const TAnnoAdiacente& AnnoAdiacente();
+void ImpostaAnniSchede(TAnniSchede a);
+const TAnniSchede& AnniSchede();
 
 class TSchedaBase : public TShapedForm {
 public:

@@ -65,7 +65,7 @@ protected:
                    "insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')"});
     }
     void TearDown() override {
-        zelvora::ImpostaAnnoAdiacente({});
+        zelvora::ImpostaAnniSchede({});
         zelvora::ImpostaModuliCondivisi(nullptr);
         moduli.reset();
         dati.Close();
@@ -73,7 +73,7 @@ protected:
     }
     // The program's year switch: the open folder and the workstation's NoSync.
     void Anno(zelvora::TCartellaDati aperta, bool noSync) {
-        zelvora::ImpostaAnnoAdiacente({[aperta] { return aperta; },
+        zelvora::ImpostaAnniSchede({[aperta] { return aperta; },
                                        [this](zelvora::TCartellaDati c) { return azienda.Params(c).database; },
                                        [noSync] { return noSync; }});
     }
