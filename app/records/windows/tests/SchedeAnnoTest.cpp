@@ -349,4 +349,27 @@ TEST_F(SchedeAnno, ItemsSoldThisYearAndTheYearBefore) {
     delete c;
 }
 
+// A copy that fails (the other year already holds that key) is told to the user;
+// the record stays saved in the open year.
+TEST_F(SchedeAnno, AFailedCopyIsShownAndTheSaveStands) {
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    f->NAV->new_->Click();
+    f->RAG->SetText("Primo copiato");
+    f->NAV->Salva->Click();
+    const int k = f->Chiave();
+    ASSERT_GT(k, 0);
+    ASSERT_TRUE(risposte->testi.empty());
+    Esegui(1, {"insert into CCC (ID_CLI, N, RAG, D) values (" + std::to_string(k + 1) + ", 1, 'Occupato', 0)"});
+    f->NAV->new_->Click();
+    f->RAG->SetText("Secondo non copiato");
+    f->NAV->Salva->Click();
+    ASSERT_EQ(f->Chiave(), k + 1) << "keys follow one another";
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back().rfind("Copia nell'altro anno non riuscita:", 0), 0u) << risposte->testi.back();
+    EXPECT_EQ(Testo(0, "select RAG from CCC where ID_CLI = " + std::to_string(k + 1)), "Secondo non copiato");
+    EXPECT_EQ(Testo(1, "select RAG from CCC where ID_CLI = " + std::to_string(k + 1)), "Occupato");
+    delete f;
+}
+
 }  // namespace
