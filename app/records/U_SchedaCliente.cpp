@@ -300,6 +300,17 @@ void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi) {
 
 namespace zelvora {
 
+bool DestinazioneUsata(TSQLConnection& Dati, int idDes) {
+    bool usata = false;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "select 1 from RDB$DATABASE where exists (select 1 from DOCMAST where ID_DES = :ID) "
+                                  "or exists (select 1 from CCC where ID_DES = :ID)");
+        st.Set("ID", idDes);
+        usata = st.Next();
+    });
+    return usata;
+}
+
 std::vector<TScontoSoglia> ScontiSoglia(TSQLConnection& Dati, int idCli) {
     std::vector<TScontoSoglia> v;
     Lettura(Dati, [&](zel::db::Transaction& tr) {

@@ -44,6 +44,10 @@ void CancellaFotoCliente(const std::string& cartellaImmagini, const std::string&
 // first non-empty code among the customer's destinations when that has 7; else "".
 std::string CodiceSdiNuovaDestinazione(TSQLConnection& Dati, int idCli, std::string_view codUn);
 
+// Whether documents or the customer's own default name destination `idDes`:
+// such a destination cannot be deleted (the documents would lose their address).
+bool DestinazioneUsata(TSQLConnection& Dati, int idDes);
+
 // Live customers other than `idCli` whose VAT number is `piva` once both sides
 // are normalised (blanks and case do not count; 11 digits and "IT" + 11 digits match).
 std::vector<int> ClientiStessaPiva(TSQLConnection& Dati, std::string_view piva, int idCli);

@@ -576,6 +576,12 @@ void TFClienti::EliminaDestinazione() {
     const int i = lbDestinazioni->ItemIndex();
     auto& righe = regole_.R.FDESTINAS;
     if (!InModifica() || i < 0 || i >= static_cast<int>(righe.size())) return;
+    const int idDes = righe[static_cast<std::size_t>(i)].ID_DES();
+    if (idDes > 0 && DestinazioneUsata(Ambiente().Connessione(), idDes)) {
+        MessaggioAttenzione("La destinazione " + righe[static_cast<std::size_t>(i)].RAG() +
+                            " è usata nei documenti o come destinazione del cliente: non si può eliminare");
+        return;
+    }
     if (!ConfermaScheda("Eliminare la destinazione " + righe[static_cast<std::size_t>(i)].RAG() + " ?")) return;
     if (righe[static_cast<std::size_t>(i)].ID_DES() > 0) regole_.R.DestinazioniTolte.push_back(righe[static_cast<std::size_t>(i)].ID_DES());
     righe.erase(righe.begin() + i);

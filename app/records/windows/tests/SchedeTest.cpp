@@ -744,7 +744,7 @@ namespace {
 // written by its save; rows of another customer with the same keys are never touched.
 TEST_F(Schede, CustomerCardEditsAndRemovesStoredDestinationsEmailsAndPhones) {
     Esegui("insert into DESTINAS (ID_DES, ID_CLI, RAG, LOCALITA, CODICE_UNIVOCO_UFFICIO) values (8801, 9002, 'Deposito', 'Lodi', 'ABC1234')");
-    Esegui("insert into DESTINAS (ID_DES, ID_CLI, RAG) values (8802, 9002, 'Chiuso')");
+    Esegui("insert into DESTINAS (ID_DES, ID_CLI, RAG, P) values (8802, 9002, 'Chiuso', 1)");
     Esegui("insert into EMAIL (ID_EMAIL, EMAIL, DES, CHI, ID_CHI) values (8811, 'vecchia@secondo.it', 'ordini', 'C', 9002)");
     Esegui("insert into EMAIL (ID_EMAIL, EMAIL, CHI, ID_CHI) values (8812, 'via@secondo.it', 'C', 9002)");
     Esegui("insert into TELEFONI (ID_TEL, TIPO, NUM, CHI, ID_CHI) values (8821, 'Ufficio', '02 1', 'C', 9002)");
@@ -775,6 +775,12 @@ TEST_F(Schede, CustomerCardEditsAndRemovesStoredDestinationsEmailsAndPhones) {
     f->DestCig->SetText("CIG0001");
     f->DestTipoOrdine->SetItemIndex(1);
     f->ModificaDestinazione();
+    // A destination named by a document stays.
+    Esegui("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_DES) values (8850, 3, 9002, 8801)");
+    f->lbDestinazioni->UserSelect(deposito);
+    f->EliminaDestinazione();
+    EXPECT_EQ(risposte->testi.back(),
+              "La destinazione Deposito è usata nei documenti o come destinazione del cliente: non si può eliminare");
     f->lbDestinazioni->UserSelect(riga(8802));
     f->EliminaDestinazione();
     f->lbEmail->UserSelect(0);
