@@ -128,6 +128,9 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     for (TLookupScheda* l : {lkIva_.get(), lkValuta_.get(), lkPagamento_.get(), lkPagamento30_.get(), lkListino_.get(),
                              lkListino2_.get(), lkBanca_.get(), lkAgente_.get(), lkVettore_.get()})
         SeguiElenco(l);
+    lkIva_->ConsentiNuovo(NuovaAliquotaIva);
+    lkPagamento_->ConsentiNuovo(NuovoPagamento);
+    lkPagamento30_->ConsentiNuovo(NuovoPagamento);
     // The price-list page follows the list picked.
     lkListino_->OnScelta = [this](int k) {
         regole_.R.SetID_LISTINO(k);
@@ -241,6 +244,7 @@ void TFClienti::Raccogli() {
     r.SetLOGIC2(LOGIC2->Checked() ? 1 : 0);
     r.SetMEM1(MEM1->Text());
     r.SetMEM2(MEM2->Text());
+    for (TLookupScheda* l : {lkIva_.get(), lkPagamento_.get(), lkPagamento30_.get()}) l->Conferma();
     r.SetID_IVA(lkIva_->Chiave());
     r.SetID_VAL(lkValuta_->Chiave());
     r.SetID_PAG(lkPagamento_->Chiave());

@@ -145,6 +145,12 @@ private:
         lkBanca_, lkAgente_, lkVettore_;
 };
 
+// A payment term or VAT rate typed in a card's drop-down that no row has: asks the
+// shared lookups' question and on OK opens its card in insert state with the text
+// as description, modal. The new key; 0 when nothing was saved.
+int NuovoPagamento(const std::string& testo);
+int NuovaAliquotaIva(const std::string& testo);
+
 // The quick insert of a search that found nothing: the card of that kind in insert
 // state with the typed text, modal; the new key goes into the request's dataset.
 void ApriSchedaAnagrafica(const TRichiestaScheda& r);

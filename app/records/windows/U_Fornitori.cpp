@@ -2,6 +2,7 @@
 
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/windows/U_Clienti.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
 
@@ -78,6 +79,7 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, amb.Connessione(), TElenco::Banche);
     lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, amb.Connessione(), TElenco::Vettori);
     for (TLookupScheda* l : {lkPagamento_.get(), lkBanca_.get(), lkVettore_.get()}) SeguiElenco(l);
+    lkPagamento_->ConsentiNuovo(NuovoPagamento);
     email_ = std::make_unique<TEmailScheda>(lbEmail, edEmail, edEmailDes, regole_.R.FEMAIL, regole_.R.EmailTolte, "F");
     telefoni_ = std::make_unique<TTelefoniScheda>(lbTelefoni, edTelTipo, edTelNum, regole_.R.FTELEFONI,
                                                   regole_.R.TelefoniTolti, "F");
@@ -152,6 +154,7 @@ int TFFornitori::SalvaRecord(bool inserimento) {
     r.SetNUMES(NUMES->Text());
     r.SetMEMORANDUM(MEMORANDUM->Text());
     r.SetALARMPN(ALARMPN->Checked() ? 1 : 0);
+    lkPagamento_->Conferma();
     r.SetID_PAG(lkPagamento_->Chiave());
     r.SetID_BAN(lkBanca_->Chiave());
     r.SetID_SPE(lkVettore_->Chiave());

@@ -1,5 +1,7 @@
 #include "app/records/windows/U_LookupScheda.h"
 
+#include "platform/core/Text.h"
+
 namespace zelvora {
 
 TLookupScheda::TLookupScheda(zel::ui::TComboBox* box, TSQLConnection& Dati, TElenco quale, bool vuoto)
@@ -29,6 +31,38 @@ void TLookupScheda::Mostra(int chiave) {
     for (std::size_t i = 0; i < voci_.size(); ++i)
         if (voci_[i].ID == chiave) indice = static_cast<int>(i);
     box_->SetItemIndex(indice);
+}
+
+void TLookupScheda::ConsentiNuovo(std::function<int(const std::string&)> nuovo) {
+    nuovo_ = std::move(nuovo);
+    box_->SetStyle(zel::ui::csDropDown);
+    box_->OnExit = [this](zel::ui::TObject*) { TestoLasciato(); };
+}
+
+void TLookupScheda::TestoLasciato() {
+    const std::string t = zel::Trim(box_->Text());
+    const int i = box_->ItemIndex();
+    if (i >= 0 && i < static_cast<int>(voci_.size()) && zel::SameText(voci_[static_cast<std::size_t>(i)].Testo, t)) return;
+    for (std::size_t k = 0; k < voci_.size(); ++k)
+        if (zel::SameText(voci_[k].Testo, t)) {
+            box_->SetItemIndex(static_cast<int>(k));
+            chiave_ = voci_[k].ID;
+            scelta_ = true;
+            if (OnScelta) OnScelta(chiave_);
+            return;
+        }
+    // The box shows its key again before the question; a new row then takes its place.
+    const int prima = chiave_;
+    const bool sceltaPrima = scelta_;
+    Mostra(prima);
+    scelta_ = sceltaPrima;
+    if (t.empty() || !nuovo_) return;
+    const int k = nuovo_(t);
+    if (k < 1) return;
+    Riempi();
+    Mostra(k);
+    scelta_ = true;
+    if (OnScelta) OnScelta(k);
 }
 
 void TLookupScheda::Ricarica() {

@@ -5,6 +5,7 @@
 // since, a price list of the customer's own) shows empty and is kept as stored
 // unless the user picks another: opening and saving a card never changes a key.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/records/U_Elenchi.h"
@@ -29,9 +30,19 @@ public:
     zel::ui::TComboBox* Box() const { return box_; }
     // After the user picked a row: its key.
     std::function<void(int)> OnScelta;
+    // Lets the user type: a text that names a row picks it; a text no row has goes,
+    // when the box is left, to `nuovo`, which asks and creates the row (its key; 0
+    // when none was made: the box goes back to the key it showed).
+    void ConsentiNuovo(std::function<int(const std::string& testo)> nuovo);
+    // Before the card takes the key: a text typed and not yet left is dealt with now.
+    void Conferma() {
+        if (nuovo_) TestoLasciato();
+    }
 
 private:
     void Riempi();
+    void TestoLasciato();
+    std::function<int(const std::string&)> nuovo_;
     zel::ui::TComboBox* box_;
     TSQLConnection& dati_;
     TElenco quale_;

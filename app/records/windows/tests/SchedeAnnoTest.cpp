@@ -372,4 +372,34 @@ TEST_F(SchedeAnno, AFailedCopyIsShownAndTheSaveStands) {
     delete f;
 }
 
+// A payment term typed on the customer card that no term has is created on its
+// own card and picked; a name typed in other case picks the existing row.
+TEST_F(SchedeAnno, ATermTypedOnTheCustomerCardIsCreatedAndPicked) {
+    Esegui(0, {"insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0)",
+               "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Cliente', 'CLIENTE', '3000009001', 0)"});
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    f->NAV->Edit->Click();
+    f->LkPagamento30->UserSetText("rimessa PROVA");
+    f->LkPagamento30->OnExit(f->LkPagamento30);
+    EXPECT_EQ(f->LkPagamento30->Items()[f->LkPagamento30->ItemIndex()], "Rimessa prova");
+    bool creata = false;
+    risposte->passo = [&](TForm& form) {
+        auto& p = dynamic_cast<zelvora::TFPagamenti&>(form);
+        creata = true;
+        EXPECT_EQ(p.frmStato(), zelvora::stInsert);
+        EXPECT_EQ(p.PAGAME->Text(), "Bonifico 90 gg");
+        p.NAV->Salva->Click();
+    };
+    f->LkPagamento->UserSetText("Bonifico 90 gg");
+    f->NAV->Salva->Click();  // the text not left yet is dealt with by the save
+    ASSERT_TRUE(creata);
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "pagamento Bonifico 90 gg non in archivio, aggiungerlo?");
+    EXPECT_EQ(Testo(0, "select P.PAGAME || '/' || C.ID_PAG30 from CCC C join PAGAMEN P on P.ID_PAG = C.ID_PAG "
+                       "where C.ID_CLI = 9001"),
+              "Bonifico 90 gg/9301");
+    delete f;
+}
+
 }  // namespace
