@@ -41,8 +41,11 @@ void TLookupScheda::ConsentiNuovo(std::function<int(const std::string&)> nuovo) 
 
 void TLookupScheda::TestoLasciato() {
     const std::string t = zel::Trim(box_->Text());
-    const int i = box_->ItemIndex();
-    if (i >= 0 && i < static_cast<int>(voci_.size()) && zel::SameText(voci_[static_cast<std::size_t>(i)].Testo, t)) return;
+    // The text of the key shown ("" for a key the list lacks): nothing was typed.
+    std::string mostrato;
+    for (const TVoceElenco& v : voci_)
+        if (v.ID == chiave_) mostrato = v.Testo;
+    if (zel::SameText(mostrato, t)) return;
     for (std::size_t k = 0; k < voci_.size(); ++k)
         if (zel::SameText(voci_[k].Testo, t)) {
             box_->SetItemIndex(static_cast<int>(k));
