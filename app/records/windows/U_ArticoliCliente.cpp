@@ -1,6 +1,7 @@
 #include "app/records/windows/U_ArticoliCliente.h"
 
 #include "app/core/U_FunzioniDatabase.h"
+#include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/core/Text.h"
@@ -16,6 +17,12 @@ namespace {
 const bool registrata = (RegisterWindowClass(&TFArticoliCliente::Classe), true);
 
 std::string Cifra(zel::Currency c) { return zel::StringReplace(c.ToString(), ".", ",", 1); }
+// The company's amount decimals (2 without the database settings).
+int Decimali() {
+    if (TModuliCondivisi* m = ModuliCondivisi(); m && m->Comuni().Ambiente().VarDB)
+        if (TVariabiliDB* v = m->Comuni().Ambiente().VarDB()) return v->Decimali();
+    return 2;
+}
 }  // namespace
 
 const TWindowClass& TFArticoliCliente::Classe() {
@@ -51,7 +58,7 @@ void TFArticoliCliente::SetID_CLI(int id) {
     if (id == idCli_) return;
     idCli_ = id;
     SetCaption("Articoli venduti al cliente: " + zel::Trim(TdbCliente(amb_, id).RAG()));
-    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { anno_ = ArticoliVenduti(tr, id, true); });
+    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { anno_ = ArticoliVenduti(tr, id, true, Decimali()); });
     Elenca(lbAnnoInCorso, anno_);
     annoPrima_.clear();
     lbAnnoPrecedente->Items().Clear();
@@ -72,7 +79,7 @@ void TFArticoliCliente::CaricaAnnoPrecedente() {
     zel::db::Connection annoPrima;
     if (!ConnettiAnno(annoPrima, amb_.Connessione().Params(), a.Percorso(a.Cartella() + 1), false)) return;
     zel::db::Transaction tr(annoPrima, zel::db::TransactionAccess::ReadOnly);
-    annoPrima_ = ArticoliVenduti(tr, idCli_, false);
+    annoPrima_ = ArticoliVenduti(tr, idCli_, false, Decimali());
     Elenca(lbAnnoPrecedente, annoPrima_);
 }
 
