@@ -20,8 +20,6 @@
 
 namespace zelvora {
 
-enum class TStato { stClose, stBrowse, stEdit, stInsert };
-
 struct TDialoghiPN {
     // The warning box "Attenzione !" with one "OK".
     std::function<void(const std::string& testo)> Avviso;
@@ -53,6 +51,9 @@ struct TSlotIva {
 
 class TPrimaNota {
 public:
+    // The editor's state; numbers are assigned only when an entry is saved in stInsert.
+    enum class TStato { stClose, stBrowse, stEdit, stInsert };
+
     TPrimaNota(const TAmbienteRecord& amb, TDialoghiPN dialoghi, TImpostazioniPN imp);
 
     TModelloPN& Modello() { return modello_; }

@@ -62,7 +62,7 @@ TEST_F(PrimaNotaTest, ASalesInvoiceGoesFromTheSlotsToLinesVatAndDueDates) {
     EXPECT_EQ(s.SCADFA[0].R.IMPOR(), C("122"));
     const int provvisorio = s.Pn.NREG();
     ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
-    EXPECT_EQ(e.Stato, TStato::stBrowse);
+    EXPECT_EQ(e.Stato, TPrimaNota::TStato::stBrowse);
     const std::string id = std::to_string(e.PN().Pn.ID_PN());
     EXPECT_EQ(e.PN().Pn.NREG(), provvisorio);
     EXPECT_EQ(Valuta("Select IMPORTO From REIV Where ID_IVA = 22 And ID_PN = " + id), C("122"));

@@ -1,0 +1,98 @@
+// The journal-entry window through the Qt backend on the offscreen platform,
+// opened as the dispatcher opens "FPrimaNota" (the window registry by class
+// name) on a template copy: a sales invoice is entered through the header, the
+// VAT slots and the line grid, saved, shown again, and a screenshot is saved
+// beside the test executable.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/tests/FixturePN.h"
+#include "app/journal/windows/U_PN.h"
+#include "platform/ui-qt/QtPlatform.h"
+
+using namespace zel::ui;
+
+namespace zelvora::test {
+namespace {
+
+class PrimaNotaQt : public JournalTest {};
+
+TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Esegui({"Update APP Set PER_PN = 22 Where ID = 1"});
+    std::vector<std::string> dialoghi;
+    TApplication app;
+    int argc = 1;
+    char arg0[] = "zelvora";
+    char* argv[] = {arg0, nullptr};
+    zel::ui::qt::QtPlatform platform{app, argc, argv};
+    app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+    TAmbientePrimaNota a;
+    a.Record = amb;
+    a.Dialoghi.Avviso = [&](const std::string& t) { dialoghi.push_back(t); };
+    a.Dialoghi.Domanda = [&](const std::string& t, const std::string&, const std::string&) {
+        dialoghi.push_back(t);
+        return true;
+    };
+    a.Impostazioni = [this] {
+        TImpostazioniPN imp;
+        Lettura(dati, [&](zel::db::Transaction& tr) { imp.PotereBlocco = PotereBloccoPN(tr); });
+        return imp;
+    };
+    ImpostaAmbientePrimaNota(a);
+    RegistraFinestrePrimaNota();
+
+    auto* f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    platform.ProcessEvents();
+    f->NuovoClick();
+    int vendita = -1;
+    for (int i = 0; i < f->cxDESCON->Items().Count(); ++i)
+        if (f->cxDESCON->Items()[i] == "Fattura di vendita") vendita = i;
+    ASSERT_GE(vendita, 0);
+    f->cxDESCON->UserSelect(vendita);
+    EXPECT_EQ(f->REGISTRO_IVA->Caption(), "Vendite");
+    f->DATREG->SetText("05/03/2024");
+    f->NDOCALFA->SetText("18/A");
+    f->DATDOC->SetText("05/03/2024");
+    f->NSOGG->SetText("7");
+    f->NSOGGExit();
+    EXPECT_EQ(f->SOGGETTO->Caption(), "Rossi");
+    f->Pagamento->SetText("1");
+    f->PagamentoExit();
+    f->RegistroIvaClick();
+    ASSERT_TRUE(f->PanReiv->Visible());
+    // The taxable amount typed in the first slot.
+    ASSERT_TRUE(f->GrReiv->UserEditCell(0, 1, "100"));
+    f->OkIvaClick();
+    EXPECT_EQ(f->GrPNCONT->RowCount(), 3);
+    EXPECT_EQ(f->GrPNCONT->FooterText(2), f->GrPNCONT->FooterText(3));
+    f->SalvaClick();
+    for (const std::string& t : dialoghi) ADD_FAILURE() << t;
+    ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
+    const int id = f->Editor().PN().Pn.ID_PN();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Valuta("Select Sum(CIFRA) From PNCONT Where DARAV = 'D' And ID_PN = " + std::to_string(id)), C("122"));
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + std::to_string(id)), 1);
+    EXPECT_EQ(f->NREG->Text(), std::to_string(Intero("Select NREG From PN Where ID_PN = " + std::to_string(id))));
+
+    // Shown again as any window opens an entry here, on its VAT page.
+    f->Apri(id);
+    f->BRivaClick();
+    EXPECT_EQ(f->greiv->RowCount(), 1);
+    f->BPnClick();
+    platform.ProcessEvents();
+    const std::string png = std::string(ZEL_JOURNAL_ARTIFACT_DIR) + "/primanota_FPrimaNota.png";
+    zel::ui::qt::GrabToPng(platform, *f, png);
+    EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+    EXPECT_EQ(CreaFinestraUnaVolta("TFPrimaNota"), f);
+    f->Close();
+    app.ProcessPosted();
+}
+
+}  // namespace
+}  // namespace zelvora::test
