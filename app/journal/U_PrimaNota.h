@@ -57,6 +57,7 @@ public:
     TPrimaNota(const TAmbienteRecord& amb, TDialoghiPN dialoghi, TImpostazioniPN imp);
 
     TModelloPN& Modello() { return modello_; }
+    const TImpostazioniPN& Impostazioni() const { return imp_; }
     TScritturaModelloPN& PN() { return modello_.Corrente(); }
     bool Aperta() const { return modello_.NumeroScritture() > 0; }
     TStato Stato = TStato::stBrowse;
@@ -78,6 +79,33 @@ public:
     // Into edit mode: false for an entry printed in the journal book or locked
     // without the right.
     bool Modifica();
+    // The causal chosen: its template replaces the lines, the document data and
+    // the subject are cleared, the register and provisional protocol follow it.
+    void SetCausale(int idCaus);
+    // The subject chosen: name, payment term, and its ledger account on the
+    // template's generic subject line (a 3000-3010 or 7000-7010 account of ten
+    // characters or with "xx"); a supplier's cost account on line 2.
+    void SetSoggetto(int nsogg);
+    std::string NomeSoggetto, CodSoggetto;
+    int IdPagamento = 0, IdBanca = 0;
+    // ---- lines
+    // An amount typed on a side: a negative debit is refused (the old value
+    // stays), a negative credit is cleared; false when refused.
+    bool SetDare(int riga, zel::Currency v);
+    bool SetAvere(int riga, zel::Currency v);
+    // An account typed on a line: its description, then the line balances the entry.
+    void SetConto(int riga, const std::string& cco);
+    // The open difference of the entry onto line `riga` (nothing on a line
+    // without account or when the entry balances).
+    void PareggiaScrittura(int riga);
+    void InvertiDareAvere(int riga);
+    // The padlock: locks or unlocks while editing, for a login with the right.
+    bool CambiaBlocco();
+    // The checks made when the dates are left; false when the focus goes back.
+    bool ControllaDataRegistrazione();
+    bool ControllaDataDocumento();
+    // Another entry of the same supplier invoice is told (never blocks).
+    void ControllaFatturaFornitore();
     // Checks, numbers and saves the entry (true), or removes an empty one (true);
     // false when a check stopped it (it stays in edit).
     bool Salvataggio();

@@ -36,12 +36,10 @@ protected:
         e.Inserimento();
         auto& m = e.Modello();
         m.Corrente().Pn.SetDATREG(zel::EncodeDate(2024, 3, 5));
-        m.SetNSOGG(nsogg);
+        e.SetSoggetto(nsogg);
         m.SetNDOCALFA("5/A");
         m.Corrente().Pn.SetDATDOC(zel::EncodeDate(2024, 3, 5));
         m.Corrente().Pn.SetID_PAG(1);
-        if (!m.Corrente().PNCONT.empty() && m.Corrente().PNCONT[0].R.CCO().find("xx") != std::string::npos)
-            m.SetCCO(0, m.Corrente().CF_CCON);
         ASSERT_TRUE(e.ApriRegistroIva());
         e.SetImportoSlot(0, TCampoIva::Imponibile, C(imponibile));
         e.ButtaRegistroIva();
@@ -124,7 +122,7 @@ TEST_F(PrimaNotaTest, NonDeductibleVatIsSplitOnTheVatLine) {
     auto e = Editor();
     e.CausaleDefault = 2;
     e.Inserimento();
-    e.Modello().SetNSOGG(9);
+    e.SetSoggetto(9);
     ASSERT_TRUE(e.ApriRegistroIva());
     e.SetRateSlot(0, 40);
     e.SetImportoSlot(0, TCampoIva::Imponibile, C("100"));
@@ -292,6 +290,116 @@ TEST_F(PrimaNotaTest, DueDatesOfAnEntryWithAPaidInstalmentAreKept) {
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + std::to_string(id)), 1);
     ASSERT_TRUE(e.Salvataggio());
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + std::to_string(id)), 3);
+}
+
+TEST_F(PrimaNotaTest, ANewEntryTakesItsDateFromTheFiscalYearThenFromTheLastOneSaved) {
+    zel::ScopedClock oggi(std::make_shared<zel::FixedClock>(zel::EncodeDate(2024, 1, 10)));
+    TImpostazioniPN imp;
+    imp.InizioEsercizio = zel::EncodeDate(2023, 1, 1);
+    imp.FineEsercizio = zel::EncodeDate(2023, 12, 31);
+    auto e = Editor(imp);
+    e.CausaleDefault = 6;
+    e.Inserimento();
+    EXPECT_EQ(e.PN().Pn.DATREG(), TDataNull(zel::EncodeDate(2023, 12, 31)));
+    e.PN().Pn.SetDATREG(zel::EncodeDate(2023, 11, 30));
+    e.Modello().AggiungiRiga("100100");
+    e.SetDare(0, C("10"));
+    e.Modello().AggiungiRiga();
+    e.SetConto(1, "100200");
+    ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
+    e.Inserimento();
+    EXPECT_EQ(e.PN().Pn.DATREG(), TDataNull(zel::EncodeDate(2023, 11, 30)));
+    EXPECT_EQ(e.CausaleDefault, 6);
+}
+
+TEST_F(PrimaNotaTest, TheSubjectTakesTheGenericTemplateLineOnly) {
+    Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG) VALUES (9, 'Incasso', 0, 0, 0, 0)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (30, 9, '3000', 'A')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (31, 9, '100100', 'D')"});
+    const struct {
+        int causale;
+        const char* atteso;
+    } casi[] = {{1, "3000000007"}, {9, "3000"}};
+    for (const auto& c : casi) {
+        auto e = Editor();
+        e.CausaleDefault = c.causale;
+        e.Inserimento();
+        e.SetSoggetto(7);
+        EXPECT_EQ(e.PN().PNCONT[0].R.CCO(), c.atteso) << c.causale;
+        EXPECT_EQ(e.PN().CF_SOGGETTO, "Rossi");
+    }
+    // A supplier's cost account goes on line 2 of a purchase.
+    auto e = Editor();
+    Esegui({"Update FORN Set CCO = '820200' Where ID_FOR = 9"});
+    e.CausaleDefault = 2;
+    e.Inserimento();
+    e.SetSoggetto(9);
+    EXPECT_EQ(e.PN().PNCONT[0].R.CCO(), "7000000009");
+    EXPECT_EQ(e.PN().PNCONT[1].R.CCO(), "820200");
+    // Changing the causal while editing rebuilds the lines from the new template.
+    e.SetCausale(1);
+    ASSERT_EQ(e.PN().PNCONT.size(), 3u);
+    EXPECT_EQ(e.PN().PNCONT[0].R.CCO(), "3000xx");
+    EXPECT_EQ(e.PN().Pn.NSOGG(), 0);
+}
+
+TEST_F(PrimaNotaTest, LinesBalanceAndRefuseNegativeAmounts) {
+    auto e = Editor();
+    e.CausaleDefault = 6;
+    e.Inserimento();
+    auto& m = e.Modello();
+    m.AggiungiRiga("100100");
+    ASSERT_TRUE(e.SetDare(0, C("100")));
+    m.AggiungiRiga();
+    e.SetConto(1, "100200");
+    EXPECT_EQ(e.PN().PNCONT[1].R.DARAV(), "A");
+    EXPECT_EQ(e.PN().PNCONT[1].AVERE, C("100"));
+    // A negative debit keeps the old amount; a negative credit is cleared.
+    EXPECT_FALSE(e.SetDare(0, C("-5")));
+    EXPECT_EQ(e.PN().PNCONT[0].R.CIFRA(), C("100"));
+    EXPECT_FALSE(e.SetAvere(1, C("-5")));
+    EXPECT_EQ(e.PN().PNCONT[1].R.CIFRA(), C("0"));
+    EXPECT_EQ(dialoghi.back(), "Non si può inserire un numero negativo in prima nota !");
+    e.PareggiaScrittura(1);
+    EXPECT_EQ(e.PN().PNCONT[1].AVERE, C("100"));
+    e.InvertiDareAvere(1);
+    EXPECT_EQ(e.PN().PNCONT[1].DARE, C("100"));
+    EXPECT_EQ(e.PN().PNCONT[1].R.DARAV(), "D");
+}
+
+TEST_F(PrimaNotaTest, OnlyALoginWithTheRightLocksAndEditsLockedEntries) {
+    TImpostazioniPN imp;
+    imp.PotereBlocco = true;
+    auto e = Editor(imp);
+    Fattura(e, 1, 7, "100");
+    ASSERT_TRUE(e.CambiaBlocco());
+    ASSERT_TRUE(e.Salvataggio());
+    const int id = e.PN().Pn.ID_PN();
+    EXPECT_EQ(Intero("Select BLOCCO From PN Where ID_PN = " + std::to_string(id)), 1);
+    auto senza = Editor();
+    senza.Apri(id);
+    EXPECT_FALSE(senza.Modifica());
+    EXPECT_FALSE(senza.CambiaBlocco());
+    e.Apri(id);
+    ASSERT_TRUE(e.Modifica());
+    ASSERT_TRUE(e.CambiaBlocco());
+    ASSERT_TRUE(e.Salvataggio());
+    EXPECT_EQ(Intero("Select BLOCCO From PN Where ID_PN = " + std::to_string(id)), 0);
+}
+
+TEST_F(PrimaNotaTest, ASupplierInvoiceRegisteredTwiceIsTold) {
+    auto e = Editor();
+    Fattura(e, 2, 9, "100");
+    ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
+    const int nreg = e.PN().Pn.NREG();
+    auto f = Editor();
+    f.CausaleDefault = 2;
+    f.Inserimento();
+    f.SetSoggetto(9);
+    f.Modello().SetNDOCALFA("5/A");
+    f.PN().Pn.SetDATDOC(zel::EncodeDate(2024, 3, 5));
+    f.ControllaDataDocumento();
+    EXPECT_EQ(dialoghi.back(), "Fattura già registrata nella scrittura n° " + std::to_string(nreg));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ const TWindowClass& TFPrimaNota::Classe() {
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("ModificaClick", &T::ModificaClick)
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
@@ -77,7 +77,7 @@ const TWindowClass& TFPrimaNota::Classe() {
             .Component("Pagamento", &T::Pagamento).Component("etichetta", &T::etichetta)
             .Component("SOGGETTO", &T::SOGGETTO).Component("PAGAME", &T::PAGAME)
             .Component("REGISTRO_IVA", &T::REGISTRO_IVA).Component("TotIva", &T::TotIva)
-            .Component("IVA_PER_CASSA", &T::IVA_PER_CASSA).Component("DsPNCONT", &T::DsPNCONT)
+            .Component("IVA_PER_CASSA", &T::IVA_PER_CASSA).Component("Lucchetto", &T::Lucchetto).Component("DsPNCONT", &T::DsPNCONT)
             .Component("DsREIV", &T::DsREIV).Component("DsSCADFA", &T::DsSCADFA).Component("DsPer_Pn", &T::DsPer_Pn)
             .Component("Pagine", &T::Pagine).Component("PagPN", &T::PagPN).Component("PagReiv", &T::PagReiv)
             .Component("PagScad", &T::PagScad).Component("GrPNCONT", &T::GrPNCONT).Component("greiv", &T::greiv)
@@ -143,23 +143,21 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     pnc_.FieldByName("CCO").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         const int i = pnc_.RecNo() - 1;
-        editor_.Modello().SetCCO(i, f.AsString());
-        carica_ = true;
-        pnc_.FieldByName("DES").SetValue(editor_.PN().PNCONT.at(static_cast<std::size_t>(i)).PDC_IT_DES);
-        carica_ = false;
+        editor_.SetConto(i, f.AsString());
+        RigaInGriglia(i);
     });
-    for (const char* lato : {"DARE", "AVERE"}) {
-        const std::string nome = lato;
-        pnc_.FieldByName(nome).SetOnChange([this, nome](zel::db::Field f) {
-            if (carica_ || f.IsNull()) return;
-            const int i = pnc_.RecNo() - 1;
-            if (nome == "DARE") editor_.Modello().SetDARE(i, f.AsCurrency());
-            else editor_.Modello().SetAVERE(i, f.AsCurrency());
-            carica_ = true;
-            pnc_.FieldByName(nome == "DARE" ? "AVERE" : "DARE").Clear();
-            carica_ = false;
-        });
-    }
+    pnc_.FieldByName("DARE").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull()) return;
+        const int i = pnc_.RecNo() - 1;
+        editor_.SetDare(i, f.AsCurrency());
+        RigaInGriglia(i);
+    });
+    pnc_.FieldByName("AVERE").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull()) return;
+        const int i = pnc_.RecNo() - 1;
+        editor_.SetAvere(i, f.AsCurrency());
+        RigaInGriglia(i);
+    });
     per_.FieldByName("PER_PN").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         editor_.SetRateSlot(per_.RecNo() - 1, f.IsNull() ? 0 : f.AsInteger());
@@ -230,6 +228,7 @@ void TFPrimaNota::Mostra() {
         PAGAME->SetCaption(s.PAGAMEN_PAGAME);
         REGISTRO_IVA->SetCaption(s.REGISTRI_IVA_REGISTRO);
         IVA_PER_CASSA->SetChecked(pn.IVA_PER_CASSA() == 1);
+        Lucchetto->SetChecked(pn.BLOCCO() == 1);
     } else {
         cxDESCON->SetItemIndex(-1);
         for (TEdit* e : {NREG, DATREG, NPROT, NDOCALFA, DATDOC, NSOGG, Pagamento}) e->SetText("");
@@ -259,6 +258,18 @@ void TFPrimaNota::MostraRighe() {
     carica_ = false;
     AbilitaTestata();
     MostraSlot();
+}
+
+// The line as the entry now holds it, into the grid's current record.
+void TFPrimaNota::RigaInGriglia(int i) {
+    const auto& righe = editor_.PN().PNCONT;
+    if (i < 0 || i >= static_cast<int>(righe.size())) return;
+    const auto& r = righe[static_cast<std::size_t>(i)];
+    carica_ = true;
+    pnc_.FieldByName("DES").SetValue(r.PDC_IT_DES);
+    pnc_.FieldByName("DARE").SetValue(Importo(r.R.DARAV() == "D" ? r.R.CIFRA() : zel::Currency()));
+    pnc_.FieldByName("AVERE").SetValue(Importo(r.R.DARAV() == "A" ? r.R.CIFRA() : zel::Currency()));
+    carica_ = false;
 }
 
 void TFPrimaNota::MostraSlot() {
@@ -292,6 +303,8 @@ void TFPrimaNota::AbilitaTestata() {
     NSOGG->SetEnabled(modifica && editor_.TipoSoggetto <= 1 && tsogg != 2);
     PopREGISTRO_IVA->SetEnabled(modifica && editor_.RegistroIva != 0 && aperta && editor_.PN().Pn.RIVA() != 0);
     IVA_PER_CASSA->SetEnabled(modifica);
+    Lucchetto->SetVisible(editor_.Impostazioni().PotereBlocco);
+    Lucchetto->SetEnabled(modifica);
     GrPNCONT->SetReadOnly(!modifica);
     BtnSalva->SetEnabled(modifica);
     BtnModifica->SetEnabled(!modifica && aperta);
@@ -306,7 +319,10 @@ void TFPrimaNota::LeggiTestata() {
     if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
     rPN& pn = editor_.PN().Pn;
     pn.SetDATREG(Data(DATREG->Text()));
-    if (editor_.PN().Pn.DATDOC() != Data(DATDOC->Text())) DATDOCExit();
+    if (editor_.PN().Pn.DATDOC() != Data(DATDOC->Text())) {
+        pn.SetDATDOC(Data(DATDOC->Text()));
+        editor_.Gs = true;
+    }
     if (NDOCALFA->Text() != pn.NDOCALFA()) NDOCALFAExit();
     if (Numero(NSOGG->Text()) != pn.NSOGG()) NSOGGExit();
     if (Numero(Pagamento->Text()) != pn.ID_PAG()) PagamentoExit();
@@ -361,11 +377,14 @@ void TFPrimaNota::CausaleChange() {
     if (carica_ || editor_.Stato != TPrimaNota::TStato::stInsert) return;
     const int i = cxDESCON->ItemIndex();
     if (i < 0 || i >= static_cast<int>(causali_.size())) return;
-    editor_.CausaleDefault = causali_[static_cast<std::size_t>(i)];
-    const TDataNull data = Data(DATREG->Text());
-    editor_.Inserimento();
-    if (data) editor_.PN().Pn.SetDATREG(data);
+    editor_.SetCausale(causali_[static_cast<std::size_t>(i)]);
     Mostra();
+}
+
+void TFPrimaNota::DATREGExit() {
+    if (carica_ || !editor_.Aperta()) return;
+    editor_.PN().Pn.SetDATREG(Data(DATREG->Text()));
+    if (!editor_.ControllaDataRegistrazione()) DATREG->SetFocus();
 }
 
 void TFPrimaNota::NDOCALFAExit() {
@@ -376,20 +395,24 @@ void TFPrimaNota::NDOCALFAExit() {
 void TFPrimaNota::DATDOCExit() {
     if (carica_ || !editor_.Aperta()) return;
     editor_.PN().Pn.SetDATDOC(Data(DATDOC->Text()));
-    editor_.Gs = true;
-    editor_.ControllaCompetenzaDF();
+    if (!editor_.ControllaDataDocumento()) DATDOC->SetFocus();
 }
 
 void TFPrimaNota::NSOGGExit() {
     if (carica_ || !editor_.Aperta()) return;
-    editor_.Modello().SetNSOGG(Numero(NSOGG->Text()));
-    auto& s = editor_.PN();
-    // The subject's own account takes the place of the template's generic one.
-    for (std::size_t i = 0; i < s.PNCONT.size(); ++i)
-        if (s.PNCONT[i].R.CCO().find("xx") != std::string::npos && !s.CF_CCON.empty())
-            editor_.Modello().SetCCO(static_cast<int>(i), s.CF_CCON);
-    SOGGETTO->SetCaption(s.CF_SOGGETTO);
+    editor_.SetSoggetto(Numero(NSOGG->Text()));
+    SOGGETTO->SetCaption(editor_.PN().CF_SOGGETTO);
+    Pagamento->SetText(editor_.PN().Pn.ID_PAG() ? std::to_string(editor_.PN().Pn.ID_PAG()) : "");
+    PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
     MostraRighe();
+}
+
+void TFPrimaNota::LucchettoClick() {
+    if (carica_ || !editor_.Aperta()) return;
+    editor_.CambiaBlocco();
+    carica_ = true;
+    Lucchetto->SetChecked(editor_.PN().Pn.BLOCCO() == 1);
+    carica_ = false;
 }
 
 void TFPrimaNota::PagamentoExit() {

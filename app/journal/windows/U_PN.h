@@ -45,7 +45,7 @@ public:
                    *NSOGG = nullptr, *Pagamento = nullptr;
     zel::ui::TLabel *etichetta = nullptr, *SOGGETTO = nullptr, *PAGAME = nullptr, *REGISTRO_IVA = nullptr,
                     *TotIva = nullptr;
-    zel::ui::TCheckBox* IVA_PER_CASSA = nullptr;
+    zel::ui::TCheckBox *IVA_PER_CASSA = nullptr, *Lucchetto = nullptr;
     zel::ui::TDataSource *DsPNCONT = nullptr, *DsREIV = nullptr, *DsSCADFA = nullptr, *DsPer_Pn = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagPN = nullptr, *PagReiv = nullptr, *PagScad = nullptr;
@@ -63,6 +63,8 @@ public:
     void CausaleChange();
     void NDOCALFAExit();
     void DATDOCExit();
+    void DATREGExit();
+    void LucchettoClick();
     void NSOGGExit();
     void PagamentoExit();
     void IvaPerCassaClick();
@@ -86,6 +88,7 @@ private:
     void LeggiTestata();
     void AbilitaTestata();
     void MostraSlot();
+    void RigaInGriglia(int i);
     void Vai(int verso);
     std::vector<int> Elenco();
 
