@@ -139,7 +139,7 @@ void ScriviScadenze(zel::db::Transaction& tr, std::vector<rSCADFA>& righe, TAnno
         } catch (const std::exception& e) {
             throw EScadenze(std::string("Errore inserimento scadenze\n") + e.what());
         }
-        if (seguente) seguente->AggiungiScadenzaAnnoSeguente(r.ID_SCADFA());
+        if (seguente) seguente->AggiungiScadenzaAnnoSeguente(r);
     }
 }
 

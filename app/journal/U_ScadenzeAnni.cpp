@@ -1,6 +1,7 @@
 #include "app/journal/U_ScadenzeAnni.h"
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "app/core/U_Avvisi.h"
@@ -207,27 +208,51 @@ void TAnnoSeguente::CancellaScadenzeScrittura(int ID_PN) {
     if (seguente_) seguente_->Execute("delete from SCADFA where ID_PN = :ID and ANNO = 1", {{"ID", ID_PN}});
 }
 
+bool TAnnoSeguente::RigeneraScadenzeScrittura(int ID_PN, std::vector<rSCADFA>& nuove) {
+    if (ControllaScadenzaPagataAnnoSeguente(ID_PN)) return false;
+    CancellaScadenzeScrittura(ID_PN);
+    for (rSCADFA& r : nuove) r.SetID_PN(ID_PN);
+    ScriviScadenze(aperto_, nuove, this);
+    return true;
+}
+
+void ConfermaDueAnni(zel::db::Transaction& aperto, zel::db::Transaction* seguente) {
+    if (!seguente) {
+        aperto.Commit();
+        return;
+    }
+    seguente->Prepare();
+    aperto.Prepare();
+    aperto.Commit();
+    try {
+        seguente->Commit();
+    } catch (const std::exception& e) {
+        throw EScadenze(std::string("Scadenze non aggiornate nell'anno seguente\n") + e.what());
+    }
+}
+
 void LavoroScadenze(TSQLConnection& aperto, TSQLConnection* seguente, const std::function<void(TAnnoSeguente&)>& lavoro) {
+    if (aperto.InTransaction() || (seguente && seguente->InTransaction()))
+        throw std::logic_error("LavoroScadenze: una transazione esplicita è già attiva");
     zel::db::Transaction ta(aperto.Connessione());
     std::optional<zel::db::Transaction> ts;
     if (seguente) ts.emplace(seguente->Connessione());
     TAnnoSeguente anni(ta, ts ? &*ts : nullptr);
     lavoro(anni);
-    ta.Commit();
-    if (!ts) return;
-    try {
-        ts->Commit();
-    } catch (const std::exception& e) {
-        throw EScadenze(std::string("Scadenze non aggiornate nell'anno seguente\n") + e.what());
-    }
+    ConfermaDueAnni(ta, ts ? &*ts : nullptr);
 }
 
 std::unique_ptr<TMyConn> ConnessioneAnnoSeguente(const TAmbienteDati& amb) {
     if (!amb.VarGlob || amb.VarGlob->CartellaDati() != cdAnno1) return nullptr;
     auto c = std::make_unique<TMyConn>(amb);
     c->SetDbName(amb.VarGlob->dbPath(cdDati));
-    c->Open();
+    if (!c->Test) throw EScadenze("Errore collegamento ad Anno: " + c->DbName() + "\n" + c->msgError);
     return c;
+}
+
+void LavoroScadenze(const TAmbienteDati& amb, const std::function<void(TAnnoSeguente&)>& lavoro) {
+    const std::unique_ptr<TMyConn> seguente = ConnessioneAnnoSeguente(amb);
+    LavoroScadenze(DatiDi(amb, "LavoroScadenze"), seguente.get(), lavoro);
 }
 
 TEsitoPagato CambioPagatoScadenza(TAnnoSeguente& anni, int ID_SCADFA, int nuovo) {

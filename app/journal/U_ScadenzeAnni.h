@@ -5,10 +5,10 @@
 // keeps the copies in step with what happens to their sources, and holds the
 // already-paid checks that come before an entry's due dates are regenerated.
 //
-// Writes on the two databases run in two transactions that commit in a fixed
-// order (LavoroScadenze): the open year's first, then the following year's.
-// A failure before the commits undoes both; a failed second commit is reported
-// as such (the open year's change stands and the copy can be synchronised again).
+// Writes on the two databases run in two transactions committed in two phases
+// (ConfermaDueAnni): both are prepared, then the open year's commits, then the
+// following year's. A failure up to the second prepare undoes both; after it the
+// engine has promised both commits, and a commit that still fails is reported.
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +59,12 @@ public:
     // Deletes the entry's own due dates, and their copies in the following year.
     void CancellaScadenzeScrittura(int ID_PN);
 
+    // Replaces the entry's due dates by `nuove` (written with new keys, and
+    // copied when working on the previous year). Nothing is replaced, and false
+    // comes back, when one of the present ones or its copy is paid: the caller
+    // tells the user to undo the settlements first.
+    bool RigeneraScadenzeScrittura(int ID_PN, std::vector<rSCADFA>& nuove);
+
     // The due date of the open database (EScadenze when it is gone).
     rSCADFA LeggiScadenza(int ID_SCADFA);
 
@@ -67,16 +73,26 @@ private:
     zel::db::Transaction* seguente_;
 };
 
+// Commits the two transactions of a unit of due-date work (`seguente` may be
+// nullptr) in two phases. EScadenze("Scadenze non aggiornate nell'anno
+// seguente\n...") when only the following year's final commit failed (it stays
+// prepared, for the database administrator to resolve).
+void ConfermaDueAnni(zel::db::Transaction& aperto, zel::db::Transaction* seguente);
+
 // Runs `lavoro` over the open database (`aperto`) and, when `seguente` is given
-// (the open folder is the previous year), the current year's. Both commit when
-// `lavoro` returns, the open year's first; any exception undoes both and goes on.
-// EScadenze("Scadenze non aggiornate nell'anno seguente\n...") when only the
-// following year's commit failed.
+// (the open folder is the previous year), the current year's, in transactions of
+// their own committed by ConfermaDueAnni when it returns; any exception undoes
+// both and goes on. Not inside an explicit transaction of `aperto` (it would wait
+// on its own rows): std::logic_error.
 void LavoroScadenze(TSQLConnection& aperto, TSQLConnection* seguente, const std::function<void(TAnnoSeguente&)>& lavoro);
 
 // The current year's database when the open folder is the previous year (Anno1),
 // else nullptr.
 std::unique_ptr<TMyConn> ConnessioneAnnoSeguente(const TAmbienteDati& amb);
+
+// The program's unit of due-date work: the main connection (the open folder)
+// and, when that is the previous year, the current year's database.
+void LavoroScadenze(const TAmbienteDati& amb, const std::function<void(TAnnoSeguente&)>& lavoro);
 
 // ---- the paid flag of a due date changed by the user (a grid's tick)
 

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/core/U_Avvisi.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/journal/U_ScadenzeAnni.h"
+#include "app/journal/U_ScadenzeOggetto.h"
 #include "app/records/testing/Fixture.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
 
 namespace zelvora::test {
 namespace {
@@ -158,6 +164,128 @@ TEST_F(ScadenzeAnni, SynchronisingUpdatesOrAddsAndAFailureUndoesBothYears) {
     EXPECT_EQ(Testo(dati, "select count(*) from SCADFA where ID_SCADFA_OLD = 501"), "1");
     Lavora([](TAnnoSeguente& a) { a.CancellaScadenzaAnnoSeguente(501); });
     EXPECT_EQ(Testo(dati, "select count(*) from SCADFA where ID_SCADFA_OLD = 501"), "0");
+    // inside an explicit transaction of its own connection the work would wait on itself
+    anno1.StartTransaction();
+    EXPECT_THROW(Lavora([](TAnnoSeguente&) {}), std::logic_error);
+    anno1.Rollback();
+}
+
+TEST_F(ScadenzeAnni, RegeneratingReplacesOpenDueDatesOnlyAndCopiesThem) {
+    const auto nuove = [] {
+        std::vector<rSCADFA> v(2);
+        v[0].SetIMPOR(zel::Currency::FromInt(60));
+        v[1].SetIMPOR(zel::Currency::FromInt(40));
+        return v;
+    };
+    Lavora([&](TAnnoSeguente& a) {
+        auto v = nuove();
+        EXPECT_FALSE(a.RigeneraScadenzeScrittura(77, v));  // 502 is paid
+    });
+    EXPECT_EQ(Testo(anno1, "select list(ID_SCADFA) from (select ID_SCADFA from SCADFA where ID_PN = 77 order by 1)"),
+              "501,502");
+    Esegui(anno1, {"update SCADFA set PAGATO = 0 where ID_SCADFA = 502"});
+    Lavora([&](TAnnoSeguente& a) {
+        a.AggiungiScadenzaAnnoSeguente(501);
+        auto v = nuove();
+        EXPECT_TRUE(a.RigeneraScadenzeScrittura(77, v));
+    });
+    EXPECT_EQ(Testo(anno1, "select sum(IMPOR) || '|' || count(*) from SCADFA where ID_PN = 77 and ANNO = 0"), "100.00|2");
+    // the old copy went with its source; the new rows have theirs
+    EXPECT_EQ(Testo(dati, "select sum(IMPOR) || '|' || count(*) from SCADFA where ID_PN = 77"), "100.00|2");
+    EXPECT_EQ(Testo(dati, "select count(*) from SCADFA where ID_SCADFA_OLD = 501"), "0");
+}
+
+TEST_F(ScadenzeAnni, ALoadedDueDateReadsItsEntryInTheEntrysYear) {
+    Esegui(anno1, {"insert into PN (ID_PN, NREG, RIVA, NDOCALFA) values (77, 12, 18, 'F1')"});
+    Lavora([](TAnnoSeguente& a) { a.AggiungiScadenzaAnnoSeguente(501); });
+    const auto anno = [this](TCartellaDati c, const std::function<void(zel::db::Transaction&)>& f) {
+        ASSERT_EQ(c, 1);
+        zel::db::Transaction tr(anno1.Connessione());
+        f(tr);
+    };
+    const std::string id = Testo(dati, "select ID_SCADFA from SCADFA where ID_SCADFA_OLD = 501");
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        TDBScadenza s(tr, 0, std::stoi(id), anno);
+        EXPECT_EQ(s.PN().NREG(), 12);
+        EXPECT_EQ(s.AnnoOrigine(), 1);
+        EXPECT_TRUE(s.EsigibilitaDifferita());
+        EXPECT_EQ(s.ConvertiRegistro(), 6);
+        EXPECT_EQ(s.SOGGETTO(), "Cliente");
+        EXPECT_EQ(s.NOME(), "Rossi Srl");  // from CCC_OLD: the customer is not in this year's CCC
+        TmyScadList l;
+        l.Add(std::make_unique<TDBScadenza>(tr, 0, std::stoi(id), anno), C("30"));
+        EXPECT_EQ(l.TotPag(), C("30"));
+        EXPECT_EQ(l.ToTScad(), C("100"));
+        // an entry whose year cannot be read
+        TDBScadenza perso(tr, 0, std::stoi(id), [](TCartellaDati, const std::function<void(zel::db::Transaction&)>&) {
+            throw std::runtime_error("Errore collegamento ad Anno: ");
+        });
+        EXPECT_EQ(perso.PN().ID_PN(), -1);
+        EXPECT_EQ(perso.Riga().IMPOR(), C("100"));
+    });
+}
+
+namespace fs = std::filesystem;
+
+// The program's own settings and main connection, working on the previous year.
+TEST(ScadenzeProgramma, ThePreviousYearWritesTheCopyInTheCurrentYearsDatabase) {
+    zel::testing::TempDir dir;
+    fs::create_directories(dir.Path() / "Res");
+    std::ofstream(dir.File("Res/Data.ini")) << "[Aziende]\n1=Azienda 1\n";
+    for (TCartellaDati c : {cdDati, cdAnno1}) {
+        const fs::path f = dir.Path() / "Az1" / CartellaAnnoToStr(c) / "Zelvora.fdb";
+        fs::create_directories(f.parent_path());
+        fs::copy_file(zel::testing::CompanyTemplateDir() / CartellaAnnoToStr(c) / "Zelvora.fdb", f);
+        fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    }
+    TVarGlob g(dir.Path().string());
+    g.CambiaCartellaDati(cdAnno1);
+    TSQLConnection dati;
+    ConfiguraDati(dati, g);
+    dati.SetDatabase(g.dbPath(cdAnno1));
+    TAmbienteDati amb;
+    amb.Dati = &dati;
+    amb.VarGlob = &g;
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        tr.Execute("insert into PN (ID_PN, NREG) values (77, 31)");
+        tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, PAGATO, CF, IMPOR, ID_CHI) values (501, 77, 0, 0, 2, 10, 0)");
+        tr.Commit();
+    }
+    LavoroScadenze(amb, [](TAnnoSeguente& a) {
+        ASSERT_TRUE(a.Attivo());
+        a.AggiungiScadenzaAnnoSeguente(501);
+    });
+    int copia = 0;
+    {
+        const std::unique_ptr<TMyConn> corrente = [&] {
+            g.CambiaCartellaDati(cdDati);
+            auto c = std::make_unique<TMyConn>(amb);
+            c->SetDbName(g.dbPath(cdDati));
+            return c;
+        }();
+        zel::db::Transaction tr(corrente->Connessione());
+        zel::db::Statement st(tr, "select ID_SCADFA from SCADFA where ID_SCADFA_OLD = 501 and ANNO = 1");
+        ASSERT_TRUE(st.Next());
+        copia = st.GetInt(0);
+        // from the current year the copy's entry is read in the previous year's database
+        TDBScadenza s(tr, cdDati, copia, LetturaAnnoDi(amb));
+        EXPECT_EQ(s.PN().NREG(), 31);
+        EXPECT_EQ(s.NOME(), "Sottoconto");
+    }
+    // in the current year there is no following year
+    EXPECT_EQ(ConnessioneAnnoSeguente(amb), nullptr);
+    // a following year that cannot be opened stops the work before anything is written
+    g.CambiaCartellaDati(cdAnno1);
+    fs::rename(dir.Path() / "Az1" / "Dati" / "Zelvora.fdb", dir.Path() / "Az1" / "Dati" / "altrove.fdb");
+    bool eseguito = false;
+    try {
+        LavoroScadenze(amb, [&](TAnnoSeguente&) { eseguito = true; });
+        FAIL() << "the work ran without the following year";
+    } catch (const EScadenze& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Errore collegamento ad Anno: ", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(eseguito);
 }
 
 }  // namespace

@@ -207,7 +207,14 @@ TEST_F(ScadenzeDb, MissingTermsAndFailedRowsWriteNothing) {
     Esegui({"create exception E_PROVA 'rifiutata'"});
     Esegui({"create trigger T_PROVA for SCADFA before insert as begin if (new.NDOC = '" + std::string(20, 'x') +
             "') then exception E_PROVA; end"});
-    EXPECT_THROW(UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) { ScriviScadenze(tr, righe); }), EScadenze);
+    try {
+        UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) { ScriviScadenze(tr, righe); });
+        FAIL() << "the refused row passed";
+    } catch (const EScadenze& e) {
+        const std::string testo = e.what();
+        EXPECT_EQ(testo.rfind("Errore inserimento scadenze\n", 0), 0u) << testo;
+        EXPECT_NE(testo.find("rifiutata"), std::string::npos) << testo;
+    }
     EXPECT_EQ(Intero("select count(*) from SCADFA where ID_PN = 9001"), 0);
 }
 
