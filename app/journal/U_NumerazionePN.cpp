@@ -15,7 +15,7 @@ int Intero(zel::db::Statement& st, int i) { return st.IsNull(i) ? 0 : static_cas
 
 // Deletes the rows of `tabella` of entry `idPn` whose key is not in `tenere`.
 void EliminaAltre(zel::db::Transaction& tr, const char* tabella, const char* chiave, int idPn,
-                  const std::set<int>& tenere, const char* altro = "") {
+                  const std::set<int>& tenere, const char* altro = "", const std::function<void(int)>& prima = {}) {
     std::vector<int> via;
     {
         zel::db::Statement st(tr, std::string("Select ") + chiave + " From " + tabella + " Where ID_PN = :P" + altro);
@@ -24,6 +24,7 @@ void EliminaAltre(zel::db::Transaction& tr, const char* tabella, const char* chi
             if (!tenere.count(Intero(st, 0))) via.push_back(Intero(st, 0));
     }
     for (int k : via) {
+        if (prima) prima(k);
         zel::db::Statement d(tr, std::string("Delete From ") + tabella + " Where " + chiave + " = :K");
         d.Set("K", k);
         d.Execute();
@@ -155,12 +156,15 @@ int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& 
                     throw EScritturaPN(
                         "Sono presenti delle scadenze già pagate: le scadenze della scrittura non possono essere "
                         "sostituite");
-            EliminaAltre(tr, "SCADFA", "ID_SCADFA", pn.ID_PN(), scadenze, " And ANNO = 0");
+            EliminaAltre(tr, "SCADFA", "ID_SCADFA", pn.ID_PN(), scadenze, " And ANNO = 0", opz.EliminandoScadenza);
         }
         EliminaAltre(tr, "PNCONT", "ID_PNCONT", pn.ID_PN(), righe);
         EliminaAltre(tr, "REIV", "ID_REIV", pn.ID_PN(), iva);
     }
-    return pn.SalvaIn(tr);
+    pn.SalvaIn(tr);
+    if (opz.ScadenzaScritta)
+        for (const rSCADFA& d : pn.SCADFA()) opz.ScadenzaScritta(d);
+    return pn.ID_PN();
 }
 
 void EliminaScrittura(zel::db::Transaction& tr, int idPn, bool potereBlocco) {

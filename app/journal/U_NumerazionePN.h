@@ -10,6 +10,7 @@
 // ScriviScrittura checks the entry first (VerificaScrittura) and only then
 // writes head, lines, VAT lines and due dates; rows of the entry that are no
 // longer in the record are deleted, but a paid due date is never replaced.
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -65,6 +66,10 @@ struct TOpzioniScrittura {
     bool SostituisciScadenze = true;
     // The login may change locked entries and the lock itself (PotereBloccoPN).
     bool PotereBlocco = false;
+    // Told of each due date about to be deleted and of each one written (the
+    // copies in the following year's database follow them).
+    std::function<void(int ID_SCADFA)> EliminandoScadenza;
+    std::function<void(const rSCADFA&)> ScadenzaScritta;
 };
 
 // Verifies, numbers (a new entry: key, NREG, and the protocol on a purchases

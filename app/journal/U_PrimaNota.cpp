@@ -314,6 +314,25 @@ zel::Currency TPrimaNota::TotaleScadenze() const {
     return Arrotonda(t, 2);
 }
 
+void TPrimaNota::Lavoro(const std::function<void(TAnnoSeguente&)>& lavoro) {
+    if (imp_.LavoroAnni) imp_.LavoroAnni(lavoro);
+    else LavoroScadenze(amb_.Connessione(), nullptr, lavoro);
+}
+
+bool TPrimaNota::EliminaDalDatabase(int idPn) {
+    try {
+        Lavoro([&](TAnnoSeguente& anni) {
+            // The copies in the following year go with the entry's own due dates.
+            if (anni.Attivo()) anni.CancellaScadenzeScrittura(idPn);
+            EliminaScrittura(anni.Aperto(), idPn, imp_.PotereBlocco);
+        });
+    } catch (const std::exception& e) {
+        Avviso(e.what());
+        return false;
+    }
+    return true;
+}
+
 void TPrimaNota::EliminaScritturaVuota() {
     modello_.Clear();
     PerPnAperto = false;
@@ -377,14 +396,7 @@ bool TPrimaNota::Salvataggio() {
                     EliminaScritturaVuota();
                     return true;
                 }
-                try {
-                    TTransazioneDati t(amb_.Connessione());
-                    EliminaScrittura(t.Tr(), s.Pn.ID_PN(), imp_.PotereBlocco);
-                    t.Commit();
-                } catch (const std::exception& e) {
-                    Avviso(e.what());
-                    return false;
-                }
+                if (!EliminaDalDatabase(s.Pn.ID_PN())) return false;
                 EliminaScritturaVuota();
                 return true;
             }
@@ -463,11 +475,15 @@ bool TPrimaNota::RegistraScrittura() {
         if (RichProtocollo == 1) r.SetNPROT(0);
     }
     try {
-        TTransazioneDati t(amb_.Connessione());
-        TOpzioniScrittura opz;
-        opz.PotereBlocco = imp_.PotereBlocco;
-        ScriviScrittura(t.Tr(), r, opz);
-        t.Commit();
+        Lavoro([&](TAnnoSeguente& anni) {
+            TOpzioniScrittura opz;
+            opz.PotereBlocco = imp_.PotereBlocco;
+            if (anni.Attivo()) {
+                opz.EliminandoScadenza = [&anni](int id) { anni.CancellaScadenzaAnnoSeguente(id); };
+                opz.ScadenzaScritta = [&anni](const rSCADFA& d) { anni.SincronizzaScadenzaAnnoSeguente(d); };
+            }
+            ScriviScrittura(anni.Aperto(), r, opz);
+        });
     } catch (const std::exception& e) {
         Avviso(e.what());
         return false;
@@ -576,14 +592,7 @@ bool TPrimaNota::Cancella() {
     }
     if (!Domanda("Cancellare scrittura di prima nota n° " + std::to_string(pn.NREG()) + "?", "OK", "Annulla"))
         return false;
-    try {
-        TTransazioneDati t(amb_.Connessione());
-        EliminaScrittura(t.Tr(), pn.ID_PN(), imp_.PotereBlocco);
-        t.Commit();
-    } catch (const std::exception& e) {
-        Avviso(e.what());
-        return false;
-    }
+    if (!EliminaDalDatabase(pn.ID_PN())) return false;
     EliminaScritturaVuota();
     return true;
 }

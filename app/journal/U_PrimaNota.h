@@ -17,6 +17,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/journal/U_IvaPN.h"
 #include "app/journal/U_ModelloPN.h"
+#include "app/journal/U_ScadenzeAnni.h"
 
 namespace zelvora {
 
@@ -36,6 +37,10 @@ struct TImpostazioniPN {
     std::string RegimeIva = "M";  // "M" monthly, else quarterly
     int IvaPerCassa = 0;          // the company's cash-basis setting
     bool PotereBlocco = false;    // the login's right on locked entries
+    // The unit of work over the open year's database and, when that is the
+    // previous year, the current one (the copies of the due dates); empty: the
+    // main connection alone.
+    std::function<void(const std::function<void(TAnnoSeguente&)>&)> LavoroAnni;
 };
 
 // One slot of the register popup (settings rows 1-6 and their rate PER_PN).
@@ -149,6 +154,10 @@ private:
     void ScriviAliquotaReiv(TSlotIva& s);
     void LeggiRegistro();
     void EliminaScritturaVuota();
+    // Runs `lavoro` in the unit of work of LavoroAnni (both years or the open one).
+    void Lavoro(const std::function<void(TAnnoSeguente&)>& lavoro);
+    // Deletes the stored entry with its due dates' copies; false (shown) when refused.
+    bool EliminaDalDatabase(int idPn);
 
     TAmbienteRecord amb_;
     TDialoghiPN dlg_;

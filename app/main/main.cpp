@@ -220,8 +220,15 @@ int main(int argc, char** argv) {
                 return zelvora::DialogoMessaggio("Attenzione !", t, 0, si, no) == 1;
             };
             primaNota.Dialoghi.Debug = [](const std::string& t) { zelvora::MessaggioDebug(t); };
-            primaNota.Impostazioni = [&dati, rec = primaNota.Record] {
+            const zelvora::TAmbienteDati datiPN{&dati.Dati, main->VarGlob(),
+                                                [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
+                                                [](const std::string& t) { ShowMessage(t); }};
+            primaNota.Impostazioni = [&dati, rec = primaNota.Record, datiPN] {
                 zelvora::TImpostazioniPN imp;
+                // Working on the previous year, the copies of the due dates follow in the current one.
+                imp.LavoroAnni = [datiPN](const std::function<void(zelvora::TAnnoSeguente&)>& lavoro) {
+                    zelvora::LavoroScadenze(datiPN, lavoro);
+                };
                 if (zelvora::TVariabiliDB* v = dati.VariabiliDB()) {
                     imp.LimitaDate = v->LimitaDate;
                     imp.InizioEsercizio = v->InizioEsercizio();

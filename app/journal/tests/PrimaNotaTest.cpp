@@ -404,3 +404,80 @@ TEST_F(PrimaNotaTest, ASupplierInvoiceRegisteredTwiceIsTold) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+// Working on the previous year (Anno1): the entry's due dates have their copies
+// in the current year's database, replaced with them by the save and deleted
+// with the entry.
+TEST(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
+    zel::testing::CompanyCopy azienda({0, 1});
+    TSQLConnection anno1, dati;
+    for (auto [c, k] : {std::pair<TSQLConnection*, int>{&anno1, 1}, {&dati, 0}}) {
+        const auto p = azienda.Params(k);
+        c->SetDatabase(p.database);
+        c->SetUser_Name(p.user);
+        c->SetPassword(p.password);
+        TTransazioneDati t(*c);
+        for (const std::string& s : DatiDiProva()) t.Tr().Execute(s);
+        t.Tr().Execute("Update APP Set PER_PN = 22 Where ID = 1");
+        t.Commit();
+    }
+    TAmbienteRecord amb;
+    amb.Dati = &anno1;
+    std::vector<std::string> dialoghi;
+    TDialoghiPN d;
+    d.Avviso = [&](const std::string& t) { dialoghi.push_back(t); };
+    d.Domanda = [&](const std::string& t, const std::string&, const std::string&) {
+        dialoghi.push_back(t);
+        return true;
+    };
+    TImpostazioniPN imp;
+    imp.LavoroAnni = [&](const std::function<void(TAnnoSeguente&)>& l) { LavoroScadenze(anno1, &dati, l); };
+    auto Conta = [&](const std::string& sql) {
+        std::int64_t n = -1;
+        Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next()) n = st.GetInt64(0);
+        });
+        return n;
+    };
+    {
+        TPrimaNota e(amb, d, imp);
+        e.CausaleDefault = 1;
+        e.Inserimento();
+        e.SetSoggetto(7);
+        e.Modello().SetNDOCALFA("77");
+        e.PN().Pn.SetDATREG(zel::EncodeDate(2023, 12, 20));
+        e.PN().Pn.SetDATDOC(zel::EncodeDate(2023, 12, 20));
+        e.PN().Pn.SetID_PAG(2);
+        ASSERT_TRUE(e.ApriRegistroIva());
+        e.SetImportoSlot(0, TCampoIva::Imponibile, zel::Currency::Parse("100"));
+        e.ButtaRegistroIva();
+        ASSERT_EQ(e.PN().SCADFA.size(), 3u);
+        ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
+        const int id = e.PN().Pn.ID_PN();
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 3);
+
+        // One instalment instead of three: the copies follow at the save.
+        ASSERT_TRUE(e.Modifica());
+        e.PN().Pn.SetID_PAG(1);
+        e.GeneraScadenze();
+        ASSERT_EQ(e.PN().SCADFA.size(), 1u);
+        EXPECT_EQ(e.PN().SCADFA[0].R.IMPOR(), zel::Currency::Parse("122"));
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 3);
+        ASSERT_TRUE(e.Salvataggio());
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 1);
+        EXPECT_EQ(Conta("Select Cast(Sum(IMPOR) As Integer) From SCADFA Where ANNO = 1"), 122);
+
+        e.Apri(id);
+        ASSERT_TRUE(e.Cancella());
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 0);
+    }
+    anno1.Close();
+    dati.Close();
+}
+
+}  // namespace
+}  // namespace zelvora::test
