@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/windows/U_FPnVeloce.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -188,6 +189,7 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
 }
 
 TFPrimaNota::~TFPrimaNota() {
+    if (FPnVeloce && FPnVeloce->frm == this) FPnVeloce->frm = nullptr;
     for (TDataSource* d : {DsPNCONT, DsREIV, DsSCADFA, DsPer_Pn})
         if (d) d->SetDataSet(nullptr);
 }
@@ -379,6 +381,17 @@ void TFPrimaNota::CausaleChange() {
     if (i < 0 || i >= static_cast<int>(causali_.size())) return;
     editor_.SetCausale(causali_[static_cast<std::size_t>(i)]);
     Mostra();
+    if (editor_.RegVeloce == 1) ApriVeloce();
+}
+
+// The quick entry of a quick-entry causal: created once, loaded with the causal
+// and this entry's protocol, shown beside this window.
+void TFPrimaNota::ApriVeloce() {
+    if (!FPnVeloce) new TFPnVeloce(Owner(), amb_.Record, amb_.Dialoghi);
+    FPnVeloce->frm = this;
+    FPnVeloce->Veloce().PN.NPROT = editor_.PN().Pn.NPROT();
+    FPnVeloce->SetID_CAUS(editor_.PN().Pn.ID_CAUS());
+    FPnVeloce->Show();
 }
 
 void TFPrimaNota::DATREGExit() {

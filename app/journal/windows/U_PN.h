@@ -89,6 +89,7 @@ private:
     void AbilitaTestata();
     void MostraSlot();
     void RigaInGriglia(int i);
+    void ApriVeloce();
     void Vai(int verso);
     std::vector<int> Elenco();
 

@@ -10,6 +10,7 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/tests/FixturePN.h"
+#include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_PN.h"
 #include "platform/ui-qt/QtPlatform.h"
 
@@ -90,6 +91,47 @@ TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
     zel::ui::qt::GrabToPng(platform, *f, png);
     EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
     EXPECT_EQ(CreaFinestraUnaVolta("TFPrimaNota"), f);
+
+    // A quick-entry causal opens the quick entry, whose "Ok" fills the entry.
+    Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, VELOCE) VALUES (10, 'Acquisto rapido', 1, 2, 1, 1, 1)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (40, 10, '7000xx', 'A')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (41, 10, '260200', 'D')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (42, 10, '820100', 'D', 22)",
+            "INSERT INTO PDC_IT (ID_PDC, CCO, DES, UDES) VALUES (9003, '260200', 'Iva su acquisti', 'IVA SU ACQUISTI')"});
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    f->NuovoClick();
+    int rapido = -1;
+    for (int i = 0; i < f->cxDESCON->Items().Count(); ++i)
+        if (f->cxDESCON->Items()[i] == "Acquisto rapido") rapido = i;
+    ASSERT_GE(rapido, 0);
+    f->DATREG->SetText("06/03/2024");
+    f->DATREGExit();
+    f->cxDESCON->UserSelect(rapido);
+    ASSERT_NE(FPnVeloce, nullptr);
+    EXPECT_EQ(FPnVeloce->NPROT->Text(), "41");
+    FPnVeloce->ID_FOR->SetText("9");
+    FPnVeloce->FornitoreExit();
+    EXPECT_EQ(FPnVeloce->FORNITORE->Caption(), "Bianchi");
+    FPnVeloce->NDOCALFA->SetText("F/12");
+    FPnVeloce->DATDOC->SetText("06/03/2024");
+    FPnVeloce->DATDOCExit();
+    ASSERT_TRUE(FPnVeloce->GrPNCONT->UserEditCell(0, 3, "100"));
+    EXPECT_EQ(FPnVeloce->GrSCADFA->RowCount(), 1);
+    platform.ProcessEvents();
+    const std::string pngVeloce = std::string(ZEL_JOURNAL_ARTIFACT_DIR) + "/primanota_FPnVeloce.png";
+    zel::ui::qt::GrabToPng(platform, *FPnVeloce, pngVeloce);
+    EXPECT_FALSE(QImage(QString::fromStdString(pngVeloce)).isNull());
+    FPnVeloce->cxOKClick();
+    app.ProcessPosted();
+    EXPECT_EQ(FPnVeloce, nullptr);
+    EXPECT_EQ(f->GrPNCONT->RowCount(), 3);
+    f->SalvaClick();
+    for (const std::string& t : dialoghi) ADD_FAILURE() << t;
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT = 41 And NSOGG = 9"), 1);
     f->Close();
     app.ProcessPosted();
 }
