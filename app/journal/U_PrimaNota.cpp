@@ -228,6 +228,12 @@ void TPrimaNota::InvertiDareAvere(int riga) {
     else if (r.R.DARAV() == "A") modello_.SetDARE(riga, v);
 }
 
+bool TPrimaNota::ControllaPareggio() {
+    if (!Aperta() || Arrotonda(Somma(PN(), "D"), 2) == Arrotonda(Somma(PN(), "A"), 2)) return true;
+    Avviso("La registrazione non pareggia, non può essere salvata");
+    return false;
+}
+
 bool TPrimaNota::CambiaBlocco() {
     if (!Aperta() || !imp_.PotereBlocco || (Stato != TStato::stEdit && Stato != TStato::stInsert)) return false;
     auto& pn = PN().Pn;
@@ -303,7 +309,7 @@ zel::Currency TPrimaNota::TotaleRegistroIva() const {
     if (PerPnAperto) {
         for (const auto& s : Per_Pn) t += s.V.IMPORTO;
     } else {
-        for (const auto& r : const_cast<TPrimaNota*>(this)->PN().REIV) t += r.R.IMPORTO();
+        t = const_cast<TPrimaNota*>(this)->PN().S_IMPORTO();
     }
     return Arrotonda(t, 2);
 }
@@ -508,11 +514,9 @@ void TPrimaNota::BaseScadenzeSenzaRegistro() {
 }
 
 void TPrimaNota::BaseScadenzeDaRegistro() {
-    for (const auto& r : PN().REIV) {
-        Imponibile += r.R.IMPONIBILE();
-        Importo += r.R.IMPORTO();
-        Iva += r.R.IMPOSTA();
-    }
+    Imponibile += PN().S_IMPONIBILE();
+    Importo += PN().S_IMPORTO();
+    Iva += PN().S_IMPOSTA();
     // Split payment: the customer pays the taxable amount only.
     if (TipoRegistro == riSplitPayment) Iva = zel::Currency();
 }

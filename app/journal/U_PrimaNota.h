@@ -104,6 +104,8 @@ public:
     // without account or when the entry balances).
     void PareggiaScrittura(int riga);
     void InvertiDareAvere(int riga);
+    // Leaving the lines: debits and credits must agree (told when they do not).
+    bool ControllaPareggio();
     // The padlock: locks or unlocks while editing, for a login with the right.
     bool CambiaBlocco();
     // The checks made when the dates are left; false when the focus goes back.

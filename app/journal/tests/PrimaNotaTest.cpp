@@ -360,8 +360,11 @@ TEST_F(PrimaNotaTest, LinesBalanceAndRefuseNegativeAmounts) {
     EXPECT_FALSE(e.SetAvere(1, C("-5")));
     EXPECT_EQ(e.PN().PNCONT[1].R.CIFRA(), C("0"));
     EXPECT_EQ(dialoghi.back(), "Non si può inserire un numero negativo in prima nota !");
+    EXPECT_FALSE(e.ControllaPareggio());
+    EXPECT_EQ(dialoghi.back(), "La registrazione non pareggia, non può essere salvata");
     e.PareggiaScrittura(1);
     EXPECT_EQ(e.PN().PNCONT[1].AVERE, C("100"));
+    EXPECT_TRUE(e.ControllaPareggio());
     e.InvertiDareAvere(1);
     EXPECT_EQ(e.PN().PNCONT[1].DARE, C("100"));
     EXPECT_EQ(e.PN().PNCONT[1].R.DARAV(), "D");

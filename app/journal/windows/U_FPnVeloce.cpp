@@ -105,6 +105,13 @@ TFPnVeloce::TFPnVeloce(TComponent* AOwner, const TAmbienteRecord& amb, TDialoghi
     pnc_.OnNewRecord = [this](zel::db::Dataset&) {
         if (!carica_) veloce_.AggiungiRiga();
     };
+    pnc_.BeforeDelete = [this](zel::db::Dataset&) {
+        const int i = pnc_.RecNo() - 1;
+        if (!carica_ && i >= 0 && i < static_cast<int>(veloce_.PNCONT.size())) veloce_.EliminaRiga(i);
+    };
+    pnc_.AfterDelete = [this](zel::db::Dataset&) {
+        if (!carica_) MostraTotali();
+    };
     pnc_.FieldByName("CCO").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         veloce_.SetCCO(pnc_.RecNo() - 1, f.AsString());

@@ -63,7 +63,7 @@ const TWindowClass& TFPrimaNota::Classe() {
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("ModificaClick", &T::ModificaClick)
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
@@ -71,7 +71,7 @@ const TWindowClass& TFPrimaNota::Classe() {
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
-            .Component("BPn", &T::BPn).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
+            .Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
             .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
             .Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("NPROT", &T::NPROT)
             .Component("NDOCALFA", &T::NDOCALFA).Component("DATDOC", &T::DATDOC).Component("NSOGG", &T::NSOGG)
@@ -140,6 +140,13 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     // Lines typed in the grid reach the entry field by field, as the old field events did.
     pnc_.OnNewRecord = [this](zel::db::Dataset&) {
         if (!carica_) editor_.Modello().AggiungiRiga();
+    };
+    // A line deleted in the grid leaves the entry too.
+    pnc_.BeforeDelete = [this](zel::db::Dataset&) {
+        if (carica_ || !editor_.Aperta()) return;
+        auto& righe = editor_.PN().PNCONT;
+        const int i = pnc_.RecNo() - 1;
+        if (i >= 0 && i < static_cast<int>(righe.size())) righe.erase(righe.begin() + i);
     };
     pnc_.FieldByName("CCO").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
@@ -312,6 +319,7 @@ void TFPrimaNota::AbilitaTestata() {
     BtnModifica->SetEnabled(!modifica && aperta);
     BtnCancella->SetEnabled(aperta);
     BtnNuovo->SetEnabled(!modifica);
+    Inverti->SetVisible(modifica);
     for (ZelBitBtn* b : {BtnPrimo, BtnPrec, BtnSucc, BtnUltimo}) b->SetEnabled(!modifica);
 }
 
@@ -418,6 +426,33 @@ void TFPrimaNota::NSOGGExit() {
     Pagamento->SetText(editor_.PN().Pn.ID_PAG() ? std::to_string(editor_.PN().Pn.ID_PAG()) : "");
     PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
     MostraRighe();
+}
+
+void TFPrimaNota::InvertiClick() {
+    const int i = pnc_.RecNo() - 1;
+    if (!editor_.Aperta() || i < 0 || i >= static_cast<int>(editor_.PN().PNCONT.size())) return;
+    if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
+    editor_.InvertiDareAvere(i);
+    MostraRighe();
+    pnc_.SetRecNo(i + 1);
+}
+
+// Lines come after the subject and, on a new entry, after the VAT amounts.
+void TFPrimaNota::GrPNCONTEnter() {
+    if (!editor_.Aperta() || editor_.Stato != TPrimaNota::TStato::stInsert) return;
+    const rPN& pn = editor_.PN().Pn;
+    if ((pn.TSOGG() == 0 || pn.TSOGG() == 1) && pn.NSOGG() == 0) {
+        NSOGG->SetFocus();
+        return;
+    }
+    if (!editor_.CiSonoImportiIva() && PopREGISTRO_IVA->Enabled()) RegistroIvaClick();
+}
+
+void TFPrimaNota::GrPNCONTExit() {
+    if (!editor_.Aperta() || (editor_.Stato != TPrimaNota::TStato::stEdit && editor_.Stato != TPrimaNota::TStato::stInsert))
+        return;
+    if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
+    if (!editor_.ControllaPareggio()) GrPNCONT->SetFocus();
 }
 
 void TFPrimaNota::LucchettoClick() {

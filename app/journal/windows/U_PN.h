@@ -39,7 +39,7 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
               *BtnModifica = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *PopREGISTRO_IVA = nullptr,
-              *BPn = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
+              *BPn = nullptr, *Inverti = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
     zel::ui::TComboBox* cxDESCON = nullptr;
     zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *NPROT = nullptr, *NDOCALFA = nullptr, *DATDOC = nullptr,
                    *NSOGG = nullptr, *Pagamento = nullptr;
@@ -65,6 +65,9 @@ public:
     void DATDOCExit();
     void DATREGExit();
     void LucchettoClick();
+    void InvertiClick();
+    void GrPNCONTEnter();
+    void GrPNCONTExit();
     void NSOGGExit();
     void PagamentoExit();
     void IvaPerCassaClick();
