@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <tuple>
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "platform/db/Statement.h"
@@ -29,6 +30,18 @@ void EliminaAltre(zel::db::Transaction& tr, const char* tabella, const char* chi
         d.Set("K", k);
         d.Execute();
     }
+}
+
+// The entry's VAT lines are those stored (rate and amounts, in any order).
+bool StessiImportiIva(zel::db::Transaction& tr, const rPN& pn) {
+    std::multiset<std::tuple<int, std::int64_t, std::int64_t, std::int64_t>> prima, dopo;
+    zel::db::Statement st(tr, "Select ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO From REIV Where ID_PN = :P");
+    st.Set("P", pn.ID_PN());
+    auto Raw = [&](int i) { return st.IsNull(i) ? std::int64_t{0} : st.GetCurrency(i).Raw(); };
+    while (st.Next()) prima.insert({Intero(st, 0), Raw(1), Raw(2), Raw(3)});
+    for (const rREIV& r : pn.REIV())
+        dopo.insert({r.ID_IVA(), r.IMPONIBILE().Raw(), r.IMPOSTA().Raw(), r.IMPORTO().Raw()});
+    return prima == dopo;
 }
 
 }  // namespace
@@ -106,9 +119,16 @@ int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& 
     VerificaScrittura(pn);
     const bool nuova = pn.ID_PN() < 1;
     if (!nuova) {
-        zel::db::Statement st(tr, "Select STAMPATO, Coalesce(BLOCCO, 0) From PN Where ID_PN = :P");
+        zel::db::Statement st(tr, "Select Coalesce(STAMPATO, 0), Coalesce(BLOCCO, 0), Coalesce(STAMIVA, 0) From PN Where ID_PN = :P");
         st.Set("P", pn.ID_PN());
         if (st.Next()) {
+            // The print flags belong to the prints: a save keeps the stored ones.
+            pn.SetSTAMPATO(static_cast<std::int16_t>(Intero(st, 0)));
+            pn.SetSTAMIVA(static_cast<std::int16_t>(Intero(st, 2)));
+            if (Intero(st, 2) != 0 && !StessiImportiIva(tr, pn))
+                throw EScritturaPN(
+                    "Impossibile modificare gli importi di questa scrittura perchè sono già stati stampati nel Registro "
+                    "Iva in modo definitivo.");
             if (Intero(st, 0) == 1)
                 throw EScritturaPN(
                     "Impossibile modificare questa scrittura perchè è già stata stampata sul libro giornale in modo "

@@ -76,7 +76,8 @@ struct TOpzioniScrittura {
 // register) and writes the entry with its rows in `tr`. The due dates take the
 // entry's subject, protocol, document number and date, payment term and
 // cash-basis flag. A stored entry printed in the journal book is never
-// rewritten; a locked one (or a change of the lock) needs PotereBlocco.
+// rewritten, one printed in the VAT register keeps its VAT lines, and both
+// print flags stay as stored; a locked one (or a change of the lock) needs PotereBlocco.
 // Returns the entry's key. Raises EScritturaPN (refused) or
 // the database's error; the caller's transaction then rolls everything back.
 int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& opz = {});

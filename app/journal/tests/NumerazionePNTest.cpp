@@ -164,6 +164,16 @@ TEST_F(NumerazionePNTest, DeletionCascadesAndRespectsPrintsAndLocks) {
     };
     Esegui({"Update PN Set STAMIVA = 1 Where ID_PN = " + id});
     EXPECT_NE(Elimina(true).find("Registro Iva"), std::string::npos);
+    // Printed in the VAT register: accounts may change, VAT amounts may not.
+    a.SetCAUSALE("altro testo");
+    EXPECT_EQ(Rifiuto(a), "");
+    EXPECT_EQ(Intero("Select STAMIVA From PN Where ID_PN = " + id), 1);  // not cleared by the save
+    std::vector<rREIV> iva = a.REIV();
+    iva[0].SetIMPONIBILE(C("101"));
+    a.SetREIV(iva);
+    EXPECT_NE(Rifiuto(a).find("già stati stampati nel Registro Iva"), std::string::npos);
+    iva[0].SetIMPONIBILE(C("100"));
+    a.SetREIV(iva);
     Esegui({"Update PN Set STAMIVA = 0, STAMPATO = 1 Where ID_PN = " + id});
     EXPECT_NE(Elimina(true).find("libro giornale"), std::string::npos);
     Esegui({"Update PN Set STAMPATO = 0, BLOCCO = 1 Where ID_PN = " + id});
