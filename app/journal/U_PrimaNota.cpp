@@ -228,6 +228,11 @@ void TPrimaNota::InvertiDareAvere(int riga) {
     else if (r.R.DARAV() == "A") modello_.SetDARE(riga, v);
 }
 
+bool TPrimaNota::SbloccaProtocollo() {
+    if (!Aperta() || RichProtocollo != 1 || (Stato != TStato::stEdit && Stato != TStato::stInsert)) return false;
+    return Domanda("Cambiare il n° di protocollo?", "OK", "Annulla");
+}
+
 bool TPrimaNota::ControllaPareggio() {
     if (!Aperta() || Arrotonda(Somma(PN(), "D"), 2) == Arrotonda(Somma(PN(), "A"), 2)) return true;
     Avviso("La registrazione non pareggia, non può essere salvata");

@@ -106,6 +106,8 @@ public:
     void InvertiDareAvere(int riga);
     // Leaving the lines: debits and credits must agree (told when they do not).
     bool ControllaPareggio();
+    // The protocol typed by hand (only while editing an entry that has one); asked first.
+    bool SbloccaProtocollo();
     // The padlock: locks or unlocks while editing, for a login with the right.
     bool CambiaBlocco();
     // The checks made when the dates are left; false when the focus goes back.

@@ -63,7 +63,7 @@ const TWindowClass& TFPrimaNota::Classe() {
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("ModificaClick", &T::ModificaClick)
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
@@ -426,6 +426,16 @@ void TFPrimaNota::NSOGGExit() {
     Pagamento->SetText(editor_.PN().Pn.ID_PAG() ? std::to_string(editor_.PN().Pn.ID_PAG()) : "");
     PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
     MostraRighe();
+}
+
+void TFPrimaNota::NPROTDblClick() {
+    if (editor_.SbloccaProtocollo()) NPROT->SetReadOnly(false);
+}
+
+// A protocol typed by hand goes to the entry and its due dates; the field locks again.
+void TFPrimaNota::NPROTExit() {
+    if (!NPROT->ReadOnly() && editor_.Aperta()) editor_.Modello().SetNPROT(Numero(NPROT->Text()));
+    NPROT->SetReadOnly(true);
 }
 
 void TFPrimaNota::InvertiClick() {

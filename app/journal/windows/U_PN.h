@@ -66,6 +66,8 @@ public:
     void DATREGExit();
     void LucchettoClick();
     void InvertiClick();
+    void NPROTDblClick();
+    void NPROTExit();
     void GrPNCONTEnter();
     void GrPNCONTExit();
     void NSOGGExit();

@@ -132,6 +132,19 @@ TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
     f->SalvaClick();
     for (const std::string& t : dialoghi) ADD_FAILURE() << t;
     EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT = 41 And NSOGG = 9"), 1);
+    dialoghi.clear();
+    // The protocol changed by hand, after the question, reaches the entry and its due dates.
+    f->ModificaClick();
+    f->NPROTDblClick();
+    ASSERT_EQ(dialoghi, std::vector<std::string>{"Cambiare il n° di protocollo?"});
+    EXPECT_FALSE(f->NPROT->ReadOnly());
+    f->NPROT->SetText("40");
+    f->NPROTExit();
+    EXPECT_TRUE(f->NPROT->ReadOnly());
+    f->SalvaClick();
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT = 40 And NSOGG = 9"), 1);
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where NPROT = 40"), 1);
+    EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 42);
     f->Close();
     app.ProcessPosted();
 }
