@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/journal/U_NumerazionePN.h"
-#include "app/journal/tests/FixturePN.h"
+#include "app/journal/testing/FixturePN.h"
 #include "testing/FirebirdServer.h"
 #include "testing/TempDir.h"
 

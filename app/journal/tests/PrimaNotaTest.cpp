@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "app/journal/U_PrimaNota.h"
-#include "app/journal/tests/FixturePN.h"
+#include "app/journal/testing/FixturePN.h"
 
 namespace zelvora::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/journal/tests/FixturePN.h"
+#include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_PN.h"
 #include "platform/ui-qt/QtPlatform.h"
