@@ -306,7 +306,7 @@ bool TPrimaNota::Modifica() {
 }
 
 zel::Currency TPrimaNota::TotaleScrittura() const {
-    return Arrotonda(Somma(const_cast<TPrimaNota*>(this)->PN(), "D"), 2);
+    return Arrotonda(Somma(PN(), "D"), 2);
 }
 
 zel::Currency TPrimaNota::TotaleRegistroIva() const {
@@ -314,14 +314,14 @@ zel::Currency TPrimaNota::TotaleRegistroIva() const {
     if (PerPnAperto) {
         for (const auto& s : Per_Pn) t += s.V.IMPORTO;
     } else {
-        t = const_cast<TPrimaNota*>(this)->PN().S_IMPORTO();
+        t = PN().S_IMPORTO();
     }
     return Arrotonda(t, 2);
 }
 
 zel::Currency TPrimaNota::TotaleScadenze() const {
     zel::Currency t;
-    for (const auto& d : const_cast<TPrimaNota*>(this)->PN().SCADFA) t += d.R.IMPOR();
+    for (const auto& d : PN().SCADFA) t += d.R.IMPOR();
     return Arrotonda(t, 2);
 }
 
@@ -695,7 +695,7 @@ void TPrimaNota::SetImportoSlot(int i, TCampoIva campo, zel::Currency v) {
 
 bool TPrimaNota::CiSonoImportiIva() const {
     if (!PerPnAperto) return false;
-    if (const_cast<TPrimaNota*>(this)->PN().Pn.RIVA() <= 0) return false;
+    if (PN().Pn.RIVA() <= 0) return false;
     return std::any_of(Per_Pn.begin(), Per_Pn.end(), [](const TSlotIva& s) {
         return s.V.IMPONIBILE + s.V.IMPORTO + s.V.IMPOSTA != zel::Currency();
     });

@@ -64,6 +64,7 @@ public:
     TModelloPN& Modello() { return modello_; }
     const TImpostazioniPN& Impostazioni() const { return imp_; }
     TScritturaModelloPN& PN() { return modello_.Corrente(); }
+    const TScritturaModelloPN& PN() const { return modello_.Corrente(); }
     bool Aperta() const { return modello_.NumeroScritture() > 0; }
     TStato Stato = TStato::stBrowse;
 
