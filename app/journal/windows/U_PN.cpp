@@ -311,7 +311,9 @@ void TFPrimaNota::AbilitaTestata() {
     Pagamento->SetEnabled(modifica && editor_.RichPagamento == 1);
     NSOGG->SetEnabled(modifica && editor_.TipoSoggetto <= 1 && tsogg != 2);
     PopREGISTRO_IVA->SetEnabled(modifica && editor_.RegistroIva != 0 && aperta && editor_.PN().Pn.RIVA() != 0);
-    IVA_PER_CASSA->SetEnabled(modifica);
+    // Cash-basis VAT only for a company under it, on an entry with a register and a payment term.
+    IVA_PER_CASSA->SetEnabled(modifica && editor_.Impostazioni().IvaPerCassa == 1 && aperta &&
+                              editor_.PN().Pn.RIVA() >= 1 && editor_.PN().Pn.ID_PAG() >= 1);
     Lucchetto->SetVisible(editor_.Impostazioni().PotereBlocco);
     Lucchetto->SetEnabled(modifica);
     GrPNCONT->SetReadOnly(!modifica);
