@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/journal/U_ModelloPN.h"
-#include "app/journal/tests/FixturePN.h"
+#include "app/journal/testing/FixturePN.h"
 
 namespace zelvora::test {
 namespace {
