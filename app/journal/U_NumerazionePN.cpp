@@ -143,10 +143,10 @@ int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& 
     if (nuova) {
         pn.SetID_PN(rPN::NuovoID_PN(tr));
         pn.SetNREG(NuovoNREG(tr));
-        if (opz.NumeraProtocollo && reg.TIPO == riAcquisti) pn.SetNPROT(NuovoProtocollo(tr, pn.RIVA()));
+        if (opz.NumeraProtocollo && reg.TIPO == static_cast<int>(riAcquisti)) pn.SetNPROT(NuovoProtocollo(tr, pn.RIVA()));
     } else {
         if (pn.NREG() < 1) pn.SetNREG(NuovoNREG(tr));
-        if (opz.NumeraProtocollo && reg.TIPO == riAcquisti && pn.NPROT() < 1)
+        if (opz.NumeraProtocollo && reg.TIPO == static_cast<int>(riAcquisti) && pn.NPROT() < 1)
             pn.SetNPROT(NuovoProtocollo(tr, pn.RIVA()));
     }
     // The due dates repeat the entry's subject and document data.

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/core/U_ZelFunctionIva.h"
 #include "app/records/recPN.h"
 
 namespace zelvora {
@@ -24,14 +25,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The kinds of VAT register (REGISTRI_IVA.TIPO).
-enum TRegIva { riNone = 0, riAcquisti = 1, riVendite = 2, riCorrispettivi = 3, riDifferita = 4, riSplitPayment = 5 };
 
 // The register row an entry needs: kind and the register whose counter it uses.
 struct TRegistroIvaPN {
     int ID_REG = 0;
     std::string REGISTRO;
-    int TIPO = riNone;
+    int TIPO = static_cast<int>(riNone);  // REGISTRI_IVA.TIPO, a TRegIva
     int NPROT = 0;    // the protocol the next entry takes
     int P_NPROT = 0;  // the register whose counter is used (itself when 0)
     int Numeratore() const { return P_NPROT > 0 ? P_NPROT : ID_REG; }

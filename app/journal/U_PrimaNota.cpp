@@ -35,7 +35,7 @@ bool TPrimaNota::Domanda(const std::string& t, const std::string& si, const std:
 
 void TPrimaNota::ImpostaCausale(int idCaus) {
     TdbCausale c(amb_, idCaus);
-    RichProtocollo = c.TIPO_REG() == riAcquisti ? 1 : 0;
+    RichProtocollo = c.TIPO_REG() == static_cast<int>(riAcquisti) ? 1 : 0;
     RichNumeroDoc = c.TNUMDOC();
     RichPagamento = c.TPAG();
     TipoSoggetto = c.SOGG();
@@ -98,7 +98,7 @@ void TPrimaNota::SetCausale(int idCaus) {
         s.PAGAMEN_PAGAME = LeggiTesto(amb_, "Select PAGAME From PAGAMEN Where ID_PAG = 1", {});
     }
     LeggiRegistro();
-    s.Pn.SetIVA_PER_CASSA(static_cast<std::int16_t>(TipoRegistro == riDifferita ? 0 : imp_.IvaPerCassa));
+    s.Pn.SetIVA_PER_CASSA(static_cast<std::int16_t>(TipoRegistro == static_cast<int>(riDifferita) ? 0 : imp_.IvaPerCassa));
     if (RegistroIva > 0 && (RichProtocollo == 1 || Stato == TStato::stEdit))
         Lettura(amb_.Connessione(),
                 [&](zel::db::Transaction& tr) { s.Pn.SetNPROT(ProtocolloProvvisorio(tr, s.Pn.RIVA())); });
@@ -523,7 +523,7 @@ void TPrimaNota::BaseScadenzeDaRegistro() {
     Importo += PN().S_IMPORTO();
     Iva += PN().S_IMPOSTA();
     // Split payment: the customer pays the taxable amount only.
-    if (TipoRegistro == riSplitPayment) Iva = zel::Currency();
+    if (TipoRegistro == static_cast<int>(riSplitPayment)) Iva = zel::Currency();
 }
 
 void TPrimaNota::GeneraScadenze() {
@@ -617,7 +617,7 @@ bool TPrimaNota::ApriRegistroIva() {
         PerPnAperto = false;
         return false;
     }
-    if (PN().Pn.NSOGG() == 0 && TipoRegistro != riCorrispettivi) {
+    if (PN().Pn.NSOGG() == 0 && TipoRegistro != static_cast<int>(riCorrispettivi)) {
         PerPnAperto = false;
         return false;
     }
@@ -681,7 +681,7 @@ void TPrimaNota::SetRateSlot(int i, int idIva) {
         Avviso(e.what());
     }
     if (!s.Vuoto() || s.V.IMPORTO != zel::Currency()) {
-        s.V = CalcolaAliquota(s.V, TCampoIva::Imponibile, s.ALIVA, s.IVAINDETR, TipoRegistro == riCorrispettivi, Acc);
+        s.V = CalcolaAliquota(s.V, TCampoIva::Imponibile, s.ALIVA, s.IVAINDETR, TipoRegistro == static_cast<int>(riCorrispettivi), Acc);
         s.Variazione = true;
     }
 }
@@ -689,7 +689,7 @@ void TPrimaNota::SetRateSlot(int i, int idIva) {
 void TPrimaNota::SetImportoSlot(int i, TCampoIva campo, zel::Currency v) {
     TSlotIva& s = Per_Pn.at(static_cast<std::size_t>(i));
     (campo == TCampoIva::Imponibile ? s.V.IMPONIBILE : campo == TCampoIva::Importo ? s.V.IMPORTO : s.V.IMPOSTA) = v;
-    s.V = CalcolaAliquota(s.V, campo, s.ALIVA, s.IVAINDETR, TipoRegistro == riCorrispettivi, Acc);
+    s.V = CalcolaAliquota(s.V, campo, s.ALIVA, s.IVAINDETR, TipoRegistro == static_cast<int>(riCorrispettivi), Acc);
     s.Variazione = true;
 }
 
@@ -770,7 +770,7 @@ void TPrimaNota::ButtaRegistroIva() {
         if (n == 2) {
             ScriviImportoRiga(0, TI + TV);
             ScriviImportoRiga(1, TI + TV);
-        } else if (n >= 3 && TipoRegistro != riSplitPayment) {
+        } else if (n >= 3 && TipoRegistro != static_cast<int>(riSplitPayment)) {
             ScriviImportoRiga(0, TI + TV);
             ScriviImportoRiga(1, TI);
             ScriviImportoRiga(2, TV);
