@@ -333,7 +333,10 @@ void TZel2Prestashop::Sync() {
     _host.Report(M::TIPrestashopCompletion());
 }
 
-void TZel2Prestashop::LogException(const std::exception_ptr& ex) {
+namespace {
+
+// The failure's message, and its full text: class and message of it and of each cause.
+std::pair<std::string, std::string> Describe(const std::exception_ptr& ex) {
     std::string message, detail;
     for (std::exception_ptr e = ex; e;) {
         try {
@@ -350,6 +353,15 @@ void TZel2Prestashop::LogException(const std::exception_ptr& ex) {
             e = nullptr;
         }
     }
+    return {message, detail};
+}
+
+std::string FullText() { return Describe(std::current_exception()).second; }
+
+}  // namespace
+
+void TZel2Prestashop::LogException(const std::exception_ptr& ex) {
+    const auto [message, detail] = Describe(ex);
     LogError(message, detail);
 }
 
@@ -456,7 +468,7 @@ void TZel2Prestashop::SyncOrders() {
                 } catch (const zel::SysUtils::EAbort&) {
                     throw;
                 } catch (const std::exception& x) {
-                    LogWarning(zel::Format("Impossibile recuperare l'articolo #%d", {productId}), x.what());
+                    LogWarning(zel::Format("Impossibile recuperare l'articolo #%d", {productId}), FullText());
                     r.XmlRows.push_back("<product/>");
                 }
             }
@@ -467,7 +479,7 @@ void TZel2Prestashop::SyncOrders() {
             throw;
         } catch (const std::exception& x) {
             if (_token.IsCanceled()) return;
-            LogError(zel::Format("Errore durante il download dell'ordine #%d", {it.id}), x.what());
+            LogError(zel::Format("Errore durante il download dell'ordine #%d", {it.id}), FullText());
             if (!firstFailed) firstFailed = it.upd;
         }
     }
@@ -495,7 +507,7 @@ std::string FilterText(const std::string& text) {
 }  // namespace
 
 void TZel2Prestashop::ItemFailed(const std::exception& e) {
-    LogWarning(e.what(), e.what());
+    LogWarning(e.what(), FullText());
     LogError("");
     ReportUpdate("", true);
 }
@@ -904,7 +916,7 @@ void TZel2Prestashop::PushStockAndImages(const std::vector<TPrestaEntity*>& list
                     try {
                         p->PushPicture(&content, replace, mime);
                     } catch (const EPrestaHTTPException& x) {
-                        LogWarning("Errore upload immagine: " + x.OriginalURL(), x.Message());
+                        LogWarning("Errore upload immagine: " + x.OriginalURL(), FullText());
                         ReportUpdate("", true);
                     } catch (const EPrestaException& x) {
                         LogWarning("Errore upload immagine: " + x.Message());
@@ -1043,7 +1055,7 @@ void TZel2Prestashop::DbClose() noexcept {
         // Closing never ends the run; the attachment goes with the object.
         _tr.reset();
         try {
-            LogWarning("Errore durante la chiusura del DB di Zelvora", e.what());
+            LogWarning("Errore durante la chiusura del DB di Zelvora", FullText());
         } catch (...) {
         }
     } catch (...) {

@@ -113,7 +113,7 @@ private:
     bool _republishTaxes = false;
     bool _republishCategories = false;
     bool _langsReady = false;
-    // One item of a phase failed: logged, reported with the warning flag, the phase goes on.
+    // One item of a phase failed (called in its handler): logged, reported with the warning flag, the phase goes on.
     void ItemFailed(const std::exception& e);
     struct TLangRow {
         int id;
