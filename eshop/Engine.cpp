@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -31,6 +32,34 @@ std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// %NAME% replaced by the environment variable's value; a name that is not set
+// stays as written. Values are taken as they are, never expanded again.
+std::string ExpandEnvironment(const std::string& text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t open = text.find('%', i);
+        if (open == std::string::npos) break;
+        out += text.substr(i, open - i);
+        const std::size_t close = text.find('%', open + 1);
+        if (close == std::string::npos) {
+            i = open;
+            break;
+        }
+        const std::string name = text.substr(open + 1, close - open - 1);
+        const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+        if (value) {
+            out += value;
+            i = close + 1;
+        } else {
+            // The closing sign may open the next name.
+            out += "%" + name;
+            i = close;
+        }
+    }
+    return out + text.substr(i);
 }
 
 }  // namespace
@@ -72,10 +101,10 @@ TZel2Prestashop::TZel2Prestashop(IZel2PrestashopHost& host, ZelXDK::Threading::C
       _dbParams(std::move(dbParams)) {
     // A lock held elsewhere must not stall the sync for good.
     _dbParams.lockTimeout = 5;
+    _azRoot = ExpandEnvironment(azRoot);
     std::error_code ec;
-    if (!std::filesystem::is_directory(azRoot, ec))
-        throw EPrestaException("Impossibile trovare la cartella radice: " + azRoot);
-    _azRoot = azRoot;
+    if (!std::filesystem::is_directory(_azRoot, ec))
+        throw EPrestaException("Impossibile trovare la cartella radice: " + _azRoot);
     _azImg = azImg.empty() ? (std::filesystem::path(_azRoot) / "Img").string() : azImg;
     DbOpen();
     _map = std::make_unique<TIdMap>(_dbParams, _shopId);
@@ -96,6 +125,24 @@ void TZel2Prestashop::ResetProgress() {
 
 void TZel2Prestashop::ReportUpdate(const std::string& status, bool raiseWarning) {
     _host.Report(M::TIPrestashopUpdate(_progress, status, raiseWarning));
+}
+
+void TZel2Prestashop::BeginGroup(const std::string& text, const std::string& detail, bool write) {
+    _logGroup = text;
+    if (write) _shopConn.LogGroup(zel::Format("zel%s: %s", {_logPhase, _logGroup}), detail);
+}
+
+void TZel2Prestashop::BeginTask(const std::string& text, const std::string& detail, bool write) {
+    if (!text.empty()) _logTask = text;
+    if (write) _shopConn.LogTask(zel::Format("zel%s: %s: %s", {_logPhase, _logGroup, _logTask}), detail);
+}
+
+void TZel2Prestashop::LogError(const std::string& text, const std::string& detail) {
+    _shopConn.LogError(zel::Format("zel%s: %s", {_logPhase, text.empty() ? _logTask : text}), detail);
+}
+
+void TZel2Prestashop::LogWarning(const std::string& text, const std::string& detail) {
+    _shopConn.LogWarning(zel::Format("zel%s: %s", {_logPhase, text}), detail);
 }
 
 void TZel2Prestashop::Reload() {
@@ -160,8 +207,7 @@ void TZel2Prestashop::MigrateLocal() {
         if (v.LocalId >= kMaj && v.RemoteId > kMin) throw EPrestaException(Obsolete(v.LocalId, v.RemoteId));
         const std::string stored = zel::Format("%d.%d", {v.LocalId, v.RemoteId});
         auto group = [&](const char* target) {
-            _shopConn.LogGroup("zel" + _logPhase + ": " +
-                               zel::Format("Migrazione del database locale (%d.%d -> %s)", {v.LocalId, v.RemoteId, target}));
+            BeginGroup(zel::Format("Migrazione del database locale (%d.%d -> %s)", {v.LocalId, v.RemoteId, target}));
         };
         if (stored == "1.0") {
             group("1.1");
@@ -207,8 +253,7 @@ void TZel2Prestashop::MigrateRemote() {
             next = zel::Format("%d.%d", {kMaj, kMin});
         } else if (maj == 1 && min == 3) {
             next = "1.4";
-            _shopConn.LogGroup("zel" + _logPhase + ": " +
-                               zel::Format("Migrazione del webservice remoto (%d.%d -> %s)", {maj, min, next}));
+            BeginGroup(zel::Format("Migrazione del webservice remoto (%d.%d -> %s)", {maj, min, next}));
         } else {
             throw EPrestaException(zel::Format("Strategia di migrazione remota non definita per %d.%d => %d.%d",
                                                {maj, min, kMaj, kMin}));
@@ -226,7 +271,7 @@ bool TZel2Prestashop::CheckSyncToken() {
         TPrestaConnection& c;
         ~Restore() { c.DebugLogEnabled = true; }
     } restore{_shopConn};
-    _shopConn.LogGroup("zel" + _logPhase + ": Verifica del token di sincronizzazione...");
+    BeginGroup("Verifica del token di sincronizzazione...");
     TPrestaEntity conf(_shopConn, true, 0, "configurations", "configuration");
     conf.Filter().push_back(TPrestaRESTParam::Filter("name", "ZEL_TOKEN"));
     std::optional<std::pair<int, int>> remote;
@@ -258,7 +303,7 @@ bool TZel2Prestashop::CheckSyncToken() {
         conf.Push();
     }
     if (!localPresent) return true;
-    _shopConn.LogWarning("zel" + _logPhase + ": La cache locale non è più valida; il negozio sarà ripubblicato.");
+    LogWarning("La cache locale non è più valida; il negozio sarà ripubblicato.");
     _map->Drop();
     return false;
 }
@@ -267,26 +312,31 @@ void TZel2Prestashop::Sync() {
     ResetProgress();
     ReportUpdate("Preparazione alla sincronizzazione");
     Reload();
+    ZelSnapshot();
     if (!CheckSyncToken()) return;
-    const TMapEntry up = _map->Get(".ver-up");
-    if (up.Found) {
-        _logPhase = "Completamento";
-        _shopConn.LogGroup("zel" + _logPhase + ": Avanzamento della versione del database...");
-        _map->StoreSingle(".ver", up.LocalId, up.RemoteId);
-        _map->Delete(".ver-up");
-        MigrateLocal();
-    }
     SyncOrders();
     SyncLanguages();
     SyncCategories();
     SyncTaxes();
     SyncProducts();
+    // A pending version step counts only once a cycle has published what it asked for.
+    const TMapEntry up = _map->Get(".ver-up");
+    if (up.Found) {
+        _logPhase = "Completamento";
+        BeginGroup("Avanzamento della versione del database...");
+        _map->StoreSingle(".ver", up.LocalId, up.RemoteId);
+        _map->Delete(".ver-up");
+        MigrateLocal();
+    }
     _firstLoop = true;
     _tr->CommitRetaining();
     _host.Report(M::TIPrestashopCompletion());
 }
 
-void TZel2Prestashop::LogException(const std::exception_ptr& ex) {
+namespace {
+
+// The failure's message, and its full text: class and message of it and of each cause.
+std::pair<std::string, std::string> Describe(const std::exception_ptr& ex) {
     std::string message, detail;
     for (std::exception_ptr e = ex; e;) {
         try {
@@ -303,7 +353,16 @@ void TZel2Prestashop::LogException(const std::exception_ptr& ex) {
             e = nullptr;
         }
     }
-    _shopConn.LogError("zel: " + message, detail);
+    return {message, detail};
+}
+
+std::string FullText() { return Describe(std::current_exception()).second; }
+
+}  // namespace
+
+void TZel2Prestashop::LogException(const std::exception_ptr& ex) {
+    const auto [message, detail] = Describe(ex);
+    LogError(message, detail);
 }
 
 namespace {
@@ -346,7 +405,8 @@ int FieldInt(TPrestaEntity& e, const std::string& name) {
 
 void TZel2Prestashop::SyncOrders() {
     _logPhase = "Ordini";
-    _shopConn.LogGroup("zel" + _logPhase + ": Download ordini da remoto");
+    _logGroup = "Download";
+    BeginGroup("Download ordini da remoto");
     ReportUpdate("Acquisizione ordini da remoto...");
     // The watermark comes back from the database as numbers: only digits reach the filter.
     const TMapEntry wm = _map->Get(".ordwm");
@@ -365,9 +425,8 @@ void TZel2Prestashop::SyncOrders() {
     for (auto& o : orders) {
         auto upd = ParseDateUpd(FieldText(*o, "date_upd"));
         if (!upd) {
-            _shopConn.LogError("zel" + _logPhase + ": " +
-                               zel::Format("Ordine #%d con data di aggiornamento non valida: \"%s\"",
-                                           {o->GetID(), FieldText(*o, "date_upd")}));
+            LogError(zel::Format("Ordine #%d con data di aggiornamento non valida: \"%s\"",
+                                 {o->GetID(), FieldText(*o, "date_upd")}));
             continue;
         }
         items.push_back({*upd, o->GetID(), o.get()});
@@ -386,7 +445,7 @@ void TZel2Prestashop::SyncOrders() {
             r.Id = it.id;
             r.LastUpdate = FieldText(o, "date_upd");
             r.Reference = FieldText(o, "reference");
-            _shopConn.LogTask("zel" + _logPhase + ": " + zel::Format("#%d (%s)", {r.Id, r.Reference}));
+            BeginTask(zel::Format("#%d (%s)", {r.Id, r.Reference}));
             r.Xml = o.ToXmlText();
             auto pull = [&](const char* plural, const char* singular, const char* idField, const char* element) {
                 TPrestaEntity e(_shopConn, true, FieldInt(o, idField), plural, singular);
@@ -409,8 +468,7 @@ void TZel2Prestashop::SyncOrders() {
                 } catch (const zel::SysUtils::EAbort&) {
                     throw;
                 } catch (const std::exception& x) {
-                    _shopConn.LogWarning("zel" + _logPhase + ": " + zel::Format("Impossibile recuperare l'articolo #%d", {productId}),
-                                         x.what());
+                    LogWarning(zel::Format("Impossibile recuperare l'articolo #%d", {productId}), FullText());
                     r.XmlRows.push_back("<product/>");
                 }
             }
@@ -421,8 +479,7 @@ void TZel2Prestashop::SyncOrders() {
             throw;
         } catch (const std::exception& x) {
             if (_token.IsCanceled()) return;
-            _shopConn.LogError("zel" + _logPhase + ": " + zel::Format("Errore durante il download dell'ordine #%d", {it.id}),
-                               x.what());
+            LogError(zel::Format("Errore durante il download dell'ordine #%d", {it.id}), FullText());
             if (!firstFailed) firstFailed = it.upd;
         }
     }
@@ -450,35 +507,21 @@ std::string FilterText(const std::string& text) {
 }  // namespace
 
 void TZel2Prestashop::ItemFailed(const std::exception& e) {
-    _shopConn.LogWarning("zel" + _logPhase + ": " + std::string(e.what()), e.what());
-    _shopConn.LogError("zel" + _logPhase + ": " + std::string(e.what()));
+    LogWarning(e.what(), FullText());
+    LogError("");
     ReportUpdate("", true);
 }
 
 void TZel2Prestashop::SyncLanguages() {
     _logPhase = "Lingue";
-    DbOpen();
-    struct Row {
-        int id;
-        std::string name, iso;
-    };
-    std::vector<Row> rows;
-    {
-        zel::db::Statement q(*_tr,
-                             "SELECT COALESCE(p.remote_id, 0) AS remote_id, r.id_ling, r.lingua, r.isoName\nFROM ling r\n"
-                             "     LEFT JOIN presta_etities p ON (r.id_ling = p.local_id AND p.class = 'LING' AND p.shop_id = :shop_id)\n"
-                             "WHERE (COALESCE(r.eCom, 0) = 1)\n  AND ((:republish = 1) OR (p.last_update IS NULL))");
-        q.Set("shop_id", _shopId).Set("republish", _langsReady ? 0 : 1);
-        while (q.Next())
-            rows.push_back({q.GetInt("ID_LING"), q.IsNull("LINGUA") ? "" : Trim(q.GetString("LINGUA")),
-                            q.IsNull("ISONAME") ? "" : Lower(Trim(q.GetString("ISONAME")))});
-    }
+    _logGroup = "Upload";
+    const std::vector<TLangRow>& rows = _qLangs;
     _progress.Lingue.Total = static_cast<std::uint32_t>(rows.size());
     ReportUpdate("Caricamento lingue...");
     int n = 0;
-    for (const Row& r : rows) {
+    for (const TLangRow& r : rows) {
         ++n;
-        _shopConn.LogTask("zel" + _logPhase + ": Upload: " + zel::Format("[%d/%d] %s", {n, static_cast<int>(rows.size()), r.name}));
+        BeginTask(zel::Format("[%d/%d] %s", {n, static_cast<int>(rows.size()), r.name}));
         try {
             TPrestaEntity lang(_shopConn, true, 0, "languages", "language");
             lang.Fields().Put("iso_code", r.iso);
@@ -508,47 +551,18 @@ void TZel2Prestashop::SyncLanguages() {
 
 void TZel2Prestashop::SyncCategories() {
     _logPhase = "Categorie";
-    DbOpen();
-    struct Row {
-        int id, padre, ordine, ling;
-        std::string breve, lunga;
-        bool changed;
-    };
-    std::vector<Row> rows;
-    {
-        zel::db::Statement q(*_tr,
-                             "SELECT COALESCE (p.remote_id, 0) AS remote_id, p.last_update, r.id_cat, r.padre, r.ordine,\n"
-                             "       r.data_mod, cat_des.id_ling, cat_des.d_lunga, cat_des.d_breve\nFROM cat r\n"
-                             "     LEFT JOIN  cat_des          ON (cat_des.id_cat = r.id_cat)\n"
-                             "     LEFT JOIN  presta_etities p ON (r.id_cat = p.local_id AND p.class = 'CAT' AND p.shop_id = :shop_id)\n"
-                             "WHERE r.cat1 = 1\nORDER BY r.padre, r.id_cat, cat_des.id_ling");
-        q.Set("shop_id", _shopId);
-        while (q.Next()) {
-            const bool changed = q.IsNull("LAST_UPDATE") ||
-                                 (!q.IsNull("DATA_MOD") && q.GetDateTime("LAST_UPDATE") < q.GetDateTime("DATA_MOD"));
-            rows.push_back({q.GetInt("ID_CAT"), q.IsNull("PADRE") ? 0 : q.GetInt("PADRE"),
-                            q.IsNull("ORDINE") ? 0 : q.GetInt("ORDINE"), q.IsNull("ID_LING") ? 0 : q.GetInt("ID_LING"),
-                            q.IsNull("D_BREVE") ? "" : Trim(q.GetString("D_BREVE")),
-                            q.IsNull("D_LUNGA") ? "" : q.GetString("D_LUNGA"), changed});
-        }
-    }
-    // All published categories go whenever one of them changed.
-    if (!_republishCategories && std::none_of(rows.begin(), rows.end(), [](const Row& r) { return r.changed; })) {
-        if (!_firstLoop) _shopConn.LogTask("zel" + _logPhase + ": nessuna modifica");
-        rows.clear();
-    }
+    _logGroup = "Upload";
+    const std::vector<TCatRow>& rows = _qCats;
     _progress.Categorie.Total = static_cast<std::uint32_t>(rows.size());
     ReportUpdate("Caricamento categorie...");
-    const int lang0 = _map->GetLocal("LING", 0).RemoteId;
     std::map<int, int> sent;
     int n = 0;
     for (std::size_t i = 0; i < rows.size();) {
-        const Row& first = rows[i];
+        const TCatRow& first = rows[i];
         std::size_t end = i;
         while (end < rows.size() && rows[end].id == first.id) ++end;
         ++n;
-        _shopConn.LogTask("zel" + _logPhase + ": Upload: " +
-                          zel::Format("[%d/%d] %s", {n, static_cast<int>(rows.size()), first.breve}));
+        BeginTask(zel::Format("[%d/%d] %s", {n, static_cast<int>(rows.size()), first.breve}));
         try {
             TPrestaEntity cat(_shopConn, true, 0, "categories", "category");
             const std::string link = "zel" + std::to_string(first.id);
@@ -589,28 +603,11 @@ void TZel2Prestashop::SyncCategories() {
 
 void TZel2Prestashop::SyncTaxes() {
     _logPhase = "Aliquote IVA";
-    DbOpen();
-    struct Row {
-        int id;
-        std::string des;
-        zel::Currency rate;
-    };
-    std::vector<Row> rows;
-    {
-        zel::db::Statement q(*_tr,
-                             "SELECT DISTINCT COALESCE(p.remote_id, 0) AS remote_id, COALESCE(r.id_iva, 0) AS id_iva, r.iv_a, r.aliva\n"
-                             "FROM iva r\n     INNER JOIN aaa              ON (r.id_iva = aaa.id_iva)\n"
-                             "     LEFT JOIN  presta_etities p ON (r.id_iva = p.local_id AND p.class = 'IVA' AND p.shop_id = :shop_id)\n"
-                             "WHERE ((:republish = 1) OR (p.last_update IS NULL) OR (p.last_update < r.data_mod))");
-        q.Set("shop_id", _shopId).Set("republish", _republishTaxes ? 1 : 0);
-        while (q.Next())
-            rows.push_back({q.GetInt("ID_IVA"), q.IsNull("IV_A") ? "" : Trim(q.GetString("IV_A")),
-                            q.IsNull("ALIVA") ? zel::Currency() : q.GetCurrency("ALIVA")});
-    }
+    const std::vector<TTaxRow>& rows = _qTaxes;
     _progress.Aliquote.Total = static_cast<std::uint32_t>(rows.size());
     ReportUpdate("Caricamento aliquote IVA...");
     if (!rows.empty()) {
-        _shopConn.LogGroup("zel" + _logPhase + ": Download del template per le aliquote...");
+        BeginGroup("Download del template per le aliquote...");
         TPrestaEntity tax(_shopConn, true, 0, "taxes", "tax");
         tax.Filter().push_back(TPrestaRESTParam::Filter("name", "[IVA IT 22%]"));
         TPrestaEntity group(_shopConn, true, 0, "tax_rule_groups", "tax_rule_group");
@@ -623,9 +620,9 @@ void TZel2Prestashop::SyncTaxes() {
                                {TPrestaRESTParam::FilterValue("id_tax", tax.GetID()),
                                 TPrestaRESTParam::FilterValue("id_tax_rules_group", group.GetID())});
         int n = 0;
-        for (const Row& r : rows) {
+        for (const TTaxRow& r : rows) {
             ++n;
-            _shopConn.LogGroup("zel" + _logPhase + ": " + zel::Format("Upload aliquote: %d/%d", {n, static_cast<int>(rows.size())}));
+            BeginGroup(zel::Format("Upload aliquote: %d/%d", {n, static_cast<int>(rows.size())}));
             try {
                 auto t = tax.Clone(0);
                 t->Filter() = {TPrestaRESTParam::Filter("name", "[" + FilterText(r.des) + "]")};
@@ -634,7 +631,7 @@ void TZel2Prestashop::SyncTaxes() {
                 t->Fields().Put("active", 1);
                 t->Fields().Put("rate", r.rate.ToFixed(2));
                 t->Push();
-                _shopConn.LogTask("zel" + _logPhase + ": regole internazionali");
+                BeginTask("regole internazionali");
                 auto g = group.Clone(0);
                 g->Filter() = {TPrestaRESTParam::Filter("name", "[" + FilterText(r.des) + "]")};
                 g->Pull();
@@ -644,8 +641,7 @@ void TZel2Prestashop::SyncTaxes() {
                 int k = 0;
                 for (auto& rule : rules) {
                     ++k;
-                    _shopConn.LogTask("zel" + _logPhase + ": " +
-                                      zel::Format("regole internazionali: %d/%d", {k, static_cast<int>(rules.size())}));
+                    BeginTask(zel::Format("regole internazionali: %d/%d", {k, static_cast<int>(rules.size())}));
                     auto c = rule->Clone(0);
                     auto num = [&](const char* f) {
                         TPrestaField* v = rule->Fields().GetVar(f);
@@ -675,15 +671,6 @@ void TZel2Prestashop::SyncTaxes() {
     _republishTaxes = false;
 }
 
-struct TZel2Prestashop::TItem {
-    int id = 0, remoteId = 0, idIva = 0, idCat = 0;
-    std::string codA, codN, des, html, um;
-    zel::Currency price, weight;
-    long long stock = 0;
-    bool novita = false;
-    std::vector<std::tuple<int, std::string, std::string>> langs;  // id_ling, des, estesa_html
-};
-
 namespace {
 
 const char* kProductsBase =
@@ -703,6 +690,108 @@ const char* kProductsTail = "  AND (COALESCE(r.id_padre, 0) < 1) \nORDER BY r.id
 std::string Str(const zel::db::Statement& q, const char* f) { return q.IsNull(f) ? std::string() : q.GetString(f); }
 
 }  // namespace
+
+template <typename Read>
+void TZel2Prestashop::OpenTable(const std::string& name, const std::string& sql,
+                                const std::vector<std::pair<std::string, int>>& params, Read read) {
+    std::string listing;
+    for (const auto& [param, value] : params) listing = zel::Format("%s -- :%s = %s\n", {listing, param, std::to_string(value)});
+    const bool write = Verbose || !_firstLoop;
+    BeginGroup("Lettura da tabella " + name + "...", sql + "\r\n" + listing, write);
+    DbOpen();
+    zel::db::Statement q(*_tr, sql);
+    for (const auto& [param, value] : params) q.Set(param, value);
+    int count = 0;
+    while (q.Next()) {
+        ++count;
+        read(q);
+    }
+    BeginGroup("Lettura da tabella " + name + " completata, " + std::to_string(count) + " righe selezionate.", {}, write);
+}
+
+void TZel2Prestashop::ZelSnapshot() {
+    _logPhase = "Lettura da Zelvora";
+    _qLangs.clear();
+    _qCats.clear();
+    _qTaxes.clear();
+    _qProds.clear();
+    _qProdsDisabled.clear();
+    _qProdsRows = 0;
+    OpenTable("lingue",
+              "SELECT COALESCE(p.remote_id, 0) AS remote_id, r.id_ling, r.lingua, r.isoName\nFROM ling r\n"
+              "     LEFT JOIN presta_etities p ON (r.id_ling = p.local_id AND p.class = 'LING' AND p.shop_id = :shop_id)\n"
+              "WHERE (COALESCE(r.eCom, 0) = 1)\n  AND ((:republish = 1) OR (p.last_update IS NULL))",
+              {{"shop_id", _shopId}, {"republish", _langsReady ? 0 : 1}}, [&](const zel::db::Statement& q) {
+                  _qLangs.push_back({q.GetInt("ID_LING"), Trim(Str(q, "LINGUA")), Lower(Trim(Str(q, "ISONAME")))});
+              });
+    OpenTable("categorie",
+              "SELECT COALESCE (p.remote_id, 0) AS remote_id, p.last_update, r.id_cat, r.padre, r.ordine,\n"
+              "       r.data_mod, cat_des.id_ling, cat_des.d_lunga, cat_des.d_breve\nFROM cat r\n"
+              "     LEFT JOIN  cat_des          ON (cat_des.id_cat = r.id_cat)\n"
+              "     LEFT JOIN  presta_etities p ON (r.id_cat = p.local_id AND p.class = 'CAT' AND p.shop_id = :shop_id)\n"
+              "WHERE r.cat1 = 1\nORDER BY r.padre, r.id_cat, cat_des.id_ling",
+              {{"shop_id", _shopId}}, [&](const zel::db::Statement& q) {
+                  const bool changed = q.IsNull("LAST_UPDATE") ||
+                                       (!q.IsNull("DATA_MOD") && q.GetDateTime("LAST_UPDATE") < q.GetDateTime("DATA_MOD"));
+                  _qCats.push_back({q.GetInt("ID_CAT"), q.IsNull("PADRE") ? 0 : q.GetInt("PADRE"),
+                                    q.IsNull("ORDINE") ? 0 : q.GetInt("ORDINE"), q.IsNull("ID_LING") ? 0 : q.GetInt("ID_LING"),
+                                    Trim(Str(q, "D_BREVE")), Str(q, "D_LUNGA"), changed});
+              });
+    // All published categories go whenever one of them changed.
+    if (!_republishCategories && std::none_of(_qCats.begin(), _qCats.end(), [](const TCatRow& r) { return r.changed; })) {
+        _qCats.clear();
+        BeginTask("nessuna modifica", {}, Verbose || !_firstLoop);
+    }
+    OpenTable("tasse",
+              "SELECT DISTINCT COALESCE(p.remote_id, 0) AS remote_id, COALESCE(r.id_iva, 0) AS id_iva, r.iv_a, r.aliva\n"
+              "FROM iva r\n     INNER JOIN aaa              ON (r.id_iva = aaa.id_iva)\n"
+              "     LEFT JOIN  presta_etities p ON (r.id_iva = p.local_id AND p.class = 'IVA' AND p.shop_id = :shop_id)\n"
+              "WHERE ((:republish = 1) OR (p.last_update IS NULL) OR (p.last_update < r.data_mod))",
+              {{"shop_id", _shopId}, {"republish", _republishTaxes ? 1 : 0}}, [&](const zel::db::Statement& q) {
+                  _qTaxes.push_back({q.GetInt("ID_IVA"), Trim(Str(q, "IV_A")),
+                                     q.IsNull("ALIVA") ? zel::Currency() : q.GetCurrency("ALIVA")});
+              });
+    // One row per item and description language; the rows of an item come together.
+    auto readItem = [](std::vector<TItem>& items, const zel::db::Statement& q) {
+        const int id = q.GetInt("ID_AAA");
+        if (!items.empty() && items.back().id == id) {
+            ++items.back().rows;
+            if (!q.IsNull("ID_LING"))
+                items.back().langs.emplace_back(q.GetInt("ID_LING"), Trim(Str(q, "DES")), Str(q, "ESTESA_HTML"));
+            return;
+        }
+        TItem it;
+        it.id = id;
+        it.remoteId = q.GetInt("REMOTE_ID");
+        it.codA = Trim(Str(q, "CODA"));
+        it.codN = Trim(Str(q, "CODN"));
+        it.des = Trim(Str(q, "DES"));
+        it.html = Str(q, "ESTESA_HTML");
+        it.idCat = q.IsNull("ID_CAT") ? 0 : q.GetInt("ID_CAT");
+        it.idIva = q.IsNull("ID_IVA") ? 0 : q.GetInt("ID_IVA");
+        it.price = q.IsNull("LISTINO") ? zel::Currency() : q.GetCurrency("LISTINO");
+        it.weight = q.IsNull("PESO") ? zel::Currency() : q.GetCurrency("PESO");
+        it.um = Trim(Str(q, "UM"));
+        it.novita = !q.IsNull("NOVITA") && q.GetInt("NOVITA") != 0;
+        const zel::Currency free = q.GetCurrency("GIACENZA") - q.GetCurrency("IMPEGNATI");
+        it.stock = std::stoll(free.ToFixed(0));
+        items.push_back(std::move(it));
+    };
+    OpenTable("articoli",
+              std::string(kProductsBase) +
+                  "AND (r.d = 0) AND (COALESCE(r.escludi_ec, 0) = 0 AND COALESCE(cat.cat1, 0) = 1) AND ((:republish = 1) "
+                  "OR (p.last_update IS NULL) OR (p.last_update < r.data_mod))\n" + kProductsTail,
+              {{"shop_id", _shopId}, {"listino", _listino}, {"republish", _republishProducts ? 1 : 0}},
+              [&](const zel::db::Statement& q) {
+                  ++_qProdsRows;
+                  readItem(_qProds, q);
+              });
+    OpenTable("articoli disattivati",
+              std::string(kProductsBase) +
+                  "AND (COALESCE(r.escludi_ec, 0) = 1 OR COALESCE(cat.cat1, 0) = 0 OR (r.d = 1)) AND (p.remote_id > 0)\n" +
+                  kProductsTail,
+              {{"shop_id", _shopId}, {"listino", _listino}}, [&](const zel::db::Statement& q) { readItem(_qProdsDisabled, q); });
+}
 
 void TZel2Prestashop::FillProduct(TPrestaEntity& p, const TItem& it) {
     p.SetLocalID(it.id);
@@ -753,13 +842,13 @@ void TZel2Prestashop::PushBatch(std::vector<TPrestaEntity*> list, M::TRPrestasho
         } catch (const zel::SysUtils::EAbort&) {
             throw;
         } catch (const EPrestaHTTPException& e) {
-            _shopConn.LogWarning("zel" + _logPhase + ": " + e.OriginalURL(), e.Message());
+            LogWarning(e.OriginalURL(), e.Message());
             why = e.Message();
             break;
         } catch (const std::exception& e) {
             why = e.what();
             if (++attempts > 3) break;
-            _shopConn.LogWarning("zel" + _logPhase + ": " + zel::Format("Tentativo %d di %d: %s", {attempts, 3, why}));
+            LogWarning(zel::Format("Tentativo %d di %d: %s", {attempts, 3, why}));
             // A creation whose answer was lost may have been carried out: what the
             // shop already has is found by its filter and updated, not created twice.
             for (TPrestaEntity* e : list)
@@ -768,7 +857,7 @@ void TZel2Prestashop::PushBatch(std::vector<TPrestaEntity*> list, M::TRPrestasho
     }
     const int size = static_cast<int>(list.size());
     for (int n = 1; n <= size; ++n) {
-        _shopConn.LogTask("zel" + _logPhase + ": " + zel::Format("modalità di fallback, %d/%d", {n, size}));
+        BeginTask(zel::Format("modalità di fallback, %d/%d", {n, size}));
         for (int attempts = 0;;) {
             try {
                 list[n - 1]->Push();
@@ -778,18 +867,17 @@ void TZel2Prestashop::PushBatch(std::vector<TPrestaEntity*> list, M::TRPrestasho
             } catch (const zel::SysUtils::EAbort&) {
                 throw;
             } catch (const EPrestaHTTPException& e) {
-                _shopConn.LogWarning("zel" + _logPhase + ": " + zel::Format("Record %d/%d: %s", {n, size, e.OriginalURL()}), why);
-                _shopConn.LogError("zel" + _logPhase + ": " + e.Message());
+                LogWarning(zel::Format("Record %d/%d: %s", {n, size, e.OriginalURL()}), why);
+                LogError("", e.Message());
                 ReportUpdate("");
                 break;
             } catch (const std::exception& e) {
                 if (++attempts > 3) {
-                    _shopConn.LogError("zel" + _logPhase + ": " + e.what());
+                    LogError("", e.what());
                     ReportUpdate("");
                     break;
                 }
-                _shopConn.LogWarning("zel" + _logPhase + ": " +
-                                     zel::Format("Record %d/%d, tentativo %d di %d: %s", {n, size, attempts, 3, std::string(e.what())}));
+                LogWarning(zel::Format("Record %d/%d, tentativo %d di %d: %s", {n, size, attempts, 3, std::string(e.what())}));
             }
         }
     }
@@ -797,9 +885,8 @@ void TZel2Prestashop::PushBatch(std::vector<TPrestaEntity*> list, M::TRPrestasho
 
 void TZel2Prestashop::PushStockAndImages(const std::vector<TPrestaEntity*>& list, int base) {
     std::vector<TPrestaEntityPtr> stock;
-    int done = 0;
     for (TPrestaEntity* p : list) {
-        _shopConn.LogGroup("zel" + _logPhase + ": " + zel::Format("Completamento upload: %d", {base + ++done}));
+        _logGroup = zel::Format("Completamento upload: %d", {base + static_cast<int>(stock.size()) + 1});
         ReportUpdate("Caricamento giacenze e immagini");
         const bool active = p->Fields().GetVar("active") && p->Fields().GetVar("active")->AsBoolean();
         _map->Store("AAA", p->LocalID(), active ? p->GetID() : 0);
@@ -818,7 +905,8 @@ void TZel2Prestashop::PushStockAndImages(const std::vector<TPrestaEntity*>& list
                         std::filesystem::path(_azImg) / zel::Format("A%d%.6d%s", {pos, p->LocalID(), std::string(ext)});
                     std::error_code ec;
                     if (!std::filesystem::is_regular_file(file, ec)) continue;
-                    _shopConn.LogTask("zel" + _logPhase + ": immagine #" + std::to_string(pos) + ": " + file.filename().string());
+                    BeginTask("immagine #" + std::to_string(pos) + ": " + file.filename().string());
+                    BeginTask("");
                     const std::string e = std::string(ext).substr(1);
                     const std::string mime = e == "jpg" || e == "jpeg" ? "image/jpeg" : "image/" + e;
                     std::ifstream in(file, std::ios::binary);
@@ -828,20 +916,21 @@ void TZel2Prestashop::PushStockAndImages(const std::vector<TPrestaEntity*>& list
                     try {
                         p->PushPicture(&content, replace, mime);
                     } catch (const EPrestaHTTPException& x) {
-                        _shopConn.LogWarning("zel" + _logPhase + ": Errore upload immagine: " + x.OriginalURL(), x.Message());
+                        LogWarning("Errore upload immagine: " + x.OriginalURL(), FullText());
                         ReportUpdate("", true);
                     } catch (const EPrestaException& x) {
-                        _shopConn.LogWarning("zel" + _logPhase + ": Errore upload immagine: " + x.Message());
+                        LogWarning("Errore upload immagine: " + x.Message());
                         ReportUpdate("", true);
                     }
                     break;
                 }
                 if (pics[pos - 1] > 0) {
-                    _shopConn.LogTask("zel" + _logPhase + ": eliminaz. immagine #" + std::to_string(pos));
+                    BeginTask("eliminaz. immagine #" + std::to_string(pos));
                     p->PushPicture(nullptr, pics[pos - 1], "");
                 }
             }
         }
+        if (_logTask != "giacenza" || (stock.size() + 1) % 10 == 0) BeginTask("giacenza");
         TPrestaField* sa = assoc ? assoc->GetDict("stock_availables") : nullptr;
         TPrestaField* one = sa ? sa->Get("stock_available") : nullptr;
         const int stockId = one && one->IsDictionary() && one->Get("id") ? static_cast<int>(one->Get("id")->AsInteger()) : 0;
@@ -853,7 +942,7 @@ void TZel2Prestashop::PushStockAndImages(const std::vector<TPrestaEntity*>& list
         stock.push_back(std::move(rec));
     }
     if (stock.empty()) return;
-    _shopConn.LogGroup("zel" + _logPhase + ": Aggiornamento delle giacenze...");
+    BeginGroup("Aggiornamento delle giacenze...");
     std::vector<TPrestaEntity*> raw;
     for (auto& r : stock) raw.push_back(r.get());
     PushBatch(raw, _progress.PostArticoli);
@@ -861,49 +950,14 @@ void TZel2Prestashop::PushStockAndImages(const std::vector<TPrestaEntity*>& list
 
 void TZel2Prestashop::SyncProducts() {
     _logPhase = "Articoli";
-    DbOpen();
-    auto read = [&](const std::string& where, bool republish) {
-        std::vector<TItem> items;
-        zel::db::Statement q(*_tr, std::string(kProductsBase) + where + kProductsTail);
-        q.Set("shop_id", _shopId).Set("listino", _listino);
-        if (q.HasParam("republish")) q.Set("republish", republish ? 1 : 0);
-        while (q.Next()) {
-            const int id = q.GetInt("ID_AAA");
-            if (items.empty() || items.back().id != id) {
-                TItem it;
-                it.id = id;
-                it.remoteId = q.GetInt("REMOTE_ID");
-                it.codA = Trim(Str(q, "CODA"));
-                it.codN = Trim(Str(q, "CODN"));
-                it.des = Trim(Str(q, "DES"));
-                it.html = Str(q, "ESTESA_HTML");
-                it.idCat = q.IsNull("ID_CAT") ? 0 : q.GetInt("ID_CAT");
-                it.idIva = q.IsNull("ID_IVA") ? 0 : q.GetInt("ID_IVA");
-                it.price = q.IsNull("LISTINO") ? zel::Currency() : q.GetCurrency("LISTINO");
-                it.weight = q.IsNull("PESO") ? zel::Currency() : q.GetCurrency("PESO");
-                it.um = Trim(Str(q, "UM"));
-                it.novita = !q.IsNull("NOVITA") && q.GetInt("NOVITA") != 0;
-                const zel::Currency free = q.GetCurrency("GIACENZA") - q.GetCurrency("IMPEGNATI");
-                it.stock = std::stoll(free.ToFixed(0));
-                items.push_back(std::move(it));
-            } else if (!q.IsNull("ID_LING")) {
-                items.back().langs.emplace_back(q.GetInt("ID_LING"), Trim(Str(q, "DES")), Str(q, "ESTESA_HTML"));
-            }
-        }
-        return items;
-    };
-    std::vector<TItem> publish = read(
-        "AND (r.d = 0) AND (COALESCE(r.escludi_ec, 0) = 0 AND COALESCE(cat.cat1, 0) = 1) AND ((:republish = 1) OR "
-        "(p.last_update IS NULL) OR (p.last_update < r.data_mod))\n",
-        _republishProducts);
-    std::vector<TItem> disable = read(
-        "AND (COALESCE(r.escludi_ec, 0) = 1 OR COALESCE(cat.cat1, 0) = 0 OR (r.d = 1)) AND (p.remote_id > 0)\n", false);
+    const std::vector<TItem>& publish = _qProds;
+    const std::vector<TItem>& disable = _qProdsDisabled;
     const int lang0 = _map->GetLocal("LING", 0).RemoteId;
     std::set<int> handled;
     if (!publish.empty() || !disable.empty()) {
         for (int offset = 0;;) {
             const std::string status = zel::Format("Ricerca articoli in remoto (%d-%d)", {offset, offset + 100});
-            _shopConn.LogGroup("zel" + _logPhase + ": " + status);
+            BeginGroup(status);
             ReportUpdate(status);
             TPrestaEntityList page = TPrestaBatch::Pull(_shopConn, "products", {TPrestaRESTParam::Limit(100, offset)});
             _progress.Articoli.Total += static_cast<std::uint32_t>(page.size());
@@ -930,9 +984,11 @@ void TZel2Prestashop::SyncProducts() {
                     p->Fields().Put("state", 0);
                     queue.push_back(p.get());
                 }
+                if (queue.size() == 1)
+                    BeginGroup(zel::Format("Esportazione articoli: %d/%d", {offset + 2, offset + static_cast<int>(page.size())}));
             }
             if (!queue.empty()) {
-                _shopConn.LogGroup("zel" + _logPhase + ": In attesa di risposta dal server remoto...");
+                BeginGroup("In attesa di risposta dal server remoto...");
                 PushBatch(queue, _progress.Articoli);
                 PushStockAndImages(queue, offset);
             }
@@ -940,31 +996,41 @@ void TZel2Prestashop::SyncProducts() {
             if (page.empty() || offset % 100 != 0) break;
         }
     }
-    std::vector<const TItem*> fresh;
-    for (const TItem& it : publish)
-        if (!handled.count(it.id)) fresh.push_back(&it);
-    _progress.Articoli.Total += static_cast<std::uint32_t>(fresh.size());
-    for (std::size_t start = 0; start < fresh.size(); start += 100) {
+    // The creation pass walks the query's rows: a row of an item found in the
+    // shop is one step, an item to create is one step whatever its rows.
+    const int expected = _qProdsRows - static_cast<int>(handled.size());
+    _progress.Articoli.Total += static_cast<std::uint32_t>(std::max(0, expected));
+    std::vector<const TItem*> steps;
+    for (const TItem& it : publish) {
+        if (!handled.count(it.id)) steps.push_back(&it);
+        else steps.insert(steps.end(), static_cast<std::size_t>(it.rows), nullptr);
+    }
+    int step = 0;
+    for (std::size_t pos = 0; pos < steps.size();) {
         TPrestaEntityList batch;
-        for (std::size_t i = start; i < fresh.size() && i < start + 100; ++i) {
-            if (i % 10 == 0)
-                _shopConn.LogGroup("zel" + _logPhase + ": " +
-                                   zel::Format("Esportazione articoli: %d/%d", {static_cast<int>(i), static_cast<int>(fresh.size())}));
+        do {
+            ++step;
+            const TItem* it = steps[pos++];
+            if (!it) continue;
+            _logPhase = zel::Format("Articoli (%d%%)", {static_cast<int>(std::nearbyint(step * 100.0 / expected))});
+            if ((step - 1) % 10 == 0) BeginGroup(zel::Format("Esportazione articoli: %d/%d", {step - 1, expected}));
             auto p = std::make_unique<TPrestaEntity>(_shopConn, true, 0, "products", "product");
             p->Fields().Put("minimal_quantity", 1);
             p->Fields().Put("redirect_type", 404);
             p->Fields().Put("available_for_order", 1);
             p->Fields().Put("show_price", 1);
             p->Fields().Put("pack_stock_type", 3);
-            FillProduct(*p, *fresh[i]);
+            FillProduct(*p, *it);
             batch.push_back(std::move(p));
-        }
+        } while (step % 100 != 0 && pos < steps.size());
+        if (batch.empty()) continue;
         std::vector<TPrestaEntity*> raw;
         for (auto& p : batch) raw.push_back(p.get());
-        _shopConn.LogGroup("zel" + _logPhase + ": In attesa di risposta dal server remoto...");
+        BeginGroup("In attesa di risposta dal server remoto...");
         PushBatch(raw, _progress.Articoli);
-        PushStockAndImages(raw, static_cast<int>(start));
+        PushStockAndImages(raw, step);
     }
+    _logPhase = "Articoli";
     _republishProducts = false;
 }
 
@@ -985,8 +1051,14 @@ void TZel2Prestashop::DbClose() noexcept {
         if (_tr && _tr->IsActive()) _tr->Commit();
         _tr.reset();
         if (_db.IsOpen()) _db.Close();
-    } catch (...) {
+    } catch (const std::exception& e) {
         // Closing never ends the run; the attachment goes with the object.
+        _tr.reset();
+        try {
+            LogWarning("Errore durante la chiusura del DB di Zelvora", FullText());
+        } catch (...) {
+        }
+    } catch (...) {
         _tr.reset();
     }
 }
@@ -998,6 +1070,7 @@ std::string TZel2Prestashop::GetSleepTime(int after) const {
 }
 
 void TZel2Prestashop::Idle() {
+    BeginTask("Prossimo ciclo in " + GetSleepTime(0));
     for (int i = 0; i <= _sleepTime; ++i) {
         if (_token.IsCanceled()) return;
         std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "eshop/IdMap.h"
@@ -13,6 +15,7 @@
 #include "eshop/PrestaExceptions.h"
 #include "eshop/model/ZelSvc.Modules.Prestashop.Model.h"
 #include "libs/foundation/threading/ZelXDK.Threading.h"
+#include "platform/core/Currency.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -42,6 +45,9 @@ public:
     ~TZel2Prestashop();
 
     void Reload();
+    // Reads, in one read-only transaction, what the cycle publishes: languages,
+    // categories, VAT rates, products to publish and products to withdraw.
+    void ZelSnapshot();
     // Checks the shop's web service.
     void Initialize();
     // One cycle.
@@ -82,6 +88,15 @@ public:
     void ResetProgress();
     void ReportUpdate(const std::string& status, bool raiseWarning = false);
 
+    // The diagnostic log's context: the phase, its group of work and the task at hand.
+    void BeginGroup(const std::string& text, const std::string& detail = {}, bool write = true);
+    void BeginTask(const std::string& text, const std::string& detail = {}, bool write = true);
+    // An empty text names the current task.
+    void LogError(const std::string& text, const std::string& detail = {});
+    void LogWarning(const std::string& text, const std::string& detail = {});
+    // Table reads are logged in every cycle, not only in the first.
+    bool Verbose = false;
+
 private:
     IZel2PrestashopHost& _host;
     ZelXDK::Threading::CancellationToken _token;
@@ -98,9 +113,40 @@ private:
     bool _republishTaxes = false;
     bool _republishCategories = false;
     bool _langsReady = false;
-    // One item of a phase failed: logged, reported with the warning flag, the phase goes on.
+    // One item of a phase failed (called in its handler): logged, reported with the warning flag, the phase goes on.
     void ItemFailed(const std::exception& e);
-    struct TItem;
+    struct TLangRow {
+        int id;
+        std::string name, iso;
+    };
+    struct TCatRow {
+        int id, padre, ordine, ling;
+        std::string breve, lunga;
+        bool changed;
+    };
+    struct TTaxRow {
+        int id;
+        std::string des;
+        zel::Currency rate;
+    };
+    struct TItem {
+        int id = 0, remoteId = 0, idIva = 0, idCat = 0;
+        int rows = 1;  // the item's rows in the query, one per description language
+        std::string codA, codN, des, html, um;
+        zel::Currency price, weight;
+        long long stock = 0;
+        bool novita = false;
+        std::vector<std::tuple<int, std::string, std::string>> langs;  // id_ling, des, estesa_html
+    };
+    // One snapshot query: logged before and after with its parameters and row count.
+    template <typename Read>
+    void OpenTable(const std::string& name, const std::string& sql,
+                   const std::vector<std::pair<std::string, int>>& params, Read read);
+    std::vector<TLangRow> _qLangs;
+    std::vector<TCatRow> _qCats;
+    std::vector<TTaxRow> _qTaxes;
+    std::vector<TItem> _qProds, _qProdsDisabled;
+    int _qProdsRows = 0;
     void FillProduct(TPrestaEntity& p, const TItem& item);
     void PushBatch(std::vector<TPrestaEntity*> list, M::TRPrestashopPhase& counter);
     void PushStockAndImages(const std::vector<TPrestaEntity*>& list, int base);
@@ -108,6 +154,8 @@ private:
     bool _republishProducts = false;
     bool _firstLoop = false;
     std::string _logPhase = "Zel";
+    std::string _logGroup;
+    std::string _logTask;
     std::string _shopUrl;
     std::string _shopKey;
     int _listino = 0;

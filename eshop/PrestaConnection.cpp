@@ -160,7 +160,7 @@ std::string TPrestaConnection::BuildUrl(const std::string& resource, const std::
 
 std::string TPrestaConnection::Request(const std::string& method, const std::string& resource,
                                        const std::string& contentType, const std::string& body,
-                                       const std::vector<TPrestaRESTParam>& params) {
+                                       const std::vector<TPrestaRESTParam>& params, const std::string& multipartType) {
     _token.RaiseIfCanceled();
     if (method != "GET" && method != "POST" && method != "PUT" && method != "DELETE")
         throw EPrestaException("Metodo HTTP non supportato: " + method);
@@ -211,7 +211,12 @@ std::string TPrestaConnection::Request(const std::string& method, const std::str
         curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, &_token);
         if (!contentType.empty()) {
             c.headers = curl_slist_append(c.headers, ("Accept: " + contentType).c_str());
-            c.headers = curl_slist_append(c.headers, ("Content-Type: " + contentType).c_str());
+            const std::string sent = multipartType.empty() ? contentType : multipartType + ", " + contentType;
+            c.headers = curl_slist_append(c.headers, ("Content-Type: " + sent).c_str());
+        }
+        if (method == "POST" && contentType != "application/xml") {
+            c.headers = curl_slist_append(c.headers, "Accept-Charset: raw");
+            c.headers = curl_slist_append(c.headers, "Accept-Encoding: raw");
         }
         c.headers = curl_slist_append(c.headers, "Expect:");
         curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);

@@ -58,11 +58,19 @@ public:
     // The request's URL with the key.
     std::string BuildUrl(const std::string& resource, const std::vector<TPrestaRESTParam>& params) const;
     // The answer's XML text followed by "\r\n<!-- <url> -->"; empty for an answer that is not XML.
+    // multipartType: the form body's own type with its boundary, sent ahead of contentType.
     std::string Request(const std::string& method, const std::string& resource, const std::string& contentType,
-                        const std::string& body, const std::vector<TPrestaRESTParam>& params = {});
+                        const std::string& body, const std::vector<TPrestaRESTParam>& params = {},
+                        const std::string& multipartType = {});
     std::string RequestXml(const std::string& method, const std::string& resource, const std::string& body,
                            const std::vector<TPrestaRESTParam>& params = {}) {
         return Request(method, resource, "application/xml", body, params);
+    }
+    // A multipart form body (picture uploads) whose part is of contentType.
+    std::string RequestStream(const std::string& method, const std::string& resource, const std::string& contentType,
+                              const std::string& multipartType, const std::string& body,
+                              const std::vector<TPrestaRESTParam>& params = {}) {
+        return Request(method, resource, contentType, body, params, multipartType);
     }
     // Raises unless the URL hosts the shop's web service.
     void CheckApi();

@@ -162,12 +162,12 @@ void TPrestaEntity::PushPicture(const std::string* content, int pictureId, const
     std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"zelup." + sub +
                        "\"\r\nContent-Type: " + mimeType + "; charset=utf-8\r\n\r\n" + *content + "\r\n--" + boundary +
                        "--\r\n";
-    const std::string type = "multipart/form-data; boundary=" + boundary;
+    const std::string form = "multipart/form-data; boundary=" + boundary;
     if (pictureId > 0)
-        _conn.Request("POST", zel::Format("%s/%d", {base, pictureId}), type, body,
-                      {TPrestaRESTParam::Create("ps_method", "PUT")});
+        _conn.RequestStream("POST", zel::Format("%s/%d", {base, pictureId}), mimeType, form, body,
+                            {TPrestaRESTParam::Create("ps_method", "PUT")});
     else
-        _conn.Request("POST", base, type, body);
+        _conn.RequestStream("POST", base, mimeType, form, body);
 }
 
 // ---- batches ----------------------------------------------------------------------------------

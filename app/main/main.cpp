@@ -37,6 +37,8 @@
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/records/U_ObjOpzIva.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "app/reports/windows/U_Designer.h"
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
         zelvora::ImpostaModuliCondivisi(condivisi.get());
         zelvora::RegistraFinestreMagazzino();
         zelvora::RegistraFinestreSchedeContabili();
+        zelvora::RegistraFinestrePrimaNota();
         zelvora::RegistraFinestreBackup();
         zelvora::RegistraFinestreDocumenti();
         zelvora::TAvvio avvio;
@@ -238,6 +241,39 @@ int main(int argc, char** argv) {
                     m->DatiComuni().Apri(lista);
             };
             zelvora::ImpostaAmbienteSchedeContabili(std::move(contabili));
+            // The journal-entry window on the open year's database: the company's date
+            // and VAT settings and the login's right on locked entries, read when it opens.
+            zelvora::TAmbientePrimaNota primaNota;
+            primaNota.Record = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            primaNota.Dialoghi.Avviso = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
+            primaNota.Dialoghi.Domanda = [](const std::string& t, const std::string& si, const std::string& no) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, si, no) == 1;
+            };
+            primaNota.Dialoghi.Debug = [](const std::string& t) { zelvora::MessaggioDebug(t); };
+            const zelvora::TAmbienteDati datiPN{&dati.Dati, main->VarGlob(),
+                                                [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
+                                                [](const std::string& t) { ShowMessage(t); }};
+            primaNota.Impostazioni = [&dati, rec = primaNota.Record, datiPN] {
+                zelvora::TImpostazioniPN imp;
+                // Working on the previous year, the copies of the due dates follow in the current one.
+                imp.LavoroAnni = [datiPN](const std::function<void(zelvora::TAnnoSeguente&)>& lavoro) {
+                    zelvora::LavoroScadenze(datiPN, lavoro);
+                };
+                if (zelvora::TVariabiliDB* v = dati.VariabiliDB()) {
+                    imp.LimitaDate = v->LimitaDate;
+                    imp.InizioEsercizio = v->InizioEsercizio();
+                    imp.FineEsercizio = v->FineEsercizio();
+                    imp.IvaPerCassa = v->IVA_PER_CASSA();
+                }
+                try {
+                    imp.RegimeIva = zelvora::TOpzIva(rec).FREGIME_IVA;
+                    zelvora::Lettura(dati.Dati, [&](zel::db::Transaction& tr) { imp.PotereBlocco = zelvora::PotereBloccoPN(tr); });
+                } catch (const std::exception& e) {
+                    zelvora::MessaggioAttenzione(e.what());
+                }
+                return imp;
+            };
+            zelvora::ImpostaAmbientePrimaNota(std::move(primaNota));
             // Backup, restore and the new company: the open company's settings and record.
             zelvora::TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };

@@ -9,6 +9,7 @@
 #include "eshop/tests/FakeShopApi.h"
 #include "platform/db/Statement.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
 
 using namespace Zel2Prestashop;
 using namespace eshop_test;
@@ -299,6 +300,7 @@ TEST_F(EngineTest, LanguagesCategoriesAndVatRates) {
 
 TEST_F(EngineTest, VatRatesNeedTheShopsItalianTemplate) {
     AddCatalogueResources(api);
+    SetVersion(1, 2);  // its step to 1.3 republishes every VAT rate
     {
         zel::db::Transaction tr(Db());
         tr.Execute("UPDATE LING SET ECOM = 0");
@@ -319,6 +321,8 @@ TEST_F(EngineTest, VatRatesNeedTheShopsItalianTemplate) {
     } catch (const EPrestaException& x) {
         EXPECT_NE(x.Message().find("Assicurarsi che la lingua italiana sia installata su Prestashop"), std::string::npos);
     }
+    EXPECT_EQ(e->Map().Get(".ver").RemoteId, 2) << "the version step waits for a cycle that published the rates";
+    EXPECT_TRUE(e->Map().Get(".ver-up").Found);
     const int tax = api.Add("taxes", "<rate>22.000</rate><active>1</active><name><language id=\"1\">IVA IT 22%</language></name>");
     const int group = api.Add("tax_rule_groups", "<name>IT Standard Rate (22%)</name><active>1</active>");
     api.Add("tax_rules", "<id_tax_rules_group>" + std::to_string(group) + "</id_tax_rules_group><id_state>0</id_state>"
@@ -333,6 +337,29 @@ TEST_F(EngineTest, VatRatesNeedTheShopsItalianTemplate) {
     EXPECT_EQ(api.Field("tax_rule_groups", g, "name"), "IVA 10%");
     EXPECT_EQ(api.Count("tax_rules"), 2u);
     EXPECT_EQ(host.Completions(), 1);
+    EXPECT_EQ(e->Map().Get(".ver").RemoteId, 4);
+    EXPECT_FALSE(e->Map().Get(".ver-up").Found);
+}
+
+TEST_F(EngineTest, TableReadsAreLoggedInTheFirstCycleOnlyUnlessVerbose) {
+    zel::testing::TempDir dir;
+    const auto logPath = dir.Path() / "negozio.log";
+    TZel2Prestashop e(host, ZelXDK::Threading::CancellationToken(), logPath.string(), "", Company().Folder().string(), 1,
+                      Company().Params());
+    auto reads = [&] {
+        std::ifstream in(logPath);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int n = 0;
+        for (std::size_t p = 0; (p = text.find("zelLettura da Zelvora: Lettura da tabella articoli disattivati completata", p)) != std::string::npos; ++p) ++n;
+        return n;
+    };
+    e.Initialize();
+    e.Sync();
+    e.Sync();
+    EXPECT_EQ(reads(), 1);
+    e.Verbose = true;
+    e.Sync();
+    EXPECT_EQ(reads(), 2);
 }
 
 TEST_F(EngineTest, ProductsStockAndPictures) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <string>
 
 #include "eshop/App.h"
@@ -243,4 +244,159 @@ TEST_F(Zel2PrestashopCompany, NotAShopEndsTheRunWithAnErrorInTheLog) {
     std::ifstream log(logs.Path() / "negozio.log");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("EE [ "), std::string::npos) << text;
+}
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Each text found after the one before it; the first missing one is returned.
+std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& parts) {
+    std::size_t at = 0;
+    for (const auto& p : parts) {
+        const auto f = text.find(p, at);
+        if (f == std::string::npos) return p;
+        at = f + p.size();
+    }
+    return {};
+}
+
+}  // namespace
+
+// The company root given as %NAME% (a folder of that very name exists where the
+// program starts, as the start-up check wants): the engine works in the folder
+// the variable names, so the picture comes from its Img folder.
+TEST_F(Zel2PrestashopCompany, ACycleReadsItsTablesFirstThenPublishesWithProgressInTheLog) {
+    eshop_test::TestCa ca;
+    eshop_test::FakeShopApi api;
+    api.AddResource("configurations", "configuration", "<id/><value/><name/>");
+    api.AddResource("orders", "order", "<id/><reference/><date_upd/>");
+    api.AddResource("languages", "language",
+                    "<id/><name/><iso_code/><language_code/><locale/><active/><is_rtl/><date_format_lite/><date_format_full/>");
+    api.AddResource("categories", "category",
+                    "<id/><id_parent/><active/><position/><name><language id=\"1\"/></name>"
+                    "<link_rewrite><language id=\"1\"/></link_rewrite><description><language id=\"1\"/></description>");
+    api.AddResource("products", "product",
+                    "<id/><id_category_default/><id_tax_rules_group/><reference/><price/><weight/><unity/><active/><state/>"
+                    "<new/><minimal_quantity/><redirect_type/><available_for_order/><show_price/><pack_stock_type/>"
+                    "<name><language id=\"1\"/></name><description><language id=\"1\"/></description>"
+                    "<link_rewrite><language id=\"1\"/></link_rewrite><associations><categories/><images/><stock_availables/></associations>");
+    api.AddResource("stock_availables", "stock_available", "<id/><id_product/><id_product_attribute/><quantity/>");
+    api.Add("languages", "<name>Italiano</name><iso_code>it</iso_code><active>1</active>");
+    eshop_test::FakeShop shop(&ca, [&api](const eshop_test::HttpRequest& r) { return api.Handle(r); });
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("UPDATE LING SET ECOM = 0");
+        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LING, LINGUA, ISONAME, ECOM) VALUES (0, 'Italiano', 'Italiano', 'it', 1) MATCHING (ID_LING)");
+        tr.Execute("UPDATE CAT SET CAT1 = 0");
+        tr.Execute("INSERT INTO CAT (ID_CAT, PADRE, CAT1, ORDINE) VALUES (801, -1, 1, 1)");
+        tr.Execute("INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (8011, 801, 0, 'Sedie', 'x')");
+        tr.Execute("INSERT INTO AAA (ID_AAA, CODA, CODN, DES, ID_CAT, GIACENZA, ORD_CLI, D, ESCLUDI_EC) "
+                   "VALUES (7, '1007', '1007', 'Articolo 7', 801, 10, 1, 0, 0)");
+        tr.Execute("INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (5007, 1, 7, 12.5)");
+        tr.Commit();
+    }
+    AddShop(6, 0, shop.Url(), 0);
+    std::filesystem::create_directories(Company().Folder() / "Img");
+    std::ofstream(Company().Folder() / "Img" / "A1000007.jpg") << "immagine";
+    zel::testing::TempDir start;
+    std::filesystem::create_directories(start.Path() / "%ZEL_AZ_PROVA%");
+    zel::testing::TempDir logs;
+    const auto logPath = logs.Path() / "negozio.log";
+
+    zel::os::ProcessOptions o;
+    o.removeEnvironment = {"PS_AZIMG", "PS_FBLIB32"};
+    o.environment = Env(6);
+    o.environment["PS_AZROOT"] = "%ZEL_AZ_PROVA%";
+    o.environment["ZEL_AZ_PROVA"] = Company().Folder().string();
+    o.environment["PS_LOG"] = logPath.string();
+    o.environment["CURL_CA_BUNDLE"] = ca.CaFile();
+    o.workingDir = start.Path();
+    o.stdinMode = zel::os::Stdio::Pipe;
+    o.stdoutMode = zel::os::Stdio::Pipe;
+    zel::os::Process child = zel::os::Process::Start({ZEL_ESHOP_BIN}, o);
+    std::vector<std::string> statuses;
+    for (std::string l; (l = ReadLine(child.StdoutFd())) != "{\"$setc.req\": 0, \"PrestashopCompletion\": {}}\n";) {
+        ASSERT_FALSE(l.empty()) << "the cycle completes";
+        ASSERT_EQ(l.find("PrestashopFailure"), std::string::npos) << l;
+        if (const std::string s = Status(M::ParseReportLine(l)); !s.empty()) statuses.push_back(s);
+    }
+    child.CloseStdin();
+    while (!ReadLine(child.StdoutFd()).empty()) {
+    }
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(FirstMissingInOrder(std::accumulate(statuses.begin(), statuses.end(), std::string(), [](auto a, auto b) { return a + b + "|"; }),
+                                  {"Acquisizione ordini da remoto...|", "Caricamento lingue...|", "Caricamento categorie...|",
+                                   "Caricamento aliquote IVA...|", "Ricerca articoli in remoto (0-100)|",
+                                   "Caricamento giacenze e immagini|"}),
+              "");
+
+    const std::string log = ReadAll(logPath);
+    // The tables are read first, in this order, each with its parameters and row count.
+    EXPECT_EQ(FirstMissingInOrder(log, {">> [ ", "] zelLettura da Zelvora: Lettura da tabella lingue...\n",
+                                        " -- :shop_id = 6 -- :republish = 1\n",
+                                        "] zelLettura da Zelvora: Lettura da tabella lingue completata, 1 righe selezionate.\n",
+                                        "] zelLettura da Zelvora: Lettura da tabella categorie completata, 1 righe selezionate.\n",
+                                        "] zelLettura da Zelvora: Lettura da tabella tasse completata, 0 righe selezionate.\n",
+                                        "] zelLettura da Zelvora: Lettura da tabella articoli...\n",
+                                        " -- :shop_id = 6 -- :listino = 1 -- :republish = 0\n",
+                                        "] zelLettura da Zelvora: Lettura da tabella articoli completata, 1 righe selezionate.\n",
+                                        "] zelLettura da Zelvora: Lettura da tabella articoli disattivati completata, 0 righe selezionate.\n",
+                                        "] zelLettura da Zelvora: Verifica del token di sincronizzazione...\n",
+                                        "] zelOrdini: Download ordini da remoto\n",
+                                        " > [ ", "] zelLingue: Upload: [1/1] Italiano\n",
+                                        " > [ ", "] zelCategorie: Upload: [1/1] Sedie\n",
+                                        ">> [ ", "] zelArticoli: Ricerca articoli in remoto (0-100)\n",
+                                        ">> [ ", "] zelArticoli (100%): Esportazione articoli: 0/1\n",
+                                        ">> [ ", "] zelArticoli (100%): In attesa di risposta dal server remoto...\n",
+                                        " > [ ", "] zelArticoli (100%): Completamento upload: 2: immagine #1: A1000007.jpg\n",
+                                        " > [ ", "] zelArticoli (100%): Completamento upload: 2: giacenza\n",
+                                        ">> [ ", "] zelArticoli (100%): Aggiornamento delle giacenze...\n"}),
+              "")
+        << log;
+
+    // The picture goes as a form whose part has the picture's type.
+    std::vector<eshop_test::HttpRequest> uploads;
+    for (const auto& r : shop.Requests())
+        if (r.target.rfind("/api/images/products/", 0) == 0) uploads.push_back(r);
+    ASSERT_EQ(uploads.size(), 1u);
+    auto h = uploads[0].headers;
+    EXPECT_EQ(h["content-type"].rfind("multipart/form-data; boundary=", 0), 0u) << h["content-type"];
+    EXPECT_EQ(h["content-type"].substr(h["content-type"].size() - 12), ", image/jpeg") << h["content-type"];
+    EXPECT_EQ(h["accept"], "image/jpeg");
+    EXPECT_EQ(h["accept-charset"], "raw");
+    EXPECT_EQ(h["accept-encoding"], "raw");
+    EXPECT_NE(uploads[0].body.find("filename=\"zelup.jpeg\""), std::string::npos);
+    EXPECT_NE(uploads[0].body.find("\r\n\r\nimmagine\r\n"), std::string::npos);
+}
+
+// A root folder named through %NAME%: the start-up check takes the text as
+// given, the engine the folder it names; a name not set stays as written.
+TEST_F(Zel2PrestashopCompany, TheCompanyRootExpandsEnvironmentVariables) {
+    Db().Close();
+    zel::testing::TempDir start;
+    for (const char* d : {"%ZEL_AZ_ALTROVE%", "%ZEL_AZ_NON_IMPOSTATA%"}) std::filesystem::create_directories(start.Path() / d);
+    struct Case {
+        std::string root;
+        std::string message;
+    } cases[] = {
+        {(start.Path() / "%ZEL_AZ_ALTROVE%").string(),
+         "Impossibile trovare la cartella radice: " + start.Path().string() + "/nessuna-cartella"},
+        {(start.Path() / "%ZEL_AZ_NON_IMPOSTATA%").string(), "Il negozio è stato rimosso in Zelvora."},
+    };
+    for (const Case& c : cases) {
+        auto env = Env(8);  // no such shop: the run ends once the database is read
+        env["PS_AZROOT"] = c.root;
+        env["ZEL_AZ_ALTROVE"] = "nessuna-cartella";
+        const zel::os::RunResult r = RunProgram(env);
+        EXPECT_EQ(r.exitCode, 0);
+        const std::string line = r.stdoutText.substr(r.stdoutText.rfind('\n', r.stdoutText.size() - 3) + 1);
+        auto report = M::ParseReportLine(line.substr(0, line.find('\n')));
+        auto* f = dynamic_cast<M::TIPrestashopFailure*>(report.get());
+        ASSERT_NE(f, nullptr) << r.stdoutText;
+        EXPECT_EQ(f->GetExceptionMsg(), c.message) << c.root;
+    }
 }
