@@ -267,12 +267,8 @@ bool CancellaDoppio(Transaction& tr, int ID_PDC) {
 
 bool CopiaAnnoAdiacente(const TAnnoAdiacente& anni, const std::function<bool(TCopiatore&)>& copia) {
     if (!anni.Cartella || !anni.Percorso) return false;
-    const TCartellaDati da = anni.Cartella();
-    if (da != cdDati && da != cdAnno1) return false;
     try {
-        TCopiatore c(da, da == cdDati ? cdAnno1 : cdDati, anni.Principale, anni.Percorso, anni.NoSync);
-        if (!c.CopiaOK()) return false;
-        return copia(c);
+        return zelvora::CopiaAnnoAdiacente(anni.Cartella(), anni.Principale, anni.Percorso, anni.NoSync, copia);
     } catch (const std::exception& e) {
         Avvisa(anni.Avviso, e.what());
         return false;
