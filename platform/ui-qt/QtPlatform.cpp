@@ -509,6 +509,9 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
             o->disconnect();
         }
         w->disconnect();
+        if (auto* fw = dynamic_cast<FormWidget*>(w)) fw->Detach();
+        for (auto* pw : w->findChildren<PanelWidget*>()) pw->Detach();
+        if (auto* pw = dynamic_cast<PanelWidget*>(w)) pw->Detach();
         w->hide();
         w->setParent(nullptr);
         w->deleteLater();

@@ -154,6 +154,8 @@ void TAvvioDati::DopoConnessione() {
     a.Ini = FormMain ? FormMain->VariabiliINI() : nullptr;
     a.VarDB = varDB_.get();
     a.Servizio = opz_.Servizio;
+    a.DialoghiAgg = dialoghiAgg_;
+    a.Worker = opz_.Worker;
     a.Avviso = opz_.Avviso;
     a.AvvisoColore = [](const std::string& t, int colore) { MessaggioAttenzione(t, static_cast<TColor>(colore)); };
     a.Dialogo = [](const std::string& titolo, const std::string& testo) {
@@ -167,7 +169,7 @@ void TAvvioDati::DopoConnessione() {
     };
     a.ApriUrl = [](const std::string& url) { zelvora::ApriUrl(url); };
     if (opz_.PassiCondivisi) opz_.PassiCondivisi(a);
-    TDopoConnessione(std::move(a)).Esegui();
+    esito_ = TDopoConnessione(std::move(a)).Esegui();
 }
 
 bool TAvvioDati::DopoMostra(TFormMain& main) {

@@ -1,0 +1,152 @@
+#include "app/main/Programma.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "app/core/U_Inizializzazione.h"
+#include "app/core/U_ZelFunctionDB.h"
+#include "app/core/windows/S_splash.h"
+#include "app/core/windows/U_AvvioDati.h"
+#include "app/core/windows/U_Informazioni.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Dialogs.h"
+
+namespace zelvora {
+
+namespace {
+
+using namespace zel::ui;
+
+class RispostaAutomatica : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
+            std::cerr << "zelvora: " << d->Caption() << ": " << d->Msg->Caption() << '\n';
+            d->Ok->Click();
+            return;
+        }
+        if (auto* ok = dynamic_cast<ZelBitBtn*>(form.FindComponent("BtnOk"))) {
+            std::cerr << "zelvora: finestra " << form.Name() << ": OK\n";
+            ok->Click();
+            if (form.ModalResult() != mrNone) return;
+        }
+        std::cerr << "zelvora: finestra " << form.Name() << " chiusa\n";
+        form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+};
+
+// What the shared modules take from the program: the main connection, its
+// message boxes, the timers of the event loop and the rights of the main window.
+TAmbienteComuni ModuliDelProgramma(TApplication& app, TAvvioDati& dati) {
+    TAmbienteComuni a;
+    a.Record.Dati = &dati.Dati;
+    a.Record.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+    a.Record.Messaggio = [](const std::string& t) { ShowMessage(t); };
+    a.Record.Debug = [](const std::string& t) { MessaggioDebug(t); };
+    a.Timer.Avvia = [&app](unsigned ms, std::function<void()> tick) { return app.TimerService().Start(ms, std::move(tick)); };
+    a.Timer.Ferma = [&app](int id) { app.TimerService().Stop(id); };
+    a.Permesso = [](TNuovoDa tipo) {
+        TFormMain* main = FormMain;
+        if (!main) return false;
+        const char* nome = tipo == TNuovoDa::Articolo ? "Articoli" : tipo == TNuovoDa::Cliente ? "Clienti" : "Fornitori";
+        TAction* azione = main->Azione(nome);
+        return azione && azione->Enabled();
+    };
+    a.Chiedi = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+    a.VarDB = [&dati] { return dati.VariabiliDB(); };
+    return a;
+}
+
+}  // namespace
+
+TOpzioniProgramma OpzioniDaRigaDiComando(int argc, char** argv) {
+    TOpzioniProgramma o;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) o.Screenshot = argv[++i];
+    return o;
+}
+
+int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
+    const bool automatico = !opzioni.Screenshot.empty() || opzioni.AllaFine;
+    try {
+        TInizializzazione moduli;
+        qt::UseOffscreenWhenHeadless(false);
+        TApplication app;
+        qt::QtPlatform qt(app, argc, argv);
+        // The records' shared modules (lookup data, e-invoice code tables, shared
+        // searches), loaded by the post-connect sequence; created once the main
+        // connection exists.
+        std::unique_ptr<TModuliCondivisi> condivisi;
+        TOpzioniAvvioDati opzioniDati;
+        opzioniDati.PassiCondivisi = [&condivisi](TAmbienteDopoConnessione& a) {
+            if (condivisi) condivisi->Collega(a);
+        };
+        // The user service of this program folder, over its pipe.
+        IServizioUtentePtr servizio = opzioni.Servizio ? opzioni.Servizio : ServizioUtenteLocale(CartellaProgramma());
+        opzioniDati.Servizio = servizio;
+        opzioniDati.Worker = opzioni.Worker;
+        // Owns the main connection: it outlives the main window.
+        TAvvioDati dati(opzioniDati);
+        condivisi = std::make_unique<TModuliCondivisi>(ModuliDelProgramma(app, dati));
+        ImpostaModuliCondivisi(condivisi.get());
+        struct Sgancia {
+            ~Sgancia() { ImpostaModuliCondivisi(nullptr); }
+        } sgancia;
+        TAvvio avvio;
+        avvio.Main = dati.Ambiente();
+        // Once the main window is up: the connection when this workstation still
+        // has its privacy check to do (it runs the login and the post-connect sequence).
+        avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
+            TFormMain* main = FormMain;
+            if (!main) return;
+            // The company data window works on the main connection (its login
+            // included) and reaches the user service of this program folder.
+            ImpostaAmbienteInformazioni({{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                          [](const std::string& t) { ShowMessage(t); }},
+                                         {},
+                                         servizio,
+                                         main->ZelBmp()});
+            auto mostra = main->OnShow;
+            main->OnShow = [&dati, main, mostra](TObject* s) {
+                if (mostra) mostra(s);
+                if (main->Visible()) dati.DopoMostra(*main);
+            };
+        });
+        if (automatico) {
+            app.SetModalRunner(opzioni.Risposte ? opzioni.Risposte : std::make_shared<RispostaAutomatica>());
+            avvio.EseguiCiclo = false;
+        }
+        TFormMain* main = AvvioProgramma(app, avvio);
+        if (automatico) {
+            // Without a company or a login there is no main window to show.
+            if (dati.Terminato() || app.Terminated() || !main) {
+                std::cerr << "zelvora: programma terminato all'avvio\n";
+                return 1;
+            }
+            main->Show();
+            main->Activate();
+            // The check run is the database's first user: it shows that the
+            // company database opens (login and post-connect sequence included).
+            if (!dati.Dati.Connected())
+                ConnettiDB(dati.Dati, [](const std::string& t) { MessaggioAttenzione(t); });
+            qt.ProcessEvents();
+            std::cerr << "zelvora: " << main->Caption()
+                      << (dati.Dati.Connected() ? " - collegato a " + dati.Dati.Database() : " - non collegato") << '\n';
+            if (!opzioni.Screenshot.empty()) {
+                qt::GrabToPng(qt, *main, opzioni.Screenshot);
+                std::cout << "Schermata della finestra principale: " << opzioni.Screenshot << std::endl;
+            }
+            if (opzioni.AllaFine) opzioni.AllaFine(dati, *main);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "zelvora: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace zelvora
