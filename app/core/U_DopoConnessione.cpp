@@ -137,7 +137,12 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
             agg.FBVendorLib = g.FBVendorLib();
             agg.PwSYSDBA = g.PwSYSDBA();
             agg.InstLocale = g.InstLocale();
-            agg.dbPath = [&g](int c) { return g.dbPath(c); };
+            // Every year's database by the same resolution as the main connection's
+            // (an alias of a single workstation is a file only the resolver knows).
+            agg.dbPath = [&g, &dati](int c) {
+                const std::string db = g.dbPath(c);
+                return dati.Risolutore ? dati.Risolutore(db) : db;
+            };
             agg.ZelDir = g.ZelDir();
             static const TScalaAgg nessunaScala;
             zel::db::ConnectionParams p = dati.Params();

@@ -39,6 +39,19 @@ public:
     void EndModal(TForm&) override {}
 };
 
+// The plain message boxes of an unattended run: written out, confirmed.
+class MessaggiAutomatici : public IDialogPort {
+public:
+    TModalResult MessageDlg(const DialogRequest& r) override {
+        std::cerr << "zelvora: " << r.caption << ": " << r.text << '\n';
+        return mrOk;
+    }
+    bool InputQuery(const std::string& caption, const std::string&, std::string&) override {
+        std::cerr << "zelvora: domanda " << caption << " annullata\n";
+        return false;
+    }
+};
+
 // What the shared modules take from the program: the main connection, its
 // message boxes, the timers of the event loop and the rights of the main window.
 TAmbienteComuni ModuliDelProgramma(TApplication& app, TAvvioDati& dati) {
@@ -118,6 +131,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         });
         if (automatico) {
             app.SetModalRunner(opzioni.Risposte ? opzioni.Risposte : std::make_shared<RispostaAutomatica>());
+            app.SetDialogPort(opzioni.Messaggi ? opzioni.Messaggi : std::make_shared<MessaggiAutomatici>());
             avvio.EseguiCiclo = false;
         }
         TFormMain* main = AvvioProgramma(app, avvio);

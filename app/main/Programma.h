@@ -10,6 +10,7 @@
 
 #include "app/core/U_DopoConnessione.h"
 #include "app/core/U_ServizioUtente.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
 namespace zelvora {
@@ -28,6 +29,8 @@ struct TOpzioniProgramma {
     IWorkerHostPtr Worker;
     // Answers the modal windows of an unattended run; empty: the automatic answers.
     std::shared_ptr<zel::ui::IModalRunner> Risposte;
+    // Answers the plain message boxes of an unattended run; empty: OK, on the standard error.
+    std::shared_ptr<zel::ui::IDialogPort> Messaggi;
     // Called at the end of an unattended run, before anything is torn down.
     std::function<void(TAvvioDati&, TFormMain&)> AllaFine;
 };

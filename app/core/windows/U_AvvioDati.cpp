@@ -10,6 +10,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_ZelFunctionDB.h"
+#include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Services.h"
 #include "platform/ui/Dialogs.h"
@@ -168,6 +169,17 @@ void TAvvioDati::DopoConnessione() {
         if (FormMain) FormMain->Fconnesso = v;
     };
     a.ApriUrl = [](const std::string& url) { zelvora::ApriUrl(url); };
+    // Step 19: the discount procedure runs; its check window opens when rows are left.
+    a.ControlloSconti = [this] {
+        ControlloSconti(Dati.Connessione(), [] {
+            if (TForm* f = CreaFinestraUnaVolta("TFControlloSconti")) f->ShowModal();
+            else MessaggioAttenzione("FControlloSconti non registrata");
+        });
+    };
+    // Step 20, after the service warning: the main window comes up.
+    a.MostraFinestra = [] {
+        if (FormMain && !FormMain->Visible()) FormMain->Show();
+    };
     if (opz_.PassiCondivisi) opz_.PassiCondivisi(a);
     esito_ = TDopoConnessione(std::move(a)).Esegui();
 }

@@ -4,6 +4,7 @@
 // background worker are fakes; everything else is the program's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -60,6 +61,20 @@ public:
     std::vector<std::string> messaggi, finestre;
 };
 
+// The plain message boxes, recorded with the others.
+class Messaggi : public IDialogPort {
+public:
+    explicit Messaggi(std::vector<std::string>& testi) : testi_(testi) {}
+    TModalResult MessageDlg(const DialogRequest& r) override {
+        testi_.push_back(r.text);
+        return mrOk;
+    }
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+
+private:
+    std::vector<std::string>& testi_;
+};
+
 class AvvioSuDatabaseVecchio : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,6 +124,7 @@ protected:
         o.Servizio = servizio;
         o.Worker = worker;
         o.Risposte = risposte;
+        o.Messaggi = std::make_shared<Messaggi>(risposte->messaggi);
         o.AllaFine = [this](TAvvioDati& dati, TFormMain& main) {
             collegato = dati.Dati.Connected();
             mainVisibile = main.Visible();
