@@ -114,6 +114,22 @@ protected:
         st.Execute();
         tr.Commit();
     }
+    void Esegui(const std::string& sql) {
+        zel::db::Connection c(Params());
+        zel::db::Transaction tr(c);
+        tr.Execute(sql);
+        tr.Commit();
+    }
+    std::string Valore(const std::string& sql) {
+        zel::db::Connection c(Params());
+        zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(tr, sql);
+        st.Execute();
+        std::string v = st.Next() ? (st.IsNull(0) ? "NULL" : st.GetString(0)) : "nessuna riga";
+        st.CloseCursor();
+        tr.Commit();
+        return v;
+    }
     int Versione() {
         zel::db::Connection c(Params());
         return LeggiVersioneDb(c);
@@ -190,6 +206,22 @@ TEST_F(AvvioSuDatabaseVecchio, UnaRigaDiIstruzioniErrataLasciaLUltimaVersioneBuo
         dettaglio = dettaglio || (m.find("passo 999") != std::string::npos &&
                                   m.find("TABELLA_CHE_NON_ESISTE") != std::string::npos);
     EXPECT_TRUE(dettaglio);
+}
+
+// The whole post-connect sequence of the program on a current database: the
+// discount procedure ran (its effect is in the table), the service and the worker
+// got their calls, the main window is up.
+TEST_F(AvvioSuDatabaseVecchio, LaSequenzaDopoLaConnessioneEseguePassiVeriDelProgramma) {
+    Esegui("INSERT INTO DOCMAST (ID_DOC) VALUES (990001)");
+    Esegui("UPDATE DOCMAST SET SCONTO_CLI_TIPO = NULL WHERE ID_DOC = 990001");
+    ASSERT_EQ(Valore("SELECT SCONTO_CLI_TIPO FROM DOCMAST WHERE ID_DOC = 990001"), "NULL");
+    ASSERT_TRUE(Esegui());
+    EXPECT_EQ(Valore("SELECT SCONTO_CLI_TIPO FROM DOCMAST WHERE ID_DOC = 990001"), "0");
+    EXPECT_EQ(Valore("SELECT TRIM(VARIE) FROM APP WHERE ID = 66"), "1");  // ScontoZel2
+    EXPECT_EQ(servizio->avvii, 1);
+    ASSERT_EQ(worker->opzioni.size(), 1u);
+    EXPECT_EQ(worker->opzioni[0].Usr, "SYSDBA");
+    EXPECT_EQ(ridisegni, 0);  // nothing to upgrade: no progress window
 }
 
 TEST(AggiornamentoSenzaDialoghi, SiRifiutaPrimaDiIniziare) {
