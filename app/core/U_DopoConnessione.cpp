@@ -14,6 +14,7 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_ZelFunctionIva.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "platform/db/Transaction.h"
 
@@ -189,6 +190,7 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
     {
         zel::db::Transaction tr(conn, zel::db::TransactionAccess::ReadOnly);
         const TEsercizioMesi mesi = CalcolaEsercizioMesi(tr, vdb.InizioEsercizio(), vdb.FineEsercizio());
+        ImpostaEsercizioMesiCorrente(mesi);
         if (amb_.ImpostaEsercizioMesi) amb_.ImpostaEsercizioMesi(mesi);
     }
     // 11. Year-end warnings on the master database.
@@ -211,7 +213,8 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
                "e mandarlo in assistenza.");
     }
     // 13, 14.
-    chiama(amb_.ManutenzioneApertura);
+    if (amb_.ManutenzioneApertura) amb_.ManutenzioneApertura();
+    else zelvora::ManutenzioneApertura();
     chiama(amb_.CaricaDatiComuni);
     // 15, 16. Data migrations.
     TAmbienteMigrazioni mig;

@@ -148,6 +148,11 @@ std::optional<std::string> TAvvioDati::LeggiPermessi() {
     return testo;
 }
 
+// The post-connect steps the program fills here and through the shared modules
+// (search pop-ups, e-invoice tables, number editors, shared data). The one step
+// still a hook: the stock and supplier-order triggers (AttivaTriggerMagazzino,
+// AttivaTriggerOrdiniFornitori), which belong to the stock functions not yet in
+// the program; until then the step has nothing to switch on.
 void TAvvioDati::DopoConnessione() {
     TAmbienteDopoConnessione a;
     a.Dati = &Dati;

@@ -13,6 +13,8 @@
 #include "app/admin/U_AggDBNew.h"
 #include "app/admin/U_AggiornaDatabase.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/U_ZelFunctionPeriodi.h"
+#include "app/records/U_ModuliCondivisi.h"
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -144,6 +146,8 @@ protected:
         o.AllaFine = [this](TAvvioDati& dati, TFormMain& main) {
             collegato = dati.Dati.Connected();
             mainVisibile = main.Visible();
+            periodi = EsercizioMesiCorrente().Righe.size();
+            if (TModuliCondivisi* m = ModuliCondivisi()) mascheraEuro = m->Comuni().EuroN.Maschera;
             if (auto* f = dati.DialoghiAgg().FinestraNew) {
                 ridisegni = f->Ridisegni;
                 righe = f->Annate->Lines().Count();
@@ -164,7 +168,8 @@ protected:
     std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
     bool collegato = false, mainVisibile = false;
     int ridisegni = 0, righe = 0;
-    std::string caption, testo;
+    std::string caption, testo, mascheraEuro;
+    std::size_t periodi = 0;
 };
 
 TEST_F(AvvioSuDatabaseVecchio, OgniVersioneVecchiaArrivaAQuellaDelProgrammaConLaFinestraDiAvanzamento) {
@@ -222,6 +227,8 @@ TEST_F(AvvioSuDatabaseVecchio, LaSequenzaDopoLaConnessioneEseguePassiVeriDelProg
     ASSERT_EQ(worker->opzioni.size(), 1u);
     EXPECT_EQ(worker->opzioni[0].Usr, "SYSDBA");
     EXPECT_EQ(ridisegni, 0);  // nothing to upgrade: no progress window
+    EXPECT_GT(periodi, 0u);  // the fiscal-year periods were computed for the pickers
+    EXPECT_FALSE(mascheraEuro.empty());  // the currency editor got its mask
 }
 
 TEST(AggiornamentoSenzaDialoghi, SiRifiutaPrimaDiIniziare) {
