@@ -18,7 +18,7 @@
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
-#include "app/main/Programma.h"
+#include "app/main/windows/Programma.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Statement.h"

@@ -1,4 +1,4 @@
-#include "app/main/Programma.h"
+#include "app/main/windows/Programma.h"
 
 #include <cstring>
 #include <iostream>
