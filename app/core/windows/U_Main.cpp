@@ -1,5 +1,7 @@
 #include "app/core/windows/U_Main.h"
 
+#include "app/core/U_ZelFunctionDB.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -335,6 +337,8 @@ void TFormMain::FormCreate() {
         Pulsante("ZelBitBtnBackup")->SetEnabled(false);
         Pulsante("ZelBitBtnRipristino")->SetEnabled(false);
     }
+    // Every company's database folders exist before anything looks for them.
+    CreaCartelleDB(*varGlob_);
     Application().SetHintColor(0xF0CAA6);
 }
 
