@@ -7,6 +7,7 @@
 #include "app/core/U_DopoConnessione.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_ZelFunctionDB.h"
@@ -25,6 +26,7 @@ TAvvioDati::TAvvioDati(TOpzioniAvvioDati opzioni) : opz_(std::move(opzioni)) {
 }
 
 TAvvioDati::~TAvvioDati() {
+    ImpostaAmbienteFinestre({});
     try {
         Dati.Close();
     } catch (const std::exception&) {
@@ -92,6 +94,8 @@ void TAvvioDati::ImpostaVarGlob(TVarGlob& g) {
     g_ = &g;
     ConfiguraDati(Dati, g);
     varDB_ = std::make_unique<TVariabiliDB>(AmbienteDati());
+    // The shared windows' openers work on this connection and these settings.
+    ImpostaAmbienteFinestre({&Dati, &g, varDB_.get()});
     Dati.BeforeConnect = [this](TSQLConnection& c) { PrimaDiConnettere(c); };
     Dati.AfterConnect = [this](TSQLConnection&) {
         if (opz_.DopoConnessione) DopoConnessione();

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_TextFile.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "platform/ui/Forms.h"
 #include "testing/TempDir.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -53,6 +57,25 @@ struct PrimaNota : TForm, IFinestraPrimaNota {
     int anno = -1;
 };
 
+struct PrimaNotaSingola : TForm, IFinestraPrimaNotaSingola {
+    explicit PrimaNotaSingola(TComponent* o) : TForm(o) {}
+    bool Apri(int id, const zel::db::ConnectionParams& p) override {
+        this->id = id;
+        database = p.database;
+        return true;
+    }
+    void SetEtichetta(const std::string& t) override { etichetta = t; }
+    int id = 0;
+    std::string database, etichetta;
+};
+
+struct Stampa : TForm, IFinestraStampaGruppo {
+    explicit Stampa(TComponent* o) : TForm(o) {}
+    void CaricaReport(const std::string& g, const std::string&) override { gruppi.push_back(g); }
+    void CaricaVariabili(const std::string& r) override { variabili.push_back(r); }
+    std::vector<std::string> gruppi, variabili;
+};
+
 class AperturaFinestre : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,7 +88,8 @@ protected:
         app.SetModalRunner(risposte);
     }
     void TearDown() override {
-        for (const char* c : {"TFContratti", "TFFormPN"}) RimuoviFinestra(c);
+        for (const char* c : {"TFContratti", "TFFormPN", "TFPrimaNotaSingola", "TFStampa"}) RimuoviFinestra(c);
+        ImpostaAmbienteFinestre({});
         TZelForm::Rilascia();
         ::unsetenv("ZELVORA_DIR");
     }
@@ -130,6 +154,53 @@ TEST_F(AperturaFinestre, MostraTestoFinestraModale800x600ConIlNumeroDiRighe) {
     EXPECT_NE(testo.find("due"), std::string::npos);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
+}
+
+TEST_F(AperturaFinestre, ImmagineNumeroSuSeiCifre) {
+    EXPECT_EQ(FileImmagine("/dati/Img", 42, "F"), "/dati/Img/F000042.Jpg");
+    EXPECT_EQ(FileImmagine("/dati/Img/", 1234567, "A"), "/dati/Img/A1234567.Jpg");
+    ApriImmagine(0, "F");  // nothing for a number not above 0
+    EXPECT_TRUE(risposte->avvisi.empty());
+}
+
+TEST_F(AperturaFinestre, PrimaNotaDegliAnniDaZeroADiciannove) {
+    {
+        std::FILE* f = std::fopen((dir.Path() / "Res/Data.ini").c_str(), "w");
+        std::fprintf(f, "[General]\nDataRoot=%s/\n[Aziende]\n1=Prima\n", dir.Path().c_str());
+        std::fclose(f);
+    }
+    TVarGlob g(dir.Path().string(), {});
+    TSQLConnection dati;
+    ImpostaAmbienteFinestre({&dati, &g, nullptr});
+    RegistraFinestra("TFPrimaNotaSingola", [](TComponent* o) -> TForm* { return new PrimaNotaSingola(o); });
+    VerificaPrimaNotaAnno(0, 3);  // no entry: nothing
+    EXPECT_EQ(IstanzaFinestra("TFPrimaNotaSingola"), nullptr);
+    for (int anni : {0, 9, 19}) {
+        VerificaPrimaNotaAnno(7, anni);
+        auto* f = dynamic_cast<PrimaNotaSingola*>(IstanzaFinestra("TFPrimaNotaSingola"));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->id, 7);
+        EXPECT_EQ(f->database, g.dbPath(anni));
+        EXPECT_EQ(f->etichetta, "Scrittura di prima nota relativa a: " + std::to_string(anni) + " anni fa");
+        EXPECT_EQ(f->Caption(), "Verifica Prima Nota");
+        EXPECT_EQ(f->Width(), 735);
+    }
+    EXPECT_THROW(VerificaPrimaNotaAnno(7, 20), std::out_of_range);
+}
+
+TEST_F(AperturaFinestre, StampaRiusataPerCaptionEChiusaPerCaption) {
+    RegistraFinestra("TFStampa", [](TComponent* o) -> TForm* { return new Stampa(o); });
+    const std::vector<std::string> v1{"A=1"}, v2{"B=2"};
+    TForm* a = ApriStampa("20", "Report Articoli", &v1);
+    TForm* b = ApriStampa("20", "Report Articoli", &v2);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    auto* s = dynamic_cast<Stampa*>(a);
+    EXPECT_EQ(s->gruppi, std::vector<std::string>{"20"});
+    EXPECT_EQ(s->variabili, (std::vector<std::string>{"A=1", "B=2"}));
+    EXPECT_TRUE(a->Visible());
+    ChiudiFinestra("Report Articoli");
+    EXPECT_FALSE(a->Visible());
 }
 
 }  // namespace
