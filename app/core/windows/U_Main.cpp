@@ -1,6 +1,8 @@
 #include "app/core/windows/U_Main.h"
 
 #include "app/core/U_ZelFunctionDB.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "platform/os/Process.h"
 
 #include <algorithm>
 #include <cctype>
@@ -283,9 +285,33 @@ void TFormMain::CreaOggettiGlobali() {
     amb.ChiudiConnessione = [this] {
         if (amb_.ChiudiDati) amb_.ChiudiDati();
     };
+    amb.VerificaFirma = amb_.VerificaFirma;
     varGlob_ = std::make_unique<TVarGlob>(zelDir, std::move(amb));
     if (varGlob_->Debug()) SetCaption("DEBUG-ZELVORA");
+    CercaAggiornamentoAvvio();
     zelBmp_ = std::make_unique<TZelBmp>(varGlob_->ResDir(), [](const std::string& t) { MessaggioAttenzione(t); });
+}
+
+void TFormMain::CercaAggiornamentoAvvio() {
+    const TAggiornamento agg = varGlob_->CercaAggiornamento();
+    switch (agg.Esito) {
+        case TAggiornamento::TEsito::Nessuno:
+            return;
+        case TAggiornamento::TEsito::Danneggiato:
+            MessaggioAttenzione(agg.Messaggio);
+            if (ConnessoAInternet()) Apri(amb_.UrlDownload);
+            return;
+        case TAggiornamento::TEsito::DaInstallare:
+            // Only an installer whose signature verified gets here.
+            if (amb_.AvviaInstallatore) {
+                amb_.AvviaInstallatore(agg.File, agg.Parametri);
+            } else {
+                zel::os::Process p = zel::os::Process::Start({agg.File, "/DIR=" + varGlob_->ZelDir(), "/SILENT"});
+                p.Detach();
+            }
+            Application().Terminate();
+            return;
+    }
 }
 
 void TFormMain::CaricaGlifiPulsanti() {

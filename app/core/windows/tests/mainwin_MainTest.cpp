@@ -378,3 +378,41 @@ TEST_F(MainWindow, ExitQuestion) {
 
 }  // namespace
 }  // namespace mainwin
+
+namespace {
+
+using mainwin::ProgramFolder;
+
+// An update left by another workstation: started only when its signature verified
+// (and then the program ends); otherwise the damaged-update warning.
+TEST_F(ProgramFolder, AggiornamentoAllAvvioSoloConFirmaVerificata) {
+    std::FILE* d = std::fopen((dir / "Res/Data.ini").c_str(), "w");
+    std::fputs("[General]\nZelVers=4.21.530\nFAggSize=5\n", d);
+    std::fclose(d);
+    std::FILE* x = std::fopen((dir / "Res/ver421530.exe").c_str(), "w");
+    std::fputs("12345", x);
+    std::fclose(x);
+    for (bool firma : {false, true}) {
+        SCOPED_TRACE(firma);
+        zelvora::TAmbienteMain a;
+        std::vector<std::string> avviati, aperti;
+        a.VerificaFirma = [firma](const std::string&) { return firma; };
+        a.AvviaInstallatore = [&](const std::string& f, const std::string& p) { avviati.push_back(f + " " + p); };
+        a.ApriUrl = [&](const std::string& u) { aperti.push_back(u); };
+        avvisi.clear();
+        if (!firma) AnswerDialogs(1);
+        zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(a);
+        if (firma) {
+            ASSERT_EQ(avviati.size(), 1u);
+            EXPECT_NE(avviati[0].find("ver421530.exe /DIR="), std::string::npos);
+            EXPECT_TRUE(app.Terminated());
+        } else {
+            EXPECT_TRUE(avviati.empty());
+            ASSERT_EQ(avvisi.size(), 1u);
+            EXPECT_EQ(avvisi[0], "L'aggiornamento scaricato risulta danneggiato avvio il download manuale.");
+        }
+        m->Free();
+    }
+}
+
+}  // namespace
