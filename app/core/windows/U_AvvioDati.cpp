@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/core/windows/S_PasswordFinestra.h"
+#include "app/core/windows/S_gdpr.h"
 #include "app/core/windows/S_ScegliAzFinestra.h"
 #include "app/core/U_DopoConnessione.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
@@ -21,6 +22,8 @@ namespace zelvora {
 using namespace zel::ui;
 
 TAvvioDati::TAvvioDati(TOpzioniAvvioDati opzioni) : opz_(std::move(opzioni)) {
+    // The privacy wizard DopoMostra opens.
+    RegistraFinestraGdpr();
     if (!opz_.Avviso) opz_.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
     if (!opz_.Messaggio) opz_.Messaggio = [](const std::string& t) { ShowMessage(t); };
 }
