@@ -51,6 +51,7 @@ const std::map<std::string, const QtAdapter*, Less>& Table() {
         {"TBevel", &BevelAdapter()},
         {"TDateTimePicker", &DateTimeAdapter()},
         {"TProgressBar", &ProgressBarAdapter()},
+        {"TDock", &DockAdapter()},
     };
     return table;
 }
