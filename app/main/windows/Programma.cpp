@@ -8,6 +8,7 @@
 #include "app/core/windows/S_splash.h"
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Informazioni.h"
+#include "app/core/windows/U_MainNew.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/records/U_ModuliCondivisi.h"
@@ -123,6 +124,8 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                                          {},
                                          servizio,
                                          main->ZelBmp()});
+            // The dock beside the classic window, when this workstation asks for it.
+            ApriDockSeRichiesto(*main);
             auto mostra = main->OnShow;
             main->OnShow = [&dati, main, mostra](TObject* s) {
                 if (mostra) mostra(s);
