@@ -165,7 +165,9 @@ TEST_F(WiringAvvio, DopoMostraApreIDatiSoloFinchéIlControlloPrivacyÈDaFare) {
     TFormMain* main = Avvia(dati);
     EXPECT_TRUE(risposte->finestre.empty());  // one company: no choice
     EXPECT_EQ(main->Caption(), "Zelvora");
+    risposte->passi.push_back([](TForm& f) { f.Close(); });  // the privacy wizard, closed at once
     EXPECT_TRUE(dati.DopoMostra(*main));
+    EXPECT_EQ(risposte->finestre, std::vector<std::string>{"FGdpr"});
     dati.ChiudiDati();
     EXPECT_FALSE(dati.DopoMostra(*main));  // the post-connect sequence switched the check off
 }
