@@ -65,7 +65,6 @@ public:
     void TestAntivirus(const std::string& file);
     void TestFirewall();
     const TStatoGdpr& Stato() const { return s_; }
-    const std::string& FileTest() const { return fileTest_; }
 
 private:
     bool RuoloDiRete() const;
