@@ -286,6 +286,7 @@ void TFormMain::CreaOggettiGlobali() {
         if (amb_.ChiudiDati) amb_.ChiudiDati();
     };
     amb.VerificaFirma = amb_.VerificaFirma;
+    amb.AttivaRuolo = [this](TTipoLan nuovo, TTipoLan vecchio) { return AttivaRuolo(nuovo, vecchio); };
     varGlob_ = std::make_unique<TVarGlob>(zelDir, std::move(amb));
     if (varGlob_->Debug()) SetCaption("DEBUG-ZELVORA");
     CercaAggiornamentoAvvio();
@@ -312,6 +313,45 @@ void TFormMain::CercaAggiornamentoAvvio() {
             Application().Terminate();
             return;
     }
+}
+
+bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan) {
+    switch (nuovo) {
+        case pcSingolo:
+        case PcSingoloPW:
+            AbilitaTuttiMenu();
+            return true;
+        case pcServer:
+        case pcServerWan:
+            MostraUtenti();
+            AbilitaTuttiMenu();
+            return true;
+        case pcClient:
+        case pcClientAdmin: {
+            // The client connection window reports whether the server answered.
+            TForm* f = CreaFinestraUnaVolta("TFPassaClient");
+            if (!f) {
+                MessaggioAttenzione("FPassaClient non registrata");
+                return false;
+            }
+            f->SetTag(nuovo == pcClientAdmin ? 1 : 0);
+            if (f->ShowModal() != mrOk) return false;
+            if (nuovo == pcClientAdmin) AbilitaTuttiMenu();
+            else CaricaPermessi();
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+void TFormMain::MostraUtenti() {
+    zel::db::ServiceParams p;
+    p.server = varGlob_->FBServerName();
+    p.user = "SYSDBA";
+    p.password = varGlob_->PwSYSDBA();
+    Owned<TFUserPw> f(CreateForm<TFUserPw>(&Application(), ServizioUtentiFirebird(p), zelBmp_.get()));
+    f->ShowModal();
 }
 
 void TFormMain::CaricaGlifiPulsanti() {

@@ -129,6 +129,11 @@ private:
     void Apri(const std::string& url);
     // The program update left by another workstation (at creation).
     void CercaAggiornamentoAvvio();
+    // The role change's work (TVarGlob::SetTipoLan): the server shows the users and
+    // their rights, a client connects through the client window; whether accepted.
+    bool AttivaRuolo(TTipoLan nuovo, TTipoLan vecchio);
+    // "Autorizzazioni di accesso", modal, on the database server's users.
+    void MostraUtenti();
 
     TAmbienteMain amb_;
     std::unique_ptr<TVariabiliINI> varIni_;

@@ -416,3 +416,21 @@ TEST_F(ProgramFolder, AggiornamentoAllAvvioSoloConFirmaVerificata) {
 }
 
 }  // namespace
+
+namespace {
+
+using mainwin::ProgramFolder;
+
+// A client role needs the client connection window: until it is in the program
+// the change is refused with the warning and nothing is written.
+TEST_F(ProgramFolder, RuoloClientSenzaFinestraDiConnessioneRifiutato) {
+    zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
+    AnswerDialogs(1);
+    m->VarGlob()->SetTipoLan(zelvora::pcClient);
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "FPassaClient non registrata");
+    EXPECT_EQ(zel::ini::TIniFile((dir / "Zelvora.ini").string()).ReadInteger("General", "TipoLan", 0), 0);
+    m->Free();
+}
+
+}  // namespace
