@@ -14,6 +14,7 @@
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_Terminali.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Services.h"
 #include "platform/ini/IniFile.h"
@@ -373,6 +374,8 @@ void TFormMain::FormCreate() {
     // The library search path never holds the current folder on this platform.
     CreaOggettiGlobali();
     Maxim = varIni_->Maximized();
+    // The handheld terminals' folders are watched from now on.
+    new TTerminaliFinestra(this, *varIni_);
     CaricaGlifiPulsanti();
     try {
         ImageList1->AddMasked(TBitmap::LoadFromFile(CartellaProgramma() + "Res/MinMenu.zel"), 0xFF00FF);
