@@ -8,6 +8,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "mainwin_Fixture.h"
 #include "platform/ini/IniFile.h"
+#include "app/core/windows/U_Terminali.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 
 using namespace zel::ui;
 using namespace zelvora;
@@ -431,6 +433,44 @@ TEST_F(ProgramFolder, RuoloClientSenzaFinestraDiConnessioneRifiutato) {
     EXPECT_EQ(avvisi[0], "FPassaClient non registrata");
     EXPECT_EQ(zel::ini::TIniFile((dir / "Zelvora.ini").string()).ReadInteger("General", "TipoLan", 0), 0);
     m->Free();
+}
+
+}  // namespace
+
+namespace {
+
+using mainwin::ProgramFolder;
+namespace fs = std::filesystem;
+
+struct ImportaFinto : zel::ui::TForm, zelvora::IImportaTerminale {
+    explicit ImportaFinto(zel::ui::TComponent* o) : zel::ui::TForm(o) {}
+    void Importa(zelvora::TTerminale, const std::string& f) override { file.push_back(f); }
+    std::vector<std::string> file;
+};
+
+// The main window watches the terminal folder from its creation: the file reaches
+// the import window once, on the event loop's timers.
+TEST_F(ProgramFolder, IlFileDelTerminaleArrivaAllaFinestraDiImportUnaVolta) {
+    const fs::path cartella = dir / "Terminale";
+    fs::create_directories(cartella);
+    WriteIni("[CUSTOM]\nAttivo=1\nDirectory=" + cartella.string() + "\nFile=\n");
+    auto timer = std::make_shared<zel::ui::VirtualTimerService>();
+    app.SetTimerService(timer);
+    zelvora::RegistraFinestra("TFImportaTerminale", [](zel::ui::TComponent* o) -> zel::ui::TForm* { return new ImportaFinto(o); });
+    zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
+    std::FILE* f = std::fopen((cartella / "lettura.txt").c_str(), "w");
+    std::fputs("8001234567890;3\n", f);
+    std::fclose(f);
+    timer->Advance(2000);
+    auto* w = dynamic_cast<ImportaFinto*>(zelvora::IstanzaFinestra("TFImportaTerminale"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->file.size(), 1u);
+    EXPECT_EQ(fs::path(w->file[0]), cartella / "Importati" / "lettura.txt");
+    EXPECT_TRUE(w->Visible());
+    timer->Advance(5000);
+    EXPECT_EQ(w->file.size(), 1u);
+    m->Free();
+    zelvora::RimuoviFinestra("TFImportaTerminale");
 }
 
 }  // namespace
