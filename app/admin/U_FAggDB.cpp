@@ -71,6 +71,7 @@ bool TPasso::Unita(const std::function<void()>& corpo, const TSegnalazione& s, b
         return true;
     } catch (const std::exception& e) {
         if (bloccante) successo_ = false;
+        if (db_.OnErroreUnita) db_.OnErroreUnita(numero_, e);
         switch (s.tipo) {
         case TSegnalazione::Tipo::Silenzioso:
             break;
@@ -79,6 +80,17 @@ bool TPasso::Unita(const std::function<void()>& corpo, const TSegnalazione& s, b
             break;
         case TSegnalazione::Tipo::ErroreEIstruzione: {
             db_.Dialoghi().ShowMessage(in::TestoErrore(e));
+            auto* d = dynamic_cast<const db::DbError*>(&e);
+            db_.Dialoghi().ShowMessage(d ? d->Sql() : std::string());
+            break;
+        }
+        case TSegnalazione::Tipo::ErroreEIstruzioneUnica: {
+            auto* d = dynamic_cast<const db::DbError*>(&e);
+            db_.Dialoghi().ShowMessage(in::TestoErrore(e) + "\n" + (d ? d->Sql() : std::string()));
+            break;
+        }
+        case TSegnalazione::Tipo::PrefissoErrore: {
+            db_.Dialoghi().ShowMessage(s.testo + in::TestoErrore(e));
             auto* d = dynamic_cast<const db::DbError*>(&e);
             db_.Dialoghi().ShowMessage(d ? d->Sql() : std::string());
             break;
@@ -162,7 +174,7 @@ void TFAggDB::EseguiAggiornamento() {
 
     CaricaVersione();
     EseguiPassi();
-    for (int i = 1; i <= 9; ++i) AggiornaAnno("Anno" + IntToStr(i));
+    for (int i = 1; i <= 19; ++i) AggiornaAnno("Anno" + IntToStr(i));
 }
 
 void TFAggDB::AggiornaAnno(const std::string& anno) {

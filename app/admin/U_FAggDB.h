@@ -1,6 +1,6 @@
 #pragma once
 // The schema-upgrade ladder: brings a company's master database and its year
-// databases Anno1..Anno9 to version 313, one numbered step at a time.
+// databases Anno1..Anno19 to version 313, one numbered step at a time.
 //
 // Steps are registered in a TScalaAgg with the statement texts they run. A step
 // body is a sequence of units (TPasso::Bloccante / TPasso::Tollerata); a failed
@@ -39,6 +39,8 @@ struct TSegnalazione {
         Silenzioso,         // nothing shown
         Messaggio,          // a message box with `testo` (the error's own text is not shown)
         ErroreEIstruzione,  // the error's text, then the failed statement, in two boxes
+        ErroreEIstruzioneUnica,  // the error's text, a line break and the failed statement, in one box
+        PrefissoErrore,     // `testo` and the error's text in one box, then the failed statement
     };
     Tipo tipo = Tipo::Silenzioso;
     std::string testo;
@@ -46,6 +48,8 @@ struct TSegnalazione {
     static TSegnalazione Silenzio() { return {}; }
     static TSegnalazione Box(std::string t) { return {Tipo::Messaggio, std::move(t)}; }
     static TSegnalazione ErroreIstruzione() { return {Tipo::ErroreEIstruzione, {}}; }
+    static TSegnalazione ErroreIstruzioneUnica() { return {Tipo::ErroreEIstruzioneUnica, {}}; }
+    static TSegnalazione Prefisso(std::string t) { return {Tipo::PrefissoErrore, std::move(t)}; }
 };
 
 using CPasso = std::function<void(TFAggDB& db, TPasso& passo)>;
@@ -157,6 +161,9 @@ public:
     IAggDialoghi& Dialoghi() { return *dialoghi_; }
     // The progress window, while the run lasts.
     TFmsgAgg* FmsgAgg() { return msg_.get(); }
+    // Told every failed unit, with its step and the error (logs, tests); the unit's
+    // own report to the user is unchanged.
+    std::function<void(int passo, const std::exception& e)> OnErroreUnita;
     // Called with the progress window right after it is created (tests, the form).
     std::function<void(TFmsgAgg&)> OnCreaAvanzamento;
 

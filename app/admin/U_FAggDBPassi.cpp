@@ -1,112 +1,122 @@
 #include "app/admin/U_FAggDBPassi.h"
 
+#include <memory>
+
+#include "app/admin/U_AggBIL.h"
+#include "app/admin/internal/Catalogo.h"
+#include "app/admin/U_ScalaAgg.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqlScript.h"
+#include "platform/db/Statement.h"
 
 namespace zelvora {
 
 namespace {
 
-void Passo1(TFAggDB& db, TPasso& p) {
-    p.Arma();
-    p.Bloccante(
-        [&] {
-            if (db.QP(db.M("M1"), {{"A", "1"}, {"B", "versioneDB"}}) != 1)
-                throw zel::db::DbError(zel::db::ErrorCategory::Data, "APP row 41 is missing");
-        },
-        TSegnalazione::Box("errore aggiornamento DB 1.0"));
+namespace db = zel::db;
+
+void Passo1(TFAggDB& d) {
+    if (d.QP("UPDATE APP SET VARIE = :A, VARIE_ETIC = :B WHERE ID = 41", {{"A", "1"}, {"B", "versioneDB"}}) != 1)
+        throw db::DbError(db::ErrorCategory::Data, "APP row 41 is missing");
 }
 
-void Passo2(TFAggDB& db, TPasso& p) {
-    p.Arma();
-    p.Bloccante([&] { db.Q(db.M("M2_1")); }, TSegnalazione::Box("errore aggiornamento DB 2.1"));
-    p.Bloccante([&] { db.Q(db.M("M2_2")); }, TSegnalazione::Box("errore aggiornamento DB 2.2"));
-    p.Bloccante(
-        [&] {
-            db.InTransazione([&](zel::db::Transaction& tr) {
-                const std::string& sql = db.M("M2_3");
-                tr.Execute(sql, {{"IDRICERCAM", 2}, {"TABELLA", "QSCADCLI"},
-                                 {"LEGAME", "INNER JOIN CCC ON (QSCADCLI.ID_CLI = CCC.ID_CLI)"}});
-                tr.Execute(sql, {{"IDRICERCAM", 3}, {"TABELLA", "QSCADFOR"},
-                                 {"LEGAME", "INNER JOIN FORN ON (QSCADFOR.ID_FOR = FORN.ID_FOR)"}});
-            });
-        },
-        TSegnalazione::Box("errore aggiornamento DB 2.3"));
-}
-
-// The tables that carry a number column N and a counter in NUMERATORI, with their keys.
-constexpr const char* TabelleNumerate[][2] = {
-    {"AAA", "ID_AAA"}, {"CCC", "ID_CLI"},     {"AGENTI", "ID_AGE"},  {"BAN", "ID_BAN"},    {"FORN", "ID_FOR"},
-    {"IVA", "ID_IVA"}, {"SPED", "ID_SPE"},    {"PAGAMEN", "ID_PAG"}, {"VALUTE", "ID_VAL"}, {"CAUS", "ID_CAUS"},
+// The logical columns of the old coding (0 true, -1 false), in the order they are converted.
+constexpr const char* ColonneLogiche[][2] = {
+    {"AAA", "SOTTSC"}, {"AAA", "LOGIC2"}, {"AAA", "LOGIC1"}, {"AAA", "TIPO_PROV"}, {"AAA", "RICARICO"}, {"AAA", "D"},
+    {"AAA", "CASSA"}, {"AAA", "DETTAGL"}, {"AAA", "ECOM"}, {"AGENTI", "D"}, {"BAN", "D"}, {"BIL", "PARZ"},
+    {"CARICO_DET", "CONTROLLO"}, {"CAT", "CAT1"}, {"CAT", "CAT2"}, {"CAUS", "TPAG"}, {"CAUS", "TINC_PAG"},
+    {"CAUS", "TRATEI"}, {"CAUS", "TNUMDOC"}, {"CAUS", "TNUMPRO"}, {"CCC", "LOGIC1"}, {"CCC", "ECOM"}, {"CCC", "ALARM"},
+    {"CCC", "ALARMPN"}, {"CCC", "D"}, {"CCC", "PRINBOL"}, {"CCC", "LOGIC2"}, {"CCC", "RAGGB"}, {"CT", "SF"},
+    {"DESTINAS", "P"}, {"DOCDET", "FIX"}, {"DOCMAST", "IVAINC"}, {"DOCMAST", "EC_TIPO"}, {"EMAIL", "PRE"},
+    {"FORN", "ALARMPN"}, {"FORN", "D"}, {"IVA", "D"}, {"NOMEDOC", "IVA"}, {"NOME_LISTINI", "ECOM"},
+    {"NOME_LISTINI", "CASSA"}, {"NUMERAZIONE", "PRE_POST"}, {"ORDF", "DIRET"}, {"PAGAMEN", "INT_FM"},
+    {"PAGAMEN", "INIZ_FM"}, {"PAGAMEN", "D"}, {"PAGAMEN", "TESTBAN"}, {"PN", "STAMIVA"}, {"PN", "STAMPATO"},
+    {"PROV", "PAGATO"}, {"RICERCAD", "UP"}, {"RICERCAD", "PK"}, {"RICERCAD", "RICERCA"}, {"RICERCAD", "MOSTRA"},
+    {"RICERCAM", "D"}, {"RICERCAM", "INTELLIGENTE"}, {"RUBRICA", "D"}, {"SCADFA", "PAGATO"}, {"SPED", "D"},
+    {"TELEFONI", "PRE"}, {"VALUTE", "D"},
 };
 
-void Passo45(TFAggDB& db, TPasso& p) {
-    p.Arma();
-    p.Bloccante([&] {
-        for (const char* t : {"M45_0", "M45_1", "M45_2", "M45_3"}) db.Q(db.M(t));
-        db.Gruppo(db.Testi().Righe("M45_4", true));
+// Every column in one transaction, marked done by the domain's new description
+// in the same transaction: a repeated step never converts a column twice
+// (a second pass would turn the new 0, false, into 1).
+void ConvertiLogico8(TFAggDB& d) {
+    d.InTransazione([&](db::Transaction& tr) {
+        db::Statement st(tr, "SELECT COUNT(*) FROM RDB$FIELDS WHERE RDB$FIELD_NAME = 'LOGIC' "
+                             "AND CAST(RDB$DESCRIPTION AS VARCHAR(100)) = '1=vero 0 falso'");
+        const bool convertito = st.Next() && st.GetInt(0) > 0;
+        st.CloseCursor();
+        if (convertito) return;
+        for (const auto& [t, c] : ColonneLogiche) {
+            if (!d.EsisteCampo(t, c)) continue;  // a table this company never had
+            const std::string tab = internal::QuotaNome(t), col = internal::QuotaNome(c);
+            // one statement per column: 0 -> 1 and -1 -> 0 without touching the rows a first move wrote
+            tr.Execute("UPDATE " + tab + " SET " + col + " = CASE " + col + " WHEN 0 THEN 1 WHEN -1 THEN 0 ELSE " + col +
+                       " END WHERE " + col + " IN (0, -1)");
+        }
+        tr.Execute("COMMENT ON DOMAIN LOGIC IS '1=vero 0 falso'");
     });
 }
 
-void Passo46(TFAggDB& db, TPasso& p) {
-    p.Arma();
-    p.Bloccante([&] {
-        for (const auto& s : db.Testi().Righe("M46_0", true)) db.Q(s);
-        db.Gruppo(db.Testi().Righe("M46_1", true));
-    });
+// Two journal causals for credit notes, each with its accounts and its settings row.
+void CausaliNoteAccredito112(TFAggDB& d) {
+    struct Causale { const char* des; int sogg; int app; const char* riga[3][2]; };
+    static constexpr Causale causali[] = {
+        {"Incasso nota di accredito", 1, 59, {{"7000xx", "A"}, {"420001", "D"}, {"421000", "D"}}},
+        {"Pagamento nota accredito", 0, 60, {{"3000xx", "D"}, {"420001", "A"}, {"421000", "A"}}},
+    };
+    for (const auto& c : causali) {
+        // already there after an interrupted run: only the settings row is written again
+        auto esistente = internal::LeggiIntero(d.Connessione(), "SELECT MIN(ID_CAUS) FROM CAUS WHERE DESCON = :D", {{"D", c.des}});
+        if (esistente == 0) {
+            const int id = static_cast<int>(internal::LeggiIntero(d.Connessione(), "SELECT ID FROM ID_CAUS"));
+            const int n = d.PrendiNumeratore("CAUS");
+            d.InTransazione([&](db::Transaction& tr) {
+                tr.Execute("INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, CP, TRATEI, TINC_PAG, ACC, BLOCCO, N) "
+                           "VALUES (:ID, :D, :S, 0, 0, 1, 0, 0, 0, 1, 0, 1, :N)",
+                           {{"ID", id}, {"D", c.des}, {"S", c.sogg}, {"N", n}});
+                for (const auto& r : c.riga)
+                    tr.Execute("INSERT INTO CAUSCOL (ID_CAUS, CCO, CP, DA, A) VALUES (:ID, :C, 0, :DA, NULL)",
+                               {{"ID", id}, {"C", r[0]}, {"DA", r[1]}});
+            });
+            esistente = id;
+        }
+        d.QP("UPDATE OR INSERT INTO APP (ID, VARIE, VARIE_ETIC) VALUES (:ID, :V, :E) MATCHING (ID)",
+             {{"ID", c.app}, {"V", std::to_string(esistente)}, {"E", std::string(c.app == 59 ? "Incasso nota accredito" : "Pagamento nota accredito")}});
+    }
 }
 
-void Passo51(TFAggDB& db, TPasso& p) {
-    p.Arma();
-    p.Bloccante([&] {
-        db.Q(db.M("M51_0"));
-        db.Gruppo(db.Testi().Righe("M51_1", true));
-    });
+// The balance-sheet layout of the program: the BIL rows and their descriptions
+// BIL_DES, replacing what the tables hold, in one transaction.
+void LayoutBilancio(TFAggDB& d) {
+    std::vector<std::string> g{"DELETE FROM BIL", "DELETE FROM BIL_DES"};
+    for (auto& s : db::SplitSqlScript(BilLayoutSql())) g.push_back(std::move(s));
+    d.Gruppo(g);
 }
 
 }  // namespace
 
 void RegistraPassiAgg(TScalaAgg& scala) {
-    auto& t = scala.Testi();
-    t.Aggiungi("M1", "UPDATE APP SET VARIE = :A, VARIE_ETIC = :B WHERE ID = 41");
-    t.Aggiungi("M2_1", "CREATE VIEW QSCADCLI (ID_CLI) AS SELECT ID_CHI FROM SCADFA WHERE CF = 0");
-    t.Aggiungi("M2_2", "CREATE VIEW QSCADFOR (ID_FOR) AS SELECT ID_CHI FROM SCADFA WHERE CF = 1");
-    t.Aggiungi("M2_3", "INSERT INTO RICERCAT (IDRICERCAM, TABELLA, LEGAME) VALUES (:IDRICERCAM, :TABELLA, :LEGAME)");
-    t.Aggiungi("M45_0", "CREATE TABLE NUMERATORI (ID_NUMERATORE CONTATORE, TABELLA VARCHAR(30), NUMERO CONTATORE)");
-    t.Aggiungi("M45_1", "CREATE GENERATOR G_NUMERATORI");
-    t.Aggiungi("M45_2",
-               "CREATE TRIGGER T_NUMERATORI FOR NUMERATORI ACTIVE BEFORE INSERT POSITION 0 AS\n"
-               "BEGIN\n"
-               "  IF (NEW.ID_NUMERATORE IS NULL) THEN NEW.ID_NUMERATORE = GEN_ID(G_NUMERATORI, 1);\n"
-               "END");
-    t.Aggiungi("M45_3",
-               "CREATE PROCEDURE ID_NUMERATORI RETURNS (ID INTEGER) AS\n"
-               "BEGIN\n"
-               "  ID = GEN_ID(G_NUMERATORI, 1);\n"
-               "  SUSPEND;\n"
-               "END");
-    std::string inserisci, aggiungi, numera, contatori;
-    for (const auto& [tab, key] : TabelleNumerate) {
-        const std::string t1 = tab, k = key;
-        inserisci += "INSERT INTO NUMERATORI (TABELLA, NUMERO) VALUES ('" + t1 + "', 1)\n";
-        aggiungi += "ALTER TABLE " + t1 + " ADD N CONTATORE\n\n";
-        numera += "UPDATE " + t1 + " SET N = " + k + "\n";
-        contatori += "UPDATE NUMERATORI SET NUMERO = (SELECT MAX(N) + 1 FROM " + t1 + ") WHERE TABELLA = '" + t1 + "'\n";
-    }
-    t.Aggiungi("M45_4", inserisci);
-    t.Aggiungi("M46_0", aggiungi);
-    t.Aggiungi("M46_1", numera);
-    // an empty table gives NULL, which the trigger turns into 1
-    t.Aggiungi("M51_0",
-               "CREATE TRIGGER NUMERATORI_BIU1 FOR NUMERATORI ACTIVE BEFORE INSERT OR UPDATE POSITION 1 AS\n"
-               "BEGIN\n"
-               "  IF (NEW.NUMERO IS NULL) THEN NEW.NUMERO = 1;\n"
-               "END");
-    t.Aggiungi("M51_1", contatori);
-    scala.Registra(1, Passo1);
-    scala.Registra(2, Passo2);
-    scala.Registra(45, Passo45);
-    scala.Registra(46, Passo46);
-    scala.Registra(51, Passo51);
+    static const auto sorgenti = std::make_shared<const TSorgentiSchema>(TestoSorgentiSchema());
+    static const auto passi = LeggiScala(TestoScala(), "scala");
+    RegistraScala(scala, passi, sorgenti,
+                  {
+                      {"Passo1", Passo1},
+                      {"ConvertiLogico8", ConvertiLogico8},
+                      {"CausaliNoteAccredito112", CausaliNoteAccredito112},
+                      {"LayoutBilancio", LayoutBilancio},
+                      {"Grant", [](TFAggDB& d) { d.GrantTabelle(); d.GrantProcedure(); }},
+                      {"TogliACapo", [](TFAggDB& d) { d.TogliACapo(); }},
+                      {"AggiungiSottocontiCespiti", [](TFAggDB& d) { d.AggiungiSottocontiCespiti(); }},
+                  });
+}
+
+const TScalaAgg& ScalaProgramma() {
+    static const TScalaAgg scala = [] {
+        TScalaAgg s;
+        RegistraPassiAgg(s);
+        return s;
+    }();
+    return scala;
 }
 
 }  // namespace zelvora

@@ -6,5 +6,7 @@
 namespace zelvora {
 
 void RegistraPassiAgg(TScalaAgg& scala);
+// The program's ladder, registered once: what the version driver runs after a connection.
+const TScalaAgg& ScalaProgramma();
 
 }  // namespace zelvora

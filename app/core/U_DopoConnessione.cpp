@@ -6,6 +6,7 @@
 
 #include "app/admin/U_AggBIL.h"
 #include "app/admin/U_AggiornaDatabase.h"
+#include "app/admin/U_FAggDBPassi.h"
 #include "app/admin/U_FAggDB.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_FunzioniGlobali.h"
@@ -145,10 +146,9 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
                 return dati.Risolutore ? dati.Risolutore(db) : db;
             };
             agg.ZelDir = g.ZelDir();
-            static const TScalaAgg nessunaScala;
             zel::db::ConnectionParams p = dati.Params();
             if (dati.Risolutore) p.database = dati.Risolutore(p.database);
-            AggiornaDatabase(p, agg, amb_.Scala ? *amb_.Scala : nessunaScala, amb_.DialoghiAgg);
+            AggiornaDatabase(p, agg, amb_.Scala ? *amb_.Scala : ScalaProgramma(), amb_.DialoghiAgg);
         }
     }
     // 2. Reconnection (the nested run completes before this one goes on).

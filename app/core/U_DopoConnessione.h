@@ -77,7 +77,7 @@ struct TAmbienteDopoConnessione {
     // dialogs and steps; empty AggiornaDatabase: the driver of the administration.
     std::function<void(bool)> AbilitaFinestra;
     IAggDialoghiPtr DialoghiAgg;
-    const TScalaAgg* Scala = nullptr;
+    const TScalaAgg* Scala = nullptr;  // nullptr: the program's ladder
     std::function<void(const zel::db::ConnectionParams&)> AggiornaDatabase;
     // Step 2: the main window's Fconnesso.
     std::function<void(bool)> ImpostaConnesso;

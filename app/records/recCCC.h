@@ -15,7 +15,7 @@ namespace zelvora {
     X(ID_DES, Intero, 0) X(ID_CLI, Intero, 0) X(RAG, Testo, 80) X(INDI, Testo, 40) X(CAP, Testo, 5)        \
     X(NAZIONE, Testo, 50) X(PROV, Testo, 4) X(CP, Breve, 0) X(P, Breve, 0) X(LOCALITA, Testo, 50)          \
     X(COD_CLIENTE, Testo, 15) X(COD_COOP, Testo, 15) X(COD_SOCIO, Testo, 15) X(CUP, Testo, 15)             \
-    X(CIG, Testo, 10) X(CODICE_UNIVOCO_UFFICIO, Testo, 6) X(NUMDOC, Testo, 20) X(DATADOC, Data, 0)         \
+    X(CIG, Testo, 15) X(CODICE_UNIVOCO_UFFICIO, Testo, 7) X(NUMDOC, Testo, 20) X(DATADOC, Data, 0)         \
     X(TIPO_ORDINE, Intero, 0)
 
 #define ZEL_REC_EMAIL(X, S)                                                                                \
@@ -48,7 +48,7 @@ namespace zelvora {
     X(PW_EMAIL, Testo, 60) X(CCON, Testo, 10) X(ECOM, Breve, 0) X(MAFAT, Valuta, 0) X(N, Intero, 0)        \
     X(ESCLUDI, Breve, 0) X(ID_PAG30, Intero, 0) X(FIDO_ROSSO, Valuta, 0) X(FIDO_GIALLO, Valuta, 0)         \
     X(FIDO_ATTIVA, Breve, 0) X(FIDO_BLOCCANTE, Breve, 0) X(CODC, Testo, 0) X(FOTO, Testo, 0)               \
-    X(PREMIO_RICEVUTO, Breve, 0)
+    X(PREMIO_RICEVUTO, Breve, 0) X(ESENZIONE_DATA, Data, 0) X(ESENZIONE_PROTOCOLLO, Testo, 50)
 
 #define ZEL_REC_CONTO(X, S) X(CodiceConto, Testo, 10)
 

@@ -64,7 +64,11 @@ void QtModalRunner::RunModal(TForm& form) {
     w->activateWindow();
     QEventLoop loop;
     modalLoops[&form] = &loop;
-    if (form.ModalResult() == mrNone) loop.exec();
+    // Only an answer, the form going or the end of the program ends a modal window; a
+    // loop that stops for anything else runs again, and one that will not run any more
+    // (the application is quitting) ends it unanswered.
+    while (modalLoops.count(&form) && form.ModalResult() == mrNone && !Application().Terminated())
+        if (loop.exec() != 0) break;
     modalLoops.erase(&form);
     if (QWidget* built = built_(form)) built->setWindowModality(Qt::NonModal);
 }
@@ -74,7 +78,10 @@ void QtModalRunner::EndModal(TForm& form) {
 }
 
 void QtModalRunner::Destroying(TForm& f) {
-    if (auto m = modalLoops.find(&f); m != modalLoops.end()) m->second->quit();
+    if (auto m = modalLoops.find(&f); m != modalLoops.end()) {
+        m->second->quit();
+        modalLoops.erase(m);  // tells its runner that the form is gone
+    }
 }
 
 }  // namespace zel::ui::qt

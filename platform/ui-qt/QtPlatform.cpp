@@ -78,7 +78,10 @@ class QtEventLoop : public IEventLoop {
 public:
     explicit QtEventLoop(TApplication& app) : app_(app) {}
     void Run() override { QApplication::exec(); }
-    void Quit() override { QApplication::quit(); }
+    // The model has decided (its main form closed): leave every loop now. QApplication::quit
+    // would first send each window a close event, which a form turns into the user's close
+    // (a question, a box answered with its default) and ignores, so the program never ended.
+    void Quit() override { QCoreApplication::exit(0); }
     void ProcessEvents() override { QApplication::processEvents(); }
     void Wake() override {
         if (pending_) return;
@@ -112,6 +115,10 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
 
     Impl(TApplication& a, int& argc, char** argv) : app(a) {
         if (!QApplication::instance()) ownedQApp = std::make_unique<QApplication>(argc, argv);
+        // Only the model ends the program (TApplication::Terminate). Left on, Qt quits by
+        // itself when a box closes while no other window shows, and from then on every
+        // nested loop (each modal window, each message box) returns at once unanswered.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
         if (QScreen* s = QGuiApplication::primaryScreen()) {
             QRect g = s->geometry(), w = s->availableGeometry();
             app.Screen().SetMetrics(g.width(), g.height(), {w.left(), w.top(), w.right() + 1, w.bottom() + 1},
@@ -660,7 +667,9 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         QWidget* mapped = nullptr;
         auto* c = dynamic_cast<TControl*>(ComponentAt(obj, &mapped));
         if (!c) return;
-        QPoint local = mapped && mapped != w ? mapped->mapFrom(w, pos) : pos;
+        // `mapped` is w or one of its ancestors: map upwards (mapFrom wants the reverse and
+        // walks off the top of the tree).
+        QPoint local = mapped && mapped != w ? w->mapTo(mapped, pos) : pos;
         TMouseButton b = ev->button() == Qt::RightButton ? TMouseButton::mbRight
                          : ev->button() == Qt::MiddleButton ? TMouseButton::mbMiddle
                                                             : TMouseButton::mbLeft;

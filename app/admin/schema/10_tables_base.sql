@@ -11,6 +11,7 @@ CREATE TABLE APP (
     TIPOIVA       VARCHAR(50),
     PAGIVA        VARCHAR(50),
     SOGG          VARCHAR(20),
+    PORTO         VARCHAR(30),
     CONSTRAINT PK_APP PRIMARY KEY (ID)
 );
 
@@ -1232,7 +1233,7 @@ CREATE TABLE RICERCAD (
     TIPO            VARCHAR(30),
     LUNGHEZZA       VARCHAR(10),
     PRECISIONE      INTEGER,
-    "INT"           SMALLINT,
+    "INT"           CHAR(1),
     BLOCCO          SMALLINT,
     UP              LOGIC,
     TABELLA         VARCHAR(50),

@@ -130,16 +130,23 @@ BEGIN
     UPDATE AAA SET ECOM = 1 WHERE ID_AAA = :ID_AAA;
 END^
 
--- Adds Q to an item's total stock and to its stock in warehouse M (the
--- warehouse row is created when missing).
+-- Adds Q to an item's total stock and to its stock in warehouse M: one row per
+-- item and warehouse carries the quantity (the first by key; created when
+-- missing), so the rows of a warehouse always sum to its stock. Nothing moves
+-- while the transaction has set ZEL_GIACENZA_SOSPESA (bulk rebuilds).
 CREATE PROCEDURE P_MUOVI_GIACENZA (ID_AAA INTEGER, ID_M INTEGER, Q NUMERIC(15,4)) AS
+DECLARE VARIABLE G INTEGER;
 BEGIN
   IF (COALESCE(Q, 0) = 0) THEN EXIT;
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZEL_GIACENZA_SOSPESA') = '1') THEN EXIT;
   UPDATE AAA SET GIACENZA = COALESCE(GIACENZA, 0) + :Q WHERE ID_AAA = :ID_AAA;
-  UPDATE GIACENZA SET GIACENZA = COALESCE(GIACENZA, 0) + :Q
-    WHERE ID_AAA = :ID_AAA AND ID_M IS NOT DISTINCT FROM :ID_M;
-  IF (ROW_COUNT = 0) THEN
+  G = NULL;
+  SELECT FIRST 1 ID_GIA FROM GIACENZA
+    WHERE ID_AAA = :ID_AAA AND ID_M IS NOT DISTINCT FROM :ID_M ORDER BY ID_GIA INTO :G;
+  IF (G IS NULL) THEN
     INSERT INTO GIACENZA (ID_AAA, ID_M, GIACENZA) VALUES (:ID_AAA, :ID_M, :Q);
+  ELSE
+    UPDATE GIACENZA SET GIACENZA = COALESCE(GIACENZA, 0) + :Q WHERE ID_GIA = :G;
 END^
 
 -- Adds Q to the customer-ordered quantity of an item and, for a variant, of its parent.

@@ -14,10 +14,8 @@ namespace {
 using namespace zelvora::test;
 
 constexpr int Anno = 2026;
-// The last version of the test's instructions: the engine's target here.
-constexpr int UltimaVersioneSorgente = 625;
 
-// Versions 590 to 625: each creates its table; 610 adds a column to 601's table (order matters).
+// Versions 590 to 626: each creates its table; 610 adds a column to 601's table (order matters).
 constexpr const char* Sorgente = R"(# instructions for the tests
 @version 590 2022-01-10 Never run on a database at 600
 @step always
@@ -35,7 +33,7 @@ INSERT INTO T601 (X) VALUES (2)
 @version 610 2023-06-01
 @step missing TestCampo T601 Y
 ALTER TABLE T601 ADD Y INTEGER
-@version 625 2024-01-01 Ultima
+@version 626 2024-01-01 Ultima
 @step exists TestCampo T601 Y mode=0
 UPDATE T601 SET Y = X * 10
 )";
@@ -55,7 +53,7 @@ struct Impianto {
         p.dbPath = [this](int f) { return az.Db(f).string(); };
         p.AnnoCorrente = Anno;
         auto m = std::make_unique<TDAggDBNew>(file, p, dialoghi);
-        m->Inizializza(313, UltimaVersioneSorgente, partenza);
+        m->Inizializza(313, VersioneProgramma, partenza);
         return m;
     }
     std::string Risultato(int versione, int step) {
@@ -113,7 +111,7 @@ TEST(AggDBNewTest, DatabaseAt600RunsTheLaterVersionsInOrder) {
     auto m = imp.Motore();
     auto r = m->Aggiorna();
     EXPECT_TRUE(r.OK);
-    EXPECT_EQ(Versione(imp.az.Db(0)), "625");
+    EXPECT_EQ(Versione(imp.az.Db(0)), "626");
     EXPECT_FALSE(EsisteRelazione(imp.az.Db(0), "T590"));
     EXPECT_EQ(Scalare(imp.az.Db(0), "SELECT LIST(Y, ',') FROM (SELECT Y FROM T601 ORDER BY X)"), "10,20");
     EXPECT_EQ(imp.Risultato(601, 1), "TestTabella -> True\nCOMANDO ESEGUITO CON SUCCESSO");
@@ -125,8 +123,8 @@ TEST(AggDBNewTest, DatabaseAt600RunsTheLaterVersionsInOrder) {
     ASSERT_EQ(m->AggMsgNew()->cxAnnate.size(), 1u);
     const auto& riga = m->AggMsgNew()->cxAnnate[0];
     EXPECT_EQ(std::tie(riga.cxCartella, riga.cxAnno, riga.cxInizio, riga.cxCorrente, riga.cxFine, riga.cxRisultato),
-              std::make_tuple(std::string("(Dati)"), std::string("2026"), std::string("600"), std::string("625"),
-                              std::string("625"), std::string("OK")));
+              std::make_tuple(std::string("(Dati)"), std::string("2026"), std::string("600"), std::string("626"),
+                              std::string("626"), std::string("OK")));
     EXPECT_FALSE(m->AggMsgNew()->Visible);
     EXPECT_TRUE(imp.dialoghi->avvisi.empty());
     EXPECT_TRUE(imp.dialoghi->messaggi.empty());
@@ -217,7 +215,7 @@ TEST(AggDBNewTest, SurveyListsOnlyTheDatabasesBelowTheTargetFromTheOpenFolderOn)
     Impianto imp;
     CreaDatabase(imp.az.Db(0), DdlBase(600));
     CreaDatabase(imp.az.Db(1), DdlBase(600));
-    CreaDatabase(imp.az.Db(2), DdlBase(625));
+    CreaDatabase(imp.az.Db(2), DdlBase(626));
     CreaDatabase(imp.az.Db(3), DdlBase(600));
     CreaDatabase(imp.az.Db(19), DdlBase(600));
     {
@@ -227,10 +225,10 @@ TEST(AggDBNewTest, SurveyListsOnlyTheDatabasesBelowTheTargetFromTheOpenFolderOn)
         for (const auto& r : m->AggMsgNew()->cxAnnate) cartelle.push_back(r.cxCartella);
         EXPECT_EQ(cartelle, (std::vector<std::string>{"(Anno1)", "(Anno3)", "(Anno19)"}));
         EXPECT_EQ(m->AggMsgNew()->BarMin, 600);
-        EXPECT_EQ(m->AggMsgNew()->BarMax, 625);
+        EXPECT_EQ(m->AggMsgNew()->BarMax, 626);
     }
     EXPECT_EQ(Versione(imp.az.Db(0)), "600");  // the open folder was Anno1
-    for (int f : {1, 3, 19}) EXPECT_EQ(Versione(imp.az.Db(f)), "625");
+    for (int f : {1, 3, 19}) EXPECT_EQ(Versione(imp.az.Db(f)), "626");
 
     auto m = imp.Motore(0);
     m->Aggiorna();
@@ -277,7 +275,7 @@ TEST(AggDBCompileToolTest, CompiledSourceUpgradesAndRerunsSafely) {
     CreaDatabase(imp.az.Db(1), DdlBase(314) + "CREATE TABLE PN (ID_PN INTEGER, EXP SMALLINT);\nCREATE SEQUENCE G_MAIL_SPEDITE;\n");
     EXPECT_TRUE(imp.Motore()->Aggiorna().OK);
     for (int f : {0, 1}) {
-        EXPECT_EQ(Versione(imp.az.Db(f)), "625");
+        EXPECT_EQ(Versione(imp.az.Db(f)), "626");
         EXPECT_TRUE(EsisteRelazione(imp.az.Db(f), "MAIL_SPEDITE"));
     }
     EXPECT_EQ(Scalare(imp.az.Db(0), "SELECT EXP FROM PN"), "0");

@@ -33,15 +33,15 @@ struct Installazione {
         ScriviAggDB(TDAggDBNew::PercorsoIstruzioni(glob.ZelDir), LeggiSorgenteAggDB(R"(@version 314 2020-01-01
 @step missing TestTabella V314
 CREATE TABLE V314 (X INTEGER)
-@version 625 2024-01-01
+@version 626 2024-01-01
 @step always
-CREATE TABLE V625 (X INTEGER)
+CREATE TABLE V626 (X INTEGER)
 )"));
     }
     void Aggiorna() { AggiornaDatabase(Params(az.Db(0)), glob, scala, dialoghi); }
 };
 
-TEST(AggiornaDatabaseTest, At625NothingRunsAndNothingIsShown) {
+TEST(AggiornaDatabaseTest, At626NothingRunsAndNothingIsShown) {
     Installazione ins;  // no instruction file: starting that engine would fail loudly
     CreaDatabase(ins.az.Db(0), DdlBase(VersioneProgramma));
     ins.Aggiorna();
@@ -56,7 +56,7 @@ TEST(AggiornaDatabaseTest, At313GoesStraightToTheInstructionFile) {
     ins.scala.Registra(313, [](TFAggDB& db, TPasso& p) { p.Arma(); db.Q("CREATE TABLE LADDER (X INTEGER)"); });
     CreaDatabase(ins.az.Db(0), DdlBase(313));
     ins.Aggiorna();
-    EXPECT_EQ(Versione(ins.az.Db(0)), "625");
+    EXPECT_EQ(Versione(ins.az.Db(0)), "626");
     EXPECT_FALSE(EsisteRelazione(ins.az.Db(0), "LADDER"));
     EXPECT_TRUE(EsisteRelazione(ins.az.Db(0), "V314"));
     EXPECT_TRUE(ins.dialoghi->messaggi.empty());
@@ -70,9 +70,9 @@ TEST(AggiornaDatabaseTest, At312RunsTheLadderThenTheInstructionFile) {
     CreaDatabase(ins.az.Db(1), DdlBase(312));  // the ladder also runs the years; the instruction file too
     ins.Aggiorna();
     for (int f : {0, 1}) {
-        EXPECT_EQ(Versione(ins.az.Db(f)), "625") << f;
+        EXPECT_EQ(Versione(ins.az.Db(f)), "626") << f;
         EXPECT_TRUE(EsisteRelazione(ins.az.Db(f), "LADDER")) << f;
-        EXPECT_TRUE(EsisteRelazione(ins.az.Db(f), "V625")) << f;
+        EXPECT_TRUE(EsisteRelazione(ins.az.Db(f), "V626")) << f;
     }
     EXPECT_TRUE(ins.dialoghi->messaggi.empty());
     EXPECT_TRUE(ins.dialoghi->avvisi.empty());

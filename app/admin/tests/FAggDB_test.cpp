@@ -4,6 +4,8 @@
 
 #include "app/admin/U_FAggDB.h"
 #include "app/admin/U_FAggDBPassi.h"
+#include "app/admin/U_ScalaAgg.h"
+#include "platform/db/DbError.h"
 #include "app/admin/tests/AdminFixture.h"
 
 namespace zelvora {
@@ -18,10 +20,38 @@ std::string Fermo(int anno, int versione) {
            std::to_string(versione) + "\nfare un backup ed inviarlo all'assistenza via e-mail";
 }
 
+// Steps 1 and 2 as the step table writes them, over a small schema: the engine's
+// protocol without the whole ladder (which Scala_test climbs on the real schema).
+constexpr const char* SorgentiProva = R"(
+CREATE VIEW QSCADCLI (ID_CLI) AS SELECT ID_CHI FROM SCADFA WHERE CF = 0;
+CREATE VIEW QSCADFOR (ID_FOR) AS SELECT ID_CHI FROM SCADFA WHERE CF = 1;
+)";
+constexpr const char* ScalaProva = R"(
+@passo 1
+@bloccante errore aggiornamento DB 1.0
+@codice Passo1
+@passo 2
+@bloccante errore aggiornamento DB 2.1
+@crea QSCADCLI
+@bloccante errore aggiornamento DB 2.2
+@crea QSCADFOR
+@bloccante errore aggiornamento DB 2.3
+@righe
+UPDATE OR INSERT INTO RICERCAT (IDRICERCAM, TABELLA, LEGAME) VALUES (2, 'QSCADCLI', 'INNER JOIN CCC ON (QSCADCLI.ID_CLI = CCC.ID_CLI)') MATCHING (IDRICERCAM, TABELLA)
+UPDATE OR INSERT INTO RICERCAT (IDRICERCAM, TABELLA, LEGAME) VALUES (3, 'QSCADFOR', 'INNER JOIN FORN ON (QSCADFOR.ID_FOR = FORN.ID_FOR)') MATCHING (IDRICERCAM, TABELLA)
+)";
+
 struct Motore {
     TScalaAgg scala;
     std::shared_ptr<DialoghiRegistrati> dialoghi = std::make_shared<DialoghiRegistrati>();
-    Motore() { RegistraPassiAgg(scala); }
+    Motore() {
+        RegistraScala(scala, LeggiScala(ScalaProva), std::make_shared<const TSorgentiSchema>(SorgentiProva),
+                      {{"Passo1", [](TFAggDB& db) {
+                            if (db.QP("UPDATE APP SET VARIE = :A, VARIE_ETIC = :B WHERE ID = 41",
+                                      {{"A", "1"}, {"B", "versioneDB"}}) != 1)
+                                throw zel::db::DbError(zel::db::ErrorCategory::Data, "APP row 41 is missing");
+                        }}});
+    }
     std::unique_ptr<TFAggDB> Crea(const std::filesystem::path& master, bool rete = false) {
         auto a = std::make_unique<TFAggDB>(scala, dialoghi, Anno);
         a->Fcon = Params(master);
@@ -67,12 +97,11 @@ TEST(FAggDBTest, BlockingFailureKeepsTheVersionAndTheStepRunsAgainFromItsStart) 
     EXPECT_TRUE(EsisteRelazione(az.Db(0), "QSCADFOR"));
     EXPECT_EQ(m.dialoghi->messaggi, (std::vector<std::string>{"errore aggiornamento DB 2.3", Fermo(Anno, 1)}));
 
-    // next start: step 2 again from its first statement; the views now exist
+    // next start: step 2 again from its first statement; the views, already there, are simply made again
     m.dialoghi->messaggi.clear();
     m.Crea(az.Db(0))->EseguiAggiornamento();
     EXPECT_EQ(Versione(az.Db(0)), "1");
-    EXPECT_EQ(m.dialoghi->messaggi, (std::vector<std::string>{"errore aggiornamento DB 2.1", "errore aggiornamento DB 2.2",
-                                                              "errore aggiornamento DB 2.3", Fermo(Anno, 1)}));
+    EXPECT_EQ(m.dialoghi->messaggi, (std::vector<std::string>{"errore aggiornamento DB 2.3", Fermo(Anno, 1)}));
 }
 
 TEST(FAggDBTest, StepProtocolTellsBlockingFromToleratedUnits) {
@@ -130,26 +159,25 @@ TEST(FAggDBTest, DatabaseAt313IsNotTouched) {
     EXPECT_TRUE(m.dialoghi->messaggi.empty());
 }
 
-TEST(FAggDBTest, YearLoopRunsAnno1ToAnno9ThatExistAndFillsOnlyEmptyCompanyData) {
+TEST(FAggDBTest, YearLoopRunsAnno1ToAnno19ThatExistAndFillsOnlyEmptyCompanyData) {
     Azienda az;
     CreaDatabase(az.Db(0), DdlBase(0) + "UPDATE APP SET DATIAZIENDA = 'Rossi Srl' WHERE ID = 0;\n"
                                         "UPDATE APP SET DATIAZIENDA = 'Via Roma 1' WHERE ID = 23;\n");
     CreaDatabase(az.Db(1), DdlBase(0));
     CreaDatabase(az.Db(2), DdlBase(1) + "UPDATE APP SET DATIAZIENDA = 'Bianchi Spa' WHERE ID = 0;\n");
     CreaDatabase(az.Db(9), DdlBase(0));
-    CreaDatabase(az.Db(10), DdlBase(0));
+    CreaDatabase(az.Db(19), DdlBase(0));
     Motore m;
     m.Crea(az.Db(0))->EseguiAggiornamento();
 
-    for (int y : {0, 1, 2, 9}) EXPECT_EQ(Versione(az.Db(y)), "2") << y;
-    EXPECT_EQ(Versione(az.Db(10)), "0");
+    for (int y : {0, 1, 2, 9, 19}) EXPECT_EQ(Versione(az.Db(y)), "2") << y;
     EXPECT_EQ(Scalare(az.Db(1), "SELECT DATIAZIENDA FROM APP WHERE ID = 0"), "Rossi Srl");
     EXPECT_EQ(Scalare(az.Db(1), "SELECT DATIAZIENDA FROM APP WHERE ID = 23"), "Via Roma 1");
     EXPECT_EQ(Scalare(az.Db(2), "SELECT DATIAZIENDA FROM APP WHERE ID = 0"), "Bianchi Spa");
     EXPECT_EQ(Scalare(az.Db(2), "SELECT DATIAZIENDA FROM APP WHERE ID = 23"), "Via Roma 1");
     // one final check per database, with the year label counting down; missing years skipped silently
     EXPECT_EQ(m.dialoghi->messaggi,
-              (std::vector<std::string>{Fermo(2026, 2), Fermo(2025, 2), Fermo(2024, 2), Fermo(2017, 2)}));
+              (std::vector<std::string>{Fermo(2026, 2), Fermo(2025, 2), Fermo(2024, 2), Fermo(2017, 2), Fermo(2007, 2)}));
 }
 
 TEST(FAggDBTest, NetworkNamesRunEveryYearAndReportTheOnesThatCannotBeOpened) {
@@ -203,39 +231,3 @@ TEST(FAggDBTest, HelpersConvertLogicalsTakeCountersAndAddFixedAssetAccounts) {
 }  // namespace
 }  // namespace zelvora
 
-namespace zelvora {
-namespace {
-
-TEST(FAggDBTest, NumberColumnsFollowTheKeysAndCountersTheHighestNumber) {
-    std::string ddl = "CREATE DOMAIN CONTATORE AS INTEGER;\n" + DdlBase(44);
-    for (const char* t : {"AAA (ID_AAA", "AGENTI (ID_AGE", "BAN (ID_BAN", "IVA (ID_IVA", "SPED (ID_SPE", "PAGAMEN (ID_PAG",
-                          "VALUTE (ID_VAL", "CAUS (ID_CAUS"})
-        ddl += std::string("CREATE TABLE ") + t + " INTEGER);\n";
-    ddl += "INSERT INTO AAA VALUES (1);\nINSERT INTO AAA VALUES (5);\nINSERT INTO AAA VALUES (9);\n"
-           "INSERT INTO CCC (ID_CLI) VALUES (2);\n";
-    Azienda az;
-    CreaDatabase(az.Db(0), ddl);
-    Motore m;
-    auto agg = m.Crea(az.Db(0));
-    agg->ControlloFinaleAttivo = false;
-    agg->EseguiAggiornamento();
-    EXPECT_EQ(Versione(az.Db(0)), "46");  // 47 to 50 are not in this program yet
-    EXPECT_EQ(Scalare(az.Db(0), "SELECT LIST(N, ',') FROM (SELECT N FROM AAA ORDER BY ID_AAA)"), "1,5,9");
-    EXPECT_EQ(Scalare(az.Db(0), "SELECT COUNT(*) || ':' || MIN(NUMERO) || ':' || MAX(NUMERO) FROM NUMERATORI"), "10:1:1");
-    EXPECT_EQ(Scalare(az.Db(0), "SELECT COUNT(*) FROM ID_NUMERATORI"), "1");
-
-    {
-        zel::db::Connection c(Params(az.Db(0)));
-        zel::db::Transaction tr(c);
-        tr.Execute("UPDATE APP SET VARIE = '50' WHERE ID = 41");
-        tr.Commit();
-    }
-    m.Crea(az.Db(0))->EseguiAggiornamento();
-    EXPECT_EQ(Versione(az.Db(0)), "51");
-    EXPECT_EQ(Scalare(az.Db(0), "SELECT LIST(TRIM(TABELLA) || '=' || NUMERO, ',') FROM "
-                                "(SELECT TABELLA, NUMERO FROM NUMERATORI WHERE TABELLA IN ('AAA', 'CCC', 'IVA') ORDER BY TABELLA)"),
-              "AAA=10,CCC=3,IVA=1");
-}
-
-}  // namespace
-}  // namespace zelvora

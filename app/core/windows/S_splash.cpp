@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_MsgDlgTD22.h"
 
@@ -34,7 +35,10 @@ TSplash::TSplash(TComponent* AOwner) : TShapedForm(AOwner) {
 }
 
 bool ControllaDLL(const std::string& file) {
-    if (void* h = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+    // Installed beside the program, and only from there: a bare name would send
+    // the loader through the system's library paths instead.
+    const std::string percorso = file.find('/') == std::string::npos ? CartellaProgramma() + file : file;
+    if (void* h = ::dlopen(percorso.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
         ::dlclose(h);
         return true;
     }

@@ -22,8 +22,9 @@ public:
     zel::ui::TLabel* Versione = nullptr;
 };
 
-// Loads a library and frees it at once; when it cannot be loaded, the warning
-// "<file> non trovata !". Returns whether it loaded.
+// Loads a library from the program folder (a bare file name) and frees it at
+// once; when it cannot be loaded, the warning "<file> non trovata !". Returns
+// whether it loaded.
 bool ControllaDLL(const std::string& file);
 
 struct TAvvio {

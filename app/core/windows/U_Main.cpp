@@ -604,8 +604,16 @@ std::string TFormMain::LeggiUrl(std::string_view chiave, std::string_view predef
 }
 
 void TFormMain::Apri(const std::string& url) {
-    if (amb_.ApriUrl) amb_.ApriUrl(url);
-    else zelvora::ApriUrl(url);
+    if (amb_.ApriUrl) {
+        amb_.ApriUrl(url);
+        return;
+    }
+    // A refusal (a missing help file) or no network shows in the warning box, not only on the console.
+    TShell shell;
+    shell.Messaggio = [](const std::string& titolo, const std::string& testo) {
+        DialogoMessaggio(titolo, testo, 1, "OK", "");
+    };
+    zelvora::ApriUrl(url, shell);
 }
 
 void TFormMain::ApriClasse(std::string_view NuovaF, std::string_view classe) {

@@ -12,6 +12,12 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_Designer.h"
+#include "app/reports/windows/U_FinestreReport.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -72,6 +78,7 @@ TAmbienteComuni ModuliDelProgramma(TApplication& app, TAvvioDati& dati) {
     };
     a.Chiedi = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
     a.VarDB = [&dati] { return dati.VariabiliDB(); };
+    a.ApriScheda = ApriSchedaAnagrafica;
     return a;
 }
 
@@ -110,8 +117,36 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         struct Sgancia {
             ~Sgancia() { ImpostaModuliCondivisi(nullptr); }
         } sgancia;
+        RegistraFinestreMagazzino();
         TAvvio avvio;
         avvio.Main = dati.Ambiente();
+        // The report host and the mail settings: every print, preview and mail goes through them.
+        TModuloReport reports;
+        RegistraFinestreReport();
+        avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
+            TFormMain* main = FormMain;
+            if (!main) return;
+            reports.Amb = {&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                           [](const std::string& t) { ShowMessage(t); }};
+            TRepView::Porte porte;
+            porte.Avviso = reports.Amb.Avviso;
+            porte.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            porte.Anteprima = [](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
+                ApriAnteprima(std::move(p), titolo);
+            };
+            porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
+                ApriDesigner(std::move(t), path);
+            };
+            reports.RepView =
+                std::make_unique<TRepView>(reports.Amb, [&reports] { return LeggiDatiReport(reports.Amb); }, porte);
+            reports.Mail.Frase = main->VarGlob()->Chiavi().Azienda;
+            reports.Mail.Messaggio = reports.Amb.Messaggio;
+            if (main->VariabiliINI()) reports.AccountMail = main->VariabiliINI()->ID_MiaMail();
+            reports.ScambioDir = main->VarGlob()->ScambioDir();
+            reports.VarDB = [&dati] { return dati.VariabiliDB(); };
+            reports.VarIni = [main] { return main->VariabiliINI(); };
+            ImpostaModuloReport(&reports);
+        });
         // Once the main window is up: the connection when this workstation still
         // has its privacy check to do (it runs the login and the post-connect sequence).
         avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
@@ -124,6 +159,21 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                                          {},
                                          servizio,
                                          main->ZelBmp()});
+            // The stock windows (items, goods receipts) on the main connection.
+            TAmbienteMagazzino magazzino;
+            magazzino.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            magazzino.Chiedi = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            magazzino.CopiaNuovoArticolo = [&dati, main](int id) {
+                const TVariabiliINI* ini = main->VariabiliINI();
+                CopiaArticoloAnnoAdiacente(*main->VarGlob(), ini && ini->NoSync(), dati.Dati.Params(), id,
+                                           [](const std::string& t) { MessaggioAttenzione(t); });
+            };
+            magazzino.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            magazzino.Percorso = [main](int cartella) { return main->VarGlob()->dbPath(cartella); };
+            magazzino.Principale = dati.Dati.Params();
+            magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
+            ImpostaAmbienteMagazzino(std::move(magazzino));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
             auto mostra = main->OnShow;
@@ -138,6 +188,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             avvio.EseguiCiclo = false;
         }
         TFormMain* main = AvvioProgramma(app, avvio);
+        struct FineReport {
+            ~FineReport() { ImpostaModuloReport(nullptr); }
+        } fineReport;
         if (automatico) {
             // Without a company or a login there is no main window to show.
             if (dati.Terminato() || app.Terminated() || !main) {

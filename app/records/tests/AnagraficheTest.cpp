@@ -7,7 +7,7 @@
 #include "app/records/U_ObjVettori.h"
 #include "app/records/recAAA.h"
 #include "app/records/recCCC.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 namespace {

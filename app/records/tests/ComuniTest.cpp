@@ -7,7 +7,7 @@
 #include "app/records/U_DatiComuni.h"
 #include "app/records/U_ObjEditSalva.h"
 #include "app/records/U_ObjOpzIva.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/records/U_ObjCliente.h"
 #include "app/records/recDOCMAST.h"
 #include "app/records/recPN.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/core/Text.h"
 
 #include "app/records/U_FEPA_TABELLE.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/records/U_ObjPianoDeiConti.h"
 #include "app/records/U_ObjRegIva.h"
 #include "app/records/recDOCDET.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "app/records/U_Tipi_Per_Rec.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/records/U_ObjRicerca.h"
 #include "app/records/U_RicercaImpostazioni.h"
-#include "app/records/tests/Fixture.h"
+#include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 namespace {

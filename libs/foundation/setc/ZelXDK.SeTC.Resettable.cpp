@@ -121,7 +121,8 @@ bool PipeGone(const ISetcPipePtr& pipe, const TRException& failure) {
     if (pipe->IsClosed()) return true;
     TRException f = failure;
     if (const auto* agg = f.As<Exceptions::EAggregate>()) f = agg->Simplify();
-    return f.Is<ESetcPipeClosed>();
+    // A write into a child that died fails before the pipe has seen its end.
+    return f.Is<ESetcPipeClosed>() || f.Is<SysUtils::EInOutError>();
 }
 }  // namespace
 

@@ -90,6 +90,22 @@ TEST_F(ProgramFolder, SplashStaysUpAtLeastThreeSeconds) {
     }
 }
 
+#ifdef ZEL_SERIAL_DRIVER
+TEST_F(ProgramFolder, DriversBesideTheProgramLoadWithoutWarning) {
+    // Both names present: no warning; one of them missing: its warning only.
+    fs::copy_file(ZEL_SERIAL_DRIVER, dir / "W32SLM1.DLL");
+    fs::copy_file(ZEL_SERIAL_DRIVER, dir / "W32SLS1.DLL");
+    avvisi.clear();
+    EXPECT_TRUE(ControllaDLL("W32SLM1.DLL"));
+    EXPECT_TRUE(ControllaDLL("W32SLS1.DLL"));
+    EXPECT_TRUE(avvisi.empty());
+    fs::remove(dir / "W32SLS1.DLL");
+    AnswerDialogs(1);
+    EXPECT_FALSE(ControllaDLL("W32SLS1.DLL"));
+    EXPECT_EQ(avvisi, std::vector<std::string>{"W32SLS1.DLL non trovata !"});
+}
+#endif
+
 TEST_F(MainWindow, WithoutToolBarSectionAllButtonsInSixBars) {
     Crea();
     Mostra();

@@ -1,0 +1,1070 @@
+#include "app/einvoice/S_FatturaPA.h"
+
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/core/U_DatiAzienda.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_ZelFunctionPeriodi.h"
+#include "app/einvoice/U_FatturaPAXml.h"
+#include "platform/core/Text.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace zelvora {
+
+using namespace fatturapa;
+using zel::Currency;
+using zel::Trim;
+using zel::UpperCase;
+
+namespace {
+
+bool Dato(const std::string& s) { return !Trim(s).empty(); }
+
+std::string SenzaBlank(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+std::string PulisciTelefono(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (std::string_view("().  -/\\+").find(c) == std::string_view::npos) r += c;
+    return r;
+}
+
+// Days from `da` to `a` (both yyyy-mm-dd); nullopt when either is not a date.
+std::optional<long> GiorniTra(const std::string& da, const std::string& a) {
+    auto giorno = [](const std::string& s) -> std::optional<std::chrono::sys_days> {
+        int y, m, d;
+        if (s.size() != 10 || std::sscanf(s.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3) return std::nullopt;
+        std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
+                                        std::chrono::day(static_cast<unsigned>(d))};
+        if (!ymd.ok()) return std::nullopt;
+        return std::chrono::sys_days(ymd);
+    };
+    auto x = giorno(da), y = giorno(a);
+    if (!x || !y) return std::nullopt;
+    return static_cast<long>((*y - *x).count());
+}
+
+size_t Caratteri(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string PrimiCaratteri(const std::string& s, size_t n) {
+    size_t i = 0, k = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (k == n) break;
+            ++k;
+        }
+    }
+    return s.substr(0, i);
+}
+
+std::string FileInBase64(const std::string& percorso) {
+    std::ifstream in(percorso, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string dati = ss.str();
+    std::string b64(4 * ((dati.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                            reinterpret_cast<const unsigned char*>(dati.data()), static_cast<int>(dati.size()));
+    b64.resize(static_cast<size_t>(n));
+    std::string righe;
+    for (size_t i = 0; i < b64.size(); i += 76) {
+        // LF here: the file is written with CR LF line ends as a whole.
+        if (i) righe += "\n";
+        righe += b64.substr(i, 76);
+    }
+    return righe;
+}
+
+bool RigaSaltata(const TRigaFE& l) {
+    bool qZero = !l.QUANTITA || l.QUANTITA->Raw() / Currency::Scale == 0;
+    return Trim(l.ARTICOLO).empty() && qZero;
+}
+
+}  // namespace
+
+std::string FormattaNumero(Currency v, const std::string& tipo, const TAziendaFE& az) {
+    int dec = 2;
+    if (tipo == "Q" && az.DecimaliQuantita >= 3) dec = std::min(az.DecimaliQuantita, 4);
+    if (tipo == "P" && az.Decimali >= 3) dec = std::min(az.Decimali, 4);
+    if (tipo == "ABS") v = v.Abs();
+    return v.ToFixed(dec);
+}
+
+std::string ControllaTesto(const std::string& valore, int minimo, int massimo, std::vector<std::string>& avvisi) {
+    std::string s = Trim(valore);
+    s = zel::StringReplace(s, "°", "", zel::rfReplaceAll);
+    s = zel::StringReplace(s, "€", "", zel::rfReplaceAll);
+    s = zel::StringReplace(s, "’", "'", zel::rfReplaceAll);
+    s = Trim(zel::StringReplace(s, "\x1f", "", zel::rfReplaceAll));
+    size_t len = Caratteri(s);
+    std::string tagliato = PrimiCaratteri(s, static_cast<size_t>(massimo));
+    if (static_cast<int>(len) < minimo || static_cast<int>(len) > massimo)
+        avvisi.push_back("Il valore <" + tagliato + "> non è compreso nel range " + std::to_string(minimo) + "-" +
+                         std::to_string(massimo));
+    return tagliato;
+}
+
+bool PrimoSconto(std::string& catena, std::string& termine) {
+    catena = Trim(catena);
+    if (catena.empty()) return false;
+    size_t p = catena.find('+');
+    if (p == std::string::npos) {
+        termine = catena;
+        catena.clear();
+    } else {
+        termine = catena.substr(0, p);
+        catena = catena.substr(p + 1, 10);
+    }
+    std::replace(termine.begin(), termine.end(), ',', '.');
+    return true;
+}
+
+bool IbanValido(const std::string& iban) {
+    static const std::regex forma("^IT\\d{2}[A-Z]\\d{10}[0-9A-Z]{12}$");
+    return iban.size() >= 2 && UpperCase(iban.substr(0, 2)) == "IT" && std::regex_match(iban, forma);
+}
+
+std::string NaturaDaTIVA(int tiva) {
+    static const char* tab[] = {"  ",   "N4",   "N3",   "N1",   "N2",   "N5",   "N6",   "N7",   "N2.1",
+                                "N2.2", "N3.1", "N3.2", "N3.3", "N3.4", "N3.5", "N3.6", "N6.1", "N6.2",
+                                "N6.3", "N6.4", "N6.5", "N6.6", "N6.7", "N6.8", "N6.9"};
+    if (tiva < 0 || tiva > 24) return {};
+    return tab[tiva];
+}
+
+std::string NomeFileFatturaPA(const std::string& idPaese, const std::string& idCodice, int progressivo) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%05X", static_cast<unsigned>(progressivo));
+    std::string nome = idPaese + idCodice + "_" + hex;
+    nome.erase(std::remove_if(nome.begin(), nome.end(), [](char c) { return c == '/' || c == '\\'; }), nome.end());
+    return nome + ".xml";
+}
+
+std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE& d, const TAziendaFE& az,
+                                                              const TOpzioniFE& op, TEsitoFE& esito) {
+    auto& av = esito.avvisi;
+    auto CT = [&](const std::string& v, int mi, int ma) { return ControllaTesto(v, mi, ma, av); };
+    auto stop = [&](const std::string& m) {
+        esito.costruito = false;
+        esito.messaggio = m;
+        return std::nullopt;
+    };
+    // Checks that stop the build before anything is made.
+    if (!Dato(az.COD_FISC))
+        return stop("Inserire il Codice Fiscale della vostra azienda in ? - Informazioni su Zelvora - Intestatario");
+    {
+        std::string cf = UpperCase(az.COD_FISC);
+        if (cf.size() > 2 && cf.compare(0, 2, "IT") == 0 && (cf[2] == ' ' || std::isdigit(static_cast<unsigned char>(cf[2]))))
+            return stop("Il Codice Fiscale della vostra azienda in ? - Informazioni su Zelvora - Intestatario non "
+                        "deve avere IT davanti");
+    }
+    if (!Dato(az.CAP)) return stop("Inserire il CAP in ? - Informazioni su Zelvora - Intestatario");
+    if (std::isalpha(static_cast<unsigned char>(Trim(az.CAP)[0])))
+        return stop("Inserire il CAP su ? - Informazioni su Zelvora - Intestatario");
+    if (!Dato(d.COD_TD))
+        return stop(d.ID_TIPODOC == 7 ? "Inserire il tipo documento in Preferenze - Apri finestra numerazioni" : "");
+    if (!Dato(d.PAG_COD_MP))
+        return stop("Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti");
+    // A TD21 needs the dialog's data; "Annulla" builds nothing, and the linked
+    // supplier invoice cannot be left without its number (the schema and the SdI
+    // refuse an empty IdDocumento).
+    std::optional<TDatiTD21> td21;
+    if (Trim(d.COD_TD) == "TD21") {
+        td21 = op.DialogoTD21 ? op.DialogoTD21() : std::nullopt;
+        if (!td21) return stop("Documento TD21 annullato: il file non è stato creato");
+        td21->TipoDato = Trim(td21->TipoDato);
+        td21->NumeroFatturaCollegata = Trim(td21->NumeroFatturaCollegata);
+        if (td21->NumeroFatturaCollegata.empty())
+            return stop("Inserire il numero della fattura del fornitore collegata (documento TD21)");
+    }
+
+    const std::string C = Trim(az.StatoISO).empty() || Trim(az.StatoISO) == "00" ? "IT" : UpperCase(Trim(az.StatoISO));
+    auto r = CreateFatturaElettronicaDocument();
+    auto h = r.FatturaElettronicaHeader();
+
+    // DatiTrasmissione
+    auto dt = h.DatiTrasmissione();
+    dt.IdTrasmittente().SetIdPaese(CT(C, 2, 2));
+    dt.IdTrasmittente().SetIdCodice(CT(SenzaBlank(az.COD_FISC), 1, 28));
+    if (Dato(std::to_string(d.NUMDOC) + Trim(d.ALFADOC)))
+        dt.SetProgressivoInvio(CT("Zel" + Trim(std::to_string(d.ID_DOC)), 1, 10));
+    const std::string ufficio = Trim(d.DES_CODICE_UNIVOCO_UFFICIO);
+    const std::string formato = Caratteri(ufficio) == 6 ? "FPA12" : "FPR12";
+    dt.SetFormatoTrasmissione(formato);
+    bool codiceSette = false;
+    if (formato == "FPA12" && !ufficio.empty()) {
+        dt.SetCodiceDestinatario(CT(UpperCase(ufficio), 6, 7));
+    } else if (formato == "FPR12" && Caratteri(ufficio) == 7) {
+        dt.SetCodiceDestinatario(CT(UpperCase(ufficio), 6, 7));
+        codiceSette = true;
+    } else {
+        dt.SetCodiceDestinatario("0000000");
+    }
+    if (Dato(az.TEL1) || Dato(az.EMAIL)) {
+        auto ct = dt.ContattiTrasmittente();
+        if (Dato(az.TEL1)) ct.SetTelefono(CT(PulisciTelefono(az.TEL1), 5, 12));
+        if (Dato(az.EMAIL)) ct.SetEmail(CT(az.EMAIL, 7, 256));
+    }
+    if (!codiceSette && Caratteri(Trim(d.PEC)) > 7) dt.SetPECDestinatario(CT(d.PEC, 7, 256));
+
+    // CedentePrestatore
+    auto cp = h.CedentePrestatore();
+    auto da = cp.DatiAnagrafici();
+    da.IdFiscaleIVA().SetIdPaese(CT(C, 2, 2));
+    std::string piva = Trim(az.PIVA);
+    if (piva.size() >= 2 && UpperCase(piva.substr(0, 2)) == C) piva = Trim(piva.size() > 11 ? piva.substr(piva.size() - 11) : piva);
+    da.IdFiscaleIVA().SetIdCodice(CT(piva, 1, 28));
+    da.SetCodiceFiscale(CT(UpperCase(SenzaBlank(az.COD_FISC)), 11, 16));
+    if (Dato(az.RAG_SOC)) {
+        da.Anagrafica().SetDenominazione(CT(az.RAG_SOC, 1, 80));
+    } else if (Dato(az.Nome) && Dato(az.Cognome)) {
+        da.Anagrafica().SetNome(CT(az.Nome, 1, 60));
+        da.Anagrafica().SetCognome(CT(az.Cognome, 1, 60));
+        if (Dato(az.Titolo)) da.Anagrafica().SetTitolo(CT(az.Titolo, 2, 10));
+    }
+    if (Dato(az.CodEORI)) da.Anagrafica().SetCodEORI(CT(az.CodEORI, 13, 17));
+    if (Dato(az.AlboProf)) da.SetAlboProfessionale(CT(az.AlboProf, 1, 60));
+    if (Dato(az.AlboProv)) da.SetProvinciaAlbo(CT(UpperCase(az.AlboProv), 2, 2));
+    if (Dato(az.AlboNumIscrizione)) da.SetNumeroIscrizioneAlbo(CT(az.AlboNumIscrizione, 1, 60));
+    if (Dato(az.AlboDataIscrizione)) da.SetDataIscrizioneAlbo(CT(az.AlboDataIscrizione, 10, 10));
+    if (Dato(az.RegimeFiscale)) da.SetRegimeFiscale(CT(az.RegimeFiscale, 4, 4));
+    auto sede = cp.Sede();
+    if (Dato(az.INDIRIZZO)) sede.SetIndirizzo(CT(az.INDIRIZZO, 1, 60));
+    std::string cap = Trim(az.CAP);
+    sede.SetCAP(CT(cap.substr(0, 5), 5, 5));
+    if (cap.size() > 5 && Dato(cap.substr(5, 60))) sede.SetComune(CT(cap.substr(5, 60), 1, 60));
+    if (Dato(az.PROV)) sede.SetProvincia(CT(UpperCase(az.PROV), 2, 2));
+    sede.SetNazione(CT(C, 2, 2));
+    if (Dato(az.REAUfficio)) {
+        auto rea = cp.IscrizioneREA();
+        rea.SetUfficio(CT(az.REAUfficio, 2, 2));
+        if (Dato(az.REANumero)) rea.SetNumeroREA(CT(az.REANumero, 1, 20));
+        auto capitale = Currency::TryParse(zel::StringReplace(Trim(az.REACapitaleSociale), ",", ".", zel::rfReplaceAll));
+        if (Dato(az.REACapitaleSociale) && capitale) rea.SetCapitaleSociale(CT(FormattaNumero(*capitale, "", az), 4, 15));
+        if (Trim(az.Persona) == "0" && capitale && capitale->Sign() > 0)
+            rea.SetSocioUnico(Trim(az.REASocioUnico) == "1" ? "SU" : "SM");
+        rea.SetStatoLiquidazione(Trim(az.REAStatoLiquidazione) == "In liquidazione" ? "LS" : "LN");
+    }
+    if (Dato(az.TEL1) || Dato(az.FAX) || Dato(az.EMAIL)) {
+        auto c = cp.Contatti();
+        if (Dato(az.TEL1)) c.SetTelefono(CT(PulisciTelefono(az.TEL1), 5, 12));
+        if (Dato(az.FAX)) c.SetFax(CT(PulisciTelefono(az.FAX), 5, 12));
+        if (Dato(az.EMAIL)) c.SetEmail(CT(az.EMAIL, 7, 256));
+    }
+    if (Dato(d.AMMINISTRAZIONE)) cp.SetRiferimentoAmministrazione(CT(UpperCase(d.AMMINISTRAZIONE), 1, 20));
+
+    // CessionarioCommittente
+    auto cc = h.CessionarioCommittente();
+    auto cd = cc.DatiAnagrafici();
+    std::string V = Trim(d.CCC_PIVA), K = C;
+    if (!V.empty()) {
+        K = V.substr(0, 2);
+        if (std::isdigit(static_cast<unsigned char>(V[0]))) {
+            K = "IT";
+            V = "IT " + V;
+        }
+        auto id = cd.IdFiscaleIVA();
+        id.SetIdPaese(CT(UpperCase(K), 2, 2));
+        if (V.size() < 3) id.SetIdCodice(CT(UpperCase(SenzaBlank(Trim(d.CCC_CFIS))), 11, 16));
+        else id.SetIdCodice(CT(Trim(V.substr(2, 28)), 1, 28));
+    }
+    if (Dato(d.CCC_CFIS) && UpperCase(K) == "IT") cd.SetCodiceFiscale(CT(UpperCase(SenzaBlank(Trim(d.CCC_CFIS))), 11, 16));
+    if (Dato(d.CCC_RAG)) cd.Anagrafica().SetDenominazione(CT(d.CCC_RAG, 1, 80));
+    const std::string N = Trim(d.CCC_NazioneISO).empty() || Trim(d.CCC_NazioneISO) == "00" ? "IT" : Trim(d.CCC_NazioneISO);
+    auto cs = cc.Sede();
+    if (Dato(d.CCC_INDI)) cs.SetIndirizzo(CT(d.CCC_INDI, 1, 60));
+    std::string ccap = Trim(d.CCC_CAP);
+    if (N != "IT" || ccap.empty()) ccap = "00000";
+    while (ccap.size() < 5) ccap = "0" + ccap;
+    cs.SetCAP(ccap);
+    if (Dato(d.CCC_LOCALITA)) cs.SetComune(CT(d.CCC_LOCALITA, 1, 60));
+    if (Dato(d.CCC_PROV)) cs.SetProvincia(CT(UpperCase(d.CCC_PROV), 2, 2));
+    cs.SetNazione(CT(N, 2, 2));
+    if (N != "IT" && N != "SM") dt.SetCodiceDestinatario("XXXXXXX");
+
+    // Body: general document data
+    auto b = r.FatturaElettronicaBody().Add();
+    auto dg = b.DatiGenerali();
+    auto dgd = dg.DatiGeneraliDocumento();
+    dgd.SetTipoDocumento(CT(d.COD_TD, 4, 4));
+    dgd.SetDivisa(CT(Dato(d.VALUTA) ? d.VALUTA : "EUR", 3, 3));
+    dgd.SetData(d.DATDOC);
+    if (Dato(d.NDOC)) dgd.SetNumero(CT(Trim(d.NDOC), 1, 20));
+    // Withholdings of slots 1 and 2.
+    for (size_t i = 0; i < 2 && i < d.addebiti.size(); ++i) {
+        const auto& a = d.addebiti[i];
+        if (a.totale.Raw() / Currency::Scale == 0 || !Dato(a.tipoRitenuta)) continue;
+        auto r = dgd.DatiRitenuta().Add();
+        r.SetTipoRitenuta(CT(a.tipoRitenuta, 4, 4));
+        r.SetImportoRitenuta(CT(FormattaNumero(a.totale.Abs(), "", az), 4, 15));
+        r.SetAliquotaRitenuta(CT(FormattaNumero(a.percentuale.Abs(), "", az), 4, 6));
+        if (Dato(a.causalePagamento)) r.SetCausalePagamento(CT(a.causalePagamento, 1, 2));
+    }
+    // Bonus discounts of the slots, then the discount chain.
+    std::string bonus;  // the bonus label, once set it stays for the following lines
+    for (const auto& a : d.addebiti)
+        if (UpperCase(Trim(a.etichetta)).find("BONUS") != std::string::npos) {
+            bonus = SenzaBlank(Trim(a.etichetta));
+            auto s = dgd.ScontoMaggiorazione().Add();
+            s.SetTipo("SC");
+            s.SetImporto(CT(FormattaNumero(a.totale.Abs(), "", az), 4, 21));
+        }
+    {
+        std::string catena = d.SCONTO, termine;
+        for (int i = 0; i < 3 && PrimoSconto(catena, termine); ++i) {
+            auto v = Currency::TryParse(termine);
+            if (Trim(termine).empty() || !v) continue;
+            auto s = dgd.ScontoMaggiorazione().Add();
+            s.SetTipo("SC");
+            s.SetPercentuale(CT(FormattaNumero(*v, "S", az), 4, 6));
+        }
+    }
+    dgd.SetImportoTotaleDocumento(CT(FormattaNumero(d.TOTALEFATTURA, "", az), 4, 15));
+    {
+        // The causal text: the template, then the notes; <COLUMN> takes the column of
+        // the document head (an unknown name keeps the previous value).
+        std::string testo = Trim(Trim(az.Fe_Causale) + "\r\n" + d.Note);
+        std::istringstream righe(testo);
+        std::string valore;
+        for (std::string riga; std::getline(righe, riga);) {
+            size_t a = riga.find('<'), b = riga.find('>');
+            if (a != std::string::npos && b != std::string::npos && b > a + 1) {
+                std::string nome = riga.substr(a + 1, b - a - 1);
+                auto it = d.colonne.find(UpperCase(nome));
+                if (it != d.colonne.end()) valore = Trim(it->second);
+                riga = zel::StringReplace(riga, "<" + nome + ">", valore, zel::rfReplaceAll);
+            }
+            riga = Trim(riga);
+            if (!riga.empty()) dgd.Causale().Add(CT(riga, 1, 200));
+        }
+    }
+    // Related documents: the customer's order, contract or agreement, from the
+    // document or from its destination; then a TD21's linked invoice.
+    if (d.ID_TIPODOC != 10) {
+        std::string O = Trim(d.NUMORD + Trim(d.ALFAORD)), data, cup = Trim(d.CUP), cig = Trim(d.CIG);
+        int tipo = -1;
+        if (!O.empty()) {
+            tipo = d.DES_TIPO_ORDINE;
+            data = d.DATORD;
+        }
+        if ((!cup.empty() || !cig.empty()) && O.empty()) {
+            O = "1";
+            data = d.DATDOC;
+            tipo = 0;
+        }
+        if (O.empty() && cig.empty()) {
+            O = Trim(d.DES_NUMDOC);
+            if (!O.empty()) {
+                tipo = d.DES_TIPO_ORDINE;
+                data = d.DES_DATADOC;
+                cup = Trim(d.DES_CUP);
+            }
+            if (cig.empty()) cig = Trim(d.DES_CIG);
+        }
+        const bool dataValida = data.size() == 10 && data.substr(0, 4) > "2000";
+        if (O.empty() && !dataValida) tipo = 3;
+        const std::string commessa = Trim(d.CODICECOMMESSACONVENZIONE);
+        auto scrivi = [&](TXMLDatiDocumentiCorrelatiType r, const std::string& id, bool conData) {
+            if (!id.empty()) r.SetIdDocumento(CT(id, 1, 20));
+            if (conData && dataValida) r.SetData(data);
+            if (!commessa.empty()) r.SetCodiceCommessaConvenzione(CT(commessa, 1, 100));
+            if (!cup.empty()) r.SetCodiceCUP(CT(cup, 1, 15));
+            if (!cig.empty()) r.SetCodiceCIG(CT(cig, 1, 15));
+        };
+        if (tipo == 0 || tipo == 1 || tipo == 2) {
+            auto lista = tipo == 0 ? dg.DatiOrdineAcquisto() : tipo == 1 ? dg.DatiContratto() : dg.DatiConvenzione();
+            scrivi(lista.Add(), O, true);
+        } else if (!cup.empty() && !cig.empty()) {
+            scrivi(dg.DatiOrdineAcquisto().Add(), "0", false);
+        }
+    }
+    if (td21) dg.DatiFattureCollegate().Add().SetIdDocumento(CT(td21->NumeroFatturaCollegata, 1, 20));
+
+    // A deferred invoice lists its transport documents with the numbers of their lines.
+    if (d.ID_TIPODOC == 10) {
+        int n = 1;
+        std::string corrente;
+        std::optional<TXMLDatiDDTType> ddt;
+        for (const auto& l : d.righe) {
+            if (RigaSaltata(l)) continue;
+            std::string t = Trim(l.DDT_NUMDOC);
+            if (!t.empty()) {
+                if (t != corrente || !ddt) {
+                    ddt = dg.DatiDDT().Add();
+                    ddt->SetNumeroDDT(CT(t, 1, 20));
+                    ddt->SetDataDDT(l.DDT_DATDOC);
+                    corrente = t;
+                }
+                ddt->RiferimentoNumeroLinea().Add(n);
+            }
+            n += (l.RAEE && l.RAEE->Sign() > 0) ? 2 : 1;
+        }
+    }
+
+    // Transport: the element is always there, its children when known.
+    {
+        auto tr = dg.DatiTrasporto();
+        std::string w = Trim(d.VETTORE_PIVA);
+        if (d.ID_TIPODOC != 10 && Dato(d.VETTORE_RAG) && !w.empty()) {
+            std::string k = w.substr(0, 2);
+            if (k.size() == 2 && std::isalpha(static_cast<unsigned char>(k[0]))) w = Trim(w.size() > 11 ? w.substr(w.size() - 11) : w);
+            else k = "IT";
+            auto v = tr.DatiAnagraficiVettore();
+            v.IdFiscaleIVA().SetIdPaese(CT(UpperCase(k), 2, 2));
+            v.IdFiscaleIVA().SetIdCodice(CT(w, 1, 28));
+            v.Anagrafica().SetDenominazione(CT(d.VETTORE_RAG, 1, 80));
+        }
+        if (Dato(d.CAUSALE_TRASPORTO)) tr.SetCausaleTrasporto(CT(d.CAUSALE_TRASPORTO, 1, 100));
+        if (d.TOT_COLLI > 0) tr.SetNumeroColli(d.TOT_COLLI);
+        if (Dato(d.ASPETTO_MERCI)) tr.SetDescrizione(CT(d.ASPETTO_MERCI, 1, 100));
+        if (d.PESO_SPED && d.PESO_SPED->Sign() > 0) tr.SetPesoLordo(CT(FormattaNumero(*d.PESO_SPED, "", az), 4, 7));
+        if (Dato(d.DATACONSEGNA)) {
+            std::string ora = Trim(d.ORACONSEGNA);
+            std::replace(ora.begin(), ora.end(), ',', ':');
+            std::replace(ora.begin(), ora.end(), '.', ':');
+            int hh = -1, nn = 0, ss = 0;
+            if (std::sscanf(ora.c_str(), "%d:%d:%d", &hh, &nn, &ss) >= 1 && hh >= 0 && hh < 24 && nn >= 0 && nn < 60 &&
+                ss >= 0 && ss < 60) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d.000", Trim(d.DATACONSEGNA).c_str(), hh, nn, ss);
+                tr.SetDataOraRitiro(buf);
+            }
+        }
+        std::string nazDes = Trim(d.DES_NazioneISO).empty() || Trim(d.DES_NazioneISO) == "00" ? "IT" : Trim(d.DES_NazioneISO);
+        if (Trim(d.COD_TD) == "TD01" && Dato(d.DES_INDI) && Dato(d.DES_CAP) && Dato(d.DES_LOCALITA)) {
+            auto ir = tr.IndirizzoResa();
+            ir.SetIndirizzo(CT(d.DES_INDI, 1, 60));
+            ir.SetCAP(nazDes == "IT" ? CT(d.DES_CAP, 5, 5) : "00000");
+            ir.SetComune(CT(d.DES_LOCALITA, 1, 60));
+            if (Dato(d.DES_PROV)) ir.SetProvincia(CT(UpperCase(d.DES_PROV), 2, 2));
+            ir.SetNazione(CT(nazDes, 2, 2));
+        }
+    }
+
+    // Lines
+    auto bs = b.DatiBeniServizi();
+    int k = 1;
+    bool senzaCodiceIva = false;
+    bool pagatoConBuono = false;
+    for (const auto& l : d.righe) {
+        if (RigaSaltata(l)) continue;
+        auto x = bs.DettaglioLinee().Add();
+        x.SetNumeroLinea(k);
+        {
+            const std::string coda = Trim(l.CODA);
+            const bool voucher = UpperCase(coda) == "CARTADELDOCENTE" || UpperCase(coda) == "18APP";
+            if (!coda.empty() && !voucher) {
+                if (az.Fe_Coda) {
+                    auto ca = x.CodiceArticolo().Add();
+                    ca.SetCodiceTipo("CUSTOM");
+                    ca.SetCodiceValore(CT(coda, 1, 35));
+                }
+                if (UpperCase(coda) == "ECOBONUS") bonus = "ECOBONUS";
+            } else if (voucher) {
+                auto ca = x.CodiceArticolo().Add();
+                ca.SetCodiceTipo(CT(UpperCase(coda), 1, 35));
+                ca.SetCodiceValore(CT(Dato(l.CODICE) ? l.CODICE : coda, 1, 35));
+                pagatoConBuono = true;
+            }
+        }
+        if (!pagatoConBuono && Dato(l.CODN) && az.Fe_Codn) {
+            auto ca = x.CodiceArticolo().Add();
+            ca.SetCodiceTipo("EAN");
+            ca.SetCodiceValore(CT(l.CODN, 1, 35));
+        }
+        {
+            std::string descr = Dato(l.ARTICOLO) ? l.ARTICOLO : ".";
+            if (Dato(l.LOTTO)) descr += " Lotto:" + l.LOTTO;
+            if (Dato(l.LOTTO_DATA)) descr += " " + l.LOTTO_DATA;
+            if (Dato(l.LOTTO_NSERIE)) descr += " Seriale:" + l.LOTTO_NSERIE;
+            if (Dato(l.LOTTO_ALTRO)) descr += " " + l.LOTTO_ALTRO;
+            x.SetDescrizione(CT(descr, 1, 1000));
+        }
+        bool negativa = false;
+        if (l.QUANTITA) {
+            std::string q = FormattaNumero(*l.QUANTITA, "Q", az);
+            if (!q.empty() && q[0] == '-') {
+                negativa = true;
+                q.erase(0, 1);
+            }
+            x.SetQuantita(CT(q, 4, 21));
+        }
+        if (Dato(l.UM)) x.SetUnitaMisura(CT(l.UM, 1, 10));
+        {
+            Currency p = negativa ? -l.P : l.P;
+            x.SetPrezzoUnitario(CT(FormattaNumero(p, "P", az), 4, 21));
+        }
+        {
+            std::string catena = l.SCONTO, termine;
+            for (int i = 0; i < 4 && PrimoSconto(catena, termine); ++i) {
+                auto v = Currency::TryParse(termine);
+                if (Trim(termine).empty() || !v) continue;
+                auto s = x.ScontoMaggiorazione().Add();
+                s.SetTipo(v->Sign() > 0 ? "SC" : "MG");
+                s.SetPercentuale(CT(FormattaNumero(v->Abs(), "S", az), 4, 6));
+            }
+        }
+        x.SetPrezzoTotale(CT(FormattaNumero(l.IMPONIBILE.value_or(Currency()), "", az), 4, 21));
+        x.SetAliquotaIVA(l.IVA_AL ? CT(FormattaNumero(*l.IVA_AL, "", az), 4, 6) : "0.00");
+        std::string natura;
+        if (Trim(l.IVA_COD).empty()) {
+            natura = "N1";
+            senzaCodiceIva = true;
+        } else {
+            for (const auto& rv : d.riepiloghi)
+                if (rv.IV_A == l.IVA_COD && !rv.Natura.empty() && rv.Natura[0] == 'N') natura = rv.Natura;
+        }
+        if (!natura.empty()) {
+            x.SetNatura(CT(natura, 2, 4));
+            if (natura == "N7") x.SetAliquotaIVA("0.00");
+        }
+        if (td21 && !td21->TipoDato.empty()) x.AltriDatiGestionali().Add().SetTipoDato(CT(td21->TipoDato, 1, 10));
+        if (natura == "N2.1") {
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato("INVCONT");
+            a.SetRiferimentoTesto("Inversione contabile");
+        }
+        if (l.RAEE && l.RAEE->Sign() > 0) {
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato("AswRifRiga");
+            a.SetRiferimentoTesto("RAEEArticolo#" + std::to_string(k) + "#");
+        }
+        if (UpperCase(bonus).find("BONUS") != std::string::npos) {
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato(CT(bonus, 1, 10));
+            a.SetRiferimentoTesto(UpperCase(bonus).find("BARRIERE") != std::string::npos
+                                      ? "Sconto praticato in base all'art. 197 della Legge 29/12/2022"
+                                      : "Sconto praticato in base all'art. 121 del D.L. 34 del 2020");
+        }
+        if (Dato(d.DES_COD_SOCIO)) {
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato("DP");
+            a.SetRiferimentoTesto(CT(Trim(d.DES_COD_SOCIO), 1, 60));
+            auto b2 = x.AltriDatiGestionali().Add();
+            b2.SetTipoDato("DEST.MERCI");
+            b2.SetRiferimentoTesto(CT(Trim(d.DES_RAG), 1, 60));
+        }
+        ++k;
+        if (l.RAEE && l.RAEE->Sign() > 0) {
+            // The environmental contribution is a line of its own, after its article.
+            auto c = bs.DettaglioLinee().Add();
+            c.SetNumeroLinea(k);
+            c.SetTipoCessionePrestazione("AC");
+            c.SetDescrizione("Contributo ambientale RAEE");
+            Currency q = l.QUANTITA.value_or(Currency());
+            if (l.QUANTITA) c.SetQuantita(CT(FormattaNumero(q.Abs(), "Q", az), 4, 21));
+            if (Dato(l.UM)) c.SetUnitaMisura(CT(l.UM, 1, 10));
+            c.SetPrezzoUnitario(CT(FormattaNumero(*l.RAEE, "P", az), 4, 21));
+            c.SetPrezzoTotale(CT((q * *l.RAEE).ToFixed(2), 4, 21));
+            c.SetAliquotaIVA(x.AliquotaIVA());
+            if (!natura.empty()) c.SetNatura(natura);
+            auto a1 = c.AltriDatiGestionali().Add();
+            a1.SetTipoDato("AswSpAcces");
+            a1.SetRiferimentoTesto("Contributo CONAI/RAEE #SP09#");
+            auto a2 = c.AltriDatiGestionali().Add();
+            a2.SetTipoDato("AswRifRiga");
+            a2.SetRiferimentoTesto("RAEEArticolo#" + std::to_string(k - 1) + "#");
+            ++k;
+        }
+    }
+    // Lines for the document's charges, numbered on from the articles.
+    for (const auto& sp : d.spese) {
+        auto x = bs.DettaglioLinee().Add();
+        x.SetNumeroLinea(k);
+        x.SetDescrizione(CT(Dato(sp.descrizione) ? sp.descrizione : ".", 1, 100));
+        x.SetQuantita(CT(FormattaNumero(sp.quantita, "Q", az), 4, 21));
+        x.SetPrezzoUnitario(CT(FormattaNumero(sp.prezzo, "", az), 4, 21));
+        x.SetPrezzoTotale(CT(FormattaNumero(sp.totale, "", az), 4, 21));
+        x.SetAliquotaIVA(CT(FormattaNumero(sp.aliquota, "", az), 4, 6));
+        if (!sp.natura.empty() && sp.natura[0] == 'N') {
+            x.SetNatura(CT(sp.natura, 2, 4));
+            if (sp.natura == "N7") x.SetAliquotaIVA("0.00");
+        }
+        if (sp.avanzaNumero) ++k;
+    }
+
+    // VAT summary
+    for (const auto& rv : d.riepiloghi) {
+        auto x = bs.DatiRiepilogo().Add();
+        x.SetAliquotaIVA(CT(FormattaNumero(rv.ALIVA, "", az), 4, 6));
+        std::string natura = rv.Natura;
+        bool haNatura = !natura.empty() && natura[0] == 'N';
+        if (haNatura) {
+            x.SetNatura(CT(natura, 2, 4));
+            if (natura == "N1") senzaCodiceIva = false;
+            if (natura == "N7") x.SetAliquotaIVA("0.00");
+        }
+        x.SetImponibileImporto(CT(FormattaNumero(rv.IMPONIBILE, "", az), 4, 15));
+        x.SetImposta(natura == "N7" ? "0.00" : CT(FormattaNumero(rv.IMPOSTA, "", az), 4, 15));
+        x.SetEsigibilitaIVA(d.REG_IVA_TIPO == 5 ? "S"
+                            : (d.REG_IVA_TIPO == 4 || az.RegimeFiscale == "RF16" || az.RegimeFiscale == "RF17") ? "D"
+                                                                                                          : "I");
+        if (haNatura || rv.ALIVA.IsZero()) {
+            std::string rif = d.REG_IVA_TIPO == 5 ? "IVA a Vs. carico ex art. 17-ter, DPR n. 633/72, operazione con "
+                                                    "scissione dei pagamenti "
+                                                  : rv.IV_A + " " + rv.ESTESA;
+            if (Dato(rif)) x.SetRiferimentoNormativo(CT(rif, 1, 100));
+        }
+    }
+    if (senzaCodiceIva) {
+        auto x = bs.DatiRiepilogo().Add();
+        x.SetAliquotaIVA("0.00");
+        x.SetNatura("N1");
+        x.SetImponibileImporto("0.00");
+        x.SetImposta("0.00");
+        x.SetEsigibilitaIVA(d.REG_IVA_TIPO == 4 ? "D" : d.REG_IVA_TIPO == 5 ? "S" : "I");
+        if (d.riepiloghi.empty() || d.riepiloghi.back().ALIVA.IsZero()) x.SetRiferimentoNormativo("Escluse ex art. 15");
+    }
+
+    // Payment: one detail per due date of the document's journal entry.
+    auto pag = b.DatiPagamento().Add();
+    pag.SetCondizioniPagamento(d.scadenze.size() < 2 ? "TP02" : "TP01");
+    std::vector<TScadenzaFE> scadenze = d.scadenze;
+    if (scadenze.empty()) scadenze.push_back({});
+    static const std::set<std::string> bancari = {"MP05", "MP09", "MP10", "MP11", "MP16", "MP19", "MP20", "MP21"};
+    const std::string mp = Trim(d.PAG_COD_MP);
+    bool ibanSegnalato = false;
+    for (const auto& sc : scadenze) {
+        auto dp = pag.DettaglioPagamento().Add();
+        dp.SetModalitaPagamento(CT(mp, 4, 4));
+        if (pagatoConBuono) {
+            // Paid by voucher: the whole total, no terms.
+            dp.SetImportoPagamento(CT(FormattaNumero(d.TOTALEFATTURA, "", az), 4, 15));
+            continue;
+        }
+        dp.SetDataRiferimentoTerminiPagamento(d.DATDOC);
+        if (auto giorni = GiorniTra(d.DATDOC, sc.SCAD); giorni && *giorni < 999) {
+            if (*giorni > 0) dp.SetGiorniTerminiPagamento(static_cast<std::int32_t>(*giorni));
+            dp.SetDataScadenzaPagamento(sc.SCAD);
+        }
+        dp.SetImportoPagamento(CT(FormattaNumero(sc.IMPOR.value_or(d.TOTALEFATTURA), "ABS", az), 4, 15));
+        if (bancari.count(mp)) {
+            if (Dato(d.BAN_AGE)) dp.SetIstitutoFinanziario(CT(d.BAN_AGE, 1, 80));
+            std::string iban = Trim(d.BAN_PAESE) + Trim(d.BAN_CINEURO) + Trim(d.BAN_CIN) + Trim(d.BAN_ABI) +
+                               Trim(d.BAN_CAB) + Trim(d.BAN_CCORR);
+            if (!iban.empty()) {
+                if (IbanValido(iban)) {
+                    dp.SetIBAN(CT(iban, 15, 34));
+                } else if (!ibanSegnalato) {
+                    esito.avvisi.push_back("Attenzione l'IBAN della vostra banca non risulta corretto, la fattura è "
+                                           "stata inviata senza\r\nIBAN a SDI, ricorda di comunicare l'IBAN esatto al "
+                                           "cliente per il pagamento della fattura.");
+                    ibanSegnalato = true;
+                }
+            }
+        }
+        if (bancari.count(mp) || mp == "MP12") {
+            if (Trim(d.BAN_ABI).size() == 5) dp.SetABI(Trim(d.BAN_ABI));
+            if (Trim(d.BAN_CAB).size() == 5) dp.SetCAB(Trim(d.BAN_CAB));
+        }
+    }
+
+    // Attachments
+    for (const auto& f : op.allegati) {
+        if (!std::filesystem::is_regular_file(f)) continue;
+        auto a = b.Allegati().Add();
+        std::filesystem::path p(f);
+        a.SetNomeAttachment(CT(p.filename().string(), 1, 60));
+        std::string ext = UpperCase(p.extension().string());
+        if (!ext.empty()) ext.erase(0, 1);
+        ext = ext.substr(0, 10);
+        if (ext == "ZIP" || ext == "RAR" || ext == "7Z") a.SetAlgoritmoCompressione(CT(ext, 1, 10));
+        else if (!ext.empty()) a.SetFormatoAttachment(CT(ext, 1, 10));
+        a.SetAttachment(FileInBase64(f));
+    }
+    r.Setversione(formato);
+    esito.costruito = true;
+    return r;
+}
+
+std::string TestoFatturaPA(const TXMLFatturaElettronicaType& radice, const std::string& intermediario) {
+    if (!intermediario.empty() && std::filesystem::is_regular_file(intermediario)) {
+        // The intermediary's block goes at the end of the header; its IdCodice, when
+        // it has one, becomes the transmitter's.
+        std::ifstream in(intermediario, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string frammento = "<x>" + ss.str() + "</x>";
+        xmlDocPtr fd = xmlReadMemory(frammento.data(), static_cast<int>(frammento.size()), "intermediario.xml", nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+        if (!fd) throw std::runtime_error("Il file Intermediario.xml non è un frammento XML valido");
+        auto header = radice.FatturaElettronicaHeader();
+        xmlNodePtr h = header.Elemento();
+        std::string idCodice;
+        std::function<void(xmlNodePtr)> cerca = [&](xmlNodePtr n) {
+            for (xmlNodePtr c = n->children; c && idCodice.empty(); c = c->next) {
+                if (c->type != XML_ELEMENT_NODE) continue;
+                if (xmlStrEqual(c->name, reinterpret_cast<const xmlChar*>("IdCodice"))) {
+                    xmlChar* v = xmlNodeGetContent(c);
+                    idCodice = v ? reinterpret_cast<const char*>(v) : "";
+                    xmlFree(v);
+                } else {
+                    cerca(c);
+                }
+            }
+        };
+        xmlNodePtr radiceFr = xmlDocGetRootElement(fd);
+        cerca(radiceFr);
+        for (xmlNodePtr c = radiceFr->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            xmlNodePtr copia = xmlDocCopyNode(c, h->doc, 1);
+            xmlAddChild(h, copia);
+        }
+        xmlFreeDoc(fd);
+        if (!idCodice.empty()) header.DatiTrasmissione().IdTrasmittente().SetIdCodice(idCodice);
+    }
+    return TestoFileFatturaPA(radice, true);
+}
+
+TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
+    zel::db::Transaction tr(db, zel::db::TransactionAccess::ReadOnly);
+    TDocumentoFE d;
+    auto data = [](zel::db::Statement& s, const char* c) {
+        return s.IsNull(c) ? std::string() : zel::FormatDateTime("yyyy-mm-dd", s.GetDateTime(c));
+    };
+    {
+        zel::db::Statement s(tr, "select * from STP_DOCMAST(:ID)");
+        s.Set("ID", idDoc);
+        if (!s.Next()) throw std::runtime_error("Documento " + std::to_string(idDoc) + " non trovato");
+        for (int i = 0; i < s.FieldCount(); ++i) {
+            if (s.IsNull(i)) continue;
+            const auto& f = s.Field(i);
+            d.colonne[UpperCase(f.name)] = f.type == zel::db::FieldType::Date || f.type == zel::db::FieldType::Timestamp
+                                               ? zel::FormatDateTime("dd/mm/yyyy", s.GetDateTime(i))
+                                               : s.GetString(i);
+        }
+        d.ID_DOC = s.GetInt("ID_DOC");
+        d.ID_TIPODOC = s.IsNull("TIPODOC") ? 0 : s.GetInt("TIPODOC");
+        d.NUMDOC = s.IsNull("NUMDOC") ? 0 : s.GetInt("NUMDOC");
+        d.ALFADOC = s.GetString("ALFADOC");
+        d.NDOC = s.GetString("NDOC");
+        d.DATDOC = data(s, "DATDOC");
+        d.VALUTA = s.GetString("VALUTA");
+        d.SCONTO = s.GetString("SCONTO");
+        d.Note = s.GetString("NOTE");
+        d.TOTALEFATTURA = s.IsNull("TOTALEFATTURA") ? Currency() : s.GetCurrency("TOTALEFATTURA");
+        d.CCC_RAG = s.GetString("CCC_RAG");
+        d.CCC_INDI = s.GetString("CCC_INDI");
+        d.CCC_CAP = s.GetString("CCC_CAP");
+        d.CCC_LOCALITA = s.GetString("CCC_LOCALITA");
+        d.CCC_PROV = s.GetString("CCC_PROV");
+        d.CCC_PIVA = s.GetString("CCC_PIVA");
+        d.CCC_CFIS = s.GetString("CCC_CFIS");
+        d.NUMORD = s.IsNull("NUMORD") ? "" : std::to_string(s.GetInt("NUMORD"));
+        d.ALFAORD = s.GetString("ALFAORD");
+        d.DATORD = data(s, "DATORD");
+        d.BAN_AGE = s.GetString("BANCA");
+        d.BAN_ABI = s.GetString("ABI");
+        d.BAN_CAB = s.GetString("CAB");
+        d.BAN_CIN = s.GetString("CIN");
+        d.BAN_PAESE = s.GetString("PAESE");
+        d.BAN_CINEURO = s.GetString("CINEURO");
+        d.BAN_CCORR = s.GetString("CCORR");
+        d.CAUSALE_TRASPORTO = s.GetString("CAUSALE_TRASPORTO");
+        d.ASPETTO_MERCI = s.GetString("ASPETTO_MERCI");
+        d.DATACONSEGNA = data(s, "DATACONSEGNA");
+        d.ORACONSEGNA = s.GetString("ORACONSEGNA");
+        d.VETTORE_RAG = s.GetString("VETTORE_RAG");
+        d.VETTORE_PIVA = s.GetString("VETTORE_PIVA");
+        d.TOT_COLLI = s.IsNull("TOT_COLLI") ? 0 : s.GetInt("TOT_COLLI");
+        d.DES_INDI = s.GetString("DES_INDI");
+        d.DES_CAP = s.GetString("DES_CAP");
+        d.DES_LOCALITA = s.GetString("DES_LOCALITA");
+        d.DES_PROV = s.GetString("DES_PROV");
+        d.DES_RAG = s.GetString("DES_RAG");
+        d.DES_COD_SOCIO = s.GetString("DES_COD_SOCIO");
+        std::string nazCli = Trim(s.GetString("CCC_NAZIONE")), nazDes = Trim(s.GetString("DES_NAZIONE"));
+        auto imp = [&](const char* c) { return s.IsNull(c) ? Currency() : s.GetCurrency(c); };
+        struct Spesa {
+            Currency importo;
+            std::string etichetta, codiceIva;
+        };
+        std::vector<Spesa> spese = {{imp("SPESA1"), s.GetString("ETIC_SPESA1"), s.GetString("SPIVA1")},
+                                    {imp("SPESA2"), s.GetString("ETIC_SPESA2"), s.GetString("SPIVA2")},
+                                    {imp("SPESA3"), s.GetString("ETIC_SPESA3"), s.GetString("SPIVA3")}};
+        Currency pagSp = imp("PAG_SP"), impSpese = imp("IMP_SPESE"), totSconto = imp("TOTSCONTO");
+        int pagIva = s.IsNull("PAG_IVA") ? 0 : s.GetInt("PAG_IVA"), idIva = s.IsNull("ID_IVA") ? 0 : s.GetInt("ID_IVA");
+        int rate = s.IsNull("RATE_PAGAMENTO") ? 1 : s.GetInt("RATE_PAGAMENTO");
+        std::string speseDes = s.GetString("SPESE_DES"), pagSco = Trim(s.GetString("PAG_SCO"));
+        int idCli = s.IsNull("CCC_ID_CLI") ? 0 : s.GetInt("CCC_ID_CLI");
+        s.CloseCursor();
+        // Country names become ISO codes; Italy written out or left empty is "IT".
+        auto iso = [&](const std::string& naz) -> std::string {
+            if (naz.empty() || UpperCase(naz) == "IT") return "IT";
+            std::string c = Trim(StatoISO_2(tr, naz));
+            return c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
+        };
+        d.CCC_NazioneISO = iso(nazCli);
+        // The VAT of a charge, by VAT id or by VAT code.
+        auto ivaPer = [&](const char* sql, const zel::db::Value& chiave) {
+            zel::db::Statement q(tr, sql);
+            q.Set("P", chiave);
+            std::pair<Currency, std::string> r;
+            if (q.Next()) {
+                r.first = q.IsNull(0) ? Currency() : q.GetCurrency(0);
+                r.second = q.IsNull(1) ? "" : NaturaDaTIVA(static_cast<int>(q.GetCurrency(1).Raw() / Currency::Scale));
+            }
+            return r;
+        };
+        const char* perId = "select ALIVA, TIVA from IVA where ID_IVA = :P";
+        const char* perCodice = "select ALIVA, TIVA from IVA where DBI = :P and coalesce(D, 0) = 0";
+        bool ivaInclusa = false;
+        {
+            zel::db::Statement q(tr, "select IVAINC from DOCMAST where ID_DOC = :ID");
+            q.Set("ID", idDoc);
+            ivaInclusa = q.Next() && !q.IsNull(0) && q.GetInt(0) == 1;
+        }
+        if (pagSp.Sign() > 0) {
+            auto [al, nat] = ivaPer(perId, pagIva);
+            d.spese.push_back({speseDes, Currency::FromInt(rate), impSpese, pagSp, al, nat, true});
+        }
+        for (const auto& sp : spese) {
+            if (sp.importo.Sign() <= 0) continue;
+            auto [al, nat] = ivaPer(perCodice, Trim(sp.codiceIva));
+            Currency netto = ivaInclusa ? sp.importo / (Currency::FromInt(1) + al / 100) : sp.importo;
+            d.spese.push_back({sp.etichetta, Currency::FromInt(1), netto, netto, al,
+                               al.Raw() / Currency::Scale == 0 ? nat : std::string(), true});
+        }
+        if (!pagSco.empty()) {
+            auto [al, nat] = ivaPer(perId, idIva);
+            auto sco = Currency::TryParse(zel::StringReplace(pagSco, ",", "."));
+            Currency v = sco && sco->Sign() > 0 ? -totSconto.Abs() : totSconto;
+            d.spese.push_back({speseDes, Currency::FromInt(1), v, v, al, al.IsZero() ? nat : std::string(), false});
+        }
+        d.DES_NazioneISO = iso(nazDes);
+        zel::db::Statement pec(tr, "select EMAIL from EMAIL where CHI='C' and upper(DES) like '%PEC%' and ID_CHI=:ID");
+        pec.Set("ID", idCli);
+        if (pec.Next()) d.PEC = pec.GetString(0);
+    }
+    {
+        zel::db::Statement s(tr,
+                             "select N.COD_TD, DS.CODICE_UNIVOCO_UFFICIO, P.COD_MP, D.AMMINISTRAZIONE, D.CUP, D.CIG, "
+                             "D.CODICECOMMESSACONVENZIONE, DS.NUMDOC, DS.DATADOC, DS.TIPO_ORDINE, DS.CUP, DS.CIG, D.PESO_SPED "
+                             "from DOCMAST D left join NOMEDOC N on N.ID_NOMEDOC = D.ID_NOMEDOC "
+                             "left join DESTINAS DS on DS.ID_DES = D.ID_DES "
+                             "left join PAGAMEN P on P.ID_PAG = D.ID_PAG where D.ID_DOC = :ID");
+        s.Set("ID", idDoc);
+        if (s.Next()) {
+            d.COD_TD = s.GetString(0);
+            d.DES_CODICE_UNIVOCO_UFFICIO = s.GetString(1);
+            d.PAG_COD_MP = s.GetString(2);
+            d.AMMINISTRAZIONE = s.GetString(3);
+            d.CUP = s.GetString(4);
+            d.CIG = s.GetString(5);
+            d.CODICECOMMESSACONVENZIONE = s.GetString(6);
+            d.DES_NUMDOC = s.GetString(7);
+            d.DES_DATADOC = s.IsNull(8) ? "" : zel::FormatDateTime("yyyy-mm-dd", s.GetDateTime(8));
+            d.DES_TIPO_ORDINE = s.IsNull(9) ? 0 : s.GetInt(9);
+            d.DES_CUP = s.GetString(10);
+            d.DES_CIG = s.GetString(11);
+            if (!s.IsNull(12)) d.PESO_SPED = s.GetCurrency(12);
+        }
+    }
+    {
+        zel::db::Statement s(tr, "select D.AD1T, D.AD1, A1.TR, A1.PR, A1.DES, D.AD2T, D.AD2, A2.TR, A2.PR, A2.DES, "
+                                 "D.AD3T, D.AD3, A3.DES, D.AD4T, D.AD4, A4.DES from DOCMAST D "
+                                 "left join AD A1 on A1.ID_AD = D.ID_AD1 left join AD A2 on A2.ID_AD = D.ID_AD2 "
+                                 "left join AD A3 on A3.ID_AD = D.ID_AD3 left join AD A4 on A4.ID_AD = D.ID_AD4 "
+                                 "where D.ID_DOC = :ID");
+        s.Set("ID", idDoc);
+        if (s.Next()) {
+            auto c = [&](int i) { return s.IsNull(i) ? Currency() : s.GetCurrency(i); };
+            d.addebiti.push_back({s.GetString(4), c(0), c(1), s.GetString(2), s.GetString(3)});
+            d.addebiti.push_back({s.GetString(9), c(5), c(6), s.GetString(7), s.GetString(8)});
+            d.addebiti.push_back({s.GetString(12), c(10), c(11), "", ""});
+            d.addebiti.push_back({s.GetString(15), c(13), c(14), "", ""});
+        }
+    }
+    {
+        // The due dates of the document's journal entry; a document without them
+        // still gives one row.
+        zel::db::Statement s(tr, "select S.SCAD, S.IMPOR from DOCMAST D left join PN P on P.ID_DOC = D.ID_DOC "
+                                 "left join SCADFA S on S.ID_PN = P.ID_PN and S.ANNO = 0 where D.ID_DOC = :ID "
+                                 "order by S.SCAD, S.ID_SCADFA");
+        s.Set("ID", idDoc);
+        while (s.Next()) {
+            if (s.IsNull(0)) continue;
+            d.scadenze.push_back({zel::FormatDateTime("yyyy-mm-dd", s.GetDateTime(0)),
+                                  s.IsNull(1) ? std::optional<Currency>() : s.GetCurrency(1)});
+        }
+    }
+    {
+        zel::db::Statement s(tr, d.ID_TIPODOC == 10 ? "select * from STP_DOCDET_DIFF(:ID)" : "select * from STP_DOCDET(:ID)");
+        s.Set("ID", idDoc);
+        auto cur = [&](const char* c) -> std::optional<Currency> {
+            if (s.IsNull(c)) return std::nullopt;
+            return s.GetCurrency(c);
+        };
+        while (s.Next()) {
+            TRigaFE l;
+            l.ARTICOLO = s.GetString("ARTICOLO");
+            l.UM = s.GetString("UM");
+            l.SCONTO = s.GetString("SCONTO");
+            l.CODA = s.GetString("CODA");
+            l.CODN = s.GetString("CODN");
+            l.QUANTITA = cur("QUANTITA");
+            l.PREZZO = cur("PREZZO");
+            l.P = cur("P").value_or(Currency());
+            l.IMPONIBILE = cur("IMPONIBILE");
+            l.IVA_AL = cur("IVA_AL");
+            l.IVA_COD = s.GetString("IVA_DES");
+            l.RAEE = cur("RAEE");
+            l.LOTTO = s.GetString("LOTTO");
+            l.LOTTO_DATA = data(s, "LOTTO_DATA");
+            l.LOTTO_NSERIE = s.GetString("LOTTO_NSERIE");
+            l.LOTTO_ALTRO = s.GetString("LOTTO_ALTRO");
+            if (d.ID_TIPODOC == 10) {
+                int num = s.IsNull("NUMDOC") ? 0 : s.GetInt("NUMDOC");
+                l.DDT_NUMDOC = (num != 0 ? std::to_string(num) : std::string()) + Trim(s.GetString("ALFADOC"));
+                l.DDT_DATDOC = data(s, "DATDOC");
+            }
+            d.righe.push_back(std::move(l));
+        }
+    }
+    {
+        zel::db::Statement s(tr, "select C.IMPONIBILE, C.IMPOSTA, I.ALIVA, I.IV_A, I.ESTESA, I.TIVA from CAST_IVA C "
+                                 "join IVA I on I.ID_IVA = C.ID_IVA where C.ID_DOC = :ID order by C.ID_CAST_IVA");
+        s.Set("ID", idDoc);
+        while (s.Next()) {
+            TRiepilogoFE rv;
+            rv.IMPONIBILE = s.IsNull(0) ? Currency() : s.GetCurrency(0);
+            rv.IMPOSTA = s.IsNull(1) ? Currency() : s.GetCurrency(1);
+            rv.ALIVA = s.IsNull(2) ? Currency() : s.GetCurrency(2);
+            rv.IV_A = s.GetString(3);
+            rv.ESTESA = s.GetString(4);
+            rv.Natura = s.IsNull(5) ? "" : NaturaDaTIVA(static_cast<int>(s.GetCurrency(5).Raw() / Currency::Scale));
+            d.riepiloghi.push_back(std::move(rv));
+        }
+    }
+    return d;
+}
+
+TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db, const TVariabiliDB* vdb) {
+    TAziendaFE a;
+    a.COD_FISC = az.COD_FISC();
+    a.PIVA = az.PIVA();
+    {
+        zel::db::Transaction tr(db, zel::db::TransactionAccess::ReadOnly);
+        std::string stato = Trim(az.STATO());
+        a.StatoISO = stato.empty() ? "IT" : Trim(StatoISO_2(tr, stato));
+        if (a.StatoISO.empty() && stato.size() == 2) a.StatoISO = UpperCase(stato);
+    }
+    a.RAG_SOC = az.RAG_SOC();
+    a.Nome = az.Nome();
+    a.Cognome = az.Cognome();
+    a.Titolo = az.Titolo();
+    a.CodEORI = az.CodEORI();
+    a.RegimeFiscale = az.RegimeFiscale();
+    a.AlboProf = az.AlboProf();
+    a.AlboProv = az.AlboProv();
+    a.AlboNumIscrizione = az.AlboNumIscrizione();
+    // The registration date is kept as a day number; an unreadable one is left out.
+    if (auto giorno = Currency::TryParse(zel::StringReplace(Trim(az.AlboDataIscrizione()), ",", "."));
+        giorno && giorno->Sign() > 0)
+        a.AlboDataIscrizione = zel::FormatDateTime("yyyy-mm-dd", zel::TDateTime{static_cast<double>(giorno->Raw() / Currency::Scale)});
+    a.INDIRIZZO = az.INDIRIZZO();
+    a.CAP = az.CAP();
+    a.PROV = az.PROV();
+    a.TEL1 = az.TEL1();
+    a.FAX = az.FAX();
+    a.EMAIL = az.EMAIL();
+    a.REAUfficio = az.REAUfficio();
+    a.REANumero = az.REANumero();
+    a.REACapitaleSociale = az.REACapitaleSociale();
+    a.REASocioUnico = Trim(az.REASocioUnico()).empty() ? "0" : az.REASocioUnico();
+    a.REAStatoLiquidazione = az.REAStatoLiquidazione();
+    a.Persona = Trim(az.Persona()).empty() ? "0" : az.Persona();
+    if (vdb) {
+        a.Decimali = vdb->Decimali();
+        a.DecimaliQuantita = vdb->DecimaliQuantita();
+        a.Fe_Coda = vdb->Fe_Coda() == 1;
+        a.Fe_Codn = vdb->Fe_Codn() == 1;
+        a.Fe_Causale = vdb->Fe_Causale();
+    }
+    return a;
+}
+
+int PrendiProgressivoPA(zel::db::Connection& db) {
+    for (int tentativo = 0;; ++tentativo) {
+        try {
+            zel::db::Transaction tr(db);
+            zel::db::Statement s(tr, "update ZELVORA set PROGRESSIVO_PA = coalesce(PROGRESSIVO_PA, 0) + 1 "
+                                     "where ID = 1 returning PROGRESSIVO_PA");
+            s.Execute();
+            int nuovo = s.GetInt(0);
+            tr.Commit();
+            return nuovo - 1;
+        } catch (const zel::db::DbError& e) {
+            // Another workstation took a number at the same moment: take the next.
+            if (e.Category() != zel::db::ErrorCategory::Conflict || tentativo >= 50) throw;
+        }
+    }
+}
+
+TEsitoFE TFatturaPA::FatturaPA(int idDoc, const TOpzioniFE& opzioni, bool scriviSeNonValido) {
+    return FatturaPA(CaricaDocumentoFE(db_, idDoc), opzioni, scriviSeNonValido);
+}
+
+TEsitoFE TFatturaPA::FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzioni, bool scriviSeNonValido) {
+    TEsitoFE esito;
+    auto radice = CostruisciFatturaPA(doc, az_, opzioni, esito);
+    if (!radice) return esito;
+    esito.xml = TestoFatturaPA(*radice, opzioni.intermediario);
+    esito.erroriSchema = ValidaFatturaPA(esito.xml, cartelle_.schema, cartelle_.catalogo);
+    if (!esito.erroriSchema.empty() && !scriviSeNonValido) {
+        esito.messaggio = "La fattura elettronica non è conforme allo schema: il file non è stato scritto";
+        return esito;
+    }
+    auto id = radice->FatturaElettronicaHeader().CedentePrestatore().DatiAnagrafici().IdFiscaleIVA();
+    std::filesystem::create_directories(cartelle_.out);
+    // The number is taken atomically; the file is created exclusively, so a name
+    // already on disk (a number set back by hand) is never overwritten.
+    for (int tentativo = 0; tentativo < 100; ++tentativo) {
+        std::string nome = NomeFileFatturaPA(id.IdPaese(), id.IdCodice(), PrendiProgressivoPA(db_));
+        std::string percorso = (std::filesystem::path(cartelle_.out) / nome).string();
+        int fd = ::open(percorso.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            throw std::runtime_error("Impossibile scrivere il file " + percorso);
+        }
+        std::string testo = zel::StringReplace(esito.xml, "\n", "\r\n", zel::rfReplaceAll);
+        size_t scritto = 0;
+        while (scritto < testo.size()) {
+            ssize_t n = ::write(fd, testo.data() + scritto, testo.size() - scritto);
+            if (n <= 0) {
+                ::close(fd);
+                std::filesystem::remove(percorso);
+                throw std::runtime_error("Impossibile scrivere il file " + percorso);
+            }
+            scritto += static_cast<size_t>(n);
+        }
+        if (::fsync(fd) != 0 || ::close(fd) != 0) throw std::runtime_error("Impossibile scrivere il file " + percorso);
+        esito.percorso = percorso;
+        return esito;
+    }
+    throw std::runtime_error("Impossibile trovare un nome libero per il file della fattura in " + cartelle_.out);
+}
+
+}  // namespace zelvora

@@ -1,0 +1,177 @@
+#pragma once
+// The FatturaPA file of a sales document: the document's data read from the
+// company database, the invoice filled through the typed binding, checked against
+// the official schema, and written into the company's outgoing folder under a file
+// number taken atomically from the company settings.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/einvoice/Schema_VFPR12.h"
+#include "platform/core/Currency.h"
+#include "platform/db/Connection.h"
+
+namespace zelvora {
+
+// The company's identity as the invoice needs it (filled from the company record).
+struct TAziendaFE {
+    std::string COD_FISC, PIVA, StatoISO = "IT", RAG_SOC, Nome, Cognome, Titolo, CodEORI, RegimeFiscale;
+    std::string AlboProf, AlboProv, AlboNumIscrizione, AlboDataIscrizione;  // date as yyyy-mm-dd
+    std::string INDIRIZZO, CAP;  // CAP: five-character postal code followed by the town
+    std::string PROV, TEL1, FAX, EMAIL;
+    std::string REAUfficio, REANumero, REACapitaleSociale, REASocioUnico, REAStatoLiquidazione, Persona = "0";
+    int Decimali = 2, DecimaliQuantita = 2;
+    bool Fe_Coda = false, Fe_Codn = false;
+    std::string Fe_Causale;
+};
+
+struct TRigaFE {
+    std::string ARTICOLO, UM, SCONTO, CODA, CODN;
+    std::optional<zel::Currency> QUANTITA, PREZZO, IMPONIBILE, IVA_AL;
+    zel::Currency P;
+    std::string IVA_COD;  // the line's VAT code (empty: no VAT code)
+    std::optional<zel::Currency> RAEE;  // environmental contribution per unit
+    std::string LOTTO, LOTTO_DATA, LOTTO_NSERIE, LOTTO_ALTRO;
+    // Deferred invoice: the transport document the line comes from.
+    std::string DDT_NUMDOC, DDT_DATDOC;
+    std::string CODICE;  // the voucher's code on a line paid by voucher
+};
+
+// A line for a charge of the document (collection charges, charges 1 to 3, the
+// payment discount), its VAT already resolved.
+struct TSpesaFE {
+    std::string descrizione;
+    zel::Currency quantita, prezzo, totale, aliquota;
+    std::string natura;  // "" when none
+    bool avanzaNumero = true;  // the payment discount keeps the line number
+};
+
+struct TRiepilogoFE {
+    zel::Currency ALIVA, IMPONIBILE, IMPOSTA;
+    std::string IV_A, ESTESA, Natura;
+};
+
+// One due date of the document's journal entry (none: the whole total at its date).
+struct TScadenzaFE {
+    std::string SCAD;  // yyyy-mm-dd, "" when the document has no due dates
+    std::optional<zel::Currency> IMPOR;
+};
+
+// One sales document as the invoice file needs it.
+struct TDocumentoFE {
+    int ID_DOC = 0, ID_TIPODOC = 0, NUMDOC = 0, REG_IVA_TIPO = 0;
+    std::string ALFADOC, NDOC, COD_TD, VALUTA, DATDOC, SCONTO, Note, AMMINISTRAZIONE, CUP, CIG;
+    std::string NUMORD, ALFAORD, DATORD, CODICECOMMESSACONVENZIONE;
+    int DES_TIPO_ORDINE = 0;  // 0 order, 1 contract, 2 agreement
+    std::string DES_NUMDOC, DES_DATADOC, DES_CUP, DES_CIG;
+    zel::Currency TOTALEFATTURA;
+    std::string CCC_RAG, CCC_INDI, CCC_CAP, CCC_LOCALITA, CCC_PROV, CCC_NazioneISO = "IT", CCC_PIVA, CCC_CFIS, PEC;
+    std::string DES_CODICE_UNIVOCO_UFFICIO;
+    std::string PAG_COD_MP;
+    std::string BAN_AGE, BAN_ABI, BAN_CAB, BAN_CIN, BAN_PAESE, BAN_CINEURO, BAN_CCORR;
+    std::string CAUSALE_TRASPORTO, ASPETTO_MERCI, DATACONSEGNA, ORACONSEGNA, VETTORE_RAG, VETTORE_PIVA;
+    int TOT_COLLI = 0;
+    std::optional<zel::Currency> PESO_SPED;
+    std::string DES_COD_SOCIO, DES_RAG;
+    std::string DES_INDI, DES_CAP, DES_LOCALITA, DES_PROV, DES_NazioneISO;
+    std::vector<TScadenzaFE> scadenze;
+    std::vector<TRigaFE> righe;
+    std::vector<TSpesaFE> spese;
+    // The document's credit/debit slots 1 to 4: label, total, rate, withholding kind
+    // and payment causal of the slot's kind.
+    struct Addebito {
+        std::string etichetta;
+        zel::Currency totale, percentuale;
+        std::string tipoRitenuta, causalePagamento;
+    };
+    std::vector<Addebito> addebiti;
+    // Every column of the document head by name, for the causal text's <COLUMN> fields.
+    std::map<std::string, std::string> colonne;
+    std::vector<TRiepilogoFE> riepiloghi;
+};
+
+// What the TD21 dialog gathers; none when the user chose "Annulla".
+struct TDatiTD21 {
+    std::string TipoDato = "F24";
+    std::string NumeroFatturaCollegata;
+};
+
+struct TOpzioniFE {
+    std::vector<std::string> allegati;
+    std::function<std::optional<TDatiTD21>()> DialogoTD21;
+    std::string intermediario;  // path of Intermediario.xml (may not exist)
+};
+
+// Outcome of one build.
+struct TEsitoFE {
+    bool costruito = false;             // false: stopped, `messaggio` says why; no file
+    std::string messaggio;
+    std::vector<std::string> avvisi;    // values outside their length range
+    std::vector<std::string> erroriSchema;  // the schema's errors, for the user to decide
+    std::string xml;                    // the file text
+    std::string percorso;               // the file written ("" when none)
+};
+
+// ---- Rules shared by the invoice builders --------------------------------------
+// Fixed notation with "." : kind "Q" quantities, "P" prices, "S" percentages, "ABS"
+// the absolute value; decimals from the settings when 3 or more, else 2.
+std::string FormattaNumero(zel::Currency v, const std::string& tipo, const TAziendaFE& az);
+// Trims, drops "°", "€" and U+001F, turns "’" into "'", cuts to `massimo` characters;
+// a length outside the range adds a line to `avvisi`.
+std::string ControllaTesto(const std::string& valore, int minimo, int massimo, std::vector<std::string>& avvisi);
+// Takes the first term off a discount chain ("10+5"): false when none is left.
+bool PrimoSconto(std::string& catena, std::string& termine);
+// An Italian IBAN of the right form ("IT", 2 digits, a letter, 10 digits, 12 letters or digits).
+bool IbanValido(const std::string& iban);
+// The FatturaPA nature of a VAT kind (column TIVA of IVA); "  " for none.
+std::string NaturaDaTIVA(int tiva);
+// "<IdPaese><IdCodice>_<number in hex, 5 digits at least>.xml"
+std::string NomeFileFatturaPA(const std::string& idPaese, const std::string& idCodice, int progressivo);
+
+// Builds the document through the binding; `esito.costruito` false when a check
+// stopped it (nothing was built).
+std::optional<fatturapa::TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE& d,
+                                                                         const TAziendaFE& az,
+                                                                         const TOpzioniFE& op, TEsitoFE& esito);
+
+// The file text, with the intermediary's block spliced into the header when the
+// file `intermediario` exists.
+std::string TestoFatturaPA(const fatturapa::TXMLFatturaElettronicaType& radice, const std::string& intermediario);
+
+// The document as stored in the company database (procedures STP_DOCMAST,
+// STP_DOCDET and the VAT summary CAST_IVA).
+TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc);
+
+// The company record as the invoice needs it (country name as ISO code).
+// With the company database's settings, when given: decimals, item codes, causal.
+TAziendaFE AziendaFE(const class TDatiAzienda& az, zel::db::Connection& db, const class TVariabiliDB* vdb = nullptr);
+
+// Takes the next invoice file number (ZELVORA.PROGRESSIVO_PA) in a transaction of
+// its own: concurrent writers never receive the same number.
+int PrendiProgressivoPA(zel::db::Connection& db);
+
+class TFatturaPA {
+public:
+    struct Cartelle {
+        std::string out;       // the company's outgoing folder
+        std::string schema;    // the FatturaPA XSD of the installation
+        std::string catalogo;  // XML catalogue for the schema's imports ("" none)
+    };
+    TFatturaPA(zel::db::Connection& db, TAziendaFE azienda, Cartelle cartelle)
+        : db_(db), az_(std::move(azienda)), cartelle_(std::move(cartelle)) {}
+
+    // Builds and writes the file of document `idDoc`. A document the schema rejects
+    // is written only with `scriviSeNonValido` (after the user has seen the errors);
+    // otherwise its errors come back and no file number is used.
+    TEsitoFE FatturaPA(int idDoc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
+    TEsitoFE FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
+
+private:
+    zel::db::Connection& db_;
+    TAziendaFE az_;
+    Cartelle cartelle_;
+};
+
+}  // namespace zelvora

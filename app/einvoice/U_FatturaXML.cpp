@@ -1,0 +1,377 @@
+#include "app/einvoice/U_FatturaXML.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/core/U_ZelFunctionChiavi.h"
+#include "app/einvoice/U_GXML.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace zelvora {
+
+using zel::Currency;
+using zel::Trim;
+
+namespace {
+
+// A decimal text of the file as an amount; empty gives 0.
+Currency Importo(const std::string& s) {
+    std::string t = Trim(s);
+    if (t.empty()) return {};
+    auto v = Currency::TryParse(t);
+    if (!v) throw EFatturaRicevuta("'" + t + "' non è un importo valido");
+    return *v;
+}
+
+std::string Righe(const std::vector<std::int32_t>& v) {
+    std::string s;
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? "\r\n" : "") + std::to_string(v[i]);
+    return s;
+}
+
+}  // namespace
+
+std::string NormalizzaPartitaIva(const std::string& piva) {
+    std::string s;
+    for (char c : zel::UpperCase(piva))
+        if (std::isalnum(static_cast<unsigned char>(c))) s += c;
+    if (s.size() > 2 && std::isalpha(static_cast<unsigned char>(s[0])) && std::isalpha(static_cast<unsigned char>(s[1])))
+        s.erase(0, 2);
+    return s;
+}
+
+TFatturaXML::TFatturaXML(zel::db::Connection& db, const std::string& partitaIvaAzienda)
+    : db_(db), myPIVA_(NormalizzaPartitaIva(partitaIvaAzienda)) {}
+
+rFORNITORE TFatturaXML::CercaFornitore(const std::string& PIVA, const std::string& CF) {
+    rFORNITORE r;
+    zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+    // Equality after normalising both sides: a number contained in a longer one is
+    // another firm, not this one.
+    const std::string p = NormalizzaPartitaIva(PIVA);
+    if (!p.empty()) {
+        zel::db::Statement s(tr, "select ID_FOR, CCON, ID_PAG, PIVA from FORN where coalesce(D, 0) = 0 and ID_FOR > 0 "
+                                 "and PIVA is not null order by ID_FOR");
+        while (s.Next())
+            if (NormalizzaPartitaIva(s.GetString(3)) == p) {
+                r = {s.GetInt(0), s.GetString(1), s.IsNull(2) ? 1 : s.GetInt(2)};
+                return r;
+            }
+    }
+    if (!Trim(CF).empty()) {
+        zel::db::Statement s(tr, "select first 1 ID_FOR, CCON, ID_PAG from FORN where coalesce(D, 0) = 0 and ID_FOR > 0 "
+                                 "and upper(trim(CFIS)) = :CF order by ID_FOR");
+        s.Set("CF", zel::UpperCase(Trim(CF)));
+        if (s.Next()) r = {s.GetInt(0), s.GetString(1), s.IsNull(2) ? 1 : s.GetInt(2)};
+    }
+    return r;
+}
+
+rCLIENTE TFatturaXML::CercaCliente(const std::string& PIVA, const std::string& CF) {
+    rCLIENTE r;
+    zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+    const std::string p = NormalizzaPartitaIva(PIVA);
+    if (!p.empty()) {
+        zel::db::Statement s(tr, "select ID_CLI, CCON, ID_PAG, PIVA from CCC where ID_CLI > 0 and PIVA is not null "
+                                 "order by ID_CLI");
+        while (s.Next())
+            if (NormalizzaPartitaIva(s.GetString(3)) == p) {
+                r = {s.GetInt(0), s.GetString(1), s.IsNull(2) ? 1 : s.GetInt(2)};
+                return r;
+            }
+    }
+    if (!Trim(CF).empty()) {
+        zel::db::Statement s(tr, "select first 1 ID_CLI, CCON, ID_PAG from CCC where ID_CLI > 0 "
+                                 "and upper(trim(CFIS)) = :CF order by ID_CLI");
+        s.Set("CF", zel::UpperCase(Trim(CF)));
+        if (s.Next()) r = {s.GetInt(0), s.GetString(1), s.IsNull(2) ? 1 : s.GetInt(2)};
+    }
+    return r;
+}
+
+void TFatturaXML::GetCausali(TImpDocumento& doc, TTipoFattura tipo, const std::string& TipoDocumento) {
+    zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement s(tr, "select ID_CAUS, ID_CAUS_PAG, PAGATO from XML_IMPORT where COD_TD = :TD and SOGG = :S");
+    s.Set("TD", TipoDocumento);
+    s.Set("S", tipo == TTipoFattura::tfVendita ? 1 : 0);
+    if (s.Next()) {
+        doc.ID_CAUS = s.IsNull(0) ? 0 : s.GetInt(0);
+        doc.ID_CAUS_PAG = s.IsNull(1) ? 0 : s.GetInt(1);
+        doc.PAGATO = s.IsNull(2) ? 0 : s.GetInt(2);
+    } else {
+        doc.ID_CAUS = doc.ID_CAUS_PAG = doc.PAGATO = 0;
+    }
+}
+
+int TFatturaXML::importaIva(const std::string& desc, const std::string& esig, const std::string& natura,
+                            Currency aliq) {
+    zel::db::Transaction tr(db_);
+    {
+        zel::db::Statement s(tr, "select coalesce(ID_IVA, 0) from XML_IMPORT_IVA where coalesce(XML_IVA_DESC, '') = :D "
+                                 "and coalesce(XML_IVA_ALIQ, 0) = :A and coalesce(XML_ESIGIBILITA, '') = :E "
+                                 "and trim(coalesce(XML_NATURA, '')) = :N");
+        s.Set("D", desc).Set("A", aliq).Set("E", esig).Set("N", Trim(natura));
+        if (s.Next()) return s.GetInt(0);
+    }
+    // A new kind of summary: recorded unmapped, for the user to map in the settings.
+    int id = Pk(tr, "ID_XML_IMPORT_IVA");
+    tr.Execute("insert into XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, "
+               "XML_ESIGIBILITA, XML_NATURA, ID_IVA) values (:ID, 1, :D, :A, :E, :N, 0)",
+               {{"ID", id}, {"D", desc}, {"A", aliq}, {"E", esig}, {"N", Trim(natura)}});
+    tr.Commit();
+    return 0;
+}
+
+int TFatturaXML::ArticoloPerCodici(const std::vector<TFeCodiceArticolo>& codici) {
+    zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+    for (const auto& c : codici) {
+        const std::string v = c.valore;
+        if (v.empty() || v == "0" || v.size() > 20) continue;
+        for (const char* sql : {"select first 1 ID_AAA from AAA where coalesce(D, 0) = 0 and CODA = :V",
+                                "select first 1 ID_AAA from AAA where coalesce(D, 0) = 0 and CODN = :V",
+                                "select first 1 A.ID_AAA from AAA_FOR F join AAA A on A.ID_AAA = F.ID_AAA "
+                                "where coalesce(A.D, 0) = 0 and F.CODF = :V"}) {
+            zel::db::Statement s(tr, sql);
+            s.Set("V", v);
+            if (s.Next()) return s.GetInt(0);
+        }
+    }
+    return 0;
+}
+
+int TFatturaXML::IvaPerAliquota(Currency aliquota) {
+    zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement s(tr, "select min(ID_IVA) from IVA where coalesce(D, 0) = 0 and coalesce(IVAINDETR, 0) = 0 "
+                             "and ALIVA = :A");
+    s.Set("A", aliquota);
+    return s.Next() && !s.IsNull(0) ? s.GetInt(0) : 0;
+}
+
+void TFatturaXML::ApriXML(const std::string& FileXML) {
+    auto f = TGXML::ElaboraPA(FileXML);  // every body, or an error for the whole file
+    std::vector<TImpDocumento> nuovi;
+    std::swap(nuovi, documenti);
+    try {
+        for (const auto& b : f->Body) Carica(*f, *b, std::filesystem::path(FileXML).filename().string());
+    } catch (...) {
+        std::swap(nuovi, documenti);  // nothing of a file that failed half-way
+        throw;
+    }
+    nuovi.insert(nuovi.end(), std::make_move_iterator(documenti.begin()), std::make_move_iterator(documenti.end()));
+    documenti = std::move(nuovi);
+}
+
+void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string& file) {
+    TImpDocumento d;
+    d.NOME_FILE = file;
+    d.IdTrasmittenteIdPaese = f.Trasmissione_trasmittente_idPaese;
+    d.IdTrasmittenteIdCodice = f.Trasmissione_trasmittente_idCodice;
+    d.ProgressivoInvio = f.Trasmissione_progressivoInvio;
+    d.FormatoTrasmissione = f.Trasmissione_formatoTrasmissione;
+    d.CodiceDestinatario = f.Trasmissione_codiceDestinatario;
+    d.idPaeseCP = f.Fornitore_idPaese;
+    d.idCodiceCP = f.Fornitore_idCodice;
+    d.CodiceFiscaleCP = f.Fornitore_codiceFiscale;
+    d.denominazioneCP = f.Fornitore_denominazione;
+    d.NomeCP = f.Fornitore_nome;
+    d.CognomeCP = f.Fornitore_cognome;
+    d.RegimeFiscaleCP = f.Fornitore_regimefiscale;
+    d.IndirizzoSedeCP = f.Fornitore_sede_indirizzo;
+    d.CAPSedeCP = f.Fornitore_sede_cap;
+    d.ComuneSedeCP = f.Fornitore_sede_comune;
+    d.ProvinciaSedeCP = f.Fornitore_sede_provincia;
+    d.NazioneSedeCP = f.Fornitore_sede_nazione;
+    d.idPaeseCC = f.cliente_idPaese;
+    d.idCodiceCC = f.cliente_idCodice;
+    d.CodiceFiscaleCC = f.cliente_codiceFiscale;
+    d.denominazioneCC = f.cliente_denominazione;
+    d.NomeCC = f.cliente_nome;
+    d.CognomeCC = f.cliente_cognome;
+    d.IndirizzoSedeCC = f.cliente_sede_indirizzo;
+    d.CAPSedeCC = f.cliente_sede_cap;
+    d.ComuneSedeCC = f.cliente_sede_comune;
+    d.ProvinciaSedeCC = f.cliente_sede_provincia;
+    d.NazioneSedeCC = f.cliente_sede_nazione;
+
+    d.TipoDocumento = b.documento_tipoDocumento;
+    d.Divisa = b.documento_divisa;
+    d.Data = b.documento_data;
+    d.numero = b.documento_numero;
+    d.TipoRitenuta = b.documento_ritenuta_tipoRitenuta;
+    d.ImportoRitenuta = Importo(b.documento_ritenuta_importoRitenuta);
+    d.AliquotaRitenuta = Importo(b.documento_ritenuta_aliquotaRitenuta);
+    d.CausalePagamento = b.documento_ritenuta_causalePagamento;
+    d.BolloVirtuale = b.documento_bollo_bolloVirtuale;
+    d.ImportoBollo = Importo(b.documento_bollo_importoBollo);
+    d.ImportoTotaleDocumento = Importo(b.documento_importoTotaleDocumento);
+    d.Arrotondamento = Importo(b.documento_arrotondamento);
+    if (!b.documento_causale.empty()) d.Causale = b.documento_causale.front();
+    d.Art73 = b.documento_art73;
+
+    // Direction: which side is the company (numbers compared after normalising).
+    const std::string cc = NormalizzaPartitaIva(d.idCodiceCC), cp = NormalizzaPartitaIva(d.idCodiceCP);
+    if (!myPIVA_.empty() && cc == myPIVA_) d.ACQ_VEN += 1;
+    if (!myPIVA_.empty() && cp == myPIVA_) d.ACQ_VEN += 2;
+    auto controparte = [&](const std::string& rag, const std::string& loc, const std::string& cap, const std::string& ind,
+                           const std::string& prov, const std::string& naz, const std::string& paese,
+                           const std::string& codice, const std::string& cf) {
+        d.RAG = rag;
+        d.LOCALITA = loc;
+        d.CAP = cap;
+        d.INDI = ind;
+        d.PROV = prov;
+        d.NAZIONE = naz;
+        d.PIVA = Trim(codice).empty() ? "" : paese + " " + codice;
+        d.CFIS = cf;
+    };
+    if (d.ACQ_VEN == 1 || d.ACQ_VEN == 3) {
+        auto r = CercaFornitore(d.idCodiceCP, d.CodiceFiscaleCP);
+        d.ID_FOR = r.ID_FOR;
+        d.CCON = r.CCON;
+        d.ID_PAG = r.ID_PAG;
+        controparte(f.Fornitore_fornitore(), d.ComuneSedeCP, d.CAPSedeCP, d.IndirizzoSedeCP,
+                    d.ProvinciaSedeCP, d.NazioneSedeCP, d.idPaeseCP, d.idCodiceCP, d.CodiceFiscaleCP);
+        GetCausali(d, TTipoFattura::tfAcquisto, d.TipoDocumento);
+    } else if (d.ACQ_VEN == 2) {
+        auto r = CercaCliente(d.idCodiceCC, d.CodiceFiscaleCC);
+        d.ID_CLI = r.ID_CLI;
+        d.CCON = r.CCON;
+        d.ID_PAG = r.ID_PAG;
+        controparte(f.Cliente_cliente(), d.ComuneSedeCC, d.CAPSedeCC, d.IndirizzoSedeCC,
+                    d.ProvinciaSedeCC, d.NazioneSedeCC, d.idPaeseCC, d.idCodiceCC, d.CodiceFiscaleCC);
+        GetCausali(d, TTipoFattura::tfVendita, d.TipoDocumento);
+    }
+
+    // The same invoice already posted or received: the import window shows it.
+    const int controparte_id = d.ID_FOR > 0 ? d.ID_FOR : d.ID_CLI;
+    if (controparte_id > 0) {
+        zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+        zel::TDateTime data{};
+        int a = 0, m = 0, g = 0;
+        if (d.Data.size() != 10 || std::sscanf(d.Data.c_str(), "%4d-%2d-%2d", &a, &m, &g) != 3 ||
+            !zel::TryEncodeDate(a, m, g, data))
+            throw EFatturaRicevuta("'" + d.Data + "' non è una data valida (aaaa-mm-gg)");
+        {
+            zel::db::Statement s(tr, "select first 1 ID_PN from PN where NSOGG = :S and TSOGG = :T and DATDOC = :D "
+                                     "and NDOCALFA = :N");
+            s.Set("S", controparte_id).Set("T", d.ID_FOR > 0 ? 1 : 0).Set("D", data).Set("N", d.numero);
+            if (s.Next()) d.ckPN = s.GetInt(0);
+        }
+        if (d.ID_FOR > 0) {
+            zel::db::Statement s(tr, "select first 1 ID_CARICO from CARICO where ID_FOR = :F and NDOCALFA = :N "
+                                     "and DATDOC = :D");
+            s.Set("F", d.ID_FOR).Set("N", d.numero).Set("D", data);
+            if (s.Next()) d.ckCARICO = s.GetInt(0);
+        }
+    }
+
+    for (const auto& o : b.ordiniAcquisto)
+        d.ordini.push_back({Righe(o.riferimentoNumeroLinea), o.idDocumento, o.data, o.numItem,
+                            o.codiceCommessaConvenzione, o.codiceCup, o.codiceCig});
+    for (const auto& x : b.ddt) d.ddt.push_back({x.numeroDDT, x.dataDDT, Righe(x.riferimentoNumeroLinea)});
+
+    std::string ccoFornitore;
+    if (d.ID_FOR > 0) {
+        zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "select CCO from FORN where ID_FOR = :ID and coalesce(D, 0) = 0");
+        s.Set("ID", d.ID_FOR);
+        if (s.Next()) ccoFornitore = Trim(s.GetString(0));
+    }
+    for (const auto& l : b.dettaglioLinee) {
+        TImpRiga r;
+        r.numeroLINEA = l.numeroLinea;
+        r.tipoCessione = l.tipoCessionePrestazione;
+        if (l.codiceArticolo.empty()) {
+            r.RL = 1;
+        } else {
+            for (size_t i = 0; i < l.codiceArticolo.size(); ++i) {
+                r.codiceTipo += (i ? "\r\n" : "") + l.codiceArticolo[i].tipo;
+                r.codiceValore += (i ? "\r\n" : "") + l.codiceArticolo[i].valore;
+            }
+            r.ID_AAA = ArticoloPerCodici(l.codiceArticolo);
+            r.CARICO = 1;
+            r.NUOVO = r.ID_AAA > 0 ? 0 : 1;
+        }
+        r.descrizione = l.descrizione;
+        r.quantita = Importo(l.quantita);
+        r.unitaMisura = l.unitaMisura;
+        r.dataInizioPeriodo = l.dataInizioPeriodo;
+        r.dataFinePeriodo = l.dataFinePeriodo;
+        r.prezzoUnitario = Importo(l.prezzoUnitario);
+        for (size_t i = 0; i < l.scontoMaggiorazione.size(); ++i) {
+            const auto& s = l.scontoMaggiorazione[i];
+            if (i == 0) {
+                r.scontoTipo = s.tipo;
+                r.scontoPercentuale = Importo(s.percentuale);
+                r.scontoImporto = Importo(s.importo);
+            }
+            r.sconti.push_back({s.tipo, s.percentuale, s.importo});
+        }
+        r.prezzoTotale = Importo(l.prezzoTotale);
+        r.aliquotaIva = Importo(l.aliquotaIva);
+        r.ID_IVA = IvaPerAliquota(r.aliquotaIva);
+        if (!ccoFornitore.empty()) r.CCO = ccoFornitore;
+        r.ritenuta = l.ritenuta;
+        r.natura = l.Natura;
+        r.riferimentoAmministrazione = l.riferimentoAmministrazione;
+        std::string testo;
+        for (size_t i = 0; i < l.altriDatiGestionali.size(); ++i) {
+            const auto& a = l.altriDatiGestionali[i];
+            if (i == 0) {
+                r.adgTipoDato = a.tipoDato;
+                r.adgTesto = a.testo;
+                r.adgNUMERO = a.numero;
+                r.adgData = a.data;
+            }
+            r.adg.push_back({a.tipoDato, a.testo, a.numero, a.data});
+            testo += a.tipoDato + ":" + a.testo + a.numero + a.data + "  ";
+        }
+        if (!testo.empty()) r.descrizione = l.descrizione + " " + testo;
+        d.righe.push_back(std::move(r));
+    }
+    const bool notaCredito = d.TipoDocumento == "TD04";
+    auto segno = [&](const std::string& s) { return notaCredito ? -Importo(s) : Importo(s); };
+    for (const auto& rv : b.riepilogo) {
+        TImpIva v;
+        v.AliquotaIVA = Importo(rv.aliquotaIva);
+        v.ID_IVA = IvaPerAliquota(v.AliquotaIVA);
+        v.Natura = rv.Natura;
+        v.SpeseAccessorie = segno(rv.speseAccessorie);
+        v.Arrotondamento = segno(rv.arrotondamento);
+        v.ImponibileImporto = segno(rv.imponibileImporto);
+        v.Imposta = segno(rv.imposta);
+        v.EsigibilitaIVA = rv.esigibilitaIva;
+        v.RiferimentoNormativo = rv.riferimentoNormativo;
+        v.ID_IVA = importaIva(v.RiferimentoNormativo, v.EsigibilitaIVA, v.Natura, v.AliquotaIVA);
+        d.iva.push_back(std::move(v));
+    }
+    for (const auto& p : b.Pagamento)
+        for (const auto& q : p.dettaglioPagamento) {
+            TImpPagamento x{q.Beneficiario, q.ModalitaPagamento, q.DataRiferimentoTerminiPagamento,
+                            std::to_string(q.GiorniTerminiPagamento), q.DataScadenzaPagamento, q.CodUfficioPostale,
+                            q.CognomeQuietanzante, q.NomeQuietanzante, q.CFQuietanzante, q.TitoloQuietanzante,
+                            q.IstitutoFinanziario, q.IBAN, q.ABI, q.CAB, q.BIC, q.ScontoPagamentoAnticipato,
+                            q.DataLimitePagamentoAnticipato, q.PenalitaPagamentiRitardati, q.DataDecorrenzaPenale,
+                            q.CodicePagamento, Importo(q.ImportoPagamento)};
+            d.pagamenti.push_back(std::move(x));
+        }
+    if (d.ordini.size() == 1)
+        for (auto& r : d.righe) r.ORDINE = "ORDINE -> " + d.ordini.front().IdDocumentoORD;
+    d.allegati = b.Allegati;
+    documenti.push_back(std::move(d));
+}
+
+bool TFatturaXML::controlliPrePrimaNota(std::vector<std::string>& messaggi) const {
+    for (const auto& d : documenti) {
+        if (d.ID_CAUS == 0) messaggi.push_back("Manca la causale contabile sul documento n°" + d.numero);
+        for (const auto& v : d.iva)
+            if (v.ID_IVA == 0)
+                messaggi.push_back("Manca associazione aliquota iva con quella di Zelvora su documento n°" + d.numero);
+    }
+    return messaggi.empty();
+}
+
+}  // namespace zelvora

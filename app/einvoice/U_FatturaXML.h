@@ -1,0 +1,128 @@
+#pragma once
+// Import model of received invoices: one document per invoice of the file (every
+// body of a batch), its lines, discounts, management data, references, VAT
+// summaries and payments, with the counterpart, items and VAT codes looked up in
+// the company database, ready for the import window and the posting.
+#include <string>
+#include <vector>
+
+#include "app/einvoice/U_ObjFatturaElettronicaXML.h"
+#include "platform/core/Currency.h"
+#include "platform/db/Connection.h"
+
+namespace zelvora {
+
+enum class TTipoFattura { tfAltri, tfAcquisto, tfVendita, tfAutoFattura };
+
+struct rFORNITORE {
+    int ID_FOR = 0;
+    std::string CCON = "NUOVO";
+    int ID_PAG = 1;
+};
+struct rCLIENTE {
+    int ID_CLI = 0;
+    std::string CCON = "NUOVO";
+    int ID_PAG = 1;
+};
+
+struct TImpSconto {
+    std::string scontoTipo, scontoPercentuale, scontoImporto;
+};
+struct TImpAdg {
+    std::string TipoDato, Testo, NUMERO, Data;
+};
+
+struct TImpRiga {
+    int numeroLINEA = 0;
+    std::string tipoCessione, codiceTipo, codiceValore, descrizione, unitaMisura;
+    zel::Currency quantita, prezzoUnitario, prezzoTotale, aliquotaIva;
+    std::string dataInizioPeriodo, dataFinePeriodo, scontoTipo, ritenuta, natura, riferimentoAmministrazione;
+    zel::Currency scontoPercentuale, scontoImporto;
+    std::string adgTipoDato, adgTesto, adgNUMERO, adgData;
+    int CARICO = 0, RL = 0, NUOVO = 0, ID_AAA = 0, ID_IVA = 0;
+    std::string ORDINE, CCO;
+    std::vector<TImpSconto> sconti;
+    std::vector<TImpAdg> adg;
+};
+
+struct TImpIva {
+    std::string Natura, EsigibilitaIVA, RiferimentoNormativo;
+    zel::Currency AliquotaIVA, ImponibileImporto, Arrotondamento, Imposta, SpeseAccessorie;
+    int ID_IVA = 0;
+};
+
+struct TImpPagamento {
+    std::string Beneficiario, ModalitaPagamento, DataRiferimentoTerminiPagamento, GiorniTerminiPagamento,
+        DataScadenzaPagamento, CodUfficioPostale, CognomeQuietanzante, NomeQuietanzante, CFQuietanzante,
+        TitoloQuietanzante, Istitutofinanziario, IBAN, ABI, CAB, BIC, ScontoPagamentoAnticipato,
+        DataLimitePagamentoAnticipato, PenalitaPagamentiRitardati, DataDecorrenzaPenale, CodicePagamento;
+    zel::Currency ImportoPagamento;
+};
+
+struct TImpOrdine {
+    std::string RiferimentoNumeroLineaORD, IdDocumentoORD, DataORD, NumItemORD, CodiceCommessaConvenzioneORD,
+        CodiceCUPORD, CodiceCIGORD;
+};
+struct TImpDDT {
+    std::string NumeroDDT, DataDDT, RiferimentoNumeroLineaDDT;
+};
+
+// One received invoice (a DOCMAST row of the import).
+struct TImpDocumento {
+    std::string NOME_FILE;
+    std::string IdTrasmittenteIdPaese, IdTrasmittenteIdCodice, ProgressivoInvio, FormatoTrasmissione,
+        CodiceDestinatario;
+    std::string idPaeseCP, idCodiceCP, CodiceFiscaleCP, denominazioneCP, NomeCP, CognomeCP, RegimeFiscaleCP,
+        IndirizzoSedeCP, CAPSedeCP, ComuneSedeCP, ProvinciaSedeCP, NazioneSedeCP;
+    std::string idPaeseCC, idCodiceCC, CodiceFiscaleCC, denominazioneCC, NomeCC, CognomeCC, IndirizzoSedeCC,
+        CAPSedeCC, ComuneSedeCC, ProvinciaSedeCC, NazioneSedeCC;
+    std::string TipoDocumento, Divisa, Data, numero, TipoRitenuta, CausalePagamento, BolloVirtuale, Causale, Art73;
+    zel::Currency ImportoRitenuta, AliquotaRitenuta, ImportoBollo, ImportoTotaleDocumento, Arrotondamento;
+    int ACQ_VEN = 0;  // 1 purchase, 2 sale, 3 self-invoice, 0 neither side is the company
+    int ID_FOR = 0, ID_CLI = 0, ID_PAG = 0;
+    std::string CCON, RAG, LOCALITA, CAP, INDI, PROV, NAZIONE, PIVA, CFIS;
+    int ID_CAUS = 0, ID_CAUS_PAG = 0, PAGATO = 0;
+    // Already in the books: the journal entry and the goods receipt of this invoice (0 none).
+    int ckPN = 0, ckCARICO = 0;
+    std::vector<TImpRiga> righe;
+    std::vector<TImpIva> iva;
+    std::vector<TImpPagamento> pagamenti;
+    std::vector<TImpOrdine> ordini;
+    std::vector<TImpDDT> ddt;
+    std::vector<TFeAllegati> allegati;  // kept for the viewer and the archive
+};
+
+// A VAT number for comparison: upper case, without blanks, dots or dashes, and
+// without a two-letter country prefix.
+std::string NormalizzaPartitaIva(const std::string& piva);
+
+class TFatturaXML {
+public:
+    // `partitaIvaAzienda`: the company's VAT number as stored in its record.
+    TFatturaXML(zel::db::Connection& db, const std::string& partitaIvaAzienda);
+
+    // Reads the file (plain or signed) and appends one document per invoice of it.
+    void ApriXML(const std::string& FileXML);
+    void ImportaXML(const std::string& FileXML) { ApriXML(FileXML); }
+
+    rFORNITORE CercaFornitore(const std::string& PIVA, const std::string& CF);
+    rCLIENTE CercaCliente(const std::string& PIVA, const std::string& CF);
+    void GetCausali(TImpDocumento& doc, TTipoFattura tipo, const std::string& TipoDocumento);
+    int importaIva(const std::string& XML_IVA_DESC, const std::string& XML_ESIGIBILITA, const std::string& XML_NATURA,
+                   zel::Currency XML_IVA_ALIQ);
+    // False, with the reasons in `messaggi`, when a document lacks its causal or a
+    // VAT summary its VAT code.
+    bool controlliPrePrimaNota(std::vector<std::string>& messaggi) const;
+
+    std::vector<TImpDocumento> documenti;
+
+private:
+    int ArticoloPerCodici(const std::vector<TFeCodiceArticolo>& codici);
+    int IvaPerAliquota(zel::Currency aliquota);
+    void Carica(const TFeXML& f, const TFeBodyXML& b, const std::string& file);
+
+    zel::db::Connection& db_;
+    std::string myPIVA_;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,569 @@
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "app/einvoice/S_FEView.h"
+#include "app/einvoice/S_FatturaPA.h"
+#include "app/einvoice/U_FatturaPAXml.h"
+#include "app/einvoice/tests/Standard.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
+
+using namespace zelvora;
+using zel::Currency;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Xsd = CartellaStandard() / "fatturapa/xsd";
+std::string Catalogo() { return (CartellaStandard() / "fatturapa/catalog.xml").string(); }
+std::string S121() { return (Xsd / "Schema_del_file_xml_FatturaPA_versione_1.2.1.xsd").string(); }
+std::string S122() { return (Xsd / "Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string(); }
+
+TAziendaFE Azienda() {
+    TAziendaFE a;
+    a.COD_FISC = "01234567890";
+    a.PIVA = "01234567890";
+    a.RAG_SOC = "ALFA SRL";
+    a.RegimeFiscale = "RF01";
+    a.INDIRIZZO = "VIA ROMA 1";
+    a.CAP = "07100SASSARI";
+    a.PROV = "ss";
+    a.TEL1 = "(079) 123-456";
+    a.EMAIL = "info@alfa.it";
+    return a;
+}
+
+TDocumentoFE Documento() {
+    TDocumentoFE d;
+    d.ID_DOC = 41;
+    d.ID_TIPODOC = 2;
+    d.NUMDOC = 7;
+    d.NDOC = "7";
+    d.COD_TD = "TD01";
+    d.DATDOC = "2026-12-01";
+    d.TOTALEFATTURA = Currency::Parse("12.20");
+    d.CCC_RAG = "BETA SPA";
+    d.CCC_INDI = "VIA MILANO 2";
+    d.CCC_CAP = "123";
+    d.CCC_LOCALITA = "ROMA";
+    d.CCC_PROV = "rm";
+    d.CCC_PIVA = "09876543210";
+    d.CCC_CFIS = "09876543210";
+    d.PAG_COD_MP = "MP05";
+    TRigaFE l;
+    l.ARTICOLO = "Articolo";
+    l.QUANTITA = Currency::FromInt(1);
+    l.PREZZO = l.P = Currency::FromInt(10);
+    l.IMPONIBILE = Currency::FromInt(10);
+    l.IVA_AL = Currency::FromInt(22);
+    l.IVA_COD = "22";
+    d.righe.push_back(l);
+    d.riepiloghi.push_back({Currency::FromInt(22), Currency::FromInt(10), Currency::Parse("2.20"), "22", "Iva 22%", "  "});
+    return d;
+}
+
+struct XP {
+    xmlDocPtr d;
+    explicit XP(const std::string& xml)
+        : d(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "x.xml", nullptr, XML_PARSE_NONET)) {}
+    ~XP() { xmlFreeDoc(d); }
+    std::string operator()(const std::string& p) const {
+        xmlXPathContextPtr c = xmlXPathNewContext(d);
+        xmlXPathObjectPtr o = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(("string(" + p + ")").c_str()), c);
+        std::string s = o && o->stringval ? reinterpret_cast<const char*>(o->stringval) : "";
+        xmlXPathFreeObject(o);
+        xmlXPathFreeContext(c);
+        return s;
+    }
+};
+
+const std::string B = "/*/FatturaElettronicaBody/";
+const std::string L1 = B + "DatiBeniServizi/DettaglioLinee[1]/";
+
+}  // namespace
+
+TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
+    struct Caso {
+        const char* nome;
+        std::function<void(TDocumentoFE&)> prepara;
+        bool solo122;
+        std::vector<std::pair<std::string, std::string>> attesi;  // XPath, value
+    };
+    const std::vector<Caso> casi = {
+        {"base", [](TDocumentoFE&) {}, false,
+         {{"/*/@versione", "FPR12"},
+          {"/*/FatturaElettronicaHeader/DatiTrasmissione/FormatoTrasmissione", "FPR12"},
+          {"/*/FatturaElettronicaHeader/DatiTrasmissione/CodiceDestinatario", "0000000"},
+          {"/*/FatturaElettronicaHeader/DatiTrasmissione/ProgressivoInvio", "Zel41"},
+          {"/*/FatturaElettronicaHeader/DatiTrasmissione/ContattiTrasmittente/Telefono", "079123456"},
+          {"/*/FatturaElettronicaHeader/CedentePrestatore/Sede/Comune", "SASSARI"},
+          {"/*/FatturaElettronicaHeader/CedentePrestatore/Sede/Provincia", "SS"},
+          {"/*/FatturaElettronicaHeader/CessionarioCommittente/Sede/CAP", "00123"},
+          {"/*/FatturaElettronicaHeader/CessionarioCommittente/DatiAnagrafici/IdFiscaleIVA/IdPaese", "IT"},
+          {"/*/FatturaElettronicaHeader/CessionarioCommittente/DatiAnagrafici/IdFiscaleIVA/IdCodice", "09876543210"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/ImportoTotaleDocumento", "12.20"},
+          {L1 + "Quantita", "1.00"},
+          {L1 + "PrezzoUnitario", "10.00"},
+          {B + "DatiBeniServizi/DatiRiepilogo/Imposta", "2.20"},
+          {B + "DatiPagamento/DettaglioPagamento/ImportoPagamento", "12.20"}}},
+        {"quantità negativa",
+         [](TDocumentoFE& d) {
+             d.righe[0].QUANTITA = Currency::FromInt(-2);
+             d.righe[0].IMPONIBILE = Currency::FromInt(-20);
+         },
+         false,
+         {{L1 + "Quantita", "2.00"}, {L1 + "PrezzoUnitario", "-10.00"}, {L1 + "PrezzoTotale", "-20.00"}}},
+        {"sconti a catena", [](TDocumentoFE& d) { d.righe[0].SCONTO = "10+5"; }, false,
+         {{"count(" + L1 + "ScontoMaggiorazione[Tipo='SC'])", "2"},
+          {L1 + "ScontoMaggiorazione[1]/Percentuale", "10.00"},
+          {L1 + "ScontoMaggiorazione[2]/Percentuale", "5.00"}}},
+        {"maggiorazione", [](TDocumentoFE& d) { d.righe[0].SCONTO = "-5"; }, false,
+         {{L1 + "ScontoMaggiorazione/Tipo", "MG"}, {L1 + "ScontoMaggiorazione/Percentuale", "5.00"}}},
+        {"ufficio di 6 caratteri",
+         [](TDocumentoFE& d) {
+             d.DES_CODICE_UNIVOCO_UFFICIO = "ufabcd";
+             d.PEC = "beta@pec.beta.it";
+         },
+         false,
+         {{"/*/@versione", "FPA12"},
+          {"/*/FatturaElettronicaHeader/DatiTrasmissione/FormatoTrasmissione", "FPA12"},
+          {"/*/FatturaElettronicaHeader/DatiTrasmissione/CodiceDestinatario", "UFABCD"},
+          {"/*/FatturaElettronicaHeader/DatiTrasmissione/PECDestinatario", "beta@pec.beta.it"}}},
+        {"codice di 7 caratteri",
+         [](TDocumentoFE& d) {
+             d.DES_CODICE_UNIVOCO_UFFICIO = "ABC1234";
+             d.PEC = "beta@pec.beta.it";
+         },
+         false,
+         {{"/*/FatturaElettronicaHeader/DatiTrasmissione/FormatoTrasmissione", "FPR12"},
+          {"/*/FatturaElettronicaHeader/DatiTrasmissione/CodiceDestinatario", "ABC1234"},
+          {"count(/*/FatturaElettronicaHeader/DatiTrasmissione/PECDestinatario)", "0"}}},
+        {"cliente estero", [](TDocumentoFE& d) { d.CCC_NazioneISO = "DE"; d.CCC_PIVA = "DE123456789"; }, false,
+         {{"/*/FatturaElettronicaHeader/DatiTrasmissione/CodiceDestinatario", "XXXXXXX"},
+          {"/*/FatturaElettronicaHeader/CessionarioCommittente/Sede/CAP", "00000"},
+          {"/*/FatturaElettronicaHeader/CessionarioCommittente/DatiAnagrafici/IdFiscaleIVA/IdPaese", "DE"},
+          {"/*/FatturaElettronicaHeader/CessionarioCommittente/DatiAnagrafici/IdFiscaleIVA/IdCodice", "123456789"}}},
+        {"riga senza codice IVA",
+         [](TDocumentoFE& d) {
+             TRigaFE l = d.righe[0];
+             l.IVA_COD.clear();
+             l.IVA_AL.reset();
+             d.righe.push_back(l);
+         },
+         false,
+         {{B + "DatiBeniServizi/DettaglioLinee[2]/Natura", "N1"},
+          {B + "DatiBeniServizi/DettaglioLinee[2]/AliquotaIVA", "0.00"},
+          {B + "DatiBeniServizi/DatiRiepilogo[2]/Natura", "N1"}}},
+        {"due scadenze con bonifico",
+         [](TDocumentoFE& d) {
+             d.scadenze = {{"2026-12-31", Currency::Parse("6.10")}, {"2027-01-31", Currency::Parse("6.10")}};
+             d.BAN_AGE = "BANCA DI SASSARI";
+             d.BAN_PAESE = "IT";
+             d.BAN_CINEURO = "60";
+             d.BAN_CIN = "X";
+             d.BAN_ABI = "05428";
+             d.BAN_CAB = "11101";
+             d.BAN_CCORR = "000000123456";
+         },
+         false,
+         {{B + "DatiPagamento/CondizioniPagamento", "TP01"},
+          {"count(" + B + "DatiPagamento/DettaglioPagamento)", "2"},
+          {B + "DatiPagamento/DettaglioPagamento[1]/GiorniTerminiPagamento", "30"},
+          {B + "DatiPagamento/DettaglioPagamento[2]/DataScadenzaPagamento", "2027-01-31"},
+          {B + "DatiPagamento/DettaglioPagamento[2]/ImportoPagamento", "6.10"},
+          {B + "DatiPagamento/DettaglioPagamento[1]/IBAN", "IT60X0542811101000000123456"},
+          {B + "DatiPagamento/DettaglioPagamento[1]/ABI", "05428"},
+          {B + "DatiPagamento/DettaglioPagamento[1]/IstitutoFinanziario", "BANCA DI SASSARI"}}},
+        {"scadenza oltre 998 giorni", [](TDocumentoFE& d) { d.scadenze = {{"2030-01-01", std::nullopt}}; }, false,
+         {{B + "DatiPagamento/CondizioniPagamento", "TP02"},
+          {"count(" + B + "DatiPagamento/DettaglioPagamento/DataScadenzaPagamento)", "0"},
+          {B + "DatiPagamento/DettaglioPagamento/ImportoPagamento", "12.20"}}},
+        {"trasporto",
+         [](TDocumentoFE& d) {
+             d.VETTORE_RAG = "CORRIERE SRL";
+             d.VETTORE_PIVA = "IT 11122233344";
+             d.TOT_COLLI = 3;
+             d.CAUSALE_TRASPORTO = "Vendita";
+             d.DATACONSEGNA = "2026-12-02";
+             d.ORACONSEGNA = "9.30";
+             d.DES_INDI = "VIA NAPOLI 3";
+             d.DES_CAP = "00100";
+             d.DES_LOCALITA = "ROMA";
+         },
+         false,
+         {{B + "DatiGenerali/DatiTrasporto/DatiAnagraficiVettore/IdFiscaleIVA/IdCodice", "11122233344"},
+          {B + "DatiGenerali/DatiTrasporto/NumeroColli", "3"},
+          {B + "DatiGenerali/DatiTrasporto/DataOraRitiro", "2026-12-02T09:30:00.000"},
+          {B + "DatiGenerali/DatiTrasporto/IndirizzoResa/Comune", "ROMA"}}},
+        {"contributo RAEE, lotto e spese",
+         [](TDocumentoFE& d) {
+             d.righe[0].QUANTITA = Currency::FromInt(3);
+             d.righe[0].RAEE = Currency::Parse("0.35");
+             d.righe[0].LOTTO = "L7";
+             d.spese.push_back({"Spese di incasso", Currency::FromInt(1), Currency::Parse("2.50"), Currency::Parse("2.50"),
+                                Currency::FromInt(22), "", true});
+         },
+         false,
+         {{L1 + "Descrizione", "Articolo Lotto:L7"},
+          {B + "DatiBeniServizi/DettaglioLinee[2]/NumeroLinea", "2"},
+          {B + "DatiBeniServizi/DettaglioLinee[2]/Descrizione", "Contributo ambientale RAEE"},
+          {B + "DatiBeniServizi/DettaglioLinee[2]/PrezzoTotale", "1.05"},
+          {B + "DatiBeniServizi/DettaglioLinee[2]/AltriDatiGestionali[2]/RiferimentoTesto", "RAEEArticolo#1#"},
+          {B + "DatiBeniServizi/DettaglioLinee[3]/NumeroLinea", "3"},
+          {B + "DatiBeniServizi/DettaglioLinee[3]/Descrizione", "Spese di incasso"},
+          {B + "DatiBeniServizi/DettaglioLinee[3]/PrezzoTotale", "2.50"}}},
+        {"ritenuta, bonus e causale",
+         [](TDocumentoFE& d) {
+             d.addebiti = {{"Ritenuta d'acconto", Currency::Parse("-2.00"), Currency::FromInt(20), "RT01", "A"},
+                           {"", {}, {}, "", ""},
+                           {"BONUS mob", Currency::Parse("-1.50"), {}, "", ""}};
+             d.colonne["NDOC"] = "7";
+             d.Note = "Consegna <NDOC>\r\n\r\ndel <DATDOC>";
+             d.colonne["DATDOC"] = "01/12/2026";
+         },
+         false,
+         {{B + "DatiGenerali/DatiGeneraliDocumento/DatiRitenuta/TipoRitenuta", "RT01"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiRitenuta/ImportoRitenuta", "2.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiRitenuta/AliquotaRitenuta", "20.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiRitenuta/CausalePagamento", "A"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione/Importo", "1.50"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/Causale[1]", "Consegna 7"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/Causale[2]", "del 01/12/2026"}}},
+        {"fattura differita da due DDT",
+         [](TDocumentoFE& d) {
+             d.ID_TIPODOC = 10;
+             d.CAUSALE_TRASPORTO = "Vendita";
+             d.righe[0].DDT_NUMDOC = "5";
+             d.righe[0].DDT_DATDOC = "2026-11-20";
+             TRigaFE l = d.righe[0];
+             d.righe.push_back(l);
+             l.DDT_NUMDOC = "6";
+             l.DDT_DATDOC = "2026-11-25";
+             d.righe.push_back(l);
+         },
+         false,
+         {{"count(" + B + "DatiGenerali/DatiDDT)", "2"},
+          {B + "DatiGenerali/DatiDDT[1]/NumeroDDT", "5"},
+          {"count(" + B + "DatiGenerali/DatiDDT[1]/RiferimentoNumeroLinea)", "2"},
+          {B + "DatiGenerali/DatiDDT[2]/RiferimentoNumeroLinea", "3"},
+          {B + "DatiGenerali/DatiDDT[2]/DataDDT", "2026-11-25"}}},
+        {"ordine del cliente", [](TDocumentoFE& d) { d.NUMORD = "44"; d.ALFAORD = "/X"; d.DATORD = "2026-11-02"; d.CIG = "Z123456789"; },
+         false,
+         {{B + "DatiGenerali/DatiOrdineAcquisto/IdDocumento", "44/X"},
+          {B + "DatiGenerali/DatiOrdineAcquisto/Data", "2026-11-02"},
+          {B + "DatiGenerali/DatiOrdineAcquisto/CodiceCIG", "Z123456789"}}},
+        {"contratto della destinazione",
+         [](TDocumentoFE& d) {
+             d.DES_NUMDOC = "C-9";
+             d.DES_TIPO_ORDINE = 1;
+             d.DES_DATADOC = "2025-01-10";
+             d.DES_CUP = "J11B2000000000A";
+         },
+         false,
+         {{B + "DatiGenerali/DatiContratto/IdDocumento", "C-9"},
+          {B + "DatiGenerali/DatiContratto/CodiceCUP", "J11B2000000000A"},
+          {"count(" + B + "DatiGenerali/DatiOrdineAcquisto)", "0"}}},
+        {"solo CUP e CIG senza riferimento", [](TDocumentoFE& d) { d.CUP = "J11B2000000000A"; }, false,
+         {{B + "DatiGenerali/DatiOrdineAcquisto/IdDocumento", "1"},
+          {B + "DatiGenerali/DatiOrdineAcquisto/Data", "2026-12-01"}}},
+        {"pagata con buono",
+         [](TDocumentoFE& d) {
+             d.righe[0].CODA = "CartaDelDocente";
+             d.righe[0].CODICE = "ABC123";
+             d.righe[0].CODN = "8001234567890";
+             d.scadenze = {{"2026-12-31", std::nullopt}};
+             d.DES_COD_SOCIO = "S-77";
+             d.DES_RAG = "MAGAZZINO NORD";
+         },
+         false,
+         {{L1 + "CodiceArticolo/CodiceTipo", "CARTADELDOCENTE"},
+          {L1 + "CodiceArticolo/CodiceValore", "ABC123"},
+          {"count(" + L1 + "CodiceArticolo)", "1"},
+          {"count(" + B + "DatiPagamento/DettaglioPagamento/DataScadenzaPagamento)", "0"},
+          {B + "DatiPagamento/DettaglioPagamento/ImportoPagamento", "12.20"},
+          {L1 + "AltriDatiGestionali[1]/TipoDato", "DP"},
+          {L1 + "AltriDatiGestionali[2]/RiferimentoTesto", "MAGAZZINO NORD"}}},
+        {"bonus",
+         [](TDocumentoFE& d) {
+             d.addebiti = {{"Eco Bonus", Currency::Parse("-5.00"), {}, "", ""}};
+         },
+         false,
+         {{L1 + "AltriDatiGestionali/TipoDato", "EcoBonus"},
+          {L1 + "AltriDatiGestionali/RiferimentoTesto", "Sconto praticato in base all'art. 121 del D.L. 34 del 2020"}}},
+        {"TD21",
+         [](TDocumentoFE& d) { d.COD_TD = "TD21"; }, true,
+         {{B + "DatiGenerali/DatiFattureCollegate/IdDocumento", "F-99"},
+          {L1 + "AltriDatiGestionali/TipoDato", "F24"}}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TDocumentoFE d = Documento();
+        c.prepara(d);
+        TOpzioniFE op;
+        op.DialogoTD21 = [] { return TDatiTD21{"F24", " F-99 "}; };
+        TEsitoFE esito;
+        auto r = CostruisciFatturaPA(d, Azienda(), op, esito);
+        ASSERT_TRUE(r) << esito.messaggio;
+        std::string xml = TestoFatturaPA(*r, "");
+        for (const auto& schema : c.solo122 ? std::vector<std::string>{S122()} : std::vector<std::string>{S121(), S122()}) {
+            auto errori = ValidaFatturaPA(xml, schema, Catalogo());
+            EXPECT_TRUE(errori.empty()) << schema << ": " << errori.front() << "\n" << xml;
+        }
+        XP x(xml);
+        for (const auto& [p, v] : c.attesi) EXPECT_EQ(x(p), v) << p;
+        EXPECT_TRUE(esito.avvisi.empty()) << esito.avvisi.front();
+    }
+}
+
+TEST(FatturaPA, AWrongIbanIsLeftOutWithAWarning) {
+    TDocumentoFE d = Documento();
+    d.BAN_PAESE = "IT";
+    d.BAN_ABI = "05428";
+    d.BAN_CAB = "11101";
+    d.BAN_CCORR = "123";
+    TEsitoFE esito;
+    auto r = CostruisciFatturaPA(d, Azienda(), {}, esito);
+    ASSERT_TRUE(r);
+    std::string xml = TestoFatturaPA(*r, "");
+    EXPECT_TRUE(ValidaFatturaPA(xml, S122(), Catalogo()).empty());
+    XP x(xml);
+    EXPECT_EQ(x("count(" + B + "DatiPagamento/DettaglioPagamento/IBAN)"), "0");
+    EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento/CAB"), "11101");
+    ASSERT_EQ(esito.avvisi.size(), 1u);
+    EXPECT_EQ(esito.avvisi[0].rfind("Attenzione l'IBAN della vostra banca non risulta corretto", 0), 0u);
+    EXPECT_FALSE(IbanValido("IT60X054281110100000012345"));
+    EXPECT_TRUE(IbanValido("IT60X0542811101000000123456"));
+}
+
+TEST(FatturaPA, StopsWithoutBuildingWhenDataOrTheUserSaySo) {
+    struct Caso {
+        const char* nome;
+        std::function<void(TDocumentoFE&, TAziendaFE&, TOpzioniFE&)> prepara;
+        const char* messaggio;
+    };
+    const std::vector<Caso> casi = {
+        {"TD21 annullato", [](TDocumentoFE& d, TAziendaFE&, TOpzioniFE& o) {
+             d.COD_TD = "TD21";
+             o.DialogoTD21 = [] { return std::nullopt; };
+         }, "annullato"},
+        {"TD21 senza fattura collegata", [](TDocumentoFE& d, TAziendaFE&, TOpzioniFE& o) {
+             d.COD_TD = "TD21";
+             o.DialogoTD21 = [] { return TDatiTD21{"F24", "  "}; };
+         }, "fattura del fornitore collegata"},
+        {"senza codice fiscale", [](TDocumentoFE&, TAziendaFE& a, TOpzioniFE&) { a.COD_FISC = " "; },
+         "Inserire il Codice Fiscale"},
+        {"codice fiscale con IT", [](TDocumentoFE&, TAziendaFE& a, TOpzioniFE&) { a.COD_FISC = "IT01234567890"; },
+         "non deve avere IT davanti"},
+        {"CAP con lettera", [](TDocumentoFE&, TAziendaFE& a, TOpzioniFE&) { a.CAP = "A7100"; }, "Inserire il CAP su"},
+        {"senza modalità di pagamento", [](TDocumentoFE& d, TAziendaFE&, TOpzioniFE&) { d.PAG_COD_MP = ""; },
+         "codice di pagamento FE"},
+        {"preventivo senza tipo", [](TDocumentoFE& d, TAziendaFE&, TOpzioniFE&) { d.COD_TD = ""; d.ID_TIPODOC = 7; },
+         "Inserire il tipo documento"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TDocumentoFE d = Documento();
+        TAziendaFE a = Azienda();
+        TOpzioniFE o;
+        c.prepara(d, a, o);
+        TEsitoFE esito;
+        EXPECT_FALSE(CostruisciFatturaPA(d, a, o, esito));
+        EXPECT_FALSE(esito.costruito);
+        EXPECT_NE(esito.messaggio.find(c.messaggio), std::string::npos) << esito.messaggio;
+    }
+}
+
+TEST(FatturaPA, TextRulesFileNameAndIntermediary) {
+    EXPECT_EQ(NomeFileFatturaPA("IT", "01234567890", 26), "IT01234567890_0001A.xml");
+    EXPECT_EQ(NomeFileFatturaPA("IT", "0/1\\2", 0x123456), "IT012_123456.xml");
+    std::vector<std::string> avvisi;
+    EXPECT_EQ(ControllaTesto("  l’articolo 5° €  ", 1, 60, avvisi), "l'articolo 5");
+    EXPECT_TRUE(avvisi.empty());
+    EXPECT_EQ(ControllaTesto("àèìòù12", 1, 5, avvisi), "àèìòù");
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "Il valore <àèìòù> non è compreso nel range 1-5");
+    std::string catena = "10,5+5", t;
+    ASSERT_TRUE(PrimoSconto(catena, t));
+    EXPECT_EQ(t, "10.5");
+    EXPECT_EQ(NaturaDaTIVA(8), "N2.1");
+    EXPECT_EQ(NaturaDaTIVA(0), "  ");
+
+    // The intermediary's block ends the header and its IdCodice becomes the transmitter's.
+    zel::testing::TempDir dir;
+    std::string inter = (dir.Path() / "Intermediario.xml").string();
+    std::ofstream(inter) << "<TerzoIntermediarioOSoggettoEmittente><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese>"
+                            "<IdCodice>11122233344</IdCodice></IdFiscaleIVA><Anagrafica><Denominazione>STUDIO"
+                            "</Denominazione></Anagrafica></DatiAnagrafici></TerzoIntermediarioOSoggettoEmittente>\n"
+                            "<SoggettoEmittente>TZ</SoggettoEmittente>\n";
+    TEsitoFE esito;
+    auto r = CostruisciFatturaPA(Documento(), Azienda(), {}, esito);
+    ASSERT_TRUE(r);
+    std::string xml = TestoFatturaPA(*r, inter);
+    EXPECT_TRUE(ValidaFatturaPA(xml, S122(), Catalogo()).empty());
+    XP x(xml);
+    EXPECT_EQ(x("/*/FatturaElettronicaHeader/DatiTrasmissione/IdTrasmittente/IdCodice"), "11122233344");
+    EXPECT_EQ(x("/*/FatturaElettronicaHeader/SoggettoEmittente"), "TZ");
+    EXPECT_EQ(x("name(/*/FatturaElettronicaHeader/*[last()-1])"), "TerzoIntermediarioOSoggettoEmittente");
+    EXPECT_NE(xml.find("<?xml-stylesheet type=\"text/xsl\" href=\"../fatturapa_v1.2.xsl\"?>"), std::string::npos);
+}
+
+// ---- From the company database ---------------------------------------------------
+
+class FatturaPADb : public zel::testing::CompanyTest {
+protected:
+    // A sales invoice stored with plain inserts: customer, destination, document name
+    // with its FatturaPA type, payment, one line and its VAT summary.
+    int Inserisci(const std::string& ufficio, const std::string& quantita, const std::string& sconto) {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS) values "
+                   "(9001, 'BETA SPA', 'VIA MILANO 2', '00100', 'ROMA', 'RM', 'ITALIA', '09876543210', '09876543210')");
+        tr.Execute("insert into DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) values (9001, 9001, 'BETA', :U)",
+                   {{"U", ufficio}});
+        tr.Execute("insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9001, 'Fattura FE', 2, 'TD01')");
+        tr.Execute("insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Bonifico', 1, 'MP05')");
+        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0)");
+        tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
+                   "TOTALEFATTURA, IVAINC, SP1, SP1_IVA) values (9001, 2, 9001, 9001, 9001, 9001, 12, '', '2026-12-01', "
+                   "-24.40, 1, 12.20, 9001)");
+        tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, SCONTO, IMPONIBILE, ORD) "
+                   "values (9001, 9001, -1, 9001, 'Reso merce', :Q, 10, :S, -20, 1)",
+                   {{"Q", quantita}, {"S", sconto}});
+        tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
+                   "(9001, 9001, 9001, -20, -4.40, -24.40)");
+        tr.Execute("insert into PN (ID_PN, ID_DOC) values (9001, 9001)");
+        tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR) values (9001, 9001, 0, '2026-12-31', -12.20)");
+        tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR) values (9002, 9001, 0, '2027-01-31', -12.20)");
+        tr.Commit();
+        return 9001;
+    }
+    void Progressivo(int v) {
+        zel::db::Transaction tr(Db());
+        tr.Execute("update ZELVORA set PROGRESSIVO_PA = :V where ID = 1", {{"V", v}});
+        tr.Commit();
+    }
+    int LeggiProgressivo() {
+        zel::db::Transaction tr(Db());
+        zel::db::Statement s(tr, "select PROGRESSIVO_PA from ZELVORA where ID = 1");
+        s.Next();
+        return s.GetInt(0);
+    }
+    TFatturaPA Builder(const fs::path& out) { return TFatturaPA(Db(), Azienda(), {out.string(), S122(), Catalogo()}); }
+};
+
+TEST_F(FatturaPADb, StoredDocumentBecomesAValidFileInTheOutFolder) {
+    int id = Inserisci("UFABCD", "-2", "10+5");
+    Progressivo(26);
+    zel::testing::TempDir out;
+    std::string contenuto;
+    for (int i = 0; i < 300; ++i) contenuto += static_cast<char>(i * 7);
+    std::ofstream(out.Path() / "ordine.pdf", std::ios::binary) << contenuto;
+    TOpzioniFE op;
+    op.allegati = {(out.Path() / "ordine.pdf").string(), (out.Path() / "manca.pdf").string()};
+    auto esito = Builder(out.Path() / "Out").FatturaPA(id, op);
+    ASSERT_TRUE(esito.costruito) << esito.messaggio;
+    ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
+    EXPECT_EQ(fs::path(esito.percorso).filename(), "IT01234567890_0001A.xml");
+    EXPECT_EQ(LeggiProgressivo(), 27);
+    std::ifstream in(esito.percorso, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_TRUE(ValidaFatturaPA(ss.str(), S121(), Catalogo()).empty());
+    // CR LF line ends throughout, and the attachment comes back byte for byte.
+    EXPECT_EQ(ss.str().find("&#13;"), std::string::npos);
+    EXPECT_EQ(ss.str().find("\r\r"), std::string::npos);
+    auto allegati = EstraiAllegati(ss.str(), (out.Path() / "estratti").string());
+    ASSERT_EQ(allegati.size(), 1u);
+    std::ifstream a(allegati[0], std::ios::binary);
+    std::stringstream as;
+    as << a.rdbuf();
+    EXPECT_EQ(as.str(), contenuto);
+    XP x(ss.str());
+    EXPECT_EQ(x("/*/FatturaElettronicaHeader/DatiTrasmissione/FormatoTrasmissione"), "FPA12");
+    EXPECT_EQ(x(L1 + "Quantita"), "2.00");
+    EXPECT_EQ(x(L1 + "PrezzoUnitario"), "-10.00");
+    EXPECT_EQ(x(L1 + "Descrizione"), "Reso merce");
+    EXPECT_EQ(x("count(" + L1 + "ScontoMaggiorazione[Tipo='SC'])"), "2");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiGeneraliDocumento/Numero"), "12");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo/ImponibileImporto"), "-20.00");
+    EXPECT_EQ(x(B + "DatiPagamento/CondizioniPagamento"), "TP01");
+    // A charge of a VAT-inclusive document is written net of its VAT.
+    EXPECT_EQ(x(B + "DatiBeniServizi/DettaglioLinee[2]/PrezzoTotale"), "10.00");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DettaglioLinee[2]/AliquotaIVA"), "22.00");
+    EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/DataScadenzaPagamento"), "2027-01-31");
+    EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/ImportoPagamento"), "12.20");
+}
+
+TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
+    Inserisci("ABC1234", "1", "");
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
+                   "TOTALEFATTURA) values (9010, 10, 9001, 9001, 9001, 9001, 13, '', '2026-12-01', 24.40)");
+        for (int i = 0; i < 2; ++i) {
+            tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, ALFADOC, DATDOC) values "
+                       "(:ID, 0, 9001, :N, '/B', :D)",
+                       {{"ID", 9020 + i}, {"N", 5 + i}, {"D", i ? "2026-11-25" : "2026-11-20"}});
+            tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, "
+                       "IMPONIBILE, ORD) values (:ID, :DOC, 9010, -1, 9001, 'Merce', 1, 10, 10, 1)",
+                       {{"ID", 9020 + i}, {"DOC", 9020 + i}});
+        }
+        tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
+                   "(9010, 9010, 9001, 20, 4.40, 24.40)");
+        tr.Commit();
+    }
+    zel::testing::TempDir out;
+    auto esito = Builder(out.Path() / "Out").FatturaPA(9010, {});
+    ASSERT_TRUE(esito.costruito) << esito.messaggio;
+    ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
+    XP x(esito.xml);
+    EXPECT_EQ(x("count(" + B + "DatiBeniServizi/DettaglioLinee)"), "2");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[1]/NumeroDDT"), "5/B");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[2]/NumeroDDT"), "6/B");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[2]/RiferimentoNumeroLinea"), "2");
+}
+
+TEST_F(FatturaPADb, AFileTheSchemaRejectsIsNotWrittenUnlessTheUserChoosesTo) {
+    int id = Inserisci("ABC1234", "1", "");
+    zel::testing::TempDir out;
+    TAziendaFE az = Azienda();
+    az.RegimeFiscale.clear();  // required by the schema
+    TFatturaPA f(Db(), az, {(out.Path() / "Out").string(), S122(), Catalogo()});
+    auto esito = f.FatturaPA(id, {});
+    EXPECT_TRUE(esito.costruito);
+    ASSERT_FALSE(esito.erroriSchema.empty());
+    EXPECT_NE(esito.erroriSchema.front().find("RegimeFiscale"), std::string::npos) << esito.erroriSchema.front();
+    EXPECT_TRUE(esito.percorso.empty());
+    EXPECT_FALSE(fs::exists(out.Path() / "Out") && !fs::is_empty(out.Path() / "Out"));
+    EXPECT_EQ(LeggiProgressivo(), 0);
+    auto forzato = f.FatturaPA(id, {}, true);
+    EXPECT_TRUE(fs::exists(forzato.percorso));
+    EXPECT_EQ(LeggiProgressivo(), 1);
+}
+
+TEST_F(FatturaPADb, TwoConcurrentWritersNeverProduceTheSameFileName) {
+    int id = Inserisci("ABC1234", "1", "");
+    zel::testing::TempDir out;
+    auto doc = CaricaDocumentoFE(Db(), id);
+    std::vector<std::string> nomi[2];
+    auto scrittore = [&](int i) {
+        zel::db::Connection c(Company().Params());
+        TFatturaPA f(c, Azienda(), {(out.Path() / "Out").string(), S122(), Catalogo()});
+        for (int n = 0; n < 15; ++n) nomi[i].push_back(f.FatturaPA(doc, {}).percorso);
+    };
+    std::thread a(scrittore, 0), b(scrittore, 1);
+    a.join();
+    b.join();
+    std::set<std::string> tutti(nomi[0].begin(), nomi[0].end());
+    tutti.insert(nomi[1].begin(), nomi[1].end());
+    EXPECT_EQ(tutti.size(), 30u);
+    EXPECT_EQ(LeggiProgressivo(), 30);
+}

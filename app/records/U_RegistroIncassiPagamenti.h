@@ -1,0 +1,27 @@
+#pragma once
+// The register of collections (customers) and payments (suppliers) of
+// simplified accounting: the instalments of the due-date ledger and their
+// "exclude from the register" flag.
+#include <string>
+#include <vector>
+
+#include "app/records/U_Tipi_Per_Rec.h"
+
+namespace zelvora {
+
+struct TRataRegistro {
+    int ID_SCADFA = 0;
+    std::string NDOC, SOGGETTO, DERIVATA;
+    TDataNull DATDOC, SCAD, PN_DATAREG;
+    zel::Currency IMPOR;
+    int NPROT = 0, PN_NREG = 0, PAGATO = 0, ESCLUDI_SEMP = 0;
+};
+
+// cf 0: customers' collections; 1: suppliers' payments.
+std::vector<TRataRegistro> RateRegistro(TSQLConnection& Dati, int cf);
+// Sets the flag of the instalments `ids`, in one transaction.
+void EscludiRate(TSQLConnection& Dati, const std::vector<int>& ids, bool escludi);
+// The instalments among `rate` whose document is dated before `inizio`.
+std::vector<int> RateAnniPrecedenti(const std::vector<TRataRegistro>& rate, zel::TDateTime inizio);
+
+}  // namespace zelvora

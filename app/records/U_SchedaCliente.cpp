@@ -1,0 +1,296 @@
+#include "app/records/U_SchedaCliente.h"
+
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/core/U_FunzioniDatabase.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "platform/core/Text.h"
+#include "platform/os/FileOps.h"
+
+namespace zelvora {
+
+namespace {
+// The exemption-declaration protocol counter (CCC_NPROT) among the APP settings.
+constexpr int kAppCCC_NPROT = 52;
+
+// Upper case without blanks: the form in which two VAT numbers are compared.
+std::string Compatta(std::string_view s) {
+    std::string r;
+    for (char c : s)
+        if (c != ' ') r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+}  // namespace
+
+std::vector<TGruppoConto> GruppiClienti(TSQLConnection& Dati) {
+    std::vector<TGruppoConto> g;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              "select CCO, DES from PDC_IT where CCO starting with '3' and upper(CCO) containing 'XX' "
+                              "order by CCO");
+        while (st.Next()) g.push_back({zel::Trim(st.GetString(0)), st.IsNull(1) ? "" : zel::Trim(st.GetString(1))});
+    });
+    return g;
+}
+
+bool GruppoDelConto(std::string_view cco, std::string_view ccon) {
+    const std::string c = zel::UpperCase(zel::Trim(cco));
+    const std::size_t x = c.find('X');
+    if (x == 0 || x == std::string::npos) return false;
+    for (std::size_t i = x; i < c.size(); ++i)
+        if (c[i] != 'X') return false;
+    const std::string conto = zel::UpperCase(ccon);
+    return conto.size() >= x && conto.compare(0, x, c, 0, x) == 0;
+}
+
+std::string TestataCliente(std::string_view ccon, const std::vector<TGruppoConto>& gruppi) {
+    std::string t(ccon);
+    if (ccon.empty()) return t;
+    for (const TGruppoConto& g : gruppi)
+        if (GruppoDelConto(g.CCO, ccon)) return t + " - " + g.DES;
+    return t;
+}
+
+std::string NomeFotoCliente(int idCli) {
+    std::string k = std::to_string(idCli);
+    if (k.size() < 6) k.insert(0, 6 - k.size(), '0');
+    return "C1" + k;
+}
+
+std::string CopiaFotoCliente(const std::string& cartella, int idCli, const std::string& sorgente) {
+    namespace fs = std::filesystem;
+    const fs::path src(zel::Trim(sorgente));
+    const std::string ext = zel::LowerCase(src.extension().string());
+    static const char* const immagini[] = {".png", ".gif", ".cur", ".pcx", ".ani", ".jpg", ".jpeg",
+                                           ".bmp", ".tif", ".tiff", ".ico", ".emf", ".wmf"};
+    bool ok = false;
+    for (const char* e : immagini) ok = ok || ext == e;
+    if (!ok) throw std::runtime_error("Il file " + src.filename().string() + " non è un'immagine");
+    if (cartella.empty()) throw std::runtime_error("Cartella delle immagini non impostata");
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec)) throw std::runtime_error("File " + src.string() + " non trovato");
+    const std::string nome = NomeFotoCliente(idCli) + ext;
+    fs::create_directories(cartella, ec);
+    fs::copy_file(src, zel::os::SafeJoin(cartella, nome), fs::copy_options::overwrite_existing);
+    return nome;
+}
+
+void CancellaFotoCliente(const std::string& cartella, const std::string& foto) {
+    if (zel::Trim(foto).empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(zel::os::SafeJoin(cartella, foto), ec);
+}
+
+std::string CodiceSdiNuovaDestinazione(TSQLConnection& Dati, int idCli, std::string_view codUn) {
+    std::string codice(codUn);
+    if (codice.empty()) {
+        Lettura(Dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr,
+                                  "SELECT CODICE_UNIVOCO_UFFICIO FROM DESTINAS WHERE (ID_CLI = :CLI) and "
+                                  "(CODICE_UNIVOCO_UFFICIO<>'') ORDER BY ID_DES");
+            st.Set("CLI", idCli);
+            if (st.Next() && !st.IsNull(0)) codice = zel::Trim(st.GetString(0));
+        });
+    }
+    return codice.size() == 7 ? codice : std::string();
+}
+
+namespace {
+// `sql` selects the keys of the live rows whose compacted PIVA is :A or :B, other than :ID.
+std::vector<int> StessaPiva(TSQLConnection& Dati, const char* sql, std::string_view piva, int id) {
+    std::vector<int> ids;
+    const std::string n = Compatta(NormalizzaPartitaIva(piva));
+    if (n.empty()) return ids;
+    // "IT01234567890" and "01234567890" are the same Italian number.
+    const std::string nudo = n.size() == 13 && n.starts_with("IT") ? n.substr(2) : n;
+    const std::string conIT = nudo.size() == 11 && std::isdigit(static_cast<unsigned char>(nudo[0])) ? "IT" + nudo : n;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        st.Set("A", nudo);
+        st.Set("B", conIT);
+        st.Set("ID", id);
+        while (st.Next()) ids.push_back(st.GetInt(0));
+    });
+    return ids;
+}
+}  // namespace
+
+std::vector<int> ClientiStessaPiva(TSQLConnection& Dati, std::string_view piva, int idCli) {
+    return StessaPiva(Dati,
+                      "select ID_CLI from CCC where upper(replace(PIVA, ' ', '')) in (:A, :B) "
+                      "and ID_CLI <> :ID and coalesce(D, 0) = 0 order by ID_CLI",
+                      piva, idCli);
+}
+
+std::vector<int> FornitoriStessaPiva(TSQLConnection& Dati, std::string_view piva, int idFor) {
+    const std::string n = Compatta(NormalizzaPartitaIva(piva));
+    // Placeholder numbers are shared by many suppliers on purpose.
+    if (n.find("99999999999") != std::string::npos || n.find("00000000000") != std::string::npos) return {};
+    return StessaPiva(Dati,
+                      "select ID_FOR from FORN where upper(replace(PIVA, ' ', '')) in (:A, :B) "
+                      "and ID_FOR <> :ID and coalesce(D, 0) = 0 order by ID_FOR",
+                      piva, idFor);
+}
+
+int ClienteStessoNome(TSQLConnection& Dati, std::string_view rag, int idCli) {
+    const std::string u = zel::UpperCase(zel::Trim(rag));
+    int n = 0;
+    if (u.empty()) return 0;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              "select first 1 N from CCC where (URAG = :U or upper(RAG) = :U) and ID_CLI <> :ID "
+                              "and coalesce(D, 0) = 0");
+        st.Set("U", u);
+        st.Set("ID", idCli);
+        if (st.Next()) n = st.IsNull(0) ? 0 : st.GetInt(0);
+    });
+    return n;
+}
+
+void TSchedaCliente::Nuovo() {
+    R.Carica(amb_, 0);
+    Pnp = false;
+    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { R.SetN(LeggiNumeratore(tr, "CCC")); });
+}
+
+void TSchedaCliente::Apri(int idCli) {
+    R.Carica(amb_, idCli);
+    Pnp = false;
+}
+
+void TSchedaCliente::UscitaNumeroEsenzione() {
+    if (R.DATES() && !zel::Trim(R.NUMES()).empty()) {
+        int prot = 1;
+        Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "select VARIE from APP where ID = :ID");
+            st.Set("ID", kAppCCC_NPROT);
+            if (st.Next() && !st.IsNull(0)) prot = std::atoi(zel::Trim(st.GetString(0)).c_str());
+        });
+        R.SetPROTES(prot);
+        Pnp = true;
+        return;
+    }
+    R.SetPROTES(0);
+    R.SetDATES(std::nullopt);
+    R.SetNUMES("");
+    Pnp = false;
+}
+
+int TSchedaCliente::Salva(bool inserimento, const std::function<void(zel::db::Transaction&, int)>& extra) {
+    if (zel::Trim(R.RAG()).empty()) return 0;
+    R.SetRAG(zel::Trim(R.RAG()));
+    R.SetPIVA(NormalizzaPartitaIva(R.PIVA()));
+    if (!R.PIVA().empty() && !ClientiStessaPiva(amb_.Connessione(), R.PIVA(), R.ID_CLI()).empty() && amb_.Avviso)
+        amb_.Avviso("Esistono già altri clienti con la stessa partita iva. Puoi verificarli con il pulsante ricerca.");
+    if (!R.DATES() || zel::Trim(R.NUMES()).empty()) {
+        R.SetDATES(std::nullopt);
+        R.SetNUMES("");
+        R.SetPROTES(0);
+        Pnp = false;
+    }
+    const rCCC prima = R;
+    const bool pnp = Pnp;
+    const int id = SalvaRecord(
+        amb_, "cliente",
+        [&](zel::db::Transaction& tr) {
+            // A new key takes the counter inside rCCC; an existing one never does.
+            if (inserimento && R.ID_CLI() > 0) R.SetN(MyDB::newN(tr, "CCC"));
+            if (pnp) {
+                zel::db::Statement st(tr, "select VARIE from APP where ID = :ID with lock");
+                st.Set("ID", kAppCCC_NPROT);
+                int v = 1;
+                if (st.Next() && !st.IsNull(0)) v = std::atoi(zel::Trim(st.GetString(0)).c_str());
+                R.SetPROTES(v);
+                zel::db::Statement up(tr, "update APP set VARIE = :V where ID = :ID");
+                up.Set("V", std::to_string(v + 1));
+                up.Set("ID", kAppCCC_NPROT);
+                up.Execute();
+            }
+            const int k = R.SalvaIn(tr);
+            if (extra) extra(tr, k);
+            return k;
+        },
+        [&] { R = prima; });
+    if (id > 0) Pnp = false;
+    return id;
+}
+
+void TSchedaCliente::Cancella(int idCli) {
+    UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Update CCC set D=1 where ID_CLI=:ID_CLI");
+        st.Set("ID_CLI", idCli);
+        st.Execute();
+    });
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TSchedaFornitore::Nuovo() {
+    R.Carica(amb_, 0);
+    R.SetESCLUDI(0);
+    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { R.SetN(LeggiNumeratore(tr, "FORN")); });
+}
+
+void TSchedaFornitore::Apri(int idFor) { R.Carica(amb_, idFor); }
+
+int TSchedaFornitore::Salva(bool inserimento, const std::function<void(zel::db::Transaction&, int)>& extra) {
+    if (zel::Trim(R.RAG()).empty()) return 0;
+    R.SetRAG(zel::Trim(R.RAG()));
+    R.SetURAG(zel::UpperCase(R.RAG()));
+    R.SetPIVA(NormalizzaPartitaIva(R.PIVA()));
+    if (!R.PIVA().empty() && !FornitoriStessaPiva(amb_.Connessione(), R.PIVA(), R.ID_FOR()).empty() && amb_.Avviso)
+        amb_.Avviso("Esistono già altri fornitori con la stessa partita iva. Puoi verificarli con il pulsante ricerca.");
+    const rFORN prima = R;
+    return SalvaRecord(
+        amb_, "Fornitore",
+        [&](zel::db::Transaction& tr) {
+            // A new key takes the counter inside rFORN; an existing one never does.
+            if (inserimento && R.ID_FOR() > 0) R.SetN(MyDB::newN(tr, "FORN"));
+            const int k = R.SalvaIn(tr);
+            if (extra) extra(tr, k);
+            return k;
+        },
+        [&] { R = prima; });
+}
+
+void TSchedaFornitore::Cancella(int idFor) {
+    UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Update FORN set D=1 where ID_FOR=:ID_FOR");
+        st.Set("ID_FOR", idFor);
+        st.Execute();
+    });
+}
+
+void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        int prossimo = 1;
+        if (senzaBuchi) {
+            std::vector<int> vivi;
+            {
+                zel::db::Statement st(tr, "select ID_FOR from FORN where coalesce(D, 0) = 0 order by ID_FOR");
+                while (st.Next()) vivi.push_back(st.GetInt(0));
+            }
+            zel::db::Statement up(tr, "update FORN set N = :N where ID_FOR = :ID");
+            for (std::size_t i = 0; i < vivi.size(); ++i) {
+                up.Set("N", static_cast<int>(i + 1));
+                up.Set("ID", vivi[i]);
+                up.Execute();
+            }
+            prossimo = static_cast<int>(vivi.size()) + 1;
+        } else {
+            tr.Execute("Update FORN set N=ID_FOR");
+            zel::db::Statement st(tr, "select max(N) from FORN");
+            if (st.Next() && !st.IsNull(0)) prossimo = st.GetInt(0) + 1;
+        }
+        zel::db::Statement n(tr, "Update Numeratori Set NUMERO=:M Where Tabella=:T");
+        n.Set("M", prossimo);
+        n.Set("T", std::string("FORN"));
+        n.Execute();
+    });
+}
+
+}  // namespace zelvora

@@ -1,0 +1,546 @@
+#include "app/records/windows/U_Clienti.h"
+
+#include <filesystem>
+
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "platform/core/Format.h"
+#include "platform/core/Text.h"
+#include "platform/os/FileOps.h"
+
+ZEL_FORM(U_Clienti)
+
+#include "app/records/U_Importazioni.h"
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_ClienteAggiuntivi.h"
+#include "app/records/windows/U_CodiciClienti.h"
+#include "app/records/windows/U_Contratti.h"
+#include "app/records/windows/U_LatoCliente.h"
+#include "app/records/U_ModuliCondivisi.h"
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFClienti::Classe), true);
+
+std::string Data(const TDataNull& d) { return d ? zel::DateToStr(*d) : std::string(); }
+TDataNull Data(const std::string& t) {
+    zel::TDateTime d;
+    if (zel::Trim(t).empty() || !zel::TryStrToDate(zel::Trim(t), d)) return std::nullopt;
+    return d;
+}
+TShell Shell() {
+    TShell s;
+    s.Messaggio = [](const std::string&, const std::string& t) { MessaggioAttenzione(t); };
+    return s;
+}
+std::string Importo(zel::Currency c) { return c == zel::Currency() ? std::string() : zel::FormatFloat("0.00", static_cast<double>(c.Raw()) / zel::Currency::Scale); }
+}  // namespace
+
+const TWindowClass& TFClienti::Classe() {
+    using T = TFClienti;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFClienti", zel::forms::U_Clienti, "TShapedForm");
+        c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
+            .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
+            .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick)
+            .On("NuovaDestinazione", &T::NuovaDestinazione).On("EmailDoppioClick", &T::EmailDoppioClick)
+            .On("CreaListinoClick", &T::CreaListinoClick).On("CancellaListinoClick", &T::CancellaListinoClick)
+            .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
+            .On("PrezzoListinoUscita", &T::PrezzoListinoUscita)
+            .On("CodiciClick", &T::CodiciClick).On("ApriFotoClick", &T::ApriFotoClick)
+            .On("CancellaFotoClick", &T::CancellaFotoClick).On("UtilityClick", &T::UtilityClick).On("UnoAMoltiClick", &T::UnoAMoltiClick)
+            .On("AggiungiEmailClick", &T::AggiungiEmailClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick);
+        c.Component("cbGruppo", &T::cbGruppo).Component("NAZIONE", &T::NAZIONE).Component("CodiceCliente", &T::CodiceCliente)
+            .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
+            .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA)
+            .Component("SCONTO", &T::SCONTO).Component("MAFAT", &T::MAFAT).Component("CODC", &T::CODC)
+            .Component("DATES", &T::DATES).Component("NUMES", &T::NUMES).Component("PROTES", &T::PROTES)
+            .Component("ESENZIONE_DATA", &T::ESENZIONE_DATA).Component("ESENZIONE_PROTOCOLLO", &T::ESENZIONE_PROTOCOLLO)
+            .Component("PW_EMAIL", &T::PW_EMAIL).Component("DestRag", &T::DestRag).Component("DestSdi", &T::DestSdi)
+            .Component("RAGGB", &T::RAGGB).Component("ALARM", &T::ALARM).Component("ALARMPN", &T::ALARMPN)
+            .Component("MEMORAN", &T::MEMORAN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
+            .Component("lbDestinazioni", &T::lbDestinazioni).Component("Pagine", &T::Pagine)
+            .Component("sbAggiuntivi", &T::sbAggiuntivi).Component("imgFoto", &T::imgFoto)
+            .Component("lbListino", &T::lbListino).Component("edRS", &T::edRS).Component("edPrezzo", &T::edPrezzo)
+            .Component("edIvato", &T::edIvato).Component("btnCreaListino", &T::btnCreaListino)
+            .Component("btnCancellaListino", &T::btnCancellaListino).Component("btnTuttiArticoli", &T::btnTuttiArticoli)
+            .Component("edFotoFile", &T::edFotoFile).Component("cbUtility", &T::cbUtility)
+            .Component("edEmail", &T::edEmail).Component("edEmailDes", &T::edEmailDes).Component("edTelTipo", &T::edTelTipo)
+            .Component("edTelNum", &T::edTelNum).Component("CHAR1", &T::CHAR1).Component("CHAR2", &T::CHAR2)
+            .Component("CHAR3", &T::CHAR3).Component("NUMERIC1", &T::NUMERIC1).Component("DATA1", &T::DATA1)
+            .Component("DATA2", &T::DATA2).Component("LOGIC1", &T::LOGIC1).Component("LOGIC2", &T::LOGIC2)
+            .Component("MEM1", &T::MEM1).Component("MEM2", &T::MEM2);
+        return c;
+    }();
+    return c;
+}
+
+TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBase(AOwner, amb), regole_(amb) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    Pagine->SetActivePageIndex(0);
+    cbUtility->SetItemIndex(0);
+    EtichetteAggiuntive();
+    gruppi_ = GruppiClienti(amb.Connessione());
+    for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
+    for (const char* n : {"ITALIA", "AUSTRIA", "FRANCIA", "GERMANIA", "SPAGNA", "SVIZZERA"}) NAZIONE->Items().Add(n);
+    CostruisciAggiuntivi();
+    Prepara("CCC", "ID_CLI");
+    ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Clienti));
+    TabellaDalNavigatore(false);
+}
+
+void TFClienti::CostruisciAggiuntivi() {
+    try {
+        aggiuntivi_ = ColonneAggiuntive(Ambiente().Connessione(), "CCC_AGG", "ID_CCC_AGG", "ID_CLI");
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    for (const TColonnaAggiuntiva& c : aggiuntivi_) {
+        auto* l = new TLabel(this);
+        l->SetParent(sbAggiuntivi);
+        l->SetBounds(10, c.TopEtichetta, 145, 13);
+        l->SetCaption(c.Descrizione);
+        auto* e = new TEdit(this);
+        e->SetParent(sbAggiuntivi);
+        e->SetBounds(160, c.TopEdit, std::max(100, sbAggiuntivi->Width() - 174), 21);
+        if (c.Editor == TEditorAggiuntivo::Testo) {
+            // A text may be a web address or a document: opened through the allow-list.
+            e->OnDblClick = [this, e](TObject*) { ApriUrl(zel::Trim(e->Text()), Shell()); };
+        }
+        editAggiuntivi_.push_back(e);
+    }
+}
+
+void TFClienti::Testata() { CodiceCliente->SetText(TestataCliente(regole_.R.CCON(), gruppi_)); }
+
+void TFClienti::Riempi() {
+    riempie_ = true;
+    const rCCC& r = regole_.R;
+    RAG->SetText(r.RAG());
+    INDI->SetText(r.INDI());
+    LOCALITA->SetText(r.LOCALITA());
+    CAP->SetText(r.CAP());
+    PROV->SetText(r.PROV());
+    NAZIONE->SetText(r.NAZIONE());
+    CFIS->SetText(r.CFIS());
+    PIVA->SetText(r.PIVA());
+    SCONTO->SetText(r.SCONTO());
+    MAFAT->SetText(Importo(r.MAFAT()));
+    CODC->SetText(r.CODC());
+    DATES->SetText(Data(r.DATES()));
+    NUMES->SetText(r.NUMES());
+    PROTES->SetText(r.PROTES() ? std::to_string(r.PROTES()) : "");
+    ESENZIONE_DATA->SetText(Data(r.ESENZIONE_DATA()));
+    ESENZIONE_PROTOCOLLO->SetText(r.ESENZIONE_PROTOCOLLO());
+    PW_EMAIL->SetText(r.PW_EMAIL());
+    RAGGB->SetChecked(r.RAGGB() == 1);
+    ALARM->SetChecked(r.ALARM() == 1);
+    ALARMPN->SetChecked(r.ALARMPN() == 1);
+    MEMORAN->SetText(r.MEMORAN());
+    CHAR1->SetText(r.CHAR1());
+    CHAR2->SetText(r.CHAR2());
+    CHAR3->SetText(r.CHAR3());
+    NUMERIC1->SetText(Importo(r.NUMERIC1()));
+    DATA1->SetText(Data(r.DATA1()));
+    DATA2->SetText(Data(r.DATA2()));
+    LOGIC1->SetChecked(r.LOGIC1() == 1);
+    LOGIC2->SetChecked(r.LOGIC2() == 1);
+    MEM1->SetText(r.MEM1());
+    MEM2->SetText(r.MEM2());
+    int g = -1;
+    for (std::size_t i = 0; i < gruppi_.size(); ++i)
+        if (zel::SameText(gruppi_[i].CCO, r.CodiceConto()) || (r.CodiceConto().empty() && GruppoDelConto(gruppi_[i].CCO, r.CCON())))
+            g = static_cast<int>(i);
+    cbGruppo->SetItemIndex(g);
+    Testata();
+    lbEmail->Items().Clear();
+    for (const rEMAIL& e : r.FEMAIL) lbEmail->Items().Add(e.EMAIL() + (e.DES().empty() ? "" : "  (" + e.DES() + ")"));
+    lbTelefoni->Items().Clear();
+    for (const rTELEFONI& t : r.FTELEFONI) lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
+    lbDestinazioni->Items().Clear();
+    for (const rDESTINAS& d : r.FDESTINAS)
+        lbDestinazioni->Items().Add(d.RAG() + " - " + d.INDI() + " " + d.LOCALITA() +
+                                    (d.CODICE_UNIVOCO_UFFICIO().empty() ? "" : "  SDI " + d.CODICE_UNIVOCO_UFFICIO()));
+    const auto valori = ValoriAggiuntivi(Ambiente().Connessione(), "CCC_AGG", "ID_CLI", r.ID_CLI(), aggiuntivi_);
+    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) {
+        const auto it = valori.find(aggiuntivi_[i].Nome);
+        editAggiuntivi_[i]->SetText(it == valori.end() ? "" : it->second);
+    }
+    imgFoto->Picture().Clear();
+    if (!r.FOTO().empty() && !CartellaImmagini().empty()) {
+        try {
+            const std::filesystem::path f = zel::os::SafeJoin(CartellaImmagini(), r.FOTO());
+            if (std::filesystem::exists(f)) imgFoto->Picture().LoadFromFile(f.string());
+        } catch (const std::exception&) {
+            // A name outside the image folder or an unreadable picture shows no photo.
+        }
+    }
+    CaricaListino();
+    riempie_ = false;
+}
+
+void TFClienti::Raccogli() {
+    rCCC& r = regole_.R;
+    r.SetRAG(RAG->Text());
+    r.SetINDI(INDI->Text());
+    r.SetLOCALITA(LOCALITA->Text());
+    r.SetCAP(CAP->Text());
+    r.SetPROV(PROV->Text());
+    r.SetNAZIONE(NAZIONE->Text());
+    r.SetCFIS(CFIS->Text());
+    r.SetPIVA(PIVA->Text());
+    r.SetSCONTO(SCONTO->Text());
+    const std::string m = zel::StringReplace(zel::Trim(MAFAT->Text()), ",", ".", 1);
+    r.SetMAFAT(zel::Currency::TryParse(m).value_or(zel::Currency()));
+    r.SetCODC(CODC->Text());
+    r.SetDATES(Data(DATES->Text()));
+    r.SetNUMES(NUMES->Text());
+    r.SetESENZIONE_DATA(Data(ESENZIONE_DATA->Text()));
+    r.SetESENZIONE_PROTOCOLLO(ESENZIONE_PROTOCOLLO->Text());
+    r.SetPW_EMAIL(PW_EMAIL->Text());
+    r.SetRAGGB(RAGGB->Checked() ? 1 : 0);
+    r.SetALARM(ALARM->Checked() ? 1 : 0);
+    r.SetALARMPN(ALARMPN->Checked() ? 1 : 0);
+    r.SetMEMORAN(MEMORAN->Text());
+    r.SetCHAR1(CHAR1->Text());
+    r.SetCHAR2(CHAR2->Text());
+    r.SetCHAR3(CHAR3->Text());
+    const std::string n1 = zel::StringReplace(zel::Trim(NUMERIC1->Text()), ",", ".", 1);
+    r.SetNUMERIC1(zel::Currency::TryParse(n1).value_or(zel::Currency()));
+    r.SetDATA1(Data(DATA1->Text()));
+    r.SetDATA2(Data(DATA2->Text()));
+    r.SetLOGIC1(LOGIC1->Checked() ? 1 : 0);
+    r.SetLOGIC2(LOGIC2->Checked() ? 1 : 0);
+    r.SetMEM1(MEM1->Text());
+    r.SetMEM2(MEM2->Text());
+}
+
+void TFClienti::Mostra(int k) {
+    if (k > 0)
+        regole_.Apri(k);
+    else
+        regole_.R = rCCC{};
+    Riempi();
+}
+
+void TFClienti::NuovoRecord() {
+    regole_.Nuovo();
+    Riempi();
+    Focalizza(RAG);
+}
+
+int TFClienti::SalvaRecord(bool inserimento) {
+    Raccogli();
+    try {
+        if (inserimento && regole_.R.ID_CLI() < 1) CalcolaCCON(regole_.R.CodiceConto(), 1);
+    } catch (const ECodiceConto& e) {
+        MessaggioAttenzione(e.what());
+        return -1;
+    }
+    std::map<std::string, std::string> valori;
+    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) valori[aggiuntivi_[i].Nome] = editAggiuntivi_[i]->Text();
+    try {
+        return regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) {
+            SalvaValoriAggiuntivi(tr, "CCC_AGG", "ID_CCC_AGG", "ID_CCC_AGG", "ID_CLI", id, aggiuntivi_, valori);
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return -1;
+    }
+}
+
+std::string TFClienti::DomandaCancella() { return "Cancellare il cliente: " + zel::Trim(RAG->Text()) + " ?"; }
+void TFClienti::CancellaRecord(int k) { regole_.Cancella(k); }
+
+void TFClienti::GruppoCambiato() {
+    if (riempie_) return;
+    const int i = cbGruppo->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(gruppi_.size())) return;
+    regole_.R.SetCodiceConto(gruppi_[static_cast<std::size_t>(i)].CCO);
+    if (regole_.R.ID_CLI() > 0) {
+        try {
+            regole_.R.CalcolaCCON();
+        } catch (const ECodiceConto& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
+    Testata();
+}
+
+void TFClienti::PivaUscita() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    const std::string n = ControllaPartitaIva(PIVA->Text(), [](const std::string&, const std::string& t) { MessaggioAttenzione(t); });
+    PIVA->SetText(n);
+}
+
+void TFClienti::RagUscita() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (const int n = ClienteStessoNome(Ambiente().Connessione(), RAG->Text(), regole_.R.ID_CLI()); n > 0)
+        MessaggioAttenzione("Esista gia un cliente con la stessa ragione sociale, alla posizione " + std::to_string(n));
+}
+
+void TFClienti::NumesUscita() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    regole_.R.SetDATES(Data(DATES->Text()));
+    regole_.R.SetNUMES(NUMES->Text());
+    regole_.UscitaNumeroEsenzione();
+    DATES->SetText(Data(regole_.R.DATES()));
+    NUMES->SetText(regole_.R.NUMES());
+    PROTES->SetText(regole_.R.PROTES() ? std::to_string(regole_.R.PROTES()) : "");
+}
+
+void TFClienti::PaginaClick(TObject* Sender) {
+    if (auto* c = dynamic_cast<TComponent*>(Sender)) Pagine->SetActivePageIndex(static_cast<int>(c->Tag()));
+}
+
+// ---------------------------------------------------------------- price list page
+
+namespace {
+std::string Prezzo(zel::Currency c) { return zel::StringReplace(c.ToString(), ".", ",", 1); }
+std::optional<zel::Currency> Leggi(const TEdit* e) {
+    std::string t = zel::StringReplace(zel::Trim(e->Text()), ".", "", 1);
+    return zel::Currency::TryParse(zel::StringReplace(t, ",", ".", 1));
+}
+}  // namespace
+
+void TFClienti::CaricaListino() {
+    listino_.clear();
+    lbListino->Items().Clear();
+    const int lis = regole_.R.ID_LISTINO();
+    const bool proprio = regole_.R.ID_CLI() > 0 && lis > 0 && ListinoDiCliente(Ambiente().Connessione(), lis);
+    btnCancellaListino->SetVisible(proprio);
+    btnTuttiArticoli->SetVisible(proprio);
+    if (!proprio) return;
+    listino_ = RigheListinoCliente(Ambiente().Connessione(), lis);
+    for (const TRigaListinoCliente& r : listino_)
+        lbListino->Items().Add(r.CODA + "  " + r.DES + "  " + (r.Prezzi.RICARICO == 1 ? "S " : "R ") +
+                               Prezzo(r.Prezzi.RS) + "  " + Prezzo(r.Prezzi.PREZZO) + "  " + Prezzo(r.Prezzi.PREZZO_IVATO));
+}
+
+void TFClienti::CreaListinoClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (regole_.R.ID_CLI() < 1) {
+        MessaggioAttenzione("Salvare il cliente prima di creargli un listino");
+        return;
+    }
+    try {
+        regole_.R.SetID_LISTINO(CreaListinoCliente(Ambiente().Connessione(), regole_.R.ID_CLI(), zel::Trim(RAG->Text())));
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    CaricaListino();
+}
+
+void TFClienti::CancellaListinoClick() {
+    if (regole_.R.ID_CLI() < 1 || !ConfermaScheda("Cancellare il listino del cliente ?")) return;
+    CancellaListinoCliente(Ambiente().Connessione(), regole_.R.ID_CLI(), ListinoPredefinito(Ambiente().Connessione()));
+    const int id = regole_.R.ID_CLI();
+    if (frmStato() == stBrowse) {
+        Mostra(id);
+    } else {
+        rCCC letto;
+        letto.Carica(Ambiente(), id);
+        regole_.R.SetID_LISTINO(letto.ID_LISTINO());
+        regole_.R.SetID_LISTINO2(letto.ID_LISTINO2());
+        CaricaListino();
+    }
+}
+
+void TFClienti::TuttiArticoliClick() {
+    AggiungiTuttiArticoli(Ambiente().Connessione(), regole_.R.ID_LISTINO());
+    CaricaListino();
+}
+
+void TFClienti::RigaListinoClick() {
+    const int i = lbListino->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(listino_.size())) return;
+    const TPrezziListino& p = listino_[static_cast<std::size_t>(i)].Prezzi;
+    edRS->SetText(Prezzo(p.RS));
+    edPrezzo->SetText(Prezzo(p.PREZZO));
+    edIvato->SetText(Prezzo(p.PREZZO_IVATO));
+}
+
+void TFClienti::PrezzoListinoUscita(TObject* Sender) {
+    const int i = lbListino->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(listino_.size())) return;
+    auto* e = dynamic_cast<TEdit*>(Sender);
+    const auto v = e ? Leggi(e) : std::nullopt;
+    if (!v) return;
+    TRigaListinoCliente& r = listino_[static_cast<std::size_t>(i)];
+    TPrezziListino p = r.Prezzi;
+    if (e == edRS) PrezzoDaRicarico(p, *v);
+    else if (e == edPrezzo) PrezzoDaPrezzo(p, *v);
+    else PrezzoDaIvato(p, *v);
+    if (p.PREZZO == r.Prezzi.PREZZO && p.RS == r.Prezzi.RS && p.PREZZO_IVATO == r.Prezzi.PREZZO_IVATO) return;
+    SalvaPrezzoListino(Ambiente().Connessione(), r.ID_LAAA, p.LISTINO);
+    r.Prezzi = p;
+    RigaListinoClick();
+}
+
+void TFClienti::NuovaDestinazione() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (zel::Trim(RAG->Text()).empty()) {
+        Focalizza(RAG);
+        return;
+    }
+    rDESTINAS d;
+    d.SetRAG(zel::Trim(DestRag->Text()).empty() ? zel::Trim(RAG->Text()) : zel::Trim(DestRag->Text()));
+    std::string sdi = zel::Trim(DestSdi->Text());
+    if (sdi.empty() && !regole_.R.FDESTINAS.empty()) sdi = regole_.R.FDESTINAS.back().CODICE_UNIVOCO_UFFICIO();
+    d.SetCODICE_UNIVOCO_UFFICIO(CodiceSdiNuovaDestinazione(Ambiente().Connessione(), regole_.R.ID_CLI(), sdi));
+    d.SetID_CLI(regole_.R.ID_CLI());
+    regole_.R.FDESTINAS.push_back(d);
+    lbDestinazioni->Items().Add(d.RAG() + (d.CODICE_UNIVOCO_UFFICIO().empty() ? "" : "  SDI " + d.CODICE_UNIVOCO_UFFICIO()));
+    DestRag->SetText("");
+    DestSdi->SetText("");
+}
+
+void TFClienti::EmailDoppioClick() {
+    const int i = lbEmail->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(regole_.R.FEMAIL.size())) return;
+    InviaMailClient(regole_.R.FEMAIL[static_cast<std::size_t>(i)].EMAIL(), "", "", "", Shell());
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+void TFClienti::ContrattiClick() {
+    if (Chiave() < 1) return;
+    std::unique_ptr<TFContratti> f(zel::ui::CreateForm<TFContratti>(nullptr, Ambiente()));
+    f->SetSoggetto(regole_.R.ID_CLI(), 0, regole_.R.RAG());
+    f->ShowModal();
+}
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::CodiciClick() {
+    if (zel::ui::TForm* f = CreaFinestraUnaVolta("TFCodiciClienti")) f->Show();
+}
+
+void TFClienti::ApriFotoClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (regole_.R.ID_CLI() < 1) {
+        MessaggioAttenzione("Salvare il cliente prima di dargli una foto");
+        return;
+    }
+    if (!regole_.R.FOTO().empty() && !ConfermaScheda("sostituire la foto presente?")) return;
+    try {
+        regole_.R.SetFOTO(CopiaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), edFotoFile->Text()));
+        imgFoto->Picture().LoadFromFile(zel::os::SafeJoin(CartellaImmagini(), regole_.R.FOTO()).string());
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFClienti::CancellaFotoClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    if (!ConfermaScheda("Cancellare immagine ?")) return;
+    try {
+        CancellaFotoCliente(CartellaImmagini(), regole_.R.FOTO());
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    regole_.R.SetFOTO("");
+    imgFoto->Picture().Clear();
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::UtilityClick() {
+    const int k = Chiave();
+    if (k < 1) return;
+    if (cbUtility->ItemIndex() == 0) {
+        std::unique_ptr<TFClientiArticoli> f(zel::ui::CreateForm<TFClientiArticoli>(nullptr, Ambiente()));
+        f->SetID_CLI(k, regole_.R.RAG());
+        if (f->ShowModal() == zel::ui::mrOk && frmStato() == stBrowse) Mostra(k);
+    } else if (cbUtility->ItemIndex() == 1) {
+        std::unique_ptr<TFPagamentiCliente> f(zel::ui::CreateForm<TFPagamentiCliente>(nullptr, Ambiente()));
+        f->SetID_CLI(k);
+        f->ShowModal();
+    }
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::AggiungiEmailClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    const std::string e = zel::Trim(edEmail->Text());
+    if (e.empty()) return;
+    if (e.find('@') == std::string::npos) {
+        MessaggioAttenzione("Indirizzo e-mail non valido: " + e);
+        return;
+    }
+    rEMAIL r;
+    r.SetEMAIL(e);
+    r.SetDES(zel::Trim(edEmailDes->Text()));
+    r.SetCHI("C");
+    regole_.R.FEMAIL.push_back(r);
+    lbEmail->Items().Add(r.EMAIL() + (r.DES().empty() ? "" : "  (" + r.DES() + ")"));
+    edEmail->SetText("");
+    edEmailDes->SetText("");
+}
+
+void TFClienti::AggiungiTelefonoClick() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    const std::string n = zel::Trim(edTelNum->Text());
+    if (n.empty()) return;
+    rTELEFONI t;
+    t.SetTIPO(zel::Trim(edTelTipo->Text()));
+    t.SetNUM(n);
+    t.SetCHI("C");
+    regole_.R.FTELEFONI.push_back(t);
+    lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
+    edTelTipo->SetText("");
+    edTelNum->SetText("");
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::UnoAMoltiClick() {
+    if (Chiave() < 1) return;
+    std::unique_ptr<TFClienteAggiuntivi> f(zel::ui::CreateForm<TFClienteAggiuntivi>(nullptr, Ambiente()));
+    f->SetCliente(Chiave(), regole_.R.RAG());
+    f->ShowModal();
+    if (frmStato() == stBrowse) Mostra(Chiave());
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFClienti::EtichetteAggiuntive() {
+    TVariabiliDB* v = nullptr;
+    if (TModuliCondivisi* m = ModuliCondivisi(); m && m->Comuni().Ambiente().VarDB) v = m->Comuni().Ambiente().VarDB();
+    const auto metti = [this](const char* nome, const std::string& testo, const char* base) {
+        const std::string t = testo.empty() ? base : testo;
+        if (auto* l = dynamic_cast<zel::ui::TLabel*>(FindComponent(std::string("lbl") + nome))) l->SetCaption(t);
+        else if (auto* c = dynamic_cast<zel::ui::TCheckBox*>(FindComponent(nome))) c->SetCaption(t);
+    };
+    metti("CHAR1", v ? v->CCC_CHAR1() : "", "Testo1");
+    metti("CHAR2", v ? v->CCC_CHAR2() : "", "Testo2");
+    metti("CHAR3", v ? v->CCC_CHAR3() : "", "Testo3");
+    metti("NUMERIC1", v ? v->CCC_NUMERIC1() : "", "Numero");
+    metti("DATA1", v ? v->CCC_DATA1() : "", "Data1");
+    metti("DATA2", v ? v->CCC_DATA2() : "", "Data2");
+    metti("LOGIC1", v ? v->CCC_LOGIC1() : "", "Logico1");
+    metti("LOGIC2", v ? v->CCC_LOGIC2() : "", "Logico2");
+    metti("MEM1", v ? v->CCC_MEM1() : "", "Memo1");
+    metti("MEM2", v ? v->CCC_MEM2() : "", "Memo2");
+}
+
+}  // namespace zelvora

@@ -1,0 +1,260 @@
+#include "app/records/windows/U_Fornitori.h"
+
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "platform/core/Text.h"
+
+ZEL_FORM(U_Fornitori)
+ZEL_FORM(U_CassettoFornitori)
+
+#include "app/records/U_Importazioni.h"
+
+#include "app/records/windows/U_Contratti.h"
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFFornitori::Classe), true);
+const bool registrataC = (RegisterWindowClass(&TFCassettoFornitori::Classe), true);
+
+std::string Data(const TDataNull& d) { return d ? zel::DateToStr(*d) : std::string(); }
+TDataNull Data(const std::string& t) {
+    zel::TDateTime d;
+    if (zel::Trim(t).empty() || !zel::TryStrToDate(zel::Trim(t), d)) return std::nullopt;
+    return d;
+}
+
+// The supplier groups: codes beginning with 7 that hold "XX".
+std::vector<TGruppoConto> GruppiFornitori(TSQLConnection& Dati) {
+    std::vector<TGruppoConto> g;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              "select CCO, DES from PDC_IT where CCO starting with '7' and upper(CCO) containing 'XX' "
+                              "order by CCO");
+        while (st.Next()) g.push_back({zel::Trim(st.GetString(0)), st.IsNull(1) ? "" : zel::Trim(st.GetString(1))});
+    });
+    return g;
+}
+}  // namespace
+
+const TWindowClass& TFFornitori::Classe() {
+    using T = TFFornitori;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFFornitori", zel::forms::U_Fornitori, "TShapedForm");
+        c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
+            .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
+            .On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick).On("EmailDoppioClick", &T::EmailDoppioClick);
+        c.Component("cbGruppo", &T::cbGruppo).Component("CodiceFornitore", &T::CodiceFornitore)
+            .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
+            .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("NAZIONE", &T::NAZIONE)
+            .Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA).Component("CCO", &T::CCO)
+            .Component("DATES", &T::DATES).Component("NUMES", &T::NUMES).Component("MEMORANDUM", &T::MEMORANDUM)
+            .Component("ALARMPN", &T::ALARMPN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
+            .Component("Pagine", &T::Pagine).Component("sbAggiuntivi", &T::sbAggiuntivi);
+        return c;
+    }();
+    return c;
+}
+
+TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBase(AOwner, amb), regole_(amb) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    Pagine->SetActivePageIndex(0);
+    gruppi_ = GruppiFornitori(amb.Connessione());
+    for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
+    try {
+        aggiuntivi_ = ColonneAggiuntive(amb.Connessione(), "FORN_AGG", "ID_FORN_AGG", "ID_FOR");
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    for (const TColonnaAggiuntiva& c : aggiuntivi_) {
+        auto* l = new TLabel(this);
+        l->SetParent(sbAggiuntivi);
+        l->SetBounds(10, c.TopEtichetta, 145, 13);
+        l->SetCaption(c.Descrizione);
+        auto* e = new TEdit(this);
+        e->SetParent(sbAggiuntivi);
+        e->SetBounds(160, c.TopEdit, std::max(100, sbAggiuntivi->Width() - 174), 21);
+        editAggiuntivi_.push_back(e);
+    }
+    Prepara("FORN", "ID_FOR");
+    ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Fornitori));
+    TabellaDalNavigatore(true);
+    NAV->cassetto->OnClick = [this](TObject*) {
+        auto* c = CreateForm<TFCassettoFornitori>(this, Ambiente());
+        c->ShowModal();
+        delete c;
+        if (frmStato() == stBrowse) Mostra(Chiave());
+    };
+}
+
+void TFFornitori::Riempi() {
+    riempie_ = true;
+    const rFORN& r = regole_.R;
+    RAG->SetText(r.RAG());
+    INDI->SetText(r.INDI());
+    LOCALITA->SetText(r.LOCALITA());
+    CAP->SetText(r.CAP());
+    PROV->SetText(r.PROV());
+    NAZIONE->SetText(r.NAZIONE());
+    CFIS->SetText(r.CFIS());
+    PIVA->SetText(r.PIVA());
+    CCO->SetText(r.CCO());
+    DATES->SetText(Data(r.DATES()));
+    NUMES->SetText(r.NUMES());
+    MEMORANDUM->SetText(r.MEMORANDUM());
+    ALARMPN->SetChecked(r.ALARMPN() == 1);
+    int g = -1;
+    for (std::size_t i = 0; i < gruppi_.size(); ++i)
+        if (zel::SameText(gruppi_[i].CCO, r.CodiceConto()) || (r.CodiceConto().empty() && GruppoDelConto(gruppi_[i].CCO, r.CCON())))
+            g = static_cast<int>(i);
+    cbGruppo->SetItemIndex(g);
+    CodiceFornitore->SetText(TestataCliente(r.CCON(), gruppi_));
+    lbEmail->Items().Clear();
+    for (const rEMAIL& e : r.FEMAIL) lbEmail->Items().Add(e.EMAIL());
+    lbTelefoni->Items().Clear();
+    for (const rTELEFONI& t : r.FTELEFONI) lbTelefoni->Items().Add(t.TIPO() + "  " + t.NUM());
+    const auto valori = ValoriAggiuntivi(Ambiente().Connessione(), "FORN_AGG", "ID_FOR", r.ID_FOR(), aggiuntivi_);
+    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) {
+        const auto it = valori.find(aggiuntivi_[i].Nome);
+        editAggiuntivi_[i]->SetText(it == valori.end() ? "" : it->second);
+    }
+    riempie_ = false;
+}
+
+void TFFornitori::Mostra(int k) {
+    if (k > 0)
+        regole_.Apri(k);
+    else
+        regole_.R = rFORN{};
+    Riempi();
+}
+
+void TFFornitori::NuovoRecord() {
+    regole_.Nuovo();
+    Riempi();
+    Focalizza(RAG);
+}
+
+int TFFornitori::SalvaRecord(bool inserimento) {
+    rFORN& r = regole_.R;
+    r.SetRAG(RAG->Text());
+    r.SetINDI(INDI->Text());
+    r.SetLOCALITA(LOCALITA->Text());
+    r.SetCAP(CAP->Text());
+    r.SetPROV(zel::UpperCase(PROV->Text()));
+    r.SetNAZIONE(NAZIONE->Text());
+    r.SetCFIS(CFIS->Text());
+    r.SetPIVA(PIVA->Text());
+    r.SetCCO(CCO->Text());
+    r.SetDATES(Data(DATES->Text()));
+    r.SetNUMES(NUMES->Text());
+    r.SetMEMORANDUM(MEMORANDUM->Text());
+    r.SetALARMPN(ALARMPN->Checked() ? 1 : 0);
+    try {
+        if (inserimento && r.ID_FOR() < 1) CalcolaCCON(r.CodiceConto(), 1);
+    } catch (const ECodiceConto& e) {
+        MessaggioAttenzione(e.what());
+        return -1;
+    }
+    std::map<std::string, std::string> valori;
+    for (std::size_t i = 0; i < aggiuntivi_.size(); ++i) valori[aggiuntivi_[i].Nome] = editAggiuntivi_[i]->Text();
+    return regole_.Salva(inserimento, [&](zel::db::Transaction& tr, int id) {
+        SalvaValoriAggiuntivi(tr, "FORN_AGG", "ID_FORN_AGG", "ID_FORN_AGG", "ID_FOR", id, aggiuntivi_, valori);
+    });
+}
+
+std::string TFFornitori::DomandaCancella() { return "Cancellare il fornitore: " + zel::Trim(RAG->Text()) + " ?"; }
+void TFFornitori::CancellaRecord(int k) { regole_.Cancella(k); }
+
+void TFFornitori::GruppoCambiato() {
+    if (riempie_) return;
+    const int i = cbGruppo->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(gruppi_.size())) return;
+    regole_.R.SetCodiceConto(gruppi_[static_cast<std::size_t>(i)].CCO);
+    if (regole_.R.ID_FOR() > 0) {
+        try {
+            regole_.R.CalcolaCCON();
+        } catch (const ECodiceConto& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
+    CodiceFornitore->SetText(TestataCliente(regole_.R.CCON(), gruppi_));
+}
+
+void TFFornitori::PivaUscita() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    PIVA->SetText(ControllaPartitaIva(PIVA->Text(), [](const std::string&, const std::string& t) { MessaggioAttenzione(t); }));
+}
+
+void TFFornitori::RagUscita() {
+    if (frmStato() != stEdit && frmStato() != stInsert) return;
+    const std::string u = zel::UpperCase(zel::Trim(RAG->Text()));
+    if (u.empty()) return;
+    int n = 0;
+    Lettura(Ambiente().Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "select id_FOR,rag, N from FORN where Urag=:rag and ID_FOR<>:ID_FOR and d=0");
+        st.Set("rag", u);
+        st.Set("ID_FOR", regole_.R.ID_FOR());
+        if (st.Next()) n = st.IsNull(2) ? 0 : st.GetInt(2);
+    });
+    if (n > 0) MessaggioAttenzione("Esista gia un fornitore con la stessa ragione sociale, alla posizione " + std::to_string(n));
+}
+
+void TFFornitori::PaginaClick(TObject* Sender) {
+    if (auto* c = dynamic_cast<TComponent*>(Sender)) Pagine->SetActivePageIndex(static_cast<int>(c->Tag()));
+}
+
+void TFFornitori::EmailDoppioClick() {
+    const int i = lbEmail->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(regole_.R.FEMAIL.size())) return;
+    TShell s;
+    s.Messaggio = [](const std::string&, const std::string& t) { MessaggioAttenzione(t); };
+    InviaMailClient(regole_.R.FEMAIL[static_cast<std::size_t>(i)].EMAIL(), "", "", "", s);
+}
+
+// ---------------------------------------------------------------- options
+
+const TWindowClass& TFCassettoFornitori::Classe() {
+    using T = TFCassettoFornitori;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCassettoFornitori", zel::forms::U_CassettoFornitori, "TShapedForm");
+        c.On("OldStyleClick", &T::OldStyleClick).On("SenzaBuchiClick", &T::SenzaBuchiClick).On("TastoGiu", &T::TastoGiu);
+        c.Component("btnOldStyle", &T::btnOldStyle).Component("btnSenzaBuchi", &T::btnSenzaBuchi);
+        return c;
+    }();
+    return c;
+}
+
+TFCassettoFornitori::TFCassettoFornitori(TComponent* AOwner, const TAmbienteRecord& amb)
+    : TShapedForm(AOwner), amb_(amb) {
+    (void)registrataC;
+    LoadForm(*this, Classe());
+}
+
+void TFCassettoFornitori::OldStyleClick() {
+    NumerazioneFornitori(amb_.Connessione(), false);
+    MessaggioAttenzione("Sistemata la numerazione");
+}
+
+void TFCassettoFornitori::SenzaBuchiClick() {
+    NumerazioneFornitori(amb_.Connessione(), true);
+    MessaggioAttenzione("Sistemata la numerazione");
+}
+
+void TFCassettoFornitori::TastoGiu(Word& Key, TShiftState) {
+    if (Key == VK_ESCAPE) Close();
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+void TFFornitori::ContrattiClick() {
+    if (Chiave() < 1) return;
+    std::unique_ptr<TFContratti> f(zel::ui::CreateForm<TFContratti>(nullptr, Ambiente()));
+    f->SetSoggetto(0, regole_.R.ID_FOR(), regole_.R.RAG());
+    f->ShowModal();
+}
+}  // namespace zelvora

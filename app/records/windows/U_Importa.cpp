@@ -1,0 +1,146 @@
+#include "app/records/windows/U_Importa.h"
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ObjClienteDefault.h"
+#include "platform/core/Text.h"
+
+ZEL_FORM(U_Importa)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFImporta::Classe), true);
+
+// The unattended backup of the backup window, reached through the window registry.
+bool BackupAutomatico() {
+    auto* b = dynamic_cast<IAutoBackup*>(CreaFinestraUnaVolta("TFBackup"));
+    if (!b) return false;
+    b->Autobackup();
+    return true;
+}
+}  // namespace
+
+const TWindowClass& TFImporta::Classe() {
+    using T = TFImporta;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFImporta", zel::forms::U_Importa, "TShapedForm");
+        c.On("AttivaWizardClick", &T::AttivaWizardClick).On("ImportaArchiviClick", &T::ImportaArchiviClick)
+            .On("NonDoppioClick", &T::NonDoppioClick).On("TastoGiu", &T::TastoGiu);
+        c.Component("edFile", &T::edFile).Component("lbRighe", &T::lbRighe).Component("LkIva", &T::LkIva)
+            .Component("LkVal", &T::LkVal).Component("LkNomeDoc", &T::LkNomeDoc).Component("LkPag", &T::LkPag)
+            .Component("cxAttivaWizard", &T::cxAttivaWizard).Component("cxImportaArchivi", &T::cxImportaArchivi)
+            .Component("btnNonDoppio", &T::btnNonDoppio).Component("cxBar", &T::cxBar).Component("mmEsito", &T::mmEsito);
+        return c;
+    }();
+    return c;
+}
+
+TFImporta::TFImporta(TComponent* AOwner, const TAmbienteRecord& amb, TTipoImportazione tipo)
+    : TShapedForm(AOwner), amb_(amb), tipo_(tipo), imp_(amb, tipo) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    SetCaption(TitoloImportazione(tipo));
+    const bool persone = tipo != TTipoImportazione::Banche;
+    const bool clienti = tipo == TTipoImportazione::Clienti;
+    int iva = 0, val = 0;
+    if (clienti) {
+        TdbClienteDefault d(amb);
+        iva = d.GetID_IVA();
+        val = d.GetID_VAL();
+    }
+    Riempi(LkIva, TElenco::Iva, iva, false);
+    Riempi(LkVal, TElenco::Valute, val, true);
+    Riempi(LkNomeDoc, TElenco::NomiDoc, 0, true);
+    Riempi(LkPag, TElenco::Pagamenti, clienti ? 0 : 1, true);
+    for (const char* n : {"LkIva", "LkVal", "LkNomeDoc", "lblIva", "lblVal", "lblNomeDoc"})
+        if (auto* c = dynamic_cast<TControl*>(FindComponent(n))) c->SetVisible(clienti);
+    LkPag->SetVisible(persone);
+    if (auto* l = dynamic_cast<TControl*>(FindComponent("lblPag"))) l->SetVisible(persone);
+}
+
+void TFImporta::Riempi(TComboBox* c, TElenco quale, int scelto, bool vuoto) {
+    auto& v = elenchi_[quale];
+    v = Elenco(amb_.Connessione(), quale);
+    if (vuoto) v.insert(v.begin(), TVoceElenco{0, ""});
+    int indice = -1;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        c->Items().Add(v[i].Testo);
+        if (v[i].ID == scelto && (scelto != 0 || vuoto)) indice = static_cast<int>(i);
+    }
+    c->SetItemIndex(indice);
+}
+
+int TFImporta::Scelto(const TComboBox* c, TElenco quale) const {
+    const auto& v = elenchi_.at(quale);
+    const int i = c->ItemIndex();
+    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)].ID : 0;
+}
+
+void TFImporta::MostraRighe() {
+    lbRighe->Items().Clear();
+    const std::string nome = tipo_ == TTipoImportazione::Banche ? "Age" : "Rag";
+    for (const TRigaImportazione& r : imp_.Righe())
+        lbRighe->Items().Add("riga " + std::to_string(r.Numero) + "  " + (r.ID ? "[già presente: " + std::to_string(r.ID) + "]  " : "") +
+                             r.Campo(nome) + "  " + r.Campo("Localita") + "  " + r.Campo("Piva"));
+}
+
+void TFImporta::AttivaWizardClick() {
+    mmEsito->SetText("");
+    caricato_ = false;
+    try {
+        imp_.Carica(std::filesystem::path(zel::Trim(edFile->Text())));
+    } catch (const std::exception& e) {
+        imp_.Righe().clear();
+        MostraRighe();
+        MessaggioAttenzione(std::string("Non parte l'importatore !\n") + e.what());
+        return;
+    }
+    caricato_ = true;
+    MostraRighe();
+    if (!imp_.ColonneIgnorate().empty()) {
+        std::string t = "Colonne non importate:";
+        for (const std::string& c : imp_.ColonneIgnorate()) t += " " + c;
+        mmEsito->SetText(t);
+    }
+}
+
+void TFImporta::NonDoppioClick() {
+    const int i = lbRighe->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(imp_.Righe().size())) return;
+    imp_.Righe()[static_cast<std::size_t>(i)].ID = 0;
+    MostraRighe();
+}
+
+void TFImporta::ImportaArchiviClick() {
+    if (!caricato_ || imp_.Righe().empty()) return;
+    TOpzioniImportazione o;
+    o.ID_IVA = Scelto(LkIva, TElenco::Iva);
+    o.ID_VAL = Scelto(LkVal, TElenco::Valute);
+    o.ID_NOMEDOC = Scelto(LkNomeDoc, TElenco::NomiDoc);
+    o.ID_PAG = Scelto(LkPag, TElenco::Pagamenti);
+    if (tipo_ == TTipoImportazione::Clienti && o.ID_IVA < 1) {
+        MessaggioAttenzione("Inserire l'iva di default");
+        return;
+    }
+    cxImportaArchivi->SetEnabled(false);  // no second run while this one goes
+    const TEsitoImportazione e = imp_.Importa(o, BackupAutomatico, [this](int i, int n) {
+        cxBar->SetMax(n);
+        cxBar->SetPosition(i);
+        Application().ProcessMessages();
+    });
+    cxImportaArchivi->SetEnabled(true);
+    std::string t = e.Annullata ? "Importazione annullata: nessuna riga importata." : "Righe importate: " + std::to_string(e.Importate);
+    for (const std::string& s : e.Scartate) t += "\r\n" + s;
+    mmEsito->SetText(t);
+    if (!e.Scartate.empty() || e.Annullata) MessaggioAttenzione(e.Annullata ? e.Scartate.front() : "Alcune righe non sono state importate: vedere l'elenco.");
+    if (!e.Annullata) caricato_ = false;
+}
+
+void TFImporta::TastoGiu(Word& Key, TShiftState) {
+    if (Key == VK_ESCAPE) Close();
+}
+
+}  // namespace zelvora

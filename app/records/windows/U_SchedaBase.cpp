@@ -1,0 +1,206 @@
+#include "app/records/windows/U_SchedaBase.h"
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/records/windows/U_GrigliaAnagrafica.h"
+#include "app/records/windows/U_Importa.h"
+#include "app/records/windows/U_Ricerca.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+bool ConfermaScheda(const std::string& domanda) {
+    return DialogoMessaggio("Attenzione !", domanda, 0, "OK", "Annulla") == 1;
+}
+
+TSchedaBase::TSchedaBase(TComponent* AOwner, const TAmbienteRecord& amb) : TShapedForm(AOwner), amb_(amb) {}
+
+TSchedaBase::~TSchedaBase() {
+    if (NAV) {
+        // The card below is gone: the navigator must not call back into it.
+        NAV->S->OnDataChange = nullptr;
+        NAV->S->OnStateChange = nullptr;
+        NAV->S->SetDataSet(nullptr);
+        NAV->CDS = nullptr;
+    }
+}
+
+void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave, bool perNumero) {
+    NAV = new TNAV(this);
+    NAV->SetParent(this);
+    NAV->SetAlign(alTop);
+    NAV->SetHeight(40);
+    cds_ = std::make_unique<TCdsChiave>(amb_.Connessione(), "select " + chiave + " from " + tabella + " where " +
+                                                                 chiave + " = :ID",
+                                        "ID");
+    NAV->CDS = cds_.get();
+    NAV->S->SetDataSet(&cds_->Data());
+    NAV->Dati = &amb_.Connessione().Connessione();
+    NAV->NAVtabella = tabella;
+    NAV->NAVid = chiave;
+    NAV->cancellati = true;
+    NAV->Numero = perNumero;
+    if (FormMain) NAV->Bmp = FormMain->ZelBmp();
+    // The navigator moves by reopening the key query: the card follows it.
+    auto segui = [this](TObject*) {
+        if (carica_ || stato_ != stBrowse || Chiave() == mostrata_) return;
+        mostrata_ = Chiave();
+        Mostra(mostrata_);
+    };
+    NAV->S->OnDataChange = segui;
+    NAV->S->OnStateChange = segui;
+    NAV->new_->OnClick = [this](TObject*) { Inserimento(); };
+    NAV->Edit->OnClick = [this](TObject*) { Modifica(); };
+    NAV->Salva->OnClick = [this](TObject*) { Salvataggio(); };
+    NAV->cancella->OnClick = [this](TObject*) { Cancellazione(); };
+    // "cerca": the generic search of the table, kind 81; its choice moves the card.
+    ricerca_ = zel::db::Dataset(zel::db::FieldDefs{{chiave, zel::db::FieldType::Integer}});
+    ricerca_.Append();
+    ricerca_.FieldByName(chiave).SetOnChange([this](zel::db::Field f) {
+        if (!f.IsNull()) VaiA(static_cast<int>(f.AsLargeInt()));
+    });
+    NAV->cerca->OnClick = [this, tabella](TObject*) {
+        if (stato_ == stBrowse) ApriRicerca(this, tabella, 81, &ricerca_);
+    };
+    SetfrmStato(stBrowse);
+    NAV->CaricaBmp();
+    NAV->Max();
+    NAV->apertura();
+    mostrata_ = Chiave();
+    Mostra(mostrata_);
+}
+
+void TSchedaBase::ImportaDalNavigatore(int tipoImportazione) {
+    NAV->Imbuto->SetVisible(true);
+    NAV->CaricaBmpNew();
+    NAV->Imbuto->OnClick = [this, tipoImportazione](TObject*) {
+        std::unique_ptr<TFImporta> f(
+            CreateForm<TFImporta>(nullptr, amb_, static_cast<TTipoImportazione>(tipoImportazione)));
+        f->ShowModal();
+        if (stato_ == stBrowse) {
+            NAV->Max();
+            mostrata_ = Chiave();
+            Mostra(mostrata_);
+        }
+    };
+}
+
+std::string TSchedaBase::CartellaImmagini() const {
+    if (!amb_.BmpDir.empty()) return amb_.BmpDir;
+    if (FormMain && FormMain->VarGlob()) return FormMain->VarGlob()->BmpDir();
+    return {};
+}
+
+void TSchedaBase::TabellaDalNavigatore(bool fornitori) {
+    NAV->Tabella->SetVisible(true);
+    NAV->CaricaBmpNew();
+    NAV->Tabella->OnClick = [this, fornitori](TObject*) {
+        std::unique_ptr<TFGrigliaAnagrafica> f(
+            CreateForm<TFGrigliaAnagrafica>(nullptr, amb_, fornitori, [this](int k) { VaiA(k); }));
+        f->ShowModal();
+    };
+}
+
+void TSchedaBase::VaiA(int k) {
+    if (stato_ != stBrowse || k < 1) return;
+    cds_->ApriChiave(k);
+    mostrata_ = Chiave();
+    Mostra(mostrata_);
+}
+
+int TSchedaBase::Chiave() const {
+    // The dataset, not the query: it reports the new rows before the query calls itself open.
+    if (!cds_ || !cds_->Data().Active() || cds_->Data().IsEmpty()) return 0;
+    return static_cast<int>(cds_->Data().Fields(0).AsLargeInt());
+}
+
+void TSchedaBase::SetfrmStato(TStato s) {
+    stato_ = s;
+    StatoCambiato();
+}
+
+void TSchedaBase::StatoCambiato() {
+    const bool browse = stato_ == stBrowse || stato_ == stClose;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        if (c == NAV || (NAV && c->Owner() == NAV)) continue;
+        if (auto* e = dynamic_cast<TCustomEdit*>(c)) {
+            if (e->Tag() != 1) e->SetReadOnly(browse);  // Tag 1: never typed into
+        } else if (auto* cb = dynamic_cast<TComboBox*>(c)) {
+            cb->SetEnabled(!browse);
+        } else if (auto* ck = dynamic_cast<TCheckBox*>(c)) {
+            ck->SetEnabled(!browse);
+        }
+    }
+}
+
+void TSchedaBase::Inserimento() {
+    NAV->Modifica();
+    SetfrmStato(stInsert);
+    NuovoRecord();
+}
+
+void TSchedaBase::Modifica() {
+    const int k = Chiave();
+    if (k < 1) {
+        Inserimento();
+        return;
+    }
+    if (!Modificabile(k)) return;
+    NAV->Modifica();
+    SetfrmStato(stEdit);
+}
+
+void TSchedaBase::Salvataggio() {
+    const bool ins = stato_ == stInsert;
+    if (stato_ != stEdit && !ins) return;
+    const int k = SalvaRecord(ins);
+    if (k < 0) return;  // the failure was shown; the card stays in edit
+    NAV->Naviga();
+    carica_ = true;
+    if (k > 0) {
+        cds_->ApriChiave(k);
+    } else {
+        cds_->Close();
+        NAV->apertura();
+    }
+    carica_ = false;
+    SetfrmStato(stBrowse);
+    mostrata_ = k > 0 ? k : 0;
+    Mostra(mostrata_);
+    if (ds && !idRisultato.empty()) {
+        if (k > 0) {
+            if (ds->State() != zel::db::DataSetState::Edit && ds->State() != zel::db::DataSetState::Insert) ds->Edit();
+            ds->FieldByName(idRisultato).SetValue(zel::db::Value(k));
+        }
+        SetModalResult(k > 0 ? mrOk : mrCancel);
+        Close();
+    }
+}
+
+void TSchedaBase::Cancellazione() {
+    const int k = Chiave();
+    if (k < 1 || stato_ != stBrowse || !Cancellabile(k)) return;
+    if (!ConfermaScheda(DomandaCancella())) return;
+    CancellaRecord(k);
+    NAV->spostaCancellato(k);
+    NAV->Naviga();
+    mostrata_ = Chiave();
+    Mostra(mostrata_);
+}
+
+void TSchedaBase::TastoGiu(Word& Key, TShiftState Shift) { NavTastoPremuto(Key, Shift, NAV, this); }
+void TSchedaBase::TastoSu(Word& Key, TShiftState Shift) { NavTastoRilasciato(Key, Shift, NAV, this); }
+void TSchedaBase::PuoChiudere(bool& CanClose) {
+    CanClose = (ds && !idRisultato.empty()) || FormChiudibile(stato_);
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+void Focalizza(zel::ui::TWinControl* c) {
+    if (c && c->CanFocus()) c->SetFocus();
+}
+}  // namespace zelvora

@@ -1,0 +1,91 @@
+#pragma once
+// The registry-card pattern every card of the records shares: the record
+// navigator over the card's table, the form state (browse, edit, insert), the
+// quick insert for another window (the new key written into its dataset), and
+// save and delete going through the card's rules. A card derives from it, loads
+// its form file, calls Prepara and fills in the five steps.
+#include <memory>
+#include <string>
+
+#include "app/core/windows/U_NAV.h"
+#include "app/core/windows/U_TipiComuni.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/records/U_Tipi_Per_Rec.h"
+
+namespace zelvora {
+
+class TSchedaBase : public TShapedForm {
+public:
+    TSchedaBase(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    ~TSchedaBase() override;
+
+    TNAV* NAV = nullptr;
+    // Return target of a quick insert: the dataset and its field that get the new key.
+    zel::db::Dataset* ds = nullptr;
+    std::string idRisultato;
+
+    TStato frmStato() const { return stato_; }
+    void SetfrmStato(TStato s);
+    // The key shown (0: none).
+    int Chiave() const;
+
+    // "new": a new record in insert state.
+    void Inserimento();
+    // "edit": the record shown in edit state (insert when none is shown).
+    void Modifica();
+    // "save": through the card's rules; an empty record is dropped; with a return
+    // target the key is written there and the card closes.
+    void Salvataggio();
+    // "delete": asks, flags the record deleted, moves to the neighbour.
+    void Cancellazione();
+    // The card's key handlers (the navigator's shared ones).
+    void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void TastoSu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void PuoChiudere(bool& CanClose);
+
+protected:
+    // After LoadForm: the navigator on `tabella` by `chiave` (rows with D=1 skipped,
+    // ordered by N unless told to follow the key), opened on the last row.
+    void Prepara(const std::string& tabella, const std::string& chiave, bool perNumero = true);
+    const TAmbienteRecord& Ambiente() const { return amb_; }
+    // The company's image folder: the records' one, else the main window's.
+    std::string CartellaImmagini() const;
+    // Shows the navigator's funnel button: it opens the import of this registry.
+    void ImportaDalNavigatore(int tipoImportazione);
+    // Shows the navigator's table button: the table of the live customers or suppliers.
+    void TabellaDalNavigatore(bool fornitori);
+    // Shows the record of key k in browse state (when not editing).
+    void VaiA(int k);
+
+    // Shows the record of key k (0: an empty card).
+    virtual void Mostra(int k) = 0;
+    // Starts a new record and shows it.
+    virtual void NuovoRecord() = 0;
+    // Takes the controls into the record and saves it: the key, 0 when the record
+    // was empty (nothing written), -1 when the save failed.
+    virtual int SalvaRecord(bool inserimento) = 0;
+    // A record may be changed or deleted (false: the card said why).
+    virtual bool Modificabile(int k) { (void)k; return true; }
+    virtual bool Cancellabile(int k) { (void)k; return true; }
+    // The question before a delete, and the delete.
+    virtual std::string DomandaCancella() = 0;
+    virtual void CancellaRecord(int k) = 0;
+    // After every change of state (controls read-only in browse).
+    virtual void StatoCambiato();
+
+private:
+    TAmbienteRecord amb_;
+    std::unique_ptr<TCdsChiave> cds_;
+    // The generic search writes the chosen key here; the card moves to it.
+    zel::db::Dataset ricerca_;
+    TStato stato_ = stClose;
+    bool carica_ = false;
+    int mostrata_ = -1;  // the key the card shows
+};
+
+// Focus to a control when it can take it (a card not shown yet cannot).
+void Focalizza(zel::ui::TWinControl* c);
+// Whether the user answered OK to a question titled "Attenzione !" ("Annulla"/"OK").
+bool ConfermaScheda(const std::string& domanda);
+
+}  // namespace zelvora

@@ -1,0 +1,66 @@
+#pragma once
+// The plain registry cards: banks, carriers, agents (with the commission
+// recomputation and check), VAT rates. Each is a TSchedaTabella over its table.
+#include "app/records/U_Provvigioni.h"
+#include "app/records/windows/U_SchedaTabella.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFBanche : public TSchedaTabella {
+public:
+    TFBanche(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Banche.zfm
+    zel::ui::TEdit *AGE = nullptr, *ABI = nullptr, *CAB = nullptr, *BIC = nullptr;
+    void CodiceCambiato(zel::ui::TObject* Sender);
+    void BicUscita();
+
+protected:
+    bool Controlla() override;
+};
+
+class TFSpedizioni : public TSchedaTabella {
+public:
+    TFSpedizioni(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Spedizioni.zfm
+    zel::ui::TEdit* RAG = nullptr;
+};
+
+class TFAgenti : public TSchedaTabella {
+public:
+    TFAgenti(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Agenti.zfm
+    zel::ui::TEdit *RAG = nullptr, *PIVA = nullptr;
+    zel::ui::TLabel* lblControllo = nullptr;
+    zel::ui::TListBox *lbRighe = nullptr, *lbTotali = nullptr;
+    void PivaUscita();
+    void SistemaClick();
+    void ControlloClick();
+    void CorreggiRigheClick();
+    void CorreggiTotaliClick();
+
+protected:
+    bool Controlla() override;
+    void SalvaAncora(zel::db::Transaction& tr, int id) override;
+
+private:
+    std::vector<TRigaProvvErrata> righe_;
+    std::vector<TTotaleProvvErrato> totali_;
+};
+
+class TFAliquoteIva : public TSchedaTabella {
+public:
+    TFAliquoteIva(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_AliquoteIva.zfm
+    zel::ui::TEdit *IV_A = nullptr, *ALIVA = nullptr, *IVAINDETR = nullptr;
+    void PercentualeUscita(zel::ui::TObject* Sender);
+
+protected:
+    bool Modificabile(int k) override;
+    bool Cancellabile(int k) override;
+    void Predefiniti() override;
+    bool Controlla() override;
+};
+
+}  // namespace zelvora

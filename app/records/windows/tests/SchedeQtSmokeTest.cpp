@@ -1,0 +1,84 @@
+// The customer card and the payment-term card through the Qt backend on the
+// offscreen platform, opened from the window registry on a company copied from
+// the template; a screenshot of each is saved beside the test executable.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Pagamenti.h"
+#include "platform/ui-qt/QtPlatform.h"
+#include "testing/CompanyTemplate.h"
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+namespace {
+
+TEST(SchedeQt, CustomerAndPaymentTermCardsScreenshots) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    zel::testing::CompanyCopy azienda({0});
+    const fs::path root = azienda.DataRoot();
+    fs::create_directories(root / "Res");
+    for (const auto& e : fs::directory_iterator(ZEL_RECORDS_RES_DIR)) fs::copy_file(e.path(), root / "Res" / e.path().filename());
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    {
+        zelvora::TSQLConnection dati;
+        dati.SetDatabase(azienda.Params(0).database);
+        {
+            zelvora::TTransazioneDati t(dati);
+            t.Tr().Execute("INSERT INTO PDC_IT (CCO, DES) VALUES ('3000xx', 'Clienti Italia')");
+            t.Tr().Execute("INSERT INTO CCC (ID_CLI, N, RAG, URAG, INDI, LOCALITA, CAP, PROV, NAZIONE, PIVA, CCON, D) "
+                           "VALUES (25, 25, 'Rossi Forniture Srl', 'ROSSI FORNITURE SRL', 'Via Roma 1', 'Milano', "
+                           "'20100', 'MI', 'ITALIA', 'IT  01234567890', '3000000025', 0)");
+            t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, RATE, PAGIVA, INIZ_GG, INT_GG, D) "
+                           "VALUES (900, 900, 'Ri.Ba. 30-60-90', 3, 2, 30, 30, 0)");
+            t.Commit();
+        }
+        std::vector<std::string> avvisi;
+        TApplication app;
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+        zelvora::TAmbienteComuni a;
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = a.Record.Avviso;
+        zelvora::TModuliCondivisi moduli(a);
+        zelvora::ImpostaModuliCondivisi(&moduli);
+        const std::string dir = ZEL_RECORDS_ARTIFACT_DIR;
+
+        auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+        ASSERT_NE(c, nullptr);
+        c->Show();
+        platform.ProcessEvents();
+        EXPECT_EQ(c->CodiceCliente->Text(), "3000000025 - Clienti Italia");
+        zel::ui::qt::GrabToPng(platform, *c, dir + "/schede_FClienti.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/schede_FClienti.png")).isNull());
+
+        auto* p = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
+        ASSERT_NE(p, nullptr);
+        p->Show();
+        platform.ProcessEvents();
+        EXPECT_EQ(p->PAGAME->Text(), "Ri.Ba. 30-60-90");
+        zel::ui::qt::GrabToPng(platform, *p, dir + "/schede_FPagamenti.png");
+        p->btnTest->Click();
+        p->CalcolaClick();
+        platform.ProcessEvents();
+        EXPECT_EQ(p->lbRate->Items().Count(), 3);
+        zel::ui::qt::GrabToPng(platform, *p, dir + "/schede_FPagamenti_Test.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/schede_FPagamenti_Test.png")).isNull());
+        delete c;
+        delete p;
+        zelvora::ImpostaModuliCondivisi(nullptr);
+    }
+    ::unsetenv("ZELVORA_DIR");
+}
+
+}  // namespace

@@ -1,0 +1,739 @@
+// The registry cards, headless, on a company copied from the template, opened
+// the way the program opens them: the window registry for the main window's
+// command, the shared searches' quick creation for a customer typed in a search.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/recCCC.h"
+#include "app/records/windows/U_AccreditiAddebiti.h"
+#include "app/records/windows/U_AgentiProvvArticoli.h"
+#include "app/records/windows/U_AliquoteIvaCassetto.h"
+#include "app/records/windows/U_CassettoAgenti.h"
+#include "app/records/windows/U_ClienteAggiuntivi.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_CodiciClienti.h"
+#include "app/records/windows/U_Contratti.h"
+#include "app/records/windows/U_ContrattiGestione.h"
+#include "app/records/windows/U_Fornitori.h"
+#include "app/records/windows/U_GrigliaAnagrafica.h"
+#include "app/records/windows/U_Importa.h"
+#include "app/records/windows/U_LatoCliente.h"
+#include "app/records/windows/U_IvaIndetraibile.h"
+#include "app/records/windows/U_MarcatoriLotti.h"
+#include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/U_Ricerca.h"
+#include "app/records/windows/U_Spese.h"
+#include "app/records/windows/U_RegistroIncassiPagamenti.h"
+#include "app/records/windows/U_SchedeSemplici.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+
+namespace {
+
+// Message boxes are answered OK and recorded; the other modal forms run `passo`.
+class Risposte : public IModalRunner {
+public:
+    std::vector<std::string> testi;
+    std::function<void(TForm&)> passo;
+    void RunModal(TForm& form) override {
+        if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&form)) {
+            testi.push_back(d->Msg->Caption());
+            d->Ok->Click();
+            return;
+        }
+        if (passo) passo(form);
+        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+};
+
+class Schede : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The windows' pictures come from the program folder's Res.
+        const std::filesystem::path root = azienda.DataRoot();
+        std::filesystem::create_directories(root / "Res");
+        for (const auto& e : std::filesystem::directory_iterator(ZEL_RECORDS_RES_DIR))
+            std::filesystem::copy_file(e.path(), root / "Res" / e.path().filename(),
+                                       std::filesystem::copy_options::skip_existing);
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        dati.SetDatabase(azienda.Params(0).database);
+        app.SetModalRunner(risposte);
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = a.Record.Avviso;
+        a.Permesso = [](zelvora::TNuovoDa) { return true; };
+        a.Chiedi = [](const std::string&) { return true; };
+        a.ApriScheda = zelvora::ApriSchedaAnagrafica;
+        moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
+        zelvora::ImpostaModuliCondivisi(moduli.get());
+        Esegui("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
+        Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Primo', 'PRIMO', '3000009001', 0)");
+        Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Secondo', 'SECONDO', '3000009002', 0)");
+    }
+    void TearDown() override {
+        zelvora::ImpostaModuliCondivisi(nullptr);
+        moduli.reset();
+        dati.Close();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    void Esegui(const std::string& sql) {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute(sql);
+        t.Commit();
+    }
+    std::string Testo(const std::string& sql) {
+        std::string v;
+        zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next() && !st.IsNull(0)) v = st.GetString(0);
+        });
+        return v;
+    }
+    zel::testing::CompanyCopy azienda{{0}};
+    zelvora::TSQLConnection dati;
+    TApplication app;
+    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
+    std::vector<std::string> avvisi;
+    zelvora::TAmbienteComuni a;
+    std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+};
+
+TEST_F(Schede, CustomerCardFromTheRegistryBrowsesInsertsAndDeletes) {
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Clienti");
+    EXPECT_EQ(f->RAG->Text(), "Secondo") << "opens on the last customer";
+    EXPECT_EQ(f->CodiceCliente->Text(), "3000009002 - Clienti Italia");
+    EXPECT_TRUE(f->RAG->ReadOnly());
+    f->NAV->precedente->Click();
+    EXPECT_EQ(f->Chiave(), 9001);
+    EXPECT_EQ(f->RAG->Text(), "Primo");
+
+    f->NAV->new_->Click();
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+    EXPECT_FALSE(f->RAG->ReadOnly());
+    f->cbGruppo->SetItemIndex(0);
+    f->GruppoCambiato();
+    f->RAG->SetText("Terzo Srl");
+    f->PIVA->SetText("01234567890");
+    f->CHAR1->SetText("etichetta");
+    f->DATA1->SetText("02/03/2026");
+    f->LOGIC1->SetChecked(true);
+    f->DestRag->SetText("Magazzino");
+    f->DestSdi->SetText("ABC1234");
+    f->NuovaDestinazione();
+    f->DestRag->SetText("Negozio");
+    f->NuovaDestinazione();
+    f->edEmail->SetText("terzo@esempio.it");
+    f->AggiungiEmailClick();
+    f->edTelTipo->SetText("Ufficio");
+    f->edTelNum->SetText("02 1234");
+    f->AggiungiTelefonoClick();
+    f->NAV->Salva->Click();
+    EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
+    const int id = f->Chiave();
+    ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi[0]);
+    const std::string k = std::to_string(id);
+    EXPECT_EQ(Testo("select CCON from CCC where ID_CLI = " + k), zelvora::CalcolaCCON("3000xx", id));
+    EXPECT_EQ(Testo("select PIVA from CCC where ID_CLI = " + k), "IT  01234567890");
+    EXPECT_EQ(Testo("select CHAR1 || '/' || DATA1 || '/' || LOGIC1 from CCC where ID_CLI = " + k), "etichetta/2026-03-02/1");
+    EXPECT_EQ(dynamic_cast<TLabel*>(f->FindComponent("lblCHAR1"))->Caption(), "Testo1");
+    EXPECT_EQ(Testo("select count(*) from DESTINAS where CODICE_UNIVOCO_UFFICIO = 'ABC1234' and ID_CLI = " + k), "2")
+        << "the second destination inherits the 7-character code";
+    EXPECT_EQ(f->RAG->Text(), "Terzo Srl");
+    EXPECT_EQ(Testo("select EMAIL from EMAIL where CHI = 'C' and ID_CHI = " + k), "terzo@esempio.it");
+    EXPECT_EQ(Testo("select NUM from TELEFONI where CHI = 'C' and ID_CHI = " + k), "02 1234");
+    // The database adds the customer's own address as a destination too.
+    EXPECT_EQ(std::to_string(f->lbDestinazioni->Items().Count()), Testo("select count(*) from DESTINAS where ID_CLI = " + k));
+
+    // Delete asks, flags and moves on.
+    f->NAV->cancella->Click();
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "Cancellare il cliente: Terzo Srl ?");
+    EXPECT_EQ(Testo("select D from CCC where ID_CLI = " + k), "1");
+    EXPECT_NE(f->Chiave(), id);
+    delete f;
+}
+
+TEST_F(Schede, QuickCreationFromASearchOpensTheCardAndReturnsTheKey) {
+    zel::db::Dataset riga(zel::db::FieldDefs{{"ID_CLI", zel::db::FieldType::Integer}});
+    riga.Append();
+    bool aperta = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFClienti*>(&form);
+        ASSERT_NE(f, nullptr);
+        aperta = true;
+        EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+        EXPECT_EQ(f->RAG->Text(), "Bianchi Spa");
+        f->NAV->Salva->Click();
+    };
+    moduli->Comuni().NewCliente("Bianchi Spa", "RAG", "Cliente", &riga, "ID_CLI");
+    ASSERT_TRUE(aperta);
+    const int id = riga.FieldByName("ID_CLI").AsInteger();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select RAG from CCC where ID_CLI = " + std::to_string(id)), "Bianchi Spa");
+    // An empty name writes nothing and returns nothing.
+    zel::db::Dataset vuota(zel::db::FieldDefs{{"ID_CLI", zel::db::FieldType::Integer}});
+    vuota.Append();
+    const std::string prima = Testo("select count(*) from CCC");
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFClienti&>(form);
+        f.RAG->SetText("  ");
+        f.NAV->Salva->Click();
+    };
+    moduli->Comuni().NewCliente("x", "RAG", "Cliente", &vuota, "ID_CLI");
+    EXPECT_TRUE(vuota.FieldByName("ID_CLI").IsNull());
+    EXPECT_EQ(Testo("select count(*) from CCC"), prima);
+}
+
+TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
+    auto* f = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Pagamenti");
+    const std::string n = Testo("select NUMERO from NUMERATORI where TABELLA = 'PAGAMEN'");
+    f->NAV->new_->Click();
+    f->PAGAME->SetText("Tre rate");
+    f->RATE->SetText("3");
+    f->PAGIVA->SetItemIndex(2);
+    f->INIZ_FM->SetChecked(false);
+    f->INIZ_FM_GG->SetText("31");
+    f->GiornoFineMeseUscita(f->INIZ_FM_GG);
+    EXPECT_EQ(f->INIZ_FM_GG->Text(), "28");
+    f->NAV->Salva->Click();
+    const int id = f->Chiave();
+    ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi[0]);
+    EXPECT_EQ(Testo("select PAGAME from PAGAMEN where ID_PAG = " + std::to_string(id)), "Tre rate");
+    EXPECT_EQ(Testo("select INIZ_FM_GG from PAGAMEN where ID_PAG = " + std::to_string(id)), "0")
+        << "kept at 0 while the month-end box is off";
+    EXPECT_EQ(Testo("select NUMERO from NUMERATORI where TABELLA = 'PAGAMEN'"), std::to_string(std::stoi(n) + 1));
+    f->TestData->SetText("10/01/2026");
+    f->CalcolaClick();
+    ASSERT_EQ(f->lbRate->Items().Count(), 3);
+    EXPECT_NE(f->lbRate->Items()[0].find("220,00"), std::string::npos) << f->lbRate->Items()[0];
+    EXPECT_NE(f->lbRate->Items()[1].find("500,00"), std::string::npos);
+    EXPECT_NE(f->lblSomma->Caption().find("1.220,00"), std::string::npos) << f->lblSomma->Caption();
+    // An empty description discards the new term.
+    f->NAV->new_->Click();
+    f->NAV->Salva->Click();
+    EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(Testo("select count(*) from PAGAMEN where PAGAME is null or PAGAME = ''"), "0");
+    delete f;
+}
+
+TEST_F(Schede, SupplierCardInsertsAndQuickCreationReturnsTheKeyAndTheDrawerRenumbers) {
+    Esegui("insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')");
+    auto* f = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    ASSERT_NE(f, nullptr);
+    f->NAV->new_->Click();
+    f->RAG->SetText("Fornitore Uno");
+    f->NAV->Salva->Click();
+    const int id = f->Chiave();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(f->CodiceFornitore->Text(), zelvora::CalcolaCCON("7000xx", id) + " - Fornitori");
+    zel::db::Dataset riga(zel::db::FieldDefs{{"ID_FOR", zel::db::FieldType::Integer}});
+    riga.Append();
+    risposte->passo = [&](TForm& form) {
+        auto& s = dynamic_cast<zelvora::TFFornitori&>(form);
+        EXPECT_EQ(s.RAG->Text(), "Due Srl");
+        s.NAV->Salva->Click();
+    };
+    moduli->Comuni().NewFornitore("Due Srl", "RAG", "Fornitore", &riga, "ID_FOR");
+    EXPECT_GT(riga.FieldByName("ID_FOR").AsInteger(), id);
+    // The drawer's "senza buchi": the two live suppliers become 1 and 2.
+    risposte->passo = [&](TForm& form) { dynamic_cast<zelvora::TFCassettoFornitori&>(form).btnSenzaBuchi->Click(); };
+    f->NAV->cassetto->Click();
+    EXPECT_EQ(Testo("select NUMERO from NUMERATORI where TABELLA = 'FORN'"), "3");
+    EXPECT_EQ(risposte->testi.back(), "Sistemata la numerazione");
+    delete f;
+}
+
+TEST_F(Schede, VatRateCardLimitsPercentagesAndLocksTheBuiltInRate) {
+    Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (7, 7, 'Iva articolo', 0, 0)");
+    auto* f = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Chiave(), 7);
+    f->NAV->Edit->Click();
+    EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(risposte->testi.back(), "Impossibile modificare questa aliquota iva!");
+    f->NAV->cancella->Click();
+    EXPECT_EQ(risposte->testi.back(), "Impossibile cancellare questa aliquota iva!");
+    f->NAV->new_->Click();
+    const std::string n = Testo("select NUMERO from NUMERATORI where TABELLA = 'IVA'");
+    EXPECT_EQ(dynamic_cast<TEdit*>(f->FindComponent("DBI"))->Text(), "ES " + n);
+    f->IV_A->SetText("Ventidue");
+    f->ALIVA->SetText("-22");
+    f->PercentualeUscita(f->ALIVA);
+    EXPECT_EQ(f->ALIVA->Text(), "22");
+    f->IVAINDETR->SetText("150");
+    f->NAV->Salva->Click();
+    const int id = f->Chiave();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select cast(ALIVA as integer) || '/' || cast(IVAINDETR as integer) || '/' || ARTICOLI from IVA "
+                    "where ID_IVA = " + std::to_string(id)),
+              "22/100/1");
+    delete f;
+}
+
+TEST_F(Schede, BankCardRefusesAShortBicAndCarrierCardDropsAnEmptyName) {
+    auto* b = dynamic_cast<zelvora::TFBanche*>(zelvora::CreaFinestraUnaVolta("TFBanche"));
+    ASSERT_NE(b, nullptr);
+    b->NAV->new_->Click();
+    b->AGE->SetText("Banca Uno");
+    b->ABI->SetText("12x");
+    b->CodiceCambiato(b->ABI);
+    EXPECT_EQ(b->ABI->Text(), "12");
+    b->BIC->SetText("ABCDEFG");
+    b->NAV->Salva->Click();
+    EXPECT_EQ(risposte->testi.back(), "Il codice BIC (Swift) deve essere di almeno 8 caratteri !");
+    const int id = b->Chiave();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select coalesce(BIC, '') || '|' || ABI from BAN where ID_BAN = " + std::to_string(id)), "|12");
+    delete b;
+    auto* s = dynamic_cast<zelvora::TFSpedizioni*>(zelvora::CreaFinestraUnaVolta("TFSpedizioni"));
+    ASSERT_NE(s, nullptr);
+    const std::string prima = Testo("select count(*) from SPED");
+    s->NAV->new_->Click();
+    s->NAV->Salva->Click();
+    EXPECT_EQ(s->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(Testo("select count(*) from SPED"), prima);
+    delete s;
+}
+
+TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
+    Esegui("insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9001, 'A1', 'Articolo', 5, 0)");
+    Esegui("insert into DOCMAST (ID_DOC, ID_TIPODOC, PAGATO, TOTPROV) values (9101, 4, 0, 0)");
+    Esegui("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE, PERC_PROV, PROV) values (9201, 9101, 9001, 100, 0, 0)");
+    auto* a = dynamic_cast<zelvora::TFAgenti*>(zelvora::CreaFinestraUnaVolta("TFAgenti"));
+    ASSERT_NE(a, nullptr);
+    a->SistemaClick();
+    EXPECT_EQ(Testo("select cast(TOTPROV as integer) from DOCMAST where ID_DOC = 9101"), "-5");
+    a->ControlloClick();
+    EXPECT_EQ(a->lblControllo->Caption(), "Non ci sono errori");
+    // The agent's own commissions on items: adding all twice adds each item once.
+    Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9001, 1, 'Agente Uno', 0)");
+    a->NAV->ultimo->Click();
+    ASSERT_EQ(a->Chiave(), 9001);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFAgentiProvvArticoli&>(form);
+        f.TuttiClick();
+        const int n = f.lbArticoli->Items().Count();
+        ASSERT_GE(n, 1);
+        f.TuttiClick();
+        EXPECT_EQ(f.lbArticoli->Items().Count(), n);
+        f.lbArticoli->SetItemIndex(0);
+        f.edProvv->SetText("4,5");
+        f.SalvaClick();
+    };
+    a->NAV->Tabella->Click();
+    EXPECT_EQ(Testo("select count(*) from AGENTI_PROVV where ID_AGE = 9001 and PROVV = 4.5"), "1");
+    // The drawer: a network of a root and a node under it; deleting the root takes both.
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFCassettoAgenti&>(form);
+        ASSERT_GE(f.cbAgente->Items().Count(), 1);
+        f.cbAgente->SetItemIndex(0);
+        f.edProvv->SetText("10");
+        f.SalvaClick();
+        f.lbRete->SetItemIndex(0);
+        f.NodoClick();
+        f.FiglioClick();
+        f.cbAgente->SetItemIndex(0);
+        f.edProvv->SetText("5");
+        f.SalvaClick();
+        ASSERT_EQ(f.lbRete->Items().Count(), 2);
+        EXPECT_EQ(f.lbRete->Items()[1].substr(0, 4), "    ") << "the node stands under its parent";
+        f.lbRete->SetItemIndex(0);
+        f.NodoClick();
+        f.CancellaClick();
+        EXPECT_EQ(f.lbRete->Items().Count(), 0);
+    };
+    a->NAV->cassetto->Click();
+    delete a;
+}
+
+TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhichNeedsTheBackupWindow) {
+    const std::filesystem::path file = azienda.DataRoot() / "clienti.csv";
+    std::ofstream(file) << "Rag;Piva\nPrimo;\nNuovo Cliente;\n";
+    const std::string prima = Testo("select count(*) from CCC");
+    bool aperta = false;
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFImporta&>(form);
+        aperta = true;
+        EXPECT_EQ(f.Caption(), "Importa clienti");
+        f.edFile->SetText(file.string());
+        f.cxAttivaWizard->Click();
+        ASSERT_EQ(f.lbRighe->Items().Count(), 2);
+        EXPECT_NE(f.lbRighe->Items()[0].find("già presente: 9001"), std::string::npos) << f.lbRighe->Items()[0];
+        f.LkIva->SetItemIndex(0);
+        // No backup window in this program: nothing is imported, and the user is told.
+        zelvora::RimuoviFinestra("TFBackup");
+        f.cxImportaArchivi->Click();
+        EXPECT_NE(f.mmEsito->Text().find("Backup non eseguito"), std::string::npos) << f.mmEsito->Text();
+    };
+    Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (1, 1, 'Iva 22', 22, 0)");
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->NAV->Imbuto->Visible());
+    c->NAV->Imbuto->Click();
+    EXPECT_TRUE(aperta);
+    EXPECT_EQ(Testo("select count(*) from CCC"), prima);
+    delete c;
+}
+
+TEST_F(Schede, CustomerPriceListPageCreatesFillsAndPricesARow) {
+    Esegui("alter sequence G_NOME_LISTINI restart with 10");
+    Esegui("insert into AAA (ID_AAA, CODA, DES, ID_PADRE, ACQ, D) values (9101, 'A1', 'Articolo', 9101, 10, 0)");
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->btnCancellaListino->Visible()) << "a shared list shows no rows";
+    f->NAV->Edit->Click();
+    f->CreaListinoClick();
+    EXPECT_TRUE(f->btnTuttiArticoli->Visible());
+    f->TuttiArticoliClick();
+    ASSERT_GE(f->lbListino->Items().Count(), 1);
+    f->lbListino->SetItemIndex(f->lbListino->Items().Count() - 1);
+    f->RigaListinoClick();
+    f->edPrezzo->SetText("20");
+    f->PrezzoListinoUscita(f->edPrezzo);
+    EXPECT_EQ(Testo("select cast(LISTINO as integer) from LISTINI_AAA where ID_AAA = 9101"), "20");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo("select count(*) from NOME_LISTINI where CLIENTE = 9002"), "1");
+    delete f;
+}
+
+TEST_F(Schede, MarkerColourShowsItsComponentsAndANewBatchGoesToTheCaller) {
+    Esegui("insert into CAUSM_TIPO_M (ID_CAUSM_TIPO_M, TIPO, COLORE) values (901, 'Sogg. Cliente', 0)");
+    auto* c = dynamic_cast<zelvora::TFColoriPrincipali*>(zelvora::CreaFinestraUnaVolta("TFColoriPrincipali"));
+    ASSERT_NE(c, nullptr);
+    c->lbTipi->SetItemIndex(c->lbTipi->Items().Count() - 1);
+    c->TipoClick();
+    c->edColore->SetText("255");
+    c->MostraClick();
+    EXPECT_EQ(c->lblR->Caption(), "R FF");
+    EXPECT_EQ(c->lblG->Caption(), "G 00");
+    EXPECT_EQ(c->lblB->Caption(), "B 00");
+    EXPECT_EQ(Testo("select COLORE from CAUSM_TIPO_M where ID_CAUSM_TIPO_M = 901"), "255");
+    delete c;
+
+    zel::db::Dataset riga(zel::db::FieldDefs{{"ID_LOTTO", zel::db::FieldType::Integer}});
+    riga.Append();
+    std::unique_ptr<zelvora::TFNewLotto> l(CreateForm<zelvora::TFNewLotto>(nullptr, a.Record));
+    l->tabella = &riga;
+    l->ID_AAA = 0;
+    l->NuovoLotto();
+    l->OkClick();
+    EXPECT_TRUE(riga.FieldByName("ID_LOTTO").IsNull()) << "an empty batch is not saved";
+    l->NuovoLotto();
+    l->LOTTO->SetText("L-26");
+    l->OkClick();
+    EXPECT_GT(riga.FieldByName("ID_LOTTO").AsInteger(), 0);
+}
+
+TEST_F(Schede, TheCustomerCardOpensItsContractsAndAUsedOneIsNotDeleted) {
+    Esegui("insert into PN (ID_PN) values (9001)");
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFContratti&>(form);
+        EXPECT_EQ(f.edSoggetto->Text(), "Secondo");
+        f.CONTRATTO->SetText("Assistenza");
+        f.DATA->SetText("01/02/2026");
+        f.SalvaClick();
+        ASSERT_EQ(f.lbContratti->Items().Count(), 1);
+        Esegui("update PN set ID_CONTRATTI = (select max(ID_CONTRATTI) from CONTRATTI) where ID_PN = 9001");
+        f.lbContratti->SetItemIndex(0);
+        f.ContrattoClick();
+        f.CancellaClick();
+        EXPECT_EQ(risposte->testi.back(), "Impossibile cancellare il contratto perchè assegnato a documenti");
+        EXPECT_EQ(f.lbContratti->Items().Count(), 1);
+    };
+    c->ContrattiClick();
+    EXPECT_EQ(Testo("select count(*) from CONTRATTI where ID_CLI = 9002"), "1");
+    delete c;
+}
+
+TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    c->CodiciClick();
+    auto* r = dynamic_cast<zelvora::TFCodiciClienti*>(zelvora::IstanzaFinestra("TFCodiciClienti"));
+    ASSERT_NE(r, nullptr);
+    r->edDescrizione->SetText("Tessere");
+    r->edParteFissa->SetText("ab");
+    r->edDa->SetText("1000");
+    r->edA->SetText("1999");
+    EXPECT_EQ(r->lblTotale->Caption(), "Totale 1000");
+    r->edDa->SetText("0");
+    EXPECT_EQ(r->lblTotale->Caption(), "Totale 0");
+    r->edDa->SetText("1000");
+    r->SalvaClick();
+    EXPECT_EQ(Testo("select PARTE_FISSA from CCC_CODC where CCC_CODC = 'Tessere'"), "AB");
+    delete r;
+
+    // The photo: a picture copied as C1 + the key + its extension.
+    const std::filesystem::path img = azienda.DataRoot() / "Immagini";
+    const std::filesystem::path jpg = azienda.DataRoot() / "foto.jpg";
+    std::ofstream(jpg, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) << std::string(32, '\0');
+    a.Record.BmpDir = img.string() + "/";
+    delete c;
+    c = CreateForm<zelvora::TFClienti>(nullptr, a.Record);
+    c->NAV->Edit->Click();
+    c->edFotoFile->SetText((azienda.DataRoot() / "foto.txt").string());
+    c->ApriFotoClick();
+    EXPECT_NE(risposte->testi.back().find("non è un'immagine"), std::string::npos);
+    c->edFotoFile->SetText(jpg.string());
+    c->ApriFotoClick();
+    c->NAV->Salva->Click();
+    EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
+    EXPECT_TRUE(std::filesystem::exists(img / "C1009002.jpg"));
+    delete c;
+}
+
+TEST_F(Schede, NonDeductibleVatWindowSplitsOverTheTickedCostsOnOk) {
+    using zel::Currency;
+    std::vector<zelvora::TRigaIndetraibile> e{
+        {"Fornitore", "7000000001", Currency::Parse("332"), {}, Currency::Parse("332"), 'A', ""},
+        {"Costo uno", "900001", Currency::Parse("100"), Currency::Parse("100"), {}, 'D', ""},
+        {"Iva acquisti", "200001", Currency::Parse("32"), Currency::Parse("32"), {}, 'D', ""},
+        {"Costo due", "900002", Currency::Parse("200"), Currency::Parse("200"), {}, 'D', ""},
+        {"Costo tre", "900003", Currency::Parse("50"), Currency::Parse("50"), {}, 'D', ""}};
+    std::unique_ptr<zelvora::TFIvaIndetraibile> f(CreateForm<zelvora::TFIvaIndetraibile>(nullptr));
+    risposte->passo = [&](TForm&) {
+        ASSERT_EQ(f->lbCosti->Items().Count(), 3);
+        f->lbCosti->SetItemIndex(2);
+        f->IncludiClick();  // "Costo tre" left out
+        f->AvantiClick();
+        ASSERT_EQ(f->lbProposta->Items().Count(), 3);
+        f->OkClick();
+    };
+    ASSERT_TRUE(f->Imposta(e, Currency::Parse("10")));
+    ASSERT_EQ(e.size(), 8u);
+    EXPECT_EQ(e[5].AVERE, Currency::Parse("10"));
+    EXPECT_EQ(e[6].DARE, Currency::Parse("3.33"));
+    EXPECT_EQ(e[7].DARE, Currency::Parse("6.67"));
+    // "Annulla" leaves the entry as it was.
+    risposte->passo = [&](TForm&) { f->AnnullaClick(); };
+    EXPECT_FALSE(f->Imposta(e, Currency::Parse("10")));
+    EXPECT_EQ(e.size(), 8u);
+}
+
+TEST_F(Schede, CreditsAndDebitsKeepTheWithholdingKindAndCode) {
+    Esegui("insert into PDC_IT (CCO, DES) values ('200100', 'Erario c/ritenute')");
+    auto* f = dynamic_cast<zelvora::TFAccreditiAddebiti*>(zelvora::CreaFinestraUnaVolta("TFAccreditiAddebiti"));
+    ASSERT_NE(f, nullptr);
+    const int prima = f->lbRighe->Items().Count();
+    f->NuovoClick();
+    f->DES->SetText("Ritenuta 20%");
+    f->PER->SetText("-20");
+    f->CCO->SetText("200100");
+    f->PR->SetText("A");
+    f->TIPO_RITENUTA->SetText("RT01");
+    f->COD_TC->SetText("TC22");
+    f->SalvaClick();
+    ASSERT_EQ(f->lbRighe->Items().Count(), prima + 1);
+    f->lbRighe->SetItemIndex(prima);
+    f->RigaClick();
+    EXPECT_EQ(f->lblSottoconto->Caption(), "200100 Erario c/ritenute");
+    EXPECT_EQ(Testo("select TIPO_RITENUTA || COD_TC from AD where DES = 'Ritenuta 20%'"), "RT01TC22");
+    delete f;
+}
+
+TEST_F(Schede, RegisterExcludesOnlyLastYearsDocumentsAndFollowsTheKind) {
+    Esegui("insert into SCADFA (ID_SCADFA, CF, PAGATO, ID_CHI, IMPOR, NDOC, DATDOC, SCAD) values "
+           "(9001, 0, 1, 9001, 100, '1', '2025-12-10', '2026-01-10')");
+    Esegui("insert into SCADFA (ID_SCADFA, CF, PAGATO, ID_CHI, IMPOR, NDOC, DATDOC, SCAD) values "
+           "(9002, 0, 1, 9002, 200, '2', '2026-02-10', '2026-03-10')");
+    Esegui("insert into SCADFA (ID_SCADFA, CF, PAGATO, ID_CHI, IMPOR, NDOC, DATDOC, SCAD) values "
+           "(9003, 1, 1, 0, 300, '3', '2026-02-10', '2026-03-10')");
+    auto* f = dynamic_cast<zelvora::TFRegistroIncassiPagamenti*>(
+        zelvora::CreaFinestraUnaVolta("TFContabilitaSemplificataRegistroIncassiPagamenti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->lbRate->Items().Count(), 2);
+    f->InizioEsercizio = zel::EncodeDate(2026, 1, 1);
+    f->AnniPrecedentiClick();
+    EXPECT_EQ(Testo("select list(ID_SCADFA) from SCADFA where ESCLUDI_SEMP = 1"), "9001");
+    f->rgIncassiPagamenti->SetItemIndex(1);
+    f->TipoCambiato();
+    EXPECT_EQ(f->lblSoggetto->Caption(), "Fornitore - Data pagamento");
+    ASSERT_EQ(f->lbRate->Items().Count(), 1);
+    f->EscludiTuttoClick();
+    EXPECT_EQ(Testo("select ESCLUDI_SEMP from SCADFA where ID_SCADFA = 9003"), "1");
+    delete f;
+}
+
+TEST_F(Schede, CustomerUtilityShowsDueDatesAndAddsBoughtItemsToItsList) {
+    Esegui("insert into SCADFA (ID_SCADFA, CF, ID_CHI, PAGATO, IMPOR, SCAD) values (9001, 0, 9002, 0, 20, '2026-02-10')");
+    Esegui("insert into AAA (ID_AAA, CODA, DES, D) values (9101, 'A1', 'Vite', 0)");
+    Esegui("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI) values (9201, 3, 9002)");
+    Esegui("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE) values (9301, 9201, 9101, 5)");
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFPagamentiCliente&>(form);
+        EXPECT_EQ(f.Caption(), "Pagamenti Cliente: Secondo");
+        EXPECT_EQ(f.lbScadenze->Items().Count(), 1);
+    };
+    c->cbUtility->SetItemIndex(1);
+    c->UtilityClick();
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFClientiArticoli&>(form);
+        ASSERT_EQ(f.lbArticoli->Items().Count(), 1);
+        f.TuttiClick();
+        f.AggiungiArticoliClick();
+    };
+    c->cbUtility->SetItemIndex(0);
+    c->UtilityClick();
+    EXPECT_EQ(Testo("select count(*) from LISTINI_AAA L join NOME_LISTINI N on N.ID_LISTINO = L.ID_LISTINO "
+                    "where N.CLIENTE = 9002 and L.ID_AAA = 9101"),
+              "1");
+    delete c;
+}
+
+TEST_F(Schede, TheTableButtonFindsACustomerAndTheCardShowsIt) {
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->RAG->Text(), "Secondo");
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFGrigliaAnagrafica&>(form);
+        EXPECT_EQ(f.Caption(), "Tabella clienti");
+        f.edFiltro->SetText("prim");
+        f.FiltroCambiato();
+        ASSERT_EQ(f.lbRighe->Items().Count(), 1);
+        f.cxCk->SetChecked(false);
+        f.lbRighe->SetItemIndex(0);
+        f.TrovaClick();
+    };
+    c->NAV->Tabella->Click();
+    EXPECT_EQ(c->RAG->Text(), "Primo");
+    // The navigator's search: the chosen customer is shown.
+    c->NAV->cerca->Click();
+    zelvora::TFRicerca* r = nullptr;
+    for (int i = 0; i < c->ComponentCount() && !r; ++i) r = dynamic_cast<zelvora::TFRicerca*>(c->Components(i));
+    for (int i = 0; i < Application().ComponentCount() && !r; ++i)
+        r = dynamic_cast<zelvora::TFRicerca*>(Application().Components(i));
+    ASSERT_NE(r, nullptr);
+    for (int row = 1; row < r->Griglia->RowCount(); ++row) {
+        r->Griglia->SetRow(row);
+        r->Ok->Click();
+        if (c->RAG->Text() == "Secondo") break;
+    }
+    EXPECT_EQ(c->RAG->Text(), "Secondo");
+    delete c;
+}
+
+TEST_F(Schede, ContractManagementAssignsAndRemovesTheContractOfTheTickedEntries) {
+    Esegui("insert into CONTRATTI (ID_CONTRATTI, CONTRATTO, NUMERO, ID_CLI, TERMINATO) values (901, 'Assistenza', '7', 9001, 0)");
+    Esegui("insert into PN (ID_PN, RIVA, TSOGG, NSOGG) values (9001, 1, 0, 9001)");
+    Esegui("insert into PN (ID_PN, RIVA, TSOGG, NSOGG) values (9002, 1, 0, 9001)");
+    auto* f = dynamic_cast<zelvora::TFContrattiGestione*>(zelvora::CreaFinestraUnaVolta("TFContrattiGestione"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cbContratto->Items().Count(), 2);
+    EXPECT_EQ(f->cbContratto->Items()[1], "N° - 7 Del:  - Assistenza");
+    ASSERT_GE(f->lbRegistrazioni->Items().Count(), 2) << "entries of a VAT register";
+    f->cbContratto->SetItemIndex(1);
+    f->ContrattoCambiato();
+    EXPECT_EQ(f->btnAzione->Caption(), "Associa contrato per i selezionati");
+    for (int i = 0; i < f->lbRegistrazioni->Items().Count(); ++i) {
+        f->lbRegistrazioni->SetItemIndex(i);
+        f->ScegliClick();
+    }
+    f->AzioneClick();
+    EXPECT_EQ(Testo("select count(*) from PN where ID_CONTRATTI = 901"), "2");
+    f->cbContratto->SetItemIndex(0);
+    f->ContrattoCambiato();
+    for (int i = 0; i < f->lbRegistrazioni->Items().Count(); ++i) {
+        f->lbRegistrazioni->SetItemIndex(i);
+        f->ScegliClick();
+    }
+    f->AzioneClick();
+    EXPECT_EQ(Testo("select count(*) from PN where ID_CONTRATTI = 901"), "0");
+    delete f;
+}
+
+TEST_F(Schede, PaymentTermDrawerKeepsExpensesAndRefusesToDeleteTheBuiltInOnes) {
+    Esegui("insert into SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO) values (6, 'Incasso', 2, 0, 1)");
+    Esegui("insert into SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO) values (7, 'Bonifico', 1, 0, 1)");
+    auto* p = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
+    ASSERT_NE(p, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFSpese&>(form);
+        const int n = f.lbSpese->Items().Count();
+        ASSERT_GE(n, 2);
+        f.lbSpese->SetItemIndex(n - 2);  // row 6
+        f.SpesaClick();
+        f.PERC_SPES_PAG->SetText("1,5");
+        EXPECT_EQ(f.IMP_SPESE->Text(), "0") << "a percentage clears the fixed amount";
+        f.SalvaClick();
+        f.lbSpese->SetItemIndex(n - 2);
+        f.SpesaClick();
+        f.CancellaClick();
+        EXPECT_EQ(risposte->testi.back(), "Le spese da 1 a 6 non si possono cancellare");
+        f.lbSpese->SetItemIndex(n - 1);  // row 7
+        f.SpesaClick();
+        f.CancellaClick();
+        f.TAG->SetText("Paga con carta");
+        f.SalvaTagClick();
+    };
+    p->NAV->cassetto->Click();
+    EXPECT_EQ(Testo("select cast(IMP_SPESE * 100 as integer) || '/' || cast(PERC_SPES_PAG * 10 as integer) from SPESE where ID_SPESE = 6"), "0/15");
+    EXPECT_EQ(Testo("select count(*) from SPESE where ID_SPESE = 7"), "0");
+    EXPECT_EQ(Testo("select TAG from PAGWEB where ID_PAGWEB = 0"), "Paga con carta");
+    delete p;
+}
+
+TEST_F(Schede, VatDrawerTicksTheRatesOfferedForItems) {
+    Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) values (22, 1, 'Iva 22', 22, 0, 0)");
+    auto* v = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
+    ASSERT_NE(v, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFAliquoteIvaCassetto&>(form);
+        ASSERT_EQ(f.lbAliquote->Items().Count(), 1);
+        f.lbAliquote->SetItemIndex(0);
+        f.SpuntaClick();
+        EXPECT_EQ(f.lbAliquote->Items()[0].substr(0, 3), "[ ]") << "browse: nothing changes";
+        f.EditClick();
+        f.SpuntaClick();
+        bool chiudi = true;
+        f.PuoChiudere(chiudi);
+        EXPECT_FALSE(chiudi);
+        f.SalvaClick();
+    };
+    v->NAV->cassetto->Click();
+    EXPECT_EQ(Testo("select ARTICOLI from IVA where ID_IVA = 22"), "1");
+    delete v;
+}
+
+TEST_F(Schede, ExtraDataOneToOneOnTheCardAndOneToManyInItsWindow) {
+    Esegui("alter table CCC_AGG add MATRICOLA varchar(20)");
+    Esegui("alter table CCC_AGG add SCADENZA DATA");
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    risposte->passo = [&](TForm& form) {
+        auto& f = dynamic_cast<zelvora::TFClienteAggiuntivi&>(form);
+        EXPECT_EQ(f.Caption(), "Campi aggiuntivi cliente: Secondo");
+        ASSERT_EQ(f.Campi.size(), 2u);
+        for (const char* m : {"M-1", "M-2"}) {
+            f.NuovoClick();
+            f.Campi[0]->SetText(m);
+            f.Campi[1]->SetText("01/06/2026");
+            f.SalvaClick();
+        }
+        EXPECT_EQ(f.lbRighe->Items().Count(), 2);
+        f.Campi[1]->SetText("31/02/2026");
+        f.SalvaClick();
+        EXPECT_NE(risposte->testi.back().find("Data non valida"), std::string::npos);
+    };
+    c->UnoAMoltiClick();
+    EXPECT_EQ(Testo("select count(*) from CCC_AGG where ID_CLI = 9002 and SCADENZA = '2026-06-01'"), "2");
+    delete c;
+}
+
+}  // namespace

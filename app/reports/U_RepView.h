@@ -1,0 +1,133 @@
+#pragma once
+// TRepView: the one report host. Every printing form loads a template through it,
+// fills it with the company's data and the caller's variables and datasets, and
+// previews, prints, saves as PDF or mails it. The after-print bookkeeping of the
+// fiscal registers runs here, in one transaction.
+//
+// The small API for callers (see README.md):
+//   TRichiestaReport r{"/az/Report/01-Vendite/Fattura.zrp"};
+//   r.Variabili = {"ID_DOC=12"};            // NAME=value lines, values are texts
+//   r.Dataset["Righe"] = &righe;            // datasets supplied by name (optional)
+//   host.ReportAnteprima(r);  host.ReportStampa(r, 1, "");  host.EsportaPDF(r, "/tmp/f.pdf");
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/U_ObjComuni.h"
+#include "app/reports/U_MyMail.h"
+#include "app/reports/U_ReportFunction.h"
+#include "platform/report/Engine.h"
+
+namespace zelvora {
+
+// The template files the program lists and loads.
+inline constexpr const char* Rext = "*.zrp";
+inline constexpr const char* EstensioneReport = ".ZRP";
+
+// The company data and parameters a fill puts into the variables; read once per
+// fill (LeggiDatiReport) so they follow the current company and settings.
+struct TDatiReport {
+    // Company record, in the order of the variables: "Ragione sociale" ... "CodiceIdentificativoCedentePA".
+    std::vector<std::pair<std::string, std::string>> Azienda;
+    std::string Gdpr;  // privacy.txt of the report folder
+    bool StampaLogo = false, StampaSfondo = false;
+    int Decimali = 2, DecimaliQuantita = 2;
+    std::string InizioES, FineES;  // dd/mm/yyyy
+    std::string ZelDir, BmpDir, ReportDir, DbServer, DbAzienda, DbCurrent, DbDriverName = "Firebird";
+    int IvaPerCassa = 0;
+};
+
+// Reads them through the company record and the settings (needs amb.Dati and amb.VarGlob).
+TDatiReport LeggiDatiReport(const TAmbienteDati& amb);
+
+struct TRichiestaReport {
+    std::string Report;                       // template path
+    std::vector<std::string> Variabili;       // "NAME=value": the value is a text
+    std::map<std::string, const zel::db::Dataset*> Dataset;
+    bool Prova = false;                       // the test-print overlay ("fattura di prova")
+};
+
+// A report sent by mail as a PDF attachment.
+struct TMailReport {
+    int Account = 0;                   // MY_MAIL key; 0 = the first account
+    std::string A, CC, CCN, Oggetto, Corpo;
+    std::string NomeFile;              // attachment name; empty: the template's name + ".PDF"
+    int ID_DOC = 0, ID_CLI = 0, ID_FOR = 0, ID_ORD = 0;
+};
+
+// Importing a template from outside: it must read as a template (no DTD, well
+// formed); the proposed folder is the area named by the first line of its
+// description, else the first area.
+struct TImportaReport {
+    std::vector<std::string> Cartelle;  // the area folders of the report folder, by name
+    std::string Nome;                   // proposed name, without extension
+    int Cartella = 0;                   // index into Cartelle
+};
+TImportaReport PreparaImportazione(const std::string& file, const std::string& reportDir);
+// Writes the template as reportDir + cartella + "/" + nome + ".zrp", replacing one of that name.
+// The name is a plain file name: path separators are refused. Raises on failure.
+std::string ImportaReport(const std::string& file, const std::string& reportDir, const std::string& cartella,
+                          const std::string& nome);
+
+class TRepView {
+public:
+    struct Porte {
+        CAvviso Avviso;                                       // warning box
+        std::function<bool(const std::string& domanda)> Domanda;  // "OK"/"Annulla" question
+        // Shows a prepared report (the preview window); empty: nothing is shown.
+        std::function<void(std::shared_ptr<zel::report::PreparedReport>, const std::string& titolo)> Anteprima;
+        // Sends a PDF to a print queue; empty: the system's `lp`.
+        std::function<void(const std::string& pdf, const std::string& coda, int copie)> Stampa;
+        // Opens the designer on a loaded, filled template; empty: nothing opens.
+        std::function<void(std::shared_ptr<zel::report::Template>, const std::string& path)> Designer;
+    };
+
+    TRepView(TAmbienteDati amb, std::function<TDatiReport()> dati, Porte porte);
+
+    // ---- for callers
+    void ReportAnteprima(const TRichiestaReport& r);
+    // Prints without dialog; `stampante` is a print queue ("" = the default).
+    void ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante);
+    // Opens the template in the designer, after the fiscal-print warning for the program's own templates.
+    void ReportModifica(const TRichiestaReport& r);
+    // Fills an already loaded template (the designer's live preview).
+    zel::report::PreparedReport PreparaTemplate(std::shared_ptr<zel::report::Template> t,
+                                                const std::map<std::string, const zel::db::Dataset*>& dataset = {});
+    // Saves a template from the designer: the connection parameters never reach the file, and the
+    // description's first line names the template's folder (the import proposes it back).
+    static void SalvaTemplate(zel::report::Template& t, const std::string& path);
+    // Writes the PDF (an existing file of that name is replaced) and returns its path.
+    // Errors reach the caller.
+    std::string EsportaPDF(const TRichiestaReport& r, const std::string& pdfFile);
+    // Mails the report as a PDF written in `cartella` and removed afterwards; 1 sent,
+    // 0 not sent (reported and logged by the mail). Report errors reach the caller.
+    int ReportMail(const TRichiestaReport& r, const TMailReport& mail, const TOpzioniMail& opzioni,
+                   const std::string& cartella);
+    // Loads and fills; Stampa is '1' for a print. Raises zel::report::ReportError.
+    zel::report::PreparedReport Prepara(const TRichiestaReport& r, bool stampa,
+                                        std::shared_ptr<zel::report::Template>* caricato = nullptr);
+
+    // ---- steps, public for the catalogue and the designer
+    void CaricaDatiAz(zel::report::Template& t, const std::string& reportFile) const;
+    static void CaricaVariabili(zel::report::Template& t, const std::vector<std::string>& Variabili);
+    static void FatturaDiProva(zel::report::Template& t);
+
+    // The after-print bookkeeping of the journal, the VAT registers and the periodic
+    // settlement, from the template's results; all of it in one transaction.
+    void DopoStampa(const zel::report::Template& t, const std::map<std::string, zel::report::RValue>& risultati,
+                    const std::string& reportFile);
+
+    // The company's report folder (with a trailing '/').
+    std::string ReportDir() const { return dati_ ? dati_().ReportDir : std::string(); }
+
+private:
+    bool ControllaFile(const std::string& R, bool avvisaEstensione);
+
+    TAmbienteDati amb_;
+    std::function<TDatiReport()> dati_;
+    Porte porte_;
+};
+
+}  // namespace zelvora

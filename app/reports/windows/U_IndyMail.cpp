@@ -1,0 +1,216 @@
+#include "app/reports/windows/U_IndyMail.h"
+
+#include <filesystem>
+
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliINI.h"
+#include "platform/ui/Dialogs.h"
+#include "app/core/U_ZelFunctionIva.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_MyMail.h"
+#include "platform/db/OpenDataset.h"
+
+ZEL_FORM(U_IndyMail)
+
+namespace zelvora {
+
+using namespace zel::ui;
+namespace fs = std::filesystem;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFIndyMail::Classe), true);
+
+std::string Unisci(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += (s.empty() ? "" : ";") + x;
+    return s;
+}
+}  // namespace
+
+const TWindowClass& TFIndyMail::Classe() {
+    using T = TFIndyMail;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFIndyMail", zel::forms::U_IndyMail, "TShapedForm");
+        c.On("SpedisciClick", &T::SpedisciClick).On("AnnullaClick", &T::AnnullaClick)
+            .On("CancellaAllegatoClick", &T::CancellaAllegatoClick).On("AllegatiTasto", &T::AllegatiTasto)
+            .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+        c.Component("cxDa", &T::cxDa).Component("cxA", &T::cxA).Component("cxCC", &T::cxCC).Component("cxCCn", &T::cxCCn)
+            .Component("cxOggetto", &T::cxOggetto).Component("cxAllegati", &T::cxAllegati)
+            .Component("cxCancellaAllegato", &T::cxCancellaAllegato).Component("cxBOK", &T::cxBOK)
+            .Component("cxBAnnulla", &T::cxBAnnulla).Component("cxTesto", &T::cxTesto).Component("cxBar", &T::cxBar);
+        return c;
+    }();
+    return c;
+}
+
+TFIndyMail::TFIndyMail(TComponent* AOwner) : TShapedForm(AOwner) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    TModuloReport* m = ModuloReport();
+    if (!m || !m->Amb.Dati) throw std::logic_error("Zelvora E-mail senza la connessione principale");
+    int scelto = -1;
+    {
+        zel::db::Transaction tr(m->Amb.Dati->Connessione(), zel::db::TransactionAccess::ReadOnly);
+        conti_ = PopolaMyEmail(tr, m->AccountMail, scelto);
+        tr.Commit();
+    }
+    for (const TVoce& v : conti_) cxDa->Items().Add(v.Descrizione);
+    ScegliAccount(scelto);
+    TDbMyMail a(*m->Amb.Dati, Account() < 0 ? 0 : Account());
+    if (!a.BCC.empty()) cxCCn->SetText(a.BCC);
+}
+
+TFIndyMail::~TFIndyMail() {
+    for (const std::string& f : daCancellare_) {
+        std::error_code ec;
+        // A link is removed, never followed.
+        fs::remove(f, ec);
+    }
+}
+
+void TFIndyMail::ScegliAccount(int id) {
+    for (std::size_t i = 0; i < conti_.size(); ++i)
+        if (conti_[i].Valore == id) cxDa->SetItemIndex(static_cast<int>(i));
+}
+
+int TFIndyMail::Account() const {
+    const int i = cxDa->ItemIndex();
+    return i >= 0 && i < static_cast<int>(conti_.size()) ? conti_[static_cast<std::size_t>(i)].Valore : -1;
+}
+
+void TFIndyMail::Indirizzi(char chi, int id) {
+    TModuloReport* m = ModuloReport();
+    zel::db::Transaction tr(m->Amb.Dati->Connessione(), zel::db::TransactionAccess::ReadOnly);
+    auto ds = zel::db::OpenDataset(tr, "SELECT EMAIL, PRE FROM EMAIL WHERE CHI = :CHI AND ID_CHI = :ID AND EMAIL <> '' ORDER BY PRE DESC",
+                                   {{"CHI", std::string(1, chi)}, {"ID", id}});
+    tr.Commit();
+    std::vector<std::string> preferiti, tutti;
+    for (int r = 1; r <= ds.RecordCount(); ++r) {
+        ds.SetRecNo(r);
+        std::string e = ds.FieldByName("EMAIL").AsString();
+        e.erase(0, e.find_first_not_of(' '));
+        e.erase(e.find_last_not_of(' ') + 1);
+        tutti.push_back(e);
+        if (ds.FieldByName("PRE").AsInteger() == 1) preferiti.push_back(e);
+    }
+    // A supplier without a preferred address gets the first one.
+    if (chi == 'F' && preferiti.empty() && !tutti.empty()) preferiti.push_back(tutti.front());
+    cxA->SetText(Unisci(preferiti));
+}
+
+void TFIndyMail::SetID_CLI_indy(int id) {
+    idCli_ = id;
+    Indirizzi('C', id);
+}
+
+void TFIndyMail::SetID_FOR_indy(int id) {
+    idFor_ = id;
+    Indirizzi('F', id);
+}
+
+void TFIndyMail::AllegaFile(const std::string& path) {
+    cxAllegati->Items().Add(path);
+}
+
+void TFIndyMail::AllegaFileCancella(const std::string& path) {
+    AllegaFile(path);
+    daCancellare_.push_back(path);
+}
+
+void TFIndyMail::SpedisciClick() {
+    TModuloReport* m = ModuloReport();
+    if (!m) return;
+    for (TEdit* e : {cxA, cxCC, cxCCn}) {
+        std::string t = e->Text(), cur, buoni;
+        t += ';';
+        for (char c : t) {
+            if (c != ';') {
+                cur += c;
+                continue;
+            }
+            cur.erase(0, cur.find_first_not_of(' '));
+            cur.erase(cur.find_last_not_of(' ') + 1);
+            if (!cur.empty()) {
+                if (EmailValida(cur)) buoni += (buoni.empty() ? "" : ";") + cur;
+                else MessaggioAttenzione("Scrivere un indirizzo mail valido del destinatario");
+            }
+            cur.clear();
+        }
+        e->SetText(buoni);
+    }
+    cxBOK->SetEnabled(false);
+    bool fatta = false;
+    try {
+        TOpzioniMail o = m->Mail;
+        if (m->VarDB)
+            if (TVariabiliDB* v = m->VarDB()) o.SalvaEmail = v->SALVA_EMAIL() == 1;
+        TMyMail mail(*m->Amb.Dati, Account(), o);
+        mail.A = cxA->Text();
+        mail.CC = cxCC->Text();
+        mail.CCN = cxCCn->Text();
+        mail.OGGETTO = cxOggetto->Text();
+        mail.ID_CLI = idCli_;
+        mail.ID_FOR = idFor_;
+        mail.ID_DOC = idDoc_;
+        mail.ID_ORD = idOrd_;
+        mail.ID_CARICO = idCarico_;
+        cxBar->SetRange(0, 100);
+        cxBar->SetPosition(0);
+        cxBar->SetVisible(true);
+        mail.Progresso = [this](std::int64_t tot, std::int64_t fatto) {
+            if (tot > 0) cxBar->SetPosition(static_cast<int>(fatto * 100 / tot));
+        };
+        std::vector<std::string> allegati;
+        for (int i = 0; i < cxAllegati->Items().Count(); ++i) allegati.push_back(cxAllegati->Items()[i]);
+        std::string corpo;
+        for (int i = 0; i < cxTesto->Lines().Count(); ++i) corpo += (i ? "\r\n" : "") + cxTesto->Lines()[i];
+        mail.MandaMail(corpo, allegati);
+        fatta = true;
+        mail.Close();
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    }
+    cxBar->SetPosition(0);
+    cxBar->SetVisible(false);
+    if (fatta) {
+        spedita_ = true;
+        Close();
+    } else {
+        cxBOK->SetEnabled(true);
+    }
+}
+
+void TFIndyMail::AnnullaClick() {
+    Close();
+}
+
+void TFIndyMail::CancellaAllegatoClick() {
+    const int i = cxAllegati->ItemIndex();
+    if (i < 0) return;
+    if (DialogoMessaggio("Attenzione !", "Cancellare l'allegato:\r\n" + cxAllegati->Items()[i] + "?", 0, "OK", "Annulla") == 1)
+        cxAllegati->Items().Delete(i);
+}
+
+void TFIndyMail::AllegatiTasto(Word& key, TShiftState) {
+    if (key == VK_DELETE || key == VK_BACK) CancellaAllegatoClick();
+}
+
+void TFIndyMail::TastoGiu(Word& key, TShiftState) {
+    if (key == VK_ESCAPE && ActiveControl() != cxTesto) Close();
+}
+
+void TFIndyMail::FormClose(TCloseAction& Action) {
+    Action = TCloseAction::caFree;
+}
+
+TFIndyMail* ApriComposizione() {
+    auto* f = new TFIndyMail(nullptr);
+    static int contatore = 0;
+    f->SetName("FIndyMail_" + std::to_string(++contatore));
+    Application().InsertComponent(f);
+    return f;
+}
+
+}  // namespace zelvora

@@ -1,0 +1,57 @@
+#pragma once
+// TFIndyMail: writes and sends one e-mail through TMyMail: sender account,
+// recipients, copies, subject, attachments and text. Files handed over with
+// AllegaFileCancella are deleted when the window closes, sent or not.
+#include <string>
+#include <vector>
+
+#include "app/core/U_ZelFunctionBase.h"
+#include "app/core/windows/WindowsForms.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFIndyMail : public TShapedForm {
+public:
+    explicit TFIndyMail(zel::ui::TComponent* AOwner);
+    ~TFIndyMail() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_IndyMail.zfm
+
+    // The customer's addresses: the preferred ones as recipients, all offered as copies.
+    void SetID_CLI_indy(int id);
+    void SetID_FOR_indy(int id);
+    void SetID_DOC_indy(int id) { idDoc_ = id; }
+    void SetID_ORD_indy(int id) { idOrd_ = id; }
+    void AllegaFile(const std::string& path);
+    void AllegaFileCancella(const std::string& path);
+    // The sender list's account (-1: none).
+    void ScegliAccount(int id);
+
+    zel::ui::TComboBox* cxDa = nullptr;
+    zel::ui::TEdit *cxA = nullptr, *cxCC = nullptr, *cxCCn = nullptr, *cxOggetto = nullptr;
+    zel::ui::TListBox* cxAllegati = nullptr;
+    zel::ui::TButton *cxCancellaAllegato = nullptr, *cxBOK = nullptr, *cxBAnnulla = nullptr;
+    zel::ui::TMemo* cxTesto = nullptr;
+    zel::ui::TProgressBar* cxBar = nullptr;
+
+    void SpedisciClick();
+    void AnnullaClick();
+    void CancellaAllegatoClick();
+    void AllegatiTasto(zel::ui::Word& key, zel::ui::TShiftState shift);
+    void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    void Indirizzi(char chi, int id);
+    int Account() const;
+    std::vector<TVoce> conti_;
+    std::vector<std::string> daCancellare_;
+    int idCli_ = 0, idFor_ = 0, idDoc_ = 0, idOrd_ = 0, idCarico_ = 0;
+    bool spedita_ = false;
+};
+
+TFIndyMail* ApriComposizione();
+
+}  // namespace zelvora

@@ -1,0 +1,72 @@
+#include "app/reports/windows/U_NotaCliente.h"
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/reports/U_DialoghiComuni.h"
+#include "app/reports/U_ModuloReport.h"
+
+ZEL_FORM(U_NotaCliente)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFNotaCliente::Classe), true);
+TFNotaCliente* aperta = nullptr;
+}  // namespace
+
+const TWindowClass& TFNotaCliente::Classe() {
+    using T = TFNotaCliente;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFNotaCliente", zel::forms::U_NotaCliente, "TShapedForm");
+        c.On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+        c.Component("cxVisualizza", &T::cxVisualizza).Component("cxNota", &T::cxNota);
+        return c;
+    }();
+    return c;
+}
+
+TFNotaCliente::TFNotaCliente(TComponent* AOwner) : TShapedForm(AOwner) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+}
+
+void TFNotaCliente::SetID_CLI(int id) {
+    if (id == id_) return;
+    id_ = id;
+    TModuloReport* m = ModuloReport();
+    if (!m || !m->Amb.Dati) return;
+    TNotaCliente n = LeggiNotaCliente(*m->Amb.Dati, id);
+    cxVisualizza->SetChecked(n.Visualizza);
+    cxNota->SetText(n.Nota);
+}
+
+void TFNotaCliente::TastoGiu(Word& key, TShiftState) {
+    if (key == VK_ESCAPE) Close();
+}
+
+void TFNotaCliente::FormClose(TCloseAction& Action) {
+    TModuloReport* m = ModuloReport();
+    if (m && m->Amb.Dati && id_ > 0) {
+        try {
+            SalvaNotaCliente(*m->Amb.Dati, id_, {cxVisualizza->Checked(), cxNota->Text()});
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
+    if (aperta == this) aperta = nullptr;
+    Action = TCloseAction::caFree;
+}
+
+TFNotaCliente* ApriNotaCliente(int ID_CLI) {
+    if (!aperta) {
+        aperta = new TFNotaCliente(nullptr);
+        Application().InsertComponent(aperta);
+    }
+    aperta->SetID_CLI(ID_CLI);
+    aperta->Show();
+    aperta->cxNota->SetFocus();
+    return aperta;
+}
+
+}  // namespace zelvora

@@ -1,0 +1,158 @@
+#include "app/reports/windows/U_TuttiReport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/core/U_FunzioniFile.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
+
+ZEL_FORM(U_TuttiReport)
+
+namespace zelvora {
+
+using namespace zel::ui;
+namespace fs = std::filesystem;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFTuttiReport::Classe), true);
+}
+
+const TWindowClass& TFTuttiReport::Classe() {
+    using T = TFTuttiReport;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFTuttiReport", zel::forms::U_TuttiReport, "TShapedForm");
+        c.On("BtnDesignerClick", &T::BtnDesignerClick).On("BtnVideoClick", &T::BtnVideoClick)
+            .On("BtnStampaClick", &T::BtnStampaClick).On("LogoClick", &T::LogoClick).On("SfondoClick", &T::SfondoClick)
+            .On("PrivacyChange", &T::PrivacyChange).On("CaricaClick", &T::CaricaClick).On("ImportaClick", &T::ImportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+        c.Component("ListaReport", &T::ListaReport).Component("BtnDesigner", &T::BtnDesigner)
+            .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
+            .Component("cxStampaLogo", &T::cxStampaLogo).Component("cxStampaSfondo", &T::cxStampaSfondo)
+            .Component("cxPrivacy", &T::cxPrivacy).Component("cxFile", &T::cxFile).Component("cxReport", &T::cxReport)
+            .Component("cxCartella", &T::cxCartella).Component("BtnCarica", &T::BtnCarica)
+            .Component("BtnImporta", &T::BtnImporta);
+        return c;
+    }();
+    return c;
+}
+
+TFTuttiReport::TFTuttiReport(TComponent* AOwner) : TShapedForm(AOwner) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    TModuloReport* m = ModuloReport();
+    reportDir_ = m && m->RepView ? m->RepView->ReportDir() : std::string();
+    if (TVariabiliDB* v = m && m->VarDB ? m->VarDB() : nullptr) {
+        cxStampaLogo->SetChecked(v->StampaLogo() == 1);
+        cxStampaSfondo->SetChecked(v->StampaSfondo() == 1);
+    }
+    std::ifstream in(reportDir_ + "privacy.txt", std::ios::binary);
+    if (in) {
+        std::ostringstream s;
+        s << in.rdbuf();
+        cxPrivacy->SetText(s.str());
+    }
+    CreaAlberoReport();
+    apertura_ = false;
+}
+
+void TFTuttiReport::CreaAlberoReport() {
+    std::vector<std::string> voci;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(reportDir_, ec)) {
+        if (!e.is_directory(ec)) continue;
+        std::vector<std::string> nomi;
+        ElencoFile(e.path().string(), nomi, Rext, false);
+        for (const std::string& n : nomi) voci.push_back(e.path().filename().string() + "/" + n);
+    }
+    if (ec || reportDir_.empty()) MessaggioAttenzione("la cartella " + reportDir_ + " non è accessibile");
+    std::sort(voci.begin(), voci.end());
+    ListaReport->Items().Clear();
+    for (const std::string& v : voci) ListaReport->Items().Add(v);
+    if (!voci.empty()) ListaReport->SetItemIndex(0);
+}
+
+std::string TFTuttiReport::Scelto() const {
+    const int i = ListaReport->ItemIndex();
+    return i >= 0 && i < ListaReport->Items().Count() ? reportDir_ + ListaReport->Items()[i] : std::string();
+}
+
+void TFTuttiReport::BtnDesignerClick() {
+    if (TModuloReport* m = ModuloReport(); m && !Scelto().empty()) m->RepView->ReportModifica({Scelto()});
+}
+
+void TFTuttiReport::BtnVideoClick() {
+    if (TModuloReport* m = ModuloReport(); m && !Scelto().empty()) m->RepView->ReportAnteprima({Scelto()});
+}
+
+void TFTuttiReport::BtnStampaClick() {
+    TModuloReport* m = ModuloReport();
+    if (!m || Scelto().empty()) return;
+    try {
+        m->RepView->ReportStampa({Scelto()}, 1, "");
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("non riesco a stampare\r\n") + e.what());
+    }
+}
+
+void TFTuttiReport::LogoClick() {
+    if (apertura_) return;
+    TModuloReport* m = ModuloReport();
+    if (TVariabiliDB* v = m && m->VarDB ? m->VarDB() : nullptr) v->SetStampaLogo(cxStampaLogo->Checked() ? 1 : 0);
+}
+
+void TFTuttiReport::SfondoClick() {
+    if (apertura_) return;
+    TModuloReport* m = ModuloReport();
+    if (TVariabiliDB* v = m && m->VarDB ? m->VarDB() : nullptr) v->SetStampaSfondo(cxStampaSfondo->Checked() ? 1 : 0);
+}
+
+void TFTuttiReport::PrivacyChange() {
+    if (!apertura_) privacyCambiata_ = true;
+}
+
+void TFTuttiReport::CaricaClick() {
+    try {
+        TImportaReport p = PreparaImportazione(cxFile->Text(), reportDir_);
+        cxCartella->Items().Clear();
+        for (const std::string& c : p.Cartelle) cxCartella->Items().Add(c);
+        cxCartella->SetItemIndex(p.Cartelle.empty() ? -1 : p.Cartella);
+        cxReport->SetText(p.Nome);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFTuttiReport::ImportaClick() {
+    const int i = cxCartella->ItemIndex();
+    if (i < 0) return;
+    try {
+        ImportaReport(cxFile->Text(), reportDir_, cxCartella->Items()[i], cxReport->Text());
+        CreaAlberoReport();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del report !\r\n") + e.what());
+    }
+}
+
+void TFTuttiReport::TastoGiu(Word& key, TShiftState) {
+    if (key == VK_ESCAPE) Close();
+}
+
+void TFTuttiReport::FormClose(TCloseAction& Action) {
+    if (privacyCambiata_ && !reportDir_.empty()) {
+        std::string tmp = reportDir_ + "privacy.txt.tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out << cxPrivacy->Text();
+        }
+        std::error_code ec;
+        fs::rename(tmp, reportDir_ + "privacy.txt", ec);
+        if (ec) MessaggioAttenzione("Impossibile salvare privacy.txt: " + ec.message());
+    }
+    Action = TCloseAction::caFree;
+}
+
+}  // namespace zelvora

@@ -1,0 +1,48 @@
+#pragma once
+// TFTuttiReport: "Configurazione report": every template of every area (preview,
+// print, design), whether documents print the logo and the background, and the
+// privacy notice every report prints (privacy.txt of the report folder).
+#include <string>
+#include <vector>
+
+#include "app/core/windows/WindowsForms.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFTuttiReport : public TShapedForm {
+public:
+    explicit TFTuttiReport(zel::ui::TComponent* AOwner);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_TuttiReport.zfm
+
+    // Rebuilds the list from the report folder.
+    void CreaAlberoReport();
+
+    zel::ui::TListBox* ListaReport = nullptr;
+    zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr;
+    zel::ui::TCheckBox *cxStampaLogo = nullptr, *cxStampaSfondo = nullptr;
+    zel::ui::TMemo* cxPrivacy = nullptr;
+    zel::ui::TEdit *cxFile = nullptr, *cxReport = nullptr;
+    zel::ui::TComboBox* cxCartella = nullptr;
+    zel::ui::TButton *BtnCarica = nullptr, *BtnImporta = nullptr;
+
+    void BtnDesignerClick();
+    void BtnVideoClick();
+    void BtnStampaClick();
+    void LogoClick();
+    void SfondoClick();
+    void PrivacyChange();
+    // Import: "Carica" reads the template and proposes name and area; "Ok" saves it there.
+    void CaricaClick();
+    void ImportaClick();
+    void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    std::string Scelto() const;
+    std::string reportDir_;
+    bool apertura_ = true, privacyCambiata_ = false;
+};
+
+}  // namespace zelvora

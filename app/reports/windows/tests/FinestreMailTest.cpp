@@ -1,0 +1,142 @@
+// The mail and batch windows, headless, opened the way the main menu opens them
+// (by class name from the window registry) on a company copied from the template.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/reports/U_ImpostazioniMail.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_FinestreReport.h"
+#include "app/reports/windows/U_ImpostazioniMail.h"
+#include "app/reports/windows/U_IndyMail.h"
+#include "app/reports/windows/U_MailSpedite.h"
+#include "app/reports/windows/U_StampaDocumentoDaA.h"
+#include "app/reports/windows/U_TuttiReport.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+
+namespace {
+
+template <class T>
+T* Trova(TComponent& owner) {
+    for (int i = 0; i < owner.ComponentCount(); ++i)
+        if (auto* t = dynamic_cast<T*>(owner.Components(i))) return t;
+    return nullptr;
+}
+
+TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
+    zel::testing::CompanyCopy azienda({0});
+    zelvora::TSQLConnection dati;
+    dati.SetDatabase(azienda.Params(0).database);
+    std::vector<std::string> messaggi;
+    TApplication app;
+    zelvora::TModuloReport modulo;
+    modulo.Amb.Dati = &dati;
+    modulo.Amb.Avviso = [&](const std::string& t) { messaggi.push_back(t); };
+    modulo.Mail.Frase = "frase";
+    modulo.Mail.Messaggio = modulo.Amb.Avviso;
+    zelvora::TDatiReport dr;
+    dr.ReportDir = (azienda.DataRoot() / "Report").string() + "/";
+    std::filesystem::create_directories(azienda.DataRoot() / "Report" / "01-Vendite");
+    modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [dr] { return dr; }, zelvora::TRepView::Porte{});
+    zelvora::ImpostaModuloReport(&modulo);
+    zelvora::RegistraFinestreReport();
+    {
+        auto* f = dynamic_cast<zelvora::TFImpostazioniMail*>(zelvora::CreaFinestraUnaVolta("TFImpostazioniMail"));
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->BtnTest->Enabled());  // no account yet
+        f->BtnNuovo->Click();
+        EXPECT_EQ(f->cxSMTP_PORT->Text(), "25");
+        f->cxFROM_NAME->SetText("Ufficio");
+        f->cxFROM_MAIL->SetText("ufficio@figli.it");
+        f->cxSMTP_HOST->SetText("");
+        f->cxAUTENTICAZIONE->SetItemIndex(1);
+        f->cxLOGIN->SetText("ufficio");
+        f->cxPSWRD->SetText("segreta");
+        f->cxSSL_TLS->SetChecked(true);
+        f->SslTlsClick();
+        EXPECT_EQ(f->cxUSE_TLS->ItemIndex(), 1);
+        f->BtnSalva->Click();
+        zelvora::TImpostazioniMail r(dati, "frase");
+        ASSERT_EQ(r.Chiavi().size(), 1u);
+        EXPECT_EQ(r.Leggi(r.Chiavi().front()).Password, "segreta");
+
+        f->BtnTabella->Click();
+        auto* log = Trova<zelvora::TFEMAIL_SPEDITE>(app);
+        ASSERT_NE(log, nullptr);
+        EXPECT_EQ(log->Spedite().RecordCount(), 0);
+
+        f->BtnTest->Click();
+        auto* mail = Trova<zelvora::TFIndyMail>(app);
+        ASSERT_NE(mail, nullptr);
+        EXPECT_EQ(mail->cxOggetto->Text(), "Invio di prova");
+        EXPECT_EQ(mail->cxDa->Items()[mail->cxDa->ItemIndex()], "Ufficio  [ufficio@figli.it]");
+        // A server that is not there: the failure is reported and the window closes.
+        mail->cxA->SetText("cliente@esempio.it");
+        mail->cxBOK->Click();
+        ASSERT_FALSE(messaggi.empty());
+        EXPECT_EQ(messaggi.back().rfind("TMyMail.MandaMail\r\n", 0), 0u);
+        app.ProcessPosted();
+        EXPECT_EQ(Trova<zelvora::TFIndyMail>(app), nullptr);
+        log->Close();
+        f->Close();
+        app.ProcessPosted();
+    }
+    {
+        // The batch window lists the document types present and the documents of the chosen one.
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG) VALUES (9001, 'Rossi')");
+        t.Tr().Execute("INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (9001, 'Fattura', 1)");
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC) VALUES (9001, 9001, 9001, 12, '2026-03-15')");
+        t.Commit();
+    }
+    {
+        auto* b = dynamic_cast<zelvora::TFStampaDocumentoDaA*>(zelvora::CreaFinestraUnaVolta("TFStampaDocumentoDaA"));
+        ASSERT_NE(b, nullptr);
+        int indice = -1;
+        for (int i = 0; i < b->cxTipoDoc->Items().Count(); ++i)
+            if (b->cxTipoDoc->Items()[i] == "Fattura") indice = i;
+        ASSERT_GE(indice, 0);
+        b->cxTipoDoc->SetItemIndex(indice);
+        b->FiltroCambiato();
+        EXPECT_EQ(b->Regole().DocStampa().RecordCount(), 1);
+        b->bSpunta->Click();  // untick every row, then tick them again
+        EXPECT_EQ(b->Regole().DocStampa().FieldByName("STAMPA").AsInteger(), 0);
+        b->bSpunta->Click();
+        EXPECT_EQ(b->Regole().DocStampa().FieldByName("STAMPA").AsInteger(), 1);
+        b->cxFiltroDate->SetChecked(false);
+        b->FiltroDateClick();
+        EXPECT_EQ(b->cxFiltroDate->Caption(), "Filtro date NON attivo");
+        b->Close();
+        app.ProcessPosted();
+    }
+    {
+        // The main menu's "Configurazione report" lists every area's templates in the print window.
+        auto* c = dynamic_cast<zelvora::TFTuttiReport*>(zelvora::CreaFinestraUnaVolta("TFTuttiReport"));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Caption(), "Configurazione report");
+        c->cxPrivacy->SetText("Informativa d'esempio");
+        // Importing a template lists it at once.
+        const auto nuovo = azienda.DataRoot() / "Scaricato.zrp";
+        std::ofstream(nuovo) << "<report name='n' description='01-Vendite'><page/></report>";
+        c->cxFile->SetText(nuovo.string());
+        c->BtnCarica->Click();
+        EXPECT_EQ(c->cxReport->Text(), "Scaricato");
+        c->BtnImporta->Click();
+        ASSERT_EQ(c->ListaReport->Items().Count(), 1);
+        EXPECT_EQ(c->ListaReport->Items()[0], "01-Vendite/Scaricato.zrp");
+        c->Close();
+        app.ProcessPosted();
+        std::ifstream in(dr.ReportDir + "privacy.txt");
+        std::string privacy((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(privacy, "Informativa d'esempio");
+    }
+    zelvora::ImpostaModuloReport(nullptr);
+    dati.Close();
+}
+
+}  // namespace

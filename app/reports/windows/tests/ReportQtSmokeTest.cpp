@@ -1,0 +1,137 @@
+// The print window and the preview through the Qt backend on the offscreen
+// platform, on a company copied from the template: the print window lists the
+// area's templates, "Video" previews the chosen one with the caller's variables
+// through the program's report host, and screenshots of both are saved beside the
+// test executable.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_Designer.h"
+#include "app/reports/windows/U_IndyMail.h"
+#include "app/reports/windows/U_Stampa.h"
+#include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    zel::testing::CompanyCopy azienda({0});
+    const fs::path report = azienda.DataRoot() / "Report";
+    fs::create_directories(report / "01-Vendite");
+    fs::create_directories(report / "02-Acquisti");
+    for (const char* n : {"Fattura.zrp", "DDT.zrp"})
+        fs::copy_file(fs::path(ZEL_REPORTS_DATA_DIR) / "01-Vendite" / n, report / "01-Vendite" / n);
+    {
+        zelvora::TSQLConnection dati;
+        dati.SetDatabase(azienda.Params(0).database);
+        {
+            zelvora::TTransazioneDati t(dati);
+            t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (1, 'Rossi Mario', 'Via Po 2', '10100', 'Torino', 'TO')");
+            t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC, TOTIMPONIBILE, TOTIVA, TOTALEFATTURA) VALUES (7, 1, 12, '2026-03-15', 100, 22, 122)");
+            t.Tr().Execute("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, MEMO, QUANTITA, PREZZO, IMPORTO) VALUES (1, 7, 'Consulenza', 1, 100, 100)");
+            t.Commit();
+        }
+        TApplication app;
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+        std::vector<std::string> avvisi;
+        zelvora::TModuloReport modulo;
+        modulo.Amb.Dati = &dati;
+        zelvora::TDatiReport dr;
+        dr.Azienda = {{"Ragione sociale", "Figli d'Italia"}, {"Indirizzo", "Via Roma 1"}};
+        dr.ReportDir = report.string() + "/";
+        zelvora::TRepView::Porte porte;
+        porte.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+        zelvora::TFAnteprima* anteprima = nullptr;
+        porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
+            anteprima = zelvora::ApriAnteprima(std::move(p), titolo);
+        };
+        porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
+            zelvora::ApriDesigner(std::move(t), path);
+        };
+        modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [dr] { return dr; }, porte);
+        zelvora::ImpostaModuloReport(&modulo);
+
+        zelvora::TFStampa* f = zelvora::ApriStampa("01", "Report documenti", {"ID_DOC=7"});
+        platform.ProcessEvents();
+        ASSERT_EQ(f->ListaReport->Items().Count(), 2);
+        EXPECT_EQ(f->ListaReport->Items()[0], "DDT.zrp");
+        EXPECT_EQ(zelvora::ApriStampa("01", "Report documenti"), f);  // one window per caption
+        const std::string dir = ZEL_REPORTS_ARTIFACT_DIR;
+        zel::ui::qt::GrabToPng(platform, *f, dir + "/report_FStampa.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/report_FStampa.png")).isNull());
+
+        f->ListaReport->UserSelect(1);  // Fattura.zrp
+        f->BtnVideo->Click();
+        platform.ProcessEvents();
+        ASSERT_NE(anteprima, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+        EXPECT_EQ(anteprima->LabPagina->Caption(), "Pagina 1 di 1");
+        EXPECT_FALSE(anteprima->Pagina->Picture().Empty());
+        anteprima->SetBounds(0, 0, 700, 960);
+        platform.ProcessEvents();
+        zel::ui::qt::GrabToPng(platform, *anteprima, dir + "/report_FAnteprima.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/report_FAnteprima.png")).isNull());
+
+        // "E-mail" attaches the pages as a PDF to a new mail; the file goes with the window.
+        modulo.ScambioDir = azienda.DataRoot().string();
+        anteprima->BtnMail->Click();
+        const fs::path allegato = azienda.DataRoot() / "Fattura.PDF";
+        EXPECT_TRUE(fs::exists(allegato));
+        for (int i = 0; i < app.ComponentCount(); ++i)
+            if (auto* m = dynamic_cast<zelvora::TFIndyMail*>(app.Components(i))) {
+                EXPECT_EQ(m->cxAllegati->Items()[0], allegato.string());
+                m->AnnullaClick();
+            }
+        app.ProcessPosted();
+        EXPECT_FALSE(fs::exists(allegato));
+
+        // "Modifica": the fiscal-print warning, then the designer; an edited text is
+        // applied to the preview and saved without connection parameters.
+        f->BtnDesigner->Click();
+        ASSERT_FALSE(avvisi.empty());
+        EXPECT_EQ(avvisi.back().rfind("Questa è una stampa fiscale", 0), 0u);
+        zelvora::TFDesigner* d = nullptr;
+        for (int i = 0; i < app.ComponentCount(); ++i)
+            if (auto* x = dynamic_cast<zelvora::TFDesigner*>(app.Components(i))) d = x;
+        ASSERT_NE(d, nullptr);
+        int titolo = -1;
+        for (int i = 0; i < d->ListaOggetti->Items().Count(); ++i)
+            if (d->ListaOggetti->Items()[i].find("[Ragione sociale]") != std::string::npos) titolo = i;
+        ASSERT_GE(titolo, 0);
+        d->ListaOggetti->UserSelect(titolo);
+        EXPECT_EQ(d->cxTesto->Text(), "[Ragione sociale]");
+        d->cxTesto->SetText("[Ragione sociale] - copia");
+        d->cxX->SetText("40");
+        d->BtnApplica->Click();
+        EXPECT_EQ(d->Selezionato()->x, 40);
+        EXPECT_FALSE(d->Anteprima->Picture().Empty());
+        d->SalvaClick();
+        auto salvato = zel::report::LoadTemplateFile((report / "01-Vendite" / "Fattura.zrp").string());
+        EXPECT_EQ(*salvato.FindVariable("DbParam"), "''");
+        EXPECT_EQ(salvato.description, "01-Vendite");
+        EXPECT_NE(zel::report::SaveTemplate(salvato).find("[Ragione sociale] - copia"), std::string::npos);
+        d->Close();
+        app.ProcessPosted();
+
+        // An area without folder lists nothing; "Video" then asks to choose.
+        zelvora::TFStampa* vuota = zelvora::ApriStampa("44", "Statistiche");
+        EXPECT_EQ(vuota->ListaReport->Items().Count(), 0);
+        anteprima->Close();
+        vuota->Close();
+        f->Close();
+        app.ProcessPosted();
+        zelvora::ImpostaModuloReport(nullptr);
+        dati.Close();
+    }
+}

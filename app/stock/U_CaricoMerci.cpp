@@ -1,0 +1,336 @@
+#include "app/stock/U_CaricoMerci.h"
+
+#include <cmath>
+
+#include "app/core/U_FunzioniDatabase.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ZelFunctionChiavi.h"
+#include "app/stock/U_Magazzino.h"
+#include "app/stock/U_Prezzi.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace zelvora {
+
+using zel::Currency;
+using zel::db::Statement;
+using zel::db::Transaction;
+
+const std::vector<std::string>& TipiCarico() {
+    static const std::vector<std::string> t{"C", "S", "RM", "CM", "SM"};
+    return t;
+}
+
+int PreparaEtichette(Transaction& tr, const std::vector<TEtichetta>& righe) {
+    tr.Execute("Delete From ET_A");
+    int n = 0;
+    for (const TEtichetta& e : righe) {
+        if (e.ID_AAA <= 0) continue;
+        for (int k = 0; k < e.NE; ++k, ++n)
+            tr.Execute("Insert Into ET_A (ID_AAA, ID) Values (:A, :ID)", {{"A", e.ID_AAA}, {"ID", e.ID}});
+    }
+    return n;
+}
+
+bool AggiornamentoAutomaticoListini(Transaction& tr) {
+    Statement st(tr, "Select VARIE From APP Where ID = 48");
+    return st.Next() && !st.IsNull(0) && zel::Trim(st.GetString(0)) == "1";
+}
+
+void ImpostaAggiornamentoAutomaticoListini(Transaction& tr, bool attivo) {
+    tr.Execute("Update APP Set VARIE = :V Where ID = 48", {{"V", std::string(attivo ? "1" : "0")}});
+}
+
+std::vector<TCaricoTrovato> CercaCarichi(Transaction& tr, const TCriteriCarico& c) {
+    std::string sql =
+        "Select Distinct C.ID_CARICO, C.NDOC, C.NDOCALFA, C.DATDOC, F.RAG, K.DESCRIZIONE From CARICO C "
+        "Left Join FORN F On F.ID_FOR = C.ID_FOR Join CARICO_DET R On R.ID_CARICO = C.ID_CARICO "
+        "Join CS K On K.CS = C.CS Where Trim(C.CS) In ('C', 'S', 'CM', 'SM', 'RM')";
+    zel::db::Params p;
+    auto filtro = [&](const char* condizione, const char* nome, zel::db::Value v) {
+        sql += std::string(" And ") + condizione;
+        p.emplace_back(nome, std::move(v));
+    };
+    if (c.ID_FOR > 0) filtro("C.ID_FOR = :F", "F", c.ID_FOR);
+    if (c.ID_AAA > 0) filtro("R.ID_AAA = :A", "A", c.ID_AAA);
+    if (c.ID_LOTTO > 0) filtro("R.ID_LOTTO = :L", "L", c.ID_LOTTO);
+    if (c.DATDOC.Val != 0) filtro("C.DATDOC = :D", "D", c.DATDOC);
+    if (c.NDOC > 0) filtro("C.NDOC = :N", "N", c.NDOC);
+    if (!c.NDOCALFA.empty()) filtro("C.NDOCALFA = :NA", "NA", c.NDOCALFA);
+    std::vector<TCaricoTrovato> v;
+    if (p.empty()) return v;
+    Statement st(tr, sql + " Order By C.DATDOC Desc, C.ID_CARICO Desc");
+    st.Bind(p);
+    while (st.Next()) {
+        TCaricoTrovato t;
+        t.ID_CARICO = st.GetInt(0);
+        t.NDOC = st.IsNull(1) ? 0 : st.GetInt(1);
+        t.NDOCALFA = st.IsNull(2) ? "" : st.GetString(2);
+        if (!st.IsNull(3)) t.DATDOC = st.GetDateTime(3);
+        t.RAG = st.IsNull(4) ? "" : st.GetString(4);
+        t.DESCRIZIONE = st.IsNull(5) ? "" : st.GetString(5);
+        v.push_back(std::move(t));
+    }
+    return v;
+}
+
+namespace {
+// "25.00" -> "25", "14.50" -> "14.5": the discount text fits its 8 characters.
+std::string TestoSconto(Currency s) {
+    std::string t = s.ToFixed(2);
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    return t;
+}
+Currency Valuta(Transaction& tr, const std::string& sql, const zel::db::Params& p) {
+    Statement st(tr, sql);
+    st.Bind(p);
+    return st.Next() && !st.IsNull(0) ? st.GetCurrency(0) : Currency{};
+}
+}  // namespace
+
+TCaricoMerci::TCaricoMerci(const TAmbienteRecord& amb, int decimali) : amb_(amb), decimali_(decimali) {}
+
+void TCaricoMerci::Avvisa(const std::string& t) const {
+    if (amb_.Avviso) amb_.Avviso(t);
+}
+
+void TCaricoMerci::Nuovo(zel::TDateTime oggi) {
+    testa_ = TTestataCarico{};
+    testa_.DATDOC = oggi;
+    testa_.CS = "C";
+    righe_.clear();
+    cancellate_.clear();
+    nuovo_ = true;
+}
+
+void TCaricoMerci::Apri(int ID_CARICO) {
+    testa_ = TTestataCarico{};
+    righe_.clear();
+    cancellate_.clear();
+    nuovo_ = false;
+    Lettura(amb_.Connessione(), [&](Transaction& tr) {
+        {
+            Statement st(tr, "Select ID_CARICO, ID_FOR, DATDOC, NDOC, NDOCALFA, NOTE, Trim(CS) From CARICO Where ID_CARICO = :ID");
+            st.Set("ID", ID_CARICO);
+            if (!st.Next()) return;
+            testa_.ID_CARICO = st.GetInt(0);
+            testa_.ID_FOR = st.IsNull(1) ? 0 : st.GetInt(1);
+            if (!st.IsNull(2)) testa_.DATDOC = st.GetDateTime(2);
+            testa_.NDOC = st.IsNull(3) ? 0 : st.GetInt(3);
+            testa_.NDOCALFA = st.IsNull(4) ? "" : st.GetString(4);
+            testa_.NOTE = st.IsNull(5) ? "" : st.GetString(5);
+            testa_.CS = st.IsNull(6) ? "" : st.GetString(6);
+        }
+        Statement st(tr,
+                     "Select ID_CARICO_DET, ID_AAA, ID_LOTTO, QUAN, PREZZO, LISTINO, SCONTO, ID_M, Trim(CS), CONTROLLO, "
+                     "ID_ORDFDET From CARICO_DET Where ID_CARICO = :ID Order By ID_CARICO_DET");
+        st.Set("ID", ID_CARICO);
+        while (st.Next()) {
+            TRigaCarico r;
+            auto i = [&](int k) { return st.IsNull(k) ? 0 : st.GetInt(k); };
+            auto c = [&](int k) { return st.IsNull(k) ? Currency{} : st.GetCurrency(k); };
+            r.ID_CARICO_DET = i(0);
+            r.ID_AAA = i(1);
+            r.ID_LOTTO = i(2);
+            r.QUAN = c(3);
+            r.PREZZO = c(4);
+            r.LISTINO = c(5);
+            r.SCONTO = st.IsNull(6) ? "" : st.GetString(6);
+            r.ID_M = i(7);
+            r.CS = st.IsNull(8) ? "" : st.GetString(8);
+            r.CONTROLLO = i(9);
+            r.ID_ORDFDET = i(10);
+            righe_.push_back(r);
+        }
+    });
+}
+
+TRigaCarico& TCaricoMerci::NuovaRiga(Currency quantita) {
+    TRigaCarico r;
+    r.CS = testa_.CS;
+    r.QUAN = quantita;
+    righe_.push_back(r);
+    return righe_.back();
+}
+
+void TCaricoMerci::CancellaRiga(std::size_t i) {
+    if (i >= righe_.size()) return;
+    if (righe_[i].ID_CARICO_DET > 0) cancellate_.push_back(righe_[i].ID_CARICO_DET);
+    righe_.erase(righe_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void TCaricoMerci::ScegliArticolo(std::size_t i, int ID_AAA) {
+    TRigaCarico& r = righe_.at(i);
+    if (r.ID_AAA > 0 && r.ID_AAA != ID_AAA) r.ID_LOTTO = 0;
+    r.ID_AAA = ID_AAA;
+    Lettura(amb_.Connessione(), [&](Transaction& tr) {
+        int ricarico = 0;
+        Currency acqArticolo;
+        {
+            Statement st(tr, "Select ID_M, RICARICO, ACQ From AAA Where ID_AAA = :A");
+            st.Set("A", ID_AAA);
+            if (st.Next()) {
+                r.ID_M = st.IsNull(0) ? 0 : st.GetInt(0);
+                ricarico = st.IsNull(1) ? 0 : st.GetInt(1);
+                acqArticolo = st.IsNull(2) ? Currency{} : st.GetCurrency(2);
+            }
+        }
+        const Currency L = Arrotonda(
+            Valuta(tr, "Select First 1 LISTINO From LISTINI_AAA Where ID_AAA = :A And ID_LISTINO = 1", {{"A", ID_AAA}}),
+            decimali_);
+        Currency P = testa_.ID_FOR > 0 ? Valuta(tr,
+                                                "Select First 1 ACQ From AAA_FOR Where ID_AAA = :A And ID_FOR = :F "
+                                                "Order By DATACQ Desc Nulls Last",
+                                                {{"A", ID_AAA}, {"F", testa_.ID_FOR}})
+                                       : Currency{};
+        if (P <= Currency{}) P = acqArticolo;
+        P = Arrotonda(P, decimali_);
+        if (ricarico == 1) {
+            r.LISTINO = L;
+            r.SCONTO = TestoSconto(ScontoDaListino(L, P));
+        }
+        r.PREZZO = P;
+    });
+}
+
+void TCaricoMerci::CambiaSconto(std::size_t i, const std::string& sconto) {
+    TRigaCarico& r = righe_.at(i);
+    r.SCONTO = sconto;
+    r.PREZZO = PrezzoScontato(r.LISTINO, sconto);
+}
+
+void TCaricoMerci::CambiaListino(std::size_t i, Currency listino) {
+    TRigaCarico& r = righe_.at(i);
+    r.LISTINO = listino;
+    r.PREZZO = PrezzoScontato(listino, r.SCONTO);
+}
+
+void TCaricoMerci::CambiaTipo(const std::string& CS) {
+    testa_.CS = CS;
+    for (TRigaCarico& r : righe_)
+        if (r.ID_ORDFDET == 0) r.CS = CS;
+}
+
+std::optional<std::string> TCaricoMerci::AvvisoDuplicato() {
+    if (testa_.ID_FOR <= 0 || (testa_.NDOC <= 0 && testa_.NDOCALFA.empty())) return std::nullopt;
+    bool trovato = false;
+    Lettura(amb_.Connessione(), [&](Transaction& tr) {
+        std::string sql =
+            "Select First 1 ID_CARICO From QCARICO Where ID_FOR = :F And DATDOC = :D And NDOC Is Not Distinct From :N "
+            "And ID_CARICO <> :ID";
+        zel::db::Params p{{"F", testa_.ID_FOR}, {"D", testa_.DATDOC}, {"N", testa_.NDOC}, {"ID", testa_.ID_CARICO}};
+        if (!testa_.NDOCALFA.empty()) {
+            sql += " And NDOCALFA = :A";
+            p.emplace_back("A", testa_.NDOCALFA);
+        }
+        Statement st(tr, sql);
+        st.Bind(p);
+        trovato = st.Next();
+    });
+    if (!trovato) return std::nullopt;
+    return "Attenzione questo documento è già stato caricato!";
+}
+
+TEsitoSalvaCarico TCaricoMerci::Salva(const CDomanda& conferma) {
+    auto scarta = [&] {
+        Cancella();
+        return TEsitoSalvaCarico::Scartato;
+    };
+    if (nuovo_ && testa_.CS == "C") {
+        if (testa_.ID_FOR <= 0) {
+            if (conferma && conferma("Non posso salvare un carico merci senza fornitore Cancellare carico?"))
+                return scarta();
+            return TEsitoSalvaCarico::Annullato;
+        }
+        if (testa_.NDOC <= 0 && testa_.NDOCALFA.empty()) {
+            Avvisa("manca il N° del documento");
+            return TEsitoSalvaCarico::Annullato;
+        }
+    }
+    if (righe_.empty()) {
+        if (conferma && conferma("Non posso salvare un carico merci senza articoli. Cancellare carico?")) return scarta();
+        return TEsitoSalvaCarico::Annullato;
+    }
+    for (const TRigaCarico& r : righe_) {
+        if (r.QUAN.IsZero()) {
+            Avvisa("Impossibile salvare con quantità a zero");
+            return TEsitoSalvaCarico::Annullato;
+        }
+        if (r.ID_AAA <= 0) {
+            Avvisa("Impossibile salvare senza articolo");
+            return TEsitoSalvaCarico::Annullato;
+        }
+    }
+    const TTestataCarico primaT = testa_;
+    const std::vector<TRigaCarico> primaR = righe_;
+    try {
+        UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+            const bool automatico = AggiornamentoAutomaticoListini(tr);
+            if (testa_.ID_CARICO <= 0) testa_.ID_CARICO = Pk(tr, "ID_CARICO");
+            tr.Execute(
+                "Update Or Insert Into CARICO (ID_CARICO, ID_FOR, DATDOC, NDOC, NDOCALFA, NOTE, CS) "
+                "Values (:ID, :F, :D, :N, :A, :NOTE, :CS) Matching (ID_CARICO)",
+                {{"ID", testa_.ID_CARICO},
+                 {"F", testa_.ID_FOR > 0 ? zel::db::Value(testa_.ID_FOR) : zel::db::Value()},
+                 {"D", testa_.DATDOC},
+                 {"N", testa_.NDOC},
+                 {"A", testa_.NDOCALFA},
+                 {"NOTE", testa_.NOTE},
+                 {"CS", testa_.CS}});
+            for (int id : cancellate_) tr.Execute("Delete From CARICO_DET Where ID_CARICO_DET = :ID", {{"ID", id}});
+            for (TRigaCarico& r : righe_) {
+                if (r.ID_CARICO_DET <= 0) r.ID_CARICO_DET = Pk(tr, "ID_CARICO_DET");
+                r.QUAN = QuantitaConSegno(r.CS, r.QUAN);
+                tr.Execute(
+                    "Update Or Insert Into CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, "
+                    "CS, CONTROLLO, CP, LISTINO, SCONTO, ID_ORDFDET) Values (:K, :C, :A, :L, :Q, :P, :M, :CS, :CTRL, 0, "
+                    ":LI, :SC, :O) Matching (ID_CARICO_DET)",
+                    {{"K", r.ID_CARICO_DET},
+                     {"C", testa_.ID_CARICO},
+                     {"A", r.ID_AAA},
+                     {"L", r.ID_LOTTO},
+                     {"Q", r.QUAN},
+                     {"P", r.PREZZO},
+                     {"M", r.ID_M},
+                     {"CS", r.CS},
+                     {"CTRL", r.CONTROLLO},
+                     {"LI", r.LISTINO},
+                     {"SC", r.SCONTO},
+                     {"O", r.ID_ORDFDET}});
+                if (automatico && r.CONTROLLO == 1 && (r.CS == "C" || r.CS == "CM" || r.CS == "RM"))
+                    AggiornaPrezzoAcquisto(tr, r.ID_AAA, testa_.ID_FOR, r.PREZZO, r.LISTINO, testa_.DATDOC, amb_.Avviso);
+            }
+        });
+    } catch (const std::exception& e) {
+        testa_ = primaT;
+        righe_ = primaR;
+        if (amb_.Messaggio) amb_.Messaggio(std::string("i dati inseriti non sono stati salvati !\r\n") + e.what());
+        return TEsitoSalvaCarico::Annullato;
+    }
+    cancellate_.clear();
+    nuovo_ = false;
+    return TEsitoSalvaCarico::Salvato;
+}
+
+void TCaricoMerci::Cancella() {
+    if (testa_.ID_CARICO > 0) {
+        const int id = testa_.ID_CARICO;
+        UnitaDiLavoro(amb_.Connessione(),
+                      [&](Transaction& tr) { tr.Execute("Delete From CARICO Where ID_CARICO = :ID", {{"ID", id}}); });
+    }
+    testa_ = TTestataCarico{};
+    righe_.clear();
+    cancellate_.clear();
+    nuovo_ = false;
+}
+
+std::vector<TEtichetta> TCaricoMerci::Etichette() const {
+    std::vector<TEtichetta> v;
+    for (const TRigaCarico& r : righe_)
+        v.push_back({r.ID_AAA, r.ID_CARICO_DET, static_cast<int>(std::llround(r.QUAN.Abs().ToDouble()))});
+    return v;
+}
+
+}  // namespace zelvora

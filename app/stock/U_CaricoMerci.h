@@ -1,0 +1,122 @@
+#pragma once
+// The goods receipt ("Carico / Scarico Merci"): one CARICO header with its
+// CARICO_DET rows, priced from the supplier's and the item's prices, saved in one
+// transaction. Saving a row is what moves stock: the database triggers apply its
+// signed quantity, so nothing here adds to any stock figure.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/records/U_Tipi_Per_Rec.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+
+namespace zelvora {
+
+struct TTestataCarico {
+    int ID_CARICO = 0;
+    int ID_FOR = 0;
+    zel::TDateTime DATDOC;
+    int NDOC = 0;
+    std::string NDOCALFA, NOTE, CS = "C";
+};
+
+struct TRigaCarico {
+    int ID_CARICO_DET = 0;
+    int ID_AAA = 0;
+    int ID_LOTTO = 0;
+    zel::Currency QUAN, PREZZO, LISTINO;
+    std::string SCONTO;
+    int ID_M = 0;
+    std::string CS;
+    int CONTROLLO = 0;
+    int ID_ORDFDET = 0;
+};
+
+// The kinds a receipt header may take.
+const std::vector<std::string>& TipiCarico();
+
+// One label line: item, receipt row, labels to print.
+struct TEtichetta {
+    int ID_AAA = 0;
+    int ID = 0;
+    int NE = 0;
+};
+// Replaces ET_A with NE rows per line (lines without item or labels print nothing).
+int PreparaEtichette(zel::db::Transaction& tr, const std::vector<TEtichetta>& righe);
+
+// Receipt search criteria; zero or empty means not given.
+struct TCriteriCarico {
+    int ID_FOR = 0;
+    int ID_AAA = 0;
+    int ID_LOTTO = 0;
+    zel::TDateTime DATDOC;
+    int NDOC = 0;
+    std::string NDOCALFA;
+};
+struct TCaricoTrovato {
+    int ID_CARICO = 0;
+    int NDOC = 0;
+    std::string NDOCALFA;
+    zel::TDateTime DATDOC;
+    std::string RAG, DESCRIZIONE;
+};
+// Receipts (kinds C S CM SM RM, with rows) matching every given criterion; none
+// when no criterion is given.
+std::vector<TCaricoTrovato> CercaCarichi(zel::db::Transaction& tr, const TCriteriCarico& c);
+
+// The company setting "Applica automaticamente la variazione dei prezzi di
+// listino" (APP row 48): rows marked "Aggiorno listini?" update the item's prices
+// when the receipt is saved.
+bool AggiornamentoAutomaticoListini(zel::db::Transaction& tr);
+void ImpostaAggiornamentoAutomaticoListini(zel::db::Transaction& tr, bool attivo);
+
+enum class TEsitoSalvaCarico { Salvato, Annullato, Scartato };
+
+class TCaricoMerci {
+public:
+    using CDomanda = std::function<bool(const std::string&)>;
+    TCaricoMerci(const TAmbienteRecord& amb, int decimali = 2);
+
+    void Nuovo(zel::TDateTime oggi);
+    void Apri(int ID_CARICO);
+    bool IsNuovo() const { return nuovo_; }
+    TTestataCarico& Testata() { return testa_; }
+    std::vector<TRigaCarico>& Righe() { return righe_; }
+
+    // A new row of the header's kind with the default quantity.
+    TRigaCarico& NuovaRiga(zel::Currency quantita = zel::Currency::FromInt(1));
+    void CancellaRiga(std::size_t i);
+    // The item of a row: warehouse and prices (supplier price, else the item's;
+    // in discount mode the list price of list 1 and the discount it gives).
+    void ScegliArticolo(std::size_t i, int ID_AAA);
+    // "Sconto" or "Listino" changed: price = list less the chained discount.
+    void CambiaSconto(std::size_t i, const std::string& sconto);
+    void CambiaListino(std::size_t i, zel::Currency listino);
+    // The header's kind: every row not from a supplier order takes it.
+    void CambiaTipo(const std::string& CS);
+    // "Attenzione questo documento è già stato caricato!" when the supplier has a
+    // receipt with this date and number.
+    std::optional<std::string> AvvisoDuplicato();
+
+    // "Salva": the checks and questions of a new receipt, then header and rows in
+    // one transaction (signs follow the kinds). Refusals go to the warning box.
+    TEsitoSalvaCarico Salva(const CDomanda& conferma);
+    // Deletes the receipt (its rows and their stock effect go with it).
+    void Cancella();
+
+    // Labels of the receipt: one line per row, NE = quantity rounded.
+    std::vector<TEtichetta> Etichette() const;
+
+private:
+    void Avvisa(const std::string& t) const;
+    const TAmbienteRecord& amb_;
+    int decimali_;
+    TTestataCarico testa_;
+    std::vector<TRigaCarico> righe_;
+    std::vector<int> cancellate_;
+    bool nuovo_ = false;
+};
+
+}  // namespace zelvora

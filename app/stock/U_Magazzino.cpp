@@ -1,0 +1,493 @@
+#include "app/stock/U_Magazzino.h"
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "app/core/U_ZelFunctionChiavi.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace zelvora {
+
+using zel::Currency;
+using zel::db::Statement;
+using zel::db::Transaction;
+
+// ---- Rules ------------------------------------------------------------------------
+
+Currency QuantitaConSegno(const std::string& CS, Currency q) {
+    const std::string k = zel::Trim(CS);
+    if (k == "C" || k == "CM" || k == "RM") return q.Abs();
+    if (k == "S" || k == "SM") return -q.Abs();
+    return q;
+}
+
+std::string TipoMovimentoRiga(const std::string& CSDocumento, bool testaDistinta) {
+    const std::string k = zel::Trim(CSDocumento);
+    if (k == "S1") return testaDistinta ? "D1" : "S1";
+    if (k == "S") return testaDistinta ? "SD" : "S";
+    if (k == "C") return testaDistinta ? "CD" : "C";
+    if (k == "P" || k == "OC" || k == "TR" || k == "SP") return k;
+    return {};
+}
+
+Currency ValoreStrati(Currency giacenza, const std::vector<TStrato>& carichi, std::size_t limite, bool* interrotto) {
+    Currency resto = giacenza, valore;
+    if (interrotto) *interrotto = false;
+    // The first row is read even when there is none (zeros), as the stored walk does:
+    // negative stock is then valued at the first price.
+    std::size_t i = 0;
+    do {
+        const TStrato s = i < carichi.size() ? carichi[i] : TStrato{};
+        if (s.QUAN > resto) {
+            valore += resto * s.PREZZO;
+            resto = {};
+        } else {
+            valore += s.QUAN * s.PREZZO;
+            resto -= s.QUAN;
+        }
+        ++i;
+        if (i > limite) {
+            if (interrotto) *interrotto = true;
+            break;
+        }
+    } while (resto > Currency{} && i < carichi.size());
+    return valore;
+}
+
+Currency ValoreCostoMedio(Currency giacenza, const std::vector<TStrato>& carichi) {
+    Currency q, v;
+    for (const TStrato& s : carichi) {
+        q += s.QUAN;
+        v += s.QUAN * s.PREZZO;
+    }
+    if (q.IsZero()) return {};
+    return giacenza * (v / q);
+}
+
+void SospendiEffettoGiacenza(Transaction& tr, bool sospeso) {
+    // A select runs only when fetched: read its row so the variable is set now.
+    Statement st(tr, "select rdb$set_context('USER_TRANSACTION', 'ZEL_GIACENZA_SOSPESA', :V) from rdb$database");
+    st.Set("V", sospeso ? zel::db::Value(std::string("1")) : zel::db::Value());
+    st.Next();
+}
+
+// ---- Database helpers --------------------------------------------------------------
+
+namespace {
+
+const char* const TipiRicalcolo = "('S', 'C', 'PR', 'PS', 'CM', 'SM', 'RM', 'RE', 'SR', 'SP')";
+
+Currency ValutaSql(Transaction& tr, const std::string& sql, const zel::db::Params& p) {
+    Statement st(tr, sql);
+    st.Bind(p);
+    return st.Next() && !st.IsNull(0) ? st.GetCurrency(0) : Currency{};
+}
+
+int InteroSql(Transaction& tr, const std::string& sql, const zel::db::Params& p) {
+    Statement st(tr, sql);
+    st.Bind(p);
+    return st.Next() && !st.IsNull(0) ? st.GetInt(0) : 0;
+}
+
+int NuovaTestata(Transaction& tr, const std::string& CS, zel::TDateTime data, const std::string& note) {
+    const int id = Pk(tr, "ID_CARICO");
+    tr.Execute("Insert Into CARICO (ID_CARICO, CS, DATDOC, NOTE) Values (:ID, :CS, :D, :NOTE)",
+               {{"ID", id}, {"CS", CS}, {"D", data}, {"NOTE", note}});
+    return id;
+}
+
+void NuovaRiga(Transaction& tr, int ID_CARICO, int ID_AAA, Currency q, int ID_M, const std::string& CS,
+               Currency prezzo) {
+    tr.Execute(
+        "Insert Into CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, QUAN, ID_M, CS, PREZZO, CP) "
+        "Values (:K, :C, :A, :Q, :M, :CS, :P, 0)",
+        {{"K", Pk(tr, "ID_CARICO_DET")}, {"C", ID_CARICO}, {"A", ID_AAA}, {"Q", q}, {"M", ID_M}, {"CS", CS},
+         {"P", prezzo}});
+}
+
+// The row the triggers move for an item and warehouse (the first by key), 0 when none.
+int RigaPrincipale(Transaction& tr, int ID_AAA, int ID_M) {
+    return InteroSql(tr,
+                     "Select First 1 ID_GIA From GIACENZA Where ID_AAA = :A And ID_M Is Not Distinct From :M "
+                     "Order By ID_GIA",
+                     {{"A", ID_AAA}, {"M", ID_M}});
+}
+
+void Aggiungi(Transaction& tr, int ID_GIA, Currency d) {
+    tr.Execute("Update GIACENZA Set GIACENZA = Coalesce(GIACENZA, 0) + :D Where ID_GIA = :ID", {{"D", d}, {"ID", ID_GIA}});
+}
+
+// At most one row per warehouse: the first located row survives, else none.
+void EliminaGiacenzeDoppie(Transaction& tr, int ID_AAA, int ID_M) {
+    std::vector<std::pair<int, std::string>> righe;
+    {
+        Statement st(tr, "Select ID_GIA, UBICAZ From GIACENZA Where ID_AAA = :A And ID_M Is Not Distinct From :M Order By ID_GIA");
+        st.Set("A", ID_AAA).Set("M", ID_M);
+        while (st.Next()) righe.emplace_back(st.GetInt(0), st.IsNull(1) ? std::string() : zel::Trim(st.GetString(1)));
+    }
+    if (righe.size() < 2) return;
+    bool tenuta = false;
+    for (const auto& [id, ub] : righe) {
+        if (!tenuta && !ub.empty()) {
+            tenuta = true;
+            continue;
+        }
+        tr.Execute("Delete From GIACENZA Where ID_GIA = :ID", {{"ID", id}});
+    }
+}
+
+void ScriviGiacenzaMagazzino(Transaction& tr, int ID_AAA, int ID_M, Currency q) {
+    const zel::db::Params chiave{{"A", ID_AAA}, {"M", ID_M}};
+    int n = InteroSql(tr, "Select Count(*) From GIACENZA Where ID_AAA = :A And ID_M Is Not Distinct From :M", chiave);
+    if (n > 1) {
+        EliminaGiacenzeDoppie(tr, ID_AAA, ID_M);
+        n = InteroSql(tr, "Select Count(*) From GIACENZA Where ID_AAA = :A And ID_M Is Not Distinct From :M", chiave);
+    }
+    if (n == 0)
+        tr.Execute("Insert Into GIACENZA (ID_GIA, ID_AAA, ID_M, GIACENZA) Values (:K, :A, :M, :Q)",
+                   {{"K", Pk(tr, "ID_GIACENZA")}, {"A", ID_AAA}, {"M", ID_M}, {"Q", q}});
+    else
+        tr.Execute("Update GIACENZA Set GIACENZA = :Q Where ID_AAA = :A And ID_M Is Not Distinct From :M",
+                   {{"Q", q}, {"A", ID_AAA}, {"M", ID_M}});
+}
+
+int MagazzinoPredefinito(Transaction& tr) {
+    return InteroSql(tr, "Select First 1 ID_M From MAGAZZINO Where PREDEFINITO = 1 Order By ID_M", {});
+}
+
+}  // namespace
+
+// ---- TFunzioniMagazzino ------------------------------------------------------------
+
+TFunzioniMagazzino::TFunzioniMagazzino(const TAmbienteRecord& amb) : amb_(amb) {}
+
+void TFunzioniMagazzino::RicalcolaGiacenzaMagazzini(int ID_AAA) {
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        std::vector<std::pair<int, Currency>> somme;
+        {
+            Statement st(tr, std::string("Select ID_M, Sum(Coalesce(QUAN, 0)) From CARICO_DET Where ID_AAA = :A "
+                                         "And Trim(CS) In ") + TipiRicalcolo + " Group By ID_M");
+            st.Set("A", ID_AAA);
+            while (st.Next()) somme.emplace_back(st.IsNull(0) ? 0 : st.GetInt(0), st.IsNull(1) ? Currency{} : st.GetCurrency(1));
+        }
+        tr.Execute("Update GIACENZA Set GIACENZA = 0 Where ID_AAA = :A", {{"A", ID_AAA}});
+        tr.Execute("Update AAA Set GIACENZA = 0 Where ID_AAA = :A", {{"A", ID_AAA}});
+        std::set<int> magazzini;
+        {
+            Statement st(tr, "Select Distinct Coalesce(ID_M, 0) From GIACENZA Where ID_AAA = :A");
+            st.Set("A", ID_AAA);
+            while (st.Next()) magazzini.insert(st.GetInt(0));
+        }
+        for (int m : magazzini) EliminaGiacenzeDoppie(tr, ID_AAA, m);
+        Currency totale;
+        for (const auto& [m, q] : somme) {
+            totale += q;
+            ScriviGiacenzaMagazzino(tr, ID_AAA, m, q);
+        }
+        tr.Execute("Update AAA Set GIACENZA = :Q Where ID_AAA = :A", {{"Q", totale}, {"A", ID_AAA}});
+    });
+}
+
+void TFunzioniMagazzino::RigeneraScarichi() {
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        SospendiEffettoGiacenza(tr);
+        // Default warehouse where an item or a row has none.
+        int predefinito = MagazzinoPredefinito(tr);
+        if (predefinito == 0) predefinito = 1;
+        tr.Execute("Update AAA Set ID_M = :M Where Coalesce(ID_M, 0) = 0", {{"M", predefinito}});
+        tr.Execute(
+            "Update AAA F Set ID_M = (Select P.ID_M From AAA P Where P.ID_AAA = F.ID_PADRE) "
+            "Where F.ID_PADRE > 0 And Exists (Select 1 From AAA P Where P.ID_AAA = F.ID_PADRE And P.ID_PADRE = 0)");
+        tr.Execute(
+            "Update CARICO_DET R Set ID_M = (Select A.ID_M From AAA A Where A.ID_AAA = R.ID_AAA) "
+            "Where Coalesce(R.ID_M, 0) = 0");
+        // Line kinds from their documents.
+        std::vector<std::pair<int, std::string>> tipi;
+        {
+            Statement st(tr,
+                         "Select R.ID_DOCDET, D.CS, R.CS, "
+                         "(Select Count(*) From DISTINTA X Join AAA A On A.ID_AAA = X.ID_AAAP "
+                         " Where X.ID_AAAP = R.ID_AAA And Coalesce(A.DISTBASE, 0) = 0) "
+                         "From DOCDET R Join DOCMAST D On D.ID_DOC = R.ID_DOC");
+            while (st.Next()) {
+                const std::string nuovo =
+                    TipoMovimentoRiga(st.IsNull(1) ? std::string() : st.GetString(1), st.GetInt(3) > 0);
+                const std::string vecchio = st.IsNull(2) ? std::string() : zel::Trim(st.GetString(2));
+                if (nuovo != vecchio) tipi.emplace_back(st.GetInt(0), nuovo);
+            }
+        }
+        for (const auto& [id, cs] : tipi)
+            tr.Execute("Update DOCDET Set CS = :CS Where ID_DOCDET = :ID",
+                       {{"CS", cs.empty() ? zel::db::Value() : zel::db::Value(cs)}, {"ID", id}});
+        // Rebuild.
+        tr.Execute("Delete From DOCDET Where ID_FATT Is Null And ID_DOC Not In (Select ID_DOC From DOCMAST)");
+        tr.Execute("Delete From CARICO_DET Where ID_DOCDET > 0");
+        tr.Execute("Delete From CARICO C Where Trim(C.CS) <> 'SP' And Not Exists "
+                   "(Select 1 From CARICO_DET R Where R.ID_CARICO = C.ID_CARICO)");
+        // Only commercial bills: an industrial product is stocked in its own right.
+        tr.Execute(
+            "Delete From CARICO_DET R Where Trim(R.CS) <> 'SD' And R.ID_AAA In "
+            "(Select X.ID_AAAP From DISTINTA X Join AAA A On A.ID_AAA = X.ID_AAAP Where Coalesce(A.DISTBASE, 0) = 0)");
+        tr.Execute("Update AAA Set GIACENZA = 0 Where Coalesce(DISTBASE, 0) = 0 And ID_AAA In (Select ID_AAAP From DISTINTA)");
+        tr.Execute(
+            "Update GIACENZA Set GIACENZA = 0 Where ID_AAA In "
+            "(Select X.ID_AAAP From DISTINTA X Join AAA A On A.ID_AAA = X.ID_AAAP Where Coalesce(A.DISTBASE, 0) = 0)");
+        tr.Execute("Delete From PRODUZIONE_CARICO Where ID_PRO Not In (Select ID_PRO From PRODUZIONE_TESTA)");
+        tr.Execute("Delete From CARICO_DET Where ID_PRO_CA > 0");
+        tr.Execute("Delete From CARICO_DET Where ID_PRO_SCA > 0");
+        tr.Execute("Execute Procedure RICARICA_CARICO");
+        // Transfer lines: their pair of SP rows, as the document trigger writes them.
+        tr.Execute(
+            "Insert Into CARICO_DET (CS, ID_DOCDET, ID_AAA, ID_LOTTO, PREZZO, QUAN, ID_M) "
+            "Select 'SP', ID_DOCDET, ID_AAA, Coalesce(ID_LOTTO, 0), Coalesce(PREZZO, 0), -Coalesce(QUANTITA, 0), "
+            "Coalesce(ID_M, 0) From DOCDET Where CS = 'SP' And ID_AAA > 0 And Coalesce(CP, 0) <> -1");
+        tr.Execute(
+            "Insert Into CARICO_DET (CS, ID_DOCDET, ID_AAA, ID_LOTTO, PREZZO, QUAN, ID_M) "
+            "Select 'SP', ID_DOCDET, ID_AAA, Coalesce(ID_LOTTO, 0), Coalesce(PREZZO, 0), Coalesce(QUANTITA, 0), "
+            "Coalesce(ID_M2, 0) From DOCDET Where CS = 'SP' And ID_AAA > 0 And Coalesce(CP, 0) <> -1");
+        tr.Execute(
+            "Insert Into CARICO_DET (CS, ID_PRO_CA, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M) "
+            "Select 'PR', Coalesce(ID_PRO_CA, 0), Coalesce(ID_AAA, 0), Coalesce(ID_LOTTO, 0), Coalesce(QUAN, 0), "
+            "Coalesce(PREZZO, 0), Coalesce(ID_M, 0) From PRODUZIONE_CARICO");
+        tr.Execute(
+            "Insert Into CARICO_DET (CS, ID_PRO_SCA, ID_PRO_CA, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M) "
+            "Select Coalesce(CS, ''), Coalesce(ID_PRO_SCA, 0), Coalesce(ID_PRO_CA, 0), Coalesce(ID_AAA, 0), "
+            "Coalesce(ID_LOTTO, 0), Coalesce(QUAN, 0), Coalesce(PREZZO, 0), Coalesce(ID_M, 0) From PRODUZIONE_SCARICO");
+        SospendiEffettoGiacenza(tr, false);
+    });
+}
+
+int TFunzioniMagazzino::RimanenzeIniziali(zel::TDateTime inizioEsercizio) {
+    int righe = 0;
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        int testata = InteroSql(tr, "Select First 1 ID_CARICO From CARICO Where CS = 'RM' Order By ID_CARICO", {});
+        if (testata == 0) testata = NuovaTestata(tr, "RM", inizioEsercizio, "");
+        SospendiEffettoGiacenza(tr);
+        struct Mancante {
+            int ID_AAA, ID_M;
+            Currency Q;
+        };
+        std::vector<Mancante> mancanti;
+        {
+            Statement st(tr,
+                         "Select A.ID_AAA, A.ID_M, Coalesce(A.GIACENZA, 0), "
+                         "Coalesce((Select Sum(Coalesce(R.QUAN, 0)) From CARICO_DET R Where R.ID_AAA = A.ID_AAA "
+                         "  And Trim(R.CS) In ('C', 'S', 'RM', 'RE', 'PR', 'PS', 'CM', 'SM', 'SR', 'SD')), 0) "
+                         "From AAA A Where Coalesce(A.DISTBASE, 0) = 1 "
+                         "  Or Not Exists (Select 1 From DISTINTA X Where X.ID_AAAP = A.ID_AAA)");
+            while (st.Next()) {
+                const Currency g = st.GetCurrency(2), gc = st.GetCurrency(3);
+                if (gc < g) mancanti.push_back({st.GetInt(0), st.IsNull(1) ? 0 : st.GetInt(1), g - gc});
+            }
+        }
+        for (const Mancante& m : mancanti) NuovaRiga(tr, testata, m.ID_AAA, m.Q, m.ID_M, "RM", {});
+        righe = static_cast<int>(mancanti.size());
+        SospendiEffettoGiacenza(tr, false);
+    });
+    return righe;
+}
+
+namespace {
+std::vector<TStrato> Carichi(Transaction& tr, int ID_AAA, const char* ordine) {
+    std::vector<TStrato> v;
+    Statement st(tr, std::string("Select R.QUAN, Coalesce(R.PREZZO, 0) From CARICO_DET R "
+                                 "Join CARICO C On C.ID_CARICO = R.ID_CARICO "
+                                 "Where R.ID_AAA = :A And Trim(R.CS) In ('C', 'RM', 'CM') And R.QUAN > 0 Order By ") +
+                         ordine);
+    st.Set("A", ID_AAA);
+    while (st.Next()) v.push_back({st.GetCurrency(0), st.GetCurrency(1)});
+    return v;
+}
+}  // namespace
+
+Currency TFunzioniMagazzino::Strati(int ID_AAA, bool fifo) {
+    Currency valore;
+    bool interrotto = false;
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        const Currency g = ValutaSql(tr, "Select GIACENZA From AAA Where ID_AAA = :A", {{"A", ID_AAA}});
+        const auto carichi = Carichi(tr, ID_AAA, fifo ? "C.DATDOC Desc, R.ID_CARICO_DET Desc" : "C.DATDOC, R.ID_CARICO_DET");
+        valore = ValoreStrati(g, carichi, 10001, &interrotto);
+        tr.Execute(std::string("Update AAA Set ") + (fifo ? "FIFO" : "LIFO") + " = :V Where ID_AAA = :A",
+                   {{"V", valore}, {"A", ID_AAA}});
+    });
+    if (interrotto && amb_.Avviso)
+        amb_.Avviso(std::string(fifo ? "Calcolo Fifo in loop !" : "Calcolo Lifo in loop !") + "\r\nArticolo ID=" +
+                    std::to_string(ID_AAA));
+    return valore;
+}
+
+Currency TFunzioniMagazzino::FIFO(int ID_AAA) { return Strati(ID_AAA, true); }
+Currency TFunzioniMagazzino::LIFO(int ID_AAA) { return Strati(ID_AAA, false); }
+
+Currency TFunzioniMagazzino::CostoMedio(int ID_AAA) {
+    Currency valore;
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        const Currency g = ValutaSql(tr, "Select GIACENZA From AAA Where ID_AAA = :A", {{"A", ID_AAA}});
+        valore = ValoreCostoMedio(g, Carichi(tr, ID_AAA, "R.ID_CARICO_DET"));
+        tr.Execute("Update AAA Set CMEDIO = :V Where ID_AAA = :A", {{"V", valore}, {"A", ID_AAA}});
+    });
+    return valore;
+}
+
+void TFunzioniMagazzino::SistemaOrdiniClienti(bool mostra) {
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        tr.Execute("Update AAA A Set ORD_CLI = (Select MaxValue(Coalesce(C.SALDO, 0), 0) From CTRL_ORD_CLI C "
+                   "Where C.ID_AAA = A.ID_AAA) Where A.ID_AAA In (Select ID_AAA From CTRL_ORD_CLI)");
+    });
+    if (mostra && amb_.Messaggio) amb_.Messaggio("ho sistemato l'ordinato a Cliente");
+}
+
+void TFunzioniMagazzino::SistemaOrdiniFornitori(bool mostra) {
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        tr.Execute("Update AAA A Set ORD_FOR = (Select MaxValue(Coalesce(C.SALDO, 0), 0) From CTRL_ORD_FOR C "
+                   "Where C.ID_AAA = A.ID_AAA) Where A.ID_AAA In (Select ID_AAA From CTRL_ORD_FOR)");
+    });
+    if (mostra && amb_.Messaggio) amb_.Messaggio("ho sistemato l'ordinato a fornitore");
+}
+
+void TFunzioniMagazzino::SistemaMagazzinoInesistente(bool mostra) {
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        const int m = MagazzinoPredefinito(tr);
+        if (m == 0) return;
+        tr.Execute("Update AAA Set ID_M = :M Where Coalesce(ID_M, 0) = 0", {{"M", m}});
+        tr.Execute(
+            "Update CARICO_DET R Set ID_M = (Select A.ID_M From AAA A Where A.ID_AAA = R.ID_AAA) "
+            "Where Coalesce(R.ID_M, 0) = 0");
+    });
+    if (mostra && amb_.Messaggio) amb_.Messaggio("Sistemati i magazzini fantasma");
+}
+
+bool TFunzioniMagazzino::ModificaQuantitaStoria(int ID_CARICO_DET, Currency q) {
+    bool fatto = false;
+    try {
+        UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+            Statement st(tr, "Select Trim(CS) From CARICO_DET Where ID_CARICO_DET = :ID");
+            st.Set("ID", ID_CARICO_DET);
+            if (!st.Next()) return;
+            const std::string cs = st.IsNull(0) ? std::string() : st.GetString(0);
+            st.CloseCursor();
+            if (cs != "RM" && cs != "RE" && cs != "SM" && cs != "CM") return;
+            tr.Execute("Update CARICO_DET Set QUAN = :Q Where ID_CARICO_DET = :ID",
+                       {{"Q", QuantitaConSegno(cs, q)}, {"ID", ID_CARICO_DET}});
+            fatto = true;
+        });
+    } catch (const std::exception&) {
+        if (amb_.Avviso) amb_.Avviso("Errore nel salvare la modifica nel database !");
+        return false;
+    }
+    return fatto;
+}
+
+int TFunzioniMagazzino::SpostaArticoli(int ID_AAA, zel::TDateTime data, const std::string& note,
+                                       const std::vector<TSpostamento>& righe) {
+    int testata = 0;
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        testata = NuovaTestata(tr, "SP", data, note);
+        for (const TSpostamento& s : righe) {
+            if (s.Q <= Currency{}) continue;
+            int m1 = 0;
+            std::string ub1;
+            Currency disponibile;
+            {
+                Statement st(tr, "Select ID_M, UBICAZ, Coalesce(GIACENZA, 0) From GIACENZA Where ID_GIA = :ID And ID_AAA = :A");
+                st.Set("ID", s.ID_GIA).Set("A", ID_AAA);
+                if (!st.Next()) continue;
+                m1 = st.IsNull(0) ? 0 : st.GetInt(0);
+                ub1 = st.IsNull(1) ? std::string() : zel::Trim(st.GetString(1));
+                disponibile = st.GetCurrency(2);
+            }
+            if (s.Q > disponibile)
+                throw std::runtime_error("la quantità da spostare non può essere superiore alla giacenza !");
+            const std::string ub2 = zel::Trim(s.UBICAZ);
+            if (s.ID_M == m1 && ub2 == ub1) continue;
+            Currency prezzo = ValutaSql(tr, "Select ACQ From AAA Where ID_AAA = :A", {{"A", ID_AAA}});
+            NuovaRiga(tr, testata, ID_AAA, s.Q, s.ID_M, "SP", prezzo);
+            NuovaRiga(tr, testata, ID_AAA, -s.Q, m1, "SP", prezzo);
+            // The triggers moved the first row of each warehouse; move the quantity
+            // onto the chosen source and target rows instead.
+            int destinazione = InteroSql(tr,
+                                         "Select First 1 ID_GIA From GIACENZA Where ID_AAA = :A And ID_M = :M "
+                                         "And Coalesce(Trim(UBICAZ), '') = :U Order By ID_GIA",
+                                         {{"A", ID_AAA}, {"M", s.ID_M}, {"U", ub2}});
+            const int p2 = RigaPrincipale(tr, ID_AAA, s.ID_M);
+            if (destinazione == 0) {
+                if (ub2.empty()) {
+                    destinazione = p2;
+                } else {
+                    destinazione = Pk(tr, "ID_GIACENZA");
+                    tr.Execute("Insert Into GIACENZA (ID_GIA, ID_AAA, ID_M, GIACENZA, UBICAZ) Values (:K, :A, :M, 0, :U)",
+                               {{"K", destinazione}, {"A", ID_AAA}, {"M", s.ID_M}, {"U", ub2}});
+                }
+            }
+            const int p1 = RigaPrincipale(tr, ID_AAA, m1);
+            Aggiungi(tr, p1, s.Q);
+            Aggiungi(tr, s.ID_GIA, -s.Q);
+            Aggiungi(tr, p2, -s.Q);
+            Aggiungi(tr, destinazione, s.Q);
+        }
+    });
+    return testata;
+}
+
+std::string TFunzioniMagazzino::CaricoScaricoManuale(int ID_AAA, zel::TDateTime data, const std::string& CS, int ID_M,
+                                                     Currency q, const std::string& note, Currency prezzo) {
+    if (ID_M <= 0) return "Manca il magazzino";
+    if (data.Val == 0) return "Manca la data";
+    if (q.IsZero()) return "Manca la quantità";
+    if (CS != "CM" && CS != "SM") return "Manca la causale";
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        const int testata = NuovaTestata(tr, CS, data, note);
+        NuovaRiga(tr, testata, ID_AAA, QuantitaConSegno(CS, q), ID_M, CS, prezzo);
+    });
+    return {};
+}
+
+int TFunzioniMagazzino::SistemaGiacenza(int ID_AAA, zel::TDateTime data, const std::vector<TNuovaGiacenza>& righe,
+                                        const std::function<bool(const std::string&)>& conferma) {
+    int scritte = 0;
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
+        const Currency acq = ValutaSql(tr, "Select ACQ From AAA Where ID_AAA = :A", {{"A", ID_AAA}});
+        for (const TNuovaGiacenza& r : righe) {
+            // The stock now, read inside this transaction: the row written is the difference.
+            const Currency attuale = ValutaSql(
+                tr, "Select Sum(Coalesce(GIACENZA, 0)) From GIACENZA Where ID_AAA = :A And ID_M = :M",
+                {{"A", ID_AAA}, {"M", r.ID_M}});
+            if (r.N_Q.IsZero()) {
+                const std::string nome =
+                    [&] {
+                        Statement st(tr, "Select MAGAZZINO From MAGAZZINO Where ID_M = :M");
+                        st.Set("M", r.ID_M);
+                        return st.Next() && !st.IsNull(0) ? zel::Trim(st.GetString(0)) : std::to_string(r.ID_M);
+                    }();
+                if (!conferma || !conferma("Portare a zero la giacenza del: " + nome + "?")) continue;
+            }
+            if (attuale == r.N_Q) continue;
+            const std::string cs = attuale < r.N_Q ? "CM" : "SM";
+            const int testata = NuovaTestata(tr, cs, data, "");
+            NuovaRiga(tr, testata, ID_AAA, r.N_Q - attuale, r.ID_M, cs, acq);
+            ++scritte;
+        }
+    });
+    return scritte;
+}
+
+TDisponibilita TFunzioniMagazzino::Disponibilita(int ID_AAA) {
+    TDisponibilita d;
+    Lettura(amb_.Connessione(), [&](Transaction& tr) {
+        Statement st(tr, "Select DES, Coalesce(GIACENZA, 0), Coalesce(ORD_CLI, 0), Coalesce(SCORTA, 0) From AAA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        if (!st.Next()) return;
+        d.DES = st.IsNull(0) ? std::string() : st.GetString(0);
+        d.GIACENZA = st.GetCurrency(1);
+        d.OR_C = st.GetCurrency(2);
+        d.SCORTA = st.GetCurrency(3);
+        d.DISP = d.GIACENZA - d.OR_C - d.SCORTA;
+    });
+    return d;
+}
+
+}  // namespace zelvora

@@ -1,0 +1,116 @@
+#pragma once
+// TFunzioniMagazzino: the program side of the stock model. The database triggers
+// move stock for every counting movement row; these operations rebuild rows,
+// recompute the per-warehouse rows, value stock, repair on-order quantities and
+// serve the stock windows (history edits, transfer, correction, alarm).
+//
+// Each operation is one unit of work on the main connection. Bulk work that must
+// not move stock switches the triggers' stock effect off for its own transaction
+// only (a context variable of the transaction), never for the whole database.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/records/U_Tipi_Per_Rec.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+
+namespace zelvora {
+
+// ---- Rules without a database ------------------------------------------------------
+
+// The quantity stored for a receipt or correction row: C, CM, RM load (+|q|), S
+// and SM unload (-|q|), any other kind keeps the sign typed.
+zel::Currency QuantitaConSegno(const std::string& CS, zel::Currency q);
+
+// The line kind of a document line from its document's kind ("S1", "S", "C", "P",
+// "OC", "TR", "SP") and whether its item heads a commercial bill of materials.
+std::string TipoMovimentoRiga(const std::string& CSDocumento, bool testaDistinta);
+
+// A load row as valuation reads it.
+struct TStrato {
+    zel::Currency QUAN;
+    zel::Currency PREZZO;
+};
+// FIFO / LIFO walk: the loads in the order they are to be consumed (FIFO: newest
+// first, LIFO: oldest first) value the stock on hand; stock beyond all loads stays
+// unvalued; negative stock gives stock x first price. `limite` rows at most.
+zel::Currency ValoreStrati(zel::Currency giacenza, const std::vector<TStrato>& carichi, std::size_t limite = 10001,
+                           bool* interrotto = nullptr);
+// Stock x weighted average load price (the average read with 4 decimals).
+zel::Currency ValoreCostoMedio(zel::Currency giacenza, const std::vector<TStrato>& carichi);
+
+// ---- Stock effect of a transaction -------------------------------------------------
+
+// While set, movement rows written in this transaction move no stock (the
+// triggers still write the rows). Ends with the transaction.
+void SospendiEffettoGiacenza(zel::db::Transaction& tr, bool sospeso = true);
+
+// ---- Windows' requests --------------------------------------------------------------
+
+// One line of the transfer window: a GIACENZA row, the quantity to move and the
+// target warehouse and location.
+struct TSpostamento {
+    int ID_GIA = 0;
+    zel::Currency Q;
+    int ID_M = 0;
+    std::string UBICAZ;
+};
+
+// One line of "Sistema giacenza": warehouse and the new stock wanted.
+struct TNuovaGiacenza {
+    int ID_M = 0;
+    zel::Currency N_Q;
+};
+
+struct TDisponibilita {
+    std::string DES;
+    zel::Currency GIACENZA, OR_C, SCORTA, DISP;
+};
+
+class TFunzioniMagazzino {
+public:
+    explicit TFunzioniMagazzino(const TAmbienteRecord& amb);
+
+    // Per item: one GIACENZA row per warehouse (a located one kept), holding the
+    // sum of the counting movements (S C PR PS CM SM RM RE SR SP); AAA.GIACENZA the total.
+    void RicalcolaGiacenzaMagazzini(int ID_AAA);
+    // Rebuilds the movement rows of every document line (transfer lines included)
+    // and of production, in one transaction, with no stock effect.
+    void RigeneraScarichi();
+    // Opening-stock rows (kind RM, under the single RM header) where the counting
+    // movements fall short of the recorded stock. Returns the rows added.
+    int RimanenzeIniziali(zel::TDateTime inizioEsercizio);
+    // Valuations stored in AAA.CMEDIO / FIFO / LIFO and returned.
+    zel::Currency CostoMedio(int ID_AAA);
+    zel::Currency FIFO(int ID_AAA);
+    zel::Currency LIFO(int ID_AAA);
+    // ORD_CLI / ORD_FOR from the open order balances (never below 0).
+    void SistemaOrdiniClienti(bool mostra);
+    void SistemaOrdiniFornitori(bool mostra);
+    // Items and movement rows without warehouse get the default warehouse.
+    void SistemaMagazzinoInesistente(bool mostra);
+
+    // Stock detail: a new quantity for a history row (kinds RM RE SM CM only; the
+    // trigger applies the difference). Returns false with the message when refused.
+    bool ModificaQuantitaStoria(int ID_CARICO_DET, zel::Currency q);
+    // "Trasferisci": one SP header and, per line with quantity, the SP pair; the
+    // per-location rows move by the quantity (deltas, never values read earlier).
+    int SpostaArticoli(int ID_AAA, zel::TDateTime data, const std::string& note,
+                       const std::vector<TSpostamento>& righe);
+    // "Scarico\Carico": returns the first missing-value message, or "" after writing.
+    std::string CaricoScaricoManuale(int ID_AAA, zel::TDateTime data, const std::string& CS, int ID_M,
+                                     zel::Currency q, const std::string& note, zel::Currency prezzo);
+    // "Sistema giacenza": one CM/SM row per warehouse whose stock differs (a zero
+    // target asks `conferma` first). Returns the rows written.
+    int SistemaGiacenza(int ID_AAA, zel::TDateTime data, const std::vector<TNuovaGiacenza>& righe,
+                        const std::function<bool(const std::string&)>& conferma);
+    // The stock alarm's figures.
+    TDisponibilita Disponibilita(int ID_AAA);
+
+private:
+    zel::Currency Strati(int ID_AAA, bool fifo);
+    const TAmbienteRecord& amb_;
+};
+
+}  // namespace zelvora

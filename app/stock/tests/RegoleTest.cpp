@@ -1,0 +1,112 @@
+// Rules without a database: barcodes, picture names, prices, movement signs and
+// kinds, stock valuation.
+#include <gtest/gtest.h>
+
+#include "app/stock/U_Articoli.h"
+#include "app/stock/U_Magazzino.h"
+#include "app/stock/U_Prezzi.h"
+
+namespace zelvora {
+namespace {
+
+zel::Currency C(const char* s) { return zel::Currency::Parse(s); }
+
+TEST(CodiceArticolo, AutomaticBarcodes) {
+    struct Caso {
+        const char* prefisso;
+        int id;
+        const char* base;
+        const char* codice;
+    } casi[] = {
+        {"", 57, "000000000057", "8000000000576"},
+        {"20", 1234, "200000001234", "2000000012346"},
+        // Prefix and key longer than 12: no zeros, CalcolaEan13 keeps 12 digits.
+        {"2012345", 1234567, "20123451234567", "2012345123458"},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(BaseCodiceAutomatico(c.prefisso, c.id), c.base) << c.prefisso << c.id;
+        EXPECT_EQ(CodiceAutomatico(c.prefisso, c.id), c.codice) << c.prefisso << c.id;
+    }
+}
+
+TEST(CodiceArticolo, TheButtonKeepsAValidCodeStartingWithZero) {
+    int domande = 0;
+    auto chiedi = [&](const std::string&, const std::string&) { ++domande; return true; };
+    EXPECT_TRUE(Ean13Valido("0012345678905"));
+    EXPECT_EQ(CodiceDaPulsante("0012345678905", 0, "", 1, chiedi), "0012345678905");
+    EXPECT_EQ(domande, 0);
+    // Other text goes through the question; weighed codes keep 7 characters.
+    EXPECT_EQ(CodiceDaPulsante("57", 0, "", 1, chiedi), "8000000000576");
+    EXPECT_EQ(CodiceDaPulsante("", 1, "20", 1234, chiedi), "2000000");
+    EXPECT_EQ(domande, 2);
+    // "Annulla" keeps the text.
+    EXPECT_EQ(CodiceDaPulsante("57", 0, "", 1, [](const std::string&, const std::string&) { return false; }), "57");
+}
+
+TEST(CodiceArticolo, PictureNames) {
+    EXPECT_EQ(NomeImmagineArticolo(1, 1234567, ".jpg"), "A11234567.jpg");
+    EXPECT_EQ(NomeImmagineArticolo(2, 1234, ".jpg"), "A2001234.jpg");
+}
+
+TEST(Prezzi, MarkupFollowsTheNewPurchasePrice) {
+    std::vector<TRigaPrezzo> r{{1, C("13"), {}}, {2, C("0"), {}}};
+    CalcolaPercentuali(r, TModoPrezzi::Ricarico, C("10"), 0);
+    EXPECT_EQ(r[0].RS, C("30"));
+    RicalcolaListiniDaAcquisto(r, TModoPrezzi::Ricarico, C("12"), 0);
+    EXPECT_EQ(r[0].LISTINO, C("15.60"));
+    EXPECT_EQ(r[1].LISTINO, C("0"));  // no markup, no price
+    // A zero purchase price never divides.
+    EXPECT_EQ(PercentualeRS(TModoPrezzi::Ricarico, false, C("5"), C("0"), {}), C("0"));
+}
+
+TEST(Prezzi, DiscountFromTheOfficialList) {
+    std::vector<TRigaPrezzo> r{{1, C("50"), C("40")}, {2, C("40"), C("20")}, {3, C("0"), C("0")}};
+    const zel::Currency acq = RicalcolaDaListinoUfficiale(r, 1, C("100"), 2);
+    EXPECT_EQ(acq, C("60"));
+    EXPECT_EQ(r[0].LISTINO, C("100"));
+    EXPECT_EQ(r[1].LISTINO, C("80"));
+    EXPECT_EQ(r[2].LISTINO, C("0"));
+    // Percentages: official row (1 - acq/p), others (1 - p/official); zero official never divides.
+    EXPECT_EQ(PercentualeRS(TModoPrezzi::Sconto, true, C("100"), C("60"), {}), C("40"));
+    EXPECT_EQ(PercentualeRS(TModoPrezzi::Sconto, false, C("80"), C("60"), C("100")), C("20"));
+    EXPECT_EQ(PercentualeRS(TModoPrezzi::Sconto, false, C("80"), C("60"), C("0")), C("0"));
+}
+
+TEST(Prezzi, ReceiptAndVatPrices) {
+    EXPECT_EQ(PrezzoScontato(C("100"), "10+5"), C("85.50"));
+    EXPECT_EQ(ScontoDaListino(C("10"), C("7.50")), C("25"));
+    EXPECT_EQ(ScontoDaListino(C("0"), C("7.50")), C("0"));
+    EXPECT_EQ(PrezzoIvato(C("10"), C("22"), 2), C("12.20"));
+}
+
+TEST(Movimenti, SignsAndLineKinds) {
+    EXPECT_EQ(QuantitaConSegno("S", C("5")), C("-5"));
+    EXPECT_EQ(QuantitaConSegno("C", C("-5")), C("5"));
+    EXPECT_EQ(QuantitaConSegno("SM", C("-5")), C("-5"));
+    EXPECT_EQ(QuantitaConSegno("SP", C("-3")), C("-3"));
+    EXPECT_EQ(TipoMovimentoRiga("S", true), "SD");
+    EXPECT_EQ(TipoMovimentoRiga("C", true), "CD");
+    EXPECT_EQ(TipoMovimentoRiga("S1", false), "S1");
+    EXPECT_EQ(TipoMovimentoRiga("FD", false), "");
+}
+
+TEST(Valutazione, FifoLifoAndAverage) {
+    // Newest first: 4 at 2.00, then 10 at 1.00; stock 10.
+    const std::vector<TStrato> nuoviPrima{{C("4"), C("2")}, {C("10"), C("1")}};
+    const std::vector<TStrato> vecchiPrima{{C("10"), C("1")}, {C("4"), C("2")}};
+    EXPECT_EQ(ValoreStrati(C("10"), nuoviPrima), C("14"));
+    EXPECT_EQ(ValoreStrati(C("10"), vecchiPrima), C("10"));
+    // Stock beyond all loads stays unvalued; negative stock at the first price; none at all is 0.
+    EXPECT_EQ(ValoreStrati(C("100"), nuoviPrima), C("18"));
+    EXPECT_EQ(ValoreStrati(C("-2"), nuoviPrima), C("-4"));
+    EXPECT_EQ(ValoreStrati(C("5"), {}), C("0"));
+    EXPECT_EQ(ValoreCostoMedio(C("5"), {{C("10"), C("1")}, {C("10"), C("3")}}), C("10"));
+    EXPECT_EQ(ValoreCostoMedio(C("5"), {}), C("0"));
+    bool interrotto = false;
+    std::vector<TStrato> molti(20, {C("1"), C("1")});
+    EXPECT_EQ(ValoreStrati(C("100"), molti, 5, &interrotto), C("6"));
+    EXPECT_TRUE(interrotto);
+}
+
+}  // namespace
+}  // namespace zelvora

@@ -1,0 +1,94 @@
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/U_Copiatore.h"
+#include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FAspettoMerci.h"
+#include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCassettoArticoli.h"
+#include "app/stock/windows/U_FCassettoCarico.h"
+#include "app/stock/windows/U_FCategorie.h"
+#include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FRicercaCaricoScarico.h"
+#include "app/stock/windows/U_FStrumentiArticoli.h"
+
+namespace zelvora {
+
+namespace {
+TAmbienteMagazzino& Ambiente() {
+    static TAmbienteMagazzino a;
+    return a;
+}
+}  // namespace
+
+void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb) { Ambiente() = std::move(amb); }
+const TAmbienteMagazzino& AmbienteMagazzino() { return Ambiente(); }
+
+std::unique_ptr<TConnessioniCartelle> ConnessioniAnni(const TAmbienteMagazzino& amb) {
+    auto percorso = amb.Percorso;
+    return std::make_unique<TConnessioniCartelle>(
+        amb.Principale, [percorso](TCartellaDati c) { return percorso ? percorso(c) : std::string(); });
+}
+
+TGeneratori GeneratoriMagazzino(const TAmbienteMagazzino& amb, TConnessioniCartelle& cartelle) {
+    TGeneratori g;
+    if (!amb.Percorso || !amb.Cartella) return g;  // the key procedures alone
+    g.Connessione = [&cartelle](TCartellaDati c) { return cartelle(c); };
+    g.Cartella = amb.Cartella();
+    g.NoSync = amb.NoSync;
+    g.Avviso = amb.Record.Avviso;
+    return g;
+}
+
+void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::ConnectionParams& principale,
+                                int ID_AAA, const CAvviso& avviso) {
+    const TCartellaDati da = vg.CartellaDati();
+    if (da != cdDati && da != cdAnno1) return;
+    TCopiatore c(da, da == cdDati ? cdAnno1 : cdDati, principale, [&vg](TCartellaDati k) { return vg.dbPath(k); },
+                 noSync);
+    try {
+        c.CopiaArticolo(ID_AAA);
+    } catch (const std::exception& e) {
+        if (avviso) avviso(e.what());
+    }
+}
+
+void RegistraFinestreMagazzino() {
+    RegistraFinestra("TFArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCaricoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCaricoMerci(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRicercaCaricoScarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRicercaCaricoScarico(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFAspettoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAspettoMerci(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCassettoCarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCassettoCarico(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCassettoArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCassettoArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCategorie(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRiepilogoGiacenza", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRiepilogoGiacenza(owner, AmbienteMagazzino());
+    });
+    // Shown by the sales documents when a line exceeds what is available.
+    RegistraFinestra("TFAllarmeArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAllarmeArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFControlloMagazzino", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFControlloMagazzino(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFArticoliAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoliAnnoPrecedente(owner, AmbienteMagazzino());
+    });
+}
+
+}  // namespace zelvora

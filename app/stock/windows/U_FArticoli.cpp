@@ -1,0 +1,400 @@
+#include "app/stock/windows/U_FArticoli.h"
+
+#include "app/core/U_FunzioniDatabase.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/U_Categorie.h"
+#include "app/stock/U_Magazzino.h"
+#include "app/stock/U_Prezzi.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/core/Text.h"
+
+ZEL_FORM(U_FArticoli)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::Currency;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFArticoli::Classe), true);
+
+zel::db::FieldDefs CampiListini() {
+    return {{"ID_LISTINO", zel::db::FieldType::Integer},
+            {"NOME", zel::db::FieldType::String, 20},
+            {"LISTINO", zel::db::FieldType::Numeric, 0, 4},
+            {"RS", zel::db::FieldType::Numeric, 0, 4},
+            {"IVATO", zel::db::FieldType::Numeric, 0, 4}};
+}
+}  // namespace
+
+const TWindowClass& TFArticoli::Classe() {
+    using T = TFArticoli;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFArticoli", zel::forms::U_FArticoli, "TShapedForm");
+        c.On("FormShow", &T::FormShow).On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick)
+            .On("SuccClick", &T::SuccClick).On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick)
+            .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
+            .On("GiacenzaClick", &T::GiacenzaClick).On("CassettoClick", &T::CassettoClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
+            .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
+            .On("CategoriaChange", &T::CategoriaChange).On("LinguaChange", &T::LinguaChange)
+            .On("EstesaFormatoClick", &T::EstesaFormatoClick);
+        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
+            .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
+            .Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
+            .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
+            .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
+            .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
+            .Component("GIACENZA", &T::GIACENZA).Component("Categoria", &T::Categoria)
+            .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
+            .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
+            .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
+            .Component("BtnValori", &T::BtnValori).Component("cxUtility", &T::cxUtility)
+            .Component("BtnUtility", &T::BtnUtility).Component("Ufficiale", &T::Ufficiale)
+            .Component("Immagine", &T::Immagine).Component("Lingua", &T::Lingua).Component("DesLingua", &T::DesLingua)
+            .Component("EstesaHtml", &T::EstesaHtml).Component("Estesa", &T::Estesa);
+        return c;
+    }();
+    return c;
+}
+
+TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      cartelle_(ConnessioniAnni(amb_)),
+      editor_(amb_.Record, GeneratoriMagazzino(amb_, *cartelle_)),
+      listini_(CampiListini()) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    DsListini->SetDataSet(&listini_);
+    cxUtility->SetItemIndex(0);
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lingue_ = Lingue(tr); });
+    for (const TLingua& l : lingue_) Lingua->Items().Add(l.LINGUA);
+    GrigliaListini->AddColumn("NOME", "Listino", 200);
+    GrigliaListini->AddColumn("LISTINO", "Prezzo", 120);
+    GrigliaListini->AddColumn("RS", "Ricarico", 120);
+    GrigliaListini->AddColumn("IVATO", "Prezzo ivato", 120);
+}
+
+TFArticoli::~TFArticoli() {
+    if (DsListini) DsListini->SetDataSet(nullptr);
+}
+
+void TFArticoli::FormShow() { Mostra(0); }
+
+void TFArticoli::Mostra(int ID_AAA) {
+    if (ID_AAA <= 0) {
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select First 1 ID_AAA From QAAA Where D = 0 Order By N Desc");
+            if (st.Next()) ID_AAA = st.GetInt(0);
+        });
+    }
+    if (ID_AAA > 0)
+        editor_.Carica(ID_AAA);
+    else
+        editor_.Nuovo();
+    MostraRecord();
+}
+
+void TFArticoli::Vai(const char* sql) {
+    int id = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        if (st.HasParam("N")) st.Set("N", editor_.Articolo().N());
+        if (st.Next()) id = st.GetInt(0);
+    });
+    if (id > 0) {
+        editor_.Carica(id);
+        MostraRecord();
+    }
+}
+
+void TFArticoli::PrimoClick() { Vai("Select First 1 ID_AAA From QAAA Where D = 0 Order By N"); }
+void TFArticoli::PrecClick() { Vai("Select First 1 ID_AAA From QAAA Where D = 0 And N < :N Order By N Desc"); }
+void TFArticoli::SuccClick() { Vai("Select First 1 ID_AAA From QAAA Where D = 0 And N > :N Order By N"); }
+void TFArticoli::UltimoClick() { Vai("Select First 1 ID_AAA From QAAA Where D = 0 Order By N Desc"); }
+
+void TFArticoli::NuovoClick() {
+    editor_.Nuovo();
+    MostraRecord();
+    StatusBar1->SetSimpleText("Nuovo articolo");
+}
+
+void TFArticoli::Leggi() {
+    rAAA& a = editor_.Articolo();
+    a.SetDES(DES->Text());
+    a.SetCODA(CODA->Text());
+    a.SetCODN(CODN->Text());
+    a.SetRICARICO(static_cast<std::int16_t>(RICARICO->ItemIndex() == 1 ? 1 : 0));
+    if (auto v = Currency::TryParse(ACQ->Text(), ',')) a.SetACQ(v->ToDouble());
+    else if (auto w = Currency::TryParse(ACQ->Text())) a.SetACQ(w->ToDouble());
+    std::vector<rLISTINI_AAA> righe = a.LISTINI();
+    listini_.First();
+    for (std::size_t i = 0; i < righe.size() && !listini_.Eof(); ++i, listini_.Next())
+        righe[i].SetLISTINO(listini_.FieldByName("LISTINO").AsCurrency().ToDouble());
+    a.SetLISTINI(std::move(righe));
+}
+
+void TFArticoli::SalvaClick() {
+    Leggi();
+    const bool nuovo = editor_.IsNuovo();
+    if (nuovo && zel::Trim(editor_.Articolo().DES()).empty()) {
+        // A new item without description is dropped, as the editor always did.
+        Mostra(0);
+        return;
+    }
+    const int id = editor_.Salva();
+    if (id <= 0) return;
+    if (!nuovo) SalvaLingua();
+    if (nuovo && amb_.CopiaNuovoArticolo) amb_.CopiaNuovoArticolo(id);
+    editor_.Carica(id);
+    MostraRecord();
+    StatusBar1->SetSimpleText("Articolo salvato");
+}
+
+void TFArticoli::CancellaClick() {
+    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
+    if (amb_.Chiedi && !amb_.Chiedi("Cancellare l'articolo: " + editor_.Articolo().DES() + " ?")) return;
+    editor_.Cancella();
+    MostraRecord();
+}
+
+void TFArticoli::GiacenzaClick() {
+    if (editor_.Articolo().ID_AAA() <= 0 || editor_.IsNuovo()) return;
+    auto* f = dynamic_cast<TFRiepilogoGiacenza*>(CreaFinestraUnaVolta("TFRiepilogoGiacenza"));
+    if (!f) return;
+    f->Carica(editor_.Articolo().ID_AAA());
+    f->Show();
+}
+
+void TFArticoli::CassettoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCassettoArticoli")) f->Show();
+}
+
+void TFArticoli::ValoriClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    TFunzioniMagazzino f(amb_.Record);
+    CMEDIO->SetText(f.CostoMedio(id).ToFixed(2, ','));
+    FIFO->SetText(f.FIFO(id).ToFixed(2, ','));
+    LIFO->SetText(f.LIFO(id).ToFixed(2, ','));
+}
+
+void TFArticoli::UtilityClick() {
+    switch (cxUtility->ItemIndex()) {
+        case 0:
+            if (TForm* f = CreaFinestraUnaVolta("TFControlloMagazzino")) f->Show();
+            break;
+        case 1:
+            UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+                RicostruisciFiltroCategorie(tr, amb_.Record.Avviso);
+            });
+            if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto!");
+            break;
+        case 2:
+            if (TForm* f = CreaFinestraUnaVolta("TFArticoliAnnoPrecedente")) f->Show();
+            break;
+        default:
+            break;
+    }
+}
+
+void TFArticoli::EanClick() {
+    const rAAA& a = editor_.Articolo();
+    std::string prefisso;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { prefisso = TDefaultArticoli(tr).PREFISSO_EAN(); });
+    auto chiedi = [this](const std::string&, const std::string& testo) { return !amb_.Chiedi || amb_.Chiedi(testo); };
+    CODN->SetText(CodiceDaPulsante(CODN->Text(), a.TCOD(), prefisso, a.ID_AAA(), chiedi));
+    CODNExit();
+}
+
+void TFArticoli::CODAExit() {
+    if (zel::UpperCase(CODA->Text()) == editor_.Articolo().CODA()) return;
+    if (auto avviso = editor_.CambioCODA(CODA->Text()); avviso && amb_.Record.Avviso) amb_.Record.Avviso(*avviso);
+}
+
+void TFArticoli::CODNExit() {
+    if (CODN->Text() == editor_.Articolo().CODN()) return;
+    auto avviso = editor_.CambioCODN(CODN->Text());
+    CODN->SetText(editor_.Articolo().CODN());
+    if (avviso && amb_.Record.Avviso) amb_.Record.Avviso(*avviso);
+}
+
+void TFArticoli::ACQExit() {
+    auto nuovo = Currency::TryParse(ACQ->Text(), ',');
+    if (!nuovo) nuovo = Currency::TryParse(ACQ->Text());
+    if (!nuovo) return;
+    const Currency vecchio = Currency::FromDouble(editor_.Articolo().ACQ());
+    if (*nuovo == vecchio) return;
+    if (!editor_.IsNuovo() && amb_.Chiedi && !amb_.Chiedi("Cambiare i listini?")) {
+        editor_.Articolo().SetACQ(nuovo->ToDouble());
+        return;
+    }
+    // The rows keep their percentage on the new purchase price.
+    const TModoPrezzi modo = RICARICO->ItemIndex() == 1 ? TModoPrezzi::Sconto : TModoPrezzi::Ricarico;
+    std::vector<TRigaPrezzo> righe;
+    for (listini_.First(); !listini_.Eof(); listini_.Next())
+        righe.push_back({listini_.FieldByName("ID_LISTINO").AsInteger(), listini_.FieldByName("LISTINO").AsCurrency(),
+                         listini_.FieldByName("RS").AsCurrency()});
+    RicalcolaListiniDaAcquisto(righe, modo, *nuovo, righe.empty() ? 0 : righe.front().ID_LISTINO);
+    editor_.Articolo().SetACQ(nuovo->ToDouble());
+    std::vector<rLISTINI_AAA> rec = editor_.Articolo().LISTINI();
+    for (std::size_t i = 0; i < rec.size() && i < righe.size(); ++i) rec[i].SetLISTINO(righe[i].LISTINO.ToDouble());
+    editor_.Articolo().SetLISTINI(std::move(rec));
+    MostraListini();
+}
+
+void TFArticoli::RicaricoChange() {
+    editor_.Articolo().SetRICARICO(static_cast<std::int16_t>(RICARICO->ItemIndex() == 1 ? 1 : 0));
+    MostraListini();
+}
+
+void TFArticoli::CategoriaChange() {
+    const int i = Categoria->ItemIndex();
+    editor_.Articolo().SetID_CAT(i > 0 && i < static_cast<int>(categorie_.size()) ? categorie_[i] : 0);
+}
+
+void TFArticoli::MostraLingua() {
+    const int i = Lingua->ItemIndex();
+    linguaMostrata_ = i >= 0 && i < static_cast<int>(lingue_.size()) ? lingue_[i].ID_LING : -1;
+    descrizione_ = {};
+    const int id = editor_.Articolo().ID_AAA();
+    if (linguaMostrata_ >= 0 && id > 0 && !editor_.IsNuovo())
+        Lettura(amb_.Record.Connessione(),
+                [&](zel::db::Transaction& tr) { descrizione_ = LeggiDescrizione(tr, id, linguaMostrata_); });
+    letta_ = descrizione_;
+    DesLingua->SetText(descrizione_.DES);
+    Estesa->SetText(EstesaHtml->Checked() ? descrizione_.ESTESA_HTML : descrizione_.ESTESA);
+}
+
+void TFArticoli::SalvaLingua() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (linguaMostrata_ < 0 || id <= 0 || editor_.IsNuovo()) return;
+    TDescrizioneLingua d = descrizione_;
+    d.DES = DesLingua->Text();
+    (EstesaHtml->Checked() ? d.ESTESA_HTML : d.ESTESA) = Estesa->Text();
+    if (d.ID_AAA_DES == 0 && d.DES.empty() && d.ESTESA.empty() && d.ESTESA_HTML.empty()) return;  // nothing typed
+    if (d.DES == letta_.DES && d.ESTESA == letta_.ESTESA && d.ESTESA_HTML == letta_.ESTESA_HTML) return;
+    UnitaDiLavoro(amb_.Record.Connessione(),
+                  [&](zel::db::Transaction& tr) { ScriviDescrizione(tr, id, linguaMostrata_, d); });
+    descrizione_ = letta_ = d;
+}
+
+void TFArticoli::LinguaChange() {
+    SalvaLingua();
+    MostraLingua();
+}
+
+void TFArticoli::EstesaFormatoClick() {
+    if (mostrando_) return;
+    // The text typed so far belongs to the format it was typed in.
+    (EstesaHtml->Checked() ? descrizione_.ESTESA : descrizione_.ESTESA_HTML) = Estesa->Text();
+    editor_.Articolo().SetESTESA_FORMATO(static_cast<std::int16_t>(EstesaHtml->Checked() ? 1 : 0));
+    Estesa->SetText(EstesaHtml->Checked() ? descrizione_.ESTESA_HTML : descrizione_.ESTESA);
+}
+
+int TFArticoli::ListinoUfficiale() {
+    int ufficiale = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement u(tr, "Select First 1 ID_LISTINO From NOME_LISTINI Where ACQ = 1");
+        if (u.Next()) ufficiale = u.GetInt(0);
+    });
+    return ufficiale;
+}
+
+void TFArticoli::UfficialeExit() {
+    if (RICARICO->ItemIndex() != 1) return;
+    auto nuovo = Currency::TryParse(Ufficiale->Text(), ',');
+    if (!nuovo) nuovo = Currency::TryParse(Ufficiale->Text());
+    if (!nuovo) return;
+    const int ufficiale = ListinoUfficiale();
+    std::vector<TRigaPrezzo> righe;
+    for (listini_.First(); !listini_.Eof(); listini_.Next())
+        righe.push_back({listini_.FieldByName("ID_LISTINO").AsInteger(), listini_.FieldByName("LISTINO").AsCurrency(),
+                         listini_.FieldByName("RS").AsCurrency()});
+    bool presente = false;
+    for (const TRigaPrezzo& r : righe) presente = presente || r.ID_LISTINO == ufficiale;
+    if (!presente || *nuovo == Currency{}) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Listino ufficiale a zero !");
+        return;
+    }
+    const Currency acq = RicalcolaDaListinoUfficiale(righe, ufficiale, *nuovo, amb_.Decimali);
+    editor_.Articolo().SetACQ(acq.ToDouble());
+    std::vector<rLISTINI_AAA> rec = editor_.Articolo().LISTINI();
+    for (std::size_t i = 0; i < rec.size() && i < righe.size(); ++i) rec[i].SetLISTINO(righe[i].LISTINO.ToDouble());
+    editor_.Articolo().SetLISTINI(std::move(rec));
+    ACQ->SetText(acq.ToFixed(amb_.Decimali, ','));
+    MostraListini();
+}
+
+void TFArticoli::MostraRecord() {
+    const rAAA& a = editor_.Articolo();
+    N->SetText(std::to_string(a.N()));
+    CODA->SetText(a.CODA());
+    CODN->SetText(a.CODN());
+    DES->SetText(a.DES());
+    ACQ->SetText(Currency::FromDouble(a.ACQ()).ToFixed(amb_.Decimali, ','));
+    GIACENZA->SetText(a.GIACENZA().ToFixed(2, ','));
+    RICARICO->SetItemIndex(a.RICARICO() == 1 ? 1 : 0);
+    LabCancellato->SetVisible(editor_.Cancellato());
+    Categoria->Items().Clear();
+    Categoria->Items().Add("");
+    categorie_ = {0};
+    int scelta = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const TNodoCategoria& c : AlberoCategorie(tr)) {
+            if (c.ID_CAT == a.ID_CAT()) scelta = static_cast<int>(categorie_.size());
+            categorie_.push_back(c.ID_CAT);
+            Categoria->Items().Add(PercorsoCategoria(tr, c.ID_CAT));
+        }
+    });
+    Categoria->SetItemIndex(scelta);
+    linguaMostrata_ = -1;
+    if (Lingua->Items().Count() > 0) Lingua->SetItemIndex(0);
+    mostrando_ = true;
+    EstesaHtml->SetChecked(a.ESTESA_FORMATO() == 1);
+    mostrando_ = false;
+    MostraLingua();
+    const std::string foto = a.ID_AAA() > 0 ? CercaImmagineArticolo(amb_.Record.BmpDir, 1, a.ID_AAA()) : std::string();
+    Immagine->SetCaption(foto.empty() ? "" : "Immagine: " + foto);
+    MostraListini();
+}
+
+void TFArticoli::MostraListini() {
+    const rAAA& a = editor_.Articolo();
+    const TModoPrezzi modo = a.RICARICO() == 1 ? TModoPrezzi::Sconto : TModoPrezzi::Ricarico;
+    std::vector<TRigaPrezzo> righe;
+    std::vector<std::string> nomi;
+    const int ufficiale = ListinoUfficiale();
+    Currency aliquota;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement iva(tr, "Select ALIVA From IVA Where ID_IVA = :I");
+        iva.Set("I", a.ID_IVA());
+        if (iva.Next() && !iva.IsNull(0)) aliquota = iva.GetCurrency(0);
+        for (const rLISTINI_AAA& r : a.LISTINI()) {
+            zel::db::Statement st(tr, "Select LISTINO From NOME_LISTINI Where ID_LISTINO = :L");
+            st.Set("L", r.ID_LISTINO());
+            nomi.push_back(st.Next() && !st.IsNull(0) ? st.GetString(0) : std::to_string(r.ID_LISTINO()));
+            righe.push_back({r.ID_LISTINO(), Currency::FromDouble(r.LISTINO()), {}});
+        }
+    });
+    CalcolaPercentuali(righe, modo, Currency::FromDouble(a.ACQ()), ufficiale);
+    listini_.EmptyDataSet();
+    for (std::size_t i = 0; i < righe.size(); ++i)
+        listini_.LoadRow({righe[i].ID_LISTINO, nomi[i], righe[i].LISTINO, righe[i].RS,
+                          PrezzoIvato(righe[i].LISTINO, aliquota, amb_.Decimali)});
+    Currency prezzoUfficiale;
+    for (const TRigaPrezzo& r : righe)
+        if (r.ID_LISTINO == ufficiale) prezzoUfficiale = r.LISTINO;
+    Ufficiale->SetText(prezzoUfficiale.ToFixed(amb_.Decimali, ','));
+    Ufficiale->SetEnabled(modo == TModoPrezzi::Sconto && ufficiale > 0);
+    listini_.First();
+    if (GrigliaListini->ColumnCount() > 2) {
+        GrigliaListini->Columns(2).Title = modo == TModoPrezzi::Sconto ? "Sconto" : "Ricarico";
+        GrigliaListini->ColumnsChanged();
+    }
+}
+
+}  // namespace zelvora

@@ -1,0 +1,103 @@
+#pragma once
+// TFArticoli: the item editor. A thin window over TEditorArticolo: the fields
+// show the record, the buttons navigate (live items by number), create, save
+// (key, number and automatic barcode), soft-delete and recompute the stock; the
+// price rows follow the purchase price by the item's pricing mode.
+#include <memory>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_Articoli.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFArticoli : public TShapedForm {
+public:
+    TFArticoli(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFArticoli() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FArticoli.zfm
+
+    ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr;
+    ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnGiacenza = nullptr,
+              *BtnEan = nullptr, *BtnCassetto = nullptr;
+    zel::ui::TLabel* LabCancellato = nullptr;
+    zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
+                   *GIACENZA = nullptr;
+    zel::ui::TComboBox* Categoria = nullptr;  // category paths, "" for none
+    zel::ui::TComboBox* Lingua = nullptr;
+    zel::ui::TEdit* DesLingua = nullptr;
+    zel::ui::TCheckBox* EstesaHtml = nullptr;
+    zel::ui::TMemo* Estesa = nullptr;
+    zel::ui::TComboBox* RICARICO = nullptr;
+    zel::ui::TEdit *CMEDIO = nullptr, *FIFO = nullptr, *LIFO = nullptr;
+    ZelBitBtn* BtnValori = nullptr;
+    zel::ui::TComboBox* cxUtility = nullptr;
+    ZelBitBtn* BtnUtility = nullptr;
+    zel::ui::TEdit* Ufficiale = nullptr;  // the official list's price (discount mode)
+    zel::ui::TLabel* Immagine = nullptr;  // the first picture's file
+    zel::ui::TDataSource* DsListini = nullptr;
+    zel::ui::TDBGrid* GrigliaListini = nullptr;
+    zel::ui::TStatusBar* StatusBar1 = nullptr;
+
+    void FormShow();
+    void PrimoClick();
+    void PrecClick();
+    void SuccClick();
+    void UltimoClick();
+    void NuovoClick();
+    void SalvaClick();
+    void CancellaClick();
+    // The stock detail of the item.
+    void GiacenzaClick();
+    // The item options (defaults of new items).
+    void CassettoClick();
+    // Average cost, FIFO and LIFO of the stock on hand, stored in the item.
+    void ValoriClick();
+    // Runs the chosen tool ("Controllo Magazzino", "Ricrea filtro categorie",
+    // "Controllo articoli anni precedenti").
+    void UtilityClick();
+    void EanClick();
+    void CODAExit();
+    void CODNExit();
+    void ACQExit();
+    void RicaricoChange();
+    // Discount mode: a new official price sets the purchase price and every list
+    // from their discounts.
+    void UfficialeExit();
+    void CategoriaChange();
+    // Another language: the shown one is stored first, then the new one is read.
+    void LinguaChange();
+    // ESTESA_FORMATO: the memo edits the HTML text (1) or the plain one (0).
+    void EstesaFormatoClick();
+
+    // Shows the item (0: the last live one, or a new item when there is none).
+    void Mostra(int ID_AAA);
+    TEditorArticolo& Editor() { return editor_; }
+
+private:
+    void Vai(const char* sql);
+    void Leggi();        // fields -> record
+    void MostraRecord(); // record -> fields
+    void MostraListini();
+    int ListinoUfficiale();
+    void MostraLingua();
+    void SalvaLingua();
+    std::vector<int> categorie_;
+    std::vector<TLingua> lingue_;
+    int linguaMostrata_ = -1;
+    TDescrizioneLingua descrizione_;  // being edited
+    TDescrizioneLingua letta_;        // as stored
+    bool mostrando_ = false;
+    TAmbienteMagazzino amb_;
+    std::unique_ptr<TConnessioniCartelle> cartelle_;
+    TEditorArticolo editor_;
+    zel::db::Dataset listini_;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,231 @@
+#include "app/stock/windows/U_FCaricoMerci.h"
+
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+ZEL_FORM(U_FCaricoMerci)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::Currency;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFCaricoMerci::Classe), true);
+
+zel::db::FieldDefs CampiRighe() {
+    return {{"ID_AAA", zel::db::FieldType::Integer},
+            {"ARTICOLO", zel::db::FieldType::String, 80},
+            {"QUAN", zel::db::FieldType::Numeric, 0, 4},
+            {"ID_M", zel::db::FieldType::Integer},
+            {"LISTINO", zel::db::FieldType::Numeric, 0, 4},
+            {"SCONTO", zel::db::FieldType::String, 8},
+            {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
+            {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4}};
+}
+
+int IndiceTipo(const std::string& cs) {
+    const auto& t = TipiCarico();
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] == cs) return static_cast<int>(i);
+    return 0;
+}
+
+std::optional<Currency> Numero(const std::string& s) {
+    if (auto v = Currency::TryParse(zel::Trim(s), ',')) return v;
+    return Currency::TryParse(zel::Trim(s));
+}
+}  // namespace
+
+const TWindowClass& TFCaricoMerci::Classe() {
+    using T = TFCaricoMerci;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCaricoMerci", zel::forms::U_FCaricoMerci, "TShapedForm");
+        c.On("FormShow", &T::FormShow).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
+            .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick)
+            .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
+            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
+        c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
+            .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette)
+            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
+            .Component("Tipo", &T::Tipo).Component("AggiornaListini", &T::AggiornaListini).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
+            .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
+            .Component("NOTE", &T::NOTE).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
+            .Component("Listino", &T::Listino).Component("Sconto", &T::Sconto).Component("TOT_IMPONIBILE", &T::TOT_IMPONIBILE)
+            .Component("DsRighe", &T::DsRighe).Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1);
+        return c;
+    }();
+    return c;
+}
+
+TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner), amb_(amb), carico_(amb_.Record, amb_.Decimali), righe_(CampiRighe()) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    DsRighe->SetDataSet(&righe_);
+    Griglia->AddColumn("ARTICOLO", "Articolo", 220);
+    Griglia->AddColumn("QUAN", "Quantità", 70);
+    Griglia->AddColumn("ID_M", "Magazzino", 70);
+    Griglia->AddColumn("LISTINO", "Listino", 70);
+    Griglia->AddColumn("SCONTO", "Sconto", 60);
+    Griglia->AddColumn("PREZZO", "Prezzo", 70);
+    Griglia->AddColumn("IMPONIBILE", "Imponibile", 90);
+}
+
+TFCaricoMerci::~TFCaricoMerci() {
+    if (DsRighe) DsRighe->SetDataSet(nullptr);
+}
+
+void TFCaricoMerci::FormShow() {
+    // The last receipt at the first showing; a receipt opened by another window stays.
+    if (carico_.IsNuovo() || carico_.Testata().ID_CARICO > 0) return;
+    int ultimo = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select Max(ID_CARICO) From QCARICO");
+        if (st.Next() && !st.IsNull(0)) ultimo = st.GetInt(0);
+    });
+    if (ultimo > 0) Apri(ultimo);
+    else NuovoClick();
+}
+
+void TFCaricoMerci::Apri(int ID_CARICO) {
+    carico_.Apri(ID_CARICO);
+    Mostra();
+}
+
+void TFCaricoMerci::NuovoClick() {
+    carico_.Nuovo(zel::Date());
+    Mostra();
+}
+
+void TFCaricoMerci::Leggi() {
+    TTestataCarico& t = carico_.Testata();
+    t.DATDOC = DATDOC->Date();
+    t.NDOC = 0;
+    if (auto n = Numero(NDOC->Text())) t.NDOC = static_cast<int>(n->ToDouble());
+    t.NDOCALFA = zel::Trim(NDOCALFA->Text());
+    t.NOTE = NOTE->Text();
+    t.ID_FOR = 0;
+    if (auto f = Numero(ID_FOR->Text())) t.ID_FOR = static_cast<int>(f->ToDouble());
+}
+
+void TFCaricoMerci::TipoChange() {
+    const int i = Tipo->ItemIndex();
+    if (i >= 0 && i < static_cast<int>(TipiCarico().size())) carico_.CambiaTipo(TipiCarico()[i]);
+    Mostra();
+}
+
+void TFCaricoMerci::FornitoreExit() {
+    Leggi();
+    std::string nome;
+    if (carico_.Testata().ID_FOR > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select RAG From FORN Where ID_FOR = :F");
+            st.Set("F", carico_.Testata().ID_FOR);
+            if (st.Next() && !st.IsNull(0)) nome = st.GetString(0);
+        });
+    FORNITORE->SetText(nome);
+    if (carico_.IsNuovo())
+        if (auto avviso = carico_.AvvisoDuplicato(); avviso && amb_.Record.Avviso) amb_.Record.Avviso(*avviso);
+}
+
+void TFCaricoMerci::AggiungiClick() {
+    Leggi();
+    const std::string codice = zel::Trim(Articolo->Text());
+    if (codice.empty()) return;
+    int id = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA");
+        st.Set("C", zel::UpperCase(codice));
+        if (st.Next()) id = st.GetInt(0);
+    });
+    if (id == 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    const Currency q = Numero(Quantita->Text()).value_or(Currency::FromInt(v ? v->QuantitaDefault() : 1));
+    carico_.NuovaRiga(q);
+    const std::size_t i = carico_.Righe().size() - 1;
+    carico_.ScegliArticolo(i, id);
+    if (auto l = Numero(Listino->Text())) carico_.CambiaListino(i, *l);
+    carico_.Righe()[i].CONTROLLO = AggiornaListini->Checked() ? 1 : 0;
+    if (!zel::Trim(Sconto->Text()).empty()) carico_.CambiaSconto(i, zel::Trim(Sconto->Text()));
+    Articolo->SetText("");
+    Mostra();
+}
+
+void TFCaricoMerci::CancellaRigaClick() {
+    if (righe_.IsEmpty()) return;
+    const int i = righe_.RecNo() - 1;
+    if (amb_.Chiedi && !amb_.Chiedi("Cancellare la riga selezionata?")) return;
+    carico_.CancellaRiga(static_cast<std::size_t>(i));
+    Mostra();
+}
+
+void TFCaricoMerci::CassettoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCassettoCarico")) f->Show();
+}
+
+void TFCaricoMerci::CercaClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFRicercaCaricoScarico")) f->Show();
+}
+
+void TFCaricoMerci::SalvaClick() {
+    Leggi();
+    const TEsitoSalvaCarico e = carico_.Salva(amb_.Chiedi);
+    if (e == TEsitoSalvaCarico::Scartato) {
+        FormShow();  // the discarded receipt left nothing loaded
+        return;
+    }
+    if (e == TEsitoSalvaCarico::Salvato) {
+        Mostra();
+        StatusBar1->SetSimpleText("Carico salvato");
+    }
+}
+
+void TFCaricoMerci::CancellaClick() {
+    const TTestataCarico& t = carico_.Testata();
+    if (t.ID_CARICO <= 0) return;
+    const std::string domanda = "Cancellare il carico merci: n° " + std::to_string(t.NDOC) + " del " +
+                                zel::DateToStr(t.DATDOC) + " ?";
+    if (amb_.Chiedi && !amb_.Chiedi(domanda)) return;
+    carico_.Cancella();
+    FormShow();
+}
+
+void TFCaricoMerci::EtichetteClick() {
+    if (carico_.IsNuovo() || carico_.Righe().empty()) return;
+    int n = 0;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { n = PreparaEtichette(tr, carico_.Etichette()); });
+    StatusBar1->SetSimpleText("Etichette da stampare: " + std::to_string(n));
+}
+
+void TFCaricoMerci::Mostra() {
+    const TTestataCarico& t = carico_.Testata();
+    Tipo->SetItemIndex(IndiceTipo(t.CS));
+    DATDOC->SetDate(t.DATDOC);
+    NDOC->SetText(t.NDOC > 0 ? std::to_string(t.NDOC) : "");
+    NDOCALFA->SetText(t.NDOCALFA);
+    NOTE->SetText(t.NOTE);
+    ID_FOR->SetText(t.ID_FOR > 0 ? std::to_string(t.ID_FOR) : "");
+    righe_.EmptyDataSet();
+    Currency totale;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const TRigaCarico& r : carico_.Righe()) {
+            zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+            st.Set("A", r.ID_AAA);
+            const std::string des = st.Next() && !st.IsNull(0) ? st.GetString(0) : std::string();
+            const Currency imponibile = r.QUAN * r.PREZZO;
+            totale += imponibile;
+            righe_.LoadRow({r.ID_AAA, des, r.QUAN, r.ID_M, r.LISTINO, r.SCONTO, r.PREZZO, imponibile});
+        }
+    });
+    righe_.First();
+    TOT_IMPONIBILE->SetText(totale.ToFixed(amb_.Decimali, ','));
+}
+
+}  // namespace zelvora

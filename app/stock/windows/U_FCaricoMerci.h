@@ -1,0 +1,60 @@
+#pragma once
+// TFCaricoMerci: the goods receipt window, thin over TCaricoMerci. The header
+// fields and the row entry feed the model; saving writes header and rows in one
+// transaction and the triggers move the stock.
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_CaricoMerci.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFCaricoMerci : public TShapedForm {
+public:
+    TFCaricoMerci(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFCaricoMerci() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FCaricoMerci.zfm
+
+    ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr,
+              *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
+    zel::ui::TComboBox* Tipo = nullptr;
+    zel::ui::TCheckBox* AggiornaListini = nullptr;  // the next row's "Aggiorno listini?"
+    zel::ui::TDateTimePicker* DATDOC = nullptr;
+    zel::ui::TEdit *NDOC = nullptr, *NDOCALFA = nullptr, *ID_FOR = nullptr, *FORNITORE = nullptr, *NOTE = nullptr,
+                   *Articolo = nullptr, *Quantita = nullptr, *Listino = nullptr, *Sconto = nullptr, *TOT_IMPONIBILE = nullptr;
+    zel::ui::TDataSource* DsRighe = nullptr;
+    zel::ui::TDBGrid* Griglia = nullptr;
+    zel::ui::TStatusBar* StatusBar1 = nullptr;
+
+    void FormShow();
+    void NuovoClick();
+    void SalvaClick();
+    void CancellaClick();
+    void EtichetteClick();
+    void TipoChange();
+    void FornitoreExit();
+    void AggiungiClick();
+    void CancellaRigaClick();
+    // The receipt search window.
+    void CercaClick();
+    // The preferences drawer; the default quantity applies to the next rows.
+    void CassettoClick();
+
+    // Opens a given receipt (the search and the stock check open it this way).
+    void Apri(int ID_CARICO);
+    TCaricoMerci& Carico() { return carico_; }
+
+private:
+    void Leggi();
+    void Mostra();
+    TAmbienteMagazzino amb_;
+    TCaricoMerci carico_;
+    zel::db::Dataset righe_;
+};
+
+}  // namespace zelvora

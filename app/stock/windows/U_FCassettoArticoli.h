@@ -1,0 +1,32 @@
+#pragma once
+// TFCassettoArticoli ("Opzioni articoli"): the defaults of new items, each
+// written at once to its column of AAA_DEFAULT (an unchanged value writes nothing).
+#include <memory>
+
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_Articoli.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFCassettoArticoli : public TShapedForm {
+public:
+    TFCassettoArticoli(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoArticoli.zfm
+
+    zel::ui::TEdit *ID_IVA = nullptr, *ID_UM = nullptr, *ID_VAL = nullptr, *ID_M = nullptr, *PREFISSO_EAN = nullptr;
+    zel::ui::TComboBox* RIC_SCO = nullptr;
+    zel::ui::TCheckBox* CODICE_AUTOMATICO = nullptr;
+
+    // Any default changed: the setters write the values that differ.
+    void ValoreExit();
+
+private:
+    TAmbienteMagazzino amb_;
+    std::unique_ptr<TDefaultArticoli> default_;
+    bool apertura_ = true;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,120 @@
+#include "app/stock/windows/U_FCategorie.h"
+
+#include <map>
+
+#include "app/core/U_FunzioniDatabase.h"
+#include "platform/db/Transaction.h"
+
+ZEL_FORM(U_FCategorie)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFCategorie::Classe), true);
+}  // namespace
+
+const TWindowClass& TFCategorie::Classe() {
+    using T = TFCategorie;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCategorie", zel::forms::U_FCategorie, "TShapedForm");
+        c.On("NuovaClick", &T::NuovaClick).On("NuovaSottoClick", &T::NuovaSottoClick)
+            .On("CancellaClick", &T::CancellaClick).On("SalvaClick", &T::SalvaClick).On("FormClose", &T::FormClose);
+        c.Component("BtnNuova", &T::BtnNuova).Component("BtnNuovaSotto", &T::BtnNuovaSotto)
+            .Component("BtnCancella", &T::BtnCancella).Component("BtnSalva", &T::BtnSalva)
+            .Component("Albero", &T::Albero).Component("D_BREVE", &T::D_BREVE).Component("D_LUNGA", &T::D_LUNGA)
+            .Component("Ecommerce", &T::Ecommerce);
+        return c;
+    }();
+    return c;
+}
+
+TFCategorie::TFCategorie(TComponent* AOwner, const TAmbienteMagazzino& amb) : TShapedForm(AOwner), amb_(amb) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    Albero->Columns() = {{"Categoria", 300, true}};
+    Albero->ColumnsChanged();
+    Albero->OnFocusedNodeChanged = [this](TObject*, TTreeListNode*, TTreeListNode* n) {
+        for (const TNodoCategoria& c : nodi_)
+            if (n && c.ID_CAT == static_cast<int>(n->Data)) {
+                D_BREVE->SetText(c.D_BREVE);
+                D_LUNGA->SetText(c.D_LUNGA);
+                Ecommerce->SetChecked(c.CAT1);
+            }
+    };
+    Carica();
+}
+
+void TFCategorie::Carica(int focus) {
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nodi_ = AlberoCategorie(tr); });
+    Albero->Clear();
+    std::map<int, TTreeListNode*> nodo;
+    TTreeListNode* scelto = nullptr;
+    for (const TNodoCategoria& c : nodi_) {
+        TTreeListNode* padre = c.Livello > 0 && nodo.count(c.PADRE) ? nodo[c.PADRE] : nullptr;
+        TTreeListNode* n = Albero->Add(padre, {c.D_BREVE}, c.ID_CAT);
+        nodo[c.ID_CAT] = n;
+        if (c.ID_CAT == focus || (!scelto && focus == 0)) scelto = n;
+    }
+    Albero->FullExpand();
+    if (scelto) Albero->SetFocusedNode(scelto);
+}
+
+int TFCategorie::Corrente() const {
+    const TTreeListNode* n = Albero->FocusedNode();
+    return n ? static_cast<int>(n->Data) : 0;
+}
+
+void TFCategorie::Nuova(bool sotto) {
+    int padre = -1;
+    for (const TNodoCategoria& c : nodi_)
+        if (c.ID_CAT == Corrente()) padre = sotto ? c.ID_CAT : c.PADRE;
+    int id = 0;
+    UnitaDiLavoro(amb_.Record.Connessione(),
+                  [&](zel::db::Transaction& tr) { id = NuovaCategoria(tr, padre, "Nuova categoria", ""); });
+    Carica(id);
+}
+
+void TFCategorie::NuovaClick() { Nuova(false); }
+void TFCategorie::NuovaSottoClick() { Nuova(true); }
+
+void TFCategorie::SalvaClick() {
+    const int id = Corrente();
+    if (id <= 0) return;
+    bool prima = false;
+    for (const TNodoCategoria& c : nodi_)
+        if (c.ID_CAT == id) prima = c.CAT1;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        DescriviCategoria(tr, id, D_BREVE->Text(), D_LUNGA->Text());
+        if (Ecommerce->Checked() != prima) ImpostaEcommerceCategoria(tr, id, Ecommerce->Checked());
+    });
+    Carica(id);
+}
+
+void TFCategorie::CancellaClick() {
+    const int id = Corrente();
+    if (id <= 0) return;
+    std::string domanda;
+    bool figli = false;
+    for (const TNodoCategoria& c : nodi_) figli = figli || c.PADRE == id;
+    if (figli) {
+        if (amb_.Record.Avviso)
+            amb_.Record.Avviso(
+                "Impossibile eliminare la categoria selezionata perché contiene delle sottocategorie. Prima di "
+                "eliminarla è necessario eliminare tutte le sottocategorie collegate.");
+        return;
+    }
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { domanda = DomandaCancellaCategoria(tr, id); });
+    if (amb_.Chiedi && !amb_.Chiedi(domanda)) return;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaCategoria(tr, id); });
+    Carica();
+}
+
+void TFCategorie::FormClose(TCloseAction& Action) {
+    UnitaDiLavoro(amb_.Record.Connessione(),
+                  [&](zel::db::Transaction& tr) { RicostruisciFiltroCategorie(tr, amb_.Record.Avviso); });
+    Action = caFree;
+}
+
+}  // namespace zelvora

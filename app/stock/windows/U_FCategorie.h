@@ -1,0 +1,44 @@
+#pragma once
+// TFCategorie: the category tree ("Categorie merceologiche"), thin over the
+// category rules: new categories and subcategories, descriptions, the e-shop flag
+// (up to the ancestors, down to the subtree), deletion with its question; the
+// ancestor table FILTRO_CAT is rebuilt when the window closes.
+#include <vector>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_Categorie.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFCategorie : public TShapedForm {
+public:
+    TFCategorie(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FCategorie.zfm
+
+    ZelBitBtn *BtnNuova = nullptr, *BtnNuovaSotto = nullptr, *BtnCancella = nullptr, *BtnSalva = nullptr;
+    zel::ui::TTreeList* Albero = nullptr;
+    zel::ui::TEdit *D_BREVE = nullptr, *D_LUNGA = nullptr;
+    zel::ui::TCheckBox* Ecommerce = nullptr;
+
+    void NuovaClick();
+    void NuovaSottoClick();
+    void CancellaClick();
+    void SalvaClick();
+    void FormClose(zel::ui::TCloseAction& Action);
+
+    // Reloads the tree and focuses the category (0: the first).
+    void Carica(int focus = 0);
+    int Corrente() const;
+
+private:
+    void Nuova(bool sotto);
+    TAmbienteMagazzino amb_;
+    std::vector<TNodoCategoria> nodi_;
+};
+
+}  // namespace zelvora

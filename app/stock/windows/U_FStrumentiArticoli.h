@@ -1,0 +1,67 @@
+#pragma once
+// Tools of the item editor: the stock check ("Controllo Magazzino": on-order
+// repairs, rebuilding document movements, opening stock, items without
+// warehouse) and the comparison of the items with the year before, which copies
+// the missing ones either way.
+#include <vector>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_Copiatore.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFControlloMagazzino : public TShapedForm {
+public:
+    TFControlloMagazzino(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FControlloMagazzino.zfm
+
+    ZelBitBtn *BtnOrdiniClienti = nullptr, *BtnOrdiniFornitori = nullptr, *BtnRigenera = nullptr,
+              *BtnRimanenze = nullptr, *BtnMagazzini = nullptr;
+    zel::ui::TStatusBar* StatusBar1 = nullptr;
+    // The fiscal year's first day (opening-stock header date).
+    zel::TDateTime InizioEsercizio;
+
+    void OrdiniClientiClick();
+    void OrdiniFornitoriClick();
+    void RigeneraClick();
+    void RimanenzeClick();
+    void MagazziniClick();
+
+private:
+    TAmbienteMagazzino amb_;
+};
+
+class TFArticoliAnnoPrecedente : public TShapedForm {
+public:
+    TFArticoliAnnoPrecedente(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFArticoliAnnoPrecedente() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FArticoliAnnoPrecedente.zfm
+
+    ZelBitBtn *BtnCarica = nullptr, *BtnVersoPrecedente = nullptr, *BtnVersoCorrente = nullptr;
+    zel::ui::TCheckBox* NoSync = nullptr;
+    zel::ui::TProgressBar* Progresso = nullptr;
+    zel::ui::TDataSource* DsLista = nullptr;
+    zel::ui::TDBGrid* Griglia = nullptr;
+    zel::ui::TStatusBar* StatusBar1 = nullptr;
+
+    void CaricaClick();
+    void VersoPrecedenteClick();
+    void VersoCorrenteClick();
+    const std::vector<TDifferenzaArticolo>& Differenze() const { return lista_; }
+
+private:
+    void Copia(bool versoPrecedente);
+    void Mostra();
+    TAmbienteMagazzino amb_;
+    std::vector<TDifferenzaArticolo> lista_;
+    zel::db::Dataset vista_;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,123 @@
+// The item editor and the goods receipt window through the Qt backend on the
+// offscreen platform, opened the way the dispatcher opens them (the window
+// registry by class name), on a company copied from the template: a new item is
+// saved with its automatic barcode, a receipt loads it, and screenshots of both
+// windows are saved beside the test executable.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/U_Articoli.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FCaricoMerci.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+namespace {
+
+std::int64_t Intero(zelvora::TSQLConnection& dati, const std::string& sql) {
+    std::int64_t v = -1;
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        if (st.Next() && !st.IsNull(0)) v = st.GetInt64(0);
+    });
+    return v;
+}
+
+TEST(MagazzinoQt, ItemEditorAndGoodsReceiptOpenFromTheRegistryAndWork) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    zel::testing::CompanyCopy azienda({0});
+    const fs::path root = azienda.DataRoot();
+    fs::create_directories(root / "Res");
+    for (const auto& e : fs::directory_iterator(ZEL_STOCK_RES_DIR)) fs::copy_file(e.path(), root / "Res" / e.path().filename());
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    {
+        zelvora::TSQLConnection dati;
+        dati.SetDatabase(azienda.Params(0).database);
+        {
+            zelvora::TTransazioneDati t(dati);
+            t.Tr().Execute("UPDATE OR INSERT INTO AAA_DEFAULT (ID_AAA_DEFAULT, ID_M, PREFISSO_EAN, CODICE_AUTOMATICO) "
+                           "VALUES (1, 1, '20', 1) MATCHING (ID_AAA_DEFAULT)");
+            t.Tr().Execute("INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, PREDEFINITO, CLIENTE) VALUES (1, 'Pubblico', 1, -1)");
+            t.Tr().Execute("INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')");
+            t.Commit();
+        }
+        std::vector<std::string> avvisi;
+        TApplication app;
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+        zelvora::TAmbienteMagazzino a;
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = a.Record.Avviso;
+        a.Chiedi = [](const std::string&) { return true; };
+        std::vector<int> copiati;
+        a.CopiaNuovoArticolo = [&](int id) { copiati.push_back(id); };
+        zelvora::ImpostaAmbienteMagazzino(a);
+        zelvora::RegistraFinestreMagazzino();
+        const std::string dir = ZEL_STOCK_ARTIFACT_DIR;
+
+        // Item editor: the command "FArticoli" opens class TFArticoli.
+        auto* fa = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+        ASSERT_NE(fa, nullptr);
+        fa->Show();
+        platform.ProcessEvents();
+        fa->BtnNuovo->Click();
+        fa->DES->SetText("Chiave inglese 12");
+        fa->CODA->SetText("CH12");
+        fa->CODAExit();
+        fa->ACQ->SetText("7,50");
+        fa->BtnSalva->Click();
+        const int id = fa->Editor().Articolo().ID_AAA();
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(fa->CODN->Text(), zelvora::CodiceAutomatico("20", id));
+        EXPECT_EQ(copiati, std::vector<int>{id});
+        EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM AAA WHERE CODA = 'CH12' AND D = 0"), 1);
+        platform.ProcessEvents();
+        zel::ui::qt::GrabToPng(platform, *fa, dir + "/magazzino_FArticoli.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/magazzino_FArticoli.png")).isNull());
+        EXPECT_EQ(zelvora::CreaFinestraUnaVolta("TFArticoli"), fa);  // shown again, not created twice
+
+        // Goods receipt: a load of 5 from the supplier moves the item's stock.
+        auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+        ASSERT_NE(fc, nullptr);
+        fc->Show();
+        platform.ProcessEvents();
+        fc->BtnNuovo->Click();
+        fc->ID_FOR->SetText("7");
+        fc->FornitoreExit();
+        EXPECT_EQ(fc->FORNITORE->Text(), "Ferramenta Srl");
+        fc->NDOC->SetText("45");
+        fc->Articolo->SetText("CH12");
+        fc->Quantita->SetText("5");
+        fc->BtnAggiungi->Click();
+        EXPECT_EQ(fc->Griglia->RowCount(), 1);
+        fc->BtnSalva->Click();
+        EXPECT_GT(fc->Carico().Testata().ID_CARICO, 0);
+        EXPECT_EQ(Intero(dati, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = " + std::to_string(id)), 5);
+        platform.ProcessEvents();
+        zel::ui::qt::GrabToPng(platform, *fc, dir + "/magazzino_FCaricoMerci.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/magazzino_FCaricoMerci.png")).isNull());
+        for (const std::string& t : avvisi) ADD_FAILURE() << t;
+        fc->Close();
+        fa->Close();
+        app.ProcessPosted();
+        dati.Close();
+    }
+    ::unsetenv("ZELVORA_DIR");
+}
+
+}  // namespace

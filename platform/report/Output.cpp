@@ -1,0 +1,208 @@
+#include "platform/report/Output.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImageReader>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <zint.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/os/OsError.h"
+#include "platform/os/Process.h"
+#include "platform/report/internal/Gui.h"
+
+namespace zel::report {
+
+namespace {
+
+QFont FontOf(const ReportObject& o) {
+    QFont f(QString::fromStdString(o.font.empty() ? std::string("DejaVu Sans") : o.font));
+    f.setPointSizeF(o.fontSize > 0 ? o.fontSize : 10);
+    f.setBold(o.bold);
+    f.setItalic(o.italic);
+    return f;
+}
+
+int Flags(const ReportObject& o) {
+    int f = 0;
+    f |= o.align == "right" ? Qt::AlignRight : o.align == "center" ? Qt::AlignHCenter : Qt::AlignLeft;
+    f |= o.valign == "bottom" ? Qt::AlignBottom : o.valign == "center" ? Qt::AlignVCenter : Qt::AlignTop;
+    if (o.wrap) f |= Qt::TextWordWrap;
+    return f;
+}
+
+int Simbologia(const std::string& t) {
+    if (t == "code39") return BARCODE_CODE39;
+    if (t == "ean13") return BARCODE_EANX;
+    if (t == "qrcode") return BARCODE_QRCODE;
+    return BARCODE_CODE128;
+}
+
+// A barcode drawn as vector bars filling its box; a value the symbology cannot
+// carry prints the reason instead, so a wrong code never passes unseen.
+void PaintBarcode(QPainter& p, const QRectF& r, const ReportObject& o, const std::string& valore) {
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> s(ZBarcode_Create(), ZBarcode_Delete);
+    s->symbology = Simbologia(o.symbology);
+    s->show_hrt = 0;
+    int rc = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(valore.data()),
+                                               static_cast<int>(valore.size()), 0);
+    if (valore.empty()) return;
+    if (rc >= ZINT_ERROR || !s->vector || s->vector->width <= 0 || s->vector->height <= 0) {
+        p.setFont(QFont("DejaVu Sans", 6));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                   QString::fromStdString("Codice a barre non valido: " + valore + " (" + s->errtxt + ")"));
+        return;
+    }
+    const double sx = r.width() / s->vector->width, sy = r.height() / s->vector->height;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (zint_vector_rect* b = s->vector->rectangles; b; b = b->next)
+        p.drawRect(QRectF(r.left() + b->x * sx, r.top() + b->y * sy, b->width * sx, b->height * sy));
+    p.restore();
+}
+
+// Paints one page; `scale` is device units per millimetre.
+void PaintPage(QPainter& p, const PreparedPage& page, double scale) {
+    for (const PlacedItem& it : page.items) {
+        const ReportObject& o = *it.style;
+        QRectF r(it.x * scale, it.y * scale, it.w * scale, it.h * scale);
+        QPen pen(o.color.empty() ? QColor(Qt::black) : QColor(QString::fromStdString(o.color)));
+        pen.setWidthF(std::max(0.05, o.lineWidth) * scale);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        switch (it.kind) {
+            case ReportObject::Kind::Line:
+                p.drawLine(QPointF(r.left(), r.top()), QPointF(r.left() + r.width(), r.top() + r.height()));
+                break;
+            case ReportObject::Kind::Rect:
+                p.drawRect(r);
+                break;
+            case ReportObject::Kind::Picture: {
+                // A missing picture prints nothing: templates name "N-o-L-o-g-o.jpg" on purpose.
+                QImageReader reader(QString::fromStdString(it.text));
+                QImage img = reader.read();
+                if (!img.isNull()) {
+                    QSizeF s = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
+                    p.drawImage(QRectF(r.topLeft(), s), img);
+                }
+                break;
+            }
+            case ReportObject::Kind::Barcode:
+                PaintBarcode(p, r, o, it.text);
+                break;
+            case ReportObject::Kind::Text: {
+                QFont f = FontOf(o);
+                p.setFont(f);
+                QString text = QString::fromStdString(it.text);
+                if (o.rotation != 0) {
+                    p.save();
+                    p.translate(r.topLeft());
+                    p.rotate(-o.rotation);  // positive angles turn counter-clockwise
+                    p.drawText(QRectF(0, 0, r.width(), r.height()), Flags(o), text);
+                    p.restore();
+                } else {
+                    p.drawText(r, Flags(o), text);
+                }
+                if (o.frame) {
+                    QPen fp(Qt::black);
+                    fp.setWidthF(0.2 * scale);
+                    p.setPen(fp);
+                    p.drawRect(r);
+                }
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void WritePdf(const PreparedReport& report, const std::string& path) {
+    internal::EnsureGuiApplication();
+    std::string tmp = path + ".part";
+    {
+        QPdfWriter writer(QString::fromStdString(tmp));
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QSizeF(report.pageWidth, report.pageHeight), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setCreator("Zelvora");
+        QPainter p;
+        if (!p.begin(&writer)) throw ReportError("Impossibile creare il file PDF " + path);
+        const double scale = 300.0 / 25.4;
+        for (std::size_t i = 0; i < report.pages.size(); ++i) {
+            if (i > 0) writer.newPage();
+            PaintPage(p, report.pages[i], scale);
+        }
+        if (!p.end()) throw ReportError("Impossibile scrivere il file PDF " + path);
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw ReportError("Impossibile scrivere il file PDF " + path);
+    }
+}
+
+QImage RenderPage(const PreparedReport& report, int page, double dpi) {
+    internal::EnsureGuiApplication();
+    const double scale = dpi / 25.4;
+    QImage img(static_cast<int>(report.pageWidth * scale + 0.5), static_cast<int>(report.pageHeight * scale + 0.5),
+               QImage::Format_RGB32);
+    img.setDotsPerMeterX(static_cast<int>(dpi / 0.0254));
+    img.setDotsPerMeterY(static_cast<int>(dpi / 0.0254));
+    img.fill(Qt::white);
+    if (page < 0 || page >= static_cast<int>(report.pages.size())) return img;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    PaintPage(p, report.pages[static_cast<std::size_t>(page)], scale);
+    return img;
+}
+
+std::vector<std::string> PrintQueues() {
+    std::vector<std::string> out;
+    try {
+        os::RunOptions o;
+        o.timeout = std::chrono::seconds(10);
+        auto def = os::Run({"lpstat", "-d"}, o);
+        std::string d;
+        if (auto c = def.stdoutText.find(": "); def.exitCode == 0 && c != std::string::npos) {
+            d = def.stdoutText.substr(c + 2);
+            while (!d.empty() && (d.back() == '\n' || d.back() == ' ')) d.pop_back();
+            out.push_back(d);
+        }
+        auto all = os::Run({"lpstat", "-e"}, o);
+        std::istringstream in(all.stdoutText);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line != d) out.push_back(line);
+    } catch (const os::OsError&) {
+        // No CUPS client on this machine: no queues.
+    }
+    return out;
+}
+
+void PrintPdf(const std::string& pdfPath, const std::string& queue, int copies) {
+    std::vector<std::string> argv{"lp"};
+    if (!queue.empty()) argv.insert(argv.end(), {"-d", queue});
+    argv.insert(argv.end(), {"-n", std::to_string(std::max(1, copies)), "-o", "collate=true", "--", pdfPath});
+    os::RunOptions o;
+    o.timeout = std::chrono::seconds(60);
+    os::RunResult r;
+    try {
+        r = os::Run(argv, o);
+    } catch (const os::OsError& e) {
+        throw ReportError(std::string("Impossibile stampare: ") + e.what());
+    }
+    if (r.exitCode != 0)
+        throw ReportError("La stampante ha rifiutato il documento: " + (r.stderrText.empty() ? r.stdoutText : r.stderrText));
+}
+
+}  // namespace zel::report

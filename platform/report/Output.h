@@ -1,0 +1,26 @@
+#pragma once
+// Output of a prepared report: a PDF file (QtGui's PDF writer, fonts embedded),
+// a page painted on a picture (preview, thumbnails), the system's print queues.
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "platform/report/Engine.h"
+
+namespace zel::report {
+
+// Writes every page; an existing file is replaced only when the new one is complete.
+// Raises ReportError when the file cannot be written.
+void WritePdf(const PreparedReport& report, const std::string& path);
+
+// One page (0-based) at `dpi`, white background.
+QImage RenderPage(const PreparedReport& report, int page, double dpi = 96);
+
+// The print queues of the system (CUPS `lpstat -e`), the default one first.
+std::vector<std::string> PrintQueues();
+// Sends a PDF to a queue (empty: the default queue) with `copies` copies, collated,
+// through `lp`. Raises ReportError with lp's message when the queue refuses it.
+void PrintPdf(const std::string& pdfPath, const std::string& queue, int copies);
+
+}  // namespace zel::report

@@ -1,0 +1,108 @@
+#pragma once
+// A report template: our own readable XML, loaded into this model and written
+// back. Units are millimetres.
+//
+// <report name="Fattura" author="Zelvora" description="...">
+//   <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+//   <variable name="ID_DOC" value="0"/>              value: an expression ('text' quoted)
+//   <dataset name="Doc" sql="SELECT ... WHERE ID = :ID_DOC"/>   parameters: variables
+//   <dataset name="Righe" master="Doc" sql="... WHERE ID_DOC = :ID"/>  or fields of the master row
+//   <dataset name="Righe" master="Doc" link="ID_DOC=ID"/>  supplied by the caller, rows of the master
+//   <band kind="title|pageheader|pagefooter|summary|overlay" height="20"> objects </band>
+//   <data name="Doc" dataset="Doc" height="40" stretch="1"> objects
+//     <header height="6"> objects </header>           before the first row
+//     <group condition="Righe.ALIQUOTA"> <header/> <footer/> </group>
+//     <data ...> a detail band, run for each row of its master </data>
+//     <footer height="6"> objects </footer>           after the last row
+//   </data>
+//   <result name="TotGen" value="SUM(Righe.IMPORTO)"/>  read by the caller after the fill
+//   <afterprint kind="IVA"/>                           bookkeeping the host runs after printing
+// </report>
+//
+// Objects: <text x y w h size bold italic align="left|center|right" valign="top|center|bottom"
+//   wrap frame color="#rrggbb" font="Sans" rotation="-30">text with [expressions]</text>,
+//   <line x1 y1 x2 y2 width/>, <rect x y w h/>, <picture x y w h file="[expr]"/>,
+//   <barcode x y w h type="code128|code39|ean13|qrcode">[expr]</barcode>.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/report/Expr.h"
+
+namespace zel::report {
+
+struct ReportObject {
+    enum class Kind { Text, Line, Rect, Picture, Barcode };
+    Kind kind = Kind::Text;
+    std::string name;
+    double x = 0, y = 0, w = 0, h = 0;  // a line: x,y to x+w,y+h
+    std::string text;                   // text, picture file or barcode value, with [expressions]
+    double fontSize = 10;
+    std::string font;
+    bool bold = false, italic = false, wrap = true, frame = false;
+    std::string align = "left", valign = "top";
+    std::string color;  // "#rrggbb"; empty = black
+    double rotation = 0;
+    double lineWidth = 0.2;
+    std::string symbology = "code128";  // barcodes: code128, code39, ean13, qrcode
+};
+
+struct Band {
+    enum class Kind { Title, PageHeader, PageFooter, Summary, Overlay, Data, Header, Footer, GroupHeader, GroupFooter };
+    Kind kind = Kind::Data;
+    double height = 0;
+    bool stretch = false;
+    std::vector<ReportObject> objects;
+};
+
+struct Group {
+    std::string condition;
+    std::unique_ptr<Band> header, footer;
+};
+
+struct DataBand {
+    std::string name, dataset;
+    Band band;
+    std::unique_ptr<Band> header, footer;
+    std::vector<Group> groups;                 // outermost first
+    std::vector<std::unique_ptr<DataBand>> details;
+};
+
+// A dataset of the template: a query (parameters from the master's row, then the
+// variables), or one the caller supplies by name; `link` "DETAIL=MASTER" keeps the
+// rows of a supplied detail that match the master's row.
+struct DatasetDef {
+    std::string name, sql, master, link;
+};
+
+struct Variable {
+    std::string name, value;  // value: an expression
+};
+
+struct Template {
+    std::string name, author, description;
+    double pageWidth = 210, pageHeight = 297;
+    double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
+    std::vector<Variable> variables;
+    std::vector<DatasetDef> datasets;
+    std::vector<Band> pageBands;  // title, page header/footer, summary, overlay
+    std::vector<std::unique_ptr<DataBand>> data;
+    std::vector<Variable> results;
+    std::vector<std::string> afterPrint;  // "PN", "IVA", "LIQ"
+
+    // A variable's value expression, or null.
+    const std::string* FindVariable(std::string_view name) const;
+    void SetVariable(const std::string& name, const std::string& valueExpression);
+    Band& AddPageBand(Band::Kind kind);
+};
+
+// Reads a template; `name` names it in messages. Raises ReportError (Italian).
+Template LoadTemplate(std::string_view xml, const std::string& name);
+Template LoadTemplateFile(const std::string& path);
+std::string SaveTemplate(const Template& t);
+void SaveTemplateFile(const Template& t, const std::string& path);
+
+// The quoted literal of a text as a variable value: apostrophes doubled, in apostrophes.
+std::string QuotedLiteral(std::string_view text);
+
+}  // namespace zel::report

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/os/Process.h"
+#include "platform/report/Engine.h"
+#include "platform/report/Output.h"
+#include "testing/TempDir.h"
+
+using namespace zel;
+using namespace zel::report;
+
+namespace {
+
+std::string PdfText(const std::string& pdf) {
+    auto r = os::Run({"pdftotext", "-layout", pdf, "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    return r.stdoutText;
+}
+
+int PdfPages(const std::string& pdf) {
+    auto r = os::Run({"pdfinfo", pdf});
+    auto p = r.stdoutText.find("Pages:");
+    return p == std::string::npos ? -1 : std::stoi(r.stdoutText.substr(p + 6));
+}
+
+const char* kTemplate = R"X(<?xml version="1.0"?>
+<report name="Prova" author="Zelvora">
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <variable name="Ragione sociale" value="'Figli d''Italia'"/>
+  <variable name="Titolo" value="'Documento ' + 'di prova'"/>
+  <band kind="pageheader" height="10">
+    <text x="0" y="0" w="120" h="8" size="12" bold="1">[Ragione sociale] - [Titolo]</text>
+  </band>
+  <data name="Doc" dataset="Doc" height="10">
+    <text x="0" y="0" w="120" h="6">Documento n. [Doc.NUMERO]</text>
+    <data name="Righe" dataset="Righe" height="6">
+      <group condition="Righe.ALIQUOTA">
+        <header height="6"><text x="0" y="0" w="100" h="6">Aliquota [Righe.ALIQUOTA]%</text></header>
+        <footer height="6"><text x="0" y="0" w="100" h="6">Totale aliquota [FormatFloat('#,##0.00', SUM(Righe.IMPORTO))]</text></footer>
+      </group>
+      <text x="5" y="0" w="80" h="6">[Righe.DESCRIZIONE]</text>
+      <text x="90" y="0" w="40" h="6" align="right">[FormatFloat('#,##0.00', Righe.IMPORTO)]</text>
+    </data>
+    <footer height="8"><text x="0" y="0" w="150" h="6">Totale documenti [FormatFloat('#,##0.00', SUM(Righe.IMPORTO))]</text></footer>
+  </data>
+  <band kind="pagefooter" height="8">
+    <text x="0" y="0" w="150" h="6">Pagina [Page] di [TotalPages]</text>
+  </band>
+  <result name="Totale" value="SUM(Righe.IMPORTO)"/>
+</report>)X";
+
+struct Data {
+    db::Dataset doc = db::Dataset::CreateInMemory({{"ID", db::FieldType::Integer}, {"NUMERO", db::FieldType::Integer}});
+    db::Dataset righe = db::Dataset::CreateInMemory({{"ID_DOC", db::FieldType::Integer},
+                                                     {"ALIQUOTA", db::FieldType::Integer},
+                                                     {"DESCRIZIONE", db::FieldType::String},
+                                                     {"IMPORTO", db::FieldType::Numeric, 0, 2}});
+};
+
+std::shared_ptr<Template> Load(const std::string& xml) {
+    return std::make_shared<Template>(LoadTemplate(xml, "prova.zrp"));
+}
+
+}  // namespace
+
+// Master, detail, groups, totals, page numbers, variables with quotes: the PDF's text
+// holds the lines in order and the totals add up to the cent.
+TEST(ReportEngine, MasterDetailGroupAndTotalsReachThePdf) {
+    auto t = Load(kTemplate);
+    t->datasets.push_back({"Righe", "", "Doc", "ID_DOC=ID"});
+    Data d;
+    d.doc.LoadRow({1, 12});
+    d.doc.LoadRow({2, 13});
+    d.righe.LoadRow({1, 22, "Viti", Currency::Parse("10.10")});
+    d.righe.LoadRow({1, 22, "Bulloni", Currency::Parse("0.20")});
+    d.righe.LoadRow({1, 4, "Pane", Currency::Parse("1234.5")});
+    d.righe.LoadRow({2, 10, "Servizio", Currency::Parse("0.01")});
+    FillInput in;
+    in.report = t;
+    in.datasets = {{"Doc", &d.doc}, {"Righe", &d.righe}};
+    PreparedReport p = Fill(in);
+    EXPECT_EQ(p.results["Totale"].ToNum(), Currency::Parse("1244.81"));
+
+    zel::testing::TempDir dir;
+    std::string pdf = (dir.Path() / "prova.pdf").string();
+    WritePdf(p, pdf);
+    EXPECT_EQ(PdfPages(pdf), 1);
+    std::string text = PdfText(pdf);
+    for (const char* line : {"Figli d'Italia - Documento di prova", "Documento n. 12", "Aliquota 22%", "Viti", "10,10",
+                             "Totale aliquota 10,30", "Aliquota 4%", "1.234,50", "Totale aliquota 1.234,50",
+                             "Documento n. 13", "Totale aliquota 0,01", "Totale documenti 1.244,81", "Pagina 1 di 1"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_LT(text.find("Totale aliquota 10,30"), text.find("Aliquota 4%"));
+    EXPECT_EQ(text.find("Figli d''Italia"), std::string::npos);
+}
+
+// Rows that do not fit go to further pages, each with its header and footer.
+TEST(ReportEngine, LongListsBreakIntoPagesWithHeaderAndFooter) {
+    auto t = Load(kTemplate);
+    t->datasets.push_back({"Righe", "", "Doc", "ID_DOC=ID"});
+    Data d;
+    d.doc.LoadRow({1, 12});
+    for (int i = 0; i < 100; ++i) d.righe.LoadRow({1, 22, "Riga " + std::to_string(i), Currency::FromInt(1)});
+    FillInput in;
+    in.report = t;
+    in.datasets = {{"Doc", &d.doc}, {"Righe", &d.righe}};
+    PreparedReport p = Fill(in);
+    ASSERT_EQ(p.pages.size(), 3u);
+    zel::testing::TempDir dir;
+    std::string pdf = (dir.Path() / "lungo.pdf").string();
+    WritePdf(p, pdf);
+    EXPECT_EQ(PdfPages(pdf), 3);
+    std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("Pagina 3 di 3"), std::string::npos);
+    EXPECT_NE(text.find("Riga 99"), std::string::npos);
+    EXPECT_NE(text.find("Totale documenti 100,00"), std::string::npos);
+    // every page starts with the page header
+    std::size_t n = 0;
+    for (std::size_t at = text.find("Figli d'Italia"); at != std::string::npos; at = text.find("Figli d'Italia", at + 1)) ++n;
+    EXPECT_EQ(n, 3u);
+    QImage img = RenderPage(p, 0, 50);
+    EXPECT_FALSE(img.isNull());
+}
+
+// Barcodes are drawn as bars; a value the symbology cannot carry says so on the page.
+TEST(ReportEngine, BarcodesDrawBarsOrTheReason) {
+    auto t = Load(R"X(<report><page width="100" height="60" left="0" top="0" right="0" bottom="0"/>
+      <band kind="title" height="40">
+        <barcode x="10" y="5" w="60" h="15" type="code128">['ART' + '0042']</barcode>
+        <barcode x="10" y="25" w="60" h="10" type="ean13">ABC</barcode>
+      </band></report>)X");
+    FillInput in;
+    in.report = t;
+    PreparedReport p = Fill(in);
+    QImage img = RenderPage(p, 0, 100);
+    const double px = 100 / 25.4;
+    int neri = 0;
+    for (int x = static_cast<int>(10 * px); x < static_cast<int>(70 * px); ++x)
+        if (qGray(img.pixel(x, static_cast<int>(12 * px))) < 100) ++neri;
+    EXPECT_GT(neri, 40);  // many dark columns across the bars
+    zel::testing::TempDir dir;
+    std::string pdf = (dir.Path() / "b.pdf").string();
+    WritePdf(p, pdf);
+    EXPECT_NE(PdfText(pdf).find("Codice a barre non valido: ABC"), std::string::npos) << PdfText(pdf);
+}
+
+// A queue that refuses the job is an error, never a silent success.
+TEST(ReportEngine, PrintingToAMissingQueueFails) {
+    zel::testing::TempDir dir;
+    std::string pdf = (dir.Path() / "x.pdf").string();
+    PreparedReport p;
+    p.pages.emplace_back();
+    WritePdf(p, pdf);
+    EXPECT_THROW(PrintPdf(pdf, "coda-inesistente", 1), ReportError);
+}
+
+TEST(ReportEngine, FaultsAreClearErrors) {
+    EXPECT_THROW(LoadTemplate("<report><data height='3'/></report>", "x"), ReportError);
+    EXPECT_THROW(LoadTemplate("<!DOCTYPE x [<!ENTITY a 'b'>]><report/>", "x"), ReportError);
+    EXPECT_THROW(LoadTemplate("<nonreport/>", "x"), ReportError);
+    auto t = Load(R"X(<report><data dataset="Doc" height="5"><text>[Doc.NOPE]</text></data></report>)X");
+    Data d;
+    d.doc.LoadRow({1, 1});
+    FillInput in;
+    in.report = t;
+    in.datasets = {{"Doc", &d.doc}};
+    EXPECT_THROW(Fill(in), ReportError);
+    in.datasets.clear();
+    EXPECT_THROW(Fill(in), ReportError);  // dataset not supplied
+    EXPECT_THROW(Expr::Parse("1 +"), ReportError);
+}
+
+// Queries take their parameters from the variables and the master row, bound, never pasted.
+TEST(ReportEngine, QueriesGetBoundParameters) {
+    auto t = Load(R"X(<report>
+      <variable name="CLIENTE" value="'O''Brien'"/>
+      <dataset name="A" sql="SELECT * FROM A WHERE NOME = :CLIENTE"/>
+      <dataset name="B" master="A" sql="SELECT * FROM B WHERE ID_A = :ID"/>
+      <data dataset="A" height="5"><text w="50" h="5">[A.ID]</text>
+        <data dataset="B" height="5"><text w="50" h="5">[B.X]</text></data></data>
+    </report>)X");
+    std::vector<std::pair<std::string, db::Params>> calls;
+    FillInput in;
+    in.report = t;
+    in.query = [&](const std::string& sql, const db::Params& params) {
+        calls.emplace_back(sql, params);
+        if (sql.find("FROM A") != std::string::npos) {
+            db::Dataset a = db::Dataset::CreateInMemory({{"ID", db::FieldType::Integer}});
+            a.LoadRow({7});
+            return a;
+        }
+        db::Dataset b = db::Dataset::CreateInMemory({{"X", db::FieldType::String}});
+        b.LoadRow({"x"});
+        return b;
+    };
+    Fill(in);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].second.at(0).second, db::Value("O'Brien"));
+    EXPECT_EQ(calls[1].second.at(0).second, db::Value(7));
+}

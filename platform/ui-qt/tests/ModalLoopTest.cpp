@@ -1,0 +1,96 @@
+// Modal windows and the end of the program inside Qt's running loop, as in the
+// program: a box that closes over no other window, a program ended by its model.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Dialogs.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class ModalLoop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
+    int argc = 1;
+    char arg0[16] = "zel_ui_qt_test";
+    char* argv[2] = {arg0, nullptr};
+    TApplication app;
+    qt::QtPlatform platform{app, argc, argv};
+
+    // Runs `work` inside the program's loop (TApplication::Run) and ends the loop after it.
+    // A loop that will not end is a failure, not a hang.
+    bool RunInLoop(std::function<void()> work) {
+        bool ended = true;
+        QTimer::singleShot(0, [&] {
+            work();
+            app.Terminate();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            ended = false;
+            QCoreApplication::exit(1);
+        });
+        guard.start(20000);
+        app.Run();
+        return ended;
+    }
+};
+
+// Clicks the button of the message box that shows when the caller's next loop runs.
+void AnswerNextBox(const QString& button) {
+    QTimer::singleShot(0, [button] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                for (QAbstractButton* x : b->buttons())
+                    if (x->text() == button) x->click();
+    });
+}
+
+}  // namespace
+
+TEST_F(ModalLoop, ABoxClosedOverNoOtherWindowLeavesLaterModalWindowsWaitingForTheirAnswer) {
+    TModalResult primo = mrNone, secondo = mrNone, terzo = mrNone;
+    bool risposto = false;
+    EXPECT_TRUE(RunInLoop([&] {
+        AnswerNextBox("OK");
+        primo = MessageDlg("W32SLM1.DLL non trovata !", mtWarning, mbOK);
+        app.ProcessMessages();  // as the program does between its steps
+        auto* f = app.CreateForm<TForm>();
+        f->SetCaption("Seconda");
+        f->SetBounds(10, 10, 200, 100);
+        f->OnShow = [&](TObject*) {
+            QTimer::singleShot(0, [&, f] {
+                risposto = true;
+                f->SetModalResult(mrOk);
+            });
+        };
+        secondo = f->ShowModal();
+        AnswerNextBox("No");
+        terzo = MessageDlg("Esci da Zelvora ?", mtConfirmation, mbYesNo);
+    }));
+    EXPECT_EQ(primo, mrOk);
+    EXPECT_TRUE(risposto);
+    EXPECT_EQ(secondo, mrOk);
+    EXPECT_EQ(terzo, mrNo);
+}
+
+TEST_F(ModalLoop, TheModelEndsTheProgramWithoutAskingItsWindowsToClose) {
+    auto* main = app.CreateForm<TForm>();
+    main->SetCaption("Principale");
+    main->SetBounds(10, 10, 300, 200);
+    int domande = 0;
+    main->OnCloseQuery = [&](TObject*, bool& can) {
+        ++domande;
+        can = false;  // a window that would refuse the user's close
+    };
+    EXPECT_TRUE(RunInLoop([] {}));
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_EQ(domande, 0);
+}

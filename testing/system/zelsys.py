@@ -1,0 +1,421 @@
+"""Drives the real main program on a private X server, as a user would.
+
+A scenario gets a `Program`: the demo installation (prepared by
+scripts/lib/demo-install in a temporary folder, embedded database), a private
+Xvfb display, the program started on it with the real xcb platform. Input goes
+in as X events (xdotool); windows are read back from the X server (xdotool,
+xwininfo); every step leaves a screenshot in the scenario's artefact folder.
+
+Nothing here sleeps for a fixed time: every wait is a poll for a window or a
+state, bounded by a generous limit that only a broken program reaches.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+# What the demo installation itself warns about once the main window shows: its
+# company has no fiscal year start yet.
+DEMO_START_WARNINGS = 1
+
+# A limit no healthy step comes near; reaching it fails the step.
+LIMIT = float(os.environ.get("ZEL_SYSTEM_LIMIT", "60"))
+POLL = 0.05
+
+SOURCE = os.environ.get("ZEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
+BUILD = os.environ.get("ZEL_BUILD_DIR", os.path.join(SOURCE, "build"))
+
+
+class Failure(AssertionError):
+    pass
+
+
+class Window:
+    def __init__(self, wid, title, x, y, w, h):
+        self.id, self.title, self.x, self.y, self.w, self.h = wid, title, x, y, w, h
+
+    def __repr__(self):
+        return f"<{self.title!r} {self.w}x{self.h}+{self.x}+{self.y} id={self.id}>"
+
+
+# ---- layout of the program's own windows, in pixels from the window's top left
+# (no window manager: the X window is the form, skinned caption included).
+
+# The main window: menu titles on one line, toolbar buttons on the next.
+MENU_Y, MENU_X0, MENU_DX = 44, 48, 76
+MENU_TITLES = ["Servizi", "Contabilità", "Vendite", "Magazzino", "Archivi", "e-Commerce", "?"]
+TOOLBAR_Y, TOOLBAR_X0, TOOLBAR_DX = 77, 33, 42
+MAIN_CLOSE_BOX = (-16, 18)  # from the top right corner
+
+# The program's skinned forms: the client area starts below the caption, inside the border.
+CLIENT_X, CLIENT_Y = 6, 32
+
+# The message box (TMsgDlg, 289 wide, buttons 103 wide): one button centred, or
+# two with equal gaps; both 25 px above the bottom edge.
+def message_buttons(win):
+    frame = (win.w - 289) // 2
+    y = win.h - 25
+    gap = (289 - 2 * 103) // 3
+    return {
+        "single": (win.w // 2, y),
+        "OK": (frame + gap + 51, y),
+        "Annulla": (frame + 103 + 2 * gap + 52, y),
+    }
+
+
+class Program:
+    """One run of the main program on its own display and demo installation."""
+
+    def __init__(self, name, artefacts=None):
+        self.name = name
+        self.artefacts = artefacts or os.path.join(BUILD, "testing", "system", name)
+        shutil.rmtree(self.artefacts, ignore_errors=True)
+        os.makedirs(self.artefacts)
+        self.tmp = tempfile.mkdtemp(prefix=f"zelsys_{name}_")
+        self.demo = os.path.join(self.tmp, "demo")
+        self.step = 0
+        self.xvfb = self.proc = None
+        self.display = None
+        self.opened_urls = os.path.join(self.tmp, "opened.txt")
+
+    # ---- life cycle
+
+    def __enter__(self):
+        subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), BUILD, self.demo], check=True,
+                       stdout=subprocess.DEVNULL)
+        self._start_x()
+        self._start_service()
+        self.start()
+        return self
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None:
+            try:
+                self.shot("failure")
+            except Exception:
+                pass
+        self._stop_program()
+        if getattr(self, "service", None) and self.service.poll() is None:
+            self.service.terminate()
+            try:
+                self.service.wait(30)
+            except subprocess.TimeoutExpired:
+                self.service.kill()
+                self.service.wait(10)
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait(10)
+        if kind is None:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+        else:
+            print(f"zelsys: kept {self.tmp} (program's output in {self.tmp}/program.log)")
+        return False
+
+    def _start_x(self):
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                      "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        with os.fdopen(r, "rb") as f:  # Xvfb writes its display number once it accepts clients
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number.decode()
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", ZELVORA_DIR=self.demo,
+                        XDG_RUNTIME_DIR=self.tmp, PATH=self._fake_opener() + ":" + os.environ.get("PATH", ""))
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def _fake_opener(self):
+        # The system's opener (a browser, a help viewer) is not ours: it records what it was asked to open.
+        bindir = os.path.join(self.tmp, "bin")
+        os.makedirs(bindir)
+        opener = os.path.join(bindir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened_urls}"\n')
+        os.chmod(opener, 0o755)
+        return bindir
+
+    def _start_service(self):
+        # The installation's user service, started beside the program as scripts/run does.
+        self.service = None
+        exe = os.path.join(BUILD, "app/ZelSvcU")
+        if not os.path.exists(exe):
+            return
+        self.service_log = open(os.path.join(self.tmp, "service.log"), "ab")
+        self.service = subprocess.Popen([exe, "--local"], env=self.env, stdout=self.service_log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        sock = os.path.join(self.demo, "Scambio", "ZelSvcU.sock")
+
+        def ready():
+            if self.service.poll() is not None:
+                raise Failure(f"the user service ended at start (status {self.service.returncode})")
+            return os.path.exists(sock)
+        self.wait_for("the user service", ready)
+
+    def start(self):
+        self.log = open(os.path.join(self.tmp, "program.log"), "ab")
+        cmd = [os.path.join(BUILD, "app/zelvora")]
+        if os.environ.get("ZEL_SYSTEM_GDB"):  # a crash leaves its backtrace in program.log
+            cmd = ["gdb", "-q", "-batch", "-return-child-result", "-ex", "run", "-ex", "bt", "--args"] + cmd
+        self.proc = subprocess.Popen(cmd, env=self.env, stdout=self.log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+
+    def _stop_program(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait(10)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, limit=LIMIT):
+        try:
+            return self.proc.wait(limit)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {limit} s")
+
+    # ---- reading the X server
+
+    def x(self, *args, check=True):
+        r = subprocess.run(list(args), env=self.env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise Failure(f"{' '.join(args)}: {r.stderr.strip()}")
+        return r.stdout
+
+    def windows(self):
+        """The program's windows on screen (mapped top-level windows; an open menu is titled "zelvora")."""
+        out = []
+        ids = self.x("xdotool", "search", "--onlyvisible", "--class", "zelvora", check=False).split()
+        for wid in ids:
+            info = self.x("xwininfo", "-id", wid, check=False)
+            if "Map State: IsViewable" not in info:
+                continue
+            title = info.split('"', 1)[1].rsplit('"', 1)[0] if '"' in info else ""
+            vals = {}
+            for line in info.splitlines():
+                k, _, v = line.strip().partition(":")
+                vals[k] = v.strip()
+            try:
+                out.append(Window(wid, title, int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"]),
+                                  int(vals["Width"]), int(vals["Height"])))
+            except (KeyError, ValueError):
+                continue  # gone meanwhile
+        return out
+
+    def titles(self):
+        return sorted(w.title for w in self.windows())
+
+    def wait_for(self, what, test, limit=LIMIT):
+        """Polls until test() gives something true, which it returns."""
+        end = time.monotonic() + limit
+        while True:
+            if self.proc and not self.running():
+                raise Failure(f"the program ended (status {self.proc.returncode}) while waiting for {what}")
+            got = test()
+            if got:
+                return got
+            if time.monotonic() > end:
+                raise Failure(f"no {what} within {limit} s; windows: {self.windows()}")
+            time.sleep(POLL)
+
+    def wait_window(self, title, new_after=(), where=None, limit=LIMIT):
+        """A window with this title that was not among `new_after` (ids)."""
+        def find():
+            for w in self.windows():
+                if w.title == title and w.id not in new_after and (where is None or where(w)):
+                    return w
+            return None
+        return self.wait_for(f'window "{title}"', find, limit)
+
+    def wait_gone(self, win, limit=LIMIT):
+        self.wait_for(f"{win} to close", lambda: all(w.id != win.id for w in self.windows()), limit)
+
+    def main_window(self):
+        """The main window (titled "Zelvora", unlike the splash wider than the screen's half)."""
+        return self.wait_window("Zelvora", where=lambda w: w.w > 640)
+
+    # ---- input
+
+    def click(self, win, x, y):
+        """A left click at (x, y) from the window's top left (negative: from its right or bottom)."""
+        ax = win.x + (x if x >= 0 else win.w + x)
+        ay = win.y + (y if y >= 0 else win.h + y)
+        self.x("xdotool", "mousemove", "--sync", str(ax), str(ay), "click", "1")
+
+    def click_client(self, win, x, y):
+        """A left click at (x, y) of a skinned form's client area (the form's own coordinates)."""
+        self.click(win, CLIENT_X + x, CLIENT_Y + y)
+
+    def close_program(self, main, answer):
+        """The main window's close box, and its exit question answered "OK" or "Annulla"."""
+        before = box_ids(self)
+        self.click(main, *MAIN_CLOSE_BOX)
+        box = self.wait_window("Attenzione !", new_after=before)
+        self.shot(f"esci-{answer}")
+        self.click(box, *message_buttons(box)[answer])
+        self.wait_gone(box)
+
+    def end_program(self, main):
+        """Closes the program with "OK" to its exit question; the closing backup, due on
+        a demo company that has none, calls its window, not part of the program yet: its
+        "non registrata" warning is closed with its button. The program must end normally."""
+        self.close_program(main, "OK")
+        box = self.wait_window("Attenzione !")
+        self.shot("backup-alla-chiusura")
+        self.click(box, *message_buttons(box)["single"])
+        status = self.wait_exit()
+        check(status == 0, f"the program ends normally: status {status}")
+
+    def open_menu(self, main, i):
+        """Opens the main window's i-th menu and waits for it to show."""
+        self.click(main, *menu_title(i))
+        return self.wait_window("zelvora")
+
+    def key(self, *keys):
+        self.x("xdotool", "key", "--delay", "20", *keys)
+
+    def type(self, text):
+        self.x("xdotool", "type", "--delay", "20", text)
+
+    def shot(self, label):
+        """A screenshot of the whole screen, numbered by step."""
+        self.step += 1
+        path = os.path.join(self.artefacts, f"{self.step:02d}-{label}.png")
+        self.x("import", "-window", "root", path)
+        return path
+
+    # ---- the program's own boxes
+
+    def answer_box(self, box, button="single"):
+        """Clicks a message box's button and waits for the box to go."""
+        self.click(box, *message_buttons(box)[button])
+        self.wait_gone(box)
+
+    def start_to_main_window(self, warnings_after_main=None):
+        """From start to the main window: no box before it (the splash's driver check passes),
+        then the demo company's own start-up warnings, each closed with its button."""
+        def main_or_box():
+            for w in self.windows():
+                if w.title == "Zelvora" and w.w > 640:
+                    return ("main", w)
+                if w.title == "Attenzione !":
+                    return ("box", w)
+            return None
+        if warnings_after_main is None:
+            warnings_after_main = DEMO_START_WARNINGS
+        kind, w = self.wait_for("main window", main_or_box)
+        if kind == "box":
+            self.shot("avviso-all-avvio")
+            raise Failure("a warning box came up before the main window")
+        main = w
+        self.shot("finestra-principale")
+        seen = set()
+        for i in range(warnings_after_main):
+            box = self.wait_window("Attenzione !", new_after=seen)
+            seen.add(box.id)
+            self.shot(f"avviso-{i + 1}")
+            self.answer_box(box)
+        return main
+
+    def opened(self):
+        if not os.path.exists(self.opened_urls):
+            return []
+        with open(self.opened_urls) as f:
+            return f.read().splitlines()
+
+    # ---- the company database (read once the program has ended: the embedded engine holds it)
+
+    def sql(self, statement):
+        db = os.path.join(self.demo, "Az1", "Dati", "Zelvora.fdb")
+        r = subprocess.run(["isql-fb", "-user", "SYSDBA", "-q", db], input=statement + ";\n", capture_output=True,
+                           text=True, timeout=LIMIT)
+        if r.returncode != 0 or "Statement failed" in r.stderr:
+            raise Failure(f"isql-fb: {r.stderr.strip()}")
+        return r.stdout
+
+
+def company_rows(p, *ids):
+    """Rows of the company record (table APP, column DATIAZIENDA), deciphered as the program reads them."""
+    out = p.sql("select ID, DATIAZIENDA from APP where ID in (%s) order by ID" % ",".join(str(int(i)) for i in ids))
+    rows = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 2 and parts[0].isdigit():
+            rows[int(parts[0])] = "" if parts[1] == "<null>" else parts[1]
+    order = sorted(rows)
+    r = subprocess.run([os.path.join(BUILD, "testing/system/zel_system_decifra"), os.path.join(p.demo, "Zelvora.ini")],
+                       input="".join(rows[i] + "\n" for i in order), capture_output=True, text=True, check=True)
+    return dict(zip(order, r.stdout.split("\n")))
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+def toolbar_button(i):
+    return (TOOLBAR_X0 + TOOLBAR_DX * i, TOOLBAR_Y)
+
+
+def menu_title(i):
+    return (MENU_X0 + MENU_DX * i, MENU_Y)
+
+
+def expect(p, action, label, boxes=1, address=None, window=None):
+    """Does `action` and waits for what it brings: `boxes` warning boxes (each closed with
+    its button as it shows), an `address` handed to the system's opener (with no network,
+    one more box that says so instead), a `window` with that title (returned, left open)."""
+    before_boxes, before_opened = box_ids(p), len(p.opened())
+    answered = []
+    action()
+
+    def done():
+        if address and len(p.opened()) > before_opened:
+            check(address in p.opened()[before_opened], f"opened {p.opened()[before_opened:]}, expected {address}")
+        opened = not address or len(p.opened()) > before_opened
+        if len(answered) == boxes + (0 if opened else 1):
+            if not window:
+                return True
+            for w in p.windows():
+                if w.title == window:
+                    return w
+        for w in p.windows():
+            if w.title == "Attenzione !" and w.id not in before_boxes and w.id not in answered:
+                p.shot(f"{label}-{len(answered) + 1}" if boxes > 1 else label)
+                answered.append(w.id)
+                p.answer_box(w)
+                return None
+        return None
+    got = p.wait_for(label, done)
+    if window or not answered:
+        p.shot(label)
+    return got
+
+
+def window_or_warning(p, action, label):
+    """A command that opens either its window or its "... non registrata" warning: the
+    new window is closed with its close box, the warning with its button."""
+    before = {w.id for w in p.windows()}
+    action()
+
+    def found():
+        for w in p.windows():
+            if w.id not in before:
+                return w
+        return None
+    w = p.wait_for(label, found)
+    p.shot(label)
+    if w.title == "Attenzione !":
+        p.answer_box(w)
+    else:
+        p.x(os.path.join(BUILD, "testing/system/zel_system_chiudi"), str(w.id))
+    p.wait_gone(w)
+    return w
+
+
+def box_ids(p):
+    return {w.id for w in p.windows() if w.title == "Attenzione !"}
