@@ -516,6 +516,11 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
             o->disconnect();
         }
         w->disconnect();
+        if (auto* fw = dynamic_cast<FormWidget*>(w)) fw->Detach();
+        // No Q_OBJECT on these classes: findChildren<PanelWidget*> would match any widget.
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (auto* pw = dynamic_cast<PanelWidget*>(c)) pw->Detach();
+        if (auto* pw = dynamic_cast<PanelWidget*>(w)) pw->Detach();
         w->hide();
         w->setParent(nullptr);
         w->deleteLater();

@@ -56,6 +56,8 @@ public:
     PanelWidget(TWinControl* c, QWidget* parent, TPanel* panel = nullptr)
         : QWidget(parent), control_(c), panel_(panel) {}
     void paintEvent(QPaintEvent*) override;
+    // The component is going: the widget, deleted later, no longer reaches it.
+    void Detach() { control_ = nullptr; panel_ = nullptr; }
 
 private:
     TWinControl* control_;
@@ -69,16 +71,22 @@ public:
         client = new PanelWidget(form, this);
         client->setObjectName(QStringLiteral("client"));
     }
+    // The form is going: the widget lives until Qt deletes it later, and the
+    // events it still gets (activation above all) must not reach the freed form.
+    void Detach() {
+        form_ = nullptr;
+        client->Detach();
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        if (!*syncing) Safely([&] { form_->UserClose(); });
+        if (form_ && !*syncing) Safely([&] { form_->UserClose(); });
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         int top = menuBar ? menuBar->height() : 0;
         client->setGeometry(0, top, width(), height() - top);
         if (menuBar) menuBar->setGeometry(0, 0, width(), top);
-        if (!*syncing && isVisible()) {
+        if (form_ && !*syncing && isVisible()) {
             Safely([&] {
                 form_->SetBounds(form_->Left(), form_->Top(), width() + form_->FrameWidth(),
                                  height() - top + form_->FrameHeight());
@@ -87,17 +95,17 @@ public:
     }
     void moveEvent(QMoveEvent* e) override {
         QWidget::moveEvent(e);
-        if (!*syncing && isVisible() && isWindow()) {
+        if (form_ && !*syncing && isVisible() && isWindow()) {
             QPoint p = frameGeometry().topLeft();
             Safely([&] { form_->SetBounds(p.x(), p.y(), form_->Width(), form_->Height()); });
         }
     }
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
-        if (e->type() == QEvent::ActivationChange && isActiveWindow() && !*syncing)
+        if (form_ && e->type() == QEvent::ActivationChange && isActiveWindow() && !*syncing)
             Safely([&] { form_->Activate(); });
     }
-    QWidget* client;
+    PanelWidget* client;
     QMenuBar* menuBar = nullptr;
     bool* syncing = nullptr;
 

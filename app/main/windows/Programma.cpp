@@ -1,0 +1,269 @@
+#include "app/main/windows/Programma.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cstring>
+#include <iostream>
+
+#include "app/core/U_Inizializzazione.h"
+#include "app/core/U_ZelFunctionDB.h"
+#include "app/core/windows/S_splash.h"
+#include "app/core/windows/U_AvvioDati.h"
+#include "app/core/windows/U_Informazioni.h"
+#include "app/core/windows/U_MainNew.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/einvoice/windows/U_FEView.h"
+#include "app/svcclient/U_ServizioUtenteBridge.h"
+#include "app/svcclient/ZWH.Hosting.h"
+#include "app/svcclient/windows/ZelXDK.Json.Dialog.Window.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_Designer.h"
+#include "app/reports/windows/U_FinestreReport.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Dialogs.h"
+
+namespace zelvora {
+
+namespace {
+
+using namespace zel::ui;
+
+class RispostaAutomatica : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
+            std::cerr << "zelvora: " << d->Caption() << ": " << d->Msg->Caption() << '\n';
+            d->Ok->Click();
+            return;
+        }
+        if (auto* ok = dynamic_cast<ZelBitBtn*>(form.FindComponent("BtnOk"))) {
+            std::cerr << "zelvora: finestra " << form.Name() << ": OK\n";
+            ok->Click();
+            if (form.ModalResult() != mrNone) return;
+        }
+        std::cerr << "zelvora: finestra " << form.Name() << " chiusa\n";
+        form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+};
+
+// The plain message boxes of an unattended run: written out, confirmed.
+class MessaggiAutomatici : public IDialogPort {
+public:
+    TModalResult MessageDlg(const DialogRequest& r) override {
+        std::cerr << "zelvora: " << r.caption << ": " << r.text << '\n';
+        return mrOk;
+    }
+    bool InputQuery(const std::string& caption, const std::string&, std::string&) override {
+        std::cerr << "zelvora: domanda " << caption << " annullata\n";
+        return false;
+    }
+};
+
+// What the shared modules take from the program: the main connection, its
+// message boxes, the timers of the event loop and the rights of the main window.
+TAmbienteComuni ModuliDelProgramma(TApplication& app, TAvvioDati& dati) {
+    TAmbienteComuni a;
+    a.Record.Dati = &dati.Dati;
+    a.Record.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+    a.Record.Messaggio = [](const std::string& t) { ShowMessage(t); };
+    a.Record.Debug = [](const std::string& t) { MessaggioDebug(t); };
+    a.Timer.Avvia = [&app](unsigned ms, std::function<void()> tick) { return app.TimerService().Start(ms, std::move(tick)); };
+    a.Timer.Ferma = [&app](int id) { app.TimerService().Stop(id); };
+    a.Permesso = [](TNuovoDa tipo) {
+        TFormMain* main = FormMain;
+        if (!main) return false;
+        const char* nome = tipo == TNuovoDa::Articolo ? "Articoli" : tipo == TNuovoDa::Cliente ? "Clienti" : "Fornitori";
+        TAction* azione = main->Azione(nome);
+        return azione && azione->Enabled();
+    };
+    a.Chiedi = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+    a.VarDB = [&dati] { return dati.VariabiliDB(); };
+    a.ApriScheda = ApriSchedaAnagrafica;
+    return a;
+}
+
+}  // namespace
+
+TOpzioniProgramma OpzioniDaRigaDiComando(int argc, char** argv) {
+    TOpzioniProgramma o;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) o.Screenshot = argv[++i];
+    return o;
+}
+
+int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
+    const bool automatico = !opzioni.Screenshot.empty() || opzioni.AllaFine;
+    try {
+        TInizializzazione moduli;
+        qt::UseOffscreenWhenHeadless(false);
+        TApplication app;
+        qt::QtPlatform qt(app, argc, argv);
+        // The records' shared modules (lookup data, e-invoice code tables, shared
+        // searches), loaded by the post-connect sequence; created once the main
+        // connection exists.
+        // The worker and the service bridge are released before the program's statics go.
+        struct TFineClienti {
+            ~TFineClienti() {
+                ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection();
+                ZelXDK::Json::Dialog::SetPresenter(nullptr);
+                ZelSvc::Bridge::TRZelSvcBridge::SetDefaultFactory(nullptr);
+                ZelSvc::Bridge::TRZelSvcBridge::Process() = ZelSvc::Bridge::TRZelSvcBridge();
+            }
+        } fineClienti;
+        std::unique_ptr<TModuliCondivisi> condivisi;
+        TOpzioniAvvioDati opzioniDati;
+        // Work from pipe and pool threads reaches the GUI thread queued: they never wait for it.
+        const auto postaGui = [](std::function<void()> passo) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(passo), Qt::QueuedConnection);
+        };
+        ZelXDK::Json::Dialog::InstallJexDialogWindow(postaGui);
+        const bool conWorker = !opzioni.Worker;
+        opzioniDati.PassiCondivisi = [&condivisi, postaGui, conWorker](TAmbienteDopoConnessione& a) {
+            if (condivisi) condivisi->Collega(a);
+            // The background worker of the company just connected.
+            if (conWorker && a.VarGlob) {
+                try {
+                    ZWH::Hosting::ConnectProgramWorker(*a.VarGlob, postaGui);
+                } catch (const std::exception& e) {
+                    std::cerr << "ZWH: " << e.what() << '\n';
+                }
+            }
+        };
+        // The user service of this program folder, through the bridge library.
+        IServizioUtentePtr servizio = opzioni.Servizio;
+        if (!servizio) {
+            TOpzioniServizioBridge opzioniServizio;
+            opzioniServizio.Cartella = CartellaProgramma();
+            servizio = ServizioUtenteBridge(opzioniServizio);
+        }
+        opzioniDati.Servizio = servizio;
+        opzioniDati.Worker = opzioni.Worker;
+        // Owns the main connection: it outlives the main window.
+        TAvvioDati dati(opzioniDati);
+        condivisi = std::make_unique<TModuliCondivisi>(ModuliDelProgramma(app, dati));
+        ImpostaModuliCondivisi(condivisi.get());
+        struct Sgancia {
+            ~Sgancia() { ImpostaModuliCondivisi(nullptr); }
+        } sgancia;
+        RegistraFinestreMagazzino();
+        RegistraFinestreDocumenti();
+        TAvvio avvio;
+        avvio.Main = dati.Ambiente();
+        // The report host and the mail settings: every print, preview and mail goes through them.
+        TModuloReport reports;
+        RegistraFinestreReport();
+        // The e-invoice viewer, opened on one file set by the invoice windows.
+        RegistraFinestreFE();
+        avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
+            TFormMain* main = FormMain;
+            if (!main) return;
+            reports.Amb = {&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                           [](const std::string& t) { ShowMessage(t); }};
+            TRepView::Porte porte;
+            porte.Avviso = reports.Amb.Avviso;
+            porte.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            porte.Anteprima = [](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
+                ApriAnteprima(std::move(p), titolo);
+            };
+            porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
+                ApriDesigner(std::move(t), path);
+            };
+            reports.RepView =
+                std::make_unique<TRepView>(reports.Amb, [&reports] { return LeggiDatiReport(reports.Amb); }, porte);
+            reports.Mail.Frase = main->VarGlob()->Chiavi().Azienda;
+            reports.Mail.Messaggio = reports.Amb.Messaggio;
+            if (main->VariabiliINI()) reports.AccountMail = main->VariabiliINI()->ID_MiaMail();
+            reports.ScambioDir = main->VarGlob()->ScambioDir();
+            reports.VarDB = [&dati] { return dati.VariabiliDB(); };
+            reports.VarIni = [main] { return main->VariabiliINI(); };
+            ImpostaModuloReport(&reports);
+        });
+        // Once the main window is up: the connection when this workstation still
+        // has its privacy check to do (it runs the login and the post-connect sequence).
+        avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
+            TFormMain* main = FormMain;
+            if (!main) return;
+            // The company data window works on the main connection (its login
+            // included) and reaches the user service of this program folder.
+            ImpostaAmbienteInformazioni({{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                          [](const std::string& t) { ShowMessage(t); }},
+                                         {},
+                                         servizio,
+                                         main->ZelBmp()});
+            // The stock windows (items, goods receipts) on the main connection.
+            TAmbienteMagazzino magazzino;
+            magazzino.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            magazzino.Chiedi = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            magazzino.CopiaNuovoArticolo = [&dati, main](int id) {
+                const TVariabiliINI* ini = main->VariabiliINI();
+                CopiaArticoloAnnoAdiacente(*main->VarGlob(), ini && ini->NoSync(), dati.Dati.Params(), id,
+                                           [](const std::string& t) { MessaggioAttenzione(t); });
+            };
+            magazzino.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            magazzino.Percorso = [main](int cartella) { return main->VarGlob()->dbPath(cartella); };
+            magazzino.Principale = dati.Dati.Params();
+            magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
+            ImpostaAmbienteMagazzino(std::move(magazzino));
+            // The sales documents on the main connection.
+            TAmbienteDocumenti documenti;
+            documenti.Documento.Rec = ModuliCondivisi()->Comuni().Ambiente().Record;
+            documenti.Documento.Attenzione = [](const std::string& t) { MessaggioAttenzione(t); };
+            documenti.Documento.Domanda = [](const std::string& caption, const std::string& t) {
+                return DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
+            };
+            documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            ImpostaAmbienteDocumenti(std::move(documenti));
+            // The dock beside the classic window, when this workstation asks for it.
+            ApriDockSeRichiesto(*main);
+            auto mostra = main->OnShow;
+            main->OnShow = [&dati, main, mostra](TObject* s) {
+                if (mostra) mostra(s);
+                if (main->Visible()) dati.DopoMostra(*main);
+            };
+        });
+        if (automatico) {
+            app.SetModalRunner(opzioni.Risposte ? opzioni.Risposte : std::make_shared<RispostaAutomatica>());
+            app.SetDialogPort(opzioni.Messaggi ? opzioni.Messaggi : std::make_shared<MessaggiAutomatici>());
+            avvio.EseguiCiclo = false;
+        }
+        TFormMain* main = AvvioProgramma(app, avvio);
+        struct FineReport {
+            ~FineReport() { ImpostaModuloReport(nullptr); }
+        } fineReport;
+        if (automatico) {
+            // Without a company or a login there is no main window to show.
+            if (dati.Terminato() || app.Terminated() || !main) {
+                std::cerr << "zelvora: programma terminato all'avvio\n";
+                return 1;
+            }
+            main->Show();
+            main->Activate();
+            // The check run is the database's first user: it shows that the
+            // company database opens (login and post-connect sequence included).
+            if (!dati.Dati.Connected())
+                ConnettiDB(dati.Dati, [](const std::string& t) { MessaggioAttenzione(t); });
+            qt.ProcessEvents();
+            std::cerr << "zelvora: " << main->Caption()
+                      << (dati.Dati.Connected() ? " - collegato a " + dati.Dati.Database() : " - non collegato") << '\n';
+            if (!opzioni.Screenshot.empty()) {
+                qt::GrabToPng(qt, *main, opzioni.Screenshot);
+                std::cout << "Schermata della finestra principale: " << opzioni.Screenshot << std::endl;
+            }
+            if (opzioni.AllaFine) opzioni.AllaFine(dati, *main);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "zelvora: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace zelvora
