@@ -1,6 +1,9 @@
 #include "app/documents/U_StampaInvio.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 #include "platform/core/Text.h"
 
@@ -51,7 +54,12 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
     if (!servizio)
         return {false, "Invio non disponibile: il servizio utente per l'invio a SDI non è collegato, il documento non è "
                        "stato inviato"};
-    const std::string file = costruttore->Costruisci(ID_DOC);
+    std::string file;
+    try {
+        file = costruttore->Costruisci(ID_DOC);
+    } catch (const std::exception& e) {
+        return {false, std::string("Errore nella generazione della fattura elettronica: ") + e.what()};
+    }
     const std::string nome = std::filesystem::path(file).filename().string();
     // A public administration (six-character office code) receives a signed file.
     const bool pa = zel::Trim(codiceDestinatario).size() == 6;
@@ -83,6 +91,32 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
     // Recorded only now that the service accepted the request.
     aggiornaPn(7, true);
     return {true, "La fattura n° " + std::to_string(NUMDOC) + " è stata accodata per l'invio a SDI"};
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+namespace {
+
+class TInvioSdiTramite final : public IInvioSdi {
+public:
+    explicit TInvioSdiTramite(CInviaConContenuto f) : f_(std::move(f)) {}
+    void Invia(const TRichiestaInvioSdi& r) override {
+        std::ifstream in(r.File, std::ios::binary);
+        if (!in) throw std::runtime_error("File della fattura non trovato: " + r.File);
+        std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (dati.empty()) throw std::runtime_error("File della fattura vuoto: " + r.File);
+        f_(r.Metodo, r.Risorsa, r.Parametri, r.ContentType, r.ContentName, dati);
+    }
+
+private:
+    CInviaConContenuto f_;
+};
+
+}  // namespace
+
+IInvioSdiPtr InvioSdiTramite(CInviaConContenuto invia) {
+    return std::make_shared<TInvioSdiTramite>(std::move(invia));
 }
 
 }  // namespace zelvora

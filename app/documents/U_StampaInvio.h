@@ -4,6 +4,7 @@
 // service that queues an e-invoice for the SdI. Either may be missing from the
 // program; then the editor says so and never reports a print or a sending that
 // did not happen.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,5 +66,17 @@ TEsitoOperazione StampaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, co
 TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttoreFatturaPtr& costruttore,
                                    const IInvioSdiPtr& servizio, const std::string& cartellaAzienda, int ID_DOC,
                                    int NUMDOC, const std::string& codiceDestinatario);
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+// Sends a request with the file's bytes as its body (content type, content name).
+using CInviaConContenuto = std::function<void(const std::string& metodo, const std::string& risorsa,
+                                              const std::vector<std::pair<std::string, std::string>>& parametri,
+                                              const std::string& contentType, const std::string& contentName,
+                                              const std::string& dati)>;
+// The sending over a transport: reads the file (missing or empty: an error, nothing sent).
+IInvioSdiPtr InvioSdiTramite(CInviaConContenuto invia);
 
 }  // namespace zelvora

@@ -62,4 +62,18 @@ IServizioUtentePtr ServizioUtenteBridge(TOpzioniServizioBridge opzioni) {
     return s;
 }
 
+void RichiestaConContenutoBridge(const std::string& metodo, const std::string& risorsa,
+                                 const std::vector<std::pair<std::string, std::string>>& parametri,
+                                 const std::string& contentType, const std::string& contentName,
+                                 const std::string& dati) {
+    auto req = Zel::SHTC::Impl::TIZelSHTCRequest::Create();
+    req->SetMethod(metodo);
+    req->SetResource(risorsa);
+    for (const auto& [k, v] : parametri) req->GetParamsW()->AddOrSetValue(k, v);
+    req->GetHeadersW()->AddOrSetValue("content-type", contentType);
+    req->GetHeadersW()->AddOrSetValue("content-name", contentName);
+    req->SetContent(dati, contentType);
+    VerificaRispostaServizio(*ZelSvc::Bridge::TRZelSvcBridge::Process().SendReq(req->AsReadOnly()));
+}
+
 }  // namespace zelvora

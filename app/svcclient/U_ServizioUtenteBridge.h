@@ -24,4 +24,12 @@ struct TOpzioniServizioBridge {
 // its own (one not running is no error).
 IServizioUtentePtr ServizioUtenteBridge(TOpzioniServizioBridge opzioni);
 
+// A request with a body through the process-wide bridge (joining first when
+// empty): headers "content-type" and "content-name", the bytes as content.
+// Raises unless the service answered with success.
+void RichiestaConContenutoBridge(const std::string& metodo, const std::string& risorsa,
+                                 const std::vector<std::pair<std::string, std::string>>& parametri,
+                                 const std::string& contentType, const std::string& contentName,
+                                 const std::string& dati);
+
 }  // namespace zelvora

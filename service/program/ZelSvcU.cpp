@@ -3,8 +3,9 @@
 // display it shows its icon in the notification area; without one it runs the
 // same way with the tray recorded in memory.
 #include <atomic>
+#include <cstdio>
 #include <memory>
-
+#include <unistd.h>
 
 #include "service/ZelSvc.App.h"
 #include "service/ZelSvc.Signals.h"
@@ -22,11 +23,17 @@ int main(int argc, char** argv) {
     TRZelSvcAppOptions options;
     ui.Configure(options);
     options.Modules.push_back([] { return ZelSvc::Modules::SDIViaPec::Impl::CreateSdiModule(); });
-    TRApp app(std::move(options));
-    running = &app;
-    const int code = app.Run();
-    // No close request may reach the service while it is being taken down.
-    signals.Stop();
-    running = nullptr;
-    return code;
+    int code = 0;
+    {
+        TRApp app(std::move(options));
+        running = &app;
+        code = app.Run();
+        // No close request may reach the service while it is being taken down.
+        signals.Stop();
+        running = nullptr;
+    }
+    // Detached pipe readers may still be finishing a log line; static
+    // destructors must not run under them.
+    std::fflush(nullptr);
+    ::_exit(code);
 }

@@ -1,7 +1,7 @@
 // The main program and the user service of one installation, both real: after
 // connecting to the company the main program's post-connect step joins the
 // running service (without it, it warns that the service is not active).
-#include "SvcTestSupport.h"
+#include "service/testing/SvcTestSupport.h"
 #include "testing/Installazione.h"
 
 using namespace SvcTest;

@@ -1,6 +1,6 @@
 // The main program's link to the user service (what its post-connect step calls)
 // against the real program.
-#include "SvcTestSupport.h"
+#include "service/testing/SvcTestSupport.h"
 #include "app/core/U_ServizioUtente.h"
 
 using namespace SvcTest;

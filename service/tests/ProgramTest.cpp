@@ -2,7 +2,7 @@
 // first start, and the two normal ends (STOP and a termination signal).
 #include <signal.h>
 
-#include "SvcTestSupport.h"
+#include "service/testing/SvcTestSupport.h"
 #include "platform/ini/IniFile.h"
 
 using namespace SvcTest;

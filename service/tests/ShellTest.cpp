@@ -5,7 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "SvcTestSupport.h"
+#include "service/testing/SvcTestSupport.h"
 #include "service/ZelSvc.App.h"
 
 using namespace SvcTest;

@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "SvcTestSupport.h"
+#include "service/testing/SvcTestSupport.h"
 #include "service/Zel.RegMonitoring.h"
 #include "service/_ZelSvc.TrayNotifications.h"
 

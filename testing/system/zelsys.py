@@ -261,14 +261,15 @@ class Program:
 
     def end_program(self, main):
         """Closes the program with "OK" to its exit question; the closing backup, due on
-        a demo company that has none, calls its window, not part of the program yet: its
-        "non registrata" warning is closed with its button. The program must end normally."""
+        a demo company that has none, runs through the backup window without a word and
+        leaves its archive in the company's AutoBackup folder. The program must end normally."""
         self.close_program(main, "OK")
-        box = self.wait_window("Attenzione !")
-        self.shot("backup-alla-chiusura")
-        self.click(box, *message_buttons(box)["single"])
         status = self.wait_exit()
+        self.shot("dopo-la-chiusura")
         check(status == 0, f"the program ends normally: status {status}")
+        auto = os.path.join(self.demo, "Az1", "AutoBackup")
+        made = [f for f in os.listdir(auto) if f.upper().startswith("BACKUP")] if os.path.isdir(auto) else []
+        check(len(made) == 1, f"the closing backup's archive in AutoBackup: {made}")
 
     def open_menu(self, main, i):
         """Opens the main window's i-th menu and waits for it to show."""
@@ -402,9 +403,13 @@ def window_or_warning(p, action, label):
     before = {w.id for w in p.windows()}
     action()
 
+    # The main window can be missing from one listing while a menu closes; it
+    # is never the window a command opens.
+    main_ids = {w.id for w in p.windows() if w.title == "Zelvora"}
+
     def found():
         for w in p.windows():
-            if w.id not in before:
+            if w.id not in before and w.id not in main_ids and w.title != "Zelvora":
                 return w
         return None
     w = p.wait_for(label, found)

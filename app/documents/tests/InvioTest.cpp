@@ -4,6 +4,13 @@
 
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_StampaInvio.h"
+#include "app/documents/U_FatturaDocumento.h"
+#include "app/documents/U_StampaReport.h"
+#include "app/einvoice/S_FatturaPA.h"
+#include "testing/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
 #include "app/records/testing/Fixture.h"
 
 namespace zelvora {
@@ -81,6 +88,82 @@ TEST_F(InvioTest, MissingPartsAreSaidAndNothingIsMarked) {
     e = StampaDocumento(nullptr, 70, "");
     EXPECT_FALSE(e.Fatto);
     EXPECT_NE(e.Messaggio.find("motore dei report"), std::string::npos);
+}
+
+// The file goes to the service as bytes; a file that is not there sends nothing.
+TEST_F(InvioTest, FileBytesReachTheTransportAndAMissingFileIsNoSending) {
+    zel::testing::TempDir dir;
+    const std::string file = (dir.Path() / "IT01234567890_00009.xml").string();
+    struct CostruttoreFile : ICostruttoreFattura {
+        std::string f;
+        std::string Costruisci(int) override { return f; }
+    };
+    auto costruttore = std::make_shared<CostruttoreFile>();
+    costruttore->f = file;
+    std::vector<std::string> inviati;
+    auto servizio = InvioSdiTramite([&](const std::string&, const std::string& risorsa,
+                                        const std::vector<std::pair<std::string, std::string>>&,
+                                        const std::string& tipo, const std::string& nome, const std::string& dati) {
+        inviati.push_back(risorsa + " " + tipo + " " + nome + " " + dati);
+    });
+    TEsitoOperazione e = InviaDocumentoSdi(amb, costruttore, servizio, "Az1/", 70, 9, "ABC1234");
+    EXPECT_FALSE(e.Fatto);
+    EXPECT_NE(e.Messaggio.find("File della fattura non trovato"), std::string::npos) << e.Messaggio;
+    EXPECT_TRUE(inviati.empty());
+    EXPECT_EQ(Intero("SELECT COALESCE(FE_SPEDITA, 0) FROM DOCMAST WHERE ID_DOC = 70"), 0);
+    EXPECT_EQ(Intero("SELECT STATOSDI FROM PN WHERE ID_DOC = 70"), 10);
+
+    { std::ofstream(file, std::ios::binary) << "<FatturaElettronica/>"; }
+    e = InviaDocumentoSdi(amb, costruttore, servizio, "Az1/", 70, 9, "ABC1234");
+    EXPECT_TRUE(e.Fatto) << e.Messaggio;
+    EXPECT_EQ(inviati, (std::vector<std::string>{"/sdi/invia text/xml IT01234567890_00009.xml <FatturaElettronica/>"}));
+    EXPECT_EQ(Intero("SELECT FE_SPEDITA FROM DOCMAST WHERE ID_DOC = 70"), 1);
+}
+
+// The FatturaPA writer behind the editor: a document it cannot build is said and
+// nothing goes to the service.
+TEST_F(InvioTest, InvoiceWriterStopsAreReportedAndNothingIsSent) {
+    zel::testing::TempDir dir;
+    auto servizio = std::make_shared<Servizio>();
+    auto costruttore = CostruttoreFatturaPA([&]() {
+        return std::make_unique<TFatturaPA>(amb.Connessione().Connessione(), TAziendaFE{},
+                                            TFatturaPA::Cartelle{(dir.Path() / "OUT").string(), "", ""});
+    });
+    TEsitoOperazione e = InviaDocumentoSdi(amb, costruttore, servizio, "Az1/", 70, 9, "ABC1234");
+    EXPECT_FALSE(e.Fatto);
+    EXPECT_EQ(e.Messaggio.rfind("Errore nella generazione della fattura elettronica: ", 0), 0u) << e.Messaggio;
+    e = InviaDocumentoSdi(amb, CostruttoreFatturaPA(nullptr), servizio, "Az1/", 70, 9, "ABC1234");
+    EXPECT_NE(e.Messaggio.find("non disponibile"), std::string::npos) << e.Messaggio;
+    EXPECT_TRUE(servizio->ricevute.empty());
+    EXPECT_EQ(Intero("SELECT COALESCE(FE_SPEDITA, 0) FROM DOCMAST WHERE ID_DOC = 70"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "OUT"));
+}
+
+// The template of a document: the name's own in the folder of its type, else the
+// shipped one of its kind; a name's template that is not there is an error.
+TEST(StampaDocumento, TemplateByNameAndTypeWithTheShippedFallback) {
+    zel::testing::TempDir dir;
+    const std::string rep = dir.Path().string() + "/";
+    for (const char* d : {"01-Vendite", "03-Fatture", "13-Altro"}) std::filesystem::create_directories(rep + d);
+    for (const char* f : {"01-Vendite/Fattura.zrp", "01-Vendite/DDT.zrp", "03-Fatture/Mia.zrp"})
+        std::ofstream(rep + f) << "x";
+    const struct {
+        int tipo;
+        const char* report;
+        const char* atteso;
+    } casi[] = {{3, "Mia.zrp", "03-Fatture/Mia.zrp"},
+                {3, "", "01-Vendite/Fattura.zrp"},
+                {0, "", "01-Vendite/DDT.zrp"},
+                {13, "  ", "01-Vendite/Fattura.zrp"}};
+    for (const auto& c : casi) EXPECT_EQ(TemplateDocumento(rep, c.tipo, c.report), rep + c.atteso) << c.tipo;
+    try {
+        TemplateDocumento(rep, 13, "Manca.zrp");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Il report selezionato non esiste !\n" + rep + "13-Altro/Manca.zrp\nSelezionane un altro");
+    }
+    std::filesystem::remove(rep + "01-Vendite/DDT.zrp");
+    EXPECT_THROW(TemplateDocumento(rep, 0, ""), std::runtime_error);
 }
 
 }  // namespace

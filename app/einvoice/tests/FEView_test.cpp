@@ -8,7 +8,7 @@
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/ZelSvc_Resources.h"
 #include "app/einvoice/ZelSvc_Utils.h"
-#include "app/einvoice/tests/Standard.h"
+#include "testing/Standard.h"
 #include "platform/os/Process.h"
 #include "testing/TempDir.h"
 

@@ -11,7 +11,7 @@
 #include "app/einvoice/S_FEView.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/U_FatturaPAXml.h"
-#include "app/einvoice/tests/Standard.h"
+#include "testing/Standard.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "testing/CompanyTemplate.h"

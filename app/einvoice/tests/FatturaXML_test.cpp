@@ -5,7 +5,7 @@
 
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/U_FatturaXML.h"
-#include "app/einvoice/tests/Standard.h"
+#include "testing/Standard.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "testing/CompanyTemplate.h"

@@ -14,7 +14,7 @@
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "app/einvoice/U_GXML.h"
 #include "app/einvoice/tests/ScriviModello.h"
-#include "app/einvoice/tests/Standard.h"
+#include "testing/Standard.h"
 
 using namespace zelvora;
 namespace fs = std::filesystem;

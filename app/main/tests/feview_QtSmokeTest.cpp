@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/einvoice/tests/Standard.h"
+#include "testing/Standard.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "platform/ui-qt/QtPlatform.h"
 

@@ -1,10 +1,14 @@
 #include "app/main/windows/Programma.h"
 
 #include <QCoreApplication>
+#include <filesystem>
 #include <QMetaObject>
 #include <cstring>
 #include <iostream>
 
+#include "app/admin/backup/windows/U_AmbienteBackup.h"
+#include "app/core/U_DatiAzienda.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_Inizializzazione.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/core/windows/S_splash.h"
@@ -15,7 +19,10 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/documents/U_FatturaDocumento.h"
+#include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
@@ -153,6 +160,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             ~Sgancia() { ImpostaModuliCondivisi(nullptr); }
         } sgancia;
         RegistraFinestreMagazzino();
+        RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;
         avvio.Main = dati.Ambiente();
@@ -212,7 +220,28 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             ImpostaAmbienteMagazzino(std::move(magazzino));
-            // The sales documents on the main connection.
+            // Backup, restore and the new company: the open company's settings and record.
+            TAmbienteFinestreBackup backup;
+            backup.VarGlob = [main] { return main->VarGlob(); };
+            const TAmbienteDati record{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                       [](const std::string& t) { ShowMessage(t); }};
+            backup.CodiceId = [record] { return TDatiAzienda(record, cdCorrente).CodAzienda(); };
+            backup.RagSoc = [record] { return TDatiAzienda(record, cdCorrente).RAG_SOC(); };
+            backup.FermaServizioUtente = [servizio] {
+                if (servizio) servizio->Ferma();
+            };
+            backup.ChiudiConnessione = [&dati] { dati.ChiudiDati(); };
+            // Counted on a short connection of its own: the main one stays closed
+            // while the databases are replaced.
+            backup.UtentiConnessi = [&dati, main] {
+                zel::db::ConnectionParams p = dati.Dati.Params();
+                p.database = RisolviDatabase(*main->VarGlob(), p.database);
+                zel::db::Connection c(p);
+                return NumeroUtentiConnessi(c, [](const std::string& t) { MessaggioAttenzione(t); });
+            };
+            ImpostaAmbienteFinestreBackup(std::move(backup));
+            // The sales documents on the main connection, printing through the report
+            // host and sending through the user service.
             TAmbienteDocumenti documenti;
             documenti.Documento.Rec = ModuliCondivisi()->Comuni().Ambiente().Record;
             documenti.Documento.Attenzione = [](const std::string& t) { MessaggioAttenzione(t); };
@@ -220,6 +249,22 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
             };
             documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            documenti.Stampa = StampaDocumentoReport(
+                documenti.Documento.Rec, [] { return ModuloReport() ? ModuloReport()->RepView.get() : nullptr; },
+                (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
+            documenti.Sdi = InvioSdiTramite(RichiestaConContenutoBridge);
+            // The invoice file of the open company, into the images folder's "OUT";
+            // the FatturaPA schema is the one installed with the program's resources.
+            documenti.Fattura = CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<TFatturaPA> {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                const std::string schema = main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
+                if (!std::filesystem::exists(schema))
+                    throw std::runtime_error("schema della fattura elettronica non installato: " + schema);
+                auto& db = dati.Dati.Connessione();
+                return std::make_unique<TFatturaPA>(db, AziendaFE(az, db, dati.VariabiliDB()),
+                                                    TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, ""});
+            });
             ImpostaAmbienteDocumenti(std::move(documenti));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);

@@ -78,8 +78,8 @@ TEST_F(RepViewTest, InvoiceFromTheCompanyDatabaseToPdf) {
             "INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (9002, 'Iva 4', 4)",
             "INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC, TOTIMPONIBILE, TOTIVA, TOTALEFATTURA) "
             "VALUES (9001, 9001, 12, '2026-03-15', 110.00, 22.40, 132.40)",
-            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_IVA, MEMO, QUANTITA, PREZZO, IMPORTO) VALUES (9001, 9001, 9001, 'Viti inox', 10, 10, 100)",
-            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_IVA, MEMO, QUANTITA, PREZZO, IMPORTO) VALUES (9002, 9001, 9002, 'Pane', 2, 5, 10)"});
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, IMPORTO) VALUES (9001, 9001, 9001, 'Viti inox', 10, 10, 100, 122)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, IMPORTO) VALUES (9002, 9001, 9002, 'Pane', 2, 5, 10, 10.40)"});
     TRepView host = Host();
     TRichiestaReport r{kFattura, {"ID_DOC=9001"}, {}, false};
     std::string pdf = (dir.Path() / "Fattura 12.PDF").string();

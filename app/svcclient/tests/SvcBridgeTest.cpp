@@ -214,3 +214,52 @@ TEST(SvcBridge, CallbackAnswersAndErrors) {
     EXPECT_EQ(Utf16ToUtf8(e.ExClass), "EZelArgumentException");
     EXPECT_EQ(rs.rec.StatusCode, 0);
 }
+
+TEST(SvcBridge, RequestWithBodyCarriesTypeNameAndBytes) {
+    // A service stand-in in this process takes the invoice as the SdI route does.
+    ProgramDir dir;
+    fs::create_directories(dir.Socket().parent_path());
+    auto server = Zel::SHTC::Server::OverIPC::Impl::TIZelSHTCServerOverIPC::Create(nullptr, dir.Socket().string());
+    server->GetRouter()->AddRoute("PROBE", "/", [](Zel::SHTC::Routing::IZelSHTCUserPtr, Zel::SHTC::IZelSHTCRequestPtr,
+                                                   Zel::SHTC::IZelSHTCOutgoingResponsePtr& r) { r->SetStatusCode(200); });
+    std::string tipo, nome, az, id, corpo;
+    std::uint64_t lunghezza = 0;
+    server->GetRouter()->AddRoute("POST", "/sdi/invia",
+                                  [&](Zel::SHTC::Routing::IZelSHTCUserPtr, Zel::SHTC::IZelSHTCRequestPtr q,
+                                      Zel::SHTC::IZelSHTCOutgoingResponsePtr& r) {
+                                      q->GetHeaders()->TryGetValue("content-type", tipo);
+                                      q->GetHeaders()->TryGetValue("content-name", nome);
+                                      az = q->GetParams()->Get("az");
+                                      id = q->GetParams()->Get("fattura-id");
+                                      lunghezza = q->GetContentLength();
+                                      corpo = Body(q->GetContentStream());
+                                      if (az != "1") throw Zel::SHTC::EZelSHTCReqException(400, "Azienda inesistente.");
+                                      r->SetStatusCode(202);
+                                  });
+    server->Start();
+    zelvora::TOpzioniServizioBridge o;
+    o.Cartella = dir.path.string();
+    o.Libreria = ZEL_BRIDGE_LIB;
+    auto servizio = zelvora::ServizioUtenteBridge(o);
+    TRZelSvcBridge::Process() = TRZelSvcBridge();
+    static const char xml[] = "<?xml version=\"1.0\"?>\n<p:FatturaElettronica>\xc3\xa8\0fine</p:FatturaElettronica>";
+    const std::string dati(xml, sizeof xml - 1);  // bytes as they are, a NUL included
+    zelvora::RichiestaConContenutoBridge("POST", "/sdi/invia", {{"az", "1"}, {"fattura-id", "IT01234567890_00007"}},
+                                         "text/xml", "IT01234567890_00007.xml", dati);
+    EXPECT_EQ(tipo, "text/xml");
+    EXPECT_EQ(nome, "IT01234567890_00007.xml");
+    EXPECT_EQ(id, "IT01234567890_00007");
+    EXPECT_EQ(lunghezza, dati.size());
+    EXPECT_EQ(corpo, dati);
+    // A refusal reaches the caller with the service's text: never a silent success.
+    try {
+        zelvora::RichiestaConContenutoBridge("POST", "/sdi/invia", {{"az", "2"}, {"fattura-id", "X"}}, "text/xml",
+                                             "X.xml", "x");
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Azienda inesistente."), std::string::npos) << e.what();
+    }
+    TRZelSvcBridge::SetDefaultFactory(nullptr);
+    TRZelSvcBridge::Process() = TRZelSvcBridge();
+    server.reset();
+}

@@ -11,7 +11,7 @@
 #include "app/core/U_GlobaliAzienda.h"
 #include "service/ZelSvc.App.h"
 #include "service/sdi/_ZelSvc.Modules.SDIViaPec.Impl.Base.h"
-#include "SvcSupport.h"
+#include "service/testing/SvcTestSupport.h"
 
 namespace SdiTest {
 

@@ -6,6 +6,10 @@
 // parts are missing; a screenshot with the rows is saved beside the executable.
 #include <gtest/gtest.h>
 
+#include "app/documents/U_StampaReport.h"
+#include "app/reports/U_RepView.h"
+#include "platform/os/Process.h"
+
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +76,16 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         a.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
         a.Oggi = [] { return zel::EncodeDate(2026, 3, 10); };
         a.CartellaAzienda = "Az1/";
+        // The program's own report host over the shipped templates.
+        zelvora::TAmbienteDati ambReport;
+        ambReport.Dati = &dati;
+        zelvora::TDatiReport datiReport;
+        datiReport.Azienda = {{"Ragione sociale", "Figli d'Italia"}};
+        datiReport.ZelDir = root.string();
+        datiReport.ReportDir = std::string(ZEL_DOCUMENTS_REPORT_DIR) + "/";
+        zelvora::TRepView host(ambReport, [&] { return datiReport; }, {});
+        const fs::path stampe = root / "Stampe";
+        a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; }, stampe.string());
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
 
@@ -135,9 +149,15 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         f->BtnControlloSerie->Click();
         EXPECT_EQ(f->UltimoMessaggio().rfind("Prossimo numero: 16", 0), 0u) << f->UltimoMessaggio();
 
-        // No report host and no sending in this program: said, never faked.
+        // "Stampa" prints the saved invoice to PDF through the report host.
         f->BtnStampa->Click();
-        EXPECT_NE(f->UltimoMessaggio().find("motore dei report"), std::string::npos);
+        const fs::path pdf = stampe / "Fattura 15.PDF";
+        ASSERT_TRUE(fs::exists(pdf)) << f->UltimoMessaggio();
+        const std::string testo = zel::os::Run({"pdftotext", "-layout", pdf.string(), "-"}).stdoutText;
+        for (const char* atteso : {"Fattura n. 15/A", "Bianchi Srl", "Consulenza", "Trasporto", "Imballo", "10,02", "171,00",
+                                   "Imponibile al 22%: 196,04", "239,17"})
+            EXPECT_NE(testo.find(atteso), std::string::npos) << atteso << "\n" << testo;
+        // No e-invoice builder wired here: said, never faked.
         f->BtnInvia->Click();
         EXPECT_NE(f->UltimoMessaggio().find("non è stato inviato"), std::string::npos);
         EXPECT_EQ(Intero(dati, "SELECT COALESCE(FE_SPEDITA, 0) FROM DOCMAST"), 0);

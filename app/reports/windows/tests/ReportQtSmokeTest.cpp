@@ -36,7 +36,7 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
             zelvora::TTransazioneDati t(dati);
             t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (1, 'Rossi Mario', 'Via Po 2', '10100', 'Torino', 'TO')");
             t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC, TOTIMPONIBILE, TOTIVA, TOTALEFATTURA) VALUES (7, 1, 12, '2026-03-15', 100, 22, 122)");
-            t.Tr().Execute("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, MEMO, QUANTITA, PREZZO, IMPORTO) VALUES (1, 7, 'Consulenza', 1, 100, 100)");
+            t.Tr().Execute("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, MEMO, QUANTITA, PREZZO, IMPONIBILE, IMPORTO) VALUES (1, 7, 'Consulenza', 1, 100, 100, 100)");
             t.Commit();
         }
         TApplication app;

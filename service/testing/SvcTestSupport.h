@@ -1,6 +1,6 @@
 #pragma once
-// The service test helpers the SdI tests need: a workspace, the real program
-// started in it, and a real SHTC client over its pipe (kept with these tests).
+// Helpers of the user service's and its modules' tests: a workspace, the real program started in
+// it, and a real SHTC client over its pipe.
 #include <gtest/gtest.h>
 
 #include <chrono>
