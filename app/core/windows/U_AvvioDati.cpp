@@ -199,9 +199,10 @@ void TAvvioDati::DopoConnessione() {
 bool TAvvioDati::DopoMostra(TFormMain& main) {
     if (terminato_ || !main.VariabiliINI() || !main.VariabiliINI()->Gdpr()) return Dati.Connected();
     if (!ConnettiDB(Dati, opz_.Avviso)) return false;
-    if (FinestraRegistrata("TFGdpr")) {
-        // The registry keeps the instance; it hides when closed.
-        if (TForm* f = CreaFinestraUnaVolta("TFGdpr")) f->ShowModal();
+    // Created for this one showing and freed once closed: its checks' timers go with it.
+    if (TForm* f = CreaFinestraUnaVolta("TFGdpr")) {
+        f->ShowModal();
+        f->Release();
     }
     return Dati.Connected();
 }

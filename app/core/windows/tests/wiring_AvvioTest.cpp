@@ -16,6 +16,7 @@
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
@@ -168,6 +169,8 @@ TEST_F(WiringAvvio, DopoMostraApreIDatiSoloFinchéIlControlloPrivacyÈDaFare) {
     risposte->passi.push_back([](TForm& f) { f.Close(); });  // the privacy wizard, closed at once
     EXPECT_TRUE(dati.DopoMostra(*main));
     EXPECT_EQ(risposte->finestre, std::vector<std::string>{"FGdpr"});
+    app.ProcessMessages();
+    EXPECT_EQ(IstanzaFinestra("TFGdpr"), nullptr);  // freed once closed
     dati.ChiudiDati();
     EXPECT_FALSE(dati.DopoMostra(*main));  // the post-connect sequence switched the check off
 }
