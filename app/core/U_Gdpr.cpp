@@ -222,8 +222,26 @@ void TVerificaGdpr::Esegui() {
                                              "cifrare il disco (ad esempio con LUKS) e conservare la chiave di ripristino "
                                              "in un luogo sicuro.";
             s_.Passo = 50;
+            amb_.AvviaTimer(5, 1500);
             break;
         }
+        case 50:
+            // The single workstation keeps no access log. No other role gets a line here:
+            // nothing of this program switches a database access log on.
+            if (amb_.TipoLan == pcSingolo) {
+                s_.Registro = TVerdetto::Ok;
+                s_.TestoRegistro = "Il log degli accessi al database nella versione Pc singolo non viene abilitato per non "
+                                   "appesantire il funzionamento del programma.";
+            }
+            s_.TestoInformativa =
+                "Informare i propri clienti, agenti, fornitori - se persone fisiche - sul trattamento dei loro dati personali e "
+                "sensibili detenuti nel gestionale o in altre banche dati è importante ed obbligatorio. Si tenga presente che i "
+                "dati raccolti per assolvere gli obblighi fiscali, servizi ed eventuali contenziosi sono necessari e pertinenti "
+                "all'assolvimento dello scopo per cui vengono chiesti e perciò non è necessario chiedere alcun consenso. "
+                "Diversamente se la vostra azienda esegue sui dati altre tipologie di trattamento (ad esempio cedendoli a terzi) "
+                "l'informativa per ottenere un consenso informato  da parte del soggetto del quale si trattano i dati, è "
+                "obbligatoria.";
+            break;
         default:
             break;
     }

@@ -37,9 +37,9 @@ struct TStatoGdpr {
     int Passo = 1;
     TVerdetto Sistema = TVerdetto::Nessuno, Password = TVerdetto::Nessuno, Blocco = TVerdetto::Nessuno;
     TVerdetto Antivirus = TVerdetto::Nessuno, Firewall = TVerdetto::Nessuno, Backup = TVerdetto::Nessuno;
-    TVerdetto Crittografia = TVerdetto::Nessuno;
+    TVerdetto Crittografia = TVerdetto::Nessuno, Registro = TVerdetto::Nessuno;
     std::string NomeSistema, TestoSistema, TestoPassword, TestoBlocco, TestoAntivirus, TestoFirewall, TestoBackup,
-        TestoCrittografia;
+        TestoCrittografia, TestoRegistro, TestoInformativa;
     bool PulsanteBlocco = false, PulsanteAntivirus = false, PulsanteTest = false, PulsanteFirewall = false;
 };
 

@@ -60,6 +60,10 @@ PRIVACY_PAGES = ["Introduzione", "Sistema operativo", "Antivirus", "Firewall", "
                  "Sicurezza archivi", "Informativa"]
 PRIVACY_NEXT = (560 + 52, 396 + 13)
 PRIVACY_FINE = (780 + 52, 396 + 13)
+# Where a page shows the verdict of its check (the first characters of its first line),
+# blank until the check has run: the pages whose check runs by itself.
+PRIVACY_VERDICT = (24, 48, 16, 14)
+PRIVACY_CHECKED = {"Sistema operativo", "Antivirus", "Firewall", "Sicurezza archivi", "Informativa"}
 
 # The message box (TMsgDlg, 289 wide, buttons 103 wide): one button centred, or
 # two with equal gaps; both 25 px above the bottom edge.
@@ -347,10 +351,21 @@ class Program:
         if walk:
             for page in PRIVACY_PAGES[1:]:
                 self.click_client(w, *PRIVACY_NEXT)
+                if page in PRIVACY_CHECKED:  # a user waits for the page's verdict
+                    self.wait_written(w, *PRIVACY_VERDICT, what=f"the verdict of {page}")
                 self.shot("privacy-" + page)
         self.click_client(w, *PRIVACY_FINE)
         self.wait_gone(w)
         return w
+
+    def written(self, win, x, y, w, h):
+        """Whether a region of a skinned form's client area holds anything but its background."""
+        png = os.path.join(self.tmp, "regione.png")
+        self.x("import", "-window", win.id, "-crop", f"{w}x{h}+{CLIENT_X + x}+{CLIENT_Y + y}", "+repage", png)
+        return float(self.x("convert", png, "-format", "%[fx:standard_deviation]", "info:").strip() or 0) > 0
+
+    def wait_written(self, win, x, y, w, h, what):
+        self.wait_for(what, lambda: self.written(win, x, y, w, h))
 
     def ini_value(self, section, key):
         """A value of the installation's Zelvora.ini (None when missing)."""

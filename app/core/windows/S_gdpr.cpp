@@ -58,6 +58,7 @@ const TWindowClass& TFGdpr::Classe() {
             .Component("EsitoFirewall", &T::EsitoFirewall).Component("TestoFirewall", &T::TestoFirewall)
             .Component("EsitoBackup", &T::EsitoBackup).Component("TestoBackup", &T::TestoBackup)
             .Component("EsitoCrittografia", &T::EsitoCrittografia).Component("TestoCrittografia", &T::TestoCrittografia)
+            .Component("EsitoInformativa", &T::EsitoInformativa).Component("TestoInformativa", &T::TestoInformativa)
             .Component("BtnRipeti", &T::BtnRipeti).Component("BtnSuccessivo", &T::BtnSuccessivo)
             .Component("BtnEsci", &T::BtnEsci).Component("BtnFine", &T::BtnFine)
             .Component("SchermataDiBlocco", &T::SchermataDiBlocco).Component("AntivirusButton", &T::AntivirusButton)
@@ -101,7 +102,9 @@ TFGdpr::TFGdpr(TComponent* AOwner) : TShapedForm(AOwner) {
 }
 
 void TFGdpr::PagineChange() {
-    for (TTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5}) t->SetEnabled(false);
+    // The last page has no check of its own: what the encryption page still runs ends there.
+    if (Pagine->ActivePageIndex() != Pagine->PageCount() - 1)
+        for (TTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5}) t->SetEnabled(false);
     verifica_->EntraPagina(Pagine->ActivePageIndex());
     Aggiorna();
 }
@@ -128,12 +131,16 @@ void TFGdpr::Aggiorna() {
     TestoBackup->SetCaption(s.TestoBackup);
     EsitoCrittografia->SetCaption(Esito(s.Crittografia));
     TestoCrittografia->SetCaption(s.TestoCrittografia);
+    EsitoInformativa->SetCaption(Esito(s.Registro) + (s.TestoRegistro.empty() ? "" : "   " + s.TestoRegistro));
+    TestoInformativa->SetCaption(s.TestoInformativa);
     const int p = Pagine->ActivePageIndex();
     SchermataDiBlocco->SetVisible(p == 1 && s.PulsanteBlocco);
     AntivirusButton->SetVisible(p == 2 && s.PulsanteAntivirus);
     AntivirusTest->SetVisible(p == 2 && s.PulsanteTest);
     TestFirewall->SetVisible(p == 3 && s.PulsanteFirewall);
     BtnSuccessivo->SetEnabled(p < Pagine->PageCount() - 1);
+    // The setting is offered on the last page, where the pages' own buttons never stand.
+    CheckBox1->SetVisible(p == Pagine->PageCount() - 1);
 }
 
 void TFGdpr::BtnSuccessivoClick() {

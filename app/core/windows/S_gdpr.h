@@ -38,7 +38,7 @@ public:
     zel::ui::TLabel *EsitoSistemaOperativo = nullptr, *TestoSistemaOperativo = nullptr, *EsitoAntivirus = nullptr,
                     *TestoAntivirus = nullptr, *EsitoFirewall = nullptr, *TestoFirewall = nullptr,
                     *EsitoBackup = nullptr, *TestoBackup = nullptr, *EsitoCrittografia = nullptr,
-                    *TestoCrittografia = nullptr;
+                    *TestoCrittografia = nullptr, *EsitoInformativa = nullptr, *TestoInformativa = nullptr;
     zel::ui::TButton *BtnRipeti = nullptr, *BtnSuccessivo = nullptr, *BtnEsci = nullptr, *BtnFine = nullptr,
                      *SchermataDiBlocco = nullptr, *AntivirusButton = nullptr, *AntivirusTest = nullptr,
                      *TestFirewall = nullptr;

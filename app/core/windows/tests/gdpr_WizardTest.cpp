@@ -70,6 +70,21 @@ TEST_F(Gdpr, ITimerPortanoIlControllo1_2_3_10) {
     EXPECT_EQ(f->Verifica().Stato().Passo, 10);  // nothing runs until the next page
 }
 
+TEST_F(Gdpr, L_InformativaArrivaAncheLasciandoSubitoLaPaginaDellaCrittografia) {
+    Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+    EXPECT_FALSE(f->CheckBox1->Visible());  // offered on the last page only
+    for (int i = 0; i < 5; ++i) f->BtnSuccessivoClick();  // Sicurezza archivi
+    timer->Advance(100);   // 40
+    timer->Advance(1500);  // 41
+    EXPECT_FALSE(f->EsitoCrittografia->Caption().empty());
+    f->BtnSuccessivoClick();  // Informativa, before step 50
+    EXPECT_TRUE(f->CheckBox1->Visible());
+    EXPECT_FALSE(f->BtnSuccessivo->Enabled());
+    timer->Advance(1500);
+    EXPECT_EQ(f->EsitoInformativa->Caption().rfind("OK   Il log degli accessi", 0), 0u);
+    EXPECT_EQ(f->TestoInformativa->Caption().rfind("Informare i propri clienti", 0), 0u);
+}
+
 TEST_F(Gdpr, IlFileDiTestSoloSeConfermatoPoiL_AntivirusLoToglie) {
     Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
     auto dialoghi = std::make_shared<ScriptedFileDialogs>();
@@ -115,6 +130,26 @@ TEST(GdprRegole, IlClientSiFermaAlTestoDellaCrittografia) {
     EXPECT_EQ(v.Stato().TestoCrittografia, "La crittografia va impostata nell'Zelvora server.");
     EXPECT_EQ(v.Stato().Passo, 41);  // stopped
     EXPECT_EQ(v.Stato().Crittografia, TVerdetto::Nessuno);
+    EXPECT_TRUE(v.Stato().TestoInformativa.empty());
+}
+
+TEST(GdprRegole, IlPostoSingoloFinisceConIlLogDegliAccessiEL_Informativa) {
+    SistemaFinto s;
+    std::vector<std::pair<int, unsigned>> avvii;
+    TAmbienteGdpr a;
+    a.Sistema = &s;
+    a.TipoLan = pcSingolo;
+    a.AvviaTimer = [&](int t, unsigned ms) { avvii.emplace_back(t, ms); };
+    TVerificaGdpr v(a);
+    v.EntraPagina(5);
+    v.Esegui();  // 40
+    v.Esegui();  // 41
+    ASSERT_EQ(v.Stato().Passo, 50);
+    EXPECT_EQ(avvii.back(), (std::pair<int, unsigned>{5, 1500}));
+    v.Esegui();  // 50
+    EXPECT_EQ(v.Stato().Registro, TVerdetto::Ok);
+    EXPECT_EQ(v.Stato().TestoRegistro.rfind("Il log degli accessi al database nella versione Pc singolo", 0), 0u);
+    EXPECT_EQ(v.Stato().TestoInformativa.rfind("Informare i propri clienti, agenti, fornitori", 0), 0u);
 }
 
 }  // namespace
