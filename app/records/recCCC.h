@@ -16,7 +16,8 @@ namespace zelvora {
     X(NAZIONE, Testo, 50) X(PROV, Testo, 4) X(CP, Breve, 0) X(P, Breve, 0) X(LOCALITA, Testo, 50)          \
     X(COD_CLIENTE, Testo, 15) X(COD_COOP, Testo, 15) X(COD_SOCIO, Testo, 15) X(CUP, Testo, 15)             \
     X(CIG, Testo, 15) X(CODICE_UNIVOCO_UFFICIO, Testo, 7) X(NUMDOC, Testo, 20) X(DATADOC, Data, 0)         \
-    X(TIPO_ORDINE, Intero, 0)
+    X(TIPO_ORDINE, Intero, 0) X(EDI_UNB, Testo, 35) X(EDI_GLN_SOCIETA, Testo, 35)                         \
+    X(EDI_COD_NEG_GLOBALE, Testo, 35)
 
 #define ZEL_REC_EMAIL(X, S)                                                                                \
     X(ID_EMAIL, Intero, 0) X(EMAIL, Testo, 60) X(DES, Testo, 30) S(CHI, Testo, 1) X(ID_CHI, Intero, 0)     \

@@ -511,12 +511,13 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         widgets.erase(c);
         if (!w) return;
         owners.erase(w);
+        if (auto* fw = dynamic_cast<FormWidget*>(w)) fw->Detach();
         for (QObject* o : w->findChildren<QObject*>()) {
             owners.erase(o);
             o->disconnect();
+            if (auto* fw = dynamic_cast<FormWidget*>(o)) fw->Detach();
         }
         w->disconnect();
-        if (auto* fw = dynamic_cast<FormWidget*>(w)) fw->Detach();
         // No Q_OBJECT on these classes: findChildren<PanelWidget*> would match any widget.
         for (QWidget* c : w->findChildren<QWidget*>())
             if (auto* pw = dynamic_cast<PanelWidget*>(c)) pw->Detach();

@@ -1,6 +1,8 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -57,7 +59,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("StampaClick", &T::StampaClick).On("InviaClick", &T::InviaClick)
             .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit)
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
-            .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick);
+            .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
+            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnInvia", &T::BtnInvia)
@@ -70,7 +73,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTIMPONIBILE", &T::TOTIMPONIBILE).Component("TOTIVA", &T::TOTIVA)
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("STATO", &T::STATO)
             .Component("BtnModificaRiga", &T::BtnModificaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
-            .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe);
+            .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe)
+            .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
+            .Component("DES_RAG", &T::DES_RAG);
         return c;
     }();
     return c;
@@ -107,6 +112,7 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("SCONTO", "Sconto", 60);
     Righe->AddColumn("IMPONIBILE", "Importo", 100);
     Righe->AddColumn("ID_IVA", "Iva", 40);
+    btnFatturaPA->SetVisible(amb_.Debug);
     Mostra();
 }
 
@@ -154,6 +160,40 @@ void TFDocumentiAccompagnatori::Mostra() {
     BtnCancella->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnStampa->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnInvia->SetEnabled(!modifica && t.ID_DOC() > 0);
+    BtnNuovaDestinazione->SetEnabled(modifica && t.ID_CLI() > 0);
+    btnFatturaPA->SetEnabled(t.ID_DOC() > 0);
+    DES_RAG->SetCaption("");
+    if (t.ID_DES() > 0)
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "Select RAG From DESTINAS Where ID_DES = :D");
+            s.Set("D", t.ID_DES());
+            if (s.Next() && !s.IsNull(0)) DES_RAG->SetCaption(s.GetString(0));
+        });
+}
+
+void TFDocumentiAccompagnatori::NuovaDestinazioneClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse || doc_.Testa().ID_CLI() < 1) return;
+    std::unique_ptr<TFNuovaDestinazioneMerce> f(new TFNuovaDestinazioneMerce(this, amb_.Documento.Rec));
+    f->Prepara(doc_.Testa().ID_CLI());
+    f->ShowModal();
+    if (f->Salvata() > 0) {
+        doc_.ImpostaDestinazione(f->Salvata());
+        Mostra();
+    }
+}
+
+void TFDocumentiAccompagnatori::FatturaPAClick() {
+    const int id = doc_.Testa().ID_DOC();
+    if (id < 1) return;
+    const TAziendaControlliPA az = amb_.AziendaPA ? amb_.AziendaPA() : TAziendaControlliPA{};
+    const auto errori = ControlliPA(DatiControlliPA(amb_.Documento.Rec.Connessione(), id, az));
+    if (errori.empty()) return;
+    // Lives on by itself, beside the editor.
+    auto* f = new TFFrmControliPA(this);
+    std::string testo;
+    for (const std::string& e : errori) testo += e + "\n";
+    f->mErrori->SetText(testo);
+    f->Show();
 }
 
 void TFDocumentiAccompagnatori::NuovoClick() {
@@ -237,7 +277,23 @@ void TFDocumentiAccompagnatori::SalvaClick() {
         const int n = Intero(NUMDOC->Text());
         if (n != doc_.Testa().NUMDOC()) doc_.Testa().SetNUMDOC(n);
     }
-    doc_.Salvataggio();
+    const bool salvato = doc_.Salvataggio();
+    if (salvato && doc_.ScritturaPostata() > 0 && amb_.PdfPrimaNota) {
+        try {
+            amb_.PdfPrimaNota(doc_.Testa().ID_DOC(), doc_.ScritturaPostata());
+        } catch (const std::exception& e) {
+            Avvisa(std::string("Pdf del documento non associato alla scrittura di prima nota\n") + e.what());
+        }
+    }
+    // A quote for a public office becomes its electronic invoice when saved.
+    if (salvato && doc_.Testa().ID_TIPODOC() == 7 && doc_.Testa().ID_DOC() > 0 && amb_.Fattura) {
+        try {
+            FatturaElettronica(amb_.Documento.Rec, doc_.Testa().ID_DOC(), amb_.B2BAttivo && amb_.B2BAttivo(),
+                               [this](int id) { amb_.Fattura->Costruisci(id); });
+        } catch (const std::exception& e) {
+            Avvisa(std::string("Fattura elettronica non creata\n") + e.what());
+        }
+    }
     Mostra();
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/documents/U_ControlliPA.h"
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_StampaInvio.h"
 #include "platform/db/Dataset.h"
@@ -23,8 +24,15 @@ struct TAmbienteDocumenti {
     IStampaDocumentoPtr Stampa;         // null: no report host in this program
     ICostruttoreFatturaPtr Fattura;     // null: no e-invoice builder wired
     IInvioSdiPtr Sdi;                   // null: no user-service sending
+    // Stores the saved document's PDF beside the journal entry it was posted to
+    // (ID_DOC, ID_PN); null: no report host in this program.
+    std::function<void(int ID_DOC, int ID_PN)> PdfPrimaNota;
+    // Business-to-business e-invoicing is on for the open company (null: off).
+    std::function<bool()> B2BAttivo;
     std::string CartellaAzienda;        // "Az1\"
     std::function<zel::TDateTime()> Oggi;
+    bool Debug = false;                                // the program's debug switch
+    std::function<TAziendaControlliPA()> AziendaPA;  // the company record's e-invoice identity
 };
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb);
@@ -40,12 +48,13 @@ public:
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnAnnulla = nullptr, *BtnModifica = nullptr,
               *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
-              *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr;
+              *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
+              *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr;
     zel::ui::TEdit *NOMEDOC = nullptr, *CLIENTE = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
     zel::ui::TEdit *RigaArticolo = nullptr, *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr,
                    *RigaSconto = nullptr, *RigaIva = nullptr;
     zel::ui::TLabel *RAGIONE = nullptr, *ALFADOC = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
-                    *TOTALEFATTURA = nullptr, *STATO = nullptr;
+                    *TOTALEFATTURA = nullptr, *STATO = nullptr, *DES_RAG = nullptr;
     zel::ui::TDataSource* DsRighe = nullptr;
     zel::ui::TDBGrid* Righe = nullptr;
 
@@ -63,6 +72,10 @@ public:
     void EliminaRigaClick();
     // The series' numbers of the year: next number, gaps and duplicates.
     void ControlloSerieClick();
+    // A new destination of the document's customer, into the document at once.
+    void NuovaDestinazioneClick();
+    // What an e-invoice of the saved document still needs (debug only).
+    void FatturaPAClick();
     void NomeDocExit();
     void ClienteExit();
 

@@ -344,6 +344,27 @@ TEST(FatturaPA, AWrongIbanIsLeftOutWithAWarning) {
     EXPECT_TRUE(IbanValido("IT60X0542811101000000123456"));
 }
 
+// The program's Res folder as an installation has it: the official schemas put
+// there by hand, the catalogue shipped with the program.
+TEST(FatturaPA, TheInstalledSchemaChecksWithoutTheNetwork) {
+    zel::testing::TempDir res;
+    for (const char* f : {"Schema_del_file_xml_FatturaPA_v1.2.2.xsd", "xmldsig-core-schema.xsd"})
+        fs::copy_file(Xsd / f, res.Path() / f);
+    fs::copy_file(fs::path(ZEL_TEST_DATA_DIR) / "../../../data/Res/FatturaPA.catalog.xml",
+                  res.Path() / "FatturaPA.catalog.xml");
+    TEsitoFE esito;
+    auto r = CostruisciFatturaPA(Documento(), Azienda(), {}, esito);
+    ASSERT_TRUE(r);
+    const std::string xml = TestoFatturaPA(*r, "");
+    const std::string schema = res.File("Schema_del_file_xml_FatturaPA_v1.2.2.xsd");
+    auto errori = ValidaFatturaPA(xml, schema, res.File("FatturaPA.catalog.xml"));
+    EXPECT_TRUE(errori.empty()) << errori.front();
+    // A file the schema rejects is still told apart.
+    std::string rotto = xml;
+    rotto.replace(rotto.find("<Divisa>EUR</Divisa>"), 20, "<Divisa>EURO</Divisa>");
+    EXPECT_FALSE(ValidaFatturaPA(rotto, schema, res.File("FatturaPA.catalog.xml")).empty());
+}
+
 TEST(FatturaPA, StopsWithoutBuildingWhenDataOrTheUserSaySo) {
     struct Caso {
         const char* nome;

@@ -23,6 +23,9 @@
 #include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/einvoice/S_FatturaPA.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/journal/U_ScadenzeAnni.h"
+#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
@@ -160,6 +163,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             ~Sgancia() { ImpostaModuliCondivisi(nullptr); }
         } sgancia;
         RegistraFinestreMagazzino();
+        RegistraFinestreSchedeContabili();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;
@@ -220,6 +224,22 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             ImpostaAmbienteMagazzino(std::move(magazzino));
+            // Chart of accounts, causals and currencies on the main connection; a
+            // new row goes into the adjacent fiscal year.
+            TAmbienteSchedeContabili contabili;
+            contabili.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            contabili.Chiedi = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            contabili.ChiediSiNo = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "Sì", "No") == 1; };
+            contabili.Anni.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            contabili.Anni.Percorso = [main](TCartellaDati c) { return main->VarGlob()->dbPath(c); };
+            contabili.Anni.Principale = dati.Dati.Params();
+            contabili.Anni.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            contabili.Anni.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            contabili.ContabilitaSemplificata = [&dati] { return dati.VariabiliDB() && dati.VariabiliDB()->ContSemp() > 0; };
+            contabili.RinfrescaLista = [](const std::string& lista) {
+                if (TModuliCondivisi* m = ModuliCondivisi(); m && m->DatiComuni().Aperto(lista)) m->DatiComuni().Apri(lista);
+            };
+            ImpostaAmbienteSchedeContabili(std::move(contabili));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };
@@ -249,10 +269,24 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
             };
             documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            // Working on the previous year, postings keep the current year's due-date copies.
+            documenti.Documento.AnnoSeguente = [&dati, main]() -> std::unique_ptr<TSQLConnection> {
+                return ConnessioneAnnoSeguente(TAmbienteDati{&dati.Dati, main->VarGlob(), {}, {}});
+            };
             documenti.Stampa = StampaDocumentoReport(
                 documenti.Documento.Rec, [] { return ModuloReport() ? ModuloReport()->RepView.get() : nullptr; },
                 (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
             documenti.Sdi = InvioSdiTramite(RichiestaConContenutoBridge);
+            // The posted document's PDF beside its journal entry, in the open year's images folder.
+            documenti.PdfPrimaNota = [rec = documenti.Documento.Rec, main](int idDoc, int idPn) {
+                TRepView* host = ModuloReport() ? ModuloReport()->RepView.get() : nullptr;
+                if (!host) throw std::runtime_error("il motore dei report non è presente in questo programma");
+                SalvaPdf(*host, rec, main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati(), idDoc, idPn);
+            };
+            documenti.B2BAttivo = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return TDatiAzienda(amb, cdCorrente).B2BActive() == 1;
+            };
             // The invoice file of the open company, into the images folder's "OUT";
             // the FatturaPA schema is the one installed with the program's resources.
             documenti.Fattura = CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<TFatturaPA> {
@@ -261,10 +295,19 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 const std::string schema = main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
                 if (!std::filesystem::exists(schema))
                     throw std::runtime_error("schema della fattura elettronica non installato: " + schema);
+                // Its signature-schema import resolves beside it, never over the network.
+                std::string catalogo = main->VarGlob()->ResDir() + "FatturaPA.catalog.xml";
+                if (!std::filesystem::exists(catalogo)) catalogo.clear();
                 auto& db = dati.Dati.Connessione();
                 return std::make_unique<TFatturaPA>(db, AziendaFE(az, db, dati.VariabiliDB()),
-                                                    TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, ""});
+                                                    TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, catalogo});
             });
+            documenti.Debug = main->VarGlob()->Debug();
+            documenti.AziendaPA = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                return TAziendaControlliPA{az.COD_FISC(), az.CAP(), az.REANumero(), az.REAUfficio()};
+            };
             ImpostaAmbienteDocumenti(std::move(documenti));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "app/core/windows/U_Messaggi.h"
@@ -36,6 +38,8 @@ const char* NomeBanda(Band::Kind k) {
     return "";
 }
 
+constexpr double DpiAnteprima = 80;
+
 std::string Numero(double d) {
     char b[32];
     std::snprintf(b, sizeof b, "%g", d);
@@ -59,7 +63,9 @@ const TWindowClass& TFDesigner::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFDesigner", zel::forms::U_Designer, "TShapedForm");
         c.On("OggettoClick", &T::OggettoClick).On("ApplicaClick", &T::ApplicaClick).On("SalvaClick", &T::SalvaClick)
-            .On("ChiudiClick", &T::ChiudiClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+            .On("ChiudiClick", &T::ChiudiClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
+            .On("AnteprimaGiu", &T::AnteprimaGiu).On("AnteprimaMuovi", &T::AnteprimaMuovi)
+            .On("AnteprimaSu", &T::AnteprimaSu);
         c.Component("ListaOggetti", &T::ListaOggetti).Component("cxX", &T::cxX).Component("cxY", &T::cxY)
             .Component("cxW", &T::cxW).Component("cxH", &T::cxH).Component("cxSize", &T::cxSize)
             .Component("cxBold", &T::cxBold).Component("cxTesto", &T::cxTesto).Component("BtnApplica", &T::BtnApplica)
@@ -84,12 +90,17 @@ void TFDesigner::Apri(std::shared_ptr<zel::report::Template> t, const std::strin
 
 void TFDesigner::Elenca() {
     oggetti_.clear();
+    bande_.clear();
     ListaOggetti->Items().Clear();
     auto aggiungi = [this](Band& b, const std::string& nome) {
+        ListaOggetti->Items().Add("[" + nome + "]");
+        oggetti_.push_back(nullptr);
+        bande_.push_back(&b);
         for (ReportObject& o : b.objects) {
             std::string t = o.kind == ReportObject::Kind::Line ? "linea" : o.text.substr(0, 40);
             ListaOggetti->Items().Add(nome + ": " + t);
             oggetti_.push_back(&o);
+            bande_.push_back(&b);
         }
     };
     for (Band& b : t_->pageBands) aggiungi(b, NomeBanda(b.kind));
@@ -111,9 +122,22 @@ ReportObject* TFDesigner::Selezionato() const {
     return i >= 0 && i < static_cast<int>(oggetti_.size()) ? oggetti_[static_cast<std::size_t>(i)] : nullptr;
 }
 
+Band* TFDesigner::BandaSelezionata() const {
+    const int i = ListaOggetti->ItemIndex();
+    return i >= 0 && i < static_cast<int>(bande_.size()) ? bande_[static_cast<std::size_t>(i)] : nullptr;
+}
+
 void TFDesigner::OggettoClick() {
     ReportObject* o = Selezionato();
-    if (!o) return;
+    Band* b = BandaSelezionata();
+    // A band has a height only.
+    for (TControl* c : std::initializer_list<TControl*>{cxX, cxY, cxW, cxSize, cxBold, cxTesto}) c->SetEnabled(o != nullptr);
+    if (!o) {
+        for (TEdit* e : {cxX, cxY, cxW, cxSize}) e->SetText("");
+        cxTesto->SetText("");
+        if (b) cxH->SetText(Numero(b->height));
+        return;
+    }
     cxX->SetText(Numero(o->x));
     cxY->SetText(Numero(o->y));
     cxW->SetText(Numero(o->w));
@@ -125,7 +149,13 @@ void TFDesigner::OggettoClick() {
 
 void TFDesigner::ApplicaClick() {
     ReportObject* o = Selezionato();
-    if (!o) return;
+    if (!o) {
+        Band* b = BandaSelezionata();
+        if (!b) return;
+        b->height = std::max(0.0, Leggi(*cxH, b->height));
+        Ridisegna();
+        return;
+    }
     o->x = Leggi(*cxX, o->x);
     o->y = Leggi(*cxY, o->y);
     o->w = Leggi(*cxW, o->w);
@@ -144,7 +174,10 @@ void TFDesigner::Ridisegna() {
     if (!m || !m->RepView || !t_) return;
     try {
         auto p = m->RepView->PreparaTemplate(t_);
-        QImage img = zel::report::RenderPage(p, 0, 80);
+        QImage img = zel::report::RenderPage(p, 0, DpiAnteprima);
+        pagina_ = p.pages.empty() ? std::vector<zel::report::PlacedItem>{} : p.pages.front().items;
+        immagineW_ = img.width();
+        immagineH_ = img.height();
         QByteArray bytes;
         QBuffer buf(&bytes);
         buf.open(QIODevice::WriteOnly);
@@ -174,6 +207,74 @@ void TFDesigner::TastoGiu(Word& key, TShiftState) {
 
 void TFDesigner::FormClose(TCloseAction& Action) {
     Action = TCloseAction::caFree;
+}
+
+std::optional<std::pair<double, double>> TFDesigner::PuntoPagina(int x, int y) const {
+    if (immagineW_ <= 0 || immagineH_ <= 0) return std::nullopt;
+    // The picture's place in the control, as the preview paints it (stretched,
+    // proportional, centred).
+    const double cw = Anteprima->Width(), ch = Anteprima->Height();
+    double scala = 1, w = immagineW_, h = immagineH_;
+    if (Anteprima->Stretch()) {
+        if (Anteprima->Proportional()) {
+            scala = std::min(cw / immagineW_, ch / immagineH_);
+            w = immagineW_ * scala;
+            h = immagineH_ * scala;
+        } else {
+            w = cw;
+            h = ch;
+        }
+    }
+    const double ox = Anteprima->Center() ? (cw - w) / 2 : 0, oy = Anteprima->Center() ? (ch - h) / 2 : 0;
+    if (x < ox || y < oy || x >= ox + w || y >= oy + h) return std::nullopt;
+    const double mmPerPunto = 25.4 / DpiAnteprima;
+    return std::make_pair((x - ox) * (immagineW_ / w) * mmPerPunto, (y - oy) * (immagineH_ / h) * mmPerPunto);
+}
+
+void TFDesigner::AnteprimaGiu(TMouseButton b, TShiftState, int x, int y) {
+    trascinato_ = nullptr;
+    mosso_ = false;
+    if (b != TMouseButton::mbLeft) return;
+    const auto p = PuntoPagina(x, y);
+    if (!p) return;
+    // The smallest object under the pointer: a frame drawn around texts must
+    // not hide them. Among equals, the last one painted.
+    const zel::report::PlacedItem* scelto = nullptr;
+    for (const zel::report::PlacedItem& it : pagina_) {
+        if (p->first < it.x || p->first > it.x + it.w || p->second < it.y || p->second > it.y + it.h) continue;
+        if (std::find(oggetti_.begin(), oggetti_.end(), it.style) == oggetti_.end()) continue;
+        if (!scelto || it.w * it.h <= scelto->w * scelto->h) scelto = &it;
+    }
+    if (!scelto) return;
+    const auto trovato = std::find(oggetti_.begin(), oggetti_.end(), scelto->style);
+    ListaOggetti->SetItemIndex(static_cast<int>(trovato - oggetti_.begin()));
+    OggettoClick();
+    trascinato_ = *trovato;
+    inizioX_ = p->first;
+    inizioY_ = p->second;
+    oggettoX_ = trascinato_->x;
+    oggettoY_ = trascinato_->y;
+}
+
+void TFDesigner::AnteprimaMuovi(TShiftState, int x, int y) {
+    if (!trascinato_) return;
+    const auto p = PuntoPagina(x, y);
+    if (!p) return;
+    // Tenths of a millimetre: what the properties show and the template keeps.
+    auto decimi = [](double v) { return std::round(v * 10) / 10; };
+    trascinato_->x = std::max(0.0, decimi(oggettoX_ + p->first - inizioX_));
+    trascinato_->y = std::max(0.0, decimi(oggettoY_ + p->second - inizioY_));
+    mosso_ = mosso_ || trascinato_->x != oggettoX_ || trascinato_->y != oggettoY_;
+    cxX->SetText(Numero(trascinato_->x));
+    cxY->SetText(Numero(trascinato_->y));
+}
+
+void TFDesigner::AnteprimaSu(TMouseButton, TShiftState s, int x, int y) {
+    if (!trascinato_) return;
+    AnteprimaMuovi(s, x, y);
+    trascinato_ = nullptr;
+    if (mosso_) Ridisegna();
+    mosso_ = false;
 }
 
 void ApriDesigner(std::shared_ptr<zel::report::Template> t, const std::string& path) {

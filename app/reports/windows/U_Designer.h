@@ -1,12 +1,16 @@
 #pragma once
 // TFDesigner: the template designer. Bands and objects are listed; the selected
 // object's place, size, font and text are edited, applied to a live preview and
-// saved back to the template file (without connection parameters).
+// saved back to the template file (without connection parameters). A band's
+// line in the list selects the band: its height is edited. On the preview an
+// object is picked by clicking it and moved by dragging it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
+#include "platform/report/Engine.h"
 #include "platform/report/Template.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
@@ -21,6 +25,7 @@ public:
 
     void Apri(std::shared_ptr<zel::report::Template> t, const std::string& path);
     zel::report::ReportObject* Selezionato() const;
+    zel::report::Band* BandaSelezionata() const;
 
     zel::ui::TListBox* ListaOggetti = nullptr;
     zel::ui::TEdit *cxX = nullptr, *cxY = nullptr, *cxW = nullptr, *cxH = nullptr, *cxSize = nullptr;
@@ -35,13 +40,29 @@ public:
     void ChiudiClick();
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);
+    void AnteprimaGiu(zel::ui::TMouseButton b, zel::ui::TShiftState s, int x, int y);
+    void AnteprimaMuovi(zel::ui::TShiftState s, int x, int y);
+    void AnteprimaSu(zel::ui::TMouseButton b, zel::ui::TShiftState s, int x, int y);
+
+    // The page point (mm from the top-left corner) under a point of the preview,
+    // as the preview paints the first page; none outside the page.
+    std::optional<std::pair<double, double>> PuntoPagina(int x, int y) const;
+    // The first page as last drawn: where each object landed.
+    const std::vector<zel::report::PlacedItem>& Pagina() const { return pagina_; }
 
 private:
     void Elenca();
     void Ridisegna();
     std::shared_ptr<zel::report::Template> t_;
     std::string path_;
-    std::vector<zel::report::ReportObject*> oggetti_;
+    std::vector<zel::report::ReportObject*> oggetti_;  // per list line; null on a band's line
+    std::vector<zel::report::Band*> bande_;            // per list line: the line's band
+    std::vector<zel::report::PlacedItem> pagina_;
+    int immagineW_ = 0, immagineH_ = 0;
+    // A drag in progress: the object, where it was and where the pointer took it.
+    zel::report::ReportObject* trascinato_ = nullptr;
+    double inizioX_ = 0, inizioY_ = 0, oggettoX_ = 0, oggettoY_ = 0;
+    bool mosso_ = false;
 };
 
 // The report host's designer port: a new designer window on the template.

@@ -1,5 +1,8 @@
 #include "app/reports/windows/U_IndyMail.h"
 
+#include "platform/os/ShellOpen.h"
+#include "platform/ui/FileDialogs.h"
+
 #include <filesystem>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -35,10 +38,11 @@ const TWindowClass& TFIndyMail::Classe() {
         TWindowClassOf<T> c("TFIndyMail", zel::forms::U_IndyMail, "TShapedForm");
         c.On("SpedisciClick", &T::SpedisciClick).On("AnnullaClick", &T::AnnullaClick)
             .On("CancellaAllegatoClick", &T::CancellaAllegatoClick).On("AllegatiTasto", &T::AllegatiTasto)
+            .On("AllegaClick", &T::AllegaClick).On("AllegatiDoppioClick", &T::AllegatiDoppioClick)
             .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
         c.Component("cxDa", &T::cxDa).Component("cxA", &T::cxA).Component("cxCC", &T::cxCC).Component("cxCCn", &T::cxCCn)
             .Component("cxOggetto", &T::cxOggetto).Component("cxAllegati", &T::cxAllegati)
-            .Component("cxCancellaAllegato", &T::cxCancellaAllegato).Component("cxBOK", &T::cxBOK)
+            .Component("cxCancellaAllegato", &T::cxCancellaAllegato).Component("cxAllega", &T::cxAllega).Component("cxBOK", &T::cxBOK)
             .Component("cxBAnnulla", &T::cxBAnnulla).Component("cxTesto", &T::cxTesto).Component("cxBar", &T::cxBar);
         return c;
     }();
@@ -191,6 +195,26 @@ void TFIndyMail::CancellaAllegatoClick() {
     if (i < 0) return;
     if (DialogoMessaggio("Attenzione !", "Cancellare l'allegato:\r\n" + cxAllegati->Items()[i] + "?", 0, "OK", "Annulla") == 1)
         cxAllegati->Items().Delete(i);
+}
+
+void TFIndyMail::AllegaClick() {
+    TOpenDialog d(this);
+    d.SetTitle("Allegati");
+    d.SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
+    if (d.Execute()) AllegaFile(d.FileName());
+}
+
+void TFIndyMail::ApriAllegato(const std::string& path) {
+    try {
+        zel::os::OpenWithSystem(path);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFIndyMail::AllegatiDoppioClick() {
+    const int i = cxAllegati->ItemIndex();
+    if (i >= 0 && i < cxAllegati->Items().Count()) ApriAllegato(cxAllegati->Items()[i]);
 }
 
 void TFIndyMail::AllegatiTasto(Word& key, TShiftState) {

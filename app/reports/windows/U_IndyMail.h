@@ -32,13 +32,18 @@ public:
     zel::ui::TComboBox* cxDa = nullptr;
     zel::ui::TEdit *cxA = nullptr, *cxCC = nullptr, *cxCCn = nullptr, *cxOggetto = nullptr;
     zel::ui::TListBox* cxAllegati = nullptr;
-    zel::ui::TButton *cxCancellaAllegato = nullptr, *cxBOK = nullptr, *cxBAnnulla = nullptr;
+    zel::ui::TButton *cxAllega = nullptr, *cxCancellaAllegato = nullptr, *cxBOK = nullptr, *cxBAnnulla = nullptr;
     zel::ui::TMemo* cxTesto = nullptr;
     zel::ui::TProgressBar* cxBar = nullptr;
 
     void SpedisciClick();
     void AnnullaClick();
     void CancellaAllegatoClick();
+    // "+": a file chosen in the file dialog is attached.
+    void AllegaClick();
+    // Opens the attachment with the system's handler for its type.
+    void ApriAllegato(const std::string& path);
+    void AllegatiDoppioClick();
     void AllegatiTasto(zel::ui::Word& key, zel::ui::TShiftState shift);
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);

@@ -276,16 +276,27 @@ void TIZelWinPipeServer::Publish(TZelHwnd hwnd) {
     if (_socketPath.empty()) return;
     const std::string lockPath = _socketPath + "~";
     TRZelPublishLock lock(lockPath);
-    // The socket file's lock first: a running server keeps its files untouched.
-    zel::os::UniqueFd file(::open(_socketPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
-    if (!file) throw zel::os::OsError("Impossibile aprire \"" + _socketPath + "\"", errno);
+    // A running server keeps its files untouched.
+    {
+        zel::os::UniqueFd current(::open(_socketPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (current && ::flock(current.Get(), LOCK_EX | LOCK_NB) != 0)
+            throw zel::os::OsError("Socket \"" + _socketPath + "\" già in uso da un altro server", errno);
+    }
+    // Written aside, locked and complete before it takes the socket file's
+    // name: whoever finds the socket file finds this server's handle in both
+    // files, never a half-published or a dead server's one.
+    const std::string aside = _socketPath + ".new";
+    zel::os::UniqueFd file(::open(aside.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600));
+    if (!file) throw zel::os::OsError("Impossibile aprire \"" + aside + "\"", errno);
     if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
-        throw zel::os::OsError("Socket \"" + _socketPath + "\" già in uso da un altro server", errno);
-    zel::ini::TIniFile(_socketPath + "2").WriteInteger("ZelWinPipe", "NativeHandle", std::int32_t(hwnd));
+        throw zel::os::OsError("Impossibile bloccare \"" + aside + "\"", errno);
     std::uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = std::uint8_t(std::uint64_t(hwnd) >> (8 * i));
-    if (::ftruncate(file.Get(), 0) != 0 || ::pwrite(file.Get(), bytes, 8, 0) != 8)
-        throw zel::os::OsError("Impossibile scrivere \"" + _socketPath + "\"", errno);
+    if (::pwrite(file.Get(), bytes, 8, 0) != 8)
+        throw zel::os::OsError("Impossibile scrivere \"" + aside + "\"", errno);
+    zel::ini::TIniFile(_socketPath + "2").WriteInteger("ZelWinPipe", "NativeHandle", std::int32_t(hwnd));
+    if (::rename(aside.c_str(), _socketPath.c_str()) != 0)
+        throw zel::os::OsError("Impossibile pubblicare \"" + _socketPath + "\"", errno);
     _socketFile = file.Release();
 }
 

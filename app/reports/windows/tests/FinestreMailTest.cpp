@@ -2,6 +2,8 @@
 // (by class name from the window registry) on a company copied from the template.
 #include <gtest/gtest.h>
 
+#include "platform/ui/FileDialogs.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -75,6 +77,18 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         ASSERT_NE(mail, nullptr);
         EXPECT_EQ(mail->cxOggetto->Text(), "Invio di prova");
         EXPECT_EQ(mail->cxDa->Items()[mail->cxDa->ItemIndex()], "Ufficio  [ufficio@figli.it]");
+        // "+" attaches the file chosen in the file dialog; a cancelled dialog attaches nothing.
+        auto fileScelti = std::make_shared<zel::ui::ScriptedFileDialogs>();
+        zel::ui::SetFileDialogPort(fileScelti);
+        const std::string allegato = (azienda.DataRoot() / "listino.txt").string();
+        std::ofstream(allegato) << "listino";
+        fileScelti->Answers = {allegato, std::nullopt};
+        mail->cxAllega->Click();
+        mail->cxAllega->Click();
+        ASSERT_EQ(mail->cxAllegati->Items().Count(), 1);
+        EXPECT_EQ(mail->cxAllegati->Items()[0], allegato);
+        ASSERT_EQ(fileScelti->Asked.size(), 2u);
+        EXPECT_FALSE(fileScelti->Asked[0].Save);
         // A server that is not there: the failure is reported and the window closes.
         mail->cxA->SetText("cliente@esempio.it");
         mail->cxBOK->Click();

@@ -5,9 +5,14 @@
 // test executable.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <cmath>
+#include <optional>
 
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
@@ -116,11 +121,70 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         d->BtnApplica->Click();
         EXPECT_EQ(d->Selezionato()->x, 40);
         EXPECT_FALSE(d->Anteprima->Picture().Empty());
+
+        // "Totale fattura" picked on the preview with the mouse (another object
+        // selected in the list before) and dragged 30 points right.
+        d->SetBounds(0, 0, 1000, 800);
+        platform.ProcessEvents();
+        int totale = -1;
+        for (int i = 0; i < d->ListaOggetti->Items().Count(); ++i)
+            if (d->ListaOggetti->Items()[i].find("Totale fattura") != std::string::npos) totale = i;
+        ASSERT_GE(totale, 0);
+        d->ListaOggetti->UserSelect(totale);
+        zel::report::ReportObject* oggetto = d->Selezionato();
+        d->ListaOggetti->UserSelect(titolo);
+        const zel::report::PlacedItem* posto = nullptr;
+        for (const auto& it : d->Pagina())
+            if (it.style == oggetto) posto = &it;
+        ASSERT_NE(posto, nullptr);
+        std::optional<QPoint> sopra;
+        for (int y = 0; y < d->Anteprima->Height() && !sopra; ++y)
+            for (int x = 0; x < d->Anteprima->Width() && !sopra; ++x)
+                if (auto mm = d->PuntoPagina(x, y); mm && std::abs(mm->first - (posto->x + 5)) < 0.5 &&
+                                                    std::abs(mm->second - (posto->y + posto->h / 2)) < 0.5)
+                    sopra = QPoint(x, y);
+        ASSERT_TRUE(sopra.has_value());
+        QWidget* w = platform.WidgetFor(*d->Anteprima);
+        ASSERT_NE(w, nullptr);
+        auto mouse = [&](QEvent::Type tipo, QPoint p, Qt::MouseButtons tasti) {
+            QMouseEvent e(tipo, QPointF(p), w->mapToGlobal(QPointF(p)), tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          tasti, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        };
+        const double x0 = oggetto->x;
+        const auto mm0 = d->PuntoPagina(sopra->x(), sopra->y());
+        const auto mm1 = d->PuntoPagina(sopra->x() + 30, sopra->y());
+        ASSERT_TRUE(mm0 && mm1);
+        mouse(QEvent::MouseButtonPress, *sopra, Qt::LeftButton);
+        EXPECT_EQ(d->Selezionato(), oggetto);  // picked by clicking it
+        mouse(QEvent::MouseMove, *sopra + QPoint(15, 0), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, *sopra + QPoint(30, 0), Qt::NoButton);
+        EXPECT_NEAR(oggetto->x, x0 + (mm1->first - mm0->first), 0.1);
+        EXPECT_NEAR(std::stod(d->cxX->Text()), oggetto->x, 1e-9);  // the properties follow the drag
+        // Released: a move of the pointer no longer drags.
+        const double x1 = oggetto->x;
+        mouse(QEvent::MouseMove, *sopra + QPoint(60, 0), Qt::NoButton);
+        EXPECT_EQ(oggetto->x, x1);
+
+        // A band's line selects the band: its height is edited.
+        int intestazione = -1;
+        for (int i = 0; i < d->ListaOggetti->Items().Count(); ++i)
+            if (d->ListaOggetti->Items()[i] == "[Intestazione pagina]") intestazione = i;
+        ASSERT_GE(intestazione, 0);
+        d->ListaOggetti->UserSelect(intestazione);
+        EXPECT_EQ(d->Selezionato(), nullptr);
+        EXPECT_EQ(d->cxH->Text(), "34");
+        EXPECT_FALSE(d->cxTesto->Enabled());
+        d->cxH->SetText("40");
+        d->BtnApplica->Click();
+        EXPECT_EQ(d->BandaSelezionata()->height, 40);
         d->SalvaClick();
         auto salvato = zel::report::LoadTemplateFile((report / "01-Vendite" / "Fattura.zrp").string());
         EXPECT_EQ(*salvato.FindVariable("DbParam"), "''");
         EXPECT_EQ(salvato.description, "01-Vendite");
         EXPECT_NE(zel::report::SaveTemplate(salvato).find("[Ragione sociale] - copia"), std::string::npos);
+        for (const auto& b : salvato.pageBands)
+            if (b.kind == zel::report::Band::Kind::PageHeader) EXPECT_EQ(b.height, 40);
         d->Close();
         app.ProcessPosted();
 
