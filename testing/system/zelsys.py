@@ -243,8 +243,14 @@ class Program:
             return None
         return self.wait_for(f'window "{title}"', find, limit)
 
+    def shown(self, win):
+        """Whether this very window is on screen: asked of the window itself, since a search
+        of the program's windows can miss one for a moment (while a menu closes)."""
+        r = subprocess.run(["xwininfo", "-id", win.id], env=self.env, capture_output=True, text=True)
+        return r.returncode == 0 and "Map State: IsViewable" in r.stdout
+
     def wait_gone(self, win, limit=LIMIT):
-        self.wait_for(f"{win} to close", lambda: all(w.id != win.id for w in self.windows()), limit)
+        self.wait_for(f"{win} to close", lambda: not self.shown(win), limit)
 
     def main_window(self):
         """The main window (titled "Zelvora", unlike the splash wider than the screen's half)."""
