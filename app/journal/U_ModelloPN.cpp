@@ -115,6 +115,11 @@ TScritturaModelloPN& TModelloPN::Corrente() {
     return pn_[static_cast<std::size_t>(corrente_)];
 }
 
+const TScritturaModelloPN& TModelloPN::Corrente() const {
+    if (corrente_ < 0) throw std::logic_error("TModelloPN: nessuna scrittura corrente");
+    return pn_[static_cast<std::size_t>(corrente_)];
+}
+
 void TModelloPN::Vai(int i) {
     if (i < 0 || i >= NumeroScritture()) return;
     corrente_ = i;
@@ -140,11 +145,8 @@ void TModelloPN::SetID_CAUS(int id) {
     s.CAUS_ID_CAUS = c.ID_CAUS();
     s.CAUS_CP = c.CP();
     s.CAUS_N = c.N();
-    const int tsogg = s.Pn.TSOGG(), riva = s.Pn.RIVA();
-    s.Pn.FTSOGG = -1;
-    s.Pn.FRIVA = -1;
-    SetTSOGG(tsogg);
-    SetRIVA(riva);
+    SetTSOGG(s.Pn.TSOGG());  // the label and the register's copy follow the causal's
+    SetRIVA(s.Pn.RIVA());
     s.PNCONT.clear();
     s.CAUSCOL.clear();
     for (const TRigaCausale& r : c.Righe()) {

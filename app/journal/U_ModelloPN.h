@@ -88,6 +88,7 @@ public:
     // A new entry, current from now on (defaults unless loading).
     TScritturaModelloPN& Append();
     TScritturaModelloPN& Corrente();
+    const TScritturaModelloPN& Corrente() const;
     const std::vector<TScritturaModelloPN>& Scritture() const { return pn_; }
     // Makes entry `i` (0-based) current and fires OnAfterScroll.
     void Vai(int i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <tuple>
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "platform/db/Statement.h"
@@ -15,7 +16,7 @@ int Intero(zel::db::Statement& st, int i) { return st.IsNull(i) ? 0 : static_cas
 
 // Deletes the rows of `tabella` of entry `idPn` whose key is not in `tenere`.
 void EliminaAltre(zel::db::Transaction& tr, const char* tabella, const char* chiave, int idPn,
-                  const std::set<int>& tenere, const char* altro = "") {
+                  const std::set<int>& tenere, const char* altro = "", const std::function<void(int)>& prima = {}) {
     std::vector<int> via;
     {
         zel::db::Statement st(tr, std::string("Select ") + chiave + " From " + tabella + " Where ID_PN = :P" + altro);
@@ -24,10 +25,23 @@ void EliminaAltre(zel::db::Transaction& tr, const char* tabella, const char* chi
             if (!tenere.count(Intero(st, 0))) via.push_back(Intero(st, 0));
     }
     for (int k : via) {
+        if (prima) prima(k);
         zel::db::Statement d(tr, std::string("Delete From ") + tabella + " Where " + chiave + " = :K");
         d.Set("K", k);
         d.Execute();
     }
+}
+
+// The entry's VAT lines are those stored (rate and amounts, in any order).
+bool StessiImportiIva(zel::db::Transaction& tr, const rPN& pn) {
+    std::multiset<std::tuple<int, std::int64_t, std::int64_t, std::int64_t>> prima, dopo;
+    zel::db::Statement st(tr, "Select ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO From REIV Where ID_PN = :P");
+    st.Set("P", pn.ID_PN());
+    auto Raw = [&](int i) { return st.IsNull(i) ? std::int64_t{0} : st.GetCurrency(i).Raw(); };
+    while (st.Next()) prima.insert({Intero(st, 0), Raw(1), Raw(2), Raw(3)});
+    for (const rREIV& r : pn.REIV())
+        dopo.insert({r.ID_IVA(), r.IMPONIBILE().Raw(), r.IMPOSTA().Raw(), r.IMPORTO().Raw()});
+    return prima == dopo;
 }
 
 }  // namespace
@@ -105,9 +119,16 @@ int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& 
     VerificaScrittura(pn);
     const bool nuova = pn.ID_PN() < 1;
     if (!nuova) {
-        zel::db::Statement st(tr, "Select STAMPATO, Coalesce(BLOCCO, 0) From PN Where ID_PN = :P");
+        zel::db::Statement st(tr, "Select Coalesce(STAMPATO, 0), Coalesce(BLOCCO, 0), Coalesce(STAMIVA, 0) From PN Where ID_PN = :P");
         st.Set("P", pn.ID_PN());
         if (st.Next()) {
+            // The print flags belong to the prints: a save keeps the stored ones.
+            pn.SetSTAMPATO(static_cast<std::int16_t>(Intero(st, 0)));
+            pn.SetSTAMIVA(static_cast<std::int16_t>(Intero(st, 2)));
+            if (Intero(st, 2) != 0 && !StessiImportiIva(tr, pn))
+                throw EScritturaPN(
+                    "Impossibile modificare gli importi di questa scrittura perchè sono già stati stampati nel Registro "
+                    "Iva in modo definitivo.");
             if (Intero(st, 0) == 1)
                 throw EScritturaPN(
                     "Impossibile modificare questa scrittura perchè è già stata stampata sul libro giornale in modo "
@@ -122,10 +143,10 @@ int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& 
     if (nuova) {
         pn.SetID_PN(rPN::NuovoID_PN(tr));
         pn.SetNREG(NuovoNREG(tr));
-        if (opz.NumeraProtocollo && reg.TIPO == riAcquisti) pn.SetNPROT(NuovoProtocollo(tr, pn.RIVA()));
+        if (opz.NumeraProtocollo && reg.TIPO == static_cast<int>(riAcquisti)) pn.SetNPROT(NuovoProtocollo(tr, pn.RIVA()));
     } else {
         if (pn.NREG() < 1) pn.SetNREG(NuovoNREG(tr));
-        if (opz.NumeraProtocollo && reg.TIPO == riAcquisti && pn.NPROT() < 1)
+        if (opz.NumeraProtocollo && reg.TIPO == static_cast<int>(riAcquisti) && pn.NPROT() < 1)
             pn.SetNPROT(NuovoProtocollo(tr, pn.RIVA()));
     }
     // The due dates repeat the entry's subject and document data.
@@ -155,12 +176,15 @@ int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& 
                     throw EScritturaPN(
                         "Sono presenti delle scadenze già pagate: le scadenze della scrittura non possono essere "
                         "sostituite");
-            EliminaAltre(tr, "SCADFA", "ID_SCADFA", pn.ID_PN(), scadenze, " And ANNO = 0");
+            EliminaAltre(tr, "SCADFA", "ID_SCADFA", pn.ID_PN(), scadenze, " And ANNO = 0", opz.EliminandoScadenza);
         }
         EliminaAltre(tr, "PNCONT", "ID_PNCONT", pn.ID_PN(), righe);
         EliminaAltre(tr, "REIV", "ID_REIV", pn.ID_PN(), iva);
     }
-    return pn.SalvaIn(tr);
+    pn.SalvaIn(tr);
+    if (opz.ScadenzaScritta)
+        for (const rSCADFA& d : pn.SCADFA()) opz.ScadenzaScritta(d);
+    return pn.ID_PN();
 }
 
 void EliminaScrittura(zel::db::Transaction& tr, int idPn, bool potereBlocco) {

@@ -10,9 +10,11 @@
 // ScriviScrittura checks the entry first (VerificaScrittura) and only then
 // writes head, lines, VAT lines and due dates; rows of the entry that are no
 // longer in the record are deleted, but a paid due date is never replaced.
+#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "app/core/U_ZelFunctionIva.h"
 #include "app/records/recPN.h"
 
 namespace zelvora {
@@ -23,14 +25,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The kinds of VAT register (REGISTRI_IVA.TIPO).
-enum TRegIva { riNone = 0, riAcquisti = 1, riVendite = 2, riCorrispettivi = 3, riDifferita = 4, riSplitPayment = 5 };
 
 // The register row an entry needs: kind and the register whose counter it uses.
 struct TRegistroIvaPN {
     int ID_REG = 0;
     std::string REGISTRO;
-    int TIPO = riNone;
+    int TIPO = static_cast<int>(riNone);  // REGISTRI_IVA.TIPO, a TRegIva
     int NPROT = 0;    // the protocol the next entry takes
     int P_NPROT = 0;  // the register whose counter is used (itself when 0)
     int Numeratore() const { return P_NPROT > 0 ? P_NPROT : ID_REG; }
@@ -65,13 +65,18 @@ struct TOpzioniScrittura {
     bool SostituisciScadenze = true;
     // The login may change locked entries and the lock itself (PotereBloccoPN).
     bool PotereBlocco = false;
+    // Told of each due date about to be deleted and of each one written (the
+    // copies in the following year's database follow them).
+    std::function<void(int ID_SCADFA)> EliminandoScadenza;
+    std::function<void(const rSCADFA&)> ScadenzaScritta;
 };
 
 // Verifies, numbers (a new entry: key, NREG, and the protocol on a purchases
 // register) and writes the entry with its rows in `tr`. The due dates take the
 // entry's subject, protocol, document number and date, payment term and
 // cash-basis flag. A stored entry printed in the journal book is never
-// rewritten; a locked one (or a change of the lock) needs PotereBlocco.
+// rewritten, one printed in the VAT register keeps its VAT lines, and both
+// print flags stay as stored; a locked one (or a change of the lock) needs PotereBlocco.
 // Returns the entry's key. Raises EScritturaPN (refused) or
 // the database's error; the caller's transaction then rolls everything back.
 int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& opz = {});

@@ -5,6 +5,8 @@
 #include "app/core/U_Avvisi.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/journal/U_ScadenzeAnni.h"
+#include "app/records/U_ObjCliente.h"
+#include "app/records/U_ObjFornitore.h"
 
 namespace zelvora {
 
@@ -33,7 +35,7 @@ bool TPrimaNota::Domanda(const std::string& t, const std::string& si, const std:
 
 void TPrimaNota::ImpostaCausale(int idCaus) {
     TdbCausale c(amb_, idCaus);
-    RichProtocollo = c.TIPO_REG() == riAcquisti ? 1 : 0;
+    RichProtocollo = c.TIPO_REG() == static_cast<int>(riAcquisti) ? 1 : 0;
     RichNumeroDoc = c.TNUMDOC();
     RichPagamento = c.TPAG();
     TipoSoggetto = c.SOGG();
@@ -63,16 +65,220 @@ void TPrimaNota::Inserimento() {
     PerPnAperto = false;
     modello_.Clear();
     auto& s = modello_.Append();
-    if (DataDefault) s.Pn.SetDATREG(DataDefault);
     modello_.SetANNO(0);
-    modello_.SetID_CAUS(CausaleDefault);
-    ImpostaCausale(CausaleDefault);
-    LeggiRegistro();
-    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
-        s.Pn.SetNREG(NREGProvvisorio(tr));
-        if (RichProtocollo == 1) s.Pn.SetNPROT(ProtocolloProvvisorio(tr, s.Pn.RIVA()));
-    });
+    if (DataDefault) {
+        s.Pn.SetDATREG(DataDefault);
+    } else if (imp_.InizioEsercizio && imp_.FineEsercizio) {
+        // Today, unless it lies outside the fiscal year: then the year's last day.
+        const zel::TDateTime oggi = zel::Date();
+        if (oggi < zel::DateOf(*imp_.InizioEsercizio) || oggi > zel::DateOf(*imp_.FineEsercizio))
+            s.Pn.SetDATREG(zel::DateOf(*imp_.FineEsercizio));
+    }
+    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { s.Pn.SetNREG(NREGProvvisorio(tr)); });
     Stato = TStato::stInsert;
+    SetCausale(CausaleDefault);
+}
+
+void TPrimaNota::SetCausale(int idCaus) {
+    if (!Aperta()) return;
+    auto& s = PN();
+    if (idCaus <= 0) idCaus = s.Pn.ID_CAUS() > 0 ? s.Pn.ID_CAUS() : 1;
+    ImpostaCausale(idCaus);
+    s.Pn.SetNPROT(0);
+    s.Pn.SetNDOCALFA("");
+    s.Pn.SetDATDOC(std::nullopt);
+    s.Pn.SetID_PAG(0);
+    s.Pn.SetNSOGG(0);
+    s.CF_SOGGETTO.clear();
+    s.CF_CCON.clear();
+    s.PAGAMEN_PAGAME.clear();
+    modello_.SetID_CAUS(idCaus);  // template lines, TSOGG, RIVA and the register's copy
+    if (RichPagamento == 1) {
+        s.Pn.SetID_PAG(1);
+        s.PAGAMEN_PAGAME = LeggiTesto(amb_, "Select PAGAME From PAGAMEN Where ID_PAG = 1", {});
+    }
+    LeggiRegistro();
+    s.Pn.SetIVA_PER_CASSA(static_cast<std::int16_t>(TipoRegistro == static_cast<int>(riDifferita) ? 0 : imp_.IvaPerCassa));
+    if (RegistroIva > 0 && (RichProtocollo == 1 || Stato == TStato::stEdit))
+        Lettura(amb_.Connessione(),
+                [&](zel::db::Transaction& tr) { s.Pn.SetNPROT(ProtocolloProvvisorio(tr, s.Pn.RIVA())); });
+    modello_.SetTSOGG(TipoSoggetto);
+}
+
+void TPrimaNota::SetSoggetto(int nsogg) {
+    if (!Aperta()) return;
+    auto& s = PN();
+    modello_.SetNSOGG(nsogg);
+    NomeSoggetto.clear();
+    CodSoggetto.clear();
+    IdPagamento = IdBanca = 0;
+    std::string ccoFornitore;
+    if (TipoSoggetto == 0) {
+        TdbCliente c(amb_, nsogg);
+        NomeSoggetto = c.RAG();
+        IdPagamento = c.ID_PAG();
+        CodSoggetto = c.CCON();
+        IdBanca = c.ID_BAN();
+    } else if (TipoSoggetto == 1) {
+        TdbFornitore f(amb_, nsogg);
+        NomeSoggetto = f.RAG();
+        IdPagamento = f.ID_PAG();
+        CodSoggetto = f.CCON();
+        IdBanca = f.ID_BAN();
+        ccoFornitore = f.CCO();
+        if (s.Pn.RIVA() > 0 && !ccoFornitore.empty() && s.PNCONT.size() > 1) modello_.SetCCO(1, ccoFornitore);
+    }
+    if (!NomeSoggetto.empty()) s.CF_SOGGETTO = NomeSoggetto;
+    if (nsogg > 0) {
+        if (RichPagamento == 1 && IdPagamento != 0) {
+            s.Pn.SetID_PAG(IdPagamento);
+            s.PAGAMEN_PAGAME =
+                LeggiTesto(amb_, "Select PAGAME From PAGAMEN Where ID_PAG = :ID", {{"ID", IdPagamento}});
+            Gs = true;
+        }
+        for (std::size_t i = 0; i < s.PNCONT.size(); ++i) {
+            const std::string& cco = s.PNCONT[i].R.CCO();
+            int k = -1;
+            if (!cco.empty()) {
+                try {
+                    k = std::stoi(cco.substr(0, 4));
+                } catch (const std::exception&) {
+                    k = -1;
+                }
+            }
+            const bool conto = (s.Pn.TSOGG() == 0 && k >= 3000 && k <= 3010) || (s.Pn.TSOGG() == 1 && k >= 7000 && k <= 7010);
+            if (conto && (cco.size() == 10 || cco.find("xx") != std::string::npos)) {
+                modello_.SetCCO(static_cast<int>(i), CodSoggetto);
+                break;
+            }
+        }
+        s.Pn.SetID_CONTRATTI(0);
+    }
+    ControllaFatturaFornitore();
+}
+
+void TPrimaNota::ControllaFatturaFornitore() {
+    const rPN& pn = PN().Pn;
+    if (pn.TSOGG() != 1 || pn.RIVA() <= 0) return;
+    int nreg = 0;
+    bool trovata = false;
+    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              "Select First 1 NREG From PN Where ID_PN <> :ID And NSOGG = :S And DATDOC Is Not "
+                              "Distinct From :D And NDOCALFA Is Not Distinct From :N And TSOGG = 1 And RIVA > 0");
+        st.Set("ID", pn.ID_PN());
+        st.Set("S", pn.NSOGG());
+        st.Set("D", rec::Valore(pn.DATDOC()));
+        st.Set("N", pn.NDOCALFA());
+        if (st.Next()) {
+            trovata = true;
+            nreg = st.IsNull(0) ? 0 : static_cast<int>(st.GetInt64(0));
+        }
+    });
+    if (trovata) Avviso("Fattura già registrata nella scrittura n° " + std::to_string(nreg));
+}
+
+bool TPrimaNota::SetDare(int riga, zel::Currency v) {
+    if (v < zel::Currency()) {
+        Avviso("Non si può inserire un numero negativo in prima nota !");
+        return false;
+    }
+    modello_.SetDARE(riga, v);
+    return true;
+}
+
+bool TPrimaNota::SetAvere(int riga, zel::Currency v) {
+    if (v < zel::Currency()) {
+        Avviso("Non si può inserire un numero negativo in prima nota !");
+        auto& r = PN().PNCONT.at(static_cast<std::size_t>(riga));
+        if (r.R.DARAV() == "A") {
+            r.AVERE = zel::Currency();
+            r.R.SetCIFRA(zel::Currency());
+        }
+        return false;
+    }
+    modello_.SetAVERE(riga, v);
+    return true;
+}
+
+void TPrimaNota::SetConto(int riga, const std::string& cco) {
+    modello_.SetCCO(riga, cco);
+    PareggiaScrittura(riga);
+}
+
+void TPrimaNota::PareggiaScrittura(int riga) {
+    auto& r = PN().PNCONT.at(static_cast<std::size_t>(riga));
+    if (r.R.CCO().empty()) return;
+    const zel::Currency D = Somma(PN(), "D"), A = Somma(PN(), "A");
+    if (D == A) return;
+    // The line's own amount does not count: it takes the whole difference.
+    const zel::Currency d = D - (r.R.DARAV() == "D" ? r.R.CIFRA() : zel::Currency()),
+                        a = A - (r.R.DARAV() == "A" ? r.R.CIFRA() : zel::Currency());
+    r.R.SetDARAV("");
+    r.R.SetCIFRA(zel::Currency());
+    r.DARE = r.AVERE = zel::Currency();
+    if (a < d) modello_.SetAVERE(riga, d - a);
+    else if (a > d) modello_.SetDARE(riga, a - d);
+}
+
+void TPrimaNota::InvertiDareAvere(int riga) {
+    auto& r = PN().PNCONT.at(static_cast<std::size_t>(riga));
+    const zel::Currency v = r.R.CIFRA();
+    if (r.R.DARAV() == "D") modello_.SetAVERE(riga, v);
+    else if (r.R.DARAV() == "A") modello_.SetDARE(riga, v);
+}
+
+bool TPrimaNota::SbloccaProtocollo() {
+    if (!Aperta() || RichProtocollo != 1 || (Stato != TStato::stEdit && Stato != TStato::stInsert)) return false;
+    return Domanda("Cambiare il n° di protocollo?", "OK", "Annulla");
+}
+
+bool TPrimaNota::ControllaPareggio() {
+    if (!Aperta() || Arrotonda(Somma(PN(), "D"), 2) == Arrotonda(Somma(PN(), "A"), 2)) return true;
+    Avviso("La registrazione non pareggia, non può essere salvata");
+    return false;
+}
+
+bool TPrimaNota::CambiaBlocco() {
+    if (!Aperta() || !imp_.PotereBlocco || (Stato != TStato::stEdit && Stato != TStato::stInsert)) return false;
+    auto& pn = PN().Pn;
+    if (pn.BLOCCO() == 0 || pn.BLOCCO() == 1) pn.SetBLOCCO(static_cast<std::int16_t>(1 - pn.BLOCCO()));
+    return true;
+}
+
+bool TPrimaNota::ControllaDataRegistrazione() {
+    const auto& pn = PN().Pn;
+    if (!pn.DATREG()) return true;
+    const zel::TDateTime dr = zel::DateOf(*pn.DATREG());
+    if (imp_.LimitaDate && imp_.InizioEsercizio && imp_.FineEsercizio &&
+        (dr > zel::DateOf(*imp_.FineEsercizio) || dr < zel::DateOf(*imp_.InizioEsercizio))) {
+        Avviso("La data di registrazione deve essere compresa tra il " + zel::DateToStr(*imp_.InizioEsercizio) +
+               " e il " + zel::DateToStr(*imp_.FineEsercizio));
+        return false;
+    }
+    if (pn.DATDOC() && RichNumeroDoc == 1 && dr < zel::DateOf(*pn.DATDOC())) {
+        Avviso("La data di registrazione è precedente alla data del documento!");
+        return false;
+    }
+    ControllaCompetenzaDF();
+    return true;
+}
+
+bool TPrimaNota::ControllaDataDocumento() {
+    const auto& pn = PN().Pn;
+    Gs = true;
+    if (!pn.DATDOC() || !pn.DATREG()) return true;
+    ControllaCompetenzaDF();
+    const zel::TDateTime dr = zel::DateOf(*pn.DATREG()), dd = zel::DateOf(*pn.DATDOC());
+    if (RichNumeroDoc == 1 && dr < dd) {
+        Avviso("La data di registrazione è precedente alla data del documento!");
+        return false;
+    }
+    if (pn.TSOGG() == 0 && pn.RIVA() >= 1 &&
+        dr > zel::EncodeDate(zel::YearOf(dd), zel::MonthOf(dd), zel::DaysInMonth(zel::YearOf(dd), zel::MonthOf(dd))))
+        Avviso("La data di registrazione non è entro il mese della data fattura!");
+    ControllaFatturaFornitore();
+    return true;
 }
 
 bool TPrimaNota::Modifica() {
@@ -100,7 +306,7 @@ bool TPrimaNota::Modifica() {
 }
 
 zel::Currency TPrimaNota::TotaleScrittura() const {
-    return Arrotonda(Somma(const_cast<TPrimaNota*>(this)->PN(), "D"), 2);
+    return Arrotonda(Somma(PN(), "D"), 2);
 }
 
 zel::Currency TPrimaNota::TotaleRegistroIva() const {
@@ -108,15 +314,34 @@ zel::Currency TPrimaNota::TotaleRegistroIva() const {
     if (PerPnAperto) {
         for (const auto& s : Per_Pn) t += s.V.IMPORTO;
     } else {
-        for (const auto& r : const_cast<TPrimaNota*>(this)->PN().REIV) t += r.R.IMPORTO();
+        t = PN().S_IMPORTO();
     }
     return Arrotonda(t, 2);
 }
 
 zel::Currency TPrimaNota::TotaleScadenze() const {
     zel::Currency t;
-    for (const auto& d : const_cast<TPrimaNota*>(this)->PN().SCADFA) t += d.R.IMPOR();
+    for (const auto& d : PN().SCADFA) t += d.R.IMPOR();
     return Arrotonda(t, 2);
+}
+
+void TPrimaNota::Lavoro(const std::function<void(TAnnoSeguente&)>& lavoro) {
+    if (imp_.LavoroAnni) imp_.LavoroAnni(lavoro);
+    else LavoroScadenze(amb_.Connessione(), nullptr, lavoro);
+}
+
+bool TPrimaNota::EliminaDalDatabase(int idPn) {
+    try {
+        Lavoro([&](TAnnoSeguente& anni) {
+            // The copies in the following year go with the entry's own due dates.
+            if (anni.Attivo()) anni.CancellaScadenzeScrittura(idPn);
+            EliminaScrittura(anni.Aperto(), idPn, imp_.PotereBlocco);
+        });
+    } catch (const std::exception& e) {
+        Avviso(e.what());
+        return false;
+    }
+    return true;
 }
 
 void TPrimaNota::EliminaScritturaVuota() {
@@ -182,14 +407,7 @@ bool TPrimaNota::Salvataggio() {
                     EliminaScritturaVuota();
                     return true;
                 }
-                try {
-                    TTransazioneDati t(amb_.Connessione());
-                    EliminaScrittura(t.Tr(), s.Pn.ID_PN(), imp_.PotereBlocco);
-                    t.Commit();
-                } catch (const std::exception& e) {
-                    Avviso(e.what());
-                    return false;
-                }
+                if (!EliminaDalDatabase(s.Pn.ID_PN())) return false;
                 EliminaScritturaVuota();
                 return true;
             }
@@ -268,11 +486,15 @@ bool TPrimaNota::RegistraScrittura() {
         if (RichProtocollo == 1) r.SetNPROT(0);
     }
     try {
-        TTransazioneDati t(amb_.Connessione());
-        TOpzioniScrittura opz;
-        opz.PotereBlocco = imp_.PotereBlocco;
-        ScriviScrittura(t.Tr(), r, opz);
-        t.Commit();
+        Lavoro([&](TAnnoSeguente& anni) {
+            TOpzioniScrittura opz;
+            opz.PotereBlocco = imp_.PotereBlocco;
+            if (anni.Attivo()) {
+                opz.EliminandoScadenza = [&anni](int id) { anni.CancellaScadenzaAnnoSeguente(id); };
+                opz.ScadenzaScritta = [&anni](const rSCADFA& d) { anni.SincronizzaScadenzaAnnoSeguente(d); };
+            }
+            ScriviScrittura(anni.Aperto(), r, opz);
+        });
     } catch (const std::exception& e) {
         Avviso(e.what());
         return false;
@@ -297,13 +519,11 @@ void TPrimaNota::BaseScadenzeSenzaRegistro() {
 }
 
 void TPrimaNota::BaseScadenzeDaRegistro() {
-    for (const auto& r : PN().REIV) {
-        Imponibile += r.R.IMPONIBILE();
-        Importo += r.R.IMPORTO();
-        Iva += r.R.IMPOSTA();
-    }
+    Imponibile += PN().S_IMPONIBILE();
+    Importo += PN().S_IMPORTO();
+    Iva += PN().S_IMPOSTA();
     // Split payment: the customer pays the taxable amount only.
-    if (TipoRegistro == riSplitPayment) Iva = zel::Currency();
+    if (TipoRegistro == static_cast<int>(riSplitPayment)) Iva = zel::Currency();
 }
 
 void TPrimaNota::GeneraScadenze() {
@@ -381,14 +601,7 @@ bool TPrimaNota::Cancella() {
     }
     if (!Domanda("Cancellare scrittura di prima nota n° " + std::to_string(pn.NREG()) + "?", "OK", "Annulla"))
         return false;
-    try {
-        TTransazioneDati t(amb_.Connessione());
-        EliminaScrittura(t.Tr(), pn.ID_PN(), imp_.PotereBlocco);
-        t.Commit();
-    } catch (const std::exception& e) {
-        Avviso(e.what());
-        return false;
-    }
+    if (!EliminaDalDatabase(pn.ID_PN())) return false;
     EliminaScritturaVuota();
     return true;
 }
@@ -404,7 +617,7 @@ bool TPrimaNota::ApriRegistroIva() {
         PerPnAperto = false;
         return false;
     }
-    if (PN().Pn.NSOGG() == 0 && TipoRegistro != riCorrispettivi) {
+    if (PN().Pn.NSOGG() == 0 && TipoRegistro != static_cast<int>(riCorrispettivi)) {
         PerPnAperto = false;
         return false;
     }
@@ -468,7 +681,7 @@ void TPrimaNota::SetRateSlot(int i, int idIva) {
         Avviso(e.what());
     }
     if (!s.Vuoto() || s.V.IMPORTO != zel::Currency()) {
-        s.V = CalcolaAliquota(s.V, TCampoIva::Imponibile, s.ALIVA, s.IVAINDETR, TipoRegistro == riCorrispettivi, Acc);
+        s.V = CalcolaAliquota(s.V, TCampoIva::Imponibile, s.ALIVA, s.IVAINDETR, TipoRegistro == static_cast<int>(riCorrispettivi), Acc);
         s.Variazione = true;
     }
 }
@@ -476,13 +689,13 @@ void TPrimaNota::SetRateSlot(int i, int idIva) {
 void TPrimaNota::SetImportoSlot(int i, TCampoIva campo, zel::Currency v) {
     TSlotIva& s = Per_Pn.at(static_cast<std::size_t>(i));
     (campo == TCampoIva::Imponibile ? s.V.IMPONIBILE : campo == TCampoIva::Importo ? s.V.IMPORTO : s.V.IMPOSTA) = v;
-    s.V = CalcolaAliquota(s.V, campo, s.ALIVA, s.IVAINDETR, TipoRegistro == riCorrispettivi, Acc);
+    s.V = CalcolaAliquota(s.V, campo, s.ALIVA, s.IVAINDETR, TipoRegistro == static_cast<int>(riCorrispettivi), Acc);
     s.Variazione = true;
 }
 
 bool TPrimaNota::CiSonoImportiIva() const {
     if (!PerPnAperto) return false;
-    if (const_cast<TPrimaNota*>(this)->PN().Pn.RIVA() <= 0) return false;
+    if (PN().Pn.RIVA() <= 0) return false;
     return std::any_of(Per_Pn.begin(), Per_Pn.end(), [](const TSlotIva& s) {
         return s.V.IMPONIBILE + s.V.IMPORTO + s.V.IMPOSTA != zel::Currency();
     });
@@ -557,7 +770,7 @@ void TPrimaNota::ButtaRegistroIva() {
         if (n == 2) {
             ScriviImportoRiga(0, TI + TV);
             ScriviImportoRiga(1, TI + TV);
-        } else if (n >= 3 && TipoRegistro != riSplitPayment) {
+        } else if (n >= 3 && TipoRegistro != static_cast<int>(riSplitPayment)) {
             ScriviImportoRiga(0, TI + TV);
             ScriviImportoRiga(1, TI);
             ScriviImportoRiga(2, TV);

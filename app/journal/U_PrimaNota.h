@@ -17,10 +17,9 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/journal/U_IvaPN.h"
 #include "app/journal/U_ModelloPN.h"
+#include "app/journal/U_ScadenzeAnni.h"
 
 namespace zelvora {
-
-enum class TStato { stClose, stBrowse, stEdit, stInsert };
 
 struct TDialoghiPN {
     // The warning box "Attenzione !" with one "OK".
@@ -38,6 +37,10 @@ struct TImpostazioniPN {
     std::string RegimeIva = "M";  // "M" monthly, else quarterly
     int IvaPerCassa = 0;          // the company's cash-basis setting
     bool PotereBlocco = false;    // the login's right on locked entries
+    // The unit of work over the open year's database and, when that is the
+    // previous year, the current one (the copies of the due dates); empty: the
+    // main connection alone.
+    std::function<void(const std::function<void(TAnnoSeguente&)>&)> LavoroAnni;
 };
 
 // One slot of the register popup (settings rows 1-6 and their rate PER_PN).
@@ -53,10 +56,15 @@ struct TSlotIva {
 
 class TPrimaNota {
 public:
+    // The editor's state; numbers are assigned only when an entry is saved in stInsert.
+    enum class TStato { stClose, stBrowse, stEdit, stInsert };
+
     TPrimaNota(const TAmbienteRecord& amb, TDialoghiPN dialoghi, TImpostazioniPN imp);
 
     TModelloPN& Modello() { return modello_; }
+    const TImpostazioniPN& Impostazioni() const { return imp_; }
     TScritturaModelloPN& PN() { return modello_.Corrente(); }
+    const TScritturaModelloPN& PN() const { return modello_.Corrente(); }
     bool Aperta() const { return modello_.NumeroScritture() > 0; }
     TStato Stato = TStato::stBrowse;
 
@@ -77,6 +85,37 @@ public:
     // Into edit mode: false for an entry printed in the journal book or locked
     // without the right.
     bool Modifica();
+    // The causal chosen: its template replaces the lines, the document data and
+    // the subject are cleared, the register and provisional protocol follow it.
+    void SetCausale(int idCaus);
+    // The subject chosen: name, payment term, and its ledger account on the
+    // template's generic subject line (a 3000-3010 or 7000-7010 account of ten
+    // characters or with "xx"); a supplier's cost account on line 2.
+    void SetSoggetto(int nsogg);
+    std::string NomeSoggetto, CodSoggetto;
+    int IdPagamento = 0, IdBanca = 0;
+    // ---- lines
+    // An amount typed on a side: a negative debit is refused (the old value
+    // stays), a negative credit is cleared; false when refused.
+    bool SetDare(int riga, zel::Currency v);
+    bool SetAvere(int riga, zel::Currency v);
+    // An account typed on a line: its description, then the line balances the entry.
+    void SetConto(int riga, const std::string& cco);
+    // The open difference of the entry onto line `riga` (nothing on a line
+    // without account or when the entry balances).
+    void PareggiaScrittura(int riga);
+    void InvertiDareAvere(int riga);
+    // Leaving the lines: debits and credits must agree (told when they do not).
+    bool ControllaPareggio();
+    // The protocol typed by hand (only while editing an entry that has one); asked first.
+    bool SbloccaProtocollo();
+    // The padlock: locks or unlocks while editing, for a login with the right.
+    bool CambiaBlocco();
+    // The checks made when the dates are left; false when the focus goes back.
+    bool ControllaDataRegistrazione();
+    bool ControllaDataDocumento();
+    // Another entry of the same supplier invoice is told (never blocks).
+    void ControllaFatturaFornitore();
     // Checks, numbers and saves the entry (true), or removes an empty one (true);
     // false when a check stopped it (it stays in edit).
     bool Salvataggio();
@@ -120,6 +159,10 @@ private:
     void ScriviAliquotaReiv(TSlotIva& s);
     void LeggiRegistro();
     void EliminaScritturaVuota();
+    // Runs `lavoro` in the unit of work of LavoroAnni (both years or the open one).
+    void Lavoro(const std::function<void(TAnnoSeguente&)>& lavoro);
+    // Deletes the stored entry with its due dates' copies; false (shown) when refused.
+    bool EliminaDalDatabase(int idPn);
 
     TAmbienteRecord amb_;
     TDialoghiPN dlg_;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/journal/U_ModelloPN.h"
-#include "app/journal/tests/FixturePN.h"
+#include "app/journal/testing/FixturePN.h"
 
 namespace zelvora::test {
 namespace {
@@ -37,7 +37,7 @@ TEST_F(ModelloPNTest, ACausalCopiesItsTemplateAndDropsVatLinesAndDueDates) {
     EXPECT_EQ(s.Pn.CAUSALE(), "Fattura di vendita");
     EXPECT_EQ(s.Pn.RIVA(), 1);
     EXPECT_EQ(s.LAB_SOGGETTO, "Cliente");
-    EXPECT_EQ(s.REGISTRI_IVA_TIPO, riVendite);
+    EXPECT_EQ(s.REGISTRI_IVA_TIPO, static_cast<int>(riVendite));
     ASSERT_EQ(s.PNCONT.size(), 3u);
     EXPECT_EQ(s.PNCONT[1].R.CCO(), "580100");
     EXPECT_EQ(s.PNCONT[1].R.DARAV(), "A");
@@ -52,7 +52,7 @@ TEST_F(ModelloPNTest, ACausalCopiesItsTemplateAndDropsVatLinesAndDueDates) {
 
     m.SetID_CAUS(2);
     EXPECT_EQ(s.LAB_SOGGETTO, "Fornitore");
-    EXPECT_EQ(s.REGISTRI_IVA_TIPO, riAcquisti);
+    EXPECT_EQ(s.REGISTRI_IVA_TIPO, static_cast<int>(riAcquisti));
     ASSERT_EQ(s.PNCONT.size(), 3u);
     EXPECT_EQ(s.PNCONT[0].R.CCO(), "7000xx");
     EXPECT_TRUE(s.REIV.empty());
@@ -110,7 +110,7 @@ TEST_F(ModelloPNTest, LoadingReadsEverythingAndTriggersNothing) {
     EXPECT_EQ(s.Pn.NPROT(), 41);
     EXPECT_EQ(s.Pn.FCAUS_descon, "Fattura di acquisto");
     EXPECT_EQ(s.PAGAMEN_PAGAME, "30-60-90");
-    EXPECT_EQ(s.REGISTRI_IVA_TIPO, riAcquisti);
+    EXPECT_EQ(s.REGISTRI_IVA_TIPO, static_cast<int>(riAcquisti));
     EXPECT_EQ(s.CF_SOGGETTO, "Bianchi");
     EXPECT_EQ(s.CONTROPARTITA_CCO, "820100");
     EXPECT_EQ(s.S_DARE(), C("122"));

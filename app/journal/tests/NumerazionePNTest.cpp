@@ -1,8 +1,15 @@
 // Numbers, checks, writing and deleting of journal entries on a template copy.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "app/journal/U_NumerazionePN.h"
-#include "app/journal/tests/FixturePN.h"
+#include "app/journal/testing/FixturePN.h"
+#include "testing/FirebirdServer.h"
+#include "testing/TempDir.h"
 
 namespace zelvora::test {
 namespace {
@@ -157,6 +164,16 @@ TEST_F(NumerazionePNTest, DeletionCascadesAndRespectsPrintsAndLocks) {
     };
     Esegui({"Update PN Set STAMIVA = 1 Where ID_PN = " + id});
     EXPECT_NE(Elimina(true).find("Registro Iva"), std::string::npos);
+    // Printed in the VAT register: accounts may change, VAT amounts may not.
+    a.SetCAUSALE("altro testo");
+    EXPECT_EQ(Rifiuto(a), "");
+    EXPECT_EQ(Intero("Select STAMIVA From PN Where ID_PN = " + id), 1);  // not cleared by the save
+    std::vector<rREIV> iva = a.REIV();
+    iva[0].SetIMPONIBILE(C("101"));
+    a.SetREIV(iva);
+    EXPECT_NE(Rifiuto(a).find("già stati stampati nel Registro Iva"), std::string::npos);
+    iva[0].SetIMPONIBILE(C("100"));
+    a.SetREIV(iva);
     Esegui({"Update PN Set STAMIVA = 0, STAMPATO = 1 Where ID_PN = " + id});
     EXPECT_NE(Elimina(true).find("libro giornale"), std::string::npos);
     Esegui({"Update PN Set STAMPATO = 0, BLOCCO = 1 Where ID_PN = " + id});
@@ -171,9 +188,61 @@ TEST_F(NumerazionePNTest, DeletionCascadesAndRespectsPrintsAndLocks) {
     EXPECT_EQ(Intero("Select ANNO From SCADFA Where ID_PN = " + id), 1);
 }
 
-TEST_F(NumerazionePNTest, TheDatabaseAdministratorHoldsTheLockRight) {
+TEST_F(NumerazionePNTest, TheTemplateHasTheJournalObjectsAndTheAdministratorTheLockRight) {
     Lettura(dati, [&](zel::db::Transaction& tr) { EXPECT_TRUE(PotereBloccoPN(tr)); });
     EXPECT_EQ(Intero("Select Count(*) From RDB$ROLES Where RDB$ROLE_NAME = 'ZEL_BLOCCO_PN'"), 1);
+    // The other objects the journal's windows need are in the template too.
+    EXPECT_EQ(Intero("Select Count(*) From RDB$RELATION_FIELDS Where RDB$RELATION_NAME = 'APP' And "
+                     "RDB$FIELD_NAME = 'PER_PN'"), 1);
+    EXPECT_EQ(Intero("Select Count(*) From CONTABILITA_SEMPLIFICATA"), 3);
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+// The lock right belongs to the login: a user without the role has none, the
+// same user granted ZEL_BLOCCO_PN has it.
+TEST(PotereBlocco, ALoginHoldsTheLockRightOnlyThroughTheRole) {
+    ZEL_REQUIRE_FIREBIRD_SERVER();
+    const auto& s = zel::testing::FirebirdServer();
+    zel::testing::CompanyCopy azienda({0});
+    // A folder the server's account may write in.
+    zel::testing::TempDir condivisa(true);
+    const std::string file = condivisa.File("pn.fdb");
+    std::filesystem::copy_file(azienda.DbFile(0), file);
+    std::filesystem::permissions(file, std::filesystem::perms::all, std::filesystem::perm_options::add);
+    const std::string utente = "ZEL_PN_" + std::to_string(::getpid());
+    auto Diritto = [&](const std::string& user, const std::string& pw) {
+        zel::db::ConnectionParams p = s.For(file);
+        p.user = user;
+        p.password = pw;
+        zel::db::Connection c(p);
+        zel::db::Transaction tr(c);
+        return PotereBloccoPN(tr);
+    };
+    zel::db::Connection admin(s.For(file));
+    auto Esegui = [&](const std::string& sql) {
+        zel::db::Transaction tr(admin);
+        tr.Execute(sql);
+        tr.Commit();
+    };
+    Esegui("CREATE USER " + utente + " PASSWORD 'pn-prova'");
+    struct Via {
+        std::function<void()> f;
+        ~Via() { f(); }
+    } via{[&] {
+        try {
+            Esegui("DROP USER " + utente);
+        } catch (const std::exception&) {
+        }
+    }};
+    EXPECT_TRUE(Diritto(s.user, s.password));
+    EXPECT_FALSE(Diritto(utente, "pn-prova"));
+    Esegui("GRANT ZEL_BLOCCO_PN TO " + utente);
+    EXPECT_TRUE(Diritto(utente, "pn-prova"));
 }
 
 }  // namespace

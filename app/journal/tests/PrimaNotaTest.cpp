@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "app/journal/U_PrimaNota.h"
-#include "app/journal/tests/FixturePN.h"
+#include "app/journal/testing/FixturePN.h"
 
 namespace zelvora::test {
 namespace {
@@ -36,12 +36,10 @@ protected:
         e.Inserimento();
         auto& m = e.Modello();
         m.Corrente().Pn.SetDATREG(zel::EncodeDate(2024, 3, 5));
-        m.SetNSOGG(nsogg);
+        e.SetSoggetto(nsogg);
         m.SetNDOCALFA("5/A");
         m.Corrente().Pn.SetDATDOC(zel::EncodeDate(2024, 3, 5));
         m.Corrente().Pn.SetID_PAG(1);
-        if (!m.Corrente().PNCONT.empty() && m.Corrente().PNCONT[0].R.CCO().find("xx") != std::string::npos)
-            m.SetCCO(0, m.Corrente().CF_CCON);
         ASSERT_TRUE(e.ApriRegistroIva());
         e.SetImportoSlot(0, TCampoIva::Imponibile, C(imponibile));
         e.ButtaRegistroIva();
@@ -62,7 +60,7 @@ TEST_F(PrimaNotaTest, ASalesInvoiceGoesFromTheSlotsToLinesVatAndDueDates) {
     EXPECT_EQ(s.SCADFA[0].R.IMPOR(), C("122"));
     const int provvisorio = s.Pn.NREG();
     ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
-    EXPECT_EQ(e.Stato, TStato::stBrowse);
+    EXPECT_EQ(e.Stato, TPrimaNota::TStato::stBrowse);
     const std::string id = std::to_string(e.PN().Pn.ID_PN());
     EXPECT_EQ(e.PN().Pn.NREG(), provvisorio);
     EXPECT_EQ(Valuta("Select IMPORTO From REIV Where ID_IVA = 22 And ID_PN = " + id), C("122"));
@@ -124,7 +122,7 @@ TEST_F(PrimaNotaTest, NonDeductibleVatIsSplitOnTheVatLine) {
     auto e = Editor();
     e.CausaleDefault = 2;
     e.Inserimento();
-    e.Modello().SetNSOGG(9);
+    e.SetSoggetto(9);
     ASSERT_TRUE(e.ApriRegistroIva());
     e.SetRateSlot(0, 40);
     e.SetImportoSlot(0, TCampoIva::Imponibile, C("100"));
@@ -292,6 +290,196 @@ TEST_F(PrimaNotaTest, DueDatesOfAnEntryWithAPaidInstalmentAreKept) {
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + std::to_string(id)), 1);
     ASSERT_TRUE(e.Salvataggio());
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + std::to_string(id)), 3);
+}
+
+TEST_F(PrimaNotaTest, ANewEntryTakesItsDateFromTheFiscalYearThenFromTheLastOneSaved) {
+    zel::ScopedClock oggi(std::make_shared<zel::FixedClock>(zel::EncodeDate(2024, 1, 10)));
+    TImpostazioniPN imp;
+    imp.InizioEsercizio = zel::EncodeDate(2023, 1, 1);
+    imp.FineEsercizio = zel::EncodeDate(2023, 12, 31);
+    auto e = Editor(imp);
+    e.CausaleDefault = 6;
+    e.Inserimento();
+    EXPECT_EQ(e.PN().Pn.DATREG(), TDataNull(zel::EncodeDate(2023, 12, 31)));
+    e.PN().Pn.SetDATREG(zel::EncodeDate(2023, 11, 30));
+    e.Modello().AggiungiRiga("100100");
+    e.SetDare(0, C("10"));
+    e.Modello().AggiungiRiga();
+    e.SetConto(1, "100200");
+    ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
+    e.Inserimento();
+    EXPECT_EQ(e.PN().Pn.DATREG(), TDataNull(zel::EncodeDate(2023, 11, 30)));
+    EXPECT_EQ(e.CausaleDefault, 6);
+}
+
+TEST_F(PrimaNotaTest, TheSubjectTakesTheGenericTemplateLineOnly) {
+    Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG) VALUES (9, 'Incasso', 0, 0, 0, 0)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (30, 9, '3000', 'A')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (31, 9, '100100', 'D')"});
+    const struct {
+        int causale;
+        const char* atteso;
+    } casi[] = {{1, "3000000007"}, {9, "3000"}};
+    for (const auto& c : casi) {
+        auto e = Editor();
+        e.CausaleDefault = c.causale;
+        e.Inserimento();
+        e.SetSoggetto(7);
+        EXPECT_EQ(e.PN().PNCONT[0].R.CCO(), c.atteso) << c.causale;
+        EXPECT_EQ(e.PN().CF_SOGGETTO, "Rossi");
+    }
+    // A supplier's cost account goes on line 2 of a purchase.
+    auto e = Editor();
+    Esegui({"Update FORN Set CCO = '820200' Where ID_FOR = 9"});
+    e.CausaleDefault = 2;
+    e.Inserimento();
+    e.SetSoggetto(9);
+    EXPECT_EQ(e.PN().PNCONT[0].R.CCO(), "7000000009");
+    EXPECT_EQ(e.PN().PNCONT[1].R.CCO(), "820200");
+    // Changing the causal while editing rebuilds the lines from the new template.
+    e.SetCausale(1);
+    ASSERT_EQ(e.PN().PNCONT.size(), 3u);
+    EXPECT_EQ(e.PN().PNCONT[0].R.CCO(), "3000xx");
+    EXPECT_EQ(e.PN().Pn.NSOGG(), 0);
+}
+
+TEST_F(PrimaNotaTest, LinesBalanceAndRefuseNegativeAmounts) {
+    auto e = Editor();
+    e.CausaleDefault = 6;
+    e.Inserimento();
+    auto& m = e.Modello();
+    m.AggiungiRiga("100100");
+    ASSERT_TRUE(e.SetDare(0, C("100")));
+    m.AggiungiRiga();
+    e.SetConto(1, "100200");
+    EXPECT_EQ(e.PN().PNCONT[1].R.DARAV(), "A");
+    EXPECT_EQ(e.PN().PNCONT[1].AVERE, C("100"));
+    // A negative debit keeps the old amount; a negative credit is cleared.
+    EXPECT_FALSE(e.SetDare(0, C("-5")));
+    EXPECT_EQ(e.PN().PNCONT[0].R.CIFRA(), C("100"));
+    EXPECT_FALSE(e.SetAvere(1, C("-5")));
+    EXPECT_EQ(e.PN().PNCONT[1].R.CIFRA(), C("0"));
+    EXPECT_EQ(dialoghi.back(), "Non si può inserire un numero negativo in prima nota !");
+    EXPECT_FALSE(e.ControllaPareggio());
+    EXPECT_EQ(dialoghi.back(), "La registrazione non pareggia, non può essere salvata");
+    e.PareggiaScrittura(1);
+    EXPECT_EQ(e.PN().PNCONT[1].AVERE, C("100"));
+    EXPECT_TRUE(e.ControllaPareggio());
+    e.InvertiDareAvere(1);
+    EXPECT_EQ(e.PN().PNCONT[1].DARE, C("100"));
+    EXPECT_EQ(e.PN().PNCONT[1].R.DARAV(), "D");
+}
+
+TEST_F(PrimaNotaTest, OnlyALoginWithTheRightLocksAndEditsLockedEntries) {
+    TImpostazioniPN imp;
+    imp.PotereBlocco = true;
+    auto e = Editor(imp);
+    Fattura(e, 1, 7, "100");
+    ASSERT_TRUE(e.CambiaBlocco());
+    ASSERT_TRUE(e.Salvataggio());
+    const int id = e.PN().Pn.ID_PN();
+    EXPECT_EQ(Intero("Select BLOCCO From PN Where ID_PN = " + std::to_string(id)), 1);
+    auto senza = Editor();
+    senza.Apri(id);
+    EXPECT_FALSE(senza.Modifica());
+    EXPECT_FALSE(senza.CambiaBlocco());
+    e.Apri(id);
+    ASSERT_TRUE(e.Modifica());
+    ASSERT_TRUE(e.CambiaBlocco());
+    ASSERT_TRUE(e.Salvataggio());
+    EXPECT_EQ(Intero("Select BLOCCO From PN Where ID_PN = " + std::to_string(id)), 0);
+}
+
+TEST_F(PrimaNotaTest, ASupplierInvoiceRegisteredTwiceIsTold) {
+    auto e = Editor();
+    Fattura(e, 2, 9, "100");
+    ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
+    const int nreg = e.PN().Pn.NREG();
+    auto f = Editor();
+    f.CausaleDefault = 2;
+    f.Inserimento();
+    f.SetSoggetto(9);
+    f.Modello().SetNDOCALFA("5/A");
+    f.PN().Pn.SetDATDOC(zel::EncodeDate(2024, 3, 5));
+    f.ControllaDataDocumento();
+    EXPECT_EQ(dialoghi.back(), "Fattura già registrata nella scrittura n° " + std::to_string(nreg));
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+// Working on the previous year (Anno1): the entry's due dates have their copies
+// in the current year's database, replaced with them by the save and deleted
+// with the entry.
+TEST(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
+    zel::testing::CompanyCopy azienda({0, 1});
+    TSQLConnection anno1, dati;
+    for (auto [c, k] : {std::pair<TSQLConnection*, int>{&anno1, 1}, {&dati, 0}}) {
+        const auto p = azienda.Params(k);
+        c->SetDatabase(p.database);
+        c->SetUser_Name(p.user);
+        c->SetPassword(p.password);
+        TTransazioneDati t(*c);
+        for (const std::string& s : DatiDiProva()) t.Tr().Execute(s);
+        t.Tr().Execute("Update APP Set PER_PN = 22 Where ID = 1");
+        t.Commit();
+    }
+    TAmbienteRecord amb;
+    amb.Dati = &anno1;
+    std::vector<std::string> dialoghi;
+    TDialoghiPN d;
+    d.Avviso = [&](const std::string& t) { dialoghi.push_back(t); };
+    d.Domanda = [&](const std::string& t, const std::string&, const std::string&) {
+        dialoghi.push_back(t);
+        return true;
+    };
+    TImpostazioniPN imp;
+    imp.LavoroAnni = [&](const std::function<void(TAnnoSeguente&)>& l) { LavoroScadenze(anno1, &dati, l); };
+    auto Conta = [&](const std::string& sql) {
+        std::int64_t n = -1;
+        Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next()) n = st.GetInt64(0);
+        });
+        return n;
+    };
+    {
+        TPrimaNota e(amb, d, imp);
+        e.CausaleDefault = 1;
+        e.Inserimento();
+        e.SetSoggetto(7);
+        e.Modello().SetNDOCALFA("77");
+        e.PN().Pn.SetDATREG(zel::EncodeDate(2023, 12, 20));
+        e.PN().Pn.SetDATDOC(zel::EncodeDate(2023, 12, 20));
+        e.PN().Pn.SetID_PAG(2);
+        ASSERT_TRUE(e.ApriRegistroIva());
+        e.SetImportoSlot(0, TCampoIva::Imponibile, zel::Currency::Parse("100"));
+        e.ButtaRegistroIva();
+        ASSERT_EQ(e.PN().SCADFA.size(), 3u);
+        ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
+        const int id = e.PN().Pn.ID_PN();
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 3);
+
+        // One instalment instead of three: the copies follow at the save.
+        ASSERT_TRUE(e.Modifica());
+        e.PN().Pn.SetID_PAG(1);
+        e.GeneraScadenze();
+        ASSERT_EQ(e.PN().SCADFA.size(), 1u);
+        EXPECT_EQ(e.PN().SCADFA[0].R.IMPOR(), zel::Currency::Parse("122"));
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 3);
+        ASSERT_TRUE(e.Salvataggio());
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 1);
+        EXPECT_EQ(Conta("Select Cast(Sum(IMPOR) As Integer) From SCADFA Where ANNO = 1"), 122);
+
+        e.Apri(id);
+        ASSERT_TRUE(e.Cancella());
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 0);
+    }
+    anno1.Close();
+    dati.Close();
 }
 
 }  // namespace

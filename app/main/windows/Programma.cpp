@@ -25,7 +25,9 @@
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/journal/U_ScadenzeAnni.h"
+#include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/records/U_ObjOpzIva.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
@@ -164,6 +166,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         } sgancia;
         RegistraFinestreMagazzino();
         RegistraFinestreSchedeContabili();
+        RegistraFinestrePrimaNota();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;
@@ -240,6 +243,36 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 if (TModuliCondivisi* m = ModuliCondivisi(); m && m->DatiComuni().Aperto(lista)) m->DatiComuni().Apri(lista);
             };
             ImpostaAmbienteSchedeContabili(std::move(contabili));
+            // The journal-entry window on the open year's database: the company's date
+            // and VAT settings and the login's right on locked entries, read when it opens.
+            TAmbientePrimaNota primaNota;
+            primaNota.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            primaNota.Dialoghi.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            primaNota.Dialoghi.Domanda = [](const std::string& t, const std::string& si, const std::string& no) {
+                return DialogoMessaggio("Attenzione !", t, 0, si, no) == 1;
+            };
+            primaNota.Dialoghi.Debug = [](const std::string& t) { MessaggioDebug(t); };
+            const TAmbienteDati datiPN{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                       [](const std::string& t) { ShowMessage(t); }};
+            primaNota.Impostazioni = [&dati, rec = primaNota.Record, datiPN] {
+                TImpostazioniPN imp;
+                // Working on the previous year, the copies of the due dates follow in the current one.
+                imp.LavoroAnni = [datiPN](const std::function<void(TAnnoSeguente&)>& lavoro) { LavoroScadenze(datiPN, lavoro); };
+                if (TVariabiliDB* v = dati.VariabiliDB()) {
+                    imp.LimitaDate = v->LimitaDate;
+                    imp.InizioEsercizio = v->InizioEsercizio();
+                    imp.FineEsercizio = v->FineEsercizio();
+                    imp.IvaPerCassa = v->IVA_PER_CASSA();
+                }
+                try {
+                    imp.RegimeIva = TOpzIva(rec).FREGIME_IVA;
+                    Lettura(dati.Dati, [&](zel::db::Transaction& tr) { imp.PotereBlocco = PotereBloccoPN(tr); });
+                } catch (const std::exception& e) {
+                    MessaggioAttenzione(e.what());
+                }
+                return imp;
+            };
+            ImpostaAmbientePrimaNota(std::move(primaNota));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };

@@ -6,11 +6,9 @@
 
 namespace zelvora::test {
 
-class JournalTest : public RecordTest {
-protected:
-    void SetUp() override {
-        RecordTest::SetUp();
-        Esegui({
+// The rows every journal test starts from.
+inline std::vector<std::string> DatiDiProva() {
+    return {
             "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, '22', 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
             "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (40, '22I', 'Iva 22% indetraibile 40%', 22, 40, 0, 0, 0) MATCHING (ID_IVA)",
             "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (50, '22M', 'Iva 22% indetraibile 50%', 22, 50, 0, 0, 0) MATCHING (ID_IVA)",
@@ -50,7 +48,14 @@ protected:
             "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (2, '30-60-90', 3, 0, 30, 1)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, CFIS, ID_PAG) VALUES (7, 'Rossi', '3000000007', '01234567890', 'RSSMRA80A01H501U', 1)",
             "INSERT INTO FORN (ID_FOR, RAG, CCON, CCO, PIVA, ID_PAG) VALUES (9, 'Bianchi', '7000000009', '820100', '09876543210', 1)",
-        });
+    };
+}
+
+class JournalTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        Esegui(DatiDiProva());
     }
     // Every entry a test leaves in the database balances.
     void TearDown() override {
