@@ -115,7 +115,10 @@ TRisultatoAgg TDAggDBNew::Aggiorna() {
         }
     }
 
-    if (!msg_) msg_ = std::make_unique<TFAggMsgNew>();
+    if (!msg_) {
+        msg_ = std::make_unique<TFAggMsgNew>();
+        dialoghi_->Avanzamento(*msg_);
+    }
     msg_->BarMin = minimo;
     msg_->BarMax = a_;
     for (const auto& d : lista) {
@@ -132,20 +135,26 @@ TRisultatoAgg TDAggDBNew::Aggiorna() {
     dialoghi_->ProcessMessages();
 
     TRisultatoAgg ultimo;
-    bool errori = false;
+    std::string dettagli;  // which database stopped where, and why
     for (std::size_t i = 0; i < lista.size(); ++i) {
         msg_->RigaFocus = static_cast<int>(i);
         Connetti(lista[i].path);
         da_ = lista[i].versione;
         ultimo = AggiornaAnno(static_cast<int>(i));
-        if (!ultimo.OK) errori = true;
+        if (!ultimo.OK) {
+            const auto& r = msg_->cxAnnate[i];
+            dettagli += "Anno " + r.cxAnno + " " + r.cxCartella + ": versione " + IntToStr(ultimo.versione) +
+                        ", passo " + IntToStr(ultimo.step) + ", il database resta alla versione " + r.cxCorrente +
+                        "\n" + ultimo.Risultato + "\n";
+        }
         conn_.Close();
     }
-    if (!errori) {
+    if (dettagli.empty()) {
         msg_->Visible = false;
         msg_->Repaint();
     } else {
         dialoghi_->Avviso("Ci sono stati errori nel aggiornamento del database !");
+        dialoghi_->ShowMessage(dettagli);
     }
     return ultimo;
 }

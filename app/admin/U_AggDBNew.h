@@ -33,7 +33,7 @@ struct TRisultatoAgg {
     std::string Risultato;
 };
 
-// The progress window: one grid row per database, until the component model shows it.
+// The progress window's state: one row per database; the program shows it through its dialogs (Avanzamento).
 class TFAggMsgNew {
 public:
     static constexpr const char* Caption = "Aggiornamento database";

@@ -6,6 +6,9 @@
 
 namespace zelvora {
 
+class TFAggMsgNew;
+class TFmsgAgg;
+
 class IAggDialoghi {
 public:
     virtual ~IAggDialoghi() = default;
@@ -17,6 +20,10 @@ public:
     virtual void MessaggioDebug(const std::string& text) = 0;
     // Lets the windows repaint during a long run.
     virtual void ProcessMessages() {}
+    // A progress window was created: the program shows it (it follows the
+    // window's OnRepaint); it outlives the engine's run only through the caller.
+    virtual void Avanzamento(TFAggMsgNew&) {}
+    virtual void Avanzamento(TFmsgAgg&) {}
 };
 
 using IAggDialoghiPtr = std::shared_ptr<IAggDialoghi>;

@@ -38,6 +38,9 @@ bool NuovoAggiornamento(int verDB, int Agg, int A, const TImpostazioniAgg& glob,
 
 void AggiornaDatabase(const db::ConnectionParams& dati, const TImpostazioniAgg& glob, const TScalaAgg& scala,
                       const IAggDialoghiPtr& dialoghi) {
+    // The error path below answers with the dialogs: without them nothing starts.
+    if (!dialoghi) throw std::invalid_argument("Aggiornamento database: mancano i dialoghi dell'aggiornamento");
+    if (!glob.dbPath) throw std::invalid_argument("Aggiornamento database: manca il percorso dei database");
     db::ConnectionParams admin = dati;
     admin.user = "SYSDBA";
     admin.password = glob.PwSYSDBA;

@@ -156,6 +156,7 @@ void TFAggDB::EseguiAggiornamento() {
     if (!msg_) {
         msg_ = std::make_unique<TFmsgAgg>(annoCorrente_);
         if (OnCreaAvanzamento) OnCreaAvanzamento(*msg_);
+        dialoghi_->Avanzamento(*msg_);
     }
     struct Chiusura {
         TFAggDB& self;

@@ -1,5 +1,5 @@
 #pragma once
-// The ladder's progress window: its state, until the component model shows it.
+// The ladder's progress window state; the program shows it through its dialogs (Avanzamento).
 // Every change calls OnRepaint.
 #include <functional>
 #include <string>

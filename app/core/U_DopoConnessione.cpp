@@ -15,6 +15,7 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_ZelFunctionIva.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "platform/db/Transaction.h"
 
@@ -138,7 +139,12 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
             agg.FBVendorLib = g.FBVendorLib();
             agg.PwSYSDBA = g.PwSYSDBA();
             agg.InstLocale = g.InstLocale();
-            agg.dbPath = [&g](int c) { return g.dbPath(c); };
+            // Every year's database by the same resolution as the main connection's
+            // (an alias of a single workstation is a file only the resolver knows).
+            agg.dbPath = [&g, &dati](int c) {
+                const std::string db = g.dbPath(c);
+                return dati.Risolutore ? dati.Risolutore(db) : db;
+            };
             agg.ZelDir = g.ZelDir();
             zel::db::ConnectionParams p = dati.Params();
             if (dati.Risolutore) p.database = dati.Risolutore(p.database);
@@ -184,6 +190,7 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
     {
         zel::db::Transaction tr(conn, zel::db::TransactionAccess::ReadOnly);
         const TEsercizioMesi mesi = CalcolaEsercizioMesi(tr, vdb.InizioEsercizio(), vdb.FineEsercizio());
+        ImpostaEsercizioMesiCorrente(mesi);
         if (amb_.ImpostaEsercizioMesi) amb_.ImpostaEsercizioMesi(mesi);
     }
     // 11. Year-end warnings on the master database.
@@ -206,7 +213,8 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
                "e mandarlo in assistenza.");
     }
     // 13, 14.
-    chiama(amb_.ManutenzioneApertura);
+    if (amb_.ManutenzioneApertura) amb_.ManutenzioneApertura();
+    else zelvora::ManutenzioneApertura();
     chiama(amb_.CaricaDatiComuni);
     // 15, 16. Data migrations.
     TAmbienteMigrazioni mig;

@@ -508,8 +508,8 @@ void MigrazioneA(const TAmbienteMigrazioni& amb) {
 
 bool MigrazioneB(const TAmbienteMigrazioni& amb) {
     Transaction tr(Dati(amb));
-    if (Esiste(tr, "select first 1 1 from IVA where DBI = 'RFEXUE' and IV_A = '22% IVA Acq.Beni EXTRAUE-RF IT'") ||
-        LeggiRigaApp(tr, AppMigrazioneB) == "1")
+    // The gate is the rate V4 alone: a database where it was deleted gets the set-up again.
+    if (Esiste(tr, "select first 1 1 from IVA where DBI = 'RFEXUE' and IV_A = '22% IVA Acq.Beni EXTRAUE-RF IT'"))
         return false;
     // The four account codes are chosen before anything is written.
     std::array<std::string, 4> codici;
@@ -524,7 +524,6 @@ bool MigrazioneB(const TAmbienteMigrazioni& amb) {
         }
     }
     EseguiB(amb, tr, codici);
-    RegistraRigaApp(tr, AppMigrazioneB, "1", "Migrazione autofatture");
     tr.Commit();
 
     // The self-invoice report template: a missing template or a failed copy is passed over.

@@ -24,7 +24,6 @@ namespace zelvora {
 class TVariabiliINI;
 
 // APP rows that record the migrations done on the database.
-inline constexpr int AppMigrazioneB = 10501;       // VARIE "1": the reverse-charge set-up is in place
 inline constexpr int AppMigrazioneVersione = 10502;  // VARIE: the program version whose migration C ran
 
 struct TAmbienteMigrazioni {

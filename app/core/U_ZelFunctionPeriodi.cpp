@@ -10,6 +10,17 @@
 namespace zelvora {
 
 namespace {
+TEsercizioMesi& MesiCorrenti() {
+    static TEsercizioMesi m;
+    return m;
+}
+}  // namespace
+
+const TEsercizioMesi& EsercizioMesiCorrente() { return MesiCorrenti(); }
+void ImpostaEsercizioMesiCorrente(TEsercizioMesi mesi) { MesiCorrenti() = std::move(mesi); }
+
+
+namespace {
 
 zel::TDateTime PrimoDelMese(zel::TDateTime d) {
     int a = 0, m = 0, g = 0;

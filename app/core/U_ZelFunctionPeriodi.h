@@ -36,6 +36,11 @@ struct TEsercizioMesi {
     zel::db::Dataset Dataset() const;
 };
 
+// The table of the open company's fiscal year, as the last connection computed it
+// (empty before any): what the period pickers offer.
+const TEsercizioMesi& EsercizioMesiCorrente();
+void ImpostaEsercizioMesiCorrente(TEsercizioMesi mesi);
+
 // Builds the table for the fiscal year [inizio, fine]. With dicembreDiviso,
 // December (and the quarter ending in it) is split after day giornoDicembre; a
 // day outside 1..30 raises zel::ConvertError.

@@ -44,6 +44,13 @@ public:
     // Frees the searches and creates one per shared drop-down, in the order AAA,
     // CCC, FORN, AGENTI, BAN, IVA, PAGAMEN, SPED, VALUTE, PDC_6, PDC_10, PDC_R, CAUS.
     void CreaPopRicerca();
+    // The shared number editors (currency EuroN, quantity Qta): decimals and the
+    // display and edit mask, set after every connection.
+    struct TFormatoNumero {
+        int Decimali = 2;
+        std::string Maschera;
+    };
+    TFormatoNumero EuroN, Qta;
     void FreePopRicerca() { ricerche_.clear(); }
     // The search of a drop-down by its table, or nullptr.
     TRicerca* Ricerca(const std::string& tabella) const;

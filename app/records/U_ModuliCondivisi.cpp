@@ -13,6 +13,10 @@ void TModuliCondivisi::Collega(TAmbienteDopoConnessione& a) {
     a.ApriFEPA = [this] { fepa_.ApriFEPA(); };
     a.CreaPopRicerca = [this] { comuni_.CreaPopRicerca(); };
     a.CaricaDatiComuni = [this] { dati_.CaricaDati(); };
+    a.ImpostaEditorNumeri = [this](int decimali, const std::string& maschera, int decimaliQta, const std::string& mascheraQta) {
+        comuni_.EuroN = {decimali, maschera};
+        comuni_.Qta = {decimaliQta, mascheraQta};
+    };
 }
 
 TModuliCondivisi* ModuliCondivisi() { return istanza; }

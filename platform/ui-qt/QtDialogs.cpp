@@ -70,7 +70,12 @@ void QtModalRunner::RunModal(TForm& form) {
     while (modalLoops.count(&form) && form.ModalResult() == mrNone && !Application().Terminated())
         if (loop.exec() != 0) break;
     modalLoops.erase(&form);
-    if (QWidget* built = built_(form)) built->setWindowModality(Qt::NonModal);
+    // Qt takes a window off its modal list when it hides while still modal: a form kept for
+    // a later showing would otherwise block every other window from now on.
+    if (QWidget* built = built_(form)) {
+        built->hide();
+        built->setWindowModality(Qt::NonModal);
+    }
 }
 
 void QtModalRunner::EndModal(TForm& form) {

@@ -518,6 +518,10 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
             if (auto* fw = dynamic_cast<FormWidget*>(o)) fw->Detach();
         }
         w->disconnect();
+        // No Q_OBJECT on these classes: findChildren<PanelWidget*> would match any widget.
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (auto* pw = dynamic_cast<PanelWidget*>(c)) pw->Detach();
+        if (auto* pw = dynamic_cast<PanelWidget*>(w)) pw->Detach();
         w->hide();
         w->setParent(nullptr);
         w->deleteLater();

@@ -4,6 +4,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/Dock.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/HtmlView.h"
@@ -286,6 +287,9 @@ void RegisterStandardClasses() {
         .Bool("Flat", &TToolBar::SetFlat)
         .Bool("AutoSize", &TToolBar::SetAutoSize)
         .Ref("Images", &TToolBar::SetImages);
+    RegisterComponentClass<TDock>("TDock", "TWinControl")
+        .Enum("Position", &TDock::SetPosition,
+              {{"dpBottom", dpBottom}, {"dpLeft", dpLeft}, {"dpTop", dpTop}, {"dpRight", dpRight}});
     RegisterComponentClass<TProgressBar>("TProgressBar", "TWinControl")
         .Int("Min", &TProgressBar::SetMin)
         .Int("Max", &TProgressBar::SetMax)

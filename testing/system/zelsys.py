@@ -53,6 +53,18 @@ MAIN_CLOSE_BOX = (-16, 18)  # from the top right corner
 # The program's skinned forms: the client area starts below the caption, inside the border.
 CLIENT_X, CLIENT_Y = 6, 32
 
+# The privacy check a new installation shows once, after the start-up warnings: seven
+# pages, "Successivo >" and "Fine" in its client area.
+PRIVACY_TITLE = "Verifica conformità al GDPR"
+PRIVACY_PAGES = ["Introduzione", "Sistema operativo", "Antivirus", "Firewall", "Piano di backup",
+                 "Sicurezza archivi", "Informativa"]
+PRIVACY_NEXT = (560 + 52, 396 + 13)
+PRIVACY_FINE = (780 + 52, 396 + 13)
+# Where a page shows the verdict of its check (the first characters of its first line),
+# blank until the check has run: the pages whose check runs by itself.
+PRIVACY_VERDICT = (24, 48, 16, 14)
+PRIVACY_CHECKED = {"Sistema operativo", "Antivirus", "Firewall", "Sicurezza archivi", "Informativa"}
+
 # The message box (TMsgDlg, 289 wide, buttons 103 wide): one button centred, or
 # two with equal gaps; both 25 px above the bottom edge.
 def message_buttons(win):
@@ -231,8 +243,14 @@ class Program:
             return None
         return self.wait_for(f'window "{title}"', find, limit)
 
+    def shown(self, win):
+        """Whether this very window is on screen: asked of the window itself, since a search
+        of the program's windows can miss one for a moment (while a menu closes)."""
+        r = subprocess.run(["xwininfo", "-id", win.id], env=self.env, capture_output=True, text=True)
+        return r.returncode == 0 and "Map State: IsViewable" in r.stdout
+
     def wait_gone(self, win, limit=LIMIT):
-        self.wait_for(f"{win} to close", lambda: all(w.id != win.id for w in self.windows()), limit)
+        self.wait_for(f"{win} to close", lambda: not self.shown(win), limit)
 
     def main_window(self):
         """The main window (titled "Zelvora", unlike the splash wider than the screen's half)."""
@@ -244,7 +262,12 @@ class Program:
         """A left click at (x, y) from the window's top left (negative: from its right or bottom)."""
         ax = win.x + (x if x >= 0 else win.w + x)
         ay = win.y + (y if y >= 0 else win.h + y)
-        self.x("xdotool", "mousemove", "--sync", str(ax), str(ay), "click", "1")
+        # "--sync" waits for the pointer to move: a pointer already there would never report it.
+        where = dict(line.split("=", 1) for line in self.x("xdotool", "getmouselocation", "--shell").split())
+        if (int(where["X"]), int(where["Y"])) == (ax, ay):
+            self.x("xdotool", "click", "1")
+        else:
+            self.x("xdotool", "mousemove", "--sync", str(ax), str(ay), "click", "1")
 
     def click_client(self, win, x, y):
         """A left click at (x, y) of a skinned form's client area (the form's own coordinates)."""
@@ -296,9 +319,11 @@ class Program:
         self.click(box, *message_buttons(box)[button])
         self.wait_gone(box)
 
-    def start_to_main_window(self, warnings_after_main=None):
+    def start_to_main_window(self, warnings_after_main=None, privacy="Fine", first_start=True):
         """From start to the main window: no box before it (the splash's driver check passes),
-        then the demo company's own start-up warnings, each closed with its button."""
+        then the demo company's own start-up warnings, each closed with its button. At the
+        installation's first start the privacy check comes next: `privacy` "Fine" closes it
+        with its button, "pages" walks every page first; None leaves it to the scenario."""
         def main_or_box():
             for w in self.windows():
                 if w.title == "Zelvora" and w.w > 640:
@@ -307,7 +332,7 @@ class Program:
                     return ("box", w)
             return None
         if warnings_after_main is None:
-            warnings_after_main = DEMO_START_WARNINGS
+            warnings_after_main = DEMO_START_WARNINGS if first_start else 0
         kind, w = self.wait_for("main window", main_or_box)
         if kind == "box":
             self.shot("avviso-all-avvio")
@@ -320,7 +345,46 @@ class Program:
             seen.add(box.id)
             self.shot(f"avviso-{i + 1}")
             self.answer_box(box)
+        if first_start and privacy:
+            self.privacy_check(walk=privacy == "pages")
         return main
+
+    def privacy_check(self, walk=False):
+        """The privacy check of a first start: it comes up over the main window; with `walk`
+        every page is visited with "Successivo >"; "Fine" closes it."""
+        w = self.wait_window(PRIVACY_TITLE)
+        self.shot("privacy-" + PRIVACY_PAGES[0])
+        if walk:
+            for page in PRIVACY_PAGES[1:]:
+                self.click_client(w, *PRIVACY_NEXT)
+                if page in PRIVACY_CHECKED:  # a user waits for the page's verdict
+                    self.wait_written(w, *PRIVACY_VERDICT, what=f"the verdict of {page}")
+                self.shot("privacy-" + page)
+        self.click_client(w, *PRIVACY_FINE)
+        self.wait_gone(w)
+        return w
+
+    def written(self, win, x, y, w, h):
+        """Whether a region of a skinned form's client area holds anything but its background."""
+        png = os.path.join(self.tmp, "regione.png")
+        self.x("import", "-window", win.id, "-crop", f"{w}x{h}+{CLIENT_X + x}+{CLIENT_Y + y}", "+repage", png)
+        return float(self.x("convert", png, "-format", "%[fx:standard_deviation]", "info:").strip() or 0) > 0
+
+    def wait_written(self, win, x, y, w, h, what):
+        self.wait_for(what, lambda: self.written(win, x, y, w, h))
+
+    def ini_value(self, section, key):
+        """A value of the installation's Zelvora.ini (None when missing)."""
+        import configparser
+        ini = configparser.ConfigParser(interpolation=None, strict=False)
+        ini.optionxform = str
+        ini.read(os.path.join(self.demo, "Zelvora.ini"), encoding="latin-1")
+        for name in ini.sections():
+            if name.upper() == section.upper():
+                for k, v in ini.items(name):
+                    if k.upper() == key.upper():
+                        return v
+        return None
 
     def opened(self):
         if not os.path.exists(self.opened_urls):

@@ -83,14 +83,14 @@ TEST_F(Migrazioni, TakenServiceCodesMoveTheGroupAndItsCausalLines) {
               "5");
     EXPECT_TRUE(avvisi.empty());
 
-    // The next connection writes nothing more, even with the gate rate deleted.
+    // The next connection writes nothing more; with the gate rate deleted the set-up runs again.
     const auto prima = Fotografia();
     EXPECT_FALSE(MigrazioniConnessione(amb).B);
+    EXPECT_EQ(Fotografia(), prima);
     Esegui("delete from IVA where DBI = 'RFEXUE'");
-    const auto dopoCancellazione = Fotografia();
+    EXPECT_TRUE(MigrazioniConnessione(amb).B);
+    EXPECT_EQ(Colonna("select count(*) from IVA where DBI = 'RFEXUE'").at(0), "1");
     EXPECT_FALSE(MigrazioniConnessione(amb).B);
-    EXPECT_EQ(Fotografia(), dopoCancellazione);
-    EXPECT_EQ(prima[1], dopoCancellazione[1]);
 }
 
 TEST_F(Migrazioni, AFailureInsideTheSetUpLeavesNothingWritten) {

@@ -3,13 +3,16 @@
 #include <stdexcept>
 
 #include "app/core/windows/S_PasswordFinestra.h"
+#include "app/core/windows/S_gdpr.h"
 #include "app/core/windows/S_ScegliAzFinestra.h"
 #include "app/core/U_DopoConnessione.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_ZelFunctionDB.h"
+#include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Services.h"
 #include "platform/ui/Dialogs.h"
@@ -19,11 +22,14 @@ namespace zelvora {
 using namespace zel::ui;
 
 TAvvioDati::TAvvioDati(TOpzioniAvvioDati opzioni) : opz_(std::move(opzioni)) {
+    // The privacy wizard DopoMostra opens.
+    RegistraFinestraGdpr();
     if (!opz_.Avviso) opz_.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
     if (!opz_.Messaggio) opz_.Messaggio = [](const std::string& t) { ShowMessage(t); };
 }
 
 TAvvioDati::~TAvvioDati() {
+    ImpostaAmbienteFinestre({});
     try {
         Dati.Close();
     } catch (const std::exception&) {
@@ -91,6 +97,8 @@ void TAvvioDati::ImpostaVarGlob(TVarGlob& g) {
     g_ = &g;
     ConfiguraDati(Dati, g);
     varDB_ = std::make_unique<TVariabiliDB>(AmbienteDati());
+    // The shared windows' openers work on this connection and these settings.
+    ImpostaAmbienteFinestre({&Dati, &g, varDB_.get()});
     Dati.BeforeConnect = [this](TSQLConnection& c) { PrimaDiConnettere(c); };
     Dati.AfterConnect = [this](TSQLConnection&) {
         if (opz_.DopoConnessione) DopoConnessione();
@@ -147,6 +155,11 @@ std::optional<std::string> TAvvioDati::LeggiPermessi() {
     return testo;
 }
 
+// The post-connect steps the program fills here and through the shared modules
+// (search pop-ups, e-invoice tables, number editors, shared data). The one step
+// still a hook: the stock and supplier-order triggers (AttivaTriggerMagazzino,
+// AttivaTriggerOrdiniFornitori), which belong to the stock functions not yet in
+// the program; until then the step has nothing to switch on.
 void TAvvioDati::DopoConnessione() {
     TAmbienteDopoConnessione a;
     a.Dati = &Dati;
@@ -154,6 +167,8 @@ void TAvvioDati::DopoConnessione() {
     a.Ini = FormMain ? FormMain->VariabiliINI() : nullptr;
     a.VarDB = varDB_.get();
     a.Servizio = opz_.Servizio;
+    a.DialoghiAgg = dialoghiAgg_;
+    a.Worker = opz_.Worker;
     a.Avviso = opz_.Avviso;
     a.AvvisoColore = [](const std::string& t, int colore) { MessaggioAttenzione(t, static_cast<TColor>(colore)); };
     a.Dialogo = [](const std::string& titolo, const std::string& testo) {
@@ -166,16 +181,28 @@ void TAvvioDati::DopoConnessione() {
         if (FormMain) FormMain->Fconnesso = v;
     };
     a.ApriUrl = [](const std::string& url) { zelvora::ApriUrl(url); };
+    // Step 19: the discount procedure runs; its check window opens when rows are left.
+    a.ControlloSconti = [this] {
+        ControlloSconti(Dati.Connessione(), [] {
+            if (TForm* f = CreaFinestraUnaVolta("TFControlloSconti")) f->ShowModal();
+            else MessaggioAttenzione("FControlloSconti non registrata");
+        });
+    };
+    // Step 20, after the service warning: the main window comes up.
+    a.MostraFinestra = [] {
+        if (FormMain && !FormMain->Visible()) FormMain->Show();
+    };
     if (opz_.PassiCondivisi) opz_.PassiCondivisi(a);
-    TDopoConnessione(std::move(a)).Esegui();
+    esito_ = TDopoConnessione(std::move(a)).Esegui();
 }
 
 bool TAvvioDati::DopoMostra(TFormMain& main) {
     if (terminato_ || !main.VariabiliINI() || !main.VariabiliINI()->Gdpr()) return Dati.Connected();
     if (!ConnettiDB(Dati, opz_.Avviso)) return false;
-    if (FinestraRegistrata("TFGdpr")) {
-        // The registry keeps the instance; it hides when closed.
-        if (TForm* f = CreaFinestraUnaVolta("TFGdpr")) f->ShowModal();
+    // Created for this one showing and freed once closed: its checks' timers go with it.
+    if (TForm* f = CreaFinestraUnaVolta("TFGdpr")) {
+        f->ShowModal();
+        f->Release();
     }
     return Dati.Connected();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/S_Password.h"
+#include "app/core/windows/U_AggDialoghiProgramma.h"
 #include "app/core/U_DopoConnessione.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_Main.h"
@@ -31,6 +32,8 @@ struct TOpzioniAvvioDati {
     std::function<void(TAmbienteDopoConnessione&)> PassiCondivisi;
     // The user service the post-connect sequence joins; empty: unreachable.
     IServizioUtentePtr Servizio;
+    // The background worker's client; empty: none (its options are still kept).
+    IWorkerHostPtr Worker;
 };
 
 class TAvvioDati {
@@ -51,6 +54,10 @@ public:
 
     TSQLConnection Dati;
     TVariabiliDB* VariabiliDB() const { return varDB_.get(); }
+    // The upgrade's dialogs and progress windows of the post-connect sequence.
+    TDialoghiAggProgramma& DialoghiAgg() const { return *dialoghiAgg_; }
+    // What the last post-connect sequence did (the worker's options among it).
+    const std::optional<TEsitoDopoConnessione>& UltimoEsito() const { return esito_; }
     // The end of the program was asked (company choice closed, login failed).
     bool Terminato() const { return terminato_; }
 
@@ -76,6 +83,8 @@ private:
     TOpzioniAvvioDati opz_;
     TVarGlob* g_ = nullptr;
     std::unique_ptr<TVariabiliDB> varDB_;
+    std::shared_ptr<TDialoghiAggProgramma> dialoghiAgg_ = std::make_shared<TDialoghiAggProgramma>();
+    std::optional<TEsitoDopoConnessione> esito_;
     bool terminato_ = false;
 };
 

@@ -1,5 +1,9 @@
 #include "app/core/windows/U_Main.h"
 
+#include "app/core/U_ZelFunctionDB.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "platform/os/Process.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -10,6 +14,7 @@
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_Terminali.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Services.h"
 #include "platform/ini/IniFile.h"
@@ -281,9 +286,73 @@ void TFormMain::CreaOggettiGlobali() {
     amb.ChiudiConnessione = [this] {
         if (amb_.ChiudiDati) amb_.ChiudiDati();
     };
+    amb.VerificaFirma = amb_.VerificaFirma;
+    amb.AttivaRuolo = [this](TTipoLan nuovo, TTipoLan vecchio) { return AttivaRuolo(nuovo, vecchio); };
     varGlob_ = std::make_unique<TVarGlob>(zelDir, std::move(amb));
     if (varGlob_->Debug()) SetCaption("DEBUG-ZELVORA");
+    CercaAggiornamentoAvvio();
     zelBmp_ = std::make_unique<TZelBmp>(varGlob_->ResDir(), [](const std::string& t) { MessaggioAttenzione(t); });
+}
+
+void TFormMain::CercaAggiornamentoAvvio() {
+    const TAggiornamento agg = varGlob_->CercaAggiornamento();
+    switch (agg.Esito) {
+        case TAggiornamento::TEsito::Nessuno:
+            return;
+        case TAggiornamento::TEsito::Danneggiato:
+            MessaggioAttenzione(agg.Messaggio);
+            if (ConnessoAInternet()) Apri(amb_.UrlDownload);
+            return;
+        case TAggiornamento::TEsito::DaInstallare:
+            // Only an installer whose signature verified gets here.
+            if (amb_.AvviaInstallatore) {
+                amb_.AvviaInstallatore(agg.File, agg.Parametri);
+            } else {
+                zel::os::Process p = zel::os::Process::Start({agg.File, "/DIR=" + varGlob_->ZelDir(), "/SILENT"});
+                p.Detach();
+            }
+            Application().Terminate();
+            return;
+    }
+}
+
+bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan) {
+    switch (nuovo) {
+        case pcSingolo:
+        case PcSingoloPW:
+            AbilitaTuttiMenu();
+            return true;
+        case pcServer:
+        case pcServerWan:
+            MostraUtenti();
+            AbilitaTuttiMenu();
+            return true;
+        case pcClient:
+        case pcClientAdmin: {
+            // The client connection window reports whether the server answered.
+            TForm* f = CreaFinestraUnaVolta("TFPassaClient");
+            if (!f) {
+                MessaggioAttenzione("FPassaClient non registrata");
+                return false;
+            }
+            f->SetTag(nuovo == pcClientAdmin ? 1 : 0);
+            if (f->ShowModal() != mrOk) return false;
+            if (nuovo == pcClientAdmin) AbilitaTuttiMenu();
+            else CaricaPermessi();
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+void TFormMain::MostraUtenti() {
+    zel::db::ServiceParams p;
+    p.server = varGlob_->FBServerName();
+    p.user = "SYSDBA";
+    p.password = varGlob_->PwSYSDBA();
+    Owned<TFUserPw> f(CreateForm<TFUserPw>(&Application(), ServizioUtentiFirebird(p), zelBmp_.get()));
+    f->ShowModal();
 }
 
 void TFormMain::CaricaGlifiPulsanti() {
@@ -305,6 +374,8 @@ void TFormMain::FormCreate() {
     // The library search path never holds the current folder on this platform.
     CreaOggettiGlobali();
     Maxim = varIni_->Maximized();
+    // The handheld terminals' folders are watched from now on.
+    new TTerminaliFinestra(this, *varIni_);
     CaricaGlifiPulsanti();
     try {
         ImageList1->AddMasked(TBitmap::LoadFromFile(CartellaProgramma() + "Res/MinMenu.zel"), 0xFF00FF);
@@ -335,6 +406,8 @@ void TFormMain::FormCreate() {
         Pulsante("ZelBitBtnBackup")->SetEnabled(false);
         Pulsante("ZelBitBtnRipristino")->SetEnabled(false);
     }
+    // Every company's database folders exist before anything looks for them.
+    CreaCartelleDB(*varGlob_);
     Application().SetHintColor(0xF0CAA6);
 }
 

@@ -41,6 +41,14 @@ struct TAmbienteMain {
     std::function<void()> FermaServizioUtente;
     // Opens a web address or a document; empty: the system's allow-listed opener.
     std::function<void(const std::string&)> ApriUrl;
+    // Checks an installer's digital signature; empty: no installer counts as
+    // verified, so none is ever started.
+    std::function<bool(const std::string& file)> VerificaFirma;
+    // Starts a verified installer (the program ends right after); empty: a
+    // detached child process.
+    std::function<void(const std::string& file, const std::string& parametri)> AvviaInstallatore;
+    // The manual download page offered for a damaged update.
+    std::string UrlDownload = "https://www.zelvora.it/download";
 };
 
 // Number of positions of the action list (bit k of the rights mask is position k).
@@ -119,6 +127,13 @@ private:
     void ApriClasse(std::string_view NuovaF, std::string_view classe);
     std::string LeggiUrl(std::string_view chiave, std::string_view predefinito) const;
     void Apri(const std::string& url);
+    // The program update left by another workstation (at creation).
+    void CercaAggiornamentoAvvio();
+    // The role change's work (TVarGlob::SetTipoLan): the server shows the users and
+    // their rights, a client connects through the client window; whether accepted.
+    bool AttivaRuolo(TTipoLan nuovo, TTipoLan vecchio);
+    // "Autorizzazioni di accesso", modal, on the database server's users.
+    void MostraUtenti();
 
     TAmbienteMain amb_;
     std::unique_ptr<TVariabiliINI> varIni_;

@@ -1,4 +1,5 @@
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_TextFile.h"
 
 #include "app/core/U_Avvisi.h"
 #include "app/core/U_GlobaliINI.h"
@@ -145,7 +146,7 @@ void MessaggioAttenzione(std::string_view Msg, TColor Colour) {
 
 void MessaggioDebug(std::string_view Msg) {
     if (!g_ini || !g_ini->Debug()) return;
-    DialogoMessaggio("Zelvora DEBUG", Msg, 1, "OK", "Annulla", 0);
+    MostraTesto(std::string(Msg), "Zelvora DEBUG");
 }
 
 }  // namespace zelvora

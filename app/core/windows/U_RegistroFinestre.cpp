@@ -71,4 +71,16 @@ TForm* CreaFinestraUnaVolta(std::string_view classe) {
     return it->second.istanza;
 }
 
+TForm* CreaFinestraNuova(std::string_view classe) {
+    auto& r = Registro();
+    auto it = r.voci.find(classe);
+    if (it == r.voci.end() || !it->second.crea) return nullptr;
+    TForm* f = it->second.crea(&Application());
+    if (!f) return nullptr;
+    if (it->second.istanza) r.RemoveFreeNotification(it->second.istanza);
+    it->second.istanza = f;
+    r.FreeNotification(f);
+    return f;
+}
+
 }  // namespace zelvora

@@ -23,6 +23,9 @@ zel::ui::TForm* IstanzaFinestra(std::string_view classe);
 // Creates the window the first time (owner: the application) and returns it;
 // nullptr when the class is not registered.
 zel::ui::TForm* CreaFinestraUnaVolta(std::string_view classe);
+// Creates a new window on every call; it becomes the class's instance (earlier
+// ones stay open until closed). nullptr when the class is not registered.
+zel::ui::TForm* CreaFinestraNuova(std::string_view classe);
 
 // Implemented by the backup window: the unattended backup run at close.
 class IAutoBackup {

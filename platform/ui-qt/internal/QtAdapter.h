@@ -78,6 +78,7 @@ const QtAdapter& TreeListAdapter();      //               TTreeList
 const QtAdapter& PageControlAdapter();   // QtPages.cpp:   TPageControl
 const QtAdapter& TabSheetAdapter();      //               TTabSheet
 const QtAdapter& ContainerAdapter();     // QtPanels.cpp:  TWinControl (any container)
+const QtAdapter& DockAdapter();          // QtDock.cpp:    TDock
 const QtAdapter& PanelAdapter();         //               TPanel
 const QtAdapter& GroupBoxAdapter();      //               TGroupBox
 const QtAdapter& ScrollBoxAdapter();     //               TScrollBox

@@ -113,6 +113,7 @@ TShiftState ToShift(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
 }
 
 void PanelWidget::paintEvent(QPaintEvent*) {
+    if (!control_) return;
     QPainter p(this);
     if (!IsSystemColor(control_->Color()) && control_->Color() != clNone)
         p.fillRect(rect(), ToQColor(control_->Color()));

@@ -56,6 +56,8 @@ public:
     PanelWidget(TWinControl* c, QWidget* parent, TPanel* panel = nullptr)
         : QWidget(parent), control_(c), panel_(panel) {}
     void paintEvent(QPaintEvent*) override;
+    // The component is going: the widget, deleted later, no longer reaches it.
+    void Detach() { control_ = nullptr; panel_ = nullptr; }
 
 private:
     TWinControl* control_;
@@ -68,6 +70,12 @@ public:
     FormWidget(TForm* form) : form_(form) {
         client = new PanelWidget(form, this);
         client->setObjectName(QStringLiteral("client"));
+    }
+    // The form is going: the widget lives until Qt deletes it later, and the
+    // events it still gets (activation above all) must not reach the freed form.
+    void Detach() {
+        form_ = nullptr;
+        client->Detach();
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
@@ -97,10 +105,7 @@ public:
         if (form_ && e->type() == QEvent::ActivationChange && isActiveWindow() && !*syncing)
             Safely([&] { form_->Activate(); });
     }
-    // The form is going: events that still reach the widget before it is
-    // deleted (activation moving away while it hides) must not touch it.
-    void Detach() { form_ = nullptr; }
-    QWidget* client;
+    PanelWidget* client;
     QMenuBar* menuBar = nullptr;
     bool* syncing = nullptr;
 

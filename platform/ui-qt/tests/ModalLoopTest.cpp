@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -93,4 +94,20 @@ TEST_F(ModalLoop, TheModelEndsTheProgramWithoutAskingItsWindowsToClose) {
     EXPECT_TRUE(RunInLoop([] {}));
     EXPECT_TRUE(app.Terminated());
     EXPECT_EQ(domande, 0);
+}
+
+TEST_F(ModalLoop, AModalWindowKeptAfterItClosedBlocksNoOtherWindow) {
+    auto* main = app.CreateForm<TForm>();
+    main->SetCaption("Principale");
+    main->SetBounds(10, 10, 300, 200);
+    main->Show();
+    auto* tenuta = app.CreateForm<TForm>();  // kept for a later showing, as a registry does
+    tenuta->SetCaption("Tenuta");
+    tenuta->SetBounds(20, 20, 200, 100);
+    tenuta->OnShow = [tenuta](TObject*) { QTimer::singleShot(0, [tenuta] { tenuta->Close(); }); };
+    EXPECT_TRUE(RunInLoop([&] {
+        EXPECT_EQ(tenuta->ShowModal(), mrCancel);
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    }));
+    EXPECT_FALSE(tenuta->Visible());
 }

@@ -8,6 +8,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "mainwin_Fixture.h"
 #include "platform/ini/IniFile.h"
+#include "app/core/windows/U_Terminali.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 
 using namespace zel::ui;
 using namespace zelvora;
@@ -394,3 +396,97 @@ TEST_F(MainWindow, ExitQuestion) {
 
 }  // namespace
 }  // namespace mainwin
+
+namespace {
+
+using mainwin::ProgramFolder;
+
+// An update left by another workstation: started only when its signature verified
+// (and then the program ends); otherwise the damaged-update warning.
+TEST_F(ProgramFolder, AggiornamentoAllAvvioSoloConFirmaVerificata) {
+    std::FILE* d = std::fopen((dir / "Res/Data.ini").c_str(), "w");
+    std::fputs("[General]\nZelVers=4.21.530\nFAggSize=5\n", d);
+    std::fclose(d);
+    std::FILE* x = std::fopen((dir / "Res/ver421530.exe").c_str(), "w");
+    std::fputs("12345", x);
+    std::fclose(x);
+    for (bool firma : {false, true}) {
+        SCOPED_TRACE(firma);
+        zelvora::TAmbienteMain a;
+        std::vector<std::string> avviati, aperti;
+        a.VerificaFirma = [firma](const std::string&) { return firma; };
+        a.AvviaInstallatore = [&](const std::string& f, const std::string& p) { avviati.push_back(f + " " + p); };
+        a.ApriUrl = [&](const std::string& u) { aperti.push_back(u); };
+        avvisi.clear();
+        if (!firma) AnswerDialogs(1);
+        zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(a);
+        if (firma) {
+            ASSERT_EQ(avviati.size(), 1u);
+            EXPECT_NE(avviati[0].find("ver421530.exe /DIR="), std::string::npos);
+            EXPECT_TRUE(app.Terminated());
+        } else {
+            EXPECT_TRUE(avviati.empty());
+            ASSERT_EQ(avvisi.size(), 1u);
+            EXPECT_EQ(avvisi[0], "L'aggiornamento scaricato risulta danneggiato avvio il download manuale.");
+        }
+        m->Free();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using mainwin::ProgramFolder;
+
+// A client role needs the client connection window: until it is in the program
+// the change is refused with the warning and nothing is written.
+TEST_F(ProgramFolder, RuoloClientSenzaFinestraDiConnessioneRifiutato) {
+    zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
+    AnswerDialogs(1);
+    m->VarGlob()->SetTipoLan(zelvora::pcClient);
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "FPassaClient non registrata");
+    EXPECT_EQ(zel::ini::TIniFile((dir / "Zelvora.ini").string()).ReadInteger("General", "TipoLan", 0), 0);
+    m->Free();
+}
+
+}  // namespace
+
+namespace {
+
+using mainwin::ProgramFolder;
+namespace fs = std::filesystem;
+
+struct ImportaFinto : zel::ui::TForm, zelvora::IImportaTerminale {
+    explicit ImportaFinto(zel::ui::TComponent* o) : zel::ui::TForm(o) {}
+    void Importa(zelvora::TTerminale, const std::string& f) override { file.push_back(f); }
+    std::vector<std::string> file;
+};
+
+// The main window watches the terminal folder from its creation: the file reaches
+// the import window once, on the event loop's timers.
+TEST_F(ProgramFolder, IlFileDelTerminaleArrivaAllaFinestraDiImportUnaVolta) {
+    const fs::path cartella = dir / "Terminale";
+    fs::create_directories(cartella);
+    WriteIni("[CUSTOM]\nAttivo=1\nDirectory=" + cartella.string() + "\nFile=\n");
+    auto timer = std::make_shared<zel::ui::VirtualTimerService>();
+    app.SetTimerService(timer);
+    zelvora::RegistraFinestra("TFImportaTerminale", [](zel::ui::TComponent* o) -> zel::ui::TForm* { return new ImportaFinto(o); });
+    zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
+    std::FILE* f = std::fopen((cartella / "lettura.txt").c_str(), "w");
+    std::fputs("8001234567890;3\n", f);
+    std::fclose(f);
+    timer->Advance(2000);
+    auto* w = dynamic_cast<ImportaFinto*>(zelvora::IstanzaFinestra("TFImportaTerminale"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->file.size(), 1u);
+    EXPECT_EQ(fs::path(w->file[0]), cartella / "Importati" / "lettura.txt");
+    EXPECT_TRUE(w->Visible());
+    timer->Advance(5000);
+    EXPECT_EQ(w->file.size(), 1u);
+    m->Free();
+    zelvora::RimuoviFinestra("TFImportaTerminale");
+}
+
+}  // namespace

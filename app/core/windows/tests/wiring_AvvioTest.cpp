@@ -16,6 +16,7 @@
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
@@ -136,6 +137,9 @@ TEST_F(WiringAvvio, SceltaDiAz1DallaFinestraPoiIlCollegamentoSenzaPasswordSulPos
     EXPECT_EQ(dati.Dati.Database(), "Az1Dati");
     EXPECT_EQ(terminato, 0);
     EXPECT_FALSE(dati.Dati.Connected());  // creating the main window does not open the database
+    // Every company's database folders were made at start.
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "Az2" / "Anno19"));
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "Az1" / "Anno1"));
 
     // The first user opens it: no login window on a single workstation, the
     // post-connect sequence runs (its warnings land in the recorded boxes).
@@ -162,7 +166,11 @@ TEST_F(WiringAvvio, DopoMostraApreIDatiSoloFinchéIlControlloPrivacyÈDaFare) {
     TFormMain* main = Avvia(dati);
     EXPECT_TRUE(risposte->finestre.empty());  // one company: no choice
     EXPECT_EQ(main->Caption(), "Zelvora");
+    risposte->passi.push_back([](TForm& f) { f.Close(); });  // the privacy wizard, closed at once
     EXPECT_TRUE(dati.DopoMostra(*main));
+    EXPECT_EQ(risposte->finestre, std::vector<std::string>{"FGdpr"});
+    app.ProcessMessages();
+    EXPECT_EQ(IstanzaFinestra("TFGdpr"), nullptr);  // freed once closed
     dati.ChiudiDati();
     EXPECT_FALSE(dati.DopoMostra(*main));  // the post-connect sequence switched the check off
 }

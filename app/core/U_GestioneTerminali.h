@@ -1,0 +1,55 @@
+#pragma once
+// The folders handheld barcode terminals drop their files into: each active kind
+// is watched; a file that arrived and then stayed unchanged for a short quiet
+// time is moved into the folder's "Importati" sub-folder and handed over once,
+// so a terminal that writes in several goes is read whole and never twice.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/FolderWatch.h"
+
+namespace zelvora {
+
+enum class TTerminale { Denso, Formula, Cipherlab, Custom };
+
+struct TConfigTerminale {
+    TTerminale Tipo = TTerminale::Denso;
+    bool Attivo = false;
+    std::string Cartella;
+    std::string File;  // Custom: empty takes the last file of the folder
+};
+
+struct TFileTerminale {
+    TTerminale Tipo;
+    std::string File;  // its path after the move
+};
+
+// The file a kind imports from its folder ("" when none is there).
+std::string FileTerminale(const TConfigTerminale& c);
+
+class TGestioneTerminali {
+public:
+    // Kinds whose folder is missing are switched off through `disattiva`; the
+    // active ones are watched from now on.
+    TGestioneTerminali(std::vector<TConfigTerminale> config, std::function<void(TTerminale)> disattiva,
+                       std::int64_t quieteMs = 500);
+    ~TGestioneTerminali();
+    // Reads the watches without waiting; returns the files ready at `oraMs`.
+    std::vector<TFileTerminale> Controlla(std::int64_t oraMs);
+    int Osservati() const { return static_cast<int>(osservati_.size()); }
+
+private:
+    struct TOsservato {
+        TConfigTerminale Config;
+        std::unique_ptr<zel::os::FolderWatch> Watch;
+        std::int64_t UltimaModifica = -1;  // -1: nothing pending
+    };
+    std::vector<TOsservato> osservati_;
+    std::int64_t quiete_;
+};
+
+}  // namespace zelvora

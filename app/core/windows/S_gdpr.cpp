@@ -1,0 +1,188 @@
+#include "app/core/windows/S_gdpr.h"
+
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/ui/Forms.h"
+
+ZEL_FORM(S_gdpr)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+
+std::function<std::unique_ptr<ISistemaGdpr>()>& CreaSistema() {
+    static std::function<std::unique_ptr<ISistemaGdpr>()> f;
+    return f;
+}
+
+std::string Esito(TVerdetto v) {
+    switch (v) {
+        case TVerdetto::Ok: return "OK";
+        case TVerdetto::Ko: return "KO";
+        case TVerdetto::Attenzione: return "Attenzione";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+void ImpostaSistemaGdpr(std::function<std::unique_ptr<ISistemaGdpr>()> crea) { CreaSistema() = std::move(crea); }
+
+void RegistraFinestraGdpr() {
+    if (!FinestraRegistrata("TFGdpr"))
+        RegistraFinestra("TFGdpr", [](TComponent* o) -> TForm* { return CreateForm<TFGdpr>(o); });
+}
+
+const TWindowClass& TFGdpr::Classe() {
+    static const TWindowClassOf<TFGdpr> c = [] {
+        using T = TFGdpr;
+        TWindowClassOf<T> c("TFGdpr", zel::forms::S_gdpr, "TShapedForm");
+        c.On("PagineChange", &T::PagineChange).On("Timer1Timer", &T::Timer1Timer)
+            .On("BtnSuccessivoClick", &T::BtnSuccessivoClick).On("BtnRipetiClick", &T::BtnRipetiClick)
+            .On("BtnEsciClick", &T::BtnEsciClick).On("SchermataDiBloccoClick", &T::SchermataDiBloccoClick)
+            .On("AntivirusButtonClick", &T::AntivirusButtonClick).On("AntivirusTestClick", &T::AntivirusTestClick)
+            .On("TestFirewallClick", &T::TestFirewallClick).On("CheckBox1Click", &T::CheckBox1Click);
+        c.Component("Pagine", &T::Pagine).Component("Premessa", &T::Premessa)
+            .Component("SistemaOperativo", &T::SistemaOperativo).Component("Antivirus", &T::Antivirus)
+            .Component("Firewall", &T::Firewall).Component("Backup", &T::Backup)
+            .Component("Crittografia", &T::Crittografia).Component("Informativa", &T::Informativa)
+            .Component("EsitoSistemaOperativo", &T::EsitoSistemaOperativo)
+            .Component("TestoSistemaOperativo", &T::TestoSistemaOperativo)
+            .Component("EsitoAntivirus", &T::EsitoAntivirus).Component("TestoAntivirus", &T::TestoAntivirus)
+            .Component("EsitoFirewall", &T::EsitoFirewall).Component("TestoFirewall", &T::TestoFirewall)
+            .Component("EsitoBackup", &T::EsitoBackup).Component("TestoBackup", &T::TestoBackup)
+            .Component("EsitoCrittografia", &T::EsitoCrittografia).Component("TestoCrittografia", &T::TestoCrittografia)
+            .Component("EsitoInformativa", &T::EsitoInformativa).Component("TestoInformativa", &T::TestoInformativa)
+            .Component("BtnRipeti", &T::BtnRipeti).Component("BtnSuccessivo", &T::BtnSuccessivo)
+            .Component("BtnEsci", &T::BtnEsci).Component("BtnFine", &T::BtnFine)
+            .Component("SchermataDiBlocco", &T::SchermataDiBlocco).Component("AntivirusButton", &T::AntivirusButton)
+            .Component("AntivirusTest", &T::AntivirusTest).Component("TestFirewall", &T::TestFirewall)
+            .Component("CheckBox1", &T::CheckBox1).Component("Timer1", &T::Timer1).Component("Timer2", &T::Timer2)
+            .Component("Timer3", &T::Timer3).Component("Timer4", &T::Timer4).Component("Timer5", &T::Timer5);
+        return c;
+    }();
+    return c;
+}
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFGdpr::Classe), true);
+}
+
+TFGdpr::TFGdpr(TComponent* AOwner) : TShapedForm(AOwner) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetFilter("com|*.com");
+    sistema_ = CreaSistema() ? CreaSistema()() : SistemaGdprLocale();
+    TAmbienteGdpr a;
+    a.Sistema = sistema_.get();
+    if (FormMain && FormMain->VarGlob()) {
+        TVarGlob* g = FormMain->VarGlob();
+        a.TipoLan = g->TipoLan();
+        a.PianoBackup = g->Giornaliero().Val > 0 || g->Settimanale().Val > 0;
+        a.DbFile = [g](int c) { return g->DbFile(c); };
+    }
+    a.AvviaTimer = [this](int t, unsigned ms) {
+        TTimer* timers[] = {Timer1, Timer2, Timer3, Timer4, Timer5};
+        TTimer* x = timers[t - 1];
+        x->SetEnabled(false);
+        x->SetInterval(ms);
+        x->SetEnabled(true);
+    };
+    verifica_ = std::make_unique<TVerificaGdpr>(std::move(a));
+    if (FormMain && FormMain->VariabiliINI()) CheckBox1->SetChecked(FormMain->VariabiliINI()->Gdpr());
+    Pagine->SetActivePageIndex(0);
+    Aggiorna();
+}
+
+void TFGdpr::PagineChange() {
+    // The last page has no check of its own: what the encryption page still runs ends there.
+    if (Pagine->ActivePageIndex() != Pagine->PageCount() - 1)
+        for (TTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5}) t->SetEnabled(false);
+    verifica_->EntraPagina(Pagine->ActivePageIndex());
+    Aggiorna();
+}
+
+void TFGdpr::Timer1Timer(TObject* Sender) {
+    if (auto* t = dynamic_cast<TTimer*>(Sender)) t->SetEnabled(false);
+    verifica_->Esegui();
+    Aggiorna();
+}
+
+void TFGdpr::Aggiorna() {
+    const TStatoGdpr& s = verifica_->Stato();
+    EsitoSistemaOperativo->SetCaption(s.NomeSistema + "  " + Esito(s.Sistema) + "   Password: " + Esito(s.Password) +
+                                      "   Blocco schermo: " + Esito(s.Blocco));
+    std::string testo = s.TestoSistema;
+    for (const std::string* t : {&s.TestoPassword, &s.TestoBlocco})
+        if (!t->empty()) testo += (testo.empty() ? "" : "\n") + *t;
+    TestoSistemaOperativo->SetCaption(testo);
+    EsitoAntivirus->SetCaption(Esito(s.Antivirus));
+    TestoAntivirus->SetCaption(s.TestoAntivirus);
+    EsitoFirewall->SetCaption(Esito(s.Firewall));
+    TestoFirewall->SetCaption(s.TestoFirewall);
+    EsitoBackup->SetCaption(Esito(s.Backup));
+    TestoBackup->SetCaption(s.TestoBackup);
+    EsitoCrittografia->SetCaption(Esito(s.Crittografia));
+    TestoCrittografia->SetCaption(s.TestoCrittografia);
+    EsitoInformativa->SetCaption(Esito(s.Registro) + (s.TestoRegistro.empty() ? "" : "   " + s.TestoRegistro));
+    TestoInformativa->SetCaption(s.TestoInformativa);
+    const int p = Pagine->ActivePageIndex();
+    SchermataDiBlocco->SetVisible(p == 1 && s.PulsanteBlocco);
+    AntivirusButton->SetVisible(p == 2 && s.PulsanteAntivirus);
+    AntivirusTest->SetVisible(p == 2 && s.PulsanteTest);
+    TestFirewall->SetVisible(p == 3 && s.PulsanteFirewall);
+    BtnSuccessivo->SetEnabled(p < Pagine->PageCount() - 1);
+    // The setting is offered on the last page, where the pages' own buttons never stand.
+    CheckBox1->SetVisible(p == Pagine->PageCount() - 1);
+}
+
+void TFGdpr::BtnSuccessivoClick() {
+    if (Pagine->ActivePageIndex() + 1 >= Pagine->PageCount()) return;
+    Pagine->SetActivePageIndex(Pagine->ActivePageIndex() + 1);
+    PagineChange();
+}
+
+void TFGdpr::BtnRipetiClick() {
+    Pagine->SetActivePageIndex(0);
+    PagineChange();
+}
+
+void TFGdpr::BtnEsciClick() { Close(); }
+
+void TFGdpr::SchermataDiBloccoClick() {
+    MessaggioAttenzione("Questa versione del sistema non permette la configurazione automatica, procedere manualmente "
+                        "dalle impostazioni del desktop.");
+}
+
+void TFGdpr::AntivirusButtonClick() {
+    verifica_->AntivirusVerificato();
+    Aggiorna();
+}
+
+void TFGdpr::AntivirusTestClick() {
+    SaveDialog1->SetInitialDir("/tmp");
+    SaveDialog1->SetFileName("EicarTest.com");
+    // The test file is written only where the operator confirmed.
+    if (!SaveDialog1->Execute()) return;
+    verifica_->TestAntivirus(SaveDialog1->FileName());
+    Aggiorna();
+}
+
+void TFGdpr::TestFirewallClick() {
+    if (ConnessoAInternet()) ApriUrl("https://www.zelvora.it/test-firewall");
+    verifica_->TestFirewall();
+    Aggiorna();
+}
+
+void TFGdpr::CheckBox1Click() {
+    if (FormMain && FormMain->VariabiliINI()) FormMain->VariabiliINI()->SetGdpr(CheckBox1->Checked());
+}
+
+}  // namespace zelvora

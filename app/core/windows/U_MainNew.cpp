@@ -1,0 +1,86 @@
+#include "app/core/windows/U_MainNew.h"
+
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Main.h"
+#include "platform/ui/ActnList.h"
+
+ZEL_FORM(U_MainNew)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+const TWindowClass& TFormMainNew::Classe() {
+    static const TWindowClassOf<TFormMainNew> c = [] {
+        TWindowClassOf<TFormMainNew> c("TFormMainNew", zel::forms::U_MainNew, "TForm");
+        c.On("FormClose", &TFormMainNew::FormClose).Component("ZelDock", &TFormMainNew::ZelDock);
+        return c;
+    }();
+    return c;
+}
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFormMainNew::Classe), true);
+}
+
+TFormMainNew::TFormMainNew(TComponent* AOwner, TFormMain* main) : TForm(AOwner), main_(main) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    const std::string ini = main_ && main_->VarGlob() ? main_->VarGlob()->File_Zelvora_ini() : CartellaProgramma() + "Zelvora.ini";
+    const TConfigDock cfg = LeggiConfigDock(ini);
+    ZelDock->SetPosition(static_cast<TDockPosition>(cfg.Posizione));
+    const std::string res = CartellaProgramma() + "Res/";
+    if (main_ && main_->ActionList1) {
+        const auto& azioni = main_->ActionList1->ActionItems();
+        for (const TPulsanteDock& p : cfg.Pulsanti)
+            for (std::size_t i = 0; i < azioni.size(); ++i)
+                if (azioni[i]->Name() == p.Azione) {
+                    ZelDock->AddItem({p.Azione, azioni[i]->Caption(), true, static_cast<int>(i),
+                                      res + p.Azione + ".png", p.Visibile});
+                    break;
+                }
+    }
+    ZelDock->AddItem({"Altri", "Altri", false, -1, res + "Altri.png", true});
+    ZelDock->OnItemClick = [this](TDock* d, int i) { ZelDockItemClick(d, i); };
+    Allinea();
+}
+
+void TFormMainNew::Allinea() {
+    const TScreen& s = Application().Screen();
+    const int l = s.WorkAreaLeft(), t = s.WorkAreaTop(), w = s.WorkAreaWidth(), h = s.WorkAreaHeight();
+    const int n = static_cast<int>(ZelDock->Items().size());
+    const int lungo = std::min(n * 80 + 16, ZelDock->Position() == dpLeft || ZelDock->Position() == dpRight ? h : w);
+    switch (ZelDock->Position()) {
+        case dpBottom: SetBounds(l + (w - lungo) / 2, t + h - 96, lungo, 96); break;
+        case dpTop: SetBounds(l + (w - lungo) / 2, t, lungo, 96); break;
+        case dpLeft: SetBounds(l, t + (h - lungo) / 2, 96, lungo); break;
+        case dpRight: SetBounds(l + w - 96, t + (h - lungo) / 2, 96, lungo); break;
+    }
+}
+
+void TFormMainNew::ZelDockItemClick(TDock* Sender, int index) {
+    const TDockItem& item = Sender->Items().at(static_cast<std::size_t>(index));
+    if (!main_) return;
+    if (index == static_cast<int>(Sender->Items().size()) - 1) {
+        // "Altri": every command, grouped by area, in the classic main window.
+        main_->Show();
+        main_->BringToFront();
+        return;
+    }
+    main_->ApriFinestraNew("F" + main_->ActionList1->Actions(item.Tag)->Name());
+}
+
+void TFormMainNew::FormClose(TCloseAction&) {
+    const std::string ini = main_ && main_->VarGlob() ? main_->VarGlob()->File_Zelvora_ini() : CartellaProgramma() + "Zelvora.ini";
+    ScriviPosizioneDock(ini, static_cast<int>(ZelDock->Position()));
+}
+
+TFormMainNew* ApriDockSeRichiesto(TFormMain& main) {
+    if (!main.VariabiliINI() || !main.VariabiliINI()->NewMain()) return nullptr;
+    auto* d = CreateForm<TFormMainNew>(&Application(), &main);
+    d->Show();
+    return d;
+}
+
+}  // namespace zelvora

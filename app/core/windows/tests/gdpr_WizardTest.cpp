@@ -1,0 +1,155 @@
+// The privacy wizard on virtual timers and a system of the test's own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/S_gdpr.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Headless.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelvora;
+using namespace zel::ui;
+
+struct SistemaFinto : ISistemaGdpr {
+    std::string NomeSistema() override { return "Debian GNU/Linux 12"; }
+    TVerdetto VerdettoSistema() override { return TVerdetto::Ok; }
+    bool AccountSenzaPassword() override { return senzaPassword; }
+    bool BloccoSchermoAttivo() override { return blocco; }
+    bool AntivirusPresente() override { return true; }
+    bool FirewallPresente() override { return true; }
+    bool SuDiscoCifrato(const std::string&) override { return false; }
+    bool senzaPassword = false, blocco = true;
+};
+
+class Gdpr : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.Path() / "Res");
+        const fs::path res = fs::path(ZEL_TEST_DATA_DIR) / "../../../../data/Res";
+        for (const auto& e : fs::directory_iterator(res)) fs::copy_file(e.path(), dir.Path() / "Res" / e.path().filename());
+        ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
+        TZelForm::Rilascia();
+        app.SetTimerService(timer);
+        ImpostaSistemaGdpr([this] { return std::make_unique<SistemaFinto>(sistema); });
+    }
+    void TearDown() override {
+        ImpostaSistemaGdpr({});
+        TZelForm::Rilascia();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    zel::testing::TempDir dir;
+    TApplication app;
+    std::shared_ptr<VirtualTimerService> timer = std::make_shared<VirtualTimerService>();
+    SistemaFinto sistema;
+};
+
+TEST_F(Gdpr, ITimerPortanoIlControllo1_2_3_10) {
+    Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+    EXPECT_EQ(f->Caption(), "Verifica conformità al GDPR");
+    f->BtnSuccessivoClick();  // Sistema operativo
+    EXPECT_EQ(f->Verifica().Stato().Passo, 1);
+    timer->Advance(1499);
+    EXPECT_EQ(f->Verifica().Stato().Passo, 1);
+    timer->Advance(1);
+    EXPECT_EQ(f->Verifica().Stato().Passo, 2);
+    EXPECT_EQ(f->Verifica().Stato().Sistema, TVerdetto::Ok);
+    timer->Advance(1000);
+    EXPECT_EQ(f->Verifica().Stato().Passo, 3);
+    EXPECT_EQ(f->Verifica().Stato().Password, TVerdetto::Ok);
+    timer->Advance(1000);
+    EXPECT_EQ(f->Verifica().Stato().Passo, 10);  // the screen lock is set: the page's checks end
+    EXPECT_FALSE(f->SchermataDiBlocco->Visible());
+    timer->Advance(60000);
+    EXPECT_EQ(f->Verifica().Stato().Passo, 10);  // nothing runs until the next page
+}
+
+TEST_F(Gdpr, L_InformativaArrivaAncheLasciandoSubitoLaPaginaDellaCrittografia) {
+    Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+    EXPECT_FALSE(f->CheckBox1->Visible());  // offered on the last page only
+    for (int i = 0; i < 5; ++i) f->BtnSuccessivoClick();  // Sicurezza archivi
+    timer->Advance(100);   // 40
+    timer->Advance(1500);  // 41
+    EXPECT_FALSE(f->EsitoCrittografia->Caption().empty());
+    f->BtnSuccessivoClick();  // Informativa, before step 50
+    EXPECT_TRUE(f->CheckBox1->Visible());
+    EXPECT_FALSE(f->BtnSuccessivo->Enabled());
+    timer->Advance(1500);
+    EXPECT_EQ(f->EsitoInformativa->Caption().rfind("OK   Il log degli accessi", 0), 0u);
+    EXPECT_EQ(f->TestoInformativa->Caption().rfind("Informare i propri clienti", 0), 0u);
+}
+
+TEST_F(Gdpr, IlFileDiTestSoloSeConfermatoPoiL_AntivirusLoToglie) {
+    Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    f->Pagine->SetActivePageIndex(1);
+    f->BtnSuccessivoClick();  // Antivirus
+    timer->Advance(1500);
+    timer->Advance(1500);
+    ASSERT_TRUE(f->AntivirusButton->Visible());
+    f->AntivirusButtonClick();
+    ASSERT_TRUE(f->AntivirusTest->Visible());
+    dialoghi->Answers.push_back(std::nullopt);  // cancelled: nothing written
+    f->AntivirusTestClick();
+    EXPECT_EQ(f->Verifica().Stato().Passo, 12);
+    const std::string file = (dir.Path() / "EicarTest.com").string();
+    dialoghi->Answers.push_back(file);
+    f->AntivirusTestClick();
+    ASSERT_TRUE(fs::exists(file));
+    timer->Advance(1500);  // 13: wait 30 s
+    EXPECT_EQ(f->Verifica().Stato().Passo, 14);
+    fs::remove(file);  // the antivirus took it
+    timer->Advance(30000);
+    EXPECT_EQ(f->Verifica().Stato().Antivirus, TVerdetto::Ok);
+    EXPECT_EQ(f->Verifica().Stato().TestoAntivirus, "l'antivirus ha correttamente bloccato il file di test");
+    SetFileDialogPort(nullptr);
+}
+
+TEST(GdprRegole, IlClientSiFermaAlTestoDellaCrittografia) {
+    SistemaFinto s;
+    std::vector<std::pair<int, unsigned>> avvii;
+    TAmbienteGdpr a;
+    a.Sistema = &s;
+    a.TipoLan = pcClient;
+    a.AvviaTimer = [&](int t, unsigned ms) { avvii.emplace_back(t, ms); };
+    TVerificaGdpr v(a);
+    v.EntraPagina(4);
+    v.Esegui();
+    v.Esegui();
+    EXPECT_EQ(v.Stato().TestoBackup, "Il piano di backup va abilitato sull'Zelvora presente sul server.");
+    v.EntraPagina(5);
+    v.Esegui();
+    v.Esegui();
+    EXPECT_EQ(v.Stato().TestoCrittografia, "La crittografia va impostata nell'Zelvora server.");
+    EXPECT_EQ(v.Stato().Passo, 41);  // stopped
+    EXPECT_EQ(v.Stato().Crittografia, TVerdetto::Nessuno);
+    EXPECT_TRUE(v.Stato().TestoInformativa.empty());
+}
+
+TEST(GdprRegole, IlPostoSingoloFinisceConIlLogDegliAccessiEL_Informativa) {
+    SistemaFinto s;
+    std::vector<std::pair<int, unsigned>> avvii;
+    TAmbienteGdpr a;
+    a.Sistema = &s;
+    a.TipoLan = pcSingolo;
+    a.AvviaTimer = [&](int t, unsigned ms) { avvii.emplace_back(t, ms); };
+    TVerificaGdpr v(a);
+    v.EntraPagina(5);
+    v.Esegui();  // 40
+    v.Esegui();  // 41
+    ASSERT_EQ(v.Stato().Passo, 50);
+    EXPECT_EQ(avvii.back(), (std::pair<int, unsigned>{5, 1500}));
+    v.Esegui();  // 50
+    EXPECT_EQ(v.Stato().Registro, TVerdetto::Ok);
+    EXPECT_EQ(v.Stato().TestoRegistro.rfind("Il log degli accessi al database nella versione Pc singolo", 0), 0u);
+    EXPECT_EQ(v.Stato().TestoInformativa.rfind("Informare i propri clienti, agenti, fornitori", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The privacy wizard's first page through the Qt backend on the offscreen
+// platform; the screenshot is saved beside the test executable.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/windows/S_gdpr.h"
+#include "app/core/windows/WindowsForms.h"
+#include "platform/ui-qt/QtPlatform.h"
+#include "testing/TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+namespace {
+
+TEST(GdprQt, PrimaPagina) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    zel::testing::TempDir dir;
+    fs::create_directories(dir.Path() / "Res");
+    for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
+        fs::copy_file(e.path(), dir.Path() / "Res" / e.path().filename());
+    ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
+    {
+        TApplication app;
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        qt::QtPlatform platform{app, argc, argv};
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+        auto* f = app.CreateForm<zelvora::TFGdpr>();
+        f->Show();
+        platform.ProcessEvents();
+        EXPECT_EQ(f->Pagine->ActivePageIndex(), 0);
+        const std::string png = std::string(ZEL_MAINWIN_ARTIFACT_DIR) + "/gdpr_PrimaPagina.png";
+        qt::GrabToPng(platform, *f, png);
+        QImage img(QString::fromStdString(png));
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(img.width(), f->Width());
+        f->Free();
+        platform.ProcessEvents();
+    }
+    zelvora::TZelForm::Rilascia();
+    ::unsetenv("ZELVORA_DIR");
+}
+
+}  // namespace

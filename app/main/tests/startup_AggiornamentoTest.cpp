@@ -1,0 +1,247 @@
+// The program's own start-up on a company database of an older version: the
+// upgrade runs inside the post-connect sequence with its progress window shown
+// (offscreen), and the program reaches its main window. The user service and the
+// background worker are fakes; everything else is the program's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/admin/U_AggDBNew.h"
+#include "app/admin/U_AggiornaDatabase.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/U_ZelFunctionPeriodi.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/core/windows/U_AvvioDati.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/main/windows/Programma.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ini/IniFile.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelvora;
+using namespace zel::ui;
+
+struct ServizioFinto : IServizioUtente {
+    void Ferma() override { ++fermate; }
+    void Inizializza() override { ++avvii; }
+    void Richiesta(const std::string&, const std::string&,
+                   const std::vector<std::pair<std::string, std::string>>&) override {}
+    void MostraUI() override {}
+    int fermate = 0, avvii = 0;
+};
+
+struct WorkerFinto : IWorkerHost {
+    void CreaConnessione(const TOpzioniWorker& o) override { opzioni.push_back(o); }
+    std::vector<TOpzioniWorker> opzioni;
+};
+
+// Message boxes are answered with OK and recorded; no other modal window is expected.
+class Risposte : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
+            messaggi.push_back(d->Msg->Caption());
+            d->Ok->Click();
+            return;
+        }
+        finestre.push_back(form.Name());
+        form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+    std::vector<std::string> messaggi, finestre;
+};
+
+// The plain message boxes, recorded with the others.
+class Messaggi : public IDialogPort {
+public:
+    explicit Messaggi(std::vector<std::string>& testi) : testi_(testi) {}
+    TModalResult MessageDlg(const DialogRequest& r) override {
+        testi_.push_back(r.text);
+        return mrOk;
+    }
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+
+private:
+    std::vector<std::string>& testi_;
+};
+
+class AvvioSuDatabaseVecchio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        fs::create_directories(dir.Path() / "Res");
+        for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
+            fs::copy_file(e.path(), dir.Path() / "Res" / e.path().filename());
+        fs::copy_file(ZEL_AGGDB_FILE, TDAggDBNew::PercorsoIstruzioni(dir.Path().string()));
+        zel::ini::TIniFile zel((dir.Path() / "Zelvora.ini").string());
+        zel.WriteInteger("General", "TipoLan", 0);
+        zel.WriteString("General", "CartellaCondivisioni", condivisioni.Path().string());
+        zel::ini::TIniFile data((dir.Path() / "Res/Data.ini").string());
+        data.WriteString("General", "DataRoot", dir.Path().string() + "/");
+        data.WriteString("Aziende", "1", "Demo");
+        db = dir.Path() / "Az1" / "Dati" / "Zelvora.fdb";
+        fs::create_directories(db.parent_path());
+        fs::copy_file(zel::testing::CompanyTemplateDir() / "Dati" / "Zelvora.fdb", db);
+        fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+        ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        TZelForm::Rilascia();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    zel::db::ConnectionParams Params() const {
+        zel::db::ConnectionParams p;
+        p.database = db.string();
+        p.user = "SYSDBA";
+        p.charset = "UTF8";
+        return p;
+    }
+    void ImpostaVersione(int v) {
+        zel::db::Connection c(Params());
+        zel::db::Transaction tr(c);
+        zel::db::Statement st(tr, "UPDATE APP SET VARIE = :V WHERE ID = 41");
+        st.Set("V", zel::db::Value(std::to_string(v)));
+        st.Execute();
+        tr.Commit();
+    }
+    void Esegui(const std::string& sql) {
+        zel::db::Connection c(Params());
+        zel::db::Transaction tr(c);
+        tr.Execute(sql);
+        tr.Commit();
+    }
+    std::string Valore(const std::string& sql) {
+        zel::db::Connection c(Params());
+        zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(tr, sql);
+        st.Execute();
+        std::string v = st.Next() ? (st.IsNull(0) ? "NULL" : st.GetString(0)) : "nessuna riga";
+        st.CloseCursor();
+        tr.Commit();
+        return v;
+    }
+    int Versione() {
+        zel::db::Connection c(Params());
+        return LeggiVersioneDb(c);
+    }
+    // Runs the program unattended; true when it reached its main window connected.
+    bool Esegui() {
+        TOpzioniProgramma o;
+        o.Servizio = servizio;
+        o.Worker = worker;
+        o.Risposte = risposte;
+        o.Messaggi = std::make_shared<Messaggi>(risposte->messaggi);
+        o.AllaFine = [this](TAvvioDati& dati, TFormMain& main) {
+            collegato = dati.Dati.Connected();
+            mainVisibile = main.Visible();
+            periodi = EsercizioMesiCorrente().Righe.size();
+            if (TModuliCondivisi* m = ModuliCondivisi()) mascheraEuro = m->Comuni().EuroN.Maschera;
+            if (auto* f = dati.DialoghiAgg().FinestraNew) {
+                ridisegni = f->Ridisegni;
+                righe = f->Annate->Lines().Count();
+                caption = f->Caption();
+                testo = f->Annate->Text();
+            }
+        };
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        return EseguiProgramma(argc, argv, std::move(o)) == 0 && collegato && mainVisibile;
+    }
+
+    zel::testing::TempDir dir, condivisioni;
+    fs::path db;
+    std::shared_ptr<ServizioFinto> servizio = std::make_shared<ServizioFinto>();
+    std::shared_ptr<WorkerFinto> worker = std::make_shared<WorkerFinto>();
+    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
+    bool collegato = false, mainVisibile = false;
+    int ridisegni = 0, righe = 0;
+    std::string caption, testo, mascheraEuro;
+    std::size_t periodi = 0;
+};
+
+TEST_F(AvvioSuDatabaseVecchio, OgniVersioneVecchiaArrivaAQuellaDelProgrammaConLaFinestraDiAvanzamento) {
+    for (int v : {624, 600, 313}) {
+        SCOPED_TRACE(v);
+        ImpostaVersione(v);
+        collegato = mainVisibile = false;
+        ridisegni = 0;
+        risposte->messaggi.clear();
+        ASSERT_TRUE(Esegui());
+        EXPECT_EQ(Versione(), VersioneProgramma);
+        EXPECT_EQ(caption, "Aggiornamento database");
+        EXPECT_GE(ridisegni, 2);  // shown, then each version
+        EXPECT_EQ(righe, 1);      // the one database of the company
+        EXPECT_NE(testo.find("-> " + std::to_string(VersioneProgramma)), std::string::npos) << testo;
+        for (const auto& m : risposte->messaggi) EXPECT_EQ(m.find("Errore"), std::string::npos) << m;
+        ASSERT_FALSE(worker->opzioni.empty());
+        EXPECT_EQ(worker->opzioni.back().Azienda, 1);
+        TZelForm::Rilascia();
+    }
+}
+
+TEST_F(AvvioSuDatabaseVecchio, UnaRigaDiIstruzioniErrataLasciaLUltimaVersioneBuonaEUnMessaggioChiaro) {
+    ImpostaVersione(624);
+    {  // a line of version 626 that cannot run
+        zel::db::SqliteDatabase agg(TDAggDBNew::PercorsoIstruzioni(dir.Path().string()), zel::db::SqliteOpen::ReadWrite);
+        agg.Execute("INSERT INTO ISTRUZIONI (VERSIONE, STEP, TEST, R_TEST, MODALITA, COMANDO) "
+                    "VALUES (:V, 999, 0, 0, 0, 'ALTER TABLE TABELLA_CHE_NON_ESISTE ADD X INTEGER')",
+                    {{"V", VersioneProgramma}});
+    }
+    ASSERT_TRUE(Esegui());  // no crash, and the program goes on to its main window
+    EXPECT_EQ(Versione(), VersioneProgramma - 1);
+    ASSERT_GE(risposte->messaggi.size(), 2u);
+    EXPECT_NE(std::find(risposte->messaggi.begin(), risposte->messaggi.end(),
+                        "Ci sono stati errori nel aggiornamento del database !"),
+              risposte->messaggi.end());
+    bool dettaglio = false;
+    for (const auto& m : risposte->messaggi)
+        dettaglio = dettaglio || (m.find("passo 999") != std::string::npos &&
+                                  m.find("TABELLA_CHE_NON_ESISTE") != std::string::npos);
+    EXPECT_TRUE(dettaglio);
+}
+
+// The whole post-connect sequence of the program on a current database: the
+// discount procedure ran (its effect is in the table), the service and the worker
+// got their calls, the main window is up.
+TEST_F(AvvioSuDatabaseVecchio, LaSequenzaDopoLaConnessioneEseguePassiVeriDelProgramma) {
+    Esegui("INSERT INTO DOCMAST (ID_DOC) VALUES (990001)");
+    Esegui("UPDATE DOCMAST SET SCONTO_CLI_TIPO = NULL WHERE ID_DOC = 990001");
+    ASSERT_EQ(Valore("SELECT SCONTO_CLI_TIPO FROM DOCMAST WHERE ID_DOC = 990001"), "NULL");
+    ASSERT_TRUE(Esegui());
+    EXPECT_EQ(Valore("SELECT SCONTO_CLI_TIPO FROM DOCMAST WHERE ID_DOC = 990001"), "0");
+    EXPECT_EQ(Valore("SELECT TRIM(VARIE) FROM APP WHERE ID = 66"), "1");  // ScontoZel2
+    EXPECT_EQ(servizio->avvii, 1);
+    ASSERT_EQ(worker->opzioni.size(), 1u);
+    EXPECT_EQ(worker->opzioni[0].Usr, "SYSDBA");
+    EXPECT_EQ(ridisegni, 0);  // nothing to upgrade: no progress window
+    EXPECT_GT(periodi, 0u);  // the fiscal-year periods were computed for the pickers
+    EXPECT_FALSE(mascheraEuro.empty());  // the currency editor got its mask
+}
+
+TEST(AggiornamentoSenzaDialoghi, SiRifiutaPrimaDiIniziare) {
+    TImpostazioniAgg glob;
+    glob.dbPath = [](int) { return std::string("/non/esiste.fdb"); };
+    zel::db::ConnectionParams p;
+    p.database = "/non/esiste.fdb";
+    try {
+        AggiornaDatabase(p, glob, TScalaAgg{}, nullptr);
+        FAIL() << "nessun errore";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("mancano i dialoghi"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+#include "app/main/windows/Programma.h"
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <QMetaObject>
+#include <cstring>
+#include <iostream>
+
+#include "app/admin/backup/windows/U_AmbienteBackup.h"
+#include "app/core/U_DatiAzienda.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/U_Inizializzazione.h"
+#include "app/core/U_ZelFunctionDB.h"
+#include "app/core/windows/S_splash.h"
+#include "app/core/windows/U_AvvioDati.h"
+#include "app/core/windows/U_Informazioni.h"
+#include "app/core/windows/U_MainNew.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_SchedaBase.h"
+#include "app/documents/U_FatturaDocumento.h"
+#include "app/documents/U_StampaReport.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/einvoice/S_FatturaPA.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/journal/U_ScadenzeAnni.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/records/U_ObjOpzIva.h"
+#include "app/einvoice/windows/U_FEView.h"
+#include "app/svcclient/U_ServizioUtenteBridge.h"
+#include "app/svcclient/ZWH.Hosting.h"
+#include "app/svcclient/windows/ZelXDK.Json.Dialog.Window.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Anteprima.h"
+#include "app/reports/windows/U_Designer.h"
+#include "app/reports/windows/U_FinestreReport.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Dialogs.h"
+
+namespace zelvora {
+
+namespace {
+
+using namespace zel::ui;
+
+class RispostaAutomatica : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
+            std::cerr << "zelvora: " << d->Caption() << ": " << d->Msg->Caption() << '\n';
+            d->Ok->Click();
+            return;
+        }
+        if (auto* ok = dynamic_cast<ZelBitBtn*>(form.FindComponent("BtnOk"))) {
+            std::cerr << "zelvora: finestra " << form.Name() << ": OK\n";
+            ok->Click();
+            if (form.ModalResult() != mrNone) return;
+        }
+        std::cerr << "zelvora: finestra " << form.Name() << " chiusa\n";
+        form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+};
+
+// The plain message boxes of an unattended run: written out, confirmed.
+class MessaggiAutomatici : public IDialogPort {
+public:
+    TModalResult MessageDlg(const DialogRequest& r) override {
+        std::cerr << "zelvora: " << r.caption << ": " << r.text << '\n';
+        return mrOk;
+    }
+    bool InputQuery(const std::string& caption, const std::string&, std::string&) override {
+        std::cerr << "zelvora: domanda " << caption << " annullata\n";
+        return false;
+    }
+};
+
+// What the shared modules take from the program: the main connection, its
+// message boxes, the timers of the event loop and the rights of the main window.
+TAmbienteComuni ModuliDelProgramma(TApplication& app, TAvvioDati& dati) {
+    TAmbienteComuni a;
+    a.Record.Dati = &dati.Dati;
+    a.Record.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+    a.Record.Messaggio = [](const std::string& t) { ShowMessage(t); };
+    a.Record.Debug = [](const std::string& t) { MessaggioDebug(t); };
+    a.Timer.Avvia = [&app](unsigned ms, std::function<void()> tick) { return app.TimerService().Start(ms, std::move(tick)); };
+    a.Timer.Ferma = [&app](int id) { app.TimerService().Stop(id); };
+    a.Permesso = [](TNuovoDa tipo) {
+        TFormMain* main = FormMain;
+        if (!main) return false;
+        const char* nome = tipo == TNuovoDa::Articolo ? "Articoli" : tipo == TNuovoDa::Cliente ? "Clienti" : "Fornitori";
+        TAction* azione = main->Azione(nome);
+        return azione && azione->Enabled();
+    };
+    a.Chiedi = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+    a.VarDB = [&dati] { return dati.VariabiliDB(); };
+    a.ApriScheda = ApriSchedaAnagrafica;
+    return a;
+}
+
+}  // namespace
+
+TOpzioniProgramma OpzioniDaRigaDiComando(int argc, char** argv) {
+    TOpzioniProgramma o;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) o.Screenshot = argv[++i];
+    return o;
+}
+
+int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
+    const bool automatico = !opzioni.Screenshot.empty() || opzioni.AllaFine;
+    try {
+        TInizializzazione moduli;
+        qt::UseOffscreenWhenHeadless(false);
+        TApplication app;
+        qt::QtPlatform qt(app, argc, argv);
+        // The records' shared modules (lookup data, e-invoice code tables, shared
+        // searches), loaded by the post-connect sequence; created once the main
+        // connection exists.
+        // The worker and the service bridge are released before the program's statics go.
+        struct TFineClienti {
+            ~TFineClienti() {
+                ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection();
+                ZelXDK::Json::Dialog::SetPresenter(nullptr);
+                ZelSvc::Bridge::TRZelSvcBridge::SetDefaultFactory(nullptr);
+                ZelSvc::Bridge::TRZelSvcBridge::Process() = ZelSvc::Bridge::TRZelSvcBridge();
+            }
+        } fineClienti;
+        std::unique_ptr<TModuliCondivisi> condivisi;
+        TOpzioniAvvioDati opzioniDati;
+        // Work from pipe and pool threads reaches the GUI thread queued: they never wait for it.
+        const auto postaGui = [](std::function<void()> passo) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(passo), Qt::QueuedConnection);
+        };
+        ZelXDK::Json::Dialog::InstallJexDialogWindow(postaGui);
+        const bool conWorker = !opzioni.Worker;
+        opzioniDati.PassiCondivisi = [&condivisi, postaGui, conWorker](TAmbienteDopoConnessione& a) {
+            if (condivisi) condivisi->Collega(a);
+            // The background worker of the company just connected.
+            if (conWorker && a.VarGlob) {
+                try {
+                    ZWH::Hosting::ConnectProgramWorker(*a.VarGlob, postaGui);
+                } catch (const std::exception& e) {
+                    std::cerr << "ZWH: " << e.what() << '\n';
+                }
+            }
+        };
+        // The user service of this program folder, through the bridge library.
+        IServizioUtentePtr servizio = opzioni.Servizio;
+        if (!servizio) {
+            TOpzioniServizioBridge opzioniServizio;
+            opzioniServizio.Cartella = CartellaProgramma();
+            servizio = ServizioUtenteBridge(opzioniServizio);
+        }
+        opzioniDati.Servizio = servizio;
+        opzioniDati.Worker = opzioni.Worker;
+        // Owns the main connection: it outlives the main window.
+        TAvvioDati dati(opzioniDati);
+        condivisi = std::make_unique<TModuliCondivisi>(ModuliDelProgramma(app, dati));
+        ImpostaModuliCondivisi(condivisi.get());
+        struct Sgancia {
+            ~Sgancia() { ImpostaModuliCondivisi(nullptr); }
+        } sgancia;
+        RegistraFinestreMagazzino();
+        RegistraFinestreSchedeContabili();
+        RegistraFinestrePrimaNota();
+        RegistraFinestreBackup();
+        RegistraFinestreDocumenti();
+        TAvvio avvio;
+        avvio.Main = dati.Ambiente();
+        // The report host and the mail settings: every print, preview and mail goes through them.
+        TModuloReport reports;
+        RegistraFinestreReport();
+        // The e-invoice viewer, opened on one file set by the invoice windows.
+        RegistraFinestreFE();
+        avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
+            TFormMain* main = FormMain;
+            if (!main) return;
+            reports.Amb = {&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                           [](const std::string& t) { ShowMessage(t); }};
+            TRepView::Porte porte;
+            porte.Avviso = reports.Amb.Avviso;
+            porte.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            porte.Anteprima = [](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
+                ApriAnteprima(std::move(p), titolo);
+            };
+            porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
+                ApriDesigner(std::move(t), path);
+            };
+            reports.RepView =
+                std::make_unique<TRepView>(reports.Amb, [&reports] { return LeggiDatiReport(reports.Amb); }, porte);
+            reports.Mail.Frase = main->VarGlob()->Chiavi().Azienda;
+            reports.Mail.Messaggio = reports.Amb.Messaggio;
+            if (main->VariabiliINI()) reports.AccountMail = main->VariabiliINI()->ID_MiaMail();
+            reports.ScambioDir = main->VarGlob()->ScambioDir();
+            reports.VarDB = [&dati] { return dati.VariabiliDB(); };
+            reports.VarIni = [main] { return main->VariabiliINI(); };
+            ImpostaModuloReport(&reports);
+        });
+        // Once the main window is up: the connection when this workstation still
+        // has its privacy check to do (it runs the login and the post-connect sequence).
+        avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
+            TFormMain* main = FormMain;
+            if (!main) return;
+            // The company data window works on the main connection (its login
+            // included) and reaches the user service of this program folder.
+            ImpostaAmbienteInformazioni({{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                          [](const std::string& t) { ShowMessage(t); }},
+                                         {},
+                                         servizio,
+                                         main->ZelBmp()});
+            // The stock windows (items, goods receipts) on the main connection.
+            TAmbienteMagazzino magazzino;
+            magazzino.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            magazzino.Chiedi = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            magazzino.CopiaNuovoArticolo = [&dati, main](int id) {
+                const TVariabiliINI* ini = main->VariabiliINI();
+                CopiaArticoloAnnoAdiacente(*main->VarGlob(), ini && ini->NoSync(), dati.Dati.Params(), id,
+                                           [](const std::string& t) { MessaggioAttenzione(t); });
+            };
+            magazzino.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            magazzino.Percorso = [main](int cartella) { return main->VarGlob()->dbPath(cartella); };
+            magazzino.Principale = dati.Dati.Params();
+            magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
+            ImpostaAmbienteMagazzino(std::move(magazzino));
+            // The registry cards copy a new record into the other fiscal year.
+            ImpostaAnniSchede({[main] { return main->VarGlob()->CartellaDati(); },
+                               [main](TCartellaDati c) { return main->VarGlob()->dbPath(c); },
+                               [main] { return main->VariabiliINI() && main->VariabiliINI()->NoSync(); }});
+            // Chart of accounts, causals and currencies on the main connection; a
+            // new row goes into the adjacent fiscal year.
+            TAmbienteSchedeContabili contabili;
+            contabili.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            contabili.Chiedi = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            contabili.ChiediSiNo = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "Sì", "No") == 1; };
+            contabili.Anni.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            contabili.Anni.Percorso = [main](TCartellaDati c) { return main->VarGlob()->dbPath(c); };
+            contabili.Anni.Principale = dati.Dati.Params();
+            contabili.Anni.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            contabili.Anni.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            contabili.ContabilitaSemplificata = [&dati] { return dati.VariabiliDB() && dati.VariabiliDB()->ContSemp() > 0; };
+            contabili.RinfrescaLista = [](const std::string& lista) {
+                if (TModuliCondivisi* m = ModuliCondivisi(); m && m->DatiComuni().Aperto(lista)) m->DatiComuni().Apri(lista);
+            };
+            ImpostaAmbienteSchedeContabili(std::move(contabili));
+            // The journal-entry window on the open year's database: the company's date
+            // and VAT settings and the login's right on locked entries, read when it opens.
+            TAmbientePrimaNota primaNota;
+            primaNota.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            primaNota.Dialoghi.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            primaNota.Dialoghi.Domanda = [](const std::string& t, const std::string& si, const std::string& no) {
+                return DialogoMessaggio("Attenzione !", t, 0, si, no) == 1;
+            };
+            primaNota.Dialoghi.Debug = [](const std::string& t) { MessaggioDebug(t); };
+            const TAmbienteDati datiPN{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                       [](const std::string& t) { ShowMessage(t); }};
+            primaNota.Impostazioni = [&dati, rec = primaNota.Record, datiPN] {
+                TImpostazioniPN imp;
+                // Working on the previous year, the copies of the due dates follow in the current one.
+                imp.LavoroAnni = [datiPN](const std::function<void(TAnnoSeguente&)>& lavoro) { LavoroScadenze(datiPN, lavoro); };
+                if (TVariabiliDB* v = dati.VariabiliDB()) {
+                    imp.LimitaDate = v->LimitaDate;
+                    imp.InizioEsercizio = v->InizioEsercizio();
+                    imp.FineEsercizio = v->FineEsercizio();
+                    imp.IvaPerCassa = v->IVA_PER_CASSA();
+                }
+                try {
+                    imp.RegimeIva = TOpzIva(rec).FREGIME_IVA;
+                    Lettura(dati.Dati, [&](zel::db::Transaction& tr) { imp.PotereBlocco = PotereBloccoPN(tr); });
+                } catch (const std::exception& e) {
+                    MessaggioAttenzione(e.what());
+                }
+                return imp;
+            };
+            ImpostaAmbientePrimaNota(std::move(primaNota));
+            // Backup, restore and the new company: the open company's settings and record.
+            TAmbienteFinestreBackup backup;
+            backup.VarGlob = [main] { return main->VarGlob(); };
+            const TAmbienteDati record{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                       [](const std::string& t) { ShowMessage(t); }};
+            backup.CodiceId = [record] { return TDatiAzienda(record, cdCorrente).CodAzienda(); };
+            backup.RagSoc = [record] { return TDatiAzienda(record, cdCorrente).RAG_SOC(); };
+            backup.FermaServizioUtente = [servizio] {
+                if (servizio) servizio->Ferma();
+            };
+            backup.ChiudiConnessione = [&dati] { dati.ChiudiDati(); };
+            // Counted on a short connection of its own: the main one stays closed
+            // while the databases are replaced.
+            backup.UtentiConnessi = [&dati, main] {
+                zel::db::ConnectionParams p = dati.Dati.Params();
+                p.database = RisolviDatabase(*main->VarGlob(), p.database);
+                zel::db::Connection c(p);
+                return NumeroUtentiConnessi(c, [](const std::string& t) { MessaggioAttenzione(t); });
+            };
+            ImpostaAmbienteFinestreBackup(std::move(backup));
+            // The sales documents on the main connection, printing through the report
+            // host and sending through the user service.
+            TAmbienteDocumenti documenti;
+            documenti.Documento.Rec = ModuliCondivisi()->Comuni().Ambiente().Record;
+            documenti.Documento.Attenzione = [](const std::string& t) { MessaggioAttenzione(t); };
+            documenti.Documento.Domanda = [](const std::string& caption, const std::string& t) {
+                return DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
+            };
+            documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            // Working on the previous year, postings keep the current year's due-date copies.
+            documenti.Documento.AnnoSeguente = [&dati, main]() -> std::unique_ptr<TSQLConnection> {
+                return ConnessioneAnnoSeguente(TAmbienteDati{&dati.Dati, main->VarGlob(), {}, {}});
+            };
+            documenti.Stampa = StampaDocumentoReport(
+                documenti.Documento.Rec, [] { return ModuloReport() ? ModuloReport()->RepView.get() : nullptr; },
+                (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
+            documenti.Sdi = InvioSdiTramite(RichiestaConContenutoBridge);
+            // The posted document's PDF beside its journal entry, in the open year's images folder.
+            documenti.PdfPrimaNota = [rec = documenti.Documento.Rec, main](int idDoc, int idPn) {
+                TRepView* host = ModuloReport() ? ModuloReport()->RepView.get() : nullptr;
+                if (!host) throw std::runtime_error("il motore dei report non è presente in questo programma");
+                SalvaPdf(*host, rec, main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati(), idDoc, idPn);
+            };
+            documenti.B2BAttivo = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return TDatiAzienda(amb, cdCorrente).B2BActive() == 1;
+            };
+            // The invoice file of the open company, into the images folder's "OUT";
+            // the FatturaPA schema is the one installed with the program's resources.
+            documenti.Fattura = CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<TFatturaPA> {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                const std::string schema = main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
+                if (!std::filesystem::exists(schema))
+                    throw std::runtime_error("schema della fattura elettronica non installato: " + schema);
+                // Its signature-schema import resolves beside it, never over the network.
+                std::string catalogo = main->VarGlob()->ResDir() + "FatturaPA.catalog.xml";
+                if (!std::filesystem::exists(catalogo)) catalogo.clear();
+                auto& db = dati.Dati.Connessione();
+                return std::make_unique<TFatturaPA>(db, AziendaFE(az, db, dati.VariabiliDB()),
+                                                    TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, catalogo});
+            });
+            documenti.Debug = main->VarGlob()->Debug();
+            documenti.AziendaPA = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                return TAziendaControlliPA{az.COD_FISC(), az.CAP(), az.REANumero(), az.REAUfficio()};
+            };
+            ImpostaAmbienteDocumenti(std::move(documenti));
+            // The dock beside the classic window, when this workstation asks for it.
+            ApriDockSeRichiesto(*main);
+            auto mostra = main->OnShow;
+            main->OnShow = [&dati, main, mostra](TObject* s) {
+                if (mostra) mostra(s);
+                if (main->Visible()) dati.DopoMostra(*main);
+            };
+        });
+        if (automatico) {
+            app.SetModalRunner(opzioni.Risposte ? opzioni.Risposte : std::make_shared<RispostaAutomatica>());
+            app.SetDialogPort(opzioni.Messaggi ? opzioni.Messaggi : std::make_shared<MessaggiAutomatici>());
+            avvio.EseguiCiclo = false;
+        }
+        TFormMain* main = AvvioProgramma(app, avvio);
+        struct FineReport {
+            ~FineReport() { ImpostaModuloReport(nullptr); }
+        } fineReport;
+        if (automatico) {
+            // Without a company or a login there is no main window to show.
+            if (dati.Terminato() || app.Terminated() || !main) {
+                std::cerr << "zelvora: programma terminato all'avvio\n";
+                return 1;
+            }
+            main->Show();
+            main->Activate();
+            // The check run is the database's first user: it shows that the
+            // company database opens (login and post-connect sequence included).
+            if (!dati.Dati.Connected())
+                ConnettiDB(dati.Dati, [](const std::string& t) { MessaggioAttenzione(t); });
+            qt.ProcessEvents();
+            std::cerr << "zelvora: " << main->Caption()
+                      << (dati.Dati.Connected() ? " - collegato a " + dati.Dati.Database() : " - non collegato") << '\n';
+            if (!opzioni.Screenshot.empty()) {
+                qt::GrabToPng(qt, *main, opzioni.Screenshot);
+                std::cout << "Schermata della finestra principale: " << opzioni.Screenshot << std::endl;
+            }
+            if (opzioni.AllaFine) opzioni.AllaFine(dati, *main);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "zelvora: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace zelvora
