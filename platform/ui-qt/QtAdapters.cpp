@@ -52,6 +52,7 @@ const std::map<std::string, const QtAdapter*, Less>& Table() {
         {"TDateTimePicker", &DateTimeAdapter()},
         {"TProgressBar", &ProgressBarAdapter()},
         {"THtmlView", &HtmlViewAdapter()},
+        {"TCustomPopupEdit", &PopupEditAdapter()},
     };
     return table;
 }
