@@ -27,6 +27,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/documents/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
             }
         } fineClienti;
         std::unique_ptr<zelvora::TModuliCondivisi> condivisi;
+        // The shared editor definitions and search drop-downs (goes before the modules it hangs on).
+        Owned<zelvora::TFComuniForm> componenti;
         zelvora::TOpzioniAvvioDati opzioniDati;
         // Work from pipe and pool threads reaches the GUI thread queued: they never wait for it.
         const auto postaGui = [](std::function<void()> passo) {
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
         zelvora::TAvvioDati dati(opzioniDati);
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
+        componenti.reset(zelvora::CreaFComuni(nullptr, *condivisi, zelvora::CartellaProgramma() + "Zelvora.ini"));
         zelvora::RegistraFinestreMagazzino();
         zelvora::RegistraFinestreBackup();
         zelvora::RegistraFinestreDocumenti();

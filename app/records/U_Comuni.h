@@ -44,7 +44,10 @@ public:
     // Frees the searches and creates one per shared drop-down, in the order AAA,
     // CCC, FORN, AGENTI, BAN, IVA, PAGAMEN, SPED, VALUTE, PDC_6, PDC_10, PDC_R, CAUS.
     void CreaPopRicerca();
-    void FreePopRicerca() { ricerche_.clear(); }
+    void FreePopRicerca();
+    // The drop-downs built on the searches: told (false) before the searches go
+    // and (true) once the new ones exist.
+    std::function<void(bool create)> PopRicerca;
     // The search of a drop-down by its table, or nullptr.
     TRicerca* Ricerca(const std::string& tabella) const;
     const std::vector<std::unique_ptr<TRicerca>>& Ricerche() const { return ricerche_; }

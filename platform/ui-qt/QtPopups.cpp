@@ -79,12 +79,7 @@ public:
             Safely([&] { e->UserSetText(S(t)); });
             if (S(line->text()) != e->Text()) rr->Refresh(e);
         });
-        QObject::connect(w->button, &QToolButton::clicked, [e] {
-            Safely([&] {
-                if (e->DroppedDown()) e->CloseUp();
-                else e->DropDown();
-            });
-        });
+        QObject::connect(w->button, &QToolButton::clicked, [e] { Safely([&] { e->ButtonClick(); }); });
         return w;
     }
 

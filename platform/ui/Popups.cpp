@@ -16,13 +16,6 @@ std::size_t Caratteri(std::string_view s) {
     return n;
 }
 
-std::string Trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // A number as the user types it: "1.234,56" (thousands points, decimal comma),
 // "1234,56" or "1234.56"; a currency sign and blanks are ignored.
 std::optional<Currency> NumeroDigitato(std::string_view testo) {
@@ -206,6 +199,16 @@ void TCustomPopupEdit::CloseUp() {
     dropped_ = false;
     if (shown_) shown_->SetVisible(false);
     Changed(Prop::Style);
+}
+
+void TCustomPopupEdit::ButtonClick() {
+    if (!EffectiveEnabled()) return;
+    if (item_ && item_->OnButtonClick) {
+        item_->OnButtonClick(this);
+        return;
+    }
+    if (dropped_) CloseUp();
+    else DropDown();
 }
 
 void TCustomPopupEdit::UserResizePopup(int w, int h) {

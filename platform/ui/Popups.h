@@ -196,6 +196,8 @@ public:
     bool DropDown();
     // OnCloseUp runs with the drop-down's last size readable, then it hides.
     void CloseUp();
+    // The editor's button: a button item's OnButtonClick, otherwise the drop-down opens or closes.
+    void ButtonClick();
     // Size of the drop-down window (the user may have resized it).
     int PopupWindowWidth() const { return popupW_; }
     int PopupWindowHeight() const { return popupH_; }

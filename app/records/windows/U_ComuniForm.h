@@ -1,0 +1,86 @@
+#pragma once
+// TFComuniForm: the window part of the shared modules, never shown. It holds the
+// edit repository `Componenti` (money, quantity, percentage, text, mask, list,
+// date, button, lookup and popup items that windows bind by name), the thirteen
+// search drop-downs hung on its popup items after every connection, the memo
+// drop-down PopMemo for long texts and the printer list.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/records/U_Comuni.h"
+#include "app/records/U_EditorComuni.h"
+#include "app/records/windows/U_RicercaPop.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Popups.h"
+
+namespace zelvora {
+
+class TModuliCondivisi;
+
+class TFComuniForm : public zel::ui::TForm {
+public:
+    // `zelvoraIni`: the workstation's settings file (the memo drop-down's size).
+    TFComuniForm(zel::ui::TComponent* AOwner, TFComuni& comuni, std::string zelvoraIni);
+    ~TFComuniForm() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ComuniForm.zfm
+
+    zel::ui::TPanel* PanMemo = nullptr;
+    zel::ui::TMemo* MemoX = nullptr;
+    zel::ui::TButton* BtnOkMemo = nullptr;
+    zel::ui::TButton* BtnAnnullaMemo = nullptr;
+    zel::ui::TDataSource* DsStampanti = nullptr;
+    zel::ui::TEditRepository* Componenti = nullptr;
+
+    // An item of the repository by name (nullptr when none).
+    zel::ui::TEditRepositoryItem* Item(std::string_view nome) const;
+    // One drop-down per shared search, on the items cxPopAAA ... cxPopCAUS; the
+    // money and quantity decimals follow the connected database.
+    void CreaPopRicerca();
+    void FreePopRicerca();
+    const std::vector<TPannelloRicerca*>& Pannelli() const { return pannelli_; }
+    // Refills the printer list (ID from 0, the default printer as ID -1).
+    void Stampanti();
+    zel::db::Dataset& DbStampanti() { return stampanti_; }
+    // The data source of the editor PopMemo drops down on.
+    zel::ui::TDataSource* MemoDS() const { return memoDS_; }
+
+    // Validations of the editor items.
+    void CifraValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    void QtaValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    void DataEsercizioValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    void DataCheckValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    void CodFiscValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    // Buttons of the button items.
+    void BotTelClick(zel::ui::TObject* Sender);
+    void BotWebClick(zel::ui::TObject* Sender);
+    void BotPivaClick(zel::ui::TObject* Sender);
+    // The memo drop-down.
+    void PopMemoInit(zel::ui::TObject* Sender, bool& Allow);
+    void PopMemoPopup(zel::ui::TObject* Sender);
+    void PopMemoCloseUp(zel::ui::TObject* Sender);
+    void MemoXKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
+    void OkMemoClick();
+    void AnnullaMemoClick();
+
+private:
+    void Avvisa(const std::string& testo) const;
+    void DecimaliDatabase();
+    zel::db::Dataset* MemoDataset() const;
+    TFComuni& comuni_;
+    std::string zelvoraIni_;
+    std::vector<TPannelloRicerca*> pannelli_;
+    zel::db::Dataset stampanti_;
+    zel::ui::TDataSource* memoDS_ = nullptr;
+    std::string memoCampo_;
+    zel::ui::TCustomPopupEdit* memoEditor_ = nullptr;
+};
+
+// The program's instance: created once the shared modules exist, hooked to their
+// searches so that every connection rebuilds the drop-downs.
+TFComuniForm* CreaFComuni(zel::ui::TComponent* owner, TModuliCondivisi& moduli, std::string zelvoraIni);
+TFComuniForm* FComuni();
+
+}  // namespace zelvora
