@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         zelvora::TAvvioDati dati(opzioniDati);
         condivisi = std::make_unique<zelvora::TModuliCondivisi>(ModuliDelProgramma(app, dati));
         zelvora::ImpostaModuliCondivisi(condivisi.get());
-        componenti.reset(zelvora::CreaFComuni(nullptr, *condivisi, zelvora::CartellaProgramma() + "Zelvora.ini"));
+        componenti.reset(zelvora::CreaFComuni(nullptr, *condivisi, zelvora::CartellaProgramma()));
         zelvora::RegistraFinestreMagazzino();
         zelvora::RegistraFinestreBackup();
         zelvora::RegistraFinestreDocumenti();

@@ -1,6 +1,7 @@
 #include "app/records/windows/U_ComuniForm.h"
 
 #include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/U_GlobaliINI.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "platform/core/Text.h"
 
@@ -46,13 +47,15 @@ const TWindowClass& TFComuniForm::Classe() {
     return c;
 }
 
-TFComuniForm::TFComuniForm(TComponent* AOwner, TFComuni& comuni, std::string zelvoraIni)
+TFComuniForm::TFComuniForm(TComponent* AOwner, TFComuni& comuni, const std::string& zelDir)
     : TForm(AOwner),
       comuni_(comuni),
-      zelvoraIni_(std::move(zelvoraIni)),
+      zelvoraIni_(zelDir + "Zelvora.ini"),
       stampanti_(zel::db::FieldDefs{{"ID", zel::db::FieldType::Integer}, {"Stampanti", zel::db::FieldType::String, 200}}) {
     (void)registrata;
     LoadForm(*this, Classe());
+    const TVariabiliINI ini(zelDir);
+    colori_ = {ini.ClrEdit(), ini.ClrEditFocus(), ini.ClrBrowse(), ini.ClrBrowseFocus()};
     DsStampanti->SetDataSet(&stampanti_);
     if (!comuni_.Ricerche().empty()) CreaPopRicerca();
 }
@@ -72,7 +75,12 @@ void TFComuniForm::CreaPopRicerca() {
         TRicerca* r = comuni_.Ricerca(tabella);
         TEditRepositoryItem* item = Item(voce);
         if (!r || !item) continue;
-        pannelli_.push_back(new TPannelloRicerca(this, *r, item, FileRicercheIni()));
+        auto* p = new TPannelloRicerca(this, *r, item, FileRicercheIni());
+        // The chooser and the text box in the editing style, the results in the edit rows' colour.
+        p->innerCAMPI->SetColor(colori_.ClrEdit);
+        p->innerXXX->SetColor(colori_.ClrEdit);
+        if (auto s = Stile("EditPari")) p->innerGrid->SetColor(s->Sfondo);
+        pannelli_.push_back(p);
     }
     // The chart-of-accounts drop-down of 6 digits is never narrower than 200 pixels.
     if (TEditRepositoryItem* p6 = Item("cxPopPDC_6"); p6 && p6->PopupWidth < 200) p6->PopupWidth = 200;
@@ -221,8 +229,8 @@ void TFComuniForm::AnnullaMemoClick() {
     if (memoEditor_) memoEditor_->CloseUp();
 }
 
-TFComuniForm* CreaFComuni(TComponent* owner, TModuliCondivisi& moduli, std::string zelvoraIni) {
-    auto* f = new TFComuniForm(owner, moduli.Comuni(), std::move(zelvoraIni));
+TFComuniForm* CreaFComuni(TComponent* owner, TModuliCondivisi& moduli, const std::string& zelDir) {
+    auto* f = new TFComuniForm(owner, moduli.Comuni(), zelDir);
     istanza = f;
     moduli.Comuni().PopRicerca = [f](bool crea) {
         if (crea) f->CreaPopRicerca();

@@ -22,8 +22,9 @@ class TModuliCondivisi;
 
 class TFComuniForm : public zel::ui::TForm {
 public:
-    // `zelvoraIni`: the workstation's settings file (the memo drop-down's size).
-    TFComuniForm(zel::ui::TComponent* AOwner, TFComuni& comuni, std::string zelvoraIni);
+    // `zelDir`: the program folder, whose Zelvora.ini gives the grid colours of the
+    // styles and keeps the memo drop-down's size.
+    TFComuniForm(zel::ui::TComponent* AOwner, TFComuni& comuni, const std::string& zelDir);
     ~TFComuniForm() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_ComuniForm.zfm
 
@@ -41,6 +42,8 @@ public:
     void CreaPopRicerca();
     void FreePopRicerca();
     const std::vector<TPannelloRicerca*>& Pannelli() const { return pannelli_; }
+    // A shared style by name, in this workstation's colours (nullopt when unknown).
+    std::optional<TStile> Stile(const std::string& nome) const { return StileComune(nome, colori_); }
     // Refills the printer list (ID from 0, the default printer as ID -1).
     void Stampanti();
     zel::db::Dataset& DbStampanti() { return stampanti_; }
@@ -71,6 +74,7 @@ private:
     zel::db::Dataset* MemoDataset() const;
     TFComuni& comuni_;
     std::string zelvoraIni_;
+    TColoriGriglia colori_{};
     std::vector<TPannelloRicerca*> pannelli_;
     zel::db::Dataset stampanti_;
     zel::ui::TDataSource* memoDS_ = nullptr;
@@ -80,7 +84,7 @@ private:
 
 // The program's instance: created once the shared modules exist, hooked to their
 // searches so that every connection rebuilds the drop-downs.
-TFComuniForm* CreaFComuni(zel::ui::TComponent* owner, TModuliCondivisi& moduli, std::string zelvoraIni);
+TFComuniForm* CreaFComuni(zel::ui::TComponent* owner, TModuliCondivisi& moduli, const std::string& zelDir);
 TFComuniForm* FComuni();
 
 }  // namespace zelvora

@@ -32,6 +32,9 @@ TPannelloRicerca::TPannelloRicerca(TComponent* AOwner, TRicerca& ricerca, TCompo
     : TPanel(AOwner), r_(ricerca), pop_(pop), fileIni_(std::move(fileIni)) {
     (void)registrata;
     LoadForm(*this, Classe());
+    // One panel per search among the owner's components.
+    if (AOwner && !AOwner->FindComponent("innerPanel" + zel::Trim(r_.Tabella())))
+        SetName("innerPanel" + zel::Trim(r_.Tabella()));
     SetVisible(false);  // shown only inside a drop-down
     innerGrid->OnCellClick = [this](TColumn&) { Seleziona(); };
     DsRisultati->SetDataSet(&r_.Risultati());
