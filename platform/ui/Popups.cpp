@@ -380,6 +380,17 @@ void TLookupEdit::SetKeyValue(const db::Value& v) {
     typed_ = false;
 }
 
+bool TLookupEdit::UserSetKeyValue(const db::Value& v) {
+    if (auto f = dataLink_.Field()) {
+        if (ReadOnly() || !dataLink_.Edit()) return false;
+        f->SetValue(v);
+    }
+    keyValue_ = v;
+    TCustomEdit::SetText(TextOfKey(v));
+    typed_ = false;
+    return true;
+}
+
 void TLookupEdit::UserSelect(int row) {
     TDataSource* src = ListSource();
     db::Dataset* ds = src ? src->DataSet() : nullptr;

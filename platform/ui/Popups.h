@@ -270,6 +270,10 @@ public:
     void SetKeyValue(const db::Value& v);
     // The grid of the drop-down (its rows are the list's).
     TDBGrid& List() { return *grid_; }
+    // A key chosen for the user (a new-text handler that added the row, or NULL):
+    // into the bound field (edit state when the source allows) and shown. False
+    // when the bound data cannot be edited.
+    bool UserSetKeyValue(const db::Value& v);
     // The user chose a row of the list: the key into the field (edit state when
     // the source allows), the text shown, OnChange, the drop-down closes.
     void UserSelect(int row);

@@ -38,18 +38,21 @@ const TWindowClass& TFComuniForm::Classe() {
             .On("BotWebClick", &T::BotWebClick).On("BotPivaClick", &T::BotPivaClick)
             .On("PopMemoInit", &T::PopMemoInit).On("PopMemoPopup", &T::PopMemoPopup)
             .On("PopMemoCloseUp", &T::PopMemoCloseUp).On("MemoXKeyDown", &T::MemoXKeyDown)
-            .On("OkMemoClick", &T::OkMemoClick).On("AnnullaMemoClick", &T::AnnullaMemoClick);
+            .On("OkMemoClick", &T::OkMemoClick).On("AnnullaMemoClick", &T::AnnullaMemoClick)
+            .On("GuardiaLista", &T::GuardiaLista).On("NuovaUM", &T::NuovaUM);
         c.Component("PanMemo", &T::PanMemo).Component("MemoX", &T::MemoX).Component("BtnOkMemo", &T::BtnOkMemo)
             .Component("BtnAnnullaMemo", &T::BtnAnnullaMemo).Component("DsStampanti", &T::DsStampanti)
-            .Component("Componenti", &T::Componenti);
+            .Component("Componenti", &T::Componenti).Component("RipostiglioComune", &T::RipostiglioComune)
+            .Component("EditFEPA", &T::EditFEPA);
         return c;
     }();
     return c;
 }
 
-TFComuniForm::TFComuniForm(TComponent* AOwner, TFComuni& comuni, const std::string& zelDir)
+TFComuniForm::TFComuniForm(TComponent* AOwner, TModuliCondivisi& moduli, const std::string& zelDir)
     : TForm(AOwner),
-      comuni_(comuni),
+      moduli_(moduli),
+      comuni_(moduli.Comuni()),
       zelvoraIni_(zelDir + "Zelvora.ini"),
       stampanti_(zel::db::FieldDefs{{"ID", zel::db::FieldType::Integer}, {"Stampanti", zel::db::FieldType::String, 200}}) {
     (void)registrata;
@@ -57,6 +60,10 @@ TFComuniForm::TFComuniForm(TComponent* AOwner, TFComuni& comuni, const std::stri
     const TVariabiliINI ini(zelDir);
     colori_ = {ini.ClrEdit(), ini.ClrEditFocus(), ini.ClrBrowse(), ini.ClrBrowseFocus()};
     DsStampanti->SetDataSet(&stampanti_);
+    // The e-invoice lists live as long as the modules (opened after each connection).
+    Find<TDataSource>("DsFEPA_TIPO_DOCUMENTO")->SetDataSet(&moduli_.FEPA().FEPA_TIPO_DOCUMENTO);
+    Find<TDataSource>("DsFEPA_MODALITA_PAGAMENTO")->SetDataSet(&moduli_.FEPA().FEPA_MODALITA_PAGAMENTO);
+    Find<TDataSource>("DsFEPA_REGIME_FISCALE")->SetDataSet(&moduli_.FEPA().FEPA_REGIME_FISCALE);
     if (!comuni_.Ricerche().empty()) CreaPopRicerca();
 }
 
@@ -65,9 +72,55 @@ TFComuniForm::~TFComuniForm() {
     if (istanza == this) istanza = nullptr;
     if (comuni_.PopRicerca) comuni_.PopRicerca = nullptr;
     if (DsStampanti) DsStampanti->SetDataSet(nullptr);
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* ds = dynamic_cast<TDataSource*>(Components(i))) ds->SetDataSet(nullptr);
 }
 
-TEditRepositoryItem* TFComuniForm::Item(std::string_view nome) const { return Componenti->Item(nome); }
+TEditRepositoryItem* TFComuniForm::Item(std::string_view nome) const {
+    for (TEditRepository* r : {Componenti, RipostiglioComune, EditFEPA})
+        if (TEditRepositoryItem* i = r ? r->Item(nome) : nullptr) return i;
+    return nullptr;
+}
+
+void TFComuniForm::ApriLista(TDataSource* lista) {
+    if (!lista || (lista->DataSet() && lista->DataSet()->Active())) return;
+    const std::string& n = lista->Name();
+    if (n.rfind("DsFEPA_", 0) == 0) return;  // the e-invoice lists open with the connection
+    lista->SetDataSet(&moduli_.DatiComuni().Apri(n.substr(2)));
+}
+
+TEditRepositoryItem* TFComuniForm::Lookup(std::string_view nome) {
+    TEditRepositoryItem* i = Item(nome);
+    if (i) ApriLista(i->ListSource);
+    return i;
+}
+
+void TFComuniForm::GuardiaLista(TObject* Sender, bool& Allow) {
+    auto* lk = dynamic_cast<TLookupEdit*>(Sender);
+    if (lk && lk->DataSource()) {
+        zel::db::Dataset* ds = lk->DataSource()->DataSet();
+        if (!ds || (ds->State() != zel::db::DataSetState::Edit && ds->State() != zel::db::DataSetState::Insert)) {
+            Allow = false;
+            return;
+        }
+    }
+    if (lk && lk->RepositoryItem()) ApriLista(lk->RepositoryItem()->ListSource);
+}
+
+void TFComuniForm::NuovaUM(TObject* Sender, const std::string& testo) {
+    auto* lk = dynamic_cast<TLookupEdit*>(Sender);
+    if (!lk || zel::Trim(testo).empty()) return;
+    const auto& chiedi = comuni_.Ambiente().Chiedi;
+    if (!chiedi || !chiedi("unità di misura " + testo + " non in archivio, aggiungerlo?")) {
+        lk->UserSetKeyValue(zel::db::Value());
+        return;
+    }
+    zel::db::Dataset& um = moduli_.DatiComuni().Apri("UM");
+    um.Append();
+    um.FieldByName("UM").SetValue(zel::db::Value(testo));
+    um.Post();
+    lk->UserSetKeyValue(um.FieldByName("ID_UM").AsValue());
+}
 
 void TFComuniForm::CreaPopRicerca() {
     FreePopRicerca();
@@ -230,7 +283,7 @@ void TFComuniForm::AnnullaMemoClick() {
 }
 
 TFComuniForm* CreaFComuni(TComponent* owner, TModuliCondivisi& moduli, const std::string& zelDir) {
-    auto* f = new TFComuniForm(owner, moduli.Comuni(), zelDir);
+    auto* f = new TFComuniForm(owner, moduli, zelDir);
     istanza = f;
     moduli.Comuni().PopRicerca = [f](bool crea) {
         if (crea) f->CreaPopRicerca();

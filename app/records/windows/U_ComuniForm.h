@@ -24,7 +24,7 @@ class TFComuniForm : public zel::ui::TForm {
 public:
     // `zelDir`: the program folder, whose Zelvora.ini gives the grid colours of the
     // styles and keeps the memo drop-down's size.
-    TFComuniForm(zel::ui::TComponent* AOwner, TFComuni& comuni, const std::string& zelDir);
+    TFComuniForm(zel::ui::TComponent* AOwner, TModuliCondivisi& moduli, const std::string& zelDir);
     ~TFComuniForm() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_ComuniForm.zfm
 
@@ -34,9 +34,15 @@ public:
     zel::ui::TButton* BtnAnnullaMemo = nullptr;
     zel::ui::TDataSource* DsStampanti = nullptr;
     zel::ui::TEditRepository* Componenti = nullptr;
+    // The lookup items of the shared lists and of the e-invoice code lists.
+    zel::ui::TEditRepository* RipostiglioComune = nullptr;
+    zel::ui::TEditRepository* EditFEPA = nullptr;
 
-    // An item of the repository by name (nullptr when none).
+    // An item of any of the three repositories by name (nullptr when none).
     zel::ui::TEditRepositoryItem* Item(std::string_view nome) const;
+    // A lookup item with its list open (the lookup data module's list of that
+    // name, loaded on first use), for an editor to bind.
+    zel::ui::TEditRepositoryItem* Lookup(std::string_view nome);
     // One drop-down per shared search, on the items cxPopAAA ... cxPopCAUS; the
     // money and quantity decimals follow the connected database.
     void CreaPopRicerca();
@@ -60,6 +66,11 @@ public:
     void BotTelClick(zel::ui::TObject* Sender);
     void BotWebClick(zel::ui::TObject* Sender);
     void BotPivaClick(zel::ui::TObject* Sender);
+    // The edit guard of the lookup lists: a bound record in browse state gets no
+    // list; otherwise the list is opened.
+    void GuardiaLista(zel::ui::TObject* Sender, bool& Allow);
+    // A unit of measure typed that the list lacks: added at once when confirmed.
+    void NuovaUM(zel::ui::TObject* Sender, const std::string& testo);
     // The memo drop-down.
     void PopMemoInit(zel::ui::TObject* Sender, bool& Allow);
     void PopMemoPopup(zel::ui::TObject* Sender);
@@ -71,7 +82,9 @@ public:
 private:
     void Avvisa(const std::string& testo) const;
     void DecimaliDatabase();
+    void ApriLista(zel::ui::TDataSource* lista);
     zel::db::Dataset* MemoDataset() const;
+    TModuliCondivisi& moduli_;
     TFComuni& comuni_;
     std::string zelvoraIni_;
     TColoriGriglia colori_{};

@@ -11,6 +11,7 @@
 
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "platform/db/Statement.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -29,6 +30,7 @@ struct PopRicerca : ::testing::Test {
     }();
     zelvora::TSQLConnection dati;
     std::vector<std::string> avvisi, domande;
+    bool risposta = false;
     TApplication app;
     std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
     std::unique_ptr<zelvora::TModuliCondivisi> moduli;
@@ -59,7 +61,7 @@ struct PopRicerca : ::testing::Test {
         a.Permesso = [](zelvora::TNuovoDa) { return true; };
         a.Chiedi = [this](const std::string& t) {
             domande.push_back(t);
-            return false;
+            return risposta;
         };
         moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
         // As the program does: the window part first, then the post-connect step.
@@ -196,4 +198,58 @@ TEST_F(PopRicerca, MoneyEditorsReportABadAmountThemselves) {
     EXPECT_EQ(qta->Validate(nullptr, t), "");
     EXPECT_EQ(t, "0");
     EXPECT_EQ(avvisi.back(), "Il valore abc è troppo grande");
+}
+
+TEST_F(PopRicerca, LookupItemsOpenOnlyWhileEditingAndAddAMissingUnitWhenConfirmed) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO UM (ID_UM, UM) VALUES (901, 'PZ')");
+        t.Commit();
+    }
+    zel::db::Dataset articolo{zel::db::FieldDefs{{"ID_UM", zel::db::FieldType::Integer},
+                                                 {"COD_TD", zel::db::FieldType::String, 4}}};
+    articolo.Append();
+    articolo.Post();
+    auto* srcArt = new TDataSource(form.get());
+    srcArt->SetDataSet(&articolo);
+    auto* um = new TLookupEdit(form.get());
+    um->SetParent(form.get());
+    um->SetRepositoryItem(comuni->Lookup("LkUM"));
+    um->SetDataSource(srcArt);
+    um->SetDataField("ID_UM");
+
+    EXPECT_FALSE(um->DropDown()) << "a record in browse state gets no list";
+    articolo.Edit();
+    ASSERT_TRUE(um->DropDown());
+    EXPECT_GT(um->List().RowCount(), 0);
+    um->CloseUp();
+
+    um->UserSetText("Scatola");
+    um->DoExit();
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(domande[0], "unità di misura Scatola non in archivio, aggiungerlo?");
+    EXPECT_TRUE(articolo.FieldByName("ID_UM").IsNull()) << "\"Annulla\" leaves no unit";
+    EXPECT_EQ(um->Text(), "");
+
+    risposta = true;
+    um->UserSetText("Scatola");
+    um->DoExit();
+    EXPECT_FALSE(articolo.FieldByName("ID_UM").IsNull());
+    EXPECT_EQ(um->Text(), "Scatola");
+    zelvora::TSQLConnection verifica;
+    verifica.SetDatabase(azienda.Params(0).database);
+    zelvora::TTransazioneDati t(verifica);
+    zel::db::Statement st(t.Tr(), "SELECT ID_UM FROM UM WHERE UM = 'Scatola'");
+    ASSERT_TRUE(st.Next()) << "added at once, without a card";
+    EXPECT_EQ(st.GetInt(0), articolo.FieldByName("ID_UM").AsInteger());
+
+    // An e-invoice code list: the document type shows its code and description.
+    passi.ApriFEPA();
+    auto* td = new TLookupEdit(form.get());
+    td->SetParent(form.get());
+    td->SetRepositoryItem(comuni->Item("lkFEPA_TIPO_DOCUMENTO"));
+    td->SetDataSource(srcArt);
+    td->SetDataField("COD_TD");
+    articolo.FieldByName("COD_TD").SetValue("TD01");
+    EXPECT_EQ(td->Text().rfind("TD01 - ", 0), 0u) << td->Text();
 }
