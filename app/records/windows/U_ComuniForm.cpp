@@ -91,7 +91,8 @@ void TFComuniForm::ApriLista(TDataSource* lista) {
 
 TEditRepositoryItem* TFComuniForm::Lookup(std::string_view nome) {
     TEditRepositoryItem* i = Item(nome);
-    if (i) ApriLista(i->ListSource);
+    if (i && zel::SameText(nome, "LkStampanti")) Stampanti();
+    else if (i) ApriLista(i->ListSource);
     return i;
 }
 

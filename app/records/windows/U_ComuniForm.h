@@ -41,20 +41,16 @@ public:
     // An item of any of the three repositories by name (nullptr when none).
     zel::ui::TEditRepositoryItem* Item(std::string_view nome) const;
     // A lookup item with its list open (the lookup data module's list of that
-    // name, loaded on first use), for an editor to bind.
+    // name, loaded on first use; the printers asked again), for an editor to bind.
     zel::ui::TEditRepositoryItem* Lookup(std::string_view nome);
     // One drop-down per shared search, on the items cxPopAAA ... cxPopCAUS; the
     // money and quantity decimals follow the connected database.
     void CreaPopRicerca();
     void FreePopRicerca();
-    const std::vector<TPannelloRicerca*>& Pannelli() const { return pannelli_; }
     // A shared style by name, in this workstation's colours (nullopt when unknown).
     std::optional<TStile> Stile(const std::string& nome) const { return StileComune(nome, colori_); }
     // Refills the printer list (ID from 0, the default printer as ID -1).
     void Stampanti();
-    zel::db::Dataset& DbStampanti() { return stampanti_; }
-    // The data source of the editor PopMemo drops down on.
-    zel::ui::TDataSource* MemoDS() const { return memoDS_; }
 
     // Validations of the editor items.
     void CifraValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);

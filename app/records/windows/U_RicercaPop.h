@@ -34,8 +34,6 @@ public:
     zel::ui::TStatusBar* StatusBar1 = nullptr;
 
     TRicerca& Ricerca() { return r_; }
-    int Wpop() const { return dim_.W; }
-    int Hpop() const { return dim_.H; }
     // A different size resizes the panel and is written to the INI file.
     void SetDimensioni(TDimensioniPop d);
     // The editor whose drop-down shows the panel now (nullptr when closed).

@@ -88,6 +88,13 @@ struct PopRicerca : ::testing::Test {
         e->SetRepositoryItem(comuni->Item(item));
         return e;
     }
+    // Popup items carrying a search drop-down.
+    int Cadute() {
+        int n = 0;
+        for (TEditRepositoryItem* i : comuni->Componenti->Items())
+            n += dynamic_cast<zelvora::TPannelloRicerca*>(i->PopupControl) != nullptr;
+        return n;
+    }
     void Digita(zelvora::TPannelloRicerca& p, const std::string& testo) {
         p.innerXXX->SetText(testo);
         Word k = 'A';
@@ -101,7 +108,7 @@ struct PopRicerca : ::testing::Test {
 }  // namespace
 
 TEST_F(PopRicerca, TheCustomerDropDownListsSearchesAndDeliversTheKey) {
-    ASSERT_EQ(comuni->Pannelli().size(), 13u);
+    EXPECT_EQ(Cadute(), 13);
     EXPECT_GE(comuni->Item("cxPopPDC_6")->PopupWidth, 200);
     TDBPopupEdit* e = Editor("cxPopCCC", "ID_CLI");
     ASSERT_TRUE(e->DropDown());
@@ -135,7 +142,7 @@ TEST_F(PopRicerca, AResizedDropDownKeepsItsSizeAcrossConnections) {
     const zelvora::TRicerca* prima = moduli->Comuni().Ricerca("CCC");
     passi.CreaPopRicerca();  // a new connection: new searches, new drop-downs
     EXPECT_NE(moduli->Comuni().Ricerca("CCC"), prima);
-    ASSERT_EQ(comuni->Pannelli().size(), 13u);
+    EXPECT_EQ(Cadute(), 13);
     ASSERT_TRUE(e->DropDown());
     EXPECT_EQ(e->PopupWindowWidth(), 420);
     EXPECT_EQ(e->PopupWindowHeight(), 310);
@@ -163,7 +170,6 @@ TEST_F(PopRicerca, NothingFoundClosesTheDropDownBeforeAskingToCreate) {
 TEST_F(PopRicerca, TheMemoDropDownWritesOnOkAndDropsOnAnnulla) {
     TDBPopupEdit* e = Editor("PopMemo", "NOTE");
     ASSERT_TRUE(e->DropDown());
-    EXPECT_EQ(comuni->MemoDS(), src);
     comuni->MemoX->SetText("Consegna al piano terra");
     Word f5 = VK_F5;
     comuni->MemoXKeyDown(f5, {});
