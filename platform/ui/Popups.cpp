@@ -258,7 +258,7 @@ bool TCustomPopupEdit::ValidateEdit() {
 
 void TCustomPopupEdit::DoExit() {
     if (dropped_ && !(shown_ && shown_->Showing())) CloseUp();
-    ValidateEdit();
+    if (ValidateEdit()) CommitEdit();
     TCustomEdit::DoExit();
 }
 
@@ -291,9 +291,8 @@ void TDBPopupEdit::UserSetText(std::string_view s) {
     link_.SetModified();
 }
 
-void TDBPopupEdit::DoExit() {
+void TDBPopupEdit::CommitEdit() {
     if (link_.Modified()) link_.UpdateData();
-    TCustomPopupEdit::DoExit();
 }
 
 // ------------------------------------------------------------ lookup edit

@@ -209,7 +209,8 @@ public:
     void KeyPress(char32_t& key) override;
     void DoExit() override;
     // The editor's text through its repository item's validation; a refused text
-    // shows the message and stays. True when accepted.
+    // shows the message and stays. True when accepted. Leaving the editor
+    // validates, then commits an accepted text (a bound editor writes its field).
     bool ValidateEdit();
 
 protected:
@@ -218,6 +219,8 @@ protected:
     virtual TWinControl* DefaultPopupControl() const { return nullptr; }
     // Just before the drop-down shows (the lookup moves to the current key).
     virtual void BeforePopup() {}
+    // An accepted text on leaving the editor.
+    virtual void CommitEdit() {}
 
 private:
     TEditRepositoryItem* item_ = nullptr;
@@ -241,7 +244,9 @@ public:
     const std::string& DataField() const { return link_.FieldName(); }
     void SetDataField(std::string_view f) { link_.SetFieldName(f); }
     void UserSetText(std::string_view s) override;
-    void DoExit() override;
+
+protected:
+    void CommitEdit() override;
 
 private:
     void LoadFromField();

@@ -252,3 +252,25 @@ TEST(LookupEdit, ABrowseOnlySourceKeepsTheValue) {
     EXPECT_EQ(righe.FieldByName("ID_UM").AsInteger(), 1);
     EXPECT_EQ(righe.State(), db::DataSetState::Browse);
 }
+
+TEST_F(Popup, ABoundEditorWritesOnlyAnAcceptedText) {
+    db::Dataset righe({{"PREZZO", db::FieldType::String, 20}});
+    righe.Append();
+    righe.Post();
+    auto* src = new TDataSource(form.get());
+    src->SetDataSet(&righe);
+    auto* e = new TDBPopupEdit(form.get());
+    e->SetParent(form.get());
+    e->SetDataSource(src);
+    e->SetDataField("PREZZO");
+    e->SetRepositoryItem(form->Componenti->Item("Euro2"));
+    ScriptedDialogPort().Answer(mrOk);
+    e->UserSetText("12a");
+    e->DoExit();
+    ASSERT_EQ(ScriptedDialogPort().Shown().size(), 1u);
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido: 12a");
+    EXPECT_TRUE(righe.FieldByName("PREZZO").IsNull()) << "a refused text is not written";
+    e->UserSetText("12,50");
+    e->DoExit();
+    EXPECT_EQ(righe.FieldByName("PREZZO").AsString(), "12,50");
+}
