@@ -11,6 +11,7 @@
 
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_RicercaImpostazioni.h"
 #include "platform/db/Statement.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
@@ -64,6 +65,7 @@ struct PopRicerca : ::testing::Test {
             return risposta;
         };
         moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
+        zelvora::ImpostaModuliCondivisi(moduli.get());
         // As the program does: the window part first, then the post-connect step.
         comuni.reset(zelvora::CreaFComuni(nullptr, *moduli, dir));
         moduli->Collega(passi);
@@ -75,6 +77,7 @@ struct PopRicerca : ::testing::Test {
     void TearDown() override {
         form.reset();
         comuni.reset();
+        zelvora::ImpostaModuliCondivisi(nullptr);
         moduli.reset();
         dati.Close();
         ::unsetenv("ZELVORA_DIR");
@@ -258,4 +261,27 @@ TEST_F(PopRicerca, LookupItemsOpenOnlyWhileEditingAndAddAMissingUnitWhenConfirme
     td->SetDataField("COD_TD");
     articolo.FieldByName("COD_TD").SetValue("TD01");
     EXPECT_EQ(td->Text().rfind("TD01 - ", 0), 0u) << td->Text();
+}
+
+TEST_F(PopRicerca, TheChooserChangesTheFieldAndTheSettingsButtonReloadsAndCloses) {
+    TDBPopupEdit* e = Editor("cxPopCCC", "ID_CLI");
+    ASSERT_TRUE(e->DropDown());
+    auto* p = dynamic_cast<zelvora::TPannelloRicerca*>(comuni->Item("cxPopCCC")->PopupControl);
+    const int contatore = p->innerCAMPI->Items().IndexOf("Contatore");
+    ASSERT_GE(contatore, 0);
+    p->innerCAMPI->UserSelect(contatore);
+    EXPECT_EQ(p->StatusBar1->SimpleText(), "Contatore");
+    Digita(*p, "2");
+    ASSERT_EQ(p->innerGrid->RowCount(), 1);
+
+    auto runner = std::make_shared<ScriptedModalRunner>();
+    app.SetModalRunner(runner);
+    runner->Expect([](TForm& f) {
+        EXPECT_EQ(f.Caption(), "Impostazioni ricerca su: Clienti");
+        f.SetModalResult(mrCancel);
+    });
+    p->innerBoton->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_FALSE(e->DroppedDown()) << "the definition is read again and the drop-down closes";
+    app.ProcessPosted();
 }
