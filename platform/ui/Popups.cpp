@@ -160,7 +160,10 @@ void TCustomPopupEdit::Notification(TComponent* c, TOperation op) {
     if (c == PopupControl) PopupControl = nullptr;
     if (c == shown_) {
         shown_ = nullptr;
-        dropped_ = false;
+        if (dropped_) {
+            dropped_ = false;
+            Changed(Prop::Style);
+        }
     }
 }
 

@@ -119,7 +119,9 @@ void TPannelloRicerca::InitPopup(TObject* Sender, bool& Allow) {
         Allow = false;  // a record in browse state: no drop-down, no message
         return;
     }
-    if (ds) r_.dbParent = ds;
+    // A shared search serves every window: a parent left by another (perhaps
+    // closed) window never receives this choice.
+    if (ds || dynamic_cast<TEditRepositoryItem*>(pop_)) r_.dbParent = ds;
     if (editor_ && editor_ != e) editor_->RemoveFreeNotification(this);
     editor_ = e;
     if (editor_) editor_->FreeNotification(this);

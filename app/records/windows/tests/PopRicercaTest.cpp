@@ -129,6 +129,18 @@ TEST_F(PopRicerca, TheCustomerDropDownListsSearchesAndDeliversTheKey) {
     EXPECT_FALSE(e->DroppedDown()) << "a delivered key closes the drop-down";
     EXPECT_EQ(p->innerXXX->Text(), "");
     EXPECT_TRUE(avvisi.empty());
+
+    // The same shared search from an editor with no data: the row of the first
+    // window never receives this choice.
+    auto* libero = new TPopupEdit(form.get());
+    libero->SetParent(form.get());
+    libero->SetRepositoryItem(comuni->Item("cxPopCCC"));
+    ASSERT_TRUE(libero->DropDown());
+    EXPECT_EQ(p->Parent(), libero);
+    p->innerGrid->SetRow(0);
+    invio = VK_RETURN;
+    p->GrigliaKeyDown(invio, {});
+    EXPECT_EQ(riga.FieldByName("ID_CLI").AsInteger(), 1);
 }
 
 TEST_F(PopRicerca, AResizedDropDownKeepsItsSizeAcrossConnections) {
