@@ -273,6 +273,11 @@ TEST_F(PopRicerca, LookupItemsOpenOnlyWhileEditingAndAddAMissingUnitWhenConfirme
     td->SetDataField("COD_TD");
     articolo.FieldByName("COD_TD").SetValue("TD01");
     EXPECT_EQ(td->Text().rfind("TD01 - ", 0), 0u) << td->Text();
+
+    // The printer list, asked of the print system when a window takes it: the default last.
+    zel::db::Dataset* stampanti = comuni->Lookup("LkStampanti")->ListSource->DataSet();
+    ASSERT_GE(stampanti->RecordCount(), 1);
+    EXPECT_EQ(stampanti->RowValue(stampanti->RecordCount(), "ID"), zel::db::Value(-1));
 }
 
 TEST_F(PopRicerca, TheChooserChangesTheFieldAndTheSettingsButtonReloadsAndCloses) {
