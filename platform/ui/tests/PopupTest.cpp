@@ -274,3 +274,25 @@ TEST_F(Popup, ABoundEditorWritesOnlyAnAcceptedText) {
     e->DoExit();
     EXPECT_EQ(righe.FieldByName("PREZZO").AsString(), "12,50");
 }
+
+TEST_F(Popup, GridColumnsCheckAndShowThroughTheirItems) {
+    db::Dataset righe({{"IMPORTO", db::FieldType::String, 20}, {"TIPO", db::FieldType::String, 2}});
+    righe.LoadRow({"10", "1"});
+    righe.First();
+    auto* src = new TDataSource(form.get());
+    src->SetDataSet(&righe);
+    auto* g = new TDBGrid(form.get());
+    g->SetParent(form.get());
+    g->SetDataSource(src);
+    g->AddColumn("IMPORTO").RepositoryItem = form->Componenti->Item("Euro2");
+    g->AddColumn("TIPO").RepositoryItem = form->Componenti->Item("Tipi");
+    g->ColumnsChanged();
+    EXPECT_EQ(g->CellText(0, 1), "Autenticazione") << "a coded value shows its description";
+
+    ScriptedDialogPort().Answer(mrOk);
+    EXPECT_FALSE(g->UserEditCell(0, 0, "12a"));
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido: 12a");
+    EXPECT_EQ(righe.FieldByName("IMPORTO").AsString(), "10");
+    EXPECT_TRUE(g->UserEditCell(0, 0, "12,5"));
+    EXPECT_EQ(righe.FieldByName("IMPORTO").AsString(), "12,5");
+}
