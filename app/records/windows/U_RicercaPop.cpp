@@ -196,7 +196,10 @@ void TPannelloRicerca::XXXKeyDown(Word& key, TShiftState) {
 }
 
 void TPannelloRicerca::XXXKeyUp(Word& key, TShiftState) {
+    const int campo = r_.CampoCorrente().IDRICERCAD;
     r_.TastoRilasciato(innerXXX->Text(), key == VK_UP || key == VK_DOWN);
+    // The intelligent choice took another field: its column comes first.
+    if (r_.CampoCorrente().IDRICERCAD != campo) Colonne();
     Stato();
 }
 

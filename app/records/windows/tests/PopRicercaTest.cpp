@@ -284,12 +284,16 @@ TEST_F(PopRicerca, TheChooserChangesTheFieldAndTheSettingsButtonReloadsAndCloses
     TDBPopupEdit* e = Editor("cxPopCCC", "ID_CLI");
     ASSERT_TRUE(e->DropDown());
     auto* p = dynamic_cast<zelvora::TPannelloRicerca*>(comuni->Item("cxPopCCC")->PopupControl);
-    const int contatore = p->innerCAMPI->Items().IndexOf("Contatore");
-    ASSERT_GE(contatore, 0);
-    p->innerCAMPI->UserSelect(contatore);
-    EXPECT_EQ(p->StatusBar1->SimpleText(), "Contatore");
+    // "Intelligente": a digit searches the counter, whose column comes first.
     Digita(*p, "2");
     ASSERT_EQ(p->innerGrid->RowCount(), 1);
+    EXPECT_EQ(p->innerGrid->Columns(0).TitleCaption(), "Contatore");
+    const int ragione = p->innerCAMPI->Items().IndexOf("Ragione Sociale");
+    ASSERT_GE(ragione, 0);
+    p->innerCAMPI->UserSelect(ragione);
+    EXPECT_EQ(p->StatusBar1->SimpleText(), "Ragione Sociale");
+    EXPECT_EQ(p->innerGrid->Columns(0).TitleCaption(), "Ragione Sociale");
+    EXPECT_EQ(p->innerGrid->RowCount(), 3) << "a new field lists the table";
 
     auto runner = std::make_shared<ScriptedModalRunner>();
     app.SetModalRunner(runner);
