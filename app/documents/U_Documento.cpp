@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/core/U_ZelFunctionIva.h"
+#include "app/journal/U_FaiPrimaNota.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -514,7 +515,14 @@ bool TDocumento::Scrivi() {
     for (int tentativo = 0;; ++tentativo) {
         doc_ = prima;
         bool rifiutato = false;
+        std::vector<std::string> avvisiPN;
+        int apriPN = 0;
         try {
+            // The following year's copies of the due dates change with the same save;
+            // its transaction commits with the open year's.
+            std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente ? amb_.AnnoSeguente() : nullptr;
+            std::optional<zel::db::Transaction> trSeguente;
+            if (seguente) trSeguente.emplace(seguente->Connessione());
             TTransazioneDati t(amb_.Rec.Connessione());
             zel::db::Transaction& tr = t.Tr();
             const int serie = SerieDi(tr, doc_.FID_NOMEDOC);
@@ -562,11 +570,19 @@ bool TDocumento::Scrivi() {
                 doc_.FNUMDOC = a;
             }
             if (doc_.FID_TIPODOC != 10) doc_.FPROVA = 0;
-            int idPn = 0;
-            if (doc_.Salva(amb_.Rec, idPn) < 1) {
+            if (doc_.Salva(amb_.Rec) < 1) {
                 doc_ = prima;
                 return false;
             }
+            // The journal entry goes with the document: a refused posting is shown
+            // and leaves the document saved without it; a failure undoes both.
+            // The posting's warnings and the entry it asks to open wait for the commit:
+            // no window stays up while the save holds its rows.
+            TAmbientePrimaNota ap{amb_.Rec, {}, trSeguente ? &*trSeguente : nullptr};
+            ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };
+            ap.VerificaPrimaNota = [&apriPN](int id) { apriPN = id; };
+            const int idPn = FAIPRIMA_NOTA(ap, doc_.FID_DOC);
+            if (idPn > 0) doc_.FID_PN_DOC = idPn;
             zel::db::Statement del(tr, "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
             del.Set("D", doc_.FID_DOC);
             del.Execute();
@@ -578,7 +594,22 @@ bool TDocumento::Scrivi() {
                 ins.Set("D", doc_.FID_DOC);
                 ins.Execute();
             }
+            // Across two databases both promise first (two-phase), then the open year commits.
+            if (trSeguente) {
+                trSeguente->Prepare();
+                t.Tr().Prepare();
+            }
             t.Commit();
+            postata_ = idPn > 0 ? idPn : 0;
+            if (trSeguente) {
+                try {
+                    trSeguente->Commit();
+                } catch (const std::exception& e) {
+                    Attenzione(std::string("Scadenze non aggiornate nell'anno seguente\n") + e.what());
+                }
+            }
+            for (const std::string& m : avvisiPN) Avvisa(amb_.Rec.Avviso, m);
+            if (apriPN > 0 && amb_.VerificaPrimaNota) amb_.VerificaPrimaNota(apriPN);
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
                 std::vector<int> altri;
@@ -620,6 +651,7 @@ bool TDocumento::Scrivi() {
 }
 
 bool TDocumento::Salvataggio() {
+    postata_ = 0;
     salvaClick_ = true;
     struct Fine {
         bool& c;

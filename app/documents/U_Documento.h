@@ -5,6 +5,7 @@
 // number back, deleting. The rules that need no database are free functions, so
 // the numbering checks and the pricing can be tested on their own.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,12 @@ struct TAmbienteDocumento {
     CDomanda Domanda;   // "OK"/"Annulla" question: true for OK
     CAvviso Attenzione;  // the warning box
     bool Beta = false;
+    // The single-entry window that opens a journal entry for checking (unset: none).
+    std::function<void(int ID_PN)> VerificaPrimaNota;
+    // While the previous fiscal year is open: a connection to the current year's
+    // database, where the journal keeps the copies of open due dates (null or
+    // unset: the current year is open).
+    std::function<std::unique_ptr<TSQLConnection>()> AnnoSeguente;
     // The item alarm window (item, warehouse, caption); unset: the warning box.
     std::function<void(int ID_AAA, int ID_M, const std::string& caption)> AllarmeArticolo;
 };
@@ -111,7 +118,8 @@ public:
     bool RicalcolaTotali();
 
     // Saves: checks, the number taken in the save's transaction (unique in its
-    // series and year), head, rows, VAT rows and journal entry. True also when an
+    // series and year), head, rows, VAT rows and, in the same transaction, the
+    // journal entry of a type that posts (FAIPRIMA_NOTA). True also when an
     // empty new document was discarded. Nothing changes when the document is in
     // browse (a second save is a no-op).
     bool Salvataggio();
@@ -122,6 +130,8 @@ public:
     int Cancellazione();
 
     bool SalvaClick() const { return salvaClick_; }
+    // The journal entry the last Salvataggio posted (0: none was posted).
+    int ScritturaPostata() const { return postata_; }
 
 private:
     bool Controlli();
@@ -144,7 +154,8 @@ private:
     rDOCMAST doc_;
     TStatoDoc stato_ = TStatoDoc::stBrowse;
     bool salvaClick_ = false;
-    int numeroProposto_ = 0;  // the series' next number as shown when the name was chosen
+    int numeroProposto_ = 0;
+    int postata_ = 0;  // the series' next number as shown when the name was chosen
 };
 
 }  // namespace zelvora

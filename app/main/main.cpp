@@ -33,7 +33,12 @@
 #include "app/documents/U_StampaReport.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/records/U_ObjOpzIva.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "app/reports/windows/U_Designer.h"
@@ -147,6 +152,8 @@ int main(int argc, char** argv) {
         zelvora::ImpostaModuliCondivisi(condivisi.get());
         componenti.reset(zelvora::CreaFComuni(nullptr, *condivisi, zelvora::CartellaProgramma()));
         zelvora::RegistraFinestreMagazzino();
+        zelvora::RegistraFinestreSchedeContabili();
+        zelvora::RegistraFinestrePrimaNota();
         zelvora::RegistraFinestreBackup();
         zelvora::RegistraFinestreDocumenti();
         zelvora::TAvvio avvio;
@@ -212,6 +219,60 @@ int main(int argc, char** argv) {
             magazzino.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             zelvora::ImpostaAmbienteMagazzino(std::move(magazzino));
+            // Chart of accounts, causals and currencies on the main connection; a
+            // new row goes into the adjacent fiscal year.
+            zelvora::TAmbienteSchedeContabili contabili;
+            contabili.Record = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            contabili.Chiedi = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1;
+            };
+            contabili.ChiediSiNo = [](const std::string& t) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, "Sì", "No") == 1;
+            };
+            contabili.Anni.Cartella = [main] { return main->VarGlob()->CartellaDati(); };
+            contabili.Anni.Percorso = [main](zelvora::TCartellaDati c) { return main->VarGlob()->dbPath(c); };
+            contabili.Anni.Principale = dati.Dati.Params();
+            contabili.Anni.NoSync = main->VariabiliINI() && main->VariabiliINI()->NoSync();
+            contabili.Anni.Avviso = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
+            contabili.ContabilitaSemplificata = [&dati] { return dati.VariabiliDB() && dati.VariabiliDB()->ContSemp() > 0; };
+            contabili.RinfrescaLista = [](const std::string& lista) {
+                if (zelvora::TModuliCondivisi* m = zelvora::ModuliCondivisi(); m && m->DatiComuni().Aperto(lista))
+                    m->DatiComuni().Apri(lista);
+            };
+            zelvora::ImpostaAmbienteSchedeContabili(std::move(contabili));
+            // The journal-entry window on the open year's database: the company's date
+            // and VAT settings and the login's right on locked entries, read when it opens.
+            zelvora::TAmbientePrimaNota primaNota;
+            primaNota.Record = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+            primaNota.Dialoghi.Avviso = [](const std::string& t) { zelvora::MessaggioAttenzione(t); };
+            primaNota.Dialoghi.Domanda = [](const std::string& t, const std::string& si, const std::string& no) {
+                return zelvora::DialogoMessaggio("Attenzione !", t, 0, si, no) == 1;
+            };
+            primaNota.Dialoghi.Debug = [](const std::string& t) { zelvora::MessaggioDebug(t); };
+            const zelvora::TAmbienteDati datiPN{&dati.Dati, main->VarGlob(),
+                                                [](const std::string& t) { zelvora::MessaggioAttenzione(t); },
+                                                [](const std::string& t) { ShowMessage(t); }};
+            primaNota.Impostazioni = [&dati, rec = primaNota.Record, datiPN] {
+                zelvora::TImpostazioniPN imp;
+                // Working on the previous year, the copies of the due dates follow in the current one.
+                imp.LavoroAnni = [datiPN](const std::function<void(zelvora::TAnnoSeguente&)>& lavoro) {
+                    zelvora::LavoroScadenze(datiPN, lavoro);
+                };
+                if (zelvora::TVariabiliDB* v = dati.VariabiliDB()) {
+                    imp.LimitaDate = v->LimitaDate;
+                    imp.InizioEsercizio = v->InizioEsercizio();
+                    imp.FineEsercizio = v->FineEsercizio();
+                    imp.IvaPerCassa = v->IVA_PER_CASSA();
+                }
+                try {
+                    imp.RegimeIva = zelvora::TOpzIva(rec).FREGIME_IVA;
+                    zelvora::Lettura(dati.Dati, [&](zel::db::Transaction& tr) { imp.PotereBlocco = zelvora::PotereBloccoPN(tr); });
+                } catch (const std::exception& e) {
+                    zelvora::MessaggioAttenzione(e.what());
+                }
+                return imp;
+            };
+            zelvora::ImpostaAmbientePrimaNota(std::move(primaNota));
             // Backup, restore and the new company: the open company's settings and record.
             zelvora::TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };
@@ -242,11 +303,25 @@ int main(int argc, char** argv) {
                 return zelvora::DialogoMessaggio(caption, t, 0, "OK", "Annulla") == 1;
             };
             documenti.CartellaAzienda = main->VarGlob()->Azienda();
+            // Working on the previous year, postings keep the current year's due-date copies.
+            documenti.Documento.AnnoSeguente = [&dati, main]() -> std::unique_ptr<zelvora::TSQLConnection> {
+                return zelvora::ConnessioneAnnoSeguente(zelvora::TAmbienteDati{&dati.Dati, main->VarGlob(), {}, {}});
+            };
             documenti.Stampa = zelvora::StampaDocumentoReport(
                 documenti.Documento.Rec,
                 [] { return zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr; },
                 (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
             documenti.Sdi = zelvora::InvioSdiTramite(zelvora::RichiestaConContenutoBridge);
+            // The posted document's PDF beside its journal entry, in the open year's images folder.
+            documenti.PdfPrimaNota = [rec = documenti.Documento.Rec, main](int idDoc, int idPn) {
+                zelvora::TRepView* host = zelvora::ModuloReport() ? zelvora::ModuloReport()->RepView.get() : nullptr;
+                if (!host) throw std::runtime_error("il motore dei report non è presente in questo programma");
+                zelvora::SalvaPdf(*host, rec, main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati(), idDoc, idPn);
+            };
+            documenti.B2BAttivo = [&dati, main] {
+                zelvora::TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return zelvora::TDatiAzienda(amb, zelvora::cdCorrente).B2BActive() == 1;
+            };
             // The invoice file of the open company, into the images folder's "OUT";
             // the FatturaPA schema is the one installed with the program's resources.
             documenti.Fattura = zelvora::CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<zelvora::TFatturaPA> {

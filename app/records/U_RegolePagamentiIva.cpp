@@ -30,18 +30,20 @@ namespace {
 
 zel::TDateTime Giorno(int y, int m, int d) { return zel::EncodeDate(y, m, std::min(d, zel::DaysInMonth(y, m))); }
 
-zel::TDateTime Avanza(zel::TDateTime d, int gg, int mm, int fm, int fmGG) {
+// `fmGG` (a fixed day of the next month) counts with `fm` 1 only, unless
+// `fissoSempre` (a single instalment takes it on its own).
+zel::TDateTime Avanza(zel::TDateTime d, int gg, int mm, int fm, int fmGG, bool fissoSempre = false) {
     if (gg > 0) d = zel::IncDay(d, gg);
     if (mm > 0) d = zel::IncMonth(d, mm);
-    if (fm == 1) {
-        int y = 0, m = 0, g = 0;
-        zel::DecodeDate(d, y, m, g);
-        d = Giorno(y, m, 31);
-        if (fmGG > 0) {
-            d = zel::IncDay(d, 1);
-            zel::DecodeDate(d, y, m, g);
-            d = Giorno(y, m, LimitaGiornoFineMese(fmGG));
+    int y = 0, m = 0, g = 0;
+    zel::DecodeDate(d, y, m, g);
+    if (fm == 1) d = Giorno(y, m, 31);
+    if (fmGG > 0 && (fm == 1 || fissoSempre)) {
+        if (++m > 12) {
+            m = 1;
+            ++y;
         }
+        d = Giorno(y, m, LimitaGiornoFineMese(fmGG));
     }
     return d;
 }
@@ -82,9 +84,15 @@ std::vector<TRata> CalcolaScadenze(const TRegolaPagamento& r, zel::TDateTime dat
     std::vector<TRata> rate;
     const int n = r.RATE;
     if (n <= 0) return rate;
-    std::vector<zel::Currency> importi;
     if (n == 1) {
-        importi = {imponibile + iva};
+        const zel::TDateTime d = Avanza(zel::DateOf(data), r.INIZ_GG, r.INIZ_MM, r.INIZ_FM, r.INIZ_FM_GG, true);
+        rate.push_back({SpostaScadenza(r, d), MyDB::Euro2(static_cast<long double>((imponibile + iva).Raw()) / zel::Currency::Scale)});
+        return rate;
+    }
+    std::vector<zel::Currency> importi;
+    if (r.PAGIVA < 0 || r.PAGIVA > 2) {
+        // A VAT mode the program does not know: dated instalments of nothing.
+        importi.assign(static_cast<std::size_t>(n), zel::Currency());
     } else if (r.PAGIVA == 1) {
         importi = Spalma(imponibile, n);
         importi[0] += iva;
@@ -97,7 +105,8 @@ std::vector<TRata> CalcolaScadenze(const TRegolaPagamento& r, zel::TDateTime dat
     zel::TDateTime base = Avanza(zel::DateOf(data), r.INIZ_GG, r.INIZ_MM, r.INIZ_FM, r.INIZ_FM ? r.INIZ_FM_GG : 0);
     for (int i = 0; i < n; ++i) {
         if (i > 0) base = Avanza(base, r.INT_GG, r.INT_MM, r.INT_FM, r.INT_FM ? r.INT_FM_GG : 0);
-        rate.push_back({SpostaScadenza(r, base), importi[static_cast<std::size_t>(i)]});
+        const zel::Currency q = importi[static_cast<std::size_t>(i)];
+        rate.push_back({SpostaScadenza(r, base), MyDB::Euro2(static_cast<long double>(q.Raw()) / zel::Currency::Scale)});
     }
     return rate;
 }

@@ -32,7 +32,9 @@ struct TRata {
 // and VAT `iva`: PAGIVA 0 spreads both over the instalments, 1 spreads the
 // taxable and adds the VAT to the first, 2 gives the VAT alone to the first and
 // spreads the taxable over the others; the first instalment of a spread takes
-// its rounding difference. No instalment for RATE 0.
+// its rounding difference; any other PAGIVA gives instalments of 0. A single
+// instalment is taxable + VAT, and takes INIZ_FM_GG even without INIZ_FM.
+// Amounts are rounded to cents. No instalment for RATE 0.
 std::vector<TRata> CalcolaScadenze(const TRegolaPagamento& regola, zel::TDateTime data, zel::Currency imponibile,
                                    zel::Currency iva);
 

@@ -4,10 +4,8 @@
 #include <map>
 
 #include "app/core/U_ZelFunctionIva.h"
-#include "app/records/U_ObjCausale.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjNomeDoc.h"
-#include "app/records/recPN.h"
 #include "platform/core/Text.h"
 
 namespace zelvora {
@@ -237,17 +235,9 @@ void rDOCMAST::ApplicaTotali(const TRisultatoTotali& r) {
 
 void rDOCMAST::CalcolaTotali(const TAmbienteRecord& amb) { ApplicaTotali(CalcolaTotaliDocumento(DatiTotali(amb))); }
 
-std::string NDocAlfa(int NUMDOC, const std::string& ALFADOC) {
-    if (!ALFADOC.empty() && NUMDOC < 1) return ALFADOC;
-    if (ALFADOC.empty()) return std::to_string(NUMDOC);
-    return std::to_string(NUMDOC) + ALFADOC;
-}
-
-int rDOCMAST::Salva(const TAmbienteRecord& amb, int& ID_PN) {
+int rDOCMAST::Salva(const TAmbienteRecord& amb) {
     const rDOCMAST prima = *this;
-    int entry = 0;
-    bool fatta = false;
-    const int r = SalvaRecord(
+    return SalvaRecord(
         amb, "Documento",
         [&](zel::db::Transaction& tr) {
             if (FID_DOC < 1) FID_DOC = MyDB::Pk(tr, "ID_DOCMAST");
@@ -276,95 +266,9 @@ int rDOCMAST::Salva(const TAmbienteRecord& amb, int& ID_PN) {
                 if (n == "CAMBIO" || n == "TOTALE_PER_RITENUTA")
                     if (const double* d = v.GetIf<double>()) v = zel::db::Value(Arrotonda4(*d));
             ScriviRiga(tr, "DOCMAST", "ID_DOC", NomiCampi(), p, "Documento");
-            if (FTIPODOC_pn == 1) {
-                entry = CreaPrimaNota(amb);
-                fatta = true;
-            }
             return FID_DOC;
         },
         [&] { *this = prima; });
-    if (r > 0 && fatta) ID_PN = entry;
-    return r;
-}
-
-int rDOCMAST::CreaPrimaNota(const TAmbienteRecord& amb) {
-    // 1. Revenue per account, in account order.
-    std::map<std::string, zel::Currency> ricavi;
-    for (const rDOCDET& l : FDOCDET)
-        if (!l.FCCO.empty()) ricavi[l.FCCO] += l.FIMPONIBILE;
-
-    rPN pn;
-    pn.Carica(amb, 0);
-    TdbCausale causale(amb, FID_CAUS);
-    const std::vector<TRigaCausale>& modello = causale.Righe();
-    if (modello.size() < 3) {
-        Avvisa(amb.Avviso, "La causale contabile del documento non ha le tre righe cliente, ricavi e iva: "
-                           "la scrittura di prima nota non è stata fatta");
-        return -1;
-    }
-    int chiave = FID_PN_DOC;
-    const int risultato = SalvaRecord(
-        amb, "Prima nota",
-        [&](zel::db::Transaction& tr) {
-            // Saving the document again rewrites its entry (same key and number).
-            if (chiave > 0) {
-                pn.Carica(amb, chiave);
-                for (const char* t : {"REIV", "PNCONT", "SCADFA"}) {
-                    zel::db::Statement del(tr, std::string("Delete From ") + t + " Where ID_PN = :P");
-                    del.Set("P", chiave);
-                    del.Execute();
-                }
-                if (pn.FID_PN != chiave) pn = rPN{};
-            }
-            pn.SetID_DOC(FID_DOC);
-            pn.SetID_CAUS(amb, FID_CAUS);
-            pn.SetNSOGG(FID_CLI);
-            pn.SetDATREG(FDATDOC);
-            pn.SetNDOCALFA(NDocAlfa(FNUMDOC, FALFADOC));
-            pn.SetDATDOC(FDATDOC);
-            pn.SetID_PAG(FID_PAG);
-            auto lato = [](const std::string& da) { return da.substr(0, 1); };
-            auto riga = [&](const std::string& cco, const std::string& da, zel::Currency cifra) {
-                rPNCONT r;
-                r.SetCCO(cco);
-                r.SetDARAV(lato(da));
-                r.SetCIFRA(cifra);
-                pn.FPNCONT.push_back(r);
-            };
-            riga(FCCC_ccon, modello[0].DA(), FTOTALEFATTURA);
-            zel::Currency resto = FTOTIMPONIBILE;
-            for (const auto& [cco, somma] : ricavi) {
-                riga(cco, modello[1].DA(), somma);
-                resto -= somma;
-            }
-            if (!resto.IsZero()) riga(modello[1].CCO(), modello[1].DA(), resto);
-            riga(modello[2].CCO(), modello[2].DA(), FTOTIVA);
-            for (const rCAST_IVA& c : FCAST_IVA) {
-                rREIV v;
-                v.SetID_IVA(c.FID_IVA);
-                v.SetIMPONIBILE(c.FIMPONIBILE);
-                v.SetIMPOSTA(c.FIMPOSTA);
-                v.SetIMPORTO(c.FIMPORTO);
-                pn.FREIV.push_back(v);
-            }
-            rSCADFA s;
-            s.SetANNO(0);
-            s.SetSCAD(FDATDOC);
-            s.SetPAGATO(0);
-            s.SetCF(0);
-            s.SetIMPOR(FTOTALEDAPAGARE);
-            s.SetID_CHI(FID_CLI);
-            s.SetID_AGE(FID_AGE);
-            s.SetNPROT(0);
-            s.SetNDOC(std::to_string(FNUMDOC));
-            s.SetDATDOC(FDATDOC);
-            s.SetID_PAG(FID_PAG);
-            pn.FSCADFA.push_back(s);
-            return pn.SalvaIn(tr);
-        },
-        {});
-    if (risultato > 0) FID_PN_DOC = risultato;
-    return risultato;
 }
 
 }  // namespace zelvora

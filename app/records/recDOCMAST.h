@@ -1,11 +1,10 @@
 #pragma once
 // rDOCMAST: the head of a document (DOCMAST) with everything written with it:
 // its lines, its VAT summary (totals per VAT rate, computed here) and its
-// amounts per payment method, and, for a type that posts to accounting, its
-// journal entry built from the causal's template. One Salva is one unit of work;
-// the keys the rows receive stay in the lists and the entry's key in the record,
-// so saving the same document again rewrites its rows and its entry instead of
-// adding a second set.
+// amounts per payment method. One Salva is one unit of work; the keys the rows
+// receive stay in the lists, so saving the same document again rewrites its rows
+// instead of adding a second set. Posting the saved document into the journal is
+// the caller's next step (the journal's FAIPRIMA_NOTA, in the same transaction).
 #include <vector>
 
 #include "app/records/U_CalcoloTotali.h"
@@ -56,7 +55,7 @@ struct rDOCMAST {
     std::vector<rCAST_IVA> FCAST_IVA;
     std::vector<rDOCDET> FDOCDET;
     std::vector<rDOCMAST_INCASSO> FDOCMAST_INCASSO;
-    // The journal entry this record created (0: none yet); not a column.
+    // The document's journal entry as last loaded or posted (0: none); not a column.
     int FID_PN_DOC = 0;
 
     const std::vector<rCAST_IVA>& CAST_IVA() const { return FCAST_IVA; }
@@ -87,16 +86,9 @@ struct rDOCMAST {
     TDatiTotali DatiTotali(const TAmbienteRecord& amb) const;
     // Stores the engine's result: VAT rows (keys kept per code) and head totals.
     void ApplicaTotali(const TRisultatoTotali& r);
-    // Everything in one unit of work: lines, VAT rows, payment rows, head, and the
-    // journal entry when the type posts (its key into ID_PN, -1 when only the entry
-    // failed; untouched when there is none). The document's key or -1.
-    int Salva(const TAmbienteRecord& amb, int& ID_PN);
-    // The journal entry of the saved document (see the .cpp); its key or -1.
-    int CreaPrimaNota(const TAmbienteRecord& amb);
+    // Everything in one unit of work: lines, VAT rows, payment rows, head. The
+    // document's key or -1.
+    int Salva(const TAmbienteRecord& amb);
 };
-
-// "15/A" from 15 and "/A"; the series alone when there is no number, the number
-// alone when there is no series.
-std::string NDocAlfa(int NUMDOC, const std::string& ALFADOC);
 
 }  // namespace zelvora

@@ -15,7 +15,7 @@ namespace zelvora {
     X(ID_CONTRATTI, Intero, 0) X(STAMIVA, Breve, 0) X(DATDOC, Data, 0) X(TSOGG, Intero, 0)                \
     X(ID_PAG, Intero, 0) X(NPROT, Intero, 0) X(NREG, Intero, 0) X(DATA_IN, Data, 0) X(NSOGG, Intero, 0)   \
     X(ID_BAN, Intero, 0) X(EXP, Breve, 0) X(IVA_PER_CASSA, Breve, 0) X(TOTOP, Valuta, 0)                  \
-    X(ID_DOC, Intero, 0) X(RIVA, Intero, 0) S(ID_PN, Intero, 0)
+    X(ID_DOC, Intero, 0) X(RIVA, Intero, 0) X(ID_GRUPPO, Intero, 0) X(COMPETENZADF, Breve, 0) S(ID_PN, Intero, 0)
 
 #define ZEL_REC_PN_EXTRA(X, S)                                                                             \
     X(TotIMPOSTA, Valuta, 0) X(TotIMPONIBILE, Valuta, 0) X(TotSCADFA, Valuta, 0) X(TotAVERE, Valuta, 0)    \

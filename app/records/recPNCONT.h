@@ -15,7 +15,7 @@ namespace zelvora {
     X(IMPORTO, Valuta, 0) X(ID_PN, Intero, 0)
 
 #define ZEL_REC_SCADFA(X, S)                                                                               \
-    X(CP, Breve, 0) X(RIF, Testo, 80) X(ID_AGE, Intero, 0) X(DATDOC, Data, 0) X(ID_CHI, Intero, 0)         \
+    X(CP, Breve, 0) X(RIF, Testo, 300) X(ID_AGE, Intero, 0) X(DATDOC, Data, 0) X(ID_CHI, Intero, 0)         \
     X(ID_SCADFA, Intero, 0) X(ID_PAG, Intero, 0) X(CF, Breve, 0) X(NPROT, Intero, 0) X(ANNO, Breve, 0)     \
     X(ID_BAN, Intero, 0) X(SCAD, Data, 0) X(IVA_PER_CASSA, Breve, 0) X(ID_SCADFA_OLD, Intero, 0)           \
     X(PAGATO, Breve, 0) X(NDOC, Testo, 20) X(IMPOR, Valuta, 0) X(ID_PN_SCADFA, Intero, 0) X(ID_PN, Intero, 0)

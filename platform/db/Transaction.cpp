@@ -57,6 +57,13 @@ void Transaction::Rollback() {
     impl_->Ended();
 }
 
+void Transaction::Prepare() {
+    auto* tra = impl_->Handle();
+    auto& st = impl_->conn->status;
+    tra->prepare(&st, 0, nullptr);
+    st.Check();
+}
+
 bool Transaction::IsActive() const { return impl_ && impl_->tra; }
 
 std::uint64_t Transaction::Execute(std::string_view sql, const Params& params) {

@@ -28,6 +28,10 @@ public:
     // and cursors go on). Only where a long writer must not lose finished rows.
     void CommitRetaining();
     void Rollback();
+    // The first phase of a two-phase commit: the engine promises that Commit will
+    // succeed. Run on every transaction of a unit that spans databases before
+    // committing any of them; Commit or Rollback (or the destructor) ends it.
+    void Prepare();
     bool IsActive() const;
 
     // Prepares and runs one statement; returns the rows it affected.

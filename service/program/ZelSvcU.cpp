@@ -10,6 +10,8 @@
 #include "service/ZelSvc.App.h"
 #include "service/ZelSvc.Signals.h"
 #include "service/qt/ZelSvc.Qt.h"
+#include "service/eshop/ZelSvc.Modules.Prestashop.Impl.h"
+#include "service/news/ZelSvc.Modules.News.Impl.h"
 #include "service/sdi/_ZelSvc.Modules.SDIViaPec.Impl.Base.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     TRZelSvcAppOptions options;
     ui.Configure(options);
     options.Modules.push_back([] { return ZelSvc::Modules::SDIViaPec::Impl::CreateSdiModule(); });
+    options.Modules.push_back([] { return ZelSvc::Modules::News::Impl::CreateNewsModule(); });
+    options.Modules.push_back([] { return ZelSvc::Modules::Prestashop::Impl::CreatePrestashopModule(); });
     int code = 0;
     {
         TRApp app(std::move(options));

@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -276,7 +277,23 @@ void TFDocumentiAccompagnatori::SalvaClick() {
         const int n = Intero(NUMDOC->Text());
         if (n != doc_.Testa().NUMDOC()) doc_.Testa().SetNUMDOC(n);
     }
-    doc_.Salvataggio();
+    const bool salvato = doc_.Salvataggio();
+    if (salvato && doc_.ScritturaPostata() > 0 && amb_.PdfPrimaNota) {
+        try {
+            amb_.PdfPrimaNota(doc_.Testa().ID_DOC(), doc_.ScritturaPostata());
+        } catch (const std::exception& e) {
+            Avvisa(std::string("Pdf del documento non associato alla scrittura di prima nota\n") + e.what());
+        }
+    }
+    // A quote for a public office becomes its electronic invoice when saved.
+    if (salvato && doc_.Testa().ID_TIPODOC() == 7 && doc_.Testa().ID_DOC() > 0 && amb_.Fattura) {
+        try {
+            FatturaElettronica(amb_.Documento.Rec, doc_.Testa().ID_DOC(), amb_.B2BAttivo && amb_.B2BAttivo(),
+                               [this](int id) { amb_.Fattura->Costruisci(id); });
+        } catch (const std::exception& e) {
+            Avvisa(std::string("Fattura elettronica non creata\n") + e.what());
+        }
+    }
     Mostra();
 }
 

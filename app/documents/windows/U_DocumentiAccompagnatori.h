@@ -24,6 +24,11 @@ struct TAmbienteDocumenti {
     IStampaDocumentoPtr Stampa;         // null: no report host in this program
     ICostruttoreFatturaPtr Fattura;     // null: no e-invoice builder wired
     IInvioSdiPtr Sdi;                   // null: no user-service sending
+    // Stores the saved document's PDF beside the journal entry it was posted to
+    // (ID_DOC, ID_PN); null: no report host in this program.
+    std::function<void(int ID_DOC, int ID_PN)> PdfPrimaNota;
+    // Business-to-business e-invoicing is on for the open company (null: off).
+    std::function<bool()> B2BAttivo;
     std::string CartellaAzienda;        // "Az1\"
     std::function<zel::TDateTime()> Oggi;
     bool Debug = false;                                // the program's debug switch

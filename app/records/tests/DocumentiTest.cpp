@@ -1,5 +1,5 @@
-// Document lines, heads with their VAT summary, and the journal entry a posting
-// document creates, on a copy of the template company.
+// Document lines, heads with their VAT summary, and journal entries written as
+// records, on a copy of the template company.
 #include <gtest/gtest.h>
 
 #include "app/records/U_ObjCliente.h"
@@ -137,63 +137,24 @@ TEST_F(DocumentiTest, NameAndCustomerGiveTheirDefaults) {
     EXPECT_EQ(l.CS(), "X");
 }
 
-TEST_F(DocumentiTest, PostingDocumentCreatesItsEntryOnceAndSavingAgainWritesNoSecondSet) {
+TEST_F(DocumentiTest, SavingAgainRewritesTheSameRowsAndWritesNoEntry) {
     rDOCMAST d;
     d.Init(0);
     d.SetID_NOMEDOC(amb, 1);
     d.SetID_CLI(amb, 7);
-    d.SetSCONTO_CLI("");  // the posting of a head discount is the journal's own subject
     d.SetDATDOC(zel::TDateTime(46000));
     rDOCDET a = Riga("100", "1", "", 22, "5801"), b = Riga("50", "1", "", 22, "5802"), c = Riga("20", "1", "", 22);
     d.AggiungiRiga(a);
     d.AggiungiRiga(b);
     d.AggiungiRiga(c);
-    int idPn = -99;
-    const int id = d.Salva(amb, idPn);
+    const int id = d.Salva(amb);
     ASSERT_GT(id, 0) << (messaggi.empty() ? "" : messaggi[0]);
-    ASSERT_GT(idPn, 0);
-    EXPECT_EQ(d.TOTIMPONIBILE(), C("170"));
-    EXPECT_EQ(d.TOTIVA(), C("37.40"));
-    const std::string pn = std::to_string(idPn);
-    EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN WHERE ID_PN = " + pn), "15/A");
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PNCONT WHERE ID_PN = " + pn), 5);
-    auto cifra = [&](const std::string& cco) {
-        return Valuta("SELECT CIFRA FROM PNCONT WHERE ID_PN = " + pn + " AND CCO = '" + cco + "'");
-    };
-    EXPECT_EQ(cifra("3000000007"), C("207.40"));
-    EXPECT_EQ(cifra("5801"), C("100"));
-    EXPECT_EQ(cifra("5802"), C("50"));
-    EXPECT_EQ(cifra("580100"), C("20"));
-    EXPECT_EQ(cifra("260100"), C("37.40"));
-    EXPECT_EQ(Testo("SELECT DARAV FROM PNCONT WHERE ID_PN = " + pn + " AND CCO = '3000000007'"), "D");
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REIV WHERE ID_PN = " + pn), 1);
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_PN = " + pn), 1);
-    EXPECT_EQ(Valuta("SELECT IMPOR FROM SCADFA WHERE ID_PN = " + pn), C("207.40"));
-    EXPECT_EQ(Testo("SELECT NDOC FROM SCADFA WHERE ID_PN = " + pn), "15");
-    const std::int64_t nreg = Intero("SELECT NREG FROM PN WHERE ID_PN = " + pn);
-
-    // Saving again: the same rows and the same entry, no second set.
-    int idPn2 = 0;
-    EXPECT_EQ(d.Salva(amb, idPn2), id);
-    EXPECT_EQ(idPn2, idPn);
+    EXPECT_EQ(d.Salva(amb), id);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + std::to_string(id)), 3);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CAST_IVA WHERE ID_DOC = " + std::to_string(id)), 1);
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE ID_DOC = " + std::to_string(id)), 1);
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PNCONT WHERE ID_PN = " + pn), 5);
-    EXPECT_EQ(Intero("SELECT NREG FROM PN WHERE ID_PN = " + pn), nreg);
-    EXPECT_TRUE(messaggi.empty());
-}
-
-TEST_F(DocumentiTest, DocumentWhoseTypeDoesNotPostLeavesTheEntryKeyAlone) {
-    rDOCMAST d;
-    d.Init(0);
-    d.SetID_NOMEDOC(amb, 2);
-    rDOCDET a = Riga("10", "1", "", 22);
-    d.AggiungiRiga(a);
-    int idPn = -99;
-    EXPECT_GT(d.Salva(amb, idPn), 0);
-    EXPECT_EQ(idPn, -99);
+    // Posting is the journal's step after the save, not the record's.
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_TRUE(messaggi.empty());
 }
 
 TEST_F(DocumentiTest, AFailedLineUndoesTheWholeDocument) {
@@ -204,8 +165,7 @@ TEST_F(DocumentiTest, AFailedLineUndoesTheWholeDocument) {
     rDOCDET a = Riga("10", "1", "", 22);
     a.SetCODICE(std::string(40000, 'x'));  // longer than any column can hold
     d.AggiungiRiga(a);
-    int idPn = -99;
-    EXPECT_EQ(d.Salva(amb, idPn), -1);
+    EXPECT_EQ(d.Salva(amb), -1);
     ASSERT_EQ(messaggi.size(), 1u);
     EXPECT_EQ(messaggi[0].rfind("Errore in salvataggio Riga Documento\r\n", 0), 0u) << messaggi[0];
     EXPECT_EQ(d.ID_DOC(), 0);  // as before the save

@@ -27,7 +27,7 @@ TSchedaBase::~TSchedaBase() {
     }
 }
 
-void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave, bool perNumero) {
+void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave, bool perNumero, bool conCancellati) {
     NAV = new TNAV(this);
     NAV->SetParent(this);
     NAV->SetAlign(alTop);
@@ -40,7 +40,7 @@ void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave,
     NAV->Dati = &amb_.Connessione().Connessione();
     NAV->NAVtabella = tabella;
     NAV->NAVid = chiave;
-    NAV->cancellati = true;
+    NAV->cancellati = conCancellati;
     NAV->Numero = perNumero;
     if (FormMain) NAV->Bmp = FormMain->ZelBmp();
     // The navigator moves by reopening the key query: the card follows it.

@@ -44,9 +44,11 @@ public:
     void PuoChiudere(bool& CanClose);
 
 protected:
-    // After LoadForm: the navigator on `tabella` by `chiave` (rows with D=1 skipped,
-    // ordered by N unless told to follow the key), opened on the last row.
-    void Prepara(const std::string& tabella, const std::string& chiave, bool perNumero = true);
+    // After LoadForm: the navigator on `tabella` by `chiave` (rows with D=1 skipped
+    // unless the table has no deletion mark, ordered by N unless told to follow the
+    // key), opened on the last row.
+    void Prepara(const std::string& tabella, const std::string& chiave, bool perNumero = true,
+                 bool conCancellati = true);
     const TAmbienteRecord& Ambiente() const { return amb_; }
     // The company's image folder: the records' one, else the main window's.
     std::string CartellaImmagini() const;

@@ -119,10 +119,10 @@ TFStampa* ApriStampa(const std::string& area, const std::string& caption, const 
         if (a->Caption() == caption) f = a;
     if (!f) {
         f = new TFStampa(nullptr);
-    // Several may be open at once: each gets a name of its own under the application.
-    static int contatore = 0;
-    f->SetName("FStampa_" + std::to_string(++contatore));
-    Application().InsertComponent(f);
+        // Several may be open at once: each gets a name of its own under the application.
+        static int contatore = 0;
+        f->SetName("FStampa_" + std::to_string(++contatore));
+        Application().InsertComponent(f);
         f->CaricaReport(area, caption);
     }
     f->SetCaption(caption);

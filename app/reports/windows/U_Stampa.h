@@ -21,6 +21,7 @@ public:
     void CaricaReport(const std::string& R, const std::string& Titolo);
     // One "NAME=value" line for every preview and print started here.
     void CaricaVariabili(const std::string& str) { variabili_.push_back(str); }
+    const std::vector<std::string>& Variabili() const { return variabili_; }
 
     zel::ui::TListBox* ListaReport = nullptr;
     zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr;

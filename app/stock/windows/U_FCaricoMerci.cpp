@@ -1,5 +1,8 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 
+#include "app/reports/windows/U_Stampa.h"
+#include "app/stock/windows/U_FEtichetteCarico.h"
+
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/core/Text.h"
@@ -45,11 +48,11 @@ const TWindowClass& TFCaricoMerci::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCaricoMerci", zel::forms::U_FCaricoMerci, "TShapedForm");
         c.On("FormShow", &T::FormShow).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
-            .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick)
+            .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick).On("StampaClick", &T::StampaClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
             .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
-            .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette)
+            .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette).Component("BtnStampa", &T::BtnStampa)
             .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
             .Component("Tipo", &T::Tipo).Component("AggiornaListini", &T::AggiornaListini).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
             .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
@@ -199,9 +202,14 @@ void TFCaricoMerci::CancellaClick() {
 
 void TFCaricoMerci::EtichetteClick() {
     if (carico_.IsNuovo() || carico_.Righe().empty()) return;
-    int n = 0;
-    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { n = PreparaEtichette(tr, carico_.Etichette()); });
-    StatusBar1->SetSimpleText("Etichette da stampare: " + std::to_string(n));
+    std::unique_ptr<TFEtichetteCarico> f(new TFEtichetteCarico(this, amb_));
+    f->Prepara(carico_.Etichette());
+    f->ShowModal();
+}
+
+void TFCaricoMerci::StampaClick() {
+    if (carico_.IsNuovo() || carico_.Testata().ID_CARICO < 1) return;
+    ApriStampa("46", "Report Carico", {"ID_CARICO=" + std::to_string(carico_.Testata().ID_CARICO)});
 }
 
 void TFCaricoMerci::Mostra() {

@@ -20,7 +20,7 @@ public:
     ~TFCaricoMerci() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCaricoMerci.zfm
 
-    ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr,
+    ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr, *BtnStampa = nullptr,
               *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
     zel::ui::TComboBox* Tipo = nullptr;
     zel::ui::TCheckBox* AggiornaListini = nullptr;  // the next row's "Aggiorno listini?"
@@ -35,7 +35,10 @@ public:
     void NuovoClick();
     void SalvaClick();
     void CancellaClick();
+    // The labels of the saved receipt's rows, then the label print window.
     void EtichetteClick();
+    // The receipt's print window ("Report Carico").
+    void StampaClick();
     void TipoChange();
     void FornitoreExit();
     void AggiungiClick();

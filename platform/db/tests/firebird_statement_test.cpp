@@ -60,6 +60,41 @@ TEST(TransactionTest, OthersSeeOnlyWhatIsCommitted) {
     EXPECT_EQ(Count(db.Connection()), 1);
 }
 
+TEST(TransactionTest, PreparedWorkIsHiddenUntilCommittedAndCanStillRollBack) {
+    auto db = TestDatabase::Embedded(kDdl);
+    auto second = TestDatabase::Embedded(kDdl);
+    auto params = db.Params();
+    params.lockTimeout = 1;
+    Connection other(params);
+    {
+        Transaction a(db.Connection());
+        Transaction b(second.Connection());
+        a.Execute("insert into CLI (ID, NOME) values (1, 'uno')");
+        b.Execute("insert into CLI (ID, NOME) values (1, 'uno')");
+        a.Prepare();
+        b.Prepare();
+        EXPECT_TRUE(a.IsActive());
+        EXPECT_EQ(Count(other), 0);
+        a.Commit();
+        b.Commit();
+    }
+    EXPECT_EQ(Count(other), 1);
+    EXPECT_EQ(Count(second.Connection()), 1);
+    {
+        Transaction a(db.Connection());
+        a.Execute("insert into CLI (ID, NOME) values (2, 'due')");
+        a.Prepare();
+        a.Rollback();
+        Transaction c(db.Connection());
+        c.Execute("insert into CLI (ID, NOME) values (3, 'tre')");
+        c.Prepare();
+    }  // a prepared transaction never committed is rolled back, not left in limbo
+    EXPECT_EQ(Count(other), 1);
+    Transaction after(other);
+    after.Execute("insert into CLI (ID, NOME) values (3, 'tre')");  // no limbo version of the key is in the way
+    after.Commit();
+}
+
 TEST(TransactionTest, LockTimeoutEndsTheWaitAndRetainingCommitKeepsGoing) {
     auto db = TestDatabase::Embedded(kDdl);
     Transaction seed(db.Connection());

@@ -11,6 +11,8 @@
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FEtichetteCarico.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
@@ -251,6 +253,28 @@ TEST_F(Finestre, WithAutomaticUpdateOnAMarkedRowSetsTheNewPurchasePrice) {
     EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS VARCHAR(20)) FROM AAA WHERE ID_AAA = 10"), "3.00000");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA_FOR WHERE ID_AAA = 10 AND ID_FOR = 7"), "1");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
+
+    // The saved receipt goes to its print window, its rows' labels to the label print window.
+    const std::string chiave = Valore(0, "SELECT ID_CARICO FROM CARICO WHERE ID_FOR = 7");
+    fc->BtnStampa->Click();
+    // The label dialog lists the row with its quantity; the user asks for two labels.
+    runner->Expect([&](TForm& form) {
+        auto& e = dynamic_cast<zelvora::TFEtichetteCarico&>(form);
+        ASSERT_EQ(e.ListaRighe->Items().Count(), 1);
+        EXPECT_EQ(e.ListaRighe->Items()[0], "3 x Vite");
+        e.NE->SetText("2");
+        e.BtnOk->Click();
+    });
+    fc->BtnEtichette->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    zelvora::TFStampa *stampa = nullptr, *etichette = nullptr;
+    for (TForm* f : Screen().FormList())
+        if (auto* s = dynamic_cast<zelvora::TFStampa*>(f)) (s->Caption() == "Report Carico" ? stampa : etichette) = s;
+    ASSERT_NE(stampa, nullptr);
+    EXPECT_EQ(stampa->Variabili(), (std::vector<std::string>{"ID_CARICO=" + chiave}));
+    ASSERT_NE(etichette, nullptr);
+    EXPECT_EQ(etichette->Caption(), "Carico merce -> Etichette Articoli");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ET_A WHERE ID_AAA = 10"), "2");
 }
 
 TEST_F(Finestre, DescriptionsByLanguageAndTheCategoryPicker) {

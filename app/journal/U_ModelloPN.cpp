@@ -1,0 +1,587 @@
+#include "app/journal/U_ModelloPN.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/journal/U_Scadenze.h"
+#include "app/records/recCCC.h"
+
+namespace zelvora {
+
+namespace {
+
+int Int(const zel::db::Statement& st, std::string_view c) {
+    return st.IsNull(c) ? 0 : static_cast<int>(st.GetInt64(c));
+}
+std::string Txt(const zel::db::Statement& st, std::string_view c) { return st.IsNull(c) ? "" : st.GetString(c); }
+zel::Currency Cur(const zel::db::Statement& st, std::string_view c) {
+    return st.IsNull(c) ? zel::Currency() : st.GetCurrency(c);
+}
+
+// A VAT number as compared: letters and digits only, upper case, without the
+// Italian country prefix.
+std::string PivaNormale(std::string_view v) {
+    std::string s;
+    for (unsigned char c : v)
+        if (std::isalnum(c)) s += static_cast<char>(std::toupper(c));
+    if (s.size() > 2 && s.compare(0, 2, "IT") == 0 && std::isdigit(static_cast<unsigned char>(s[2]))) s.erase(0, 2);
+    return s;
+}
+
+std::string Maiuscolo(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+TDataNull DataTesto(const std::string& t) {
+    zel::TDateTime d;
+    if (!t.empty() && zel::TryStrToDate(t, d)) return d;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string TIvaModelloPN::TestoIVA() const {
+    std::string s = IVA_IV_A + " " + IVA_ESTESA;
+    const auto a = s.find_first_not_of(' ');
+    const auto b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+zel::Currency TScritturaModelloPN::S_DARE() const {
+    zel::Currency t;
+    for (const auto& r : PNCONT) t += r.DARE;
+    return t;
+}
+zel::Currency TScritturaModelloPN::S_AVERE() const {
+    zel::Currency t;
+    for (const auto& r : PNCONT) t += r.AVERE;
+    return t;
+}
+zel::Currency TScritturaModelloPN::S_IMPONIBILE() const {
+    zel::Currency t;
+    for (const auto& r : REIV) t += r.R.IMPONIBILE();
+    return t;
+}
+zel::Currency TScritturaModelloPN::S_IMPOSTA() const {
+    zel::Currency t;
+    for (const auto& r : REIV) t += r.R.IMPOSTA();
+    return t;
+}
+zel::Currency TScritturaModelloPN::S_IMPORTO() const {
+    zel::Currency t;
+    for (const auto& r : REIV) t += r.R.IMPORTO();
+    return t;
+}
+
+rPN TScritturaModelloPN::Record() const {
+    rPN r = Pn;
+    std::vector<rPNCONT> righe;
+    for (const auto& x : PNCONT) righe.push_back(x.R);
+    std::vector<rREIV> iva;
+    for (const auto& x : REIV) iva.push_back(x.R);
+    std::vector<rSCADFA> scad;
+    for (const auto& x : SCADFA) scad.push_back(x.R);
+    r.SetPNCONT(std::move(righe));
+    r.SetREIV(std::move(iva));
+    r.SetSCADFA(std::move(scad));
+    return r;
+}
+
+TModelloPN::TModelloPN(const TAmbienteRecord& amb, int ivaPerCassa, CConnessioneAnno connessione)
+    : amb_(amb), ivaPerCassa_(ivaPerCassa), connessione_(std::move(connessione)) {}
+
+TSQLConnection& TModelloPN::Conn(int anno) { return connessione_ ? connessione_(anno) : amb_.Connessione(); }
+
+TScritturaModelloPN& TModelloPN::Append() {
+    TScritturaModelloPN s;
+    s.ID_M = prossimoM_++;
+    if (!onLoad_) {
+        s.Pn.SetSTAMPATO(0);
+        s.Pn.SetSTAMIVA(0);
+        s.Pn.SetID_PN_PADRE(0);
+        s.Pn.SetIVA_PER_CASSA(static_cast<std::int16_t>(ivaPerCassa_));
+        s.Pn.SetDATREG(zel::Date());
+    }
+    pn_.push_back(std::move(s));
+    corrente_ = static_cast<int>(pn_.size()) - 1;
+    return pn_.back();
+}
+
+TScritturaModelloPN& TModelloPN::Corrente() {
+    if (corrente_ < 0) throw std::logic_error("TModelloPN: nessuna scrittura corrente");
+    return pn_[static_cast<std::size_t>(corrente_)];
+}
+
+const TScritturaModelloPN& TModelloPN::Corrente() const {
+    if (corrente_ < 0) throw std::logic_error("TModelloPN: nessuna scrittura corrente");
+    return pn_[static_cast<std::size_t>(corrente_)];
+}
+
+void TModelloPN::Vai(int i) {
+    if (i < 0 || i >= NumeroScritture()) return;
+    corrente_ = i;
+    if (!onLoad_ && OnAfterScroll) OnAfterScroll();
+}
+
+void TModelloPN::Clear() {
+    pn_.clear();
+    corrente_ = -1;
+}
+
+void TModelloPN::ClearPNCONT() { Corrente().PNCONT.clear(); }
+
+void TModelloPN::SetID_CAUS(int id) {
+    auto& s = Corrente();
+    if (onLoad_) {
+        s.Pn.FID_CAUS = id;
+        return;
+    }
+    s.Pn.FID_CAUS = 0;  // the causal's copies are always read again
+    s.Pn.SetID_CAUS(amb_, id);
+    TdbCausale c(amb_, id);
+    s.CAUS_ID_CAUS = c.ID_CAUS();
+    s.CAUS_CP = c.CP();
+    s.CAUS_N = c.N();
+    SetTSOGG(s.Pn.TSOGG());  // the label and the register's copy follow the causal's
+    SetRIVA(s.Pn.RIVA());
+    s.PNCONT.clear();
+    s.CAUSCOL.clear();
+    for (const TRigaCausale& r : c.Righe()) {
+        AggiungiRiga(r.CCO(), r.DA());
+        s.CAUSCOL.push_back(r);
+    }
+    s.REIV.clear();
+    s.SCADFA.clear();
+}
+
+void TModelloPN::SetTSOGG(int v) {
+    auto& s = Corrente();
+    s.Pn.SetTSOGG(v);
+    if (onLoad_) return;
+    s.LAB_SOGGETTO = v == 0 ? "Cliente" : v == 1 ? "Fornitore" : v == 2 ? "Sottoconto" : s.LAB_SOGGETTO;
+    for (auto& d : s.SCADFA) d.R.SetCF(static_cast<std::int16_t>(v));
+}
+
+void TModelloPN::LeggiSoggetto(TScritturaModelloPN& s) {
+    const int tsogg = s.Pn.TSOGG(), id = s.Pn.NSOGG();
+    if (tsogg != 0 && tsogg != 1) return;
+    Lettura(Conn(s.ANNO), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, tsogg == 0 ? "Select RAG, CCON, '' As CCO From CCC Where ID_CLI = :ID"
+                                             : "Select RAG, CCON, CCO From FORN Where ID_FOR = :ID");
+        st.Set("ID", id);
+        if (st.Next()) {
+            s.CF_SOGGETTO = Txt(st, "RAG");
+            s.CF_CCON = Txt(st, "CCON");
+            s.CONTROPARTITA_CCO = tsogg == 1 ? Txt(st, "CCO") : "";
+        } else {
+            s.CF_SOGGETTO.clear();
+            s.CF_CCON.clear();
+            s.CONTROPARTITA_CCO.clear();
+        }
+    });
+}
+
+void TModelloPN::SetNSOGG(int v) {
+    auto& s = Corrente();
+    s.Pn.SetNSOGG(v);
+    LeggiSoggetto(s);
+    if (onLoad_) return;
+    for (auto& d : s.SCADFA) d.R.SetID_CHI(v);
+}
+
+void TModelloPN::SetNPROT(int v) {
+    auto& s = Corrente();
+    s.Pn.SetNPROT(v);
+    if (onLoad_) return;
+    for (auto& d : s.SCADFA) d.R.SetNPROT(v);
+}
+
+void TModelloPN::SetNDOCALFA(const std::string& v) {
+    auto& s = Corrente();
+    s.Pn.SetNDOCALFA(v);
+    if (onLoad_) return;
+    for (auto& d : s.SCADFA) d.R.SetNDOC(s.Pn.NDOCALFA());
+}
+
+void TModelloPN::SetDATDOC(TDataNull v) {
+    Corrente().Pn.SetDATDOC(v);
+    if (!onLoad_) GeneraScadenze();
+}
+
+void TModelloPN::SetID_PAG(int v) {
+    auto& s = Corrente();
+    s.Pn.SetID_PAG(v);
+    s.PAGAMEN_PAGAME = LeggiTesto(amb_, "Select PAGAME From PAGAMEN Where ID_PAG = :ID", {{"ID", v}});
+    if (!onLoad_) GeneraScadenze();
+}
+
+void TModelloPN::SetRIVA(int v) {
+    auto& s = Corrente();
+    s.Pn.SetRIVA(v);
+    if (onLoad_) return;
+    Lettura(Conn(s.ANNO), [&](zel::db::Transaction& tr) {
+        const TRegistroIvaPN r = LeggiRegistroIva(tr, v);
+        s.REGISTRI_IVA_REGISTRO = r.REGISTRO;
+        s.REGISTRI_IVA_NPROT = r.NPROT;
+        s.REGISTRI_IVA_TIPO = r.TIPO;
+        s.REGISTRI_IVA_P_NPROT = r.P_NPROT;
+    });
+}
+
+void TModelloPN::SetANNO(int v) {
+    auto& s = Corrente();
+    s.ANNO = v;
+    Lettura(Conn(v), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select ID, VARIE From APP Where ID In (8, 82)");
+        while (st.Next()) {
+            (Int(st, "ID") == 8 ? s.INIZIO_ES : s.FINE_ES) = DataTesto(Txt(st, "VARIE"));
+        }
+    });
+    if (s.INIZIO_ES && !s.FINE_ES) s.FINE_ES = FineEsercizioDa(*s.INIZIO_ES);
+}
+
+void TModelloPN::SetIVA_PER_CASSA(int v) {
+    auto& s = Corrente();
+    s.Pn.SetIVA_PER_CASSA(static_cast<std::int16_t>(v));
+    if (onLoad_) return;
+    for (auto& d : s.SCADFA) d.R.SetIVA_PER_CASSA(static_cast<std::int16_t>(v));
+}
+
+TRigaModelloPN& TModelloPN::AggiungiRiga(const std::string& cco, const std::string& darav) {
+    auto& s = Corrente();
+    TRigaModelloPN r;
+    r.ID_D = prossimoD_++;
+    r.R.SetDARAV(darav);
+    s.PNCONT.push_back(r);
+    SetCCO(static_cast<int>(s.PNCONT.size()) - 1, cco);
+    return s.PNCONT.back();
+}
+
+void TModelloPN::SetCCO(int riga, const std::string& cco) {
+    auto& r = Corrente().PNCONT.at(static_cast<std::size_t>(riga));
+    r.R.SetCCO(cco);
+    if (onLoad_) return;
+    r.PDC_IT_DES =
+        LeggiTesto(amb_, "Select First 1 DES From PDC_IT Where CCO = :C Order By ID_PDC", {{"C", cco}});
+}
+
+void TModelloPN::SetDARE(int riga, zel::Currency v) {
+    auto& r = Corrente().PNCONT.at(static_cast<std::size_t>(riga));
+    r.DARE = v;
+    if (onLoad_) return;
+    r.AVERE = zel::Currency();
+    r.R.SetCIFRA(v);
+    r.R.SetDARAV("D");
+}
+
+void TModelloPN::SetAVERE(int riga, zel::Currency v) {
+    auto& r = Corrente().PNCONT.at(static_cast<std::size_t>(riga));
+    r.AVERE = v;
+    if (onLoad_) return;
+    r.DARE = zel::Currency();
+    r.R.SetCIFRA(v);
+    r.R.SetDARAV("A");
+}
+
+void TModelloPN::LeggiIva(TIvaModelloPN& r) {
+    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              "Select IVA.ID_IVA, IVA.IV_A, IVA.ESTESA, IVA.ALIVA, IVA.IVAINDETR, IVA.SOSTITUZ1, "
+                              "IVA.SOSTITUZ2, IVA.TIVA, IVA.DBI, APP.TIPOIVA From IVA Left Join APP On APP.ID = "
+                              "IVA.TIVA Where IVA.ID_IVA = :ID");
+        st.Set("ID", r.R.ID_IVA());
+        if (!st.Next()) return;
+        r.IVA_ID_IVA = Int(st, "ID_IVA");
+        r.IVA_IV_A = Txt(st, "IV_A");
+        r.IVA_ESTESA = Txt(st, "ESTESA");
+        r.IVA_ALIVA = Cur(st, "ALIVA");
+        r.IVA_IVAINDETR = Cur(st, "IVAINDETR");
+        r.IVA_SOSTITUZ1 = Int(st, "SOSTITUZ1");
+        r.IVA_SOSTITUZ2 = Int(st, "SOSTITUZ2");
+        r.IVA_TIVA = Cur(st, "TIVA");
+        r.IVA_DBI = Txt(st, "DBI");
+        r.APP_TIPOIVA = Txt(st, "TIPOIVA");
+    });
+}
+
+TIvaModelloPN& TModelloPN::AggiungiIva(int idIva, zel::Currency imponibile, zel::Currency imposta,
+                                       zel::Currency importo) {
+    auto& s = Corrente();
+    TIvaModelloPN r;
+    r.ID_D = prossimoD_++;
+    r.R.SetIMPONIBILE(imponibile);
+    r.R.SetIMPOSTA(imposta);
+    r.R.SetIMPORTO(importo);
+    s.REIV.push_back(r);
+    SetID_IVA(static_cast<int>(s.REIV.size()) - 1, idIva);
+    return s.REIV.back();
+}
+
+void TModelloPN::SetID_IVA(int riga, int idIva) {
+    auto& r = Corrente().REIV.at(static_cast<std::size_t>(riga));
+    r.R.SetID_IVA(idIva);
+    if (onLoad_) return;
+    LeggiIva(r);
+    r.IMPOSTA_INDET = Arrotonda(r.R.IMPOSTA() * r.IVA_IVAINDETR / zel::Currency::FromInt(100), 2);
+}
+
+TScadenzaModelloPN& TModelloPN::AggiungiScadenza() {
+    auto& s = Corrente();
+    TScadenzaModelloPN d;
+    d.ID_D = prossimoD_++;
+    d.R.SetANNO(0);
+    d.R.SetPAGATO(0);
+    d.R.SetCF(static_cast<std::int16_t>(s.Pn.TSOGG()));
+    d.R.SetID_CHI(s.Pn.NSOGG());
+    d.R.SetRIF("");
+    d.R.SetNPROT(s.Pn.NPROT());
+    d.R.SetNDOC(s.Pn.NDOCALFA());
+    d.R.SetDATDOC(s.Pn.DATDOC());
+    d.R.SetID_PAG(s.Pn.ID_PAG());
+    d.R.SetIVA_PER_CASSA(static_cast<std::int16_t>(ivaPerCassa_));
+    s.SCADFA.push_back(d);
+    return s.SCADFA.back();
+}
+
+void TModelloPN::GeneraScadenze() {
+    auto& s = Corrente();
+    // A settled instalment is never replaced by an unpaid one.
+    for (const auto& d : s.SCADFA)
+        if (d.R.PAGATO() == 1 || d.R.ID_PN_SCADFA() > 0) {
+            Avvisa(amb_.Avviso, "Sono presenti delle scadenze già pagate: le scadenze non sono state rigenerate");
+            return;
+        }
+    const TDataNull base = s.Pn.DATDOC() ? s.Pn.DATDOC() : s.Pn.DATREG();
+    std::vector<TRata> rate;
+    if (base)
+        Lettura(Conn(s.ANNO), [&](zel::db::Transaction& tr) {
+            rate = CalcolaScadenzePagamento(tr, s.Pn.ID_PAG(), s.IVA_SCADENZE, s.IMPONIBILE_SCADENZE, *base);
+        });
+    s.SCADFA.clear();
+    for (const TRata& r : rate) {
+        auto& d = AggiungiScadenza();
+        d.R.SetIMPOR(r.Importo);
+        d.R.SetSCAD(r.Data);
+    }
+}
+
+void TModelloPN::CaricaPN(zel::db::Transaction& tr, int id, int anno) {
+    zel::db::Statement st(
+        tr,
+        "Select PN.ID_PN, PN.NREG, PN.ID_BAN, PN.ID_DOC, PN.ID_CAUS, PN.CAUSALE, PN.TSOGG, PN.NSOGG, PN.NPROT, PN.RIVA, "
+        "PN.DATREG, PN.NDOCALFA, PN.DATDOC, PN.STAMPATO, PN.STAMIVA, PN.TOTOP, PN.ID_PAG, PN.DATA_IN, PN.DATA_FIN, "
+        "PN.ID_PN_PADRE, PN.CP, PN.ID_CONTRATTI, PN.EXP, PN.IVA_PER_CASSA, Coalesce(PN.BLOCCO, 0) As BLOCCO, "
+        "PN.ID_GRUPPO, PN.COMPETENZADF, CAUS.ID_CAUS As CAUS_ID_CAUS, CAUS.DESCON As CAUS_DESCON, CAUS.SOGG As "
+        "CAUS_SOGG, CAUS.REIVA As CAUS_REIVA, CAUS.TNUMPRO As CAUS_TNUMPRO, CAUS.TNUMDOC As CAUS_TNUMDOC, CAUS.TPAG "
+        "As CAUS_TPAG, CAUS.CP As CAUS_CP, CAUS.TRATEI As CAUS_TRATEI, CAUS.TINC_PAG As CAUS_TINC_PAG, CAUS.N As "
+        "CAUS_N, CAUS.ACC As CAUS_ACC, CAUS.BLOCCO As CAUS_BLOCCO, CAUS.ID_TC As CAUS_ID_TC, CAUS.ID_NUM As "
+        "CAUS_ID_NUM, CAUS.VELOCE As CAUS_VELOCE, PAGAMEN.PAGAME As PAGAMEN_PAGAME, REGISTRI_IVA.REGISTRO As "
+        "REGISTRI_IVA_REGISTRO, REGISTRI_IVA.NPROT As REGISTRI_IVA_NPROT, REGISTRI_IVA.TIPO As REGISTRI_IVA_TIPO, "
+        "REGISTRI_IVA.P_NPROT As REGISTRI_IVA_P_NPROT From PN Left Join CAUS On CAUS.ID_CAUS = PN.ID_CAUS Left Join "
+        "PAGAMEN On PAGAMEN.ID_PAG = PN.ID_PAG Left Join REGISTRI_IVA On PN.RIVA = REGISTRI_IVA.ID_REG Where "
+        "PN.ID_PN = :ID");
+    st.Set("ID", id);
+    if (!st.Next()) return;
+    auto& s = Append();
+    s.Pn.LeggiDa(st);
+    s.Pn.FCAUS_descon = Txt(st, "CAUS_DESCON");
+    s.Pn.FCAUS_sogg = static_cast<std::int16_t>(Int(st, "CAUS_SOGG"));
+    s.Pn.FCAUS_reiva = static_cast<std::int16_t>(Int(st, "CAUS_REIVA"));
+    s.Pn.FCAUS_tnumpro = static_cast<std::int16_t>(Int(st, "CAUS_TNUMPRO"));
+    s.Pn.FCAUS_tnumdoc = static_cast<std::int16_t>(Int(st, "CAUS_TNUMDOC"));
+    s.Pn.FCAUS_tpag = static_cast<std::int16_t>(Int(st, "CAUS_TPAG"));
+    s.Pn.FCAUS_tratei = static_cast<std::int16_t>(Int(st, "CAUS_TRATEI"));
+    s.Pn.FCAUS_tinc_pag = static_cast<std::int16_t>(Int(st, "CAUS_TINC_PAG"));
+    s.Pn.FCAUS_acc = static_cast<std::int16_t>(Int(st, "CAUS_ACC"));
+    s.Pn.FCAUS_blocco = static_cast<std::int16_t>(Int(st, "CAUS_BLOCCO"));
+    s.Pn.FCAUS_id_tc = Int(st, "CAUS_ID_TC");
+    s.Pn.FCAUS_id_num = Int(st, "CAUS_ID_NUM");
+    s.Pn.FCAUS_veloce = static_cast<std::int16_t>(Int(st, "CAUS_VELOCE"));
+    s.CAUS_ID_CAUS = Int(st, "CAUS_ID_CAUS");
+    s.CAUS_CP = Int(st, "CAUS_CP");
+    s.CAUS_N = Int(st, "CAUS_N");
+    s.PAGAMEN_PAGAME = Txt(st, "PAGAMEN_PAGAME");
+    s.REGISTRI_IVA_REGISTRO = Txt(st, "REGISTRI_IVA_REGISTRO");
+    s.REGISTRI_IVA_NPROT = Int(st, "REGISTRI_IVA_NPROT");
+    s.REGISTRI_IVA_TIPO = Int(st, "REGISTRI_IVA_TIPO");
+    s.REGISTRI_IVA_P_NPROT = Int(st, "REGISTRI_IVA_P_NPROT");
+    s.ANNO = anno;
+    if (s.Pn.TSOGG() == 0 || s.Pn.TSOGG() == 1) {
+        s.LAB_SOGGETTO = s.Pn.TSOGG() == 0 ? "Cliente" : "Fornitore";
+        LeggiSoggetto(s);
+    } else if (s.Pn.TSOGG() == 2) {
+        s.LAB_SOGGETTO = "Sottoconto";
+    }
+    SetANNO(anno);
+
+    zel::db::Statement r(tr,
+                         "Select PNCONT.ID_PNCONT, PNCONT.ID_PN, PNCONT.DARAV, PNCONT.CIFRA, PNCONT.CCO, PNCONT.CP, "
+                         "PNCONT.A, PNCONT.DAL, PNCONT.AL, PNCONT.ID_SCADFA, PNCONT.ID_PN_O, PNCONT.NOTE, (Select "
+                         "First 1 DES From PDC_IT Where PDC_IT.CCO = PNCONT.CCO Order By ID_PDC) As PDC_IT_DES From "
+                         "PNCONT Where ID_PN = :ID Order By ID_PNCONT");
+    r.Set("ID", id);
+    while (r.Next()) {
+        TRigaModelloPN x;
+        x.ID_D = prossimoD_++;
+        x.R.LeggiDa(r);
+        x.DARE = x.R.DARAV() == "D" ? x.R.CIFRA() : zel::Currency();
+        x.AVERE = x.R.DARAV() == "A" ? x.R.CIFRA() : zel::Currency();
+        x.PDC_IT_DES = Txt(r, "PDC_IT_DES");
+        s.PNCONT.push_back(std::move(x));
+    }
+    zel::db::Statement v(tr, "Select ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO, CP From REIV Where ID_PN = :ID Order By ID_REIV");
+    v.Set("ID", id);
+    while (v.Next()) {
+        TIvaModelloPN x;
+        x.ID_D = prossimoD_++;
+        x.R.LeggiDa(v);
+        s.REIV.push_back(std::move(x));
+    }
+    for (auto& x : s.REIV) {
+        LeggiIva(x);
+        x.IMPOSTA_INDET = Arrotonda(x.R.IMPOSTA() * x.IVA_IVAINDETR / zel::Currency::FromInt(100), 2);
+    }
+    zel::db::Statement d(tr, SelectRiga("SCADFA", "ANNO = 0 And ID_PN", rSCADFA::NomiCampi()) + " Order By SCAD, ID_SCADFA");
+    d.Set("ID", id);
+    while (d.Next()) {
+        TScadenzaModelloPN x;
+        x.ID_D = prossimoD_++;
+        x.R.LeggiDa(d);
+        s.SCADFA.push_back(std::move(x));
+    }
+}
+
+void TModelloPN::Load(const std::vector<int>& ListaID_PN, int Anno) {
+    onLoad_ = true;
+    struct Fine {
+        bool& f;
+        ~Fine() { f = false; }
+    } fine{onLoad_};
+    Lettura(Conn(Anno), [&](zel::db::Transaction& tr) {
+        for (int id : ListaID_PN) CaricaPN(tr, id, Anno);
+    });
+}
+
+bool TModelloPN::ControlloScrittura() {
+    const auto& s = Corrente();
+    std::string testi;
+    if (s.S_AVERE() != s.S_DARE()) testi += "la scrittura non pareggia!!!";
+    if (testi.empty()) return true;
+    Avvisa(amb_.Avviso, testi);
+    return false;
+}
+
+void TModelloPN::AssegnaCliente(zel::db::Transaction& tr, TScritturaModelloPN& s) {
+    const std::string piva = PivaNormale(s.TOTALI.PIVA), cf = Maiuscolo(s.TOTALI.CFIS);
+    int id = 0;
+    if (!piva.empty()) {
+        zel::db::Statement st(tr, "Select ID_CLI, PIVA From CCC Where PIVA Containing :P Order By ID_CLI");
+        st.Set("P", piva);
+        while (id == 0 && st.Next())
+            if (PivaNormale(Txt(st, "PIVA")) == piva) id = Int(st, "ID_CLI");
+    }
+    if (id == 0 && !cf.empty()) {
+        zel::db::Statement st(tr, "Select First 1 ID_CLI From CCC Where Upper(CFIS) = :C Order By ID_CLI");
+        st.Set("C", cf);
+        if (st.Next()) id = Int(st, "ID_CLI");
+    }
+    if (id == 0) {
+        rCCC c;
+        c.Carica(amb_, 0);
+        c.SetRAG(s.TOTALI.RAG);
+        c.SetLOCALITA(s.TOTALI.LOCALITA);
+        c.SetCAP(s.TOTALI.CAP);
+        c.SetINDI(s.TOTALI.INDI);
+        c.SetPROV(s.TOTALI.PROV);
+        c.SetNAZIONE(s.TOTALI.NAZIONE);
+        c.SetPIVA(s.TOTALI.PIVA);
+        c.SetCFIS(s.TOTALI.CFIS);
+        id = c.SalvaIn(tr);
+    }
+    s.Pn.SetNSOGG(id);
+    zel::db::Statement st(tr, "Select RAG, CCON From CCC Where ID_CLI = :ID");
+    st.Set("ID", id);
+    if (st.Next()) {
+        s.CF_SOGGETTO = Txt(st, "RAG");
+        s.CF_CCON = Txt(st, "CCON");
+    }
+    if (!s.PNCONT.empty()) s.PNCONT.front().R.SetCCO(s.CF_CCON);
+}
+
+void TModelloPN::AssegnaFornitore(zel::db::Transaction& tr, TScritturaModelloPN& s) {
+    const std::string piva = PivaNormale(s.TOTALI.PIVA), cf = Maiuscolo(s.TOTALI.CFIS);
+    int id = 0;
+    if (!piva.empty()) {
+        zel::db::Statement st(tr, "Select ID_FOR, PIVA From FORN Where PIVA Containing :P Order By ID_FOR");
+        st.Set("P", piva);
+        while (id == 0 && st.Next())
+            if (PivaNormale(Txt(st, "PIVA")) == piva) id = Int(st, "ID_FOR");
+    }
+    if (id == 0 && !cf.empty()) {
+        zel::db::Statement st(tr, "Select First 1 ID_FOR From FORN Where Upper(CFIS) = :C Order By ID_FOR");
+        st.Set("C", cf);
+        if (st.Next()) id = Int(st, "ID_FOR");
+    }
+    if (id == 0) {
+        rFORN f;
+        f.Carica(amb_, 0);
+        f.SetRAG(s.TOTALI.RAG);
+        f.SetLOCALITA(s.TOTALI.LOCALITA);
+        f.SetCAP(s.TOTALI.CAP);
+        f.SetINDI(s.TOTALI.INDI);
+        f.SetPROV(s.TOTALI.PROV);
+        f.SetNAZIONE(s.TOTALI.NAZIONE);
+        f.SetPIVA(s.TOTALI.PIVA);
+        f.SetCFIS(s.TOTALI.CFIS);
+        id = f.SalvaIn(tr);
+    }
+    s.Pn.SetNSOGG(id);
+    zel::db::Statement st(tr, "Select RAG, CCON, CCO From FORN Where ID_FOR = :ID");
+    st.Set("ID", id);
+    if (st.Next()) {
+        s.CF_SOGGETTO = Txt(st, "RAG");
+        s.CF_CCON = Txt(st, "CCON");
+        s.CONTROPARTITA_CCO = Txt(st, "CCO");
+    }
+    if (!s.PNCONT.empty()) s.PNCONT.front().R.SetCCO(s.CF_CCON);
+}
+
+bool TModelloPN::SalvaScrittureDB() {
+    std::map<int, std::vector<std::size_t>> perAnno;
+    for (std::size_t i = 0; i < pn_.size(); ++i) perAnno[pn_[i].ANNO].push_back(i);
+    bool ok = true;
+    for (const auto& [anno, indici] : perAnno) {
+        std::vector<TScritturaModelloPN> copie;
+        try {
+            TTransazioneDati t(Conn(anno));
+            for (std::size_t i : indici) {
+                TScritturaModelloPN s = pn_[i];
+                if (s.Pn.NSOGG() == 0 && s.Pn.TSOGG() == 0) AssegnaCliente(t.Tr(), s);
+                if (s.Pn.NSOGG() == 0 && s.Pn.TSOGG() == 1) AssegnaFornitore(t.Tr(), s);
+                rPN r = s.Record();
+                ScriviScrittura(t.Tr(), r);
+                s.Pn = r;
+                s.Pn.SetPNCONT({});
+                s.Pn.SetREIV({});
+                s.Pn.SetSCADFA({});
+                for (std::size_t k = 0; k < s.PNCONT.size(); ++k) s.PNCONT[k].R = r.PNCONT()[k];
+                for (std::size_t k = 0; k < s.REIV.size(); ++k) s.REIV[k].R = r.REIV()[k];
+                for (std::size_t k = 0; k < s.SCADFA.size(); ++k) s.SCADFA[k].R = r.SCADFA()[k];
+                copie.push_back(std::move(s));
+            }
+            t.Commit();
+        } catch (const std::exception& e) {
+            Avvisa(amb_.Avviso, e.what());
+            ok = false;
+            continue;
+        }
+        for (std::size_t k = 0; k < indici.size(); ++k) pn_[indici[k]] = std::move(copie[k]);
+    }
+    if (!pn_.empty()) corrente_ = 0;
+    return ok;
+}
+
+}  // namespace zelvora

@@ -1,0 +1,153 @@
+#pragma once
+// TModelloPN: one or more journal entries held in memory, each with its account
+// lines, VAT lines and due dates, kept consistent by the setters (choosing a
+// causal copies its template, a subject its name and accounts, a payment term or
+// a document date rebuilds the due dates). Nothing reaches a database until
+// SalvaScrittureDB, which writes the entries of one fiscal-year database in one
+// transaction on that database (keys and numbers included).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/journal/U_NumerazionePN.h"
+#include "app/records/U_ObjCausale.h"
+
+namespace zelvora {
+
+// The connection of the database of a fiscal-year folder (0 current, n years back).
+using CConnessioneAnno = std::function<TSQLConnection&(int anno)>;
+
+struct TRigaModelloPN {
+    int ID_D = 0;
+    rPNCONT R;
+    zel::Currency DARE, AVERE;
+    std::string PDC_IT_DES;
+};
+
+struct TIvaModelloPN {
+    int ID_D = 0;
+    rREIV R;
+    int IVA_ID_IVA = 0;
+    std::string IVA_IV_A, IVA_ESTESA, IVA_DBI, APP_TIPOIVA;
+    zel::Currency IVA_ALIVA, IVA_IVAINDETR, IVA_TIVA;
+    int IVA_SOSTITUZ1 = 0, IVA_SOSTITUZ2 = 0;
+    zel::Currency IMPOSTA_INDET;
+    // The deductible VAT: IMPOSTA less its non-deductible share.
+    zel::Currency ImpostaCAL() const { return R.IMPOSTA() - IMPOSTA_INDET; }
+    // The rate's code and description, as the grid shows them.
+    std::string TestoIVA() const;
+};
+
+struct TScadenzaModelloPN {
+    int ID_D = 0;
+    rSCADFA R;
+};
+
+// The counterparty of the invoice an entry is built from (subject lookup and creation).
+struct TTotaliModelloPN {
+    std::string RAG, LOCALITA, CAP, INDI, PROV, NAZIONE, PIVA, CFIS;
+};
+
+struct TScritturaModelloPN {
+    int ID_M = 0;
+    rPN Pn;  // stored columns; the causal's copies in its CAUS_ fields
+    int CAUS_ID_CAUS = 0, CAUS_CP = 0, CAUS_N = 0;
+    std::vector<TRigaCausale> CAUSCOL;
+    std::string PAGAMEN_PAGAME;
+    std::string REGISTRI_IVA_REGISTRO;
+    int REGISTRI_IVA_NPROT = 0, REGISTRI_IVA_TIPO = 0, REGISTRI_IVA_P_NPROT = 0;
+    std::string CF_SOGGETTO, CF_CCON, LAB_SOGGETTO, CONTROPARTITA_CCO;
+    int ANNO = 0;
+    TDataNull INIZIO_ES, FINE_ES;
+    zel::Currency IMPONIBILE_SCADENZE, IVA_SCADENZE;
+    std::vector<TRigaModelloPN> PNCONT;
+    std::vector<TIvaModelloPN> REIV;
+    std::vector<TScadenzaModelloPN> SCADFA;
+    TTotaliModelloPN TOTALI;
+
+    zel::Currency S_DARE() const;
+    zel::Currency S_AVERE() const;
+    zel::Currency S_IMPONIBILE() const;
+    zel::Currency S_IMPOSTA() const;
+    zel::Currency S_IMPORTO() const;
+    // The entry as the record that is written (lines, VAT lines, due dates).
+    rPN Record() const;
+};
+
+class TModelloPN {
+public:
+    // `ivaPerCassa`: the company's cash-basis setting for new entries and due
+    // dates; `connessione`: the database of a year folder (empty: the main
+    // connection for every folder).
+    explicit TModelloPN(const TAmbienteRecord& amb, int ivaPerCassa = 0, CConnessioneAnno connessione = {});
+
+    bool OnLoad() const { return onLoad_; }
+    std::function<void()> OnAfterScroll;
+
+    // ---- entries
+    // A new entry, current from now on (defaults unless loading).
+    TScritturaModelloPN& Append();
+    TScritturaModelloPN& Corrente();
+    const TScritturaModelloPN& Corrente() const;
+    const std::vector<TScritturaModelloPN>& Scritture() const { return pn_; }
+    // Makes entry `i` (0-based) current and fires OnAfterScroll.
+    void Vai(int i);
+    int ScritturaCorrente() const { return corrente_ + 1; }
+    int NumeroScritture() const { return static_cast<int>(pn_.size()); }
+    void Clear();
+    void ClearPNCONT();
+
+    // ---- the current entry's fields with their consequences
+    void SetID_CAUS(int id);
+    void SetTSOGG(int v);
+    void SetNSOGG(int v);
+    void SetNPROT(int v);
+    void SetNDOCALFA(const std::string& v);
+    void SetDATDOC(TDataNull v);
+    void SetID_PAG(int v);
+    void SetRIVA(int v);
+    void SetANNO(int v);
+    // The cash-basis flag, repeated on every due date of the entry.
+    void SetIVA_PER_CASSA(int v);
+
+    // ---- lines of the current entry
+    TRigaModelloPN& AggiungiRiga(const std::string& cco = "", const std::string& darav = "");
+    void SetCCO(int riga, const std::string& cco);
+    void SetDARE(int riga, zel::Currency v);
+    void SetAVERE(int riga, zel::Currency v);
+    TIvaModelloPN& AggiungiIva(int idIva, zel::Currency imponibile, zel::Currency imposta, zel::Currency importo);
+    void SetID_IVA(int riga, int idIva);
+    TScadenzaModelloPN& AggiungiScadenza();
+
+    // Rebuilds the current entry's due dates from its payment term, document date
+    // (the registration date without one), IMPONIBILE_SCADENZE and IVA_SCADENZE;
+    // refused with a warning while one of them is settled.
+    void GeneraScadenze();
+
+    // Appends the stored entries of `ListaID_PN` from the database of folder `Anno`.
+    void Load(const std::vector<int>& ListaID_PN, int Anno);
+    // Balance of the current entry; an unbalanced one is reported in the warning box.
+    bool ControlloScrittura();
+    // Writes every entry. Entries of one folder's database are written in one
+    // transaction there (all or none); a refusal or error is reported and the
+    // result is false. Written entries keep their keys and numbers in memory.
+    bool SalvaScrittureDB();
+
+private:
+    TSQLConnection& Conn(int anno);
+    void CaricaPN(zel::db::Transaction& tr, int id, int anno);
+    void AssegnaCliente(zel::db::Transaction& tr, TScritturaModelloPN& s);
+    void AssegnaFornitore(zel::db::Transaction& tr, TScritturaModelloPN& s);
+    void LeggiSoggetto(TScritturaModelloPN& s);
+    void LeggiIva(TIvaModelloPN& r);
+
+    TAmbienteRecord amb_;
+    int ivaPerCassa_;
+    CConnessioneAnno connessione_;
+    std::vector<TScritturaModelloPN> pn_;
+    int corrente_ = -1;
+    int prossimoM_ = 1, prossimoD_ = 1;
+    bool onLoad_ = false;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,111 @@
+// The PDF of a posted document beside its journal entry: names, folders, the
+// template of the document's name, and a real print through the report host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/documents/U_Documento.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/records/testing/Fixture.h"
+#include "app/reports/U_RepView.h"
+#include "platform/os/Process.h"
+#include "testing/TempDir.h"
+
+namespace zelvora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::C;
+
+void Tocca(const fs::path& f) {
+    fs::create_directories(f.parent_path());
+    std::ofstream(f) << "x";
+}
+
+TEST(PdfPrimaNota, NamesFoldersAndTemplates) {
+    EXPECT_EQ(NomePdfPrimaNota(123), "PN000123.pdf");
+    EXPECT_EQ(NomePdfPrimaNota(1234567), "PN1234567.pdf");
+
+    zel::testing::TempDir dir;
+    const std::string bmp = dir.Path().string();
+    EXPECT_EQ(CartellaPdfPrimaNota(bmp, cdDati), bmp + "/");
+    EXPECT_FALSE(fs::exists(dir.Path() / "Anno1"));
+    EXPECT_EQ(CartellaPdfPrimaNota(bmp + "/", 1), bmp + "/Anno1/");
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "Anno1"));  // created on first use
+
+    const fs::path rep = dir.Path() / "Report";
+    Tocca(rep / "03-Fatture" / "Mia.zrp");
+    Tocca(rep / "03-Zeta" / "Altra.zrp");
+    Tocca(rep / "030-Vecchie" / "Mia.zrp");
+    EXPECT_EQ(TemplatePdfPrimaNota(rep.string(), 3, " Mia.zrp "), (rep / "03-Fatture" / "Mia.zrp").string());
+    EXPECT_EQ(TemplatePdfPrimaNota(rep.string(), 3, "Altra.zrp"), "");  // only the first folder of the type
+    EXPECT_EQ(TemplatePdfPrimaNota(rep.string(), 3, ""), "");
+    EXPECT_EQ(TemplatePdfPrimaNota(rep.string(), 4, "Mia.zrp"), "");
+}
+
+class PdfPrimaNotaDb : public test::RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        Esegui({
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 0) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 12, 'Fatture', '') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, REPORT) VALUES (1, 'Fattura', 3, 1, 905, 0, 'Fattura.zrp') MATCHING (ID_NOMEDOC)",
+            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA) VALUES (9001, 'Vista', 1, 0)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi Mario', '3000000007', 9001)",
+        });
+        const fs::path cartella = dir.Path() / "Report" / "03-Fatture";
+        fs::create_directories(cartella);
+        fs::copy_file(fs::path(ZEL_JOURNAL_REPORT_DIR) / "01-Vendite" / "Fattura.zrp", cartella / "Fattura.zrp");
+        datiReport.ReportDir = (dir.Path() / "Report").string() + "/";
+        datiReport.Azienda = {{"Ragione sociale", "Figli d'Italia"}};
+        ambReport.Dati = &dati;
+    }
+    // An invoice of one 100.00 row saved (and posted) through the document model.
+    std::pair<int, int> Fattura() {
+        TAmbienteDocumento a;
+        a.Rec = amb;
+        TDocumento d(a);
+        d.Nuovo(1, zel::EncodeDate(2026, 3, 15));
+        d.ImpostaCliente(7);
+        d.AggiungiRigaLibera("Viti inox", C("100"), C("1"), 22);
+        EXPECT_TRUE(d.Salvataggio());
+        return {d.Testa().ID_DOC(), d.ScritturaPostata()};
+    }
+
+    zel::testing::TempDir dir;
+    TAmbienteDati ambReport;
+    TDatiReport datiReport;
+};
+
+TEST_F(PdfPrimaNotaDb, PostedInvoiceIsPrintedBesideItsEntry) {
+    const auto [idDoc, idPn] = Fattura();
+    ASSERT_GT(idPn, 0);
+    TRepView host(ambReport, [this] { return datiReport; }, {});
+    const std::string bmp = (dir.Path() / "Immagini").string() + "/";
+    const std::string pdf = SalvaPdf(host, amb, bmp, 1, idDoc, idPn);
+    EXPECT_EQ(pdf, bmp + "Anno1/" + NomePdfPrimaNota(idPn));
+    ASSERT_TRUE(fs::is_regular_file(pdf));
+    const std::string testo = zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText;
+    EXPECT_NE(testo.find("Fattura n. 12"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("Viti inox"), std::string::npos) << testo;
+    EXPECT_TRUE(avvisi.empty());
+
+    // Without the name's template nothing is written, and the user is told why.
+    Esegui({"UPDATE NOMEDOC SET REPORT = 'Manca.zrp' WHERE ID_NOMEDOC = 1"});
+    fs::remove(pdf);
+    EXPECT_EQ(SalvaPdf(host, amb, bmp, cdDati, idDoc, idPn), "");
+    EXPECT_FALSE(fs::exists(bmp + NomePdfPrimaNota(idPn)));
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], " il report selezionato: Manca.zrp non esiste! per cui non posso associare il pdf del "
+                         "documento alla scrittura di prima nota");
+}
+
+}  // namespace
+}  // namespace zelvora

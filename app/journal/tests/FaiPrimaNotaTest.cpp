@@ -1,0 +1,506 @@
+// Posting a saved document into the journal: the lines on their own (tables of
+// documents), then invoices saved through the document editor's own save on a
+// copy of the template company. Every entry a database test leaves must balance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "app/core/U_Avvisi.h"
+#include "app/documents/U_Documento.h"
+#include "app/journal/U_FaiPrimaNota.h"
+#include "app/records/testing/Fixture.h"
+#include "platform/core/DateTime.h"
+#include "testing/CompanyTemplate.h"
+
+namespace zelvora {
+namespace {
+
+using test::C;
+
+std::string Testo(const std::vector<TRigaScrittura>& righe) {
+    std::string t;
+    for (const TRigaScrittura& r : righe) {
+        if (!t.empty()) t += "|";
+        t += r.DA + " " + r.cco + " " + r.cifra.ToFixed(2);
+    }
+    return t;
+}
+
+TGruppoRicavi Gruppo(const char* cco, const char* p, const char* n = "0", const char* aliva = "22") {
+    TGruppoRicavi g;
+    g.CCO = cco;
+    g.ALIVA = C(aliva);
+    g.ImponibileP = C(p);
+    g.ImponibileN = C(n);
+    return g;
+}
+
+// An invoice of one 100.00 row at 22 % to customer 7, posted with causal 5.
+TDocumentoPN Fattura() {
+    TDocumentoPN d;
+    d.ID_DOC = 1;
+    d.ID_CLI = 7;
+    d.CCON = "3000000007";
+    d.ID_TIPODOC = 3;
+    d.ID_CAUS = d.CausaleModello = 5;
+    d.Modello = {{"", "D"}, {"580100", "A"}, {"260100", "A"}};
+    d.Ricavi = {Gruppo("", "100")};
+    d.TOTIMPONIBILE = C("100");
+    d.TOTIVA = C("22");
+    d.TOTALEFATTURA = d.TOTALEDAPAGARE = C("122");
+    return d;
+}
+
+TEST(RigheScrittura, DocumentsGiveBalancedLinesOnTheTemplateSides) {
+    const struct {
+        const char* caso;
+        std::function<void(TDocumentoPN&)> prepara;
+        const char* righe;
+    } casi[] = {
+        {"invoice", [](TDocumentoPN&) {}, "D 3000000007 122.00|A 580100 100.00|A 260100 22.00"},
+        {"split payment: customer without VAT, VAT on both sides",
+         [](TDocumentoPN& d) { d.TipoRegistro = 5; },
+         "D 3000000007 100.00|A 580100 100.00|A 260100 22.00|D 260100 22.00"},
+        {"credit note posted with causal 1: every side reversed",
+         [](TDocumentoPN& d) { d.ID_TIPODOC = 4, d.CausaleModello = 1; },
+         "A 3000000007 122.00|D 580100 100.00|D 260100 22.00"},
+        {"credit note with a causal of its own keeps the template's sides",
+         [](TDocumentoPN& d) { d.ID_TIPODOC = 4; }, "D 3000000007 122.00|A 580100 100.00|A 260100 22.00"},
+        {"deduction AD1T -20: its account in debit, the customer in credit",
+         [](TDocumentoPN& d) { d.ADT[0] = C("-20"), d.AD_CCO[0] = "4100"; },
+         "D 3000000007 122.00|A 580100 100.00|A 260100 22.00|D 4100 20.00|A 3000000007 20.00"},
+        {"charge AD2T 5 without an account of its own is not posted",
+         [](TDocumentoPN& d) { d.ADT[1] = C("5"); }, "D 3000000007 122.00|A 580100 100.00|A 260100 22.00"},
+        {"row accounts and the head discount shared over them",
+         [](TDocumentoPN& d) {
+             d.Ricavi = {Gruppo("5801", "100"), Gruppo("5802", "50")};
+             d.TOTSCONTO = C("15");
+             d.TOTIMPONIBILE = C("135");
+             d.TOTIVA = C("29.70");
+             d.TOTALEFATTURA = C("164.70");
+         },
+         "D 3000000007 164.70|A 5801 100.00|D 5801 10.00|A 5802 50.00|D 5802 5.00|A 260100 29.70"},
+        {"a negative row goes on the opposite side",
+         [](TDocumentoPN& d) {
+             d.Ricavi = {Gruppo("", "100", "-30")};
+             d.TOTIMPONIBILE = C("70");
+             d.TOTIVA = C("15.40");
+             d.TOTALEFATTURA = C("85.40");
+         },
+         "D 3000000007 85.40|A 580100 100.00|D 580100 30.00|A 260100 15.40"},
+        {"no customer: the template's own account",
+         [](TDocumentoPN& d) { d.ID_CLI = 0, d.Modello[0].CCO = "300099"; },
+         "D 300099 122.00|A 580100 100.00|A 260100 22.00"},
+    };
+    for (const auto& c : casi) {
+        TDocumentoPN d = Fattura();
+        c.prepara(d);
+        const std::vector<TRigaScrittura> righe = RigheScrittura(d);
+        EXPECT_EQ(Testo(righe), c.righe) << c.caso;
+        EXPECT_EQ(VerificaScrittura(righe), "") << c.caso;
+    }
+}
+
+TEST(RigheScrittura, RevenueSplitRoundsOnceAndAddsUpToTheTaxableTotal) {
+    // Discount 10 over three equal amounts: 3.33 each, the cent left goes to the first largest.
+    TDocumentoPN d = Fattura();
+    d.Ricavi = {Gruppo("X", "100"), Gruppo("Y", "100"), Gruppo("Z", "100")};
+    d.TOTSCONTO = C("10");
+    d.TOTIMPONIBILE = C("290");
+    std::vector<std::string> traccia;
+    auto cm = RipartisciRicavi(d, "580100", [&](const std::string& t) { traccia.push_back(t); });
+    ASSERT_EQ(cm.size(), 3u);
+    EXPECT_EQ(cm[0].SCONTO, C("3.34"));
+    EXPECT_EQ(cm[1].SCONTO, C("3.33"));
+    EXPECT_EQ(cm[2].SCONTO, C("3.33"));
+    ASSERT_EQ(traccia.size(), 1u);
+    EXPECT_EQ(traccia[0], "* Correzione sconto\r\nSconto (0.01) :=totSCONTO(10) - Somma_sconto(9.99)");
+
+    // VAT-inclusive rows: gross 100 at 22 % is 81.97 net.
+    d = Fattura();
+    d.IvaInc = true;
+    d.Ricavi = {Gruppo("", "0")};
+    d.Ricavi[0].ImportoP = C("100");
+    d.TOTIMPONIBILE = C("81.97");
+    cm = RipartisciRicavi(d, "580100");
+    ASSERT_EQ(cm.size(), 1u);
+    EXPECT_EQ(cm[0].CIFRA_P, C("81.97"));
+
+    // Expenses by account (an empty one on the default), and a taxable total the
+    // rows miss by a cent: the difference lands on the largest and is traced.
+    d = Fattura();
+    d.SP[0] = C("5"), d.SP_CCO[0] = "5810", d.PAG_SP = C("2");
+    d.TOTSPESE = C("7");
+    d.TOTIMPONIBILE = C("107.01");
+    traccia.clear();
+    cm = RipartisciRicavi(d, "580100", [&](const std::string& t) { traccia.push_back(t); });
+    ASSERT_EQ(cm.size(), 2u);
+    EXPECT_EQ(cm[0].CCO, "580100");
+    EXPECT_EQ(cm[0].CIFRA_P, C("102.01"));
+    EXPECT_EQ(cm[1].CCO, "5810");
+    EXPECT_EQ(cm[1].CIFRA_P, C("5"));
+    ASSERT_EQ(traccia.size(), 1u);
+    EXPECT_EQ(traccia[0].rfind("* Correzione IMPONIBILE\r\nDIFF (0.01)", 0), 0u) << traccia[0];
+}
+
+TEST(RigheScrittura, WrongEntriesAreRefusedBeforeAnythingIsWritten) {
+    const struct {
+        std::vector<TRigaScrittura> righe;
+        const char* inizio;
+    } casi[] = {
+        {{}, "Non ci sono sottoconti"},
+        {{{"3000000007", "D", C("122"), ""}, {"580100", "", C("122"), ""}}, "Dare avere indefinito in scrittura !"},
+        {{{"3000000007", "D", C("122"), ""}, {"", "A", C("122"), ""}}, "Sottoconto mancante in scrittura !"},
+        {{{"3000000007", "D", C("122"), ""}, {"580100", "A", C("121.99"), ""}},
+         "Attenzione la scrittura non pareggia controllare la causale contabile associata !"},
+    };
+    for (const auto& c : casi) {
+        const std::string m = VerificaScrittura(c.righe);
+        EXPECT_EQ(m.rfind(c.inizio, 0), 0u) << m;
+    }
+    TDocumentoPN d = Fattura();
+    d.Modello.pop_back();
+    EXPECT_THROW(RigheScrittura(d), EPrimaNota);
+
+    EXPECT_EQ(NDocAlfaPN(15, "/A", 0), "15/A");
+    EXPECT_EQ(NDocAlfaPN(15, "A/", 1), "A/15");
+}
+
+// Rates, a sales causal on a sales register, document types and names, two
+// payment terms and customer 7.
+const std::vector<std::string>& Impostazioni() {
+    static const std::vector<std::string> sql{
+        "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+        "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (4, 'N. Accredito', 'S', 1) MATCHING (ID_TIPODOC)",
+        "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
+        "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
+        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (2, 'Ddt', 0, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (3, 'Nota di credito', 4, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+        "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9001, '30 gg', 1, 0, 30)",
+        "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (9002, '30 60', 2, 0, 30, 1)",
+        "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi', '3000000007', 9001)",
+    };
+    return sql;
+}
+
+class FaiPrimaNotaTest : public test::RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        Esegui(Impostazioni());
+        doc.Rec = amb;
+        doc.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
+        doc.Domanda = [](const std::string&, const std::string&) { return true; };
+        doc.VerificaPrimaNota = [this](int id) { aperte.push_back(id); };
+    }
+    void TearDown() override {
+        // Whatever a test posted balances and has its lines.
+        std::vector<int> voci;
+        Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "Select ID_PN From PN");
+            while (s.Next()) voci.push_back(static_cast<int>(s.GetInt64(0)));
+            for (int id : voci) EXPECT_EQ(ControlloQuadratura(tr, id), "") << "entry " << id;
+        });
+        RecordTest::TearDown();
+    }
+    // A new document of name `nome` for customer 7, one row of `prezzo` at 22 %, saved.
+    int Salva(int nome, const char* prezzo, const std::function<void(TDocumento&)>& prima = {}) {
+        TDocumento d(doc);
+        d.Nuovo(nome, zel::EncodeDate(2026, 3, 10));
+        d.ImpostaCliente(7);
+        d.AggiungiRigaLibera("Riga", C(prezzo), C("1"), 22);
+        if (prima) prima(d);
+        EXPECT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi.back());
+        return d.Testa().ID_DOC();
+    }
+    // Reopens the document, lets `cambia` edit it and saves.
+    void Modifica(int id, const std::function<void(TDocumento&)>& cambia) {
+        TDocumento d(doc);
+        ASSERT_TRUE(d.Apri(id));
+        ASSERT_TRUE(d.ModificaDocumento());
+        cambia(d);
+        ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi.back());
+    }
+    std::string Righe(int idPn) {
+        std::string t;
+        Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "Select DARAV, CCO, CIFRA From PNCONT Where ID_PN = :P Order By ID_PNCONT");
+            s.Set("P", idPn);
+            while (s.Next()) {
+                if (!t.empty()) t += "|";
+                t += s.GetString(0) + " " + s.GetString(1) + " " + s.GetCurrency(2).ToFixed(2);
+            }
+        });
+        return t;
+    }
+    int Entry(int idDoc) { return static_cast<int>(Intero("SELECT ID_PN FROM PN WHERE ID_DOC = " + std::to_string(idDoc))); }
+
+    TAmbienteDocumento doc;
+    std::vector<int> aperte;
+};
+
+TEST_F(FaiPrimaNotaTest, SavedInvoicePostsItsEntryAndRepostingKeepsItsNumbers) {
+    const int id = Salva(1, "100");
+    const int pn = Entry(id);
+    ASSERT_GT(pn, 0);
+    const std::string p = std::to_string(pn);
+    EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+    EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN WHERE ID_PN = " + p), "15/A");
+    EXPECT_EQ(Intero("SELECT RIVA FROM PN WHERE ID_PN = " + p), 901);
+    EXPECT_EQ(Valuta("SELECT TOTOP FROM PN WHERE ID_PN = " + p), C("122"));
+    EXPECT_EQ(Testo("SELECT CAUSALE FROM PN WHERE ID_PN = " + p), "Fattura di vendita");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE NPROT IS NULL AND ID_PN = " + p), 1);
+    EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV WHERE ID_PN = " + p), C("22"));
+    EXPECT_EQ(Valuta("SELECT IMPONIBILE FROM REIV WHERE ID_PN = " + p), C("100"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_PN = " + p), 1);
+    EXPECT_EQ(Valuta("SELECT IMPOR FROM SCADFA WHERE ID_PN = " + p), C("122"));
+    EXPECT_EQ(Intero("SELECT DATEDIFF(DAY FROM CAST('2026-03-10' AS DATE) TO SCAD) FROM SCADFA WHERE ID_PN = " + p), 30);
+    const std::int64_t nreg = Intero("SELECT NREG FROM PN WHERE ID_PN = " + p);
+    const std::int64_t scad = Intero("SELECT ID_SCADFA FROM SCADFA WHERE ID_PN = " + p);
+
+    // Unchanged: the same entry, number and due date.
+    Modifica(id, [](TDocumento&) {});
+    EXPECT_EQ(Entry(id), pn);
+    EXPECT_EQ(Intero("SELECT NREG FROM PN WHERE ID_PN = " + p), nreg);
+    EXPECT_EQ(Intero("SELECT ID_SCADFA FROM SCADFA WHERE ID_PN = " + p), scad);
+    EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+
+    // A new amount: lines and due dates follow, the entry keeps its key and number.
+    Modifica(id, [](TDocumento& d) { d.CambiaQuantita(0, C("2")); });
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE ID_DOC = " + std::to_string(id)), 1);
+    EXPECT_EQ(Entry(id), pn);
+    EXPECT_EQ(Intero("SELECT NREG FROM PN WHERE ID_PN = " + p), nreg);
+    EXPECT_EQ(Righe(pn), "D 3000000007 244.00|A 580100 200.00|A 260100 44.00");
+    EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + p), C("244"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REIV WHERE ID_PN = " + p), 1);
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}
+
+TEST_F(FaiPrimaNotaTest, RepostingFollowsTheSameRulesAsTheFirstPosting) {
+    Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (96, '1') MATCHING (ID)",
+            "UPDATE NUMERAZIONE SET PRE_POST = 1 WHERE ID_NUM = 1"});
+    const int id = Salva(1, "100");
+    const std::string p = std::to_string(Entry(id));
+    EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN WHERE ID_PN = " + p), "/A15");
+    EXPECT_EQ(Intero("SELECT IVA_PER_CASSA FROM PN WHERE ID_PN = " + p), 1);
+    // A deferred-VAT register never takes the cash-basis flag, on a re-post as on the first.
+    Esegui({"UPDATE REGISTRI_IVA SET TIPO = 4 WHERE ID_REG = 901"});
+    Modifica(id, [](TDocumento&) {});
+    EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN WHERE ID_PN = " + p), "/A15");
+    EXPECT_EQ(Intero("SELECT IVA_PER_CASSA FROM PN WHERE ID_PN = " + p), 0);
+}
+
+TEST_F(FaiPrimaNotaTest, HeadDiscountPostsABalancedEntry) {
+    const int id = Salva(1, "100", [](TDocumento& d) { d.Testa().SetSCONTO("10"); });
+    ASSERT_EQ(Valuta("SELECT TOTSCONTO FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), C("10"));
+    EXPECT_EQ(Righe(Entry(id)), "D 3000000007 109.80|A 580100 100.00|D 580100 10.00|A 260100 19.80");
+}
+
+TEST_F(FaiPrimaNotaTest, SplitPaymentInvoiceChargesTheCustomerAndDueDatesWithoutVat) {
+    Esegui({
+        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (902, 'Scissione', 5, 1) MATCHING (ID_REG)",
+        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (906, 'Fattura split payment', 0, 902) MATCHING (ID_CAUS)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9011, 906, '', 'D') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9012, 906, '580100', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9013, 906, '260100', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE NOMEDOC SET ID_CAUS = 906 WHERE ID_NOMEDOC = 1",
+    });
+    const int id = Salva(1, "100");
+    const int pn = Entry(id);
+    EXPECT_EQ(Righe(pn), "D 3000000007 100.00|A 580100 100.00|A 260100 22.00|D 260100 22.00");
+    EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV WHERE ID_PN = " + std::to_string(pn)), C("22"));
+    EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + std::to_string(pn)), C("100"));
+}
+
+TEST_F(FaiPrimaNotaTest, CreditNoteStoresNegativeVatAndDueDates) {
+    const int id = Salva(3, "100");
+    const std::string p = std::to_string(Entry(id));
+    EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV WHERE ID_PN = " + p), C("-22"));
+    EXPECT_EQ(Valuta("SELECT IMPORTO FROM REIV WHERE ID_PN = " + p), C("-122"));
+    EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + p), C("-122"));
+    // Posting it again finds its due dates unchanged.
+    const std::int64_t scad = Intero("SELECT ID_SCADFA FROM SCADFA WHERE ID_PN = " + p);
+    Modifica(id, [](TDocumento&) {});
+    EXPECT_EQ(Intero("SELECT ID_SCADFA FROM SCADFA WHERE ID_PN = " + p), scad);
+}
+
+TEST_F(FaiPrimaNotaTest, AFailureInTheMiddleOfThePostingLeavesNothing) {
+    Esegui({"CREATE EXCEPTION E_GUASTO_PROVA 'scadenze guaste'"});
+    Esegui({"CREATE TRIGGER T_GUASTO_PROVA FOR SCADFA ACTIVE BEFORE INSERT POSITION 10 AS BEGIN EXCEPTION E_GUASTO_PROVA; END"});
+    TDocumento d(doc);
+    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.ImpostaCliente(7);
+    d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22);
+    EXPECT_FALSE(d.Salvataggio());
+    ASSERT_FALSE(messaggi.empty());
+    EXPECT_NE(messaggi.back().find("scadenze guaste"), std::string::npos) << messaggi.back();
+    for (const char* t : {"DOCMAST", "DOCDET", "CAST_IVA", "PN", "PNCONT", "REIV", "SCADFA"})
+        EXPECT_EQ(Intero(std::string("SELECT COUNT(*) FROM ") + t), 0) << t;
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 15);  // no number taken either
+}
+
+TEST_F(FaiPrimaNotaTest, RefusedPostingIsShownAndWritesNoEntry) {
+    Esegui({"UPDATE CAUSCOL SET DA = NULL WHERE ID_CAUSCOL = 9002"});
+    const int id = Salva(1, "100");
+    EXPECT_GT(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0].rfind("Dare avere indefinito in scrittura !", 0), 0u) << avvisi[0];
+
+    Esegui({"DELETE FROM CAUSCOL WHERE ID_CAUSCOL = 9003"});
+    avvisi.clear();
+    EXPECT_EQ(FAIPRIMA_NOTA(TAmbientePrimaNota{amb, {}}, id), -1);
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_NE(avvisi[0].find("non ha le tre righe"), std::string::npos);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+}
+
+TEST_F(FaiPrimaNotaTest, LockedEntryIsLeftAsItIsAndOpenedForChecking) {
+    const int id = Salva(1, "100");
+    const int pn = Entry(id);
+    Esegui({"UPDATE PN SET BLOCCO = 1 WHERE ID_PN = " + std::to_string(pn)});
+    Modifica(id, [](TDocumento& d) { d.CambiaQuantita(0, C("2")); });
+    EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+    EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + std::to_string(pn)), C("122"));
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_NE(avvisi[0].find("la scrittura è stata bloccata dalla contabilità!!!"), std::string::npos);
+    EXPECT_EQ(aperte, std::vector<int>{pn});
+}
+
+TEST_F(FaiPrimaNotaTest, PaidDueDatesAreKeptWhenThePaymentTermChanges) {
+    const int id = Salva(1, "100");
+    const std::string p = std::to_string(Entry(id));
+    Esegui({"UPDATE SCADFA SET PAGATO = 1 WHERE ID_PN = " + p});
+    const std::int64_t scad = Intero("SELECT ID_SCADFA FROM SCADFA WHERE ID_PN = " + p);
+    Modifica(id, [](TDocumento& d) { d.ImpostaPagamento(9002); });
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_PN = " + p), 1);
+    EXPECT_EQ(Intero("SELECT ID_SCADFA FROM SCADFA WHERE ID_PN = " + p), scad);
+    EXPECT_EQ(Intero("SELECT ID_PAG FROM PN WHERE ID_PN = " + p), 9002);
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "Ci sono scadenze già pagate!\r\nCancellare le scritture di prima nota relative ai pagamenti");
+
+    // Open again, the new term gives its two instalments.
+    Esegui({"UPDATE SCADFA SET PAGATO = 0 WHERE ID_PN = " + p});
+    Esegui({"UPDATE PN SET ID_PAG = 9001 WHERE ID_PN = " + p});
+    Modifica(id, [](TDocumento&) {});
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_PN = " + p), 2);
+    EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + p), C("122"));
+}
+
+TEST_F(FaiPrimaNotaTest, TypesThatDoNotPostAndDocumentsWithTwoEntriesWriteNothing) {
+    const int ddt = Salva(2, "100");
+    EXPECT_EQ(FAIPRIMA_NOTA(TAmbientePrimaNota{amb, {}}, ddt), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+
+    const int id = Salva(1, "100");
+    const int pn = Entry(id);
+    Esegui({"INSERT INTO PN (ID_PN, ID_DOC, NREG) VALUES (999001, " + std::to_string(id) + ", 1)"});
+    EXPECT_EQ(FAIPRIMA_NOTA(TAmbientePrimaNota{amb, {}}, id), 0);
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "In prima nota c'è più di una scrittura che si riferisce a questo documento !");
+    EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+    Esegui({"DELETE FROM PN WHERE ID_PN = 999001"});
+}
+
+// The previous year open (Anno1) beside the current one (Dati), where the open
+// due dates of a posting live on as copies.
+class FaiPrimaNotaAnni : public ::testing::Test {
+protected:
+    void SetUp() override {
+        copia.emplace(std::vector<int>{0, 1});
+        Apri(dati, 0);
+        Apri(anno1, 1);
+        ImpostaAvvisiUtente({[this](const std::string& t) { avvisi.push_back(t); }, nullptr});
+        zel::db::Transaction tr(anno1.Connessione());
+        for (const std::string& q : Impostazioni()) tr.Execute(q);
+        tr.Commit();
+        doc.Rec.Dati = &anno1;
+        doc.Rec.Avviso = doc.Attenzione = doc.Rec.Messaggio = [this](const std::string& t) { avvisi.push_back(t); };
+        doc.Domanda = [](const std::string&, const std::string&) { return true; };
+        doc.AnnoSeguente = [this] {
+            auto c = std::make_unique<TSQLConnection>();
+            const zel::db::ConnectionParams p = copia->Params(0);
+            c->SetDatabase(p.database);
+            c->SetUser_Name(p.user);
+            c->SetPassword(p.password);
+            return c;
+        };
+    }
+    void TearDown() override {
+        ImpostaAvvisiUtente({});
+        dati.Close();
+        anno1.Close();
+    }
+    void Apri(TSQLConnection& c, int cartella) {
+        const zel::db::ConnectionParams p = copia->Params(cartella);
+        c.SetDatabase(p.database);
+        c.SetUser_Name(p.user);
+        c.SetPassword(p.password);
+    }
+    static std::string Testo(TSQLConnection& c, const std::string& sql) {
+        std::string v;
+        Lettura(c, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next() && !st.IsNull(0)) v = st.GetString(0);
+        });
+        return v;
+    }
+    void Modifica(int id, const std::function<void(TDocumento&)>& cambia) {
+        TDocumento d(doc);
+        ASSERT_TRUE(d.Apri(id));
+        ASSERT_TRUE(d.ModificaDocumento());
+        cambia(d);
+        ASSERT_TRUE(d.Salvataggio());
+    }
+
+    std::optional<zel::testing::CompanyCopy> copia;
+    TSQLConnection dati, anno1;
+    TAmbienteDocumento doc;
+    std::vector<std::string> avvisi;
+};
+
+TEST_F(FaiPrimaNotaAnni, PostingInThePreviousYearKeepsTheCopiesAndRespectsAPaidOne) {
+    TDocumento d(doc);
+    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.ImpostaCliente(7);
+    d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22);
+    ASSERT_TRUE(d.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());
+    const int id = d.Testa().ID_DOC();
+    const std::string pn = Testo(anno1, "SELECT ID_PN FROM PN WHERE ID_DOC = " + std::to_string(id));
+    const std::string scad = Testo(anno1, "SELECT ID_SCADFA FROM SCADFA WHERE ANNO = 0 AND ID_PN = " + pn);
+    ASSERT_FALSE(scad.empty());
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM SCADFA WHERE ANNO = 1 AND ID_SCADFA_OLD = " + scad), "1");
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM CCC_OLD WHERE ID_CLI = 7"), "1");
+
+    // A new amount: the copy follows the new due date.
+    Modifica(id, [](TDocumento& x) { x.CambiaQuantita(0, C("2")); });
+    const std::string nuova = Testo(anno1, "SELECT ID_SCADFA FROM SCADFA WHERE ANNO = 0 AND ID_PN = " + pn);
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM SCADFA WHERE ANNO = 1"), "1");
+    EXPECT_EQ(Testo(dati, "SELECT IMPOR FROM SCADFA WHERE ANNO = 1 AND ID_SCADFA_OLD = " + nuova), "244.00");
+
+    // Collected in the current year: the previous year's due date is not replaced.
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        tr.Execute("UPDATE SCADFA SET PAGATO = 1 WHERE ANNO = 1");
+        tr.Commit();
+    }
+    avvisi.clear();
+    Modifica(id, [](TDocumento& x) { x.ImpostaPagamento(9002); });
+    EXPECT_EQ(Testo(anno1, "SELECT ID_SCADFA FROM SCADFA WHERE ANNO = 0 AND ID_PN = " + pn), nuova);
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM SCADFA WHERE ANNO = 1 AND PAGATO = 1"), "1");
+    EXPECT_NE(std::find(avvisi.begin(), avvisi.end(), "Scadenza saldata nell'anno successivo !"), avvisi.end());
+    EXPECT_NE(std::find(avvisi.begin(), avvisi.end(),
+                        "Ci sono scadenze già pagate!\r\nCancellare le scritture di prima nota relative ai pagamenti"),
+              avvisi.end());
+}
+
+}  // namespace
+}  // namespace zelvora

@@ -1,0 +1,155 @@
+// The in-memory journal entry model: causal templates, subjects, due dates,
+// loading and saving entries on a template copy.
+#include <gtest/gtest.h>
+
+#include "app/journal/U_ModelloPN.h"
+#include "app/journal/testing/FixturePN.h"
+
+namespace zelvora::test {
+namespace {
+
+class ModelloPNTest : public JournalTest {
+protected:
+    // A purchase invoice 100 + 22 of supplier `nsogg` (0: found from TOTALI).
+    TScritturaModelloPN& Acquisto(TModelloPN& m, int nsogg) {
+        auto& s = m.Append();
+        m.SetID_CAUS(2);
+        m.SetNSOGG(nsogg);
+        m.SetNDOCALFA("F/77");
+        m.SetDATDOC(zel::EncodeDate(2024, 3, 1));
+        m.SetAVERE(0, C("122"));
+        m.SetDARE(1, C("100"));
+        m.SetDARE(2, C("22"));
+        m.AggiungiIva(22, C("100"), C("22"), C("122"));
+        s.IMPONIBILE_SCADENZE = C("100");
+        s.IVA_SCADENZE = C("22");
+        m.SetID_PAG(2);
+        return s;
+    }
+};
+
+TEST_F(ModelloPNTest, ACausalCopiesItsTemplateAndDropsVatLinesAndDueDates) {
+    TModelloPN m(amb, 1);
+    auto& s = m.Append();
+    EXPECT_EQ(s.Pn.IVA_PER_CASSA(), 1);
+    EXPECT_TRUE(s.Pn.DATREG().has_value());
+    m.SetID_CAUS(1);
+    EXPECT_EQ(s.Pn.CAUSALE(), "Fattura di vendita");
+    EXPECT_EQ(s.Pn.RIVA(), 1);
+    EXPECT_EQ(s.LAB_SOGGETTO, "Cliente");
+    EXPECT_EQ(s.REGISTRI_IVA_TIPO, riVendite);
+    ASSERT_EQ(s.PNCONT.size(), 3u);
+    EXPECT_EQ(s.PNCONT[1].R.CCO(), "580100");
+    EXPECT_EQ(s.PNCONT[1].R.DARAV(), "A");
+    EXPECT_EQ(s.PNCONT[1].PDC_IT_DES, "Ricavi vendite");
+    EXPECT_EQ(s.CAUSCOL.size(), 3u);
+    m.SetNSOGG(7);
+    EXPECT_EQ(s.CF_SOGGETTO, "Rossi");
+    EXPECT_EQ(s.CF_CCON, "3000000007");
+    m.AggiungiIva(22, C("100"), C("22"), C("122"));
+    m.AggiungiScadenza();
+    EXPECT_EQ(s.SCADFA[0].R.ID_CHI(), 7);
+
+    m.SetID_CAUS(2);
+    EXPECT_EQ(s.LAB_SOGGETTO, "Fornitore");
+    EXPECT_EQ(s.REGISTRI_IVA_TIPO, riAcquisti);
+    ASSERT_EQ(s.PNCONT.size(), 3u);
+    EXPECT_EQ(s.PNCONT[0].R.CCO(), "7000xx");
+    EXPECT_TRUE(s.REIV.empty());
+    EXPECT_TRUE(s.SCADFA.empty());
+}
+
+TEST_F(ModelloPNTest, ANewPurchaseEntryFindsItsSupplierAndTakesTheProtocolEverywhere) {
+    TModelloPN m(amb);
+    auto& s = Acquisto(m, 0);
+    ASSERT_EQ(s.SCADFA.size(), 3u);
+    EXPECT_EQ(s.SCADFA[0].R.IMPOR() + s.SCADFA[1].R.IMPOR() + s.SCADFA[2].R.IMPOR(), C("122"));
+    m.Corrente().TOTALI.PIVA = "IT 09876543210";
+    ASSERT_TRUE(m.SalvaScrittureDB()) << (avvisi.empty() ? "" : avvisi.back());
+    const std::string id = std::to_string(m.Corrente().Pn.ID_PN());
+    EXPECT_EQ(Intero("Select NSOGG From PN Where ID_PN = " + id), 9);
+    EXPECT_EQ(Intero("Select NPROT From PN Where ID_PN = " + id), 41);
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where NPROT = 41 And ID_CHI = 9 And ID_PN = " + id), 3);
+    EXPECT_EQ(Testo("Select CCO From PNCONT Where DARAV = 'A' And ID_PN = " + id), "7000000009");
+    EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 42);
+    // Saved again, the entry keeps its numbers and rows.
+    ASSERT_TRUE(m.SalvaScrittureDB());
+    EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 42);
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + id), 3);
+}
+
+TEST_F(ModelloPNTest, AVatNumberThatOnlyContainsAnotherIsANewCustomer) {
+    TModelloPN m(amb);
+    auto& s = m.Append();
+    m.SetID_CAUS(1);
+    m.SetDARE(0, C("10"));
+    m.SetAVERE(1, C("10"));
+    s.TOTALI.PIVA = "1234567890";  // inside customer 7's 01234567890
+    s.TOTALI.RAG = "Verdi";
+    ASSERT_TRUE(m.SalvaScrittureDB()) << (avvisi.empty() ? "" : avvisi.back());
+    const int nsogg = m.Corrente().Pn.NSOGG();
+    EXPECT_NE(nsogg, 7);
+    EXPECT_EQ(Testo("Select RAG From CCC Where ID_CLI = " + std::to_string(nsogg)), "Verdi");
+    EXPECT_EQ(m.Corrente().PNCONT[0].R.CCO(), Testo("Select CCON From CCC Where ID_CLI = " + std::to_string(nsogg)));
+}
+
+TEST_F(ModelloPNTest, LoadingReadsEverythingAndTriggersNothing) {
+    TModelloPN scrivi(amb);
+    Acquisto(scrivi, 9);
+    ASSERT_TRUE(scrivi.SalvaScrittureDB());
+    const int id = scrivi.Corrente().Pn.ID_PN();
+    Esegui({"Update PAGAMEN Set RATE = 1 Where ID_PAG = 2"});
+
+    TModelloPN m(amb);
+    int scroll = 0;
+    m.OnAfterScroll = [&] { ++scroll; };
+    m.Load({id, 424242}, 0);
+    ASSERT_EQ(m.NumeroScritture(), 1);
+    auto& s = m.Corrente();
+    EXPECT_EQ(scroll, 0);
+    EXPECT_EQ(s.Pn.NPROT(), 41);
+    EXPECT_EQ(s.Pn.FCAUS_descon, "Fattura di acquisto");
+    EXPECT_EQ(s.PAGAMEN_PAGAME, "30-60-90");
+    EXPECT_EQ(s.REGISTRI_IVA_TIPO, riAcquisti);
+    EXPECT_EQ(s.CF_SOGGETTO, "Bianchi");
+    EXPECT_EQ(s.CONTROPARTITA_CCO, "820100");
+    EXPECT_EQ(s.S_DARE(), C("122"));
+    EXPECT_EQ(s.S_AVERE(), C("122"));
+    ASSERT_EQ(s.REIV.size(), 1u);
+    EXPECT_EQ(s.REIV[0].TestoIVA(), "22 Iva 22%");
+    EXPECT_EQ(s.SCADFA.size(), 3u);
+    EXPECT_TRUE(m.ControlloScrittura());
+    // After loading, a payment term change rebuilds the due dates.
+    s.IMPONIBILE_SCADENZE = C("100");
+    s.IVA_SCADENZE = C("22");
+    m.SetID_PAG(2);
+    EXPECT_EQ(s.SCADFA.size(), 1u);
+    m.SetAVERE(0, C("121.99"));
+    EXPECT_FALSE(m.ControlloScrittura());
+    EXPECT_EQ(avvisi.back(), "la scrittura non pareggia!!!");
+}
+
+TEST_F(ModelloPNTest, ARefusedEntryLeavesNoEntryOfItsDatabaseWritten) {
+    TModelloPN m(amb);
+    Acquisto(m, 9);
+    auto& b = Acquisto(m, 9);
+    m.SetDARE(2, C("21.99"));
+    EXPECT_EQ(b.ID_M, 2);
+    EXPECT_FALSE(m.SalvaScrittureDB());
+    EXPECT_EQ(avvisi.back(), "La registrazione non pareggia, non può essere salvata");
+    EXPECT_EQ(Intero("Select Count(*) From PN"), 0);
+    EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 41);
+    EXPECT_EQ(m.Scritture()[0].Pn.ID_PN(), 0);
+}
+
+TEST_F(ModelloPNTest, PaidDueDatesAreNeverRegenerated) {
+    TModelloPN m(amb);
+    auto& s = Acquisto(m, 9);
+    s.SCADFA[0].R.SetPAGATO(1);
+    m.SetDATDOC(zel::EncodeDate(2024, 4, 1));
+    EXPECT_EQ(s.SCADFA.size(), 3u);
+    EXPECT_NE(avvisi.back().find("già pagate"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelvora::test

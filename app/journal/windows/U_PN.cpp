@@ -1,0 +1,516 @@
+#include "app/journal/windows/U_PN.h"
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/windows/U_FPnVeloce.h"
+#include "platform/core/Format.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+
+ZEL_FORM(U_PN)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::db::FieldType;
+using zel::db::Value;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFPrimaNota::Classe), true);
+
+TAmbientePrimaNota& Ambiente() {
+    static TAmbientePrimaNota a;
+    return a;
+}
+
+std::string Data(const TDataNull& d) { return d ? zel::DateToStr(*d) : ""; }
+TDataNull Data(const std::string& t) {
+    zel::TDateTime d;
+    if (zel::TryStrToDate(zel::Trim(t), d)) return d;
+    return std::nullopt;
+}
+int Numero(const std::string& t) {
+    try {
+        return std::stoi(zel::Trim(t));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+// An amount column: two decimals, a footer total when `somma`.
+void ColonnaImporto(TDBGrid* g, const char* campo, const char* titolo, int larghezza, bool somma, bool solaLettura = false) {
+    TColumn& c = g->AddColumn(campo, titolo, larghezza);
+    c.DisplayFormat = "#,##0.00";
+    c.Alignment = taRightJustify;
+    if (somma) c.Summary = skSum;
+    c.ReadOnly = solaLettura;
+}
+Value Importo(zel::Currency c) { return c == zel::Currency() ? Value() : Value(c); }
+zel::Currency Importo(const zel::db::Field& f) { return f.IsNull() ? zel::Currency() : f.AsCurrency(); }
+}  // namespace
+
+void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb) { Ambiente() = std::move(amb); }
+const TAmbientePrimaNota& AmbientePrimaNota() { return Ambiente(); }
+
+void RegistraFinestrePrimaNota() {
+    RegistraFinestra("TFPrimaNota", [](TComponent* owner) -> TForm* { return new TFPrimaNota(owner, AmbientePrimaNota()); });
+}
+
+const TWindowClass& TFPrimaNota::Classe() {
+    using T = TFPrimaNota;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
+        c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
+            .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("ModificaClick", &T::ModificaClick)
+            .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
+            .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
+            .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
+            .On("BRivaClick", &T::BRivaClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
+        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
+            .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
+            .Component("BtnModifica", &T::BtnModifica).Component("BtnSalva", &T::BtnSalva)
+            .Component("BtnCancella", &T::BtnCancella).Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
+            .Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
+            .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
+            .Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("NPROT", &T::NPROT)
+            .Component("NDOCALFA", &T::NDOCALFA).Component("DATDOC", &T::DATDOC).Component("NSOGG", &T::NSOGG)
+            .Component("Pagamento", &T::Pagamento).Component("etichetta", &T::etichetta)
+            .Component("SOGGETTO", &T::SOGGETTO).Component("PAGAME", &T::PAGAME)
+            .Component("REGISTRO_IVA", &T::REGISTRO_IVA).Component("TotIva", &T::TotIva)
+            .Component("IVA_PER_CASSA", &T::IVA_PER_CASSA).Component("Lucchetto", &T::Lucchetto).Component("DsPNCONT", &T::DsPNCONT)
+            .Component("DsREIV", &T::DsREIV).Component("DsSCADFA", &T::DsSCADFA).Component("DsPer_Pn", &T::DsPer_Pn)
+            .Component("Pagine", &T::Pagine).Component("PagPN", &T::PagPN).Component("PagReiv", &T::PagReiv)
+            .Component("PagScad", &T::PagScad).Component("GrPNCONT", &T::GrPNCONT).Component("greiv", &T::greiv)
+            .Component("GrSCADFA", &T::GrSCADFA).Component("GrReiv", &T::GrReiv).Component("PanReiv", &T::PanReiv);
+        return c;
+    }();
+    return c;
+}
+
+TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      editor_(amb.Record, amb.Dialoghi, amb.Impostazioni ? amb.Impostazioni() : TImpostazioniPN{}),
+      pnc_(zel::db::Dataset::CreateInMemory({{"CCO", FieldType::String, 10},
+                                             {"DES", FieldType::String, 124},
+                                             {"DARE", FieldType::Numeric, 0, 2},
+                                             {"AVERE", FieldType::Numeric, 0, 2}})),
+      reiv_(zel::db::Dataset::CreateInMemory({{"IV_A", FieldType::String, 140},
+                                              {"IMPONIBILE", FieldType::Numeric, 0, 2},
+                                              {"IMPOSTACAL", FieldType::Numeric, 0, 2},
+                                              {"IMPOSTAIND", FieldType::Numeric, 0, 2},
+                                              {"IMPORTO", FieldType::Numeric, 0, 2}})),
+      scad_(zel::db::Dataset::CreateInMemory({{"SCAD", FieldType::Date},
+                                              {"IMPOR", FieldType::Numeric, 0, 2},
+                                              {"PAGATO", FieldType::Integer}})),
+      per_(zel::db::Dataset::CreateInMemory({{"PER_PN", FieldType::Integer},
+                                             {"IMPONIBILE", FieldType::Numeric, 0, 2},
+                                             {"IMPORTO", FieldType::Numeric, 0, 2},
+                                             {"IMPOSTA", FieldType::Numeric, 0, 2},
+                                             {"IMPOSTAIND", FieldType::Numeric, 0, 2}})) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    DsPNCONT->SetDataSet(&pnc_);
+    DsREIV->SetDataSet(&reiv_);
+    DsSCADFA->SetDataSet(&scad_);
+    DsPer_Pn->SetDataSet(&per_);
+    GrPNCONT->AddColumn("CCO", "Sottoconto", 100);
+    GrPNCONT->AddColumn("DES", "Descrizione", 400).ReadOnly = true;
+    ColonnaImporto(GrPNCONT, "DARE", "DARE", 120, true);
+    ColonnaImporto(GrPNCONT, "AVERE", "AVERE", 120, true);
+    GrPNCONT->SetFooterVisible(true);
+    greiv->AddColumn("IV_A", "Tipo iva ", 260);
+    ColonnaImporto(greiv, "IMPONIBILE", "Imponibile", 110, true);
+    ColonnaImporto(greiv, "IMPOSTACAL", "Imposta detraibile", 120, true);
+    ColonnaImporto(greiv, "IMPOSTAIND", "Imposta indetraibile", 120, true);
+    ColonnaImporto(greiv, "IMPORTO", "Totale", 110, true);
+    greiv->SetFooterVisible(true);
+    GrSCADFA->AddColumn("SCAD", "Scadenza", 100);
+    ColonnaImporto(GrSCADFA, "IMPOR", "Importo", 120, true);
+    GrSCADFA->AddColumn("PAGATO", "Pagato", 60);
+    GrSCADFA->SetFooterVisible(true);
+    GrReiv->AddColumn("PER_PN", "Tipo iva", 80);
+    ColonnaImporto(GrReiv, "IMPONIBILE", "Imponibile", 110, true);
+    ColonnaImporto(GrReiv, "IMPORTO", "Importo", 110, false);
+    ColonnaImporto(GrReiv, "IMPOSTA", "Imposta", 100, true);
+    ColonnaImporto(GrReiv, "IMPOSTAIND", "Imposta indetraibile", 120, false, true);
+    GrReiv->SetFooterVisible(true);
+
+    // Lines typed in the grid reach the entry field by field, as the old field events did.
+    pnc_.OnNewRecord = [this](zel::db::Dataset&) {
+        if (!carica_) editor_.Modello().AggiungiRiga();
+    };
+    // A line deleted in the grid leaves the entry too.
+    pnc_.BeforeDelete = [this](zel::db::Dataset&) {
+        if (carica_ || !editor_.Aperta()) return;
+        auto& righe = editor_.PN().PNCONT;
+        const int i = pnc_.RecNo() - 1;
+        if (i >= 0 && i < static_cast<int>(righe.size())) righe.erase(righe.begin() + i);
+    };
+    pnc_.FieldByName("CCO").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        const int i = pnc_.RecNo() - 1;
+        editor_.SetConto(i, f.AsString());
+        RigaInGriglia(i);
+    });
+    pnc_.FieldByName("DARE").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull()) return;
+        const int i = pnc_.RecNo() - 1;
+        editor_.SetDare(i, f.AsCurrency());
+        RigaInGriglia(i);
+    });
+    pnc_.FieldByName("AVERE").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull()) return;
+        const int i = pnc_.RecNo() - 1;
+        editor_.SetAvere(i, f.AsCurrency());
+        RigaInGriglia(i);
+    });
+    per_.FieldByName("PER_PN").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        editor_.SetRateSlot(per_.RecNo() - 1, f.IsNull() ? 0 : f.AsInteger());
+        MostraSlot();
+    });
+    const std::pair<const char*, TCampoIva> campi[] = {
+        {"IMPONIBILE", TCampoIva::Imponibile}, {"IMPORTO", TCampoIva::Importo}, {"IMPOSTA", TCampoIva::Imposta}};
+    for (const auto& [nome, campo] : campi) {
+        const TCampoIva k = campo;
+        per_.FieldByName(nome).SetOnChange([this, k](zel::db::Field f) {
+            if (carica_) return;
+            editor_.SetImportoSlot(per_.RecNo() - 1, k, Importo(f));
+            MostraSlot();
+        });
+    }
+
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select ID_CAUS, DESCON From CAUS Order By Upper(DESCON)");
+        while (st.Next()) {
+            causali_.push_back(static_cast<int>(st.GetInt64(0)));
+            cxDESCON->Items().Add(st.IsNull(1) ? "" : st.GetString(1));
+        }
+    });
+    Pagine->SetActivePage(PagPN);
+    const std::vector<int> tutte = Elenco();
+    if (!tutte.empty()) Apri(tutte.back());
+    else Mostra();
+}
+
+TFPrimaNota::~TFPrimaNota() {
+    if (FPnVeloce && FPnVeloce->frm == this) FPnVeloce->frm = nullptr;
+    for (TDataSource* d : {DsPNCONT, DsREIV, DsSCADFA, DsPer_Pn})
+        if (d) d->SetDataSet(nullptr);
+}
+
+std::vector<int> TFPrimaNota::Elenco() {
+    std::vector<int> id;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select ID_PN From PN Order By NREG, ID_PN");
+        while (st.Next()) id.push_back(static_cast<int>(st.GetInt64(0)));
+    });
+    return id;
+}
+
+void TFPrimaNota::Apri(int idPn) {
+    editor_.Apri(idPn);
+    Mostra();
+}
+
+void TFPrimaNota::Mostra() {
+    carica_ = true;
+    const bool aperta = editor_.Aperta();
+    if (aperta) {
+        const TScritturaModelloPN& s = editor_.PN();
+        const rPN& pn = s.Pn;
+        int indice = -1;
+        for (std::size_t i = 0; i < causali_.size(); ++i)
+            if (causali_[i] == pn.ID_CAUS()) indice = static_cast<int>(i);
+        cxDESCON->SetItemIndex(indice);
+        NREG->SetText(pn.NREG() ? std::to_string(pn.NREG()) : "");
+        DATREG->SetText(Data(pn.DATREG()));
+        NPROT->SetText(pn.NPROT() ? std::to_string(pn.NPROT()) : "");
+        NDOCALFA->SetText(pn.NDOCALFA());
+        DATDOC->SetText(Data(pn.DATDOC()));
+        etichetta->SetCaption(pn.TSOGG() == 0 ? "Cliente" : pn.TSOGG() == 1 ? "Fornitore" : "Conto");
+        NSOGG->SetText(pn.NSOGG() ? std::to_string(pn.NSOGG()) : "");
+        SOGGETTO->SetCaption(s.CF_SOGGETTO);
+        Pagamento->SetText(pn.ID_PAG() ? std::to_string(pn.ID_PAG()) : "");
+        PAGAME->SetCaption(s.PAGAMEN_PAGAME);
+        REGISTRO_IVA->SetCaption(s.REGISTRI_IVA_REGISTRO);
+        IVA_PER_CASSA->SetChecked(pn.IVA_PER_CASSA() == 1);
+        Lucchetto->SetChecked(pn.BLOCCO() == 1);
+    } else {
+        cxDESCON->SetItemIndex(-1);
+        for (TEdit* e : {NREG, DATREG, NPROT, NDOCALFA, DATDOC, NSOGG, Pagamento}) e->SetText("");
+        for (TLabel* l : {SOGGETTO, PAGAME, REGISTRO_IVA}) l->SetCaption("");
+    }
+    carica_ = false;
+    MostraRighe();
+}
+
+void TFPrimaNota::MostraRighe() {
+    carica_ = true;
+    const bool aperta = editor_.Aperta();
+    pnc_.EmptyDataSet();
+    reiv_.EmptyDataSet();
+    scad_.EmptyDataSet();
+    if (aperta) {
+        for (const auto& r : editor_.PN().PNCONT)
+            pnc_.LoadRow({Value(r.R.CCO()), Value(r.PDC_IT_DES), Importo(r.R.DARAV() == "D" ? r.R.CIFRA() : zel::Currency()),
+                          Importo(r.R.DARAV() == "A" ? r.R.CIFRA() : zel::Currency())});
+        for (const auto& r : editor_.PN().REIV)
+            reiv_.LoadRow({Value(r.TestoIVA()), Value(r.R.IMPONIBILE()), Value(r.ImpostaCAL()), Value(r.IMPOSTA_INDET),
+                           Value(r.R.IMPORTO())});
+        for (const auto& d : editor_.PN().SCADFA)
+            scad_.LoadRow({d.R.SCAD() ? Value(*d.R.SCAD()) : Value(), Value(d.R.IMPOR()), Value(int{d.R.PAGATO()})});
+    }
+    for (zel::db::Dataset* d : {&pnc_, &reiv_, &scad_}) d->First();
+    carica_ = false;
+    AbilitaTestata();
+    MostraSlot();
+}
+
+// The line as the entry now holds it, into the grid's current record.
+void TFPrimaNota::RigaInGriglia(int i) {
+    const auto& righe = editor_.PN().PNCONT;
+    if (i < 0 || i >= static_cast<int>(righe.size())) return;
+    const auto& r = righe[static_cast<std::size_t>(i)];
+    carica_ = true;
+    pnc_.FieldByName("DES").SetValue(r.PDC_IT_DES);
+    pnc_.FieldByName("DARE").SetValue(Importo(r.R.DARAV() == "D" ? r.R.CIFRA() : zel::Currency()));
+    pnc_.FieldByName("AVERE").SetValue(Importo(r.R.DARAV() == "A" ? r.R.CIFRA() : zel::Currency()));
+    carica_ = false;
+}
+
+void TFPrimaNota::MostraSlot() {
+    const bool era = carica_;
+    carica_ = true;
+    if (per_.State() != zel::db::DataSetState::Browse && per_.Active()) per_.Cancel();
+    const int rec = per_.RecNo();
+    per_.EmptyDataSet();
+    zel::Currency totale;
+    for (const TSlotIva& s : editor_.Per_Pn) {
+        per_.LoadRow({Value(s.PER_PN), Importo(s.V.IMPONIBILE), Importo(s.V.IMPORTO), Importo(s.V.IMPOSTA),
+                      Importo(s.V.ImpostaIND)});
+        totale += s.V.IMPONIBILE + s.V.IMPOSTA;
+    }
+    per_.First();
+    if (rec > 0) per_.SetRecNo(rec);
+    TotIva->SetCaption(zel::FormatFloat("#,#0.00", Arrotonda(totale, 2).ToDouble()));
+    carica_ = era;
+}
+
+void TFPrimaNota::AbilitaTestata() {
+    const bool modifica = editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert;
+    const bool aperta = editor_.Aperta();
+    const int tsogg = aperta ? editor_.PN().Pn.TSOGG() : 2;
+    cxDESCON->SetEnabled(editor_.Stato == TPrimaNota::TStato::stInsert);
+    DATREG->SetEnabled(modifica);
+    NPROT->SetEnabled(modifica && editor_.RichProtocollo == 1);
+    NDOCALFA->SetEnabled(modifica && editor_.RichNumeroDoc == 1);
+    DATDOC->SetEnabled(modifica && editor_.RichNumeroDoc == 1);
+    Pagamento->SetEnabled(modifica && editor_.RichPagamento == 1);
+    NSOGG->SetEnabled(modifica && editor_.TipoSoggetto <= 1 && tsogg != 2);
+    PopREGISTRO_IVA->SetEnabled(modifica && editor_.RegistroIva != 0 && aperta && editor_.PN().Pn.RIVA() != 0);
+    // Cash-basis VAT only for a company under it, on an entry with a register and a payment term.
+    IVA_PER_CASSA->SetEnabled(modifica && editor_.Impostazioni().IvaPerCassa == 1 && aperta &&
+                              editor_.PN().Pn.RIVA() >= 1 && editor_.PN().Pn.ID_PAG() >= 1);
+    Lucchetto->SetVisible(editor_.Impostazioni().PotereBlocco);
+    Lucchetto->SetEnabled(modifica);
+    GrPNCONT->SetReadOnly(!modifica);
+    BtnSalva->SetEnabled(modifica);
+    BtnModifica->SetEnabled(!modifica && aperta);
+    BtnCancella->SetEnabled(aperta);
+    BtnNuovo->SetEnabled(!modifica);
+    Inverti->SetVisible(modifica);
+    for (ZelBitBtn* b : {BtnPrimo, BtnPrec, BtnSucc, BtnUltimo}) b->SetEnabled(!modifica);
+}
+
+// The header's texts into the entry (fields without events of their own).
+void TFPrimaNota::LeggiTestata() {
+    if (!editor_.Aperta()) return;
+    if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
+    rPN& pn = editor_.PN().Pn;
+    pn.SetDATREG(Data(DATREG->Text()));
+    if (editor_.PN().Pn.DATDOC() != Data(DATDOC->Text())) {
+        pn.SetDATDOC(Data(DATDOC->Text()));
+        editor_.Gs = true;
+    }
+    if (NDOCALFA->Text() != pn.NDOCALFA()) NDOCALFAExit();
+    if (Numero(NSOGG->Text()) != pn.NSOGG()) NSOGGExit();
+    if (Numero(Pagamento->Text()) != pn.ID_PAG()) PagamentoExit();
+}
+
+void TFPrimaNota::Vai(int verso) {
+    const std::vector<int> id = Elenco();
+    if (id.empty()) return;
+    int pos = -1;
+    const int attuale = editor_.Aperta() ? editor_.PN().Pn.ID_PN() : 0;
+    for (std::size_t i = 0; i < id.size(); ++i)
+        if (id[i] == attuale) pos = static_cast<int>(i);
+    int nuovo = verso == -2 ? 0 : verso == 2 ? static_cast<int>(id.size()) - 1 : pos + verso;
+    nuovo = std::max(0, std::min(nuovo, static_cast<int>(id.size()) - 1));
+    Apri(id[static_cast<std::size_t>(nuovo)]);
+}
+
+void TFPrimaNota::PrimoClick() { Vai(-2); }
+void TFPrimaNota::PrecClick() { Vai(-1); }
+void TFPrimaNota::SuccClick() { Vai(1); }
+void TFPrimaNota::UltimoClick() { Vai(2); }
+
+void TFPrimaNota::NuovoClick() {
+    editor_.Inserimento();
+    Mostra();
+    BPnClick();
+}
+
+void TFPrimaNota::ModificaClick() {
+    if (!editor_.Aperta()) {
+        NuovoClick();
+        return;
+    }
+    editor_.Modifica();
+    AbilitaTestata();
+}
+
+void TFPrimaNota::SalvaClick() {
+    LeggiTestata();
+    if (editor_.Salvataggio()) Mostra();
+    else AbilitaTestata();
+}
+
+void TFPrimaNota::CancellaClick() {
+    if (!editor_.Cancella()) return;
+    const std::vector<int> id = Elenco();
+    if (!id.empty()) Apri(id.back());
+    else Mostra();
+}
+
+void TFPrimaNota::CausaleChange() {
+    if (carica_ || editor_.Stato != TPrimaNota::TStato::stInsert) return;
+    const int i = cxDESCON->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(causali_.size())) return;
+    editor_.SetCausale(causali_[static_cast<std::size_t>(i)]);
+    Mostra();
+    if (editor_.RegVeloce == 1) ApriVeloce();
+}
+
+// The quick entry of a quick-entry causal: created once, loaded with the causal
+// and this entry's protocol, shown beside this window.
+void TFPrimaNota::ApriVeloce() {
+    if (!FPnVeloce) new TFPnVeloce(Owner(), amb_.Record, amb_.Dialoghi);
+    FPnVeloce->frm = this;
+    FPnVeloce->Veloce().PN.NPROT = editor_.PN().Pn.NPROT();
+    FPnVeloce->SetID_CAUS(editor_.PN().Pn.ID_CAUS());
+    FPnVeloce->Show();
+}
+
+void TFPrimaNota::DATREGExit() {
+    if (carica_ || !editor_.Aperta()) return;
+    editor_.PN().Pn.SetDATREG(Data(DATREG->Text()));
+    if (!editor_.ControllaDataRegistrazione()) DATREG->SetFocus();
+}
+
+void TFPrimaNota::NDOCALFAExit() {
+    if (carica_ || !editor_.Aperta()) return;
+    editor_.Modello().SetNDOCALFA(NDOCALFA->Text());
+}
+
+void TFPrimaNota::DATDOCExit() {
+    if (carica_ || !editor_.Aperta()) return;
+    editor_.PN().Pn.SetDATDOC(Data(DATDOC->Text()));
+    if (!editor_.ControllaDataDocumento()) DATDOC->SetFocus();
+}
+
+void TFPrimaNota::NSOGGExit() {
+    if (carica_ || !editor_.Aperta()) return;
+    editor_.SetSoggetto(Numero(NSOGG->Text()));
+    SOGGETTO->SetCaption(editor_.PN().CF_SOGGETTO);
+    Pagamento->SetText(editor_.PN().Pn.ID_PAG() ? std::to_string(editor_.PN().Pn.ID_PAG()) : "");
+    PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
+    MostraRighe();
+}
+
+void TFPrimaNota::NPROTDblClick() {
+    if (editor_.SbloccaProtocollo()) NPROT->SetReadOnly(false);
+}
+
+// A protocol typed by hand goes to the entry and its due dates; the field locks again.
+void TFPrimaNota::NPROTExit() {
+    if (!NPROT->ReadOnly() && editor_.Aperta()) editor_.Modello().SetNPROT(Numero(NPROT->Text()));
+    NPROT->SetReadOnly(true);
+}
+
+void TFPrimaNota::InvertiClick() {
+    const int i = pnc_.RecNo() - 1;
+    if (!editor_.Aperta() || i < 0 || i >= static_cast<int>(editor_.PN().PNCONT.size())) return;
+    if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
+    editor_.InvertiDareAvere(i);
+    MostraRighe();
+    pnc_.SetRecNo(i + 1);
+}
+
+// Lines come after the subject and, on a new entry, after the VAT amounts.
+void TFPrimaNota::GrPNCONTEnter() {
+    if (!editor_.Aperta() || editor_.Stato != TPrimaNota::TStato::stInsert) return;
+    const rPN& pn = editor_.PN().Pn;
+    if ((pn.TSOGG() == 0 || pn.TSOGG() == 1) && pn.NSOGG() == 0) {
+        NSOGG->SetFocus();
+        return;
+    }
+    if (!editor_.CiSonoImportiIva() && PopREGISTRO_IVA->Enabled()) RegistroIvaClick();
+}
+
+void TFPrimaNota::GrPNCONTExit() {
+    if (!editor_.Aperta() || (editor_.Stato != TPrimaNota::TStato::stEdit && editor_.Stato != TPrimaNota::TStato::stInsert))
+        return;
+    if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
+    if (!editor_.ControllaPareggio()) GrPNCONT->SetFocus();
+}
+
+void TFPrimaNota::LucchettoClick() {
+    if (carica_ || !editor_.Aperta()) return;
+    editor_.CambiaBlocco();
+    carica_ = true;
+    Lucchetto->SetChecked(editor_.PN().Pn.BLOCCO() == 1);
+    carica_ = false;
+}
+
+void TFPrimaNota::PagamentoExit() {
+    if (carica_ || !editor_.Aperta()) return;
+    editor_.PN().Pn.SetID_PAG(Numero(Pagamento->Text()));
+    editor_.Modello().Corrente().PAGAMEN_PAGAME =
+        LeggiTesto(amb_.Record, "Select PAGAME From PAGAMEN Where ID_PAG = :ID", {{"ID", editor_.PN().Pn.ID_PAG()}});
+    if (editor_.RichPagamento == 1) editor_.GeneraScadenze();
+    PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
+    MostraRighe();
+}
+
+void TFPrimaNota::IvaPerCassaClick() {
+    if (carica_ || !editor_.Aperta()) return;
+    editor_.Modello().SetIVA_PER_CASSA(IVA_PER_CASSA->Checked() ? 1 : 0);
+}
+
+void TFPrimaNota::RegistroIvaClick() {
+    LeggiTestata();
+    if (!editor_.ApriRegistroIva()) return;
+    MostraSlot();
+    PanReiv->SetVisible(true);
+}
+
+void TFPrimaNota::OkIvaClick() {
+    if (per_.State() == zel::db::DataSetState::Edit) per_.Post();
+    PanReiv->SetVisible(false);
+    editor_.ButtaRegistroIva();
+    MostraRighe();
+    BPnClick();
+}
+
+void TFPrimaNota::NoIvaClick() { PanReiv->SetVisible(false); }
+
+void TFPrimaNota::BPnClick() { Pagine->SetActivePage(PagPN); }
+void TFPrimaNota::BRivaClick() { Pagine->SetActivePage(PagReiv); }
+void TFPrimaNota::BscaClick() { Pagine->SetActivePage(PagScad); }
+
+void TFPrimaNota::FormClose(TCloseAction& Action) { Action = caFree; }
+
+}  // namespace zelvora

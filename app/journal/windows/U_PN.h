@@ -1,0 +1,108 @@
+#pragma once
+// TFPrimaNota ("Prima nota"): the journal-entry window, thin over TPrimaNota.
+// The header fields, the account lines (an editable grid), the VAT lines and
+// the due dates of the entry shown; the register popup with its six VAT slots;
+// new, edit, save, delete and the moves between entries by registration number.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/journal/U_PrimaNota.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+// What the window takes from the program: the main connection, the message boxes
+// and, read when the window opens, the company's settings and the login's right.
+struct TAmbientePrimaNota {
+    TAmbienteRecord Record;
+    TDialoghiPN Dialoghi;
+    std::function<TImpostazioniPN()> Impostazioni;
+};
+
+void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb);
+const TAmbientePrimaNota& AmbientePrimaNota();
+// Registers TFPrimaNota with the dispatcher's window registry ("FPrimaNota").
+void RegistraFinestrePrimaNota();
+
+class TFPrimaNota : public TShapedForm {
+public:
+    TFPrimaNota(zel::ui::TComponent* AOwner, const TAmbientePrimaNota& amb);
+    ~TFPrimaNota() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_PN.zfm
+
+    ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
+              *BtnModifica = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *PopREGISTRO_IVA = nullptr,
+              *BPn = nullptr, *Inverti = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
+    zel::ui::TComboBox* cxDESCON = nullptr;
+    zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *NPROT = nullptr, *NDOCALFA = nullptr, *DATDOC = nullptr,
+                   *NSOGG = nullptr, *Pagamento = nullptr;
+    zel::ui::TLabel *etichetta = nullptr, *SOGGETTO = nullptr, *PAGAME = nullptr, *REGISTRO_IVA = nullptr,
+                    *TotIva = nullptr;
+    zel::ui::TCheckBox *IVA_PER_CASSA = nullptr, *Lucchetto = nullptr;
+    zel::ui::TDataSource *DsPNCONT = nullptr, *DsREIV = nullptr, *DsSCADFA = nullptr, *DsPer_Pn = nullptr;
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagPN = nullptr, *PagReiv = nullptr, *PagScad = nullptr;
+    zel::ui::TDBGrid *GrPNCONT = nullptr, *greiv = nullptr, *GrSCADFA = nullptr, *GrReiv = nullptr;
+    zel::ui::TPanel* PanReiv = nullptr;
+
+    void PrimoClick();
+    void PrecClick();
+    void SuccClick();
+    void UltimoClick();
+    void NuovoClick();
+    void ModificaClick();
+    void SalvaClick();
+    void CancellaClick();
+    void CausaleChange();
+    void NDOCALFAExit();
+    void DATDOCExit();
+    void DATREGExit();
+    void LucchettoClick();
+    void InvertiClick();
+    void NPROTDblClick();
+    void NPROTExit();
+    void GrPNCONTEnter();
+    void GrPNCONTExit();
+    void NSOGGExit();
+    void PagamentoExit();
+    void IvaPerCassaClick();
+    void RegistroIvaClick();
+    void OkIvaClick();
+    void NoIvaClick();
+    void BPnClick();
+    void BRivaClick();
+    void BscaClick();
+    void FormClose(zel::ui::TCloseAction& Action);
+
+    // Shows the stored entry `idPn` (the way other windows open an entry here).
+    void Apri(int idPn);
+    TPrimaNota& Editor() { return editor_; }
+    // Header, lines, VAT lines, due dates and slots shown again from the entry.
+    void Mostra();
+    // Lines, VAT lines, due dates and slots only (the header as typed stays).
+    void MostraRighe();
+
+private:
+    void LeggiTestata();
+    void AbilitaTestata();
+    void MostraSlot();
+    void RigaInGriglia(int i);
+    void ApriVeloce();
+    void Vai(int verso);
+    std::vector<int> Elenco();
+
+    TAmbientePrimaNota amb_;
+    TPrimaNota editor_;
+    std::vector<int> causali_;
+    zel::db::Dataset pnc_, reiv_, scad_, per_;
+    bool carica_ = false;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,51 @@
+#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/windows/U_CausaliContabiliFinestra.h"
+#include "app/journal/windows/U_PianoDeiContiFinestra.h"
+#include "app/journal/windows/U_ValuteFinestra.h"
+
+namespace zelvora {
+
+namespace {
+TAmbienteSchedeContabili& Ambiente() {
+    static TAmbienteSchedeContabili a;
+    return a;
+}
+}  // namespace
+
+void ImpostaAmbienteSchedeContabili(TAmbienteSchedeContabili amb) { Ambiente() = std::move(amb); }
+const TAmbienteSchedeContabili& AmbienteSchedeContabili() { return Ambiente(); }
+
+std::unique_ptr<TConnessioniCartelle> ConnessioniAnniContabili(const TAmbienteSchedeContabili& amb) {
+    auto percorso = amb.Anni.Percorso;
+    return std::make_unique<TConnessioniCartelle>(
+        amb.Anni.Principale, [percorso](TCartellaDati c) { return percorso ? percorso(c) : std::string(); });
+}
+
+TGeneratori GeneratoriContabili(const TAmbienteSchedeContabili& amb, TConnessioniCartelle& cartelle) {
+    TGeneratori g;
+    if (!amb.Anni.Percorso || !amb.Anni.Cartella) return g;
+    g.Connessione = [&cartelle](TCartellaDati c) { return cartelle(c); };
+    g.Cartella = amb.Anni.Cartella();
+    g.NoSync = amb.Anni.NoSync;
+    g.Avviso = amb.Record.Avviso;
+    return g;
+}
+
+void RegistraFinestreSchedeContabili() {
+    RegistraFinestra("TFPianoDeiConti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFPianoDeiConti(owner, AmbienteSchedeContabili());
+    });
+    RegistraFinestra("TFPianoDeiContiManutenzione", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFPianoDeiContiManutenzione(owner, AmbienteSchedeContabili());
+    });
+    RegistraFinestra("TFCausali", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCausali(owner, AmbienteSchedeContabili());
+    });
+    RegistraFinestra("TFValute", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFValute(owner, AmbienteSchedeContabili());
+    });
+}
+
+}  // namespace zelvora

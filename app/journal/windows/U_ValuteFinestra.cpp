@@ -1,0 +1,230 @@
+#include "app/journal/windows/U_ValuteFinestra.h"
+
+#include <memory>
+
+#include "app/core/U_FunzioniDatabase.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/reports/windows/U_Stampa.h"
+#include "app/stock/U_Copiatore.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Text.h"
+#include "platform/db/Transaction.h"
+
+ZEL_FORM(U_ValuteFinestra)
+ZEL_FORM(U_SistemaValute)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrate = (RegisterWindowClass(&TFValute::Classe), RegisterWindowClass(&TFSistemaValute::Classe), true);
+
+TSistemaValute::CEsegui Lettore(const TAmbienteRecord& r) {
+    return [r](const std::function<void(zel::db::Transaction&)>& f) { Lettura(r.Connessione(), f); };
+}
+TSistemaValute::CEsegui Scrittore(const TAmbienteRecord& r) {
+    return [r](const std::function<void(zel::db::Transaction&)>& f) { UnitaDiLavoro(r.Connessione(), f); };
+}
+}  // namespace
+
+// ---------------------------------------------------------------- currency card
+
+const TWindowClass& TFValute::Classe() {
+    using T = TFValute;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFValute", zel::forms::U_ValuteFinestra, "TShapedForm");
+        c.On("FormClose", &T::FormClose).On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
+            .On("Label1Click", &T::Label1Click);
+        c.Component("Label1", &T::Label1).Component("lblN", &T::lblN).Component("DIVISA", &T::DIVISA)
+            .Component("CODICE", &T::CODICE).Component("SIMBOLO", &T::SIMBOLO).Component("DATA", &T::DATA)
+            .Component("CAMBIO", &T::CAMBIO).Component("LOCALE", &T::LOCALE);
+        return c;
+    }();
+    return c;
+}
+
+TFValute::TFValute(TComponent* AOwner, const TAmbienteSchedeContabili& amb)
+    : TSchedaBase(AOwner, amb.Record), amb_(amb) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    Prepara("VALUTE", "ID_VAL", false);
+    NAV->cassetto->SetVisible(false);
+    NAV->Stampa->OnClick = [](TObject*) { ApriStampa("32", "Report Valute"); };
+}
+
+TFValute::~TFValute() {
+    // The shared currency list follows what was changed here.
+    if (amb_.RinfrescaLista) amb_.RinfrescaLista("VALUTE");
+}
+
+void TFValute::Riempi() {
+    DIVISA->SetText(v_.DIVISA);
+    CODICE->SetText(v_.CODICE);
+    SIMBOLO->SetText(v_.SIMBOLO);
+    DATA->SetText(v_.DATA ? zel::DateToStr(*v_.DATA) : "");
+    CAMBIO->SetText(zel::StringReplace(v_.CAMBIO, ".", ",", zel::rfReplaceAll));
+    LOCALE->SetChecked(v_.LOCALE == 1);
+    lblN->SetCaption(v_.N > 0 ? "N. " + std::to_string(v_.N) : "");
+}
+
+void TFValute::Mostra(int k) {
+    v_ = TValuta{};
+    if (k > 0) Lettura(Ambiente().Connessione(), [&](zel::db::Transaction& tr) {
+            if (auto v = LeggiValuta(tr, k)) v_ = *v;
+        });
+    Riempi();
+}
+
+void TFValute::NuovoRecord() {
+    v_ = TValuta{};
+    Lettura(Ambiente().Connessione(), [&](zel::db::Transaction& tr) { v_.N = LeggiNumeratore(tr, "VALUTE"); });
+    Riempi();
+    Focalizza(DIVISA);
+}
+
+int TFValute::SalvaRecord(bool inserimento) {
+    TValuta v = v_;
+    v.DIVISA = DIVISA->Text();
+    v.CODICE = CODICE->Text();
+    v.SIMBOLO = SIMBOLO->Text();
+    v.LOCALE = LOCALE->Checked() ? 1 : 0;
+    v.CAMBIO = CAMBIO->Text();
+    const std::string data = zel::Trim(DATA->Text());
+    v.DATA.reset();
+    if (!data.empty()) {
+        zel::TDateTime d;
+        if (!zel::TryStrToDate(data, d)) {
+            Avvisa(amb_.Record.Avviso, "Data cambio non valida: " + data);
+            return -1;
+        }
+        v.DATA = d;
+    }
+    if (zel::Trim(v.DIVISA).empty()) return 0;
+    const auto cartelle = ConnessioniAnniContabili(amb_);
+    const TGeneratori gen = GeneratoriContabili(amb_, *cartelle);
+    const int id = zelvora::SalvaRecord(Ambiente(), "Valuta", [&](zel::db::Transaction& tr) {
+        return SalvaValuta(tr, gen, v, inserimento);
+    }, [] {});
+    if (id <= 0) return id;
+    v_ = v;
+    if (inserimento) CopiaAnnoAdiacente(amb_.Anni, [id](TCopiatore& c) { return c.CopiaValuta(id); });
+    if (amb_.RinfrescaLista) amb_.RinfrescaLista("VALUTE");
+    return id;
+}
+
+void TFValute::CancellaRecord(int k) {
+    UnitaDiLavoro(Ambiente().Connessione(), [k](zel::db::Transaction& tr) { CancellaValuta(tr, k); });
+}
+
+void TFValute::Label1Click() {
+    std::unique_ptr<TFSistemaValute> f(CreateForm<TFSistemaValute>(nullptr, amb_));
+    if (f->Prepara()) f->ShowModal();
+}
+
+// ---------------------------------------------------------------- replacement
+
+const TWindowClass& TFSistemaValute::Classe() {
+    using T = TFSistemaValute;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFSistemaValute", zel::forms::U_SistemaValute, "TShapedForm");
+        c.On("cxCambiaClick", &T::cxCambiaClick).On("cxAnnullaClick", &T::cxAnnullaClick)
+            .On("PuoChiudere", &T::PuoChiudere).On("NuovaValutaScelta", &T::NuovaValutaScelta);
+        c.Component("Griglia", &T::Griglia).Component("DsValute", &T::DsValute).Component("NEW_ID_VAL", &T::NEW_ID_VAL)
+            .Component("cxCambia", &T::cxCambia).Component("cxAnnulla", &T::cxAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFSistemaValute::TFSistemaValute(TComponent* AOwner, const TAmbienteSchedeContabili& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      sistema_(Lettore(amb.Record), Scrittore(amb.Record), amb.Record.Avviso),
+      righe_(zel::db::FieldDefs{{"OLD_ID_VAL", zel::db::FieldType::Integer},
+                                {"DIVISA", zel::db::FieldType::String, 80},
+                                {"CODICE", zel::db::FieldType::String, 3},
+                                {"NUOVA", zel::db::FieldType::String, 40}}) {
+    LoadForm(*this, Classe());
+    DsValute->SetDataSet(&righe_);
+    Griglia->AddColumn("OLD_ID_VAL", "Vecchio ID", 70);
+    Griglia->AddColumn("DIVISA", "Vecchia valuta", 160);
+    Griglia->AddColumn("CODICE", "Vecchio codice", 80);
+    Griglia->AddColumn("NUOVA", "Nuova Valuta", 160);
+    Griglia->OnCellClick = [this](TColumn&) {
+        const int r = righe_.RecNo() - 1;
+        if (r < 0 || r >= static_cast<int>(lista_.size())) return;
+        int i = -1;
+        for (std::size_t k = 0; k < correnti_.size(); ++k)
+            if (correnti_[k].ID_VAL == lista_[static_cast<std::size_t>(r)].NEW_ID_VAL) i = static_cast<int>(k);
+        NEW_ID_VAL->SetItemIndex(i);
+    };
+}
+
+TFSistemaValute::~TFSistemaValute() {
+    if (DsValute) DsValute->SetDataSet(nullptr);
+}
+
+bool TFSistemaValute::Prepara() {
+    correnti_ = sistema_.ValuteCorrenti();
+    NEW_ID_VAL->Items().Clear();
+    for (const TValuta& v : correnti_) NEW_ID_VAL->Items().Add(v.CODICE + " - " + v.DIVISA);
+    lista_ = sistema_.CaricaValuteUsate();
+    Ricarica();
+    if (lista_.empty()) Chiusura();
+    return !lista_.empty();
+}
+
+void TFSistemaValute::Ricarica() {
+    righe_.EmptyDataSet();
+    for (const TValutaDaScegliere& v : lista_) {
+        std::string nuova;
+        for (const TValuta& c : correnti_)
+            if (c.ID_VAL == v.NEW_ID_VAL) nuova = c.CODICE + " - " + c.DIVISA;
+        righe_.AppendRecord({v.OLD_ID_VAL, v.DIVISA, v.CODICE, nuova});
+    }
+    righe_.First();
+}
+
+void TFSistemaValute::NuovaValutaScelta() {
+    const int r = righe_.RecNo() - 1, i = NEW_ID_VAL->ItemIndex();
+    if (r < 0 || r >= static_cast<int>(lista_.size()) || i < 0 || i >= static_cast<int>(correnti_.size())) return;
+    lista_[static_cast<std::size_t>(r)].NEW_ID_VAL = correnti_[static_cast<std::size_t>(i)].ID_VAL;
+    Ricarica();
+    righe_.SetRecNo(r + 1);
+}
+
+void TFSistemaValute::cxCambiaClick() {
+    sistema_.Conferma(lista_);
+    Ricarica();
+    if (lista_.empty()) Close();
+}
+
+void TFSistemaValute::cxAnnullaClick() { Close(); }
+
+void TFSistemaValute::PuoChiudere(bool& CanClose) {
+    CanClose = lista_.empty();
+    if (!CanClose) {
+        Avvisa(amb_.Record.Avviso, MsgChiudiSistemaValute);
+        return;
+    }
+    Chiusura();
+}
+
+void TFSistemaValute::Chiusura() {
+    if (fatto_) return;
+    fatto_ = true;
+    // Old currencies go only when nobody uses them any more, and only when the user agrees.
+    if (sistema_.ValuteVecchieInutilizzate() > 0 && amb_.Chiedi && amb_.Chiedi(DomandaCancellaValuteVecchie))
+        sistema_.CancellaValuteVecchie();
+    if (amb_.RinfrescaLista) amb_.RinfrescaLista("VALUTE");
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+void TFValute::FormClose(zel::ui::TCloseAction& Action) {
+    // A card opened for a quick insert belongs to its caller.
+    Action = ds && !idRisultato.empty() ? zel::ui::caHide : zel::ui::caFree;
+}
+}  // namespace zelvora

@@ -1,0 +1,153 @@
+// The journal-entry window through the Qt backend on the offscreen platform,
+// opened as the dispatcher opens "FPrimaNota" (the window registry by class
+// name) on a template copy: a sales invoice is entered through the header, the
+// VAT slots and the line grid, saved, shown again, and a screenshot is saved
+// beside the test executable.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_FPnVeloce.h"
+#include "app/journal/windows/U_PN.h"
+#include "platform/ui-qt/QtPlatform.h"
+
+using namespace zel::ui;
+
+namespace zelvora::test {
+namespace {
+
+class PrimaNotaQt : public JournalTest {};
+
+TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Esegui({"Update APP Set PER_PN = 22 Where ID = 1"});
+    std::vector<std::string> dialoghi;
+    TApplication app;
+    int argc = 1;
+    char arg0[] = "zelvora";
+    char* argv[] = {arg0, nullptr};
+    zel::ui::qt::QtPlatform platform{app, argc, argv};
+    app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+    TAmbientePrimaNota a;
+    a.Record = amb;
+    a.Dialoghi.Avviso = [&](const std::string& t) { dialoghi.push_back(t); };
+    a.Dialoghi.Domanda = [&](const std::string& t, const std::string&, const std::string&) {
+        dialoghi.push_back(t);
+        return true;
+    };
+    a.Impostazioni = [this] {
+        TImpostazioniPN imp;
+        Lettura(dati, [&](zel::db::Transaction& tr) { imp.PotereBlocco = PotereBloccoPN(tr); });
+        return imp;
+    };
+    ImpostaAmbientePrimaNota(a);
+    RegistraFinestrePrimaNota();
+
+    auto* f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    platform.ProcessEvents();
+    f->NuovoClick();
+    int vendita = -1;
+    for (int i = 0; i < f->cxDESCON->Items().Count(); ++i)
+        if (f->cxDESCON->Items()[i] == "Fattura di vendita") vendita = i;
+    ASSERT_GE(vendita, 0);
+    f->cxDESCON->UserSelect(vendita);
+    EXPECT_EQ(f->REGISTRO_IVA->Caption(), "Vendite");
+    f->DATREG->SetText("05/03/2024");
+    f->NDOCALFA->SetText("18/A");
+    f->DATDOC->SetText("05/03/2024");
+    f->NSOGG->SetText("7");
+    f->NSOGGExit();
+    EXPECT_EQ(f->SOGGETTO->Caption(), "Rossi");
+    f->Pagamento->SetText("1");
+    f->PagamentoExit();
+    f->RegistroIvaClick();
+    ASSERT_TRUE(f->PanReiv->Visible());
+    // The taxable amount typed in the first slot.
+    ASSERT_TRUE(f->GrReiv->UserEditCell(0, 1, "100"));
+    f->OkIvaClick();
+    EXPECT_EQ(f->GrPNCONT->RowCount(), 3);
+    EXPECT_EQ(f->GrPNCONT->FooterText(2), f->GrPNCONT->FooterText(3));
+    f->SalvaClick();
+    for (const std::string& t : dialoghi) ADD_FAILURE() << t;
+    ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
+    const int id = f->Editor().PN().Pn.ID_PN();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Valuta("Select Sum(CIFRA) From PNCONT Where DARAV = 'D' And ID_PN = " + std::to_string(id)), C("122"));
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + std::to_string(id)), 1);
+    EXPECT_EQ(f->NREG->Text(), std::to_string(Intero("Select NREG From PN Where ID_PN = " + std::to_string(id))));
+
+    // Shown again as any window opens an entry here, on its VAT page.
+    f->Apri(id);
+    f->BRivaClick();
+    EXPECT_EQ(f->greiv->RowCount(), 1);
+    f->BPnClick();
+    platform.ProcessEvents();
+    const std::string png = std::string(ZEL_JOURNAL_ARTIFACT_DIR) + "/primanota_FPrimaNota.png";
+    zel::ui::qt::GrabToPng(platform, *f, png);
+    EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+    EXPECT_EQ(CreaFinestraUnaVolta("TFPrimaNota"), f);
+
+    // A quick-entry causal opens the quick entry, whose "Ok" fills the entry.
+    Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, VELOCE) VALUES (10, 'Acquisto rapido', 1, 2, 1, 1, 1)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (40, 10, '7000xx', 'A')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (41, 10, '260200', 'D')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (42, 10, '820100', 'D', 22)",
+            "INSERT INTO PDC_IT (ID_PDC, CCO, DES, UDES) VALUES (9003, '260200', 'Iva su acquisti', 'IVA SU ACQUISTI')"});
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    f->NuovoClick();
+    int rapido = -1;
+    for (int i = 0; i < f->cxDESCON->Items().Count(); ++i)
+        if (f->cxDESCON->Items()[i] == "Acquisto rapido") rapido = i;
+    ASSERT_GE(rapido, 0);
+    f->DATREG->SetText("06/03/2024");
+    f->DATREGExit();
+    f->cxDESCON->UserSelect(rapido);
+    ASSERT_NE(FPnVeloce, nullptr);
+    EXPECT_EQ(FPnVeloce->NPROT->Text(), "41");
+    FPnVeloce->ID_FOR->SetText("9");
+    FPnVeloce->FornitoreExit();
+    EXPECT_EQ(FPnVeloce->FORNITORE->Caption(), "Bianchi");
+    FPnVeloce->NDOCALFA->SetText("F/12");
+    FPnVeloce->DATDOC->SetText("06/03/2024");
+    FPnVeloce->DATDOCExit();
+    ASSERT_TRUE(FPnVeloce->GrPNCONT->UserEditCell(0, 3, "100"));
+    EXPECT_EQ(FPnVeloce->GrSCADFA->RowCount(), 1);
+    platform.ProcessEvents();
+    const std::string pngVeloce = std::string(ZEL_JOURNAL_ARTIFACT_DIR) + "/primanota_FPnVeloce.png";
+    zel::ui::qt::GrabToPng(platform, *FPnVeloce, pngVeloce);
+    EXPECT_FALSE(QImage(QString::fromStdString(pngVeloce)).isNull());
+    FPnVeloce->cxOKClick();
+    app.ProcessPosted();
+    EXPECT_EQ(FPnVeloce, nullptr);
+    EXPECT_EQ(f->GrPNCONT->RowCount(), 3);
+    f->SalvaClick();
+    for (const std::string& t : dialoghi) ADD_FAILURE() << t;
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT = 41 And NSOGG = 9"), 1);
+    dialoghi.clear();
+    // The protocol changed by hand, after the question, reaches the entry and its due dates.
+    f->ModificaClick();
+    f->NPROTDblClick();
+    ASSERT_EQ(dialoghi, std::vector<std::string>{"Cambiare il n° di protocollo?"});
+    EXPECT_FALSE(f->NPROT->ReadOnly());
+    f->NPROT->SetText("40");
+    f->NPROTExit();
+    EXPECT_TRUE(f->NPROT->ReadOnly());
+    f->SalvaClick();
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT = 40 And NSOGG = 9"), 1);
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where NPROT = 40"), 1);
+    EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 42);
+    f->Close();
+    app.ProcessPosted();
+}
+
+}  // namespace
+}  // namespace zelvora::test
