@@ -408,10 +408,6 @@ void TLookupEdit::UserSelect(int row) {
     TCustomEdit::SetText(TextOfKey(keyValue_));
     typed_ = false;
     CloseUp();
-    if (auto f = dataLink_.Field(); f && Properties().ImmediatePost && ds != dataLink_.DataSet()) {
-        if (db::Dataset* target = dataLink_.DataSet(); target && target->State() != db::DataSetState::Browse)
-            target->Post();
-    }
 }
 
 void TLookupEdit::UserSetText(std::string_view s) {

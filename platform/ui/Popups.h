@@ -41,7 +41,7 @@ struct TPopupProperties {
     bool PopupAutoSize = true;            // the drop-down takes PopupWidth x PopupHeight
     bool ImmediatePopup = false;          // a typed character drops it down
     bool DeleteClears = false;            // Delete empties the editor
-    bool ImmediatePost = false;           // a choice is posted at once
+    bool ImmediatePost = false;           // a choice reaches the field at once (the record is never posted by it)
     TColor PopupColor = clNone;           // background of the drop-down (clNone: the panel's)
     TInitPopupEvent OnInitPopup;
     TNotifyEvent OnPopup, OnCloseUp;
