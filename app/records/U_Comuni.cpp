@@ -29,6 +29,13 @@ void TFComuni::CreaPopRicerca() {
                                                    zel::db::Dataset* d, const std::string& e) { (this->*nuovo)(a, b, c, d, e); };
         ricerche_.push_back(std::move(r));
     }
+    if (PopRicerca) PopRicerca(true);
+}
+
+void TFComuni::FreePopRicerca() {
+    if (ricerche_.empty()) return;
+    if (PopRicerca) PopRicerca(false);
+    ricerche_.clear();
 }
 
 TRicerca* TFComuni::Ricerca(const std::string& tabella) const {

@@ -51,7 +51,10 @@ public:
         std::string Maschera;
     };
     TFormatoNumero EuroN, Qta;
-    void FreePopRicerca() { ricerche_.clear(); }
+    void FreePopRicerca();
+    // The drop-downs built on the searches: told (false) before the searches go
+    // and (true) once the new ones exist.
+    std::function<void(bool create)> PopRicerca;
     // The search of a drop-down by its table, or nullptr.
     TRicerca* Ricerca(const std::string& tabella) const;
     const std::vector<std::unique_ptr<TRicerca>>& Ricerche() const { return ricerche_; }

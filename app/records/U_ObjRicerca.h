@@ -97,6 +97,7 @@ public:
     const std::vector<TVoce>& Scelte() const { return scelte_; }
     const std::vector<TColonnaRicerca>& Colonne() const { return colonne_; }
     const std::string& GetPK() const { return Pk_; }
+    const std::string& Tabella() const { return Tabella_; }
     const std::string& Alias() const { return ALIAS_; }
     int IDRICERCAM() const { return IDRICERCAM_; }
     const TCampoRicerca& CampoCorrente() const { return corrente_; }

@@ -53,6 +53,7 @@ const std::map<std::string, const QtAdapter*, Less>& Table() {
         {"TProgressBar", &ProgressBarAdapter()},
         {"THtmlView", &HtmlViewAdapter()},
         {"TDock", &DockAdapter()},
+        {"TCustomPopupEdit", &PopupEditAdapter()},
     };
     return table;
 }

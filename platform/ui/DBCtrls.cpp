@@ -1,5 +1,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Popups.h"
 
 #include <algorithm>
 #include <map>
@@ -319,6 +321,14 @@ bool TDBGrid::UserEditCell(int row, int col, std::string_view text) {
     if (!CanEditCell(col)) return false;
     SetRow(row);
     if (!link_.Edit()) return false;
+    std::string checked(text);
+    if (TEditRepositoryItem* item = Columns(col).RepositoryItem) {
+        if (std::string error = item->Validate(this, checked); !error.empty()) {
+            ShowMessage(error);
+            return false;
+        }
+        text = checked;
+    }
     db::Dataset* ds = link_.DataSet();
     db::Field f = ds->FieldByName(Columns(col).FieldName);
     if (text.empty() && f.DataType() != db::FieldType::String && f.DataType() != db::FieldType::Text) f.Clear();
@@ -335,14 +345,18 @@ void TDBGrid::ClearColumns() {
 std::string TDBGrid::FieldText(const db::Field& f, const TColumn& c) const {
     if (c.OnGetText) return c.OnGetText(f);
     if (f.IsNull()) return {};
-    if (!c.DisplayFormat.empty()) {
+    const TEditRepositoryItem* item = c.RepositoryItem;
+    if (item && (item->Kind() == ekImageComboBox || item->Kind() == ekRadioGroup || item->Kind() == ekCheckBox))
+        return item->DescriptionOf(f.AsString());
+    const std::string& format = !c.DisplayFormat.empty() || !item ? c.DisplayFormat : item->DisplayFormat;
+    if (!format.empty()) {
         switch (f.DataType()) {
-            case db::FieldType::Numeric: return zel::FormatCurr(c.DisplayFormat, f.AsCurrency());
+            case db::FieldType::Numeric: return zel::FormatCurr(format, f.AsCurrency());
             case db::FieldType::Double: case db::FieldType::SmallInt: case db::FieldType::Integer:
             case db::FieldType::BigInt:
-                return zel::FormatFloat(c.DisplayFormat, f.AsFloat());
+                return zel::FormatFloat(format, f.AsFloat());
             case db::FieldType::Date: case db::FieldType::Time: case db::FieldType::Timestamp:
-                return zel::FormatDateTime(c.DisplayFormat, f.AsDateTime());
+                return zel::FormatDateTime(format, f.AsDateTime());
             default: break;
         }
     }

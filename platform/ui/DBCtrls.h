@@ -18,6 +18,7 @@
 namespace zel::ui {
 
 class TDataSource;
+class TEditRepositoryItem;  // Popups.h
 
 // What a control needs to hear from its data source.
 class TDataLink {
@@ -194,6 +195,10 @@ public:
     std::function<std::string(const db::Field& field)> OnGetText;
     std::intptr_t Tag = 0;
     TBitmap HeaderGlyph;  // a picture in the title (a check mark for a tick-all column)
+    // A shared editor definition: it checks the texts typed in the column and shows
+    // the descriptions of coded values (image combos, radio groups, check boxes)
+    // and its display format when the column has none.
+    TEditRepositoryItem* RepositoryItem = nullptr;
     TSummaryKind Summary = skNone;
     std::string SummaryFormat;  // mask for the footer value; the column's DisplayFormat when empty
     std::string TitleCaption() const { return Title.empty() ? FieldName : Title; }

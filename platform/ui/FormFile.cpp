@@ -6,6 +6,7 @@
 namespace zel::ui {
 
 void RegisterStandardClasses();  // FormClasses.cpp
+void RegisterPopupClasses();     // PopupClasses.cpp
 
 // ---------------------------------------------------------------- registries
 
@@ -30,6 +31,7 @@ ClassRegistry& Classes() {
     if (!standard) {
         standard = true;
         RegisterStandardClasses();
+        RegisterPopupClasses();
     }
     return reg;
 }

@@ -19,6 +19,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "app/documents/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
@@ -131,6 +132,8 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             }
         } fineClienti;
         std::unique_ptr<TModuliCondivisi> condivisi;
+        // The shared editor definitions and search drop-downs (goes before the modules it hangs on).
+        zel::ui::Owned<TFComuniForm> componenti;
         TOpzioniAvvioDati opzioniDati;
         // Work from pipe and pool threads reaches the GUI thread queued: they never wait for it.
         const auto postaGui = [](std::function<void()> passo) {
@@ -162,6 +165,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         TAvvioDati dati(opzioniDati);
         condivisi = std::make_unique<TModuliCondivisi>(ModuliDelProgramma(app, dati));
         ImpostaModuliCondivisi(condivisi.get());
+        componenti.reset(CreaFComuni(nullptr, *condivisi, CartellaProgramma()));
         struct Sgancia {
             ~Sgancia() { ImpostaModuliCondivisi(nullptr); }
         } sgancia;

@@ -91,5 +91,6 @@ const QtAdapter& BevelAdapter();         //               TBevel
 const QtAdapter& DateTimeAdapter();      // QtValues.cpp:  TDateTimePicker
 const QtAdapter& ProgressBarAdapter();   //               TProgressBar
 const QtAdapter& HtmlViewAdapter();      // QtHtmlView.cpp: THtmlView
+const QtAdapter& PopupEditAdapter();     // QtPopups.cpp:  TCustomPopupEdit (popup and lookup edits)
 
 }  // namespace zel::ui::qt

@@ -1,0 +1,298 @@
+#include "app/records/windows/U_ComuniForm.h"
+
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "platform/core/Text.h"
+
+ZEL_FORM(U_ComuniForm)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFComuniForm::Classe), true);
+TFComuniForm* istanza = nullptr;
+
+// The popup item of each shared search, in TFComuni's order.
+constexpr std::pair<const char*, const char*> kPop[] = {
+    {"AAA", "cxPopAAA"},       {"CCC", "cxPopCCC"},     {"FORN", "cxPopFORN"},   {"AGENTI", "cxPopAGENTI"},
+    {"BAN", "cxPopBAN"},       {"IVA", "cxPopIva"},     {"PAGAMEN", "cxPopPAGAMEN"}, {"SPED", "cxPopSPED"},
+    {"VALUTE", "cxPopVALUTE"}, {"PDC_6", "cxPopPDC_6"}, {"PDC_10", "cxPopPDC_10"}, {"PDC_R", "cxPopPDC_R"},
+    {"CAUS", "cxPopCAUS"}};
+
+std::string Formato(int decimali, const char* coda = "") {
+    std::string d = decimali > 0 ? "." + std::string(static_cast<std::size_t>(decimali), '0') : "";
+    return " ,0" + d + coda + ";- ,0" + d + coda;
+}
+}  // namespace
+
+const TWindowClass& TFComuniForm::Classe() {
+    using T = TFComuniForm;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFComuniForm", zel::forms::U_ComuniForm);
+        c.On("CifraValidate", &T::CifraValidate).On("QtaValidate", &T::QtaValidate)
+            .On("DataEsercizioValidate", &T::DataEsercizioValidate).On("DataCheckValidate", &T::DataCheckValidate)
+            .On("CodFiscValidate", &T::CodFiscValidate).On("BotTelClick", &T::BotTelClick)
+            .On("BotWebClick", &T::BotWebClick).On("BotPivaClick", &T::BotPivaClick)
+            .On("PopMemoInit", &T::PopMemoInit).On("PopMemoPopup", &T::PopMemoPopup)
+            .On("PopMemoCloseUp", &T::PopMemoCloseUp).On("MemoXKeyDown", &T::MemoXKeyDown)
+            .On("OkMemoClick", &T::OkMemoClick).On("AnnullaMemoClick", &T::AnnullaMemoClick)
+            .On("GuardiaLista", &T::GuardiaLista).On("NuovaUM", &T::NuovaUM);
+        c.Component("PanMemo", &T::PanMemo).Component("MemoX", &T::MemoX).Component("BtnOkMemo", &T::BtnOkMemo)
+            .Component("BtnAnnullaMemo", &T::BtnAnnullaMemo).Component("DsStampanti", &T::DsStampanti)
+            .Component("Componenti", &T::Componenti).Component("RipostiglioComune", &T::RipostiglioComune)
+            .Component("EditFEPA", &T::EditFEPA);
+        return c;
+    }();
+    return c;
+}
+
+TFComuniForm::TFComuniForm(TComponent* AOwner, TModuliCondivisi& moduli, const std::string& zelDir)
+    : TForm(AOwner),
+      moduli_(moduli),
+      comuni_(moduli.Comuni()),
+      zelvoraIni_(zelDir + "Zelvora.ini"),
+      stampanti_(zel::db::FieldDefs{{"ID", zel::db::FieldType::Integer}, {"Stampanti", zel::db::FieldType::String, 200}}) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    const TVariabiliINI ini(zelDir);
+    colori_ = {ini.ClrEdit(), ini.ClrEditFocus(), ini.ClrBrowse(), ini.ClrBrowseFocus()};
+    DsStampanti->SetDataSet(&stampanti_);
+    // The e-invoice lists live as long as the modules (opened after each connection).
+    Find<TDataSource>("DsFEPA_TIPO_DOCUMENTO")->SetDataSet(&moduli_.FEPA().FEPA_TIPO_DOCUMENTO);
+    Find<TDataSource>("DsFEPA_MODALITA_PAGAMENTO")->SetDataSet(&moduli_.FEPA().FEPA_MODALITA_PAGAMENTO);
+    Find<TDataSource>("DsFEPA_REGIME_FISCALE")->SetDataSet(&moduli_.FEPA().FEPA_REGIME_FISCALE);
+    if (!comuni_.Ricerche().empty()) CreaPopRicerca();
+}
+
+TFComuniForm::~TFComuniForm() {
+    MarkDestroying();
+    if (istanza == this) istanza = nullptr;
+    if (comuni_.PopRicerca) comuni_.PopRicerca = nullptr;
+    if (DsStampanti) DsStampanti->SetDataSet(nullptr);
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* ds = dynamic_cast<TDataSource*>(Components(i))) ds->SetDataSet(nullptr);
+}
+
+TEditRepositoryItem* TFComuniForm::Item(std::string_view nome) const {
+    for (TEditRepository* r : {Componenti, RipostiglioComune, EditFEPA})
+        if (TEditRepositoryItem* i = r ? r->Item(nome) : nullptr) return i;
+    return nullptr;
+}
+
+void TFComuniForm::ApriLista(TDataSource* lista) {
+    if (!lista || (lista->DataSet() && lista->DataSet()->Active())) return;
+    const std::string& n = lista->Name();
+    if (n.rfind("DsFEPA_", 0) == 0) return;  // the e-invoice lists open with the connection
+    lista->SetDataSet(&moduli_.DatiComuni().Apri(n.substr(2)));
+}
+
+TEditRepositoryItem* TFComuniForm::Lookup(std::string_view nome) {
+    TEditRepositoryItem* i = Item(nome);
+    if (i && zel::SameText(nome, "LkStampanti")) Stampanti();
+    else if (i) ApriLista(i->ListSource);
+    return i;
+}
+
+void TFComuniForm::GuardiaLista(TObject* Sender, bool& Allow) {
+    auto* lk = dynamic_cast<TLookupEdit*>(Sender);
+    if (lk && lk->DataSource()) {
+        zel::db::Dataset* ds = lk->DataSource()->DataSet();
+        if (!ds || (ds->State() != zel::db::DataSetState::Edit && ds->State() != zel::db::DataSetState::Insert)) {
+            Allow = false;
+            return;
+        }
+    }
+    if (lk && lk->RepositoryItem()) ApriLista(lk->RepositoryItem()->ListSource);
+}
+
+void TFComuniForm::NuovaUM(TObject* Sender, const std::string& testo) {
+    auto* lk = dynamic_cast<TLookupEdit*>(Sender);
+    if (!lk || zel::Trim(testo).empty()) return;
+    const auto& chiedi = comuni_.Ambiente().Chiedi;
+    if (!chiedi || !chiedi("unità di misura " + testo + " non in archivio, aggiungerlo?")) {
+        lk->UserSetKeyValue(zel::db::Value());
+        return;
+    }
+    zel::db::Dataset& um = moduli_.DatiComuni().Apri("UM");
+    um.Append();
+    um.FieldByName("UM").SetValue(zel::db::Value(testo));
+    um.Post();
+    lk->UserSetKeyValue(um.FieldByName("ID_UM").AsValue());
+}
+
+void TFComuniForm::CreaPopRicerca() {
+    FreePopRicerca();
+    for (const auto& [tabella, voce] : kPop) {
+        TRicerca* r = comuni_.Ricerca(tabella);
+        TEditRepositoryItem* item = Item(voce);
+        if (!r || !item) continue;
+        auto* p = new TPannelloRicerca(this, *r, item, FileRicercheIni());
+        // The chooser and the text box in the editing style, the results in the edit rows' colour.
+        p->innerCAMPI->SetColor(colori_.ClrEdit);
+        p->innerXXX->SetColor(colori_.ClrEdit);
+        if (auto s = Stile("EditPari")) p->innerGrid->SetColor(s->Sfondo);
+        pannelli_.push_back(p);
+    }
+    // The chart-of-accounts drop-down of 6 digits is never narrower than 200 pixels.
+    if (TEditRepositoryItem* p6 = Item("cxPopPDC_6"); p6 && p6->PopupWidth < 200) p6->PopupWidth = 200;
+    DecimaliDatabase();
+}
+
+void TFComuniForm::FreePopRicerca() {
+    for (TPannelloRicerca* p : pannelli_) delete p;
+    pannelli_.clear();
+}
+
+void TFComuniForm::DecimaliDatabase() {
+    TVariabiliDB* v = comuni_.Ambiente().VarDB ? comuni_.Ambiente().VarDB() : nullptr;
+    if (!v) return;
+    if (TEditRepositoryItem* e = Item("EuroN")) {
+        e->DecimalPlaces = v->Decimali();
+        e->DisplayFormat = e->EditFormat = Formato(v->Decimali());
+    }
+    if (TEditRepositoryItem* q = Item("Qta")) {
+        q->DecimalPlaces = v->DecimaliQuantita();
+        q->DisplayFormat = q->EditFormat = Formato(v->DecimaliQuantita());
+    }
+}
+
+void TFComuniForm::Stampanti() {
+    stampanti_.EmptyDataSet();
+    for (const TStampante& s : zelvora::Stampanti()) stampanti_.AppendRecord({s.ID, s.Stampanti});
+    stampanti_.First();
+}
+
+void TFComuniForm::Avvisa(const std::string& testo) const {
+    if (comuni_.Ambiente().Record.Avviso) comuni_.Ambiente().Record.Avviso(testo);
+}
+
+// ---- validations: each reports its own fault and suppresses the standard error
+
+void TFComuniForm::CifraValidate(TObject* Sender, std::string& testo, std::string&, bool& err) {
+    TEsitoEditor e = ValidaCifra(testo);
+    if (!e.messaggio) return;
+    testo = e.testo;
+    auto* c = dynamic_cast<TWinControl*>(Sender);
+    if (!c || c->Focused()) Avvisa(*e.messaggio);
+    err = false;
+}
+
+void TFComuniForm::QtaValidate(TObject*, std::string& testo, std::string&, bool& err) {
+    TEsitoEditor e = ValidaQuantita(testo);
+    testo = e.testo;
+    if (e.messaggio) Avvisa(*e.messaggio);
+    err = false;
+}
+
+void TFComuniForm::DataEsercizioValidate(TObject*, std::string& testo, std::string&, bool& err) {
+    TVariabiliDB* v = comuni_.Ambiente().VarDB ? comuni_.Ambiente().VarDB() : nullptr;
+    if (!v) return;
+    TEsitoEditor e = ValidaDataEsercizio(testo, v->InizioEsercizio(), v->FineEsercizio());
+    testo = e.testo;
+    if (e.messaggio) Avvisa(*e.messaggio);
+    err = false;
+}
+
+void TFComuniForm::DataCheckValidate(TObject*, std::string& testo, std::string&, bool& err) {
+    if (err) testo.clear();  // an invalid date becomes empty
+    err = false;
+}
+
+void TFComuniForm::CodFiscValidate(TObject*, std::string& testo, std::string&, bool& err) {
+    ValidaCodiceFiscale(testo, comuni_.Ambiente().Record.Avviso);
+    err = false;
+}
+
+void TFComuniForm::BotTelClick(TObject* Sender) {
+    if (auto* e = dynamic_cast<TCustomEdit*>(Sender)) CercaTelefonoWeb(e->Text());
+}
+
+void TFComuniForm::BotPivaClick(TObject* Sender) {
+    if (auto* e = dynamic_cast<TCustomEdit*>(Sender)) VerificaPartitaIvaWeb(e->Text());
+}
+
+void TFComuniForm::BotWebClick(TObject* Sender) {
+    auto* e = dynamic_cast<TCustomEdit*>(Sender);
+    if (!e) return;
+    const std::string a = zel::Trim(e->Text());
+    if (TFComuni::WE(a) == 'E') InviaMailClient(a, "", "", "");
+    else ApriUrl(a);
+}
+
+// ---- the memo drop-down
+
+zel::db::Dataset* TFComuniForm::MemoDataset() const { return memoDS_ ? memoDS_->DataSet() : nullptr; }
+
+void TFComuniForm::PopMemoInit(TObject* Sender, bool& Allow) {
+    TEditRepositoryItem* item = Item("PopMemo");
+    const TDimensioniPop d = LeggiDimensioniPop(zelvoraIni_, "PopMemo");
+    item->PopupWidth = d.W;
+    item->PopupHeight = d.H;
+    item->PopupColor = 0xF1F1F1;
+    auto* e = dynamic_cast<TDBPopupEdit*>(Sender);
+    memoDS_ = e ? e->DataSource() : nullptr;
+    memoCampo_ = e ? e->DataField() : std::string();
+    memoEditor_ = e;
+    zel::db::Dataset* ds = MemoDataset();
+    // A record in browse state is not edited through the memo.
+    if (!memoDS_ || !memoDS_->AutoEdit() || !ds || !ds->Active() || ds->FindField(memoCampo_) < 0) {
+        Allow = false;
+        return;
+    }
+    MemoX->SetText(ds->FieldByName(memoCampo_).AsString());
+}
+
+void TFComuniForm::PopMemoPopup(TObject*) {
+    if (MemoX->CanFocus()) MemoX->SetFocus();
+}
+
+void TFComuniForm::PopMemoCloseUp(TObject* Sender) {
+    if (auto* e = dynamic_cast<TCustomPopupEdit*>(Sender))
+        ScriviDimensioniPop(zelvoraIni_, "PopMemo", {e->PopupWindowWidth(), e->PopupWindowHeight()});
+    if (zel::db::Dataset* ds = MemoDataset();
+        ds && (ds->State() == zel::db::DataSetState::Edit || ds->State() == zel::db::DataSetState::Insert)) {
+        ds->Post();
+        ds->Edit();
+    }
+    memoEditor_ = nullptr;
+}
+
+void TFComuniForm::MemoXKeyDown(Word& key, TShiftState) {
+    if (key == VK_F5) {
+        OkMemoClick();
+        key = 0;
+    }
+}
+
+void TFComuniForm::OkMemoClick() {
+    zel::db::Dataset* ds = MemoDataset();
+    if (!ds || !memoEditor_) return;
+    if (ds->State() == zel::db::DataSetState::Browse) ds->Edit();
+    ds->FieldByName(memoCampo_).SetValue(zel::db::Value(MemoX->Text()));
+    ds->Post();
+    ds->Edit();
+    memoEditor_->CloseUp();
+}
+
+void TFComuniForm::AnnullaMemoClick() {
+    // The pending changes go before the drop-down closes: closing posts what is pending.
+    if (zel::db::Dataset* ds = MemoDataset(); ds && ds->State() != zel::db::DataSetState::Browse) ds->Cancel();
+    if (memoEditor_) memoEditor_->CloseUp();
+}
+
+TFComuniForm* CreaFComuni(TComponent* owner, TModuliCondivisi& moduli, const std::string& zelDir) {
+    auto* f = new TFComuniForm(owner, moduli, zelDir);
+    istanza = f;
+    moduli.Comuni().PopRicerca = [f](bool crea) {
+        if (crea) f->CreaPopRicerca();
+        else f->FreePopRicerca();
+    };
+    return f;
+}
+
+TFComuniForm* FComuni() { return istanza; }
+
+}  // namespace zelvora

@@ -1,0 +1,99 @@
+#pragma once
+// TFComuniForm: the window part of the shared modules, never shown. It holds the
+// edit repository `Componenti` (money, quantity, percentage, text, mask, list,
+// date, button, lookup and popup items that windows bind by name), the thirteen
+// search drop-downs hung on its popup items after every connection, the memo
+// drop-down PopMemo for long texts and the printer list.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/records/U_Comuni.h"
+#include "app/records/U_EditorComuni.h"
+#include "app/records/windows/U_RicercaPop.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Popups.h"
+
+namespace zelvora {
+
+class TModuliCondivisi;
+
+class TFComuniForm : public zel::ui::TForm {
+public:
+    // `zelDir`: the program folder, whose Zelvora.ini gives the grid colours of the
+    // styles and keeps the memo drop-down's size.
+    TFComuniForm(zel::ui::TComponent* AOwner, TModuliCondivisi& moduli, const std::string& zelDir);
+    ~TFComuniForm() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ComuniForm.zfm
+
+    zel::ui::TPanel* PanMemo = nullptr;
+    zel::ui::TMemo* MemoX = nullptr;
+    zel::ui::TButton* BtnOkMemo = nullptr;
+    zel::ui::TButton* BtnAnnullaMemo = nullptr;
+    zel::ui::TDataSource* DsStampanti = nullptr;
+    zel::ui::TEditRepository* Componenti = nullptr;
+    // The lookup items of the shared lists and of the e-invoice code lists.
+    zel::ui::TEditRepository* RipostiglioComune = nullptr;
+    zel::ui::TEditRepository* EditFEPA = nullptr;
+
+    // An item of any of the three repositories by name (nullptr when none).
+    zel::ui::TEditRepositoryItem* Item(std::string_view nome) const;
+    // A lookup item with its list open (the lookup data module's list of that
+    // name, loaded on first use; the printers asked again), for an editor to bind.
+    zel::ui::TEditRepositoryItem* Lookup(std::string_view nome);
+    // One drop-down per shared search, on the items cxPopAAA ... cxPopCAUS; the
+    // money and quantity decimals follow the connected database.
+    void CreaPopRicerca();
+    void FreePopRicerca();
+    // A shared style by name, in this workstation's colours (nullopt when unknown).
+    std::optional<TStile> Stile(const std::string& nome) const { return StileComune(nome, colori_); }
+    // Refills the printer list (ID from 0, the default printer as ID -1).
+    void Stampanti();
+
+    // Validations of the editor items.
+    void CifraValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    void QtaValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    void DataEsercizioValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    void DataCheckValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    void CodFiscValidate(zel::ui::TObject* Sender, std::string& testo, std::string& errore, bool& err);
+    // Buttons of the button items.
+    void BotTelClick(zel::ui::TObject* Sender);
+    void BotWebClick(zel::ui::TObject* Sender);
+    void BotPivaClick(zel::ui::TObject* Sender);
+    // The edit guard of the lookup lists: a bound record in browse state gets no
+    // list; otherwise the list is opened.
+    void GuardiaLista(zel::ui::TObject* Sender, bool& Allow);
+    // A unit of measure typed that the list lacks: added at once when confirmed.
+    void NuovaUM(zel::ui::TObject* Sender, const std::string& testo);
+    // The memo drop-down.
+    void PopMemoInit(zel::ui::TObject* Sender, bool& Allow);
+    void PopMemoPopup(zel::ui::TObject* Sender);
+    void PopMemoCloseUp(zel::ui::TObject* Sender);
+    void MemoXKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
+    void OkMemoClick();
+    void AnnullaMemoClick();
+
+private:
+    void Avvisa(const std::string& testo) const;
+    void DecimaliDatabase();
+    void ApriLista(zel::ui::TDataSource* lista);
+    zel::db::Dataset* MemoDataset() const;
+    TModuliCondivisi& moduli_;
+    TFComuni& comuni_;
+    std::string zelvoraIni_;
+    TColoriGriglia colori_{};
+    std::vector<TPannelloRicerca*> pannelli_;
+    zel::db::Dataset stampanti_;
+    zel::ui::TDataSource* memoDS_ = nullptr;
+    std::string memoCampo_;
+    zel::ui::TCustomPopupEdit* memoEditor_ = nullptr;
+};
+
+// The program's instance: created once the shared modules exist, hooked to their
+// searches so that every connection rebuilds the drop-downs.
+TFComuniForm* CreaFComuni(zel::ui::TComponent* owner, TModuliCondivisi& moduli, const std::string& zelDir);
+TFComuniForm* FComuni();
+
+}  // namespace zelvora

@@ -1,0 +1,308 @@
+// The shared search drop-downs and the memo drop-down, headless, on a company
+// copied from the template: the program's post-connect step hangs one drop-down
+// on each popup item, an editor bound to an item lists, searches as the user
+// types and delivers the key; the drop-down's size is kept in Ricerche.INI; a
+// record in browse state gets no drop-down; the memo drop-down writes or drops
+// its text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_RicercaImpostazioni.h"
+#include "platform/db/Statement.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+namespace {
+
+struct PopRicerca : ::testing::Test {
+    zel::testing::CompanyCopy azienda{{0}};
+    std::string dir = [this] {
+        std::string d = azienda.DataRoot().string() + "/";
+        ::setenv("ZELVORA_DIR", d.c_str(), 1);
+        return d;
+    }();
+    zelvora::TSQLConnection dati;
+    std::vector<std::string> avvisi, domande;
+    bool risposta = false;
+    TApplication app;
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+    zelvora::TAmbienteDopoConnessione passi;
+    Owned<zelvora::TFComuniForm> comuni;
+    Owned<TForm> form{CreateForm<TForm>(nullptr)};
+    zel::db::Dataset riga{zel::db::FieldDefs{{"ID_CLI", zel::db::FieldType::Integer},
+                                             {"NOTE", zel::db::FieldType::String, 200}}};
+    TDataSource* src = new TDataSource(form.get());
+
+    void SetUp() override {
+        dati.SetDatabase(azienda.Params(0).database);
+        {
+            zelvora::TTransazioneDati t(dati);
+            t.Tr().Execute("INSERT INTO CCC (ID_CLI, N, RAG, URAG, PROV, D) VALUES (1, 1, 'Rossi Forniture', 'ROSSI FORNITURE', 'MI', 0)");
+            t.Tr().Execute("INSERT INTO CCC (ID_CLI, N, RAG, URAG, PROV, D) VALUES (2, 2, 'Bianchi Srl', 'BIANCHI SRL', 'TO', 0)");
+            t.Tr().Execute("INSERT INTO CCC (ID_CLI, N, RAG, URAG, PROV, D) VALUES (3, 3, 'Rossetti Spa', 'ROSSETTI SPA', 'RM', 0)");
+            t.Tr().Execute("UPDATE RICERCAD SET NUOVO = 1 WHERE IDRICERCAM = 2 AND CAMPO = 'RAG'");
+            t.Commit();
+        }
+        app.SetTimerService(tempo);
+        zelvora::TAmbienteComuni a;
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = a.Record.Avviso;
+        a.Timer.Avvia = [this](unsigned ms, std::function<void()> tick) { return app.TimerService().Start(ms, std::move(tick)); };
+        a.Timer.Ferma = [this](int id) { app.TimerService().Stop(id); };
+        a.Permesso = [](zelvora::TNuovoDa) { return true; };
+        a.Chiedi = [this](const std::string& t) {
+            domande.push_back(t);
+            return risposta;
+        };
+        moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
+        zelvora::ImpostaModuliCondivisi(moduli.get());
+        // As the program does: the window part first, then the post-connect step.
+        comuni.reset(zelvora::CreaFComuni(nullptr, *moduli, dir));
+        moduli->Collega(passi);
+        passi.CreaPopRicerca();
+        riga.Append();
+        riga.Post();
+        src->SetDataSet(&riga);
+    }
+    void TearDown() override {
+        form.reset();
+        comuni.reset();
+        zelvora::ImpostaModuliCondivisi(nullptr);
+        moduli.reset();
+        dati.Close();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    TDBPopupEdit* Editor(const char* item, const char* campo) {
+        auto* e = new TDBPopupEdit(form.get());
+        e->SetParent(form.get());
+        e->SetBounds(10, 10, 150, 21);
+        e->SetDataSource(src);
+        e->SetDataField(campo);
+        e->SetRepositoryItem(comuni->Item(item));
+        return e;
+    }
+    // Popup items carrying a search drop-down.
+    int Cadute() {
+        int n = 0;
+        for (TEditRepositoryItem* i : comuni->Componenti->Items())
+            n += dynamic_cast<zelvora::TPannelloRicerca*>(i->PopupControl) != nullptr;
+        return n;
+    }
+    void Digita(zelvora::TPannelloRicerca& p, const std::string& testo) {
+        p.innerXXX->SetText(testo);
+        Word k = 'A';
+        p.XXXKeyDown(k, {});
+        k = 'A';
+        p.XXXKeyUp(k, {});
+        tempo->Advance(100);
+    }
+};
+
+}  // namespace
+
+TEST_F(PopRicerca, TheCustomerDropDownListsSearchesAndDeliversTheKey) {
+    EXPECT_EQ(Cadute(), 13);
+    EXPECT_GE(comuni->Item("cxPopPDC_6")->PopupWidth, 200);
+    TDBPopupEdit* e = Editor("cxPopCCC", "ID_CLI");
+    ASSERT_TRUE(e->DropDown());
+    auto* p = dynamic_cast<zelvora::TPannelloRicerca*>(comuni->Item("cxPopCCC")->PopupControl);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Parent(), e);
+    EXPECT_EQ(p->innerGrid->RowCount(), 3) << "the drop-down lists the table when it opens";
+
+    Digita(*p, "Ross");
+    ASSERT_EQ(p->innerGrid->RowCount(), 2);
+    p->innerGrid->SetRow(1);  // ordered by the search field: Rossetti, Rossi
+    Word invio = VK_RETURN;
+    p->GrigliaKeyDown(invio, {});
+    EXPECT_EQ(riga.FieldByName("ID_CLI").AsInteger(), 1);
+    EXPECT_FALSE(e->DroppedDown()) << "a delivered key closes the drop-down";
+    EXPECT_EQ(p->innerXXX->Text(), "");
+    EXPECT_TRUE(avvisi.empty());
+
+    // The same shared search from an editor with no data: the row of the first
+    // window never receives this choice.
+    auto* libero = new TPopupEdit(form.get());
+    libero->SetParent(form.get());
+    libero->SetRepositoryItem(comuni->Item("cxPopCCC"));
+    ASSERT_TRUE(libero->DropDown());
+    EXPECT_EQ(p->Parent(), libero);
+    p->innerGrid->SetRow(0);
+    invio = VK_RETURN;
+    p->GrigliaKeyDown(invio, {});
+    EXPECT_EQ(riga.FieldByName("ID_CLI").AsInteger(), 1);
+}
+
+TEST_F(PopRicerca, AResizedDropDownKeepsItsSizeAcrossConnections) {
+    TDBPopupEdit* e = Editor("cxPopCCC", "ID_CLI");
+    ASSERT_TRUE(e->DropDown());
+    EXPECT_EQ(e->PopupWindowWidth(), 300);
+    EXPECT_EQ(e->PopupWindowHeight(), 260);
+    e->UserResizePopup(420, 310);
+    e->CloseUp();
+    zel::ini::TIniFile ini(dir + "Ricerche.INI");
+    EXPECT_EQ(ini.ReadInteger("CCC", "W", 0), 420);
+    EXPECT_EQ(ini.ReadInteger("CCC", "H", 0), 310);
+
+    const zelvora::TRicerca* prima = moduli->Comuni().Ricerca("CCC");
+    passi.CreaPopRicerca();  // a new connection: new searches, new drop-downs
+    EXPECT_NE(moduli->Comuni().Ricerca("CCC"), prima);
+    EXPECT_EQ(Cadute(), 13);
+    ASSERT_TRUE(e->DropDown());
+    EXPECT_EQ(e->PopupWindowWidth(), 420);
+    EXPECT_EQ(e->PopupWindowHeight(), 310);
+    e->CloseUp();
+}
+
+TEST_F(PopRicerca, ARecordInBrowseStateGetsNoDropDown) {
+    TDBPopupEdit* e = Editor("cxPopCCC", "ID_CLI");
+    src->SetAutoEdit(false);
+    EXPECT_FALSE(e->DropDown());
+    EXPECT_TRUE(avvisi.empty()) << "silently";
+}
+
+TEST_F(PopRicerca, NothingFoundClosesTheDropDownBeforeAskingToCreate) {
+    TDBPopupEdit* e = Editor("cxPopCCC", "ID_CLI");
+    ASSERT_TRUE(e->DropDown());
+    auto* p = dynamic_cast<zelvora::TPannelloRicerca*>(comuni->Item("cxPopCCC")->PopupControl);
+    Digita(*p, "Zeta");
+    EXPECT_FALSE(e->DroppedDown());
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(domande[0], "Ragione Sociale: Zeta non è presente nell'archivio dei clienti vuoi aggiungerlo?");
+    EXPECT_TRUE(riga.FieldByName("ID_CLI").IsNull()) << "\"Annulla\" leaves the row as it was";
+}
+
+TEST_F(PopRicerca, TheMemoDropDownWritesOnOkAndDropsOnAnnulla) {
+    TDBPopupEdit* e = Editor("PopMemo", "NOTE");
+    ASSERT_TRUE(e->DropDown());
+    comuni->MemoX->SetText("Consegna al piano terra");
+    Word f5 = VK_F5;
+    comuni->MemoXKeyDown(f5, {});
+    EXPECT_FALSE(e->DroppedDown());
+    EXPECT_EQ(riga.FieldByName("NOTE").AsString(), "Consegna al piano terra");
+    EXPECT_EQ(e->Text(), "Consegna al piano terra");
+    EXPECT_EQ(riga.State(), zel::db::DataSetState::Edit) << "posted and back in edit state";
+
+    ASSERT_TRUE(e->DropDown());
+    EXPECT_EQ(comuni->MemoX->Text(), "Consegna al piano terra");
+    comuni->MemoX->SetText("altro");
+    comuni->AnnullaMemoClick();
+    EXPECT_FALSE(e->DroppedDown());
+    EXPECT_EQ(riga.FieldByName("NOTE").AsString(), "Consegna al piano terra");
+    EXPECT_TRUE(fs::exists(dir + "Zelvora.ini")) << "the memo drop-down's size is kept";
+
+    src->SetAutoEdit(false);
+    EXPECT_FALSE(e->DropDown());
+}
+
+TEST_F(PopRicerca, MoneyEditorsReportABadAmountThemselves) {
+    TEditRepositoryItem* euro = comuni->Item("Euro2");
+    std::string t = "12a";
+    EXPECT_EQ(euro->Validate(nullptr, t), "") << "the standard error is suppressed";
+    EXPECT_EQ(t, "");
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "La cifra 12a non è valida.");
+    t = "2000000000";
+    EXPECT_NE(euro->Validate(nullptr, t), "") << "beyond the maximum";
+    TEditRepositoryItem* qta = comuni->Item("Qta");
+    t = "abc";
+    EXPECT_EQ(qta->Validate(nullptr, t), "");
+    EXPECT_EQ(t, "0");
+    EXPECT_EQ(avvisi.back(), "Il valore abc è troppo grande");
+}
+
+TEST_F(PopRicerca, LookupItemsOpenOnlyWhileEditingAndAddAMissingUnitWhenConfirmed) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO UM (ID_UM, UM) VALUES (901, 'PZ')");
+        t.Commit();
+    }
+    zel::db::Dataset articolo{zel::db::FieldDefs{{"ID_UM", zel::db::FieldType::Integer},
+                                                 {"COD_TD", zel::db::FieldType::String, 4}}};
+    articolo.Append();
+    articolo.Post();
+    auto* srcArt = new TDataSource(form.get());
+    srcArt->SetDataSet(&articolo);
+    auto* um = new TLookupEdit(form.get());
+    um->SetParent(form.get());
+    um->SetRepositoryItem(comuni->Lookup("LkUM"));
+    um->SetDataSource(srcArt);
+    um->SetDataField("ID_UM");
+
+    EXPECT_FALSE(um->DropDown()) << "a record in browse state gets no list";
+    articolo.Edit();
+    ASSERT_TRUE(um->DropDown());
+    EXPECT_GT(um->List().RowCount(), 0);
+    um->CloseUp();
+
+    um->UserSetText("Scatola");
+    um->DoExit();
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(domande[0], "unità di misura Scatola non in archivio, aggiungerlo?");
+    EXPECT_TRUE(articolo.FieldByName("ID_UM").IsNull()) << "\"Annulla\" leaves no unit";
+    EXPECT_EQ(um->Text(), "");
+
+    risposta = true;
+    um->UserSetText("Scatola");
+    um->DoExit();
+    EXPECT_FALSE(articolo.FieldByName("ID_UM").IsNull());
+    EXPECT_EQ(um->Text(), "Scatola");
+    zelvora::TSQLConnection verifica;
+    verifica.SetDatabase(azienda.Params(0).database);
+    zelvora::TTransazioneDati t(verifica);
+    zel::db::Statement st(t.Tr(), "SELECT ID_UM FROM UM WHERE UM = 'Scatola'");
+    ASSERT_TRUE(st.Next()) << "added at once, without a card";
+    EXPECT_EQ(st.GetInt(0), articolo.FieldByName("ID_UM").AsInteger());
+
+    // An e-invoice code list: the document type shows its code and description.
+    passi.ApriFEPA();
+    auto* td = new TLookupEdit(form.get());
+    td->SetParent(form.get());
+    td->SetRepositoryItem(comuni->Item("lkFEPA_TIPO_DOCUMENTO"));
+    td->SetDataSource(srcArt);
+    td->SetDataField("COD_TD");
+    articolo.FieldByName("COD_TD").SetValue("TD01");
+    EXPECT_EQ(td->Text().rfind("TD01 - ", 0), 0u) << td->Text();
+
+    // The printer list, asked of the print system when a window takes it: the default last.
+    zel::db::Dataset* stampanti = comuni->Lookup("LkStampanti")->ListSource->DataSet();
+    ASSERT_GE(stampanti->RecordCount(), 1);
+    EXPECT_EQ(stampanti->RowValue(stampanti->RecordCount(), "ID"), zel::db::Value(-1));
+}
+
+TEST_F(PopRicerca, TheChooserChangesTheFieldAndTheSettingsButtonReloadsAndCloses) {
+    TDBPopupEdit* e = Editor("cxPopCCC", "ID_CLI");
+    ASSERT_TRUE(e->DropDown());
+    auto* p = dynamic_cast<zelvora::TPannelloRicerca*>(comuni->Item("cxPopCCC")->PopupControl);
+    // "Intelligente": a digit searches the counter, whose column comes first.
+    Digita(*p, "2");
+    ASSERT_EQ(p->innerGrid->RowCount(), 1);
+    EXPECT_EQ(p->innerGrid->Columns(0).TitleCaption(), "Contatore");
+    const int ragione = p->innerCAMPI->Items().IndexOf("Ragione Sociale");
+    ASSERT_GE(ragione, 0);
+    p->innerCAMPI->UserSelect(ragione);
+    EXPECT_EQ(p->StatusBar1->SimpleText(), "Ragione Sociale");
+    EXPECT_EQ(p->innerGrid->Columns(0).TitleCaption(), "Ragione Sociale");
+    EXPECT_EQ(p->innerGrid->RowCount(), 3) << "a new field lists the table";
+
+    auto runner = std::make_shared<ScriptedModalRunner>();
+    app.SetModalRunner(runner);
+    runner->Expect([](TForm& f) {
+        EXPECT_EQ(f.Caption(), "Impostazioni ricerca su: Clienti");
+        f.SetModalResult(mrCancel);
+    });
+    p->innerBoton->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_FALSE(e->DroppedDown()) << "the definition is read again and the drop-down closes";
+    app.ProcessPosted();
+}

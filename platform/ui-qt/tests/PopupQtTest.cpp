@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+
+#include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui-qt/internal/QtAdapter.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Popups.h"
+
+using namespace zel::ui;
+namespace db = zel::db;
+
+namespace {
+
+class QtPopup : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
+    int argc = 1;
+    char arg0[16] = "zel_popup_test";
+    char* argv[2] = {arg0, nullptr};
+    TApplication app;
+    qt::QtPlatform platform{app, argc, argv};
+};
+
+}  // namespace
+
+TEST_F(QtPopup, ThePanelShowsInAPopupWindowUnderTheEditAndClosingReachesTheModel) {
+    auto* f = app.CreateForm<TForm>();
+    f->SetBounds(50, 50, 400, 300);
+    auto* pannello = new TPanel(f);  // a panel of the form that the edit borrows
+    pannello->SetName("Pannello");
+    pannello->SetParent(f);
+    pannello->SetVisible(false);
+    auto* dentro = new TEdit(f);
+    dentro->SetName("Dentro");
+    dentro->SetParent(pannello);
+    dentro->SetBounds(2, 2, 100, 21);
+    auto* e = new TPopupEdit(f);
+    e->SetName("Pop");
+    e->SetParent(f);
+    e->SetBounds(10, 10, 150, 21);
+    e->SetPopupControl(pannello);
+    e->PopupWidth = 300;
+    e->PopupHeight = 200;
+    int chiusure = 0;
+    e->OnCloseUp = [&](TObject*) { ++chiusure; };
+    f->Show();
+    platform.ProcessEvents();
+    EXPECT_EQ(&qt::AdapterFor(*e), &qt::PopupEditAdapter());
+
+    QWidget* w = platform.WidgetFor(*e);
+    ASSERT_NE(w, nullptr);
+    auto* button = w->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    button->click();  // the user's click drops it down
+    platform.ProcessEvents();
+    ASSERT_TRUE(e->DroppedDown());
+    auto* popup = w->findChild<QFrame*>("popup");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(popup->isWindow());
+    EXPECT_EQ(popup->size(), QSize(300, 200));
+    auto* inner = popup->findChild<QLineEdit*>("Dentro");
+    ASSERT_NE(inner, nullptr) << "the form's panel is built inside the popup window";
+    EXPECT_TRUE(inner->isVisible());
+
+    popup->resize(340, 220);  // the user drags the size grip
+    platform.ProcessEvents();
+    EXPECT_EQ(e->PopupWindowWidth(), 340);
+    EXPECT_EQ(e->PopupWindowHeight(), 220);
+
+    popup->hide();  // Qt closes a popup on a click elsewhere
+    platform.ProcessEvents();
+    EXPECT_FALSE(e->DroppedDown());
+    EXPECT_EQ(chiusure, 1);
+
+    e->DropDown();  // the model opens it again, with the size the user left
+    platform.ProcessEvents();
+    EXPECT_TRUE(popup->isVisible());
+    e->CloseUp();
+    platform.ProcessEvents();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(chiusure, 2);
+}
+
+TEST_F(QtPopup, ALookupEditListsItsRowsInTheDropDown) {
+    db::Dataset lista({{"ID", db::FieldType::Integer}, {"UM", db::FieldType::String, 10}});
+    lista.LoadRow({1, "PZ"});
+    lista.LoadRow({2, "KG"});
+    lista.First();
+    auto* f = app.CreateForm<TForm>();
+    f->SetBounds(50, 50, 300, 200);
+    auto* src = new TDataSource(f);
+    src->SetDataSet(&lista);
+    auto* lk = new TLookupEdit(f);
+    lk->SetParent(f);
+    lk->SetBounds(10, 10, 120, 21);
+    lk->SetListSource(src);
+    lk->SetKeyField("ID");
+    lk->SetListField("UM");
+    f->Show();
+    platform.ProcessEvents();
+    ASSERT_TRUE(lk->DropDown());
+    platform.ProcessEvents();
+    auto* table = platform.WidgetFor(*lk)->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_EQ(table->model()->rowCount(), 2);
+    lk->UserSelect(1);
+    platform.ProcessEvents();
+    EXPECT_EQ(platform.WidgetFor(*lk)->findChild<QLineEdit*>()->text(), "KG");
+    EXPECT_FALSE(table->isVisible());
+}
