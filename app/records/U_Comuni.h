@@ -51,6 +51,8 @@ public:
         std::string Maschera;
     };
     TFormatoNumero EuroN, Qta;
+    // Told once the number editors' formats above were set.
+    std::function<void()> EditorNumeri;
     void FreePopRicerca();
     // The drop-downs built on the searches: told (false) before the searches go
     // and (true) once the new ones exist.

@@ -16,6 +16,7 @@ void TModuliCondivisi::Collega(TAmbienteDopoConnessione& a) {
     a.ImpostaEditorNumeri = [this](int decimali, const std::string& maschera, int decimaliQta, const std::string& mascheraQta) {
         comuni_.EuroN = {decimali, maschera};
         comuni_.Qta = {decimaliQta, mascheraQta};
+        if (comuni_.EditorNumeri) comuni_.EditorNumeri();
     };
 }
 

@@ -22,10 +22,6 @@ constexpr std::pair<const char*, const char*> kPop[] = {
     {"VALUTE", "cxPopVALUTE"}, {"PDC_6", "cxPopPDC_6"}, {"PDC_10", "cxPopPDC_10"}, {"PDC_R", "cxPopPDC_R"},
     {"CAUS", "cxPopCAUS"}};
 
-std::string Formato(int decimali, const char* coda = "") {
-    std::string d = decimali > 0 ? "." + std::string(static_cast<std::size_t>(decimali), '0') : "";
-    return " ,0" + d + coda + ";- ,0" + d + coda;
-}
 }  // namespace
 
 const TWindowClass& TFComuniForm::Classe() {
@@ -71,6 +67,7 @@ TFComuniForm::~TFComuniForm() {
     MarkDestroying();
     if (istanza == this) istanza = nullptr;
     if (comuni_.PopRicerca) comuni_.PopRicerca = nullptr;
+    if (comuni_.EditorNumeri) comuni_.EditorNumeri = nullptr;
     if (DsStampanti) DsStampanti->SetDataSet(nullptr);
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* ds = dynamic_cast<TDataSource*>(Components(i))) ds->SetDataSet(nullptr);
@@ -138,7 +135,7 @@ void TFComuniForm::CreaPopRicerca() {
     }
     // The chart-of-accounts drop-down of 6 digits is never narrower than 200 pixels.
     if (TEditRepositoryItem* p6 = Item("cxPopPDC_6"); p6 && p6->PopupWidth < 200) p6->PopupWidth = 200;
-    DecimaliDatabase();
+    EditorNumeri();
 }
 
 void TFComuniForm::FreePopRicerca() {
@@ -146,17 +143,16 @@ void TFComuniForm::FreePopRicerca() {
     pannelli_.clear();
 }
 
-void TFComuniForm::DecimaliDatabase() {
-    TVariabiliDB* v = comuni_.Ambiente().VarDB ? comuni_.Ambiente().VarDB() : nullptr;
-    if (!v) return;
-    if (TEditRepositoryItem* e = Item("EuroN")) {
-        e->DecimalPlaces = v->Decimali();
-        e->DisplayFormat = e->EditFormat = Formato(v->Decimali());
-    }
-    if (TEditRepositoryItem* q = Item("Qta")) {
-        q->DecimalPlaces = v->DecimaliQuantita();
-        q->DisplayFormat = q->EditFormat = Formato(v->DecimaliQuantita());
-    }
+void TFComuniForm::EditorNumeri() {
+    // The formats the connection's step worked out for the company's decimals.
+    const auto applica = [this](const char* nome, const TFComuni::TFormatoNumero& f) {
+        if (TEditRepositoryItem* e = Item(nome)) {
+            e->DecimalPlaces = f.Decimali;
+            if (!f.Maschera.empty()) e->DisplayFormat = e->EditFormat = f.Maschera;
+        }
+    };
+    applica("EuroN", comuni_.EuroN);
+    applica("Qta", comuni_.Qta);
 }
 
 void TFComuniForm::Stampanti() {
@@ -290,6 +286,7 @@ TFComuniForm* CreaFComuni(TComponent* owner, TModuliCondivisi& moduli, const std
         if (crea) f->CreaPopRicerca();
         else f->FreePopRicerca();
     };
+    moduli.Comuni().EditorNumeri = [f] { f->EditorNumeri(); };
     return f;
 }
 

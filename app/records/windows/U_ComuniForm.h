@@ -46,6 +46,8 @@ public:
     // One drop-down per shared search, on the items cxPopAAA ... cxPopCAUS; the
     // money and quantity decimals follow the connected database.
     void CreaPopRicerca();
+    // The money and quantity editors take the formats of the connected company.
+    void EditorNumeri();
     void FreePopRicerca();
     // A shared style by name, in this workstation's colours (nullopt when unknown).
     std::optional<TStile> Stile(const std::string& nome) const { return StileComune(nome, colori_); }
@@ -77,7 +79,6 @@ public:
 
 private:
     void Avvisa(const std::string& testo) const;
-    void DecimaliDatabase();
     void ApriLista(zel::ui::TDataSource* lista);
     zel::db::Dataset* MemoDataset() const;
     TModuliCondivisi& moduli_;

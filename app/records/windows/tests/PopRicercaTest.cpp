@@ -6,6 +6,8 @@
 // its text.
 #include <gtest/gtest.h>
 
+#include "app/core/U_FunzioniGlobali.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -219,6 +221,11 @@ TEST_F(PopRicerca, MoneyEditorsReportABadAmountThemselves) {
     EXPECT_EQ(qta->Validate(nullptr, t), "");
     EXPECT_EQ(t, "0");
     EXPECT_EQ(avvisi.back(), "Il valore abc è troppo grande");
+    // The connection's step gives the company's decimals to the money and quantity editors.
+    passi.ImpostaEditorNumeri(3, zelvora::MascheraDecimaliSegno(3), 1, zelvora::MascheraDecimaliSegno(1));
+    EXPECT_EQ(comuni->Item("EuroN")->DecimalPlaces, 3);
+    EXPECT_EQ(comuni->Item("EuroN")->DisplayFormat, " ,0.000;- ,0.000");
+    EXPECT_EQ(comuni->Item("Qta")->EditFormat, " ,0.0;- ,0.0");
 }
 
 TEST_F(PopRicerca, LookupItemsOpenOnlyWhileEditingAndAddAMissingUnitWhenConfirmed) {
