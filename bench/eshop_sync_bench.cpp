@@ -7,7 +7,7 @@
 #include <string>
 
 #include "eshop/Engine.h"
-#include "eshop/tests/FakeShopApi.h"
+#include "eshop/testing/FakeShopApi.h"
 #include "platform/db/Statement.h"
 #include "testing/CompanyTemplate.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "eshop/Engine.h"
-#include "eshop/tests/FakeShopApi.h"
+#include "eshop/testing/FakeShopApi.h"
 #include "platform/db/Statement.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/TempDir.h"

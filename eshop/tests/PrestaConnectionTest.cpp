@@ -6,7 +6,7 @@
 #include <curl/curl.h>
 
 #include "eshop/PrestaConnection.h"
-#include "eshop/tests/FakeShop.h"
+#include "eshop/testing/FakeShop.h"
 #include "testing/TempDir.h"
 
 using namespace Zel2Prestashop;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "eshop/PrestaEntities.h"
-#include "eshop/tests/FakeShopApi.h"
+#include "eshop/testing/FakeShopApi.h"
 
 using namespace Zel2Prestashop;
 using namespace eshop_test;

@@ -15,7 +15,7 @@
 #include "platform/os/Process.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/TempDir.h"
-#include "eshop/tests/FakeShopApi.h"
+#include "eshop/testing/FakeShopApi.h"
 
 namespace M = ZelSvc::Modules::Prestashop::Model;
 

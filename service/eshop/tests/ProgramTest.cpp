@@ -1,15 +1,14 @@
 // The service program runs the e-shop control module: a shop started by the
 // main program's route runs its sync program, whose downloaded order reaches the
-// connected main program as a push with the linked resources merged in. The
-// shop itself is outside this machine, so a fake sync program (fake/FakeSync.cpp)
-// stands for Zel2Prestashop.bin and writes report lines in the real format.
+// connected main program as a push with the linked resources merged in. A fake
+// sync program (fake/FakeSync.cpp) stands for Zel2Prestashop.bin here, to hand
+// orders the real one never sends (rows that do not match, one already handed)
+// and to count its starts; SyncProgramTest.cpp runs the real one.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <sstream>
 
-#include "service/testing/SvcTestSupport.h"
+#include "service/eshop/tests/EshopService.h"
 
 namespace {
 
@@ -45,19 +44,11 @@ bool Eventually(F cond, std::chrono::seconds limit = std::chrono::seconds(30)) {
     return cond();
 }
 
-struct Push {
-    std::string body;
-    std::map<std::string, std::string> params;
-};
-
-// The service program in a workspace with company 1 and the fake sync program.
+// The service program in a workspace with company 1 and the fake sync program,
+// the main program connected to it.
 struct Service {
     SvcTest::Program prog;
-    ShtcTest::LogCapture log;
-    std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> client;
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<Push> orders;
+    std::unique_ptr<EshopTest::MainProgram> main;
 
     explicit Service(const std::string& mode, const std::string& orderCache = "") {
         ShtcTest::RuntimeDir();
@@ -67,25 +58,12 @@ struct Service {
         fs::create_symlink(ZEL_FAKE_SYNC_EXE, prog.ws.path / "Zel2Prestashop.bin");
         WriteFile(prog.ws.path / "fake-mode.txt", mode + "\n");
         prog.Start({"--local"});
-        client = SvcTest::Connect(prog.ws.path, log);
-        client->GetIoFRouter()->AddRoute("/prestashop/ordine", [this](Zel::SHTC::Routing::IZelSHTCUserPtr,
-                                                                      Zel::SHTC::IZelSHTCRequestPtr req,
-                                                                      Zel::SHTC::IZelSHTCOutgoingResponsePtr& rsp) {
-            Push p;
-            if (auto s = req->GetContentStream(); s && s->GetInstance()) {
-                auto bytes = ShtcTest::StreamBytes(*s->GetInstance());
-                p.body.assign(bytes.begin(), bytes.end());
-            }
-            for (const auto& [k, v] : req->GetParams()->ToArray()) p.params[k] = v;
-            rsp->SetStatusCode(200);
-            std::lock_guard g(m);
-            orders.push_back(std::move(p));
-            cv.notify_all();
-        });
-        client->OpenIoF();
+        main = std::make_unique<EshopTest::MainProgram>(prog.ws.path);
     }
-    IZelSHTCResponsePtr Send(const std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest>& r) {
-        return client->Send(r->AsReadOnly());
+    IZelSHTCResponsePtr Send(const std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest>& r) { return main->Send(r); }
+    std::size_t Orders() {
+        std::lock_guard g(main->m);
+        return main->orders.size();
     }
     int Starts() { return Lines("fake-starts.txt"); }
     int Ends() { return Lines("fake-ends.txt"); }
@@ -138,12 +116,7 @@ TEST(EshopProgramTest, RoutesCheckTheirParametersInOrder) {
 TEST(EshopProgramTest, AnOrderOfTheSyncProgramIsPushedToTheMainProgramWithItsResourcesMerged) {
     Service svc("order");
     ASSERT_EQ(svc.Send(Req("POST", "/prestashop/sincronizza", kShop1))->GetStatusCode(), 200);
-    Push p;
-    {
-        std::unique_lock g(svc.m);
-        ASSERT_TRUE(svc.cv.wait_for(g, std::chrono::seconds(30), [&] { return !svc.orders.empty(); }));
-        p = svc.orders.front();
-    }
+    auto p = svc.main->FirstOrder();
     EXPECT_EQ(p.params["az-id"], "1");
     EXPECT_EQ(p.params["shop-id"], "1");
     EXPECT_EQ(p.params["order-id"], "17");
@@ -169,12 +142,7 @@ TEST(EshopProgramTest, AnOrderWhoseRowsDoNotMatchIsRefusedAndOneAlreadyCachedIsN
     // Shop 1 of company 1 (global id 1001) already handed order 17 at this last update.
     Service svc("orders", "[1001]\n17=2026-12-17 10:00:00\n");
     ASSERT_EQ(svc.Send(Req("POST", "/prestashop/sincronizza", kShop1))->GetStatusCode(), 200);
-    Push p;
-    {
-        std::unique_lock g(svc.m);
-        ASSERT_TRUE(svc.cv.wait_for(g, std::chrono::seconds(30), [&] { return !svc.orders.empty(); }));
-        p = svc.orders.front();
-    }
+    auto p = svc.main->FirstOrder();
     EXPECT_EQ(p.params["order-id"], "18");
     // The program got its answers in order: the update, the refused order with the
     // handler's error (its details stay in the service's log), then the two orders
@@ -186,9 +154,6 @@ TEST(EshopProgramTest, AnOrderWhoseRowsDoNotMatchIsRefusedAndOneAlreadyCachedIsN
     EXPECT_NE(answers[1].find("\"convention\":\"ZelSvcPrestashopException\""), std::string::npos) << answers[1];
     EXPECT_NE(answers[2].find("$setc.ok"), std::string::npos) << answers[2];
     EXPECT_NE(answers[3].find("$setc.ok"), std::string::npos) << answers[3];
-    {
-        std::lock_guard g(svc.m);
-        EXPECT_EQ(svc.orders.size(), 1u);
-    }
+    EXPECT_EQ(svc.Orders(), 1u);
     svc.Stop();
 }

@@ -2,41 +2,22 @@
 // service run in this process: a failure before any completed cycle is critical
 // and leaves the shop stopped; once a cycle has completed, a failure is a silent
 // warning and the program starts again at once. A fake sync program
-// (fake/FakeSync.cpp) stands for Zel2Prestashop.bin, whose shop lies outside this
-// machine.
+// (fake/FakeSync.cpp) stands for Zel2Prestashop.bin here, as the real one cannot
+// be made to fail after a completed cycle on demand (SyncProgramTest.cpp runs the
+// real one).
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-
-#include "service/ZelSvc.App.h"
-#include "service/ZelSvc.Host.h"
-#include "service/eshop/ZelSvc.Modules.Prestashop.Impl.h"
-#include "service/testing/SvcTestSupport.h"
+#include "service/eshop/tests/EshopService.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace ZelSvc::API::Notifications;
+using EshopTest::Shown;
 
-struct Shown {
-    int severity;
-    std::string title, body;
-    bool silent;
-};
-
-struct InProcessService {
-    ShtcTest::TempDir ws, common;
-    AppTest::TTestAppBuilder builder{{"--local"}, "ZelSvcU"};
-    std::shared_ptr<Zel::App::Core_::IZelAppWriter> app;
-    std::unique_ptr<ZelSvc::App::TRApp> shell;
-    std::thread loop;
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<Shown> shown;
-
-    explicit InProcessService(const std::string& mode) {
-        ShtcTest::RuntimeDir();
+// A workspace with company 1 and the fake sync program beside the service.
+struct FakeSyncWorkspace {
+    ShtcTest::TempDir ws;
+    explicit FakeSyncWorkspace(const std::string& mode) {
         fs::create_directories(ws.path / "Res");
         std::ofstream(ws.path / "Res" / "Data.ini") << "[Aziende]\n1=Prima\n";
         fs::create_directories(ws.path / "Az1" / "eCommerce");
@@ -45,54 +26,12 @@ struct InProcessService {
             << "[Shop1]\nEnabled=1\nUrl=https://negozio.test\nDisplayName=Negozio\n[shop2]\nUrl=x\n[shopX]\nEnabled=1\n";
         std::ofstream(ws.path / "fake-mode.txt") << mode << "\n";
         fs::create_symlink(ZEL_FAKE_SYNC_EXE, ws.path / "Zel2Prestashop.bin");
-        ZelSvc::App::TRZelSvcAppOptions o;
-        o.Host.Workspace = ws.path.string();
-        o.Host.CommonDataRoot = common.path.string();
-        shell = std::make_unique<ZelSvc::App::TRApp>(std::move(o));
-        app = builder.Build();
-        auto host = shell->HostBuilder();
-        host->AddModule(ZelSvc::Modules::Prestashop::Impl::CreatePrestashopModule());
-        host->OnPrep(app);
-        bool skip = false;
-        host->BeforeRun(app, skip);
-        shell->Main(Zel::App::TRZelApp(app));
-        app->GetExtension<ZelSvc::Host::TIZelSvc>()->_onNotif->Subscribe([this](ZelSvc::API::IZelSvcNotificationPtr n) {
-            auto notif = std::dynamic_pointer_cast<IZelSvcNotification>(n);
-            if (!notif) return;
-            bool silent = false;
-            for (const auto& b : notif->GetBehaviors()->ToArray())
-                silent = silent || std::dynamic_pointer_cast<TIZelSvcNotifSilentBehavior>(b) != nullptr;
-            std::lock_guard g(m);
-            shown.push_back({notif->GetSeverity(), notif->GetTitle(), notif->GetBody(), silent});
-            cv.notify_all();
-        });
-        loop = std::thread([this] { shell->MainLoop()->Run(); });
-        host->AfterRun(app);
     }
-    ~InProcessService() {
-        StopModules();
-        shell->MainLoop()->Quit();
-        loop.join();
-    }
-    void StopModules() {
-        if (stopped) return;
-        stopped = true;
-        shell->HostBuilder()->StopModules(app);
-    }
-    bool stopped = false;
-    // The first notification that satisfies pred.
-    template <class F>
-    Shown WaitFor(F pred) {
-        std::unique_lock g(m);
-        Shown found{};
-        const bool ok = cv.wait_for(g, std::chrono::seconds(30), [&] {
-            for (const auto& s : shown)
-                if (pred(s)) return found = s, true;
-            return false;
-        });
-        if (!ok) throw std::runtime_error("notifica non ricevuta");
-        return found;
-    }
+};
+
+struct InProcessService : FakeSyncWorkspace, EshopTest::InProcessService {
+    explicit InProcessService(const std::string& mode)
+        : FakeSyncWorkspace(mode), EshopTest::InProcessService(ws.path) {}
     std::vector<std::string> Starts() { return Lines("fake-starts.txt"); }
     std::vector<std::string> Ends() { return Lines("fake-ends.txt"); }
     std::vector<std::string> Lines(const char* name) {

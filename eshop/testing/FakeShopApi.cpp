@@ -1,4 +1,4 @@
-#include "eshop/tests/FakeShopApi.h"
+#include "eshop/testing/FakeShopApi.h"
 
 #include <algorithm>
 

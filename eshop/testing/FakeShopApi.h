@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "eshop/PrestaFields.h"
-#include "eshop/tests/FakeShop.h"
+#include "eshop/testing/FakeShop.h"
 
 namespace eshop_test {
 
