@@ -179,4 +179,14 @@ void ConnectProgramWorker(const zelvora::TVarGlob& g, Zel2Commerce::CGuiPoster g
     TRZwhConnection::Program() = TRZwhConnection::Create(OptionsForCompany(g), std::move(guiPoster));
 }
 
+void AfterBootInfo(const TRZwhConnection& worker, const Zel2Commerce::CGuiPoster& guiPoster, std::function<void()> then) {
+    // The task is not taken over: its failure goes to the default report.
+    worker.GetBootInfo().GetTask(false).ContinueWith(
+        [guiPoster, then = std::move(then)](const ZelXDK::Threading::Task<Bootstrap::Internals::TIZwhBootInfo>& t) {
+            if (t.IsFaulted() || t.IsCanceled()) return;
+            if (guiPoster) guiPoster(then);
+            else then();
+        });
+}
+
 }  // namespace ZWH::Hosting

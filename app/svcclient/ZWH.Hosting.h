@@ -99,5 +99,9 @@ private:
 TIZwhConnectionOptions OptionsForCompany(const zelvora::TVarGlob& g);
 // Fills the program-wide connection after the company database connected.
 void ConnectProgramWorker(const zelvora::TVarGlob& g, Zel2Commerce::CGuiPoster guiPoster = nullptr);
+// Asks `worker` for its boot information and, once it answered, posts `then`
+// through `guiPoster`; when the worker fails, `then` never runs and the task's
+// default report tells the user. An empty connection raises EInvalidContainer.
+void AfterBootInfo(const TRZwhConnection& worker, const Zel2Commerce::CGuiPoster& guiPoster, std::function<void()> then);
 
 }  // namespace ZWH::Hosting

@@ -43,6 +43,7 @@ TAmbienteMain TAvvioDati::Ambiente() {
     a.ImpostaDatabase = [this](const std::string& db) { ImpostaDatabase(db); };
     a.ChiudiDati = [this] { ChiudiDati(); };
     a.LeggiPermessi = [this](const std::string&, const std::string&) { return LeggiPermessi(); };
+    a.ConnettiDati = [this] { return Dati.Connected() || ConnettiDB(Dati, opz_.Avviso); };
     return a;
 }
 

@@ -96,7 +96,7 @@ constexpr std::array<TDescrizioneAzione, NumeroAzioni> kAzioni{{
 }};
 
 // What the dispatcher does with a window name.
-enum class Tipo { Classe, Fine, Guida, Lezioni, Assistenza, CreaAnno, RegCassa, StampaDoc, Produzione };
+enum class Tipo { Classe, Fine, Guida, Lezioni, Assistenza, CreaAnno, RegCassa, StampaDoc, Produzione, OrdiniEC };
 struct Voce {
     std::string_view nome;
     Tipo tipo;
@@ -146,7 +146,7 @@ constexpr Voce kDispatcher[] = {
     {"FCategorie", Tipo::Classe, "TFCategorie"},
     {"FRubrica", Tipo::Classe, "TFRubrica"},
     // The order window registers a factory that boots the worker host first.
-    {"FECOrdini", Tipo::Classe, "TFECOrdini"},
+    {"FECOrdini", Tipo::OrdiniEC, "TFECOrdini"},
     {"FECAgg", Tipo::Classe, "TFECAgg"},
     {"FIntroduzione", Tipo::Guida, ""},
     {"FManuale", Tipo::Guida, ""},
@@ -638,6 +638,17 @@ void TFormMain::ApriFinestraNew(std::string_view NuovaF) {
     }
     switch (v->tipo) {
         case Tipo::Classe: ApriClasse(NuovaF, v->classe); break;
+        case Tipo::OrdiniEC: {
+            if (amb_.ConnettiDati && !amb_.ConnettiDati()) break;
+            // The window opens when the worker answers, maybe after this window is gone.
+            auto apri = [nome = std::string(NuovaF), classe = std::string(v->classe)] {
+                if (TForm* f = CreaFinestraUnaVolta(classe)) f->Show();
+                else MessaggioAttenzione(nome + " non registrata");
+            };
+            if (amb_.PrimaDegliOrdini) amb_.PrimaDegliOrdini(std::move(apri));
+            else apri();
+            break;
+        }
         case Tipo::Fine: Close(); break;
         case Tipo::Guida: Apri(Application().HelpFile()); break;
         case Tipo::Lezioni: Apri(LeggiUrl("UrlLezioni", "https://www.zelvora.it/lezioni")); break;

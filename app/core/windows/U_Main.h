@@ -47,6 +47,13 @@ struct TAmbienteMain {
     // Starts a verified installer (the program ends right after); empty: a
     // detached child process.
     std::function<void(const std::string& file, const std::string& parametri)> AvviaInstallatore;
+    // Opens the main connection when it is not open (the login and the
+    // post-connect sequence run); false when it could not. Empty: nothing to open.
+    std::function<bool()> ConnettiDati;
+    // Before the e-shop orders window: the background worker answers its boot
+    // information, then `apri` runs on the GUI thread; when the worker fails,
+    // `apri` never runs and the failure is reported. Empty: the window opens at once.
+    std::function<void(std::function<void()> apri)> PrimaDegliOrdini;
     // The manual download page offered for a damaged update.
     std::string UrlDownload = "https://www.zelvora.it/download";
 };

@@ -176,6 +176,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreDocumenti();
         TAvvio avvio;
         avvio.Main = dati.Ambiente();
+        // The e-shop orders window opens once the company's background worker has
+        // answered its boot information; a failure is reported by the task itself.
+        avvio.Main.PrimaDegliOrdini = [postaGui](std::function<void()> apri) {
+            if (ZWH::Hosting::TRZwhConnection::Program().IsEmpty()) {
+                MessaggioAttenzione("Il programma in background non è collegato: impossibile mostrare gli ordini.");
+                return;
+            }
+            ZWH::Hosting::AfterBootInfo(ZWH::Hosting::TRZwhConnection::Program(), postaGui, std::move(apri));
+        };
         // The report host and the mail settings: every print, preview and mail goes through them.
         TModuloReport reports;
         RegistraFinestreReport();

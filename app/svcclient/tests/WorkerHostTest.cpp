@@ -224,6 +224,64 @@ TEST(WorkerHost, AFailureNobodyTookOverIsReportedOnce) {
     ZelXDK::Json::Dialog::SetPresenter(nullptr);
 }
 
+// The e-shop orders window waits for the worker's boot information: opened
+// through the GUI poster when it came, never when the worker failed.
+TEST(WorkerHost, TheOrdersWindowOpensOnlyAfterTheWorkerAnsweredItsBootInformation) {
+    struct Esito {
+        std::mutex m;
+        std::condition_variable cv;
+        int aperture = 0, postate = 0;
+        std::vector<std::string> errori;
+    };
+    auto e = std::make_shared<Esito>();
+    struct Presenter final : ZelXDK::Json::Dialog::IJexDialogPresenter {
+        std::shared_ptr<Esito> e;
+        int Show(const ZelXDK::Json::Dialog::TRJexDialogOptions& o, const ZelXDK::Json::Dialog::TRJexDialogTexts&) override {
+            std::lock_guard lock(e->m);
+            e->errori.push_back(o.Caption);
+            e->cv.notify_all();
+            return 1;
+        }
+    };
+    auto presenter = std::make_shared<Presenter>();
+    presenter->e = e;
+    ZelXDK::Json::Dialog::SetPresenter(presenter);
+    const ZWH::Zel2Commerce::CGuiPoster poster = [e](std::function<void()> passo) {
+        {
+            std::lock_guard lock(e->m);
+            ++e->postate;
+        }
+        passo();
+    };
+    const auto apri = [e] {
+        std::lock_guard lock(e->m);
+        ++e->aperture;
+        e->cv.notify_all();
+    };
+    {
+        Worker w;
+        auto rec = TRZwhConnection::Create(w.Options(TIZwhConnectionOptions(4, "u", "p", "")));
+        AfterBootInfo(rec, poster, apri);
+        std::unique_lock lock(e->m);
+        ASSERT_TRUE(e->cv.wait_for(lock, std::chrono::seconds(20), [&] { return e->aperture == 1; }));
+        EXPECT_EQ(e->postate, 1);
+        EXPECT_TRUE(e->errori.empty());
+    }
+    {
+        Worker w;
+        auto o = w.Options(TIZwhConnectionOptions(2, "u", "p", ""));
+        o.AdditionalOptions["ZwhBin"] = "/nonexistent/ZWH.bin";
+        auto rec = TRZwhConnection::Create(std::move(o));
+        AfterBootInfo(rec, poster, apri);
+        std::unique_lock lock(e->m);
+        ASSERT_TRUE(e->cv.wait_for(lock, std::chrono::seconds(20), [&] { return !e->errori.empty(); }));
+        EXPECT_EQ(e->errori[0].rfind("[ZWH] ", 0), 0u) << e->errori[0];
+        EXPECT_EQ(e->aperture, 1);  // still only the first one
+    }
+    EXPECT_THROW(AfterBootInfo(TRZwhConnection(), poster, apri), zel::SysUtils::EInvalidContainer);
+    ZelXDK::Json::Dialog::SetPresenter(nullptr);
+}
+
 TEST(WorkerHost, AWorkerDyingMidRequestIsReplacedBootedAndAskedOnceMore) {
     Worker w;
     auto o = w.Options(TIZwhConnectionOptions(4, "u", "p", ""));

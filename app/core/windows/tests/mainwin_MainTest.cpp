@@ -313,6 +313,26 @@ TEST_F(MainWindow, DispatcherNamesAndUnregisteredWindows) {
     EXPECT_EQ(app.Screen().Cursor(), crDefault);
 }
 
+TEST_F(MainWindow, TheOrdersCommandConnectsThenWaitsForTheWorker) {
+    bool connessa = false;
+    std::vector<std::function<void()>> inAttesa;
+    TAmbienteMain amb;
+    amb.ConnettiDati = [&] { return connessa; };
+    amb.PrimaDegliOrdini = [&](std::function<void()> apri) { inAttesa.push_back(std::move(apri)); };
+    Crea(amb);
+    Mostra();
+    main->ApriFinestraNew("FECOrdini");  // the connection could not open: nothing more
+    EXPECT_TRUE(inAttesa.empty());
+    connessa = true;
+    main->ApriFinestraNew("FECOrdini");
+    ASSERT_EQ(inAttesa.size(), 1u);
+    EXPECT_EQ(IstanzaFinestra("TFECOrdini"), nullptr) << "not before the worker answered";
+    Registra("TFECOrdini");
+    inAttesa[0]();  // the worker answered
+    ASSERT_NE(IstanzaFinestra("TFECOrdini"), nullptr);
+    EXPECT_TRUE(IstanzaFinestra("TFECOrdini")->Visible());
+}
+
 // ---- rights
 
 TEST(PermessiDaNumero, BitKIsCharacterKPlusOne) {
