@@ -5,7 +5,7 @@
 #include <map>
 
 #include "app/core/U_FunzioniGlobali.h"
-#include "app/journal/U_Scadenze.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "app/records/recCCC.h"
 
 namespace zelvora {
@@ -162,7 +162,12 @@ void TModelloPN::SetTSOGG(int v) {
     s.Pn.SetTSOGG(v);
     if (onLoad_) return;
     s.LAB_SOGGETTO = v == 0 ? "Cliente" : v == 1 ? "Fornitore" : v == 2 ? "Sottoconto" : s.LAB_SOGGETTO;
-    for (auto& d : s.SCADFA) d.R.SetCF(static_cast<std::int16_t>(v));
+    RipetiSuScadenze(s);
+}
+
+void TModelloPN::RipetiSuScadenze(TScritturaModelloPN& s) {
+    const TScritturaScadenze dati = DatiScrittura(s.Pn);
+    for (auto& d : s.SCADFA) DatiScritturaInScadenza(d.R, dati);
 }
 
 void TModelloPN::LeggiSoggetto(TScritturaModelloPN& s) {
@@ -189,21 +194,21 @@ void TModelloPN::SetNSOGG(int v) {
     s.Pn.SetNSOGG(v);
     LeggiSoggetto(s);
     if (onLoad_) return;
-    for (auto& d : s.SCADFA) d.R.SetID_CHI(v);
+    RipetiSuScadenze(s);
 }
 
 void TModelloPN::SetNPROT(int v) {
     auto& s = Corrente();
     s.Pn.SetNPROT(v);
     if (onLoad_) return;
-    for (auto& d : s.SCADFA) d.R.SetNPROT(v);
+    RipetiSuScadenze(s);
 }
 
 void TModelloPN::SetNDOCALFA(const std::string& v) {
     auto& s = Corrente();
     s.Pn.SetNDOCALFA(v);
     if (onLoad_) return;
-    for (auto& d : s.SCADFA) d.R.SetNDOC(s.Pn.NDOCALFA());
+    RipetiSuScadenze(s);
 }
 
 void TModelloPN::SetDATDOC(TDataNull v) {
@@ -247,7 +252,7 @@ void TModelloPN::SetIVA_PER_CASSA(int v) {
     auto& s = Corrente();
     s.Pn.SetIVA_PER_CASSA(static_cast<std::int16_t>(v));
     if (onLoad_) return;
-    for (auto& d : s.SCADFA) d.R.SetIVA_PER_CASSA(static_cast<std::int16_t>(v));
+    RipetiSuScadenze(s);
 }
 
 TRigaModelloPN& TModelloPN::AggiungiRiga(const std::string& cco, const std::string& darav) {
@@ -334,38 +339,45 @@ TScadenzaModelloPN& TModelloPN::AggiungiScadenza() {
     d.ID_D = prossimoD_++;
     d.R.SetANNO(0);
     d.R.SetPAGATO(0);
-    d.R.SetCF(static_cast<std::int16_t>(s.Pn.TSOGG()));
-    d.R.SetID_CHI(s.Pn.NSOGG());
     d.R.SetRIF("");
-    d.R.SetNPROT(s.Pn.NPROT());
-    d.R.SetNDOC(s.Pn.NDOCALFA());
-    d.R.SetDATDOC(s.Pn.DATDOC());
-    d.R.SetID_PAG(s.Pn.ID_PAG());
-    d.R.SetIVA_PER_CASSA(static_cast<std::int16_t>(ivaPerCassa_));
+    DatiScritturaInScadenza(d.R, DatiScrittura(s.Pn));
     s.SCADFA.push_back(d);
     return s.SCADFA.back();
+}
+
+void TModelloPN::Anni(int anno, const std::function<void(TAnnoSeguente&)>& leggi) {
+    Lettura(Conn(anno), [&](zel::db::Transaction& tr) {
+        // The following year's database is the current year's, and only for the previous year.
+        if (anno != cdAnno1 || !connessione_) {
+            TAnnoSeguente a(tr, nullptr);
+            leggi(a);
+            return;
+        }
+        Lettura(Conn(cdDati), [&](zel::db::Transaction& seguente) {
+            TAnnoSeguente a(tr, &seguente);
+            leggi(a);
+        });
+    });
 }
 
 void TModelloPN::GeneraScadenze() {
     auto& s = Corrente();
     // A settled instalment is never replaced by an unpaid one.
-    for (const auto& d : s.SCADFA)
-        if (d.R.PAGATO() == 1 || d.R.ID_PN_SCADFA() > 0) {
-            Avvisa(amb_.Avviso, "Sono presenti delle scadenze già pagate: le scadenze non sono state rigenerate");
-            return;
-        }
+    bool pagata = false;
+    Anni(s.ANNO, [&](TAnnoSeguente& a) { pagata = a.ScritturaPagata(s.Pn.ID_PN(), s.Record().SCADFA()); });
+    if (pagata) {
+        Avvisa(amb_.Avviso, "Sono presenti delle scadenze già pagate: le scadenze non sono state rigenerate");
+        return;
+    }
     const TDataNull base = s.Pn.DATDOC() ? s.Pn.DATDOC() : s.Pn.DATREG();
-    std::vector<TRata> rate;
+    std::vector<rSCADFA> nuove;
     if (base)
         Lettura(Conn(s.ANNO), [&](zel::db::Transaction& tr) {
-            rate = CalcolaScadenzePagamento(tr, s.Pn.ID_PAG(), s.IVA_SCADENZE, s.IMPONIBILE_SCADENZE, *base);
+            if (const std::optional<TRegolaPagamento> regola = LeggiRegolaPagamento(tr, s.Pn.ID_PAG()))
+                nuove = ScadenzeScrittura(*regola, *base, s.IVA_SCADENZE, s.IMPONIBILE_SCADENZE, DatiScrittura(s.Pn));
         });
     s.SCADFA.clear();
-    for (const TRata& r : rate) {
-        auto& d = AggiungiScadenza();
-        d.R.SetIMPOR(r.Importo);
-        d.R.SetSCAD(r.Data);
-    }
+    for (rSCADFA& r : nuove) AggiungiScadenza().R = std::move(r);
 }
 
 void TModelloPN::CaricaPN(zel::db::Transaction& tr, int id, int anno) {

@@ -14,6 +14,8 @@
 
 namespace zelvora {
 
+class TAnnoSeguente;
+
 // The connection of the database of a fiscal-year folder (0 current, n years back).
 using CConnessioneAnno = std::function<TSQLConnection&(int anno)>;
 
@@ -121,7 +123,8 @@ public:
 
     // Rebuilds the current entry's due dates from its payment term, document date
     // (the registration date without one), IMPONIBILE_SCADENZE and IVA_SCADENZE;
-    // refused with a warning while one of them is settled.
+    // refused with a warning while one of them is settled (here, or its copy in
+    // the following year).
     void GeneraScadenze();
 
     // Appends the stored entries of `ListaID_PN` from the database of folder `Anno`.
@@ -139,6 +142,11 @@ private:
     void AssegnaCliente(zel::db::Transaction& tr, TScritturaModelloPN& s);
     void AssegnaFornitore(zel::db::Transaction& tr, TScritturaModelloPN& s);
     void LeggiSoggetto(TScritturaModelloPN& s);
+    // The entry's columns on every one of its due dates.
+    void RipetiSuScadenze(TScritturaModelloPN& s);
+    // Reads through the due-date work of folder `anno`: for the previous year
+    // (with a connection per folder) the current year's database is the following one.
+    void Anni(int anno, const std::function<void(TAnnoSeguente&)>& leggi);
     void LeggiIva(TIvaModelloPN& r);
 
     TAmbienteRecord amb_;

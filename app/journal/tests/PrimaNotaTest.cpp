@@ -281,7 +281,8 @@ TEST_F(PrimaNotaTest, DueDatesOfAnEntryWithAPaidInstalmentAreKept) {
     ASSERT_EQ(e.PN().SCADFA.size(), 1u);
     EXPECT_EQ(e.PN().SCADFA[0].R.PAGATO(), 1);
     // Regenerating an unpaid entry changes nothing stored until the save.
-    Esegui({"Update SCADFA Set PAGATO = 0 Where ID_PN = " + std::to_string(id)});
+    // Reopened by hand: the settling entry it still names no longer settles it.
+    Esegui({"Update SCADFA Set PAGATO = 0, ID_PN_SCADFA = 57 Where ID_PN = " + std::to_string(id)});
     e.Apri(id);
     ASSERT_TRUE(e.Modifica());
     e.Modello().Corrente().Pn.SetID_PAG(2);
@@ -473,6 +474,36 @@ TEST(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
         ASSERT_TRUE(e.Salvataggio());
         EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 1);
         EXPECT_EQ(Conta("Select Cast(Sum(IMPOR) As Integer) From SCADFA Where ANNO = 1"), 122);
+
+        // Collected in the following year: the editor, its save and the entry
+        // model all leave the due date alone.
+        {
+            TTransazioneDati t(dati);
+            t.Tr().Execute("Update SCADFA Set PAGATO = 1 Where ANNO = 1");
+            t.Commit();
+        }
+        e.Apri(id);
+        ASSERT_TRUE(e.Modifica());
+        const int scadenza = e.PN().SCADFA.at(0).R.ID_SCADFA();
+        e.PN().Pn.SetID_PAG(2);
+        dialoghi.clear();
+        e.GeneraScadenze();
+        ASSERT_EQ(e.PN().SCADFA.size(), 1u);
+        EXPECT_EQ(e.PN().SCADFA[0].R.ID_SCADFA(), scadenza);
+        EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
+        e.PN().SCADFA[0].R.SetID_SCADFA(0);  // replaced by hand
+        EXPECT_FALSE(e.Salvataggio());
+        EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1 And PAGATO = 1"), 1);
+
+        amb.Avviso = [&](const std::string& t) { dialoghi.push_back(t); };
+        TModelloPN m(amb, 0, [&](int anno) -> TSQLConnection& { return anno == cdAnno1 ? anno1 : dati; });
+        m.Load({id}, cdAnno1);
+        dialoghi.clear();
+        m.SetDATDOC(zel::EncodeDate(2023, 12, 21));
+        ASSERT_EQ(m.Corrente().SCADFA.size(), 1u);
+        EXPECT_EQ(m.Corrente().SCADFA[0].R.ID_SCADFA(), scadenza);
+        EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
 
         e.Apri(id);
         ASSERT_TRUE(e.Cancella());

@@ -171,23 +171,21 @@ TEST_F(ScadenzeAnni, SynchronisingUpdatesOrAddsAndAFailureUndoesBothYears) {
 }
 
 TEST_F(ScadenzeAnni, RegeneratingReplacesOpenDueDatesOnlyAndCopiesThem) {
-    const auto nuove = [] {
-        std::vector<rSCADFA> v(2);
-        v[0].SetIMPOR(zel::Currency::FromInt(60));
-        v[1].SetIMPOR(zel::Currency::FromInt(40));
-        return v;
+    Esegui(anno1, {"insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) values (9001, '2 rate', 2, 0, 30, 1)"});
+    TScritturaScadenze pn;
+    pn.ID_PN = 77;
+    pn.ID_CHI = 9001;
+    pn.ID_PAG = 9001;
+    const auto rigenera = [&](TAnnoSeguente& a) {
+        return a.RigeneraScadenzeScrittura(pn, zel::Currency(), zel::Currency::FromInt(100), zel::EncodeDate(2023, 12, 1));
     };
-    Lavora([&](TAnnoSeguente& a) {
-        auto v = nuove();
-        EXPECT_FALSE(a.RigeneraScadenzeScrittura(77, v));  // 502 is paid
-    });
+    Lavora([&](TAnnoSeguente& a) { EXPECT_FALSE(rigenera(a)); });  // 502 is paid
     EXPECT_EQ(Testo(anno1, "select list(ID_SCADFA) from (select ID_SCADFA from SCADFA where ID_PN = 77 order by 1)"),
               "501,502");
     Esegui(anno1, {"update SCADFA set PAGATO = 0 where ID_SCADFA = 502"});
     Lavora([&](TAnnoSeguente& a) {
         a.AggiungiScadenzaAnnoSeguente(501);
-        auto v = nuove();
-        EXPECT_TRUE(a.RigeneraScadenzeScrittura(77, v));
+        EXPECT_TRUE(rigenera(a));
     });
     EXPECT_EQ(Testo(anno1, "select sum(IMPOR) || '|' || count(*) from SCADFA where ID_PN = 77 and ANNO = 0"), "100.00|2");
     // the old copy went with its source; the new rows have theirs
