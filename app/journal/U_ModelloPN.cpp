@@ -486,77 +486,60 @@ bool TModelloPN::ControlloScrittura() {
     return false;
 }
 
-void TModelloPN::AssegnaCliente(zel::db::Transaction& tr, TScritturaModelloPN& s) {
-    const std::string piva = PivaNormale(s.TOTALI.PIVA), cf = Maiuscolo(s.TOTALI.CFIS);
-    int id = 0;
+namespace {
+
+// The customer (CCC, ID_CLI) or supplier (FORN, ID_FOR) of an invoice: by VAT
+// number, then by fiscal code; 0 when there is none.
+int CercaSoggetto(zel::db::Transaction& tr, const std::string& tabella, const std::string& chiave,
+                  const TTotaliModelloPN& t) {
+    const std::string piva = PivaNormale(t.PIVA), cf = Maiuscolo(t.CFIS);
     if (!piva.empty()) {
-        zel::db::Statement st(tr, "Select ID_CLI, PIVA From CCC Where PIVA Containing :P Order By ID_CLI");
+        zel::db::Statement st(tr, "Select " + chiave + ", PIVA From " + tabella + " Where PIVA Containing :P Order By " +
+                                      chiave);
         st.Set("P", piva);
-        while (id == 0 && st.Next())
-            if (PivaNormale(Txt(st, "PIVA")) == piva) id = Int(st, "ID_CLI");
+        while (st.Next())
+            if (PivaNormale(Txt(st, "PIVA")) == piva) return Int(st, chiave);
     }
-    if (id == 0 && !cf.empty()) {
-        zel::db::Statement st(tr, "Select First 1 ID_CLI From CCC Where Upper(CFIS) = :C Order By ID_CLI");
+    if (!cf.empty()) {
+        zel::db::Statement st(tr, "Select First 1 " + chiave + " From " + tabella + " Where Upper(CFIS) = :C Order By " +
+                                      chiave);
         st.Set("C", cf);
-        if (st.Next()) id = Int(st, "ID_CLI");
+        if (st.Next()) return Int(st, chiave);
     }
-    if (id == 0) {
-        rCCC c;
-        c.Carica(amb_, 0);
-        c.SetRAG(s.TOTALI.RAG);
-        c.SetLOCALITA(s.TOTALI.LOCALITA);
-        c.SetCAP(s.TOTALI.CAP);
-        c.SetINDI(s.TOTALI.INDI);
-        c.SetPROV(s.TOTALI.PROV);
-        c.SetNAZIONE(s.TOTALI.NAZIONE);
-        c.SetPIVA(s.TOTALI.PIVA);
-        c.SetCFIS(s.TOTALI.CFIS);
-        id = c.SalvaIn(tr);
-    }
-    s.Pn.SetNSOGG(id);
-    zel::db::Statement st(tr, "Select RAG, CCON From CCC Where ID_CLI = :ID");
-    st.Set("ID", id);
-    if (st.Next()) {
-        s.CF_SOGGETTO = Txt(st, "RAG");
-        s.CF_CCON = Txt(st, "CCON");
-    }
-    if (!s.PNCONT.empty()) s.PNCONT.front().R.SetCCO(s.CF_CCON);
+    return 0;
 }
 
-void TModelloPN::AssegnaFornitore(zel::db::Transaction& tr, TScritturaModelloPN& s) {
-    const std::string piva = PivaNormale(s.TOTALI.PIVA), cf = Maiuscolo(s.TOTALI.CFIS);
-    int id = 0;
-    if (!piva.empty()) {
-        zel::db::Statement st(tr, "Select ID_FOR, PIVA From FORN Where PIVA Containing :P Order By ID_FOR");
-        st.Set("P", piva);
-        while (id == 0 && st.Next())
-            if (PivaNormale(Txt(st, "PIVA")) == piva) id = Int(st, "ID_FOR");
-    }
-    if (id == 0 && !cf.empty()) {
-        zel::db::Statement st(tr, "Select First 1 ID_FOR From FORN Where Upper(CFIS) = :C Order By ID_FOR");
-        st.Set("C", cf);
-        if (st.Next()) id = Int(st, "ID_FOR");
-    }
-    if (id == 0) {
-        rFORN f;
-        f.Carica(amb_, 0);
-        f.SetRAG(s.TOTALI.RAG);
-        f.SetLOCALITA(s.TOTALI.LOCALITA);
-        f.SetCAP(s.TOTALI.CAP);
-        f.SetINDI(s.TOTALI.INDI);
-        f.SetPROV(s.TOTALI.PROV);
-        f.SetNAZIONE(s.TOTALI.NAZIONE);
-        f.SetPIVA(s.TOTALI.PIVA);
-        f.SetCFIS(s.TOTALI.CFIS);
-        id = f.SalvaIn(tr);
-    }
+// A new customer or supplier with the invoice's name, address and codes; its key.
+template <class R>
+int NuovoSoggetto(zel::db::Transaction& tr, const TAmbienteRecord& amb, const TTotaliModelloPN& t) {
+    R r;
+    r.Carica(amb, 0);
+    r.SetRAG(t.RAG);
+    r.SetLOCALITA(t.LOCALITA);
+    r.SetCAP(t.CAP);
+    r.SetINDI(t.INDI);
+    r.SetPROV(t.PROV);
+    r.SetNAZIONE(t.NAZIONE);
+    r.SetPIVA(t.PIVA);
+    r.SetCFIS(t.CFIS);
+    return r.SalvaIn(tr);
+}
+
+}  // namespace
+
+void TModelloPN::AssegnaSoggetto(zel::db::Transaction& tr, TScritturaModelloPN& s) {
+    const bool cliente = s.Pn.TSOGG() == 0;
+    const std::string tabella = cliente ? "CCC" : "FORN", chiave = cliente ? "ID_CLI" : "ID_FOR";
+    int id = CercaSoggetto(tr, tabella, chiave, s.TOTALI);
+    if (id == 0) id = cliente ? NuovoSoggetto<rCCC>(tr, amb_, s.TOTALI) : NuovoSoggetto<rFORN>(tr, amb_, s.TOTALI);
     s.Pn.SetNSOGG(id);
-    zel::db::Statement st(tr, "Select RAG, CCON, CCO From FORN Where ID_FOR = :ID");
+    zel::db::Statement st(tr, "Select RAG, CCON" + std::string(cliente ? "" : ", CCO") + " From " + tabella + " Where " +
+                                  chiave + " = :ID");
     st.Set("ID", id);
     if (st.Next()) {
         s.CF_SOGGETTO = Txt(st, "RAG");
         s.CF_CCON = Txt(st, "CCON");
-        s.CONTROPARTITA_CCO = Txt(st, "CCO");
+        if (!cliente) s.CONTROPARTITA_CCO = Txt(st, "CCO");
     }
     if (!s.PNCONT.empty()) s.PNCONT.front().R.SetCCO(s.CF_CCON);
 }
@@ -571,8 +554,7 @@ bool TModelloPN::SalvaScrittureDB() {
             TTransazioneDati t(Conn(anno));
             for (std::size_t i : indici) {
                 TScritturaModelloPN s = pn_[i];
-                if (s.Pn.NSOGG() == 0 && s.Pn.TSOGG() == 0) AssegnaCliente(t.Tr(), s);
-                if (s.Pn.NSOGG() == 0 && s.Pn.TSOGG() == 1) AssegnaFornitore(t.Tr(), s);
+                if (s.Pn.NSOGG() == 0 && (s.Pn.TSOGG() == 0 || s.Pn.TSOGG() == 1)) AssegnaSoggetto(t.Tr(), s);
                 rPN r = s.Record();
                 ScriviScrittura(t.Tr(), r);
                 s.Pn = r;

@@ -139,8 +139,9 @@ public:
 private:
     TSQLConnection& Conn(int anno);
     void CaricaPN(zel::db::Transaction& tr, int id, int anno);
-    void AssegnaCliente(zel::db::Transaction& tr, TScritturaModelloPN& s);
-    void AssegnaFornitore(zel::db::Transaction& tr, TScritturaModelloPN& s);
+    // An entry without its customer or supplier takes the invoice's (TOTALI),
+    // found by VAT number or fiscal code, or created.
+    void AssegnaSoggetto(zel::db::Transaction& tr, TScritturaModelloPN& s);
     void LeggiSoggetto(TScritturaModelloPN& s);
     // The entry's columns on every one of its due dates.
     void RipetiSuScadenze(TScritturaModelloPN& s);
