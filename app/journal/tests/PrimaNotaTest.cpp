@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "app/journal/U_PrimaNota.h"
+#include "app/journal/testing/FixtureAnni.h"
 #include "app/journal/testing/FixturePN.h"
 
 namespace zelvora::test {
@@ -415,18 +416,12 @@ namespace {
 // Working on the previous year (Anno1): the entry's due dates have their copies
 // in the current year's database, replaced with them by the save and deleted
 // with the entry.
-TEST(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
-    zel::testing::CompanyCopy azienda({0, 1});
-    TSQLConnection anno1, dati;
-    for (auto [c, k] : {std::pair<TSQLConnection*, int>{&anno1, 1}, {&dati, 0}}) {
-        const auto p = azienda.Params(k);
-        c->SetDatabase(p.database);
-        c->SetUser_Name(p.user);
-        c->SetPassword(p.password);
-        TTransazioneDati t(*c);
-        for (const std::string& s : DatiDiProva()) t.Tr().Execute(s);
-        t.Tr().Execute("Update APP Set PER_PN = 22 Where ID = 1");
-        t.Commit();
+using PrimaNotaAnni = DueAnniTest;
+
+TEST_F(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
+    for (TSQLConnection* c : {&anno1, &dati}) {
+        Esegui(*c, DatiDiProva());
+        Esegui(*c, {"Update APP Set PER_PN = 22 Where ID = 1"});
     }
     TAmbienteRecord amb;
     amb.Dati = &anno1;
@@ -509,8 +504,6 @@ TEST(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
         ASSERT_TRUE(e.Cancella());
         EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 0);
     }
-    anno1.Close();
-    dati.Close();
 }
 
 }  // namespace
