@@ -180,16 +180,19 @@ int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& 
     return pn.ID_PN();
 }
 
+std::string DivietoEliminazione(int STAMPATO, int STAMIVA) {
+    if (STAMPATO == 1)
+        return "Impossibile Eliminare questa scrittura perchè è già stata stampata sul libro giornale in modo definitivo";
+    if (STAMIVA != 0)
+        return "Impossibile Eliminare questa scrittura perchè è già stata stampata sul Registro Iva in modo definitivo.";
+    return {};
+}
+
 void EliminaScrittura(zel::db::Transaction& tr, int idPn, bool potereBlocco) {
     zel::db::Statement st(tr, "Select STAMPATO, STAMIVA, Coalesce(BLOCCO, 0) From PN Where ID_PN = :P");
     st.Set("P", idPn);
     if (!st.Next()) return;
-    if (Intero(st, 0) == 1)
-        throw EScritturaPN(
-            "Impossibile Eliminare questa scrittura perchè è già stata stampata sul libro giornale in modo definitivo");
-    if (Intero(st, 1) != 0)
-        throw EScritturaPN(
-            "Impossibile Eliminare questa scrittura perchè è già stata stampata sul Registro Iva in modo definitivo.");
+    if (const std::string no = DivietoEliminazione(Intero(st, 0), Intero(st, 1)); !no.empty()) throw EScritturaPN(no);
     if (Intero(st, 2) == 1 && !potereBlocco)
         throw EScritturaPN("La scrittura è bloccata: non hai il permesso di eliminarla");
     zel::db::Statement d(tr, "Delete From PN Where ID_PN = :P");

@@ -83,6 +83,10 @@ struct TOpzioniScrittura {
 // the database's error; the caller's transaction then rolls everything back.
 int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& opz = {});
 
+// Why an entry with these print flags cannot be deleted (the user's message);
+// empty when it can.
+std::string DivietoEliminazione(int STAMPATO, int STAMIVA);
+
 // Deletes entry `idPn` (the database removes its lines, VAT lines and own-year
 // due dates). Refused (EScritturaPN) for an entry printed in the journal book or
 // in the VAT register, and for a locked one when `potereBlocco` is false.

@@ -563,14 +563,8 @@ void TPrimaNota::GeneraScadenze() {
 bool TPrimaNota::Cancella() {
     if (!Aperta()) return true;
     const rPN& pn = PN().Pn;
-    if (pn.STAMPATO() == 1) {
-        Avviso("Impossibile Eliminare questa scrittura perchè è già stata stampata sul libro giornale in modo "
-               "definitivo");
-        return false;
-    }
-    if (pn.STAMIVA() != 0) {
-        Avviso("Impossibile Eliminare questa scrittura perchè è già stata stampata sul Registro Iva in modo "
-               "definitivo.");
+    if (const std::string no = DivietoEliminazione(pn.STAMPATO(), pn.STAMIVA()); !no.empty()) {
+        Avviso(no);
         return false;
     }
     if (pn.ID_PN() < 1) {
