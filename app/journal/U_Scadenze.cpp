@@ -45,7 +45,6 @@ std::vector<rSCADFA> ScadenzeScrittura(const TRegolaPagamento& regola, zel::TDat
         r.SetANNO(0);
         r.SetSCAD(rata.Data);
         r.SetPAGATO(0);
-        r.SetID_AGE(pn.ID_AGE.value_or(0));
         DatiScritturaInScadenza(r, pn);
         r.SetIMPOR(pn.Importo(rata.Importo));
         righe.push_back(std::move(r));
