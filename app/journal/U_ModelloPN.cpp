@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/journal/U_ScadenzeAnni.h"
@@ -345,16 +346,23 @@ TScadenzaModelloPN& TModelloPN::AggiungiScadenza() {
     return s.SCADFA.back();
 }
 
+TSQLConnection* TModelloPN::Seguente(int anno) {
+    // The following year's database is the current year's, and only for the previous year.
+    if (anno != cdAnno1 || !connessione_) return nullptr;
+    TSQLConnection& c = Conn(cdDati);
+    return &c == &Conn(anno) ? nullptr : &c;
+}
+
 void TModelloPN::Anni(int anno, const std::function<void(TAnnoSeguente&)>& leggi) {
     Lettura(Conn(anno), [&](zel::db::Transaction& tr) {
-        // The following year's database is the current year's, and only for the previous year.
-        if (anno != cdAnno1 || !connessione_) {
+        TSQLConnection* seguente = Seguente(anno);
+        if (!seguente) {
             TAnnoSeguente a(tr, nullptr);
             leggi(a);
             return;
         }
-        Lettura(Conn(cdDati), [&](zel::db::Transaction& seguente) {
-            TAnnoSeguente a(tr, &seguente);
+        Lettura(*seguente, [&](zel::db::Transaction& ts) {
+            TAnnoSeguente a(tr, &ts);
             leggi(a);
         });
     });
@@ -552,11 +560,16 @@ bool TModelloPN::SalvaScrittureDB() {
         std::vector<TScritturaModelloPN> copie;
         try {
             TTransazioneDati t(Conn(anno));
+            std::optional<zel::db::Transaction> ts;
+            if (TSQLConnection* c = Seguente(anno)) ts.emplace(c->Connessione());
+            TAnnoSeguente anni(t.Tr(), ts ? &*ts : nullptr);
+            TOpzioniScrittura opz;
+            opz.Anni = &anni;
             for (std::size_t i : indici) {
                 TScritturaModelloPN s = pn_[i];
                 if (s.Pn.NSOGG() == 0 && (s.Pn.TSOGG() == 0 || s.Pn.TSOGG() == 1)) AssegnaSoggetto(t.Tr(), s);
                 rPN r = s.Record();
-                ScriviScrittura(t.Tr(), r);
+                ScriviScrittura(t.Tr(), r, opz);
                 s.Pn = r;
                 s.Pn.SetPNCONT({});
                 s.Pn.SetREIV({});
@@ -566,7 +579,8 @@ bool TModelloPN::SalvaScrittureDB() {
                 for (std::size_t k = 0; k < s.SCADFA.size(); ++k) s.SCADFA[k].R = r.SCADFA()[k];
                 copie.push_back(std::move(s));
             }
-            t.Commit();
+            if (ts) ConfermaDueAnni(t.Tr(), &*ts);
+            else t.Commit();
         } catch (const std::exception& e) {
             Avvisa(amb_.Avviso, e.what());
             ok = false;

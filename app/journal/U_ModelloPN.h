@@ -132,8 +132,9 @@ public:
     // Balance of the current entry; an unbalanced one is reported in the warning box.
     bool ControlloScrittura();
     // Writes every entry. Entries of one folder's database are written in one
-    // transaction there (all or none); a refusal or error is reported and the
-    // result is false. Written entries keep their keys and numbers in memory.
+    // transaction there (all or none; for the previous year together with their
+    // due dates' copies in the current year); a refusal or error is reported and
+    // the result is false. Written entries keep their keys and numbers in memory.
     bool SalvaScrittureDB();
 
 private:
@@ -145,8 +146,10 @@ private:
     void LeggiSoggetto(TScritturaModelloPN& s);
     // The entry's columns on every one of its due dates.
     void RipetiSuScadenze(TScritturaModelloPN& s);
-    // Reads through the due-date work of folder `anno`: for the previous year
-    // (with a connection per folder) the current year's database is the following one.
+    // The following year's database of folder `anno`: the current year's for the
+    // previous year (with a connection per folder), else none.
+    TSQLConnection* Seguente(int anno);
+    // Reads through the due-date work of folder `anno` (and of its following year).
     void Anni(int anno, const std::function<void(TAnnoSeguente&)>& leggi);
     void LeggiIva(TIvaModelloPN& r);
 

@@ -499,6 +499,20 @@ TEST_F(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
         ASSERT_EQ(m.Corrente().SCADFA.size(), 1u);
         EXPECT_EQ(m.Corrente().SCADFA[0].R.ID_SCADFA(), scadenza);
         EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
+        m.Corrente().SCADFA[0].R.SetID_SCADFA(0);
+        EXPECT_FALSE(m.SalvaScrittureDB());
+        EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
+        // Reopened in the following year: the model's save replaces the due date and its copy.
+        {
+            TTransazioneDati t(dati);
+            t.Tr().Execute("Update SCADFA Set PAGATO = 0 Where ANNO = 1");
+            t.Commit();
+        }
+        ASSERT_TRUE(m.SalvaScrittureDB()) << dialoghi.back();
+        const int nuova = m.Corrente().SCADFA[0].R.ID_SCADFA();
+        EXPECT_NE(nuova, scadenza);
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1 And ID_SCADFA_OLD = " + std::to_string(scadenza)), 0);
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1 And ID_SCADFA_OLD = " + std::to_string(nuova)), 1);
 
         e.Apri(id);
         ASSERT_TRUE(e.Cancella());
