@@ -528,12 +528,15 @@ void TPrimaNota::GeneraScadenze() {
     Imponibile = Importo = Iva = zel::Currency();
     if (s.Pn.RIVA() < 1) BaseScadenzeSenzaRegistro();
     else BaseScadenzeDaRegistro();
-    bool pagata = false;
-    try {
-        Lavoro([&](TAnnoSeguente& a) { pagata = a.ScritturaPagata(s.Pn.ID_PN(), s.Record().SCADFA()); });
-    } catch (const std::exception& e) {
-        Avviso(e.what());
-        return;
+    const std::vector<rSCADFA> righe = s.Record().SCADFA();
+    bool pagata = std::any_of(righe.begin(), righe.end(), ScadenzaPagata);
+    if (!pagata && s.Pn.ID_PN() > 0) {
+        try {
+            Lavoro([&](TAnnoSeguente& a) { pagata = a.ScritturaPagata(s.Pn.ID_PN(), righe); });
+        } catch (const std::exception& e) {
+            Avviso(e.what());
+            return;
+        }
     }
     if (pagata) {
         Avviso("Sono presenti delle scadenze già pagate: le scadenze non vengono rigenerate. Eliminare prima le "
