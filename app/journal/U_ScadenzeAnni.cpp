@@ -208,9 +208,10 @@ std::vector<rSCADFA> TAnnoSeguente::ScadenzePagate(int ID_PN) {
 }
 
 bool TAnnoSeguente::ScritturaPagata(int ID_PN, const std::vector<rSCADFA>& righe) {
+    if (ID_PN > 0 && ControllaScadenzaPagataAnnoSeguente(ID_PN)) return true;
     for (const rSCADFA& r : righe)
         if (Pagata(r)) return true;
-    return ID_PN > 0 && ControllaScadenzaPagataAnnoSeguente(ID_PN);
+    return false;
 }
 
 bool TAnnoSeguente::ControllaScadenzaPagataAnnoSeguente(int ID_PN) {

@@ -2,8 +2,10 @@
 // due dates, the checks of a save and deletion, with the dialogs scripted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
+#include "app/core/U_Avvisi.h"
 #include "app/journal/U_PrimaNota.h"
 #include "app/journal/testing/FixtureAnni.h"
 #include "app/journal/testing/FixturePN.h"
@@ -416,7 +418,18 @@ namespace {
 // Working on the previous year (Anno1): the entry's due dates have their copies
 // in the current year's database, replaced with them by the save and deleted
 // with the entry.
-using PrimaNotaAnni = DueAnniTest;
+class PrimaNotaAnni : public DueAnniTest {
+protected:
+    void SetUp() override {
+        DueAnniTest::SetUp();
+        ImpostaAvvisiUtente({[this](const std::string& t) { messaggi.push_back(t); }, nullptr});
+    }
+    void TearDown() override {
+        ImpostaAvvisiUtente({});
+        DueAnniTest::TearDown();
+    }
+    std::vector<std::string> messaggi;
+};
 
 TEST_F(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
     for (TSQLConnection* c : {&anno1, &dati}) {
@@ -486,6 +499,7 @@ TEST_F(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
         ASSERT_EQ(e.PN().SCADFA.size(), 1u);
         EXPECT_EQ(e.PN().SCADFA[0].R.ID_SCADFA(), scadenza);
         EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
+        EXPECT_NE(std::find(messaggi.begin(), messaggi.end(), "Scadenza saldata nell'anno successivo !"), messaggi.end());
         e.PN().SCADFA[0].R.SetID_SCADFA(0);  // replaced by hand
         EXPECT_FALSE(e.Salvataggio());
         EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
