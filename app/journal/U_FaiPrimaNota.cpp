@@ -466,19 +466,15 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbientePrimaNota& amb, int
 
     if (rigenera) {
         TAnnoSeguente anni(tr, amb.AnnoSeguente);
-        if (!esistenti.empty() && anni.ControllaScadenzaPagataAnnoSeguente(idPn)) {
-            esito.Avviso = "Ci sono scadenze già pagate!\r\nCancellare le scritture di prima nota relative ai pagamenti";
-        } else {
-            anni.CancellaScadenzeScrittura(idPn);
-            // Expenses advanced for the customer are due but outside the invoice total.
-            Currency iva = d.TOTIVA, imponibile = d.TOTIMPONIBILE;
-            if (d.TOTALEFATTURA != d.TOTALEDAPAGARE) {
-                iva = Currency();
-                imponibile = d.TOTALEDAPAGARE;
-            }
-            ScriviScadenzeScrittura(tr, DatiScritturaDaDocumento(tr, idPn), iva, imponibile,
-                                    d.DATDOC.value_or(zel::TDateTime()), &anni);
+        // Expenses advanced for the customer are due but outside the invoice total.
+        Currency iva = d.TOTIVA, imponibile = d.TOTIMPONIBILE;
+        if (d.TOTALEFATTURA != d.TOTALEDAPAGARE) {
+            iva = Currency();
+            imponibile = d.TOTALEDAPAGARE;
         }
+        if (!anni.RigeneraScadenzeScrittura(DatiScritturaDaDocumento(tr, idPn), iva, imponibile,
+                                            d.DATDOC.value_or(zel::TDateTime())))
+            esito.Avviso = "Ci sono scadenze già pagate!\r\nCancellare le scritture di prima nota relative ai pagamenti";
     }
     // What was written is checked again before it is kept.
     if (const std::string q = ControlloQuadratura(tr, idPn); !q.empty()) throw EPrimaNota(q);

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 
 #include "app/core/U_FunzioniGlobali.h"
-#include "app/journal/U_Scadenze.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "app/records/recCCC.h"
 
 namespace zelvora {
@@ -162,7 +163,12 @@ void TModelloPN::SetTSOGG(int v) {
     s.Pn.SetTSOGG(v);
     if (onLoad_) return;
     s.LAB_SOGGETTO = v == 0 ? "Cliente" : v == 1 ? "Fornitore" : v == 2 ? "Sottoconto" : s.LAB_SOGGETTO;
-    for (auto& d : s.SCADFA) d.R.SetCF(static_cast<std::int16_t>(v));
+    RipetiSuScadenze(s);
+}
+
+void TModelloPN::RipetiSuScadenze(TScritturaModelloPN& s) {
+    const TScritturaScadenze dati = DatiScrittura(s.Pn);
+    for (auto& d : s.SCADFA) DatiScritturaInScadenza(d.R, dati);
 }
 
 void TModelloPN::LeggiSoggetto(TScritturaModelloPN& s) {
@@ -189,21 +195,21 @@ void TModelloPN::SetNSOGG(int v) {
     s.Pn.SetNSOGG(v);
     LeggiSoggetto(s);
     if (onLoad_) return;
-    for (auto& d : s.SCADFA) d.R.SetID_CHI(v);
+    RipetiSuScadenze(s);
 }
 
 void TModelloPN::SetNPROT(int v) {
     auto& s = Corrente();
     s.Pn.SetNPROT(v);
     if (onLoad_) return;
-    for (auto& d : s.SCADFA) d.R.SetNPROT(v);
+    RipetiSuScadenze(s);
 }
 
 void TModelloPN::SetNDOCALFA(const std::string& v) {
     auto& s = Corrente();
     s.Pn.SetNDOCALFA(v);
     if (onLoad_) return;
-    for (auto& d : s.SCADFA) d.R.SetNDOC(s.Pn.NDOCALFA());
+    RipetiSuScadenze(s);
 }
 
 void TModelloPN::SetDATDOC(TDataNull v) {
@@ -247,7 +253,7 @@ void TModelloPN::SetIVA_PER_CASSA(int v) {
     auto& s = Corrente();
     s.Pn.SetIVA_PER_CASSA(static_cast<std::int16_t>(v));
     if (onLoad_) return;
-    for (auto& d : s.SCADFA) d.R.SetIVA_PER_CASSA(static_cast<std::int16_t>(v));
+    RipetiSuScadenze(s);
 }
 
 TRigaModelloPN& TModelloPN::AggiungiRiga(const std::string& cco, const std::string& darav) {
@@ -334,38 +340,52 @@ TScadenzaModelloPN& TModelloPN::AggiungiScadenza() {
     d.ID_D = prossimoD_++;
     d.R.SetANNO(0);
     d.R.SetPAGATO(0);
-    d.R.SetCF(static_cast<std::int16_t>(s.Pn.TSOGG()));
-    d.R.SetID_CHI(s.Pn.NSOGG());
     d.R.SetRIF("");
-    d.R.SetNPROT(s.Pn.NPROT());
-    d.R.SetNDOC(s.Pn.NDOCALFA());
-    d.R.SetDATDOC(s.Pn.DATDOC());
-    d.R.SetID_PAG(s.Pn.ID_PAG());
-    d.R.SetIVA_PER_CASSA(static_cast<std::int16_t>(ivaPerCassa_));
+    DatiScritturaInScadenza(d.R, DatiScrittura(s.Pn));
     s.SCADFA.push_back(d);
     return s.SCADFA.back();
+}
+
+TSQLConnection* TModelloPN::Seguente(int anno) {
+    // The following year's database is the current year's, and only for the previous year.
+    if (anno != cdAnno1 || !connessione_) return nullptr;
+    TSQLConnection& c = Conn(cdDati);
+    return &c == &Conn(anno) ? nullptr : &c;
+}
+
+void TModelloPN::Anni(int anno, const std::function<void(TAnnoSeguente&)>& leggi) {
+    Lettura(Conn(anno), [&](zel::db::Transaction& tr) {
+        TSQLConnection* seguente = Seguente(anno);
+        if (!seguente) {
+            TAnnoSeguente a(tr, nullptr);
+            leggi(a);
+            return;
+        }
+        Lettura(*seguente, [&](zel::db::Transaction& ts) {
+            TAnnoSeguente a(tr, &ts);
+            leggi(a);
+        });
+    });
 }
 
 void TModelloPN::GeneraScadenze() {
     auto& s = Corrente();
     // A settled instalment is never replaced by an unpaid one.
-    for (const auto& d : s.SCADFA)
-        if (d.R.PAGATO() == 1 || d.R.ID_PN_SCADFA() > 0) {
-            Avvisa(amb_.Avviso, "Sono presenti delle scadenze già pagate: le scadenze non sono state rigenerate");
-            return;
-        }
+    bool pagata = false;
+    Anni(s.ANNO, [&](TAnnoSeguente& a) { pagata = a.ScritturaPagata(s.Pn.ID_PN(), s.Record().SCADFA()); });
+    if (pagata) {
+        Avvisa(amb_.Avviso, "Sono presenti delle scadenze già pagate: le scadenze non sono state rigenerate");
+        return;
+    }
     const TDataNull base = s.Pn.DATDOC() ? s.Pn.DATDOC() : s.Pn.DATREG();
-    std::vector<TRata> rate;
+    std::vector<rSCADFA> nuove;
     if (base)
         Lettura(Conn(s.ANNO), [&](zel::db::Transaction& tr) {
-            rate = CalcolaScadenzePagamento(tr, s.Pn.ID_PAG(), s.IVA_SCADENZE, s.IMPONIBILE_SCADENZE, *base);
+            if (const std::optional<TRegolaPagamento> regola = LeggiRegolaPagamento(tr, s.Pn.ID_PAG()))
+                nuove = ScadenzeScrittura(*regola, *base, s.IVA_SCADENZE, s.IMPONIBILE_SCADENZE, DatiScrittura(s.Pn));
         });
     s.SCADFA.clear();
-    for (const TRata& r : rate) {
-        auto& d = AggiungiScadenza();
-        d.R.SetIMPOR(r.Importo);
-        d.R.SetSCAD(r.Data);
-    }
+    for (rSCADFA& r : nuove) AggiungiScadenza().R = std::move(r);
 }
 
 void TModelloPN::CaricaPN(zel::db::Transaction& tr, int id, int anno) {
@@ -474,77 +494,60 @@ bool TModelloPN::ControlloScrittura() {
     return false;
 }
 
-void TModelloPN::AssegnaCliente(zel::db::Transaction& tr, TScritturaModelloPN& s) {
-    const std::string piva = PivaNormale(s.TOTALI.PIVA), cf = Maiuscolo(s.TOTALI.CFIS);
-    int id = 0;
+namespace {
+
+// The customer (CCC, ID_CLI) or supplier (FORN, ID_FOR) of an invoice: by VAT
+// number, then by fiscal code; 0 when there is none.
+int CercaSoggetto(zel::db::Transaction& tr, const std::string& tabella, const std::string& chiave,
+                  const TTotaliModelloPN& t) {
+    const std::string piva = PivaNormale(t.PIVA), cf = Maiuscolo(t.CFIS);
     if (!piva.empty()) {
-        zel::db::Statement st(tr, "Select ID_CLI, PIVA From CCC Where PIVA Containing :P Order By ID_CLI");
+        zel::db::Statement st(tr, "Select " + chiave + ", PIVA From " + tabella + " Where PIVA Containing :P Order By " +
+                                      chiave);
         st.Set("P", piva);
-        while (id == 0 && st.Next())
-            if (PivaNormale(Txt(st, "PIVA")) == piva) id = Int(st, "ID_CLI");
+        while (st.Next())
+            if (PivaNormale(Txt(st, "PIVA")) == piva) return Int(st, chiave);
     }
-    if (id == 0 && !cf.empty()) {
-        zel::db::Statement st(tr, "Select First 1 ID_CLI From CCC Where Upper(CFIS) = :C Order By ID_CLI");
+    if (!cf.empty()) {
+        zel::db::Statement st(tr, "Select First 1 " + chiave + " From " + tabella + " Where Upper(CFIS) = :C Order By " +
+                                      chiave);
         st.Set("C", cf);
-        if (st.Next()) id = Int(st, "ID_CLI");
+        if (st.Next()) return Int(st, chiave);
     }
-    if (id == 0) {
-        rCCC c;
-        c.Carica(amb_, 0);
-        c.SetRAG(s.TOTALI.RAG);
-        c.SetLOCALITA(s.TOTALI.LOCALITA);
-        c.SetCAP(s.TOTALI.CAP);
-        c.SetINDI(s.TOTALI.INDI);
-        c.SetPROV(s.TOTALI.PROV);
-        c.SetNAZIONE(s.TOTALI.NAZIONE);
-        c.SetPIVA(s.TOTALI.PIVA);
-        c.SetCFIS(s.TOTALI.CFIS);
-        id = c.SalvaIn(tr);
-    }
-    s.Pn.SetNSOGG(id);
-    zel::db::Statement st(tr, "Select RAG, CCON From CCC Where ID_CLI = :ID");
-    st.Set("ID", id);
-    if (st.Next()) {
-        s.CF_SOGGETTO = Txt(st, "RAG");
-        s.CF_CCON = Txt(st, "CCON");
-    }
-    if (!s.PNCONT.empty()) s.PNCONT.front().R.SetCCO(s.CF_CCON);
+    return 0;
 }
 
-void TModelloPN::AssegnaFornitore(zel::db::Transaction& tr, TScritturaModelloPN& s) {
-    const std::string piva = PivaNormale(s.TOTALI.PIVA), cf = Maiuscolo(s.TOTALI.CFIS);
-    int id = 0;
-    if (!piva.empty()) {
-        zel::db::Statement st(tr, "Select ID_FOR, PIVA From FORN Where PIVA Containing :P Order By ID_FOR");
-        st.Set("P", piva);
-        while (id == 0 && st.Next())
-            if (PivaNormale(Txt(st, "PIVA")) == piva) id = Int(st, "ID_FOR");
-    }
-    if (id == 0 && !cf.empty()) {
-        zel::db::Statement st(tr, "Select First 1 ID_FOR From FORN Where Upper(CFIS) = :C Order By ID_FOR");
-        st.Set("C", cf);
-        if (st.Next()) id = Int(st, "ID_FOR");
-    }
-    if (id == 0) {
-        rFORN f;
-        f.Carica(amb_, 0);
-        f.SetRAG(s.TOTALI.RAG);
-        f.SetLOCALITA(s.TOTALI.LOCALITA);
-        f.SetCAP(s.TOTALI.CAP);
-        f.SetINDI(s.TOTALI.INDI);
-        f.SetPROV(s.TOTALI.PROV);
-        f.SetNAZIONE(s.TOTALI.NAZIONE);
-        f.SetPIVA(s.TOTALI.PIVA);
-        f.SetCFIS(s.TOTALI.CFIS);
-        id = f.SalvaIn(tr);
-    }
+// A new customer or supplier with the invoice's name, address and codes; its key.
+template <class R>
+int NuovoSoggetto(zel::db::Transaction& tr, const TAmbienteRecord& amb, const TTotaliModelloPN& t) {
+    R r;
+    r.Carica(amb, 0);
+    r.SetRAG(t.RAG);
+    r.SetLOCALITA(t.LOCALITA);
+    r.SetCAP(t.CAP);
+    r.SetINDI(t.INDI);
+    r.SetPROV(t.PROV);
+    r.SetNAZIONE(t.NAZIONE);
+    r.SetPIVA(t.PIVA);
+    r.SetCFIS(t.CFIS);
+    return r.SalvaIn(tr);
+}
+
+}  // namespace
+
+void TModelloPN::AssegnaSoggetto(zel::db::Transaction& tr, TScritturaModelloPN& s) {
+    const bool cliente = s.Pn.TSOGG() == 0;
+    const std::string tabella = cliente ? "CCC" : "FORN", chiave = cliente ? "ID_CLI" : "ID_FOR";
+    int id = CercaSoggetto(tr, tabella, chiave, s.TOTALI);
+    if (id == 0) id = cliente ? NuovoSoggetto<rCCC>(tr, amb_, s.TOTALI) : NuovoSoggetto<rFORN>(tr, amb_, s.TOTALI);
     s.Pn.SetNSOGG(id);
-    zel::db::Statement st(tr, "Select RAG, CCON, CCO From FORN Where ID_FOR = :ID");
+    zel::db::Statement st(tr, "Select RAG, CCON" + std::string(cliente ? "" : ", CCO") + " From " + tabella + " Where " +
+                                  chiave + " = :ID");
     st.Set("ID", id);
     if (st.Next()) {
         s.CF_SOGGETTO = Txt(st, "RAG");
         s.CF_CCON = Txt(st, "CCON");
-        s.CONTROPARTITA_CCO = Txt(st, "CCO");
+        if (!cliente) s.CONTROPARTITA_CCO = Txt(st, "CCO");
     }
     if (!s.PNCONT.empty()) s.PNCONT.front().R.SetCCO(s.CF_CCON);
 }
@@ -557,12 +560,16 @@ bool TModelloPN::SalvaScrittureDB() {
         std::vector<TScritturaModelloPN> copie;
         try {
             TTransazioneDati t(Conn(anno));
+            std::optional<zel::db::Transaction> ts;
+            if (TSQLConnection* c = Seguente(anno)) ts.emplace(c->Connessione());
+            TAnnoSeguente anni(t.Tr(), ts ? &*ts : nullptr);
+            TOpzioniScrittura opz;
+            opz.Anni = &anni;
             for (std::size_t i : indici) {
                 TScritturaModelloPN s = pn_[i];
-                if (s.Pn.NSOGG() == 0 && s.Pn.TSOGG() == 0) AssegnaCliente(t.Tr(), s);
-                if (s.Pn.NSOGG() == 0 && s.Pn.TSOGG() == 1) AssegnaFornitore(t.Tr(), s);
+                if (s.Pn.NSOGG() == 0 && (s.Pn.TSOGG() == 0 || s.Pn.TSOGG() == 1)) AssegnaSoggetto(t.Tr(), s);
                 rPN r = s.Record();
-                ScriviScrittura(t.Tr(), r);
+                ScriviScrittura(t.Tr(), r, opz);
                 s.Pn = r;
                 s.Pn.SetPNCONT({});
                 s.Pn.SetREIV({});
@@ -572,7 +579,8 @@ bool TModelloPN::SalvaScrittureDB() {
                 for (std::size_t k = 0; k < s.SCADFA.size(); ++k) s.SCADFA[k].R = r.SCADFA()[k];
                 copie.push_back(std::move(s));
             }
-            t.Commit();
+            if (ts) ConfermaDueAnni(t.Tr(), &*ts);
+            else t.Commit();
         } catch (const std::exception& e) {
             Avvisa(amb_.Avviso, e.what());
             ok = false;

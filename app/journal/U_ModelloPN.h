@@ -14,6 +14,8 @@
 
 namespace zelvora {
 
+class TAnnoSeguente;
+
 // The connection of the database of a fiscal-year folder (0 current, n years back).
 using CConnessioneAnno = std::function<TSQLConnection&(int anno)>;
 
@@ -121,7 +123,8 @@ public:
 
     // Rebuilds the current entry's due dates from its payment term, document date
     // (the registration date without one), IMPONIBILE_SCADENZE and IVA_SCADENZE;
-    // refused with a warning while one of them is settled.
+    // refused with a warning while one of them is settled (here, or its copy in
+    // the following year).
     void GeneraScadenze();
 
     // Appends the stored entries of `ListaID_PN` from the database of folder `Anno`.
@@ -129,16 +132,25 @@ public:
     // Balance of the current entry; an unbalanced one is reported in the warning box.
     bool ControlloScrittura();
     // Writes every entry. Entries of one folder's database are written in one
-    // transaction there (all or none); a refusal or error is reported and the
-    // result is false. Written entries keep their keys and numbers in memory.
+    // transaction there (all or none; for the previous year together with their
+    // due dates' copies in the current year); a refusal or error is reported and
+    // the result is false. Written entries keep their keys and numbers in memory.
     bool SalvaScrittureDB();
 
 private:
     TSQLConnection& Conn(int anno);
     void CaricaPN(zel::db::Transaction& tr, int id, int anno);
-    void AssegnaCliente(zel::db::Transaction& tr, TScritturaModelloPN& s);
-    void AssegnaFornitore(zel::db::Transaction& tr, TScritturaModelloPN& s);
+    // An entry without its customer or supplier takes the invoice's (TOTALI),
+    // found by VAT number or fiscal code, or created.
+    void AssegnaSoggetto(zel::db::Transaction& tr, TScritturaModelloPN& s);
     void LeggiSoggetto(TScritturaModelloPN& s);
+    // The entry's columns on every one of its due dates.
+    void RipetiSuScadenze(TScritturaModelloPN& s);
+    // The following year's database of folder `anno`: the current year's for the
+    // previous year (with a connection per folder), else none.
+    TSQLConnection* Seguente(int anno);
+    // Reads through the due-date work of folder `anno` (and of its following year).
+    void Anni(int anno, const std::function<void(TAnnoSeguente&)>& leggi);
     void LeggiIva(TIvaModelloPN& r);
 
     TAmbienteRecord amb_;

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "platform/db/Statement.h"
 
 namespace zelvora {
@@ -149,17 +150,12 @@ int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& 
         if (opz.NumeraProtocollo && reg.TIPO == static_cast<int>(riAcquisti) && pn.NPROT() < 1)
             pn.SetNPROT(NuovoProtocollo(tr, pn.RIVA()));
     }
+    TAnnoSeguente soloAperto(tr, nullptr);
+    TAnnoSeguente& anni = opz.Anni ? *opz.Anni : soloAperto;
     // The due dates repeat the entry's subject and document data.
     std::vector<rSCADFA> scad = pn.SCADFA();
-    for (rSCADFA& s : scad) {
-        s.SetCF(static_cast<std::int16_t>(pn.TSOGG()));
-        s.SetID_CHI(pn.NSOGG());
-        s.SetNPROT(pn.NPROT());
-        s.SetNDOC(pn.NDOCALFA());
-        s.SetDATDOC(pn.DATDOC());
-        s.SetID_PAG(pn.ID_PAG());
-        s.SetIVA_PER_CASSA(pn.IVA_PER_CASSA());
-    }
+    const TScritturaScadenze dati = DatiScrittura(pn);
+    for (rSCADFA& s : scad) DatiScritturaInScadenza(s, dati);
     pn.SetSCADFA(std::move(scad));
     if (!nuova) {
         std::set<int> righe, iva, scadenze;
@@ -167,36 +163,36 @@ int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& 
         for (const auto& r : pn.REIV()) iva.insert(r.ID_REIV());
         for (const auto& r : pn.SCADFA()) scadenze.insert(r.ID_SCADFA());
         if (opz.SostituisciScadenze) {
-            zel::db::Statement st(tr,
-                                  "Select ID_SCADFA From SCADFA Where ID_PN = :P And ANNO = 0 And (PAGATO = 1 Or "
-                                  "Coalesce(ID_PN_SCADFA, 0) > 0)");
-            st.Set("P", pn.ID_PN());
-            while (st.Next())
-                if (!scadenze.count(Intero(st, 0)))
+            for (const rSCADFA& p : anni.ScadenzePagate(pn.ID_PN()))
+                if (!scadenze.count(p.ID_SCADFA()))
                     throw EScritturaPN(
                         "Sono presenti delle scadenze già pagate: le scadenze della scrittura non possono essere "
                         "sostituite");
-            EliminaAltre(tr, "SCADFA", "ID_SCADFA", pn.ID_PN(), scadenze, " And ANNO = 0", opz.EliminandoScadenza);
+            EliminaAltre(tr, "SCADFA", "ID_SCADFA", pn.ID_PN(), scadenze, " And ANNO = 0",
+                         [&anni](int id) { anni.CancellaScadenzaAnnoSeguente(id); });
         }
         EliminaAltre(tr, "PNCONT", "ID_PNCONT", pn.ID_PN(), righe);
         EliminaAltre(tr, "REIV", "ID_REIV", pn.ID_PN(), iva);
     }
     pn.SalvaIn(tr);
-    if (opz.ScadenzaScritta)
-        for (const rSCADFA& d : pn.SCADFA()) opz.ScadenzaScritta(d);
+    if (anni.Attivo())
+        for (const rSCADFA& d : pn.SCADFA()) anni.SincronizzaScadenzaAnnoSeguente(d);
     return pn.ID_PN();
+}
+
+std::string DivietoEliminazione(int STAMPATO, int STAMIVA) {
+    if (STAMPATO == 1)
+        return "Impossibile Eliminare questa scrittura perchè è già stata stampata sul libro giornale in modo definitivo";
+    if (STAMIVA != 0)
+        return "Impossibile Eliminare questa scrittura perchè è già stata stampata sul Registro Iva in modo definitivo.";
+    return {};
 }
 
 void EliminaScrittura(zel::db::Transaction& tr, int idPn, bool potereBlocco) {
     zel::db::Statement st(tr, "Select STAMPATO, STAMIVA, Coalesce(BLOCCO, 0) From PN Where ID_PN = :P");
     st.Set("P", idPn);
     if (!st.Next()) return;
-    if (Intero(st, 0) == 1)
-        throw EScritturaPN(
-            "Impossibile Eliminare questa scrittura perchè è già stata stampata sul libro giornale in modo definitivo");
-    if (Intero(st, 1) != 0)
-        throw EScritturaPN(
-            "Impossibile Eliminare questa scrittura perchè è già stata stampata sul Registro Iva in modo definitivo.");
+    if (const std::string no = DivietoEliminazione(Intero(st, 0), Intero(st, 1)); !no.empty()) throw EScritturaPN(no);
     if (Intero(st, 2) == 1 && !potereBlocco)
         throw EScritturaPN("La scrittura è bloccata: non hai il permesso di eliminarla");
     zel::db::Statement d(tr, "Delete From PN Where ID_PN = :P");

@@ -19,6 +19,8 @@
 
 namespace zelvora {
 
+class TAnnoSeguente;
+
 // A journal entry refused: the text is the user's message, in Italian.
 class EScritturaPN : public std::runtime_error {
 public:
@@ -65,21 +67,25 @@ struct TOpzioniScrittura {
     bool SostituisciScadenze = true;
     // The login may change locked entries and the lock itself (PotereBloccoPN).
     bool PotereBlocco = false;
-    // Told of each due date about to be deleted and of each one written (the
-    // copies in the following year's database follow them).
-    std::function<void(int ID_SCADFA)> EliminandoScadenza;
-    std::function<void(const rSCADFA&)> ScadenzaScritta;
+    // The unit of due-date work the entry is written in (its Aperto() is the
+    // transaction given to ScriviScrittura): working on the previous year, the
+    // paid check looks at the copies and the copies follow the due dates.
+    // Without one, the open database alone.
+    TAnnoSeguente* Anni = nullptr;
 };
 
 // Verifies, numbers (a new entry: key, NREG, and the protocol on a purchases
 // register) and writes the entry with its rows in `tr`. The due dates take the
-// entry's subject, protocol, document number and date, payment term and
-// cash-basis flag. A stored entry printed in the journal book is never
+// entry's columns (DatiScritturaInScadenza, their agent stays). A stored entry printed in the journal book is never
 // rewritten, one printed in the VAT register keeps its VAT lines, and both
 // print flags stay as stored; a locked one (or a change of the lock) needs PotereBlocco.
 // Returns the entry's key. Raises EScritturaPN (refused) or
 // the database's error; the caller's transaction then rolls everything back.
 int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& opz = {});
+
+// Why an entry with these print flags cannot be deleted (the user's message);
+// empty when it can.
+std::string DivietoEliminazione(int STAMPATO, int STAMIVA);
 
 // Deletes entry `idPn` (the database removes its lines, VAT lines and own-year
 // due dates). Refused (EScritturaPN) for an entry printed in the journal book or

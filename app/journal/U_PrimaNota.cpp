@@ -489,10 +489,7 @@ bool TPrimaNota::RegistraScrittura() {
         Lavoro([&](TAnnoSeguente& anni) {
             TOpzioniScrittura opz;
             opz.PotereBlocco = imp_.PotereBlocco;
-            if (anni.Attivo()) {
-                opz.EliminandoScadenza = [&anni](int id) { anni.CancellaScadenzaAnnoSeguente(id); };
-                opz.ScadenzaScritta = [&anni](const rSCADFA& d) { anni.SincronizzaScadenzaAnnoSeguente(d); };
-            }
+            opz.Anni = &anni;
             ScriviScrittura(anni.Aperto(), r, opz);
         });
     } catch (const std::exception& e) {
@@ -531,12 +528,11 @@ void TPrimaNota::GeneraScadenze() {
     Imponibile = Importo = Iva = zel::Currency();
     if (s.Pn.RIVA() < 1) BaseScadenzeSenzaRegistro();
     else BaseScadenzeDaRegistro();
-    bool pagata = std::any_of(s.SCADFA.begin(), s.SCADFA.end(),
-                              [](const TScadenzaModelloPN& d) { return d.R.PAGATO() == 1 || d.R.ID_PN_SCADFA() > 0; });
+    const std::vector<rSCADFA> righe = s.Record().SCADFA();
+    bool pagata = std::any_of(righe.begin(), righe.end(), ScadenzaPagata);
     if (!pagata && s.Pn.ID_PN() > 0) {
         try {
-            LavoroScadenze(amb_.Connessione(), nullptr,
-                           [&](TAnnoSeguente& a) { pagata = a.ControllaScadenzaPagataAnnoSeguente(s.Pn.ID_PN()); });
+            Lavoro([&](TAnnoSeguente& a) { pagata = a.ScritturaPagata(s.Pn.ID_PN(), righe); });
         } catch (const std::exception& e) {
             Avviso(e.what());
             return;
@@ -551,26 +547,15 @@ void TPrimaNota::GeneraScadenze() {
     const TDataNull base = s.Pn.DATDOC() && s.Pn.DATDOC()->Val != 0 ? s.Pn.DATDOC() : s.Pn.DATREG();
     if (Imponibile + Iva == zel::Currency() || !base) return;
     try {
-        std::vector<TRata> rate;
-        int idAge = 0;
+        std::vector<rSCADFA> nuove;
         Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
-            rate = CalcolaScadenzePagamento(tr, s.Pn.ID_PAG(), Iva, Imponibile, *base);
-            if (s.Pn.TSOGG() == 0) {
-                const bool daDoc = s.Pn.ID_DOC() >= 1;
-                zel::db::Statement st(tr, daDoc ? "Select ID_AGE from DOCMAST Where ID_DOC=:ID"
-                                                : "Select ID_AGE from CCC Where ID_CLI=:ID");
-                st.Set("ID", daDoc ? s.Pn.ID_DOC() : s.Pn.NSOGG());
-                if (st.Next() && !st.IsNull(0)) idAge = static_cast<int>(st.GetInt64(0));
-            }
+            const std::optional<TRegolaPagamento> regola = LeggiRegolaPagamento(tr, s.Pn.ID_PAG());
+            if (!regola) return;
+            nuove = ScadenzeScrittura(*regola, *base, Iva, Imponibile, DatiScrittura(tr, s.Pn));
         });
-        for (const TRata& r : rate) {
-            auto& d = modello_.AggiungiScadenza();
-            d.R.SetIVA_PER_CASSA(s.Pn.IVA_PER_CASSA());
-            d.R.SetID_PN(s.Pn.ID_PN());
-            d.R.SetID_PN_SCADFA(-1);
-            d.R.SetID_AGE(idAge);
-            d.R.SetIMPOR(SegnoImporto(Acc, r.Importo));
-            d.R.SetSCAD(r.Data);
+        for (rSCADFA& r : nuove) {
+            r.SetID_PN_SCADFA(-1);
+            modello_.AggiungiScadenza().R = std::move(r);
         }
     } catch (const std::exception&) {
         Avviso("Errore nel creare le scadenze");
@@ -581,14 +566,8 @@ void TPrimaNota::GeneraScadenze() {
 bool TPrimaNota::Cancella() {
     if (!Aperta()) return true;
     const rPN& pn = PN().Pn;
-    if (pn.STAMPATO() == 1) {
-        Avviso("Impossibile Eliminare questa scrittura perchè è già stata stampata sul libro giornale in modo "
-               "definitivo");
-        return false;
-    }
-    if (pn.STAMIVA() != 0) {
-        Avviso("Impossibile Eliminare questa scrittura perchè è già stata stampata sul Registro Iva in modo "
-               "definitivo.");
+    if (const std::string no = DivietoEliminazione(pn.STAMPATO(), pn.STAMIVA()); !no.empty()) {
+        Avviso(no);
         return false;
     }
     if (pn.ID_PN() < 1) {

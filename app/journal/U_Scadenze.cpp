@@ -1,5 +1,6 @@
 #include "app/journal/U_Scadenze.h"
 
+#include "app/journal/U_IvaPN.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/records/recPAGAMEN.h"
 #include "platform/db/Statement.h"
@@ -17,9 +18,22 @@ zel::db::Value Positivo(int v) { return v > 0 ? zel::db::Value(v) : zel::db::Val
 
 }  // namespace
 
-zel::Currency SegnoImportoScadenza(int ACC, zel::Currency importo) {
-    if (ACC != 1) return importo;
-    return importo < zel::Currency() ? importo : -importo;
+zel::Currency SegnoImportoScadenza(int ACC, zel::Currency importo) { return SegnoImporto(ACC, importo); }
+
+zel::Currency TScritturaScadenze::Importo(zel::Currency importo) const {
+    if (!Negativo) return importo;
+    return Assoluto ? SegnoImportoScadenza(1, importo) : -importo;
+}
+
+void DatiScritturaInScadenza(rSCADFA& r, const TScritturaScadenze& pn) {
+    r.SetCF(static_cast<std::int16_t>(pn.CF));
+    r.SetID_CHI(pn.ID_CHI);
+    if (pn.ID_AGE) r.SetID_AGE(*pn.ID_AGE);
+    r.SetNPROT(pn.NPROT);
+    r.SetNDOC(pn.NDOC);
+    r.SetDATDOC(pn.DATDOC);
+    r.SetID_PAG(pn.ID_PAG);
+    r.SetIVA_PER_CASSA(static_cast<std::int16_t>(pn.IVA_PER_CASSA));
 }
 
 std::vector<rSCADFA> ScadenzeScrittura(const TRegolaPagamento& regola, zel::TDateTime DataInizio, zel::Currency Imposta,
@@ -31,17 +45,8 @@ std::vector<rSCADFA> ScadenzeScrittura(const TRegolaPagamento& regola, zel::TDat
         r.SetANNO(0);
         r.SetSCAD(rata.Data);
         r.SetPAGATO(0);
-        r.SetCF(static_cast<std::int16_t>(pn.CF));
-        zel::Currency imp = rata.Importo;
-        if (pn.Negativo) imp = pn.Assoluto ? SegnoImportoScadenza(1, imp) : -imp;
-        r.SetIMPOR(imp);
-        r.SetID_CHI(pn.ID_CHI);
-        r.SetID_AGE(pn.ID_AGE);
-        r.SetNPROT(pn.NPROT);
-        r.SetNDOC(pn.NDOC);
-        r.SetDATDOC(pn.DATDOC);
-        r.SetID_PAG(pn.ID_PAG);
-        r.SetIVA_PER_CASSA(static_cast<std::int16_t>(pn.IVA_PER_CASSA));
+        DatiScritturaInScadenza(r, pn);
+        r.SetIMPOR(pn.Importo(rata.Importo));
         righe.push_back(std::move(r));
     }
     return righe;
@@ -64,24 +69,31 @@ std::vector<TRata> CalcolaScadenzePagamento(zel::db::Transaction& tr, int ID_PAG
     return CalcolaScadenze(*r, DataInizio, Imponibile, Imposta);
 }
 
-TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const TTestataScrittura& pn) {
+TScritturaScadenze DatiScrittura(const rPN& pn) {
     TScritturaScadenze s;
-    s.ID_PN = pn.ID_PN;
-    s.CF = pn.TSOGG;
-    s.ID_CHI = pn.NSOGG;
-    s.NPROT = pn.NPROT;
-    s.NDOC = pn.NDOCALFA;
-    s.DATDOC = pn.DATDOC;
-    s.ID_PAG = pn.ID_PAG;
-    s.IVA_PER_CASSA = pn.IVA_PER_CASSA;
-    if (pn.TSOGG == 0) {
-        zel::db::Statement st(tr, pn.ID_DOC >= 1 ? "select ID_AGE from DOCMAST where ID_DOC = :ID"
-                                                 : "select ID_AGE from CCC where ID_CLI = :ID");
-        st.Set("ID", pn.ID_DOC >= 1 ? pn.ID_DOC : pn.NSOGG);
+    s.ID_PN = pn.ID_PN();
+    s.CF = pn.TSOGG();
+    s.ID_CHI = pn.NSOGG();
+    s.NPROT = pn.NPROT();
+    s.NDOC = pn.NDOCALFA();
+    s.DATDOC = pn.DATDOC();
+    s.ID_PAG = pn.ID_PAG();
+    s.IVA_PER_CASSA = pn.IVA_PER_CASSA();
+    return s;
+}
+
+TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const rPN& pn) {
+    TScritturaScadenze s = DatiScrittura(pn);
+    s.ID_AGE = 0;
+    if (pn.TSOGG() == 0) {
+        const bool daDocumento = pn.ID_DOC() >= 1;
+        zel::db::Statement st(tr, daDocumento ? "select ID_AGE from DOCMAST where ID_DOC = :ID"
+                                              : "select ID_AGE from CCC where ID_CLI = :ID");
+        st.Set("ID", daDocumento ? pn.ID_DOC() : pn.NSOGG());
         if (st.Next()) s.ID_AGE = IntONull(st, "ID_AGE");
     }
     zel::db::Statement c(tr, "select ACC from CAUS where ID_CAUS = :ID");
-    c.Set("ID", pn.ID_CAUS);
+    c.Set("ID", pn.ID_CAUS());
     if (c.Next() && IntONull(c, "ACC") == 1) {
         s.Negativo = true;
         s.Assoluto = true;
@@ -91,21 +103,18 @@ TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const TTestataScrittu
 
 TScritturaScadenze DatiScritturaDaDocumento(zel::db::Transaction& tr, int ID_PN) {
     zel::db::Statement st(tr,
-                          "select PN.NDOCALFA, PN.DATDOC, PN.ID_PAG, PN.IVA_PER_CASSA, DOCMAST.ID_TIPODOC, "
-                          "DOCMAST.ID_CLI, DOCMAST.ID_AGE from PN inner join DOCMAST on DOCMAST.ID_DOC = PN.ID_DOC "
-                          "where PN.ID_PN = :ID");
+                          "select PN.ID_PN, PN.ID_DOC, PN.ID_CAUS, PN.TSOGG, PN.NSOGG, PN.NPROT, PN.NDOCALFA, PN.DATDOC, "
+                          "PN.ID_PAG, PN.IVA_PER_CASSA, DOCMAST.ID_TIPODOC from PN inner join DOCMAST on "
+                          "DOCMAST.ID_DOC = PN.ID_DOC where PN.ID_PN = :ID");
     st.Set("ID", ID_PN);
     if (!st.Next()) throw EScadenze("Errore inserimento scadenze: scrittura o documento non trovato");
-    TScritturaScadenze s;
-    s.ID_PN = ID_PN;
-    s.CF = 0;
-    s.ID_CHI = IntONull(st, "ID_CLI");
-    s.ID_AGE = IntONull(st, "ID_AGE");
-    s.NDOC = st.IsNull("NDOCALFA") ? "" : st.GetString("NDOCALFA");
-    if (!st.IsNull("DATDOC")) s.DATDOC = st.GetDateTime("DATDOC");
-    s.ID_PAG = IntONull(st, "ID_PAG");
-    s.IVA_PER_CASSA = IntONull(st, "IVA_PER_CASSA");
-    s.Negativo = IntONull(st, "ID_TIPODOC") == 4;
+    rPN pn;
+    pn.LeggiDa(st);
+    const bool notaCredito = IntONull(st, "ID_TIPODOC") == 4;
+    st.CloseCursor();
+    TScritturaScadenze s = DatiScrittura(tr, pn);
+    s.Negativo = notaCredito;
+    s.Assoluto = false;
     return s;
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/records/U_RegolePagamentiIva.h"
-#include "app/records/recPNCONT.h"
+#include "app/records/recPN.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Transaction.h"
@@ -33,7 +33,7 @@ struct TScritturaScadenze {
     int ID_PN = 0;
     int CF = 0;      // 0 customer, 1 supplier, 2 account (the entry's TSOGG)
     int ID_CHI = 0;  // the entry's NSOGG (or the document's customer)
-    int ID_AGE = 0;
+    std::optional<int> ID_AGE;  // empty: not read, a due date keeps its own
     bool Negativo = false;  // credit-note causal (ACC 1) or document type 4
     bool Assoluto = false;  // with Negativo: -|amount| (causal) instead of -amount (document)
     int NPROT = 0;          // 0: written as null
@@ -41,10 +41,17 @@ struct TScritturaScadenze {
     TDataNull DATDOC;
     int ID_PAG = 0;
     int IVA_PER_CASSA = 0;
+    // An instalment's amount with the entry's sign.
+    zel::Currency Importo(zel::Currency importo) const;
 };
 
 // -|importo| for a credit-note causal (ACC 1), else the amount unchanged.
 zel::Currency SegnoImportoScadenza(int ACC, zel::Currency importo);
+
+// The entry's columns on one of its due dates: CF, ID_CHI, NPROT, NDOC,
+// DATDOC, ID_PAG, IVA_PER_CASSA, and ID_AGE when it was read. Every path that
+// builds or saves an entry's due dates fills them here.
+void DatiScritturaInScadenza(rSCADFA& r, const TScritturaScadenze& pn);
 
 // The due-date rows of an entry, one per instalment of `regola` running from
 // `DataInizio`, for the VAT `Imposta` and the taxable `Imponibile`: open
@@ -61,18 +68,16 @@ std::optional<TRegolaPagamento> LeggiRegolaPagamento(zel::db::Transaction& tr, i
 std::vector<TRata> CalcolaScadenzePagamento(zel::db::Transaction& tr, int ID_PAG, zel::Currency Imposta,
                                             zel::Currency Imponibile, zel::TDateTime DataInizio);
 
-// The entry's part of its due dates, read in `tr`: the subject from TSOGG and
-// NSOGG, the agent (a customer's: the document's when ID_DOC >= 1, else the
-// customer's; nobody's for other subjects), the sign from the causal's ACC.
-struct TTestataScrittura {
-    int ID_PN = 0, TSOGG = 0, NSOGG = 0, ID_DOC = 0, ID_CAUS = 0, NPROT = 0, ID_PAG = 0, IVA_PER_CASSA = 0;
-    std::string NDOCALFA;
-    TDataNull DATDOC;
-};
-TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const TTestataScrittura& pn);
+// The entry's part of its due dates as the entry holds it: subject from TSOGG
+// and NSOGG, protocol, document, payment term, cash-basis flag; no agent, no sign.
+TScritturaScadenze DatiScrittura(const rPN& pn);
+// The same with what is read in `tr`: the agent (a customer's: the document's
+// when ID_DOC >= 1, else the customer's; nobody's for other subjects) and the
+// sign from the causal's ACC.
+TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const rPN& pn);
 
-// An entry posted from a document (PN joined with its DOCMAST): customer and
-// agent of the document, no protocol, negated amounts for document type 4.
+// An entry posted from a document, as stored: DatiScrittura of its PN row, with
+// the amounts negated for a document of type 4 (whatever the causal says).
 // EScadenze when the entry or its document cannot be found.
 TScritturaScadenze DatiScritturaDaDocumento(zel::db::Transaction& tr, int ID_PN);
 

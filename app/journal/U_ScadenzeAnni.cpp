@@ -185,22 +185,41 @@ int TAnnoSeguente::PagatoScadenza(int ID_SCADFA) {
     return st.Next() ? st.GetInt(0) : 0;
 }
 
-bool TAnnoSeguente::ControllaScadenzaPagataAnnoSeguente(int ID_PN) {
-    std::vector<std::pair<int, int>> proprie;
+bool ScadenzaPagata(const rSCADFA& s) { return s.PAGATO() == 1; }
+
+bool TAnnoSeguente::Pagata(const rSCADFA& s) {
+    return ScadenzaPagata(s) || (seguente_ && s.ID_SCADFA() > 0 && LeggiPagatoScadenza(s.ID_SCADFA()) == 1);
+}
+
+std::vector<rSCADFA> TAnnoSeguente::ScadenzePagate(int ID_PN) {
+    std::vector<rSCADFA> proprie, pagate;
     {
-        zel::db::Statement st(aperto_, "select ID_SCADFA, coalesce(PAGATO, 0) from SCADFA where ID_PN = :ID and ANNO = 0");
+        zel::db::Statement st(aperto_, std::string("select ") + kColonneScadfa + " from SCADFA where ID_PN = :ID and ANNO = 0");
         st.Set("ID", ID_PN);
-        while (st.Next()) proprie.emplace_back(st.GetInt(0), st.GetInt(1));
-    }
-    bool pagata = false;
-    for (const auto& [id, p] : proprie) {
-        if (p == 1) pagata = true;
-        if (seguente_ && LeggiPagatoScadenza(id) == 1) {
-            MostraMessaggio("Scadenza saldata nell'anno successivo !");
-            pagata = true;
+        while (st.Next()) {
+            rSCADFA r;
+            r.LeggiDa(st);
+            proprie.push_back(std::move(r));
         }
     }
-    return pagata;
+    for (rSCADFA& r : proprie)
+        if (Pagata(r)) pagate.push_back(std::move(r));
+    return pagate;
+}
+
+bool TAnnoSeguente::ScritturaPagata(int ID_PN, const std::vector<rSCADFA>& righe) {
+    if (ID_PN > 0 && ControllaScadenzaPagataAnnoSeguente(ID_PN)) return true;
+    for (const rSCADFA& r : righe)
+        if (Pagata(r)) return true;
+    return false;
+}
+
+bool TAnnoSeguente::ControllaScadenzaPagataAnnoSeguente(int ID_PN) {
+    const std::vector<rSCADFA> pagate = ScadenzePagate(ID_PN);
+    if (seguente_)
+        for (const rSCADFA& r : pagate)
+            if (LeggiPagatoScadenza(r.ID_SCADFA()) == 1) MostraMessaggio("Scadenza saldata nell'anno successivo !");
+    return !pagate.empty();
 }
 
 void TAnnoSeguente::CancellaScadenzeScrittura(int ID_PN) {
@@ -208,11 +227,11 @@ void TAnnoSeguente::CancellaScadenzeScrittura(int ID_PN) {
     if (seguente_) seguente_->Execute("delete from SCADFA where ID_PN = :ID and ANNO = 1", {{"ID", ID_PN}});
 }
 
-bool TAnnoSeguente::RigeneraScadenzeScrittura(int ID_PN, std::vector<rSCADFA>& nuove) {
-    if (ControllaScadenzaPagataAnnoSeguente(ID_PN)) return false;
-    CancellaScadenzeScrittura(ID_PN);
-    for (rSCADFA& r : nuove) r.SetID_PN(ID_PN);
-    ScriviScadenze(aperto_, nuove, this);
+bool TAnnoSeguente::RigeneraScadenzeScrittura(const TScritturaScadenze& pn, zel::Currency Imposta,
+                                              zel::Currency Imponibile, zel::TDateTime DataInizio) {
+    if (ControllaScadenzaPagataAnnoSeguente(pn.ID_PN)) return false;
+    CancellaScadenzeScrittura(pn.ID_PN);
+    ScriviScadenzeScrittura(aperto_, pn, Imposta, Imponibile, DataInizio, this);
     return true;
 }
 

@@ -12,11 +12,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/U_ObjComuni.h"
 #include "app/journal/U_Scadenze.h"
 
 namespace zelvora {
+
+// Whether a due date is settled is told by its PAGATO alone: ID_PN_SCADFA names
+// the entry that settled it, and a due date reopened by hand still carries it.
+bool ScadenzaPagata(const rSCADFA& s);
 
 class TAnnoSeguente {
 public:
@@ -52,18 +57,28 @@ public:
     // PAGATO of the due date in the open database (0 when it is gone).
     int PagatoScadenza(int ID_SCADFA);
 
-    // True when one of the entry's own due dates (ANNO 0) is paid here, or its
-    // copy is paid in the following year; each paid copy is told to the user
+    // The due date is settled here, or, working on the previous year, its copy
+    // is settled in the following year. The one test of "paid" for every path
+    // that replaces an entry's due dates.
+    bool Pagata(const rSCADFA& s);
+    // The entry's own due dates (ANNO 0) stored in the open database that are settled.
+    std::vector<rSCADFA> ScadenzePagate(int ID_PN);
+    // The entry has a settled due date: one of `righe` (as its editor holds
+    // them) or, for a stored entry, one of those stored.
+    bool ScritturaPagata(int ID_PN, const std::vector<rSCADFA>& righe);
+    // ScadenzePagate is not empty; each paid copy is told to the user
     // ("Scadenza saldata nell'anno successivo !").
     bool ControllaScadenzaPagataAnnoSeguente(int ID_PN);
     // Deletes the entry's own due dates, and their copies in the following year.
     void CancellaScadenzeScrittura(int ID_PN);
 
-    // Replaces the entry's due dates by `nuove` (written with new keys, and
-    // copied when working on the previous year). Nothing is replaced, and false
-    // comes back, when one of the present ones or its copy is paid: the caller
-    // tells the user to undo the settlements first.
-    bool RigeneraScadenzeScrittura(int ID_PN, std::vector<rSCADFA>& nuove);
+    // Replaces the due dates of entry `pn.ID_PN` by the instalments of its
+    // payment term (written with new keys, and copied when working on the
+    // previous year). Nothing is replaced, and false comes back, when one of the
+    // present ones or its copy is paid: the caller tells the user to undo the
+    // settlements first.
+    bool RigeneraScadenzeScrittura(const TScritturaScadenze& pn, zel::Currency Imposta, zel::Currency Imponibile,
+                                   zel::TDateTime DataInizio);
 
     // The due date of the open database (EScadenze when it is gone).
     rSCADFA LeggiScadenza(int ID_SCADFA);

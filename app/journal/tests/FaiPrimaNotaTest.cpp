@@ -9,6 +9,7 @@
 #include "app/core/U_Avvisi.h"
 #include "app/documents/U_Documento.h"
 #include "app/journal/U_FaiPrimaNota.h"
+#include "app/journal/testing/FixtureAnni.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/core/DateTime.h"
 #include "testing/CompanyTemplate.h"
@@ -412,12 +413,10 @@ TEST_F(FaiPrimaNotaTest, TypesThatDoNotPostAndDocumentsWithTwoEntriesWriteNothin
 
 // The previous year open (Anno1) beside the current one (Dati), where the open
 // due dates of a posting live on as copies.
-class FaiPrimaNotaAnni : public ::testing::Test {
+class FaiPrimaNotaAnni : public test::DueAnniTest {
 protected:
     void SetUp() override {
-        copia.emplace(std::vector<int>{0, 1});
-        Apri(dati, 0);
-        Apri(anno1, 1);
+        test::DueAnniTest::SetUp();
         ImpostaAvvisiUtente({[this](const std::string& t) { avvisi.push_back(t); }, nullptr});
         zel::db::Transaction tr(anno1.Connessione());
         for (const std::string& q : Impostazioni()) tr.Execute(q);
@@ -436,22 +435,7 @@ protected:
     }
     void TearDown() override {
         ImpostaAvvisiUtente({});
-        dati.Close();
-        anno1.Close();
-    }
-    void Apri(TSQLConnection& c, int cartella) {
-        const zel::db::ConnectionParams p = copia->Params(cartella);
-        c.SetDatabase(p.database);
-        c.SetUser_Name(p.user);
-        c.SetPassword(p.password);
-    }
-    static std::string Testo(TSQLConnection& c, const std::string& sql) {
-        std::string v;
-        Lettura(c, [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, sql);
-            if (st.Next() && !st.IsNull(0)) v = st.GetString(0);
-        });
-        return v;
+        test::DueAnniTest::TearDown();
     }
     void Modifica(int id, const std::function<void(TDocumento&)>& cambia) {
         TDocumento d(doc);
@@ -461,8 +445,6 @@ protected:
         ASSERT_TRUE(d.Salvataggio());
     }
 
-    std::optional<zel::testing::CompanyCopy> copia;
-    TSQLConnection dati, anno1;
     TAmbienteDocumento doc;
     std::vector<std::string> avvisi;
 };

@@ -142,6 +142,26 @@ TEST_F(ModelloPNTest, ARefusedEntryLeavesNoEntryOfItsDatabaseWritten) {
     EXPECT_EQ(m.Scritture()[0].Pn.ID_PN(), 0);
 }
 
+TEST_F(ModelloPNTest, TheEntrysColumnsReachItsDueDatesAndTheirAgentStays) {
+    TModelloPN scrivi(amb);
+    Acquisto(scrivi, 9);
+    ASSERT_TRUE(scrivi.SalvaScrittureDB()) << (avvisi.empty() ? "" : avvisi.back());
+    const std::string id = std::to_string(scrivi.Corrente().Pn.ID_PN());
+    Esegui({"Update SCADFA Set ID_AGE = 4, NDOC = 'vecchio', CF = 0 Where ID_PN = " + id});
+    TModelloPN m(amb);
+    m.Load({std::stoi(id)}, 0);
+    m.SetNDOCALFA("F/78");
+    for (const auto& d : m.Corrente().SCADFA) {
+        EXPECT_EQ(d.R.NDOC(), "F/78");
+        EXPECT_EQ(d.R.CF(), 1);
+        EXPECT_EQ(d.R.ID_CHI(), 9);
+        EXPECT_EQ(d.R.NPROT(), 41);
+        EXPECT_EQ(d.R.ID_AGE(), 4);
+    }
+    ASSERT_TRUE(m.SalvaScrittureDB()) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where NDOC = 'F/78' And CF = 1 And ID_AGE = 4 And ID_PN = " + id), 3);
+}
+
 TEST_F(ModelloPNTest, PaidDueDatesAreNeverRegenerated) {
     TModelloPN m(amb);
     auto& s = Acquisto(m, 9);

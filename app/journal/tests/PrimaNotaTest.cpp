@@ -2,9 +2,12 @@
 // due dates, the checks of a save and deletion, with the dialogs scripted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
+#include "app/core/U_Avvisi.h"
 #include "app/journal/U_PrimaNota.h"
+#include "app/journal/testing/FixtureAnni.h"
 #include "app/journal/testing/FixturePN.h"
 
 namespace zelvora::test {
@@ -281,7 +284,8 @@ TEST_F(PrimaNotaTest, DueDatesOfAnEntryWithAPaidInstalmentAreKept) {
     ASSERT_EQ(e.PN().SCADFA.size(), 1u);
     EXPECT_EQ(e.PN().SCADFA[0].R.PAGATO(), 1);
     // Regenerating an unpaid entry changes nothing stored until the save.
-    Esegui({"Update SCADFA Set PAGATO = 0 Where ID_PN = " + std::to_string(id)});
+    // Reopened by hand: the settling entry it still names no longer settles it.
+    Esegui({"Update SCADFA Set PAGATO = 0, ID_PN_SCADFA = 57 Where ID_PN = " + std::to_string(id)});
     e.Apri(id);
     ASSERT_TRUE(e.Modifica());
     e.Modello().Corrente().Pn.SetID_PAG(2);
@@ -414,18 +418,23 @@ namespace {
 // Working on the previous year (Anno1): the entry's due dates have their copies
 // in the current year's database, replaced with them by the save and deleted
 // with the entry.
-TEST(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
-    zel::testing::CompanyCopy azienda({0, 1});
-    TSQLConnection anno1, dati;
-    for (auto [c, k] : {std::pair<TSQLConnection*, int>{&anno1, 1}, {&dati, 0}}) {
-        const auto p = azienda.Params(k);
-        c->SetDatabase(p.database);
-        c->SetUser_Name(p.user);
-        c->SetPassword(p.password);
-        TTransazioneDati t(*c);
-        for (const std::string& s : DatiDiProva()) t.Tr().Execute(s);
-        t.Tr().Execute("Update APP Set PER_PN = 22 Where ID = 1");
-        t.Commit();
+class PrimaNotaAnni : public DueAnniTest {
+protected:
+    void SetUp() override {
+        DueAnniTest::SetUp();
+        ImpostaAvvisiUtente({[this](const std::string& t) { messaggi.push_back(t); }, nullptr});
+    }
+    void TearDown() override {
+        ImpostaAvvisiUtente({});
+        DueAnniTest::TearDown();
+    }
+    std::vector<std::string> messaggi;
+};
+
+TEST_F(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
+    for (TSQLConnection* c : {&anno1, &dati}) {
+        Esegui(*c, DatiDiProva());
+        Esegui(*c, {"Update APP Set PER_PN = 22 Where ID = 1"});
     }
     TAmbienteRecord amb;
     amb.Dati = &anno1;
@@ -474,12 +483,55 @@ TEST(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
         EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 1);
         EXPECT_EQ(Conta("Select Cast(Sum(IMPOR) As Integer) From SCADFA Where ANNO = 1"), 122);
 
+        // Collected in the following year: the editor, its save and the entry
+        // model all leave the due date alone.
+        {
+            TTransazioneDati t(dati);
+            t.Tr().Execute("Update SCADFA Set PAGATO = 1 Where ANNO = 1");
+            t.Commit();
+        }
+        e.Apri(id);
+        ASSERT_TRUE(e.Modifica());
+        const int scadenza = e.PN().SCADFA.at(0).R.ID_SCADFA();
+        e.PN().Pn.SetID_PAG(2);
+        dialoghi.clear();
+        e.GeneraScadenze();
+        ASSERT_EQ(e.PN().SCADFA.size(), 1u);
+        EXPECT_EQ(e.PN().SCADFA[0].R.ID_SCADFA(), scadenza);
+        EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
+        EXPECT_NE(std::find(messaggi.begin(), messaggi.end(), "Scadenza saldata nell'anno successivo !"), messaggi.end());
+        e.PN().SCADFA[0].R.SetID_SCADFA(0);  // replaced by hand
+        EXPECT_FALSE(e.Salvataggio());
+        EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1 And PAGATO = 1"), 1);
+
+        amb.Avviso = [&](const std::string& t) { dialoghi.push_back(t); };
+        TModelloPN m(amb, 0, [&](int anno) -> TSQLConnection& { return anno == cdAnno1 ? anno1 : dati; });
+        m.Load({id}, cdAnno1);
+        dialoghi.clear();
+        m.SetDATDOC(zel::EncodeDate(2023, 12, 21));
+        ASSERT_EQ(m.Corrente().SCADFA.size(), 1u);
+        EXPECT_EQ(m.Corrente().SCADFA[0].R.ID_SCADFA(), scadenza);
+        EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
+        m.Corrente().SCADFA[0].R.SetID_SCADFA(0);
+        EXPECT_FALSE(m.SalvaScrittureDB());
+        EXPECT_NE(dialoghi.back().find("già pagate"), std::string::npos);
+        // Reopened in the following year: the model's save replaces the due date and its copy.
+        {
+            TTransazioneDati t(dati);
+            t.Tr().Execute("Update SCADFA Set PAGATO = 0 Where ANNO = 1");
+            t.Commit();
+        }
+        ASSERT_TRUE(m.SalvaScrittureDB()) << dialoghi.back();
+        const int nuova = m.Corrente().SCADFA[0].R.ID_SCADFA();
+        EXPECT_NE(nuova, scadenza);
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1 And ID_SCADFA_OLD = " + std::to_string(scadenza)), 0);
+        EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1 And ID_SCADFA_OLD = " + std::to_string(nuova)), 1);
+
         e.Apri(id);
         ASSERT_TRUE(e.Cancella());
         EXPECT_EQ(Conta("Select Count(*) From SCADFA Where ANNO = 1"), 0);
     }
-    anno1.Close();
-    dati.Close();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/U_ScadenzeOggetto.h"
+#include "app/journal/testing/FixtureAnni.h"
 #include "app/records/testing/Fixture.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/TempDir.h"
@@ -20,12 +21,10 @@ namespace zelvora::test {
 namespace {
 
 // The previous year's database open (Anno1) beside the current year's (Dati).
-class ScadenzeAnni : public ::testing::Test {
+class ScadenzeAnni : public DueAnniTest {
 protected:
     void SetUp() override {
-        copia.emplace(std::vector<int>{0, 1});
-        Apri(dati, 0);
-        Apri(anno1, 1);
+        DueAnniTest::SetUp();
         ImpostaAvvisiUtente({[this](const std::string& t) { messaggi.push_back(t); }, nullptr});
         Esegui(anno1, {"insert into CCC (ID_CLI, RAG, CCON) values (9001, 'Rossi Srl', '3000009001')",
                        "insert into FORN (ID_FOR, RAG) values (9002, 'Bianchi Spa')",
@@ -38,27 +37,7 @@ protected:
     }
     void TearDown() override {
         ImpostaAvvisiUtente({});
-        dati.Close();
-        anno1.Close();
-    }
-    void Apri(TSQLConnection& c, int cartella) {
-        const zel::db::ConnectionParams p = copia->Params(cartella);
-        c.SetDatabase(p.database);
-        c.SetUser_Name(p.user);
-        c.SetPassword(p.password);
-    }
-    static void Esegui(TSQLConnection& c, const std::vector<std::string>& sql) {
-        zel::db::Transaction tr(c.Connessione());
-        for (const std::string& s : sql) tr.Execute(s);
-        tr.Commit();
-    }
-    static std::string Testo(TSQLConnection& c, const std::string& sql) {
-        std::string v;
-        Lettura(c, [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, sql);
-            if (st.Next() && !st.IsNull(0)) v = st.GetString(0);
-        });
-        return v;
+        DueAnniTest::TearDown();
     }
     // Work on the previous year (with the current year's database) or, with
     // `precedente` false, on the current year alone.
@@ -66,8 +45,6 @@ protected:
         LavoroScadenze(anno1, precedente ? &dati : nullptr, f);
     }
 
-    std::optional<zel::testing::CompanyCopy> copia;
-    TSQLConnection dati, anno1;
     std::vector<std::string> messaggi;
 };
 
@@ -171,23 +148,21 @@ TEST_F(ScadenzeAnni, SynchronisingUpdatesOrAddsAndAFailureUndoesBothYears) {
 }
 
 TEST_F(ScadenzeAnni, RegeneratingReplacesOpenDueDatesOnlyAndCopiesThem) {
-    const auto nuove = [] {
-        std::vector<rSCADFA> v(2);
-        v[0].SetIMPOR(zel::Currency::FromInt(60));
-        v[1].SetIMPOR(zel::Currency::FromInt(40));
-        return v;
+    Esegui(anno1, {"insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) values (9001, '2 rate', 2, 0, 30, 1)"});
+    TScritturaScadenze pn;
+    pn.ID_PN = 77;
+    pn.ID_CHI = 9001;
+    pn.ID_PAG = 9001;
+    const auto rigenera = [&](TAnnoSeguente& a) {
+        return a.RigeneraScadenzeScrittura(pn, zel::Currency(), zel::Currency::FromInt(100), zel::EncodeDate(2023, 12, 1));
     };
-    Lavora([&](TAnnoSeguente& a) {
-        auto v = nuove();
-        EXPECT_FALSE(a.RigeneraScadenzeScrittura(77, v));  // 502 is paid
-    });
+    Lavora([&](TAnnoSeguente& a) { EXPECT_FALSE(rigenera(a)); });  // 502 is paid
     EXPECT_EQ(Testo(anno1, "select list(ID_SCADFA) from (select ID_SCADFA from SCADFA where ID_PN = 77 order by 1)"),
               "501,502");
     Esegui(anno1, {"update SCADFA set PAGATO = 0 where ID_SCADFA = 502"});
     Lavora([&](TAnnoSeguente& a) {
         a.AggiungiScadenzaAnnoSeguente(501);
-        auto v = nuove();
-        EXPECT_TRUE(a.RigeneraScadenzeScrittura(77, v));
+        EXPECT_TRUE(rigenera(a));
     });
     EXPECT_EQ(Testo(anno1, "select sum(IMPOR) || '|' || count(*) from SCADFA where ID_PN = 77 and ANNO = 0"), "100.00|2");
     // the old copy went with its source; the new rows have theirs

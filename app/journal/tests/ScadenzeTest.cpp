@@ -148,7 +148,7 @@ protected:
                 "insert into PN (ID_PN, ID_DOC, ID_CAUS, TSOGG, NSOGG, NDOCALFA, DATDOC, ID_PAG) values "
                 "(9001, 9001, 9002, 0, 9001, 'NC1', '2023-03-10', 9001)"});
     }
-    std::vector<rSCADFA> Scrivi(const TTestataScrittura& t, const char* iva, const char* imponibile) {
+    std::vector<rSCADFA> Scrivi(const rPN& t, const char* iva, const char* imponibile) {
         std::vector<rSCADFA> r;
         UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) {
             r = ScriviScadenzeScrittura(tr, DatiScrittura(tr, t), C(iva), C(imponibile), zel::EncodeDate(2023, 3, 10));
@@ -158,15 +158,15 @@ protected:
 };
 
 TEST_F(ScadenzeDb, AnEntryWritesOneOpenRowPerInstalment) {
-    TTestataScrittura t;
-    t.ID_PN = 9001;
-    t.TSOGG = 0;
-    t.NSOGG = 9001;
-    t.ID_CAUS = 9001;  // credit note
-    t.NPROT = 44;
-    t.NDOCALFA = "NC1";
-    t.DATDOC = zel::EncodeDate(2023, 3, 10);
-    t.ID_PAG = 9001;
+    rPN t;
+    t.SetID_PN(9001);
+    t.SetTSOGG(0);
+    t.SetNSOGG(9001);
+    t.FID_CAUS = 9001;  // credit note
+    t.SetNPROT(44);
+    t.SetNDOCALFA("NC1");
+    t.SetDATDOC(zel::EncodeDate(2023, 3, 10));
+    t.SetID_PAG(9001);
     const auto righe = Scrivi(t, "0", "100");
     ASSERT_EQ(righe.size(), 3u);
     EXPECT_EQ(Intero("select count(*) from SCADFA where ID_PN = 9001 and ANNO = 0 and PAGATO = 0 and CF = 0 "
@@ -186,13 +186,13 @@ TEST_F(ScadenzeDb, DocumentModeTakesTheDocumentsCustomerAgentAndType) {
 }
 
 TEST_F(ScadenzeDb, MissingTermsAndFailedRowsWriteNothing) {
-    TTestataScrittura t;
-    t.ID_PN = 9001;
-    t.NSOGG = 9001;
-    t.ID_CAUS = 9002;
-    t.ID_PAG = 424242;  // no such term: no instalments, no message
+    rPN t;
+    t.SetID_PN(9001);
+    t.SetNSOGG(9001);
+    t.FID_CAUS = 9002;
+    t.SetID_PAG(424242);  // no such term: no instalments, no message
     EXPECT_TRUE(Scrivi(t, "22", "100").empty());
-    t.ID_PAG = 9002;
+    t.SetID_PAG(9002);
     try {
         Scrivi(t, "22", "100");
         FAIL() << "a term without instalments passed";

@@ -1,5 +1,6 @@
 #include "app/journal/windows/U_FPnVeloce.h"
 
+#include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_PN.h"
 #include "platform/core/Text.h"
 
@@ -10,32 +11,15 @@ namespace zelvora {
 using namespace zel::ui;
 using zel::db::FieldType;
 using zel::db::Value;
+using campi_pn::Data;
+using campi_pn::Importo;
+using campi_pn::Numero;
 
 TFPnVeloce* FPnVeloce = nullptr;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFPnVeloce::Classe), true);
 
-TDataNull Data(const std::string& t) {
-    zel::TDateTime d;
-    if (zel::TryStrToDate(zel::Trim(t), d)) return d;
-    return std::nullopt;
-}
-int Numero(const std::string& t) {
-    try {
-        return std::stoi(zel::Trim(t));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-Value Importo(zel::Currency c) { return c == zel::Currency() ? Value() : Value(c); }
-void Colonna(TDBGrid* g, const char* campo, const char* titolo, int larghezza, bool somma, bool solaLettura = false) {
-    TColumn& c = g->AddColumn(campo, titolo, larghezza);
-    c.DisplayFormat = "#,##0.00";
-    c.Alignment = taRightJustify;
-    if (somma) c.Summary = skSum;
-    c.ReadOnly = solaLettura;
-}
 }  // namespace
 
 const TWindowClass& TFPnVeloce::Classe() {
@@ -85,21 +69,21 @@ TFPnVeloce::TFPnVeloce(TComponent* AOwner, const TAmbienteRecord& amb, TDialoghi
     GrPNCONT->AddColumn("CCO", "Sottoconto", 90);
     GrPNCONT->AddColumn("CCO_DES", "Descrizione", 200).ReadOnly = true;
     GrPNCONT->AddColumn("ID_IVA", "Aliq. IVA", 60);
-    Colonna(GrPNCONT, "IMPONIBILE", "Imponibile", 90, true);
-    Colonna(GrPNCONT, "IMPOSTA", "Imposta", 80, true);
-    Colonna(GrPNCONT, "IMPOSTA_IND", "Imposta indetr.", 90, true, true);
-    Colonna(GrPNCONT, "IMPORTO", "Importo", 90, true);
+    campi_pn::ColonnaImporto(GrPNCONT, "IMPONIBILE", "Imponibile", 90, true);
+    campi_pn::ColonnaImporto(GrPNCONT, "IMPOSTA", "Imposta", 80, true);
+    campi_pn::ColonnaImporto(GrPNCONT, "IMPOSTA_IND", "Imposta indetr.", 90, true, true);
+    campi_pn::ColonnaImporto(GrPNCONT, "IMPORTO", "Importo", 90, true);
     GrPNCONT->AddColumn("DAL", "Dal", 80);
     GrPNCONT->AddColumn("AL", "Al", 80);
     GrPNCONT->SetFooterVisible(true);
     GrREIV->AddColumn("ID_IVA", "Iva", 60);
-    Colonna(GrREIV, "IMPONIBILE", "Imponibile", 110, true);
-    Colonna(GrREIV, "IMPOSTA", "Imposta", 100, true);
-    Colonna(GrREIV, "IMPOSTA_IND", "Imposta indetr.", 110, true);
-    Colonna(GrREIV, "IMPORTO", "Importo", 110, true);
+    campi_pn::ColonnaImporto(GrREIV, "IMPONIBILE", "Imponibile", 110, true);
+    campi_pn::ColonnaImporto(GrREIV, "IMPOSTA", "Imposta", 100, true);
+    campi_pn::ColonnaImporto(GrREIV, "IMPOSTA_IND", "Imposta indetr.", 110, true);
+    campi_pn::ColonnaImporto(GrREIV, "IMPORTO", "Importo", 110, true);
     GrREIV->SetFooterVisible(true);
     GrSCADFA->AddColumn("DATA", "Scadenza", 100);
-    Colonna(GrSCADFA, "IMPORTO", "Totale", 110, true);
+    campi_pn::ColonnaImporto(GrSCADFA, "IMPORTO", "Totale", 110, true);
     GrSCADFA->SetFooterVisible(true);
 
     pnc_.OnNewRecord = [this](zel::db::Dataset&) {

@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -14,6 +15,10 @@ namespace zelvora {
 using namespace zel::ui;
 using zel::db::FieldType;
 using zel::db::Value;
+using campi_pn::ColonnaImporto;
+using campi_pn::Data;
+using campi_pn::Importo;
+using campi_pn::Numero;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFPrimaNota::Classe), true);
@@ -24,27 +29,6 @@ TAmbientePrimaNota& Ambiente() {
 }
 
 std::string Data(const TDataNull& d) { return d ? zel::DateToStr(*d) : ""; }
-TDataNull Data(const std::string& t) {
-    zel::TDateTime d;
-    if (zel::TryStrToDate(zel::Trim(t), d)) return d;
-    return std::nullopt;
-}
-int Numero(const std::string& t) {
-    try {
-        return std::stoi(zel::Trim(t));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-// An amount column: two decimals, a footer total when `somma`.
-void ColonnaImporto(TDBGrid* g, const char* campo, const char* titolo, int larghezza, bool somma, bool solaLettura = false) {
-    TColumn& c = g->AddColumn(campo, titolo, larghezza);
-    c.DisplayFormat = "#,##0.00";
-    c.Alignment = taRightJustify;
-    if (somma) c.Summary = skSum;
-    c.ReadOnly = solaLettura;
-}
-Value Importo(zel::Currency c) { return c == zel::Currency() ? Value() : Value(c); }
 zel::Currency Importo(const zel::db::Field& f) { return f.IsNull() ? zel::Currency() : f.AsCurrency(); }
 }  // namespace
 
