@@ -7,6 +7,7 @@
 
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/journal/U_FaiPrimaNota.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -594,20 +595,8 @@ bool TDocumento::Scrivi() {
                 ins.Set("D", doc_.FID_DOC);
                 ins.Execute();
             }
-            // Across two databases both promise first (two-phase), then the open year commits.
-            if (trSeguente) {
-                trSeguente->Prepare();
-                t.Tr().Prepare();
-            }
-            t.Commit();
+            Conferma(t, trSeguente ? &*trSeguente : nullptr);
             postata_ = idPn > 0 ? idPn : 0;
-            if (trSeguente) {
-                try {
-                    trSeguente->Commit();
-                } catch (const std::exception& e) {
-                    Attenzione(std::string("Scadenze non aggiornate nell'anno seguente\n") + e.what());
-                }
-            }
             for (const std::string& m : avvisiPN) Avvisa(amb_.Rec.Avviso, m);
             if (apriPN > 0 && amb_.VerificaPrimaNota) amb_.VerificaPrimaNota(apriPN);
             // Warnings only: the sequence of the series (when it asks for checks).
@@ -675,8 +664,11 @@ bool TDocumento::Salvataggio() {
                 // Deleting without asking again.
                 const int id = doc_.FID_DOC;
                 try {
+                    std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente ? amb_.AnnoSeguente() : nullptr;
+                    std::optional<zel::db::Transaction> trSeguente;
+                    if (seguente) trSeguente.emplace(seguente->Connessione());
                     TTransazioneDati t(amb_.Rec.Connessione());
-                    if (!CancellaPrimaNota(t.Tr())) return false;
+                    if (!CancellaPrimaNota(t.Tr(), trSeguente ? &*trSeguente : nullptr)) return false;
                     RiallineaNumerazione(t.Tr(), SerieDi(t.Tr(), doc_.FID_NOMEDOC), AnnoDi(doc_.FDATDOC));
                     {
             zel::db::Statement n(t.Tr(), "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
@@ -686,7 +678,7 @@ bool TDocumento::Salvataggio() {
         zel::db::Statement d(t.Tr(), "Delete from Docmast where ID_DOC=:ID_DOC");
                     d.Set("ID_DOC", id);
                     d.Execute();
-                    t.Commit();
+                    Conferma(t, trSeguente ? &*trSeguente : nullptr);
                 } catch (const std::exception& e) {
                     Avvisa(amb_.Rec.Messaggio, std::string("Errore in salvataggio Documento\r\n") + e.what());
                     return false;
@@ -748,17 +740,38 @@ void TDocumento::Annulla() {
     stato_ = TStatoDoc::stBrowse;
 }
 
-bool TDocumento::CancellaPrimaNota(zel::db::Transaction& tr) {
-    if (doc_.FID_DOC < 1) return false;
-    zel::db::Statement s(tr,
-                         "Select Count(*) From SCADFA S Join PN P On P.ID_PN = S.ID_PN Where P.ID_DOC = :D "
-                         "And Coalesce(S.ANNO, 0) = 0 And S.PAGATO = 1");
-    s.Set("D", doc_.FID_DOC);
-    if (s.Next() && s.GetInt64(0) > 0) {
-        Attenzione("Esistono scadenze legate a questo documento che risultano pagate.\nCancellare le scritture relative a "
-                   "questi pagamenti  prima di cancellare questo documento");
-        return false;
+void TDocumento::Conferma(TTransazioneDati& t, zel::db::Transaction* seguente) {
+    // Across two databases both promise first (two-phase), then the open year commits.
+    if (seguente) {
+        seguente->Prepare();
+        t.Tr().Prepare();
     }
+    t.Commit();
+    if (!seguente) return;
+    try {
+        seguente->Commit();
+    } catch (const std::exception& e) {
+        Attenzione(std::string("Scadenze non aggiornate nell'anno seguente\n") + e.what());
+    }
+}
+
+bool TDocumento::CancellaPrimaNota(zel::db::Transaction& tr, zel::db::Transaction* seguente) {
+    if (doc_.FID_DOC < 1) return false;
+    std::vector<int> scritture;
+    {
+        zel::db::Statement s(tr, "Select ID_PN From PN Where ID_DOC = :D");
+        s.Set("D", doc_.FID_DOC);
+        while (s.Next()) scritture.push_back(s.GetInt(0));
+    }
+    // Paid here or, working on the previous year, paid in the following one.
+    TAnnoSeguente anni(tr, seguente);
+    for (int id : scritture)
+        if (anni.ControllaScadenzaPagataAnnoSeguente(id)) {
+            Attenzione("Esistono scadenze legate a questo documento che risultano pagate.\nCancellare le scritture relative a "
+                       "questi pagamenti  prima di cancellare questo documento");
+            return false;
+        }
+    for (int id : scritture) anni.CancellaScadenzeScrittura(id);
     zel::db::Statement d(tr, " Delete from PN where ID_DOC=:ID_DOC");
     d.Set("ID_DOC", doc_.FID_DOC);
     d.Execute();
@@ -804,8 +817,11 @@ int TDocumento::Cancellazione() {
                                                            " " + zel::Trim(doc_.FALFADOC) + " del " + data + " ?"))
         return -1;
     try {
+        std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente ? amb_.AnnoSeguente() : nullptr;
+        std::optional<zel::db::Transaction> trSeguente;
+        if (seguente) trSeguente.emplace(seguente->Connessione());
         TTransazioneDati t(amb_.Rec.Connessione());
-        if (!CancellaPrimaNota(t.Tr())) return id;
+        if (!CancellaPrimaNota(t.Tr(), trSeguente ? &*trSeguente : nullptr)) return id;
         RiallineaNumerazione(t.Tr(), SerieDi(t.Tr(), doc_.FID_NOMEDOC), AnnoDi(doc_.FDATDOC));
         if (doc_.FID_TIPODOC == 10) {
             zel::db::Statement f(t.Tr(), "update docmast set flag=0 where flag=:P");
@@ -820,7 +836,7 @@ int TDocumento::Cancellazione() {
         zel::db::Statement d(t.Tr(), "Delete from Docmast where ID_DOC=:ID_DOC");
         d.Set("ID_DOC", id);
         d.Execute();
-        t.Commit();
+        Conferma(t, trSeguente ? &*trSeguente : nullptr);
     } catch (const std::exception& e) {
         Attenzione(std::string("il documento non è stato cancellato ?\n") + e.what());
         return id;

@@ -137,7 +137,11 @@ private:
     bool Controlli();
     void AggiornaCliente();
     bool Scrivi();
-    bool CancellaPrimaNota(zel::db::Transaction& tr);
+    // The document's entries with their due dates (and, working on the previous
+    // year, the copies in `seguente`); false, and nothing deleted, when one is paid.
+    bool CancellaPrimaNota(zel::db::Transaction& tr, zel::db::Transaction* seguente);
+    // Commits the open year's work and, when there is one, the following year's with it.
+    void Conferma(TTransazioneDati& t, zel::db::Transaction* seguente);
     void RiallineaNumerazione(zel::db::Transaction& tr, int ID_NUM, int anno);
     int SerieDi(zel::db::Transaction& tr, int ID_NOMEDOC);
     bool NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int n);

@@ -484,5 +484,44 @@ TEST_F(FaiPrimaNotaAnni, PostingInThePreviousYearKeepsTheCopiesAndRespectsAPaidO
               avvisi.end());
 }
 
+TEST_F(FaiPrimaNotaAnni, DeletingTheDocumentTakesTheCopiesAlongAndAPaidCopyStopsIt) {
+    auto salvato = [this] {
+        TDocumento d(doc);
+        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.ImpostaCliente(7);
+        d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22);
+        EXPECT_TRUE(d.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());
+        return d.Testa().ID_DOC();
+    };
+    const int primo = salvato();
+    ASSERT_EQ(Testo(dati, "SELECT COUNT(*) FROM SCADFA WHERE ANNO = 1"), "1");
+    {
+        TDocumento d(doc);
+        ASSERT_TRUE(d.Apri(primo));
+        EXPECT_EQ(d.Cancellazione(), primo);
+    }
+    EXPECT_EQ(Testo(anno1, "SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = " + std::to_string(primo)), "0");
+    EXPECT_EQ(Testo(anno1, "SELECT COUNT(*) FROM PN"), "0");
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM SCADFA WHERE ANNO = 1"), "0") << "no copy left behind";
+
+    // Its copy collected in the current year: the document and its entry stay.
+    const int secondo = salvato();
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        tr.Execute("UPDATE SCADFA SET PAGATO = 1 WHERE ANNO = 1");
+        tr.Commit();
+    }
+    avvisi.clear();
+    {
+        TDocumento d(doc);
+        ASSERT_TRUE(d.Apri(secondo));
+        d.Cancellazione();
+    }
+    EXPECT_EQ(Testo(anno1, "SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = " + std::to_string(secondo)), "1");
+    EXPECT_EQ(Testo(anno1, "SELECT COUNT(*) FROM PN"), "1");
+    EXPECT_EQ(Testo(dati, "SELECT COUNT(*) FROM SCADFA WHERE ANNO = 1 AND PAGATO = 1"), "1");
+    EXPECT_NE(std::find(avvisi.begin(), avvisi.end(), "Scadenza saldata nell'anno successivo !"), avvisi.end());
+}
+
 }  // namespace
 }  // namespace zelvora
