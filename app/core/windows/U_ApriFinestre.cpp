@@ -52,6 +52,7 @@ std::vector<TForm*> ConCaption(const std::string& caption) {
 }  // namespace
 
 void ImpostaAmbienteFinestre(const TAmbienteFinestre& a) { Amb() = a; }
+const TAmbienteFinestre& AmbienteFinestre() { return Amb(); }
 const TConsegnaCap& ConsegnaCap() { return Cap(); }
 
 void ApriRicercaCap(zel::db::Dataset* ds, const std::string& cap, const std::string& provincia,

@@ -34,6 +34,7 @@ struct TAmbienteFinestre {
     TVariabiliDB* VarDB = nullptr;
 };
 void ImpostaAmbienteFinestre(const TAmbienteFinestre& a);
+const TAmbienteFinestre& AmbienteFinestre();
 
 class IFinestraStampaGruppo {
 public:

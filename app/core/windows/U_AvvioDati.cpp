@@ -13,6 +13,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
+#include "app/core/windows/U_CAP.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Services.h"
 #include "platform/ui/Dialogs.h"
@@ -24,6 +25,8 @@ using namespace zel::ui;
 TAvvioDati::TAvvioDati(TOpzioniAvvioDati opzioni) : opz_(std::move(opzioni)) {
     // The privacy wizard DopoMostra opens.
     RegistraFinestraGdpr();
+    // The postal-code lookup the address fields open.
+    RegistraFinestraCap();
     if (!opz_.Avviso) opz_.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
     if (!opz_.Messaggio) opz_.Messaggio = [](const std::string& t) { ShowMessage(t); };
 }
