@@ -1,5 +1,7 @@
 #include "app/einvoice/windows/U_FEView.h"
 
+#include "app/einvoice/windows/U_ViewXML.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -234,6 +236,15 @@ TFormFEView* ApriFEView(const TRZelSdiXmlPath& p) {
 
 void RegistraFinestreFE() {
     RegistraFinestra("TFEView", [](TComponent* o) -> TForm* { return new TFormFEView(o); });
+    // The plain viewer XmlVisualizza opens, one per file.
+    RegistraFinestra("TFViewXML", [](TComponent* o) -> TForm* {
+        // Several may be open at once: each gets a name of its own under its owner.
+        static int contatore = 0;
+        auto* f = new TFViewXML(nullptr);
+        f->SetName("FViewXML_" + std::to_string(++contatore));
+        if (o) o->InsertComponent(f);
+        return f;
+    });
 }
 
 }  // namespace zelvora

@@ -59,7 +59,7 @@ extern TFormFEView* FEView;
 // "Stampa" shown: what the send/receive window and the viewer command call.
 TFormFEView* ApriFEView(const TRZelSdiXmlPath& p);
 
-// Registers "TFEView" with the main program's window registry; called at start-up.
+// Registers "TFEView" and "TFViewXML" with the main program's window registry; called at start-up.
 void RegistraFinestreFE();
 
 }  // namespace zelvora

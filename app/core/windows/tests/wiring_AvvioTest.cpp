@@ -131,6 +131,7 @@ TEST_F(WiringAvvio, SceltaDiAz1DallaFinestraPoiIlCollegamentoSenzaPasswordSulPos
     TFormMain* main = Avvia(dati);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(risposte->finestre, std::vector<std::string>{"FScegliAz"});
+    EXPECT_TRUE(FinestraRegistrata("TFCAP"));  // the postal-code lookup of the address fields
     EXPECT_EQ(main->Caption(), "Zelvora - Azienda 1");
     EXPECT_EQ(main->Tag(), 1);
     EXPECT_EQ(main->VarGlob()->Azienda(), "Az1/");
