@@ -1,4 +1,5 @@
 #include "app/main/windows/Programma.h"
+#include "app/main/windows/ModuliAvvio.h"
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -115,6 +116,7 @@ TOpzioniProgramma OpzioniDaRigaDiComando(int argc, char** argv) {
 int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
     const bool automatico = !opzioni.Screenshot.empty() || opzioni.AllaFine;
     try {
+        RegistraModuliProgramma();
         TInizializzazione moduli;
         qt::UseOffscreenWhenHeadless(false);
         TApplication app;
