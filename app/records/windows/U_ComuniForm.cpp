@@ -1,5 +1,7 @@
 #include "app/records/windows/U_ComuniForm.h"
 
+#include "app/core/windows/U_ApriFinestre.h"
+
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/records/U_ModuliCondivisi.h"
@@ -61,6 +63,15 @@ TFComuniForm::TFComuniForm(TComponent* AOwner, TModuliCondivisi& moduli, const s
     Find<TDataSource>("DsFEPA_MODALITA_PAGAMENTO")->SetDataSet(&moduli_.FEPA().FEPA_MODALITA_PAGAMENTO);
     Find<TDataSource>("DsFEPA_REGIME_FISCALE")->SetDataSet(&moduli_.FEPA().FEPA_REGIME_FISCALE);
     if (!comuni_.Ricerche().empty()) CreaPopRicerca();
+    // The province editor's button: the postal-code lookup for the record being edited.
+    if (TEditRepositoryItem* cap = Item("BotCap"))
+        cap->OnButtonClick = [](TObject* sender) {
+            auto* e = dynamic_cast<TDBPopupEdit*>(sender);
+            zel::db::Dataset* ds = e && e->DataSource() ? e->DataSource()->DataSet() : nullptr;
+            if (!ds || (ds->State() != zel::db::DataSetState::Edit && ds->State() != zel::db::DataSetState::Insert))
+                return;
+            ApriRicercaCap(ds, "cap", "prov", "localita");
+        };
 }
 
 TFComuniForm::~TFComuniForm() {

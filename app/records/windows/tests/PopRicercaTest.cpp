@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/core/windows/U_CAP.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/WindowsForms.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_RicercaImpostazioni.h"
@@ -313,3 +316,50 @@ TEST_F(PopRicerca, TheChooserChangesTheFieldAndTheSettingsButtonReloadsAndCloses
     EXPECT_FALSE(e->DroppedDown()) << "the definition is read again and the drop-down closes";
     app.ProcessPosted();
 }
+
+namespace {
+
+// Answers the postal-code lookup with "Annulla" and records that it was shown.
+class LookupCap : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        if (auto* c = dynamic_cast<zelvora::TFCAP*>(&form)) {
+            aperture++;
+            c->No->Click();
+            return;
+        }
+        form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+    int aperture = 0;
+};
+
+TEST_F(PopRicerca, TheProvinceButtonOpensThePostalCodeLookupOnlyWhileEditing) {
+    fs::create_directories(dir + "Res");
+    for (const auto& e : fs::directory_iterator(fs::path(ZEL_TEST_DATA_DIR) / "../../../../data/Res"))
+        fs::copy_file(e.path(), dir + "Res/" + e.path().filename().string(), fs::copy_options::skip_existing);
+    zelvora::TZelForm::Rilascia();
+    zelvora::RegistraFinestraCap();
+    auto lookup = std::make_shared<LookupCap>();
+    app.SetModalRunner(lookup);
+    zel::db::Dataset indirizzo{zel::db::FieldDefs{{"CAP", zel::db::FieldType::String, 5},
+                                                  {"PROV", zel::db::FieldType::String, 2},
+                                                  {"LOCALITA", zel::db::FieldType::String, 50}}};
+    indirizzo.Append();
+    indirizzo.Post();
+    auto* ds = new TDataSource(form.get());
+    ds->SetDataSet(&indirizzo);
+    TDBPopupEdit* prov = Editor("BotCap", "PROV");
+    prov->SetDataSource(ds);
+    prov->ButtonClick();  // browsing: nothing
+    EXPECT_EQ(lookup->aperture, 0);
+    indirizzo.Edit();
+    prov->ButtonClick();
+    EXPECT_EQ(lookup->aperture, 1);
+    EXPECT_EQ(indirizzo.State(), zel::db::DataSetState::Edit);
+    ds->SetDataSet(nullptr);
+    zelvora::RimuoviFinestra("TFCAP");
+    zelvora::TZelForm::Rilascia();
+}
+
+}  // namespace
