@@ -1,6 +1,9 @@
 #include "app/einvoice/windows/U_ViewXML.h"
 
+#include <filesystem>
+
 #include "app/core/windows/U_Messaggi.h"
+#include "platform/core/Text.h"
 
 ZEL_FORM(U_ViewXML)
 
@@ -42,6 +45,13 @@ void TFViewXML::SetXmlInput(const std::string& file) {
     labFoglio->SetCaption(vista_.Foglio.empty() ? std::string() : "Foglio di stile: " + vista_.Foglio);
     Carica();
     for (const std::string& a : vista_.Avvisi) MessaggioAttenzione(a);
+}
+
+void TFViewXML::DropFiles(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        const std::string ext = zel::UpperCase(std::filesystem::path(f).extension().string());
+        if (ext == ".XML" || ext == ".P7M") SetXmlInput(f);
+    }
 }
 
 void TFViewXML::Carica() {

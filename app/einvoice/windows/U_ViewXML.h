@@ -5,6 +5,7 @@
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/einvoice/S_ViewXML.h"
+#include "platform/ui/DropFiles.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/HtmlView.h"
@@ -12,7 +13,7 @@
 
 namespace zelvora {
 
-class TFViewXML : public TShapedForm, public IFinestraXml {
+class TFViewXML : public TShapedForm, public IFinestraXml, public zel::ui::IDropFiles {
 public:
     explicit TFViewXML(zel::ui::TComponent* AOwner);
     static const zel::ui::TWindowClass& Classe();  // layout: U_ViewXML.zfm
@@ -21,6 +22,9 @@ public:
     void SetXmlInput(const std::string& file) override;
     const std::string& XmlInput() const { return XmlInput_; }
     const TVistaXml& Vista() const { return vista_; }
+
+    // Files dropped on the window: each .xml or .p7m shown in turn (the last stays), others ignored.
+    void DropFiles(const std::vector<std::string>& files) override;
 
     void cxFontChange();
     void cxSizeChange();

@@ -3,6 +3,10 @@
 // and mouse translation, the guard that carries a model error to the
 // application's handler, and the two container widgets (plain panels, windows).
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -11,7 +15,9 @@
 #include <QString>
 #include <QWidget>
 #include <string>
+#include <vector>
 
+#include "platform/ui/DropFiles.h"
 #include "platform/ui/Forms.h"
 
 namespace zel::ui {
@@ -70,6 +76,20 @@ public:
     FormWidget(TForm* form) : form_(form) {
         client = new PanelWidget(form, this);
         client->setObjectName(QStringLiteral("client"));
+        setAcceptDrops(true);  // only a form that takes files accepts the drag (dragEnterEvent)
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (form_ && dynamic_cast<IDropFiles*>(form_) && e->mimeData()->hasUrls()) e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        auto* target = form_ ? dynamic_cast<IDropFiles*>(form_) : nullptr;
+        if (!target) return;
+        std::vector<std::string> files;
+        for (const QUrl& u : e->mimeData()->urls())
+            if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+        e->acceptProposedAction();
+        if (!files.empty() && !*syncing) Safely([&] { target->DropFiles(files); });
     }
     // The form is going: the widget lives until Qt deletes it later, and the
     // events it still gets (activation above all) must not reach the freed form.

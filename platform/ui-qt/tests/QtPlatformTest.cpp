@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -19,6 +21,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DropFiles.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 
@@ -268,4 +271,36 @@ TEST_F(QtFixture, ModalFormsAndMessageBoxesRunInQt) {
     };
     for (int i = 0; i < 100 && ticks < 2; ++i) QTest::qWait(10);
     EXPECT_EQ(ticks, 2);
+}
+
+namespace {
+
+struct DropForm : TForm, IDropFiles {
+    explicit DropForm(TComponent* owner) : TForm(owner) { SetName("FDrop"); }
+    void DropFiles(const std::vector<std::string>& files) override { ricevuti = files; }
+    std::vector<std::string> ricevuti;
+};
+
+}  // namespace
+
+TEST_F(QtFixture, FilesDroppedOnAWindowReachItsModelOnlyWhenItTakesFiles) {
+    auto* f = app.CreateForm<DropForm>();
+    f->Show();
+    auto* altra = app.CreateForm<TForm>();
+    altra->Show();
+    platform.ProcessEvents();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/a.xml"), QUrl("https://example.invalid/b.xml"),
+                  QUrl::fromLocalFile("/tmp/c.P7M")});
+    const QPointF punto(10, 10);
+    for (QWidget* w : {platform.WidgetFor(*f), platform.WidgetFor(*altra)}) {
+        ASSERT_NE(w, nullptr);
+        QDragEnterEvent entra(punto.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &entra);
+        EXPECT_EQ(entra.isAccepted(), w == platform.WidgetFor(*f));
+    }
+    QDropEvent lascia(punto, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(platform.WidgetFor(*f), &lascia);
+    // Only local files, in the order dropped.
+    EXPECT_EQ(f->ricevuti, (std::vector<std::string>{"/tmp/a.xml", "/tmp/c.P7M"}));
 }

@@ -123,4 +123,18 @@ TEST_F(ViewXML, UnFileIlleggibileLoDiceENonMostraNulla) {
     EXPECT_TRUE(v->Vista().Testo.empty());
 }
 
+TEST_F(ViewXML, IFileTrascinatiXmlOP7mSiMostranoInOrdineGliAltriNo) {
+    TFViewXML* v = Apri(CartellaStandard() / "fatturapa/samples/IT01234567890_FPA02.xml");
+    ASSERT_NE(v, nullptr);
+    // A signed file whose extension is upper case, then a text file: the signed one stays.
+    const fs::path firmata = dir / "IT02182030391_31.XML.P7M";
+    fs::copy_file(CartellaStandard() / "fatturapa/samples/IT02182030391_31.xml.p7m", firmata);
+    std::ofstream(dir / "note.txt") << "<x/>";
+    v->DropFiles({firmata.string(), (dir / "note.txt").string()});
+    EXPECT_EQ(v->XmlInput(), firmata.string());
+    EXPECT_EQ(v->labFileName->Caption(), "IT02182030391_31.XML.P7M");
+    EXPECT_NE(v->HtmlViewer1->Html().find("<html"), std::string::npos);
+    EXPECT_TRUE(avvisi->testi.empty());
+}
+
 }  // namespace
