@@ -44,6 +44,16 @@ bool Open(const std::string& target, const zel::os::ShellLauncher& launcher, boo
 
 }  // namespace
 
+std::string IconSign(TETaskDialogIcon icon) {
+    switch (icon) {
+        case TETaskDialogIcon::Warning: return "\u26A0";
+        case TETaskDialogIcon::Error: return "\u2716";
+        case TETaskDialogIcon::Information: return "\u2139";
+        case TETaskDialogIcon::Shield: return "\u2691";
+        default: return "";
+    }
+}
+
 const TWindowClass& TJexDialogForm::Classe() {
     using T = TJexDialogForm;
     static const TWindowClassOf<T> c = [] {
@@ -51,6 +61,8 @@ const TWindowClass& TJexDialogForm::Classe() {
         c.On("EspansoLinkClick", &T::EspansoLinkClick)
             .On("BtnEspandiClick", &T::BtnEspandiClick)
             .On("BtnAiutoClick", &T::BtnAiutoClick)
+            .Component("LabIcona", &T::LabIcona)
+            .Component("LabIconaPiede", &T::LabIconaPiede)
             .Component("LabTitolo", &T::LabTitolo)
             .Component("LabContenuto", &T::LabContenuto)
             .Component("Espanso", &T::Espanso)
@@ -74,6 +86,9 @@ TJexDialogForm::TJexDialogForm(TComponent* AOwner, const TRJexDialogOptions& opt
     _texts = BuildTexts(_options);
     LoadForm(*this, Classe());
     SetCaption(_texts.Caption);
+    LabIcona->SetCaption(IconSign(_options.Icon));
+    LabIconaPiede->SetCaption(IconSign(_options.FooterIcon));
+    LabIconaPiede->SetVisible(!_texts.Footer.empty());
     LabTitolo->SetCaption(Plain(_texts.Title));
     LabContenuto->SetCaption(Plain(_texts.Content));
     LabPiede->SetCaption(Plain(_texts.Footer));

@@ -31,9 +31,11 @@ public:
                    zel::os::ShellLauncher launcher = {});
     static const zel::ui::TWindowClass& Classe();  // layout: U_JexDialog.zfm
 
+    zel::ui::TLabel* LabIcona = nullptr;  // the main icon, as a sign
     zel::ui::TLabel* LabTitolo = nullptr;
     zel::ui::TLabel* LabContenuto = nullptr;
     zel::ui::THtmlView* Espanso = nullptr;
+    zel::ui::TLabel* LabIconaPiede = nullptr;
     zel::ui::TLabel* LabPiede = nullptr;
     zel::ui::TButton* BtnEspandi = nullptr;
     zel::ui::TButton* BtnAiuto = nullptr;
@@ -53,6 +55,9 @@ private:
     TRJexDialogTexts _texts;
     zel::os::ShellLauncher _launcher;
 };
+
+// The sign a label shows for a dialog icon ("" for none).
+std::string IconSign(TETaskDialogIcon icon);
 
 // The plain message box with the exception's text, its icon and caption, and
 // a Help button opening the help link when there is one. 1: OK, else 2.

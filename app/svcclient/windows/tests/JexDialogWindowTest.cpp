@@ -51,13 +51,15 @@ protected:
 };
 
 TEST_F(JexDialogWindow, ShowsTheChainAndItsLinksWork) {
-    const auto options = TRJexDialogOptions::Create(Jex(R"({"$ui.footer":"Riprovare più tardi <subito>"})"));
+    const auto options = TRJexDialogOptions::Create(Jex(R"({"$ui.footer":"Riprovare più tardi <subito>","$ui.footer.icon":1})"));
     runner->Expect([&](TForm& f) {
         auto& d = dynamic_cast<TJexDialogForm&>(f);
         EXPECT_EQ(d.Caption(), "EAlto");
         EXPECT_EQ(d.LabTitolo->Caption(), "Si è verificato un problema");
         EXPECT_EQ(d.LabContenuto->Caption(), "Ordine non salvato\n\nPrezzi & sconti");  // "." gone, "&" once
         EXPECT_EQ(d.LabPiede->Caption(), "Riprovare più tardi <subito>");
+        EXPECT_EQ(d.LabIcona->Caption(), IconSign(TETaskDialogIcon::Error));
+        EXPECT_EQ(d.LabIconaPiede->Caption(), IconSign(TETaskDialogIcon::Information));  // "$ui.footer.icon": 1
         EXPECT_TRUE(d.BtnAiuto->Visible());
         EXPECT_EQ(d.BtnAiuto->Caption(), "Ulteriori &informazioni");
         EXPECT_FALSE(d.Espanso->Visible());
