@@ -24,6 +24,11 @@ struct TRJexDialogOptions {
     bool HasReportButton = true;
     std::string ReportCaption, ReportToEmail, ReportAtUrl;
     int MaxLevel = 0;
+    // Actions of the help button, the support link and "about:inner"; cleared by
+    // Create: the window's defaults open the link and the support request.
+    std::function<void(const std::string& url)> OnHelpLinkClicked;
+    std::function<void()> OnReporting;
+    std::function<void()> OnShowInnerRequested;
 
     // Raises EArgumentNilException "jex" for none.
     static TRJexDialogOptions Create(const IJsonInterpolatedExceptionPtr& jex);

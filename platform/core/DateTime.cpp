@@ -68,10 +68,15 @@ const char* const kShortMonths[] = {"gen", "feb", "mar", "apr", "mag", "giu", "l
 const char* const kLongMonths[] = {"gennaio", "febbraio", "marzo",  "aprile",  "maggio",   "giugno",
                                    "luglio",  "agosto",   "settembre", "ottobre", "novembre", "dicembre"};
 
-std::mutex g_clockMutex;
+// Never destroyed: detached pool threads may still log, and so read the clock,
+// while the process runs its static destructors.
+std::mutex& ClockMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
 std::shared_ptr<const Clock>& ClockSlot() {
-    static std::shared_ptr<const Clock> slot = std::make_shared<SystemClock>();
-    return slot;
+    static auto* slot = new std::shared_ptr<const Clock>(std::make_shared<SystemClock>());
+    return *slot;
 }
 
 }  // namespace
@@ -188,12 +193,12 @@ TDateTime SystemClock::Now() const {
 }
 
 void SetClock(std::shared_ptr<const Clock> clock) {
-    std::lock_guard lock(g_clockMutex);
+    std::lock_guard lock(ClockMutex());
     ClockSlot() = clock ? std::move(clock) : std::make_shared<SystemClock>();
 }
 
 std::shared_ptr<const Clock> CurrentClock() {
-    std::lock_guard lock(g_clockMutex);
+    std::lock_guard lock(ClockMutex());
     return ClockSlot();
 }
 

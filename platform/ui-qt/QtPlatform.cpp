@@ -1,5 +1,6 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Clipboard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -127,6 +128,7 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         app.SetTimerService(std::make_shared<QtTimerService>());
         app.SetDialogPort(std::make_shared<QtDialogPort>());
         InstallFileDialogs();
+        InstallClipboard();
         app.SetTextMetrics(std::make_shared<QtTextMetrics>());
         app.SetEventLoop(std::make_shared<QtEventLoop>(app));
         app.Screen().OnCursorChange = [](TCursor c) {
@@ -728,6 +730,7 @@ QtPlatform::~QtPlatform() {
     // Back to headless services: the Qt ones go with the widgets.
     app.SetModalRunner(std::make_shared<ScriptedModalRunner>());
     app.SetDialogPort(std::make_shared<ScriptedDialogs>());
+    SetClipboardPort(nullptr);
     app.SetTimerService(std::make_shared<VirtualTimerService>());
     app.SetTextMetrics(std::make_shared<FixedTextMetrics>());
 }

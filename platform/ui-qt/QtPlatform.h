@@ -43,6 +43,8 @@ private:
 
 // Makes the model's open and save dialogs Qt's file dialogs (done by QtPlatform).
 void InstallFileDialogs();
+// The desktop's clipboard for the model's.
+void InstallClipboard();
 
 // Renders a form (built and laid out as the model says) into a PNG file.
 // Raises std::runtime_error when the picture cannot be written.

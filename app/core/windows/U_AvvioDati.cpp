@@ -118,6 +118,7 @@ void TAvvioDati::ChiudiDati() {
     const bool aperta = Dati.Connected();
     Dati.Close();
     if (aperta && FormMain) FormMain->DatiAfterDisconnect();
+    if (aperta && opz_.DopoDisconnessione) opz_.DopoDisconnessione();
 }
 
 void TAvvioDati::PrimaDiConnettere(TSQLConnection& c) {

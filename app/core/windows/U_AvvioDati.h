@@ -34,6 +34,9 @@ struct TOpzioniAvvioDati {
     IServizioUtentePtr Servizio;
     // The background worker's client; empty: none (its options are still kept).
     IWorkerHostPtr Worker;
+    // After the company database was closed: what lives with the company's
+    // connection goes (the background worker of the program).
+    std::function<void()> DopoDisconnessione;
 };
 
 class TAvvioDati {

@@ -3,6 +3,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -75,7 +76,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnModificaRiga", &T::BtnModificaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
             .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe)
             .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
-            .Component("DES_RAG", &T::DES_RAG);
+            .Component("DES_RAG", &T::DES_RAG).Component("DsScelte", &T::DsScelte);
         return c;
     }();
     return c;
@@ -100,10 +101,21 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
                                                {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
                                                {"SCONTO", zel::db::FieldType::String},
                                                {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
-                                               {"ID_IVA", zel::db::FieldType::Integer}})) {
+                                               {"ID_IVA", zel::db::FieldType::Integer}})),
+      scelte_(zel::db::Dataset::CreateInMemory({{"ID_CLI", zel::db::FieldType::Integer},
+                                                {"ID_AAA", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
+    scelte_.Append();
+    DsScelte->SetDataSet(&scelte_);
+    scelte_.FieldByName("ID_CLI").SetOnChange([this](zel::db::Field f) {
+        if (!carica_) Cliente(f.IsNull() ? 0 : f.AsInteger());
+    });
+    if (TFComuniForm* c = FComuni()) {
+        CLIENTE->SetRepositoryItem(c->Item("cxPopCCC"));
+        RigaArticolo->SetRepositoryItem(c->Item("cxPopAAA"));
+    }
     Righe->AddColumn("ORD", "Riga", 40);
     Righe->AddColumn("CODICE", "Articolo", 60);
     Righe->AddColumn("DESCRIZIONE", "Descrizione", 300);
@@ -118,6 +130,7 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
 
 TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
     if (DsRighe) DsRighe->SetDataSet(nullptr);
+    if (DsScelte) DsScelte->SetDataSet(nullptr);
 }
 
 void TFDocumentiAccompagnatori::Avvisa(const std::string& t) {
@@ -131,7 +144,13 @@ void TFDocumentiAccompagnatori::Mostra() {
     ALFADOC->SetCaption(t.ALFADOC());
     DATDOC->SetText(t.DATDOC() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATDOC()) : "");
     NOMEDOC->SetText(t.ID_NOMEDOC() > 0 ? std::to_string(t.ID_NOMEDOC()) : "");
-    CLIENTE->SetText(t.ID_CLI() > 0 ? std::to_string(t.ID_CLI()) : "");
+    const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
+    carica_ = true;
+    if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
+    scelte_.FieldByName("ID_CLI").SetValue(t.ID_CLI() > 0 ? zel::db::Value(t.ID_CLI()) : zel::db::Value());
+    carica_ = false;
+    // A document in browse state gets no search.
+    DsScelte->SetAutoEdit(modifica);
     RAGIONE->SetCaption("");
     if (t.ID_CLI() > 0)
         Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
@@ -147,7 +166,6 @@ void TFDocumentiAccompagnatori::Mostra() {
     TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
     TOTIVA->SetCaption(Euro(t.TOTIVA()));
     TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
-    const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
     STATO->SetCaption(doc_.Stato() == TStatoDoc::stInsert ? "Nuovo documento"
                       : doc_.Stato() == TStatoDoc::stEdit ? "Modifica"
                                                           : "");
@@ -209,9 +227,16 @@ void TFDocumentiAccompagnatori::NomeDocExit() {
     Mostra();
 }
 
+// A number typed and not yet taken by the field (the field's change took it otherwise).
 void TFDocumentiAccompagnatori::ClienteExit() {
     if (doc_.Stato() == TStatoDoc::stBrowse) return;
     const int id = Intero(CLIENTE->Text());
+    if (id != doc_.Testa().ID_CLI()) Cliente(id);
+    else Mostra();
+}
+
+void TFDocumentiAccompagnatori::Cliente(int id) {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
     if (id != doc_.Testa().ID_CLI()) doc_.ImpostaCliente(id);
     Mostra();
 }
@@ -225,6 +250,7 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     else
         doc_.AggiungiRigaLibera(RigaDescrizione->Text(), Importo(RigaPrezzo->Text()), q, Intero(RigaIva->Text()));
     if (!zel::Trim(RigaSconto->Text()).empty()) doc_.CambiaSconto(doc_.Righe().size() - 1, RigaSconto->Text());
+    scelte_.FieldByName("ID_AAA").Clear();
     RigaArticolo->SetText("");
     RigaDescrizione->SetText("");
     RigaPrezzo->SetText("");

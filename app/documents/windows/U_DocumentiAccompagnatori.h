@@ -15,6 +15,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -50,12 +51,14 @@ public:
               *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr;
-    zel::ui::TEdit *NOMEDOC = nullptr, *CLIENTE = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
-    zel::ui::TEdit *RigaArticolo = nullptr, *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr,
+    zel::ui::TEdit *NOMEDOC = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
+    // Customer and the entry line's item: typed as numbers or chosen in the shared searches.
+    zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr;
+    zel::ui::TEdit *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr,
                    *RigaSconto = nullptr, *RigaIva = nullptr;
     zel::ui::TLabel *RAGIONE = nullptr, *ALFADOC = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
                     *TOTALEFATTURA = nullptr, *STATO = nullptr, *DES_RAG = nullptr;
-    zel::ui::TDataSource* DsRighe = nullptr;
+    zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid* Righe = nullptr;
 
     void NuovoClick();
@@ -85,11 +88,14 @@ public:
 
 private:
     void Mostra();
+    void Cliente(int id);
     void Avvisa(const std::string& t);
     TAmbienteDocumenti amb_;
     TDocumento doc_;
     zel::db::Dataset righe_;
+    zel::db::Dataset scelte_;  // what the searches write: ID_CLI, ID_AAA
     std::string ultimo_;
+    bool carica_ = false;
 };
 
 }  // namespace zelvora

@@ -4,6 +4,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -62,7 +63,7 @@ const TWindowClass& TFPrimaNota::Classe() {
             .Component("Pagamento", &T::Pagamento).Component("etichetta", &T::etichetta)
             .Component("SOGGETTO", &T::SOGGETTO).Component("PAGAME", &T::PAGAME)
             .Component("REGISTRO_IVA", &T::REGISTRO_IVA).Component("TotIva", &T::TotIva)
-            .Component("IVA_PER_CASSA", &T::IVA_PER_CASSA).Component("Lucchetto", &T::Lucchetto).Component("DsPNCONT", &T::DsPNCONT)
+            .Component("IVA_PER_CASSA", &T::IVA_PER_CASSA).Component("Lucchetto", &T::Lucchetto).Component("DsTestata", &T::DsTestata).Component("DsPNCONT", &T::DsPNCONT)
             .Component("DsREIV", &T::DsREIV).Component("DsSCADFA", &T::DsSCADFA).Component("DsPer_Pn", &T::DsPer_Pn)
             .Component("Pagine", &T::Pagine).Component("PagPN", &T::PagPN).Component("PagReiv", &T::PagReiv)
             .Component("PagScad", &T::PagScad).Component("GrPNCONT", &T::GrPNCONT).Component("greiv", &T::greiv)
@@ -76,6 +77,12 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     : TShapedForm(AOwner),
       amb_(amb),
       editor_(amb.Record, amb.Dialoghi, amb.Impostazioni ? amb.Impostazioni() : TImpostazioniPN{}),
+      // The searches write the key of what they find: ID_CLI or ID_FOR (copied
+      // into NSOGG), ID_PAG.
+      tes_(zel::db::Dataset::CreateInMemory({{"ID_CLI", FieldType::Integer},
+                                             {"ID_FOR", FieldType::Integer},
+                                             {"NSOGG", FieldType::Integer},
+                                             {"ID_PAG", FieldType::Integer}})),
       pnc_(zel::db::Dataset::CreateInMemory({{"CCO", FieldType::String, 10},
                                              {"DES", FieldType::String, 124},
                                              {"DARE", FieldType::Numeric, 0, 2},
@@ -95,6 +102,8 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
                                              {"IMPOSTAIND", FieldType::Numeric, 0, 2}})) {
     (void)registrata;
     LoadForm(*this, Classe());
+    tes_.Append();
+    DsTestata->SetDataSet(&tes_);
     DsPNCONT->SetDataSet(&pnc_);
     DsREIV->SetDataSet(&reiv_);
     DsSCADFA->SetDataSet(&scad_);
@@ -120,6 +129,17 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     ColonnaImporto(GrReiv, "IMPOSTA", "Imposta", 100, true);
     ColonnaImporto(GrReiv, "IMPOSTAIND", "Imposta indetraibile", 120, false, true);
     GrReiv->SetFooterVisible(true);
+
+    for (const char* chiave : {"ID_CLI", "ID_FOR"})
+        tes_.FieldByName(chiave).SetOnChange([this](zel::db::Field f) {
+            if (!carica_ && !f.IsNull()) tes_.FieldByName("NSOGG").SetValue(f.AsInteger());
+        });
+    tes_.FieldByName("NSOGG").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && editor_.Aperta()) Soggetto(f.IsNull() ? 0 : f.AsInteger());
+    });
+    tes_.FieldByName("ID_PAG").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && editor_.Aperta()) ImpostaPagamento(f.IsNull() ? 0 : f.AsInteger());
+    });
 
     // Lines typed in the grid reach the entry field by field, as the old field events did.
     pnc_.OnNewRecord = [this](zel::db::Dataset&) {
@@ -181,7 +201,7 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
 
 TFPrimaNota::~TFPrimaNota() {
     if (FPnVeloce && FPnVeloce->frm == this) FPnVeloce->frm = nullptr;
-    for (TDataSource* d : {DsPNCONT, DsREIV, DsSCADFA, DsPer_Pn})
+    for (TDataSource* d : {DsTestata, DsPNCONT, DsREIV, DsSCADFA, DsPer_Pn})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -215,20 +235,32 @@ void TFPrimaNota::Mostra() {
         NDOCALFA->SetText(pn.NDOCALFA());
         DATDOC->SetText(Data(pn.DATDOC()));
         etichetta->SetCaption(pn.TSOGG() == 0 ? "Cliente" : pn.TSOGG() == 1 ? "Fornitore" : "Conto");
-        NSOGG->SetText(pn.NSOGG() ? std::to_string(pn.NSOGG()) : "");
         SOGGETTO->SetCaption(s.CF_SOGGETTO);
-        Pagamento->SetText(pn.ID_PAG() ? std::to_string(pn.ID_PAG()) : "");
         PAGAME->SetCaption(s.PAGAMEN_PAGAME);
         REGISTRO_IVA->SetCaption(s.REGISTRI_IVA_REGISTRO);
         IVA_PER_CASSA->SetChecked(pn.IVA_PER_CASSA() == 1);
         Lucchetto->SetChecked(pn.BLOCCO() == 1);
     } else {
         cxDESCON->SetItemIndex(-1);
-        for (TEdit* e : {NREG, DATREG, NPROT, NDOCALFA, DATDOC, NSOGG, Pagamento}) e->SetText("");
+        for (TEdit* e : {NREG, DATREG, NPROT, NDOCALFA, DATDOC}) e->SetText("");
         for (TLabel* l : {SOGGETTO, PAGAME, REGISTRO_IVA}) l->SetCaption("");
     }
     carica_ = false;
+    CampiTestata();
     MostraRighe();
+}
+
+void TFPrimaNota::CampiTestata() {
+    const bool era = carica_;
+    carica_ = true;
+    const bool aperta = editor_.Aperta();
+    const auto chiave = [](int v) { return v ? Value(v) : Value(); };
+    if (tes_.State() == zel::db::DataSetState::Browse) tes_.Edit();
+    tes_.FieldByName("ID_CLI").Clear();
+    tes_.FieldByName("ID_FOR").Clear();
+    tes_.FieldByName("NSOGG").SetValue(aperta ? chiave(editor_.PN().Pn.NSOGG()) : Value());
+    tes_.FieldByName("ID_PAG").SetValue(aperta ? chiave(editor_.PN().Pn.ID_PAG()) : Value());
+    carica_ = era;
 }
 
 void TFPrimaNota::MostraRighe() {
@@ -294,6 +326,11 @@ void TFPrimaNota::AbilitaTestata() {
     DATDOC->SetEnabled(modifica && editor_.RichNumeroDoc == 1);
     Pagamento->SetEnabled(modifica && editor_.RichPagamento == 1);
     NSOGG->SetEnabled(modifica && editor_.TipoSoggetto <= 1 && tsogg != 2);
+    // The subject's search follows the subject kind: customers, suppliers, none.
+    if (TFComuniForm* c = FComuni()) {
+        NSOGG->SetRepositoryItem(tsogg == 0 ? c->Item("cxPopCCC") : tsogg == 1 ? c->Item("cxPopFORN") : nullptr);
+        Pagamento->SetRepositoryItem(c->Item("cxPopPAGAMEN"));
+    }
     PopREGISTRO_IVA->SetEnabled(modifica && editor_.RegistroIva != 0 && aperta && editor_.PN().Pn.RIVA() != 0);
     // Cash-basis VAT only for a company under it, on an entry with a register and a payment term.
     IVA_PER_CASSA->SetEnabled(modifica && editor_.Impostazioni().IvaPerCassa == 1 && aperta &&
@@ -405,12 +442,17 @@ void TFPrimaNota::DATDOCExit() {
     if (!editor_.ControllaDataDocumento()) DATDOC->SetFocus();
 }
 
+// A number typed and not yet taken by the field (the field's change took it otherwise).
 void TFPrimaNota::NSOGGExit() {
     if (carica_ || !editor_.Aperta()) return;
-    editor_.SetSoggetto(Numero(NSOGG->Text()));
+    if (Numero(NSOGG->Text()) != editor_.PN().Pn.NSOGG()) Soggetto(Numero(NSOGG->Text()));
+}
+
+void TFPrimaNota::Soggetto(int nsogg) {
+    editor_.SetSoggetto(nsogg);
     SOGGETTO->SetCaption(editor_.PN().CF_SOGGETTO);
-    Pagamento->SetText(editor_.PN().Pn.ID_PAG() ? std::to_string(editor_.PN().Pn.ID_PAG()) : "");
     PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
+    CampiTestata();
     MostraRighe();
 }
 
@@ -461,11 +503,16 @@ void TFPrimaNota::LucchettoClick() {
 
 void TFPrimaNota::PagamentoExit() {
     if (carica_ || !editor_.Aperta()) return;
-    editor_.PN().Pn.SetID_PAG(Numero(Pagamento->Text()));
+    if (Numero(Pagamento->Text()) != editor_.PN().Pn.ID_PAG()) ImpostaPagamento(Numero(Pagamento->Text()));
+}
+
+void TFPrimaNota::ImpostaPagamento(int idPag) {
+    editor_.PN().Pn.SetID_PAG(idPag);
     editor_.Modello().Corrente().PAGAMEN_PAGAME =
         LeggiTesto(amb_.Record, "Select PAGAME From PAGAMEN Where ID_PAG = :ID", {{"ID", editor_.PN().Pn.ID_PAG()}});
     if (editor_.RichPagamento == 1) editor_.GeneraScadenze();
     PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
+    CampiTestata();
     MostraRighe();
 }
 

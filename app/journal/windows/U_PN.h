@@ -14,6 +14,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -41,12 +42,13 @@ public:
               *BtnModifica = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *PopREGISTRO_IVA = nullptr,
               *BPn = nullptr, *Inverti = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
     zel::ui::TComboBox* cxDESCON = nullptr;
-    zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *NPROT = nullptr, *NDOCALFA = nullptr, *DATDOC = nullptr,
-                   *NSOGG = nullptr, *Pagamento = nullptr;
+    zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *NPROT = nullptr, *NDOCALFA = nullptr, *DATDOC = nullptr;
+    // Subject and payment term: typed as numbers or chosen in the shared searches.
+    zel::ui::TDBPopupEdit *NSOGG = nullptr, *Pagamento = nullptr;
     zel::ui::TLabel *etichetta = nullptr, *SOGGETTO = nullptr, *PAGAME = nullptr, *REGISTRO_IVA = nullptr,
                     *TotIva = nullptr;
     zel::ui::TCheckBox *IVA_PER_CASSA = nullptr, *Lucchetto = nullptr;
-    zel::ui::TDataSource *DsPNCONT = nullptr, *DsREIV = nullptr, *DsSCADFA = nullptr, *DsPer_Pn = nullptr;
+    zel::ui::TDataSource *DsTestata = nullptr, *DsPNCONT = nullptr, *DsREIV = nullptr, *DsSCADFA = nullptr, *DsPer_Pn = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagPN = nullptr, *PagReiv = nullptr, *PagScad = nullptr;
     zel::ui::TDBGrid *GrPNCONT = nullptr, *greiv = nullptr, *GrSCADFA = nullptr, *GrReiv = nullptr;
@@ -93,6 +95,11 @@ private:
     void LeggiTestata();
     void AbilitaTestata();
     void MostraSlot();
+    // The subject or payment term chosen (typed or picked in a search) into the entry.
+    void Soggetto(int nsogg);
+    void ImpostaPagamento(int idPag);
+    // The header's subject and payment term into the editors' row (no events).
+    void CampiTestata();
     void RigaInGriglia(int i);
     void ApriVeloce();
     void Vai(int verso);
@@ -101,7 +108,7 @@ private:
     TAmbientePrimaNota amb_;
     TPrimaNota editor_;
     std::vector<int> causali_;
-    zel::db::Dataset pnc_, reiv_, scad_, per_;
+    zel::db::Dataset tes_, pnc_, reiv_, scad_, per_;
     bool carica_ = false;
 };
 

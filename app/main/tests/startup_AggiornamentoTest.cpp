@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/main/windows/Programma.h"
+#include "app/svcclient/ZWH.Hosting.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Statement.h"
@@ -144,6 +146,7 @@ protected:
         o.Risposte = risposte;
         o.Messaggi = std::make_shared<Messaggi>(risposte->messaggi);
         o.AllaFine = [this](TAvvioDati& dati, TFormMain& main) {
+            if (allaFine) allaFine(dati);
             collegato = dati.Dati.Connected();
             mainVisibile = main.Visible();
             periodi = EsercizioMesiCorrente().Righe.size();
@@ -166,6 +169,7 @@ protected:
     std::shared_ptr<ServizioFinto> servizio = std::make_shared<ServizioFinto>();
     std::shared_ptr<WorkerFinto> worker = std::make_shared<WorkerFinto>();
     std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
+    std::function<void(TAvvioDati&)> allaFine;  // first thing at the end of the run
     bool collegato = false, mainVisibile = false;
     int ridisegni = 0, righe = 0;
     std::string caption, testo, mascheraEuro;
@@ -229,6 +233,26 @@ TEST_F(AvvioSuDatabaseVecchio, LaSequenzaDopoLaConnessioneEseguePassiVeriDelProg
     EXPECT_EQ(ridisegni, 0);  // nothing to upgrade: no progress window
     EXPECT_GT(periodi, 0u);  // the fiscal-year periods were computed for the pickers
     EXPECT_FALSE(mascheraEuro.empty());  // the currency editor got its mask
+}
+
+// With the program's own worker client: the company's connection fills the
+// program-wide worker record, closing the company database empties it (the worker
+// goes), and the next connection fills it again.
+TEST_F(AvvioSuDatabaseVecchio, IlWorkerDellAziendaFinisceConLaSuaConnessioneERinasceConLaProssima) {
+    worker = nullptr;  // the program's real client (its worker child is missing here)
+    bool dopoConnessione = false, dopoChiusura = true, dopoRiapertura = false;
+    allaFine = [&](TAvvioDati& dati) {
+        dopoConnessione = !ZWH::Hosting::TRZwhConnection::Program().IsEmpty();
+        dati.ChiudiDati();
+        dopoChiusura = !ZWH::Hosting::TRZwhConnection::Program().IsEmpty();
+        dati.Dati.Open();
+        dopoRiapertura = !ZWH::Hosting::TRZwhConnection::Program().IsEmpty();
+    };
+    ASSERT_TRUE(Esegui());
+    EXPECT_TRUE(dopoConnessione);
+    EXPECT_FALSE(dopoChiusura);
+    EXPECT_TRUE(dopoRiapertura);
+    EXPECT_TRUE(ZWH::Hosting::TRZwhConnection::Program().IsEmpty());  // and at exit
 }
 
 TEST(AggiornamentoSenzaDialoghi, SiRifiutaPrimaDiIniziare) {

@@ -143,6 +143,8 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         };
         ZelXDK::Json::Dialog::InstallJexDialogWindow(postaGui);
         const bool conWorker = !opzioni.Worker;
+        // The company's worker ends with its database connection; the next connection starts a new one.
+        opzioniDati.DopoDisconnessione = [] { ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection(); };
         opzioniDati.PassiCondivisi = [&condivisi, postaGui, conWorker](TAmbienteDopoConnessione& a) {
             if (condivisi) condivisi->Collega(a);
             // The background worker of the company just connected.

@@ -5,6 +5,7 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -58,17 +59,49 @@ const TWindowClass& TFCaricoMerci::Classe() {
             .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
             .Component("NOTE", &T::NOTE).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
             .Component("Listino", &T::Listino).Component("Sconto", &T::Sconto).Component("TOT_IMPONIBILE", &T::TOT_IMPONIBILE)
-            .Component("DsRighe", &T::DsRighe).Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1);
+            .Component("DsRighe", &T::DsRighe).Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1).Component("DsScelte", &T::DsScelte);
         return c;
     }();
     return c;
 }
 
 TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
-    : TShapedForm(AOwner), amb_(amb), carico_(amb_.Record, amb_.Decimali), righe_(CampiRighe()) {
+    : TShapedForm(AOwner),
+      amb_(amb),
+      carico_(amb_.Record, amb_.Decimali),
+      righe_(CampiRighe()),
+      scelte_(zel::db::Dataset::CreateInMemory({{"ID_FOR", zel::db::FieldType::Integer},
+                                                {"ID_AAA", zel::db::FieldType::Integer},
+                                                {"ARTICOLO", zel::db::FieldType::String, 40}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
+    scelte_.Append();
+    DsScelte->SetDataSet(&scelte_);
+    scelte_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field f) {
+        if (!carica_) Fornitore(f.IsNull() ? 0 : f.AsInteger());
+    });
+    // A chosen item shows its code (its description when it has none); the row takes its key.
+    scelte_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull()) return;
+        std::string coda, codn, des;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select CODA, CODN, DES From AAA Where ID_AAA = :A");
+            st.Set("A", f.AsInteger());
+            if (!st.Next()) return;
+            if (!st.IsNull(0)) coda = zel::Trim(st.GetString(0));
+            if (!st.IsNull(1)) codn = zel::Trim(st.GetString(1));
+            if (!st.IsNull(2)) des = zel::Trim(st.GetString(2));
+        });
+        codiceScelto_ = !coda.empty() ? coda : !codn.empty() ? codn : des;
+        carica_ = true;
+        scelte_.FieldByName("ARTICOLO").SetValue(codiceScelto_);
+        carica_ = false;
+    });
+    if (TFComuniForm* c = FComuni()) {
+        ID_FOR->SetRepositoryItem(c->Item("cxPopFORN"));
+        Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
+    }
     Griglia->AddColumn("ARTICOLO", "Articolo", 220);
     Griglia->AddColumn("QUAN", "Quantità", 70);
     Griglia->AddColumn("ID_M", "Magazzino", 70);
@@ -80,6 +113,7 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
 
 TFCaricoMerci::~TFCaricoMerci() {
     if (DsRighe) DsRighe->SetDataSet(nullptr);
+    if (DsScelte) DsScelte->SetDataSet(nullptr);
 }
 
 void TFCaricoMerci::FormShow() {
@@ -121,8 +155,16 @@ void TFCaricoMerci::TipoChange() {
     Mostra();
 }
 
+// A number typed and not yet taken by the field (the field's change took it otherwise).
 void TFCaricoMerci::FornitoreExit() {
+    const auto f = Numero(ID_FOR->Text());
+    const int id = f ? static_cast<int>(f->ToDouble()) : 0;
+    if (id != carico_.Testata().ID_FOR) Fornitore(id);
+}
+
+void TFCaricoMerci::Fornitore(int id) {
     Leggi();
+    carico_.Testata().ID_FOR = id;
     std::string nome;
     if (carico_.Testata().ID_FOR > 0)
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
@@ -140,7 +182,9 @@ void TFCaricoMerci::AggiungiClick() {
     const std::string codice = zel::Trim(Articolo->Text());
     if (codice.empty()) return;
     int id = 0;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+    const zel::db::Field scelto = scelte_.FieldByName("ID_AAA");
+    if (!scelto.IsNull() && codice == codiceScelto_) id = scelto.AsInteger();
+    else Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA");
         st.Set("C", zel::UpperCase(codice));
         if (st.Next()) id = st.GetInt(0);
@@ -157,6 +201,11 @@ void TFCaricoMerci::AggiungiClick() {
     if (auto l = Numero(Listino->Text())) carico_.CambiaListino(i, *l);
     carico_.Righe()[i].CONTROLLO = AggiornaListini->Checked() ? 1 : 0;
     if (!zel::Trim(Sconto->Text()).empty()) carico_.CambiaSconto(i, zel::Trim(Sconto->Text()));
+    carica_ = true;
+    scelte_.FieldByName("ID_AAA").Clear();
+    scelte_.FieldByName("ARTICOLO").Clear();
+    carica_ = false;
+    codiceScelto_.clear();
     Articolo->SetText("");
     Mostra();
 }
@@ -219,7 +268,10 @@ void TFCaricoMerci::Mostra() {
     NDOC->SetText(t.NDOC > 0 ? std::to_string(t.NDOC) : "");
     NDOCALFA->SetText(t.NDOCALFA);
     NOTE->SetText(t.NOTE);
-    ID_FOR->SetText(t.ID_FOR > 0 ? std::to_string(t.ID_FOR) : "");
+    carica_ = true;
+    if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
+    scelte_.FieldByName("ID_FOR").SetValue(t.ID_FOR > 0 ? zel::db::Value(t.ID_FOR) : zel::db::Value());
+    carica_ = false;
     righe_.EmptyDataSet();
     Currency totale;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {

@@ -10,6 +10,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -25,9 +26,10 @@ public:
     zel::ui::TComboBox* Tipo = nullptr;
     zel::ui::TCheckBox* AggiornaListini = nullptr;  // the next row's "Aggiorno listini?"
     zel::ui::TDateTimePicker* DATDOC = nullptr;
-    zel::ui::TEdit *NDOC = nullptr, *NDOCALFA = nullptr, *ID_FOR = nullptr, *FORNITORE = nullptr, *NOTE = nullptr,
-                   *Articolo = nullptr, *Quantita = nullptr, *Listino = nullptr, *Sconto = nullptr, *TOT_IMPONIBILE = nullptr;
-    zel::ui::TDataSource* DsRighe = nullptr;
+    zel::ui::TEdit *NDOC = nullptr, *NDOCALFA = nullptr, *FORNITORE = nullptr, *NOTE = nullptr, *Quantita = nullptr, *Listino = nullptr, *Sconto = nullptr, *TOT_IMPONIBILE = nullptr;
+    // Supplier (typed as a number) and item (typed as a code), or chosen in the shared searches.
+    zel::ui::TDBPopupEdit *ID_FOR = nullptr, *Articolo = nullptr;
+    zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;
 
@@ -55,9 +57,14 @@ public:
 private:
     void Leggi();
     void Mostra();
+    void Fornitore(int id);
     TAmbienteMagazzino amb_;
     TCaricoMerci carico_;
     zel::db::Dataset righe_;
+    // What the searches write (ID_FOR, ID_AAA) and the item's code shown for a chosen item.
+    zel::db::Dataset scelte_;
+    std::string codiceScelto_;
+    bool carica_ = false;
 };
 
 }  // namespace zelvora

@@ -3,6 +3,9 @@
 
 #include "platform/core/Format.h"
 
+#include <condition_variable>
+#include <exception>
+
 namespace ZelXDK::SeTC {
 
 using Threading::ITaskCompletionSource;
@@ -10,6 +13,9 @@ using Threading::TETaskStatus;
 using TPayloadSource = ITaskCompletionSource<ISetcPayloadPtr>;
 
 namespace {
+
+// The pipe whose packets the calling thread reads: it cannot wait for its own close.
+thread_local const void* t_readerOf = nullptr;
 
 // A fault as the one exception behind the task's aggregate.
 TRException FaultOf(Threading::ITask<>& task) {
@@ -215,7 +221,8 @@ void TISetcPipe::CloseAndWait() noexcept {
         if (!_closeState) return;  // construction failed early
         RequestClose();
         // A pipe released from its own listen task cannot wait for it.
-        if (_listenStarted.load(std::memory_order_acquire) && std::this_thread::get_id() != _listenThread.load())
+        if (_listenStarted.load(std::memory_order_acquire) && std::this_thread::get_id() != _listenThread.load() &&
+            t_readerOf != this)
             _executingTask.Sync();
     } catch (...) {
     }
@@ -554,55 +561,143 @@ void TISetcPipe::RunListener() {
     OnClosed();
 }
 
-void TISetcPipe::OnListen(const CancellationToken& stopToken) {
-    // The handling tasks still running; shared with their removal callbacks,
-    // which may run after this loop has returned.
-    struct TInFlight {
-        std::mutex lock;
-        std::unordered_map<std::uint64_t, Task<>> tasks;
-        std::uint64_t seq = 0;
-    };
-    auto inFlight = std::make_shared<TInFlight>();
-    auto waitInFlight = [&inFlight] {
-        std::vector<Task<>> rest;
-        {
-            std::lock_guard guard(inFlight->lock);
-            for (auto& [key, task] : inFlight->tasks) rest.push_back(task);
-        }
-        Threading::Pipeline::WhenAll(rest).Sync();
-    };
+// ---- Reading in turns -----------------------------------------------------------------------------
+//
+// A request is handled by the thread that read it, after that thread has
+// passed the reading turn to another one waiting for it. The answer then costs
+// no hand-over to a worker (the wake of the next reader runs beside the
+// handler), and a handler that blocks (a dialog shown modally) never stops the
+// pipe: somebody else reads meanwhile. One thread at most waits for a turn;
+// a helper that finds one waiting already leaves.
+
+struct TISetcPipe::TReadRelay {
+    std::mutex lock;
+    std::condition_variable turn;   // waiters for the reading turn or the end
+    std::condition_variable quiet;  // the listen task waits here for the helpers to leave
+    bool turnFree = true;           // a reading turn waits for a taker
+    bool ended = false;             // reading is over
+    int idle = 0;                   // threads waiting for a turn
+    int helpers = 0;                // helper threads alive
+    std::exception_ptr fault;       // what ended the reading, when it failed
+};
+
+void TISetcPipe::EndReading(const std::shared_ptr<TReadRelay>& relay, std::exception_ptr fault) {
+    {
+        std::lock_guard guard(relay->lock);
+        relay->ended = true;
+        if (fault && !relay->fault) relay->fault = std::move(fault);
+    }
+    relay->turn.notify_all();
+    // Cancels the running handlers; the listen task waits for them.
+    RequestClose();
+}
+
+void TISetcPipe::HandleHere(const std::shared_ptr<TISetcReqPacket>& packet) {
+    CancellationTokenSource cts = CancellationTokenSource::Create();
+    std::uint64_t key;
+    {
+        std::lock_guard guard(_handlingLock);
+        key = ++_handlingSeq;
+        _handling.emplace(key, cts);
+    }
+    if (IsClosed()) cts.Cancel();
+    try {
+        HandleRequest(packet, cts.GetCancellationToken());
+    } catch (...) {
+        // Logged where it happened; the pipe goes on.
+    }
+    std::lock_guard guard(_handlingLock);
+    _handling.erase(key);
+}
+
+void TISetcPipe::ReadInTurns(const std::shared_ptr<TReadRelay>& relay, const CancellationToken& stopToken,
+                             bool helper) {
+    const void* previousReader = std::exchange(t_readerOf, this);
+    struct TRestore {
+        const void* previous;
+        ~TRestore() { t_readerOf = previous; }
+    } restore{previousReader};
     for (;;) {
-        if (stopToken.IsCanceled()) break;
-        Task<> handling;
+        {
+            std::unique_lock guard(relay->lock);
+            ++relay->idle;
+            relay->turn.wait(guard, [&] { return relay->turnFree || relay->ended; });
+            --relay->idle;
+            if (relay->ended) return;
+            relay->turnFree = false;
+        }
+        std::shared_ptr<TISetcReqPacket> request;
         try {
-            ISetcPacketPtr packet = OnReadPacketAsync(stopToken);
-            if (!packet) break;
-            handling = NotifyAsync(packet, stopToken);
+            for (;;) {
+                ISetcPacketPtr packet;
+                if (!stopToken.IsCanceled()) packet = OnReadPacketAsync(stopToken);
+                if (!packet) {
+                    EndReading(relay, nullptr);
+                    return;
+                }
+                request = std::dynamic_pointer_cast<TISetcReqPacket>(packet);
+                if (request) break;
+                // An answer completes its transaction here, and reading goes on.
+                NotifyAsync(packet, stopToken);
+            }
         } catch (...) {
             SetCloseReason(TRException::Current());
             _log.LogFailure(std::current_exception(), "Eccezione durante il loop di ascolto.");
-            // The running handlers use the pipe: they finish before the loop goes.
-            RequestClose();
-            waitInFlight();
-            throw;
+            EndReading(relay, std::current_exception());
+            return;
         }
-        if (!handling || handling.IsCompleted()) continue;
-        std::uint64_t key;
+        bool startHelper = false;
         {
-            std::lock_guard guard(inFlight->lock);
-            key = ++inFlight->seq;
-            inFlight->tasks.emplace(key, handling);
-        }
-        std::weak_ptr<TInFlight> weak = inFlight;
-        handling.Intf()->AddContinuation([weak, key] {
-            if (auto f = weak.lock()) {
-                std::lock_guard guard(f->lock);
-                f->tasks.erase(key);
+            std::lock_guard guard(relay->lock);
+            relay->turnFree = true;
+            if (relay->idle == 0) {
+                startHelper = true;
+                ++relay->helpers;
             }
-        });
+        }
+        if (startHelper) {
+            try {
+                Task<>::Run(Threading::TETaskContinuationOptions{Threading::TETaskOption::LongRunning},
+                            [this, relay, stopToken] {
+                                struct TLeave {
+                                    TReadRelay& relay;
+                                    ~TLeave() {
+                                        {
+                                            std::lock_guard guard(relay.lock);
+                                            --relay.helpers;
+                                        }
+                                        relay.quiet.notify_all();
+                                    }
+                                } leave{*relay};
+                                ReadInTurns(relay, stopToken, true);
+                            });
+            } catch (...) {
+                // No thread to read meanwhile: this one takes its turn back once
+                // the request is handled.
+                std::lock_guard guard(relay->lock);
+                --relay->helpers;
+            }
+        } else {
+            relay->turn.notify_one();
+        }
+        HandleHere(request);
+        if (helper) {
+            std::lock_guard guard(relay->lock);
+            if (relay->idle > 0 || relay->ended) return;
+        }
+    }
+}
+
+void TISetcPipe::OnListen(const CancellationToken& stopToken) {
+    auto relay = std::make_shared<TReadRelay>();
+    ReadInTurns(relay, stopToken, false);
+    // The helpers may still run handlers that use the pipe: they finish first.
+    {
+        std::unique_lock guard(relay->lock);
+        relay->quiet.wait(guard, [&] { return relay->helpers == 0; });
     }
     RequestClose();
-    waitInFlight();
+    if (relay->fault) std::rethrow_exception(relay->fault);
 }
 
 }  // namespace ZelXDK::SeTC

@@ -791,7 +791,7 @@ Task<std::shared_ptr<const Collections::IReadOnlyList<std::string>>> TRSetcPipeW
     const CancellationToken& ct) const {
     using TList = std::shared_ptr<const Collections::IReadOnlyList<std::string>>;
     auto answer = RequestAsync<TRSetcRemoteConventionsRsp>(TRSetcRemoteConventionsReq{}, ct);
-    return Task<TList>::AwaitFrom(answer, [](const TRSetcRemoteConventionsRsp& rsp) -> TList {
+    return Task<TList>::AwaitFrom(answer, Threading::kSynchronousOptions, [](const TRSetcRemoteConventionsRsp& rsp) -> TList {
         return std::make_shared<Collections::TIList<std::string>>(rsp.Conventions);
     });
 }

@@ -769,6 +769,11 @@ private:
     void ForgetTransaction(std::int64_t id) noexcept;
     Task<std::shared_ptr<TRSetcTransaction>> InternalSendAsync(const ISetcRequestPtr& request, const CancellationToken& ct);
     void HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, const CancellationToken& ct);
+    // Runs a request on the calling thread, with a token canceled with the pipe.
+    void HandleHere(const std::shared_ptr<TISetcReqPacket>& packet);
+    struct TReadRelay;
+    void ReadInTurns(const std::shared_ptr<TReadRelay>& relay, const CancellationToken& stopToken, bool helper);
+    void EndReading(const std::shared_ptr<TReadRelay>& relay, std::exception_ptr fault);
     std::atomic<std::thread::id> _listenThread{};
     void AddTransaction(std::int64_t id, const std::shared_ptr<TRSetcTransaction>& transaction);
     std::shared_ptr<TRSetcTransaction> ExtractTransaction(std::int64_t id);
@@ -832,7 +837,10 @@ public:
         } catch (...) {
             return Task<TRsp>::FromException(TRException::Current());
         }
-        return Task<TRsp>::AwaitFrom(sent, [](const ISetcPayloadPtr& p) -> TRsp { return p->GetValue().As<TRsp>(); });
+        // The unwrapping is cheap: done where the answer lands rather than on
+        // a pool thread, which would cost the caller one more thread switch.
+        return Task<TRsp>::AwaitFrom(sent, Threading::kSynchronousOptions,
+                                     [](const ISetcPayloadPtr& p) -> TRsp { return p->GetValue().As<TRsp>(); });
     }
     Task<std::shared_ptr<const Collections::IReadOnlyList<std::string>>> GetRemoteConventionsAsync(
         const CancellationToken& ct = {}) const;

@@ -84,11 +84,13 @@ bool TITaskCompletionSource<void>::TryComplete(TRException ex, const std::functi
     std::vector<CZelProc> next;
     {
         std::lock_guard lock(_lock);
-        _signaled = true;
+        _signaled.store(1, std::memory_order_seq_cst);
         _drained = true;
         next.swap(_next);
     }
-    _event.notify_all();
+    // Nobody asleep on this task: no wake to ask the kernel for.
+    if (_waiters.load(std::memory_order_seq_cst) != 0)
+        _signaled.notify_all();
 
     // Outside the lock, in the order added. All of them run even when one
     // raises: other waiters depend on theirs.
@@ -119,8 +121,14 @@ void TITaskCompletionSource<void>::AddContinuation(CZelProc proc) {
 }
 
 void TITaskCompletionSource<void>::Sync() {
-    std::unique_lock lock(_lock);
-    _event.wait(lock, [this] { return _signaled; });
+    if (_signaled.load(std::memory_order_seq_cst))
+        return;
+    // Counted before the flag is read again: the completer reads the count
+    // after setting the flag, so one of the two always sees the other.
+    _waiters.fetch_add(1, std::memory_order_seq_cst);
+    while (!_signaled.load(std::memory_order_seq_cst))
+        _signaled.wait(0, std::memory_order_seq_cst);
+    _waiters.fetch_sub(1, std::memory_order_relaxed);
 }
 
 TRException TITaskCompletionSource<void>::GetException() {

@@ -246,8 +246,10 @@ private:
     std::atomic<std::int32_t> _status{0};
     TRException _ex;
     mutable std::mutex _lock;
-    std::condition_variable _event;
-    bool _signaled = false;          // the completion event, under _lock
+    // The completion event: set once, after the outcome is in place; waiters
+    // sleep on it directly (no mutex to take again when they wake).
+    std::atomic<std::uint32_t> _signaled{0};
+    std::atomic<std::uint32_t> _waiters{0};  // threads asleep (or about to be) on _signaled
     bool _drained = false;           // continuations taken for running, under _lock
     std::vector<CZelProc> _next;     // under _lock
 };

@@ -1,11 +1,13 @@
 // The editor's side windows reached the way a user reaches them: the editor
 // opened through the window registry, its buttons clicked, the modal window
-// driven like a user (headless backend, scripted modal step).
+// driven like a user (headless backend, scripted modal step); its customer and
+// item picked in the shared search drop-downs.
 #include <gtest/gtest.h>
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -121,6 +123,54 @@ TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
     EXPECT_EQ(c->mErrori->Text(),
               "Inserire Numero REA su ? - Informazioni su Zelvora - Intestatario II\n"
               "Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti\n");
+}
+
+// The customer and the entry line's item come from the shared searches the
+// program builds after connecting; the pick does what a typed number does.
+TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VT01', 'Vite', 22, 0)");
+        t.Commit();
+    }
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const auto scegli = [&](TCustomPopupEdit* e, const char* item, const std::string& testo) {
+        ASSERT_TRUE(e->DropDown()) << item;
+        zelvora::TPannelloRicerca* p = ricerche.Pannello(item);
+        ASSERT_EQ(p->Editor(), e);
+        zelvora::test::TRicercheDiProva::Digita(*p, *tempo, testo);
+        ASSERT_EQ(p->innerGrid->RowCount(), 1) << testo;
+        zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+        EXPECT_FALSE(e->DroppedDown());
+    };
+    EXPECT_FALSE(f->CLIENTE->DropDown()) << "a document in browse state gets no search";
+    f->BtnNuovo->Click();
+    f->NOMEDOC->SetText("1");
+    f->NomeDocExit();
+    scegli(f->CLIENTE, "cxPopCCC", "Bianchi");
+    EXPECT_EQ(f->Documento().Testa().ID_CLI(), 8);
+    EXPECT_EQ(f->CLIENTE->Text(), "8");
+    EXPECT_EQ(f->RAGIONE->Caption(), "Bianchi Srl");
+    EXPECT_TRUE(f->BtnNuovaDestinazione->Enabled());
+
+    scegli(f->RigaArticolo, "cxPopAAA", "vite");
+    EXPECT_EQ(f->RigaArticolo->Text(), "501");
+    f->RigaQuantita->SetText("2");
+    f->BtnAggiungiRiga->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_EQ(f->Documento().Righe()[0].ID_AAA(), 501);
+    EXPECT_EQ(f->RigaArticolo->Text(), "") << "the entry line is ready for the next item";
+
+    // Typing the item's number still adds it.
+    f->RigaArticolo->UserSetText("501");
+    f->BtnAggiungiRiga->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 2u);
+    EXPECT_EQ(f->Documento().Righe()[1].ID_AAA(), 501);
+    for (const std::string& t : ricerche.avvisi) ADD_FAILURE() << t;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -227,6 +228,47 @@ TEST_F(Finestre, ANewAppearanceIsCopiedToTheYearBeforeAndAnEditIsNot) {
     EXPECT_EQ(domande.back(), "Cancellare l'aspetto merci: Bancali ?");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ASPETTOM WHERE ID_ASPM = " + id), "0");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+// Supplier and item from the shared searches the program builds after connecting:
+// the supplier's checks run once for the pick, the row takes the picked item.
+TEST_F(Finestre, TheSupplierAndTheItemArePickedInTheSharedSearches) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Ferramenta Srl', 0)",
+               "UPDATE AAA SET CODA = 'VT' WHERE ID_AAA = 10",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC, NDOC, ID_FOR) VALUES (901, 'C', CURRENT_DATE, 77, 7)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, ID_M) VALUES (901, 10, 'C', 2, 1)"});
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    ASSERT_NE(fc, nullptr);
+    const auto scegli = [&](TCustomPopupEdit* e, const char* item, const std::string& testo) {
+        ASSERT_TRUE(e->DropDown()) << item;
+        zelvora::TPannelloRicerca* p = ricerche.Pannello(item);
+        ASSERT_EQ(p->Editor(), e);
+        zelvora::test::TRicercheDiProva::Digita(*p, *tempo, testo);
+        ASSERT_EQ(p->innerGrid->RowCount(), 1) << testo;
+        zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+        EXPECT_FALSE(e->DroppedDown());
+    };
+    fc->BtnNuovo->Click();
+    fc->NDOC->SetText("77");
+    scegli(fc->ID_FOR, "cxPopFORN", "Ferr");
+    EXPECT_EQ(fc->Carico().Testata().ID_FOR, 7);
+    EXPECT_EQ(fc->ID_FOR->Text(), "7");
+    EXPECT_EQ(fc->FORNITORE->Text(), "Ferramenta Srl");
+    fc->ID_FOR->DoExit();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Attenzione questo documento è già stato caricato!"})
+        << "the supplier's checks run once, for the pick";
+
+    scegli(fc->Articolo, "cxPopAAA", "vite");
+    EXPECT_EQ(fc->Articolo->Text(), "VT") << "the chosen item shows its code";
+    fc->Quantita->SetText("3");
+    fc->BtnAggiungi->Click();
+    ASSERT_EQ(fc->Carico().Righe().size(), 1u);
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 10);
+    EXPECT_EQ(fc->Articolo->Text(), "");
+    EXPECT_TRUE(ricerche.avvisi.empty());
 }
 
 TEST_F(Finestre, WithAutomaticUpdateOnAMarkedRowSetsTheNewPurchasePrice) {

@@ -1,6 +1,8 @@
 // A parent pipe and a real child program (tests/helper/SetcChild.cpp).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "libs/foundation/setc/ZelXDK.SeTC.IPC.h"
 #include "libs/foundation/setc/tests/SetcTestSupport.h"
 
@@ -38,6 +40,26 @@ TEST(SetcProcess, ParentAndChildServeEachOtherAndTheChildEndsOnTheEmptyLine) {
     auto closed = p.CloseAsync();
     ASSERT_TRUE(Finishes(closed));
     EXPECT_EQ(ExitCode(pipe->GetProcess()), 0u);
+}
+
+// Callers waiting side by side each get their own answer, and a caller whose
+// answer never comes because the child died learns it, instead of sleeping on.
+TEST(SetcProcess, WaitingCallersGetTheirAnswersOrTheClose) {
+    auto pipe = StartChild("serve");
+    TRSetcPipe p(pipe);
+    auto ask = [&p](const std::string& tag) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string text = tag + std::to_string(i);
+            EXPECT_EQ(p.RequestAsync<std::string>(text, {}, {}, "test.echo").Wait(), "echo:" + text);
+        }
+    };
+    std::thread other(ask, "b");
+    ask("a");
+    other.join();
+    auto last = p.RequestAsync<std::string>(std::string("x"), {}, {}, "test.die");
+    EXPECT_ANY_THROW(last.Wait());
+    EXPECT_TRUE(FaultOf(last).Is<ESetcPipeClosed>()) << FaultOf(last).ToString();
+    EXPECT_EQ(ExitCode(pipe->GetProcess()), 5u);
 }
 
 TEST(SetcProcess, ChildThatDoesNotEndIsKilledAfterTheTimeOut) {

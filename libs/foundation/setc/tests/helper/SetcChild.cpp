@@ -1,5 +1,5 @@
 // The child program of the SeTC process tests and benchmark. Modes (argv[1]):
-//   serve     serves "test.echo" and "test.askParent" until the parent's empty line
+//   serve     serves "test.echo", "test.askParent" and "test.die" until the parent's empty line
 //   stubborn  serves, then keeps running after its pipe closed (to be killed)
 //   report    reports a failure to its parent, then exits with code 3
 //   raw       echoes every line until an empty one, without SeTC
@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
                 return TRSetcPipe(ctx->GetPipe()).RequestAsync<std::string>(text, {}, {}, "parent.ping").Wait();
             },
             "test.askParent");
+        // Ends the child before it answers.
+        o.Map<std::string>([](const ISetcTransactionContextPtr&, const std::string&) -> std::string { _exit(5); },
+                           "test.die");
     });
     auto pipe = TIChildProcessSetcPipe::Create(opts);
     if (mode == "report") {

@@ -1,0 +1,120 @@
+// The journal-entry window headless, opened as the dispatcher opens it (the
+// window registry), with the shared searches built as the program builds them:
+// the subject field drops down the customers or the suppliers by the causal's
+// subject kind, the payment field the payment terms; a picked row reaches the
+// entry as if its number had been typed, and typing a number still works.
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+
+using namespace zel::ui;
+
+namespace zelvora::test {
+namespace {
+
+class PrimaNotaRicerche : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, D) VALUES (8, 'Verdi Spa', '3000000008', 2, 0)"});
+        app.SetTimerService(tempo);
+        ricerche = std::make_unique<TRicercheDiProva>(dati, app, Company().DataRoot().string() + "/");
+        TAmbientePrimaNota a;
+        a.Record = amb;
+        a.Dialoghi.Avviso = [this](const std::string& t) { dialoghi.push_back(t); };
+        a.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+            dialoghi.push_back(t);
+            return true;
+        };
+        ImpostaAmbientePrimaNota(a);
+        RegistraFinestrePrimaNota();
+        f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+        ASSERT_NE(f, nullptr);
+    }
+    void TearDown() override {
+        if (f) f->Close();
+        app.ProcessPosted();
+        ricerche.reset();
+        JournalTest::TearDown();
+    }
+    void Causale(const std::string& nome) {
+        for (int i = 0; i < f->cxDESCON->Items().Count(); ++i)
+            if (f->cxDESCON->Items()[i] == nome) return f->cxDESCON->UserSelect(i);
+        FAIL() << nome;
+    }
+    // Drops the editor down, types `testo` in the search (on the field `campo` of
+    // the chooser when given) and picks the first row found.
+    void Scegli(TCustomPopupEdit* e, const char* item, const std::string& testo, const std::string& campo = {}) {
+        ASSERT_TRUE(e->DropDown());
+        TPannelloRicerca* p = ricerche->Pannello(item);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->Editor(), e);
+        if (!campo.empty()) {
+            const int i = p->innerCAMPI->Items().IndexOf(campo);
+            ASSERT_GE(i, 0) << campo;
+            p->innerCAMPI->UserSelect(i);
+        }
+        TRicercheDiProva::Digita(*p, *tempo, testo);
+        ASSERT_GE(p->innerGrid->RowCount(), 1) << testo;
+        TRicercheDiProva::Scegli(*p, 0);
+        EXPECT_FALSE(e->DroppedDown());
+    }
+
+    TApplication app;
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<TRicercheDiProva> ricerche;
+    std::vector<std::string> dialoghi;
+    TFPrimaNota* f = nullptr;
+};
+
+TEST_F(PrimaNotaRicerche, TheSubjectAndThePaymentTermArePickedInTheSharedSearches) {
+    f->NuovoClick();
+    Causale("Fattura di vendita");
+    ASSERT_EQ(f->NSOGG->RepositoryItem(), FComuni()->Item("cxPopCCC"));
+    Scegli(f->NSOGG, "cxPopCCC", "Verdi");
+    const auto& pn = f->Editor().PN();
+    EXPECT_EQ(pn.Pn.NSOGG(), 8);
+    EXPECT_EQ(f->NSOGG->Text(), "8");
+    EXPECT_EQ(f->SOGGETTO->Caption(), "Verdi Spa");
+    // The subject's rules ran: its payment term and its ledger account on the subject's line.
+    EXPECT_EQ(pn.Pn.ID_PAG(), 2);
+    EXPECT_EQ(f->Pagamento->Text(), "2");
+    EXPECT_EQ(f->PAGAME->Caption(), "30-60-90");
+    ASSERT_FALSE(pn.PNCONT.empty());
+    EXPECT_EQ(pn.PNCONT[0].R.CCO(), "3000000008");
+    // Leaving the field after the pick does not choose the subject a second time.
+    f->Editor().PN().PNCONT[0].R.SetCCO("3000000099");
+    f->NSOGG->DoExit();
+    EXPECT_EQ(pn.PNCONT[0].R.CCO(), "3000000099");
+
+    Scegli(f->Pagamento, "cxPopPAGAMEN", "Rim", "Descrizione");
+    EXPECT_EQ(pn.Pn.ID_PAG(), 1);
+    EXPECT_EQ(f->PAGAME->Caption(), "Rimessa diretta");
+
+    // A number typed in the field still chooses the subject.
+    f->NSOGG->UserSetText("7");
+    f->NSOGG->DoExit();
+    EXPECT_EQ(pn.Pn.NSOGG(), 7);
+    EXPECT_EQ(f->SOGGETTO->Caption(), "Rossi");
+    for (const std::string& t : ricerche->avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(PrimaNotaRicerche, TheSubjectKindOfTheCausalChoosesTheSearch) {
+    f->NuovoClick();
+    Causale("Fattura di acquisto");
+    EXPECT_EQ(f->NSOGG->RepositoryItem(), FComuni()->Item("cxPopFORN"));
+    Scegli(f->NSOGG, "cxPopFORN", "Bian");
+    EXPECT_EQ(f->Editor().PN().Pn.NSOGG(), 9);
+    EXPECT_EQ(f->SOGGETTO->Caption(), "Bianchi");
+
+    // An entry without a subject has no search to open.
+    Causale("Giroconto");
+    EXPECT_EQ(f->NSOGG->RepositoryItem(), nullptr);
+    EXPECT_FALSE(f->NSOGG->DropDown());
+}
+
+}  // namespace
+}  // namespace zelvora::test
