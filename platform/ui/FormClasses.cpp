@@ -185,6 +185,7 @@ void RegisterStandardClasses() {
         .Strings("Items", &TListBox::Items)
         .Int("ItemIndex", &TListBox::SetItemIndex)
         .Bool("MultiSelect", &TListBox::SetMultiSelect);
+    RegisterComponentClass<TCheckListBox>("TCheckListBox", "TListBox").Event("OnClickCheck", &TCheckListBox::OnClickCheck);
     RegisterComponentClass<TGroupBox>("TGroupBox", "TWinControl");
 
     // ---- extra controls
