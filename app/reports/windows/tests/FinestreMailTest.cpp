@@ -90,7 +90,9 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         ASSERT_EQ(fileScelti->Asked.size(), 2u);
         EXPECT_FALSE(fileScelti->Asked[0].Save);
         // A server that is not there: the failure is reported and the window closes.
-        mail->cxA->SetText("cliente@esempio.it");
+        // The address typed after "+" is committed by the send itself.
+        mail->cxAButton->Click();
+        mail->cxAEdit->SetText("cliente@esempio.it");
         mail->cxBOK->Click();
         ASSERT_FALSE(messaggi.empty());
         EXPECT_EQ(messaggi.back().rfind("TMyMail.MandaMail\r\n", 0), 0u);
@@ -148,6 +150,72 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         std::ifstream in(dr.ReportDir + "privacy.txt");
         std::string privacy((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(privacy, "Informativa d'esempio");
+    }
+    zelvora::ImpostaModuloReport(nullptr);
+    dati.Close();
+}
+
+TEST(FinestreMail, ComposeWindowOffersTheAddressesAndSendsToTheCheckedOnes) {
+    zel::testing::CompanyCopy azienda({0});
+    {
+        zelvora::TSQLConnection d;
+        d.SetDatabase(azienda.Params(0).database);
+        zelvora::TTransazioneDati t(d);
+        t.Tr().Execute("INSERT INTO MY_MAIL (ID_MY_MAIL, FROM_NAME, FROM_MAIL, BCC) VALUES (1, 'Ufficio', 'ufficio@figli.it', 'archivio@figli.it')");
+        t.Tr().Execute("INSERT INTO EMAIL (ID_EMAIL, CHI, ID_CHI, EMAIL, PRE) VALUES (9001, 'C', 7, 'y@cliente.it', 0)");
+        t.Tr().Execute("INSERT INTO EMAIL (ID_EMAIL, CHI, ID_CHI, EMAIL, PRE) VALUES (9002, 'C', 7, 'x@cliente.it', 1)");
+        t.Tr().Execute("INSERT INTO EMAIL (ID_EMAIL, CHI, ID_CHI, EMAIL, PRE) VALUES (9003, 'F', 8, 'x@fornitore.it', 0)");
+        t.Tr().Execute("INSERT INTO EMAIL (ID_EMAIL, CHI, ID_CHI, EMAIL, PRE) VALUES (9004, 'F', 8, 'y@fornitore.it', 0)");
+        t.Commit();
+        d.Close();
+    }
+    zelvora::TSQLConnection dati;
+    dati.SetDatabase(azienda.Params(0).database);
+    TApplication app;
+    zelvora::TModuloReport modulo;
+    modulo.Amb.Dati = &dati;
+    modulo.AccountMail = 1;
+    zelvora::ImpostaModuloReport(&modulo);
+    {
+        zelvora::TFIndyMail* m = zelvora::ApriComposizione();
+        m->Show();
+        auto elenco = [](const TCheckListBox& l) {
+            std::string s;
+            for (int i = 0; i < l.Items().Count(); ++i) s += (s.empty() ? "" : " ") + l.Items()[i] + (l.Checked(i) ? "+" : "-");
+            return s;
+        };
+        EXPECT_EQ(elenco(*m->cxCCn), "archivio@figli.it+") << "the account's blind copy starts checked";
+        m->SetID_CLI_indy(7);
+        EXPECT_EQ(elenco(*m->cxA), "x@cliente.it+ y@cliente.it-");
+        EXPECT_EQ(elenco(*m->cxCC), "x@cliente.it- y@cliente.it-");
+        EXPECT_EQ(elenco(*m->cxCCn), "archivio@figli.it+ x@cliente.it- y@cliente.it-");
+        m->SetID_FOR_indy(8);  // no preferred address: the first one
+        EXPECT_EQ(elenco(*m->cxA), "x@fornitore.it+ y@fornitore.it-");
+
+        // "+" puts the text box in the list's place; leaving it commits the address.
+        m->cxCCButton->Click();
+        EXPECT_TRUE(m->cxCCEdit->Visible());
+        EXPECT_FALSE(m->cxCC->Visible());
+        EXPECT_EQ(m->cxCCButton->Hint(), "Premi + per aggiungere un indirizzo email");
+        m->cxCCEdit->SetText("nuovo@esempio.it");
+        m->cxOggetto->SetFocus();
+        EXPECT_FALSE(m->cxCCEdit->Visible());
+        EXPECT_TRUE(m->cxCC->Visible());
+        EXPECT_EQ(zelvora::TFIndyMail::TestoLista(*m->cxCC), "nuovo@esempio.it");
+        m->cxCC->UserToggle(0);
+        EXPECT_EQ(zelvora::TFIndyMail::TestoLista(*m->cxCC), "x@cliente.it;nuovo@esempio.it");
+
+        // An address without an at sign: the warning, and nothing added.
+        ScriptedDialogPort().Answer(mrOk);
+        m->cxAButton->Click();
+        m->cxAEdit->SetText("senza-chiocciola");
+        m->cxOggetto->SetFocus();
+        EXPECT_EQ(ScriptedDialogPort().Pending(), 0);
+        EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Scrivere un indirizzo mail valido del destinatario");
+        EXPECT_EQ(elenco(*m->cxA), "x@fornitore.it+ y@fornitore.it-");
+        EXPECT_TRUE(m->cxA->Visible());
+        m->Close();
+        app.ProcessPosted();
     }
     zelvora::ImpostaModuloReport(nullptr);
     dati.Close();
