@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -268,4 +269,46 @@ TEST_F(QtFixture, ModalFormsAndMessageBoxesRunInQt) {
     };
     for (int i = 0; i < 100 && ticks < 2; ++i) QTest::qWait(10);
     EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(QtFixture, CheckListBoxShowsItsChecksAndTakesTheUsersToggles) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FLista");
+    f->SetClientSize(300, 200);
+    auto* cl = new TCheckListBox(f.get());
+    cl->SetName("Indirizzi");
+    cl->SetParent(f.get());
+    cl->SetBounds(8, 8, 200, 120);
+    cl->Items().Add("a@x.it");
+    cl->Items().Add("b@x.it");
+    cl->SetChecked(1, true);
+    int clickChecks = 0;
+    cl->OnClickCheck = [&](TObject*) { ++clickChecks; };
+    f->Show();
+    platform.ProcessEvents();
+    auto* lw = platform.WidgetFor(*f)->findChild<QListWidget*>("Indirizzi");
+    ASSERT_NE(lw, nullptr);
+    ASSERT_EQ(lw->count(), 2);
+    EXPECT_EQ(lw->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(lw->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(lw->item(0)->flags() & Qt::ItemIsUserCheckable);
+
+    // The widget's toggle (a click on the box) reaches the model once.
+    lw->item(0)->setCheckState(Qt::Checked);
+    platform.ProcessEvents();
+    EXPECT_TRUE(cl->Checked(0));
+    EXPECT_EQ(clickChecks, 1);
+    // Space on the current item toggles it once, not once per layer.
+    cl->SetFocus();
+    cl->SetItemIndex(1);
+    platform.ProcessEvents();
+    QTest::keyClick(lw, Qt::Key_Space);
+    platform.ProcessEvents();
+    EXPECT_FALSE(cl->Checked(1));
+    EXPECT_EQ(lw->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(clickChecks, 2);
+    // A check set in code shows on the widget.
+    cl->SetChecked(1, true);
+    platform.ProcessEvents();
+    EXPECT_EQ(lw->item(1)->checkState(), Qt::Checked);
 }
