@@ -10,6 +10,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_TuttiReport)
 
@@ -28,13 +29,14 @@ const TWindowClass& TFTuttiReport::Classe() {
         TWindowClassOf<T> c("TFTuttiReport", zel::forms::U_TuttiReport, "TShapedForm");
         c.On("BtnDesignerClick", &T::BtnDesignerClick).On("BtnVideoClick", &T::BtnVideoClick)
             .On("BtnStampaClick", &T::BtnStampaClick).On("LogoClick", &T::LogoClick).On("SfondoClick", &T::SfondoClick)
-            .On("PrivacyChange", &T::PrivacyChange).On("CaricaClick", &T::CaricaClick).On("ImportaClick", &T::ImportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+            .On("PrivacyChange", &T::PrivacyChange).On("CaricaClick", &T::CaricaClick).On("ImportaClick", &T::ImportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
+            .On("LogoDoppioClick", &T::LogoDoppioClick).On("SfondoDoppioClick", &T::SfondoDoppioClick);
         c.Component("ListaReport", &T::ListaReport).Component("BtnDesigner", &T::BtnDesigner)
             .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
             .Component("cxStampaLogo", &T::cxStampaLogo).Component("cxStampaSfondo", &T::cxStampaSfondo)
             .Component("cxPrivacy", &T::cxPrivacy).Component("cxFile", &T::cxFile).Component("cxReport", &T::cxReport)
             .Component("cxCartella", &T::cxCartella).Component("BtnCarica", &T::BtnCarica)
-            .Component("BtnImporta", &T::BtnImporta);
+            .Component("BtnImporta", &T::BtnImporta).Component("ImgLogo", &T::ImgLogo).Component("ImgSfondo", &T::ImgSfondo);
         return c;
     }();
     return c;
@@ -49,6 +51,8 @@ TFTuttiReport::TFTuttiReport(TComponent* AOwner) : TShapedForm(AOwner) {
         cxStampaLogo->SetChecked(v->StampaLogo() == 1);
         cxStampaSfondo->SetChecked(v->StampaSfondo() == 1);
     }
+    MostraImmagine(*ImgLogo, "LogoAZ.jpg");
+    MostraImmagine(*ImgSfondo, "SfondoAZ.jpg");
     std::ifstream in(reportDir_ + "privacy.txt", std::ios::binary);
     if (in) {
         std::ostringstream s;
@@ -108,6 +112,39 @@ void TFTuttiReport::SfondoClick() {
     if (apertura_) return;
     TModuloReport* m = ModuloReport();
     if (TVariabiliDB* v = m && m->VarDB ? m->VarDB() : nullptr) v->SetStampaSfondo(cxStampaSfondo->Checked() ? 1 : 0);
+}
+
+void TFTuttiReport::MostraImmagine(TImage& img, const std::string& nome) {
+    img.Picture().Clear();
+    std::error_code ec;
+    if (reportDir_.empty() || !fs::is_regular_file(reportDir_ + nome, ec)) return;
+    try {
+        img.Picture().LoadFromFile(reportDir_ + nome);
+    } catch (const std::exception&) {
+        // An unreadable picture leaves the place empty, as a missing one does.
+    }
+}
+
+void TFTuttiReport::ScegliImmagine(TImage& img, const std::string& nome) {
+    if (reportDir_.empty()) return;
+    TOpenDialog d(this);
+    d.SetFilter("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+    d.SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
+    if (!d.Execute()) return;
+    try {
+        ImpostaImmagineReport(d.FileName(), reportDir_, nome);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    MostraImmagine(img, nome);
+}
+
+void TFTuttiReport::LogoDoppioClick() {
+    ScegliImmagine(*ImgLogo, "LogoAZ.jpg");
+}
+
+void TFTuttiReport::SfondoDoppioClick() {
+    ScegliImmagine(*ImgSfondo, "SfondoAZ.jpg");
 }
 
 void TFTuttiReport::PrivacyChange() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -26,12 +27,16 @@ public:
     zel::ui::TEdit *cxFile = nullptr, *cxReport = nullptr;
     zel::ui::TComboBox* cxCartella = nullptr;
     zel::ui::TButton *BtnCarica = nullptr, *BtnImporta = nullptr;
+    zel::ui::TImage *ImgLogo = nullptr, *ImgSfondo = nullptr;
 
     void BtnDesignerClick();
     void BtnVideoClick();
     void BtnStampaClick();
     void LogoClick();
     void SfondoClick();
+    // A double click on the logo or the background chooses the picture every report prints.
+    void LogoDoppioClick();
+    void SfondoDoppioClick();
     void PrivacyChange();
     // Import: "Carica" reads the template and proposes name and area; "Ok" saves it there.
     void CaricaClick();
@@ -41,6 +46,8 @@ public:
 
 private:
     std::string Scelto() const;
+    void ScegliImmagine(zel::ui::TImage& img, const std::string& nome);
+    void MostraImmagine(zel::ui::TImage& img, const std::string& nome);
     std::string reportDir_;
     bool apertura_ = true, privacyCambiata_ = false;
 };

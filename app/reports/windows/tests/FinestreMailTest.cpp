@@ -145,6 +145,28 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         c->BtnImporta->Click();
         ASSERT_EQ(c->ListaReport->Items().Count(), 1);
         EXPECT_EQ(c->ListaReport->Items()[0], "01-Vendite/Scaricato.zrp");
+        // A double click on the logo: the chosen bitmap becomes LogoAZ.jpg of the report
+        // folder and is shown; a file that is no picture leaves the logo as it was.
+        EXPECT_TRUE(c->ImgLogo->Picture().Empty());
+        const std::string bmp = (azienda.DataRoot() / "logo.bmp").string();
+        TBitmap(40, 20, 0xFF2040A0u).SaveToFile(bmp);
+        const std::string falso = (azienda.DataRoot() / "falso.jpg").string();
+        std::ofstream(falso) << "non sono un'immagine";
+        auto scelte = std::make_shared<zel::ui::ScriptedFileDialogs>();
+        zel::ui::SetFileDialogPort(scelte);
+        scelte->Answers = {bmp, falso};
+        c->ImgLogo->DblClick();
+        EXPECT_EQ(c->ImgLogo->Picture().Format(), TPictureFormat::Jpeg);
+        EXPECT_NE(scelte->Asked.at(0).Filter.find("Bitmaps (*.bmp)|*.bmp"), std::string::npos);
+        std::ifstream logo(dr.ReportDir + "LogoAZ.jpg", std::ios::binary);
+        const std::string jpeg((std::istreambuf_iterator<char>(logo)), {});
+        ASSERT_GT(jpeg.size(), 2u);
+        EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+        ScriptedDialogPort().Answer(mrOk);
+        c->ImgLogo->DblClick();
+        EXPECT_EQ(ScriptedDialogPort().Last().request.text.rfind("Immagine non leggibile", 0), 0u);
+        EXPECT_EQ(c->ImgLogo->Picture().Format(), TPictureFormat::Jpeg);
+        EXPECT_TRUE(c->ImgSfondo->Picture().Empty());
         c->Close();
         app.ProcessPosted();
         std::ifstream in(dr.ReportDir + "privacy.txt");
