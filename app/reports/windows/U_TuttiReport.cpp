@@ -31,7 +31,7 @@ const TWindowClass& TFTuttiReport::Classe() {
             .On("BtnStampaClick", &T::BtnStampaClick).On("LogoClick", &T::LogoClick).On("SfondoClick", &T::SfondoClick)
             .On("PrivacyChange", &T::PrivacyChange).On("CaricaClick", &T::CaricaClick).On("ImportaClick", &T::ImportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
             .On("LogoDoppioClick", &T::LogoDoppioClick).On("SfondoDoppioClick", &T::SfondoDoppioClick);
-        c.Component("ListaReport", &T::ListaReport).Component("BtnDesigner", &T::BtnDesigner)
+        c.Component("Albero", &T::Albero).Component("BtnDesigner", &T::BtnDesigner)
             .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
             .Component("cxStampaLogo", &T::cxStampaLogo).Component("cxStampaSfondo", &T::cxStampaSfondo)
             .Component("cxPrivacy", &T::cxPrivacy).Component("cxFile", &T::cxFile).Component("cxReport", &T::cxReport)
@@ -51,6 +51,8 @@ TFTuttiReport::TFTuttiReport(TComponent* AOwner) : TShapedForm(AOwner) {
         cxStampaLogo->SetChecked(v->StampaLogo() == 1);
         cxStampaSfondo->SetChecked(v->StampaSfondo() == 1);
     }
+    Albero->Columns() = {{"Nome", 340, true}, {"Type", 20, false}};
+    Albero->ColumnsChanged();
     MostraImmagine(*ImgLogo, "LogoAZ.jpg");
     MostraImmagine(*ImgSfondo, "SfondoAZ.jpg");
     std::ifstream in(reportDir_ + "privacy.txt", std::ios::binary);
@@ -64,39 +66,45 @@ TFTuttiReport::TFTuttiReport(TComponent* AOwner) : TShapedForm(AOwner) {
 }
 
 void TFTuttiReport::CreaAlberoReport() {
-    std::vector<std::string> voci;
+    std::vector<fs::path> aree;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(reportDir_, ec)) {
-        if (!e.is_directory(ec)) continue;
+    for (const auto& e : fs::directory_iterator(reportDir_, ec))
+        if (e.is_directory(ec)) aree.push_back(e.path());
+    std::sort(aree.begin(), aree.end());
+    Albero->Clear();
+    for (const fs::path& a : aree) {
+        TTreeListNode* n = Albero->Add(nullptr, {a.filename().string(), "0"});
         std::vector<std::string> nomi;
-        ElencoFile(e.path().string(), nomi, Rext, false);
-        for (const std::string& n : nomi) voci.push_back(e.path().filename().string() + "/" + n);
+        ElencoFile(a.string(), nomi, Rext, false);
+        std::sort(nomi.begin(), nomi.end());
+        for (const std::string& r : nomi) Albero->Add(n, {r, "1"});
     }
-    if (ec || reportDir_.empty()) MessaggioAttenzione("la cartella " + reportDir_ + " non è accessibile");
-    std::sort(voci.begin(), voci.end());
-    ListaReport->Items().Clear();
-    for (const std::string& v : voci) ListaReport->Items().Add(v);
-    if (!voci.empty()) ListaReport->SetItemIndex(0);
+    if (ec || reportDir_.empty() || aree.empty()) {
+        MessaggioAttenzione("la cartella " + reportDir_ + " non è accessibile");
+        return;
+    }
+    Albero->SetFocusedNode(Albero->Root().Items(0));
 }
 
-std::string TFTuttiReport::Scelto() const {
-    const int i = ListaReport->ItemIndex();
-    return i >= 0 && i < ListaReport->Items().Count() ? reportDir_ + ListaReport->Items()[i] : std::string();
+std::string TFTuttiReport::ReportPath() const {
+    const TTreeListNode* n = Albero->FocusedNode();
+    if (!n || n->Text(1) != "1" || !n->Parent()) return {};
+    return reportDir_ + n->Parent()->Text(0) + "/" + n->Text(0);
 }
 
 void TFTuttiReport::BtnDesignerClick() {
-    if (TModuloReport* m = ModuloReport(); m && !Scelto().empty()) m->RepView->ReportModifica({Scelto()});
+    if (TModuloReport* m = ModuloReport(); m && !ReportPath().empty()) m->RepView->ReportModifica({ReportPath()});
 }
 
 void TFTuttiReport::BtnVideoClick() {
-    if (TModuloReport* m = ModuloReport(); m && !Scelto().empty()) m->RepView->ReportAnteprima({Scelto()});
+    if (TModuloReport* m = ModuloReport(); m && !ReportPath().empty()) m->RepView->ReportAnteprima({ReportPath()});
 }
 
 void TFTuttiReport::BtnStampaClick() {
     TModuloReport* m = ModuloReport();
-    if (!m || Scelto().empty()) return;
+    if (!m || ReportPath().empty()) return;
     try {
-        m->RepView->ReportStampa({Scelto()}, 1, "");
+        m->RepView->ReportStampa({ReportPath()}, 1, "");
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("non riesco a stampare\r\n") + e.what());
     }

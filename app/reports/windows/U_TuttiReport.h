@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
@@ -17,10 +18,13 @@ public:
     explicit TFTuttiReport(zel::ui::TComponent* AOwner);
     static const zel::ui::TWindowClass& Classe();  // layout: U_TuttiReport.zfm
 
-    // Rebuilds the list from the report folder.
+    // Rebuilds the tree from the report folder: one node per area folder, its
+    // templates under it.
     void CreaAlberoReport();
+    // The focused template's path (empty for an area folder).
+    std::string ReportPath() const;
 
-    zel::ui::TListBox* ListaReport = nullptr;
+    zel::ui::TTreeList* Albero = nullptr;
     zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr;
     zel::ui::TCheckBox *cxStampaLogo = nullptr, *cxStampaSfondo = nullptr;
     zel::ui::TMemo* cxPrivacy = nullptr;
@@ -45,7 +49,6 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
-    std::string Scelto() const;
     void ScegliImmagine(zel::ui::TImage& img, const std::string& nome);
     void MostraImmagine(zel::ui::TImage& img, const std::string& nome);
     std::string reportDir_;

@@ -143,8 +143,14 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         c->BtnCarica->Click();
         EXPECT_EQ(c->cxReport->Text(), "Scaricato");
         c->BtnImporta->Click();
-        ASSERT_EQ(c->ListaReport->Items().Count(), 1);
-        EXPECT_EQ(c->ListaReport->Items()[0], "01-Vendite/Scaricato.zrp");
+        // The tree: the area folder, its template under it; a folder is no template.
+        ASSERT_EQ(c->Albero->Root().Count(), 1);
+        TTreeListNode* area = c->Albero->Root().Items(0);
+        EXPECT_EQ(area->Text(0), "01-Vendite");
+        EXPECT_EQ(c->ReportPath(), "");
+        ASSERT_EQ(area->Count(), 1);
+        c->Albero->SetFocusedNode(area->Items(0));
+        EXPECT_EQ(c->ReportPath(), dr.ReportDir + "01-Vendite/Scaricato.zrp");
         // A double click on the logo: the chosen bitmap becomes LogoAZ.jpg of the report
         // folder and is shown; a file that is no picture leaves the logo as it was.
         EXPECT_TRUE(c->ImgLogo->Picture().Empty());
