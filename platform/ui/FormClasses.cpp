@@ -127,6 +127,7 @@ void RegisterStandardClasses() {
         .Event("OnClose", &TForm::OnClose)
         .Event("OnCloseQuery", &TForm::OnCloseQuery)
         .Event("OnShortCut", &TForm::OnShortCut)
+        .Event("OnDropFiles", &TForm::OnDropFiles)
         .Prop("ClientWidth", [](TForm& c, const TFormValue& v, TFormLoader& l) {
             c.SetClientSize(static_cast<int>(l.ExpectInt(v)), c.ClientHeight());
         })

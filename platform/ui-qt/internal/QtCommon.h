@@ -3,6 +3,10 @@
 // and mouse translation, the guard that carries a model error to the
 // application's handler, and the two container widgets (plain panels, windows).
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -70,6 +74,7 @@ public:
     FormWidget(TForm* form) : form_(form) {
         client = new PanelWidget(form, this);
         client->setObjectName(QStringLiteral("client"));
+        setAcceptDrops(true);  // dragEnterEvent refuses unless the form takes files
     }
     // The form is going: the widget lives until Qt deletes it later, and the
     // events it still gets (activation above all) must not reach the freed form.
@@ -99,6 +104,27 @@ public:
             QPoint p = frameGeometry().topLeft();
             Safely([&] { form_->SetBounds(p.x(), p.y(), form_->Width(), form_->Height()); });
         }
+    }
+    // Local files from the desktop, for a form that takes them.
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (form_ && form_->OnDropFiles && !DroppedFiles(e->mimeData()).empty()) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (form_ && form_->OnDropFiles) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!form_ || !form_->OnDropFiles) return;
+        std::vector<std::string> files = DroppedFiles(e->mimeData());
+        if (files.empty()) return;
+        e->acceptProposedAction();
+        Safely([&] { form_->DropFiles(files); });
+    }
+    static std::vector<std::string> DroppedFiles(const QMimeData* m) {
+        std::vector<std::string> files;
+        if (m && m->hasUrls())
+            for (const QUrl& u : m->urls())
+                if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+        return files;
     }
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -311,4 +313,28 @@ TEST_F(QtFixture, CheckListBoxShowsItsChecksAndTakesTheUsersToggles) {
     cl->SetChecked(1, true);
     platform.ProcessEvents();
     EXPECT_EQ(lw->item(1)->checkState(), Qt::Checked);
+}
+
+TEST_F(QtFixture, FilesDroppedOnAWindowReachItsHandler) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FDrop");
+    f->SetClientSize(200, 100);
+    std::vector<std::string> ricevuti;
+    f->Show();
+    platform.ProcessEvents();
+    QWidget* top = platform.WidgetFor(*f);
+    ASSERT_NE(top, nullptr);
+    QMimeData dati;
+    dati.setUrls({QUrl::fromLocalFile("/tmp/uno.zrp"), QUrl("https://esempio.it/due.zrp")});
+    auto trascina = [&] {
+        QDragEnterEvent entra(QPoint(10, 10), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &entra);
+        QDropEvent lascia(QPointF(10, 10), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &lascia);
+        return entra.isAccepted();
+    };
+    EXPECT_FALSE(trascina()) << "a window without the handler takes no files";
+    f->OnDropFiles = [&](TObject*, const std::vector<std::string>& files) { ricevuti = files; };
+    EXPECT_TRUE(trascina());
+    EXPECT_EQ(ricevuti, std::vector<std::string>{"/tmp/uno.zrp"}) << "only local files";
 }
