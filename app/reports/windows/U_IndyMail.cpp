@@ -35,7 +35,7 @@ const TWindowClass& TFIndyMail::Classe() {
             .On("CancellaAllegatoClick", &T::CancellaAllegatoClick).On("AllegatiTasto", &T::AllegatiTasto)
             .On("AllegaClick", &T::AllegaClick).On("AllegatiDoppioClick", &T::AllegatiDoppioClick)
             .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
-            .On("AggiungiIndirizzoClick", &T::AggiungiIndirizzoClick).On("IndirizzoUscita", &T::IndirizzoUscita);
+            .On("FileTrascinati", &T::FileTrascinati).On("AggiungiIndirizzoClick", &T::AggiungiIndirizzoClick).On("IndirizzoUscita", &T::IndirizzoUscita);
         c.Component("cxDa", &T::cxDa).Component("cxA", &T::cxA).Component("cxCC", &T::cxCC).Component("cxCCn", &T::cxCCn)
             .Component("cxAEdit", &T::cxAEdit).Component("cxCCEdit", &T::cxCCEdit).Component("cxCCNEdit", &T::cxCCNEdit)
             .Component("cxAButton", &T::cxAButton).Component("cxCCButton", &T::cxCCButton).Component("cxCCNButton", &T::cxCCNButton)
@@ -234,6 +234,10 @@ void TFIndyMail::AllegaClick() {
     d.SetTitle("Allegati");
     d.SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
     if (d.Execute()) AllegaFile(d.FileName());
+}
+
+void TFIndyMail::FileTrascinati(const std::vector<std::string>& files) {
+    for (const std::string& f : files) AllegaFile(f);
 }
 
 void TFIndyMail::ApriAllegato(const std::string& path) {

@@ -58,6 +58,8 @@ public:
     void ApriAllegato(const std::string& path);
     void AllegatiDoppioClick();
     void AllegatiTasto(zel::ui::Word& key, zel::ui::TShiftState shift);
+    // Files dropped on the window are attached.
+    void FileTrascinati(const std::vector<std::string>& files);
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);
 

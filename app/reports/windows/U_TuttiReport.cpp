@@ -10,6 +10,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
+#include "platform/core/Text.h"
 #include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_TuttiReport)
@@ -30,7 +31,7 @@ const TWindowClass& TFTuttiReport::Classe() {
         c.On("BtnDesignerClick", &T::BtnDesignerClick).On("BtnVideoClick", &T::BtnVideoClick)
             .On("BtnStampaClick", &T::BtnStampaClick).On("LogoClick", &T::LogoClick).On("SfondoClick", &T::SfondoClick)
             .On("PrivacyChange", &T::PrivacyChange).On("CaricaClick", &T::CaricaClick).On("ImportaClick", &T::ImportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
-            .On("LogoDoppioClick", &T::LogoDoppioClick).On("SfondoDoppioClick", &T::SfondoDoppioClick);
+            .On("FileTrascinati", &T::FileTrascinati).On("LogoDoppioClick", &T::LogoDoppioClick).On("SfondoDoppioClick", &T::SfondoDoppioClick);
         c.Component("Albero", &T::Albero).Component("BtnDesigner", &T::BtnDesigner)
             .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
             .Component("cxStampaLogo", &T::cxStampaLogo).Component("cxStampaSfondo", &T::cxStampaSfondo)
@@ -179,6 +180,14 @@ void TFTuttiReport::ImportaClick() {
         CreaAlberoReport();
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("Errore nel salvataggio del report !\r\n") + e.what());
+    }
+}
+
+void TFTuttiReport::FileTrascinati(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        if (zel::UpperCase(fs::path(f).extension().string()) != EstensioneReport) continue;
+        cxFile->SetText(f);
+        CaricaClick();
     }
 }
 

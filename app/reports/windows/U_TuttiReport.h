@@ -45,6 +45,8 @@ public:
     // Import: "Carica" reads the template and proposes name and area; "Ok" saves it there.
     void CaricaClick();
     void ImportaClick();
+    // Templates dropped on the window go to the import (the last one wins); other files are ignored.
+    void FileTrascinati(const std::vector<std::string>& files);
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);
 

@@ -139,8 +139,9 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         // Importing a template lists it at once.
         const auto nuovo = azienda.DataRoot() / "Scaricato.zrp";
         std::ofstream(nuovo) << "<report name='n' description='01-Vendite'><page/></report>";
-        c->cxFile->SetText(nuovo.string());
-        c->BtnCarica->Click();
+        // Dropped on the window: a template of either case is loaded, other files are ignored.
+        std::ofstream(azienda.DataRoot() / "fattura.pdf") << "%PDF";
+        c->DropFiles({nuovo.string(), (azienda.DataRoot() / "fattura.pdf").string()});
         EXPECT_EQ(c->cxReport->Text(), "Scaricato");
         c->BtnImporta->Click();
         // The tree: the area folder, its template under it; a folder is no template.
@@ -242,6 +243,9 @@ TEST(FinestreMail, ComposeWindowOffersTheAddressesAndSendsToTheCheckedOnes) {
         EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Scrivere un indirizzo mail valido del destinatario");
         EXPECT_EQ(elenco(*m->cxA), "x@fornitore.it+ y@fornitore.it-");
         EXPECT_TRUE(m->cxA->Visible());
+        // Files dropped on the window are attached.
+        m->DropFiles({"/tmp/a.pdf", "/tmp/b.txt"});
+        EXPECT_EQ(m->cxAllegati->Items().Items(), (std::vector<std::string>{"/tmp/a.pdf", "/tmp/b.txt"}));
         m->Close();
         app.ProcessPosted();
     }
