@@ -107,6 +107,12 @@ std::string ImportaReport(const std::string& file, const std::string& reportDir,
     return dest;
 }
 
+std::string ImpostaImmagineReport(const std::string& immagine, const std::string& reportDir, const std::string& nome) {
+    const std::string dest = (fs::path(reportDir) / nome).string();
+    zel::report::SaveAsJpeg(immagine, dest);
+    return dest;
+}
+
 TRepView::TRepView(TAmbienteDati amb, std::function<TDatiReport()> dati, Porte porte)
     : amb_(std::move(amb)), dati_(std::move(dati)), porte_(std::move(porte)) {}
 

@@ -71,6 +71,11 @@ TImportaReport PreparaImportazione(const std::string& file, const std::string& r
 std::string ImportaReport(const std::string& file, const std::string& reportDir, const std::string& cartella,
                           const std::string& nome);
 
+// The company's logo or background for every report: the chosen picture, as
+// JPEG, becomes reportDir + nome ("LogoAZ.jpg", "SfondoAZ.jpg"). Raises when the
+// picture cannot be read or written; the old file stays then.
+std::string ImpostaImmagineReport(const std::string& immagine, const std::string& reportDir, const std::string& nome);
+
 class TRepView {
 public:
     struct Porte {

@@ -151,6 +151,33 @@ void WritePdf(const PreparedReport& report, const std::string& path) {
     }
 }
 
+void SaveAsJpeg(const std::string& source, const std::string& path) {
+    internal::EnsureGuiApplication();
+    QImageReader reader(QString::fromStdString(source));
+    QImage img = reader.read();
+    if (img.isNull()) throw ReportError("Immagine non leggibile: " + source + " (" + reader.errorString().toStdString() + ")");
+    // JPEG has no alpha: transparent parts become white, as on paper.
+    if (img.hasAlphaChannel()) {
+        QImage opaque(img.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter p(&opaque);
+        p.drawImage(0, 0, img);
+        p.end();
+        img = opaque;
+    }
+    const std::string tmp = path + ".part";
+    std::error_code ec;
+    if (!img.save(QString::fromStdString(tmp), "JPEG", 90)) {
+        std::filesystem::remove(tmp, ec);
+        throw ReportError("Impossibile scrivere l'immagine " + path);
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw ReportError("Impossibile scrivere l'immagine " + path);
+    }
+}
+
 QImage RenderPage(const PreparedReport& report, int page, double dpi) {
     internal::EnsureGuiApplication();
     const double scale = dpi / 25.4;

@@ -17,6 +17,11 @@ void WritePdf(const PreparedReport& report, const std::string& path);
 // One page (0-based) at `dpi`, white background.
 QImage RenderPage(const PreparedReport& report, int page, double dpi = 96);
 
+// Reads a picture (JPEG, BMP, PNG) and writes it as a JPEG file; an existing
+// file is replaced only when the new one is complete. Raises ReportError when
+// the picture cannot be read or the file written.
+void SaveAsJpeg(const std::string& source, const std::string& path);
+
 // The print queues of the system (CUPS `lpstat -e`), the default one first.
 std::vector<std::string> PrintQueues();
 // Sends a PDF to a queue (empty: the default queue) with `copies` copies, collated,

@@ -37,6 +37,7 @@ const std::map<std::string, const QtAdapter*, Less>& Table() {
         {"TComboBox", &ComboBoxAdapter()},
         {"TDBLookupComboBox", &LookupComboAdapter()},
         {"TListBox", &ListBoxAdapter()},
+        {"TCheckListBox", &CheckListBoxAdapter()},
         {"TDBGrid", &GridAdapter()},
         {"TTreeList", &TreeListAdapter()},
         {"TPageControl", &PageControlAdapter()},

@@ -1,4 +1,4 @@
-// Choices from a list: combo boxes, data-aware lookup combos and list boxes.
+// Choices from a list: combo boxes, data-aware lookup combos, list boxes and check list boxes.
 #include <QComboBox>
 #include <QListWidget>
 
@@ -104,10 +104,41 @@ public:
     bool DoubleClicksItself() const override { return true; }
 };
 
+// The list box with a check box on each item: the model decides, the widget's
+// toggle is only the user's request.
+class CheckListBox : public ListBox {
+public:
+    QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
+        auto* w = static_cast<QListWidget*>(ListBox::Create(c, parent, r));
+        auto* cl = static_cast<TCheckListBox*>(&c);
+        QtRenderer* rr = &r;
+        QObject::connect(w, &QListWidget::itemChanged, [rr, cl, w](QListWidgetItem* item) {
+            if (rr->Syncing()) return;
+            const int row = w->row(item);
+            if (row < 0 || row >= cl->Items().Count()) return;
+            if ((item->checkState() == Qt::Checked) != cl->Checked(row)) Safely([&] { cl->UserToggle(row); });
+            rr->Refresh(cl);
+        });
+        return w;
+    }
+    void Apply(TControl& c, QWidget& w, QtRenderer& r) const override {
+        ListBox::Apply(c, w, r);
+        auto* lw = static_cast<QListWidget*>(&w);
+        auto* cl = static_cast<TCheckListBox*>(&c);
+        for (int i = 0; i < lw->count() && i < cl->Items().Count(); ++i) {
+            QListWidgetItem* item = lw->item(i);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            const Qt::CheckState st = cl->Checked(i) ? Qt::Checked : Qt::Unchecked;
+            if (item->checkState() != st) item->setCheckState(st);
+        }
+    }
+};
+
 }  // namespace
 
 const QtAdapter& ComboBoxAdapter() { static const ComboBox a; return a; }
 const QtAdapter& LookupComboAdapter() { static const LookupCombo a; return a; }
 const QtAdapter& ListBoxAdapter() { static const ListBox a; return a; }
+const QtAdapter& CheckListBoxAdapter() { static const CheckListBox a; return a; }
 
 }  // namespace zel::ui::qt

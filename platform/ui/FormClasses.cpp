@@ -127,6 +127,7 @@ void RegisterStandardClasses() {
         .Event("OnClose", &TForm::OnClose)
         .Event("OnCloseQuery", &TForm::OnCloseQuery)
         .Event("OnShortCut", &TForm::OnShortCut)
+        .Event("OnDropFiles", &TForm::OnDropFiles)
         .Prop("ClientWidth", [](TForm& c, const TFormValue& v, TFormLoader& l) {
             c.SetClientSize(static_cast<int>(l.ExpectInt(v)), c.ClientHeight());
         })
@@ -185,6 +186,7 @@ void RegisterStandardClasses() {
         .Strings("Items", &TListBox::Items)
         .Int("ItemIndex", &TListBox::SetItemIndex)
         .Bool("MultiSelect", &TListBox::SetMultiSelect);
+    RegisterComponentClass<TCheckListBox>("TCheckListBox", "TListBox").Event("OnClickCheck", &TCheckListBox::OnClickCheck);
     RegisterComponentClass<TGroupBox>("TGroupBox", "TWinControl");
 
     // ---- extra controls

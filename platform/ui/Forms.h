@@ -37,6 +37,8 @@ enum class THitTest { htClient, htCaption, htLeft, htRight, htTop, htBottom, htT
 using enum THitTest;
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+// Files dropped on a window from the desktop, by their full paths.
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Files)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 // ---- services
@@ -145,6 +147,12 @@ public:
     TCloseEvent OnClose;
     TCloseQueryEvent OnCloseQuery;
     TKeyEvent OnShortCut;  // Key set to 0 when handled
+    // A window with this handler accepts files dropped on it.
+    TDropFilesEvent OnDropFiles;
+    // Set by the backend when the user drops files on the window.
+    void DropFiles(const std::vector<std::string>& files) {
+        if (OnDropFiles && !files.empty()) OnDropFiles(this, files);
+    }
 
     // Set by the backend when the user closes the window from its frame.
     void UserClose() { Close(); }

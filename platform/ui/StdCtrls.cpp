@@ -335,6 +335,48 @@ void TListBox::KeyDown(Word& key, TShiftState shift) {
     }
 }
 
+// ---------------------------------------------------------------- check list box
+
+TCheckListBox::TCheckListBox(TComponent* AOwner) : TListBox(AOwner) {}
+
+void TCheckListBox::ItemsChanged() {
+    // The strings report a change without saying which: the items kept at both
+    // ends keep their checks, the ones in between start unchecked.
+    const auto& now = Items().Items();
+    const std::size_t n = now.size(), o = shown_.size();
+    std::size_t head = 0;
+    while (head < n && head < o && now[head] == shown_[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < n - head && tail < o - head && now[n - 1 - tail] == shown_[o - 1 - tail]) ++tail;
+    std::vector<bool> checks(n, false);
+    for (std::size_t i = 0; i < head; ++i) checks[i] = checked_[i];
+    for (std::size_t i = 0; i < tail; ++i) checks[n - 1 - i] = checked_[o - 1 - i];
+    checked_ = std::move(checks);
+    shown_ = now;
+    TListBox::ItemsChanged();
+}
+
+bool TCheckListBox::Checked(int i) const { return checked_.at(static_cast<std::size_t>(i)); }
+
+void TCheckListBox::SetChecked(int i, bool v) {
+    if (checked_.at(static_cast<std::size_t>(i)) == v) return;
+    checked_[static_cast<std::size_t>(i)] = v;
+    Changed(Prop::Checked);
+}
+
+void TCheckListBox::UserToggle(int i) {
+    if (!Enabled()) return;
+    SetChecked(i, !Checked(i));
+    if (OnClickCheck) OnClickCheck(this);
+}
+
+void TCheckListBox::KeyPress(char32_t& key) {
+    if (key == U' ' && ItemIndex() >= 0) {
+        key = 0;
+        UserToggle(ItemIndex());
+    }
+}
+
 // ---------------------------------------------------------------- group box
 
 TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 105); }

@@ -214,12 +214,34 @@ public:
     int SelCount() const;
     void KeyDown(Word& key, TShiftState shift) override;
 
+protected:
+    virtual void ItemsChanged();
+
 private:
-    void ItemsChanged();
     TStrings items_;
     int itemIndex_ = -1;
     bool multiSelect_ = false;
     std::vector<bool> selected_;
+};
+
+// A list box whose items carry a check box each. The checks follow their items
+// when items are added, inserted or deleted one at a time.
+class TCheckListBox : public TListBox {
+public:
+    explicit TCheckListBox(TComponent* AOwner);
+    bool Checked(int i) const;
+    void SetChecked(int i, bool v);
+    // The user toggles item i's box (a click on it, or Space on the current item): fires OnClickCheck.
+    void UserToggle(int i);
+    void KeyPress(char32_t& key) override;
+    TNotifyEvent OnClickCheck;
+
+protected:
+    void ItemsChanged() override;
+
+private:
+    std::vector<std::string> shown_;  // the items the checks belong to
+    std::vector<bool> checked_;
 };
 
 class TGroupBox : public TWinControl {

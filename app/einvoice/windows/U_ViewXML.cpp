@@ -19,7 +19,8 @@ const TWindowClass& TFViewXML::Classe() {
     using C = TFViewXML;
     static const TWindowClassOf<C> c = [] {
         TWindowClassOf<C> c("TFViewXML", zel::forms::U_ViewXML, "TShapedForm");
-        c.On("cxFontChange", &C::cxFontChange).On("cxSizeChange", &C::cxSizeChange).On("FormClose", &C::FormClose);
+        c.On("cxFontChange", &C::cxFontChange).On("cxSizeChange", &C::cxSizeChange).On("FormClose", &C::FormClose)
+            .On("FileTrascinati", &C::FileTrascinati);
         c.Component("Barra", &C::Barra).Component("labFileName", &C::labFileName).Component("labFoglio", &C::labFoglio)
             .Component("cxFont", &C::cxFont).Component("cxSize", &C::cxSize).Component("HtmlViewer1", &C::HtmlViewer1);
         return c;
@@ -47,7 +48,7 @@ void TFViewXML::SetXmlInput(const std::string& file) {
     for (const std::string& a : vista_.Avvisi) MessaggioAttenzione(a);
 }
 
-void TFViewXML::DropFiles(const std::vector<std::string>& files) {
+void TFViewXML::FileTrascinati(const std::vector<std::string>& files) {
     for (const std::string& f : files) {
         const std::string ext = zel::UpperCase(std::filesystem::path(f).extension().string());
         if (ext == ".XML" || ext == ".P7M") SetXmlInput(f);

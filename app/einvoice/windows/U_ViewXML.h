@@ -5,7 +5,6 @@
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/einvoice/S_ViewXML.h"
-#include "platform/ui/DropFiles.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/HtmlView.h"
@@ -13,7 +12,7 @@
 
 namespace zelvora {
 
-class TFViewXML : public TShapedForm, public IFinestraXml, public zel::ui::IDropFiles {
+class TFViewXML : public TShapedForm, public IFinestraXml {
 public:
     explicit TFViewXML(zel::ui::TComponent* AOwner);
     static const zel::ui::TWindowClass& Classe();  // layout: U_ViewXML.zfm
@@ -24,7 +23,7 @@ public:
     const TVistaXml& Vista() const { return vista_; }
 
     // Files dropped on the window: each .xml or .p7m shown in turn (the last stays), others ignored.
-    void DropFiles(const std::vector<std::string>& files) override;
+    void FileTrascinati(const std::vector<std::string>& files);
 
     void cxFontChange();
     void cxSizeChange();

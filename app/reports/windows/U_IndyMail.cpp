@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFIndyMail::Classe), true);
 
-std::string Unisci(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& x : v) s += (s.empty() ? "" : ";") + x;
-    return s;
-}
 }  // namespace
 
 const TWindowClass& TFIndyMail::Classe() {
@@ -39,8 +34,11 @@ const TWindowClass& TFIndyMail::Classe() {
         c.On("SpedisciClick", &T::SpedisciClick).On("AnnullaClick", &T::AnnullaClick)
             .On("CancellaAllegatoClick", &T::CancellaAllegatoClick).On("AllegatiTasto", &T::AllegatiTasto)
             .On("AllegaClick", &T::AllegaClick).On("AllegatiDoppioClick", &T::AllegatiDoppioClick)
-            .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+            .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
+            .On("FileTrascinati", &T::FileTrascinati).On("AggiungiIndirizzoClick", &T::AggiungiIndirizzoClick).On("IndirizzoUscita", &T::IndirizzoUscita);
         c.Component("cxDa", &T::cxDa).Component("cxA", &T::cxA).Component("cxCC", &T::cxCC).Component("cxCCn", &T::cxCCn)
+            .Component("cxAEdit", &T::cxAEdit).Component("cxCCEdit", &T::cxCCEdit).Component("cxCCNEdit", &T::cxCCNEdit)
+            .Component("cxAButton", &T::cxAButton).Component("cxCCButton", &T::cxCCButton).Component("cxCCNButton", &T::cxCCNButton)
             .Component("cxOggetto", &T::cxOggetto).Component("cxAllegati", &T::cxAllegati)
             .Component("cxCancellaAllegato", &T::cxCancellaAllegato).Component("cxAllega", &T::cxAllega).Component("cxBOK", &T::cxBOK)
             .Component("cxBAnnulla", &T::cxBAnnulla).Component("cxTesto", &T::cxTesto).Component("cxBar", &T::cxBar);
@@ -63,7 +61,7 @@ TFIndyMail::TFIndyMail(TComponent* AOwner) : TShapedForm(AOwner) {
     for (const TVoce& v : conti_) cxDa->Items().Add(v.Descrizione);
     ScegliAccount(scelto);
     TDbMyMail a(*m->Amb.Dati, Account() < 0 ? 0 : Account());
-    if (!a.BCC.empty()) cxCCn->SetText(a.BCC);
+    if (!a.BCC.empty()) AggiungiIndirizzo(*cxCCn, a.BCC, true);
 }
 
 TFIndyMail::~TFIndyMail() {
@@ -90,18 +88,68 @@ void TFIndyMail::Indirizzi(char chi, int id) {
     auto ds = zel::db::OpenDataset(tr, "SELECT EMAIL, PRE FROM EMAIL WHERE CHI = :CHI AND ID_CHI = :ID AND EMAIL <> '' ORDER BY PRE DESC",
                                    {{"CHI", std::string(1, chi)}, {"ID", id}});
     tr.Commit();
-    std::vector<std::string> preferiti, tutti;
+    std::vector<std::pair<std::string, bool>> righe;
     for (int r = 1; r <= ds.RecordCount(); ++r) {
         ds.SetRecNo(r);
         std::string e = ds.FieldByName("EMAIL").AsString();
         e.erase(0, e.find_first_not_of(' '));
         e.erase(e.find_last_not_of(' ') + 1);
-        tutti.push_back(e);
-        if (ds.FieldByName("PRE").AsInteger() == 1) preferiti.push_back(e);
+        if (!e.empty()) righe.emplace_back(e, ds.FieldByName("PRE").AsInteger() == 1);
+    }
+    cxA->Items().Clear();
+    bool preferito = false;
+    for (const auto& [e, pre] : righe) {
+        AggiungiIndirizzo(*cxA, e, pre);
+        preferito = preferito || pre;
+        AggiungiIndirizzo(*cxCC, e, false);
+        AggiungiIndirizzo(*cxCCn, e, false);
     }
     // A supplier without a preferred address gets the first one.
-    if (chi == 'F' && preferiti.empty() && !tutti.empty()) preferiti.push_back(tutti.front());
-    cxA->SetText(Unisci(preferiti));
+    if (chi == 'F' && !preferito && cxA->Items().Count() > 0) cxA->SetChecked(0, true);
+}
+
+std::string TFIndyMail::TestoLista(const TCheckListBox& lista) {
+    std::string s;
+    for (int i = 0; i < lista.Items().Count(); ++i)
+        if (lista.Checked(i)) s += (s.empty() ? "" : ";") + lista.Items()[i];
+    return s;
+}
+
+void TFIndyMail::AggiungiIndirizzo(TCheckListBox& lista, const std::string& indirizzo, bool spuntato) {
+    int i = lista.Items().IndexOf(indirizzo);
+    if (i < 0) i = lista.Items().Add(indirizzo);
+    if (spuntato) lista.SetChecked(i, true);
+}
+
+TCheckListBox& TFIndyMail::ListaDi(TObject* c) const {
+    if (c == cxAButton || c == cxAEdit) return *cxA;
+    if (c == cxCCButton || c == cxCCEdit) return *cxCC;
+    return *cxCCn;
+}
+
+void TFIndyMail::AggiungiIndirizzoClick(TObject* Sender) {
+    TCheckListBox& lista = ListaDi(Sender);
+    TEdit* e = &lista == cxA ? cxAEdit : &lista == cxCC ? cxCCEdit : cxCCNEdit;
+    lista.SetVisible(false);
+    e->SetVisible(true);
+    if (e->CanFocus()) e->SetFocus();
+}
+
+void TFIndyMail::IndirizzoUscita(TObject* Sender) {
+    if (auto* e = dynamic_cast<TEdit*>(Sender)) ConfermaIndirizzo(*e);
+}
+
+void TFIndyMail::ConfermaIndirizzo(TEdit& edit) {
+    TCheckListBox& lista = ListaDi(&edit);
+    std::string t = edit.Text();
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    edit.SetText("");
+    edit.SetVisible(false);
+    lista.SetVisible(true);
+    if (t.empty()) return;
+    if (EmailValida(t)) AggiungiIndirizzo(lista, t, true);
+    else MessaggioAttenzione("Scrivere un indirizzo mail valido del destinatario");
 }
 
 void TFIndyMail::SetID_CLI_indy(int id) {
@@ -126,24 +174,8 @@ void TFIndyMail::AllegaFileCancella(const std::string& path) {
 void TFIndyMail::SpedisciClick() {
     TModuloReport* m = ModuloReport();
     if (!m) return;
-    for (TEdit* e : {cxA, cxCC, cxCCn}) {
-        std::string t = e->Text(), cur, buoni;
-        t += ';';
-        for (char c : t) {
-            if (c != ';') {
-                cur += c;
-                continue;
-            }
-            cur.erase(0, cur.find_first_not_of(' '));
-            cur.erase(cur.find_last_not_of(' ') + 1);
-            if (!cur.empty()) {
-                if (EmailValida(cur)) buoni += (buoni.empty() ? "" : ";") + cur;
-                else MessaggioAttenzione("Scrivere un indirizzo mail valido del destinatario");
-            }
-            cur.clear();
-        }
-        e->SetText(buoni);
-    }
+    for (TEdit* e : {cxAEdit, cxCCEdit, cxCCNEdit})
+        if (e->Visible() || !e->Text().empty()) ConfermaIndirizzo(*e);
     cxBOK->SetEnabled(false);
     bool fatta = false;
     try {
@@ -151,9 +183,9 @@ void TFIndyMail::SpedisciClick() {
         if (m->VarDB)
             if (TVariabiliDB* v = m->VarDB()) o.SalvaEmail = v->SALVA_EMAIL() == 1;
         TMyMail mail(*m->Amb.Dati, Account(), o);
-        mail.A = cxA->Text();
-        mail.CC = cxCC->Text();
-        mail.CCN = cxCCn->Text();
+        mail.A = TestoLista(*cxA);
+        mail.CC = TestoLista(*cxCC);
+        mail.CCN = TestoLista(*cxCCn);
         mail.OGGETTO = cxOggetto->Text();
         mail.ID_CLI = idCli_;
         mail.ID_FOR = idFor_;
@@ -202,6 +234,10 @@ void TFIndyMail::AllegaClick() {
     d.SetTitle("Allegati");
     d.SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
     if (d.Execute()) AllegaFile(d.FileName());
+}
+
+void TFIndyMail::FileTrascinati(const std::vector<std::string>& files) {
+    for (const std::string& f : files) AllegaFile(f);
 }
 
 void TFIndyMail::ApriAllegato(const std::string& path) {

@@ -30,12 +30,25 @@ public:
     void ScegliAccount(int id);
 
     zel::ui::TComboBox* cxDa = nullptr;
-    zel::ui::TEdit *cxA = nullptr, *cxCC = nullptr, *cxCCn = nullptr, *cxOggetto = nullptr;
+    // Recipients, copies, blind copies: each list offers addresses, the checked ones
+    // receive the mail; its "+" shows the text box in which a new address is typed.
+    zel::ui::TCheckListBox *cxA = nullptr, *cxCC = nullptr, *cxCCn = nullptr;
+    zel::ui::TEdit *cxAEdit = nullptr, *cxCCEdit = nullptr, *cxCCNEdit = nullptr;
+    zel::ui::TButton *cxAButton = nullptr, *cxCCButton = nullptr, *cxCCNButton = nullptr;
+    zel::ui::TEdit* cxOggetto = nullptr;
     zel::ui::TListBox* cxAllegati = nullptr;
     zel::ui::TButton *cxAllega = nullptr, *cxCancellaAllegato = nullptr, *cxBOK = nullptr, *cxBAnnulla = nullptr;
     zel::ui::TMemo* cxTesto = nullptr;
     zel::ui::TProgressBar* cxBar = nullptr;
 
+    // The checked addresses of a list, separated by ";".
+    static std::string TestoLista(const zel::ui::TCheckListBox& lista);
+    // Offers the address in the list, checked when asked (an address already
+    // offered is checked there rather than listed twice).
+    static void AggiungiIndirizzo(zel::ui::TCheckListBox& lista, const std::string& indirizzo, bool spuntato);
+
+    void AggiungiIndirizzoClick(zel::ui::TObject* Sender);
+    void IndirizzoUscita(zel::ui::TObject* Sender);
     void SpedisciClick();
     void AnnullaClick();
     void CancellaAllegatoClick();
@@ -45,11 +58,16 @@ public:
     void ApriAllegato(const std::string& path);
     void AllegatiDoppioClick();
     void AllegatiTasto(zel::ui::Word& key, zel::ui::TShiftState shift);
+    // Files dropped on the window are attached.
+    void FileTrascinati(const std::vector<std::string>& files);
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
     void Indirizzi(char chi, int id);
+    // The typed address, when valid, joins its list checked; the text box goes away.
+    void ConfermaIndirizzo(zel::ui::TEdit& edit);
+    zel::ui::TCheckListBox& ListaDi(zel::ui::TObject* c) const;
     int Account() const;
     std::vector<TVoce> conti_;
     std::vector<std::string> daCancellare_;

@@ -10,6 +10,8 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
+#include "platform/core/Text.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_TuttiReport)
 
@@ -28,13 +30,14 @@ const TWindowClass& TFTuttiReport::Classe() {
         TWindowClassOf<T> c("TFTuttiReport", zel::forms::U_TuttiReport, "TShapedForm");
         c.On("BtnDesignerClick", &T::BtnDesignerClick).On("BtnVideoClick", &T::BtnVideoClick)
             .On("BtnStampaClick", &T::BtnStampaClick).On("LogoClick", &T::LogoClick).On("SfondoClick", &T::SfondoClick)
-            .On("PrivacyChange", &T::PrivacyChange).On("CaricaClick", &T::CaricaClick).On("ImportaClick", &T::ImportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
-        c.Component("ListaReport", &T::ListaReport).Component("BtnDesigner", &T::BtnDesigner)
+            .On("PrivacyChange", &T::PrivacyChange).On("CaricaClick", &T::CaricaClick).On("ImportaClick", &T::ImportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
+            .On("FileTrascinati", &T::FileTrascinati).On("LogoDoppioClick", &T::LogoDoppioClick).On("SfondoDoppioClick", &T::SfondoDoppioClick);
+        c.Component("Albero", &T::Albero).Component("BtnDesigner", &T::BtnDesigner)
             .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
             .Component("cxStampaLogo", &T::cxStampaLogo).Component("cxStampaSfondo", &T::cxStampaSfondo)
             .Component("cxPrivacy", &T::cxPrivacy).Component("cxFile", &T::cxFile).Component("cxReport", &T::cxReport)
             .Component("cxCartella", &T::cxCartella).Component("BtnCarica", &T::BtnCarica)
-            .Component("BtnImporta", &T::BtnImporta);
+            .Component("BtnImporta", &T::BtnImporta).Component("ImgLogo", &T::ImgLogo).Component("ImgSfondo", &T::ImgSfondo);
         return c;
     }();
     return c;
@@ -49,6 +52,10 @@ TFTuttiReport::TFTuttiReport(TComponent* AOwner) : TShapedForm(AOwner) {
         cxStampaLogo->SetChecked(v->StampaLogo() == 1);
         cxStampaSfondo->SetChecked(v->StampaSfondo() == 1);
     }
+    Albero->Columns() = {{"Nome", 340, true}, {"Type", 20, false}};
+    Albero->ColumnsChanged();
+    MostraImmagine(*ImgLogo, "LogoAZ.jpg");
+    MostraImmagine(*ImgSfondo, "SfondoAZ.jpg");
     std::ifstream in(reportDir_ + "privacy.txt", std::ios::binary);
     if (in) {
         std::ostringstream s;
@@ -60,39 +67,45 @@ TFTuttiReport::TFTuttiReport(TComponent* AOwner) : TShapedForm(AOwner) {
 }
 
 void TFTuttiReport::CreaAlberoReport() {
-    std::vector<std::string> voci;
+    std::vector<fs::path> aree;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(reportDir_, ec)) {
-        if (!e.is_directory(ec)) continue;
+    for (const auto& e : fs::directory_iterator(reportDir_, ec))
+        if (e.is_directory(ec)) aree.push_back(e.path());
+    std::sort(aree.begin(), aree.end());
+    Albero->Clear();
+    for (const fs::path& a : aree) {
+        TTreeListNode* n = Albero->Add(nullptr, {a.filename().string(), "0"});
         std::vector<std::string> nomi;
-        ElencoFile(e.path().string(), nomi, Rext, false);
-        for (const std::string& n : nomi) voci.push_back(e.path().filename().string() + "/" + n);
+        ElencoFile(a.string(), nomi, Rext, false);
+        std::sort(nomi.begin(), nomi.end());
+        for (const std::string& r : nomi) Albero->Add(n, {r, "1"});
     }
-    if (ec || reportDir_.empty()) MessaggioAttenzione("la cartella " + reportDir_ + " non è accessibile");
-    std::sort(voci.begin(), voci.end());
-    ListaReport->Items().Clear();
-    for (const std::string& v : voci) ListaReport->Items().Add(v);
-    if (!voci.empty()) ListaReport->SetItemIndex(0);
+    if (ec || reportDir_.empty() || aree.empty()) {
+        MessaggioAttenzione("la cartella " + reportDir_ + " non è accessibile");
+        return;
+    }
+    Albero->SetFocusedNode(Albero->Root().Items(0));
 }
 
-std::string TFTuttiReport::Scelto() const {
-    const int i = ListaReport->ItemIndex();
-    return i >= 0 && i < ListaReport->Items().Count() ? reportDir_ + ListaReport->Items()[i] : std::string();
+std::string TFTuttiReport::ReportPath() const {
+    const TTreeListNode* n = Albero->FocusedNode();
+    if (!n || n->Text(1) != "1" || !n->Parent()) return {};
+    return reportDir_ + n->Parent()->Text(0) + "/" + n->Text(0);
 }
 
 void TFTuttiReport::BtnDesignerClick() {
-    if (TModuloReport* m = ModuloReport(); m && !Scelto().empty()) m->RepView->ReportModifica({Scelto()});
+    if (TModuloReport* m = ModuloReport(); m && !ReportPath().empty()) m->RepView->ReportModifica({ReportPath()});
 }
 
 void TFTuttiReport::BtnVideoClick() {
-    if (TModuloReport* m = ModuloReport(); m && !Scelto().empty()) m->RepView->ReportAnteprima({Scelto()});
+    if (TModuloReport* m = ModuloReport(); m && !ReportPath().empty()) m->RepView->ReportAnteprima({ReportPath()});
 }
 
 void TFTuttiReport::BtnStampaClick() {
     TModuloReport* m = ModuloReport();
-    if (!m || Scelto().empty()) return;
+    if (!m || ReportPath().empty()) return;
     try {
-        m->RepView->ReportStampa({Scelto()}, 1, "");
+        m->RepView->ReportStampa({ReportPath()}, 1, "");
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("non riesco a stampare\r\n") + e.what());
     }
@@ -108,6 +121,39 @@ void TFTuttiReport::SfondoClick() {
     if (apertura_) return;
     TModuloReport* m = ModuloReport();
     if (TVariabiliDB* v = m && m->VarDB ? m->VarDB() : nullptr) v->SetStampaSfondo(cxStampaSfondo->Checked() ? 1 : 0);
+}
+
+void TFTuttiReport::MostraImmagine(TImage& img, const std::string& nome) {
+    img.Picture().Clear();
+    std::error_code ec;
+    if (reportDir_.empty() || !fs::is_regular_file(reportDir_ + nome, ec)) return;
+    try {
+        img.Picture().LoadFromFile(reportDir_ + nome);
+    } catch (const std::exception&) {
+        // An unreadable picture leaves the place empty, as a missing one does.
+    }
+}
+
+void TFTuttiReport::ScegliImmagine(TImage& img, const std::string& nome) {
+    if (reportDir_.empty()) return;
+    TOpenDialog d(this);
+    d.SetFilter("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+    d.SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
+    if (!d.Execute()) return;
+    try {
+        ImpostaImmagineReport(d.FileName(), reportDir_, nome);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    MostraImmagine(img, nome);
+}
+
+void TFTuttiReport::LogoDoppioClick() {
+    ScegliImmagine(*ImgLogo, "LogoAZ.jpg");
+}
+
+void TFTuttiReport::SfondoDoppioClick() {
+    ScegliImmagine(*ImgSfondo, "SfondoAZ.jpg");
 }
 
 void TFTuttiReport::PrivacyChange() {
@@ -134,6 +180,14 @@ void TFTuttiReport::ImportaClick() {
         CreaAlberoReport();
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("Errore nel salvataggio del report !\r\n") + e.what());
+    }
+}
+
+void TFTuttiReport::FileTrascinati(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        if (zel::UpperCase(fs::path(f).extension().string()) != EstensioneReport) continue;
+        cxFile->SetText(f);
+        CaricaClick();
     }
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -16,31 +18,41 @@ public:
     explicit TFTuttiReport(zel::ui::TComponent* AOwner);
     static const zel::ui::TWindowClass& Classe();  // layout: U_TuttiReport.zfm
 
-    // Rebuilds the list from the report folder.
+    // Rebuilds the tree from the report folder: one node per area folder, its
+    // templates under it.
     void CreaAlberoReport();
+    // The focused template's path (empty for an area folder).
+    std::string ReportPath() const;
 
-    zel::ui::TListBox* ListaReport = nullptr;
+    zel::ui::TTreeList* Albero = nullptr;
     zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr;
     zel::ui::TCheckBox *cxStampaLogo = nullptr, *cxStampaSfondo = nullptr;
     zel::ui::TMemo* cxPrivacy = nullptr;
     zel::ui::TEdit *cxFile = nullptr, *cxReport = nullptr;
     zel::ui::TComboBox* cxCartella = nullptr;
     zel::ui::TButton *BtnCarica = nullptr, *BtnImporta = nullptr;
+    zel::ui::TImage *ImgLogo = nullptr, *ImgSfondo = nullptr;
 
     void BtnDesignerClick();
     void BtnVideoClick();
     void BtnStampaClick();
     void LogoClick();
     void SfondoClick();
+    // A double click on the logo or the background chooses the picture every report prints.
+    void LogoDoppioClick();
+    void SfondoDoppioClick();
     void PrivacyChange();
     // Import: "Carica" reads the template and proposes name and area; "Ok" saves it there.
     void CaricaClick();
     void ImportaClick();
+    // Templates dropped on the window go to the import (the last one wins); other files are ignored.
+    void FileTrascinati(const std::vector<std::string>& files);
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
-    std::string Scelto() const;
+    void ScegliImmagine(zel::ui::TImage& img, const std::string& nome);
+    void MostraImmagine(zel::ui::TImage& img, const std::string& nome);
     std::string reportDir_;
     bool apertura_ = true, privacyCambiata_ = false;
 };

@@ -201,3 +201,26 @@ TEST(ReportEngine, QueriesGetBoundParameters) {
     EXPECT_EQ(calls[0].second.at(0).second, db::Value("O'Brien"));
     EXPECT_EQ(calls[1].second.at(0).second, db::Value(7));
 }
+
+TEST(ReportEngine, PicturesBecomeJpegWithTransparencyOnWhite) {
+    zel::testing::TempDir dir;
+    const std::string png = (dir.Path() / "logo.png").string(), jpg = (dir.Path() / "LogoAZ.jpg").string();
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) img.setPixel(x, y, qRgba(0, 0, 255, 255));
+    ASSERT_TRUE(img.save(QString::fromStdString(png), "PNG"));
+    zel::report::SaveAsJpeg(png, jpg);
+    QImage out(QString::fromStdString(jpg));
+    ASSERT_FALSE(out.isNull());
+    EXPECT_EQ(out.size(), QSize(16, 16));
+    EXPECT_GT(qRed(out.pixel(12, 12)), 240) << "a transparent corner prints as paper";
+    EXPECT_GT(qBlue(out.pixel(3, 3)), 200);
+    EXPECT_LT(qRed(out.pixel(3, 3)), 60);
+
+    // Not a picture: an error, and the old file untouched.
+    std::ofstream(dir.Path() / "falso.bmp") << "testo";
+    EXPECT_THROW(zel::report::SaveAsJpeg((dir.Path() / "falso.bmp").string(), jpg), zel::report::ReportError);
+    EXPECT_FALSE(QImage(QString::fromStdString(jpg)).isNull());
+    EXPECT_FALSE(std::filesystem::exists(jpg + ".part"));
+}

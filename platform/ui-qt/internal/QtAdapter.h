@@ -73,6 +73,7 @@ const QtAdapter& MemoAdapter();          //               TMemo
 const QtAdapter& ComboBoxAdapter();      // QtLists.cpp:   TComboBox
 const QtAdapter& LookupComboAdapter();   //               TDBLookupComboBox
 const QtAdapter& ListBoxAdapter();       //               TListBox
+const QtAdapter& CheckListBoxAdapter();  //               TCheckListBox
 const QtAdapter& GridAdapter();          // QtGrids.cpp:   TDBGrid
 const QtAdapter& TreeListAdapter();      //               TTreeList
 const QtAdapter& PageControlAdapter();   // QtPages.cpp:   TPageControl

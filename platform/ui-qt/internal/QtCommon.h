@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/DropFiles.h"
 #include "platform/ui/Forms.h"
 
 namespace zel::ui {
@@ -76,20 +75,7 @@ public:
     FormWidget(TForm* form) : form_(form) {
         client = new PanelWidget(form, this);
         client->setObjectName(QStringLiteral("client"));
-        setAcceptDrops(true);  // only a form that takes files accepts the drag (dragEnterEvent)
-    }
-    void dragEnterEvent(QDragEnterEvent* e) override {
-        if (form_ && dynamic_cast<IDropFiles*>(form_) && e->mimeData()->hasUrls()) e->acceptProposedAction();
-        else e->ignore();
-    }
-    void dropEvent(QDropEvent* e) override {
-        auto* target = form_ ? dynamic_cast<IDropFiles*>(form_) : nullptr;
-        if (!target) return;
-        std::vector<std::string> files;
-        for (const QUrl& u : e->mimeData()->urls())
-            if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
-        e->acceptProposedAction();
-        if (!files.empty() && !*syncing) Safely([&] { target->DropFiles(files); });
+        setAcceptDrops(true);  // dragEnterEvent refuses unless the form takes files
     }
     // The form is going: the widget lives until Qt deletes it later, and the
     // events it still gets (activation above all) must not reach the freed form.
@@ -119,6 +105,27 @@ public:
             QPoint p = frameGeometry().topLeft();
             Safely([&] { form_->SetBounds(p.x(), p.y(), form_->Width(), form_->Height()); });
         }
+    }
+    // Local files from the desktop, for a form that takes them.
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (form_ && form_->OnDropFiles && !DroppedFiles(e->mimeData()).empty()) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (form_ && form_->OnDropFiles) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!form_ || !form_->OnDropFiles) return;
+        std::vector<std::string> files = DroppedFiles(e->mimeData());
+        if (files.empty()) return;
+        e->acceptProposedAction();
+        Safely([&] { form_->DropFiles(files); });
+    }
+    static std::vector<std::string> DroppedFiles(const QMimeData* m) {
+        std::vector<std::string> files;
+        if (m && m->hasUrls())
+            for (const QUrl& u : m->urls())
+                if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+        return files;
     }
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);

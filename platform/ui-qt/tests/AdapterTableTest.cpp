@@ -42,6 +42,7 @@ TEST(AdapterTable, EveryControlFindsTheAdapterOfItsNearestRegisteredClass) {
         {new Contenitore(f.get()), &ContainerAdapter(), "unregistered container as TWinControl"},
         {new TTabSheet(f.get()), &TabSheetAdapter(), "TTabSheet"},
         {new TTreeList(f.get()), &TreeListAdapter(), "TTreeList"},
+        {new TCheckListBox(f.get()), &CheckListBoxAdapter(), "TCheckListBox before TListBox"},
     };
     for (const Caso& c : casi) EXPECT_EQ(&AdapterFor(*c.c), c.atteso) << c.nome;
 }

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
@@ -21,7 +24,6 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/DropFiles.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 
@@ -273,34 +275,68 @@ TEST_F(QtFixture, ModalFormsAndMessageBoxesRunInQt) {
     EXPECT_EQ(ticks, 2);
 }
 
-namespace {
-
-struct DropForm : TForm, IDropFiles {
-    explicit DropForm(TComponent* owner) : TForm(owner) { SetName("FDrop"); }
-    void DropFiles(const std::vector<std::string>& files) override { ricevuti = files; }
-    std::vector<std::string> ricevuti;
-};
-
-}  // namespace
-
-TEST_F(QtFixture, FilesDroppedOnAWindowReachItsModelOnlyWhenItTakesFiles) {
-    auto* f = app.CreateForm<DropForm>();
+TEST_F(QtFixture, CheckListBoxShowsItsChecksAndTakesTheUsersToggles) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FLista");
+    f->SetClientSize(300, 200);
+    auto* cl = new TCheckListBox(f.get());
+    cl->SetName("Indirizzi");
+    cl->SetParent(f.get());
+    cl->SetBounds(8, 8, 200, 120);
+    cl->Items().Add("a@x.it");
+    cl->Items().Add("b@x.it");
+    cl->SetChecked(1, true);
+    int clickChecks = 0;
+    cl->OnClickCheck = [&](TObject*) { ++clickChecks; };
     f->Show();
-    auto* altra = app.CreateForm<TForm>();
-    altra->Show();
     platform.ProcessEvents();
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile("/tmp/a.xml"), QUrl("https://example.invalid/b.xml"),
-                  QUrl::fromLocalFile("/tmp/c.P7M")});
-    const QPointF punto(10, 10);
-    for (QWidget* w : {platform.WidgetFor(*f), platform.WidgetFor(*altra)}) {
-        ASSERT_NE(w, nullptr);
-        QDragEnterEvent entra(punto.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &entra);
-        EXPECT_EQ(entra.isAccepted(), w == platform.WidgetFor(*f));
-    }
-    QDropEvent lascia(punto, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(platform.WidgetFor(*f), &lascia);
-    // Only local files, in the order dropped.
-    EXPECT_EQ(f->ricevuti, (std::vector<std::string>{"/tmp/a.xml", "/tmp/c.P7M"}));
+    auto* lw = platform.WidgetFor(*f)->findChild<QListWidget*>("Indirizzi");
+    ASSERT_NE(lw, nullptr);
+    ASSERT_EQ(lw->count(), 2);
+    EXPECT_EQ(lw->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(lw->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(lw->item(0)->flags() & Qt::ItemIsUserCheckable);
+
+    // The widget's toggle (a click on the box) reaches the model once.
+    lw->item(0)->setCheckState(Qt::Checked);
+    platform.ProcessEvents();
+    EXPECT_TRUE(cl->Checked(0));
+    EXPECT_EQ(clickChecks, 1);
+    // Space on the current item toggles it once, not once per layer.
+    cl->SetFocus();
+    cl->SetItemIndex(1);
+    platform.ProcessEvents();
+    QTest::keyClick(lw, Qt::Key_Space);
+    platform.ProcessEvents();
+    EXPECT_FALSE(cl->Checked(1));
+    EXPECT_EQ(lw->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(clickChecks, 2);
+    // A check set in code shows on the widget.
+    cl->SetChecked(1, true);
+    platform.ProcessEvents();
+    EXPECT_EQ(lw->item(1)->checkState(), Qt::Checked);
+}
+
+TEST_F(QtFixture, FilesDroppedOnAWindowReachItsHandler) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FDrop");
+    f->SetClientSize(200, 100);
+    std::vector<std::string> ricevuti;
+    f->Show();
+    platform.ProcessEvents();
+    QWidget* top = platform.WidgetFor(*f);
+    ASSERT_NE(top, nullptr);
+    QMimeData dati;
+    dati.setUrls({QUrl::fromLocalFile("/tmp/uno.zrp"), QUrl("https://esempio.it/due.zrp")});
+    auto trascina = [&] {
+        QDragEnterEvent entra(QPoint(10, 10), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &entra);
+        QDropEvent lascia(QPointF(10, 10), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &lascia);
+        return entra.isAccepted();
+    };
+    EXPECT_FALSE(trascina()) << "a window without the handler takes no files";
+    f->OnDropFiles = [&](TObject*, const std::vector<std::string>& files) { ricevuti = files; };
+    EXPECT_TRUE(trascina());
+    EXPECT_EQ(ricevuti, std::vector<std::string>{"/tmp/uno.zrp"}) << "only local files";
 }

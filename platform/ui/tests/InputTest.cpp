@@ -252,3 +252,37 @@ TEST(Input, CheckBoxesRadioButtonsAndSpeedButtonGroups) {
     EXPECT_FALSE(s[0]->Down());
     EXPECT_TRUE(s[1]->Down());
 }
+
+TEST(Input, CheckListBoxChecksFollowTheirItemsAndSpaceTogglesTheCurrentOne) {
+    TApplication app;
+    Owned<TForm> f(CreateForm<TForm>(nullptr));
+    f->Show();
+    auto* cl = new TCheckListBox(f.get());
+    cl->SetParent(f.get());
+    int clickChecks = 0;
+    cl->OnClickCheck = [&](TObject*) { ++clickChecks; };
+    cl->Items().Add("a@x.it");
+    cl->Items().Add("b@x.it");
+    cl->SetChecked(1, true);
+    EXPECT_EQ(clickChecks, 0) << "a check set in code is no user's click";
+    cl->Items().Insert(0, "c@x.it");  // c a b
+    cl->Items().Add("d@x.it");        // c a b d
+    EXPECT_EQ((std::vector<bool>{cl->Checked(0), cl->Checked(1), cl->Checked(2), cl->Checked(3)}),
+              (std::vector<bool>{false, false, true, false}));
+    cl->Items().Delete(1);  // c b d
+    EXPECT_TRUE(cl->Checked(1));
+    EXPECT_FALSE(cl->Checked(0));
+
+    cl->SetFocus();
+    cl->SetItemIndex(0);
+    f->TypeText(" ");
+    EXPECT_TRUE(cl->Checked(0));
+    EXPECT_EQ(clickChecks, 1);
+    cl->SetEnabled(false);
+    cl->UserToggle(0);
+    EXPECT_TRUE(cl->Checked(0)) << "a disabled list takes no clicks";
+    cl->Items().Clear();
+    cl->Items().Add("b@x.it");
+    EXPECT_FALSE(cl->Checked(0)) << "a cleared list forgets its checks";
+    EXPECT_THROW(cl->Checked(1), std::out_of_range);
+}

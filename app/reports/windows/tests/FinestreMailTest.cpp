@@ -90,7 +90,9 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         ASSERT_EQ(fileScelti->Asked.size(), 2u);
         EXPECT_FALSE(fileScelti->Asked[0].Save);
         // A server that is not there: the failure is reported and the window closes.
-        mail->cxA->SetText("cliente@esempio.it");
+        // The address typed after "+" is committed by the send itself.
+        mail->cxAButton->Click();
+        mail->cxAEdit->SetText("cliente@esempio.it");
         mail->cxBOK->Click();
         ASSERT_FALSE(messaggi.empty());
         EXPECT_EQ(messaggi.back().rfind("TMyMail.MandaMail\r\n", 0), 0u);
@@ -137,17 +139,115 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         // Importing a template lists it at once.
         const auto nuovo = azienda.DataRoot() / "Scaricato.zrp";
         std::ofstream(nuovo) << "<report name='n' description='01-Vendite'><page/></report>";
-        c->cxFile->SetText(nuovo.string());
-        c->BtnCarica->Click();
+        // Dropped on the window: a template of either case is loaded, other files are ignored.
+        std::ofstream(azienda.DataRoot() / "fattura.pdf") << "%PDF";
+        c->DropFiles({nuovo.string(), (azienda.DataRoot() / "fattura.pdf").string()});
         EXPECT_EQ(c->cxReport->Text(), "Scaricato");
         c->BtnImporta->Click();
-        ASSERT_EQ(c->ListaReport->Items().Count(), 1);
-        EXPECT_EQ(c->ListaReport->Items()[0], "01-Vendite/Scaricato.zrp");
+        // The tree: the area folder, its template under it; a folder is no template.
+        ASSERT_EQ(c->Albero->Root().Count(), 1);
+        TTreeListNode* area = c->Albero->Root().Items(0);
+        EXPECT_EQ(area->Text(0), "01-Vendite");
+        EXPECT_EQ(c->ReportPath(), "");
+        ASSERT_EQ(area->Count(), 1);
+        c->Albero->SetFocusedNode(area->Items(0));
+        EXPECT_EQ(c->ReportPath(), dr.ReportDir + "01-Vendite/Scaricato.zrp");
+        // A double click on the logo: the chosen bitmap becomes LogoAZ.jpg of the report
+        // folder and is shown; a file that is no picture leaves the logo as it was.
+        EXPECT_TRUE(c->ImgLogo->Picture().Empty());
+        const std::string bmp = (azienda.DataRoot() / "logo.bmp").string();
+        TBitmap(40, 20, 0xFF2040A0u).SaveToFile(bmp);
+        const std::string falso = (azienda.DataRoot() / "falso.jpg").string();
+        std::ofstream(falso) << "non sono un'immagine";
+        auto scelte = std::make_shared<zel::ui::ScriptedFileDialogs>();
+        zel::ui::SetFileDialogPort(scelte);
+        scelte->Answers = {bmp, falso};
+        c->ImgLogo->DblClick();
+        EXPECT_EQ(c->ImgLogo->Picture().Format(), TPictureFormat::Jpeg);
+        EXPECT_NE(scelte->Asked.at(0).Filter.find("Bitmaps (*.bmp)|*.bmp"), std::string::npos);
+        std::ifstream logo(dr.ReportDir + "LogoAZ.jpg", std::ios::binary);
+        const std::string jpeg((std::istreambuf_iterator<char>(logo)), {});
+        ASSERT_GT(jpeg.size(), 2u);
+        EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+        ScriptedDialogPort().Answer(mrOk);
+        c->ImgLogo->DblClick();
+        EXPECT_EQ(ScriptedDialogPort().Last().request.text.rfind("Immagine non leggibile", 0), 0u);
+        EXPECT_EQ(c->ImgLogo->Picture().Format(), TPictureFormat::Jpeg);
+        EXPECT_TRUE(c->ImgSfondo->Picture().Empty());
         c->Close();
         app.ProcessPosted();
         std::ifstream in(dr.ReportDir + "privacy.txt");
         std::string privacy((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(privacy, "Informativa d'esempio");
+    }
+    zelvora::ImpostaModuloReport(nullptr);
+    dati.Close();
+}
+
+TEST(FinestreMail, ComposeWindowOffersTheAddressesAndSendsToTheCheckedOnes) {
+    zel::testing::CompanyCopy azienda({0});
+    {
+        zelvora::TSQLConnection d;
+        d.SetDatabase(azienda.Params(0).database);
+        zelvora::TTransazioneDati t(d);
+        t.Tr().Execute("INSERT INTO MY_MAIL (ID_MY_MAIL, FROM_NAME, FROM_MAIL, BCC) VALUES (1, 'Ufficio', 'ufficio@figli.it', 'archivio@figli.it')");
+        t.Tr().Execute("INSERT INTO EMAIL (ID_EMAIL, CHI, ID_CHI, EMAIL, PRE) VALUES (9001, 'C', 7, 'y@cliente.it', 0)");
+        t.Tr().Execute("INSERT INTO EMAIL (ID_EMAIL, CHI, ID_CHI, EMAIL, PRE) VALUES (9002, 'C', 7, 'x@cliente.it', 1)");
+        t.Tr().Execute("INSERT INTO EMAIL (ID_EMAIL, CHI, ID_CHI, EMAIL, PRE) VALUES (9003, 'F', 8, 'x@fornitore.it', 0)");
+        t.Tr().Execute("INSERT INTO EMAIL (ID_EMAIL, CHI, ID_CHI, EMAIL, PRE) VALUES (9004, 'F', 8, 'y@fornitore.it', 0)");
+        t.Commit();
+        d.Close();
+    }
+    zelvora::TSQLConnection dati;
+    dati.SetDatabase(azienda.Params(0).database);
+    TApplication app;
+    zelvora::TModuloReport modulo;
+    modulo.Amb.Dati = &dati;
+    modulo.AccountMail = 1;
+    zelvora::ImpostaModuloReport(&modulo);
+    {
+        zelvora::TFIndyMail* m = zelvora::ApriComposizione();
+        m->Show();
+        auto elenco = [](const TCheckListBox& l) {
+            std::string s;
+            for (int i = 0; i < l.Items().Count(); ++i) s += (s.empty() ? "" : " ") + l.Items()[i] + (l.Checked(i) ? "+" : "-");
+            return s;
+        };
+        EXPECT_EQ(elenco(*m->cxCCn), "archivio@figli.it+") << "the account's blind copy starts checked";
+        m->SetID_CLI_indy(7);
+        EXPECT_EQ(elenco(*m->cxA), "x@cliente.it+ y@cliente.it-");
+        EXPECT_EQ(elenco(*m->cxCC), "x@cliente.it- y@cliente.it-");
+        EXPECT_EQ(elenco(*m->cxCCn), "archivio@figli.it+ x@cliente.it- y@cliente.it-");
+        m->SetID_FOR_indy(8);  // no preferred address: the first one
+        EXPECT_EQ(elenco(*m->cxA), "x@fornitore.it+ y@fornitore.it-");
+
+        // "+" puts the text box in the list's place; leaving it commits the address.
+        m->cxCCButton->Click();
+        EXPECT_TRUE(m->cxCCEdit->Visible());
+        EXPECT_FALSE(m->cxCC->Visible());
+        EXPECT_EQ(m->cxCCButton->Hint(), "Premi + per aggiungere un indirizzo email");
+        m->cxCCEdit->SetText("nuovo@esempio.it");
+        m->cxOggetto->SetFocus();
+        EXPECT_FALSE(m->cxCCEdit->Visible());
+        EXPECT_TRUE(m->cxCC->Visible());
+        EXPECT_EQ(zelvora::TFIndyMail::TestoLista(*m->cxCC), "nuovo@esempio.it");
+        m->cxCC->UserToggle(0);
+        EXPECT_EQ(zelvora::TFIndyMail::TestoLista(*m->cxCC), "x@cliente.it;nuovo@esempio.it");
+
+        // An address without an at sign: the warning, and nothing added.
+        ScriptedDialogPort().Answer(mrOk);
+        m->cxAButton->Click();
+        m->cxAEdit->SetText("senza-chiocciola");
+        m->cxOggetto->SetFocus();
+        EXPECT_EQ(ScriptedDialogPort().Pending(), 0);
+        EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Scrivere un indirizzo mail valido del destinatario");
+        EXPECT_EQ(elenco(*m->cxA), "x@fornitore.it+ y@fornitore.it-");
+        EXPECT_TRUE(m->cxA->Visible());
+        // Files dropped on the window are attached.
+        m->DropFiles({"/tmp/a.pdf", "/tmp/b.txt"});
+        EXPECT_EQ(m->cxAllegati->Items().Items(), (std::vector<std::string>{"/tmp/a.pdf", "/tmp/b.txt"}));
+        m->Close();
+        app.ProcessPosted();
     }
     zelvora::ImpostaModuloReport(nullptr);
     dati.Close();
