@@ -30,20 +30,7 @@ std::string FileRicercheIni() {
     return CartellaProgramma() + "Ricerche.INI";
 }
 
-std::optional<zel::Currency> ImportoDigitato(const std::string& testo) {
-    std::string t;
-    for (char c : testo)
-        if (c != ' ' && c != '\t') t += c;
-    if (t.size() >= 3 && t.compare(t.size() - 3, 3, "\xE2\x82\xAC") == 0) t.resize(t.size() - 3);
-    if (t.empty()) return std::nullopt;
-    if (t.find(',') != std::string::npos) {
-        std::string u;
-        for (char c : t)
-            if (c != '.') u += c;
-        return zel::Currency::TryParse(u, ',');
-    }
-    return zel::Currency::TryParse(t, '.');
-}
+std::optional<zel::Currency> ImportoDigitato(const std::string& testo) { return zel::ParseTypedAmount(testo); }
 
 TEsitoEditor ValidaCifra(const std::string& testo) {
     if (zel::Trim(testo).empty() || ImportoDigitato(testo)) return {std::nullopt, testo};

@@ -179,4 +179,19 @@ Currency Currency::DivInt(Currency a, std::int64_t n) {
     return FromRaw(Checked(DivHalfEven(a.raw_, n), "division"));
 }
 
+std::optional<Currency> ParseTypedAmount(std::string_view text) {
+    std::string t;
+    for (char c : text)
+        if (c != ' ' && c != '\t') t += c;
+    if (t.size() >= 3 && t.compare(t.size() - 3, 3, "\xE2\x82\xAC") == 0) t.resize(t.size() - 3);
+    if (t.empty()) return std::nullopt;
+    if (t.find(',') != std::string::npos) {
+        std::string u;
+        for (char c : t)
+            if (c != '.') u += c;
+        return Currency::TryParse(u, ',');
+    }
+    return Currency::TryParse(t, '.');
+}
+
 }  // namespace zel

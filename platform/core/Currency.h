@@ -98,4 +98,8 @@ private:
 
 inline Currency Abs(Currency c) { return c.Abs(); }
 
+// An amount as a user types it: "1.234,56" (thousands points, decimal comma),
+// "1234,56" or "1234.56"; blanks and a trailing euro sign are ignored.
+std::optional<Currency> ParseTypedAmount(std::string_view text);
+
 }  // namespace zel

@@ -16,22 +16,6 @@ std::size_t Caratteri(std::string_view s) {
     return n;
 }
 
-// A number as the user types it: "1.234,56" (thousands points, decimal comma),
-// "1234,56" or "1234.56"; a currency sign and blanks are ignored.
-std::optional<Currency> NumeroDigitato(std::string_view testo) {
-    std::string t;
-    for (char c : testo)
-        if (c != ' ' && c != '\t') t += c;
-    if (t.size() >= 3 && t.compare(t.size() - 3, 3, "\xE2\x82\xAC") == 0) t.resize(t.size() - 3);
-    if (t.empty()) return std::nullopt;
-    if (t.find(',') != std::string::npos) {
-        std::string u;
-        for (char c : t)
-            if (c != '.') u += c;
-        return Currency::TryParse(u, ',');
-    }
-    return Currency::TryParse(t, '.');
-}
 
 }  // namespace
 
@@ -69,7 +53,7 @@ std::string TEditRepositoryItem::Validate(TObject* editor, std::string& text) co
                 if (!Nullable) text = "0";
                 break;
             }
-            if (auto v = NumeroDigitato(t)) {
+            if (auto v = ParseTypedAmount(t)) {
                 if ((MaxValue && *v > *MaxValue) || (MinValue && *v < *MinValue)) {
                     isError = true;
                     error = "Il valore " + t + " è fuori dai limiti";
