@@ -45,6 +45,22 @@ protected:
     zelvora::TFDocumentiAccompagnatori* Editor() {
         return dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
     }
+    // As the user types them: a new invoice for customer 8, then a free row of 100 at 22 %.
+    static void NuovaFattura(zelvora::TFDocumentiAccompagnatori* f) {
+        f->BtnNuovo->Click();
+        f->NOMEDOC->SetText("1");
+        f->NomeDocExit();
+        f->CLIENTE->SetText("8");
+        f->ClienteExit();
+    }
+    static void RigaESalva(zelvora::TFDocumentiAccompagnatori* f) {
+        f->RigaDescrizione->SetText("Consulenza");
+        f->RigaQuantita->SetText("1");
+        f->RigaPrezzo->SetText("100");
+        f->RigaIva->SetText("22");
+        f->BtnAggiungiRiga->Click();
+        f->BtnSalva->Click();
+    }
     zel::testing::CompanyCopy azienda{{0}};
     zelvora::TSQLConnection dati;
     TApplication app;
@@ -84,12 +100,7 @@ TEST_F(EditorFinestre, NewDestinationFromTheEditorGoesIntoTheDocument) {
     f->BtnNuovaDestinazione->Click();
     EXPECT_EQ(f->Documento().Testa().ID_DES(), id);
 
-    f->RigaDescrizione->SetText("Consulenza");
-    f->RigaQuantita->SetText("1");
-    f->RigaPrezzo->SetText("100");
-    f->RigaIva->SetText("22");
-    f->BtnAggiungiRiga->Click();
-    f->BtnSalva->Click();
+    RigaESalva(f);
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << (avvisi.empty() ? "" : avvisi.back());
     zel::db::Transaction tr(dati.Connessione());
     zel::db::Statement st(tr, "SELECT ID_DES FROM DOCMAST WHERE ID_DOC = :D");
@@ -102,17 +113,8 @@ TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->btnFatturaPA->Visible());
-    f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("1");
-    f->NomeDocExit();
-    f->CLIENTE->SetText("8");
-    f->ClienteExit();
-    f->RigaDescrizione->SetText("Consulenza");
-    f->RigaQuantita->SetText("1");
-    f->RigaPrezzo->SetText("100");
-    f->RigaIva->SetText("22");
-    f->BtnAggiungiRiga->Click();
-    f->BtnSalva->Click();
+    NuovaFattura(f);
+    RigaESalva(f);
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0);
     f->btnFatturaPA->Click();
     zelvora::TFFrmControliPA* c = nullptr;
