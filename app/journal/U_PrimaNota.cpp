@@ -680,6 +680,36 @@ bool TPrimaNota::CiSonoImportiIva() const {
     });
 }
 
+zel::Currency TPrimaNota::IvaIndetraibileSlot() const {
+    zel::Currency t;
+    if (PerPnAperto)
+        for (const TSlotIva& s : Per_Pn) t += s.V.ImpostaIND;
+    return t;
+}
+
+std::vector<TRigaIndetraibile> TPrimaNota::RigheIndetraibile() const {
+    std::vector<TRigaIndetraibile> v;
+    for (const auto& r : PN().PNCONT) {
+        const bool dare = r.R.DARAV() != "A";
+        v.push_back({r.PDC_IT_DES, r.R.CCO(), r.R.CIFRA(), dare ? r.R.CIFRA() : zel::Currency(),
+                     dare ? zel::Currency() : r.R.CIFRA(), dare ? 'D' : 'A', r.R.A()});
+    }
+    return v;
+}
+
+void TPrimaNota::ApplicaRigheIndetraibile(const std::vector<TRigaIndetraibile>& righe) {
+    auto& linee = PN().PNCONT;
+    std::erase_if(linee, [](const TRigaModelloPN& r) { return r.R.A() == kMarcatoreIndetraibile; });
+    for (const TRigaIndetraibile& n : righe) {
+        if (n.A != kMarcatoreIndetraibile) continue;
+        modello_.AggiungiRiga(n.CCO, std::string(1, n.DARAV));
+        const int i = static_cast<int>(linee.size()) - 1;
+        if (n.DARAV == 'A') modello_.SetAVERE(i, n.AVERE);
+        else modello_.SetDARE(i, n.DARE);
+        linee.back().R.SetA(n.A);
+    }
+}
+
 bool TPrimaNota::ControllaDF(zel::TDateTime DF, zel::TDateTime DR) const {
     return zelvora::ControllaDF(DF, DR, TipoRegistro, imp_.RegimeIva);
 }

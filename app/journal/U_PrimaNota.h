@@ -18,6 +18,7 @@
 #include "app/journal/U_IvaPN.h"
 #include "app/journal/U_ModelloPN.h"
 #include "app/journal/U_ScadenzeAnni.h"
+#include "app/records/U_RegolePagamentiIva.h"
 
 namespace zelvora {
 
@@ -138,6 +139,12 @@ public:
     void SetImportoSlot(int i, TCampoIva campo, zel::Currency v);
     void ButtaRegistroIva();
     bool CiSonoImportiIva() const;
+    // The non-deductible VAT of the slots (0 while the popup was not loaded).
+    zel::Currency IvaIndetraibileSlot() const;
+    // The entry's lines as the split window takes them, and its answer back:
+    // the lines of an earlier split are replaced by the marked ones it returns.
+    std::vector<TRigaIndetraibile> RigheIndetraibile() const;
+    void ApplicaRigheIndetraibile(const std::vector<TRigaIndetraibile>& righe);
     bool ControllaDF(zel::TDateTime DF, zel::TDateTime DR) const;
     // After the document or registration date changed: VAT competence by document
     // date is dropped when the entry may not keep it.

@@ -1,5 +1,6 @@
 #include "app/journal/windows/U_FPnVeloce.h"
 
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_PN.h"
 #include "platform/core/Text.h"
@@ -41,9 +42,10 @@ const TWindowClass& TFPnVeloce::Classe() {
     return c;
 }
 
-TFPnVeloce::TFPnVeloce(TComponent* AOwner, const TAmbienteRecord& amb, TDialoghiPN dialoghi)
+TFPnVeloce::TFPnVeloce(TComponent* AOwner, const TAmbienteRecord& amb, TDialoghiPN dialoghi, std::string fileGriglie)
     : TShapedForm(AOwner),
       dlg_(std::move(dialoghi)),
+      fileGriglie_(std::move(fileGriglie)),
       veloce_(amb, dlg_.Avviso),
       pnc_(zel::db::Dataset::CreateInMemory({{"CCO", FieldType::String, 10},
                                              {"CCO_DES", FieldType::String, 150},
@@ -85,6 +87,7 @@ TFPnVeloce::TFPnVeloce(TComponent* AOwner, const TAmbienteRecord& amb, TDialoghi
     GrSCADFA->AddColumn("DATA", "Scadenza", 100);
     campi_pn::ColonnaImporto(GrSCADFA, "IMPORTO", "Totale", 110, true);
     GrSCADFA->SetFooterVisible(true);
+    ApriGriglie();
 
     pnc_.OnNewRecord = [this](zel::db::Dataset&) {
         if (!carica_) veloce_.AggiungiRiga();
@@ -223,6 +226,25 @@ void TFPnVeloce::FormCloseQuery(bool& CanClose) {
     CanClose = dlg_.Domanda ? dlg_.Domanda("Chiudere finestra inserimento veloce?", "Sì", "No") : true;
 }
 
-void TFPnVeloce::FormClose(TCloseAction& Action) { Action = caFree; }
+void TFPnVeloce::FormClose(TCloseAction& Action) {
+    SalvaGriglie();
+    Action = caFree;
+}
+
+// Stored under the form's name, the grid's name and "2".
+void TFPnVeloce::ApriGriglie() {
+    if (fileGriglie_.empty()) return;
+    for (TDBGrid* g : {GrPNCONT, GrREIV}) ApriGriglia(*g, Name() + g->Name() + "2", fileGriglie_);
+}
+
+void TFPnVeloce::SalvaGriglie() {
+    if (fileGriglie_.empty()) return;
+    try {
+        for (TDBGrid* g : {GrPNCONT, GrREIV}) SalvaGriglia(*g, Name() + g->Name() + "2", fileGriglie_);
+    } catch (const std::exception& e) {
+        // The entry is unaffected; the user learns why the columns come back as designed.
+        if (dlg_.Avviso) dlg_.Avviso("Disposizione delle griglie non salvata: " + std::string(e.what()));
+    }
+}
 
 }  // namespace zelvora

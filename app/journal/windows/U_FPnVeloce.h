@@ -15,7 +15,11 @@ class TFPrimaNota;
 
 class TFPnVeloce : public TShapedForm {
 public:
-    TFPnVeloce(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb, TDialoghiPN dialoghi);
+    // fileGriglie: the workstation's grid-layout file; the cost-line and VAT-line
+    // grids are laid out from it when the window opens and stored there when it
+    // closes ("" keeps the grids as designed).
+    TFPnVeloce(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb, TDialoghiPN dialoghi,
+               std::string fileGriglie = {});
     ~TFPnVeloce() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FPnVeloce.zfm
 
@@ -44,7 +48,11 @@ public:
 
 private:
     void MostraTotali();
+    // The layouts of the cost-line and VAT-line grids, from and into fileGriglie_.
+    void ApriGriglie();
+    void SalvaGriglie();
     TDialoghiPN dlg_;
+    std::string fileGriglie_;
     TPnVeloce veloce_;
     zel::db::Dataset pnc_, reiv_, scad_;
     bool carica_ = false;

@@ -5,6 +5,8 @@
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_IvaIndetraibile.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -29,6 +31,8 @@ TAmbientePrimaNota& Ambiente() {
     return a;
 }
 
+const char* const kReportPrimaNota = "Report Prima nota";
+
 std::string Data(const TDataNull& d) { return d ? zel::DateToStr(*d) : ""; }
 zel::Currency Importo(const zel::db::Field& f) { return f.IsNull() ? zel::Currency() : f.AsCurrency(); }
 }  // namespace
@@ -47,6 +51,8 @@ const TWindowClass& TFPrimaNota::Classe() {
         c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("ModificaClick", &T::ModificaClick)
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
+            .On("AggiornaClick", &T::AggiornaClick).On("StampaClick", &T::StampaClick)
+            .On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
             .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
@@ -56,7 +62,8 @@ const TWindowClass& TFPrimaNota::Classe() {
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
-            .Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
+            .Component("BtnAggiorna", &T::BtnAggiorna).Component("BtnStampa", &T::BtnStampa)
+            .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
             .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
             .Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("NPROT", &T::NPROT)
             .Component("NDOCALFA", &T::NDOCALFA).Component("DATDOC", &T::DATDOC).Component("NSOGG", &T::NSOGG)
@@ -343,6 +350,7 @@ void TFPrimaNota::AbilitaTestata() {
     BtnCancella->SetEnabled(aperta);
     BtnNuovo->SetEnabled(!modifica);
     Inverti->SetVisible(modifica);
+    BtnAggiorna->SetEnabled(!modifica);
     for (ZelBitBtn* b : {BtnPrimo, BtnPrec, BtnSucc, BtnUltimo}) b->SetEnabled(!modifica);
 }
 
@@ -395,6 +403,7 @@ void TFPrimaNota::ModificaClick() {
 
 void TFPrimaNota::SalvaClick() {
     LeggiTestata();
+    ApriIvaIndetraibile();
     if (editor_.Salvataggio()) Mostra();
     else AbilitaTestata();
 }
@@ -418,7 +427,7 @@ void TFPrimaNota::CausaleChange() {
 // The quick entry of a quick-entry causal: created once, loaded with the causal
 // and this entry's protocol, shown beside this window.
 void TFPrimaNota::ApriVeloce() {
-    if (!FPnVeloce) new TFPnVeloce(Owner(), amb_.Record, amb_.Dialoghi);
+    if (!FPnVeloce) new TFPnVeloce(Owner(), amb_.Record, amb_.Dialoghi, amb_.FileGriglie ? amb_.FileGriglie() : "");
     FPnVeloce->frm = this;
     FPnVeloce->Veloce().PN.NPROT = editor_.PN().Pn.NPROT();
     FPnVeloce->SetID_CAUS(editor_.PN().Pn.ID_CAUS());
@@ -490,6 +499,7 @@ void TFPrimaNota::GrPNCONTExit() {
     if (!editor_.Aperta() || (editor_.Stato != TPrimaNota::TStato::stEdit && editor_.Stato != TPrimaNota::TStato::stInsert))
         return;
     if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
+    ApriIvaIndetraibile();
     if (!editor_.ControllaPareggio()) GrPNCONT->SetFocus();
 }
 
@@ -534,7 +544,62 @@ void TFPrimaNota::OkIvaClick() {
     editor_.ButtaRegistroIva();
     MostraRighe();
     BPnClick();
+    ApriIvaIndetraibile();
 }
+
+void TFPrimaNota::ApriIvaIndetraibile() {
+    if (!editor_.Aperta()) return;
+    const zel::Currency iva = editor_.IvaIndetraibileSlot();
+    if (iva == zel::Currency()) return;
+    std::vector<TRigaIndetraibile> righe = editor_.RigheIndetraibile();
+    std::unique_ptr<TFIvaIndetraibile> f(CreateForm<TFIvaIndetraibile>(nullptr));
+    if (!f->Imposta(righe, iva)) return;
+    editor_.ApplicaRigheIndetraibile(righe);
+    MostraRighe();
+}
+
+void TFPrimaNota::AggiornaClick() {
+    if (editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso("Salvare la scrittura prima applicare il refresh");
+        return;
+    }
+    if (editor_.Aperta() && editor_.PN().Pn.ID_PN() > 0) Apri(editor_.PN().Pn.ID_PN());
+    else Mostra();
+}
+
+void TFPrimaNota::StampaClick() { ApriStampa("31", kReportPrimaNota); }
+
+void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
+    if (GrPNCONT->Focused()) return;
+    const bool modifica =
+        editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert;
+    if (modifica) {
+        if (Key == VK_RETURN) {
+            if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
+            Key = 0;
+        } else if (Key == VK_ESCAPE) {
+            if (BtnSalva->Enabled()) BtnSalva->Click();
+            Key = 0;
+        }
+        return;
+    }
+    const auto premi = [&](ZelBitBtn* b) {
+        if (b->Enabled()) b->Click();
+        Key = 0;
+    };
+    switch (Key) {
+        case VK_RETURN: premi(BtnModifica); break;
+        case VK_ESCAPE: Key = 0; Close(); break;
+        case VK_LEFT: premi(BtnPrec); break;
+        case VK_RIGHT: premi(BtnSucc); break;
+        case VK_UP: premi(BtnPrimo); break;
+        case VK_DOWN: premi(BtnUltimo); break;
+        case VK_ADD: premi(BtnNuovo); break;
+        default: break;
+    }
+}
+
+void TFPrimaNota::FormKeyUp(Word&, TShiftState) {}
 
 void TFPrimaNota::NoIvaClick() { PanReiv->SetVisible(false); }
 
@@ -542,6 +607,12 @@ void TFPrimaNota::BPnClick() { Pagine->SetActivePage(PagPN); }
 void TFPrimaNota::BRivaClick() { Pagine->SetActivePage(PagReiv); }
 void TFPrimaNota::BscaClick() { Pagine->SetActivePage(PagScad); }
 
-void TFPrimaNota::FormClose(TCloseAction& Action) { Action = caFree; }
+void TFPrimaNota::FormClose(TCloseAction& Action) {
+    // The report windows of this editor go with it.
+    const std::vector<TForm*> aperte = Screen().FormList();
+    for (TForm* f : aperte)
+        if (f != this && f->Caption() == kReportPrimaNota) f->Close();
+    Action = caFree;
+}
 
 }  // namespace zelvora

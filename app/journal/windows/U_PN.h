@@ -14,6 +14,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -25,6 +26,8 @@ struct TAmbientePrimaNota {
     TAmbienteRecord Record;
     TDialoghiPN Dialoghi;
     std::function<TImpostazioniPN()> Impostazioni;
+    // The workstation's grid-layout file (the quick entry keeps its columns there).
+    std::function<std::string()> FileGriglie;
 };
 
 void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb);
@@ -40,7 +43,10 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
               *BtnModifica = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *PopREGISTRO_IVA = nullptr,
-              *BPn = nullptr, *Inverti = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
+              *BtnAggiorna = nullptr, *BtnStampa = nullptr, *BPn = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
+    // The line grid's menu: "Inverti dare-avere", shown while an entry is typed.
+    zel::ui::TPopupMenu* MenuRighe = nullptr;
+    zel::ui::TMenuItem* Inverti = nullptr;
     zel::ui::TComboBox* cxDESCON = nullptr;
     zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *NPROT = nullptr, *NDOCALFA = nullptr, *DATDOC = nullptr;
     // Subject and payment term: typed as numbers or chosen in the shared searches.
@@ -62,6 +68,17 @@ public:
     void ModificaClick();
     void SalvaClick();
     void CancellaClick();
+    // "Aggiorna": the entry shown read again (refused while it is being typed).
+    void AggiornaClick();
+    void StampaClick();
+    // The navigator's keys while the focus is not in the line grid: browsing,
+    // Enter edits, Esc closes, the arrows move, "+" starts a new entry; editing,
+    // Enter goes to the next control and Esc saves.
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormKeyUp(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // The non-deductible VAT of the slots spread over the cost lines in the
+    // split window (when the slots have some).
+    void ApriIvaIndetraibile();
     void CausaleChange();
     void NDOCALFAExit();
     void DATDOCExit();

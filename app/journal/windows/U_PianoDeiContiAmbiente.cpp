@@ -4,6 +4,7 @@
 #include "app/journal/windows/U_CausaliContabiliFinestra.h"
 #include "app/journal/windows/U_PianoDeiContiFinestra.h"
 #include "app/journal/windows/U_ValuteFinestra.h"
+#include "app/records/windows/U_LookupScheda.h"
 
 namespace zelvora {
 
@@ -33,7 +34,20 @@ TGeneratori GeneratoriContabili(const TAmbienteSchedeContabili& amb, TConnession
     return g;
 }
 
+int NuovaCausaleDaTesto(const std::string& testo) {
+    return NuovoDaTesto("LkCausali", "ID_CAUS", testo, []() -> TSchedaBase* { return zel::ui::CreateForm<TFCausali>(nullptr, AmbienteSchedeContabili()); },
+                        "DESCON");
+}
+
+int NuovaValutaDaTesto(const std::string& testo) {
+    return NuovoDaTesto("LkValute", "ID_VAL", testo, []() -> TSchedaBase* { return zel::ui::CreateForm<TFValute>(nullptr, AmbienteSchedeContabili()); },
+                        "DIVISA");
+}
+
 void RegistraFinestreSchedeContabili() {
+    ImpostaNuovoDaElenco(TElenco::CausaliIncasso, NuovaCausaleDaTesto);
+    ImpostaNuovoDaElenco(TElenco::CausaliPagamento, NuovaCausaleDaTesto);
+    ImpostaNuovoDaElenco(TElenco::Valute, NuovaValutaDaTesto);
     RegistraFinestra("TFPianoDeiConti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFPianoDeiConti(owner, AmbienteSchedeContabili());
     });

@@ -274,6 +274,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return DialogoMessaggio("Attenzione !", t, 0, si, no) == 1;
             };
             primaNota.Dialoghi.Debug = [](const std::string& t) { MessaggioDebug(t); };
+            primaNota.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
             const TAmbienteDati datiPN{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
                                        [](const std::string& t) { ShowMessage(t); }};
             primaNota.Impostazioni = [&dati, rec = primaNota.Record, datiPN] {

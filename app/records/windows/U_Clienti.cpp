@@ -131,6 +131,7 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     lkIva_->ConsentiNuovo(NuovaAliquotaIva);
     lkPagamento_->ConsentiNuovo(NuovoPagamento);
     lkPagamento30_->ConsentiNuovo(NuovoPagamento);
+    ConsentiNuovoDaElenco(*lkValuta_, TElenco::Valute);
     // The price-list page follows the list picked.
     lkListino_->OnScelta = [this](int k) {
         regole_.R.SetID_LISTINO(k);

@@ -1,5 +1,7 @@
 #include "app/records/windows/U_LookupScheda.h"
 
+#include <map>
+
 #include "platform/core/Text.h"
 
 namespace zelvora {
@@ -71,6 +73,20 @@ void TLookupScheda::TestoLasciato() {
 void TLookupScheda::Ricarica() {
     Riempi();
     Mostra(chiave_);
+}
+
+namespace {
+std::map<TElenco, TNuovoDaTesto>& NuoviDaElenco() {
+    static std::map<TElenco, TNuovoDaTesto> m;
+    return m;
+}
+}  // namespace
+
+void ImpostaNuovoDaElenco(TElenco quale, TNuovoDaTesto nuovo) { NuoviDaElenco()[quale] = std::move(nuovo); }
+
+void ConsentiNuovoDaElenco(TLookupScheda& l, TElenco quale) {
+    const auto it = NuoviDaElenco().find(quale);
+    if (it != NuoviDaElenco().end() && it->second) l.ConsentiNuovo(it->second);
 }
 
 }  // namespace zelvora

@@ -52,4 +52,11 @@ private:
     bool scelta_ = false;
 };
 
+// The quick insert of a list whose card belongs to a later subsystem (causals,
+// currencies): that subsystem sets it at start-up; unset, the list takes no new rows.
+using TNuovoDaTesto = std::function<int(const std::string& testo)>;
+void ImpostaNuovoDaElenco(TElenco quale, TNuovoDaTesto nuovo);
+// Gives `l` the quick insert set for its list, when one is.
+void ConsentiNuovoDaElenco(TLookupScheda& l, TElenco quale);
+
 }  // namespace zelvora

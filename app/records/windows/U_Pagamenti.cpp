@@ -67,6 +67,8 @@ TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     lkCausaleCliente_ = std::make_unique<TLookupScheda>(LkCausaleCliente, amb.Connessione(), TElenco::CausaliIncasso);
     lkCausaleFornitore_ = std::make_unique<TLookupScheda>(LkCausaleFornitore, amb.Connessione(), TElenco::CausaliPagamento);
     for (TLookupScheda* l : {lkSpese_.get(), lkCausaleCliente_.get(), lkCausaleFornitore_.get()}) SeguiElenco(l);
+    ConsentiNuovoDaElenco(*lkCausaleCliente_, TElenco::CausaliIncasso);
+    ConsentiNuovoDaElenco(*lkCausaleFornitore_, TElenco::CausaliPagamento);
     Prepara("PAGAMEN", "ID_PAG");
     NAV->cassetto->OnClick = [this](TObject*) {
         std::unique_ptr<TFSpese> f(CreateForm<TFSpese>(nullptr, Ambiente()));

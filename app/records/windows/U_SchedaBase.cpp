@@ -3,6 +3,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_GrigliaAnagrafica.h"
+#include "app/records/U_DatiComuni.h"
 #include "app/records/windows/U_Importa.h"
 #include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_Ricerca.h"
@@ -33,6 +34,22 @@ void TSchedaBase::CopiaAltroAnno(int k) {
         // The record is saved in this year; the user must know the other year lacks it.
         MessaggioAttenzione("Copia nell'altro anno non riuscita:\n" + std::string(e.what()));
     }
+}
+
+int NuovoDaTesto(const std::string& lookup, const std::string& chiave, const std::string& testo,
+                 const std::function<TSchedaBase*()>& crea, const std::string& campo) {
+    if (!ConfermaScheda(TDatiComuni::DomandaNuovo(lookup, testo))) return 0;
+    zel::db::Dataset risultato(zel::db::FieldDefs{{chiave, zel::db::FieldType::Integer}});
+    risultato.Append();
+    std::unique_ptr<TSchedaBase> f(crea());
+    if (!f) return 0;
+    f->ds = &risultato;
+    f->idRisultato = chiave;
+    f->Inserimento();
+    if (auto* e = f->Find<TCustomEdit>(campo)) e->SetText(testo);
+    f->ShowModal();
+    const zel::db::Field k = risultato.FieldByName(chiave);
+    return k.IsNull() ? 0 : static_cast<int>(k.AsLargeInt());
 }
 
 bool ConfermaScheda(const std::string& domanda) {

@@ -109,6 +109,13 @@ private:
     int mostrata_ = -1;  // the key the card shows
 };
 
+// The quick insert from a drop-down where the user typed `testo` that no row has:
+// the shared question of `lookup`, then the card `crea` makes in insert state with
+// the text typed into its edit `campo`, shown modally. The key it saved under
+// `chiave`, 0 when none (refused, cancelled).
+int NuovoDaTesto(const std::string& lookup, const std::string& chiave, const std::string& testo,
+                 const std::function<TSchedaBase*()>& crea, const std::string& campo);
+
 // Focus to a control when it can take it (a card not shown yet cannot).
 void Focalizza(zel::ui::TWinControl* c);
 // Whether the user answered OK to a question titled "Attenzione !" ("Annulla"/"OK").

@@ -68,30 +68,21 @@ void InserimentoRapido(const TRichiestaScheda& r, TEdit* (*campo)(T&)) {
 }
 
 template <class T>
-int NuovoDaTesto(const char* lookup, const char* chiave, const std::string& testo, TEdit* (*campo)(T&)) {
-    if (!ConfermaScheda(TDatiComuni::DomandaNuovo(lookup, testo))) return 0;
-    const TAmbienteRecord* a = AmbienteSchede();
-    if (!a) return 0;
-    zel::db::Dataset risultato(zel::db::FieldDefs{{chiave, zel::db::FieldType::Integer}});
-    risultato.Append();
-    std::unique_ptr<T> f(CreateForm<T>(nullptr, *a));
-    f->ds = &risultato;
-    f->idRisultato = chiave;
-    f->Inserimento();
-    if (TEdit* e = campo(*f)) e->SetText(testo);
-    f->ShowModal();
-    const zel::db::Field k = risultato.FieldByName(chiave);
-    return k.IsNull() ? 0 : static_cast<int>(k.AsLargeInt());
+int NuovoDaScheda(const char* lookup, const char* chiave, const std::string& testo, const char* campo) {
+    return NuovoDaTesto(lookup, chiave, testo, [] () -> TSchedaBase* {
+        const TAmbienteRecord* a = AmbienteSchede();
+        return a ? CreateForm<T>(nullptr, *a) : nullptr;
+    }, campo);
 }
 
 }  // namespace
 
 int NuovoPagamento(const std::string& testo) {
-    return NuovoDaTesto<TFPagamenti>("LkPagamenti", "ID_PAG", testo, [](TFPagamenti& f) { return f.PAGAME; });
+    return NuovoDaScheda<TFPagamenti>("LkPagamenti", "ID_PAG", testo, "PAGAME");
 }
 
 int NuovaAliquotaIva(const std::string& testo) {
-    return NuovoDaTesto<TFAliquoteIva>("LkIva", "ID_IVA", testo, [](TFAliquoteIva& f) { return f.IV_A; });
+    return NuovoDaScheda<TFAliquoteIva>("LkIva", "ID_IVA", testo, "IV_A");
 }
 
 void ApriSchedaAnagrafica(const TRichiestaScheda& r) {
