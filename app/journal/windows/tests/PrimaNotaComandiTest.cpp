@@ -1,0 +1,179 @@
+// The journal-entry window headless, opened from the window registry: a purchase
+// with non-deductible VAT goes through the split window when the VAT popup is
+// confirmed and again when it is saved; "Aggiorna" and the keys of the record
+// navigator; the swap of a line from the line grid's menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/records/windows/U_IvaIndetraibile.h"
+#include "platform/ui/Headless.h"
+
+using namespace zel::ui;
+
+namespace zelvora::test {
+namespace {
+
+class PrimaNotaComandi : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        // The split window dresses itself from the program's resource folder.
+        const std::filesystem::path root = Company().DataRoot();
+        std::filesystem::create_directories(root / "Res");
+        for (const auto& e : std::filesystem::directory_iterator(ZEL_JOURNAL_RES_DIR))
+            std::filesystem::copy_file(e.path(), root / "Res" / e.path().filename(),
+                                       std::filesystem::copy_options::skip_existing);
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        app.SetModalRunner(modali);
+        TAmbientePrimaNota a;
+        a.Record = amb;
+        a.Dialoghi.Avviso = [this](const std::string& t) { dialoghi.push_back(t); };
+        a.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+            dialoghi.push_back(t);
+            return true;
+        };
+        ImpostaAmbientePrimaNota(a);
+        RegistraFinestrePrimaNota();
+        f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+        ASSERT_NE(f, nullptr);
+        f->Show();
+    }
+    void TearDown() override {
+        if (f) f->Close();
+        app.ProcessPosted();
+        ::unsetenv("ZELVORA_DIR");
+        JournalTest::TearDown();
+    }
+    void Causale(const std::string& nome) {
+        for (int i = 0; i < f->cxDESCON->Items().Count(); ++i)
+            if (f->cxDESCON->Items()[i] == nome) return f->cxDESCON->UserSelect(i);
+        FAIL() << nome;
+    }
+    // A purchase from supplier 9 with `imponibile` at rate `iva` in the first VAT slot.
+    void Acquisto(const std::string& iva, const std::string& imponibile) {
+        f->NuovoClick();
+        Causale("Fattura di acquisto");
+        f->DATREG->SetText("05/03/2024");
+        f->NDOCALFA->SetText("F/7");
+        f->DATDOC->SetText("05/03/2024");
+        f->NSOGG->SetText("9");
+        f->NSOGGExit();
+        f->Pagamento->SetText("1");
+        f->PagamentoExit();
+        f->RegistroIvaClick();
+        ASSERT_TRUE(f->PanReiv->Visible());
+        ASSERT_TRUE(f->GrReiv->UserEditCell(0, 0, iva));
+        ASSERT_TRUE(f->GrReiv->UserEditCell(0, 1, imponibile));
+    }
+    // The split window's answer: the proposal confirmed.
+    static void Conferma(TForm& form) {
+        auto& w = dynamic_cast<TFIvaIndetraibile&>(form);
+        w.AvantiClick();
+        w.OkClick();
+    }
+    std::string Righe() const {
+        std::string s;
+        for (const auto& r : f->Editor().PN().PNCONT)
+            s += r.R.CCO() + ":" + r.R.DARAV() + ":" + r.R.CIFRA().ToFixed(2) + (r.R.A().empty() ? "" : ":" + r.R.A()) + " ";
+        return s;
+    }
+
+    TApplication app;
+    std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
+    std::vector<std::string> dialoghi;
+    TFPrimaNota* f = nullptr;
+};
+
+TEST_F(PrimaNotaComandi, NonDeductibleVatIsSplitOverTheCostOnOkAndOnSave) {
+    Acquisto("40", "100");
+    modali->Expect(Conferma);
+    f->OkIvaClick();
+    // 22 % with 40 % non-deductible: 8.80 leaves the VAT account for the cost.
+    EXPECT_EQ(Righe(), "7000000009:A:122.00 820100:D:100.00 260200:D:22.00 260200:A:8.80:II 820100:D:8.80:II ");
+    EXPECT_EQ(f->GrPNCONT->RowCount(), 5);
+    // The save asks again; the split confirmed a second time replaces the first one.
+    modali->Expect(Conferma);
+    f->SalvaClick();
+    EXPECT_EQ(modali->Pending(), 0);
+    // The split lines count among the debits: the save asks before going on.
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Il totale nel registro iva è diverso dal totale della scrittura salvo lo stesso?"});
+    ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
+    const std::string id = std::to_string(f->Editor().PN().Pn.ID_PN());
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where A = 'II' And ID_PN = " + id), 2);
+    EXPECT_EQ(Valuta("Select Sum(CIFRA) From PNCONT Where DARAV = 'D' And ID_PN = " + id), C("130.80"));
+
+    // "Annulla" in the split window leaves the lines as they are; a fully deductible rate asks nothing.
+    Acquisto("40", "50");
+    modali->Expect([](TForm& form) { dynamic_cast<TFIvaIndetraibile&>(form).AnnullaClick(); });
+    f->OkIvaClick();
+    EXPECT_EQ(Righe(), "7000000009:A:61.00 820100:D:50.00 260200:D:11.00 ");
+    f->RegistroIvaClick();
+    ASSERT_TRUE(f->GrReiv->UserEditCell(0, 0, "22"));
+    f->OkIvaClick();
+    EXPECT_EQ(modali->Shown().size(), 3u);
+}
+
+TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (901, 1, '2024-03-01', 6, 2, 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (902, 2, '2024-03-02', 6, 2, 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (903, 3, '2024-03-03', 6, 2, 0)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 902, '580100', 'D', 10)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 902, '260100', 'A', 10)"});
+    f->UltimoClick();
+    ASSERT_TRUE(f->Editor().Aperta());
+    const auto id = [&] { return f->Editor().PN().Pn.ID_PN(); };
+    EXPECT_EQ(id(), 903);
+    const auto tasto = [&](Word k) {
+        f->FormKeyDown(k, {});
+        return k;
+    };
+    // Browsing: arrows move, Up and Down go to the ends, Enter edits.
+    EXPECT_EQ(tasto(VK_LEFT), 0);
+    EXPECT_EQ(id(), 902);
+    tasto(VK_UP);
+    EXPECT_EQ(id(), 901);
+    tasto(VK_DOWN);
+    EXPECT_EQ(id(), 903);
+    tasto(VK_LEFT);
+    tasto(VK_RETURN);
+    ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stEdit);
+    // Editing: the swap is offered on the line grid; navigation and "Aggiorna" wait for the save.
+    EXPECT_TRUE(f->Inverti->Visible());
+    EXPECT_FALSE(f->BtnAggiorna->Enabled());
+    EXPECT_EQ(tasto(VK_LEFT), VK_LEFT);
+    EXPECT_EQ(id(), 902);
+    f->AggiornaClick();
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Salvare la scrittura prima applicare il refresh"});
+    dialoghi.clear();
+    f->Inverti->Click();  // on the first line
+    f->DsPNCONT->DataSet()->SetRecNo(2);
+    f->Inverti->Click();
+    EXPECT_EQ(Righe(), "580100:A:10.00 260100:D:10.00 ");
+    // Esc saves.
+    tasto(VK_ESCAPE);
+    for (const std::string& t : dialoghi) ADD_FAILURE() << t;
+    EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
+    EXPECT_FALSE(f->Inverti->Visible());
+    EXPECT_EQ(Testo("Select DARAV From PNCONT Where ID_PNCONT = 9011"), "A");
+    // "Aggiorna" shows what another workstation changed meanwhile.
+    Esegui({"Update PNCONT Set CIFRA = 12 Where ID_PN = 902"});
+    f->AggiornaClick();
+    EXPECT_EQ(Righe(), "580100:A:12.00 260100:D:12.00 ");
+    // "+" starts a new entry; Esc in browse closes the window.
+    tasto(VK_ADD);
+    EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stInsert);
+    tasto(VK_ESCAPE);
+    EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
+    tasto(VK_ESCAPE);
+    app.ProcessPosted();
+    EXPECT_EQ(IstanzaFinestra("TFPrimaNota"), nullptr);
+    f = nullptr;
+}
+
+}  // namespace
+}  // namespace zelvora::test
