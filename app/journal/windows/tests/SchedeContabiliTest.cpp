@@ -15,6 +15,8 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_NAV.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -373,6 +375,51 @@ TEST_F(SchedeContabili, CurrencyCardSavesCopiesAndReplacesTheOldList) {
     EXPECT_EQ(domande.back(), zelvora::DomandaCancellaValuteVecchie);
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM VALUTE WHERE ID_VAL IN (13, 14)"), "0");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM VALUTE WHERE ID_VAL = " + id), "1");  // a new currency is of the current list
+}
+
+TEST_F(SchedeContabili, ACausalOrCurrencyTypedInACardsDropDownIsMadeOnItsCardAndPicked) {
+    for (int anno : {0, 1})
+        Esegui(anno, {"ALTER SEQUENCE G_CAUS RESTART WITH 1000", "ALTER SEQUENCE G_VAL RESTART WITH 100"});
+    // The payment term's causal of collection: a new customer causal that collects.
+    std::unique_ptr<zelvora::TFPagamenti> p(CreateForm<zelvora::TFPagamenti>(nullptr, a.Record));
+    p->NAV->new_->Click();
+    risposte->passo = [](TForm& form) {
+        auto& c = dynamic_cast<zelvora::TFCausali&>(form);
+        EXPECT_EQ(c.DESCON->Text(), "Incasso prova");
+        for (int i = 0; i < c.SOGG->Items().Count(); ++i)
+            if (c.SOGG->Items().Objects(i) == 0) c.SOGG->UserSelect(i);
+        c.TINC_PAG->SetChecked(true);
+        c.NAV->Salva->Click();
+    };
+    p->LkCausaleCliente->UserSetText("Incasso prova");
+    p->LkCausaleCliente->DoExit();
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "Causale contabile Incasso prova non in archivio, aggiungerla?");
+    const std::string caus = Valore(0, "SELECT ID_CAUS FROM CAUS WHERE DESCON = 'Incasso prova'");
+    ASSERT_FALSE(caus.empty());
+    EXPECT_EQ(p->LkCausaleCliente->Text(), "Incasso prova");
+
+    // The customer's currency; a card closed without saving leaves the drop-down as it was.
+    std::unique_ptr<zelvora::TFClienti> c(CreateForm<zelvora::TFClienti>(nullptr, a.Record));
+    c->NAV->new_->Click();
+    const std::string prima = c->LkValuta->Text();
+    risposte->passo = [](TForm&) {};
+    c->LkValuta->UserSetText("Rublo");
+    c->LkValuta->DoExit();
+    EXPECT_EQ(risposte->testi.back(), "Rublo non presente nell'archivio valute, aggiungerlo?");
+    EXPECT_EQ(c->LkValuta->Text(), prima);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM VALUTE WHERE DIVISA = 'Rublo'"), "0");
+    risposte->passo = [](TForm& form) {
+        auto& v = dynamic_cast<zelvora::TFValute&>(form);
+        EXPECT_EQ(v.DIVISA->Text(), "Rublo");
+        v.CODICE->SetText("RUB");
+        v.NAV->Salva->Click();
+    };
+    c->LkValuta->UserSetText("Rublo");
+    c->LkValuta->DoExit();
+    EXPECT_EQ(Valore(0, "SELECT CODICE FROM VALUTE WHERE DIVISA = 'Rublo'"), "RUB");
+    EXPECT_EQ(c->LkValuta->Text(), "Rublo");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 }  // namespace
