@@ -9,6 +9,7 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "platform/ui/Headless.h"
@@ -37,6 +38,7 @@ protected:
             dialoghi.push_back(t);
             return true;
         };
+        a.FileGriglie = [this] { return griglie; };
         ImpostaAmbientePrimaNota(a);
         RegistraFinestrePrimaNota();
         f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
@@ -86,6 +88,7 @@ protected:
     TApplication app;
     std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
     std::vector<std::string> dialoghi;
+    std::string griglie;
     TFPrimaNota* f = nullptr;
 };
 
@@ -173,6 +176,38 @@ TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
     app.ProcessPosted();
     EXPECT_EQ(IstanzaFinestra("TFPrimaNota"), nullptr);
     f = nullptr;
+}
+
+TEST_F(PrimaNotaComandi, TheQuickEntryKeepsItsGridLayoutsInTheWorkstationsFile) {
+    griglie = (Company().DataRoot() / "Griglia.ini").string();
+    Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, VELOCE) VALUES (10, 'Acquisto rapido', 1, 2, 1, 1, 1)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (40, 10, '7000xx', 'A')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (41, 10, '260200', 'D')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (42, 10, '820100', 'D', 22)"});
+    // The causal list is read when the editor opens.
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(f, nullptr);
+    const auto apri = [&] {
+        f->NuovoClick();
+        Causale("Acquisto rapido");
+        ASSERT_NE(FPnVeloce, nullptr);
+    };
+    apri();
+    EXPECT_EQ(FPnVeloce->GrPNCONT->Columns(1).Width, 200);
+    FPnVeloce->GrPNCONT->Columns(1).Width = 333;
+    FPnVeloce->GrREIV->Columns(0).Width = 44;
+    FPnVeloce->cxAnnullaClick();
+    app.ProcessPosted();
+    ASSERT_EQ(FPnVeloce, nullptr);
+    ASSERT_TRUE(std::filesystem::exists(griglie));
+    apri();
+    EXPECT_EQ(FPnVeloce->GrPNCONT->Columns(1).Width, 333);
+    EXPECT_EQ(FPnVeloce->GrREIV->Columns(0).Width, 44);
+    EXPECT_EQ(FPnVeloce->GrSCADFA->Columns(0).Width, 100);  // the due dates keep their design
+    FPnVeloce->cxAnnullaClick();
+    app.ProcessPosted();
 }
 
 }  // namespace
