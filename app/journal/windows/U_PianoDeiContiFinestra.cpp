@@ -89,6 +89,8 @@ TFPianoDeiConti::TFPianoDeiConti(TComponent* AOwner, const TAmbienteSchedeContab
     cxAlbero->Columns().push_back({"Conto", 330, true});
     cxAlbero->ColumnsChanged();
     cxAlbero->OnFocusedNodeChanged = [this](TObject*, TTreeListNode*, TTreeListNode*) { NodoCambiato(); };
+    // A double-click on an account checks its missing ancestors, as the gear does.
+    cxAlbero->OnDblClick = [this](TObject*) { NAV1IngranaggioClick(); };
     try {
         for (TComboBox* cb : {RICLD, RICL1, RICL2, RICL3}) cb->Items().Add("", 0);
         for (TComboBox* cb : {STUD_SETT_AZ, STUD_SETT_AZ2}) {

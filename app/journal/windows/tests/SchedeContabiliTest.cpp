@@ -230,6 +230,15 @@ TEST_F(SchedeContabili, MissingAccountsAndDuplicatesFromTheChartEditor) {
     EXPECT_EQ(Valore(1, "SELECT DES FROM PDC_IT WHERE CCO = '71'"), "Fornitori");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM PDC_IT WHERE CCO IN ('710', '7102')"), "0");
     EXPECT_TRUE(f->VaiA("71"));  // the editor re-read the chart
+    // A double-click on an account runs the same check ("710" and "7102" are still missing).
+    ASSERT_TRUE(f->VaiA("710203"));
+    risposte->passo = [](TForm& form) {
+        auto& m = dynamic_cast<zelvora::TFSistemaPDC&>(form);
+        EXPECT_EQ(m.Righe().RecordCount(), 5);
+        m.SetModalResult(mrCancel);
+    };
+    f->cxAlbero->DblClick();
+    risposte->passo = nullptr;
 
     f->BtnCassetto->Click();
     auto* m = dynamic_cast<zelvora::TFPianoDeiContiManutenzione*>(zelvora::IstanzaFinestra("TFPianoDeiContiManutenzione"));
