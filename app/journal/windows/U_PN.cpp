@@ -4,6 +4,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
+#include "app/journal/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/reports/windows/U_Stampa.h"
@@ -573,30 +574,8 @@ void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
     if (GrPNCONT->Focused()) return;
     const bool modifica =
         editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert;
-    if (modifica) {
-        if (Key == VK_RETURN) {
-            if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-            Key = 0;
-        } else if (Key == VK_ESCAPE) {
-            if (BtnSalva->Enabled()) BtnSalva->Click();
-            Key = 0;
-        }
-        return;
-    }
-    const auto premi = [&](ZelBitBtn* b) {
-        if (b->Enabled()) b->Click();
-        Key = 0;
-    };
-    switch (Key) {
-        case VK_RETURN: premi(BtnModifica); break;
-        case VK_ESCAPE: Key = 0; Close(); break;
-        case VK_LEFT: premi(BtnPrec); break;
-        case VK_RIGHT: premi(BtnSucc); break;
-        case VK_UP: premi(BtnPrimo); break;
-        case VK_DOWN: premi(BtnUltimo); break;
-        case VK_ADD: premi(BtnNuovo); break;
-        default: break;
-    }
+    TastiNavigatore(*this, Key, Shift, modifica,
+                    {BtnPrimo, BtnPrec, BtnSucc, BtnUltimo, BtnNuovo, BtnModifica, BtnSalva});
 }
 
 void TFPrimaNota::FormKeyUp(Word&, TShiftState) {}

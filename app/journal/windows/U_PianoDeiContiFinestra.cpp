@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_Copiatore.h"
@@ -58,7 +59,7 @@ const TWindowClass& TFPianoDeiConti::Classe() {
             .On("AggiornaClick", &T::AggiornaClick).On("NAV1newClick", &T::NAV1newClick)
             .On("NAV1EditClick", &T::NAV1EditClick).On("NAV1SalvaClick", &T::NAV1SalvaClick)
             .On("NAV1cancellaClick", &T::NAV1cancellaClick).On("NAV1cassettoClick", &T::NAV1cassettoClick)
-            .On("NAV1IngranaggioClick", &T::NAV1IngranaggioClick).On("PDCCCOChange", &T::PDCCCOChange)
+            .On("NAV1IngranaggioClick", &T::NAV1IngranaggioClick).On("FormKeyDown", &T::FormKeyDown).On("PDCCCOChange", &T::PDCCCOChange)
             .On("PDCARTICOLIChange", &T::PDCARTICOLIChange).On("NAV1StampaClick", &T::NAV1StampaClick)
             .On("NAV1cercaClick", &T::NAV1cercaClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrecedente", &T::BtnPrecedente)
@@ -345,6 +346,12 @@ void TFPianoDeiConti::NAV1cassettoClick() {
 
 void TFPianoDeiConti::NAV1cercaClick() {
     if (stato_ == stBrowse) ApriRicerca(this, "PDC_R", 76, &ricerca_);
+}
+
+void TFPianoDeiConti::FormKeyDown(Word& Key, TShiftState Shift) {
+    if (cxAlbero->Focused()) return;
+    TastiNavigatore(*this, Key, Shift, stato_ != stBrowse,
+                    {BtnPrimo, BtnPrecedente, BtnSeguente, BtnUltimo, BtnNuovo, BtnModifica, BtnSalva});
 }
 
 void TFPianoDeiConti::NAV1StampaClick() { ApriStampa("26", "Report piano dei conti"); }

@@ -53,6 +53,8 @@ public:
     void NAV1cercaClick();
     // Closing frees the window (the registry forgets it).
     void FormClose(zel::ui::TCloseAction& Action);
+    // The navigator's keys, except while the tree has the focus.
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void PDCCCOChange();
     void PDCARTICOLIChange();
 

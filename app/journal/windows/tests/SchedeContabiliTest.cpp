@@ -179,8 +179,18 @@ TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
     EXPECT_EQ(f->Stato(), zelvora::stEdit);
     f->CCO->SetText("810101");
     f->DES->SetText("Merci c/acquisti Italia");
-    f->BtnSalva->Click();
+    // The navigator's keys: Esc saves while editing; browsing, Enter edits and Up goes to the first account.
+    Word tasto = VK_ESCAPE;
+    f->FormKeyDown(tasto, {});
+    EXPECT_EQ(f->Stato(), zelvora::stBrowse);
     EXPECT_EQ(Valore(0, "SELECT DES FROM PDC_IT WHERE CCO = '810101'"), "Merci c/acquisti Italia");
+    tasto = VK_RETURN;
+    f->FormKeyDown(tasto, {});
+    EXPECT_EQ(f->Stato(), zelvora::stEdit);
+    f->BtnSalva->Click();
+    tasto = VK_UP;
+    f->FormKeyDown(tasto, {});
+    EXPECT_NE(f->Corrente().CCO, "810101");
     ASSERT_TRUE(f->VaiA("4001xx"));
     // The chart's search: the chosen code gets the focus.
     f->BtnCerca->Click();

@@ -1,0 +1,36 @@
+#include "app/journal/windows/U_TastiNavigatore.h"
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+void TastiNavigatore(TForm& form, Word& Key, TShiftState Shift, bool modifica, const TPulsantiNavigatore& p) {
+    const auto premi = [&](ZelBitBtn* b) {
+        if (b && b->Enabled()) b->Click();
+        Key = 0;
+    };
+    if (modifica) {
+        if (Key == VK_RETURN) {
+            if (TWinControl* n = form.FindNextControl(form.ActiveControl(), !Shift.Contains(ssShift))) form.SetActiveControl(n);
+            Key = 0;
+        } else if (Key == VK_ESCAPE) {
+            premi(p.Salva);
+        }
+        return;
+    }
+    switch (Key) {
+        case VK_RETURN: premi(p.Modifica); break;
+        case VK_ESCAPE:
+            Key = 0;
+            form.Close();
+            break;
+        case VK_LEFT: premi(p.Precedente); break;
+        case VK_RIGHT: premi(p.Seguente); break;
+        case VK_UP: premi(p.Primo); break;
+        case VK_DOWN: premi(p.Ultimo); break;
+        case VK_ADD: premi(p.Nuovo); break;
+        default: break;
+    }
+}
+
+}  // namespace zelvora
