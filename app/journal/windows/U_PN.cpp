@@ -1,5 +1,6 @@
 #include "app/journal/windows/U_PN.h"
 
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
@@ -49,21 +50,13 @@ const TWindowClass& TFPrimaNota::Classe() {
     using T = TFPrimaNota;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
-        c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
-            .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("ModificaClick", &T::ModificaClick)
-            .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
-            .On("AggiornaClick", &T::AggiornaClick).On("StampaClick", &T::StampaClick)
-            .On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp)
+        c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
             .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
-        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
-            .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
-            .Component("BtnModifica", &T::BtnModifica).Component("BtnSalva", &T::BtnSalva)
-            .Component("BtnCancella", &T::BtnCancella).Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
-            .Component("BtnAggiorna", &T::BtnAggiorna).Component("BtnStampa", &T::BtnStampa)
+        c.Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
             .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
             .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
             .Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("NPROT", &T::NPROT)
@@ -195,34 +188,70 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     }
 
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "Select ID_CAUS, DESCON From CAUS Order By Upper(DESCON)");
+        zel::db::Statement st(tr, "Select ID_CAUS, DESCON From CAUS_PLUS Order By Upper(DESCON)");
         while (st.Next()) {
             causali_.push_back(static_cast<int>(st.GetInt64(0)));
             cxDESCON->Items().Add(st.IsNull(1) ? "" : st.GetString(1));
         }
     });
     Pagine->SetActivePage(PagPN);
-    const std::vector<int> tutte = Elenco();
-    if (!tutte.empty()) Apri(tutte.back());
-    else Mostra();
+
+    NAV = new TNAV(this);
+    NAV->SetParent(this);
+    NAV->SetAlign(alTop);
+    NAV->SetHeight(40);
+    cds_ = std::make_unique<TCdsChiave>(amb_.Record.Connessione(), "Select ID_PN, NREG From PN Where ID_PN = :ID", "ID");
+    NAV->CDS = cds_.get();
+    NAV->S->SetDataSet(&cds_->Data());
+    NAV->Dati = &amb_.Record.Connessione().Connessione();
+    NAV->NAVtabella = "PN";
+    NAV->NAVid = "ID_PN";
+    NAV->NAVOrdina = "NREG";
+    if (FormMain) NAV->Bmp = FormMain->ZelBmp();
+    // The journal's search and preferences are windows of their own, not opened from here.
+    NAV->cerca->SetVisible(false);
+    NAV->cassetto->SetVisible(false);
+    NAV->S->OnDataChange = [this](TObject*) { Segui(); };
+    NAV->new_->OnClick = [this](TObject*) { NuovoClick(); };
+    NAV->Edit->OnClick = [this](TObject*) { ModificaClick(); };
+    NAV->Salva->OnClick = [this](TObject*) { SalvaClick(); };
+    NAV->cancella->OnClick = [this](TObject*) { CancellaClick(); };
+    NAV->refresh->OnClick = [this](TObject*) { AggiornaClick(); };
+    NAV->Stampa->OnClick = [this](TObject*) { StampaClick(); };
+    NAV->CaricaBmp();
+    NAV->Max();
+    NAV->apertura();
+    Segui();
 }
 
 TFPrimaNota::~TFPrimaNota() {
     if (FPnVeloce && FPnVeloce->frm == this) FPnVeloce->frm = nullptr;
+    if (NAV) {
+        // The navigator outlives this part of the window: it must not call back.
+        NAV->S->OnDataChange = nullptr;
+        NAV->S->SetDataSet(nullptr);
+        NAV->CDS = nullptr;
+    }
     for (TDataSource* d : {DsTestata, DsPNCONT, DsREIV, DsSCADFA, DsPer_Pn})
         if (d) d->SetDataSet(nullptr);
 }
 
-std::vector<int> TFPrimaNota::Elenco() {
-    std::vector<int> id;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "Select ID_PN From PN Order By NREG, ID_PN");
-        while (st.Next()) id.push_back(static_cast<int>(st.GetInt64(0)));
-    });
-    return id;
+void TFPrimaNota::Segui() {
+    if (segue_ || editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert) return;
+    const zel::db::Dataset& d = cds_->Data();
+    const int k = d.Active() && !d.IsEmpty() ? static_cast<int>(d.Fields(0).AsLargeInt()) : 0;
+    editor_.Apri(k);  // 0: no entry, an empty window
+    Mostra();
+}
+
+void TFPrimaNota::Posiziona(int idPn) {
+    segue_ = true;
+    cds_->ApriChiave(idPn);
+    segue_ = false;
 }
 
 void TFPrimaNota::Apri(int idPn) {
+    Posiziona(idPn);
     editor_.Apri(idPn);
     Mostra();
 }
@@ -346,13 +375,9 @@ void TFPrimaNota::AbilitaTestata() {
     Lucchetto->SetVisible(editor_.Impostazioni().PotereBlocco);
     Lucchetto->SetEnabled(modifica);
     GrPNCONT->SetReadOnly(!modifica);
-    BtnSalva->SetEnabled(modifica);
-    BtnModifica->SetEnabled(!modifica && aperta);
-    BtnCancella->SetEnabled(aperta);
-    BtnNuovo->SetEnabled(!modifica);
     Inverti->SetVisible(modifica);
-    BtnAggiorna->SetEnabled(!modifica);
-    for (ZelBitBtn* b : {BtnPrimo, BtnPrec, BtnSucc, BtnUltimo}) b->SetEnabled(!modifica);
+    // The navigator: only "save" while an entry is typed.
+    if (NAV) modifica ? NAV->Modifica() : NAV->Naviga();
 }
 
 // The header's texts into the entry (fields without events of their own).
@@ -369,23 +394,6 @@ void TFPrimaNota::LeggiTestata() {
     if (Numero(NSOGG->Text()) != pn.NSOGG()) NSOGGExit();
     if (Numero(Pagamento->Text()) != pn.ID_PAG()) PagamentoExit();
 }
-
-void TFPrimaNota::Vai(int verso) {
-    const std::vector<int> id = Elenco();
-    if (id.empty()) return;
-    int pos = -1;
-    const int attuale = editor_.Aperta() ? editor_.PN().Pn.ID_PN() : 0;
-    for (std::size_t i = 0; i < id.size(); ++i)
-        if (id[i] == attuale) pos = static_cast<int>(i);
-    int nuovo = verso == -2 ? 0 : verso == 2 ? static_cast<int>(id.size()) - 1 : pos + verso;
-    nuovo = std::max(0, std::min(nuovo, static_cast<int>(id.size()) - 1));
-    Apri(id[static_cast<std::size_t>(nuovo)]);
-}
-
-void TFPrimaNota::PrimoClick() { Vai(-2); }
-void TFPrimaNota::PrecClick() { Vai(-1); }
-void TFPrimaNota::SuccClick() { Vai(1); }
-void TFPrimaNota::UltimoClick() { Vai(2); }
 
 void TFPrimaNota::NuovoClick() {
     editor_.Inserimento();
@@ -405,15 +413,26 @@ void TFPrimaNota::ModificaClick() {
 void TFPrimaNota::SalvaClick() {
     LeggiTestata();
     ApriIvaIndetraibile();
-    if (editor_.Salvataggio()) Mostra();
-    else AbilitaTestata();
+    if (!editor_.Salvataggio()) {
+        AbilitaTestata();
+        return;
+    }
+    if (editor_.Aperta()) {
+        Posiziona(editor_.PN().Pn.ID_PN());
+        Mostra();
+    } else {  // an empty new entry was dropped: back to the last one
+        NAV->Max();
+        NAV->apertura();
+        Segui();
+    }
 }
 
 void TFPrimaNota::CancellaClick() {
+    const std::int64_t nreg = editor_.Aperta() ? editor_.PN().Pn.NREG() : 0;
     if (!editor_.Cancella()) return;
-    const std::vector<int> id = Elenco();
-    if (!id.empty()) Apri(id.back());
-    else Mostra();
+    NAV->spostaCancellato(nreg);
+    NAV->Naviga();
+    Segui();
 }
 
 void TFPrimaNota::CausaleChange() {
@@ -575,10 +594,10 @@ void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
     const bool modifica =
         editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert;
     TastiNavigatore(*this, Key, Shift, modifica,
-                    {BtnPrimo, BtnPrec, BtnSucc, BtnUltimo, BtnNuovo, BtnModifica, BtnSalva});
+                    {NAV->Primo, NAV->precedente, NAV->seguente, NAV->ultimo, NAV->new_, NAV->Edit, NAV->Salva});
 }
 
-void TFPrimaNota::FormKeyUp(Word&, TShiftState) {}
+void TFPrimaNota::FormKeyUp(Word& Key, TShiftState Shift) { NavTastoRilasciato(Key, Shift, NAV, this); }
 
 void TFPrimaNota::NoIvaClick() { PanReiv->SetVisible(false); }
 

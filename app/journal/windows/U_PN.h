@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/windows/U_NAV.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/journal/U_PrimaNota.h"
@@ -41,9 +42,10 @@ public:
     ~TFPrimaNota() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_PN.zfm
 
-    ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
-              *BtnModifica = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *PopREGISTRO_IVA = nullptr,
-              *BtnAggiorna = nullptr, *BtnStampa = nullptr, *BPn = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
+    // The record navigator over the entries by registration number; its new, edit,
+    // save, delete, refresh and print buttons run the handlers below.
+    TNAV* NAV = nullptr;
+    ZelBitBtn *PopREGISTRO_IVA = nullptr, *BPn = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
     // The line grid's menu: "Inverti dare-avere", shown while an entry is typed.
     zel::ui::TPopupMenu* MenuRighe = nullptr;
     zel::ui::TMenuItem* Inverti = nullptr;
@@ -60,10 +62,6 @@ public:
     zel::ui::TDBGrid *GrPNCONT = nullptr, *greiv = nullptr, *GrSCADFA = nullptr, *GrReiv = nullptr;
     zel::ui::TPanel* PanReiv = nullptr;
 
-    void PrimoClick();
-    void PrecClick();
-    void SuccClick();
-    void UltimoClick();
     void NuovoClick();
     void ModificaClick();
     void SalvaClick();
@@ -119,14 +117,17 @@ private:
     void CampiTestata();
     void RigaInGriglia(int i);
     void ApriVeloce();
-    void Vai(int verso);
-    std::vector<int> Elenco();
+    // The navigator moved: the entry it holds is shown (not while one is typed).
+    void Segui();
+    // The navigator onto entry idPn without showing it again.
+    void Posiziona(int idPn);
 
     TAmbientePrimaNota amb_;
     TPrimaNota editor_;
     std::vector<int> causali_;
     zel::db::Dataset tes_, pnc_, reiv_, scad_, per_;
-    bool carica_ = false;
+    std::unique_ptr<TCdsChiave> cds_;
+    bool carica_ = false, segue_ = false;
 };
 
 }  // namespace zelvora

@@ -127,7 +127,7 @@ TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
             "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (903, 3, '2024-03-03', 6, 2, 0)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 902, '580100', 'D', 10)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 902, '260100', 'A', 10)"});
-    f->UltimoClick();
+    f->NAV->ultimo->Click();
     ASSERT_TRUE(f->Editor().Aperta());
     const auto id = [&] { return f->Editor().PN().Pn.ID_PN(); };
     EXPECT_EQ(id(), 903);
@@ -147,7 +147,7 @@ TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
     ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stEdit);
     // Editing: the swap is offered on the line grid; navigation and "Aggiorna" wait for the save.
     EXPECT_TRUE(f->Inverti->Visible());
-    EXPECT_FALSE(f->BtnAggiorna->Enabled());
+    EXPECT_FALSE(f->NAV->refresh->Enabled());
     EXPECT_EQ(tasto(VK_LEFT), VK_LEFT);
     EXPECT_EQ(id(), 902);
     f->AggiornaClick();
