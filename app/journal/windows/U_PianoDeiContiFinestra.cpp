@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_Ricerca.h"
@@ -62,12 +63,7 @@ const TWindowClass& TFPianoDeiConti::Classe() {
             .On("NAV1IngranaggioClick", &T::NAV1IngranaggioClick).On("FormKeyDown", &T::FormKeyDown).On("PDCCCOChange", &T::PDCCCOChange)
             .On("PDCARTICOLIChange", &T::PDCARTICOLIChange).On("NAV1StampaClick", &T::NAV1StampaClick)
             .On("NAV1cercaClick", &T::NAV1cercaClick);
-        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrecedente", &T::BtnPrecedente)
-            .Component("BtnSeguente", &T::BtnSeguente).Component("BtnUltimo", &T::BtnUltimo)
-            .Component("BtnAggiorna", &T::BtnAggiorna).Component("BtnNuovo", &T::BtnNuovo)
-            .Component("BtnModifica", &T::BtnModifica).Component("BtnSalva", &T::BtnSalva)
-            .Component("BtnCancella", &T::BtnCancella).Component("BtnCassetto", &T::BtnCassetto)
-            .Component("BtnIngranaggio", &T::BtnIngranaggio).Component("BtnStampa", &T::BtnStampa).Component("BtnCerca", &T::BtnCerca).Component("cxAlbero", &T::cxAlbero)
+        c.Component("cxAlbero", &T::cxAlbero)
             .Component("lblCCO", &T::lblCCO).Component("TipoConto", &T::TipoConto).Component("CCO", &T::CCO)
             .Component("DES", &T::DES).Component("INDEDUCIBILITA", &T::INDEDUCIBILITA)
             .Component("INDEDUCIBILITA_FISSA", &T::INDEDUCIBILITA_FISSA).Component("STUD_SETT_PRO", &T::STUD_SETT_PRO)
@@ -83,6 +79,7 @@ TFPianoDeiConti::TFPianoDeiConti(TComponent* AOwner, const TAmbienteSchedeContab
     : TShapedForm(AOwner), amb_(amb), ricerca_(zel::db::FieldDefs{{"CCO", FieldType::String, 10}}) {
     (void)registrate;
     LoadForm(*this, Classe());
+    Navigatore();
     ricerca_.Append();
     ricerca_.FieldByName("CCO").SetOnChange([this](zel::db::Field f) {
         if (!f.IsNull() && stato_ == stBrowse) VaiA(f.AsString());
@@ -207,9 +204,43 @@ void TFPianoDeiConti::ImpostaStato(TStato s) {
     CCO->SetReadOnly(s != stInsert && s != stEdit);
     for (TComboBox* cb : {RICLD, RICL1, RICL2, RICL3, STUD_SETT_AZ, STUD_SETT_AZ2}) cb->SetEnabled(modifica);
     ARTICOLI->SetEnabled(modifica);
-    BtnSalva->SetEnabled(modifica);
-    for (ZelBitBtn* b : {BtnNuovo, BtnModifica, BtnCancella, BtnPrimo, BtnPrecedente, BtnSeguente, BtnUltimo})
-        b->SetEnabled(!modifica);
+    // The navigator: only "save" while an account is typed.
+    modifica ? NAV->Modifica() : NAV->Naviga();
+}
+
+void TFPianoDeiConti::Navigatore() {
+    NAV = new TNAV(this);
+    NAV->SetParent(this);
+    NAV->SetAlign(alTop);
+    NAV->SetHeight(40);
+    if (FormMain) NAV->Bmp = FormMain->ZelBmp();
+    NAV->Ingranaggio->SetVisible(true);
+    NAV->Ingranaggio->SetHint("sistema conti mancanti");
+    NAV->CaricaBmpNew();
+    // The moves follow the tree, not the navigator's key queries (nor its held-button repeat).
+    for (ZelBitBtn* b : {NAV->precedente, NAV->seguente}) {
+        b->OnMouseDown = nullptr;
+        b->OnMouseUp = nullptr;
+    }
+    const std::pair<ZelBitBtn**, ZelBitBtn*> pulsanti[] = {
+        {&BtnPrimo, NAV->Primo},       {&BtnPrecedente, NAV->precedente}, {&BtnSeguente, NAV->seguente},
+        {&BtnUltimo, NAV->ultimo},     {&BtnAggiorna, NAV->refresh},      {&BtnNuovo, NAV->new_},
+        {&BtnModifica, NAV->Edit},     {&BtnSalva, NAV->Salva},           {&BtnCancella, NAV->cancella},
+        {&BtnCassetto, NAV->cassetto}, {&BtnIngranaggio, NAV->Ingranaggio}, {&BtnCerca, NAV->cerca},
+        {&BtnStampa, NAV->Stampa}};
+    for (const auto& [alias, b] : pulsanti) *alias = b;
+    const std::pair<ZelBitBtn*, void (TFPianoDeiConti::*)()> azioni[] = {
+        {NAV->Primo, &TFPianoDeiConti::PrimoClick},         {NAV->precedente, &TFPianoDeiConti::PrecedenteClick},
+        {NAV->seguente, &TFPianoDeiConti::SeguenteClick},   {NAV->ultimo, &TFPianoDeiConti::UltimoClick},
+        {NAV->refresh, &TFPianoDeiConti::AggiornaClick},    {NAV->new_, &TFPianoDeiConti::NAV1newClick},
+        {NAV->Edit, &TFPianoDeiConti::NAV1EditClick},       {NAV->Salva, &TFPianoDeiConti::NAV1SalvaClick},
+        {NAV->cancella, &TFPianoDeiConti::NAV1cancellaClick}, {NAV->cassetto, &TFPianoDeiConti::NAV1cassettoClick},
+        {NAV->Ingranaggio, &TFPianoDeiConti::NAV1IngranaggioClick}, {NAV->cerca, &TFPianoDeiConti::NAV1cercaClick},
+        {NAV->Stampa, &TFPianoDeiConti::NAV1StampaClick}};
+    for (const auto& [b, azione] : azioni) {
+        auto a = azione;
+        b->OnClick = [this, a](TObject*) { (this->*a)(); };
+    }
 }
 
 void TFPianoDeiConti::PrimoClick() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/U_Tipi.h"
+#include "app/core/windows/U_NAV.h"
 #include "app/core/windows/U_TipiComuni.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
@@ -25,6 +26,8 @@ public:
     TFPianoDeiConti(zel::ui::TComponent* AOwner, const TAmbienteSchedeContabili& amb);
     static const zel::ui::TWindowClass& Classe();  // layout: U_PianoDeiContiFinestra.zfm
 
+    // The record navigator; the moves go through the tree. The Btn* are its buttons.
+    TNAV* NAV = nullptr;
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrecedente = nullptr, *BtnSeguente = nullptr, *BtnUltimo = nullptr,
               *BtnAggiorna = nullptr, *BtnNuovo = nullptr, *BtnModifica = nullptr, *BtnSalva = nullptr,
               *BtnCancella = nullptr, *BtnCassetto = nullptr, *BtnIngranaggio = nullptr, *BtnStampa = nullptr, *BtnCerca = nullptr;
@@ -68,6 +71,7 @@ private:
     void Mostra(const TConto& c);
     void Raccogli();
     void ImpostaStato(TStato s);
+    void Navigatore();
     void NodoCambiato();
     std::vector<zel::ui::TTreeListNode*> Nodi();
     TAmbienteSchedeContabili amb_;
