@@ -167,6 +167,14 @@ TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
     Esegui({"Update PNCONT Set CIFRA = 12 Where ID_PN = 902"});
     f->AggiornaClick();
     EXPECT_EQ(Righe(), "580100:A:12.00 260100:D:12.00 ");
+    // The print button opens the entry's report window; closing the editor closes it too.
+    f->NAV->Stampa->Click();
+    const auto stampa = [] {
+        for (TForm* w : Screen().FormList())
+            if (w->Caption() == "Report Prima nota" && w->Visible()) return true;
+        return false;
+    };
+    EXPECT_TRUE(stampa());
     // "+" starts a new entry; Esc in browse closes the window.
     tasto(VK_ADD);
     EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stInsert);
@@ -175,6 +183,7 @@ TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
     tasto(VK_ESCAPE);
     app.ProcessPosted();
     EXPECT_EQ(IstanzaFinestra("TFPrimaNota"), nullptr);
+    EXPECT_FALSE(stampa());
     f = nullptr;
 }
 
