@@ -200,7 +200,8 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     NAV->SetParent(this);
     NAV->SetAlign(alTop);
     NAV->SetHeight(40);
-    cds_ = std::make_unique<TCdsChiave>(amb_.Record.Connessione(), "Select ID_PN, NREG From PN Where ID_PN = :ID", "ID");
+    cds_ = std::make_unique<TCdsChiave>(amb_.Record.Connessione(), "Select ID_PN, NREG From PN Where ID_PN = :ID",
+                                        "ID");
     NAV->CDS = cds_.get();
     NAV->S->SetDataSet(&cds_->Data());
     NAV->Dati = &amb_.Record.Connessione().Connessione();

@@ -35,13 +35,13 @@ TGeneratori GeneratoriContabili(const TAmbienteSchedeContabili& amb, TConnession
 }
 
 int NuovaCausaleDaTesto(const std::string& testo) {
-    return NuovoDaTesto("LkCausali", "ID_CAUS", testo, []() -> TSchedaBase* { return zel::ui::CreateForm<TFCausali>(nullptr, AmbienteSchedeContabili()); },
-                        "DESCON");
+    const auto crea = []() -> TSchedaBase* { return zel::ui::CreateForm<TFCausali>(nullptr, AmbienteSchedeContabili()); };
+    return NuovoDaTesto("LkCausali", "ID_CAUS", testo, crea, "DESCON");
 }
 
 int NuovaValutaDaTesto(const std::string& testo) {
-    return NuovoDaTesto("LkValute", "ID_VAL", testo, []() -> TSchedaBase* { return zel::ui::CreateForm<TFValute>(nullptr, AmbienteSchedeContabili()); },
-                        "DIVISA");
+    const auto crea = []() -> TSchedaBase* { return zel::ui::CreateForm<TFValute>(nullptr, AmbienteSchedeContabili()); };
+    return NuovoDaTesto("LkValute", "ID_VAL", testo, crea, "DIVISA");
 }
 
 void RegistraFinestreSchedeContabili() {
