@@ -25,6 +25,7 @@ struct TAziendaFE {
     int Decimali = 2, DecimaliQuantita = 2;
     bool Fe_Coda = false, Fe_Codn = false;
     std::string Fe_Causale;
+    std::string BOLLO_DES;  // description of the stamp-duty line
 };
 
 struct TRigaFE {
@@ -32,11 +33,18 @@ struct TRigaFE {
     std::optional<zel::Currency> QUANTITA, PREZZO, IMPONIBILE, IVA_AL;
     zel::Currency P;
     std::string IVA_COD;  // the line's VAT code (empty: no VAT code)
+    std::string NATURA;      // nature of the line's VAT code ("" or "  ": none)
+    std::string IVA_ESTESA;  // long description of the line's VAT code
     std::optional<zel::Currency> RAEE;  // environmental contribution per unit
     std::string LOTTO, LOTTO_DATA, LOTTO_NSERIE, LOTTO_ALTRO;
-    // Deferred invoice: the transport document the line comes from.
-    std::string DDT_NUMDOC, DDT_DATDOC;
     std::string CODICE;  // the voucher's code on a line paid by voucher
+    // The customer order behind the line.
+    std::string ORDINE_NUMORD, ORDINE_ALFAORD, ORDINE_DATORD, ORDINE_CIG, ORDINE_CUP, ORD_DESTINAS_CUP;
+    int ORDINE_ID_DOC = 0, ORD_DESTINAS_TIPO_ORDINE = 0;
+    // Deferred invoice: the transport document the line comes from ("number" +
+    // series, or the series alone) and the order that document refers to.
+    std::string DDT_NUMDOC, DDT_DATDOC;
+    std::string DDT_NUMORD, DDT_ALFAORD, DDT_DATORD, DDT_CIG, DDT_CUP, DDT_DESTINAS_CUP, DDT_CODICECOMMESSACONVENZIONE;
 };
 
 // A line for a charge of the document (collection charges, charges 1 to 3, the
@@ -46,6 +54,13 @@ struct TSpesaFE {
     zel::Currency quantita, prezzo, totale, aliquota;
     std::string natura;  // "" when none
     bool avanzaNumero = true;  // the payment discount keeps the line number
+};
+
+// A professional fund or recharge of the document (DatiCassaPrevidenziale).
+struct TCassaFE {
+    std::string COD_TC;  // fund kind ("" none)
+    std::optional<zel::Currency> P, T, IVA_PERC;
+    std::string Natura;  // nature of its VAT code
 };
 
 struct TRiepilogoFE {
@@ -62,6 +77,11 @@ struct TScadenzaFE {
 // One sales document as the invoice file needs it.
 struct TDocumentoFE {
     int ID_DOC = 0, ID_TIPODOC = 0, NUMDOC = 0, REG_IVA_TIPO = 0;
+    int ID_IVA = 0;  // the document's own VAT code (7: the payment discount takes the charge's VAT)
+    std::optional<zel::Currency> BOLLO_IMP, TOTMERCE, SCONTOC;
+    std::string PAG_SCO;
+    TCassaFE cassa, rivalsa;
+    std::string CCC_ESENZIONE_PROTOCOLLO, CCC_ESENZIONE_DATA;  // declaration of intent
     std::string ALFADOC, NDOC, COD_TD, VALUTA, DATDOC, SCONTO, Note, AMMINISTRAZIONE, CUP, CIG;
     std::string NUMORD, ALFAORD, DATORD, CODICECOMMESSACONVENZIONE;
     int DES_TIPO_ORDINE = 0;  // 0 order, 1 contract, 2 agreement
@@ -98,8 +118,14 @@ struct TDatiTD21 {
     std::string NumeroFatturaCollegata;
 };
 
+// The till receipt an invoice is issued with.
+struct TScontrinoFE {
+    std::string numero, data;  // data yyyy-mm-dd
+};
+
 struct TOpzioniFE {
     std::vector<std::string> allegati;
+    std::optional<TScontrinoFE> scontrino;
     std::function<std::optional<TDatiTD21>()> DialogoTD21;
     std::string intermediario;  // path of Intermediario.xml (may not exist)
 };

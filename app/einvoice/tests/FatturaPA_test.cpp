@@ -299,6 +299,103 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
          false,
          {{L1 + "AltriDatiGestionali/TipoDato", "EcoBonus"},
           {L1 + "AltriDatiGestionali/RiferimentoTesto", "Sconto praticato in base all'art. 121 del D.L. 34 del 2020"}}},
+        {"bollo virtuale, cassa e rivalsa",
+         [](TDocumentoFE& d) {
+             d.BOLLO_IMP = Currency::Parse("2.00");
+             d.TOTMERCE = Currency::FromInt(10);
+             d.cassa = {"TC22", Currency::FromInt(4), Currency::Parse("0.40"), Currency::FromInt(22), ""};
+             d.rivalsa = {"TC07", Currency::FromInt(-2), Currency::Parse("0.20"), Currency(), "N2.2"};
+             d.addebiti = {{"Ritenuta d'acconto", Currency::Parse("-2.00"), Currency::FromInt(20), "RT01", "A"}};
+         },
+         false,
+         {{B + "DatiGenerali/DatiGeneraliDocumento/DatiBollo/BolloVirtuale", "SI"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiBollo/ImportoBollo", "2.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/TipoCassa", "TC22"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/AlCassa", "4.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/ImportoContributoCassa", "0.40"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/ImponibileCassa", "10.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/AliquotaIVA", "22.00"},
+          {"count(" + B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/Natura)", "0"},
+          {"count(" + B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/Ritenuta)", "0"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[2]/AlCassa", "2.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[2]/AliquotaIVA", "0.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[2]/Natura", "N2.2"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[2]/Ritenuta", "SI"}}},
+        {"lettera d'intento",
+         [](TDocumentoFE& d) {
+             d.CCC_ESENZIONE_PROTOCOLLO = "21091912345678901-000001";
+             d.CCC_ESENZIONE_DATA = "2026-01-15";
+             d.righe[0].NATURA = "N3.5";
+             d.righe[0].IVA_AL = Currency();
+             d.riepiloghi = {{Currency(), Currency::FromInt(10), Currency(), "N35", "Non imp. art. 8 c.1 lett. c", "N3.5"}};
+         },
+         false,
+         {{B + "DatiGenerali/DatiGeneraliDocumento/Causale[1]", "Lettera di intento prot. AdE: 21091912345678901-000001"},
+          {L1 + "Natura", "N3.5"},
+          {L1 + "AltriDatiGestionali/TipoDato", "INTENTO"},
+          {L1 + "AltriDatiGestionali/RiferimentoTesto", "21091912345678901-000001"},
+          {L1 + "AltriDatiGestionali/RiferimentoData", "2026-01-15"},
+          {B + "DatiBeniServizi/DatiRiepilogo/RiferimentoNormativo", "N35 Non imp. art. 8 c.1 lett. c"}}},
+        {"lettera d'intento già nel codice IVA 7",
+         [](TDocumentoFE& d) {
+             d.ID_IVA = 7;
+             d.CCC_ESENZIONE_PROTOCOLLO = "21091912345678901-000001";
+         },
+         false, {{"count(" + B + "DatiGenerali/DatiGeneraliDocumento/Causale)", "0"}}},
+        {"scissione dei pagamenti",
+         [](TDocumentoFE& d) { d.REG_IVA_TIPO = 5; }, false,
+         {{B + "DatiBeniServizi/DatiRiepilogo/EsigibilitaIVA", "S"},
+          {B + "DatiBeniServizi/DatiRiepilogo/RiferimentoNormativo",
+           "IVA a Vs. carico ex art. 17-ter, DPR n. 633/72, operazione con scissione dei pagamenti"}}},
+        {"IVA ordinaria senza riferimento", [](TDocumentoFE&) {}, false,
+         {{B + "DatiBeniServizi/DatiRiepilogo/EsigibilitaIVA", "I"},
+          {"count(" + B + "DatiBeniServizi/DatiRiepilogo/RiferimentoNormativo)", "0"}}},
+        {"sconti di cassa e di pagamento e scontrino",
+         [](TDocumentoFE& d) {
+             d.SCONTOC = Currency::Parse("1.50");
+             d.SCONTO = "3";
+             d.PAG_SCO = "2";
+         },
+         false,
+         {{B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione[1]/Importo", "1.50"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione[2]/Percentuale", "3.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione[3]/Percentuale", "2.00"},
+          {L1 + "AltriDatiGestionali/TipoDato", "SCONTRINO"},
+          {L1 + "AltriDatiGestionali/RiferimentoNumero", "123.00"},
+          {L1 + "AltriDatiGestionali/RiferimentoData", "2026-12-01"}}},
+        {"riga del bollo non scritta",
+         [](TDocumentoFE& d) {
+             TRigaFE l;
+             l.ARTICOLO = "Imposta di bollo";
+             d.righe.push_back(l);
+         },
+         false, {{"count(" + B + "DatiBeniServizi/DettaglioLinee)", "1"}}},
+        {"ordini dietro i DDT della differita",
+         [](TDocumentoFE& d) {
+             d.ID_TIPODOC = 10;
+             TRigaFE l = d.righe[0];
+             d.righe.clear();
+             for (int i = 0; i < 3; ++i) {
+                 l.DDT_NUMDOC = i < 2 ? "5" : "6";
+                 l.DDT_DATDOC = "2026-11-2" + std::to_string(i);
+                 l.ORDINE_ID_DOC = i == 1 ? 300 : 200;
+                 l.ORDINE_NUMORD = i == 1 ? "31" : "30";
+                 l.ORDINE_DATORD = "2026-10-0" + std::to_string(i + 1);
+                 l.ORDINE_CIG = i == 1 ? "Z000000031" : "Z000000030";
+                 d.righe.push_back(l);
+             }
+         },
+         false,
+         {{"count(" + B + "DatiGenerali/DatiOrdineAcquisto)", "2"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/IdDocumento", "30"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/RiferimentoNumeroLinea[1]", "1"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/RiferimentoNumeroLinea[2]", "3"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/Data", "2026-10-01"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/CodiceCIG", "Z000000030"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[2]/IdDocumento", "31"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[2]/RiferimentoNumeroLinea", "2"},
+          {B + "DatiGenerali/DatiDDT[1]/RiferimentoNumeroLinea[2]", "2"},
+          {B + "DatiGenerali/DatiDDT[2]/RiferimentoNumeroLinea", "3"}}},
         {"TD21",
          [](TDocumentoFE& d) { d.COD_TD = "TD21"; }, true,
          {{B + "DatiGenerali/DatiFattureCollegate/IdDocumento", "F-99"},
@@ -310,8 +407,11 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
         c.prepara(d);
         TOpzioniFE op;
         op.DialogoTD21 = [] { return TDatiTD21{"F24", " F-99 "}; };
+        if (std::string(c.nome).find("scontrino") != std::string::npos) op.scontrino = TScontrinoFE{" 123 ", "2026-12-01"};
+        TAziendaFE az = Azienda();
+        az.BOLLO_DES = "Imposta di bollo";
         TEsitoFE esito;
-        auto r = CostruisciFatturaPA(d, Azienda(), op, esito);
+        auto r = CostruisciFatturaPA(d, az, op, esito);
         ASSERT_TRUE(r) << esito.messaggio;
         std::string xml = TestoFatturaPA(*r, "");
         for (const auto& schema : c.solo122 ? std::vector<std::string>{S122()} : std::vector<std::string>{S121(), S122()}) {
