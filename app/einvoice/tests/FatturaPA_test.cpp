@@ -623,6 +623,53 @@ TEST_F(FatturaPADb, StoredDocumentBecomesAValidFileInTheOutFolder) {
     EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/ImportoPagamento"), "12.20");
 }
 
+TEST_F(FatturaPADb, StampFundDeclarationAndSplitPaymentComeFromTheStoredRecords) {
+    int id = Inserisci("ABC1234", "2", "");
+    {
+        zel::db::Transaction tr(Db());
+        // The customer's declaration of intent, a line sold under it, the professional
+        // fund record of the document and a split-payment register behind its causal.
+        tr.Execute("update CCC set ESENZIONE_PROTOCOLLO = '21091912345678901-000001', ESENZIONE_DATA = '2026-01-15' "
+                   "where ID_CLI = 9001");
+        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
+                   "(9002, 'N35', 0, 'N35', 'Non imp. art. 8 c.1 lett. c', 14, 0)");
+        tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
+                   "values (9002, 9001, -1, 9002, 'Esportazione', 1, 5, 5, 2)");
+        tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
+                   "(9002, 9001, 9002, 5, 0, 5)");
+        tr.Execute("insert into RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA, COD_TC) values "
+                   "(9001, 'Cassa ingegneri', 4, 9001, 'TC04')");
+        tr.Execute("insert into REGISTRI_IVA (ID_REG, REGISTRO, TIPO) values (9001, 'Scissione', 5)");
+        tr.Execute("insert into CAUS (ID_CAUS, DESCON, REIVA) values (9001, 'Fattura PA', 9001)");
+        tr.Execute("update DOCMAST set BOLLO_IMP = 2, ID_CASSA = 9001, CASSA_P = 4, CASSA_T = 0.80, "
+                   "CASSA_ID_IVA = 9001, TOTMERCE = 25, ID_CAUS = 9001 where ID_DOC = 9001");
+        tr.Commit();
+    }
+    zel::testing::TempDir out;
+    auto esito = Builder(out.Path() / "Out").FatturaPA(id, {});
+    ASSERT_TRUE(esito.costruito) << esito.messaggio;
+    ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
+    EXPECT_TRUE(ValidaFatturaPA(esito.xml, S121(), Catalogo()).empty());
+    XP x(esito.xml);
+    const std::string G = B + "DatiGenerali/DatiGeneraliDocumento/";
+    EXPECT_EQ(x(G + "DatiBollo/BolloVirtuale"), "SI");
+    EXPECT_EQ(x(G + "DatiBollo/ImportoBollo"), "2.00");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/TipoCassa"), "TC04");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/AlCassa"), "4.00");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/ImportoContributoCassa"), "0.80");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/ImponibileCassa"), "25.00");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/AliquotaIVA"), "22.00");
+    EXPECT_EQ(x(G + "Causale"), "Lettera di intento prot. AdE: 21091912345678901-000001");
+    const std::string L2 = B + "DatiBeniServizi/DettaglioLinee[2]/";
+    EXPECT_EQ(x(L2 + "Natura"), "N3.5");
+    EXPECT_EQ(x(L2 + "AltriDatiGestionali/TipoDato"), "INTENTO");
+    EXPECT_EQ(x(L2 + "AltriDatiGestionali/RiferimentoData"), "2026-01-15");
+    EXPECT_EQ(x("count(" + L1 + "AltriDatiGestionali)"), "0");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo[1]/EsigibilitaIVA"), "S");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo[2]/Natura"), "N3.5");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo[2]/RiferimentoNormativo"), "N35 Non imp. art. 8 c.1 lett. c");
+}
+
 TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
     Inserisci("ABC1234", "1", "");
     {
@@ -630,9 +677,10 @@ TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
                    "TOTALEFATTURA) values (9010, 10, 9001, 9001, 9001, 9001, 13, '', '2026-12-01', 24.40)");
         for (int i = 0; i < 2; ++i) {
-            tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, ALFADOC, DATDOC) values "
-                       "(:ID, 0, 9001, :N, '/B', :D)",
-                       {{"ID", 9020 + i}, {"N", 5 + i}, {"D", i ? "2026-11-25" : "2026-11-20"}});
+            tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, ALFADOC, DATDOC, NUMORD, DATORD, CIG) "
+                       "values (:ID, 0, 9001, :N, '/B', :D, :O, '2026-10-01', :CIG)",
+                       {{"ID", 9020 + i}, {"N", 5 + i}, {"D", i ? "2026-11-25" : "2026-11-20"}, {"O", 70 + i},
+                        {"CIG", "Z00000007" + std::to_string(i)}});
             tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, "
                        "IMPONIBILE, ORD) values (:ID, :DOC, 9010, -1, 9001, 'Merce', 1, 10, 10, 1)",
                        {{"ID", 9020 + i}, {"DOC", 9020 + i}});
@@ -650,6 +698,12 @@ TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
     EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[1]/NumeroDDT"), "5/B");
     EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[2]/NumeroDDT"), "6/B");
     EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[2]/RiferimentoNumeroLinea"), "2");
+    // Each transport document's customer order, with the lines it covers.
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[1]/IdDocumento"), "70");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[1]/RiferimentoNumeroLinea"), "1");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[2]/IdDocumento"), "71");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[2]/CodiceCIG"), "Z000000071");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[2]/Data"), "2026-10-01");
 }
 
 TEST_F(FatturaPADb, AFileTheSchemaRejectsIsNotWrittenUnlessTheUserChoosesTo) {
