@@ -1169,6 +1169,7 @@ TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db, const TVar
         a.Fe_Codn = vdb->Fe_Codn() == 1;
         a.Fe_Causale = vdb->Fe_Causale();
         a.BOLLO_DES = vdb->BOLLO_DES();
+        a.FatturaConScontrino = vdb->FatturaConScontrino() == 1;
     }
     return a;
 }
@@ -1190,6 +1191,12 @@ int PrendiProgressivoPA(zel::db::Connection& db) {
     }
 }
 
+std::string MessaggioEsitoFE(const TEsitoFE& e) {
+    std::string m = e.messaggio.empty() ? "fattura elettronica non generata" : e.messaggio;
+    for (std::size_t i = 0; i < e.erroriSchema.size() && i < 5; ++i) m += "\n" + e.erroriSchema[i];
+    return m;
+}
+
 TEsitoFE TFatturaPA::FatturaPA(int idDoc, const TOpzioniFE& opzioni, bool scriviSeNonValido) {
     return FatturaPA(CaricaDocumentoFE(db_, idDoc), opzioni, scriviSeNonValido);
 }
@@ -1200,7 +1207,8 @@ TEsitoFE TFatturaPA::FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzion
     if (!radice) return esito;
     esito.xml = TestoFatturaPA(*radice, opzioni.intermediario);
     esito.erroriSchema = ValidaFatturaPA(esito.xml, cartelle_.schema, cartelle_.catalogo);
-    if (!esito.erroriSchema.empty() && !scriviSeNonValido) {
+    if (!esito.erroriSchema.empty() && !scriviSeNonValido &&
+        !(opzioni.ScriviSeNonValido && opzioni.ScriviSeNonValido(esito.erroriSchema))) {
         esito.messaggio = "La fattura elettronica non è conforme allo schema: il file non è stato scritto";
         return esito;
     }

@@ -26,6 +26,7 @@ struct TAziendaFE {
     bool Fe_Coda = false, Fe_Codn = false;
     std::string Fe_Causale;
     std::string BOLLO_DES;  // description of the stamp-duty line
+    bool FatturaConScontrino = false;  // the invoice is issued with a till receipt
 };
 
 struct TRigaFE {
@@ -128,6 +129,8 @@ struct TOpzioniFE {
     std::optional<TScontrinoFE> scontrino;
     std::function<std::optional<TDatiTD21>()> DialogoTD21;
     std::string intermediario;  // path of Intermediario.xml (may not exist)
+    // Shown the schema's errors, the user decides whether the file is written all the same.
+    std::function<bool(const std::vector<std::string>& errori)> ScriviSeNonValido;
 };
 
 // Outcome of one build.
@@ -139,6 +142,9 @@ struct TEsitoFE {
     std::string xml;                    // the file text
     std::string percorso;               // the file written ("" when none)
 };
+
+// The outcome told to the user: why nothing was built, with the first schema errors.
+std::string MessaggioEsitoFE(const TEsitoFE& e);
 
 // ---- Rules shared by the invoice builders --------------------------------------
 // Fixed notation with "." : kind "Q" quantities, "P" prices, "S" percentages, "ABS"
@@ -193,6 +199,7 @@ public:
     // otherwise its errors come back and no file number is used.
     TEsitoFE FatturaPA(int idDoc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
     TEsitoFE FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
+    const TAziendaFE& Azienda() const { return az_; }
 
 private:
     zel::db::Connection& db_;
