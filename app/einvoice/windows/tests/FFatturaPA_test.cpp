@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "app/core/windows/U_Messaggi.h"
@@ -10,6 +11,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_FFatturaPA.h"
+#include "app/reports/windows/U_NumScontrino.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -128,6 +130,24 @@ TEST_F(FinestraFatturaPA, TheEditorsBuilderClosesTheWindowUnlessInDebugMode) {
             EXPECT_EQ(FFatturaPA, nullptr);
         }
     }
+}
+
+TEST_F(FinestraFatturaPA, AnInvoiceIssuedWithATillReceiptAsksForItAndRefersToIt) {
+    TAziendaFE az = Azienda();
+    az.FatturaConScontrino = true;
+    Imposta(false, az);
+    ScriptedModals().Expect([](TForm& f) {
+        auto& s = dynamic_cast<TFNumScontrino&>(f);
+        s.cxNumero->SetText(" 57 ");
+        s.cxData->SetText("01/12/2026");
+        f.SetModalResult(mrOk);
+    });
+    std::ifstream in(CostruttoreFatturaPAFinestra()->Costruisci(9001), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_NE(ss.str().find("<TipoDato>SCONTRINO</TipoDato>"), std::string::npos) << ss.str();
+    EXPECT_NE(ss.str().find("<RiferimentoNumero>57.00</RiferimentoNumero>"), std::string::npos);
+    EXPECT_NE(ss.str().find("<RiferimentoData>2026-12-01</RiferimentoData>"), std::string::npos);
 }
 
 TEST_F(FinestraFatturaPA, AFileTheSchemaRejectsIsWrittenOnlyWhenTheUserSaysSo) {
