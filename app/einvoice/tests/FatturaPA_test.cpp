@@ -670,6 +670,38 @@ TEST_F(FatturaPADb, StampFundDeclarationAndSplitPaymentComeFromTheStoredRecords)
     EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo[2]/RiferimentoNormativo"), "N35 Non imp. art. 8 c.1 lett. c");
 }
 
+TEST_F(FatturaPADb, PaymentDiscountTakesTheDocumentsOrTheChargesVat) {
+    // VAT code 7 on the document: the payment term's discount line takes the VAT of the
+    // collection charge (here not taxable, N2.2); any other code: the document's own.
+    int id = Inserisci("ABC1234", "1", "");
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
+                   "(9003, 'N22', 0, 'N22', 'Non soggetta', 9, 0)");
+        tr.Execute("update DOCMAST set PAG_SCO = '2', TOTSCONTO = 0.40, PAG_IVA = 9003, SP1 = 0 where ID_DOC = 9001");
+        tr.Commit();
+    }
+    for (int idIva : {7, 9001}) {
+        SCOPED_TRACE(idIva);
+        {
+            zel::db::Transaction tr(Db());
+            tr.Execute("update DOCMAST set ID_IVA = :I where ID_DOC = 9001", {{"I", idIva}});
+            tr.Commit();
+        }
+        zel::testing::TempDir out;
+        auto esito = Builder(out.Path() / "Out").FatturaPA(id, {});
+        ASSERT_TRUE(esito.costruito) << esito.messaggio;
+        ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
+        XP x(esito.xml);
+        const std::string S = B + "DatiBeniServizi/DettaglioLinee[2]/";
+        EXPECT_EQ(x(S + "PrezzoTotale"), "-0.40");
+        EXPECT_EQ(x(S + "NumeroLinea"), "2");
+        EXPECT_EQ(x(S + "AliquotaIVA"), idIva == 7 ? "0.00" : "22.00");
+        EXPECT_EQ(x(S + "Natura"), idIva == 7 ? "N2.2" : "");
+        EXPECT_EQ(x(B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione/Percentuale"), "2.00");
+    }
+}
+
 TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
     Inserisci("ABC1234", "1", "");
     {
