@@ -1162,6 +1162,7 @@ TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db, const TVar
     a.REASocioUnico = Trim(az.REASocioUnico()).empty() ? "0" : az.REASocioUnico();
     a.REAStatoLiquidazione = az.REAStatoLiquidazione();
     a.Persona = Trim(az.Persona()).empty() ? "0" : az.Persona();
+    a.TipoConnessioneB2B = az.TipoConnessioneB2B();
     if (vdb) {
         a.Decimali = vdb->Decimali();
         a.DecimaliQuantita = vdb->DecimaliQuantita();

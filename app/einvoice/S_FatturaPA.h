@@ -27,6 +27,7 @@ struct TAziendaFE {
     std::string Fe_Causale;
     std::string BOLLO_DES;  // description of the stamp-duty line
     bool FatturaConScontrino = false;  // the invoice is issued with a till receipt
+    int TipoConnessioneB2B = 0;        // not 0: the user also keeps a copy of each file
 };
 
 struct TRigaFE {

@@ -9,6 +9,7 @@
 #include "app/einvoice/windows/U_MsgDlgTD21.h"
 #include "app/reports/windows/U_NumScontrino.h"
 #include "platform/core/Text.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_FFatturaPA)
 
@@ -109,6 +110,23 @@ TEsitoFE TFFatturaPA::FatturaPA(int idDoc, const std::vector<std::string>& alleg
         for (const auto& a : esito.avvisi) Memo1->Lines().Add(a);
         if (!esito.messaggio.empty()) Memo1->Lines().Add(esito.messaggio);
         for (const auto& e : esito.erroriSchema) Memo1->Lines().Add(e);
+    }
+    // Exchanging through an intermediary, the user keeps a copy where they choose; the
+    // file to send stays the one in the outgoing folder.
+    if (!esito.percorso.empty() && f->Azienda().TipoConnessioneB2B != 0) {
+        TSaveDialog d(this);
+        d.SetTitle("Salva la fattura Elettronica");
+        d.SetFilter("XML|*.xml");
+        d.SetFileName(std::filesystem::path(esito.percorso).filename().string());
+        if (d.Execute()) {
+            std::string dest = d.FileName();
+            if (std::filesystem::path(dest).extension().empty()) dest += ".xml";
+            std::error_code ec;
+            std::filesystem::copy_file(esito.percorso, dest, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) MessaggioAttenzione("Impossibile salvare il file:\r\n\r\n" + ec.message());
+        } else {
+            MessaggioAttenzione("Il file non è stato salvato");
+        }
     }
     // The build goes on without a wrong IBAN: the user is told at once.
     for (const auto& a : esito.avvisi)

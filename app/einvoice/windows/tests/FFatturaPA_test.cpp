@@ -13,6 +13,7 @@
 #include "app/einvoice/windows/U_FFatturaPA.h"
 #include "app/reports/windows/U_NumScontrino.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/Standard.h"
@@ -148,6 +149,30 @@ TEST_F(FinestraFatturaPA, AnInvoiceIssuedWithATillReceiptAsksForItAndRefersToIt)
     EXPECT_NE(ss.str().find("<TipoDato>SCONTRINO</TipoDato>"), std::string::npos) << ss.str();
     EXPECT_NE(ss.str().find("<RiferimentoNumero>57.00</RiferimentoNumero>"), std::string::npos);
     EXPECT_NE(ss.str().find("<RiferimentoData>2026-12-01</RiferimentoData>"), std::string::npos);
+}
+
+TEST_F(FinestraFatturaPA, ThroughAnIntermediaryTheUserKeepsACopyWhereTheyChoose) {
+    TAziendaFE az = Azienda();
+    az.TipoConnessioneB2B = 1;
+    Imposta(false, az);
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    dialoghi->Answers = {(dir / "copia").string(), std::nullopt};
+    SetFileDialogPort(dialoghi);
+    const std::string percorso = CostruttoreFatturaPAFinestra()->Costruisci(9001);
+    ASSERT_EQ(dialoghi->Asked.size(), 1u);
+    EXPECT_EQ(dialoghi->Asked[0].Title, "Salva la fattura Elettronica");
+    EXPECT_EQ(dialoghi->Asked[0].FileName, fs::path(percorso).filename().string());
+    ASSERT_TRUE(fs::exists(dir / "copia.xml"));
+    EXPECT_EQ(fs::file_size(dir / "copia.xml"), fs::file_size(percorso));
+    app.ProcessMessages();
+    // Cancelled: said, and the file to send is still the outgoing folder's.
+    ScriptedModals().Expect([](TForm& f) {
+        auto& d = dynamic_cast<TMsgDlg&>(f);
+        EXPECT_EQ(d.Msg->Caption(), "Il file non è stato salvato");
+        d.Ok->Click();
+    });
+    EXPECT_TRUE(fs::exists(CostruttoreFatturaPAFinestra()->Costruisci(9001)));
+    SetFileDialogPort(nullptr);
 }
 
 TEST_F(FinestraFatturaPA, AFileTheSchemaRejectsIsWrittenOnlyWhenTheUserSaysSo) {
