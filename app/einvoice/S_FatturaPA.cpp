@@ -97,9 +97,10 @@ std::string FileInBase64(const std::string& percorso) {
     return righe;
 }
 
-bool RigaSaltata(const TRigaFE& l) {
+// An empty line, and the stamp-duty line (the stamp is told in DatiBollo).
+bool RigaSaltata(const TRigaFE& l, const TAziendaFE& az) {
     bool qZero = !l.QUANTITA || l.QUANTITA->Raw() / Currency::Scale == 0;
-    return Trim(l.ARTICOLO).empty() && qZero;
+    return qZero && (Trim(l.ARTICOLO).empty() || (!Trim(az.BOLLO_DES).empty() && l.ARTICOLO == az.BOLLO_DES));
 }
 
 }  // namespace
@@ -313,16 +314,39 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     dgd.SetData(d.DATDOC);
     if (Dato(d.NDOC)) dgd.SetNumero(CT(Trim(d.NDOC), 1, 20));
     // Withholdings of slots 1 and 2.
+    bool ritenuta = false;
     for (size_t i = 0; i < 2 && i < d.addebiti.size(); ++i) {
         const auto& a = d.addebiti[i];
         if (a.totale.Raw() / Currency::Scale == 0 || !Dato(a.tipoRitenuta)) continue;
+        ritenuta = true;
         auto r = dgd.DatiRitenuta().Add();
         r.SetTipoRitenuta(CT(a.tipoRitenuta, 4, 4));
         r.SetImportoRitenuta(CT(FormattaNumero(a.totale.Abs(), "", az), 4, 15));
         r.SetAliquotaRitenuta(CT(FormattaNumero(a.percentuale.Abs(), "", az), 4, 6));
         if (Dato(a.causalePagamento)) r.SetCausalePagamento(CT(a.causalePagamento, 1, 2));
     }
-    // Bonus discounts of the slots, then the discount chain.
+    // Stamp duty paid in virtual form, as the document's totals charged it.
+    if (d.BOLLO_IMP && d.BOLLO_IMP->Raw() / Currency::Scale > 0) {
+        auto bo = dgd.DatiBollo();
+        bo.SetBolloVirtuale("SI");
+        bo.SetImportoBollo(CT(FormattaNumero(*d.BOLLO_IMP, "", az), 4, 15));
+    }
+    // The professional fund, then the recharge (which says whether a withholding applies).
+    for (const TCassaFE* c : {&d.cassa, &d.rivalsa}) {
+        if (Trim(c->COD_TC).empty()) continue;
+        auto x = dgd.DatiCassaPrevidenziale().Add();
+        x.SetTipoCassa(CT(Trim(c->COD_TC), 4, 4));
+        if (c->P) x.SetAlCassa(CT(FormattaNumero(c->P->Abs(), "", az), 4, 6));
+        if (c->T) x.SetImportoContributoCassa(CT(FormattaNumero(*c->T, "", az), 4, 15));
+        if (d.TOTMERCE) x.SetImponibileCassa(CT(FormattaNumero(*d.TOTMERCE, "", az), 4, 15));
+        const Currency aliquota = c->IVA_PERC.value_or(Currency());
+        x.SetAliquotaIVA(CT(FormattaNumero(aliquota, "", az), 4, 6));
+        if (c == &d.rivalsa && ritenuta) x.SetRitenuta("SI");
+        if (aliquota.Raw() / Currency::Scale == 0 && !c->Natura.empty() && c->Natura[0] == 'N')
+            x.SetNatura(CT(c->Natura, 2, 4));
+    }
+    // Bonus discounts of the slots, the cash discount, the discount chain and the
+    // payment term's discount.
     std::string bonus;  // the bonus label, once set it stays for the following lines
     for (const auto& a : d.addebiti)
         if (UpperCase(Trim(a.etichetta)).find("BONUS") != std::string::npos) {
@@ -331,6 +355,11 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             s.SetTipo("SC");
             s.SetImporto(CT(FormattaNumero(a.totale.Abs(), "", az), 4, 21));
         }
+    if (d.SCONTOC && !d.SCONTOC->IsZero()) {
+        auto s = dgd.ScontoMaggiorazione().Add();
+        s.SetTipo(d.SCONTOC->Sign() > 0 ? "SC" : "MG");
+        s.SetImporto(CT(FormattaNumero(d.SCONTOC->Abs(), "", az), 4, 21));
+    }
     {
         std::string catena = d.SCONTO, termine;
         for (int i = 0; i < 3 && PrimoSconto(catena, termine); ++i) {
@@ -341,7 +370,15 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             s.SetPercentuale(CT(FormattaNumero(*v, "S", az), 4, 6));
         }
     }
+    if (auto v = Currency::TryParse(zel::StringReplace(Trim(d.PAG_SCO), ",", ".")); v && !Trim(d.PAG_SCO).empty()) {
+        auto s = dgd.ScontoMaggiorazione().Add();
+        s.SetTipo("SC");
+        s.SetPercentuale(CT(FormattaNumero(*v, "S", az), 4, 6));
+    }
     dgd.SetImportoTotaleDocumento(CT(FormattaNumero(d.TOTALEFATTURA, "", az), 4, 15));
+    // The customer's declaration of intent, unless the document's VAT code already says so.
+    const std::string intento = Trim(d.CCC_ESENZIONE_PROTOCOLLO);
+    if (d.ID_IVA != 7 && !intento.empty()) dgd.Causale().Add(CT("Lettera di intento prot. AdE: " + intento, 1, 200));
     {
         // The causal text: the template, then the notes; <COLUMN> takes the column of
         // the document head (an unknown name keeps the previous value).
@@ -374,6 +411,15 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             data = d.DATDOC;
             tipo = 0;
         }
+        if (O.empty() && cig.empty() && !d.righe.empty()) {
+            // The order behind the first line.
+            const auto& l = d.righe.front();
+            tipo = l.ORD_DESTINAS_TIPO_ORDINE;
+            O = Trim(Trim(l.ORDINE_NUMORD) + Trim(l.ORDINE_ALFAORD));
+            data = l.ORDINE_DATORD;
+            cup = Trim(l.ORD_DESTINAS_CUP);
+            cig = Trim(l.ORDINE_CIG);
+        }
         if (O.empty() && cig.empty()) {
             O = Trim(d.DES_NUMDOC);
             if (!O.empty()) {
@@ -400,15 +446,64 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             scrivi(dg.DatiOrdineAcquisto().Add(), "0", false);
         }
     }
+    // A deferred invoice: the line numbers its lines are written under (a skipped
+    // line has none, an environmental contribution takes the next number too).
+    std::vector<int> numeri;
+    if (d.ID_TIPODOC == 10) {
+        int n = 1;
+        for (const auto& l : d.righe) {
+            numeri.push_back(RigaSaltata(l, az) ? 0 : n);
+            if (!RigaSaltata(l, az)) n += (l.RAEE && l.RAEE->Sign() > 0) ? 2 : 1;
+        }
+        // The customer orders behind the transport documents, grouped in order of the
+        // order document, each with the numbers of its lines.
+        std::vector<size_t> perOrdine(d.righe.size());
+        for (size_t i = 0; i < perOrdine.size(); ++i) perOrdine[i] = i;
+        std::stable_sort(perOrdine.begin(), perOrdine.end(),
+                         [&](size_t a, size_t b) { return d.righe[a].ORDINE_ID_DOC < d.righe[b].ORDINE_ID_DOC; });
+        std::string precedente;
+        std::optional<TXMLDatiDocumentiCorrelatiType> gruppo;
+        std::string gCig, gCup, gData, gCommessa;
+        auto chiudi = [&] {
+            if (!gruppo) return;
+            gruppo->SetIdDocumento(CT(precedente, 1, 20));
+            if (!gData.empty()) gruppo->SetData(gData);
+            if (!gCommessa.empty()) gruppo->SetCodiceCommessaConvenzione(CT(gCommessa, 1, 100));
+            if (!gCup.empty()) gruppo->SetCodiceCUP(CT(gCup, 1, 15));
+            if (!gCig.empty()) gruppo->SetCodiceCIG(CT(gCig, 1, 15));
+        };
+        for (size_t i : perOrdine) {
+            const auto& l = d.righe[i];
+            if (!numeri[i]) continue;
+            std::string O = Trim(Trim(l.ORDINE_NUMORD) + Trim(l.ORDINE_ALFAORD));
+            const bool dalDDT = O.empty();
+            if (dalDDT) O = Trim(Trim(l.DDT_NUMORD) + Trim(l.DDT_ALFAORD));
+            if (O.empty()) continue;
+            if (!gruppo || O != precedente) {
+                chiudi();
+                gruppo = dg.DatiOrdineAcquisto().Add();
+                precedente = O;
+                gCig = Trim(!Trim(l.DDT_CIG).empty() ? l.DDT_CIG : l.ORDINE_CIG);
+                gCup = Trim(!Trim(l.DDT_DESTINAS_CUP).empty() ? l.DDT_DESTINAS_CUP
+                            : !Trim(l.DDT_CUP).empty()        ? l.DDT_CUP
+                                                              : l.ORDINE_CUP);
+                gData = dalDDT ? l.DDT_DATORD : l.ORDINE_DATORD;
+                if (gData.size() != 10) gData.clear();
+                gCommessa = Trim(l.DDT_CODICECOMMESSACONVENZIONE);
+            }
+            gruppo->RiferimentoNumeroLinea().Add(numeri[i]);
+        }
+        chiudi();
+    }
     if (td21) dg.DatiFattureCollegate().Add().SetIdDocumento(CT(td21->NumeroFatturaCollegata, 1, 20));
 
     // A deferred invoice lists its transport documents with the numbers of their lines.
     if (d.ID_TIPODOC == 10) {
-        int n = 1;
         std::string corrente;
         std::optional<TXMLDatiDDTType> ddt;
-        for (const auto& l : d.righe) {
-            if (RigaSaltata(l)) continue;
+        for (size_t i = 0; i < d.righe.size(); ++i) {
+            const auto& l = d.righe[i];
+            if (!numeri[i]) continue;
             std::string t = Trim(l.DDT_NUMDOC);
             if (!t.empty()) {
                 if (t != corrente || !ddt) {
@@ -417,9 +512,8 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
                     ddt->SetDataDDT(l.DDT_DATDOC);
                     corrente = t;
                 }
-                ddt->RiferimentoNumeroLinea().Add(n);
+                ddt->RiferimentoNumeroLinea().Add(numeri[i]);
             }
-            n += (l.RAEE && l.RAEE->Sign() > 0) ? 2 : 1;
         }
     }
 
@@ -469,7 +563,7 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     bool senzaCodiceIva = false;
     bool pagatoConBuono = false;
     for (const auto& l : d.righe) {
-        if (RigaSaltata(l)) continue;
+        if (RigaSaltata(l, az)) continue;
         auto x = bs.DettaglioLinee().Add();
         x.SetNumeroLinea(k);
         {
@@ -532,19 +626,36 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
         if (Trim(l.IVA_COD).empty()) {
             natura = "N1";
             senzaCodiceIva = true;
-        } else {
-            for (const auto& rv : d.riepiloghi)
-                if (rv.IV_A == l.IVA_COD && !rv.Natura.empty() && rv.Natura[0] == 'N') natura = rv.Natura;
+        } else if (!l.NATURA.empty() && l.NATURA[0] == 'N') {
+            natura = l.NATURA;
         }
         if (!natura.empty()) {
             x.SetNatura(CT(natura, 2, 4));
             if (natura == "N7") x.SetAliquotaIVA("0.00");
         }
         if (td21 && !td21->TipoDato.empty()) x.AltriDatiGestionali().Add().SetTipoDato(CT(td21->TipoDato, 1, 10));
+        if (natura == "N3.5" && !intento.empty()) {
+            // Sold without VAT under the customer's declaration of intent.
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato("INTENTO");
+            a.SetRiferimentoTesto(CT(intento, 1, 60));
+            if (d.CCC_ESENZIONE_DATA.size() == 10) a.SetRiferimentoData(d.CCC_ESENZIONE_DATA);
+        }
         if (natura == "N2.1") {
             auto a = x.AltriDatiGestionali().Add();
             a.SetTipoDato("INVCONT");
             a.SetRiferimentoTesto("Inversione contabile");
+        }
+        if (natura == "N3.4" && UpperCase(l.IVA_ESTESA).find("ALTO MARE") != std::string::npos && !intento.empty()) {
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato("NAUTICA");
+            a.SetRiferimentoTesto(CT(intento, 1, 60));
+        }
+        if (op.scontrino && !Trim(op.scontrino->numero).empty()) {
+            auto a = x.AltriDatiGestionali().Add();
+            a.SetTipoDato("SCONTRINO");
+            a.SetRiferimentoNumero(CT(Trim(op.scontrino->numero) + ".00", 4, 21));
+            if (op.scontrino->data.size() == 10) a.SetRiferimentoData(op.scontrino->data);
         }
         if (l.RAEE && l.RAEE->Sign() > 0) {
             auto a = x.AltriDatiGestionali().Add();
@@ -621,11 +732,15 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
         x.SetEsigibilitaIVA(d.REG_IVA_TIPO == 5 ? "S"
                             : (d.REG_IVA_TIPO == 4 || az.RegimeFiscale == "RF16" || az.RegimeFiscale == "RF17") ? "D"
                                                                                                           : "I");
-        if (haNatura || rv.ALIVA.IsZero()) {
-            std::string rif = d.REG_IVA_TIPO == 5 ? "IVA a Vs. carico ex art. 17-ter, DPR n. 633/72, operazione con "
-                                                    "scissione dei pagamenti "
-                                                  : rv.IV_A + " " + rv.ESTESA;
-            if (Dato(rif)) x.SetRiferimentoNormativo(CT(rif, 1, 100));
+        // A taxed rate names the split payment when the register is of that kind; a
+        // rate without tax names its legal reference.
+        if (rv.ALIVA.Raw() / Currency::Scale != 0 && natura != "N7") {
+            if (d.REG_IVA_TIPO == 5)
+                x.SetRiferimentoNormativo(CT("IVA a Vs. carico ex art. 17-ter, DPR n. 633/72, operazione con "
+                                             "scissione dei pagamenti ",
+                                             1, 100));
+        } else if (Dato(rv.IV_A + rv.ESTESA)) {
+            x.SetRiferimentoNormativo(CT(rv.IV_A + " " + rv.ESTESA, 1, 100));
         }
     }
     if (senzaCodiceIva) {
@@ -757,6 +872,22 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         }
         d.ID_DOC = s.GetInt("ID_DOC");
         d.ID_TIPODOC = s.IsNull("TIPODOC") ? 0 : s.GetInt("TIPODOC");
+        d.REG_IVA_TIPO = s.IsNull("REG_IVA_TIPO") ? 0 : s.GetInt("REG_IVA_TIPO");
+        auto importo = [&](const char* c) -> std::optional<Currency> {
+            if (s.IsNull(c)) return std::nullopt;
+            return s.GetCurrency(c);
+        };
+        d.BOLLO_IMP = importo("BOLLO_IMP");
+        d.TOTMERCE = importo("TOTMERCE");
+        d.SCONTOC = importo("SCONTOC");
+        d.cassa = {s.GetString("CASSA_COD_TC"), importo("CASSA_P"), importo("CASSA_T"), importo("CASSA_IVA_PERC"), ""};
+        d.rivalsa = {s.GetString("RIV_COD_TC"), importo("RIV_P"), importo("RIV_T"), importo("RIV_IVA_PERC"), ""};
+        const int cassaIva = s.IsNull("CASSA_ID_IVA") ? 0 : s.GetInt("CASSA_ID_IVA");
+        const int rivIva = s.IsNull("RIV_ID_IVA") ? 0 : s.GetInt("RIV_ID_IVA");
+        d.CCC_ESENZIONE_PROTOCOLLO = s.GetString("CCC_ESENZIONE_PROTOCOLLO");
+        d.CCC_ESENZIONE_DATA = data(s, "CCC_ESENZIONE_DATA");
+        const std::string spivap = Trim(s.GetString("SPIVAP"));
+        const std::optional<Currency> spivapPerc = importo("SPIVAP_PERC");
         d.NUMDOC = s.IsNull("NUMDOC") ? 0 : s.GetInt("NUMDOC");
         d.ALFADOC = s.GetString("ALFADOC");
         d.NDOC = s.GetString("NDOC");
@@ -806,6 +937,8 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
                                     {imp("SPESA3"), s.GetString("ETIC_SPESA3"), s.GetString("SPIVA3")}};
         Currency pagSp = imp("PAG_SP"), impSpese = imp("IMP_SPESE"), totSconto = imp("TOTSCONTO");
         int pagIva = s.IsNull("PAG_IVA") ? 0 : s.GetInt("PAG_IVA"), idIva = s.IsNull("ID_IVA") ? 0 : s.GetInt("ID_IVA");
+        d.ID_IVA = idIva;
+        d.PAG_SCO = s.GetString("PAG_SCO");
         int rate = s.IsNull("RATE_PAGAMENTO") ? 1 : s.GetInt("RATE_PAGAMENTO");
         std::string speseDes = s.GetString("SPESE_DES"), pagSco = Trim(s.GetString("PAG_SCO"));
         int idCli = s.IsNull("CCC_ID_CLI") ? 0 : s.GetInt("CCC_ID_CLI");
@@ -830,6 +963,8 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         };
         const char* perId = "select ALIVA, TIVA from IVA where ID_IVA = :P";
         const char* perCodice = "select ALIVA, TIVA from IVA where DBI = :P and coalesce(D, 0) = 0";
+        d.cassa.Natura = ivaPer(perId, cassaIva).second;
+        d.rivalsa.Natura = ivaPer(perId, rivIva).second;
         bool ivaInclusa = false;
         {
             zel::db::Statement q(tr, "select IVAINC from DOCMAST where ID_DOC = :ID");
@@ -848,7 +983,9 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
                                al.Raw() / Currency::Scale == 0 ? nat : std::string(), true});
         }
         if (!pagSco.empty()) {
-            auto [al, nat] = ivaPer(perId, idIva);
+            // With the document's VAT code 7 the discount takes the collection charge's VAT.
+            auto [al, nat] = idIva == 7 ? std::make_pair(spivapPerc.value_or(Currency()), ivaPer(perCodice, spivap).second)
+                                        : ivaPer(perId, idIva);
             auto sco = Currency::TryParse(zel::StringReplace(pagSco, ",", "."));
             Currency v = sco && sco->Sign() > 0 ? -totSconto.Abs() : totSconto;
             d.spese.push_back({speseDes, Currency::FromInt(1), v, v, al, al.IsZero() ? nat : std::string(), false});
@@ -911,7 +1048,10 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         }
     }
     {
-        zel::db::Statement s(tr, d.ID_TIPODOC == 10 ? "select * from STP_DOCDET_DIFF(:ID)" : "select * from STP_DOCDET(:ID)");
+        // The lines with the customer order behind each; a deferred invoice's also with
+        // their transport document and its order.
+        zel::db::Statement s(tr, d.ID_TIPODOC == 10 ? "select * from STP_DOCDET_DIFF_2(:ID)" : "select * from STP_DOCDET_2(:ID)");
+        zel::db::Statement iva(tr, "select TIVA, ESTESA from IVA where ID_IVA = :P");
         s.Set("ID", idDoc);
         auto cur = [&](const char* c) -> std::optional<Currency> {
             if (s.IsNull(c)) return std::nullopt;
@@ -930,15 +1070,41 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             l.IMPONIBILE = cur("IMPONIBILE");
             l.IVA_AL = cur("IVA_AL");
             l.IVA_COD = s.GetString("IVA_DES");
+            if (!s.IsNull("ID_IVA") && s.GetInt("ID_IVA") > 0) {
+                iva.Set("P", s.GetInt("ID_IVA"));
+                if (iva.Next()) {
+                    l.NATURA = iva.IsNull(0) ? "" : NaturaDaTIVA(static_cast<int>(iva.GetCurrency(0).Raw() / Currency::Scale));
+                    l.IVA_ESTESA = iva.GetString(1);
+                }
+                iva.CloseCursor();
+            } else {
+                l.IVA_COD.clear();
+            }
+            l.CODICE = s.GetString("CODICE");
+            l.ORDINE_ID_DOC = s.IsNull("ORDINE_ID_DOC") ? 0 : s.GetInt("ORDINE_ID_DOC");
+            l.ORDINE_NUMORD = s.IsNull("ORDINE_NUMORD") ? "" : std::to_string(s.GetInt("ORDINE_NUMORD"));
+            l.ORDINE_ALFAORD = s.GetString("ORDINE_ALFAORD");
+            l.ORDINE_DATORD = data(s, "ORDINE_DATORD");
+            l.ORDINE_CIG = s.GetString("ORDINE_CIG");
+            l.ORDINE_CUP = s.GetString("ORDINE_CUP");
+            l.ORD_DESTINAS_CUP = s.GetString("ORD_DESTINAS_CUP");
+            l.ORD_DESTINAS_TIPO_ORDINE = s.IsNull("ORD_DESTINAS_TIPO_ORDINE") ? 0 : s.GetInt("ORD_DESTINAS_TIPO_ORDINE");
             l.RAEE = cur("RAEE");
             l.LOTTO = s.GetString("LOTTO");
             l.LOTTO_DATA = data(s, "LOTTO_DATA");
             l.LOTTO_NSERIE = s.GetString("LOTTO_NSERIE");
             l.LOTTO_ALTRO = s.GetString("LOTTO_ALTRO");
             if (d.ID_TIPODOC == 10) {
-                int num = s.IsNull("NUMDOC") ? 0 : s.GetInt("NUMDOC");
-                l.DDT_NUMDOC = (num != 0 ? std::to_string(num) : std::string()) + Trim(s.GetString("ALFADOC"));
-                l.DDT_DATDOC = data(s, "DATDOC");
+                int num = s.IsNull("DDT_NUMDOC") ? 0 : s.GetInt("DDT_NUMDOC");
+                l.DDT_NUMDOC = (num != 0 ? std::to_string(num) : std::string()) + Trim(s.GetString("DDT_ALFADOC"));
+                l.DDT_DATDOC = data(s, "DDT_DATDOC");
+                l.DDT_NUMORD = s.IsNull("DDT_NUMORD") ? "" : std::to_string(s.GetInt("DDT_NUMORD"));
+                l.DDT_ALFAORD = s.GetString("DDT_ALFAORD");
+                l.DDT_DATORD = data(s, "DDT_DATORD");
+                l.DDT_CIG = s.GetString("DDT_CIG");
+                l.DDT_CUP = s.GetString("DDT_CUP");
+                l.DDT_DESTINAS_CUP = s.GetString("DDT_DESTINAS_CUP");
+                l.DDT_CODICECOMMESSACONVENZIONE = s.GetString("DDT_CODICECOMMESSACONVENZIONE");
             }
             d.righe.push_back(std::move(l));
         }
@@ -996,12 +1162,15 @@ TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db, const TVar
     a.REASocioUnico = Trim(az.REASocioUnico()).empty() ? "0" : az.REASocioUnico();
     a.REAStatoLiquidazione = az.REAStatoLiquidazione();
     a.Persona = Trim(az.Persona()).empty() ? "0" : az.Persona();
+    a.TipoConnessioneB2B = az.TipoConnessioneB2B();
     if (vdb) {
         a.Decimali = vdb->Decimali();
         a.DecimaliQuantita = vdb->DecimaliQuantita();
         a.Fe_Coda = vdb->Fe_Coda() == 1;
         a.Fe_Codn = vdb->Fe_Codn() == 1;
         a.Fe_Causale = vdb->Fe_Causale();
+        a.BOLLO_DES = vdb->BOLLO_DES();
+        a.FatturaConScontrino = vdb->FatturaConScontrino() == 1;
     }
     return a;
 }
@@ -1023,6 +1192,12 @@ int PrendiProgressivoPA(zel::db::Connection& db) {
     }
 }
 
+std::string MessaggioEsitoFE(const TEsitoFE& e) {
+    std::string m = e.messaggio.empty() ? "fattura elettronica non generata" : e.messaggio;
+    for (std::size_t i = 0; i < e.erroriSchema.size() && i < 5; ++i) m += "\n" + e.erroriSchema[i];
+    return m;
+}
+
 TEsitoFE TFatturaPA::FatturaPA(int idDoc, const TOpzioniFE& opzioni, bool scriviSeNonValido) {
     return FatturaPA(CaricaDocumentoFE(db_, idDoc), opzioni, scriviSeNonValido);
 }
@@ -1033,7 +1208,8 @@ TEsitoFE TFatturaPA::FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzion
     if (!radice) return esito;
     esito.xml = TestoFatturaPA(*radice, opzioni.intermediario);
     esito.erroriSchema = ValidaFatturaPA(esito.xml, cartelle_.schema, cartelle_.catalogo);
-    if (!esito.erroriSchema.empty() && !scriviSeNonValido) {
+    if (!esito.erroriSchema.empty() && !scriviSeNonValido &&
+        !(opzioni.ScriviSeNonValido && opzioni.ScriviSeNonValido(esito.erroriSchema))) {
         esito.messaggio = "La fattura elettronica non è conforme allo schema: il file non è stato scritto";
         return esito;
     }

@@ -25,6 +25,9 @@ struct TAziendaFE {
     int Decimali = 2, DecimaliQuantita = 2;
     bool Fe_Coda = false, Fe_Codn = false;
     std::string Fe_Causale;
+    std::string BOLLO_DES;  // description of the stamp-duty line
+    bool FatturaConScontrino = false;  // the invoice is issued with a till receipt
+    int TipoConnessioneB2B = 0;        // not 0: the user also keeps a copy of each file
 };
 
 struct TRigaFE {
@@ -32,11 +35,18 @@ struct TRigaFE {
     std::optional<zel::Currency> QUANTITA, PREZZO, IMPONIBILE, IVA_AL;
     zel::Currency P;
     std::string IVA_COD;  // the line's VAT code (empty: no VAT code)
+    std::string NATURA;      // nature of the line's VAT code ("" or "  ": none)
+    std::string IVA_ESTESA;  // long description of the line's VAT code
     std::optional<zel::Currency> RAEE;  // environmental contribution per unit
     std::string LOTTO, LOTTO_DATA, LOTTO_NSERIE, LOTTO_ALTRO;
-    // Deferred invoice: the transport document the line comes from.
-    std::string DDT_NUMDOC, DDT_DATDOC;
     std::string CODICE;  // the voucher's code on a line paid by voucher
+    // The customer order behind the line.
+    std::string ORDINE_NUMORD, ORDINE_ALFAORD, ORDINE_DATORD, ORDINE_CIG, ORDINE_CUP, ORD_DESTINAS_CUP;
+    int ORDINE_ID_DOC = 0, ORD_DESTINAS_TIPO_ORDINE = 0;
+    // Deferred invoice: the transport document the line comes from ("number" +
+    // series, or the series alone) and the order that document refers to.
+    std::string DDT_NUMDOC, DDT_DATDOC;
+    std::string DDT_NUMORD, DDT_ALFAORD, DDT_DATORD, DDT_CIG, DDT_CUP, DDT_DESTINAS_CUP, DDT_CODICECOMMESSACONVENZIONE;
 };
 
 // A line for a charge of the document (collection charges, charges 1 to 3, the
@@ -46,6 +56,13 @@ struct TSpesaFE {
     zel::Currency quantita, prezzo, totale, aliquota;
     std::string natura;  // "" when none
     bool avanzaNumero = true;  // the payment discount keeps the line number
+};
+
+// A professional fund or recharge of the document (DatiCassaPrevidenziale).
+struct TCassaFE {
+    std::string COD_TC;  // fund kind ("" none)
+    std::optional<zel::Currency> P, T, IVA_PERC;
+    std::string Natura;  // nature of its VAT code
 };
 
 struct TRiepilogoFE {
@@ -62,6 +79,11 @@ struct TScadenzaFE {
 // One sales document as the invoice file needs it.
 struct TDocumentoFE {
     int ID_DOC = 0, ID_TIPODOC = 0, NUMDOC = 0, REG_IVA_TIPO = 0;
+    int ID_IVA = 0;  // the document's own VAT code (7: the payment discount takes the charge's VAT)
+    std::optional<zel::Currency> BOLLO_IMP, TOTMERCE, SCONTOC;
+    std::string PAG_SCO;
+    TCassaFE cassa, rivalsa;
+    std::string CCC_ESENZIONE_PROTOCOLLO, CCC_ESENZIONE_DATA;  // declaration of intent
     std::string ALFADOC, NDOC, COD_TD, VALUTA, DATDOC, SCONTO, Note, AMMINISTRAZIONE, CUP, CIG;
     std::string NUMORD, ALFAORD, DATORD, CODICECOMMESSACONVENZIONE;
     int DES_TIPO_ORDINE = 0;  // 0 order, 1 contract, 2 agreement
@@ -98,10 +120,18 @@ struct TDatiTD21 {
     std::string NumeroFatturaCollegata;
 };
 
+// The till receipt an invoice is issued with.
+struct TScontrinoFE {
+    std::string numero, data;  // data yyyy-mm-dd
+};
+
 struct TOpzioniFE {
     std::vector<std::string> allegati;
+    std::optional<TScontrinoFE> scontrino;
     std::function<std::optional<TDatiTD21>()> DialogoTD21;
     std::string intermediario;  // path of Intermediario.xml (may not exist)
+    // Shown the schema's errors, the user decides whether the file is written all the same.
+    std::function<bool(const std::vector<std::string>& errori)> ScriviSeNonValido;
 };
 
 // Outcome of one build.
@@ -113,6 +143,9 @@ struct TEsitoFE {
     std::string xml;                    // the file text
     std::string percorso;               // the file written ("" when none)
 };
+
+// The outcome told to the user: why nothing was built, with the first schema errors.
+std::string MessaggioEsitoFE(const TEsitoFE& e);
 
 // ---- Rules shared by the invoice builders --------------------------------------
 // Fixed notation with "." : kind "Q" quantities, "P" prices, "S" percentages, "ABS"
@@ -167,6 +200,7 @@ public:
     // otherwise its errors come back and no file number is used.
     TEsitoFE FatturaPA(int idDoc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
     TEsitoFE FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
+    const TAziendaFE& Azienda() const { return az_; }
 
 private:
     zel::db::Connection& db_;

@@ -299,6 +299,103 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
          false,
          {{L1 + "AltriDatiGestionali/TipoDato", "EcoBonus"},
           {L1 + "AltriDatiGestionali/RiferimentoTesto", "Sconto praticato in base all'art. 121 del D.L. 34 del 2020"}}},
+        {"bollo virtuale, cassa e rivalsa",
+         [](TDocumentoFE& d) {
+             d.BOLLO_IMP = Currency::Parse("2.00");
+             d.TOTMERCE = Currency::FromInt(10);
+             d.cassa = {"TC22", Currency::FromInt(4), Currency::Parse("0.40"), Currency::FromInt(22), ""};
+             d.rivalsa = {"TC07", Currency::FromInt(-2), Currency::Parse("0.20"), Currency(), "N2.2"};
+             d.addebiti = {{"Ritenuta d'acconto", Currency::Parse("-2.00"), Currency::FromInt(20), "RT01", "A"}};
+         },
+         false,
+         {{B + "DatiGenerali/DatiGeneraliDocumento/DatiBollo/BolloVirtuale", "SI"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiBollo/ImportoBollo", "2.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/TipoCassa", "TC22"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/AlCassa", "4.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/ImportoContributoCassa", "0.40"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/ImponibileCassa", "10.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/AliquotaIVA", "22.00"},
+          {"count(" + B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/Natura)", "0"},
+          {"count(" + B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[1]/Ritenuta)", "0"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[2]/AlCassa", "2.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[2]/AliquotaIVA", "0.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[2]/Natura", "N2.2"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/DatiCassaPrevidenziale[2]/Ritenuta", "SI"}}},
+        {"lettera d'intento",
+         [](TDocumentoFE& d) {
+             d.CCC_ESENZIONE_PROTOCOLLO = "21091912345678901-000001";
+             d.CCC_ESENZIONE_DATA = "2026-01-15";
+             d.righe[0].NATURA = "N3.5";
+             d.righe[0].IVA_AL = Currency();
+             d.riepiloghi = {{Currency(), Currency::FromInt(10), Currency(), "N35", "Non imp. art. 8 c.1 lett. c", "N3.5"}};
+         },
+         false,
+         {{B + "DatiGenerali/DatiGeneraliDocumento/Causale[1]", "Lettera di intento prot. AdE: 21091912345678901-000001"},
+          {L1 + "Natura", "N3.5"},
+          {L1 + "AltriDatiGestionali/TipoDato", "INTENTO"},
+          {L1 + "AltriDatiGestionali/RiferimentoTesto", "21091912345678901-000001"},
+          {L1 + "AltriDatiGestionali/RiferimentoData", "2026-01-15"},
+          {B + "DatiBeniServizi/DatiRiepilogo/RiferimentoNormativo", "N35 Non imp. art. 8 c.1 lett. c"}}},
+        {"lettera d'intento già nel codice IVA 7",
+         [](TDocumentoFE& d) {
+             d.ID_IVA = 7;
+             d.CCC_ESENZIONE_PROTOCOLLO = "21091912345678901-000001";
+         },
+         false, {{"count(" + B + "DatiGenerali/DatiGeneraliDocumento/Causale)", "0"}}},
+        {"scissione dei pagamenti",
+         [](TDocumentoFE& d) { d.REG_IVA_TIPO = 5; }, false,
+         {{B + "DatiBeniServizi/DatiRiepilogo/EsigibilitaIVA", "S"},
+          {B + "DatiBeniServizi/DatiRiepilogo/RiferimentoNormativo",
+           "IVA a Vs. carico ex art. 17-ter, DPR n. 633/72, operazione con scissione dei pagamenti"}}},
+        {"IVA ordinaria senza riferimento", [](TDocumentoFE&) {}, false,
+         {{B + "DatiBeniServizi/DatiRiepilogo/EsigibilitaIVA", "I"},
+          {"count(" + B + "DatiBeniServizi/DatiRiepilogo/RiferimentoNormativo)", "0"}}},
+        {"sconti di cassa e di pagamento e scontrino",
+         [](TDocumentoFE& d) {
+             d.SCONTOC = Currency::Parse("1.50");
+             d.SCONTO = "3";
+             d.PAG_SCO = "2";
+         },
+         false,
+         {{B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione[1]/Importo", "1.50"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione[2]/Percentuale", "3.00"},
+          {B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione[3]/Percentuale", "2.00"},
+          {L1 + "AltriDatiGestionali/TipoDato", "SCONTRINO"},
+          {L1 + "AltriDatiGestionali/RiferimentoNumero", "123.00"},
+          {L1 + "AltriDatiGestionali/RiferimentoData", "2026-12-01"}}},
+        {"riga del bollo non scritta",
+         [](TDocumentoFE& d) {
+             TRigaFE l;
+             l.ARTICOLO = "Imposta di bollo";
+             d.righe.push_back(l);
+         },
+         false, {{"count(" + B + "DatiBeniServizi/DettaglioLinee)", "1"}}},
+        {"ordini dietro i DDT della differita",
+         [](TDocumentoFE& d) {
+             d.ID_TIPODOC = 10;
+             TRigaFE l = d.righe[0];
+             d.righe.clear();
+             for (int i = 0; i < 3; ++i) {
+                 l.DDT_NUMDOC = i < 2 ? "5" : "6";
+                 l.DDT_DATDOC = "2026-11-2" + std::to_string(i);
+                 l.ORDINE_ID_DOC = i == 1 ? 300 : 200;
+                 l.ORDINE_NUMORD = i == 1 ? "31" : "30";
+                 l.ORDINE_DATORD = "2026-10-0" + std::to_string(i + 1);
+                 l.ORDINE_CIG = i == 1 ? "Z000000031" : "Z000000030";
+                 d.righe.push_back(l);
+             }
+         },
+         false,
+         {{"count(" + B + "DatiGenerali/DatiOrdineAcquisto)", "2"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/IdDocumento", "30"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/RiferimentoNumeroLinea[1]", "1"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/RiferimentoNumeroLinea[2]", "3"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/Data", "2026-10-01"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[1]/CodiceCIG", "Z000000030"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[2]/IdDocumento", "31"},
+          {B + "DatiGenerali/DatiOrdineAcquisto[2]/RiferimentoNumeroLinea", "2"},
+          {B + "DatiGenerali/DatiDDT[1]/RiferimentoNumeroLinea[2]", "2"},
+          {B + "DatiGenerali/DatiDDT[2]/RiferimentoNumeroLinea", "3"}}},
         {"TD21",
          [](TDocumentoFE& d) { d.COD_TD = "TD21"; }, true,
          {{B + "DatiGenerali/DatiFattureCollegate/IdDocumento", "F-99"},
@@ -310,8 +407,11 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
         c.prepara(d);
         TOpzioniFE op;
         op.DialogoTD21 = [] { return TDatiTD21{"F24", " F-99 "}; };
+        if (std::string(c.nome).find("scontrino") != std::string::npos) op.scontrino = TScontrinoFE{" 123 ", "2026-12-01"};
+        TAziendaFE az = Azienda();
+        az.BOLLO_DES = "Imposta di bollo";
         TEsitoFE esito;
-        auto r = CostruisciFatturaPA(d, Azienda(), op, esito);
+        auto r = CostruisciFatturaPA(d, az, op, esito);
         ASSERT_TRUE(r) << esito.messaggio;
         std::string xml = TestoFatturaPA(*r, "");
         for (const auto& schema : c.solo122 ? std::vector<std::string>{S122()} : std::vector<std::string>{S121(), S122()}) {
@@ -523,6 +623,85 @@ TEST_F(FatturaPADb, StoredDocumentBecomesAValidFileInTheOutFolder) {
     EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento[2]/ImportoPagamento"), "12.20");
 }
 
+TEST_F(FatturaPADb, StampFundDeclarationAndSplitPaymentComeFromTheStoredRecords) {
+    int id = Inserisci("ABC1234", "2", "");
+    {
+        zel::db::Transaction tr(Db());
+        // The customer's declaration of intent, a line sold under it, the professional
+        // fund record of the document and a split-payment register behind its causal.
+        tr.Execute("update CCC set ESENZIONE_PROTOCOLLO = '21091912345678901-000001', ESENZIONE_DATA = '2026-01-15' "
+                   "where ID_CLI = 9001");
+        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
+                   "(9002, 'N35', 0, 'N35', 'Non imp. art. 8 c.1 lett. c', 14, 0)");
+        tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
+                   "values (9002, 9001, -1, 9002, 'Esportazione', 1, 5, 5, 2)");
+        tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
+                   "(9002, 9001, 9002, 5, 0, 5)");
+        tr.Execute("insert into RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA, COD_TC) values "
+                   "(9001, 'Cassa ingegneri', 4, 9001, 'TC04')");
+        tr.Execute("insert into REGISTRI_IVA (ID_REG, REGISTRO, TIPO) values (9001, 'Scissione', 5)");
+        tr.Execute("insert into CAUS (ID_CAUS, DESCON, REIVA) values (9001, 'Fattura PA', 9001)");
+        tr.Execute("update DOCMAST set BOLLO_IMP = 2, ID_CASSA = 9001, CASSA_P = 4, CASSA_T = 0.80, "
+                   "CASSA_ID_IVA = 9001, TOTMERCE = 25, ID_CAUS = 9001 where ID_DOC = 9001");
+        tr.Commit();
+    }
+    zel::testing::TempDir out;
+    auto esito = Builder(out.Path() / "Out").FatturaPA(id, {});
+    ASSERT_TRUE(esito.costruito) << esito.messaggio;
+    ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
+    EXPECT_TRUE(ValidaFatturaPA(esito.xml, S121(), Catalogo()).empty());
+    XP x(esito.xml);
+    const std::string G = B + "DatiGenerali/DatiGeneraliDocumento/";
+    EXPECT_EQ(x(G + "DatiBollo/BolloVirtuale"), "SI");
+    EXPECT_EQ(x(G + "DatiBollo/ImportoBollo"), "2.00");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/TipoCassa"), "TC04");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/AlCassa"), "4.00");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/ImportoContributoCassa"), "0.80");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/ImponibileCassa"), "25.00");
+    EXPECT_EQ(x(G + "DatiCassaPrevidenziale/AliquotaIVA"), "22.00");
+    EXPECT_EQ(x(G + "Causale"), "Lettera di intento prot. AdE: 21091912345678901-000001");
+    const std::string L2 = B + "DatiBeniServizi/DettaglioLinee[2]/";
+    EXPECT_EQ(x(L2 + "Natura"), "N3.5");
+    EXPECT_EQ(x(L2 + "AltriDatiGestionali/TipoDato"), "INTENTO");
+    EXPECT_EQ(x(L2 + "AltriDatiGestionali/RiferimentoData"), "2026-01-15");
+    EXPECT_EQ(x("count(" + L1 + "AltriDatiGestionali)"), "0");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo[1]/EsigibilitaIVA"), "S");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo[2]/Natura"), "N3.5");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo[2]/RiferimentoNormativo"), "N35 Non imp. art. 8 c.1 lett. c");
+}
+
+TEST_F(FatturaPADb, PaymentDiscountTakesTheDocumentsOrTheChargesVat) {
+    // VAT code 7 on the document: the payment term's discount line takes the VAT of the
+    // collection charge (here not taxable, N2.2); any other code: the document's own.
+    int id = Inserisci("ABC1234", "1", "");
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
+                   "(9003, 'N22', 0, 'N22', 'Non soggetta', 9, 0)");
+        tr.Execute("update DOCMAST set PAG_SCO = '2', TOTSCONTO = 0.40, PAG_IVA = 9003, SP1 = 0 where ID_DOC = 9001");
+        tr.Commit();
+    }
+    for (int idIva : {7, 9001}) {
+        SCOPED_TRACE(idIva);
+        {
+            zel::db::Transaction tr(Db());
+            tr.Execute("update DOCMAST set ID_IVA = :I where ID_DOC = 9001", {{"I", idIva}});
+            tr.Commit();
+        }
+        zel::testing::TempDir out;
+        auto esito = Builder(out.Path() / "Out").FatturaPA(id, {});
+        ASSERT_TRUE(esito.costruito) << esito.messaggio;
+        ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
+        XP x(esito.xml);
+        const std::string S = B + "DatiBeniServizi/DettaglioLinee[2]/";
+        EXPECT_EQ(x(S + "PrezzoTotale"), "-0.40");
+        EXPECT_EQ(x(S + "NumeroLinea"), "2");
+        EXPECT_EQ(x(S + "AliquotaIVA"), idIva == 7 ? "0.00" : "22.00");
+        EXPECT_EQ(x(S + "Natura"), idIva == 7 ? "N2.2" : "");
+        EXPECT_EQ(x(B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione/Percentuale"), "2.00");
+    }
+}
+
 TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
     Inserisci("ABC1234", "1", "");
     {
@@ -530,9 +709,10 @@ TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
                    "TOTALEFATTURA) values (9010, 10, 9001, 9001, 9001, 9001, 13, '', '2026-12-01', 24.40)");
         for (int i = 0; i < 2; ++i) {
-            tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, ALFADOC, DATDOC) values "
-                       "(:ID, 0, 9001, :N, '/B', :D)",
-                       {{"ID", 9020 + i}, {"N", 5 + i}, {"D", i ? "2026-11-25" : "2026-11-20"}});
+            tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, ALFADOC, DATDOC, NUMORD, DATORD, CIG) "
+                       "values (:ID, 0, 9001, :N, '/B', :D, :O, '2026-10-01', :CIG)",
+                       {{"ID", 9020 + i}, {"N", 5 + i}, {"D", i ? "2026-11-25" : "2026-11-20"}, {"O", 70 + i},
+                        {"CIG", "Z00000007" + std::to_string(i)}});
             tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, "
                        "IMPONIBILE, ORD) values (:ID, :DOC, 9010, -1, 9001, 'Merce', 1, 10, 10, 1)",
                        {{"ID", 9020 + i}, {"DOC", 9020 + i}});
@@ -550,6 +730,12 @@ TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
     EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[1]/NumeroDDT"), "5/B");
     EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[2]/NumeroDDT"), "6/B");
     EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[2]/RiferimentoNumeroLinea"), "2");
+    // Each transport document's customer order, with the lines it covers.
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[1]/IdDocumento"), "70");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[1]/RiferimentoNumeroLinea"), "1");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[2]/IdDocumento"), "71");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[2]/CodiceCIG"), "Z000000071");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiOrdineAcquisto[2]/Data"), "2026-10-01");
 }
 
 TEST_F(FatturaPADb, AFileTheSchemaRejectsIsNotWrittenUnlessTheUserChoosesTo) {

@@ -1,5 +1,6 @@
 #include "app/einvoice/windows/U_FEView.h"
 
+#include "app/einvoice/windows/U_FFatturaPA.h"
 #include "app/einvoice/windows/U_ViewXML.h"
 
 #include <filesystem>
@@ -236,6 +237,7 @@ TFormFEView* ApriFEView(const TRZelSdiXmlPath& p) {
 
 void RegistraFinestreFE() {
     RegistraFinestra("TFEView", [](TComponent* o) -> TForm* { return new TFormFEView(o); });
+    RegistraFinestraFatturaPA();
     // The plain viewer XmlVisualizza opens, one per file.
     RegistraFinestra("TFViewXML", [](TComponent* o) -> TForm* {
         // Several may be open at once: each gets a name of its own under its owner.

@@ -32,6 +32,7 @@
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/records/U_ObjOpzIva.h"
 #include "app/einvoice/windows/U_FEView.h"
+#include "app/einvoice/windows/U_FFatturaPA.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/svcclient/windows/ZelXDK.Json.Dialog.Window.h"
@@ -345,7 +346,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             // The invoice file of the open company, into the images folder's "OUT";
             // the FatturaPA schema is the one installed with the program's resources.
-            documenti.Fattura = CostruttoreFatturaPA([&dati, main]() -> std::unique_ptr<TFatturaPA> {
+            // Every build goes through the builder's window (TD21 data, till receipt, a file
+            // the schema rejects), which stays open in debug mode.
+            ImpostaGeneratoreFatturaPA([&dati, main]() -> std::unique_ptr<TFatturaPA> {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 TDatiAzienda az(amb, cdCorrente);
                 const std::string schema = main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
@@ -357,7 +360,8 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 auto& db = dati.Dati.Connessione();
                 return std::make_unique<TFatturaPA>(db, AziendaFE(az, db, dati.VariabiliDB()),
                                                     TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, catalogo});
-            });
+            }, main->VarGlob()->ZelDir(), main->VarGlob()->Debug());
+            documenti.Fattura = CostruttoreFatturaPAFinestra();
             documenti.Debug = main->VarGlob()->Debug();
             documenti.AziendaPA = [&dati, main] {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};

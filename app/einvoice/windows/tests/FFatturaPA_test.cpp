@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/einvoice/windows/U_FEView.h"
+#include "app/einvoice/windows/U_FFatturaPA.h"
+#include "app/reports/windows/U_NumScontrino.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/Standard.h"
+
+using namespace zelvora;
+using namespace zel::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+TAziendaFE Azienda() {
+    TAziendaFE a;
+    a.COD_FISC = a.PIVA = "01234567890";
+    a.RAG_SOC = "ALFA SRL";
+    a.RegimeFiscale = "RF01";
+    a.INDIRIZZO = "VIA ROMA 1";
+    a.CAP = "07100SASSARI";
+    a.Fe_Causale = "Grazie";
+    return a;
+}
+
+// A stored invoice, the program folder (pictures, an intermediary block) and the
+// builder window registered as the program registers it.
+class FinestraFatturaPA : public zel::testing::CompanyTest {
+protected:
+    void SetUp() override {
+        CompanyTest::SetUp();
+        dir = fs::temp_directory_path() / ("einvoice_ffpa_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Res");
+        for (const auto& e : fs::directory_iterator(fs::path(ZEL_TEST_DATA_DIR) / "../../../../data/Res"))
+            fs::copy_file(e.path(), dir / "Res" / e.path().filename());
+        std::ofstream(dir / "Intermediario.xml")
+            << "<TerzoIntermediarioOSoggettoEmittente><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese>"
+               "<IdCodice>99988877766</IdCodice></IdFiscaleIVA><Anagrafica><Denominazione>STUDIO</Denominazione>"
+               "</Anagrafica></DatiAnagrafici></TerzoIntermediarioOSoggettoEmittente>\n<SoggettoEmittente>TZ</SoggettoEmittente>\n";
+        ::setenv("ZELVORA_DIR", dir.c_str(), 1);
+        TZelForm::Rilascia();
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+        RegistraFinestreFE();
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS) values "
+                   "(9001, 'BETA SPA', 'VIA MILANO 2', '00100', 'ROMA', 'RM', 'ITALIA', '09876543210', '09876543210')");
+        tr.Execute("insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9001, 'Fattura FE', 2, 'TD01')");
+        tr.Execute("insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Contanti', 1, 'MP01')");
+        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0)");
+        tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
+                   "TOTALEFATTURA, BOLLO_IMP) values (9001, 2, 9001, 9001, 9001, 4, '', '2026-12-01', 12.20, 2)");
+        tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
+                   "values (9001, 9001, -1, 9001, 'Consulenza', 1, 10, 10, 1)");
+        tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
+                   "(9001, 9001, 9001, 10, 2.20, 12.20)");
+        tr.Commit();
+    }
+    void TearDown() override {
+        app.ProcessMessages();
+        ImpostaGeneratoreFatturaPA({}, "", false);
+        TZelForm::Rilascia();
+        ::unsetenv("ZELVORA_DIR");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        CompanyTest::TearDown();
+    }
+    void Imposta(bool debug, TAziendaFE az = Azienda()) {
+        const std::string schema =
+            (CartellaStandard() / "fatturapa/xsd/Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string();
+        const std::string catalogo = (CartellaStandard() / "fatturapa/catalog.xml").string();
+        ImpostaGeneratoreFatturaPA(
+            [this, az, schema, catalogo] {
+                return std::make_unique<TFatturaPA>(Db(), az, TFatturaPA::Cartelle{(dir / "OUT").string(), schema, catalogo});
+            },
+            dir.string(), debug);
+    }
+    std::vector<fs::path> Scritti() {
+        std::vector<fs::path> r;
+        if (fs::exists(dir / "OUT"))
+            for (const auto& e : fs::directory_iterator(dir / "OUT")) r.push_back(e.path());
+        return r;
+    }
+    fs::path dir;
+    zel::ui::TApplication app;
+};
+
+TEST_F(FinestraFatturaPA, CreaXmlBuildsTheTypedDocumentAndShowsTheFile) {
+    Imposta(true);
+    auto* f = dynamic_cast<TFFatturaPA*>(CreaFinestraUnaVolta("TFFatturaPA"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "FatturaPA");
+    EXPECT_EQ(f->Edit1->Text(), "6847");
+    EXPECT_EQ(f->Button1->Caption(), "Crea XML");
+    f->Edit1->SetText("9001");
+    f->Button1->Click();
+    ASSERT_EQ(Scritti().size(), 1u);
+    const std::string testo = f->Memo1->Lines().Text();
+    EXPECT_NE(testo.find("<FatturaElettronicaHeader>"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("<BolloVirtuale>SI</BolloVirtuale>"), std::string::npos);
+    // The intermediary's block is in the file and in its work area; the causal template beside it.
+    EXPECT_NE(testo.find("<IdCodice>99988877766</IdCodice>"), std::string::npos);
+    EXPECT_NE(f->Memo2->Lines().Text().find("STUDIO"), std::string::npos);
+    EXPECT_EQ(f->Memo3->Lines()[0], "Grazie");
+}
+
+TEST_F(FinestraFatturaPA, TheEditorsBuilderClosesTheWindowUnlessInDebugMode) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        Imposta(debug);
+        const std::string percorso = CostruttoreFatturaPAFinestra()->Costruisci(9001);
+        EXPECT_TRUE(fs::exists(percorso));
+        app.ProcessMessages();
+        if (debug) {
+            ASSERT_NE(FFatturaPA, nullptr);
+            EXPECT_TRUE(FFatturaPA->Visible());
+            EXPECT_NE(FFatturaPA->Memo1->Lines().Text().find("<Numero>4</Numero>"), std::string::npos);
+        } else {
+            EXPECT_EQ(FFatturaPA, nullptr);
+        }
+    }
+}
+
+TEST_F(FinestraFatturaPA, AnInvoiceIssuedWithATillReceiptAsksForItAndRefersToIt) {
+    TAziendaFE az = Azienda();
+    az.FatturaConScontrino = true;
+    Imposta(false, az);
+    ScriptedModals().Expect([](TForm& f) {
+        auto& s = dynamic_cast<TFNumScontrino&>(f);
+        s.cxNumero->SetText(" 57 ");
+        s.cxData->SetText("01/12/2026");
+        f.SetModalResult(mrOk);
+    });
+    std::ifstream in(CostruttoreFatturaPAFinestra()->Costruisci(9001), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_NE(ss.str().find("<TipoDato>SCONTRINO</TipoDato>"), std::string::npos) << ss.str();
+    EXPECT_NE(ss.str().find("<RiferimentoNumero>57.00</RiferimentoNumero>"), std::string::npos);
+    EXPECT_NE(ss.str().find("<RiferimentoData>2026-12-01</RiferimentoData>"), std::string::npos);
+}
+
+TEST_F(FinestraFatturaPA, ThroughAnIntermediaryTheUserKeepsACopyWhereTheyChoose) {
+    TAziendaFE az = Azienda();
+    az.TipoConnessioneB2B = 1;
+    Imposta(false, az);
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    dialoghi->Answers = {(dir / "copia").string(), std::nullopt};
+    SetFileDialogPort(dialoghi);
+    const std::string percorso = CostruttoreFatturaPAFinestra()->Costruisci(9001);
+    ASSERT_EQ(dialoghi->Asked.size(), 1u);
+    EXPECT_EQ(dialoghi->Asked[0].Title, "Salva la fattura Elettronica");
+    EXPECT_EQ(dialoghi->Asked[0].FileName, fs::path(percorso).filename().string());
+    ASSERT_TRUE(fs::exists(dir / "copia.xml"));
+    EXPECT_EQ(fs::file_size(dir / "copia.xml"), fs::file_size(percorso));
+    app.ProcessMessages();
+    // Cancelled: said, and the file to send is still the outgoing folder's.
+    ScriptedModals().Expect([](TForm& f) {
+        auto& d = dynamic_cast<TMsgDlg&>(f);
+        EXPECT_EQ(d.Msg->Caption(), "Il file non è stato salvato");
+        d.Ok->Click();
+    });
+    EXPECT_TRUE(fs::exists(CostruttoreFatturaPAFinestra()->Costruisci(9001)));
+    SetFileDialogPort(nullptr);
+}
+
+TEST_F(FinestraFatturaPA, AFileTheSchemaRejectsIsWrittenOnlyWhenTheUserSaysSo) {
+    TAziendaFE az = Azienda();
+    az.RegimeFiscale.clear();  // required by the schema
+    Imposta(false, az);
+    for (bool scrivi : {false, true}) {
+        SCOPED_TRACE(scrivi);
+        ScriptedModals().Expect([scrivi](TForm& f) {
+            auto& d = dynamic_cast<TMsgDlg&>(f);
+            EXPECT_NE(d.Msg->Caption().find("RegimeFiscale"), std::string::npos) << d.Msg->Caption();
+            (scrivi ? d.Ok : d.No)->Click();
+        });
+        if (scrivi) {
+            EXPECT_TRUE(fs::exists(CostruttoreFatturaPAFinestra()->Costruisci(9001)));
+        } else {
+            try {
+                CostruttoreFatturaPAFinestra()->Costruisci(9001);
+                ADD_FAILURE() << "built without the user's consent";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("non è conforme allo schema"), std::string::npos) << e.what();
+            }
+            EXPECT_TRUE(Scritti().empty());
+        }
+        app.ProcessMessages();
+    }
+    EXPECT_EQ(Scritti().size(), 1u);
+}
+
+}  // namespace
