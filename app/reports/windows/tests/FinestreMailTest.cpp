@@ -12,6 +12,7 @@
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/reports/windows/U_ImpostazioniMail.h"
+#include "app/reports/windows/U_ImportaReport.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_MailSpedite.h"
 #include "app/reports/windows/U_StampaDocumentoDaA.h"
@@ -21,6 +22,7 @@
 #include "CartellaProgramma.h"
 
 using namespace zel::ui;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -138,14 +140,45 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->Caption(), "Configurazione report");
         c->cxPrivacy->SetText("Informativa d'esempio");
-        // Importing a template lists it at once.
+        // Templates dropped on the window go to the import window (the last one
+        // stays there); other files are ignored.
         const auto nuovo = azienda.DataRoot() / "Scaricato.zrp";
         std::ofstream(nuovo) << "<report name='n' description='01-Vendite'><page/></report>";
-        // Dropped on the window: a template of either case is loaded, other files are ignored.
+        const auto altro = azienda.DataRoot() / "Altro.ZRP";
+        std::ofstream(altro) << "<report name='a'><page/></report>";
         std::ofstream(azienda.DataRoot() / "fattura.pdf") << "%PDF";
-        c->DropFiles({nuovo.string(), (azienda.DataRoot() / "fattura.pdf").string()});
-        EXPECT_EQ(c->cxReport->Text(), "Scaricato");
-        c->BtnImporta->Click();
+        fs::create_directories(azienda.DataRoot() / "Report" / "00-Primo");
+        c->DropFiles({altro.string(), (azienda.DataRoot() / "fattura.pdf").string()});
+        auto* imp = Trova<zelvora::TFImportaReport>(app);
+        ASSERT_NE(imp, nullptr);
+        EXPECT_EQ(imp->Caption(), "Importa report");
+        EXPECT_EQ(imp->cxReport->Text(), "Altro");
+        EXPECT_EQ(imp->cxCartella->Text(), "00-Primo");  // no description: the first folder
+        c->DropFiles({nuovo.string()});
+        EXPECT_EQ(Trova<zelvora::TFImportaReport>(app), imp);  // one window
+        EXPECT_EQ(imp->cxReport->Text(), "Scaricato");
+        EXPECT_EQ(imp->cxCartella->Text(), "01-Vendite");  // the folder its description names
+        ASSERT_EQ(imp->ListaCartelle->Root().Count(), 2);
+        imp->ListaCartelle->SetFocusedNode(imp->ListaCartelle->Root().Items(0));
+        EXPECT_EQ(imp->cxCartella->Text(), "00-Primo");
+        imp->ListaCartelle->SetFocusedNode(imp->ListaCartelle->Root().Items(1));
+        // A name with a path in it is refused; the window stays for another try.
+        risposte->testi.clear();
+        imp->cxReport->SetText("../fuori");
+        imp->BtnOk->Click();
+        ASSERT_EQ(risposte->testi.size(), 1u);
+        EXPECT_EQ(risposte->testi[0].rfind("Errore nel salvataggio del report !\r\n", 0), 0u);
+        EXPECT_EQ(Trova<zelvora::TFImportaReport>(app), imp);
+        imp->cxReport->SetText("Scaricato");
+        imp->BtnOk->Click();
+        app.ProcessPosted();
+        EXPECT_EQ(Trova<zelvora::TFImportaReport>(app), nullptr);
+        EXPECT_TRUE(fs::exists(azienda.DataRoot() / "Report" / "01-Vendite" / "Scaricato.zrp"));
+        ASSERT_EQ(c->Albero->Root().Count(), 2);  // the configuration's tree lists it at once
+        ASSERT_EQ(c->Albero->Root().Items(1)->Count(), 1);
+        EXPECT_EQ(c->Albero->Root().Items(1)->Items(0)->Text(0), "Scaricato.zrp");
+        fs::remove(azienda.DataRoot() / "Report" / "00-Primo");
+        c->CreaAlberoReport();
         // The tree: the area folder, its template under it; a folder is no template.
         ASSERT_EQ(c->Albero->Root().Count(), 1);
         TTreeListNode* area = c->Albero->Root().Items(0);
