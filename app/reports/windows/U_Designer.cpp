@@ -9,7 +9,10 @@
 #include <functional>
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/U_FunzioniFile.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_DialoghiDesigner.h"
+#include "app/reports/windows/U_TuttiReport.h"
 #include "platform/report/Output.h"
 
 ZEL_FORM(U_Designer)
@@ -19,6 +22,7 @@ namespace zelvora {
 using namespace zel::ui;
 using zel::report::Band;
 using zel::report::ReportObject;
+namespace fs = std::filesystem;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFDesigner::Classe), true);
@@ -68,14 +72,15 @@ const TWindowClass& TFDesigner::Classe() {
             .On("AnteprimaGiu", &T::AnteprimaGiu).On("AnteprimaMuovi", &T::AnteprimaMuovi)
             .On("AnteprimaSu", &T::AnteprimaSu).On("AggiungiOggettoClick", &T::AggiungiOggettoClick)
             .On("AggiungiBandaClick", &T::AggiungiBandaClick).On("EliminaClick", &T::EliminaClick)
-            .On("ListaTasto", &T::ListaTasto);
+            .On("ListaTasto", &T::ListaTasto).On("ApriClick", &T::ApriClick).On("SalvaConNomeClick", &T::SalvaConNomeClick);
         c.Component("ListaOggetti", &T::ListaOggetti).Component("cxX", &T::cxX).Component("cxY", &T::cxY)
             .Component("cxW", &T::cxW).Component("cxH", &T::cxH).Component("cxSize", &T::cxSize)
             .Component("cxBold", &T::cxBold).Component("cxTesto", &T::cxTesto).Component("BtnApplica", &T::BtnApplica)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnChiudi", &T::BtnChiudi).Component("Anteprima", &T::Anteprima)
             .Component("cxTipoOggetto", &T::cxTipoOggetto).Component("cxTipoBanda", &T::cxTipoBanda)
             .Component("cxCampo", &T::cxCampo).Component("BtnAggiungiOggetto", &T::BtnAggiungiOggetto)
-            .Component("BtnAggiungiBanda", &T::BtnAggiungiBanda).Component("BtnElimina", &T::BtnElimina);
+            .Component("BtnAggiungiBanda", &T::BtnAggiungiBanda).Component("BtnElimina", &T::BtnElimina)
+            .Component("BtnApri", &T::BtnApri).Component("BtnSalvaConNome", &T::BtnSalvaConNome);
         return c;
     }();
     return c;
@@ -360,6 +365,50 @@ void TFDesigner::SalvaClick() {
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
     }
+}
+
+void TFDesigner::ApriClick() {
+    TModuloReport* m = ModuloReport();
+    if (!m || !m->RepView) return;
+    const fs::path cartella = fs::path(path_).parent_path();
+    std::vector<std::string> nomi;
+    ElencoFile(cartella.string(), nomi, Rext, false);
+    const std::optional<std::string> scelto = ChiediReportDaAprire(nomi);
+    if (!scelto) return;
+    const std::string nuovo = (cartella / *scelto).string();
+    try {
+        auto t = std::make_shared<zel::report::Template>(zel::report::LoadTemplateFile(nuovo));
+        m->RepView->CaricaDatiAz(*t, nuovo);
+        const auto a_capo = t->description.find('\n');
+        t->description = cartella.filename().string() + (a_capo == std::string::npos ? "" : t->description.substr(a_capo));
+        trascinato_ = nullptr;
+        Apri(std::move(t), nuovo);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFDesigner::SalvaConNomeClick() {
+    if (!t_) return;
+    const std::optional<std::string> nome = ChiediNomeReport();
+    if (!nome) return;
+    const std::string nuovo = (fs::path(path_).parent_path() / (fs::path(*nome).stem().string() + ".zrp")).string();
+    std::error_code ec;
+    if (fs::exists(nuovo, ec) &&
+        DialogoMessaggio("Attenzione !", "Il file è già presente sovrascriverlo?", 0, "OK", "Annulla") != 1)
+        return;
+    try {
+        TRepView::SalvaTemplate(*t_, nuovo);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    t_->SetVariable("ReportFileName", zel::report::QuotedLiteral(nuovo));
+    path_ = nuovo;
+    SetCaption("Designer - " + fs::path(nuovo).filename().string());
+    // A template saved under a new name is listed at once.
+    for (int i = 0; i < Application().ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TFTuttiReport*>(Application().Components(i))) c->CreaAlberoReport();
 }
 
 void TFDesigner::ChiudiClick() {

@@ -38,10 +38,19 @@ public:
     zel::ui::TImage* Anteprima = nullptr;
     zel::ui::TComboBox *cxTipoOggetto = nullptr, *cxTipoBanda = nullptr, *cxCampo = nullptr;
     zel::ui::TButton *BtnAggiungiOggetto = nullptr, *BtnAggiungiBanda = nullptr, *BtnElimina = nullptr;
+    zel::ui::TButton *BtnApri = nullptr, *BtnSalvaConNome = nullptr;
+    const std::string& Percorso() const { return path_; }
+    const std::shared_ptr<zel::report::Template>& Modello() const { return t_; }
 
     void OggettoClick();
     void ApplicaClick();
     void SalvaClick();
+    // "Apri report": another template of the same folder takes this one's place
+    // (its first description line names the folder); nothing chosen, nothing changes.
+    void ApriClick();
+    // "Salva report con nome": saved in the same folder under the typed name,
+    // asking before replacing a file; the template goes on under its new name.
+    void SalvaConNomeClick();
     void ChiudiClick();
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);

@@ -3,6 +3,8 @@
 // With it the program's own message box is shown: `Risposte` answers it OK and
 // keeps its texts.
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,13 +26,22 @@ inline void CartellaProgrammaDiProva(const std::filesystem::path& root) {
 class Risposte : public zel::ui::IModalRunner {
 public:
     std::vector<std::string> testi;
+    std::deque<bool> annulla;  // the next questions answered with the second button
+    std::deque<std::function<void(zel::ui::TForm&)>> passi;  // the next other modal forms
     void RunModal(zel::ui::TForm& form) override {
         if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
             testi.push_back(d->Msg->Caption());
-            d->Ok->Click();
+            const bool no = !annulla.empty() && annulla.front();
+            if (!annulla.empty()) annulla.pop_front();
+            (no ? d->No : d->Ok)->Click();
             return;
         }
-        form.SetModalResult(zel::ui::mrCancel);
+        if (!passi.empty()) {
+            auto p = std::move(passi.front());
+            passi.pop_front();
+            p(form);
+        }
+        if (form.ModalResult() == zel::ui::mrNone) form.SetModalResult(zel::ui::mrCancel);
     }
     void EndModal(zel::ui::TForm&) override {}
 };

@@ -3,6 +3,7 @@
 // and deleted reach the live preview, the saved file and the printed PDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/os/Process.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "CartellaProgramma.h"
+#include "app/reports/windows/U_DialoghiDesigner.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -218,4 +221,76 @@ TEST(Designer, AddedObjectsAndBandsAreShownSavedAndPrinted) {
     EXPECT_EQ(dopo.find("Nota di prova"), std::string::npos) << dopo;
     EXPECT_EQ(dopo.find("Consulenza"), std::string::npos) << dopo;
     EXPECT_NE(dopo.find("Totale fattura"), std::string::npos) << dopo;
+}
+
+// "Salva con nome" and "Apri": a name that a file cannot carry is refused while
+// typed, an existing file is replaced only when confirmed, the designer goes on
+// with the saved file; another template of the folder is opened in its place.
+TEST(Designer, SavesUnderANewNameAndOpensAnotherTemplate) {
+    Ambiente a;
+    auto risposte = zelvora::prova::ProgrammaDiProva(a.azienda.DataRoot(), a.app);
+    zelvora::TFDesigner* d = a.ApriDesigner();
+    ASSERT_NE(d, nullptr);
+    const fs::path copia = a.report / "01-Vendite" / "Copia.zrp";
+    auto nome = [&](const std::string& digitato) {
+        risposte->passi.push_back([digitato](TForm& f) {
+            auto& s = dynamic_cast<zelvora::TFSalvaReport&>(f);
+            s.NomeReport->SetFocus();
+            s.TypeText(digitato);
+            s.BtnOk->Click();
+        });
+    };
+    nome("Co/pia");
+    d->BtnSalvaConNome->Click();
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_EQ(risposte->testi[0], "i nomi di files non possono contenere i seguenti caratteri:  \\ / : * ? \" < > |");
+    ASSERT_TRUE(fs::exists(copia));
+    EXPECT_EQ(d->Percorso(), copia.string());
+    EXPECT_EQ(*d->Modello()->FindVariable("ReportFileName"), zel::report::QuotedLiteral(copia.string()));
+    auto salvata = zel::report::LoadTemplateFile(copia.string());
+    EXPECT_EQ(*salvata.FindVariable("DbParam"), "''");
+
+    // The same name again: "Annulla" keeps the file as it was, "OK" replaces it.
+    d->ListaOggetti->UserSelect(Riga(*d, "[Piede pagina]"));
+    d->BtnAggiungiOggetto->Click();
+    d->cxTesto->SetText("Aggiunto");
+    d->BtnApplica->Click();
+    nome("Copia");
+    risposte->annulla = {true};
+    d->BtnSalvaConNome->Click();
+    EXPECT_EQ(risposte->testi.back(), "Il file è già presente sovrascriverlo?");
+    EXPECT_EQ(zel::report::SaveTemplate(zel::report::LoadTemplateFile(copia.string())).find("Aggiunto"), std::string::npos);
+    nome("Copia.zrp");
+    d->BtnSalvaConNome->Click();
+    EXPECT_NE(zel::report::SaveTemplate(zel::report::LoadTemplateFile(copia.string())).find("Aggiunto"), std::string::npos);
+    // Not confirmed: nothing written.
+    risposte->passi.push_back([](TForm& f) { dynamic_cast<zelvora::TFSalvaReport&>(f).BtnAnnulla->Click(); });
+    d->BtnSalvaConNome->Click();
+    EXPECT_EQ(d->Percorso(), copia.string());
+
+    // "Apri": the folder's templates offered; cancelled, nothing changes; chosen, it is designed.
+    std::vector<std::string> offerti;
+    risposte->passi.push_back([&](TForm& f) {
+        auto& o = dynamic_cast<zelvora::TFApriReport&>(f);
+        offerti = o.ListaReport->Items().Items();
+        o.ListaReport->UserSelect(0);
+        o.BtnAnnulla->Click();
+    });
+    d->BtnApri->Click();
+    std::sort(offerti.begin(), offerti.end());
+    EXPECT_EQ(offerti, (std::vector<std::string>{"Copia.zrp", "Fattura.zrp"}));
+    EXPECT_EQ(d->Percorso(), copia.string());
+    risposte->passi.push_back([](TForm& f) {
+        auto& o = dynamic_cast<zelvora::TFApriReport&>(f);
+        for (int i = 0; i < o.ListaReport->Items().Count(); ++i)
+            if (o.ListaReport->Items()[i] == "Fattura.zrp") o.ListaReport->UserSelect(i);
+        o.BtnOk->Click();
+    });
+    d->BtnApri->Click();
+    EXPECT_EQ(d->Percorso(), a.fattura.string());
+    EXPECT_EQ(Riga(*d, "Piede pagina: Aggiunto"), -1);
+    EXPECT_EQ(d->Modello()->description, "01-Vendite");
+    EXPECT_FALSE(d->Pagina().empty());  // the live preview shows it
+    d->Close();
+    a.app.ProcessPosted();
 }
