@@ -130,6 +130,7 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         // selected in the list before) and dragged 30 points right.
         d->SetBounds(0, 0, 1000, 800);
         platform.ProcessEvents();
+        zel::ui::qt::GrabToPng(platform, *d, dir + "/report_FDesigner.png");
         int totale = -1;
         for (int i = 0; i < d->ListaOggetti->Items().Count(); ++i)
             if (d->ListaOggetti->Items()[i].find("Totale fattura") != std::string::npos) totale = i;
