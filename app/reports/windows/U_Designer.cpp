@@ -297,6 +297,12 @@ void TFDesigner::EliminaClick() {
     if (ReportObject* o = Selezionato()) {
         t_->RemoveObject(o);
     } else if (Band* b = BandaSelezionata()) {
+        // A band takes its objects (a data band its details too): asked first.
+        const zel::report::DataBand* d = t_->OwnerOf(b);
+        const bool piena = !b->objects.empty() || (d && &d->band == b);
+        if (piena && DialogoMessaggio("Attenzione !", "Eliminare la banda " + ListaOggetti->Items()[i] + " con tutto ciò che contiene?",
+                                      0, "OK", "Annulla") != 1)
+            return;
         t_->RemoveBand(b);
     } else {
         return;

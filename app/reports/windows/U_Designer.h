@@ -62,7 +62,7 @@ public:
     // band shows yet), or the header or footer of the selected data band.
     void AggiungiBandaClick();
     // Deletes the selected object, or the selected band with its objects (a data
-    // band with its details).
+    // band with its details), asking first when the band holds anything.
     void EliminaClick();
     void ListaTasto(zel::ui::Word& key, zel::ui::TShiftState shift);
     void AnteprimaGiu(zel::ui::TMouseButton b, zel::ui::TShiftState s, int x, int y);

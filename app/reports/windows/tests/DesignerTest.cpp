@@ -183,6 +183,11 @@ TEST(Designer, AddedObjectsAndBandsAreShownSavedAndPrinted) {
     const int riga = Riga(*d, "[Titolo]");
     ASSERT_GE(riga, 0);
     d->ListaOggetti->UserSelect(riga);
+    ScriptedDialogPort().Answer(mrCancel);  // asked first: "Annulla" keeps it
+    d->BtnElimina->Click();
+    EXPECT_EQ(UltimoAvviso(), "Eliminare la banda [Titolo] con tutto ciò che contiene?");
+    EXPECT_EQ(Riga(*d, "[Titolo]"), riga);
+    ScriptedDialogPort().Answer(mrOk);
     d->BtnElimina->Click();
     EXPECT_EQ(Riga(*d, "[Titolo]"), -1);
     EXPECT_EQ(Riga(*d, "Titolo: Titolo di prova"), -1);
@@ -195,6 +200,7 @@ TEST(Designer, AddedObjectsAndBandsAreShownSavedAndPrinted) {
     // The rows' band goes with its group; added again under the document's band,
     // it prints the rows once more (without their old objects).
     d->ListaOggetti->UserSelect(Riga(*d, "[Dati Righe]"));
+    ScriptedDialogPort().Answer(mrOk);
     d->BtnElimina->Click();
     EXPECT_EQ(Riga(*d, "[Intestazione gruppo Righe]"), -1);
     for (const auto& it : d->Pagina()) EXPECT_NE(it.text, "Consulenza");
