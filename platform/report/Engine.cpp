@@ -292,6 +292,7 @@ private:
         if (!in_.query) throw ReportError("Il report " + t_.name + " ha query ma nessuna connessione");
         auto ds = std::make_unique<db::Dataset>(in_.query(def.sql, Bindings(def.sql, master)));
         const db::Dataset& ref = *ds;
+        NoteFields(def.name, ref);
         owned_[UpperAscii(def.name)] = std::move(ds);
         open_[UpperAscii(def.name)] = &ref;
         return ref;
@@ -300,7 +301,16 @@ private:
     void OpenTopDatasets() {
         for (const DatasetDef& d : t_.datasets)
             if (d.master.empty() && !d.sql.empty()) RunQuery(d, nullptr);
-        for (const auto& [n, ds] : in_.datasets) open_[UpperAscii(n)] = ds;
+        for (const auto& [n, ds] : in_.datasets) {
+            open_[UpperAscii(n)] = ds;
+            if (ds) NoteFields(n, *ds);
+        }
+    }
+
+    void NoteFields(const std::string& name, const db::Dataset& ds) {
+        std::vector<std::string>& l = out_->fields[name];
+        if (!l.empty()) return;
+        for (const db::FieldDef& f : ds.GetFieldDefs()) l.push_back(f.name);
     }
 
     // The rows of a data band, for the current row of its master.
@@ -547,6 +557,7 @@ void Append(PreparedReport& into, PreparedReport&& more) {
     for (auto& p : more.pages) into.pages.push_back(std::move(p));
     for (auto& t : more.templates) into.templates.push_back(std::move(t));
     for (auto& [k, v] : more.results) into.results[k] = v;
+    into.fields.merge(more.fields);
 }
 
 }  // namespace zel::report

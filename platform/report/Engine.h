@@ -35,6 +35,9 @@ struct PreparedReport {
     double pageWidth = 210, pageHeight = 297;
     std::vector<PreparedPage> pages;
     std::map<std::string, RValue> results;  // the template's <result> values after the fill
+    // The field names of every dataset the fill opened, by the template's dataset
+    // name (a detail query that never ran for want of master rows is missing).
+    std::map<std::string, std::vector<std::string>> fields;
     // Keeps the templates whose objects the items point at (a joined batch holds several).
     std::vector<std::shared_ptr<const Template>> templates;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/xml/OutsideXml.h"
@@ -171,6 +172,98 @@ Band& Template::AddPageBand(Band::Kind kind) {
     pageBands.push_back(Band{});
     pageBands.back().kind = kind;
     return pageBands.back();
+}
+
+namespace {
+
+template <typename D, typename F>
+void EachBand(D& d, F&& f) {
+    f(d.band, d);
+    if (d.header) f(*d.header, d);
+    if (d.footer) f(*d.footer, d);
+    for (Group& g : d.groups) {
+        if (g.header) f(*g.header, d);
+        if (g.footer) f(*g.footer, d);
+    }
+    for (auto& det : d.details) EachBand(*det, f);
+}
+
+bool RemoveFrom(std::vector<std::unique_ptr<DataBand>>& list, const Band* b) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        DataBand& d = **it;
+        if (&d.band == b) {
+            list.erase(it);
+            return true;
+        }
+        if (d.header.get() == b) {
+            d.header.reset();
+            return true;
+        }
+        if (d.footer.get() == b) {
+            d.footer.reset();
+            return true;
+        }
+        for (auto g = d.groups.begin(); g != d.groups.end(); ++g) {
+            if (g->header.get() == b) g->header.reset();
+            else if (g->footer.get() == b) g->footer.reset();
+            else continue;
+            // A group left without bands would only break pages' totals unseen.
+            if (!g->header && !g->footer) d.groups.erase(g);
+            return true;
+        }
+        if (RemoveFrom(d.details, b)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DataBand* Template::OwnerOf(const Band* b) {
+    DataBand* found = nullptr;
+    for (auto& d : data)
+        EachBand(*d, [&](Band& x, DataBand& owner) {
+            if (&x == b) found = &owner;
+        });
+    return found;
+}
+
+bool Template::RemoveBand(const Band* b) {
+    for (auto it = pageBands.begin(); it != pageBands.end(); ++it)
+        if (&*it == b) {
+            pageBands.erase(it);
+            return true;
+        }
+    return RemoveFrom(data, b);
+}
+
+bool Template::RemoveObject(const ReportObject* o) {
+    auto fromBand = [o](Band& b) {
+        for (auto it = b.objects.begin(); it != b.objects.end(); ++it)
+            if (&*it == o) {
+                b.objects.erase(it);
+                return true;
+            }
+        return false;
+    };
+    for (Band& b : pageBands)
+        if (fromBand(b)) return true;
+    bool removed = false;
+    for (auto& d : data)
+        EachBand(*d, [&](Band& b, DataBand&) { removed = removed || fromBand(b); });
+    return removed;
+}
+
+std::string Template::FreeObjectName(std::string_view prefix) const {
+    std::set<std::string> used;
+    auto collect = [&used](const Band& b) {
+        for (const ReportObject& o : b.objects) used.insert(o.name);
+    };
+    for (const Band& b : pageBands) collect(b);
+    for (const auto& d : data) EachBand(*d, [&](const Band& b, const DataBand&) { collect(b); });
+    for (int i = 1;; ++i) {
+        std::string n = std::string(prefix) + std::to_string(i);
+        if (!used.count(n)) return n;
+    }
 }
 
 Template LoadTemplate(std::string_view text, const std::string& name) {

@@ -94,6 +94,18 @@ struct Template {
     const std::string* FindVariable(std::string_view name) const;
     void SetVariable(const std::string& name, const std::string& valueExpression);
     Band& AddPageBand(Band::Kind kind);
+
+    // Editing, as the designer does it. The data band a band belongs to (its
+    // own, its header or footer, a group's), or null for a page band.
+    DataBand* OwnerOf(const Band* b);
+    // Removes a band: a page band, a data band's header or footer, a group's
+    // header or footer, or a data band with its details. False when the band is
+    // not this template's.
+    bool RemoveBand(const Band* b);
+    // Removes an object from the band holding it; false when none does.
+    bool RemoveObject(const ReportObject* o);
+    // A name no object of the template carries: prefix followed by the first free number.
+    std::string FreeObjectName(std::string_view prefix) const;
 };
 
 // Reads a template; `name` names it in messages. Raises ReportError (Italian).

@@ -246,6 +246,8 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         w.client->setGeometry(0, menu, f.ClientWidth(), f.ClientHeight());
         if (f.BorderStyle() == bsSingle || f.BorderStyle() == bsDialog || f.BorderStyle() == bsToolWindow)
             w.setFixedSize(f.ClientWidth(), f.ClientHeight() + menu);
+        else if (f.MinWidth() > 0 || f.MinHeight() > 0)
+            w.setMinimumSize(std::max(0, f.MinWidth() - f.FrameWidth()), std::max(0, f.MinHeight() - f.FrameHeight()) + menu);
         syncing = was;
     }
 

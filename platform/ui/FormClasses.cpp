@@ -102,6 +102,7 @@ void RegisterStandardClasses() {
         .Event("OnExit", &TWinControl::OnExit);
 
     auto form = RegisterComponentClass<TForm>("TForm", "TWinControl");
+    form.Int("Constraints.MinWidth", &TForm::SetMinWidth).Int("Constraints.MinHeight", &TForm::SetMinHeight);
     form.Enum("BorderStyle", &TForm::SetBorderStyle,
               {{"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog},
                {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}})

@@ -117,6 +117,22 @@ void TForm::SetBorderStyle(TFormBorderStyle b) {
     SetBounds(left_, top_, cw + FrameWidth(), ch + FrameHeight());
 }
 
+void TForm::SetMinWidth(int v) {
+    minWidth_ = std::max(0, v);
+    SetBounds(left_, top_, width_, height_);
+    Changed(Prop::Bounds);  // the backend keeps the window from going smaller
+}
+
+void TForm::SetMinHeight(int v) {
+    minHeight_ = std::max(0, v);
+    SetBounds(left_, top_, width_, height_);
+    Changed(Prop::Bounds);
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    TWinControl::SetBounds(left, top, std::max(width, minWidth_), std::max(height, minHeight_));
+}
+
 int TForm::FrameWidth() const {
     switch (borderStyle_) {
         case bsNone: return 0;

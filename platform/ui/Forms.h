@@ -99,6 +99,13 @@ public:
     int ClientWidth() const override;
     int ClientHeight() const override;
     void SetClientSize(int w, int h) { SetBounds(left_, top_, w + FrameWidth(), h + FrameHeight()); }
+    // The smallest outer size the window takes (0: no limit), as Constraints.MinWidth
+    // and MinHeight did; a smaller size asked for is raised to it.
+    int MinWidth() const { return minWidth_; }
+    int MinHeight() const { return minHeight_; }
+    void SetMinWidth(int v);
+    void SetMinHeight(int v);
+    void SetBounds(int left, int top, int width, int height) override;
 
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult r);
@@ -174,6 +181,7 @@ private:
     TWindowState windowState_ = wsNormal;
     TRect restoreBounds_;
     TFormStyle formStyle_ = fsNormal;
+    int minWidth_ = 0, minHeight_ = 0;
     bool keyPreview_ = false;
     TMainMenu* menu_ = nullptr;
     TModalResult modalResult_ = mrNone;

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/U_FunzioniFile.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_DialoghiDesigner.h"
+#include "app/reports/windows/U_TuttiReport.h"
 #include "platform/report/Output.h"
 
 ZEL_FORM(U_Designer)
@@ -18,6 +22,7 @@ namespace zelvora {
 using namespace zel::ui;
 using zel::report::Band;
 using zel::report::ReportObject;
+namespace fs = std::filesystem;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFDesigner::Classe), true);
@@ -65,11 +70,17 @@ const TWindowClass& TFDesigner::Classe() {
         c.On("OggettoClick", &T::OggettoClick).On("ApplicaClick", &T::ApplicaClick).On("SalvaClick", &T::SalvaClick)
             .On("ChiudiClick", &T::ChiudiClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
             .On("AnteprimaGiu", &T::AnteprimaGiu).On("AnteprimaMuovi", &T::AnteprimaMuovi)
-            .On("AnteprimaSu", &T::AnteprimaSu);
+            .On("AnteprimaSu", &T::AnteprimaSu).On("AggiungiOggettoClick", &T::AggiungiOggettoClick)
+            .On("AggiungiBandaClick", &T::AggiungiBandaClick).On("EliminaClick", &T::EliminaClick)
+            .On("ListaTasto", &T::ListaTasto).On("ApriClick", &T::ApriClick).On("SalvaConNomeClick", &T::SalvaConNomeClick);
         c.Component("ListaOggetti", &T::ListaOggetti).Component("cxX", &T::cxX).Component("cxY", &T::cxY)
             .Component("cxW", &T::cxW).Component("cxH", &T::cxH).Component("cxSize", &T::cxSize)
             .Component("cxBold", &T::cxBold).Component("cxTesto", &T::cxTesto).Component("BtnApplica", &T::BtnApplica)
-            .Component("BtnSalva", &T::BtnSalva).Component("BtnChiudi", &T::BtnChiudi).Component("Anteprima", &T::Anteprima);
+            .Component("BtnSalva", &T::BtnSalva).Component("BtnChiudi", &T::BtnChiudi).Component("Anteprima", &T::Anteprima)
+            .Component("cxTipoOggetto", &T::cxTipoOggetto).Component("cxTipoBanda", &T::cxTipoBanda)
+            .Component("cxCampo", &T::cxCampo).Component("BtnAggiungiOggetto", &T::BtnAggiungiOggetto)
+            .Component("BtnAggiungiBanda", &T::BtnAggiungiBanda).Component("BtnElimina", &T::BtnElimina)
+            .Component("BtnApri", &T::BtnApri).Component("BtnSalvaConNome", &T::BtnSalvaConNome);
         return c;
     }();
     return c;
@@ -78,6 +89,8 @@ const TWindowClass& TFDesigner::Classe() {
 TFDesigner::TFDesigner(TComponent* AOwner) : TShapedForm(AOwner) {
     (void)registrata;
     LoadForm(*this, Classe());
+    cxTipoOggetto->SetItemIndex(0);
+    cxTipoBanda->SetItemIndex(0);
 }
 
 void TFDesigner::Apri(std::shared_ptr<zel::report::Template> t, const std::string& path) {
@@ -97,7 +110,9 @@ void TFDesigner::Elenca() {
         oggetti_.push_back(nullptr);
         bande_.push_back(&b);
         for (ReportObject& o : b.objects) {
-            std::string t = o.kind == ReportObject::Kind::Line ? "linea" : o.text.substr(0, 40);
+            std::string t = o.kind == ReportObject::Kind::Line   ? "linea"
+                            : o.kind == ReportObject::Kind::Rect ? "riquadro"
+                                                                 : o.text.substr(0, 40);
             ListaOggetti->Items().Add(nome + ": " + t);
             oggetti_.push_back(&o);
             bande_.push_back(&b);
@@ -130,6 +145,7 @@ Band* TFDesigner::BandaSelezionata() const {
 void TFDesigner::OggettoClick() {
     ReportObject* o = Selezionato();
     Band* b = BandaSelezionata();
+    ElencaCampi();
     // A band has a height only.
     for (TControl* c : std::initializer_list<TControl*>{cxX, cxY, cxW, cxSize, cxBold, cxTesto}) c->SetEnabled(o != nullptr);
     if (!o) {
@@ -145,6 +161,163 @@ void TFDesigner::OggettoClick() {
     cxSize->SetText(Numero(o->fontSize));
     cxBold->SetChecked(o->bold);
     cxTesto->SetText(o->text);
+}
+
+void TFDesigner::ElencaCampi() {
+    // The fields a new "Campo" may show: the selected band's dataset, or every
+    // dataset for a page band.
+    cxCampo->Items().Clear();
+    Band* b = BandaSelezionata();
+    const zel::report::DataBand* d = b && t_ ? t_->OwnerOf(b) : nullptr;
+    for (const auto& [ds, campi] : campi_) {
+        if (d && zel::report::UpperAscii(ds) != zel::report::UpperAscii(d->dataset)) continue;
+        for (const std::string& c : campi) cxCampo->Items().Add(ds + "." + c);
+    }
+    cxCampo->SetItemIndex(cxCampo->Items().Count() > 0 ? 0 : -1);
+}
+
+void TFDesigner::Seleziona(const void* oggettoOBanda) {
+    for (std::size_t i = 0; i < oggetti_.size(); ++i)
+        if (oggetti_[i] ? static_cast<const void*>(oggetti_[i]) == oggettoOBanda
+                        : static_cast<const void*>(bande_[i]) == oggettoOBanda) {
+            ListaOggetti->SetItemIndex(static_cast<int>(i));
+            break;
+        }
+    OggettoClick();
+}
+
+void TFDesigner::AggiungiOggettoClick() {
+    Band* b = BandaSelezionata();
+    if (!t_ || !b) {
+        MessaggioAttenzione("Selezionare la banda in cui aggiungere l'oggetto");
+        return;
+    }
+    ReportObject o;
+    std::string prefisso;
+    switch (cxTipoOggetto->ItemIndex()) {
+        case 0:
+            o.kind = ReportObject::Kind::Text, prefisso = "Testo", o.w = 40, o.h = 5, o.text = "Testo";
+            break;
+        case 1:
+            if (cxCampo->ItemIndex() < 0) {
+                MessaggioAttenzione("Nessun campo da mostrare per questa banda");
+                return;
+            }
+            o.kind = ReportObject::Kind::Text, prefisso = "Campo", o.w = 40, o.h = 5;
+            o.text = "[" + cxCampo->Items()[cxCampo->ItemIndex()] + "]";
+            break;
+        case 2: o.kind = ReportObject::Kind::Line, prefisso = "Linea", o.w = 40, o.h = 0; break;
+        case 3: o.kind = ReportObject::Kind::Rect, prefisso = "Riquadro", o.w = 40, o.h = 10; break;
+        case 4: o.kind = ReportObject::Kind::Picture, prefisso = "Immagine", o.w = 30, o.h = 20, o.text = "[Logo]"; break;
+        case 5:
+            o.kind = ReportObject::Kind::Barcode, prefisso = "CodiceBarre", o.w = 40, o.h = 12, o.text = "12345678";
+            break;
+        default: return;
+    }
+    o.name = t_->FreeObjectName(prefisso);
+    // A band too short for the new object would cut it off.
+    b->height = std::max(b->height, o.h);
+    b->objects.push_back(std::move(o));
+    const ReportObject* nuovo = &b->objects.back();
+    Elenca();
+    Seleziona(nuovo);
+    Ridisegna();
+}
+
+void TFDesigner::AggiungiBandaClick() {
+    if (!t_) return;
+    const int tipo = cxTipoBanda->ItemIndex();
+    Band* scelta = BandaSelezionata();
+    zel::report::DataBand* dati = scelta ? t_->OwnerOf(scelta) : nullptr;
+    const Band* nuova = nullptr;
+    if (tipo >= 0 && tipo <= 4) {
+        static const Band::Kind pagina[] = {Band::Kind::Title, Band::Kind::PageHeader, Band::Kind::PageFooter,
+                                            Band::Kind::Summary, Band::Kind::Overlay};
+        for (const Band& b : t_->pageBands)
+            if (b.kind == pagina[tipo]) {
+                MessaggioAttenzione(std::string("Il report ha già la banda ") + NomeBanda(b.kind));
+                return;
+            }
+        Band& b = t_->AddPageBand(pagina[tipo]);
+        b.height = 10;
+        nuova = &b;
+    } else if (tipo == 5) {
+        // A data band shows a dataset of the template that no band shows yet:
+        // a detail of the selected data band's dataset, or a top-level one.
+        std::vector<std::string> usati;
+        std::function<void(const zel::report::DataBand&)> raccogli = [&](const zel::report::DataBand& d) {
+            usati.push_back(zel::report::UpperAscii(d.dataset));
+            for (const auto& det : d.details) raccogli(*det);
+        };
+        for (const auto& d : t_->data) raccogli(*d);
+        const zel::report::DatasetDef* def = nullptr;
+        for (const auto& ds : t_->datasets) {
+            if (std::find(usati.begin(), usati.end(), zel::report::UpperAscii(ds.name)) != usati.end()) continue;
+            const bool figlio = dati && zel::report::UpperAscii(ds.master) == zel::report::UpperAscii(dati->dataset);
+            if (figlio || (!dati && ds.master.empty())) {
+                def = &ds;
+                break;
+            }
+        }
+        if (!def) {
+            MessaggioAttenzione("Nessun dataset del report resta da mostrare in una nuova banda dati");
+            return;
+        }
+        auto d = std::make_unique<zel::report::DataBand>();
+        d->name = d->dataset = def->name;
+        d->band.kind = Band::Kind::Data;
+        d->band.height = 6;
+        nuova = &d->band;
+        (dati ? dati->details : t_->data).push_back(std::move(d));
+    } else if (tipo == 6 || tipo == 7) {
+        if (!dati) {
+            MessaggioAttenzione("Selezionare la banda dati");
+            return;
+        }
+        std::unique_ptr<Band>& b = tipo == 6 ? dati->header : dati->footer;
+        if (b) {
+            MessaggioAttenzione(std::string("La banda dati ha già la banda ") + cxTipoBanda->Items()[tipo]);
+            return;
+        }
+        b = std::make_unique<Band>();
+        b->kind = tipo == 6 ? Band::Kind::Header : Band::Kind::Footer;
+        b->height = 6;
+        nuova = b.get();
+    } else {
+        return;
+    }
+    Elenca();
+    Seleziona(nuova);
+    Ridisegna();
+}
+
+void TFDesigner::EliminaClick() {
+    if (!t_) return;
+    const int i = ListaOggetti->ItemIndex();
+    if (ReportObject* o = Selezionato()) {
+        t_->RemoveObject(o);
+    } else if (Band* b = BandaSelezionata()) {
+        // A band takes its objects (a data band its details too): asked first.
+        const zel::report::DataBand* d = t_->OwnerOf(b);
+        const bool piena = !b->objects.empty() || (d && &d->band == b);
+        if (piena && DialogoMessaggio("Attenzione !", "Eliminare la banda " + ListaOggetti->Items()[i] + " con tutto ciò che contiene?",
+                                      0, "OK", "Annulla") != 1)
+            return;
+        t_->RemoveBand(b);
+    } else {
+        return;
+    }
+    trascinato_ = nullptr;
+    Elenca();
+    ListaOggetti->SetItemIndex(std::min(i, ListaOggetti->Items().Count() - 1));
+    OggettoClick();
+    Ridisegna();
+}
+
+void TFDesigner::ListaTasto(Word& key, TShiftState) {
+    if (key != VK_DELETE) return;
+    EliminaClick();
+    key = 0;
 }
 
 void TFDesigner::ApplicaClick() {
@@ -172,10 +345,13 @@ void TFDesigner::ApplicaClick() {
 void TFDesigner::Ridisegna() {
     TModuloReport* m = ModuloReport();
     if (!m || !m->RepView || !t_) return;
+    // Items of the last drawing may point at objects deleted since.
+    pagina_.clear();
     try {
         auto p = m->RepView->PreparaTemplate(t_);
         QImage img = zel::report::RenderPage(p, 0, DpiAnteprima);
         pagina_ = p.pages.empty() ? std::vector<zel::report::PlacedItem>{} : p.pages.front().items;
+        campi_ = p.fields;
         immagineW_ = img.width();
         immagineH_ = img.height();
         QByteArray bytes;
@@ -195,6 +371,50 @@ void TFDesigner::SalvaClick() {
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
     }
+}
+
+void TFDesigner::ApriClick() {
+    TModuloReport* m = ModuloReport();
+    if (!m || !m->RepView) return;
+    const fs::path cartella = fs::path(path_).parent_path();
+    std::vector<std::string> nomi;
+    ElencoFile(cartella.string(), nomi, Rext, false);
+    const std::optional<std::string> scelto = ChiediReportDaAprire(nomi);
+    if (!scelto) return;
+    const std::string nuovo = (cartella / *scelto).string();
+    try {
+        auto t = std::make_shared<zel::report::Template>(zel::report::LoadTemplateFile(nuovo));
+        m->RepView->CaricaDatiAz(*t, nuovo);
+        const auto a_capo = t->description.find('\n');
+        t->description = cartella.filename().string() + (a_capo == std::string::npos ? "" : t->description.substr(a_capo));
+        trascinato_ = nullptr;
+        Apri(std::move(t), nuovo);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFDesigner::SalvaConNomeClick() {
+    if (!t_) return;
+    const std::optional<std::string> nome = ChiediNomeReport();
+    if (!nome) return;
+    const std::string nuovo = (fs::path(path_).parent_path() / (fs::path(*nome).stem().string() + ".zrp")).string();
+    std::error_code ec;
+    if (fs::exists(nuovo, ec) &&
+        DialogoMessaggio("Attenzione !", "Il file è già presente sovrascriverlo?", 0, "OK", "Annulla") != 1)
+        return;
+    try {
+        TRepView::SalvaTemplate(*t_, nuovo);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    t_->SetVariable("ReportFileName", zel::report::QuotedLiteral(nuovo));
+    path_ = nuovo;
+    SetCaption("Designer - " + fs::path(nuovo).filename().string());
+    // A template saved under a new name is listed at once.
+    for (int i = 0; i < Application().ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TFTuttiReport*>(Application().Components(i))) c->CreaAlberoReport();
 }
 
 void TFDesigner::ChiudiClick() {

@@ -35,13 +35,15 @@ const TWindowClass& TFIndyMail::Classe() {
             .On("CancellaAllegatoClick", &T::CancellaAllegatoClick).On("AllegatiTasto", &T::AllegatiTasto)
             .On("AllegaClick", &T::AllegaClick).On("AllegatiDoppioClick", &T::AllegatiDoppioClick)
             .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
-            .On("FileTrascinati", &T::FileTrascinati).On("AggiungiIndirizzoClick", &T::AggiungiIndirizzoClick).On("IndirizzoUscita", &T::IndirizzoUscita);
+            .On("FileTrascinati", &T::FileTrascinati).On("AggiungiIndirizzoClick", &T::AggiungiIndirizzoClick).On("IndirizzoUscita", &T::IndirizzoUscita)
+            .On("DivisoreSpostato", &T::DivisoreSpostato);
         c.Component("cxDa", &T::cxDa).Component("cxA", &T::cxA).Component("cxCC", &T::cxCC).Component("cxCCn", &T::cxCCn)
             .Component("cxAEdit", &T::cxAEdit).Component("cxCCEdit", &T::cxCCEdit).Component("cxCCNEdit", &T::cxCCNEdit)
             .Component("cxAButton", &T::cxAButton).Component("cxCCButton", &T::cxCCButton).Component("cxCCNButton", &T::cxCCNButton)
             .Component("cxOggetto", &T::cxOggetto).Component("cxAllegati", &T::cxAllegati)
             .Component("cxCancellaAllegato", &T::cxCancellaAllegato).Component("cxAllega", &T::cxAllega).Component("cxBOK", &T::cxBOK)
-            .Component("cxBAnnulla", &T::cxBAnnulla).Component("cxTesto", &T::cxTesto).Component("cxBar", &T::cxBar);
+            .Component("cxBAnnulla", &T::cxBAnnulla).Component("cxTesto", &T::cxTesto).Component("cxBar", &T::cxBar)
+            .Component("Testata", &T::Testata).Component("Divisore", &T::Divisore).Component("Piede", &T::Piede);
         return c;
     }();
     return c;
@@ -50,6 +52,8 @@ const TWindowClass& TFIndyMail::Classe() {
 TFIndyMail::TFIndyMail(TComponent* AOwner) : TShapedForm(AOwner) {
     (void)registrata;
     LoadForm(*this, Classe());
+    Divisore->SetCursor(crSizeNS);
+    AdattaMinimo();
     TModuloReport* m = ModuloReport();
     if (!m || !m->Amb.Dati) throw std::logic_error("Zelvora E-mail senza la connessione principale");
     int scelto = -1;
@@ -62,6 +66,11 @@ TFIndyMail::TFIndyMail(TComponent* AOwner) : TShapedForm(AOwner) {
     ScegliAccount(scelto);
     TDbMyMail a(*m->Amb.Dati, Account() < 0 ? 0 : Account());
     if (!a.BCC.empty()) AggiungiIndirizzo(*cxCCn, a.BCC, true);
+}
+
+void TFIndyMail::AfterConstruction() {
+    TShapedForm::AfterConstruction();
+    AdattaMinimo();  // the frame is there now
 }
 
 TFIndyMail::~TFIndyMail() {
@@ -257,8 +266,26 @@ void TFIndyMail::AllegatiTasto(Word& key, TShiftState) {
     if (key == VK_DELETE || key == VK_BACK) CancellaAllegatoClick();
 }
 
-void TFIndyMail::TastoGiu(Word& key, TShiftState) {
-    if (key == VK_ESCAPE && ActiveControl() != cxTesto) Close();
+void TFIndyMail::TastoGiu(Word& key, TShiftState shift) {
+    // The text takes every key it gets.
+    if (ActiveControl() == cxTesto) return;
+    if (key == VK_ESCAPE) {
+        key = 0;
+        Close();
+    } else if (key == VK_RETURN) {
+        key = 0;
+        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
+    }
+}
+
+void TFIndyMail::AdattaMinimo() {
+    // The text keeps 44 pixels under a header however tall the splitter made it.
+    const int cornice = Height() - (TP1 ? TP1->Height() : ClientHeight());
+    SetMinHeight(std::max(400, Testata->Height() + Divisore->Height() + Piede->Height() + 44 + cornice));
+}
+
+void TFIndyMail::DivisoreSpostato(TObject*) {
+    AdattaMinimo();
 }
 
 void TFIndyMail::FormClose(TCloseAction& Action) {
@@ -266,7 +293,8 @@ void TFIndyMail::FormClose(TCloseAction& Action) {
 }
 
 TFIndyMail* ApriComposizione() {
-    auto* f = new TFIndyMail(nullptr);
+    // Built with the program's window frame.
+    auto* f = zel::ui::CreateForm<TFIndyMail>(nullptr);
     static int contatore = 0;
     f->SetName("FIndyMail_" + std::to_string(++contatore));
     Application().InsertComponent(f);

@@ -8,6 +8,7 @@
 #include "app/core/U_ZelFunctionBase.h"
 #include "app/core/windows/WindowsForms.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -17,6 +18,7 @@ class TFIndyMail : public TShapedForm {
 public:
     explicit TFIndyMail(zel::ui::TComponent* AOwner);
     ~TFIndyMail() override;
+    void AfterConstruction() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_IndyMail.zfm
 
     // The customer's addresses: the preferred ones as recipients, all offered as copies.
@@ -40,6 +42,9 @@ public:
     zel::ui::TButton *cxAllega = nullptr, *cxCancellaAllegato = nullptr, *cxBOK = nullptr, *cxBAnnulla = nullptr;
     zel::ui::TMemo* cxTesto = nullptr;
     zel::ui::TProgressBar* cxBar = nullptr;
+    // The header (addresses, subject, attachments) over the splitter, the buttons under the text.
+    zel::ui::TPanel *Testata = nullptr, *Piede = nullptr;
+    zel::ui::TSplitter* Divisore = nullptr;
 
     // The checked addresses of a list, separated by ";".
     static std::string TestoLista(const zel::ui::TCheckListBox& lista);
@@ -60,7 +65,10 @@ public:
     void AllegatiTasto(zel::ui::Word& key, zel::ui::TShiftState shift);
     // Files dropped on the window are attached.
     void FileTrascinati(const std::vector<std::string>& files);
+    // Outside the text: Enter moves to the next control (Shift+Enter back), Esc closes.
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
+    // The header keeps 140 pixels; the window grows when the header leaves the text too little room.
+    void DivisoreSpostato(zel::ui::TObject* Sender);
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
@@ -69,6 +77,8 @@ private:
     void ConfermaIndirizzo(zel::ui::TEdit& edit);
     zel::ui::TCheckListBox& ListaDi(zel::ui::TObject* c) const;
     int Account() const;
+    // The least height: 400 pixels, or the header, splitter and buttons with 44 pixels of text.
+    void AdattaMinimo();
     std::vector<TVoce> conti_;
     std::vector<std::string> daCancellare_;
     int idCli_ = 0, idFor_ = 0, idDoc_ = 0, idOrd_ = 0, idCarico_ = 0;

@@ -10,6 +10,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
+#include "app/reports/windows/U_ImportaReport.h"
 #include "platform/core/Text.h"
 #include "platform/ui/FileDialogs.h"
 
@@ -30,14 +31,12 @@ const TWindowClass& TFTuttiReport::Classe() {
         TWindowClassOf<T> c("TFTuttiReport", zel::forms::U_TuttiReport, "TShapedForm");
         c.On("BtnDesignerClick", &T::BtnDesignerClick).On("BtnVideoClick", &T::BtnVideoClick)
             .On("BtnStampaClick", &T::BtnStampaClick).On("LogoClick", &T::LogoClick).On("SfondoClick", &T::SfondoClick)
-            .On("PrivacyChange", &T::PrivacyChange).On("CaricaClick", &T::CaricaClick).On("ImportaClick", &T::ImportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
+            .On("PrivacyChange", &T::PrivacyChange).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
             .On("FileTrascinati", &T::FileTrascinati).On("LogoDoppioClick", &T::LogoDoppioClick).On("SfondoDoppioClick", &T::SfondoDoppioClick);
         c.Component("Albero", &T::Albero).Component("BtnDesigner", &T::BtnDesigner)
             .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
             .Component("cxStampaLogo", &T::cxStampaLogo).Component("cxStampaSfondo", &T::cxStampaSfondo)
-            .Component("cxPrivacy", &T::cxPrivacy).Component("cxFile", &T::cxFile).Component("cxReport", &T::cxReport)
-            .Component("cxCartella", &T::cxCartella).Component("BtnCarica", &T::BtnCarica)
-            .Component("BtnImporta", &T::BtnImporta).Component("ImgLogo", &T::ImgLogo).Component("ImgSfondo", &T::ImgSfondo);
+            .Component("cxPrivacy", &T::cxPrivacy).Component("ImgLogo", &T::ImgLogo).Component("ImgSfondo", &T::ImgSfondo);
         return c;
     }();
     return c;
@@ -54,6 +53,7 @@ TFTuttiReport::TFTuttiReport(TComponent* AOwner) : TShapedForm(AOwner) {
     }
     Albero->Columns() = {{"Nome", 340, true}, {"Type", 20, false}};
     Albero->ColumnsChanged();
+    Albero->OnDblClick = [this](TObject*) { BtnDesignerClick(); };
     MostraImmagine(*ImgLogo, "LogoAZ.jpg");
     MostraImmagine(*ImgSfondo, "SfondoAZ.jpg");
     std::ifstream in(reportDir_ + "privacy.txt", std::ios::binary);
@@ -160,34 +160,10 @@ void TFTuttiReport::PrivacyChange() {
     if (!apertura_) privacyCambiata_ = true;
 }
 
-void TFTuttiReport::CaricaClick() {
-    try {
-        TImportaReport p = PreparaImportazione(cxFile->Text(), reportDir_);
-        cxCartella->Items().Clear();
-        for (const std::string& c : p.Cartelle) cxCartella->Items().Add(c);
-        cxCartella->SetItemIndex(p.Cartelle.empty() ? -1 : p.Cartella);
-        cxReport->SetText(p.Nome);
-    } catch (const std::exception& e) {
-        MessaggioAttenzione(e.what());
-    }
-}
-
-void TFTuttiReport::ImportaClick() {
-    const int i = cxCartella->ItemIndex();
-    if (i < 0) return;
-    try {
-        ImportaReport(cxFile->Text(), reportDir_, cxCartella->Items()[i], cxReport->Text());
-        CreaAlberoReport();
-    } catch (const std::exception& e) {
-        MessaggioAttenzione(std::string("Errore nel salvataggio del report !\r\n") + e.what());
-    }
-}
-
 void TFTuttiReport::FileTrascinati(const std::vector<std::string>& files) {
     for (const std::string& f : files) {
         if (zel::UpperCase(fs::path(f).extension().string()) != EstensioneReport) continue;
-        cxFile->SetText(f);
-        CaricaClick();
+        ApriImportaReport(f);
     }
 }
 

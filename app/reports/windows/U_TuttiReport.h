@@ -1,7 +1,8 @@
 #pragma once
 // TFTuttiReport: "Configurazione report": every template of every area (preview,
 // print, design), whether documents print the logo and the background, and the
-// privacy notice every report prints (privacy.txt of the report folder).
+// privacy notice every report prints (privacy.txt of the report folder);
+// templates dropped on it are imported.
 #include <string>
 #include <vector>
 
@@ -28,11 +29,9 @@ public:
     zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr;
     zel::ui::TCheckBox *cxStampaLogo = nullptr, *cxStampaSfondo = nullptr;
     zel::ui::TMemo* cxPrivacy = nullptr;
-    zel::ui::TEdit *cxFile = nullptr, *cxReport = nullptr;
-    zel::ui::TComboBox* cxCartella = nullptr;
-    zel::ui::TButton *BtnCarica = nullptr, *BtnImporta = nullptr;
     zel::ui::TImage *ImgLogo = nullptr, *ImgSfondo = nullptr;
 
+    // Also a double click on the tree (an area folder opens nothing).
     void BtnDesignerClick();
     void BtnVideoClick();
     void BtnStampaClick();
@@ -42,10 +41,8 @@ public:
     void LogoDoppioClick();
     void SfondoDoppioClick();
     void PrivacyChange();
-    // Import: "Carica" reads the template and proposes name and area; "Ok" saves it there.
-    void CaricaClick();
-    void ImportaClick();
-    // Templates dropped on the window go to the import (the last one wins); other files are ignored.
+    // Templates dropped on the window go to the import window (the last one
+    // stays there); other files are ignored.
     void FileTrascinati(const std::vector<std::string>& files);
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);

@@ -224,3 +224,49 @@ TEST(ReportEngine, PicturesBecomeJpegWithTransparencyOnWhite) {
     EXPECT_FALSE(QImage(QString::fromStdString(jpg)).isNull());
     EXPECT_FALSE(std::filesystem::exists(jpg + ".part"));
 }
+
+// The designer's edits: a group goes when its last band goes, a data band takes
+// its details with it, objects are found in any band, new names are free.
+TEST(ReportTemplate, BandsAndObjectsAreRemovedWhereverTheyAre) {
+    auto t = Load(kTemplate);
+    DataBand& righe = *t->data[0]->details[0];
+    EXPECT_EQ(t->OwnerOf(righe.groups[0].header.get()), &righe);
+    EXPECT_EQ(t->OwnerOf(&t->pageBands[0]), nullptr);
+
+    EXPECT_TRUE(t->RemoveBand(righe.groups[0].header.get()));
+    ASSERT_EQ(righe.groups.size(), 1u);  // its footer still breaks and totals
+    EXPECT_TRUE(t->RemoveBand(righe.groups[0].footer.get()));
+    EXPECT_TRUE(righe.groups.empty());
+
+    const ReportObject* descrizione = &righe.band.objects[0];
+    EXPECT_TRUE(t->RemoveObject(descrizione));
+    EXPECT_EQ(righe.band.objects[0].text, "[FormatFloat('#,##0.00', Righe.IMPORTO)]");
+    Band estranea;
+    EXPECT_FALSE(t->RemoveBand(&estranea));
+    EXPECT_FALSE(t->RemoveObject(&estranea.objects.emplace_back()));
+
+    righe.band.objects[0].name = "Testo1";
+    EXPECT_EQ(t->FreeObjectName("Testo"), "Testo2");
+    EXPECT_TRUE(t->RemoveBand(&righe.band));
+    EXPECT_TRUE(t->data[0]->details.empty());
+    EXPECT_EQ(t->FreeObjectName("Testo"), "Testo1");
+
+    // What is left still saves and loads.
+    auto ripreso = LoadTemplate(SaveTemplate(*t), "ripreso.zrp");
+    EXPECT_TRUE(ripreso.data[0]->details.empty());
+    ASSERT_NE(ripreso.data[0]->footer, nullptr);
+}
+
+// A fill tells the fields of every dataset it used (the designer offers them).
+TEST(ReportEngine, FillListsTheFieldsOfItsDatasets) {
+    auto t = Load(kTemplate);
+    t->datasets.push_back({"Righe", "", "Doc", "ID_DOC=ID"});
+    Data d;
+    d.doc.LoadRow({1, 12});
+    FillInput in;
+    in.report = t;
+    in.datasets = {{"Doc", &d.doc}, {"Righe", &d.righe}};
+    PreparedReport p = Fill(in);
+    EXPECT_EQ(p.fields["Doc"], (std::vector<std::string>{"ID", "NUMERO"}));
+    EXPECT_EQ(p.fields["Righe"], (std::vector<std::string>{"ID_DOC", "ALIQUOTA", "DESCRIZIONE", "IMPORTO"}));
+}

@@ -12,14 +12,17 @@
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/reports/windows/U_ImpostazioniMail.h"
+#include "app/reports/windows/U_ImportaReport.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_MailSpedite.h"
 #include "app/reports/windows/U_StampaDocumentoDaA.h"
 #include "app/reports/windows/U_TuttiReport.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "CartellaProgramma.h"
 
 using namespace zel::ui;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,6 +39,7 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
     dati.SetDatabase(azienda.Params(0).database);
     std::vector<std::string> messaggi;
     TApplication app;
+    auto risposte = zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
     zelvora::TModuloReport modulo;
     modulo.Amb.Dati = &dati;
     modulo.Amb.Avviso = [&](const std::string& t) { messaggi.push_back(t); };
@@ -136,14 +140,45 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->Caption(), "Configurazione report");
         c->cxPrivacy->SetText("Informativa d'esempio");
-        // Importing a template lists it at once.
+        // Templates dropped on the window go to the import window (the last one
+        // stays there); other files are ignored.
         const auto nuovo = azienda.DataRoot() / "Scaricato.zrp";
         std::ofstream(nuovo) << "<report name='n' description='01-Vendite'><page/></report>";
-        // Dropped on the window: a template of either case is loaded, other files are ignored.
+        const auto altro = azienda.DataRoot() / "Altro.ZRP";
+        std::ofstream(altro) << "<report name='a'><page/></report>";
         std::ofstream(azienda.DataRoot() / "fattura.pdf") << "%PDF";
-        c->DropFiles({nuovo.string(), (azienda.DataRoot() / "fattura.pdf").string()});
-        EXPECT_EQ(c->cxReport->Text(), "Scaricato");
-        c->BtnImporta->Click();
+        fs::create_directories(azienda.DataRoot() / "Report" / "00-Primo");
+        c->DropFiles({altro.string(), (azienda.DataRoot() / "fattura.pdf").string()});
+        auto* imp = Trova<zelvora::TFImportaReport>(app);
+        ASSERT_NE(imp, nullptr);
+        EXPECT_EQ(imp->Caption(), "Importa report");
+        EXPECT_EQ(imp->cxReport->Text(), "Altro");
+        EXPECT_EQ(imp->cxCartella->Text(), "00-Primo");  // no description: the first folder
+        c->DropFiles({nuovo.string()});
+        EXPECT_EQ(Trova<zelvora::TFImportaReport>(app), imp);  // one window
+        EXPECT_EQ(imp->cxReport->Text(), "Scaricato");
+        EXPECT_EQ(imp->cxCartella->Text(), "01-Vendite");  // the folder its description names
+        ASSERT_EQ(imp->ListaCartelle->Root().Count(), 2);
+        imp->ListaCartelle->SetFocusedNode(imp->ListaCartelle->Root().Items(0));
+        EXPECT_EQ(imp->cxCartella->Text(), "00-Primo");
+        imp->ListaCartelle->SetFocusedNode(imp->ListaCartelle->Root().Items(1));
+        // A name with a path in it is refused; the window stays for another try.
+        risposte->testi.clear();
+        imp->cxReport->SetText("../fuori");
+        imp->BtnOk->Click();
+        ASSERT_EQ(risposte->testi.size(), 1u);
+        EXPECT_EQ(risposte->testi[0].rfind("Errore nel salvataggio del report !\r\n", 0), 0u);
+        EXPECT_EQ(Trova<zelvora::TFImportaReport>(app), imp);
+        imp->cxReport->SetText("Scaricato");
+        imp->BtnOk->Click();
+        app.ProcessPosted();
+        EXPECT_EQ(Trova<zelvora::TFImportaReport>(app), nullptr);
+        EXPECT_TRUE(fs::exists(azienda.DataRoot() / "Report" / "01-Vendite" / "Scaricato.zrp"));
+        ASSERT_EQ(c->Albero->Root().Count(), 2);  // the configuration's tree lists it at once
+        ASSERT_EQ(c->Albero->Root().Items(1)->Count(), 1);
+        EXPECT_EQ(c->Albero->Root().Items(1)->Items(0)->Text(0), "Scaricato.zrp");
+        fs::remove(azienda.DataRoot() / "Report" / "00-Primo");
+        c->CreaAlberoReport();
         // The tree: the area folder, its template under it; a folder is no template.
         ASSERT_EQ(c->Albero->Root().Count(), 1);
         TTreeListNode* area = c->Albero->Root().Items(0);
@@ -169,9 +204,9 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         const std::string jpeg((std::istreambuf_iterator<char>(logo)), {});
         ASSERT_GT(jpeg.size(), 2u);
         EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
-        ScriptedDialogPort().Answer(mrOk);
         c->ImgLogo->DblClick();
-        EXPECT_EQ(ScriptedDialogPort().Last().request.text.rfind("Immagine non leggibile", 0), 0u);
+        ASSERT_FALSE(risposte->testi.empty());
+        EXPECT_EQ(risposte->testi.back().rfind("Immagine non leggibile", 0), 0u);
         EXPECT_EQ(c->ImgLogo->Picture().Format(), TPictureFormat::Jpeg);
         EXPECT_TRUE(c->ImgSfondo->Picture().Empty());
         c->Close();
@@ -201,6 +236,7 @@ TEST(FinestreMail, ComposeWindowOffersTheAddressesAndSendsToTheCheckedOnes) {
     zelvora::TSQLConnection dati;
     dati.SetDatabase(azienda.Params(0).database);
     TApplication app;
+    auto risposte = zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
     zelvora::TModuloReport modulo;
     modulo.Amb.Dati = &dati;
     modulo.AccountMail = 1;
@@ -235,12 +271,11 @@ TEST(FinestreMail, ComposeWindowOffersTheAddressesAndSendsToTheCheckedOnes) {
         EXPECT_EQ(zelvora::TFIndyMail::TestoLista(*m->cxCC), "x@cliente.it;nuovo@esempio.it");
 
         // An address without an at sign: the warning, and nothing added.
-        ScriptedDialogPort().Answer(mrOk);
+        risposte->testi.clear();
         m->cxAButton->Click();
         m->cxAEdit->SetText("senza-chiocciola");
         m->cxOggetto->SetFocus();
-        EXPECT_EQ(ScriptedDialogPort().Pending(), 0);
-        EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Scrivere un indirizzo mail valido del destinatario");
+        EXPECT_EQ(risposte->testi, (std::vector<std::string>{"Scrivere un indirizzo mail valido del destinatario"}));
         EXPECT_EQ(elenco(*m->cxA), "x@fornitore.it+ y@fornitore.it-");
         EXPECT_TRUE(m->cxA->Visible());
         // Files dropped on the window are attached.
@@ -249,6 +284,80 @@ TEST(FinestreMail, ComposeWindowOffersTheAddressesAndSendsToTheCheckedOnes) {
         m->Close();
         app.ProcessPosted();
     }
+    zelvora::ImpostaModuloReport(nullptr);
+    dati.Close();
+}
+
+// The compose window's header and text share a splitter; the window keeps its
+// least size; Enter walks the controls outside the text and commits a typed address.
+TEST(FinestreMail, ComposeWindowSplitsHeaderAndTextAndWalksWithEnter) {
+    zel::testing::CompanyCopy azienda({0});
+    zelvora::TSQLConnection dati;
+    dati.SetDatabase(azienda.Params(0).database);
+    TApplication app;
+    auto risposte = zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
+    zelvora::TModuloReport modulo;
+    modulo.Amb.Dati = &dati;
+    zelvora::ImpostaModuloReport(&modulo);
+    {
+        zelvora::TFIndyMail* m = zelvora::ApriComposizione();
+        m->Show();
+        // Larger: the text grows, the header keeps its height, the buttons keep to the right edge.
+        const int testo = m->cxTesto->Height(), testata = m->Testata->Height();
+        const int destra = m->Piede->ClientWidth() - m->cxBOK->Left();
+        // The text fills what the header and the buttons leave.
+        auto riempito = [m] {
+            return m->cxTesto->Top() == m->Testata->Height() + m->Divisore->Height() &&
+                   m->cxTesto->Top() + m->cxTesto->Height() == m->Piede->Top() &&
+                   m->Piede->Top() + m->Piede->Height() == m->cxTesto->Parent()->ClientHeight();
+        };
+        EXPECT_TRUE(riempito());
+        auto margine = [m] { return m->Testata->ClientWidth() - m->cxA->Left() - m->cxA->Width(); };
+        const int margineA = margine(), larghezzaA = m->cxA->Width();
+        m->SetBounds(m->Left(), m->Top(), m->Width() + 100, m->Height() + 100);
+        EXPECT_GE(m->cxTesto->Height(), testo + 100);
+        EXPECT_TRUE(riempito());
+        EXPECT_EQ(m->Testata->Height(), testata);
+        EXPECT_EQ(m->Piede->ClientWidth() - m->cxBOK->Left(), destra);
+        EXPECT_EQ(margine(), margineA);  // the address lists widen with the window
+        EXPECT_GE(m->cxA->Width(), larghezzaA + 100);
+        // Never smaller than 550 x 400.
+        m->SetBounds(m->Left(), m->Top(), 100, 100);
+        EXPECT_EQ(m->Width(), 550);
+        EXPECT_GE(m->Height(), 400);
+        EXPECT_GE(m->cxTesto->Height(), 44);
+        // The header keeps 140 pixels; a taller header makes the window grow so the text keeps 44.
+        m->Divisore->MoveSplitter(-1000);
+        EXPECT_EQ(m->Testata->Height(), 140);
+        m->Divisore->MoveSplitter(600);
+        EXPECT_EQ(m->Testata->Height(), 740);
+        EXPECT_EQ(m->cxTesto->Height(), 44);
+        m->SetBounds(m->Left(), m->Top(), 600, 400);
+        EXPECT_EQ(m->cxTesto->Height(), 44);
+
+        // Enter and Shift+Enter outside the text; inside, Enter and Esc belong to the text.
+        m->cxOggetto->SetFocus();
+        m->PressKey(VK_RETURN);
+        EXPECT_EQ(m->ActiveControl(), m->FindNextControl(m->cxOggetto, true));
+        EXPECT_NE(m->ActiveControl(), m->cxOggetto);
+        m->PressKey(VK_RETURN, TShiftState(ssShift));
+        EXPECT_EQ(m->ActiveControl(), m->cxOggetto);
+        m->cxTesto->SetFocus();
+        m->TypeText("riga\n");
+        m->PressKey(VK_ESCAPE);
+        EXPECT_EQ(m->ActiveControl(), m->cxTesto);
+        EXPECT_TRUE(m->Visible());
+        // A typed address is committed when Enter leaves its text box.
+        m->cxAButton->Click();
+        m->TypeText("nuovo@esempio.it");
+        m->PressKey(VK_RETURN);
+        EXPECT_EQ(zelvora::TFIndyMail::TestoLista(*m->cxA), "nuovo@esempio.it");
+        m->PressKey(VK_ESCAPE);
+        app.ProcessPosted();
+    }
+    bool aperta = false;
+    for (int i = 0; i < app.ComponentCount(); ++i) aperta = aperta || dynamic_cast<zelvora::TFIndyMail*>(app.Components(i));
+    EXPECT_FALSE(aperta) << "Esc outside the text closes the window";
     zelvora::ImpostaModuloReport(nullptr);
     dati.Close();
 }

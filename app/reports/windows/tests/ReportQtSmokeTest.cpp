@@ -22,6 +22,7 @@
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "CartellaProgramma.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -45,6 +46,7 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
             t.Commit();
         }
         TApplication app;
+        zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
         int argc = 1;
         char arg0[] = "zelvora";
         char* argv[] = {arg0, nullptr};
@@ -96,6 +98,8 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         for (int i = 0; i < app.ComponentCount(); ++i)
             if (auto* m = dynamic_cast<zelvora::TFIndyMail*>(app.Components(i))) {
                 EXPECT_EQ(m->cxAllegati->Items()[0], allegato.string());
+                platform.ProcessEvents();
+                zel::ui::qt::GrabToPng(platform, *m, dir + "/report_FIndyMail.png");
                 m->AnnullaClick();
             }
         app.ProcessPosted();
@@ -126,6 +130,7 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         // selected in the list before) and dragged 30 points right.
         d->SetBounds(0, 0, 1000, 800);
         platform.ProcessEvents();
+        zel::ui::qt::GrabToPng(platform, *d, dir + "/report_FDesigner.png");
         int totale = -1;
         for (int i = 0; i < d->ListaOggetti->Items().Count(); ++i)
             if (d->ListaOggetti->Items()[i].find("Totale fattura") != std::string::npos) totale = i;
