@@ -1,5 +1,6 @@
 #include "app/core/U_FunzioniDatabase.h"
 
+#include <chrono>
 #include <set>
 #include <unordered_map>
 
@@ -15,14 +16,20 @@ namespace {
 
 // A statement that updates a row another transaction holds waits for it; when
 // that one commits, Firebird 3 reports an update conflict and the statement,
-// run again, sees the committed row.
+// run again, sees the committed row. Each conflict is somebody else's commit,
+// so a busy counter may give many in a row: the bound is on time, not on
+// tries. A true deadlock costs the engine's deadlock time-out per round and
+// still ends within it.
 template <class F>
 auto RipetiSuConflitto(F&& f) {
-    for (int tentativo = 1;; ++tentativo) {
+    constexpr auto kPazienza = std::chrono::seconds(60);
+    const auto inizio = std::chrono::steady_clock::now();
+    for (;;) {
         try {
             return f();
         } catch (const zel::db::DbError& e) {
-            if (e.Category() != zel::db::ErrorCategory::Conflict || tentativo >= 20)
+            if (e.Category() != zel::db::ErrorCategory::Conflict ||
+                std::chrono::steady_clock::now() - inizio >= kPazienza)
                 throw;
         }
     }

@@ -287,7 +287,14 @@ void TISetcPipe::CancelOpenWork() {
         open.swap(_transactions);
     }
     // Completed outside the table's lock: their continuations may use the pipe.
-    for (auto& [id, transaction] : open) transaction->Cancel();
+    // A continuation that fails must not leave the others' callers waiting.
+    for (auto& [id, transaction] : open) {
+        try {
+            transaction->Cancel();
+        } catch (...) {
+            _log.LogFailure(std::current_exception(), "Errore durante l'annullamento della transazione %d", id);
+        }
+    }
     std::vector<CancellationTokenSource> handling;
     {
         std::lock_guard guard(_handlingLock);
@@ -554,10 +561,10 @@ void TISetcPipe::RunListener() {
     }
     _log.LogInformation("Attività di ascolto terminata, pipe marcata come chiusa");
     RequestClose();
-    {
-        std::lock_guard guard(_transactionsLock);
-        _transactions.clear();
-    }
+    // Whoever closed the pipe may still be on its way to the sweep (the stop
+    // token is canceled first): a request left in the table now would lose its
+    // answer and its caller with it. Canceling it once more is harmless.
+    CancelOpenWork();
     OnClosed();
 }
 

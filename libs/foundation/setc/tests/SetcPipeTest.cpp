@@ -263,3 +263,54 @@ TEST(SetcPipe, UnwrittenRequestLeavesTheTable) {
     pipe->CloseAsync().Sync();
     ::close(sv[1]);
 }
+
+// A close asked for by another thread (the child's end seen by its watcher)
+// cancels the stop token first and sweeps the open requests after; a listener
+// that ends in between must not take them away unanswered.
+TEST(SetcPipe, ARequestOpenWhenTheListenerEndsBeforeTheCloserSweepsGetsTheClose) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool armed = false, closerHeld = false, listenerEnded = false;
+    // Holds the closer between the stop token and the sweep until the listener ended.
+    auto sink = std::make_shared<Logging::TIZelLogToProcSink>(
+        [&](const Logging::TRZelLogMessage& m) {
+            if (m.Content != "Richiesta chiusura della pipe") return;
+            std::unique_lock guard(lock);
+            if (!armed) return;
+            armed = false;
+            closerHeld = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return listenerEnded; });
+        },
+        false);
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    auto pipe = PipeOn(sv[0], [&](TISetcPipeOptions& o) {
+        EchoHandlers(o);
+        o.SetLogger(Logging::TRZelLogger::Create(sink));
+    });
+    pipe->GetPipeClosedEvent().Subscribe(Patterns::Event::MakeEventHandler<ISetcPipeCloseEventArgs>(
+        [&](void*, const std::shared_ptr<ISetcPipeCloseEventArgs>&) {
+            std::lock_guard guard(lock);
+            listenerEnded = true;
+            changed.notify_all();
+        }));
+    auto pending = pipe->SendAsync(EchoRequest("never answered"));
+    EXPECT_EQ(ReadRawLine(sv[1]), R"({"$setc.req":1,"test.echo":"never answered"})");
+    {
+        std::lock_guard guard(lock);
+        armed = true;
+    }
+    std::thread closer([&] { pipe->RequestClose(); });
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return closerHeld; });
+    }
+    ::close(sv[1]);  // the peer's end: the listener reads the end of input and stops
+    closer.join();
+    // Every waiter was woken by the time the close returned: nothing to wait for.
+    ASSERT_TRUE(pending.IsCompleted());
+    EXPECT_TRUE(FaultOf(pending).Is<ESetcPipeClosed>()) << FaultOf(pending).ToString();
+    EXPECT_EQ(pipe->OpenTransactionCount(), 0u);
+    pipe->CloseAsync().Sync();
+}
