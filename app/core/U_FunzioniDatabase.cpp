@@ -7,33 +7,13 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Retry.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
 namespace zelvora {
 
 namespace {
-
-// A statement that updates a row another transaction holds waits for it; when
-// that one commits, Firebird 3 reports an update conflict and the statement,
-// run again, sees the committed row. Each conflict is somebody else's commit,
-// so a busy counter may give many in a row: the bound is on time, not on
-// tries. A true deadlock costs the engine's deadlock time-out per round and
-// still ends within it.
-template <class F>
-auto RipetiSuConflitto(F&& f) {
-    constexpr auto kPazienza = std::chrono::seconds(60);
-    const auto inizio = std::chrono::steady_clock::now();
-    for (;;) {
-        try {
-            return f();
-        } catch (const zel::db::DbError& e) {
-            if (e.Category() != zel::db::ErrorCategory::Conflict ||
-                std::chrono::steady_clock::now() - inizio >= kPazienza)
-                throw;
-        }
-    }
-}
 
 std::string Nome(std::string_view tabella) { return zel::UpperCase(zel::Trim(tabella)); }
 
@@ -49,7 +29,7 @@ int LeggiNumeratore(zel::db::Transaction& dati, std::string_view tabella) {
 
 int ProssimoNumeratore(zel::db::Transaction& dati, std::string_view tabella) {
     const std::string t = Nome(tabella);
-    return RipetiSuConflitto([&] {
+    return zel::db::RetryOnConflict([&] {
         zel::db::Statement st(dati,
                               "UPDATE NUMERATORI SET NUMERO = COALESCE(NUMERO, 0) + 1 WHERE TABELLA = :T "
                               "RETURNING OLD.NUMERO");
@@ -63,7 +43,7 @@ int ProssimoNumeratore(zel::db::Transaction& dati, std::string_view tabella) {
 
 bool RipristinaNumeratore(zel::db::Transaction& dati, int n, std::string_view tabella) {
     const std::string t = Nome(tabella);
-    return RipetiSuConflitto([&] {
+    return zel::db::RetryOnConflict([&] {
         return dati.Execute("UPDATE NUMERATORI SET NUMERO = :N WHERE TABELLA = :T AND NUMERO = :N + 1",
                             {{"N", n}, {"T", t}}) > 0;
     });

@@ -20,6 +20,7 @@
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Retry.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -1176,20 +1177,16 @@ TAziendaFE AziendaFE(const TDatiAzienda& az, zel::db::Connection& db, const TVar
 }
 
 int PrendiProgressivoPA(zel::db::Connection& db) {
-    for (int tentativo = 0;; ++tentativo) {
-        try {
-            zel::db::Transaction tr(db);
-            zel::db::Statement s(tr, "update ZELVORA set PROGRESSIVO_PA = coalesce(PROGRESSIVO_PA, 0) + 1 "
-                                     "where ID = 1 returning PROGRESSIVO_PA");
-            s.Execute();
-            int nuovo = s.GetInt(0);
-            tr.Commit();
-            return nuovo - 1;
-        } catch (const zel::db::DbError& e) {
-            // Another workstation took a number at the same moment: take the next.
-            if (e.Category() != zel::db::ErrorCategory::Conflict || tentativo >= 50) throw;
-        }
-    }
+    // Another workstation may take a number at the same moment: take the next.
+    return zel::db::RetryOnConflict([&] {
+        zel::db::Transaction tr(db);
+        zel::db::Statement s(tr, "update ZELVORA set PROGRESSIVO_PA = coalesce(PROGRESSIVO_PA, 0) + 1 "
+                                 "where ID = 1 returning PROGRESSIVO_PA");
+        s.Execute();
+        int nuovo = s.GetInt(0);
+        tr.Commit();
+        return nuovo - 1;
+    });
 }
 
 std::string MessaggioEsitoFE(const TEsitoFE& e) {
