@@ -86,8 +86,8 @@ const TWindowClass& TFClienti::Classe() {
             .Component("MEM1", &T::MEM1).Component("MEM2", &T::MEM2).Component("LkIva", &T::LkIva)
             .Component("LkValuta", &T::LkValuta).Component("LkPagamento", &T::LkPagamento)
             .Component("LkPagamento30", &T::LkPagamento30).Component("LkListino", &T::LkListino)
-            .Component("LkListino2", &T::LkListino2).Component("LkBanca", &T::LkBanca)
-            .Component("LkAgente", &T::LkAgente).Component("LkVettore", &T::LkVettore)
+            .Component("LkListino2", &T::LkListino2).Component("BANCA", &T::BANCA)
+            .Component("AGENTE", &T::AGENTE).Component("VETTORE", &T::VETTORE)
             .Component("DestIndi", &T::DestIndi).Component("DestLocalita", &T::DestLocalita)
             .Component("DestCap", &T::DestCap).Component("DestProv", &T::DestProv)
             .Component("DestNazione", &T::DestNazione).Component("DestCup", &T::DestCup)
@@ -122,12 +122,13 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     lkPagamento30_ = std::make_unique<TLookupScheda>(LkPagamento30, dati, TElenco::Pagamenti);
     lkListino_ = std::make_unique<TLookupScheda>(LkListino, dati, TElenco::Listini);
     lkListino2_ = std::make_unique<TLookupScheda>(LkListino2, dati, TElenco::Listini);
-    lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, dati, TElenco::Banche);
-    lkAgente_ = std::make_unique<TLookupScheda>(LkAgente, dati, TElenco::Agenti);
-    lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, dati, TElenco::Vettori);
     for (TLookupScheda* l : {lkIva_.get(), lkValuta_.get(), lkPagamento_.get(), lkPagamento30_.get(), lkListino_.get(),
-                             lkListino2_.get(), lkBanca_.get(), lkAgente_.get(), lkVettore_.get()})
+                             lkListino2_.get()})
         SeguiElenco(l);
+    popBanca_ = PopupBanca(BANCA, amb);
+    popAgente_ = PopupAgente(AGENTE, amb);
+    popVettore_ = PopupVettore(VETTORE, amb);
+    for (TPopupScheda* p : {popBanca_.get(), popAgente_.get(), popVettore_.get()}) SeguiPopup(p);
     lkIva_->ConsentiNuovo(NuovaAliquotaIva);
     lkPagamento_->ConsentiNuovo(NuovoPagamento);
     lkPagamento30_->ConsentiNuovo(NuovoPagamento);
@@ -189,9 +190,9 @@ void TFClienti::Riempi() {
     lkPagamento30_->Mostra(r.ID_PAG30());
     lkListino_->Mostra(r.ID_LISTINO());
     lkListino2_->Mostra(r.ID_LISTINO2());
-    lkBanca_->Mostra(r.ID_BAN());
-    lkAgente_->Mostra(r.ID_AGE());
-    lkVettore_->Mostra(r.ID_SPE());
+    popBanca_->Mostra(r.ID_BAN());
+    popAgente_->Mostra(r.ID_AGE());
+    popVettore_->Mostra(r.ID_SPE());
     email_->Mostra();
     telefoni_->Mostra();
     MostraDestinazioni();
@@ -251,9 +252,9 @@ void TFClienti::Raccogli() {
     r.SetID_PAG30(lkPagamento30_->Chiave());
     r.SetID_LISTINO(lkListino_->Chiave());
     r.SetID_LISTINO2(lkListino2_->Chiave());
-    r.SetID_BAN(lkBanca_->Chiave());
-    r.SetID_AGE(lkAgente_->Chiave());
-    r.SetID_SPE(lkVettore_->Chiave());
+    r.SetID_BAN(popBanca_->Chiave());
+    r.SetID_AGE(popAgente_->Chiave());
+    r.SetID_SPE(popVettore_->Chiave());
 }
 
 void TFClienti::Mostra(int k) {

@@ -12,6 +12,7 @@
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_ContattiScheda.h"
 #include "app/records/windows/U_LookupScheda.h"
+#include "app/records/windows/U_PopupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -40,10 +41,11 @@ public:
     zel::ui::TEdit *edRS = nullptr, *edPrezzo = nullptr, *edIvato = nullptr;
     zel::ui::TButton *btnCreaListino = nullptr, *btnCancellaListino = nullptr, *btnTuttiArticoli = nullptr;
     // The keys picked from the registries: VAT rate, currency, payment terms (and for
-    // 30 days), price list and alternative, bank, agent, carrier.
+    // 30 days), price list and alternative.
     zel::ui::TComboBox *LkIva = nullptr, *LkValuta = nullptr, *LkPagamento = nullptr, *LkPagamento30 = nullptr,
-                       *LkListino = nullptr, *LkListino2 = nullptr, *LkBanca = nullptr, *LkAgente = nullptr,
-                       *LkVettore = nullptr;
+                       *LkListino = nullptr, *LkListino2 = nullptr;
+    // Bank, agent and carrier: their names, picked in the shared searches.
+    zel::ui::TDBPopupEdit *BANCA = nullptr, *AGENTE = nullptr, *VETTORE = nullptr;
 
     TSchedaCliente& Regole() { return regole_; }
 
@@ -141,8 +143,8 @@ private:
     std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
     std::vector<TRigaListinoCliente> listino_;
     bool riempie_ = false;
-    std::unique_ptr<TLookupScheda> lkIva_, lkValuta_, lkPagamento_, lkPagamento30_, lkListino_, lkListino2_,
-        lkBanca_, lkAgente_, lkVettore_;
+    std::unique_ptr<TLookupScheda> lkIva_, lkValuta_, lkPagamento_, lkPagamento30_, lkListino_, lkListino2_;
+    std::unique_ptr<TPopupScheda> popBanca_, popAgente_, popVettore_;
 };
 
 // A payment term or VAT rate typed in a card's drop-down that no row has: asks the

@@ -59,8 +59,8 @@ const TWindowClass& TFFornitori::Classe() {
             .Component("DATES", &T::DATES).Component("NUMES", &T::NUMES).Component("MEMORANDUM", &T::MEMORANDUM)
             .Component("ALARMPN", &T::ALARMPN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
             .Component("Pagine", &T::Pagine).Component("sbAggiuntivi", &T::sbAggiuntivi)
-            .Component("LkPagamento", &T::LkPagamento).Component("LkBanca", &T::LkBanca)
-            .Component("LkVettore", &T::LkVettore).Component("edEmail", &T::edEmail)
+            .Component("LkPagamento", &T::LkPagamento).Component("BANCA", &T::BANCA)
+            .Component("VETTORE", &T::VETTORE).Component("edEmail", &T::edEmail)
             .Component("edEmailDes", &T::edEmailDes).Component("edTelTipo", &T::edTelTipo)
             .Component("edTelNum", &T::edTelNum);
         return c;
@@ -76,9 +76,11 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
     aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb.Connessione(), "FORN_AGG", "ID_FORN_AGG", "ID_FOR");
     lkPagamento_ = std::make_unique<TLookupScheda>(LkPagamento, amb.Connessione(), TElenco::Pagamenti);
-    lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, amb.Connessione(), TElenco::Banche);
-    lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, amb.Connessione(), TElenco::Vettori);
-    for (TLookupScheda* l : {lkPagamento_.get(), lkBanca_.get(), lkVettore_.get()}) SeguiElenco(l);
+    SeguiElenco(lkPagamento_.get());
+    popBanca_ = PopupBanca(BANCA, amb);
+    popVettore_ = PopupVettore(VETTORE, amb);
+    SeguiPopup(popBanca_.get());
+    SeguiPopup(popVettore_.get());
     lkPagamento_->ConsentiNuovo(NuovoPagamento);
     email_ = std::make_unique<TEmailScheda>(lbEmail, edEmail, edEmailDes, regole_.R.FEMAIL, regole_.R.EmailTolte, "F");
     telefoni_ = std::make_unique<TTelefoniScheda>(lbTelefoni, edTelTipo, edTelNum, regole_.R.FTELEFONI,
@@ -117,8 +119,8 @@ void TFFornitori::Riempi() {
     cbGruppo->SetItemIndex(g);
     CodiceFornitore->SetText(TestataCliente(r.CCON(), gruppi_));
     lkPagamento_->Mostra(r.ID_PAG());
-    lkBanca_->Mostra(r.ID_BAN());
-    lkVettore_->Mostra(r.ID_SPE());
+    popBanca_->Mostra(r.ID_BAN());
+    popVettore_->Mostra(r.ID_SPE());
     email_->Mostra();
     telefoni_->Mostra();
     aggiuntivi_->Mostra(r.ID_FOR());
@@ -156,8 +158,8 @@ int TFFornitori::SalvaRecord(bool inserimento) {
     r.SetALARMPN(ALARMPN->Checked() ? 1 : 0);
     lkPagamento_->Conferma();
     r.SetID_PAG(lkPagamento_->Chiave());
-    r.SetID_BAN(lkBanca_->Chiave());
-    r.SetID_SPE(lkVettore_->Chiave());
+    r.SetID_BAN(popBanca_->Chiave());
+    r.SetID_SPE(popVettore_->Chiave());
     try {
         if (inserimento && r.ID_FOR() < 1) CalcolaCCON(r.CodiceConto(), 1);
     } catch (const ECodiceConto& e) {

@@ -9,6 +9,7 @@
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_ContattiScheda.h"
 #include "app/records/windows/U_LookupScheda.h"
+#include "app/records/windows/U_PopupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -32,7 +33,9 @@ public:
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TScrollBox* sbAggiuntivi = nullptr;
     // Payment terms, bank and carrier picked from their registries.
-    zel::ui::TComboBox *LkPagamento = nullptr, *LkBanca = nullptr, *LkVettore = nullptr;
+    zel::ui::TComboBox* LkPagamento = nullptr;
+    // Bank and carrier: their names, picked in the shared searches.
+    zel::ui::TDBPopupEdit *BANCA = nullptr, *VETTORE = nullptr;
 
     TSchedaFornitore& Regole() { return regole_; }
 
@@ -68,7 +71,8 @@ private:
     std::vector<TGruppoConto> gruppi_;
     std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
     bool riempie_ = false;
-    std::unique_ptr<TLookupScheda> lkPagamento_, lkBanca_, lkVettore_;
+    std::unique_ptr<TLookupScheda> lkPagamento_;
+    std::unique_ptr<TPopupScheda> popBanca_, popVettore_;
     std::unique_ptr<TEmailScheda> email_;
     std::unique_ptr<TTelefoniScheda> telefoni_;
 };

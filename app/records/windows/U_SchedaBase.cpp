@@ -5,6 +5,7 @@
 #include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/windows/U_Importa.h"
 #include "app/records/windows/U_LookupScheda.h"
+#include "app/records/windows/U_PopupScheda.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/ui/StdCtrls.h"
@@ -160,6 +161,7 @@ void TSchedaBase::StatoCambiato() {
             ck->SetEnabled(!browse);
         }
     }
+    for (TPopupScheda* p : popup_) p->SetModifica(!browse);
 }
 
 void TSchedaBase::Inserimento() {
