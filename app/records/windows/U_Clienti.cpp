@@ -131,6 +131,7 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     for (TPopupScheda* p : {popBanca_.get(), popAgente_.get(), popVettore_.get()}) SeguiPopup(p);
     lkIva_->ConsentiNuovo(NuovaAliquotaIva);
     lkPagamento_->ConsentiNuovo(NuovoPagamento);
+    lkValuta_->ConsentiNuovo(NuovaValuta);
     lkPagamento30_->ConsentiNuovo(NuovoPagamento);
     // The price-list page follows the list picked.
     lkListino_->OnScelta = [this](int k) {
@@ -245,7 +246,7 @@ void TFClienti::Raccogli() {
     r.SetLOGIC2(LOGIC2->Checked() ? 1 : 0);
     r.SetMEM1(MEM1->Text());
     r.SetMEM2(MEM2->Text());
-    for (TLookupScheda* l : {lkIva_.get(), lkPagamento_.get(), lkPagamento30_.get()}) l->Conferma();
+    for (TLookupScheda* l : {lkIva_.get(), lkValuta_.get(), lkPagamento_.get(), lkPagamento30_.get()}) l->Conferma();
     r.SetID_IVA(lkIva_->Chiave());
     r.SetID_VAL(lkValuta_->Chiave());
     r.SetID_PAG(lkPagamento_->Chiave());

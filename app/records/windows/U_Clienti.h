@@ -152,6 +152,9 @@ private:
 // as description, modal. The new key; 0 when nothing was saved.
 int NuovoPagamento(const std::string& testo);
 int NuovaAliquotaIva(const std::string& testo);
+// A currency typed on the customer card that no row has: asks, then the currency
+// card in insert state with the text as its name, modal. The new key; 0 when none.
+int NuovaValuta(const std::string& testo);
 
 // The quick insert of a search that found nothing: the card of that kind in insert
 // state with the typed text, modal; the new key goes into the request's dataset.

@@ -90,6 +90,26 @@ int NuovoPagamento(const std::string& testo) {
     return NuovoDaTesto<TFPagamenti>("LkPagamenti", "ID_PAG", testo, [](TFPagamenti& f) { return f.PAGAME; });
 }
 
+int NuovaValuta(const std::string& testo) {
+    if (!ConfermaScheda("Valuta " + testo + " non in archivio, aggiungerlo?")) return 0;
+    // The currency card belongs to the accounting windows: reached by its class name.
+    std::unique_ptr<TForm> f(CreaFinestraNuova("TFValute"));
+    auto* scheda = dynamic_cast<TSchedaBase*>(f.get());
+    if (!scheda) {
+        MessaggioAttenzione("Scheda valute non disponibile");
+        return 0;
+    }
+    zel::db::Dataset risultato(zel::db::FieldDefs{{"ID_VAL", zel::db::FieldType::Integer}});
+    risultato.Append();
+    scheda->ds = &risultato;
+    scheda->idRisultato = "ID_VAL";
+    scheda->Inserimento();
+    if (auto* e = dynamic_cast<TEdit*>(scheda->FindComponent("DIVISA"))) e->SetText(testo);
+    scheda->ShowModal();
+    const zel::db::Field k = risultato.FieldByName("ID_VAL");
+    return k.IsNull() ? 0 : static_cast<int>(k.AsLargeInt());
+}
+
 int NuovaAliquotaIva(const std::string& testo) {
     return NuovoDaTesto<TFAliquoteIva>("LkIva", "ID_IVA", testo, [](TFAliquoteIva& f) { return f.IV_A; });
 }

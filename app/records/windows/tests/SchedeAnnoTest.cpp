@@ -16,6 +16,8 @@
 #include "app/records/windows/U_SchedaTabella.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/journal/windows/U_ValuteFinestra.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -467,6 +469,55 @@ TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
     EXPECT_EQ(Testo(0, "select ID_BAN || '/' || ID_SPE from FORN where ID_FOR = 9002"), "9201/9501");
     delete fo;
     EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+}
+
+// A currency typed on the customer card that no row has: asked, created on the
+// currency card with the typed name and picked; "Annulla" leaves the key as it was.
+TEST_F(SchedeAnno, ACurrencyTypedOnTheCustomerCardIsCreatedAndPicked) {
+    Esegui(0, {"insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Cliente', 'CLIENTE', '3000009001', 0)"});
+    zelvora::TAmbienteSchedeContabili c;
+    c.Record = a.Record;
+    c.Chiedi = c.ChiediSiNo = [](const std::string&) { return true; };
+    c.Anni.Cartella = [] { return zelvora::cdDati; };
+    c.Anni.Percorso = [this](zelvora::TCartellaDati d) { return azienda.Params(d).database; };
+    c.Anni.Principale = azienda.Params(0);
+    c.Anni.Avviso = a.Record.Avviso;
+    zelvora::ImpostaAmbienteSchedeContabili(c);
+    zelvora::RegistraFinestreSchedeContabili();
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    f->NAV->Edit->Click();
+    int aperte = 0;
+    risposte->passo = [&](TForm& form) {
+        auto& v = dynamic_cast<zelvora::TFValute&>(form);
+        ++aperte;
+        EXPECT_EQ(v.frmStato(), zelvora::stInsert);
+        EXPECT_EQ(v.DIVISA->Text(), "Corona svedese");
+        v.CODICE->SetText("SEK");
+        v.NAV->Salva->Click();
+    };
+    f->LkValuta->UserSetText("Corona svedese");
+    f->LkValuta->OnExit(f->LkValuta);
+    EXPECT_EQ(aperte, 1);
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "Valuta Corona svedese non in archivio, aggiungerlo?");
+    EXPECT_EQ(f->LkValuta->Text(), "Corona svedese");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select V.DIVISA || '/' || V.CODICE from CCC C join VALUTE V on V.ID_VAL = C.ID_VAL "
+                       "where C.ID_CLI = 9001"),
+              "Corona svedese/SEK");
+    const std::string prima = Testo(0, "select ID_VAL from CCC where ID_CLI = 9001");
+    // The currency card left without saving: nothing new, the key stays.
+    f->NAV->Edit->Click();
+    risposte->passo = [&](TForm&) { ++aperte; };
+    f->LkValuta->UserSetText("Fiorino");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(aperte, 2);
+    EXPECT_EQ(Testo(0, "select ID_VAL from CCC where ID_CLI = 9001"), prima);
+    EXPECT_EQ(Testo(0, "select count(*) from VALUTE where DIVISA = 'Fiorino'"), "0");
+    delete f;
+    for (const char* w : {"TFValute", "TFCausali", "TFPianoDeiConti", "TFPianoDeiContiManutenzione"}) zelvora::RimuoviFinestra(w);
+    zelvora::ImpostaAmbienteSchedeContabili({});
 }
 
 }  // namespace
