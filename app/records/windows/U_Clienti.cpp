@@ -10,6 +10,7 @@
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
 #include "platform/os/FileOps.h"
+#include "platform/ui/Clipboard.h"
 
 ZEL_FORM(U_Clienti)
 
@@ -56,7 +57,8 @@ const TWindowClass& TFClienti::Classe() {
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
             .On("PrezzoListinoUscita", &T::PrezzoListinoUscita)
             .On("CodiciClick", &T::CodiciClick).On("ApriFotoClick", &T::ApriFotoClick)
-            .On("CancellaFotoClick", &T::CancellaFotoClick).On("UtilityClick", &T::UtilityClick).On("UnoAMoltiClick", &T::UnoAMoltiClick)
+            .On("CancellaFotoClick", &T::CancellaFotoClick).On("CopiaFotoClick", &T::CopiaFotoClick)
+            .On("IncollaFotoClick", &T::IncollaFotoClick).On("UtilityClick", &T::UtilityClick).On("UnoAMoltiClick", &T::UnoAMoltiClick)
             .On("AggiungiEmailClick", &T::AggiungiEmailClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick)
             .On("RigaDestinazioneClick", &T::RigaDestinazioneClick).On("ModificaDestinazione", &T::ModificaDestinazione)
             .On("EliminaDestinazione", &T::EliminaDestinazione).On("RigaEmailClick", &T::RigaEmailClick)
@@ -627,6 +629,25 @@ void TFClienti::ApriFotoClick() {
     if (!regole_.R.FOTO().empty() && !ConfermaScheda("sostituire la foto presente?")) return;
     try {
         regole_.R.SetFOTO(CopiaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), edFotoFile->Text()));
+        imgFoto->Picture().LoadFromFile(zel::os::SafeJoin(CartellaImmagini(), regole_.R.FOTO()).string());
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFClienti::CopiaFotoClick() {
+    if (!InModifica() || imgFoto->Picture().Empty()) return;
+    zel::ui::Clipboard().SetAsPicture(imgFoto->Picture());
+}
+
+void TFClienti::IncollaFotoClick() {
+    if (!InModifica()) return;
+    if (regole_.R.ID_CLI() < 1) {
+        MessaggioAttenzione("Salvare il cliente prima di dargli una foto");
+        return;
+    }
+    try {
+        regole_.R.SetFOTO(IncollaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), zel::ui::Clipboard().AsPicture()));
         imgFoto->Picture().LoadFromFile(zel::os::SafeJoin(CartellaImmagini(), regole_.R.FOTO()).string());
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());

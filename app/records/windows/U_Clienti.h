@@ -113,6 +113,9 @@ public:
     void CodiciClick();
     void ApriFotoClick();
     void CancellaFotoClick();
+    // "Copia": the photo onto the clipboard; "Incolla": the clipboard's picture as the photo.
+    void CopiaFotoClick();
+    void IncollaFotoClick();
     zel::ui::TEdit* edFotoFile = nullptr;
 
 protected:

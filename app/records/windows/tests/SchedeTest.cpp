@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <jpeglib.h>
+
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_FotoJpeg.h"
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_AgentiProvvArticoli.h"
@@ -32,6 +35,7 @@
 #include "app/records/windows/U_Spese.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
@@ -496,6 +500,71 @@ TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
     EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
     EXPECT_TRUE(std::filesystem::exists(img / "C1009002.jpg"));
     delete c;
+}
+
+// A JPEG's size and its first pixel (0xRRGGBB), through libjpeg.
+std::tuple<int, int, std::uint32_t> LeggiJpeg(const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr e{};
+    d.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, b.data(), static_cast<unsigned long>(b.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    std::vector<unsigned char> riga(static_cast<std::size_t>(d.output_width) * 3);
+    JSAMPROW r = riga.data();
+    jpeg_read_scanlines(&d, &r, 1);
+    const auto out = std::make_tuple(static_cast<int>(d.output_width), static_cast<int>(d.output_height),
+                                     (std::uint32_t{riga[0]} << 16) | (std::uint32_t{riga[1]} << 8) | riga[2]);
+    jpeg_abort_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return out;
+}
+
+// The photo page's "Copia" puts the photo on the clipboard and "Incolla" saves the
+// clipboard's picture as C1 + key + ".jpg" (converted to JPEG); both only while
+// editing; an empty clipboard says so and leaves the photo.
+TEST_F(Schede, ThePhotoIsCopiedToAndPastedFromTheClipboard) {
+    SetClipboardPort(nullptr);
+    const std::filesystem::path img = azienda.DataRoot() / "Immagini";
+    std::filesystem::create_directories(img);
+    const auto vecchia = zelvora::CodificaJpeg(TBitmap(5, 5, 0xFF0000FFu), 90);
+    std::ofstream(img / "C1009002.jpg", std::ios::binary).write(reinterpret_cast<const char*>(vecchia.data()),
+                                                                static_cast<std::streamsize>(vecchia.size()));
+    Esegui("update CCC set FOTO = 'C1009002.jpg' where ID_CLI = 9002");
+    a.Record.BmpDir = img.string() + "/";
+    std::unique_ptr<zelvora::TFClienti> c(CreateForm<zelvora::TFClienti>(nullptr, a.Record));
+    ASSERT_EQ(c->Chiave(), 9002);
+    ASSERT_FALSE(c->imgFoto->Picture().Empty());
+    c->CopiaFotoClick();
+    EXPECT_TRUE(Clipboard().AsPicture().Empty()) << "nothing while browsing";
+    c->NAV->Edit->Click();
+    c->CopiaFotoClick();
+    EXPECT_EQ(Clipboard().AsPicture().Encoded(), vecchia);
+
+    Clipboard().SetAsPicture([] {
+        TPicture p;
+        p.Assign(TBitmap(4, 3, 0xFFFF0000u));
+        return p;
+    }());
+    c->IncollaFotoClick();
+    c->NAV->Salva->Click();
+    EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
+    const auto [w, h, px] = LeggiJpeg(img / "C1009002.jpg");
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 3);
+    EXPECT_GE(px >> 16, 0xF0u) << std::hex << px;
+    EXPECT_LE(px & 0xFFFFu, 0x1010u) << std::hex << px;
+
+    SetClipboardPort(nullptr);
+    c->NAV->Edit->Click();
+    c->IncollaFotoClick();
+    EXPECT_EQ(risposte->testi.back(), "Gli appunti non contengono un'immagine");
+    c->NAV->Salva->Click();
+    EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
 }
 
 TEST_F(Schede, NonDeductibleVatWindowSplitsOverTheTickedCostsOnOk) {
