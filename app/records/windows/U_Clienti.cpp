@@ -16,7 +16,9 @@ ZEL_FORM(U_Clienti)
 
 #include "app/records/U_Importazioni.h"
 
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/records/windows/U_ArticoliCliente.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
 #include "app/records/windows/U_CodiciClienti.h"
@@ -51,7 +53,7 @@ const TWindowClass& TFClienti::Classe() {
         TWindowClassOf<T> c("TFClienti", zel::forms::U_Clienti, "TShapedForm");
         c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
             .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
-            .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick)
+            .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick)
             .On("NuovaDestinazione", &T::NuovaDestinazione).On("EmailDoppioClick", &T::EmailDoppioClick)
             .On("CreaListinoClick", &T::CreaListinoClick).On("CancellaListinoClick", &T::CancellaListinoClick)
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
@@ -108,6 +110,8 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     (void)registrata;
     LoadForm(*this, Classe());
     Pagine->SetActivePageIndex(0);
+    for (const char* v : {"Articoli venduti", "Pagamenti cliente", "Scheda contabile"}) cbUtility->Items().Add(v);
+    if (ContrattiAttivi()) cbUtility->Items().Add("Contratti");
     cbUtility->SetItemIndex(0);
     EtichetteAggiuntive();
     gruppi_ = GruppiClienti(amb.Connessione());
@@ -607,10 +611,7 @@ void TFClienti::EmailDoppioClick() {
 
 namespace zelvora {
 void TFClienti::ContrattiClick() {
-    if (Chiave() < 1) return;
-    std::unique_ptr<TFContratti> f(zel::ui::CreateForm<TFContratti>(nullptr, Ambiente()));
-    f->SetSoggetto(regole_.R.ID_CLI(), 0, regole_.R.RAG());
-    f->ShowModal();
+    if (Chiave() > 0) apriContratti(Chiave(), 0);
 }
 }  // namespace zelvora
 
@@ -690,6 +691,10 @@ void TFClienti::UtilityClick() {
         std::unique_ptr<TFPagamentiCliente> f(zel::ui::CreateForm<TFPagamentiCliente>(nullptr, Ambiente()));
         f->SetID_CLI(k);
         f->ShowModal();
+    } else if (cbUtility->ItemIndex() == 2) {
+        ApriControlloSchedaContabile(regole_.R.CCON(), zel::TDateTime{}, zel::TDateTime{});
+    } else if (cbUtility->ItemIndex() == 3) {
+        ContrattiClick();
     }
 }
 

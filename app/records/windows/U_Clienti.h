@@ -54,9 +54,11 @@ public:
     void RagUscita();
     void NumesUscita();
     void PaginaClick(zel::ui::TObject* Sender);
-    // The subject's contracts.
+    // The customer's contracts (the utility's "Contratti").
     void ContrattiClick();
-    // "Utility cliente": the items sold to the customer, the customer's due dates.
+    // "Utility cliente": the items sold to the customer, the customer's due dates, the
+    // account card of its sub-account over the fiscal year and, when the workstation
+    // keeps contracts, its contracts.
     void UtilityClick();
     // "Articoli acquistati dal cliente" (price-list page): the items bought, to add to its own list.
     void ArticoliAcquistatiClick();

@@ -1,5 +1,8 @@
 #include "app/records/windows/U_Fornitori.h"
 
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
+
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_Clienti.h"
@@ -47,7 +50,7 @@ const TWindowClass& TFFornitori::Classe() {
         TWindowClassOf<T> c("TFFornitori", zel::forms::U_Fornitori, "TShapedForm");
         c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
             .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
-            .On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick).On("EmailDoppioClick", &T::EmailDoppioClick)
+            .On("PaginaClick", &T::PaginaClick).On("UtilityClick", &T::UtilityClick).On("EmailDoppioClick", &T::EmailDoppioClick)
             .On("RigaEmailClick", &T::RigaEmailClick).On("AggiungiEmailClick", &T::AggiungiEmailClick)
             .On("ModificaEmailClick", &T::ModificaEmailClick).On("EliminaEmailClick", &T::EliminaEmailClick)
             .On("RigaTelefonoClick", &T::RigaTelefonoClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick)
@@ -58,7 +61,7 @@ const TWindowClass& TFFornitori::Classe() {
             .Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA).Component("CCO", &T::CCO)
             .Component("DATES", &T::DATES).Component("NUMES", &T::NUMES).Component("MEMORANDUM", &T::MEMORANDUM)
             .Component("ALARMPN", &T::ALARMPN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
-            .Component("Pagine", &T::Pagine).Component("sbAggiuntivi", &T::sbAggiuntivi)
+            .Component("Pagine", &T::Pagine).Component("cbUtility", &T::cbUtility).Component("sbAggiuntivi", &T::sbAggiuntivi)
             .Component("LkPagamento", &T::LkPagamento).Component("BANCA", &T::BANCA)
             .Component("VETTORE", &T::VETTORE).Component("edEmail", &T::edEmail)
             .Component("edEmailDes", &T::edEmailDes).Component("edTelTipo", &T::edTelTipo)
@@ -72,6 +75,9 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     (void)registrata;
     LoadForm(*this, Classe());
     Pagine->SetActivePageIndex(0);
+    cbUtility->Items().Add("Scheda contabile");
+    if (ContrattiAttivi()) cbUtility->Items().Add("Contratti");
+    cbUtility->SetItemIndex(0);
     gruppi_ = GruppiFornitori(amb.Connessione());
     for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
     aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb.Connessione(), "FORN_AGG", "ID_FORN_AGG", "ID_FOR");
@@ -279,11 +285,11 @@ void TFCassettoFornitori::TastoGiu(Word& Key, TShiftState) {
 }  // namespace zelvora
 
 namespace zelvora {
-void TFFornitori::ContrattiClick() {
-    if (Chiave() < 1) return;
-    std::unique_ptr<TFContratti> f(zel::ui::CreateForm<TFContratti>(nullptr, Ambiente()));
-    f->SetSoggetto(0, regole_.R.ID_FOR(), regole_.R.RAG());
-    f->ShowModal();
+void TFFornitori::UtilityClick() {
+    const int k = Chiave();
+    if (k < 1) return;
+    if (cbUtility->ItemIndex() == 0) ApriControlloSchedaContabile(regole_.R.CCON(), zel::TDateTime{}, zel::TDateTime{});
+    else if (cbUtility->ItemIndex() == 1) apriContratti(0, k);
 }
 }  // namespace zelvora
 

@@ -44,7 +44,10 @@ public:
     void RagUscita();
     void PaginaClick(zel::ui::TObject* Sender);
     // The subject's contracts.
-    void ContrattiClick();
+    // "Utility fornitore": the account card of its sub-account over the fiscal year
+    // and, when the workstation keeps contracts, its contracts.
+    void UtilityClick();
+    zel::ui::TComboBox* cbUtility = nullptr;
     void EmailDoppioClick();
     // E-mails and phones: picked, added, changed, removed; written by the save.
     zel::ui::TEdit *edEmail = nullptr, *edEmailDes = nullptr, *edTelTipo = nullptr, *edTelNum = nullptr;

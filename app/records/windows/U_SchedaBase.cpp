@@ -1,5 +1,6 @@
 #include "app/records/windows/U_SchedaBase.h"
 
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_GrigliaAnagrafica.h"
@@ -116,6 +117,11 @@ std::string TSchedaBase::CartellaImmagini() const {
     if (!amb_.BmpDir.empty()) return amb_.BmpDir;
     if (FormMain && FormMain->VarGlob()) return FormMain->VarGlob()->BmpDir();
     return {};
+}
+
+bool TSchedaBase::ContrattiAttivi() {
+    if (FormMain && FormMain->VariabiliINI()) return FormMain->VariabiliINI()->Contratti();
+    return TVariabiliINI(CartellaProgramma()).Contratti();
 }
 
 void TSchedaBase::TabellaDalNavigatore(bool fornitori) {

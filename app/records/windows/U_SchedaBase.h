@@ -73,6 +73,9 @@ protected:
     void ImportaDalNavigatore(int tipoImportazione);
     // Shows the navigator's table button: the table of the live customers or suppliers.
     void TabellaDalNavigatore(bool fornitori);
+    // The workstation keeps contracts (setting "Contratti"): the main window's
+    // settings, else the program folder's file.
+    static bool ContrattiAttivi();
     // Shows the record of key k in browse state (when not editing).
     void VaiA(int k);
 

@@ -7,6 +7,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_ContrattiGestione.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Fornitori.h"
@@ -51,6 +52,7 @@ const bool registrate = [] {
     RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
     RegistraFinestra("TFAccreditiAddebiti", Fabbrica<TFAccreditiAddebiti>());
     RegistraFinestra("TFContrattiGestione", Fabbrica<TFContrattiGestione>());
+    RegistraFinestra("TFContratti", Fabbrica<TFContratti>());
     RegistraFinestra("TFContabilitaSemplificataRegistroIncassiPagamenti", Fabbrica<TFRegistroIncassiPagamenti>());
     return true;
 }();

@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
@@ -442,27 +444,90 @@ TEST_F(Schede, MarkerColourShowsItsComponentsAndANewBatchGoesToTheCaller) {
     EXPECT_GT(riga.FieldByName("ID_LOTTO").AsInteger(), 0);
 }
 
-TEST_F(Schede, TheCustomerCardOpensItsContractsAndAUsedOneIsNotDeleted) {
+// The account-card check belongs to the accounting windows; here a window of that
+// interface records what the card asks of it.
+class SchedaContabile : public TForm, public zelvora::IFinestraSchedaContabile {
+public:
+    using TForm::TForm;
+    void Imposta(const std::string& c, zel::TDateTime d, zel::TDateTime a) override {
+        conto = c;
+        dal = d;
+        al = a;
+    }
+    void Apri() override { ++aperture; }
+    std::string conto;
+    zel::TDateTime dal, al;
+    int aperture = 0;
+};
+
+// The utility boxes of the customer and supplier cards: "Scheda contabile" opens the
+// account card of the sub-account over the fiscal year; "Contratti", offered only
+// when the workstation keeps contracts, the subject's contracts, where a contract
+// used by an entry cannot be deleted.
+TEST_F(Schede, TheCardsUtilityOpensTheAccountCardAndTheContracts) {
     Esegui("insert into PN (ID_PN) values (9001)");
+    Esegui("insert into FORN (ID_FOR, N, RAG, CCON, D) values (9003, 9003, 'Fornitore Uno', '7000009003', 0)");
+    zelvora::RegistraFinestra("TFControlloSchedaContabile", [](TComponent* o) -> TForm* { return new SchedaContabile(o); });
     auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
     ASSERT_NE(c, nullptr);
-    risposte->passo = [&](TForm& form) {
-        auto& f = dynamic_cast<zelvora::TFContratti&>(form);
-        EXPECT_EQ(f.edSoggetto->Text(), "Secondo");
-        f.CONTRATTO->SetText("Assistenza");
-        f.DATA->SetText("01/02/2026");
-        f.SalvaClick();
-        ASSERT_EQ(f.lbContratti->Items().Count(), 1);
-        Esegui("update PN set ID_CONTRATTI = (select max(ID_CONTRATTI) from CONTRATTI) where ID_PN = 9001");
-        f.lbContratti->SetItemIndex(0);
-        f.ContrattoClick();
-        f.CancellaClick();
-        EXPECT_EQ(risposte->testi.back(), "Impossibile cancellare il contratto perchè assegnato a documenti");
-        EXPECT_EQ(f.lbContratti->Items().Count(), 1);
-    };
-    c->ContrattiClick();
-    EXPECT_EQ(Testo("select count(*) from CONTRATTI where ID_CLI = 9002"), "1");
+    EXPECT_EQ(c->cbUtility->Items().Count(), 3) << "no contracts unless the workstation keeps them";
     delete c;
+    zelvora::TVariabiliINI(azienda.DataRoot().string() + "/").SetContratti(true);
+    c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_EQ(c->cbUtility->Items().Count(), 4);
+    ASSERT_EQ(c->Chiave(), 9002);
+
+    c->cbUtility->UserSelect(2);
+    c->UtilityClick();
+    auto* sc = dynamic_cast<SchedaContabile*>(zelvora::IstanzaFinestra("TFControlloSchedaContabile"));
+    ASSERT_NE(sc, nullptr);
+    EXPECT_EQ(sc->conto, "3000009002");
+    EXPECT_EQ(sc->dal.Val, 0.0) << "the whole fiscal year";
+    EXPECT_EQ(sc->aperture, 1);
+    EXPECT_TRUE(sc->Visible());
+    delete sc;
+
+    c->cbUtility->UserSelect(3);
+    c->UtilityClick();
+    auto* f = dynamic_cast<zelvora::TFContratti*>(zelvora::IstanzaFinestra("TFContratti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->lblSoggetto->Caption(), "Cliente");
+    EXPECT_EQ(f->edSoggetto->Text(), "Secondo");
+    f->CONTRATTO->SetText("Assistenza");
+    f->DATA->SetText("01/02/2026");
+    f->SalvaClick();
+    ASSERT_EQ(f->lbContratti->Items().Count(), 1);
+    EXPECT_EQ(Testo("select count(*) from CONTRATTI where ID_CLI = 9002"), "1");
+    Esegui("update PN set ID_CONTRATTI = (select max(ID_CONTRATTI) from CONTRATTI) where ID_PN = 9001");
+    f->lbContratti->SetItemIndex(0);
+    f->ContrattoClick();
+    f->CancellaClick();
+    EXPECT_EQ(risposte->testi.back(), "Impossibile cancellare il contratto perchè assegnato a documenti");
+    EXPECT_EQ(f->lbContratti->Items().Count(), 1);
+    delete c;
+
+    auto* fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    ASSERT_NE(fo, nullptr);
+    ASSERT_EQ(fo->Chiave(), 9003);
+    ASSERT_EQ(fo->cbUtility->Items().Count(), 2);
+    fo->cbUtility->UserSelect(1);
+    fo->UtilityClick();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFContratti"), f) << "the same window, now on the supplier";
+    EXPECT_EQ(f->lblSoggetto->Caption(), "Fornitore");
+    EXPECT_EQ(f->edSoggetto->Text(), "Fornitore Uno");
+    EXPECT_EQ(f->lbContratti->Items().Count(), 0);
+    f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFContratti"), nullptr) << "freed when closed";
+    fo->cbUtility->UserSelect(0);
+    fo->UtilityClick();
+    sc = dynamic_cast<SchedaContabile*>(zelvora::IstanzaFinestra("TFControlloSchedaContabile"));
+    ASSERT_NE(sc, nullptr);
+    EXPECT_EQ(sc->conto, "7000009003");
+    delete sc;
+    delete fo;
+    zelvora::RimuoviFinestra("TFControlloSchedaContabile");
 }
 
 TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
