@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "platform/core/Text.h"
@@ -29,18 +30,37 @@ const TWindowClass& TFProvvAgenti::Classe() {
         TWindowClassOf<T> c("TFProvvAgenti", zel::forms::U_ProvvAgenti, "TShapedForm");
         c.On("PaginaClick", &T::PaginaClick).On("PeriodoUscita", &T::PeriodoUscita).On("MeseCambiato", &T::MeseCambiato)
             .On("DocumentoClick", &T::DocumentoClick).On("SalvaDocumentoClick", &T::SalvaDocumentoClick)
-            .On("TastoGiu", &T::TastoGiu);
+            .On("TastoGiu", &T::TastoGiu).On("EsportaClick", &T::EsportaClick);
         c.Component("Da", &T::Da).Component("A", &T::A).Component("edProvv", &T::edProvv).Component("cbMese", &T::cbMese)
-            .Component("Pagine", &T::Pagine).Component("lbDocumenti", &T::lbDocumenti).Component("lbRighe", &T::lbRighe)
+            .Component("Pagine", &T::Pagine).Component("Griglia", &T::Griglia)
+            .Component("DsDocumenti", &T::DsDocumenti).Component("lbRighe", &T::lbRighe)
             .Component("lbGrafico", &T::lbGrafico).Component("lblTotale", &T::lblTotale).Component("ckPagato", &T::ckPagato);
         return c;
     }();
     return c;
 }
 
-TFProvvAgenti::TFProvvAgenti(TComponent* AOwner, const TAmbienteRecord& amb) : TShapedForm(AOwner), amb_(amb) {
+TFProvvAgenti::TFProvvAgenti(TComponent* AOwner, const TAmbienteRecord& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      righeDoc_(zel::db::FieldDefs{{"AGENTE", zel::db::FieldType::String, 80},
+                                   {"CLIENTE", zel::db::FieldType::String, 80},
+                                   {"DOCUMENTO", zel::db::FieldType::String, 120},
+                                   {"BASE", zel::db::FieldType::Numeric, 0, 2},
+                                   {"PROVV", zel::db::FieldType::Numeric, 0, 2},
+                                   {"TOTPROV", zel::db::FieldType::Numeric, 0, 2},
+                                   {"PAGATO", zel::db::FieldType::String, 2}}) {
     (void)registrata;
     LoadForm(*this, Classe());
+    DsDocumenti->SetDataSet(&righeDoc_);
+    Griglia->AddColumn("AGENTE", "Agente", 120);
+    Griglia->AddColumn("CLIENTE", "Cliente", 170);
+    Griglia->AddColumn("DOCUMENTO", "Documento", 200);
+    Griglia->AddColumn("BASE", "Base di calcolo", 90);
+    Griglia->AddColumn("PROVV", "% Provv.", 60);
+    Griglia->AddColumn("TOTPROV", "Totale provvigione", 100);
+    Griglia->AddColumn("PAGATO", "Pagato", 50);
+    Griglia->OnCellClick = [this](TColumn&) { DocumentoClick(); };
     Pagine->SetActivePageIndex(0);
     InizioEsercizio = zel::EncodeDate(zel::YearOf(zel::Date()), 1, 1);
     if (TModuliCondivisi* m = ModuliCondivisi(); m && m->Comuni().Ambiente().VarDB)
@@ -48,6 +68,12 @@ TFProvvAgenti::TFProvvAgenti(TComponent* AOwner, const TAmbienteRecord& amb) : T
     cbMese->SetItemIndex(0);
     MeseCambiato();
 }
+
+TFProvvAgenti::~TFProvvAgenti() {
+    if (DsDocumenti) DsDocumenti->SetDataSet(nullptr);
+}
+
+void TFProvvAgenti::EsportaClick() { EsportaGriglia(Griglia, "Provvigioni agenti"); }
 
 void TFProvvAgenti::PaginaClick(TObject* Sender) {
     if (auto* c = dynamic_cast<TComponent*>(Sender)) Pagine->SetActivePageIndex(static_cast<int>(c->Tag()));
@@ -76,24 +102,16 @@ void TFProvvAgenti::ApplicaPeriodo() {
     }
     documenti_ = DocumentiProvvigioni(amb_.Connessione(), *da, *a);
     totali_ = TotaliAgenti(amb_.Connessione(), *da, *a);
-    lbDocumenti->Items().Clear();
-    righe_.clear();
+    righeDoc_.EmptyDataSet();
     lbRighe->Items().Clear();
     zel::Currency totale, base;
-    for (std::size_t i = 0; i < documenti_.size(); ++i) {
-        const TDocumentoProvv& d = documenti_[i];
-        if (i == 0 || documenti_[i - 1].Agente != d.Agente) {
-            zel::Currency gruppo;
-            for (std::size_t j = i; j < documenti_.size() && documenti_[j].Agente == d.Agente; ++j) gruppo += documenti_[j].TOTPROV;
-            lbDocumenti->Items().Add("Agente: " + d.Agente + "   Totale Provv  " + Soldi(gruppo));
-            righe_.push_back(-1);
-        }
-        lbDocumenti->Items().Add("    " + d.Cliente + " | " + d.Documento + " | base " + Soldi(d.Base) + " | " +
-                                 Soldi(d.PROVV) + "% | " + Soldi(d.TOTPROV) + (d.PAGATO == 1 ? " | Pagato" : ""));
-        righe_.push_back(static_cast<int>(i));
+    for (const TDocumentoProvv& d : documenti_) {
+        righeDoc_.AppendRecord({d.Agente, d.Cliente, d.Documento, d.Base, d.PROVV, d.TOTPROV,
+                                std::string(d.PAGATO == 1 ? "Sì" : "")});
         totale += d.TOTPROV;
         base += d.Base;
     }
+    righeDoc_.First();
     lblTotale->SetCaption("Totale provvigione " + Soldi(totale) + "   Base di calcolo " + Soldi(base));
     // The chart: one bar per agent, scaled on the highest total.
     lbGrafico->Items().Clear();
@@ -108,8 +126,8 @@ void TFProvvAgenti::ApplicaPeriodo() {
 }
 
 int TFProvvAgenti::DocumentoScelto() const {
-    const int i = lbDocumenti->ItemIndex();
-    return i >= 0 && i < static_cast<int>(righe_.size()) ? righe_[static_cast<std::size_t>(i)] : -1;
+    const int i = Griglia->Row();
+    return i >= 0 && i < static_cast<int>(documenti_.size()) ? i : -1;
 }
 
 void TFProvvAgenti::DocumentoClick() {
@@ -132,7 +150,7 @@ void TFProvvAgenti::SalvaDocumentoClick() {
         MessaggioAttenzione("Percentuale non valida: " + edProvv->Text());
         return;
     }
-    const int riga = lbDocumenti->ItemIndex();
+    const int riga = Griglia->Row();
     try {
         ImpostaProvvigioneDocumento(amb_.Connessione(), documenti_[static_cast<std::size_t>(d)].ID_DOC, *provv,
                                     ckPagato->Checked() ? 1 : 0);
@@ -141,7 +159,7 @@ void TFProvvAgenti::SalvaDocumentoClick() {
         return;
     }
     ApplicaPeriodo();
-    lbDocumenti->SetItemIndex(riga);
+    if (riga < Griglia->RowCount()) Griglia->SetRow(riga);
     DocumentoClick();
 }
 

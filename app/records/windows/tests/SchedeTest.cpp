@@ -460,6 +460,19 @@ public:
     int aperture = 0;
 };
 
+// The grid export window belongs to the program's shared windows; here a window of
+// that interface records the grid and name it is given.
+class Esportazione : public TForm, public zelvora::IFinestraEsporta {
+public:
+    using TForm::TForm;
+    void SetGriglia(TDBGrid* g) override { griglia = g; }
+    void SetAlbero(TTreeList*) override {}
+    void SetTipo(const std::string& t) override { tipo = t; }
+    void SetNome(const std::string& n) override { nome = n; }
+    TDBGrid* griglia = nullptr;
+    std::string tipo, nome;
+};
+
 // The utility boxes of the customer and supplier cards: "Scheda contabile" opens the
 // account card of the sub-account over the fiscal year; "Contratti", offered only
 // when the workstation keeps contracts, the subject's contracts, where a contract
@@ -1078,14 +1091,15 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
         EXPECT_EQ(f.Totali()[0].Agente + " " + f.Totali()[0].TOTPROV.ToString() + " " + f.Totali()[1].Agente + " " +
                       f.Totali()[1].TOTPROV.ToString(),
                   "Alfa 5 Beta 20");
-        EXPECT_EQ(f.lbDocumenti->Items()[0], "Agente: Alfa   Totale Provv  5");
+        ASSERT_EQ(f.Griglia->RowCount(), 3);
+        EXPECT_EQ(f.Griglia->CellText(0, 0), "Alfa");
         const int riga = [&] {
-            for (int i = 0; i < f.lbDocumenti->Items().Count(); ++i)
-                if (f.lbDocumenti->Items()[i].find("9601") != std::string::npos) return i;
+            for (int i = 0; i < f.Griglia->RowCount(); ++i)
+                if (f.Griglia->CellText(i, 2).find("9601") != std::string::npos) return i;
             return -1;
         }();
         ASSERT_GE(riga, 0);
-        f.lbDocumenti->UserSelect(riga);
+        f.Griglia->UserCellClick(riga, 0);
         ASSERT_EQ(f.lbRighe->Items().Count(), 1);
         EXPECT_EQ(f.lbRighe->Items()[0].rfind("Servizio", 0), 0u) << "a free row shows its text";
         f.edProvv->SetText("7,5");
@@ -1094,8 +1108,18 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
         f.edProvv->SetText("120");
         f.SalvaDocumentoClick();
         EXPECT_EQ(risposte->testi.back(), "Percentuale non valida: 120");
+        EXPECT_EQ(f.Griglia->CellText(riga, 6), "Sì") << "the row shows what was saved";
+        f.EsportaClick();
+        auto* e = dynamic_cast<Esportazione*>(zelvora::IstanzaFinestra("TFEsportaGriglia"));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->griglia, f.Griglia);
+        EXPECT_EQ(e->tipo + "/" + e->nome, "G/Provvigioni agenti");
+        EXPECT_TRUE(e->Visible());
+        delete e;
     };
+    zelvora::RegistraFinestra("TFEsportaGriglia", [](TComponent* o) -> TForm* { return new Esportazione(o); });
     g->ProvvAgentiClick();
+    zelvora::RimuoviFinestra("TFEsportaGriglia");
     EXPECT_TRUE(aperta);
     EXPECT_EQ(Testo("select PROVV || '/' || PAGATO || '/' || TOTPROV from DOCMAST where ID_DOC = 9601"), "7.50/1/15.00");
     delete g;
