@@ -1,6 +1,7 @@
 #include "app/records/windows/U_Contratti.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_ObjLettura.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/core/Text.h"
@@ -109,6 +110,8 @@ void TFContratti::SalvaClick() {
         MessaggioAttenzione(std::string("Contratto non salvato:\n") + e.what());
         return;
     }
+    // The journal entries pick contracts from the shared list: the new one at once.
+    if (TModuliCondivisi* m = ModuliCondivisi()) m->DatiComuni().CaricaContratti();
     Rinfresca();
 }
 

@@ -512,6 +512,8 @@ TEST_F(Schede, TheCardsUtilityOpensTheAccountCardAndTheContracts) {
     f->SalvaClick();
     ASSERT_EQ(f->lbContratti->Items().Count(), 1);
     EXPECT_EQ(Testo("select count(*) from CONTRATTI where ID_CLI = 9002"), "1");
+    EXPECT_TRUE(moduli->DatiComuni().CONTRATTI.Locate("CONTRATTO", zel::db::Value(std::string("Assistenza"))))
+        << "the shared list offers it at once";
     Esegui("update PN set ID_CONTRATTI = (select max(ID_CONTRATTI) from CONTRATTI) where ID_PN = 9001");
     f->lbContratti->SetItemIndex(0);
     f->ContrattoClick();
