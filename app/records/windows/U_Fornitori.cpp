@@ -58,7 +58,7 @@ const TWindowClass& TFFornitori::Classe() {
         c.Component("cbGruppo", &T::cbGruppo).Component("CodiceFornitore", &T::CodiceFornitore)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("NAZIONE", &T::NAZIONE)
-            .Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA).Component("CCO", &T::CCO)
+            .Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA).Component("CCO", &T::CCO).Component("DES", &T::DES)
             .Component("DATES", &T::DATES).Component("NUMES", &T::NUMES).Component("MEMORANDUM", &T::MEMORANDUM)
             .Component("ALARMPN", &T::ALARMPN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
             .Component("Pagine", &T::Pagine).Component("cbUtility", &T::cbUtility).Component("sbAggiuntivi", &T::sbAggiuntivi)
@@ -87,6 +87,9 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     popVettore_ = PopupVettore(VETTORE, amb);
     SeguiPopup(popBanca_.get());
     SeguiPopup(popVettore_.get());
+    popCosto_ = PopupContoCosto(DES, amb);
+    popCosto_->OnScelta = [this](const std::string& c) { CCO->SetText(c); };
+    SeguiPopup(popCosto_.get());
     lkPagamento_->ConsentiNuovo(NuovoPagamento);
     email_ = std::make_unique<TEmailScheda>(lbEmail, edEmail, edEmailDes, regole_.R.FEMAIL, regole_.R.EmailTolte, "F");
     telefoni_ = std::make_unique<TTelefoniScheda>(lbTelefoni, edTelTipo, edTelNum, regole_.R.FTELEFONI,
@@ -114,6 +117,7 @@ void TFFornitori::Riempi() {
     CFIS->SetText(r.CFIS());
     PIVA->SetText(r.PIVA());
     CCO->SetText(r.CCO());
+    popCosto_->MostraCodice(r.CCO());
     DATES->SetText(Data(r.DATES()));
     NUMES->SetText(r.NUMES());
     MEMORANDUM->SetText(r.MEMORANDUM());
@@ -157,7 +161,7 @@ int TFFornitori::SalvaRecord(bool inserimento) {
     r.SetNAZIONE(NAZIONE->Text());
     r.SetCFIS(CFIS->Text());
     r.SetPIVA(PIVA->Text());
-    r.SetCCO(CCO->Text());
+    r.SetCCO(popCosto_->Codice());
     r.SetDATES(Data(DATES->Text()));
     r.SetNUMES(NUMES->Text());
     r.SetMEMORANDUM(MEMORANDUM->Text());

@@ -36,6 +36,9 @@ public:
     zel::ui::TComboBox* LkPagamento = nullptr;
     // Bank and carrier: their names, picked in the shared searches.
     zel::ui::TDBPopupEdit *BANCA = nullptr, *VETTORE = nullptr;
+    // The cost account ("Contropartita"): its description picked in a search of the
+    // accounts of group 9; its code beside it.
+    zel::ui::TDBPopupEdit* DES = nullptr;
 
     TSchedaFornitore& Regole() { return regole_; }
 
@@ -75,7 +78,7 @@ private:
     std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
     bool riempie_ = false;
     std::unique_ptr<TLookupScheda> lkPagamento_;
-    std::unique_ptr<TPopupScheda> popBanca_, popVettore_;
+    std::unique_ptr<TPopupScheda> popBanca_, popVettore_, popCosto_;
     std::unique_ptr<TEmailScheda> email_;
     std::unique_ptr<TTelefoniScheda> telefoni_;
 };

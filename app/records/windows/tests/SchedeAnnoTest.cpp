@@ -404,7 +404,8 @@ TEST_F(SchedeAnno, ATermTypedOnTheCustomerCardIsCreatedAndPicked) {
 // Bank, agent and carrier on the customer and supplier cards are picked in the
 // shared searches: the box shows the name, a pick is saved and read back, the
 // drop-down stays shut while browsing, an emptied box clears its key and a name
-// typed over another goes back to the stored one.
+// typed over another goes back to the stored one. The supplier's cost account is
+// picked the same way in a search of its own, limited to the accounts of group 9.
 TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
     Esegui(0, {"insert into BAN (ID_BAN, N, AGE, D) values (9201, 9201, 'Banca Prova', 0)",
                "insert into BAN (ID_BAN, N, AGE, D) values (9202, 9202, 'Cassa Seconda', 0)",
@@ -412,13 +413,16 @@ TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
                "insert into SPED (ID_SPE, N, RAG, D) values (9501, 9501, 'Vettore Prova', 0)",
                "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D, ID_BAN) "
                "values (9001, 9001, 'Con banca', 'CON BANCA', '3000009001', 0, 9201)",
-               "insert into FORN (ID_FOR, N, RAG, D) values (9002, 9002, 'Fornitore', 0)"});
+               "insert into FORN (ID_FOR, N, RAG, D) values (9002, 9002, 'Fornitore', 0)",
+               "insert into PDC_IT (CCO, DES) values ('900001', 'Acquisti merci')",
+               "insert into PDC_IT (CCO, DES) values ('800001', 'Acquisti cespiti')"});
     auto tempo = std::make_shared<VirtualTimerService>();
     app.SetTimerService(tempo);
     zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
     const auto scegli = [&](TCustomPopupEdit* e, const char* item, const std::string& testo) {
-        ASSERT_TRUE(e->DropDown()) << item;
-        zelvora::TPannelloRicerca* p = ricerche.Pannello(item);
+        ASSERT_TRUE(e->DropDown()) << (item ? item : "own search");
+        auto* p = item ? ricerche.Pannello(item) : dynamic_cast<zelvora::TPannelloRicerca*>(e->Properties().PopupControl);
+        ASSERT_NE(p, nullptr);
         ASSERT_EQ(p->Editor(), e);
         zelvora::test::TRicercheDiProva::Digita(*p, *tempo, testo);
         ASSERT_EQ(p->innerGrid->RowCount(), 1) << testo;
@@ -465,8 +469,20 @@ TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
     fo->NAV->Edit->Click();
     scegli(fo->BANCA, "cxPopBAN", "Banca");
     scegli(fo->VETTORE, "cxPopSPED", "Vett");
+    EXPECT_FALSE(fo->DES->RepositoryItem()) << "the cost account has a search of its own";
+    scegli(fo->DES, nullptr, "Acquisti");  // only the accounts of group 9
+    EXPECT_EQ(fo->DES->Text(), "Acquisti merci");
+    EXPECT_EQ(fo->CCO->Text(), "900001");
     fo->NAV->Salva->Click();
-    EXPECT_EQ(Testo(0, "select ID_BAN || '/' || ID_SPE from FORN where ID_FOR = 9002"), "9201/9501");
+    EXPECT_EQ(Testo(0, "select ID_BAN || '/' || ID_SPE || '/' || CCO from FORN where ID_FOR = 9002"), "9201/9501/900001");
+    delete fo;
+    fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    EXPECT_EQ(fo->DES->Text(), "Acquisti merci");
+    fo->NAV->Edit->Click();
+    digita(fo->DES, "");
+    EXPECT_EQ(fo->CCO->Text(), "");
+    fo->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select '[' || coalesce(CCO, '') || ']' from FORN where ID_FOR = 9002"), "[]");
     delete fo;
     EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
 }
