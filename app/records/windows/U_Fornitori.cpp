@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
+#include "app/records/windows/U_LatoCliente.h"
 
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -75,6 +76,7 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     (void)registrata;
     LoadForm(*this, Classe());
     Pagine->SetActivePageIndex(0);
+    cbUtility->Items().Add("Pagamenti fornitore");
     cbUtility->Items().Add("Scheda contabile");
     if (ContrattiAttivi()) cbUtility->Items().Add("Contratti");
     cbUtility->SetItemIndex(0);
@@ -292,8 +294,15 @@ namespace zelvora {
 void TFFornitori::UtilityClick() {
     const int k = Chiave();
     if (k < 1) return;
-    if (cbUtility->ItemIndex() == 0) ApriControlloSchedaContabile(regole_.R.CCON(), zel::TDateTime{}, zel::TDateTime{});
-    else if (cbUtility->ItemIndex() == 1) apriContratti(0, k);
+    if (cbUtility->ItemIndex() == 0) {
+        std::unique_ptr<TFPagamentiCliente> f(zel::ui::CreateForm<TFPagamentiCliente>(nullptr, Ambiente()));
+        f->SetID_FOR(k);
+        f->ShowModal();
+    } else if (cbUtility->ItemIndex() == 1) {
+        ApriControlloSchedaContabile(regole_.R.CCON(), zel::TDateTime{}, zel::TDateTime{});
+    } else if (cbUtility->ItemIndex() == 2) {
+        apriContratti(0, k);
+    }
 }
 }  // namespace zelvora
 

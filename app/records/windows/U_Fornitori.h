@@ -47,8 +47,9 @@ public:
     void RagUscita();
     void PaginaClick(zel::ui::TObject* Sender);
     // The subject's contracts.
-    // "Utility fornitore": the account card of its sub-account over the fiscal year
-    // and, when the workstation keeps contracts, its contracts.
+    // "Utility fornitore": the supplier's due dates, the account card of its
+    // sub-account over the fiscal year and, when the workstation keeps contracts,
+    // its contracts.
     void UtilityClick();
     zel::ui::TComboBox* cbUtility = nullptr;
     void EmailDoppioClick();

@@ -525,8 +525,16 @@ TEST_F(Schede, TheCardsUtilityOpensTheAccountCardAndTheContracts) {
     auto* fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
     ASSERT_NE(fo, nullptr);
     ASSERT_EQ(fo->Chiave(), 9003);
-    ASSERT_EQ(fo->cbUtility->Items().Count(), 2);
-    fo->cbUtility->UserSelect(1);
+    ASSERT_EQ(fo->cbUtility->Items().Count(), 3);
+    bool pagamenti = false;
+    risposte->passo = [&](TForm& form) {
+        pagamenti = true;
+        EXPECT_EQ(form.Caption(), "Pagamenti fornitore: Fornitore Uno");
+    };
+    fo->cbUtility->UserSelect(0);
+    fo->UtilityClick();
+    EXPECT_TRUE(pagamenti);
+    fo->cbUtility->UserSelect(2);
     fo->UtilityClick();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFContratti"), f) << "the same window, now on the supplier";
     EXPECT_EQ(f->lblSoggetto->Caption(), "Fornitore");
@@ -535,7 +543,7 @@ TEST_F(Schede, TheCardsUtilityOpensTheAccountCardAndTheContracts) {
     f->Close();
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFContratti"), nullptr) << "freed when closed";
-    fo->cbUtility->UserSelect(0);
+    fo->cbUtility->UserSelect(1);
     fo->UtilityClick();
     sc = dynamic_cast<SchedaContabile*>(zelvora::IstanzaFinestra("TFControlloSchedaContabile"));
     ASSERT_NE(sc, nullptr);
