@@ -11,6 +11,7 @@
 #include "platform/core/Text.h"
 #include "platform/os/FileOps.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_Clienti)
 
@@ -206,6 +207,7 @@ void TFClienti::Riempi() {
     CaselleDestinazione(rDESTINAS{});
     aggiuntivi_->Mostra(r.ID_CLI());
     imgFoto->Picture().Clear();
+    edFotoFile->SetText(r.FOTO());
     if (!r.FOTO().empty() && !CartellaImmagini().empty()) {
         try {
             const std::filesystem::path f = zel::os::SafeJoin(CartellaImmagini(), r.FOTO());
@@ -629,7 +631,13 @@ void TFClienti::ApriFotoClick() {
     }
     if (!regole_.R.FOTO().empty() && !ConfermaScheda("sostituire la foto presente?")) return;
     try {
-        regole_.R.SetFOTO(CopiaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), edFotoFile->Text()));
+        zel::ui::TOpenDialog d(this);
+        d.SetTitle("Apri");
+        d.SetFilter("Immagini|*.png;*.gif;*.cur;*.pcx;*.ani;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.ico;*.emf;*.wmf");
+        d.SetOptions(d.Options() | zel::ui::ofFileMustExist);
+        if (!d.Execute()) return;
+        regole_.R.SetFOTO(CopiaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), d.FileName()));
+        edFotoFile->SetText(regole_.R.FOTO());
         imgFoto->Picture().LoadFromFile(zel::os::SafeJoin(CartellaImmagini(), regole_.R.FOTO()).string());
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
@@ -649,6 +657,7 @@ void TFClienti::IncollaFotoClick() {
     }
     try {
         regole_.R.SetFOTO(IncollaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), zel::ui::Clipboard().AsPicture()));
+        edFotoFile->SetText(regole_.R.FOTO());
         imgFoto->Picture().LoadFromFile(zel::os::SafeJoin(CartellaImmagini(), regole_.R.FOTO()).string());
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
@@ -665,6 +674,7 @@ void TFClienti::CancellaFotoClick() {
         return;
     }
     regole_.R.SetFOTO("");
+    edFotoFile->SetText("");
     imgFoto->Picture().Clear();
 }
 

@@ -111,14 +111,15 @@ public:
     void RigaListinoClick();
     void PrezzoListinoUscita(zel::ui::TObject* Sender);
     void CaricaListino();
-    // "Codice EAN cliente": the code ranges; the photo page's "Apri" and "Cancella".
+    // "Codice EAN cliente": the code ranges; the photo page's "Apri" (the picture
+    // dialog) and "Cancella".
     void CodiciClick();
     void ApriFotoClick();
     void CancellaFotoClick();
     // "Copia": the photo onto the clipboard; "Incolla": the clipboard's picture as the photo.
     void CopiaFotoClick();
     void IncollaFotoClick();
-    zel::ui::TEdit* edFotoFile = nullptr;
+    zel::ui::TEdit* edFotoFile = nullptr;  // the photo's file name, shown
 
 protected:
     bool CopiaNuovo(TCopiatore& c, int k) override;

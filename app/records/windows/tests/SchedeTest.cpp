@@ -38,6 +38,7 @@
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
@@ -579,11 +580,16 @@ TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
     delete c;
     c = CreateForm<zelvora::TFClienti>(nullptr, a.Record);
     c->NAV->Edit->Click();
-    c->edFotoFile->SetText((azienda.DataRoot() / "foto.txt").string());
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    dialoghi->Answers = {(azienda.DataRoot() / "foto.txt").string(), jpg.string(), std::nullopt};
     c->ApriFotoClick();
     EXPECT_NE(risposte->testi.back().find("non è un'immagine"), std::string::npos);
-    c->edFotoFile->SetText(jpg.string());
     c->ApriFotoClick();
+    EXPECT_EQ(c->edFotoFile->Text(), "C1009002.jpg");
+    c->ApriFotoClick();  // cancelled: the photo stays
+    EXPECT_EQ(dialoghi->Asked.size(), 3u);
+    SetFileDialogPort(nullptr);
     c->NAV->Salva->Click();
     EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
     EXPECT_TRUE(std::filesystem::exists(img / "C1009002.jpg"));
