@@ -415,7 +415,9 @@ TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
                "values (9001, 9001, 'Con banca', 'CON BANCA', '3000009001', 0, 9201)",
                "insert into FORN (ID_FOR, N, RAG, D) values (9002, 9002, 'Fornitore', 0)",
                "insert into PDC_IT (CCO, DES) values ('900001', 'Acquisti merci')",
-               "insert into PDC_IT (CCO, DES) values ('800001', 'Acquisti cespiti')"});
+               "insert into PDC_IT (CCO, DES) values ('800001', 'Acquisti cespiti')",
+               "update RICERCAD set NUOVO = 1 where CAMPO = 'AGE' and IDRICERCAM = "
+               "(select IDRICERCAM from RICERCAM where TABELLA = 'BAN')"});
     auto tempo = std::make_shared<VirtualTimerService>();
     app.SetTimerService(tempo);
     zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
@@ -461,13 +463,30 @@ TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
     f->NAV->Salva->Click();
     EXPECT_EQ(Testo(0, "select ID_BAN || '/' || coalesce(ID_AGE, 0) || '/' || ID_SPE from CCC where ID_CLI = 9001"),
               "9202/0/9501");
+
+    // A bank the search does not find is created on its card and lands in the box.
+    ricerche.risposta = true;
+    ricerche.apriScheda = zelvora::ApriSchedaAnagrafica;
+    risposte->passo = [](TForm& form) {
+        auto& b = dynamic_cast<zelvora::TFBanche&>(form);
+        EXPECT_EQ(b.AGE->Text(), "Banca Nuova");
+        b.NAV->Salva->Click();
+    };
+    f->NAV->Edit->Click();
+    ASSERT_TRUE(f->BANCA->DropDown());
+    zelvora::test::TRicercheDiProva::Digita(*ricerche.Pannello("cxPopBAN"), *tempo, "Banca Nuova");
+    ASSERT_EQ(ricerche.domande.size(), 1u);
+    EXPECT_EQ(f->BANCA->Text(), "Banca Nuova");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select B.AGE from CCC C join BAN B on B.ID_BAN = C.ID_BAN where C.ID_CLI = 9001"), "Banca Nuova");
+    risposte->passo = nullptr;
     delete f;
 
     auto* fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
     ASSERT_NE(fo, nullptr);
     ASSERT_EQ(fo->Chiave(), 9002);
     fo->NAV->Edit->Click();
-    scegli(fo->BANCA, "cxPopBAN", "Banca");
+    scegli(fo->BANCA, "cxPopBAN", "Banca Prova");
     scegli(fo->VETTORE, "cxPopSPED", "Vett");
     EXPECT_FALSE(fo->DES->RepositoryItem()) << "the cost account has a search of its own";
     scegli(fo->DES, nullptr, "Acquisti");  // only the accounts of group 9
