@@ -16,6 +16,26 @@ using namespace zel::ui;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFProvvAgenti::Classe), true);
 
+// The bars of the chart on a white ground, scaled on the highest value (a value
+// at or below zero has no bar), with a margin of 10 pixels all round.
+TBitmap Barre(const std::vector<zel::Currency>& valori, int w, int h) {
+    TBitmap b(w, h, 0xFFFFFFFFu);
+    constexpr int margine = 10;
+    b.FillRect({margine, h - margine, w - margine, h - margine + 1}, 0xFF000000u);  // the axis
+    zel::Currency massimo;
+    for (const zel::Currency& v : valori) massimo = std::max(massimo, v);
+    if (valori.empty() || massimo <= zel::Currency()) return b;
+    const int passo = (w - 2 * margine) / static_cast<int>(valori.size());
+    const int alto = h - 2 * margine;
+    for (std::size_t i = 0; i < valori.size(); ++i) {
+        if (valori[i] <= zel::Currency()) continue;
+        const int barra = static_cast<int>(valori[i].Raw() * alto / massimo.Raw());
+        const int x = margine + static_cast<int>(i) * passo + passo / 6;
+        b.FillRect({x, h - margine - barra, x + passo * 2 / 3, h - margine}, 0xFF3060C0u);
+    }
+    return b;
+}
+
 std::string Soldi(zel::Currency c) { return zel::StringReplace(c.ToString(), ".", ",", 1); }
 std::optional<zel::TDateTime> Data(const TEdit* e) {
     zel::TDateTime d;
@@ -34,7 +54,7 @@ const TWindowClass& TFProvvAgenti::Classe() {
         c.Component("Da", &T::Da).Component("A", &T::A).Component("edProvv", &T::edProvv).Component("cbMese", &T::cbMese)
             .Component("Pagine", &T::Pagine).Component("Griglia", &T::Griglia)
             .Component("DsDocumenti", &T::DsDocumenti).Component("lbRighe", &T::lbRighe)
-            .Component("lbGrafico", &T::lbGrafico).Component("lblTotale", &T::lblTotale).Component("ckPagato", &T::ckPagato);
+            .Component("lbGrafico", &T::lbGrafico).Component("imgGrafico", &T::imgGrafico).Component("lblTotale", &T::lblTotale).Component("ckPagato", &T::ckPagato);
         return c;
     }();
     return c;
@@ -113,16 +133,14 @@ void TFProvvAgenti::ApplicaPeriodo() {
     }
     righeDoc_.First();
     lblTotale->SetCaption("Totale provvigione " + Soldi(totale) + "   Base di calcolo " + Soldi(base));
-    // The chart: one bar per agent, scaled on the highest total.
+    // The chart: one bar per agent, scaled on the highest total; the list names them in order.
     lbGrafico->Items().Clear();
-    zel::Currency massimo;
-    for (const TTotaleAgente& t : totali_) massimo = std::max(massimo, t.TOTPROV);
-    for (const TTotaleAgente& t : totali_) {
-        const long long barre = massimo > zel::Currency() ? std::max<long long>(0, t.TOTPROV.Raw() * 40 / massimo.Raw()) : 0;
-        std::string barra;
-        for (long long k = 0; k < barre; ++k) barra += "\u2588";
-        lbGrafico->Items().Add(t.Agente + "  " + barra + "  " + Soldi(t.TOTPROV));
+    std::vector<zel::Currency> valori;
+    for (std::size_t i = 0; i < totali_.size(); ++i) {
+        valori.push_back(totali_[i].TOTPROV);
+        lbGrafico->Items().Add(std::to_string(i + 1) + ". " + totali_[i].Agente + "  " + Soldi(totali_[i].TOTPROV));
     }
+    imgGrafico->Picture().Assign(Barre(valori, imgGrafico->Width(), imgGrafico->Height()));
 }
 
 int TFProvvAgenti::DocumentoScelto() const {

@@ -1,7 +1,8 @@
 #pragma once
 // TFProvvAgenti ("Provvigioni agenti"): the invoicing documents of a period grouped
 // by agent with their commission, the rows of the document picked, its percentage
-// and paid flag edited and written at once, and each agent's total on "Grafico".
+// and paid flag edited and written at once, the grid exported, and each agent's
+// total as a bar on "Grafico".
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
@@ -9,6 +10,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -27,6 +29,8 @@ public:
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TDataSource* DsDocumenti = nullptr;
     zel::ui::TListBox *lbRighe = nullptr, *lbGrafico = nullptr;
+    // "Grafico": one bar per agent, left to right in the order of lbGrafico's lines.
+    zel::ui::TImage* imgGrafico = nullptr;
     zel::ui::TLabel* lblTotale = nullptr;
     zel::ui::TCheckBox* ckPagato = nullptr;
 

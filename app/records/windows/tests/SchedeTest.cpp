@@ -1107,6 +1107,15 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
         EXPECT_EQ(f.Totali()[0].Agente + " " + f.Totali()[0].TOTPROV.ToString() + " " + f.Totali()[1].Agente + " " +
                       f.Totali()[1].TOTPROV.ToString(),
                   "Alfa 5 Beta 20");
+        ASSERT_EQ(f.lbGrafico->Items().Count(), 2);
+        EXPECT_EQ(f.lbGrafico->Items()[1], "2. Beta  20");
+        // The bars: Beta's reaches the top, Alfa's a quarter of it (10-pixel margins, 260 high).
+        const TBitmap& g = f.imgGrafico->Picture().Bitmap();
+        ASSERT_EQ(g.Height(), 260);
+        constexpr std::uint32_t barra = 0xFF3060C0u, sfondo = 0xFFFFFFFFu;
+        EXPECT_EQ(g.Pixel(470, 11), barra);
+        EXPECT_EQ(g.Pixel(84, 195), barra);
+        EXPECT_EQ(g.Pixel(84, 185), sfondo);
         ASSERT_EQ(f.Griglia->RowCount(), 3);
         EXPECT_EQ(f.Griglia->CellText(0, 0), "Alfa");
         const int riga = [&] {
