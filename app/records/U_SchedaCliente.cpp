@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "app/core/U_FunzioniDatabase.h"
+#include "app/records/U_FotoJpeg.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
@@ -77,6 +79,24 @@ std::string CopiaFotoCliente(const std::string& cartella, int idCli, const std::
     const std::string nome = NomeFotoCliente(idCli) + ext;
     fs::create_directories(cartella, ec);
     fs::copy_file(src, zel::os::SafeJoin(cartella, nome), fs::copy_options::overwrite_existing);
+    return nome;
+}
+
+std::string IncollaFotoCliente(const std::string& cartella, int idCli, const zel::ui::TPicture& foto) {
+    std::vector<std::uint8_t> jpeg;
+    if (foto.Format() == zel::ui::TPictureFormat::Bitmap) jpeg = CodificaJpeg(foto.Bitmap(), 80);
+    else if (foto.Format() == zel::ui::TPictureFormat::Jpeg) jpeg = foto.Encoded();
+    else if (foto.Empty()) throw std::runtime_error("Gli appunti non contengono un'immagine");
+    else throw std::runtime_error("Formato dell'immagine negli appunti non supportato");
+    if (cartella.empty()) throw std::runtime_error("Cartella delle immagini non impostata");
+    const std::string nome = NomeFotoCliente(idCli) + ".jpg";
+    std::error_code ec;
+    std::filesystem::create_directories(cartella, ec);
+    const std::filesystem::path dest = zel::os::SafeJoin(cartella, nome);
+    std::ofstream out(dest, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    out.close();
+    if (!out) throw std::runtime_error("Impossibile scrivere la foto " + dest.string());
     return nome;
 }
 

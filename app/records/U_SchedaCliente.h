@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/Graphics.h"
+
 #include "app/records/recCCC.h"
 
 namespace zelvora {
@@ -36,6 +38,11 @@ std::string NomeFotoCliente(int idCli);
 // (NomeFotoCliente + its own extension, overwriting) and returns that name.
 // Raises std::runtime_error for a file that is not a picture or cannot be copied.
 std::string CopiaFotoCliente(const std::string& cartellaImmagini, int idCli, const std::string& sorgente);
+// "Incolla": the clipboard's picture saved in the image folder as the customer's
+// photo, NomeFotoCliente + ".jpg" (a bitmap converted at quality 80, a JPEG kept
+// as it is), overwriting; returns that name. Raises std::runtime_error for an
+// empty picture or one of another encoded format.
+std::string IncollaFotoCliente(const std::string& cartellaImmagini, int idCli, const zel::ui::TPicture& foto);
 // Deletes the photo `foto` from the image folder (a name outside it is refused).
 void CancellaFotoCliente(const std::string& cartellaImmagini, const std::string& foto);
 

@@ -10,12 +10,16 @@
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
 #include "platform/os/FileOps.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_Clienti)
 
 #include "app/records/U_Importazioni.h"
 
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/records/windows/U_ArticoliCliente.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
 #include "app/records/windows/U_CodiciClienti.h"
@@ -50,13 +54,14 @@ const TWindowClass& TFClienti::Classe() {
         TWindowClassOf<T> c("TFClienti", zel::forms::U_Clienti, "TShapedForm");
         c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
             .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
-            .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick)
+            .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick)
             .On("NuovaDestinazione", &T::NuovaDestinazione).On("EmailDoppioClick", &T::EmailDoppioClick)
             .On("CreaListinoClick", &T::CreaListinoClick).On("CancellaListinoClick", &T::CancellaListinoClick)
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
             .On("PrezzoListinoUscita", &T::PrezzoListinoUscita)
             .On("CodiciClick", &T::CodiciClick).On("ApriFotoClick", &T::ApriFotoClick)
-            .On("CancellaFotoClick", &T::CancellaFotoClick).On("UtilityClick", &T::UtilityClick).On("UnoAMoltiClick", &T::UnoAMoltiClick)
+            .On("CancellaFotoClick", &T::CancellaFotoClick).On("CopiaFotoClick", &T::CopiaFotoClick)
+            .On("IncollaFotoClick", &T::IncollaFotoClick).On("UtilityClick", &T::UtilityClick).On("UnoAMoltiClick", &T::UnoAMoltiClick)
             .On("AggiungiEmailClick", &T::AggiungiEmailClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick)
             .On("RigaDestinazioneClick", &T::RigaDestinazioneClick).On("ModificaDestinazione", &T::ModificaDestinazione)
             .On("EliminaDestinazione", &T::EliminaDestinazione).On("RigaEmailClick", &T::RigaEmailClick)
@@ -86,8 +91,8 @@ const TWindowClass& TFClienti::Classe() {
             .Component("MEM1", &T::MEM1).Component("MEM2", &T::MEM2).Component("LkIva", &T::LkIva)
             .Component("LkValuta", &T::LkValuta).Component("LkPagamento", &T::LkPagamento)
             .Component("LkPagamento30", &T::LkPagamento30).Component("LkListino", &T::LkListino)
-            .Component("LkListino2", &T::LkListino2).Component("LkBanca", &T::LkBanca)
-            .Component("LkAgente", &T::LkAgente).Component("LkVettore", &T::LkVettore)
+            .Component("LkListino2", &T::LkListino2).Component("BANCA", &T::BANCA)
+            .Component("AGENTE", &T::AGENTE).Component("VETTORE", &T::VETTORE)
             .Component("DestIndi", &T::DestIndi).Component("DestLocalita", &T::DestLocalita)
             .Component("DestCap", &T::DestCap).Component("DestProv", &T::DestProv)
             .Component("DestNazione", &T::DestNazione).Component("DestCup", &T::DestCup)
@@ -106,6 +111,8 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     (void)registrata;
     LoadForm(*this, Classe());
     Pagine->SetActivePageIndex(0);
+    for (const char* v : {"Articoli venduti", "Pagamenti cliente", "Scheda contabile"}) cbUtility->Items().Add(v);
+    if (ContrattiAttivi()) cbUtility->Items().Add("Contratti");
     cbUtility->SetItemIndex(0);
     EtichetteAggiuntive();
     gruppi_ = GruppiClienti(amb.Connessione());
@@ -122,14 +129,16 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     lkPagamento30_ = std::make_unique<TLookupScheda>(LkPagamento30, dati, TElenco::Pagamenti);
     lkListino_ = std::make_unique<TLookupScheda>(LkListino, dati, TElenco::Listini);
     lkListino2_ = std::make_unique<TLookupScheda>(LkListino2, dati, TElenco::Listini);
-    lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, dati, TElenco::Banche);
-    lkAgente_ = std::make_unique<TLookupScheda>(LkAgente, dati, TElenco::Agenti);
-    lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, dati, TElenco::Vettori);
     for (TLookupScheda* l : {lkIva_.get(), lkValuta_.get(), lkPagamento_.get(), lkPagamento30_.get(), lkListino_.get(),
-                             lkListino2_.get(), lkBanca_.get(), lkAgente_.get(), lkVettore_.get()})
+                             lkListino2_.get()})
         SeguiElenco(l);
+    popBanca_ = PopupBanca(BANCA, amb);
+    popAgente_ = PopupAgente(AGENTE, amb);
+    popVettore_ = PopupVettore(VETTORE, amb);
+    for (TPopupScheda* p : {popBanca_.get(), popAgente_.get(), popVettore_.get()}) SeguiPopup(p);
     lkIva_->ConsentiNuovo(NuovaAliquotaIva);
     lkPagamento_->ConsentiNuovo(NuovoPagamento);
+    lkValuta_->ConsentiNuovo(NuovaValuta);
     lkPagamento30_->ConsentiNuovo(NuovoPagamento);
     ConsentiNuovoDaElenco(*lkValuta_, TElenco::Valute);
     // The price-list page follows the list picked.
@@ -190,15 +199,16 @@ void TFClienti::Riempi() {
     lkPagamento30_->Mostra(r.ID_PAG30());
     lkListino_->Mostra(r.ID_LISTINO());
     lkListino2_->Mostra(r.ID_LISTINO2());
-    lkBanca_->Mostra(r.ID_BAN());
-    lkAgente_->Mostra(r.ID_AGE());
-    lkVettore_->Mostra(r.ID_SPE());
+    popBanca_->Mostra(r.ID_BAN());
+    popAgente_->Mostra(r.ID_AGE());
+    popVettore_->Mostra(r.ID_SPE());
     email_->Mostra();
     telefoni_->Mostra();
     MostraDestinazioni();
     CaselleDestinazione(rDESTINAS{});
     aggiuntivi_->Mostra(r.ID_CLI());
     imgFoto->Picture().Clear();
+    edFotoFile->SetText(r.FOTO());
     if (!r.FOTO().empty() && !CartellaImmagini().empty()) {
         try {
             const std::filesystem::path f = zel::os::SafeJoin(CartellaImmagini(), r.FOTO());
@@ -245,16 +255,16 @@ void TFClienti::Raccogli() {
     r.SetLOGIC2(LOGIC2->Checked() ? 1 : 0);
     r.SetMEM1(MEM1->Text());
     r.SetMEM2(MEM2->Text());
-    for (TLookupScheda* l : {lkIva_.get(), lkPagamento_.get(), lkPagamento30_.get()}) l->Conferma();
+    for (TLookupScheda* l : {lkIva_.get(), lkValuta_.get(), lkPagamento_.get(), lkPagamento30_.get()}) l->Conferma();
     r.SetID_IVA(lkIva_->Chiave());
     r.SetID_VAL(lkValuta_->Chiave());
     r.SetID_PAG(lkPagamento_->Chiave());
     r.SetID_PAG30(lkPagamento30_->Chiave());
     r.SetID_LISTINO(lkListino_->Chiave());
     r.SetID_LISTINO2(lkListino2_->Chiave());
-    r.SetID_BAN(lkBanca_->Chiave());
-    r.SetID_AGE(lkAgente_->Chiave());
-    r.SetID_SPE(lkVettore_->Chiave());
+    r.SetID_BAN(popBanca_->Chiave());
+    r.SetID_AGE(popAgente_->Chiave());
+    r.SetID_SPE(popVettore_->Chiave());
 }
 
 void TFClienti::Mostra(int k) {
@@ -604,10 +614,7 @@ void TFClienti::EmailDoppioClick() {
 
 namespace zelvora {
 void TFClienti::ContrattiClick() {
-    if (Chiave() < 1) return;
-    std::unique_ptr<TFContratti> f(zel::ui::CreateForm<TFContratti>(nullptr, Ambiente()));
-    f->SetSoggetto(regole_.R.ID_CLI(), 0, regole_.R.RAG());
-    f->ShowModal();
+    if (Chiave() > 0) apriContratti(Chiave(), 0);
 }
 }  // namespace zelvora
 
@@ -625,7 +632,33 @@ void TFClienti::ApriFotoClick() {
     }
     if (!regole_.R.FOTO().empty() && !ConfermaScheda("sostituire la foto presente?")) return;
     try {
-        regole_.R.SetFOTO(CopiaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), edFotoFile->Text()));
+        zel::ui::TOpenDialog d(this);
+        d.SetTitle("Apri");
+        d.SetFilter("Immagini|*.png;*.gif;*.cur;*.pcx;*.ani;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.ico;*.emf;*.wmf");
+        d.SetOptions(d.Options() | zel::ui::ofFileMustExist);
+        if (!d.Execute()) return;
+        regole_.R.SetFOTO(CopiaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), d.FileName()));
+        edFotoFile->SetText(regole_.R.FOTO());
+        imgFoto->Picture().LoadFromFile(zel::os::SafeJoin(CartellaImmagini(), regole_.R.FOTO()).string());
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFClienti::CopiaFotoClick() {
+    if (!InModifica() || imgFoto->Picture().Empty()) return;
+    zel::ui::Clipboard().SetAsPicture(imgFoto->Picture());
+}
+
+void TFClienti::IncollaFotoClick() {
+    if (!InModifica()) return;
+    if (regole_.R.ID_CLI() < 1) {
+        MessaggioAttenzione("Salvare il cliente prima di dargli una foto");
+        return;
+    }
+    try {
+        regole_.R.SetFOTO(IncollaFotoCliente(CartellaImmagini(), regole_.R.ID_CLI(), zel::ui::Clipboard().AsPicture()));
+        edFotoFile->SetText(regole_.R.FOTO());
         imgFoto->Picture().LoadFromFile(zel::os::SafeJoin(CartellaImmagini(), regole_.R.FOTO()).string());
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
@@ -642,6 +675,7 @@ void TFClienti::CancellaFotoClick() {
         return;
     }
     regole_.R.SetFOTO("");
+    edFotoFile->SetText("");
     imgFoto->Picture().Clear();
 }
 
@@ -668,6 +702,10 @@ void TFClienti::UtilityClick() {
         std::unique_ptr<TFPagamentiCliente> f(zel::ui::CreateForm<TFPagamentiCliente>(nullptr, Ambiente()));
         f->SetID_CLI(k);
         f->ShowModal();
+    } else if (cbUtility->ItemIndex() == 2) {
+        ApriControlloSchedaContabile(regole_.R.CCON(), zel::TDateTime{}, zel::TDateTime{});
+    } else if (cbUtility->ItemIndex() == 3) {
+        ContrattiClick();
     }
 }
 

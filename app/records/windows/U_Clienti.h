@@ -12,6 +12,7 @@
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_ContattiScheda.h"
 #include "app/records/windows/U_LookupScheda.h"
+#include "app/records/windows/U_PopupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -40,10 +41,11 @@ public:
     zel::ui::TEdit *edRS = nullptr, *edPrezzo = nullptr, *edIvato = nullptr;
     zel::ui::TButton *btnCreaListino = nullptr, *btnCancellaListino = nullptr, *btnTuttiArticoli = nullptr;
     // The keys picked from the registries: VAT rate, currency, payment terms (and for
-    // 30 days), price list and alternative, bank, agent, carrier.
+    // 30 days), price list and alternative.
     zel::ui::TComboBox *LkIva = nullptr, *LkValuta = nullptr, *LkPagamento = nullptr, *LkPagamento30 = nullptr,
-                       *LkListino = nullptr, *LkListino2 = nullptr, *LkBanca = nullptr, *LkAgente = nullptr,
-                       *LkVettore = nullptr;
+                       *LkListino = nullptr, *LkListino2 = nullptr;
+    // Bank, agent and carrier: their names, picked in the shared searches.
+    zel::ui::TDBPopupEdit *BANCA = nullptr, *AGENTE = nullptr, *VETTORE = nullptr;
 
     TSchedaCliente& Regole() { return regole_; }
 
@@ -52,9 +54,11 @@ public:
     void RagUscita();
     void NumesUscita();
     void PaginaClick(zel::ui::TObject* Sender);
-    // The subject's contracts.
+    // The customer's contracts (the utility's "Contratti").
     void ContrattiClick();
-    // "Utility cliente": the items sold to the customer, the customer's due dates.
+    // "Utility cliente": the items sold to the customer, the customer's due dates, the
+    // account card of its sub-account over the fiscal year and, when the workstation
+    // keeps contracts, its contracts.
     void UtilityClick();
     // "Articoli acquistati dal cliente" (price-list page): the items bought, to add to its own list.
     void ArticoliAcquistatiClick();
@@ -107,11 +111,15 @@ public:
     void RigaListinoClick();
     void PrezzoListinoUscita(zel::ui::TObject* Sender);
     void CaricaListino();
-    // "Codice EAN cliente": the code ranges; the photo page's "Apri" and "Cancella".
+    // "Codice EAN cliente": the code ranges; the photo page's "Apri" (the picture
+    // dialog) and "Cancella".
     void CodiciClick();
     void ApriFotoClick();
     void CancellaFotoClick();
-    zel::ui::TEdit* edFotoFile = nullptr;
+    // "Copia": the photo onto the clipboard; "Incolla": the clipboard's picture as the photo.
+    void CopiaFotoClick();
+    void IncollaFotoClick();
+    zel::ui::TEdit* edFotoFile = nullptr;  // the photo's file name, shown
 
 protected:
     bool CopiaNuovo(TCopiatore& c, int k) override;
@@ -141,8 +149,8 @@ private:
     std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
     std::vector<TRigaListinoCliente> listino_;
     bool riempie_ = false;
-    std::unique_ptr<TLookupScheda> lkIva_, lkValuta_, lkPagamento_, lkPagamento30_, lkListino_, lkListino2_,
-        lkBanca_, lkAgente_, lkVettore_;
+    std::unique_ptr<TLookupScheda> lkIva_, lkValuta_, lkPagamento_, lkPagamento30_, lkListino_, lkListino2_;
+    std::unique_ptr<TPopupScheda> popBanca_, popAgente_, popVettore_;
 };
 
 // A payment term or VAT rate typed in a card's drop-down that no row has: asks the
@@ -150,6 +158,9 @@ private:
 // as description, modal. The new key; 0 when nothing was saved.
 int NuovoPagamento(const std::string& testo);
 int NuovaAliquotaIva(const std::string& testo);
+// A currency typed on the customer card that no row has: asks, then the currency
+// card in insert state with the text as its name, modal. The new key; 0 when none.
+int NuovaValuta(const std::string& testo);
 
 // The quick insert of a search that found nothing: the card of that kind in insert
 // state with the typed text, modal; the new key goes into the request's dataset.

@@ -1,6 +1,8 @@
 #include "app/records/windows/U_Contratti.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_ObjLettura.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/core/Text.h"
 
@@ -19,7 +21,8 @@ const TWindowClass& TFContratti::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFContratti", zel::forms::U_Contratti, "TShapedForm");
         c.On("ContrattoClick", &T::ContrattoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
-            .On("CancellaClick", &T::CancellaClick).On("TastoGiu", &T::TastoGiu);
+            .On("CancellaClick", &T::CancellaClick).On("TastoGiu", &T::TastoGiu)
+            .On("FormClose", &T::FormClose);
         c.Component("lblSoggetto", &T::lblSoggetto).Component("edSoggetto", &T::edSoggetto)
             .Component("CONTRATTO", &T::CONTRATTO).Component("DATA", &T::DATA).Component("NUMERO", &T::NUMERO)
             .Component("TERMINATO", &T::TERMINATO).Component("NOTE", &T::NOTE).Component("lbContratti", &T::lbContratti);
@@ -42,6 +45,18 @@ void TFContratti::SetSoggetto(int idCli, int idFor, const std::string& nome) {
     Rinfresca();
     NuovoClick();
 }
+
+void TFContratti::SetID_CLI(int id) {
+    if (id == idCli_) return;
+    SetSoggetto(id, 0, LeggiTesto(amb_, "Select RAG From CCC Where ID_CLI = :ID", {{"ID", id}}));
+}
+
+void TFContratti::SetID_FOR(int id) {
+    if (id == idFor_ && idCli_ == 0) return;
+    SetSoggetto(0, id, LeggiTesto(amb_, "Select RAG From FORN Where ID_FOR = :ID", {{"ID", id}}));
+}
+
+void TFContratti::FormClose(TCloseAction& Action) { Action = caFree; }
 
 void TFContratti::Rinfresca() {
     contratti_ = ContrattiDi(amb_.Connessione(), idCli_, idFor_);
@@ -95,6 +110,8 @@ void TFContratti::SalvaClick() {
         MessaggioAttenzione(std::string("Contratto non salvato:\n") + e.what());
         return;
     }
+    // The journal entries pick contracts from the shared list: the new one at once.
+    if (TModuliCondivisi* m = ModuliCondivisi()) m->DatiComuni().CaricaContratti();
     Rinfresca();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // TFContratti: the contracts of one customer or supplier with the contract being
-// edited, opened from their cards.
+// edited, opened from their cards' utility through apriContratti (one window,
+// shown without waiting, freed when closed).
 #include <vector>
 
+#include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/records/U_ObjContratti.h"
 #include "platform/ui/FormFile.h"
@@ -10,7 +12,7 @@
 
 namespace zelvora {
 
-class TFContratti : public TShapedForm {
+class TFContratti : public TShapedForm, public IFinestraContratti {
 public:
     TFContratti(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
     static const zel::ui::TWindowClass& Classe();  // layout: U_Contratti.zfm
@@ -22,6 +24,10 @@ public:
 
     // The subject: a customer (idCli > 0) or a supplier, with its name.
     void SetSoggetto(int idCli, int idFor, const std::string& nome);
+    // The subject by key, its name read (nothing when it is already the subject).
+    void SetID_CLI(int id) override;
+    void SetID_FOR(int id) override;
+    void FormClose(zel::ui::TCloseAction& Action);
     void ContrattoClick();
     void NuovoClick();
     void SalvaClick();

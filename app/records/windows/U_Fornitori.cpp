@@ -1,5 +1,9 @@
 #include "app/records/windows/U_Fornitori.h"
 
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
+#include "app/records/windows/U_LatoCliente.h"
+
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_Clienti.h"
@@ -47,7 +51,7 @@ const TWindowClass& TFFornitori::Classe() {
         TWindowClassOf<T> c("TFFornitori", zel::forms::U_Fornitori, "TShapedForm");
         c.On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu).On("PuoChiudere", &T::PuoChiudere)
             .On("GruppoCambiato", &T::GruppoCambiato).On("PivaUscita", &T::PivaUscita).On("RagUscita", &T::RagUscita)
-            .On("PaginaClick", &T::PaginaClick).On("ContrattiClick", &T::ContrattiClick).On("EmailDoppioClick", &T::EmailDoppioClick)
+            .On("PaginaClick", &T::PaginaClick).On("UtilityClick", &T::UtilityClick).On("EmailDoppioClick", &T::EmailDoppioClick)
             .On("RigaEmailClick", &T::RigaEmailClick).On("AggiungiEmailClick", &T::AggiungiEmailClick)
             .On("ModificaEmailClick", &T::ModificaEmailClick).On("EliminaEmailClick", &T::EliminaEmailClick)
             .On("RigaTelefonoClick", &T::RigaTelefonoClick).On("AggiungiTelefonoClick", &T::AggiungiTelefonoClick)
@@ -55,12 +59,12 @@ const TWindowClass& TFFornitori::Classe() {
         c.Component("cbGruppo", &T::cbGruppo).Component("CodiceFornitore", &T::CodiceFornitore)
             .Component("RAG", &T::RAG).Component("INDI", &T::INDI).Component("LOCALITA", &T::LOCALITA)
             .Component("CAP", &T::CAP).Component("PROV", &T::PROV).Component("NAZIONE", &T::NAZIONE)
-            .Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA).Component("CCO", &T::CCO)
+            .Component("CFIS", &T::CFIS).Component("PIVA", &T::PIVA).Component("CCO", &T::CCO).Component("DES", &T::DES)
             .Component("DATES", &T::DATES).Component("NUMES", &T::NUMES).Component("MEMORANDUM", &T::MEMORANDUM)
             .Component("ALARMPN", &T::ALARMPN).Component("lbEmail", &T::lbEmail).Component("lbTelefoni", &T::lbTelefoni)
-            .Component("Pagine", &T::Pagine).Component("sbAggiuntivi", &T::sbAggiuntivi)
-            .Component("LkPagamento", &T::LkPagamento).Component("LkBanca", &T::LkBanca)
-            .Component("LkVettore", &T::LkVettore).Component("edEmail", &T::edEmail)
+            .Component("Pagine", &T::Pagine).Component("cbUtility", &T::cbUtility).Component("sbAggiuntivi", &T::sbAggiuntivi)
+            .Component("LkPagamento", &T::LkPagamento).Component("BANCA", &T::BANCA)
+            .Component("VETTORE", &T::VETTORE).Component("edEmail", &T::edEmail)
             .Component("edEmailDes", &T::edEmailDes).Component("edTelTipo", &T::edTelTipo)
             .Component("edTelNum", &T::edTelNum);
         return c;
@@ -72,13 +76,22 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     (void)registrata;
     LoadForm(*this, Classe());
     Pagine->SetActivePageIndex(0);
+    cbUtility->Items().Add("Pagamenti fornitore");
+    cbUtility->Items().Add("Scheda contabile");
+    if (ContrattiAttivi()) cbUtility->Items().Add("Contratti");
+    cbUtility->SetItemIndex(0);
     gruppi_ = GruppiFornitori(amb.Connessione());
     for (const TGruppoConto& g : gruppi_) cbGruppo->Items().Add(g.CCO + " - " + g.DES);
     aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb.Connessione(), "FORN_AGG", "ID_FORN_AGG", "ID_FOR");
     lkPagamento_ = std::make_unique<TLookupScheda>(LkPagamento, amb.Connessione(), TElenco::Pagamenti);
-    lkBanca_ = std::make_unique<TLookupScheda>(LkBanca, amb.Connessione(), TElenco::Banche);
-    lkVettore_ = std::make_unique<TLookupScheda>(LkVettore, amb.Connessione(), TElenco::Vettori);
-    for (TLookupScheda* l : {lkPagamento_.get(), lkBanca_.get(), lkVettore_.get()}) SeguiElenco(l);
+    SeguiElenco(lkPagamento_.get());
+    popBanca_ = PopupBanca(BANCA, amb);
+    popVettore_ = PopupVettore(VETTORE, amb);
+    SeguiPopup(popBanca_.get());
+    SeguiPopup(popVettore_.get());
+    popCosto_ = PopupContoCosto(DES, amb);
+    popCosto_->OnScelta = [this](const std::string& c) { CCO->SetText(c); };
+    SeguiPopup(popCosto_.get());
     lkPagamento_->ConsentiNuovo(NuovoPagamento);
     email_ = std::make_unique<TEmailScheda>(lbEmail, edEmail, edEmailDes, regole_.R.FEMAIL, regole_.R.EmailTolte, "F");
     telefoni_ = std::make_unique<TTelefoniScheda>(lbTelefoni, edTelTipo, edTelNum, regole_.R.FTELEFONI,
@@ -106,6 +119,7 @@ void TFFornitori::Riempi() {
     CFIS->SetText(r.CFIS());
     PIVA->SetText(r.PIVA());
     CCO->SetText(r.CCO());
+    popCosto_->MostraCodice(r.CCO());
     DATES->SetText(Data(r.DATES()));
     NUMES->SetText(r.NUMES());
     MEMORANDUM->SetText(r.MEMORANDUM());
@@ -117,8 +131,8 @@ void TFFornitori::Riempi() {
     cbGruppo->SetItemIndex(g);
     CodiceFornitore->SetText(TestataCliente(r.CCON(), gruppi_));
     lkPagamento_->Mostra(r.ID_PAG());
-    lkBanca_->Mostra(r.ID_BAN());
-    lkVettore_->Mostra(r.ID_SPE());
+    popBanca_->Mostra(r.ID_BAN());
+    popVettore_->Mostra(r.ID_SPE());
     email_->Mostra();
     telefoni_->Mostra();
     aggiuntivi_->Mostra(r.ID_FOR());
@@ -149,15 +163,15 @@ int TFFornitori::SalvaRecord(bool inserimento) {
     r.SetNAZIONE(NAZIONE->Text());
     r.SetCFIS(CFIS->Text());
     r.SetPIVA(PIVA->Text());
-    r.SetCCO(CCO->Text());
+    r.SetCCO(popCosto_->Codice());
     r.SetDATES(Data(DATES->Text()));
     r.SetNUMES(NUMES->Text());
     r.SetMEMORANDUM(MEMORANDUM->Text());
     r.SetALARMPN(ALARMPN->Checked() ? 1 : 0);
     lkPagamento_->Conferma();
     r.SetID_PAG(lkPagamento_->Chiave());
-    r.SetID_BAN(lkBanca_->Chiave());
-    r.SetID_SPE(lkVettore_->Chiave());
+    r.SetID_BAN(popBanca_->Chiave());
+    r.SetID_SPE(popVettore_->Chiave());
     try {
         if (inserimento && r.ID_FOR() < 1) CalcolaCCON(r.CodiceConto(), 1);
     } catch (const ECodiceConto& e) {
@@ -277,11 +291,18 @@ void TFCassettoFornitori::TastoGiu(Word& Key, TShiftState) {
 }  // namespace zelvora
 
 namespace zelvora {
-void TFFornitori::ContrattiClick() {
-    if (Chiave() < 1) return;
-    std::unique_ptr<TFContratti> f(zel::ui::CreateForm<TFContratti>(nullptr, Ambiente()));
-    f->SetSoggetto(0, regole_.R.ID_FOR(), regole_.R.RAG());
-    f->ShowModal();
+void TFFornitori::UtilityClick() {
+    const int k = Chiave();
+    if (k < 1) return;
+    if (cbUtility->ItemIndex() == 0) {
+        std::unique_ptr<TFPagamentiCliente> f(zel::ui::CreateForm<TFPagamentiCliente>(nullptr, Ambiente()));
+        f->SetID_FOR(k);
+        f->ShowModal();
+    } else if (cbUtility->ItemIndex() == 1) {
+        ApriControlloSchedaContabile(regole_.R.CCON(), zel::TDateTime{}, zel::TDateTime{});
+    } else if (cbUtility->ItemIndex() == 2) {
+        apriContratti(0, k);
+    }
 }
 }  // namespace zelvora
 

@@ -9,6 +9,7 @@
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_ContattiScheda.h"
 #include "app/records/windows/U_LookupScheda.h"
+#include "app/records/windows/U_PopupScheda.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -32,7 +33,12 @@ public:
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TScrollBox* sbAggiuntivi = nullptr;
     // Payment terms, bank and carrier picked from their registries.
-    zel::ui::TComboBox *LkPagamento = nullptr, *LkBanca = nullptr, *LkVettore = nullptr;
+    zel::ui::TComboBox* LkPagamento = nullptr;
+    // Bank and carrier: their names, picked in the shared searches.
+    zel::ui::TDBPopupEdit *BANCA = nullptr, *VETTORE = nullptr;
+    // The cost account ("Contropartita"): its description picked in a search of the
+    // accounts of group 9; its code beside it.
+    zel::ui::TDBPopupEdit* DES = nullptr;
 
     TSchedaFornitore& Regole() { return regole_; }
 
@@ -41,7 +47,11 @@ public:
     void RagUscita();
     void PaginaClick(zel::ui::TObject* Sender);
     // The subject's contracts.
-    void ContrattiClick();
+    // "Utility fornitore": the supplier's due dates, the account card of its
+    // sub-account over the fiscal year and, when the workstation keeps contracts,
+    // its contracts.
+    void UtilityClick();
+    zel::ui::TComboBox* cbUtility = nullptr;
     void EmailDoppioClick();
     // E-mails and phones: picked, added, changed, removed; written by the save.
     zel::ui::TEdit *edEmail = nullptr, *edEmailDes = nullptr, *edTelTipo = nullptr, *edTelNum = nullptr;
@@ -68,7 +78,8 @@ private:
     std::vector<TGruppoConto> gruppi_;
     std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
     bool riempie_ = false;
-    std::unique_ptr<TLookupScheda> lkPagamento_, lkBanca_, lkVettore_;
+    std::unique_ptr<TLookupScheda> lkPagamento_;
+    std::unique_ptr<TPopupScheda> popBanca_, popVettore_, popCosto_;
     std::unique_ptr<TEmailScheda> email_;
     std::unique_ptr<TTelefoniScheda> telefoni_;
 };

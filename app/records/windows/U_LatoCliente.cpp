@@ -1,5 +1,8 @@
 #include "app/records/windows/U_LatoCliente.h"
 
+#include "app/records/U_ObjLettura.h"
+#include "platform/core/Text.h"
+
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/windows/U_SchedaBase.h"
@@ -55,6 +58,7 @@ void TFPagamentiCliente::SetID_CLI(int id) {
 void TFPagamentiCliente::SetID_FOR(int id) {
     cf_ = 1;
     id_ = id;
+    SetCaption("Pagamenti fornitore: " + zel::Trim(LeggiTesto(amb_, "Select RAG From FORN Where ID_FOR = :ID", {{"ID", id}})));
     labGiallo->SetVisible(false);
     labRosso->SetVisible(false);
     Carica();

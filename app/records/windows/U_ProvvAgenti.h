@@ -1,12 +1,16 @@
 #pragma once
 // TFProvvAgenti ("Provvigioni agenti"): the invoicing documents of a period grouped
 // by agent with their commission, the rows of the document picked, its percentage
-// and paid flag edited and written at once, and each agent's total on "Grafico".
+// and paid flag edited and written at once, the grid exported, and each agent's
+// total as a bar on "Grafico".
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
 #include "app/records/U_Provvigioni.h"
+#include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -15,12 +19,18 @@ namespace zelvora {
 class TFProvvAgenti : public TShapedForm {
 public:
     TFProvvAgenti(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    ~TFProvvAgenti() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_ProvvAgenti.zfm
 
     zel::ui::TEdit *Da = nullptr, *A = nullptr, *edProvv = nullptr;
     zel::ui::TComboBox* cbMese = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
-    zel::ui::TListBox *lbDocumenti = nullptr, *lbRighe = nullptr, *lbGrafico = nullptr;
+    // The documents, one row each with its agent; the current row's document below.
+    zel::ui::TDBGrid* Griglia = nullptr;
+    zel::ui::TDataSource* DsDocumenti = nullptr;
+    zel::ui::TListBox *lbRighe = nullptr, *lbGrafico = nullptr;
+    // "Grafico": one bar per agent, left to right in the order of lbGrafico's lines.
+    zel::ui::TImage* imgGrafico = nullptr;
     zel::ui::TLabel* lblTotale = nullptr;
     zel::ui::TCheckBox* ckPagato = nullptr;
 
@@ -33,6 +43,8 @@ public:
     // The picked document's percentage and paid flag; its total follows.
     void SalvaDocumentoClick();
     void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // "Esporta": the grid export under the name "Provvigioni agenti".
+    void EsportaClick();
 
     const std::vector<TDocumentoProvv>& Documenti() const { return documenti_; }
     const std::vector<TTotaleAgente>& Totali() const { return totali_; }
@@ -44,7 +56,7 @@ private:
     int DocumentoScelto() const;
     TAmbienteRecord amb_;
     std::vector<TDocumentoProvv> documenti_;
-    std::vector<int> righe_;  // list line -> document (-1: an agent's heading)
+    zel::db::Dataset righeDoc_;  // one row per document, in the order of documenti_
     std::vector<TTotaleAgente> totali_;
 };
 

@@ -1,11 +1,13 @@
 #include "app/records/windows/U_SchedaBase.h"
 
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/U_DatiComuni.h"
 #include "app/records/windows/U_Importa.h"
 #include "app/records/windows/U_LookupScheda.h"
+#include "app/records/windows/U_PopupScheda.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/ui/StdCtrls.h"
@@ -134,6 +136,11 @@ std::string TSchedaBase::CartellaImmagini() const {
     return {};
 }
 
+bool TSchedaBase::ContrattiAttivi() {
+    if (FormMain && FormMain->VariabiliINI()) return FormMain->VariabiliINI()->Contratti();
+    return TVariabiliINI(CartellaProgramma()).Contratti();
+}
+
 void TSchedaBase::TabellaDalNavigatore(bool fornitori) {
     NAV->Tabella->SetVisible(true);
     NAV->CaricaBmpNew();
@@ -177,6 +184,7 @@ void TSchedaBase::StatoCambiato() {
             ck->SetEnabled(!browse);
         }
     }
+    for (TPopupScheda* p : popup_) p->SetModifica(!browse);
 }
 
 void TSchedaBase::Inserimento() {

@@ -18,6 +18,7 @@ namespace zelvora {
 
 class TCopiatore;
 class TLookupScheda;
+class TPopupScheda;
 
 // Where the cards copy a record saved for the first time: the open data folder,
 // the database of a folder, the workstation's NoSync switch. The program sets it
@@ -72,6 +73,9 @@ protected:
     void ImportaDalNavigatore(int tipoImportazione);
     // Shows the navigator's table button: the table of the live customers or suppliers.
     void TabellaDalNavigatore(bool fornitori);
+    // The workstation keeps contracts (setting "Contratti"): the main window's
+    // settings, else the program folder's file.
+    static bool ContrattiAttivi();
     // Shows the record of key k in browse state (when not editing).
     void VaiA(int k);
 
@@ -93,6 +97,8 @@ protected:
     // A drop-down of the card read again whenever an edit starts, so that rows
     // added meanwhile (a VAT rate just created on its card) can be picked.
     void SeguiElenco(TLookupScheda* l) { elenchi_.push_back(l); }
+    // A box over a shared search: its drop-down opens only while the card edits.
+    void SeguiPopup(TPopupScheda* p) { popup_.push_back(p); }
     // The record of key k, just inserted, into the other fiscal year (the card's
     // own copy of the copier; false: the card copies nothing).
     virtual bool CopiaNuovo(TCopiatore& c, int k) { (void)c; (void)k; return false; }
@@ -100,6 +106,7 @@ protected:
 private:
     void CopiaAltroAnno(int k);
     std::vector<TLookupScheda*> elenchi_;
+    std::vector<TPopupScheda*> popup_;
     TAmbienteRecord amb_;
     std::unique_ptr<TCdsChiave> cds_;
     // The generic search writes the chosen key here; the card moves to it.

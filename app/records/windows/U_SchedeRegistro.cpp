@@ -7,6 +7,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_ContrattiGestione.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Fornitori.h"
@@ -51,6 +52,7 @@ const bool registrate = [] {
     RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
     RegistraFinestra("TFAccreditiAddebiti", Fabbrica<TFAccreditiAddebiti>());
     RegistraFinestra("TFContrattiGestione", Fabbrica<TFContrattiGestione>());
+    RegistraFinestra("TFContratti", Fabbrica<TFContratti>());
     RegistraFinestra("TFContabilitaSemplificataRegistroIncassiPagamenti", Fabbrica<TFRegistroIncassiPagamenti>());
     return true;
 }();
@@ -79,6 +81,26 @@ int NuovoDaScheda(const char* lookup, const char* chiave, const std::string& tes
 
 int NuovoPagamento(const std::string& testo) {
     return NuovoDaScheda<TFPagamenti>("LkPagamenti", "ID_PAG", testo, "PAGAME");
+}
+
+int NuovaValuta(const std::string& testo) {
+    if (!ConfermaScheda("Valuta " + testo + " non in archivio, aggiungerlo?")) return 0;
+    // The currency card belongs to the accounting windows: reached by its class name.
+    std::unique_ptr<TForm> f(CreaFinestraNuova("TFValute"));
+    auto* scheda = dynamic_cast<TSchedaBase*>(f.get());
+    if (!scheda) {
+        MessaggioAttenzione("Scheda valute non disponibile");
+        return 0;
+    }
+    zel::db::Dataset risultato(zel::db::FieldDefs{{"ID_VAL", zel::db::FieldType::Integer}});
+    risultato.Append();
+    scheda->ds = &risultato;
+    scheda->idRisultato = "ID_VAL";
+    scheda->Inserimento();
+    if (auto* e = dynamic_cast<TEdit*>(scheda->FindComponent("DIVISA"))) e->SetText(testo);
+    scheda->ShowModal();
+    const zel::db::Field k = risultato.FieldByName("ID_VAL");
+    return k.IsNull() ? 0 : static_cast<int>(k.AsLargeInt());
 }
 
 int NuovaAliquotaIva(const std::string& testo) {

@@ -33,7 +33,10 @@ public:
         a.Permesso = [](TNuovoDa) { return true; };
         a.Chiedi = [this](const std::string& t) {
             domande.push_back(t);
-            return false;
+            return risposta;
+        };
+        a.ApriScheda = [this](const TRichiestaScheda& r) {
+            if (apriScheda) apriScheda(r);
         };
         moduli_ = std::make_unique<TModuliCondivisi>(a);
         ImpostaModuliCondivisi(moduli_.get());
@@ -70,6 +73,9 @@ public:
     }
 
     std::vector<std::string> avvisi, domande;
+    // The answer to a search's quick-insert question, and what then opens the card.
+    bool risposta = false;
+    std::function<void(const TRichiestaScheda&)> apriScheda;
 
 private:
     std::unique_ptr<TModuliCondivisi> moduli_;

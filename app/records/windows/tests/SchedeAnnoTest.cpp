@@ -15,6 +15,9 @@
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_SchedaTabella.h"
 #include "app/records/windows/U_SchedeSemplici.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/journal/windows/U_ValuteFinestra.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -204,28 +207,24 @@ TEST_F(SchedeAnno, CustomerDropDownsShowPickAndKeepAKeyTheyDoNotList) {
     ASSERT_EQ(f->Chiave(), 9001);
     EXPECT_EQ(f->LkIva->ItemIndex(), -1) << "a deleted rate is not offered";
     EXPECT_EQ(f->LkIva->Items().IndexOf("Iva dismessa"), -1);
-    EXPECT_EQ(f->LkBanca->Items()[f->LkBanca->ItemIndex()], "Banca Prova");
     EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa prova");
-    EXPECT_FALSE(f->LkBanca->Enabled()) << "no pick while browsing";
-    Esegui(0, {"insert into AGENTI (ID_AGE, N, RAG, D) values (9402, 9402, 'Agente arrivato dopo', 0)"});
+    EXPECT_FALSE(f->LkPagamento->Enabled()) << "no pick while browsing";
+    Esegui(0, {"insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9302, 9302, 'Arrivato dopo', 1, 0)"});
     f->NAV->Edit->Click();
-    EXPECT_GE(f->LkAgente->Items().IndexOf("Agente arrivato dopo"), 0) << "an edit reads the lists again";
-    EXPECT_EQ(f->LkBanca->Items()[f->LkBanca->ItemIndex()], "Banca Prova");
-    EXPECT_TRUE(f->LkBanca->Enabled());
-    Scegli(f->LkBanca, "Banca Seconda");
-    Scegli(f->LkAgente, "Agente Prova");
-    Scegli(f->LkVettore, "Vettore Prova");
+    EXPECT_GE(f->LkPagamento30->Items().IndexOf("Arrivato dopo"), 0) << "an edit reads the lists again";
+    EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa prova");
+    EXPECT_TRUE(f->LkPagamento->Enabled());
     Scegli(f->LkPagamento30, "Rimessa prova");
     f->NAV->Salva->Click();
-    EXPECT_EQ(Testo(0, "select ID_IVA || '/' || ID_BAN || '/' || ID_PAG || '/' || ID_PAG30 || '/' || ID_AGE || '/' || "
-                       "ID_SPE from CCC where ID_CLI = 9001"),
-              "9102/9202/9301/9301/9401/9501");
+    EXPECT_EQ(Testo(0, "select ID_IVA || '/' || ID_BAN || '/' || ID_PAG || '/' || ID_PAG30 from CCC where ID_CLI = 9001"),
+              "9102/9201/9301/9301")
+        << "the bank, not touched, stays";
     // The empty row clears a key.
     f->NAV->Edit->Click();
-    f->LkBanca->UserSelect(0);
+    f->LkPagamento30->UserSelect(0);
     Scegli(f->LkIva, "Iva prova 22");
     f->NAV->Salva->Click();
-    EXPECT_EQ(Testo(0, "select ID_IVA || '/' || coalesce(ID_BAN, 0) from CCC where ID_CLI = 9001"), "9101/0");
+    EXPECT_EQ(Testo(0, "select ID_IVA || '/' || coalesce(ID_PAG30, 0) from CCC where ID_CLI = 9001"), "9101/0");
     delete f;
 }
 
@@ -400,6 +399,160 @@ TEST_F(SchedeAnno, ATermTypedOnTheCustomerCardIsCreatedAndPicked) {
                        "where C.ID_CLI = 9001"),
               "Bonifico 90 gg/9301");
     delete f;
+}
+
+// Bank, agent and carrier on the customer and supplier cards are picked in the
+// shared searches: the box shows the name, a pick is saved and read back, the
+// drop-down stays shut while browsing, an emptied box clears its key and a name
+// typed over another goes back to the stored one. The supplier's cost account is
+// picked the same way in a search of its own, limited to the accounts of group 9.
+TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
+    Esegui(0, {"insert into BAN (ID_BAN, N, AGE, D) values (9201, 9201, 'Banca Prova', 0)",
+               "insert into BAN (ID_BAN, N, AGE, D) values (9202, 9202, 'Cassa Seconda', 0)",
+               "insert into AGENTI (ID_AGE, N, RAG, D) values (9401, 9401, 'Agente Prova', 0)",
+               "insert into SPED (ID_SPE, N, RAG, D) values (9501, 9501, 'Vettore Prova', 0)",
+               "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D, ID_BAN) "
+               "values (9001, 9001, 'Con banca', 'CON BANCA', '3000009001', 0, 9201)",
+               "insert into FORN (ID_FOR, N, RAG, D) values (9002, 9002, 'Fornitore', 0)",
+               "insert into PDC_IT (CCO, DES) values ('900001', 'Acquisti merci')",
+               "insert into PDC_IT (CCO, DES) values ('800001', 'Acquisti cespiti')",
+               "update RICERCAD set NUOVO = 1 where CAMPO = 'AGE' and IDRICERCAM = "
+               "(select IDRICERCAM from RICERCAM where TABELLA = 'BAN')"});
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    const auto scegli = [&](TCustomPopupEdit* e, const char* item, const std::string& testo) {
+        ASSERT_TRUE(e->DropDown()) << (item ? item : "own search");
+        auto* p = item ? ricerche.Pannello(item) : dynamic_cast<zelvora::TPannelloRicerca*>(e->Properties().PopupControl);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->Editor(), e);
+        zelvora::test::TRicercheDiProva::Digita(*p, *tempo, testo);
+        ASSERT_EQ(p->innerGrid->RowCount(), 1) << testo;
+        zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+        EXPECT_FALSE(e->DroppedDown());
+    };
+    const auto digita = [](TDBPopupEdit* e, const std::string& t) {
+        e->UserSetText(t);
+        e->DoExit();
+    };
+
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Chiave(), 9001);
+    EXPECT_EQ(f->BANCA->RepositoryItem(), zelvora::FComuni()->Item("cxPopBAN"));
+    EXPECT_EQ(f->BANCA->Text(), "Banca Prova");
+    EXPECT_FALSE(f->BANCA->DropDown()) << "no drop-down while browsing";
+    f->NAV->Edit->Click();
+    scegli(f->BANCA, "cxPopBAN", "Cassa");
+    EXPECT_EQ(f->BANCA->Text(), "Cassa Seconda");
+    scegli(f->AGENTE, "cxPopAGENTI", "Agente");
+    scegli(f->VETTORE, "cxPopSPED", "Vettore");
+    EXPECT_EQ(f->VETTORE->Text(), "Vettore Prova");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select ID_BAN || '/' || ID_AGE || '/' || ID_SPE from CCC where ID_CLI = 9001"), "9202/9401/9501");
+    delete f;
+
+    f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->BANCA->Text() + "/" + f->AGENTE->Text() + "/" + f->VETTORE->Text(),
+              "Cassa Seconda/Agente Prova/Vettore Prova");
+    f->NAV->Edit->Click();
+    digita(f->AGENTE, "");
+    digita(f->VETTORE, "Un altro nome");
+    EXPECT_EQ(f->VETTORE->Text(), "Vettore Prova");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select ID_BAN || '/' || coalesce(ID_AGE, 0) || '/' || ID_SPE from CCC where ID_CLI = 9001"),
+              "9202/0/9501");
+
+    // A bank the search does not find is created on its card and lands in the box.
+    ricerche.risposta = true;
+    ricerche.apriScheda = zelvora::ApriSchedaAnagrafica;
+    risposte->passo = [](TForm& form) {
+        auto& b = dynamic_cast<zelvora::TFBanche&>(form);
+        EXPECT_EQ(b.AGE->Text(), "Banca Nuova");
+        b.NAV->Salva->Click();
+    };
+    f->NAV->Edit->Click();
+    ASSERT_TRUE(f->BANCA->DropDown());
+    zelvora::test::TRicercheDiProva::Digita(*ricerche.Pannello("cxPopBAN"), *tempo, "Banca Nuova");
+    ASSERT_EQ(ricerche.domande.size(), 1u);
+    EXPECT_EQ(f->BANCA->Text(), "Banca Nuova");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select B.AGE from CCC C join BAN B on B.ID_BAN = C.ID_BAN where C.ID_CLI = 9001"), "Banca Nuova");
+    risposte->passo = nullptr;
+    delete f;
+
+    auto* fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    ASSERT_NE(fo, nullptr);
+    ASSERT_EQ(fo->Chiave(), 9002);
+    fo->NAV->Edit->Click();
+    scegli(fo->BANCA, "cxPopBAN", "Banca Prova");
+    scegli(fo->VETTORE, "cxPopSPED", "Vett");
+    EXPECT_FALSE(fo->DES->RepositoryItem()) << "the cost account has a search of its own";
+    scegli(fo->DES, nullptr, "Acquisti");  // only the accounts of group 9
+    EXPECT_EQ(fo->DES->Text(), "Acquisti merci");
+    EXPECT_EQ(fo->CCO->Text(), "900001");
+    fo->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select ID_BAN || '/' || ID_SPE || '/' || CCO from FORN where ID_FOR = 9002"), "9201/9501/900001");
+    delete fo;
+    fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    EXPECT_EQ(fo->DES->Text(), "Acquisti merci");
+    fo->NAV->Edit->Click();
+    digita(fo->DES, "");
+    EXPECT_EQ(fo->CCO->Text(), "");
+    fo->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select '[' || coalesce(CCO, '') || ']' from FORN where ID_FOR = 9002"), "[]");
+    delete fo;
+    EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+}
+
+// A currency typed on the customer card that no row has: asked, created on the
+// currency card with the typed name and picked; "Annulla" leaves the key as it was.
+TEST_F(SchedeAnno, ACurrencyTypedOnTheCustomerCardIsCreatedAndPicked) {
+    Esegui(0, {"insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Cliente', 'CLIENTE', '3000009001', 0)"});
+    zelvora::TAmbienteSchedeContabili c;
+    c.Record = a.Record;
+    c.Chiedi = c.ChiediSiNo = [](const std::string&) { return true; };
+    c.Anni.Cartella = [] { return zelvora::cdDati; };
+    c.Anni.Percorso = [this](zelvora::TCartellaDati d) { return azienda.Params(d).database; };
+    c.Anni.Principale = azienda.Params(0);
+    c.Anni.Avviso = a.Record.Avviso;
+    zelvora::ImpostaAmbienteSchedeContabili(c);
+    zelvora::RegistraFinestreSchedeContabili();
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    f->NAV->Edit->Click();
+    int aperte = 0;
+    risposte->passo = [&](TForm& form) {
+        auto& v = dynamic_cast<zelvora::TFValute&>(form);
+        ++aperte;
+        EXPECT_EQ(v.frmStato(), zelvora::stInsert);
+        EXPECT_EQ(v.DIVISA->Text(), "Corona svedese");
+        v.CODICE->SetText("SEK");
+        v.NAV->Salva->Click();
+    };
+    f->LkValuta->UserSetText("Corona svedese");
+    f->LkValuta->OnExit(f->LkValuta);
+    EXPECT_EQ(aperte, 1);
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "Valuta Corona svedese non in archivio, aggiungerlo?");
+    EXPECT_EQ(f->LkValuta->Text(), "Corona svedese");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo(0, "select V.DIVISA || '/' || V.CODICE from CCC C join VALUTE V on V.ID_VAL = C.ID_VAL "
+                       "where C.ID_CLI = 9001"),
+              "Corona svedese/SEK");
+    const std::string prima = Testo(0, "select ID_VAL from CCC where ID_CLI = 9001");
+    // The currency card left without saving: nothing new, the key stays.
+    f->NAV->Edit->Click();
+    risposte->passo = [&](TForm&) { ++aperte; };
+    f->LkValuta->UserSetText("Fiorino");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(aperte, 2);
+    EXPECT_EQ(Testo(0, "select ID_VAL from CCC where ID_CLI = 9001"), prima);
+    EXPECT_EQ(Testo(0, "select count(*) from VALUTE where DIVISA = 'Fiorino'"), "0");
+    delete f;
+    for (const char* w : {"TFValute", "TFCausali", "TFPianoDeiConti", "TFPianoDeiContiManutenzione"}) zelvora::RimuoviFinestra(w);
+    zelvora::ImpostaAmbienteSchedeContabili({});
 }
 
 }  // namespace

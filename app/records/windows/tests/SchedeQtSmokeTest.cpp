@@ -12,6 +12,7 @@
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Clipboard.h"
 #include "testing/CompanyTemplate.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +79,15 @@ TEST(SchedeQt, CustomerAndPaymentTermCardsScreenshots) {
         EXPECT_EQ(p->lbRate->Items().Count(), 3);
         zel::ui::qt::GrabToPng(platform, *p, dir + "/schede_FPagamenti_Test.png");
         EXPECT_FALSE(QImage(QString::fromStdString(dir + "/schede_FPagamenti_Test.png")).isNull());
+        // The photo's copy goes through the desktop's clipboard and comes back as a bitmap.
+        c->imgFoto->Picture().Assign(TBitmap(6, 4, 0xFF00FF00u));
+        c->NAV->Edit->Click();
+        c->CopiaFotoClick();
+        const TPicture letta = Clipboard().AsPicture();
+        ASSERT_EQ(letta.Format(), TPictureFormat::Bitmap);
+        EXPECT_EQ(letta.Bitmap().Width(), 6);
+        EXPECT_EQ(letta.Bitmap().Pixel(0, 0), 0xFF00FF00u);
+        c->NAV->Salva->Click();
         delete c;
         delete p;
         zelvora::ImpostaModuliCondivisi(nullptr);

@@ -7,9 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <jpeglib.h>
+
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_FotoJpeg.h"
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_AgentiProvvArticoli.h"
@@ -32,6 +37,8 @@
 #include "app/records/windows/U_Spese.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
@@ -438,27 +445,113 @@ TEST_F(Schede, MarkerColourShowsItsComponentsAndANewBatchGoesToTheCaller) {
     EXPECT_GT(riga.FieldByName("ID_LOTTO").AsInteger(), 0);
 }
 
-TEST_F(Schede, TheCustomerCardOpensItsContractsAndAUsedOneIsNotDeleted) {
+// The account-card check belongs to the accounting windows; here a window of that
+// interface records what the card asks of it.
+class SchedaContabile : public TForm, public zelvora::IFinestraSchedaContabile {
+public:
+    using TForm::TForm;
+    void Imposta(const std::string& c, zel::TDateTime d, zel::TDateTime a) override {
+        conto = c;
+        dal = d;
+        al = a;
+    }
+    void Apri() override { ++aperture; }
+    std::string conto;
+    zel::TDateTime dal, al;
+    int aperture = 0;
+};
+
+// The grid export window belongs to the program's shared windows; here a window of
+// that interface records the grid and name it is given.
+class Esportazione : public TForm, public zelvora::IFinestraEsporta {
+public:
+    using TForm::TForm;
+    void SetGriglia(TDBGrid* g) override { griglia = g; }
+    void SetAlbero(TTreeList*) override {}
+    void SetTipo(const std::string& t) override { tipo = t; }
+    void SetNome(const std::string& n) override { nome = n; }
+    TDBGrid* griglia = nullptr;
+    std::string tipo, nome;
+};
+
+// The utility boxes of the customer and supplier cards: "Scheda contabile" opens the
+// account card of the sub-account over the fiscal year; "Contratti", offered only
+// when the workstation keeps contracts, the subject's contracts, where a contract
+// used by an entry cannot be deleted.
+TEST_F(Schede, TheCardsUtilityOpensTheAccountCardAndTheContracts) {
     Esegui("insert into PN (ID_PN) values (9001)");
+    Esegui("insert into FORN (ID_FOR, N, RAG, CCON, D) values (9003, 9003, 'Fornitore Uno', '7000009003', 0)");
+    zelvora::RegistraFinestra("TFControlloSchedaContabile", [](TComponent* o) -> TForm* { return new SchedaContabile(o); });
     auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
     ASSERT_NE(c, nullptr);
-    risposte->passo = [&](TForm& form) {
-        auto& f = dynamic_cast<zelvora::TFContratti&>(form);
-        EXPECT_EQ(f.edSoggetto->Text(), "Secondo");
-        f.CONTRATTO->SetText("Assistenza");
-        f.DATA->SetText("01/02/2026");
-        f.SalvaClick();
-        ASSERT_EQ(f.lbContratti->Items().Count(), 1);
-        Esegui("update PN set ID_CONTRATTI = (select max(ID_CONTRATTI) from CONTRATTI) where ID_PN = 9001");
-        f.lbContratti->SetItemIndex(0);
-        f.ContrattoClick();
-        f.CancellaClick();
-        EXPECT_EQ(risposte->testi.back(), "Impossibile cancellare il contratto perchè assegnato a documenti");
-        EXPECT_EQ(f.lbContratti->Items().Count(), 1);
-    };
-    c->ContrattiClick();
-    EXPECT_EQ(Testo("select count(*) from CONTRATTI where ID_CLI = 9002"), "1");
+    EXPECT_EQ(c->cbUtility->Items().Count(), 3) << "no contracts unless the workstation keeps them";
     delete c;
+    zelvora::TVariabiliINI(azienda.DataRoot().string() + "/").SetContratti(true);
+    c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_EQ(c->cbUtility->Items().Count(), 4);
+    ASSERT_EQ(c->Chiave(), 9002);
+
+    c->cbUtility->UserSelect(2);
+    c->UtilityClick();
+    auto* sc = dynamic_cast<SchedaContabile*>(zelvora::IstanzaFinestra("TFControlloSchedaContabile"));
+    ASSERT_NE(sc, nullptr);
+    EXPECT_EQ(sc->conto, "3000009002");
+    EXPECT_EQ(sc->dal.Val, 0.0) << "the whole fiscal year";
+    EXPECT_EQ(sc->aperture, 1);
+    EXPECT_TRUE(sc->Visible());
+    delete sc;
+
+    c->cbUtility->UserSelect(3);
+    c->UtilityClick();
+    auto* f = dynamic_cast<zelvora::TFContratti*>(zelvora::IstanzaFinestra("TFContratti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->lblSoggetto->Caption(), "Cliente");
+    EXPECT_EQ(f->edSoggetto->Text(), "Secondo");
+    f->CONTRATTO->SetText("Assistenza");
+    f->DATA->SetText("01/02/2026");
+    f->SalvaClick();
+    ASSERT_EQ(f->lbContratti->Items().Count(), 1);
+    EXPECT_EQ(Testo("select count(*) from CONTRATTI where ID_CLI = 9002"), "1");
+    EXPECT_TRUE(moduli->DatiComuni().CONTRATTI.Locate("CONTRATTO", zel::db::Value(std::string("Assistenza"))))
+        << "the shared list offers it at once";
+    Esegui("update PN set ID_CONTRATTI = (select max(ID_CONTRATTI) from CONTRATTI) where ID_PN = 9001");
+    f->lbContratti->SetItemIndex(0);
+    f->ContrattoClick();
+    f->CancellaClick();
+    EXPECT_EQ(risposte->testi.back(), "Impossibile cancellare il contratto perchè assegnato a documenti");
+    EXPECT_EQ(f->lbContratti->Items().Count(), 1);
+    delete c;
+
+    auto* fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    ASSERT_NE(fo, nullptr);
+    ASSERT_EQ(fo->Chiave(), 9003);
+    ASSERT_EQ(fo->cbUtility->Items().Count(), 3);
+    bool pagamenti = false;
+    risposte->passo = [&](TForm& form) {
+        pagamenti = true;
+        EXPECT_EQ(form.Caption(), "Pagamenti fornitore: Fornitore Uno");
+    };
+    fo->cbUtility->UserSelect(0);
+    fo->UtilityClick();
+    EXPECT_TRUE(pagamenti);
+    fo->cbUtility->UserSelect(2);
+    fo->UtilityClick();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFContratti"), f) << "the same window, now on the supplier";
+    EXPECT_EQ(f->lblSoggetto->Caption(), "Fornitore");
+    EXPECT_EQ(f->edSoggetto->Text(), "Fornitore Uno");
+    EXPECT_EQ(f->lbContratti->Items().Count(), 0);
+    f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFContratti"), nullptr) << "freed when closed";
+    fo->cbUtility->UserSelect(1);
+    fo->UtilityClick();
+    sc = dynamic_cast<SchedaContabile*>(zelvora::IstanzaFinestra("TFControlloSchedaContabile"));
+    ASSERT_NE(sc, nullptr);
+    EXPECT_EQ(sc->conto, "7000009003");
+    delete sc;
+    delete fo;
+    zelvora::RimuoviFinestra("TFControlloSchedaContabile");
 }
 
 TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
@@ -487,15 +580,85 @@ TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
     delete c;
     c = CreateForm<zelvora::TFClienti>(nullptr, a.Record);
     c->NAV->Edit->Click();
-    c->edFotoFile->SetText((azienda.DataRoot() / "foto.txt").string());
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    dialoghi->Answers = {(azienda.DataRoot() / "foto.txt").string(), jpg.string(), std::nullopt};
     c->ApriFotoClick();
     EXPECT_NE(risposte->testi.back().find("non è un'immagine"), std::string::npos);
-    c->edFotoFile->SetText(jpg.string());
     c->ApriFotoClick();
+    EXPECT_EQ(c->edFotoFile->Text(), "C1009002.jpg");
+    c->ApriFotoClick();  // cancelled: the photo stays
+    EXPECT_EQ(dialoghi->Asked.size(), 3u);
+    SetFileDialogPort(nullptr);
     c->NAV->Salva->Click();
     EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
     EXPECT_TRUE(std::filesystem::exists(img / "C1009002.jpg"));
     delete c;
+}
+
+// A JPEG's size and its first pixel (0xRRGGBB), through libjpeg.
+std::tuple<int, int, std::uint32_t> LeggiJpeg(const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr e{};
+    d.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, b.data(), static_cast<unsigned long>(b.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    std::vector<unsigned char> riga(static_cast<std::size_t>(d.output_width) * 3);
+    JSAMPROW r = riga.data();
+    jpeg_read_scanlines(&d, &r, 1);
+    const auto out = std::make_tuple(static_cast<int>(d.output_width), static_cast<int>(d.output_height),
+                                     (std::uint32_t{riga[0]} << 16) | (std::uint32_t{riga[1]} << 8) | riga[2]);
+    jpeg_abort_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return out;
+}
+
+// The photo page's "Copia" puts the photo on the clipboard and "Incolla" saves the
+// clipboard's picture as C1 + key + ".jpg" (converted to JPEG); both only while
+// editing; an empty clipboard says so and leaves the photo.
+TEST_F(Schede, ThePhotoIsCopiedToAndPastedFromTheClipboard) {
+    SetClipboardPort(nullptr);
+    const std::filesystem::path img = azienda.DataRoot() / "Immagini";
+    std::filesystem::create_directories(img);
+    const auto vecchia = zelvora::CodificaJpeg(TBitmap(5, 5, 0xFF0000FFu), 90);
+    std::ofstream(img / "C1009002.jpg", std::ios::binary).write(reinterpret_cast<const char*>(vecchia.data()),
+                                                                static_cast<std::streamsize>(vecchia.size()));
+    Esegui("update CCC set FOTO = 'C1009002.jpg' where ID_CLI = 9002");
+    a.Record.BmpDir = img.string() + "/";
+    std::unique_ptr<zelvora::TFClienti> c(CreateForm<zelvora::TFClienti>(nullptr, a.Record));
+    ASSERT_EQ(c->Chiave(), 9002);
+    ASSERT_FALSE(c->imgFoto->Picture().Empty());
+    c->CopiaFotoClick();
+    EXPECT_TRUE(Clipboard().AsPicture().Empty()) << "nothing while browsing";
+    c->NAV->Edit->Click();
+    c->CopiaFotoClick();
+    EXPECT_EQ(Clipboard().AsPicture().Encoded(), vecchia);
+
+    Clipboard().SetAsPicture([] {
+        TPicture p;
+        p.Assign(TBitmap(4, 3, 0xFFFF0000u));
+        return p;
+    }());
+    c->IncollaFotoClick();
+    c->NAV->Salva->Click();
+    EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
+    const auto [w, h, px] = LeggiJpeg(img / "C1009002.jpg");
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 3);
+    EXPECT_GE(px >> 16, 0xF0u) << std::hex << px;
+    EXPECT_LE(px & 0xFFFFu, 0x1010u) << std::hex << px;
+
+    SetClipboardPort(nullptr);
+    c->NAV->Edit->Click();
+    c->IncollaFotoClick();
+    EXPECT_EQ(risposte->testi.back(), "Gli appunti non contengono un'immagine");
+    c->NAV->Salva->Click();
+    EXPECT_EQ(Testo("select FOTO from CCC where ID_CLI = 9002"), "C1009002.jpg");
 }
 
 TEST_F(Schede, NonDeductibleVatWindowSplitsOverTheTickedCostsOnOk) {
@@ -944,14 +1107,24 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
         EXPECT_EQ(f.Totali()[0].Agente + " " + f.Totali()[0].TOTPROV.ToString() + " " + f.Totali()[1].Agente + " " +
                       f.Totali()[1].TOTPROV.ToString(),
                   "Alfa 5 Beta 20");
-        EXPECT_EQ(f.lbDocumenti->Items()[0], "Agente: Alfa   Totale Provv  5");
+        ASSERT_EQ(f.lbGrafico->Items().Count(), 2);
+        EXPECT_EQ(f.lbGrafico->Items()[1], "2. Beta  20");
+        // The bars: Beta's reaches the top, Alfa's a quarter of it (10-pixel margins, 260 high).
+        const TBitmap& g = f.imgGrafico->Picture().Bitmap();
+        ASSERT_EQ(g.Height(), 260);
+        constexpr std::uint32_t barra = 0xFF3060C0u, sfondo = 0xFFFFFFFFu;
+        EXPECT_EQ(g.Pixel(470, 11), barra);
+        EXPECT_EQ(g.Pixel(84, 195), barra);
+        EXPECT_EQ(g.Pixel(84, 185), sfondo);
+        ASSERT_EQ(f.Griglia->RowCount(), 3);
+        EXPECT_EQ(f.Griglia->CellText(0, 0), "Alfa");
         const int riga = [&] {
-            for (int i = 0; i < f.lbDocumenti->Items().Count(); ++i)
-                if (f.lbDocumenti->Items()[i].find("9601") != std::string::npos) return i;
+            for (int i = 0; i < f.Griglia->RowCount(); ++i)
+                if (f.Griglia->CellText(i, 2).find("9601") != std::string::npos) return i;
             return -1;
         }();
         ASSERT_GE(riga, 0);
-        f.lbDocumenti->UserSelect(riga);
+        f.Griglia->UserCellClick(riga, 0);
         ASSERT_EQ(f.lbRighe->Items().Count(), 1);
         EXPECT_EQ(f.lbRighe->Items()[0].rfind("Servizio", 0), 0u) << "a free row shows its text";
         f.edProvv->SetText("7,5");
@@ -960,8 +1133,18 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
         f.edProvv->SetText("120");
         f.SalvaDocumentoClick();
         EXPECT_EQ(risposte->testi.back(), "Percentuale non valida: 120");
+        EXPECT_EQ(f.Griglia->CellText(riga, 6), "Sì") << "the row shows what was saved";
+        f.EsportaClick();
+        auto* e = dynamic_cast<Esportazione*>(zelvora::IstanzaFinestra("TFEsportaGriglia"));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->griglia, f.Griglia);
+        EXPECT_EQ(e->tipo + "/" + e->nome, "G/Provvigioni agenti");
+        EXPECT_TRUE(e->Visible());
+        delete e;
     };
+    zelvora::RegistraFinestra("TFEsportaGriglia", [](TComponent* o) -> TForm* { return new Esportazione(o); });
     g->ProvvAgentiClick();
+    zelvora::RimuoviFinestra("TFEsportaGriglia");
     EXPECT_TRUE(aperta);
     EXPECT_EQ(Testo("select PROVV || '/' || PAGATO || '/' || TOTPROV from DOCMAST where ID_DOC = 9601"), "7.50/1/15.00");
     delete g;

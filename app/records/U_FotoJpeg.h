@@ -1,0 +1,14 @@
+#pragma once
+// Pictures encoded as JPEG through libjpeg: the customer's pasted photo.
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/Graphics.h"
+
+namespace zelvora {
+
+// The bitmap as a baseline JPEG of the given quality (1-100); transparent
+// pixels are laid on white. Raises std::runtime_error for an empty bitmap.
+std::vector<std::uint8_t> CodificaJpeg(const zel::ui::TBitmap& bmp, int qualita);
+
+}  // namespace zelvora
