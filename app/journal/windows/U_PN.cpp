@@ -5,7 +5,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
-#include "app/journal/windows/U_TastiNavigatore.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/reports/windows/U_Stampa.h"

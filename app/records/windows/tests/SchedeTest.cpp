@@ -309,6 +309,33 @@ TEST_F(Schede, BankCardRefusesAShortBicAndCarrierCardDropsAnEmptyName) {
     delete s;
 }
 
+TEST_F(Schede, CardKeysEscSavesWhileEditingAndClosesWhileBrowsing) {
+    auto* s = dynamic_cast<zelvora::TFSpedizioni*>(zelvora::CreaFinestraUnaVolta("TFSpedizioni"));
+    ASSERT_NE(s, nullptr);
+    s->Show();
+    s->PressKey(VK_ADD);
+    ASSERT_EQ(s->frmStato(), zelvora::stInsert);
+    s->RAG->SetText("Corriere Espresso");
+    s->PressKey(VK_ESCAPE);
+    EXPECT_EQ(s->frmStato(), zelvora::stBrowse);
+    EXPECT_TRUE(s->Visible());
+    const int id = s->Chiave();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select RAG from SPED where ID_SPE = " + std::to_string(id)), "Corriere Espresso");
+    // Enter edits the record shown; Esc saves the change.
+    s->PressKey(VK_RETURN);
+    ASSERT_EQ(s->frmStato(), zelvora::stEdit);
+    s->RAG->SetText("Corriere Lento");
+    s->PressKey(VK_ESCAPE);
+    EXPECT_EQ(s->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(Testo("select RAG from SPED where ID_SPE = " + std::to_string(id)), "Corriere Lento");
+    for (const std::string& t : risposte->testi) ADD_FAILURE() << t;
+    // Browsing, Esc closes the card.
+    s->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(s->Visible());
+    delete s;
+}
+
 TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
     Esegui("insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9001, 'A1', 'Articolo', 5, 0)");
     Esegui("insert into DOCMAST (ID_DOC, ID_TIPODOC, PAGATO, TOTPROV) values (9101, 4, 0, 0)");
