@@ -16,6 +16,7 @@
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "app/records/windows/U_CassettoAgenti.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
@@ -76,11 +77,14 @@ protected:
         a.ApriScheda = zelvora::ApriSchedaAnagrafica;
         moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
         zelvora::ImpostaModuliCondivisi(moduli.get());
+        // The shared window part, as the program creates it at start.
+        comuni.reset(zelvora::CreaFComuni(nullptr, *moduli, root.string() + "/"));
         Esegui("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Primo', 'PRIMO', '3000009001', 0)");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Secondo', 'SECONDO', '3000009002', 0)");
     }
     void TearDown() override {
+        comuni.reset();
         zelvora::ImpostaModuliCondivisi(nullptr);
         moduli.reset();
         dati.Close();
@@ -106,6 +110,7 @@ protected:
     std::vector<std::string> avvisi;
     zelvora::TAmbienteComuni a;
     std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+    Owned<zelvora::TFComuniForm> comuni;
 };
 
 TEST_F(Schede, CustomerCardFromTheRegistryBrowsesInsertsAndDeletes) {
@@ -849,6 +854,7 @@ TEST_F(Schede, CustomerCardShowsTheCreditLightAndKeepsThresholdDiscounts) {
     ASSERT_EQ(f->Chiave(), 9002);
     EXPECT_EQ(f->Semaforo(), 1) << "300 unpaid between the yellow and red thresholds";
     EXPECT_FALSE(f->imgSemaforo->Picture().Empty());
+    EXPECT_EQ(f->imgSemaforo->Picture().Encoded(), comuni->imgGiallo->Picture().Encoded()) << "the shared yellow light";
     f->NAV->precedente->Click();
     EXPECT_EQ(f->Semaforo(), 255) << "no credit check";
     EXPECT_TRUE(f->imgSemaforo->Picture().Empty());
