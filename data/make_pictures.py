@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Draws Zelvora's own skin, button and menu pictures (*.zel: Windows bitmaps,
-8 bits per pixel) into the folder given (default: Res beside this script)."""
+8 bits per pixel) and the shared pictures of the edit repository (the wand, the
+padlocks, the traffic lights) into the folder given (default: Res beside this
+script)."""
 import struct
 import sys
+import zlib
 from pathlib import Path
 
 FONT = {  # 5 x 7 letters, one string per row
@@ -114,6 +117,17 @@ class Img:
         head = struct.pack('<2sIHHI', b'BM', off + len(rows), 0, 0, off)
         info = struct.pack('<IiiHHIIiiII', 40, self.w, self.h, 1, 8, 0, len(rows), 2835, 2835, len(colours), 0)
         Path(path).write_bytes(head + info + pal + rows)
+
+    def save_png(self, path, clear):
+        """RGBA PNG; pixels of colour `clear` are fully transparent."""
+        raw = b''.join(b'\0' + b''.join(struct.pack('>BBBB', c >> 16, (c >> 8) & 255, c & 255, 0 if c == clear else 255)
+                                        for c in row) for row in self.px)
+
+        def chunk(kind, data):
+            return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+        ihdr = struct.pack('>IIBBBBB', self.w, self.h, 8, 6, 0, 0, 0)
+        Path(path).write_bytes(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(raw, 9))
+                               + chunk(b'IEND', b''))
 
 
 def rgb(r, g, b):
@@ -510,6 +524,47 @@ ICONS = [  # file, symbol, colour
 ]
 
 
+def mago():
+    """A magic wand with two sparkles (the wizards' picture)."""
+    img = Img(32, 32, WHITE)
+    img.line(6, 26, 21, 11, 4, rgb(0x37, 0x37, 0x37))
+    img.line(19, 13, 23, 9, 4, WHITE)
+    img.frame(0, 0, 32, 32, WHITE)
+    for cx, cy, r in ((25, 7, 5), (12, 8, 3), (26, 20, 3)):
+        img.line(cx - r, cy, cx + r, cy, 2, ACCENT)
+        img.line(cx, cy - r, cx, cy + r, 2, ACCENT)
+    return img
+
+
+def lucchetto(chiuso):
+    """A padlock, 24 x 24 on a transparent ground: shackle closed or swung open."""
+    img = Img(24, 24, KEY)
+    arco = rgb(0x75, 0x75, 0x75)
+    if chiuso:
+        img.ring(12, 10, 4, 6.5, arco, lambda dx, dy: dy < 0)
+        img.rect(6, 9, 8, 12, arco)
+        img.rect(16, 9, 18, 12, arco)
+    else:
+        img.ring(17, 6, 4, 6.5, arco, lambda dx, dy: dy < 0)
+        img.rect(11, 5, 13, 12, arco)
+        img.rect(21, 5, 23, 8, arco)
+    corpo = rgb(0xF9, 0xA8, 0x25) if chiuso else rgb(0x66, 0xBB, 0x6A)
+    img.rounded(3, 11, 21, 23, 3, mix(corpo, rgb(0, 0, 0), 0.35))
+    img.rounded(4, 12, 20, 22, 2, corpo)
+    img.ring(12, 15.5, 0, 2, rgb(0x3E, 0x27, 0x23))
+    img.rect(11, 16, 13, 20, rgb(0x3E, 0x27, 0x23))
+    return img
+
+
+def semaforo(colore):
+    """One traffic-light disc, 16 x 16 on a transparent ground."""
+    img = Img(16, 16, KEY)
+    img.ring(8, 8, 0, 7.5, mix(colore, rgb(0, 0, 0), 0.4))
+    img.ring(8, 8, 0, 6.5, colore)
+    img.ring(6, 6, 0, 2, mix(colore, WHITE, 0.6))
+    return img
+
+
 BUTTONS = [  # glyph file, label, colour
     ("Backup", "BK", rgb(0x2E, 0x7D, 0x32)), ("Ripristino", "RP", rgb(0x55, 0x8B, 0x2F)),
     ("Manutenzione", "MN", rgb(0x61, 0x61, 0x61)), ("Installazione", "RE", rgb(0x45, 0x5A, 0x64)),
@@ -561,6 +616,12 @@ def main():
     for i, (_, _, colour) in enumerate(BUTTONS[::3][:8]):
         menu.rounded(i * 16 + 2, 2, i * 16 + 14, 14, 3, colour)
     menu.save(out / "MinMenu.zel")
+    mago().save(out / "mago.bmp")
+    lucchetto(True).save_png(out / "lucchetto_C.png", KEY)
+    lucchetto(False).save_png(out / "lucchetto_A.png", KEY)
+    for nome, colore in (("sfVerde", rgb(0x43, 0xA0, 0x47)), ("sfGiallo", rgb(0xFD, 0xD8, 0x35)),
+                         ("sfRosso", rgb(0xE5, 0x39, 0x35))):
+        semaforo(colore).save_png(out / f"{nome}.png", KEY)
 
 
 if __name__ == "__main__":

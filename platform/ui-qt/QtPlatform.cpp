@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -103,6 +106,8 @@ private:
 struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
     TApplication& app;
     std::unique_ptr<QApplication> ownedQApp;
+    // Qt's own texts (standard buttons, dialogs, editors' menus) in Italian; goes before the application.
+    std::unique_ptr<QTranslator> italiano;
     std::unordered_map<const TComponent*, QPointer<QWidget>> widgets;
     std::unordered_map<const QObject*, TComponent*> owners;  // widget -> component
     QtModalRunner modal{[this](TForm& f) { return Build(f); },
@@ -120,6 +125,12 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         // itself when a box closes while no other window shows, and from then on every
         // nested loop (each modal window, each message box) returns at once unanswered.
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        // Without the translation files installed Qt keeps its English texts.
+        auto t = std::make_unique<QTranslator>();
+        if (t->load(QLocale(QLocale::Italian, QLocale::Italy), "qtbase", "_",
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(t.get()))
+            italiano = std::move(t);
         if (QScreen* s = QGuiApplication::primaryScreen()) {
             QRect g = s->geometry(), w = s->availableGeometry();
             app.Screen().SetMetrics(g.width(), g.height(), {w.left(), w.top(), w.right() + 1, w.bottom() + 1},

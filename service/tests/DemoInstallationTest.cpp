@@ -26,7 +26,8 @@ TEST(DemoInstallationTest, TheMainProgramJoinsTheRunningServiceAfterConnecting) 
     zelvora::test::Installazione inst;
     // The pictures the main program ships with.
     for (const auto& e : fs::directory_iterator(ZEL_RES_DIR))
-        if (e.path().extension() == ".zel") fs::copy_file(e.path(), inst.Dir() / "Res" / e.path().filename());
+        if (e.path().extension() == ".zel" || e.path().extension() == ".png" || e.path().extension() == ".bmp")
+            fs::copy_file(e.path(), inst.Dir() / "Res" / e.path().filename());
     {
         auto alone = RunMainProgram(inst.Dir());
         ASSERT_EQ(alone.exitCode, 0) << alone.stderrText;

@@ -5,7 +5,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
-#include "app/journal/windows/U_TastiNavigatore.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/reports/windows/U_Stampa.h"
@@ -103,6 +103,8 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
                                              {"IMPOSTAIND", FieldType::Numeric, 0, 2}})) {
     (void)registrata;
     LoadForm(*this, Classe());
+    // The padlock starts open.
+    MostraImmagine(FComuni() ? FComuni()->Unlock : nullptr, *Lucchetto);
     tes_.Append();
     DsTestata->SetDataSet(&tes_);
     DsPNCONT->SetDataSet(&pnc_);
@@ -277,8 +279,9 @@ void TFPrimaNota::Mostra() {
         PAGAME->SetCaption(s.PAGAMEN_PAGAME);
         REGISTRO_IVA->SetCaption(s.REGISTRI_IVA_REGISTRO);
         IVA_PER_CASSA->SetChecked(pn.IVA_PER_CASSA() == 1);
-        Lucchetto->SetChecked(pn.BLOCCO() == 1);
+        SetLock_on_off(pn.BLOCCO() == 1);
     } else {
+        SetLock_on_off(false);
         cxDESCON->SetItemIndex(-1);
         for (TEdit* e : {NREG, DATREG, NPROT, NDOCALFA, DATDOC}) e->SetText("");
         for (TLabel* l : {SOGGETTO, PAGAME, REGISTRO_IVA}) l->SetCaption("");
@@ -526,10 +529,14 @@ void TFPrimaNota::GrPNCONTExit() {
 
 void TFPrimaNota::LucchettoClick() {
     if (carica_ || !editor_.Aperta()) return;
-    editor_.CambiaBlocco();
-    carica_ = true;
-    Lucchetto->SetChecked(editor_.PN().Pn.BLOCCO() == 1);
-    carica_ = false;
+    if (editor_.CambiaBlocco()) SetLock_on_off(editor_.PN().Pn.BLOCCO() == 1);
+}
+
+void TFPrimaNota::SetLock_on_off(bool v) {
+    if (v == lock_) return;
+    lock_ = v;
+    TFComuniForm* c = FComuni();
+    MostraImmagine(c ? (v ? c->Lock : c->Unlock) : nullptr, *Lucchetto);
 }
 
 void TFPrimaNota::PagamentoExit() {

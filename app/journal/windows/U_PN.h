@@ -55,7 +55,10 @@ public:
     zel::ui::TDBPopupEdit *NSOGG = nullptr, *Pagamento = nullptr;
     zel::ui::TLabel *etichetta = nullptr, *SOGGETTO = nullptr, *PAGAME = nullptr, *REGISTRO_IVA = nullptr,
                     *TotIva = nullptr;
-    zel::ui::TCheckBox *IVA_PER_CASSA = nullptr, *Lucchetto = nullptr;
+    zel::ui::TCheckBox* IVA_PER_CASSA = nullptr;
+    // The padlock: the shared closed or open picture; a click while editing locks
+    // or unlocks the entry (shown only to a login with the right).
+    zel::ui::TImage* Lucchetto = nullptr;
     zel::ui::TDataSource *DsTestata = nullptr, *DsPNCONT = nullptr, *DsREIV = nullptr, *DsSCADFA = nullptr, *DsPer_Pn = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagPN = nullptr, *PagReiv = nullptr, *PagScad = nullptr;
@@ -105,6 +108,9 @@ public:
     void Mostra();
     // Lines, VAT lines, due dates and slots only (the header as typed stays).
     void MostraRighe();
+    // Whether the padlock shows the entry locked.
+    bool Lock_on_off() const { return lock_; }
+    void SetLock_on_off(bool v);
 
 private:
     void LeggiTestata();
@@ -127,7 +133,7 @@ private:
     std::vector<int> causali_;
     zel::db::Dataset tes_, pnc_, reiv_, scad_, per_;
     std::unique_ptr<TCdsChiave> cds_;
-    bool carica_ = false, segue_ = false;
+    bool carica_ = false, segue_ = false, lock_ = false;
 };
 
 }  // namespace zelvora

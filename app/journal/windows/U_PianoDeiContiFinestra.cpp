@@ -5,7 +5,7 @@
 
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/journal/windows/U_TastiNavigatore.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_Copiatore.h"

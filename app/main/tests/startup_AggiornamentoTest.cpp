@@ -176,6 +176,16 @@ protected:
     std::size_t periodi = 0;
 };
 
+TEST_F(AvvioSuDatabaseVecchio, SenzaLImmagineDelLucchettoIlProgrammaSiFermaPrimaDellaFinestraPrincipaleEDiceIlPerche) {
+    fs::remove(dir.Path() / "Res" / "lucchetto_A.png");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Esegui());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(mainVisibile);
+    EXPECT_NE(err.find("Immagine \"lucchetto_A.png\" non trovata nella cartella delle risorse"), std::string::npos)
+        << err;
+}
+
 TEST_F(AvvioSuDatabaseVecchio, OgniVersioneVecchiaArrivaAQuellaDelProgrammaConLaFinestraDiAvanzamento) {
     for (int v : {624, 600, 313}) {
         SCOPED_TRACE(v);

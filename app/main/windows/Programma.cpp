@@ -170,7 +170,13 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         TAvvioDati dati(opzioniDati);
         condivisi = std::make_unique<TModuliCondivisi>(ModuliDelProgramma(app, dati));
         ImpostaModuliCondivisi(condivisi.get());
-        componenti.reset(CreaFComuni(nullptr, *condivisi, CartellaProgramma()));
+        try {
+            componenti.reset(CreaFComuni(nullptr, *condivisi, CartellaProgramma()));
+        } catch (const std::exception& e) {
+            // The program cannot start without its shared pictures: the user must see why.
+            if (!automatico) MessaggioAttenzione(e.what());
+            throw;
+        }
         struct Sgancia {
             ~Sgancia() { ImpostaModuliCondivisi(nullptr); }
         } sgancia;

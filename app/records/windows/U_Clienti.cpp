@@ -22,6 +22,7 @@ ZEL_FORM(U_Clienti)
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/records/windows/U_ArticoliCliente.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_LatoCliente.h"
@@ -288,13 +289,10 @@ void TFClienti::MostraSemaforo(int k) {
         MessaggioAttenzione(std::string("Impossibile leggere il fido del cliente:\n") + e.what());
         return;
     }
-    const char* luce = semaforo_ == 0 ? "Verde.zel" : semaforo_ == 1 ? "Giallo.zel" : semaforo_ == 2 ? "Rosso.zel" : nullptr;
-    if (!luce) return;
-    try {
-        imgSemaforo->Picture().Assign(zel::ui::TBitmap::LoadFromFile(CartellaRisorse() + luce));
-    } catch (const std::exception&) {
-        // A program folder without its pictures shows no light; the value stays known.
-    }
+    // The shared traffic lights; a program folder without them shows no light, the value stays known.
+    TFComuniForm* c = FComuni();
+    if (!c || semaforo_ > 2) return;
+    MostraImmagine(semaforo_ == 0 ? c->imgVerde : semaforo_ == 1 ? c->imgGiallo : c->imgRosso, *imgSemaforo);
 }
 
 void TFClienti::MostraSconti() {

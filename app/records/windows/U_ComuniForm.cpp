@@ -2,6 +2,9 @@
 
 #include "app/core/windows/U_ApriFinestre.h"
 
+#include <filesystem>
+
+#include "app/core/U_Eccezioni.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/records/U_ModuliCondivisi.h"
@@ -41,7 +44,9 @@ const TWindowClass& TFComuniForm::Classe() {
         c.Component("PanMemo", &T::PanMemo).Component("MemoX", &T::MemoX).Component("BtnOkMemo", &T::BtnOkMemo)
             .Component("BtnAnnullaMemo", &T::BtnAnnullaMemo).Component("DsStampanti", &T::DsStampanti)
             .Component("Componenti", &T::Componenti).Component("RipostiglioComune", &T::RipostiglioComune)
-            .Component("EditFEPA", &T::EditFEPA);
+            .Component("EditFEPA", &T::EditFEPA).Component("Mago", &T::Mago).Component("Lock", &T::Lock)
+            .Component("Unlock", &T::Unlock).Component("imgVerde", &T::imgVerde)
+            .Component("imgGiallo", &T::imgGiallo).Component("imgRosso", &T::imgRosso);
         return c;
     }();
     return c;
@@ -55,6 +60,7 @@ TFComuniForm::TFComuniForm(TComponent* AOwner, TModuliCondivisi& moduli, const s
       stampanti_(zel::db::FieldDefs{{"ID", zel::db::FieldType::Integer}, {"Stampanti", zel::db::FieldType::String, 200}}) {
     (void)registrata;
     LoadForm(*this, Classe());
+    CaricaImmagini(zelDir + "Res/");
     const TVariabiliINI ini(zelDir);
     colori_ = {ini.ClrEdit(), ini.ClrEditFocus(), ini.ClrBrowse(), ini.ClrBrowseFocus()};
     DsStampanti->SetDataSet(&stampanti_);
@@ -82,6 +88,30 @@ TFComuniForm::~TFComuniForm() {
     if (DsStampanti) DsStampanti->SetDataSet(nullptr);
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* ds = dynamic_cast<TDataSource*>(Components(i))) ds->SetDataSet(nullptr);
+}
+
+void TFComuniForm::CaricaImmagini(const std::string& cartella) {
+    const auto carica = [&](TImage* img, const char* file, bool richiesta) {
+        const std::string percorso = cartella + file;
+        if (!std::filesystem::is_regular_file(percorso)) {
+            if (!richiesta) return;
+            throw EZelvora("Immagine \"" + std::string(file) + "\" non trovata nella cartella delle risorse " +
+                           cartella + ": reinstallare il programma.");
+        }
+        try {
+            img->Picture().LoadFromFile(percorso);
+        } catch (const std::exception& e) {
+            if (richiesta) throw EZelvora("Immagine \"" + std::string(file) + "\" non leggibile: " + e.what());
+            // An unreadable traffic light only leaves the customers' light off.
+            img->Picture().Clear();
+        }
+    };
+    carica(Mago, "mago.bmp", true);
+    carica(Lock, "lucchetto_C.png", true);
+    carica(Unlock, "lucchetto_A.png", true);
+    carica(imgVerde, "sfVerde.png", false);
+    carica(imgGiallo, "sfGiallo.png", false);
+    carica(imgRosso, "sfRosso.png", false);
 }
 
 TEditRepositoryItem* TFComuniForm::Item(std::string_view nome) const {
@@ -302,5 +332,12 @@ TFComuniForm* CreaFComuni(TComponent* owner, TModuliCondivisi& moduli, const std
 }
 
 TFComuniForm* FComuni() { return istanza; }
+
+void MostraImmagine(const TImage* condivisa, TImage& img) {
+    const TPicture* p = condivisa ? &condivisa->Picture() : nullptr;
+    if (!p || p->Empty()) img.Picture().Clear();
+    else if (p->Format() == TPictureFormat::Bitmap) img.Picture().Assign(p->Bitmap());
+    else img.Picture().LoadFromBytes(p->Encoded());
+}
 
 }  // namespace zelvora

@@ -3,7 +3,7 @@
 // edit repository `Componenti` (money, quantity, percentage, text, mask, list,
 // date, button, lookup and popup items that windows bind by name), the thirteen
 // search drop-downs hung on its popup items after every connection, the memo
-// drop-down PopMemo for long texts and the printer list.
+// drop-down PopMemo for long texts, the printer list and the shared pictures.
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +23,8 @@ class TModuliCondivisi;
 class TFComuniForm : public zel::ui::TForm {
 public:
     // `zelDir`: the program folder, whose Zelvora.ini gives the grid colours of the
-    // styles and keeps the memo drop-down's size.
+    // styles and keeps the memo drop-down's size, and whose Res/ holds the shared
+    // pictures. Raises EZelvora when a required picture is missing or unreadable.
     TFComuniForm(zel::ui::TComponent* AOwner, TModuliCondivisi& moduli, const std::string& zelDir);
     ~TFComuniForm() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_ComuniForm.zfm
@@ -37,6 +38,10 @@ public:
     // The lookup items of the shared lists and of the e-invoice code lists.
     zel::ui::TEditRepository* RipostiglioComune = nullptr;
     zel::ui::TEditRepository* EditFEPA = nullptr;
+    // The shared pictures: the wizards' wand, the closed and open padlock (required),
+    // the customers' credit traffic lights (empty when the files are missing).
+    zel::ui::TImage *Mago = nullptr, *Lock = nullptr, *Unlock = nullptr;
+    zel::ui::TImage *imgVerde = nullptr, *imgGiallo = nullptr, *imgRosso = nullptr;
 
     // An item of any of the three repositories by name (nullptr when none).
     zel::ui::TEditRepositoryItem* Item(std::string_view nome) const;
@@ -78,6 +83,7 @@ public:
     void AnnullaMemoClick();
 
 private:
+    void CaricaImmagini(const std::string& cartella);
     void Avvisa(const std::string& testo) const;
     void ApriLista(zel::ui::TDataSource* lista);
     zel::db::Dataset* MemoDataset() const;
@@ -91,6 +97,10 @@ private:
     std::string memoCampo_;
     zel::ui::TCustomPopupEdit* memoEditor_ = nullptr;
 };
+
+// Shows the picture of `condivisa` (one of the shared pictures) in `img`; clears
+// `img` when there is none.
+void MostraImmagine(const zel::ui::TImage* condivisa, zel::ui::TImage& img);
 
 // The program's instance: created once the shared modules exist, hooked to their
 // searches so that every connection rebuilds the drop-downs.

@@ -3,6 +3,7 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/U_DatiComuni.h"
 #include "app/records/windows/U_Importa.h"
@@ -243,7 +244,12 @@ void TSchedaBase::Cancellazione() {
     Mostra(mostrata_);
 }
 
-void TSchedaBase::TastoGiu(Word& Key, TShiftState Shift) { NavTastoPremuto(Key, Shift, NAV, this); }
+// The card edits its controls, never the navigator's dataset: its own state tells editing.
+void TSchedaBase::TastoGiu(Word& Key, TShiftState Shift) {
+    if (!NAV) return;
+    TastiNavigatore(*this, Key, Shift, stato_ == stEdit || stato_ == stInsert,
+                    {NAV->Primo, NAV->precedente, NAV->seguente, NAV->ultimo, NAV->new_, NAV->Edit, NAV->Salva});
+}
 void TSchedaBase::TastoSu(Word& Key, TShiftState Shift) { NavTastoRilasciato(Key, Shift, NAV, this); }
 void TSchedaBase::PuoChiudere(bool& CanClose) {
     CanClose = (ds && !idRisultato.empty()) || FormChiudibile(stato_);

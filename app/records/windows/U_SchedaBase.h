@@ -55,7 +55,7 @@ public:
     void Salvataggio();
     // "delete": asks, flags the record deleted, moves to the neighbour.
     void Cancellazione();
-    // The card's key handlers (the navigator's shared ones).
+    // The card's key handlers: the navigator's keys by the card's own state (editing: Esc saves).
     void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void TastoSu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void PuoChiudere(bool& CanClose);

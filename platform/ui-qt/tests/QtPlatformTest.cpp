@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,3 +343,15 @@ TEST_F(QtFixture, FilesDroppedOnAWindowReachItsHandler) {
     EXPECT_TRUE(trascina());
     EXPECT_EQ(ricevuti, std::vector<std::string>{"/tmp/uno.zrp"}) << "only local files";
 }
+
+namespace {
+
+TEST_F(QtFixture, QtsOwnButtonsSpeakItalianWhenTheTranslationsAreInstalled) {
+    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_it.qm";
+    if (!QFile::exists(file)) GTEST_SKIP() << file.toStdString() << " is not installed";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), "Annulla");
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().toStdString(), "&Sì");
+}
+
+}  // namespace

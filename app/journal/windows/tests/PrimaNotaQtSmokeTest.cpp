@@ -12,6 +12,7 @@
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_PN.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/ui-qt/QtPlatform.h"
 
 using namespace zel::ui;
@@ -31,6 +32,8 @@ TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
     char* argv[] = {arg0, nullptr};
     zel::ui::qt::QtPlatform platform{app, argc, argv};
     app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+    // The shared window part (searches, the padlock's pictures), as the program creates it.
+    TRicercheDiProva ricerche(dati, app, Company().DataRoot().string() + "/");
     TAmbientePrimaNota a;
     a.Record = amb;
     a.Dialoghi.Avviso = [&](const std::string& t) { dialoghi.push_back(t); };

@@ -24,6 +24,11 @@ protected:
         ricerche = std::make_unique<TRicercheDiProva>(dati, app, Company().DataRoot().string() + "/");
         TAmbientePrimaNota a;
         a.Record = amb;
+        a.Impostazioni = [this] {
+            TImpostazioniPN i;
+            i.PotereBlocco = potereBlocco;
+            return i;
+        };
         a.Dialoghi.Avviso = [this](const std::string& t) { dialoghi.push_back(t); };
         a.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
             dialoghi.push_back(t);
@@ -68,6 +73,16 @@ protected:
     std::unique_ptr<TRicercheDiProva> ricerche;
     std::vector<std::string> dialoghi;
     TFPrimaNota* f = nullptr;
+    bool potereBlocco = false;
+};
+
+// A login with the right to lock entries.
+class PrimaNotaLucchetto : public PrimaNotaRicerche {
+protected:
+    void SetUp() override {
+        potereBlocco = true;
+        PrimaNotaRicerche::SetUp();
+    }
 };
 
 TEST_F(PrimaNotaRicerche, TheSubjectAndThePaymentTermArePickedInTheSharedSearches) {
@@ -114,6 +129,51 @@ TEST_F(PrimaNotaRicerche, TheSubjectKindOfTheCausalChoosesTheSearch) {
     Causale("Giroconto");
     EXPECT_EQ(f->NSOGG->RepositoryItem(), nullptr);
     EXPECT_FALSE(f->NSOGG->DropDown());
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+TEST_F(PrimaNotaLucchetto, ThePadlockShowsTheSharedPicturesAndLocksOnlyWhileEditing) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, BLOCCO) VALUES (902, 2, '2024-03-02', 6, 2, 0, 1)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 902, '580100', 'D', 10)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 902, '260100', 'A', 10)"});
+    f->Show();
+    const auto picture = [&] { return f->Lucchetto->Picture().Encoded(); };
+    const auto& chiuso = FComuni()->Lock->Picture().Encoded();
+    const auto& aperto = FComuni()->Unlock->Picture().Encoded();
+    ASSERT_FALSE(chiuso.empty());
+    EXPECT_EQ(picture(), aperto);
+    f->NAV->ultimo->Click();
+    ASSERT_EQ(f->Editor().PN().Pn.ID_PN(), 902);
+    EXPECT_TRUE(f->Lucchetto->Visible());
+    EXPECT_TRUE(f->Lock_on_off());
+    EXPECT_EQ(picture(), chiuso);
+    // Browsing: the click does nothing.
+    f->Lucchetto->PerformClick();
+    EXPECT_EQ(f->Editor().PN().Pn.BLOCCO(), 1);
+    // Editing: each click turns the lock over and the picture follows; the save keeps it.
+    f->NAV->Edit->Click();
+    ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stEdit);
+    ASSERT_TRUE(f->Lucchetto->PerformClick());
+    EXPECT_EQ(f->Editor().PN().Pn.BLOCCO(), 0);
+    EXPECT_EQ(picture(), aperto);
+    f->Lucchetto->PerformClick();
+    f->Lucchetto->PerformClick();
+    EXPECT_EQ(picture(), aperto);
+    f->NAV->Salva->Click();
+    for (const std::string& t : dialoghi) ADD_FAILURE() << t;
+    EXPECT_EQ(Testo("Select BLOCCO From PN Where ID_PN = 902"), "0");
+    EXPECT_FALSE(f->Lock_on_off());
+}
+
+TEST_F(PrimaNotaRicerche, WithoutTheRightThePadlockIsHidden) {
+    f->Show();
+    f->NuovoClick();
+    EXPECT_FALSE(f->Lucchetto->Visible());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,12 +18,23 @@
 
 namespace zelvora::test {
 
+// The program's pictures into `dir` + "Res/", as the installation puts them (the
+// shared window part refuses to start without its required ones).
+inline void CopiaRisorse(const std::string& dir) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir + "Res");
+    for (const auto& e : fs::directory_iterator(ZEL_PROGRAM_RES_DIR))
+        fs::copy_file(e.path(), dir + "Res/" + e.path().filename().string(), fs::copy_options::skip_existing);
+}
+
 class TRicercheDiProva {
 public:
-    // `dir` (ending in '/'): the program folder for this test (Ricerche.INI, Zelvora.ini);
+    // `dir` (ending in '/'): the program folder for this test (Ricerche.INI, Zelvora.ini,
+    // the pictures copied into its Res/);
     // the timer service of `app` runs the type-ahead.
     TRicercheDiProva(TSQLConnection& dati, zel::ui::TApplication& app, const std::string& dir) {
         ::setenv("ZELVORA_DIR", dir.c_str(), 1);
+        CopiaRisorse(dir);
         TAmbienteComuni a;
         a.Record.Dati = &dati;
         a.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };

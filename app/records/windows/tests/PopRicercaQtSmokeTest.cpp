@@ -13,6 +13,7 @@
 
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -24,6 +25,7 @@ TEST(PopRicercaQt, TheCustomerDropDownShowsUnderTheEditorWithItsRows) {
     zel::testing::CompanyCopy azienda({0});
     const std::string dir = azienda.DataRoot().string() + "/";
     ::setenv("ZELVORA_DIR", dir.c_str(), 1);
+    zelvora::test::CopiaRisorse(dir);
     zelvora::TSQLConnection dati;
     dati.SetDatabase(azienda.Params(0).database);
     {

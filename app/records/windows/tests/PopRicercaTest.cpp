@@ -11,16 +11,19 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/core/U_Eccezioni.h"
 #include "app/core/windows/U_CAP.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_RicercaImpostazioni.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/db/Statement.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -32,6 +35,7 @@ struct PopRicerca : ::testing::Test {
     std::string dir = [this] {
         std::string d = azienda.DataRoot().string() + "/";
         ::setenv("ZELVORA_DIR", d.c_str(), 1);
+        zelvora::test::CopiaRisorse(d);
         return d;
     }();
     zelvora::TSQLConnection dati;
@@ -363,3 +367,36 @@ TEST_F(PopRicerca, TheProvinceButtonOpensThePostalCodeLookupOnlyWhileEditing) {
 }
 
 }  // namespace
+
+TEST_F(PopRicerca, TheSharedPicturesComeFromTheResourceFolder) {
+    EXPECT_EQ(comuni->Mago->Picture().Format(), TPictureFormat::Bitmap);
+    EXPECT_EQ(comuni->Mago->Picture().Bitmap().Width(), 32);
+    for (TImage* png : {comuni->Lock, comuni->Unlock, comuni->imgVerde, comuni->imgGiallo, comuni->imgRosso})
+        EXPECT_EQ(png->Picture().Format(), TPictureFormat::Png) << png->Name();
+    EXPECT_NE(comuni->Lock->Picture().Encoded(), comuni->Unlock->Picture().Encoded());
+}
+
+TEST_F(PopRicerca, AMissingRequiredPictureStopsTheCreationAMissingLightDoesNot) {
+    for (const char* file : {"mago.bmp", "lucchetto_C.png", "lucchetto_A.png"}) {
+        zel::testing::TempDir altra;
+        const std::string d = altra.Path().string() + "/";
+        zelvora::test::CopiaRisorse(d);
+        fs::remove(d + "Res/" + file);
+        try {
+            Owned<zelvora::TFComuniForm> f(new zelvora::TFComuniForm(nullptr, *moduli, d));
+            ADD_FAILURE() << file << ": created without it";
+        } catch (const zelvora::EZelvora& e) {
+            EXPECT_EQ(std::string(e.what()), "Immagine \"" + std::string(file) +
+                                                 "\" non trovata nella cartella delle risorse " + d +
+                                                 "Res/: reinstallare il programma.");
+        }
+    }
+    zel::testing::TempDir senzaLuci;
+    const std::string d = senzaLuci.Path().string() + "/";
+    zelvora::test::CopiaRisorse(d);
+    fs::remove(d + "Res/sfRosso.png");
+    Owned<zelvora::TFComuniForm> f(new zelvora::TFComuniForm(nullptr, *moduli, d));
+    EXPECT_TRUE(f->imgRosso->Picture().Empty());
+    EXPECT_FALSE(f->imgVerde->Picture().Empty());
+    EXPECT_FALSE(f->Lock->Picture().Empty());
+}

@@ -21,6 +21,7 @@
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "app/records/windows/U_CassettoAgenti.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
 #include "app/records/windows/U_Contratti.h"
@@ -83,11 +84,14 @@ protected:
         a.ApriScheda = zelvora::ApriSchedaAnagrafica;
         moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
         zelvora::ImpostaModuliCondivisi(moduli.get());
+        // The shared window part, as the program creates it at start.
+        comuni.reset(zelvora::CreaFComuni(nullptr, *moduli, root.string() + "/"));
         Esegui("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Primo', 'PRIMO', '3000009001', 0)");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Secondo', 'SECONDO', '3000009002', 0)");
     }
     void TearDown() override {
+        comuni.reset();
         zelvora::ImpostaModuliCondivisi(nullptr);
         moduli.reset();
         dati.Close();
@@ -113,6 +117,7 @@ protected:
     std::vector<std::string> avvisi;
     zelvora::TAmbienteComuni a;
     std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+    Owned<zelvora::TFComuniForm> comuni;
 };
 
 TEST_F(Schede, CustomerCardFromTheRegistryBrowsesInsertsAndDeletes) {
@@ -313,6 +318,33 @@ TEST_F(Schede, BankCardRefusesAShortBicAndCarrierCardDropsAnEmptyName) {
     s->NAV->Salva->Click();
     EXPECT_EQ(s->frmStato(), zelvora::stBrowse);
     EXPECT_EQ(Testo("select count(*) from SPED"), prima);
+    delete s;
+}
+
+TEST_F(Schede, CardKeysEscSavesWhileEditingAndClosesWhileBrowsing) {
+    auto* s = dynamic_cast<zelvora::TFSpedizioni*>(zelvora::CreaFinestraUnaVolta("TFSpedizioni"));
+    ASSERT_NE(s, nullptr);
+    s->Show();
+    s->PressKey(VK_ADD);
+    ASSERT_EQ(s->frmStato(), zelvora::stInsert);
+    s->RAG->SetText("Corriere Espresso");
+    s->PressKey(VK_ESCAPE);
+    EXPECT_EQ(s->frmStato(), zelvora::stBrowse);
+    EXPECT_TRUE(s->Visible());
+    const int id = s->Chiave();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("select RAG from SPED where ID_SPE = " + std::to_string(id)), "Corriere Espresso");
+    // Enter edits the record shown; Esc saves the change.
+    s->PressKey(VK_RETURN);
+    ASSERT_EQ(s->frmStato(), zelvora::stEdit);
+    s->RAG->SetText("Corriere Lento");
+    s->PressKey(VK_ESCAPE);
+    EXPECT_EQ(s->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(Testo("select RAG from SPED where ID_SPE = " + std::to_string(id)), "Corriere Lento");
+    for (const std::string& t : risposte->testi) ADD_FAILURE() << t;
+    // Browsing, Esc closes the card.
+    s->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(s->Visible());
     delete s;
 }
 
@@ -985,6 +1017,7 @@ TEST_F(Schede, CustomerCardShowsTheCreditLightAndKeepsThresholdDiscounts) {
     ASSERT_EQ(f->Chiave(), 9002);
     EXPECT_EQ(f->Semaforo(), 1) << "300 unpaid between the yellow and red thresholds";
     EXPECT_FALSE(f->imgSemaforo->Picture().Empty());
+    EXPECT_EQ(f->imgSemaforo->Picture().Encoded(), comuni->imgGiallo->Picture().Encoded()) << "the shared yellow light";
     f->NAV->precedente->Click();
     EXPECT_EQ(f->Semaforo(), 255) << "no credit check";
     EXPECT_TRUE(f->imgSemaforo->Picture().Empty());

@@ -1,6 +1,7 @@
 #pragma once
-// The record navigator's keys for the journal windows whose toolbar is a row of
-// plain buttons (the entry editor, the chart of accounts).
+// The record navigator's keys for windows that keep their own editing state
+// instead of putting the navigator's dataset into edit (the entry editor, the
+// chart of accounts, the registry cards).
 #include "app/core/windows/U_ZelBtns.h"
 #include "platform/ui/Forms.h"
 
@@ -13,8 +14,9 @@ struct TPulsantiNavigatore {
 
 // Browsing: Enter edits, Esc closes the window, Left and Right move to the
 // previous and next record, Up and Down to the first and last, numeric "+" starts
-// a new one. Editing: Enter goes to the next control (Shift: the previous), Esc
-// saves. A disabled button does nothing; a key used becomes 0.
+// a new one. Editing: Enter goes to the next control (Shift: the previous; a
+// multi-line memo that accepts Enter keeps it), Esc saves. A disabled button does
+// nothing; a key used becomes 0.
 void TastiNavigatore(zel::ui::TForm& form, zel::ui::Word& Key, zel::ui::TShiftState Shift, bool modifica,
                      const TPulsantiNavigatore& p);
 

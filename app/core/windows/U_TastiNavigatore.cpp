@@ -1,4 +1,6 @@
-#include "app/journal/windows/U_TastiNavigatore.h"
+#include "app/core/windows/U_TastiNavigatore.h"
+
+#include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
 
@@ -11,6 +13,7 @@ void TastiNavigatore(TForm& form, Word& Key, TShiftState Shift, bool modifica, c
     };
     if (modifica) {
         if (Key == VK_RETURN) {
+            if (auto* m = dynamic_cast<TMemo*>(form.ActiveControl()); m && m->WantReturns()) return;
             if (TWinControl* n = form.FindNextControl(form.ActiveControl(), !Shift.Contains(ssShift))) form.SetActiveControl(n);
             Key = 0;
         } else if (Key == VK_ESCAPE) {
