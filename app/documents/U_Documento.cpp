@@ -274,11 +274,9 @@ void TDocumento::ApplicaNomeDocARighe() {
         if (r.FID_AAA > 0 && (doc_.Fnomedoc_id_m < 1 || doc_.Fnomedoc_id_m2 < 1)) mag = TdbArticolo(amb_.Rec, r.FID_AAA).ID_M();
         r.FID_M = doc_.Fnomedoc_id_m >= 1 ? doc_.Fnomedoc_id_m : mag;
         r.FID_M2 = doc_.Fnomedoc_id_m2 >= 1 ? doc_.Fnomedoc_id_m2 : mag;
+        // A kit row keeps its own code under any name, as when it is entered.
         const std::string h = zel::Trim(doc_.FCS);
-        if (h != "S" || r.FID_AAA < 1)
-            r.FCS = h;
-        else
-            r.FCS = CSRigaDa(h, TdbArticolo(amb_.Rec, r.FID_AAA).getTipoScarico());
+        r.FCS = r.FID_AAA < 1 ? h : CSRigaDa(h, TdbArticolo(amb_.Rec, r.FID_AAA).getTipoScarico());
     }
 }
 
@@ -816,6 +814,22 @@ bool TDocumento::NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int
     return usato;
 }
 
+void TDocumento::EliminaRigheTolte(zel::db::Transaction& tr) {
+    // A deferred invoice's rows belong to their transport documents.
+    if (doc_.FID_DOC < 1 || doc_.FID_TIPODOC == 10) return;
+    std::vector<int> salvate;
+    {
+        zel::db::Statement s(tr, "Select ID_DOCDET From DOCDET Where ID_DOC = :D");
+        s.Set("D", doc_.FID_DOC);
+        while (s.Next()) salvate.push_back(static_cast<int>(s.GetInt64(0)));
+    }
+    for (int id : salvate) {
+        const bool tenuta = std::any_of(doc_.FDOCDET.begin(), doc_.FDOCDET.end(),
+                                        [id](const rDOCDET& r) { return r.FID_DOCDET == id; });
+        if (!tenuta) tr.Execute("Delete From DOCDET Where ID_DOCDET = :R", {{"R", id}});
+    }
+}
+
 void TDocumento::NumeroRegistroFitofarmaci(zel::db::Transaction& tr) {
     if (doc_.FNUMORD != 0) return;  // given once
     {
@@ -921,6 +935,7 @@ bool TDocumento::Scrivi() {
             }
             if (doc_.FID_TIPODOC != 10) doc_.FPROVA = 0;
             if (stato_ == TStatoDoc::stInsert) NumeroRegistroFitofarmaci(tr);
+            EliminaRigheTolte(tr);
             if (doc_.Salva(amb_.Rec) < 1) {
                 doc_ = prima;
                 return false;

@@ -203,6 +203,8 @@ private:
     // The plant-protection register's number of a new document that sells such items.
     void NumeroRegistroFitofarmaci(zel::db::Transaction& tr);
     void ApplicaIva(int ID_IVA);
+    // The saved rows the user deleted go from the database with the save.
+    void EliminaRigheTolte(zel::db::Transaction& tr);
 
     TAmbienteDocumento amb_;
     TTotali totali_;
