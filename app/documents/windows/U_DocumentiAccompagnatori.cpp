@@ -1,6 +1,8 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionFinestre.h"
+#include "app/reports/windows/U_PivaPop.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -87,6 +89,11 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
       amb_(amb),
       doc_([this] {
           TAmbienteDocumento d = amb_.Documento;
+          // A customer without VAT number or fiscal code is asked for them.
+          if (!d.ChiediPiva && d.Rec.Dati) {
+              TSQLConnection* dati = d.Rec.Dati;
+              d.ChiediPiva = [dati](int id) { EsistePiva(dati->Connessione(), id, ApriPivaPop); };
+          }
           auto esterno = d.Attenzione;
           d.Attenzione = [this, esterno](const std::string& t) {
               ultimo_ = t;

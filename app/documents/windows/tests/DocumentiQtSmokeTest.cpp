@@ -56,7 +56,7 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
                      "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
                      "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
                      "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Fattura', 3, 1, 0) MATCHING (ID_NOMEDOC)",
-                     "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', 0, 0)",
+                     "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
                  })
                 t.Tr().Execute(s);
             t.Commit();

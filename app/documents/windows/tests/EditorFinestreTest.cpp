@@ -8,6 +8,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/reports/windows/U_PivaPop.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -26,7 +27,7 @@ protected:
                  "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
                  "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
                  "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
-                 "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', 0, 0)",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
                  "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) VALUES (900, 8, 'Sede', 'ABC1234')",
              })
             t.Tr().Execute(s);
@@ -125,6 +126,36 @@ TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
     EXPECT_EQ(c->mErrori->Text(),
               "Inserire Numero REA su ? - Informazioni su Zelvora - Intestatario II\n"
               "Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti\n");
+}
+
+// A customer with neither VAT number nor fiscal code: the shared pop-up asks for
+// them when the customer is chosen and again after the save.
+TEST_F(EditorFinestre, ACustomerWithoutVatNumberIsAskedForIt) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Rossi', '3000000009', 0, 0)");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnNuovo->Click();
+    f->NOMEDOC->SetText("1");
+    f->NomeDocExit();
+    int chiesto = 0;
+    const auto rispondi = [&chiesto](TForm& m) {
+        auto& p = dynamic_cast<zelvora::TFPivaPop&>(m);
+        ++chiesto;
+        p.BtnAnnulla->Click();
+    };
+    ScriptedModals().Expect(rispondi);
+    f->CLIENTE->SetText("9");
+    f->ClienteExit();
+    EXPECT_EQ(chiesto, 1);
+    ScriptedModals().Expect(rispondi);
+    RigaESalva(f);
+    EXPECT_GT(f->Documento().Testa().ID_DOC(), 0) << "the answer does not stop the save";
+    EXPECT_EQ(chiesto, 2);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
 // The customer and the entry line's item come from the shared searches the
