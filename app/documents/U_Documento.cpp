@@ -399,21 +399,6 @@ void TDocumento::ImpostaDestinazione(int ID_DES) {
     if (d.FDATADOC) doc_.FDATORD = d.FDATADOC;
 }
 
-TEsitoSerie TDocumento::ControlloSerie() {
-    std::vector<int> numeri;
-    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        const int serie = SerieDi(tr, doc_.FID_NOMEDOC);
-        zel::db::Statement n(tr,
-                             "Select D.NUMDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where "
-                             "N.ID_NUM = :S And Coalesce(D.PROVA, 0) = 0 And D.NUMDOC > 0 And "
-                             "Extract(Year From D.DATDOC) = :A");
-        n.Set("S", serie);
-        n.Set("A", AnnoDi(doc_.FDATDOC));
-        while (n.Next()) numeri.push_back(static_cast<int>(n.GetInt64(0)));
-    });
-    return ControllaSerie(std::move(numeri));
-}
-
 void TDocumento::Ricalcola(rDOCDET& r) {
     r.CalcolaImporti(amb_.Rec, r.FID_IVA);
     r.FPROV = Arrotonda(r.FIMPONIBILE * r.FPERC_PROV / 100, 2);

@@ -127,9 +127,6 @@ public:
     // The VAT code a row takes for an item's code under the header's treatment.
     int IvaRiga(int c);
 
-    // The numbers of the document's series in the document's year.
-    TEsitoSerie ControlloSerie();
-
     // A row for an item: price from the document's list, else the customer's
     // second list; quantity breaks; amounts. A kit (detailed, not a base one) is
     // followed by its components, each quantity times the kit's.

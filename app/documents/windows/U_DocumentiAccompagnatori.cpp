@@ -51,6 +51,7 @@ void RegistraFinestreDocumenti() {
     RegistraFinestra("TFDocumentiAccompagnatori", [](TComponent* owner) -> TForm* {
         return new TFDocumentiAccompagnatori(owner, AmbienteDocumenti());
     });
+    RegistraFinestreNumerazione();
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {
@@ -63,7 +64,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit)
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
-            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick);
+            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick).On("NumeratoriClick", &T::NumeratoriClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnInvia", &T::BtnInvia)
@@ -78,7 +79,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnModificaRiga", &T::BtnModificaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
             .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe)
             .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
-            .Component("DES_RAG", &T::DES_RAG).Component("DsScelte", &T::DsScelte);
+            .Component("DES_RAG", &T::DES_RAG).Component("BtnNumeratori", &T::BtnNumeratori).Component("DsScelte", &T::DsScelte);
         return c;
     }();
     return c;
@@ -186,6 +187,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     BtnStampa->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnInvia->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnNuovaDestinazione->SetEnabled(modifica && t.ID_CLI() > 0);
+    BtnNumeratori->SetEnabled(t.ID_NOMEDOC() > 0);
     btnFatturaPA->SetEnabled(t.ID_DOC() > 0);
     DES_RAG->SetCaption("");
     if (t.ID_DES() > 0)
@@ -289,17 +291,26 @@ void TFDocumentiAccompagnatori::EliminaRigaClick() {
 }
 
 void TFDocumentiAccompagnatori::ControlloSerieClick() {
-    const TEsitoSerie e = doc_.ControlloSerie();
-    std::string t = "Prossimo numero: " + std::to_string(e.Prossimo);
-    if (!e.Mancanti.empty()) {
-        t += "\nNumeri mancanti:";
-        for (int n : e.Mancanti) t += " " + std::to_string(n);
+    if (TForm* f = CreaFinestraUnaVolta("TFControlloBuchi")) f->Show();
+}
+
+void TFDocumentiAccompagnatori::NumeratoriClick() {
+    const int nome = doc_.Testa().ID_NOMEDOC();
+    if (nome < 1) return;
+    auto* f = dynamic_cast<TFNumeratori*>(CreaFinestraUnaVolta("TFNumeratori"));
+    if (!f) return;
+    f->SetID_NOMEDOC(nome);
+    f->Show();
+}
+
+bool TFDocumentiAccompagnatori::VaiADocumento(int ID_DOC) {
+    if (doc_.Stato() != TStatoDoc::stBrowse) {
+        Avvisa("Salvare o annullare le modifiche del documento aperto prima di aprirne un altro");
+        return false;
     }
-    if (!e.Doppi.empty()) {
-        t += "\nNumeri doppi:";
-        for (const std::string& d : e.Doppi) t += " " + d;
-    }
-    Avvisa(t);
+    if (!doc_.Apri(ID_DOC)) return false;
+    Mostra();
+    return true;
 }
 
 void TFDocumentiAccompagnatori::SalvaClick() {

@@ -50,7 +50,7 @@ public:
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnAnnulla = nullptr, *BtnModifica = nullptr,
               *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
-              *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr;
+              *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr;
     zel::ui::TEdit *NOMEDOC = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
     // Customer and the entry line's item: typed as numbers or chosen in the shared searches.
     zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr;
@@ -73,8 +73,12 @@ public:
     // (VAT-inclusive when the document's prices are).
     void ModificaRigaClick();
     void EliminaRigaClick();
-    // The series' numbers of the year: next number, gaps and duplicates.
+    // Every series' numbers given twice and missing ("Controllo numerazione").
     void ControlloSerieClick();
+    // "*": the series of the document's name ("Numeratori").
+    void NumeratoriClick();
+    // Shows a saved document (refused while one is being edited).
+    bool VaiADocumento(int ID_DOC);
     // A new destination of the document's customer, into the document at once.
     void NuovaDestinazioneClick();
     // What an e-invoice of the saved document still needs (debug only).

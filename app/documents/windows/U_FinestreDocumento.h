@@ -1,10 +1,16 @@
 #pragma once
 // The sales editor's side windows: TFFrmControliPA (what an electronic invoice
-// of the saved document still needs) and TFNuovaDestinazioneMerce (a new goods
-// destination of the document's customer, into the document at once).
+// of the saved document still needs), TFNuovaDestinazioneMerce (a new goods
+// destination of the document's customer, into the document at once),
+// TFNumeratori (the series of the document's name) and TFControlloBuchi (numbers
+// given twice and missing, every series).
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/documents/U_NuovaDestinazione.h"
+#include "app/documents/U_Numerazione.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -41,6 +47,65 @@ private:
     void Mostra();
     TNuovaDestinazione dest_;
     int salvata_ = 0;
+};
+
+// Registers TFNumeratori and TFControlloBuchi with the window registry.
+void RegistraFinestreNumerazione();
+
+class TFNumeratori : public TShapedForm {
+public:
+    TFNumeratori(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Numeratori.zfm
+
+    zel::ui::TLabel *TIPODOC = nullptr, *NOMEDOC = nullptr, *NOME = nullptr, *Suggerito = nullptr;
+    zel::ui::TEdit* NUM = nullptr;
+    zel::ui::TListBox *Condivisi = nullptr, *Buchi = nullptr, *Doppi = nullptr;
+    ZelBitBtn *BtnSalva = nullptr, *BtnChiudi = nullptr;
+
+    // The document name to show; the same name again changes nothing.
+    void SetID_NOMEDOC(int ID_NOMEDOC);
+    int ID_NUM() const { return num_.ID_NUM; }
+    void SalvaClick();
+    void ChiudiClick();
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    TAmbienteRecord amb_;
+    TNumeratore num_;
+};
+
+class TFControlloBuchi : public TShapedForm {
+public:
+    TFControlloBuchi(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    ~TFControlloBuchi() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ControlloBuchi.zfm
+
+    ZelBitBtn *BtnDoppi = nullptr, *BtnBuchi = nullptr, *BtnCerca = nullptr;
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagDoppi = nullptr, *PagBuchi = nullptr;
+    zel::ui::TLabel *TitoloDoppi = nullptr, *TitoloBuchi = nullptr;
+    zel::ui::TDataSource *DsSerie = nullptr, *DsDoppi = nullptr, *DsDocumenti = nullptr, *DsBuchi = nullptr;
+    zel::ui::TDBGrid *GrSerie = nullptr, *GrDoppi = nullptr, *GrDocumenti = nullptr, *GrBuchi = nullptr;
+
+    void DoppiClick();
+    void BuchiClick();
+    // Every series' missing numbers of the fiscal year, shown for the selected one.
+    void CercaClick();
+    // "<<<": the duplicate's document into the open editor.
+    void VaiClick();
+    void FormClose(zel::ui::TCloseAction& Action);
+
+    zel::db::Dataset& Serie() { return serie_; }
+    zel::db::Dataset& Doppi() { return doppi_; }
+    zel::db::Dataset& Documenti() { return documenti_; }
+    zel::db::Dataset& BuchiSerie() { return buchi_; }
+
+private:
+    void SerieScelta();
+    void DoppioScelto();
+    TAmbienteRecord amb_;
+    zel::db::Dataset serie_, doppi_, documenti_, buchi_;
+    std::vector<TBuco> tuttiBuchi_;
 };
 
 }  // namespace zelvora

@@ -17,6 +17,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -146,8 +147,11 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 16);
         EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCMAST"), 1);
 
-        f->BtnControlloSerie->Click();
-        EXPECT_EQ(f->UltimoMessaggio().rfind("Prossimo numero: 16", 0), 0u) << f->UltimoMessaggio();
+        f->BtnNumeratori->Click();
+        auto* numeratori = dynamic_cast<zelvora::TFNumeratori*>(zelvora::IstanzaFinestra("TFNumeratori"));
+        ASSERT_NE(numeratori, nullptr);
+        EXPECT_EQ(numeratori->NUM->Text(), "16");
+        numeratori->BtnChiudi->Click();
 
         // "Stampa" prints the saved invoice to PDF through the report host.
         f->BtnStampa->Click();

@@ -128,6 +128,96 @@ TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
               "Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti\n");
 }
 
+// The documents of series 1 numbered as given, dated in 2026 unless a date is given.
+void Documenti(zelvora::TSQLConnection& dati, const std::vector<std::pair<int, const char*>>& numeri) {
+    zelvora::TTransazioneDati t(dati);
+    int id = 100;
+    for (const auto& [n, data] : numeri)
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (:I, 1, 3, :N, :D)",
+                       {{"I", ++id}, {"N", n}, {"D", std::string(data)}});
+    t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)");
+    t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)");
+    t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (2, 'Fattura acc.', 3, 1) MATCHING (ID_NOMEDOC)");
+    t.Commit();
+}
+
+// "*" beside the number: the series of the document's name over the fiscal year;
+// the next number typed there is saved into the series.
+TEST_F(EditorFinestre, TheSeriesWindowShowsGapsDuplicatesAndSavesTheNextNumber) {
+    Documenti(dati, {{1, "2026-01-10"}, {2, "2026-02-10"}, {4, "2026-03-01"}, {4, "2026-03-02"}, {7, "2026-04-01"},
+                     {30, "2025-12-01"}});  // the last one is of another year
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->BtnNumeratori->Enabled()) << "no document name yet";
+    NuovaFattura(f);
+    f->BtnNumeratori->Click();
+    auto* n = dynamic_cast<zelvora::TFNumeratori*>(zelvora::IstanzaFinestra("TFNumeratori"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Caption(), "Numeratori");
+    EXPECT_EQ(n->NOMEDOC->Caption(), "Fattura");
+    EXPECT_EQ(n->NUM->Text(), "15");
+    EXPECT_EQ(n->Suggerito->Caption(), "(8)");
+    EXPECT_EQ(n->Buchi->Items().Text(), "3\n5\n6\n");
+    EXPECT_EQ(n->Doppi->Items().Text(), "4 (2)\n");
+    EXPECT_EQ(n->Condivisi->Items().Text(), "Fattura acc. (Fattura)\n");
+
+    // Not a whole number: said, nothing written, the window stays.
+    ScriptedDialogPort().Answer(mrOk);
+    n->NUM->SetText("8a");
+    n->BtnSalva->Click();
+    ASSERT_FALSE(ScriptedDialogPort().Shown().empty());
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "'8a' non è un numero intero valido");
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
+    n->NUM->SetText("8");
+    n->BtnSalva->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), nullptr) << "closed after saving";
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1");
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetInt(0), 8);
+}
+
+// "Controllo numerazione": every series' duplicates (all dates) with their
+// documents, the gaps of the fiscal year on request, a duplicate opened in the editor.
+TEST_F(EditorFinestre, TheNumberingCheckListsDuplicatesAndGapsAndOpensADuplicate) {
+    Documenti(dati, {{1, "2026-01-10"}, {2, "2026-01-11"}, {5, "2026-02-01"}, {5, "2026-02-02"}, {8, "2026-03-01"},
+                     {5, "2025-06-01"}});
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnControlloSerie->Click();
+    auto* c = dynamic_cast<zelvora::TFControlloBuchi*>(zelvora::IstanzaFinestra("TFControlloBuchi"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Caption(), "Controllo numerazione");
+    int riga = -1;
+    for (int i = 0; i < c->GrSerie->RowCount(); ++i)
+        if (c->GrSerie->CellText(i, 0) == "Fatture") riga = i;
+    ASSERT_GE(riga, 0);
+    c->GrSerie->SetRow(riga);
+    EXPECT_EQ(c->TitoloDoppi->Caption(), "Doppi: Fatture");
+    ASSERT_EQ(c->GrDoppi->RowCount(), 1);
+    EXPECT_EQ(c->GrDoppi->CellText(0, 0), "5");
+    EXPECT_EQ(c->GrDoppi->CellText(0, 1), "3");  // the one of 2025 counts too
+    ASSERT_EQ(c->GrDocumenti->RowCount(), 3);
+    EXPECT_EQ(c->GrDocumenti->CellText(0, 3), "01/06/2025");
+
+    c->BtnBuchi->Click();
+    EXPECT_EQ(c->Pagine->ActivePage(), c->PagBuchi);
+    EXPECT_EQ(c->GrBuchi->RowCount(), 0) << "filled only on request";
+    c->BtnCerca->Click();
+    std::string buchi;
+    for (int i = 0; i < c->GrBuchi->RowCount(); ++i) buchi += c->GrBuchi->CellText(i, 0) + " ";
+    EXPECT_EQ(buchi, "3 4 6 7 ");
+
+    c->GrDocumenti->UserCellClick(1, 0);  // "<<<" of the second document numbered 5
+    EXPECT_EQ(f->Documento().Testa().ID_DOC(), 103);
+    EXPECT_EQ(f->NUMDOC->Text(), "5");
+    // Not while a document is being edited.
+    f->BtnNuovo->Click();
+    c->GrDocumenti->UserCellClick(2, 0);
+    EXPECT_EQ(f->Documento().Stato(), zelvora::TStatoDoc::stInsert);
+}
+
 // A customer with neither VAT number nor fiscal code: the shared pop-up asks for
 // them when the customer is chosen and again after the save.
 TEST_F(EditorFinestre, ACustomerWithoutVatNumberIsAskedForIt) {
