@@ -4,6 +4,7 @@
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/reports/windows/U_PivaPop.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/DateTime.h"
@@ -52,6 +53,7 @@ void RegistraFinestreDocumenti() {
         return new TFDocumentiAccompagnatori(owner, AmbienteDocumenti());
     });
     RegistraFinestreNumerazione();
+    RegistraRicercheDocumento();
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {
@@ -64,7 +66,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit)
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
-            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick).On("NumeratoriClick", &T::NumeratoriClick);
+            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick).On("NumeratoriClick", &T::NumeratoriClick)
+            .On("CercaClick", &T::CercaClick).On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnInvia", &T::BtnInvia)
@@ -79,7 +82,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnModificaRiga", &T::BtnModificaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
             .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe)
             .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
-            .Component("DES_RAG", &T::DES_RAG).Component("BtnNumeratori", &T::BtnNumeratori).Component("DsScelte", &T::DsScelte);
+            .Component("DES_RAG", &T::DES_RAG).Component("BtnNumeratori", &T::BtnNumeratori)
+            .Component("BtnCerca", &T::BtnCerca).Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("DsScelte", &T::DsScelte);
         return c;
     }();
     return c;
@@ -137,6 +141,11 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
 }
 
 TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
+    // The document search goes with its editor.
+    if (auto* r = dynamic_cast<TFRicercaDocAcc*>(IstanzaFinestra("TFRicercaDocAcc"))) {
+        r->SetEditor(nullptr);
+        r->Close();
+    }
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsScelte) DsScelte->SetDataSet(nullptr);
 }
@@ -188,6 +197,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     BtnInvia->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnNuovaDestinazione->SetEnabled(modifica && t.ID_CLI() > 0);
     BtnNumeratori->SetEnabled(t.ID_NOMEDOC() > 0);
+    BtnRicercaDestinazione->SetEnabled(modifica && t.ID_CLI() > 0);
     btnFatturaPA->SetEnabled(t.ID_DOC() > 0);
     DES_RAG->SetCaption("");
     if (t.ID_DES() > 0)
@@ -301,6 +311,26 @@ void TFDocumentiAccompagnatori::NumeratoriClick() {
     if (!f) return;
     f->SetID_NOMEDOC(nome);
     f->Show();
+}
+
+void TFDocumentiAccompagnatori::CercaClick() {
+    auto* r = dynamic_cast<TFRicercaDocAcc*>(CreaFinestraUnaVolta("TFRicercaDocAcc"));
+    if (!r) return;
+    r->SetEditor(this);
+    r->Show();
+}
+
+void TFDocumentiAccompagnatori::RicercaDestinazioneClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse || doc_.Testa().ID_CLI() < 1) return;
+    auto* d = dynamic_cast<TFRicercaDestinazione*>(CreaFinestraUnaVolta("TFRicercaDestinazione"));
+    if (!d) return;
+    d->Prepara(doc_.Testa().ID_CLI(), [this](const TDestinazioneTrovata& t) {
+        // Only into this editor while it is still open and editing.
+        if (IstanzaFinestra("TFDocumentiAccompagnatori") != this || doc_.Stato() == TStatoDoc::stBrowse) return;
+        doc_.ImpostaDestinazione(t.ID_DES);
+        Mostra();
+    });
+    d->Show();
 }
 
 bool TFDocumentiAccompagnatori::VaiADocumento(int ID_DOC) {

@@ -50,7 +50,8 @@ public:
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnAnnulla = nullptr, *BtnModifica = nullptr,
               *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
-              *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr;
+              *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
+              *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr;
     zel::ui::TEdit *NOMEDOC = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
     // Customer and the entry line's item: typed as numbers or chosen in the shared searches.
     zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr;
@@ -77,6 +78,10 @@ public:
     void ControlloSerieClick();
     // "*": the series of the document's name ("Numeratori").
     void NumeratoriClick();
+    // The document search, bound to this editor.
+    void CercaClick();
+    // A destination of the document's customer chosen in the destination search.
+    void RicercaDestinazioneClick();
     // Shows a saved document (refused while one is being edited).
     bool VaiADocumento(int ID_DOC);
     // A new destination of the document's customer, into the document at once.

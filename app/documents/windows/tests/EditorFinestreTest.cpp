@@ -8,6 +8,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/reports/windows/U_PivaPop.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
@@ -216,6 +217,79 @@ TEST_F(EditorFinestre, TheNumberingCheckListsDuplicatesAndGapsAndOpensADuplicate
     f->BtnNuovo->Click();
     c->GrDocumenti->UserCellClick(2, 0);
     EXPECT_EQ(f->Documento().Stato(), zelvora::TStatoDoc::stInsert);
+}
+
+// The editor's search finds a saved document by its number and shows it; the
+// destination search fills the filter of the document search and, from the
+// editor, the head of the document being edited.
+TEST_F(EditorFinestre, SearchesFindADocumentAndADestination) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI) VALUES (901, 8, 'Secondo magazzino', 'Via Po 1')");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaESalva(f);
+    const int primo = f->Documento().Testa().ID_DOC();
+    NuovaFattura(f);
+    RigaESalva(f);
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), primo);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE DOCMAST SET ID_DES = 900");
+        t.Commit();
+    }
+
+    f->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Caption(), "Ricerca documenti di vendita");
+    EXPECT_EQ(r->Risultato->RowCount(), 2);
+    EXPECT_EQ(r->TOTALE->Caption(), "244,00");
+    EXPECT_FALSE(r->BtnDestinazione->Enabled()) << "no customer chosen";
+    r->NUMDOC->SetText("15");
+    ASSERT_EQ(r->Risultato->RowCount(), 1);
+    EXPECT_EQ(r->Risultato->CellText(0, 3), "15");
+    r->chkRimani->SetChecked(false);
+    r->Risultato->UserCellClick(0, 0);  // "<<<"
+    EXPECT_EQ(f->Documento().Testa().ID_DOC(), primo);
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaDocAcc"), nullptr) << "closed after going to the document";
+
+    // The destination as the search's filter: only with a customer.
+    f->BtnCerca->Click();
+    r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
+    ASSERT_NE(r, nullptr);
+    r->Filtro().FieldByName("ID_CLI").SetValue(8);
+    EXPECT_EQ(r->RAGCLIENTE->Caption(), "Bianchi Srl");
+    ASSERT_TRUE(r->BtnDestinazione->Enabled());
+    r->BtnDestinazione->Click();
+    auto* d = dynamic_cast<zelvora::TFRicercaDestinazione*>(zelvora::IstanzaFinestra("TFRicercaDestinazione"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Caption(), "Ricerca Destinazione");
+    d->Testo->SetText("SEC");
+    ASSERT_EQ(d->Lista->RowCount(), 1);
+    d->BtnInserisci->Click();
+    EXPECT_EQ(r->DestinazioneFiltro(), 901);
+    EXPECT_EQ(r->DESTINAZIONE->Text().rfind("Secondo magazzino\nVia Po 1\n", 0), 0u) << r->DESTINAZIONE->Text();
+    EXPECT_EQ(r->Risultato->RowCount(), 0) << "neither invoice went to that destination";
+    r->BtnCancellaDestinazione->Click();
+    EXPECT_EQ(r->Risultato->RowCount(), 2);
+
+    // From the editor: the chosen destination goes into the head being edited.
+    app.ProcessMessages();
+    f->BtnModifica->Click();
+    ASSERT_TRUE(f->BtnRicercaDestinazione->Enabled());
+    f->BtnRicercaDestinazione->Click();
+    d = dynamic_cast<zelvora::TFRicercaDestinazione*>(zelvora::IstanzaFinestra("TFRicercaDestinazione"));
+    ASSERT_NE(d, nullptr);
+    d->Testo->SetText("S*NDO");  // begins with S, NDO further on
+    ASSERT_EQ(d->Lista->RowCount(), 1);
+    d->BtnInserisci->Click();
+    EXPECT_EQ(f->Documento().Testa().ID_DES(), 901);
+    EXPECT_EQ(f->DES_RAG->Caption(), "Secondo magazzino");
 }
 
 // A customer with neither VAT number nor fiscal code: the shared pop-up asks for
