@@ -1063,10 +1063,11 @@ void TDocumento::AggiornaCliente() {
     // The customer's next document starts from this name (and, for delivery notes,
     // accompanying invoices and orders, this carriage and transport); a failure
     // here leaves the saved document as it is.
+    const int tipo = doc_.FID_TIPODOC;
+    const bool trasporto = tipo == 0 || tipo == 2 || tipo == 6;
+    std::vector<TCondizioneCliente> diverse;
     try {
         TTransazioneDati t(amb_.Rec.Connessione());
-        const int tipo = doc_.FID_TIPODOC;
-        const bool trasporto = tipo == 0 || tipo == 2 || tipo == 6;
         zel::db::Statement u(t.Tr(), trasporto ? "Update CCC Set ID_NOMEDOC = :N, PORTO = :P, TRASP = :T Where ID_CLI = :C"
                                                : "Update CCC Set ID_NOMEDOC = :N Where ID_CLI = :C");
         u.Set("N", doc_.FID_NOMEDOC);
@@ -1076,9 +1077,60 @@ void TDocumento::AggiornaCliente() {
         }
         u.Set("C", doc_.FID_CLI);
         u.Execute();
+        if (trasporto) {
+            zel::db::Statement c(t.Tr(), "Select Coalesce(ID_BAN, 0), Coalesce(ID_SPE, 0), Coalesce(ID_PAG, 0), "
+                                         "Coalesce(ID_IVA, 0), Coalesce(ID_AGE, 0), Coalesce(ID_DES, 0) From CCC "
+                                         "Where ID_CLI = :C");
+            c.Set("C", doc_.FID_CLI);
+            if (c.Next()) {
+                struct Voce {
+                    const char *campo, *archivio, *sql;
+                    int documento;
+                };
+                const Voce voci[] = {
+                    {"ID_BAN", "Banca", "Select AGE From BAN Where ID_BAN = :K", doc_.FID_BAN},
+                    {"ID_SPE", "Vettore", "Select RAG From SPED Where ID_SPE = :K", doc_.FID_SPE},
+                    {"ID_PAG", "Pagamento", "Select PAGAME From PAGAMEN Where ID_PAG = :K", doc_.FID_PAG},
+                    {"ID_IVA", "Iva", "Select IV_A From IVA Where ID_IVA = :K", doc_.FID_IVA},
+                    {"ID_AGE", "Agente", "Select RAG From AGENTI Where ID_AGE = :K", doc_.FID_AGE},
+                    {"ID_DES", "destinazione", "Select INDI From DESTINAS Where ID_DES = :K", doc_.FID_DES},
+                };
+                for (int i = 0; i < 6; ++i) {
+                    const int scheda = static_cast<int>(c.GetInt64(i));
+                    if (scheda == voci[i].documento) continue;
+                    auto nome = [&](int k) {
+                        zel::db::Statement n(t.Tr(), voci[i].sql);
+                        n.Set("K", k);
+                        return n.Next() && !n.IsNull(0) ? zel::Trim(n.GetString(0)) : std::string();
+                    };
+                    TCondizioneCliente d;
+                    d.Campo = voci[i].campo;
+                    d.VecchioID = scheda;
+                    d.NuovoID = voci[i].documento;
+                    d.Archivio = voci[i].archivio;
+                    d.NuovoValore = nome(d.NuovoID);
+                    d.VecchioValore = nome(d.VecchioID);
+                    diverse.push_back(std::move(d));
+                }
+            }
+        }
         t.Commit();
     } catch (const std::exception& e) {
         Attenzione(std::string("Errore nell'aggiornare il cliente: ") + e.what());
+        return;
+    }
+    if (!diverse.empty() && amb_.CondizioniCliente) amb_.CondizioniCliente(doc_.FID_CLI, std::move(diverse));
+}
+
+void ScriviCondizioniCliente(zel::db::Transaction& tr, int ID_CLI, const std::vector<TCondizioneCliente>& c) {
+    static const char* const colonne[] = {"ID_BAN", "ID_SPE", "ID_PAG", "ID_IVA", "ID_AGE", "ID_DES"};
+    for (const TCondizioneCliente& d : c) {
+        if (!d.Cambia) continue;
+        // Only the card's own condition columns reach the statement.
+        const char* const* k = std::find_if(std::begin(colonne), std::end(colonne),
+                                            [&](const char* n) { return d.Campo == n; });
+        if (k == std::end(colonne)) throw std::invalid_argument("condizione del cliente sconosciuta: " + d.Campo);
+        tr.Execute(std::string("Update CCC Set ") + *k + " = :V Where ID_CLI = :C", {{"V", d.NuovoID}, {"C", ID_CLI}});
     }
 }
 

@@ -78,6 +78,16 @@ struct TLottoRiga {
 };
 enum class TCampoLotto { LOTTO, NSERIE, ALTRO, DATA };
 
+// A condition of the saved document that differs from the customer card.
+struct TCondizioneCliente {
+    std::string Campo;  // the customer's column (ID_PAG ...)
+    int VecchioID = 0, NuovoID = 0;
+    bool Cambia = true;
+    std::string NuovoValore, VecchioValore, Archivio;
+};
+// Writes the ticked conditions into the customer card, one statement each.
+void ScriviCondizioniCliente(zel::db::Transaction& tr, int ID_CLI, const std::vector<TCondizioneCliente>& c);
+
 struct TAmbienteDocumento {
     TAmbienteRecord Rec;
     CDomanda Domanda;   // "OK"/"Annulla" question: true for OK
@@ -95,6 +105,9 @@ struct TAmbienteDocumento {
     std::function<int(zel::db::Transaction&)> NuovoLotto;
     // Asks for a customer's missing VAT number or fiscal code (unset: nobody asks).
     std::function<void(int ID_CLI)> ChiediPiva;
+    // Offers to carry into the customer card the conditions of a saved document
+    // that differ from it (unset: not offered).
+    std::function<void(int ID_CLI, std::vector<TCondizioneCliente>)> CondizioniCliente;
 };
 
 class TDocumento {

@@ -99,6 +99,12 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
               TSQLConnection* dati = d.Rec.Dati;
               d.ChiediPiva = [dati](int id) { EsistePiva(dati->Connessione(), id, ApriPivaPop); };
           }
+          if (!d.CondizioniCliente) {
+              const TAmbienteRecord rec = d.Rec;
+              d.CondizioniCliente = [rec](int id, std::vector<TCondizioneCliente> c) {
+                  ApriCondizioniCliente(rec, id, std::move(c));
+              };
+          }
           auto esterno = d.Attenzione;
           d.Attenzione = [this, esterno](const std::string& t) {
               ultimo_ = t;

@@ -1,6 +1,10 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 
+#include <memory>
+
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "platform/ini/IniFile.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/records/U_FEPA_TABELLE.h"
@@ -12,6 +16,7 @@ ZEL_FORM(U_FrmControliPA)
 ZEL_FORM(U_NuovaDestinazioneMerce)
 ZEL_FORM(U_Numeratori)
 ZEL_FORM(U_ControlloBuchi)
+ZEL_FORM(U_tmp)
 
 namespace zelvora {
 
@@ -20,7 +25,8 @@ using namespace zel::ui;
 namespace {
 const bool registrate =
     (RegisterWindowClass(&TFFrmControliPA::Classe), RegisterWindowClass(&TFNuovaDestinazioneMerce::Classe),
-     RegisterWindowClass(&TFNumeratori::Classe), RegisterWindowClass(&TFControlloBuchi::Classe), true);
+     RegisterWindowClass(&TFNumeratori::Classe), RegisterWindowClass(&TFControlloBuchi::Classe),
+     RegisterWindowClass(&TFTMP::Classe), true);
 }
 
 const TWindowClass& TFFrmControliPA::Classe() {
@@ -138,6 +144,111 @@ void TFNuovaDestinazioneMerce::OkClick() {
 void TFNuovaDestinazioneMerce::AnnullaClick() {
     SetModalResult(mrCancel);
     Close();
+}
+
+// ---- customer conditions
+
+const TWindowClass& TFTMP::Classe() {
+    using T = TFTMP;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFTMP", zel::forms::U_tmp, "TShapedForm");
+        c.On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick);
+        c.Component("Testo", &T::Testo).Component("DsTMP", &T::DsTMP).Component("Griglia", &T::Griglia)
+            .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFTMP::TFTMP(TComponent* AOwner, const TAmbienteRecord& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      tmp_(zel::db::Dataset::CreateInMemory({{"Cambia", zel::db::FieldType::String},
+                                             {"NewValue", zel::db::FieldType::String},
+                                             {"OldValue", zel::db::FieldType::String},
+                                             {"AliasCampo", zel::db::FieldType::String}})) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    Griglia->AddColumn("Cambia", "Cambia", 60);
+    Griglia->AddColumn("NewValue", "Nuovo valore", 180);
+    Griglia->AddColumn("OldValue", "Vecchio valore", 180);
+    Griglia->AddColumn("AliasCampo", "Archivio", 100);
+    Griglia->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "Cambia") Spunta(tmp_.RecNo() - 1);
+    };
+    Griglia->OnTitleClick = [this](TColumn& c) {
+        if (c.FieldName != "Cambia") return;
+        check_ = check_ == 1 ? 0 : 1;
+        SpuntaTutte();
+    };
+    DsTMP->SetDataSet(&tmp_);
+    // The "Cambia" title keeps its state from one document to the next.
+    try {
+        check_ = zel::ini::TIniFile(CartellaProgramma() + "Zelvora.ini").ReadInteger("FTMP", "Check", 1) == 0 ? 0 : 1;
+    } catch (const std::exception&) {
+        check_ = 1;
+    }
+}
+
+void TFTMP::RicordaCheck() {
+    try {
+        zel::ini::TIniFile ini(CartellaProgramma() + "Zelvora.ini");
+        ini.WriteInteger("FTMP", "Check", check_);
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+        // Only a preference of the window: the next one starts ticked.
+    }
+}
+
+TFTMP::~TFTMP() {
+    if (DsTMP) DsTMP->SetDataSet(nullptr);
+}
+
+void TFTMP::Prepara(int ID_CLI, std::vector<TCondizioneCliente> condizioni) {
+    idCli_ = ID_CLI;
+    cond_ = std::move(condizioni);
+    SpuntaTutte();
+}
+
+void TFTMP::SpuntaTutte() {
+    for (TCondizioneCliente& c : cond_) c.Cambia = check_ == 1;
+    tmp_.EmptyDataSet();
+    for (const TCondizioneCliente& c : cond_)
+        tmp_.LoadRow({std::string(c.Cambia ? "X" : ""), c.NuovoValore, c.VecchioValore, c.Archivio});
+    tmp_.First();
+}
+
+void TFTMP::Spunta(int riga) {
+    if (riga < 0 || riga >= static_cast<int>(cond_.size())) return;
+    TCondizioneCliente& c = cond_[static_cast<std::size_t>(riga)];
+    c.Cambia = !c.Cambia;
+    tmp_.Edit();
+    tmp_.FieldByName("Cambia").SetValue(std::string(c.Cambia ? "X" : ""));
+    tmp_.Post();
+}
+
+void TFTMP::OkClick() {
+    try {
+        TTransazioneDati t(amb_.Connessione());
+        ScriviCondizioniCliente(t.Tr(), idCli_, cond_);
+        t.Commit();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nell'aggiornare il cliente\r\n") + e.what());
+        return;
+    }
+    RicordaCheck();
+    SetModalResult(mrOk);
+}
+
+void TFTMP::AnnullaClick() {
+    RicordaCheck();
+    SetModalResult(mrCancel);
+}
+
+void ApriCondizioniCliente(const TAmbienteRecord& amb, int ID_CLI, std::vector<TCondizioneCliente> condizioni) {
+    std::unique_ptr<TFTMP> f(new TFTMP(nullptr, amb));
+    f->Prepara(ID_CLI, std::move(condizioni));
+    f->ShowModal();
 }
 
 // ---- numbering windows

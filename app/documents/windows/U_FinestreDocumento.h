@@ -6,6 +6,7 @@
 // given twice and missing, every series).
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/documents/U_Documento.h"
 #include "app/documents/U_NuovaDestinazione.h"
 #include "app/documents/U_Numerazione.h"
 #include "platform/db/Dataset.h"
@@ -48,6 +49,40 @@ private:
     TNuovaDestinazione dest_;
     int salvata_ = 0;
 };
+
+// The conditions of a saved document that differ from the customer card; "OK"
+// writes the ticked ones into the card. A click on the "Cambia" title ticks or
+// unticks them all.
+class TFTMP : public TShapedForm {
+public:
+    TFTMP(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    ~TFTMP() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_tmp.zfm
+
+    zel::ui::TLabel* Testo = nullptr;
+    zel::ui::TDataSource* DsTMP = nullptr;
+    zel::ui::TDBGrid* Griglia = nullptr;
+    ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+
+    // The records, every one ticked as the saved all-state says.
+    void Prepara(int ID_CLI, std::vector<TCondizioneCliente> condizioni);
+    void OkClick();
+    void AnnullaClick();
+    int Check() const { return check_; }
+    zel::db::Dataset& TMP() { return tmp_; }
+
+private:
+    void Spunta(int riga);
+    void SpuntaTutte();
+    void RicordaCheck();  // into Zelvora.ini, section FTMP, key Check
+    TAmbienteRecord amb_;
+    int idCli_ = 0;
+    int check_ = 1;  // the "Cambia" title: 1 all ticked, 0 none
+    std::vector<TCondizioneCliente> cond_;
+    zel::db::Dataset tmp_;
+};
+// Shows TFTMP modally for a saved document's differing conditions.
+void ApriCondizioniCliente(const TAmbienteRecord& amb, int ID_CLI, std::vector<TCondizioneCliente> condizioni);
 
 // Registers TFNumeratori and TFControlloBuchi with the window registry.
 void RegistraFinestreNumerazione();

@@ -13,6 +13,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
 
 using namespace zel::ui;
 
@@ -290,6 +291,62 @@ TEST_F(EditorFinestre, SearchesFindADocumentAndADestination) {
     d->BtnInserisci->Click();
     EXPECT_EQ(f->Documento().Testa().ID_DES(), 901);
     EXPECT_EQ(f->DES_RAG->Caption(), "Secondo magazzino");
+}
+
+// A saved transport document whose conditions differ from the customer card
+// offers to carry them into the card; only the ticked ones are written.
+TEST_F(EditorFinestre, ChangedCustomerConditionsGoIntoTheCardWhenTicked) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (3, 'DDT', 0, 1) MATCHING (ID_NOMEDOC)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME) VALUES (1, 'Rimessa diretta') MATCHING (ID_PAG)");
+        t.Commit();
+    }
+    // The dialog's remembered state lives in the program folder's settings file.
+    zel::testing::TempDir cartella;
+    ::setenv("ZELVORA_DIR", cartella.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const auto pagamento = [this] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT COALESCE(ID_PAG, 0) FROM CCC WHERE ID_CLI = 8");
+        return st.Next() ? st.GetInt(0) : -1;
+    };
+    f->BtnNuovo->Click();
+    f->NOMEDOC->SetText("3");
+    f->NomeDocExit();
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();  // the card has no payment term: the document takes 1
+    std::vector<std::string> righe;
+    ScriptedModals().Expect([&righe](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFTMP&>(m);
+        EXPECT_EQ(d.Caption(), "Attenzione !");
+        for (int i = 0; i < d.Griglia->RowCount(); ++i)
+            righe.push_back(d.Griglia->CellText(i, 0) + "|" + d.Griglia->CellText(i, 1) + "|" + d.Griglia->CellText(i, 3));
+        d.Griglia->UserTitleClick(0);  // untick them all
+        d.BtnOk->Click();
+    });
+    RigaESalva(f);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(righe, std::vector<std::string>{"X|Rimessa diretta|Pagamento"});
+    EXPECT_EQ(pagamento(), 0) << "unticked: the card keeps its own";
+
+    ScriptedModals().Expect([](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFTMP&>(m);
+        EXPECT_EQ(d.Griglia->CellText(0, 0), "") << "the title's state carries over";
+        d.Griglia->UserCellClick(0, 0);
+        d.BtnOk->Click();
+    });
+    f->BtnModifica->Click();
+    f->BtnSalva->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(pagamento(), 1);
+    // Nothing differs any more: no question.
+    f->BtnModifica->Click();
+    f->BtnSalva->Click();
 }
 
 // A customer with neither VAT number nor fiscal code: the shared pop-up asks for
