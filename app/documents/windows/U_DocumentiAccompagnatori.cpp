@@ -63,7 +63,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
         c.On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick).On("AnnullaClick", &T::AnnullaClick)
             .On("ModificaClick", &T::ModificaClick).On("CancellaClick", &T::CancellaClick)
             .On("StampaClick", &T::StampaClick).On("InviaClick", &T::InviaClick)
-            .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit)
+            .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit).On("IvaExit", &T::IvaExit)
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick).On("NumeratoriClick", &T::NumeratoriClick)
@@ -76,6 +76,11 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("RigaArticolo", &T::RigaArticolo).Component("RigaDescrizione", &T::RigaDescrizione)
             .Component("RigaQuantita", &T::RigaQuantita).Component("RigaPrezzo", &T::RigaPrezzo)
             .Component("RigaSconto", &T::RigaSconto).Component("RigaIva", &T::RigaIva)
+            .Component("RigaLotto", &T::RigaLotto).Component("RigaColli", &T::RigaColli)
+            .Component("RigaProvvigione", &T::RigaProvvigione).Component("RigaLordo", &T::RigaLordo)
+            .Component("RigaPezzi", &T::RigaPezzi).Component("RigaTara", &T::RigaTara)
+            .Component("TRATTAMENTO_IVA", &T::TRATTAMENTO_IVA).Component("COLLI", &T::COLLI)
+            .Component("PESO", &T::PESO).Component("ASPETTOEST", &T::ASPETTOEST)
             .Component("RAGIONE", &T::RAGIONE).Component("ALFADOC", &T::ALFADOC)
             .Component("TOTIMPONIBILE", &T::TOTIMPONIBILE).Component("TOTIVA", &T::TOTIVA)
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("STATO", &T::STATO)
@@ -189,6 +194,10 @@ void TFDocumentiAccompagnatori::Mostra() {
     TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
     TOTIVA->SetCaption(Euro(t.TOTIVA()));
     TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
+    COLLI->SetCaption(std::to_string(t.COLLI()));
+    PESO->SetCaption(zel::FormatCurr("#,##0.###", t.PESO()));
+    ASPETTOEST->SetCaption(t.ASPETTOEST());
+    TRATTAMENTO_IVA->SetText(t.ID_IVA() > 0 ? std::to_string(t.ID_IVA()) : "");
     STATO->SetCaption(doc_.Stato() == TStatoDoc::stInsert ? "Nuovo documento"
                       : doc_.Stato() == TStatoDoc::stEdit ? "Modifica"
                                                           : "");
@@ -275,6 +284,7 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     else
         doc_.AggiungiRigaLibera(RigaDescrizione->Text(), Importo(RigaPrezzo->Text()), q, Intero(RigaIva->Text()));
     if (!zel::Trim(RigaSconto->Text()).empty()) doc_.CambiaSconto(doc_.Righe().size() - 1, RigaSconto->Text());
+    if (!doc_.Righe().empty()) DatiRiga(doc_.Righe().size() - 1);
     scelte_.FieldByName("ID_AAA").Clear();
     RigaArticolo->SetText("");
     RigaDescrizione->SetText("");
@@ -296,6 +306,40 @@ void TFDocumentiAccompagnatori::ModificaRigaClick() {
             doc_.CambiaPrezzo(i, Importo(RigaPrezzo->Text()));
     }
     if (!zel::Trim(RigaSconto->Text()).empty()) doc_.CambiaSconto(i, RigaSconto->Text());
+    DatiRiga(i);
+    Mostra();
+}
+
+void TFDocumentiAccompagnatori::DatiRiga(std::size_t i) {
+    const std::string lotto = zel::Trim(RigaLotto->Text());
+    if (!lotto.empty()) {
+        // An existing batch of the row's item is chosen by its code; any other text
+        // is the row's own batch code.
+        int esistente = 0;
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "Select First 1 ID_LOTTO From LOTTO Where Trim(LOTTO) = :L And ID_AAA = :A "
+                                     "Order By ID_LOTTO Desc");
+            s.Set("L", lotto);
+            s.Set("A", doc_.Righe()[i].ID_AAA());
+            if (s.Next()) esistente = s.GetInt(0);
+        });
+        if (esistente > 0)
+            doc_.ScegliLotto(i, esistente);
+        else
+            doc_.CambiaLotto(i, TCampoLotto::LOTTO, lotto);
+    }
+    if (!zel::Trim(RigaColli->Text()).empty()) doc_.CambiaColli(i, Intero(RigaColli->Text()));
+    if (!zel::Trim(RigaProvvigione->Text()).empty()) doc_.CambiaProvvigione(i, Importo(RigaProvvigione->Text()));
+    if (!zel::Trim(RigaLordo->Text()).empty())
+        doc_.CambiaLordoTara(i, Importo(RigaLordo->Text()), Importo(RigaPezzi->Text()), Importo(RigaTara->Text()));
+    // Said once: the next row starts without them.
+    for (TEdit* e : {RigaLotto, RigaColli, RigaProvvigione, RigaLordo, RigaPezzi, RigaTara}) e->SetText("");
+}
+
+void TFDocumentiAccompagnatori::IvaExit() {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    const int id = Intero(TRATTAMENTO_IVA->Text());
+    if (id != doc_.Testa().ID_IVA()) doc_.ImpostaIva(id);
     Mostra();
 }
 
@@ -351,6 +395,7 @@ bool TFDocumentiAccompagnatori::VaiADocumento(int ID_DOC) {
 
 void TFDocumentiAccompagnatori::SalvaClick() {
     // The fields typed in the head count even without leaving them.
+    IvaExit();
     NomeDocExit();
     ClienteExit();
     if (doc_.Stato() != TStatoDoc::stBrowse) {

@@ -56,9 +56,12 @@ public:
     // Customer and the entry line's item: typed as numbers or chosen in the shared searches.
     zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr;
     zel::ui::TEdit *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr,
-                   *RigaSconto = nullptr, *RigaIva = nullptr;
+                   *RigaSconto = nullptr, *RigaIva = nullptr, *RigaLotto = nullptr, *RigaColli = nullptr,
+                   *RigaProvvigione = nullptr, *RigaLordo = nullptr, *RigaPezzi = nullptr, *RigaTara = nullptr,
+                   *TRATTAMENTO_IVA = nullptr;
     zel::ui::TLabel *RAGIONE = nullptr, *ALFADOC = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
-                    *TOTALEFATTURA = nullptr, *STATO = nullptr, *DES_RAG = nullptr;
+                    *TOTALEFATTURA = nullptr, *STATO = nullptr, *DES_RAG = nullptr, *COLLI = nullptr,
+                    *PESO = nullptr, *ASPETTOEST = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid* Righe = nullptr;
 
@@ -89,6 +92,8 @@ public:
     // What an e-invoice of the saved document still needs (debug only).
     void FatturaPAClick();
     void NomeDocExit();
+    // The head's VAT treatment: the rows' codes follow it.
+    void IvaExit();
     void ClienteExit();
 
     TDocumento& Documento() { return doc_; }
@@ -98,6 +103,8 @@ public:
 private:
     void Mostra();
     void Cliente(int id);
+    // The entry line's batch, packages, commission and gross/tare on row i.
+    void DatiRiga(std::size_t i);
     void Avvisa(const std::string& t);
     TAmbienteDocumenti amb_;
     TDocumento doc_;

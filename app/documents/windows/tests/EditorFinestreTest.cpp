@@ -349,6 +349,58 @@ TEST_F(EditorFinestre, ChangedCustomerConditionsGoIntoTheCardWhenTicked) {
     f->BtnSalva->Click();
 }
 
+// The entry line's batch, packages, commission and gross weight reach the row;
+// the head's VAT treatment recodes the rows; the head shows packages and weight.
+TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M) VALUES (502, 502, 'Vite', 22, 6, 0.5, 1)");
+        t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (50, 'Non imp.', 0) MATCHING (ID_IVA)");
+        t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (70, '1') MATCHING (ID)");
+        t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)");  // free rows
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    f->RigaArticolo->UserSetText("502");
+    f->RigaQuantita->SetText("13");
+    f->RigaPrezzo->SetText("");
+    f->RigaLotto->SetText("L-9");
+    f->RigaProvvigione->SetText("10");
+    f->BtnAggiungiRiga->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    const auto& r = f->Documento().Righe()[0];
+    EXPECT_GT(r.ID_LOTTO(), 0);
+    EXPECT_EQ(f->Documento().LottoRiga(0).LOTTO, "L-9");
+    EXPECT_EQ(r.PERC_PROV(), zel::Currency::FromInt(10));
+    EXPECT_EQ(f->COLLI->Caption(), "3");
+    EXPECT_EQ(f->PESO->Caption(), "6,5");
+    EXPECT_EQ(f->RigaLotto->Text(), "") << "the entry line is ready for the next row";
+
+    f->RigaQuantita->SetText("");
+    f->RigaLordo->SetText("12");
+    f->RigaPezzi->SetText("2");
+    f->RigaTara->SetText("0,5");
+    f->BtnModificaRiga->Click();
+    EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(11));
+    EXPECT_EQ(f->RigaLordo->Text(), "");
+
+    f->RigaDescrizione->SetText("Trasporto");
+    f->RigaQuantita->SetText("1");
+    f->RigaPrezzo->SetText("100");
+    f->RigaIva->SetText("22");
+    f->BtnAggiungiRiga->Click();
+    EXPECT_NE(f->TOTIVA->Caption(), "0,00");
+    f->TRATTAMENTO_IVA->SetText("50");
+    f->BtnSalva->Click();
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 50);
+    EXPECT_EQ(f->Documento().Righe()[1].ID_IVA(), 50);
+    EXPECT_EQ(f->TOTIVA->Caption(), "0,00");
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "100,00");
+}
+
 // A customer with neither VAT number nor fiscal code: the shared pop-up asks for
 // them when the customer is chosen and again after the save.
 TEST_F(EditorFinestre, ACustomerWithoutVatNumberIsAskedForIt) {
