@@ -81,6 +81,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("RigaPezzi", &T::RigaPezzi).Component("RigaTara", &T::RigaTara)
             .Component("TRATTAMENTO_IVA", &T::TRATTAMENTO_IVA).Component("COLLI", &T::COLLI)
             .Component("PESO", &T::PESO).Component("ASPETTOEST", &T::ASPETTOEST)
+            .Component("LOTTO_RIGA", &T::LOTTO_RIGA)
             .Component("RAGIONE", &T::RAGIONE).Component("ALFADOC", &T::ALFADOC)
             .Component("TOTIMPONIBILE", &T::TOTIMPONIBILE).Component("TOTIVA", &T::TOTIVA)
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("STATO", &T::STATO)
@@ -130,6 +131,7 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
+    righe_.AfterScroll = [this](zel::db::Dataset&) { MostraLotto(); };
     scelte_.Append();
     DsScelte->SetDataSet(&scelte_);
     scelte_.FieldByName("ID_CLI").SetOnChange([this](zel::db::Field f) {
@@ -191,6 +193,7 @@ void TFDocumentiAccompagnatori::Mostra() {
         righe_.LoadRow({r.ORD(), r.ID_AAA() > 0 ? zel::db::Value(r.ID_AAA()) : zel::db::Value(), r.ID_AAA() == -1 ? r.MEMO() : r.CODICE(), r.QUANTITA(),
                         zel::Currency::FromDouble(r.PREZZO()), r.SCONTO(), r.IMPONIBILE(), r.ID_IVA()});
     righe_.First();
+    MostraLotto();
     TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
     TOTIVA->SetCaption(Euro(t.TOTIVA()));
     TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
@@ -334,6 +337,18 @@ void TFDocumentiAccompagnatori::DatiRiga(std::size_t i) {
         doc_.CambiaLordoTara(i, Importo(RigaLordo->Text()), Importo(RigaPezzi->Text()), Importo(RigaTara->Text()));
     // Said once: the next row starts without them.
     for (TEdit* e : {RigaLotto, RigaColli, RigaProvvigione, RigaLordo, RigaPezzi, RigaTara}) e->SetText("");
+}
+
+void TFDocumentiAccompagnatori::MostraLotto() {
+    std::string t;
+    const int i = righe_.IsEmpty() ? -1 : righe_.RecNo() - 1;
+    if (i >= 0 && i < static_cast<int>(doc_.Righe().size()) && doc_.Righe()[static_cast<std::size_t>(i)].ID_LOTTO() > 0) {
+        const TLottoRiga l = doc_.LottoRiga(static_cast<std::size_t>(i));
+        if (!zel::Trim(l.LOTTO).empty()) t += "Lotto: " + zel::Trim(l.LOTTO) + " ";
+        if (!zel::Trim(l.NSERIE).empty()) t += "N°serie: " + zel::Trim(l.NSERIE) + " ";
+        if (l.DATA) t += " Data: " + zel::FormatDateTime("dd/mm/yyyy", *l.DATA);
+    }
+    LOTTO_RIGA->SetCaption(zel::Trim(t));
 }
 
 void TFDocumentiAccompagnatori::IvaExit() {

@@ -61,7 +61,7 @@ public:
                    *TRATTAMENTO_IVA = nullptr;
     zel::ui::TLabel *RAGIONE = nullptr, *ALFADOC = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
                     *TOTALEFATTURA = nullptr, *STATO = nullptr, *DES_RAG = nullptr, *COLLI = nullptr,
-                    *PESO = nullptr, *ASPETTOEST = nullptr;
+                    *PESO = nullptr, *ASPETTOEST = nullptr, *LOTTO_RIGA = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid* Righe = nullptr;
 
@@ -105,6 +105,8 @@ private:
     void Cliente(int id);
     // The entry line's batch, packages, commission and gross/tare on row i.
     void DatiRiga(std::size_t i);
+    // The batch of the row under the cursor.
+    void MostraLotto();
     void Avvisa(const std::string& t);
     TAmbienteDocumenti amb_;
     TDocumento doc_;

@@ -377,6 +377,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->COLLI->Caption(), "3");
     EXPECT_EQ(f->PESO->Caption(), "6,5");
     EXPECT_EQ(f->RigaLotto->Text(), "") << "the entry line is ready for the next row";
+    EXPECT_EQ(f->LOTTO_RIGA->Caption(), "Lotto: L-9");
 
     f->RigaQuantita->SetText("");
     f->RigaLordo->SetText("12");
