@@ -453,7 +453,18 @@ void TFDocumentiAccompagnatori::CancellaClick() {
 }
 
 void TFDocumentiAccompagnatori::StampaClick() {
-    const TEsitoOperazione e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), "");
+    TEsitoOperazione e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), "");
+    // A name whose template is missing: the user picks another, and it prints with it.
+    if (!e.Fatto && amb_.Stampa && e.Messaggio.find("Il report selezionato non esiste") != std::string::npos &&
+        doc_.Testa().ID_NOMEDOC() > 0) {
+        Avvisa(e.Messaggio);
+        std::unique_ptr<TFSceltaReport> d(new TFSceltaReport(this, amb_.Documento.Rec));
+        for (const std::string& r : amb_.Stampa->ReportDisponibili(doc_.Testa().ID_TIPODOC())) d->Lista->Items().Add(r);
+        d->ID_NOMEDOC = doc_.Testa().ID_NOMEDOC();
+        d->PreparaForm();
+        if (d->ShowModal() != mrOk) return;
+        e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), "");
+    }
     Avvisa(e.Fatto ? "Documento stampato: " + e.Messaggio : e.Messaggio);
 }
 

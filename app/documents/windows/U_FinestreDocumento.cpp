@@ -4,6 +4,7 @@
 
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/U_Comuni.h"
 #include "platform/ini/IniFile.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
@@ -17,6 +18,7 @@ ZEL_FORM(U_NuovaDestinazioneMerce)
 ZEL_FORM(U_Numeratori)
 ZEL_FORM(U_ControlloBuchi)
 ZEL_FORM(U_tmp)
+ZEL_FORM(U_SceltaReport)
 
 namespace zelvora {
 
@@ -26,7 +28,7 @@ namespace {
 const bool registrate =
     (RegisterWindowClass(&TFFrmControliPA::Classe), RegisterWindowClass(&TFNuovaDestinazioneMerce::Classe),
      RegisterWindowClass(&TFNumeratori::Classe), RegisterWindowClass(&TFControlloBuchi::Classe),
-     RegisterWindowClass(&TFTMP::Classe), true);
+     RegisterWindowClass(&TFTMP::Classe), RegisterWindowClass(&TFSceltaReport::Classe), true);
 }
 
 const TWindowClass& TFFrmControliPA::Classe() {
@@ -250,6 +252,68 @@ void ApriCondizioniCliente(const TAmbienteRecord& amb, int ID_CLI, std::vector<T
     f->Prepara(ID_CLI, std::move(condizioni));
     f->ShowModal();
 }
+
+// ---- report choice
+
+const TWindowClass& TFSceltaReport::Classe() {
+    using T = TFSceltaReport;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFSceltaReport", zel::forms::U_SceltaReport, "TShapedForm");
+        c.On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick);
+        c.Component("NOMEDOC", &T::NOMEDOC).Component("Lista", &T::Lista).Component("Stampante", &T::Stampante)
+            .Component("NCOPIE", &T::NCOPIE).Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFSceltaReport::TFSceltaReport(TComponent* AOwner, const TAmbienteRecord& amb) : TShapedForm(AOwner), amb_(amb) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+}
+
+void TFSceltaReport::PreparaForm() {
+    riga_ = LeggiSceltaReport(amb_, ID_NOMEDOC);
+    NOMEDOC->SetCaption(riga_.NOMEDOC);
+    NCOPIE->SetText(std::to_string(riga_.NCOPIE));
+    // The workstation's printers, the current one chosen.
+    Stampante->Items().Clear();
+    stampanti_.clear();
+    std::vector<TStampante> elenco;
+    try {
+        elenco = zelvora::Stampanti();
+    } catch (const std::exception&) {
+        elenco.clear();  // no print system here: the printer stays as it is
+    }
+    for (const TStampante& p : elenco) {
+        stampanti_.push_back(p.ID);
+        Stampante->Items().Add(p.Stampanti);
+        if (p.ID == riga_.STAMPANTE) Stampante->SetItemIndex(static_cast<int>(stampanti_.size()) - 1);
+    }
+}
+
+void TFSceltaReport::OkClick() {
+    const int i = Lista->ItemIndex();
+    if (i >= 0 && i < Lista->Items().Count()) {
+        riga_.REPORT = Lista->Items()[i];
+        const int s = Stampante->ItemIndex();
+        if (s >= 0 && s < static_cast<int>(stampanti_.size())) riga_.STAMPANTE = stampanti_[static_cast<std::size_t>(s)];
+        try {
+            riga_.NCOPIE = std::stoi(zel::Trim(NCOPIE->Text()));
+        } catch (const std::exception&) {
+            // copies left as they were
+        }
+        try {
+            SalvaSceltaReport(amb_, riga_);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("ERRORE\r\n") + e.what());
+            return;
+        }
+    }
+    SetModalResult(mrOk);
+}
+
+void TFSceltaReport::AnnullaClick() { SetModalResult(mrCancel); }
 
 // ---- numbering windows
 

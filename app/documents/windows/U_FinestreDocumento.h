@@ -9,6 +9,7 @@
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_NuovaDestinazione.h"
 #include "app/documents/U_Numerazione.h"
+#include "app/documents/U_StampaReport.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -81,6 +82,31 @@ private:
     std::vector<TCondizioneCliente> cond_;
     zel::db::Dataset tmp_;
 };
+// The template, printer and copies of a document name: the entry chosen in the
+// list is saved with them; without a choice nothing is written.
+class TFSceltaReport : public TShapedForm {
+public:
+    TFSceltaReport(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_SceltaReport.zfm
+
+    zel::ui::TLabel* NOMEDOC = nullptr;
+    zel::ui::TListBox* Lista = nullptr;
+    zel::ui::TComboBox* Stampante = nullptr;
+    zel::ui::TEdit* NCOPIE = nullptr;
+    ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+
+    int ID_NOMEDOC = 0;
+    // The caller fills Lista and sets ID_NOMEDOC, then shows the dialog modally.
+    void PreparaForm();
+    void OkClick();
+    void AnnullaClick();
+
+private:
+    TAmbienteRecord amb_;
+    TSceltaReport riga_;
+    std::vector<int> stampanti_;
+};
+
 // Shows TFTMP modally for a saved document's differing conditions.
 void ApriCondizioniCliente(const TAmbienteRecord& amb, int ID_CLI, std::vector<TCondizioneCliente> condizioni);
 

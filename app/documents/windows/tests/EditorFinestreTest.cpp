@@ -14,6 +14,8 @@
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/TempDir.h"
+#include "app/documents/U_StampaReport.h"
+#include "app/reports/U_RepView.h"
 
 using namespace zel::ui;
 
@@ -400,6 +402,61 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->Documento().Righe()[1].ID_IVA(), 50);
     EXPECT_EQ(f->TOTIVA->Caption(), "0,00");
     EXPECT_EQ(f->TOTALEFATTURA->Caption(), "100,00");
+}
+
+// A document name whose template is missing: "Stampa" says so and offers the
+// templates of the type's folder; the one chosen is saved for the name and used.
+TEST_F(EditorFinestre, AMissingTemplateIsChosenAgainAndPrints) {
+    zel::testing::TempDir cartella;
+    namespace fs = std::filesystem;
+    fs::create_directories(cartella.Path() / "03-Fatture");
+    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "01-Vendite" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Fattura.zrp");
+    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "01-Vendite" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Altra.zrp");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Manca.zrp', NCOPIE = 1 WHERE ID_NOMEDOC = 1");
+        t.Commit();
+    }
+    zelvora::TAmbienteDati ambReport;
+    ambReport.Dati = &dati;
+    zelvora::TDatiReport datiReport;
+    datiReport.ZelDir = cartella.Path().string();
+    datiReport.ReportDir = cartella.Path().string() + "/";
+    zelvora::TRepView host(ambReport, [&] { return datiReport; }, {});
+    a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; }, (cartella.Path() / "pdf").string());
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaESalva(f);
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0);
+    const auto report = [this] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT REPORT FROM NOMEDOC WHERE ID_NOMEDOC = 1");
+        return st.Next() ? st.GetString(0) : std::string();
+    };
+    std::string elenco;
+    ScriptedModals().Expect([&elenco](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFSceltaReport&>(m);
+        EXPECT_EQ(d.Caption(), "Scelta report");
+        EXPECT_EQ(d.NOMEDOC->Caption(), "Fattura");
+        for (int i = 0; i < d.Lista->Items().Count(); ++i) elenco += d.Lista->Items()[i] + ";";
+        d.BtnOk->Click();  // nothing chosen: nothing written
+    });
+    f->BtnStampa->Click();
+    EXPECT_EQ(elenco, "Altra.zrp;Fattura.zrp;");
+    EXPECT_EQ(report(), "Manca.zrp");
+    EXPECT_NE(f->UltimoMessaggio().find("Il report selezionato non esiste"), std::string::npos);
+
+    ScriptedModals().Expect([](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFSceltaReport&>(m);
+        d.Lista->UserSelect(0);
+        d.Lista->OnDblClick(&d);
+    });
+    f->BtnStampa->Click();
+    EXPECT_EQ(report(), "Altra.zrp");
+    EXPECT_EQ(f->UltimoMessaggio().rfind("Documento stampato: ", 0), 0u) << f->UltimoMessaggio();
+    EXPECT_TRUE(fs::exists(cartella.Path() / "pdf" / "Altra 15.PDF"));
 }
 
 // A customer with neither VAT number nor fiscal code: the shared pop-up asks for
