@@ -43,6 +43,32 @@ zel::Currency Importo(const std::string& t) {
 }
 
 std::string Euro(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
+
+const char* const kAgg = "DOCDET_AGG";
+
+// The extra columns the company added to the rows; none when the table cannot be read.
+std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
+    if (!rec.Dati) return {};
+    try {
+        return ColonneAggiuntive(*rec.Dati, kAgg, "ID_DOCDET_AGG", "ID_DOCDET");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
+    zel::db::FieldDefs d{{"ORD", zel::db::FieldType::Integer},
+                         {"CODICE", zel::db::FieldType::Integer},
+                         {"DESCRIZIONE", zel::db::FieldType::String},
+                         {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},
+                         {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
+                         {"SCONTO", zel::db::FieldType::String},
+                         {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
+                         {"ID_IVA", zel::db::FieldType::Integer}};
+    // Typed as the card types them: text, read back by the extra-data writer.
+    for (const TColonnaAggiuntiva& c : agg) d.push_back({c.Nome, zel::db::FieldType::String});
+    return d;
+}
 }  // namespace
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb) { Ambiente() = std::move(amb); }
@@ -118,14 +144,8 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
           };
           return d;
       }()),
-      righe_(zel::db::Dataset::CreateInMemory({{"ORD", zel::db::FieldType::Integer},
-                                               {"CODICE", zel::db::FieldType::Integer},
-                                               {"DESCRIZIONE", zel::db::FieldType::String},
-                                               {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},
-                                               {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
-                                               {"SCONTO", zel::db::FieldType::String},
-                                               {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
-                                               {"ID_IVA", zel::db::FieldType::Integer}})),
+      agg_(ColonneRighe(amb.Documento.Rec)),
+      righe_(zel::db::Dataset::CreateInMemory(CampiRighe(agg_))),
       scelte_(zel::db::Dataset::CreateInMemory({{"ID_CLI", zel::db::FieldType::Integer},
                                                 {"ID_AAA", zel::db::FieldType::Integer}})) {
     (void)registrata;
@@ -149,6 +169,19 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("SCONTO", "Sconto", 60);
     Righe->AddColumn("IMPONIBILE", "Importo", 100);
     Righe->AddColumn("ID_IVA", "Iva", 40);
+    if (!agg_.empty()) {
+        // Only the company's own columns are typed in the grid.
+        for (int i = 0; i < Righe->ColumnCount(); ++i) Righe->Columns(i).ReadOnly = true;
+        for (const TColonnaAggiuntiva& c : agg_) {
+            TColumn& col = Righe->AddColumn(c.Nome, c.Descrizione, c.Editor == TEditorAggiuntivo::Memo ? 100 : 80);
+            col.ReadOnly = false;
+            righe_.FieldByName(c.Nome).SetOnChange([this](zel::db::Field) {
+                if (!carica_) ScriviAggiuntivi();
+            });
+        }
+        Righe->SetReadOnly(false);
+        DsRighe->SetAutoEdit(true);
+    }
     btnFatturaPA->SetVisible(amb_.Debug);
     Mostra();
 }
@@ -188,11 +221,21 @@ void TFDocumentiAccompagnatori::Mostra() {
             s.Set("C", t.ID_CLI());
             if (s.Next() && !s.IsNull(0)) RAGIONE->SetCaption(s.GetString(0));
         });
+    carica_ = true;
     righe_.EmptyDataSet();
-    for (const rDOCDET& r : doc_.Righe())
-        righe_.LoadRow({r.ORD(), r.ID_AAA() > 0 ? zel::db::Value(r.ID_AAA()) : zel::db::Value(), r.ID_AAA() == -1 ? r.MEMO() : r.CODICE(), r.QUANTITA(),
-                        zel::Currency::FromDouble(r.PREZZO()), r.SCONTO(), r.IMPONIBILE(), r.ID_IVA()});
+    for (const rDOCDET& r : doc_.Righe()) {
+        std::vector<zel::db::Value> v{r.ORD(), r.ID_AAA() > 0 ? zel::db::Value(r.ID_AAA()) : zel::db::Value(),
+                                      r.ID_AAA() == -1 ? r.MEMO() : r.CODICE(), r.QUANTITA(),
+                                      zel::Currency::FromDouble(r.PREZZO()), r.SCONTO(), r.IMPONIBILE(), r.ID_IVA()};
+        if (!agg_.empty()) {
+            std::map<std::string, std::string> valori;
+            if (r.ID_DOCDET() > 0) valori = ValoriAggiuntivi(*amb_.Documento.Rec.Dati, kAgg, "ID_DOCDET", r.ID_DOCDET(), agg_);
+            for (const TColonnaAggiuntiva& c : agg_) v.push_back(valori[c.Nome]);
+        }
+        righe_.LoadRow(std::move(v));
+    }
     righe_.First();
+    carica_ = false;
     MostraLotto();
     TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
     TOTIVA->SetCaption(Euro(t.TOTIVA()));
@@ -349,6 +392,28 @@ void TFDocumentiAccompagnatori::MostraLotto() {
         if (l.DATA) t += " Data: " + zel::FormatDateTime("dd/mm/yyyy", *l.DATA);
     }
     LOTTO_RIGA->SetCaption(zel::Trim(t));
+}
+
+void TFDocumentiAccompagnatori::ScriviAggiuntivi() {
+    const int i = righe_.IsEmpty() ? -1 : righe_.RecNo() - 1;
+    if (i < 0 || i >= static_cast<int>(doc_.Righe().size())) return;
+    const int id = doc_.Righe()[static_cast<std::size_t>(i)].ID_DOCDET();
+    if (id < 1) {
+        Avvisa("Salvare il documento prima di inserire i dati aggiuntivi della riga");
+        return;
+    }
+    std::map<std::string, std::string> valori;
+    for (const TColonnaAggiuntiva& c : agg_) {
+        const zel::db::Field f = righe_.FieldByName(c.Nome);
+        valori[c.Nome] = f.IsNull() ? "" : f.AsString();
+    }
+    try {
+        TTransazioneDati t(*amb_.Documento.Rec.Dati);
+        SalvaValoriAggiuntivi(t.Tr(), kAgg, "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", id, agg_, valori);
+        t.Commit();
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Dati aggiuntivi della riga non salvati\n") + e.what());
+    }
 }
 
 void TFDocumentiAccompagnatori::IvaExit() {

@@ -12,6 +12,7 @@
 #include "app/documents/U_ControlliPA.h"
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_StampaInvio.h"
+#include "app/records/U_DatiAggiuntivi.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
@@ -107,9 +108,13 @@ private:
     void DatiRiga(std::size_t i);
     // The batch of the row under the cursor.
     void MostraLotto();
+    // An extra-data value typed in the row grid, into DOCDET_AGG.
+    void ScriviAggiuntivi();
     void Avvisa(const std::string& t);
     TAmbienteDocumenti amb_;
     TDocumento doc_;
+    // The company's own columns of the rows (DOCDET_AGG), shown and written at once.
+    std::vector<TColonnaAggiuntiva> agg_;
     zel::db::Dataset righe_;
     zel::db::Dataset scelte_;  // what the searches write: ID_CLI, ID_AAA
     std::string ultimo_;

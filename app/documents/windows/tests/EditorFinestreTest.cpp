@@ -459,6 +459,62 @@ TEST_F(EditorFinestre, AMissingTemplateIsChosenAgainAndPrints) {
     EXPECT_TRUE(fs::exists(cartella.Path() / "pdf" / "Altra 15.PDF"));
 }
 
+// The company's own columns of the rows: a grid column each, captioned by its
+// description (its name without one); a value typed on a saved row is written at once (inserted, then updated).
+TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("ALTER TABLE DOCDET_AGG ADD NOTA_RIGA VARCHAR(40)");
+        t.Tr().Execute("ALTER TABLE DOCDET_AGG ADD SENZA_NOME VARCHAR(10)");
+        t.Commit();
+    }
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("COMMENT ON COLUMN DOCDET_AGG.NOTA_RIGA IS 'Nota di consegna'");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const int colonne = f->Righe->ColumnCount();
+    ASSERT_GE(colonne, 2);
+    EXPECT_EQ(f->Righe->Columns(colonne - 2).Title, "Nota di consegna");
+    EXPECT_EQ(f->Righe->Columns(colonne - 1).FieldName, "SENZA_NOME");
+    EXPECT_FALSE(f->Righe->Columns(colonne - 2).ReadOnly);
+    EXPECT_TRUE(f->Righe->Columns(0).ReadOnly);
+
+    NuovaFattura(f);
+    f->RigaDescrizione->SetText("Consulenza");
+    f->RigaPrezzo->SetText("100");
+    f->RigaIva->SetText("22");
+    f->BtnAggiungiRiga->Click();
+    // Not on a row that is not saved yet.
+    f->DatiRighe().Edit();
+    f->DatiRighe().FieldByName("NOTA_RIGA").SetValue(std::string("prima"));
+    f->DatiRighe().Post();
+    EXPECT_EQ(f->UltimoMessaggio(), "Salvare il documento prima di inserire i dati aggiuntivi della riga");
+    f->BtnSalva->Click();
+    const int riga = f->Documento().Righe()[0].ID_DOCDET();
+    ASSERT_GT(riga, 0);
+    const auto nota = [&] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT COUNT(*), MAX(NOTA_RIGA) FROM DOCDET_AGG WHERE ID_DOCDET = :R");
+        st.Set("R", riga);
+        st.Next();
+        return std::to_string(st.GetInt(0)) + ":" + (st.IsNull(1) ? "" : st.GetString(1));
+    };
+    EXPECT_EQ(nota(), "0:");
+    for (const char* v : {"Piano terra", "Secondo piano"}) {
+        f->DatiRighe().Edit();
+        f->DatiRighe().FieldByName("NOTA_RIGA").SetValue(std::string(v));
+        f->DatiRighe().Post();
+    }
+    EXPECT_EQ(nota(), "1:Secondo piano");
+    // Shown again when the document is read back.
+    f->BtnModifica->Click();
+    f->BtnAnnulla->Click();
+    EXPECT_EQ(f->Righe->CellText(0, colonne - 2), "Secondo piano");
+}
+
 // A customer with neither VAT number nor fiscal code: the shared pop-up asks for
 // them when the customer is chosen and again after the save.
 TEST_F(EditorFinestre, ACustomerWithoutVatNumberIsAskedForIt) {
