@@ -925,6 +925,13 @@ bool TDocumento::Scrivi() {
                 doc_ = prima;
                 return false;
             }
+            // The records' save totals the commission as it is; a credit note's is negative.
+            if (doc_.FID_TIPODOC == 4) {
+                zel::Currency prov;
+                for (const rDOCDET& r : doc_.FDOCDET) prov += r.FPROV;
+                doc_.FTOTPROV = -prov;
+                tr.Execute("Update DOCMAST Set TOTPROV = :T Where ID_DOC = :D", {{"T", doc_.FTOTPROV}, {"D", doc_.FID_DOC}});
+            }
             // The journal entry goes with the document: a refused posting is shown
             // and leaves the document saved without it; a failure undoes both.
             // The posting's warnings and the entry it asks to open wait for the commit:

@@ -205,6 +205,8 @@ TEST_F(RigheTest, HeaderCommissionPackagesWeightAndAspectComeFromTheRows) {
     n.CambiaProvvigione(0, C("10"));
     n.CambiaProvvigione(1, C("10"));
     EXPECT_EQ(n.Testa().TOTPROV(), C("-15"));
+    ASSERT_TRUE(n.Salvataggio());
+    EXPECT_EQ(Valuta("SELECT TOTPROV FROM DOCMAST WHERE ID_DOC = " + std::to_string(n.Testa().ID_DOC())), C("-15"));
 
     TDocumento d = Nuovo(2);
     d.AggiungiArticolo(701, C("13"));  // 6 a package: 3 packages, 6.5 kg
