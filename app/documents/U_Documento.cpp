@@ -171,6 +171,32 @@ void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
     numeroProposto_ = doc_.FNUMDOC;
     stato_ = TStatoDoc::stInsert;
     salvaClick_ = false;
+    lottiDaRilasciare_.clear();
+    ImpostaRivalsa(doc_.FID_RIV);
+    ImpostaCassa(doc_.FID_CASSA);
+    // The default invoice expenses, by their keys 1, 2 and 3 (a missing one: nothing).
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::Currency* sp[] = {&doc_.FSP1, &doc_.FSP2, &doc_.FSP3};
+        zel::Currency* per[] = {&doc_.FSP1_PER, &doc_.FSP2_PER, &doc_.FSP3_PER};
+        int* iva[] = {&doc_.FSP1_IVA, &doc_.FSP2_IVA, &doc_.FSP3_IVA};
+        for (int k = 0; k < 3; ++k) {
+            zel::db::Statement s(tr, "Select Coalesce(IMP_SPESE, 0), Coalesce(PER, 0), Coalesce(ID_IVA, 0) From "
+                                     "SPESE_FATTURA Where ID_SPESE_FATTURA = :K");
+            s.Set("K", k + 1);
+            if (!s.Next()) continue;
+            *per[k] = s.GetCurrency(1);
+            // A percentage expense starts from the goods total, still empty.
+            *sp[k] = per[k]->IsZero() ? s.GetCurrency(0) : zel::Currency();
+            *iva[k] = static_cast<int>(s.GetInt64(2));
+        }
+    });
+}
+
+void TDocumento::ImpostaSpesa(int k, zel::Currency importo) {
+    zel::Currency* sp[] = {&doc_.FSP1, &doc_.FSP2, &doc_.FSP3};
+    if (k < 1 || k > 3) return;
+    *sp[k - 1] = importo;
+    RicalcolaTotali();
 }
 
 bool TDocumento::Apri(int ID_DOC) {

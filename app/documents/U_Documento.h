@@ -134,6 +134,8 @@ public:
     void ImpostaDestinazione(int ID_DES);
     // The header's VAT treatment: the expenses' and every row's codes follow it.
     void ImpostaIva(int ID_IVA);
+    // The k-th invoice expense (1 to 3) of the header.
+    void ImpostaSpesa(int k, zel::Currency importo);
     // Recharge and fund rates of the header.
     void ImpostaRivalsa(int ID_RIV);
     void ImpostaCassa(int ID_CASSA);

@@ -281,6 +281,19 @@ TEST_F(RigheTest, SideRecordsReadTheirRowOnce) {
     EXPECT_TRUE(nessuna.FRAG.empty());
     EXPECT_FALSE(nessuna.FDATADOC);
     EXPECT_TRUE(avvisi.empty());
+    // A new header takes the default expenses by their keys 1 to 3, not by position.
+    TDocumento senza = Nuovo(2);
+    EXPECT_EQ(senza.Testa().SP1(), C("0"));
+    Esegui({
+        "INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2.5, 0)",
+        "INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (2, 'Assicurazione', 22, 9, 10)",
+    });
+    TDocumento conSpese = Nuovo(2);
+    EXPECT_EQ(conSpese.Testa().SP1(), C("2.5"));
+    EXPECT_EQ(conSpese.Testa().SP1_IVA(), 22);
+    EXPECT_EQ(conSpese.Testa().SP2(), C("0"));  // a percentage of goods not yet there
+    EXPECT_EQ(conSpese.Testa().SP2_PER(), C("10"));
+    EXPECT_EQ(conSpese.Testa().SP3(), C("0"));
     // The fund rate of a document name goes into the header.
     TDocumento d = Nuovo(2);
     d.ImpostaCassa(2);

@@ -4,6 +4,7 @@
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/reports/windows/U_PivaPop.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -35,12 +36,7 @@ int Intero(const std::string& t) {
     }
 }
 
-zel::Currency Importo(const std::string& t) {
-    std::string s = zel::Trim(t);
-    for (char& c : s)
-        if (c == ',') c = '.';
-    return zel::Currency::TryParse(s).value_or(zel::Currency());
-}
+zel::Currency Importo(const std::string& t) { return zel::ParseTypedAmount(t).value_or(zel::Currency()); }
 
 std::string Euro(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
 
@@ -89,7 +85,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
         c.On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick).On("AnnullaClick", &T::AnnullaClick)
             .On("ModificaClick", &T::ModificaClick).On("CancellaClick", &T::CancellaClick)
             .On("StampaClick", &T::StampaClick).On("InviaClick", &T::InviaClick)
-            .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit).On("IvaExit", &T::IvaExit)
+            .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit).On("IvaExit", &T::IvaExit).On("SpeseExit", &T::SpeseExit)
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick).On("NumeratoriClick", &T::NumeratoriClick)
@@ -107,7 +103,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("RigaPezzi", &T::RigaPezzi).Component("RigaTara", &T::RigaTara)
             .Component("TRATTAMENTO_IVA", &T::TRATTAMENTO_IVA).Component("COLLI", &T::COLLI)
             .Component("PESO", &T::PESO).Component("ASPETTOEST", &T::ASPETTOEST)
-            .Component("LOTTO_RIGA", &T::LOTTO_RIGA)
+            .Component("LOTTO_RIGA", &T::LOTTO_RIGA).Component("SP1", &T::SP1).Component("SP2", &T::SP2)
+            .Component("SP3", &T::SP3).Component("LabSP1", &T::LabSP1).Component("LabSP2", &T::LabSP2)
+            .Component("LabSP3", &T::LabSP3)
             .Component("RAGIONE", &T::RAGIONE).Component("ALFADOC", &T::ALFADOC)
             .Component("TOTIMPONIBILE", &T::TOTIMPONIBILE).Component("TOTIVA", &T::TOTIVA)
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("STATO", &T::STATO)
@@ -183,6 +181,17 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         DsRighe->SetAutoEdit(true);
     }
     btnFatturaPA->SetVisible(amb_.Debug);
+    // The expense boxes are captioned by the company's three default expenses.
+    if (amb_.Documento.Rec.Dati) {
+        try {
+            const TdbSpeseFattura spese(amb_.Documento.Rec);
+            TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
+            for (int k = 0; k < 3; ++k)
+                if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
+        } catch (const std::exception& e) {
+            Avvisa(std::string("Spese della fattura non lette\n") + e.what());
+        }
+    }
     Mostra();
 }
 
@@ -244,6 +253,9 @@ void TFDocumentiAccompagnatori::Mostra() {
     PESO->SetCaption(zel::FormatCurr("#,##0.###", t.PESO()));
     ASPETTOEST->SetCaption(t.ASPETTOEST());
     TRATTAMENTO_IVA->SetText(t.ID_IVA() > 0 ? std::to_string(t.ID_IVA()) : "");
+    SP1->SetText(t.SP1().IsZero() ? "" : Euro(t.SP1()));
+    SP2->SetText(t.SP2().IsZero() ? "" : Euro(t.SP2()));
+    SP3->SetText(t.SP3().IsZero() ? "" : Euro(t.SP3()));
     STATO->SetCaption(doc_.Stato() == TStatoDoc::stInsert ? "Nuovo documento"
                       : doc_.Stato() == TStatoDoc::stEdit ? "Modifica"
                                                           : "");
@@ -416,6 +428,18 @@ void TFDocumentiAccompagnatori::ScriviAggiuntivi() {
     }
 }
 
+void TFDocumentiAccompagnatori::SpeseExit() {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    const rDOCMAST& t = doc_.Testa();
+    const zel::Currency prima[] = {t.SP1(), t.SP2(), t.SP3()};
+    TEdit* e[] = {SP1, SP2, SP3};
+    for (int k = 0; k < 3; ++k) {
+        const zel::Currency v = Importo(e[k]->Text());
+        if (v != prima[k]) doc_.ImpostaSpesa(k + 1, v);
+    }
+    Mostra();
+}
+
 void TFDocumentiAccompagnatori::IvaExit() {
     if (doc_.Stato() == TStatoDoc::stBrowse) return;
     const int id = Intero(TRATTAMENTO_IVA->Text());
@@ -476,6 +500,7 @@ bool TFDocumentiAccompagnatori::VaiADocumento(int ID_DOC) {
 void TFDocumentiAccompagnatori::SalvaClick() {
     // The fields typed in the head count even without leaving them.
     IvaExit();
+    SpeseExit();
     NomeDocExit();
     ClienteExit();
     if (doc_.Stato() != TStatoDoc::stBrowse) {

@@ -59,10 +59,11 @@ public:
     zel::ui::TEdit *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr,
                    *RigaSconto = nullptr, *RigaIva = nullptr, *RigaLotto = nullptr, *RigaColli = nullptr,
                    *RigaProvvigione = nullptr, *RigaLordo = nullptr, *RigaPezzi = nullptr, *RigaTara = nullptr,
-                   *TRATTAMENTO_IVA = nullptr;
+                   *TRATTAMENTO_IVA = nullptr, *SP1 = nullptr, *SP2 = nullptr, *SP3 = nullptr;
     zel::ui::TLabel *RAGIONE = nullptr, *ALFADOC = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
                     *TOTALEFATTURA = nullptr, *STATO = nullptr, *DES_RAG = nullptr, *COLLI = nullptr,
-                    *PESO = nullptr, *ASPETTOEST = nullptr, *LOTTO_RIGA = nullptr;
+                    *PESO = nullptr, *ASPETTOEST = nullptr, *LOTTO_RIGA = nullptr, *LabSP1 = nullptr,
+                    *LabSP2 = nullptr, *LabSP3 = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid* Righe = nullptr;
 
@@ -95,6 +96,8 @@ public:
     void NomeDocExit();
     // The head's VAT treatment: the rows' codes follow it.
     void IvaExit();
+    // The three invoice expenses typed in the head.
+    void SpeseExit();
     void ClienteExit();
 
     TDocumento& Documento() { return doc_; }

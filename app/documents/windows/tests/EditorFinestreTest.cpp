@@ -362,9 +362,19 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)");  // free rows
         t.Commit();
     }
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0)");
+        t.Commit();
+    }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->LabSP1->Caption(), "Incasso");
     NuovaFattura(f);
+    EXPECT_EQ(f->SP1->Text(), "2,00");
+    f->SP1->SetText("");  // this document has no collection charge
+    f->SpeseExit();
+    EXPECT_EQ(f->Documento().Testa().SP1(), zel::Currency());
     f->RigaArticolo->UserSetText("502");
     f->RigaQuantita->SetText("13");
     f->RigaPrezzo->SetText("");
