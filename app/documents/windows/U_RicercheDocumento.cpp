@@ -1,6 +1,8 @@
 #include "app/documents/windows/U_RicercheDocumento.h"
 
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "platform/ini/IniFile.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -176,7 +178,13 @@ TFRicercaDocAcc::TFRicercaDocAcc(TComponent* AOwner, const TAmbienteRecord& amb)
                                                  {"ID_DOC", zel::db::FieldType::Integer}})) {
     (void)registrate;
     LoadForm(*this, Classe());
-    chkRimani->SetChecked(true);
+    // "Rimani aperto dopo la ricerca" as the user left it last time.
+    try {
+        chkRimani->SetChecked(
+            zel::ini::TIniFile(CartellaProgramma() + "Zelvora.ini").ReadInteger("FRicercaDocAcc", "r", 1) != 0);
+    } catch (const std::exception&) {
+        chkRimani->SetChecked(true);
+    }
     filtro_.Append();
     DsFiltro->SetDataSet(&filtro_);
     DsRisultato->SetDataSet(&trovati_);
@@ -360,6 +368,15 @@ void TFRicercaDocAcc::VaiClick() {
     if (!chkRimani->Checked()) Close();
 }
 
-void TFRicercaDocAcc::FormClose(TCloseAction& Action) { Action = caFree; }
+void TFRicercaDocAcc::FormClose(TCloseAction& Action) {
+    try {
+        zel::ini::TIniFile ini(CartellaProgramma() + "Zelvora.ini");
+        ini.WriteInteger("FRicercaDocAcc", "r", chkRimani->Checked() ? 1 : 0);
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+        // Only a preference of the window.
+    }
+    Action = caFree;
+}
 
 }  // namespace zelvora

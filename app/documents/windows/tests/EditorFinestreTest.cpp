@@ -226,6 +226,11 @@ TEST_F(EditorFinestre, TheNumberingCheckListsDuplicatesAndGapsAndOpensADuplicate
 // destination search fills the filter of the document search and, from the
 // editor, the head of the document being edited.
 TEST_F(EditorFinestre, SearchesFindADocumentAndADestination) {
+    zel::testing::TempDir cartella;  // the program folder, with its settings file
+    ::setenv("ZELVORA_DIR", cartella.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI) VALUES (901, 8, 'Secondo magazzino', 'Via Po 1')");
@@ -265,6 +270,7 @@ TEST_F(EditorFinestre, SearchesFindADocumentAndADestination) {
     f->BtnCerca->Click();
     r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
     ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->chkRimani->Checked()) << "as it was left when the window closed";
     r->Filtro().FieldByName("ID_CLI").SetValue(8);
     EXPECT_EQ(r->RAGCLIENTE->Caption(), "Bianchi Srl");
     ASSERT_TRUE(r->BtnDestinazione->Enabled());
