@@ -868,7 +868,11 @@ void TDocumento::NumeroRegistroFitofarmaci(zel::db::Transaction& tr) {
     } catch (const std::exception&) {
         id = 0;
     }
-    if (id < 1) throw std::runtime_error("Serie numerica per fitofarmaci non impostata");
+    if (id < 1) {
+        // The sale goes on; the register's number is missing and said so after the save.
+        registroSenzaSerie_ = true;
+        return;
+    }
     // Read and moved in the save's transaction: two saves never share a number.
     zel::db::Statement s(tr, "Select Coalesce(NUM, 1), Coalesce(CAR, '') From NUMERAZIONE Where ID_NUM = :S With Lock");
     s.Set("S", id);
@@ -945,6 +949,7 @@ bool TDocumento::Scrivi() {
                 doc_.FNUMDOC = a;
             }
             if (doc_.FID_TIPODOC != 10) doc_.FPROVA = 0;
+            registroSenzaSerie_ = false;
             if (stato_ == TStatoDoc::stInsert) NumeroRegistroFitofarmaci(tr);
             EliminaRigheTolte(tr);
             if (doc_.Salva(amb_.Rec) < 1) {
@@ -981,6 +986,9 @@ bool TDocumento::Scrivi() {
             Conferma(t, trSeguente ? &*trSeguente : nullptr);
             postata_ = idPn > 0 ? idPn : 0;
             for (const std::string& m : avvisiPN) Avvisa(amb_.Rec.Avviso, m);
+            if (registroSenzaSerie_)
+                Attenzione("Serie numerica per fitofarmaci non impostata: il documento non ha il numero del registro dei "
+                           "fitofarmaci");
             if (apriPN > 0 && amb_.VerificaPrimaNota) amb_.VerificaPrimaNota(apriPN);
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {

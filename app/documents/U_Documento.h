@@ -226,7 +226,8 @@ private:
     int numeroProposto_ = 0;
     int postata_ = 0;  // the series' next number as shown when the name was chosen
     bool calcolaColli_ = false, calcolaAspetto_ = false;
-    std::vector<rDOCDET> lottiDaRilasciare_;  // saved rows deleted since the last save
+    std::vector<rDOCDET> lottiDaRilasciare_;
+    bool registroSenzaSerie_ = false;  // the last save sold register items without the register's series  // saved rows deleted since the last save
 };
 
 }  // namespace zelvora

@@ -257,6 +257,14 @@ TEST_F(RigheTest, PlantProtectionRegisterNumberIsGivenOnceAndTheVatNumberIsAsked
     EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 9"), 42);
     // The VAT-number check runs for the customer when chosen and after the save.
     EXPECT_EQ(chiesti, (std::vector<int>{8, 8, 8, 8, 8, 8}));
+    // Without the register's series the sale is saved and the gap said.
+    Esegui({"UPDATE APP SET VARIE = '' WHERE ID = 104"});
+    TDocumento h = Nuovo(2);
+    h.AggiungiArticolo(702, C("1"));
+    ASSERT_TRUE(h.Salvataggio());
+    EXPECT_EQ(h.Testa().NUMORD(), 0);
+    ASSERT_FALSE(attenzioni.empty());
+    EXPECT_EQ(attenzioni.back().rfind("Serie numerica per fitofarmaci non impostata", 0), 0u);
 }
 
 TEST_F(RigheTest, SideRecordsReadTheirRowOnce) {
