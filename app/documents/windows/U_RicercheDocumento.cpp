@@ -1,6 +1,7 @@
 #include "app/documents/windows/U_RicercheDocumento.h"
 
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "platform/ini/IniFile.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -131,7 +132,7 @@ const TWindowClass& TFRicercaDocAcc::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFRicercaDocAcc", zel::forms::U_RicercaDocAcc, "TShapedForm");
         c.On("CriterioChange", &T::CriterioChange).On("DestinazioneClick", &T::DestinazioneClick)
-            .On("CancellaDestinazioneClick", &T::CancellaDestinazioneClick).On("FormClose", &T::FormClose);
+            .On("CancellaDestinazioneClick", &T::CancellaDestinazioneClick).On("EsportaClick", &T::EsportaClick).On("FormClose", &T::FormClose);
         c.Component("CLIENTE", &T::CLIENTE).Component("AGENTE", &T::AGENTE).Component("ARTICOLO", &T::ARTICOLO)
             .Component("RAGCLIENTE", &T::RAGCLIENTE).Component("TOTALE", &T::TOTALE).Component("LOTTO", &T::LOTTO)
             .Component("NUMDOC", &T::NUMDOC).Component("ALFADOC", &T::ALFADOC).Component("DATDOC", &T::DATDOC)
@@ -139,7 +140,7 @@ const TWindowClass& TFRicercaDocAcc::Classe() {
             .Component("COMM", &T::COMM).Component("TIPODOC", &T::TIPODOC).Component("NOMEDOC", &T::NOMEDOC)
             .Component("SERIE", &T::SERIE).Component("DESTINAZIONE", &T::DESTINAZIONE)
             .Component("BtnDestinazione", &T::BtnDestinazione)
-            .Component("BtnCancellaDestinazione", &T::BtnCancellaDestinazione).Component("chkRimani", &T::chkRimani)
+            .Component("BtnCancellaDestinazione", &T::BtnCancellaDestinazione).Component("chkRimani", &T::chkRimani).Component("BtnEsporta", &T::BtnEsporta)
             .Component("DsFiltro", &T::DsFiltro).Component("DsRisultato", &T::DsRisultato)
             .Component("Risultato", &T::Risultato);
         return c;
@@ -359,6 +360,8 @@ void TFRicercaDocAcc::CancellaDestinazioneClick() {
     DESTINAZIONE->SetText("");
     Cerca();
 }
+
+void TFRicercaDocAcc::EsportaClick() { EsportaGriglia(Risultato, "Ricerca documenti"); }
 
 void TFRicercaDocAcc::VaiClick() {
     if (trovati_.IsEmpty()) return;

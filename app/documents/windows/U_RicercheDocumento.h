@@ -62,7 +62,7 @@ public:
                    *ALFAORD = nullptr, *DATORD = nullptr, *COMM = nullptr;
     zel::ui::TComboBox *TIPODOC = nullptr, *NOMEDOC = nullptr, *SERIE = nullptr;
     zel::ui::TMemo* DESTINAZIONE = nullptr;
-    ZelBitBtn *BtnDestinazione = nullptr, *BtnCancellaDestinazione = nullptr;
+    ZelBitBtn *BtnDestinazione = nullptr, *BtnCancellaDestinazione = nullptr, *BtnEsporta = nullptr;
     zel::ui::TCheckBox* chkRimani = nullptr;
     zel::ui::TDataSource *DsFiltro = nullptr, *DsRisultato = nullptr;
     zel::ui::TDBGrid* Risultato = nullptr;
@@ -72,6 +72,8 @@ public:
     void CriterioChange();
     void DestinazioneClick();
     void CancellaDestinazioneClick();
+    // The result grid to a file ("Ricerca documenti").
+    void EsportaClick();
     // "<<<" (or Enter) on a result row.
     void VaiClick();
     void FormClose(zel::ui::TCloseAction& Action);
