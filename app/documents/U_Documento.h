@@ -202,7 +202,9 @@ private:
     void Ricalcola(rDOCDET& r);
     // One item row (price 0 for the components of a kit that prices them so).
     void RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZero);
-    void ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q);
+    // The stock warning of q pieces; a kit's components are checked for their share
+    // (`livello`: depth in the kit, bounded against a kit that contains itself).
+    void ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q, int livello = 0);
     // The components of a kit after its row, once; a cycle stops with a warning.
     void EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& percorso);
     void Attenzione(const std::string& t) const;

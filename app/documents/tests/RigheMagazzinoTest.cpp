@@ -119,6 +119,20 @@ TEST_F(RigheTest, KitRowsTakeTheirMovementCodeAndTheItemsWarehouseAndMoveTheStoc
     EXPECT_EQ(e.Righe()[1].CS(), "C");
 }
 
+TEST_F(RigheTest, AKitUnderStockControlWarnsForAShortComponent) {
+    Esegui({
+        "UPDATE AAA SET SOTTSC = 1 WHERE ID_AAA IN (700, 701)",
+        "UPDATE AAA SET GIACENZA = 5 WHERE ID_AAA = 701",
+        "UPDATE OR INSERT INTO GIACENZA (ID_GIA, ID_AAA, ID_M, GIACENZA) VALUES (9001, 701, 3, 5) MATCHING (ID_AAA, ID_M)",
+    });
+    TDocumento d = Nuovo(2);
+    d.AggiungiArticolo(700, C("2"));  // 4 screws: enough
+    EXPECT_TRUE(attenzioni.empty());
+    d.AggiungiArticolo(700, C("3"));  // 6 screws out of 5
+    ASSERT_EQ(attenzioni.size(), 1u);
+    EXPECT_EQ(attenzioni[0], "Nel magazzino non c'è abbastanza merce");
+}
+
 TEST_F(RigheTest, TheHeadersVatTreatmentRecodesTheRowsAndTheTotals) {
     Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)"});  // free-text rows
     TDocumento d = Nuovo(2);
