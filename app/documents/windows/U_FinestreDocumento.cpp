@@ -330,7 +330,8 @@ const TWindowClass& TFNumeratori::Classe() {
     using T = TFNumeratori;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFNumeratori", zel::forms::U_Numeratori, "TShapedForm");
-        c.On("SalvaClick", &T::SalvaClick).On("ChiudiClick", &T::ChiudiClick).On("FormClose", &T::FormClose);
+        c.On("SalvaClick", &T::SalvaClick).On("ChiudiClick", &T::ChiudiClick).On("FormClose", &T::FormClose)
+            .On("FormCloseQuery", &T::FormCloseQuery);
         c.Component("TIPODOC", &T::TIPODOC).Component("NOMEDOC", &T::NOMEDOC).Component("NOME", &T::NOME)
             .Component("Suggerito", &T::Suggerito).Component("NUM", &T::NUM).Component("Condivisi", &T::Condivisi)
             .Component("Buchi", &T::Buchi).Component("Doppi", &T::Doppi).Component("BtnSalva", &T::BtnSalva)
@@ -381,10 +382,16 @@ void TFNumeratori::SalvaClick() {
             MessaggioAttenzione(std::string("ERRORE\r\n") + e.what());
         }
     }
+    salvato_ = true;  // closes in any case, as the series' previous number stands on a failure
     Close();
 }
 
 void TFNumeratori::ChiudiClick() { Close(); }
+
+void TFNumeratori::FormCloseQuery(bool& CanClose) {
+    CanClose = salvato_ || num_.ID_NUM < 1 || zel::Trim(NUM->Text()) == std::to_string(num_.NUM);
+    if (!CanClose) MessaggioAttenzione("Salvare le modifiche prima di chiudere la finestra!!!");
+}
 
 void TFNumeratori::FormClose(TCloseAction& Action) { Action = caFree; }
 

@@ -128,11 +128,14 @@ public:
     int ID_NUM() const { return num_.ID_NUM; }
     void SalvaClick();
     void ChiudiClick();
+    // A next number typed and not saved keeps the window open.
+    void FormCloseQuery(bool& CanClose);
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
     TAmbienteRecord amb_;
     TNumeratore num_;
+    bool salvato_ = false;
 };
 
 class TFControlloBuchi : public TShapedForm {

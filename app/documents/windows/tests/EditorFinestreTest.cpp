@@ -172,6 +172,13 @@ TEST_F(EditorFinestre, TheSeriesWindowShowsGapsDuplicatesAndSavesTheNextNumber) 
     ASSERT_FALSE(ScriptedDialogPort().Shown().empty());
     EXPECT_EQ(ScriptedDialogPort().Last().request.text, "'8a' non è un numero intero valido");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
+    // A typed number not saved keeps the window open.
+    ScriptedDialogPort().Answer(mrOk);
+    n->NUM->SetText("9");
+    n->BtnChiudi->Click();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Salvare le modifiche prima di chiudere la finestra!!!");
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
     n->NUM->SetText("8");
     n->BtnSalva->Click();
     app.ProcessMessages();
