@@ -3,6 +3,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/reports/windows/U_PivaPop.h"
+#include "app/stock/windows/U_FGiacenza.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
@@ -128,6 +129,22 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
           if (!d.ChiediPiva && d.Rec.Dati) {
               TSQLConnection* dati = d.Rec.Dati;
               d.ChiediPiva = [dati](int id) { EsistePiva(dati->Connessione(), id, ApriPivaPop); };
+          }
+          // Short stock opens the item alarm window of the stock, when the program has it.
+          if (!d.AllarmeArticolo) {
+              d.AllarmeArticolo = [this](int ID_AAA, int ID_M, const std::string& caption) {
+                  auto* w = dynamic_cast<TFAllarmeArticoli*>(
+                      FinestraRegistrata("TFAllarmeArticoli") ? CreaFinestraUnaVolta("TFAllarmeArticoli") : nullptr);
+                  if (!w) {
+                      Avvisa(caption);
+                      return;
+                  }
+                  w->ID_AAA = ID_AAA;
+                  w->ID_M = ID_M;
+                  w->Messaggio->SetCaption(caption);
+                  w->Carica();
+                  w->ShowModal();
+              };
           }
           if (!d.CondizioniCliente) {
               const TAmbienteRecord rec = d.Rec;

@@ -10,6 +10,8 @@
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/reports/windows/U_PivaPop.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_FGiacenza.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -536,6 +538,37 @@ TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
     f->BtnModifica->Click();
     f->BtnAnnulla->Click();
     EXPECT_EQ(f->Righe->CellText(0, colonne - 2), "Secondo piano");
+}
+
+// Short stock on a row opens the stock's item alarm window with the reason.
+TEST_F(EditorFinestre, ShortStockOpensTheItemAlarmWindow) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, SOTTSC, GIACENZA, ORD_CLI, SCORTA, ID_M) "
+                       "VALUES (503, 503, 'Bullone', 22, 1, 10, 3, 2, 1)");
+        t.Commit();
+    }
+    zelvora::TAmbienteMagazzino m;
+    m.Record = a.Documento.Rec;
+    zelvora::ImpostaAmbienteMagazzino(m);
+    zelvora::RegistraFinestreMagazzino();
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    std::string motivo, articolo;
+    ScriptedModals().Expect([&](TForm& w) {
+        auto& al = dynamic_cast<zelvora::TFAllarmeArticoli&>(w);
+        motivo = al.Messaggio->Caption();
+        articolo = al.DES->Caption();
+        al.SetModalResult(mrOk);
+    });
+    f->RigaArticolo->UserSetText("503");
+    f->RigaQuantita->SetText("6");
+    f->BtnAggiungiRiga->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(motivo, "Nel magazzino non c'è abbastanza merce");
+    EXPECT_EQ(articolo, "Bullone");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << "a warning: the row is added";
 }
 
 // A customer with neither VAT number nor fiscal code: the shared pop-up asks for
