@@ -5,7 +5,11 @@
 #include <map>
 #include <thread>
 
+#include "app/core/U_RigheApp.h"
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionIva.h"
+#include "app/documents/U_RecordLaterali.h"
+#include "app/records/U_ObjArticolo.h"
 #include "app/journal/U_FaiPrimaNota.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "platform/core/DateTime.h"
@@ -137,6 +141,21 @@ TEsitoSerie ControllaSerie(std::vector<int> numeri) {
     return e;
 }
 
+int IvaRigaDa(int c, int h, int s1, int s2, bool aliquotaZero) {
+    // A header without a treatment leaves each row its item's code (it would
+    // otherwise take a code that does not exist, and its VAT would be lost).
+    if (h == 7 || h < 1) return c;
+    if (s1 == s2) return aliquotaZero ? c : h;
+    return c == s1 ? s2 : c;
+}
+
+std::string CSRigaDa(const std::string& testa, const std::string& articolo) {
+    const std::string h = zel::Trim(testa), a = zel::Trim(articolo);
+    if (h == "S" && a == "SD") return "SD";
+    if (h == "C" && a == "SD") return "CD";
+    return h;
+}
+
 // ---- TDocumento
 
 TDocumento::TDocumento(const TAmbienteDocumento& amb) : amb_(amb), totali_(amb_.Rec) {}
@@ -152,6 +171,32 @@ void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
     numeroProposto_ = doc_.FNUMDOC;
     stato_ = TStatoDoc::stInsert;
     salvaClick_ = false;
+    lottiDaRilasciare_.clear();
+    ImpostaRivalsa(doc_.FID_RIV);
+    ImpostaCassa(doc_.FID_CASSA);
+    // The default invoice expenses, by their keys 1, 2 and 3 (a missing one: nothing).
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::Currency* sp[] = {&doc_.FSP1, &doc_.FSP2, &doc_.FSP3};
+        zel::Currency* per[] = {&doc_.FSP1_PER, &doc_.FSP2_PER, &doc_.FSP3_PER};
+        int* iva[] = {&doc_.FSP1_IVA, &doc_.FSP2_IVA, &doc_.FSP3_IVA};
+        for (int k = 0; k < 3; ++k) {
+            zel::db::Statement s(tr, "Select Coalesce(IMP_SPESE, 0), Coalesce(PER, 0), Coalesce(ID_IVA, 0) From "
+                                     "SPESE_FATTURA Where ID_SPESE_FATTURA = :K");
+            s.Set("K", k + 1);
+            if (!s.Next()) continue;
+            *per[k] = s.GetCurrency(1);
+            // A percentage expense starts from the goods total, still empty.
+            *sp[k] = per[k]->IsZero() ? s.GetCurrency(0) : zel::Currency();
+            *iva[k] = static_cast<int>(s.GetInt64(2));
+        }
+    });
+}
+
+void TDocumento::ImpostaSpesa(int k, zel::Currency importo) {
+    zel::Currency* sp[] = {&doc_.FSP1, &doc_.FSP2, &doc_.FSP3};
+    if (k < 1 || k > 3) return;
+    *sp[k - 1] = importo;
+    RicalcolaTotali();
 }
 
 bool TDocumento::Apri(int ID_DOC) {
@@ -170,6 +215,12 @@ bool TDocumento::Apri(int ID_DOC) {
             d.FTIPODOC_da = static_cast<std::int16_t>(t.IsNull(1) ? 0 : t.GetInt64(1));
             d.FTIPODOC_segno = t.IsNull(2) ? 0 : static_cast<int>(t.GetInt64(2));
             d.FTIPODOC_cs = t.IsNull(3) ? "" : zel::Trim(t.GetString(3));
+        }
+        zel::db::Statement m(tr, "Select Coalesce(ID_M, 0), Coalesce(ID_M2, 0) From NOMEDOC Where ID_NOMEDOC = :N");
+        m.Set("N", d.FID_NOMEDOC);
+        if (m.Next()) {
+            d.Fnomedoc_id_m = static_cast<int>(m.GetInt64(0));
+            d.Fnomedoc_id_m2 = static_cast<int>(m.GetInt64(1));
         }
         zel::db::Statement r(tr, "Select * From DOCDET Where ID_DOC = :D Order By ORD, ID_DOCDET");
         r.Set("D", ID_DOC);
@@ -192,6 +243,7 @@ bool TDocumento::Apri(int ID_DOC) {
     if (!trovato) return false;
     doc_ = std::move(d);
     stato_ = TStatoDoc::stBrowse;
+    lottiDaRilasciare_.clear();
     return true;
 }
 
@@ -219,7 +271,9 @@ bool TDocumento::ModificaDocumento() {
 }
 
 void TDocumento::ImpostaCliente(int ID_CLI) {
+    if (ID_CLI > 0 && amb_.ChiediPiva) amb_.ChiediPiva(ID_CLI);
     doc_.SetID_CLI(amb_.Rec, ID_CLI);
+    ApplicaIva(doc_.FID_IVA);
     ImpostaPagamento(doc_.FID_PAG);
     ImpostaDestinazione(doc_.FID_DES);
     RicalcolaTotali();
@@ -233,8 +287,99 @@ void TDocumento::ImpostaNomeDoc(int ID_NOMEDOC) {
         doc_.FNUMDOC = numero;
     else
         numeroProposto_ = doc_.FNUMDOC;
+    ApplicaNomeDocARighe();
+    ImpostaRivalsa(doc_.FID_RIV);
+    ImpostaCassa(doc_.FID_CASSA);
     ImpostaPagamento(doc_.FID_PAG);
     RicalcolaTotali();
+}
+
+void TDocumento::ApplicaNomeDocARighe() {
+    for (rDOCDET& r : doc_.FDOCDET) {
+        int mag = 0;
+        if (r.FID_AAA > 0 && (doc_.Fnomedoc_id_m < 1 || doc_.Fnomedoc_id_m2 < 1)) mag = TdbArticolo(amb_.Rec, r.FID_AAA).ID_M();
+        r.FID_M = doc_.Fnomedoc_id_m >= 1 ? doc_.Fnomedoc_id_m : mag;
+        r.FID_M2 = doc_.Fnomedoc_id_m2 >= 1 ? doc_.Fnomedoc_id_m2 : mag;
+        // A kit row keeps its own code under any name, as when it is entered.
+        const std::string h = zel::Trim(doc_.FCS);
+        r.FCS = r.FID_AAA < 1 ? h : CSRigaDa(h, TdbArticolo(amb_.Rec, r.FID_AAA).getTipoScarico());
+    }
+}
+
+int TDocumento::IvaRiga(int c) {
+    const int h = doc_.FID_IVA;
+    if (h == 7 || h < 1) return c;
+    int s1 = -1, s2 = -1;
+    bool zero = true;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement t(tr, "Select SOSTITUZ1, SOSTITUZ2 From IVA Where ID_IVA = :H");
+        t.Set("H", h);
+        if (t.Next()) {
+            if (!t.IsNull(0)) s1 = static_cast<int>(t.GetCurrency(0).ToDouble());
+            if (!t.IsNull(1)) s2 = static_cast<int>(t.GetCurrency(1).ToDouble());
+        }
+        zel::db::Statement a(tr, "Select Coalesce(ALIVA, 0) From IVA Where ID_IVA = :C");
+        a.Set("C", c);
+        zero = !a.Next() || a.GetCurrency(0).IsZero();
+    });
+    return IvaRigaDa(c, h, s1, s2, zero);
+}
+
+void TDocumento::ImpostaIva(int ID_IVA) {
+    ApplicaIva(ID_IVA);
+    RicalcolaTotali();
+}
+
+void TDocumento::ApplicaIva(int ID_IVA) {
+    doc_.FID_IVA = ID_IVA;
+    doc_.FSP1_IVA = IvaRiga(doc_.FSP1_IVA);
+    doc_.FSP2_IVA = IvaRiga(doc_.FSP2_IVA);
+    doc_.FSP3_IVA = IvaRiga(doc_.FSP3_IVA);
+    const int rl = ImpostazioneApp(68, 0);  // RLiva: the VAT code of free-text rows
+    for (rDOCDET& r : doc_.FDOCDET) {
+        int codice = r.FID_IVA;
+        if (r.FID_AAA < 1) {
+            if (rl == 0) continue;
+            codice = IvaRiga(rl);
+        } else {
+            codice = IvaRiga(TdbArticolo(amb_.Rec, r.FID_AAA).ID_IVA());
+        }
+        if (codice == r.FID_IVA) continue;
+        r.FID_IVA = codice;
+        // The price the document is typed in stays; the other follows the new rate.
+        if (doc_.FIVAINC == 1)
+            r.FPREZZO = 0;
+        else
+            r.FPREZZOIVATO = 0;
+        Ricalcola(r);
+    }
+}
+
+void TDocumento::ImpostaRivalsa(int ID_RIV) {
+    doc_.FID_RIV = ID_RIV;
+    if (ID_RIV < 1) return;
+    TDbRIVALSA_CASSA r(amb_.Rec, ID_RIV);
+    doc_.FRIV_P = r.FPER;
+    doc_.FRIV_ID_IVA = static_cast<int>(r.FID_IVA.ToDouble());
+}
+
+void TDocumento::ImpostaCassa(int ID_CASSA) {
+    doc_.FID_CASSA = ID_CASSA;
+    if (ID_CASSA < 1) return;
+    TDbRIVALSA_CASSA r(amb_.Rec, ID_CASSA);
+    doc_.FCASSA_P = r.FPER;
+    doc_.FCASSA_ID_IVA = static_cast<int>(r.FID_IVA.ToDouble());
+}
+
+int TDocumento::ImpostazioneApp(int id, int def) {
+    std::string v;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) { v = zel::Trim(LeggiRigaApp(tr, id)); });
+    if (v.empty()) return def;
+    try {
+        return std::stoi(v);
+    } catch (const std::exception&) {
+        return def;
+    }
 }
 
 void TDocumento::ImpostaPagamento(int ID_PAG) {
@@ -269,37 +414,21 @@ void TDocumento::ImpostaPagamento(int ID_PAG) {
 void TDocumento::ImpostaDestinazione(int ID_DES) {
     doc_.FID_DES = ID_DES;
     if (ID_DES < 1 || stato_ != TStatoDoc::stInsert) return;
-    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement d(tr, "Select CIG, CUP, NUMDOC, DATADOC From DESTINAS Where ID_DES = :D");
-        d.Set("D", ID_DES);
-        if (!d.Next()) return;
-        doc_.FCIG = d.IsNull(0) ? "" : Taglia(d.GetString(0), 10);
-        doc_.FCUP = d.IsNull(1) ? "" : Taglia(d.GetString(1), 15);
-        int numord = doc_.FNUMORD;
-        std::string alfa = doc_.FALFAORD;
-        NumeroOrdine(d.IsNull(2) ? "" : d.GetString(2), numord, alfa);
-        doc_.FNUMORD = numord;
-        doc_.FALFAORD = Taglia(alfa, 20);
-        if (!d.IsNull(3)) doc_.FDATORD = d.GetDateTime(3);
-    });
+    const TDbDestinazione d(amb_.Rec, ID_DES);
+    doc_.FCIG = Taglia(d.FCIG, 10);
+    doc_.FCUP = Taglia(d.FCUP, 15);
+    int numord = doc_.FNUMORD;
+    std::string alfa = doc_.FALFAORD;
+    NumeroOrdine(d.FNUMDOC, numord, alfa);
+    doc_.FNUMORD = numord;
+    doc_.FALFAORD = Taglia(alfa, 20);
+    if (d.FDATADOC) doc_.FDATORD = d.FDATADOC;
 }
 
-TEsitoSerie TDocumento::ControlloSerie() {
-    std::vector<int> numeri;
-    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        const int serie = SerieDi(tr, doc_.FID_NOMEDOC);
-        zel::db::Statement n(tr,
-                             "Select D.NUMDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where "
-                             "N.ID_NUM = :S And Coalesce(D.PROVA, 0) = 0 And D.NUMDOC > 0 And "
-                             "Extract(Year From D.DATDOC) = :A");
-        n.Set("S", serie);
-        n.Set("A", AnnoDi(doc_.FDATDOC));
-        while (n.Next()) numeri.push_back(static_cast<int>(n.GetInt64(0)));
-    });
-    return ControllaSerie(std::move(numeri));
+void TDocumento::Ricalcola(rDOCDET& r) {
+    r.CalcolaImporti(amb_.Rec, r.FID_IVA);
+    r.FPROV = Arrotonda(r.FIMPONIBILE * r.FPERC_PROV / 100, 2);
 }
-
-void TDocumento::Ricalcola(rDOCDET& r) { r.CalcolaImporti(amb_.Rec, r.FID_IVA); }
 
 rDOCDET& TDocumento::AggiungiArticolo(int ID_AAA, zel::Currency quantita) {
     const std::size_t pos = doc_.FDOCDET.size();
@@ -344,25 +473,30 @@ void TDocumento::EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& per
     }
 }
 
-void TDocumento::ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q) {
-    if (ID_AAA < 1 || q <= zel::Currency()) return;
+void TDocumento::ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q, int livello) {
+    if (ID_AAA < 1 || q <= zel::Currency() || livello > 10) return;
     std::string caption;
     int magazzino = ID_M;
+    std::vector<std::pair<int, zel::Currency>> componenti;
     Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement a(tr, "Select Coalesce(ID_M, 0), Coalesce(SOTTSC, 0), Coalesce(GIACENZA, 0), "
                                  "Coalesce(SCORTA, 0), Coalesce(ORD_CLI, 0) From AAA Where ID_AAA = :A");
         a.Set("A", ID_AAA);
         if (!a.Next() || a.GetInt64(1) != 1) return;
         if (magazzino == 0) magazzino = static_cast<int>(a.GetInt64(0));
-        zel::db::Statement d(tr, "Select Count(*) From DISTINTA Where ID_AAAP = :A");
+        // A kit: its components are what count, each for its share of q.
+        zel::db::Statement d(tr, "Select ID_AAA, Coalesce(QUAN, 0) From DISTINTA Where ID_AAAP = :A Order By ID_DIS");
         d.Set("A", ID_AAA);
-        if (d.Next() && d.GetInt64(0) > 0) return;  // a kit: its components are what count
+        while (d.Next()) componenti.emplace_back(static_cast<int>(d.GetInt64(0)), d.GetCurrency(1));
+        if (!componenti.empty()) return;
         zel::db::Statement g(tr, "Select Coalesce(Sum(GIACENZA), 0) From GIACENZA Where ID_AAA = :A And ID_M = :M");
         g.Set("A", ID_AAA);
         g.Set("M", magazzino);
         const zel::Currency gm = g.Next() ? g.GetCurrency(0) : zel::Currency();
         caption = AllarmeGiacenza(q, a.GetCurrency(2), a.GetCurrency(4), a.GetCurrency(3), gm);
     });
+    for (const auto& [componente, quan] : componenti)
+        if (componente != ID_AAA) ControllaGiacenza(componente, ID_M, quan * q, livello + 1);
     if (caption.empty()) return;
     if (amb_.AllarmeArticolo)
         amb_.AllarmeArticolo(ID_AAA, magazzino, caption);
@@ -405,8 +539,19 @@ void TDocumento::RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZer
     r.FPREZZO = prezzoZero ? 0.0 : prezzo.ToDouble();
     r.FFIX = fix;
     if (sconto) r.SetSCONTO(*sconto);
+    const TdbArticolo a(amb_.Rec, ID_AAA);
+    r.FID_IVA = IvaRiga(a.ID_IVA());
+    r.FCS = CSRigaDa(doc_.FCS, a.getTipoScarico());
+    r.FPESO = a.PESO();
+    r.FTOT_PESO = r.FPESO * quantita;
+    r.FCOLLI = getColli(a.IMBAL(), quantita);
+    if (r.FCOLLI != 0) calcolaColli_ = true;
     Ricalcola(r);
     doc_.AggiungiRiga(r);
+    rDOCDET& nuova = doc_.FDOCDET.back();
+    nuova.FID_M = doc_.Fnomedoc_id_m >= 1 ? doc_.Fnomedoc_id_m : a.ID_M();
+    nuova.FID_M2 = doc_.Fnomedoc_id_m2 >= 1 ? doc_.Fnomedoc_id_m2 : a.ID_M();
+    calcolaAspetto_ = true;
 }
 
 rDOCDET& TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Currency prezzo, zel::Currency quantita,
@@ -427,9 +572,113 @@ rDOCDET& TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Cur
 
 void TDocumento::CambiaQuantita(std::size_t i, zel::Currency q) {
     rDOCDET& r = doc_.FDOCDET.at(i);
+    if (r.FID_AAA > 0) ControllaGiacenza(r.FID_AAA, r.FID_M, q);
     r.FQUANTITA = q;
+    if (r.FID_AAA > 0) {
+        const int colli = getColli(TdbArticolo(amb_.Rec, r.FID_AAA).IMBAL(), q);
+        if (colli != r.FCOLLI) calcolaColli_ = true;
+        r.FCOLLI = colli;
+    }
+    r.FTOT_PESO = r.FPESO * q;
     Ricalcola(r);
     RicalcolaTotali();
+}
+
+void TDocumento::CambiaProvvigione(std::size_t i, zel::Currency perc) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    r.FPERC_PROV = perc;
+    Ricalcola(r);
+    RicalcolaTotali();
+}
+
+void TDocumento::CambiaColli(std::size_t i, int colli) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    if (colli == r.FCOLLI) return;
+    r.FCOLLI = colli;
+    calcolaColli_ = true;
+    RicalcolaTotali();
+}
+
+void TDocumento::CambiaLordoTara(std::size_t i, zel::Currency lordo, zel::Currency numero, zel::Currency tara) {
+    CambiaQuantita(i, lordo - numero * tara);
+}
+
+TLottoRiga TDocumento::LottoRiga(std::size_t i) {
+    TLottoRiga l;
+    l.ID_LOTTO = doc_.FDOCDET.at(i).FID_LOTTO;
+    if (l.ID_LOTTO < 1) return l;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select LOTTO, NSERIE, ALTRO, DATA From LOTTO Where ID_LOTTO = :L");
+        s.Set("L", l.ID_LOTTO);
+        if (!s.Next()) return;
+        l.LOTTO = s.IsNull(0) ? "" : s.GetString(0);
+        l.NSERIE = s.IsNull(1) ? "" : s.GetString(1);
+        l.ALTRO = s.IsNull(2) ? "" : s.GetString(2);
+        if (!s.IsNull(3)) l.DATA = s.GetDateTime(3);
+    });
+    return l;
+}
+
+void TDocumento::ScegliLotto(std::size_t i, int ID_LOTTO) { doc_.FDOCDET.at(i).FID_LOTTO = ID_LOTTO < 1 ? 0 : ID_LOTTO; }
+
+void TDocumento::CambiaLotto(std::size_t i, TCampoLotto campo, const std::string& valore) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    if (ImpostazioneApp(70, 0) != 1) {  // LottoVendita
+        if (zel::Trim(valore).empty()) r.FID_LOTTO = 0;
+        return;
+    }
+    const char* colonna = campo == TCampoLotto::LOTTO    ? "LOTTO"
+                          : campo == TCampoLotto::NSERIE ? "NSERIE"
+                          : campo == TCampoLotto::ALTRO  ? "ALTRO"
+                                                         : "DATA";
+    zel::db::Value v;
+    if (campo == TCampoLotto::DATA) {
+        const std::string t = zel::Trim(valore);
+        if (!t.empty()) {
+            zel::TDateTime d{};
+            if (!zel::TryStrToDate(t, d)) {
+                Attenzione("Data del lotto non valida: " + t);
+                return;
+            }
+            v = zel::db::Value(d);
+        }
+    } else {
+        v = zel::db::Value(Taglia(valore, 30));
+    }
+    // The batch is written at once, apart from the document's own save.
+    int id = r.FID_LOTTO;
+    try {
+        TTransazioneDati t(amb_.Rec.Connessione());
+        if (id > 0) {
+            t.Tr().Execute(std::string("Update LOTTO Set ") + colonna + " = :V Where ID_LOTTO = :L", {{"V", v}, {"L", id}});
+        } else {
+            id = amb_.NuovoLotto ? amb_.NuovoLotto(t.Tr()) : Pk(t.Tr(), "ID_LOTTO");
+            t.Tr().Execute(std::string("Insert Into LOTTO (ID_LOTTO, ") + colonna + ") Values (:L, :V)", {{"V", v}, {"L", id}});
+        }
+        t.Commit();
+    } catch (const std::exception& e) {
+        Attenzione(std::string("Errore nello scrivere il lotto\n") + e.what());
+        return;
+    }
+    r.FID_LOTTO = id;
+}
+
+void TDocumento::RilasciaLotto(const rDOCDET& r) {
+    if (r.FID_LOTTO < 1) return;
+    try {
+        zel::db::Dataset riga = zel::db::Dataset::CreateInMemory(
+            {{"CS", zel::db::FieldType::String}, {"ID_LOTTO", zel::db::FieldType::Integer}});
+        // A row not in the database, or one already deleted there: no use of the
+        // batch is its own.
+        riga.Append();
+        riga.FieldByName("CS").SetValue(zel::db::Value(r.FCS));
+        riga.FieldByName("ID_LOTTO").SetValue(zel::db::Value(std::int64_t{r.FID_LOTTO}));
+        TTransazioneDati t(amb_.Rec.Connessione());
+        CancellaLotto(t.Tr(), riga, "DOCDET");
+        t.Commit();
+    } catch (const std::exception& e) {
+        Attenzione(std::string("Errore nel liberare il lotto\n") + e.what());
+    }
 }
 
 void TDocumento::CambiaSconto(std::size_t i, const std::string& s) {
@@ -458,13 +707,87 @@ void TDocumento::CambiaPrezzoIvato(std::size_t i, zel::Currency pi) {
 }
 
 void TDocumento::EliminaRiga(std::size_t i) {
+    const rDOCDET r = doc_.FDOCDET.at(i);
     doc_.FDOCDET.erase(doc_.FDOCDET.begin() + static_cast<std::ptrdiff_t>(i));
+    // A saved row still moves its batch until the save deletes it.
+    if (r.FID_DOCDET > 0)
+        lottiDaRilasciare_.push_back(r);
+    else
+        RilasciaLotto(r);
+    calcolaColli_ = true;
+    calcolaAspetto_ = true;
     RicalcolaTotali();
 }
 
-bool TDocumento::RicalcolaTotali() { return totali_.Ctotali(doc_, [this] {
-    return !amb_.Domanda || amb_.Domanda("Attenzione !", "Il totale del documento è variato ricalcolo la spesa?");
-}); }
+bool TDocumento::RicalcolaTotali() {
+    const bool ok = totali_.Ctotali(doc_, [this] {
+        return !amb_.Domanda || amb_.Domanda("Attenzione !", "Il totale del documento è variato ricalcolo la spesa?");
+    });
+    TotaliDaRighe();
+    AspettoDaRighe();
+    return ok;
+}
+
+void TDocumento::TotaliDaRighe() {
+    zel::Currency prov;
+    int colli = 0;
+    for (const rDOCDET& r : doc_.FDOCDET) {
+        prov += r.FPROV;
+        colli += r.FCOLLI;
+    }
+    doc_.FTOTPROV = doc_.FID_TIPODOC == 4 ? -prov : prov;
+    if (calcolaColli_) {
+        doc_.FCOLLI = colli;
+        calcolaColli_ = false;
+    }
+    // Weight: a row measured in a weight unit weighs its quantity, any other its total weight.
+    try {
+        zel::Currency peso;
+        Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            if (doc_.FID_TIPODOC == 10 && doc_.FID_DOC > 0) {
+                zel::db::Statement s(tr, "Select Coalesce(Sum(Case When U.TIPO = 1 Then R.QUANTITA Else R.TOT_PESO End), 0) "
+                                         "From DOCDET R Left Join UM U On U.ID_UM = R.ID_UM Where R.ID_FATT = :D");
+                s.Set("D", doc_.FID_DOC);
+                if (s.Next()) peso = s.GetCurrency(0);
+                return;
+            }
+            std::map<int, bool> peso1;
+            for (const rDOCDET& r : doc_.FDOCDET) {
+                auto it = peso1.find(r.FID_UM);
+                if (it == peso1.end()) {
+                    zel::db::Statement u(tr, "Select Coalesce(TIPO, 0) From UM Where ID_UM = :U");
+                    u.Set("U", r.FID_UM);
+                    it = peso1.emplace(r.FID_UM, u.Next() && u.GetInt64(0) == 1).first;
+                }
+                peso += it->second ? r.FQUANTITA : r.FTOT_PESO;
+            }
+        });
+        doc_.FPESO = peso;
+    } catch (const std::exception&) {
+        Attenzione("Non riesco a calcolare il peso");
+    }
+}
+
+void TDocumento::AspettoDaRighe() {
+    if (!calcolaAspetto_) return;
+    std::vector<std::string> aspetti;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        std::vector<int> visti;
+        for (const rDOCDET& r : doc_.FDOCDET) {
+            if (r.FID_AAA < 1 || std::find(visti.begin(), visti.end(), r.FID_AAA) != visti.end()) continue;
+            visti.push_back(r.FID_AAA);
+            zel::db::Statement s(tr, "Select M.ASPETTO From AAA A Join ASPETTOM M On M.ID_ASPM = A.ID_ASPM Where A.ID_AAA = :A");
+            s.Set("A", r.FID_AAA);
+            if (!s.Next() || s.IsNull(0)) continue;
+            const std::string a = zel::Trim(s.GetString(0));
+            if (!a.empty() && std::find(aspetti.begin(), aspetti.end(), a) == aspetti.end()) aspetti.push_back(a);
+        }
+    });
+    std::string t;
+    for (const std::string& a : aspetti) t += (t.empty() ? "" : ", ") + a;
+    doc_.FASPETTOEST = Taglia(t, 40);
+    calcolaAspetto_ = false;
+}
 
 bool TDocumento::Controlli() {
     auto rifiuta = [&](const char* t) {
@@ -505,6 +828,66 @@ bool TDocumento::NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int
         usato = r.Next() && r.GetInt64(0) > 0;
     }
     return usato;
+}
+
+void TDocumento::EliminaRigheTolte(zel::db::Transaction& tr) {
+    // A deferred invoice's rows belong to their transport documents.
+    if (doc_.FID_DOC < 1 || doc_.FID_TIPODOC == 10) return;
+    std::vector<int> salvate;
+    {
+        zel::db::Statement s(tr, "Select ID_DOCDET From DOCDET Where ID_DOC = :D");
+        s.Set("D", doc_.FID_DOC);
+        while (s.Next()) salvate.push_back(static_cast<int>(s.GetInt64(0)));
+    }
+    for (int id : salvate) {
+        const bool tenuta = std::any_of(doc_.FDOCDET.begin(), doc_.FDOCDET.end(),
+                                        [id](const rDOCDET& r) { return r.FID_DOCDET == id; });
+        if (!tenuta) tr.Execute("Delete From DOCDET Where ID_DOCDET = :R", {{"R", id}});
+    }
+}
+
+void TDocumento::NumeroRegistroFitofarmaci(zel::db::Transaction& tr) {
+    if (doc_.FNUMORD != 0) return;  // given once
+    {
+        zel::db::Statement c(tr, "Select Count(*) From RDB$RELATION_FIELDS Where Trim(RDB$RELATION_NAME) = 'AAA_AGG' "
+                                 "And Trim(RDB$FIELD_NAME) = 'PRESIDIO'");
+        if (!c.Next() || c.GetInt64(0) < 1) return;  // the company keeps no register
+    }
+    std::vector<int> articoli;
+    for (const rDOCDET& r : doc_.FDOCDET)
+        if (r.FID_AAA > 0) articoli.push_back(r.FID_AAA);
+    bool presidio = false;
+    for (int a : articoli) {
+        zel::db::Statement p(tr, "Select Count(*) From AAA_AGG Where ID_AAA = :A And Coalesce(PRESIDIO, '') <> ''");
+        p.Set("A", a);
+        if (p.Next() && p.GetInt64(0) > 0) {
+            presidio = true;
+            break;
+        }
+    }
+    if (!presidio) return;
+    const std::string serie = zel::Trim(LeggiRigaApp(tr, 104));  // Num_fitofarmaci
+    int id = 0;
+    try {
+        id = serie.empty() ? 0 : std::stoi(serie);
+    } catch (const std::exception&) {
+        id = 0;
+    }
+    if (id < 1) {
+        // The sale goes on; the register's number is missing and said so after the save.
+        registroSenzaSerie_ = true;
+        return;
+    }
+    // Read and moved in the save's transaction: two saves never share a number.
+    zel::db::Statement s(tr, "Select Coalesce(NUM, 1), Coalesce(CAR, '') From NUMERAZIONE Where ID_NUM = :S With Lock");
+    s.Set("S", id);
+    if (!s.Next()) throw std::runtime_error("Serie numerica per fitofarmaci inesistente");
+    const int num = static_cast<int>(s.GetInt64(0));
+    const std::string car = s.GetString(1);
+    s.CloseCursor();
+    tr.Execute("Update NUMERAZIONE Set NUM = :N Where ID_NUM = :S", {{"N", num + 1}, {"S", id}});
+    doc_.FNUMORD = num;
+    doc_.FALFAORD = Taglia(car, 20);
 }
 
 bool TDocumento::Scrivi() {
@@ -571,9 +954,19 @@ bool TDocumento::Scrivi() {
                 doc_.FNUMDOC = a;
             }
             if (doc_.FID_TIPODOC != 10) doc_.FPROVA = 0;
+            registroSenzaSerie_ = false;
+            if (stato_ == TStatoDoc::stInsert) NumeroRegistroFitofarmaci(tr);
+            EliminaRigheTolte(tr);
             if (doc_.Salva(amb_.Rec) < 1) {
                 doc_ = prima;
                 return false;
+            }
+            // The records' save totals the commission as it is; a credit note's is negative.
+            if (doc_.FID_TIPODOC == 4) {
+                zel::Currency prov;
+                for (const rDOCDET& r : doc_.FDOCDET) prov += r.FPROV;
+                doc_.FTOTPROV = -prov;
+                tr.Execute("Update DOCMAST Set TOTPROV = :T Where ID_DOC = :D", {{"T", doc_.FTOTPROV}, {"D", doc_.FID_DOC}});
             }
             // The journal entry goes with the document: a refused posting is shown
             // and leaves the document saved without it; a failure undoes both.
@@ -598,6 +991,9 @@ bool TDocumento::Scrivi() {
             Conferma(t, trSeguente ? &*trSeguente : nullptr);
             postata_ = idPn > 0 ? idPn : 0;
             for (const std::string& m : avvisiPN) Avvisa(amb_.Rec.Avviso, m);
+            if (registroSenzaSerie_)
+                Attenzione("Serie numerica per fitofarmaci non impostata: il documento non ha il numero del registro dei "
+                           "fitofarmaci");
             if (apriPN > 0 && amb_.VerificaPrimaNota) amb_.VerificaPrimaNota(apriPN);
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
@@ -692,7 +1088,11 @@ bool TDocumento::Salvataggio() {
     if (!RicalcolaTotali()) return false;
     if (!Controlli()) return false;
     if (!Scrivi()) return false;
+    // The rows the save deleted no longer move their batches.
+    for (const rDOCDET& r : lottiDaRilasciare_) RilasciaLotto(r);
+    lottiDaRilasciare_.clear();
     AggiornaCliente();
+    if (doc_.FID_CLI > 0 && amb_.ChiediPiva) amb_.ChiediPiva(doc_.FID_CLI);
     std::string codMp;
     Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement s(tr, " SELECT COD_MP FROM PAGAMEN WHERE ID_PAG=:ID_P");
@@ -709,10 +1109,11 @@ void TDocumento::AggiornaCliente() {
     // The customer's next document starts from this name (and, for delivery notes,
     // accompanying invoices and orders, this carriage and transport); a failure
     // here leaves the saved document as it is.
+    const int tipo = doc_.FID_TIPODOC;
+    const bool trasporto = tipo == 0 || tipo == 2 || tipo == 6;
+    std::vector<TCondizioneCliente> diverse;
     try {
         TTransazioneDati t(amb_.Rec.Connessione());
-        const int tipo = doc_.FID_TIPODOC;
-        const bool trasporto = tipo == 0 || tipo == 2 || tipo == 6;
         zel::db::Statement u(t.Tr(), trasporto ? "Update CCC Set ID_NOMEDOC = :N, PORTO = :P, TRASP = :T Where ID_CLI = :C"
                                                : "Update CCC Set ID_NOMEDOC = :N Where ID_CLI = :C");
         u.Set("N", doc_.FID_NOMEDOC);
@@ -722,13 +1123,65 @@ void TDocumento::AggiornaCliente() {
         }
         u.Set("C", doc_.FID_CLI);
         u.Execute();
+        if (trasporto) {
+            zel::db::Statement c(t.Tr(), "Select Coalesce(ID_BAN, 0), Coalesce(ID_SPE, 0), Coalesce(ID_PAG, 0), "
+                                         "Coalesce(ID_IVA, 0), Coalesce(ID_AGE, 0), Coalesce(ID_DES, 0) From CCC "
+                                         "Where ID_CLI = :C");
+            c.Set("C", doc_.FID_CLI);
+            if (c.Next()) {
+                struct Voce {
+                    const char *campo, *archivio, *sql;
+                    int documento;
+                };
+                const Voce voci[] = {
+                    {"ID_BAN", "Banca", "Select AGE From BAN Where ID_BAN = :K", doc_.FID_BAN},
+                    {"ID_SPE", "Vettore", "Select RAG From SPED Where ID_SPE = :K", doc_.FID_SPE},
+                    {"ID_PAG", "Pagamento", "Select PAGAME From PAGAMEN Where ID_PAG = :K", doc_.FID_PAG},
+                    {"ID_IVA", "Iva", "Select IV_A From IVA Where ID_IVA = :K", doc_.FID_IVA},
+                    {"ID_AGE", "Agente", "Select RAG From AGENTI Where ID_AGE = :K", doc_.FID_AGE},
+                    {"ID_DES", "destinazione", "Select INDI From DESTINAS Where ID_DES = :K", doc_.FID_DES},
+                };
+                for (int i = 0; i < 6; ++i) {
+                    const int scheda = static_cast<int>(c.GetInt64(i));
+                    if (scheda == voci[i].documento) continue;
+                    auto nome = [&](int k) {
+                        zel::db::Statement n(t.Tr(), voci[i].sql);
+                        n.Set("K", k);
+                        return n.Next() && !n.IsNull(0) ? zel::Trim(n.GetString(0)) : std::string();
+                    };
+                    TCondizioneCliente d;
+                    d.Campo = voci[i].campo;
+                    d.VecchioID = scheda;
+                    d.NuovoID = voci[i].documento;
+                    d.Archivio = voci[i].archivio;
+                    d.NuovoValore = nome(d.NuovoID);
+                    d.VecchioValore = nome(d.VecchioID);
+                    diverse.push_back(std::move(d));
+                }
+            }
+        }
         t.Commit();
     } catch (const std::exception& e) {
         Attenzione(std::string("Errore nell'aggiornare il cliente: ") + e.what());
+        return;
+    }
+    if (!diverse.empty() && amb_.CondizioniCliente) amb_.CondizioniCliente(doc_.FID_CLI, std::move(diverse));
+}
+
+void ScriviCondizioniCliente(zel::db::Transaction& tr, int ID_CLI, const std::vector<TCondizioneCliente>& c) {
+    static const char* const colonne[] = {"ID_BAN", "ID_SPE", "ID_PAG", "ID_IVA", "ID_AGE", "ID_DES"};
+    for (const TCondizioneCliente& d : c) {
+        if (!d.Cambia) continue;
+        // Only the card's own condition columns reach the statement.
+        const char* const* k = std::find_if(std::begin(colonne), std::end(colonne),
+                                            [&](const char* n) { return d.Campo == n; });
+        if (k == std::end(colonne)) throw std::invalid_argument("condizione del cliente sconosciuta: " + d.Campo);
+        tr.Execute(std::string("Update CCC Set ") + *k + " = :V Where ID_CLI = :C", {{"V", d.NuovoID}, {"C", ID_CLI}});
     }
 }
 
 void TDocumento::Annulla() {
+    lottiDaRilasciare_.clear();
     if (stato_ == TStatoDoc::stInsert) {
         doc_ = rDOCMAST();
         stato_ = TStatoDoc::stBrowse;

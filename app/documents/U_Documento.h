@@ -61,6 +61,33 @@ struct TEsitoSerie {
 };
 TEsitoSerie ControllaSerie(std::vector<int> numeri);
 
+// The VAT code a row takes for its item's code c under the header's treatment h
+// (7: each row its item's code) with the treatment's substitution pair s1 -> s2
+// (-1 when unset); `aliquotaZero`: c carries no VAT.
+int IvaRigaDa(int c, int h, int s1, int s2, bool aliquotaZero);
+
+// The movement code of an item row: the header's, or the kit's own "SD"/"CD"
+// when the header unloads ("S") or loads ("C") and the item is an exploded kit.
+std::string CSRigaDa(const std::string& testa, const std::string& articolo);
+
+// The batch a row refers to, as the row shows it.
+struct TLottoRiga {
+    int ID_LOTTO = 0;
+    std::string LOTTO, NSERIE, ALTRO;
+    TDataNull DATA;
+};
+enum class TCampoLotto { LOTTO, NSERIE, ALTRO, DATA };
+
+// A condition of the saved document that differs from the customer card.
+struct TCondizioneCliente {
+    std::string Campo;  // the customer's column (ID_PAG ...)
+    int VecchioID = 0, NuovoID = 0;
+    bool Cambia = true;
+    std::string NuovoValore, VecchioValore, Archivio;
+};
+// Writes the ticked conditions into the customer card, one statement each.
+void ScriviCondizioniCliente(zel::db::Transaction& tr, int ID_CLI, const std::vector<TCondizioneCliente>& c);
+
 struct TAmbienteDocumento {
     TAmbienteRecord Rec;
     CDomanda Domanda;   // "OK"/"Annulla" question: true for OK
@@ -74,6 +101,13 @@ struct TAmbienteDocumento {
     std::function<std::unique_ptr<TSQLConnection>()> AnnoSeguente;
     // The item alarm window (item, warehouse, caption); unset: the warning box.
     std::function<void(int ID_AAA, int ID_M, const std::string& caption)> AllarmeArticolo;
+    // A new batch key (unset: the database's key procedure).
+    std::function<int(zel::db::Transaction&)> NuovoLotto;
+    // Asks for a customer's missing VAT number or fiscal code (unset: nobody asks).
+    std::function<void(int ID_CLI)> ChiediPiva;
+    // Offers to carry into the customer card the conditions of a saved document
+    // that differ from it (unset: not offered).
+    std::function<void(int ID_CLI, std::vector<TCondizioneCliente>)> CondizioniCliente;
 };
 
 class TDocumento {
@@ -98,9 +132,15 @@ public:
     void ImpostaPagamento(int ID_PAG);
     // A destination: on a new document its CIG, CUP and order number and date.
     void ImpostaDestinazione(int ID_DES);
-
-    // The numbers of the document's series in the document's year.
-    TEsitoSerie ControlloSerie();
+    // The header's VAT treatment: the expenses' and every row's codes follow it.
+    void ImpostaIva(int ID_IVA);
+    // The k-th invoice expense (1 to 3) of the header.
+    void ImpostaSpesa(int k, zel::Currency importo);
+    // Recharge and fund rates of the header.
+    void ImpostaRivalsa(int ID_RIV);
+    void ImpostaCassa(int ID_CASSA);
+    // The VAT code a row takes for an item's code under the header's treatment.
+    int IvaRiga(int c);
 
     // A row for an item: price from the document's list, else the customer's
     // second list; quantity breaks; amounts. A kit (detailed, not a base one) is
@@ -112,7 +152,21 @@ public:
     void CambiaSconto(std::size_t riga, const std::string& sconto);
     void CambiaPrezzo(std::size_t riga, zel::Currency prezzo);
     void CambiaPrezzoIvato(std::size_t riga, zel::Currency prezzoIvato);
+    // Releases the row's batch when nothing else uses it.
     void EliminaRiga(std::size_t riga);
+    // The commission percentage of a row (its amount follows).
+    void CambiaProvvigione(std::size_t riga, zel::Currency perc);
+    // Packages typed on a row: the header's packages follow at the next row change.
+    void CambiaColli(std::size_t riga, int colli);
+    // Gross weight, pieces and tare: the quantity is gross minus pieces x tare.
+    void CambiaLordoTara(std::size_t riga, zel::Currency lordo, zel::Currency numero, zel::Currency tara);
+
+    // Batches of a row.
+    TLottoRiga LottoRiga(std::size_t riga);
+    void ScegliLotto(std::size_t riga, int ID_LOTTO);
+    // A batch field typed on a row: written through to the batch when the company
+    // keeps sales batches, else a blank field drops the row's batch.
+    void CambiaLotto(std::size_t riga, TCampoLotto campo, const std::string& valore);
 
     // Totals through the engine.
     bool RicalcolaTotali();
@@ -148,10 +202,23 @@ private:
     void Ricalcola(rDOCDET& r);
     // One item row (price 0 for the components of a kit that prices them so).
     void RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZero);
-    void ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q);
+    // The stock warning of q pieces; a kit's components are checked for their share
+    // (`livello`: depth in the kit, bounded against a kit that contains itself).
+    void ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q, int livello = 0);
     // The components of a kit after its row, once; a cycle stops with a warning.
     void EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& percorso);
     void Attenzione(const std::string& t) const;
+    // Header totals that come from the rows: commission, packages, weight, aspect.
+    void TotaliDaRighe();
+    void AspettoDaRighe();
+    void ApplicaNomeDocARighe();
+    void RilasciaLotto(const rDOCDET& r);
+    int ImpostazioneApp(int id, int def);
+    // The plant-protection register's number of a new document that sells such items.
+    void NumeroRegistroFitofarmaci(zel::db::Transaction& tr);
+    void ApplicaIva(int ID_IVA);
+    // The saved rows the user deleted go from the database with the save.
+    void EliminaRigheTolte(zel::db::Transaction& tr);
 
     TAmbienteDocumento amb_;
     TTotali totali_;
@@ -160,6 +227,9 @@ private:
     bool salvaClick_ = false;
     int numeroProposto_ = 0;
     int postata_ = 0;  // the series' next number as shown when the name was chosen
+    bool calcolaColli_ = false, calcolaAspetto_ = false;
+    std::vector<rDOCDET> lottiDaRilasciare_;
+    bool registroSenzaSerie_ = false;  // the last save sold register items without the register's series  // saved rows deleted since the last save
 };
 
 }  // namespace zelvora

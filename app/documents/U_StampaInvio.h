@@ -18,6 +18,8 @@ public:
     virtual ~IStampaDocumento() = default;
     // Prints the saved document to a PDF file and returns its path; raises on failure.
     virtual std::string StampaPdf(int ID_DOC, const std::string& report) = 0;
+    // The templates a document of this type may print with, sorted (none known: empty).
+    virtual std::vector<std::string> ReportDisponibili(int ID_TIPODOC) { (void)ID_TIPODOC; return {}; }
 };
 using IStampaDocumentoPtr = std::shared_ptr<IStampaDocumento>;
 

@@ -1,5 +1,6 @@
 #include "app/documents/U_StampaReport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -11,10 +12,12 @@
 namespace zelvora {
 namespace fs = std::filesystem;
 
-std::string TemplateDocumento(const std::string& cartellaReport, int ID_TIPODOC, const std::string& REPORT) {
-    std::string base = cartellaReport;
-    if (!base.empty() && base.back() != '/') base += '/';
-    std::string cartella = base;
+namespace {
+std::string ConBarra(const std::string& c) { return !c.empty() && c.back() != '/' ? c + "/" : c; }
+}  // namespace
+
+std::string CartellaReportTipo(const std::string& cartellaReport, int ID_TIPODOC) {
+    const std::string base = ConBarra(cartellaReport);
     char prefisso[8];
     std::snprintf(prefisso, sizeof prefisso, "%02d-", ID_TIPODOC);
     std::error_code ec;
@@ -23,7 +26,46 @@ std::string TemplateDocumento(const std::string& cartellaReport, int ID_TIPODOC,
         const std::string n = e.path().filename().string();
         if (n.rfind(prefisso, 0) == 0 && (trovato.empty() || n < trovato)) trovato = n;
     }
-    if (!trovato.empty()) cartella = base + trovato + "/";
+    return trovato.empty() ? base : base + trovato + "/";
+}
+
+std::vector<std::string> ElencoReport(const std::string& cartellaReport, int ID_TIPODOC) {
+    std::vector<std::string> r;
+    std::error_code ec;
+    const std::string c = CartellaReportTipo(cartellaReport, ID_TIPODOC);
+    for (const auto& e : fs::directory_iterator(c.empty() ? "." : c, ec))
+        if (e.is_regular_file(ec) && zel::SameText(e.path().extension().string(), ".zrp"))
+            r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+TSceltaReport LeggiSceltaReport(const TAmbienteRecord& amb, int ID_NOMEDOC) {
+    TSceltaReport r;
+    r.ID_NOMEDOC = ID_NOMEDOC;
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select NOMEDOC, REPORT, Coalesce(STAMPANTE, 0), Coalesce(NCOPIE, 0) From NOMEDOC "
+                                 "Where ID_NOMEDOC = :N");
+        s.Set("N", ID_NOMEDOC);
+        if (!s.Next()) return;
+        r.NOMEDOC = s.IsNull(0) ? "" : zel::Trim(s.GetString(0));
+        r.REPORT = s.IsNull(1) ? "" : zel::Trim(s.GetString(1));
+        r.STAMPANTE = static_cast<int>(s.GetInt64(2));
+        r.NCOPIE = static_cast<int>(s.GetInt64(3));
+    });
+    return r;
+}
+
+void SalvaSceltaReport(const TAmbienteRecord& amb, const TSceltaReport& s) {
+    TTransazioneDati t(amb.Connessione());
+    t.Tr().Execute("Update NOMEDOC Set REPORT = :R, STAMPANTE = :S, NCOPIE = :C Where ID_NOMEDOC = :N",
+                   {{"R", s.REPORT}, {"S", s.STAMPANTE}, {"C", s.NCOPIE}, {"N", s.ID_NOMEDOC}});
+    t.Commit();
+}
+
+std::string TemplateDocumento(const std::string& cartellaReport, int ID_TIPODOC, const std::string& REPORT) {
+    const std::string base = ConBarra(cartellaReport);
+    const std::string cartella = CartellaReportTipo(base, ID_TIPODOC);
     const std::string nome = zel::Trim(REPORT);
     if (!nome.empty()) {
         if (!fs::exists(cartella + nome))
@@ -65,6 +107,11 @@ public:
         const std::string pdf = (fs::path(cartella_) / (fs::path(r.Report).stem().string() + " " +
                                                         std::to_string(numdoc) + ".PDF")).string();
         return host->EsportaPDF(r, pdf);
+    }
+
+    std::vector<std::string> ReportDisponibili(int ID_TIPODOC) override {
+        TRepView* host = host_ ? host_() : nullptr;
+        return host ? ElencoReport(host->ReportDir(), ID_TIPODOC) : std::vector<std::string>{};
     }
 
 private:

@@ -1,7 +1,12 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionFinestre.h"
+#include "app/reports/windows/U_PivaPop.h"
+#include "app/stock/windows/U_FGiacenza.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/documents/U_RecordLaterali.h"
+#include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/DateTime.h"
@@ -32,14 +37,35 @@ int Intero(const std::string& t) {
     }
 }
 
-zel::Currency Importo(const std::string& t) {
-    std::string s = zel::Trim(t);
-    for (char& c : s)
-        if (c == ',') c = '.';
-    return zel::Currency::TryParse(s).value_or(zel::Currency());
-}
+zel::Currency Importo(const std::string& t) { return zel::ParseTypedAmount(t).value_or(zel::Currency()); }
 
 std::string Euro(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
+
+const char* const kAgg = "DOCDET_AGG";
+
+// The extra columns the company added to the rows; none when the table cannot be read.
+std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
+    if (!rec.Dati) return {};
+    try {
+        return ColonneAggiuntive(*rec.Dati, kAgg, "ID_DOCDET_AGG", "ID_DOCDET");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
+    zel::db::FieldDefs d{{"ORD", zel::db::FieldType::Integer},
+                         {"CODICE", zel::db::FieldType::Integer},
+                         {"DESCRIZIONE", zel::db::FieldType::String},
+                         {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},
+                         {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
+                         {"SCONTO", zel::db::FieldType::String},
+                         {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
+                         {"ID_IVA", zel::db::FieldType::Integer}};
+    // Typed as the card types them: text, read back by the extra-data writer.
+    for (const TColonnaAggiuntiva& c : agg) d.push_back({c.Nome, zel::db::FieldType::String});
+    return d;
+}
 }  // namespace
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb) { Ambiente() = std::move(amb); }
@@ -49,6 +75,8 @@ void RegistraFinestreDocumenti() {
     RegistraFinestra("TFDocumentiAccompagnatori", [](TComponent* owner) -> TForm* {
         return new TFDocumentiAccompagnatori(owner, AmbienteDocumenti());
     });
+    RegistraFinestreNumerazione();
+    RegistraRicercheDocumento();
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {
@@ -58,10 +86,11 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
         c.On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick).On("AnnullaClick", &T::AnnullaClick)
             .On("ModificaClick", &T::ModificaClick).On("CancellaClick", &T::CancellaClick)
             .On("StampaClick", &T::StampaClick).On("InviaClick", &T::InviaClick)
-            .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit)
+            .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit).On("IvaExit", &T::IvaExit).On("SpeseExit", &T::SpeseExit)
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
-            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick);
+            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick).On("NumeratoriClick", &T::NumeratoriClick)
+            .On("CercaClick", &T::CercaClick).On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnInvia", &T::BtnInvia)
@@ -70,13 +99,22 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("RigaArticolo", &T::RigaArticolo).Component("RigaDescrizione", &T::RigaDescrizione)
             .Component("RigaQuantita", &T::RigaQuantita).Component("RigaPrezzo", &T::RigaPrezzo)
             .Component("RigaSconto", &T::RigaSconto).Component("RigaIva", &T::RigaIva)
+            .Component("RigaLotto", &T::RigaLotto).Component("RigaColli", &T::RigaColli)
+            .Component("RigaProvvigione", &T::RigaProvvigione).Component("RigaLordo", &T::RigaLordo)
+            .Component("RigaPezzi", &T::RigaPezzi).Component("RigaTara", &T::RigaTara)
+            .Component("TRATTAMENTO_IVA", &T::TRATTAMENTO_IVA).Component("COLLI", &T::COLLI)
+            .Component("PESO", &T::PESO).Component("ASPETTOEST", &T::ASPETTOEST)
+            .Component("LOTTO_RIGA", &T::LOTTO_RIGA).Component("SP1", &T::SP1).Component("SP2", &T::SP2)
+            .Component("SP3", &T::SP3).Component("LabSP1", &T::LabSP1).Component("LabSP2", &T::LabSP2)
+            .Component("LabSP3", &T::LabSP3)
             .Component("RAGIONE", &T::RAGIONE).Component("ALFADOC", &T::ALFADOC)
             .Component("TOTIMPONIBILE", &T::TOTIMPONIBILE).Component("TOTIVA", &T::TOTIVA)
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("STATO", &T::STATO)
             .Component("BtnModificaRiga", &T::BtnModificaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
             .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe)
             .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
-            .Component("DES_RAG", &T::DES_RAG).Component("DsScelte", &T::DsScelte);
+            .Component("DES_RAG", &T::DES_RAG).Component("BtnNumeratori", &T::BtnNumeratori)
+            .Component("BtnCerca", &T::BtnCerca).Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("DsScelte", &T::DsScelte);
         return c;
     }();
     return c;
@@ -87,6 +125,33 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
       amb_(amb),
       doc_([this] {
           TAmbienteDocumento d = amb_.Documento;
+          // A customer without VAT number or fiscal code is asked for them.
+          if (!d.ChiediPiva && d.Rec.Dati) {
+              TSQLConnection* dati = d.Rec.Dati;
+              d.ChiediPiva = [dati](int id) { EsistePiva(dati->Connessione(), id, ApriPivaPop); };
+          }
+          // Short stock opens the item alarm window of the stock, when the program has it.
+          if (!d.AllarmeArticolo) {
+              d.AllarmeArticolo = [this](int ID_AAA, int ID_M, const std::string& caption) {
+                  auto* w = dynamic_cast<TFAllarmeArticoli*>(
+                      FinestraRegistrata("TFAllarmeArticoli") ? CreaFinestraUnaVolta("TFAllarmeArticoli") : nullptr);
+                  if (!w) {
+                      Avvisa(caption);
+                      return;
+                  }
+                  w->ID_AAA = ID_AAA;
+                  w->ID_M = ID_M;
+                  w->Messaggio->SetCaption(caption);
+                  w->Carica();
+                  w->ShowModal();
+              };
+          }
+          if (!d.CondizioniCliente) {
+              const TAmbienteRecord rec = d.Rec;
+              d.CondizioniCliente = [rec](int id, std::vector<TCondizioneCliente> c) {
+                  ApriCondizioniCliente(rec, id, std::move(c));
+              };
+          }
           auto esterno = d.Attenzione;
           d.Attenzione = [this, esterno](const std::string& t) {
               ultimo_ = t;
@@ -94,19 +159,14 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
           };
           return d;
       }()),
-      righe_(zel::db::Dataset::CreateInMemory({{"ORD", zel::db::FieldType::Integer},
-                                               {"CODICE", zel::db::FieldType::Integer},
-                                               {"DESCRIZIONE", zel::db::FieldType::String},
-                                               {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},
-                                               {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
-                                               {"SCONTO", zel::db::FieldType::String},
-                                               {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
-                                               {"ID_IVA", zel::db::FieldType::Integer}})),
+      agg_(ColonneRighe(amb.Documento.Rec)),
+      righe_(zel::db::Dataset::CreateInMemory(CampiRighe(agg_))),
       scelte_(zel::db::Dataset::CreateInMemory({{"ID_CLI", zel::db::FieldType::Integer},
                                                 {"ID_AAA", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
+    righe_.AfterScroll = [this](zel::db::Dataset&) { MostraLotto(); };
     scelte_.Append();
     DsScelte->SetDataSet(&scelte_);
     scelte_.FieldByName("ID_CLI").SetOnChange([this](zel::db::Field f) {
@@ -124,11 +184,40 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("SCONTO", "Sconto", 60);
     Righe->AddColumn("IMPONIBILE", "Importo", 100);
     Righe->AddColumn("ID_IVA", "Iva", 40);
+    if (!agg_.empty()) {
+        // Only the company's own columns are typed in the grid.
+        for (int i = 0; i < Righe->ColumnCount(); ++i) Righe->Columns(i).ReadOnly = true;
+        for (const TColonnaAggiuntiva& c : agg_) {
+            TColumn& col = Righe->AddColumn(c.Nome, c.Descrizione, c.Editor == TEditorAggiuntivo::Memo ? 100 : 80);
+            col.ReadOnly = false;
+            righe_.FieldByName(c.Nome).SetOnChange([this](zel::db::Field) {
+                if (!carica_) ScriviAggiuntivi();
+            });
+        }
+        Righe->SetReadOnly(false);
+        DsRighe->SetAutoEdit(true);
+    }
     btnFatturaPA->SetVisible(amb_.Debug);
+    // The expense boxes are captioned by the company's three default expenses.
+    if (amb_.Documento.Rec.Dati) {
+        try {
+            const TdbSpeseFattura spese(amb_.Documento.Rec);
+            TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
+            for (int k = 0; k < 3; ++k)
+                if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
+        } catch (const std::exception& e) {
+            Avvisa(std::string("Spese della fattura non lette\n") + e.what());
+        }
+    }
     Mostra();
 }
 
 TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
+    // The document search goes with its editor.
+    if (auto* r = dynamic_cast<TFRicercaDocAcc*>(IstanzaFinestra("TFRicercaDocAcc"))) {
+        r->SetEditor(nullptr);
+        r->Close();
+    }
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsScelte) DsScelte->SetDataSet(nullptr);
 }
@@ -158,14 +247,32 @@ void TFDocumentiAccompagnatori::Mostra() {
             s.Set("C", t.ID_CLI());
             if (s.Next() && !s.IsNull(0)) RAGIONE->SetCaption(s.GetString(0));
         });
+    carica_ = true;
     righe_.EmptyDataSet();
-    for (const rDOCDET& r : doc_.Righe())
-        righe_.LoadRow({r.ORD(), r.ID_AAA() > 0 ? zel::db::Value(r.ID_AAA()) : zel::db::Value(), r.ID_AAA() == -1 ? r.MEMO() : r.CODICE(), r.QUANTITA(),
-                        zel::Currency::FromDouble(r.PREZZO()), r.SCONTO(), r.IMPONIBILE(), r.ID_IVA()});
+    for (const rDOCDET& r : doc_.Righe()) {
+        std::vector<zel::db::Value> v{r.ORD(), r.ID_AAA() > 0 ? zel::db::Value(r.ID_AAA()) : zel::db::Value(),
+                                      r.ID_AAA() == -1 ? r.MEMO() : r.CODICE(), r.QUANTITA(),
+                                      zel::Currency::FromDouble(r.PREZZO()), r.SCONTO(), r.IMPONIBILE(), r.ID_IVA()};
+        if (!agg_.empty()) {
+            std::map<std::string, std::string> valori;
+            if (r.ID_DOCDET() > 0) valori = ValoriAggiuntivi(*amb_.Documento.Rec.Dati, kAgg, "ID_DOCDET", r.ID_DOCDET(), agg_);
+            for (const TColonnaAggiuntiva& c : agg_) v.push_back(valori[c.Nome]);
+        }
+        righe_.LoadRow(std::move(v));
+    }
     righe_.First();
+    carica_ = false;
+    MostraLotto();
     TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
     TOTIVA->SetCaption(Euro(t.TOTIVA()));
     TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
+    COLLI->SetCaption(std::to_string(t.COLLI()));
+    PESO->SetCaption(zel::FormatCurr("#,##0.###", t.PESO()));
+    ASPETTOEST->SetCaption(t.ASPETTOEST());
+    TRATTAMENTO_IVA->SetText(t.ID_IVA() > 0 ? std::to_string(t.ID_IVA()) : "");
+    SP1->SetText(t.SP1().IsZero() ? "" : Euro(t.SP1()));
+    SP2->SetText(t.SP2().IsZero() ? "" : Euro(t.SP2()));
+    SP3->SetText(t.SP3().IsZero() ? "" : Euro(t.SP3()));
     STATO->SetCaption(doc_.Stato() == TStatoDoc::stInsert ? "Nuovo documento"
                       : doc_.Stato() == TStatoDoc::stEdit ? "Modifica"
                                                           : "");
@@ -179,6 +286,8 @@ void TFDocumentiAccompagnatori::Mostra() {
     BtnStampa->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnInvia->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnNuovaDestinazione->SetEnabled(modifica && t.ID_CLI() > 0);
+    BtnNumeratori->SetEnabled(t.ID_NOMEDOC() > 0);
+    BtnRicercaDestinazione->SetEnabled(modifica && t.ID_CLI() > 0);
     btnFatturaPA->SetEnabled(t.ID_DOC() > 0);
     DES_RAG->SetCaption("");
     if (t.ID_DES() > 0)
@@ -250,6 +359,7 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     else
         doc_.AggiungiRigaLibera(RigaDescrizione->Text(), Importo(RigaPrezzo->Text()), q, Intero(RigaIva->Text()));
     if (!zel::Trim(RigaSconto->Text()).empty()) doc_.CambiaSconto(doc_.Righe().size() - 1, RigaSconto->Text());
+    if (!doc_.Righe().empty()) DatiRiga(doc_.Righe().size() - 1);
     scelte_.FieldByName("ID_AAA").Clear();
     RigaArticolo->SetText("");
     RigaDescrizione->SetText("");
@@ -271,6 +381,86 @@ void TFDocumentiAccompagnatori::ModificaRigaClick() {
             doc_.CambiaPrezzo(i, Importo(RigaPrezzo->Text()));
     }
     if (!zel::Trim(RigaSconto->Text()).empty()) doc_.CambiaSconto(i, RigaSconto->Text());
+    DatiRiga(i);
+    Mostra();
+}
+
+void TFDocumentiAccompagnatori::DatiRiga(std::size_t i) {
+    const std::string lotto = zel::Trim(RigaLotto->Text());
+    if (!lotto.empty()) {
+        // An existing batch of the row's item is chosen by its code; any other text
+        // is the row's own batch code.
+        int esistente = 0;
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "Select First 1 ID_LOTTO From LOTTO Where Trim(LOTTO) = :L And ID_AAA = :A "
+                                     "Order By ID_LOTTO Desc");
+            s.Set("L", lotto);
+            s.Set("A", doc_.Righe()[i].ID_AAA());
+            if (s.Next()) esistente = s.GetInt(0);
+        });
+        if (esistente > 0)
+            doc_.ScegliLotto(i, esistente);
+        else
+            doc_.CambiaLotto(i, TCampoLotto::LOTTO, lotto);
+    }
+    if (!zel::Trim(RigaColli->Text()).empty()) doc_.CambiaColli(i, Intero(RigaColli->Text()));
+    if (!zel::Trim(RigaProvvigione->Text()).empty()) doc_.CambiaProvvigione(i, Importo(RigaProvvigione->Text()));
+    if (!zel::Trim(RigaLordo->Text()).empty())
+        doc_.CambiaLordoTara(i, Importo(RigaLordo->Text()), Importo(RigaPezzi->Text()), Importo(RigaTara->Text()));
+    // Said once: the next row starts without them.
+    for (TEdit* e : {RigaLotto, RigaColli, RigaProvvigione, RigaLordo, RigaPezzi, RigaTara}) e->SetText("");
+}
+
+void TFDocumentiAccompagnatori::MostraLotto() {
+    std::string t;
+    const int i = righe_.IsEmpty() ? -1 : righe_.RecNo() - 1;
+    if (i >= 0 && i < static_cast<int>(doc_.Righe().size()) && doc_.Righe()[static_cast<std::size_t>(i)].ID_LOTTO() > 0) {
+        const TLottoRiga l = doc_.LottoRiga(static_cast<std::size_t>(i));
+        if (!zel::Trim(l.LOTTO).empty()) t += "Lotto: " + zel::Trim(l.LOTTO) + " ";
+        if (!zel::Trim(l.NSERIE).empty()) t += "N°serie: " + zel::Trim(l.NSERIE) + " ";
+        if (l.DATA) t += " Data: " + zel::FormatDateTime("dd/mm/yyyy", *l.DATA);
+    }
+    LOTTO_RIGA->SetCaption(zel::Trim(t));
+}
+
+void TFDocumentiAccompagnatori::ScriviAggiuntivi() {
+    const int i = righe_.IsEmpty() ? -1 : righe_.RecNo() - 1;
+    if (i < 0 || i >= static_cast<int>(doc_.Righe().size())) return;
+    const int id = doc_.Righe()[static_cast<std::size_t>(i)].ID_DOCDET();
+    if (id < 1) {
+        Avvisa("Salvare il documento prima di inserire i dati aggiuntivi della riga");
+        return;
+    }
+    std::map<std::string, std::string> valori;
+    for (const TColonnaAggiuntiva& c : agg_) {
+        const zel::db::Field f = righe_.FieldByName(c.Nome);
+        valori[c.Nome] = f.IsNull() ? "" : f.AsString();
+    }
+    try {
+        TTransazioneDati t(*amb_.Documento.Rec.Dati);
+        SalvaValoriAggiuntivi(t.Tr(), kAgg, "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", id, agg_, valori);
+        t.Commit();
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Dati aggiuntivi della riga non salvati\n") + e.what());
+    }
+}
+
+void TFDocumentiAccompagnatori::SpeseExit() {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    const rDOCMAST& t = doc_.Testa();
+    const zel::Currency prima[] = {t.SP1(), t.SP2(), t.SP3()};
+    TEdit* e[] = {SP1, SP2, SP3};
+    for (int k = 0; k < 3; ++k) {
+        const zel::Currency v = Importo(e[k]->Text());
+        if (v != prima[k]) doc_.ImpostaSpesa(k + 1, v);
+    }
+    Mostra();
+}
+
+void TFDocumentiAccompagnatori::IvaExit() {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    const int id = Intero(TRATTAMENTO_IVA->Text());
+    if (id != doc_.Testa().ID_IVA()) doc_.ImpostaIva(id);
     Mostra();
 }
 
@@ -282,21 +472,52 @@ void TFDocumentiAccompagnatori::EliminaRigaClick() {
 }
 
 void TFDocumentiAccompagnatori::ControlloSerieClick() {
-    const TEsitoSerie e = doc_.ControlloSerie();
-    std::string t = "Prossimo numero: " + std::to_string(e.Prossimo);
-    if (!e.Mancanti.empty()) {
-        t += "\nNumeri mancanti:";
-        for (int n : e.Mancanti) t += " " + std::to_string(n);
+    if (TForm* f = CreaFinestraUnaVolta("TFControlloBuchi")) f->Show();
+}
+
+void TFDocumentiAccompagnatori::NumeratoriClick() {
+    const int nome = doc_.Testa().ID_NOMEDOC();
+    if (nome < 1) return;
+    auto* f = dynamic_cast<TFNumeratori*>(CreaFinestraUnaVolta("TFNumeratori"));
+    if (!f) return;
+    f->SetID_NOMEDOC(nome);
+    f->Show();
+}
+
+void TFDocumentiAccompagnatori::CercaClick() {
+    auto* r = dynamic_cast<TFRicercaDocAcc*>(CreaFinestraUnaVolta("TFRicercaDocAcc"));
+    if (!r) return;
+    r->SetEditor(this);
+    r->Show();
+}
+
+void TFDocumentiAccompagnatori::RicercaDestinazioneClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse || doc_.Testa().ID_CLI() < 1) return;
+    auto* d = dynamic_cast<TFRicercaDestinazione*>(CreaFinestraUnaVolta("TFRicercaDestinazione"));
+    if (!d) return;
+    d->Prepara(doc_.Testa().ID_CLI(), [this](const TDestinazioneTrovata& t) {
+        // Only into this editor while it is still open and editing.
+        if (IstanzaFinestra("TFDocumentiAccompagnatori") != this || doc_.Stato() == TStatoDoc::stBrowse) return;
+        doc_.ImpostaDestinazione(t.ID_DES);
+        Mostra();
+    });
+    d->Show();
+}
+
+bool TFDocumentiAccompagnatori::VaiADocumento(int ID_DOC) {
+    if (doc_.Stato() != TStatoDoc::stBrowse) {
+        Avvisa("Salvare o annullare le modifiche del documento aperto prima di aprirne un altro");
+        return false;
     }
-    if (!e.Doppi.empty()) {
-        t += "\nNumeri doppi:";
-        for (const std::string& d : e.Doppi) t += " " + d;
-    }
-    Avvisa(t);
+    if (!doc_.Apri(ID_DOC)) return false;
+    Mostra();
+    return true;
 }
 
 void TFDocumentiAccompagnatori::SalvaClick() {
     // The fields typed in the head count even without leaving them.
+    IvaExit();
+    SpeseExit();
     NomeDocExit();
     ClienteExit();
     if (doc_.Stato() != TStatoDoc::stBrowse) {
@@ -339,7 +560,18 @@ void TFDocumentiAccompagnatori::CancellaClick() {
 }
 
 void TFDocumentiAccompagnatori::StampaClick() {
-    const TEsitoOperazione e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), "");
+    TEsitoOperazione e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), "");
+    // A name whose template is missing: the user picks another, and it prints with it.
+    if (!e.Fatto && amb_.Stampa && e.Messaggio.find("Il report selezionato non esiste") != std::string::npos &&
+        doc_.Testa().ID_NOMEDOC() > 0) {
+        Avvisa(e.Messaggio);
+        std::unique_ptr<TFSceltaReport> d(new TFSceltaReport(this, amb_.Documento.Rec));
+        for (const std::string& r : amb_.Stampa->ReportDisponibili(doc_.Testa().ID_TIPODOC())) d->Lista->Items().Add(r);
+        d->ID_NOMEDOC = doc_.Testa().ID_NOMEDOC();
+        d->PreparaForm();
+        if (d->ShowModal() != mrOk) return;
+        e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), "");
+    }
     Avvisa(e.Fatto ? "Documento stampato: " + e.Messaggio : e.Messaggio);
 }
 

@@ -12,6 +12,7 @@
 #include "app/documents/U_ControlliPA.h"
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_StampaInvio.h"
+#include "app/records/U_DatiAggiuntivi.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
@@ -50,14 +51,19 @@ public:
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnAnnulla = nullptr, *BtnModifica = nullptr,
               *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
-              *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr;
+              *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
+              *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr;
     zel::ui::TEdit *NOMEDOC = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
     // Customer and the entry line's item: typed as numbers or chosen in the shared searches.
     zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr;
     zel::ui::TEdit *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr,
-                   *RigaSconto = nullptr, *RigaIva = nullptr;
+                   *RigaSconto = nullptr, *RigaIva = nullptr, *RigaLotto = nullptr, *RigaColli = nullptr,
+                   *RigaProvvigione = nullptr, *RigaLordo = nullptr, *RigaPezzi = nullptr, *RigaTara = nullptr,
+                   *TRATTAMENTO_IVA = nullptr, *SP1 = nullptr, *SP2 = nullptr, *SP3 = nullptr;
     zel::ui::TLabel *RAGIONE = nullptr, *ALFADOC = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
-                    *TOTALEFATTURA = nullptr, *STATO = nullptr, *DES_RAG = nullptr;
+                    *TOTALEFATTURA = nullptr, *STATO = nullptr, *DES_RAG = nullptr, *COLLI = nullptr,
+                    *PESO = nullptr, *ASPETTOEST = nullptr, *LOTTO_RIGA = nullptr, *LabSP1 = nullptr,
+                    *LabSP2 = nullptr, *LabSP3 = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid* Righe = nullptr;
 
@@ -73,13 +79,25 @@ public:
     // (VAT-inclusive when the document's prices are).
     void ModificaRigaClick();
     void EliminaRigaClick();
-    // The series' numbers of the year: next number, gaps and duplicates.
+    // Every series' numbers given twice and missing ("Controllo numerazione").
     void ControlloSerieClick();
+    // "*": the series of the document's name ("Numeratori").
+    void NumeratoriClick();
+    // The document search, bound to this editor.
+    void CercaClick();
+    // A destination of the document's customer chosen in the destination search.
+    void RicercaDestinazioneClick();
+    // Shows a saved document (refused while one is being edited).
+    bool VaiADocumento(int ID_DOC);
     // A new destination of the document's customer, into the document at once.
     void NuovaDestinazioneClick();
     // What an e-invoice of the saved document still needs (debug only).
     void FatturaPAClick();
     void NomeDocExit();
+    // The head's VAT treatment: the rows' codes follow it.
+    void IvaExit();
+    // The three invoice expenses typed in the head.
+    void SpeseExit();
     void ClienteExit();
 
     TDocumento& Documento() { return doc_; }
@@ -89,9 +107,17 @@ public:
 private:
     void Mostra();
     void Cliente(int id);
+    // The entry line's batch, packages, commission and gross/tare on row i.
+    void DatiRiga(std::size_t i);
+    // The batch of the row under the cursor.
+    void MostraLotto();
+    // An extra-data value typed in the row grid, into DOCDET_AGG.
+    void ScriviAggiuntivi();
     void Avvisa(const std::string& t);
     TAmbienteDocumenti amb_;
     TDocumento doc_;
+    // The company's own columns of the rows (DOCDET_AGG), shown and written at once.
+    std::vector<TColonnaAggiuntiva> agg_;
     zel::db::Dataset righe_;
     zel::db::Dataset scelte_;  // what the searches write: ID_CLI, ID_AAA
     std::string ultimo_;

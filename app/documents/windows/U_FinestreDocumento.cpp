@@ -1,6 +1,13 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 
+#include <memory>
+
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/U_Comuni.h"
+#include "platform/ini/IniFile.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/records/U_FEPA_TABELLE.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -8,6 +15,10 @@
 
 ZEL_FORM(U_FrmControliPA)
 ZEL_FORM(U_NuovaDestinazioneMerce)
+ZEL_FORM(U_Numeratori)
+ZEL_FORM(U_ControlloBuchi)
+ZEL_FORM(U_tmp)
+ZEL_FORM(U_SceltaReport)
 
 namespace zelvora {
 
@@ -15,7 +26,9 @@ using namespace zel::ui;
 
 namespace {
 const bool registrate =
-    (RegisterWindowClass(&TFFrmControliPA::Classe), RegisterWindowClass(&TFNuovaDestinazioneMerce::Classe), true);
+    (RegisterWindowClass(&TFFrmControliPA::Classe), RegisterWindowClass(&TFNuovaDestinazioneMerce::Classe),
+     RegisterWindowClass(&TFNumeratori::Classe), RegisterWindowClass(&TFControlloBuchi::Classe),
+     RegisterWindowClass(&TFTMP::Classe), RegisterWindowClass(&TFSceltaReport::Classe), true);
 }
 
 const TWindowClass& TFFrmControliPA::Classe() {
@@ -134,5 +147,361 @@ void TFNuovaDestinazioneMerce::AnnullaClick() {
     SetModalResult(mrCancel);
     Close();
 }
+
+// ---- customer conditions
+
+const TWindowClass& TFTMP::Classe() {
+    using T = TFTMP;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFTMP", zel::forms::U_tmp, "TShapedForm");
+        c.On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick);
+        c.Component("Testo", &T::Testo).Component("DsTMP", &T::DsTMP).Component("Griglia", &T::Griglia)
+            .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFTMP::TFTMP(TComponent* AOwner, const TAmbienteRecord& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      tmp_(zel::db::Dataset::CreateInMemory({{"Cambia", zel::db::FieldType::String},
+                                             {"NewValue", zel::db::FieldType::String},
+                                             {"OldValue", zel::db::FieldType::String},
+                                             {"AliasCampo", zel::db::FieldType::String}})) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    Griglia->AddColumn("Cambia", "Cambia", 60);
+    Griglia->AddColumn("NewValue", "Nuovo valore", 180);
+    Griglia->AddColumn("OldValue", "Vecchio valore", 180);
+    Griglia->AddColumn("AliasCampo", "Archivio", 100);
+    Griglia->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "Cambia") Spunta(tmp_.RecNo() - 1);
+    };
+    Griglia->OnTitleClick = [this](TColumn& c) {
+        if (c.FieldName != "Cambia") return;
+        check_ = check_ == 1 ? 0 : 1;
+        SpuntaTutte();
+    };
+    DsTMP->SetDataSet(&tmp_);
+    // The "Cambia" title keeps its state from one document to the next.
+    try {
+        check_ = zel::ini::TIniFile(CartellaProgramma() + "Zelvora.ini").ReadInteger("FTMP", "Check", 1) == 0 ? 0 : 1;
+    } catch (const std::exception&) {
+        check_ = 1;
+    }
+}
+
+void TFTMP::RicordaCheck() {
+    try {
+        zel::ini::TIniFile ini(CartellaProgramma() + "Zelvora.ini");
+        ini.WriteInteger("FTMP", "Check", check_);
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+        // Only a preference of the window: the next one starts ticked.
+    }
+}
+
+TFTMP::~TFTMP() {
+    if (DsTMP) DsTMP->SetDataSet(nullptr);
+}
+
+void TFTMP::Prepara(int ID_CLI, std::vector<TCondizioneCliente> condizioni) {
+    idCli_ = ID_CLI;
+    cond_ = std::move(condizioni);
+    SpuntaTutte();
+}
+
+void TFTMP::SpuntaTutte() {
+    for (TCondizioneCliente& c : cond_) c.Cambia = check_ == 1;
+    tmp_.EmptyDataSet();
+    for (const TCondizioneCliente& c : cond_)
+        tmp_.LoadRow({std::string(c.Cambia ? "X" : ""), c.NuovoValore, c.VecchioValore, c.Archivio});
+    tmp_.First();
+}
+
+void TFTMP::Spunta(int riga) {
+    if (riga < 0 || riga >= static_cast<int>(cond_.size())) return;
+    TCondizioneCliente& c = cond_[static_cast<std::size_t>(riga)];
+    c.Cambia = !c.Cambia;
+    tmp_.Edit();
+    tmp_.FieldByName("Cambia").SetValue(std::string(c.Cambia ? "X" : ""));
+    tmp_.Post();
+}
+
+void TFTMP::OkClick() {
+    try {
+        TTransazioneDati t(amb_.Connessione());
+        ScriviCondizioniCliente(t.Tr(), idCli_, cond_);
+        t.Commit();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nell'aggiornare il cliente\r\n") + e.what());
+        return;
+    }
+    RicordaCheck();
+    SetModalResult(mrOk);
+}
+
+void TFTMP::AnnullaClick() {
+    RicordaCheck();
+    SetModalResult(mrCancel);
+}
+
+void ApriCondizioniCliente(const TAmbienteRecord& amb, int ID_CLI, std::vector<TCondizioneCliente> condizioni) {
+    std::unique_ptr<TFTMP> f(new TFTMP(nullptr, amb));
+    f->Prepara(ID_CLI, std::move(condizioni));
+    f->ShowModal();
+}
+
+// ---- report choice
+
+const TWindowClass& TFSceltaReport::Classe() {
+    using T = TFSceltaReport;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFSceltaReport", zel::forms::U_SceltaReport, "TShapedForm");
+        c.On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick);
+        c.Component("NOMEDOC", &T::NOMEDOC).Component("Lista", &T::Lista).Component("Stampante", &T::Stampante)
+            .Component("NCOPIE", &T::NCOPIE).Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFSceltaReport::TFSceltaReport(TComponent* AOwner, const TAmbienteRecord& amb) : TShapedForm(AOwner), amb_(amb) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+}
+
+void TFSceltaReport::PreparaForm() {
+    riga_ = LeggiSceltaReport(amb_, ID_NOMEDOC);
+    NOMEDOC->SetCaption(riga_.NOMEDOC);
+    NCOPIE->SetText(std::to_string(riga_.NCOPIE));
+    // The workstation's printers, the current one chosen.
+    Stampante->Items().Clear();
+    stampanti_.clear();
+    std::vector<TStampante> elenco;
+    try {
+        elenco = zelvora::Stampanti();
+    } catch (const std::exception&) {
+        elenco.clear();  // no print system here: the printer stays as it is
+    }
+    for (const TStampante& p : elenco) {
+        stampanti_.push_back(p.ID);
+        Stampante->Items().Add(p.Stampanti);
+        if (p.ID == riga_.STAMPANTE) Stampante->SetItemIndex(static_cast<int>(stampanti_.size()) - 1);
+    }
+}
+
+void TFSceltaReport::OkClick() {
+    const int i = Lista->ItemIndex();
+    if (i >= 0 && i < Lista->Items().Count()) {
+        riga_.REPORT = Lista->Items()[i];
+        const int s = Stampante->ItemIndex();
+        if (s >= 0 && s < static_cast<int>(stampanti_.size())) riga_.STAMPANTE = stampanti_[static_cast<std::size_t>(s)];
+        try {
+            riga_.NCOPIE = std::stoi(zel::Trim(NCOPIE->Text()));
+        } catch (const std::exception&) {
+            // copies left as they were
+        }
+        try {
+            SalvaSceltaReport(amb_, riga_);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("ERRORE\r\n") + e.what());
+            return;
+        }
+    }
+    SetModalResult(mrOk);
+}
+
+void TFSceltaReport::AnnullaClick() { SetModalResult(mrCancel); }
+
+// ---- numbering windows
+
+void RegistraFinestreNumerazione() {
+    RegistraFinestra("TFNumeratori", [](TComponent* owner) -> TForm* {
+        return new TFNumeratori(owner, AmbienteDocumenti().Documento.Rec);
+    });
+    RegistraFinestra("TFControlloBuchi", [](TComponent* owner) -> TForm* {
+        return new TFControlloBuchi(owner, AmbienteDocumenti().Documento.Rec);
+    });
+}
+
+const TWindowClass& TFNumeratori::Classe() {
+    using T = TFNumeratori;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFNumeratori", zel::forms::U_Numeratori, "TShapedForm");
+        c.On("SalvaClick", &T::SalvaClick).On("ChiudiClick", &T::ChiudiClick).On("FormClose", &T::FormClose)
+            .On("FormCloseQuery", &T::FormCloseQuery);
+        c.Component("TIPODOC", &T::TIPODOC).Component("NOMEDOC", &T::NOMEDOC).Component("NOME", &T::NOME)
+            .Component("Suggerito", &T::Suggerito).Component("NUM", &T::NUM).Component("Condivisi", &T::Condivisi)
+            .Component("Buchi", &T::Buchi).Component("Doppi", &T::Doppi).Component("BtnSalva", &T::BtnSalva)
+            .Component("BtnChiudi", &T::BtnChiudi);
+        return c;
+    }();
+    return c;
+}
+
+TFNumeratori::TFNumeratori(TComponent* AOwner, const TAmbienteRecord& amb) : TShapedForm(AOwner), amb_(amb) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+}
+
+void TFNumeratori::SetID_NOMEDOC(int ID_NOMEDOC) {
+    if (ID_NOMEDOC == num_.ID_NOMEDOC && num_.ID_NUM > 0) return;
+    num_ = CaricaNumeratore(amb_, ID_NOMEDOC, EsercizioAzienda(amb_));
+    TIPODOC->SetCaption(num_.TIPODOC);
+    NOMEDOC->SetCaption(num_.NOMEDOC);
+    NOME->SetCaption(num_.NOME);
+    NUM->SetText(std::to_string(num_.NUM));
+    Suggerito->SetCaption(num_.Suggerito);
+    const auto riempi = [](TListBox* l, const std::vector<std::string>& v) {
+        l->Items().Clear();
+        for (const std::string& t : v) l->Items().Add(t);
+    };
+    riempi(Condivisi, num_.Condivisi);
+    riempi(Buchi, num_.Buchi);
+    riempi(Doppi, num_.Doppi);
+}
+
+void TFNumeratori::SalvaClick() {
+    const std::string t = zel::Trim(NUM->Text());
+    int n = 0;
+    try {
+        std::size_t fine = 0;
+        n = std::stoi(t, &fine);
+        if (fine != t.size()) throw std::invalid_argument(t);
+    } catch (const std::exception&) {
+        // Nothing is written and the window stays for a correction.
+        MessaggioAttenzione("'" + t + "' non è un numero intero valido");
+        return;
+    }
+    if (num_.ID_NUM > 0) {
+        try {
+            SalvaNumeratore(amb_, num_.ID_NUM, n);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("ERRORE\r\n") + e.what());
+        }
+    }
+    salvato_ = true;  // closes in any case, as the series' previous number stands on a failure
+    Close();
+}
+
+void TFNumeratori::ChiudiClick() { Close(); }
+
+void TFNumeratori::FormCloseQuery(bool& CanClose) {
+    CanClose = salvato_ || num_.ID_NUM < 1 || zel::Trim(NUM->Text()) == std::to_string(num_.NUM);
+    if (!CanClose) MessaggioAttenzione("Salvare le modifiche prima di chiudere la finestra!!!");
+}
+
+void TFNumeratori::FormClose(TCloseAction& Action) { Action = caFree; }
+
+const TWindowClass& TFControlloBuchi::Classe() {
+    using T = TFControlloBuchi;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFControlloBuchi", zel::forms::U_ControlloBuchi, "TShapedForm");
+        c.On("DoppiClick", &T::DoppiClick).On("BuchiClick", &T::BuchiClick).On("CercaClick", &T::CercaClick)
+            .On("FormClose", &T::FormClose);
+        c.Component("BtnDoppi", &T::BtnDoppi).Component("BtnBuchi", &T::BtnBuchi).Component("BtnCerca", &T::BtnCerca)
+            .Component("Pagine", &T::Pagine).Component("PagDoppi", &T::PagDoppi).Component("PagBuchi", &T::PagBuchi)
+            .Component("TitoloDoppi", &T::TitoloDoppi).Component("TitoloBuchi", &T::TitoloBuchi)
+            .Component("DsSerie", &T::DsSerie).Component("DsDoppi", &T::DsDoppi)
+            .Component("DsDocumenti", &T::DsDocumenti).Component("DsBuchi", &T::DsBuchi)
+            .Component("GrSerie", &T::GrSerie).Component("GrDoppi", &T::GrDoppi)
+            .Component("GrDocumenti", &T::GrDocumenti).Component("GrBuchi", &T::GrBuchi);
+        return c;
+    }();
+    return c;
+}
+
+TFControlloBuchi::TFControlloBuchi(TComponent* AOwner, const TAmbienteRecord& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      serie_(zel::db::Dataset::CreateInMemory({{"ID_NUM", zel::db::FieldType::Integer},
+                                               {"NOME", zel::db::FieldType::String},
+                                               {"NUM", zel::db::FieldType::Integer}})),
+      doppi_(zel::db::Dataset::CreateInMemory({{"NUMDOC", zel::db::FieldType::Integer},
+                                               {"CONTEGGIO", zel::db::FieldType::Integer}})),
+      documenti_(zel::db::Dataset::CreateInMemory({{"VAI", zel::db::FieldType::String},
+                                                   {"NOMEDOC", zel::db::FieldType::String},
+                                                   {"NUMDOC", zel::db::FieldType::Integer},
+                                                   {"DATDOC", zel::db::FieldType::String},
+                                                   {"ID_DOC", zel::db::FieldType::Integer}})),
+      buchi_(zel::db::Dataset::CreateInMemory({{"NUM", zel::db::FieldType::Integer}})) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    GrSerie->AddColumn("NOME", "Serie numerica", 160);
+    GrSerie->AddColumn("NUM", "Progressivo", 70);
+    GrDoppi->AddColumn("NUMDOC", "N°", 70);
+    GrDoppi->AddColumn("CONTEGGIO", "Conteggio", 70);
+    GrDocumenti->AddColumn("VAI", "Vai", 40);
+    GrDocumenti->AddColumn("NOMEDOC", "Documento", 120);
+    GrDocumenti->AddColumn("NUMDOC", "N°", 50);
+    GrDocumenti->AddColumn("DATDOC", "Data", 80);
+    GrBuchi->AddColumn("NUM", "Numeri mancanti", 120);
+    GrDocumenti->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "VAI") VaiClick();
+    };
+    for (const TSerieNumerazione& s : SerieNumerazione(amb_)) serie_.LoadRow({s.ID_NUM, s.NOME, s.NUM});
+    serie_.AfterScroll = [this](zel::db::Dataset&) { SerieScelta(); };
+    doppi_.AfterScroll = [this](zel::db::Dataset&) { DoppioScelto(); };
+    DsSerie->SetDataSet(&serie_);
+    DsDoppi->SetDataSet(&doppi_);
+    DsDocumenti->SetDataSet(&documenti_);
+    DsBuchi->SetDataSet(&buchi_);
+    Pagine->SetActivePage(PagDoppi);
+    serie_.First();
+    SerieScelta();
+}
+
+TFControlloBuchi::~TFControlloBuchi() {
+    for (TDataSource* d : {DsSerie, DsDoppi, DsDocumenti, DsBuchi})
+        if (d) d->SetDataSet(nullptr);
+}
+
+void TFControlloBuchi::DoppiClick() { Pagine->SetActivePage(PagDoppi); }
+
+void TFControlloBuchi::BuchiClick() { Pagine->SetActivePage(PagBuchi); }
+
+void TFControlloBuchi::SerieScelta() {
+    const bool vuota = serie_.IsEmpty();
+    const int id = vuota ? 0 : serie_.FieldByName("ID_NUM").AsInteger();
+    const std::string nome = vuota ? "" : serie_.FieldByName("NOME").AsString();
+    TitoloDoppi->SetCaption("Doppi: " + nome);
+    TitoloBuchi->SetCaption("Buchi: " + nome);
+    doppi_.EmptyDataSet();
+    if (id > 0)
+        for (const TDoppio& d : DoppiSerie(amb_, id)) doppi_.LoadRow({d.NUMDOC, d.Conteggio});
+    doppi_.First();
+    DoppioScelto();
+    buchi_.EmptyDataSet();
+    for (const TBuco& b : tuttiBuchi_)
+        if (b.ID_NUM == id) buchi_.LoadRow({b.NUM});
+    buchi_.First();
+}
+
+void TFControlloBuchi::DoppioScelto() {
+    documenti_.EmptyDataSet();
+    if (!serie_.IsEmpty() && !doppi_.IsEmpty())
+        for (const TDocumentoDoppio& d : DocumentiDoppio(amb_, serie_.FieldByName("ID_NUM").AsInteger(),
+                                                         doppi_.FieldByName("NUMDOC").AsInteger()))
+            documenti_.LoadRow({std::string("<<<"), d.NOMEDOC, d.NUMDOC,
+                                d.DATDOC ? zel::FormatDateTime("dd/mm/yyyy", *d.DATDOC) : std::string(), d.ID_DOC});
+    documenti_.First();
+}
+
+void TFControlloBuchi::CercaClick() {
+    tuttiBuchi_ = CercaBuchi(amb_, EsercizioAzienda(amb_));
+    SerieScelta();
+}
+
+void TFControlloBuchi::VaiClick() {
+    if (documenti_.IsEmpty()) return;
+    const int id = documenti_.FieldByName("ID_DOC").AsInteger();
+    auto* editor = dynamic_cast<TFDocumentiAccompagnatori*>(IstanzaFinestra("TFDocumentiAccompagnatori"));
+    if (!editor || id < 1) return;
+    editor->VaiADocumento(id);
+}
+
+void TFControlloBuchi::FormClose(TCloseAction& Action) { Action = caFree; }
 
 }  // namespace zelvora

@@ -1,10 +1,18 @@
 #pragma once
 // The sales editor's side windows: TFFrmControliPA (what an electronic invoice
-// of the saved document still needs) and TFNuovaDestinazioneMerce (a new goods
-// destination of the document's customer, into the document at once).
+// of the saved document still needs), TFNuovaDestinazioneMerce (a new goods
+// destination of the document's customer, into the document at once),
+// TFNumeratori (the series of the document's name) and TFControlloBuchi (numbers
+// given twice and missing, every series).
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/documents/U_Documento.h"
 #include "app/documents/U_NuovaDestinazione.h"
+#include "app/documents/U_Numerazione.h"
+#include "app/documents/U_StampaReport.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -41,6 +49,127 @@ private:
     void Mostra();
     TNuovaDestinazione dest_;
     int salvata_ = 0;
+};
+
+// The conditions of a saved document that differ from the customer card; "OK"
+// writes the ticked ones into the card. A click on the "Cambia" title ticks or
+// unticks them all.
+class TFTMP : public TShapedForm {
+public:
+    TFTMP(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    ~TFTMP() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_tmp.zfm
+
+    zel::ui::TLabel* Testo = nullptr;
+    zel::ui::TDataSource* DsTMP = nullptr;
+    zel::ui::TDBGrid* Griglia = nullptr;
+    ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+
+    // The records, every one ticked as the saved all-state says.
+    void Prepara(int ID_CLI, std::vector<TCondizioneCliente> condizioni);
+    void OkClick();
+    void AnnullaClick();
+    int Check() const { return check_; }
+    zel::db::Dataset& TMP() { return tmp_; }
+
+private:
+    void Spunta(int riga);
+    void SpuntaTutte();
+    void RicordaCheck();  // into Zelvora.ini, section FTMP, key Check
+    TAmbienteRecord amb_;
+    int idCli_ = 0;
+    int check_ = 1;  // the "Cambia" title: 1 all ticked, 0 none
+    std::vector<TCondizioneCliente> cond_;
+    zel::db::Dataset tmp_;
+};
+// The template, printer and copies of a document name: the entry chosen in the
+// list is saved with them; without a choice nothing is written.
+class TFSceltaReport : public TShapedForm {
+public:
+    TFSceltaReport(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_SceltaReport.zfm
+
+    zel::ui::TLabel* NOMEDOC = nullptr;
+    zel::ui::TListBox* Lista = nullptr;
+    zel::ui::TComboBox* Stampante = nullptr;
+    zel::ui::TEdit* NCOPIE = nullptr;
+    ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+
+    int ID_NOMEDOC = 0;
+    // The caller fills Lista and sets ID_NOMEDOC, then shows the dialog modally.
+    void PreparaForm();
+    void OkClick();
+    void AnnullaClick();
+
+private:
+    TAmbienteRecord amb_;
+    TSceltaReport riga_;
+    std::vector<int> stampanti_;
+};
+
+// Shows TFTMP modally for a saved document's differing conditions.
+void ApriCondizioniCliente(const TAmbienteRecord& amb, int ID_CLI, std::vector<TCondizioneCliente> condizioni);
+
+// Registers TFNumeratori and TFControlloBuchi with the window registry.
+void RegistraFinestreNumerazione();
+
+class TFNumeratori : public TShapedForm {
+public:
+    TFNumeratori(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Numeratori.zfm
+
+    zel::ui::TLabel *TIPODOC = nullptr, *NOMEDOC = nullptr, *NOME = nullptr, *Suggerito = nullptr;
+    zel::ui::TEdit* NUM = nullptr;
+    zel::ui::TListBox *Condivisi = nullptr, *Buchi = nullptr, *Doppi = nullptr;
+    ZelBitBtn *BtnSalva = nullptr, *BtnChiudi = nullptr;
+
+    // The document name to show; the same name again changes nothing.
+    void SetID_NOMEDOC(int ID_NOMEDOC);
+    int ID_NUM() const { return num_.ID_NUM; }
+    void SalvaClick();
+    void ChiudiClick();
+    // A next number typed and not saved keeps the window open.
+    void FormCloseQuery(bool& CanClose);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    TAmbienteRecord amb_;
+    TNumeratore num_;
+    bool salvato_ = false;
+};
+
+class TFControlloBuchi : public TShapedForm {
+public:
+    TFControlloBuchi(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    ~TFControlloBuchi() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ControlloBuchi.zfm
+
+    ZelBitBtn *BtnDoppi = nullptr, *BtnBuchi = nullptr, *BtnCerca = nullptr;
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagDoppi = nullptr, *PagBuchi = nullptr;
+    zel::ui::TLabel *TitoloDoppi = nullptr, *TitoloBuchi = nullptr;
+    zel::ui::TDataSource *DsSerie = nullptr, *DsDoppi = nullptr, *DsDocumenti = nullptr, *DsBuchi = nullptr;
+    zel::ui::TDBGrid *GrSerie = nullptr, *GrDoppi = nullptr, *GrDocumenti = nullptr, *GrBuchi = nullptr;
+
+    void DoppiClick();
+    void BuchiClick();
+    // Every series' missing numbers of the fiscal year, shown for the selected one.
+    void CercaClick();
+    // "<<<": the duplicate's document into the open editor.
+    void VaiClick();
+    void FormClose(zel::ui::TCloseAction& Action);
+
+    zel::db::Dataset& Serie() { return serie_; }
+    zel::db::Dataset& Doppi() { return doppi_; }
+    zel::db::Dataset& Documenti() { return documenti_; }
+    zel::db::Dataset& BuchiSerie() { return buchi_; }
+
+private:
+    void SerieScelta();
+    void DoppioScelto();
+    TAmbienteRecord amb_;
+    zel::db::Dataset serie_, doppi_, documenti_, buchi_;
+    std::vector<TBuco> tuttiBuchi_;
 };
 
 }  // namespace zelvora

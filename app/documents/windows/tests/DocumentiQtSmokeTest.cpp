@@ -17,6 +17,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -56,7 +57,7 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
                      "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
                      "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
                      "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Fattura', 3, 1, 0) MATCHING (ID_NOMEDOC)",
-                     "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', 0, 0)",
+                     "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
                  })
                 t.Tr().Execute(s);
             t.Commit();
@@ -146,8 +147,11 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 16);
         EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCMAST"), 1);
 
-        f->BtnControlloSerie->Click();
-        EXPECT_EQ(f->UltimoMessaggio().rfind("Prossimo numero: 16", 0), 0u) << f->UltimoMessaggio();
+        f->BtnNumeratori->Click();
+        auto* numeratori = dynamic_cast<zelvora::TFNumeratori*>(zelvora::IstanzaFinestra("TFNumeratori"));
+        ASSERT_NE(numeratori, nullptr);
+        EXPECT_EQ(numeratori->NUM->Text(), "16");
+        numeratori->BtnChiudi->Click();
 
         // "Stampa" prints the saved invoice to PDF through the report host.
         f->BtnStampa->Click();

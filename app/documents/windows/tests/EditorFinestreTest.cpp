@@ -8,9 +8,16 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/documents/windows/U_RicercheDocumento.h"
+#include "app/reports/windows/U_PivaPop.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_FGiacenza.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
+#include "app/documents/U_StampaReport.h"
+#include "app/reports/U_RepView.h"
 
 using namespace zel::ui;
 
@@ -26,7 +33,7 @@ protected:
                  "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
                  "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
                  "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
-                 "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', 0, 0)",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
                  "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) VALUES (900, 8, 'Sede', 'ABC1234')",
              })
             t.Tr().Execute(s);
@@ -125,6 +132,473 @@ TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
     EXPECT_EQ(c->mErrori->Text(),
               "Inserire Numero REA su ? - Informazioni su Zelvora - Intestatario II\n"
               "Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti\n");
+}
+
+// The documents of series 1 numbered as given, dated in 2026 unless a date is given.
+void Documenti(zelvora::TSQLConnection& dati, const std::vector<std::pair<int, const char*>>& numeri) {
+    zelvora::TTransazioneDati t(dati);
+    int id = 100;
+    for (const auto& [n, data] : numeri)
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (:I, 1, 3, :N, :D)",
+                       {{"I", ++id}, {"N", n}, {"D", std::string(data)}});
+    t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)");
+    t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)");
+    t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (2, 'Fattura acc.', 3, 1) MATCHING (ID_NOMEDOC)");
+    t.Commit();
+}
+
+// "*" beside the number: the series of the document's name over the fiscal year;
+// the next number typed there is saved into the series.
+TEST_F(EditorFinestre, TheSeriesWindowShowsGapsDuplicatesAndSavesTheNextNumber) {
+    Documenti(dati, {{1, "2026-01-10"}, {2, "2026-02-10"}, {4, "2026-03-01"}, {4, "2026-03-02"}, {7, "2026-04-01"},
+                     {30, "2025-12-01"}});  // the last one is of another year
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->BtnNumeratori->Enabled()) << "no document name yet";
+    NuovaFattura(f);
+    f->BtnNumeratori->Click();
+    auto* n = dynamic_cast<zelvora::TFNumeratori*>(zelvora::IstanzaFinestra("TFNumeratori"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Caption(), "Numeratori");
+    EXPECT_EQ(n->NOMEDOC->Caption(), "Fattura");
+    EXPECT_EQ(n->NUM->Text(), "15");
+    EXPECT_EQ(n->Suggerito->Caption(), "(8)");
+    EXPECT_EQ(n->Buchi->Items().Text(), "3\n5\n6\n");
+    EXPECT_EQ(n->Doppi->Items().Text(), "4 (2)\n");
+    EXPECT_EQ(n->Condivisi->Items().Text(), "Fattura acc. (Fattura)\n");
+
+    // Not a whole number: said, nothing written, the window stays.
+    ScriptedDialogPort().Answer(mrOk);
+    n->NUM->SetText("8a");
+    n->BtnSalva->Click();
+    ASSERT_FALSE(ScriptedDialogPort().Shown().empty());
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "'8a' non è un numero intero valido");
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
+    // A typed number not saved keeps the window open.
+    ScriptedDialogPort().Answer(mrOk);
+    n->NUM->SetText("9");
+    n->BtnChiudi->Click();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Salvare le modifiche prima di chiudere la finestra!!!");
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
+    n->NUM->SetText("8");
+    n->BtnSalva->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), nullptr) << "closed after saving";
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1");
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetInt(0), 8);
+}
+
+// "Controllo numerazione": every series' duplicates (all dates) with their
+// documents, the gaps of the fiscal year on request, a duplicate opened in the editor.
+TEST_F(EditorFinestre, TheNumberingCheckListsDuplicatesAndGapsAndOpensADuplicate) {
+    Documenti(dati, {{1, "2026-01-10"}, {2, "2026-01-11"}, {5, "2026-02-01"}, {5, "2026-02-02"}, {8, "2026-03-01"},
+                     {5, "2025-06-01"}});
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnControlloSerie->Click();
+    auto* c = dynamic_cast<zelvora::TFControlloBuchi*>(zelvora::IstanzaFinestra("TFControlloBuchi"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Caption(), "Controllo numerazione");
+    int riga = -1;
+    for (int i = 0; i < c->GrSerie->RowCount(); ++i)
+        if (c->GrSerie->CellText(i, 0) == "Fatture") riga = i;
+    ASSERT_GE(riga, 0);
+    c->GrSerie->SetRow(riga);
+    EXPECT_EQ(c->TitoloDoppi->Caption(), "Doppi: Fatture");
+    ASSERT_EQ(c->GrDoppi->RowCount(), 1);
+    EXPECT_EQ(c->GrDoppi->CellText(0, 0), "5");
+    EXPECT_EQ(c->GrDoppi->CellText(0, 1), "3");  // the one of 2025 counts too
+    ASSERT_EQ(c->GrDocumenti->RowCount(), 3);
+    EXPECT_EQ(c->GrDocumenti->CellText(0, 3), "01/06/2025");
+
+    c->BtnBuchi->Click();
+    EXPECT_EQ(c->Pagine->ActivePage(), c->PagBuchi);
+    EXPECT_EQ(c->GrBuchi->RowCount(), 0) << "filled only on request";
+    c->BtnCerca->Click();
+    std::string buchi;
+    for (int i = 0; i < c->GrBuchi->RowCount(); ++i) buchi += c->GrBuchi->CellText(i, 0) + " ";
+    EXPECT_EQ(buchi, "3 4 6 7 ");
+
+    c->GrDocumenti->UserCellClick(1, 0);  // "<<<" of the second document numbered 5
+    EXPECT_EQ(f->Documento().Testa().ID_DOC(), 103);
+    EXPECT_EQ(f->NUMDOC->Text(), "5");
+    // Not while a document is being edited.
+    f->BtnNuovo->Click();
+    c->GrDocumenti->UserCellClick(2, 0);
+    EXPECT_EQ(f->Documento().Stato(), zelvora::TStatoDoc::stInsert);
+}
+
+// The editor's search finds a saved document by its number and shows it; the
+// destination search fills the filter of the document search and, from the
+// editor, the head of the document being edited.
+TEST_F(EditorFinestre, SearchesFindADocumentAndADestination) {
+    zel::testing::TempDir cartella;  // the program folder, with its settings file
+    ::setenv("ZELVORA_DIR", cartella.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI) VALUES (901, 8, 'Secondo magazzino', 'Via Po 1')");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaESalva(f);
+    const int primo = f->Documento().Testa().ID_DOC();
+    NuovaFattura(f);
+    RigaESalva(f);
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), primo);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE DOCMAST SET ID_DES = 900");
+        t.Commit();
+    }
+
+    f->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Caption(), "Ricerca documenti di vendita");
+    EXPECT_EQ(r->Risultato->RowCount(), 2);
+    EXPECT_EQ(r->TOTALE->Caption(), "244,00");
+    EXPECT_FALSE(r->BtnDestinazione->Enabled()) << "no customer chosen";
+    r->NUMDOC->SetText("15");
+    ASSERT_EQ(r->Risultato->RowCount(), 1);
+    EXPECT_EQ(r->Risultato->CellText(0, 3), "15");
+    r->chkRimani->SetChecked(false);
+    r->Risultato->UserCellClick(0, 0);  // "<<<"
+    EXPECT_EQ(f->Documento().Testa().ID_DOC(), primo);
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaDocAcc"), nullptr) << "closed after going to the document";
+
+    // The destination as the search's filter: only with a customer.
+    f->BtnCerca->Click();
+    r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->chkRimani->Checked()) << "as it was left when the window closed";
+    r->Filtro().FieldByName("ID_CLI").SetValue(8);
+    EXPECT_EQ(r->RAGCLIENTE->Caption(), "Bianchi Srl");
+    ASSERT_TRUE(r->BtnDestinazione->Enabled());
+    r->BtnDestinazione->Click();
+    auto* d = dynamic_cast<zelvora::TFRicercaDestinazione*>(zelvora::IstanzaFinestra("TFRicercaDestinazione"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Caption(), "Ricerca Destinazione");
+    d->Testo->SetText("SEC");
+    ASSERT_EQ(d->Lista->RowCount(), 1);
+    d->BtnInserisci->Click();
+    EXPECT_EQ(r->DestinazioneFiltro(), 901);
+    EXPECT_EQ(r->DESTINAZIONE->Text().rfind("Secondo magazzino\nVia Po 1\n", 0), 0u) << r->DESTINAZIONE->Text();
+    EXPECT_EQ(r->Risultato->RowCount(), 0) << "neither invoice went to that destination";
+    r->BtnCancellaDestinazione->Click();
+    EXPECT_EQ(r->Risultato->RowCount(), 2);
+
+    // From the editor: the chosen destination goes into the head being edited.
+    app.ProcessMessages();
+    f->BtnModifica->Click();
+    ASSERT_TRUE(f->BtnRicercaDestinazione->Enabled());
+    f->BtnRicercaDestinazione->Click();
+    d = dynamic_cast<zelvora::TFRicercaDestinazione*>(zelvora::IstanzaFinestra("TFRicercaDestinazione"));
+    ASSERT_NE(d, nullptr);
+    d->Testo->SetText("S*NDO");  // begins with S, NDO further on
+    ASSERT_EQ(d->Lista->RowCount(), 1);
+    d->BtnInserisci->Click();
+    EXPECT_EQ(f->Documento().Testa().ID_DES(), 901);
+    EXPECT_EQ(f->DES_RAG->Caption(), "Secondo magazzino");
+}
+
+// A saved transport document whose conditions differ from the customer card
+// offers to carry them into the card; only the ticked ones are written.
+TEST_F(EditorFinestre, ChangedCustomerConditionsGoIntoTheCardWhenTicked) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (3, 'DDT', 0, 1) MATCHING (ID_NOMEDOC)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME) VALUES (1, 'Rimessa diretta') MATCHING (ID_PAG)");
+        t.Commit();
+    }
+    // The dialog's remembered state lives in the program folder's settings file.
+    zel::testing::TempDir cartella;
+    ::setenv("ZELVORA_DIR", cartella.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const auto pagamento = [this] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT COALESCE(ID_PAG, 0) FROM CCC WHERE ID_CLI = 8");
+        return st.Next() ? st.GetInt(0) : -1;
+    };
+    f->BtnNuovo->Click();
+    f->NOMEDOC->SetText("3");
+    f->NomeDocExit();
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();  // the card has no payment term: the document takes 1
+    std::vector<std::string> righe;
+    ScriptedModals().Expect([&righe](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFTMP&>(m);
+        EXPECT_EQ(d.Caption(), "Attenzione !");
+        for (int i = 0; i < d.Griglia->RowCount(); ++i)
+            righe.push_back(d.Griglia->CellText(i, 0) + "|" + d.Griglia->CellText(i, 1) + "|" + d.Griglia->CellText(i, 3));
+        d.Griglia->UserTitleClick(0);  // untick them all
+        d.BtnOk->Click();
+    });
+    RigaESalva(f);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(righe, std::vector<std::string>{"X|Rimessa diretta|Pagamento"});
+    EXPECT_EQ(pagamento(), 0) << "unticked: the card keeps its own";
+
+    ScriptedModals().Expect([](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFTMP&>(m);
+        EXPECT_EQ(d.Griglia->CellText(0, 0), "") << "the title's state carries over";
+        d.Griglia->UserCellClick(0, 0);
+        d.BtnOk->Click();
+    });
+    f->BtnModifica->Click();
+    f->BtnSalva->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(pagamento(), 1);
+    // Nothing differs any more: no question.
+    f->BtnModifica->Click();
+    f->BtnSalva->Click();
+}
+
+// The entry line's batch, packages, commission and gross weight reach the row;
+// the head's VAT treatment recodes the rows; the head shows packages and weight.
+TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M) VALUES (502, 502, 'Vite', 22, 6, 0.5, 1)");
+        t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (50, 'Non imp.', 0) MATCHING (ID_IVA)");
+        t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (70, '1') MATCHING (ID)");
+        t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)");  // free rows
+        t.Commit();
+    }
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0)");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->LabSP1->Caption(), "Incasso");
+    NuovaFattura(f);
+    EXPECT_EQ(f->SP1->Text(), "2,00");
+    f->SP1->SetText("");  // this document has no collection charge
+    f->SpeseExit();
+    EXPECT_EQ(f->Documento().Testa().SP1(), zel::Currency());
+    f->RigaArticolo->UserSetText("502");
+    f->RigaQuantita->SetText("13");
+    f->RigaPrezzo->SetText("");
+    f->RigaLotto->SetText("L-9");
+    f->RigaProvvigione->SetText("10");
+    f->BtnAggiungiRiga->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    const auto& r = f->Documento().Righe()[0];
+    EXPECT_GT(r.ID_LOTTO(), 0);
+    EXPECT_EQ(f->Documento().LottoRiga(0).LOTTO, "L-9");
+    EXPECT_EQ(r.PERC_PROV(), zel::Currency::FromInt(10));
+    EXPECT_EQ(f->COLLI->Caption(), "3");
+    EXPECT_EQ(f->PESO->Caption(), "6,5");
+    EXPECT_EQ(f->RigaLotto->Text(), "") << "the entry line is ready for the next row";
+    EXPECT_EQ(f->LOTTO_RIGA->Caption(), "Lotto: L-9");
+
+    f->RigaQuantita->SetText("");
+    f->RigaLordo->SetText("12");
+    f->RigaPezzi->SetText("2");
+    f->RigaTara->SetText("0,5");
+    f->BtnModificaRiga->Click();
+    EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(11));
+    EXPECT_EQ(f->RigaLordo->Text(), "");
+
+    f->RigaDescrizione->SetText("Trasporto");
+    f->RigaQuantita->SetText("1");
+    f->RigaPrezzo->SetText("100");
+    f->RigaIva->SetText("22");
+    f->BtnAggiungiRiga->Click();
+    EXPECT_NE(f->TOTIVA->Caption(), "0,00");
+    f->TRATTAMENTO_IVA->SetText("50");
+    f->BtnSalva->Click();
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 50);
+    EXPECT_EQ(f->Documento().Righe()[1].ID_IVA(), 50);
+    EXPECT_EQ(f->TOTIVA->Caption(), "0,00");
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "100,00");
+}
+
+// A document name whose template is missing: "Stampa" says so and offers the
+// templates of the type's folder; the one chosen is saved for the name and used.
+TEST_F(EditorFinestre, AMissingTemplateIsChosenAgainAndPrints) {
+    zel::testing::TempDir cartella;
+    namespace fs = std::filesystem;
+    fs::create_directories(cartella.Path() / "03-Fatture");
+    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "01-Vendite" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Fattura.zrp");
+    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "01-Vendite" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Altra.zrp");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Manca.zrp', NCOPIE = 1 WHERE ID_NOMEDOC = 1");
+        t.Commit();
+    }
+    zelvora::TAmbienteDati ambReport;
+    ambReport.Dati = &dati;
+    zelvora::TDatiReport datiReport;
+    datiReport.ZelDir = cartella.Path().string();
+    datiReport.ReportDir = cartella.Path().string() + "/";
+    zelvora::TRepView host(ambReport, [&] { return datiReport; }, {});
+    a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; }, (cartella.Path() / "pdf").string());
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaESalva(f);
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0);
+    const auto report = [this] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT REPORT FROM NOMEDOC WHERE ID_NOMEDOC = 1");
+        return st.Next() ? st.GetString(0) : std::string();
+    };
+    std::string elenco;
+    ScriptedModals().Expect([&elenco](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFSceltaReport&>(m);
+        EXPECT_EQ(d.Caption(), "Scelta report");
+        EXPECT_EQ(d.NOMEDOC->Caption(), "Fattura");
+        for (int i = 0; i < d.Lista->Items().Count(); ++i) elenco += d.Lista->Items()[i] + ";";
+        d.BtnOk->Click();  // nothing chosen: nothing written
+    });
+    f->BtnStampa->Click();
+    EXPECT_EQ(elenco, "Altra.zrp;Fattura.zrp;");
+    EXPECT_EQ(report(), "Manca.zrp");
+    EXPECT_NE(f->UltimoMessaggio().find("Il report selezionato non esiste"), std::string::npos);
+
+    ScriptedModals().Expect([](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFSceltaReport&>(m);
+        d.Lista->UserSelect(0);
+        d.Lista->OnDblClick(&d);
+    });
+    f->BtnStampa->Click();
+    EXPECT_EQ(report(), "Altra.zrp");
+    EXPECT_EQ(f->UltimoMessaggio().rfind("Documento stampato: ", 0), 0u) << f->UltimoMessaggio();
+    EXPECT_TRUE(fs::exists(cartella.Path() / "pdf" / "Altra 15.PDF"));
+}
+
+// The company's own columns of the rows: a grid column each, captioned by its
+// description (its name without one); a value typed on a saved row is written at once (inserted, then updated).
+TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("ALTER TABLE DOCDET_AGG ADD NOTA_RIGA VARCHAR(40)");
+        t.Tr().Execute("ALTER TABLE DOCDET_AGG ADD SENZA_NOME VARCHAR(10)");
+        t.Commit();
+    }
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("COMMENT ON COLUMN DOCDET_AGG.NOTA_RIGA IS 'Nota di consegna'");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const int colonne = f->Righe->ColumnCount();
+    ASSERT_GE(colonne, 2);
+    EXPECT_EQ(f->Righe->Columns(colonne - 2).Title, "Nota di consegna");
+    EXPECT_EQ(f->Righe->Columns(colonne - 1).FieldName, "SENZA_NOME");
+    EXPECT_FALSE(f->Righe->Columns(colonne - 2).ReadOnly);
+    EXPECT_TRUE(f->Righe->Columns(0).ReadOnly);
+
+    NuovaFattura(f);
+    f->RigaDescrizione->SetText("Consulenza");
+    f->RigaPrezzo->SetText("100");
+    f->RigaIva->SetText("22");
+    f->BtnAggiungiRiga->Click();
+    // Not on a row that is not saved yet.
+    f->DatiRighe().Edit();
+    f->DatiRighe().FieldByName("NOTA_RIGA").SetValue(std::string("prima"));
+    f->DatiRighe().Post();
+    EXPECT_EQ(f->UltimoMessaggio(), "Salvare il documento prima di inserire i dati aggiuntivi della riga");
+    f->BtnSalva->Click();
+    const int riga = f->Documento().Righe()[0].ID_DOCDET();
+    ASSERT_GT(riga, 0);
+    const auto nota = [&] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT COUNT(*), MAX(NOTA_RIGA) FROM DOCDET_AGG WHERE ID_DOCDET = :R");
+        st.Set("R", riga);
+        st.Next();
+        return std::to_string(st.GetInt(0)) + ":" + (st.IsNull(1) ? "" : st.GetString(1));
+    };
+    EXPECT_EQ(nota(), "0:");
+    for (const char* v : {"Piano terra", "Secondo piano"}) {
+        f->DatiRighe().Edit();
+        f->DatiRighe().FieldByName("NOTA_RIGA").SetValue(std::string(v));
+        f->DatiRighe().Post();
+    }
+    EXPECT_EQ(nota(), "1:Secondo piano");
+    // Shown again when the document is read back.
+    f->BtnModifica->Click();
+    f->BtnAnnulla->Click();
+    EXPECT_EQ(f->Righe->CellText(0, colonne - 2), "Secondo piano");
+}
+
+// Short stock on a row opens the stock's item alarm window with the reason.
+TEST_F(EditorFinestre, ShortStockOpensTheItemAlarmWindow) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, SOTTSC, GIACENZA, ORD_CLI, SCORTA, ID_M) "
+                       "VALUES (503, 503, 'Bullone', 22, 1, 10, 3, 2, 1)");
+        t.Commit();
+    }
+    zelvora::TAmbienteMagazzino m;
+    m.Record = a.Documento.Rec;
+    zelvora::ImpostaAmbienteMagazzino(m);
+    zelvora::RegistraFinestreMagazzino();
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    std::string motivo, articolo;
+    ScriptedModals().Expect([&](TForm& w) {
+        auto& al = dynamic_cast<zelvora::TFAllarmeArticoli&>(w);
+        motivo = al.Messaggio->Caption();
+        articolo = al.DES->Caption();
+        al.SetModalResult(mrOk);
+    });
+    f->RigaArticolo->UserSetText("503");
+    f->RigaQuantita->SetText("6");
+    f->BtnAggiungiRiga->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(motivo, "Nel magazzino non c'è abbastanza merce");
+    EXPECT_EQ(articolo, "Bullone");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << "a warning: the row is added";
+}
+
+// A customer with neither VAT number nor fiscal code: the shared pop-up asks for
+// them when the customer is chosen and again after the save.
+TEST_F(EditorFinestre, ACustomerWithoutVatNumberIsAskedForIt) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Rossi', '3000000009', 0, 0)");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnNuovo->Click();
+    f->NOMEDOC->SetText("1");
+    f->NomeDocExit();
+    int chiesto = 0;
+    const auto rispondi = [&chiesto](TForm& m) {
+        auto& p = dynamic_cast<zelvora::TFPivaPop&>(m);
+        ++chiesto;
+        p.BtnAnnulla->Click();
+    };
+    ScriptedModals().Expect(rispondi);
+    f->CLIENTE->SetText("9");
+    f->ClienteExit();
+    EXPECT_EQ(chiesto, 1);
+    ScriptedModals().Expect(rispondi);
+    RigaESalva(f);
+    EXPECT_GT(f->Documento().Testa().ID_DOC(), 0) << "the answer does not stop the save";
+    EXPECT_EQ(chiesto, 2);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
 // The customer and the entry line's item come from the shared searches the

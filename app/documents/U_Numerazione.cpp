@@ -1,0 +1,138 @@
+#include "app/documents/U_Numerazione.h"
+
+#include "app/core/U_ObjComuni.h"
+#include "app/core/U_RigheApp.h"
+#include "app/documents/U_Documento.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+
+namespace zelvora {
+
+namespace {
+
+TDataNull Data(const std::string& t) {
+    zel::TDateTime d{};
+    if (zel::Trim(t).empty() || !zel::TryStrToDate(zel::Trim(t), d)) return std::nullopt;
+    return d;
+}
+
+// The numbers of a series' documents dated within the fiscal year, ascending.
+std::vector<int> NumeriEsercizio(zel::db::Transaction& tr, int ID_NUM, const TEsercizio& es) {
+    std::vector<int> n;
+    if (!es.Inizio || !es.Fine) return n;
+    zel::db::Statement s(tr,
+                         "Select D.NUMDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S "
+                         "And D.DATDOC Between :I And :F And D.NUMDOC Is Not Null Order By D.NUMDOC");
+    s.Set("S", ID_NUM);
+    s.Set("I", *es.Inizio);
+    s.Set("F", *es.Fine);
+    while (s.Next()) n.push_back(static_cast<int>(s.GetInt64(0)));
+    return n;
+}
+
+}  // namespace
+
+TEsercizio EsercizioAzienda(const TAmbienteRecord& amb) {
+    TSQLQuery q(amb.Connessione());
+    TEsercizio e;
+    e.Inizio = Data(LeggiRigaApp(q, AppInizioEsercizio));
+    e.Fine = Data(FineEsercizioApp(q));
+    return e;
+}
+
+TNumeratore CaricaNumeratore(const TAmbienteRecord& amb, int ID_NOMEDOC, const TEsercizio& es) {
+    TNumeratore n;
+    n.ID_NOMEDOC = ID_NOMEDOC;
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr,
+                             "Select N.ID_TIPODOC, N.ID_NUM, T.TIPODOC, N.NOMEDOC, S.NOME, S.CAR, Coalesce(S.NUM, 0) From "
+                             "NOMEDOC N Join NUMERAZIONE S On S.ID_NUM = N.ID_NUM Join TIPODOC T On T.ID_TIPODOC = "
+                             "N.ID_TIPODOC Where N.ID_NOMEDOC = :N");
+        s.Set("N", ID_NOMEDOC);
+        if (!s.Next()) return;
+        auto testo = [&](int i) { return s.IsNull(i) ? std::string() : s.GetString(i); };
+        n.ID_TIPODOC = s.IsNull(0) ? 0 : static_cast<int>(s.GetInt64(0));
+        n.ID_NUM = s.IsNull(1) ? 0 : static_cast<int>(s.GetInt64(1));
+        n.TIPODOC = testo(2);
+        n.NOMEDOC = testo(3);
+        n.NOME = testo(4);
+        n.CAR = testo(5);
+        n.NUM = static_cast<int>(s.GetInt64(6));
+        s.CloseCursor();
+        const std::vector<int> numeri = NumeriEsercizio(tr, n.ID_NUM, es);
+        n.Suggerito = numeri.empty() ? "()" : "(" + std::to_string(numeri.back() + 1) + ")";
+        const TEsitoSerie e = ControllaSerie(numeri);
+        for (int k : e.Mancanti) n.Buchi.push_back(std::to_string(k));
+        n.Doppi = e.Doppi;
+        zel::db::Statement c(tr, "Select N.NOMEDOC, T.TIPODOC From NOMEDOC N Left Join TIPODOC T On T.ID_TIPODOC = "
+                                 "N.ID_TIPODOC Where N.ID_NUM = :S And N.ID_NOMEDOC <> :N Order By N.NOMEDOC");
+        c.Set("S", n.ID_NUM);
+        c.Set("N", ID_NOMEDOC);
+        while (c.Next())
+            n.Condivisi.push_back((c.IsNull(0) ? "" : c.GetString(0)) + " (" + (c.IsNull(1) ? "" : c.GetString(1)) + ")");
+    });
+    return n;
+}
+
+void SalvaNumeratore(const TAmbienteRecord& amb, int ID_NUM, int NUM) {
+    TTransazioneDati t(amb.Connessione());
+    t.Tr().Execute("Update NUMERAZIONE Set NUM = :N Where ID_NUM = :S", {{"N", NUM}, {"S", ID_NUM}});
+    t.Commit();
+}
+
+std::vector<TSerieNumerazione> SerieNumerazione(const TAmbienteRecord& amb) {
+    std::vector<TSerieNumerazione> r;
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "select ID_NUM, NOME, NUM from NUMERAZIONE");
+        while (s.Next())
+            r.push_back({static_cast<int>(s.GetInt64(0)), s.IsNull(1) ? "" : s.GetString(1),
+                         s.IsNull(2) ? 0 : static_cast<int>(s.GetInt64(2))});
+    });
+    return r;
+}
+
+std::vector<TDoppio> DoppiSerie(const TAmbienteRecord& amb, int ID_NUM) {
+    std::vector<TDoppio> r;
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr,
+                             "Select D.NUMDOC, Count(*) From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where "
+                             "N.ID_NUM = :S Group By D.NUMDOC Having Count(*) > 1 Order By D.NUMDOC");
+        s.Set("S", ID_NUM);
+        while (s.Next())
+            r.push_back({s.IsNull(0) ? 0 : static_cast<int>(s.GetInt64(0)), static_cast<int>(s.GetInt64(1))});
+    });
+    return r;
+}
+
+std::vector<TDocumentoDoppio> DocumentiDoppio(const TAmbienteRecord& amb, int ID_NUM, int NUMDOC) {
+    std::vector<TDocumentoDoppio> r;
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr,
+                             "Select N.NOMEDOC, D.NUMDOC, D.DATDOC, D.ID_DOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = "
+                             "D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC = :D Order By D.DATDOC, D.ID_DOC");
+        s.Set("S", ID_NUM);
+        s.Set("D", NUMDOC);
+        while (s.Next()) {
+            TDocumentoDoppio d;
+            d.NOMEDOC = s.IsNull(0) ? "" : s.GetString(0);
+            d.NUMDOC = static_cast<int>(s.GetInt64(1));
+            if (!s.IsNull(2)) d.DATDOC = s.GetDateTime(2);
+            d.ID_DOC = static_cast<int>(s.GetInt64(3));
+            r.push_back(d);
+        }
+    });
+    return r;
+}
+
+std::vector<TBuco> CercaBuchi(const TAmbienteRecord& amb, const TEsercizio& es) {
+    std::vector<TBuco> r;
+    const std::vector<TSerieNumerazione> serie = SerieNumerazione(amb);
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const TSerieNumerazione& s : serie)
+            for (int k : ControllaSerie(NumeriEsercizio(tr, s.ID_NUM, es)).Mancanti) r.push_back({s.ID_NUM, k});
+    });
+    return r;
+}
+
+}  // namespace zelvora

@@ -1,0 +1,60 @@
+#pragma once
+// The numbering series of the sales documents as the checking windows see them:
+// one series with the names sharing it, its gaps and duplicates in the fiscal
+// year, and across every series the numbers given twice and the missing ones.
+#include <string>
+#include <vector>
+
+#include "app/records/U_Tipi_Per_Rec.h"
+
+namespace zelvora {
+
+// The fiscal year's first and last day as the company stores them (unset: unknown).
+struct TEsercizio {
+    TDataNull Inizio, Fine;
+};
+TEsercizio EsercizioAzienda(const TAmbienteRecord& amb);
+
+struct TNumeratore {
+    int ID_NOMEDOC = 0, ID_TIPODOC = 0, ID_NUM = 0;
+    std::string TIPODOC, NOMEDOC, NOME, CAR;
+    int NUM = 0;
+    std::string Suggerito;  // "(8)"; "()" without documents in the year
+    std::vector<std::string> Condivisi, Buchi, Doppi;
+};
+
+// The series of a document name checked over the fiscal year; ID_NUM 0 when the
+// name has no series.
+TNumeratore CaricaNumeratore(const TAmbienteRecord& amb, int ID_NOMEDOC, const TEsercizio& es);
+// The series' next number, written at once.
+void SalvaNumeratore(const TAmbienteRecord& amb, int ID_NUM, int NUM);
+
+struct TSerieNumerazione {
+    int ID_NUM = 0;
+    std::string NOME;
+    int NUM = 0;
+};
+std::vector<TSerieNumerazione> SerieNumerazione(const TAmbienteRecord& amb);
+
+// Numbers of a series given to more than one document, of any date.
+struct TDoppio {
+    int NUMDOC = 0;
+    int Conteggio = 0;
+};
+std::vector<TDoppio> DoppiSerie(const TAmbienteRecord& amb, int ID_NUM);
+struct TDocumentoDoppio {
+    std::string NOMEDOC;
+    int NUMDOC = 0;
+    TDataNull DATDOC;
+    int ID_DOC = 0;
+};
+std::vector<TDocumentoDoppio> DocumentiDoppio(const TAmbienteRecord& amb, int ID_NUM, int NUMDOC);
+
+// The numbers missing from every series in the fiscal year.
+struct TBuco {
+    int ID_NUM = 0;
+    int NUM = 0;
+};
+std::vector<TBuco> CercaBuchi(const TAmbienteRecord& amb, const TEsercizio& es);
+
+}  // namespace zelvora
