@@ -3,6 +3,8 @@
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ObjNserie.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/U_Categorie.h"
 #include "app/stock/U_Magazzino.h"
@@ -28,6 +30,34 @@ zel::db::FieldDefs CampiListini() {
             {"RS", zel::db::FieldType::Numeric, 0, 4},
             {"IVATO", zel::db::FieldType::Numeric, 0, 4}};
 }
+
+zel::db::FieldDefs CampiVarianti() {
+    return {{"CODA", zel::db::FieldType::String, 30}, {"CODN", zel::db::FieldType::String, 30},
+            {"TAGLIA", zel::db::FieldType::String, 30}, {"COLORE", zel::db::FieldType::String, 30},
+            {"ALTRO", zel::db::FieldType::String, 30}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
+}
+
+zel::db::FieldDefs CampiLotti() {
+    return {{"LOTTO", zel::db::FieldType::String, 30}, {"DATA", zel::db::FieldType::String, 10},
+            {"NSERIE", zel::db::FieldType::String, 30}, {"ALTRO", zel::db::FieldType::String, 30},
+            {"Q", zel::db::FieldType::Numeric, 0, 4}};
+}
+
+void Riempi(TComboBox* c, const std::vector<TNomeVariante>& voci) {
+    c->Items().Clear();
+    c->Items().Add("");
+    for (const TNomeVariante& v : voci) c->Items().Add(v.Nome);
+    c->SetItemIndex(0);
+}
+
+int Scelta(const TComboBox* c, const std::vector<TNomeVariante>& voci) {
+    const int i = c->ItemIndex();
+    return i > 0 && i <= static_cast<int>(voci.size()) ? voci[static_cast<std::size_t>(i - 1)].ID : 0;
+}
+std::string NomeScelto(const TComboBox* c, const std::vector<TNomeVariante>& voci) {
+    const int i = c->ItemIndex();
+    return i > 0 && i <= static_cast<int>(voci.size()) ? voci[static_cast<std::size_t>(i - 1)].Nome : std::string();
+}
 }  // namespace
 
 const TWindowClass& TFArticoli::Classe() {
@@ -40,7 +70,8 @@ const TWindowClass& TFArticoli::Classe() {
             .On("GiacenzaClick", &T::GiacenzaClick).On("CassettoClick", &T::CassettoClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
             .On("CategoriaChange", &T::CategoriaChange).On("LinguaChange", &T::LinguaChange)
-            .On("EstesaFormatoClick", &T::EstesaFormatoClick);
+            .On("EstesaFormatoClick", &T::EstesaFormatoClick).On("AggiungiVarianteClick", &T::AggiungiVarianteClick)
+            .On("EliminaVarianteClick", &T::EliminaVarianteClick).On("NSERIEChange", &T::NSERIEChange);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
@@ -54,7 +85,17 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnValori", &T::BtnValori).Component("cxUtility", &T::cxUtility)
             .Component("BtnUtility", &T::BtnUtility).Component("Ufficiale", &T::Ufficiale)
             .Component("Immagine", &T::Immagine).Component("Lingua", &T::Lingua).Component("DesLingua", &T::DesLingua)
-            .Component("EstesaHtml", &T::EstesaHtml).Component("Estesa", &T::Estesa);
+            .Component("EstesaHtml", &T::EstesaHtml).Component("Estesa", &T::Estesa)
+            .Component("Pagine", &T::Pagine).Component("PagVarianti", &T::PagVarianti)
+            .Component("PagMagazzino", &T::PagMagazzino).Component("PagDistinta", &T::PagDistinta)
+            .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("DsMatrice", &T::DsMatrice)
+            .Component("DsVarianti", &T::DsVarianti).Component("DsLotti", &T::DsLotti)
+            .Component("GrigliaMatrice", &T::GrigliaMatrice).Component("TabellaVarianti", &T::TabellaVarianti)
+            .Component("GrigliaLotti", &T::GrigliaLotti).Component("NuovaTaglia", &T::NuovaTaglia)
+            .Component("NuovoColore", &T::NuovoColore).Component("NuovoAltro", &T::NuovoAltro)
+            .Component("BtnAggiungiVariante", &T::BtnAggiungiVariante)
+            .Component("BtnEliminaVariante", &T::BtnEliminaVariante).Component("NSERIE", &T::NSERIE)
+            .Component("ESEMPIO", &T::ESEMPIO).Component("sbAggiuntivi", &T::sbAggiuntivi);
         return c;
     }();
     return c;
@@ -65,10 +106,42 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
       amb_(amb),
       cartelle_(ConnessioniAnni(amb_)),
       editor_(amb_.Record, GeneratoriMagazzino(amb_, *cartelle_)),
-      listini_(CampiListini()) {
+      listini_(CampiListini()),
+      tabellaVarianti_(CampiVarianti()),
+      lotti_(CampiLotti()) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsListini->SetDataSet(&listini_);
+    DsMatrice->SetDataSet(&matrice_);
+    DsVarianti->SetDataSet(&tabellaVarianti_);
+    DsLotti->SetDataSet(&lotti_);
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        taglie_ = Taglie(tr);
+        colori_ = Colori(tr);
+        altri_ = AltriAttributi(tr);
+        seriali_ = DefinizioniSeriali(tr);
+    });
+    Riempi(NuovaTaglia, taglie_);
+    Riempi(NuovoColore, colori_);
+    Riempi(NuovoAltro, altri_);
+    Riempi(NSERIE, seriali_);
+    TabellaVarianti->AddColumn("CODA", "Cod. alfa", 90);
+    TabellaVarianti->AddColumn("CODN", "Cod. num", 100);
+    for (const char* c : {"TAGLIA", "COLORE", "ALTRO", "GIACENZA"}) {
+        TColumn& col = TabellaVarianti->AddColumn(c, c == std::string("TAGLIA")    ? "Taglia"
+                                                      : c == std::string("COLORE") ? "Colore"
+                                                      : c == std::string("ALTRO")  ? "Altro"
+                                                                                   : "Giacenza",
+                                                  60);
+        col.ReadOnly = true;
+    }
+    GrigliaLotti->AddColumn("LOTTO", "Lotto", 90);
+    GrigliaLotti->AddColumn("DATA", "Data", 70);
+    GrigliaLotti->AddColumn("NSERIE", "N°  Serie", 80);
+    GrigliaLotti->AddColumn("ALTRO", "Altro", 60);
+    GrigliaLotti->AddColumn("Q", "Giacenza", 60);
+    aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb_.Record.Connessione(), "AAA_AGG",
+                                                      "ID_AAA_AGG", "ID_AAA");
     cxUtility->SetItemIndex(0);
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lingue_ = Lingue(tr); });
     for (const TLingua& l : lingue_) Lingua->Items().Add(l.LINGUA);
@@ -79,7 +152,8 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 }
 
 TFArticoli::~TFArticoli() {
-    if (DsListini) DsListini->SetDataSet(nullptr);
+    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti})
+        if (d) d->SetDataSet(nullptr);
 }
 
 void TFArticoli::FormShow() { Mostra(0); }
@@ -135,6 +209,8 @@ void TFArticoli::Leggi() {
     for (std::size_t i = 0; i < righe.size() && !listini_.Eof(); ++i, listini_.Next())
         righe[i].SetLISTINO(listini_.FieldByName("LISTINO").AsCurrency().ToDouble());
     a.SetLISTINI(std::move(righe));
+    a.SetID_NSERIE(Scelta(NSERIE, seriali_));
+    LeggiVarianti();
 }
 
 void TFArticoli::SalvaClick() {
@@ -145,7 +221,7 @@ void TFArticoli::SalvaClick() {
         Mostra(0);
         return;
     }
-    const int id = editor_.Salva();
+    const int id = editor_.Salva([this](zel::db::Transaction& tr, int ID_AAA) { aggiuntivi_->Salva(tr, ID_AAA); });
     if (id <= 0) return;
     if (!nuovo) SalvaLingua();
     if (nuovo && amb_.CopiaNuovoArticolo) amb_.CopiaNuovoArticolo(id);
@@ -360,6 +436,120 @@ void TFArticoli::MostraRecord() {
     const std::string foto = a.ID_AAA() > 0 ? CercaImmagineArticolo(amb_.Record.BmpDir, 1, a.ID_AAA()) : std::string();
     Immagine->SetCaption(foto.empty() ? "" : "Immagine: " + foto);
     MostraListini();
+    MostraVarianti();
+    MostraLotti();
+    MostraSeriale();
+    aggiuntivi_->Mostra(editor_.IsNuovo() ? 0 : a.ID_AAA());
+}
+
+void TFArticoli::MostraVarianti() {
+    const std::vector<TVariante>& figli = editor_.Varianti();
+    const TMatriceVarianti m = MatriceVarianti(figli);
+    zel::db::FieldDefs campi{{"Colori", zel::db::FieldType::String, 30}, {"Altro", zel::db::FieldType::String, 30}};
+    for (std::size_t t = 0; t < m.Taglie.size(); ++t)
+        campi.push_back({"T" + std::to_string(t), zel::db::FieldType::String, 20});
+    matrice_ = zel::db::Dataset(campi);
+    for (const TMatriceVarianti::Riga& r : m.Righe) {
+        std::vector<zel::db::Value> v{r.COLORE, r.ALTRO};
+        for (int i : r.Celle)
+            v.emplace_back(i < 0 ? std::string() : figli[static_cast<std::size_t>(i)].GIACENZA.ToFixed(2, ','));
+        matrice_.LoadRow(std::move(v));
+    }
+    matrice_.First();
+    GrigliaMatrice->ClearColumns();
+    GrigliaMatrice->AddColumn("Colori", "Colori", 80);
+    if (m.MostraAltro) GrigliaMatrice->AddColumn("Altro", "Altro", 70);
+    for (std::size_t t = 0; t < m.Taglie.size(); ++t)
+        GrigliaMatrice->AddColumn("T" + std::to_string(t), m.Taglie[t].TAGLIA, 50).Alignment = taCenter;
+    GrigliaMatrice->ColumnsChanged();
+
+    tabellaVarianti_.EmptyDataSet();
+    righeVarianti_.clear();
+    for (std::size_t i = 0; i < figli.size(); ++i) {
+        const TVariante& v = figli[i];
+        if (v.Cancellata || v.DaCancellare) continue;
+        righeVarianti_.push_back(static_cast<int>(i));
+        tabellaVarianti_.LoadRow({v.CODA, v.CODN, v.TAGLIA, v.COLORE, v.ALTRO, v.GIACENZA});
+    }
+    tabellaVarianti_.First();
+}
+
+void TFArticoli::LeggiVarianti() {
+    if (tabellaVarianti_.State() == zel::db::DataSetState::Edit ||
+        tabellaVarianti_.State() == zel::db::DataSetState::Insert)
+        tabellaVarianti_.Post();
+    std::vector<TVariante>& figli = editor_.Varianti();
+    for (int r = 1; r <= tabellaVarianti_.RecordCount() && r <= static_cast<int>(righeVarianti_.size()); ++r) {
+        TVariante& v = figli[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])];
+        std::string coda, codn;
+        tabellaVarianti_.ReadRow(r, [&](const zel::db::Dataset& d) {
+            coda = zel::UpperCase(d.FieldByName("CODA").AsString());
+            codn = d.FieldByName("CODN").AsString();
+        });
+        if (coda != v.CODA || codn != v.CODN) {
+            v.CODA = coda;
+            v.CODN = codn;
+            v.Modificata = true;
+        }
+    }
+}
+
+void TFArticoli::AggiungiVarianteClick() {
+    LeggiVarianti();
+    TVariante v;
+    v.ID_TAGLIA = Scelta(NuovaTaglia, taglie_);
+    v.ID_COLORI = Scelta(NuovoColore, colori_);
+    v.ID_ALTRO = Scelta(NuovoAltro, altri_);
+    v.TAGLIA = NomeScelto(NuovaTaglia, taglie_);
+    v.COLORE = NomeScelto(NuovoColore, colori_);
+    v.ALTRO = NomeScelto(NuovoAltro, altri_);
+    const std::string errore = editor_.AggiungiVariante(std::move(v));
+    if (!errore.empty()) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(errore);
+        return;
+    }
+    MostraVarianti();
+    tabellaVarianti_.Last();
+    StatusBar1->SetSimpleText("Variante aggiunta: salvare l'articolo per registrarla");
+}
+
+void TFArticoli::EliminaVarianteClick() {
+    LeggiVarianti();
+    const int r = tabellaVarianti_.RecNo();
+    if (r < 1 || r > static_cast<int>(righeVarianti_.size())) return;
+    if (amb_.Chiedi && !amb_.Chiedi("cancellare la variante selezionata ?")) return;
+    TVariante& v = editor_.Varianti()[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])];
+    if (v.ID_AAA <= 0) {
+        // Never saved: it simply leaves the list.
+        editor_.Varianti().erase(editor_.Varianti().begin() + righeVarianti_[static_cast<std::size_t>(r - 1)]);
+    } else {
+        v.DaCancellare = true;
+    }
+    MostraVarianti();
+}
+
+void TFArticoli::MostraLotti() {
+    lotti_.EmptyDataSet();
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    std::vector<TLottoArticolo> lotti;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lotti = LottiArticolo(tr, id); });
+    for (const TLottoArticolo& l : lotti) lotti_.LoadRow({l.LOTTO, l.DATA, l.NSERIE, l.ALTRO, l.Q});
+    lotti_.First();
+}
+
+void TFArticoli::MostraSeriale() {
+    const int id = editor_.Articolo().ID_NSERIE();
+    int scelta = 0;
+    for (std::size_t i = 0; i < seriali_.size(); ++i)
+        if (seriali_[i].ID == id) scelta = static_cast<int>(i) + 1;
+    NSERIE->SetItemIndex(scelta);
+    ESEMPIO->SetCaption(scelta > 0 ? TDbNserie(amb_.Record, id).ESEMPIO() : std::string());
+}
+
+void TFArticoli::NSERIEChange() {
+    editor_.Articolo().SetID_NSERIE(Scelta(NSERIE, seriali_));
+    MostraSeriale();
 }
 
 void TFArticoli::MostraListini() {

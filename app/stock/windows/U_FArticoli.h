@@ -4,6 +4,7 @@
 // (key, number and automatic barcode), soft-delete and recompute the stock; the
 // price rows follow the purchase price by the item's pricing mode.
 #include <memory>
+#include <vector>
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
@@ -13,9 +14,12 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
+
+class TAggiuntiviScheda;
 
 class TFArticoli : public TShapedForm {
 public:
@@ -44,6 +48,17 @@ public:
     zel::ui::TDataSource* DsListini = nullptr;
     zel::ui::TDBGrid* GrigliaListini = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;
+    // Pages beside the main data: variants, batches, serial numbers, extra fields.
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagVarianti = nullptr, *PagMagazzino = nullptr, *PagDistinta = nullptr,
+                       *PagAggiuntivi = nullptr;
+    zel::ui::TDataSource *DsMatrice = nullptr, *DsVarianti = nullptr, *DsLotti = nullptr;
+    zel::ui::TDBGrid *GrigliaMatrice = nullptr, *TabellaVarianti = nullptr, *GrigliaLotti = nullptr;
+    zel::ui::TComboBox *NuovaTaglia = nullptr, *NuovoColore = nullptr, *NuovoAltro = nullptr;
+    ZelBitBtn *BtnAggiungiVariante = nullptr, *BtnEliminaVariante = nullptr;
+    zel::ui::TComboBox* NSERIE = nullptr;  // serial-number definition, "" for none
+    zel::ui::TLabel* ESEMPIO = nullptr;    // its next serial
+    zel::ui::TScrollBox* sbAggiuntivi = nullptr;
 
     void FormShow();
     void PrimoClick();
@@ -75,16 +90,26 @@ public:
     void LinguaChange();
     // ESTESA_FORMATO: the memo edits the HTML text (1) or the plain one (0).
     void EstesaFormatoClick();
+    // A child of the chosen size, colour and attribute (written by the save).
+    void AggiungiVarianteClick();
+    // Marks the child on the current row of the table deleted, after asking.
+    void EliminaVarianteClick();
+    void NSERIEChange();
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
     TEditorArticolo& Editor() { return editor_; }
+    TAggiuntiviScheda& Aggiuntivi() { return *aggiuntivi_; }
 
 private:
     void Vai(const char* sql);
     void Leggi();        // fields -> record
     void MostraRecord(); // record -> fields
     void MostraListini();
+    void MostraVarianti();
+    void MostraLotti();
+    void MostraSeriale();
+    void LeggiVarianti();
     int ListinoUfficiale();
     void MostraLingua();
     void SalvaLingua();
@@ -98,6 +123,10 @@ private:
     std::unique_ptr<TConnessioniCartelle> cartelle_;
     TEditorArticolo editor_;
     zel::db::Dataset listini_;
+    zel::db::Dataset matrice_, tabellaVarianti_, lotti_;
+    std::vector<int> righeVarianti_;  // position in the editor's list of each table row
+    std::vector<TNomeVariante> taglie_, colori_, altri_, seriali_;
+    std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
 };
 
 }  // namespace zelvora

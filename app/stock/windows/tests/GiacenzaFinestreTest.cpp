@@ -18,6 +18,7 @@
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -409,3 +410,95 @@ TEST_F(Finestre, CategoryTreeBuildsDeletesAndSurvivesALoop) {
 }
 
 }  // namespace
+
+TEST_F(Finestre, VariantsSerialAndExtraFieldsAreSavedWithTheItem) {
+    Esegui(0, {"INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ORD) VALUES (1, 'S', 1)",
+               "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ORD) VALUES (2, 'M', 2)",
+               "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (1, 'Rosso')",
+               "INSERT INTO NSERIE (ID_NSERIE, FISSA, LUNG, RIEMP, N, DES) VALUES (1, 'SN', 6, '0', 7, 'Matricole')",
+               "ALTER TABLE AAA_AGG ADD NOTA VARCHAR(20)"});
+    zelvora::TFArticoli* ed = Editor();
+    ASSERT_EQ(ed->GrigliaMatrice->ColumnCount(), 1);  // no children: the colour column alone
+    EXPECT_EQ(ed->GrigliaMatrice->RowCount(), 0);
+    // Two sizes of one colour; the same combination again is refused.
+    for (int taglia : {1, 2, 1}) {
+        ed->NuovaTaglia->SetItemIndex(taglia);
+        ed->NuovoColore->SetItemIndex(1);
+        ed->BtnAggiungiVariante->Click();
+    }
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_NE(avvisi[0].find("esiste già"), std::string::npos);
+    avvisi.clear();
+    ASSERT_EQ(ed->TabellaVarianti->RowCount(), 2);
+    ASSERT_TRUE(ed->TabellaVarianti->UserEditCell(0, 0, "vite-s"));
+    ASSERT_FALSE(ed->TabellaVarianti->CanEditCell(2));  // the size is the child's identity
+    ed->NSERIE->SetItemIndex(1);
+    ed->NSERIEChange();
+    EXPECT_EQ(ed->ESEMPIO->Caption(), "SN0007");
+    ASSERT_EQ(ed->Aggiuntivi().Caselle().size(), 1u);
+    ed->Aggiuntivi().Caselle()[0]->SetText("scaffale 3");
+    ed->BtnSalva->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+
+    EXPECT_EQ(Valore(0, "SELECT ID_PADRE FROM AAA WHERE ID_AAA = 10"), "0");
+    EXPECT_EQ(Valore(0, "SELECT ID_NSERIE FROM AAA WHERE ID_AAA = 10"), "1");
+    EXPECT_EQ(Valore(0, "SELECT NOTA FROM AAA_AGG WHERE ID_AAA = 10"), "scaffale 3");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND D = 0"), "2");
+    EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_PADRE = 10 AND ID_TAGLIA = 1"), "VITE-S");
+    // Each child has a price row at 0 for every default list, nothing else of the parent.
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LISTINI_AAA L JOIN AAA A ON A.ID_AAA = L.ID_AAA WHERE A.ID_PADRE = 10"),
+              std::to_string(2 * std::stoi(Valore(0, "SELECT COUNT(*) FROM NOME_LISTINI WHERE PREDEFINITO = 1"))));
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LISTINI_AAA L JOIN AAA A ON A.ID_AAA = L.ID_AAA "
+                        "WHERE A.ID_PADRE = 10 AND L.LISTINO <> 0"), "0");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND DES IS NOT NULL"), "0");
+
+    // Reread: one colour row, a column per size; a deleted child leaves the table
+    // at the save and keeps its cell in the matrix.
+    ed->Mostra(10);
+    ASSERT_EQ(ed->GrigliaMatrice->ColumnCount(), 3);
+    EXPECT_EQ(ed->GrigliaMatrice->Columns(1).TitleCaption(), "S");
+    EXPECT_EQ(ed->GrigliaMatrice->CellText(0, 0), "Rosso");
+    EXPECT_EQ(ed->Aggiuntivi().Caselle()[0]->Text(), "scaffale 3");
+    EXPECT_EQ(ed->NSERIE->ItemIndex(), 1);
+    ed->TabellaVarianti->SetRow(1);
+    ed->BtnEliminaVariante->Click();
+    EXPECT_EQ(domande.back(), "cancellare la variante selezionata ?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND D = 1"), "0");  // not before the save
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND D = 1 AND ID_TAGLIA = 2"), "1");
+    ed->Mostra(10);
+    EXPECT_EQ(ed->TabellaVarianti->RowCount(), 1);
+    EXPECT_EQ(ed->GrigliaMatrice->ColumnCount(), 3);
+}
+
+TEST_F(Finestre, AFailingExtraFieldUndoesTheWholeSave) {
+    Esegui(0, {"INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ORD) VALUES (1, 'S', 1)",
+               "ALTER TABLE AAA_AGG ADD PEZZI INTEGER"});
+    zelvora::TFArticoli* ed = Editor();
+    ed->NuovaTaglia->SetItemIndex(1);
+    ed->BtnAggiungiVariante->Click();
+    ed->DES->SetText("Vite lunga");
+    ed->Aggiuntivi().Caselle()[0]->SetText("tanti");
+    ed->BtnSalva->Click();
+    ASSERT_EQ(messaggi.size(), 1u);
+    EXPECT_NE(messaggi[0].find("PEZZI"), std::string::npos) << messaggi[0];
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10"), "0");
+    EXPECT_EQ(Valore(0, "SELECT DES FROM AAA WHERE ID_AAA = 10"), "Vite");
+    // The child waits in the editor for the corrected save.
+    ed->Aggiuntivi().Caselle()[0]->SetText("12");
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10"), "1");
+    EXPECT_EQ(Valore(0, "SELECT PEZZI FROM AAA_AGG WHERE ID_AAA = 10"), "12");
+}
+
+TEST_F(Finestre, TheStockPageListsTheItemsBatches) {
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA, NSERIE) VALUES (70, 10, 'L-2026-1', '2026-02-01', 'X1')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA) VALUES (71, 10, 'L-2026-2', '2026-03-01')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) VALUES (900, 10, 'CM', 4, 1, 1, 70)"});
+    zelvora::TFArticoli* ed = Editor();
+    ASSERT_EQ(ed->GrigliaLotti->RowCount(), 2);
+    EXPECT_EQ(ed->GrigliaLotti->CellText(0, 0), "L-2026-1");
+    EXPECT_EQ(ed->GrigliaLotti->CellText(0, 1), "01/02/2026");
+    EXPECT_NE(ed->GrigliaLotti->CellText(0, 4).find('4'), std::string::npos);
+    EXPECT_NE(ed->GrigliaLotti->CellText(1, 4).find('0'), std::string::npos);  // an empty batch is listed too
+}
