@@ -7,9 +7,11 @@
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/U_Categorie.h"
+#include "app/stock/U_ImmaginiArticolo.h"
 #include "app/stock/U_Magazzino.h"
 #include "app/stock/U_Prezzi.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/db/Transaction.h"
 #include "platform/core/Text.h"
 
@@ -71,7 +73,9 @@ const TWindowClass& TFArticoli::Classe() {
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
             .On("CategoriaChange", &T::CategoriaChange).On("LinguaChange", &T::LinguaChange)
             .On("EstesaFormatoClick", &T::EstesaFormatoClick).On("AggiungiVarianteClick", &T::AggiungiVarianteClick)
-            .On("EliminaVarianteClick", &T::EliminaVarianteClick).On("NSERIEChange", &T::NSERIEChange);
+            .On("EliminaVarianteClick", &T::EliminaVarianteClick).On("NSERIEChange", &T::NSERIEChange)
+            .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
+            .On("CancellaImmagineClick", &T::CancellaImmagineClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
@@ -95,7 +99,11 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("NuovoColore", &T::NuovoColore).Component("NuovoAltro", &T::NuovoAltro)
             .Component("BtnAggiungiVariante", &T::BtnAggiungiVariante)
             .Component("BtnEliminaVariante", &T::BtnEliminaVariante).Component("NSERIE", &T::NSERIE)
-            .Component("ESEMPIO", &T::ESEMPIO).Component("sbAggiuntivi", &T::sbAggiuntivi);
+            .Component("ESEMPIO", &T::ESEMPIO).Component("sbAggiuntivi", &T::sbAggiuntivi)
+            .Component("PagImmagini", &T::PagImmagini).Component("SlotImmagine", &T::SlotImmagine)
+            .Component("BtnApriImmagine", &T::BtnApriImmagine)
+            .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine).Component("LabFormato", &T::LabFormato)
+            .Component("Foto", &T::Foto);
         return c;
     }();
     return c;
@@ -125,6 +133,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     Riempi(NuovoColore, colori_);
     Riempi(NuovoAltro, altri_);
     Riempi(NSERIE, seriali_);
+    SlotImmagine->SetItemIndex(0);
     TabellaVarianti->AddColumn("CODA", "Cod. alfa", 90);
     TabellaVarianti->AddColumn("CODN", "Cod. num", 100);
     for (const char* c : {"TAGLIA", "COLORE", "ALTRO", "GIACENZA"}) {
@@ -439,6 +448,7 @@ void TFArticoli::MostraRecord() {
     MostraVarianti();
     MostraLotti();
     MostraSeriale();
+    MostraImmagine();
     aggiuntivi_->Mostra(editor_.IsNuovo() ? 0 : a.ID_AAA());
 }
 
@@ -585,6 +595,62 @@ void TFArticoli::MostraListini() {
         GrigliaListini->Columns(2).Title = modo == TModoPrezzi::Sconto ? "Sconto" : "Ricarico";
         GrigliaListini->ColumnsChanged();
     }
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFArticoli::MostraImmagine() {
+    Foto->Picture().Clear();
+    LabFormato->SetCaption("");
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    const std::string file = CercaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, id);
+    if (file.empty()) return;
+    try {
+        Foto->Picture().LoadFromFile(file);
+    } catch (const std::exception& e) {
+        LabFormato->SetCaption(e.what());
+        return;
+    }
+    LabFormato->SetCaption(ControlloFormatoImmagine(file));
+}
+
+void TFArticoli::SlotImmagineChange() { MostraImmagine(); }
+
+void TFArticoli::ApriImmagineClick() {
+    if (zel::Trim(DES->Text()).empty()) {
+        if (amb_.Record.Messaggio)
+            amb_.Record.Messaggio("Prima di scegliere un'immagine inserire la descrizione dell'articolo !");
+        return;
+    }
+    if (editor_.IsNuovo()) {
+        SalvaClick();  // the picture's name needs the item's key
+        if (editor_.IsNuovo()) return;
+    }
+    TOpenDialog d(this);
+    d.SetFilter(
+        "All (*.gif;*.jpg;*.jpeg;*.bmp;*.png)|*.gif;*.jpg;*.jpeg;*.bmp;*.png|GIF Image (*.gif)|*.gif|"
+        "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG(*.png)|*.png");
+    if (!d.Execute()) return;
+    try {
+        SalvaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(),
+                              d.FileName());
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    MostraImmagine();
+    const std::string prima = CercaImmagineArticolo(amb_.Record.BmpDir, 1, editor_.Articolo().ID_AAA());
+    Immagine->SetCaption(prima.empty() ? "" : "Immagine: " + prima);
+}
+
+void TFArticoli::CancellaImmagineClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    CancellaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, id);
+    MostraImmagine();
 }
 
 }  // namespace zelvora

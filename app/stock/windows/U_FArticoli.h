@@ -59,6 +59,11 @@ public:
     zel::ui::TComboBox* NSERIE = nullptr;  // serial-number definition, "" for none
     zel::ui::TLabel* ESEMPIO = nullptr;    // its next serial
     zel::ui::TScrollBox* sbAggiuntivi = nullptr;
+    zel::ui::TTabSheet* PagImmagini = nullptr;
+    zel::ui::TComboBox* SlotImmagine = nullptr;  // picture 1..3
+    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr;
+    zel::ui::TLabel* LabFormato = nullptr;
+    zel::ui::TImage* Foto = nullptr;
 
     void FormShow();
     void PrimoClick();
@@ -95,6 +100,10 @@ public:
     // Marks the child on the current row of the table deleted, after asking.
     void EliminaVarianteClick();
     void NSERIEChange();
+    void SlotImmagineChange();
+    // Chooses a file for the picture slot shown and stores it in the picture folder.
+    void ApriImmagineClick();
+    void CancellaImmagineClick();
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
@@ -109,6 +118,7 @@ private:
     void MostraVarianti();
     void MostraLotti();
     void MostraSeriale();
+    void MostraImmagine();
     void LeggiVarianti();
     int ListinoUfficiale();
     void MostraLingua();

@@ -3,6 +3,10 @@
 // transfer, the correction, the history edit, the valuation, the stock check and
 // the comparison with the year before write what their rules say.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
@@ -23,6 +27,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
@@ -501,4 +506,63 @@ TEST_F(Finestre, TheStockPageListsTheItemsBatches) {
     EXPECT_EQ(ed->GrigliaLotti->CellText(0, 1), "01/02/2026");
     EXPECT_NE(ed->GrigliaLotti->CellText(0, 4).find('4'), std::string::npos);
     EXPECT_NE(ed->GrigliaLotti->CellText(1, 4).find('0'), std::string::npos);  // an empty batch is listed too
+}
+
+TEST_F(Finestre, APictureChosenForASlotReplacesItsFilesInThePictureFolder) {
+    namespace fs = std::filesystem;
+    const fs::path cartella = fs::temp_directory_path() / ("zel_foto_" + std::to_string(::getpid()));
+    fs::remove_all(cartella);
+    fs::create_directories(cartella / "origine");
+    const std::string bmp = (cartella / "origine" / "vite.bmp").string();
+    TBitmap(4, 3, 0xFFFF0000u).SaveToFile(bmp);
+    const std::string png = (cartella / "origine" / "Vite.PNG").string();
+    {
+        std::ofstream f(png, std::ios::binary);
+        f << "\x89PNG\r\n\x1a\n";
+    }
+    a.Record.BmpDir = cartella.string() + "/";
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto scelte = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(scelte);
+    zelvora::TFArticoli* ed = Editor();
+    auto byte0 = [](const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        const int primo = f.get();
+        return std::make_pair(primo, f.get());
+    };
+
+    // A bitmap is stored as JPEG under the slot's name.
+    scelte->Answers = {bmp};
+    ed->BtnApriImmagine->Click();
+    ASSERT_TRUE(fs::exists(cartella / "A1000010.jpg"));
+    EXPECT_EQ(byte0(cartella / "A1000010.jpg"), std::make_pair(0xFF, 0xD8));
+    EXPECT_EQ(ed->LabFormato->Caption(), "");
+    EXPECT_FALSE(ed->Foto->Picture().Empty());
+    // A PNG replaces it; its extension is stored in lower case, so it is found again.
+    scelte->Answers = {png};
+    ed->BtnApriImmagine->Click();
+    EXPECT_FALSE(fs::exists(cartella / "A1000010.jpg"));
+    EXPECT_TRUE(fs::exists(cartella / "A1000010.png"));
+    EXPECT_EQ(ed->LabFormato->Caption(), "Formato immagine non idoneo per internet");
+    // Choosing the slot's own file again keeps it.
+    scelte->Answers = {(cartella / "A1000010.png").string()};
+    ed->BtnApriImmagine->Click();
+    EXPECT_TRUE(fs::exists(cartella / "A1000010.png"));
+    // The second slot is separate; deleting empties only the slot shown.
+    ed->SlotImmagine->SetItemIndex(1);
+    ed->SlotImmagineChange();
+    EXPECT_TRUE(ed->Foto->Picture().Empty());
+    scelte->Answers = {bmp};
+    ed->BtnApriImmagine->Click();
+    ed->BtnCancellaImmagine->Click();
+    EXPECT_FALSE(fs::exists(cartella / "A2000010.jpg"));
+    EXPECT_TRUE(fs::exists(cartella / "A1000010.png"));
+    // Without a description nothing is asked.
+    ed->DES->SetText(" ");
+    ed->BtnApriImmagine->Click();
+    EXPECT_EQ(messaggi.back(), "Prima di scegliere un'immagine inserire la descrizione dell'articolo !");
+    EXPECT_EQ(scelte->Asked.size(), 4u);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    SetFileDialogPort(nullptr);
+    fs::remove_all(cartella);
 }
