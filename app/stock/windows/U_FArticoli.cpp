@@ -5,6 +5,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ObjNserie.h"
 #include "app/records/windows/U_AggiuntiviScheda.h"
+#include "app/stock/windows/U_EShopMagazzino.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/U_Categorie.h"
 #include "app/stock/U_ImmaginiArticolo.h"
@@ -232,6 +233,7 @@ void TFArticoli::SalvaClick() {
     }
     const int id = editor_.Salva([this](zel::db::Transaction& tr, int ID_AAA) { aggiuntivi_->Salva(tr, ID_AAA); });
     if (id <= 0) return;
+    EShopAggiornaArticolo(id);
     if (!nuovo) SalvaLingua();
     if (nuovo && amb_.CopiaNuovoArticolo) amb_.CopiaNuovoArticolo(id);
     editor_.Carica(id);
@@ -243,6 +245,7 @@ void TFArticoli::CancellaClick() {
     if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
     if (amb_.Chiedi && !amb_.Chiedi("Cancellare l'articolo: " + editor_.Articolo().DES() + " ?")) return;
     editor_.Cancella();
+    EShopCancellaArticolo(editor_.Articolo().ID_AAA());
     MostraRecord();
 }
 

@@ -1,5 +1,7 @@
 #include "app/stock/windows/U_FCategorie.h"
 
+#include "app/stock/windows/U_EShopMagazzino.h"
+
 #include <map>
 
 #include "app/core/U_FunzioniDatabase.h"
@@ -85,10 +87,15 @@ void TFCategorie::SalvaClick() {
     bool prima = false;
     for (const TNodoCategoria& c : nodi_)
         if (c.ID_CAT == id) prima = c.CAT1;
+    std::vector<int> cambiate{id};
     UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         DescriviCategoria(tr, id, D_BREVE->Text(), D_LUNGA->Text());
-        if (Ecommerce->Checked() != prima) ImpostaEcommerceCategoria(tr, id, Ecommerce->Checked());
+        if (Ecommerce->Checked() != prima)
+            for (int c : ImpostaEcommerceCategoria(tr, id, Ecommerce->Checked()))
+                if (c != id) cambiate.push_back(c);
     });
+    // Every category written is sent again, the walked ancestors or descendants too.
+    for (int c : cambiate) EShopAggiornaCategoria(c);
     Carica(id);
 }
 
@@ -107,7 +114,9 @@ void TFCategorie::CancellaClick() {
     }
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { domanda = DomandaCancellaCategoria(tr, id); });
     if (amb_.Chiedi && !amb_.Chiedi(domanda)) return;
-    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaCategoria(tr, id); });
+    TEsitoCancellaCategoria esito = TEsitoCancellaCategoria::Inesistente;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { esito = CancellaCategoria(tr, id); });
+    if (esito == TEsitoCancellaCategoria::Cancellata) EShopCancellaCategoria(id);
     Carica();
 }
 

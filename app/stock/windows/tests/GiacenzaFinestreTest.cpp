@@ -10,6 +10,7 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
+#include "app/svcclient/ZWH.Hosting.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
@@ -564,5 +565,62 @@ TEST_F(Finestre, APictureChosenForASlotReplacesItsFilesInThePictureFolder) {
     EXPECT_EQ(scelte->Asked.size(), 4u);
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     SetFileDialogPort(nullptr);
+    fs::remove_all(cartella);
+}
+
+// The item card and the category window tell the e-shop through the program's
+// worker connection; a stand-in worker child records what reaches it.
+TEST_F(Finestre, TheItemCardAndTheCategoriesTellTheEShopThroughTheWorker) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/zelzwhXXXXXX";
+    const fs::path cartella = ::mkdtemp(tmpl);
+    const fs::path out = cartella / "fake.txt";
+    ZWH::Hosting::TIZwhConnectionOptions o(4, "u", "p", "");
+    o.SetZelRoot(ZEL_FAKE_ZWH_DIR);
+    o.AdditionalOptions["FAKEZWH_OUT"] = out.string();
+    ZWH::Hosting::TRZwhConnection& worker = ZWH::Hosting::TRZwhConnection::Program();
+    worker = ZWH::Hosting::TRZwhConnection::Create(std::move(o), [](std::function<void()> passo) { passo(); });
+
+    zelvora::TFArticoli* ed = Editor();
+    ed->DES->SetText("Vite M3");
+    ed->BtnSalva->Click();
+    ed->BtnNuovo->Click();
+    ed->DES->SetText("Dado");
+    ed->BtnSalva->Click();
+    const int dado = ed->Editor().Articolo().ID_AAA();
+    ed->BtnCancella->Click();
+    auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
+    ASSERT_NE(f, nullptr);
+    f->BtnNuova->Click();  // a new category is sent only when it is saved
+    f->D_BREVE->SetText("Casa");
+    f->BtnSalva->Click();
+    const int casa = f->Corrente();
+    f->BtnNuovaSotto->Click();
+    f->D_BREVE->SetText("Cucina");
+    f->Ecommerce->SetChecked(true);
+    f->BtnSalva->Click();  // the flag climbs to Casa: both are sent
+    const int cucina = f->Corrente();
+    f->BtnCancella->Click();
+    // The worker reads its requests in order: once this one is answered the
+    // earlier ones are on record.
+    worker.GetCommerce().UpsertArticolo(0).GetTask(true).Wait();
+    worker = ZWH::Hosting::TRZwhConnection();
+
+    std::vector<std::string> richieste;
+    std::ifstream in(out);
+    const std::string prefisso = "ZWH.Zel2Commerce.Internals.ZwhCommerceService.";
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("in: ", 0) != 0) continue;
+        const auto p = l.find(prefisso);
+        if (p != std::string::npos) richieste.push_back(l.substr(p + prefisso.size(), l.size() - p - prefisso.size() - 1));
+    }
+    const auto c = [](const char* op, const char* campo, int id) {
+        return std::string(op) + "\":{\"" + campo + "\":" + std::to_string(id) + "}";
+    };
+    EXPECT_EQ(richieste, (std::vector<std::string>{
+                             c("UpsertArticolo", "idArticolo", 10), c("UpsertArticolo", "idArticolo", dado),
+                             c("DeleteArticolo", "idArticolo", dado), c("UpsertCategoria", "idCategoria", casa),
+                             c("UpsertCategoria", "idCategoria", cucina), c("UpsertCategoria", "idCategoria", casa),
+                             c("DeleteCategoria", "idCategoria", cucina), c("UpsertArticolo", "idArticolo", 0)}));
     fs::remove_all(cartella);
 }
