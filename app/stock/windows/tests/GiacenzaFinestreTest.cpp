@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -28,6 +29,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -623,4 +625,61 @@ TEST_F(Finestre, TheItemCardAndTheCategoriesTellTheEShopThroughTheWorker) {
                              c("UpsertCategoria", "idCategoria", cucina), c("UpsertCategoria", "idCategoria", casa),
                              c("DeleteCategoria", "idCategoria", cucina), c("UpsertArticolo", "idArticolo", 0)}));
     fs::remove_all(cartella);
+}
+
+TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA, NSERIE) VALUES (70, 10, 'L-1', '2026-01-02', 'S9')",
+               "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT) VALUES (80, 7, 12, '2026-01-05')",
+               "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN) VALUES (81, 80, 10, 6)",
+               "UPDATE CARICO_DET SET ID_LOTTO = 70, ID_ORDFDET = 81 WHERE ID_CARICO = 900"});
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    fc->Apri(900);
+    // The row shows its batch and the supplier order it comes from.
+    ASSERT_EQ(fc->Griglia->RowCount(), 1);
+    EXPECT_EQ(fc->Griglia->CellText(0, 7), "L-1");
+    EXPECT_EQ(fc->Griglia->CellText(0, 8), "02/01/2026");
+    EXPECT_EQ(fc->Griglia->CellText(0, 9), "S9");
+    EXPECT_EQ(fc->Griglia->CellText(0, 11), "Fornitore: Ferramenta Srl  n° 12 del: 05/01/2026  Ordinato: 6,00");
+
+    fc->BtnCopia->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Carico copiato in memoria"}));
+    avvisi.clear();
+    const std::string copiato = Clipboard().AsText();
+    EXPECT_EQ(copiato.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CARICO_MERCE>\r\n<CARICO>\r\n", 0), 0u);
+    EXPECT_NE(copiato.find("<cs><![CDATA[CM]]></cs>"), std::string::npos);
+    EXPECT_NE(copiato.find("<quan>10,0000</quan>"), std::string::npos);
+
+    // Into a new unload: the rows take its kind (and sign) and keep the batch;
+    // the link to the supplier order stays with the original row.
+    fc->BtnNuovo->Click();
+    const auto& tipi = zelvora::TipiCarico();
+    fc->Tipo->SetItemIndex(static_cast<int>(std::find(tipi.begin(), tipi.end(), "S") - tipi.begin()));
+    fc->TipoChange();
+    fc->NDOC->SetText("6");
+    fc->BtnIncolla->Click();
+    EXPECT_EQ(domande.back(), "Incollare righe carico merce?");
+    ASSERT_EQ(fc->Griglia->RowCount(), 1);
+    fc->BtnSalva->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    const std::string nuovo = Valore(0, "SELECT ID_CARICO FROM CARICO WHERE ID_CARICO <> 900");
+    ASSERT_NE(nuovo, "");
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN AS VARCHAR(20)) || '/' || ID_LOTTO || '/' || COALESCE(ID_ORDFDET, 0) "
+                        "FROM CARICO_DET WHERE ID_CARICO = " + nuovo),
+              "-10.0000/70/0");
+    // Pasted once: the clipboard is empty now.
+    fc->BtnIncolla->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Nessun documento da incollare"}));
+
+    // A supplier order's item rows (not its free-text ones) come with the item's warehouse.
+    Clipboard().SetAsText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ORDINE_FORNITORE>\r\n<ORDF>\r\n\r\n</ORDF>\r\n<ORDFDET>\r\n"
+        "<row>\r\n<id_ordfdet>1</id_ordfdet><id_ord>1</id_ord><id_aaa>10</id_aaa><id_cli></id_cli><id_lotto></id_lotto>"
+        "<quan>4,0000</quan><prezzo>1,50000</prezzo>\r\n\r\n</row>\r\n"
+        "<row>\r\n<id_ordfdet>2</id_ordfdet><id_ord>1</id_ord><id_aaa>-3</id_aaa>\r\n\r\n</row>\r\n"
+        "</ORDFDET>\r\n</ORDINE_FORNITORE>\r\n");
+    fc->BtnIncolla->Click();
+    EXPECT_EQ(domande.back(), "Incollare righe ordine fornitore?");
+    ASSERT_EQ(fc->Griglia->RowCount(), 2);
+    EXPECT_EQ(fc->Griglia->CellText(1, 2), "1");  // the item's warehouse
 }
