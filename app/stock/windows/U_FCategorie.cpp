@@ -5,6 +5,9 @@
 #include <map>
 
 #include "app/core/U_FunzioniDatabase.h"
+#include "app/stock/U_Articoli.h"
+#include "app/stock/U_ImmaginiArticolo.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/db/Transaction.h"
 
 ZEL_FORM(U_FCategorie)
@@ -22,11 +25,16 @@ const TWindowClass& TFCategorie::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCategorie", zel::forms::U_FCategorie, "TShapedForm");
         c.On("NuovaClick", &T::NuovaClick).On("NuovaSottoClick", &T::NuovaSottoClick)
-            .On("CancellaClick", &T::CancellaClick).On("SalvaClick", &T::SalvaClick).On("FormClose", &T::FormClose);
+            .On("CancellaClick", &T::CancellaClick).On("SalvaClick", &T::SalvaClick).On("FormClose", &T::FormClose)
+            .On("LinguaChange", &T::LinguaChange).On("ApriImmagineClick", &T::ApriImmagineClick)
+            .On("CancellaImmagineClick", &T::CancellaImmagineClick);
         c.Component("BtnNuova", &T::BtnNuova).Component("BtnNuovaSotto", &T::BtnNuovaSotto)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnSalva", &T::BtnSalva)
             .Component("Albero", &T::Albero).Component("D_BREVE", &T::D_BREVE).Component("D_LUNGA", &T::D_LUNGA)
-            .Component("Ecommerce", &T::Ecommerce);
+            .Component("Ecommerce", &T::Ecommerce).Component("Lingua", &T::Lingua)
+            .Component("LabImmagine", &T::LabImmagine).Component("Immagine", &T::Immagine)
+            .Component("BtnApriImmagine", &T::BtnApriImmagine)
+            .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine);
         return c;
     }();
     return c;
@@ -44,12 +52,20 @@ TFCategorie::TFCategorie(TComponent* AOwner, const TAmbienteMagazzino& amb) : TS
                 D_LUNGA->SetText(c.D_LUNGA);
                 Ecommerce->SetChecked(c.CAT1);
             }
+        MostraImmagine();
     };
+    std::vector<TLingua> lingue;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lingue = Lingue(tr); });
+    for (const TLingua& l : lingue) {
+        Lingua->Items().Add(l.LINGUA);
+        lingue_.push_back(l.ID_LING);
+    }
+    if (!lingue_.empty()) Lingua->SetItemIndex(0);
     Carica();
 }
 
 void TFCategorie::Carica(int focus) {
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nodi_ = AlberoCategorie(tr); });
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nodi_ = AlberoCategorie(tr, lingua_); });
     Albero->Clear();
     std::map<int, TTreeListNode*> nodo;
     TTreeListNode* scelto = nullptr;
@@ -74,7 +90,7 @@ void TFCategorie::Nuova(bool sotto) {
         if (c.ID_CAT == Corrente()) padre = sotto ? c.ID_CAT : c.PADRE;
     int id = 0;
     UnitaDiLavoro(amb_.Record.Connessione(),
-                  [&](zel::db::Transaction& tr) { id = NuovaCategoria(tr, padre, "Nuova categoria", ""); });
+                  [&](zel::db::Transaction& tr) { id = NuovaCategoria(tr, padre, "Nuova categoria", "", lingua_); });
     Carica(id);
 }
 
@@ -89,7 +105,7 @@ void TFCategorie::SalvaClick() {
         if (c.ID_CAT == id) prima = c.CAT1;
     std::vector<int> cambiate{id};
     UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        DescriviCategoria(tr, id, D_BREVE->Text(), D_LUNGA->Text());
+        DescriviCategoria(tr, id, D_BREVE->Text(), D_LUNGA->Text(), lingua_);
         if (Ecommerce->Checked() != prima)
             for (int c : ImpostaEcommerceCategoria(tr, id, Ecommerce->Checked()))
                 if (c != id) cambiate.push_back(c);
@@ -124,6 +140,55 @@ void TFCategorie::FormClose(TCloseAction& Action) {
     UnitaDiLavoro(amb_.Record.Connessione(),
                   [&](zel::db::Transaction& tr) { RicostruisciFiltroCategorie(tr, amb_.Record.Avviso); });
     Action = caFree;
+}
+
+void TFCategorie::LinguaChange() {
+    const int i = Lingua->ItemIndex();
+    lingua_ = i >= 0 && i < static_cast<int>(lingue_.size()) ? lingue_[static_cast<std::size_t>(i)] : 0;
+    Carica(Corrente());
+}
+
+void TFCategorie::MostraImmagine() {
+    Immagine->Picture().Clear();
+    LabImmagine->SetCaption("Immagine");
+    const int id = Corrente();
+    if (id <= 0) return;
+    const std::string file = CercaImmagineCategoria(amb_.Record.BmpDir, id);
+    if (file.empty()) return;
+    try {
+        Immagine->Picture().LoadFromFile(file);
+    } catch (const std::exception&) {
+        Immagine->Picture().Clear();
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Errore su apertura immagine");
+        return;
+    }
+    if (auto d = DimensioniImmagine(file))
+        LabImmagine->SetCaption("Immagine  " + std::to_string(d->first) + " x " + std::to_string(d->second));
+}
+
+void TFCategorie::ApriImmagineClick() {
+    const int id = Corrente();
+    if (id <= 0) return;
+    TOpenDialog d(this);
+    d.SetFilter(
+        "All (*.gif;*.jpg;*.jpeg;*.bmp)|*.gif;*.jpg;*.jpeg;*.bmp|GIF Image (*.gif)|*.gif|JPEG Image File "
+        "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+    if (!d.Execute()) return;
+    try {
+        SalvaImmagineCategoria(amb_.Record.BmpDir, id, d.FileName());
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    MostraImmagine();
+}
+
+void TFCategorie::CancellaImmagineClick() {
+    const int id = Corrente();
+    if (id <= 0 || CercaImmagineCategoria(amb_.Record.BmpDir, id).empty()) return;
+    if (amb_.Chiedi && !amb_.Chiedi("Sei sicuro di voler eliminare l'immagine?")) return;
+    CancellaImmagineCategoria(amb_.Record.BmpDir, id);
+    MostraImmagine();
 }
 
 }  // namespace zelvora

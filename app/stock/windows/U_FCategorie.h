@@ -10,6 +10,7 @@
 #include "app/stock/U_Categorie.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -24,12 +25,20 @@ public:
     zel::ui::TTreeList* Albero = nullptr;
     zel::ui::TEdit *D_BREVE = nullptr, *D_LUNGA = nullptr;
     zel::ui::TCheckBox* Ecommerce = nullptr;
+    zel::ui::TComboBox* Lingua = nullptr;  // the language of the descriptions shown and typed
+    zel::ui::TLabel* LabImmagine = nullptr;
+    zel::ui::TImage* Immagine = nullptr;
+    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr;
 
     void NuovaClick();
     void NuovaSottoClick();
     void CancellaClick();
     void SalvaClick();
     void FormClose(zel::ui::TCloseAction& Action);
+    void LinguaChange();
+    // The focused category's picture: chosen from a file, or deleted after asking.
+    void ApriImmagineClick();
+    void CancellaImmagineClick();
 
     // Reloads the tree and focuses the category (0: the first).
     void Carica(int focus = 0);
@@ -37,6 +46,9 @@ public:
 
 private:
     void Nuova(bool sotto);
+    void MostraImmagine();
+    int lingua_ = 0;
+    std::vector<int> lingue_;
     TAmbienteMagazzino amb_;
     std::vector<TNodoCategoria> nodi_;
 };

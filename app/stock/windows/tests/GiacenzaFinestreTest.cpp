@@ -683,3 +683,57 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     ASSERT_EQ(fc->Griglia->RowCount(), 2);
     EXPECT_EQ(fc->Griglia->CellText(1, 2), "1");  // the item's warehouse
 }
+
+TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
+    namespace fs = std::filesystem;
+    const fs::path cartella = fs::temp_directory_path() / ("zel_cat_" + std::to_string(::getpid()));
+    fs::remove_all(cartella);
+    fs::create_directories(cartella / "origine");
+    const std::string bmp = (cartella / "origine" / "casa.bmp").string();
+    TBitmap(5, 4).SaveToFile(bmp);
+    const std::string gif = (cartella / "origine" / "casa.GIF").string();
+    {
+        std::ofstream f(gif, std::ios::binary);
+        f.write("GIF89a\x07\x00\x03\x00", 10);
+    }
+    a.Record.BmpDir = cartella.string() + "/";
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto scelte = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(scelte);
+    Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, ORDINE, CAT1) VALUES (501, -1, 1, 0)",
+               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (9001, 501, 0, 'Casa')"});
+    auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_GE(f->Lingua->Items().Count(), 2);
+    EXPECT_EQ(f->D_BREVE->Text(), "Casa");
+    // In the second language the category is there without a description; typing one adds its row.
+    f->Lingua->SetItemIndex(1);
+    f->LinguaChange();
+    ASSERT_EQ(f->Corrente(), 501);
+    EXPECT_EQ(f->D_BREVE->Text(), "");
+    f->D_BREVE->SetText("Home");
+    f->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT D_BREVE FROM CAT_DES WHERE ID_CAT = 501 AND ID_LING = 1"), "Home");
+    EXPECT_EQ(Valore(0, "SELECT D_BREVE FROM CAT_DES WHERE ID_CAT = 501 AND ID_LING = 0"), "Casa");
+    f->Lingua->SetItemIndex(0);
+    f->LinguaChange();
+    EXPECT_EQ(f->D_BREVE->Text(), "Casa");
+
+    // A picture chosen replaces the category's earlier one, whatever its format.
+    scelte->Answers = {bmp};
+    f->BtnApriImmagine->Click();
+    EXPECT_TRUE(fs::exists(cartella / "CAT501.bmp"));
+    EXPECT_EQ(f->LabImmagine->Caption(), "Immagine  5 x 4");
+    scelte->Answers = {gif};
+    f->BtnApriImmagine->Click();
+    EXPECT_FALSE(fs::exists(cartella / "CAT501.bmp"));
+    EXPECT_TRUE(fs::exists(cartella / "CAT501.gif"));
+    EXPECT_EQ(f->LabImmagine->Caption(), "Immagine  7 x 3");
+    f->BtnCancellaImmagine->Click();
+    EXPECT_EQ(domande.back(), "Sei sicuro di voler eliminare l'immagine?");
+    EXPECT_FALSE(fs::exists(cartella / "CAT501.gif"));
+    EXPECT_TRUE(f->Immagine->Picture().Empty());
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    SetFileDialogPort(nullptr);
+    fs::remove_all(cartella);
+}
