@@ -61,7 +61,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit)
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
-            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick);
+            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
+            .On("ListiniClick", &T::ListiniClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnInvia", &T::BtnInvia)
@@ -75,7 +76,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("STATO", &T::STATO)
             .Component("BtnModificaRiga", &T::BtnModificaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
             .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe)
-            .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
+            .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA).Component("BtnListini", &T::BtnListini)
             .Component("DES_RAG", &T::DES_RAG).Component("DsScelte", &T::DsScelte);
         return c;
     }();
@@ -187,6 +188,13 @@ void TFDocumentiAccompagnatori::Mostra() {
             s.Set("D", t.ID_DES());
             if (s.Next() && !s.IsNull(0)) DES_RAG->SetCaption(s.GetString(0));
         });
+}
+
+void TFDocumentiAccompagnatori::ListiniClick() {
+    if (!amb_.Listini) return;
+    int articolo = 0;
+    if (righe_.RecNo() > 0 && !righe_.FieldByName("ID_AAA").IsNull()) articolo = righe_.FieldByName("ID_AAA").AsInteger();
+    amb_.Listini(doc_.Testa().ID_CLI(), articolo, doc_.Testa().ID_DOC(), doc_.Testa().IVAINC());
 }
 
 void TFDocumentiAccompagnatori::NuovaDestinazioneClick() {

@@ -34,6 +34,9 @@ struct TAmbienteDocumenti {
     std::function<zel::TDateTime()> Oggi;
     bool Debug = false;                                // the program's debug switch
     std::function<TAziendaControlliPA()> AziendaPA;  // the company record's e-invoice identity
+    // "Listini": the customer price-list view for (customer, row's item, document,
+    // IvaInc), opened or closed (null: the button does nothing).
+    std::function<void(int ID_CLI, int ID_AAA, int ID_DOC, int IvaInc)> Listini;
 };
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb);
@@ -50,7 +53,7 @@ public:
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnAnnulla = nullptr, *BtnModifica = nullptr,
               *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
-              *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr;
+              *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnListini = nullptr;
     zel::ui::TEdit *NOMEDOC = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
     // Customer and the entry line's item: typed as numbers or chosen in the shared searches.
     zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr;
@@ -77,6 +80,8 @@ public:
     void ControlloSerieClick();
     // A new destination of the document's customer, into the document at once.
     void NuovaDestinazioneClick();
+    // The customer price-list view for the current row's item.
+    void ListiniClick();
     // What an e-invoice of the saved document still needs (debug only).
     void FatturaPAClick();
     void NomeDocExit();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
@@ -23,6 +24,7 @@
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -736,4 +738,55 @@ TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     SetFileDialogPort(nullptr);
     fs::remove_all(cartella);
+}
+
+// The sales document's "Listini" button opens the customer's view of the row's
+// item; pressed again it closes it.
+TEST_F(Finestre, TheCustomerPriceListViewMarksTheCustomersListsAndItsLastPrices) {
+    Esegui(0, {"INSERT INTO IVA (ID_IVA, ALIVA, IV_A) VALUES (900, 22, 'Iva 22')",
+               "UPDATE AAA SET ID_IVA = 900, CODA = 'VT', RICARICO = 0 WHERE ID_AAA = 10",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0)",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (51, 'Ingrosso', 0)",
+               "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9050, 50, 10, 10)",
+               "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9051, 51, 10, 0)",
+               "INSERT INTO CCC (ID_CLI, RAG, ID_LISTINO, ID_LISTINO2) VALUES (300, 'Rossi', 50, 50)",
+               "INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+               "INSERT INTO AAA_FOR (ID_AAA_FOR, ID_AAA, ID_FOR, CODF, ACQ) VALUES (1, 10, 7, 'F-10', 2)",
+               "INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, ALFADOC, DATDOC, ID_TIPODOC) VALUES (700, 300, 4, '/B', '2026-02-01', 7)",
+               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, PREZZO, PREZZOIVATO, CS) VALUES (7001, 700, 10, 9.5, 11.59, 'P')",
+               "INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC, ID_TIPODOC) VALUES (701, 300, 5, '2026-03-01', 7)",
+               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, PREZZO, PREZZOIVATO, CS) VALUES (7011, 701, 10, 9, 10.98, 'P')"});
+    zelvora::ApriChiudiListinoCliente(300, 10, 701, 0);
+    auto* f = dynamic_cast<zelvora::TFListinoCliente*>(zelvora::IstanzaFinestra("TFListinoCliente"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->LabModo->Caption(), "Ricarico");
+    EXPECT_EQ(f->Acquisto->Text(), "2,00");
+    std::map<std::string, std::vector<std::string>> righe;
+    for (int r = 0; r < f->gListini->RowCount(); ++r)
+        righe[f->gListini->CellText(r, 2)] = {f->gListini->CellText(r, 1), f->gListini->CellText(r, 3),
+                                              f->gListini->CellText(r, 6)};
+    ASSERT_EQ(righe.count("Negozio"), 1u);
+    EXPECT_EQ(righe["Negozio"][0], "Pr. & Sec.");
+    EXPECT_NE(righe["Negozio"][1].find("10"), std::string::npos);
+    EXPECT_NE(righe["Negozio"][2].find("400"), std::string::npos);  // markup on 2.00
+    EXPECT_EQ(righe["Ingrosso"][0], "");
+    EXPECT_EQ(righe["Ingrosso"][2].find_first_not_of("0,."), std::string::npos);  // no price, no markup
+    // The document being edited is left out of the last prices.
+    ASSERT_EQ(f->gUltimiPrezzi->RowCount(), 1);
+    EXPECT_EQ(f->gUltimiPrezzi->CellText(0, 1), "4/B");
+    ASSERT_EQ(f->gCodF->RowCount(), 1);
+    EXPECT_EQ(f->gCodF->CellText(0, 3), "Ferramenta Srl");
+    // VAT-inclusive prices: 10 at 22 % is 12,20.
+    f->SetIvaInc(1);
+    EXPECT_EQ(f->gListini->Columns(3).TitleCaption(), "Prezzo Ivato");
+    EXPECT_EQ(f->LabAcquisto->Caption(), "Prezzo Acquisto Ivato");
+    bool trovato = false;
+    for (int r = 0; r < f->gListini->RowCount(); ++r)
+        trovato = trovato || f->gListini->CellText(r, 3).find("12,2") != std::string::npos;
+    EXPECT_TRUE(trovato);
+    f->SetIvaInc(2);  // changes nothing
+    EXPECT_EQ(f->gListini->Columns(3).TitleCaption(), "Prezzo Ivato");
+    zelvora::ApriChiudiListinoCliente(300, 10, 701, 0);
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFListinoCliente"), nullptr);
 }
