@@ -192,8 +192,10 @@ void TFDocumentiAccompagnatori::Mostra() {
 
 void TFDocumentiAccompagnatori::ListiniClick() {
     if (!amb_.Listini) return;
+    // The grid shows the document's rows in their order.
     int articolo = 0;
-    if (righe_.RecNo() > 0 && !righe_.FieldByName("ID_AAA").IsNull()) articolo = righe_.FieldByName("ID_AAA").AsInteger();
+    const int r = righe_.RecNo();
+    if (r > 0 && r <= static_cast<int>(doc_.Righe().size())) articolo = doc_.Righe()[static_cast<std::size_t>(r - 1)].ID_AAA();
     amb_.Listini(doc_.Testa().ID_CLI(), articolo, doc_.Testa().ID_DOC(), doc_.Testa().IVAINC());
 }
 
