@@ -1,8 +1,11 @@
 #include "app/stock/windows/U_FArticoli.h"
 
+#include <cstdlib>
+
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/U_GlobaliDB.h"
 #include "app/records/U_ObjNserie.h"
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/stock/windows/U_EShopMagazzino.h"
@@ -105,6 +108,16 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnApriImmagine", &T::BtnApriImmagine)
             .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine).Component("LabFormato", &T::LabFormato)
             .Component("Foto", &T::Foto);
+        for (auto [nome, campo] : {std::pair{"CHAR1", &T::CHAR1}, {"CHAR2", &T::CHAR2}, {"CHAR3", &T::CHAR3},
+                                   {"DATA1", &T::DATA1}, {"DATA2", &T::DATA2}, {"NUMERIC1", &T::NUMERIC1}})
+            c.Component(nome, campo);
+        for (auto [nome, campo] : {std::pair{"LabCHAR1", &T::LabCHAR1}, {"LabCHAR2", &T::LabCHAR2},
+                                   {"LabCHAR3", &T::LabCHAR3}, {"LabDATA1", &T::LabDATA1}, {"LabDATA2", &T::LabDATA2},
+                                   {"LabNUMERIC1", &T::LabNUMERIC1}})
+            c.Component(nome, campo);
+        for (auto [nome, campo] : {std::pair{"LOGIC1", &T::LOGIC1}, {"LOGIC2", &T::LOGIC2},
+                                   {"ESCLUDI_EC", &T::ESCLUDI_EC}, {"NOVITA", &T::NOVITA}, {"ESAURITO", &T::ESAURITO}})
+            c.Component(nome, campo);
         return c;
     }();
     return c;
@@ -150,6 +163,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     GrigliaLotti->AddColumn("NSERIE", "N°  Serie", 80);
     GrigliaLotti->AddColumn("ALTRO", "Altro", 60);
     GrigliaLotti->AddColumn("Q", "Giacenza", 60);
+    EtichetteAggiuntive();
     aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb_.Record.Connessione(), "AAA_AGG",
                                                       "ID_AAA_AGG", "ID_AAA");
     cxUtility->SetItemIndex(0);
@@ -220,6 +234,24 @@ void TFArticoli::Leggi() {
         righe[i].SetLISTINO(listini_.FieldByName("LISTINO").AsCurrency().ToDouble());
     a.SetLISTINI(std::move(righe));
     a.SetID_NSERIE(Scelta(NSERIE, seriali_));
+    a.SetCHAR1(CHAR1->Text());
+    a.SetCHAR2(CHAR2->Text());
+    a.SetCHAR3(CHAR3->Text());
+    auto data = [this](const std::string& t, const TDataNull& prima) -> TDataNull {
+        zel::TDateTime d;
+        if (zel::Trim(t).empty()) return std::nullopt;
+        if (zel::TryStrToDate(zel::Trim(t), d)) return d;
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Data non valida: " + t);
+        return prima;
+    };
+    a.SetDATA1(data(DATA1->Text(), a.DATA1()));
+    a.SetDATA2(data(DATA2->Text(), a.DATA2()));
+    a.SetNUMERIC1(zel::Trim(NUMERIC1->Text()).empty() ? 0 : static_cast<int>(std::strtol(NUMERIC1->Text().c_str(), nullptr, 10)));
+    a.SetLOGIC1(static_cast<std::int16_t>(LOGIC1->Checked() ? 1 : 0));
+    a.SetLOGIC2(static_cast<std::int16_t>(LOGIC2->Checked() ? 1 : 0));
+    a.SetESCLUDI_EC(static_cast<std::int16_t>(ESCLUDI_EC->Checked() ? 1 : 0));
+    a.SetNOVITA(static_cast<std::int16_t>(NOVITA->Checked() ? 1 : 0));
+    a.SetESAURITO(static_cast<std::int16_t>(ESAURITO->Checked() ? 1 : 0));
     LeggiVarianti();
 }
 
@@ -452,6 +484,17 @@ void TFArticoli::MostraRecord() {
     MostraLotti();
     MostraSeriale();
     MostraImmagine();
+    CHAR1->SetText(a.CHAR1());
+    CHAR2->SetText(a.CHAR2());
+    CHAR3->SetText(a.CHAR3());
+    DATA1->SetText(a.DATA1() ? zel::DateToStr(*a.DATA1()) : std::string());
+    DATA2->SetText(a.DATA2() ? zel::DateToStr(*a.DATA2()) : std::string());
+    NUMERIC1->SetText(a.NUMERIC1() != 0 ? std::to_string(a.NUMERIC1()) : std::string());
+    LOGIC1->SetChecked(a.LOGIC1() == 1);
+    LOGIC2->SetChecked(a.LOGIC2() == 1);
+    ESCLUDI_EC->SetChecked(a.ESCLUDI_EC() == 1);
+    NOVITA->SetChecked(a.NOVITA() == 1);
+    ESAURITO->SetChecked(a.ESAURITO() == 1);
     aggiuntivi_->Mostra(editor_.IsNuovo() ? 0 : a.ID_AAA());
 }
 
@@ -621,6 +664,22 @@ void TFArticoli::MostraImmagine() {
 }
 
 void TFArticoli::SlotImmagineChange() { MostraImmagine(); }
+
+void TFArticoli::EtichetteAggiuntive() {
+    const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    if (!v) return;
+    auto metti = [](TLabel* l, const std::string& t) {
+        if (!zel::Trim(t).empty()) l->SetCaption(t);
+    };
+    metti(LabCHAR1, v->AAA_CHAR1());
+    metti(LabCHAR2, v->AAA_CHAR2());
+    metti(LabCHAR3, v->AAA_CHAR3());
+    metti(LabDATA1, v->AAA_DATA1());
+    metti(LabDATA2, v->AAA_DATA2());
+    metti(LabNUMERIC1, v->AAA_NUMERIC());
+    if (!zel::Trim(v->AAA_LOGIC1()).empty()) LOGIC1->SetCaption(v->AAA_LOGIC1());
+    if (!zel::Trim(v->AAA_LOGIC2()).empty()) LOGIC2->SetCaption(v->AAA_LOGIC2());
+}
 
 void TFArticoli::ApriImmagineClick() {
     if (zel::Trim(DES->Text()).empty()) {

@@ -59,6 +59,13 @@ public:
     zel::ui::TComboBox* NSERIE = nullptr;  // serial-number definition, "" for none
     zel::ui::TLabel* ESEMPIO = nullptr;    // its next serial
     zel::ui::TScrollBox* sbAggiuntivi = nullptr;
+    // Spare fields, labelled with the company's names for them.
+    zel::ui::TLabel *LabCHAR1 = nullptr, *LabCHAR2 = nullptr, *LabCHAR3 = nullptr, *LabDATA1 = nullptr,
+                    *LabDATA2 = nullptr, *LabNUMERIC1 = nullptr;
+    zel::ui::TEdit *CHAR1 = nullptr, *CHAR2 = nullptr, *CHAR3 = nullptr, *DATA1 = nullptr, *DATA2 = nullptr,
+                   *NUMERIC1 = nullptr;
+    zel::ui::TCheckBox *LOGIC1 = nullptr, *LOGIC2 = nullptr, *ESCLUDI_EC = nullptr, *NOVITA = nullptr,
+                       *ESAURITO = nullptr;
     zel::ui::TTabSheet* PagImmagini = nullptr;
     zel::ui::TComboBox* SlotImmagine = nullptr;  // picture 1..3
     ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr;
@@ -119,6 +126,7 @@ private:
     void MostraLotti();
     void MostraSeriale();
     void MostraImmagine();
+    void EtichetteAggiuntive();
     void LeggiVarianti();
     int ListinoUfficiale();
     void MostraLingua();

@@ -447,12 +447,19 @@ TEST_F(Finestre, VariantsSerialAndExtraFieldsAreSavedWithTheItem) {
     EXPECT_EQ(ed->ESEMPIO->Caption(), "SN0007");
     ASSERT_EQ(ed->Aggiuntivi().Caselle().size(), 1u);
     ed->Aggiuntivi().Caselle()[0]->SetText("scaffale 3");
+    ed->CHAR1->SetText("blu");
+    ed->DATA1->SetText("15/03/2026");
+    ed->LOGIC1->SetChecked(true);
+    ed->NOVITA->SetChecked(false);
     ed->BtnSalva->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 
     EXPECT_EQ(Valore(0, "SELECT ID_PADRE FROM AAA WHERE ID_AAA = 10"), "0");
     EXPECT_EQ(Valore(0, "SELECT ID_NSERIE FROM AAA WHERE ID_AAA = 10"), "1");
     EXPECT_EQ(Valore(0, "SELECT NOTA FROM AAA_AGG WHERE ID_AAA = 10"), "scaffale 3");
+    EXPECT_EQ(Valore(0, "SELECT CHAR1 || '/' || CAST(DATA1 AS VARCHAR(10)) || '/' || LOGIC1 || '/' || COALESCE(NOVITA, 0) "
+                        "FROM AAA WHERE ID_AAA = 10"),
+              "blu/2026-03-15/1/0");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND D = 0"), "2");
     EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_PADRE = 10 AND ID_TAGLIA = 1"), "VITE-S");
     // Each child has a price row at 0 for every default list, nothing else of the parent.
