@@ -1,6 +1,6 @@
 #include "app/stock/U_CaricoMerci.h"
 
-#include "app/stock/U_AppuntiCarico.h"
+#include "app/stock/U_AppuntiMagazzino.h"
 
 #include <cmath>
 

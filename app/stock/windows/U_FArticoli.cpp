@@ -10,11 +10,13 @@
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/stock/windows/U_EShopMagazzino.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/U_AppuntiMagazzino.h"
 #include "app/stock/U_Categorie.h"
 #include "app/stock/U_ImmaginiArticolo.h"
 #include "app/stock/U_Magazzino.h"
 #include "app/stock/U_Prezzi.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/db/Transaction.h"
 #include "platform/core/Text.h"
@@ -78,6 +80,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("CategoriaChange", &T::CategoriaChange).On("LinguaChange", &T::LinguaChange)
             .On("EstesaFormatoClick", &T::EstesaFormatoClick).On("AggiungiVarianteClick", &T::AggiungiVarianteClick)
             .On("EliminaVarianteClick", &T::EliminaVarianteClick).On("NSERIEChange", &T::NSERIEChange)
+            .On("CopiaArticoloClick", &T::CopiaArticoloClick).On("IncollaArticoloClick", &T::IncollaArticoloClick)
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
@@ -107,7 +110,8 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("PagImmagini", &T::PagImmagini).Component("SlotImmagine", &T::SlotImmagine)
             .Component("BtnApriImmagine", &T::BtnApriImmagine)
             .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine).Component("LabFormato", &T::LabFormato)
-            .Component("Foto", &T::Foto);
+            .Component("Foto", &T::Foto).Component("BtnCopiaArticolo", &T::BtnCopiaArticolo)
+            .Component("BtnIncollaArticolo", &T::BtnIncollaArticolo);
         for (auto [nome, campo] : {std::pair{"CHAR1", &T::CHAR1}, {"CHAR2", &T::CHAR2}, {"CHAR3", &T::CHAR3},
                                    {"DATA1", &T::DATA1}, {"DATA2", &T::DATA2}, {"NUMERIC1", &T::NUMERIC1}})
             c.Component(nome, campo);
@@ -664,6 +668,29 @@ void TFArticoli::MostraImmagine() {
 }
 
 void TFArticoli::SlotImmagineChange() { MostraImmagine(); }
+
+void TFArticoli::CopiaArticoloClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (editor_.IsNuovo() || id < 1) return;
+    std::string testo;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = CopiaArticolo(tr, id); });
+    Clipboard().SetAsText(testo);
+    if (amb_.Record.Avviso) amb_.Record.Avviso("Articolo copiato in memoria");
+}
+
+void TFArticoli::IncollaArticoloClick() {
+    const std::string testo = Clipboard().AsText();
+    int id = 0;
+    try {
+        const TGeneratori gen = GeneratoriMagazzino(amb_, *cartelle_);
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { id = IncollaArticolo(tr, gen, testo); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    if (id >= 1) Mostra(id);
+}
 
 void TFArticoli::EtichetteAggiuntive() {
     const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;

@@ -29,7 +29,7 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr;
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnGiacenza = nullptr,
-              *BtnEan = nullptr, *BtnCassetto = nullptr;
+              *BtnEan = nullptr, *BtnCassetto = nullptr, *BtnCopiaArticolo = nullptr, *BtnIncollaArticolo = nullptr;
     zel::ui::TLabel* LabCancellato = nullptr;
     zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
                    *GIACENZA = nullptr;
@@ -107,6 +107,9 @@ public:
     // Marks the child on the current row of the table deleted, after asking.
     void EliminaVarianteClick();
     void NSERIEChange();
+    // The saved item to the clipboard; a new item from an item on the clipboard.
+    void CopiaArticoloClick();
+    void IncollaArticoloClick();
     void SlotImmagineChange();
     // Chooses a file for the picture slot shown and stores it in the picture folder.
     void ApriImmagineClick();

@@ -1,6 +1,6 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 
-#include "app/stock/U_AppuntiCarico.h"
+#include "app/stock/U_AppuntiMagazzino.h"
 #include "platform/ui/Clipboard.h"
 
 #include "app/reports/windows/U_Stampa.h"

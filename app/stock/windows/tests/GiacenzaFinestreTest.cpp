@@ -797,3 +797,33 @@ TEST_F(Finestre, TheCustomerPriceListViewMarksTheCustomersListsAndItsLastPrices)
     app.ProcessPosted();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFListinoCliente"), nullptr);
 }
+
+TEST_F(Finestre, AnItemCopiedIsPastedAsANewItemWithoutStock) {
+    Esegui(0, {"UPDATE AAA SET CODA = 'VT', ACQ = 2, CHAR1 = 'a<b' WHERE ID_AAA = 10",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0)",
+               "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9050, 50, 10, 3.5)"});
+    zelvora::TFArticoli* ed = Editor();
+    ed->BtnCopiaArticolo->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Articolo copiato in memoria"}));
+    ed->BtnIncollaArticolo->Click();
+    const int nuovo = ed->Editor().Articolo().ID_AAA();
+    ASSERT_GT(nuovo, 0);
+    ASSERT_NE(nuovo, 10);
+    const std::string k = std::to_string(nuovo);
+    EXPECT_EQ(Valore(0, "SELECT DES || '/' || CODA || '/' || CHAR1 || '/' || CAST(ACQ AS VARCHAR(20)) || '/' || "
+                        "CAST(GIACENZA AS VARCHAR(20)) || '/' || CASSA FROM AAA WHERE ID_AAA = " + k),
+              "Vite/VT/a<b/2.00000/0.0000/1");
+    EXPECT_NE(Valore(0, "SELECT N FROM AAA WHERE ID_AAA = " + k), Valore(0, "SELECT N FROM AAA WHERE ID_AAA = 10"));
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS VARCHAR(20)) FROM LISTINI_AAA WHERE ID_LISTINO = 50 AND ID_AAA = " + k),
+              "3.50000");
+    // Its warehouses come along, empty; the original keeps its stock.
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM GIACENZA WHERE GIACENZA <> 0 AND ID_AAA = " + k), "0");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM GIACENZA WHERE ID_AAA = " + k),
+              Valore(0, "SELECT COUNT(*) FROM GIACENZA WHERE ID_AAA = 10"));
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS VARCHAR(20)) FROM AAA WHERE ID_AAA = 10"), "10.0000");
+    // A receipt on the clipboard is not an item: nothing is created.
+    Clipboard().SetAsText("<?xml version=\"1.0\"?>\r\n<CARICO_MERCE>\r\n</CARICO_MERCE>\r\n");
+    ed->BtnIncollaArticolo->Click();
+    EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), nuovo);
+    EXPECT_EQ(avvisi.size(), 1u);
+}

@@ -1,10 +1,13 @@
 #pragma once
-// Goods receipts through the clipboard: the receipt copied as the program's XML
-// text (root CARICO_MERCE: the header, then the rows), and the rows of a copied
-// receipt, supplier order or sales document read as new rows of another receipt.
+// Items and goods receipts through the clipboard, as the program's XML text: an
+// item (root ARTICOLO: the item, its price rows, its stock rows) pasted as a new
+// item; a receipt (root CARICO_MERCE: the header, then the rows), and the rows of
+// a copied receipt, supplier order or sales document read as new rows of another
+// receipt.
 #include <string>
 #include <vector>
 
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "app/stock/U_CaricoMerci.h"
 
 namespace zel::db {
@@ -19,6 +22,13 @@ enum class TTipoAppunti { Nessuno, Articolo, Carico, Documento, OrdineFornitore 
 TTipoAppunti TipoAppunti(const std::string& testo);
 // The question asked before pasting rows of that kind ("" for an item or nothing).
 std::string DomandaIncolla(TTipoAppunti tipo);
+
+// The item with its price and stock rows as clipboard text.
+std::string CopiaArticolo(zel::db::Transaction& tr, int ID_AAA);
+// A new item from the clipboard text: a new key (newID_AAA) and number, no stock
+// or costs, on the till and the e-shop; its price rows and its warehouses (at
+// 0). Returns its key, 0 when the text holds no item.
+int IncollaArticolo(zel::db::Transaction& tr, const TGeneratori& gen, const std::string& testo);
 
 // The receipt as clipboard text.
 std::string CopiaCarico(zel::db::Transaction& tr, int ID_CARICO);

@@ -1,9 +1,10 @@
-#include "app/stock/U_AppuntiCarico.h"
+#include "app/stock/U_AppuntiMagazzino.h"
 
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "app/core/U_FunzioniDatabase.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -87,6 +88,10 @@ struct TRiga {
             return std::nullopt;
         }
     }
+    zel::db::Value Chiave(std::size_t i) const {
+        auto n = Intero(i);
+        return n ? zel::db::Value(*n) : zel::db::Value();
+    }
     zel::Currency Importo(std::size_t i) const {
         const std::string t = zel::Trim(Testo(i));
         if (auto c = zel::Currency::TryParse(t, ',')) return *c;
@@ -115,6 +120,45 @@ const char* Radice(TTipoAppunti t) {
     }
 }
 
+// The item's columns in the payload's order, with the kind each value is read as:
+// i integer, f fixed-point, d date, t text.
+struct TColonnaAppunti {
+    const char* Nome;
+    char Tipo;
+};
+constexpr TColonnaAppunti ColonneAAA[] = {
+    {"ID_AAA", 'i'}, {"FOR_PRE", 'i'}, {"ID_ASPM", 'i'}, {"ID_VAL", 'i'}, {"ID_M", 'i'}, {"ID_CAT", 'i'},
+    {"ID_CAT1", 'i'}, {"ID_CAT2", 'i'}, {"ID_IVA", 'i'}, {"CODA", 't'}, {"CODN", 't'}, {"DES", 't'},
+    {"CAT", 't'}, {"UNI", 't'}, {"SCONTO1", 'f'}, {"SCONTO2", 'f'}, {"UBICAZ", 't'}, {"DISTBASE", 'i'},
+    {"DETTAGL", 'i'}, {"RICARICO", 'i'}, {"DATA1", 'd'}, {"DATA2", 'd'}, {"LOGIC1", 'i'}, {"LOGIC2", 'i'},
+    {"CHAR1", 't'}, {"CHAR2", 't'}, {"CHAR3", 't'}, {"CP", 'i'}, {"ACQ", 'f'}, {"CASSA", 'i'},
+    {"ECOM", 'i'}, {"D", 'i'}, {"UDES", 't'}, {"EVAS", 'i'}, {"TCOD", 'i'}, {"CCO", 't'},
+    {"ORD_CLI", 'f'}, {"GIACENZA", 'f'}, {"RIORD", 'f'}, {"QUA_1", 'f'}, {"SOTTSC", 'i'}, {"SCORTA", 'f'},
+    {"NUMERIC1", 'i'}, {"QUA_2", 'f'}, {"ORD_FOR", 'f'}, {"IMBAL", 'f'}, {"PROVVIG", 'f'}, {"TIPO_PROV", 'i'},
+    {"ID_UM", 'i'}, {"PESO", 'f'}, {"ID_PADRE", 'i'}, {"ID_TAGLIA", 'i'}, {"ID_COLORI", 'i'}, {"ALTRO", 't'},
+    {"ID_ALTRO", 'i'}, {"N", 'i'}, {"ID_TIPO_TAGLIA", 'i'}, {"LIFO", 'f'}, {"FIFO", 'f'}, {"CMEDIO", 'f'},
+    {"ID_MARCA", 'i'}, {"ID_STAGIONE", 'i'}, {"RAEE", 'f'}, {"RAEE_CCO", 't'}, {"P_DETTAGL", 'i'},
+    {"ESCLUDI_EC", 'i'}, {"ID_NSERIE", 'i'}, {"IMG1", 't'}, {"IMG2", 't'}, {"IMG3", 't'}, {"IMG_ECOM", 'i'},
+    {"NOVITA", 'i'}, {"ESAURITO", 'i'}, {"ID_PAG_AAA", 'i'}, {"ESTESA_FORMATO", 'i'}, {"IMG1_DATA", 'd'},
+    {"IMG2_DATA", 'd'}, {"IMG3_DATA", 'd'}, {"CODP", 't'}, {"PUNTI", 'f'}};
+
+std::string ElencoColonne() {
+    std::string r;
+    for (const TColonnaAppunti& c : ColonneAAA) r += (r.empty() ? "" : ", ") + std::string(c.Nome);
+    return r;
+}
+
+zel::db::Value ValoreDi(const TRiga& r, std::size_t i, char tipo) {
+    if (tipo == 't') return r.Testo(i);
+    const std::string t = zel::Trim(r.Testo(i));
+    if (t.empty()) return {};
+    if (tipo == 'i') return r.Chiave(i);
+    if (tipo == 'f') return r.Importo(i);
+    zel::TDateTime d;
+    if (zel::TryStrToDate(t, d)) return d;
+    return {};
+}
+
 }  // namespace
 
 TTipoAppunti TipoAppunti(const std::string& testo) {
@@ -138,6 +182,83 @@ std::string DomandaIncolla(TTipoAppunti tipo) {
         case TTipoAppunti::OrdineFornitore: return "Incollare righe ordine fornitore?";
         default: return {};
     }
+}
+
+std::string CopiaArticolo(zel::db::Transaction& tr, int ID_AAA) {
+    std::string out = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + CRLF + "<ARTICOLO>" + CRLF;
+    out += std::string("<AAA>") + CRLF;
+    {
+        zel::db::Statement st(tr, "Select " + ElencoColonne() + " From AAA Where ID_AAA = :ID");
+        st.Set("ID", ID_AAA);
+        if (st.Next()) Colonne(st, out);
+    }
+    out += std::string(CRLF) + "</AAA>" + CRLF;
+    auto righe = [&](const char* tabella, const std::string& sql) {
+        out += std::string("<") + tabella + ">" + CRLF;
+        zel::db::Statement st(tr, sql);
+        st.Set("ID", ID_AAA);
+        while (st.Next()) {
+            out += std::string("<row>") + CRLF;
+            Colonne(st, out);
+            out += std::string(CRLF) + "</row>" + CRLF;
+        }
+        out += std::string("</") + tabella + ">" + CRLF;
+    };
+    righe("LISTINI_AAA",
+          "Select ID_LAAA, ID_LISTINO, LISTINO, ID_AAA, PROVV, CP, SCONTO, QTA From LISTINI_AAA Where ID_AAA = :ID");
+    righe("GIACENZA", "Select ID_GIA, ID_AAA, ID_M, UBICAZ, GIACENZA, CP From GIACENZA Where ID_AAA = :ID");
+    out += std::string("</ARTICOLO>") + CRLF;
+    return out;
+}
+
+int IncollaArticolo(zel::db::Transaction& tr, const TGeneratori& gen, const std::string& testo) {
+    if (TipoAppunti(testo) != TTipoAppunti::Articolo) return 0;
+    const zel::xml::XmlDocument doc = zel::xml::ParseOutsideXml(testo, "appunti.xml");
+    xmlNode* radice = xmlDocGetRootElement(doc.get());
+    TRiga art;
+    for (xmlNode* c : Figli(Tabella(radice, "AAA"))) art.v.push_back(Testo(c));
+    if (art.v.empty()) return 0;
+    int chiave = gen.Connessione ? newID_AAA(gen, tr) : 0;
+    if (chiave < 1) chiave = Pk(tr, "ID_AAA");
+    // A new item: its own key and number, nothing in stock or on order, no costs.
+    const int numero = ProssimoNumeratore(tr, "AAA");
+    zel::db::Params p;
+    std::string nomi, valori;
+    for (std::size_t i = 0; i < std::size(ColonneAAA); ++i) {
+        const std::string nome = ColonneAAA[i].Nome;
+        nomi += (nomi.empty() ? "" : ", ") + nome;
+        valori += (valori.empty() ? ":" : ", :") + nome;
+        zel::db::Value v = ValoreDi(art, i, ColonneAAA[i].Tipo);
+        if (nome == "ID_AAA") v = chiave;
+        if (nome == "N") v = numero;
+        if (nome == "CASSA" || nome == "ECOM") v = 1;
+        for (const char* zero : {"GIACENZA", "ORD_CLI", "ORD_FOR", "LIFO", "FIFO", "CMEDIO"})
+            if (nome == zero) v = zel::Currency{};
+        p.emplace_back(nome, std::move(v));
+    }
+    tr.Execute("Insert Into AAA (" + nomi + ") Values (" + valori + ")", p);
+    for (const TRiga& r : Righe(Tabella(radice, "LISTINI_AAA")))
+        tr.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA, PROVV, CP, SCONTO, QTA) "
+                   "Values (:K, :L, :P, :A, :PROVV, :CP, :S, :Q)",
+                   {{"K", Pk(tr, "ID_LISTINI_AAA")}, {"L", r.Chiave(1)}, {"P", r.Importo(2)}, {"A", chiave},
+                    {"PROVV", r.Importo(4)}, {"CP", r.Chiave(5)}, {"S", r.Testo(6)}, {"Q", r.Importo(7)}});
+    // One stock row per item and warehouse: the one the new item may already have
+    // (its default warehouse) only takes the location.
+    for (const TRiga& r : Righe(Tabella(radice, "GIACENZA"))) {
+        zel::db::Statement c(tr, "Select ID_GIA From GIACENZA Where ID_AAA = :A And ID_M Is Not Distinct From :M");
+        c.Set("A", chiave).Set("M", r.Chiave(2));
+        if (c.Next()) {
+            const int gia = c.GetInt(0);
+            c.CloseCursor();
+            tr.Execute("Update GIACENZA Set UBICAZ = :U Where ID_GIA = :K", {{"U", r.Testo(3)}, {"K", gia}});
+            continue;
+        }
+        c.CloseCursor();
+        tr.Execute("Insert Into GIACENZA (ID_GIA, ID_AAA, ID_M, UBICAZ, GIACENZA, CP) Values (:K, :A, :M, :U, 0, :CP)",
+                   {{"K", Pk(tr, "ID_GIACENZA")}, {"A", chiave}, {"M", r.Chiave(2)}, {"U", r.Testo(3)},
+                    {"CP", r.Chiave(5)}});
+    }
+    return chiave;
 }
 
 std::string CopiaCarico(zel::db::Transaction& tr, int ID_CARICO) {
