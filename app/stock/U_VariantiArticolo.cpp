@@ -14,7 +14,8 @@ std::vector<TVariante> LeggiVarianti(zel::db::Transaction& tr, int ID_PADRE) {
     std::vector<TVariante> r;
     zel::db::Statement st(tr,
                           "Select A.ID_AAA, Coalesce(A.ID_TAGLIA, 0), Coalesce(A.ID_COLORI, 0), Coalesce(A.ID_ALTRO, 0),"
-                          " T.TAGLIA, C.COLORE, L.ALTRO, A.CODA, A.CODN, Coalesce(A.GIACENZA, 0), Coalesce(A.D, 0)"
+                          " T.TAGLIA, C.COLORE, L.ALTRO, A.CODA, A.CODN, Coalesce(A.GIACENZA, 0), Coalesce(A.D, 0),"
+                          " Coalesce(A.ACQ, 0), Coalesce(A.ID_M, 0)"
                           " From AAA A Left Join TAGLIE T On T.ID_TAGLIA = A.ID_TAGLIA"
                           " Left Join COLORI C On C.ID_COLORI = A.ID_COLORI"
                           " Left Join ALTRO L On L.ID_ALTRO = A.ID_ALTRO"
@@ -33,6 +34,8 @@ std::vector<TVariante> LeggiVarianti(zel::db::Transaction& tr, int ID_PADRE) {
         v.CODN = st.GetString(8);
         v.GIACENZA = st.GetCurrency(9);
         v.Cancellata = st.GetInt(10) == 1;
+        v.ACQ = st.GetCurrency(11);
+        v.ID_M = st.GetInt(12);
         r.push_back(std::move(v));
     }
     return r;
@@ -118,10 +121,11 @@ bool SalvaVarianti(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADR
             if (chiave < 1) chiave = Pk(tr, "ID_AAA");
             auto nullo = [](int id) { return id > 0 ? zel::db::Value(id) : zel::db::Value(); };
             tr.Execute(
-                "Insert Into AAA (ID_AAA, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, CODA, CODN, GIACENZA, D)"
-                " Values (:ID, :P, :T, :C, :A, :CODA, :CODN, 0, 0)",
+                "Insert Into AAA (ID_AAA, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, CODA, CODN, ACQ, ID_M, GIACENZA, D)"
+                " Values (:ID, :P, :T, :C, :A, :CODA, :CODN, :ACQ, :M, 0, 0)",
                 {{"ID", chiave}, {"P", ID_PADRE}, {"T", nullo(v.ID_TAGLIA)}, {"C", nullo(v.ID_COLORI)},
-                 {"A", nullo(v.ID_ALTRO)}, {"CODA", v.CODA}, {"CODN", v.CODN}});
+                 {"A", nullo(v.ID_ALTRO)}, {"CODA", v.CODA}, {"CODN", v.CODN}, {"ACQ", v.ACQ},
+                 {"M", nullo(v.ID_M)}});
             std::vector<int> liste;
             {
                 zel::db::Statement st(tr, "Select ID_LISTINO From NOME_LISTINI Where PREDEFINITO = 1 Order By ID_LISTINO");
@@ -133,8 +137,12 @@ bool SalvaVarianti(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADR
             v.ID_AAA = chiave;
             v.Modificata = false;
         } else if (v.Modificata) {
-            tr.Execute("Update AAA Set CODA = :CODA, CODN = :CODN Where ID_AAA = :ID",
-                       {{"CODA", v.CODA}, {"CODN", v.CODN}, {"ID", v.ID_AAA}});
+            tr.Execute("Update AAA Set CODA = :CODA, CODN = :CODN, ACQ = :ACQ, ID_M = :M Where ID_AAA = :ID",
+                       {{"CODA", v.CODA},
+                        {"CODN", v.CODN},
+                        {"ACQ", v.ACQ},
+                        {"M", v.ID_M > 0 ? zel::db::Value(v.ID_M) : zel::db::Value()},
+                        {"ID", v.ID_AAA}});
             v.Modificata = false;
         }
         vivi = vivi || !v.Cancellata;

@@ -22,9 +22,11 @@ struct TVariante {
     int ID_TAGLIA = 0, ID_COLORI = 0, ID_ALTRO = 0;
     std::string TAGLIA, COLORE, ALTRO;
     std::string CODA, CODN;
+    zel::Currency ACQ;  // purchase price
+    int ID_M = 0;       // warehouse
     zel::Currency GIACENZA;
     bool Cancellata = false;  // D = 1 in the database
-    bool Modificata = false;  // codes changed in the editor
+    bool Modificata = false;  // codes, purchase price or warehouse changed in the editor
     bool DaCancellare = false;
 };
 
@@ -63,8 +65,9 @@ std::vector<TNomeVariante> AltriAttributi(zel::db::Transaction& tr);
 std::string ControllaNuovaVariante(const std::vector<TVariante>& figli, const TVariante& nuova);
 
 // Writes the editor's changes to the children of `ID_PADRE`: new ones (key from
-// newID_AAA, the parent link, size, colour, attribute and codes, one price row
-// at 0 per default list), changed codes, children marked deleted (D = 1).
+// newID_AAA, the parent link, size, colour, attribute, codes, purchase price and
+// warehouse, one price row at 0 per default list), changed codes, purchase
+// prices and warehouses, children marked deleted (D = 1).
 // Returns whether the item has live children afterwards.
 bool SalvaVarianti(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADRE, std::vector<TVariante>& figli);
 

@@ -41,6 +41,7 @@ zel::db::FieldDefs CampiListini() {
 
 zel::db::FieldDefs CampiVarianti() {
     return {{"CODA", zel::db::FieldType::String, 30}, {"CODN", zel::db::FieldType::String, 30},
+            {"ACQ", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
             {"TAGLIA", zel::db::FieldType::String, 30}, {"COLORE", zel::db::FieldType::String, 30},
             {"ALTRO", zel::db::FieldType::String, 30}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
 }
@@ -154,6 +155,8 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     SlotImmagine->SetItemIndex(0);
     TabellaVarianti->AddColumn("CODA", "Cod. alfa", 90);
     TabellaVarianti->AddColumn("CODN", "Cod. num", 100);
+    TabellaVarianti->AddColumn("ACQ", "P.zzo Acq.", 70);
+    TabellaVarianti->AddColumn("ID_M", "Magazzino", 60);
     for (const char* c : {"TAGLIA", "COLORE", "ALTRO", "GIACENZA"}) {
         TColumn& col = TabellaVarianti->AddColumn(c, c == std::string("TAGLIA")    ? "Taglia"
                                                       : c == std::string("COLORE") ? "Colore"
@@ -529,7 +532,8 @@ void TFArticoli::MostraVarianti() {
         const TVariante& v = figli[i];
         if (v.Cancellata || v.DaCancellare) continue;
         righeVarianti_.push_back(static_cast<int>(i));
-        tabellaVarianti_.LoadRow({v.CODA, v.CODN, v.TAGLIA, v.COLORE, v.ALTRO, v.GIACENZA});
+        tabellaVarianti_.LoadRow({v.CODA, v.CODN, v.ACQ, v.ID_M > 0 ? zel::db::Value(v.ID_M) : zel::db::Value(),
+                                  v.TAGLIA, v.COLORE, v.ALTRO, v.GIACENZA});
     }
     tabellaVarianti_.First();
 }
@@ -542,13 +546,19 @@ void TFArticoli::LeggiVarianti() {
     for (int r = 1; r <= tabellaVarianti_.RecordCount() && r <= static_cast<int>(righeVarianti_.size()); ++r) {
         TVariante& v = figli[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])];
         std::string coda, codn;
+        Currency acq;
+        int magazzino = 0;
         tabellaVarianti_.ReadRow(r, [&](const zel::db::Dataset& d) {
             coda = zel::UpperCase(d.FieldByName("CODA").AsString());
             codn = d.FieldByName("CODN").AsString();
+            acq = d.FieldByName("ACQ").AsCurrency();
+            magazzino = d.FieldByName("ID_M").IsNull() ? 0 : d.FieldByName("ID_M").AsInteger();
         });
-        if (coda != v.CODA || codn != v.CODN) {
+        if (coda != v.CODA || codn != v.CODN || acq != v.ACQ || magazzino != v.ID_M) {
             v.CODA = coda;
             v.CODN = codn;
+            v.ACQ = acq;
+            v.ID_M = magazzino;
             v.Modificata = true;
         }
     }

@@ -441,7 +441,9 @@ TEST_F(Finestre, VariantsSerialAndExtraFieldsAreSavedWithTheItem) {
     avvisi.clear();
     ASSERT_EQ(ed->TabellaVarianti->RowCount(), 2);
     ASSERT_TRUE(ed->TabellaVarianti->UserEditCell(0, 0, "vite-s"));
-    ASSERT_FALSE(ed->TabellaVarianti->CanEditCell(2));  // the size is the child's identity
+    ASSERT_TRUE(ed->TabellaVarianti->UserEditCell(1, 2, "3,5"));
+    ASSERT_TRUE(ed->TabellaVarianti->UserEditCell(1, 3, "2"));
+    ASSERT_FALSE(ed->TabellaVarianti->CanEditCell(4));  // the size is the child's identity
     ed->NSERIE->SetItemIndex(1);
     ed->NSERIEChange();
     EXPECT_EQ(ed->ESEMPIO->Caption(), "SN0007");
@@ -462,6 +464,8 @@ TEST_F(Finestre, VariantsSerialAndExtraFieldsAreSavedWithTheItem) {
               "blu/2026-03-15/1/0");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND D = 0"), "2");
     EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_PADRE = 10 AND ID_TAGLIA = 1"), "VITE-S");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS VARCHAR(20)) || '/' || ID_M FROM AAA WHERE ID_PADRE = 10 AND ID_TAGLIA = 2"),
+              "3.50000/2");
     // Each child has a price row at 0 for every default list, nothing else of the parent.
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LISTINI_AAA L JOIN AAA A ON A.ID_AAA = L.ID_AAA WHERE A.ID_PADRE = 10"),
               std::to_string(2 * std::stoi(Valore(0, "SELECT COUNT(*) FROM NOME_LISTINI WHERE PREDEFINITO = 1"))));
