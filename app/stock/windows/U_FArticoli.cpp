@@ -80,7 +80,8 @@ const TWindowClass& TFArticoli::Classe() {
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
             .On("CategoriaChange", &T::CategoriaChange).On("LinguaChange", &T::LinguaChange)
             .On("EstesaFormatoClick", &T::EstesaFormatoClick).On("AggiungiVarianteClick", &T::AggiungiVarianteClick)
-            .On("EliminaVarianteClick", &T::EliminaVarianteClick).On("NSERIEChange", &T::NSERIEChange)
+            .On("EliminaVarianteClick", &T::EliminaVarianteClick)
+            .On("GiacenzaVarianteClick", &T::GiacenzaVarianteClick).On("NSERIEChange", &T::NSERIEChange)
             .On("CopiaArticoloClick", &T::CopiaArticoloClick).On("IncollaArticoloClick", &T::IncollaArticoloClick)
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick);
@@ -106,7 +107,8 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("GrigliaLotti", &T::GrigliaLotti).Component("NuovaTaglia", &T::NuovaTaglia)
             .Component("NuovoColore", &T::NuovoColore).Component("NuovoAltro", &T::NuovoAltro)
             .Component("BtnAggiungiVariante", &T::BtnAggiungiVariante)
-            .Component("BtnEliminaVariante", &T::BtnEliminaVariante).Component("NSERIE", &T::NSERIE)
+            .Component("BtnEliminaVariante", &T::BtnEliminaVariante)
+            .Component("BtnGiacenzaVariante", &T::BtnGiacenzaVariante).Component("NSERIE", &T::NSERIE)
             .Component("ESEMPIO", &T::ESEMPIO).Component("sbAggiuntivi", &T::sbAggiuntivi)
             .Component("PagImmagini", &T::PagImmagini).Component("SlotImmagine", &T::SlotImmagine)
             .Component("BtnApriImmagine", &T::BtnApriImmagine)
@@ -596,6 +598,17 @@ void TFArticoli::EliminaVarianteClick() {
         v.DaCancellare = true;
     }
     MostraVarianti();
+}
+
+void TFArticoli::GiacenzaVarianteClick() {
+    const int r = tabellaVarianti_.RecNo();
+    if (r < 1 || r > static_cast<int>(righeVarianti_.size())) return;
+    const int id = editor_.Varianti()[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])].ID_AAA;
+    if (id < 1) return;  // not saved yet
+    auto* f = dynamic_cast<TFRiepilogoGiacenza*>(CreaFinestraUnaVolta("TFRiepilogoGiacenza"));
+    if (!f) return;
+    f->Carica(id);
+    f->Show();
 }
 
 void TFArticoli::MostraLotti() {

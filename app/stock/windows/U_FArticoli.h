@@ -55,7 +55,7 @@ public:
     zel::ui::TDataSource *DsMatrice = nullptr, *DsVarianti = nullptr, *DsLotti = nullptr;
     zel::ui::TDBGrid *GrigliaMatrice = nullptr, *TabellaVarianti = nullptr, *GrigliaLotti = nullptr;
     zel::ui::TComboBox *NuovaTaglia = nullptr, *NuovoColore = nullptr, *NuovoAltro = nullptr;
-    ZelBitBtn *BtnAggiungiVariante = nullptr, *BtnEliminaVariante = nullptr;
+    ZelBitBtn *BtnAggiungiVariante = nullptr, *BtnEliminaVariante = nullptr, *BtnGiacenzaVariante = nullptr;
     zel::ui::TComboBox* NSERIE = nullptr;  // serial-number definition, "" for none
     zel::ui::TLabel* ESEMPIO = nullptr;    // its next serial
     zel::ui::TScrollBox* sbAggiuntivi = nullptr;
@@ -106,6 +106,8 @@ public:
     void AggiungiVarianteClick();
     // Marks the child on the current row of the table deleted, after asking.
     void EliminaVarianteClick();
+    // The stock detail of the child on the current row of the table.
+    void GiacenzaVarianteClick();
     void NSERIEChange();
     // The saved item to the clipboard; a new item from an item on the clipboard.
     void CopiaArticoloClick();

@@ -481,6 +481,12 @@ TEST_F(Finestre, VariantsSerialAndExtraFieldsAreSavedWithTheItem) {
     EXPECT_EQ(ed->GrigliaMatrice->CellText(0, 0), "Rosso");
     EXPECT_EQ(ed->Aggiuntivi().Caselle()[0]->Text(), "scaffale 3");
     EXPECT_EQ(ed->NSERIE->ItemIndex(), 1);
+    // A child's stock detail: a child without movements has no history.
+    ed->TabellaVarianti->SetRow(0);
+    ed->BtnGiacenzaVariante->Click();
+    auto* g = dynamic_cast<zelvora::TFRiepilogoGiacenza*>(zelvora::IstanzaFinestra("TFRiepilogoGiacenza"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Storia().RecordCount(), 0);
     ed->TabellaVarianti->SetRow(1);
     ed->BtnEliminaVariante->Click();
     EXPECT_EQ(domande.back(), "cancellare la variante selezionata ?");
