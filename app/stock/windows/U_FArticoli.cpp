@@ -285,9 +285,28 @@ void TFArticoli::SalvaClick() {
 void TFArticoli::CancellaClick() {
     if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
     if (amb_.Chiedi && !amb_.Chiedi("Cancellare l'articolo: " + editor_.Articolo().DES() + " ?")) return;
+    const int n = editor_.Articolo().N();
     editor_.Cancella();
     EShopCancellaArticolo(editor_.Articolo().ID_AAA());
-    MostraRecord();
+    // On to the neighbouring item: the one before, else the one after.
+    int vicino = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const char* sql : {"Select First 1 ID_AAA From QAAA Where D = 0 And N < :N Order By N Desc",
+                                "Select First 1 ID_AAA From QAAA Where D = 0 And N > :N Order By N"}) {
+            zel::db::Statement st(tr, sql);
+            st.Set("N", n);
+            if (st.Next()) {
+                vicino = st.GetInt(0);
+                return;
+            }
+        }
+    });
+    if (vicino > 0) {
+        editor_.Carica(vicino);
+        MostraRecord();
+    } else {
+        MostraRecord();  // the last item: it stays shown, marked deleted
+    }
 }
 
 void TFArticoli::GiacenzaClick() {

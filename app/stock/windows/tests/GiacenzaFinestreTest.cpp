@@ -610,6 +610,7 @@ TEST_F(Finestre, TheItemCardAndTheCategoriesTellTheEShopThroughTheWorker) {
     ed->BtnSalva->Click();
     const int dado = ed->Editor().Articolo().ID_AAA();
     ed->BtnCancella->Click();
+    EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), 10);  // on to the item before
     auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
     ASSERT_NE(f, nullptr);
     f->BtnNuova->Click();  // a new category is sent only when it is saved
