@@ -272,7 +272,26 @@ void TFArticoli::SalvaClick() {
         Mostra(0);
         return;
     }
-    const int id = editor_.Salva([this](zel::db::Transaction& tr, int ID_AAA) { aggiuntivi_->Salva(tr, ID_AAA); });
+    // A parent's new category may go to its variants too, in the same save.
+    bool categoriaAiFigli = false;
+    const rAAA& a = editor_.Articolo();
+    if (!nuovo && a.ID_CAT() > 0) {
+        int prima = 0;
+        bool figli = false;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select Coalesce(ID_CAT, 0) From AAA Where ID_AAA = :A");
+            st.Set("A", a.ID_AAA());
+            if (st.Next()) prima = st.GetInt(0);
+        });
+        for (const TVariante& v : editor_.Varianti()) figli = figli || (v.ID_AAA > 0 && !v.Cancellata);
+        categoriaAiFigli = figli && prima != a.ID_CAT() &&
+                           (!amb_.Chiedi || amb_.Chiedi("Modificare la categoria anche negli articoli figli?"));
+    }
+    const int id = editor_.Salva([&](zel::db::Transaction& tr, int ID_AAA) {
+        aggiuntivi_->Salva(tr, ID_AAA);
+        if (categoriaAiFigli)
+            tr.Execute("Update AAA Set ID_CAT = :C Where ID_PADRE = :P", {{"C", editor_.Articolo().ID_CAT()}, {"P", ID_AAA}});
+    });
     if (id <= 0) return;
     EShopAggiornaArticolo(id);
     if (!nuovo) SalvaLingua();

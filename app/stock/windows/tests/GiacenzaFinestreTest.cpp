@@ -487,6 +487,15 @@ TEST_F(Finestre, VariantsSerialAndExtraFieldsAreSavedWithTheItem) {
     auto* g = dynamic_cast<zelvora::TFRiepilogoGiacenza*>(zelvora::IstanzaFinestra("TFRiepilogoGiacenza"));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Storia().RecordCount(), 0);
+    // A new category for the parent goes to its children when the user agrees.
+    Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, ORDINE) VALUES (501, -1, 1)",
+               "INSERT INTO CAT_DES (ID_CAT, ID_LING, D_BREVE) VALUES (501, 0, 'Casa')"});
+    ed->Mostra(10);
+    ed->Categoria->SetItemIndex(1);
+    ed->CategoriaChange();
+    ed->BtnSalva->Click();
+    EXPECT_EQ(domande.back(), "Modificare la categoria anche negli articoli figli?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND ID_CAT = 501"), "2");
     ed->TabellaVarianti->SetRow(1);
     ed->BtnEliminaVariante->Click();
     EXPECT_EQ(domande.back(), "cancellare la variante selezionata ?");
