@@ -152,4 +152,32 @@ std::vector<int> ImpostaEcommerceCategoria(zel::db::Transaction& tr, int ID_CAT,
     return cambiate;
 }
 
+int SpostaCategoria(zel::db::Transaction& tr, int ID_CAT, bool su) {
+    int padre = -1, ordine = 0;
+    {
+        zel::db::Statement st(tr, "Select Coalesce(PADRE, -1), Coalesce(ORDINE, ID_CAT) From CAT Where ID_CAT = :ID");
+        st.Set("ID", ID_CAT);
+        if (!st.Next()) return 0;
+        padre = st.GetInt(0);
+        ordine = st.GetInt(1);
+    }
+    // Siblings in the tree's order: by ORDINE, then key.
+    zel::db::Statement st(tr, su ? "Select First 1 ID_CAT, Coalesce(ORDINE, ID_CAT) From CAT Where Coalesce(PADRE, -1) = :P "
+                                   "And ID_CAT <> :ID And (Coalesce(ORDINE, ID_CAT) < :O Or (Coalesce(ORDINE, ID_CAT) = :O "
+                                   "And ID_CAT < :ID)) Order By 2 Desc, 1 Desc"
+                                 : "Select First 1 ID_CAT, Coalesce(ORDINE, ID_CAT) From CAT Where Coalesce(PADRE, -1) = :P "
+                                   "And ID_CAT <> :ID And (Coalesce(ORDINE, ID_CAT) > :O Or (Coalesce(ORDINE, ID_CAT) = :O "
+                                   "And ID_CAT > :ID)) Order By 2, 1");
+    st.Set("P", padre).Set("ID", ID_CAT).Set("O", ordine);
+    if (!st.Next()) return 0;
+    const int altra = st.GetInt(0);
+    int ordineAltra = st.GetInt(1);
+    st.CloseCursor();
+    // Equal places would stay equal: the pair gets distinct ones.
+    if (ordineAltra == ordine) ordineAltra = su ? ordine - 1 : ordine + 1;
+    tr.Execute("Update CAT Set ORDINE = :O Where ID_CAT = :ID", {{"O", ordineAltra}, {"ID", ID_CAT}});
+    tr.Execute("Update CAT Set ORDINE = :O Where ID_CAT = :ID", {{"O", ordine}, {"ID", altra}});
+    return altra;
+}
+
 }  // namespace zelvora

@@ -46,6 +46,10 @@ TEsitoCancellaCategoria CancellaCategoria(zel::db::Transaction& tr, int ID_CAT, 
 // The question asked before deleting ("Cancellare la categoria:" ...).
 std::string DomandaCancellaCategoria(zel::db::Transaction& tr, int ID_CAT);
 
+// Swaps the category's place (ORDINE) with its previous (`su`) or next sibling;
+// returns that sibling's key, 0 when there is none (nothing changes).
+int SpostaCategoria(zel::db::Transaction& tr, int ID_CAT, bool su);
+
 // The e-shop flag CAT1: on, it is set on the category and every ancestor; off, on
 // the category and every descendant. Returns the categories changed.
 std::vector<int> ImpostaEcommerceCategoria(zel::db::Transaction& tr, int ID_CAT, bool attivo);

@@ -27,14 +27,16 @@ const TWindowClass& TFCategorie::Classe() {
         c.On("NuovaClick", &T::NuovaClick).On("NuovaSottoClick", &T::NuovaSottoClick)
             .On("CancellaClick", &T::CancellaClick).On("SalvaClick", &T::SalvaClick).On("FormClose", &T::FormClose)
             .On("LinguaChange", &T::LinguaChange).On("ApriImmagineClick", &T::ApriImmagineClick)
-            .On("CancellaImmagineClick", &T::CancellaImmagineClick);
+            .On("CancellaImmagineClick", &T::CancellaImmagineClick)
+            .On("SuClick", &T::SuClick).On("GiuClick", &T::GiuClick);
         c.Component("BtnNuova", &T::BtnNuova).Component("BtnNuovaSotto", &T::BtnNuovaSotto)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnSalva", &T::BtnSalva)
             .Component("Albero", &T::Albero).Component("D_BREVE", &T::D_BREVE).Component("D_LUNGA", &T::D_LUNGA)
             .Component("Ecommerce", &T::Ecommerce).Component("Lingua", &T::Lingua)
             .Component("LabImmagine", &T::LabImmagine).Component("Immagine", &T::Immagine)
             .Component("BtnApriImmagine", &T::BtnApriImmagine)
-            .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine);
+            .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine).Component("BtnSu", &T::BtnSu)
+            .Component("BtnGiu", &T::BtnGiu);
         return c;
     }();
     return c;
@@ -190,5 +192,19 @@ void TFCategorie::CancellaImmagineClick() {
     CancellaImmagineCategoria(amb_.Record.BmpDir, id);
     MostraImmagine();
 }
+
+void TFCategorie::Sposta(bool su) {
+    const int id = Corrente();
+    if (id <= 0) return;
+    int altra = 0;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { altra = SpostaCategoria(tr, id, su); });
+    if (altra <= 0) return;
+    EShopAggiornaCategoria(id);
+    EShopAggiornaCategoria(altra);
+    Carica(id);
+}
+
+void TFCategorie::SuClick() { Sposta(true); }
+void TFCategorie::GiuClick() { Sposta(false); }
 
 }  // namespace zelvora

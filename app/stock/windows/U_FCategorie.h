@@ -28,7 +28,7 @@ public:
     zel::ui::TComboBox* Lingua = nullptr;  // the language of the descriptions shown and typed
     zel::ui::TLabel* LabImmagine = nullptr;
     zel::ui::TImage* Immagine = nullptr;
-    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr;
+    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr, *BtnSu = nullptr, *BtnGiu = nullptr;
 
     void NuovaClick();
     void NuovaSottoClick();
@@ -39,6 +39,9 @@ public:
     // The focused category's picture: chosen from a file, or deleted after asking.
     void ApriImmagineClick();
     void CancellaImmagineClick();
+    // The category changes place with its previous or next sibling; both are sent to the e-shop.
+    void SuClick();
+    void GiuClick();
 
     // Reloads the tree and focuses the category (0: the first).
     void Carica(int focus = 0);
@@ -47,6 +50,7 @@ public:
 private:
     void Nuova(bool sotto);
     void MostraImmagine();
+    void Sposta(bool su);
     int lingua_ = 0;
     std::vector<int> lingue_;
     TAmbienteMagazzino amb_;

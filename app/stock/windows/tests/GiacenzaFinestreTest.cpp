@@ -747,6 +747,17 @@ TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
     f->Lingua->SetItemIndex(0);
     f->LinguaChange();
     EXPECT_EQ(f->D_BREVE->Text(), "Casa");
+    // Moving a category down swaps its place with the next sibling; at the end nothing moves.
+    Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, ORDINE, CAT1) VALUES (502, -1, 2, 0)",
+               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (9002, 502, 0, 'Garage')"});
+    f->Carica(501);
+    f->BtnGiu->Click();
+    EXPECT_EQ(f->Albero->Root().Items(0)->Data, 502u);
+    EXPECT_EQ(f->Corrente(), 501);
+    f->BtnGiu->Click();
+    EXPECT_EQ(f->Albero->Root().Items(1)->Data, 501u);
+    f->BtnSu->Click();
+    EXPECT_EQ(f->Albero->Root().Items(0)->Data, 501u);
 
     // A picture chosen replaces the category's earlier one, whatever its format.
     scelte->Answers = {bmp};
