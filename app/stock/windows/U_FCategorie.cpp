@@ -28,7 +28,8 @@ const TWindowClass& TFCategorie::Classe() {
             .On("CancellaClick", &T::CancellaClick).On("SalvaClick", &T::SalvaClick).On("FormClose", &T::FormClose)
             .On("LinguaChange", &T::LinguaChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
-            .On("SuClick", &T::SuClick).On("GiuClick", &T::GiuClick);
+            .On("SuClick", &T::SuClick).On("GiuClick", &T::GiuClick)
+            .On("RendiCategoriaClick", &T::RendiCategoriaClick).On("SelezionaSottoClick", &T::SelezionaSottoClick);
         c.Component("BtnNuova", &T::BtnNuova).Component("BtnNuovaSotto", &T::BtnNuovaSotto)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnSalva", &T::BtnSalva)
             .Component("Albero", &T::Albero).Component("D_BREVE", &T::D_BREVE).Component("D_LUNGA", &T::D_LUNGA)
@@ -36,7 +37,8 @@ const TWindowClass& TFCategorie::Classe() {
             .Component("LabImmagine", &T::LabImmagine).Component("Immagine", &T::Immagine)
             .Component("BtnApriImmagine", &T::BtnApriImmagine)
             .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine).Component("BtnSu", &T::BtnSu)
-            .Component("BtnGiu", &T::BtnGiu);
+            .Component("BtnGiu", &T::BtnGiu).Component("BtnRendiCategoria", &T::BtnRendiCategoria)
+            .Component("BtnSelezionaSotto", &T::BtnSelezionaSotto);
         return c;
     }();
     return c;
@@ -63,6 +65,7 @@ TFCategorie::TFCategorie(TComponent* AOwner, const TAmbienteMagazzino& amb) : TS
         lingue_.push_back(l.ID_LING);
     }
     if (!lingue_.empty()) Lingua->SetItemIndex(0);
+    UnitaDiLavoro(amb_.Record.Connessione(), [](zel::db::Transaction& tr) { AllineaGeneratoriCategorie(tr); });
     Carica();
 }
 
@@ -206,5 +209,24 @@ void TFCategorie::Sposta(bool su) {
 
 void TFCategorie::SuClick() { Sposta(true); }
 void TFCategorie::GiuClick() { Sposta(false); }
+
+void TFCategorie::RendiCategoriaClick() {
+    const int id = Corrente();
+    if (id <= 0) return;
+    bool fatto = false;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { fatto = RendiCategoria(tr, id); });
+    if (!fatto) return;
+    EShopAggiornaCategoria(id);
+    Carica(id);
+}
+
+void TFCategorie::SelezionaSottoClick() {
+    const int id = Corrente();
+    if (id <= 0) return;
+    std::vector<int> cambiate;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { cambiate = SelezionaSottocategorie(tr, id); });
+    for (int c : cambiate) EShopAggiornaCategoria(c);
+    Carica(id);
+}
 
 }  // namespace zelvora

@@ -28,7 +28,8 @@ public:
     zel::ui::TComboBox* Lingua = nullptr;  // the language of the descriptions shown and typed
     zel::ui::TLabel* LabImmagine = nullptr;
     zel::ui::TImage* Immagine = nullptr;
-    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr, *BtnSu = nullptr, *BtnGiu = nullptr;
+    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr, *BtnSu = nullptr, *BtnGiu = nullptr,
+              *BtnRendiCategoria = nullptr, *BtnSelezionaSotto = nullptr;
 
     void NuovaClick();
     void NuovaSottoClick();
@@ -42,6 +43,10 @@ public:
     // The category changes place with its previous or next sibling; both are sent to the e-shop.
     void SuClick();
     void GiuClick();
+    // A subcategory of a top-level category becomes a top-level one.
+    void RendiCategoriaClick();
+    // A category on the e-shop puts its subcategories there too.
+    void SelezionaSottoClick();
 
     // Reloads the tree and focuses the category (0: the first).
     void Carica(int focus = 0);

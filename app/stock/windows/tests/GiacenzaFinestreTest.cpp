@@ -730,7 +730,9 @@ TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
     auto scelte = std::make_shared<ScriptedFileDialogs>();
     SetFileDialogPort(scelte);
     Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, ORDINE, CAT1) VALUES (501, -1, 1, 0)",
-               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (9001, 501, 0, 'Casa')"});
+               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (9001, 501, 0, 'Casa')",
+               "INSERT INTO CAT (ID_CAT, PADRE, ORDINE, CAT1) VALUES (502, -1, 2, 0)",
+               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (9002, 502, 0, 'Garage')"});
     auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
     ASSERT_NE(f, nullptr);
     ASSERT_GE(f->Lingua->Items().Count(), 2);
@@ -748,8 +750,7 @@ TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
     f->LinguaChange();
     EXPECT_EQ(f->D_BREVE->Text(), "Casa");
     // Moving a category down swaps its place with the next sibling; at the end nothing moves.
-    Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, ORDINE, CAT1) VALUES (502, -1, 2, 0)",
-               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (9002, 502, 0, 'Garage')"});
+    f->Lingua->SetItemIndex(0);
     f->Carica(501);
     f->BtnGiu->Click();
     EXPECT_EQ(f->Albero->Root().Items(0)->Data, 502u);
@@ -758,6 +759,27 @@ TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
     EXPECT_EQ(f->Albero->Root().Items(1)->Data, 501u);
     f->BtnSu->Click();
     EXPECT_EQ(f->Albero->Root().Items(0)->Data, 501u);
+    // Keys written by other means: the next category still gets a free one.
+    f->BtnNuovaSotto->Click();
+    const int cucina = f->Corrente();
+    EXPECT_GT(cucina, 502);
+    f->BtnNuovaSotto->Click();
+    const int pentole = f->Corrente();
+    // On the e-shop, Casa takes its whole subtree along.
+    Esegui(0, {"UPDATE CAT SET CAT1 = 1 WHERE ID_CAT = 501"});
+    f->Carica(501);
+    f->BtnSelezionaSotto->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CAT WHERE CAT1 = 1 AND ID_CAT IN (" + std::to_string(cucina) + ", " +
+                            std::to_string(pentole) + ")"),
+              "2");
+    // "Rendi categoria" lifts a second-level category only.
+    f->Carica(pentole);
+    f->BtnRendiCategoria->Click();
+    EXPECT_EQ(Valore(0, "SELECT PADRE FROM CAT WHERE ID_CAT = " + std::to_string(pentole)), std::to_string(cucina));
+    f->Carica(cucina);
+    f->BtnRendiCategoria->Click();
+    EXPECT_EQ(Valore(0, "SELECT PADRE FROM CAT WHERE ID_CAT = " + std::to_string(cucina)), "-1");
+    f->Carica(501);
 
     // A picture chosen replaces the category's earlier one, whatever its format.
     scelte->Answers = {bmp};
