@@ -2,11 +2,14 @@
 
 #include "app/stock/windows/U_EShopMagazzino.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_ImmaginiArticolo.h"
+#include "platform/core/Text.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/db/Transaction.h"
 
@@ -29,7 +32,7 @@ const TWindowClass& TFCategorie::Classe() {
             .On("LinguaChange", &T::LinguaChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("SuClick", &T::SuClick).On("GiuClick", &T::GiuClick)
-            .On("RendiCategoriaClick", &T::RendiCategoriaClick).On("SelezionaSottoClick", &T::SelezionaSottoClick);
+            .On("RendiCategoriaClick", &T::RendiCategoriaClick).On("OrdinaPerChange", &T::OrdinaPerChange).On("SelezionaSottoClick", &T::SelezionaSottoClick);
         c.Component("BtnNuova", &T::BtnNuova).Component("BtnNuovaSotto", &T::BtnNuovaSotto)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnSalva", &T::BtnSalva)
             .Component("Albero", &T::Albero).Component("D_BREVE", &T::D_BREVE).Component("D_LUNGA", &T::D_LUNGA)
@@ -38,7 +41,7 @@ const TWindowClass& TFCategorie::Classe() {
             .Component("BtnApriImmagine", &T::BtnApriImmagine)
             .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine).Component("BtnSu", &T::BtnSu)
             .Component("BtnGiu", &T::BtnGiu).Component("BtnRendiCategoria", &T::BtnRendiCategoria)
-            .Component("BtnSelezionaSotto", &T::BtnSelezionaSotto);
+            .Component("BtnSelezionaSotto", &T::BtnSelezionaSotto).Component("OrdinaPer", &T::OrdinaPer);
         return c;
     }();
     return c;
@@ -72,17 +75,32 @@ TFCategorie::TFCategorie(TComponent* AOwner, const TAmbienteMagazzino& amb) : TS
 void TFCategorie::Carica(int focus) {
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nodi_ = AlberoCategorie(tr, lingua_); });
     Albero->Clear();
-    std::map<int, TTreeListNode*> nodo;
+    // The rules give the tree's order by place; "Descrizione" sorts each level by name.
+    std::vector<const TNodoCategoria*> ordine;
+    for (const TNodoCategoria& c : nodi_) ordine.push_back(&c);
+    const bool perDescrizione = OrdinaPer && OrdinaPer->ItemIndex() == 1;
+    if (perDescrizione)
+        std::stable_sort(ordine.begin(), ordine.end(), [](const TNodoCategoria* a, const TNodoCategoria* b) {
+            return zel::UpperCase(a->D_BREVE) < zel::UpperCase(b->D_BREVE);
+        });
+    std::map<int, std::vector<const TNodoCategoria*>> figli;
+    std::vector<const TNodoCategoria*> radici;
+    for (const TNodoCategoria* c : ordine) (c->Livello > 0 ? figli[c->PADRE] : radici).push_back(c);
     TTreeListNode* scelto = nullptr;
-    for (const TNodoCategoria& c : nodi_) {
-        TTreeListNode* padre = c.Livello > 0 && nodo.count(c.PADRE) ? nodo[c.PADRE] : nullptr;
-        TTreeListNode* n = Albero->Add(padre, {c.D_BREVE}, c.ID_CAT);
-        nodo[c.ID_CAT] = n;
-        if (c.ID_CAT == focus || (!scelto && focus == 0)) scelto = n;
-    }
+    std::function<void(TTreeListNode*, const TNodoCategoria*)> aggiungi = [&](TTreeListNode* padre,
+                                                                             const TNodoCategoria* c) {
+        TTreeListNode* n = Albero->Add(padre, {c->D_BREVE}, c->ID_CAT);
+        if (c->ID_CAT == focus || (!scelto && focus == 0)) scelto = n;
+        for (const TNodoCategoria* f : figli[c->ID_CAT]) aggiungi(n, f);
+    };
+    for (const TNodoCategoria* c : radici) aggiungi(nullptr, c);
     Albero->FullExpand();
     if (scelto) Albero->SetFocusedNode(scelto);
+    if (BtnSu) BtnSu->SetEnabled(!perDescrizione);
+    if (BtnGiu) BtnGiu->SetEnabled(!perDescrizione);
 }
+
+void TFCategorie::OrdinaPerChange() { Carica(Corrente()); }
 
 int TFCategorie::Corrente() const {
     const TTreeListNode* n = Albero->FocusedNode();
@@ -197,6 +215,7 @@ void TFCategorie::CancellaImmagineClick() {
 }
 
 void TFCategorie::Sposta(bool su) {
+    if (OrdinaPer->ItemIndex() == 1) return;  // places mean nothing in a tree sorted by name
     const int id = Corrente();
     if (id <= 0) return;
     int altra = 0;

@@ -25,6 +25,7 @@ public:
     zel::ui::TTreeList* Albero = nullptr;
     zel::ui::TEdit *D_BREVE = nullptr, *D_LUNGA = nullptr;
     zel::ui::TCheckBox* Ecommerce = nullptr;
+    zel::ui::TComboBox* OrdinaPer = nullptr;  // "Inserimento" (by place), "Descrizione"
     zel::ui::TComboBox* Lingua = nullptr;  // the language of the descriptions shown and typed
     zel::ui::TLabel* LabImmagine = nullptr;
     zel::ui::TImage* Immagine = nullptr;
@@ -37,6 +38,7 @@ public:
     void SalvaClick();
     void FormClose(zel::ui::TCloseAction& Action);
     void LinguaChange();
+    void OrdinaPerChange();
     // The focused category's picture: chosen from a file, or deleted after asking.
     void ApriImmagineClick();
     void CancellaImmagineClick();

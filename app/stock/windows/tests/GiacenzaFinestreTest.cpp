@@ -779,6 +779,16 @@ TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
     f->Carica(cucina);
     f->BtnRendiCategoria->Click();
     EXPECT_EQ(Valore(0, "SELECT PADRE FROM CAT WHERE ID_CAT = " + std::to_string(cucina)), "-1");
+    // Sorted by description the places do not count, and nothing can be moved.
+    f->Carica(501);
+    f->BtnGiu->Click();
+    EXPECT_EQ(f->Albero->Root().Items(0)->Data, 502u);
+    f->OrdinaPer->SetItemIndex(1);
+    f->OrdinaPerChange();
+    EXPECT_EQ(f->Albero->Root().Items(0)->Data, 501u);
+    EXPECT_FALSE(f->BtnSu->Enabled());
+    f->OrdinaPer->SetItemIndex(0);
+    f->OrdinaPerChange();
     f->Carica(501);
 
     // A picture chosen replaces the category's earlier one, whatever its format.
