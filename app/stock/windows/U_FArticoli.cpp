@@ -78,7 +78,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
             .On("GiacenzaClick", &T::GiacenzaClick).On("CassettoClick", &T::CassettoClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
-            .On("CategoriaChange", &T::CategoriaChange).On("LinguaChange", &T::LinguaChange)
+            .On("CategoriaChange", &T::CategoriaChange).On("Categoria1Change", &T::Categoria1Change).On("LinguaChange", &T::LinguaChange)
             .On("EstesaFormatoClick", &T::EstesaFormatoClick).On("AggiungiVarianteClick", &T::AggiungiVarianteClick)
             .On("EliminaVarianteClick", &T::EliminaVarianteClick)
             .On("GiacenzaVarianteClick", &T::GiacenzaVarianteClick).On("NSERIEChange", &T::NSERIEChange)
@@ -91,7 +91,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("Categoria", &T::Categoria)
+            .Component("GIACENZA", &T::GIACENZA).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
@@ -423,6 +423,11 @@ void TFArticoli::CategoriaChange() {
     editor_.Articolo().SetID_CAT(i > 0 && i < static_cast<int>(categorie_.size()) ? categorie_[i] : 0);
 }
 
+void TFArticoli::Categoria1Change() {
+    const int i = Categoria1->ItemIndex();
+    editor_.Articolo().SetID_CAT1(i > 0 && i < static_cast<int>(categorie1_.size()) ? categorie1_[i] : 0);
+}
+
 void TFArticoli::MostraLingua() {
     const int i = Lingua->ItemIndex();
     linguaMostrata_ = i >= 0 && i < static_cast<int>(lingue_.size()) ? lingue_[i].ID_LING : -1;
@@ -518,6 +523,19 @@ void TFArticoli::MostraRecord() {
         }
     });
     Categoria->SetItemIndex(scelta);
+    Categoria1->Items().Clear();
+    Categoria1->Items().Add("");
+    categorie1_ = {0};
+    int scelta1 = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const TNodoCategoria& c : AlberoCategorie(tr)) {
+            if (!c.CAT1) continue;
+            if (c.ID_CAT == a.ID_CAT1()) scelta1 = static_cast<int>(categorie1_.size());
+            categorie1_.push_back(c.ID_CAT);
+            Categoria1->Items().Add(PercorsoCategoria(tr, c.ID_CAT));
+        }
+    });
+    Categoria1->SetItemIndex(scelta1);
     linguaMostrata_ = -1;
     if (Lingua->Items().Count() > 0) Lingua->SetItemIndex(0);
     mostrando_ = true;

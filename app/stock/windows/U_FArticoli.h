@@ -34,6 +34,7 @@ public:
     zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
                    *GIACENZA = nullptr;
     zel::ui::TComboBox* Categoria = nullptr;  // category paths, "" for none
+    zel::ui::TComboBox* Categoria1 = nullptr; // the second line: only categories on the e-shop
     zel::ui::TComboBox* Lingua = nullptr;
     zel::ui::TEdit* DesLingua = nullptr;
     zel::ui::TCheckBox* EstesaHtml = nullptr;
@@ -98,6 +99,7 @@ public:
     // from their discounts.
     void UfficialeExit();
     void CategoriaChange();
+    void Categoria1Change();
     // Another language: the shown one is stored first, then the new one is read.
     void LinguaChange();
     // ESTESA_FORMATO: the memo edits the HTML text (1) or the plain one (0).
@@ -136,7 +138,7 @@ private:
     int ListinoUfficiale();
     void MostraLingua();
     void SalvaLingua();
-    std::vector<int> categorie_;
+    std::vector<int> categorie_, categorie1_;
     std::vector<TLingua> lingue_;
     int linguaMostrata_ = -1;
     TDescrizioneLingua descrizione_;  // being edited

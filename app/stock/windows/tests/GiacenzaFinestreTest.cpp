@@ -359,6 +359,15 @@ TEST_F(Finestre, DescriptionsByLanguageAndTheCategoryPicker) {
     ed->CategoriaChange();
     ed->BtnSalva->Click();
     EXPECT_EQ(Valore(0, "SELECT ID_CAT FROM AAA WHERE ID_AAA = 10"), "502");
+    // The second line offers only the categories on the e-shop.
+    Esegui(0, {"UPDATE CAT SET CAT1 = 1 WHERE ID_CAT = 502"});
+    ed->Mostra(10);
+    ASSERT_EQ(ed->Categoria1->Items().Count(), 2);
+    EXPECT_EQ(ed->Categoria1->Items()[1], "Casa->Cucina");
+    ed->Categoria1->SetItemIndex(1);
+    ed->Categoria1Change();
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ID_CAT1 FROM AAA WHERE ID_AAA = 10"), "502");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
