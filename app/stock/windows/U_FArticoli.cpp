@@ -5,6 +5,7 @@
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/records/U_ObjNserie.h"
 #include "app/records/windows/U_AggiuntiviScheda.h"
@@ -173,6 +174,16 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     GrigliaLotti->AddColumn("ALTRO", "Altro", 60);
     GrigliaLotti->AddColumn("Q", "Giacenza", 60);
     EtichetteAggiuntive();
+    // A double click opens the text as a web address or a document (allow-listed opener).
+    for (TEdit* e : {CHAR1, CHAR2, CHAR3}) {
+        e->OnDblClick = [this, e](TObject*) {
+            TShell s;
+            s.Messaggio = [this](const std::string&, const std::string& t) {
+                if (amb_.Record.Avviso) amb_.Record.Avviso(t);
+            };
+            ApriUrl(zel::Trim(e->Text()), s);
+        };
+    }
     aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb_.Record.Connessione(), "AAA_AGG",
                                                       "ID_AAA_AGG", "ID_AAA");
     cxUtility->SetItemIndex(0);

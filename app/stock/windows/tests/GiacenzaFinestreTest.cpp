@@ -514,6 +514,11 @@ TEST_F(Finestre, VariantsSerialAndExtraFieldsAreSavedWithTheItem) {
     ed->Mostra(10);
     EXPECT_EQ(ed->TabellaVarianti->RowCount(), 1);
     EXPECT_EQ(ed->GrigliaMatrice->ColumnCount(), 3);
+    // A spare text opens as an address only through the allow-list: a script is refused.
+    avvisi.clear();
+    ed->CHAR1->SetText("javascript:alert(1)");
+    ed->CHAR1->DblClick();
+    EXPECT_EQ(avvisi.size(), 1u);
 }
 
 TEST_F(Finestre, AFailingExtraFieldUndoesTheWholeSave) {
