@@ -102,26 +102,31 @@ TVistaListinoCliente LeggiVistaListinoCliente(zel::db::Transaction& tr, int ID_C
             v.Listini.push_back(std::move(r));
         }
     }
-    {
-        zel::db::Statement st(
-            tr,
-            "Select DOCMAST.NUMDOC, DOCMAST.ALFADOC, DOCMAST.DATDOC, DOCDET.PREZZO, DOCDET.PREZZOIVATO, DOCDET.SCONTO, "
-            "TIPODOC.TIPODOC From DOCMAST Inner Join DOCDET On DOCMAST.ID_DOC = DOCDET.ID_DOC Inner Join TIPODOC On "
-            "TIPODOC.ID_TIPODOC = DOCMAST.ID_TIPODOC Where DOCMAST.ID_CLI = :C And DOCDET.ID_AAA = :A And "
-            "DOCMAST.ID_DOC <> :D Order By DOCMAST.DATDOC Desc");
-        st.Set("C", ID_CLI).Set("A", ID_AAA).Set("D", ID_DOC);
-        while (st.Next()) {
-            TVistaListinoCliente::UltimoPrezzo u;
-            if (!st.IsNull(2)) u.DATDOC = st.GetDateTime(2);
-            u.Numero = (st.IsNull(0) ? std::string() : std::to_string(st.GetInt(0))) + Testo(st, 1);
-            u.PREZZO = Importo(st, 3);
-            u.PREZZOIVATO = Importo(st, 4);
-            u.SCONTO = Testo(st, 5);
-            u.TIPODOC = Testo(st, 6);
-            v.UltimiPrezzi.push_back(std::move(u));
-        }
-    }
+    v.UltimiPrezzi = UltimiPrezziCliente(tr, ID_CLI, ID_AAA, ID_DOC);
     return v;
+}
+
+std::vector<TVistaListinoCliente::UltimoPrezzo> UltimiPrezziCliente(zel::db::Transaction& tr, int ID_CLI, int ID_AAA,
+                                                                     int ID_DOC) {
+    std::vector<TVistaListinoCliente::UltimoPrezzo> r;
+    zel::db::Statement st(
+        tr,
+        "Select DOCMAST.NUMDOC, DOCMAST.ALFADOC, DOCMAST.DATDOC, DOCDET.PREZZO, DOCDET.PREZZOIVATO, DOCDET.SCONTO, "
+        "TIPODOC.TIPODOC From DOCMAST Inner Join DOCDET On DOCMAST.ID_DOC = DOCDET.ID_DOC Inner Join TIPODOC On "
+        "TIPODOC.ID_TIPODOC = DOCMAST.ID_TIPODOC Where DOCMAST.ID_CLI = :C And DOCDET.ID_AAA = :A And "
+        "DOCMAST.ID_DOC <> :D Order By DOCMAST.DATDOC Desc");
+    st.Set("C", ID_CLI).Set("A", ID_AAA < 0 ? 0 : ID_AAA).Set("D", ID_DOC);
+    while (st.Next()) {
+        TVistaListinoCliente::UltimoPrezzo u;
+        if (!st.IsNull(2)) u.DATDOC = st.GetDateTime(2);
+        u.Numero = (st.IsNull(0) ? std::string() : std::to_string(st.GetInt(0))) + Testo(st, 1);
+        u.PREZZO = Importo(st, 3);
+        u.PREZZOIVATO = Importo(st, 4);
+        u.SCONTO = Testo(st, 5);
+        u.TIPODOC = Testo(st, 6);
+        r.push_back(std::move(u));
+    }
+    return r;
 }
 
 }  // namespace zelvora

@@ -49,4 +49,9 @@ struct TVistaListinoCliente {
 TVistaListinoCliente LeggiVistaListinoCliente(zel::db::Transaction& tr, int ID_CLI, int ID_AAA, int ID_DOC,
                                               int decimali);
 
+// The prices charged to the customer for the item, newest first, leaving out
+// document ID_DOC; also run on the previous fiscal year's database.
+std::vector<TVistaListinoCliente::UltimoPrezzo> UltimiPrezziCliente(zel::db::Transaction& tr, int ID_CLI, int ID_AAA,
+                                                                     int ID_DOC);
+
 }  // namespace zelvora

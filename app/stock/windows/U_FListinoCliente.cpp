@@ -1,7 +1,11 @@
 #include "app/stock/windows/U_FListinoCliente.h"
 
+#include <algorithm>
+
 #include "app/core/U_FunzioniDatabase.h"
+#include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 
 ZEL_FORM(U_FListinoCliente)
@@ -19,12 +23,13 @@ const TWindowClass& TFListinoCliente::Classe() {
     using T = TFListinoCliente;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFListinoCliente", zel::forms::U_FListinoCliente, "TShapedForm");
-        c.On("FormClose", &T::FormClose);
+        c.On("FormClose", &T::FormClose).On("DocAnnoPrecedenteClick", &T::DocAnnoPrecedenteClick);
         c.Component("LabArticolo", &T::LabArticolo).Component("LabAcquisto", &T::LabAcquisto)
             .Component("LabModo", &T::LabModo).Component("Acquisto", &T::Acquisto).Component("Pagine", &T::Pagine)
             .Component("DsListini", &T::DsListini).Component("DsUltimiPrezzi", &T::DsUltimiPrezzi)
             .Component("DsFornitori", &T::DsFornitori).Component("gListini", &T::gListini)
-            .Component("gUltimiPrezzi", &T::gUltimiPrezzi).Component("gCodF", &T::gCodF);
+            .Component("gUltimiPrezzi", &T::gUltimiPrezzi).Component("gCodF", &T::gCodF)
+            .Component("DocAnnoPrecedente", &T::DocAnnoPrecedente);
         return c;
     }();
     return c;
@@ -60,6 +65,11 @@ TFListinoCliente::TFListinoCliente(TComponent* AOwner, const TAmbienteMagazzino&
     gCodF->AddColumn("DATACQ", "Data acq", 80);
     gCodF->AddColumn("ACQ", "P.zzo Acq.", 80);
     gCodF->AddColumn("RAG", "Fornitore", 250);
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) {
+        mostrando_ = true;
+        DocAnnoPrecedente->SetChecked(v->DocumentiAnnoPecedente() == 1);
+        mostrando_ = false;
+    }
     Colonne();
 }
 
@@ -109,14 +119,39 @@ void TFListinoCliente::Rinfresca() {
     for (const auto& r : vista_.Listini)
         listini_.LoadRow({r.PRE, r.Tipo, r.NOME_LISTINO, r.Prezzo, r.PzzoIvato, r.QTA, r.PROVV, r.Perc});
     listini_.First();
-    ultimi_.EmptyDataSet();
-    for (const auto& u : vista_.UltimiPrezzi)
-        ultimi_.LoadRow({u.DATDOC, u.Numero, u.PREZZO, u.PREZZOIVATO, u.SCONTO, u.TIPODOC});
-    ultimi_.First();
+    CaricaUltimiPrezzi();
     fornitori_.EmptyDataSet();
     for (const auto& f : vista_.Fornitori) fornitori_.LoadRow({f.CODF, f.DATACQ, f.ACQ, f.RAG});
     fornitori_.First();
     Colonne();
+}
+
+void TFListinoCliente::CaricaUltimiPrezzi() {
+    std::vector<TVistaListinoCliente::UltimoPrezzo> righe = vista_.UltimiPrezzi;
+    if (DocAnnoPrecedente->Checked() && amb_.Cartella) {
+        // The year folder one step older than the one open.
+        const auto cartelle = ConnessioniAnni(amb_);
+        zel::db::Connection* anno = (*cartelle)(static_cast<TCartellaDati>(amb_.Cartella() + 1));
+        if (!anno) {
+            if (amb_.Record.Avviso) amb_.Record.Avviso("Impossibile connettersi all'archivio dell'anno precedente");
+        } else {
+            zel::db::Transaction tr(*anno, zel::db::TransactionAccess::ReadOnly);
+            const auto vecchi = UltimiPrezziCliente(tr, paramC, paramA, -1);
+            righe.insert(righe.end(), vecchi.begin(), vecchi.end());
+        }
+    }
+    std::stable_sort(righe.begin(), righe.end(),
+                     [](const auto& a, const auto& b) { return a.DATDOC.Val > b.DATDOC.Val; });
+    ultimi_.EmptyDataSet();
+    for (const auto& u : righe) ultimi_.LoadRow({u.DATDOC, u.Numero, u.PREZZO, u.PREZZOIVATO, u.SCONTO, u.TIPODOC});
+    ultimi_.First();
+}
+
+void TFListinoCliente::DocAnnoPrecedenteClick() {
+    if (mostrando_) return;
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr)
+        v->SetDocumentiAnnoPecedente(DocAnnoPrecedente->Checked() ? 1 : 0);
+    CaricaUltimiPrezzi();
 }
 
 void TFListinoCliente::FormClose(TCloseAction& Action) { Action = caFree; }

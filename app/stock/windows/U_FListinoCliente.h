@@ -22,6 +22,7 @@ public:
 
     zel::ui::TLabel *LabArticolo = nullptr, *LabAcquisto = nullptr, *LabModo = nullptr;
     zel::ui::TEdit* Acquisto = nullptr;
+    zel::ui::TCheckBox* DocAnnoPrecedente = nullptr;  // last prices of the year before too (a company setting)
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TDataSource *DsListini = nullptr, *DsUltimiPrezzi = nullptr, *DsFornitori = nullptr;
     zel::ui::TDBGrid *gListini = nullptr, *gUltimiPrezzi = nullptr, *gCodF = nullptr;
@@ -34,13 +35,16 @@ public:
     void SetIvaInc(int v);
     void Rinfresca();
     void FormClose(zel::ui::TCloseAction& Action);
+    void DocAnnoPrecedenteClick();
 
 private:
     void Colonne();
+    void CaricaUltimiPrezzi();
     TAmbienteMagazzino amb_;
     TVistaListinoCliente vista_;
     zel::db::Dataset listini_, ultimi_, fornitori_;
     int ivaInc_ = 0;
+    bool mostrando_ = false;
 };
 
 // The sales document's "Listini" button: closes the open view, or opens one on

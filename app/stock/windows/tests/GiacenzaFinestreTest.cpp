@@ -860,6 +860,16 @@ TEST_F(Finestre, TheCustomerPriceListViewMarksTheCustomersListsAndItsLastPrices)
     EXPECT_EQ(f->gUltimiPrezzi->CellText(0, 1), "4/B");
     ASSERT_EQ(f->gCodF->RowCount(), 1);
     EXPECT_EQ(f->gCodF->CellText(0, 3), "Ferramenta Srl");
+    // With the year before: its documents too (one has the key of the document
+    // being edited here, and still counts), newest first.
+    Esegui(1, {"INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC, ID_TIPODOC) VALUES (701, 300, 9, '2025-11-01', 7)",
+               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, PREZZO, PREZZOIVATO, CS) VALUES (7011, 701, 10, 8, 9.76, 'P')"});
+    f->DocAnnoPrecedente->SetChecked(true);
+    f->DocAnnoPrecedenteClick();
+    ASSERT_EQ(f->gUltimiPrezzi->RowCount(), 2);
+    EXPECT_EQ(f->gUltimiPrezzi->CellText(0, 1), "4/B");
+    EXPECT_EQ(f->gUltimiPrezzi->CellText(1, 1), "9");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
     // VAT-inclusive prices: 10 at 22 % is 12,20.
     f->SetIvaInc(1);
     EXPECT_EQ(f->gListini->Columns(3).TitleCaption(), "Prezzo Ivato");
