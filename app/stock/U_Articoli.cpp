@@ -1,5 +1,7 @@
 #include "app/stock/U_Articoli.h"
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "app/core/U_FunzioniDatabase.h"
@@ -160,13 +162,26 @@ void TEditorArticolo::Nuovo() {
     int n = 0;
     Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { n = LeggiNumeratore(tr, "AAA"); });
     art_.SetN(n);
+    varianti_.clear();
     nuovo_ = true;
 }
 
 void TEditorArticolo::Carica(int ID_AAA) {
     art_ = rAAA{};
     art_.Carica(amb_, ID_AAA);
+    varianti_.clear();
+    if (ID_AAA > 0)
+        Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { varianti_ = LeggiVarianti(tr, ID_AAA); });
     nuovo_ = false;
+}
+
+std::string TEditorArticolo::AggiungiVariante(TVariante v) {
+    std::string errore = ControllaNuovaVariante(varianti_, v);
+    if (!errore.empty()) return errore;
+    v.ID_AAA = 0;
+    v.Cancellata = v.DaCancellare = false;
+    varianti_.push_back(std::move(v));
+    return {};
 }
 
 std::optional<std::string> TEditorArticolo::CambioCODA(const std::string& CODA) {
@@ -186,8 +201,9 @@ std::optional<std::string> TEditorArticolo::CambioCODN(const std::string& CODN) 
     return r;
 }
 
-int TEditorArticolo::Salva() {
+int TEditorArticolo::Salva(const std::function<void(zel::db::Transaction&, int)>& altro) {
     const rAAA prima = art_;
+    const std::vector<TVariante> figliPrima = varianti_;
     const bool nuovo = nuovo_;
     const int id = SalvaRecord(
         amb_, "Articolo",
@@ -200,9 +216,18 @@ int TEditorArticolo::Salva() {
                 TDefaultArticoli def(tr);
                 if (def.CODICE_AUTOMATICO() == 1) art_.SetCODN(CodiceAutomatico(def.PREFISSO_EAN(), chiave));
             }
-            return art_.SalvaIn(tr);
+            const bool conFigli = std::any_of(varianti_.begin(), varianti_.end(),
+                                              [](const TVariante& v) { return !v.Cancellata && !v.DaCancellare; });
+            if (conFigli && art_.ID_PADRE() < 0) art_.SetID_PADRE(0);
+            const int id = art_.SalvaIn(tr);
+            SalvaVarianti(tr, gen_, id, varianti_);
+            if (altro) altro(tr, id);
+            return id;
         },
-        [&] { art_ = prima; });
+        [&] {
+            art_ = prima;
+            varianti_ = figliPrima;
+        });
     if (id > 0) nuovo_ = false;
     return id;
 }

@@ -11,6 +11,7 @@
 
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/records/recAAA.h"
+#include "app/stock/U_VariantiArticolo.h"
 
 namespace zel::db {
 class Transaction;
@@ -108,10 +109,17 @@ public:
     std::optional<std::string> CambioCODA(const std::string& CODA);
     std::optional<std::string> CambioCODN(const std::string& CODN);
 
+    // The item's children as read with it, with the changes made in the editor.
+    std::vector<TVariante>& Varianti() { return varianti_; }
+    // Adds a child to the list (written by the save); the error text, "" when added.
+    std::string AggiungiVariante(TVariante v);
+
     // Saves in one transaction: a new item takes its key (G_AAA, then the key
     // procedure), the automatic barcode when the defaults ask for it, and its final
-    // number from the counter. Returns the key, or -1 after the failure was shown.
-    int Salva();
+    // number from the counter; the children follow (a parent with live children
+    // gets ID_PADRE 0), then `altro` writes what the window keeps beside the item
+    // (extra fields). Returns the key, or -1 after the failure was shown.
+    int Salva(const std::function<void(zel::db::Transaction&, int ID_AAA)>& altro = {});
     // Soft delete of the item shown.
     void Cancella();
 
@@ -119,6 +127,7 @@ private:
     const TAmbienteRecord& amb_;
     TGeneratori gen_;
     rAAA art_;
+    std::vector<TVariante> varianti_;
     bool nuovo_ = false;
 };
 

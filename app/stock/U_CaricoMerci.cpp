@@ -1,5 +1,7 @@
 #include "app/stock/U_CaricoMerci.h"
 
+#include "app/stock/U_AppuntiMagazzino.h"
+
 #include <cmath>
 
 #include "app/core/U_FunzioniDatabase.h"
@@ -153,6 +155,16 @@ TRigaCarico& TCaricoMerci::NuovaRiga(Currency quantita) {
     r.QUAN = quantita;
     righe_.push_back(r);
     return righe_.back();
+}
+
+int TCaricoMerci::IncollaRighe(const std::string& testo) {
+    std::vector<TRigaCarico> nuove;
+    Lettura(amb_.Connessione(), [&](Transaction& tr) { nuove = RigheDaAppunti(tr, testo); });
+    for (TRigaCarico& r : nuove) {
+        r.CS = testa_.CS;
+        righe_.push_back(std::move(r));
+    }
+    return static_cast<int>(nuove.size());
 }
 
 void TCaricoMerci::CancellaRiga(std::size_t i) {
@@ -331,6 +343,17 @@ std::vector<TEtichetta> TCaricoMerci::Etichette() const {
     for (const TRigaCarico& r : righe_)
         v.push_back({r.ID_AAA, r.ID_CARICO_DET, static_cast<int>(std::llround(r.QUAN.Abs().ToDouble()))});
     return v;
+}
+
+std::string RiferimentoOrdine(zel::db::Transaction& tr, int ID_ORDFDET) {
+    zel::db::Statement st(tr,
+                          "Select F.RAG, O.NUMORD, O.DAT, D.QUAN From ORDFDET D Join ORDF O On O.ID_ORD = D.ID_ORD"
+                          " Left Join FORN F On F.ID_FOR = O.ID_FOR Where D.ID_ORDFDET = :ID");
+    st.Set("ID", ID_ORDFDET);
+    if (!st.Next()) return {};
+    const std::string data = st.IsNull(2) ? std::string() : zel::DateToStr(st.GetDateTime(2));
+    return "Fornitore: " + st.GetString(0) + "\r\n n° " + std::to_string(st.GetInt(1)) + " del: " + data +
+           "\r\n Ordinato: " + st.GetCurrency(3).ToFixed(2, ',');
 }
 
 }  // namespace zelvora

@@ -34,6 +34,10 @@ struct TRigaCarico {
     int ID_ORDFDET = 0;
 };
 
+// The supplier order a received row comes from: "Fornitore: " name CRLF " n° "
+// number " del: " date CRLF " Ordinato: " quantity ("" when the line is gone).
+std::string RiferimentoOrdine(zel::db::Transaction& tr, int ID_ORDFDET);
+
 // The kinds a receipt header may take.
 const std::vector<std::string>& TipiCarico();
 
@@ -88,6 +92,10 @@ public:
     // A new row of the header's kind with the default quantity.
     TRigaCarico& NuovaRiga(zel::Currency quantita = zel::Currency::FromInt(1));
     void CancellaRiga(std::size_t i);
+    // Appends the rows of a copied receipt, supplier order or sales document
+    // (clipboard text) with this receipt's kind; written by the next save.
+    // Returns how many.
+    int IncollaRighe(const std::string& testo);
     // The item of a row: warehouse and prices (supplier price, else the item's;
     // in discount mode the list price of list 1 and the discount it gives).
     void ScegliArticolo(std::size_t i, int ID_AAA);

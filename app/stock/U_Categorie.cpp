@@ -152,4 +152,96 @@ std::vector<int> ImpostaEcommerceCategoria(zel::db::Transaction& tr, int ID_CAT,
     return cambiate;
 }
 
+int SpostaCategoria(zel::db::Transaction& tr, int ID_CAT, bool su) {
+    int padre = -1, ordine = 0;
+    {
+        zel::db::Statement st(tr, "Select Coalesce(PADRE, -1), Coalesce(ORDINE, ID_CAT) From CAT Where ID_CAT = :ID");
+        st.Set("ID", ID_CAT);
+        if (!st.Next()) return 0;
+        padre = st.GetInt(0);
+        ordine = st.GetInt(1);
+    }
+    // Siblings in the tree's order: by ORDINE, then key.
+    zel::db::Statement st(tr, su ? "Select First 1 ID_CAT, Coalesce(ORDINE, ID_CAT) From CAT Where Coalesce(PADRE, -1) = :P "
+                                   "And ID_CAT <> :ID And (Coalesce(ORDINE, ID_CAT) < :O Or (Coalesce(ORDINE, ID_CAT) = :O "
+                                   "And ID_CAT < :ID)) Order By 2 Desc, 1 Desc"
+                                 : "Select First 1 ID_CAT, Coalesce(ORDINE, ID_CAT) From CAT Where Coalesce(PADRE, -1) = :P "
+                                   "And ID_CAT <> :ID And (Coalesce(ORDINE, ID_CAT) > :O Or (Coalesce(ORDINE, ID_CAT) = :O "
+                                   "And ID_CAT > :ID)) Order By 2, 1");
+    st.Set("P", padre).Set("ID", ID_CAT).Set("O", ordine);
+    if (!st.Next()) return 0;
+    const int altra = st.GetInt(0);
+    int ordineAltra = st.GetInt(1);
+    st.CloseCursor();
+    // Equal places would stay equal: the pair gets distinct ones.
+    if (ordineAltra == ordine) ordineAltra = su ? ordine - 1 : ordine + 1;
+    tr.Execute("Update CAT Set ORDINE = :O Where ID_CAT = :ID", {{"O", ordineAltra}, {"ID", ID_CAT}});
+    tr.Execute("Update CAT Set ORDINE = :O Where ID_CAT = :ID", {{"O", ordine}, {"ID", altra}});
+    return altra;
+}
+
+std::vector<std::string> AllineaGeneratoriCategorie(zel::db::Transaction& tr) {
+    std::vector<std::string> r;
+    struct Coppia {
+        const char *Colonna, *Tabella, *Generatore;
+    };
+    // Fixed names only: no text from outside reaches these statements.
+    for (const Coppia& c : {Coppia{"ID_CAT", "CAT", "G_CAT"}, Coppia{"ID_CAT_DES", "CAT_DES", "G_CAT_DES"}}) {
+        std::int64_t massimo = 0, valore = 0;
+        {
+            zel::db::Statement st(tr, std::string("Select Coalesce(Max(") + c.Colonna + "), 0) From " + c.Tabella);
+            if (st.Next()) massimo = st.GetInt64(0);
+        }
+        {
+            zel::db::Statement st(tr, std::string("Select Gen_Id(") + c.Generatore + ", 0) From RDB$DATABASE");
+            if (st.Next()) valore = st.GetInt64(0);
+        }
+        if (valore >= massimo) continue;
+        zel::db::Statement st(tr, std::string("Select Gen_Id(") + c.Generatore + ", " + std::to_string(massimo - valore) +
+                                      ") From RDB$DATABASE");
+        st.Next();
+        r.push_back(std::string(c.Colonna) + ": " + std::to_string(massimo) + " > " + " " + c.Generatore + ": " +
+                    std::to_string(valore));
+    }
+    return r;
+}
+
+bool RendiCategoria(zel::db::Transaction& tr, int ID_CAT) {
+    zel::db::Statement st(tr,
+                          "Select P.PADRE From CAT C Join CAT P On P.ID_CAT = C.PADRE Where C.ID_CAT = :ID");
+    st.Set("ID", ID_CAT);
+    if (!st.Next() || (!st.IsNull(0) && st.GetInt(0) != -1)) return false;
+    st.CloseCursor();
+    tr.Execute("Update CAT Set PADRE = -1 Where ID_CAT = :ID", {{"ID", ID_CAT}});
+    return true;
+}
+
+std::vector<int> SelezionaSottocategorie(zel::db::Transaction& tr, int ID_CAT) {
+    {
+        zel::db::Statement st(tr, "Select Coalesce(CAT1, 0) From CAT Where ID_CAT = :ID");
+        st.Set("ID", ID_CAT);
+        if (!st.Next() || st.GetInt(0) != 1) return {};
+    }
+    std::vector<int> cambiate;
+    std::set<int> visti{ID_CAT};
+    std::vector<int> coda{ID_CAT};
+    while (!coda.empty()) {
+        const int c = coda.back();
+        coda.pop_back();
+        std::vector<int> figli;
+        {
+            zel::db::Statement st(tr, "Select ID_CAT From CAT Where PADRE = :ID");
+            st.Set("ID", c);
+            while (st.Next()) figli.push_back(st.GetInt(0));
+        }
+        for (int f : figli) {
+            if (!visti.insert(f).second) continue;
+            tr.Execute("Update CAT Set CAT1 = 1 Where ID_CAT = :ID", {{"ID", f}});
+            cambiate.push_back(f);
+            coda.push_back(f);
+        }
+    }
+    return cambiate;
+}
+
 }  // namespace zelvora

@@ -46,6 +46,23 @@ TEsitoCancellaCategoria CancellaCategoria(zel::db::Transaction& tr, int ID_CAT, 
 // The question asked before deleting ("Cancellare la categoria:" ...).
 std::string DomandaCancellaCategoria(zel::db::Transaction& tr, int ID_CAT);
 
+// Generators behind the keys already used (rows written by other means) would
+// hand out taken keys: G_CAT and G_CAT_DES are moved up to MAX(ID_CAT) and
+// MAX(ID_CAT_DES). Returns a line per correction ("ID_CAT: 7 >  G_CAT: 3").
+std::vector<std::string> AllineaGeneratoriCategorie(zel::db::Transaction& tr);
+
+// "Rendi categoria": a second-level category becomes a top-level one. False for
+// any other level (nothing changes).
+bool RendiCategoria(zel::db::Transaction& tr, int ID_CAT);
+
+// "Seleziona sottocategorie": a category on the e-shop puts its whole subtree
+// there too. Returns the categories changed (none when it is not on the e-shop).
+std::vector<int> SelezionaSottocategorie(zel::db::Transaction& tr, int ID_CAT);
+
+// Swaps the category's place (ORDINE) with its previous (`su`) or next sibling;
+// returns that sibling's key, 0 when there is none (nothing changes).
+int SpostaCategoria(zel::db::Transaction& tr, int ID_CAT, bool su);
+
 // The e-shop flag CAT1: on, it is set on the category and every ancestor; off, on
 // the category and every descendant. Returns the categories changed.
 std::vector<int> ImpostaEcommerceCategoria(zel::db::Transaction& tr, int ID_CAT, bool attivo);

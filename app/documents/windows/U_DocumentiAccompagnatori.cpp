@@ -90,7 +90,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick).On("NumeratoriClick", &T::NumeratoriClick)
-            .On("CercaClick", &T::CercaClick).On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick);
+            .On("CercaClick", &T::CercaClick).On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick)
+            .On("ListiniClick", &T::ListiniClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnInvia", &T::BtnInvia)
@@ -112,7 +113,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("STATO", &T::STATO)
             .Component("BtnModificaRiga", &T::BtnModificaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
             .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe)
-            .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
+            .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA).Component("BtnListini", &T::BtnListini)
             .Component("DES_RAG", &T::DES_RAG).Component("BtnNumeratori", &T::BtnNumeratori)
             .Component("BtnCerca", &T::BtnCerca).Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("DsScelte", &T::DsScelte);
         return c;
@@ -296,6 +297,15 @@ void TFDocumentiAccompagnatori::Mostra() {
             s.Set("D", t.ID_DES());
             if (s.Next() && !s.IsNull(0)) DES_RAG->SetCaption(s.GetString(0));
         });
+}
+
+void TFDocumentiAccompagnatori::ListiniClick() {
+    if (!amb_.Listini) return;
+    // The grid shows the document's rows in their order.
+    int articolo = 0;
+    const int r = righe_.RecNo();
+    if (r > 0 && r <= static_cast<int>(doc_.Righe().size())) articolo = doc_.Righe()[static_cast<std::size_t>(r - 1)].ID_AAA();
+    amb_.Listini(doc_.Testa().ID_CLI(), articolo, doc_.Testa().ID_DOC(), doc_.Testa().IVAINC());
 }
 
 void TFDocumentiAccompagnatori::NuovaDestinazioneClick() {

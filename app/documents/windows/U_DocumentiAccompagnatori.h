@@ -35,6 +35,9 @@ struct TAmbienteDocumenti {
     std::function<zel::TDateTime()> Oggi;
     bool Debug = false;                                // the program's debug switch
     std::function<TAziendaControlliPA()> AziendaPA;  // the company record's e-invoice identity
+    // "Listini": the customer price-list view for (customer, row's item, document,
+    // IvaInc), opened or closed (null: the button does nothing).
+    std::function<void(int ID_CLI, int ID_AAA, int ID_DOC, int IvaInc)> Listini;
 };
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb);
@@ -52,7 +55,7 @@ public:
               *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
-              *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr;
+              *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr;
     zel::ui::TEdit *NOMEDOC = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
     // Customer and the entry line's item: typed as numbers or chosen in the shared searches.
     zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr;
@@ -91,6 +94,8 @@ public:
     bool VaiADocumento(int ID_DOC);
     // A new destination of the document's customer, into the document at once.
     void NuovaDestinazioneClick();
+    // The customer price-list view for the current row's item.
+    void ListiniClick();
     // What an e-invoice of the saved document still needs (debug only).
     void FatturaPAClick();
     void NomeDocExit();

@@ -41,6 +41,7 @@
 #include "app/reports/windows/U_Designer.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_FListinoCliente.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -374,6 +375,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 TDatiAzienda az(amb, cdCorrente);
                 return TAziendaControlliPA{az.COD_FISC(), az.CAP(), az.REANumero(), az.REAUfficio()};
             };
+            documenti.Listini = ApriChiudiListinoCliente;
             ImpostaAmbienteDocumenti(std::move(documenti));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);

@@ -110,3 +110,44 @@ TEST(Valutazione, FifoLifoAndAverage) {
 
 }  // namespace
 }  // namespace zelvora
+
+TEST(Varianti, MatrixHasAColumnPerSizeAndARowPerColourAndAttribute) {
+    using zelvora::TVariante;
+    auto figlio = [](int id, int taglia, int colore, int altro, const char* t, const char* c, const char* a) {
+        TVariante v;
+        v.ID_AAA = id;
+        v.ID_TAGLIA = taglia;
+        v.ID_COLORI = colore;
+        v.ID_ALTRO = altro;
+        v.TAGLIA = t;
+        v.COLORE = c;
+        v.ALTRO = a;
+        return v;
+    };
+    // No children: no rows, no size columns.
+    EXPECT_TRUE(zelvora::MatriceVarianti({}).Righe.empty());
+    // One attribute: the "Altro" column stays hidden; a deleted child keeps its cell,
+    // one not saved yet has none.
+    std::vector<TVariante> figli{figlio(11, 1, 5, 0, "S", "Rosso", ""), figlio(12, 2, 5, 0, "M", "Rosso", ""),
+                                 figlio(0, 2, 6, 0, "M", "Blu", "")};
+    figli[1].Cancellata = true;
+    auto m = zelvora::MatriceVarianti(figli);
+    EXPECT_FALSE(m.MostraAltro);
+    ASSERT_EQ(m.Taglie.size(), 2u);
+    ASSERT_EQ(m.Righe.size(), 1u);
+    EXPECT_EQ(m.Righe[0].Celle, (std::vector<int>{0, 1}));
+    // Two attributes: a row per colour and attribute, the "Altro" column shown.
+    figli = {figlio(11, 1, 5, 7, "S", "Rosso", "Lana"), figlio(12, 1, 5, 8, "S", "Rosso", "Cotone"),
+             figlio(13, 2, 5, 8, "M", "Rosso", "Cotone")};
+    m = zelvora::MatriceVarianti(figli);
+    EXPECT_TRUE(m.MostraAltro);
+    ASSERT_EQ(m.Righe.size(), 2u);
+    EXPECT_EQ(m.Righe[0].ALTRO, "Lana");
+    EXPECT_EQ(m.Righe[0].Celle, (std::vector<int>{0, -1}));
+    EXPECT_EQ(m.Righe[1].Celle, (std::vector<int>{1, 2}));
+    // The same size, colour and attribute twice is refused; a deleted one does not count.
+    zelvora::TVariante nuova = figlio(0, 1, 5, 7, "S", "Rosso", "Lana");
+    EXPECT_NE(zelvora::ControllaNuovaVariante(figli, nuova), "");
+    figli[0].Cancellata = true;
+    EXPECT_EQ(zelvora::ControllaNuovaVariante(figli, nuova), "");
+}

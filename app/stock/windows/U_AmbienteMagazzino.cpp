@@ -9,6 +9,7 @@
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_FCategorie.h"
+#include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
@@ -69,6 +70,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCassettoArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCassettoArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFListinoCliente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFListinoCliente(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCategorie(owner, AmbienteMagazzino());

@@ -1,13 +1,24 @@
 #include "app/stock/windows/U_FArticoli.h"
 
+#include <cstdlib>
+
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/records/U_ObjNserie.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
+#include "app/stock/windows/U_EShopMagazzino.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/U_AppuntiMagazzino.h"
 #include "app/stock/U_Categorie.h"
+#include "app/stock/U_ImmaginiArticolo.h"
 #include "app/stock/U_Magazzino.h"
 #include "app/stock/U_Prezzi.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/db/Transaction.h"
 #include "platform/core/Text.h"
 
@@ -28,6 +39,35 @@ zel::db::FieldDefs CampiListini() {
             {"RS", zel::db::FieldType::Numeric, 0, 4},
             {"IVATO", zel::db::FieldType::Numeric, 0, 4}};
 }
+
+zel::db::FieldDefs CampiVarianti() {
+    return {{"CODA", zel::db::FieldType::String, 30}, {"CODN", zel::db::FieldType::String, 30},
+            {"ACQ", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
+            {"TAGLIA", zel::db::FieldType::String, 30}, {"COLORE", zel::db::FieldType::String, 30},
+            {"ALTRO", zel::db::FieldType::String, 30}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
+}
+
+zel::db::FieldDefs CampiLotti() {
+    return {{"LOTTO", zel::db::FieldType::String, 30}, {"DATA", zel::db::FieldType::String, 10},
+            {"NSERIE", zel::db::FieldType::String, 30}, {"ALTRO", zel::db::FieldType::String, 30},
+            {"Q", zel::db::FieldType::Numeric, 0, 4}};
+}
+
+void Riempi(TComboBox* c, const std::vector<TNomeVariante>& voci) {
+    c->Items().Clear();
+    c->Items().Add("");
+    for (const TNomeVariante& v : voci) c->Items().Add(v.Nome);
+    c->SetItemIndex(0);
+}
+
+int Scelta(const TComboBox* c, const std::vector<TNomeVariante>& voci) {
+    const int i = c->ItemIndex();
+    return i > 0 && i <= static_cast<int>(voci.size()) ? voci[static_cast<std::size_t>(i - 1)].ID : 0;
+}
+std::string NomeScelto(const TComboBox* c, const std::vector<TNomeVariante>& voci) {
+    const int i = c->ItemIndex();
+    return i > 0 && i <= static_cast<int>(voci.size()) ? voci[static_cast<std::size_t>(i - 1)].Nome : std::string();
+}
 }  // namespace
 
 const TWindowClass& TFArticoli::Classe() {
@@ -39,22 +79,53 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
             .On("GiacenzaClick", &T::GiacenzaClick).On("CassettoClick", &T::CassettoClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
-            .On("CategoriaChange", &T::CategoriaChange).On("LinguaChange", &T::LinguaChange)
-            .On("EstesaFormatoClick", &T::EstesaFormatoClick);
+            .On("CategoriaChange", &T::CategoriaChange).On("Categoria1Change", &T::Categoria1Change).On("LinguaChange", &T::LinguaChange)
+            .On("EstesaFormatoClick", &T::EstesaFormatoClick).On("AggiungiVarianteClick", &T::AggiungiVarianteClick)
+            .On("EliminaVarianteClick", &T::EliminaVarianteClick)
+            .On("GiacenzaVarianteClick", &T::GiacenzaVarianteClick).On("NSERIEChange", &T::NSERIEChange)
+            .On("CopiaArticoloClick", &T::CopiaArticoloClick).On("IncollaArticoloClick", &T::IncollaArticoloClick)
+            .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
+            .On("CancellaImmagineClick", &T::CancellaImmagineClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("Categoria", &T::Categoria)
+            .Component("GIACENZA", &T::GIACENZA).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
             .Component("BtnValori", &T::BtnValori).Component("cxUtility", &T::cxUtility)
             .Component("BtnUtility", &T::BtnUtility).Component("Ufficiale", &T::Ufficiale)
             .Component("Immagine", &T::Immagine).Component("Lingua", &T::Lingua).Component("DesLingua", &T::DesLingua)
-            .Component("EstesaHtml", &T::EstesaHtml).Component("Estesa", &T::Estesa);
+            .Component("EstesaHtml", &T::EstesaHtml).Component("Estesa", &T::Estesa)
+            .Component("Pagine", &T::Pagine).Component("PagVarianti", &T::PagVarianti)
+            .Component("PagMagazzino", &T::PagMagazzino).Component("PagDistinta", &T::PagDistinta)
+            .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("DsMatrice", &T::DsMatrice)
+            .Component("DsVarianti", &T::DsVarianti).Component("DsLotti", &T::DsLotti)
+            .Component("GrigliaMatrice", &T::GrigliaMatrice).Component("TabellaVarianti", &T::TabellaVarianti)
+            .Component("GrigliaLotti", &T::GrigliaLotti).Component("NuovaTaglia", &T::NuovaTaglia)
+            .Component("NuovoColore", &T::NuovoColore).Component("NuovoAltro", &T::NuovoAltro)
+            .Component("BtnAggiungiVariante", &T::BtnAggiungiVariante)
+            .Component("BtnEliminaVariante", &T::BtnEliminaVariante)
+            .Component("BtnGiacenzaVariante", &T::BtnGiacenzaVariante).Component("NSERIE", &T::NSERIE)
+            .Component("ESEMPIO", &T::ESEMPIO).Component("sbAggiuntivi", &T::sbAggiuntivi)
+            .Component("PagImmagini", &T::PagImmagini).Component("SlotImmagine", &T::SlotImmagine)
+            .Component("BtnApriImmagine", &T::BtnApriImmagine)
+            .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine).Component("LabFormato", &T::LabFormato)
+            .Component("Foto", &T::Foto).Component("BtnCopiaArticolo", &T::BtnCopiaArticolo)
+            .Component("BtnIncollaArticolo", &T::BtnIncollaArticolo);
+        for (auto [nome, campo] : {std::pair{"CHAR1", &T::CHAR1}, {"CHAR2", &T::CHAR2}, {"CHAR3", &T::CHAR3},
+                                   {"DATA1", &T::DATA1}, {"DATA2", &T::DATA2}, {"NUMERIC1", &T::NUMERIC1}})
+            c.Component(nome, campo);
+        for (auto [nome, campo] : {std::pair{"LabCHAR1", &T::LabCHAR1}, {"LabCHAR2", &T::LabCHAR2},
+                                   {"LabCHAR3", &T::LabCHAR3}, {"LabDATA1", &T::LabDATA1}, {"LabDATA2", &T::LabDATA2},
+                                   {"LabNUMERIC1", &T::LabNUMERIC1}})
+            c.Component(nome, campo);
+        for (auto [nome, campo] : {std::pair{"LOGIC1", &T::LOGIC1}, {"LOGIC2", &T::LOGIC2},
+                                   {"ESCLUDI_EC", &T::ESCLUDI_EC}, {"NOVITA", &T::NOVITA}, {"ESAURITO", &T::ESAURITO}})
+            c.Component(nome, campo);
         return c;
     }();
     return c;
@@ -65,10 +136,56 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
       amb_(amb),
       cartelle_(ConnessioniAnni(amb_)),
       editor_(amb_.Record, GeneratoriMagazzino(amb_, *cartelle_)),
-      listini_(CampiListini()) {
+      listini_(CampiListini()),
+      tabellaVarianti_(CampiVarianti()),
+      lotti_(CampiLotti()) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsListini->SetDataSet(&listini_);
+    DsMatrice->SetDataSet(&matrice_);
+    DsVarianti->SetDataSet(&tabellaVarianti_);
+    DsLotti->SetDataSet(&lotti_);
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        taglie_ = Taglie(tr);
+        colori_ = Colori(tr);
+        altri_ = AltriAttributi(tr);
+        seriali_ = DefinizioniSeriali(tr);
+    });
+    Riempi(NuovaTaglia, taglie_);
+    Riempi(NuovoColore, colori_);
+    Riempi(NuovoAltro, altri_);
+    Riempi(NSERIE, seriali_);
+    SlotImmagine->SetItemIndex(0);
+    TabellaVarianti->AddColumn("CODA", "Cod. alfa", 90);
+    TabellaVarianti->AddColumn("CODN", "Cod. num", 100);
+    TabellaVarianti->AddColumn("ACQ", "P.zzo Acq.", 70);
+    TabellaVarianti->AddColumn("ID_M", "Magazzino", 60);
+    for (const char* c : {"TAGLIA", "COLORE", "ALTRO", "GIACENZA"}) {
+        TColumn& col = TabellaVarianti->AddColumn(c, c == std::string("TAGLIA")    ? "Taglia"
+                                                      : c == std::string("COLORE") ? "Colore"
+                                                      : c == std::string("ALTRO")  ? "Altro"
+                                                                                   : "Giacenza",
+                                                  60);
+        col.ReadOnly = true;
+    }
+    GrigliaLotti->AddColumn("LOTTO", "Lotto", 90);
+    GrigliaLotti->AddColumn("DATA", "Data", 70);
+    GrigliaLotti->AddColumn("NSERIE", "N°  Serie", 80);
+    GrigliaLotti->AddColumn("ALTRO", "Altro", 60);
+    GrigliaLotti->AddColumn("Q", "Giacenza", 60);
+    EtichetteAggiuntive();
+    // A double click opens the text as a web address or a document (allow-listed opener).
+    for (TEdit* e : {CHAR1, CHAR2, CHAR3}) {
+        e->OnDblClick = [this, e](TObject*) {
+            TShell s;
+            s.Messaggio = [this](const std::string&, const std::string& t) {
+                if (amb_.Record.Avviso) amb_.Record.Avviso(t);
+            };
+            ApriUrl(zel::Trim(e->Text()), s);
+        };
+    }
+    aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb_.Record.Connessione(), "AAA_AGG",
+                                                      "ID_AAA_AGG", "ID_AAA");
     cxUtility->SetItemIndex(0);
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lingue_ = Lingue(tr); });
     for (const TLingua& l : lingue_) Lingua->Items().Add(l.LINGUA);
@@ -79,7 +196,8 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 }
 
 TFArticoli::~TFArticoli() {
-    if (DsListini) DsListini->SetDataSet(nullptr);
+    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti})
+        if (d) d->SetDataSet(nullptr);
 }
 
 void TFArticoli::FormShow() { Mostra(0); }
@@ -135,6 +253,26 @@ void TFArticoli::Leggi() {
     for (std::size_t i = 0; i < righe.size() && !listini_.Eof(); ++i, listini_.Next())
         righe[i].SetLISTINO(listini_.FieldByName("LISTINO").AsCurrency().ToDouble());
     a.SetLISTINI(std::move(righe));
+    a.SetID_NSERIE(Scelta(NSERIE, seriali_));
+    a.SetCHAR1(CHAR1->Text());
+    a.SetCHAR2(CHAR2->Text());
+    a.SetCHAR3(CHAR3->Text());
+    auto data = [this](const std::string& t, const TDataNull& prima) -> TDataNull {
+        zel::TDateTime d;
+        if (zel::Trim(t).empty()) return std::nullopt;
+        if (zel::TryStrToDate(zel::Trim(t), d)) return d;
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Data non valida: " + t);
+        return prima;
+    };
+    a.SetDATA1(data(DATA1->Text(), a.DATA1()));
+    a.SetDATA2(data(DATA2->Text(), a.DATA2()));
+    a.SetNUMERIC1(zel::Trim(NUMERIC1->Text()).empty() ? 0 : static_cast<int>(std::strtol(NUMERIC1->Text().c_str(), nullptr, 10)));
+    a.SetLOGIC1(static_cast<std::int16_t>(LOGIC1->Checked() ? 1 : 0));
+    a.SetLOGIC2(static_cast<std::int16_t>(LOGIC2->Checked() ? 1 : 0));
+    a.SetESCLUDI_EC(static_cast<std::int16_t>(ESCLUDI_EC->Checked() ? 1 : 0));
+    a.SetNOVITA(static_cast<std::int16_t>(NOVITA->Checked() ? 1 : 0));
+    a.SetESAURITO(static_cast<std::int16_t>(ESAURITO->Checked() ? 1 : 0));
+    LeggiVarianti();
 }
 
 void TFArticoli::SalvaClick() {
@@ -145,8 +283,28 @@ void TFArticoli::SalvaClick() {
         Mostra(0);
         return;
     }
-    const int id = editor_.Salva();
+    // A parent's new category may go to its variants too, in the same save.
+    bool categoriaAiFigli = false;
+    const rAAA& a = editor_.Articolo();
+    if (!nuovo && a.ID_CAT() > 0) {
+        int prima = 0;
+        bool figli = false;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select Coalesce(ID_CAT, 0) From AAA Where ID_AAA = :A");
+            st.Set("A", a.ID_AAA());
+            if (st.Next()) prima = st.GetInt(0);
+        });
+        for (const TVariante& v : editor_.Varianti()) figli = figli || (v.ID_AAA > 0 && !v.Cancellata);
+        categoriaAiFigli = figli && prima != a.ID_CAT() &&
+                           (!amb_.Chiedi || amb_.Chiedi("Modificare la categoria anche negli articoli figli?"));
+    }
+    const int id = editor_.Salva([&](zel::db::Transaction& tr, int ID_AAA) {
+        aggiuntivi_->Salva(tr, ID_AAA);
+        if (categoriaAiFigli)
+            tr.Execute("Update AAA Set ID_CAT = :C Where ID_PADRE = :P", {{"C", editor_.Articolo().ID_CAT()}, {"P", ID_AAA}});
+    });
     if (id <= 0) return;
+    EShopAggiornaArticolo(id);
     if (!nuovo) SalvaLingua();
     if (nuovo && amb_.CopiaNuovoArticolo) amb_.CopiaNuovoArticolo(id);
     editor_.Carica(id);
@@ -157,8 +315,28 @@ void TFArticoli::SalvaClick() {
 void TFArticoli::CancellaClick() {
     if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
     if (amb_.Chiedi && !amb_.Chiedi("Cancellare l'articolo: " + editor_.Articolo().DES() + " ?")) return;
+    const int n = editor_.Articolo().N();
     editor_.Cancella();
-    MostraRecord();
+    EShopCancellaArticolo(editor_.Articolo().ID_AAA());
+    // On to the neighbouring item: the one before, else the one after.
+    int vicino = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const char* sql : {"Select First 1 ID_AAA From QAAA Where D = 0 And N < :N Order By N Desc",
+                                "Select First 1 ID_AAA From QAAA Where D = 0 And N > :N Order By N"}) {
+            zel::db::Statement st(tr, sql);
+            st.Set("N", n);
+            if (st.Next()) {
+                vicino = st.GetInt(0);
+                return;
+            }
+        }
+    });
+    if (vicino > 0) {
+        editor_.Carica(vicino);
+        MostraRecord();
+    } else {
+        MostraRecord();  // the last item: it stays shown, marked deleted
+    }
 }
 
 void TFArticoli::GiacenzaClick() {
@@ -256,6 +434,11 @@ void TFArticoli::CategoriaChange() {
     editor_.Articolo().SetID_CAT(i > 0 && i < static_cast<int>(categorie_.size()) ? categorie_[i] : 0);
 }
 
+void TFArticoli::Categoria1Change() {
+    const int i = Categoria1->ItemIndex();
+    editor_.Articolo().SetID_CAT1(i > 0 && i < static_cast<int>(categorie1_.size()) ? categorie1_[i] : 0);
+}
+
 void TFArticoli::MostraLingua() {
     const int i = Lingua->ItemIndex();
     linguaMostrata_ = i >= 0 && i < static_cast<int>(lingue_.size()) ? lingue_[i].ID_LING : -1;
@@ -351,6 +534,19 @@ void TFArticoli::MostraRecord() {
         }
     });
     Categoria->SetItemIndex(scelta);
+    Categoria1->Items().Clear();
+    Categoria1->Items().Add("");
+    categorie1_ = {0};
+    int scelta1 = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const TNodoCategoria& c : AlberoCategorie(tr)) {
+            if (!c.CAT1) continue;
+            if (c.ID_CAT == a.ID_CAT1()) scelta1 = static_cast<int>(categorie1_.size());
+            categorie1_.push_back(c.ID_CAT);
+            Categoria1->Items().Add(PercorsoCategoria(tr, c.ID_CAT));
+        }
+    });
+    Categoria1->SetItemIndex(scelta1);
     linguaMostrata_ = -1;
     if (Lingua->Items().Count() > 0) Lingua->SetItemIndex(0);
     mostrando_ = true;
@@ -360,6 +556,150 @@ void TFArticoli::MostraRecord() {
     const std::string foto = a.ID_AAA() > 0 ? CercaImmagineArticolo(amb_.Record.BmpDir, 1, a.ID_AAA()) : std::string();
     Immagine->SetCaption(foto.empty() ? "" : "Immagine: " + foto);
     MostraListini();
+    MostraVarianti();
+    MostraLotti();
+    MostraSeriale();
+    MostraImmagine();
+    CHAR1->SetText(a.CHAR1());
+    CHAR2->SetText(a.CHAR2());
+    CHAR3->SetText(a.CHAR3());
+    DATA1->SetText(a.DATA1() ? zel::DateToStr(*a.DATA1()) : std::string());
+    DATA2->SetText(a.DATA2() ? zel::DateToStr(*a.DATA2()) : std::string());
+    NUMERIC1->SetText(a.NUMERIC1() != 0 ? std::to_string(a.NUMERIC1()) : std::string());
+    LOGIC1->SetChecked(a.LOGIC1() == 1);
+    LOGIC2->SetChecked(a.LOGIC2() == 1);
+    ESCLUDI_EC->SetChecked(a.ESCLUDI_EC() == 1);
+    NOVITA->SetChecked(a.NOVITA() == 1);
+    ESAURITO->SetChecked(a.ESAURITO() == 1);
+    aggiuntivi_->Mostra(editor_.IsNuovo() ? 0 : a.ID_AAA());
+}
+
+void TFArticoli::MostraVarianti() {
+    const std::vector<TVariante>& figli = editor_.Varianti();
+    const TMatriceVarianti m = MatriceVarianti(figli);
+    zel::db::FieldDefs campi{{"Colori", zel::db::FieldType::String, 30}, {"Altro", zel::db::FieldType::String, 30}};
+    for (std::size_t t = 0; t < m.Taglie.size(); ++t)
+        campi.push_back({"T" + std::to_string(t), zel::db::FieldType::String, 20});
+    matrice_ = zel::db::Dataset(campi);
+    for (const TMatriceVarianti::Riga& r : m.Righe) {
+        std::vector<zel::db::Value> v{r.COLORE, r.ALTRO};
+        for (int i : r.Celle)
+            v.emplace_back(i < 0 ? std::string() : figli[static_cast<std::size_t>(i)].GIACENZA.ToFixed(2, ','));
+        matrice_.LoadRow(std::move(v));
+    }
+    matrice_.First();
+    GrigliaMatrice->ClearColumns();
+    GrigliaMatrice->AddColumn("Colori", "Colori", 80);
+    if (m.MostraAltro) GrigliaMatrice->AddColumn("Altro", "Altro", 70);
+    for (std::size_t t = 0; t < m.Taglie.size(); ++t)
+        GrigliaMatrice->AddColumn("T" + std::to_string(t), m.Taglie[t].TAGLIA, 50).Alignment = taCenter;
+    GrigliaMatrice->ColumnsChanged();
+
+    tabellaVarianti_.EmptyDataSet();
+    righeVarianti_.clear();
+    for (std::size_t i = 0; i < figli.size(); ++i) {
+        const TVariante& v = figli[i];
+        if (v.Cancellata || v.DaCancellare) continue;
+        righeVarianti_.push_back(static_cast<int>(i));
+        tabellaVarianti_.LoadRow({v.CODA, v.CODN, v.ACQ, v.ID_M > 0 ? zel::db::Value(v.ID_M) : zel::db::Value(),
+                                  v.TAGLIA, v.COLORE, v.ALTRO, v.GIACENZA});
+    }
+    tabellaVarianti_.First();
+}
+
+void TFArticoli::LeggiVarianti() {
+    if (tabellaVarianti_.State() == zel::db::DataSetState::Edit ||
+        tabellaVarianti_.State() == zel::db::DataSetState::Insert)
+        tabellaVarianti_.Post();
+    std::vector<TVariante>& figli = editor_.Varianti();
+    for (int r = 1; r <= tabellaVarianti_.RecordCount() && r <= static_cast<int>(righeVarianti_.size()); ++r) {
+        TVariante& v = figli[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])];
+        std::string coda, codn;
+        Currency acq;
+        int magazzino = 0;
+        tabellaVarianti_.ReadRow(r, [&](const zel::db::Dataset& d) {
+            coda = zel::UpperCase(d.FieldByName("CODA").AsString());
+            codn = d.FieldByName("CODN").AsString();
+            acq = d.FieldByName("ACQ").AsCurrency();
+            magazzino = d.FieldByName("ID_M").IsNull() ? 0 : d.FieldByName("ID_M").AsInteger();
+        });
+        if (coda != v.CODA || codn != v.CODN || acq != v.ACQ || magazzino != v.ID_M) {
+            v.CODA = coda;
+            v.CODN = codn;
+            v.ACQ = acq;
+            v.ID_M = magazzino;
+            v.Modificata = true;
+        }
+    }
+}
+
+void TFArticoli::AggiungiVarianteClick() {
+    LeggiVarianti();
+    TVariante v;
+    v.ID_TAGLIA = Scelta(NuovaTaglia, taglie_);
+    v.ID_COLORI = Scelta(NuovoColore, colori_);
+    v.ID_ALTRO = Scelta(NuovoAltro, altri_);
+    v.TAGLIA = NomeScelto(NuovaTaglia, taglie_);
+    v.COLORE = NomeScelto(NuovoColore, colori_);
+    v.ALTRO = NomeScelto(NuovoAltro, altri_);
+    const std::string errore = editor_.AggiungiVariante(std::move(v));
+    if (!errore.empty()) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(errore);
+        return;
+    }
+    MostraVarianti();
+    tabellaVarianti_.Last();
+    StatusBar1->SetSimpleText("Variante aggiunta: salvare l'articolo per registrarla");
+}
+
+void TFArticoli::EliminaVarianteClick() {
+    LeggiVarianti();
+    const int r = tabellaVarianti_.RecNo();
+    if (r < 1 || r > static_cast<int>(righeVarianti_.size())) return;
+    if (amb_.Chiedi && !amb_.Chiedi("cancellare la variante selezionata ?")) return;
+    TVariante& v = editor_.Varianti()[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])];
+    if (v.ID_AAA <= 0) {
+        // Never saved: it simply leaves the list.
+        editor_.Varianti().erase(editor_.Varianti().begin() + righeVarianti_[static_cast<std::size_t>(r - 1)]);
+    } else {
+        v.DaCancellare = true;
+    }
+    MostraVarianti();
+}
+
+void TFArticoli::GiacenzaVarianteClick() {
+    const int r = tabellaVarianti_.RecNo();
+    if (r < 1 || r > static_cast<int>(righeVarianti_.size())) return;
+    const int id = editor_.Varianti()[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])].ID_AAA;
+    if (id < 1) return;  // not saved yet
+    auto* f = dynamic_cast<TFRiepilogoGiacenza*>(CreaFinestraUnaVolta("TFRiepilogoGiacenza"));
+    if (!f) return;
+    f->Carica(id);
+    f->Show();
+}
+
+void TFArticoli::MostraLotti() {
+    lotti_.EmptyDataSet();
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    std::vector<TLottoArticolo> lotti;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lotti = LottiArticolo(tr, id); });
+    for (const TLottoArticolo& l : lotti) lotti_.LoadRow({l.LOTTO, l.DATA, l.NSERIE, l.ALTRO, l.Q});
+    lotti_.First();
+}
+
+void TFArticoli::MostraSeriale() {
+    const int id = editor_.Articolo().ID_NSERIE();
+    int scelta = 0;
+    for (std::size_t i = 0; i < seriali_.size(); ++i)
+        if (seriali_[i].ID == id) scelta = static_cast<int>(i) + 1;
+    NSERIE->SetItemIndex(scelta);
+    ESEMPIO->SetCaption(scelta > 0 ? TDbNserie(amb_.Record, id).ESEMPIO() : std::string());
+}
+
+void TFArticoli::NSERIEChange() {
+    editor_.Articolo().SetID_NSERIE(Scelta(NSERIE, seriali_));
+    MostraSeriale();
 }
 
 void TFArticoli::MostraListini() {
@@ -395,6 +735,101 @@ void TFArticoli::MostraListini() {
         GrigliaListini->Columns(2).Title = modo == TModoPrezzi::Sconto ? "Sconto" : "Ricarico";
         GrigliaListini->ColumnsChanged();
     }
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFArticoli::MostraImmagine() {
+    Foto->Picture().Clear();
+    LabFormato->SetCaption("");
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    const std::string file = CercaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, id);
+    if (file.empty()) return;
+    try {
+        Foto->Picture().LoadFromFile(file);
+    } catch (const std::exception& e) {
+        LabFormato->SetCaption(e.what());
+        return;
+    }
+    LabFormato->SetCaption(ControlloFormatoImmagine(file));
+}
+
+void TFArticoli::SlotImmagineChange() { MostraImmagine(); }
+
+void TFArticoli::CopiaArticoloClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (editor_.IsNuovo() || id < 1) return;
+    std::string testo;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = CopiaArticolo(tr, id); });
+    Clipboard().SetAsText(testo);
+    if (amb_.Record.Avviso) amb_.Record.Avviso("Articolo copiato in memoria");
+}
+
+void TFArticoli::IncollaArticoloClick() {
+    const std::string testo = Clipboard().AsText();
+    int id = 0;
+    try {
+        const TGeneratori gen = GeneratoriMagazzino(amb_, *cartelle_);
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { id = IncollaArticolo(tr, gen, testo); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    if (id >= 1) Mostra(id);
+}
+
+void TFArticoli::EtichetteAggiuntive() {
+    const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    if (!v) return;
+    auto metti = [](TLabel* l, const std::string& t) {
+        if (!zel::Trim(t).empty()) l->SetCaption(t);
+    };
+    metti(LabCHAR1, v->AAA_CHAR1());
+    metti(LabCHAR2, v->AAA_CHAR2());
+    metti(LabCHAR3, v->AAA_CHAR3());
+    metti(LabDATA1, v->AAA_DATA1());
+    metti(LabDATA2, v->AAA_DATA2());
+    metti(LabNUMERIC1, v->AAA_NUMERIC());
+    if (!zel::Trim(v->AAA_LOGIC1()).empty()) LOGIC1->SetCaption(v->AAA_LOGIC1());
+    if (!zel::Trim(v->AAA_LOGIC2()).empty()) LOGIC2->SetCaption(v->AAA_LOGIC2());
+}
+
+void TFArticoli::ApriImmagineClick() {
+    if (zel::Trim(DES->Text()).empty()) {
+        if (amb_.Record.Messaggio)
+            amb_.Record.Messaggio("Prima di scegliere un'immagine inserire la descrizione dell'articolo !");
+        return;
+    }
+    if (editor_.IsNuovo()) {
+        SalvaClick();  // the picture's name needs the item's key
+        if (editor_.IsNuovo()) return;
+    }
+    TOpenDialog d(this);
+    d.SetFilter(
+        "All (*.gif;*.jpg;*.jpeg;*.bmp;*.png)|*.gif;*.jpg;*.jpeg;*.bmp;*.png|GIF Image (*.gif)|*.gif|"
+        "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG(*.png)|*.png");
+    if (!d.Execute()) return;
+    try {
+        SalvaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(),
+                              d.FileName());
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    MostraImmagine();
+    const std::string prima = CercaImmagineArticolo(amb_.Record.BmpDir, 1, editor_.Articolo().ID_AAA());
+    Immagine->SetCaption(prima.empty() ? "" : "Immagine: " + prima);
+}
+
+void TFArticoli::CancellaImmagineClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    CancellaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, id);
+    MostraImmagine();
 }
 
 }  // namespace zelvora

@@ -4,6 +4,7 @@
 // (key, number and automatic barcode), soft-delete and recompute the stock; the
 // price rows follow the purchase price by the item's pricing mode.
 #include <memory>
+#include <vector>
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
@@ -13,9 +14,12 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
+
+class TAggiuntiviScheda;
 
 class TFArticoli : public TShapedForm {
 public:
@@ -25,11 +29,12 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr;
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnGiacenza = nullptr,
-              *BtnEan = nullptr, *BtnCassetto = nullptr;
+              *BtnEan = nullptr, *BtnCassetto = nullptr, *BtnCopiaArticolo = nullptr, *BtnIncollaArticolo = nullptr;
     zel::ui::TLabel* LabCancellato = nullptr;
     zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
                    *GIACENZA = nullptr;
     zel::ui::TComboBox* Categoria = nullptr;  // category paths, "" for none
+    zel::ui::TComboBox* Categoria1 = nullptr; // the second line: only categories on the e-shop
     zel::ui::TComboBox* Lingua = nullptr;
     zel::ui::TEdit* DesLingua = nullptr;
     zel::ui::TCheckBox* EstesaHtml = nullptr;
@@ -44,6 +49,29 @@ public:
     zel::ui::TDataSource* DsListini = nullptr;
     zel::ui::TDBGrid* GrigliaListini = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;
+    // Pages beside the main data: variants, batches, serial numbers, extra fields.
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagVarianti = nullptr, *PagMagazzino = nullptr, *PagDistinta = nullptr,
+                       *PagAggiuntivi = nullptr;
+    zel::ui::TDataSource *DsMatrice = nullptr, *DsVarianti = nullptr, *DsLotti = nullptr;
+    zel::ui::TDBGrid *GrigliaMatrice = nullptr, *TabellaVarianti = nullptr, *GrigliaLotti = nullptr;
+    zel::ui::TComboBox *NuovaTaglia = nullptr, *NuovoColore = nullptr, *NuovoAltro = nullptr;
+    ZelBitBtn *BtnAggiungiVariante = nullptr, *BtnEliminaVariante = nullptr, *BtnGiacenzaVariante = nullptr;
+    zel::ui::TComboBox* NSERIE = nullptr;  // serial-number definition, "" for none
+    zel::ui::TLabel* ESEMPIO = nullptr;    // its next serial
+    zel::ui::TScrollBox* sbAggiuntivi = nullptr;
+    // Spare fields, labelled with the company's names for them.
+    zel::ui::TLabel *LabCHAR1 = nullptr, *LabCHAR2 = nullptr, *LabCHAR3 = nullptr, *LabDATA1 = nullptr,
+                    *LabDATA2 = nullptr, *LabNUMERIC1 = nullptr;
+    zel::ui::TEdit *CHAR1 = nullptr, *CHAR2 = nullptr, *CHAR3 = nullptr, *DATA1 = nullptr, *DATA2 = nullptr,
+                   *NUMERIC1 = nullptr;
+    zel::ui::TCheckBox *LOGIC1 = nullptr, *LOGIC2 = nullptr, *ESCLUDI_EC = nullptr, *NOVITA = nullptr,
+                       *ESAURITO = nullptr;
+    zel::ui::TTabSheet* PagImmagini = nullptr;
+    zel::ui::TComboBox* SlotImmagine = nullptr;  // picture 1..3
+    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr;
+    zel::ui::TLabel* LabFormato = nullptr;
+    zel::ui::TImage* Foto = nullptr;
 
     void FormShow();
     void PrimoClick();
@@ -71,24 +99,46 @@ public:
     // from their discounts.
     void UfficialeExit();
     void CategoriaChange();
+    void Categoria1Change();
     // Another language: the shown one is stored first, then the new one is read.
     void LinguaChange();
     // ESTESA_FORMATO: the memo edits the HTML text (1) or the plain one (0).
     void EstesaFormatoClick();
+    // A child of the chosen size, colour and attribute (written by the save).
+    void AggiungiVarianteClick();
+    // Marks the child on the current row of the table deleted, after asking.
+    void EliminaVarianteClick();
+    // The stock detail of the child on the current row of the table.
+    void GiacenzaVarianteClick();
+    void NSERIEChange();
+    // The saved item to the clipboard; a new item from an item on the clipboard.
+    void CopiaArticoloClick();
+    void IncollaArticoloClick();
+    void SlotImmagineChange();
+    // Chooses a file for the picture slot shown and stores it in the picture folder.
+    void ApriImmagineClick();
+    void CancellaImmagineClick();
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
     TEditorArticolo& Editor() { return editor_; }
+    TAggiuntiviScheda& Aggiuntivi() { return *aggiuntivi_; }
 
 private:
     void Vai(const char* sql);
     void Leggi();        // fields -> record
     void MostraRecord(); // record -> fields
     void MostraListini();
+    void MostraVarianti();
+    void MostraLotti();
+    void MostraSeriale();
+    void MostraImmagine();
+    void EtichetteAggiuntive();
+    void LeggiVarianti();
     int ListinoUfficiale();
     void MostraLingua();
     void SalvaLingua();
-    std::vector<int> categorie_;
+    std::vector<int> categorie_, categorie1_;
     std::vector<TLingua> lingue_;
     int linguaMostrata_ = -1;
     TDescrizioneLingua descrizione_;  // being edited
@@ -98,6 +148,10 @@ private:
     std::unique_ptr<TConnessioniCartelle> cartelle_;
     TEditorArticolo editor_;
     zel::db::Dataset listini_;
+    zel::db::Dataset matrice_, tabellaVarianti_, lotti_;
+    std::vector<int> righeVarianti_;  // position in the editor's list of each table row
+    std::vector<TNomeVariante> taglie_, colori_, altri_, seriali_;
+    std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
 };
 
 }  // namespace zelvora

@@ -1,5 +1,8 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 
+#include "app/stock/U_AppuntiMagazzino.h"
+#include "platform/ui/Clipboard.h"
+
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FEtichetteCarico.h"
 
@@ -28,7 +31,12 @@ zel::db::FieldDefs CampiRighe() {
             {"LISTINO", zel::db::FieldType::Numeric, 0, 4},
             {"SCONTO", zel::db::FieldType::String, 8},
             {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
-            {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4}};
+            {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
+            {"LOTTO", zel::db::FieldType::String, 30},
+            {"LOTTODATA", zel::db::FieldType::String, 10},
+            {"LOTTONSERIE", zel::db::FieldType::String, 30},
+            {"LOTTOALTRO", zel::db::FieldType::String, 30},
+            {"RIFORDINE", zel::db::FieldType::String, 60}};
 }
 
 int IndiceTipo(const std::string& cs) {
@@ -49,11 +57,11 @@ const TWindowClass& TFCaricoMerci::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCaricoMerci", zel::forms::U_FCaricoMerci, "TShapedForm");
         c.On("FormShow", &T::FormShow).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
-            .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick).On("StampaClick", &T::StampaClick)
+            .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick).On("StampaClick", &T::StampaClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
             .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
-            .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette).Component("BtnStampa", &T::BtnStampa)
+            .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette).Component("BtnStampa", &T::BtnStampa).Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
             .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
             .Component("Tipo", &T::Tipo).Component("AggiornaListini", &T::AggiornaListini).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
             .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
@@ -109,6 +117,11 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
     Griglia->AddColumn("SCONTO", "Sconto", 60);
     Griglia->AddColumn("PREZZO", "Prezzo", 70);
     Griglia->AddColumn("IMPONIBILE", "Imponibile", 90);
+    Griglia->AddColumn("LOTTO", "Lotto", 80);
+    Griglia->AddColumn("LOTTODATA", "Lotto data", 70);
+    Griglia->AddColumn("LOTTONSERIE", "N° serie", 80);
+    Griglia->AddColumn("LOTTOALTRO", "Lotto altro", 70);
+    Griglia->AddColumn("RIFORDINE", "Rif. ordine", 200);
 }
 
 TFCaricoMerci::~TFCaricoMerci() {
@@ -281,11 +294,54 @@ void TFCaricoMerci::Mostra() {
             const std::string des = st.Next() && !st.IsNull(0) ? st.GetString(0) : std::string();
             const Currency imponibile = r.QUAN * r.PREZZO;
             totale += imponibile;
-            righe_.LoadRow({r.ID_AAA, des, r.QUAN, r.ID_M, r.LISTINO, r.SCONTO, r.PREZZO, imponibile});
+            std::string lotto, data, nserie, altro, ordine;
+            if (r.ID_LOTTO > 0) {
+                zel::db::Statement l(tr, "Select LOTTO, DATA, NSERIE, ALTRO From LOTTO Where ID_LOTTO = :L");
+                l.Set("L", r.ID_LOTTO);
+                if (l.Next()) {
+                    lotto = l.GetString(0);
+                    if (!l.IsNull(1)) data = zel::DateToStr(l.GetDateTime(1));
+                    nserie = l.GetString(2);
+                    altro = l.GetString(3);
+                }
+            }
+            if (r.ID_ORDFDET > 0) ordine = zel::StringReplace(RiferimentoOrdine(tr, r.ID_ORDFDET), "\r\n", " ", zel::rfReplaceAll);
+            righe_.LoadRow({r.ID_AAA, des, r.QUAN, r.ID_M, r.LISTINO, r.SCONTO, r.PREZZO, imponibile, lotto, data, nserie,
+                            altro, ordine});
         }
     });
     righe_.First();
     TOT_IMPONIBILE->SetText(totale.ToFixed(amb_.Decimali, ','));
+}
+
+void TFCaricoMerci::CopiaClick() {
+    const int id = carico_.Testata().ID_CARICO;
+    if (carico_.IsNuovo() || id < 1) return;
+    std::string testo;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = CopiaCarico(tr, id); });
+    zel::ui::Clipboard().SetAsText(testo);
+    if (amb_.Record.Avviso) amb_.Record.Avviso("Carico copiato in memoria");
+}
+
+void TFCaricoMerci::IncollaClick() {
+    const std::string testo = zel::ui::Clipboard().AsText();
+    const std::string domanda = DomandaIncolla(TipoAppunti(testo));
+    if (domanda.empty()) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Nessun documento da incollare");
+        return;
+    }
+    if (amb_.Chiedi && !amb_.Chiedi(domanda)) return;
+    Leggi();
+    int n = 0;
+    try {
+        n = carico_.IncollaRighe(testo);
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    zel::ui::Clipboard().SetAsText("");  // pasted once, as the paste dialog offers by default
+    Mostra();
+    StatusBar1->SetSimpleText(std::to_string(n) + " righe incollate: salvare il carico");
 }
 
 }  // namespace zelvora

@@ -22,7 +22,7 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCaricoMerci.zfm
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr, *BtnStampa = nullptr,
-              *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
+              *BtnCopia = nullptr, *BtnIncolla = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
     zel::ui::TComboBox* Tipo = nullptr;
     zel::ui::TCheckBox* AggiornaListini = nullptr;  // the next row's "Aggiorno listini?"
     zel::ui::TDateTimePicker* DATDOC = nullptr;
@@ -41,6 +41,10 @@ public:
     void EtichetteClick();
     // The receipt's print window ("Report Carico").
     void StampaClick();
+    // The saved receipt to the clipboard; rows of a copied receipt, supplier
+    // order or sales document appended to this one (saved with it).
+    void CopiaClick();
+    void IncollaClick();
     void TipoChange();
     void FornitoreExit();
     void AggiungiClick();

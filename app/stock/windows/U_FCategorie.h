@@ -10,6 +10,7 @@
 #include "app/stock/U_Categorie.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -24,12 +25,30 @@ public:
     zel::ui::TTreeList* Albero = nullptr;
     zel::ui::TEdit *D_BREVE = nullptr, *D_LUNGA = nullptr;
     zel::ui::TCheckBox* Ecommerce = nullptr;
+    zel::ui::TComboBox* OrdinaPer = nullptr;  // "Inserimento" (by place), "Descrizione"
+    zel::ui::TComboBox* Lingua = nullptr;  // the language of the descriptions shown and typed
+    zel::ui::TLabel* LabImmagine = nullptr;
+    zel::ui::TImage* Immagine = nullptr;
+    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr, *BtnSu = nullptr, *BtnGiu = nullptr,
+              *BtnRendiCategoria = nullptr, *BtnSelezionaSotto = nullptr;
 
     void NuovaClick();
     void NuovaSottoClick();
     void CancellaClick();
     void SalvaClick();
     void FormClose(zel::ui::TCloseAction& Action);
+    void LinguaChange();
+    void OrdinaPerChange();
+    // The focused category's picture: chosen from a file, or deleted after asking.
+    void ApriImmagineClick();
+    void CancellaImmagineClick();
+    // The category changes place with its previous or next sibling; both are sent to the e-shop.
+    void SuClick();
+    void GiuClick();
+    // A subcategory of a top-level category becomes a top-level one.
+    void RendiCategoriaClick();
+    // A category on the e-shop puts its subcategories there too.
+    void SelezionaSottoClick();
 
     // Reloads the tree and focuses the category (0: the first).
     void Carica(int focus = 0);
@@ -37,6 +56,10 @@ public:
 
 private:
     void Nuova(bool sotto);
+    void MostraImmagine();
+    void Sposta(bool su);
+    int lingua_ = 0;
+    std::vector<int> lingue_;
     TAmbienteMagazzino amb_;
     std::vector<TNodoCategoria> nodi_;
 };

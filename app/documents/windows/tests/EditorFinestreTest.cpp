@@ -12,6 +12,7 @@
 #include "app/reports/windows/U_PivaPop.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FListinoCliente.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -650,3 +651,34 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
 }
 
 }  // namespace
+
+// "Listini" shows the customer's view of the current row's item, as the program
+// wires it; pressed again it closes the view.
+TEST_F(EditorFinestre, TheListiniButtonOpensTheCustomersViewOfTheRowsItem) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, ACQ, RICARICO, D) VALUES (501, 501, 'VT01', 'Vite', 22, 2, 0, 0)");
+        t.Commit();
+    }
+    zelvora::TAmbienteMagazzino m;
+    m.Record.Dati = &dati;
+    zelvora::ImpostaAmbienteMagazzino(m);
+    zelvora::RegistraFinestreMagazzino();
+    a.Listini = zelvora::ApriChiudiListinoCliente;
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    f->RigaArticolo->UserSetText("501");
+    f->RigaQuantita->SetText("1");
+    f->BtnAggiungiRiga->Click();
+    f->BtnListini->Click();
+    auto* v = dynamic_cast<zelvora::TFListinoCliente*>(zelvora::IstanzaFinestra("TFListinoCliente"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->paramC, 8);
+    EXPECT_EQ(v->paramA, 501);
+    EXPECT_EQ(v->LabArticolo->Caption().find("VT01"), 0u);
+    f->BtnListini->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFListinoCliente"), nullptr);
+}

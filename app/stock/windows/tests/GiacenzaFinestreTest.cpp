@@ -3,9 +3,16 @@
 // transfer, the correction, the history edit, the valuation, the stock check and
 // the comparison with the year before write what their rules say.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
+#include "app/svcclient/ZWH.Hosting.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
@@ -17,11 +24,15 @@
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
@@ -348,6 +359,15 @@ TEST_F(Finestre, DescriptionsByLanguageAndTheCategoryPicker) {
     ed->CategoriaChange();
     ed->BtnSalva->Click();
     EXPECT_EQ(Valore(0, "SELECT ID_CAT FROM AAA WHERE ID_AAA = 10"), "502");
+    // The second line offers only the categories on the e-shop.
+    Esegui(0, {"UPDATE CAT SET CAT1 = 1 WHERE ID_CAT = 502"});
+    ed->Mostra(10);
+    ASSERT_EQ(ed->Categoria1->Items().Count(), 2);
+    EXPECT_EQ(ed->Categoria1->Items()[1], "Casa->Cucina");
+    ed->Categoria1->SetItemIndex(1);
+    ed->Categoria1Change();
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ID_CAT1 FROM AAA WHERE ID_AAA = 10"), "502");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
@@ -409,3 +429,488 @@ TEST_F(Finestre, CategoryTreeBuildsDeletesAndSurvivesALoop) {
 }
 
 }  // namespace
+
+TEST_F(Finestre, VariantsSerialAndExtraFieldsAreSavedWithTheItem) {
+    Esegui(0, {"INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ORD) VALUES (1, 'S', 1)",
+               "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ORD) VALUES (2, 'M', 2)",
+               "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (1, 'Rosso')",
+               "INSERT INTO NSERIE (ID_NSERIE, FISSA, LUNG, RIEMP, N, DES) VALUES (1, 'SN', 6, '0', 7, 'Matricole')",
+               "ALTER TABLE AAA_AGG ADD NOTA VARCHAR(20)"});
+    zelvora::TFArticoli* ed = Editor();
+    ASSERT_EQ(ed->GrigliaMatrice->ColumnCount(), 1);  // no children: the colour column alone
+    EXPECT_EQ(ed->GrigliaMatrice->RowCount(), 0);
+    // Two sizes of one colour; the same combination again is refused.
+    for (int taglia : {1, 2, 1}) {
+        ed->NuovaTaglia->SetItemIndex(taglia);
+        ed->NuovoColore->SetItemIndex(1);
+        ed->BtnAggiungiVariante->Click();
+    }
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_NE(avvisi[0].find("esiste già"), std::string::npos);
+    avvisi.clear();
+    ASSERT_EQ(ed->TabellaVarianti->RowCount(), 2);
+    ASSERT_TRUE(ed->TabellaVarianti->UserEditCell(0, 0, "vite-s"));
+    ASSERT_TRUE(ed->TabellaVarianti->UserEditCell(1, 2, "3,5"));
+    ASSERT_TRUE(ed->TabellaVarianti->UserEditCell(1, 3, "2"));
+    ASSERT_FALSE(ed->TabellaVarianti->CanEditCell(4));  // the size is the child's identity
+    ed->NSERIE->SetItemIndex(1);
+    ed->NSERIEChange();
+    EXPECT_EQ(ed->ESEMPIO->Caption(), "SN0007");
+    ASSERT_EQ(ed->Aggiuntivi().Caselle().size(), 1u);
+    ed->Aggiuntivi().Caselle()[0]->SetText("scaffale 3");
+    ed->CHAR1->SetText("blu");
+    ed->DATA1->SetText("15/03/2026");
+    ed->LOGIC1->SetChecked(true);
+    ed->NOVITA->SetChecked(false);
+    ed->BtnSalva->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+
+    EXPECT_EQ(Valore(0, "SELECT ID_PADRE FROM AAA WHERE ID_AAA = 10"), "0");
+    EXPECT_EQ(Valore(0, "SELECT ID_NSERIE FROM AAA WHERE ID_AAA = 10"), "1");
+    EXPECT_EQ(Valore(0, "SELECT NOTA FROM AAA_AGG WHERE ID_AAA = 10"), "scaffale 3");
+    EXPECT_EQ(Valore(0, "SELECT CHAR1 || '/' || CAST(DATA1 AS VARCHAR(10)) || '/' || LOGIC1 || '/' || COALESCE(NOVITA, 0) "
+                        "FROM AAA WHERE ID_AAA = 10"),
+              "blu/2026-03-15/1/0");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND D = 0"), "2");
+    EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_PADRE = 10 AND ID_TAGLIA = 1"), "VITE-S");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS VARCHAR(20)) || '/' || ID_M FROM AAA WHERE ID_PADRE = 10 AND ID_TAGLIA = 2"),
+              "3.50000/2");
+    // Each child has a price row at 0 for every default list, nothing else of the parent.
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LISTINI_AAA L JOIN AAA A ON A.ID_AAA = L.ID_AAA WHERE A.ID_PADRE = 10"),
+              std::to_string(2 * std::stoi(Valore(0, "SELECT COUNT(*) FROM NOME_LISTINI WHERE PREDEFINITO = 1"))));
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LISTINI_AAA L JOIN AAA A ON A.ID_AAA = L.ID_AAA "
+                        "WHERE A.ID_PADRE = 10 AND L.LISTINO <> 0"), "0");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND DES IS NOT NULL"), "0");
+
+    // Reread: one colour row, a column per size; a deleted child leaves the table
+    // at the save and keeps its cell in the matrix.
+    ed->Mostra(10);
+    ASSERT_EQ(ed->GrigliaMatrice->ColumnCount(), 3);
+    EXPECT_EQ(ed->GrigliaMatrice->Columns(1).TitleCaption(), "S");
+    EXPECT_EQ(ed->GrigliaMatrice->CellText(0, 0), "Rosso");
+    EXPECT_EQ(ed->Aggiuntivi().Caselle()[0]->Text(), "scaffale 3");
+    EXPECT_EQ(ed->NSERIE->ItemIndex(), 1);
+    // A child's stock detail: a child without movements has no history.
+    ed->TabellaVarianti->SetRow(0);
+    ed->BtnGiacenzaVariante->Click();
+    auto* g = dynamic_cast<zelvora::TFRiepilogoGiacenza*>(zelvora::IstanzaFinestra("TFRiepilogoGiacenza"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Storia().RecordCount(), 0);
+    // A new category for the parent goes to its children when the user agrees.
+    Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, ORDINE) VALUES (501, -1, 1)",
+               "INSERT INTO CAT_DES (ID_CAT, ID_LING, D_BREVE) VALUES (501, 0, 'Casa')"});
+    ed->Mostra(10);
+    ed->Categoria->SetItemIndex(1);
+    ed->CategoriaChange();
+    ed->BtnSalva->Click();
+    EXPECT_EQ(domande.back(), "Modificare la categoria anche negli articoli figli?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND ID_CAT = 501"), "2");
+    ed->TabellaVarianti->SetRow(1);
+    ed->BtnEliminaVariante->Click();
+    EXPECT_EQ(domande.back(), "cancellare la variante selezionata ?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND D = 1"), "0");  // not before the save
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND D = 1 AND ID_TAGLIA = 2"), "1");
+    ed->Mostra(10);
+    EXPECT_EQ(ed->TabellaVarianti->RowCount(), 1);
+    EXPECT_EQ(ed->GrigliaMatrice->ColumnCount(), 3);
+    // A spare text opens as an address only through the allow-list: a script is refused.
+    avvisi.clear();
+    ed->CHAR1->SetText("javascript:alert(1)");
+    ed->CHAR1->DblClick();
+    EXPECT_EQ(avvisi.size(), 1u);
+}
+
+TEST_F(Finestre, AFailingExtraFieldUndoesTheWholeSave) {
+    Esegui(0, {"INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ORD) VALUES (1, 'S', 1)",
+               "ALTER TABLE AAA_AGG ADD PEZZI INTEGER"});
+    zelvora::TFArticoli* ed = Editor();
+    ed->NuovaTaglia->SetItemIndex(1);
+    ed->BtnAggiungiVariante->Click();
+    ed->DES->SetText("Vite lunga");
+    ed->Aggiuntivi().Caselle()[0]->SetText("tanti");
+    ed->BtnSalva->Click();
+    ASSERT_EQ(messaggi.size(), 1u);
+    EXPECT_NE(messaggi[0].find("PEZZI"), std::string::npos) << messaggi[0];
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10"), "0");
+    EXPECT_EQ(Valore(0, "SELECT DES FROM AAA WHERE ID_AAA = 10"), "Vite");
+    // The child waits in the editor for the corrected save.
+    ed->Aggiuntivi().Caselle()[0]->SetText("12");
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10"), "1");
+    EXPECT_EQ(Valore(0, "SELECT PEZZI FROM AAA_AGG WHERE ID_AAA = 10"), "12");
+}
+
+TEST_F(Finestre, TheStockPageListsTheItemsBatches) {
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA, NSERIE) VALUES (70, 10, 'L-2026-1', '2026-02-01', 'X1')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA) VALUES (71, 10, 'L-2026-2', '2026-03-01')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) VALUES (900, 10, 'CM', 4, 1, 1, 70)"});
+    zelvora::TFArticoli* ed = Editor();
+    ASSERT_EQ(ed->GrigliaLotti->RowCount(), 2);
+    EXPECT_EQ(ed->GrigliaLotti->CellText(0, 0), "L-2026-1");
+    EXPECT_EQ(ed->GrigliaLotti->CellText(0, 1), "01/02/2026");
+    EXPECT_NE(ed->GrigliaLotti->CellText(0, 4).find('4'), std::string::npos);
+    EXPECT_NE(ed->GrigliaLotti->CellText(1, 4).find('0'), std::string::npos);  // an empty batch is listed too
+}
+
+TEST_F(Finestre, APictureChosenForASlotReplacesItsFilesInThePictureFolder) {
+    namespace fs = std::filesystem;
+    const fs::path cartella = fs::temp_directory_path() / ("zel_foto_" + std::to_string(::getpid()));
+    fs::remove_all(cartella);
+    fs::create_directories(cartella / "origine");
+    const std::string bmp = (cartella / "origine" / "vite.bmp").string();
+    TBitmap(4, 3, 0xFFFF0000u).SaveToFile(bmp);
+    const std::string png = (cartella / "origine" / "Vite.PNG").string();
+    {
+        std::ofstream f(png, std::ios::binary);
+        f << "\x89PNG\r\n\x1a\n";
+    }
+    a.Record.BmpDir = cartella.string() + "/";
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto scelte = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(scelte);
+    zelvora::TFArticoli* ed = Editor();
+    auto byte0 = [](const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        const int primo = f.get();
+        return std::make_pair(primo, f.get());
+    };
+
+    // A bitmap is stored as JPEG under the slot's name.
+    scelte->Answers = {bmp};
+    ed->BtnApriImmagine->Click();
+    ASSERT_TRUE(fs::exists(cartella / "A1000010.jpg"));
+    EXPECT_EQ(byte0(cartella / "A1000010.jpg"), std::make_pair(0xFF, 0xD8));
+    EXPECT_EQ(ed->LabFormato->Caption(), "");
+    EXPECT_FALSE(ed->Foto->Picture().Empty());
+    // A PNG replaces it; its extension is stored in lower case, so it is found again.
+    scelte->Answers = {png};
+    ed->BtnApriImmagine->Click();
+    EXPECT_FALSE(fs::exists(cartella / "A1000010.jpg"));
+    EXPECT_TRUE(fs::exists(cartella / "A1000010.png"));
+    EXPECT_EQ(ed->LabFormato->Caption(), "Formato immagine non idoneo per internet");
+    // Choosing the slot's own file again keeps it.
+    scelte->Answers = {(cartella / "A1000010.png").string()};
+    ed->BtnApriImmagine->Click();
+    EXPECT_TRUE(fs::exists(cartella / "A1000010.png"));
+    // The second slot is separate; deleting empties only the slot shown.
+    ed->SlotImmagine->SetItemIndex(1);
+    ed->SlotImmagineChange();
+    EXPECT_TRUE(ed->Foto->Picture().Empty());
+    scelte->Answers = {bmp};
+    ed->BtnApriImmagine->Click();
+    ed->BtnCancellaImmagine->Click();
+    EXPECT_FALSE(fs::exists(cartella / "A2000010.jpg"));
+    EXPECT_TRUE(fs::exists(cartella / "A1000010.png"));
+    // Without a description nothing is asked.
+    ed->DES->SetText(" ");
+    ed->BtnApriImmagine->Click();
+    EXPECT_EQ(messaggi.back(), "Prima di scegliere un'immagine inserire la descrizione dell'articolo !");
+    EXPECT_EQ(scelte->Asked.size(), 4u);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    SetFileDialogPort(nullptr);
+    fs::remove_all(cartella);
+}
+
+// The item card and the category window tell the e-shop through the program's
+// worker connection; a stand-in worker child records what reaches it.
+TEST_F(Finestre, TheItemCardAndTheCategoriesTellTheEShopThroughTheWorker) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/zelzwhXXXXXX";
+    const fs::path cartella = ::mkdtemp(tmpl);
+    const fs::path out = cartella / "fake.txt";
+    ZWH::Hosting::TIZwhConnectionOptions o(4, "u", "p", "");
+    o.SetZelRoot(ZEL_FAKE_ZWH_DIR);
+    o.AdditionalOptions["FAKEZWH_OUT"] = out.string();
+    ZWH::Hosting::TRZwhConnection& worker = ZWH::Hosting::TRZwhConnection::Program();
+    worker = ZWH::Hosting::TRZwhConnection::Create(std::move(o), [](std::function<void()> passo) { passo(); });
+
+    zelvora::TFArticoli* ed = Editor();
+    ed->DES->SetText("Vite M3");
+    ed->BtnSalva->Click();
+    ed->BtnNuovo->Click();
+    ed->DES->SetText("Dado");
+    ed->BtnSalva->Click();
+    const int dado = ed->Editor().Articolo().ID_AAA();
+    ed->BtnCancella->Click();
+    EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), 10);  // on to the item before
+    auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
+    ASSERT_NE(f, nullptr);
+    f->BtnNuova->Click();  // a new category is sent only when it is saved
+    f->D_BREVE->SetText("Casa");
+    f->BtnSalva->Click();
+    const int casa = f->Corrente();
+    f->BtnNuovaSotto->Click();
+    f->D_BREVE->SetText("Cucina");
+    f->Ecommerce->SetChecked(true);
+    f->BtnSalva->Click();  // the flag climbs to Casa: both are sent
+    const int cucina = f->Corrente();
+    f->BtnCancella->Click();
+    // The worker reads its requests in order: once this one is answered the
+    // earlier ones are on record.
+    worker.GetCommerce().UpsertArticolo(0).GetTask(true).Wait();
+    worker = ZWH::Hosting::TRZwhConnection();
+
+    std::vector<std::string> richieste;
+    std::ifstream in(out);
+    const std::string prefisso = "ZWH.Zel2Commerce.Internals.ZwhCommerceService.";
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("in: ", 0) != 0) continue;
+        const auto p = l.find(prefisso);
+        if (p != std::string::npos) richieste.push_back(l.substr(p + prefisso.size(), l.size() - p - prefisso.size() - 1));
+    }
+    const auto c = [](const char* op, const char* campo, int id) {
+        return std::string(op) + "\":{\"" + campo + "\":" + std::to_string(id) + "}";
+    };
+    EXPECT_EQ(richieste, (std::vector<std::string>{
+                             c("UpsertArticolo", "idArticolo", 10), c("UpsertArticolo", "idArticolo", dado),
+                             c("DeleteArticolo", "idArticolo", dado), c("UpsertCategoria", "idCategoria", casa),
+                             c("UpsertCategoria", "idCategoria", cucina), c("UpsertCategoria", "idCategoria", casa),
+                             c("DeleteCategoria", "idCategoria", cucina), c("UpsertArticolo", "idArticolo", 0)}));
+    fs::remove_all(cartella);
+}
+
+TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA, NSERIE) VALUES (70, 10, 'L-1', '2026-01-02', 'S9')",
+               "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT) VALUES (80, 7, 12, '2026-01-05')",
+               "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN) VALUES (81, 80, 10, 6)",
+               "UPDATE CARICO_DET SET ID_LOTTO = 70, ID_ORDFDET = 81 WHERE ID_CARICO = 900"});
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    fc->Apri(900);
+    // The row shows its batch and the supplier order it comes from.
+    ASSERT_EQ(fc->Griglia->RowCount(), 1);
+    EXPECT_EQ(fc->Griglia->CellText(0, 7), "L-1");
+    EXPECT_EQ(fc->Griglia->CellText(0, 8), "02/01/2026");
+    EXPECT_EQ(fc->Griglia->CellText(0, 9), "S9");
+    EXPECT_EQ(fc->Griglia->CellText(0, 11), "Fornitore: Ferramenta Srl  n° 12 del: 05/01/2026  Ordinato: 6,00");
+
+    fc->BtnCopia->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Carico copiato in memoria"}));
+    avvisi.clear();
+    const std::string copiato = Clipboard().AsText();
+    EXPECT_EQ(copiato.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CARICO_MERCE>\r\n<CARICO>\r\n", 0), 0u);
+    EXPECT_NE(copiato.find("<cs><![CDATA[CM]]></cs>"), std::string::npos);
+    EXPECT_NE(copiato.find("<quan>10,0000</quan>"), std::string::npos);
+
+    // Into a new unload: the rows take its kind (and sign) and keep the batch;
+    // the link to the supplier order stays with the original row.
+    fc->BtnNuovo->Click();
+    const auto& tipi = zelvora::TipiCarico();
+    fc->Tipo->SetItemIndex(static_cast<int>(std::find(tipi.begin(), tipi.end(), "S") - tipi.begin()));
+    fc->TipoChange();
+    fc->NDOC->SetText("6");
+    fc->BtnIncolla->Click();
+    EXPECT_EQ(domande.back(), "Incollare righe carico merce?");
+    ASSERT_EQ(fc->Griglia->RowCount(), 1);
+    fc->BtnSalva->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    const std::string nuovo = Valore(0, "SELECT ID_CARICO FROM CARICO WHERE ID_CARICO <> 900");
+    ASSERT_NE(nuovo, "");
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN AS VARCHAR(20)) || '/' || ID_LOTTO || '/' || COALESCE(ID_ORDFDET, 0) "
+                        "FROM CARICO_DET WHERE ID_CARICO = " + nuovo),
+              "-10.0000/70/0");
+    // Pasted once: the clipboard is empty now.
+    fc->BtnIncolla->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Nessun documento da incollare"}));
+
+    // A supplier order's item rows (not its free-text ones) come with the item's warehouse.
+    Clipboard().SetAsText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ORDINE_FORNITORE>\r\n<ORDF>\r\n\r\n</ORDF>\r\n<ORDFDET>\r\n"
+        "<row>\r\n<id_ordfdet>1</id_ordfdet><id_ord>1</id_ord><id_aaa>10</id_aaa><id_cli></id_cli><id_lotto></id_lotto>"
+        "<quan>4,0000</quan><prezzo>1,50000</prezzo>\r\n\r\n</row>\r\n"
+        "<row>\r\n<id_ordfdet>2</id_ordfdet><id_ord>1</id_ord><id_aaa>-3</id_aaa>\r\n\r\n</row>\r\n"
+        "</ORDFDET>\r\n</ORDINE_FORNITORE>\r\n");
+    fc->BtnIncolla->Click();
+    EXPECT_EQ(domande.back(), "Incollare righe ordine fornitore?");
+    ASSERT_EQ(fc->Griglia->RowCount(), 2);
+    EXPECT_EQ(fc->Griglia->CellText(1, 2), "1");  // the item's warehouse
+}
+
+TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
+    namespace fs = std::filesystem;
+    const fs::path cartella = fs::temp_directory_path() / ("zel_cat_" + std::to_string(::getpid()));
+    fs::remove_all(cartella);
+    fs::create_directories(cartella / "origine");
+    const std::string bmp = (cartella / "origine" / "casa.bmp").string();
+    TBitmap(5, 4).SaveToFile(bmp);
+    const std::string gif = (cartella / "origine" / "casa.GIF").string();
+    {
+        std::ofstream f(gif, std::ios::binary);
+        f.write("GIF89a\x07\x00\x03\x00", 10);
+    }
+    a.Record.BmpDir = cartella.string() + "/";
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto scelte = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(scelte);
+    Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, ORDINE, CAT1) VALUES (501, -1, 1, 0)",
+               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (9001, 501, 0, 'Casa')",
+               "INSERT INTO CAT (ID_CAT, PADRE, ORDINE, CAT1) VALUES (502, -1, 2, 0)",
+               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (9002, 502, 0, 'Garage')"});
+    auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_GE(f->Lingua->Items().Count(), 2);
+    EXPECT_EQ(f->D_BREVE->Text(), "Casa");
+    // In the second language the category is there without a description; typing one adds its row.
+    f->Lingua->SetItemIndex(1);
+    f->LinguaChange();
+    ASSERT_EQ(f->Corrente(), 501);
+    EXPECT_EQ(f->D_BREVE->Text(), "");
+    f->D_BREVE->SetText("Home");
+    f->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT D_BREVE FROM CAT_DES WHERE ID_CAT = 501 AND ID_LING = 1"), "Home");
+    EXPECT_EQ(Valore(0, "SELECT D_BREVE FROM CAT_DES WHERE ID_CAT = 501 AND ID_LING = 0"), "Casa");
+    f->Lingua->SetItemIndex(0);
+    f->LinguaChange();
+    EXPECT_EQ(f->D_BREVE->Text(), "Casa");
+    // Moving a category down swaps its place with the next sibling; at the end nothing moves.
+    f->Lingua->SetItemIndex(0);
+    f->Carica(501);
+    f->BtnGiu->Click();
+    EXPECT_EQ(f->Albero->Root().Items(0)->Data, 502u);
+    EXPECT_EQ(f->Corrente(), 501);
+    f->BtnGiu->Click();
+    EXPECT_EQ(f->Albero->Root().Items(1)->Data, 501u);
+    f->BtnSu->Click();
+    EXPECT_EQ(f->Albero->Root().Items(0)->Data, 501u);
+    // Keys written by other means: the next category still gets a free one.
+    f->BtnNuovaSotto->Click();
+    const int cucina = f->Corrente();
+    EXPECT_GT(cucina, 502);
+    f->BtnNuovaSotto->Click();
+    const int pentole = f->Corrente();
+    // On the e-shop, Casa takes its whole subtree along.
+    Esegui(0, {"UPDATE CAT SET CAT1 = 1 WHERE ID_CAT = 501"});
+    f->Carica(501);
+    f->BtnSelezionaSotto->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CAT WHERE CAT1 = 1 AND ID_CAT IN (" + std::to_string(cucina) + ", " +
+                            std::to_string(pentole) + ")"),
+              "2");
+    // "Rendi categoria" lifts a second-level category only.
+    f->Carica(pentole);
+    f->BtnRendiCategoria->Click();
+    EXPECT_EQ(Valore(0, "SELECT PADRE FROM CAT WHERE ID_CAT = " + std::to_string(pentole)), std::to_string(cucina));
+    f->Carica(cucina);
+    f->BtnRendiCategoria->Click();
+    EXPECT_EQ(Valore(0, "SELECT PADRE FROM CAT WHERE ID_CAT = " + std::to_string(cucina)), "-1");
+    // Sorted by description the places do not count, and nothing can be moved.
+    f->Carica(501);
+    f->BtnGiu->Click();
+    EXPECT_EQ(f->Albero->Root().Items(0)->Data, 502u);
+    f->OrdinaPer->SetItemIndex(1);
+    f->OrdinaPerChange();
+    EXPECT_EQ(f->Albero->Root().Items(0)->Data, 501u);
+    EXPECT_FALSE(f->BtnSu->Enabled());
+    f->OrdinaPer->SetItemIndex(0);
+    f->OrdinaPerChange();
+    f->Carica(501);
+
+    // A picture chosen replaces the category's earlier one, whatever its format.
+    scelte->Answers = {bmp};
+    f->BtnApriImmagine->Click();
+    EXPECT_TRUE(fs::exists(cartella / "CAT501.bmp"));
+    EXPECT_EQ(f->LabImmagine->Caption(), "Immagine  5 x 4");
+    scelte->Answers = {gif};
+    f->BtnApriImmagine->Click();
+    EXPECT_FALSE(fs::exists(cartella / "CAT501.bmp"));
+    EXPECT_TRUE(fs::exists(cartella / "CAT501.gif"));
+    EXPECT_EQ(f->LabImmagine->Caption(), "Immagine  7 x 3");
+    f->BtnCancellaImmagine->Click();
+    EXPECT_EQ(domande.back(), "Sei sicuro di voler eliminare l'immagine?");
+    EXPECT_FALSE(fs::exists(cartella / "CAT501.gif"));
+    EXPECT_TRUE(f->Immagine->Picture().Empty());
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    SetFileDialogPort(nullptr);
+    fs::remove_all(cartella);
+}
+
+// The sales document's "Listini" button opens the customer's view of the row's
+// item; pressed again it closes it.
+TEST_F(Finestre, TheCustomerPriceListViewMarksTheCustomersListsAndItsLastPrices) {
+    Esegui(0, {"INSERT INTO IVA (ID_IVA, ALIVA, IV_A) VALUES (900, 22, 'Iva 22')",
+               "UPDATE AAA SET ID_IVA = 900, CODA = 'VT', RICARICO = 0 WHERE ID_AAA = 10",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0)",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (51, 'Ingrosso', 0)",
+               "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9050, 50, 10, 10)",
+               "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9051, 51, 10, 0)",
+               "INSERT INTO CCC (ID_CLI, RAG, ID_LISTINO, ID_LISTINO2) VALUES (300, 'Rossi', 50, 50)",
+               "INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+               "INSERT INTO AAA_FOR (ID_AAA_FOR, ID_AAA, ID_FOR, CODF, ACQ) VALUES (1, 10, 7, 'F-10', 2)",
+               "INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, ALFADOC, DATDOC, ID_TIPODOC) VALUES (700, 300, 4, '/B', '2026-02-01', 7)",
+               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, PREZZO, PREZZOIVATO, CS) VALUES (7001, 700, 10, 9.5, 11.59, 'P')",
+               "INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC, ID_TIPODOC) VALUES (701, 300, 5, '2026-03-01', 7)",
+               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, PREZZO, PREZZOIVATO, CS) VALUES (7011, 701, 10, 9, 10.98, 'P')"});
+    zelvora::ApriChiudiListinoCliente(300, 10, 701, 0);
+    auto* f = dynamic_cast<zelvora::TFListinoCliente*>(zelvora::IstanzaFinestra("TFListinoCliente"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->LabModo->Caption(), "Ricarico");
+    EXPECT_EQ(f->Acquisto->Text(), "2,00");
+    std::map<std::string, std::vector<std::string>> righe;
+    for (int r = 0; r < f->gListini->RowCount(); ++r)
+        righe[f->gListini->CellText(r, 2)] = {f->gListini->CellText(r, 1), f->gListini->CellText(r, 3),
+                                              f->gListini->CellText(r, 6)};
+    ASSERT_EQ(righe.count("Negozio"), 1u);
+    EXPECT_EQ(righe["Negozio"][0], "Pr. & Sec.");
+    EXPECT_NE(righe["Negozio"][1].find("10"), std::string::npos);
+    EXPECT_NE(righe["Negozio"][2].find("400"), std::string::npos);  // markup on 2.00
+    EXPECT_EQ(righe["Ingrosso"][0], "");
+    EXPECT_EQ(righe["Ingrosso"][2].find_first_not_of("0,."), std::string::npos);  // no price, no markup
+    // The document being edited is left out of the last prices.
+    ASSERT_EQ(f->gUltimiPrezzi->RowCount(), 1);
+    EXPECT_EQ(f->gUltimiPrezzi->CellText(0, 1), "4/B");
+    ASSERT_EQ(f->gCodF->RowCount(), 1);
+    EXPECT_EQ(f->gCodF->CellText(0, 3), "Ferramenta Srl");
+    // With the year before: its documents too (one has the key of the document
+    // being edited here, and still counts), newest first.
+    Esegui(1, {"INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC, ID_TIPODOC) VALUES (701, 300, 9, '2025-11-01', 7)",
+               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, PREZZO, PREZZOIVATO, CS) VALUES (7011, 701, 10, 8, 9.76, 'P')"});
+    f->DocAnnoPrecedente->SetChecked(true);
+    f->DocAnnoPrecedenteClick();
+    ASSERT_EQ(f->gUltimiPrezzi->RowCount(), 2);
+    EXPECT_EQ(f->gUltimiPrezzi->CellText(0, 1), "4/B");
+    EXPECT_EQ(f->gUltimiPrezzi->CellText(1, 1), "9");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    // VAT-inclusive prices: 10 at 22 % is 12,20.
+    f->SetIvaInc(1);
+    EXPECT_EQ(f->gListini->Columns(3).TitleCaption(), "Prezzo Ivato");
+    EXPECT_EQ(f->LabAcquisto->Caption(), "Prezzo Acquisto Ivato");
+    bool trovato = false;
+    for (int r = 0; r < f->gListini->RowCount(); ++r)
+        trovato = trovato || f->gListini->CellText(r, 3).find("12,2") != std::string::npos;
+    EXPECT_TRUE(trovato);
+    f->SetIvaInc(2);  // changes nothing
+    EXPECT_EQ(f->gListini->Columns(3).TitleCaption(), "Prezzo Ivato");
+    zelvora::ApriChiudiListinoCliente(300, 10, 701, 0);
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFListinoCliente"), nullptr);
+}
+
+TEST_F(Finestre, AnItemCopiedIsPastedAsANewItemWithoutStock) {
+    Esegui(0, {"UPDATE AAA SET CODA = 'VT', ACQ = 2, CHAR1 = 'a<b' WHERE ID_AAA = 10",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0)",
+               "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9050, 50, 10, 3.5)"});
+    zelvora::TFArticoli* ed = Editor();
+    ed->BtnCopiaArticolo->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Articolo copiato in memoria"}));
+    ed->BtnIncollaArticolo->Click();
+    const int nuovo = ed->Editor().Articolo().ID_AAA();
+    ASSERT_GT(nuovo, 0);
+    ASSERT_NE(nuovo, 10);
+    const std::string k = std::to_string(nuovo);
+    EXPECT_EQ(Valore(0, "SELECT DES || '/' || CODA || '/' || CHAR1 || '/' || CAST(ACQ AS VARCHAR(20)) || '/' || "
+                        "CAST(GIACENZA AS VARCHAR(20)) || '/' || CASSA FROM AAA WHERE ID_AAA = " + k),
+              "Vite/VT/a<b/2.00000/0.0000/1");
+    EXPECT_NE(Valore(0, "SELECT N FROM AAA WHERE ID_AAA = " + k), Valore(0, "SELECT N FROM AAA WHERE ID_AAA = 10"));
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS VARCHAR(20)) FROM LISTINI_AAA WHERE ID_LISTINO = 50 AND ID_AAA = " + k),
+              "3.50000");
+    // Its warehouses come along, empty; the original keeps its stock.
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM GIACENZA WHERE GIACENZA <> 0 AND ID_AAA = " + k), "0");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM GIACENZA WHERE ID_AAA = " + k),
+              Valore(0, "SELECT COUNT(*) FROM GIACENZA WHERE ID_AAA = 10"));
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS VARCHAR(20)) FROM AAA WHERE ID_AAA = 10"), "10.0000");
+    // A receipt on the clipboard is not an item: nothing is created.
+    Clipboard().SetAsText("<?xml version=\"1.0\"?>\r\n<CARICO_MERCE>\r\n</CARICO_MERCE>\r\n");
+    ed->BtnIncollaArticolo->Click();
+    EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), nuovo);
+    EXPECT_EQ(avvisi.size(), 1u);
+}

@@ -91,6 +91,21 @@ int main(int argc, char** argv) {
                 Record("commerce: " + p.ToString());
             },
             std::string(ServicePrefix) + "UpsertArticolo");
+        o.Map<TIZwhCommerceServiceDeleteArticoloParams>(
+            [](const ISetcTransactionContextPtr&, const TIZwhCommerceServiceDeleteArticoloParams& p) {
+                Record("commerce: " + p.ToString());
+            },
+            std::string(ServicePrefix) + "DeleteArticolo");
+        o.Map<TIZwhCommerceServiceUpsertCategoriaParams>(
+            [](const ISetcTransactionContextPtr&, const TIZwhCommerceServiceUpsertCategoriaParams& p) {
+                Record("commerce: " + p.ToString());
+            },
+            std::string(ServicePrefix) + "UpsertCategoria");
+        o.Map<TIZwhCommerceServiceDeleteCategoriaParams>(
+            [](const ISetcTransactionContextPtr&, const TIZwhCommerceServiceDeleteCategoriaParams& p) {
+                Record("commerce: " + p.ToString());
+            },
+            std::string(ServicePrefix) + "DeleteCategoria");
         // Collecting stores an order and tells the parent, before answering.
         o.Map<TIZwhCommerceServiceCollectOrdiniParams>(
             [](const ISetcTransactionContextPtr& ctx, const TIZwhCommerceServiceCollectOrdiniParams& p) {

@@ -1,0 +1,35 @@
+#pragma once
+// The pictures of an item: three slots stored as files in the company's picture
+// folder under the names of NomeImmagineArticolo. A chosen file replaces every
+// file of its slot; GIF, JPEG (.jpg) and PNG are kept as they are, other formats
+// are stored as a JPEG of quality 80.
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace zelvora {
+
+// Every file of the slot, whatever its extension, is deleted.
+void CancellaImmagineArticolo(const std::string& cartella, int slot, int ID_AAA);
+
+// Stores `sorgente` as the slot's picture and returns the stored file. The file
+// is read before the slot is emptied, so choosing the slot's own file again
+// loses nothing. A file that cannot be read or converted raises
+// std::runtime_error with the reason and leaves the slot as it was.
+std::string SalvaImmagineArticolo(const std::string& cartella, int slot, int ID_AAA, const std::string& sorgente);
+
+// A category's picture: "CAT" + key + extension in the same folder, looked for
+// as .jpg, .jpeg, .gif, .bmp. A chosen file keeps its format; the category's
+// other picture files go, so the loader finds the new one.
+std::string CercaImmagineCategoria(const std::string& cartella, int ID_CAT);
+std::string SalvaImmagineCategoria(const std::string& cartella, int ID_CAT, const std::string& sorgente);
+void CancellaImmagineCategoria(const std::string& cartella, int ID_CAT);
+
+// Width and height read from a JPEG, GIF, PNG or BMP file's header; nothing
+// when the file is not one of them or is cut short.
+std::optional<std::pair<int, int>> DimensioniImmagine(const std::string& file);
+
+// The warning for a picture the e-shop cannot show ("" when it can).
+std::string ControlloFormatoImmagine(const std::string& file);
+
+}  // namespace zelvora

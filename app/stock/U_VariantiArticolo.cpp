@@ -1,0 +1,170 @@
+#include "app/stock/U_VariantiArticolo.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "platform/core/DateTime.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace zelvora {
+
+std::vector<TVariante> LeggiVarianti(zel::db::Transaction& tr, int ID_PADRE) {
+    std::vector<TVariante> r;
+    zel::db::Statement st(tr,
+                          "Select A.ID_AAA, Coalesce(A.ID_TAGLIA, 0), Coalesce(A.ID_COLORI, 0), Coalesce(A.ID_ALTRO, 0),"
+                          " T.TAGLIA, C.COLORE, L.ALTRO, A.CODA, A.CODN, Coalesce(A.GIACENZA, 0), Coalesce(A.D, 0),"
+                          " Coalesce(A.ACQ, 0), Coalesce(A.ID_M, 0)"
+                          " From AAA A Left Join TAGLIE T On T.ID_TAGLIA = A.ID_TAGLIA"
+                          " Left Join COLORI C On C.ID_COLORI = A.ID_COLORI"
+                          " Left Join ALTRO L On L.ID_ALTRO = A.ID_ALTRO"
+                          " Where A.ID_PADRE = :P Order By A.ID_TAGLIA, A.ID_COLORI, A.ID_ALTRO, A.ID_AAA");
+    st.Set("P", ID_PADRE);
+    while (st.Next()) {
+        TVariante v;
+        v.ID_AAA = st.GetInt(0);
+        v.ID_TAGLIA = st.GetInt(1);
+        v.ID_COLORI = st.GetInt(2);
+        v.ID_ALTRO = st.GetInt(3);
+        v.TAGLIA = st.GetString(4);
+        v.COLORE = st.GetString(5);
+        v.ALTRO = st.GetString(6);
+        v.CODA = st.GetString(7);
+        v.CODN = st.GetString(8);
+        v.GIACENZA = st.GetCurrency(9);
+        v.Cancellata = st.GetInt(10) == 1;
+        v.ACQ = st.GetCurrency(11);
+        v.ID_M = st.GetInt(12);
+        r.push_back(std::move(v));
+    }
+    return r;
+}
+
+TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli) {
+    TMatriceVarianti m;
+    std::map<int, std::size_t> colonna;
+    std::map<std::pair<int, int>, std::size_t> riga;
+    std::vector<std::pair<int, int>> chiaviRighe;
+    std::map<int, bool> altri;
+    for (const TVariante& v : figli) {
+        if (v.ID_AAA > 0 && colonna.emplace(v.ID_TAGLIA, m.Taglie.size()).second)
+            m.Taglie.push_back({v.ID_TAGLIA, v.TAGLIA});
+        if (v.ID_AAA > 0) altri[v.ID_ALTRO] = true;
+    }
+    // Rows in colour, attribute order; names from the first child that has them.
+    std::map<std::pair<int, int>, std::pair<std::string, std::string>> nomi;
+    for (const TVariante& v : figli)
+        if (v.ID_AAA > 0) nomi.emplace(std::make_pair(v.ID_COLORI, v.ID_ALTRO), std::make_pair(v.COLORE, v.ALTRO));
+    for (const auto& [k, n] : nomi) {
+        riga[k] = m.Righe.size();
+        TMatriceVarianti::Riga r;
+        r.ID_COLORI = k.first;
+        r.ID_ALTRO = k.second;
+        r.COLORE = n.first;
+        r.ALTRO = n.second;
+        r.Celle.assign(m.Taglie.size(), -1);
+        m.Righe.push_back(std::move(r));
+    }
+    for (std::size_t i = 0; i < figli.size(); ++i) {
+        const TVariante& v = figli[i];
+        if (v.ID_AAA <= 0) continue;
+        m.Righe[riga[{v.ID_COLORI, v.ID_ALTRO}]].Celle[colonna[v.ID_TAGLIA]] = static_cast<int>(i);
+    }
+    m.MostraAltro = altri.size() > 1;
+    return m;
+}
+
+namespace {
+std::vector<TNomeVariante> Voci(zel::db::Transaction& tr, const char* sql) {
+    std::vector<TNomeVariante> r;
+    zel::db::Statement st(tr, sql);
+    while (st.Next()) r.push_back({st.GetInt(0), st.GetString(1)});
+    return r;
+}
+}  // namespace
+
+std::vector<TNomeVariante> Taglie(zel::db::Transaction& tr) {
+    return Voci(tr, "Select ID_TAGLIA, TAGLIA From TAGLIE Order By ORD, TAGLIA");
+}
+std::vector<TNomeVariante> Colori(zel::db::Transaction& tr) {
+    return Voci(tr, "Select ID_COLORI, COLORE From COLORI Order By COLORE");
+}
+std::vector<TNomeVariante> AltriAttributi(zel::db::Transaction& tr) {
+    return Voci(tr, "Select ID_ALTRO, ALTRO From ALTRO Order By ALTRO");
+}
+std::vector<TNomeVariante> DefinizioniSeriali(zel::db::Transaction& tr) {
+    return Voci(tr, "Select ID_NSERIE, DES From NSERIE Order By ID_NSERIE");
+}
+
+std::string ControllaNuovaVariante(const std::vector<TVariante>& figli, const TVariante& nuova) {
+    if (nuova.ID_TAGLIA <= 0 && nuova.ID_COLORI <= 0 && nuova.ID_ALTRO <= 0)
+        return "Scegliere la taglia, il colore o l'attributo della variante.";
+    for (const TVariante& v : figli)
+        if (!v.Cancellata && !v.DaCancellare && v.ID_TAGLIA == nuova.ID_TAGLIA && v.ID_COLORI == nuova.ID_COLORI &&
+            v.ID_ALTRO == nuova.ID_ALTRO)
+            return "La variante " + nuova.TAGLIA + " " + nuova.COLORE + " " + nuova.ALTRO + " esiste già.";
+    return {};
+}
+
+bool SalvaVarianti(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADRE, std::vector<TVariante>& figli) {
+    bool vivi = false;
+    for (TVariante& v : figli) {
+        if (v.DaCancellare) {
+            if (v.ID_AAA > 0) tr.Execute("Update AAA Set D = 1 Where ID_AAA = :ID", {{"ID", v.ID_AAA}});
+            v.Cancellata = true;
+            v.DaCancellare = false;
+            continue;
+        }
+        if (v.ID_AAA <= 0) {
+            int chiave = gen.Connessione ? newID_AAA(gen, tr) : 0;
+            if (chiave < 1) chiave = Pk(tr, "ID_AAA");
+            auto nullo = [](int id) { return id > 0 ? zel::db::Value(id) : zel::db::Value(); };
+            tr.Execute(
+                "Insert Into AAA (ID_AAA, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, CODA, CODN, ACQ, ID_M, GIACENZA, D)"
+                " Values (:ID, :P, :T, :C, :A, :CODA, :CODN, :ACQ, :M, 0, 0)",
+                {{"ID", chiave}, {"P", ID_PADRE}, {"T", nullo(v.ID_TAGLIA)}, {"C", nullo(v.ID_COLORI)},
+                 {"A", nullo(v.ID_ALTRO)}, {"CODA", v.CODA}, {"CODN", v.CODN}, {"ACQ", v.ACQ},
+                 {"M", nullo(v.ID_M)}});
+            std::vector<int> liste;
+            {
+                zel::db::Statement st(tr, "Select ID_LISTINO From NOME_LISTINI Where PREDEFINITO = 1 Order By ID_LISTINO");
+                while (st.Next()) liste.push_back(st.GetInt(0));
+            }
+            for (int l : liste)
+                tr.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) Values (:K, :L, 0, :A)",
+                           {{"K", Pk(tr, "ID_LISTINI_AAA")}, {"L", l}, {"A", chiave}});
+            v.ID_AAA = chiave;
+            v.Modificata = false;
+        } else if (v.Modificata) {
+            tr.Execute("Update AAA Set CODA = :CODA, CODN = :CODN, ACQ = :ACQ, ID_M = :M Where ID_AAA = :ID",
+                       {{"CODA", v.CODA},
+                        {"CODN", v.CODN},
+                        {"ACQ", v.ACQ},
+                        {"M", v.ID_M > 0 ? zel::db::Value(v.ID_M) : zel::db::Value()},
+                        {"ID", v.ID_AAA}});
+            v.Modificata = false;
+        }
+        vivi = vivi || !v.Cancellata;
+    }
+    return vivi;
+}
+
+std::vector<TLottoArticolo> LottiArticolo(zel::db::Transaction& tr, int ID_AAA) {
+    std::vector<TLottoArticolo> r;
+    zel::db::Statement st(tr, "Select ID_LOTTO, LOTTO, DATA, NSERIE, ALTRO, Q From GEN_LOTTO(:ID)");
+    st.Set("ID", ID_AAA);
+    while (st.Next()) {
+        TLottoArticolo l;
+        l.ID_LOTTO = st.GetInt(0);
+        l.LOTTO = st.GetString(1);
+        if (!st.IsNull(2)) l.DATA = zel::DateToStr(st.GetDateTime(2));
+        l.NSERIE = st.GetString(3);
+        l.ALTRO = st.GetString(4);
+        l.Q = st.GetCurrency(5);
+        r.push_back(std::move(l));
+    }
+    return r;
+}
+
+}  // namespace zelvora

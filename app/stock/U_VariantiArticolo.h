@@ -1,0 +1,85 @@
+#pragma once
+// The variants of an item (children rows of AAA by ID_PADRE) as the item editor
+// shows and edits them: the stock matrix (a column per size, a row per colour and
+// third attribute), the plain list of the live children, new children with a
+// price row at 0 per default list, codes changed and children marked deleted,
+// all written in the editor's save transaction. Also the item's batches and the
+// serial-number definitions it may use.
+#include <string>
+#include <vector>
+
+#include "app/core/U_ZelFunctionChiavi.h"
+#include "platform/core/Currency.h"
+
+namespace zel::db {
+class Transaction;
+}
+
+namespace zelvora {
+
+struct TVariante {
+    int ID_AAA = 0;  // 0: added, not saved yet
+    int ID_TAGLIA = 0, ID_COLORI = 0, ID_ALTRO = 0;
+    std::string TAGLIA, COLORE, ALTRO;
+    std::string CODA, CODN;
+    zel::Currency ACQ;  // purchase price
+    int ID_M = 0;       // warehouse
+    zel::Currency GIACENZA;
+    bool Cancellata = false;  // D = 1 in the database
+    bool Modificata = false;  // codes, purchase price or warehouse changed in the editor
+    bool DaCancellare = false;
+};
+
+// Every child of the item, deleted ones included, by size, colour, attribute.
+std::vector<TVariante> LeggiVarianti(zel::db::Transaction& tr, int ID_PADRE);
+
+struct TMatriceVarianti {
+    struct Taglia {
+        int ID_TAGLIA = 0;
+        std::string TAGLIA;
+    };
+    struct Riga {
+        int ID_COLORI = 0, ID_ALTRO = 0;
+        std::string COLORE, ALTRO;
+        std::vector<int> Celle;  // a child's position in the list per size, -1 when none
+    };
+    std::vector<Taglia> Taglie;
+    std::vector<Riga> Righe;
+    bool MostraAltro = false;  // more than one distinct third attribute
+};
+// Sizes in the order the children bring them; rows by colour then attribute.
+// Deleted children keep their cell.
+TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli);
+
+// A name list (sizes, colours, third attributes) for the pickers.
+struct TNomeVariante {  // also serial-number definitions
+    int ID = 0;
+    std::string Nome;
+};
+std::vector<TNomeVariante> Taglie(zel::db::Transaction& tr);
+std::vector<TNomeVariante> Colori(zel::db::Transaction& tr);
+std::vector<TNomeVariante> AltriAttributi(zel::db::Transaction& tr);
+
+// The error text when a live child with the same size, colour and attribute is
+// already in the list, "" otherwise.
+std::string ControllaNuovaVariante(const std::vector<TVariante>& figli, const TVariante& nuova);
+
+// Writes the editor's changes to the children of `ID_PADRE`: new ones (key from
+// newID_AAA, the parent link, size, colour, attribute, codes, purchase price and
+// warehouse, one price row at 0 per default list), changed codes, purchase
+// prices and warehouses, children marked deleted (D = 1).
+// Returns whether the item has live children afterwards.
+bool SalvaVarianti(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADRE, std::vector<TVariante>& figli);
+
+// A batch of the item with its remaining quantity.
+struct TLottoArticolo {
+    int ID_LOTTO = 0;
+    std::string LOTTO, DATA, NSERIE, ALTRO;  // DATA as dd/mm/yyyy
+    zel::Currency Q;
+};
+std::vector<TLottoArticolo> LottiArticolo(zel::db::Transaction& tr, int ID_AAA);
+
+// The serial-number definitions (NSERIE) by key.
+std::vector<TNomeVariante> DefinizioniSeriali(zel::db::Transaction& tr);
+
+}  // namespace zelvora
