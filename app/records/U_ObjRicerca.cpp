@@ -222,7 +222,18 @@ void TRicerca::CaricaDefinizione() {
         colonne_.push_back({f.CAMPO, f.ALIAS, f.IDRICERCAD, !(f.PK == 1 && f.MOSTRA == 0)});
     }
     scelta_ = scelte_.empty() ? 0 : scelte_.front().Valore;
-    if (scelta_ != 0) CaricaCampo(scelta_);
+    CaricaCampo(scelta_ != 0 ? scelta_ : CampoIntelligente(id_minuscolo_));
+}
+
+// A definition with the intelligent mode on may name no field for a kind of
+// character: the first field offered searches then, never an empty column.
+int TRicerca::CampoIntelligente(int chiave) const {
+    if (chiave != 0)
+        for (const TCampoRicerca& f : campi_)
+            if (f.IDRICERCAD == chiave) return chiave;
+    for (const TCampoRicerca& f : campi_)
+        if (f.RICERCA == 1) return f.IDRICERCAD;
+    return 0;
 }
 
 TCampoRicerca TRicerca::LeggiCampo(int idricercad) {
@@ -321,7 +332,7 @@ TRicerca::TParti TRicerca::Parti() {
 }
 
 TQueryRicerca TRicerca::QueryElenco() {
-    if (scelta_ == 0 && id_minuscolo_ != 0) CaricaCampo(id_minuscolo_);
+    if (scelta_ == 0) CaricaCampo(CampoIntelligente(id_minuscolo_));
     TParti p = Parti();
     TQueryRicerca q{p.testa, std::move(p.params)};
     for (std::size_t i = 0; i < p.filtri.size(); ++i) q.sql += (i ? " And " : " Where ") + p.filtri[i];

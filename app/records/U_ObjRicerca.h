@@ -152,6 +152,7 @@ private:
     };
     TParti Parti();
     void CaricaCampo(int idricercad);
+    int CampoIntelligente(int chiave) const;
     TCampoRicerca LeggiCampo(int idricercad);
     std::string Nome(const std::string& tabella, const std::string& colonna) const;
     std::string Da(zel::db::Params& params);
