@@ -280,6 +280,7 @@ TColumn& TDBGrid::AddColumn(std::string fieldName, std::string title, int width)
 }
 
 void TDBGrid::MoveColumn(int from, int to) {
+    HideEditor(false, false);
     if (columns_.empty()) columns_ = EffectiveColumns();  // the automatic columns become the grid's own
     int n = static_cast<int>(columns_.size());
     if (from < 0 || from >= n || to < 0 || to >= n) throw std::out_of_range("grid column out of range");
@@ -338,6 +339,7 @@ bool TDBGrid::UserEditCell(int row, int col, std::string_view text) {
 }
 
 void TDBGrid::ClearColumns() {
+    HideEditor(false, false);
     columns_.clear();
     ColumnsChanged();
 }
@@ -428,16 +430,73 @@ void TDBGrid::ScrolledRow() {
     int r = Row();
     if (r != lastRow_) {
         lastRow_ = r;
+        HideEditor(false, false);  // the editor belongs to the row left (a post took its text)
         Changed(Prop::ItemIndex);
     }
 }
 
 void TDBGrid::UserCellClick(int row, int col) {
+    if (editor_ && editor_->Visible() && (row != Row() || col != editor_->Column())) HideEditor(true, false);
     SetRow(row);
     if (col >= 0 && col < ColumnCount()) {
         selectedCol_ = col;
         if (OnCellClick) OnCellClick(Columns(col));
+        if (ImmediateEditor && Row() == row) ShowEditor(col);
     }
+}
+
+namespace {
+bool ColonnaPopup(const TColumn& c) { return c.RepositoryItem && c.RepositoryItem->Kind() == ekPopup; }
+}  // namespace
+
+TGridPopupEdit* TDBGrid::InplaceEditor() const { return editor_ && editor_->Visible() ? editor_ : nullptr; }
+
+bool TDBGrid::ShowEditor(int col, std::string_view typed) {
+    if (hiding_ || col < 0 || col >= ColumnCount() || !ColonnaPopup(Columns(col)) || !CanEditCell(col) || Row() < 0)
+        return false;
+    if (editor_ && editor_->Visible() && editor_->Column() != col) HideEditor(true, false);
+    if (!editor_) {
+        editor_ = new TGridPopupEdit(this);
+        editor_->SetName("InplaceEditor");
+        editor_->SetParent(this);
+    }
+    const TColumn& c = Columns(col);
+    selectedCol_ = col;
+    editor_->Bind(col, DataSource(), c.FieldName, c.RepositoryItem);
+    // Over the cell: titles and indicator first, then the visible columns before it.
+    int x = (options_ & dgIndicator) ? 12 : 0;
+    for (int i = 0; i < col; ++i)
+        if (Columns(i).Visible) x += Columns(i).Width;
+    const int y = ((options_ & dgTitles) ? 20 : 0) + Row() * 18;
+    editor_->SetBounds(x, y, c.Width, 18);
+    editor_->SetVisible(true);
+    if (editor_->CanFocus() && ParentForm()) editor_->SetFocus();
+    if (!typed.empty()) editor_->UserSetText(typed);
+    Changed(Prop::Style);
+    return true;
+}
+
+void TDBGrid::HideEditor(bool commit, bool refocus) {
+    if (!editor_ || !editor_->Visible() || hiding_) return;
+    hiding_ = true;
+    ScopeGuard fine([this] { hiding_ = false; });
+    if (commit && editor_->Modified()) {
+        if (!editor_->ValidateEdit()) return;  // the message was shown; the text stays to be corrected
+        editor_->Commit();  // through the field link: OnEditValueChanged decides
+        if (editor_->DroppedDown()) return;  // the check dropped it down: the user goes on there
+    }
+    if (editor_->DroppedDown()) editor_->CloseUp();
+    editor_->Reset();
+    const bool aveva = editor_->Focused();
+    editor_->SetVisible(false);
+    if (aveva && refocus && CanFocus()) SetFocus();
+    Changed(Prop::Style);
+}
+
+void TDBGrid::KeyPress(char32_t& key) {
+    if (key < 0x20 || key == 0x7F || InplaceEditor()) return;
+    if (selectedCol_ < 0 || selectedCol_ >= ColumnCount() || !ColonnaPopup(Columns(selectedCol_))) return;
+    if (ShowEditor(selectedCol_, Utf8Char(key))) key = 0;
 }
 
 void TDBGrid::UserTitleClick(int col) {

@@ -282,6 +282,56 @@ void TDBPopupEdit::CommitEdit() {
     if (link_.Modified()) link_.UpdateData();
 }
 
+// ------------------------------------------------------------ grid cell editor
+
+TGridPopupEdit::TGridPopupEdit(TDBGrid* grid) : TDBPopupEdit(grid), grid_(grid) {
+    SetVisible(false);
+    // Whatever writes the typed text (leaving, Enter, a post of the row) asks the grid first.
+    link_.OnUpdateData = [this, scrivi = std::move(link_.OnUpdateData)] {
+        bool accept = true;
+        if (column_ >= 0 && column_ < grid_->ColumnCount() && grid_->OnEditValueChanged)
+            grid_->OnEditValueChanged(this, grid_->Columns(column_), accept);
+        // The handler may have written the record itself, which reloaded this text.
+        if (accept && link_.Modified() && scrivi) scrivi();
+    };
+}
+
+TGridPopupEdit::~TGridPopupEdit() { MarkDestroying(); }
+
+void TGridPopupEdit::Bind(int column, TDataSource* source, std::string_view field, TEditRepositoryItem* item) {
+    column_ = column;
+    SetRepositoryItem(item);
+    SetDataSource(source);
+    SetDataField(field);
+}
+
+void TGridPopupEdit::KeyDown(Word& key, TShiftState shift) {
+    if (column_ >= 0 && grid_->OnEditKeyDown) grid_->OnEditKeyDown(this, grid_->Columns(column_), key, shift);
+    if (key == 0) return;
+    if (!DroppedDown() && shift.Empty() && (key == VK_RETURN || key == VK_ESCAPE)) {
+        if (key == VK_ESCAPE) Reset();
+        grid_->HideEditor(key == VK_RETURN);
+        key = 0;
+        return;
+    }
+    TDBPopupEdit::KeyDown(key, shift);
+}
+
+void TGridPopupEdit::KeyUp(Word& key, TShiftState shift) {
+    if (column_ >= 0 && grid_->OnEditKeyUp) grid_->OnEditKeyUp(this, grid_->Columns(column_), key, shift);
+    if (key != 0) TDBPopupEdit::KeyUp(key, shift);
+}
+
+void TGridPopupEdit::DoExit() {
+    // The focus went into the drop-down, or the grid is closing the editor itself.
+    if ((DroppedDown() && ShownControl() && ShownControl()->Showing()) || grid_->hiding_) {
+        TCustomEdit::DoExit();
+        return;
+    }
+    grid_->HideEditor(true, false);
+    TCustomEdit::DoExit();
+}
+
 // ------------------------------------------------------------ lookup edit
 
 TLookupEdit::TLookupEdit(TComponent* AOwner) : TCustomPopupEdit(AOwner) {

@@ -191,6 +191,8 @@ public:
     void SetDeleteClears(bool v) { DeleteClears = v; }
 
     bool DroppedDown() const { return dropped_; }
+    // The control in the drop-down now (nullptr before the first).
+    TWinControl* ShownControl() const { return shown_; }
     // OnInitPopup (which may refuse), then the popup control moves into this
     // editor's drop-down, sized, and OnPopup runs. False when refused or without a control.
     bool DropDown();
@@ -244,13 +246,43 @@ public:
     const std::string& DataField() const { return link_.FieldName(); }
     void SetDataField(std::string_view f) { link_.SetFieldName(f); }
     void UserSetText(std::string_view s) override;
+    // The user typed a text the field has not taken yet.
+    bool Modified() const { return link_.Modified(); }
+    // The typed text is dropped: the field's text again.
+    void Reset() { LoadFromField(); link_.SetModified(false); }
 
 protected:
     void CommitEdit() override;
-
-private:
     void LoadFromField();
     TFieldDataLink link_;
+};
+
+// The editor of a grid cell whose column has a popup item: the same data-aware
+// popup edit, a child of the grid over the current row's field, opened by the
+// grid (a key typed in the cell, F2, a click when the grid opens editors at
+// once). Its keys reach the grid's OnEditKeyDown/OnEditKeyUp; the text it is
+// about to write reaches OnEditValueChanged, which may keep it out. Enter writes
+// and closes it, Esc drops the text; leaving it writes, unless the focus went
+// into its own drop-down.
+class TGridPopupEdit : public TDBPopupEdit {
+public:
+    explicit TGridPopupEdit(TDBGrid* grid);
+    ~TGridPopupEdit() override;
+    TDBGrid* Grid() const { return grid_; }
+    // The grid column being edited (-1 when closed).
+    int Column() const { return column_; }
+    void Bind(int column, TDataSource* source, std::string_view field, TEditRepositoryItem* item);
+    // Writes the typed text (the grid's OnEditValueChanged deciding).
+    void Commit() { CommitEdit(); }
+    void KeyDown(Word& key, TShiftState shift) override;
+    void KeyUp(Word& key, TShiftState shift) override;
+    // Enter and Esc belong to the cell, never to the form's buttons.
+    bool WantsKey(Word key) const override { return key == VK_RETURN || key == VK_ESCAPE || TDBPopupEdit::WantsKey(key); }
+    void DoExit() override;
+
+private:
+    TDBGrid* grid_;
+    int column_ = -1;
 };
 
 // An edit that drops down the rows of a list dataset (ListSource), shows
