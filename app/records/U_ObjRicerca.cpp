@@ -156,6 +156,21 @@ TRicerca::TRicerca(const TAmbienteRecord& amb, std::string Tbl, std::string TblC
 
 TRicerca::~TRicerca() {
     if (timerId_ && timer_.Ferma) timer_.Ferma(timerId_);
+    FermaTimerAAA();
+}
+
+void TRicerca::FermaTimerAAA() {
+    if (timerAAA_ && timer_.Ferma) timer_.Ferma(timerAAA_);
+    timerAAA_ = 0;
+}
+
+void TRicerca::AvviaTimerAAA(std::function<void()> scatto) {
+    FermaTimerAAA();
+    if (!timer_.Avvia) return;
+    timerAAA_ = timer_.Avvia(100, [this, scatto = std::move(scatto)] {
+        FermaTimerAAA();  // each tick stops its own timer first
+        scatto();
+    });
 }
 
 std::string TRicerca::Nome(const std::string& tabella, const std::string& colonna) const {

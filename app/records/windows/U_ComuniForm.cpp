@@ -131,6 +131,26 @@ void TFComuniForm::NuovaUM(TObject* Sender, const std::string& testo) {
     lk->UserSetKeyValue(um.FieldByName("ID_UM").AsValue());
 }
 
+TPannelloRicerca* TFComuniForm::RicercaArticolo(TComponent* owner, TDBGrid* griglia, const std::string& campo,
+                                                TPannelloRicerca::TOpzioniArticolo opz) {
+    const TAmbienteComuni& a = comuni_.Ambiente();
+    auto r = std::make_unique<TRicerca>(a.Record, "AAA", "", a.Timer);
+    TFComuni* comuni = &comuni_;
+    r->OnNewRecord = [comuni](const std::string& t, const std::string& c, const std::string& al, zel::db::Dataset* ds,
+                              const std::string& id) { comuni->NewArticolo(t, c, al, ds, id); };
+    auto* item = new TEditRepositoryPopupItem(owner);
+    auto* p = new TPannelloRicerca(owner, *r, item, FileRicercheIni());
+    p->Possiedi(std::move(r));
+    p->innerCAMPI->SetColor(colori_.ClrEdit);
+    p->innerXXX->SetColor(colori_.ClrEdit);
+    if (auto s = Stile("EditPari")) p->innerGrid->SetColor(s->Sfondo);
+    for (int i = 0; i < griglia->ColumnCount(); ++i)
+        if (zel::SameText(griglia->Columns(i).FieldName, campo)) griglia->Columns(i).RepositoryItem = item;
+    griglia->ColumnsChanged();
+    p->RicercaArticolo(griglia, opz);
+    return p;
+}
+
 void TFComuniForm::CreaPopRicerca() {
     FreePopRicerca();
     for (const auto& [tabella, voce] : kPop) {

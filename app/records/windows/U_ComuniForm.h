@@ -49,6 +49,11 @@ public:
     // The money and quantity editors take the formats of the connected company.
     void EditorNumeri();
     void FreePopRicerca();
+    // The item search of a window's row grid: a search over AAA of the window's own
+    // (a missing item offered for creation), its drop-down on a popup item of the
+    // window that the grid's column `campo` takes, in item mode on the grid.
+    TPannelloRicerca* RicercaArticolo(zel::ui::TComponent* owner, zel::ui::TDBGrid* griglia, const std::string& campo,
+                                      TPannelloRicerca::TOpzioniArticolo opz);
     // A shared style by name, in this workstation's colours (nullopt when unknown).
     std::optional<TStile> Stile(const std::string& nome) const { return StileComune(nome, colori_); }
     // Refills the printer list (ID from 0, the default printer as ID -1).

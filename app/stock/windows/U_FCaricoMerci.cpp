@@ -4,8 +4,11 @@
 #include "app/stock/windows/U_FEtichetteCarico.h"
 
 #include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -109,6 +112,45 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
     Griglia->AddColumn("SCONTO", "Sconto", 60);
     Griglia->AddColumn("PREZZO", "Prezzo", 70);
     Griglia->AddColumn("IMPONIBILE", "Imponibile", 90);
+    // The item cell searches in place (the item search in item mode); the other
+    // cells are edited through the row entry above the grid.
+    for (int i = 1; i < Griglia->ColumnCount(); ++i) Griglia->Columns(i).ReadOnly = true;
+    righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && !f.IsNull()) CambiaArticoloRiga(f.AsInteger());
+    });
+    if (TFComuniForm* c = FComuni()) {
+        TPannelloRicerca::TOpzioniArticolo opz;
+        if (FormMain && FormMain->VariabiliINI()) opz.NcaretteriRicerca = FormMain->VariabiliINI()->NcaretteriRicerca();
+        if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) opz.DecimaliQuantita = v->DecimaliQuantita();
+        RicercaArticoli = c->RicercaArticolo(this, Griglia, "ARTICOLO", opz);
+    }
+}
+
+// The item of the current row was chosen in its cell: the row takes it with its
+// prices, and shows it.
+void TFCaricoMerci::CambiaArticoloRiga(int ID_AAA) {
+    const int r = righe_.RecNo() - 1;
+    if (r < 0 || static_cast<std::size_t>(r) >= carico_.Righe().size()) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    carico_.ScegliArticolo(i, ID_AAA);
+    const TRigaCarico& riga = carico_.Righe()[i];
+    std::string des;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        if (st.Next() && !st.IsNull(0)) des = st.GetString(0);
+    });
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    righe_.FieldByName("ARTICOLO").SetValue(des);
+    righe_.FieldByName("QUAN").SetValue(riga.QUAN);
+    righe_.FieldByName("LISTINO").SetValue(riga.LISTINO);
+    righe_.FieldByName("SCONTO").SetValue(riga.SCONTO);
+    righe_.FieldByName("PREZZO").SetValue(riga.PREZZO);
+    righe_.FieldByName("IMPONIBILE").SetValue(riga.QUAN * riga.PREZZO);
+    Currency totale;
+    for (const TRigaCarico& x : carico_.Righe()) totale += x.QUAN * x.PREZZO;
+    TOT_IMPONIBILE->SetText(totale.ToFixed(amb_.Decimali, ','));
 }
 
 TFCaricoMerci::~TFCaricoMerci() {

@@ -5,6 +5,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_CaricoMerci.h"
+#include "app/records/windows/U_RicercaPop.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
@@ -32,6 +33,8 @@ public:
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;
+    // The item search of the rows grid's item cells.
+    TPannelloRicerca* RicercaArticoli = nullptr;
 
     void FormShow();
     void NuovoClick();
@@ -58,6 +61,7 @@ private:
     void Leggi();
     void Mostra();
     void Fornitore(int id);
+    void CambiaArticoloRiga(int ID_AAA);
     TAmbienteMagazzino amb_;
     TCaricoMerci carico_;
     zel::db::Dataset righe_;
