@@ -296,6 +296,7 @@ public:
     void SetDataSource(TDataSource* s) { dataLink_.SetDataSource(s); }
     void SetDataField(std::string_view f) { dataLink_.SetFieldName(f); }
     TDataSource* DataSource() const { return dataLink_.DataSource(); }
+    const std::string& DataField() const { return dataLink_.FieldName(); }
     void SetListSource(TDataSource* s);
     void SetKeyField(std::string_view f) { keyField_ = std::string(f); }
     void SetListField(std::string_view f);

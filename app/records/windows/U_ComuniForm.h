@@ -72,6 +72,10 @@ public:
     // The edit guard of the lookup lists: a bound record in browse state gets no
     // list; otherwise the list is opened.
     void GuardiaLista(zel::ui::TObject* Sender, bool& Allow);
+    // A payment term, VAT rate, causal or currency typed that the list lacks: when
+    // confirmed its registry card opens in insert state with the text, and the key
+    // it saves comes back into the editor's field.
+    void NuovoDaLista(zel::ui::TObject* Sender, const std::string& testo);
     // A unit of measure typed that the list lacks: added at once when confirmed.
     void NuovaUM(zel::ui::TObject* Sender, const std::string& testo);
     // The memo drop-down.

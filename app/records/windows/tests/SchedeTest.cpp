@@ -26,6 +26,7 @@
 #include "app/records/windows/U_LatoCliente.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_ProvvAgenti.h"
 #include "app/records/windows/U_Ricerca.h"
@@ -965,6 +966,50 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
     EXPECT_TRUE(aperta);
     EXPECT_EQ(Testo("select PROVV || '/' || PAGATO || '/' || TOTPROV from DOCMAST where ID_DOC = 9601"), "7.50/1/15.00");
     delete g;
+}
+
+}  // namespace
+
+namespace {
+
+// A payment term typed in the shared payment list that the list lacks: asked, its
+// card opens in insert state with the text, and the key it saves comes back into
+// the editor's field; a VAT rate typed in an editor bound to nothing is left alone.
+TEST_F(Schede, ATextTheSharedListLacksOpensItsCardAndTheNewKeyComesBack) {
+    Owned<zelvora::TFComuniForm> comuni(zelvora::CreaFComuni(nullptr, *moduli, azienda.DataRoot().string() + "/"));
+    auto* form = app.CreateForm<TForm>();
+    zel::db::Dataset doc(zel::db::FieldDefs{{"ID_PAG", zel::db::FieldType::Integer}});
+    doc.Append();
+    auto* src = new TDataSource(form);
+    src->SetDataSet(&doc);
+    auto* lk = new TLookupEdit(form);
+    lk->SetParent(form);
+    lk->SetDataSource(src);
+    lk->SetDataField("ID_PAG");
+    lk->SetRepositoryItem(comuni->Lookup("LkPagamenti"));
+    bool aperta = false;
+    risposte->passo = [&](TForm& f) {
+        auto& p = dynamic_cast<zelvora::TFPagamenti&>(f);
+        aperta = true;
+        EXPECT_EQ(p.frmStato(), zelvora::stInsert);
+        EXPECT_EQ(p.PAGAME->Text(), "Rimessa 120 gg");
+        p.NAV->Salva->Click();
+    };
+    lk->UserSetText("Rimessa 120 gg");
+    lk->DoExit();
+    ASSERT_TRUE(aperta);
+    const std::string nuovo = Testo("select ID_PAG from PAGAMEN where PAGAME = 'Rimessa 120 gg'");
+    ASSERT_FALSE(nuovo.empty());
+    EXPECT_EQ(std::to_string(doc.FieldByName("ID_PAG").AsInteger()), nuovo);
+    EXPECT_EQ(lk->Text(), "Rimessa 120 gg") << "the list holds the new row";
+
+    aperta = false;
+    auto* iva = new TLookupEdit(form);
+    iva->SetParent(form);
+    iva->SetRepositoryItem(comuni->Lookup("LkIva"));
+    iva->UserSetText("Aliquota inesistente");
+    iva->DoExit();
+    EXPECT_FALSE(aperta) << "the VAT card is offered only to an editor bound to a field";
 }
 
 }  // namespace
