@@ -395,7 +395,8 @@ int TDBGrid::RowCount() const {
     if (!ds) return 0;
     if (ds->State() == db::DataSetState::Browse) return ds->RecordCount();
     if (!rowsValid_) BuildRows();
-    return std::max(static_cast<int>(rows_.size()), ds->RecordCount());
+    const int n = ds->RecordCount() + (ds->State() == db::DataSetState::Insert ? 1 : 0);
+    return std::max(static_cast<int>(rows_.size()), n);
 }
 
 std::string TDBGrid::CellText(int row, int col) const {
@@ -416,6 +417,8 @@ std::string TDBGrid::CellText(int row, int col) const {
 
 int TDBGrid::Row() const {
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    // A record being inserted shows as a last row of its own.
+    if (ds && ds->State() == db::DataSetState::Insert) return ds->RecordCount();
     if (!ds || ds->IsEmpty()) return -1;
     return ds->RecNo() - 1;
 }

@@ -280,6 +280,19 @@ void TFComuniForm::Stampanti() {
     stampanti_.First();
 }
 
+bool TFComuniForm::cxGappend(TDBGrid* griglia) {
+    zel::db::Dataset* ds = griglia && griglia->DataSource() ? griglia->DataSource()->DataSet() : nullptr;
+    try {
+        if (!ds || !ds->Active()) throw std::runtime_error("la griglia non ha dati");
+        ds->Append();
+        return true;
+    } catch (const std::exception& e) {
+        Avvisa("Errore nell'aggiunta del record nella griglia  !");
+        if (comuni_.Ambiente().Record.Debug) comuni_.Ambiente().Record.Debug(e.what());
+        return false;
+    }
+}
+
 void TFComuniForm::Avvisa(const std::string& testo) const {
     if (comuni_.Ambiente().Record.Avviso) comuni_.Ambiente().Record.Avviso(testo);
 }

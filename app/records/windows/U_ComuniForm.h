@@ -54,6 +54,9 @@ public:
     // window that the grid's column `campo` takes, in item mode on the grid.
     TPannelloRicerca* RicercaArticolo(zel::ui::TComponent* owner, zel::ui::TDBGrid* griglia, const std::string& campo,
                                       TPannelloRicerca::TOpzioniArticolo opz);
+    // The append button of a grid's navigator: a new row in the grid's dataset
+    // (false, with a warning, when it cannot be added).
+    bool cxGappend(zel::ui::TDBGrid* griglia);
     // A shared style by name, in this workstation's colours (nullopt when unknown).
     std::optional<TStile> Stile(const std::string& nome) const { return StileComune(nome, colori_); }
     // Refills the printer list (ID from 0, the default printer as ID -1).

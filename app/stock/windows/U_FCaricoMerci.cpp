@@ -54,10 +54,10 @@ const TWindowClass& TFCaricoMerci::Classe() {
         c.On("FormShow", &T::FormShow).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick).On("StampaClick", &T::StampaClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
-            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
+            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("NuovaRigaClick", &T::NuovaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette).Component("BtnStampa", &T::BtnStampa)
-            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
+            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnNuovaRiga", &T::BtnNuovaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
             .Component("Tipo", &T::Tipo).Component("AggiornaListini", &T::AggiornaListini).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
             .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
             .Component("NOTE", &T::NOTE).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
@@ -128,8 +128,22 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
 
 // The item of the current row was chosen in its cell: the row takes it with its
 // prices, and shows it.
+void TFCaricoMerci::NuovaRigaClick() {
+    TFComuniForm* c = FComuni();
+    if (!c) return;
+    if (Griglia->CanFocus()) Griglia->SetFocus();
+    if (c->cxGappend(Griglia)) Griglia->ShowEditor(0);
+}
+
 void TFCaricoMerci::CambiaArticoloRiga(int ID_AAA) {
-    const int r = righe_.RecNo() - 1;
+    const bool nuova = righe_.State() == zel::db::DataSetState::Insert;
+    if (nuova) {
+        // The row appended in the grid becomes a row of the receipt with its first item.
+        Leggi();
+        TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+        carico_.NuovaRiga(Currency::FromInt(v ? v->QuantitaDefault() : 1));
+    }
+    const int r = nuova ? static_cast<int>(carico_.Righe().size()) - 1 : righe_.RecNo() - 1;
     if (r < 0 || static_cast<std::size_t>(r) >= carico_.Righe().size()) return;
     const std::size_t i = static_cast<std::size_t>(r);
     carico_.ScegliArticolo(i, ID_AAA);

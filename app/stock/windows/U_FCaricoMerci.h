@@ -23,7 +23,7 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCaricoMerci.zfm
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr, *BtnStampa = nullptr,
-              *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
+              *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnNuovaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
     zel::ui::TComboBox* Tipo = nullptr;
     zel::ui::TCheckBox* AggiornaListini = nullptr;  // the next row's "Aggiorno listini?"
     zel::ui::TDateTimePicker* DATDOC = nullptr;
@@ -48,6 +48,8 @@ public:
     void FornitoreExit();
     void AggiungiClick();
     void CancellaRigaClick();
+    // A new row in the grid, its item cell open for the search.
+    void NuovaRigaClick();
     // The receipt search window.
     void CercaClick();
     // The preferences drawer; the default quantity applies to the next rows.

@@ -336,14 +336,34 @@ TEST_F(Finestre, TheRowsItemCellSearchesInPlaceAndTheRowTakesTheChosenItem) {
     EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 12);
     EXPECT_EQ(fc->Griglia->CellText(0, 0), "Bullone") << "nothing written";
     fc->Griglia->InplaceEditor()->CloseUp();
+    fc->PressKey(VK_ESCAPE);
+
+    // A new row from the grid: its item cell opens for the search at once.
+    fc->BtnNuovaRiga->Click();
+    TGridPopupEdit* nuova = fc->Griglia->InplaceEditor();
+    ASSERT_NE(nuova, nullptr);
+    EXPECT_EQ(fc->Griglia->Row(), 1);
+    fc->PressKey('D');
+    fc->PressKey('A');
+    tempo->Advance(100);
+    ASSERT_TRUE(nuova->DroppedDown());
+    zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    ASSERT_EQ(fc->Carico().Righe().size(), 2u);
+    EXPECT_EQ(fc->Carico().Righe()[1].ID_AAA, 11);
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 12);
 
     fc->NDOC->SetText("78");
     fc->ID_FOR->SetText("7");
     fc->BtnSalva->Click();
-    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA) FROM CARICO_DET WHERE ID_CARICO = " +
-                            std::to_string(fc->Carico().Testata().ID_CARICO)),
-              "12");
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA) FROM (SELECT ID_AAA FROM CARICO_DET WHERE ID_CARICO = " +
+                            std::to_string(fc->Carico().Testata().ID_CARICO) + " ORDER BY ID_CARICO_DET)"),
+              "12,11");
     EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+
+    TDBGrid vuota(nullptr);
+    EXPECT_FALSE(zelvora::FComuni()->cxGappend(&vuota));
+    ASSERT_FALSE(ricerche.avvisi.empty());
+    EXPECT_EQ(ricerche.avvisi.front(), "Errore nell'aggiunta del record nella griglia  !");
 }
 
 TEST_F(Finestre, WithAutomaticUpdateOnAMarkedRowSetsTheNewPurchasePrice) {
