@@ -39,7 +39,7 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(i);
-        // A popup column edits in the grid's own popup edit (the model opens it), never in Qt's.
+        // A popup or lookup column edits in the grid's own cell editor (the model opens it), never in Qt's.
         const int mc = ModelColumn(i.column());
         if (i.isValid() && grid_->CanEditCell(mc) && !PopupColumn(mc)) f |= Qt::ItemIsEditable;
         return f;
@@ -62,7 +62,7 @@ public:
     bool PopupColumn(int mc) const {
         if (mc < 0) return false;
         const TEditRepositoryItem* item = grid_->Columns(mc).RepositoryItem;
-        return item && item->Kind() == ekPopup;
+        return item && (item->Kind() == ekPopup || item->Kind() == ekLookupComboBox);
     }
     // View column of a model column (-1 when hidden).
     int ViewColumn(int mc) const { return static_cast<int>(Visible().indexOf(mc)); }
@@ -142,17 +142,17 @@ public:
         QObject::connect(w, &QTableView::doubleClicked, [g, m](const QModelIndex& i) {
             Safely([&] {
                 g->DblClick();
-                if (i.isValid() && !g->InplaceEditor()) g->ShowEditor(m->ModelColumn(i.column()));
+                if (i.isValid() && !g->CellEditor()) g->ShowEditor(m->ModelColumn(i.column()));
             });
         });
         return w;
     }
     // The cell editor (a child control of the grid) lies over its cell as the view draws it.
     static void PlaceEditor(TDBGrid* g, QTableView* tv, GridModel* m) {
-        TGridPopupEdit* e = g->InplaceEditor();
+        TCustomPopupEdit* e = g->CellEditor();
         if (!e) return;
         auto* ew = tv->findChild<QWidget*>(Q(e->Name()), Qt::FindDirectChildrenOnly);
-        const int vc = m->ViewColumn(e->Column());
+        const int vc = m->ViewColumn(g->EditorColumn());
         if (!ew || vc < 0 || g->Row() < 0) return;
         QRect r = tv->visualRect(m->index(g->Row(), vc));
         r.translate(tv->viewport()->pos());

@@ -439,7 +439,7 @@ void TDBGrid::ScrolledRow() {
 }
 
 void TDBGrid::UserCellClick(int row, int col) {
-    if (editor_ && editor_->Visible() && (row != Row() || col != editor_->Column())) HideEditor(true, false);
+    if (cella_ && (row != Row() || col != cella_->Column())) HideEditor(true, false);
     SetRow(row);
     if (col >= 0 && col < ColumnCount()) {
         selectedCol_ = col;
@@ -449,56 +449,78 @@ void TDBGrid::UserCellClick(int row, int col) {
 }
 
 namespace {
-bool ColonnaPopup(const TColumn& c) { return c.RepositoryItem && c.RepositoryItem->Kind() == ekPopup; }
+TEditKind TipoCella(const TColumn& c) {
+    if (!c.RepositoryItem) return ekText;
+    const TEditKind k = c.RepositoryItem->Kind();
+    return k == ekPopup || k == ekLookupComboBox ? k : ekText;
+}
 }  // namespace
 
-TGridPopupEdit* TDBGrid::InplaceEditor() const { return editor_ && editor_->Visible() ? editor_ : nullptr; }
+TCustomPopupEdit* TDBGrid::CellEditor() const { return cella_ ? &cella_->Editor() : nullptr; }
+TGridPopupEdit* TDBGrid::InplaceEditor() const { return cella_ && cella_ == editor_ ? editor_ : nullptr; }
+TGridLookupEdit* TDBGrid::InplaceLookup() const { return cella_ && cella_ == lookup_ ? lookup_ : nullptr; }
+int TDBGrid::EditorColumn() const { return cella_ ? cella_->Column() : -1; }
 
 bool TDBGrid::ShowEditor(int col, std::string_view typed) {
-    if (hiding_ || col < 0 || col >= ColumnCount() || !ColonnaPopup(Columns(col)) || !CanEditCell(col) || Row() < 0)
+    if (hiding_ || col < 0 || col >= ColumnCount() || TipoCella(Columns(col)) == ekText || !CanEditCell(col) || Row() < 0)
         return false;
-    if (editor_ && editor_->Visible() && editor_->Column() != col) HideEditor(true, false);
-    if (!editor_) {
-        editor_ = new TGridPopupEdit(this);
-        editor_->SetName("InplaceEditor");
-        editor_->SetParent(this);
-    }
+    if (cella_ && cella_->Column() != col) HideEditor(true, false);
     const TColumn& c = Columns(col);
+    TGridCellEdit* e = nullptr;
+    if (c.RepositoryItem->Kind() == ekPopup) {
+        if (!editor_) {
+            editor_ = new TGridPopupEdit(this);
+            editor_->SetName("InplaceEditor");
+            editor_->SetParent(this);
+        }
+        e = editor_;
+    } else {
+        if (!lookup_) {
+            lookup_ = new TGridLookupEdit(this);
+            lookup_->SetName("InplaceLookup");
+            lookup_->SetParent(this);
+        }
+        e = lookup_;
+    }
+    cella_ = e;
     selectedCol_ = col;
-    editor_->Bind(col, DataSource(), c.FieldName, c.RepositoryItem);
+    e->Bind(col, DataSource(), c.FieldName, c.RepositoryItem);
+    TCustomPopupEdit& w = e->Editor();
     // Over the cell: titles and indicator first, then the visible columns before it.
     int x = (options_ & dgIndicator) ? 12 : 0;
     for (int i = 0; i < col; ++i)
         if (Columns(i).Visible) x += Columns(i).Width;
     const int y = ((options_ & dgTitles) ? 20 : 0) + Row() * 18;
-    editor_->SetBounds(x, y, c.Width, 18);
-    editor_->SetVisible(true);
-    if (editor_->CanFocus() && ParentForm()) editor_->SetFocus();
-    if (!typed.empty()) editor_->UserSetText(typed);
+    w.SetBounds(x, y, c.Width, 18);
+    w.SetVisible(true);
+    if (w.CanFocus() && ParentForm()) w.SetFocus();
+    if (!typed.empty()) w.UserSetText(typed);
     Changed(Prop::Style);
     return true;
 }
 
 void TDBGrid::HideEditor(bool commit, bool refocus) {
-    if (!editor_ || !editor_->Visible() || hiding_) return;
+    if (!cella_ || hiding_) return;
     hiding_ = true;
     ScopeGuard fine([this] { hiding_ = false; });
-    if (commit && editor_->Modified()) {
-        if (!editor_->ValidateEdit()) return;  // the message was shown; the text stays to be corrected
-        editor_->Commit();  // through the field link: OnEditValueChanged decides
-        if (editor_->DroppedDown()) return;  // the check dropped it down: the user goes on there
+    TCustomPopupEdit& w = cella_->Editor();
+    if (commit && cella_->Modified()) {
+        if (!w.ValidateEdit()) return;  // the message was shown; the text stays to be corrected
+        cella_->Commit();  // a popup cell through its field link: OnEditValueChanged decides
+        if (w.DroppedDown()) return;  // the check dropped it down: the user goes on there
     }
-    if (editor_->DroppedDown()) editor_->CloseUp();
-    editor_->Reset();
-    const bool aveva = editor_->Focused();
-    editor_->SetVisible(false);
+    if (w.DroppedDown()) w.CloseUp();
+    cella_->Reset();
+    const bool aveva = w.Focused();
+    w.SetVisible(false);
+    cella_ = nullptr;
     if (aveva && refocus && CanFocus()) SetFocus();
     Changed(Prop::Style);
 }
 
 void TDBGrid::KeyPress(char32_t& key) {
-    if (key < 0x20 || key == 0x7F || InplaceEditor()) return;
-    if (selectedCol_ < 0 || selectedCol_ >= ColumnCount() || !ColonnaPopup(Columns(selectedCol_))) return;
+    if (key < 0x20 || key == 0x7F || cella_) return;
+    if (selectedCol_ < 0 || selectedCol_ >= ColumnCount() || TipoCella(Columns(selectedCol_)) == ekText) return;
     if (ShowEditor(selectedCol_, Utf8Char(key))) key = 0;
 }
 

@@ -20,6 +20,9 @@ namespace zel::ui {
 class TDataSource;
 class TEditRepositoryItem;  // Popups.h
 class TGridPopupEdit;       // Popups.h
+class TGridLookupEdit;      // Popups.h
+class TGridCellEdit;        // Popups.h
+class TCustomPopupEdit;     // Popups.h
 
 // What a control needs to hear from its data source.
 class TDataLink {
@@ -263,15 +266,22 @@ public:
     void UserCellClick(int row, int col);
     void UserTitleClick(int col);
 
-    // ---- the cell editor of a column with a popup item (a search in the cell)
+    // ---- the cell editor of a column with a popup item (a search in the cell) or
+    // a lookup item (a list in the cell)
     // Opens it on the current row's cell; `typed` (the user's first keys) becomes
-    // its text. False when the cell cannot be edited or the column has no popup item.
+    // its text. False when the cell cannot be edited or the column has neither item.
     bool ShowEditor(int col, std::string_view typed = {});
     // Closes it; `commit` first writes an accepted text (an editor left dropped
     // down by the check stays open). `refocus` gives the focus back to the grid.
     void HideEditor(bool commit = true, bool refocus = true);
-    // The open cell editor, or nullptr.
+    // The open cell editor, or nullptr: any kind, the popup one, the lookup one.
+    TCustomPopupEdit* CellEditor() const;
     TGridPopupEdit* InplaceEditor() const;
+    TGridLookupEdit* InplaceLookup() const;
+    // The column of the open cell editor (-1 when none).
+    int EditorColumn() const;
+    // True while the grid closes its cell editor.
+    bool ClosingEditor() const { return hiding_; }
     // Cells of popup columns open their editor at once on a click.
     bool ImmediateEditor = false;
     // Keys in the cell editor (Sender: the editor; Key 0 consumes it).
@@ -281,7 +291,6 @@ public:
     std::function<void(TObject* Sender, TColumn& Column, bool& Accept)> OnEditValueChanged;
 
 private:
-    friend class TGridPopupEdit;
     struct Link : TDataLink {
         TDBGrid* grid = nullptr;
         void ActiveChanged() override { grid->InvalidateRows(); grid->Changed(Prop::Data); }
@@ -307,6 +316,8 @@ private:
     int selectedCol_ = 0;
     int lastRow_ = -1;
     TGridPopupEdit* editor_ = nullptr;
+    TGridLookupEdit* lookup_ = nullptr;
+    TGridCellEdit* cella_ = nullptr;  // the one open
     bool hiding_ = false;
 
 };

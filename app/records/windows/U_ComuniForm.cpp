@@ -111,7 +111,14 @@ TEditRepositoryItem* TFComuniForm::Lookup(std::string_view nome) {
 
 void TFComuniForm::GuardiaLista(TObject* Sender, bool& Allow) {
     auto* lk = dynamic_cast<TLookupEdit*>(Sender);
-    if (lk && lk->DataSource()) {
+    if (auto* cella = dynamic_cast<TGridCellEdit*>(Sender)) {
+        // Inside a grid the grid's source decides: one that does not edit by itself gets no list.
+        TDataSource* src = cella->Grid()->DataSource();
+        if (!src || !src->AutoEdit()) {
+            Allow = false;
+            return;
+        }
+    } else if (lk && lk->DataSource()) {
         zel::db::Dataset* ds = lk->DataSource()->DataSet();
         if (!ds || (ds->State() != zel::db::DataSetState::Edit && ds->State() != zel::db::DataSetState::Insert)) {
             Allow = false;
