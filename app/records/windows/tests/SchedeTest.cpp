@@ -1013,3 +1013,46 @@ TEST_F(Schede, ATextTheSharedListLacksOpensItsCardAndTheNewKeyComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid column with the shared payment list edits its cells in a lookup of the
+// grid: a name of the list picks its key, a name it lacks opens the card; the
+// list does not drop down in a grid whose source does not edit by itself.
+TEST_F(Schede, AGridCellWithTheSharedPaymentListPicksOrCreatesTheTerm) {
+    Esegui("insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0)");
+    Owned<zelvora::TFComuniForm> comuni(zelvora::CreaFComuni(nullptr, *moduli, azienda.DataRoot().string() + "/"));
+    auto* form = app.CreateForm<TForm>();
+    zel::db::Dataset righe(zel::db::FieldDefs{{"ID_PAG", zel::db::FieldType::Integer}});
+    righe.LoadRow({zel::db::Value()});
+    righe.First();
+    auto* src = new TDataSource(form);
+    src->SetDataSet(&righe);
+    auto* g = new TDBGrid(form);
+    g->SetParent(form);
+    g->SetDataSource(src);
+    g->AddColumn("ID_PAG", "Pagamento", 120).RepositoryItem = comuni->Lookup("LkPagamenti");
+    g->ColumnsChanged();
+    form->Show();
+    g->SetFocus();
+    form->TypeText("Rimessa prova");
+    ASSERT_NE(g->InplaceLookup(), nullptr);
+    form->PressKey(VK_RETURN);
+    EXPECT_EQ(g->CellEditor(), nullptr);
+    EXPECT_EQ(righe.FieldByName("ID_PAG").AsInteger(), 9301);
+
+    risposte->passo = [&](TForm& f) { dynamic_cast<zelvora::TFPagamenti&>(f).NAV->Salva->Click(); };
+    form->TypeText("Bonifico 60 gg");
+    form->PressKey(VK_RETURN);
+    const std::string nuovo = Testo("select ID_PAG from PAGAMEN where PAGAME = 'Bonifico 60 gg'");
+    ASSERT_FALSE(nuovo.empty());
+    EXPECT_EQ(std::to_string(righe.FieldByName("ID_PAG").AsInteger()), nuovo);
+
+    src->SetAutoEdit(false);  // the row is being edited, but the grid's source does not edit by itself
+    ASSERT_NE(righe.State(), zel::db::DataSetState::Browse);
+    g->ShowEditor(0);
+    ASSERT_NE(g->InplaceLookup(), nullptr);
+    EXPECT_FALSE(g->InplaceLookup()->DropDown()) << "the edit guard's grid branch";
+}
+
+}  // namespace
