@@ -350,6 +350,18 @@ std::string TDBGrid::FieldText(const db::Field& f, const TColumn& c) const {
     const TEditRepositoryItem* item = c.RepositoryItem;
     if (item && (item->Kind() == ekImageComboBox || item->Kind() == ekRadioGroup || item->Kind() == ekCheckBox))
         return item->DescriptionOf(f.AsString());
+    // A lookup column shows its list's text for the key (the key itself while the list has no such row).
+    if (item && item->Kind() == ekLookupComboBox && item->ListSource && item->ListSource->DataSet()) {
+        const db::Dataset& lista = *item->ListSource->DataSet();
+        const std::string campo = item->ListField.substr(0, item->ListField.find(';'));
+        const int kf = lista.Active() ? lista.FindField(item->KeyField) : -1;
+        if (kf >= 0 && lista.FindField(campo) >= 0) {
+            const db::Value chiave = f.AsValue();
+            for (int r = 1; r <= lista.RecordCount(); ++r)
+                if (lista.RowValue(r, kf) == chiave)
+                    return lista.ReadRow(r, [&](const db::Dataset& d) { return d.FieldByName(campo).AsString(); });
+        }
+    }
     const std::string& format = !c.DisplayFormat.empty() || !item ? c.DisplayFormat : item->DisplayFormat;
     if (!format.empty()) {
         switch (f.DataType()) {

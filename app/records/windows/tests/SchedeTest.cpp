@@ -1040,6 +1040,7 @@ TEST_F(Schede, AGridCellWithTheSharedPaymentListPicksOrCreatesTheTerm) {
     form->PressKey(VK_RETURN);
     EXPECT_EQ(g->CellEditor(), nullptr);
     EXPECT_EQ(righe.FieldByName("ID_PAG").AsInteger(), 9301);
+    EXPECT_EQ(g->CellText(0, 0), "Rimessa prova") << "the cell shows the list's text for the key";
 
     risposte->passo = [&](TForm& f) { dynamic_cast<zelvora::TFPagamenti&>(f).NAV->Salva->Click(); };
     form->TypeText("Bonifico 60 gg");
