@@ -156,6 +156,21 @@ TRicerca::TRicerca(const TAmbienteRecord& amb, std::string Tbl, std::string TblC
 
 TRicerca::~TRicerca() {
     if (timerId_ && timer_.Ferma) timer_.Ferma(timerId_);
+    FermaTimerAAA();
+}
+
+void TRicerca::FermaTimerAAA() {
+    if (timerAAA_ && timer_.Ferma) timer_.Ferma(timerAAA_);
+    timerAAA_ = 0;
+}
+
+void TRicerca::AvviaTimerAAA(std::function<void()> scatto) {
+    FermaTimerAAA();
+    if (!timer_.Avvia) return;
+    timerAAA_ = timer_.Avvia(100, [this, scatto = std::move(scatto)] {
+        FermaTimerAAA();  // each tick stops its own timer first
+        scatto();
+    });
 }
 
 std::string TRicerca::Nome(const std::string& tabella, const std::string& colonna) const {
@@ -222,7 +237,18 @@ void TRicerca::CaricaDefinizione() {
         colonne_.push_back({f.CAMPO, f.ALIAS, f.IDRICERCAD, !(f.PK == 1 && f.MOSTRA == 0)});
     }
     scelta_ = scelte_.empty() ? 0 : scelte_.front().Valore;
-    if (scelta_ != 0) CaricaCampo(scelta_);
+    CaricaCampo(scelta_ != 0 ? scelta_ : CampoIntelligente(id_minuscolo_));
+}
+
+// A definition with the intelligent mode on may name no field for a kind of
+// character: the first field offered searches then, never an empty column.
+int TRicerca::CampoIntelligente(int chiave) const {
+    if (chiave != 0)
+        for (const TCampoRicerca& f : campi_)
+            if (f.IDRICERCAD == chiave) return chiave;
+    for (const TCampoRicerca& f : campi_)
+        if (f.RICERCA == 1) return f.IDRICERCAD;
+    return 0;
 }
 
 TCampoRicerca TRicerca::LeggiCampo(int idricercad) {
@@ -321,7 +347,7 @@ TRicerca::TParti TRicerca::Parti() {
 }
 
 TQueryRicerca TRicerca::QueryElenco() {
-    if (scelta_ == 0 && id_minuscolo_ != 0) CaricaCampo(id_minuscolo_);
+    if (scelta_ == 0) CaricaCampo(CampoIntelligente(id_minuscolo_));
     TParti p = Parti();
     TQueryRicerca q{p.testa, std::move(p.params)};
     for (std::size_t i = 0; i < p.filtri.size(); ++i) q.sql += (i ? " And " : " Where ") + p.filtri[i];

@@ -128,6 +128,12 @@ public:
     // The intelligent choice for the text's first character (after one leading "*").
     void SceltaIntelligente(const std::string& testo);
 
+    // ---- item mode: a grid's item cell has its own type-ahead timer (TimerAAA)
+    bool ModArticolo = false;
+    void FermaTimerAAA();
+    // (Re)starts it: `scatto` runs after 100 ms without a further key.
+    void AvviaTimerAAA(std::function<void()> scatto);
+
     // ---- delivery
     // Enter or a click on a row: the key to OnRisultato, else into the parent's field.
     void Seleziona();
@@ -152,6 +158,7 @@ private:
     };
     TParti Parti();
     void CaricaCampo(int idricercad);
+    int CampoIntelligente(int chiave) const;
     TCampoRicerca LeggiCampo(int idricercad);
     std::string Nome(const std::string& tabella, const std::string& colonna) const;
     std::string Da(zel::db::Params& params);
@@ -162,7 +169,7 @@ private:
     TAmbienteRecord amb_;
     std::string Tabella_, TabellaCollegata_;
     TTimerRicerca timer_;
-    int timerId_ = 0;
+    int timerId_ = 0, timerAAA_ = 0;
     std::shared_ptr<const TCatalogo> cat_;
     int IDRICERCAM_ = 0, cancellati_ = 0, id_maiuscolo_ = 0, id_minuscolo_ = 0, id_numero_ = 0, intelligente_ = 0;
     std::string ALIAS_, Pk_;

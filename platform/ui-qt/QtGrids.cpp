@@ -8,6 +8,7 @@
 #include "platform/ui-qt/internal/QtAdapter.h"
 #include "platform/ui-qt/internal/QtCommon.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/Popups.h"
 
 namespace zel::ui::qt {
 
@@ -38,7 +39,9 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(i);
-        if (i.isValid() && grid_->CanEditCell(ModelColumn(i.column()))) f |= Qt::ItemIsEditable;
+        // A popup or lookup column edits in the grid's own cell editor (the model opens it), never in Qt's.
+        const int mc = ModelColumn(i.column());
+        if (i.isValid() && grid_->CanEditCell(mc) && !PopupColumn(mc)) f |= Qt::ItemIsEditable;
         return f;
     }
     bool setData(const QModelIndex& i, const QVariant& v, int role) override {
@@ -56,6 +59,13 @@ public:
         auto cols = Visible();
         return viewCol >= 0 && viewCol < cols.size() ? cols[viewCol] : -1;
     }
+    bool PopupColumn(int mc) const {
+        if (mc < 0) return false;
+        const TEditRepositoryItem* item = grid_->Columns(mc).RepositoryItem;
+        return item && (item->Kind() == ekPopup || item->Kind() == ekLookupComboBox);
+    }
+    // View column of a model column (-1 when hidden).
+    int ViewColumn(int mc) const { return static_cast<int>(Visible().indexOf(mc)); }
     QVector<int> Visible() const {
         QVector<int> v;
         for (int c = 0; c < grid_->ColumnCount(); ++c)
@@ -129,8 +139,25 @@ public:
         QObject::connect(w, &QTableView::clicked, [g, m](const QModelIndex& i) {
             Safely([&] { g->UserCellClick(i.row(), m->ModelColumn(i.column())); });
         });
-        QObject::connect(w, &QTableView::doubleClicked, [g](const QModelIndex&) { Safely([g] { g->DblClick(); }); });
+        QObject::connect(w, &QTableView::doubleClicked, [g, m](const QModelIndex& i) {
+            Safely([&] {
+                g->DblClick();
+                if (i.isValid() && !g->CellEditor()) g->ShowEditor(m->ModelColumn(i.column()));
+            });
+        });
         return w;
+    }
+    // The cell editor (a child control of the grid) lies over its cell as the view draws it.
+    static void PlaceEditor(TDBGrid* g, QTableView* tv, GridModel* m) {
+        TCustomPopupEdit* e = g->CellEditor();
+        if (!e) return;
+        auto* ew = tv->findChild<QWidget*>(Q(e->Name()), Qt::FindDirectChildrenOnly);
+        const int vc = m->ViewColumn(g->EditorColumn());
+        if (!ew || vc < 0 || g->Row() < 0) return;
+        QRect r = tv->visualRect(m->index(g->Row(), vc));
+        r.translate(tv->viewport()->pos());
+        ew->setGeometry(r.adjusted(0, 0, 0, 2));
+        ew->raise();
     }
     void Apply(TControl& c, QWidget& w, QtRenderer&) const override {
         auto* tv = static_cast<QTableView*>(&w);
@@ -142,6 +169,7 @@ public:
             tv->horizontalHeader()->setVisible(g->Options() & dgTitles);
             tv->verticalHeader()->setVisible(g->Options() & dgIndicator);
             if (g->Row() >= 0) tv->selectRow(g->Row());
+            PlaceEditor(g, tv, m);
         }
     }
     bool Changed(TControl& c, QWidget& w, Prop what, QtRenderer&) const override {

@@ -280,6 +280,7 @@ TColumn& TDBGrid::AddColumn(std::string fieldName, std::string title, int width)
 }
 
 void TDBGrid::MoveColumn(int from, int to) {
+    HideEditor(false, false);
     if (columns_.empty()) columns_ = EffectiveColumns();  // the automatic columns become the grid's own
     int n = static_cast<int>(columns_.size());
     if (from < 0 || from >= n || to < 0 || to >= n) throw std::out_of_range("grid column out of range");
@@ -338,6 +339,7 @@ bool TDBGrid::UserEditCell(int row, int col, std::string_view text) {
 }
 
 void TDBGrid::ClearColumns() {
+    HideEditor(false, false);
     columns_.clear();
     ColumnsChanged();
 }
@@ -348,6 +350,18 @@ std::string TDBGrid::FieldText(const db::Field& f, const TColumn& c) const {
     const TEditRepositoryItem* item = c.RepositoryItem;
     if (item && (item->Kind() == ekImageComboBox || item->Kind() == ekRadioGroup || item->Kind() == ekCheckBox))
         return item->DescriptionOf(f.AsString());
+    // A lookup column shows its list's text for the key (the key itself while the list has no such row).
+    if (item && item->Kind() == ekLookupComboBox && item->ListSource && item->ListSource->DataSet()) {
+        const db::Dataset& lista = *item->ListSource->DataSet();
+        const std::string campo = item->ListField.substr(0, item->ListField.find(';'));
+        const int kf = lista.Active() ? lista.FindField(item->KeyField) : -1;
+        if (kf >= 0 && lista.FindField(campo) >= 0) {
+            const db::Value chiave = f.AsValue();
+            for (int r = 1; r <= lista.RecordCount(); ++r)
+                if (lista.RowValue(r, kf) == chiave)
+                    return lista.ReadRow(r, [&](const db::Dataset& d) { return d.FieldByName(campo).AsString(); });
+        }
+    }
     const std::string& format = !c.DisplayFormat.empty() || !item ? c.DisplayFormat : item->DisplayFormat;
     if (!format.empty()) {
         switch (f.DataType()) {
@@ -393,7 +407,8 @@ int TDBGrid::RowCount() const {
     if (!ds) return 0;
     if (ds->State() == db::DataSetState::Browse) return ds->RecordCount();
     if (!rowsValid_) BuildRows();
-    return std::max(static_cast<int>(rows_.size()), ds->RecordCount());
+    const int n = ds->RecordCount() + (ds->State() == db::DataSetState::Insert ? 1 : 0);
+    return std::max(static_cast<int>(rows_.size()), n);
 }
 
 std::string TDBGrid::CellText(int row, int col) const {
@@ -414,6 +429,8 @@ std::string TDBGrid::CellText(int row, int col) const {
 
 int TDBGrid::Row() const {
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    // A record being inserted shows as a last row of its own.
+    if (ds && ds->State() == db::DataSetState::Insert) return ds->RecordCount();
     if (!ds || ds->IsEmpty()) return -1;
     return ds->RecNo() - 1;
 }
@@ -428,16 +445,95 @@ void TDBGrid::ScrolledRow() {
     int r = Row();
     if (r != lastRow_) {
         lastRow_ = r;
+        HideEditor(false, false);  // the editor belongs to the row left (a post took its text)
         Changed(Prop::ItemIndex);
     }
 }
 
 void TDBGrid::UserCellClick(int row, int col) {
+    if (cella_ && (row != Row() || col != cella_->Column())) HideEditor(true, false);
     SetRow(row);
     if (col >= 0 && col < ColumnCount()) {
         selectedCol_ = col;
         if (OnCellClick) OnCellClick(Columns(col));
+        if (ImmediateEditor && Row() == row) ShowEditor(col);
     }
+}
+
+namespace {
+TEditKind TipoCella(const TColumn& c) {
+    if (!c.RepositoryItem) return ekText;
+    const TEditKind k = c.RepositoryItem->Kind();
+    return k == ekPopup || k == ekLookupComboBox ? k : ekText;
+}
+}  // namespace
+
+TCustomPopupEdit* TDBGrid::CellEditor() const { return cella_ ? &cella_->Editor() : nullptr; }
+TGridPopupEdit* TDBGrid::InplaceEditor() const { return cella_ && cella_ == editor_ ? editor_ : nullptr; }
+TGridLookupEdit* TDBGrid::InplaceLookup() const { return cella_ && cella_ == lookup_ ? lookup_ : nullptr; }
+int TDBGrid::EditorColumn() const { return cella_ ? cella_->Column() : -1; }
+
+bool TDBGrid::ShowEditor(int col, std::string_view typed) {
+    if (hiding_ || col < 0 || col >= ColumnCount() || TipoCella(Columns(col)) == ekText || !CanEditCell(col) || Row() < 0)
+        return false;
+    if (cella_ && cella_->Column() != col) HideEditor(true, false);
+    const TColumn& c = Columns(col);
+    TGridCellEdit* e = nullptr;
+    if (c.RepositoryItem->Kind() == ekPopup) {
+        if (!editor_) {
+            editor_ = new TGridPopupEdit(this);
+            editor_->SetName("InplaceEditor");
+            editor_->SetParent(this);
+        }
+        e = editor_;
+    } else {
+        if (!lookup_) {
+            lookup_ = new TGridLookupEdit(this);
+            lookup_->SetName("InplaceLookup");
+            lookup_->SetParent(this);
+        }
+        e = lookup_;
+    }
+    cella_ = e;
+    selectedCol_ = col;
+    e->Bind(col, DataSource(), c.FieldName, c.RepositoryItem);
+    TCustomPopupEdit& w = e->Editor();
+    // Over the cell: titles and indicator first, then the visible columns before it.
+    int x = (options_ & dgIndicator) ? 12 : 0;
+    for (int i = 0; i < col; ++i)
+        if (Columns(i).Visible) x += Columns(i).Width;
+    const int y = ((options_ & dgTitles) ? 20 : 0) + Row() * 18;
+    w.SetBounds(x, y, c.Width, 18);
+    w.SetVisible(true);
+    if (w.CanFocus() && ParentForm()) w.SetFocus();
+    if (!typed.empty()) w.UserSetText(typed);
+    Changed(Prop::Style);
+    return true;
+}
+
+void TDBGrid::HideEditor(bool commit, bool refocus) {
+    if (!cella_ || hiding_) return;
+    hiding_ = true;
+    ScopeGuard fine([this] { hiding_ = false; });
+    TCustomPopupEdit& w = cella_->Editor();
+    if (commit && cella_->Modified()) {
+        if (!w.ValidateEdit()) return;  // the message was shown; the text stays to be corrected
+        cella_->Commit();  // a popup cell through its field link: OnEditValueChanged decides
+        if (w.DroppedDown()) return;  // the check dropped it down: the user goes on there
+    }
+    if (w.DroppedDown()) w.CloseUp();
+    cella_->Reset();
+    const bool aveva = w.Focused();
+    w.SetVisible(false);
+    cella_ = nullptr;
+    if (aveva && refocus && CanFocus()) SetFocus();
+    Changed(Prop::Style);
+}
+
+void TDBGrid::KeyPress(char32_t& key) {
+    if (key < 0x20 || key == 0x7F || cella_) return;
+    if (selectedCol_ < 0 || selectedCol_ >= ColumnCount() || TipoCella(Columns(selectedCol_)) == ekText) return;
+    if (ShowEditor(selectedCol_, Utf8Char(key))) key = 0;
 }
 
 void TDBGrid::UserTitleClick(int col) {

@@ -19,6 +19,10 @@ namespace zel::ui {
 
 class TDataSource;
 class TEditRepositoryItem;  // Popups.h
+class TGridPopupEdit;       // Popups.h
+class TGridLookupEdit;      // Popups.h
+class TGridCellEdit;        // Popups.h
+class TCustomPopupEdit;     // Popups.h
 
 // What a control needs to hear from its data source.
 class TDataLink {
@@ -253,11 +257,38 @@ public:
     void SetSelectedIndex(int c) { selectedCol_ = c; Changed(Prop::ItemIndex); }
 
     void KeyDown(Word& key, TShiftState shift) override;
+    // A character typed on a cell whose column has a popup item opens its editor with it.
+    void KeyPress(char32_t& key) override;
     bool WantsKey(Word key) const override;
     std::function<void(TColumn& Column)> OnCellClick, OnTitleClick;
-    // A cell clicked by the user: moves the row, then OnCellClick.
+    // A cell clicked by the user: moves the row, then OnCellClick; with
+    // ImmediateEditor a cell of a popup column opens its editor.
     void UserCellClick(int row, int col);
     void UserTitleClick(int col);
+
+    // ---- the cell editor of a column with a popup item (a search in the cell) or
+    // a lookup item (a list in the cell)
+    // Opens it on the current row's cell; `typed` (the user's first keys) becomes
+    // its text. False when the cell cannot be edited or the column has neither item.
+    bool ShowEditor(int col, std::string_view typed = {});
+    // Closes it; `commit` first writes an accepted text (an editor left dropped
+    // down by the check stays open). `refocus` gives the focus back to the grid.
+    void HideEditor(bool commit = true, bool refocus = true);
+    // The open cell editor, or nullptr: any kind, the popup one, the lookup one.
+    TCustomPopupEdit* CellEditor() const;
+    TGridPopupEdit* InplaceEditor() const;
+    TGridLookupEdit* InplaceLookup() const;
+    // The column of the open cell editor (-1 when none).
+    int EditorColumn() const;
+    // True while the grid closes its cell editor.
+    bool ClosingEditor() const { return hiding_; }
+    // Cells of popup columns open their editor at once on a click.
+    bool ImmediateEditor = false;
+    // Keys in the cell editor (Sender: the editor; Key 0 consumes it).
+    std::function<void(TObject* Sender, TColumn& Column, Word& Key, TShiftState Shift)> OnEditKeyDown, OnEditKeyUp;
+    // The cell editor is about to write its text into the field; Accept false
+    // keeps it out, silently (the handler may have written the record itself).
+    std::function<void(TObject* Sender, TColumn& Column, bool& Accept)> OnEditValueChanged;
 
 private:
     struct Link : TDataLink {
@@ -284,6 +315,10 @@ private:
     bool footerVisible_ = false;
     int selectedCol_ = 0;
     int lastRow_ = -1;
+    TGridPopupEdit* editor_ = nullptr;
+    TGridLookupEdit* lookup_ = nullptr;
+    TGridCellEdit* cella_ = nullptr;  // the one open
+    bool hiding_ = false;
 
 };
 

@@ -282,6 +282,100 @@ void TDBPopupEdit::CommitEdit() {
     if (link_.Modified()) link_.UpdateData();
 }
 
+// ------------------------------------------------------------ grid cell editor
+
+TGridPopupEdit::TGridPopupEdit(TDBGrid* grid) : TDBPopupEdit(grid), grid_(grid) {
+    SetVisible(false);
+    // Whatever writes the typed text (leaving, Enter, a post of the row) asks the grid first.
+    link_.OnUpdateData = [this, scrivi = std::move(link_.OnUpdateData)] {
+        bool accept = true;
+        if (column_ >= 0 && column_ < grid_->ColumnCount() && grid_->OnEditValueChanged)
+            grid_->OnEditValueChanged(this, grid_->Columns(column_), accept);
+        // The handler may have written the record itself, which reloaded this text.
+        if (accept && link_.Modified() && scrivi) scrivi();
+    };
+}
+
+TGridPopupEdit::~TGridPopupEdit() { MarkDestroying(); }
+
+void TGridPopupEdit::Bind(int column, TDataSource* source, std::string_view field, TEditRepositoryItem* item) {
+    column_ = column;
+    SetRepositoryItem(item);
+    SetDataSource(source);
+    SetDataField(field);
+}
+
+namespace {
+
+// The keys of a cell editor: the grid hears them first; Enter writes and closes,
+// Esc drops the text (both the drop-down's while it is open). True: handled.
+bool TastoCella(TGridCellEdit& c, Word& key, TShiftState shift) {
+    TDBGrid* g = c.Grid();
+    if (c.Column() >= 0 && g->OnEditKeyDown) g->OnEditKeyDown(&c.Editor(), g->Columns(c.Column()), key, shift);
+    if (key == 0) return true;
+    if (!c.Editor().DroppedDown() && shift.Empty() && (key == VK_RETURN || key == VK_ESCAPE)) {
+        if (key == VK_ESCAPE) c.Reset();
+        g->HideEditor(key == VK_RETURN);
+        key = 0;
+        return true;
+    }
+    return false;
+}
+
+void RilascioCella(TGridCellEdit& c, Word& key, TShiftState shift) {
+    TDBGrid* g = c.Grid();
+    if (c.Column() >= 0 && g->OnEditKeyUp) g->OnEditKeyUp(&c.Editor(), g->Columns(c.Column()), key, shift);
+}
+
+// Leaving a cell editor writes and closes it, unless the focus went into its own
+// drop-down or the grid is closing it.
+void UscitaCella(TGridCellEdit& c, bool chiudendo) {
+    TCustomPopupEdit& e = c.Editor();
+    if ((e.DroppedDown() && e.ShownControl() && e.ShownControl()->Showing()) || chiudendo) return;
+    c.Grid()->HideEditor(true, false);
+}
+
+}  // namespace
+
+void TGridPopupEdit::KeyDown(Word& key, TShiftState shift) {
+    if (!TastoCella(*this, key, shift)) TDBPopupEdit::KeyDown(key, shift);
+}
+
+void TGridPopupEdit::KeyUp(Word& key, TShiftState shift) {
+    RilascioCella(*this, key, shift);
+    if (key != 0) TDBPopupEdit::KeyUp(key, shift);
+}
+
+void TGridPopupEdit::DoExit() {
+    UscitaCella(*this, grid_->ClosingEditor());
+    TCustomEdit::DoExit();
+}
+
+TGridLookupEdit::TGridLookupEdit(TDBGrid* grid) : TLookupEdit(grid), grid_(grid) { SetVisible(false); }
+
+TGridLookupEdit::~TGridLookupEdit() { MarkDestroying(); }
+
+void TGridLookupEdit::Bind(int column, TDataSource* source, std::string_view field, TEditRepositoryItem* item) {
+    column_ = column;
+    SetRepositoryItem(item);
+    SetDataSource(source);
+    SetDataField(field);
+}
+
+void TGridLookupEdit::KeyDown(Word& key, TShiftState shift) {
+    if (!TastoCella(*this, key, shift)) TLookupEdit::KeyDown(key, shift);
+}
+
+void TGridLookupEdit::KeyUp(Word& key, TShiftState shift) {
+    RilascioCella(*this, key, shift);
+    if (key != 0) TLookupEdit::KeyUp(key, shift);
+}
+
+void TGridLookupEdit::DoExit() {
+    UscitaCella(*this, grid_->ClosingEditor());
+    TCustomEdit::DoExit();
+}
+
 // ------------------------------------------------------------ lookup edit
 
 TLookupEdit::TLookupEdit(TComponent* AOwner) : TCustomPopupEdit(AOwner) {
@@ -418,6 +512,12 @@ void TLookupEdit::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TLookupEdit::DoExit() {
+    CommitTyped();
+    if (DroppedDown()) CloseUp();
+    TCustomEdit::DoExit();
+}
+
+void TLookupEdit::CommitTyped() {
     if (typed_) {
         typed_ = false;
         std::string t = Text();
@@ -443,8 +543,6 @@ void TLookupEdit::DoExit() {
             if (ev) ev(this, t);
         }
     }
-    if (DroppedDown()) CloseUp();
-    TCustomEdit::DoExit();
 }
 
 }  // namespace zel::ui

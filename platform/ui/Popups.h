@@ -191,6 +191,8 @@ public:
     void SetDeleteClears(bool v) { DeleteClears = v; }
 
     bool DroppedDown() const { return dropped_; }
+    // The control in the drop-down now (nullptr before the first).
+    TWinControl* ShownControl() const { return shown_; }
     // OnInitPopup (which may refuse), then the popup control moves into this
     // editor's drop-down, sized, and OnPopup runs. False when refused or without a control.
     bool DropDown();
@@ -244,13 +246,62 @@ public:
     const std::string& DataField() const { return link_.FieldName(); }
     void SetDataField(std::string_view f) { link_.SetFieldName(f); }
     void UserSetText(std::string_view s) override;
+    // The user typed a text the field has not taken yet.
+    bool Modified() const { return link_.Modified(); }
+    // The typed text is dropped: the field's text again.
+    void Reset() { LoadFromField(); link_.SetModified(false); }
 
 protected:
     void CommitEdit() override;
-
-private:
     void LoadFromField();
     TFieldDataLink link_;
+};
+
+// The grid's side of a cell editor: TDBGrid opens one over a cell, writes its
+// text and closes it through these.
+class TGridCellEdit {
+public:
+    virtual ~TGridCellEdit() = default;
+    virtual TDBGrid* Grid() const = 0;
+    // The grid column being edited (-1 before the first opening).
+    virtual int Column() const = 0;
+    virtual void Bind(int column, TDataSource* source, std::string_view field, TEditRepositoryItem* item) = 0;
+    // A typed text not written yet.
+    virtual bool Modified() const = 0;
+    // Writes it (a popup cell asks the grid's OnEditValueChanged first).
+    virtual void Commit() = 0;
+    // Drops it: the field's value again.
+    virtual void Reset() = 0;
+    virtual TCustomPopupEdit& Editor() = 0;
+};
+
+// The editor of a grid cell whose column has a popup item: the same data-aware
+// popup edit, a child of the grid over the current row's field, opened by the
+// grid (a key typed in the cell, F2, a click when the grid opens editors at
+// once). Its keys reach the grid's OnEditKeyDown/OnEditKeyUp; the text it is
+// about to write reaches OnEditValueChanged, which may keep it out. Enter writes
+// and closes it, Esc drops the text; leaving it writes, unless the focus went
+// into its own drop-down.
+class TGridPopupEdit : public TDBPopupEdit, public TGridCellEdit {
+public:
+    explicit TGridPopupEdit(TDBGrid* grid);
+    ~TGridPopupEdit() override;
+    TDBGrid* Grid() const override { return grid_; }
+    int Column() const override { return column_; }
+    void Bind(int column, TDataSource* source, std::string_view field, TEditRepositoryItem* item) override;
+    bool Modified() const override { return TDBPopupEdit::Modified(); }
+    void Commit() override { CommitEdit(); }
+    void Reset() override { TDBPopupEdit::Reset(); }
+    TCustomPopupEdit& Editor() override { return *this; }
+    void KeyDown(Word& key, TShiftState shift) override;
+    void KeyUp(Word& key, TShiftState shift) override;
+    // Enter and Esc belong to the cell, never to the form's buttons.
+    bool WantsKey(Word key) const override { return key == VK_RETURN || key == VK_ESCAPE || TDBPopupEdit::WantsKey(key); }
+    void DoExit() override;
+
+private:
+    TDBGrid* grid_;
+    int column_ = -1;
 };
 
 // An edit that drops down the rows of a list dataset (ListSource), shows
@@ -264,6 +315,7 @@ public:
     void SetDataSource(TDataSource* s) { dataLink_.SetDataSource(s); }
     void SetDataField(std::string_view f) { dataLink_.SetFieldName(f); }
     TDataSource* DataSource() const { return dataLink_.DataSource(); }
+    const std::string& DataField() const { return dataLink_.FieldName(); }
     void SetListSource(TDataSource* s);
     void SetKeyField(std::string_view f) { keyField_ = std::string(f); }
     void SetListField(std::string_view f);
@@ -290,15 +342,42 @@ public:
 protected:
     TWinControl* DefaultPopupControl() const override;
     void BeforePopup() override;
+    // A text typed and not yet taken: the row it names is chosen, an empty text
+    // clears the key, any other goes to OnNewLookupDisplayText.
+    void CommitTyped();
+    bool Typed() const { return typed_; }
+    void LoadFromField();
 
 private:
-    void LoadFromField();
     std::string TextOfKey(const db::Value& key);
     TFieldDataLink dataLink_;
     TDBGrid* grid_ = nullptr;
     std::string keyField_, listField_;
     db::Value keyValue_;
     bool typed_ = false;
+};
+
+// The editor of a grid cell whose column has a lookup item: the lookup edit over
+// the current row's key field, with the cell's keys as TGridPopupEdit has them.
+class TGridLookupEdit : public TLookupEdit, public TGridCellEdit {
+public:
+    explicit TGridLookupEdit(TDBGrid* grid);
+    ~TGridLookupEdit() override;
+    TDBGrid* Grid() const override { return grid_; }
+    int Column() const override { return column_; }
+    void Bind(int column, TDataSource* source, std::string_view field, TEditRepositoryItem* item) override;
+    bool Modified() const override { return Typed(); }
+    void Commit() override { CommitTyped(); }
+    void Reset() override { LoadFromField(); }
+    TCustomPopupEdit& Editor() override { return *this; }
+    void KeyDown(Word& key, TShiftState shift) override;
+    void KeyUp(Word& key, TShiftState shift) override;
+    bool WantsKey(Word key) const override { return key == VK_RETURN || key == VK_ESCAPE || TLookupEdit::WantsKey(key); }
+    void DoExit() override;
+
+private:
+    TDBGrid* grid_;
+    int column_ = -1;
 };
 
 }  // namespace zel::ui

@@ -190,6 +190,36 @@ TEST_F(RicercaTest, NothingFoundOnANewRecordFieldAsksTheCallerToCreateIt) {
     EXPECT_EQ(riga.FieldByName("ID_CLI").AsInteger(), 3);
 }
 
+// The payment-term and currency searches have the intelligent mode on: a letter
+// searches the description, a digit the counter; a definition that names no field
+// for it still lists and searches on its first offered field, never on no column.
+TEST_F(RicercaTest, IntelligentSearchesThatNameNoFieldStillSearch) {
+    Esegui({"INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, D) VALUES (901, 901, 'Rimessa diretta prova', 0)",
+            "INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, D) VALUES (902, 902, 'Bonifico prova', 0)"});
+    auto cerca = [&](TRicerca& r, const std::string& testo) {
+        r.SceltaIntelligente(testo);
+        r.Cerca(testo);
+        return r.Aperta() ? r.Risultati().RecordCount() : -1;
+    };
+    {
+        TRicerca r(amb, "PAGAMEN");
+        EXPECT_EQ(cerca(r, "rimessa d"), 1);
+        EXPECT_EQ(r.CampoCorrente().CAMPO, "PAGAME");
+        EXPECT_EQ(cerca(r, "902"), 1);
+        EXPECT_EQ(r.CampoCorrente().CAMPO, "N");
+        TRicerca v(amb, "VALUTE");
+        EXPECT_EQ(v.CampoCorrente().CAMPO, "DIVISA");
+    }
+    Esegui({"UPDATE RICERCAM SET ID_MINUSCOLO = NULL, ID_MAIUSCOLO = NULL, ID_NUMERO = NULL WHERE IDRICERCAM = 46"});
+    TRicerca r(amb, "PAGAMEN");
+    r.Open();
+    ASSERT_TRUE(r.Aperta());
+    EXPECT_GE(r.Risultati().RecordCount(), 2);
+    EXPECT_EQ(r.CampoCorrente().CAMPO, "N");
+    EXPECT_EQ(cerca(r, "901"), 1);
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}
+
 class CodiciArticoloTest : public RecordTest {
 protected:
     void SetUp() override {

@@ -1,5 +1,9 @@
 #include "app/records/windows/U_ComuniForm.h"
 
+#include "app/records/windows/U_SchedaBase.h"
+
+#include "app/core/windows/U_RegistroFinestre.h"
+
 #include "app/core/windows/U_ApriFinestre.h"
 
 #include <filesystem>
@@ -40,7 +44,8 @@ const TWindowClass& TFComuniForm::Classe() {
             .On("PopMemoInit", &T::PopMemoInit).On("PopMemoPopup", &T::PopMemoPopup)
             .On("PopMemoCloseUp", &T::PopMemoCloseUp).On("MemoXKeyDown", &T::MemoXKeyDown)
             .On("OkMemoClick", &T::OkMemoClick).On("AnnullaMemoClick", &T::AnnullaMemoClick)
-            .On("GuardiaLista", &T::GuardiaLista).On("NuovaUM", &T::NuovaUM);
+            .On("GuardiaLista", &T::GuardiaLista).On("NuovaUM", &T::NuovaUM)
+            .On("NuovoDaLista", &T::NuovoDaLista);
         c.Component("PanMemo", &T::PanMemo).Component("MemoX", &T::MemoX).Component("BtnOkMemo", &T::BtnOkMemo)
             .Component("BtnAnnullaMemo", &T::BtnAnnullaMemo).Component("DsStampanti", &T::DsStampanti)
             .Component("Componenti", &T::Componenti).Component("RipostiglioComune", &T::RipostiglioComune)
@@ -136,7 +141,14 @@ TEditRepositoryItem* TFComuniForm::Lookup(std::string_view nome) {
 
 void TFComuniForm::GuardiaLista(TObject* Sender, bool& Allow) {
     auto* lk = dynamic_cast<TLookupEdit*>(Sender);
-    if (lk && lk->DataSource()) {
+    if (auto* cella = dynamic_cast<TGridCellEdit*>(Sender)) {
+        // Inside a grid the grid's source decides: one that does not edit by itself gets no list.
+        TDataSource* src = cella->Grid()->DataSource();
+        if (!src || !src->AutoEdit()) {
+            Allow = false;
+            return;
+        }
+    } else if (lk && lk->DataSource()) {
         zel::db::Dataset* ds = lk->DataSource()->DataSet();
         if (!ds || (ds->State() != zel::db::DataSetState::Edit && ds->State() != zel::db::DataSetState::Insert)) {
             Allow = false;
@@ -144,6 +156,89 @@ void TFComuniForm::GuardiaLista(TObject* Sender, bool& Allow) {
         }
     }
     if (lk && lk->RepositoryItem()) ApriLista(lk->RepositoryItem()->ListSource);
+}
+
+void TFComuniForm::NuovoDaLista(TObject* Sender, const std::string& testo) {
+    auto* lk = dynamic_cast<TLookupEdit*>(Sender);
+    TEditRepositoryItem* item = lk ? lk->RepositoryItem() : nullptr;
+    if (!item) return;
+    struct TScheda {
+        const char* lista;
+        const char* finestra;
+        const char* descrizione;  // nullptr: nothing prefilled, no key back
+        bool modale, soloDati, noVuoto;
+    };
+    static const TScheda schede[] = {
+        {"LkPagamenti", "TFPagamenti", "PAGAME", true, false, false},
+        {"LkIva", "TFAliquoteIva", "IV_A", false, true, false},
+        {"LKIvaGriglia", "TFAliquoteIva", "IV_A", false, true, false},
+        {"LkIvaArticoli", "TFAliquoteIva", "IV_A", true, true, false},
+        {"LkCausali", "TFCausali", "DESCON", true, true, true},
+        {"LkValute", "TFValute", nullptr, true, false, false}};
+    const TScheda* s = nullptr;
+    for (const TScheda& x : schede)
+        if (zel::SameText(item->Name(), x.lista)) s = &x;
+    if (!s || (s->soloDati && !lk->DataSource()) || (s->noVuoto && zel::Trim(testo).empty())) return;
+    if (!s->descrizione) lk->SetText(testo);  // the currency list keeps the typed text while it asks
+    const auto& chiedi = comuni_.Ambiente().Chiedi;
+    if (!chiedi || !chiedi(TDatiComuni::DomandaNuovo(s->lista, testo))) {
+        if (zel::SameText(s->lista, "LkCausali")) {
+            lk->UserSetKeyValue(zel::db::Value());
+            lk->SetText("");
+            if (lk->CanFocus() && lk->ParentForm()) lk->SetFocus();
+        }
+        return;
+    }
+    TForm* f = CreaFinestraUnaVolta(s->finestra);
+    if (!f) {
+        Avvisa("Scheda non disponibile per l'inserimento rapido");
+        return;
+    }
+    // The list shows the new row from now on.
+    const std::string lista = item->ListSource && item->ListSource->Name().size() > 2 ? item->ListSource->Name().substr(2) : "";
+    TModuliCondivisi* moduli = &moduli_;
+    auto rinfresca = [moduli, lista] {
+        if (!lista.empty() && moduli->DatiComuni().Aperto(lista)) moduli->DatiComuni().Apri(lista);
+    };
+    auto* scheda = dynamic_cast<TSchedaBase*>(f);
+    if (!scheda || !s->descrizione) {
+        f->ShowModal();
+        rinfresca();
+        return;
+    }
+    // A free editor gets the key through a row of its own.
+    zel::db::Dataset proprio(zel::db::FieldDefs{{"CHIAVE", zel::db::FieldType::Integer}});
+    zel::db::Dataset* ds = lk->DataSource() ? lk->DataSource()->DataSet() : nullptr;
+    if (ds) {
+        scheda->ds = ds;
+        scheda->idRisultato = lk->DataField();
+    } else {
+        proprio.Append();
+        scheda->ds = &proprio;
+        scheda->idRisultato = "CHIAVE";
+    }
+    scheda->Inserimento();
+    if (auto* e = dynamic_cast<TEdit*>(f->FindComponent(s->descrizione))) {
+        e->SetText(testo);
+        Focalizza(e);
+    }
+    if (!s->modale) {
+        // Shown without waiting: the list is read again once the card closes.
+        auto chiusura = f->OnClose;
+        f->OnClose = [chiusura, rinfresca](TObject* sender, TCloseAction& a) {
+            if (chiusura) chiusura(sender, a);
+            rinfresca();
+        };
+        f->Show();
+        return;
+    }
+    f->ShowModal();
+    rinfresca();
+    const zel::db::Field k = ds ? ds->FieldByName(lk->DataField()) : proprio.FieldByName("CHIAVE");
+    if (!k.IsNull()) {
+        if (ds) lk->SetKeyValue(k.AsValue());  // the text of the new row, now in the list
+        else lk->UserSetKeyValue(k.AsValue());
+    }
 }
 
 void TFComuniForm::NuovaUM(TObject* Sender, const std::string& testo) {
@@ -159,6 +254,26 @@ void TFComuniForm::NuovaUM(TObject* Sender, const std::string& testo) {
     um.FieldByName("UM").SetValue(zel::db::Value(testo));
     um.Post();
     lk->UserSetKeyValue(um.FieldByName("ID_UM").AsValue());
+}
+
+TPannelloRicerca* TFComuniForm::RicercaArticolo(TComponent* owner, TDBGrid* griglia, const std::string& campo,
+                                                TPannelloRicerca::TOpzioniArticolo opz) {
+    const TAmbienteComuni& a = comuni_.Ambiente();
+    auto r = std::make_unique<TRicerca>(a.Record, "AAA", "", a.Timer);
+    TFComuni* comuni = &comuni_;
+    r->OnNewRecord = [comuni](const std::string& t, const std::string& c, const std::string& al, zel::db::Dataset* ds,
+                              const std::string& id) { comuni->NewArticolo(t, c, al, ds, id); };
+    auto* item = new TEditRepositoryPopupItem(owner);
+    auto* p = new TPannelloRicerca(owner, *r, item, FileRicercheIni());
+    p->Possiedi(std::move(r));
+    p->innerCAMPI->SetColor(colori_.ClrEdit);
+    p->innerXXX->SetColor(colori_.ClrEdit);
+    if (auto s = Stile("EditPari")) p->innerGrid->SetColor(s->Sfondo);
+    for (int i = 0; i < griglia->ColumnCount(); ++i)
+        if (zel::SameText(griglia->Columns(i).FieldName, campo)) griglia->Columns(i).RepositoryItem = item;
+    griglia->ColumnsChanged();
+    p->RicercaArticolo(griglia, opz);
+    return p;
 }
 
 void TFComuniForm::CreaPopRicerca() {
@@ -200,6 +315,19 @@ void TFComuniForm::Stampanti() {
     stampanti_.EmptyDataSet();
     for (const TStampante& s : zelvora::Stampanti()) stampanti_.AppendRecord({s.ID, s.Stampanti});
     stampanti_.First();
+}
+
+bool TFComuniForm::cxGappend(TDBGrid* griglia) {
+    zel::db::Dataset* ds = griglia && griglia->DataSource() ? griglia->DataSource()->DataSet() : nullptr;
+    try {
+        if (!ds || !ds->Active()) throw std::runtime_error("la griglia non ha dati");
+        ds->Append();
+        return true;
+    } catch (const std::exception& e) {
+        Avvisa("Errore nell'aggiunta del record nella griglia  !");
+        if (comuni_.Ambiente().Record.Debug) comuni_.Ambiente().Record.Debug(e.what());
+        return false;
+    }
 }
 
 void TFComuniForm::Avvisa(const std::string& testo) const {

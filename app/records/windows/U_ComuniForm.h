@@ -54,6 +54,14 @@ public:
     // The money and quantity editors take the formats of the connected company.
     void EditorNumeri();
     void FreePopRicerca();
+    // The item search of a window's row grid: a search over AAA of the window's own
+    // (a missing item offered for creation), its drop-down on a popup item of the
+    // window that the grid's column `campo` takes, in item mode on the grid.
+    TPannelloRicerca* RicercaArticolo(zel::ui::TComponent* owner, zel::ui::TDBGrid* griglia, const std::string& campo,
+                                      TPannelloRicerca::TOpzioniArticolo opz);
+    // The append button of a grid's navigator: a new row in the grid's dataset
+    // (false, with a warning, when it cannot be added).
+    bool cxGappend(zel::ui::TDBGrid* griglia);
     // A shared style by name, in this workstation's colours (nullopt when unknown).
     std::optional<TStile> Stile(const std::string& nome) const { return StileComune(nome, colori_); }
     // Refills the printer list (ID from 0, the default printer as ID -1).
@@ -72,6 +80,10 @@ public:
     // The edit guard of the lookup lists: a bound record in browse state gets no
     // list; otherwise the list is opened.
     void GuardiaLista(zel::ui::TObject* Sender, bool& Allow);
+    // A payment term, VAT rate, causal or currency typed that the list lacks: when
+    // confirmed its registry card opens in insert state with the text, and the key
+    // it saves comes back into the editor's field.
+    void NuovoDaLista(zel::ui::TObject* Sender, const std::string& testo);
     // A unit of measure typed that the list lacks: added at once when confirmed.
     void NuovaUM(zel::ui::TObject* Sender, const std::string& testo);
     // The memo drop-down.

@@ -71,6 +71,12 @@ TPannelloRicerca::TPannelloRicerca(TComponent* AOwner, TRicerca& ricerca, TCompo
 
 TPannelloRicerca::~TPannelloRicerca() {
     MarkDestroying();
+    r_.FermaTimerAAA();
+    if (griglia_) {
+        griglia_->OnEditKeyDown = nullptr;
+        griglia_->OnEditKeyUp = nullptr;
+        griglia_->OnEditValueChanged = nullptr;
+    }
     if (nuovo_) r_.OnNewRecord = nuovo_;
     if (DsRisultati) DsRisultati->SetDataSet(nullptr);
     if (TPopupProperties* p = Proprieta(); p && p->PopupControl == this) {
@@ -85,6 +91,12 @@ void TPannelloRicerca::Notification(TComponent* c, TOperation op) {
     if (op != TOperation::opRemove) return;
     if (c == pop_) pop_ = nullptr;
     if (c == editor_) editor_ = nullptr;
+    if (c == innerPop_) innerPop_ = nullptr;
+    if (c == griglia_) {
+        griglia_ = nullptr;
+        innerPop_ = nullptr;
+        r_.FermaTimerAAA();
+    }
 }
 
 TPopupProperties* TPannelloRicerca::Proprieta() {
@@ -128,7 +140,7 @@ void TPannelloRicerca::InitPopup(TObject* Sender, bool& Allow) {
 }
 
 void TPannelloRicerca::Popup(TObject*) {
-    innerXXX->SetText("");
+    if (!r_.ModArticolo) innerXXX->SetText("");  // in item mode it holds the cell's text
     if (innerXXX->CanFocus()) innerXXX->SetFocus();
     Stato();
 }
@@ -143,8 +155,11 @@ void TPannelloRicerca::CloseUp(TObject* Sender) {
 }
 
 void TPannelloRicerca::ChiudiDropDown() {
-    if (editor_) editor_->CloseUp();
+    TCustomPopupEdit* e = editor_;
+    if (e) e->CloseUp();
     innerXXX->SetText("");
+    // The user goes on in the editor that dropped it down (a grid's cell editor too).
+    if (e && e->CanFocus() && e->ParentForm()) e->SetFocus();
 }
 
 void TPannelloRicerca::Scelte() {
@@ -218,6 +233,67 @@ void TPannelloRicerca::Seleziona() {
     const bool consegna = !r_.GetPK().empty() && !r_.GetRisultato().IsNull();
     r_.Seleziona();
     if (consegna) ChiudiDropDown();
+}
+
+// ---- item mode
+
+void TPannelloRicerca::RicercaArticolo(TDBGrid* griglia, TOpzioniArticolo opz) {
+    if (griglia_) griglia_->RemoveFreeNotification(this);
+    griglia_ = griglia;
+    opz_ = opz;
+    if (!griglia_) return;
+    griglia_->FreeNotification(this);
+    griglia_->ImmediateEditor = true;
+    r_.dbParent = griglia_->DataSource() ? griglia_->DataSource()->DataSet() : nullptr;
+    r_.ModArticolo = true;
+    if (TPopupProperties* p = Proprieta()) p->ImmediatePopup = false;  // typing searches after the pause instead
+    griglia_->OnEditKeyDown = [this](TObject* s, TColumn& c, Word&, TShiftState) {
+        r_.FermaTimerAAA();
+        Ricorda(s, c);
+    };
+    griglia_->OnEditKeyUp = [this](TObject* s, TColumn& c, Word&, TShiftState) {
+        Ricorda(s, c);
+        if (innerPop_ && innerPop_ == s && !xxxAAA_.empty() && innerPop_->Modified())
+            r_.AvviaTimerAAA([this] { ScattoAAA(); });
+    };
+    griglia_->OnEditValueChanged = [this](TObject* s, TColumn& c, bool& accetta) {
+        if (!NostraColonna(c)) return;
+        Ricorda(s, c);
+        r_.FermaTimerAAA();
+        if (r_.CercaCodiceAAA(xxxAAA_, opz_.NcaretteriRicerca, opz_.DecimaliQuantita, opz_.RigheDocumento) == 1) return;
+        accetta = false;  // not an item code: the user chooses in the drop-down
+        if (innerPop_) CercaNelPop();
+    };
+}
+
+bool TPannelloRicerca::NostraColonna(const TColumn& c) const {
+    return pop_ && static_cast<const TComponent*>(c.RepositoryItem) == pop_;
+}
+
+void TPannelloRicerca::Ricorda(TObject* editor, const TColumn& c) {
+    if (!NostraColonna(c)) return;
+    auto* e = dynamic_cast<TGridPopupEdit*>(editor);
+    if (!e) return;
+    if (innerPop_ != e) {
+        if (innerPop_) innerPop_->RemoveFreeNotification(this);
+        innerPop_ = e;
+        innerPop_->FreeNotification(this);
+    }
+    xxxAAA_ = e->Text();
+}
+
+void TPannelloRicerca::ScattoAAA() {
+    if (innerPop_ && innerPop_->Visible()) CercaNelPop();
+}
+
+void TPannelloRicerca::CercaNelPop() {
+    if (!innerPop_->DroppedDown() && !innerPop_->DropDown()) return;
+    const int campo = r_.CampoCorrente().IDRICERCAD;
+    innerXXX->SetText(xxxAAA_);
+    r_.SceltaIntelligente(xxxAAA_);
+    r_.Cerca(xxxAAA_);
+    if (r_.CampoCorrente().IDRICERCAD != campo) Colonne();
+    Stato();
 }
 
 }  // namespace zelvora

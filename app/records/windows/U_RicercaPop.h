@@ -5,6 +5,7 @@
 // size from Ricerche.INI (section = the search's name, W and H) and the three
 // drop-down events: the listing and the parents of the editor before it opens,
 // the text box focused once open, the size kept when it closes.
+#include <memory>
 #include <string>
 
 #include "app/records/U_EditorComuni.h"
@@ -53,6 +54,20 @@ public:
     // Enter in the grid or a click on a row: the key goes to the caller, the drop-down closes.
     void Seleziona();
 
+    // Item mode: the search serves the cells of a grid of rows whose column has
+    // this drop-down's popup item. A click opens the cell's editor at once; typing
+    // in it searches after the pause, in the drop-down; the typed text, when the
+    // editor writes it, is first resolved as an item code (CercaCodiceAAA) and the
+    // row takes the item, otherwise the drop-down opens on the search and nothing is written.
+    struct TOpzioniArticolo {
+        int NcaretteriRicerca = 0;  // characters typed before a code is looked up
+        int DecimaliQuantita = 3;
+        bool RigheDocumento = false;  // serial numbers resolve too
+    };
+    void RicercaArticolo(zel::ui::TDBGrid* griglia, TOpzioniArticolo opz);
+    // A search of the panel's own (freed with it), for windows that build their own.
+    void Possiedi(std::unique_ptr<TRicerca> r) { propria_ = std::move(r); }
+
 protected:
     void Notification(zel::ui::TComponent* c, zel::ui::TOperation op) override;
 
@@ -62,6 +77,11 @@ private:
     void Scelte();
     void Colonne();
     void Stato();
+    bool NostraColonna(const zel::ui::TColumn& c) const;
+    void Ricorda(zel::ui::TObject* editor, const zel::ui::TColumn& c);
+    void ScattoAAA();
+    void CercaNelPop();
+    std::unique_ptr<TRicerca> propria_;
     TRicerca& r_;
     zel::ui::TComponent* pop_;
     std::string fileIni_;
@@ -69,6 +89,10 @@ private:
     zel::ui::TCustomPopupEdit* editor_ = nullptr;
     TRicerca::TNewRecord nuovo_;  // the caller's handler, wrapped while the panel lives
     bool inCreazione_ = true;
+    zel::ui::TDBGrid* griglia_ = nullptr;
+    zel::ui::TGridPopupEdit* innerPop_ = nullptr;
+    std::string xxxAAA_;
+    TOpzioniArticolo opz_;
 };
 
 }  // namespace zelvora

@@ -7,8 +7,11 @@
 #include "app/stock/windows/U_FEtichetteCarico.h"
 
 #include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -59,10 +62,10 @@ const TWindowClass& TFCaricoMerci::Classe() {
         c.On("FormShow", &T::FormShow).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick).On("StampaClick", &T::StampaClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
-            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
+            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("NuovaRigaClick", &T::NuovaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette).Component("BtnStampa", &T::BtnStampa).Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
-            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
+            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnNuovaRiga", &T::BtnNuovaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
             .Component("Tipo", &T::Tipo).Component("AggiornaListini", &T::AggiornaListini).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
             .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
             .Component("NOTE", &T::NOTE).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
@@ -122,6 +125,59 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
     Griglia->AddColumn("LOTTONSERIE", "N° serie", 80);
     Griglia->AddColumn("LOTTOALTRO", "Lotto altro", 70);
     Griglia->AddColumn("RIFORDINE", "Rif. ordine", 200);
+    // The item cell searches in place (the item search in item mode); the other
+    // cells are edited through the row entry above the grid.
+    for (int i = 1; i < Griglia->ColumnCount(); ++i) Griglia->Columns(i).ReadOnly = true;
+    righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && !f.IsNull()) CambiaArticoloRiga(f.AsInteger());
+    });
+    if (TFComuniForm* c = FComuni()) {
+        TPannelloRicerca::TOpzioniArticolo opz;
+        if (FormMain && FormMain->VariabiliINI()) opz.NcaretteriRicerca = FormMain->VariabiliINI()->NcaretteriRicerca();
+        if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) opz.DecimaliQuantita = v->DecimaliQuantita();
+        RicercaArticoli = c->RicercaArticolo(this, Griglia, "ARTICOLO", opz);
+    }
+}
+
+// The item of the current row was chosen in its cell: the row takes it with its
+// prices, and shows it.
+void TFCaricoMerci::NuovaRigaClick() {
+    TFComuniForm* c = FComuni();
+    if (!c) return;
+    if (Griglia->CanFocus()) Griglia->SetFocus();
+    if (c->cxGappend(Griglia)) Griglia->ShowEditor(0);
+}
+
+void TFCaricoMerci::CambiaArticoloRiga(int ID_AAA) {
+    const bool nuova = righe_.State() == zel::db::DataSetState::Insert;
+    if (nuova) {
+        // The row appended in the grid becomes a row of the receipt with its first item.
+        Leggi();
+        TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+        carico_.NuovaRiga(Currency::FromInt(v ? v->QuantitaDefault() : 1));
+    }
+    const int r = nuova ? static_cast<int>(carico_.Righe().size()) - 1 : righe_.RecNo() - 1;
+    if (r < 0 || static_cast<std::size_t>(r) >= carico_.Righe().size()) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    carico_.ScegliArticolo(i, ID_AAA);
+    const TRigaCarico& riga = carico_.Righe()[i];
+    std::string des;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        if (st.Next() && !st.IsNull(0)) des = st.GetString(0);
+    });
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    righe_.FieldByName("ARTICOLO").SetValue(des);
+    righe_.FieldByName("QUAN").SetValue(riga.QUAN);
+    righe_.FieldByName("LISTINO").SetValue(riga.LISTINO);
+    righe_.FieldByName("SCONTO").SetValue(riga.SCONTO);
+    righe_.FieldByName("PREZZO").SetValue(riga.PREZZO);
+    righe_.FieldByName("IMPONIBILE").SetValue(riga.QUAN * riga.PREZZO);
+    Currency totale;
+    for (const TRigaCarico& x : carico_.Righe()) totale += x.QUAN * x.PREZZO;
+    TOT_IMPONIBILE->SetText(totale.ToFixed(amb_.Decimali, ','));
 }
 
 TFCaricoMerci::~TFCaricoMerci() {

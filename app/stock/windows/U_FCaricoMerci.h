@@ -5,6 +5,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_CaricoMerci.h"
+#include "app/records/windows/U_RicercaPop.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
@@ -22,7 +23,7 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCaricoMerci.zfm
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr, *BtnStampa = nullptr,
-              *BtnCopia = nullptr, *BtnIncolla = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
+              *BtnCopia = nullptr, *BtnIncolla = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnNuovaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
     zel::ui::TComboBox* Tipo = nullptr;
     zel::ui::TCheckBox* AggiornaListini = nullptr;  // the next row's "Aggiorno listini?"
     zel::ui::TDateTimePicker* DATDOC = nullptr;
@@ -32,6 +33,8 @@ public:
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;
+    // The item search of the rows grid's item cells.
+    TPannelloRicerca* RicercaArticoli = nullptr;
 
     void FormShow();
     void NuovoClick();
@@ -49,6 +52,8 @@ public:
     void FornitoreExit();
     void AggiungiClick();
     void CancellaRigaClick();
+    // A new row in the grid, its item cell open for the search.
+    void NuovaRigaClick();
     // The receipt search window.
     void CercaClick();
     // The preferences drawer; the default quantity applies to the next rows.
@@ -62,6 +67,7 @@ private:
     void Leggi();
     void Mostra();
     void Fornitore(int id);
+    void CambiaArticoloRiga(int ID_AAA);
     TAmbienteMagazzino amb_;
     TCaricoMerci carico_;
     zel::db::Dataset righe_;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui-qt/internal/QtAdapter.h"
@@ -114,4 +115,69 @@ TEST_F(QtPopup, ALookupEditListsItsRowsInTheDropDown) {
     platform.ProcessEvents();
     EXPECT_EQ(platform.WidgetFor(*lk)->findChild<QLineEdit*>()->text(), "KG");
     EXPECT_FALSE(table->isVisible());
+}
+
+TEST_F(QtPopup, TypingInAPopupColumnOpensTheGridsPopupEditOverTheCell) {
+    db::Dataset righe({{"ARTICOLO", db::FieldType::String, 20}, {"QUAN", db::FieldType::String, 10}});
+    righe.LoadRow({"vite", "1"});
+    righe.LoadRow({"dado", "2"});
+    righe.First();
+    auto* f = app.CreateForm<TForm>();
+    f->SetBounds(50, 50, 400, 300);
+    auto* pannello = new TPanel(f);
+    pannello->SetName("Pannello");
+    pannello->SetParent(f);
+    pannello->SetVisible(false);
+    auto* rep = new TEditRepository(f);
+    auto* item = new TEditRepositoryPopupItem(f);
+    item->SetName("cxPop");
+    item->SetPopupControl(pannello);
+    item->PopupWidth = 200;
+    item->PopupHeight = 120;
+    rep->Add(item);
+    auto* src = new TDataSource(f);
+    src->SetDataSet(&righe);
+    auto* g = new TDBGrid(f);
+    g->SetName("Griglia");
+    g->SetParent(f);
+    g->SetBounds(10, 10, 360, 200);
+    g->SetDataSource(src);
+    g->AddColumn("QUAN", "Quantità", 60);
+    g->AddColumn("ARTICOLO", "Articolo", 150).RepositoryItem = item;
+    g->ColumnsChanged();
+    f->Show();
+    platform.ProcessEvents();
+    auto* tv = qobject_cast<QTableView*>(platform.WidgetFor(*g));
+    ASSERT_NE(tv, nullptr);
+    EXPECT_FALSE(tv->model()->flags(tv->model()->index(0, 1)) & Qt::ItemIsEditable) << "no Qt editor for the popup column";
+    platform.WidgetFor(*f)->activateWindow();
+    g->SetFocus();
+    g->SetSelectedIndex(1);
+    platform.ProcessEvents();
+    QTest::keyClicks(tv, "b");
+    platform.ProcessEvents();
+    TGridPopupEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    QWidget* ew = platform.WidgetFor(*e);
+    ASSERT_NE(ew, nullptr);
+    EXPECT_EQ(ew->parentWidget(), tv);
+    EXPECT_TRUE(ew->isVisible());
+    const QRect cella = tv->visualRect(tv->model()->index(0, 1)).translated(tv->viewport()->pos());
+    EXPECT_EQ(ew->geometry().topLeft(), cella.topLeft()) << "the editor lies over its cell";
+    auto* line = ew->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, "ul");
+    EXPECT_EQ(e->Text(), "bul");
+    ASSERT_TRUE(e->DropDown());
+    platform.ProcessEvents();
+    auto* popup = ew->findChild<QFrame*>("popup");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    e->CloseUp();
+    platform.ProcessEvents();
+    QTest::keyClick(line, Qt::Key_Return);
+    platform.ProcessEvents();
+    EXPECT_EQ(g->InplaceEditor(), nullptr);
+    EXPECT_FALSE(ew->isVisible());
+    EXPECT_EQ(righe.FieldByName("ARTICOLO").AsString(), "bul");
 }

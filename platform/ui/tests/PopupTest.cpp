@@ -296,3 +296,70 @@ TEST_F(Popup, GridColumnsCheckAndShowThroughTheirItems) {
     EXPECT_TRUE(g->UserEditCell(0, 0, "12,5"));
     EXPECT_EQ(righe.FieldByName("IMPORTO").AsString(), "12,5");
 }
+
+// A cell of a column with a popup item edits through a popup edit of its own:
+// a typed character opens it over the cell, its keys reach the grid's events,
+// Enter writes only what the grid's check accepts, Esc drops the text, and the
+// drop-down shows the item's panel inside the cell editor.
+TEST_F(Popup, APopupColumnEditsItsCellsInAPopupEditOfTheGrid) {
+    db::Dataset righe({{"ARTICOLO", db::FieldType::String, 20}, {"QUAN", db::FieldType::String, 10}});
+    righe.LoadRow({"vite", "1"});
+    righe.LoadRow({"dado", "2"});
+    righe.First();
+    auto* src = new TDataSource(form.get());
+    src->SetDataSet(&righe);
+    auto* g = new TDBGrid(form.get());
+    g->SetParent(form.get());
+    g->SetDataSource(src);
+    g->AddColumn("ARTICOLO", "Articolo", 100).RepositoryItem = form->Componenti->Item("cxPop");
+    g->AddColumn("QUAN", "Quantità", 50);
+    g->ColumnsChanged();
+    std::vector<std::string> tasti;
+    bool accetta = false;
+    g->OnEditKeyUp = [&](TObject* s, TColumn& c, Word&, TShiftState) {
+        tasti.push_back(c.FieldName + ":" + static_cast<TGridPopupEdit*>(s)->Text());
+    };
+    g->OnEditValueChanged = [&](TObject*, TColumn&, bool& a) { a = accetta; };
+    form->Show();
+    g->SetFocus();
+    g->SetSelectedIndex(1);
+    form->PressKey('X');
+    EXPECT_EQ(g->InplaceEditor(), nullptr) << "a column without a popup item keeps the grid's own editing";
+
+    g->SetSelectedIndex(0);
+    form->TypeText("b");
+    TGridPopupEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(form->ActiveControl(), e);
+    EXPECT_EQ(e->Text(), "b");
+    EXPECT_EQ(e->Left(), 12 /* indicator */);
+    form->PressKey('U');
+    EXPECT_EQ(e->Text(), "bu");
+    ASSERT_FALSE(tasti.empty());
+    EXPECT_EQ(tasti.back(), "ARTICOLO:bu");
+
+    form->PressKey(VK_RETURN);  // refused by the check: nothing written, the editor closes
+    EXPECT_EQ(g->InplaceEditor(), nullptr);
+    EXPECT_EQ(form->ActiveControl(), g);
+    EXPECT_EQ(righe.FieldByName("ARTICOLO").AsString(), "vite");
+
+    accetta = true;
+    form->TypeText("bullone");
+    ASSERT_NE(g->InplaceEditor(), nullptr);
+    ASSERT_TRUE(g->InplaceEditor()->DropDown());
+    EXPECT_EQ(form->Pannello->Parent(), g->InplaceEditor()) << "the item's panel drops down in the cell";
+    g->InplaceEditor()->CloseUp();
+    form->PressKey(VK_RETURN);
+    EXPECT_EQ(righe.FieldByName("ARTICOLO").AsString(), "bullone");
+
+    form->TypeText("x");
+    form->PressKey(VK_ESCAPE);
+    EXPECT_EQ(g->InplaceEditor(), nullptr);
+    EXPECT_EQ(righe.FieldByName("ARTICOLO").AsString(), "bullone") << "Esc drops the text";
+
+    g->ImmediateEditor = true;
+    g->UserCellClick(1, 0);
+    ASSERT_NE(g->InplaceEditor(), nullptr) << "a click opens the editor at once";
+    EXPECT_EQ(g->InplaceEditor()->Text(), "dado");
+    EXPECT_EQ(g->InplaceEditor()->Top(), 20 + 18);
+}

@@ -214,6 +214,52 @@ TEST_F(PopRicerca, TheMemoDropDownWritesOnOkAndDropsOnAnnulla) {
     EXPECT_FALSE(e->DropDown());
 }
 
+// In a grid the memo drop-down edits the field of the cell's column on the cell's row.
+TEST_F(PopRicerca, TheMemoDropDownOfAGridCellEditsThatRowsField) {
+    zel::db::Dataset righe{zel::db::FieldDefs{{"MEMO", zel::db::FieldType::String, 200}}};
+    righe.LoadRow({"prima"});
+    righe.LoadRow({"seconda"});
+    righe.Last();
+    auto* s = new TDataSource(form.get());
+    s->SetDataSet(&righe);
+    auto* g = new TDBGrid(form.get());
+    g->SetParent(form.get());
+    g->SetDataSource(s);
+    g->AddColumn("MEMO", "Descrizione", 200).RepositoryItem = comuni->Item("PopMemo");
+    g->ColumnsChanged();
+    form->Show();
+    ASSERT_TRUE(g->ShowEditor(0));
+    ASSERT_TRUE(g->InplaceEditor()->DropDown());
+    EXPECT_EQ(comuni->MemoX->Text(), "seconda");
+    comuni->MemoX->SetText("seconda riga, più lunga");
+    comuni->OkMemoClick();
+    EXPECT_FALSE(g->InplaceEditor()->DroppedDown());
+    EXPECT_EQ(righe.FieldByName("MEMO").AsString(), "seconda riga, più lunga");
+    g->HideEditor();
+    righe.First();
+    EXPECT_EQ(righe.FieldByName("MEMO").AsString(), "prima");
+}
+
+// A causal the list lacks, not created: the field and the editor are emptied.
+TEST_F(PopRicerca, ACausalTheListLacksIsClearedWhenNotCreated) {
+    zel::db::Dataset mov{zel::db::FieldDefs{{"ID_CAUS", zel::db::FieldType::Integer}}};
+    mov.Append();
+    mov.FieldByName("ID_CAUS").SetValue(zel::db::Value(77));
+    auto* s = new TDataSource(form.get());
+    s->SetDataSet(&mov);
+    auto* lk = new TLookupEdit(form.get());
+    lk->SetParent(form.get());
+    lk->SetDataSource(s);
+    lk->SetDataField("ID_CAUS");
+    lk->SetRepositoryItem(comuni->Lookup("LkCausali"));
+    lk->UserSetText("Causale inventata");
+    lk->DoExit();
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(domande[0], "Causale contabile Causale inventata non in archivio, aggiungerla?");
+    EXPECT_TRUE(mov.FieldByName("ID_CAUS").IsNull());
+    EXPECT_EQ(lk->Text(), "");
+}
+
 TEST_F(PopRicerca, MoneyEditorsReportABadAmountThemselves) {
     TEditRepositoryItem* euro = comuni->Item("Euro2");
     std::string t = "12a";

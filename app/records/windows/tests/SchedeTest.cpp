@@ -32,6 +32,7 @@
 #include "app/records/windows/U_LatoCliente.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_ProvvAgenti.h"
 #include "app/records/windows/U_Ricerca.h"
@@ -1181,6 +1182,94 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
     EXPECT_TRUE(aperta);
     EXPECT_EQ(Testo("select PROVV || '/' || PAGATO || '/' || TOTPROV from DOCMAST where ID_DOC = 9601"), "7.50/1/15.00");
     delete g;
+}
+
+}  // namespace
+
+namespace {
+
+// A payment term typed in the shared payment list that the list lacks: asked, its
+// card opens in insert state with the text, and the key it saves comes back into
+// the editor's field; a VAT rate typed in an editor bound to nothing is left alone.
+TEST_F(Schede, ATextTheSharedListLacksOpensItsCardAndTheNewKeyComesBack) {
+    Owned<zelvora::TFComuniForm> comuni(zelvora::CreaFComuni(nullptr, *moduli, azienda.DataRoot().string() + "/"));
+    auto* form = app.CreateForm<TForm>();
+    zel::db::Dataset doc(zel::db::FieldDefs{{"ID_PAG", zel::db::FieldType::Integer}});
+    doc.Append();
+    auto* src = new TDataSource(form);
+    src->SetDataSet(&doc);
+    auto* lk = new TLookupEdit(form);
+    lk->SetParent(form);
+    lk->SetDataSource(src);
+    lk->SetDataField("ID_PAG");
+    lk->SetRepositoryItem(comuni->Lookup("LkPagamenti"));
+    bool aperta = false;
+    risposte->passo = [&](TForm& f) {
+        auto& p = dynamic_cast<zelvora::TFPagamenti&>(f);
+        aperta = true;
+        EXPECT_EQ(p.frmStato(), zelvora::stInsert);
+        EXPECT_EQ(p.PAGAME->Text(), "Rimessa 120 gg");
+        p.NAV->Salva->Click();
+    };
+    lk->UserSetText("Rimessa 120 gg");
+    lk->DoExit();
+    ASSERT_TRUE(aperta);
+    const std::string nuovo = Testo("select ID_PAG from PAGAMEN where PAGAME = 'Rimessa 120 gg'");
+    ASSERT_FALSE(nuovo.empty());
+    EXPECT_EQ(std::to_string(doc.FieldByName("ID_PAG").AsInteger()), nuovo);
+    EXPECT_EQ(lk->Text(), "Rimessa 120 gg") << "the list holds the new row";
+
+    aperta = false;
+    auto* iva = new TLookupEdit(form);
+    iva->SetParent(form);
+    iva->SetRepositoryItem(comuni->Lookup("LkIva"));
+    iva->UserSetText("Aliquota inesistente");
+    iva->DoExit();
+    EXPECT_FALSE(aperta) << "the VAT card is offered only to an editor bound to a field";
+}
+
+}  // namespace
+
+namespace {
+
+// A grid column with the shared payment list edits its cells in a lookup of the
+// grid: a name of the list picks its key, a name it lacks opens the card; the
+// list does not drop down in a grid whose source does not edit by itself.
+TEST_F(Schede, AGridCellWithTheSharedPaymentListPicksOrCreatesTheTerm) {
+    Esegui("insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0)");
+    Owned<zelvora::TFComuniForm> comuni(zelvora::CreaFComuni(nullptr, *moduli, azienda.DataRoot().string() + "/"));
+    auto* form = app.CreateForm<TForm>();
+    zel::db::Dataset righe(zel::db::FieldDefs{{"ID_PAG", zel::db::FieldType::Integer}});
+    righe.LoadRow({zel::db::Value()});
+    righe.First();
+    auto* src = new TDataSource(form);
+    src->SetDataSet(&righe);
+    auto* g = new TDBGrid(form);
+    g->SetParent(form);
+    g->SetDataSource(src);
+    g->AddColumn("ID_PAG", "Pagamento", 120).RepositoryItem = comuni->Lookup("LkPagamenti");
+    g->ColumnsChanged();
+    form->Show();
+    g->SetFocus();
+    form->TypeText("Rimessa prova");
+    ASSERT_NE(g->InplaceLookup(), nullptr);
+    form->PressKey(VK_RETURN);
+    EXPECT_EQ(g->CellEditor(), nullptr);
+    EXPECT_EQ(righe.FieldByName("ID_PAG").AsInteger(), 9301);
+    EXPECT_EQ(g->CellText(0, 0), "Rimessa prova") << "the cell shows the list's text for the key";
+
+    risposte->passo = [&](TForm& f) { dynamic_cast<zelvora::TFPagamenti&>(f).NAV->Salva->Click(); };
+    form->TypeText("Bonifico 60 gg");
+    form->PressKey(VK_RETURN);
+    const std::string nuovo = Testo("select ID_PAG from PAGAMEN where PAGAME = 'Bonifico 60 gg'");
+    ASSERT_FALSE(nuovo.empty());
+    EXPECT_EQ(std::to_string(righe.FieldByName("ID_PAG").AsInteger()), nuovo);
+
+    src->SetAutoEdit(false);  // the row is being edited, but the grid's source does not edit by itself
+    ASSERT_NE(righe.State(), zel::db::DataSetState::Browse);
+    g->ShowEditor(0);
+    ASSERT_NE(g->InplaceLookup(), nullptr);
+    EXPECT_FALSE(g->InplaceLookup()->DropDown()) << "the edit guard's grid branch";
 }
 
 }  // namespace

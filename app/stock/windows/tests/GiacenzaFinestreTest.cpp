@@ -282,6 +282,101 @@ TEST_F(Finestre, TheSupplierAndTheItemArePickedInTheSharedSearches) {
     EXPECT_TRUE(ricerche.avvisi.empty());
 }
 
+// The rows grid's item cell: a click opens its editor, typing searches after the
+// pause in the drop-down and the row takes the chosen item; a code typed and
+// confirmed takes its item at once; a text that is no code opens the search and
+// writes nothing.
+TEST_F(Finestre, TheRowsItemCellSearchesInPlaceAndTheRowTakesTheChosenItem) {
+    Esegui(0, {"UPDATE AAA SET CODA = 'VT' WHERE ID_AAA = 10",
+               "INSERT INTO AAA (ID_AAA, N, DES, UDES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES (11, 11, 'Dado', 'DADO', 'DA', 1, -1, 3, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, UDES, CODN, ID_M, ID_PADRE, ACQ, D) VALUES (12, 12, 'Bullone', 'BULLONE', '8001234', 1, -1, 4, 0)",
+               "INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Ferramenta Srl', 0)"});
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    ASSERT_NE(fc, nullptr);
+    fc->Show();
+    fc->BtnNuovo->Click();
+    fc->Articolo->SetText("VT");
+    fc->Quantita->SetText("2");
+    fc->BtnAggiungi->Click();
+    ASSERT_EQ(fc->Carico().Righe().size(), 1u);
+    zelvora::TPannelloRicerca* p = fc->RicercaArticoli;
+    ASSERT_NE(p, nullptr);
+
+    fc->Griglia->SetFocus();
+    fc->Griglia->UserCellClick(0, 0);
+    TGridPopupEdit* cella = fc->Griglia->InplaceEditor();
+    ASSERT_NE(cella, nullptr) << "a click on the item cell opens its editor";
+    EXPECT_EQ(cella->Text(), "Vite");
+    fc->PressKey(VK_DELETE);
+    fc->PressKey('D');
+    fc->PressKey('A');
+    EXPECT_EQ(cella->Text(), "da");
+    tempo->Advance(99);
+    EXPECT_FALSE(cella->DroppedDown()) << "the search waits for the pause";
+    tempo->Advance(1);
+    ASSERT_TRUE(cella->DroppedDown());
+    EXPECT_EQ(p->innerXXX->Text(), "da");
+    ASSERT_EQ(p->innerGrid->RowCount(), 1);
+    zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    EXPECT_FALSE(cella->DroppedDown());
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 11);
+    EXPECT_EQ(fc->Griglia->CellText(0, 0), "Dado");
+    EXPECT_EQ(fc->ActiveControl(), cella) << "the user goes on in the cell";
+    fc->PressKey(VK_RETURN);
+    EXPECT_EQ(fc->Griglia->InplaceEditor(), nullptr);
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 11);
+
+    fc->Griglia->UserCellClick(0, 0);
+    fc->PressKey(VK_DELETE);
+    fc->TypeText("8001234");
+    fc->PressKey(VK_RETURN);
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 12) << "a barcode confirmed in the cell takes its item";
+    EXPECT_EQ(fc->Griglia->CellText(0, 0), "Bullone");
+    EXPECT_EQ(fc->Griglia->InplaceEditor(), nullptr);
+
+    fc->Griglia->UserCellClick(0, 0);
+    fc->PressKey(VK_DELETE);
+    fc->TypeText("zzz");
+    fc->PressKey(VK_RETURN);
+    ASSERT_NE(fc->Griglia->InplaceEditor(), nullptr);
+    EXPECT_TRUE(fc->Griglia->InplaceEditor()->DroppedDown()) << "no such code: the search opens on the text";
+    EXPECT_EQ(p->innerXXX->Text(), "zzz");
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 12);
+    EXPECT_EQ(fc->Griglia->CellText(0, 0), "Bullone") << "nothing written";
+    fc->Griglia->InplaceEditor()->CloseUp();
+    fc->PressKey(VK_ESCAPE);
+
+    // A new row from the grid: its item cell opens for the search at once.
+    fc->BtnNuovaRiga->Click();
+    TGridPopupEdit* nuova = fc->Griglia->InplaceEditor();
+    ASSERT_NE(nuova, nullptr);
+    EXPECT_EQ(fc->Griglia->Row(), 1);
+    fc->PressKey('D');
+    fc->PressKey('A');
+    tempo->Advance(100);
+    ASSERT_TRUE(nuova->DroppedDown());
+    zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    ASSERT_EQ(fc->Carico().Righe().size(), 2u);
+    EXPECT_EQ(fc->Carico().Righe()[1].ID_AAA, 11);
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 12);
+
+    fc->NDOC->SetText("78");
+    fc->ID_FOR->SetText("7");
+    fc->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA) FROM (SELECT ID_AAA FROM CARICO_DET WHERE ID_CARICO = " +
+                            std::to_string(fc->Carico().Testata().ID_CARICO) + " ORDER BY ID_CARICO_DET)"),
+              "12,11");
+    EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+
+    TDBGrid vuota(nullptr);
+    EXPECT_FALSE(zelvora::FComuni()->cxGappend(&vuota));
+    ASSERT_FALSE(ricerche.avvisi.empty());
+    EXPECT_EQ(ricerche.avvisi.front(), "Errore nell'aggiunta del record nella griglia  !");
+}
+
 TEST_F(Finestre, WithAutomaticUpdateOnAMarkedRowSetsTheNewPurchasePrice) {
     Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
                "UPDATE AAA SET CODA = 'VT' WHERE ID_AAA = 10"});
