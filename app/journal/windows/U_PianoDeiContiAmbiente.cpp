@@ -39,15 +39,9 @@ int NuovaCausaleDaTesto(const std::string& testo) {
     return NuovoDaTesto("LkCausali", "ID_CAUS", testo, crea, "DESCON");
 }
 
-int NuovaValutaDaTesto(const std::string& testo) {
-    const auto crea = []() -> TSchedaBase* { return zel::ui::CreateForm<TFValute>(nullptr, AmbienteSchedeContabili()); };
-    return NuovoDaTesto("LkValute", "ID_VAL", testo, crea, "DIVISA");
-}
-
 void RegistraFinestreSchedeContabili() {
     ImpostaNuovoDaElenco(TElenco::CausaliIncasso, NuovaCausaleDaTesto);
     ImpostaNuovoDaElenco(TElenco::CausaliPagamento, NuovaCausaleDaTesto);
-    ImpostaNuovoDaElenco(TElenco::Valute, NuovaValutaDaTesto);
     RegistraFinestra("TFPianoDeiConti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFPianoDeiConti(owner, AmbienteSchedeContabili());
     });

@@ -36,9 +36,8 @@ TGeneratori GeneratoriContabili(const TAmbienteSchedeContabili& amb, TConnession
 // Registers TFPianoDeiConti, TFCausali, TFValute (and their secondary windows)
 // with the dispatcher's window registry.
 void RegistraFinestreSchedeContabili();
-// The quick insert of the drop-downs of causals and currencies: the card in insert
+// The quick insert of the cards' causal drop-downs: the causal card in insert
 // state with the typed name, modally; the new key (0: none).
 int NuovaCausaleDaTesto(const std::string& testo);
-int NuovaValutaDaTesto(const std::string& testo);
 
 }  // namespace zelvora

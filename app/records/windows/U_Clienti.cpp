@@ -141,7 +141,6 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     lkPagamento_->ConsentiNuovo(NuovoPagamento);
     lkValuta_->ConsentiNuovo(NuovaValuta);
     lkPagamento30_->ConsentiNuovo(NuovoPagamento);
-    ConsentiNuovoDaElenco(*lkValuta_, TElenco::Valute);
     // The price-list page follows the list picked.
     lkListino_->OnScelta = [this](int k) {
         regole_.R.SetID_LISTINO(k);

@@ -425,7 +425,7 @@ TEST_F(SchedeContabili, ACausalOrCurrencyTypedInACardsDropDownIsMadeOnItsCardAnd
     risposte->passo = [](TForm&) {};
     c->LkValuta->UserSetText("Rublo");
     c->LkValuta->DoExit();
-    EXPECT_EQ(risposte->testi.back(), "Rublo non presente nell'archivio valute, aggiungerlo?");
+    EXPECT_EQ(risposte->testi.back(), "Valuta Rublo non in archivio, aggiungerlo?");
     EXPECT_EQ(c->LkValuta->Text(), prima);
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM VALUTE WHERE DIVISA = 'Rublo'"), "0");
     risposte->passo = [](TForm& form) {
