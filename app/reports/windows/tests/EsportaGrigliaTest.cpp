@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,8 @@ TEST(EsportaGriglia, CommissionsGridToSpreadsheetThenATreeInTheSameDialog) {
     EXPECT_EQ(e->rgFormato->Items()[e->rgFormato->ItemIndex()], "XLS (Excel)");
     EXPECT_FALSE(e->cxTesto->Checked());
 
+    if (const char* home = std::getenv("HOME"); home && fs::is_directory(home))
+        EXPECT_EQ(e->CartellaScelta(), fs::path(home)) << "nothing chosen: the first root";
     const fs::path cartella = azienda.DataRoot() / "esportazioni";
     fs::create_directories(cartella);
     ASSERT_NE(ApriFino(*e->cxShell, cartella), nullptr);
