@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/windows/U_CassettoEmail.h"
+#include "app/reports/windows/U_EsportaGriglia.h"
 #include "app/reports/windows/U_ImpostazioniMail.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_MailSpedite.h"
@@ -17,6 +18,7 @@ void RegistraFinestreReport() {
     RegistraFinestra("TFStampaDocumentoDaA", [](TComponent* o) -> TForm* { return new TFStampaDocumentoDaA(o); });
     RegistraFinestra("TFTuttiReport", [](TComponent* o) -> TForm* { return new TFTuttiReport(o); });
     RegistraFinestra("TFCassettoEmail", [](TComponent* o) -> TForm* { return new TFCassettoEmail(o); });
+    RegistraFinestra("TFEsportaGriglia", [](TComponent* o) -> TForm* { return new TFEsportaGriglia(o); });
 }
 
 void ApriComposizioneDiProva(int account) {

@@ -1,0 +1,161 @@
+// The grid export dialog opened from the commissions window's "Esporta", as the
+// program registers it, on a company copied from the template.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_Tipi_Per_Rec.h"
+#include "app/records/windows/U_ProvvAgenti.h"
+#include "app/reports/windows/U_EsportaGriglia.h"
+#include "app/reports/windows/U_FinestreReport.h"
+#include "CartellaProgramma.h"
+#include "testing/CompanyTemplate.h"
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+namespace {
+
+// Each cell of the first sheet as "type:value", read back by a spreadsheet reader.
+std::vector<std::string> CelleFoglio(const fs::path& file) {
+    const std::string cmd = "/usr/bin/python3 -c 'import sys, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                            "for row in ws.iter_rows():\n"
+                            "  print(\"|\".join(\"%s:%s\" % (c.data_type, c.value) for c in row))' '" +
+                            file.string() + "'";
+    std::vector<std::string> r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[1024];
+    while (std::fgets(buf, sizeof buf, p)) {
+        std::string s(buf);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        r.push_back(s);
+    }
+    EXPECT_EQ(::pclose(p), 0);
+    return r;
+}
+
+// Walks the folder tree as the user does, opening each folder on the way.
+TTreeListNode* ApriFino(TTreeList& t, const fs::path& cartella) {
+    TTreeListNode* n = nullptr;
+    for (int i = 0; i < t.Root().Count(); ++i)
+        if (t.Root().Items(i)->Text(0) == "/") n = t.Root().Items(i);
+    if (!n) return nullptr;
+    for (const auto& parte : cartella.relative_path()) {
+        t.SetExpanded(n, true);
+        TTreeListNode* figlio = nullptr;
+        for (int i = 0; i < n->Count(); ++i)
+            if (n->Items(i)->Text(0) == parte.string()) figlio = n->Items(i);
+        if (!figlio) return nullptr;
+        n = figlio;
+    }
+    t.SetFocusedNode(n);
+    return n;
+}
+
+}  // namespace
+
+TEST(EsportaGriglia, CommissionsGridToSpreadsheetThenATreeInTheSameDialog) {
+    zel::testing::CompanyCopy azienda({0});
+    TApplication app;
+    auto risposte = zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
+    zelvora::TSQLConnection dati;
+    dati.SetDatabase(azienda.Params(0).database);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
+        t.Tr().Execute("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Città & <Figli>', "
+                       "'CITTA', '3000009002', 0)");
+        t.Tr().Execute("insert into NOMEDOC (ID_NOMEDOC, NOMEDOC) values (9650, 'Fattura prova')");
+        t.Tr().Execute("insert into AGENTI (ID_AGE, N, RAG, D) values (9501, 9501, 'Alfa', 0)");
+        t.Tr().Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_AGE, ID_CLI, ID_NOMEDOC, NUMDOC, DATDOC, TOTMERCE, "
+                       "TOTSCONTO, TOTPROV) values (9601, 3, 9501, 9002, 9650, 9601, current_date, 200, 0, 10)");
+        t.Tr().Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_AGE, ID_CLI, ID_NOMEDOC, NUMDOC, DATDOC, TOTMERCE, "
+                       "TOTSCONTO, TOTPROV) values (9602, 4, 9501, 9002, 9650, 9602, current_date, 100, 0, -5)");
+        t.Commit();
+    }
+    zelvora::RegistraFinestreReport();  // as the program does at start-up
+    zelvora::TAmbienteRecord amb;
+    amb.Dati = &dati;
+    amb.Avviso = [&](const std::string& s) { risposte->testi.push_back(s); };
+    amb.Messaggio = amb.Avviso;
+    auto* provv = new zelvora::TFProvvAgenti(nullptr, amb);
+    ASSERT_EQ(provv->Griglia->RowCount(), 2);
+    auto* esporta = provv->Find<TButton>("btnEsporta");
+    ASSERT_NE(esporta, nullptr);
+
+    esporta->Click();
+    auto* e = dynamic_cast<zelvora::TFEsportaGriglia*>(zelvora::IstanzaFinestra("TFEsportaGriglia"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->Caption(), "Esporta griglia");
+    EXPECT_EQ(e->cxNome->Caption(), "Provvigioni agenti");
+    EXPECT_EQ(e->rgFormato->Items()[e->rgFormato->ItemIndex()], "XLS (Excel)");
+    EXPECT_FALSE(e->cxTesto->Checked());
+
+    if (const char* home = std::getenv("HOME"); home && fs::is_directory(home))
+        EXPECT_EQ(e->CartellaScelta(), fs::path(home)) << "nothing chosen: the first root";
+    const fs::path cartella = azienda.DataRoot() / "esportazioni";
+    fs::create_directories(cartella);
+    ASSERT_NE(ApriFino(*e->cxShell, cartella), nullptr);
+    // The folder goes away before the click: the error is told, the dialog stays.
+    fs::remove(cartella);
+    e->cxEsporta->Click();
+    app.ProcessPosted();
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_NE(risposte->testi[0].find("non esiste"), std::string::npos) << risposte->testi[0];
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFEsportaGriglia"), e);
+
+    fs::create_directories(cartella);
+    e->cxEsporta->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFEsportaGriglia"), nullptr) << "closed and freed after the export";
+    const auto celle = CelleFoglio(cartella / "Provvigioni agenti.xlsx");
+    ASSERT_EQ(celle.size(), 3u);
+    EXPECT_EQ(celle[0], "s:Agente|s:Cliente|s:Documento|s:Base di calcolo|s:% Provv.|s:Totale provvigione|s:Pagato");
+    std::string righe = celle[1] + "\n" + celle[2];
+    EXPECT_NE(righe.find("s:Alfa|s:Città & <Figli>|"), std::string::npos) << righe;
+    EXPECT_NE(righe.find("|n:10|"), std::string::npos) << righe;
+    EXPECT_NE(righe.find("|n:-5|"), std::string::npos) << righe;
+
+    // Opened again for the grid, then a second opener hands it a tree: one instance.
+    esporta->Click();
+    auto* e2 = dynamic_cast<zelvora::TFEsportaGriglia*>(zelvora::IstanzaFinestra("TFEsportaGriglia"));
+    ASSERT_NE(e2, nullptr);
+    TForm altra(nullptr);
+    auto* albero = new TTreeList(&altra);
+    albero->Columns() = {{"Categoria", 100, true}, {"Codice", 60, true}};
+    TTreeListNode* padre = albero->Add(nullptr, {"Bevande", "B"});
+    albero->Add(padre, {"Acqua <frizzante>", "B1"});
+    zelvora::EsportaAlbero(albero, "Categorie");
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFEsportaGriglia"), e2);
+    EXPECT_EQ(e2->Caption(), "Esporta albero");
+    EXPECT_EQ(e2->cxNome->Caption(), "Categorie");
+    ApriFino(*e2->cxShell, cartella);
+    e2->rgFormato->SetItemIndex(2);
+    e2->cxEsporta->Click();
+    app.ProcessPosted();
+    std::ifstream txt(cartella / "Categorie.txt", std::ios::binary);
+    std::stringstream s;
+    s << txt.rdbuf();
+    EXPECT_EQ(s.str(), "Categoria\tCodice\r\nBevande\tB\r\n  Acqua <frizzante>\tB1\r\n");
+
+    // The grid's window closes while the dialog is open: a clear error, no crash.
+    esporta->Click();
+    auto* e3 = dynamic_cast<zelvora::TFEsportaGriglia*>(zelvora::IstanzaFinestra("TFEsportaGriglia"));
+    ASSERT_NE(e3, nullptr);
+    delete provv;
+    e3->cxEsporta->Click();
+    app.ProcessPosted();
+    EXPECT_NE(risposte->testi.back().find("è stata chiusa"), std::string::npos) << risposte->testi.back();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFEsportaGriglia"), e3);
+    delete e3;
+    dati.Close();
+}
