@@ -4,6 +4,7 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/U_EditorComuni.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/U_ModuloReport.h"
@@ -195,17 +196,16 @@ void TFRegistroIncassiPagamenti::SalvaAltroClick() {
         MessaggioAttenzione("La data " + data + " non è valida.");
         return;
     }
-    // The shared money editor reports a bad amount itself and empties the text.
-    if (CIFRA->RepositoryItem() && !CIFRA->ValidateEdit()) return;
-    const std::string cifra = zel::Trim(CIFRA->Text());
-    if (cifra.empty()) {
-        r.CIFRA = zel::Currency();
-    } else if (auto c = zel::ParseTypedAmount(cifra)) {
-        r.CIFRA = *c;
-    } else {
-        MessaggioAttenzione("La cifra " + cifra + " non è valida.");
+    // A text that is no amount is refused here, not emptied to a zero posted silently;
+    // the shared money editor then checks its limits.
+    if (TEsitoEditor e = ValidaCifra(CIFRA->Text()); e.messaggio) {
+        MessaggioAttenzione(*e.messaggio);
         return;
     }
+    if (CIFRA->RepositoryItem() && !CIFRA->ValidateEdit()) return;
+    const std::string cifra = zel::Trim(CIFRA->Text());
+    const auto c = zel::ParseTypedAmount(cifra);
+    r.CIFRA = c ? *c : zel::Currency();
     try {
         SalvaAltroComponente(amb_.Connessione(), r);
     } catch (const std::exception& e) {

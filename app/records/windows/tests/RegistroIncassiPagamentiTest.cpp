@@ -8,6 +8,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/reports/U_ModuloReport.h"
 #include "platform/core/DateTime.h"
@@ -51,6 +52,7 @@ protected:
         a.Chiedi = [](const std::string&) { return true; };
         moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
         zelvora::ImpostaModuliCondivisi(moduli.get());
+        comuni.reset(zelvora::CreaFComuni(nullptr, *moduli, root.string() + "/"));
         // The program's report host over this company, its report folder holding the shipped templates.
         reportDir = (root / "Report").string() + "/";
         fs::create_directories(reportDir + "39-Scadenziario");
@@ -73,6 +75,7 @@ protected:
     }
     void TearDown() override {
         zelvora::ImpostaModuloReport(nullptr);
+        comuni.reset();
         zelvora::ImpostaModuliCondivisi(nullptr);
         moduli.reset();
         dati.Close();
@@ -102,6 +105,7 @@ protected:
     std::vector<std::string> avvisi, anteprime, stampe;
     zelvora::TAmbienteComuni a;
     std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+    std::unique_ptr<zelvora::TFComuniForm> comuni;
     std::string reportDir;
     zelvora::TModuloReport modulo;
 };
@@ -115,6 +119,14 @@ TEST_F(Registro, IncomeComponentsAreAddedByKindAndAFailedPostKeepsTheRowAndTheWi
     EXPECT_EQ(f->frmStato(), zelvora::stInsert);
     EXPECT_EQ(f->DATA->Text(), zel::DateToStr(zel::Date())) << "a new row is dated today";
     f->DESCRIZIONE->SetText("Plusvalenza cessione");
+    // The shared money editor refuses what is not an amount; nothing is posted.
+    f->CIFRA->SetText("12a");
+    f->SalvaAltroClick();
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+    EXPECT_EQ(Testo("select count(*) from ALTRI_COMPONENTI_REDDITO"), "0");
+    ASSERT_NE(f->CIFRA->RepositoryItem(), nullptr) << "the shared money editor";
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "La cifra 12a non è valida.");
     f->CIFRA->SetText("1.234,50");
     f->SalvaAltroClick();
     EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
