@@ -118,7 +118,7 @@ void TFRegistroIncassiPagamenti::AnniPrecedentiClick() { Escludi(RateAnniPrecede
 // ---- pages
 
 void TFRegistroIncassiPagamenti::IncassiPagamentiClick() {
-    if (Pagine->ActivePage() == PagRate) return;
+    if (Pagine->ActivePage() == PagRate || !FormChiudibile(stato_)) return;
     Pagine->SetActivePage(PagRate);
     // Leaving the page closes the components' list.
     altri_.clear();
@@ -132,7 +132,14 @@ void TFRegistroIncassiPagamenti::AltriComponentiClick() {
 
 // ---- other income components
 
-void TFRegistroIncassiPagamenti::ModalitaCambiata() { CaricaAltri(); }
+void TFRegistroIncassiPagamenti::ModalitaCambiata() {
+    // A row being typed is never dropped by reloading the list under it.
+    if (!FormChiudibile(stato_)) {
+        rgModalita->SetItemIndex(corrente_.MODALITA == "P" ? 1 : 0);
+        return;
+    }
+    CaricaAltri();
+}
 
 void TFRegistroIncassiPagamenti::CaricaAltri() {
     const int sel = lbAltri->ItemIndex();

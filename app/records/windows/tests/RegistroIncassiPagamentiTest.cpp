@@ -149,7 +149,13 @@ TEST_F(Registro, IncomeComponentsAreAddedByKindAndAFailedPostKeepsTheRowAndTheWi
     EXPECT_EQ(f->frmStato(), zelvora::stInsert);
     EXPECT_EQ(f->DESCRIZIONE->Text(), std::string(300, 'x')) << "the row stays for correction";
     EXPECT_EQ(Testo("select count(*) from ALTRI_COMPONENTI_REDDITO"), "1");
-    // Not closable while the row is unsaved.
+    // Neither the kind nor the page changes under the unsaved row, nor does the window close.
+    f->rgModalita->SetItemIndex(0);
+    f->ModalitaCambiata();
+    EXPECT_EQ(f->rgModalita->ItemIndex(), 1);
+    f->IncassiPagamentiClick();
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagAltri);
+    EXPECT_EQ(f->DESCRIZIONE->Text(), std::string(300, 'x'));
     bool chiudibile = true;
     f->PuoChiudere(chiudibile);
     EXPECT_FALSE(chiudibile);
