@@ -1,5 +1,6 @@
 #include "app/records/U_RegistroIncassiPagamenti.h"
 
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "platform/core/Text.h"
 
 namespace zelvora {
@@ -36,6 +37,47 @@ std::vector<int> RateAnniPrecedenti(const std::vector<TRataRegistro>& rate, zel:
     for (const TRataRegistro& r : rate)
         if (r.DATDOC && *r.DATDOC < inizio) ids.push_back(r.ID_SCADFA);
     return ids;
+}
+
+std::vector<TAltroComponente> AltriComponenti(TSQLConnection& Dati, const std::string& modalita) {
+    std::vector<TAltroComponente> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "select ID_ACR, MODALITA, DATA, DESCRIZIONE, CIFRA from ALTRI_COMPONENTI_REDDITO "
+                                  "where MODALITA = :P order by DATA, ID_ACR");
+        st.Set("P", modalita);
+        while (st.Next()) {
+            TAltroComponente r;
+            r.ID_ACR = st.GetInt(0);
+            r.MODALITA = zel::Trim(st.GetString(1));
+            if (!st.IsNull(2)) r.DATA = st.GetDateTime(2);
+            if (!st.IsNull(3)) r.DESCRIZIONE = st.GetString(3);
+            if (!st.IsNull(4)) r.CIFRA = st.GetCurrency(4);
+            v.push_back(std::move(r));
+        }
+    });
+    return v;
+}
+
+void SalvaAltroComponente(TSQLConnection& Dati, TAltroComponente& r) {
+    int id = r.ID_ACR;
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        id = r.ID_ACR ? r.ID_ACR : Pk(tr, "ID_ACR");
+        zel::db::Statement st(tr, r.ID_ACR ? "update ALTRI_COMPONENTI_REDDITO set MODALITA = :M, DATA = :D, "
+                                             "DESCRIZIONE = :DES, CIFRA = :C where ID_ACR = :ID"
+                                           : "insert into ALTRI_COMPONENTI_REDDITO (ID_ACR, MODALITA, DATA, DESCRIZIONE, "
+                                             "CIFRA) values (:ID, :M, :D, :DES, :C)");
+        st.Set("ID", id).Set("M", r.MODALITA).Set("D", r.DATA).Set("DES", r.DESCRIZIONE).Set("C", r.CIFRA);
+        st.Execute();
+    });
+    r.ID_ACR = id;
+}
+
+void EliminaAltroComponente(TSQLConnection& Dati, int ID_ACR) {
+    UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "delete from ALTRI_COMPONENTI_REDDITO where ID_ACR = :ID");
+        st.Set("ID", ID_ACR);
+        st.Execute();
+    });
 }
 
 }  // namespace zelvora

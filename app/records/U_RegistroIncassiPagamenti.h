@@ -24,4 +24,20 @@ void EscludiRate(TSQLConnection& Dati, const std::vector<int>& ids, bool escludi
 // The instalments among `rate` whose document is dated before `inizio`.
 std::vector<int> RateAnniPrecedenti(const std::vector<TRataRegistro>& rate, zel::TDateTime inizio);
 
+// The other income components of the register (ALTRI_COMPONENTI_REDDITO).
+struct TAltroComponente {
+    int ID_ACR = 0;          // 0: not yet posted
+    std::string MODALITA;    // "A" active, "P" passive
+    TDataNull DATA;
+    std::string DESCRIZIONE;
+    zel::Currency CIFRA;
+};
+// The rows of one kind, by date.
+std::vector<TAltroComponente> AltriComponenti(TSQLConnection& Dati, const std::string& modalita);
+// Posts one row in a transaction of its own: a new row draws its key (ID_ACR)
+// first. The key reaches `r` only once committed, so a failed post can be
+// corrected and posted again. Database errors reach the caller.
+void SalvaAltroComponente(TSQLConnection& Dati, TAltroComponente& r);
+void EliminaAltroComponente(TSQLConnection& Dati, int ID_ACR);
+
 }  // namespace zelvora
