@@ -1031,6 +1031,7 @@ void Dataset::ApplyImpl(std::string_view table, std::string_view keyFields, cons
             } catch (const DbError& e) {
                 if (round >= 3) throw;  // a handler insisting on a write that keeps failing
                 ReconcileError re;
+                re.table = std::string(table);
                 re.kind = kind;
                 re.error = e;
                 const std::size_t n = defs_.size();

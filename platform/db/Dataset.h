@@ -60,6 +60,7 @@ enum class ReconcileAction {
 // One failed row, by field index. An absent value is "unassigned": a field not
 // changed, not applicable to the kind, or (current) equal to the old value.
 struct ReconcileError {
+    std::string table;  // as given to ApplyUpdates
     UpdateKind kind = UpdateKind::Modified;
     DbError error{ErrorCategory::Conflict, ""};
     std::vector<std::optional<Value>> newValues;  // changed fields (every non-NULL one of an insert); none for a delete
