@@ -40,8 +40,6 @@ public:
     zel::ui::TCheckBox *cbConflitti = nullptr, *cbModificati = nullptr;
     zel::ui::TButton *BtnOk = nullptr, *BtnAnnulla = nullptr;
 
-    const std::vector<TVoceRiconciliazione>& Voci() const { return voci_; }
-    bool Conflitto() const { return conflitto_; }
     // The action chosen in the group.
     zel::db::ReconcileAction AzioneScelta() const;
     // After the dialog closed: Abort unless "OK"; for "Correggi" the typed texts
