@@ -76,6 +76,7 @@ TEST_F(ReconcileTest, EachActionOnAConflictingUpdate) {
         mine.Exec("delete from art; insert into art values (1, 'uno', 1, null), (2, 'due', 2, null), (3, 'tre', 3, null);");
         ds = mine.Query("select id, des, prezzo, note from art order by id");
         Edit(1, "DES", "mio uno");
+        Edit(1, "PREZZO", Cur(10));  // the old values checked match: no conflict
         Edit(2, "PREZZO", Cur(20));
         ASSERT_TRUE(ds.Locate("ID", 3));
         ds.Delete();
@@ -97,8 +98,8 @@ TEST_F(ReconcileTest, EachActionOnAConflictingUpdate) {
             return c.action;
         });
         EXPECT_EQ(calls, 1);
-        EXPECT_EQ(Table(), (Rows{{1, "mio uno", Cur(1)}, {2, "due", c.table2}, {4, "quattro", Cur(4)}}));
-        EXPECT_EQ(Data(), (Rows{{1, "mio uno", Cur(1)}, {2, "due", c.data2}, {4, "quattro", Cur(4)}}));
+        EXPECT_EQ(Table(), (Rows{{1, "mio uno", Cur(10)}, {2, "due", c.table2}, {4, "quattro", Cur(4)}}));
+        EXPECT_EQ(Data(), (Rows{{1, "mio uno", Cur(10)}, {2, "due", c.data2}, {4, "quattro", Cur(4)}}));
         EXPECT_EQ(ds.ChangeCount(), c.changesLeft);
         if (c.changesLeft) {  // the skipped change is written by the next apply
             ASSERT_TRUE(ds.Locate("ID", 2));
