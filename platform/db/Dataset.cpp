@@ -1029,6 +1029,10 @@ void Dataset::ApplyImpl(std::string_view table, std::string_view keyFields, cons
             } catch (const SeveralRows&) {
                 throw;
             } catch (const DbError& e) {
+                // Misuse, a statement the database cannot run, a lost connection: not the row's.
+                if (e.Category() == ErrorCategory::Usage || e.Category() == ErrorCategory::Syntax ||
+                    e.Category() == ErrorCategory::Connection)
+                    throw;
                 if (round >= 3) throw;  // a handler insisting on a write that keeps failing
                 ReconcileError re;
                 re.table = std::string(table);

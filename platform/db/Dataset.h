@@ -249,7 +249,8 @@ public:
     // its current values read through `fetch`. An update also checks the old
     // values of its changed columns (not text blobs, binaries or floats), so a
     // change another user made to the same column is a conflict, not overwritten.
-    // A statement hitting more than one row is never reconciled: it raises. All
+    // A statement hitting more than one row is never reconciled: it raises, as
+    // do misuse, SQL the database cannot run and a lost connection. All
     // statements run through `exec` (one transaction, the caller's); on success
     // the applied, merged, corrected, cancelled and refreshed rows are merged
     // and the skipped ones stay in the log. A handler or retry that raises, or

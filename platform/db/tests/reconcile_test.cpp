@@ -158,7 +158,7 @@ TEST_F(ReconcileTest, RowsGoneOrAlreadyThere) {
     EXPECT_EQ(ds.ChangeCount(), 0);
 }
 
-TEST_F(ReconcileTest, AStatementHittingSeveralRowsIsNeverReconciled) {
+TEST_F(ReconcileTest, WhatIsNotTheRowsFaultIsNeverReconciled) {
     mine.Exec("create table dup (k integer, v text); insert into dup values (1, 'a'), (1, 'a');");
     ds = mine.Query("select k, v from dup");
     ds.First();
@@ -166,11 +166,13 @@ TEST_F(ReconcileTest, AStatementHittingSeveralRowsIsNeverReconciled) {
     ds.FieldByName("V").SetValue("c");
     ds.Post();
     bool called = false;
+    auto handler = [&](Dataset&, ReconcileError&) { return called = true, ReconcileAction::Skip; };
     SqliteTransaction tr(mine);
-    EXPECT_THROW(ds.ApplyUpdates("dup", "K", mine.Executor(), mine.Fetcher(),
-                                 [&](Dataset&, ReconcileError&) { return called = true, ReconcileAction::Skip; }),
-                 DbError);
+    EXPECT_THROW(ds.ApplyUpdates("dup", "K", mine.Executor(), mine.Fetcher(), handler), DbError);
+    // Nor is a table the database does not know.
+    EXPECT_THROW(ds.ApplyUpdates("nessuna", "K", mine.Executor(), mine.Fetcher(), handler), DbError);
     EXPECT_FALSE(called);
+    EXPECT_EQ(ds.ChangeCount(), 1);
 }
 
 // The same on Firebird: two connections, the price changed on both sides.
