@@ -95,7 +95,10 @@ zel::db::Dataset& TDatiComuni::Apri(const std::string& nome) {
         };
         auto applica = [this, m](zel::db::Dataset& d) {
             UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {
-                d.ApplyUpdates(m.tabella, m.chiave, zel::db::MakeExecutor(tr));
+                if (amb_.Riconcilia)
+                    d.ApplyUpdates(m.tabella, m.chiave, zel::db::MakeExecutor(tr), zel::db::MakeFetcher(tr), amb_.Riconcilia);
+                else
+                    d.ApplyUpdates(m.tabella, m.chiave, zel::db::MakeExecutor(tr));
             });
         };
         ds.AfterPost = applica;

@@ -23,6 +23,7 @@
 #include "app/core/U_ObjComuni.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
@@ -124,6 +125,9 @@ struct TAmbienteRecord {
     CAvviso Messaggio;               // the platform's plain message box (save failures)
     CAvviso Debug;                   // the debug window (shown only when the Debug switch is on)
     std::string BmpDir;              // the company's images folder, with a trailing delimiter
+    // Decides a row the database refused while a cached dataset is written back
+    // (the program's reconcile dialog); empty: the write fails as a whole.
+    zel::db::ReconcileHandler Riconcilia;
     TSQLConnection& Connessione() const;
 };
 

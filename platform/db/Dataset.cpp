@@ -809,7 +809,42 @@ void Dataset::CancelUpdates() {
     ShowNewView();
 }
 
+namespace {
+// A statement that hit several rows has already changed them: never reconciled.
+class SeveralRows : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// Columns whose old value an update can compare in SQL exactly.
+bool ComparableInSql(FieldType t) {
+    switch (t) {
+        case FieldType::Boolean:
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::BigInt:
+        case FieldType::Numeric:
+        case FieldType::String:
+        case FieldType::Date:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 void Dataset::ApplyUpdates(std::string_view table, std::string_view keyFields, const Executor& exec) {
+    ApplyImpl(table, keyFields, exec, nullptr, nullptr);
+}
+
+void Dataset::ApplyUpdates(std::string_view table, std::string_view keyFields, const Executor& exec,
+                           const Fetcher& fetch, const ReconcileHandler& handler) {
+    if (!fetch || !handler) throw Usage("ApplyUpdates needs a fetcher and a reconcile handler");
+    ApplyImpl(table, keyFields, exec, &fetch, &handler);
+}
+
+void Dataset::ApplyImpl(std::string_view table, std::string_view keyFields, const Executor& exec, const Fetcher* fetch,
+                        const ReconcileHandler* handler) {
     if (!exec) throw Usage("ApplyUpdates needs an executor");
     CheckBrowseMode();
     const std::string tableSql = QuoteIdentifier(PlainIdentifier(table, "table"));
@@ -819,59 +854,40 @@ void Dataset::ApplyUpdates(std::string_view table, std::string_view keyFields, c
         if (names[f].empty()) names[f] = PlainIdentifier(defs_[f].name, "field");
         return names[f];
     };
+    auto isKey = [&](int f) { return std::find(keys.begin(), keys.end(), f) != keys.end(); };
 
-    auto where = [&](const std::vector<Value>& old, Params& params) {
+    // The key's old values, and those of `checked` columns besides.
+    auto where = [&](const std::vector<Value>& old, const std::vector<int>& checked, Params& params) {
         std::string sql = " WHERE ";
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (k) sql += " AND ";
-            const auto& n = name(keys[k]);
-            if (old[keys[k]].IsNull()) {
+        bool first = true;
+        auto add = [&](int f) {
+            if (!first) sql += " AND ";
+            first = false;
+            const auto& n = name(f);
+            if (old[f].IsNull()) {
                 sql += QuoteIdentifier(n) + " IS NULL";
             } else {
                 sql += QuoteIdentifier(n) + "=:OLD_" + n;
-                params.emplace_back("OLD_" + n, old[keys[k]]);
+                params.emplace_back("OLD_" + n, old[f]);
             }
-        }
+        };
+        for (int k : keys) add(k);
+        for (int f : checked)
+            if (!isKey(f)) add(f);
         return sql;
     };
-    auto run = [&](const std::string& sql, const Params& params, bool byKey) {
-        std::int64_t n = exec(sql, params);
-        if (byKey && n != 1)
-            throw DbError(ErrorCategory::Conflict,
-                          n == 0 ? "Record not found or changed by another user"
-                                 : fmt::format("{} rows changed where one was expected: the key does not identify a row", n),
-                          sql);
-        if (!byKey && n < 1) throw DbError(ErrorCategory::Conflict, "the insert wrote no row", sql);
+    // n rows hit by a statement by key: one is right, none a conflict (unless allowed).
+    auto check = [&](std::int64_t n, const std::string& sql, bool noneAllowed) {
+        if (n > 1)
+            throw SeveralRows(ErrorCategory::Conflict,
+                              fmt::format("{} rows changed where one was expected: the key does not identify a row", n), sql);
+        if (n == 0 && !noneAllowed) throw DbError(ErrorCategory::Conflict, "Record not found or changed by another user", sql);
     };
-
-    for (const auto& old : deleted_) {
-        Params params;
-        run("DELETE FROM " + tableSql + where(old, params), params, true);
-    }
-    for (const auto& row : rows_) {
-        if (row.status != UpdateStatus::Modified) continue;
-        Params params;
-        std::string set;
-        for (std::size_t f = 0; f < defs_.size(); ++f) {
-            if (!defs_[f].inUpdate || row.values[f] == (*row.original)[f]) continue;
-            const auto& n = name(static_cast<int>(f));
-            for (int k : keys)
-                if ("OLD_" + name(k) == n) throw Usage(fmt::format("field '{}' clashes with the old-key parameter of '{}'", n, name(k)));
-            if (!set.empty()) set += ',';
-            set += QuoteIdentifier(n);
-            set += "=:";
-            set += n;
-            params.emplace_back(n, row.values[f]);
-        }
-        if (set.empty()) continue;
-        run("UPDATE " + tableSql + " SET " + set + where(*row.original, params), params, true);
-    }
-    for (const auto& row : rows_) {
-        if (row.status != UpdateStatus::Inserted) continue;
+    auto insert = [&](const std::vector<Value>& values) {
         Params params;
         std::string cols, vals;
         for (std::size_t f = 0; f < defs_.size(); ++f) {
-            if (!defs_[f].inUpdate || row.values[f].IsNull()) continue;
+            if (!defs_[f].inUpdate || values[f].IsNull()) continue;
             const auto& n = name(static_cast<int>(f));
             if (!cols.empty()) {
                 cols += ',';
@@ -880,13 +896,265 @@ void Dataset::ApplyUpdates(std::string_view table, std::string_view keyFields, c
             cols += QuoteIdentifier(n);
             vals += ':';
             vals += n;
-            params.emplace_back(n, row.values[f]);
+            params.emplace_back(n, values[f]);
         }
-        run(cols.empty() ? "INSERT INTO " + tableSql + " DEFAULT VALUES"
-                         : "INSERT INTO " + tableSql + " (" + cols + ") VALUES (" + vals + ")",
-            params, false);
+        const std::string sql = cols.empty() ? "INSERT INTO " + tableSql + " DEFAULT VALUES"
+                                             : "INSERT INTO " + tableSql + " (" + cols + ") VALUES (" + vals + ")";
+        if (exec(sql, params) < 1) throw DbError(ErrorCategory::Conflict, "the insert wrote no row", sql);
+    };
+    // UPDATE of the columns where `values` differ from `base` (all non-NULL ones
+    // when base is null), found by the key in `keyRow`; the old values of the
+    // changed columns are checked when `checkOld`. Returns the rows hit, -1 when
+    // nothing was to be written.
+    auto update = [&](const std::vector<Value>& values, const std::vector<Value>* base, const std::vector<Value>& keyRow,
+                      bool checkOld, std::string* sqlOut) -> std::int64_t {
+        Params params;
+        std::string set;
+        std::vector<int> changed;
+        for (std::size_t f = 0; f < defs_.size(); ++f) {
+            if (!defs_[f].inUpdate || (base ? values[f] == (*base)[f] : values[f].IsNull())) continue;
+            changed.push_back(static_cast<int>(f));
+        }
+        std::vector<int> checked;
+        if (checkOld)
+            for (int f : changed)
+                if (ComparableInSql(defs_[f].type)) checked.push_back(f);
+        for (int f : changed) {
+            const auto& n = name(f);
+            for (int k : keys)
+                if ("OLD_" + name(k) == n) throw Usage(fmt::format("field '{}' clashes with the old-key parameter of '{}'", n, name(k)));
+            for (int c : checked)
+                if ("OLD_" + name(c) == n) throw Usage(fmt::format("field '{}' clashes with the old-value parameter of '{}'", n, name(c)));
+            if (!set.empty()) set += ',';
+            set += QuoteIdentifier(n);
+            set += "=:";
+            set += n;
+            params.emplace_back(n, values[f]);
+        }
+        if (set.empty()) return -1;
+        *sqlOut = "UPDATE " + tableSql + " SET " + set + where(keyRow, checked, params);
+        return exec(*sqlOut, params);
+    };
+
+    if (!handler) {
+        for (const auto& old : deleted_) {
+            Params params;
+            const std::string sql = "DELETE FROM " + tableSql + where(old, {}, params);
+            check(exec(sql, params), sql, false);
+        }
+        for (const auto& row : rows_) {
+            if (row.status != UpdateStatus::Modified) continue;
+            std::string sql;
+            std::int64_t n = update(row.values, row.original.get(), *row.original, false, &sql);
+            if (n >= 0) check(n, sql, false);
+        }
+        for (const auto& row : rows_)
+            if (row.status == UpdateStatus::Inserted) insert(row.values);
+        MergeChangeLog();
+        return;
     }
-    MergeChangeLog();
+
+    // Writes one entry; `checked` for the first try, by key alone when merging.
+    auto attempt = [&](UpdateKind kind, const std::vector<Value>& values, const std::vector<Value>* old, bool checked) {
+        std::string sql;
+        switch (kind) {
+            case UpdateKind::Deleted: {
+                Params params;
+                sql = "DELETE FROM " + tableSql + where(*old, {}, params);
+                check(exec(sql, params), sql, !checked);  // merged: a row already gone is what was wanted
+                break;
+            }
+            case UpdateKind::Modified: {
+                std::int64_t n = update(values, old, *old, checked, &sql);
+                if (n >= 0) check(n, sql, false);
+                break;
+            }
+            case UpdateKind::Inserted: {
+                if (!checked) {
+                    std::int64_t n = update(values, nullptr, values, false, &sql);
+                    if (n >= 0) check(n, sql, true);
+                    if (n == 1) break;
+                }
+                insert(values);
+                break;
+            }
+        }
+    };
+    // The table's row by the key in `keyRow`, in the fields' types (NULL where not read).
+    const std::vector<int> readable = [&] {
+        std::vector<int> r;
+        for (std::size_t f = 0; f < defs_.size(); ++f)
+            if (defs_[f].inUpdate) r.push_back(static_cast<int>(f));
+        return r;
+    }();
+    auto current = [&](const std::vector<Value>& keyRow) -> std::optional<std::vector<Value>> {
+        if (readable.empty()) return std::nullopt;
+        std::string cols;
+        for (int f : readable) cols += (cols.empty() ? "" : ",") + QuoteIdentifier(name(f));
+        Params params;
+        auto got = (*fetch)("SELECT " + cols + " FROM " + tableSql + where(keyRow, {}, params), params);
+        if (!got) return std::nullopt;
+        std::vector<Value> out(defs_.size());
+        for (std::size_t i = 0; i < readable.size() && i < got->size(); ++i) {
+            const auto& d = defs_[readable[i]];
+            try {
+                out[readable[i]] = cv::Coerce((*got)[i], d.type, d.scale, d.name);
+            } catch (const DbError&) {
+                out[readable[i]] = (*got)[i];
+            }
+        }
+        return out;
+    };
+
+    enum class Outcome { Applied, Skipped, Cancelled, Refreshed };
+    struct Result {
+        Outcome outcome = Outcome::Applied;
+        std::vector<Value> values;                  // as written (corrected)
+        std::optional<std::vector<Value>> current;  // for Refreshed
+    };
+    struct ReadingRow {  // the fields read the failed row while the handler runs
+        Dataset* ds;
+        ~ReadingRow() { ds->evalRow_ = nullptr; }
+    };
+    auto settle = [&](UpdateKind kind, std::vector<Value> values, const std::vector<Value>* old) -> Result {
+        bool checked = true;
+        std::vector<std::optional<Value>> corrected;  // the handler's, converted inside the try: a bad one is the row's error
+        for (int round = 0;; ++round) {
+            try {
+                for (std::size_t f = 0; f < corrected.size() && f < defs_.size(); ++f)
+                    if (corrected[f]) values[f] = cv::Coerce(std::move(*corrected[f]), defs_[f].type, defs_[f].scale, defs_[f].name);
+                corrected.clear();
+                attempt(kind, values, old, checked);
+                return {Outcome::Applied, std::move(values), std::nullopt};
+            } catch (const SeveralRows&) {
+                throw;
+            } catch (const DbError& e) {
+                // Misuse, a statement the database cannot run, a lost connection: not the row's.
+                if (e.Category() == ErrorCategory::Usage || e.Category() == ErrorCategory::Syntax ||
+                    e.Category() == ErrorCategory::Connection)
+                    throw;
+                if (round >= 3) throw;  // a handler insisting on a write that keeps failing
+                ReconcileError re;
+                re.table = std::string(table);
+                re.kind = kind;
+                re.error = e;
+                const std::size_t n = defs_.size();
+                re.newValues.resize(n);
+                re.oldValues.resize(n);
+                re.curValues.resize(n);
+                for (std::size_t f = 0; f < n; ++f) {
+                    if (kind == UpdateKind::Modified && values[f] != (*old)[f]) re.newValues[f] = values[f];
+                    if (kind == UpdateKind::Inserted && !values[f].IsNull()) re.newValues[f] = values[f];
+                    if (kind != UpdateKind::Inserted) re.oldValues[f] = (*old)[f];
+                }
+                const std::vector<Value>& keyRow = kind == UpdateKind::Inserted ? values : *old;
+                auto cur = current(keyRow);
+                if (cur)
+                    for (int f : readable)
+                        if ((*cur)[f] != keyRow[f]) re.curValues[f] = (*cur)[f];
+                ReconcileAction action;
+                {
+                    evalRow_ = kind == UpdateKind::Deleted ? old : &values;
+                    ReadingRow reading{this};
+                    action = (*handler)(*this, re);
+                }
+                switch (action) {
+                    case ReconcileAction::Skip:
+                        return {Outcome::Skipped, {}, std::nullopt};
+                    case ReconcileAction::Abort:
+                        throw;
+                    case ReconcileAction::Cancel:
+                        return {Outcome::Cancelled, {}, std::nullopt};
+                    case ReconcileAction::Refresh:
+                        return {Outcome::Refreshed, {}, std::move(cur)};
+                    case ReconcileAction::Correct:
+                        if (kind != UpdateKind::Deleted) corrected = std::move(re.newValues);
+                        checked = false;
+                        break;
+                    case ReconcileAction::Merge:
+                        checked = false;
+                        break;
+                }
+            }
+        }
+    };
+
+    std::vector<Result> deletes;
+    deletes.reserve(deleted_.size());
+    for (const auto& old : deleted_) deletes.push_back(settle(UpdateKind::Deleted, old, &old));
+    std::vector<std::optional<Result>> rowResults(rows_.size());
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (rows_[r].status == UpdateStatus::Modified)
+            rowResults[r] = settle(UpdateKind::Modified, rows_[r].values, rows_[r].original.get());
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (rows_[r].status == UpdateStatus::Inserted) rowResults[r] = settle(UpdateKind::Inserted, rows_[r].values, nullptr);
+
+    // Everything written: now the dataset follows.
+    auto takeCurrent = [&](std::vector<Value> base, const std::vector<Value>& cur) {
+        for (int f : readable) base[f] = cur[f];
+        return base;
+    };
+    bool reshaped = false;
+    std::vector<Row> kept;
+    kept.reserve(rows_.size() + deleted_.size());
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        Row& row = rows_[r];
+        if (!rowResults[r]) {
+            kept.push_back(std::move(row));
+            continue;
+        }
+        Result& res = *rowResults[r];
+        const bool inserted = row.status == UpdateStatus::Inserted;
+        switch (res.outcome) {
+            case Outcome::Skipped:
+                kept.push_back(std::move(row));
+                continue;
+            case Outcome::Applied:
+                reshaped = reshaped || res.values != row.values;
+                row.values = std::move(res.values);
+                break;
+            case Outcome::Cancelled:
+                reshaped = true;
+                if (inserted) continue;
+                row.values = std::move(*row.original);
+                break;
+            case Outcome::Refreshed:
+                reshaped = true;
+                if (!res.current) continue;  // no longer in the table
+                row.values = takeCurrent(std::move(row.values), *res.current);
+                break;
+        }
+        row.original.reset();
+        row.status = UpdateStatus::Unmodified;
+        kept.push_back(std::move(row));
+    }
+    std::vector<std::vector<Value>> stillDeleted;
+    for (std::size_t d = 0; d < deleted_.size(); ++d) {
+        switch (deletes[d].outcome) {
+            case Outcome::Applied:
+                break;
+            case Outcome::Skipped:
+                stillDeleted.push_back(std::move(deleted_[d]));
+                break;
+            case Outcome::Cancelled:
+                reshaped = true;
+                kept.push_back(Row{std::move(deleted_[d]), nullptr, UpdateStatus::Unmodified});
+                break;
+            case Outcome::Refreshed:
+                reshaped = true;
+                if (deletes[d].current)
+                    kept.push_back(Row{takeCurrent(std::move(deleted_[d]), *deletes[d].current), nullptr, UpdateStatus::Unmodified});
+                break;
+        }
+    }
+    rows_ = std::move(kept);
+    deleted_ = std::move(stillDeleted);
+    if (reshaped) {  // the cursor stays where it was, as far as the rows allow
+        const std::size_t at = cur_;
+        RebuildView();
+        MoveTo(view_.empty() ? 0 : std::min(at, view_.size() - 1), false, false);
+        NotifyData(-1);
+    }
 }
 
 }  // namespace zel::db

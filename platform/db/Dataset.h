@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,33 @@ struct LocateOptions {
 };
 
 class Dataset;
+
+// ---- reconciling a failed row of ApplyUpdates
+enum class UpdateKind { Modified, Inserted, Deleted };
+enum class ReconcileAction {
+    Skip,     // the row's change stays in the log, unapplied; the others go on
+    Abort,    // the error is raised: the caller rolls back, nothing is merged
+    Merge,    // the row's changed columns written over the table's current row, by key alone
+    Correct,  // written as Merge with the values the handler put in newValues
+    Cancel,   // the row's change undone in the dataset
+    Refresh,  // the change undone and the table's current values taken
+};
+
+// One failed row, by field index. An absent value is "unassigned": a field not
+// changed, not applicable to the kind, or (current) equal to the old value.
+struct ReconcileError {
+    std::string table;  // as given to ApplyUpdates
+    UpdateKind kind = UpdateKind::Modified;
+    DbError error{ErrorCategory::Conflict, ""};
+    std::vector<std::optional<Value>> newValues;  // changed fields (every non-NULL one of an insert); none for a delete
+    std::vector<std::optional<Value>> oldValues;  // as loaded; none for an insert
+    std::vector<std::optional<Value>> curValues;  // the table's row where it differs; none when the row is gone
+};
+
+// Called with the dataset's fields reading the failed row (its old values for a
+// delete); nothing may change the dataset meanwhile. For Correct the handler
+// writes the corrected values into newValues.
+using ReconcileHandler = std::function<ReconcileAction(Dataset&, ReconcileError&)>;
 
 // Watches a dataset beside its event handlers, which stay the form's own: data
 // sources listen here. Each call comes after the matching handler (AfterScroll
@@ -111,6 +139,8 @@ public:
     using FilterFn = std::function<bool(const Dataset&)>;
     // Runs one write statement and returns the rows it affected.
     using Executor = std::function<std::int64_t(const std::string& sql, const Params& params)>;
+    // Runs a query and returns its first row (nothing when there is none).
+    using Fetcher = std::function<std::optional<std::vector<Value>>(const std::string& sql, const Params& params)>;
 
     Dataset() = default;
     // A later field whose name repeats an earlier one is renamed NAME_1, NAME_2 ...
@@ -215,6 +245,18 @@ public:
     // hit exactly one row raises DbError (Conflict); then nothing is merged and the
     // caller rolls its transaction back. On success the log is merged.
     void ApplyUpdates(std::string_view table, std::string_view keyFields, const Executor& exec);
+    // The same with each failed row handed to `handler` (see ReconcileAction),
+    // its current values read through `fetch`. An update also checks the old
+    // values of its changed columns (not text blobs, binaries or floats), so a
+    // change another user made to the same column is a conflict, not overwritten.
+    // A statement hitting more than one row is never reconciled: it raises, as
+    // do misuse, SQL the database cannot run and a lost connection. All
+    // statements run through `exec` (one transaction, the caller's); on success
+    // the applied, merged, corrected, cancelled and refreshed rows are merged
+    // and the skipped ones stay in the log. A handler or retry that raises, or
+    // Abort, leaves the dataset as it was.
+    void ApplyUpdates(std::string_view table, std::string_view keyFields, const Executor& exec, const Fetcher& fetch,
+                      const ReconcileHandler& handler);
 
     // ---- events
     Event BeforeInsert, AfterInsert, OnNewRecord;
@@ -263,6 +305,8 @@ private:
     void Fire(const Event& e) { if (e) e(*this); }
     void CheckNotReading() const;
     void ShowNewView();
+    void ApplyImpl(std::string_view table, std::string_view keyFields, const Executor& exec, const Fetcher* fetch,
+                   const ReconcileHandler* handler);
     template <class F>
     void Notify(F&& call);
     void NotifyScrolled();

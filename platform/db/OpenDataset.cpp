@@ -41,4 +41,15 @@ Dataset::Executor MakeExecutor(Transaction& transaction) {
     };
 }
 
+Dataset::Fetcher MakeFetcher(Transaction& transaction) {
+    return [&transaction](const std::string& sql, const Params& params) -> std::optional<std::vector<Value>> {
+        Statement st(transaction, sql);
+        st.Bind(params);
+        if (!st.Next()) return std::nullopt;
+        std::vector<Value> row(static_cast<std::size_t>(st.FieldCount()));
+        for (int i = 0; i < st.FieldCount(); ++i) row[static_cast<std::size_t>(i)] = st.Get(i);
+        return row;
+    };
+}
+
 }  // namespace zel::db

@@ -16,5 +16,7 @@ Dataset OpenDataset(Statement& statement);
 
 // An executor for Dataset::ApplyUpdates that runs each statement in `transaction`.
 Dataset::Executor MakeExecutor(Transaction& transaction);
+// A fetcher for the reconciling ApplyUpdates: the query's first row, read in `transaction`.
+Dataset::Fetcher MakeFetcher(Transaction& transaction);
 
 }  // namespace zel::db

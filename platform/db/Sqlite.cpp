@@ -218,6 +218,17 @@ Dataset::Executor SqliteDatabase::Executor() {
     return [this](const std::string& sql, const Params& params) { return Execute(sql, params); };
 }
 
+Dataset::Fetcher SqliteDatabase::Fetcher() {
+    return [this](const std::string& sql, const Params& params) -> std::optional<std::vector<Value>> {
+        SqliteStatement st(*this, sql);
+        st.Bind(params);
+        if (!st.Step()) return std::nullopt;
+        std::vector<Value> row(static_cast<std::size_t>(st.ColumnCount()));
+        for (int i = 0; i < st.ColumnCount(); ++i) row[static_cast<std::size_t>(i)] = st.Get(i);
+        return row;
+    };
+}
+
 std::int64_t SqliteDatabase::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 std::int64_t SqliteDatabase::Changes() const { return sqlite3_changes64(db_); }
 

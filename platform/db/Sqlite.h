@@ -71,6 +71,8 @@ public:
     void QueryInto(Dataset& into, std::string_view sql, const Params& params = {});
     // An executor for Dataset::ApplyUpdates.
     Dataset::Executor Executor();
+    // A fetcher for the reconciling ApplyUpdates: the query's first row.
+    Dataset::Fetcher Fetcher();
 
     std::int64_t LastInsertRowId() const;
     std::int64_t Changes() const;

@@ -39,6 +39,7 @@
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "app/reports/windows/U_Designer.h"
+#include "app/reports/windows/U_ErrorForm.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
@@ -91,6 +92,7 @@ TAmbienteComuni ModuliDelProgramma(TApplication& app, TAvvioDati& dati) {
     a.Record.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
     a.Record.Messaggio = [](const std::string& t) { ShowMessage(t); };
     a.Record.Debug = [](const std::string& t) { MessaggioDebug(t); };
+    a.Record.Riconcilia = GestisciErroreRiconciliazione;
     a.Timer.Avvia = [&app](unsigned ms, std::function<void()> tick) { return app.TimerService().Start(ms, std::move(tick)); };
     a.Timer.Ferma = [&app](int id) { app.TimerService().Stop(id); };
     a.Permesso = [](TNuovoDa tipo) {
