@@ -19,13 +19,14 @@ using namespace zel::ui;
 
 struct SistemaFinto : ISistemaGdpr {
     std::string NomeSistema() override { return "Debian GNU/Linux 12"; }
-    TVerdetto VerdettoSistema() override { return TVerdetto::Ok; }
+    TVerdetto VerdettoSistema() override { return verdetto; }
     bool AccountSenzaPassword() override { return senzaPassword; }
     bool BloccoSchermoAttivo() override { return blocco; }
     bool AntivirusPresente() override { return true; }
     bool FirewallPresente() override { return true; }
     bool SuDiscoCifrato(const std::string&) override { return false; }
     bool senzaPassword = false, blocco = true;
+    TVerdetto verdetto = TVerdetto::Ok;
 };
 
 class Gdpr : public ::testing::Test {
@@ -76,12 +77,13 @@ TEST_F(Gdpr, L_InformativaArrivaAncheLasciandoSubitoLaPaginaDellaCrittografia) {
     for (int i = 0; i < 5; ++i) f->BtnSuccessivoClick();  // Sicurezza archivi
     timer->Advance(100);   // 40
     timer->Advance(1500);  // 41
-    EXPECT_FALSE(f->EsitoCrittografia->Caption().empty());
+    EXPECT_TRUE(f->EsitoCrittografia->Visible());
     f->BtnSuccessivoClick();  // Informativa, before step 50
     EXPECT_TRUE(f->CheckBox1->Visible());
     EXPECT_FALSE(f->BtnSuccessivo->Enabled());
     timer->Advance(1500);
-    EXPECT_EQ(f->EsitoInformativa->Caption().rfind("OK   Il log degli accessi", 0), 0u);
+    EXPECT_EQ(f->EsitoInformativa->Hint(), "OK");
+    EXPECT_EQ(f->TestoRegistro->Caption().rfind("Il log degli accessi", 0), 0u);
     EXPECT_EQ(f->TestoInformativa->Caption().rfind("Informare i propri clienti", 0), 0u);
 }
 
@@ -110,6 +112,63 @@ TEST_F(Gdpr, IlFileDiTestSoloSeConfermatoPoiL_AntivirusLoToglie) {
     EXPECT_EQ(f->Verifica().Stato().Antivirus, TVerdetto::Ok);
     EXPECT_EQ(f->Verifica().Stato().TestoAntivirus, "l'antivirus ha correttamente bloccato il file di test");
     SetFileDialogPort(nullptr);
+}
+
+// Each result shows its picture from the resources folder: passed, failed, to be looked at.
+TEST_F(Gdpr, OgniEsitoMostraLaSuaImmagine) {
+    const auto file = [&](const char* n) { return zel::ui::ReadFileBytes((dir.Path() / "Res" / n).string()); };
+    sistema.verdetto = TVerdetto::Ok;
+    sistema.senzaPassword = true;
+    sistema.blocco = false;
+    Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+    f->BtnSuccessivoClick();  // Sistema operativo
+    EXPECT_FALSE(f->EsitoSistemaOperativo->Visible());  // nothing judged yet
+    timer->Advance(1500);
+    timer->Advance(1000);
+    timer->Advance(1000);
+    const struct {
+        TImage* img;
+        const char* png;
+        const char* hint;
+    } casi[] = {{f->EsitoSistemaOperativo, "Ok.png", "OK"},
+                {f->EsitoPassword, "Ko.png", "KO"},
+                {f->EsitoBlocco, "Attenzione.png", "Attenzione"}};
+    for (const auto& c : casi) {
+        EXPECT_TRUE(c.img->Visible()) << c.png;
+        EXPECT_EQ(c.img->Picture().Format(), zel::ui::TPictureFormat::Png) << c.png;
+        EXPECT_EQ(c.img->Picture().Encoded(), file(c.png)) << c.png;
+        EXPECT_EQ(c.img->Hint(), c.hint);
+    }
+    EXPECT_NE(file("Ok.png"), file("Ko.png"));
+    EXPECT_NE(file("Ko.png"), file("Attenzione.png"));
+    // Going back to the page clears the results until they are judged again.
+    f->BtnRipetiClick();
+    f->BtnSuccessivoClick();
+    EXPECT_FALSE(f->EsitoPassword->Visible());
+}
+
+// The links go to the system's opener (recorded here), never started without a connection.
+TEST_F(Gdpr, ICollegamentiVannoAlSistema) {
+    std::vector<std::vector<std::string>> lanciati;
+    bool connesso = true;
+    TShell shell;
+    shell.Connesso = [&] { return connesso; };
+    shell.Lanciatore = [&](const std::vector<std::string>& argv) { lanciati.push_back(argv); };
+    shell.Messaggio = [](const std::string&, const std::string&) {};
+    ImpostaShellGdpr(shell);
+    Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+    f->Show();
+    EXPECT_TRUE(f->W7TaskItem3->PerformClick());
+    f->Pagine->SetActivePageIndex(2);
+    EXPECT_TRUE(f->Label14->PerformClick());
+    ASSERT_EQ(lanciati.size(), 2u);
+    EXPECT_EQ(lanciati[0], (std::vector<std::string>{"xdg-open", "https://www.zelvora.it/gdpr"}));
+    EXPECT_EQ(lanciati[1][1].find("eicar"), 12u);
+    connesso = false;
+    f->TestFirewallClick();
+    f->Label14Click();
+    EXPECT_EQ(lanciati.size(), 2u);
+    ImpostaShellGdpr({});
 }
 
 TEST(GdprRegole, IlClientSiFermaAlTestoDellaCrittografia) {
