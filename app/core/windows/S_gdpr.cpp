@@ -8,6 +8,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/os/Process.h"
 #include "platform/ui/Forms.h"
 
 ZEL_FORM(S_gdpr)
@@ -75,7 +76,7 @@ const TWindowClass& TFGdpr::Classe() {
             .On("TestFirewallClick", &T::TestFirewallClick).On("CheckBox1Click", &T::CheckBox1Click)
             .On("btnClientiClick", &T::btnClientiClick).On("btnFornitoriClick", &T::btnFornitoriClick)
             .On("btnAgentiClick", &T::btnAgentiClick).On("Label14Click", &T::Label14Click)
-            .On("W7TaskItem3Click", &T::W7TaskItem3Click);
+            .On("W7TaskItem3Click", &T::W7TaskItem3Click).On("CrittografaDBClick", &T::CrittografaDBClick);
         c.Component("Pagine", &T::Pagine).Component("Premessa", &T::Premessa)
             .Component("SistemaOperativo", &T::SistemaOperativo).Component("Antivirus", &T::Antivirus)
             .Component("Firewall", &T::Firewall).Component("Backup", &T::Backup)
@@ -91,6 +92,7 @@ const TWindowClass& TFGdpr::Classe() {
             .Component("TestoRegistro", &T::TestoRegistro).Component("Label14", &T::Label14)
             .Component("W7TaskItem3", &T::W7TaskItem3).Component("btnClienti", &T::btnClienti)
             .Component("btnFornitori", &T::btnFornitori).Component("btnAgenti", &T::btnAgenti)
+            .Component("CrittografaDB", &T::CrittografaDB)
             .Component("BtnRipeti", &T::BtnRipeti).Component("BtnSuccessivo", &T::BtnSuccessivo)
             .Component("BtnEsci", &T::BtnEsci).Component("BtnFine", &T::BtnFine)
             .Component("SchermataDiBlocco", &T::SchermataDiBlocco).Component("AntivirusButton", &T::AntivirusButton)
@@ -182,6 +184,7 @@ void TFGdpr::Aggiorna() {
     AntivirusButton->SetVisible(p == 2 && s.PulsanteAntivirus);
     AntivirusTest->SetVisible(p == 2 && s.PulsanteTest);
     TestFirewall->SetVisible(p == 3 && s.PulsanteFirewall);
+    CrittografaDB->SetVisible(p == 5 && s.PulsanteCifratura);
     BtnSuccessivo->SetEnabled(p < Pagine->PageCount() - 1);
     // The setting is offered on the last page, where the pages' own buttons never stand.
     CheckBox1->SetVisible(p == Pagine->PageCount() - 1);
@@ -212,8 +215,34 @@ void TFGdpr::BtnRipetiClick() {
 void TFGdpr::BtnEsciClick() { Close(); }
 
 void TFGdpr::SchermataDiBloccoClick() {
-    MessaggioAttenzione("Questa versione del sistema non permette la configurazione automatica, procedere manualmente "
-                        "dalle impostazioni del desktop.");
+    if (DialogoMessaggio("Attenzione !", "Sei sicuro di voler attivare la schermata di blocco nel sistema?", 0, "OK",
+                         "Annulla") != 1)
+        return;
+    if (!sistema_->AttivaBloccoSchermo()) {
+        MessaggioAttenzione("Questa versione del sistema non permette la configurazione automatica, procedere manualmente "
+                            "dalle impostazioni del desktop.");
+        return;
+    }
+    verifica_->RipetiBloccoSchermo();
+    Aggiorna();
+}
+
+void TFGdpr::CrittografaDBClick() {
+    const std::vector<std::string> strumento = sistema_->StrumentoCifratura();
+    if (strumento.empty()) return;
+    if (DialogoMessaggio("Attenzione !",
+                         "Aprire lo strumento dei dischi del sistema per cifrare l'unità degli archivi? La cifratura di "
+                         "un'unità ne cancella il contenuto: prima fare un backup degli archivi.",
+                         0, "OK", "Annulla") != 1)
+        return;
+    // A fixed program with no arguments: nothing of the operator's reaches the command.
+    try {
+        zel::os::ProcessOptions o;
+        o.stdinMode = o.stdoutMode = o.stderrMode = zel::os::Stdio::Null;
+        zel::os::Process::Start(strumento, o).Detach();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
 }
 
 void TFGdpr::AntivirusButtonClick() {

@@ -33,6 +33,7 @@ public:
     void AntivirusTestClick();
     void TestFirewallClick();
     void CheckBox1Click();
+    void CrittografaDBClick();
     void btnClientiClick();
     void btnFornitoriClick();
     void btnAgentiClick();
@@ -53,7 +54,8 @@ public:
                     *TestoRegistro = nullptr, *TestoInformativa = nullptr, *Label14 = nullptr, *W7TaskItem3 = nullptr;
     zel::ui::TButton *BtnRipeti = nullptr, *BtnSuccessivo = nullptr, *BtnEsci = nullptr, *BtnFine = nullptr,
                      *SchermataDiBlocco = nullptr, *AntivirusButton = nullptr, *AntivirusTest = nullptr,
-                     *TestFirewall = nullptr, *btnClienti = nullptr, *btnFornitori = nullptr, *btnAgenti = nullptr;
+                     *TestFirewall = nullptr, *btnClienti = nullptr, *btnFornitori = nullptr, *btnAgenti = nullptr,
+                     *CrittografaDB = nullptr;
     zel::ui::TCheckBox* CheckBox1 = nullptr;
     zel::ui::TTimer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr, *Timer5 = nullptr;
     zel::ui::TSaveDialog* SaveDialog1 = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/core/windows/S_gdpr.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -25,8 +26,29 @@ struct SistemaFinto : ISistemaGdpr {
     bool AntivirusPresente() override { return true; }
     bool FirewallPresente() override { return true; }
     bool SuDiscoCifrato(const std::string&) override { return false; }
-    bool senzaPassword = false, blocco = true;
+    bool AttivaBloccoSchermo() override {
+        blocco = impostabile;
+        return impostabile;
+    }
+    std::vector<std::string> StrumentoCifratura() override { return strumento; }
+    bool senzaPassword = false, blocco = true, impostabile = false;
+    std::vector<std::string> strumento;
     TVerdetto verdetto = TVerdetto::Ok;
+};
+
+// The message boxes, answered with `risposta` (true: OK) and recorded.
+class Risposte : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        auto* d = dynamic_cast<TMsgDlg*>(&form);
+        ASSERT_NE(d, nullptr) << form.Name();
+        testi.push_back(d->Msg->Caption());
+        if (risposta || !d->No->Visible()) d->Ok->Click();
+        else d->No->Click();
+    }
+    void EndModal(TForm&) override {}
+    std::vector<std::string> testi;
+    bool risposta = true;
 };
 
 class Gdpr : public ::testing::Test {
@@ -38,6 +60,7 @@ protected:
         ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
         TZelForm::Rilascia();
         app.SetTimerService(timer);
+        app.SetModalRunner(risposte);
         ImpostaSistemaGdpr([this] { return std::make_unique<SistemaFinto>(sistema); });
     }
     void TearDown() override {
@@ -48,6 +71,7 @@ protected:
     zel::testing::TempDir dir;
     TApplication app;
     std::shared_ptr<VirtualTimerService> timer = std::make_shared<VirtualTimerService>();
+    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
     SistemaFinto sistema;
 };
 
@@ -169,6 +193,95 @@ TEST_F(Gdpr, ICollegamentiVannoAlSistema) {
     f->Label14Click();
     EXPECT_EQ(lanciati.size(), 2u);
     ImpostaShellGdpr({});
+}
+
+// The screen-lock button: confirmed, the desktop is set and the check judged again;
+// a desktop that cannot be set from here gets the manual way.
+TEST_F(Gdpr, IlBloccoSchermoImpostatoDalPulsante) {
+    for (bool impostabile : {true, false}) {
+        SCOPED_TRACE(impostabile);
+        sistema.blocco = false;
+        sistema.impostabile = impostabile;
+        risposte->testi.clear();
+        Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+        f->Show();
+        f->BtnSuccessivoClick();
+        timer->Advance(1500);
+        timer->Advance(1000);
+        timer->Advance(1000);
+        ASSERT_TRUE(f->SchermataDiBlocco->Visible());
+        risposte->risposta = false;  // Annulla: nothing changes
+        ASSERT_TRUE(f->SchermataDiBlocco->PerformClick());
+        EXPECT_EQ(f->EsitoBlocco->Hint(), "Attenzione");
+        risposte->risposta = true;
+        ASSERT_TRUE(f->SchermataDiBlocco->PerformClick());
+        ASSERT_GE(risposte->testi.size(), 2u);
+        EXPECT_EQ(risposte->testi[0], "Sei sicuro di voler attivare la schermata di blocco nel sistema?");
+        if (impostabile) {
+            EXPECT_EQ(risposte->testi.size(), 2u);
+            EXPECT_EQ(f->EsitoBlocco->Hint(), "OK");
+            EXPECT_FALSE(f->SchermataDiBlocco->Visible());
+            EXPECT_EQ(f->Verifica().Stato().Passo, 10);
+        } else {
+            EXPECT_EQ(risposte->testi.back().rfind("Questa versione del sistema non permette la configurazione", 0), 0u);
+            EXPECT_EQ(f->EsitoBlocco->Hint(), "Attenzione");
+        }
+    }
+}
+
+// The encryption button stands only where a disk tool is installed and the archives are not
+// encrypted; confirmed, it starts that tool and nothing else.
+TEST_F(Gdpr, IlPulsanteDellaCifraturaAvviaLoStrumentoDeiDischi) {
+    const fs::path segno = dir.Path() / "avviato";
+    const fs::path strumento = dir.Path() / "dischi.sh";
+    {
+        std::ofstream s(strumento);
+        s << "#!/bin/sh\necho \"$#\" > '" << segno.string() << ".tmp' && mv '" << segno.string() << ".tmp' '"
+          << segno.string() << "'\n";
+    }
+    fs::permissions(strumento, fs::perms::owner_all);
+    for (bool installato : {false, true}) {
+        SCOPED_TRACE(installato);
+        sistema.strumento = installato ? std::vector<std::string>{strumento.string()} : std::vector<std::string>{};
+        Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+        f->Show();
+        f->Pagine->SetActivePageIndex(5);
+        f->PagineChange();
+        timer->Advance(100);
+        timer->Advance(1500);
+        EXPECT_EQ(f->EsitoCrittografia->Hint(), "Attenzione");
+        ASSERT_EQ(f->CrittografaDB->Visible(), installato);
+        if (!installato) continue;
+        ASSERT_TRUE(f->CrittografaDB->PerformClick());
+        // The tool runs detached: wait for its mark (it is written whole, by a rename).
+        for (int i = 0; i < 500 && !fs::exists(segno); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(segno));
+        std::ifstream in(segno);
+        std::string argomenti;
+        std::getline(in, argomenti);
+        EXPECT_EQ(argomenti, "0");  // started once, with no arguments
+        fs::remove(segno);
+    }
+}
+
+// On a KDE desktop the lock is written where the check reads it; elsewhere nothing is written.
+TEST(GdprSistema, IlBloccoSchermoSoloSulDesktopCheLoLegge) {
+    zel::testing::TempDir casa;
+    const std::string home = ::getenv("HOME") ? ::getenv("HOME") : "";
+    const char* d = ::getenv("XDG_CURRENT_DESKTOP");
+    const std::string desktop = d ? d : "";
+    ::setenv("HOME", casa.Path().c_str(), 1);
+    auto sistema = SistemaGdprLocale();
+    ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    EXPECT_FALSE(sistema->AttivaBloccoSchermo());
+    EXPECT_FALSE(fs::exists(casa.Path() / ".config" / "kscreenlockerrc"));
+    ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    EXPECT_FALSE(sistema->BloccoSchermoAttivo());
+    EXPECT_TRUE(sistema->AttivaBloccoSchermo());
+    EXPECT_TRUE(sistema->BloccoSchermoAttivo());
+    ::setenv("HOME", home.c_str(), 1);
+    if (d) ::setenv("XDG_CURRENT_DESKTOP", desktop.c_str(), 1);
+    else ::unsetenv("XDG_CURRENT_DESKTOP");
 }
 
 TEST(GdprRegole, IlClientSiFermaAlTestoDellaCrittografia) {
