@@ -395,7 +395,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         }
         TFormMain* main = AvvioProgramma(app, avvio);
         struct FineReport {
-            ~FineReport() { ImpostaModuloReport(nullptr); }
+            ~FineReport() {
+                ImpostaModuloReport(nullptr);
+                ImpostaAnteprimaGdpr({});
+            }
         } fineReport;
         if (automatico) {
             // Without a company or a login there is no main window to show.
