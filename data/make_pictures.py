@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws Zelvora's own skin, button and menu pictures (*.zel: Windows bitmaps,
-8 bits per pixel) and the shared pictures of the edit repository (the wand, the
-padlocks, the traffic lights) into the folder given (default: Res beside this
-script)."""
+8 bits per pixel), the shared pictures of the edit repository (the wand, the
+padlocks, the traffic lights) and the privacy checks' result pictures into the
+folder given (default: Res beside this script)."""
 import struct
 import sys
 import zlib
@@ -565,6 +565,30 @@ def semaforo(colore):
     return img
 
 
+def esito(tipo):
+    """A check's result, 32 x 32 on a transparent ground: a green disc with a
+    tick, a red disc with a cross, or a yellow triangle with an exclamation mark."""
+    img = Img(32, 32, KEY)
+    if tipo == "Attenzione":
+        giallo = rgb(0xFB, 0xC0, 0x2D)
+        img.poly([(16, 1), (31, 29), (1, 29)], mix(giallo, rgb(0, 0, 0), 0.35))
+        img.poly([(16, 4), (28.5, 27.5), (3.5, 27.5)], giallo)
+        nero = rgb(0x21, 0x21, 0x21)
+        img.rect(15, 11, 18, 21, nero)
+        img.rect(15, 23, 18, 26, nero)
+        return img
+    colore = rgb(0x43, 0xA0, 0x47) if tipo == "Ok" else rgb(0xE5, 0x39, 0x35)
+    img.ring(16, 16, 0, 15, mix(colore, rgb(0, 0, 0), 0.35))
+    img.ring(16, 16, 0, 13.5, colore)
+    if tipo == "Ok":
+        img.line(9, 16, 14, 21, 4, WHITE)
+        img.line(14, 21, 23, 11, 4, WHITE)
+    else:
+        img.line(10, 10, 22, 22, 4, WHITE)
+        img.line(22, 10, 10, 22, 4, WHITE)
+    return img
+
+
 BUTTONS = [  # glyph file, label, colour
     ("Backup", "BK", rgb(0x2E, 0x7D, 0x32)), ("Ripristino", "RP", rgb(0x55, 0x8B, 0x2F)),
     ("Manutenzione", "MN", rgb(0x61, 0x61, 0x61)), ("Installazione", "RE", rgb(0x45, 0x5A, 0x64)),
@@ -622,6 +646,8 @@ def main():
     for nome, colore in (("sfVerde", rgb(0x43, 0xA0, 0x47)), ("sfGiallo", rgb(0xFD, 0xD8, 0x35)),
                          ("sfRosso", rgb(0xE5, 0x39, 0x35))):
         semaforo(colore).save_png(out / f"{nome}.png", KEY)
+    for tipo in ("Ok", "Ko", "Attenzione"):
+        esito(tipo).save_png(out / f"{tipo}.png", KEY)
 
 
 if __name__ == "__main__":

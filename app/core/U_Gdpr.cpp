@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+
+#include "platform/ini/IniFile.h"
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -62,6 +64,28 @@ public:
         std::string u;
         std::getline(uuid, u);
         return u.rfind("CRYPT-", 0) == 0;
+    }
+    bool AttivaBloccoSchermo() override {
+        // Only the desktop whose setting the check reads; any other is set by hand.
+        const char* desktop = ::getenv("XDG_CURRENT_DESKTOP");
+        const char* home = ::getenv("HOME");
+        if (!desktop || std::string(desktop).find("KDE") == std::string::npos || !home || !*home) return false;
+        try {
+            const fs::path cartella = fs::path(home) / ".config";
+            fs::create_directories(cartella);
+            zel::ini::TIniFile ini((cartella / "kscreenlockerrc").string());
+            ini.WriteString("Daemon", "Autolock", "true");
+            ini.WriteString("Daemon", "LockOnResume", "true");
+            ini.UpdateFile();
+        } catch (const std::exception&) {
+            return false;
+        }
+        return BloccoSchermoAttivo();
+    }
+    std::vector<std::string> StrumentoCifratura() override {
+        // The desktop's disk utility formats a volume with encryption; it asks for everything itself.
+        if (::access("/usr/bin/gnome-disks", X_OK) == 0) return {"/usr/bin/gnome-disks"};
+        return {};
     }
 
 private:
@@ -221,6 +245,10 @@ void TVerificaGdpr::Esegui() {
                                            : "Gli archivi di Zelvora non sono su un disco cifrato: per evitare data breach "
                                              "cifrare il disco (ad esempio con LUKS) e conservare la chiave di ripristino "
                                              "in un luogo sicuro.";
+            s_.PulsanteCifratura = !cifrato && !sys.StrumentoCifratura().empty();
+            if (s_.PulsanteCifratura)
+                s_.TestoCrittografia += " Il pulsante qui sotto apre lo strumento dei dischi del sistema: la cifratura di "
+                                        "un'unità ne cancella il contenuto, prima fare un backup degli archivi.";
             s_.Passo = 50;
             amb_.AvviaTimer(5, 1500);
             break;
@@ -260,6 +288,13 @@ void TVerificaGdpr::TestAntivirus(const std::string& file) {
     fileTest_ = file;
     s_.Passo = 13;
     amb_.AvviaTimer(2, 1500);
+}
+
+void TVerificaGdpr::RipetiBloccoSchermo() {
+    s_.PulsanteBlocco = false;
+    s_.TestoBlocco.clear();
+    s_.Passo = 3;
+    Esegui();
 }
 
 void TVerificaGdpr::TestFirewall() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/U_Tipi.h"
 
@@ -27,6 +28,11 @@ public:
     virtual bool FirewallPresente() = 0;
     // Whether the file lies on an encrypted block device.
     virtual bool SuDiscoCifrato(const std::string& file) = 0;
+    // Switches the desktop's screen lock with password on; false when this desktop
+    // cannot be set from here (the operator does it by hand).
+    virtual bool AttivaBloccoSchermo() { return false; }
+    // The installed tool that encrypts a volume; empty when there is none.
+    virtual std::vector<std::string> StrumentoCifratura() { return {}; }
 };
 std::unique_ptr<ISistemaGdpr> SistemaGdprLocale();
 
@@ -41,6 +47,7 @@ struct TStatoGdpr {
     std::string NomeSistema, TestoSistema, TestoPassword, TestoBlocco, TestoAntivirus, TestoFirewall, TestoBackup,
         TestoCrittografia, TestoRegistro, TestoInformativa;
     bool PulsanteBlocco = false, PulsanteAntivirus = false, PulsanteTest = false, PulsanteFirewall = false;
+    bool PulsanteCifratura = false;  // a disk-encryption tool is installed and the archives are not encrypted
 };
 
 struct TAmbienteGdpr {
@@ -64,6 +71,8 @@ public:
     // Writes the test file `file` (only when the user confirmed where); step 13.
     void TestAntivirus(const std::string& file);
     void TestFirewall();
+    // After the screen lock was switched on from the wizard: judged again.
+    void RipetiBloccoSchermo();
     const TStatoGdpr& Stato() const { return s_; }
 
 private:

@@ -39,6 +39,24 @@ TEST(GdprQt, PrimaPagina) {
         QImage img(QString::fromStdString(png));
         ASSERT_FALSE(img.isNull());
         EXPECT_EQ(img.width(), f->Width());
+        // The operating-system page once its three checks ran: the result pictures are drawn.
+        f->BtnSuccessivoClick();
+        for (int i = 0; i < 3; ++i) f->Timer1Timer(f->Timer1);
+        platform.ProcessEvents();
+        const std::string png2 = std::string(ZEL_MAINWIN_ARTIFACT_DIR) + "/gdpr_SistemaOperativo.png";
+        qt::GrabToPng(platform, *f, png2);
+        QImage pagina(QString::fromStdString(png2));
+        ASSERT_FALSE(pagina.isNull());
+        const auto contiene = [&](QRgb colore) {
+            for (int y = 0; y < pagina.height(); ++y)
+                for (int x = 0; x < pagina.width(); ++x)
+                    if ((pagina.pixel(x, y) & 0xFFFFFF) == colore) return true;
+            return false;
+        };
+        const zelvora::TStatoGdpr& s = f->Verifica().Stato();
+        for (auto [v, colore] : {std::pair{zelvora::TVerdetto::Ok, 0x43A047u}, {zelvora::TVerdetto::Ko, 0xE53935u},
+                                 {zelvora::TVerdetto::Attenzione, 0xFBC02Du}})
+            if (s.Sistema == v || s.Password == v || s.Blocco == v) EXPECT_TRUE(contiene(colore)) << std::hex << colore;
         f->Free();
         platform.ProcessEvents();
     }

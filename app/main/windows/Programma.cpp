@@ -12,6 +12,7 @@
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_Inizializzazione.h"
 #include "app/core/U_ZelFunctionDB.h"
+#include "app/core/windows/S_gdpr.h"
 #include "app/core/windows/S_splash.h"
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Informazioni.h"
@@ -227,6 +228,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             reports.VarDB = [&dati] { return dati.VariabiliDB(); };
             reports.VarIni = [main] { return main->VariabiliINI(); };
             ImpostaModuloReport(&reports);
+            // The privacy wizard's address-collection forms are previewed by the same host.
+            ImpostaAnteprimaGdpr([&reports](const std::string& report, const std::string&) {
+                if (reports.RepView) reports.RepView->ReportAnteprima({report});
+            });
         });
         // Once the main window is up: the connection when this workstation still
         // has its privacy check to do (it runs the login and the post-connect sequence).
@@ -394,7 +399,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         }
         TFormMain* main = AvvioProgramma(app, avvio);
         struct FineReport {
-            ~FineReport() { ImpostaModuloReport(nullptr); }
+            ~FineReport() {
+                ImpostaModuloReport(nullptr);
+                ImpostaAnteprimaGdpr({});
+            }
         } fineReport;
         if (automatico) {
             // Without a company or a login there is no main window to show.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/core/windows/S_gdpr.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -19,13 +20,35 @@ using namespace zel::ui;
 
 struct SistemaFinto : ISistemaGdpr {
     std::string NomeSistema() override { return "Debian GNU/Linux 12"; }
-    TVerdetto VerdettoSistema() override { return TVerdetto::Ok; }
+    TVerdetto VerdettoSistema() override { return verdetto; }
     bool AccountSenzaPassword() override { return senzaPassword; }
     bool BloccoSchermoAttivo() override { return blocco; }
     bool AntivirusPresente() override { return true; }
     bool FirewallPresente() override { return true; }
     bool SuDiscoCifrato(const std::string&) override { return false; }
-    bool senzaPassword = false, blocco = true;
+    bool AttivaBloccoSchermo() override {
+        blocco = impostabile;
+        return impostabile;
+    }
+    std::vector<std::string> StrumentoCifratura() override { return strumento; }
+    bool senzaPassword = false, blocco = true, impostabile = false;
+    std::vector<std::string> strumento;
+    TVerdetto verdetto = TVerdetto::Ok;
+};
+
+// The message boxes, answered with `risposta` (true: OK) and recorded.
+class Risposte : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        auto* d = dynamic_cast<TMsgDlg*>(&form);
+        ASSERT_NE(d, nullptr) << form.Name();
+        testi.push_back(d->Msg->Caption());
+        if (risposta || !d->No->Visible()) d->Ok->Click();
+        else d->No->Click();
+    }
+    void EndModal(TForm&) override {}
+    std::vector<std::string> testi;
+    bool risposta = true;
 };
 
 class Gdpr : public ::testing::Test {
@@ -37,6 +60,7 @@ protected:
         ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
         TZelForm::Rilascia();
         app.SetTimerService(timer);
+        app.SetModalRunner(risposte);
         ImpostaSistemaGdpr([this] { return std::make_unique<SistemaFinto>(sistema); });
     }
     void TearDown() override {
@@ -47,6 +71,7 @@ protected:
     zel::testing::TempDir dir;
     TApplication app;
     std::shared_ptr<VirtualTimerService> timer = std::make_shared<VirtualTimerService>();
+    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
     SistemaFinto sistema;
 };
 
@@ -76,12 +101,13 @@ TEST_F(Gdpr, L_InformativaArrivaAncheLasciandoSubitoLaPaginaDellaCrittografia) {
     for (int i = 0; i < 5; ++i) f->BtnSuccessivoClick();  // Sicurezza archivi
     timer->Advance(100);   // 40
     timer->Advance(1500);  // 41
-    EXPECT_FALSE(f->EsitoCrittografia->Caption().empty());
+    EXPECT_TRUE(f->EsitoCrittografia->Visible());
     f->BtnSuccessivoClick();  // Informativa, before step 50
     EXPECT_TRUE(f->CheckBox1->Visible());
     EXPECT_FALSE(f->BtnSuccessivo->Enabled());
     timer->Advance(1500);
-    EXPECT_EQ(f->EsitoInformativa->Caption().rfind("OK   Il log degli accessi", 0), 0u);
+    EXPECT_EQ(f->EsitoInformativa->Hint(), "OK");
+    EXPECT_EQ(f->TestoRegistro->Caption().rfind("Il log degli accessi", 0), 0u);
     EXPECT_EQ(f->TestoInformativa->Caption().rfind("Informare i propri clienti", 0), 0u);
 }
 
@@ -110,6 +136,152 @@ TEST_F(Gdpr, IlFileDiTestSoloSeConfermatoPoiL_AntivirusLoToglie) {
     EXPECT_EQ(f->Verifica().Stato().Antivirus, TVerdetto::Ok);
     EXPECT_EQ(f->Verifica().Stato().TestoAntivirus, "l'antivirus ha correttamente bloccato il file di test");
     SetFileDialogPort(nullptr);
+}
+
+// Each result shows its picture from the resources folder: passed, failed, to be looked at.
+TEST_F(Gdpr, OgniEsitoMostraLaSuaImmagine) {
+    const auto file = [&](const char* n) { return zel::ui::ReadFileBytes((dir.Path() / "Res" / n).string()); };
+    sistema.verdetto = TVerdetto::Ok;
+    sistema.senzaPassword = true;
+    sistema.blocco = false;
+    Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+    f->BtnSuccessivoClick();  // Sistema operativo
+    EXPECT_FALSE(f->EsitoSistemaOperativo->Visible());  // nothing judged yet
+    timer->Advance(1500);
+    timer->Advance(1000);
+    timer->Advance(1000);
+    const struct {
+        TImage* img;
+        const char* png;
+        const char* hint;
+    } casi[] = {{f->EsitoSistemaOperativo, "Ok.png", "OK"},
+                {f->EsitoPassword, "Ko.png", "KO"},
+                {f->EsitoBlocco, "Attenzione.png", "Attenzione"}};
+    for (const auto& c : casi) {
+        EXPECT_TRUE(c.img->Visible()) << c.png;
+        EXPECT_EQ(c.img->Picture().Format(), zel::ui::TPictureFormat::Png) << c.png;
+        EXPECT_EQ(c.img->Picture().Encoded(), file(c.png)) << c.png;
+        EXPECT_EQ(c.img->Hint(), c.hint);
+    }
+    EXPECT_NE(file("Ok.png"), file("Ko.png"));
+    EXPECT_NE(file("Ko.png"), file("Attenzione.png"));
+    // Going back to the page clears the results until they are judged again.
+    f->BtnRipetiClick();
+    f->BtnSuccessivoClick();
+    EXPECT_FALSE(f->EsitoPassword->Visible());
+}
+
+// The links go to the system's opener (recorded here), never started without a connection.
+TEST_F(Gdpr, ICollegamentiVannoAlSistema) {
+    std::vector<std::vector<std::string>> lanciati;
+    bool connesso = true;
+    TShell shell;
+    shell.Connesso = [&] { return connesso; };
+    shell.Lanciatore = [&](const std::vector<std::string>& argv) { lanciati.push_back(argv); };
+    shell.Messaggio = [](const std::string&, const std::string&) {};
+    ImpostaShellGdpr(shell);
+    Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+    f->Show();
+    EXPECT_TRUE(f->W7TaskItem3->PerformClick());
+    f->Pagine->SetActivePageIndex(2);
+    EXPECT_TRUE(f->Label14->PerformClick());
+    ASSERT_EQ(lanciati.size(), 2u);
+    EXPECT_EQ(lanciati[0], (std::vector<std::string>{"xdg-open", "https://www.zelvora.it/gdpr"}));
+    EXPECT_EQ(lanciati[1][1].find("eicar"), 12u);
+    connesso = false;
+    f->TestFirewallClick();
+    f->Label14Click();
+    EXPECT_EQ(lanciati.size(), 2u);
+    ImpostaShellGdpr({});
+}
+
+// The screen-lock button: confirmed, the desktop is set and the check judged again;
+// a desktop that cannot be set from here gets the manual way.
+TEST_F(Gdpr, IlBloccoSchermoImpostatoDalPulsante) {
+    for (bool impostabile : {true, false}) {
+        SCOPED_TRACE(impostabile);
+        sistema.blocco = false;
+        sistema.impostabile = impostabile;
+        risposte->testi.clear();
+        Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+        f->Show();
+        f->BtnSuccessivoClick();
+        timer->Advance(1500);
+        timer->Advance(1000);
+        timer->Advance(1000);
+        ASSERT_TRUE(f->SchermataDiBlocco->Visible());
+        risposte->risposta = false;  // Annulla: nothing changes
+        ASSERT_TRUE(f->SchermataDiBlocco->PerformClick());
+        EXPECT_EQ(f->EsitoBlocco->Hint(), "Attenzione");
+        risposte->risposta = true;
+        ASSERT_TRUE(f->SchermataDiBlocco->PerformClick());
+        ASSERT_GE(risposte->testi.size(), 2u);
+        EXPECT_EQ(risposte->testi[0], "Sei sicuro di voler attivare la schermata di blocco nel sistema?");
+        if (impostabile) {
+            EXPECT_EQ(risposte->testi.size(), 2u);
+            EXPECT_EQ(f->EsitoBlocco->Hint(), "OK");
+            EXPECT_FALSE(f->SchermataDiBlocco->Visible());
+            EXPECT_EQ(f->Verifica().Stato().Passo, 10);
+        } else {
+            EXPECT_EQ(risposte->testi.back().rfind("Questa versione del sistema non permette la configurazione", 0), 0u);
+            EXPECT_EQ(f->EsitoBlocco->Hint(), "Attenzione");
+        }
+    }
+}
+
+// The encryption button stands only where a disk tool is installed and the archives are not
+// encrypted; confirmed, it starts that tool and nothing else.
+TEST_F(Gdpr, IlPulsanteDellaCifraturaAvviaLoStrumentoDeiDischi) {
+    const fs::path segno = dir.Path() / "avviato";
+    const fs::path strumento = dir.Path() / "dischi.sh";
+    {
+        std::ofstream s(strumento);
+        s << "#!/bin/sh\necho \"$#\" > '" << segno.string() << ".tmp' && mv '" << segno.string() << ".tmp' '"
+          << segno.string() << "'\n";
+    }
+    fs::permissions(strumento, fs::perms::owner_all);
+    for (bool installato : {false, true}) {
+        SCOPED_TRACE(installato);
+        sistema.strumento = installato ? std::vector<std::string>{strumento.string()} : std::vector<std::string>{};
+        Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+        f->Show();
+        f->Pagine->SetActivePageIndex(5);
+        f->PagineChange();
+        timer->Advance(100);
+        timer->Advance(1500);
+        EXPECT_EQ(f->EsitoCrittografia->Hint(), "Attenzione");
+        ASSERT_EQ(f->CrittografaDB->Visible(), installato);
+        if (!installato) continue;
+        ASSERT_TRUE(f->CrittografaDB->PerformClick());
+        // The tool runs detached: wait for its mark (it is written whole, by a rename).
+        for (int i = 0; i < 500 && !fs::exists(segno); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(segno));
+        std::ifstream in(segno);
+        std::string argomenti;
+        std::getline(in, argomenti);
+        EXPECT_EQ(argomenti, "0");  // started once, with no arguments
+        fs::remove(segno);
+    }
+}
+
+// On a KDE desktop the lock is written where the check reads it; elsewhere nothing is written.
+TEST(GdprSistema, IlBloccoSchermoSoloSulDesktopCheLoLegge) {
+    zel::testing::TempDir casa;
+    const std::string home = ::getenv("HOME") ? ::getenv("HOME") : "";
+    const char* d = ::getenv("XDG_CURRENT_DESKTOP");
+    const std::string desktop = d ? d : "";
+    ::setenv("HOME", casa.Path().c_str(), 1);
+    auto sistema = SistemaGdprLocale();
+    ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    EXPECT_FALSE(sistema->AttivaBloccoSchermo());
+    EXPECT_FALSE(fs::exists(casa.Path() / ".config" / "kscreenlockerrc"));
+    ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    EXPECT_FALSE(sistema->BloccoSchermoAttivo());
+    EXPECT_TRUE(sistema->AttivaBloccoSchermo());
+    EXPECT_TRUE(sistema->BloccoSchermoAttivo());
+    ::setenv("HOME", home.c_str(), 1);
+    if (d) ::setenv("XDG_CURRENT_DESKTOP", desktop.c_str(), 1);
+    else ::unsetenv("XDG_CURRENT_DESKTOP");
 }
 
 TEST(GdprRegole, IlClientSiFermaAlTestoDellaCrittografia) {
