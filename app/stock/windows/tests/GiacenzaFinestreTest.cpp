@@ -37,6 +37,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/Menus.h"
 #include "testing/CompanyTemplate.h"
 
 using namespace zel::ui;
@@ -775,6 +776,11 @@ TEST_F(Finestre, ItemPicturesCopiedAndPastedThroughTheClipboard) {
     ed->BtnIncollaImmagine->Click();
     EXPECT_EQ(Bytes(cartella / "A2000010.jpg"), Bytes(cartella / "A1000010.jpg"));
 
+    // The picture's pop-up menu does the same.
+    ASSERT_NE(ed->Foto->PopupMenu(), nullptr);
+    appunti->SetAsPicture(TPicture{});
+    ed->Foto->PopupMenu()->Items()->Items(0)->Click();
+    EXPECT_EQ(appunti->AsPicture().Encoded(), Bytes(cartella / "A2000010.jpg"));
     // An empty slot copies nothing: the clipboard keeps what it had.
     ed->SlotImmagine->SetItemIndex(2);
     ed->SlotImmagineChange();
