@@ -69,4 +69,13 @@ std::vector<std::uint8_t> CodificaJpeg(const zel::ui::TBitmap& bmp, int qualita)
     return out;
 }
 
+std::vector<std::uint8_t> JpegDaAppunti(const zel::ui::TPicture& foto, int qualita) {
+    switch (foto.Format()) {
+        case zel::ui::TPictureFormat::Bitmap: return CodificaJpeg(foto.Bitmap(), qualita);
+        case zel::ui::TPictureFormat::Jpeg: return foto.Encoded();
+        case zel::ui::TPictureFormat::None: throw std::runtime_error("Gli appunti non contengono un'immagine");
+        default: throw std::runtime_error("Formato dell'immagine negli appunti non supportato");
+    }
+}
+
 }  // namespace zelvora

@@ -11,4 +11,9 @@ namespace zelvora {
 // pixels are laid on white. Raises std::runtime_error for an empty bitmap.
 std::vector<std::uint8_t> CodificaJpeg(const zel::ui::TBitmap& bmp, int qualita);
 
+// A picture taken from the clipboard as JPEG bytes: a bitmap encoded at the
+// given quality, a JPEG kept as it is. Raises std::runtime_error for an empty
+// picture ("Gli appunti non contengono un'immagine") or another encoded format.
+std::vector<std::uint8_t> JpegDaAppunti(const zel::ui::TPicture& foto, int qualita);
+
 }  // namespace zelvora

@@ -83,11 +83,7 @@ std::string CopiaFotoCliente(const std::string& cartella, int idCli, const std::
 }
 
 std::string IncollaFotoCliente(const std::string& cartella, int idCli, const zel::ui::TPicture& foto) {
-    std::vector<std::uint8_t> jpeg;
-    if (foto.Format() == zel::ui::TPictureFormat::Bitmap) jpeg = CodificaJpeg(foto.Bitmap(), 80);
-    else if (foto.Format() == zel::ui::TPictureFormat::Jpeg) jpeg = foto.Encoded();
-    else if (foto.Empty()) throw std::runtime_error("Gli appunti non contengono un'immagine");
-    else throw std::runtime_error("Formato dell'immagine negli appunti non supportato");
+    const std::vector<std::uint8_t> jpeg = JpegDaAppunti(foto, 80);
     if (cartella.empty()) throw std::runtime_error("Cartella delle immagini non impostata");
     const std::string nome = NomeFotoCliente(idCli) + ".jpg";
     std::error_code ec;

@@ -1,16 +1,13 @@
 #include "app/stock/U_ImmaginiArticolo.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "app/records/U_FotoJpeg.h"
 #include "app/stock/U_Articoli.h"
 #include "platform/core/Text.h"
 #include "platform/graphics/Graphics.h"
@@ -25,56 +22,6 @@ std::vector<unsigned char> LeggiFile(const std::string& percorso) {
     std::ifstream in(percorso, std::ios::binary);
     if (!in) throw std::runtime_error("Impossibile leggere il file " + percorso);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct ErroreJpeg {
-    jpeg_error_mgr mgr;
-    std::jmp_buf salto;
-};
-
-// Quality-80 JPEG of a decoded bitmap (alpha dropped onto white).
-std::vector<unsigned char> Jpeg80(const zel::ui::TBitmap& bmp) {
-    if (bmp.Empty()) throw std::runtime_error("Immagine vuota");
-    std::vector<unsigned char> riga(static_cast<std::size_t>(bmp.Width()) * 3);
-    jpeg_compress_struct c{};
-    ErroreJpeg err{};
-    c.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = [](j_common_ptr ci) { std::longjmp(reinterpret_cast<ErroreJpeg*>(ci->err)->salto, 1); };
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    // Nothing with a destructor is created between here and the last libjpeg call.
-    if (setjmp(err.salto)) {
-        jpeg_destroy_compress(&c);
-        std::free(buf);
-        throw std::runtime_error("Conversione in JPEG non riuscita");
-    }
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = static_cast<JDIMENSION>(bmp.Width());
-    c.image_height = static_cast<JDIMENSION>(bmp.Height());
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 80, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    for (int y = 0; y < bmp.Height(); ++y) {
-        for (int x = 0; x < bmp.Width(); ++x) {
-            const std::uint32_t p = bmp.Pixel(x, y);
-            const unsigned a = p >> 24;
-            for (int k = 0; k < 3; ++k) {
-                const unsigned v = (p >> (16 - 8 * k)) & 0xFF;
-                riga[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(k)] =
-                    static_cast<unsigned char>((v * a + 255 * (255 - a)) / 255);
-            }
-        }
-        JSAMPROW righe[1] = {riga.data()};
-        jpeg_write_scanlines(&c, righe, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<unsigned char> r(buf, buf + size);
-    std::free(buf);
-    return r;
 }
 
 void ScriviFile(const fs::path& dest, const std::vector<unsigned char>& dati) {
@@ -107,7 +54,7 @@ std::string SalvaImmagineArticolo(const std::string& cartella, int slot, int ID_
         } catch (const std::exception& e) {
             throw std::runtime_error("Immagine non leggibile: " + std::string(e.what()));
         }
-        dati = Jpeg80(bmp);
+        dati = CodificaJpeg(bmp, 80);
         destEst = ".jpg";
     } else if (est == ".jpeg") {
         destEst = ".jpg";  // already JPEG data: stored under the name the lookup tries first
@@ -119,6 +66,23 @@ std::string SalvaImmagineArticolo(const std::string& cartella, int slot, int ID_
     CancellaImmagineArticolo(cartella, slot, ID_AAA);
     ScriviFile(dest, dati);
     return dest.string();
+}
+
+std::string IncollaImmagineArticolo(const std::string& cartella, int slot, int ID_AAA, const zel::ui::TPicture& foto) {
+    const std::vector<std::uint8_t> jpeg = JpegDaAppunti(foto, 80);
+    const fs::path dest = fs::path(cartella) / NomeImmagineArticolo(slot, ID_AAA, ".jpg");
+    CancellaImmagineArticolo(cartella, slot, ID_AAA);
+    ScriviFile(dest, std::vector<unsigned char>(jpeg.begin(), jpeg.end()));
+    return dest.string();
+}
+
+std::pair<int, int> AreaImmagineIncollata(int larghezza, int altezza) {
+    constexpr int L = 264, A = 258;
+    if (larghezza > altezza && larghezza > L)
+        return {L, static_cast<int>(std::lround(static_cast<double>(L) / larghezza * altezza))};
+    if (altezza > larghezza && altezza > A)
+        return {static_cast<int>(std::lround(static_cast<double>(larghezza) * A / altezza)), A};
+    return {L, A};
 }
 
 std::string ControlloFormatoImmagine(const std::string& file) {
@@ -161,6 +125,14 @@ std::string SalvaImmagineCategoria(const std::string& cartella, int ID_CAT, cons
     CancellaImmagineCategoria(cartella, ID_CAT);
     const fs::path dest = FileCategoria(cartella, ID_CAT, est);
     ScriviFile(dest, dati);
+    return dest.string();
+}
+
+std::string IncollaImmagineCategoria(const std::string& cartella, int ID_CAT, const zel::ui::TPicture& foto) {
+    const std::vector<std::uint8_t> jpeg = JpegDaAppunti(foto, 80);
+    CancellaImmagineCategoria(cartella, ID_CAT);
+    const fs::path dest = FileCategoria(cartella, ID_CAT, ".jpg");
+    ScriviFile(dest, std::vector<unsigned char>(jpeg.begin(), jpeg.end()));
     return dest.string();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_Magazzino.h"
+#include "app/stock/U_ImmaginiArticolo.h"
 #include "app/stock/U_Prezzi.h"
 
 namespace zelvora {
@@ -46,6 +47,16 @@ TEST(CodiceArticolo, TheButtonKeepsAValidCodeStartingWithZero) {
 TEST(CodiceArticolo, PictureNames) {
     EXPECT_EQ(NomeImmagineArticolo(1, 1234567, ".jpg"), "A11234567.jpg");
     EXPECT_EQ(NomeImmagineArticolo(2, 1234, ".jpg"), "A2001234.jpg");
+}
+
+TEST(CodiceArticolo, APastedPictureGetsAnAreaShapedLikeItWhenLargerThanTheBox) {
+    struct Caso {
+        int l, a, areaL, areaA;
+    };
+    for (const Caso& c : {Caso{1000, 500, 264, 132}, Caso{500, 1000, 129, 258}, Caso{264, 300, 227, 258},
+                          Caso{100, 50, 264, 258}, Caso{300, 300, 264, 258}, Caso{264, 100, 264, 258}}) {
+        EXPECT_EQ(AreaImmagineIncollata(c.l, c.a), std::make_pair(c.areaL, c.areaA)) << c.l << " x " << c.a;
+    }
 }
 
 TEST(Prezzi, MarkupFollowsTheNewPurchasePrice) {

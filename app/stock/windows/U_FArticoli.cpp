@@ -85,7 +85,8 @@ const TWindowClass& TFArticoli::Classe() {
             .On("GiacenzaVarianteClick", &T::GiacenzaVarianteClick).On("NSERIEChange", &T::NSERIEChange)
             .On("CopiaArticoloClick", &T::CopiaArticoloClick).On("IncollaArticoloClick", &T::IncollaArticoloClick)
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
-            .On("CancellaImmagineClick", &T::CancellaImmagineClick);
+            .On("CancellaImmagineClick", &T::CancellaImmagineClick)
+            .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
@@ -113,7 +114,8 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("ESEMPIO", &T::ESEMPIO).Component("sbAggiuntivi", &T::sbAggiuntivi)
             .Component("PagImmagini", &T::PagImmagini).Component("SlotImmagine", &T::SlotImmagine)
             .Component("BtnApriImmagine", &T::BtnApriImmagine)
-            .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine).Component("LabFormato", &T::LabFormato)
+            .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine)
+            .Component("BtnCopiaImmagine", &T::BtnCopiaImmagine).Component("BtnIncollaImmagine", &T::BtnIncollaImmagine).Component("LabFormato", &T::LabFormato)
             .Component("Foto", &T::Foto).Component("BtnCopiaArticolo", &T::BtnCopiaArticolo)
             .Component("BtnIncollaArticolo", &T::BtnIncollaArticolo);
         for (auto [nome, campo] : {std::pair{"CHAR1", &T::CHAR1}, {"CHAR2", &T::CHAR2}, {"CHAR3", &T::CHAR3},
@@ -743,6 +745,9 @@ namespace zelvora {
 
 void TFArticoli::MostraImmagine() {
     Foto->Picture().Clear();
+    Foto->SetWidth(264);
+    Foto->SetHeight(258);
+    Foto->SetStretch(false);
     LabFormato->SetCaption("");
     const int id = editor_.Articolo().ID_AAA();
     if (id <= 0 || editor_.IsNuovo()) return;
@@ -798,16 +803,21 @@ void TFArticoli::EtichetteAggiuntive() {
     if (!zel::Trim(v->AAA_LOGIC2()).empty()) LOGIC2->SetCaption(v->AAA_LOGIC2());
 }
 
-void TFArticoli::ApriImmagineClick() {
+bool TFArticoli::ChiavePerImmagine() {
     if (zel::Trim(DES->Text()).empty()) {
         if (amb_.Record.Messaggio)
             amb_.Record.Messaggio("Prima di scegliere un'immagine inserire la descrizione dell'articolo !");
-        return;
+        return false;
     }
     if (editor_.IsNuovo()) {
         SalvaClick();  // the picture's name needs the item's key
-        if (editor_.IsNuovo()) return;
+        if (editor_.IsNuovo()) return false;
     }
+    return true;
+}
+
+void TFArticoli::ApriImmagineClick() {
+    if (!ChiavePerImmagine()) return;
     TOpenDialog d(this);
     d.SetFilter(
         "All (*.gif;*.jpg;*.jpeg;*.bmp;*.png)|*.gif;*.jpg;*.jpeg;*.bmp;*.png|GIF Image (*.gif)|*.gif|"
@@ -821,8 +831,41 @@ void TFArticoli::ApriImmagineClick() {
         return;
     }
     MostraImmagine();
+    MostraPrimaImmagine();
+}
+
+void TFArticoli::MostraPrimaImmagine() {
     const std::string prima = CercaImmagineArticolo(amb_.Record.BmpDir, 1, editor_.Articolo().ID_AAA());
     Immagine->SetCaption(prima.empty() ? "" : "Immagine: " + prima);
+}
+
+void TFArticoli::CopiaImmagineClick() {
+    if (Foto->Picture().Empty()) return;
+    Clipboard().SetAsPicture(Foto->Picture());
+}
+
+void TFArticoli::IncollaImmagineClick() {
+    const TPicture foto = Clipboard().AsPicture();
+    if (foto.Empty()) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Gli appunti non contengono un'immagine");
+        return;
+    }
+    if (!ChiavePerImmagine()) return;
+    try {
+        IncollaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(), foto);
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    MostraImmagine();
+    MostraPrimaImmagine();
+    // A large picture gets a display area shaped like it, stretched into it.
+    if (foto.Format() == TPictureFormat::Bitmap) {
+        const auto [l, a] = AreaImmagineIncollata(foto.Bitmap().Width(), foto.Bitmap().Height());
+        Foto->SetWidth(l);
+        Foto->SetHeight(a);
+        Foto->SetStretch(l != 264 || a != 258);
+    }
 }
 
 void TFArticoli::CancellaImmagineClick() {

@@ -69,7 +69,8 @@ public:
                        *ESAURITO = nullptr;
     zel::ui::TTabSheet* PagImmagini = nullptr;
     zel::ui::TComboBox* SlotImmagine = nullptr;  // picture 1..3
-    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr;
+    ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr, *BtnCopiaImmagine = nullptr,
+              *BtnIncollaImmagine = nullptr;
     zel::ui::TLabel* LabFormato = nullptr;
     zel::ui::TImage* Foto = nullptr;
 
@@ -118,6 +119,9 @@ public:
     // Chooses a file for the picture slot shown and stores it in the picture folder.
     void ApriImmagineClick();
     void CancellaImmagineClick();
+    // The slot's picture to the clipboard; the clipboard's picture stored as the slot's JPEG.
+    void CopiaImmagineClick();
+    void IncollaImmagineClick();
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
@@ -133,6 +137,10 @@ private:
     void MostraLotti();
     void MostraSeriale();
     void MostraImmagine();
+    void MostraPrimaImmagine();  // the first picture's name in the header
+    // The item has a key for its pictures' names (a new one is saved first); false
+    // after telling the user why not.
+    bool ChiavePerImmagine();
     void EtichetteAggiuntive();
     void LeggiVarianti();
     int ListinoUfficiale();

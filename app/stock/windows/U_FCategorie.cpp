@@ -10,6 +10,7 @@
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_ImmaginiArticolo.h"
 #include "platform/core/Text.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/db/Transaction.h"
 
@@ -31,6 +32,7 @@ const TWindowClass& TFCategorie::Classe() {
             .On("CancellaClick", &T::CancellaClick).On("SalvaClick", &T::SalvaClick).On("FormClose", &T::FormClose)
             .On("LinguaChange", &T::LinguaChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
+            .On("IncollaImmagineClick", &T::IncollaImmagineClick).On("CopiaImmagineClick", &T::CopiaImmagineClick)
             .On("SuClick", &T::SuClick).On("GiuClick", &T::GiuClick)
             .On("RendiCategoriaClick", &T::RendiCategoriaClick).On("OrdinaPerChange", &T::OrdinaPerChange).On("SelezionaSottoClick", &T::SelezionaSottoClick);
         c.Component("BtnNuova", &T::BtnNuova).Component("BtnNuovaSotto", &T::BtnNuovaSotto)
@@ -39,7 +41,8 @@ const TWindowClass& TFCategorie::Classe() {
             .Component("Ecommerce", &T::Ecommerce).Component("Lingua", &T::Lingua)
             .Component("LabImmagine", &T::LabImmagine).Component("Immagine", &T::Immagine)
             .Component("BtnApriImmagine", &T::BtnApriImmagine)
-            .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine).Component("BtnSu", &T::BtnSu)
+            .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine)
+            .Component("BtnIncollaImmagine", &T::BtnIncollaImmagine).Component("BtnCopiaImmagine", &T::BtnCopiaImmagine).Component("BtnSu", &T::BtnSu)
             .Component("BtnGiu", &T::BtnGiu).Component("BtnRendiCategoria", &T::BtnRendiCategoria)
             .Component("BtnSelezionaSotto", &T::BtnSelezionaSotto).Component("OrdinaPer", &T::OrdinaPer);
         return c;
@@ -204,6 +207,23 @@ void TFCategorie::ApriImmagineClick() {
         return;
     }
     MostraImmagine();
+}
+
+void TFCategorie::IncollaImmagineClick() {
+    const int id = Corrente();
+    if (id <= 0) return;
+    try {
+        IncollaImmagineCategoria(amb_.Record.BmpDir, id, Clipboard().AsPicture());
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    MostraImmagine();
+}
+
+void TFCategorie::CopiaImmagineClick() {
+    if (Corrente() <= 0 || Immagine->Picture().Empty()) return;
+    Clipboard().SetAsPicture(Immagine->Picture());
 }
 
 void TFCategorie::CancellaImmagineClick() {

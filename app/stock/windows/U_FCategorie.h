@@ -29,6 +29,7 @@ public:
     zel::ui::TComboBox* Lingua = nullptr;  // the language of the descriptions shown and typed
     zel::ui::TLabel* LabImmagine = nullptr;
     zel::ui::TImage* Immagine = nullptr;
+    ZelBitBtn *BtnIncollaImmagine = nullptr, *BtnCopiaImmagine = nullptr;
     ZelBitBtn *BtnApriImmagine = nullptr, *BtnCancellaImmagine = nullptr, *BtnSu = nullptr, *BtnGiu = nullptr,
               *BtnRendiCategoria = nullptr, *BtnSelezionaSotto = nullptr;
 
@@ -42,6 +43,9 @@ public:
     // The focused category's picture: chosen from a file, or deleted after asking.
     void ApriImmagineClick();
     void CancellaImmagineClick();
+    // The clipboard's picture as the category's JPEG; the shown picture to the clipboard.
+    void IncollaImmagineClick();
+    void CopiaImmagineClick();
     // The category changes place with its previous or next sibling; both are sent to the e-shop.
     void SuClick();
     void GiuClick();

@@ -10,8 +10,11 @@
 #include <fstream>
 #include <map>
 
+#include <QImage>
+
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
+#include "app/stock/U_ImmaginiArticolo.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
@@ -34,6 +37,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/Menus.h"
 #include "testing/CompanyTemplate.h"
 
 using namespace zel::ui;
@@ -704,6 +708,131 @@ TEST_F(Finestre, APictureChosenForASlotReplacesItsFilesInThePictureFolder) {
     EXPECT_EQ(scelte->Asked.size(), 4u);
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     SetFileDialogPort(nullptr);
+    fs::remove_all(cartella);
+}
+
+namespace {
+std::vector<std::uint8_t> Bytes(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+}  // namespace
+
+// "Copia" and "Incolla" of the picture page act on the slot shown: a pasted
+// bitmap becomes the slot's only file, a JPEG of quality 80 that decodes.
+TEST_F(Finestre, ItemPicturesCopiedAndPastedThroughTheClipboard) {
+    namespace fs = std::filesystem;
+    const fs::path cartella = fs::temp_directory_path() / ("zel_fotoapp_" + std::to_string(::getpid()));
+    fs::remove_all(cartella);
+    fs::create_directories(cartella);
+    {
+        std::ofstream f(cartella / "A1000010.png", std::ios::binary);
+        f << "\x89PNG\r\n\x1a\n";
+    }
+    a.Record.BmpDir = cartella.string() + "/";
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto appunti = std::make_shared<MemoryClipboard>();
+    SetClipboardPort(appunti);
+    zelvora::TFArticoli* ed = Editor();
+
+    // Nothing on the clipboard: told so, the slot untouched.
+    ed->BtnIncollaImmagine->Click();
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi.back(), "Gli appunti non contengono un'immagine");
+    EXPECT_TRUE(fs::exists(cartella / "A1000010.png"));
+    avvisi.clear();
+
+    // A wide bitmap replaces the slot's PNG with a JPEG of the full picture.
+    TBitmap largo(1000, 500, 0xFF2040C0u);
+    largo.SetPixel(999, 499, 0xFFFFFFFFu);
+    TPicture p;
+    p.Assign(largo);
+    appunti->SetAsPicture(p);
+    ed->BtnIncollaImmagine->Click();
+    EXPECT_FALSE(fs::exists(cartella / "A1000010.png"));
+    ASSERT_TRUE(fs::exists(cartella / "A1000010.jpg"));
+    const QImage decodificata(QString::fromStdString((cartella / "A1000010.jpg").string()));
+    ASSERT_FALSE(decodificata.isNull());
+    EXPECT_EQ(decodificata.width(), 1000);
+    EXPECT_EQ(decodificata.height(), 500);
+    const QColor c = decodificata.pixelColor(10, 10);
+    EXPECT_NEAR(c.red(), 0x20, 6);
+    EXPECT_NEAR(c.blue(), 0xC0, 6);
+    EXPECT_EQ(ed->Foto->Width(), 264);
+    EXPECT_EQ(ed->Foto->Height(), 132);
+    EXPECT_EQ(ed->LabFormato->Caption(), "");
+    EXPECT_EQ(ed->Immagine->Caption(), "Immagine: " + (cartella / "A1000010.jpg").string());
+
+    // "Copia" puts the slot's stored picture on the clipboard; pasted into the
+    // second slot the JPEG is kept byte for byte.
+    appunti->SetAsPicture(TPicture{});
+    ed->BtnCopiaImmagine->Click();
+    ASSERT_EQ(appunti->AsPicture().Format(), TPictureFormat::Jpeg);
+    EXPECT_EQ(appunti->AsPicture().Encoded(), Bytes(cartella / "A1000010.jpg"));
+    ed->SlotImmagine->SetItemIndex(1);
+    ed->SlotImmagineChange();
+    EXPECT_EQ(ed->Foto->Width(), 264);
+    EXPECT_EQ(ed->Foto->Height(), 258);
+    ed->BtnIncollaImmagine->Click();
+    EXPECT_EQ(Bytes(cartella / "A2000010.jpg"), Bytes(cartella / "A1000010.jpg"));
+
+    // The picture's pop-up menu does the same.
+    ASSERT_NE(ed->Foto->PopupMenu(), nullptr);
+    appunti->SetAsPicture(TPicture{});
+    ed->Foto->PopupMenu()->Items()->Items(0)->Click();
+    EXPECT_EQ(appunti->AsPicture().Encoded(), Bytes(cartella / "A2000010.jpg"));
+    // An empty slot copies nothing: the clipboard keeps what it had.
+    ed->SlotImmagine->SetItemIndex(2);
+    ed->SlotImmagineChange();
+    ed->BtnCopiaImmagine->Click();
+    EXPECT_EQ(appunti->AsPicture().Format(), TPictureFormat::Jpeg);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    SetClipboardPort(nullptr);
+    fs::remove_all(cartella);
+}
+
+TEST_F(Finestre, ACategoryPictureCopiedAndPastedThroughTheClipboard) {
+    namespace fs = std::filesystem;
+    const fs::path cartella = fs::temp_directory_path() / ("zel_catapp_" + std::to_string(::getpid()));
+    fs::remove_all(cartella);
+    fs::create_directories(cartella);
+    {
+        std::ofstream f(cartella / "CAT501.gif", std::ios::binary);
+        f.write("GIF89a\x07\x00\x03\x00", 10);
+    }
+    a.Record.BmpDir = cartella.string() + "/";
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto appunti = std::make_shared<MemoryClipboard>();
+    SetClipboardPort(appunti);
+    Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, ORDINE, CAT1) VALUES (501, -1, 1, 0)",
+               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (9001, 501, 0, 'Casa')"});
+    auto* f = dynamic_cast<zelvora::TFCategorie*>(zelvora::CreaFinestraUnaVolta("TFCategorie"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Corrente(), 501);
+    EXPECT_EQ(f->LabImmagine->Caption(), "Immagine  7 x 3");
+
+    f->BtnIncollaImmagine->Click();
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi.back(), "Gli appunti non contengono un'immagine");
+    EXPECT_TRUE(fs::exists(cartella / "CAT501.gif"));
+    avvisi.clear();
+
+    // The pasted bitmap becomes the category's only picture, a JPEG.
+    TPicture p;
+    p.Assign(TBitmap(5, 4, 0xFF00FF00u));
+    appunti->SetAsPicture(p);
+    f->BtnIncollaImmagine->Click();
+    EXPECT_FALSE(fs::exists(cartella / "CAT501.gif"));
+    ASSERT_TRUE(fs::exists(cartella / "CAT501.jpg"));
+    EXPECT_FALSE(QImage(QString::fromStdString((cartella / "CAT501.jpg").string())).isNull());
+    EXPECT_EQ(f->LabImmagine->Caption(), "Immagine  5 x 4");
+
+    appunti->SetAsPicture(TPicture{});
+    f->BtnCopiaImmagine->Click();
+    ASSERT_EQ(appunti->AsPicture().Format(), TPictureFormat::Jpeg);
+    EXPECT_EQ(appunti->AsPicture().Encoded(), Bytes(cartella / "CAT501.jpg"));
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    SetClipboardPort(nullptr);
     fs::remove_all(cartella);
 }
 
