@@ -215,8 +215,10 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         ASSERT_EQ(c->Albero->Columns()[0].Buttons, (std::vector<std::string>{"Video", "Stampa", "Modifica"}));
         c->Albero->ButtonClick(modello, 0, 0);
         EXPECT_EQ(c->Albero->FocusedNode(), modello);
-        ASSERT_EQ(anteprime.size(), 1u) << (messaggi.empty() ? "" : messaggi.back());
+        EXPECT_EQ(anteprime, (std::vector<std::string>{"Scaricato"})) << (messaggi.empty() ? "" : messaggi.back());
         EXPECT_NE(Trova<zelvora::TFAnteprima>(app), nullptr);
+        c->Albero->ButtonClick(area, 0, 0);  // an area row carries no buttons
+        EXPECT_EQ(anteprime.size(), 1u);
         // A double click on the logo: the chosen bitmap becomes LogoAZ.jpg of the report
         // folder and is shown; a file that is no picture leaves the logo as it was.
         EXPECT_TRUE(c->ImgLogo->Picture().Empty());
