@@ -4,6 +4,8 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <functional>
+#include <QHBoxLayout>
+#include <QToolButton>
 
 #include "platform/ui-qt/internal/QtAdapter.h"
 #include "platform/ui-qt/internal/QtCommon.h"
@@ -77,6 +79,30 @@ private:
     TDBGrid* grid_;
 };
 
+// A cell's buttons sit at its right end; the rest of the cell lets the row's
+// text show through and passes its clicks on to the view, which picks the row.
+void AddButtons(TTreeList* t, QTreeWidget* tw, QTreeWidgetItem* item, TTreeListNode* node) {
+    for (int c = 0; c < static_cast<int>(t->Columns().size()); ++c) {
+        const auto& captions = t->Columns()[static_cast<std::size_t>(c)].Buttons;
+        if (captions.empty()) continue;
+        auto* cell = new QWidget;
+        auto* lay = new QHBoxLayout(cell);
+        lay->setContentsMargins(0, 0, 2, 0);
+        lay->setSpacing(2);
+        lay->addStretch(1);
+        for (int b = 0; b < static_cast<int>(captions.size()); ++b) {
+            auto* btn = new QToolButton(cell);
+            btn->setText(Q(captions[static_cast<std::size_t>(b)]));
+            btn->setToolTip(btn->text());
+            btn->setObjectName(Q(captions[static_cast<std::size_t>(b)]));
+            btn->setAutoRaise(true);
+            QObject::connect(btn, &QToolButton::clicked, [t, node, c, b] { Safely([&] { t->ButtonClick(node, c, b); }); });
+            lay->addWidget(btn);
+        }
+        tw->setItemWidget(item, c, cell);
+    }
+}
+
 void BuildTree(TTreeList* t, QTreeWidget* tw) {
     tw->clear();
     QStringList headers;
@@ -99,7 +125,9 @@ void BuildTree(TTreeList* t, QTreeWidget* tw) {
             for (const auto& s : k->Texts) texts << Q(s);
             auto* item = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(tw, texts);
             item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(k));
+            if (k->HasChildren && k->Count() == 0) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
             if (k == t->FocusedNode()) focused = item;
+            if (k->ShowButtons) AddButtons(t, tw, item, k);
             add(*k, item);
             item->setExpanded(k->Expanded);
         }
@@ -194,6 +222,14 @@ public:
             Safely([&] { t->SetFocusedNode(node); });
         });
         QObject::connect(w, &QTreeWidget::itemDoubleClicked, [t](QTreeWidgetItem*, int) { Safely([t] { t->DblClick(); }); });
+        // The user's expanding and collapsing go to the model (which may load the children).
+        auto nodeOf = [](QTreeWidgetItem* item) { return static_cast<TTreeListNode*>(item->data(0, Qt::UserRole).value<void*>()); };
+        QObject::connect(w, &QTreeWidget::itemExpanded, [rr, t, nodeOf](QTreeWidgetItem* item) {
+            if (!rr->Syncing()) Safely([&] { t->SetExpanded(nodeOf(item), true); });
+        });
+        QObject::connect(w, &QTreeWidget::itemCollapsed, [rr, t, nodeOf](QTreeWidgetItem* item) {
+            if (!rr->Syncing()) Safely([&] { t->SetExpanded(nodeOf(item), false); });
+        });
         return w;
     }
     void Apply(TControl& c, QWidget& w, QtRenderer&) const override {

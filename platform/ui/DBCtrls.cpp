@@ -705,10 +705,25 @@ void TTreeList::SetFocusedNode(TTreeListNode* n) {
 
 void TTreeList::SetExpanded(TTreeListNode* n, bool v) {
     if (!n || n->Expanded == v) return;
+    if (v && OnExpanding) {
+        bool allow = true;
+        OnExpanding(this, n, allow);
+        if (!allow) {
+            Changed(Prop::Items);  // a view that opened the row closes it again
+            return;
+        }
+    }
     n->Expanded = v;
     Changed(Prop::Items);
     if (v && OnExpanded) OnExpanded(this, n);
     if (!v && OnCollapsed) OnCollapsed(this, n);
+}
+
+void TTreeList::ButtonClick(TTreeListNode* n, int column, int button) {
+    if (!n || column < 0 || static_cast<std::size_t>(column) >= columns_.size() || !n->ShowButtons) return;
+    if (button < 0 || static_cast<std::size_t>(button) >= columns_[static_cast<std::size_t>(column)].Buttons.size()) return;
+    SetFocusedNode(n);
+    if (OnButtonClick) OnButtonClick(this, n, column, button);
 }
 
 void TTreeList::FullExpand() {

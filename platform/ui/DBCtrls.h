@@ -372,6 +372,10 @@ public:
     std::intptr_t Data = 0;
     db::Value Key;                   // the key when loaded from a dataset
     bool Expanded = false;
+    // Children not loaded yet: shown as expandable; OnExpanding loads them.
+    bool HasChildren = false;
+    // The row shows its columns' buttons (rows of other kinds show plain text).
+    bool ShowButtons = false;
     TTreeListNode* Parent() const { return parent_; }
     int Count() const { return static_cast<int>(children_.size()); }
     TTreeListNode* Items(int i) const { return children_.at(static_cast<std::size_t>(i)).get(); }
@@ -388,6 +392,8 @@ struct TTreeListColumn {
     std::string Caption;
     int Width = 100;
     bool Visible = true;
+    // Captions of the buttons each row with ShowButtons carries in this cell.
+    std::vector<std::string> Buttons = {};
 };
 
 class TTreeList : public TWinControl {
@@ -404,8 +410,11 @@ public:
     TTreeListNode* FocusedNode() const { return focused_; }
     // Fires OnFocusedNodeChanged when the node changes.
     void SetFocusedNode(TTreeListNode* n);
+    // Expanding fires OnExpanding first (which may load the children or refuse).
     void SetExpanded(TTreeListNode* n, bool v);
     void FullExpand();
+    // The user clicked a cell's button: the row takes the focus, then OnButtonClick.
+    void ButtonClick(TTreeListNode* n, int column, int button);
     // Builds the tree from a dataset: keyField identifies a row, parentField names
     // its parent's key (NULL or unknown: a top node); texts from fields. A row
     // whose parent chain loops is put at the top and reported through the
@@ -418,6 +427,8 @@ public:
     bool WantsKey(Word key) const override;
     std::function<void(TObject* Sender, TTreeListNode* Prev, TTreeListNode* Focused)> OnFocusedNodeChanged;
     std::function<void(TObject* Sender, TTreeListNode* Node)> OnExpanded, OnCollapsed;
+    std::function<void(TObject* Sender, TTreeListNode* Node, bool& Allow)> OnExpanding;
+    std::function<void(TObject* Sender, TTreeListNode* Node, int Column, int Button)> OnButtonClick;
 
 private:
     std::vector<TTreeListNode*> VisibleNodes();

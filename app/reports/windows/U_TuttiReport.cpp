@@ -33,8 +33,7 @@ const TWindowClass& TFTuttiReport::Classe() {
             .On("BtnStampaClick", &T::BtnStampaClick).On("LogoClick", &T::LogoClick).On("SfondoClick", &T::SfondoClick)
             .On("PrivacyChange", &T::PrivacyChange).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose)
             .On("FileTrascinati", &T::FileTrascinati).On("LogoDoppioClick", &T::LogoDoppioClick).On("SfondoDoppioClick", &T::SfondoDoppioClick);
-        c.Component("Albero", &T::Albero).Component("BtnDesigner", &T::BtnDesigner)
-            .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
+        c.Component("Albero", &T::Albero)
             .Component("cxStampaLogo", &T::cxStampaLogo).Component("cxStampaSfondo", &T::cxStampaSfondo)
             .Component("cxPrivacy", &T::cxPrivacy).Component("ImgLogo", &T::ImgLogo).Component("ImgSfondo", &T::ImgSfondo);
         return c;
@@ -51,9 +50,19 @@ TFTuttiReport::TFTuttiReport(TComponent* AOwner) : TShapedForm(AOwner) {
         cxStampaLogo->SetChecked(v->StampaLogo() == 1);
         cxStampaSfondo->SetChecked(v->StampaSfondo() == 1);
     }
-    Albero->Columns() = {{"Nome", 340, true}, {"Type", 20, false}};
+    // Each template row carries its own preview, print and design buttons.
+    Albero->Columns() = {{"Nome", 340, true, {"Video", "Stampa", "Modifica"}}, {"Type", 20, false, {}}};
     Albero->ColumnsChanged();
     Albero->OnDblClick = [this](TObject*) { BtnDesignerClick(); };
+    Albero->OnExpanding = [this](TObject*, TTreeListNode* n, bool&) { CaricaArea(n); };
+    Albero->OnExpanded = [this](TObject*, TTreeListNode* n) { Albero->SetFocusedNode(n); };
+    Albero->OnButtonClick = [this](TObject*, TTreeListNode*, int, int bottone) {
+        switch (bottone) {
+            case 0: BtnVideoClick(); break;
+            case 1: BtnStampaClick(); break;
+            case 2: BtnDesignerClick(); break;
+        }
+    };
     MostraImmagine(*ImgLogo, "LogoAZ.jpg");
     MostraImmagine(*ImgSfondo, "SfondoAZ.jpg");
     std::ifstream in(reportDir_ + "privacy.txt", std::ios::binary);
@@ -73,18 +82,26 @@ void TFTuttiReport::CreaAlberoReport() {
         if (e.is_directory(ec)) aree.push_back(e.path());
     std::sort(aree.begin(), aree.end());
     Albero->Clear();
+    // An area's templates are read when its node is opened.
     for (const fs::path& a : aree) {
         TTreeListNode* n = Albero->Add(nullptr, {a.filename().string(), "0"});
-        std::vector<std::string> nomi;
-        ElencoFile(a.string(), nomi, Rext, false);
-        std::sort(nomi.begin(), nomi.end());
-        for (const std::string& r : nomi) Albero->Add(n, {r, "1"});
+        std::error_code vuota;
+        n->HasChildren = !fs::is_empty(a, vuota) && !vuota;
     }
     if (ec || reportDir_.empty() || aree.empty()) {
         MessaggioAttenzione("la cartella " + reportDir_ + " non è accessibile");
         return;
     }
     Albero->SetFocusedNode(Albero->Root().Items(0));
+}
+
+void TFTuttiReport::CaricaArea(TTreeListNode* area) {
+    if (!area || area->Parent() != &Albero->Root() || !area->HasChildren || area->Count() > 0) return;
+    area->HasChildren = false;
+    std::vector<std::string> nomi;
+    ElencoFile(reportDir_ + area->Text(0), nomi, Rext, false);
+    std::sort(nomi.begin(), nomi.end());
+    for (const std::string& r : nomi) Albero->Add(area, {r, "1"})->ShowButtons = true;
 }
 
 std::string TFTuttiReport::ReportPath() const {

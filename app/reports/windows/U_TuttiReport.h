@@ -20,18 +20,18 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_TuttiReport.zfm
 
     // Rebuilds the tree from the report folder: one node per area folder, its
-    // templates under it.
+    // templates read when the node is opened.
     void CreaAlberoReport();
     // The focused template's path (empty for an area folder).
     std::string ReportPath() const;
 
     zel::ui::TTreeList* Albero = nullptr;
-    zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr;
     zel::ui::TCheckBox *cxStampaLogo = nullptr, *cxStampaSfondo = nullptr;
     zel::ui::TMemo* cxPrivacy = nullptr;
     zel::ui::TImage *ImgLogo = nullptr, *ImgSfondo = nullptr;
 
-    // Also a double click on the tree (an area folder opens nothing).
+    // A template row's buttons "Modifica", "Video", "Stampa"; the designer also
+    // opens with a double click on the tree (an area folder opens nothing).
     void BtnDesignerClick();
     void BtnVideoClick();
     void BtnStampaClick();
@@ -48,6 +48,7 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
+    void CaricaArea(zel::ui::TTreeListNode* area);
     void ScegliImmagine(zel::ui::TImage& img, const std::string& nome);
     void MostraImmagine(zel::ui::TImage& img, const std::string& nome);
     std::string reportDir_;

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -355,3 +357,46 @@ TEST_F(QtFixture, QtsOwnButtonsSpeakItalianWhenTheTranslationsAreInstalled) {
 }
 
 }  // namespace
+
+TEST_F(QtFixture, TreeRowsNotYetLoadedOpenOnTheUsersExpandAndCellButtonsComeBack) {
+    auto* f = app.CreateForm<TForm>();
+    f->SetBounds(40, 40, 400, 300);
+    auto* tree = new TTreeList(f);
+    tree->SetName("Albero");
+    tree->SetParent(f);
+    tree->SetBounds(0, 0, 380, 280);
+    tree->Columns() = {{"Nome", 300, true, {"Video", "Stampa"}}};
+    TTreeListNode* area = tree->Add(nullptr, {"Area"});
+    area->HasChildren = true;
+    tree->OnExpanding = [&](TObject*, TTreeListNode* n, bool&) {
+        if (n->Count() == 0) tree->Add(n, {"Modello"})->ShowButtons = true;
+    };
+    std::vector<std::string> clic;
+    tree->OnButtonClick = [&](TObject*, TTreeListNode* n, int, int b) { clic.push_back(n->Text() + std::to_string(b)); };
+    f->Show();
+    platform.ProcessEvents();
+    auto* tw = platform.WidgetFor(*tree)->findChild<QTreeWidget*>();
+    if (!tw) tw = qobject_cast<QTreeWidget*>(platform.WidgetFor(*tree));
+    ASSERT_NE(tw, nullptr);
+    ASSERT_EQ(tw->topLevelItemCount(), 1);
+    EXPECT_EQ(tw->topLevelItem(0)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_EQ(tw->topLevelItem(0)->childCount(), 0);
+    tw->expandItem(tw->topLevelItem(0));  // as the user's click on the arrow
+    platform.ProcessEvents();
+    ASSERT_EQ(area->Count(), 1);
+    EXPECT_TRUE(area->Expanded);
+    ASSERT_EQ(tw->topLevelItemCount(), 1);
+    ASSERT_EQ(tw->topLevelItem(0)->childCount(), 1);
+    EXPECT_TRUE(tw->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(tw->itemWidget(tw->topLevelItem(0), 0), nullptr);  // the area row has no buttons
+    QWidget* cella = tw->itemWidget(tw->topLevelItem(0)->child(0), 0);
+    ASSERT_NE(cella, nullptr);
+    auto* stampa = cella->findChild<QToolButton*>("Stampa");
+    ASSERT_NE(stampa, nullptr);
+    QTest::mouseClick(stampa, Qt::LeftButton);
+    EXPECT_EQ(clic, (std::vector<std::string>{"Modello1"}));
+    EXPECT_EQ(tree->FocusedNode(), area->Items(0));
+    tw->collapseItem(tw->topLevelItem(0));
+    platform.ProcessEvents();
+    EXPECT_FALSE(area->Expanded);
+}

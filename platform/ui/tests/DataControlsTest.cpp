@@ -182,6 +182,57 @@ TEST_F(DataControls, TreeListBuildsFromParentKeysAndBreaksLoops) {
     EXPECT_EQ(tree->Count(), 3);
 }
 
+TEST_F(DataControls, TreeListLoadsChildrenOnExpandingAndClicksCellButtons) {
+    auto* tree = Add<TTreeList>();
+    tree->Columns() = {{"Nome", 200, true, {"Apri", "Stampa"}}, {"Tipo", 20, false, {}}};
+    TTreeListNode* area = tree->Add(nullptr, {"Area", "0"});
+    area->HasChildren = true;
+    TTreeListNode* chiusa = tree->Add(nullptr, {"Chiusa", "0"});
+    chiusa->HasChildren = true;
+    int caricamenti = 0;
+    std::vector<std::string> espansi;
+    tree->OnExpanding = [&](TObject*, TTreeListNode* n, bool& allow) {
+        if (n == chiusa) {
+            allow = false;
+            return;
+        }
+        if (n->Count() == 0) {
+            ++caricamenti;
+            tree->Add(n, {"Uno", "1"})->ShowButtons = true;
+            tree->Add(n, {"Due", "1"});
+        }
+    };
+    tree->OnExpanded = [&](TObject*, TTreeListNode* n) { espansi.push_back(n->Text()); };
+    form->Show();
+    tree->SetFocus();
+    tree->SetFocusedNode(area);
+    form->PressKey(VK_RIGHT);  // the user's expand loads the children
+    ASSERT_EQ(area->Count(), 2);
+    EXPECT_TRUE(area->Expanded);
+    form->PressKey(VK_LEFT);
+    EXPECT_FALSE(area->Expanded);
+    tree->SetExpanded(area, true);
+    EXPECT_EQ(caricamenti, 1);
+    EXPECT_EQ(area->Count(), 2);
+    tree->SetExpanded(chiusa, true);  // refused: stays closed, no OnExpanded
+    EXPECT_FALSE(chiusa->Expanded);
+    EXPECT_EQ(espansi, (std::vector<std::string>{"Area", "Area"}));
+
+    std::vector<std::string> clic;
+    tree->OnButtonClick = [&](TObject*, TTreeListNode* n, int col, int b) {
+        clic.push_back(n->Text() + "/" + std::to_string(col) + "/" + tree->Columns()[static_cast<std::size_t>(col)].Buttons.at(static_cast<std::size_t>(b)));
+    };
+    tree->SetFocusedNode(chiusa);
+    tree->ButtonClick(area->Items(0), 0, 1);  // the row takes the focus first
+    EXPECT_EQ(tree->FocusedNode(), area->Items(0));
+    // No button there: a row without buttons, a column without them, a button past the last.
+    tree->ButtonClick(area->Items(1), 0, 0);
+    tree->ButtonClick(area->Items(0), 1, 0);
+    tree->ButtonClick(area->Items(0), 0, 2);
+    EXPECT_EQ(clic, (std::vector<std::string>{"Uno/0/Stampa"}));
+    EXPECT_EQ(tree->FocusedNode(), area->Items(0));
+}
+
 TEST_F(DataControls, GridEditsCellsAndTotalsTheFooter) {
     src->SetDataSet(&ds);
     auto* grid = Add<TDBGrid>();

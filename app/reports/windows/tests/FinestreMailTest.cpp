@@ -10,6 +10,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/U_ImpostazioniMail.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Anteprima.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/reports/windows/U_ImpostazioniMail.h"
 #include "app/reports/windows/U_ImportaReport.h"
@@ -48,7 +49,13 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
     zelvora::TDatiReport dr;
     dr.ReportDir = (azienda.DataRoot() / "Report").string() + "/";
     std::filesystem::create_directories(azienda.DataRoot() / "Report" / "01-Vendite");
-    modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [dr] { return dr; }, zelvora::TRepView::Porte{});
+    zelvora::TRepView::Porte porte;
+    std::vector<std::string> anteprime;  // the previews opened, by title
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
+        anteprime.push_back(titolo);
+        zelvora::ApriAnteprima(std::move(p), titolo);
+    };
+    modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [dr] { return dr; }, porte);
     zelvora::ImpostaModuloReport(&modulo);
     zelvora::RegistraFinestreReport();
     {
@@ -175,18 +182,43 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         EXPECT_EQ(Trova<zelvora::TFImportaReport>(app), nullptr);
         EXPECT_TRUE(fs::exists(azienda.DataRoot() / "Report" / "01-Vendite" / "Scaricato.zrp"));
         ASSERT_EQ(c->Albero->Root().Count(), 2);  // the configuration's tree lists it at once
+        c->Albero->SetExpanded(c->Albero->Root().Items(1), true);
         ASSERT_EQ(c->Albero->Root().Items(1)->Count(), 1);
         EXPECT_EQ(c->Albero->Root().Items(1)->Items(0)->Text(0), "Scaricato.zrp");
         fs::remove(azienda.DataRoot() / "Report" / "00-Primo");
+        fs::create_directories(azienda.DataRoot() / "Report" / "01-Vendite" / "Vecchi");
+        fs::create_directories(azienda.DataRoot() / "Report" / "02-Vuota");
         c->CreaAlberoReport();
-        // The tree: the area folder, its template under it; a folder is no template.
-        ASSERT_EQ(c->Albero->Root().Count(), 1);
+        // The areas only; an area's templates are read when it is opened, once;
+        // a folder inside an area is no template; an empty area cannot be opened.
+        ASSERT_EQ(c->Albero->Root().Count(), 2);
         TTreeListNode* area = c->Albero->Root().Items(0);
         EXPECT_EQ(area->Text(0), "01-Vendite");
+        EXPECT_TRUE(area->HasChildren);
+        EXPECT_FALSE(c->Albero->Root().Items(1)->HasChildren);
+        EXPECT_EQ(area->Count(), 0);
         EXPECT_EQ(c->ReportPath(), "");
+        c->Albero->SetFocusedNode(c->Albero->Root().Items(1));
+        c->Albero->SetExpanded(area, true);
+        EXPECT_EQ(c->Albero->FocusedNode(), area);  // the opened area takes the focus
         ASSERT_EQ(area->Count(), 1);
-        c->Albero->SetFocusedNode(area->Items(0));
+        c->Albero->SetExpanded(area, false);
+        c->Albero->SetExpanded(area, true);
+        ASSERT_EQ(area->Count(), 1);
+        TTreeListNode* modello = area->Items(0);
+        EXPECT_TRUE(modello->ShowButtons);
+        EXPECT_FALSE(area->ShowButtons);
+        c->Albero->SetFocusedNode(modello);
         EXPECT_EQ(c->ReportPath(), dr.ReportDir + "01-Vendite/Scaricato.zrp");
+        // A template row's "Video" previews that template, whichever row had the focus.
+        c->Albero->SetFocusedNode(area);
+        ASSERT_EQ(c->Albero->Columns()[0].Buttons, (std::vector<std::string>{"Video", "Stampa", "Modifica"}));
+        c->Albero->ButtonClick(modello, 0, 0);
+        EXPECT_EQ(c->Albero->FocusedNode(), modello);
+        EXPECT_EQ(anteprime, (std::vector<std::string>{"Scaricato"})) << (messaggi.empty() ? "" : messaggi.back());
+        EXPECT_NE(Trova<zelvora::TFAnteprima>(app), nullptr);
+        c->Albero->ButtonClick(area, 0, 0);  // an area row carries no buttons
+        EXPECT_EQ(anteprime.size(), 1u);
         // A double click on the logo: the chosen bitmap becomes LogoAZ.jpg of the report
         // folder and is shown; a file that is no picture leaves the logo as it was.
         EXPECT_TRUE(c->ImgLogo->Picture().Empty());

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,9 @@
 #include "app/reports/windows/U_Designer.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_Stampa.h"
+#include "app/reports/windows/U_TuttiReport.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/reports/windows/U_FinestreReport.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -192,6 +197,42 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
             if (b.kind == zel::report::Band::Kind::PageHeader) EXPECT_EQ(b.height, 40);
         d->Close();
         app.ProcessPosted();
+
+        // The catalogue lists the areas only; the user's expand reads the templates of
+        // "01-Vendite" (an empty area shows nothing to open), and the "Video" button
+        // inside the "DDT.zrp" row previews that template.
+        zelvora::RegistraFinestreReport();
+        auto* catalogo = dynamic_cast<zelvora::TFTuttiReport*>(zelvora::CreaFinestraUnaVolta("TFTuttiReport"));
+        ASSERT_NE(catalogo, nullptr);
+        catalogo->Show();
+        platform.ProcessEvents();
+        auto* albero = qobject_cast<QTreeWidget*>(platform.WidgetFor(*catalogo->Albero));
+        ASSERT_NE(albero, nullptr);
+        ASSERT_EQ(albero->topLevelItemCount(), 2);
+        QTreeWidgetItem* vendite = albero->topLevelItem(0);
+        EXPECT_EQ(vendite->childCount(), 0);
+        EXPECT_EQ(vendite->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        EXPECT_NE(albero->topLevelItem(1)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        albero->expandItem(vendite);
+        platform.ProcessEvents();
+        vendite = albero->topLevelItem(0);
+        ASSERT_EQ(vendite->childCount(), 2);
+        EXPECT_EQ(vendite->child(0)->text(0), "DDT.zrp");
+        zel::ui::qt::GrabToPng(platform, *catalogo, dir + "/report_FTuttiReport.png");
+        QWidget* cella = albero->itemWidget(vendite->child(0), 0);
+        ASSERT_NE(cella, nullptr);
+        auto* video = cella->findChild<QToolButton*>("Video");
+        ASSERT_NE(video, nullptr);
+        zelvora::TFAnteprima* prima = anteprima;
+        anteprima = nullptr;
+        video->click();
+        platform.ProcessEvents();
+        ASSERT_NE(anteprima, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+        EXPECT_EQ(catalogo->ReportPath(), (report / "01-Vendite" / "DDT.zrp").string());
+        anteprima->Close();
+        catalogo->Close();
+        app.ProcessPosted();
+        anteprima = prima;
 
         // An area without folder lists nothing; "Video" then asks to choose.
         zelvora::TFStampa* vuota = zelvora::ApriStampa("44", "Statistiche");
