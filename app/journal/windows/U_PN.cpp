@@ -126,12 +126,22 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     ColonnaImporto(GrSCADFA, "IMPOR", "Importo", 120, true);
     GrSCADFA->AddColumn("PAGATO", "Pagato", 60);
     GrSCADFA->SetFooterVisible(true);
-    GrReiv->AddColumn("PER_PN", "Tipo iva", 80);
+    GrReiv->AddColumn("PER_PN", "Tipo iva", 160);
     ColonnaImporto(GrReiv, "IMPONIBILE", "Imponibile", 110, true);
     ColonnaImporto(GrReiv, "IMPORTO", "Importo", 110, false);
     ColonnaImporto(GrReiv, "IMPOSTA", "Imposta", 100, true);
     ColonnaImporto(GrReiv, "IMPOSTAIND", "Imposta indetraibile", 120, false, true);
     GrReiv->SetFooterVisible(true);
+    // Amounts are typed as users write them ("1.234,56"); the cell hands the field
+    // the plain number, or refuses the text with a message.
+    importo_ = new TEditRepositoryItem(this, ekCurrency);
+    importo_->OnValidate = [](TObject*, std::string& testo, std::string&, bool& errore) {
+        if (errore || zel::Trim(testo).empty()) return;
+        if (auto v = zel::ParseTypedAmount(testo)) testo = v->ToFixed(4);
+    };
+    for (TDBGrid* g : {GrPNCONT, GrReiv})
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).DisplayFormat == "#,##0.00" && !g->Columns(i).ReadOnly) g->Columns(i).RepositoryItem = importo_;
 
     for (const char* chiave : {"ID_CLI", "ID_FOR"})
         tes_.FieldByName(chiave).SetOnChange([this](zel::db::Field f) {
@@ -562,8 +572,16 @@ void TFPrimaNota::IvaPerCassaClick() {
 void TFPrimaNota::RegistroIvaClick() {
     LeggiTestata();
     if (!editor_.ApriRegistroIva()) return;
+    // The rate is picked among the shared VAT rates; the cell shows its description.
+    if (TFComuniForm* c = FComuni()) GrReiv->Columns(0).RepositoryItem = c->Lookup("LkIva");
+    // A receipts register is typed gross, any other one net.
+    const bool lordo = editor_.TipoRegistro == 3;
+    GrReiv->Columns(1).Visible = !lordo;
+    GrReiv->Columns(2).Visible = lordo;
+    GrReiv->ColumnsChanged();
     MostraSlot();
     PanReiv->SetVisible(true);
+    GrReiv->SetSelectedIndex(lordo ? 2 : 1);
 }
 
 void TFPrimaNota::OkIvaClick() {

@@ -133,6 +133,7 @@ private:
     std::vector<int> causali_;
     zel::db::Dataset tes_, pnc_, reiv_, scad_, per_;
     std::unique_ptr<TCdsChiave> cds_;
+    zel::ui::TEditRepositoryItem* importo_ = nullptr;
     bool carica_ = false, segue_ = false, lock_ = false;
 };
 
