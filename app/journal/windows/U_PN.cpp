@@ -617,6 +617,12 @@ void TFPrimaNota::StampaClick() { ApriStampa("31", kReportPrimaNota); }
 
 void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
     if (GrPNCONT->Focused()) return;
+    // The slots' keys are the popup's own: a cell editor keeps Enter and Esc,
+    // and neither may save the entry or move to the next header control.
+    if (PanReiv->Visible() && (GrReiv->CellEditor() || GrReiv->Focused())) {
+        if (!GrReiv->CellEditor()) TastoSlot(Key);
+        return;
+    }
     const bool modifica =
         editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert;
     TastiNavigatore(*this, Key, Shift, modifica,
@@ -624,6 +630,35 @@ void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TFPrimaNota::FormKeyUp(Word& Key, TShiftState Shift) { NavTastoRilasciato(Key, Shift, NAV, this); }
+
+void TFPrimaNota::TastoSlot(Word& Key) {
+    const auto chiudi = [&] {
+        PanReiv->SetVisible(false);
+        BPnClick();
+        if (GrPNCONT->CanFocus()) GrPNCONT->SetFocus();
+    };
+    if (Key == VK_ESCAPE) {
+        // Nothing is written: the entry keeps its VAT lines and account lines.
+        chiudi();
+        Key = 0;
+    } else if (Key == VK_RETURN) {
+        const int importo = GrReiv->Columns(2).Visible ? 2 : 1;
+        if (GrReiv->SelectedIndex() != importo) {
+            int c = GrReiv->SelectedIndex() + 1;
+            while (c < GrReiv->ColumnCount() && !GrReiv->Columns(c).Visible) ++c;
+            if (c < GrReiv->ColumnCount()) GrReiv->SetSelectedIndex(c);
+        } else if (per_.RecNo() < per_.RecordCount()) {
+            if (per_.State() == zel::db::DataSetState::Edit) per_.Post();
+            GrReiv->SetRow(per_.RecNo());
+        } else {
+            if (per_.State() == zel::db::DataSetState::Edit) per_.Post();
+            editor_.ButtaRegistroIva();
+            MostraRighe();
+            chiudi();
+        }
+        Key = 0;
+    }
+}
 
 void TFPrimaNota::NoIvaClick() { PanReiv->SetVisible(false); }
 

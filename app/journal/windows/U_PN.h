@@ -116,6 +116,9 @@ private:
     void LeggiTestata();
     void AbilitaTestata();
     void MostraSlot();
+    // Enter and Esc on the slot grid: next cell or slot, the last slot confirms; Esc
+    // closes the popup without writing.
+    void TastoSlot(zel::ui::Word& Key);
     // The subject or payment term chosen (typed or picked in a search) into the entry.
     void Soggetto(int nsogg);
     void ImpostaPagamento(int idPag);

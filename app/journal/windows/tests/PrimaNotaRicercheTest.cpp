@@ -186,6 +186,15 @@ TEST_F(PrimaNotaRicerche, TheVatSlotsAreTypedInTheirGridAndSaved) {
     f->RegistroIvaClick();
     ASSERT_TRUE(f->PanReiv->Visible());
     TDBGrid* g = f->GrReiv;
+    // Esc on the slots closes the popup without writing (and saves nothing).
+    ASSERT_TRUE(g->UserEditCell(0, 1, "10"));
+    g->SetFocus();
+    f->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(f->PanReiv->Visible());
+    EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stInsert);
+    EXPECT_TRUE(f->Editor().PN().REIV.empty());
+    f->RegistroIvaClick();
+    ASSERT_TRUE(f->PanReiv->Visible());
     ASSERT_EQ(g->Columns(0).RepositoryItem, FComuni()->Item("LkIva"));
     // A purchases register is typed net: "Importo" hidden, the cursor on "Imponibile".
     EXPECT_TRUE(g->Columns(1).Visible);
@@ -233,8 +242,15 @@ TEST_F(PrimaNotaRicerche, TheVatSlotsAreTypedInTheirGridAndSaved) {
     EXPECT_EQ(g->FooterText(3), "220,00");
     EXPECT_EQ(f->TotIva->Caption(), "1.220,00");
 
-    f->OkIvaClick();
+    // Enter on the amount moves to the next slot; on the sixth it confirms the popup.
+    g->SetFocus();
+    g->SetSelectedIndex(1);
+    f->PressKey(VK_RETURN);
+    EXPECT_EQ(g->Row(), 2);
+    g->SetRow(5);
+    f->PressKey(VK_RETURN);
     EXPECT_FALSE(f->PanReiv->Visible());
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagPN);
     EXPECT_EQ(f->GrPNCONT->FooterText(2), "1.220,00");
     EXPECT_EQ(f->GrPNCONT->FooterText(3), "1.220,00");
     f->SalvaClick();
