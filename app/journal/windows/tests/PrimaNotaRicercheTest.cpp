@@ -253,6 +253,9 @@ TEST_F(PrimaNotaRicerche, TheVatSlotsAreTypedInTheirGridAndSaved) {
     EXPECT_EQ(f->Pagine->ActivePage(), f->PagPN);
     EXPECT_EQ(f->GrPNCONT->FooterText(2), "1.220,00");
     EXPECT_EQ(f->GrPNCONT->FooterText(3), "1.220,00");
+    // The account lines take amounts typed the same way.
+    ASSERT_TRUE(f->GrPNCONT->UserEditCell(0, 3, "1.220,00"));
+    EXPECT_EQ(f->Editor().PN().PNCONT[0].R.CIFRA(), C("1220"));
     f->SalvaClick();
     for (const std::string& t : dialoghi) ADD_FAILURE() << t;
     ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
