@@ -585,6 +585,8 @@ void TFPrimaNota::RegistroIvaClick() {
 }
 
 void TFPrimaNota::OkIvaClick() {
+    // A rate or amount still open in its cell counts.
+    GrReiv->HideEditor();
     if (per_.State() == zel::db::DataSetState::Edit) per_.Post();
     PanReiv->SetVisible(false);
     editor_.ButtaRegistroIva();
@@ -660,7 +662,10 @@ void TFPrimaNota::TastoSlot(Word& Key) {
     }
 }
 
-void TFPrimaNota::NoIvaClick() { PanReiv->SetVisible(false); }
+void TFPrimaNota::NoIvaClick() {
+    GrReiv->HideEditor(false, false);
+    PanReiv->SetVisible(false);
+}
 
 void TFPrimaNota::BPnClick() { Pagine->SetActivePage(PagPN); }
 void TFPrimaNota::BRivaClick() { Pagine->SetActivePage(PagReiv); }

@@ -232,11 +232,16 @@ TEST_F(PrimaNotaRicerche, TheVatSlotsAreTypedInTheirGridAndSaved) {
     EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido: 12a");
     EXPECT_EQ(slot(1), "50,50|61,61|11,11|4,44|");
 
-    // Back to a fully deductible rate, then 1.000,00 at 22 %.
+    // Back to a fully deductible rate, then 1.000,00 at 22 %: a rate still open
+    // in its cell counts when the popup is confirmed.
     g->SetFocus();
     g->SetSelectedIndex(0);
     f->TypeText("22");
-    f->PressKey(VK_RETURN);
+    ASSERT_NE(g->InplaceLookup(), nullptr);
+    f->OkIvaClick();
+    EXPECT_EQ(f->Editor().Per_Pn[1].PER_PN, 22);
+    f->RegistroIvaClick();
+    ASSERT_TRUE(f->PanReiv->Visible());
     ASSERT_TRUE(g->UserEditCell(1, 1, "1.000,00"));
     EXPECT_EQ(slot(1), "1.000,00|1.220,00|220,00||");
     EXPECT_EQ(g->FooterText(3), "220,00");
