@@ -126,12 +126,22 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     ColonnaImporto(GrSCADFA, "IMPOR", "Importo", 120, true);
     GrSCADFA->AddColumn("PAGATO", "Pagato", 60);
     GrSCADFA->SetFooterVisible(true);
-    GrReiv->AddColumn("PER_PN", "Tipo iva", 80);
+    GrReiv->AddColumn("PER_PN", "Tipo iva", 160);
     ColonnaImporto(GrReiv, "IMPONIBILE", "Imponibile", 110, true);
     ColonnaImporto(GrReiv, "IMPORTO", "Importo", 110, false);
     ColonnaImporto(GrReiv, "IMPOSTA", "Imposta", 100, true);
     ColonnaImporto(GrReiv, "IMPOSTAIND", "Imposta indetraibile", 120, false, true);
     GrReiv->SetFooterVisible(true);
+    // Amounts are typed as users write them ("1.234,56"); the cell hands the field
+    // the plain number, or refuses the text with a message.
+    importo_ = new TEditRepositoryItem(this, ekCurrency);
+    importo_->OnValidate = [](TObject*, std::string& testo, std::string&, bool& errore) {
+        if (errore || zel::Trim(testo).empty()) return;
+        if (auto v = zel::ParseTypedAmount(testo)) testo = v->ToFixed(4);
+    };
+    for (TDBGrid* g : {GrPNCONT, GrReiv})
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).DisplayFormat == "#,##0.00" && !g->Columns(i).ReadOnly) g->Columns(i).RepositoryItem = importo_;
 
     for (const char* chiave : {"ID_CLI", "ID_FOR"})
         tes_.FieldByName(chiave).SetOnChange([this](zel::db::Field f) {
@@ -562,11 +572,21 @@ void TFPrimaNota::IvaPerCassaClick() {
 void TFPrimaNota::RegistroIvaClick() {
     LeggiTestata();
     if (!editor_.ApriRegistroIva()) return;
+    // The rate is picked among the shared VAT rates; the cell shows its description.
+    if (TFComuniForm* c = FComuni()) GrReiv->Columns(0).RepositoryItem = c->Lookup("LkIva");
+    // A receipts register is typed gross, any other one net.
+    const bool lordo = editor_.TipoRegistro == 3;
+    GrReiv->Columns(1).Visible = !lordo;
+    GrReiv->Columns(2).Visible = lordo;
+    GrReiv->ColumnsChanged();
     MostraSlot();
     PanReiv->SetVisible(true);
+    GrReiv->SetSelectedIndex(lordo ? 2 : 1);
 }
 
 void TFPrimaNota::OkIvaClick() {
+    // A rate or amount still open in its cell counts.
+    GrReiv->HideEditor();
     if (per_.State() == zel::db::DataSetState::Edit) per_.Post();
     PanReiv->SetVisible(false);
     editor_.ButtaRegistroIva();
@@ -599,6 +619,12 @@ void TFPrimaNota::StampaClick() { ApriStampa("31", kReportPrimaNota); }
 
 void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
     if (GrPNCONT->Focused()) return;
+    // The slots' keys are the popup's own: a cell editor keeps Enter and Esc,
+    // and neither may save the entry or move to the next header control.
+    if (PanReiv->Visible() && (GrReiv->CellEditor() || GrReiv->Focused())) {
+        if (!GrReiv->CellEditor()) TastoSlot(Key);
+        return;
+    }
     const bool modifica =
         editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert;
     TastiNavigatore(*this, Key, Shift, modifica,
@@ -607,7 +633,39 @@ void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
 
 void TFPrimaNota::FormKeyUp(Word& Key, TShiftState Shift) { NavTastoRilasciato(Key, Shift, NAV, this); }
 
-void TFPrimaNota::NoIvaClick() { PanReiv->SetVisible(false); }
+void TFPrimaNota::TastoSlot(Word& Key) {
+    const auto chiudi = [&] {
+        PanReiv->SetVisible(false);
+        BPnClick();
+        if (GrPNCONT->CanFocus()) GrPNCONT->SetFocus();
+    };
+    if (Key == VK_ESCAPE) {
+        // Nothing is written: the entry keeps its VAT lines and account lines.
+        chiudi();
+        Key = 0;
+    } else if (Key == VK_RETURN) {
+        const int importo = GrReiv->Columns(2).Visible ? 2 : 1;
+        if (GrReiv->SelectedIndex() != importo) {
+            int c = GrReiv->SelectedIndex() + 1;
+            while (c < GrReiv->ColumnCount() && !GrReiv->Columns(c).Visible) ++c;
+            if (c < GrReiv->ColumnCount()) GrReiv->SetSelectedIndex(c);
+        } else if (per_.RecNo() < per_.RecordCount()) {
+            if (per_.State() == zel::db::DataSetState::Edit) per_.Post();
+            GrReiv->SetRow(per_.RecNo());
+        } else {
+            if (per_.State() == zel::db::DataSetState::Edit) per_.Post();
+            editor_.ButtaRegistroIva();
+            MostraRighe();
+            chiudi();
+        }
+        Key = 0;
+    }
+}
+
+void TFPrimaNota::NoIvaClick() {
+    GrReiv->HideEditor(false, false);
+    PanReiv->SetVisible(false);
+}
 
 void TFPrimaNota::BPnClick() { Pagine->SetActivePage(PagPN); }
 void TFPrimaNota::BRivaClick() { Pagine->SetActivePage(PagReiv); }

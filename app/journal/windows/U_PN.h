@@ -116,6 +116,9 @@ private:
     void LeggiTestata();
     void AbilitaTestata();
     void MostraSlot();
+    // Enter and Esc on the slot grid: next cell or slot, the last slot confirms; Esc
+    // closes the popup without writing.
+    void TastoSlot(zel::ui::Word& Key);
     // The subject or payment term chosen (typed or picked in a search) into the entry.
     void Soggetto(int nsogg);
     void ImpostaPagamento(int idPag);
@@ -133,6 +136,7 @@ private:
     std::vector<int> causali_;
     zel::db::Dataset tes_, pnc_, reiv_, scad_, per_;
     std::unique_ptr<TCdsChiave> cds_;
+    zel::ui::TEditRepositoryItem* importo_ = nullptr;
     bool carica_ = false, segue_ = false, lock_ = false;
 };
 

@@ -129,8 +129,8 @@ const TWindowClass& TFSistemaValute::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFSistemaValute", zel::forms::U_SistemaValute, "TShapedForm");
         c.On("cxCambiaClick", &T::cxCambiaClick).On("cxAnnullaClick", &T::cxAnnullaClick)
-            .On("PuoChiudere", &T::PuoChiudere).On("NuovaValutaScelta", &T::NuovaValutaScelta);
-        c.Component("Griglia", &T::Griglia).Component("DsValute", &T::DsValute).Component("NEW_ID_VAL", &T::NEW_ID_VAL)
+            .On("PuoChiudere", &T::PuoChiudere);
+        c.Component("Griglia", &T::Griglia).Component("DsValute", &T::DsValute)
             .Component("cxCambia", &T::cxCambia).Component("cxAnnulla", &T::cxAnnulla);
         return c;
     }();
@@ -144,31 +144,43 @@ TFSistemaValute::TFSistemaValute(TComponent* AOwner, const TAmbienteSchedeContab
       righe_(zel::db::FieldDefs{{"OLD_ID_VAL", zel::db::FieldType::Integer},
                                 {"DIVISA", zel::db::FieldType::String, 80},
                                 {"CODICE", zel::db::FieldType::String, 3},
-                                {"NUOVA", zel::db::FieldType::String, 40}}) {
+                                {"NEW_ID_VAL", zel::db::FieldType::Integer}}),
+      correntiDs_(zel::db::FieldDefs{{"ID_VAL", zel::db::FieldType::Integer},
+                                     {"CODICE", zel::db::FieldType::String, 3},
+                                     {"DIVISA", zel::db::FieldType::String, 80}}) {
     LoadForm(*this, Classe());
     DsValute->SetDataSet(&righe_);
-    Griglia->AddColumn("OLD_ID_VAL", "Vecchio ID", 70);
-    Griglia->AddColumn("DIVISA", "Vecchia valuta", 160);
-    Griglia->AddColumn("CODICE", "Vecchio codice", 80);
-    Griglia->AddColumn("NUOVA", "Nuova Valuta", 160);
-    Griglia->OnCellClick = [this](TColumn&) {
+    DsCorrenti = new TDataSource(this);
+    DsCorrenti->SetDataSet(&correntiDs_);
+    // The new currency of a row is picked in its cell among the current list.
+    LkNuova = new TEditRepositoryItem(this, ekLookupComboBox);
+    LkNuova->SetKeyField("ID_VAL");
+    LkNuova->SetListField("CODICE;DIVISA");
+    LkNuova->SetListSource(DsCorrenti);
+    LkNuova->SetImmediatePost(true);
+    Griglia->AddColumn("OLD_ID_VAL", "Vecchio ID", 70).ReadOnly = true;
+    Griglia->AddColumn("DIVISA", "Vecchia valuta", 160).ReadOnly = true;
+    Griglia->AddColumn("CODICE", "Vecchio codice", 80).ReadOnly = true;
+    Griglia->AddColumn("NEW_ID_VAL", "Nuova Valuta", 160).RepositoryItem = LkNuova;
+    Griglia->ImmediateEditor = true;
+    righe_.FieldByName("NEW_ID_VAL").SetOnChange([this](zel::db::Field f) {
         const int r = righe_.RecNo() - 1;
-        if (r < 0 || r >= static_cast<int>(lista_.size())) return;
-        int i = -1;
-        for (std::size_t k = 0; k < correnti_.size(); ++k)
-            if (correnti_[k].ID_VAL == lista_[static_cast<std::size_t>(r)].NEW_ID_VAL) i = static_cast<int>(k);
-        NEW_ID_VAL->SetItemIndex(i);
-    };
+        if (carica_ || r < 0 || r >= static_cast<int>(lista_.size())) return;
+        lista_[static_cast<std::size_t>(r)].NEW_ID_VAL = f.IsNull() ? 0 : f.AsInteger();
+    });
 }
 
 TFSistemaValute::~TFSistemaValute() {
+    if (Griglia) Griglia->HideEditor(false, false);
     if (DsValute) DsValute->SetDataSet(nullptr);
+    if (DsCorrenti) DsCorrenti->SetDataSet(nullptr);
 }
 
 bool TFSistemaValute::Prepara() {
     correnti_ = sistema_.ValuteCorrenti();
-    NEW_ID_VAL->Items().Clear();
-    for (const TValuta& v : correnti_) NEW_ID_VAL->Items().Add(v.CODICE + " - " + v.DIVISA);
+    correntiDs_.EmptyDataSet();
+    for (const TValuta& v : correnti_) correntiDs_.AppendRecord({v.ID_VAL, v.CODICE, v.DIVISA});
+    correntiDs_.First();
     lista_ = sistema_.CaricaValuteUsate();
     Ricarica();
     if (lista_.empty()) Chiusura();
@@ -176,25 +188,19 @@ bool TFSistemaValute::Prepara() {
 }
 
 void TFSistemaValute::Ricarica() {
+    carica_ = true;
+    if (righe_.State() != zel::db::DataSetState::Browse) righe_.Cancel();
     righe_.EmptyDataSet();
-    for (const TValutaDaScegliere& v : lista_) {
-        std::string nuova;
-        for (const TValuta& c : correnti_)
-            if (c.ID_VAL == v.NEW_ID_VAL) nuova = c.CODICE + " - " + c.DIVISA;
-        righe_.AppendRecord({v.OLD_ID_VAL, v.DIVISA, v.CODICE, nuova});
-    }
+    for (const TValutaDaScegliere& v : lista_)
+        righe_.AppendRecord({v.OLD_ID_VAL, v.DIVISA, v.CODICE,
+                             v.NEW_ID_VAL > 0 ? zel::db::Value(v.NEW_ID_VAL) : zel::db::Value()});
     righe_.First();
-}
-
-void TFSistemaValute::NuovaValutaScelta() {
-    const int r = righe_.RecNo() - 1, i = NEW_ID_VAL->ItemIndex();
-    if (r < 0 || r >= static_cast<int>(lista_.size()) || i < 0 || i >= static_cast<int>(correnti_.size())) return;
-    lista_[static_cast<std::size_t>(r)].NEW_ID_VAL = correnti_[static_cast<std::size_t>(i)].ID_VAL;
-    Ricarica();
-    righe_.SetRecNo(r + 1);
+    carica_ = false;
 }
 
 void TFSistemaValute::cxCambiaClick() {
+    Griglia->HideEditor();
+    if (righe_.State() != zel::db::DataSetState::Browse) righe_.Post();
     sistema_.Conferma(lista_);
     Ricarica();
     if (lista_.empty()) Close();

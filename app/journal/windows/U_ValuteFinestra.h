@@ -11,6 +11,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -51,14 +52,14 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_SistemaValute.zfm
 
     zel::ui::TDBGrid* Griglia = nullptr;
-    zel::ui::TDataSource* DsValute = nullptr;
-    zel::ui::TComboBox* NEW_ID_VAL = nullptr;
+    zel::ui::TDataSource *DsValute = nullptr, *DsCorrenti = nullptr;
+    // The "Nuova Valuta" cells' list: the current currencies by code and name.
+    zel::ui::TEditRepositoryItem* LkNuova = nullptr;
     zel::ui::TButton *cxCambia = nullptr, *cxAnnulla = nullptr;
 
     // Replaces automatically what it can; true when currencies are left to choose
     // (the window is then shown). With nothing left the old list is offered for deletion.
     bool Prepara();
-    void NuovaValutaScelta();
     void cxCambiaClick();
     void cxAnnullaClick();
     void PuoChiudere(bool& CanClose);
@@ -72,8 +73,8 @@ private:
     TSistemaValute sistema_;
     std::vector<TValuta> correnti_;
     std::vector<TValutaDaScegliere> lista_;
-    zel::db::Dataset righe_;
-    bool fatto_ = false;
+    zel::db::Dataset righe_, correntiDs_;
+    bool fatto_ = false, carica_ = false;
 };
 
 }  // namespace zelvora

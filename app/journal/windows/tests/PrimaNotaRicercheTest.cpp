@@ -9,6 +9,7 @@
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "platform/ui/Headless.h"
 
 using namespace zel::ui;
 
@@ -168,6 +169,110 @@ TEST_F(PrimaNotaLucchetto, ThePadlockShowsTheSharedPicturesAndLocksOnlyWhileEdit
     for (const std::string& t : dialoghi) ADD_FAILURE() << t;
     EXPECT_EQ(Testo("Select BLOCCO From PN Where ID_PN = 902"), "0");
     EXPECT_FALSE(f->Lock_on_off());
+}
+
+// The VAT slots typed in their grid: the rate picked by its name in the shared
+// VAT list, the amounts as users write them; the VAT, the slot's total, the
+// account lines and the stored VAT lines follow.
+TEST_F(PrimaNotaRicerche, TheVatSlotsAreTypedInTheirGridAndSaved) {
+    f->Show();
+    f->NuovoClick();
+    Causale("Fattura di acquisto");
+    f->DATREG->SetText("05/03/2024");
+    f->NDOCALFA->SetText("F/7");
+    f->DATDOC->SetText("05/03/2024");
+    f->NSOGG->UserSetText("9");
+    f->NSOGG->DoExit();
+    f->RegistroIvaClick();
+    ASSERT_TRUE(f->PanReiv->Visible());
+    TDBGrid* g = f->GrReiv;
+    // Esc on the slots closes the popup without writing (and saves nothing).
+    ASSERT_TRUE(g->UserEditCell(0, 1, "10"));
+    g->SetFocus();
+    f->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(f->PanReiv->Visible());
+    EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stInsert);
+    EXPECT_TRUE(f->Editor().PN().REIV.empty());
+    f->RegistroIvaClick();
+    ASSERT_TRUE(f->PanReiv->Visible());
+    ASSERT_EQ(g->Columns(0).RepositoryItem, FComuni()->Item("LkIva"));
+    // A purchases register is typed net: "Importo" hidden, the cursor on "Imponibile".
+    EXPECT_TRUE(g->Columns(1).Visible);
+    EXPECT_FALSE(g->Columns(2).Visible);
+    EXPECT_EQ(g->SelectedIndex(), 1);
+
+    // The second slot: its rate typed by name in the cell's list.
+    g->SetRow(1);
+    g->SetSelectedIndex(0);
+    g->SetFocus();
+    f->TypeText("22I");
+    ASSERT_NE(g->InplaceLookup(), nullptr);
+    f->PressKey(VK_RETURN);
+    EXPECT_EQ(g->CellEditor(), nullptr);
+    EXPECT_EQ(f->Editor().Per_Pn[1].PER_PN, 40);
+    EXPECT_EQ(g->CellText(1, 0), "22I") << "the cell shows the rate's name";
+    const auto slot = [&](int riga) {
+        std::string s;
+        for (int c = 1; c <= 4; ++c) s += g->CellText(riga, c) + "|";
+        return s;
+    };
+    struct Caso {
+        const char* digitato;
+        const char* atteso;  // Imponibile|Importo|Imposta|Imposta indetraibile|
+    };
+    for (const Caso& k : {Caso{"1.234,56", "1.234,56|1.506,16|271,60|108,64|"}, Caso{"100", "100,00|122,00|22,00|8,80|"},
+                          Caso{"50.5", "50,50|61,61|11,11|4,44|"}}) {
+        ASSERT_TRUE(g->UserEditCell(1, 1, k.digitato)) << k.digitato;
+        EXPECT_EQ(slot(1), k.atteso) << k.digitato;
+    }
+    // Not an amount: said, and the slot keeps what it had.
+    ScriptedDialogPort().Answer(mrOk);
+    EXPECT_FALSE(g->UserEditCell(1, 1, "12a"));
+    ASSERT_FALSE(ScriptedDialogPort().Shown().empty());
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido: 12a");
+    EXPECT_EQ(slot(1), "50,50|61,61|11,11|4,44|");
+
+    // Back to a fully deductible rate, then 1.000,00 at 22 %: a rate still open
+    // in its cell counts when the popup is confirmed.
+    g->SetFocus();
+    g->SetSelectedIndex(0);
+    f->TypeText("22");
+    ASSERT_NE(g->InplaceLookup(), nullptr);
+    f->OkIvaClick();
+    EXPECT_EQ(f->Editor().Per_Pn[1].PER_PN, 22);
+    f->RegistroIvaClick();
+    ASSERT_TRUE(f->PanReiv->Visible());
+    ASSERT_TRUE(g->UserEditCell(1, 1, "1.000,00"));
+    EXPECT_EQ(slot(1), "1.000,00|1.220,00|220,00||");
+    EXPECT_EQ(g->FooterText(3), "220,00");
+    EXPECT_EQ(f->TotIva->Caption(), "1.220,00");
+
+    // Enter on the amount moves to the next slot; on the sixth it confirms the popup.
+    g->SetFocus();
+    g->SetSelectedIndex(1);
+    f->PressKey(VK_RETURN);
+    EXPECT_EQ(g->Row(), 2);
+    g->SetRow(5);
+    f->PressKey(VK_RETURN);
+    EXPECT_FALSE(f->PanReiv->Visible());
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagPN);
+    EXPECT_EQ(f->GrPNCONT->FooterText(2), "1.220,00");
+    EXPECT_EQ(f->GrPNCONT->FooterText(3), "1.220,00");
+    // The account lines take amounts typed the same way.
+    ASSERT_TRUE(f->GrPNCONT->UserEditCell(0, 3, "1.220,00"));
+    EXPECT_EQ(f->Editor().PN().PNCONT[0].R.CIFRA(), C("1220"));
+    f->SalvaClick();
+    for (const std::string& t : dialoghi) ADD_FAILURE() << t;
+    ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
+    const int id = f->Editor().PN().Pn.ID_PN();
+    EXPECT_EQ(Testo("Select ID_IVA || ':' || IMPONIBILE || ':' || IMPOSTA || ':' || IMPORTO From REIV Where ID_PN = " +
+                    std::to_string(id)),
+              "22:1000.00:220.00:1220.00");
+    // Read again: the register page shows the stored line.
+    f->Apri(id);
+    EXPECT_EQ(f->greiv->RowCount(), 1);
+    EXPECT_EQ(f->greiv->CellText(0, 1), "1.000,00");
+    EXPECT_EQ(f->greiv->CellText(0, 4), "1.220,00");
 }
 
 TEST_F(PrimaNotaRicerche, WithoutTheRightThePadlockIsHidden) {

@@ -384,12 +384,23 @@ TEST_F(SchedeContabili, CurrencyCardSavesCopiesAndReplacesTheOldList) {
         bool chiudi = true;
         s.PuoChiudere(chiudi);  // not while currencies are left
         EXPECT_FALSE(chiudi);
-        s.NEW_ID_VAL->UserSelect(s.NEW_ID_VAL->Items().IndexOf("EUR - Euro"));
+        // Nothing chosen yet: said, and the row stays.
+        s.cxCambiaClick();
+        ASSERT_EQ(s.Lista().size(), 1u);
+        // The new currency picked by its code in the row's "Nuova Valuta" cell.
+        s.Griglia->SetFocus();
+        s.Griglia->SetSelectedIndex(3);
+        s.TypeText("EUR");
+        ASSERT_NE(s.Griglia->InplaceLookup(), nullptr);
+        s.PressKey(VK_RETURN);
+        EXPECT_EQ(s.Griglia->CellEditor(), nullptr);
+        EXPECT_EQ(s.Griglia->CellText(0, 3), "EUR");
+        EXPECT_EQ(s.Lista()[0].NEW_ID_VAL, 1);
         s.cxCambiaClick();
         s.SetModalResult(mrOk);
     };
     f->Label1Click();
-    EXPECT_EQ(avvisi, std::vector<std::string>{zelvora::MsgChiudiSistemaValute});
+    EXPECT_EQ(avvisi, (std::vector<std::string>{zelvora::MsgChiudiSistemaValute, "Scegliere una nuova valuta !"}));
     EXPECT_EQ(Valore(0, "SELECT ID_VAL FROM CCC WHERE ID_CLI = 503"), "1");
     EXPECT_EQ(domande.back(), zelvora::DomandaCancellaValuteVecchie);
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM VALUTE WHERE ID_VAL IN (13, 14)"), "0");
