@@ -13,6 +13,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "platform/db/Connection.h"
@@ -27,18 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zelvora;
 using namespace zel::ui;
-
-struct ServizioFinto : IServizioUtente {
-    void Ferma() override {}
-    void Inizializza() override {}
-    void Richiesta(const std::string&, const std::string&,
-                   const std::vector<std::pair<std::string, std::string>>&) override {}
-    void MostraUI() override {}
-};
-
-struct WorkerFinto : IWorkerHost {
-    void CreaConnessione(const TOpzioniWorker&) override {}
-};
 
 // Message boxes are answered with OK and recorded; other modal windows are closed.
 class Risposte : public IModalRunner {
@@ -55,46 +44,17 @@ public:
     std::vector<std::string> messaggi;
 };
 
-class Messaggi : public IDialogPort {
-public:
-    explicit Messaggi(std::vector<std::string>& testi) : testi_(testi) {}
-    TModalResult MessageDlg(const DialogRequest& r) override {
-        testi_.push_back(r.text);
-        return mrOk;
-    }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-
-private:
-    std::vector<std::string>& testi_;
-};
-
 class RaccoltaIndirizzi : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        fs::create_directories(dir.Path() / "Res");
-        for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
-            fs::copy_file(e.path(), dir.Path() / "Res" / e.path().filename());
-        zel::ini::TIniFile zel((dir.Path() / "Zelvora.ini").string());
-        zel.WriteInteger("General", "TipoLan", 0);
-        zel.WriteString("General", "CartellaCondivisioni", condivisioni.Path().string());
-        zel::ini::TIniFile data((dir.Path() / "Res/Data.ini").string());
-        data.WriteString("General", "DataRoot", dir.Path().string() + "/");
-        data.WriteString("Aziende", "1", "Demo");
-        const fs::path db = dir.Path() / "Az1" / "Dati" / "Zelvora.fdb";
-        fs::create_directories(db.parent_path());
-        fs::copy_file(zel::testing::CompanyTemplateDir() / "Dati" / "Zelvora.fdb", db);
-        fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+        const fs::path db = prova::InstallaProgramma(dir.Path(), condivisioni.Path());
         // The shipped templates, where the company's report folder keeps them.
         const fs::path varie = dir.Path() / "Az1" / "Report" / "99-Varie";
         fs::create_directories(varie);
         for (const auto& e : fs::directory_iterator(fs::path(ZEL_MAINWIN_RES_DIR) / ".." / "Report" / "99-Varie"))
             fs::copy_file(e.path(), varie / e.path().filename());
-        zel::db::ConnectionParams p;
-        p.database = db.string();
-        p.user = "SYSDBA";
-        p.charset = "UTF8";
-        zel::db::Connection c(p);
+        zel::db::Connection c(prova::ParametriDb(db));
         zel::db::Transaction tr(c);
         for (const char* sql :
              {"INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (97001, 'Bianchi Anna', 'Via Po 2', "
@@ -106,7 +66,6 @@ protected:
               "97002, 1)"})
             tr.Execute(sql);
         tr.Commit();
-        ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
     }
     void TearDown() override {
         TZelForm::Rilascia();
@@ -115,10 +74,10 @@ protected:
     // Runs the program unattended, `passo` at its main window.
     void Esegui(std::function<void()> passo) {
         TOpzioniProgramma o;
-        o.Servizio = std::make_shared<ServizioFinto>();
-        o.Worker = std::make_shared<WorkerFinto>();
+        o.Servizio = std::make_shared<prova::ServizioFinto>();
+        o.Worker = std::make_shared<prova::WorkerFinto>();
         o.Risposte = risposte;
-        o.Messaggi = std::make_shared<Messaggi>(testi);
+        o.Messaggi = std::make_shared<prova::Messaggi>(testi);
         o.AllaFine = [&](TAvvioDati&, TFormMain&) { passo(); };
         int argc = 1;
         char arg0[] = "zelvora";

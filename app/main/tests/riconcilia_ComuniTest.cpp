@@ -13,6 +13,7 @@
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/reports/windows/U_ErrorForm.h"
@@ -29,16 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zelvora;
 using namespace zel::ui;
-
-struct ServizioFinto : IServizioUtente {
-    void Ferma() override {}
-    void Inizializza() override {}
-    void Richiesta(const std::string&, const std::string&, const std::vector<std::pair<std::string, std::string>>&) override {}
-    void MostraUI() override {}
-};
-struct WorkerFinto : IWorkerHost {
-    void CreaConnessione(const TOpzioniWorker&) override {}
-};
 
 // The user at the dialog: picks the next action by its name, types under
 // "Correggi", presses OK ("" closes the dialog instead). Message boxes get OK.
@@ -75,30 +66,11 @@ public:
     std::vector<std::string> dialoghi;
 };
 
-class MessaggiOk : public IDialogPort {
-public:
-    TModalResult MessageDlg(const DialogRequest&) override { return mrOk; }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-};
-
 class RiconciliaNelProgramma : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        fs::create_directories(dir.Path() / "Res");
-        for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
-            fs::copy_file(e.path(), dir.Path() / "Res" / e.path().filename());
-        zel::ini::TIniFile zel((dir.Path() / "Zelvora.ini").string());
-        zel.WriteInteger("General", "TipoLan", 0);
-        zel.WriteString("General", "CartellaCondivisioni", condivisioni.Path().string());
-        zel::ini::TIniFile data((dir.Path() / "Res/Data.ini").string());
-        data.WriteString("General", "DataRoot", dir.Path().string() + "/");
-        data.WriteString("Aziende", "1", "Demo");
-        db = dir.Path() / "Az1" / "Dati" / "Zelvora.fdb";
-        fs::create_directories(db.parent_path());
-        fs::copy_file(zel::testing::CompanyTemplateDir() / "Dati" / "Zelvora.fdb", db);
-        fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
-        ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
+        db = prova::InstallaProgramma(dir.Path(), condivisioni.Path());
         Esegui("insert into UM (ID_UM, UM) values (9001, 'KG1')");
         Esegui("insert into UM (ID_UM, UM) values (9002, 'KG2')");
         Esegui("insert into UM (ID_UM, UM) values (9003, 'KG3')");
@@ -110,21 +82,13 @@ protected:
     }
     // Another user, on a connection of its own.
     void Esegui(const std::string& sql) {
-        zel::db::ConnectionParams p;
-        p.database = db.string();
-        p.user = "SYSDBA";
-        p.charset = "UTF8";
-        zel::db::Connection c(p);
+        zel::db::Connection c(prova::ParametriDb(db));
         zel::db::Transaction tr(c);
         tr.Execute(sql);
         tr.Commit();
     }
     std::string Um(int id) {
-        zel::db::ConnectionParams p;
-        p.database = db.string();
-        p.user = "SYSDBA";
-        p.charset = "UTF8";
-        zel::db::Connection c(p);
+        zel::db::Connection c(prova::ParametriDb(db));
         zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
         zel::db::Statement st(tr, "select UM from UM where ID_UM = :ID");
         st.Set("ID", zel::db::Value(id));
@@ -135,10 +99,10 @@ protected:
     }
     bool Programma(const std::function<void()>& lavoro) {
         TOpzioniProgramma o;
-        o.Servizio = std::make_shared<ServizioFinto>();
-        o.Worker = std::make_shared<WorkerFinto>();
+        o.Servizio = std::make_shared<prova::ServizioFinto>();
+        o.Worker = std::make_shared<prova::WorkerFinto>();
         o.Risposte = utente;
-        o.Messaggi = std::make_shared<MessaggiOk>();
+        o.Messaggi = std::make_shared<prova::Messaggi>(messaggi);
         bool fatto = false;
         o.AllaFine = [&](TAvvioDati&, TFormMain&) {
             lavoro();
@@ -152,6 +116,7 @@ protected:
 
     zel::testing::TempDir dir, condivisioni;
     fs::path db;
+    std::vector<std::string> messaggi;
     std::shared_ptr<Utente> utente = std::make_shared<Utente>();
 };
 

@@ -19,6 +19,7 @@
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "platform/db/Connection.h"
@@ -34,20 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zelvora;
 using namespace zel::ui;
-
-struct ServizioFinto : IServizioUtente {
-    void Ferma() override { ++fermate; }
-    void Inizializza() override { ++avvii; }
-    void Richiesta(const std::string&, const std::string&,
-                   const std::vector<std::pair<std::string, std::string>>&) override {}
-    void MostraUI() override {}
-    int fermate = 0, avvii = 0;
-};
-
-struct WorkerFinto : IWorkerHost {
-    void CreaConnessione(const TOpzioniWorker& o) override { opzioni.push_back(o); }
-    std::vector<TOpzioniWorker> opzioni;
-};
 
 // Message boxes are answered with OK and recorded; no other modal window is expected.
 class Risposte : public IModalRunner {
@@ -65,51 +52,18 @@ public:
     std::vector<std::string> messaggi, finestre;
 };
 
-// The plain message boxes, recorded with the others.
-class Messaggi : public IDialogPort {
-public:
-    explicit Messaggi(std::vector<std::string>& testi) : testi_(testi) {}
-    TModalResult MessageDlg(const DialogRequest& r) override {
-        testi_.push_back(r.text);
-        return mrOk;
-    }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-
-private:
-    std::vector<std::string>& testi_;
-};
-
 class AvvioSuDatabaseVecchio : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        fs::create_directories(dir.Path() / "Res");
-        for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
-            fs::copy_file(e.path(), dir.Path() / "Res" / e.path().filename());
+        db = prova::InstallaProgramma(dir.Path(), condivisioni.Path());
         fs::copy_file(ZEL_AGGDB_FILE, TDAggDBNew::PercorsoIstruzioni(dir.Path().string()));
-        zel::ini::TIniFile zel((dir.Path() / "Zelvora.ini").string());
-        zel.WriteInteger("General", "TipoLan", 0);
-        zel.WriteString("General", "CartellaCondivisioni", condivisioni.Path().string());
-        zel::ini::TIniFile data((dir.Path() / "Res/Data.ini").string());
-        data.WriteString("General", "DataRoot", dir.Path().string() + "/");
-        data.WriteString("Aziende", "1", "Demo");
-        db = dir.Path() / "Az1" / "Dati" / "Zelvora.fdb";
-        fs::create_directories(db.parent_path());
-        fs::copy_file(zel::testing::CompanyTemplateDir() / "Dati" / "Zelvora.fdb", db);
-        fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
-        ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
     }
     void TearDown() override {
         TZelForm::Rilascia();
         ::unsetenv("ZELVORA_DIR");
     }
-    zel::db::ConnectionParams Params() const {
-        zel::db::ConnectionParams p;
-        p.database = db.string();
-        p.user = "SYSDBA";
-        p.charset = "UTF8";
-        return p;
-    }
+    zel::db::ConnectionParams Params() const { return prova::ParametriDb(db); }
     void ImpostaVersione(int v) {
         zel::db::Connection c(Params());
         zel::db::Transaction tr(c);
@@ -144,7 +98,7 @@ protected:
         o.Servizio = servizio;
         o.Worker = worker;
         o.Risposte = risposte;
-        o.Messaggi = std::make_shared<Messaggi>(risposte->messaggi);
+        o.Messaggi = std::make_shared<prova::Messaggi>(risposte->messaggi);
         o.AllaFine = [this](TAvvioDati& dati, TFormMain& main) {
             if (allaFine) allaFine(dati);
             collegato = dati.Dati.Connected();
@@ -166,8 +120,8 @@ protected:
 
     zel::testing::TempDir dir, condivisioni;
     fs::path db;
-    std::shared_ptr<ServizioFinto> servizio = std::make_shared<ServizioFinto>();
-    std::shared_ptr<WorkerFinto> worker = std::make_shared<WorkerFinto>();
+    std::shared_ptr<prova::ServizioFinto> servizio = std::make_shared<prova::ServizioFinto>();
+    std::shared_ptr<prova::WorkerFinto> worker = std::make_shared<prova::WorkerFinto>();
     std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
     std::function<void(TAvvioDati&)> allaFine;  // first thing at the end of the run
     bool collegato = false, mainVisibile = false;
