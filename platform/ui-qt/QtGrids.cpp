@@ -27,11 +27,19 @@ public:
         if (!i.isValid() || i.column() >= cols.size()) return {};
         if (role == Qt::DisplayRole) return Q(grid_->CellText(i.row(), cols[i.column()]));
         if (role == Qt::TextAlignmentRole) return static_cast<int>(ToAlign(grid_->Columns(cols[i.column()]).Alignment));
+        if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole)
+            return StyleRole(grid_->CellStyle(i.row(), cols[i.column()]), role);
         return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Vertical) {
+            // The row's indicator cell.
+            if (role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole) return {};
+            if (section < 0 || section >= grid_->RowCount()) return {};
+            return StyleRole(grid_->CellStyle(section, -1), role);
+        }
         auto cols = Visible();
-        if (o != Qt::Horizontal || section >= cols.size()) return {};
+        if (section >= cols.size()) return {};
         const TColumn& c = grid_->Columns(cols[section]);
         if (role == Qt::DisplayRole) return Q(c.TitleCaption());
         if (role == Qt::DecorationRole && !c.HeaderGlyph.Empty()) return QPixmap::fromImage(ToImage(c.HeaderGlyph));
@@ -74,6 +82,16 @@ public:
     }
 
 private:
+    static QVariant StyleRole(const TCellStyle& s, int role) {
+        if (role == Qt::BackgroundRole && s.Color != clNone) return QBrush(ToQColor(s.Color));
+        if (role == Qt::ForegroundRole && s.TextColor != clNone) return QBrush(ToQColor(s.TextColor));
+        if (role == Qt::FontRole && s.Bold) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    }
     TDBGrid* grid_;
 };
 

@@ -427,6 +427,23 @@ std::string TDBGrid::CellText(int row, int col) const {
     return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
 }
 
+TCellStyle TDBGrid::CellStyle(int row, int col) const {
+    TCellStyle s;
+    const auto& cols = EffectiveColumns();
+    if (col < -1 || col >= static_cast<int>(cols.size())) throw std::out_of_range("grid column out of range");
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!OnGetContentStyle || !ds || row < 0) return s;
+    const TColumn* c = col < 0 ? nullptr : &cols[static_cast<std::size_t>(col)];
+    // The row being edited paints what is typed, not what was last posted.
+    if (ds->State() != db::DataSetState::Browse && row == Row()) {
+        OnGetContentStyle(*ds, c, s);
+        return s;
+    }
+    if (row >= ds->RecordCount()) return s;
+    ds->ReadRow(row + 1, [&](const db::Dataset& d) { OnGetContentStyle(d, c, s); });
+    return s;
+}
+
 int TDBGrid::Row() const {
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
     // A record being inserted shows as a last row of its own.

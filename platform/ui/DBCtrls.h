@@ -208,6 +208,14 @@ public:
     std::string TitleCaption() const { return Title.empty() ? FieldName : Title; }
 };
 
+// How a cell of a grid is painted; clNone keeps the grid's own colour.
+struct TCellStyle {
+    TColor Color = clNone;  // background
+    TColor TextColor = clNone;
+    bool Bold = false;
+    friend bool operator==(const TCellStyle&, const TCellStyle&) = default;
+};
+
 enum TGridOption : std::uint16_t {
     dgEditing = 1, dgTitles = 2, dgIndicator = 4, dgColLines = 8, dgRowLines = 16,
     dgRowSelect = 32, dgAlwaysShowSelection = 64, dgConfirmDelete = 128
@@ -289,6 +297,14 @@ public:
     // The cell editor is about to write its text into the field; Accept false
     // keeps it out, silently (the handler may have written the record itself).
     std::function<void(TObject* Sender, TColumn& Column, bool& Accept)> OnEditValueChanged;
+
+    // ---- content styles
+    // Asked for every cell painted: the dataset's fields read the row being
+    // painted (as in TColumn::OnGetText); Column is nullptr for the row's
+    // indicator cell. Style starts empty (the grid's own look).
+    std::function<void(const db::Dataset& Row, const TColumn* Column, TCellStyle& Style)> OnGetContentStyle;
+    // The style of a shown row's cell (col -1: its indicator cell).
+    TCellStyle CellStyle(int row, int col) const;
 
 private:
     struct Link : TDataLink {

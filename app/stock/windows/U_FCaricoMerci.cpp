@@ -26,6 +26,8 @@ using zel::Currency;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFCaricoMerci::Classe), true);
 
+constexpr zel::ui::TColor ColoreRigaOrdine = zel::ui::RGB(192, 220, 192);
+
 zel::db::FieldDefs CampiRighe() {
     return {{"ID_AAA", zel::db::FieldType::Integer},
             {"ARTICOLO", zel::db::FieldType::String, 80},
@@ -39,7 +41,8 @@ zel::db::FieldDefs CampiRighe() {
             {"LOTTODATA", zel::db::FieldType::String, 10},
             {"LOTTONSERIE", zel::db::FieldType::String, 30},
             {"LOTTOALTRO", zel::db::FieldType::String, 30},
-            {"RIFORDINE", zel::db::FieldType::String, 60}};
+            {"RIFORDINE", zel::db::FieldType::String, 60},
+            {"ID_ORDFDET", zel::db::FieldType::Integer}};
 }
 
 int IndiceTipo(const std::string& cs) {
@@ -128,6 +131,11 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
     // The item cell searches in place (the item search in item mode); the other
     // cells are edited through the row entry above the grid.
     for (int i = 1; i < Griglia->ColumnCount(); ++i) Griglia->Columns(i).ReadOnly = true;
+    // Rows received against a supplier order are marked in their indicator cell.
+    Griglia->OnGetContentStyle = [](const zel::db::Dataset& r, const zel::ui::TColumn* c, zel::ui::TCellStyle& s) {
+        const zel::db::Field f = r.FieldByName("ID_ORDFDET");
+        if (!c && !f.IsNull() && f.AsInteger() > 0) s.Color = ColoreRigaOrdine;
+    };
     righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
         if (!carica_ && !f.IsNull()) CambiaArticoloRiga(f.AsInteger());
     });
@@ -363,7 +371,7 @@ void TFCaricoMerci::Mostra() {
             }
             if (r.ID_ORDFDET > 0) ordine = zel::StringReplace(RiferimentoOrdine(tr, r.ID_ORDFDET), "\r\n", " ", zel::rfReplaceAll);
             righe_.LoadRow({r.ID_AAA, des, r.QUAN, r.ID_M, r.LISTINO, r.SCONTO, r.PREZZO, imponibile, lotto, data, nserie,
-                            altro, ordine});
+                            altro, ordine, r.ID_ORDFDET > 0 ? zel::db::Value(r.ID_ORDFDET) : zel::db::Value()});
         }
     });
     righe_.First();

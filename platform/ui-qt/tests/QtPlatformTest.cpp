@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTabBar>
 #include <QTest>
@@ -276,6 +277,23 @@ TEST_F(QtFixture, ModalFormsAndMessageBoxesRunInQt) {
     };
     for (int i = 0; i < 100 && ticks < 2; ++i) QTest::qWait(10);
     EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(QtFixture, TheGridPaintsTheStyleItsHandlerGivesEachCell) {
+    db::Dataset ds = Clients();
+    auto* f = app.CreateForm<SampleForm>(ds);
+    f->Griglia->OnGetContentStyle = [](const db::Dataset& r, const TColumn* c, TCellStyle& s) {
+        if (c && c->FieldName == "CITTA" && r.FieldByName("CITTA").AsString() == "Torino") s.Color = RGB(0, 160, 0);
+    };
+    f->Show();
+    platform.ProcessEvents();
+    auto* tv = platform.WidgetFor(*f)->findChild<QTableView*>("Griglia");
+    ASSERT_NE(tv, nullptr);
+    const QImage img = tv->viewport()->grab().toImage();
+    auto colore = [&](int row, int col) { return img.pixelColor(tv->visualRect(tv->model()->index(row, col)).center()); };
+    EXPECT_EQ(colore(1, 1), QColor(0, 160, 0));
+    EXPECT_NE(colore(1, 0), QColor(0, 160, 0)) << "only the styled cell";
+    EXPECT_NE(colore(0, 1), QColor(0, 160, 0)) << "only the styled row";
 }
 
 TEST_F(QtFixture, CheckListBoxShowsItsChecksAndTakesTheUsersToggles) {

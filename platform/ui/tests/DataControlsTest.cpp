@@ -213,6 +213,36 @@ TEST_F(DataControls, GridEditsCellsAndTotalsTheFooter) {
     EXPECT_EQ(grid->CellText(0, 0), "1");
 }
 
+TEST_F(DataControls, GridAsksTheStyleOfEachCellReadingItsOwnRow) {
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("NOME", "Nome");
+    grid->AddColumn("FIDO", "Fido");
+    EXPECT_EQ(grid->CellStyle(0, 0), TCellStyle{}) << "no handler: the grid's own look";
+    grid->OnGetContentStyle = [](const db::Dataset& r, const TColumn* c, TCellStyle& s) {
+        if (r.FieldByName("FIDO").IsNull()) s.Color = clRed;
+        if (!c) s.Bold = true;
+        else if (c->FieldName == "NOME" && r.FieldByName("ID").AsInteger() == 3) s.TextColor = clBlue;
+    };
+    ds.Last();
+    EXPECT_EQ(grid->CellStyle(0, 0), TCellStyle{});
+    EXPECT_EQ(grid->CellStyle(1, 1), (TCellStyle{clRed, clNone, false}));
+    EXPECT_EQ(grid->CellStyle(2, 0), (TCellStyle{clNone, clBlue, false}));
+    EXPECT_EQ(grid->CellStyle(2, 1), TCellStyle{});
+    EXPECT_EQ(grid->CellStyle(0, -1), (TCellStyle{clNone, clNone, true})) << "the indicator cell";
+    EXPECT_EQ(ds.RecNo(), 3) << "painting never moves the cursor";
+    EXPECT_THROW(grid->CellStyle(0, 2), std::out_of_range);
+    EXPECT_EQ(grid->CellStyle(7, 0), TCellStyle{}) << "no such row";
+
+    // The row being edited is painted as typed, before it is posted.
+    ds.Edit();
+    ds.FieldByName("FIDO").SetValue(db::Value{});
+    EXPECT_EQ(grid->CellStyle(2, 0).Color, clRed);
+    ds.Cancel();
+    EXPECT_EQ(grid->CellStyle(2, 0).Color, clNone);
+}
+
 TEST_F(DataControls, DisabledControlsHearOnlyTheEnd) {
     src->SetDataSet(&ds);
     auto* nome = Add<TDBEdit>();

@@ -779,6 +779,9 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     EXPECT_EQ(fc->Griglia->CellText(0, 8), "02/01/2026");
     EXPECT_EQ(fc->Griglia->CellText(0, 9), "S9");
     EXPECT_EQ(fc->Griglia->CellText(0, 11), "Fornitore: Ferramenta Srl  n° 12 del: 05/01/2026  Ordinato: 6,00");
+    // Its indicator cell is painted as a row received against an order; its cells keep the grid's look.
+    EXPECT_EQ(fc->Griglia->CellStyle(0, -1).Color, zel::ui::RGB(192, 220, 192));
+    EXPECT_EQ(fc->Griglia->CellStyle(0, 0), zel::ui::TCellStyle{});
 
     fc->BtnCopia->Click();
     EXPECT_EQ(avvisi, (std::vector<std::string>{"Carico copiato in memoria"}));
@@ -798,6 +801,7 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     fc->BtnIncolla->Click();
     EXPECT_EQ(domande.back(), "Incollare righe carico merce?");
     ASSERT_EQ(fc->Griglia->RowCount(), 1);
+    EXPECT_EQ(fc->Griglia->CellStyle(0, -1), zel::ui::TCellStyle{}) << "the pasted row is not the order's";
     fc->BtnSalva->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     const std::string nuovo = Valore(0, "SELECT ID_CARICO FROM CARICO WHERE ID_CARICO <> 900");
