@@ -1,6 +1,8 @@
 // Rows of data: the data-aware grid (rows read from the model on demand) and the tree list.
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableView>
 #include <QTreeWidget>
 #include <functional>
@@ -133,6 +135,31 @@ public:
     bool DoubleClicksItself() const override { return true; }
 };
 
+// Sizes the view's columns as the grid wants them whenever the rows' width changes.
+class ColumnWidths : public QObject {
+public:
+    ColumnWidths(TDBGrid* g, QTableView* tv) : QObject(tv), grid_(g), tv_(tv) {
+        setObjectName(Name());
+        tv->viewport()->installEventFilter(this);
+    }
+    static QString Name() { return QStringLiteral("zelColumnWidths"); }
+    static const ColumnWidths* Of(QTableView* tv) {
+        return static_cast<const ColumnWidths*>(tv->findChild<QObject*>(Name(), Qt::FindDirectChildrenOnly));
+    }
+    void Apply() const {
+        const std::vector<int> w = grid_->VisibleWidths(tv_->viewport()->width());
+        for (int i = 0; i < static_cast<int>(w.size()); ++i) tv_->setColumnWidth(i, w[static_cast<std::size_t>(i)]);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Resize && grid_->ColumnAutoWidth()) Apply();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    TDBGrid* grid_;
+    QTableView* tv_;
+};
+
 class Grid : public ItemViewFamily {
 public:
     QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
@@ -150,6 +177,20 @@ public:
             Safely([&] { g->UserTitleClick(m->ModelColumn(section)); });
         });
         w->verticalHeader()->setDefaultSectionSize(18);
+        new ColumnWidths(g, w);
+        // The column chooser: the title row's menu lists the columns the user may show or hide.
+        QHeaderView* titles = w->horizontalHeader();
+        titles->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(titles, &QHeaderView::customContextMenuRequested, [g, titles](const QPoint& p) {
+            QMenu menu(titles);
+            for (int c : g->ChooserColumns()) {
+                QAction* a = menu.addAction(Q(g->Columns(c).TitleCaption()));
+                a->setCheckable(true);
+                a->setChecked(g->Columns(c).Visible);
+                QObject::connect(a, &QAction::toggled, [g, c](bool on) { Safely([&] { g->UserSetColumnVisible(c, on); }); });
+            }
+            if (!menu.isEmpty()) menu.exec(titles->mapToGlobal(p));
+        });
         QObject::connect(w->selectionModel(), &QItemSelectionModel::currentRowChanged,
                          [rr, g](const QModelIndex& cur, const QModelIndex&) {
                              if (!rr->Syncing() && cur.isValid()) Safely([&] { g->SetRow(cur.row()); });
@@ -182,8 +223,7 @@ public:
         auto* g = static_cast<TDBGrid*>(&c);
         if (auto* m = dynamic_cast<GridModel*>(tv->model())) {
             m->Reset();
-            auto vis = m->Visible();
-            for (int i = 0; i < vis.size(); ++i) tv->setColumnWidth(i, g->Columns(vis[i]).Width);
+            if (const ColumnWidths* cw = ColumnWidths::Of(tv)) cw->Apply();
             tv->horizontalHeader()->setVisible(g->Options() & dgTitles);
             tv->verticalHeader()->setVisible(g->Options() & dgIndicator);
             if (g->Row() >= 0) tv->selectRow(g->Row());

@@ -10,6 +10,7 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -62,7 +63,7 @@ const TWindowClass& TFCaricoMerci::Classe() {
     using T = TFCaricoMerci;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCaricoMerci", zel::forms::U_FCaricoMerci, "TShapedForm");
-        c.On("FormShow", &T::FormShow).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
+        c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick).On("StampaClick", &T::StampaClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
             .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("NuovaRigaClick", &T::NuovaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
@@ -144,6 +145,20 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
         if (FormMain && FormMain->VariabiliINI()) opz.NcaretteriRicerca = FormMain->VariabiliINI()->NcaretteriRicerca();
         if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) opz.DecimaliQuantita = v->DecimaliQuantita();
         RicercaArticoli = c->RicercaArticolo(this, Griglia, "ARTICOLO", opz);
+    }
+    // The columns as the user left them (shown, hidden, moved, widths).
+    NascondiColonneNulle(*Griglia);
+    if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
+    if (!fileGriglie_.empty()) ApriGriglia(*Griglia, "gCarico2", fileGriglie_);
+}
+
+void TFCaricoMerci::FormClose(zel::ui::TCloseAction&) {
+    if (fileGriglie_.empty()) return;
+    try {
+        SalvaGriglia(*Griglia, "gCarico2", fileGriglie_);
+    } catch (const std::exception& e) {
+        // The receipt is unaffected; the user learns why the columns come back as designed.
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Disposizione della griglia non salvata: " + std::string(e.what()));
     }
 }
 

@@ -294,6 +294,17 @@ TEST_F(QtFixture, TheGridPaintsTheStyleItsHandlerGivesEachCell) {
     EXPECT_EQ(colore(1, 1), QColor(0, 160, 0));
     EXPECT_NE(colore(1, 0), QColor(0, 160, 0)) << "only the styled cell";
     EXPECT_NE(colore(0, 1), QColor(0, 160, 0)) << "only the styled row";
+
+    // Fitted to the width: the two columns share the rows' width as designed (200:150).
+    f->Griglia->SetColumnAutoWidth(true);
+    platform.ProcessEvents();
+    const int larga = tv->viewport()->width();
+    EXPECT_EQ(tv->columnWidth(0) + tv->columnWidth(1), larga);
+    EXPECT_NEAR(tv->columnWidth(0) * 150, tv->columnWidth(1) * 200, 200);
+    f->SetClientSize(600, 320);
+    platform.ProcessEvents();
+    EXPECT_GT(tv->viewport()->width(), larga);
+    EXPECT_EQ(tv->columnWidth(0) + tv->columnWidth(1), tv->viewport()->width()) << "refitted when resized";
 }
 
 TEST_F(QtFixture, CheckListBoxShowsItsChecksAndTakesTheUsersToggles) {

@@ -243,6 +243,33 @@ TEST_F(DataControls, GridAsksTheStyleOfEachCellReadingItsOwnRow) {
     EXPECT_EQ(grid->CellStyle(2, 0).Color, clNone);
 }
 
+TEST_F(DataControls, TheUserShowsAndHidesOfferedColumnsAndFittedColumnsFillTheWidth) {
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("ID", "Codice", 100);
+    grid->AddColumn("NOME", "Nome", 50);
+    grid->AddColumn("FIDO", "Fido", 50);
+    grid->AddColumn("ID_ZONA", "Zona", 30).VisibleForCustomization = false;
+    EXPECT_EQ(grid->ChooserColumns(), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(grid->UserSetColumnVisible(1, false));
+    EXPECT_FALSE(grid->Columns(1).Visible);
+    EXPECT_FALSE(grid->UserSetColumnVisible(3, false)) << "not offered";
+    EXPECT_TRUE(grid->Columns(3).Visible);
+    EXPECT_THROW(grid->UserSetColumnVisible(9, true), std::out_of_range);
+    EXPECT_TRUE(grid->UserSetColumnVisible(1, true));
+
+    EXPECT_EQ(grid->VisibleWidths(460), (std::vector<int>{100, 50, 50, 30})) << "fitting off: as designed";
+    grid->SetColumnAutoWidth(true);
+    struct Caso { int width; std::vector<int> widths; };
+    for (const Caso& c : {Caso{460, {200, 100, 100, 60}}, Caso{230, {100, 50, 50, 30}}, Caso{7, {3, 1, 2, 1}},
+                          Caso{0, {100, 50, 50, 30}}}) {
+        EXPECT_EQ(grid->VisibleWidths(c.width), c.widths) << c.width;
+    }
+    grid->UserSetColumnVisible(0, false);
+    EXPECT_EQ(grid->VisibleWidths(390), (std::vector<int>{150, 150, 90})) << "hidden columns take no room";
+}
+
 TEST_F(DataControls, DisabledControlsHearOnlyTheEnd) {
     src->SetDataSet(&ds);
     auto* nome = Add<TDBEdit>();

@@ -765,6 +765,35 @@ TEST_F(Finestre, TheItemCardAndTheCategoriesTellTheEShopThroughTheWorker) {
     fs::remove_all(cartella);
 }
 
+TEST_F(Finestre, TheReceiptKeepsTheColumnsTheUserChoseUnderItsLayoutName) {
+    namespace fs = std::filesystem;
+    const fs::path ini = fs::temp_directory_path() / ("zel_griglie_" + std::to_string(::getpid()) + ".ini");
+    fs::remove(ini);
+    a.FileGriglie = [ini] { return ini.string(); };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    fc->Show();
+    auto colonna = [](TDBGrid& g, const std::string& titolo) {
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).Title == titolo) return c;
+        return -1;
+    };
+    const int lotto = colonna(*fc->Griglia, "Lotto");
+    ASSERT_GE(lotto, 0);
+    const auto offerte = fc->Griglia->ChooserColumns();
+    EXPECT_NE(std::find(offerte.begin(), offerte.end(), lotto), offerte.end());
+    EXPECT_TRUE(fc->Griglia->UserSetColumnVisible(lotto, false));
+    fc->Close();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+
+    Owned<zelvora::TFCaricoMerci> altra(new zelvora::TFCaricoMerci(nullptr, a));
+    const int c = colonna(*altra->Griglia, "Lotto");
+    ASSERT_GE(c, 0);
+    EXPECT_FALSE(altra->Griglia->Columns(c).Visible);
+    EXPECT_TRUE(altra->Griglia->Columns(colonna(*altra->Griglia, "N° serie")).Visible);
+    fs::remove(ini);
+}
+
 TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA, NSERIE) VALUES (70, 10, 'L-1', '2026-01-02', 'S9')",
