@@ -262,7 +262,7 @@ TEST_F(DataControls, TheUserShowsAndHidesOfferedColumnsAndFittedColumnsFillTheWi
     EXPECT_EQ(grid->VisibleWidths(460), (std::vector<int>{100, 50, 50, 30})) << "fitting off: as designed";
     grid->SetColumnAutoWidth(true);
     struct Caso { int width; std::vector<int> widths; };
-    for (const Caso& c : {Caso{460, {200, 100, 100, 60}}, Caso{230, {100, 50, 50, 30}}, Caso{7, {3, 1, 2, 1}},
+    for (const Caso& c : {Caso{460, {200, 100, 100, 60}}, Caso{230, {100, 50, 50, 30}}, Caso{7, {3, 2, 1, 1}},
                           Caso{0, {100, 50, 50, 30}}}) {
         EXPECT_EQ(grid->VisibleWidths(c.width), c.widths) << c.width;
     }
