@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
 #include <QTableView>
 #include <QTreeWidget>
 #include <functional>
@@ -135,6 +136,27 @@ public:
     bool DoubleClicksItself() const override { return true; }
 };
 
+// The rows' indicator cells, painted flat in their row's colour when it has one
+// (the style's own shading would change the colour).
+class IndicatorHeader : public QHeaderView {
+public:
+    // Without texts the header would shrink to its frame: the indicator column's usual width.
+    IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) { setMinimumWidth(12); }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int section) const override {
+        const QVariant b = model() ? model()->headerData(section, Qt::Vertical, Qt::BackgroundRole) : QVariant();
+        if (!b.canConvert<QBrush>()) {
+            QHeaderView::paintSection(p, rect, section);
+            return;
+        }
+        p->fillRect(rect, b.value<QBrush>());
+        p->setPen(palette().color(QPalette::Mid));
+        p->drawLine(rect.topRight(), rect.bottomRight());
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+};
+
 // Sizes the view's columns as the grid wants them whenever the rows' width changes.
 class ColumnWidths : public QObject {
 public:
@@ -176,6 +198,7 @@ public:
         QObject::connect(w->horizontalHeader(), &QHeaderView::sectionClicked, [g, m](int section) {
             Safely([&] { g->UserTitleClick(m->ModelColumn(section)); });
         });
+        w->setVerticalHeader(new IndicatorHeader(w));
         w->verticalHeader()->setDefaultSectionSize(18);
         new ColumnWidths(g, w);
         // The column chooser: the title row's menu lists the columns the user may show or hide.

@@ -283,7 +283,7 @@ TEST_F(QtFixture, TheGridPaintsTheStyleItsHandlerGivesEachCell) {
     db::Dataset ds = Clients();
     auto* f = app.CreateForm<SampleForm>(ds);
     f->Griglia->OnGetContentStyle = [](const db::Dataset& r, const TColumn* c, TCellStyle& s) {
-        if (c && c->FieldName == "CITTA" && r.FieldByName("CITTA").AsString() == "Torino") s.Color = RGB(0, 160, 0);
+        if (r.FieldByName("CITTA").AsString() == "Torino" && (!c || c->FieldName == "CITTA")) s.Color = RGB(0, 160, 0);
     };
     f->Show();
     platform.ProcessEvents();
@@ -294,6 +294,12 @@ TEST_F(QtFixture, TheGridPaintsTheStyleItsHandlerGivesEachCell) {
     EXPECT_EQ(colore(1, 1), QColor(0, 160, 0));
     EXPECT_NE(colore(1, 0), QColor(0, 160, 0)) << "only the styled cell";
     EXPECT_NE(colore(0, 1), QColor(0, 160, 0)) << "only the styled row";
+    // The row's indicator cell.
+    QHeaderView* indicatori = tv->verticalHeader();
+    const QImage hdr = indicatori->grab().toImage();
+    const QPoint centro(indicatori->width() / 2, indicatori->sectionViewportPosition(1) + indicatori->sectionSize(1) / 2);
+    EXPECT_EQ(hdr.pixelColor(centro), QColor(0, 160, 0));
+    EXPECT_NE(hdr.pixelColor(QPoint(centro.x(), indicatori->sectionViewportPosition(0) + 9)), QColor(0, 160, 0));
 
     // Fitted to the width: the two columns share the rows' width as designed (200:150).
     f->Griglia->SetColumnAutoWidth(true);
