@@ -29,6 +29,12 @@ const bool registrata = (RegisterWindowClass(&TFCaricoMerci::Classe), true);
 
 constexpr zel::ui::TColor ColoreRigaOrdine = zel::ui::RGB(192, 220, 192);
 
+// A row received against a supplier order.
+bool RigaDaOrdine(const zel::db::Dataset& r) {
+    const zel::db::Field f = r.FieldByName("ID_ORDFDET");
+    return !f.IsNull() && f.AsInteger() > 0;
+}
+
 zel::db::FieldDefs CampiRighe() {
     return {{"ID_AAA", zel::db::FieldType::Integer},
             {"ARTICOLO", zel::db::FieldType::String, 80},
@@ -134,8 +140,12 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
     for (int i = 1; i < Griglia->ColumnCount(); ++i) Griglia->Columns(i).ReadOnly = true;
     // Rows received against a supplier order are marked in their indicator cell.
     Griglia->OnGetContentStyle = [](const zel::db::Dataset& r, const zel::ui::TColumn* c, zel::ui::TCellStyle& s) {
-        const zel::db::Field f = r.FieldByName("ID_ORDFDET");
-        if (!c && !f.IsNull() && f.AsInteger() > 0) s.Color = ColoreRigaOrdine;
+        if (!c && RigaDaOrdine(r)) s.Color = ColoreRigaOrdine;
+    };
+    // Such a row keeps its item: its item cell is not edited.
+    DsRighe->OnDataChange = [this](TObject*) {
+        Griglia->Columns(0).ReadOnly = righe_.Active() && !righe_.IsEmpty() &&
+                                       righe_.State() == zel::db::DataSetState::Browse && RigaDaOrdine(righe_);
     };
     righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
         if (!carica_ && !f.IsNull()) CambiaArticoloRiga(f.AsInteger());

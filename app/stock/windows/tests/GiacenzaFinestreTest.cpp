@@ -811,6 +811,7 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     // Its indicator cell is painted as a row received against an order; its cells keep the grid's look.
     EXPECT_EQ(fc->Griglia->CellStyle(0, -1).Color, zel::ui::RGB(192, 220, 192));
     EXPECT_EQ(fc->Griglia->CellStyle(0, 0), zel::ui::TCellStyle{});
+    EXPECT_FALSE(fc->Griglia->CanEditCell(0)) << "its item stays the order's";
 
     fc->BtnCopia->Click();
     EXPECT_EQ(avvisi, (std::vector<std::string>{"Carico copiato in memoria"}));
@@ -831,6 +832,7 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     EXPECT_EQ(domande.back(), "Incollare righe carico merce?");
     ASSERT_EQ(fc->Griglia->RowCount(), 1);
     EXPECT_EQ(fc->Griglia->CellStyle(0, -1), zel::ui::TCellStyle{}) << "the pasted row is not the order's";
+    EXPECT_TRUE(fc->Griglia->CanEditCell(0));
     fc->BtnSalva->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     const std::string nuovo = Valore(0, "SELECT ID_CARICO FROM CARICO WHERE ID_CARICO <> 900");
