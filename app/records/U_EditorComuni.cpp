@@ -80,6 +80,9 @@ std::optional<TStile> StileComune(const std::string& nome, const TColoriGriglia&
     if (nome == "StileVerde") return S(verdeSoldi);
     if (nome == "StileGiusto") return S(clGreen);
     if (nome == "StileTotali") return S(clBtnFace, clNone, true, "Tahoma");
+    if (nome == "Stile") return S(c.ClrBrowse);
+    if (nome == "StileEdit") return TStile{c.ClrEdit, clNone, false, {}, c.ClrEditFocus};
+    if (nome == "StileBrowse") return TStile{c.ClrBrowse, clNone, false, {}, c.ClrBrowseFocus};
     return std::nullopt;
 }
 

@@ -48,7 +48,8 @@ std::optional<zel::Currency> ImportoDigitato(const std::string& testo);
 
 // ---- the shared styles, by name (EditPari, EditAttivo, BrowsePari, BrowseAttivo,
 // Sfondo, Finestra, StileGrigio, Footer, StileErrore, StileDisabilitato, StileVerde,
-// StileGiusto, StileTotali), with the workstation's four grid colours.
+// StileGiusto, StileTotali) and the style controllers of editors (Stile, StileEdit,
+// StileBrowse), with the workstation's four grid colours.
 struct TColoriGriglia {
     zel::ui::TColor ClrEdit, ClrEditFocus, ClrBrowse, ClrBrowseFocus;
 };
@@ -56,6 +57,7 @@ struct TStile {
     zel::ui::TColor Sfondo = zel::ui::clNone, Testo = zel::ui::clNone;
     bool Grassetto = false;
     std::string Carattere;  // empty: the control's own
+    zel::ui::TColor SfondoAttivo = zel::ui::clNone;  // a focused editor's (style controllers)
 };
 // nullopt for a name the repository does not have.
 std::optional<TStile> StileComune(const std::string& nome, const TColoriGriglia& c);

@@ -1,6 +1,9 @@
 // Rows of data: the data-aware grid (rows read from the model on demand) and the tree list.
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
 #include <QTableView>
 #include <QTreeWidget>
 #include <functional>
@@ -29,11 +32,19 @@ public:
         if (!i.isValid() || i.column() >= cols.size()) return {};
         if (role == Qt::DisplayRole) return Q(grid_->CellText(i.row(), cols[i.column()]));
         if (role == Qt::TextAlignmentRole) return static_cast<int>(ToAlign(grid_->Columns(cols[i.column()]).Alignment));
+        if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole)
+            return StyleRole(grid_->CellStyle(i.row(), cols[i.column()]), role);
         return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Vertical) {
+            // The row's indicator cell.
+            if (role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole) return {};
+            if (section < 0 || section >= grid_->RowCount()) return {};
+            return StyleRole(grid_->CellStyle(section, -1), role);
+        }
         auto cols = Visible();
-        if (o != Qt::Horizontal || section >= cols.size()) return {};
+        if (section >= cols.size()) return {};
         const TColumn& c = grid_->Columns(cols[section]);
         if (role == Qt::DisplayRole) return Q(c.TitleCaption());
         if (role == Qt::DecorationRole && !c.HeaderGlyph.Empty()) return QPixmap::fromImage(ToImage(c.HeaderGlyph));
@@ -76,6 +87,16 @@ public:
     }
 
 private:
+    static QVariant StyleRole(const TCellStyle& s, int role) {
+        if (role == Qt::BackgroundRole && s.Color != clNone) return QBrush(ToQColor(s.Color));
+        if (role == Qt::ForegroundRole && s.TextColor != clNone) return QBrush(ToQColor(s.TextColor));
+        if (role == Qt::FontRole && s.Bold) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    }
     TDBGrid* grid_;
 };
 
@@ -143,6 +164,52 @@ public:
     bool DoubleClicksItself() const override { return true; }
 };
 
+// The rows' indicator cells, painted flat in their row's colour when it has one
+// (the style's own shading would change the colour).
+class IndicatorHeader : public QHeaderView {
+public:
+    // Without texts the header would shrink to its frame: the indicator column's usual width.
+    IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) { setMinimumWidth(12); }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int section) const override {
+        const QVariant b = model() ? model()->headerData(section, Qt::Vertical, Qt::BackgroundRole) : QVariant();
+        if (!b.canConvert<QBrush>()) {
+            QHeaderView::paintSection(p, rect, section);
+            return;
+        }
+        p->fillRect(rect, b.value<QBrush>());
+        p->setPen(palette().color(QPalette::Mid));
+        p->drawLine(rect.topRight(), rect.bottomRight());
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+};
+
+// Sizes the view's columns as the grid wants them whenever the rows' width changes.
+class ColumnWidths : public QObject {
+public:
+    ColumnWidths(TDBGrid* g, QTableView* tv) : QObject(tv), grid_(g), tv_(tv) {
+        setObjectName(Name());
+        tv->viewport()->installEventFilter(this);
+    }
+    static QString Name() { return QStringLiteral("zelColumnWidths"); }
+    static const ColumnWidths* Of(QTableView* tv) {
+        return static_cast<const ColumnWidths*>(tv->findChild<QObject*>(Name(), Qt::FindDirectChildrenOnly));
+    }
+    void Apply() const {
+        const std::vector<int> w = grid_->VisibleWidths(tv_->viewport()->width());
+        for (int i = 0; i < static_cast<int>(w.size()); ++i) tv_->setColumnWidth(i, w[static_cast<std::size_t>(i)]);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Resize && grid_->ColumnAutoWidth()) Apply();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    TDBGrid* grid_;
+    QTableView* tv_;
+};
+
 class Grid : public ItemViewFamily {
 public:
     QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
@@ -159,7 +226,22 @@ public:
         QObject::connect(w->horizontalHeader(), &QHeaderView::sectionClicked, [g, m](int section) {
             Safely([&] { g->UserTitleClick(m->ModelColumn(section)); });
         });
+        w->setVerticalHeader(new IndicatorHeader(w));
         w->verticalHeader()->setDefaultSectionSize(18);
+        new ColumnWidths(g, w);
+        // The column chooser: the title row's menu lists the columns the user may show or hide.
+        QHeaderView* titles = w->horizontalHeader();
+        titles->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(titles, &QHeaderView::customContextMenuRequested, [g, titles](const QPoint& p) {
+            QMenu menu(titles);
+            for (int c : g->ChooserColumns()) {
+                QAction* a = menu.addAction(Q(g->Columns(c).TitleCaption()));
+                a->setCheckable(true);
+                a->setChecked(g->Columns(c).Visible);
+                QObject::connect(a, &QAction::toggled, [g, c](bool on) { Safely([&] { g->UserSetColumnVisible(c, on); }); });
+            }
+            if (!menu.isEmpty()) menu.exec(titles->mapToGlobal(p));
+        });
         QObject::connect(w->selectionModel(), &QItemSelectionModel::currentRowChanged,
                          [rr, g](const QModelIndex& cur, const QModelIndex&) {
                              if (!rr->Syncing() && cur.isValid()) Safely([&] { g->SetRow(cur.row()); });
@@ -192,8 +274,7 @@ public:
         auto* g = static_cast<TDBGrid*>(&c);
         if (auto* m = dynamic_cast<GridModel*>(tv->model())) {
             m->Reset();
-            auto vis = m->Visible();
-            for (int i = 0; i < vis.size(); ++i) tv->setColumnWidth(i, g->Columns(vis[i]).Width);
+            if (const ColumnWidths* cw = ColumnWidths::Of(tv)) cw->Apply();
             tv->horizontalHeader()->setVisible(g->Options() & dgTitles);
             tv->verticalHeader()->setVisible(g->Options() & dgIndicator);
             if (g->Row() >= 0) tv->selectRow(g->Row());

@@ -427,6 +427,62 @@ std::string TDBGrid::CellText(int row, int col) const {
     return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
 }
 
+std::vector<int> TDBGrid::ChooserColumns() const {
+    std::vector<int> v;
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (Columns(c).VisibleForCustomization) v.push_back(c);
+    return v;
+}
+
+bool TDBGrid::UserSetColumnVisible(int col, bool visible) {
+    if (col < 0 || col >= ColumnCount()) throw std::out_of_range("grid column out of range");
+    TColumn& c = Columns(col);
+    if (!c.VisibleForCustomization) return false;
+    if (c.Visible != visible) {
+        c.Visible = visible;
+        ColumnsChanged();
+    }
+    return true;
+}
+
+std::vector<int> TDBGrid::VisibleWidths(int width) const {
+    std::vector<int> designed;
+    long long total = 0;
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (Columns(c).Visible) {
+            designed.push_back(std::max(0, Columns(c).Width));
+            total += designed.back();
+        }
+    if (!autoWidth_ || width <= 0 || total <= 0) return designed;
+    // Cumulative rounding: the widths add up to exactly `width`.
+    std::vector<int> fitted;
+    long long cum = 0, edge = 0;
+    for (int w : designed) {
+        cum += w;
+        const long long next = (cum * width + total / 2) / total;
+        fitted.push_back(static_cast<int>(next - edge));
+        edge = next;
+    }
+    return fitted;
+}
+
+TCellStyle TDBGrid::CellStyle(int row, int col) const {
+    TCellStyle s;
+    const auto& cols = EffectiveColumns();
+    if (col < -1 || col >= static_cast<int>(cols.size())) throw std::out_of_range("grid column out of range");
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!OnGetContentStyle || !ds || row < 0) return s;
+    const TColumn* c = col < 0 ? nullptr : &cols[static_cast<std::size_t>(col)];
+    // The row being edited paints what is typed, not what was last posted.
+    if (ds->State() != db::DataSetState::Browse && row == Row()) {
+        OnGetContentStyle(*ds, c, s);
+        return s;
+    }
+    if (row >= ds->RecordCount()) return s;
+    ds->ReadRow(row + 1, [&](const db::Dataset& d) { OnGetContentStyle(d, c, s); });
+    return s;
+}
+
 int TDBGrid::Row() const {
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
     // A record being inserted shows as a last row of its own.

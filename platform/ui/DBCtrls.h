@@ -204,8 +204,18 @@ public:
     // and its display format when the column has none.
     TEditRepositoryItem* RepositoryItem = nullptr;
     TSummaryKind Summary = skNone;
+    // Offered in the user's column chooser (to show or hide it).
+    bool VisibleForCustomization = true;
     std::string SummaryFormat;  // mask for the footer value; the column's DisplayFormat when empty
     std::string TitleCaption() const { return Title.empty() ? FieldName : Title; }
+};
+
+// How a cell of a grid is painted; clNone keeps the grid's own colour.
+struct TCellStyle {
+    TColor Color = clNone;  // background
+    TColor TextColor = clNone;
+    bool Bold = false;
+    friend bool operator==(const TCellStyle&, const TCellStyle&) = default;
 };
 
 enum TGridOption : std::uint16_t {
@@ -290,6 +300,27 @@ public:
     // keeps it out, silently (the handler may have written the record itself).
     std::function<void(TObject* Sender, TColumn& Column, bool& Accept)> OnEditValueChanged;
 
+    // ---- the user's column chooser and fit-to-width
+    // The columns offered in the chooser, in column order.
+    std::vector<int> ChooserColumns() const;
+    // The user showed or hid a column through the chooser; false (and nothing
+    // changes) for a column the chooser does not offer.
+    bool UserSetColumnVisible(int col, bool visible);
+    // Columns sized to fill the grid's width, the designed widths kept as proportions.
+    bool ColumnAutoWidth() const { return autoWidth_; }
+    void SetColumnAutoWidth(bool v) { autoWidth_ = v; Changed(Prop::Style); }
+    // The widths of the visible columns, in column order, in a grid whose rows are
+    // `width` pixels wide: the designed ones unless fitting, then summing to `width`.
+    std::vector<int> VisibleWidths(int width) const;
+
+    // ---- content styles
+    // Asked for every cell painted: the dataset's fields read the row being
+    // painted (as in TColumn::OnGetText); Column is nullptr for the row's
+    // indicator cell. Style starts empty (the grid's own look).
+    std::function<void(const db::Dataset& Row, const TColumn* Column, TCellStyle& Style)> OnGetContentStyle;
+    // The style of a shown row's cell (col -1: its indicator cell).
+    TCellStyle CellStyle(int row, int col) const;
+
 private:
     struct Link : TDataLink {
         TDBGrid* grid = nullptr;
@@ -313,6 +344,7 @@ private:
     TGridOptions options_ = dgEditing | dgTitles | dgIndicator | dgColLines | dgRowLines;
     bool readOnly_ = false;
     bool footerVisible_ = false;
+    bool autoWidth_ = false;
     int selectedCol_ = 0;
     int lastRow_ = -1;
     TGridPopupEdit* editor_ = nullptr;

@@ -326,6 +326,7 @@ void RegisterStandardClasses() {
               {"dgConfirmDelete", dgConfirmDelete}})
         .Bool("ReadOnly", &TDBGrid::SetReadOnly)
         .Bool("FooterVisible", &TDBGrid::SetFooterVisible)
+        .Bool("ColumnAutoWidth", &TDBGrid::SetColumnAutoWidth)
         .Prop("Columns", [](TDBGrid& g, const TFormValue& v, TFormLoader& l) {
             // Columns = <item FieldName = 'X' Title = 'Y' Width = 80 end ...>
             if (v.kind != TFormValue::Kind::Collection) l.Fail(v.Line, "attesa una collezione < item .. end >");
@@ -338,6 +339,7 @@ void RegisterStandardClasses() {
                     else if (SameName(name, "Width")) col.Width = static_cast<int>(l.ExpectInt(iv));
                     else if (SameName(name, "Visible")) col.Visible = l.ExpectBool(iv);
                     else if (SameName(name, "ReadOnly")) col.ReadOnly = l.ExpectBool(iv);
+                    else if (SameName(name, "VisibleForCustomization")) col.VisibleForCustomization = l.ExpectBool(iv);
                     else if (SameName(name, "Tag")) col.Tag = static_cast<std::intptr_t>(l.ExpectInt(iv));
                     else if (SameName(name, "DisplayFormat")) col.DisplayFormat = l.ExpectStr(iv);
                     else if (SameName(name, "Alignment")) {

@@ -53,6 +53,14 @@ void TFinestraScegliAz::FormCreate() {
         BtnOk->Disegna();
     }
     logica_->FormCreate();
+    // Companies this workstation cannot reach are greyed.
+    grdAziende->OnGetContentStyle = [this](const zel::db::Dataset& r, const TColumn*, TCellStyle& st) {
+        const zel::db::Field ok = r.FieldByName("OK");
+        if (!ok.IsNull() && !ok.AsBoolean()) {
+            st.Color = cxStyleGrigio.Color;
+            st.TextColor = cxStyleGrigio.TextColor;
+        }
+    };
     aziende_.EmptyDataSet();
     for (const TRigaAzienda& r : logica_->Righe()) aziende_.LoadRow({r.Nome, r.Disponibile});
     aziende_.First();
@@ -68,9 +76,9 @@ void TFinestraScegliAz::BtnOkClick() {
 void TFinestraScegliAz::FormClose(TCloseAction&) { logica_->FormClose(); }
 
 const TStileRiga* TFinestraScegliAz::grdAziendeStylesGetContentStyle(int riga) const {
-    const auto& righe = logica_->Righe();
-    if (riga < 0 || riga >= static_cast<int>(righe.size())) return nullptr;
-    return righe[static_cast<std::size_t>(riga)].Disponibile ? nullptr : &cxStyleGrigio;
+    if (riga < 0 || riga >= grdAziende->RowCount()) return nullptr;
+    const TCellStyle st = grdAziende->CellStyle(riga, 0);
+    return st.Color == cxStyleGrigio.Color && st.TextColor == cxStyleGrigio.TextColor ? &cxStyleGrigio : nullptr;
 }
 
 void ScegliAziendaModale(TAmbienteScegliAz amb) {

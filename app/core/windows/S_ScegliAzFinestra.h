@@ -47,8 +47,8 @@ public:
     void FormCreate();
     void BtnOkClick();
     void FormClose(zel::ui::TCloseAction& Action);
-    // The style of row `riga` (0-based): cxStyleGrigio when the company is not
-    // available from here, else nullptr (the grid's own).
+    // The style the grid paints row `riga` (0-based) with: cxStyleGrigio when the
+    // company is not available from here, else nullptr (the grid's own).
     const TStileRiga* grdAziendeStylesGetContentStyle(int riga) const;
 
 private:

@@ -87,7 +87,7 @@ void ApriGriglia(TDBGrid& Griglia, const std::string& Nome, const std::string& f
 void NascondiColonneNulle(TDBGrid& Grid) {
     for (int i = 0; i < Grid.ColumnCount(); ++i) {
         TColumn& c = Grid.Columns(i);
-        if (c.Title.empty() && c.FieldName.empty()) c.Visible = false;
+        if (c.Title.empty() && c.FieldName.empty()) c.Visible = c.VisibleForCustomization = false;
     }
     Grid.ColumnsChanged();
 }

@@ -28,7 +28,8 @@ void SalvaGriglia(const zel::ui::TDBGrid& Griglia, const std::string& Nome, cons
 void ApriGriglia(zel::ui::TDBGrid& Griglia, const std::string& Nome, const std::string& fileIni,
                  bool banded = false);
 
-// Columns with neither a caption nor a bound field become invisible.
+// Columns with neither a caption nor a bound field become invisible and are not
+// offered in the user's column chooser.
 void NascondiColonneNulle(zel::ui::TDBGrid& Grid);
 
 // A tick-all column: header "ck0.bmp" from resDir, Tag 0; clicking the header

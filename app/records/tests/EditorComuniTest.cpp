@@ -87,6 +87,12 @@ TEST(EditorComuni, StylesTakeTheWorkstationColours) {
     EXPECT_EQ(StileComune("BrowseAttivo", c)->Sfondo, 4);
     EXPECT_EQ(StileComune("StileGrigio", c)->Testo, 0xCFCFCF);
     EXPECT_TRUE(StileComune("StileTotali", c)->Grassetto);
+    // The editors' style controllers: background, and the focused editor's.
+    EXPECT_EQ(StileComune("Stile", c)->Sfondo, 3);
+    EXPECT_EQ(StileComune("StileEdit", c)->Sfondo, 1);
+    EXPECT_EQ(StileComune("StileEdit", c)->SfondoAttivo, 2);
+    EXPECT_EQ(StileComune("StileBrowse", c)->Sfondo, 3);
+    EXPECT_EQ(StileComune("StileBrowse", c)->SfondoAttivo, 4);
     EXPECT_FALSE(StileComune("Inesistente", c));
 }
 

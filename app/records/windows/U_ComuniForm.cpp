@@ -266,8 +266,10 @@ TPannelloRicerca* TFComuniForm::RicercaArticolo(TComponent* owner, TDBGrid* grig
     auto* item = new TEditRepositoryPopupItem(owner);
     auto* p = new TPannelloRicerca(owner, *r, item, FileRicercheIni());
     p->Possiedi(std::move(r));
-    p->innerCAMPI->SetColor(colori_.ClrEdit);
-    p->innerXXX->SetColor(colori_.ClrEdit);
+    if (auto s = Stile("StileEdit")) {
+        p->innerCAMPI->SetColor(s->Sfondo);
+        p->innerXXX->SetColor(s->Sfondo);
+    }
     if (auto s = Stile("EditPari")) p->innerGrid->SetColor(s->Sfondo);
     for (int i = 0; i < griglia->ColumnCount(); ++i)
         if (zel::SameText(griglia->Columns(i).FieldName, campo)) griglia->Columns(i).RepositoryItem = item;
@@ -284,8 +286,10 @@ void TFComuniForm::CreaPopRicerca() {
         if (!r || !item) continue;
         auto* p = new TPannelloRicerca(this, *r, item, FileRicercheIni());
         // The chooser and the text box in the editing style, the results in the edit rows' colour.
-        p->innerCAMPI->SetColor(colori_.ClrEdit);
-        p->innerXXX->SetColor(colori_.ClrEdit);
+        if (auto s = Stile("StileEdit")) {
+            p->innerCAMPI->SetColor(s->Sfondo);
+            p->innerXXX->SetColor(s->Sfondo);
+        }
         if (auto s = Stile("EditPari")) p->innerGrid->SetColor(s->Sfondo);
         pannelli_.push_back(p);
     }

@@ -30,6 +30,8 @@ struct TAmbienteMagazzino {
     bool NoSync = false;
     // The company settings (default row quantity); nullptr when none.
     std::function<TVariabiliDB*()> VarDB;
+    // The workstation's grid-layout file; none kept when empty.
+    std::function<std::string()> FileGriglie;
 };
 
 void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb);

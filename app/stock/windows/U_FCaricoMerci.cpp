@@ -10,6 +10,7 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -26,6 +27,14 @@ using zel::Currency;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFCaricoMerci::Classe), true);
 
+constexpr zel::ui::TColor ColoreRigaOrdine = zel::ui::RGB(192, 220, 192);
+
+// A row received against a supplier order.
+bool RigaDaOrdine(const zel::db::Dataset& r) {
+    const zel::db::Field f = r.FieldByName("ID_ORDFDET");
+    return !f.IsNull() && f.AsInteger() > 0;
+}
+
 zel::db::FieldDefs CampiRighe() {
     return {{"ID_AAA", zel::db::FieldType::Integer},
             {"ARTICOLO", zel::db::FieldType::String, 80},
@@ -39,7 +48,8 @@ zel::db::FieldDefs CampiRighe() {
             {"LOTTODATA", zel::db::FieldType::String, 10},
             {"LOTTONSERIE", zel::db::FieldType::String, 30},
             {"LOTTOALTRO", zel::db::FieldType::String, 30},
-            {"RIFORDINE", zel::db::FieldType::String, 60}};
+            {"RIFORDINE", zel::db::FieldType::String, 60},
+            {"ID_ORDFDET", zel::db::FieldType::Integer}};
 }
 
 int IndiceTipo(const std::string& cs) {
@@ -59,7 +69,7 @@ const TWindowClass& TFCaricoMerci::Classe() {
     using T = TFCaricoMerci;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCaricoMerci", zel::forms::U_FCaricoMerci, "TShapedForm");
-        c.On("FormShow", &T::FormShow).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
+        c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick).On("StampaClick", &T::StampaClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
             .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("NuovaRigaClick", &T::NuovaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick);
@@ -128,6 +138,15 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
     // The item cell searches in place (the item search in item mode); the other
     // cells are edited through the row entry above the grid.
     for (int i = 1; i < Griglia->ColumnCount(); ++i) Griglia->Columns(i).ReadOnly = true;
+    // Rows received against a supplier order are marked in their indicator cell.
+    Griglia->OnGetContentStyle = [](const zel::db::Dataset& r, const zel::ui::TColumn* c, zel::ui::TCellStyle& s) {
+        if (!c && RigaDaOrdine(r)) s.Color = ColoreRigaOrdine;
+    };
+    // Such a row keeps its item: its item cell is not edited.
+    DsRighe->OnDataChange = [this](TObject*) {
+        Griglia->Columns(0).ReadOnly = righe_.Active() && !righe_.IsEmpty() &&
+                                       righe_.State() == zel::db::DataSetState::Browse && RigaDaOrdine(righe_);
+    };
     righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
         if (!carica_ && !f.IsNull()) CambiaArticoloRiga(f.AsInteger());
     });
@@ -136,6 +155,20 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
         if (FormMain && FormMain->VariabiliINI()) opz.NcaretteriRicerca = FormMain->VariabiliINI()->NcaretteriRicerca();
         if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) opz.DecimaliQuantita = v->DecimaliQuantita();
         RicercaArticoli = c->RicercaArticolo(this, Griglia, "ARTICOLO", opz);
+    }
+    // The columns as the user left them (shown, hidden, moved, widths).
+    NascondiColonneNulle(*Griglia);
+    if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
+    if (!fileGriglie_.empty()) ApriGriglia(*Griglia, "gCarico2", fileGriglie_);
+}
+
+void TFCaricoMerci::FormClose(zel::ui::TCloseAction&) {
+    if (fileGriglie_.empty()) return;
+    try {
+        SalvaGriglia(*Griglia, "gCarico2", fileGriglie_);
+    } catch (const std::exception& e) {
+        // The receipt is unaffected; the user learns why the columns come back as designed.
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Disposizione della griglia non salvata: " + std::string(e.what()));
     }
 }
 
@@ -363,7 +396,7 @@ void TFCaricoMerci::Mostra() {
             }
             if (r.ID_ORDFDET > 0) ordine = zel::StringReplace(RiferimentoOrdine(tr, r.ID_ORDFDET), "\r\n", " ", zel::rfReplaceAll);
             righe_.LoadRow({r.ID_AAA, des, r.QUAN, r.ID_M, r.LISTINO, r.SCONTO, r.PREZZO, imponibile, lotto, data, nserie,
-                            altro, ordine});
+                            altro, ordine, r.ID_ORDFDET > 0 ? zel::db::Value(r.ID_ORDFDET) : zel::db::Value()});
         }
     });
     righe_.First();

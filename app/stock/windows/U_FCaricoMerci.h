@@ -37,6 +37,8 @@ public:
     TPannelloRicerca* RicercaArticoli = nullptr;
 
     void FormShow();
+    // Keeps the rows grid's layout.
+    void FormClose(zel::ui::TCloseAction& Action);
     void NuovoClick();
     void SalvaClick();
     void CancellaClick();
@@ -74,6 +76,7 @@ private:
     // What the searches write (ID_FOR, ID_AAA) and the item's code shown for a chosen item.
     zel::db::Dataset scelte_;
     std::string codiceScelto_;
+    std::string fileGriglie_;  // the workstation's grid layouts; empty: none kept
     bool carica_ = false;
 };
 

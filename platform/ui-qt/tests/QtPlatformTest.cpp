@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTabBar>
 #include <QToolButton>
@@ -278,6 +279,40 @@ TEST_F(QtFixture, ModalFormsAndMessageBoxesRunInQt) {
     };
     for (int i = 0; i < 100 && ticks < 2; ++i) QTest::qWait(10);
     EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(QtFixture, TheGridPaintsTheStyleItsHandlerGivesEachCell) {
+    db::Dataset ds = Clients();
+    auto* f = app.CreateForm<SampleForm>(ds);
+    f->Griglia->OnGetContentStyle = [](const db::Dataset& r, const TColumn* c, TCellStyle& s) {
+        if (r.FieldByName("CITTA").AsString() == "Torino" && (!c || c->FieldName == "CITTA")) s.Color = RGB(0, 160, 0);
+    };
+    f->Show();
+    platform.ProcessEvents();
+    auto* tv = platform.WidgetFor(*f)->findChild<QTableView*>("Griglia");
+    ASSERT_NE(tv, nullptr);
+    const QImage img = tv->viewport()->grab().toImage();
+    auto colore = [&](int row, int col) { return img.pixelColor(tv->visualRect(tv->model()->index(row, col)).center()); };
+    EXPECT_EQ(colore(1, 1), QColor(0, 160, 0));
+    EXPECT_NE(colore(1, 0), QColor(0, 160, 0)) << "only the styled cell";
+    EXPECT_NE(colore(0, 1), QColor(0, 160, 0)) << "only the styled row";
+    // The row's indicator cell.
+    QHeaderView* indicatori = tv->verticalHeader();
+    const QImage hdr = indicatori->grab().toImage();
+    const QPoint centro(indicatori->width() / 2, indicatori->sectionViewportPosition(1) + indicatori->sectionSize(1) / 2);
+    EXPECT_EQ(hdr.pixelColor(centro), QColor(0, 160, 0));
+    EXPECT_NE(hdr.pixelColor(QPoint(centro.x(), indicatori->sectionViewportPosition(0) + 9)), QColor(0, 160, 0));
+
+    // Fitted to the width: the two columns share the rows' width as designed (200:150).
+    f->Griglia->SetColumnAutoWidth(true);
+    platform.ProcessEvents();
+    const int larga = tv->viewport()->width();
+    EXPECT_EQ(tv->columnWidth(0) + tv->columnWidth(1), larga);
+    EXPECT_NEAR(tv->columnWidth(0) * 150, tv->columnWidth(1) * 200, 200);
+    f->SetClientSize(600, 320);
+    platform.ProcessEvents();
+    EXPECT_GT(tv->viewport()->width(), larga);
+    EXPECT_EQ(tv->columnWidth(0) + tv->columnWidth(1), tv->viewport()->width()) << "refitted when resized";
 }
 
 TEST_F(QtFixture, CheckListBoxShowsItsChecksAndTakesTheUsersToggles) {

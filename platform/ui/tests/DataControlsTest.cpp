@@ -264,6 +264,63 @@ TEST_F(DataControls, GridEditsCellsAndTotalsTheFooter) {
     EXPECT_EQ(grid->CellText(0, 0), "1");
 }
 
+TEST_F(DataControls, GridAsksTheStyleOfEachCellReadingItsOwnRow) {
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("NOME", "Nome");
+    grid->AddColumn("FIDO", "Fido");
+    EXPECT_EQ(grid->CellStyle(0, 0), TCellStyle{}) << "no handler: the grid's own look";
+    grid->OnGetContentStyle = [](const db::Dataset& r, const TColumn* c, TCellStyle& s) {
+        if (r.FieldByName("FIDO").IsNull()) s.Color = clRed;
+        if (!c) s.Bold = true;
+        else if (c->FieldName == "NOME" && r.FieldByName("ID").AsInteger() == 3) s.TextColor = clBlue;
+    };
+    ds.Last();
+    EXPECT_EQ(grid->CellStyle(0, 0), TCellStyle{});
+    EXPECT_EQ(grid->CellStyle(1, 1), (TCellStyle{clRed, clNone, false}));
+    EXPECT_EQ(grid->CellStyle(2, 0), (TCellStyle{clNone, clBlue, false}));
+    EXPECT_EQ(grid->CellStyle(2, 1), TCellStyle{});
+    EXPECT_EQ(grid->CellStyle(0, -1), (TCellStyle{clNone, clNone, true})) << "the indicator cell";
+    EXPECT_EQ(ds.RecNo(), 3) << "painting never moves the cursor";
+    EXPECT_THROW(grid->CellStyle(0, 2), std::out_of_range);
+    EXPECT_EQ(grid->CellStyle(7, 0), TCellStyle{}) << "no such row";
+
+    // The row being edited is painted as typed, before it is posted.
+    ds.Edit();
+    ds.FieldByName("FIDO").SetValue(db::Value{});
+    EXPECT_EQ(grid->CellStyle(2, 0).Color, clRed);
+    ds.Cancel();
+    EXPECT_EQ(grid->CellStyle(2, 0).Color, clNone);
+}
+
+TEST_F(DataControls, TheUserShowsAndHidesOfferedColumnsAndFittedColumnsFillTheWidth) {
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("ID", "Codice", 100);
+    grid->AddColumn("NOME", "Nome", 50);
+    grid->AddColumn("FIDO", "Fido", 50);
+    grid->AddColumn("ID_ZONA", "Zona", 30).VisibleForCustomization = false;
+    EXPECT_EQ(grid->ChooserColumns(), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(grid->UserSetColumnVisible(1, false));
+    EXPECT_FALSE(grid->Columns(1).Visible);
+    EXPECT_FALSE(grid->UserSetColumnVisible(3, false)) << "not offered";
+    EXPECT_TRUE(grid->Columns(3).Visible);
+    EXPECT_THROW(grid->UserSetColumnVisible(9, true), std::out_of_range);
+    EXPECT_TRUE(grid->UserSetColumnVisible(1, true));
+
+    EXPECT_EQ(grid->VisibleWidths(460), (std::vector<int>{100, 50, 50, 30})) << "fitting off: as designed";
+    grid->SetColumnAutoWidth(true);
+    struct Caso { int width; std::vector<int> widths; };
+    for (const Caso& c : {Caso{460, {200, 100, 100, 60}}, Caso{230, {100, 50, 50, 30}}, Caso{7, {3, 2, 1, 1}},
+                          Caso{0, {100, 50, 50, 30}}}) {
+        EXPECT_EQ(grid->VisibleWidths(c.width), c.widths) << c.width;
+    }
+    grid->UserSetColumnVisible(0, false);
+    EXPECT_EQ(grid->VisibleWidths(390), (std::vector<int>{150, 150, 90})) << "hidden columns take no room";
+}
+
 TEST_F(DataControls, DisabledControlsHearOnlyTheEnd) {
     src->SetDataSet(&ds);
     auto* nome = Add<TDBEdit>();

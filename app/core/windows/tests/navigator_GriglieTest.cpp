@@ -98,6 +98,7 @@ TEST_F(navigatorGriglieTest, ColumnsWithNeitherCaptionNorFieldAreHidden) {
     EXPECT_FALSE(g->Columns(0).Visible);
     EXPECT_TRUE(g->Columns(1).Visible);
     EXPECT_TRUE(g->Columns(2).Visible);
+    EXPECT_EQ(g->ChooserColumns(), (std::vector<int>{1, 2})) << "the hidden one is not offered to the user";
 }
 
 TEST_F(navigatorGriglieTest, TheCheckHeaderTicksAndClearsEveryRow) {

@@ -894,6 +894,35 @@ TEST_F(Finestre, TheItemCardAndTheCategoriesTellTheEShopThroughTheWorker) {
     fs::remove_all(cartella);
 }
 
+TEST_F(Finestre, TheReceiptKeepsTheColumnsTheUserChoseUnderItsLayoutName) {
+    namespace fs = std::filesystem;
+    const fs::path ini = fs::temp_directory_path() / ("zel_griglie_" + std::to_string(::getpid()) + ".ini");
+    fs::remove(ini);
+    a.FileGriglie = [ini] { return ini.string(); };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    fc->Show();
+    auto colonna = [](TDBGrid& g, const std::string& titolo) {
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).Title == titolo) return c;
+        return -1;
+    };
+    const int lotto = colonna(*fc->Griglia, "Lotto");
+    ASSERT_GE(lotto, 0);
+    const auto offerte = fc->Griglia->ChooserColumns();
+    EXPECT_NE(std::find(offerte.begin(), offerte.end(), lotto), offerte.end());
+    EXPECT_TRUE(fc->Griglia->UserSetColumnVisible(lotto, false));
+    fc->Close();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+
+    Owned<zelvora::TFCaricoMerci> altra(new zelvora::TFCaricoMerci(nullptr, a));
+    const int c = colonna(*altra->Griglia, "Lotto");
+    ASSERT_GE(c, 0);
+    EXPECT_FALSE(altra->Griglia->Columns(c).Visible);
+    EXPECT_TRUE(altra->Griglia->Columns(colonna(*altra->Griglia, "N° serie")).Visible);
+    fs::remove(ini);
+}
+
 TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA, NSERIE) VALUES (70, 10, 'L-1', '2026-01-02', 'S9')",
@@ -908,6 +937,10 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     EXPECT_EQ(fc->Griglia->CellText(0, 8), "02/01/2026");
     EXPECT_EQ(fc->Griglia->CellText(0, 9), "S9");
     EXPECT_EQ(fc->Griglia->CellText(0, 11), "Fornitore: Ferramenta Srl  n° 12 del: 05/01/2026  Ordinato: 6,00");
+    // Its indicator cell is painted as a row received against an order; its cells keep the grid's look.
+    EXPECT_EQ(fc->Griglia->CellStyle(0, -1).Color, zel::ui::RGB(192, 220, 192));
+    EXPECT_EQ(fc->Griglia->CellStyle(0, 0), zel::ui::TCellStyle{});
+    EXPECT_FALSE(fc->Griglia->CanEditCell(0)) << "its item stays the order's";
 
     fc->BtnCopia->Click();
     EXPECT_EQ(avvisi, (std::vector<std::string>{"Carico copiato in memoria"}));
@@ -927,6 +960,8 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     fc->BtnIncolla->Click();
     EXPECT_EQ(domande.back(), "Incollare righe carico merce?");
     ASSERT_EQ(fc->Griglia->RowCount(), 1);
+    EXPECT_EQ(fc->Griglia->CellStyle(0, -1), zel::ui::TCellStyle{}) << "the pasted row is not the order's";
+    EXPECT_TRUE(fc->Griglia->CanEditCell(0));
     fc->BtnSalva->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     const std::string nuovo = Valore(0, "SELECT ID_CARICO FROM CARICO WHERE ID_CARICO <> 900");
