@@ -1,8 +1,11 @@
 #include "app/documents/windows/U_RicercheDocumento.h"
 
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "platform/ini/IniFile.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
@@ -37,6 +40,26 @@ TDataNull Data(const std::string& t) {
 
 std::string Giorno(const TDataNull& d) { return d ? zel::FormatDateTime("dd/mm/yyyy", *d) : std::string(); }
 
+// The workstation's grid-layout file.
+std::string FileGriglie() {
+    if (FormMain && FormMain->VariabiliINI()) return FormMain->VariabiliINI()->Griglia_Ini();
+    return TVariabiliINI(CartellaProgramma()).Griglia_Ini();
+}
+
+// A grid's layout is only a preference: an unreadable file leaves the grid as designed.
+void Ripristina(TDBGrid& g, const std::string& nome) {
+    try {
+        ApriGriglia(g, nome, FileGriglie(), true);
+    } catch (const std::exception&) {
+    }
+}
+void Conserva(const TDBGrid& g, const std::string& nome) {
+    try {
+        SalvaGriglia(g, nome, FileGriglie());
+    } catch (const std::exception&) {
+    }
+}
+
 int Scelto(const TComboBox* c, const std::vector<int>& chiavi) {
     const int i = c->ItemIndex();
     return i >= 0 && i < static_cast<int>(chiavi.size()) ? chiavi[static_cast<std::size_t>(i)] : 0;
@@ -59,8 +82,8 @@ const TWindowClass& TFRicercaDestinazione::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFRicercaDestinazione", zel::forms::U_RicercaDestinazione, "TShapedForm");
         c.On("TestoChange", &T::TestoChange).On("InserisciClick", &T::InserisciClick).On("AnnullaClick", &T::AnnullaClick)
-            .On("FormClose", &T::FormClose);
-        c.Component("Campo", &T::Campo).Component("Testo", &T::Testo).Component("DsDestinazioni", &T::DsDestinazioni)
+            .On("FormClose", &T::FormClose).On("TimerCercaTimer", &T::TimerCercaTimer);
+        c.Component("TimerCerca", &T::TimerCerca).Component("Campo", &T::Campo).Component("Testo", &T::Testo).Component("DsDestinazioni", &T::DsDestinazioni)
             .Component("Lista", &T::Lista).Component("BtnInserisci", &T::BtnInserisci).Component("BtnAnnulla", &T::BtnAnnulla);
         return c;
     }();
@@ -87,7 +110,24 @@ TFRicercaDestinazione::TFRicercaDestinazione(TComponent* AOwner, const TAmbiente
     Lista->AddColumn("CAP", "Cap", 50);
     Lista->AddColumn("NAZIONE", "Nazione", 50);
     Lista->AddColumn("PROV", "Prov.", 40);
+    Ripristina(*Lista, "cxGVista_DESTINAZIONI");
     DsDestinazioni->SetDataSet(&dest_);
+    // A held key does not search on every repeat; Down goes into the list, Up
+    // on its first row comes back.
+    Testo->OnKeyDown = [this](TObject*, zel::ui::Word& k, TShiftState) {
+        TimerCerca->SetEnabled(false);
+        if (k == zel::ui::VK_DOWN && !dest_.IsEmpty()) {
+            Lista->SetFocus();
+            if (dest_.RecNo() < dest_.RecordCount()) dest_.Next();
+            k = 0;
+        }
+    };
+    Lista->OnKeyDown = [this](TObject*, zel::ui::Word& k, TShiftState) {
+        if (k == zel::ui::VK_UP && (dest_.IsEmpty() || dest_.RecNo() <= 1)) {
+            Testo->SetFocus();
+            k = 0;
+        }
+    };
 }
 
 TFRicercaDestinazione::~TFRicercaDestinazione() {
@@ -98,10 +138,21 @@ void TFRicercaDestinazione::Prepara(int ID_CLI, std::function<void(const TDestin
     cliente_ = ID_CLI;
     scelta_ = std::move(scelta);
     Testo->SetText("");
-    TestoChange();
+    TimerCerca->SetEnabled(false);
+    Cerca();
 }
 
 void TFRicercaDestinazione::TestoChange() {
+    TimerCerca->SetEnabled(false);
+    TimerCerca->SetEnabled(true);
+}
+
+void TFRicercaDestinazione::TimerCercaTimer(TObject*) {
+    TimerCerca->SetEnabled(false);
+    Cerca();
+}
+
+void TFRicercaDestinazione::Cerca() {
     const int i = Campo->ItemIndex() < 0 ? 0 : Campo->ItemIndex();
     dest_.EmptyDataSet();
     try {
@@ -123,7 +174,11 @@ void TFRicercaDestinazione::InserisciClick() {
 
 void TFRicercaDestinazione::AnnullaClick() { Close(); }
 
-void TFRicercaDestinazione::FormClose(TCloseAction& Action) { Action = caFree; }
+void TFRicercaDestinazione::FormClose(TCloseAction& Action) {
+    TimerCerca->SetEnabled(false);
+    Conserva(*Lista, "cxGVista_DESTINAZIONI");
+    Action = caFree;
+}
 
 // ---- document search
 
@@ -232,6 +287,7 @@ TFRicercaDocAcc::TFRicercaDocAcc(TComponent* AOwner, const TAmbienteRecord& amb)
         col.Visible = c.visibile;
         if (std::string(c.campo) == "TOTALEFATTURA") col.DisplayFormat = "#,#0.00";
     }
+    Ripristina(*Risultato, "CercaDoc_gRisultato");
     Risultato->OnCellClick = [this](TColumn& c) {
         if (c.FieldName == "VAI") VaiClick();
     };
@@ -379,6 +435,7 @@ void TFRicercaDocAcc::FormClose(TCloseAction& Action) {
     } catch (const std::exception&) {
         // Only a preference of the window.
     }
+    Conserva(*Risultato, "CercaDoc_gRisultato");
     Action = caFree;
 }
 

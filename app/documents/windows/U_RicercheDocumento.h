@@ -10,6 +10,7 @@
 #include "app/documents/U_RicercaDocumenti.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
@@ -32,17 +33,21 @@ public:
     zel::ui::TDataSource* DsDestinazioni = nullptr;
     zel::ui::TDBGrid* Lista = nullptr;
     ZelBitBtn *BtnInserisci = nullptr, *BtnAnnulla = nullptr;
+    // Typing restarts it; the search runs when it fires.
+    zel::ui::TTimer* TimerCerca = nullptr;
 
     // The customer whose destinations are listed (searched at once with no text)
     // and what a choice does.
     void Prepara(int ID_CLI, std::function<void(const TDestinazioneTrovata&)> scelta);
     void TestoChange();
+    void TimerCercaTimer(zel::ui::TObject* Sender);
     void InserisciClick();
     void AnnullaClick();
     void FormClose(zel::ui::TCloseAction& Action);
     zel::db::Dataset& Destinazioni() { return dest_; }
 
 private:
+    void Cerca();
     TAmbienteRecord amb_;
     int cliente_ = 0;
     std::function<void(const TDestinazioneTrovata&)> scelta_;

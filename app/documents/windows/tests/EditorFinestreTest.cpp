@@ -288,7 +288,23 @@ TEST_F(EditorFinestre, SearchesFindADocumentAndADestination) {
     auto* d = dynamic_cast<zelvora::TFRicercaDestinazione*>(zelvora::IstanzaFinestra("TFRicercaDestinazione"));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->Caption(), "Ricerca Destinazione");
-    d->Testo->SetText("SEC");
+    const int tutte = d->Lista->RowCount();  // every destination of the customer at opening
+    ASSERT_GT(tutte, 1);
+    // Down from the text goes into the list's next row; Up on its first row comes back.
+    d->Testo->SetFocus();
+    d->PressKey(VK_DOWN);
+    EXPECT_EQ(d->ActiveControl(), d->Lista);
+    EXPECT_EQ(d->Destinazioni().RecNo(), 2);
+    d->PressKey(VK_UP);
+    EXPECT_EQ(d->ActiveControl(), d->Lista);
+    d->PressKey(VK_UP);
+    EXPECT_EQ(d->ActiveControl(), d->Testo);
+    d->Testo->SetText("SE");
+    VirtualTimers().Advance(200);
+    d->Testo->SetText("SEC");  // typing again restarts the wait
+    VirtualTimers().Advance(200);
+    EXPECT_EQ(d->Lista->RowCount(), tutte) << "still waiting for the typing to stop";
+    VirtualTimers().Advance(100);
     ASSERT_EQ(d->Lista->RowCount(), 1);
     d->BtnInserisci->Click();
     EXPECT_EQ(r->DestinazioneFiltro(), 901);
@@ -305,10 +321,56 @@ TEST_F(EditorFinestre, SearchesFindADocumentAndADestination) {
     d = dynamic_cast<zelvora::TFRicercaDestinazione*>(zelvora::IstanzaFinestra("TFRicercaDestinazione"));
     ASSERT_NE(d, nullptr);
     d->Testo->SetText("S*NDO");  // begins with S, NDO further on
+    VirtualTimers().Advance(300);
     ASSERT_EQ(d->Lista->RowCount(), 1);
     d->BtnInserisci->Click();
     EXPECT_EQ(f->Documento().Testa().ID_DES(), 901);
     EXPECT_EQ(f->DES_RAG->Caption(), "Secondo magazzino");
+}
+
+TEST_F(EditorFinestre, TheSearchesKeepTheirGridLayouts) {
+    zel::testing::TempDir cartella;  // the program folder, with the workstation's layout file
+    ::setenv("ZELVORA_DIR", cartella.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    auto colonna = [](TDBGrid* g, const std::string& campo) -> TColumn* {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return &g->Columns(i);
+        return nullptr;
+    };
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(colonna(r->Risultato, "CLIENTE"), nullptr);
+    ASSERT_NE(colonna(r->Risultato, "CLIENTE")->Width, 321);
+    colonna(r->Risultato, "CLIENTE")->Width = 321;
+    colonna(r->Risultato, "DES_RAG")->Visible = true;
+    r->Filtro().FieldByName("ID_CLI").SetValue(8);
+    r->BtnDestinazione->Click();
+    auto* d = dynamic_cast<zelvora::TFRicercaDestinazione*>(zelvora::IstanzaFinestra("TFRicercaDestinazione"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(colonna(d->Lista, "INDI"), nullptr);
+    colonna(d->Lista, "INDI")->Width = 222;
+    d->BtnAnnulla->Click();
+    r->Close();
+    app.ProcessMessages();
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFRicercaDocAcc"), nullptr);
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFRicercaDestinazione"), nullptr);
+
+    f->BtnCerca->Click();
+    r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(colonna(r->Risultato, "CLIENTE")->Width, 321);
+    EXPECT_TRUE(colonna(r->Risultato, "DES_RAG")->Visible);
+    EXPECT_FALSE(colonna(r->Risultato, "DES_INDI")->Visible) << "the columns left alone stay as designed";
+    r->Filtro().FieldByName("ID_CLI").SetValue(8);
+    r->BtnDestinazione->Click();
+    d = dynamic_cast<zelvora::TFRicercaDestinazione*>(zelvora::IstanzaFinestra("TFRicercaDestinazione"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(colonna(d->Lista, "INDI")->Width, 222);
 }
 
 // A saved transport document whose conditions differ from the customer card
