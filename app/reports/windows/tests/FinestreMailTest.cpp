@@ -273,8 +273,16 @@ TEST(FinestreMail, ComposeWindowOffersTheAddressesAndSendsToTheCheckedOnes) {
     auto risposte = zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
     zelvora::TModuloReport modulo;
     modulo.Amb.Dati = &dati;
-    modulo.AccountMail = 1;
     zelvora::ImpostaModuloReport(&modulo);
+    {
+        // The workstation has no account: "(Nessuna mail predefinita)", and no account's blind copy.
+        zelvora::TFIndyMail* m = zelvora::ApriComposizione();
+        EXPECT_EQ(m->cxDa->Items()[m->cxDa->ItemIndex()], "(Nessuna mail predefinita)");
+        EXPECT_EQ(m->cxCCn->Items().Count(), 0);
+        m->Close();
+        app.ProcessPosted();
+    }
+    modulo.AccountMail = 1;
     {
         zelvora::TFIndyMail* m = zelvora::ApriComposizione();
         m->Show();
