@@ -64,8 +64,11 @@ TFIndyMail::TFIndyMail(TComponent* AOwner) : TShapedForm(AOwner) {
     }
     for (const TVoce& v : conti_) cxDa->Items().Add(v.Descrizione);
     ScegliAccount(scelto);
-    TDbMyMail a(*m->Amb.Dati, Account() < 0 ? 0 : Account());
-    if (!a.BCC.empty()) AggiungiIndirizzo(*cxCCn, a.BCC, true);
+    // No sender chosen: no account, so no other account's blind copy either.
+    if (Account() >= 0) {
+        TDbMyMail a(*m->Amb.Dati, Account());
+        if (!a.BCC.empty()) AggiungiIndirizzo(*cxCCn, a.BCC, true);
+    }
 }
 
 void TFIndyMail::AfterConstruction() {

@@ -1,6 +1,7 @@
 // The mail and batch windows, headless, opened the way the main menu opens them
 // (by class name from the window registry) on a company copied from the template.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/ui/FileDialogs.h"
 
@@ -18,6 +19,7 @@
 #include "app/reports/windows/U_MailSpedite.h"
 #include "app/reports/windows/U_StampaDocumentoDaA.h"
 #include "app/reports/windows/U_TuttiReport.h"
+#include "platform/os/Process.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 #include "CartellaProgramma.h"
@@ -271,8 +273,16 @@ TEST(FinestreMail, ComposeWindowOffersTheAddressesAndSendsToTheCheckedOnes) {
     auto risposte = zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
     zelvora::TModuloReport modulo;
     modulo.Amb.Dati = &dati;
-    modulo.AccountMail = 1;
     zelvora::ImpostaModuloReport(&modulo);
+    {
+        // The workstation has no account: "(Nessuna mail predefinita)", and no account's blind copy.
+        zelvora::TFIndyMail* m = zelvora::ApriComposizione();
+        EXPECT_EQ(m->cxDa->Items()[m->cxDa->ItemIndex()], "(Nessuna mail predefinita)");
+        EXPECT_EQ(m->cxCCn->Items().Count(), 0);
+        m->Close();
+        app.ProcessPosted();
+    }
+    modulo.AccountMail = 1;
     {
         zelvora::TFIndyMail* m = zelvora::ApriComposizione();
         m->Show();
@@ -392,6 +402,76 @@ TEST(FinestreMail, ComposeWindowSplitsHeaderAndTextAndWalksWithEnter) {
     EXPECT_FALSE(aperta) << "Esc outside the text closes the window";
     zelvora::ImpostaModuloReport(nullptr);
     dati.Close();
+}
+
+// Two addresses typed after "+", one of them unchecked again: the local SMTP
+// server receives the mail for the checked one only.
+TEST(FinestreMail, ComposeWindowSendsOnlyToTheCheckedAddresses) {
+    zel::testing::TempDir dir;
+    const fs::path cert = dir.Path() / "srv.pem", chiave = dir.Path() / "srv.key", posta = dir.Path() / "posta";
+    auto r = zel::os::Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", chiave.string(), "-out",
+                           cert.string(), "-days", "1", "-subj", "/CN=localhost", "-addext",
+                           "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    fs::create_directory(posta);
+    zel::os::ProcessOptions po;
+    po.stdinMode = zel::os::Stdio::Pipe;
+    po.stdoutMode = zel::os::Stdio::Pipe;
+    auto server = zel::os::Process::Start(
+        {std::string(ZEL_REPORTS_TEST_DIR) + "/smtp_server.py", cert.string(), chiave.string(), "mario", "giusta", posta.string()},
+        po);
+    std::string riga;
+    char c;
+    while (::read(server.StdoutFd(), &c, 1) == 1 && c != '\n') riga += c;
+    ASSERT_EQ(riga.rfind("READY ", 0), 0u) << riga;
+    const int porta = std::stoi(riga.substr(6));
+
+    zel::testing::CompanyCopy azienda({0});
+    zelvora::TSQLConnection dati;
+    dati.SetDatabase(azienda.Params(0).database);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute(
+            "INSERT INTO MY_MAIL (ID_MY_MAIL, FROM_NAME, FROM_MAIL, LOGIN, PSWRD, SMTP_HOST, SMTP_PORT, AUTENTICAZIONE, "
+            "CONFERMA, SSL_TLS, USE_TLS) VALUES (1, 'Ufficio', 'ufficio@figli.it', 'mario', :P, 'localhost', :PORTA, 1, 0, 1, 3)",
+            {{"P", zelvora::CifraPswrdMail("giusta", "frase")}, {"PORTA", porta}});
+        t.Commit();
+    }
+    TApplication app;
+    auto risposte = zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
+    std::vector<std::string> messaggi;
+    zelvora::TModuloReport modulo;
+    modulo.Amb.Dati = &dati;
+    modulo.AccountMail = 1;
+    modulo.Mail.Frase = "frase";
+    modulo.Mail.CaFile = cert.string();
+    modulo.Mail.Messaggio = [&](const std::string& t) { messaggi.push_back(t); };
+    zelvora::ImpostaModuloReport(&modulo);
+    {
+        zelvora::TFIndyMail* m = zelvora::ApriComposizione();
+        m->Show();
+        for (const char* indirizzo : {"uno@esempio.it", "due@esempio.it"}) {
+            m->cxAButton->Click();
+            m->TypeText(indirizzo);
+            m->cxOggetto->SetFocus();
+        }
+        ASSERT_EQ(zelvora::TFIndyMail::TestoLista(*m->cxA), "uno@esempio.it;due@esempio.it");
+        m->cxA->UserToggle(0);
+        m->cxOggetto->SetText("Prova");
+        m->cxBOK->Click();
+        EXPECT_TRUE(messaggi.empty()) << messaggi.front();
+        app.ProcessPosted();
+        EXPECT_EQ(Trova<zelvora::TFIndyMail>(app), nullptr) << "a completed send closes the window";
+    }
+    std::ifstream in(posta / "mail1.eml", std::ios::binary);
+    const std::string eml((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(eml.rfind("X-Rcpt: due@esempio.it\r\n", 0), 0u) << eml;
+    EXPECT_EQ(eml.find("uno@esempio.it"), std::string::npos) << eml;
+    EXPECT_FALSE(fs::exists(posta / "mail2.eml"));
+    zelvora::ImpostaModuloReport(nullptr);
+    dati.Close();
+    server.CloseStdin();
+    server.Wait(std::chrono::seconds(10));
 }
 
 }  // namespace
