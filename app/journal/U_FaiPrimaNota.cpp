@@ -7,6 +7,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_RigheApp.h"
+#include "app/records/U_CalcoloTotali.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "app/journal/U_Scadenze.h"
 #include "app/journal/U_ScadenzeAnni.h"
@@ -409,7 +410,13 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbientePrimaNota& amb, int
         return esito;
     }
 
-    const std::vector<TRigaScrittura> righe = RigheScrittura(d, amb.Rec.Debug);
+    // With the totals debug window open the trace goes there, from a clean list.
+    CTraccia traccia = amb.Rec.Debug;
+    if (IDebugTotali* dbg = DebugTotali()) {
+        dbg->InizioScrittura();
+        traccia = [dbg](const std::string& riga) { dbg->Traccia(riga); };
+    }
+    const std::vector<TRigaScrittura> righe = RigheScrittura(d, traccia);
     if (const std::string m = VerificaScrittura(righe); !m.empty()) throw EPrimaNota(m);
 
     const int ivaPerCassa = d.TipoRegistro == static_cast<int>(riDifferita) ? 0 : d.IvaPerCassa;

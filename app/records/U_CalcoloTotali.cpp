@@ -7,6 +7,14 @@
 namespace zelvora {
 
 namespace {
+IDebugTotali* debugTotali = nullptr;
+}
+
+void ImpostaDebugTotali(IDebugTotali* d) { debugTotali = d; }
+IDebugTotali* DebugTotali() { return debugTotali; }
+
+
+namespace {
 
 long double LD(zel::Currency c) { return static_cast<long double>(c.Raw()) / 10000.0L; }
 

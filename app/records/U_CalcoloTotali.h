@@ -75,6 +75,22 @@ struct TRisultatoTotali {
     bool BolloAddebitato = false;
 };
 
+// The totals debug window as the rules see it: it receives every computation's
+// result and the trace of each posting. Set by the program when its debug switch
+// is on; the rules never link the window itself.
+class IDebugTotali {
+public:
+    virtual void Totali(const TRisultatoTotali& r) = 0;
+    virtual void InizioScrittura() = 0;  // a posting begins: the previous trace goes
+    virtual void Traccia(const std::string& riga) = 0;
+
+protected:
+    ~IDebugTotali() = default;
+};
+// nullptr (the default) turns the watching off.
+void ImpostaDebugTotali(IDebugTotali* d);
+IDebugTotali* DebugTotali();
+
 // The stamp duty of the head: whether it is due (rows at stamp rates above the
 // threshold, only for the types that carry it) and whether it is charged.
 void RegolaBollo(const TDatiTotali& d, TRisultatoTotali& r);

@@ -231,6 +231,7 @@ void rDOCMAST::ApplicaTotali(const TRisultatoTotali& r) {
     FTOTALEDAPAGARE = r.TOTALEDAPAGARE;
     FBOLLO_IMP = r.BOLLO_IMP;
     FBOLLO_ID_IVA = r.BOLLO_ID_IVA;
+    if (IDebugTotali* d = DebugTotali()) d->Totali(r);
 }
 
 void rDOCMAST::CalcolaTotali(const TAmbienteRecord& amb) { ApplicaTotali(CalcolaTotaliDocumento(DatiTotali(amb))); }

@@ -299,6 +299,35 @@ TEST_F(FaiPrimaNotaTest, RepostingFollowsTheSameRulesAsTheFirstPosting) {
     EXPECT_EQ(Intero("SELECT IVA_PER_CASSA FROM PN WHERE ID_PN = " + p), 0);
 }
 
+// What the totals debug window receives while a document is saved and posted.
+struct Osservatore : IDebugTotali {
+    std::vector<zel::Currency> fatture;
+    std::vector<std::string> traccia;
+    int scritture = 0;
+    void Totali(const TRisultatoTotali& r) override { fatture.push_back(r.TOTALEFATTURA); }
+    void InizioScrittura() override {
+        ++scritture;
+        traccia.clear();
+    }
+    void Traccia(const std::string& riga) override { traccia.push_back(riga); }
+};
+
+TEST_F(FaiPrimaNotaTest, DebugWatcherSeesTheTotalsAndEachPostingClearsTheTrace) {
+    Osservatore o;
+    o.traccia = {"riga di una scrittura precedente"};
+    ImpostaDebugTotali(&o);
+    struct Sgancia {
+        ~Sgancia() { ImpostaDebugTotali(nullptr); }
+    } sgancia;
+    const int id = Salva(1, "100");
+    ASSERT_GT(Entry(id), 0);
+    ASSERT_FALSE(o.fatture.empty());
+    EXPECT_EQ(o.fatture.back(), C("122"));
+    EXPECT_EQ(o.scritture, 1);
+    EXPECT_TRUE(o.traccia.empty());
+    EXPECT_TRUE(debug.empty());  // the trace no longer goes to the debug box
+}
+
 TEST_F(FaiPrimaNotaTest, HeadDiscountPostsABalancedEntry) {
     const int id = Salva(1, "100", [](TDocumento& d) { d.Testa().SetSCONTO("10"); });
     ASSERT_EQ(Valuta("SELECT TOTSCONTO FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), C("10"));

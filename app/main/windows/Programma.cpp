@@ -22,6 +22,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_DebugTotali.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "app/documents/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
@@ -378,6 +379,8 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             }, main->VarGlob()->ZelDir(), main->VarGlob()->Debug());
             documenti.Fattura = CostruttoreFatturaPAFinestra();
             documenti.Debug = main->VarGlob()->Debug();
+            // The totals debug window, shown by its command of the main window.
+            AttivaDebugTotali(main, main->ActionList1, main->VarGlob()->Debug());
             documenti.AziendaPA = [&dati, main] {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 TDatiAzienda az(amb, cdCorrente);
