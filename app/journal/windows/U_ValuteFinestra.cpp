@@ -129,7 +129,7 @@ const TWindowClass& TFSistemaValute::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFSistemaValute", zel::forms::U_SistemaValute, "TShapedForm");
         c.On("cxCambiaClick", &T::cxCambiaClick).On("cxAnnullaClick", &T::cxAnnullaClick)
-            .On("PuoChiudere", &T::PuoChiudere);
+            .On("PuoChiudere", &T::PuoChiudere).On("TastoGiu", &T::TastoGiu);
         c.Component("Griglia", &T::Griglia).Component("DsValute", &T::DsValute)
             .Component("cxCambia", &T::cxCambia).Component("cxAnnulla", &T::cxAnnulla);
         return c;
@@ -207,6 +207,18 @@ void TFSistemaValute::cxCambiaClick() {
 }
 
 void TFSistemaValute::cxAnnullaClick() { Close(); }
+
+void TFSistemaValute::TastoGiu(Word& Key, TShiftState Shift) {
+    // The "Nuova Valuta" list in a cell takes its choice with Enter and drops it with Esc.
+    if (Griglia->CellEditor()) return;
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    } else if (Key == VK_RETURN) {
+        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
+        Key = 0;
+    }
+}
 
 void TFSistemaValute::PuoChiudere(bool& CanClose) {
     CanClose = lista_.empty();

@@ -62,6 +62,8 @@ public:
     bool Prepara();
     void cxCambiaClick();
     void cxAnnullaClick();
+    // Enter: the next control (Shift: the previous); Esc closes. An open cell editor keeps both.
+    void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void PuoChiudere(bool& CanClose);
     void Chiusura();
     const std::vector<TValutaDaScegliere>& Lista() const { return lista_; }

@@ -384,6 +384,16 @@ TEST_F(SchedeContabili, CurrencyCardSavesCopiesAndReplacesTheOldList) {
         bool chiudi = true;
         s.PuoChiudere(chiudi);  // not while currencies are left
         EXPECT_FALSE(chiudi);
+        // Enter walks the controls (Shift+Enter back; on a button it presses it);
+        // Esc closes, refused the same way.
+        s.Griglia->SetFocus();
+        s.PressKey(VK_RETURN);
+        EXPECT_EQ(s.ActiveControl(), s.cxCambia);
+        s.Griglia->SetFocus();
+        s.PressKey(VK_RETURN, ssShift);
+        EXPECT_EQ(s.ActiveControl(), s.cxAnnulla);
+        s.PressKey(VK_ESCAPE);
+        EXPECT_EQ(s.ModalResult(), mrNone);
         // Nothing chosen yet: said, and the row stays.
         s.cxCambiaClick();
         ASSERT_EQ(s.Lista().size(), 1u);
@@ -400,7 +410,8 @@ TEST_F(SchedeContabili, CurrencyCardSavesCopiesAndReplacesTheOldList) {
         s.SetModalResult(mrOk);
     };
     f->Label1Click();
-    EXPECT_EQ(avvisi, (std::vector<std::string>{zelvora::MsgChiudiSistemaValute, "Scegliere una nuova valuta !"}));
+    EXPECT_EQ(avvisi, (std::vector<std::string>{zelvora::MsgChiudiSistemaValute, zelvora::MsgChiudiSistemaValute,
+                                                "Scegliere una nuova valuta !"}));
     EXPECT_EQ(Valore(0, "SELECT ID_VAL FROM CCC WHERE ID_CLI = 503"), "1");
     EXPECT_EQ(domande.back(), zelvora::DomandaCancellaValuteVecchie);
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM VALUTE WHERE ID_VAL IN (13, 14)"), "0");
