@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTableView>
@@ -162,6 +163,13 @@ public:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
     bool ClicksItself(QWidget*) const override { return true; }
     bool DoubleClicksItself() const override { return true; }
+    // A key filter replaced the character typed in a cell's text editor.
+    bool TypeReplaced(TControl&, QWidget& focus, const QString& s) const override {
+        auto* le = qobject_cast<QLineEdit*>(&focus);
+        if (!le) return false;
+        le->insert(s);
+        return true;
+    }
 };
 
 // The rows' indicator cells, painted flat in their row's colour when it has one

@@ -1,5 +1,6 @@
 #include "app/journal/windows/U_PN.h"
 
+#include "app/core/U_FunzioniGlobali.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -50,7 +51,7 @@ const TWindowClass& TFPrimaNota::Classe() {
     using T = TFPrimaNota;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
-        c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp)
+        c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("FormKeyPress", &T::FormKeyPress)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
             .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
@@ -632,6 +633,13 @@ void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TFPrimaNota::FormKeyUp(Word& Key, TShiftState Shift) { NavTastoRilasciato(Key, Shift, NAV, this); }
+
+void TFPrimaNota::FormKeyPress(char32_t& Key) {
+    if (Key >= 0x80 || !PanReiv->Visible() || !(GrReiv->CellEditor() || GrReiv->Focused())) return;
+    // Every slot column but the rate (the first) is an amount.
+    const int colonna = GrReiv->CellEditor() ? GrReiv->EditorColumn() : GrReiv->SelectedIndex();
+    if (colonna >= 1) Key = static_cast<unsigned char>(TastoSeparatoreDecimale(static_cast<char>(Key)));
+}
 
 void TFPrimaNota::TastoSlot(Word& Key) {
     const auto chiudi = [&] {

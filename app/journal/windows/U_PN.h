@@ -77,6 +77,8 @@ public:
     // Enter goes to the next control and Esc saves.
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormKeyUp(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // In the VAT slots' amount cells the thousands-separator key types the decimal separator.
+    void FormKeyPress(char32_t& Key);
     // The non-deductible VAT of the slots spread over the cost lines in the
     // split window (when the slots have some).
     void ApriIvaIndetraibile();

@@ -5,7 +5,11 @@
 // beside the test executable.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest/QTest>
 #include <cstdlib>
 
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -70,6 +74,30 @@ TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
     f->PagamentoExit();
     f->RegistroIvaClick();
     ASSERT_TRUE(f->PanReiv->Visible());
+    {
+        // Typed key by key in the taxable amount's cell, the thousands-separator
+        // key gives the decimal separator.
+        platform.ProcessEvents();
+        auto* tv = qobject_cast<QTableView*>(platform.WidgetFor(*f->GrReiv));
+        ASSERT_NE(tv, nullptr);
+        platform.WidgetFor(*f)->activateWindow();
+        f->GrReiv->SetFocus();
+        f->GrReiv->SetSelectedIndex(1);
+        platform.ProcessEvents();
+        const QModelIndex cella = tv->model()->index(0, 1);
+        tv->setCurrentIndex(cella);
+        tv->edit(cella);
+        platform.ProcessEvents();
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr);
+        line->clear();
+        QTest::keyClicks(line, "1.5");
+        EXPECT_EQ(line->text().toStdString(), "1,5");
+        // Committed as the view does when the cell is left.
+        QMetaObject::invokeMethod(tv, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, line));
+        platform.ProcessEvents();
+        EXPECT_EQ(f->GrReiv->CellText(0, 1), "1,50");
+    }
     // The taxable amount typed in the first slot.
     ASSERT_TRUE(f->GrReiv->UserEditCell(0, 1, "100"));
     f->OkIvaClick();
