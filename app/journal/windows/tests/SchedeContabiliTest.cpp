@@ -362,10 +362,18 @@ TEST_F(SchedeContabili, CurrencyCardSavesCopiesAndReplacesTheOldList) {
     Esegui(1, {"ALTER SEQUENCE G_VAL RESTART WITH 100"});
     auto* f = Apri<zelvora::TFValute>("TFValute");
     ASSERT_NE(f, nullptr);
-    // A blank name saves nothing.
-    f->NAV->new_->Click();
-    f->NAV->Salva->Click();
+    // By keys: numeric "+" starts a currency, Enter walks its fields, Esc saves;
+    // a blank name saves nothing.
+    f->PressKey(VK_ADD);
+    ASSERT_EQ(f->frmStato(), zelvora::stInsert);
+    f->DIVISA->SetFocus();
+    f->PressKey(VK_RETURN);
+    EXPECT_EQ(f->ActiveControl(), f->CODICE);
+    f->PressKey(VK_RETURN, ssShift);
+    EXPECT_EQ(f->ActiveControl(), f->DIVISA);
+    f->PressKey(VK_ESCAPE);
     EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
+    EXPECT_TRUE(f->Visible());
     f->NAV->new_->Click();
     f->DIVISA->SetText("Franco svizzero");
     f->CODICE->SetText("CHF");
