@@ -1173,3 +1173,87 @@ TEST_F(Finestre, AnItemCopiedIsPastedAsANewItemWithoutStock) {
     EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), nuovo);
     EXPECT_EQ(avvisi.size(), 1u);
 }
+
+namespace {
+
+// The item's VAT rate and warehouse are picked by name from the shared lists and
+// its preferred supplier through the supplier search; the save stores the keys,
+// and the item read again shows the names. A variant's warehouse is picked by name
+// in its cell too.
+TEST_F(Finestre, TheItemsVatWarehouseAndSupplierArePickedByNameAndStoredAsKeys) {
+    Esegui(0, {"INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, ARTICOLI, D) "
+               "VALUES (901, 'Aliquota prova', 10, 0, 0, 0, 1, 0)",
+               "INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Ferramenta Srl', 0)"});
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zelvora::TFArticoli* f = Editor();
+    EXPECT_EQ(f->ID_M->Text(), "Magazzino") << "the stored warehouse shows its name";
+
+    f->ID_IVA->UserSetText("aliquota prova");
+    f->ID_IVA->DoExit();
+    f->ID_M->UserSetText("Negozio");
+    f->ID_M->DoExit();
+    ASSERT_TRUE(f->FOR_PRE->DropDown());
+    zelvora::TPannelloRicerca* p = ricerche.Pannello("cxPopFORN");
+    zelvora::test::TRicercheDiProva::Digita(*p, *tempo, "Ferr");
+    ASSERT_EQ(p->innerGrid->RowCount(), 1);
+    zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    EXPECT_EQ(f->FOP->Text(), "Ferramenta Srl");
+    f->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ID_IVA || ',' || ID_M || ',' || FOR_PRE FROM AAA WHERE ID_AAA = 10"), "901,2,7");
+
+    f->Mostra(10);
+    EXPECT_EQ(f->ID_IVA->Text(), "Aliquota prova");
+    EXPECT_EQ(f->ID_M->Text(), "Negozio");
+    EXPECT_EQ(f->FOP->Text(), "Ferramenta Srl");
+
+    // Emptied, the keys go back to none; a name the list lacks leaves the key as it was.
+    f->ID_M->UserSetText("Deposito inesistente");
+    f->ID_M->DoExit();
+    f->FOR_PRE->UserSetText("");
+    f->FOR_PRE->DoExit();
+    EXPECT_EQ(f->FOP->Text(), "");
+    f->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_M, 0) || ',' || COALESCE(FOR_PRE, 0) FROM AAA WHERE ID_AAA = 10"), "2,0");
+    EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+}
+
+// A receipt row's warehouse is picked by name in its cell; the save stores its key.
+TEST_F(Finestre, AReceiptRowsWarehouseIsPickedByNameInItsCell) {
+    Esegui(0, {"UPDATE AAA SET CODA = 'VT' WHERE ID_AAA = 10",
+               "INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Ferramenta Srl', 0)"});
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    ASSERT_NE(fc, nullptr);
+    fc->Show();
+    fc->BtnNuovo->Click();
+    fc->NDOC->SetText("79");
+    fc->ID_FOR->SetText("7");
+    fc->Articolo->SetText("VT");
+    fc->Quantita->SetText("2");
+    fc->BtnAggiungi->Click();
+    ASSERT_EQ(fc->Carico().Righe().size(), 1u);
+    int col = -1;
+    for (int i = 0; i < fc->Griglia->ColumnCount(); ++i)
+        if (fc->Griglia->Columns(i).FieldName == "ID_M") col = i;
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(fc->Griglia->CellText(0, col), "Magazzino") << "the item's warehouse, by name";
+
+    fc->Griglia->SetFocus();
+    fc->Griglia->UserCellClick(0, col);
+    ASSERT_NE(fc->Griglia->InplaceLookup(), nullptr);
+    fc->Griglia->InplaceLookup()->UserSetText("negozio");
+    fc->PressKey(VK_RETURN);
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_M, 2);
+    EXPECT_EQ(fc->Griglia->CellText(0, col), "Negozio");
+    fc->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ID_M FROM CARICO_DET WHERE ID_CARICO = " +
+                            std::to_string(fc->Carico().Testata().ID_CARICO)),
+              "2");
+    EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+}
+
+}  // namespace
