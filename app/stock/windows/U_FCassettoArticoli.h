@@ -6,7 +6,10 @@
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -14,9 +17,13 @@ namespace zelvora {
 class TFCassettoArticoli : public TShapedForm {
 public:
     TFCassettoArticoli(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFCassettoArticoli() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoArticoli.zfm
 
-    zel::ui::TEdit *ID_IVA = nullptr, *ID_UM = nullptr, *ID_VAL = nullptr, *ID_M = nullptr, *PREFISSO_EAN = nullptr;
+    // VAT rate, unit, currency and warehouse picked by name from the shared lists.
+    zel::ui::TDataSource* DsValori = nullptr;
+    zel::ui::TLookupEdit *ID_IVA = nullptr, *ID_UM = nullptr, *ID_VAL = nullptr, *ID_M = nullptr;
+    zel::ui::TEdit* PREFISSO_EAN = nullptr;
     zel::ui::TComboBox* RIC_SCO = nullptr;
     zel::ui::TCheckBox* CODICE_AUTOMATICO = nullptr;
 
@@ -26,6 +33,7 @@ public:
 private:
     TAmbienteMagazzino amb_;
     std::unique_ptr<TDefaultArticoli> default_;
+    zel::db::Dataset valori_;  // ID_IVA, ID_UM, ID_VAL, ID_M as picked
     bool apertura_ = true;
 };
 

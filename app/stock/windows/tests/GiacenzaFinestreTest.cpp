@@ -1257,3 +1257,33 @@ TEST_F(Finestre, AReceiptRowsWarehouseIsPickedByNameInItsCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drawer's defaults are picked by name and written at once as keys; a new
+// item then starts in the picked warehouse with the picked VAT rate.
+TEST_F(Finestre, TheDrawersDefaultsArePickedByNameAndANewItemTakesThem) {
+    Esegui(0, {"INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, ARTICOLI, D) "
+               "VALUES (901, 'Aliquota prova', 10, 0, 0, 0, 1, 0)"});
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zelvora::TFArticoli* ed = Editor();
+    ed->BtnCassetto->Click();
+    auto* op = dynamic_cast<zelvora::TFCassettoArticoli*>(zelvora::IstanzaFinestra("TFCassettoArticoli"));
+    ASSERT_NE(op, nullptr);
+    op->ID_M->UserSetText("negozio");
+    op->ID_M->DoExit();
+    op->ID_IVA->UserSetText("Aliquota prova");
+    op->ID_IVA->DoExit();
+    EXPECT_EQ(Valore(0, "SELECT ID_M || ',' || ID_IVA FROM AAA_DEFAULT WHERE ID_AAA_DEFAULT = 1"), "2,901");
+    EXPECT_EQ(op->ID_M->Text(), "Negozio");
+
+    ed->BtnNuovo->Click();
+    EXPECT_EQ(ed->ID_M->Text(), "Negozio");
+    EXPECT_EQ(ed->ID_IVA->Text(), "Aliquota prova");
+    ed->DES->SetText("Rondella");
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ID_M || ',' || ID_IVA FROM AAA WHERE DES = 'Rondella'"), "2,901");
+    EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+}
+
+}  // namespace
