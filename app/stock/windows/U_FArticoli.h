@@ -133,6 +133,8 @@ public:
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
     TEditorArticolo& Editor() { return editor_; }
+    // The extra fields' labels from the company's captions (the options drawer changes them).
+    void EtichetteAggiuntive();
     TAggiuntiviScheda& Aggiuntivi() { return *aggiuntivi_; }
 
 private:
@@ -148,7 +150,6 @@ private:
     // The item has a key for its pictures' names (a new one is saved first); false
     // after telling the user why not.
     bool ChiavePerImmagine();
-    void EtichetteAggiuntive();
     void LeggiVarianti();
     int ListinoUfficiale();
     void MostraLingua();

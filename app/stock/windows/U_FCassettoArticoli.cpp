@@ -2,7 +2,10 @@
 
 #include <tuple>
 
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 
@@ -20,7 +23,12 @@ const TWindowClass& TFCassettoArticoli::Classe() {
     using T = TFCassettoArticoli;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCassettoArticoli", zel::forms::U_FCassettoArticoli, "TShapedForm");
-        c.On("ValoreExit", &T::ValoreExit);
+        c.On("ValoreExit", &T::ValoreExit).On("CampoExit", &T::CampoExit);
+        for (auto [nome, campo] : {std::pair{"AAA_CHAR1", &T::AAA_CHAR1}, {"AAA_CHAR2", &T::AAA_CHAR2},
+                                   {"AAA_CHAR3", &T::AAA_CHAR3}, {"AAA_LOGIC1", &T::AAA_LOGIC1},
+                                   {"AAA_LOGIC2", &T::AAA_LOGIC2}, {"AAA_NUMERIC", &T::AAA_NUMERIC},
+                                   {"AAA_DATA1", &T::AAA_DATA1}, {"AAA_DATA2", &T::AAA_DATA2}})
+            c.Component(nome, campo);
         c.Component("DsValori", &T::DsValori).Component("ID_IVA", &T::ID_IVA).Component("ID_UM", &T::ID_UM).Component("ID_VAL", &T::ID_VAL)
             .Component("ID_M", &T::ID_M).Component("PREFISSO_EAN", &T::PREFISSO_EAN).Component("RIC_SCO", &T::RIC_SCO)
             .Component("CODICE_AUTOMATICO", &T::CODICE_AUTOMATICO);
@@ -58,6 +66,16 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
         // A pick is written at once, as the other defaults.
         valori_.FieldByName(campo).SetOnChange([this](zel::db::Field) { ValoreExit(); });
     }
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) {
+        AAA_CHAR1->SetText(v->AAA_CHAR1());
+        AAA_CHAR2->SetText(v->AAA_CHAR2());
+        AAA_CHAR3->SetText(v->AAA_CHAR3());
+        AAA_LOGIC1->SetText(v->AAA_LOGIC1());
+        AAA_LOGIC2->SetText(v->AAA_LOGIC2());
+        AAA_NUMERIC->SetText(v->AAA_NUMERIC());
+        AAA_DATA1->SetText(v->AAA_DATA1());
+        AAA_DATA2->SetText(v->AAA_DATA2());
+    }
     RIC_SCO->SetItemIndex(default_->RIC_SCO() == 1 ? 1 : 0);
     PREFISSO_EAN->SetText(default_->PREFISSO_EAN());
     CODICE_AUTOMATICO->SetChecked(default_->CODICE_AUTOMATICO() == 1);
@@ -66,6 +84,23 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
 
 TFCassettoArticoli::~TFCassettoArticoli() {
     if (DsValori) DsValori->SetDataSet(nullptr);
+}
+
+void TFCassettoArticoli::CampoExit() {
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    if (apertura_ || !v) return;
+    const auto metti = [](const std::string& prima, const std::string& ora, auto scrivi) {
+        if (ora != prima) scrivi(ora);
+    };
+    metti(v->AAA_CHAR1(), AAA_CHAR1->Text(), [v](const std::string& t) { v->SetAAA_CHAR1(t); });
+    metti(v->AAA_CHAR2(), AAA_CHAR2->Text(), [v](const std::string& t) { v->SetAAA_CHAR2(t); });
+    metti(v->AAA_CHAR3(), AAA_CHAR3->Text(), [v](const std::string& t) { v->SetAAA_CHAR3(t); });
+    metti(v->AAA_LOGIC1(), AAA_LOGIC1->Text(), [v](const std::string& t) { v->SetAAA_LOGIC1(t); });
+    metti(v->AAA_LOGIC2(), AAA_LOGIC2->Text(), [v](const std::string& t) { v->SetAAA_LOGIC2(t); });
+    metti(v->AAA_NUMERIC(), AAA_NUMERIC->Text(), [v](const std::string& t) { v->SetAAA_NUMERIC(t); });
+    metti(v->AAA_DATA1(), AAA_DATA1->Text(), [v](const std::string& t) { v->SetAAA_DATA1(t); });
+    metti(v->AAA_DATA2(), AAA_DATA2->Text(), [v](const std::string& t) { v->SetAAA_DATA2(t); });
+    if (auto* articoli = dynamic_cast<TFArticoli*>(IstanzaFinestra("TFArticoli"))) articoli->EtichetteAggiuntive();
 }
 
 void TFCassettoArticoli::ValoreExit() {

@@ -27,6 +27,12 @@ public:
     zel::ui::TComboBox* RIC_SCO = nullptr;
     zel::ui::TCheckBox* CODICE_AUTOMATICO = nullptr;
 
+    // Captions of the item card's extra fields, kept in the company's settings.
+    zel::ui::TEdit *AAA_CHAR1 = nullptr, *AAA_CHAR2 = nullptr, *AAA_CHAR3 = nullptr, *AAA_LOGIC1 = nullptr,
+                   *AAA_LOGIC2 = nullptr, *AAA_NUMERIC = nullptr, *AAA_DATA1 = nullptr, *AAA_DATA2 = nullptr;
+    // A caption changed: stored, and the open item card shows it at once.
+    void CampoExit();
+
     // Any default changed: the setters write the values that differ.
     void ValoreExit();
 

@@ -12,6 +12,8 @@
 
 #include <QImage>
 
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_ImmaginiArticolo.h"
@@ -1284,6 +1286,40 @@ TEST_F(Finestre, TheDrawersDefaultsArePickedByNameAndANewItemTakesThem) {
     ed->BtnSalva->Click();
     EXPECT_EQ(Valore(0, "SELECT ID_M || ',' || ID_IVA FROM AAA WHERE DES = 'Rondella'"), "2,901");
     EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+}
+
+}  // namespace
+
+namespace {
+
+// A caption typed in the drawer is stored in the company's settings and the open
+// item card relabels its extra field at once.
+TEST_F(Finestre, TheDrawersExtraFieldCaptionIsStoredAndRelabelsTheItemCard) {
+    const std::filesystem::path cartella = azienda.DataRoot() / "programma";
+    std::filesystem::create_directories(cartella / "Res");
+    std::ofstream(cartella / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+    zelvora::TAmbienteVarGlob ag;
+    ag.MessaggioAttenzione = [&](const std::string& t) { avvisi.push_back(t); };
+    zelvora::TVarGlob g(cartella.string() + "/", ag);
+    zelvora::TAmbienteDati ad;
+    ad.Dati = &dati;
+    ad.VarGlob = &g;
+    ad.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+    ad.Messaggio = ad.Avviso;
+    Esegui(0, {"UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8"});  // the year's start, read with the settings
+    zelvora::TVariabiliDB v(ad);
+    v.CaricaValori();
+    a.VarDB = [&v] { return &v; };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    zelvora::TFArticoli* ed = Editor();
+    ed->BtnCassetto->Click();
+    auto* op = dynamic_cast<zelvora::TFCassettoArticoli*>(zelvora::IstanzaFinestra("TFCassettoArticoli"));
+    ASSERT_NE(op, nullptr);
+    op->AAA_CHAR1->SetText("Materiale");
+    op->CampoExit();
+    EXPECT_EQ(Valore(0, "SELECT VARIE FROM APP WHERE ID = 25"), "Materiale");
+    EXPECT_EQ(ed->LabCHAR1->Caption(), "Materiale");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 }  // namespace
