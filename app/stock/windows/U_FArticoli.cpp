@@ -9,6 +9,8 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/records/U_ObjNserie.h"
 #include "app/records/windows/U_AggiuntiviScheda.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "platform/core/ScopeGuard.h"
 #include "app/stock/windows/U_EShopMagazzino.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/U_AppuntiMagazzino.h"
@@ -117,7 +119,9 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine)
             .Component("BtnCopiaImmagine", &T::BtnCopiaImmagine).Component("BtnIncollaImmagine", &T::BtnIncollaImmagine).Component("LabFormato", &T::LabFormato)
             .Component("Foto", &T::Foto).Component("BtnCopiaArticolo", &T::BtnCopiaArticolo)
-            .Component("BtnIncollaArticolo", &T::BtnIncollaArticolo);
+            .Component("BtnIncollaArticolo", &T::BtnIncollaArticolo).Component("DsScelte", &T::DsScelte)
+            .Component("ID_IVA", &T::ID_IVA).Component("ID_M", &T::ID_M).Component("FOR_PRE", &T::FOR_PRE)
+            .Component("FOP", &T::FOP);
         for (auto [nome, campo] : {std::pair{"CHAR1", &T::CHAR1}, {"CHAR2", &T::CHAR2}, {"CHAR3", &T::CHAR3},
                                    {"DATA1", &T::DATA1}, {"DATA2", &T::DATA2}, {"NUMERIC1", &T::NUMERIC1}})
             c.Component(nome, campo);
@@ -139,6 +143,9 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
       cartelle_(ConnessioniAnni(amb_)),
       editor_(amb_.Record, GeneratoriMagazzino(amb_, *cartelle_)),
       listini_(CampiListini()),
+      scelte_(zel::db::Dataset::CreateInMemory({{"ID_IVA", zel::db::FieldType::Integer},
+                                                {"ID_M", zel::db::FieldType::Integer},
+                                                {"ID_FOR", zel::db::FieldType::Integer}})),
       tabellaVarianti_(CampiVarianti()),
       lotti_(CampiLotti()) {
     (void)registrata;
@@ -147,6 +154,17 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     DsMatrice->SetDataSet(&matrice_);
     DsVarianti->SetDataSet(&tabellaVarianti_);
     DsLotti->SetDataSet(&lotti_);
+    // The row stays in insert state: the lists drop down only over a row being edited.
+    scelte_.Append();
+    DsScelte->SetDataSet(&scelte_);
+    scelte_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field f) {
+        if (!mostraScelte_) MostraFornitore(f.IsNull() ? 0 : f.AsInteger());
+    });
+    if (TFComuniForm* c = FComuni()) {
+        ID_IVA->SetRepositoryItem(c->Lookup("LkIvaArticoli"));
+        ID_M->SetRepositoryItem(c->Lookup("LkMagazzino"));
+        FOR_PRE->SetRepositoryItem(c->Item("cxPopFORN"));
+    }
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         taglie_ = Taglie(tr);
         colori_ = Colori(tr);
@@ -161,7 +179,8 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     TabellaVarianti->AddColumn("CODA", "Cod. alfa", 90);
     TabellaVarianti->AddColumn("CODN", "Cod. num", 100);
     TabellaVarianti->AddColumn("ACQ", "P.zzo Acq.", 70);
-    TabellaVarianti->AddColumn("ID_M", "Magazzino", 60);
+    TColumn& magazzino = TabellaVarianti->AddColumn("ID_M", "Magazzino", 90);
+    if (TFComuniForm* c = FComuni()) magazzino.RepositoryItem = c->Lookup("LkMagazzino");
     for (const char* c : {"TAGLIA", "COLORE", "ALTRO", "GIACENZA"}) {
         TColumn& col = TabellaVarianti->AddColumn(c, c == std::string("TAGLIA")    ? "Taglia"
                                                       : c == std::string("COLORE") ? "Colore"
@@ -198,7 +217,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 }
 
 TFArticoli::~TFArticoli() {
-    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti})
+    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -256,6 +275,13 @@ void TFArticoli::Leggi() {
         righe[i].SetLISTINO(listini_.FieldByName("LISTINO").AsCurrency().ToDouble());
     a.SetLISTINI(std::move(righe));
     a.SetID_NSERIE(Scelta(NSERIE, seriali_));
+    auto chiave = [this](const char* campo) {
+        const zel::db::Field f = scelte_.FieldByName(campo);
+        return f.IsNull() ? 0 : f.AsInteger();
+    };
+    a.SetID_IVA(chiave("ID_IVA"));
+    a.SetID_M(chiave("ID_M"));
+    a.SetFOR_PRE(chiave("ID_FOR"));
     a.SetCHAR1(CHAR1->Text());
     a.SetCHAR2(CHAR2->Text());
     a.SetCHAR3(CHAR3->Text());
@@ -514,6 +540,17 @@ void TFArticoli::UfficialeExit() {
     MostraListini();
 }
 
+void TFArticoli::MostraFornitore(int id) {
+    std::string nome;
+    if (id > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select RAG From FORN Where ID_FOR = :F");
+            st.Set("F", id);
+            if (st.Next() && !st.IsNull(0)) nome = zel::Trim(st.GetString(0));
+        });
+    FOP->SetText(nome);
+}
+
 void TFArticoli::MostraRecord() {
     const rAAA& a = editor_.Articolo();
     N->SetText(std::to_string(a.N()));
@@ -524,6 +561,15 @@ void TFArticoli::MostraRecord() {
     GIACENZA->SetText(a.GIACENZA().ToFixed(2, ','));
     RICARICO->SetItemIndex(a.RICARICO() == 1 ? 1 : 0);
     LabCancellato->SetVisible(editor_.Cancellato());
+    {
+        mostraScelte_ = true;
+        zel::ScopeGuard fine([this] { mostraScelte_ = false; });
+        auto chiave = [](int v) { return v > 0 ? zel::db::Value(v) : zel::db::Value(); };
+        scelte_.FieldByName("ID_IVA").SetValue(chiave(a.ID_IVA()));
+        scelte_.FieldByName("ID_M").SetValue(chiave(a.ID_M()));
+        scelte_.FieldByName("ID_FOR").SetValue(chiave(a.FOR_PRE()));
+    }
+    MostraFornitore(a.FOR_PRE());
     Categoria->Items().Clear();
     Categoria->Items().Add("");
     categorie_ = {0};

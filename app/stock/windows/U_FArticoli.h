@@ -14,6 +14,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -33,6 +34,12 @@ public:
     zel::ui::TLabel* LabCancellato = nullptr;
     zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
                    *GIACENZA = nullptr;
+    // VAT rate and warehouse picked by name from the shared lists, the preferred
+    // supplier through the shared supplier search; all store the key.
+    zel::ui::TDataSource* DsScelte = nullptr;
+    zel::ui::TLookupEdit *ID_IVA = nullptr, *ID_M = nullptr;
+    zel::ui::TDBPopupEdit* FOR_PRE = nullptr;
+    zel::ui::TEdit* FOP = nullptr;  // the preferred supplier's name
     zel::ui::TComboBox* Categoria = nullptr;  // category paths, "" for none
     zel::ui::TComboBox* Categoria1 = nullptr; // the second line: only categories on the e-shop
     zel::ui::TComboBox* Lingua = nullptr;
@@ -126,6 +133,8 @@ public:
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
     TEditorArticolo& Editor() { return editor_; }
+    // The extra fields' labels from the company's captions (the options drawer changes them).
+    void EtichetteAggiuntive();
     TAggiuntiviScheda& Aggiuntivi() { return *aggiuntivi_; }
 
 private:
@@ -141,7 +150,6 @@ private:
     // The item has a key for its pictures' names (a new one is saved first); false
     // after telling the user why not.
     bool ChiavePerImmagine();
-    void EtichetteAggiuntive();
     void LeggiVarianti();
     int ListinoUfficiale();
     void MostraLingua();
@@ -156,6 +164,9 @@ private:
     std::unique_ptr<TConnessioniCartelle> cartelle_;
     TEditorArticolo editor_;
     zel::db::Dataset listini_;
+    zel::db::Dataset scelte_;  // ID_IVA, ID_M and FOR_PRE (as ID_FOR, the search's key) of the item shown
+    bool mostraScelte_ = false;
+    void MostraFornitore(int FOR_PRE);
     zel::db::Dataset matrice_, tabellaVarianti_, lotti_;
     std::vector<int> righeVarianti_;  // position in the editor's list of each table row
     std::vector<TNomeVariante> taglie_, colori_, altri_, seriali_;

@@ -125,7 +125,8 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
     }
     Griglia->AddColumn("ARTICOLO", "Articolo", 220);
     Griglia->AddColumn("QUAN", "Quantità", 70);
-    Griglia->AddColumn("ID_M", "Magazzino", 70);
+    TColumn& magazzino = Griglia->AddColumn("ID_M", "Magazzino", 100);
+    if (TFComuniForm* c = FComuni()) magazzino.RepositoryItem = c->Lookup("LkMagazzino");
     Griglia->AddColumn("LISTINO", "Listino", 70);
     Griglia->AddColumn("SCONTO", "Sconto", 60);
     Griglia->AddColumn("PREZZO", "Prezzo", 70);
@@ -136,8 +137,9 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
     Griglia->AddColumn("LOTTOALTRO", "Lotto altro", 70);
     Griglia->AddColumn("RIFORDINE", "Rif. ordine", 200);
     // The item cell searches in place (the item search in item mode); the other
-    // cells are edited through the row entry above the grid.
-    for (int i = 1; i < Griglia->ColumnCount(); ++i) Griglia->Columns(i).ReadOnly = true;
+    // cells are edited through the row entry above the grid; the warehouse is picked
+    // by name in its cell.
+    for (int i = 1; i < Griglia->ColumnCount(); ++i) Griglia->Columns(i).ReadOnly = Griglia->Columns(i).FieldName != "ID_M";
     // Rows received against a supplier order are marked in their indicator cell.
     Griglia->OnGetContentStyle = [](const zel::db::Dataset& r, const zel::ui::TColumn* c, zel::ui::TCellStyle& s) {
         if (!c && RigaDaOrdine(r)) s.Color = ColoreRigaOrdine;
@@ -147,6 +149,15 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
         Griglia->Columns(0).ReadOnly = righe_.Active() && !righe_.IsEmpty() &&
                                        righe_.State() == zel::db::DataSetState::Browse && RigaDaOrdine(righe_);
     };
+    righe_.FieldByName("ID_M").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        // A row being appended is the receipt's last once its item was chosen.
+        const bool nuova = righe_.State() == zel::db::DataSetState::Insert;
+        if (nuova && righe_.FieldByName("ID_AAA").IsNull()) return;
+        const int r = nuova ? static_cast<int>(carico_.Righe().size()) - 1 : righe_.RecNo() - 1;
+        if (r >= 0 && static_cast<std::size_t>(r) < carico_.Righe().size())
+            carico_.Righe()[static_cast<std::size_t>(r)].ID_M = f.IsNull() ? 0 : f.AsInteger();
+    });
     righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
         if (!carica_ && !f.IsNull()) CambiaArticoloRiga(f.AsInteger());
     });
@@ -204,6 +215,7 @@ void TFCaricoMerci::CambiaArticoloRiga(int ID_AAA) {
     zel::ScopeGuard fine([this] { carica_ = false; });
     righe_.FieldByName("ARTICOLO").SetValue(des);
     righe_.FieldByName("QUAN").SetValue(riga.QUAN);
+    righe_.FieldByName("ID_M").SetValue(riga.ID_M > 0 ? zel::db::Value(riga.ID_M) : zel::db::Value());
     righe_.FieldByName("LISTINO").SetValue(riga.LISTINO);
     righe_.FieldByName("SCONTO").SetValue(riga.SCONTO);
     righe_.FieldByName("PREZZO").SetValue(riga.PREZZO);

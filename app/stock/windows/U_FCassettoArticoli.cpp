@@ -1,5 +1,11 @@
 #include "app/stock/windows/U_FCassettoArticoli.h"
 
+#include <tuple>
+
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 
@@ -11,22 +17,19 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFCassettoArticoli::Classe), true);
-int Intero(const std::string& s) {
-    try {
-        return zel::Trim(s).empty() ? 0 : std::stoi(zel::Trim(s));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-std::string Testo(int v) { return v ? std::to_string(v) : std::string(); }
 }  // namespace
 
 const TWindowClass& TFCassettoArticoli::Classe() {
     using T = TFCassettoArticoli;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCassettoArticoli", zel::forms::U_FCassettoArticoli, "TShapedForm");
-        c.On("ValoreExit", &T::ValoreExit);
-        c.Component("ID_IVA", &T::ID_IVA).Component("ID_UM", &T::ID_UM).Component("ID_VAL", &T::ID_VAL)
+        c.On("ValoreExit", &T::ValoreExit).On("CampoExit", &T::CampoExit);
+        for (auto [nome, campo] : {std::pair{"AAA_CHAR1", &T::AAA_CHAR1}, {"AAA_CHAR2", &T::AAA_CHAR2},
+                                   {"AAA_CHAR3", &T::AAA_CHAR3}, {"AAA_LOGIC1", &T::AAA_LOGIC1},
+                                   {"AAA_LOGIC2", &T::AAA_LOGIC2}, {"AAA_NUMERIC", &T::AAA_NUMERIC},
+                                   {"AAA_DATA1", &T::AAA_DATA1}, {"AAA_DATA2", &T::AAA_DATA2}})
+            c.Component(nome, campo);
+        c.Component("DsValori", &T::DsValori).Component("ID_IVA", &T::ID_IVA).Component("ID_UM", &T::ID_UM).Component("ID_VAL", &T::ID_VAL)
             .Component("ID_M", &T::ID_M).Component("PREFISSO_EAN", &T::PREFISSO_EAN).Component("RIC_SCO", &T::RIC_SCO)
             .Component("CODICE_AUTOMATICO", &T::CODICE_AUTOMATICO);
         return c;
@@ -35,19 +38,69 @@ const TWindowClass& TFCassettoArticoli::Classe() {
 }
 
 TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
-    : TShapedForm(AOwner), amb_(amb) {
+    : TShapedForm(AOwner),
+      amb_(amb),
+      valori_(zel::db::Dataset::CreateInMemory({{"ID_IVA", zel::db::FieldType::Integer},
+                                                {"ID_UM", zel::db::FieldType::Integer},
+                                                {"ID_VAL", zel::db::FieldType::Integer},
+                                                {"ID_M", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     Lettura(amb_.Record.Connessione(),
             [&](zel::db::Transaction& tr) { default_ = std::make_unique<TDefaultArticoli>(tr); });
-    ID_IVA->SetText(Testo(default_->ID_IVA()));
-    ID_UM->SetText(Testo(default_->ID_UM()));
-    ID_VAL->SetText(Testo(default_->ID_VAL()));
-    ID_M->SetText(Testo(default_->ID_M()));
+    // The row stays in insert state: the lists drop down only over a row being edited.
+    valori_.Append();
+    DsValori->SetDataSet(&valori_);
+    const auto chiave = [](int v) { return v > 0 ? zel::db::Value(v) : zel::db::Value(); };
+    valori_.FieldByName("ID_IVA").SetValue(chiave(default_->ID_IVA()));
+    valori_.FieldByName("ID_UM").SetValue(chiave(default_->ID_UM()));
+    valori_.FieldByName("ID_VAL").SetValue(chiave(default_->ID_VAL()));
+    valori_.FieldByName("ID_M").SetValue(chiave(default_->ID_M()));
+    TFComuniForm* comuni = FComuni();
+    const std::tuple<const char*, const char*, TLookupEdit*> liste[] = {{"ID_IVA", "LkIvaArticoli", ID_IVA},
+                                                                        {"ID_UM", "LkUM", ID_UM},
+                                                                        {"ID_VAL", "LkValute", ID_VAL},
+                                                                        {"ID_M", "LkMagazzino", ID_M}};
+    for (const auto& [campo, lista, editor] : liste) {
+        if (comuni) editor->SetRepositoryItem(comuni->Lookup(lista));
+        // A pick is written at once, as the other defaults.
+        valori_.FieldByName(campo).SetOnChange([this](zel::db::Field) { ValoreExit(); });
+    }
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) {
+        AAA_CHAR1->SetText(v->AAA_CHAR1());
+        AAA_CHAR2->SetText(v->AAA_CHAR2());
+        AAA_CHAR3->SetText(v->AAA_CHAR3());
+        AAA_LOGIC1->SetText(v->AAA_LOGIC1());
+        AAA_LOGIC2->SetText(v->AAA_LOGIC2());
+        AAA_NUMERIC->SetText(v->AAA_NUMERIC());
+        AAA_DATA1->SetText(v->AAA_DATA1());
+        AAA_DATA2->SetText(v->AAA_DATA2());
+    }
     RIC_SCO->SetItemIndex(default_->RIC_SCO() == 1 ? 1 : 0);
     PREFISSO_EAN->SetText(default_->PREFISSO_EAN());
     CODICE_AUTOMATICO->SetChecked(default_->CODICE_AUTOMATICO() == 1);
     apertura_ = false;
+}
+
+TFCassettoArticoli::~TFCassettoArticoli() {
+    if (DsValori) DsValori->SetDataSet(nullptr);
+}
+
+void TFCassettoArticoli::CampoExit() {
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    if (apertura_ || !v) return;
+    const auto metti = [](const std::string& prima, const std::string& ora, auto scrivi) {
+        if (ora != prima) scrivi(ora);
+    };
+    metti(v->AAA_CHAR1(), AAA_CHAR1->Text(), [v](const std::string& t) { v->SetAAA_CHAR1(t); });
+    metti(v->AAA_CHAR2(), AAA_CHAR2->Text(), [v](const std::string& t) { v->SetAAA_CHAR2(t); });
+    metti(v->AAA_CHAR3(), AAA_CHAR3->Text(), [v](const std::string& t) { v->SetAAA_CHAR3(t); });
+    metti(v->AAA_LOGIC1(), AAA_LOGIC1->Text(), [v](const std::string& t) { v->SetAAA_LOGIC1(t); });
+    metti(v->AAA_LOGIC2(), AAA_LOGIC2->Text(), [v](const std::string& t) { v->SetAAA_LOGIC2(t); });
+    metti(v->AAA_NUMERIC(), AAA_NUMERIC->Text(), [v](const std::string& t) { v->SetAAA_NUMERIC(t); });
+    metti(v->AAA_DATA1(), AAA_DATA1->Text(), [v](const std::string& t) { v->SetAAA_DATA1(t); });
+    metti(v->AAA_DATA2(), AAA_DATA2->Text(), [v](const std::string& t) { v->SetAAA_DATA2(t); });
+    if (auto* articoli = dynamic_cast<TFArticoli*>(IstanzaFinestra("TFArticoli"))) articoli->EtichetteAggiuntive();
 }
 
 void TFCassettoArticoli::ValoreExit() {
@@ -57,10 +110,14 @@ void TFCassettoArticoli::ValoreExit() {
         if (c >= '0' && c <= '9') prefisso += c;  // digits only
     PREFISSO_EAN->SetText(prefisso);
     UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        default_->SetID_IVA(tr, Intero(ID_IVA->Text()));
-        default_->SetID_UM(tr, Intero(ID_UM->Text()));
-        default_->SetID_VAL(tr, Intero(ID_VAL->Text()));
-        default_->SetID_M(tr, Intero(ID_M->Text()));
+        const auto chiave = [this](const char* campo) {
+            const zel::db::Field f = valori_.FieldByName(campo);
+            return f.IsNull() ? 0 : f.AsInteger();
+        };
+        default_->SetID_IVA(tr, chiave("ID_IVA"));
+        default_->SetID_UM(tr, chiave("ID_UM"));
+        default_->SetID_VAL(tr, chiave("ID_VAL"));
+        default_->SetID_M(tr, chiave("ID_M"));
         default_->SetRIC_SCO(tr, RIC_SCO->ItemIndex() == 1 ? 1 : 0);
         default_->SetPREFISSO_EAN(tr, prefisso);
         default_->SetCODICE_AUTOMATICO(tr, CODICE_AUTOMATICO->Checked() ? 1 : 0);

@@ -6,7 +6,10 @@
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -14,11 +17,21 @@ namespace zelvora {
 class TFCassettoArticoli : public TShapedForm {
 public:
     TFCassettoArticoli(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFCassettoArticoli() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoArticoli.zfm
 
-    zel::ui::TEdit *ID_IVA = nullptr, *ID_UM = nullptr, *ID_VAL = nullptr, *ID_M = nullptr, *PREFISSO_EAN = nullptr;
+    // VAT rate, unit, currency and warehouse picked by name from the shared lists.
+    zel::ui::TDataSource* DsValori = nullptr;
+    zel::ui::TLookupEdit *ID_IVA = nullptr, *ID_UM = nullptr, *ID_VAL = nullptr, *ID_M = nullptr;
+    zel::ui::TEdit* PREFISSO_EAN = nullptr;
     zel::ui::TComboBox* RIC_SCO = nullptr;
     zel::ui::TCheckBox* CODICE_AUTOMATICO = nullptr;
+
+    // Captions of the item card's extra fields, kept in the company's settings.
+    zel::ui::TEdit *AAA_CHAR1 = nullptr, *AAA_CHAR2 = nullptr, *AAA_CHAR3 = nullptr, *AAA_LOGIC1 = nullptr,
+                   *AAA_LOGIC2 = nullptr, *AAA_NUMERIC = nullptr, *AAA_DATA1 = nullptr, *AAA_DATA2 = nullptr;
+    // A caption changed: stored, and the open item card shows it at once.
+    void CampoExit();
 
     // Any default changed: the setters write the values that differ.
     void ValoreExit();
@@ -26,6 +39,7 @@ public:
 private:
     TAmbienteMagazzino amb_;
     std::unique_ptr<TDefaultArticoli> default_;
+    zel::db::Dataset valori_;  // ID_IVA, ID_UM, ID_VAL, ID_M as picked
     bool apertura_ = true;
 };
 

@@ -12,6 +12,8 @@
 
 #include <QImage>
 
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_ImmaginiArticolo.h"
@@ -1173,3 +1175,151 @@ TEST_F(Finestre, AnItemCopiedIsPastedAsANewItemWithoutStock) {
     EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), nuovo);
     EXPECT_EQ(avvisi.size(), 1u);
 }
+
+namespace {
+
+// The item's VAT rate and warehouse are picked by name from the shared lists and
+// its preferred supplier through the supplier search; the save stores the keys,
+// and the item read again shows the names. A variant's warehouse is picked by name
+// in its cell too.
+TEST_F(Finestre, TheItemsVatWarehouseAndSupplierArePickedByNameAndStoredAsKeys) {
+    Esegui(0, {"INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, ARTICOLI, D) "
+               "VALUES (901, 'Aliquota prova', 10, 0, 0, 0, 1, 0)",
+               "INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Ferramenta Srl', 0)"});
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zelvora::TFArticoli* f = Editor();
+    EXPECT_EQ(f->ID_M->Text(), "Magazzino") << "the stored warehouse shows its name";
+
+    f->ID_IVA->UserSetText("aliquota prova");
+    f->ID_IVA->DoExit();
+    f->ID_M->UserSetText("Negozio");
+    f->ID_M->DoExit();
+    ASSERT_TRUE(f->FOR_PRE->DropDown());
+    zelvora::TPannelloRicerca* p = ricerche.Pannello("cxPopFORN");
+    zelvora::test::TRicercheDiProva::Digita(*p, *tempo, "Ferr");
+    ASSERT_EQ(p->innerGrid->RowCount(), 1);
+    zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    EXPECT_EQ(f->FOP->Text(), "Ferramenta Srl");
+    f->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ID_IVA || ',' || ID_M || ',' || FOR_PRE FROM AAA WHERE ID_AAA = 10"), "901,2,7");
+
+    f->Mostra(10);
+    EXPECT_EQ(f->ID_IVA->Text(), "Aliquota prova");
+    EXPECT_EQ(f->ID_M->Text(), "Negozio");
+    EXPECT_EQ(f->FOP->Text(), "Ferramenta Srl");
+
+    // Emptied, the keys go back to none; a name the list lacks leaves the key as it was.
+    f->ID_M->UserSetText("Deposito inesistente");
+    f->ID_M->DoExit();
+    f->FOR_PRE->UserSetText("");
+    f->FOR_PRE->DoExit();
+    EXPECT_EQ(f->FOP->Text(), "");
+    f->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_M, 0) || ',' || COALESCE(FOR_PRE, 0) FROM AAA WHERE ID_AAA = 10"), "2,0");
+    EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+}
+
+// A receipt row's warehouse is picked by name in its cell; the save stores its key.
+TEST_F(Finestre, AReceiptRowsWarehouseIsPickedByNameInItsCell) {
+    Esegui(0, {"UPDATE AAA SET CODA = 'VT' WHERE ID_AAA = 10",
+               "INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Ferramenta Srl', 0)"});
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    ASSERT_NE(fc, nullptr);
+    fc->Show();
+    fc->BtnNuovo->Click();
+    fc->NDOC->SetText("79");
+    fc->ID_FOR->SetText("7");
+    fc->Articolo->SetText("VT");
+    fc->Quantita->SetText("2");
+    fc->BtnAggiungi->Click();
+    ASSERT_EQ(fc->Carico().Righe().size(), 1u);
+    int col = -1;
+    for (int i = 0; i < fc->Griglia->ColumnCount(); ++i)
+        if (fc->Griglia->Columns(i).FieldName == "ID_M") col = i;
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(fc->Griglia->CellText(0, col), "Magazzino") << "the item's warehouse, by name";
+
+    fc->Griglia->SetFocus();
+    fc->Griglia->UserCellClick(0, col);
+    ASSERT_NE(fc->Griglia->InplaceLookup(), nullptr);
+    fc->Griglia->InplaceLookup()->UserSetText("negozio");
+    fc->PressKey(VK_RETURN);
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_M, 2);
+    EXPECT_EQ(fc->Griglia->CellText(0, col), "Negozio");
+    fc->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ID_M FROM CARICO_DET WHERE ID_CARICO = " +
+                            std::to_string(fc->Carico().Testata().ID_CARICO)),
+              "2");
+    EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+}
+
+}  // namespace
+
+namespace {
+
+// The drawer's defaults are picked by name and written at once as keys; a new
+// item then starts in the picked warehouse with the picked VAT rate.
+TEST_F(Finestre, TheDrawersDefaultsArePickedByNameAndANewItemTakesThem) {
+    Esegui(0, {"INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, ARTICOLI, D) "
+               "VALUES (901, 'Aliquota prova', 10, 0, 0, 0, 1, 0)"});
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zelvora::TFArticoli* ed = Editor();
+    ed->BtnCassetto->Click();
+    auto* op = dynamic_cast<zelvora::TFCassettoArticoli*>(zelvora::IstanzaFinestra("TFCassettoArticoli"));
+    ASSERT_NE(op, nullptr);
+    op->ID_M->UserSetText("negozio");
+    op->ID_M->DoExit();
+    op->ID_IVA->UserSetText("Aliquota prova");
+    op->ID_IVA->DoExit();
+    EXPECT_EQ(Valore(0, "SELECT ID_M || ',' || ID_IVA FROM AAA_DEFAULT WHERE ID_AAA_DEFAULT = 1"), "2,901");
+    EXPECT_EQ(op->ID_M->Text(), "Negozio");
+
+    ed->BtnNuovo->Click();
+    EXPECT_EQ(ed->ID_M->Text(), "Negozio");
+    EXPECT_EQ(ed->ID_IVA->Text(), "Aliquota prova");
+    ed->DES->SetText("Rondella");
+    ed->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT ID_M || ',' || ID_IVA FROM AAA WHERE DES = 'Rondella'"), "2,901");
+    EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
+}
+
+}  // namespace
+
+namespace {
+
+// A caption typed in the drawer is stored in the company's settings and the open
+// item card relabels its extra field at once.
+TEST_F(Finestre, TheDrawersExtraFieldCaptionIsStoredAndRelabelsTheItemCard) {
+    const std::filesystem::path cartella = azienda.DataRoot() / "programma";
+    std::filesystem::create_directories(cartella / "Res");
+    std::ofstream(cartella / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+    zelvora::TAmbienteVarGlob ag;
+    ag.MessaggioAttenzione = [&](const std::string& t) { avvisi.push_back(t); };
+    zelvora::TVarGlob g(cartella.string() + "/", ag);
+    zelvora::TAmbienteDati ad;
+    ad.Dati = &dati;
+    ad.VarGlob = &g;
+    ad.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+    ad.Messaggio = ad.Avviso;
+    Esegui(0, {"UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8"});  // the year's start, read with the settings
+    zelvora::TVariabiliDB v(ad);
+    v.CaricaValori();
+    a.VarDB = [&v] { return &v; };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    zelvora::TFArticoli* ed = Editor();
+    ed->BtnCassetto->Click();
+    auto* op = dynamic_cast<zelvora::TFCassettoArticoli*>(zelvora::IstanzaFinestra("TFCassettoArticoli"));
+    ASSERT_NE(op, nullptr);
+    op->AAA_CHAR1->SetText("Materiale");
+    op->CampoExit();
+    EXPECT_EQ(Valore(0, "SELECT VARIE FROM APP WHERE ID = 25"), "Materiale");
+    EXPECT_EQ(ed->LabCHAR1->Caption(), "Materiale");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
