@@ -6,18 +6,20 @@
 
 #include <filesystem>
 
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_NAV.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CausaliContabiliFinestra.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/journal/windows/U_PianoDeiContiFinestra.h"
 #include "app/journal/windows/U_ValuteFinestra.h"
-#include "app/core/windows/U_Main.h"
-#include "app/core/windows/U_NAV.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_Ricerca.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/records/windows/testing/RisposteDiProva.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Headless.h"
@@ -27,31 +29,11 @@ using namespace zel::ui;
 
 namespace {
 
-// Message boxes are answered with their first button and recorded; other modal forms run `passo`.
-class Risposte : public IModalRunner {
-public:
-    std::vector<std::string> testi;
-    std::function<void(TForm&)> passo;
-    void RunModal(TForm& form) override {
-        if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&form)) {
-            testi.push_back(d->Msg->Caption());
-            d->Ok->Click();
-            return;
-        }
-        if (passo) passo(form);
-        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
-    }
-    void EndModal(TForm&) override {}
-};
-
 class SchedeContabili : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::filesystem::path root = azienda.DataRoot();
-        std::filesystem::create_directories(root / "Res");
-        for (const auto& e : std::filesystem::directory_iterator(ZEL_JOURNAL_RES_DIR))
-            std::filesystem::copy_file(e.path(), root / "Res" / e.path().filename(),
-                                       std::filesystem::copy_options::skip_existing);
+        zelvora::test::CopiaRisorse(root.string() + "/");
         ::setenv("ZELVORA_DIR", root.c_str(), 1);
         dati.SetDatabase(azienda.Params(0).database);
         app.SetModalRunner(risposte);
@@ -103,7 +85,7 @@ protected:
 
     zel::testing::CompanyCopy azienda{{0, 1}};
     zelvora::TSQLConnection dati;
-    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
+    std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
     zelvora::TAmbienteSchedeContabili a;
     std::vector<std::string> avvisi, domande, liste;
     bool rispostaOk = true, rispostaSi = false;

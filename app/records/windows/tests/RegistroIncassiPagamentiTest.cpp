@@ -10,6 +10,8 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/records/windows/testing/RisposteDiProva.h"
 #include "app/reports/U_ModuloReport.h"
 #include "platform/core/DateTime.h"
 #include "platform/os/Process.h"
@@ -21,27 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Risposte : public IModalRunner {
-public:
-    std::vector<std::string> testi;
-    void RunModal(TForm& form) override {
-        if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&form)) {
-            testi.push_back(d->Msg->Caption());
-            d->Ok->Click();
-            return;
-        }
-        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
-    }
-    void EndModal(TForm&) override {}
-};
-
 class Registro : public ::testing::Test {
 protected:
     void SetUp() override {
         const fs::path root = azienda.DataRoot();
-        fs::create_directories(root / "Res");
-        for (const auto& e : fs::directory_iterator(ZEL_RECORDS_RES_DIR))
-            fs::copy_file(e.path(), root / "Res" / e.path().filename(), fs::copy_options::skip_existing);
+        zelvora::test::CopiaRisorse(root.string() + "/");
         ::setenv("ZELVORA_DIR", root.c_str(), 1);
         dati.SetDatabase(azienda.Params(0).database);
         app.SetModalRunner(risposte);
@@ -101,7 +87,7 @@ protected:
     zel::testing::CompanyCopy azienda{{0}};
     zelvora::TSQLConnection dati;
     TApplication app;
-    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
+    std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
     std::vector<std::string> avvisi, anteprime, stampe;
     zelvora::TAmbienteComuni a;
     std::unique_ptr<zelvora::TModuliCondivisi> moduli;

@@ -8,6 +8,8 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/journal/windows/U_ValuteFinestra.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_ArticoliCliente.h"
 #include "app/records/windows/U_Clienti.h"
@@ -16,8 +18,7 @@
 #include "app/records/windows/U_SchedaTabella.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
-#include "app/journal/windows/U_PianoDeiContiAmbiente.h"
-#include "app/journal/windows/U_ValuteFinestra.h"
+#include "app/records/windows/testing/RisposteDiProva.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -28,30 +29,11 @@ using namespace zel::ui;
 
 namespace {
 
-class OkSempre : public IModalRunner {
-public:
-    std::vector<std::string> testi;
-    std::function<void(TForm&)> passo;
-    void RunModal(TForm& form) override {
-        if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&form)) {
-            testi.push_back(d->Msg->Caption());
-            d->Ok->Click();
-            return;
-        }
-        if (passo) passo(form);
-        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
-    }
-    void EndModal(TForm&) override {}
-};
-
 class SchedeAnno : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::filesystem::path root = azienda.DataRoot();
-        std::filesystem::create_directories(root / "Res");
-        for (const auto& e : std::filesystem::directory_iterator(ZEL_RECORDS_RES_DIR))
-            std::filesystem::copy_file(e.path(), root / "Res" / e.path().filename(),
-                                       std::filesystem::copy_options::skip_existing);
+        zelvora::test::CopiaRisorse(root.string() + "/");
         ::setenv("ZELVORA_DIR", root.c_str(), 1);
         dati.SetDatabase(azienda.Params(0).database);
         app.SetModalRunner(risposte);
@@ -100,7 +82,7 @@ protected:
     zel::testing::CompanyCopy azienda{{0, 1}};
     zelvora::TSQLConnection dati;
     TApplication app;
-    std::shared_ptr<OkSempre> risposte = std::make_shared<OkSempre>();
+    std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
     std::vector<std::string> avvisi;
     zelvora::TAmbienteComuni a;
     std::unique_ptr<zelvora::TModuliCondivisi> moduli;

@@ -13,32 +13,33 @@
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_FotoJpeg.h"
+#include "app/records/U_ModuliCondivisi.h"
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_AgentiProvvArticoli.h"
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "app/records/windows/U_CassettoAgenti.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
-#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_CodiciClienti.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_ContrattiGestione.h"
 #include "app/records/windows/U_Fornitori.h"
 #include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/windows/U_Importa.h"
-#include "app/records/windows/U_LatoCliente.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
+#include "app/records/windows/U_LatoCliente.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
-#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_ProvvAgenti.h"
-#include "app/records/windows/U_Ricerca.h"
-#include "app/records/windows/U_Spese.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
+#include "app/records/windows/U_Ricerca.h"
 #include "app/records/windows/U_SchedeSemplici.h"
+#include "app/records/windows/U_Spese.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/records/windows/testing/RisposteDiProva.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
@@ -48,32 +49,12 @@ using namespace zel::ui;
 
 namespace {
 
-// Message boxes are answered OK and recorded; the other modal forms run `passo`.
-class Risposte : public IModalRunner {
-public:
-    std::vector<std::string> testi;
-    std::function<void(TForm&)> passo;
-    void RunModal(TForm& form) override {
-        if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&form)) {
-            testi.push_back(d->Msg->Caption());
-            d->Ok->Click();
-            return;
-        }
-        if (passo) passo(form);
-        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
-    }
-    void EndModal(TForm&) override {}
-};
-
 class Schede : public ::testing::Test {
 protected:
     void SetUp() override {
         // The windows' pictures come from the program folder's Res.
         const std::filesystem::path root = azienda.DataRoot();
-        std::filesystem::create_directories(root / "Res");
-        for (const auto& e : std::filesystem::directory_iterator(ZEL_RECORDS_RES_DIR))
-            std::filesystem::copy_file(e.path(), root / "Res" / e.path().filename(),
-                                       std::filesystem::copy_options::skip_existing);
+        zelvora::test::CopiaRisorse(root.string() + "/");
         ::setenv("ZELVORA_DIR", root.c_str(), 1);
         dati.SetDatabase(azienda.Params(0).database);
         app.SetModalRunner(risposte);
@@ -114,7 +95,7 @@ protected:
     zel::testing::CompanyCopy azienda{{0}};
     zelvora::TSQLConnection dati;
     TApplication app;
-    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
+    std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
     std::vector<std::string> avvisi;
     zelvora::TAmbienteComuni a;
     std::unique_ptr<zelvora::TModuliCondivisi> moduli;
