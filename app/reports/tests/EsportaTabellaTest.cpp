@@ -5,11 +5,11 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/reports/tests/FoglioLetto.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
@@ -60,25 +60,7 @@ std::vector<std::string> Testi(xmlDocPtr doc, const char* xpath) {
     return r;
 }
 
-// Each cell of the first sheet as "type:value", read back by a spreadsheet reader.
-std::vector<std::string> CelleFoglio(const fs::path& file) {
-    const std::string cmd = "/usr/bin/python3 -c 'import sys, openpyxl\n"
-                            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                            "for row in ws.iter_rows():\n"
-                            "  for c in row: print(\"%s:%s\" % (c.data_type, c.value))' '" +
-                            file.string() + "'";
-    std::vector<std::string> r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) {
-        std::string s(buf);
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        r.push_back(s);
-    }
-    EXPECT_EQ(::pclose(p), 0);
-    return r;
-}
+using zelvora::test::CelleFoglio;
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 // program registers it, on a company copied from the template.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,32 +14,13 @@
 #include "app/reports/windows/U_EsportaGriglia.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "CartellaProgramma.h"
+#include "app/reports/tests/FoglioLetto.h"
 #include "testing/CompanyTemplate.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
 
 namespace {
-
-// Each cell of the first sheet as "type:value", read back by a spreadsheet reader.
-std::vector<std::string> CelleFoglio(const fs::path& file) {
-    const std::string cmd = "/usr/bin/python3 -c 'import sys, openpyxl\n"
-                            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                            "for row in ws.iter_rows():\n"
-                            "  print(\"|\".join(\"%s:%s\" % (c.data_type, c.value) for c in row))' '" +
-                            file.string() + "'";
-    std::vector<std::string> r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, p)) {
-        std::string s(buf);
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        r.push_back(s);
-    }
-    EXPECT_EQ(::pclose(p), 0);
-    return r;
-}
 
 // Walks the folder tree as the user does, opening each folder on the way.
 TTreeListNode* ApriFino(TTreeList& t, const fs::path& cartella) {
@@ -117,7 +97,7 @@ TEST(EsportaGriglia, CommissionsGridToSpreadsheetThenATreeInTheSameDialog) {
     e->cxEsporta->Click();
     app.ProcessPosted();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFEsportaGriglia"), nullptr) << "closed and freed after the export";
-    const auto celle = CelleFoglio(cartella / "Provvigioni agenti.xlsx");
+    const auto celle = zelvora::test::RigheFoglio(cartella / "Provvigioni agenti.xlsx");
     ASSERT_EQ(celle.size(), 3u);
     EXPECT_EQ(celle[0], "s:Agente|s:Cliente|s:Documento|s:Base di calcolo|s:% Provv.|s:Totale provvigione|s:Pagato");
     std::string righe = celle[1] + "\n" + celle[2];
