@@ -169,7 +169,7 @@ void TFPianoDeiConti::Mostra(const TConto& c) {
     ARTICOLI->SetChecked(c.ARTICOLI == 1);
     INDEDUCIBILITA->SetText(std::to_string(c.INDEDUCIBILITA));
     INDEDUCIBILITA_FISSA->SetText(
-        zel::FormatFloat("0.00", static_cast<double>(c.INDEDUCIBILITA_FISSA.Raw()) / zel::Currency::Scale));
+        zel::FormatCurr("0.00", c.INDEDUCIBILITA_FISSA));
     const std::string didascalia = DidascaliaCodice(c.CCO);
     if (!didascalia.empty()) lblCCO->SetCaption(didascalia);
     TipoConto->SetCaption(zelvora::TipoConto(c.CCO));

@@ -46,7 +46,7 @@ TShell Shell() {
     s.Messaggio = [](const std::string&, const std::string& t) { MessaggioAttenzione(t); };
     return s;
 }
-std::string Importo(zel::Currency c) { return c == zel::Currency() ? std::string() : zel::FormatFloat("0.00", static_cast<double>(c.Raw()) / zel::Currency::Scale); }
+std::string Importo(zel::Currency c) { return c == zel::Currency() ? std::string() : zel::FormatCurr("0.00", c); }
 }  // namespace
 
 const TWindowClass& TFClienti::Classe() {

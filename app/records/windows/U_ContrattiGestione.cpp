@@ -61,7 +61,7 @@ void TFContrattiGestione::Carica() {
     for (const TRegistrazioneContratto& r : righe_)
         lbRegistrazioni->Items().Add("[ ] " + r.CAUSALE + "  " + r.NDOC + "  " + (r.DATDOC ? zel::DateToStr(*r.DATDOC) : "") +
                                      "  " + r.SOGGETTO + "  " +
-                                     zel::FormatFloat("#,##0.00", static_cast<double>(r.TOTOP.Raw()) / zel::Currency::Scale) +
+                                     zel::FormatCurr("#,##0.00", r.TOTOP) +
                                      (r.ID_CONTRATTI ? "  contratto " + std::to_string(r.ID_CONTRATTI) : ""));
 }
 

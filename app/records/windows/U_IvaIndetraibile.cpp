@@ -11,7 +11,7 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFIvaIndetraibile::Classe), true);
-std::string Soldi(zel::Currency c) { return zel::FormatFloat("#,##0.00", static_cast<double>(c.Raw()) / zel::Currency::Scale); }
+std::string Soldi(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
 }  // namespace
 
 const TWindowClass& TFIvaIndetraibile::Classe() {

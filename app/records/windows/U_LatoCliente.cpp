@@ -18,7 +18,7 @@ using namespace zel::ui;
 namespace {
 const bool registrate =
     (RegisterWindowClass(&TFPagamentiCliente::Classe), RegisterWindowClass(&TFClientiArticoli::Classe), true);
-std::string Soldi(zel::Currency c) { return zel::FormatFloat("#,##0.00", static_cast<double>(c.Raw()) / zel::Currency::Scale); }
+std::string Soldi(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
 std::string D(const TDataNull& d) { return d ? zel::DateToStr(*d) : std::string(); }
 }  // namespace
 

@@ -24,7 +24,7 @@ void Intero(TEdit* e, int v) { e->SetText(std::to_string(v)); }
 zel::Currency Importo(const TEdit* e) {
     return zel::Currency::TryParse(zel::StringReplace(zel::Trim(e->Text()), ",", ".", 1)).value_or(zel::Currency());
 }
-std::string Testo(zel::Currency c) { return zel::FormatFloat("#,##0.00", static_cast<double>(c.Raw()) / zel::Currency::Scale); }
+std::string Testo(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
 }  // namespace
 
 const TWindowClass& TFPagamenti::Classe() {

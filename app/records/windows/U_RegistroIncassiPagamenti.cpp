@@ -22,7 +22,7 @@ namespace {
 const bool registrata = (RegisterWindowClass(&TFRegistroIncassiPagamenti::Classe), true);
 std::string D(const TDataNull& d) { return d ? zel::DateToStr(*d) : std::string(); }
 std::string Euro(zel::Currency c) {
-    return zel::FormatFloat(" ,0.00;- ,0.00", static_cast<double>(c.Raw()) / zel::Currency::Scale);
+    return zel::FormatCurr(" ,0.00;- ,0.00", c);
 }
 TRepView* Host() { return ModuloReport() ? ModuloReport()->RepView.get() : nullptr; }
 }  // namespace

@@ -38,7 +38,7 @@ void Comuni(TWindowClassOf<F>& c) {
         .On("EliminaTelefonoClick", &F::EliminaTelefonoClick);
 }
 
-std::string Soldi(zel::Currency c) { return zel::FormatFloat("#,##0.00", static_cast<double>(c.Raw()) / zel::Currency::Scale); }
+std::string Soldi(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
 
 TDefinizioneScheda DefBanche() {
     return {"BAN", "ID_BAN", "ID_BAN", "BAN", "AGE",
