@@ -15,9 +15,7 @@ public:
         if (!f) throw std::runtime_error("generatore della fattura elettronica non disponibile");
         const TEsitoFE e = f->FatturaPA(ID_DOC, TOpzioniFE{});
         if (e.costruito && !e.percorso.empty()) return e.percorso;
-        std::string m = e.messaggio.empty() ? "fattura elettronica non generata" : e.messaggio;
-        for (std::size_t i = 0; i < e.erroriSchema.size() && i < 5; ++i) m += "\n" + e.erroriSchema[i];
-        throw std::runtime_error(m);
+        throw std::runtime_error(MessaggioEsitoFE(e));
     }
 
 private:
