@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/core/windows/S_gdpr.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -236,8 +239,7 @@ TEST_F(Gdpr, IlPulsanteDellaCifraturaAvviaLoStrumentoDeiDischi) {
     const fs::path strumento = dir.Path() / "dischi.sh";
     {
         std::ofstream s(strumento);
-        s << "#!/bin/sh\necho \"$#\" > '" << segno.string() << ".tmp' && mv '" << segno.string() << ".tmp' '"
-          << segno.string() << "'\n";
+        s << "#!/bin/sh\necho \"$#\" > '" << segno.string() << "'\n";
     }
     fs::permissions(strumento, fs::perms::owner_all);
     for (bool installato : {false, true}) {
@@ -252,14 +254,22 @@ TEST_F(Gdpr, IlPulsanteDellaCifraturaAvviaLoStrumentoDeiDischi) {
         EXPECT_EQ(f->EsitoCrittografia->Hint(), "Attenzione");
         ASSERT_EQ(f->CrittografaDB->Visible(), installato);
         if (!installato) continue;
+        // The tool runs detached: it says its arguments' count through a pipe the test
+        // already holds open, so the test waits for that event, not for a while.
+        ASSERT_EQ(::mkfifo(segno.c_str(), 0600), 0);
+        const int fd = ::open(segno.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
         ASSERT_TRUE(f->CrittografaDB->PerformClick());
-        // The tool runs detached: wait for its mark (it is written whole, by a rename).
-        for (int i = 0; i < 500 && !fs::exists(segno); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists(segno));
-        std::ifstream in(segno);
         std::string argomenti;
-        std::getline(in, argomenti);
-        EXPECT_EQ(argomenti, "0");  // started once, with no arguments
+        pollfd attesa{fd, POLLIN, 0};
+        char buf[16];
+        while (argomenti.find('\n') == std::string::npos && ::poll(&attesa, 1, 60000) > 0) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            argomenti.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        EXPECT_EQ(argomenti, "0\n");  // started once, with no arguments
         fs::remove(segno);
     }
 }
