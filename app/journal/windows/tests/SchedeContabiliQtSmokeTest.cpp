@@ -13,6 +13,7 @@
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/journal/windows/U_PianoDeiContiFinestra.h"
 #include "app/journal/windows/U_ValuteFinestra.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "testing/CompanyTemplate.h"
@@ -26,8 +27,7 @@ TEST(SchedeContabiliQt, ChartCausalsAndCurrenciesOpenFromTheRegistryAndShowTheir
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    fs::create_directories(root / "Res");
-    for (const auto& e : fs::directory_iterator(ZEL_JOURNAL_RES_DIR)) fs::copy_file(e.path(), root / "Res" / e.path().filename());
+    zelvora::test::CopiaRisorse(root.string() + "/");
     ::setenv("ZELVORA_DIR", root.c_str(), 1);
     {
         zelvora::TSQLConnection dati;

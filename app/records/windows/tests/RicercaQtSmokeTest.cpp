@@ -10,6 +10,7 @@
 
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Ricerca.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -23,8 +24,7 @@ TEST(RicercaQt, ListsSearchesAndDeliversTheKey) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    fs::create_directories(root / "Res");
-    for (const auto& e : fs::directory_iterator(ZEL_RECORDS_RES_DIR)) fs::copy_file(e.path(), root / "Res" / e.path().filename());
+    zelvora::test::CopiaRisorse(root.string() + "/");
     ::setenv("ZELVORA_DIR", root.c_str(), 1);
     {
         zelvora::TSQLConnection dati;

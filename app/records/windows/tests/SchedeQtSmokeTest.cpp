@@ -11,6 +11,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Pagamenti.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Clipboard.h"
 #include "testing/CompanyTemplate.h"
@@ -24,8 +25,7 @@ TEST(SchedeQt, CustomerAndPaymentTermCardsScreenshots) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    fs::create_directories(root / "Res");
-    for (const auto& e : fs::directory_iterator(ZEL_RECORDS_RES_DIR)) fs::copy_file(e.path(), root / "Res" / e.path().filename());
+    zelvora::test::CopiaRisorse(root.string() + "/");
     ::setenv("ZELVORA_DIR", root.c_str(), 1);
     {
         zelvora::TSQLConnection dati;

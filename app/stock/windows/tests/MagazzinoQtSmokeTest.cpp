@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
@@ -38,8 +39,7 @@ TEST(MagazzinoQt, ItemEditorAndGoodsReceiptOpenFromTheRegistryAndWork) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    fs::create_directories(root / "Res");
-    for (const auto& e : fs::directory_iterator(ZEL_STOCK_RES_DIR)) fs::copy_file(e.path(), root / "Res" / e.path().filename());
+    zelvora::test::CopiaRisorse(root.string() + "/");
     ::setenv("ZELVORA_DIR", root.c_str(), 1);
     {
         zelvora::TSQLConnection dati;
