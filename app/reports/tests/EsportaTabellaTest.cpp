@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/reports/tests/FoglioLetto.h"
+#include "app/reports/testing/FoglioLetto.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 

@@ -14,7 +14,7 @@
 #include "app/reports/windows/U_EsportaGriglia.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "CartellaProgramma.h"
-#include "app/reports/tests/FoglioLetto.h"
+#include "app/reports/testing/FoglioLetto.h"
 #include "testing/CompanyTemplate.h"
 
 namespace fs = std::filesystem;
