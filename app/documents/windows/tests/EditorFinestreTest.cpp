@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
@@ -55,35 +56,45 @@ protected:
         a.AziendaPA = [] { return zelvora::TAziendaControlliPA{"01234567890", "20100", "", "MI"}; };
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
+        // The shared lists and searches, as the program builds them after connecting.
+        app.SetTimerService(tempo);
+        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, azienda.DataRoot().string() + "/");
     }
+    void TearDown() override { ricerche.reset(); }
     zelvora::TFDocumentiAccompagnatori* Editor() {
         return dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
     }
-    // As the user types them: a new invoice for customer 8, then a free row of 100 at 22 %.
-    static void NuovaFattura(zelvora::TFDocumentiAccompagnatori* f) {
+    // A name picked in one of the editor's lists: typed as the list shows it, and the field left.
+    static void Scegli(TLookupEdit* e, const std::string& nome) {
+        e->UserSetText(nome);
+        e->DoExit();
+    }
+    // As the user types them: a new invoice for customer 8.
+    static void NuovaFattura(zelvora::TFDocumentiAccompagnatori* f, const char* nome = "Fattura") {
         f->BtnNuovo->Click();
-        f->NOMEDOC->SetText("1");
-        f->NomeDocExit();
+        Scegli(f->ID_NOMEDOC, nome);
         f->CLIENTE->SetText("8");
         f->ClienteExit();
     }
     // A free row typed on the entry line and added; the quantity left as the line has it
     // unless given.
     static void RigaLibera(zelvora::TFDocumentiAccompagnatori* f, const char* descrizione, const char* prezzo,
-                           const char* iva = "22", const char* quantita = nullptr) {
+                           const char* iva = "Iva 22", const char* quantita = nullptr) {
         f->RigaDescrizione->SetText(descrizione);
         if (quantita) f->RigaQuantita->SetText(quantita);
         f->RigaPrezzo->SetText(prezzo);
-        f->RigaIva->SetText(iva);
+        Scegli(f->RigaIva, iva);
         f->BtnAggiungiRiga->Click();
     }
     static void RigaESalva(zelvora::TFDocumentiAccompagnatori* f) {
-        RigaLibera(f, "Consulenza", "100", "22", "1");
+        RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
         f->BtnSalva->Click();
     }
     zel::testing::CompanyCopy azienda{{0}};
     zelvora::TSQLConnection dati;
     TApplication app;
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::test::TRicercheDiProva> ricerche;
     zelvora::TAmbienteDocumenti a;
     std::vector<std::string> avvisi;
 };
@@ -98,21 +109,18 @@ TEST_F(EditorFinestre, AVatInclusiveDocumentTakesAndShowsPricesWithVat) {
     }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
-    f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("2");
-    f->NomeDocExit();
-    f->CLIENTE->SetText("8");
-    f->ClienteExit();
+    NuovaFattura(f, "Fattura ivata");
     ASSERT_EQ(f->Documento().Testa().IVAINC(), 1);
-    RigaLibera(f, "Consulenza", "122", "22", "1");
+    RigaLibera(f, "Consulenza", "122", "Iva 22", "1");
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZO(), 100);
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(100));
     EXPECT_EQ(f->Documento().Righe()[0].IMPORTO(), zel::Currency::FromInt(122));
     EXPECT_EQ(f->Righe->CellText(0, 4), "122");
 
+    f->Righe->UserCellClick(0, 2);  // the row into the entry line
+    EXPECT_EQ(f->RigaPrezzo->Text(), "122,00");
     f->RigaPrezzo->SetText("61");
-    f->RigaQuantita->SetText("");
     f->BtnModificaRiga->Click();
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZO(), 50);
     EXPECT_EQ(f->Documento().Righe()[0].IMPORTO(), zel::Currency::FromInt(61));
@@ -122,8 +130,7 @@ TEST_F(EditorFinestre, NewDestinationFromTheEditorGoesIntoTheDocument) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("1");
-    f->NomeDocExit();
+    Scegli(f->ID_NOMEDOC, "Fattura");
     EXPECT_FALSE(f->BtnNuovaDestinazione->Enabled()) << "no customer yet";
     f->CLIENTE->SetText("8");
     f->ClienteExit();
@@ -211,17 +218,22 @@ TEST_F(EditorFinestre, TheSeriesWindowShowsGapsDuplicatesAndSavesTheNextNumber) 
     EXPECT_EQ(n->Condivisi->Items().Text(), "Fattura acc. (Fattura)\n");
 
     // Not a whole number: said, nothing written, the window stays.
-    ScriptedDialogPort().Answer(mrOk);
+    std::string detto;
+    const auto ok = [&detto](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        detto = d.Msg->Caption();
+        d.Ok->Click();
+    };
+    ScriptedModals().Expect(ok);
     n->NUM->SetText("8a");
     n->BtnSalva->Click();
-    ASSERT_FALSE(ScriptedDialogPort().Shown().empty());
-    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "'8a' non è un numero intero valido");
+    EXPECT_EQ(detto, "'8a' non è un numero intero valido");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
     // A typed number not saved keeps the window open.
-    ScriptedDialogPort().Answer(mrOk);
+    ScriptedModals().Expect(ok);
     n->NUM->SetText("9");
     n->BtnChiudi->Click();
-    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Salvare le modifiche prima di chiudere la finestra!!!");
+    EXPECT_EQ(detto, "Salvare le modifiche prima di chiudere la finestra!!!");
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
     n->NUM->SetText("8");
@@ -436,11 +448,7 @@ TEST_F(EditorFinestre, ChangedCustomerConditionsGoIntoTheCardWhenTicked) {
         zel::db::Statement st(tr, "SELECT COALESCE(ID_PAG, 0) FROM CCC WHERE ID_CLI = 8");
         return st.Next() ? st.GetInt(0) : -1;
     };
-    f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("3");
-    f->NomeDocExit();
-    f->CLIENTE->SetText("8");
-    f->ClienteExit();  // the card has no payment term: the document takes 1
+    NuovaFattura(f, "DDT");  // the card has no payment term: the document takes 1
     std::vector<std::string> righe;
     ScriptedModals().Expect([&righe](TForm& m) {
         auto& d = dynamic_cast<zelvora::TFTMP&>(m);
@@ -502,7 +510,7 @@ TEST_F(EditorFinestre, TheTypedDateIsSavedAndOneOutsideTheFiscalYearIsWarned) {
         }
         EXPECT_EQ(f->DATDOC->Text(), c.mostrata);
     }
-    RigaLibera(f, "Consulenza", "100", "22");
+    RigaLibera(f, "Consulenza", "100", "Iva 22");
     f->DATDOC->SetText("20/12/2026");  // typed and saved without leaving the field
     f->BtnSalva->Click();
     const int id = f->Documento().Testa().ID_DOC();
@@ -527,7 +535,7 @@ TEST_F(EditorFinestre, SendingRefusesADateOutsideTheYearAndAPurchaseSelfInvoice)
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "22");
+    RigaLibera(f, "Consulenza", "100", "Iva 22");
     f->DATDOC->SetText("20/12/2026");
     f->BtnSalva->Click();
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0);
@@ -569,7 +577,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M) VALUES (502, 502, 'Vite', 22, 6, 0.5, 1)");
-        t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (50, 'Non imp.', 0) MATCHING (ID_IVA)");
+        t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, D) VALUES (50, 'Non imp.', 0, 0) MATCHING (ID_IVA)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (70, '1') MATCHING (ID)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)");  // free rows
         t.Commit();
@@ -585,7 +593,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     NuovaFattura(f);
     EXPECT_EQ(f->SP1->Text(), "2,00");
     f->SP1->SetText("");  // this document has no collection charge
-    f->SpeseExit();
+    f->TestataExit();
     EXPECT_EQ(f->Documento().Testa().SP1(), zel::Currency());
     f->RigaArticolo->UserSetText("502");
     f->RigaQuantita->SetText("13");
@@ -598,12 +606,12 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_GT(r.ID_LOTTO(), 0);
     EXPECT_EQ(f->Documento().LottoRiga(0).LOTTO, "L-9");
     EXPECT_EQ(r.PERC_PROV(), zel::Currency::FromInt(10));
-    EXPECT_EQ(f->COLLI->Caption(), "3");
-    EXPECT_EQ(f->PESO->Caption(), "6,5");
+    EXPECT_EQ(f->COLLI->Text(), "3");
+    EXPECT_EQ(f->PESO->Text(), "6,5");
     EXPECT_EQ(f->RigaLotto->Text(), "") << "the entry line is ready for the next row";
     EXPECT_EQ(f->LOTTO_RIGA->Caption(), "Lotto: L-9");
 
-    f->RigaQuantita->SetText("");
+    f->Righe->UserCellClick(0, 2);
     f->RigaLordo->SetText("12");
     f->RigaPezzi->SetText("2");
     f->RigaTara->SetText("0,5");
@@ -611,9 +619,9 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(11));
     EXPECT_EQ(f->RigaLordo->Text(), "");
 
-    RigaLibera(f, "Trasporto", "100", "22", "1");
+    RigaLibera(f, "Trasporto", "100", "Iva 22", "1");
     EXPECT_NE(f->TOTIVA->Caption(), "0,00");
-    f->TRATTAMENTO_IVA->SetText("50");
+    Scegli(f->ID_IVA, "Non imp.");
     f->BtnSalva->Click();
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 50);
@@ -701,7 +709,7 @@ TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
     EXPECT_TRUE(f->Righe->Columns(0).ReadOnly);
 
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "22");
+    RigaLibera(f, "Consulenza", "100", "Iva 22");
     // Not on a row that is not saved yet.
     f->DsRighe->DataSet()->Edit();
     f->DsRighe->DataSet()->FieldByName("NOTA_RIGA").SetValue(std::string("prima"));
@@ -772,8 +780,7 @@ TEST_F(EditorFinestre, ACustomerWithoutVatNumberIsAskedForIt) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("1");
-    f->NomeDocExit();
+    Scegli(f->ID_NOMEDOC, "Fattura");
     int chiesto = 0;
     const auto rispondi = [&chiesto](TForm& m) {
         auto& p = dynamic_cast<zelvora::TFPivaPop&>(m);
@@ -813,8 +820,7 @@ TEST_F(EditorFinestre, ChoosingACustomerWithTheSalesTickShowsItsNote) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("1");
-    f->NomeDocExit();
+    Scegli(f->ID_NOMEDOC, "Fattura");
     f->CLIENTE->SetText("9");
     f->ClienteExit();
     EXPECT_EQ(nota(), nullptr);
@@ -830,21 +836,21 @@ TEST_F(EditorFinestre, ChoosingACustomerWithTheSalesTickShowsItsNote) {
 }
 
 // The customer and the entry line's item come from the shared searches the
-// program builds after connecting; the pick does what a typed number does.
+// program builds after connecting; the pick does what a typed number does. The
+// item's description, price and VAT code come into the entry line and the row.
 TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VT01', 'Vite', 22, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 4.5) MATCHING (ID_LISTINO, ID_AAA)");
+        t.Tr().Execute("UPDATE CCC SET ID_LISTINO = 1 WHERE ID_CLI = 8");
         t.Commit();
     }
-    auto tempo = std::make_shared<VirtualTimerService>();
-    app.SetTimerService(tempo);
-    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     const auto scegli = [&](TCustomPopupEdit* e, const char* item, const std::string& testo) {
         ASSERT_TRUE(e->DropDown()) << item;
-        zelvora::TPannelloRicerca* p = ricerche.Pannello(item);
+        zelvora::TPannelloRicerca* p = ricerche->Pannello(item);
         ASSERT_EQ(p->Editor(), e);
         zelvora::test::TRicercheDiProva::Digita(*p, *tempo, testo);
         ASSERT_EQ(p->innerGrid->RowCount(), 1) << testo;
@@ -853,8 +859,7 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
     };
     EXPECT_FALSE(f->CLIENTE->DropDown()) << "a document in browse state gets no search";
     f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("1");
-    f->NomeDocExit();
+    Scegli(f->ID_NOMEDOC, "Fattura");
     scegli(f->CLIENTE, "cxPopCCC", "Bianchi");
     EXPECT_EQ(f->Documento().Testa().ID_CLI(), 8);
     EXPECT_EQ(f->CLIENTE->Text(), "8");
@@ -863,18 +868,26 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
 
     scegli(f->RigaArticolo, "cxPopAAA", "vite");
     EXPECT_EQ(f->RigaArticolo->Text(), "501");
+    EXPECT_EQ(f->RigaDescrizione->Text(), "Vite");
+    EXPECT_EQ(f->RigaPrezzo->Text(), "4,50");
+    EXPECT_EQ(f->RigaIva->Text(), "Iva 22");
     f->RigaQuantita->SetText("2");
     f->BtnAggiungiRiga->Click();
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
     EXPECT_EQ(f->Documento().Righe()[0].ID_AAA(), 501);
+    EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(9));
+    EXPECT_EQ(f->Righe->CellText(0, 1), "VT01");
+    EXPECT_EQ(f->Righe->CellText(0, 2), "Vite");
+    EXPECT_EQ(f->Righe->CellText(0, 7), "Iva 22");
     EXPECT_EQ(f->RigaArticolo->Text(), "") << "the entry line is ready for the next item";
+    EXPECT_EQ(f->RigaDescrizione->Text(), "");
 
     // Typing the item's number still adds it.
     f->RigaArticolo->UserSetText("501");
     f->BtnAggiungiRiga->Click();
     ASSERT_EQ(f->Documento().Righe().size(), 2u);
     EXPECT_EQ(f->Documento().Righe()[1].ID_AAA(), 501);
-    for (const std::string& t : ricerche.avvisi) ADD_FAILURE() << t;
+    for (const std::string& t : ricerche->avvisi) ADD_FAILURE() << t;
 }
 
 }  // namespace
@@ -920,7 +933,9 @@ TEST_F(EditorFinestre, EntryLineDefaultsVatCheckAndPriceListChange) {
                               "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
                               "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)",
                               "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 10) MATCHING (ID_LISTINO, ID_AAA)",
-                              "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (3, 501, 20) MATCHING (ID_LISTINO, ID_AAA)"})
+                              "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (3, 501, 20) MATCHING (ID_LISTINO, ID_AAA)",
+                              "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO) VALUES (1, 'Listino base') MATCHING (ID_LISTINO)",
+                              "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO) VALUES (3, 'Rivenditori') MATCHING (ID_LISTINO)"})
             t.Tr().Execute(s);
         t.Commit();
     }
@@ -937,19 +952,17 @@ TEST_F(EditorFinestre, EntryLineDefaultsVatCheckAndPriceListChange) {
     f->RigaPrezzo->SetText("");
     f->RigaArticolo->SetText("501");
     f->RigaQuantita->SetText("");
-    f->LISTINO->SetText("1");
-    f->ListinoExit();
+    Scegli(f->ID_LISTINO, "Listino base");
     f->BtnAggiungiRiga->Click();
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
     EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(2));
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(20));
-    f->LISTINO->SetText("3");
-    f->ListinoExit();
+    Scegli(f->ID_LISTINO, "Rivenditori");
     EXPECT_EQ(f->Documento().Righe()[0].FIX(), 3);
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(40));
-    // A VAT code typed on the selected row: the net price stays, the other follows.
-    f->RigaQuantita->SetText("");
-    f->RigaIva->SetText("10");
+    // A VAT code picked for the selected row: the net price stays, the other follows.
+    f->Righe->UserCellClick(0, 2);
+    Scegli(f->RigaIva, "Iva 10");
     f->BtnModificaRiga->Click();
     EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 10);
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZOIVATO(), 22);
