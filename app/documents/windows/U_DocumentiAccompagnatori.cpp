@@ -246,8 +246,8 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         for (TLookupEdit* e : {ID_IVA, RigaIva, SP1_IVA, SP2_IVA, SP3_IVA}) e->SetRepositoryItem(c->Lookup("LkIva"));
     }
     Righe->AddColumn("ORD", "Riga", 36);
-    Righe->AddColumn("CODA", "Cod.Alfanumerico", 100);
-    Righe->AddColumn("DESCRIZIONE", "Articolo", 330);
+    Righe->AddColumn("CODA", "Cod.Alfanumerico", 112);
+    Righe->AddColumn("DESCRIZIONE", "Articolo", 318);
     Righe->AddColumn("QUANTITA", "Quant.", 70);
     Righe->AddColumn("PREZZO", "Prezzo", 90);
     Righe->AddColumn("SCONTO", "Sconto", 60);
