@@ -248,10 +248,10 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("ORD", "Riga", 36);
     Righe->AddColumn("CODA", "Cod.Alfanumerico", 112);
     Righe->AddColumn("DESCRIZIONE", "Articolo", 318);
-    Righe->AddColumn("QUANTITA", "Quant.", 70);
-    Righe->AddColumn("PREZZO", "Prezzo", 90);
+    Righe->AddColumn("QUANTITA", "Quant.", 70).DisplayFormat = "#,##0.###";
+    Righe->AddColumn("PREZZO", "Prezzo", 90).DisplayFormat = "#,##0.00##";
     Righe->AddColumn("SCONTO", "Sconto", 60);
-    Righe->AddColumn("TOTALE", "Imponibile", 100);
+    Righe->AddColumn("TOTALE", "Imponibile", 100).DisplayFormat = "#,##0.00";
     Righe->AddColumn("IVA", "Iva", 140);
     if (!agg_.empty()) {
         // Only the company's own columns are typed in the grid.
@@ -267,7 +267,7 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         DsRighe->SetAutoEdit(true);
     }
     Scadenze->AddColumn("SCAD", "Data scadenza", 110);
-    Scadenze->AddColumn("IMPOR", "Importo", 110);
+    Scadenze->AddColumn("IMPOR", "Importo", 110).DisplayFormat = "#,##0.00";
     Scadenze->AddColumn("PAGATO", "Pagato", 60);
     btnFatturaPA->SetVisible(amb_.Debug);
     // The expense boxes are captioned by the company's three default expenses.

@@ -117,7 +117,7 @@ TEST_F(EditorFinestre, AVatInclusiveDocumentTakesAndShowsPricesWithVat) {
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZO(), 100);
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(100));
     EXPECT_EQ(f->Documento().Righe()[0].IMPORTO(), zel::Currency::FromInt(122));
-    EXPECT_EQ(f->Righe->CellText(0, 4), "122");
+    EXPECT_EQ(f->Righe->CellText(0, 4), "122,00");
 
     f->Righe->UserCellClick(0, 2);  // the row into the entry line
     EXPECT_EQ(f->RigaPrezzo->Text(), "122,00");
