@@ -59,6 +59,8 @@ protected:
             "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, CONTROLLO) VALUES (9001, 1, 'Fatture', '', 1) MATCHING (ID_NUM)",
             "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (9001, 'Fattura', 2, 9001, 0, 'TD01') MATCHING (ID_NOMEDOC)",
             "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (9002, 'Fattura ivata', 2, 9001, 1, 'TD01') MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (9003, 'Fattura vecchia', 2, 9001, 0) MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE) VALUES (9002, 'Contanti', 1) MATCHING (ID_PAG)",
             "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, BOLLO, ADDEBITO, D) VALUES (9022, 'Iva 22', 22, '9022', 'Iva 22%', 0, 0, 0, 0) MATCHING (ID_IVA)",
             "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, BOLLO, ADDEBITO, D) VALUES (9010, 'Iva 10', 10, '9010', 'Iva 10%', 0, 0, 0, 0) MATCHING (ID_IVA)",
             // Exempt (N4), subject to the stamp, which is charged to the customer.
@@ -171,6 +173,16 @@ TEST_F(FattureSalvate, EachSavedInvoiceBecomesAFileTheSdIAcceptsOrIsRefusedNamin
         {"prezzi IVA inclusa", 9002,
          [](TDocumento& d) { d.AggiungiRigaLibera("Bibita", C("1.30"), C("37"), 9022); },
          {}, "", {}},
+        {"nome documento senza tipo della fattura elettronica", 9003,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022); },
+         {}, "Inserire il tipo documento in Preferenze - Apri finestra numerazioni (nome documento \"Fattura vecchia\")",
+         {}},
+        {"pagamento senza codice FE", 9001,
+         [](TDocumento& d) {
+             d.ImpostaPagamento(9002);
+             d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022);
+         },
+         {}, "Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti (\"Contanti\")", {}},
         {"riga il cui totale non è prezzo per quantità", 9001,
          [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022); },
          {"UPDATE DOCDET SET IMPONIBILE = 31 WHERE ID_DOC = {ID}"},
@@ -209,8 +221,14 @@ TEST_F(FattureSalvate, EachSavedInvoiceBecomesAFileTheSdIAcceptsOrIsRefusedNamin
         const Esito e = Costruisci(id);
         if (*c.errore) {
             EXPECT_TRUE(e.file.empty());
-            EXPECT_NE(e.errore.find("non supera i controlli di SDI"), std::string::npos) << e.errore;
             EXPECT_NE(e.errore.find(c.errore), std::string::npos) << e.errore;
+            if (std::string(c.errore).find("controllo SdI") != std::string::npos) {
+                EXPECT_EQ(e.errore.rfind("La fattura elettronica non supera i controlli di SDI sugli importi: il file "
+                                         "non è stato scritto. Correggere il documento:\n",
+                                         0),
+                          0u)
+                    << e.errore;
+            }
             const auto dopo = fs::exists(out.Path() / "OUT") ? std::distance(fs::directory_iterator(out.Path() / "OUT"),
                                                                               fs::directory_iterator())
                                                              : 0;
