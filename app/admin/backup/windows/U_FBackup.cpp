@@ -66,6 +66,7 @@ const TWindowClass& TFBackup::Classe() {
             .Component("SafeSync", &T::SafeSync).Component("WebDavUrl", &T::WebDavUrl)
             .Component("SafeSyncUser", &T::SafeSyncUser).Component("SafeSyncPw", &T::SafeSyncPw)
             .Component("LabPw", &T::LabPw).Component("QrPw", &T::QrPw).Component("LabNotaPw", &T::LabNotaPw).Component("labINFO", &T::labINFO)
+            .Component("labStatoG", &T::labStatoG).Component("labStatoS", &T::labStatoS)
             .Component("ProgressBar1", &T::ProgressBar1).Component("ProgressBar2", &T::ProgressBar2)
             .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnTestWebDav", &T::BtnTestWebDav);
@@ -131,6 +132,12 @@ TFBackup::TFBackup(TComponent* AOwner, const TAmbienteFinestreBackup& amb) : TSh
     IncludiRepS->SetChecked(s.IncludiRep);
     IncludiImgS->SetChecked(s.IncludiImg);
     AnniPrecS->SetChecked(s.AnniPrec);
+    // What the scheduler really holds, which the stored settings may not match.
+    {
+        auto p = Pianificatore();
+        labStatoG->SetCaption(DescriviStato(*p, "ZelBackupDay", GiornalieroAttivo(d)));
+        labStatoS->SetCaption(DescriviStato(*p, "ZelBackupWeek", SettimanalePianificato(s)));
+    }
     // The WebDAV box opens unticked with its fields empty.
     SafeSync->SetChecked(false);
     WebDavUrl->SetText("");
@@ -252,9 +259,11 @@ void TFBackup::BtnOkClick() {
         }
         if (fatto && (ModificatoGiornaliero || ModificatoSettimanale)) {
             auto p = Pianificatore();
-            const CAvviso avviso = [this](const std::string& t) { Avvisa(t); };
-            if (ModificatoGiornaliero) SalvaGiornaliero(*g_, Giornaliero(), *p, avviso);
-            if (ModificatoSettimanale) SalvaSettimanale(*g_, Settimanale(), *p, avviso);
+            TInterazionePianificazione ui;
+            ui.Avviso = [this](const std::string& t) { Avvisa(t); };
+            ui.Domanda = [](const std::string& t) { return DialogoMessaggio("Backup archivi", t, 0, "Sì", "No") == 1; };
+            if (ModificatoGiornaliero) SalvaGiornaliero(*g_, Giornaliero(), *p, ui);
+            if (ModificatoSettimanale) SalvaSettimanale(*g_, Settimanale(), *p, ui);
         }
     } catch (...) {
         PuoiChiudere = true;
