@@ -99,7 +99,8 @@ int MascheraGiorni(const TGiorni& giorni) {
 std::string ProgrammaBackup() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ((ec ? fs::path(CartellaProgramma()) : exe.parent_path()) / "ZelBackup").string();
+    if (!ec && fs::is_regular_file(exe.parent_path() / "ZelBackup", ec)) return (exe.parent_path() / "ZelBackup").string();
+    return CartellaProgramma() + "ZelBackup";
 }
 
 // ---- systemd ------------------------------------------------------------------------

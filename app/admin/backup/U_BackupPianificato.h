@@ -29,7 +29,8 @@ using TGiorni = std::array<bool, 7>;
 // The scheduler's day mask: Sunday 1, Monday 2, Tuesday 4 ... Saturday 64.
 int MascheraGiorni(const TGiorni& giorni);
 
-// The console backup program: "ZelBackup" beside the running program.
+// The console backup program: "ZelBackup" beside the running program, else in
+// the program folder.
 std::string ProgrammaBackup();
 
 struct TTaskBackup {
