@@ -415,14 +415,6 @@ std::vector<TVoceArchivio> ElencoArchivio(const std::string& archivio, const std
     return Elenca(a.get(), ec ? 0 : dimensione, archivio, limiti);
 }
 
-std::vector<TVoceArchivio> ElencoArchivioMemoria(const void* dati, std::size_t dimensione, const std::string& nome,
-                                                 const std::string& password, const TLimitiArchivio& limiti) {
-    Lettore a = NuovoLettore(password);
-    if (archive_read_open_memory(a.get(), dati, dimensione) != ARCHIVE_OK)
-        throw Exception(Errore(a.get(), "Impossibile aprire l'archivio " + nome));
-    return Elenca(a.get(), dimensione, nome, limiti);
-}
-
 std::vector<std::string> EstraiArchivio(const std::string& archivio, const std::string& base,
                                         const CDestinazione& destinazione, const std::string& password,
                                         const TLimitiArchivio& limiti) {

@@ -112,9 +112,6 @@ struct TLimitiArchivio {
 // out of proportion to its own: such an archive is refused whole.
 std::vector<TVoceArchivio> ElencoArchivio(const std::string& archivio, const std::string& password = {},
                                           const TLimitiArchivio& limiti = {});
-// The same over an archive in memory (`nome` only names it in messages).
-std::vector<TVoceArchivio> ElencoArchivioMemoria(const void* dati, std::size_t dimensione, const std::string& nome,
-                                                 const std::string& password = {}, const TLimitiArchivio& limiti = {});
 
 // Extracts the regular-file members that `destinazione` names (a name relative to
 // `base`, nullopt to leave the member) into `base`, overwriting, after the same

@@ -277,10 +277,13 @@ TEST(EstraiArchivio, ArchivesOutOfProportionOrWithoutRoomAreRefusedLeavingNothin
 // listing or a refusal, never anything else; the bombs are refused.
 TEST(ElencoArchivio, FuzzCorpusGivesAListingOrARefusal) {
     std::size_t semi = 0, prove = 0;
-    auto elenca = [&prove](const std::string& dati) {
+    zel::testing::TempDir dir;
+    const std::string file = dir.File("archivio");
+    auto elenca = [&](const std::string& dati) {
         ++prove;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << dati;
         try {
-            ElencoArchivioMemoria(dati.data(), dati.size(), "corpus");
+            ElencoArchivio(file);
             return std::string();
         } catch (const zel::SysUtils::Exception& e) {
             return std::string(e.what()).empty() ? std::string("?") : std::string(e.what());
