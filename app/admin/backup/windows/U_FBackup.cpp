@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <zint.h>
 
@@ -261,7 +262,12 @@ void TFBackup::BtnOkClick() {
             auto p = Pianificatore();
             TInterazionePianificazione ui;
             ui.Avviso = [this](const std::string& t) { Avvisa(t); };
-            ui.Domanda = [](const std::string& t) { return DialogoMessaggio("Backup archivi", t, 0, "Sì", "No") == 1; };
+            // Asked once for both pages.
+            auto risposta = std::make_shared<std::optional<bool>>();
+            ui.Domanda = [risposta](const std::string& t) {
+                if (!*risposta) *risposta = DialogoMessaggio("Backup archivi", t, 0, "Sì", "No") == 1;
+                return **risposta;
+            };
             if (ModificatoGiornaliero) SalvaGiornaliero(*g_, Giornaliero(), *p, ui);
             if (ModificatoSettimanale) SalvaSettimanale(*g_, Settimanale(), *p, ui);
         }
