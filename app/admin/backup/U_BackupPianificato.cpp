@@ -120,7 +120,7 @@ std::optional<zel::TDateTime> TempoSystemd(const std::string& v) {
         try {
             const time_t secondi = static_cast<time_t>(std::stoll(v.substr(1)));
             std::tm tm{};
-            if (!localtime_r(&secondi, &tm)) return std::nullopt;
+            if (secondi <= 0 || !localtime_r(&secondi, &tm)) return std::nullopt;  // "@0": never
             return zel::EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0);
         } catch (const std::exception&) {
             return std::nullopt;
@@ -451,13 +451,15 @@ void SalvaSettimanale(TVarGlob& g, const TImpostazioniSettimanali& s, IPianifica
     }
 }
 
-std::string DescriviStato(IPianificatore& p, const std::string& nome, bool pianificato) {
+std::string DescriviStato(IPianificatore& p, const std::string& nome, bool pianificato, bool* mancante) {
+    if (mancante) *mancante = false;
     TStatoTask st;
     try {
         st = p.Stato(nome);
     } catch (const std::exception& e) {
         return std::string("Stato: sconosciuto (") + e.what() + ")";
     }
+    if (mancante) *mancante = pianificato && !st.Presente;
     if (!st.Presente)
         return pianificato ? "Stato: NON pianificato (premere OK per pianificarlo)" : "Stato: non pianificato";
     if (!st.Attivo) return "Stato: pianificato ma disattivato";

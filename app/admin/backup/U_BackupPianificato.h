@@ -168,7 +168,9 @@ void SalvaSettimanale(TVarGlob& g, const TImpostazioniSettimanali& s, IPianifica
 
 // The line the daily or weekly page shows about its task: "Stato: ..." from the
 // scheduler (pianificato: the page has a time, and days for the weekly one).
-std::string DescriviStato(IPianificatore& p, const std::string& nome, bool pianificato);
+// `mancante`, when given, tells whether the settings plan a task the scheduler
+// does not hold.
+std::string DescriviStato(IPianificatore& p, const std::string& nome, bool pianificato, bool* mancante = nullptr);
 
 // ---- Cloud targets ----------------------------------------------------------------------
 

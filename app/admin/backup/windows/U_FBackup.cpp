@@ -133,11 +133,13 @@ TFBackup::TFBackup(TComponent* AOwner, const TAmbienteFinestreBackup& amb) : TSh
     IncludiRepS->SetChecked(s.IncludiRep);
     IncludiImgS->SetChecked(s.IncludiImg);
     AnniPrecS->SetChecked(s.AnniPrec);
-    // What the scheduler really holds, which the stored settings may not match.
+    // What the scheduler really holds, which the stored settings may not match;
+    // a task they plan and the scheduler lacks is made again by OK.
+    bool mancaG = false, mancaS = false;
     {
         auto p = Pianificatore();
-        labStatoG->SetCaption(DescriviStato(*p, "ZelBackupDay", GiornalieroAttivo(d)));
-        labStatoS->SetCaption(DescriviStato(*p, "ZelBackupWeek", SettimanalePianificato(s)));
+        labStatoG->SetCaption(DescriviStato(*p, "ZelBackupDay", GiornalieroAttivo(d), &mancaG));
+        labStatoS->SetCaption(DescriviStato(*p, "ZelBackupWeek", SettimanalePianificato(s), &mancaS));
     }
     // The WebDAV box opens unticked with its fields empty.
     SafeSync->SetChecked(false);
@@ -151,7 +153,9 @@ TFBackup::TFBackup(TComponent* AOwner, const TAmbienteFinestreBackup& amb) : TSh
     Pagine->SetActivePage(PagManuale);
     AbilitaPagine();
     carico_ = false;
-    ModificatoManuale = ModificatoGiornaliero = ModificatoSettimanale = false;
+    ModificatoManuale = false;
+    ModificatoGiornaliero = mancaG;
+    ModificatoSettimanale = mancaS;
 }
 
 void TFBackup::Avvisa(const std::string& t) const { MessaggioAttenzione(t); }

@@ -204,11 +204,20 @@ TEST_F(FinestreBackup, ScheduledPagesStoreTheirSettingsAndTimers) {
     EXPECT_TRUE(letto.Giorno6());
     Respira();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFBackup"), nullptr);
+    // The daily task lost outside the program: the page says so, and OK makes it again.
+    fs::remove(unita.Path() / "ZelBackupDay.timer");
     auto* di_nuovo = dynamic_cast<zelvora::TFBackup*>(zelvora::CreaFinestraUnaVolta("TFBackup"));
     ASSERT_NE(di_nuovo, nullptr);
-    EXPECT_EQ(di_nuovo->labStatoG->Caption(), "Stato: attivo; eseguito anche senza utenti collegati");
+    EXPECT_EQ(di_nuovo->labStatoG->Caption(), "Stato: NON pianificato (premere OK per pianificarlo)");
     EXPECT_EQ(di_nuovo->labStatoS->Caption(), "Stato: attivo; eseguito anche senza utenti collegati");
-    di_nuovo->Close();
+    di_nuovo->BtnGiornaliero->Click();
+    di_nuovo->BtnOk->Click();
+    EXPECT_TRUE(fs::exists(unita.Path() / "ZelBackupDay.timer"));
+    Respira();
+    auto* terza = dynamic_cast<zelvora::TFBackup*>(zelvora::CreaFinestraUnaVolta("TFBackup"));
+    ASSERT_NE(terza, nullptr);
+    EXPECT_EQ(terza->labStatoG->Caption(), "Stato: attivo; eseguito anche senza utenti collegati");
+    terza->Close();
     Respira();
 }
 
