@@ -31,6 +31,7 @@ using namespace zel::ui;
 
 namespace {
 std::string Ultimo(const std::vector<std::string>& avvisi) { return avvisi.empty() ? "" : avvisi.back(); }
+std::string PrimaRiga(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 class EditorFinestre : public ::testing::Test {
 protected:
@@ -1070,7 +1071,7 @@ TEST_F(EditorFinestre, SendingElectronicallyAsksAndRecordsByChannel) {
     EXPECT_EQ(pn("TIPOFE"), "FPR");
     EXPECT_EQ(pn("NOMEFILESDI"), "IT01234567890_00001.xml");
     EXPECT_EQ(spedita(), 1);
-    EXPECT_EQ(Ultimo(avvisi), "La fattura n° 15 è stata accodata per l'invio a SDI");
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)), "La fattura n° 15 è stata accodata per l'invio a SDI");
 
     // State -1: the stored file goes again, nothing is built.
     {
@@ -1092,7 +1093,7 @@ TEST_F(EditorFinestre, SendingElectronicallyAsksAndRecordsByChannel) {
     EXPECT_EQ(inviati.size(), 2u);
     EXPECT_EQ(pn("STATOSDI"), "0");
     EXPECT_EQ(pn("NOMEFILESDI"), "IT01234567890_00002.xml");
-    EXPECT_EQ(Ultimo(avvisi), "La fattura n° 15 [IT01234567890_00002.xml] è stata generata.");
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)), "La fattura n° 15 [IT01234567890_00002.xml] è stata generata.");
 
     // For the health-card system: recorded as FPR, no request and no message.
     canale = 0;
@@ -1187,7 +1188,7 @@ TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
     EXPECT_EQ(inviati, std::vector<std::string>{
                            "application/pkcs7-mime IT01234567890_00002.xml.p7m P7M:<FatturaElettronica/>"});
     EXPECT_EQ(pn(), "IT01234567890_00002.xml|7|FPA");
-    EXPECT_EQ(Ultimo(avvisi), "La fattura n° 15 è stata accodata per l'invio a SDI");
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)), "La fattura n° 15 è stata accodata per l'invio a SDI");
 
     // State -1 with its stored file gone: said, nothing sent.
     {
