@@ -1,5 +1,7 @@
 #include "app/records/U_Importazioni.h"
 
+#include <climits>
+#include <optional>
 #include <set>
 
 #include "app/records/recCCC.h"
@@ -22,6 +24,16 @@ const std::vector<std::string>& CampiBanche() {
 }
 
 std::string Taglio(const std::string& s, int n) { return Taglia(s, n); }
+
+// The free number of a row, read as typed numbers are ("1.500" is 1500); empty is 0;
+// nothing for a text that is no whole number.
+std::optional<int> Numeric1(const TRigaImportazione& r) {
+    const std::string t = zel::Trim(r.Campo("Numeric1"));
+    if (t.empty()) return 0;
+    const auto v = zel::ParseTypedAmount(t);
+    if (!v || v->Raw() % zel::Currency::Scale != 0 || v->Abs() > zel::Currency::FromInt(INT32_MAX)) return std::nullopt;
+    return static_cast<int>(v->Raw() / zel::Currency::Scale);
+}
 
 }  // namespace
 
@@ -124,8 +136,7 @@ void TImportazione::Inserisci(zel::db::Transaction& tr, const TRigaImportazione&
     }
     const bool clienti = tipo_ == TTipoImportazione::Clienti;
     std::string rag = zel::Trim(t("Rag") + " " + (clienti ? t("Rag2") : std::string()));
-    int numeric1 = 0;
-    if (!t("Numeric1").empty()) numeric1 = zel::StrToIntDef(t("Numeric1"), 0);
+    const int numeric1 = Numeric1(r).value_or(0);
     int id = 0;
     if (clienti) {
         rCCC c;
@@ -223,8 +234,8 @@ TEsitoImportazione TImportazione::Importa(const TOpzioniImportazione& o, const s
             e.Scartate.push_back(n + nome + " già presente (" + std::to_string(r.ID) + "), non importata");
             continue;
         }
-        if (const std::string v = zel::Trim(r.Campo("Numeric1")); !v.empty() && zel::StrToIntDef(v, INT32_MIN) == INT32_MIN) {
-            e.Scartate.push_back(n + nome + ": Numeric1 non numerico (" + v + "), non importata");
+        if (!Numeric1(r)) {
+            e.Scartate.push_back(n + nome + ": Numeric1 non numerico (" + zel::Trim(r.Campo("Numeric1")) + "), non importata");
             continue;
         }
         da.push_back(&r);
