@@ -11,17 +11,6 @@ namespace zelvora {
 
 namespace {
 
-const std::vector<std::string>& CampiPersone() {
-    static const std::vector<std::string> c{"Rag",   "Localita", "Cap",       "Indi", "Prov",  "Nazione",  "Cfis",
-                                            "Piva",  "Tel1",     "Tel2",      "Fax",  "Cell",  "Email",    "web",
-                                            "Rag2",  "Localita2", "cap2",     "Indi2", "Prov2", "Nazione2", "Char1",
-                                            "Char2", "Char3",    "Numeric1", "ID"};
-    return c;
-}
-const std::vector<std::string>& CampiBanche() {
-    static const std::vector<std::string> c{"Age", "Localita", "Cap", "Indi", "Prov", "Nazione", "CCORR", "CAB", "ABI", "ID"};
-    return c;
-}
 
 std::string Taglio(const std::string& s, int n) { return Taglia(s, n); }
 
@@ -43,6 +32,15 @@ std::string TitoloImportazione(TTipoImportazione tipo) {
                                                   : "Importa banche";
 }
 
+const std::vector<std::string>& CampiImportazione(TTipoImportazione tipo) {
+    static const std::vector<std::string> persone{"Rag",   "Localita", "Cap",       "Indi",  "Prov",  "Nazione",  "Cfis",
+                                                  "Piva",  "Tel1",     "Tel2",      "Fax",   "Cell",  "Email",    "web",
+                                                  "Rag2",  "Localita2", "cap2",     "Indi2", "Prov2", "Nazione2", "Char1",
+                                                  "Char2", "Char3",    "Numeric1"};
+    static const std::vector<std::string> banche{"Age", "Localita", "Cap", "Indi", "Prov", "Nazione", "CCORR", "CAB", "ABI"};
+    return tipo == TTipoImportazione::Banche ? banche : persone;
+}
+
 std::string TRigaImportazione::Campo(const std::string& nome) const {
     const auto it = Campi.find(nome);
     return it == Campi.end() ? std::string() : it->second;
@@ -56,10 +54,10 @@ void TImportazione::Carica(const TFoglio& foglio) {
     righe_.clear();
     ignorate_.clear();
     if (foglio.empty()) throw EFoglio("Il file è vuoto");
-    const auto& campi = tipo_ == TTipoImportazione::Banche ? CampiBanche() : CampiPersone();
-    std::vector<std::string> mappa;  // column -> staging field ("" : ignored)
+    const auto& campi = CampiImportazione(tipo_);
+    std::vector<std::string> mappa;  // column -> staging field ("" : ignored; "ID" is the user's to set)
     for (const std::string& h : foglio[0]) {
-        std::string trovato;
+        std::string trovato = zel::SameText(zel::Trim(h), "ID") ? "ID" : "";
         for (const std::string& c : campi)
             if (zel::SameText(zel::Trim(h), c)) trovato = c;
         if (trovato.empty() && !zel::Trim(h).empty()) ignorate_.push_back(zel::Trim(h));
