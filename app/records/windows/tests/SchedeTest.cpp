@@ -382,24 +382,49 @@ TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
     delete a;
 }
 
-TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhichNeedsTheBackupWindow) {
+TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhereTheStagedRowsAreCorrected) {
+    // A spreadsheet program's CSV: Windows-1252, accented letters, a number it wrote its own way.
     const std::filesystem::path file = azienda.DataRoot() / "clienti.csv";
-    std::ofstream(file) << "Rag;Piva\nPrimo;\nNuovo Cliente;\n";
+    std::ofstream(file, std::ios::binary) << "Rag;Localita;Numeric1\nPrimo;Forl\xEC;\nNuovo Cliente;Cant\xF9;due\n";
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    dialoghi->Answers = {std::nullopt, file.string()};
     const std::string prima = Testo("select count(*) from CCC");
     bool aperta = false;
     risposte->passo = [&](TForm& form) {
         auto& f = dynamic_cast<zelvora::TFImporta&>(form);
         aperta = true;
         EXPECT_EQ(f.Caption(), "Importa clienti");
-        f.edFile->SetText(file.string());
+        f.cxAttivaWizard->Click();  // the dialog cancelled: nothing staged
+        EXPECT_EQ(f.Righe().RecordCount(), 0);
         f.cxAttivaWizard->Click();
-        ASSERT_EQ(f.lbRighe->Items().Count(), 2);
-        EXPECT_NE(f.lbRighe->Items()[0].find("già presente: 9001"), std::string::npos) << f.lbRighe->Items()[0];
+        ASSERT_EQ(dialoghi->Asked.size(), 2u);
+        EXPECT_EQ(dialoghi->Asked[1].Title, "Importa clienti");
+        EXPECT_EQ(f.edFile->Text(), file.string());
+        ASSERT_EQ(f.Griglia->RowCount(), 2);
+        EXPECT_EQ(f.Griglia->CellText(0, 0), "9001") << "the stored customer of the same name";
+        EXPECT_EQ(f.Griglia->CellText(0, 1), "Sì");
+        EXPECT_EQ(f.Griglia->CellText(0, 3), "Forlì") << "read as Windows-1252";
+        EXPECT_EQ(f.Griglia->FooterText(2), "2");
+        // The user corrects the rows: a number, the key of the duplicate, a row added.
+        EXPECT_TRUE(f.Griglia->UserEditCell(1, 25, "1.500"));
+        EXPECT_TRUE(f.Griglia->UserEditCell(0, 0, ""));
+        f.btnNuovaRiga->Click();
+        ASSERT_EQ(f.Griglia->RowCount(), 3);
+        EXPECT_TRUE(f.Griglia->UserEditCell(2, 2, "Aggiunto a mano"));
         f.LkIva->SetItemIndex(0);
         // No backup window in this program: nothing is imported, and the user is told.
         zelvora::RimuoviFinestra("TFBackup");
         f.cxImportaArchivi->Click();
         EXPECT_NE(f.mmEsito->Text().find("Backup non eseguito"), std::string::npos) << f.mmEsito->Text();
+        // What would have been imported is what the grid shows.
+        const auto& r = f.Importazione().Righe();
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].ID, 0);
+        EXPECT_EQ(r[0].Campo("Localita"), "Forlì");
+        EXPECT_EQ(r[1].Campo("Numeric1"), "1.500");
+        EXPECT_EQ(r[2].Numero, 4) << "after the file's rows";
+        EXPECT_EQ(r[2].Campo("Rag"), "Aggiunto a mano");
     };
     Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (1, 1, 'Iva 22', 22, 0)");
     auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
@@ -408,6 +433,7 @@ TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhichNeedsTheBackupWindow) {
     c->NAV->Imbuto->Click();
     EXPECT_TRUE(aperta);
     EXPECT_EQ(Testo("select count(*) from CCC"), prima);
+    SetFileDialogPort(nullptr);
     delete c;
 }
 
