@@ -297,7 +297,9 @@ std::string TPrestaConnection::Request(const std::string& method, const std::str
         if (sink.over || rc == CURLE_FILESIZE_EXCEEDED)
             throw EPrestaException(zel::Format("La risposta del negozio supera il limite di %s: richiesta interrotta (%s).",
                                                {SizeText(Limits.MaxAnswerBytes), shownUrl}));
-        if (rc == CURLE_OPERATION_TIMEDOUT && std::chrono::steady_clock::now() >= deadline) throw timedOut();
+        // libcurl's own clock may end the transfer a moment before ours.
+        if (rc == CURLE_OPERATION_TIMEDOUT && deadline - std::chrono::steady_clock::now() < std::chrono::seconds(1))
+            throw timedOut();
         const std::string why = curl_easy_strerror(rc);
         // A certificate that does not check out is not a passing fault.
         const bool tls = rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
