@@ -20,6 +20,7 @@ constexpr int kProducts = 10000;
 
 struct NoReports : IZel2PrestashopHost {
     void Report(const M::IPrestashopReport&) override {}
+    bool DeliverOrder(const M::TIPrestashopOrder&) override { return true; }
 };
 
 void Resources(FakeShopApi& api) {

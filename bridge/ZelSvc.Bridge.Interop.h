@@ -24,7 +24,9 @@ using Zel::SHTC::Interop::TRZelTextDictInterop;
 
 // The error result of every boundary call; an empty ExClass means success.
 // The texts live in the sender's thread-local storage until its next call on
-// that thread: the receiver copies them right after the call.
+// that thread: the receiver copies them right after the call. A call given a
+// null record does nothing (an out connection stays null): it could not tell
+// its caller what went wrong.
 struct TRZelExceptionInterop {
     const char16_t* ExMessage;
     const char16_t* ExStringForm;

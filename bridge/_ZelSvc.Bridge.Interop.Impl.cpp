@@ -124,6 +124,7 @@ void TIZelSHTCConnection::SetClient(TClientPtr client) {
 }
 
 void TIZelSHTCConnection::OpenIoF(TRZelExceptionInterop* error) noexcept {
+    if (!error) return;
     FromException(*error, nullptr);
     try {
         RequireClient()->OpenIoF();
@@ -134,9 +135,12 @@ void TIZelSHTCConnection::OpenIoF(TRZelExceptionInterop* error) noexcept {
 
 void TIZelSHTCConnection::SendRequest(const TRZelSHTCRequestInterop* req, TRZelSHTCResponseInterop* rsp,
                                       std::uint32_t timeoutMs, TRZelExceptionInterop* error) noexcept {
-    Finalize(*rsp);
+    if (!error) return;
     FromException(*error, nullptr);
     try {
+        if (!rsp) throw Zel::Core::EZelArgumentException::CreateBecauseNull("rsp");
+        Finalize(*rsp);
+        if (!req) throw Zel::Core::EZelArgumentException::CreateBecauseNull("req");
         auto client = RequireClient();
         auto request = UnmarshalRequest(*req);
         auto response = timeoutMs > 0 ? client->Send(request->AsReadOnly(), std::chrono::milliseconds(timeoutMs))
@@ -149,6 +153,7 @@ void TIZelSHTCConnection::SendRequest(const TRZelSHTCRequestInterop* req, TRZelS
 
 void TIZelSHTCConnection::RegisterPushCallback(const char16_t* method, const char16_t* route,
                                                IZelSvcCallback* callback, TRZelExceptionInterop* error) noexcept {
+    if (!error) return;
     FromException(*error, nullptr);
     try {
         if (!callback) throw Zel::Core::EZelArgumentException::CreateBecauseNull("callback");

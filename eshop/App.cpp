@@ -46,25 +46,68 @@ std::string DefaultLogPath(const std::string& azRoot, int shopId) {
         .string();
 }
 
+std::int64_t TZel2PrestashopApp::TAnswers::Expect() {
+    std::lock_guard g(_m);
+    _waiting[++_last];
+    return _last;
+}
+
+bool TZel2PrestashopApp::TAnswers::Wait(std::int64_t transaction, std::chrono::milliseconds timeout) {
+    std::unique_lock g(_m);
+    _cv.wait_for(g, timeout, [&] { return _closed || _waiting[transaction].has_value(); });
+    const bool ok = _waiting[transaction].value_or(false);
+    _waiting.erase(transaction);
+    return ok;
+}
+
+void TZel2PrestashopApp::TAnswers::Answer(std::int64_t transaction, bool ok) {
+    std::lock_guard g(_m);
+    // An answer nobody waits for (any more) is dropped.
+    if (auto it = _waiting.find(transaction); it != _waiting.end()) it->second = ok;
+    _cv.notify_all();
+}
+
+void TZel2PrestashopApp::TAnswers::Close() {
+    std::lock_guard g(_m);
+    _closed = true;
+    _cv.notify_all();
+}
+
+void TZel2PrestashopApp::WriteLine(const std::string& line) {
+    std::lock_guard g(_out);
+    std::cout << line << std::endl;
+    if (!std::cout) throw std::ios_base::failure("Impossibile scrivere sullo standard output.");
+}
+
 void TZel2PrestashopApp::Report(const M::IPrestashopReport& report) {
     const std::string key = M::ReportKey(report);
     const std::string json = M::ReportJson(report);
     Logger().LogDebug("%s: %s", key, json);
-    std::cout << M::ReportLine(key, json) << std::endl;
-    if (!std::cout) throw std::ios_base::failure("Impossibile scrivere sullo standard output.");
+    WriteLine(M::ReportLine(key, json));
+}
+
+bool TZel2PrestashopApp::DeliverOrder(const M::TIPrestashopOrder& order) {
+    const std::int64_t transaction = _answers->Expect();
+    // The order holds the customer's name and addresses: the log gets its number only.
+    Logger().LogDebug("PrestashopOrder #%d: transazione %d", static_cast<std::int64_t>(order.Id), transaction);
+    WriteLine(M::ReportLine(M::ReportKey(order), M::ReportJson(order), transaction));
+    return _answers->Wait(transaction, OrderAnswerTimeout);
 }
 
 int TZel2PrestashopApp::Main(const std::vector<std::string>&) {
     auto cts = ZelXDK::Threading::CancellationTokenSource::Create();
     // The watcher blocks in a read of standard input; it is detached so that a
     // run ended by a failure does not wait for the parent to close the input.
-    std::thread([cts] {
+    // It owns a share of the answers, which may outlive this object.
+    std::thread([cts, answers = _answers] {
         std::string line;
         while (!cts.GetCancellationToken().IsCanceled()) {
             if (!std::getline(std::cin, line) || Trim(line).empty()) {
                 cts.Cancel();
+                answers->Close();
                 return;
             }
+            if (auto a = M::ParseAnswerLine(line)) answers->Answer(a->Transaction, a->Ok);
         }
     }).detach();
     try {

@@ -161,6 +161,7 @@ void TZel2Prestashop::Reload() {
         _shopKey = key;
         _shopConn = TPrestaConnection(url, key, _token, "Zel2Prestashop/" + EngineVersion());
         if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle && *bundle) _shopConn.CaFile = bundle;
+        _shopConn.Limits = TPrestaLimits::FromEnvironment();
         _listino = q.IsNull("LISTINO") ? 0 : q.GetInt("LISTINO");
         _codAN = !q.IsNull("CODICE") && q.GetInt("CODICE") == 1;
         const int minutes = q.IsNull("TIMERDB") ? 0 : q.GetInt("TIMERDB");
@@ -472,7 +473,14 @@ void TZel2Prestashop::SyncOrders() {
                     r.XmlRows.push_back("<product/>");
                 }
             }
-            _host.Report(r);
+            if (!_host.DeliverOrder(r)) {
+                if (_token.IsCanceled()) return;
+                // Kept below the watermark: fetched and sent again next cycle.
+                LogWarning(zel::Format("Ordine #%d (%s) non confermato dal programma principale: sarà inviato di nuovo.",
+                                       {r.Id, r.Reference}));
+                if (!firstFailed) firstFailed = it.upd;
+                continue;
+            }
             _map->Store(reportedClass, it.id, 0);
             newest = std::max(newest, it.upd);
         } catch (const zel::SysUtils::EAbort&) {

@@ -28,6 +28,10 @@ class IZel2PrestashopHost {
 public:
     virtual ~IZel2PrestashopHost() = default;
     virtual void Report(const M::IPrestashopReport& report) = 0;
+    // Reports an order and waits for the receiver's word: true once the main
+    // program has taken it; false when it did not (or the wait ended), and the
+    // order is sent again.
+    virtual bool DeliverOrder(const M::TIPrestashopOrder& order) = 0;
 };
 
 // "Database=...;User_Name=...;Password=...;Server=...;Port=...;RoleName=...;CharacterSet=..."
@@ -58,10 +62,11 @@ public:
     void MigrateRemote();
     // False when the shop's token no longer matches the map: the map has been dropped.
     bool CheckSyncToken();
-    // New and changed orders as order reports. The watermark (the update time
-    // up to which every order was reported) is kept in the id map, with the
-    // orders reported at that very second, so nothing is lost or repeated
-    // across failures and restarts.
+    // New and changed orders as order reports. An order counts as sent only
+    // once the main program has taken it; the watermark (the update time up to
+    // which every order was sent) is kept in the id map, with the orders sent at
+    // that very second, so nothing is lost or repeated across failures and
+    // restarts.
     void SyncOrders();
     // The upload phases: e-commerce languages, published categories, VAT rates used by items.
     void SyncLanguages();

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -97,9 +98,42 @@ void CurlGlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct TAnswerSink {
+    std::string text;
+    std::size_t max = 0;
+    bool over = false;
+};
+
 size_t Collect(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
+    auto* sink = static_cast<TAnswerSink*>(user);
+    if (sink->text.size() + size * n > sink->max) {
+        sink->over = true;
+        return 0;  // ends the transfer
+    }
+    sink->text.append(data, size * n);
     return size * n;
+}
+
+std::string SizeText(std::size_t bytes) {
+    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    return std::to_string(bytes) + " byte";
+}
+
+long long PositiveEnv(const char* name, long long fallback, long long max) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    const std::string t = v;
+    std::size_t used = 0;
+    long long n = 0;
+    try {
+        n = std::stoll(t, &used, 10);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != t.size() || n <= 0 || n > max)
+        throw EPrestaException(zel::Format("Invocazione non corretta, %s deve essere un numero intero da 1 a %d (è \"%s\").",
+                                           {std::string(name), max, t}));
+    return n;
 }
 
 size_t CollectHeader(char* data, size_t size, size_t n, void* user) {
@@ -129,6 +163,14 @@ struct CurlHandle {
 };
 
 }  // namespace
+
+TPrestaLimits TPrestaLimits::FromEnvironment() {
+    TPrestaLimits l;
+    l.MaxAnswerBytes = static_cast<std::size_t>(PositiveEnv("PS_HTTP_MAXMB", static_cast<long long>(l.MaxAnswerBytes >> 20), 4096)) << 20;
+    l.Timeout = std::chrono::seconds(PositiveEnv(
+        "PS_HTTP_TIMEOUT", std::chrono::duration_cast<std::chrono::seconds>(l.Timeout).count(), 86400));
+    return l;
+}
 
 TPrestaConnection::TPrestaConnection(std::string url, std::string key, ZelXDK::Threading::CancellationToken token,
                                      std::string userAgent)
@@ -180,12 +222,26 @@ std::string TPrestaConnection::Request(const std::string& method, const std::str
     // Only a request that may be repeated without effect is sent again: a
     // repeated POST could create the same object twice in the shop.
     const bool idempotent = method != "POST";
-    std::string answer, statusText;
+    // One deadline for the request and its retries: a shop that drips its
+    // answer or keeps failing cannot hold the cycle beyond it.
+    const auto deadline = std::chrono::steady_clock::now() + Limits.Timeout;
+    const auto timedOut = [&] {
+        return EPrestaException(zel::Format(
+            "Il negozio non ha completato la risposta entro %d secondi: richiesta interrotta (%s).",
+            {static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(Limits.Timeout).count()), shownUrl}));
+    };
+    TAnswerSink sink;
+    sink.max = Limits.MaxAnswerBytes;
+    std::string& answer = sink.text;
+    std::string statusText;
     long code = 0;
     std::string answerType;
     for (int retries = 0;; ++retries) {
         _token.RaiseIfCanceled();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw timedOut();
         answer.clear();
+        sink.over = false;
         statusText.clear();
         CurlHandle c;
         if (!c.h) throw EPrestaException("Impossibile inizializzare il client HTTP.");
@@ -203,7 +259,9 @@ std::string TPrestaConnection::Request(const std::string& method, const std::str
         curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_TIME, 120L);
         curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, Collect);
-        curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &answer);
+        curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(c.h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Limits.MaxAnswerBytes));
+        curl_easy_setopt(c.h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, left.count())));
         curl_easy_setopt(c.h, CURLOPT_HEADERFUNCTION, CollectHeader);
         curl_easy_setopt(c.h, CURLOPT_HEADERDATA, &statusText);
         curl_easy_setopt(c.h, CURLOPT_NOPROGRESS, 0L);
@@ -236,6 +294,12 @@ std::string TPrestaConnection::Request(const std::string& method, const std::str
             answerType = ct ? Lower(ct) : std::string();
             break;
         }
+        if (sink.over || rc == CURLE_FILESIZE_EXCEEDED)
+            throw EPrestaException(zel::Format("La risposta del negozio supera il limite di %s: richiesta interrotta (%s).",
+                                               {SizeText(Limits.MaxAnswerBytes), shownUrl}));
+        // libcurl's own clock may end the transfer a moment before ours.
+        if (rc == CURLE_OPERATION_TIMEDOUT && deadline - std::chrono::steady_clock::now() < std::chrono::seconds(1))
+            throw timedOut();
         const std::string why = curl_easy_strerror(rc);
         // A certificate that does not check out is not a passing fault.
         const bool tls = rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
@@ -245,6 +309,7 @@ std::string TPrestaConnection::Request(const std::string& method, const std::str
         LogWarning(zel::Format("rest: Tentativo %d di 3 fallito: %s", {retries + 1, why}));
         for (auto waited = std::chrono::milliseconds(0); waited < RetryDelay; waited += std::chrono::milliseconds(50)) {
             _token.RaiseIfCanceled();
+            if (std::chrono::steady_clock::now() >= deadline) throw timedOut();
             std::this_thread::sleep_for(std::min(std::chrono::milliseconds(50), RetryDelay - waited));
         }
     }

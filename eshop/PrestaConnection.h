@@ -33,6 +33,16 @@ struct TPrestaRESTParam {
 // Digits, ASCII letters and !'()*-._~ kept; a blank as "+"; every other byte %XX.
 std::string UrlEncode(const std::string& text);
 
+// What one request may take: an answer larger than MaxAnswerBytes, or a request
+// (its retries included) not done within Timeout, is cut off and fails.
+struct TPrestaLimits {
+    std::size_t MaxAnswerBytes = 128u << 20;
+    std::chrono::milliseconds Timeout{std::chrono::seconds(300)};
+    // The defaults, changed by PS_HTTP_MAXMB (megabytes) and PS_HTTP_TIMEOUT
+    // (seconds) when set; a value that is not a positive whole number raises.
+    static TPrestaLimits FromEnvironment();
+};
+
 class TPrestaConnection {
 public:
     TPrestaConnection() = default;
@@ -46,6 +56,7 @@ public:
     bool DebugLogEnabled = true;
     // The pause between attempts of a failed transport.
     std::chrono::milliseconds RetryDelay{2000};
+    TPrestaLimits Limits;
     // The authorities trusted for the shop's certificate: empty uses the
     // system store (the program takes CURL_CA_BUNDLE when it is set).
     std::string CaFile;

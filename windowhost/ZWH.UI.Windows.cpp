@@ -172,9 +172,14 @@ void TWindowTable::Put(std::uint32_t id, std::unique_ptr<TWProgress> p) {
     ++_openWindows;
 }
 
+bool TWindowTable::HasDialog(std::uint32_t id) const {
+    auto it = _dialogs.find(id);
+    return it != _dialogs.end() && !it->second->FreePending;
+}
+
 TZwhTaskDialog& TWindowTable::Dialog(std::uint32_t id) {
     auto it = _dialogs.find(id);
-    if (it == _dialogs.end())
+    if (it == _dialogs.end() || it->second->FreePending)
         throw EInvalidOperation(zel::Format("Nessuna finestra di dialogo con id %d.", {static_cast<int>(id)}));
     return *it->second;
 }
@@ -192,7 +197,25 @@ std::optional<std::string> TWindowTable::CaptionOf(std::uint32_t id) const {
     return std::nullopt;
 }
 
-bool TWindowTable::FreeDialog(std::uint32_t id) { return _dialogs.erase(id) != 0; }
+bool TWindowTable::FreeDialog(std::uint32_t id) {
+    auto it = _dialogs.find(id);
+    if (it == _dialogs.end() || it->second->FreePending) return false;
+    TZwhTaskDialog& d = *it->second;
+    if (!d.Modal) {
+        _dialogs.erase(it);
+        return true;
+    }
+    d.FreePending = true;
+    if (d.View) d.View->EndModal(d);
+    return true;
+}
+
+void TWindowTable::ModalEnded(std::uint32_t id) {
+    auto it = _dialogs.find(id);
+    if (it == _dialogs.end()) return;
+    it->second->Modal = false;
+    if (it->second->FreePending) _dialogs.erase(it);
+}
 
 void TWindowTable::RemoveProgress(std::uint32_t id) {
     if (_progress.erase(id) != 0) --_openWindows;
@@ -241,6 +264,13 @@ std::uint8_t TIZwhUIDialogServiceMapper::OnShowDialogWnd(const ISetcTransactionC
                 owner = *caption;
                 if (d.Caption.empty()) d.Caption = *caption;
             }
+        if (d.Modal) throw EInvalidOperation(zel::Format("La finestra di dialogo %d è già mostrata.", {static_cast<int>(wndId)}));
+        d.Modal = true;
+        struct TEnd {
+            TWindowTable& table;
+            std::uint32_t id;
+            ~TEnd() { table.ModalEnded(id); }
+        } end{_host.Windows, wndId};
         result = d.View ? d.View->ShowModal(d, owner) : 0;
     });
     return static_cast<std::uint8_t>(result);

@@ -38,6 +38,8 @@ public:
     virtual int ShowModal(TZwhTaskDialog& dialog, const std::string& ownerCaption) = 0;
     // The dialog's content changed while it may be on screen.
     virtual void Refresh(TZwhTaskDialog& dialog) = 0;
+    // Ends a modal loop of ShowModal that is running: it returns 0.
+    virtual void EndModal(TZwhTaskDialog& dialog) = 0;
 };
 class IProgressView {
 public:
@@ -72,6 +74,9 @@ public:
     std::set<std::uint8_t> Flags;
     std::uint8_t FooterIcon = 0, MainIcon = 0;
     std::unique_ptr<ITaskDialogView> View;
+    // Shown modally now: a free waits until the modal loop has returned.
+    bool Modal = false;
+    bool FreePending = false;
 
     void ApplyOptions(const ZwhUIDialogOptions& o);
     bool Has(TTaskFlag f) const { return Flags.count(f) != 0; }
@@ -124,13 +129,17 @@ public:
     std::uint32_t NextId() { return ++_lastId; }
     void Put(std::uint32_t id, std::unique_ptr<TZwhTaskDialog> d) { _dialogs[id] = std::move(d); }
     void Put(std::uint32_t id, std::unique_ptr<TWProgress> p);
+    // A dialog already freed while it was modal counts as gone.
     TZwhTaskDialog& Dialog(std::uint32_t id);      // raises when not a dialog
     TWProgress& Progress(std::uint32_t id);        // raises when not a progress window
     bool HasProgress(std::uint32_t id) const { return _progress.count(id) != 0; }
-    bool HasDialog(std::uint32_t id) const { return _dialogs.count(id) != 0; }
+    bool HasDialog(std::uint32_t id) const;
     // The caption of the window under id, when there is one.
     std::optional<std::string> CaptionOf(std::uint32_t id) const;
+    // A dialog shown modally is not destroyed under its modal loop: the loop is
+    // ended and the dialog goes once ShowModal has returned (ModalEnded).
     bool FreeDialog(std::uint32_t id);
+    void ModalEnded(std::uint32_t id);
     void RemoveProgress(std::uint32_t id);
     int OpenWindowCount() const { return _openWindows.load(); }
 

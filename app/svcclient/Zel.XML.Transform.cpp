@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/core/SysUtils.h"
+#include "platform/xml/OutsideXml.h"
 
 namespace Zel::XML::Transform {
 
@@ -35,17 +36,7 @@ struct TDocOwner {
 }  // namespace
 
 xmlDoc* ParseDocument(const std::string& text, const char* name) {
-    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
-    // No network, no entity substitution, no DTD loading.
-    xmlDocPtr d = xmlReadMemory(text.data(), static_cast<int>(text.size()), name, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!d) throw std::runtime_error(std::string("Documento XML non valido: ") + name);
-    if (d->intSubset || d->extSubset) {
-        // No document type declarations: their entities could expand without bound.
-        xmlFreeDoc(d);
-        throw std::runtime_error(std::string("Il documento contiene una dichiarazione DOCTYPE: ") + name);
-    }
-    return d;
+    return zel::xml::ParseOutsideXml(text, name).release();
 }
 
 std::string TIZelXMLTransformer::ApplyXSL(const std::string& in, const std::string& xsl) {

@@ -24,7 +24,8 @@ public:
     std::string ApplyXSL(xmlDoc* xml, xmlDoc* xslt, bool clone) override;
 };
 
-// A document parsed the safe way; raises with `name` on malformed text or a DOCTYPE.
+// A document from outside, through the one reader for outside XML; raises
+// zel::xml::XmlError naming `name` on malformed text or a DOCTYPE.
 xmlDoc* ParseDocument(const std::string& text, const char* name);
 
 }  // namespace Zel::XML::Transform

@@ -1,5 +1,7 @@
 // The bridge library's four entry points. None raises: every failure comes back
-// in the caller's error record (or, for the slim stop, in its buffer).
+// in the caller's error record (or, for the slim stop, in its buffer). A call
+// given no error record could report nothing, so it does nothing: it leaves
+// the connection variable null and returns.
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +16,7 @@ using ZelSvc::Bridge::Interop::Impl::TIZelSvcUConnection;
 ZELSVC_EXPORT void ZelSvc_JoinSvcU(const TRZelSvcParams* params, IZelSvcUConnection** conn,
                                    TRZelExceptionInterop* error) {
     if (conn) *conn = nullptr;
+    if (!error) return;
     FromException(*error, nullptr);
     try {
         if (!params) throw Zel::Core::EZelArgumentException::CreateBecauseNull("params");
@@ -28,6 +31,7 @@ ZELSVC_EXPORT void ZelSvc_JoinSvcU(const TRZelSvcParams* params, IZelSvcUConnect
 }
 
 ZELSVC_EXPORT void ZelSvc_StopSvcU(const TRZelSvcParams* params, TRZelExceptionInterop* error) {
+    if (!error) return;
     FromException(*error, nullptr);
     try {
         if (!params) throw Zel::Core::EZelArgumentException::CreateBecauseNull("params");
@@ -62,6 +66,7 @@ ZELSVC_EXPORT void ZelSvc_StopSvcU_Slim(const char16_t* zelDir, char16_t* buffer
 ZELSVC_EXPORT void ZelShtc_Pipe(std::uint32_t nativePathLo, std::uint32_t nativePathHi, IZelSHTCConnection** conn,
                                 TRZelExceptionInterop* error) {
     if (conn) *conn = nullptr;
+    if (!error) return;
     FromException(*error, nullptr);
     try {
         const auto native = static_cast<std::int64_t>((std::uint64_t(nativePathHi) << 32) | nativePathLo);

@@ -75,7 +75,15 @@ struct ProgramDir {
         auto c = Zel::SHTC::Client::Impl::TIZelSHTCClientOverIPC::Create(nullptr, Socket().string());
         return WindowProcessId(c->GetNativePath());
     }
-    TRZelSvcParams Params(const std::u16string& remote = u"") const { return TRZelSvcParams{dir16.c_str(), remote.c_str(), 30400}; }
+    // The record points at the texts: the remote address must outlive it (the
+    // default is a static, not a temporary that dies with the call).
+    TRZelSvcParams Params(const std::u16string& remote = NoRemote()) const {
+        return TRZelSvcParams{dir16.c_str(), remote.c_str(), 30400};
+    }
+    static const std::u16string& NoRemote() {
+        static const std::u16string none;
+        return none;
+    }
 };
 
 std::string CmdLine(int pid) {
@@ -319,6 +327,42 @@ TEST(BridgeLibrary, PipeOverANonServerWindowGivesNoConnection) {
     lib.Pipe(123456789u, 0u, &conn, &e);
     EXPECT_EQ(conn, nullptr);
     EXPECT_NE(Utf16ToUtf8(e.ExClass), "");
+}
+
+// Without an error record a call can report nothing: it does nothing, and the
+// host process goes on.
+TEST(BridgeLibrary, ANullErrorRecordIsRefusedWithoutTouchingAnything) {
+    ProgramDir dir;
+    auto& lib = Library::Get();
+    const auto params = dir.Params();
+    IZelSvcUConnection* svc = reinterpret_cast<IZelSvcUConnection*>(1);
+    lib.Join(&params, &svc, nullptr);
+    EXPECT_EQ(svc, nullptr);
+    EXPECT_FALSE(fs::exists(dir.Socket())) << "the join started nothing";
+    lib.Stop(&params, nullptr);
+    lib.Stop(nullptr, nullptr);
+
+    fs::path folder = MakeTemp("zelbrnull");
+    TestServer srv(folder / "p.sock");
+    const auto native = std::uint64_t(srv.server->GetNativePath());
+    IZelSHTCConnection* conn = reinterpret_cast<IZelSHTCConnection*>(1);
+    lib.Pipe(std::uint32_t(native), std::uint32_t(native >> 32), &conn, nullptr);
+    EXPECT_EQ(conn, nullptr);
+
+    // The connection's own calls: a null record, request or response.
+    TRZelExceptionInterop e{};
+    lib.Pipe(std::uint32_t(native), std::uint32_t(native >> 32), &conn, &e);
+    ASSERT_NE(conn, nullptr) << Err(e);
+    conn->OpenIoF(nullptr);
+    conn->RegisterPushCallback(u"POST", u"/x", nullptr, nullptr);
+    TRZelScoped<TRZelSHTCResponseInterop> r;
+    conn->SendRequest(nullptr, &r.rec, 1000, nullptr);
+    conn->SendRequest(nullptr, &r.rec, 1000, &e);
+    EXPECT_EQ(Utf16ToUtf8(e.ExClass), "EZelArgumentException");
+    conn->SendRequest(nullptr, nullptr, 1000, &e);
+    EXPECT_EQ(Utf16ToUtf8(e.ExClass), "EZelArgumentException");
+    conn->Release();
+    fs::remove_all(folder);
 }
 
 TEST(BridgeLibrary, RefusedStopKeepsTheProcessAndTheSlimBufferIsCut) {

@@ -125,8 +125,9 @@ std::string ReportJson(const IPrestashopReport& report) {
     return ReportKey(report);  // raises
 }
 
-std::string ReportLine(const std::string& key, const std::string& json) {
-    return "{\"$setc.req\": 0, " + S::JsonSerializer::SerializeToString(key) + ": " + json + "}";
+std::string ReportLine(const std::string& key, const std::string& json, std::int64_t transaction) {
+    return "{\"$setc.req\": " + std::to_string(transaction) + ", " + S::JsonSerializer::SerializeToString(key) + ": " +
+           json + "}";
 }
 
 std::string ReportLine(const IPrestashopReport& report) { return ReportLine(ReportKey(report), ReportJson(report)); }
@@ -140,12 +141,13 @@ IPrestashopReportPtr ReadAs(S::TRJsonReader& reader) {
 
 }  // namespace
 
-IPrestashopReportPtr ParseReportLine(const std::string& line) {
+IPrestashopReportPtr ParseReportLine(const std::string& line, std::int64_t* transaction) {
     S::TRJsonReader reader(line);
     using K = S::TEJsonToken;
     if (reader.Token() != K::BeginObject) return nullptr;
     if (!reader.Next() || reader.Token() != K::PropertyName || reader.Value() != "$setc.req") return nullptr;
-    if (!reader.Next() || reader.Token() != K::Integer || reader.Value() != "0") return nullptr;
+    if (!reader.Next() || reader.Token() != K::Integer) return nullptr;
+    if (transaction) *transaction = ZelXDK::Text::Json::TIJsonInteger::Decode(reader.Value());
     if (!reader.Next() || reader.Token() != K::PropertyName) return nullptr;
     const std::string key = reader.Value();
     reader.Next();
@@ -154,6 +156,20 @@ IPrestashopReportPtr ParseReportLine(const std::string& line) {
     if (key == "PrestashopCompletion") return ReadAs<TIPrestashopCompletion>(reader);
     if (key == "PrestashopOrder") return ReadAs<TIPrestashopOrder>(reader);
     throw EJsonException("Modello fake-SeTC non supportato (" + key + ").");
+}
+
+std::optional<TRReportAnswer> ParseAnswerLine(const std::string& line) {
+    using K = S::TEJsonToken;
+    try {
+        S::TRJsonReader reader(line);
+        if (reader.Token() != K::BeginObject || !reader.Next() || reader.Token() != K::PropertyName) return std::nullopt;
+        const std::string header = reader.Value();
+        if (header != "$setc.ok" && header != "$setc.fail" && header != "$setc.abort") return std::nullopt;
+        if (!reader.Next() || reader.Token() != K::Integer) return std::nullopt;
+        return TRReportAnswer{ZelXDK::Text::Json::TIJsonInteger::Decode(reader.Value()), header == "$setc.ok"};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace ZelSvc::Modules::Prestashop::Model

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,12 +113,24 @@ const S::IJsonSerializationOptionsPtr& ReportOptions();
 std::string ReportKey(const IPrestashopReport& report);
 // The report as JSON text (camel-case members, no indentation).
 std::string ReportJson(const IPrestashopReport& report);
-// The whole line without its line end: {"$setc.req": 0, "<key>": <json>}.
-std::string ReportLine(const std::string& key, const std::string& json);
+// The whole line without its line end: {"$setc.req": 0, "<key>": <json>}. A
+// report that waits for its answer (an order) carries a transaction id of its
+// own instead of 0, and the user service answers it once it has been handled.
+std::string ReportLine(const std::string& key, const std::string& json, std::int64_t transaction = 0);
 std::string ReportLine(const IPrestashopReport& report);
 
 // A report read back from a line; null for a line that is not a report line
 // (the reader decides what to do with it). A malformed report raises.
-IPrestashopReportPtr ParseReportLine(const std::string& line);
+IPrestashopReportPtr ParseReportLine(const std::string& line, std::int64_t* transaction = nullptr);
+
+// The user service's answer to a report, as the program reads it on its
+// standard input: {"$setc.ok": <id>...}, {"$setc.fail": <id>, ...} or
+// {"$setc.abort": <id>}.
+struct TRReportAnswer {
+    std::int64_t Transaction = 0;
+    bool Ok = false;
+};
+// Nothing for a line that is no answer.
+std::optional<TRReportAnswer> ParseAnswerLine(const std::string& line);
 
 }  // namespace ZelSvc::Modules::Prestashop::Model

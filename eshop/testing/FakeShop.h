@@ -38,6 +38,10 @@ struct HttpAnswer {
     std::string status = "OK";
     std::string contentType = "text/xml;charset=utf-8";
     std::string body;
+    // When set, the body is written by this instead (no length announced, the
+    // connection closed at its end): it calls write until that returns false
+    // (the client left or the shop stops) or it has written all it wants.
+    std::function<void(const std::function<bool(const std::string&)>& write)> stream;
 };
 
 // The test authority and the server's certificate for 127.0.0.1 and localhost.
@@ -132,8 +136,8 @@ private:
             }
             auto rd = [&](char* b, int n) { return ssl ? SSL_read(ssl, b, n) : static_cast<int>(::read(c, b, n)); };
             auto wr = [&](const std::string& s) {
-                if (ssl) SSL_write(ssl, s.data(), static_cast<int>(s.size()));
-                else (void)!::write(c, s.data(), s.size());
+                if (ssl) return SSL_write(ssl, s.data(), static_cast<int>(s.size())) > 0;
+                return ::write(c, s.data(), s.size()) == static_cast<ssize_t>(s.size());
             };
             std::string in;
             char buf[4096];
@@ -176,10 +180,15 @@ private:
                     --drop_;
                 } else {
                     HttpAnswer a = handler_(req);
-                    if (a.code >= 0)
-                    wr("HTTP/1.1 " + std::to_string(a.code) + " " + a.status + "\r\nContent-Type: " + a.contentType +
-                       "\r\nContent-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                       a.body);
+                    const std::string head =
+                        "HTTP/1.1 " + std::to_string(a.code) + " " + a.status + "\r\nContent-Type: " + a.contentType;
+                    if (a.stream) {
+                        if (wr(head + "\r\nConnection: close\r\n\r\n"))
+                            a.stream([&](const std::string& part) { return !stop_ && wr(part); });
+                    } else if (a.code >= 0) {
+                        wr(head + "\r\nContent-Length: " + std::to_string(a.body.size()) +
+                           "\r\nConnection: close\r\n\r\n" + a.body);
+                    }
                 }
             }
             if (ssl) {

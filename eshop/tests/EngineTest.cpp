@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "eshop/Engine.h"
 #include "eshop/testing/FakeShopApi.h"
@@ -34,7 +35,13 @@ void AddOrderResources(FakeShopApi& api) {
 
 struct Reports : IZel2PrestashopHost {
     std::vector<std::string> lines;
+    // References of the orders the main program does not take.
+    std::set<std::string> refused;
     void Report(const M::IPrestashopReport& r) override { lines.push_back(M::ReportLine(r)); }
+    bool DeliverOrder(const M::TIPrestashopOrder& o) override {
+        Report(o);
+        return refused.count(o.Reference) == 0;
+    }
     int Completions() const {
         int n = 0;
         for (const auto& l : lines) n += l.find("PrestashopCompletion") != std::string::npos;
@@ -236,6 +243,23 @@ TEST_F(EngineTest, OrdersAreReportedOnceAndNeverLost) {
     AddOrder(api, "D", "2026-12-01 11:00:00", addr, product);  // same second as the watermark
     again->Sync();
     EXPECT_EQ(OrderRefs(host, mark2), std::vector<std::string>{"D"});
+
+    // An order the main program did not take is sent again, also by the next
+    // run, until it is taken; then never again. A later order passes it.
+    const std::size_t mark3 = host.lines.size();
+    AddOrder(api, "E", "2026-12-01 12:00:00", addr, product);
+    AddOrder(api, "F", "2026-12-01 13:00:00", addr, product);
+    host.refused = {"E"};
+    again->Sync();
+    auto third = Engine();
+    third->Initialize();
+    third->Sync();
+    EXPECT_EQ(OrderRefs(host, mark3), (std::vector<std::string>{"E", "F", "E"}));
+    host.refused.clear();
+    const std::size_t mark4 = host.lines.size();
+    third->Sync();
+    third->Sync();
+    EXPECT_EQ(OrderRefs(host, mark4), std::vector<std::string>{"E"});
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <curl/curl.h>
 
@@ -188,4 +189,75 @@ TEST(PrestaConnection, CancelledTokenStopsBeforeSending) {
     TPrestaConnection c(shop.Url(), "K", cts.GetCancellationToken(), "ua");
     EXPECT_THROW(c.RequestXml("GET", "/", ""), zel::SysUtils::EAbort);
     EXPECT_TRUE(shop.Requests().empty());
+}
+
+// An answer that never ends, one announced beyond the limit and one that drips
+// a byte at a time are each cut off with their own message, and never retried.
+TEST(PrestaConnection, AnswersAreBoundedInSizeAndTime) {
+    const auto endless = [](const std::function<bool(const std::string&)>& write) {
+        const std::string chunk(65536, 'x');
+        while (write(chunk)) {
+        }
+    };
+    const auto drip = [](const std::function<bool(const std::string&)>& write) {
+        while (write("<")) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    struct Case {
+        const char* name;
+        HttpAnswer answer;
+        std::string message;
+    } cases[] = {
+        {"senza fine", {200, "OK", "text/xml", "", endless}, "La risposta del negozio supera il limite di 1 MB"},
+        {"annunciata troppo grande", {200, "OK", "text/xml", std::string(2 << 20, 'x'), {}},
+         "La risposta del negozio supera il limite di 1 MB"},
+        {"un byte alla volta", {200, "OK", "text/xml", "", drip},
+         "Il negozio non ha completato la risposta entro 2 secondi"},
+        {"errore senza fine", {500, "Internal Server Error", "text/html", "", endless},
+         "La risposta del negozio supera il limite di 1 MB"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FakeShop shop(&Ca(), [&](const HttpRequest&) { return k.answer; });
+        TPrestaConnection c = Connect(shop);
+        c.Limits.MaxAnswerBytes = 1 << 20;
+        c.Limits.Timeout = std::chrono::seconds(2);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            c.RequestXml("GET", "/products", "");
+            FAIL();
+        } catch (const EPrestaException& e) {
+            EXPECT_EQ(e.Message().find(k.message), 0u) << e.Message();
+            EXPECT_NE(e.Message().find("/api/products?ws_key="), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Message().find("SEGRETO"), std::string::npos) << e.Message();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(shop.Requests().size(), 1u);
+    }
+}
+
+TEST(PrestaConnection, LimitsFromTheEnvironment) {
+    struct Env {
+        ~Env() {
+            ::unsetenv("PS_HTTP_MAXMB");
+            ::unsetenv("PS_HTTP_TIMEOUT");
+        }
+    } restore;
+    TPrestaLimits d = TPrestaLimits::FromEnvironment();
+    EXPECT_EQ(d.MaxAnswerBytes, 128u << 20);
+    EXPECT_EQ(d.Timeout, std::chrono::seconds(300));
+    ::setenv("PS_HTTP_MAXMB", "16", 1);
+    ::setenv("PS_HTTP_TIMEOUT", "30", 1);
+    d = TPrestaLimits::FromEnvironment();
+    EXPECT_EQ(d.MaxAnswerBytes, 16u << 20);
+    EXPECT_EQ(d.Timeout, std::chrono::seconds(30));
+    for (const char* bad : {"0", "-5", "10s", "99999999999999999999"}) {
+        ::setenv("PS_HTTP_TIMEOUT", bad, 1);
+        try {
+            TPrestaLimits::FromEnvironment();
+            FAIL() << bad;
+        } catch (const EPrestaException& e) {
+            EXPECT_EQ(e.Message().find("Invocazione non corretta, PS_HTTP_TIMEOUT deve essere un numero intero da 1 a"), 0u)
+                << e.Message();
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numeric>
 #include <string>
+#include <thread>
 
 #include "eshop/App.h"
 #include "eshop/model/ZelSvc.Modules.Prestashop.Model.h"
@@ -32,7 +33,7 @@ std::string ReadLine(int fd);
 // does, until it closes its output.
 zel::os::RunResult RunProgram(const std::map<std::string, std::string>& env) {
     zel::os::ProcessOptions o;
-    o.removeEnvironment = {"PS_ID", "PS_AZROOT", "PS_AZIMG", "PS_FBDSN", "PS_LOG", "PS_FBLIB32"};
+    o.removeEnvironment = {"PS_ID", "PS_AZROOT", "PS_AZIMG", "PS_FBDSN", "PS_LOG", "PS_FBLIB32", "PS_HTTP_MAXMB", "PS_HTTP_TIMEOUT"};
     o.environment = env;
     o.stdinMode = zel::os::Stdio::Pipe;
     o.stdoutMode = zel::os::Stdio::Pipe;
@@ -244,6 +245,31 @@ TEST_F(Zel2PrestashopCompany, NotAShopEndsTheRunWithAnErrorInTheLog) {
     std::ifstream log(logs.Path() / "negozio.log");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("EE [ "), std::string::npos) << text;
+}
+
+// A shop that drips its answer ends the run at the program's time limit
+// (PS_HTTP_TIMEOUT), not minutes later.
+TEST_F(Zel2PrestashopCompany, ADrippingShopEndsTheRunAtTheTimeLimit) {
+    eshop_test::TestCa ca;
+    eshop_test::FakeShop shop(&ca, [](const eshop_test::HttpRequest&) {
+        eshop_test::HttpAnswer a;
+        a.stream = [](const std::function<bool(const std::string&)>& write) {
+            while (write(" ")) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        };
+        return a;
+    });
+    AddShop(6, 0, shop.Url(), 0);
+    auto env = Env(6);
+    env["CURL_CA_BUNDLE"] = ca.CaFile();
+    env["PS_HTTP_TIMEOUT"] = "2";
+    const zel::os::RunResult r = RunProgram(env);
+    const std::string failure = r.stdoutText.substr(r.stdoutText.rfind('\n', r.stdoutText.size() - 3) + 1);
+    auto report = M::ParseReportLine(failure.substr(0, failure.find('\n')));
+    auto* f = dynamic_cast<M::TIPrestashopFailure*>(report.get());
+    ASSERT_NE(f, nullptr) << r.stdoutText;
+    EXPECT_EQ(f->GetExceptionMsg().find("Il negozio non ha completato la risposta entro 2 secondi"), 0u)
+        << f->GetExceptionMsg();
+    EXPECT_EQ(shop.Requests().size(), 1u);
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #include "service/eshop/ZelSvc.Modules.Prestashop.Impl.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <strings.h>
@@ -11,6 +10,7 @@
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
 #include "platform/ini/IniFile.h"
+#include "platform/xml/OutsideXml.h"
 
 namespace ZelSvc::Modules::Prestashop::Impl {
 
@@ -70,11 +70,9 @@ IZelSvcAzControllerPtr LookupAz(const TRZelSvcRoutingContext& ctx, const Zel::SH
 }
 
 // One element parsed from text, copied into doc; raises when the text is not XML.
-xmlNodePtr ParseElement(xmlDocPtr doc, const std::string& text) {
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> frag(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", XML_PARSE_NONET), xmlFreeDoc);
-    if (!frag || !xmlDocGetRootElement(frag.get()))
-        throw EZelSvcPrestashopException("Frammento XML dell'ordine non valido.");
+xmlNodePtr ParseElement(xmlDocPtr doc, const std::string& text, const std::string& name) {
+    zel::xml::XmlDocument frag = zel::xml::ParseOutsideXml(text, name);
+    if (!xmlDocGetRootElement(frag.get())) throw EZelSvcPrestashopException("Frammento XML dell'ordine non valido.");
     return xmlDocCopyNode(xmlDocGetRootElement(frag.get()), doc, 1);
 }
 
@@ -110,7 +108,7 @@ TIZelSvcPrestashop::TWorker::TWorker(const IZelSvcAzControllerPtr& az, std::int3
     : _id(id), _label(std::move(label)), _url(std::move(url)), _az(az) {
     _log = az->GetLogger()->GetSubLogger(zel::Format("shop%d", {static_cast<std::int64_t>(id)}));
     _globId = az->GlobalizeIndex(id);
-    _cachePath = (fs::path(WorkspaceDir(*az)) / "ZelSvc" / "Data" / "prestashop-orders.cache").string();
+    _cachePath = OrderCachePath(*az);
     _logPath = (fs::path(az->GetAzSub("eCommerce")) /
                 zel::Format("Zel2Prestashop_shop%d.log", {static_cast<std::int64_t>(id)})).string();
     std::error_code ec;
@@ -130,10 +128,10 @@ TIZelSvcPrestashop::TWorker::~TWorker() {
 }
 
 template <class F>
-void TIZelSvcPrestashop::TWorker::Guarded(F&& handler) {
+bool TIZelSvcPrestashop::TWorker::Guarded(F&& handler) {
     {
         std::lock_guard g(_m);
-        if (_stopped) return;
+        if (_stopped) return false;
         ++_busy;
     }
     struct TLeave {
@@ -144,6 +142,7 @@ void TIZelSvcPrestashop::TWorker::Guarded(F&& handler) {
         }
     } leave{*this};
     handler();
+    return true;
 }
 
 void TIZelSvcPrestashop::TWorker::Stop() {
@@ -204,7 +203,10 @@ void TIZelSvcPrestashop::TWorker::RecreatePipe() {
             if (auto w = self.lock()) w->Guarded([&] { w->OnFailure(r); });
         }, "PrestashopFailure");
         o.Map<TIPrestashopOrder>([self](const SeTC::ISetcTransactionContextPtr&, const TIPrestashopOrder& r) {
-            if (auto w = self.lock()) w->Guarded([&] { w->OnOrder(r); });
+            // An order not taken is answered as a failure: the program keeps it and sends it again.
+            auto w = self.lock();
+            if (!w || !w->Guarded([&] { w->OnOrder(r); }))
+                throw EZelSvcPrestashopException("Servizio in arresto: ordine non accettato.");
         }, "PrestashopOrder");
     });
     _log->LogInformation("Ri/avvio della sincronizzazione...");
@@ -319,17 +321,14 @@ void TIZelSvcPrestashop::TWorker::OnCompletion() {
 
 void TIZelSvcPrestashop::TWorker::OnOrder(const TIPrestashopOrder& order) {
     const std::string key = std::to_string(order.Id);
-    std::string cached;
-    std::error_code ec;
-    if (fs::exists(_cachePath, ec)) cached = zel::ini::TIniFile(_cachePath).ReadString(std::to_string(_globId), key, "");
-    if (!(order.LastUpdate > cached)) return;
+    // Taken by the main program already (the program that sent it again did not
+    // hear so): told as taken, not pushed twice.
+    if (!(order.LastUpdate > CachedOrder(_cachePath, _globId, order.Id))) return;
     _az->GetLogger()->LogInformation("Ordine in ingresso sul negozio %d (#%d %s - %s)",
                                      {static_cast<std::int64_t>(_id), static_cast<std::int64_t>(order.Id),
                                       order.Reference, order.LastUpdate});
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
-        xmlReadMemory(order.Xml.data(), static_cast<int>(order.Xml.size()), nullptr, "UTF-8", XML_PARSE_NONET),
-        xmlFreeDoc);
-    xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    zel::xml::XmlDocument doc = zel::xml::ParseOutsideXml(order.Xml, "order.xml");
+    xmlNodePtr root = xmlDocGetRootElement(doc.get());
     if (!root) throw EZelSvcPrestashopException("XML dell'ordine non valido.");
     // The linked resources go beside their ids, so the main program finds each order self-contained.
     const std::pair<const std::string*, const char*> linked[] = {
@@ -337,7 +336,7 @@ void TIZelSvcPrestashop::TWorker::OnOrder(const TIPrestashopOrder& order) {
         {&order.XmlCurrency, "id_currency"},             {&order.XmlCustomer, "id_customer"},
         {&order.XmlCarrier, "id_carrier"},               {&order.XmlState, "current_state"}};
     for (const auto& [xml, before] : linked) {
-        xmlNodePtr el = ParseElement(doc.get(), *xml);
+        xmlNodePtr el = ParseElement(doc.get(), *xml, std::string(before) + ".xml");
         if (xmlNodePtr at = FirstChild(root, before)) xmlAddPrevSibling(at, el);
         else xmlAddChild(root, el);
     }
@@ -346,7 +345,7 @@ void TIZelSvcPrestashop::TWorker::OnOrder(const TIPrestashopOrder& order) {
         if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "order_row")) rows.push_back(n);
     if (rows.size() != order.XmlRows.size())
         throw EZelSvcPrestashopException("Mancata corrispondenza tra il numero di righe e il vettore \"xmlRows\"");
-    for (std::size_t i = 0; i < rows.size(); ++i) xmlAddChild(rows[i], ParseElement(doc.get(), order.XmlRows[i]));
+    for (std::size_t i = 0; i < rows.size(); ++i) xmlAddChild(rows[i], ParseElement(doc.get(), order.XmlRows[i], "order_row.xml"));
 
     const std::string sid = std::to_string(_az->GetAzId());
     auto back = NewRequest("POST", "/prestashop/archivia-ordine");
@@ -379,7 +378,12 @@ void TIZelSvcPrestashop::TWorker::OnOrder(const TIPrestashopOrder& order) {
     tpl.Behaviors->Add(std::make_shared<TIZelSvcNotifOnceBehavior>(
         zel::Format("prestashop.order:%d:%d", {_globId, static_cast<std::int64_t>(order.Id)})));
     tpl.Behaviors->Add(std::make_shared<TIZelSvcNotifPropagateBehavior>(push, back, true, true));
+    // Raising it pushes the order; the main program's 2xx comes back through
+    // /prestashop/archivia-ordine, which records the order as taken.
     _az->Notify(tpl, true);
+    if (order.LastUpdate > CachedOrder(_cachePath, _globId, order.Id))
+        throw EZelSvcPrestashopException(zel::Format(
+            "Ordine #%d non consegnato a Zelvora: sarà inviato di nuovo.", {static_cast<std::int64_t>(order.Id)}));
 }
 
 void TIZelSvcPrestashop::TWorker::OnFailure(const TIPrestashopFailure& failure) {
@@ -396,6 +400,29 @@ void TIZelSvcPrestashop::TWorker::OnFailure(const TIPrestashopFailure& failure) 
     if (auto pipe = GetPipe()) pipe->CloseAsync();
     OnUpdate(last);
     if (restart) RecreatePipe();
+}
+
+// ---- Order cache -----------------------------------------------------------------------
+
+std::string OrderCachePath(const IZelSvcBaseController& controller) {
+    return (fs::path(WorkspaceDir(controller)) / "ZelSvc" / "Data" / "prestashop-orders.cache").string();
+}
+
+std::string CachedOrder(const std::string& cachePath, std::int64_t globId, std::int32_t orderId) {
+    std::error_code ec;
+    if (!fs::exists(cachePath, ec)) return {};
+    return zel::ini::TIniFile(cachePath).ReadString(std::to_string(globId), std::to_string(orderId), "");
+}
+
+void CacheOrder(const std::string& cachePath, std::int64_t globId, std::int32_t orderId, const std::string& lastUpdate) {
+    std::error_code ec;
+    fs::create_directories(fs::path(cachePath).parent_path(), ec);
+    // Two answers for one order (two main programs, or an order pushed again
+    // from the notice) race here: the later update stays.
+    static std::mutex m;
+    std::lock_guard g(m);
+    if (lastUpdate > CachedOrder(cachePath, globId, orderId))
+        zel::ini::TIniFile(cachePath).WriteString(std::to_string(globId), std::to_string(orderId), lastUpdate);
 }
 
 // ---- Module ----------------------------------------------------------------------------
@@ -426,6 +453,10 @@ void TIZelSvcPrestashop::Startup(const std::shared_ptr<IZelSvcModuleInitControll
                              if (!Param(req, "shop-url", url)) throw EZelSHTCReqException(400, "Parametro \"shop-url\" richiesto.");
                              StartWorker(AzAt(ctx, azn), shop, url, label);
                          });
+    // The main program's answer to an order's push, sent by the service itself.
+    controller->AddRoute(TEZelSvcRouteScope::msPrivate, "POST", "/prestashop/archivia-ordine",
+                         [this](const TRZelSvcRoutingContext& ctx, const Zel::SHTC::IZelSHTCRequestPtr& req,
+                                Zel::SHTC::IZelSHTCOutgoingResponsePtr&) { OrderAnswered(ctx, req); });
     controller->AddRoute(TEZelSvcRouteScope::msPublic, "POST", "/prestashop/stop",
                          [this](const TRZelSvcRoutingContext& ctx, const Zel::SHTC::IZelSHTCRequestPtr& req,
                                 Zel::SHTC::IZelSHTCOutgoingResponsePtr&) {
@@ -433,6 +464,36 @@ void TIZelSvcPrestashop::Startup(const std::shared_ptr<IZelSvcModuleInitControll
                              auto az = LookupAz(ctx, req, shop);
                              StopWorker(az, shop);
                          });
+}
+
+// A 2xx records the order as taken. Runs while the push's notification holds
+// the companies' lock: the shop is found among those started, not in the list.
+void TIZelSvcPrestashop::OrderAnswered(const TRZelSvcRoutingContext& ctx, const Zel::SHTC::IZelSHTCRequestPtr& req) {
+    std::string text, lastUpdate;
+    std::uint32_t azId = 0, status = 0;
+    std::int32_t shop = 0, orderId = 0;
+    if (!Param(req, "az", text) || !ParseNum(text, azId))
+        throw EZelSHTCReqException(400, "Parametro \"az\" richiesto, o valore specificato non rappresentabile in <uint>.");
+    if (!Param(req, "shop-id", text) || !ParseNum(text, shop))
+        throw EZelSHTCReqException(400, "Parametro \"shop-id\" richiesto, o valore specificato non rappresentabile in <int>.");
+    if (!Param(req, "order-id", text) || !ParseNum(text, orderId))
+        throw EZelSHTCReqException(400, "Parametro \"order-id\" richiesto, o valore specificato non rappresentabile in <int>.");
+    if (!Param(req, "order-lastupd", lastUpdate) || lastUpdate.empty())
+        throw EZelSHTCReqException(400, "Parametro \"order-lastupd\" richiesto.");
+    if (!Param(req, "push-status", text) || !ParseNum(text, status))
+        throw EZelSHTCReqException(400, "Parametro \"push-status\" non ricevuto da ZelSvc.");
+    if (status < 200 || status >= 300)
+        throw EZelSHTCReqException(412, "Esito negativo della richiesta IoF precedente: %d", {static_cast<std::int64_t>(status)});
+    std::int64_t globId = 0;
+    {
+        std::lock_guard g(_shopsM);
+        auto it = _shops.find({azId, shop});
+        if (it == _shops.end())
+            throw EZelSHTCReqException(400, "Negozio %d dell'azienda %d non avviato.",
+                                       {static_cast<std::int64_t>(shop), static_cast<std::int64_t>(azId)});
+        globId = it->second;
+    }
+    CacheOrder(OrderCachePath(*ctx.Controller), globId, orderId, lastUpdate);
 }
 
 void TIZelSvcPrestashop::Run(const IZelSvcModuleControllerPtr& controller) {
@@ -486,6 +547,10 @@ TIZelSvcPrestashop::TWorkerPtr TIZelSvcPrestashop::StartWorker(const IZelSvcAzCo
     std::lock_guard g(_lock);
     if (_closed) throw EZelSvcPrestashopException("Servizio in arresto: sincronizzazione non avviata.");
     StopWorker(az, shopId);
+    {
+        std::lock_guard g(_shopsM);
+        _shops[{az->GetAzId(), shopId}] = az->GlobalizeIndex(shopId);
+    }
     auto w = std::make_shared<TWorker>(az, shopId, url, label);
     w->RecreatePipe();  // a failed start leaves no worker behind
     _workers[az->GlobalizeIndex(shopId)] = w;

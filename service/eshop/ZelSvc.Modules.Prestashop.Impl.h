@@ -38,8 +38,15 @@ public:
     void StopWorker(const API::IZelSvcAzControllerPtr& az, std::int32_t shopId);
 
 private:
+    // The main program's answer to an order's push (/prestashop/archivia-ordine).
+    void OrderAnswered(const API::TRZelSvcRoutingContext& ctx, const Zel::SHTC::IZelSHTCRequestPtr& req);
+
     std::recursive_mutex _lock;
     std::map<std::int32_t, TWorkerPtr> _workers;
+    // The global id of every shop started, by company id and shop number: the
+    // answers to pushes arrive while a notification holds the companies' lock.
+    std::mutex _shopsM;
+    std::map<std::pair<std::uint32_t, std::int32_t>, std::int64_t> _shops;
     bool _closed = false;  // Run has stopped every worker: none may start after it
     std::mutex _tcsM;
     std::condition_variable _tcsCv;
@@ -62,6 +69,9 @@ public:
 
     void OnUpdate(const Model::TIPrestashopUpdate& report);
     void OnCompletion();
+    // Pushes the order to the main program; returns once the main program has
+    // taken it (now or before: the order cache says so), raises when it has not,
+    // so the sync program sends it again.
     void OnOrder(const Model::TIPrestashopOrder& order);
     void OnFailure(const Model::TIPrestashopFailure& failure);
 
@@ -72,8 +82,9 @@ private:
     void Retire(const ZelXDK::SeTC::ISetcPipePtr& pipe);
     // Runs a report handler or a close check unless the worker is stopping, and
     // lets Stop wait for it.
+    // False, without running it, once the worker is stopping.
     template <class F>
-    void Guarded(F&& handler);
+    bool Guarded(F&& handler);
 
     std::int32_t _id;
     std::int64_t _globId;
@@ -94,6 +105,13 @@ private:
     std::string _hasError;
     zel::TDateTime _lastCompletion{0};
 };
+
+// The order cache (prestashop-orders.cache of the service's data folder): the
+// last update of every order of a shop the main program has taken. Writing
+// keeps the later of the stored and the given update.
+std::string OrderCachePath(const API::IZelSvcBaseController& controller);
+std::string CachedOrder(const std::string& cachePath, std::int64_t globId, std::int32_t orderId);
+void CacheOrder(const std::string& cachePath, std::int64_t globId, std::int32_t orderId, const std::string& lastUpdate);
 
 API::IZelSvcModulePtr CreatePrestashopModule();
 

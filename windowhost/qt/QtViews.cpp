@@ -71,6 +71,9 @@ public:
     void Refresh(TZwhTaskDialog& dialog) override {
         if (_w && _w->isVisible()) Build(dialog);
     }
+    void EndModal(TZwhTaskDialog&) override {
+        if (_w && _w->isVisible()) _w->done(0);
+    }
     void Build(TZwhTaskDialog& d) {
         if (!_w) _w = std::make_unique<TaskDialogWidget>();
         _w->model = &d;

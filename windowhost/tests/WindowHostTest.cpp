@@ -41,6 +41,7 @@ struct ScriptedDialogView final : ITaskDialogView {
         return 0;
     }
     void Refresh(TZwhTaskDialog&) override {}
+    void EndModal(TZwhTaskDialog&) override {}
 };
 
 struct ScriptedProgressView final : IProgressView {

@@ -8,6 +8,7 @@
 
 #include "app/svcclient/Zel.XML.Transform.h"
 #include "platform/core/SysUtils.h"
+#include "platform/xml/OutsideXml.h"
 
 namespace {
 std::string Read(const std::string& p) {
@@ -35,5 +36,14 @@ TEST(XmlTransform, ApplyXslGivesWhatXsltprocGives) {
     ASSERT_FALSE(theirs.empty());
     EXPECT_EQ(ours, theirs);
     EXPECT_THROW(t.ApplyXSL(nullptr, nullptr, true), zel::SysUtils::ENotImplemented);
-    EXPECT_THROW(t.ApplyXSL("<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>", Read(sheet)), std::runtime_error);
+    // Both documents come from outside: a DTD is refused by the outside-input reader.
+    for (const auto& [xml, xsl] : {std::pair<std::string, std::string>{"<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>", Read(sheet)},
+                                   {"<a/>", "<!DOCTYPE x><x/>"}}) {
+        try {
+            t.ApplyXSL(xml, xsl);
+            ADD_FAILURE() << xml;
+        } catch (const zel::xml::XmlError& e) {
+            EXPECT_EQ(e.What(), zel::xml::XmlError::Kind::Dtd) << e.what();
+        }
+    }
 }

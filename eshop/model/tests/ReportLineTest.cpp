@@ -81,3 +81,37 @@ TEST(ReportLine, TheServiceReadsBackWhatTheProgramWrites) {
               nullptr);
     EXPECT_EQ(M::ParseReportLine("{}"), nullptr);
 }
+
+// An order waits for its answer: it carries a transaction id of its own, and
+// the program reads the service's answer to it from its standard input.
+TEST(ReportLine, AnOrderCarriesItsTransactionAndItsAnswerIsRead) {
+    M::TIPrestashopOrder o;
+    o.Id = 9;
+    std::int64_t transaction = 0;
+    const std::string line = M::ReportLine(M::ReportKey(o), M::ReportJson(o), 42);
+    EXPECT_EQ(line.rfind(R"({"$setc.req": 42, "PrestashopOrder": {"id":9,)", 0), 0u) << line;
+    ASSERT_NE(dynamic_cast<M::TIPrestashopOrder*>(M::ParseReportLine(line, &transaction).get()), nullptr);
+    EXPECT_EQ(transaction, 42);
+
+    struct Case {
+        std::string line;
+        std::optional<std::pair<std::int64_t, bool>> answer;
+    } cases[] = {
+        {R"({"$setc.ok":42})", std::make_pair(42, true)},
+        {R"({"$setc.ok": 7, "string": "x"})", std::make_pair(7, true)},
+        {R"({"$setc.fail":42,"ZelSvcPrestashopException":{"message":"Servizio in arresto"}})", std::make_pair(42, false)},
+        {R"({"$setc.abort":3})", std::make_pair(3, false)},
+        {R"({"$setc.req": 0, "PrestashopCompletion": {}})", std::nullopt},
+        {R"({"$setc.ok":"x"})", std::nullopt},
+        {"continua", std::nullopt},
+        {"{", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto a = M::ParseAnswerLine(c.line);
+        ASSERT_EQ(a.has_value(), c.answer.has_value()) << c.line;
+        if (a) {
+            EXPECT_EQ(a->Transaction, c.answer->first) << c.line;
+            EXPECT_EQ(a->Ok, c.answer->second) << c.line;
+        }
+    }
+}

@@ -29,6 +29,38 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<std::uint32_t> g_maxFrameSize{256u * 1024u * 1024u};
 std::atomic<int> g_ioTimeoutMs{10000};
+// Two frames of the largest size: one large message never meets it alone,
+// while many connections sending large messages at once cannot exhaust memory.
+std::atomic<std::int64_t> g_partialBudget{512ll * 1024 * 1024};
+std::atomic<std::int64_t> g_partialHeld{0};
+
+// The share of the budget one connection's buffer holds: taken before the
+// buffer grows, given back as it shrinks and when the connection ends.
+class TBudgetShare {
+public:
+    TBudgetShare() = default;
+    TBudgetShare(const TBudgetShare&) = delete;
+    TBudgetShare& operator=(const TBudgetShare&) = delete;
+    ~TBudgetShare() { Resize(0); }
+    // False, holding what it held, when the budget has no room for the growth.
+    bool Resize(std::size_t bytes) {
+        const auto want = static_cast<std::int64_t>(bytes);
+        const std::int64_t delta = want - _held;
+        if (delta > 0) {
+            std::int64_t now = g_partialHeld.load();
+            do {
+                if (now + delta > g_partialBudget.load()) return false;
+            } while (!g_partialHeld.compare_exchange_weak(now, now + delta));
+        } else if (delta < 0) {
+            g_partialHeld.fetch_add(delta);
+        }
+        _held = want;
+        return true;
+    }
+
+private:
+    std::int64_t _held = 0;
+};
 
 std::mutex g_hookMutex;
 std::function<void(const char*)> g_hook;
@@ -192,6 +224,9 @@ std::uint32_t TRZelWinLimits::MaxFrameSize() { return g_maxFrameSize.load(); }
 void TRZelWinLimits::SetMaxFrameSize(std::uint32_t value) { g_maxFrameSize.store(value); }
 int TRZelWinLimits::IoTimeoutMs() { return g_ioTimeoutMs.load(); }
 void TRZelWinLimits::SetIoTimeoutMs(int value) { g_ioTimeoutMs.store(value); }
+std::int64_t TRZelWinLimits::PartialBudget() { return g_partialBudget.load(); }
+void TRZelWinLimits::SetPartialBudget(std::int64_t value) { g_partialBudget.store(value); }
+std::int64_t TRZelWinLimits::PartialBytesHeld() { return g_partialHeld.load(); }
 
 void TRZelWinHooks::Set(std::function<void(const char*)> hook) {
     std::lock_guard lock(g_hookMutex);
@@ -385,6 +420,7 @@ int TTZelWinHwndThread::OpenCount() const {
 // message handled here and answered on the same connection.
 void TTZelWinHwndThread::State::Serve(const TConnPtr& conn, const std::shared_ptr<TOnMsg>& handler) {
     const int fd = conn->fd.Get();
+    TBudgetShare share;  // declared before the buffer: given back once the buffer is gone
     std::vector<std::uint8_t> in;
     std::size_t begin = 0;
     bool awaitingResult = false;
@@ -458,7 +494,10 @@ void TTZelWinHwndThread::State::Serve(const TConnPtr& conn, const std::shared_pt
             in.erase(in.begin(), in.begin() + std::ptrdiff_t(begin));
             begin = 0;
         }
-        if (in.capacity() > 2 * sizeof chunk && in.size() < sizeof chunk) in.shrink_to_fit();
+        if (in.capacity() > 2 * sizeof chunk && in.size() < sizeof chunk) {
+            in.shrink_to_fit();
+            share.Resize(in.capacity());
+        }
         // More bytes: an idle connection waits without limit (closing it wakes
         // the reader); a started record must be whole by its deadline.
         int timeout = -1;
@@ -489,7 +528,23 @@ void TTZelWinHwndThread::State::Serve(const TConnPtr& conn, const std::shared_pt
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;
-        // Grown as the bytes arrive, never to an announced size.
+        // Grown as the bytes arrive, never to an announced size, nor beyond the
+        // record being read, and only within the process's budget.
+        if (in.size() + std::size_t(n) > in.capacity()) {
+            const std::size_t need = in.size() + std::size_t(n);
+            std::size_t grown = std::max(need, 2 * in.capacity());
+            if (!awaitingResult && available() >= 12) {
+                const std::size_t recordEnd = begin + 12 + std::size_t(GetLE(in.data() + begin + 8, 4));
+                grown = std::max(need, std::min(grown, recordEnd));
+            }
+            if (!share.Resize(grown)) {
+                why = "memoria per i messaggi in arrivo esaurita";
+                if (log) log->LogWarning("Connessione chiusa: i messaggi in arrivo superano la memoria loro riservata.");
+                break;
+            }
+            in.reserve(grown);
+            share.Resize(in.capacity());
+        }
         in.insert(in.end(), chunk, chunk + n);
         Mark(conn, false, true, Clock::now());
     }

@@ -14,8 +14,9 @@
 // Every connection of a window is read by the window's own thread, without
 // blocking; a complete message is handed to a shared pool of workers that
 // grows on demand. A message must arrive whole within IoTimeoutMs of its
-// first byte, its buffer grows only as its bytes arrive, and when the window
-// is full the connection idle for longest makes room for a new one.
+// first byte, its buffer grows only as its bytes arrive (within one budget for
+// the whole process), and when the window is full the connection idle for
+// longest makes room for a new one.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -64,6 +65,12 @@ struct TRZelWinLimits {
     // A whole message, from its first byte; each write of an answer.
     static int IoTimeoutMs();
     static void SetIoTimeoutMs(int value);
+    // Bytes the readers of all windows of the process may hold for messages
+    // still arriving; a connection whose message would take more is closed.
+    static std::int64_t PartialBudget();
+    static void SetPartialBudget(std::int64_t value);
+    // What the readers hold now.
+    static std::int64_t PartialBytesHeld();
 };
 
 // Points where tests interleave processes and threads; empty in production.

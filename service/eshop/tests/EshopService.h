@@ -4,7 +4,9 @@
 // service's pipe that takes the pushed orders.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "service/ZelSvc.App.h"
@@ -90,6 +92,17 @@ struct InProcessService {
         std::lock_guard g(m);
         return shown;
     }
+    // Waits until the service logged the message (from any thread).
+    bool WaitForLog(const std::string& message, std::chrono::seconds limit = std::chrono::seconds(30)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            Zel::Logging::IZelLogEntryPtr entry;
+            while (builder.Memory->TryRead(entry))
+                if (entry->GetMessage() == message) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
 };
 
 // The main program: connected to the service's pipe, it takes the orders pushed
@@ -104,6 +117,9 @@ struct MainProgram {
     std::mutex m;
     std::condition_variable cv;
     std::vector<Push> orders;
+    // The answer to every push; runs first, when set, before the answer goes.
+    std::atomic<int> status{200};
+    std::function<void()> beforeAnswer;
 
     explicit MainProgram(const fs::path& ws) {
         client = SvcTest::Connect(ws, log);
@@ -116,15 +132,22 @@ struct MainProgram {
                 p.body.assign(bytes.begin(), bytes.end());
             }
             for (const auto& [k, v] : req->GetParams()->ToArray()) p.params[k] = v;
-            rsp->SetStatusCode(200);
-            std::lock_guard g(m);
-            orders.push_back(std::move(p));
-            cv.notify_all();
+            {
+                std::lock_guard g(m);
+                orders.push_back(std::move(p));
+                cv.notify_all();
+            }
+            if (beforeAnswer) beforeAnswer();
+            rsp->SetStatusCode(status.load());
         });
         client->OpenIoF();
     }
     Zel::SHTC::IZelSHTCResponsePtr Send(const std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest>& r) {
         return client->Send(r->AsReadOnly());
+    }
+    std::size_t Count() {
+        std::lock_guard g(m);
+        return orders.size();
     }
     // The first order pushed; raises when none comes.
     Push FirstOrder() {

@@ -9,8 +9,11 @@
 // its own gets the test authority in its environment and reaches it over HTTPS.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "eshop/testing/FakeShopApi.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "service/eshop/tests/EshopService.h"
 #include "testing/CompanyTemplate.h"
@@ -229,4 +232,65 @@ TEST(EshopSyncProgramTest, AnOrderOfTheShopReachesTheMainProgram) {
 
     EXPECT_LT(main.Send(SvcTest::Request("STOP", "/"))->GetStatusCode(), 300);
     EXPECT_EQ(service.Wait(std::chrono::seconds(30)), 0);
+}
+
+namespace {
+
+// The id map's marks of the orders sent, and the service's cache of the
+// orders the main program took.
+std::vector<std::string> SentMarks(const zel::testing::CompanyCopy& company) {
+    zel::db::Connection db;
+    db.Open(company.Params());
+    zel::db::Transaction tr(db);
+    std::vector<std::string> marks;
+    zel::db::Statement q(tr, "SELECT TRIM(CLASS) AS C, LOCAL_ID FROM PRESTA_ETITIES WHERE SHOP_ID = 1 AND CLASS "
+                             "STARTING WITH '.o2' ORDER BY CLASS");
+    while (q.Next()) marks.push_back(q.GetString("C") + "#" + std::to_string(q.GetInt("LOCAL_ID")));
+    tr.Commit();
+    db.Close();
+    return marks;
+}
+
+}  // namespace
+
+// The shop's order reaches the main program while the service is stopping and
+// the main program does not take it (503): nothing records it as sent. After a
+// restart it is sent again, taken once (200) and only then recorded, by the
+// program in the id map and by the service in its order cache.
+TEST(EshopSyncProgramTest, AnOrderNotTakenWhileTheServiceStopsIsSentAgainAfterARestartAndTakenOnce) {
+    Shop shop(nullptr);
+    Workspace ws(shop.server->Url(), shop.api.key);
+    ws.EnableShop(shop.server->Url());
+    const fs::path cache = ws.Root() / "ZelSvc" / "Data" / "prestashop-orders.cache";
+    {
+        EshopTest::InProcessService svc(ws.Root());
+        EshopTest::MainProgram main(ws.Root());
+        main.status = 503;
+        // The main program answers once the service has begun to stop.
+        std::promise<void> stopBegun;
+        std::shared_future<void> begun = stopBegun.get_future().share();
+        main.beforeAnswer = [begun] { begun.wait(); };
+        main.FirstOrder();
+        std::thread stopping([&] { svc.StopModules(); });
+        EXPECT_TRUE(svc.WaitForLog("Arresto della sincronizzazione richiesto"));
+        stopBegun.set_value();
+        stopping.join();
+        EXPECT_EQ(main.Count(), 1u);
+    }
+    EXPECT_TRUE(SentMarks(ws.company).empty());
+    EXPECT_EQ(ReadFile(cache).find("2026-12-17"), std::string::npos) << ReadFile(cache);
+
+    {
+        EshopTest::InProcessService svc(ws.Root());
+        EshopTest::MainProgram main(ws.Root());
+        // Recorded only after the main program's answer.
+        main.beforeAnswer = [&] { EXPECT_EQ(ReadFile(cache).find("2026-12-17"), std::string::npos); };
+        auto p = main.FirstOrder();
+        EXPECT_EQ(p.params["order-id"], "1");
+        svc.WaitFor([](const Shown& s) { return s.body.rfind("Sincronizzato.", 0) == 0; });
+        svc.StopModules();
+        EXPECT_EQ(main.Count(), 1u);
+    }
+    EXPECT_EQ(SentMarks(ws.company), std::vector<std::string>{".o20261217100000#1"});
+    EXPECT_NE(ReadFile(cache).find("[1001]\n1=2026-12-17 10:00:00"), std::string::npos) << ReadFile(cache);
 }

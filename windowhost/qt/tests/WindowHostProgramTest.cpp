@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "libs/foundation/setc/ZelXDK.SeTC.IPC.h"
@@ -105,4 +107,37 @@ TEST(WindowHostWindows, ATaskDialogAndAProgressWindowAsTheUserSeesThem) {
     pw->close();  // the pipe is closed: no question, the window goes
     QApplication::processEvents();
     EXPECT_EQ(host.Windows.OpenWindowCount(), 0);
+}
+
+// The worker frees a dialog while it is shown modally: its modal loop ends
+// first (ShowDialogWnd answers 0) and the dialog goes only afterwards.
+TEST(WindowHostWindows, ADialogFreedWhileModalEndsItsLoopBeforeItGoes) {
+    App();
+    THost host;
+    host.Synchronize = [](const std::function<void()>& fn) { fn(); };
+    host.PipeClosed = [] { return false; };
+    host.Views = QtViews::NewQtViewFactory(host);
+    TIZwhUIDialogServiceMapper dialogs(host);
+    auto o = std::make_shared<Internals::ZwhUIDialogOptions>();
+    o->Title = "Sincronizzazione negozio";
+    o->CommonButtons = {0};
+    const auto id = dialogs.OnCreateDialogWnd(nullptr, o);
+    bool freed = false, againFreed = true;
+    QPointer<QWidget> widget;
+    QTimer::singleShot(0, qApp, [&] {
+        widget = QtViews::WidgetOf(*host.Windows.Dialog(id).View);
+        ASSERT_TRUE(widget && widget->isVisible());
+        freed = dialogs.OnFreeDialogWnd(nullptr, id);
+        // The modal loop still holds the dialog: it is hidden, not destroyed.
+        ASSERT_FALSE(widget.isNull());
+        EXPECT_FALSE(widget->isVisible());
+        againFreed = dialogs.OnFreeDialogWnd(nullptr, id);
+        EXPECT_ANY_THROW(dialogs.OnUpdateDialogWnd(nullptr, id, o));  // gone for the worker already
+    });
+    EXPECT_EQ(dialogs.OnShowDialogWnd(nullptr, id, std::nullopt), 0);
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(widget.isNull());
+    EXPECT_FALSE(againFreed);
+    EXPECT_FALSE(host.Windows.HasDialog(id));
+    EXPECT_ANY_THROW(dialogs.OnShowDialogWnd(nullptr, id, std::nullopt));
 }

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -208,6 +209,63 @@ TEST(ShtcPipeTransport, AnnouncedSizesAreNotAllocatedUpFront) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_LT(peak - before, 64 * 1024) << "kB";
+}
+
+// Messages still arriving share one budget for the whole process: peers that
+// send large frames are closed once it is spent, and the server goes on
+// serving. Any two of the four peers below need more than the budget.
+TEST(ShtcPipeTransport, PartialFramesShareOneBudget) {
+    RuntimeDir();
+    LogCapture log;
+    struct Budget {
+        std::int64_t saved = MT::TRZelWinLimits::PartialBudget();
+        Budget() { MT::TRZelWinLimits::SetPartialBudget(8 << 20); }
+        ~Budget() { MT::TRZelWinLimits::SetPartialBudget(saved); }
+    } budget;
+    auto server = TIZelWinPipeServer::Create(log.Logger(), "", Echo());
+    const auto hwnd = TZelHwnd(server->GetNativePath());
+    auto client = TIZelWinPipeClient::Create(log.Logger(), server->GetNativePath());
+    EXPECT_EQ(Ask(*client, "prima"), "re:prima");
+
+    constexpr std::size_t kSent = 6 << 20;
+    std::vector<zel::os::UniqueFd> peers;
+    std::vector<std::thread> senders;
+    std::atomic<std::int64_t> peak{0};
+    for (int i = 0; i < 4; ++i) {
+        peers.push_back(RawConnection(hwnd));
+        senders.emplace_back([fd = peers.back().Get(), &peak] {
+            auto h = Header(777, 16 << 20);
+            if (::send(fd, h.data(), h.size(), MSG_NOSIGNAL) != ssize_t(h.size())) return;
+            const std::vector<char> chunk(65536, 'x');
+            for (std::size_t done = 0; done < kSent; done += chunk.size()) {
+                if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) != ssize_t(chunk.size())) return;
+                std::int64_t held = MT::TRZelWinLimits::PartialBytesHeld();
+                for (auto p = peak.load(); held > p && !peak.compare_exchange_weak(p, held);) {
+                }
+            }
+        });
+    }
+    for (auto& t : senders) t.join();
+    auto closedCount = [&] {
+        int closed = 0;
+        for (auto& p : peers) {
+            pollfd pf{p.Get(), POLLIN, 0};
+            char c;
+            if (::poll(&pf, 1, 0) == 1 && ::recv(p.Get(), &c, 1, MSG_DONTWAIT) <= 0) ++closed;
+        }
+        return closed;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (closedCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(closedCount(), 2);
+    EXPECT_LE(peak.load(), 8 << 20);
+    EXPECT_EQ(Ask(*client, "dopo"), "re:dopo");
+    // What the closed peers held is given back.
+    peers.clear();
+    while (MT::TRZelWinLimits::PartialBytesHeld() > (1 << 20) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_LE(MT::TRZelWinLimits::PartialBytesHeld(), 1 << 20);
 }
 
 // The lock "P~" appears already locked: a client's clean-up running at the
