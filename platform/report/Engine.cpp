@@ -181,6 +181,9 @@ private:
     RValue VariableValue(const std::string& name, const std::string& expr) const {
         if (auto c = varCache_.find(name); c != varCache_.end()) return c->second;
         if (evaluating_.count(name)) throw ReportError("La variabile " + name + " richiama se stessa");
+        // Variables naming variables recurse: a crafted chain must not exhaust the stack.
+        if (evaluating_.size() >= static_cast<std::size_t>(kMaxExpressionDepth))
+            throw ReportError("Troppe variabili annidate nel report: " + name);
         if (expr.empty()) return varCache_[name] = RValue::Text("");
         evaluating_.insert(name);
         RValue v;
