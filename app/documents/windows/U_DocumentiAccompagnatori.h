@@ -56,7 +56,7 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_DocumentiAccompagnatori.zfm
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnAnnulla = nullptr, *BtnModifica = nullptr,
-              *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
+              *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnAnteprima = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr;
@@ -79,7 +79,10 @@ public:
     void AnnullaClick();
     void ModificaClick();
     void CancellaClick();
+    // "Stampa" opens the preview ready to print (the name's printer and copies),
+    // "Anteprima" the preview; a missing template offers the type's templates.
     void StampaClick();
+    void AnteprimaClick();
     void InviaClick();
     void AggiungiRigaClick();
     // The selected row takes the quantity and the price typed in the entry line
@@ -117,6 +120,7 @@ public:
 
 private:
     void Mostra();
+    void Anteprima(bool stampa);
     void Cliente(int id);
     // The entry line's batch, packages, commission and gross/tare on row i.
     void DatiRiga(std::size_t i);
