@@ -75,7 +75,8 @@ fs::path CodaPdf::Attendi(const std::string& titolo, std::chrono::seconds limite
         if (attesa.exitCode == 0 && attesa.stdoutText.empty())
             for (const auto& e : fs::directory_iterator(CartellaUscita(), ec)) {
                 const std::string f = e.path().filename().string();
-                if (e.path().extension() == ".pdf" && (f == nome + ".pdf" || f.rfind(nome + "__", 0) == 0))
+                if (e.path().extension() == ".pdf" && (f == nome + ".pdf" || f.rfind(nome + "__", 0) == 0) &&
+                    e.last_write_time(ec) >= inizio_)
                     return e.path();
             }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -24,8 +24,9 @@ public:
     const std::string& Motivo() const { return motivo_; }
     const std::string& Coda() const { return coda_; }
 
-    // The PDF the job titled `titolo` left, once the queue has finished it; empty
-    // when none arrived within `limite`. The file is the caller's to remove.
+    // The PDF the job titled `titolo` left since this queue started, once the queue
+    // has finished it; empty when none arrived within `limite`. The file is the
+    // caller's to remove.
     std::filesystem::path Attendi(const std::string& titolo,
                                   std::chrono::seconds limite = std::chrono::seconds(60)) const;
 
@@ -33,6 +34,7 @@ private:
     TempDir dir_;
     os::Process cupsd_;
     std::string coda_, motivo_, precedente_;
+    std::filesystem::file_time_type inizio_ = std::filesystem::file_time_type::clock::now();
     bool avevaPrecedente_ = false;
 };
 

@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 
 import zelsys
 from zelsys import check
@@ -38,19 +39,23 @@ def righe(p, statement):
     return [l.strip() for l in out[inizio + 1:] if l.strip()]
 
 
-def pdf_stampato(titolo, limite=zelsys.LIMIT):
-    """The PDF cups-pdf left for the job titled `titolo` (in ~/PDF of this user)."""
+def pdf_stampato(p, titolo, dopo):
+    """A poll for the PDF cups-pdf leaves for the job titled `titolo` (in ~/PDF of this
+    user) after the time `dopo`, true once the queue has finished with it."""
     nome = re.sub(r"[^A-Za-z0-9.-]", "_", titolo)
     cartella = os.path.expanduser("~/PDF")
 
     def trovato():
-        if not os.path.isdir(cartella):
+        attesa = subprocess.run(["lpstat", "-o"], env=p.env, capture_output=True, text=True)
+        if attesa.returncode != 0 or attesa.stdout.strip() or not os.path.isdir(cartella):
             return None
         for f in os.listdir(cartella):
-            if f == nome + ".pdf" or (f.startswith(nome + "__") and f.endswith(".pdf")):
-                return os.path.join(cartella, f)
+            percorso = os.path.join(cartella, f)
+            if (f == nome + ".pdf" or (f.startswith(nome + "__") and f.endswith(".pdf"))) and \
+                    os.path.getmtime(percorso) >= dopo:
+                return percorso
         return None
-    return trovato, cartella
+    return trovato
 
 
 def finestra(p, azione, titolo, etichetta):
@@ -133,6 +138,7 @@ def stampa(p, id_doc, numero):
     p.key("ctrl+a")
     p.type("2")
     before = zelsys.box_ids(p)
+    inizio = time.time() - 1
     p.click(w, *ANTEPRIMA_STAMPA)
 
     def messaggio():
@@ -142,8 +148,7 @@ def stampa(p, id_doc, numero):
         return None
     box = p.wait_for("the print message", messaggio)
     p.shot("stampato")
-    trovato, cartella = pdf_stampato(titolo)
-    stampato = p.wait_for("the printed PDF", trovato)
+    stampato = p.wait_for("the printed PDF", pdf_stampato(p, titolo, inizio))
     testo = subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
     os.remove(stampato)
     p.key("Return")  # the message's only button
