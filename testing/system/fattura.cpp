@@ -1,6 +1,6 @@
 // Puts a sales invoice into a company before a scenario prints it: the reference
 // rows it needs where the company lacks them (VAT codes, a document name with its
-// series and causal, a payment term, a customer), the fiscal year of today, and the
+// series and causal, a payment term, a customer), a fiscal year holding today, and the
 // invoice itself saved through the program's document model. Prints the invoice's
 // key and number: "ID_DOC NUMDOC".
 //   usage: zel_system_fattura <company database>
@@ -47,12 +47,14 @@ int main(int argc, char** argv) {
                 t.Tr().Execute(s);
             t.Commit();
         }
-        // Today's fiscal year, where the program keeps it.
+        // A fiscal year that began this month, where the program keeps it: today is inside it
+        // and far from its end (near the end the program reminds the user to open the next).
         const zel::TDateTime oggi = zel::Date();
+        const zel::TDateTime inizio = zel::EncodeDate(zel::YearOf(oggi), zel::MonthOf(oggi), 1);
         {
             TTransazioneDati t(dati);
-            for (const auto& [riga, data] : {std::pair{AppInizioEsercizio, zel::EncodeDate(zel::YearOf(oggi), 1, 1)},
-                                             std::pair{AppFineEsercizio, zel::EncodeDate(zel::YearOf(oggi), 12, 31)}})
+            for (const auto& [riga, data] : {std::pair{AppInizioEsercizio, inizio},
+                                             std::pair{AppFineEsercizio, zel::IncDay(zel::IncMonth(inizio, 12), -1)}})
                 t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (:ID, :V) MATCHING (ID)",
                                {{"ID", riga}, {"V", zel::DateToStr(data)}});
             t.Commit();

@@ -16,7 +16,7 @@ def main():
     scenario = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(scenario)
     try:
-        with zelsys.Program(name) as p:
+        with zelsys.Program(name, prepare=getattr(scenario, "prepare", None)) as p:
             scenario.run(p)
             print(f"{name}: passed; screenshots in {p.artefacts}")
     except zelsys.Failure as e:

@@ -81,8 +81,11 @@ def message_buttons(win):
 class Program:
     """One run of the main program on its own display and demo installation."""
 
-    def __init__(self, name, artefacts=None):
+    def __init__(self, name, artefacts=None, prepare=None):
         self.name = name
+        # Called with the program after the demo installation is made, before anything
+        # starts: the scenario's own rows go into the company while nothing holds it.
+        self.prepare = prepare
         self.artefacts = artefacts or os.path.join(BUILD, "testing", "system", name)
         shutil.rmtree(self.artefacts, ignore_errors=True)
         os.makedirs(self.artefacts)
@@ -102,6 +105,8 @@ class Program:
     def __enter__(self):
         subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), BUILD, self.demo], check=True,
                        stdout=subprocess.DEVNULL)
+        if self.prepare:
+            self.prepare(self)
         self._start_x()
         self._start_service()
         self.start()

@@ -1,9 +1,10 @@
 """Printing an invoice: the demo company's invoice (saved through the program's own
-document model before the program starts, on the fiscal year of today) is found with
+document model before the program starts, on a fiscal year holding today) is found with
 the editor's "Cerca", shown with "Anteprima", then "Stampa" opens the preview ready to
 print: sent to the PDF queue of a private CUPS scheduler, the message says where it
 went, and the printed PDF read back shows the rows' descriptions, the VAT summary and
 the totals that the database holds."""
+import atexit
 import os
 import re
 import shutil
@@ -15,11 +16,12 @@ import zelsys
 from zelsys import check
 
 CODA = os.path.join(zelsys.SOURCE, "testing", "coda-pdf")
-# The editor's buttons and the search's result grid, in their forms' coordinates (plain
-# forms: the window is the client area).
-EDITOR_CERCA = (476 + 40, 490 + 12)
-EDITOR_STAMPA = (428 + 40, 8 + 12)
-EDITOR_ANTEPRIMA = (840 + 40, 8 + 12)
+# The editor's buttons and the search's result grid, in their forms' coordinates, and
+# the forms' widths.
+EDITOR_LARGO, RICERCA_LARGA, ANTEPRIMA_LARGA = 1000, 980, 900
+EDITOR_CERCA = (428 + 40, 8 + 12)
+EDITOR_STAMPA = (512 + 40, 8 + 12)
+EDITOR_ANTEPRIMA = (596 + 40, 8 + 12)
 RICERCA_PRIMA_RIGA_VAI = (8 + 12, 194 + 28)
 # The preview's toolbar: copies and the print button.
 ANTEPRIMA_COPIE = (532 + 20, 7 + 10)
@@ -30,6 +32,14 @@ def euro(testo):
     """An amount as the database prints it ("459.5000") to the form the invoice shows ("459,50")."""
     v = f"{float(testo):,.2f}"
     return v.replace(",", "X").replace(".", ",").replace("X", ".")
+
+
+def clic(p, win, larghezza, punto):
+    """A click at a point of a form `larghezza` wide: the window is the form's client area
+    (16 less than the form) when shown without the program's frame, else that area
+    starts inside the frame."""
+    cornice = (0, 0) if win.w == larghezza - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
 
 
 def righe(p, statement):
@@ -80,43 +90,47 @@ def finestra(p, azione, titolo, etichetta):
     return w
 
 
-def run(p):
-    main = p.start_to_main_window()
-    p.end_program(main)
-
-    # The invoice, saved through the program's document model while the program is closed.
+def prepare(p):
+    # The invoice, saved through the program's document model before the program starts.
     db = os.path.join(p.demo, "Az1", "Dati", "Zelvora.fdb")
     r = subprocess.run([os.path.join(zelsys.BUILD, "testing/system/zel_system_fattura"), db],
                        capture_output=True, text=True, timeout=zelsys.LIMIT)
     check(r.returncode == 0, f"the invoice is saved: {r.stderr}")
-    id_doc, numero = r.stdout.split()
+    p.id_doc, p.numero = r.stdout.split()
+    # A private CUPS scheduler with a PDF queue, the default one the program will see.
+    p.cups = tempfile.mkdtemp(prefix="zelsys_cups_")
+    p.cupsd = subprocess.Popen([CODA, "run", p.cups], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    atexit.register(ferma_cups, p)
+    q = subprocess.run([CODA, "queue", p.cups], capture_output=True, text=True, timeout=zelsys.LIMIT)
+    check(q.returncode == 0, f"the PDF queue is ready: {q.stderr}")
+    os.environ["CUPS_SERVER"] = q.stdout.strip()
 
-    # A private CUPS scheduler with a PDF queue, the default one the program sees.
-    cups = tempfile.mkdtemp(prefix="zelsys_cups_")
-    cupsd = subprocess.Popen([CODA, "run", cups], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+def ferma_cups(p):
+    if p.cupsd.poll() is None:
+        p.cupsd.terminate()
+        p.cupsd.wait(30)
+    shutil.rmtree(p.cups, ignore_errors=True)
+
+
+def run(p):
     try:
-        q = subprocess.run([CODA, "queue", cups], capture_output=True, text=True, timeout=zelsys.LIMIT)
-        check(q.returncode == 0, f"the PDF queue is ready: {q.stderr}")
-        p.env["CUPS_SERVER"] = q.stdout.strip()
-        stampa(p, id_doc, numero)
+        stampa(p, p.id_doc, p.numero)
     finally:
-        cupsd.terminate()
-        cupsd.wait(30)
-        shutil.rmtree(cups, ignore_errors=True)
+        ferma_cups(p)
 
 
 def stampa(p, id_doc, numero):
-    p.start()
-    main = p.start_to_main_window(first_start=False)
+    main = p.start_to_main_window(warnings_after_main=0)
 
     def documenti():
         p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 0)
     editor = finestra(p, documenti, "Documenti accompagnatori", "documenti")
 
     def cerca():
-        p.click(editor, *EDITOR_CERCA)
+        clic(p, editor, EDITOR_LARGO, EDITOR_CERCA)
     ricerca = finestra(p, cerca, "Ricerca documenti di vendita", "ricerca")
-    p.click(ricerca, *RICERCA_PRIMA_RIGA_VAI)
+    clic(p, ricerca, RICERCA_LARGA, RICERCA_PRIMA_RIGA_VAI)
     p.shot("fattura-aperta")
     # It may stay open after the search ("Rimani aperto dopo la ricerca", the user's choice).
     if p.shown(ricerca):
@@ -126,20 +140,20 @@ def stampa(p, id_doc, numero):
     titolo = f"Fattura n. {numero} del {oggi}"
 
     def anteprima():
-        p.click(editor, *EDITOR_ANTEPRIMA)
+        clic(p, editor, EDITOR_LARGO, EDITOR_ANTEPRIMA)
     w = finestra(p, anteprima, "Anteprima - " + titolo, "anteprima")
     zelsys.close_window(p, w)
 
     def stampa_click():
-        p.click(editor, *EDITOR_STAMPA)
+        clic(p, editor, EDITOR_LARGO, EDITOR_STAMPA)
     w = finestra(p, stampa_click, "Anteprima - " + titolo, "stampa")
     # Two copies, then "Stampa": the message says which queue took how many copies.
-    p.click(w, *ANTEPRIMA_COPIE)
+    clic(p, w, ANTEPRIMA_LARGA, ANTEPRIMA_COPIE)
     p.key("ctrl+a")
     p.type("2")
     before = zelsys.box_ids(p)
     inizio = time.time() - 1
-    p.click(w, *ANTEPRIMA_STAMPA)
+    clic(p, w, ANTEPRIMA_LARGA, ANTEPRIMA_STAMPA)
 
     def messaggio():
         for b in p.windows():

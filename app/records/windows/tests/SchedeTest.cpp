@@ -166,6 +166,14 @@ TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
     f->PAGAME->SetText("Tre rate");
     f->RATE->SetText("3");
     f->PAGIVA->SetItemIndex(2);
+    // The e-invoice payment method is picked among the official codes.
+    ASSERT_GT(f->COD_MP->Items().Count(), 20);
+    EXPECT_EQ(f->COD_MP->Items()[0], "");
+    int mp05 = -1;
+    for (int i = 0; i < f->COD_MP->Items().Count(); ++i)
+        if (f->COD_MP->Items()[i].rfind("MP05 - ", 0) == 0) mp05 = i;
+    ASSERT_GT(mp05, 0);
+    f->COD_MP->SetItemIndex(mp05);
     f->INIZ_FM->SetChecked(false);
     f->INIZ_FM_GG->SetText("31");
     f->GiornoFineMeseUscita(f->INIZ_FM_GG);
@@ -174,6 +182,7 @@ TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
     const int id = f->Chiave();
     ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi[0]);
     EXPECT_EQ(Testo("select PAGAME from PAGAMEN where ID_PAG = " + std::to_string(id)), "Tre rate");
+    EXPECT_EQ(Testo("select COD_MP from PAGAMEN where ID_PAG = " + std::to_string(id)), "MP05");
     EXPECT_EQ(Testo("select INIZ_FM_GG from PAGAMEN where ID_PAG = " + std::to_string(id)), "0")
         << "kept at 0 while the month-end box is off";
     EXPECT_EQ(Testo("select NUMERO from NUMERATORI where TABELLA = 'PAGAMEN'"), std::to_string(std::stoi(n) + 1));
@@ -183,6 +192,22 @@ TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
     EXPECT_NE(f->lbRate->Items()[0].find("220,00"), std::string::npos) << f->lbRate->Items()[0];
     EXPECT_NE(f->lbRate->Items()[1].find("500,00"), std::string::npos);
     EXPECT_NE(f->lblSomma->Caption().find("1.220,00"), std::string::npos) << f->lblSomma->Caption();
+    // A new term without the method is saved, and the user is told it cannot go on an e-invoice.
+    f->NAV->new_->Click();
+    f->PAGAME->SetText("Contanti");
+    f->RATE->SetText("1");
+    f->NAV->Salva->Click();
+    ASSERT_GT(f->Chiave(), id);
+    EXPECT_EQ(Testo("select coalesce(COD_MP, '') from PAGAMEN where ID_PAG = " + std::to_string(f->Chiave())), "");
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "Attenzione manca il codice di pagamento FE: la forma di pagamento non potrà essere "
+                             "usata nelle fatture elettroniche finché non lo si sceglie");
+    // A code the official list lacks (typed by an older version) is shown as it is.
+    Esegui("update PAGAMEN set COD_MP = 'MPX9' where ID_PAG = " + std::to_string(f->Chiave()));
+    delete f;
+    f = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));  // on the last term
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->COD_MP->Items()[f->COD_MP->ItemIndex()], "MPX9");
     // An empty description discards the new term.
     f->NAV->new_->Click();
     f->NAV->Salva->Click();
