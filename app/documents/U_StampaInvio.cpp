@@ -33,14 +33,14 @@ TRichiestaInvioSdi RichiestaInvioSdi(const std::string& cartellaAzienda, const s
     return r;
 }
 
-TEsitoOperazione StampaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, const std::string& report) {
+TEsitoOperazione AnteprimaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, bool stampa) {
     if (ID_DOC < 1) return {false, "Salvare il documento prima di stamparlo"};
     if (!host)
         return {false, "Stampa non disponibile: il motore dei report non è presente in questo programma, il documento "
                        "non è stato stampato"};
     try {
-        const std::string pdf = host->StampaPdf(ID_DOC, report);
-        return {true, pdf};
+        host->Anteprima(ID_DOC, stampa);
+        return {true, ""};
     } catch (const std::exception& e) {
         return {false, std::string("Errore nella stampa del documento: ") + e.what()};
     }

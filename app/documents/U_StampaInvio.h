@@ -17,8 +17,10 @@ namespace zelvora {
 class IStampaDocumento {
 public:
     virtual ~IStampaDocumento() = default;
-    // Prints the saved document to a PDF file and returns its path; raises on failure.
-    virtual std::string StampaPdf(int ID_DOC, const std::string& report) = 0;
+    // Shows the saved document in the preview; `stampa`: opened to print, with the
+    // printer and copies of its name offered. Raises on failure (a missing template
+    // says "Il report selezionato non esiste !").
+    virtual void Anteprima(int ID_DOC, bool stampa) = 0;
     // The templates a document of this type may print with, sorted (none known: empty).
     virtual std::vector<std::string> ReportDisponibili(int ID_TIPODOC) { (void)ID_TIPODOC; return {}; }
     // Exports the saved document to `pdf` with its name's e-mail template (none
@@ -72,8 +74,9 @@ struct TEsitoOperazione {
     std::string Messaggio;
 };
 
-// Prints through the report host, or explains that it is missing.
-TEsitoOperazione StampaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, const std::string& report);
+// Opens the preview (to print when `stampa`) through the report host, or says why
+// it cannot: an unsaved document, no report host, a template or fill error.
+TEsitoOperazione AnteprimaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, bool stampa);
 
 // Whether "Invia" hands the document to the SdI (true) or mails it: quotes only to
 // the two offices that take them electronically, invoices and credit notes while

@@ -1,7 +1,7 @@
 #pragma once
-// The editor's printing over the program's report host: the template of the
-// document's name in the report folder of its type, else the shipped sales
-// template of its kind, exported as PDF with the document's key.
+// The editor's printing over the program's report host: the template by the one
+// rule of app/reports/U_ModelliDocumento.h (the name's template, else the one
+// shipped for the document's type), previewed with the name's printer and copies.
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,19 +13,6 @@ namespace zelvora {
 
 class TRepView;
 
-// The template for a document: `cartellaReport` is the company's report folder
-// (trailing delimiter). The folder of the type is the first entry "NN-*" (NN the
-// type in two digits), else the report folder itself; the name's REPORT when set
-// (missing: an error naming the file), else Fattura.zrp / DDT.zrp (type 0) found
-// there or in "01-Vendite".
-std::string TemplateDocumento(const std::string& cartellaReport, int ID_TIPODOC, const std::string& REPORT);
-
-// The report folder of a document type: the first entry "NN-*" of the company's
-// report folder, else that folder itself (trailing delimiter).
-std::string CartellaReportTipo(const std::string& cartellaReport, int ID_TIPODOC);
-// The template files (".zrp") of that folder, sorted by name.
-std::vector<std::string> ElencoReport(const std::string& cartellaReport, int ID_TIPODOC);
-
 // What a document name prints with: its template, printer and copies.
 struct TSceltaReport {
     int ID_NOMEDOC = 0;
@@ -35,8 +22,11 @@ struct TSceltaReport {
 TSceltaReport LeggiSceltaReport(const TAmbienteRecord& amb, int ID_NOMEDOC);
 void SalvaSceltaReport(const TAmbienteRecord& amb, const TSceltaReport& s);
 
-// host: the report host of the program (null: none); cartellaPdf: where PDFs go.
-IStampaDocumentoPtr StampaDocumentoReport(TAmbienteRecord amb, std::function<TRepView*()> host,
-                                          std::string cartellaPdf);
+// The print queue of a name's printer index into the system's queues (the
+// default one first); an index out of the list: the default queue ("").
+std::string CodaStampante(int STAMPANTE, const std::vector<std::string>& code);
+
+// host: the report host of the program (null: none).
+IStampaDocumentoPtr StampaDocumentoReport(TAmbienteRecord amb, std::function<TRepView*()> host);
 
 }  // namespace zelvora

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/reports/U_ModelliDocumento.h"
 #include "app/reports/U_RepView.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -27,23 +28,6 @@ std::string CartellaPdfPrimaNota(const std::string& bmpDir, TCartellaDati cartel
     return sotto;
 }
 
-std::string TemplatePdfPrimaNota(const std::string& reportDir, int ID_TIPODOC, const std::string& REPORT) {
-    std::string base = reportDir;
-    if (!base.empty() && base.back() != '/') base += '/';
-    char prefisso[8];
-    std::snprintf(prefisso, sizeof prefisso, "%02d-", ID_TIPODOC);
-    std::string primo;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(base.empty() ? "." : base, ec)) {
-        const std::string n = e.path().filename().string();
-        if (e.is_directory(ec) && n.rfind(prefisso, 0) == 0 && (primo.empty() || n < primo)) primo = n;
-    }
-    const std::string nome = zel::Trim(REPORT);
-    if (primo.empty() || nome.empty()) return {};
-    const std::string file = base + primo + "/" + nome;
-    return fs::is_regular_file(file, ec) ? file : std::string();
-}
-
 std::string SalvaPdf(TRepView& host, const TAmbienteRecord& amb, const std::string& bmpDir, TCartellaDati cartella,
                      int ID_DOC, int ID_PN) {
     if (bmpDir.empty()) throw std::runtime_error("cartella immagini dell'azienda non impostata");
@@ -58,16 +42,16 @@ std::string SalvaPdf(TRepView& host, const TAmbienteRecord& amb, const std::stri
             report = s.IsNull(1) ? std::string() : zel::Trim(s.GetString(1));
         }
     });
-    const std::string modello = TemplatePdfPrimaNota(host.ReportDir(), tipo, report);
-    if (modello.empty()) {
+    TRichiestaReport r;
+    try {
+        r.Report = TemplateDocumento(host.ReportDir(), host.ModelliDir(), tipo, report);
+    } catch (const std::runtime_error&) {
         Avvisa(amb.Avviso, " il report selezionato: " + report +
                                " non esiste! per cui non posso associare il pdf del documento alla scrittura di prima nota");
         return {};
     }
-    TRichiestaReport r;
-    r.Report = modello;
     r.Variabili = {"ID_DOC=" + std::to_string(ID_DOC)};
-    return host.EsportaPDF(r, CartellaPdfPrimaNota(bmpDir, cartella) + NomePdfPrimaNota(ID_PN));
+    return host.EsportaPDF(r, CartellaPdfPrimaNota(bmpDir, cartella) + NomePdfPrimaNota(ID_PN), true);
 }
 
 }  // namespace zelvora

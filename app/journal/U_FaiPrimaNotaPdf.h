@@ -19,14 +19,11 @@ std::string NomePdfPrimaNota(int ID_PN);
 // `bmpDir` for the current year, else its sub-folder "Anno1", "Anno2"... (created).
 std::string CartellaPdfPrimaNota(const std::string& bmpDir, TCartellaDati cartella);
 
-// The template of a posted document: the trimmed REPORT of its name in the first
-// folder of `reportDir` named after its type ("03-..."); empty when there is none.
-std::string TemplatePdfPrimaNota(const std::string& reportDir, int ID_TIPODOC, const std::string& REPORT);
-
 // Prints document ID_DOC into the PDF of entry ID_PN through `host` and returns the
-// file's path; `bmpDir` is the company's images folder. A missing template is told
-// through amb.Avviso and nothing is written (empty result); report errors and a
-// missing images folder reach the caller.
+// file's path; `bmpDir` is the company's images folder. The template is the one the
+// document prints with (app/reports/U_ModelliDocumento.h); the file is readable by
+// its owner only. A missing template is told through amb.Avviso and nothing is
+// written (empty result); report errors and a missing images folder reach the caller.
 std::string SalvaPdf(TRepView& host, const TAmbienteRecord& amb, const std::string& bmpDir, TCartellaDati cartella,
                      int ID_DOC, int ID_PN);
 

@@ -62,6 +62,7 @@ TDatiReport LeggiDatiReport(const TAmbienteDati& amb) {
         d.ZelDir = g.ZelDir();
         d.BmpDir = g.BmpDir();
         d.ReportDir = g.ReportDir();
+        if (!g.DataRoot().empty()) d.ModelliDir = (fs::path(g.DataRoot()) / "Az0" / "Report").string() + "/";
         d.DbServer = g.FBServerName();
         std::string a = g.Azienda();
         if (!a.empty() && a.back() == '/') a.pop_back();
@@ -268,17 +269,25 @@ zel::report::PreparedReport TRepView::Prepara(const TRichiestaReport& r, bool st
 void TRepView::ReportAnteprima(const TRichiestaReport& r) {
     if (!ControllaFile(r.Report, false)) return;
     try {
-        auto p = std::make_shared<zel::report::PreparedReport>(Prepara(r, false));
-        if (porte_.Anteprima) porte_.Anteprima(p, fs::path(r.Report).stem().string());
+        Anteprima(r, {});
     } catch (const std::exception& e) {
         if (porte_.Avviso) porte_.Avviso(e.what());
     }
 }
 
-std::string TRepView::EsportaPDF(const TRichiestaReport& r, const std::string& pdfFile) {
+bool TRepView::Anteprima(const TRichiestaReport& r, const TOpzioniAnteprima& opzioni) {
+    auto p = std::make_shared<zel::report::PreparedReport>(Prepara(r, false));
+    if (!porte_.Anteprima) return false;
+    TOpzioniAnteprima o = opzioni;
+    if (o.Titolo.empty()) o.Titolo = fs::path(r.Report).stem().string();
+    porte_.Anteprima(std::move(p), o);
+    return true;
+}
+
+std::string TRepView::EsportaPDF(const TRichiestaReport& r, const std::string& pdfFile, bool soloProprietario) {
     std::error_code ec;
     fs::remove(pdfFile, ec);
-    zel::report::WritePdf(Prepara(r, false), pdfFile);
+    zel::report::WritePdf(Prepara(r, false), pdfFile, soloProprietario);
     return pdfFile;
 }
 
@@ -316,18 +325,12 @@ void TRepView::ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::st
     if (!ControllaFile(r.Report, true)) return;
     std::shared_ptr<Template> t;
     auto p = Prepara(r, true, &t);
-    fs::path pdf = fs::temp_directory_path() / ("zelvora-stampa-" + std::to_string(::getpid()) + ".pdf");
-    zel::report::WritePdf(p, pdf.string());
-    try {
-        if (porte_.Stampa) porte_.Stampa(pdf.string(), stampante, NCOPIE);
-        else zel::report::PrintPdf(pdf.string(), stampante, NCOPIE);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(pdf, ec);
-        throw;
+    if (porte_.Stampa) {
+        zel::report::PrivatePdf pdf(p);
+        porte_.Stampa(pdf.Path(), stampante, NCOPIE);
+    } else {
+        zel::report::PrintReport(p, stampante, NCOPIE, fs::path(r.Report).stem().string());
     }
-    std::error_code ec;
-    fs::remove(pdf, ec);
     if (!t->afterPrint.empty()) DopoStampa(*t, p.results, r.Report);
 }
 

@@ -5,7 +5,7 @@
 // fiscal registers runs here, in one transaction.
 //
 // The small API for callers (see README.md):
-//   TRichiestaReport r{"/az/Report/01-Vendite/Fattura.zrp"};
+//   TRichiestaReport r{"/az/Report/02-Fatture/Fattura.zrp"};
 //   r.Variabili = {"ID_DOC=12"};            // NAME=value lines, values are texts
 //   r.Dataset["Righe"] = &righe;            // datasets supplied by name (optional)
 //   host.ReportAnteprima(r);  host.ReportStampa(r, 1, "");  host.EsportaPDF(r, "/tmp/f.pdf");
@@ -36,6 +36,9 @@ struct TDatiReport {
     int Decimali = 2, DecimaliQuantita = 2;
     std::string InizioES, FineES;  // dd/mm/yyyy
     std::string ZelDir, BmpDir, ReportDir, DbServer, DbAzienda, DbCurrent, DbDriverName = "Firebird";
+    // The installation's templates (the template company's report folder): what a
+    // document prints with when the company's own folder lacks its type's template.
+    std::string ModelliDir;
     int IvaPerCassa = 0;
 };
 
@@ -76,13 +79,21 @@ std::string ImportaReport(const std::string& file, const std::string& reportDir,
 // picture cannot be read or written; the old file stays then.
 std::string ImpostaImmagineReport(const std::string& immagine, const std::string& reportDir, const std::string& nome);
 
+// How a preview opens: its title (the window's caption and the print job's name)
+// and the printer and copies its print offers.
+struct TOpzioniAnteprima {
+    std::string Titolo;     // empty: the template's name
+    std::string Stampante;  // print queue offered first; empty: the system's default
+    int Copie = 1;
+};
+
 class TRepView {
 public:
     struct Porte {
         CAvviso Avviso;                                       // warning box
         std::function<bool(const std::string& domanda)> Domanda;  // "OK"/"Annulla" question
-        // Shows a prepared report (the preview window); empty: nothing is shown.
-        std::function<void(std::shared_ptr<zel::report::PreparedReport>, const std::string& titolo)> Anteprima;
+        // Shows a prepared report (the preview window, with print); empty: nothing is shown.
+        std::function<void(std::shared_ptr<zel::report::PreparedReport>, const TOpzioniAnteprima&)> Anteprima;
         // Sends a PDF to a print queue; empty: the system's `lp`.
         std::function<void(const std::string& pdf, const std::string& coda, int copie)> Stampa;
         // Opens the designer on a loaded, filled template; empty: nothing opens.
@@ -92,7 +103,11 @@ public:
     TRepView(TAmbienteDati amb, std::function<TDatiReport()> dati, Porte porte);
 
     // ---- for callers
+    // Preview; a missing template or a fill error is a warning.
     void ReportAnteprima(const TRichiestaReport& r);
+    // Prepares and shows the preview; errors reach the caller. False when this
+    // program shows no preview (nothing was shown).
+    bool Anteprima(const TRichiestaReport& r, const TOpzioniAnteprima& opzioni);
     // Prints without dialog; `stampante` is a print queue ("" = the default).
     void ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante);
     // Opens the template in the designer, after the fiscal-print warning for the program's own templates.
@@ -103,9 +118,9 @@ public:
     // Saves a template from the designer: the connection parameters never reach the file, and the
     // description's first line names the template's folder (the import proposes it back).
     static void SalvaTemplate(zel::report::Template& t, const std::string& path);
-    // Writes the PDF (an existing file of that name is replaced) and returns its path.
-    // Errors reach the caller.
-    std::string EsportaPDF(const TRichiestaReport& r, const std::string& pdfFile);
+    // Writes the PDF (an existing file of that name is replaced) and returns its path;
+    // `soloProprietario`: readable by this user only. Errors reach the caller.
+    std::string EsportaPDF(const TRichiestaReport& r, const std::string& pdfFile, bool soloProprietario = false);
     // Mails the report as a PDF written in `cartella` and removed afterwards; 1 sent,
     // 0 not sent (reported and logged by the mail). Report errors reach the caller.
     int ReportMail(const TRichiestaReport& r, const TMailReport& mail, const TOpzioniMail& opzioni,
@@ -126,6 +141,8 @@ public:
 
     // The company's report folder (with a trailing '/').
     std::string ReportDir() const { return dati_ ? dati_().ReportDir : std::string(); }
+    // The installation's report folder of the template company (with a trailing '/'; empty: none).
+    std::string ModelliDir() const { return dati_ ? dati_().ModelliDir : std::string(); }
 
 private:
     bool ControllaFile(const std::string& R, bool avvisaEstensione);

@@ -1,6 +1,9 @@
 #include "app/reports/U_StampaDocumentoDaA.h"
 
+#include <algorithm>
 #include <filesystem>
+
+#include "app/reports/U_ModelliDocumento.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/db/OpenDataset.h"
@@ -142,13 +145,13 @@ bool TStampaDocumenti::ControllaTemplate(const TFiltroDocumenti& f, std::string&
         return zel::db::OpenDataset(tr, "SELECT ID_TIPODOC, REPORT, REPORT_MAIL FROM NOMEDOC WHERE ID_NOMEDOC = :ID",
                                     {{"ID", f.ID_NOMEDOC}});
     });
-    std::string nome = tipo.RecordCount() ? tipo.FieldByName("REPORT").AsString() : std::string();
-    std::string nomeMail = tipo.RecordCount() ? tipo.FieldByName("REPORT_MAIL").AsString() : std::string();
-    std::string cartella = CartellaReport(host_.ReportDir(), tipo.RecordCount() ? tipo.FieldByName("ID_TIPODOC").AsInteger() : 0);
-    report = cartella + nome;
-    reportMail = cartella + nomeMail;
-    std::error_code ec;
-    if (nome.empty() || !fs::is_regular_file(report, ec)) {
+    const std::string nome = tipo.RecordCount() ? tipo.FieldByName("REPORT").AsString() : std::string();
+    const std::string nomeMail = tipo.RecordCount() ? tipo.FieldByName("REPORT_MAIL").AsString() : std::string();
+    const int ID_TIPODOC = tipo.RecordCount() ? tipo.FieldByName("ID_TIPODOC").AsInteger() : 0;
+    try {
+        report = TemplateDocumento(host_.ReportDir(), host_.ModelliDir(), ID_TIPODOC, nome);
+        reportMail = TemplateMailDocumento(host_.ReportDir(), host_.ModelliDir(), ID_TIPODOC, nome, nomeMail);
+    } catch (const std::runtime_error&) {
         if (porte_.Avviso) porte_.Avviso(" il report selezionato: " + nome + " non esiste!");
         return false;
     }
@@ -190,7 +193,6 @@ bool TStampaDocumenti::InviaEmail(const TFiltroDocumenti& f, int account, const 
     std::string report, reportMail;
     if (!ControllaTemplate(f, report, reportMail)) return false;
     std::error_code ec;
-    if (!fs::is_regular_file(reportMail, ec)) reportMail = report;  // a type without a mail template mails its print
     TMyMail mail(Dati(amb_), account, opzioni);
     bool tuttoBene = true;
     for (int r = 1; r <= doc_.RecordCount(); ++r) {
@@ -209,7 +211,11 @@ bool TStampaDocumenti::InviaEmail(const TFiltroDocumenti& f, int account, const 
         std::string tipo = doc_.FieldByName("NOMEDOC").AsString();
         std::string numero = std::to_string(doc_.FieldByName("NUMDOC").AsInteger());
         std::string oggetto = tipo + " n° " + numero + " del: " + zel::DateToStr(doc_.FieldByName("DATDOC").AsDateTime());
-        fs::path pdf = fs::path(scambioDir) / (tipo + " " + numero + ".PDF");
+        // The type's name comes from data: a separator in it must not lead out of the folder.
+        std::string file = tipo + " " + numero + ".PDF";
+        std::replace(file.begin(), file.end(), '/', '-');
+        std::replace(file.begin(), file.end(), '\\', '-');
+        fs::path pdf = fs::path(scambioDir) / file;
         int id = doc_.FieldByName("ID_DOC").AsInteger();
         try {
             host_.EsportaPDF({reportMail, {"ID_DOC=" + std::to_string(id)}, {}, false}, pdf.string());

@@ -181,6 +181,9 @@ private:
     RValue VariableValue(const std::string& name, const std::string& expr) const {
         if (auto c = varCache_.find(name); c != varCache_.end()) return c->second;
         if (evaluating_.count(name)) throw ReportError("La variabile " + name + " richiama se stessa");
+        // Variables naming variables recurse: a crafted chain must not exhaust the stack.
+        if (evaluating_.size() >= static_cast<std::size_t>(kMaxExpressionDepth))
+            throw ReportError("Troppe variabili annidate nel report: " + name);
         if (expr.empty()) return varCache_[name] = RValue::Text("");
         evaluating_.insert(name);
         RValue v;
@@ -405,17 +408,9 @@ private:
         return t_.pageHeight - t_.marginBottom - (f ? f->height : 0);
     }
 
-    QFont FontOf(const ReportObject& o) const {
-        QFont f(QString::fromStdString(o.font.empty() ? std::string("DejaVu Sans") : o.font));
-        f.setPointSizeF(o.fontSize > 0 ? o.fontSize : 10);
-        f.setBold(o.bold);
-        f.setItalic(o.italic);
-        return f;
-    }
-
     // Height a wrapped text needs in a stretching band, in mm.
     double TextHeight(const ReportObject& o, const std::string& text) const {
-        QFontMetricsF fm(FontOf(o), const_cast<QImage*>(&measure_));
+        QFontMetricsF fm(internal::FontOf(o), const_cast<QImage*>(&measure_));
         const double pxPerMm = 300.0 / 25.4;
         QRectF r = fm.boundingRect(QRectF(0, 0, o.w * pxPerMm, 1e6), Qt::TextWordWrap, QString::fromStdString(text));
         return r.height() / pxPerMm + 0.5;

@@ -117,6 +117,12 @@ RValue Aggregate::Result() const {
 
 namespace {
 
+// The start of an expression for a message: templates may hold very long ones.
+std::string Extract(std::string_view s) {
+    constexpr std::size_t kMax = 80;
+    return s.size() <= kMax ? std::string(s) : std::string(s.substr(0, kMax)) + "...";
+}
+
 enum class Tok { End, Num, Str, Name, QName, Op, LParen, RParen, Comma, Dot };
 
 struct Token {
@@ -144,7 +150,7 @@ public:
             ++i_;
             std::string out;
             for (;;) {
-                if (i_ >= s_.size()) throw ReportError("Testo non chiuso nell'espressione: " + std::string(s_));
+                if (i_ >= s_.size()) throw ReportError("Testo non chiuso nell'espressione: " + Extract(s_));
                 if (s_[i_] == q) {
                     if (i_ + 1 < s_.size() && s_[i_ + 1] == q) {
                         out += q;
@@ -187,7 +193,7 @@ public:
                 return t;
             default: break;
         }
-        throw ReportError(std::string("Carattere non previsto '") + c + "' nell'espressione: " + std::string(s_));
+        throw ReportError(std::string("Carattere non previsto '") + c + "' nell'espressione: " + Extract(s_));
     }
 
 private:
@@ -240,40 +246,62 @@ int Compare(const RValue& a, const RValue& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-struct Binary : Expr {
-    std::string op;
-    std::unique_ptr<Expr> l, r;
+enum class Op { Or, And, Eq, Ne, Lt, Gt, Le, Ge, Add, Sub, Mul, Div };
+
+// One level of left-associative operators, "a + b - c": the operands in a list,
+// so that a long chain costs neither stack to evaluate nor stack to free.
+struct Chain : Expr {
+    std::unique_ptr<Expr> first;
+    std::vector<std::pair<Op, std::unique_ptr<Expr>>> rest;
+
     RValue Eval(const Scope& scope) const override {
-        if (op == "AND") return RValue::Boolean(l->Eval(scope).ToBool() && r->Eval(scope).ToBool());
-        if (op == "OR") return RValue::Boolean(l->Eval(scope).ToBool() || r->Eval(scope).ToBool());
-        RValue a = l->Eval(scope), b = r->Eval(scope);
-        if (op == "+") {
-            if (a.kind == RValue::Kind::Str || b.kind == RValue::Kind::Str) return RValue::Text(a.ToText() + b.ToText());
-            return RValue::Number(a.ToNum() + b.ToNum());
+        RValue acc = first->Eval(scope);
+        for (const auto& [op, e] : rest) {
+            if (op == Op::And) {
+                acc = RValue::Boolean(acc.ToBool() && e->Eval(scope).ToBool());
+                continue;
+            }
+            if (op == Op::Or) {
+                acc = RValue::Boolean(acc.ToBool() || e->Eval(scope).ToBool());
+                continue;
+            }
+            acc = Apply(op, acc, e->Eval(scope));
         }
-        if (op == "-") return RValue::Number(a.ToNum() - b.ToNum());
-        if (op == "*") return RValue::Number(a.ToNum() * b.ToNum());
-        if (op == "/") {
-            Currency d = b.ToNum();
-            if (d == Currency()) return RValue::Number(Currency());
-            return RValue::Number(a.ToNum() / d);
+        return acc;
+    }
+
+    static RValue Apply(Op op, const RValue& a, const RValue& b) {
+        switch (op) {
+            case Op::Add:
+                if (a.kind == RValue::Kind::Str || b.kind == RValue::Kind::Str) return RValue::Text(a.ToText() + b.ToText());
+                return RValue::Number(a.ToNum() + b.ToNum());
+            case Op::Sub: return RValue::Number(a.ToNum() - b.ToNum());
+            case Op::Mul: return RValue::Number(a.ToNum() * b.ToNum());
+            case Op::Div: {
+                Currency d = b.ToNum();
+                if (d == Currency()) return RValue::Number(Currency());
+                return RValue::Number(a.ToNum() / d);
+            }
+            default: break;
         }
         int c = Compare(a, b);
-        if (op == "=") return RValue::Boolean(c == 0);
-        if (op == "<>") return RValue::Boolean(c != 0);
-        if (op == "<") return RValue::Boolean(c < 0);
-        if (op == ">") return RValue::Boolean(c > 0);
-        if (op == "<=") return RValue::Boolean(c <= 0);
-        return RValue::Boolean(c >= 0);
+        switch (op) {
+            case Op::Eq: return RValue::Boolean(c == 0);
+            case Op::Ne: return RValue::Boolean(c != 0);
+            case Op::Lt: return RValue::Boolean(c < 0);
+            case Op::Gt: return RValue::Boolean(c > 0);
+            case Op::Le: return RValue::Boolean(c <= 0);
+            default: return RValue::Boolean(c >= 0);
+        }
     }
 };
 
 struct Unary : Expr {
-    std::string op;
+    bool negate = false;  // '-'; else NOT
     std::unique_ptr<Expr> e;
     RValue Eval(const Scope& scope) const override {
         RValue v = e->Eval(scope);
-        if (op == "NOT") return RValue::Boolean(!v.ToBool());
+        if (!negate) return RValue::Boolean(!v.ToBool());
         return RValue::Number(-v.ToNum());
     }
 };
@@ -291,80 +319,84 @@ public:
     }
 
 private:
+    // Parentheses, signs, NOT and calls nest by recursion: the depth is bounded so
+    // that a crafted template is refused instead of exhausting the stack.
+    struct Nesting {
+        explicit Nesting(Parser& p) : p_(p) {
+            if (++p_.depth_ > kMaxExpressionDepth)
+                throw ReportError("Espressione troppo annidata nel report (più di " + std::to_string(kMaxExpressionDepth) +
+                                  " livelli): " + Extract(p_.src_));
+        }
+        ~Nesting() { --p_.depth_; }
+        Parser& p_;
+    };
+
     void Advance() { t_ = lex_.Next(); }
-    [[noreturn]] void Fail() { throw ReportError("Espressione non valida nel report: " + std::string(src_)); }
+    [[noreturn]] void Fail() { throw ReportError("Espressione non valida nel report: " + Extract(src_)); }
     bool IsWord(const char* w) const { return t_.kind == Tok::Name && UpperAscii(t_.text) == w; }
 
-    std::unique_ptr<Expr> Bin(std::string op, std::unique_ptr<Expr> l, std::unique_ptr<Expr> r) {
-        auto b = std::make_unique<Binary>();
-        b->op = std::move(op);
-        b->l = std::move(l);
-        b->r = std::move(r);
-        return b;
-    }
-    std::unique_ptr<Expr> Or() {
-        auto l = And();
-        while (IsWord("OR")) {
+    // One precedence level: operands from `next`, operators recognised by `op`.
+    template <typename Next, typename Recognise>
+    std::unique_ptr<Expr> Level(Next next, Recognise op) {
+        auto l = (this->*next)();
+        Op o;
+        if (!op(o)) return l;
+        auto c = std::make_unique<Chain>();
+        c->first = std::move(l);
+        do {
             Advance();
-            l = Bin("OR", std::move(l), And());
-        }
-        return l;
+            c->rest.emplace_back(o, (this->*next)());
+        } while (op(o));
+        return c;
+    }
+    bool OpToken(std::initializer_list<std::pair<const char*, Op>> ops, Op& out) const {
+        if (t_.kind != Tok::Op) return false;
+        for (const auto& [text, o] : ops)
+            if (t_.text == text) {
+                out = o;
+                return true;
+            }
+        return false;
+    }
+
+    std::unique_ptr<Expr> Or() {
+        return Level(&Parser::And, [this](Op& o) { return IsWord("OR") && (o = Op::Or, true); });
     }
     std::unique_ptr<Expr> And() {
-        auto l = Not();
-        while (IsWord("AND")) {
-            Advance();
-            l = Bin("AND", std::move(l), Not());
-        }
-        return l;
+        return Level(&Parser::Not, [this](Op& o) { return IsWord("AND") && (o = Op::And, true); });
     }
     std::unique_ptr<Expr> Not() {
         if (IsWord("NOT")) {
+            Nesting n(*this);
             Advance();
             auto u = std::make_unique<Unary>();
-            u->op = "NOT";
             u->e = Not();
             return u;
         }
         return Cmp();
     }
     std::unique_ptr<Expr> Cmp() {
-        auto l = Add();
-        while (t_.kind == Tok::Op && (t_.text == "=" || t_.text == "<>" || t_.text == "<" || t_.text == ">" ||
-                                      t_.text == "<=" || t_.text == ">=")) {
-            std::string op = t_.text;
-            Advance();
-            l = Bin(op, std::move(l), Add());
-        }
-        return l;
+        return Level(&Parser::Add, [this](Op& o) {
+            return OpToken({{"=", Op::Eq}, {"<>", Op::Ne}, {"<", Op::Lt}, {">", Op::Gt}, {"<=", Op::Le}, {">=", Op::Ge}}, o);
+        });
     }
     std::unique_ptr<Expr> Add() {
-        auto l = Mul();
-        while (t_.kind == Tok::Op && (t_.text == "+" || t_.text == "-")) {
-            std::string op = t_.text;
-            Advance();
-            l = Bin(op, std::move(l), Mul());
-        }
-        return l;
+        return Level(&Parser::Mul, [this](Op& o) { return OpToken({{"+", Op::Add}, {"-", Op::Sub}}, o); });
     }
     std::unique_ptr<Expr> Mul() {
-        auto l = Prim();
-        while (t_.kind == Tok::Op && (t_.text == "*" || t_.text == "/")) {
-            std::string op = t_.text;
-            Advance();
-            l = Bin(op, std::move(l), Prim());
-        }
-        return l;
+        return Level(&Parser::Prim, [this](Op& o) { return OpToken({{"*", Op::Mul}, {"/", Op::Div}}, o); });
     }
     std::unique_ptr<Expr> Prim() {
         if (t_.kind == Tok::Op && t_.text == "-") {
+            Nesting n(*this);
             Advance();
             auto u = std::make_unique<Unary>();
-            u->op = "-";
+            u->negate = true;
             u->e = Prim();
             return u;
         }
         if (t_.kind == Tok::LParen) {
+            Nesting n(*this);
             Advance();
             auto e = Or();
             if (t_.kind != Tok::RParen) Fail();
@@ -407,9 +439,9 @@ private:
         Fail();
     }
     std::unique_ptr<Expr> CallOf(std::string name) {
+        Nesting n(*this);
         Advance();  // (
         std::vector<std::unique_ptr<Expr>> args;
-        std::vector<std::string> rawNames;
         if (t_.kind != Tok::RParen) {
             for (;;) {
                 args.push_back(Or());
@@ -423,7 +455,7 @@ private:
         if (t_.kind != Tok::RParen) Fail();
         Advance();
         if (name == "SUM" || name == "COUNT" || name == "MIN" || name == "MAX" || name == "AVG") {
-            if (!aggs_ || !owner_) throw ReportError("Totale " + name + " non ammesso qui: " + std::string(src_));
+            if (!aggs_ || !owner_) throw ReportError("Totale " + name + " non ammesso qui: " + Extract(src_));
             auto a = std::make_unique<Aggregate>();
             a->function = name;
             std::size_t argIndex = 0;
@@ -439,14 +471,13 @@ private:
             }
             auto ref = std::make_unique<AggregateRef>();
             ref->agg = a.get();
+            // The argument expression must outlive the aggregate: the node keeps it.
             if (name != "COUNT") {
                 a->argument = args[0].get();
-                keep_.push_back(std::move(args[0]));
+                ref->args.push_back(std::move(args[0]));
             }
             aggs_->push_back(a.get());
             owner_->push_back(std::move(a));
-            // The argument expression must outlive the aggregate: hand it to the node.
-            ref->args = std::move(keep_);
             return ref;
         }
         auto c = std::make_unique<Call>();
@@ -466,7 +497,7 @@ private:
     Token t_;
     std::vector<Aggregate*>* aggs_;
     std::vector<std::unique_ptr<Aggregate>>* owner_;
-    std::vector<std::unique_ptr<Expr>> keep_;
+    int depth_ = 0;
 };
 
 }  // namespace
@@ -497,7 +528,7 @@ TextTemplate::TextTemplate(std::string_view text, std::vector<Aggregate*>* aggre
                 else if (c == '[') ++depth;
                 else if (c == ']' && --depth == 0) break;
             }
-            if (j >= text.size()) throw ReportError("Parentesi [ non chiusa nel testo: " + std::string(text));
+            if (j >= text.size()) throw ReportError("Parentesi [ non chiusa nel testo: " + Extract(text));
             if (!lit.empty()) parts_.push_back({std::move(lit), nullptr});
             lit.clear();
             std::string inner(text.substr(i + 1, j - i - 1));

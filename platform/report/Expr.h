@@ -10,6 +10,8 @@
 //                 are totals over the rows of a data band (see Engine.h)
 //
 // Numbers are Currency (four decimals, exact): report amounts add up to the cent.
+// Parentheses, signs, NOT and calls nest at most kMaxExpressionDepth deep; a chain
+// of operators of one level ("1+1+...") may be as long as the text.
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +31,8 @@ class ReportError : public zel::Error {
 public:
     using zel::Error::Error;
 };
+
+inline constexpr int kMaxExpressionDepth = 100;
 
 struct RValue {
     enum class Kind { Null, Num, Str, Bool, Date };

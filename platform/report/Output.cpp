@@ -9,7 +9,11 @@
 
 #include <zint.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -20,14 +24,6 @@
 namespace zel::report {
 
 namespace {
-
-QFont FontOf(const ReportObject& o) {
-    QFont f(QString::fromStdString(o.font.empty() ? std::string("DejaVu Sans") : o.font));
-    f.setPointSizeF(o.fontSize > 0 ? o.fontSize : 10);
-    f.setBold(o.bold);
-    f.setItalic(o.italic);
-    return f;
-}
 
 int Flags(const ReportObject& o) {
     int f = 0;
@@ -98,7 +94,7 @@ void PaintPage(QPainter& p, const PreparedPage& page, double scale) {
                 PaintBarcode(p, r, o, it.text);
                 break;
             case ReportObject::Kind::Text: {
-                QFont f = FontOf(o);
+                QFont f = internal::FontOf(o);
                 p.setFont(f);
                 QString text = QString::fromStdString(it.text);
                 if (o.rotation != 0) {
@@ -124,9 +120,17 @@ void PaintPage(QPainter& p, const PreparedPage& page, double scale) {
 
 }  // namespace
 
-void WritePdf(const PreparedReport& report, const std::string& path) {
+void WritePdf(const PreparedReport& report, const std::string& path, bool ownerOnly) {
     internal::EnsureGuiApplication();
     std::string tmp = path + ".part";
+    if (ownerOnly) {
+        // Created with its mode before any byte is written; the writer keeps it.
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw ReportError("Impossibile creare il file PDF " + path);
+        ::close(fd);
+    }
     {
         QPdfWriter writer(QString::fromStdString(tmp));
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
@@ -216,9 +220,10 @@ std::vector<std::string> PrintQueues() {
     return out;
 }
 
-void PrintPdf(const std::string& pdfPath, const std::string& queue, int copies) {
+std::string PrintPdf(const std::string& pdfPath, const std::string& queue, int copies, const std::string& title) {
     std::vector<std::string> argv{"lp"};
     if (!queue.empty()) argv.insert(argv.end(), {"-d", queue});
+    if (!title.empty()) argv.insert(argv.end(), {"-t", title});
     argv.insert(argv.end(), {"-n", std::to_string(std::max(1, copies)), "-o", "collate=true", "--", pdfPath});
     os::RunOptions o;
     o.timeout = std::chrono::seconds(60);
@@ -230,6 +235,37 @@ void PrintPdf(const std::string& pdfPath, const std::string& queue, int copies) 
     }
     if (r.exitCode != 0)
         throw ReportError("La stampante ha rifiutato il documento: " + (r.stderrText.empty() ? r.stdoutText : r.stderrText));
+    // "request id is Ufficio-12 (1 file(s))"
+    const std::string prefix = "request id is ";
+    std::string id;
+    if (auto p = r.stdoutText.find(prefix); p != std::string::npos) {
+        id = r.stdoutText.substr(p + prefix.size());
+        id = id.substr(0, id.find_first_of(" \n"));
+    }
+    return id;
+}
+
+PrivatePdf::PrivatePdf(const PreparedReport& report) {
+    dir_ = (std::filesystem::temp_directory_path() / "zelvora-stampa-XXXXXX").string();
+    if (!::mkdtemp(dir_.data())) throw ReportError("Impossibile preparare la stampa: cartella temporanea non creata");
+    path_ = dir_ + "/stampa.pdf";
+    try {
+        WritePdf(report, path_, true);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        throw;
+    }
+}
+
+PrivatePdf::~PrivatePdf() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string PrintReport(const PreparedReport& report, const std::string& queue, int copies, const std::string& title) {
+    PrivatePdf pdf(report);
+    return PrintPdf(pdf.Path(), queue, copies, title);
 }
 
 }  // namespace zel::report

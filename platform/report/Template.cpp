@@ -43,6 +43,27 @@ std::string Content(xmlNode* n) {
     return s;
 }
 
+// Every expression is compiled once as the template is read, so that a template
+// that could never be filled (a syntax error, nesting over the limit) is refused
+// at once, naming its file and line.
+template <typename Compile>
+void Check(xmlNode* n, const std::string& where, Compile compile) {
+    try {
+        std::vector<Aggregate*> aggregates;
+        std::vector<std::unique_ptr<Aggregate>> owner;
+        compile(&aggregates, &owner);
+    } catch (const ReportError& e) {
+        throw ReportError(where + ", riga " + std::to_string(xmlGetLineNo(n)) + ": " + e.what());
+    }
+}
+void CheckText(xmlNode* n, const std::string& text, const std::string& where) {
+    Check(n, where, [&](auto* a, auto* o) { TextTemplate(text, a, o); });
+}
+void CheckExpression(xmlNode* n, const std::string& text, const std::string& where) {
+    if (text.empty()) return;
+    Check(n, where, [&](auto* a, auto* o) { Expr::Parse(text, a, o); });
+}
+
 bool Is(xmlNode* n, const char* name) {
     return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
@@ -83,6 +104,7 @@ void ReadObjects(xmlNode* parent, Band& band, const std::string& where) {
         o.lineWidth = Num(c, "width", 0.2, where);
         o.symbology = Attr(c, "type", "code128");
         o.text = o.kind == ReportObject::Kind::Picture ? Attr(c, "file") : Content(c);
+        if (o.kind != ReportObject::Kind::Line && o.kind != ReportObject::Kind::Rect) CheckText(c, o.text, where);
         band.objects.push_back(std::move(o));
     }
 }
@@ -113,6 +135,7 @@ std::unique_ptr<DataBand> ReadData(xmlNode* n, const std::string& where) {
             Group g;
             g.condition = Attr(c, "condition");
             if (g.condition.empty()) throw ReportError(where + ": un gruppo senza condizione");
+            CheckExpression(c, g.condition, where);
             for (xmlNode* gc = c->children; gc; gc = gc->next) {
                 if (Is(gc, "header")) g.header = ReadBand(gc, Band::Kind::GroupHeader, where);
                 else if (Is(gc, "footer")) g.footer = ReadBand(gc, Band::Kind::GroupFooter, where);
@@ -290,6 +313,7 @@ Template LoadTemplate(std::string_view text, const std::string& name) {
             if (t.pageWidth <= 0 || t.pageHeight <= 0) throw ReportError(name + ": pagina di misura non valida");
         } else if (Is(c, "variable")) {
             t.variables.push_back({Attr(c, "name"), Attr(c, "value")});
+            CheckExpression(c, t.variables.back().value, name);
         } else if (Is(c, "dataset")) {
             t.datasets.push_back({Attr(c, "name"), Attr(c, "sql"), Attr(c, "master"), Attr(c, "link")});
         } else if (Is(c, "band")) {
@@ -299,6 +323,7 @@ Template LoadTemplate(std::string_view text, const std::string& name) {
             t.data.push_back(ReadData(c, name));
         } else if (Is(c, "result")) {
             t.results.push_back({Attr(c, "name"), Attr(c, "value")});
+            CheckExpression(c, t.results.back().value, name);
         } else if (Is(c, "afterprint")) {
             t.afterPrint.push_back(Attr(c, "kind"));
         }

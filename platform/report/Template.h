@@ -108,7 +108,9 @@ struct Template {
     std::string FreeObjectName(std::string_view prefix) const;
 };
 
-// Reads a template; `name` names it in messages. Raises ReportError (Italian).
+// Reads a template; `name` names it in messages. Every expression is compiled on
+// the way: one that cannot be (syntax, nesting over kMaxExpressionDepth) is refused
+// with the name and line. Raises ReportError (Italian).
 Template LoadTemplate(std::string_view xml, const std::string& name);
 Template LoadTemplateFile(const std::string& path);
 std::string SaveTemplate(const Template& t);

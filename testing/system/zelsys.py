@@ -241,11 +241,11 @@ class Program:
         """Polls until test() gives something true, which it returns."""
         end = time.monotonic() + limit
         while True:
-            if self.proc and not self.running():
-                raise Failure(f"the program ended (status {self.proc.returncode}) while waiting for {what}")
-            got = test()
+            got = test()  # first: a window awaited to go is gone also when the program has ended
             if got:
                 return got
+            if self.proc and not self.running():
+                raise Failure(f"the program ended (status {self.proc.returncode}) while waiting for {what}")
             if time.monotonic() > end:
                 raise Failure(f"no {what} within {limit} s; windows: {self.windows()}")
             time.sleep(POLL)

@@ -105,7 +105,7 @@ TEST_F(InvioTest, MissingPartsAreSaidAndNothingIsMarked) {
     EXPECT_FALSE(e.Fatto);
     EXPECT_NE(e.Messaggio.find("servizio utente"), std::string::npos);
     EXPECT_EQ(Intero("SELECT COALESCE(FE_SPEDITA, 0) FROM DOCMAST WHERE ID_DOC = 70"), 0);
-    e = StampaDocumento(nullptr, 70, "");
+    e = AnteprimaDocumento(nullptr, 70, true);
     EXPECT_FALSE(e.Fatto);
     EXPECT_NE(e.Messaggio.find("motore dei report"), std::string::npos);
 }
@@ -158,33 +158,6 @@ TEST_F(InvioTest, InvoiceWriterStopsAreReportedAndNothingIsSent) {
     EXPECT_TRUE(servizio->ricevute.empty());
     EXPECT_EQ(Intero("SELECT COALESCE(FE_SPEDITA, 0) FROM DOCMAST WHERE ID_DOC = 70"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "OUT"));
-}
-
-// The template of a document: the name's own in the folder of its type, else the
-// shipped one of its kind; a name's template that is not there is an error.
-TEST(StampaDocumento, TemplateByNameAndTypeWithTheShippedFallback) {
-    zel::testing::TempDir dir;
-    const std::string rep = dir.Path().string() + "/";
-    for (const char* d : {"01-Vendite", "03-Fatture", "13-Altro"}) std::filesystem::create_directories(rep + d);
-    for (const char* f : {"01-Vendite/Fattura.zrp", "01-Vendite/DDT.zrp", "03-Fatture/Mia.zrp"})
-        std::ofstream(rep + f) << "x";
-    const struct {
-        int tipo;
-        const char* report;
-        const char* atteso;
-    } casi[] = {{3, "Mia.zrp", "03-Fatture/Mia.zrp"},
-                {3, "", "01-Vendite/Fattura.zrp"},
-                {0, "", "01-Vendite/DDT.zrp"},
-                {13, "  ", "01-Vendite/Fattura.zrp"}};
-    for (const auto& c : casi) EXPECT_EQ(TemplateDocumento(rep, c.tipo, c.report), rep + c.atteso) << c.tipo;
-    try {
-        TemplateDocumento(rep, 13, "Manca.zrp");
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Il report selezionato non esiste !\n" + rep + "13-Altro/Manca.zrp\nSelezionane un altro");
-    }
-    std::filesystem::remove(rep + "01-Vendite/DDT.zrp");
-    EXPECT_THROW(TemplateDocumento(rep, 0, ""), std::runtime_error);
 }
 
 }  // namespace

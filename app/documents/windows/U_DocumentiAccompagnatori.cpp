@@ -107,7 +107,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
         TWindowClassOf<T> c("TFDocumentiAccompagnatori", zel::forms::U_DocumentiAccompagnatori, "TShapedForm");
         c.On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick).On("AnnullaClick", &T::AnnullaClick)
             .On("ModificaClick", &T::ModificaClick).On("CancellaClick", &T::CancellaClick)
-            .On("StampaClick", &T::StampaClick).On("InviaClick", &T::InviaClick)
+            .On("StampaClick", &T::StampaClick).On("AnteprimaClick", &T::AnteprimaClick).On("InviaClick", &T::InviaClick)
             .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("DataDocExit", &T::DataDocExit)
             .On("TestataExit", &T::TestataExit).On("PaginaClick", &T::PaginaClick)
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
@@ -117,7 +117,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
-            .Component("BtnStampa", &T::BtnStampa).Component("BtnInvia", &T::BtnInvia)
+            .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
             .Component("BtnAggiungiRiga", &T::BtnAggiungiRiga).Component("BtnModificaRiga", &T::BtnModificaRiga)
             .Component("BtnEliminaRiga", &T::BtnEliminaRiga).Component("BtnControlloSerie", &T::BtnControlloSerie)
             .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
@@ -491,6 +491,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     BtnModifica->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnCancella->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnStampa->SetEnabled(!modifica && t.ID_DOC() > 0);
+    BtnAnteprima->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnInvia->SetEnabled(!modifica && t.ID_DOC() > 0);
     BtnNuovaDestinazione->SetEnabled(modifica && t.ID_CLI() > 0);
     BtnNumeratori->SetEnabled(t.ID_NOMEDOC() > 0);
@@ -1010,7 +1011,15 @@ void TFDocumentiAccompagnatori::CancellaClick() {
 }
 
 void TFDocumentiAccompagnatori::StampaClick() {
-    TEsitoOperazione e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), "");
+    Anteprima(true);
+}
+
+void TFDocumentiAccompagnatori::AnteprimaClick() {
+    Anteprima(false);
+}
+
+void TFDocumentiAccompagnatori::Anteprima(bool stampa) {
+    TEsitoOperazione e = AnteprimaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), stampa);
     // A name whose template is missing: the user picks another, and it prints with it.
     if (!e.Fatto && amb_.Stampa && e.Messaggio.find("Il report selezionato non esiste") != std::string::npos &&
         doc_.Testa().ID_NOMEDOC() > 0) {
@@ -1020,9 +1029,10 @@ void TFDocumentiAccompagnatori::StampaClick() {
         d->ID_NOMEDOC = doc_.Testa().ID_NOMEDOC();
         d->PreparaForm();
         if (d->ShowModal() != mrOk) return;
-        e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), "");
+        e = AnteprimaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), stampa);
     }
-    Avvisa(e.Fatto ? "Documento stampato: " + e.Messaggio : e.Messaggio);
+    // The preview says what happens next: the print, where it went; only a failure is said here.
+    if (!e.Fatto) Avvisa(e.Messaggio);
 }
 
 void TFDocumentiAccompagnatori::InviaClick() {

@@ -65,7 +65,7 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_DocumentiAccompagnatori.zfm
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnAnnulla = nullptr, *BtnModifica = nullptr,
-              *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
+              *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnAnteprima = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr;
@@ -107,7 +107,10 @@ public:
     void AnnullaClick();
     void ModificaClick();
     void CancellaClick();
+    // "Stampa" opens the preview ready to print (the name's printer and copies),
+    // "Anteprima" the preview; a missing template offers the type's templates.
     void StampaClick();
+    void AnteprimaClick();
     void InviaClick();
     // A new row from the entry line: an item (its description, price and VAT code
     // proposed when chosen) or a free-text row.
@@ -145,6 +148,7 @@ public:
 
 private:
     void Mostra();
+    void Anteprima(bool stampa);
     void Cliente(int id);
     // A key picked in one of the head's lists or searches.
     void SceltaTestata(const std::string& campo, int valore);

@@ -1,5 +1,5 @@
-// The PDF of a posted document beside its journal entry: names, folders, the
-// template of the document's name, and a real print through the report host.
+// The PDF of a posted document beside its journal entry: names, folders, and a
+// real print through the report host with the template the document prints with.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,12 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::C;
 
-void Tocca(const fs::path& f) {
-    fs::create_directories(f.parent_path());
-    std::ofstream(f) << "x";
-}
-
-TEST(PdfPrimaNota, NamesFoldersAndTemplates) {
+TEST(PdfPrimaNota, NamesAndFolders) {
     EXPECT_EQ(NomePdfPrimaNota(123), "PN000123.pdf");
     EXPECT_EQ(NomePdfPrimaNota(1234567), "PN1234567.pdf");
 
@@ -33,15 +28,6 @@ TEST(PdfPrimaNota, NamesFoldersAndTemplates) {
     EXPECT_FALSE(fs::exists(dir.Path() / "Anno1"));
     EXPECT_EQ(CartellaPdfPrimaNota(bmp + "/", 1), bmp + "/Anno1/");
     EXPECT_TRUE(fs::is_directory(dir.Path() / "Anno1"));  // created on first use
-
-    const fs::path rep = dir.Path() / "Report";
-    Tocca(rep / "03-Fatture" / "Mia.zrp");
-    Tocca(rep / "03-Zeta" / "Altra.zrp");
-    Tocca(rep / "030-Vecchie" / "Mia.zrp");
-    EXPECT_EQ(TemplatePdfPrimaNota(rep.string(), 3, " Mia.zrp "), (rep / "03-Fatture" / "Mia.zrp").string());
-    EXPECT_EQ(TemplatePdfPrimaNota(rep.string(), 3, "Altra.zrp"), "");  // only the first folder of the type
-    EXPECT_EQ(TemplatePdfPrimaNota(rep.string(), 3, ""), "");
-    EXPECT_EQ(TemplatePdfPrimaNota(rep.string(), 4, "Mia.zrp"), "");
 }
 
 class PdfPrimaNotaDb : public test::RecordTest {
@@ -62,7 +48,7 @@ protected:
         });
         const fs::path cartella = dir.Path() / "Report" / "03-Fatture";
         fs::create_directories(cartella);
-        fs::copy_file(fs::path(ZEL_JOURNAL_REPORT_DIR) / "01-Vendite" / "Fattura.zrp", cartella / "Fattura.zrp");
+        fs::copy_file(fs::path(ZEL_JOURNAL_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella / "Fattura.zrp");
         datiReport.ReportDir = (dir.Path() / "Report").string() + "/";
         datiReport.Azienda = {{"Ragione sociale", "Figli d'Italia"}};
         ambReport.Dati = &dati;
@@ -92,6 +78,8 @@ TEST_F(PdfPrimaNotaDb, PostedInvoiceIsPrintedBesideItsEntry) {
     const std::string pdf = SalvaPdf(host, amb, bmp, 1, idDoc, idPn);
     EXPECT_EQ(pdf, bmp + "Anno1/" + NomePdfPrimaNota(idPn));
     ASSERT_TRUE(fs::is_regular_file(pdf));
+    // Customers' data: readable by the program's user only.
+    EXPECT_EQ(fs::status(pdf).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const std::string testo = zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText;
     EXPECT_NE(testo.find("Fattura n. 12"), std::string::npos) << testo;
     EXPECT_NE(testo.find("Viti inox"), std::string::npos) << testo;

@@ -229,8 +229,8 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             TRepView::Porte porte;
             porte.Avviso = reports.Amb.Avviso;
             porte.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
-            porte.Anteprima = [](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
-                ApriAnteprima(std::move(p), titolo);
+            porte.Anteprima = [](std::shared_ptr<zel::report::PreparedReport> p, const TOpzioniAnteprima& o) {
+                ApriAnteprima(std::move(p), o);
             };
             porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
                 ApriDesigner(std::move(t), path);
@@ -372,8 +372,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return ConnessioneAnnoSeguente(TAmbienteDati{&dati.Dati, main->VarGlob(), {}, {}});
             };
             documenti.Stampa = StampaDocumentoReport(
-                documenti.Documento.Rec, [] { return ModuloReport() ? ModuloReport()->RepView.get() : nullptr; },
-                (std::filesystem::temp_directory_path() / "zelvora-stampe").string());
+                documenti.Documento.Rec, [] { return ModuloReport() ? ModuloReport()->RepView.get() : nullptr; });
             documenti.Sdi = InvioSdiTramite(RichiestaConContenutoBridge);
             // The posted document's PDF beside its journal entry, in the open year's images folder.
             documenti.PdfPrimaNota = [rec = documenti.Documento.Rec, main](int idDoc, int idPn) {

@@ -186,7 +186,7 @@ TEST_F(MailTest, HostMailsAReportAsPdf) {
     m.Corpo = "In allegato.";
     m.NomeFile = "../Fattura 12.PDF";  // only the name is kept
     m.ID_DOC = 9001;
-    EXPECT_EQ(host.ReportMail({std::string(ZEL_REPORTS_DATA_DIR) + "/01-Vendite/Fattura.zrp", {"ID_DOC=9001"}, {}, false},
+    EXPECT_EQ(host.ReportMail({std::string(ZEL_REPORTS_DATA_DIR) + "/02-Fatture/Fattura.zrp", {"ID_DOC=9001"}, {}, false},
                               m, Opzioni(), dir.Path().string()),
               1);
     std::string eml = Leggi(dir.Path() / "posta" / "mail1.eml");
@@ -205,7 +205,7 @@ TEST(MailHtml, SignatureFollowsTheBody) {
 TEST_F(MailTest, BatchMailsEachDocumentAsItsOwnPdf) {
     Conto(1, "mario", "giusta", 1, 3);
     fs::create_directories(dir.Path() / "Report" / "01-Vendite");
-    fs::copy_file(std::string(ZEL_REPORTS_DATA_DIR) + "/01-Vendite/Fattura.zrp", dir.Path() / "Report" / "01-Vendite" / "Fattura.zrp");
+    fs::copy_file(std::string(ZEL_REPORTS_DATA_DIR) + "/02-Fatture/Fattura.zrp", dir.Path() / "Report" / "01-Vendite" / "Fattura.zrp");
     fs::create_directory(dir.Path() / "Scambio");
     {
         TTransazioneDati t(dati);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Process.h"
 #include "platform/report/Output.h"
+#include "testing/CodaPdf.h"
 #include "testing/CompanyTemplate.h"
 
 using namespace zelvora;
@@ -67,51 +69,36 @@ protected:
     bool risposta = true;
 };
 
-const std::string kFattura = std::string(ZEL_REPORTS_DATA_DIR) + "/01-Vendite/Fattura.zrp";
-
 }  // namespace
 
-// The shipped invoice template prints a real document of a company database.
-TEST_F(RepViewTest, InvoiceFromTheCompanyDatabaseToPdf) {
-    Esegui({"INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (9001, 'Rossi Mario', 'Via Po 2', '10100', 'Torino', 'TO')",
-            "INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (9001, 'Iva 22', 22)",
-            "INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (9002, 'Iva 4', 4)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_CLI, NUMDOC, DATDOC, TOTIMPONIBILE, TOTIVA, TOTALEFATTURA) "
-            "VALUES (9001, 9001, 12, '2026-03-15', 110.00, 22.40, 132.40)",
-            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, IMPORTO) VALUES (9001, 9001, 9001, 'Viti inox', 10, 10, 100, 122)",
-            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, IMPORTO) VALUES (9002, 9001, 9002, 'Pane', 2, 5, 10, 10.40)"});
+// The host fills a template with the company's data (an apostrophe prints as one)
+// and the caller's variables; a test print carries its overlay on every page.
+TEST_F(RepViewTest, CompanyDataVariablesAndTheTestPrintOverlay) {
+    const std::string modello = (dir.Path() / "Prova.zrp").string();
+    std::ofstream(modello) << R"X(<report name="Prova"><page/>
+      <band kind="pageheader" height="20">
+        <text x="0" y="0" w="150" h="7" size="14">[Ragione sociale]</text>
+        <text x="0" y="8" w="150" h="5">P.IVA [PIva] - C.F. [CFisc] - [Indirizzo] [Cap] [Provincia]</text>
+      </band>
+      <band kind="title" height="10"><text x="0" y="0" w="150" h="6">Documento [ID_DOC] per [OGGETTO]</text></band>
+    </report>)X";
     TRepView host = Host();
-    TRichiestaReport r{kFattura, {"ID_DOC=9001"}, {}, false};
-    std::string pdf = (dir.Path() / "Fattura 12.PDF").string();
+    TRichiestaReport r{modello, {"ID_DOC=9001", "OGGETTO=l'altro"}, {}, false};
+    const std::string pdf = (dir.Path() / "Prova.PDF").string();
     EXPECT_EQ(host.EsportaPDF(r, pdf), pdf);
-    std::string text = PdfText(pdf);
-    for (const char* atteso : {"Figli d'Italia", "Fattura n. 12", "del 15/03/2026", "Rossi Mario", "Viti inox", "100,00",
-                               "Aliquota IVA 4%", "Imponibile al 4%: 10,00", "Aliquota IVA 22%", "Imponibile al 22%: 100,00",
-                               "Totale fattura", "132,40", "Pagina 1 di 1"})
-        EXPECT_NE(text.find(atteso), std::string::npos) << atteso << "\n" << text;
-    EXPECT_LT(text.find("Pane"), text.find("Viti inox"));  // 4% before 22%
-
+    const std::string testo = PdfText(pdf);
+    for (const char* atteso : {"Figli d'Italia", "P.IVA 01234567890 - C.F. 01234567890 - Via Roma 1 00100 RM",
+                               "Documento 9001 per l'altro"})
+        EXPECT_NE(testo.find(atteso), std::string::npos) << atteso << "\n" << testo;
     // The first page as a picture, kept as an artefact of the run.
     auto p = host.Prepara(r, false);
-    QImage img = zel::report::RenderPage(p, 0, 100);
-    ASSERT_TRUE(img.save(QString::fromStdString(std::string(ZEL_REPORTS_ARTIFACT_DIR) + "/fattura-pagina1.png")));
+    ASSERT_TRUE(zel::report::RenderPage(p, 0, 100).save(
+        QString::fromStdString(std::string(ZEL_REPORTS_ARTIFACT_DIR) + "/prova-pagina1.png")));
 
-    // A test print carries the overlay on every page.
     r.Prova = true;
     host.EsportaPDF(r, pdf);
     auto raw = zel::os::Run({"pdftotext", "-raw", pdf, "-"}).stdoutText;
     EXPECT_NE(raw.find("fattura di prova"), std::string::npos) << raw;
-    auto prova = host.Prepara(r, false);
-    ASSERT_TRUE(zel::report::RenderPage(prova, 0, 100).save(
-        QString::fromStdString(std::string(ZEL_REPORTS_ARTIFACT_DIR) + "/fattura-di-prova-pagina1.png")));
-
-    // The delivery note of the same document: goods and quantities, no prices.
-    std::string ddt = (dir.Path() / "DDT 12.PDF").string();
-    host.EsportaPDF({std::string(ZEL_REPORTS_DATA_DIR) + "/01-Vendite/DDT.zrp", {"ID_DOC=9001"}, {}, false}, ddt);
-    std::string testoDdt = PdfText(ddt);
-    for (const char* atteso : {"Documento di trasporto n. 12", "Rossi Mario", "Viti inox", "10,00", "Firma del vettore"})
-        EXPECT_NE(testoDdt.find(atteso), std::string::npos) << atteso << "\n" << testoDdt;
-    EXPECT_EQ(testoDdt.find("132,40"), std::string::npos);
 }
 
 TEST_F(RepViewTest, VariablesQuotingAndNoConnectionParameters) {
@@ -153,32 +140,34 @@ TEST_F(RepViewTest, ImportProposesTheAreaAndKeepsTheNamePlain) {
     EXPECT_THROW(PreparaImportazione((dir.Path() / "x.zrp").string(), rd), zel::report::ReportError);
 }
 
-// A journal print: the PDF goes to the queue, then the template's results drive the
-// bookkeeping once the user confirms the print went well.
+// A journal print goes to the queue (a private CUPS scheduler's PDF queue, read back),
+// then the template's results drive the bookkeeping once the user confirms the print.
 TEST_F(RepViewTest, PrintingAJournalRunsItsBookkeeping) {
-    std::string f = (dir.Path() / "Giornale.zrp").string();
+    zel::testing::CodaPdf coda;
+    ZEL_REQUIRE_CODA_PDF(coda);
+    std::string f = (dir.Path() / "Giornale zelvora-test.zrp").string();
     std::ofstream(f) << R"X(<report name="Giornale"><page/>
       <band kind="title" height="10"><text w="100" h="6">Libro giornale</text></band>
       <result name="VNRiga" value="41"/><result name="VNPagina" value="5"/>
       <result name="Dal" value="'01/01/2026'"/><result name="Al" value="'31/12/2026'"/>
       <afterprint kind="PN"/></report>)X";
-    TRepView::Porte porte;
-    std::vector<std::string> code;
-    porte.Stampa = [&](const std::string& pdf, const std::string& coda, int copie) {
-        EXPECT_TRUE(fs::exists(pdf));
-        EXPECT_NE(PdfText(pdf).find("Libro giornale"), std::string::npos);
-        code.push_back(coda + "/" + std::to_string(copie));
-    };
-    porte.Domanda = [this](const std::string& t) {
-        domande.push_back(t);
-        return true;
-    };
-    TRepView host(amb, [this] { return datiReport; }, porte);
-    host.ReportStampa({f}, 2, "Ufficio");
-    EXPECT_EQ(code, std::vector<std::string>{"Ufficio/2"});
+    TRepView host = Host();
+    host.ReportStampa({f}, 2, coda.Coda());
+    // The job is named after the template; two copies, collated.
+    const fs::path stampato = coda.Attendi("Giornale zelvora-test");
+    ASSERT_FALSE(stampato.empty());
+    const std::string testo = zel::testing::TestoPdf(stampato);
+    fs::remove(stampato);
+    EXPECT_NE(testo.find("Libro giornale"), std::string::npos) << testo;
+    EXPECT_EQ(std::count(testo.begin(), testo.end(), '\f'), 2) << "two copies";
     EXPECT_EQ(domande, std::vector<std::string>{"La stampa è andata a buon fine ?"});
     EXPECT_EQ(App(53), "41");
     EXPECT_EQ(App(54), "5");
+
+    // A queue that does not exist: an error, no bookkeeping.
+    domande.clear();
+    EXPECT_THROW(host.ReportStampa({f}, 1, "Coda inesistente"), zel::report::ReportError);
+    EXPECT_TRUE(domande.empty());
 }
 
 // After-print bookkeeping: settlement carries, VAT register period, journal counters.

@@ -3,11 +3,13 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_IndyMail.h"
+#include "platform/core/Text.h"
 #include "platform/report/Output.h"
 #include "platform/ui/Dialogs.h"
 
@@ -28,7 +30,8 @@ const TWindowClass& TFAnteprima::Classe() {
         c.On("PrimaClick", &T::PrimaClick).On("DopoClick", &T::DopoClick).On("StampaClick", &T::StampaClick)
             .On("PdfClick", &T::PdfClick).On("MailClick", &T::MailClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
         c.Component("BtnPrima", &T::BtnPrima).Component("BtnDopo", &T::BtnDopo).Component("BtnStampa", &T::BtnStampa)
-            .Component("BtnPdf", &T::BtnPdf).Component("BtnMail", &T::BtnMail).Component("LabPagina", &T::LabPagina).Component("Pagina", &T::Pagina);
+            .Component("BtnPdf", &T::BtnPdf).Component("BtnMail", &T::BtnMail).Component("LabPagina", &T::LabPagina).Component("Pagina", &T::Pagina)
+            .Component("cxStampante", &T::cxStampante).Component("cxCopie", &T::cxCopie);
         return c;
     }();
     return c;
@@ -39,11 +42,19 @@ TFAnteprima::TFAnteprima(TComponent* AOwner) : TShapedForm(AOwner) {
     LoadForm(*this, Classe());
 }
 
-void TFAnteprima::Mostra(std::shared_ptr<zel::report::PreparedReport> report, const std::string& titolo) {
+void TFAnteprima::Mostra(std::shared_ptr<zel::report::PreparedReport> report, const TOpzioniAnteprima& opzioni) {
     report_ = std::move(report);
-    titolo_ = titolo;
+    titolo_ = opzioni.Titolo;
     pagina_ = 0;
-    SetCaption("Anteprima - " + titolo);
+    SetCaption("Anteprima - " + titolo_);
+    cxStampante->Items().Clear();
+    int scelta = 0;
+    for (const std::string& coda : zel::report::PrintQueues()) {
+        if (coda == opzioni.Stampante) scelta = cxStampante->Items().Count();
+        cxStampante->Items().Add(coda);
+    }
+    cxStampante->SetItemIndex(cxStampante->Items().Count() ? scelta : -1);
+    cxCopie->SetText(std::to_string(std::max(1, opzioni.Copie)));
     Disegna();
 }
 
@@ -83,24 +94,41 @@ std::string CartellaUscita() {
     if (m && !m->ScambioDir.empty()) return m->ScambioDir;
     return std::filesystem::temp_directory_path().string();
 }
+// The title as a file name: a separator ("n. 1/A del 10/03/2026") would lead elsewhere.
+std::string NomeFile(std::string titolo) {
+    for (char& c : titolo)
+        if (c == '/' || c == '\\') c = '-';
+    return titolo.empty() || titolo == "." || titolo == ".." ? std::string("Stampa") : titolo;
+}
 }  // namespace
 
 void TFAnteprima::StampaClick() {
     if (!report_) return;
-    std::string pdf = (std::filesystem::path(CartellaUscita()) / ("zelvora-anteprima-" + titolo_ + ".pdf")).string();
+    const std::string testo = zel::Trim(cxCopie->Text());
+    int copie = 0;
+    if (testo.empty() || testo.size() > 3 || testo.find_first_not_of("0123456789") != std::string::npos ||
+        (copie = std::stoi(testo)) < 1) {
+        MessaggioAttenzione("Il numero di copie \"" + testo + "\" non è valido: scrivere un numero da 1 a 999");
+        return;
+    }
+    const int i = cxStampante->ItemIndex();
+    if (i < 0 || i >= cxStampante->Items().Count()) {
+        MessaggioAttenzione("Nessuna stampante disponibile: il documento non è stato stampato");
+        return;
+    }
+    const std::string coda = cxStampante->Items()[i];
     try {
-        zel::report::WritePdf(*report_, pdf);
-        zel::report::PrintPdf(pdf, "", 1);
+        const std::string lavoro = zel::report::PrintReport(*report_, coda, copie, titolo_);
+        ShowMessage("Inviato alla stampante " + coda + ": " + std::to_string(copie) + (copie == 1 ? " copia" : " copie") +
+                    (lavoro.empty() ? std::string() : " (lavoro " + lavoro + ")"));
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("non riesco a stampare\r\n") + e.what());
     }
-    std::error_code ec;
-    std::filesystem::remove(pdf, ec);
 }
 
 void TFAnteprima::PdfClick() {
     if (!report_) return;
-    std::string pdf = (std::filesystem::path(CartellaUscita()) / (titolo_ + ".pdf")).string();
+    std::string pdf = (std::filesystem::path(CartellaUscita()) / (NomeFile(titolo_) + ".pdf")).string();
     try {
         zel::report::WritePdf(*report_, pdf);
         ShowMessage("Salvato il file " + pdf);
@@ -111,7 +139,7 @@ void TFAnteprima::PdfClick() {
 
 void TFAnteprima::MailClick() {
     if (!report_) return;
-    std::string pdf = (std::filesystem::path(CartellaUscita()) / (titolo_ + ".PDF")).string();
+    std::string pdf = (std::filesystem::path(CartellaUscita()) / (NomeFile(titolo_) + ".PDF")).string();
     try {
         zel::report::WritePdf(*report_, pdf);
     } catch (const std::exception& e) {
@@ -134,13 +162,13 @@ void TFAnteprima::FormClose(TCloseAction& Action) {
     Action = TCloseAction::caFree;
 }
 
-TFAnteprima* ApriAnteprima(std::shared_ptr<zel::report::PreparedReport> report, const std::string& titolo) {
+TFAnteprima* ApriAnteprima(std::shared_ptr<zel::report::PreparedReport> report, const TOpzioniAnteprima& opzioni) {
     auto* f = new TFAnteprima(nullptr);
     // Several may be open at once: each gets a name of its own under the application.
     static int contatore = 0;
     f->SetName("FAnteprima_" + std::to_string(++contatore));
     Application().InsertComponent(f);
-    f->Mostra(std::move(report), titolo);
+    f->Mostra(std::move(report), opzioni);
     f->Show();
     return f;
 }

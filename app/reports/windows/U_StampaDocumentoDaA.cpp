@@ -136,21 +136,17 @@ void TFStampaDocumentoDaA::SpuntaClick() {
 
 void TFStampaDocumentoDaA::AnteprimaClick() {
     auto p = regole_->Unisci(Filtro());
-    if (p) ApriAnteprima(std::make_shared<zel::report::PreparedReport>(std::move(*p)), "Documenti");
+    if (p) ApriAnteprima(std::make_shared<zel::report::PreparedReport>(std::move(*p)), {"Documenti"});
 }
 
 void TFStampaDocumentoDaA::StampaClick() {
     auto p = regole_->Unisci(Filtro());
     if (!p) return;
-    auto pdf = std::filesystem::temp_directory_path() / "zelvora-documenti.pdf";
     try {
-        zel::report::WritePdf(*p, pdf.string());
-        zel::report::PrintPdf(pdf.string(), "", 1);
+        zel::report::PrintReport(*p, "", 1, "Documenti");
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("non riesco a stampare\r\n") + e.what());
     }
-    std::error_code ec;
-    std::filesystem::remove(pdf, ec);
 }
 
 void TFStampaDocumentoDaA::EmailClick() {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/report/Template.h"
+
 namespace zel::report::internal {
 
 void EnsureGuiApplication() {
@@ -15,6 +17,15 @@ void EnsureGuiApplication() {
     static char* argv[] = {name, nullptr};
     static QGuiApplication* app = new QGuiApplication(argc, argv);  // lives until exit, as Qt expects
     (void)app;
+}
+
+QFont FontOf(const ReportObject& o) {
+    QFont f(QString::fromStdString(o.font.empty() ? std::string("DejaVu Sans") : o.font));
+    f.setPointSizeF(o.fontSize > 0 ? o.fontSize : 10);
+    f.setBold(o.bold);
+    f.setItalic(o.italic);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
 }
 
 }  // namespace zel::report::internal

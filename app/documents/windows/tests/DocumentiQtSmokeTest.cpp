@@ -20,11 +20,13 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Anteprima.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
 using namespace zel::ui;
@@ -91,20 +93,25 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         const fs::path reportDir = root / "Report";
         fs::copy(ZEL_DOCUMENTS_REPORT_DIR, reportDir, fs::copy_options::recursive);
         {
-            std::ifstream in(reportDir / "01-Vendite" / "Fattura.zrp");
+            std::ifstream in(reportDir / "02-Fatture" / "Fattura.zrp");
             std::string zrp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const auto p = zrp.find("Fattura n. ");
+            const std::string titolo = "[Doc.TITOLO] n. ";
+            const auto p = zrp.find(titolo);
             ASSERT_NE(p, std::string::npos);
-            zrp.replace(p, 11, "Copia per e-mail n. ");
+            zrp.replace(p, titolo.size(), "Copia per e-mail n. ");
             std::ofstream(reportDir / "FatturaMail.zrp") << zrp;
             zelvora::TTransazioneDati t(dati);
             t.Tr().Execute("UPDATE NOMEDOC SET REPORT_MAIL = 'FatturaMail.zrp' WHERE ID_NOMEDOC = 1");
             t.Commit();
         }
         datiReport.ReportDir = reportDir.string() + "/";
-        zelvora::TRepView host(ambReport, [&] { return datiReport; }, {});
-        const fs::path stampe = root / "Stampe";
-        a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; }, stampe.string());
+        zelvora::TFAnteprima* anteprima = nullptr;
+        zelvora::TRepView::Porte porte;
+        porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
+            anteprima = zelvora::ApriAnteprima(std::move(p), o);
+        };
+        zelvora::TRepView host(ambReport, [&] { return datiReport; }, porte);
+        a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; });
         a.ScambioDir = (root / "Scambio").string() + "/";
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
@@ -173,14 +180,30 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         EXPECT_EQ(numeratori->NUM->Text(), "16");
         numeratori->BtnChiudi->Click();
 
-        // "Stampa" prints the saved invoice to PDF through the report host.
+        // "Stampa" opens the report host's preview of the saved invoice, ready to print;
+        // saved from there as PDF, it reads back as the invoice.
+        zelvora::TModuloReport modulo;
+        modulo.Amb.Dati = &dati;
+        modulo.ScambioDir = (root / "Scambio").string() + "/";
+        fs::create_directories(root / "Scambio");
+        zelvora::ImpostaModuloReport(&modulo);
         f->BtnStampa->Click();
-        const fs::path pdf = stampe / "Fattura 15.PDF";
-        ASSERT_TRUE(fs::exists(pdf)) << (avvisi.empty() ? "" : avvisi.back());
+        ASSERT_NE(anteprima, nullptr) << Ultimo(avvisi);
+        platform.ProcessEvents();
+        EXPECT_EQ(anteprima->Caption(), "Anteprima - Fattura n. 15/A del 10/03/2026");
+        EXPECT_EQ(anteprima->LabPagina->Caption(), "Pagina 1 di 1");
+        auto dialoghi = std::make_shared<ScriptedDialogs>();
+        app.SetDialogPort(dialoghi);
+        dialoghi->Answer(mrOk);
+        anteprima->BtnPdf->Click();
+        const fs::path pdf = root / "Scambio" / "Fattura n. 15-A del 10-03-2026.pdf";
+        ASSERT_TRUE(fs::exists(pdf)) << dialoghi->Last().request.text;
         const std::string testo = zel::os::Run({"pdftotext", "-layout", pdf.string(), "-"}).stdoutText;
         for (const char* atteso : {"Fattura n. 15/A", "Bianchi Srl", "Consulenza", "Trasporto", "Imballo", "10,02", "171,00",
-                                   "Imponibile al 22%: 196,04", "239,17"})
+                                   "196,04", "239,17"})
             EXPECT_NE(testo.find(atteso), std::string::npos) << atteso << "\n" << testo;
+        anteprima->Close();
+        platform.ProcessEvents();
         // This kind of invoice is no e-invoice: "Invia" opens the mail for the customer's
         // preferred address with the PDF attached, deleted when the mail window goes; nothing
         // is marked as sent.
@@ -190,9 +213,6 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
             t.Tr().Execute("INSERT INTO EMAIL (ID_EMAIL, EMAIL, CHI, ID_CHI, PRE) VALUES (9802, 'altro@bianchi.it', 'C', 8, 0)");
             t.Commit();
         }
-        zelvora::TModuloReport modulo;
-        modulo.Amb.Dati = &dati;
-        zelvora::ImpostaModuloReport(&modulo);
         f->BtnInvia->Click();
         zelvora::TFIndyMail* mail = nullptr;
         for (int i = 0; i < app.ComponentCount(); ++i)

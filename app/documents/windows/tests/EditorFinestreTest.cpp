@@ -26,6 +26,8 @@
 #include "app/documents/U_StampaReport.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/reports/U_RepView.h"
+#include "app/reports/windows/U_Anteprima.h"
+#include "testing/CodaPdf.h"
 
 using namespace zel::ui;
 
@@ -632,17 +634,21 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->TOTALEFATTURA->Caption(), "100,00");
 }
 
-// A document name whose template is missing: "Stampa" says so and offers the
-// templates of the type's folder; the one chosen is saved for the name and used.
-TEST_F(EditorFinestre, AMissingTemplateIsChosenAgainAndPrints) {
+// "Stampa" opens the preview ready to print with the name's printer and copies; a
+// name whose template is missing says so and offers the type's templates, and the
+// one chosen is saved for the name and used. From the preview the document goes to
+// the chosen queue (a private CUPS PDF queue here) and the message says where.
+TEST_F(EditorFinestre, StampaPreviewsWithTheNamesCopiesAndPrintsToTheQueue) {
+    zel::testing::CodaPdf coda;
+    ZEL_REQUIRE_CODA_PDF(coda);
     zel::testing::TempDir cartella;
     namespace fs = std::filesystem;
     fs::create_directories(cartella.Path() / "03-Fatture");
-    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "01-Vendite" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Fattura.zrp");
-    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "01-Vendite" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Altra.zrp");
+    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Fattura.zrp");
+    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Altra.zrp");
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Manca.zrp', NCOPIE = 1 WHERE ID_NOMEDOC = 1");
+        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Manca.zrp', NCOPIE = 2 WHERE ID_NOMEDOC = 1");
         t.Commit();
     }
     zelvora::TAmbienteDati ambReport;
@@ -650,8 +656,13 @@ TEST_F(EditorFinestre, AMissingTemplateIsChosenAgainAndPrints) {
     zelvora::TDatiReport datiReport;
     datiReport.ZelDir = cartella.Path().string();
     datiReport.ReportDir = cartella.Path().string() + "/";
-    zelvora::TRepView host(ambReport, [&] { return datiReport; }, {});
-    a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; }, (cartella.Path() / "pdf").string());
+    zelvora::TFAnteprima* anteprima = nullptr;
+    zelvora::TRepView::Porte porte;
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
+        anteprima = zelvora::ApriAnteprima(std::move(p), o);
+    };
+    zelvora::TRepView host(ambReport, [&] { return datiReport; }, porte);
+    a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; });
     zelvora::ImpostaAmbienteDocumenti(a);
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
@@ -675,16 +686,53 @@ TEST_F(EditorFinestre, AMissingTemplateIsChosenAgainAndPrints) {
     EXPECT_EQ(elenco, "Altra.zrp;Fattura.zrp;");
     EXPECT_EQ(report(), "Manca.zrp");
     EXPECT_NE(Ultimo(avvisi).find("Il report selezionato non esiste"), std::string::npos);
+    EXPECT_EQ(anteprima, nullptr);
 
     ScriptedModals().Expect([](TForm& m) {
         auto& d = dynamic_cast<zelvora::TFSceltaReport&>(m);
         d.Lista->UserSelect(0);
         d.Lista->OnDblClick(&d);
     });
+    const std::size_t prima = avvisi.size();
     f->BtnStampa->Click();
     EXPECT_EQ(report(), "Altra.zrp");
-    EXPECT_EQ(Ultimo(avvisi).rfind("Documento stampato: ", 0), 0u) << Ultimo(avvisi);
-    EXPECT_TRUE(fs::exists(cartella.Path() / "pdf" / "Altra 15.PDF"));
+    ASSERT_NE(anteprima, nullptr) << Ultimo(avvisi);
+    EXPECT_EQ(avvisi.size(), prima + 1) << "only the missing template was said: " << Ultimo(avvisi);
+    const std::string titolo = "Fattura n. 15/A del 10/03/2026";
+    EXPECT_EQ(anteprima->Caption(), "Anteprima - " + titolo);
+    EXPECT_EQ(anteprima->cxStampante->Items()[anteprima->cxStampante->ItemIndex()], coda.Coda());
+    EXPECT_EQ(anteprima->cxCopie->Text(), "2");
+
+    // A number of copies that is not one is refused, nothing printed.
+    anteprima->cxCopie->SetText("2x");
+    std::string detto;
+    ScriptedModals().Expect([&detto](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        detto = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    anteprima->BtnStampa->Click();
+    EXPECT_EQ(detto, "Il numero di copie \"2x\" non è valido: scrivere un numero da 1 a 999");
+    anteprima->cxCopie->SetText("2");
+    ScriptedDialogPort().Answer(mrOk);
+    anteprima->BtnStampa->Click();
+    const std::string esito = ScriptedDialogPort().Last().request.text;
+    EXPECT_EQ(esito.rfind("Inviato alla stampante ZelvoraPDF: 2 copie (lavoro ZelvoraPDF-", 0), 0u) << esito;
+    const fs::path stampato = coda.Attendi(titolo);
+    ASSERT_FALSE(stampato.empty());
+    const std::string testo = zel::testing::TestoPdf(stampato);
+    fs::remove(stampato);
+    EXPECT_EQ(std::count(testo.begin(), testo.end(), '\f'), 2) << testo;
+    for (const char* atteso : {"Fattura n. 15/A", "Bianchi", "Riepilogo IVA"})
+        EXPECT_NE(testo.find(atteso), std::string::npos) << atteso << "\n" << testo;
+    anteprima->Close();
+
+    // "Anteprima" previews with one copy offered.
+    anteprima = nullptr;
+    f->BtnAnteprima->Click();
+    ASSERT_NE(anteprima, nullptr);
+    EXPECT_EQ(anteprima->cxCopie->Text(), "1");
+    anteprima->Close();
 }
 
 // The company's own columns of the rows: a grid column each, captioned by its

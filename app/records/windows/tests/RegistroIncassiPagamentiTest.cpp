@@ -37,8 +37,8 @@ protected:
         modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
         zelvora::TRepView::Porte porte;
         porte.Avviso = a.Record.Avviso;
-        porte.Anteprima = [this](std::shared_ptr<zel::report::PreparedReport>, const std::string& titolo) {
-            anteprime.push_back(titolo);
+        porte.Anteprima = [this](std::shared_ptr<zel::report::PreparedReport>, const zelvora::TOpzioniAnteprima& o) {
+            anteprime.push_back(o.Titolo);
         };
         porte.Stampa = [this](const std::string& pdf, const std::string& coda, int copie) {
             stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);

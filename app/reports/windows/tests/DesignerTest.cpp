@@ -35,7 +35,7 @@ struct Ambiente {
 
     Ambiente() {
         fs::create_directories(report / "01-Vendite");
-        fs::copy_file(fs::path(ZEL_REPORTS_DATA_DIR) / "01-Vendite" / "Fattura.zrp", fattura);
+        fs::copy_file(fs::path(ZEL_TEST_DATA_DIR) / "Fattura.zrp", fattura);
         dati.SetDatabase(azienda.Params(0).database);
         {
             zelvora::TTransazioneDati t(dati);

@@ -53,9 +53,9 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
     std::filesystem::create_directories(azienda.DataRoot() / "Report" / "01-Vendite");
     zelvora::TRepView::Porte porte;
     std::vector<std::string> anteprime;  // the previews opened, by title
-    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
-        anteprime.push_back(titolo);
-        zelvora::ApriAnteprima(std::move(p), titolo);
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
+        anteprime.push_back(o.Titolo);
+        zelvora::ApriAnteprima(std::move(p), o);
     };
     modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [dr] { return dr; }, porte);
     zelvora::ImpostaModuloReport(&modulo);

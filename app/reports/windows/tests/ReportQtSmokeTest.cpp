@@ -38,8 +38,8 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
     const fs::path report = azienda.DataRoot() / "Report";
     fs::create_directories(report / "01-Vendite");
     fs::create_directories(report / "02-Acquisti");
-    for (const char* n : {"Fattura.zrp", "DDT.zrp"})
-        fs::copy_file(fs::path(ZEL_REPORTS_DATA_DIR) / "01-Vendite" / n, report / "01-Vendite" / n);
+    fs::copy_file(fs::path(ZEL_REPORTS_DATA_DIR) / "02-Fatture" / "Fattura.zrp", report / "01-Vendite" / "Fattura.zrp");
+    fs::copy_file(fs::path(ZEL_REPORTS_DATA_DIR) / "00-Documenti di trasporto" / "DDT.zrp", report / "01-Vendite" / "DDT.zrp");
     {
         zelvora::TSQLConnection dati;
         dati.SetDatabase(azienda.Params(0).database);
@@ -66,8 +66,8 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         zelvora::TRepView::Porte porte;
         porte.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
         zelvora::TFAnteprima* anteprima = nullptr;
-        porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const std::string& titolo) {
-            anteprima = zelvora::ApriAnteprima(std::move(p), titolo);
+        porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
+            anteprima = zelvora::ApriAnteprima(std::move(p), o);
         };
         porte.Designer = [](std::shared_ptr<zel::report::Template> t, const std::string& path) {
             zelvora::ApriDesigner(std::move(t), path);
@@ -131,14 +131,14 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         EXPECT_EQ(d->Selezionato()->x, 40);
         EXPECT_FALSE(d->Anteprima->Picture().Empty());
 
-        // "Totale fattura" picked on the preview with the mouse (another object
+        // "Totale documento" picked on the preview with the mouse (another object
         // selected in the list before) and dragged 30 points right.
         d->SetBounds(0, 0, 1000, 800);
         platform.ProcessEvents();
         zel::ui::qt::GrabToPng(platform, *d, dir + "/report_FDesigner.png");
         int totale = -1;
         for (int i = 0; i < d->ListaOggetti->Items().Count(); ++i)
-            if (d->ListaOggetti->Items()[i].find("Totale fattura") != std::string::npos) totale = i;
+            if (d->ListaOggetti->Items()[i].find("Totale documento") != std::string::npos) totale = i;
         ASSERT_GE(totale, 0);
         d->ListaOggetti->UserSelect(totale);
         zel::report::ReportObject* oggetto = d->Selezionato();
@@ -183,7 +183,7 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         ASSERT_GE(intestazione, 0);
         d->ListaOggetti->UserSelect(intestazione);
         EXPECT_EQ(d->Selezionato(), nullptr);
-        EXPECT_EQ(d->cxH->Text(), "34");
+        EXPECT_EQ(d->cxH->Text(), "30");
         EXPECT_FALSE(d->cxTesto->Enabled());
         d->cxH->SetText("40");
         d->BtnApplica->Click();
