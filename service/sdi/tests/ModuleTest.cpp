@@ -199,8 +199,8 @@ TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLat
     zel::os::RunOptions ro;
     ro.timeout = std::chrono::seconds(60);
     auto fake = zel::os::Run({"/usr/bin/python3", std::string(ZEL_SDI_TEST_DIR) + "/servers/fake_sdi.py",
-                              sink.Mails()[0].string(), (std / "sdi/samples/IT01234567890_11111_RC_001.xml").string(),
-                              imap.Maildir().string(), "pec@az1.test", "30"},
+                              sink.Mails()[0].string(), "RC", imap.Maildir().string(), "pec@az1.test", "30",
+                              "--standards", std.string()},
                              ro);
     ASSERT_EQ(fake.exitCode, 0) << fake.stderrText;
     WriteFile(imap.Maildir() / "new" / "1.foreign",
