@@ -524,11 +524,16 @@ void TIZelSvcSDI::InitParams(const IZelSvcAzControllerPtr& az, zel::ini::TIniFil
         auto log = az ? az->GetLogger() : nullptr;
         p.RagSociale = ini.ReadString("PECInvio", "Azienda", "");
         p.PIVA = ini.ReadString("PECInvio", "PIVA", "");
-        std::error_code ec;
-        const auto mtime = fs::last_write_time(ini.FileName(), ec);
-        if (ec) throw EZelSvcSDIException("File non trovato: %s", {ini.FileName()});
-        const auto secs = std::chrono::duration_cast<std::chrono::milliseconds>(mtime.time_since_epoch()).count();
-        p.LastChange = zel::TDateTime{static_cast<double>(secs) / zel::MSecsPerDay};
+        // The file's last write, taken again after the defaults written back below:
+        // only a change made by someone else is a new version of the settings.
+        const auto lastChange = [&] {
+            std::error_code ec;
+            const auto mtime = fs::last_write_time(ini.FileName(), ec);
+            if (ec) throw EZelSvcSDIException("File non trovato: %s", {ini.FileName()});
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(mtime.time_since_epoch()).count();
+            return zel::TDateTime{static_cast<double>(ms) / zel::MSecsPerDay};
+        };
+        p.LastChange = lastChange();
         p.Enabled = ini.ReadBool("PECRicezione", "UsePec", false);
         if (p.Enabled) {
             p.SetSdiPec(ini.ReadString("PECInvio", "Email", Endpoints().SdiPec));
@@ -579,6 +584,7 @@ void TIZelSvcSDI::InitParams(const IZelSvcAzControllerPtr& az, zel::ini::TIniFil
             p.ImapsAutoCapa = ini.ReadInteger("IMAP", "net.autocapa", 3);
         }
         p.ReservedToken = ini.ReadString("ZelSvc", "flags", "");
+        p.LastChange = lastChange();
         if (p.Enabled) {
             if (p.PecCliente.empty()) throw EZelSvcSDIException("Indirizzo PEC (proprio) non specificato.");
             if (p.SmtpsHost.empty()) throw EZelSvcSDIException("Host server SMTPS non specificato.");

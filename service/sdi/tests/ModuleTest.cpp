@@ -372,3 +372,47 @@ TEST(SdiModuleTest, MailboxLoginAndCertificateFailuresAreReported) {
         ASSERT_TRUE(Eventually([&] { return svc.LogCount("IMAP: Autenticazione effettuata [#1]") >= 1; }));
     }
 }
+
+// A refused password is not offered to the provider every cycle, where a few
+// failed logins lock the firm's account: the mailbox is tried again after a wait
+// that doubles each time (on the service's clock), the user is told once, and
+// settings saved again are tried at once.
+TEST(SdiModuleTest, ARefusedPasswordBacksOffAndIsToldOnce) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    Settings s;
+    s.imapPort = imap.port;
+    s.password = "sbagliata";
+    auto clock = std::make_shared<zel::FixedClock>(zel::Now());
+    zel::ScopedClock scoped(clock);
+    SdiService svc(s, ca.Ca());
+    auto c = svc.Client();
+    const std::string done = "Ciclo di ricezione e-fatture completato.";
+    // Ten cycles, thirty seconds apart on the service's clock.
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        if (cycle > 1) clock->Advance(30.0 / 86400.0);
+        c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
+        ASSERT_TRUE(Eventually([&] { return svc.LogCount(done) >= cycle; })) << "ciclo " << cycle;
+    }
+    // Two rounds of the six attempts (at 0 and after 2 minutes; the next waits 4),
+    // where every cycle made one before.
+    const std::string log = ReadFile(imap.dir / "dovecot.log");
+    int failed = 0;
+    for (auto p = log.find("auth failed"); p != std::string::npos; p = log.find("auth failed", p + 1)) ++failed;
+    EXPECT_EQ(failed, 12) << log;
+    EXPECT_EQ(svc.LogCount("IMAP: Autenticazione..."), 2);
+    int told = 0, shown = 0;
+    for (const auto& n : svc.Notices())
+        if (n.body.find("Errore di autenticazione con il gestore PEC") != std::string::npos) {
+            ++shown;
+            told += n.silent ? 0 : 1;
+        }
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(told, 1);
+    // The user corrects the password: the very next cycle logs in and the notice goes.
+    s.password = "segreta";
+    svc.WriteSettings(s);
+    c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("IMAP: Autenticazione effettuata") >= 1; }));
+}

@@ -203,3 +203,41 @@ void RunTheRoad(int killAt) {
 TEST(SdiRoadTest, EveryMessageOfTheSdiAndTheProviderReachesItsInvoiceThenIsArchived) { RunTheRoad(0); }
 
 TEST(SdiRoadTest, AServiceKilledInMidCycleLosesNothingAndPushesNothingTwice) { RunTheRoad(5); }
+
+// The main program names a company by its number. With company 2 listed but its
+// folder missing, company 3's invoice still goes out through company 3's own
+// mailbox, and a send for company 2 is refused naming it.
+TEST(SdiRoadTest, EachCompanySendsThroughItsOwnMailboxOrIsRefusedByItsNumber) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    SmtpSink first(tmp.path / "sink1", ca, "pec@az1.test", "segreta", "LOGIN,PLAIN");
+    SmtpSink third(tmp.path / "sink3", ca, "pec@az3.test", "terza", "LOGIN,PLAIN");
+    Settings s1, s3;
+    s1.smtpPort = first.port;
+    s1.imapPort = FreePort();  // no mailbox to read: each cycle's attempt fails at once
+    s3.smtpPort = third.port;
+    s3.imapPort = s1.imapPort;
+    s3.login = s3.pec = "pec@az3.test";
+    s3.password = "terza";
+    s3.azienda = "Terza Srl";
+    s3.piva = "IT03333333333";
+    SdiProgram svc({{1, s1}, {2, std::nullopt}, {3, s3}}, ca.Ca());
+    MainProgram main(svc.Client());
+    auto invia = [&](const std::string& az, const std::string& id) {
+        return main.client->Send(Req("POST", "/sdi/invia", {{"az", az}, {"fattura-id", id}})->AsReadOnly());
+    };
+    EXPECT_EQ(invia("3", "IT03333333333_00001")->GetStatusCode(), 202);
+    auto esito = main.WaitFor("/sdi/esito-invio");
+    EXPECT_EQ(esito.params["az-id"], "3");
+    EXPECT_EQ(esito.params.count("error"), 0u) << esito.params["error"];
+    ASSERT_EQ(third.Mails().size(), 1u);
+    EXPECT_NE(ReadFile(third.Mails()[0]).find("From: pec@az3.test"), std::string::npos);
+    EXPECT_TRUE(first.Mails().empty());
+    auto refused = invia("2", "IT02222222222_00001");
+    EXPECT_EQ(refused->GetStatusCode(), 400);
+    EXPECT_NE(ErrorOf(refused).find("Azienda 2 inesistente."), std::string::npos) << ErrorOf(refused);
+    EXPECT_EQ(invia("1", "IT01234567890_00001")->GetStatusCode(), 202);
+    EXPECT_EQ(main.WaitFor("/sdi/esito-invio", 2).params["az-id"], "1");
+    EXPECT_EQ(first.Mails().size(), 1u);
+    EXPECT_EQ(third.Mails().size(), 1u);
+}

@@ -81,6 +81,15 @@ struct SdiService {
         bool skip = false;
         host->BeforeRun(app, skip);
         shell->Main(Zel::App::TRZelApp(app));
+        Svc()->_onNotif->Subscribe([this](ZelSvc::API::IZelSvcNotificationPtr n) {
+            auto notif = std::dynamic_pointer_cast<ZelSvc::API::Notifications::IZelSvcNotification>(n);
+            if (!notif) return;
+            bool silent = false;
+            for (const auto& b : notif->GetBehaviors()->ToArray())
+                silent = silent || std::dynamic_pointer_cast<ZelSvc::API::Notifications::TIZelSvcNotifSilentBehavior>(b);
+            std::lock_guard lock(logM);
+            notices.push_back({notif->GetSeverity(), notif->GetTitle(), notif->GetBody(), silent});
+        });
         // The main loop on a thread of its own stands for the program's main thread.
         loop = std::thread([this] { shell->MainLoop()->Run(); });
         host->AfterRun(app);
@@ -95,6 +104,17 @@ struct SdiService {
         std::make_shared<Zel::Logging::Impl::TIZelLogMemoryEmitter>();
     std::mutex logM;
     std::vector<std::string> logLines;
+    // The notices the module raised, as the window would list them.
+    struct Notice {
+        int severity;
+        std::string title, body;
+        bool silent;
+    };
+    std::vector<Notice> notices;
+    std::vector<Notice> Notices() {
+        std::lock_guard lock(logM);
+        return notices;
+    }
     // How many log messages so far contain the text.
     int LogCount(const std::string& text) {
         std::lock_guard lock(logM);
