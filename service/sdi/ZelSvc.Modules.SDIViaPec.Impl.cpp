@@ -1023,6 +1023,12 @@ void TIZelSvcSDI::ImportaLocale(IZelSvcSDIReceiverContext& ctx) {
     log->LogInformation("Importazione da %s", {dir.string()});
     fs::create_directories(dir);
     std::vector<std::pair<std::string, TRZelSvcSDIRecvMessage>> pending;
+    // The invoice file a notice or a metadata file names, plain or signed, when it lies here.
+    auto referenced = [&](const std::string& fatturaFile) -> fs::path {
+        for (const std::string& name : {fatturaFile, fatturaFile + ".p7m"})
+            if (const fs::path ref = zel::os::SafeJoin(dir, name); fs::exists(ref)) return ref;
+        return {};
+    };
     auto removePending = [&](const std::string& id) {
         pending.erase(std::remove_if(pending.begin(), pending.end(), [&](auto& e) { return e.first == id; }), pending.end());
     };
@@ -1075,8 +1081,8 @@ void TIZelSvcSDI::ImportaLocale(IZelSvcSDIReceiverContext& ctx) {
                 case MT::mtFatturaOutPaRespinta: {
                     removePending(rec.FatturaId());
                     std::error_code ec;
-                    const fs::path ref = zel::os::SafeJoin(dir, rec.FatturaFile);
-                    if (fs::exists(ref) && !fs::remove(ref, ec) && ec)
+                    const fs::path ref = referenced(rec.FatturaFile);
+                    if (!ref.empty() && !fs::remove(ref, ec) && ec)
                         log->LogWarning("Impossibile rimuovere \"%s\": %s", {ref.string(), ec.message()});
                     ctx.Notifica(rec);
                     break;
@@ -1087,8 +1093,8 @@ void TIZelSvcSDI::ImportaLocale(IZelSvcSDIReceiverContext& ctx) {
                     } else {
                         removePending(rec.FatturaId());
                         try {
-                            const fs::path ref = zel::os::SafeJoin(dir, rec.FatturaFile);
-                            if (fs::exists(ref)) {
+                            const fs::path ref = referenced(rec.FatturaFile);
+                            if (!ref.empty()) {
                                 std::ifstream rin(ref, std::ios::binary);
                                 std::stringstream rs;
                                 rs << rin.rdbuf();

@@ -267,8 +267,22 @@ TEST(SdiModuleTest, InjectionFolderFilesAreHandedOverThenRemovedOnceAcknowledged
     const fs::path inj = svc.ws.path / "Az1" / "Sdi";
     WriteFile(inj / "IT01234567890_FPA01.xml", ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPA01.xml"));
     WriteFile(inj / "nota.txt", "testo");
+    // A supplier's signed invoice with its metadata file, which names it as the SdI does.
+    std::string meta = ReadFile(Standards() / "sdi/samples/IT01234567890_12001_MT_001.xml");
+    meta.replace(meta.find("IT01234567890_12001.xml"), 23, "IT02182030391_31.xml.p7m");
+    WriteFile(inj / "IT02182030391_31_MT_001.xml", meta);
+    WriteFile(inj / "IT02182030391_31.xml.p7m", ReadFile(Standards() / "fatturapa/samples/IT02182030391_31.xml.p7m"));
     EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
-    auto push = main.WaitFor("/sdi/ricevuta-fattura");
+    std::optional<MainProgram::Push> withMeta, plainPush;
+    ASSERT_TRUE(Eventually([&] {
+        for (auto p : main.All()) {
+            if (p.params["fattura-id"] == "IT02182030391_31" && p.params["fattura-id-sdi"] == "111") withMeta = p;
+            if (p.params["fattura-id"] == "IT01234567890_FPA01") plainPush = p;
+        }
+        return withMeta && plainPush;
+    }));
+    EXPECT_EQ(withMeta->headers["content-name"], "IT02182030391_31#111/IT02182030391_31#1.zel.xml");
+    auto push = *plainPush;
     EXPECT_EQ(push.params["fattura-id"], "IT01234567890_FPA01");
     EXPECT_EQ(push.params["imap-id"].rfind("$IT01234567890_FPA01.xml-", 0), 0u);
     EXPECT_NE(push.body.find("FatturaElettronicaBody"), std::string::npos);
@@ -279,6 +293,7 @@ TEST(SdiModuleTest, InjectionFolderFilesAreHandedOverThenRemovedOnceAcknowledged
     // unreadable one stays.
     EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
     ASSERT_TRUE(Eventually([&] { return !fs::exists(inj / "IT01234567890_FPA01.xml"); }));
+    ASSERT_TRUE(Eventually([&] { return !fs::exists(inj / "IT02182030391_31_MT_001.xml"); }));
     EXPECT_TRUE(fs::exists(inj / "nota.txt"));
     ASSERT_TRUE(Eventually([&] {
         return zel::ini::TIniFile(svc.module->CachePath()).ReadFloat("Az1", push.params["imap-id"], 0) == 0;
@@ -415,4 +430,36 @@ TEST(SdiModuleTest, ARefusedPasswordBacksOffAndIsToldOnce) {
     svc.WriteSettings(s);
     c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
     ASSERT_TRUE(Eventually([&] { return svc.LogCount("IMAP: Autenticazione effettuata") >= 1; }));
+}
+
+// A supplier's signed invoice: what is pushed is the normalized XML of its body
+// and the push's name says so; the signed original is kept beside it unchanged.
+TEST(SdiModuleTest, ASuppliersSignedInvoiceIsPushedUnderItsNormalizedNameAndKeptSigned) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    Settings s;
+    s.imapPort = imap.port;
+    SdiService svc(s, ca.Ca());
+    MainProgram main(svc);
+    const fs::path signedFile = Standards() / "fatturapa/samples/IT02182030391_31.xml.p7m";
+    zel::os::RunOptions ro;
+    ro.timeout = std::chrono::seconds(60);
+    auto fake = zel::os::Run({"/usr/bin/python3", std::string(ZEL_SDI_TEST_DIR) + "/servers/fake_sdi.py",
+                              signedFile.string(), "FI", imap.Maildir().string(), "pec@az1.test", "120", "--standards",
+                              Standards().string(), "--sdi-id", "5005", "--sign", ca.ProviderCrt(), ca.ProviderKey()},
+                             ro);
+    ASSERT_EQ(fake.exitCode, 0) << fake.stderrText;
+    imap.Own(imap.Maildir());
+    svc.Client()->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
+    auto push = main.WaitFor("/sdi/ricevuta-fattura");
+    EXPECT_EQ(push.params["fattura-id"], "IT02182030391_31");
+    EXPECT_EQ(push.params["fattura-id-sdi"], "5005");
+    EXPECT_EQ(push.params["fattura-out"], "0");
+    EXPECT_EQ(push.headers["content-name"], "IT02182030391_31#5005/IT02182030391_31#1.zel.xml");
+    EXPECT_EQ(push.headers["content-type"], "text/xml");
+    const fs::path in = svc.Img() / "In" / "IT02182030391_31#5005";
+    EXPECT_EQ(ReadFile(in / "IT02182030391_31#1.zel.xml"), push.body);
+    EXPECT_EQ(ReadFile(in / "IT02182030391_31.xml.p7m"), ReadFile(signedFile));
+    EXPECT_TRUE(fs::exists(in / "IT02182030391_31_MT_001.xml"));
 }

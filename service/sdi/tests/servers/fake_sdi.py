@@ -11,7 +11,9 @@ what would come back for it, in the real formats:
   certified mail (postacert.eml) inside the provider's envelope with its
   receipt data (daticert.xml);
 - a receipt of the firm's own provider about the mail (accettazione,
-  avvenuta-consegna with the mail itself inside, errore-consegna).
+  avvenuta-consegna with the mail itself inside, errore-consegna);
+- FI: an invoice of a supplier for the firm (sent.eml is then the invoice file,
+  plain or signed), with its metadata file (the held sample re-addressed).
 
 Every notice is checked against the SdI's schema before it is delivered. With
 --sign the envelope is signed by the provider (S/MIME, multipart/signed);
@@ -33,7 +35,7 @@ RECEIPTS = {"accettazione": "ACCETTAZIONE", "avvenuta-consegna": "CONSEGNA",
 
 p = argparse.ArgumentParser()
 p.add_argument("sent")
-p.add_argument("kind", choices=list(SDI_KINDS) + list(RECEIPTS))
+p.add_argument("kind", choices=list(SDI_KINDS) + list(RECEIPTS) + ["FI"])
 p.add_argument("maildir")
 p.add_argument("firm")
 p.add_argument("ago", type=int)
@@ -44,19 +46,23 @@ p.add_argument("--tamper", action="store_true")
 p.add_argument("--mittente")
 a = p.parse_args()
 
-with open(a.sent, "rb") as f:
-    sent = email.message_from_binary_file(f, policy=email.policy.default)
-names = [x.get_filename() for x in sent.iter_attachments() if x.get_filename()]
-assert sent["To"].addresses[0].addr_spec == SDI, sent["To"]
-assert names and re.search(r"\.xml(\.p7m)?$", names[0], re.I), names
-sent_name = names[0]
+if a.kind == "FI":
+    sent, sent_name = None, os.path.basename(a.sent)
+else:
+    with open(a.sent, "rb") as f:
+        sent = email.message_from_binary_file(f, policy=email.policy.default)
+    names = [x.get_filename() for x in sent.iter_attachments() if x.get_filename()]
+    assert sent["To"].addresses[0].addr_spec == SDI, sent["To"]
+    assert names and re.search(r"\.xml(\.p7m)?$", names[0], re.I), names
+    sent_name = names[0]
 base = re.sub(r"\.xml(\.p7m)?$", "", sent_name, flags=re.I)
 when = time.time() - a.ago * 60
 samples = os.path.join(a.standards, "sdi", "samples")
 
 
 def sample(kind):
-    with open(os.path.join(samples, "IT01234567890_11111_%s_001.xml" % kind), encoding="utf-8") as f:
+    number = "12001" if kind == "MT" else "11111"
+    with open(os.path.join(samples, "IT01234567890_%s_%s_001.xml" % (number, kind)), encoding="utf-8") as f:
         return f.read()
 
 
@@ -72,8 +78,8 @@ def built(root, body):
 def notice(kind):
     ident = "<IdentificativoSdI>%s</IdentificativoSdI>" % a.sdi_id
     name = "<NomeFile>%s</NomeFile>" % sent_name
-    if kind in ("RC", "NS", "NE-EC01", "NE-EC02"):
-        text = sample(kind[:2])
+    if kind in ("RC", "NS", "NE-EC01", "NE-EC02", "FI"):
+        text = sample("MT") if kind == "FI" else sample(kind[:2])
         text = re.sub(r"<NomeFile>[^<]*</NomeFile>", name, text)
         text = re.sub(r"<IdentificativoSdI>[^<]*</IdentificativoSdI>", ident, text)
         return text.replace("<Esito>EC01</Esito>", "<Esito>EC02</Esito>") if kind == "NE-EC02" else text
@@ -124,17 +130,20 @@ def daticert(tipo, errore, mittente, destinatari, oggetto, msgid="", esteso=""):
 
 date = email.utils.formatdate(when, localtime=True)
 body = EmailMessage()
-if a.kind in SDI_KINDS:
-    xml_name = "%s_%s.xml" % (base, SDI_KINDS[a.kind])
+if a.kind in SDI_KINDS or a.kind == "FI":
+    xml_name = "%s_%s.xml" % (base, SDI_KINDS.get(a.kind, "MT_001"))
     xml = notice(a.kind)
     valid(xml, xml_name)
     inner = EmailMessage()
     inner["From"] = SDI
     inner["To"] = a.firm
-    inner["Subject"] = "Notifica del SdI per il file %s" % sent_name
+    inner["Subject"] = ("Invio File %s" if a.kind == "FI" else "Notifica del SdI per il file %s") % sent_name
     inner["Date"] = date
     inner["Message-ID"] = "<%s@pec.fatturapa.it>" % uuid.uuid4()
     inner.set_content("Notifica del Sistema di Interscambio.")
+    if a.kind == "FI":
+        with open(a.sent, "rb") as f:
+            inner.add_attachment(f.read(), maintype="application", subtype="octet-stream", filename=sent_name)
     inner.add_attachment(xml.encode("utf-8"), maintype="application", subtype="xml", filename=xml_name)
     body.set_content("Messaggio di posta certificata")
     body.add_attachment(daticert("posta-certificata", "nessuno", SDI, a.firm, inner["Subject"]).encode(),
