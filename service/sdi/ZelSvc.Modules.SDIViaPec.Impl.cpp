@@ -667,7 +667,14 @@ std::string FatturaInviata(const TRZelSvcSDIParams& p, const std::string& messag
 }
 
 void RegistraRicevuta(const TRZelSvcSDIParams& p, const std::string& messageId, const std::string& tipo) {
-    zel::ini::TIniFile(FileInviati(p)).WriteFloat(SezioneInviati(p) + ".ricevute", messageId + "#" + tipo, zel::Now().Val);
+    if (messageId.empty()) return;
+    // The record is for the user's reference: a failure to write it must not hold the receipt back.
+    try {
+        zel::ini::TIniFile(FileInviati(p)).WriteFloat(SezioneInviati(p) + ".ricevute", messageId + "#" + tipo,
+                                                      zel::Now().Val);
+    } catch (const std::exception& e) {
+        p.Az->GetLogger()->LogWarning("Ricevuta PEC (%s) non registrata: %s", {tipo, std::string(e.what())});
+    }
 }
 
 double AttesaDopoRifiuto(int rifiuti) {
@@ -791,11 +798,7 @@ void RicevutaPec(IZelSvcSDIReceiverContext& ctx, const TRProcessingContext& pc, 
     if (id.empty())
         throw EZelSvcSDIUnsupportedMessage("Ricevuta PEC (%s) di un messaggio non inviato per una fattura: %s",
                                            {pc.PecTipo, pc.PecOggetto});
-    try {
-        RegistraRicevuta(p, msgId, pc.PecTipo);
-    } catch (const std::exception& e) {
-        log->LogWarning("Ricevuta PEC non registrata: %s", {std::string(e.what())});
-    }
+    RegistraRicevuta(p, msgId, pc.PecTipo);
     rec.PecSdi = pc.PecMittente;
     rec.FatturaFile = id + ".xml";
     static const std::map<std::string, std::string> mancate = {

@@ -42,7 +42,7 @@ inline constexpr int kMaxAnnidamento = 32;
 void RegistraInvio(const TRZelSvcSDIParams& params, const std::string& messageId, const std::string& fatturaId);
 // The invoice identifier sent with that Message-ID, or empty.
 std::string FatturaInviata(const TRZelSvcSDIParams& params, const std::string& messageId);
-// Records a provider receipt against the mail it answers.
+// Records a provider receipt against the mail it answers (a failure is only logged).
 void RegistraRicevuta(const TRZelSvcSDIParams& params, const std::string& messageId, const std::string& tipo);
 
 // The parser's entry points (also used by its fuzz target and tests).

@@ -177,6 +177,18 @@ void RunTheRoad(int killAt) {
                 << p.params.at("error");
         }
     }
+    // The provider's receipts are recorded against the mail each answers.
+    zel::ini::TIniFile ledger((svc.Ws() / "ZelSvc" / "Data" / "sdi.inviati").string());
+    for (const auto& inv : {plain, pa}) {
+        std::string mail = ReadFile(sent[inv]), lower = mail;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        const auto at = lower.find("message-id: <");
+        ASSERT_NE(at, std::string::npos);
+        const std::string msgId = mail.substr(at + 13, mail.find('>', at) - at - 13);
+        EXPECT_EQ(ledger.ReadString("Az1", msgId, ""), inv);
+        for (const char* tipo : {"accettazione", "avvenuta-consegna"})
+            EXPECT_GT(ledger.ReadFloat("Az1.ricevute", msgId + "#" + tipo, 0), 0) << inv << " " << tipo;
+    }
     // Acknowledged: the next cycles archive everything but what is kept flagged.
     std::size_t flagged = 0;
     for (const auto& row : rows) flagged += row.flagged ? 1 : 0;
