@@ -58,6 +58,17 @@ void RunTheRoad(int killAt) {
     const std::string signedBytes = ReadFile(svc.Out() / invoices[1].name);
 
     MainProgram main(svc.Client());
+    // Killed as a power cut would stop it, while the main program takes a push.
+    std::atomic<int> received{0};
+    std::atomic<bool> killed{false};
+    if (killAt > 0)
+        main.onPush = [&](const MainProgram::Push& p) {
+            if (p.params.count("imap-id") && ++received == killAt && !killed.exchange(true)) {
+                svc.Kill();
+                return 0;
+            }
+            return 200;
+        };
     for (const auto& inv : invoices) {
         auto r = Req("POST", "/sdi/invia", {{"az", "1"}, {"fattura-id", inv.id}});
         r->GetHeadersW()->AddOrSetValue("content-name", inv.name);
@@ -124,16 +135,6 @@ void RunTheRoad(int killAt) {
     std::size_t expected = sends;
     for (const auto& row : rows) expected += row.route.empty() ? 0 : 1;
 
-    std::atomic<int> received{0};
-    std::atomic<bool> killed{false};
-    if (killAt > 0)
-        main.onPush = [&](const MainProgram::Push& p) {
-            if (p.params.count("imap-id") && ++received == killAt && !killed.exchange(true)) {
-                svc.Kill();
-                return 0;
-            }
-            return 200;
-        };
     auto wake = [&] { main.client->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly()); };
     wake();
     if (killAt > 0) {
