@@ -216,6 +216,15 @@ TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLat
     EXPECT_EQ(acc.params["sdi-pec"], "sdi01@pec.fatturapa.it");
     EXPECT_NE(acc.body.find("RicevutaConsegna"), std::string::npos);
     EXPECT_TRUE(fs::exists(svc.Img() / "Out" / "IT01234567890_11111_RC_001.xml"));
+    // Its notice names the invoice and says what happened to it.
+    EXPECT_TRUE(Eventually([&] {
+        for (const auto& n : svc.Notices())
+            if (n.title.rfind("Approvata fattura per ", 0) == 0 &&
+                n.body.find("Consegnata al destinatario dal SdI.") != std::string::npos &&
+                n.body.find("Nome file: IT01234567890_11111.xml") != std::string::npos)
+                return true;
+        return false;
+    }));
     // The main program answered 200: the message is marked for archiving.
     ASSERT_TRUE(Eventually([&] {
         return zel::ini::TIniFile(svc.module->CachePath()).ReadFloat("Az1", acc.params["imap-id"], 0) > 0;
