@@ -828,7 +828,6 @@ void RicevutaPec(IZelSvcSDIReceiverContext& ctx, const TRProcessingContext& pc, 
 void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
     const TRZelSvcSDIParams p = ctx.GetSdiParams();
     auto log = p.Az->GetLogger();
-    std::string testId = GetCurrTestId();
     const std::uint32_t key = p.Az->GetAzId();
     std::shared_ptr<TIPecConnection> conn;
     if (auto it = _aliveConnections.find(key); it != _aliveConnections.end()) {
@@ -954,7 +953,9 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
                     TRProcessingContext pc;
                     pc._params = p;
                     pc._sdiMsg = &rec;
-                    pc._testId = testId;
+                    // Read for each message: a test started while this pass was already
+                    // under way is still recognised when its mail comes back in it.
+                    pc._testId = GetCurrTestId();
                     pc.Log = log;
                     pc.GotPecService = !HeaderField(GMIME_OBJECT(msg.get()), "X-Ricevuta").empty();
                     // Parsed from the raw text so nested messages and receipts follow one path.
@@ -963,7 +964,6 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
                     if (pc.GotTestPass) {
                         log->LogInformation("Messaggio di test ricevuto");
                         ClearCurrTestId();
-                        testId.clear();
                         rec.Tipo = MT::mtTestPass;
                         ctx.Notifica(rec);
                     } else if (pc.GotTestMessage) {
