@@ -6,11 +6,11 @@
 #include <fstream>
 #include <random>
 
+#include "app/core/U_CartelleFE.h"
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileOps.h"
-#include "app/core/U_CartelleFE.h"
 #include "service/ZelSvc.Host.h"
 
 namespace ZelSvc::Modules::SDIViaPec::Impl {
