@@ -8,7 +8,9 @@
 #include "app/admin/U_AggiornaDatabase.h"
 #include "app/admin/U_FAggDBPassi.h"
 #include "app/admin/U_FAggDB.h"
+#include "app/core/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
+#include "app/core/U_FunzioniFile.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliDB.h"
@@ -22,26 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace zelvora {
-namespace {
-
-
-// Moves every entry of `da` into `a` (created when missing), each keeping its
-// name, then removes `da`.
-void SpostaFileCartella(const fs::path& da, const fs::path& a) {
-    fs::create_directories(a);
-    for (const auto& e : fs::directory_iterator(da)) {
-        const fs::path dest = a / e.path().filename();
-        std::error_code ec;
-        fs::rename(e.path(), dest, ec);
-        if (ec) {  // another file system, or the name exists: copy over and remove
-            fs::copy(e.path(), dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            fs::remove_all(e.path());
-        }
-    }
-    fs::remove_all(da);
-}
-
-}  // namespace
 
 TOpzioniWorker TOpzioniWorker::Create(int azienda, std::string server, std::string pwDb, std::string usr) {
     TOpzioniWorker o;
@@ -241,8 +223,8 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
         const std::string base = g.ZelDir() + g.Azienda();
         std::error_code ec;
         if (fs::is_directory(base + "OUT", ec)) {
-            SpostaFileCartella(base + "OUT", fs::path(g.BmpDir()) / "Out");
-            if (fs::is_directory(base + "IN", ec)) SpostaFileCartella(base + "IN", fs::path(g.BmpDir()) / "In");
+            SpostaFileCartella(base + "OUT", fs::path(g.BmpDir()) / CartellaFeInviate);
+            if (fs::is_directory(base + "IN", ec)) SpostaFileCartella(base + "IN", fs::path(g.BmpDir()) / CartellaFeRicevute);
         }
     }
     // 19.

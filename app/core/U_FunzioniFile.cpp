@@ -217,6 +217,20 @@ bool CopiaCartella(const std::string& sorgente, const std::string& destinazione,
     return Copia(sorgente, destinazione, errore);
 }
 
+void SpostaFileCartella(const fs::path& da, const fs::path& a) {
+    fs::create_directories(a);
+    for (const auto& e : fs::directory_iterator(da)) {
+        const fs::path dest = a / e.path().filename();
+        std::error_code ec;
+        fs::rename(e.path(), dest, ec);
+        if (ec) {  // another file system, or a folder of that name: copy over and remove
+            fs::copy(e.path(), dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            fs::remove_all(e.path());
+        }
+    }
+    fs::remove_all(da);
+}
+
 bool CopiaCartellaSenzaConferma(const std::string& sorgente, const std::string& destinazione, std::string* errore) {
     return Copia(sorgente, destinazione, errore);
 }

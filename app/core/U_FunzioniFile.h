@@ -3,6 +3,7 @@
 // deleting and copying whole folders, writable-folder and library tests, the
 // temporary folder, a scan of the company folder for suspicious files) and the
 // reading of values and repetitions in an electronic invoice (FatturaPA).
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ void CancellaCartella(const std::string& cartella);
 bool CopiaCartella(const std::string& sorgente, const std::string& destinazione, std::string* errore = nullptr);
 bool CopiaCartellaSenzaConferma(const std::string& sorgente, const std::string& destinazione,
                                 std::string* errore = nullptr);
+// Moves every entry of `da` into `a` (created when missing), each keeping its name
+// and replacing an entry of that name there, then removes `da`.
+void SpostaFileCartella(const std::filesystem::path& da, const std::filesystem::path& a);
 
 // True when the shared library can be loaded (it is released at once).
 bool DllPresente(const std::string& libreria);

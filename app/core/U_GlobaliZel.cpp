@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/core/U_Avvisi.h"
+#include "app/core/U_CartelleFE.h"
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_FunzioniGlobali.h"
@@ -177,10 +178,16 @@ TVarGlob::TVarGlob(std::string zelDir, TAmbienteVarGlob ambiente) : amb_(std::mo
     if (tipoLan_ == pcSingolo || tipoLan_ == pcServer) {
         for (int k = 1; k <= n; ++k) {
             const std::string img = zelDir_ + "Az" + std::to_string(k) + "/Img/";
-            fs::create_directories(img + "IN");
-            fs::create_directories(img + "OUT");
-            inDir_.push_back(img + "IN/");
-            outDir_.push_back(img + "OUT/");
+            const std::string in = img + std::string(CartellaFeRicevute), out = img + std::string(CartellaFeInviate);
+            // Earlier versions spelt them in capitals: their files join the folders the
+            // user service writes into.
+            std::error_code ec;
+            if (fs::is_directory(img + "IN", ec)) SpostaFileCartella(img + "IN", in);
+            if (fs::is_directory(img + "OUT", ec)) SpostaFileCartella(img + "OUT", out);
+            fs::create_directories(in);
+            fs::create_directories(out);
+            inDir_.push_back(in + "/");
+            outDir_.push_back(out + "/");
         }
     }
     multiAziendale_ = n > 1;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -244,6 +245,35 @@ void TempFile::Write(std::string_view data)
         }
         data.remove_prefix(static_cast<size_t>(n));
     }
+}
+
+namespace {
+
+// The process's umask, read without changing it (umask(2) would race other threads).
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    return 022;
+}
+
+}  // namespace
+
+void TempFile::CommitAs(const fs::path& target)
+{
+    if (!fd_)
+        throw OsError("File temporaneo già chiuso");
+    struct stat st{};
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (::fchmod(fd_.Get(), mode) != 0 || ::fsync(fd_.Get()) != 0)
+        throw OsError("Scrittura di \"" + target.string() + "\" non riuscita", errno);
+    if (::rename(path_.c_str(), target.c_str()) != 0)
+        throw OsError("Impossibile sostituire \"" + target.string() + "\"", errno);
+    fd_.Reset();
+    path_.clear();
 }
 
 void TempFile::Close() noexcept

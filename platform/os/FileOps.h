@@ -59,6 +59,12 @@ public:
     void Write(std::string_view data);
     // Closes the file and removes it.
     void Close() noexcept;
+    // Puts the written file in place of `target` (same file system; usually made
+    // in its folder): flushed to disk, given the mode of the file it replaces (or
+    // 0666 less the umask), then renamed over it, so that `target` holds either
+    // its old content or the whole new one at every moment. Afterwards the object
+    // holds nothing. A failure leaves `target` as it was and the object open.
+    void CommitAs(const std::filesystem::path& target);
 
 private:
     std::filesystem::path path_;

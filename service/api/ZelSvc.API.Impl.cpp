@@ -29,6 +29,13 @@ EZelSvcModuleException::EZelSvcModuleException(const TRZelSvcNotifTemplate& tpl,
     SetInnerException(std::move(inner));
 }
 
+IZelSvcAzControllerPtr FindAz(IZelSvcModuleController& controller, std::uint32_t azId) {
+    const auto list = controller.GetAzList();
+    for (const auto& az : *list)
+        if (az && az->GetAzId() == azId) return az;
+    return nullptr;
+}
+
 }  // namespace ZelSvc::API
 
 namespace ZelSvc::API::Impl {

@@ -115,6 +115,10 @@ public:
 };
 using IZelSvcAzControllerPtr = std::shared_ptr<IZelSvcAzController>;
 
+// The company with that number (the n of its folder Az<n>, the number the main
+// program sends), or none when the service does not know it.
+IZelSvcAzControllerPtr FindAz(IZelSvcModuleController& controller, std::uint32_t azId);
+
 class IZelSvcModule {
 public:
     virtual ~IZelSvcModule() = default;

@@ -51,9 +51,9 @@ void SetParam(const std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest>& r, const
     r->GetParamsW()->AddOrSetValue(k, v);
 }
 
+// `az` is the company's number, as the main program names it.
 IZelSvcAzControllerPtr AzAt(const TRZelSvcRoutingContext& ctx, std::uint32_t az) {
-    auto list = ctx.Controller->GetAzList();
-    IZelSvcAzControllerPtr c = az < list->Count() ? list->Get(az) : nullptr;
+    IZelSvcAzControllerPtr c = FindAz(*ctx.Controller, az);
     if (!c) throw EZelSHTCReqException(400, "Azienda %d inesistente.", {static_cast<std::int64_t>(az)});
     return c;
 }

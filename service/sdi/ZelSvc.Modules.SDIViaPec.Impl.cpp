@@ -154,10 +154,10 @@ CURLcode SslCtxFunction(CURL*, void* sslctx, void* userptr) {
 long SslVersion(std::int32_t proto) {
     switch (proto) {
         case 1: return CURL_SSLVERSION_SSLv3;
-        case 2: return CURL_SSLVERSION_TLSv1_0 | CURL_SSLVERSION_MAX_TLSv1_0;
-        case 3: return CURL_SSLVERSION_TLSv1_1 | CURL_SSLVERSION_MAX_TLSv1_1;
-        case 4: return CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2;
-        default: return CURL_SSLVERSION_TLSv1_1 | CURL_SSLVERSION_MAX_TLSv1_2;
+        case 2: return long{CURL_SSLVERSION_TLSv1_0} | CURL_SSLVERSION_MAX_TLSv1_0;
+        case 3: return long{CURL_SSLVERSION_TLSv1_1} | CURL_SSLVERSION_MAX_TLSv1_1;
+        case 4: return long{CURL_SSLVERSION_TLSv1_2} | CURL_SSLVERSION_MAX_TLSv1_2;
+        default: return long{CURL_SSLVERSION_TLSv1_1} | CURL_SSLVERSION_MAX_TLSv1_2;
     }
 }
 
@@ -242,7 +242,7 @@ int AuthLoop(const std::string& pswd, const std::function<CURLcode(const std::st
         }
         last = CurlError(rc, err);
     }
-    throw EZelSvcSDIConnectionException(kAuthMessage, last);
+    throw EZelSvcSDIAuthException(kAuthMessage, last);
 }
 
 // ---- Message building ----------------------------------------------------------------
@@ -256,7 +256,7 @@ struct GUnref {
 template <class T>
 using GPtr = std::unique_ptr<T, GUnref<T>>;
 
-std::string BuildMail(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutgoingMessage& m) {
+std::string BuildMail(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutgoingMessage& m, std::string& messageId) {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
     GPtr<GMimeMessage> msg(g_mime_message_new(TRUE));
@@ -269,6 +269,7 @@ std::string BuildMail(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutgoingMessa
     const std::string dom = p.PecCliente.substr(p.PecCliente.find('@') + 1);
     char* id = g_mime_utils_generate_message_id(dom.c_str());
     g_mime_message_set_message_id(msg.get(), id);
+    messageId = id;
     g_free(id);
     GPtr<GMimeTextPart> text(g_mime_text_part_new_with_subtype("plain"));
     g_mime_text_part_set_text(text.get(), m.MailText.c_str());
@@ -324,7 +325,7 @@ size_t ReadUpload(char* buf, size_t size, size_t n, void* user) {
 class TIZelSvcSDI::TIPecConnection {
 public:
     TIPecConnection(const TRZelSvcSDIParams& p, const std::string& caFile)
-        : _log(p.Az->GetLogger()), LastChange(p.LastChange) {
+        : LastChange(p.LastChange), _log(p.Az->GetLogger()) {
         if (p.ImapsLogging) _raw = _log->GetSubLogger("raw");
         _tls = MakeTls(p, p.ImapsTLSVerify, p.ImapsHost);
         _url = "imaps://" + p.ImapsHost + ":" + std::to_string(p.ImapsPort) + "/";
@@ -523,11 +524,16 @@ void TIZelSvcSDI::InitParams(const IZelSvcAzControllerPtr& az, zel::ini::TIniFil
         auto log = az ? az->GetLogger() : nullptr;
         p.RagSociale = ini.ReadString("PECInvio", "Azienda", "");
         p.PIVA = ini.ReadString("PECInvio", "PIVA", "");
-        std::error_code ec;
-        const auto mtime = fs::last_write_time(ini.FileName(), ec);
-        if (ec) throw EZelSvcSDIException("File non trovato: %s", {ini.FileName()});
-        const auto secs = std::chrono::duration_cast<std::chrono::milliseconds>(mtime.time_since_epoch()).count();
-        p.LastChange = zel::TDateTime{static_cast<double>(secs) / zel::MSecsPerDay};
+        // The file's last write, taken again after the defaults written back below:
+        // only a change made by someone else is a new version of the settings.
+        const auto lastChange = [&] {
+            std::error_code ec;
+            const auto mtime = fs::last_write_time(ini.FileName(), ec);
+            if (ec) throw EZelSvcSDIException("File non trovato: %s", {ini.FileName()});
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(mtime.time_since_epoch()).count();
+            return zel::TDateTime{static_cast<double>(ms) / zel::MSecsPerDay};
+        };
+        p.LastChange = lastChange();
         p.Enabled = ini.ReadBool("PECRicezione", "UsePec", false);
         if (p.Enabled) {
             p.SetSdiPec(ini.ReadString("PECInvio", "Email", Endpoints().SdiPec));
@@ -578,6 +584,7 @@ void TIZelSvcSDI::InitParams(const IZelSvcAzControllerPtr& az, zel::ini::TIniFil
             p.ImapsAutoCapa = ini.ReadInteger("IMAP", "net.autocapa", 3);
         }
         p.ReservedToken = ini.ReadString("ZelSvc", "flags", "");
+        p.LastChange = lastChange();
         if (p.Enabled) {
             if (p.PecCliente.empty()) throw EZelSvcSDIException("Indirizzo PEC (proprio) non specificato.");
             if (p.SmtpsHost.empty()) throw EZelSvcSDIException("Host server SMTPS non specificato.");
@@ -592,7 +599,7 @@ void TIZelSvcSDI::InitParams(const IZelSvcAzControllerPtr& az, zel::ini::TIniFil
 
 // ---- Sending ------------------------------------------------------------------------------
 
-void TIZelSvcSDI::Invia(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutgoingMessage& m) {
+std::string TIZelSvcSDI::Invia(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutgoingMessage& m) {
     PassGate();
     if (m.Attachment.ContentType == "text/xml" && !m.Attachment.FileName.empty()) {
         p.Az->GetLogger()->LogDebug("Tentativo di validazione dell'XML...");
@@ -602,7 +609,8 @@ void TIZelSvcSDI::Invia(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutgoingMes
             throw EZelSvcSDIException("Errore validazione XML: %s", {std::string(e.what())});
         }
     }
-    const std::string mail = BuildMail(p, m);
+    std::string messageId;
+    const std::string mail = BuildMail(p, m, messageId);
     auto tls = MakeTls(p, p.SmtpsTLSVerify, p.SmtpsHost);
     const std::string url = "smtps://" + p.SmtpsHost + ":" + std::to_string(p.SmtpsPort);
     std::exception_ptr sendError;
@@ -634,6 +642,45 @@ void TIZelSvcSDI::Invia(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutgoingMes
         return rc;
     });
     if (sendError) std::rethrow_exception(sendError);
+    return messageId;
+}
+
+// ---- Sent mails and the provider's receipts ---------------------------------------------
+
+namespace {
+
+std::string FileInviati(const TRZelSvcSDIParams& p) {
+    auto app = p.Az->GetApp().Lock();
+    return (fs::path(app->GetWorkspaceDir()) / "ZelSvc" / "Data" / "sdi.inviati").string();
+}
+std::string SezioneInviati(const TRZelSvcSDIParams& p) { return "Az" + std::to_string(p.Az->GetAzId()); }
+
+}  // namespace
+
+void RegistraInvio(const TRZelSvcSDIParams& p, const std::string& messageId, const std::string& fatturaId) {
+    zel::ini::TIniFile(FileInviati(p)).WriteString(SezioneInviati(p), messageId, fatturaId);
+}
+
+std::string FatturaInviata(const TRZelSvcSDIParams& p, const std::string& messageId) {
+    if (messageId.empty()) return {};
+    return zel::ini::TIniFile(FileInviati(p)).ReadString(SezioneInviati(p), messageId, "");
+}
+
+void RegistraRicevuta(const TRZelSvcSDIParams& p, const std::string& messageId, const std::string& tipo) {
+    if (messageId.empty()) return;
+    // The record is for the user's reference: a failure to write it must not hold the receipt back.
+    try {
+        zel::ini::TIniFile(FileInviati(p)).WriteFloat(SezioneInviati(p) + ".ricevute", messageId + "#" + tipo,
+                                                      zel::Now().Val);
+    } catch (const std::exception& e) {
+        p.Az->GetLogger()->LogWarning("Ricevuta PEC (%s) non registrata: %s", {tipo, std::string(e.what())});
+    }
+}
+
+double AttesaDopoRifiuto(int rifiuti) {
+    double minuti = 2;
+    for (int i = 1; i < rifiuti && minuti < 60; ++i) minuti *= 2;
+    return std::min(minuti, 60.0) / (24.0 * 60.0);
 }
 
 // ---- Receiving ------------------------------------------------------------------------------
@@ -651,7 +698,7 @@ std::string Quote(const std::string& s) {
 
 struct Fetched {
     std::uint32_t uid = 0;
-    bool seen = false;
+    bool seen = false, deleted = false;
     std::string header;
 };
 
@@ -685,10 +732,14 @@ void VerificaIntestazione(const TRZelSvcSDIParams& p, const std::string& header,
     const char* subjC = g_mime_message_get_subject(msg.get());
     const std::string subject = subjC ? subjC : "";
     if (log) log->LogInformation("%s %s", {HeaderField(obj, "Date"), subject});
-    if (!HeaderField(obj, "X-Ricevuta").empty() || !HeaderField(obj, "X-Fattura-PA").empty() ||
-        subject.find("[Zelvora/SDI]") != std::string::npos)
-        return;
     std::string ref = HeaderField(obj, "X-Riferimento-Message-ID");
+    // A provider's receipt answers a mail: it names it. Its sender is checked on its
+    // receipt data once downloaded (and its envelope's signature where present).
+    if (!HeaderField(obj, "X-Ricevuta").empty()) {
+        if (ref.empty()) throw EZelSvcSDIUnsupportedMessage("Messaggio giudicato non pertinente dal rispettivo header.");
+        return;
+    }
+    if (!HeaderField(obj, "X-Fattura-PA").empty() || subject.find("[Zelvora/SDI]") != std::string::npos) return;
     while (!ref.empty() && ref.front() == '<') ref.erase(0, 1);
     while (!ref.empty() && ref.back() == '>') ref.pop_back();
     const std::string dom = "@" + p._sdiPecDom;
@@ -704,10 +755,79 @@ void VerificaIntestazione(const TRZelSvcSDIParams& p, const std::string& header,
     throw EZelSvcSDIUnsupportedMessage("Messaggio giudicato non pertinente dal rispettivo header.");
 }
 
+namespace {
+
+std::string SenzaParentesi(std::string id) {
+    while (!id.empty() && (id.front() == '<' || std::isspace(static_cast<unsigned char>(id.front())))) id.erase(0, 1);
+    while (!id.empty() && (id.back() == '>' || std::isspace(static_cast<unsigned char>(id.back())))) id.pop_back();
+    return id;
+}
+
+// The invoice identifier in the subject of a mail the main program sent:
+// "Fattura n. <number> [<id>]", or the default "Invio fattura <id>".
+std::string FatturaDaOggetto(const std::string& oggetto) {
+    std::string id;
+    const auto open = oggetto.rfind('['), close = oggetto.rfind(']');
+    if (open != std::string::npos && close != std::string::npos && close > open + 1)
+        id = oggetto.substr(open + 1, close - open - 1);
+    else if (oggetto.rfind("Invio fattura ", 0) == 0)
+        id = oggetto.substr(14);
+    if (id.find_first_of("/\\") != std::string::npos) return {};
+    return id;
+}
+
+// A receipt of the company's certified-mail provider with no invoice inside,
+// recorded against the mail it answers: the invoice is the one sent with that
+// Message-ID (or named in that mail's subject). Delivered to the SdI: the
+// transmission is confirmed; not delivered: the send failed; any other receipt
+// (accepted, taken in charge, a warning before a failure) is only recorded.
+void RicevutaPec(IZelSvcSDIReceiverContext& ctx, const TRProcessingContext& pc, TRZelSvcSDIRecvMessage& rec,
+                 const std::string& riferimento) {
+    const TRZelSvcSDIParams p = ctx.GetSdiParams();
+    auto log = p.Az->GetLogger();
+    std::string oggetto = pc.PecOggetto;
+    std::transform(oggetto.begin(), oggetto.end(), oggetto.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (oggetto.rfind("[zelvora/sdi]", 0) == 0) {  // the send-and-receive test's own mail
+        log->LogInformation("Messaggio del gestore PEC da archiviare");
+        ctx.ArcPush(rec.ImapId);
+        return;
+    }
+    const std::string msgId = pc.PecMsgId.empty() ? SenzaParentesi(riferimento) : pc.PecMsgId;
+    std::string id = FatturaInviata(p, msgId);
+    if (id.empty()) id = FatturaDaOggetto(pc.PecOggetto);
+    if (id.empty())
+        throw EZelSvcSDIUnsupportedMessage("Ricevuta PEC (%s) di un messaggio non inviato per una fattura: %s",
+                                           {pc.PecTipo, pc.PecOggetto});
+    RegistraRicevuta(p, msgId, pc.PecTipo);
+    rec.PecSdi = pc.PecMittente;
+    rec.FatturaFile = id + ".xml";
+    static const std::map<std::string, std::string> mancate = {
+        {"errore-consegna", "Il gestore PEC non ha potuto consegnare il messaggio al SdI"},
+        {"non-accettazione", "Il gestore PEC non ha accettato il messaggio"},
+        {"rilevazione-virus", "Il gestore PEC ha rilevato un virus nel messaggio"},
+    };
+    if (pc.PecTipo == "avvenuta-consegna") {
+        log->LogInformation("Messaggio del gestore PEC");
+        rec.Tipo = MT::mtFatturaOutConfermata;
+        TRZelSvcSDIRecvDocument d;
+        d.FatturaFile = rec.FatturaFile;
+        rec.Documents.push_back(std::move(d));
+        ctx.Notifica(rec);
+    } else if (auto m = mancate.find(pc.PecTipo); m != mancate.end()) {
+        rec.Tipo = MT::mtFatturaOutNonConsegnata;
+        rec.Errore = m->second + (pc.PecErrore.empty() ? "" : " (" + pc.PecErrore + ")") + ".";
+        ctx.Notifica(rec);
+    } else {
+        log->LogPassing("Ricevuta PEC (%s) del documento %s", {pc.PecTipo, id});
+        ctx.ArcPush(rec.ImapId);
+    }
+}
+
+}  // namespace
+
 void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
     const TRZelSvcSDIParams p = ctx.GetSdiParams();
     auto log = p.Az->GetLogger();
-    std::string testId = GetCurrTestId();
     const std::uint32_t key = p.Az->GetAzId();
     std::shared_ptr<TIPecConnection> conn;
     if (auto it = _aliveConnections.find(key); it != _aliveConnections.end()) {
@@ -717,10 +837,30 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
             _aliveConnections.erase(it);
     }
     if (!conn) {
+        // A refused password is not offered again every cycle: providers lock an
+        // account after a few failed logins. Saving the settings again tries at once.
+        if (auto r = _rifiuti.find(key); r != _rifiuti.end()) {
+            if (r->second.LastChange < p.LastChange)
+                _rifiuti.erase(r);
+            else if (zel::Now().Val < r->second.Riprova.Val)
+                throw EZelSvcSDIAccessoSospeso("La casella PEC ha rifiutato la password: nuovo tentativo di accesso alle %s.",
+                                               {zel::FormatDateTime("hh:nn", r->second.Riprova)});
+        }
         conn = std::make_shared<TIPecConnection>(p, _options.CaFile);
         log->LogInformation("IMAP: Apertura connessione...");
         log->LogInformation("IMAP: Autenticazione...");
-        const int n = conn->Open(p.ImapsPswd, [this] { OpenGate(); });
+        int n = 0;
+        try {
+            n = conn->Open(p.ImapsPswd, [this] { OpenGate(); });
+        } catch (EZelSvcSDIAuthException& e) {
+            auto& r = _rifiuti[key];
+            r.Rifiuti += 1;
+            r.LastChange = p.LastChange;
+            r.Riprova = zel::TDateTime{zel::Now().Val + AttesaDopoRifiuto(r.Rifiuti)};
+            e.Rifiuti = r.Rifiuti;
+            throw;
+        }
+        _rifiuti.erase(key);
         log->LogInformation("IMAP: Autenticazione effettuata [#%d]", {n});
     }
     const std::string active = ctx.GetActiveFolder();
@@ -757,7 +897,9 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
                 Fetched f;
                 f.uid = UidOf(u);
                 auto fl = u.find("FLAGS (");
-                f.seen = fl != std::string::npos && u.substr(fl, u.find(')', fl) - fl).find("\\Seen") != std::string::npos;
+                const std::string flags = fl == std::string::npos ? std::string() : u.substr(fl, u.find(')', fl) - fl);
+                f.seen = flags.find("\\Seen") != std::string::npos;
+                f.deleted = flags.find("\\Deleted") != std::string::npos;
                 f.header = LiteralOf(u);
                 list.push_back(std::move(f));
             }
@@ -769,6 +911,8 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
                     if (running && running->IsShuttingDown()) throw Zel::Core::EZelAbort();
                 }
                 const std::string uid = std::to_string(f.uid);
+                // Already archived, waiting for the expunge that a stopped cycle did not reach.
+                if (f.deleted) continue;
                 try {
                     VerificaIntestazione(p, f.header + "\n\n", log);
                     auto body = conn->Command("UID FETCH " + uid + " (BODY.PEEK[])");
@@ -809,33 +953,33 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
                     TRProcessingContext pc;
                     pc._params = p;
                     pc._sdiMsg = &rec;
-                    pc._testId = testId;
+                    // Read for each message: a test started while this pass was already
+                    // under way is still recognised when its mail comes back in it.
+                    pc._testId = GetCurrTestId();
                     pc.Log = log;
                     pc.GotPecService = !HeaderField(GMIME_OBJECT(msg.get()), "X-Ricevuta").empty();
-                    if (GMimeObject* part = g_mime_message_get_mime_part(msg.get())) {
-                        // Parsed from the raw text so nested messages and receipts follow one path.
-                        (void)part;
-                    }
+                    // Parsed from the raw text so nested messages and receipts follow one path.
                     ElaboraEml(pc, raw, true);
                     if (pc.GotNsoMessage) throw EZelSvcNsoToBeImplementedException("Ricevuto messaggio da NSO.");
                     if (pc.GotTestPass) {
                         log->LogInformation("Messaggio di test ricevuto");
                         ClearCurrTestId();
-                        testId.clear();
                         rec.Tipo = MT::mtTestPass;
                         ctx.Notifica(rec);
                     } else if (pc.GotTestMessage) {
                         log->LogInformation("Messaggio di test da archiviare");
                         ctx.ArcPush(rec.ImapId);
+                    } else if (pc.GotPecService && !pc.GotPayload) {
+                        std::string ref = HeaderField(GMIME_OBJECT(msg.get()), "X-Riferimento-Message-ID");
+                        RicevutaPec(ctx, pc, rec, ref);
                     } else if (pc.GotPayload) {
                         if (rec.FatturaId().empty()) throw EZelSvcSDIUnsupportedMessage("Metadati fattura in ingresso mancanti.");
+                        if (pc.GotPecService) RegistraRicevuta(p, pc.PecMsgId, pc.PecTipo);
                         log->LogInformation(pc.GotPecService ? "Messaggio del gestore PEC" : "Messaggio SdI ricevuto");
                         rec.PecSdi = pc.PecMittente;
                         ctx.Notifica(rec);
                     } else {
-                        if (!pc.GotPecService) throw EZelSvcSDIUnsupportedMessage("Payload XML mancante o non supportato.");
-                        log->LogInformation("Messaggio del gestore PEC da archiviare");
-                        ctx.ArcPush(rec.ImapId);
+                        throw EZelSvcSDIUnsupportedMessage("Payload XML mancante o non supportato.");
                     }
                 } catch (const zel::SysUtils::EAbort&) {
                     throw;
@@ -882,6 +1026,12 @@ void TIZelSvcSDI::ImportaLocale(IZelSvcSDIReceiverContext& ctx) {
     log->LogInformation("Importazione da %s", {dir.string()});
     fs::create_directories(dir);
     std::vector<std::pair<std::string, TRZelSvcSDIRecvMessage>> pending;
+    // The invoice file a notice or a metadata file names, plain or signed, when it lies here.
+    auto referenced = [&](const std::string& fatturaFile) -> fs::path {
+        for (const std::string& name : {fatturaFile, fatturaFile + ".p7m"})
+            if (const fs::path ref = zel::os::SafeJoin(dir, name); fs::exists(ref)) return ref;
+        return {};
+    };
     auto removePending = [&](const std::string& id) {
         pending.erase(std::remove_if(pending.begin(), pending.end(), [&](auto& e) { return e.first == id; }), pending.end());
     };
@@ -895,7 +1045,7 @@ void TIZelSvcSDI::ImportaLocale(IZelSvcSDIReceiverContext& ctx) {
             const std::time_t tt = std::chrono::system_clock::to_time_t(sys);
             std::tm tm{};
             localtime_r(&tt, &tm);
-            char stamp[32];
+            char stamp[64];
             std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", tm.tm_year + 1900, tm.tm_mon + 1,
                           tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
             const std::string key = "$" + name + "-" + stamp;
@@ -934,8 +1084,8 @@ void TIZelSvcSDI::ImportaLocale(IZelSvcSDIReceiverContext& ctx) {
                 case MT::mtFatturaOutPaRespinta: {
                     removePending(rec.FatturaId());
                     std::error_code ec;
-                    const fs::path ref = zel::os::SafeJoin(dir, rec.FatturaFile);
-                    if (fs::exists(ref) && !fs::remove(ref, ec) && ec)
+                    const fs::path ref = referenced(rec.FatturaFile);
+                    if (!ref.empty() && !fs::remove(ref, ec) && ec)
                         log->LogWarning("Impossibile rimuovere \"%s\": %s", {ref.string(), ec.message()});
                     ctx.Notifica(rec);
                     break;
@@ -946,8 +1096,8 @@ void TIZelSvcSDI::ImportaLocale(IZelSvcSDIReceiverContext& ctx) {
                     } else {
                         removePending(rec.FatturaId());
                         try {
-                            const fs::path ref = zel::os::SafeJoin(dir, rec.FatturaFile);
-                            if (fs::exists(ref)) {
+                            const fs::path ref = referenced(rec.FatturaFile);
+                            if (!ref.empty()) {
                                 std::ifstream rin(ref, std::ios::binary);
                                 std::stringstream rs;
                                 rs << rin.rdbuf();

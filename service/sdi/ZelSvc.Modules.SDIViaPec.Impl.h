@@ -25,8 +25,25 @@ struct TRProcessingContext {
     bool GotPayload = false, GotTestPass = false, GotTestMessage = false, GotPecService = false,
          GotNsoMessage = false;
     std::string PecMittente;
+    // The provider's receipt data (daticert.xml): its kind ("tipo"), the error it
+    // reports with its extended text, the Message-ID of the mail it answers and
+    // that mail's subject.
+    std::string PecTipo, PecErrore, PecMsgId, PecOggetto;
+    int Depth = 0;  // messages and multiparts being walked, one inside the other
     std::shared_ptr<Zel::Logging::IZelLogger> Log;  // may be empty
 };
+
+// How deep messages and multiparts may sit one inside the other: a certified mail
+// is a handful of levels; deeper input is refused before it exhausts the stack.
+inline constexpr int kMaxAnnidamento = 32;
+
+// The company's sent mails, by Message-ID (the service's "sdi.inviati" beside its
+// cache): what the provider's receipts are matched against.
+void RegistraInvio(const TRZelSvcSDIParams& params, const std::string& messageId, const std::string& fatturaId);
+// The invoice identifier sent with that Message-ID, or empty.
+std::string FatturaInviata(const TRZelSvcSDIParams& params, const std::string& messageId);
+// Records a provider receipt against the mail it answers (a failure is only logged).
+void RegistraRicevuta(const TRZelSvcSDIParams& params, const std::string& messageId, const std::string& tipo);
 
 // The parser's entry points (also used by its fuzz target and tests).
 void ElaboraEml(TRProcessingContext& ctx, const std::string& data, bool topLevel);
@@ -45,7 +62,7 @@ public:
 
     std::string CreateTestId() override;
     void InitParams(const IZelSvcAzControllerPtr& az, zel::ini::TIniFile& ini, TRZelSvcSDIParams& params) override;
-    void Invia(const TRZelSvcSDIParams& params, const TRZelSvcSDIOutgoingMessage& msg) override;
+    std::string Invia(const TRZelSvcSDIParams& params, const TRZelSvcSDIOutgoingMessage& msg) override;
     void ImportaLocale(IZelSvcSDIReceiverContext& ctx) override;
     void Ricevi(IZelSvcSDIReceiverContext& ctx) override;
 
@@ -66,6 +83,17 @@ private:
     std::condition_variable _gateCv;
     bool _gotFirst = false;
     std::map<std::uint32_t, std::shared_ptr<TIPecConnection>> _aliveConnections;
+    // Per company, a mailbox whose login was refused: how many times in a row, with
+    // which settings, and not before when it is tried again (loop task only).
+    struct TRRifiuto {
+        int Rifiuti = 0;
+        zel::TDateTime LastChange, Riprova;
+    };
+    std::map<std::uint32_t, TRRifiuto> _rifiuti;
 };
+
+// The wait before the mailbox is tried again after the n-th refused login in a
+// row: 2 minutes, doubled each time, at most an hour.
+double AttesaDopoRifiuto(int rifiuti);  // days
 
 }  // namespace ZelSvc::Modules::SDIViaPec::Impl

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/core/U_CartelleFE.h"
 #include "platform/os/FileOps.h"
 #include "platform/xml/OutsideXml.h"
 #include "service/sdi/ZelSvc.Modules.SDIViaPec.Impl.h"
@@ -225,23 +226,70 @@ std::string Base64Decode(const std::string& text) {
     return s;
 }
 
-// The company's own copy of the invoice a notice is about.
+// The content of a signed file (DER); `code` is the verifier's error, 0 when the
+// signature holds. The signer's chain is not judged here (no store of the
+// qualified issuers); the content's integrity is.
+std::string ContenutoFirmato(const std::string& data, unsigned long& code) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())), BIO_free);
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(d2i_CMS_bio(in.get(), nullptr),
+                                                                          CMS_ContentInfo_free);
+    if (!cms) throw EZelSvcSDIUnsupportedMessage("Struttura PKCS#7 non valida.");
+    ASN1_OCTET_STRING** content = CMS_get0_content(cms.get());
+    if (!content || !*content) throw EZelSvcSDIUnsupportedMessage("Contenuto PKCS#7 assente.");
+    std::string extracted(reinterpret_cast<const char*>(ASN1_STRING_get0_data(*content)),
+                          static_cast<std::size_t>(ASN1_STRING_length(*content)));
+    code = 0;
+    if (CMS_verify(cms.get(), nullptr, nullptr, nullptr, nullptr, CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) != 1)
+        code = ERR_peek_last_error();
+    ERR_clear_error();
+    return extracted;
+}
+
+// A stored file as XML: an XML file as it is, a signed one (DER or Base64) by its content.
+std::string XmlDaCopia(const std::string& data) {
+    std::size_t i = data.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
+    if (i < data.size() && data[i] == '<') return data;
+    unsigned long code = 0;
+    try {
+        return ContenutoFirmato(data, code);
+    } catch (const EZelSvcSDIUnsupportedMessage&) {
+        return ContenutoFirmato(Base64Decode(data), code);
+    }
+}
+
+// The company's own copy of the invoice a notice is about: the file sent, plain or
+// signed, as the notice names it or with the other of the two names.
 void LeggiCopiaPropria(TRProcessingContext& ctx, TRZelSvcSDIRecvDocument doc) {
     auto& m = *ctx._sdiMsg;
-    if (!ctx._params.Az) throw EZelSvcSDIUnsupportedMessage("Corrispondenza documento non trovata: %s", {m.FatturaId()});
-    std::filesystem::path path;
-    try {
-        path = zel::os::SafeJoin(std::filesystem::path(ctx._params.Az->GetAzSub("Img")) / "Out", m.FatturaFile);
-    } catch (const std::exception&) {
-        throw EZelSvcSDIUnsupportedMessage("Corrispondenza documento non trovata: %s", {m.FatturaId()});
+    const auto nonTrovata = [&] { return EZelSvcSDIUnsupportedMessage("Corrispondenza documento non trovata: %s", {m.FatturaId()}); };
+    if (!ctx._params.Az) throw nonTrovata();
+    const std::filesystem::path out =
+        std::filesystem::path(ctx._params.Az->GetAzSub("Img")) / std::string(zelvora::CartellaFeInviate);
+    for (const std::string& name : {m.FatturaFile, m.FatturaFile + ".p7m"}) {
+        std::filesystem::path path;
+        try {
+            path = zel::os::SafeJoin(out, name);
+        } catch (const std::exception&) {
+            throw nonTrovata();
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in) continue;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string xml;
+        try {
+            xml = XmlDaCopia(ss.str());
+        } catch (const std::exception&) {
+            throw EZelSvcSDIUnsupportedMessage("Copia del documento inviato non leggibile: %s", {path.string()},
+                                               std::current_exception());
+        }
+        auto parsed = zel::xml::ParseOutsideXml(xml, path.filename().string());
+        LeggiDatiFattura(ctx, doc, xmlDocGetRootElement(parsed.get()));
+        m.Documents.push_back(std::move(doc));
+        return;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EZelSvcSDIUnsupportedMessage("Corrispondenza documento non trovata: %s", {m.FatturaId()});
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto xml = zel::xml::ParseOutsideXml(ss.str(), path.filename().string());
-    LeggiDatiFattura(ctx, doc, xmlDocGetRootElement(xml.get()));
-    m.Documents.push_back(std::move(doc));
+    throw nonTrovata();
 }
 
 void ElaboraParte(TRProcessingContext& ctx, GMimeObject* part, bool receiptsAllowed);
@@ -264,7 +312,25 @@ zel::TDateTime ToDateTime(GDateTime* dt) {
     return r;
 }
 
+// One more level of messages and multiparts, one inside the other, for its scope.
+class TLivello {
+public:
+    explicit TLivello(TRProcessingContext& ctx) : _ctx(ctx) {
+        if (++_ctx.Depth > kMaxAnnidamento) {
+            --_ctx.Depth;
+            throw EZelSvcSDIUnsupportedMessage("Messaggio annidato oltre %d livelli.", {kMaxAnnidamento});
+        }
+    }
+    ~TLivello() { --_ctx.Depth; }
+    TLivello(const TLivello&) = delete;
+    TLivello& operator=(const TLivello&) = delete;
+
+private:
+    TRProcessingContext& _ctx;
+};
+
 void ElaboraMessage(TRProcessingContext& ctx, GMimeMessage* msg, bool topLevel) {
+    TLivello livello(ctx);
     if (GDateTime* d = g_mime_message_get_date(msg)) ctx._sdiMsg->Timestamp = ToDateTime(d);
     if (GMimeObject* body = g_mime_message_get_mime_part(msg)) ElaboraParte(ctx, body, topLevel);
     if (topLevel) {
@@ -275,6 +341,7 @@ void ElaboraMessage(TRProcessingContext& ctx, GMimeMessage* msg, bool topLevel) 
 
 void ElaboraParte(TRProcessingContext& ctx, GMimeObject* part, bool receiptsAllowed) {
     if (GMIME_IS_MULTIPART(part)) {
+        TLivello livello(ctx);
         auto* mp = GMIME_MULTIPART(part);
         for (int i = 0; i < g_mime_multipart_get_count(mp); ++i)
             ElaboraParte(ctx, g_mime_multipart_get_part(mp, i), receiptsAllowed);
@@ -317,7 +384,14 @@ void ElaboraParte(TRProcessingContext& ctx, GMimeObject* part, bool receiptsAllo
 }  // namespace
 
 void VerificaMittente(TRProcessingContext& ctx, const std::string& subject) {
-    if (ctx.GotPecService) return;
+    // A provider's receipt is about a mail the company sent: its receipt data name
+    // the company's own address as the sender.
+    if (ctx.GotPecService) {
+        if (Lower(ctx.PecMittente) != Lower(ctx._params.PecCliente) || ctx.PecMittente.empty())
+            throw EZelSvcSDIUnsupportedMessage("Ricevuta PEC non relativa a un messaggio inviato da %s (mittente: %s)",
+                                               {ctx._params.PecCliente, ctx.PecMittente});
+        return;
+    }
     if (subject.find("[Zelvora/SDI] Test") != std::string::npos) {
         ctx.GotTestMessage = true;
         return;
@@ -332,12 +406,45 @@ void VerificaMittente(TRProcessingContext& ctx, const std::string& subject) {
                                            {ctx.PecMittente, ctx._params._sdiPecDom});
 }
 
+namespace {
+
+// A certified mail signed by its provider (S/MIME, multipart/signed): the
+// signature must hold over what it signs. The provider's chain is not judged
+// (no list of the certified-mail providers' authorities is installed here); a
+// changed envelope or a changed signature is refused.
+void VerificaFirmaBusta(GMimeMessage* msg, const std::string& raw) {
+    GMimeObject* top = g_mime_message_get_mime_part(msg);
+    if (!top || !GMIME_IS_MULTIPART_SIGNED(top)) return;
+    const char* proto = g_mime_object_get_content_type_parameter(top, "protocol");
+    const std::string protocol = proto ? Lower(proto) : "";
+    if (protocol != "application/pkcs7-signature" && protocol != "application/x-pkcs7-signature") return;
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(raw.data(), static_cast<int>(raw.size())), BIO_free);
+    BIO* signedPart = nullptr;
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(SMIME_read_CMS(in.get(), &signedPart),
+                                                                          CMS_ContentInfo_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> content(signedPart, BIO_free);
+    const auto errore = [] {
+        char text[256] = "";
+        ERR_error_string_n(ERR_peek_last_error(), text, sizeof text);
+        ERR_clear_error();
+        return std::string(text);
+    };
+    if (!cms || !content) throw EZelSvcSDIUnsupportedMessage("Firma della busta PEC non leggibile: %s", {errore()});
+    if (CMS_verify(cms.get(), nullptr, nullptr, content.get(), nullptr, CMS_NO_SIGNER_CERT_VERIFY) != 1)
+        throw EZelSvcSDIUnsupportedMessage("Firma della busta PEC non valida: %s", {errore()});
+    ERR_clear_error();
+}
+
+}  // namespace
+
 void ElaboraEml(TRProcessingContext& ctx, const std::string& data, bool topLevel) {
     GMimeOnce();
+    TLivello livello(ctx);
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.data(), data.size()));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     GPtr<GMimeMessage> msg(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!msg) throw EZelSvcSDIUnsupportedMessage("Errore durante il parsing del messaggio.");
+    if (topLevel) VerificaFirmaBusta(msg.get(), data);
     ElaboraMessage(ctx, msg.get(), topLevel);
 }
 
@@ -346,20 +453,8 @@ void ElaboraP7m(TRProcessingContext& ctx, const std::string& data, bool firstTry
         ctx._sdiMsg->Attachments.push_back(
             TRZelSvcSDIAttachment::Create(fileName, "application/pkcs7-mime", data, true));
     try {
-        std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())), BIO_free);
-        std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(d2i_CMS_bio(in.get(), nullptr),
-                                                                              CMS_ContentInfo_free);
-        if (!cms) throw EZelSvcSDIUnsupportedMessage("Struttura PKCS#7 non valida.");
-        ASN1_OCTET_STRING** content = CMS_get0_content(cms.get());
-        if (!content || !*content) throw EZelSvcSDIUnsupportedMessage("Contenuto PKCS#7 assente.");
-        std::string extracted(reinterpret_cast<const char*>(ASN1_STRING_get0_data(*content)),
-                              static_cast<std::size_t>(ASN1_STRING_length(*content)));
-        // The signer's certificate chain is not judged here (no store of the
-        // qualified issuers); the content's integrity is.
         unsigned long code = 0;
-        if (CMS_verify(cms.get(), nullptr, nullptr, nullptr, nullptr, CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) != 1)
-            code = ERR_peek_last_error();
-        ERR_clear_error();
+        const std::string extracted = ContenutoFirmato(data, code);
         if (code) Debug(ctx, "Errore 0x%x riportato dal decoder PKCS#7 (trascurato come da design).", {static_cast<std::int64_t>(code)});
         try {
             ElaboraXml(ctx, extracted, false, WithoutLastExt(fileName));
@@ -399,17 +494,33 @@ void ElaboraXml(TRProcessingContext& ctx, const std::string& data, bool receipts
         if (!receiptsAllowed) return;
         bool present = false;
         std::string err = Attr(root, "errore", present);
-        if (present && err != "nessuno") throw EZelSvcSDIUnsupportedMessage("PEC: Rilevato stato d'errore \"%s\"", {err});
         std::string tipo = Attr(root, "tipo", present);
         if (!present) throw EZelSvcSDIUnsupportedMessage("PEC: Attributo \"tipo\" non definito in <postacert>");
         const bool delivered = tipo == "avvenuta-consegna";
-        if (ctx.GotPecService && !delivered && tipo != "accettazione")
+        // The provider's receipts, the failures among them reported against the mail they answer.
+        static const std::set<std::string> ricevute = {"accettazione",      "avvenuta-consegna", "presa-in-carico",
+                                                       "preavviso-errore-consegna", "errore-consegna",
+                                                       "non-accettazione",  "rilevazione-virus"};
+        if (ctx.GotPecService && !ricevute.count(tipo))
             throw EZelSvcSDIUnsupportedMessage("PEC: Ricevuta non supportata (%s)", {tipo});
+        if (!ctx.GotPecService && !err.empty() && err != "nessuno")
+            throw EZelSvcSDIUnsupportedMessage("PEC: Rilevato stato d'errore \"%s\"", {err});
         xmlNode* head = Child(root, "intestazione");
         if (!head) throw EZelSvcSDIUnsupportedMessage("PEC: Nodo <intestazione> non definito in <postacert>");
         ctx.PecMittente = NodeText(Child(head, "mittente"));
         const std::string dest = NodeText(Child(head, "destinatari"));
         const std::string subj = NodeText(Child(head, "oggetto"));
+        xmlNode* dati = Child(root, "dati");
+        ctx.PecTipo = tipo;
+        ctx.PecOggetto = subj;
+        ctx.PecMsgId = NodeText(Child(dati, "msgid"));
+        while (!ctx.PecMsgId.empty() && (ctx.PecMsgId.front() == '<' || std::isspace(static_cast<unsigned char>(ctx.PecMsgId.front()))))
+            ctx.PecMsgId.erase(0, 1);
+        while (!ctx.PecMsgId.empty() && (ctx.PecMsgId.back() == '>' || std::isspace(static_cast<unsigned char>(ctx.PecMsgId.back()))))
+            ctx.PecMsgId.pop_back();
+        ctx.PecErrore = err == "nessuno" ? std::string() : err;
+        if (const std::string esteso = NodeText(Child(dati, "errore-esteso")); !esteso.empty())
+            ctx.PecErrore += (ctx.PecErrore.empty() ? "" : ": ") + esteso;
         if (ctx.GotPecService && Lower(subj).rfind(Lower("[Zelvora/SDI]"), 0) != 0 &&
             !EndsWith(dest, ctx._params._sdiPecDom))
             throw EZelSvcSDIUnsupportedMessage(
@@ -482,6 +593,10 @@ void ElaboraXml(TRProcessingContext& ctx, const std::string& data, bool receipts
         ctx.GotPayload = true;
         return;
     }
+    // What the SdI sends the recipient of an invoice, never its sender.
+    if (is("NotificaEsitoCommittente") || is("ScartoEsitoCommittente"))
+        throw EZelSvcSDIUnsupportedMessage("Messaggio SdI per il destinatario di una fattura, non per chi la invia: %s",
+                                           {rootName});
     if (xmlNode* nomeFile = TrovaNodo(root, {"NomeFile"}, false)) {
         m.FatturaFile = NodeText(nomeFile);
         if (EndsWithNoCase(m.FatturaFile, ".xml.p7m")) m.FatturaFile = WithoutLastExt(m.FatturaFile);
@@ -493,13 +608,26 @@ void ElaboraXml(TRProcessingContext& ctx, const std::string& data, bool receipts
             m.Attachments.push_back(TRZelSvcSDIAttachment::Create(fileName, "text/xml", data, true));
             return;
         }
-        if (is("RicevutaScarto") || is("NotificaScarto"))
+        // Every message the SdI sends the sender of an invoice, public administration
+        // and private alike: delivered, discarded, not deliverable (and, after ten
+        // days, the attestation of it), the administration's outcome, and the term
+        // for that outcome run out (the invoice then counts as accepted).
+        if (is("RicevutaScarto") || is("NotificaScarto")) {
             m.Tipo = MT::mtFatturaOutRespinta;
-        else if (is("RicevutaConsegna"))
+            m.Notifica = "NS";
+        } else if (is("RicevutaConsegna")) {
             m.Tipo = MT::mtFatturaOutApprovata;
-        else if (is("RicevutaImpossibilitaRecapito"))
+            m.Notifica = "RC";
+        } else if (is("RicevutaImpossibilitaRecapito") || is("NotificaMancataConsegna")) {
             m.Tipo = MT::mtFatturaOutApprovataSenzaRecapito;
-        else if (is("NotificaEsito")) {
+            m.Notifica = "MC";
+        } else if (is("AttestazioneTrasmissioneFattura")) {
+            m.Tipo = MT::mtFatturaOutApprovataSenzaRecapito;
+            m.Notifica = "AT";
+        } else if (is("NotificaDecorrenzaTermini")) {
+            m.Tipo = MT::mtFatturaOutPaApprovata;
+            m.Notifica = "DT";
+        } else if (is("NotificaEsito")) {
             const std::string esito = NodeText(TrovaNodo(root, {"EsitoCommittente", "Esito"}, true));
             if (esito == "EC01")
                 m.Tipo = MT::mtFatturaOutPaApprovata;
@@ -507,6 +635,7 @@ void ElaboraXml(TRProcessingContext& ctx, const std::string& data, bool receipts
                 m.Tipo = MT::mtFatturaOutPaRespinta;
             else
                 throw EZelSvcSDIUnsupportedMessage("Esito SdI/PA non supportato: %s", {esito});
+            m.Notifica = "NE";
         } else
             throw EZelSvcSDIUnsupportedMessage("Messaggio SdI non supportato: %s", {rootName});
         TRZelSvcSDIRecvDocument d;

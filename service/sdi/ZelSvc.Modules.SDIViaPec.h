@@ -48,6 +48,20 @@ public:
         SetInnerException(std::move(inner));
     }
 };
+// The provider refused the login. `Rifiuti` counts the refusals in a row of the
+// company's mailbox since its settings last changed (0 for a send).
+class EZelSvcSDIAuthException : public EZelSvcSDIConnectionException {
+public:
+    EZelSvcSDIAuthException(std::string message, std::exception_ptr inner, int rifiuti = 0)
+        : EZelSvcSDIConnectionException(std::move(message), std::move(inner)), Rifiuti(rifiuti) {}
+    int Rifiuti;
+};
+// A receive pass left out: the mailbox refused the login and is not tried again
+// before the time in the message (or before its settings change).
+class EZelSvcSDIAccessoSospeso : public EZelSvcSDIException {
+public:
+    using EZelSvcSDIException::EZelSvcSDIException;
+};
 
 enum class TEZelSvcSDIReceiverRescanMode : std::uint8_t { Disabled = 0, Implicit = 1, Explicit = 2 };
 
@@ -61,6 +75,9 @@ enum class TEZelSvcSDIMessageType : std::uint8_t {
     mtFatturaOutPaRespinta = 6,
     mtTestPass = 7,
     mtMsgArchiviato = 8,
+    // The provider could not deliver the company's mail to the SdI (its
+    // "errore-consegna", "non-accettazione" or "rilevazione-virus" receipt).
+    mtFatturaOutNonConsegnata = 9,
 };
 
 // The exchange system's endpoints (the same wherever the system needs them).
@@ -133,6 +150,11 @@ struct TRZelSvcSDIRecvDocument {
 struct TRZelSvcSDIRecvMessage {
     TEZelSvcSDIMessageType Tipo = TEZelSvcSDIMessageType::mtFatturaIn;
     std::string FatturaFile, FatturaIdSdI, FatturaHash, PecSdi, ImapId;
+    // The SdI's message about a sent invoice, by its code in the SdI's file names:
+    // RC, NS, MC, NE, DT or AT (empty for anything else).
+    std::string Notifica;
+    // What the provider reported for a mail it could not deliver (mtFatturaOutNonConsegnata).
+    std::string Errore;
     std::vector<TRZelSvcSDIAttachment> Attachments;
     std::string MittenteDenom, MittentePIva, DestinatarioDenom, DestinatarioPIva;
     std::vector<TRZelSvcSDIRecvDocument> Documents;
@@ -166,7 +188,8 @@ public:
     // Reads the company's settings file (its defaults and re-enciphered password
     // are written back to it).
     virtual void InitParams(const IZelSvcAzControllerPtr& az, zel::ini::TIniFile& ini, TRZelSvcSDIParams& params) = 0;
-    virtual void Invia(const TRZelSvcSDIParams& params, const TRZelSvcSDIOutgoingMessage& msg) = 0;
+    // Returns the Message-ID of the mail sent (what the provider's receipts refer to).
+    virtual std::string Invia(const TRZelSvcSDIParams& params, const TRZelSvcSDIOutgoingMessage& msg) = 0;
     virtual void ImportaLocale(IZelSvcSDIReceiverContext& ctx) = 0;
     virtual void Ricevi(IZelSvcSDIReceiverContext& ctx) = 0;
 };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/core/U_CartelleFE.h"
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
 #include "platform/ini/IniFile.h"
@@ -91,7 +92,15 @@ public:
     }
     void Notifica(TRZelSvcSDIRecvMessage& message) override { _owner.ProcessaMessaggio(*this, message); }
     void ArcPush(const std::string& key) override { _owner.ArcListPush(_sdiParams.Az->GetAzId(), key); }
-    bool ArcPop(const std::string& key) override { return _owner.ArcListPop(_sdiParams.Az->GetAzId(), key); }
+    // The archive list lives in memory; what the main program acknowledged before
+    // a restart is in the cache: a message found outside the archive folder that
+    // the cache marks as handed over is still to be archived.
+    bool ArcPop(const std::string& key) override {
+        const std::uint32_t id = _sdiParams.Az->GetAzId();
+        if (_owner.ArcListPop(id, key)) return true;
+        const bool archivio = !_activeFolder.empty() && _activeFolder == _sdiParams.ImapsFolderOut;
+        return !_staffMode && !archivio && _owner.Consegnato(id, key);
+    }
 
     std::uint32_t _nonProcessabili = 0, _nso = 0;
     std::vector<std::pair<std::string, std::string>> _nonImportabili;
@@ -205,6 +214,11 @@ bool TIZelSvcSDIViaPec::ArcListPop(std::uint32_t azId, const std::string& key) {
     return true;
 }
 
+bool TIZelSvcSDIViaPec::Consegnato(std::uint32_t azId, const std::string& key) {
+    std::lock_guard lock(_csMarcaLoc);
+    return zel::ini::TIniFile(_cachePath).ReadFloat("Az" + std::to_string(azId), key, 0) > 0;
+}
+
 void TIZelSvcSDIViaPec::RequestRescan(std::uint32_t azId, TEZelSvcSDIReceiverRescanMode mode) {
     std::lock_guard lock(_csRescan);
     _rescanPerAz[azId] = mode;
@@ -227,8 +241,9 @@ IZelSvcAzControllerPtr TIZelSvcSDIViaPec::LookupAz(const TRZelSvcRoutingContext&
     std::uint32_t az = 0;
     if (!Param(req, "az", text) || !ParseUInt32(text, az))
         throw EZelSHTCReqException(400, "Parametro \"az\" richiesto, o valore specificato non rappresentabile in <uint>.");
-    auto list = ctx.Controller->GetAzList();
-    IZelSvcAzControllerPtr c = az < list->Count() ? list->Get(az) : nullptr;
+    // The main program names a company by its number, whatever companies lie
+    // before it in the list (a company whose folder is missing is not there).
+    IZelSvcAzControllerPtr c = FindAz(*ctx.Controller, az);
     if (!c) throw EZelSHTCReqException(400, "Azienda %d inesistente.", {static_cast<std::int64_t>(az)});
     if (!IsEnabled(c->GetAzId())) throw EZelSHTCReqException(500, kDisabled);
     return c;
@@ -357,8 +372,16 @@ void TIZelSvcSDIViaPec::SmtpAsync(const TRZelSvcSDIParams& params, const TRZelSv
         params.Az->Notify(progress, true);
         std::string error;
         try {
-            self->_sdi->Invia(params, sdiMsg);
+            const std::string messageId = self->_sdi->Invia(params, sdiMsg);
             log->LogPassing("Invio completato: %s", {sdiMsg.FatturaId});
+            // The provider's receipts name the mail they answer by its Message-ID.
+            if (!isTest) {
+                try {
+                    RegistraInvio(params, messageId, sdiMsg.FatturaId);
+                } catch (const std::exception& e) {
+                    log->LogWarning("Invio di %s non registrato: %s", {sdiMsg.FatturaId, Zel::Core::DescribeException(e, true)});
+                }
+            }
         } catch (const EZelSvcSDIException& e) {
             error = e.Message();
         } catch (const std::exception& e) {
@@ -409,6 +432,7 @@ void TIZelSvcSDIViaPec::RunCycle(const IZelSvcModuleControllerPtr& controller) {
             auto tpl = InitNotifTemplate();
             auto azLog = az->GetLogger();
             std::string errTitle = "Impossibile recuperare le fatture per %s", errText;
+            bool errSilent = true;
             TRZelSvcSDIParams params;
             params.RagSociale = "Az" + sid;
             try {
@@ -505,6 +529,15 @@ void TIZelSvcSDIViaPec::RunCycle(const IZelSvcModuleControllerPtr& controller) {
             } catch (const zel::SysUtils::EAbort&) {
                 log->LogWarning("Interruzione del ciclo di ricezione e-fatture.");
                 return;
+            } catch (const EZelSvcSDIAccessoSospeso& e) {
+                // The refusal is already on show; nothing new to tell until the next try.
+                azLog->LogInformation("%s", {e.Message()});
+                continue;
+            } catch (const EZelSvcSDIAuthException& e) {
+                // Told once with a balloon; later refusals only replace the notice.
+                errText = e.Message();
+                errSilent = e.Rifiuti > 1;
+                log->LogCritical("Errore ricez. e-fatture per Az%d: %s", {static_cast<std::int64_t>(id), e.ToString()});
             } catch (const EZelSvcSDIDisabledException& e) {
                 errTitle = "Invio/ricezione e-fatture non attivo per %s";
                 errText = e.Message();
@@ -524,7 +557,7 @@ void TIZelSvcSDIViaPec::RunCycle(const IZelSvcModuleControllerPtr& controller) {
                 n.Title = zel::Format(errTitle, {params.RagSociale.empty() ? "Az" + sid : params.RagSociale});
                 n.Body = errText;
                 InsertTagFirst(n, "error");
-                n.Behaviors->Add(std::make_shared<TIZelSvcNotifSilentBehavior>());
+                if (errSilent) n.Behaviors->Add(std::make_shared<TIZelSvcNotifSilentBehavior>());
                 n.Behaviors->Add(std::make_shared<TIZelSvcNotifOpenLinkBehavior>(Endpoints().FaqLink));
                 n.Behaviors->Add(std::make_shared<TIZelSvcNotifPersistBehavior>(errKey));
             }
@@ -604,21 +637,18 @@ void TIZelSvcSDIViaPec::NotificaNonImportabili(IZelSvcSDIReceiverContext& ctx,
 bool TIZelSvcSDIViaPec::ScriviAllegati(IZelSvcSDIReceiverContext& ctx, const std::string& folder,
                                        const std::vector<TRZelSvcSDIAttachment>& attachments) {
     auto log = ctx.GetSdiParams().Az->GetLogger()->GetSubLogger("fsWriter");
-    std::vector<fs::path> paths, created;
+    // Every file is written aside in its folder and put in place only once all are
+    // written: a cancelled or failed transaction leaves every existing file as it was.
+    std::vector<fs::path> paths;
+    std::vector<zel::os::TempFile> staged;
     auto cancel = [&](std::exception_ptr failure) {
-        for (const auto& c : created) {
-            std::error_code ec;
-            if (fs::remove(c, ec) || !ec)
-                log->LogDebug("Annullato: %s", {c.string()});
-            else
-                log->LogWarning("Errore annullamento \"%s\": %s", {c.string(), ec.message()});
-        }
+        staged.clear();
+        for (const auto& path : paths) log->LogDebug("Annullato: %s", {path.string()});
         if (failure) std::rethrow_exception(failure);
         log->LogDebug("Transazione annullata");
         return false;
     };
     // Open phase: names from outside never leave the folder.
-    std::vector<std::unique_ptr<std::ofstream>> files;
     for (const auto& a : attachments) {
         fs::path path;
         std::string rel = a.FileName;
@@ -628,44 +658,43 @@ bool TIZelSvcSDIViaPec::ScriviAllegati(IZelSvcSDIReceiverContext& ctx, const std
         } catch (const std::exception&) {
             // A name from outside that would leave the folder: the message is
             // not handed over (it stays in the mailbox for the user).
-            files.clear();
             return cancel(std::make_exception_ptr(
                 EZelSvcSDIUnsupportedMessage("Nome file non valido nel messaggio: %s", {a.FileName})));
         }
         try {
             fs::create_directories(path.parent_path());
-            const bool exists = fs::exists(path);
-            if (exists && !a.CanOverwrite) {
+            if (fs::exists(path) && !a.CanOverwrite) {
                 log->LogDebug("Transazione annullata: Sovrascrittura di \"%s\" non consentita.", {path.string()});
-                files.clear();
                 return cancel(nullptr);
             }
-            auto f = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-            if (!*f) throw EZelSvcSDIException("Impossibile creare il file.");
-            if (!exists) created.push_back(path);
-            files.push_back(std::move(f));
+            staged.emplace_back(path.parent_path(), "." + path.filename().string() + ".", ".tmp");
             paths.push_back(path);
         } catch (const std::exception& e) {
             log->LogWarning("Transazione annullata: Impossibile aprire \"%s\": %s",
-                            {path.empty() ? a.FileName : path.string(), Zel::Core::DescribeException(e, true)});
-            files.clear();
+                            {path.string(), Zel::Core::DescribeException(e, true)});
             return cancel(nullptr);
         }
     }
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         const auto& data = attachments[i].Data();
-        files[i]->write(data.data(), static_cast<std::streamsize>(data.size()));
-        files[i]->flush();
-        if (!*files[i]) {
+        try {
+            staged[i].Write(data);
+        } catch (const std::exception& e) {
             log->LogCritical("Transazione interrotta: Errore durante la scrittura su \"%s\": %s",
-                             {paths[i].string(), std::string("scrittura non riuscita")});
-            files.clear();
-            return cancel(std::make_exception_ptr(
-                EZelSvcSDIException("Errore durante la scrittura su \"%s\"", {paths[i].string()})));
+                             {paths[i].string(), Zel::Core::DescribeException(e, true)});
+            return cancel(std::current_exception());
         }
         log->LogInformation("-> %s (OKAY, %.2f KiB)", {paths[i].string(), static_cast<double>(data.size()) / 1024.0});
     }
-    for (auto& f : files) f->close();
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        try {
+            staged[i].CommitAs(paths[i]);
+        } catch (const std::exception& e) {
+            log->LogCritical("Transazione interrotta: Errore durante la scrittura su \"%s\": %s",
+                             {paths[i].string(), Zel::Core::DescribeException(e, true)});
+            return cancel(std::current_exception());
+        }
+    }
     log->LogDebug("Transazione completata");
     return true;
 }
@@ -700,6 +729,8 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
     SetParam(back, "az", sid);
     SetParam(back, "imap-id", msg.ImapId);
     const fs::path img = p.Az->GetAzSub("Img");
+    const fs::path inviate = img / std::string(zelvora::CartellaFeInviate);
+    const bool archivio = !ctx.GetActiveFolder().empty() && ctx.GetActiveFolder() == p.ImapsFolderOut;
     if (msg.Tipo == MT::mtTestPass) {
         log->LogPassing("Test di invio/ricezione superato");
         tpl.Severity = 2;
@@ -720,7 +751,7 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
         return Zel::Core::Impl::TIZelRC<Zel::Classes::TStream>::Create(std::move(ms));
     };
     if (msg.Tipo == MT::mtFatturaOutConfermata) {
-        const bool written = ScriviAllegati(ctx, (img / "Out").string(), msg.Attachments);
+        const bool written = ScriviAllegati(ctx, inviate.string(), msg.Attachments);
         for (const auto& d : msg.Documents) {
             log->LogPassing("Conferma invio: %s", {d.FatturaId()});
             auto push = NewRequest("NOTIFY", "/sdi/confermata-fattura");
@@ -738,6 +769,48 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
         finish();
         return;
     }
+    if (msg.Tipo == MT::mtFatturaOutNonConsegnata) {
+        // The send failed after all: the main program records it as it records a
+        // send that failed at once, and the mail is archived once it has.
+        log->LogWarning("Fattura non consegnata al SdI: %s", {msg.FatturaId()});
+        auto push = NewRequest("NOTIFY", "/sdi/esito-invio");
+        SetParam(push, "az-id", sid);
+        SetParam(push, "imap-id", msg.ImapId);
+        SetParam(push, "fattura-id", msg.FatturaId());
+        SetParam(push, "error", msg.Errore);
+        auto n = tpl.Fork();
+        n.Severity = 4;
+        n.Title = "Invio del documento " + msg.FatturaId() + " non consegnato al SdI";
+        n.Body = msg.Errore + "\n\nNome file: " + msg.FatturaFile;
+        InsertTagFirst(n, "mail");
+        if (archivio) {
+            n.Title.clear();
+            n.Severity = 0;
+        } else {
+            n.Behaviors->Add(std::make_shared<TIZelSvcNotifOnceBehavior>(msg.ImapId));
+        }
+        n.Behaviors->Add(std::make_shared<TIZelSvcNotifPropagateBehavior>(push, back, true, false));
+        p.Az->Notify(n, true);
+        finish();
+        return;
+    }
+    // What the user reads of each of the SdI's messages about a sent invoice.
+    struct Evento {
+        const char* word;
+        const char* what;
+        const char* logLine;
+        int level;  // 1 information, 2 passing, 3 warning
+    };
+    static const std::map<std::string, Evento> eventi = {
+        {"RC", {"Approvata", "Consegnata al destinatario dal SdI.", "Fattura accettata dal SdI: %s", 2}},
+        {"NS", {"Scartata", "Scartata dal SdI.", "Fattura scartata dal SdI: %s", 3}},
+        {"MC", {"Non recapitata", "Il SdI non ha potuto recapitarla al destinatario, che la trova nella sua area riservata.",
+                "Fattura non recapitata dal SdI: %s", 3}},
+        {"AT", {"Non recapitata", "Il SdI attesta di averla trasmessa senza poterla recapitare al destinatario.",
+                "Attestazione di trasmissione dal SdI: %s", 3}},
+        {"DT", {"Decorsi i termini:", "Decorsi i termini senza esito della pubblica amministrazione: la fattura si intende accettata.",
+                "Decorrenza termini per la fattura: %s", 3}},
+    };
     const std::string firstName = msg.Attachments.empty() ? std::string() : msg.Attachments.front().FileName;
     for (const auto& d : msg.Documents) {
         auto n = tpl.Fork();
@@ -760,14 +833,17 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
         }
         SetParam(push, "fattura-date", FloatInvariant(d.DataDoc.Val));
         SetParam(push, "sdi-pec", msg.PecSdi);
-        push->GetHeadersW()->AddOrSetValue("content-name", firstName);
+        if (!msg.Notifica.empty()) SetParam(push, "sdi-notifica", msg.Notifica);
+        // The name of what is pushed: this document's normalized XML.
+        const std::string name = d.NormalizedAttachment.FileName.empty() ? firstName : d.NormalizedAttachment.FileName;
+        push->GetHeadersW()->AddOrSetValue("content-name", name);
         std::string titlePattern;
-        std::string folder = (img / "Out").string();
+        std::string folder = inviate.string();
         if (msg.Tipo == MT::mtFatturaIn) {
             const std::string base = msg.FatturaId() + "#" + msg.FatturaIdSdI;
-            push->GetHeadersW()->AddOrSetValue("content-name", base + "\\" + firstName);
+            push->GetHeadersW()->AddOrSetValue("content-name", base + "/" + name);
             try {
-                folder = zel::os::SafeJoin(img / "In", base).string();
+                folder = zel::os::SafeJoin(img / std::string(zelvora::CartellaFeRicevute), base).string();
             } catch (const std::exception&) {
                 throw EZelSvcSDIUnsupportedMessage("Nome file non valido nel messaggio: %s", {base});
             }
@@ -777,8 +853,8 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
                 n.Body = zel::Format("A: %s <%s>", {msg.DestinatarioDenom, msg.DestinatarioPIva});
             } else if (msg.MittentePIva != msg.DestinatarioPIva) {
                 SetParam(push, "fattura-out", "1");
-                push->GetHeadersW()->AddOrSetValue("content-name", firstName);
-                folder = (img / "Out").string();
+                push->GetHeadersW()->AddOrSetValue("content-name", name);
+                folder = inviate.string();
                 n.Title = zel::Format("Fattura in ingresso per %s <%s>", {msg.DestinatarioDenom, msg.DestinatarioPIva});
             } else {
                 SetParam(push, "fattura-out", "2");
@@ -788,6 +864,8 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
             titlePattern = zel::Format("%s fattura per %s <%s>", {"%s", msg.DestinatarioDenom, msg.DestinatarioPIva});
             n.Body = zel::Format("Da: %s <%s>", {msg.MittenteDenom, msg.MittentePIva});
         }
+        const auto evento = eventi.find(msg.Notifica);
+        if (evento != eventi.end()) n.Body = std::string(evento->second.what) + "\n" + n.Body;
         std::string body = n.Body;
         if (!body.empty()) body = "\n\n" + body + "\n\n";
         if (!d.TipoDoc.empty() || !d.FatturaNum.empty())
@@ -816,16 +894,18 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
         auto k = kinds.find(msg.Tipo);
         if (k == kinds.end()) continue;
         const Kind& kind = k->second;
-        if (kind.level == 1)
-            log->LogInformation(kind.logLine, {msg.FatturaId()});
-        else if (kind.level == 2)
-            log->LogPassing(kind.logLine, {msg.FatturaId()});
+        const char* logLine = evento != eventi.end() ? evento->second.logLine : kind.logLine;
+        const int level = evento != eventi.end() ? evento->second.level : kind.level;
+        if (level == 1)
+            log->LogInformation(logLine, {msg.FatturaId()});
+        else if (level == 2)
+            log->LogPassing(logLine, {msg.FatturaId()});
         else
-            log->LogWarning(kind.logLine, {msg.FatturaId()});
+            log->LogWarning(logLine, {msg.FatturaId()});
         push->SetResource(kind.res);
         n.Severity = static_cast<TZelSvcSeverity>(kind.sev);
         if (msg.Tipo != MT::mtFatturaIn) {
-            n.Title = zel::Format(titlePattern, {std::string(kind.word)});
+            n.Title = zel::Format(titlePattern, {std::string(evento != eventi.end() ? evento->second.word : kind.word)});
             if (kind.pa) InsertTagFirst(n, "sdi-pa");
             n.Tags->Add(kind.tag);
             SetParam(push, "recapitata", msg.Tipo == MT::mtFatturaOutApprovata ? "1" : "0");
@@ -835,7 +915,7 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
         // The files must be on disk before the main program is told: a failure
         // here stops the message (it stays in the mailbox for the next cycle).
         ScriviAllegati(ctx, folder, msg.Attachments);
-        if (!ctx.GetActiveFolder().empty() && ctx.GetActiveFolder() == p.ImapsFolderOut) {
+        if (archivio) {
             n.Title.clear();
             n.Severity = 0;
         } else {
@@ -850,6 +930,8 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
 }
 
 API::IZelSvcModulePtr CreateSdiModule(TRZelSvcSDIViaPecOptions options, TRZelSvcSDIEngineOptions engine) {
+    // The system's certificate store, or the file the standard variable names instead.
+    if (const char* ca = std::getenv("SSL_CERT_FILE"); engine.CaFile.empty() && ca && *ca) engine.CaFile = ca;
     return std::make_shared<TIZelSvcSDIViaPec>(std::make_shared<TIZelSvcSDI>(std::move(engine)), std::move(options));
 }
 

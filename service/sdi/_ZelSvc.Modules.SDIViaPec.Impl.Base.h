@@ -47,6 +47,8 @@ public:
     bool IsStaffBlocked(const TRZelSvcSDIParams& params) const;
     void ArcListPush(std::uint32_t azId, const std::string& key);
     bool ArcListPop(std::uint32_t azId, const std::string& key);
+    // Whether the main program acknowledged the message (the cache marks it).
+    bool Consegnato(std::uint32_t azId, const std::string& key);
     void RequestRescan(std::uint32_t azId, TEZelSvcSDIReceiverRescanMode mode);
     TEZelSvcSDIReceiverRescanMode TakeRescanRequest(std::uint32_t azId);
     void SmtpAsync(const TRZelSvcSDIParams& params, const TRZelSvcSDIOutgoingMessage& msg, bool isTest);

@@ -100,8 +100,8 @@ TEST_F(Installazione, ZelvoraIniSenzaChiaviDaIValoriPredefiniti) {
     EXPECT_FALSE(g->MultiAziendale());
     EXPECT_EQ(zel::ini::TIniFile(g->File_Data_ini()).ReadString("General", "DataRoot", ""), Dir());
     EXPECT_EQ(Modo(g->File_Data_ini()), 0600u);
-    EXPECT_EQ(g->INDir(), std::vector<std::string>{Dir() + "Az1/Img/IN/"});
-    EXPECT_TRUE(fs::is_directory(Dir() + "Az1/Img/OUT"));
+    EXPECT_EQ(g->INDir(), std::vector<std::string>{Dir() + "Az1/Img/In/"});
+    EXPECT_TRUE(fs::is_directory(Dir() + "Az1/Img/Out"));
     EXPECT_EQ(g->ScambioDir(), fs::temp_directory_path().string() + "/");
 
     // the next start finds Data.ini: no warning
@@ -110,6 +110,15 @@ TEST_F(Installazione, ZelvoraIniSenzaChiaviDaIValoriPredefiniti) {
     auto g2 = Crea();
     EXPECT_TRUE(avvisi.empty());
     EXPECT_EQ(g2->ScambioDir(), Dir() + "Scambio/");
+
+    // Sent files an earlier version kept in "OUT" join the receipts the user service wrote into "Out".
+    fs::create_directories(Dir() + "Az1/Img/OUT");
+    std::ofstream(Dir() + "Az1/Img/OUT/IT01234567890_00001.xml") << "<fattura/>";
+    std::ofstream(Dir() + "Az1/Img/Out/IT01234567890_00001_RC_001.xml") << "<ricevuta/>";
+    Crea();
+    EXPECT_FALSE(fs::exists(Dir() + "Az1/Img/OUT"));
+    EXPECT_TRUE(fs::exists(Dir() + "Az1/Img/Out/IT01234567890_00001.xml"));
+    EXPECT_TRUE(fs::exists(Dir() + "Az1/Img/Out/IT01234567890_00001_RC_001.xml"));
 }
 
 TEST_F(Installazione, PasswordPredefinitaUsataComeEAltreDecifrate) {

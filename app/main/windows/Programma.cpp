@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
+#include "app/core/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_Inizializzazione.h"
@@ -358,7 +359,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             documenti.CartellaAzienda = main->VarGlob()->Azienda();
             documenti.ScambioDir = main->VarGlob()->ScambioDir();
-            documenti.CartellaInvio = main->VarGlob()->BmpDir() + "OUT/";
+            documenti.CartellaInvio = main->VarGlob()->BmpDir() + std::string(CartellaFeInviate) + "/";
             documenti.TipoConnessioneB2B = [&dati, main] {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 return TDatiAzienda(amb, cdCorrente).TipoConnessioneB2B();
@@ -384,7 +385,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 return TDatiAzienda(amb, cdCorrente).B2BActive() == 1;
             };
-            // The invoice file of the open company, into the images folder's "OUT";
+            // The invoice file of the open company, into the images folder's sent-files folder;
             // the FatturaPA schema is the one in the program's resources (the builder's
             // window fetches it, with the user's consent, when missing). Every build goes
             // through that window (TD21 data, till receipt, a file the schema rejects),
@@ -398,7 +399,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 if (!std::filesystem::exists(catalogo)) catalogo.clear();
                 auto& db = dati.Dati.Connessione();
                 auto fe = std::make_unique<TFatturaPA>(db, AziendaFE(az, db, dati.VariabiliDB()),
-                                                       TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + "OUT/", schema, catalogo});
+                                                       TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + std::string(CartellaFeInviate) + "/", schema, catalogo});
                 // The file number is shared with the other fiscal year of the pair.
                 if (TVariabiliDB* vdb = dati.VariabiliDB()) {
                     fe->ProgressivoAnni = [vdb] { return vdb->Progressivo_pa(); };

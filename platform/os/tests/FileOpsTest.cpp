@@ -122,6 +122,37 @@ TEST(FileOps, TempFileIsPrivateAndRemovedOnClose)
     EXPECT_THROW(TempFile(folder / "missing"), OsError);
 }
 
+TEST(FileOps, TempFileCommittedReplacesItsTargetWholeKeepingTheTargetsMode)
+{
+    test::TestFolder folder;
+    const fs::path target = folder / "fattura.xml.p7m";
+    std::ofstream(target) << "firmato";
+    ::chmod(target.c_str(), 0640);
+    {
+        TempFile file(folder.Path());
+        file.Write("nuovo");
+        EXPECT_EQ(test::ReadFile(target), "firmato");  // nothing changes before the commit
+        file.CommitAs(target);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_THROW(file.Write("x"), OsError);
+    }
+    EXPECT_EQ(test::ReadFile(target), "nuovo");
+    EXPECT_EQ(ModeOf(target), 0640u);
+    // A new file gets the mode an ordinary creation would give it, not the private 0600.
+    const mode_t old = ::umask(022);
+    TempFile fresh(folder.Path());
+    fresh.CommitAs(folder / "nuovo.xml");
+    ::umask(old);
+    EXPECT_EQ(ModeOf(folder / "nuovo.xml"), 0644u);
+    // Not committed: the target stays as it was and nothing is left aside.
+    {
+        TempFile abandoned(folder.Path());
+        abandoned.Write("perso");
+    }
+    EXPECT_EQ(test::ReadFile(target), "nuovo");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
+}
+
 TEST(FileOps, WinPathToLocalMapsDrivesSharesAndCase)
 {
     test::TestFolder folder;

@@ -58,8 +58,13 @@ struct TestCa {
         // A self-signed one for the servers a firm does not trust.
         Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", p("self.key"), "-out",
              p("self.crt"), "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"});
+        // The certified-mail provider's signing certificate (its envelopes are S/MIME signed).
+        Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", p("prov.key"), "-out",
+             p("prov.crt"), "-days", "2", "-subj", "/CN=Gestore PEC di prova"});
     }
     std::string Ca() const { return (dir / "ca.crt").string(); }
+    std::string ProviderCrt() const { return (dir / "prov.crt").string(); }
+    std::string ProviderKey() const { return (dir / "prov.key").string(); }
 };
 
 inline void WaitPort(int port, zel::os::Process& proc) {

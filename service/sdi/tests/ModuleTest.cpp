@@ -199,8 +199,8 @@ TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLat
     zel::os::RunOptions ro;
     ro.timeout = std::chrono::seconds(60);
     auto fake = zel::os::Run({"/usr/bin/python3", std::string(ZEL_SDI_TEST_DIR) + "/servers/fake_sdi.py",
-                              sink.Mails()[0].string(), (std / "sdi/samples/IT01234567890_11111_RC_001.xml").string(),
-                              imap.Maildir().string(), "pec@az1.test", "30"},
+                              sink.Mails()[0].string(), "RC", imap.Maildir().string(), "pec@az1.test", "30",
+                              "--standards", std.string()},
                              ro);
     ASSERT_EQ(fake.exitCode, 0) << fake.stderrText;
     WriteFile(imap.Maildir() / "new" / "1.foreign",
@@ -216,6 +216,15 @@ TEST(SdiModuleTest, AnInvoiceGoesOutAndItsReceiptComesBackAndIsArchivedAnHourLat
     EXPECT_EQ(acc.params["sdi-pec"], "sdi01@pec.fatturapa.it");
     EXPECT_NE(acc.body.find("RicevutaConsegna"), std::string::npos);
     EXPECT_TRUE(fs::exists(svc.Img() / "Out" / "IT01234567890_11111_RC_001.xml"));
+    // Its notice names the invoice and says what happened to it.
+    EXPECT_TRUE(Eventually([&] {
+        for (const auto& n : svc.Notices())
+            if (n.title.rfind("Approvata fattura per ", 0) == 0 &&
+                n.body.find("Consegnata al destinatario dal SdI.") != std::string::npos &&
+                n.body.find("Nome file: IT01234567890_11111.xml") != std::string::npos)
+                return true;
+        return false;
+    }));
     // The main program answered 200: the message is marked for archiving.
     ASSERT_TRUE(Eventually([&] {
         return zel::ini::TIniFile(svc.module->CachePath()).ReadFloat("Az1", acc.params["imap-id"], 0) > 0;
@@ -267,8 +276,22 @@ TEST(SdiModuleTest, InjectionFolderFilesAreHandedOverThenRemovedOnceAcknowledged
     const fs::path inj = svc.ws.path / "Az1" / "Sdi";
     WriteFile(inj / "IT01234567890_FPA01.xml", ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPA01.xml"));
     WriteFile(inj / "nota.txt", "testo");
+    // A supplier's signed invoice with its metadata file, which names it as the SdI does.
+    std::string meta = ReadFile(Standards() / "sdi/samples/IT01234567890_12001_MT_001.xml");
+    meta.replace(meta.find("IT01234567890_12001.xml"), 23, "IT02182030391_31.xml.p7m");
+    WriteFile(inj / "IT02182030391_31_MT_001.xml", meta);
+    WriteFile(inj / "IT02182030391_31.xml.p7m", ReadFile(Standards() / "fatturapa/samples/IT02182030391_31.xml.p7m"));
     EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
-    auto push = main.WaitFor("/sdi/ricevuta-fattura");
+    std::optional<MainProgram::Push> withMeta, plainPush;
+    ASSERT_TRUE(Eventually([&] {
+        for (auto p : main.All()) {
+            if (p.params["fattura-id"] == "IT02182030391_31" && p.params["fattura-id-sdi"] == "111") withMeta = p;
+            if (p.params["fattura-id"] == "IT01234567890_FPA01") plainPush = p;
+        }
+        return withMeta && plainPush;
+    }));
+    EXPECT_EQ(withMeta->headers["content-name"], "IT02182030391_31#111/IT02182030391_31#1.zel.xml");
+    auto push = *plainPush;
     EXPECT_EQ(push.params["fattura-id"], "IT01234567890_FPA01");
     EXPECT_EQ(push.params["imap-id"].rfind("$IT01234567890_FPA01.xml-", 0), 0u);
     EXPECT_NE(push.body.find("FatturaElettronicaBody"), std::string::npos);
@@ -279,6 +302,7 @@ TEST(SdiModuleTest, InjectionFolderFilesAreHandedOverThenRemovedOnceAcknowledged
     // unreadable one stays.
     EXPECT_EQ(c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly())->GetStatusCode(), 200);
     ASSERT_TRUE(Eventually([&] { return !fs::exists(inj / "IT01234567890_FPA01.xml"); }));
+    ASSERT_TRUE(Eventually([&] { return !fs::exists(inj / "IT02182030391_31_MT_001.xml"); }));
     EXPECT_TRUE(fs::exists(inj / "nota.txt"));
     ASSERT_TRUE(Eventually([&] {
         return zel::ini::TIniFile(svc.module->CachePath()).ReadFloat("Az1", push.params["imap-id"], 0) == 0;
@@ -371,4 +395,80 @@ TEST(SdiModuleTest, MailboxLoginAndCertificateFailuresAreReported) {
         SdiService svc(s, "");
         ASSERT_TRUE(Eventually([&] { return svc.LogCount("IMAP: Autenticazione effettuata [#1]") >= 1; }));
     }
+}
+
+// A refused password is not offered to the provider every cycle, where a few
+// failed logins lock the firm's account: the mailbox is tried again after a wait
+// that doubles each time (on the service's clock), the user is told once, and
+// settings saved again are tried at once.
+TEST(SdiModuleTest, ARefusedPasswordBacksOffAndIsToldOnce) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    Settings s;
+    s.imapPort = imap.port;
+    s.password = "sbagliata";
+    auto clock = std::make_shared<zel::FixedClock>(zel::Now());
+    zel::ScopedClock scoped(clock);
+    SdiService svc(s, ca.Ca());
+    auto c = svc.Client();
+    const std::string done = "Ciclo di ricezione e-fatture completato.";
+    // Ten cycles, thirty seconds apart on the service's clock.
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        if (cycle > 1) clock->Advance(30.0 / 86400.0);
+        c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
+        ASSERT_TRUE(Eventually([&] { return svc.LogCount(done) >= cycle; })) << "ciclo " << cycle;
+    }
+    // Two rounds of the six attempts (at 0 and after 2 minutes; the next waits 4),
+    // where every cycle made one before.
+    const std::string log = ReadFile(imap.dir / "dovecot.log");
+    int failed = 0;
+    for (auto p = log.find("auth failed"); p != std::string::npos; p = log.find("auth failed", p + 1)) ++failed;
+    EXPECT_EQ(failed, 12) << log;
+    EXPECT_EQ(svc.LogCount("IMAP: Autenticazione..."), 2);
+    int told = 0, shown = 0;
+    for (const auto& n : svc.Notices())
+        if (n.body.find("Errore di autenticazione con il gestore PEC") != std::string::npos) {
+            ++shown;
+            told += n.silent ? 0 : 1;
+        }
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(told, 1);
+    // The user corrects the password: the very next cycle logs in and the notice goes.
+    s.password = "segreta";
+    svc.WriteSettings(s);
+    c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
+    ASSERT_TRUE(Eventually([&] { return svc.LogCount("IMAP: Autenticazione effettuata") >= 1; }));
+}
+
+// A supplier's signed invoice: what is pushed is the normalized XML of its body
+// and the push's name says so; the signed original is kept beside it unchanged.
+TEST(SdiModuleTest, ASuppliersSignedInvoiceIsPushedUnderItsNormalizedNameAndKeptSigned) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    Settings s;
+    s.imapPort = imap.port;
+    SdiService svc(s, ca.Ca());
+    MainProgram main(svc);
+    const fs::path signedFile = Standards() / "fatturapa/samples/IT02182030391_31.xml.p7m";
+    zel::os::RunOptions ro;
+    ro.timeout = std::chrono::seconds(60);
+    auto fake = zel::os::Run({"/usr/bin/python3", std::string(ZEL_SDI_TEST_DIR) + "/servers/fake_sdi.py",
+                              signedFile.string(), "FI", imap.Maildir().string(), "pec@az1.test", "120", "--standards",
+                              Standards().string(), "--sdi-id", "5005", "--sign", ca.ProviderCrt(), ca.ProviderKey()},
+                             ro);
+    ASSERT_EQ(fake.exitCode, 0) << fake.stderrText;
+    imap.Own(imap.Maildir());
+    svc.Client()->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
+    auto push = main.WaitFor("/sdi/ricevuta-fattura");
+    EXPECT_EQ(push.params["fattura-id"], "IT02182030391_31");
+    EXPECT_EQ(push.params["fattura-id-sdi"], "5005");
+    EXPECT_EQ(push.params["fattura-out"], "0");
+    EXPECT_EQ(push.headers["content-name"], "IT02182030391_31#5005/IT02182030391_31#1.zel.xml");
+    EXPECT_EQ(push.headers["content-type"], "text/xml");
+    const fs::path in = svc.Img() / "In" / "IT02182030391_31#5005";
+    EXPECT_EQ(ReadFile(in / "IT02182030391_31#1.zel.xml"), push.body);
+    EXPECT_EQ(ReadFile(in / "IT02182030391_31.xml.p7m"), ReadFile(signedFile));
+    EXPECT_TRUE(fs::exists(in / "IT02182030391_31_MT_001.xml"));
 }

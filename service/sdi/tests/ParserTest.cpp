@@ -104,6 +104,35 @@ TEST(SdiParserTest, EverySampleIsClassifiedByItsRootElement) {
     EXPECT_EQ(p7m->msg.FatturaFile, "IT02182030391_31.xml");
 }
 
+// A notice finds the invoice the company sent, plain or signed: by the name the
+// notice carries, with or without ".p7m", and by what the kept copy holds.
+TEST(SdiParserTest, ANoticeFindsTheSentInvoiceKeptPlainOrSigned) {
+    const fs::path std = SdiTest::Standards();
+    const std::string rc = SdiTest::ReadFile(std / "sdi/samples/IT01234567890_11111_RC_001.xml");
+    struct Case {
+        std::string kept, sample, named, seller;
+    };
+    const std::vector<Case> cases = {
+        {"IT01234567890_11111.xml", "IT01234567890_FPR01.xml", "IT01234567890_11111.xml", "IT01234567890"},
+        {"IT01234567890_11111.xml", "IT01234567890_FPR01.xml", "IT01234567890_11111.xml.p7m", "IT01234567890"},
+        {"IT01234567890_11111.xml.p7m", "IT02182030391_31.xml.p7m", "IT01234567890_11111.xml.p7m", "IT02182030391"},
+        {"IT01234567890_11111.xml.p7m", "IT02182030391_31.xml.p7m", "IT01234567890_11111.xml", "IT02182030391"},
+        {"IT01234567890_11111.xml.p7m", "IT02182030391_31.Base64.xml.p7m", "IT01234567890_11111.xml.p7m", "IT02182030391"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.kept + " " + k.sample + " " + k.named);
+        Company c;
+        SdiTest::WriteFile(c.Out() / k.kept, SdiTest::ReadFile(std / "fatturapa/samples" / k.sample));
+        std::string notice = rc;
+        notice.replace(notice.find("IT01234567890_11111.xml.p7m"), 27, k.named);
+        auto r = ParseFile(c, notice, "IT01234567890_11111_RC_001.xml");
+        ASSERT_EQ(r->full, "");
+        EXPECT_EQ(r->msg.FatturaFile, "IT01234567890_11111.xml");
+        ASSERT_EQ(r->msg.Documents.size(), 1u);
+        EXPECT_EQ(r->msg.MittentePIva, k.seller);
+    }
+}
+
 TEST(SdiParserTest, BatchBodiesAreNormalizedApartWithTheSecondBodysParties) {
     Company c;
     auto r = ParseFile(c, SdiTest::ReadFile(SdiTest::Standards() / "fatturapa/samples/IT01234567890_FPR03.xml"),
@@ -161,6 +190,14 @@ TEST(SdiParserTest, AttachmentNamesKeepOnlyTheirLastComponent) {
     EXPECT_EQ(names[0], "IT01234567890_FPR01#1.d\\1e4e888ac66f8dd41e00c5a7ac36a32a9950d271\\passwd");
     EXPECT_NE(names[1].find("\\doc.pdf"), std::string::npos);
     EXPECT_EQ(names[1].find(".."), std::string::npos);
+}
+
+// Messages nested one inside the other far beyond any certified mail are refused
+// before they exhaust the stack (the corpus holds 20,000 levels).
+TEST(SdiParserTest, DeepNestingIsRefused) {
+    Company c;
+    auto r = ParseFile(c, SdiTest::ReadFile(fs::path(ZEL_SDI_TEST_DIR) / "fuzz" / "corpus" / "deep-nesting.eml"), "m.eml");
+    EXPECT_EQ(r->error, "Messaggio annidato oltre 32 livelli.");
 }
 
 // The fuzz target's corpus, replayed in every run.

@@ -4,6 +4,7 @@
 // main program that records the pushes it receives and answers them.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "MailServers.h"
@@ -23,10 +24,31 @@ struct Settings {
     int smtpPort = 1, imapPort = 1;
     std::string login = "pec@az1.test", password = "segreta";
     std::string pec = "pec@az1.test";
+    std::string azienda = "Prima Srl", piva = "IT01234567890";
     bool ssl = true;
     bool usePec = true;
     bool rawLog = false;  // every IMAP line in the log
 };
+
+// A company's SdI settings file, as the main program's own writer makes it.
+inline void WriteSdiSettings(const std::filesystem::path& file, const Settings& s) {
+    zelvora::TDatiSdi d;
+    d.Azienda = s.azienda;
+    d.PIVA = s.piva;
+    d.EmailInvio = "sdi01@pec.fatturapa.it";
+    d.PecRicezione = s.pec;
+    d.SMTP = s.smtpHost;
+    d.Port = s.smtpPort;
+    d.IMAP = s.imapHost;
+    d.IMAPPort = s.imapPort;
+    d.SSL = s.ssl;
+    d.Login = s.login;
+    d.Password = s.password;
+    d.UsePec = s.usePec;
+    std::filesystem::create_directories(file.parent_path());
+    zelvora::ScriviSdiIni(file.string(), d, zelvora::TChiaviCifratura{}.Pec);
+    if (s.rawLog) zel::ini::TIniFile(file.string()).WriteString("IMAP", "log.enabled", "1");
+}
 
 struct SdiService {
     ShtcTest::TempDir ws;
@@ -59,6 +81,15 @@ struct SdiService {
         bool skip = false;
         host->BeforeRun(app, skip);
         shell->Main(Zel::App::TRZelApp(app));
+        Svc()->_onNotif->Subscribe([this](ZelSvc::API::IZelSvcNotificationPtr n) {
+            auto notif = std::dynamic_pointer_cast<ZelSvc::API::Notifications::IZelSvcNotification>(n);
+            if (!notif) return;
+            bool silent = false;
+            for (const auto& b : notif->GetBehaviors()->ToArray())
+                silent = silent || std::dynamic_pointer_cast<ZelSvc::API::Notifications::TIZelSvcNotifSilentBehavior>(b);
+            std::lock_guard lock(logM);
+            notices.push_back({notif->GetSeverity(), notif->GetTitle(), notif->GetBody(), silent});
+        });
         // The main loop on a thread of its own stands for the program's main thread.
         loop = std::thread([this] { shell->MainLoop()->Run(); });
         host->AfterRun(app);
@@ -73,6 +104,17 @@ struct SdiService {
         std::make_shared<Zel::Logging::Impl::TIZelLogMemoryEmitter>();
     std::mutex logM;
     std::vector<std::string> logLines;
+    // The notices the module raised, as the window would list them.
+    struct Notice {
+        int severity;
+        std::string title, body;
+        bool silent;
+    };
+    std::vector<Notice> notices;
+    std::vector<Notice> Notices() {
+        std::lock_guard lock(logM);
+        return notices;
+    }
     // How many log messages so far contain the text.
     int LogCount(const std::string& text) {
         std::lock_guard lock(logM);
@@ -99,43 +141,37 @@ struct SdiService {
         Zel::Logging::IZelLogEntryPtr e;
         while (logMem->TryRead(e)) logLines.push_back(e->GetMessage());
     }
-    void WriteSettings(const Settings& s) {
-        zelvora::TDatiSdi d;
-        d.Azienda = "Prima Srl";
-        d.PIVA = "IT01234567890";
-        d.EmailInvio = "sdi01@pec.fatturapa.it";
-        d.PecRicezione = s.pec;
-        d.SMTP = s.smtpHost;
-        d.Port = s.smtpPort;
-        d.IMAP = s.imapHost;
-        d.IMAPPort = s.imapPort;
-        d.SSL = s.ssl;
-        d.Login = s.login;
-        d.Password = s.password;
-        d.UsePec = s.usePec;
-        zelvora::ScriviSdiIni((ws.path / "Res" / "sdi.az1.ini").string(), d, zelvora::TChiaviCifratura{}.Pec);
-        if (s.rawLog) zel::ini::TIniFile((ws.path / "Res" / "sdi.az1.ini").string()).WriteString("IMAP", "log.enabled", "1");
-    }
+    void WriteSettings(const Settings& s) { WriteSdiSettings(ws.path / "Res" / "sdi.az1.ini", s); }
     std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> Client() { return SvcTest::Connect(ws.path, clientLog); }
     std::shared_ptr<ZelSvc::Host::TIZelSvc> Svc() const { return app->GetExtension<ZelSvc::Host::TIZelSvc>(); }
     std::filesystem::path Img() const { return ws.path / "Az1" / "Img"; }
 };
 
-// A main program connected to the service's push channel.
+// A main program connected to the service's push channel: the framework's own
+// client with a route for each of the SdI's pushes, recording what it gets.
+// `onPush` may answer a push differently (its status; 0: record it as not taken,
+// as a program that stopped before answering).
 struct MainProgram {
     struct Push {
         std::string method, resource, body;
         std::map<std::string, std::string> params, headers;
     };
+    static inline const std::vector<std::string> kRoutes = {
+        "/sdi/esito-invio",        "/sdi/accettata-fattura",   "/sdi/accettata-fattura-pa", "/sdi/scartata-fattura",
+        "/sdi/scartata-fattura-pa", "/sdi/confermata-fattura", "/sdi/ricevuta-fattura"};
     std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> client;
     std::mutex m;
     std::condition_variable cv;
     std::vector<Push> got;
     std::atomic<int> answer{200};
+    std::function<int(const Push&)> onPush;
 
-    explicit MainProgram(SdiService& svc) : client(svc.Client()) {
-        for (const char* res : {"/sdi/esito-invio", "/sdi/accettata-fattura", "/sdi/ricevuta-fattura", "/sdi/scartata-fattura",
-                                "/sdi/confermata-fattura"})
+    explicit MainProgram(SdiService& svc) : MainProgram(svc.Client()) {}
+    explicit MainProgram(std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> c) { Connect(std::move(c)); }
+    // Joins a (restarted) service, keeping what was recorded.
+    void Connect(std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> c) {
+        client = std::move(c);
+        for (const auto& res : kRoutes)
             client->GetIoFRouter()->AddRoute(res, [this](Zel::SHTC::Routing::IZelSHTCUserPtr, Zel::SHTC::IZelSHTCRequestPtr req,
                                                          Zel::SHTC::IZelSHTCOutgoingResponsePtr& rsp) {
                 Push p;
@@ -147,7 +183,9 @@ struct MainProgram {
                 }
                 for (const auto& [k, v] : req->GetParams()->ToArray()) p.params[k] = v;
                 for (const auto& [k, v] : req->GetHeaders()->ToArray()) p.headers[k] = v;
-                rsp->SetStatusCode(static_cast<std::uint16_t>(answer.load()));
+                const int status = onPush ? onPush(p) : answer.load();
+                rsp->SetStatusCode(static_cast<std::uint16_t>(status == 0 ? 503 : status));
+                if (status == 0) return;
                 std::lock_guard lock(m);
                 got.push_back(std::move(p));
                 cv.notify_all();
@@ -169,6 +207,15 @@ struct MainProgram {
         });
         if (!ok) throw std::runtime_error("push non ricevuto: " + resource);
         return found;
+    }
+    // Waits until `n` pushes in all were taken.
+    bool WaitCount(std::size_t n, std::chrono::seconds limit = std::chrono::seconds(90)) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, limit, [&] { return got.size() >= n; });
+    }
+    std::vector<Push> All() {
+        std::lock_guard lock(m);
+        return got;
     }
 };
 
