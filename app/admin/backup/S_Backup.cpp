@@ -7,6 +7,7 @@
 #include "app/admin/backup/S_Ripristino.h"
 #include "app/admin/backup/U_ArchivioBackup.h"
 #include "app/admin/backup/U_ObjBackup.h"
+#include "app/core/U_CartelleFE.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_FunzioniGlobali.h"
@@ -215,13 +216,18 @@ void TBackup::ComprimiBackup(const TOpzioniBackup& o) {
     }
     zel::ini::TIniFile(iniId).WriteString("Info", "Annata", annata);
     membri.push_back({F + "/bk" + amb_.CodiceId + ".ini", iniId});
-    if (o.IncludiImg)
-        for (const char* in : {"Img/In", "Img/IN"}) {
+    // The upper-case spellings are an earlier version's folders, which the program
+    // renames at its next start: a backup run before that start still takes them.
+    // A public administration's invoice is sent signed: its ".xml.p7m" is the file
+    // the SdI received, so it is kept like the plain ones.
+    if (o.IncludiImg) {
+        const std::string ricevute = "Img/" + std::string(CartellaFeRicevute);
+        const std::string inviate = "Img/" + std::string(CartellaFeInviate);
+        for (const std::string& in : {ricevute, std::string("Img/IN")})
             AggiungiFile(membri, base, in, {"*.xml", "*.xml.p7m"}, true);
-        }
-    if (o.IncludiImg)
-        for (const char* out : {"Img/Out", "Img/OUT"})
-            AggiungiFile(membri, base, out, {"*.xml"}, false);
+        for (const std::string& out : {inviate, std::string("Img/OUT")})
+            AggiungiFile(membri, base, out, {"*.xml", "*.xml.p7m"}, false);
+    }
     if (o.AnniPrec)
         for (TCartellaDati c = cdAnno1; c <= cdAnno19; ++c) {
             const std::string f = g.bkPath(c);

@@ -2,6 +2,7 @@
 // the backup and restore windows, on the embedded engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +93,33 @@ TEST(BackupRipristino, ZipArchiveRestoresEveryTableIntoAFreshFolder) {
     EXPECT_FALSE(fs::is_empty(g2.AutoBackupDir()));
     EXPECT_TRUE(f.avvisi.empty()) << f.avvisi.front();
     EXPECT_TRUE(f2.avvisi.empty()) << f2.avvisi.front();
+}
+
+TEST(BackupRipristino, WithImagesEveryEInvoiceFileSentOrReceivedIsKeptTheSignedOnesToo) {
+    Installazione origine;
+    const fs::path img = origine.Dir() / "Az1" / "Img";
+    for (const char* f : {"Out/IT01234567890_00001.xml", "Out/IT01234567890_00002.xml.p7m",
+                          "Out/IT01234567890_00001_RC_001.zel.xml", "In/IT09876543210_0000A.xml.p7m",
+                          "Out/nota.txt"}) {
+        fs::create_directories((img / f).parent_path());
+        std::ofstream(img / f) << "contenuto";
+    }
+    TVarGlob g(origine.Dir().string());
+    Finestre f;
+    TBackup bk(f.Backup(g));
+    TOpzioniBackup o;
+    o.Directory = origine.Dir().string();
+    o.SevenZip = false;
+    o.IncludiImg = true;
+    ASSERT_TRUE(bk.EseguiBackup(o)) << (f.avvisi.empty() ? "" : f.avvisi.back());
+    const std::string archivio = bk.ZFileName;
+    std::vector<std::string> nomi;
+    for (const auto& v : ElencoArchivio(archivio, PasswordBackup("Az1", *DataArchivio(archivio))))
+        nomi.push_back(v.Nome);
+    for (const char* atteso : {"Img/Out/IT01234567890_00001.xml", "Img/Out/IT01234567890_00002.xml.p7m",
+                               "Img/Out/IT01234567890_00001_RC_001.zel.xml", "Img/In/IT09876543210_0000A.xml.p7m"})
+        EXPECT_NE(std::find(nomi.begin(), nomi.end(), atteso), nomi.end()) << atteso;
+    EXPECT_EQ(std::find(nomi.begin(), nomi.end(), "Img/Out/nota.txt"), nomi.end());
 }
 
 TEST(BackupRipristino, SevenZipWithOlderYearsHoldsBothMarkersAndRestoresEveryYear) {
