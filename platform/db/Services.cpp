@@ -1,5 +1,7 @@
 #include "platform/db/Services.h"
 
+#include <algorithm>
+
 #include "platform/db/internal/Fb.h"
 
 namespace zel::db {
@@ -130,7 +132,18 @@ void ServiceManager::Restore(const std::string& backupFile, const std::string& d
     spb.Tag(isc_action_svc_restore).Str(isc_spb_bkp_file, backupFile).Str(isc_spb_dbname, database);
     spb.Int(isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
     if (pageSize > 0) spb.Int(isc_spb_res_page_size, pageSize);
-    d.Run(spb, isc_info_svc_to_eof, what);
+    // A backup file cut short ends the restore with a prompt for the next volume and
+    // "ERROR: Backup incomplete" while the service reports success, leaving a database
+    // with every table and no rows. The verbose log ends with gbak's closing line only
+    // when the whole file was read, so its absence is the restore's failure.
+    spb.Tag(isc_spb_verbose);
+    const std::string out = d.Run(spb, isc_info_svc_to_eof, what);
+    if (out.find("finishing, closing, and going home") == std::string::npos) {
+        const auto err = out.rfind("ERROR:");
+        std::string reason = err != std::string::npos ? out.substr(err) : out.substr(out.size() - std::min<size_t>(out.size(), 300));
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+        internal::ThrowData("restore failed, the backup file is incomplete: " + reason, what);
+    }
 }
 
 std::string ServiceManager::DatabaseStatistics(const std::string& database) {

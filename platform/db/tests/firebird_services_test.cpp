@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "platform/db/Services.h"
@@ -49,6 +51,20 @@ void BackupRestoreKeepsRows(TestDatabase& db, const ServiceParams& sp) {
     EXPECT_THROW(svc.Restore(backup, restored), DbError);
     EXPECT_NE(svc.DatabaseStatistics(restored).find("Page size"), std::string::npos);
     EXPECT_THROW(svc.Backup(db.Dir().File("missing.fdb"), backup), DbError);
+
+    // A backup file cut short must not restore as a database without rows.
+    const std::string half = db.Dir().File("meta.fbk");
+    {
+        std::ifstream in(backup, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(half, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    try {
+        svc.Restore(half, db.Dir().File("da_meta.fdb"));
+        ADD_FAILURE() << "a truncated backup restored without an error";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("incomplete"), std::string::npos) << e.what();
+    }
 }
 
 constexpr const char* kDdl = "create table ART (ID integer not null primary key, NOME varchar(40), SALDO numeric(18,4));";
