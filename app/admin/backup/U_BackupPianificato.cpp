@@ -10,6 +10,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
+#include "platform/os/Environment.h"
 #include "platform/os/Process.h"
 
 namespace fs = std::filesystem;
@@ -249,7 +250,7 @@ bool AttivaTask(IPianificatore& p, const TVarGlob& g, const std::string& TaskNam
                 zel::TDateTime ora, const TGiorni& giorni, const CAvviso& avviso) {
     TTaskBackup t;
     t.Nome = TaskName;
-    t.Programma = Cartella(g.ZelDir()) + "ZelBackup";
+    t.Programma = zel::os::InstalledFile("ZelBackup", g.ZelDir()).string();
     t.Argomenti = P;
     t.Settimanale = P != "1";
     t.Maschera = MascheraGiorni(giorni);

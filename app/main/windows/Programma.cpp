@@ -211,7 +211,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         // answered its boot information; a failure is reported by the task itself.
         avvio.Main.PrimaDegliOrdini = [postaGui](std::function<void()> apri) {
             if (ZWH::Hosting::TRZwhConnection::Program().IsEmpty()) {
-                MessaggioAttenzione("Il programma in background non è collegato: impossibile mostrare gli ordini.");
+                const std::string mancante = ZWH::Hosting::MissingWorker();
+                MessaggioAttenzione("Il programma in background non è collegato: impossibile mostrare gli ordini." +
+                                    (mancante.empty() ? std::string() : "\nProgramma non installato: " + mancante));
                 return;
             }
             ZWH::Hosting::AfterBootInfo(ZWH::Hosting::TRZwhConnection::Program(), postaGui, std::move(apri));
