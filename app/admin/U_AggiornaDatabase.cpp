@@ -1,7 +1,5 @@
 #include "app/admin/U_AggiornaDatabase.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -29,10 +27,10 @@ int AnnoDi(const TImpostazioniAgg& glob) {
 int LeggiVersioneDb(db::Connection& conn) { return internal::LeggiVersione(conn); }
 
 namespace {
-// The instruction file of the run: the settings folder's own, else the installed
-// one. The engine writes each step's log into it, so an installed file the user
-// cannot write is run from a copy in the settings folder, which keeps the last
-// run's log.
+// The instruction file of the run: the settings folder's own, else a copy of the
+// installed one in the settings folder. The engine writes each step's log into
+// the file: the installed one is the package's and stays as shipped (a user may
+// not write it at all); the copy keeps the last run's log.
 std::string IstruzioniDaEseguire(const std::string& zelDir) {
     const std::string proprio = TDAggDBNew::PercorsoIstruzioni(zelDir);
     std::error_code ec;
@@ -40,7 +38,6 @@ std::string IstruzioniDaEseguire(const std::string& zelDir) {
     const std::string installato = zel::os::InstalledFile(FileIstruzioni, zelDir).string();
     if (!std::filesystem::exists(installato, ec))
         throw std::runtime_error("File delle istruzioni di aggiornamento non trovato: " + installato);
-    if (::access(installato.c_str(), W_OK) == 0) return installato;
     const std::filesystem::path copia = std::filesystem::path(zelDir) / "AggDB.esito.ZelDB";
     std::filesystem::copy_file(installato, copia, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(copia, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

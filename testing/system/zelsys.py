@@ -1,8 +1,11 @@
-"""Drives the real main program on a private X server, as a user would.
+"""Drives the installed main program on a private X server, as a user would.
 
-A scenario gets a `Program`: the demo installation (prepared by
-scripts/lib/demo-install in a temporary folder, embedded database), a private
-Xvfb display, the program started on it with the real xcb platform. Input goes
+A scenario gets a `Program`: the installed program (the build's installation in
+build/install, as the package lays it out), a settings folder in a temporary
+folder (the demo prepared by scripts/lib/demo-install, or with
+`first_start=True` nothing: the program lays out the user's data folder itself,
+as at a user's very first start), a private Xvfb display, the program started
+on it with the real xcb platform. Input goes
 in as X events (xdotool); windows are read back from the X server (xdotool,
 xwininfo); every step leaves a screenshot in the scenario's artefact folder.
 
@@ -27,6 +30,9 @@ POLL = 0.05
 
 SOURCE = os.environ.get("ZEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
 BUILD = os.environ.get("ZEL_BUILD_DIR", os.path.join(SOURCE, "build"))
+# The installation the tests run (cmake --install <build> --prefix <build>/install).
+INSTALL = os.environ.get("ZEL_INSTALL_PREFIX", os.path.join(BUILD, "install"))
+PROGRAM_DIR = os.path.join(INSTALL, "lib", "zelvora")
 
 
 class Failure(AssertionError):
@@ -79,15 +85,20 @@ def message_buttons(win):
 
 
 class Program:
-    """One run of the main program on its own display and demo installation."""
+    """One run of the installed program on its own display and settings folder: the
+    demo's, or (`first_start`) the user's data folder the program lays out itself."""
 
-    def __init__(self, name, artefacts=None):
+    def __init__(self, name, artefacts=None, first_start=False):
         self.name = name
         self.artefacts = artefacts or os.path.join(BUILD, "testing", "system", name)
         shutil.rmtree(self.artefacts, ignore_errors=True)
         os.makedirs(self.artefacts)
         self.tmp = tempfile.mkdtemp(prefix=f"zelsys_{name}_")
-        self.demo = os.path.join(self.tmp, "demo")
+        self.first_start = first_start
+        # The settings folder: the user's data folder under a private XDG_DATA_HOME at
+        # a first start, else the demo's.
+        self.data_home = os.path.join(self.tmp, "data")
+        self.demo = os.path.join(self.data_home, "zelvora") if first_start else os.path.join(self.tmp, "demo")
         self.step = 0
         self.xvfb = self.proc = None
         self.display = None
@@ -100,8 +111,11 @@ class Program:
     # ---- life cycle
 
     def __enter__(self):
-        subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), BUILD, self.demo], check=True,
-                       stdout=subprocess.DEVNULL)
+        if not os.path.exists(os.path.join(PROGRAM_DIR, "zelvora")):
+            raise Failure(f"no installed program in {PROGRAM_DIR} (cmake --install {BUILD} --prefix {INSTALL})")
+        if not self.first_start:
+            subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), INSTALL, self.demo], check=True,
+                           stdout=subprocess.DEVNULL)
         self._start_x()
         self._start_service()
         self.start()
@@ -142,8 +156,13 @@ class Program:
             raise Failure("Xvfb did not start")
         self.display = ":" + number.decode()
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", ZELVORA_DIR=self.demo,
-                        XDG_RUNTIME_DIR=self.tmp, PATH=self._fake_opener() + ":" + os.environ.get("PATH", ""))
+                        XDG_RUNTIME_DIR=self.tmp, XDG_DATA_HOME=self.data_home,
+                        PATH=self._fake_opener() + ":" + os.environ.get("PATH", ""))
         self.env.pop("WAYLAND_DISPLAY", None)
+        # The program itself finds the user's data folder; the service is told it.
+        self.program_env = dict(self.env)
+        if self.first_start:
+            self.program_env.pop("ZELVORA_DIR")
 
     def _fake_opener(self):
         # The system's opener (a browser, a help viewer) is not ours: it records what it was asked to open.
@@ -158,9 +177,7 @@ class Program:
     def _start_service(self):
         # The installation's user service, started beside the program as scripts/run does.
         self.service = None
-        exe = os.path.join(BUILD, "app/ZelSvcU")
-        if not os.path.exists(exe):
-            return
+        exe = os.path.join(PROGRAM_DIR, "ZelSvcU")
         self.service_log = open(os.path.join(self.tmp, "service.log"), "ab")
         self.service = subprocess.Popen([exe, "--local"], env=self.env, stdout=self.service_log,
                                         stderr=subprocess.STDOUT, start_new_session=True)
@@ -175,10 +192,10 @@ class Program:
     def start(self):
         self.known = set()  # a new run of the program may be given the same ids again
         self.log = open(os.path.join(self.tmp, "program.log"), "ab")
-        cmd = [os.path.join(BUILD, "app/zelvora")]
+        cmd = [os.path.join(INSTALL, "bin", "zelvora")]
         if os.environ.get("ZEL_SYSTEM_GDB"):  # a crash leaves its backtrace in program.log
             cmd = ["gdb", "-q", "-batch", "-return-child-result", "-ex", "run", "-ex", "bt", "--args"] + cmd
-        self.proc = subprocess.Popen(cmd, env=self.env, stdout=self.log,
+        self.proc = subprocess.Popen(cmd, env=self.program_env, stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True)
 
     def _stop_program(self):
