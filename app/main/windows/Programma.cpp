@@ -238,7 +238,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 ApriDesigner(std::move(t), path);
             };
             reports.RepView =
-                std::make_unique<TRepView>(reports.Amb, [&reports] { return LeggiDatiReport(reports.Amb); }, porte);
+                std::make_unique<TRepView>(reports.Amb, [&reports] { return LeggiDatiReport(reports.Amb, reports.VarDB ? reports.VarDB() : nullptr); }, porte);
             reports.Mail.Frase = main->VarGlob()->Chiavi().Azienda;
             reports.Mail.Messaggio = reports.Amb.Messaggio;
             if (main->VariabiliINI()) reports.AccountMail = main->VariabiliINI()->ID_MiaMail();
