@@ -423,10 +423,11 @@ bool TForm::DispatchKeyDown(TWinControl* target, Word& key, TShiftState shift) {
         if (key == 0) return true;
     }
     target->KeyDown(key, shift);
-    // Esc that nothing took (no control editing wants it, no cancel button, no
-    // handler) closes the window, as a dialog's close box would; never the main window.
-    if (key == VK_ESCAPE && shift.Empty() && !target->WantsKey(key) && !Parent() &&
-        Application().MainForm() != this) {
+    // Esc that nothing takes (no control editing wants it, no cancel button, no key
+    // handler of the window or the control) closes the window, as its close box
+    // would; never the main window.
+    if (key == VK_ESCAPE && shift.Empty() && !target->WantsKey(key) && !(keyPreview_ && OnKeyDown) &&
+        !target->OnKeyDown && !Parent() && Application().MainForm() != this) {
         key = 0;
         Close();
     }

@@ -3,7 +3,7 @@
 A scenario gets a `Program`: the installed program (the build's installation in
 build/install, as the package lays it out), a settings folder in a temporary
 folder (the demo prepared by scripts/lib/demo-install, or with
-`first_start=True` nothing: the program lays out the user's data folder itself,
+`user_folder=True` nothing: the program lays out the user's data folder itself,
 as at a user's very first start), a private Xvfb display, the program started
 on it with the real xcb platform. Input goes
 in as X events (xdotool); windows are read back from the X server (xdotool,
@@ -20,9 +20,9 @@ import tempfile
 import time
 
 
-# What the demo installation itself warns about once the main window shows: its
-# company has no fiscal year start yet.
-DEMO_START_WARNINGS = 1
+# What the demo installation itself warns about once the main window shows (its
+# company's fiscal year is asked for by the set-up window instead).
+DEMO_START_WARNINGS = 0
 
 # A limit no healthy step comes near; reaching it fails the step.
 LIMIT = float(os.environ.get("ZEL_SYSTEM_LIMIT", "60"))
@@ -71,6 +71,12 @@ PRIVACY_FINE = (780 + 52, 396 + 13)
 PRIVACY_VERDICT = (24, 48, 16, 14)
 PRIVACY_CHECKED = {"Sistema operativo", "Antivirus", "Firewall", "Sicurezza archivi", "Informativa"}
 
+# The fiscal-year set-up a new company offers once its settings load: the start date
+# field and OK in its client area.
+FISCAL_TITLE = "Esercizio contabile"
+FISCAL_START = (16 + 60, 48 + 10)
+FISCAL_OK = (104 + 52, 100 + 12)
+
 # The message box (TMsgDlg, 289 wide, buttons 103 wide): one button centred, or
 # two with equal gaps; both 25 px above the bottom edge.
 def message_buttons(win):
@@ -86,19 +92,19 @@ def message_buttons(win):
 
 class Program:
     """One run of the installed program on its own display and settings folder: the
-    demo's, or (`first_start`) the user's data folder the program lays out itself."""
+    demo's, or (`user_folder`) the user's data folder the program lays out itself."""
 
-    def __init__(self, name, artefacts=None, first_start=False):
+    def __init__(self, name, artefacts=None, user_folder=False):
         self.name = name
         self.artefacts = artefacts or os.path.join(BUILD, "testing", "system", name)
         shutil.rmtree(self.artefacts, ignore_errors=True)
         os.makedirs(self.artefacts)
         self.tmp = tempfile.mkdtemp(prefix=f"zelsys_{name}_")
-        self.first_start = first_start
+        self.user_folder = user_folder
         # The settings folder: the user's data folder under a private XDG_DATA_HOME at
         # a first start, else the demo's.
         self.data_home = os.path.join(self.tmp, "data")
-        self.demo = os.path.join(self.data_home, "zelvora") if first_start else os.path.join(self.tmp, "demo")
+        self.demo = os.path.join(self.data_home, "zelvora") if user_folder else os.path.join(self.tmp, "demo")
         self.step = 0
         self.xvfb = self.proc = None
         self.display = None
@@ -113,7 +119,7 @@ class Program:
     def __enter__(self):
         if not os.path.exists(os.path.join(PROGRAM_DIR, "zelvora")):
             raise Failure(f"no installed program in {PROGRAM_DIR} (cmake --install {BUILD} --prefix {INSTALL})")
-        if not self.first_start:
+        if not self.user_folder:
             subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), INSTALL, self.demo], check=True,
                            stdout=subprocess.DEVNULL)
         self._start_x()
@@ -161,7 +167,7 @@ class Program:
         self.env.pop("WAYLAND_DISPLAY", None)
         # The program itself finds the user's data folder; the service is told it.
         self.program_env = dict(self.env)
-        if self.first_start:
+        if self.user_folder:
             self.program_env.pop("ZELVORA_DIR")
 
     def _fake_opener(self):
@@ -356,11 +362,14 @@ class Program:
         self.click(box, *message_buttons(box)[button])
         self.wait_gone(box)
 
-    def start_to_main_window(self, warnings_after_main=None, privacy="Fine", first_start=True):
+    def start_to_main_window(self, warnings_after_main=None, privacy="Fine", first_start=True, fiscal_year=""):
         """From start to the main window: no box before it (the splash's driver check passes),
-        then the demo company's own start-up warnings, each closed with its button. At the
-        installation's first start the privacy check comes next: `privacy` "Fine" closes it
-        with its button, "pages" walks every page first; None leaves it to the scenario."""
+        then at a new company's first start the fiscal-year set-up, confirmed with OK
+        (`fiscal_year` a start date to type first, "" the one it proposes, None leaves it
+        to the scenario), then the company's own start-up warnings, each closed with its
+        button. At the installation's first start the privacy check comes next: `privacy`
+        "Fine" closes it with its button, "pages" walks every page first; None leaves it
+        to the scenario."""
         def main_or_box():
             for w in self.windows():
                 if w.title == "Zelvora" and w.w > 640:
@@ -376,6 +385,8 @@ class Program:
             raise Failure("a warning box came up before the main window")
         main = w
         self.shot("finestra-principale")
+        if first_start and fiscal_year is not None:
+            self.fiscal_year_setup(fiscal_year)
         seen = set()
         for i in range(warnings_after_main):
             box = self.wait_window("Attenzione !", new_after=seen)
@@ -385,6 +396,23 @@ class Program:
         if first_start and privacy:
             self.privacy_check(walk=privacy == "pages")
         return main
+
+    def fiscal_year_setup(self, start=""):
+        """The fiscal-year set-up of a new company: `start` typed over the proposed date
+        (when given), then OK."""
+        w = self.wait_window(FISCAL_TITLE)
+        if start:
+            self.fill(w, *FISCAL_START, start)
+        self.shot("esercizio-contabile")
+        self.click_client(w, *FISCAL_OK)
+        self.wait_gone(w)
+        return w
+
+    def fill(self, win, x, y, text):
+        """A field of a skinned form at (x, y) of its client area: clicked, emptied, typed."""
+        self.click_client(win, x, y)
+        self.key("ctrl+a", "BackSpace")
+        self.type(text)
 
     def privacy_check(self, walk=False):
         """The privacy check of a first start: it comes up over the main window; with `walk`

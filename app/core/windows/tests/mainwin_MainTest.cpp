@@ -310,7 +310,7 @@ TEST_F(MainWindow, DispatcherNamesAndUnregisteredWindows) {
     main->ApriFinestraNew("FLezioni");
     main->ApriFinestraNew("FManuale");
     ASSERT_EQ(url.size(), 2u);
-    EXPECT_EQ(url[1], (dir / "Manuale.chm").string());
+    EXPECT_EQ(url[1], CartellaInstallazione() + "Manuale.chm");  // not in the settings' folder: the installed one
     EXPECT_EQ(app.Screen().Cursor(), crDefault);
 }
 
