@@ -16,7 +16,8 @@ def main():
     scenario = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(scenario)
     try:
-        with zelsys.Program(name) as p:
+        # A scenario may ask for its own kind of run (PROGRAM_OPTIONS: user_folder).
+        with zelsys.Program(name, **getattr(scenario, "PROGRAM_OPTIONS", {})) as p:
             scenario.run(p)
             print(f"{name}: passed; screenshots in {p.artefacts}")
     except zelsys.Failure as e:

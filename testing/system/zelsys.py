@@ -71,6 +71,30 @@ PRIVACY_FINE = (780 + 52, 396 + 13)
 PRIVACY_VERDICT = (24, 48, 16, 14)
 PRIVACY_CHECKED = {"Sistema operativo", "Antivirus", "Firewall", "Sicurezza archivi", "Informativa"}
 
+# The toolbar's buttons in the order they stand on a new installation's toolbar (all shown).
+TOOLBAR_BUTTONS = ["Backup", "Ripristino", "Manutenzione", "TuttiReport", "PrimaNota", "SchedeContabili", "Scadenzario",
+                   "DocumentiAccompagnatori", "GestioneEffetti", "Articoli", "Listini", "Etichette", "OrdiniFornitori",
+                   "CaricoMerci", "Statistiche", "Clienti", "Fornitori", "Banche", "Agenti", "Spedizioni", "Rubrica",
+                   "Manuale", "Lezioni"]
+
+# Where the company data window's pages start in its client area (below the page buttons).
+COMPANY_PAGE = (11, 96)
+
+# The record navigator the registry cards put along their top: 32 px buttons from
+# the left, in the order they show (a card may hide some).
+NAVIGATOR = ["Primo", "Immagini", "Griglia", "Filtro", "Stampa", "Anteprima", "Ricerca", "Cancella", "Modifica",
+             "Nuovo", "Salva", "Aggiorna", "Ultimo", "Seguente", "Precedente"]
+NAVIGATOR_Y = 18
+
+# Where a form file's controls are, from the repository's form files, and where the
+# form's client area starts in its X window: below the skin's caption for the skinned
+# forms, at the window's corner for the plain ones (no window manager draws a frame).
+FORMS = {"Clienti": ("app/records/windows/U_Clienti.zfm", (CLIENT_X, CLIENT_Y)),
+         "Articoli": ("app/stock/windows/U_FArticoli.zfm", (0, 0)),
+         "Aliquote iva": ("app/records/windows/U_AliquoteIva.zfm", (CLIENT_X, CLIENT_Y))}
+# A tab sheet's client area inside its page control (the page tabs above it).
+TAB_SHEET = (4, 35)
+
 # The fiscal-year set-up a new company offers once its settings load: the start date
 # field and OK in its client area.
 FISCAL_TITLE = "Esercizio contabile"
@@ -362,10 +386,11 @@ class Program:
         self.click(box, *message_buttons(box)[button])
         self.wait_gone(box)
 
-    def start_to_main_window(self, warnings_after_main=None, privacy="Fine", first_start=True, fiscal_year=""):
+    def start_to_main_window(self, warnings_after_main=None, privacy="Fine", first_start=True, fiscal_year="auto"):
         """From start to the main window: no box before it (the splash's driver check passes),
         then at a new company's first start the fiscal-year set-up, confirmed with OK
-        (`fiscal_year` a start date to type first, "" the one it proposes, None leaves it
+        (`fiscal_year` a start date to type first, "" the one it proposes, "auto" a start
+        six months back, so that no year-end warning follows on any day; None leaves it
         to the scenario), then the company's own start-up warnings, each closed with its
         button. At the installation's first start the privacy check comes next: `privacy`
         "Fine" closes it with its button, "pages" walks every page first; None leaves it
@@ -401,12 +426,53 @@ class Program:
         """The fiscal-year set-up of a new company: `start` typed over the proposed date
         (when given), then OK."""
         w = self.wait_window(FISCAL_TITLE)
+        if start == "auto":
+            start = mid_year_start()
         if start:
             self.fill(w, *FISCAL_START, start)
         self.shot("esercizio-contabile")
         self.click_client(w, *FISCAL_OK)
         self.wait_gone(w)
         return w
+
+    def company_data(self, main, name, vat):
+        """The company data window ("?" menu, "Informazioni"): the company name and VAT
+        number typed, saved with OK."""
+        def apri():
+            self.choose(main, MENU_TITLES.index("?"), 3)
+        w = expect(self, apri, "dati-azienda", boxes=0, window="Dati azienda")
+        self.fill(w, COMPANY_PAGE[0] + 170 + 210, COMPANY_PAGE[1] + 10 + 13, name)  # Ragione sociale
+        self.fill(w, COMPANY_PAGE[0] + 170 + 100, COMPANY_PAGE[1] + 208 + 10, vat)  # Partita iva
+        self.shot("ragione-sociale-e-partita-iva")
+        self.click_client(w, 200 + 52, 425 + 12)  # OK
+        self.wait_gone(w)
+        self.shot("dati-azienda-salvati")
+
+    def open_toolbar(self, main, button, title):
+        """A toolbar button of the main window, and the window it opens (returned)."""
+        before = self.known_ids()
+        self.click(main, *toolbar_button(TOOLBAR_BUTTONS.index(button)))
+        w = self.wait_window(title, new_after=before)
+        self.shot(f"apre-{button}")
+        return w
+
+    def navigator(self, win, button, hidden=()):
+        """A button of a registry card's record navigator ("Nuovo", "Salva", ...); `hidden`
+        the buttons the card does not show."""
+        shown = [b for b in NAVIGATOR if b not in hidden]
+        self.click_client(win, 32 * shown.index(button) + 16, NAVIGATOR_Y)
+
+    def click_control(self, win, form, name):
+        """A control of a window, found in its form file."""
+        x, y = control_center(form, name)
+        dx, dy = FORMS[form][1]
+        self.click(win, dx + x, dy + y)
+
+    def fill_control(self, win, form, name, text):
+        """A field of a window, found in its form file: clicked, emptied, typed."""
+        self.click_control(win, form, name)
+        self.key("ctrl+a", "BackSpace")
+        self.type(text)
 
     def fill(self, win, x, y, text):
         """A field of a skinned form at (x, y) of its client area: clicked, emptied, typed."""
@@ -466,6 +532,51 @@ class Program:
         if r.returncode != 0 or "Statement failed" in r.stderr:
             raise Failure(f"isql-fb: {r.stderr.strip()}")
         return r.stdout
+
+
+def form_controls(form):
+    """The controls of a window's form file by name: (left, top, width, height) in the
+    window's client area, each nested control offset by its parents."""
+    import re
+    path = os.path.join(SOURCE, FORMS[form][0])
+    stack, out = [], {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            text = line.strip()
+            m = re.match(r"object (\w+): (\w+)", text)
+            if m:
+                stack.append({"name": m.group(1), "class": m.group(2), "Left": 0, "Top": 0, "Width": 0, "Height": 0})
+                continue
+            if text == "end" and stack:
+                node = stack.pop()
+                x, y = node["Left"], node["Top"]
+                for parent in stack[1:]:
+                    x += parent["Left"]
+                    y += parent["Top"]
+                    if parent["class"] == "TTabSheet":
+                        x += TAB_SHEET[0]
+                        y += TAB_SHEET[1]
+                out[node["name"]] = (x, y, node["Width"], node["Height"])
+                continue
+            m = re.match(r"(Left|Top|Width|Height) = (-?\d+)$", text)
+            if m and stack:
+                stack[-1][m.group(1)] = int(m.group(2))
+    return out
+
+
+def control_center(form, name):
+    x, y, w, h = form_controls(form)[name]
+    return (x + max(w, 2) // 2, y + max(h, 2) // 2)
+
+
+def mid_year_start(today=None):
+    """The first day of the month six months before today, as the program writes dates."""
+    import datetime
+    today = today or datetime.date.today()
+    month = today.month - 6
+    year = today.year + (month - 1) // 12
+    month = (month - 1) % 12 + 1
+    return f"01/{month:02d}/{year}"
 
 
 def company_rows(p, *ids):
