@@ -114,8 +114,6 @@ bool InstLocale(TTipoLan tipo) {
 
 std::string CartellaProgramma() { return ConBarra(zel::os::WorkFolder().string()); }
 
-std::string CartellaInstallazione() { return ConBarra(zel::os::ProgramFolder().string()); }
-
 std::string FileInstallato(const std::string& relativo) { return zel::os::InstalledFile(relativo).string(); }
 
 std::string CartellaImmagini(const std::string& zelDir) {

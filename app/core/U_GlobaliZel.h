@@ -55,8 +55,6 @@ bool InstLocale(TTipoLan tipo);
 // the exchange folder and the companies (zel::os::WorkFolder: $ZELVORA_DIR, or
 // the executable's folder when it holds its settings, or the user's data folder).
 std::string CartellaProgramma();
-// The installed program folder, with '/': the running executable's folder.
-std::string CartellaInstallazione();
 // A file of the installation by its path in the program folder (a helper
 // program, AggDB.ZelDB, a picture of Res): the settings' folder's own when it is
 // there, else the installed one (zel::os::InstalledFile).

@@ -170,8 +170,6 @@ TEST(CartellaProgramma, ConfigurataOQuellaDeiDatiDellUtente) {
     EXPECT_EQ(CartellaProgramma(), "/home/prova/.dati/zelvora/");
     ::unsetenv("ZELVORA_DIR");
     ::unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(CartellaInstallazione().back(), '/');
-    EXPECT_TRUE(fs::is_directory(CartellaInstallazione()));
 }
 
 TEST_F(Installazione, NomiDeiDatabasePerRuolo) {

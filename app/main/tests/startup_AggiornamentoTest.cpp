@@ -22,6 +22,7 @@
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/svcclient/ZWH.Hosting.h"
+#include "platform/os/Environment.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Statement.h"
@@ -228,7 +229,7 @@ TEST_F(AvvioSuDatabaseVecchio, SenzaIlProgrammaInBackgroundNessunWorkerEIlFileNo
     allaFine = [&](TAvvioDati&) { collegato = !ZWH::Hosting::TRZwhConnection::Program().IsEmpty(); };
     ASSERT_TRUE(Esegui());
     EXPECT_FALSE(collegato);
-    EXPECT_EQ(ZWH::Hosting::MissingWorker(), CartellaInstallazione() + "ZWH.bin");
+    EXPECT_EQ(ZWH::Hosting::MissingWorker(), (zel::os::ProgramFolder() / "ZWH.bin").string());
 }
 
 TEST(AggiornamentoSenzaDialoghi, SiRifiutaPrimaDiIniziare) {
