@@ -70,6 +70,80 @@ std::string Query(const std::string& uri, const std::string& key) {
     return {};
 }
 
+struct P12Free {
+    void operator()(PKCS12* p) const { PKCS12_free(p); }
+};
+using P12Ptr = std::unique_ptr<PKCS12, P12Free>;
+
+P12Ptr ReadP12(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string der((std::istreambuf_iterator<char>(in)), {});
+    const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+    P12Ptr p12(d2i_PKCS12(nullptr, &p, static_cast<long>(der.size())));
+    ERR_clear_error();
+    return p12;
+}
+
+// The file's key, certificate and further certificates, read with `password`.
+bool ParseP12(PKCS12* p12, const char* password, TStoreCertificate& c) {
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    STACK_OF(X509)* ca = nullptr;
+    if (PKCS12_parse(p12, password, &key, &cert, &ca) != 1) {
+        ERR_clear_error();
+        return false;
+    }
+    c.Key.reset(key);
+    if (cert) c.Cert.reset(cert);
+    c.Chain.clear();
+    while (ca && sk_X509_num(ca) > 0) c.Chain.emplace_back(sk_X509_shift(ca));
+    sk_X509_free(ca);
+    return true;
+}
+
+// What a protected file shows without its password: the certificates of its
+// unencrypted parts, the one of the key (same local key id) first.
+void ReadPlainCertificates(PKCS12* p12, TStoreCertificate& c) {
+    STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(p12);
+    if (!safes) {
+        ERR_clear_error();
+        return;
+    }
+    const ASN1_OCTET_STRING* keyId = nullptr;
+    std::vector<std::pair<X509Ptr, const ASN1_OCTET_STRING*>> certs;
+    std::vector<STACK_OF(PKCS12_SAFEBAG)*> bagSets;
+    for (int i = 0; i < sk_PKCS7_num(safes); ++i) {
+        PKCS7* safe = sk_PKCS7_value(safes, i);
+        if (OBJ_obj2nid(safe->type) != NID_pkcs7_data) continue;  // encrypted: needs the password
+        STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7data(safe);
+        if (!bags) continue;
+        bagSets.push_back(bags);
+        for (int j = 0; j < sk_PKCS12_SAFEBAG_num(bags); ++j) {
+            const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, j);
+            const ASN1_TYPE* id = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID);
+            const ASN1_OCTET_STRING* idText = id && id->type == V_ASN1_OCTET_STRING ? id->value.octet_string : nullptr;
+            const int nid = PKCS12_SAFEBAG_get_nid(bag);
+            if (nid == NID_pkcs8ShroudedKeyBag || nid == NID_keyBag) keyId = idText;
+            if (nid == NID_certBag && PKCS12_SAFEBAG_get_bag_nid(bag) == NID_x509Certificate)
+                if (X509* x = PKCS12_SAFEBAG_get1_cert(bag)) certs.emplace_back(X509Ptr(x), idText);
+        }
+    }
+    for (auto& [x, id] : certs) {
+        const bool own = keyId && id && ASN1_STRING_cmp(keyId, id) == 0;
+        if (own && !c.Cert) c.Cert = std::move(x);
+    }
+    for (auto& [x, id] : certs) {
+        if (!x) continue;
+        if (!c.Cert)
+            c.Cert = std::move(x);
+        else
+            c.Chain.emplace_back(std::move(x));
+    }
+    for (auto* bags : bagSets) sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    ERR_clear_error();
+}
+
 std::unique_ptr<X509_STORE, StoreFree> TrustStore() {
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     // The system's authorities (SSL_CERT_FILE / SSL_CERT_DIR name others).
@@ -79,15 +153,17 @@ std::unique_ptr<X509_STORE, StoreFree> TrustStore() {
 
 }  // namespace
 
-std::string TStoreCertificate::SubjectRDN() const { return NameText(X509_get_subject_name(Cert.get())); }
-std::string TStoreCertificate::IssuerRDN() const { return NameText(X509_get_issuer_name(Cert.get())); }
+std::string TStoreCertificate::SubjectRDN() const { return Cert ? NameText(X509_get_subject_name(Cert.get())) : ""; }
+std::string TStoreCertificate::IssuerRDN() const { return Cert ? NameText(X509_get_issuer_name(Cert.get())) : ""; }
 
 std::vector<unsigned char> TStoreCertificate::SerialNumber() const {
+    if (!Cert) return {};
     const ASN1_INTEGER* serial = X509_get0_serialNumber(Cert.get());
     return std::vector<unsigned char>(serial->data, serial->data + serial->length);
 }
 
 int TStoreCertificate::KeyUsage() const {
+    if (!Cert) return 0;
     const std::uint32_t ku = X509_get_key_usage(Cert.get());
     if (ku == UINT32_MAX) return 0;  // no key-usage extension
     int out = 0;
@@ -140,40 +216,37 @@ void TCertificateStorage::Open(const std::string& uri) {
     if (ec) throw ESigningError("Impossibile leggere il dispositivo " + folder.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::string der((std::istreambuf_iterator<char>(in)), {});
-        const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-        PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
-        if (!p12) {
-            ERR_clear_error();
-            continue;
-        }
-        EVP_PKEY* key = nullptr;
-        X509* cert = nullptr;
-        STACK_OF(X509)* ca = nullptr;
-        bool ok = PKCS12_parse(p12, "", &key, &cert, &ca) == 1 || PKCS12_parse(p12, nullptr, &key, &cert, &ca) == 1;
-        if (!ok) {
-            // Protected by a password: the certificate alone is not readable either,
-            // so the file is listed as one without a usable key.
-            ERR_clear_error();
-            PKCS12_free(p12);
-            continue;
-        }
-        PKCS12_free(p12);
-        if (!cert) {
-            EVP_PKEY_free(key);
-            sk_X509_pop_free(ca, X509_free);
-            continue;
-        }
+        P12Ptr p12 = ReadP12(f.string());
+        if (!p12) continue;  // not a PKCS#12 file
         auto c = std::make_shared<TStoreCertificate>();
-        c->Cert.reset(cert);
-        c->Key.reset(key);
         c->File = f.string();
-        while (ca && sk_X509_num(ca) > 0) c->Chain.emplace_back(sk_X509_shift(ca));
-        sk_X509_free(ca);
+        if (!ParseP12(p12.get(), "", *c) && !ParseP12(p12.get(), nullptr, *c)) {
+            // Protected by a password: listed, the key read when the certificate is used.
+            c->PasswordProtected = true;
+            ReadPlainCertificates(p12.get(), *c);
+        } else if (!c->Cert) {
+            continue;  // a key without its certificate
+        }
         _certs.push_back(std::move(c));
     }
     _opened = true;
+}
+
+void TStoreCertificate::Unlock(const std::string& password) {
+    if (!PasswordProtected) return;
+    P12Ptr p12 = ReadP12(File);
+    if (!p12) throw ESigningError("Impossibile leggere il certificato " + fs::path(File).filename().string() + ".");
+    TStoreCertificate read;
+    if (!ParseP12(p12.get(), password.c_str(), read))
+        throw EWrongPassword("Password del certificato errata.");
+    if (!read.Key) throw ESigningError("Chiave privata non disponibile.");
+    Key = std::move(read.Key);
+    if (read.Cert) Cert = std::move(read.Cert);
+    Chain = std::move(read.Chain);
+}
+
+void TStoreCertificate::Lock() {
+    if (PasswordProtected) Key.reset();
 }
 
 void CheckUsable(const TStoreCertificate& cert) {

@@ -5,8 +5,10 @@
 //   system://currentuser@localhost/?store=MY   $XDG_DATA_HOME/zelvora/certs/MY (~/.local/share/...)
 //   system://localmachine@localhost/?store=MY  <machine store root>/MY (/etc/zelvora/certs by default)
 //   file:///a/folder                           that folder
-// A file without a password, or with an empty one, gives its certificate and key;
-// any other file gives the certificate alone (no private key available).
+// A file without a password, or with an empty one, gives its certificate and key.
+// A file protected by a password is listed too: its key (and, when the file
+// encrypts them, its certificates) are read only with the password, which the
+// user types each time the certificate is used and which is never kept.
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -42,18 +44,27 @@ enum TKeyUsage : int {
 
 class TStoreCertificate {
 public:
-    X509Ptr Cert;
-    PkeyPtr Key;                  // null when the file gave no private key
+    X509Ptr Cert;                 // null for a protected file that encrypts it, until unlocked
+    PkeyPtr Key;                  // null when the file gave no private key, or while locked
     std::vector<X509Ptr> Chain;   // further certificates of the file
     std::string File;
+    bool PasswordProtected = false;
 
+    // Texts of a certificate not read yet are empty; its serial too.
     std::string SubjectRDN() const;
     std::string IssuerRDN() const;
     std::vector<unsigned char> SerialNumber() const;
-    bool PrivateKeyExists() const { return Key != nullptr; }
+    // A protected file holds its key behind the password.
+    bool PrivateKeyExists() const { return Key != nullptr || PasswordProtected; }
     // A key that lives in a file can always be copied out of it.
-    bool PrivateKeyExtractable() const { return Key != nullptr; }
+    bool PrivateKeyExtractable() const { return PrivateKeyExists(); }
     int KeyUsage() const;
+
+    // Reads the key and certificates of a protected file with its password;
+    // raises EWrongPassword when the password does not open the file.
+    void Unlock(const std::string& password);
+    // Forgets the key read by Unlock.
+    void Lock();
 };
 
 class TCertificateStorage {
@@ -74,6 +85,11 @@ private:
 class ESigningError : public ZelXDK::Exceptions::EZelException {
 public:
     using EZelException::EZelException;
+};
+
+class EWrongPassword : public ESigningError {
+public:
+    using ESigningError::ESigningError;
 };
 
 // Refuses (ESigningError, Italian text) a certificate outside its validity

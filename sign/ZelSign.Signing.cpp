@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <openssl/crypto.h>
+
 #include <filesystem>
 
 #include "platform/core/Format.h"
@@ -51,6 +53,13 @@ void TSigningSession::RefreshCertificates() {
     }
 }
 
+Views::TCertificateFilters TSigningSession::Filters() const {
+    Views::TCertificateFilters f;
+    f.RequireNotExportable = _conf.GetValue<bool>("Certs.RequireNotExportable", false, true);
+    f.RequireNoRepudiation = _conf.GetValue<bool>("Certs.RequireNoRepudiation", true, true);
+    return f;
+}
+
 std::vector<std::string> TSigningSession::Captions() const {
     std::vector<std::string> out;
     for (const auto& c : _certs) out.push_back(Views::DescribeCertificate(c));
@@ -90,7 +99,29 @@ TSignOutcome TSigningSession::Sign(ISigningDialogs& dialogs) {
             }
         }
         _log.LogInformation("Output: %s", output);
-        SignCAdES(*cert.Instance, input, output);
+        TStoreCertificate& store = *cert.Instance;
+        struct Relock {
+            TStoreCertificate& c;
+            ~Relock() { c.Lock(); }
+        } relock{store};
+        if (store.PasswordProtected) {
+            std::string prompt = zel::Format("Password del certificato %s:", {Views::DescribeCertificate(cert)});
+            for (;;) {
+                auto password = dialogs.AskPassword(prompt);
+                if (!password) throw EAbort("Inserimento della password annullato dall'utente.");
+                try {
+                    store.Unlock(*password);
+                    OPENSSL_cleanse(password->data(), password->size());
+                    break;
+                } catch (const EWrongPassword&) {
+                    OPENSSL_cleanse(password->data(), password->size());
+                    prompt = zel::Format("Password errata. Password del certificato %s:", {Views::DescribeCertificate(cert)});
+                }
+            }
+            // What could not be checked before the file was opened.
+            Views::CheckCertificate(Views::TRCertificate::From(cert.Instance), Filters());
+        }
+        SignCAdES(store, input, output);
         _log.LogInformation("Firma del file completata.");
         if (unattended) return TSignOutcome::SignedUnattended;
         dialogs.ShowInFolder(output);

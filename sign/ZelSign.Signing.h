@@ -26,6 +26,8 @@ public:
     // overwriting; nothing when cancelled.
     virtual std::optional<std::string> SaveFile(const std::string& presetName) = 0;
     virtual bool Confirm(const std::string& text) = 0;
+    // The password of a protected certificate file (masked); nothing when cancelled.
+    virtual std::optional<std::string> AskPassword(const std::string& prompt) = 0;
     // Shows the signed file in the desktop's file manager.
     virtual void ShowInFolder(const std::string& path) = 0;
 };
@@ -55,8 +57,10 @@ public:
     // Selecting a line remembers it in the settings ("UI.SelectedCertificate").
     void Select(int index);
 
-    // Signs with the selected certificate. An abort (EAbort) means the user
-    // cancelled; any other exception is an error to show.
+    // Signs with the selected certificate. A protected certificate's password is
+    // asked right before signing (again after a wrong one) and forgotten after
+    // it. An abort (EAbort) means the user cancelled; any other exception is an
+    // error to show.
     TSignOutcome Sign(ISigningDialogs& dialogs);
     // False when nothing was started (already administrator, refused, failed).
     // True when the elevated instance signed.
@@ -65,6 +69,7 @@ public:
     std::vector<std::string> ElevatedArguments() const;
 
 private:
+    Views::TCertificateFilters Filters() const;
     ZelXDK::Configuration::TRConfiguration _conf;
     ZelXDK::Logging::TRZelLogger _log;
     std::vector<Views::TRCertificate> _certs;

@@ -1,5 +1,7 @@
 #include "sign/ZelSign.Views.SigningView.Internals.h"
 
+#include <filesystem>
+
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 
@@ -46,6 +48,9 @@ std::string ExtractCN(const std::string& rdn) {
 }
 
 std::string DescribeCertificate(const TRCertificate& cert) {
+    // A protected file that keeps even its certificate encrypted is known by its name.
+    if (cert.Instance && !cert.Instance->Cert)
+        return std::filesystem::path(cert.Instance->File).filename().string() + " (protetto da password)";
     const std::string cn = ExtractCN(cert.CertSubject);
     if (cn.empty()) return cert.CertSubject;
     const std::string issuer = ExtractCN(cert.CertIssuer);
@@ -56,6 +61,7 @@ std::string DescribeCertificate(const TRCertificate& cert) {
 void CheckCertificate(const TRCertificate& cert, const TCertificateFilters& filters) {
     const auto& c = *cert.Instance;
     if (!c.PrivateKeyExists()) throw EUnsupportedCertificate("Chiave privata non disponibile.");
+    if (!c.Cert) return;  // checked once the password has opened the file
     if (filters.RequireNotExportable && c.PrivateKeyExtractable())
         throw EUnsupportedCertificate("Chiave privata esportabile.");
     if (filters.RequireNoRepudiation && !(c.KeyUsage() & kuNonRepudiation))

@@ -27,14 +27,16 @@ public:
 // the last "CN" part, its surrounding double quotes removed; empty when none.
 std::string ExtractCN(const std::string& rdn);
 // "cn (issuer cn, serial)", "cn (serial)" without an issuer CN, the whole
-// subject without a CN of its own.
+// subject without a CN of its own; "<file> (protetto da password)" for a
+// protected file whose certificate cannot be read without the password.
 std::string DescribeCertificate(const TRCertificate& cert);
 
 struct TCertificateFilters {
     bool RequireNotExportable = false;
     bool RequireNoRepudiation = true;
 };
-// Raises EUnsupportedCertificate when the certificate cannot be used to sign.
+// Raises EUnsupportedCertificate when the certificate cannot be used to sign. A
+// protected file's certificate not read yet passes; it is checked when unlocked.
 void CheckCertificate(const TRCertificate& cert, const TCertificateFilters& filters);
 
 }  // namespace ZelSign::Views

@@ -27,10 +27,11 @@ public:
     std::string CaFile() const { return File("ca.pem"); }
     std::string File(const std::string& n) const { return (root / n).string(); }
 
-    // Issues a certificate and stores it as <name>.p12 (no password).
+    // Issues a certificate and stores it as <name>.p12 (no password unless one is
+    // given; then its certificates are encrypted too, unless `certsInClear`).
     // `backdate` runs the issue under a clock that far in the past.
     void Issue(const std::string& name, const std::string& subject, const std::string& keyUsage, int days = 365,
-               const std::string& backdate = {}) {
+               const std::string& backdate = {}, const std::string& password = {}, bool certsInClear = false) {
         const std::string key = File(name + ".key"), csr = File(name + ".csr"), crt = File(name + ".crt"),
                           ext = File(name + ".ext");
         Ssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", subject});
@@ -45,8 +46,10 @@ public:
         argv = {"x509", "-req", "-in", csr, "-CA", File("ca.pem"), "-CAkey", File("ca.key"), "-CAcreateserial", "-out",
                 crt, "-days", std::to_string(days), "-extfile", ext};
         Ssl(argv, backdate);
-        Ssl({"pkcs12", "-export", "-inkey", key, "-in", crt, "-certfile", File("ca.pem"), "-out",
-             (store() / (name + ".p12")).string(), "-passout", "pass:"});
+        std::vector<std::string> p12{"pkcs12", "-export", "-inkey", key, "-in", crt, "-certfile", File("ca.pem"), "-out",
+                                     (store() / (name + ".p12")).string(), "-passout", "pass:" + password};
+        if (certsInClear) p12.insert(p12.end(), {"-certpbe", "NONE"});
+        Ssl(p12);
     }
 
     static void Ssl(std::vector<std::string> args, const std::string& backdate = {}) {

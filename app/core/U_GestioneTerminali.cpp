@@ -1,6 +1,10 @@
 #include "app/core/U_GestioneTerminali.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -57,13 +61,31 @@ std::vector<TFileTerminale> TGestioneTerminali::Controlla(std::int64_t oraMs) {
         o.UltimaModifica = -1;
         const std::string file = FileTerminale(o.Config);
         if (file.empty()) continue;
-        // Moved away first: the next change never finds it again.
-        const fs::path dest = fs::path(o.Config.Cartella) / "Importati" / fs::path(file).filename();
-        fs::create_directories(dest.parent_path());
-        fs::rename(file, dest);
-        pronti.push_back({o.Config.Tipo, dest.string()});
+        pronti.push_back({o.Config.Tipo, file});
     }
     return pronti;
+}
+
+std::string ArchiviaFileTerminale(const std::string& file) {
+    const fs::path origine(file);
+    const fs::path cartella = origine.parent_path() / "Importati";
+    fs::create_directories(cartella);
+    const std::string radice = origine.stem().string(), estensione = origine.extension().string();
+    for (int n = 1;; ++n) {
+        const fs::path dest = cartella / (n == 1 ? origine.filename().string()
+                                                 : radice + " (" + std::to_string(n) + ")" + estensione);
+        // Never over a file already there, even one arriving meanwhile.
+        if (::renameat2(AT_FDCWD, origine.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) == 0) return dest.string();
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            throw fs::filesystem_error("Impossibile spostare il file importato", origine, dest,
+                                       std::error_code(errno, std::generic_category()));
+        // A file system without that guarantee (a network share): checked, then moved.
+        std::error_code ec;
+        if (fs::exists(dest, ec)) continue;
+        fs::rename(origine, dest);
+        return dest.string();
+    }
 }
 
 }  // namespace zelvora

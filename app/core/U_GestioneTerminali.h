@@ -1,8 +1,11 @@
 #pragma once
 // The folders handheld barcode terminals drop their files into: each active kind
 // is watched; a file that arrived and then stayed unchanged for a short quiet
-// time is moved into the folder's "Importati" sub-folder and handed over once,
-// so a terminal that writes in several goes is read whole and never twice.
+// time is handed over once, so a terminal that writes in several goes is read
+// whole. The file stays where it is until its import succeeded; only then is it
+// moved into the folder's "Importati" sub-folder, under a name of its own, so a
+// file whose import failed or was cancelled is offered again and an imported
+// one is never imported twice nor replaced by the next file of the same name.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,11 +28,16 @@ struct TConfigTerminale {
 
 struct TFileTerminale {
     TTerminale Tipo;
-    std::string File;  // its path after the move
+    std::string File;  // in the terminal's folder
 };
 
 // The file a kind imports from its folder ("" when none is there).
 std::string FileTerminale(const TConfigTerminale& c);
+
+// After a successful import: moves the file into "Importati" beside it, as
+// "name.ext", or "name (2).ext", "name (3).ext" ... when that name is taken,
+// never replacing a file there. Returns the new path; raises on failure.
+std::string ArchiviaFileTerminale(const std::string& file);
 
 class TGestioneTerminali {
 public:

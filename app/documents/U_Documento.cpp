@@ -122,6 +122,35 @@ std::string ScontoConCliente(const std::string& SCONTO_CLI, zel::Currency SCONTO
     return r;
 }
 
+bool ScontoLeggibile(const std::string& sconto) {
+    std::string parte;
+    auto leggibile = [&] { return zel::Trim(parte).empty() || zel::ParseTypedAmount(parte).has_value(); };
+    for (char c : sconto) {
+        if (c == '+' || c == '-' || c == ' ') {
+            if (!leggibile()) return false;
+            parte.clear();
+        } else {
+            parte += c;
+        }
+    }
+    return leggibile();
+}
+
+std::optional<std::string> OraTrasporto(const std::string& testo) {
+    const std::string t = zel::Trim(testo);
+    if (t.empty()) return std::string();
+    const std::size_t sep = t.find_first_of(".:,");
+    const std::string hh = t.substr(0, sep), mm = sep == std::string::npos ? "0" : t.substr(sep + 1);
+    auto cifre = [](const std::string& v) {
+        return !v.empty() && v.size() <= 2 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!cifre(hh) || !cifre(mm)) return std::nullopt;
+    const int h = std::stoi(hh), m = std::stoi(mm);
+    if (h > 23 || m > 59) return std::nullopt;
+    auto due = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    return due(h) + "." + due(m);
+}
+
 std::string AllarmeGiacenza(zel::Currency q, zel::Currency giacenza, zel::Currency ordCli, zel::Currency scorta,
                             zel::Currency giacenzaMagazzino) {
     if (q <= zel::Currency()) return {};
@@ -192,13 +221,18 @@ void TDocumento::Attenzione(const std::string& t) const { Avvisa(amb_.Attenzione
 void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
     doc_ = rDOCMAST();
     doc_.Init(0);
-    doc_.FDATDOC = data;
+    doc_.FDATDOC = zel::DateOf(data);
+    // Goods leave today, at this hour, unless the user says otherwise.
+    doc_.FDATACONS = zel::DateOf(data);
+    doc_.FORACONS = zel::FormatDateTime("hh.nn", data);
     doc_.FID_NOMEDOC = 0;
     doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
     numeroProposto_ = doc_.FNUMDOC;
     stato_ = TStatoDoc::stInsert;
     salvaClick_ = false;
     lottiDaRilasciare_.clear();
+    pesoDigitato_ = false;
+    pesoRighe_.reset();
     ImpostaRivalsa(doc_.FID_RIV);
     ImpostaCassa(doc_.FID_CASSA);
     // The default invoice expenses, by their keys 1, 2 and 3 (a missing one: nothing).
@@ -224,6 +258,38 @@ void TDocumento::ImpostaSpesa(int k, zel::Currency importo) {
     if (k < 1 || k > 3) return;
     *sp[k - 1] = importo;
     RicalcolaTotali();
+}
+
+void TDocumento::ImpostaPercentualeSpesa(int k, zel::Currency perc) {
+    zel::Currency* sp[] = {&doc_.FSP1, &doc_.FSP2, &doc_.FSP3};
+    zel::Currency* per[] = {&doc_.FSP1_PER, &doc_.FSP2_PER, &doc_.FSP3_PER};
+    if (k < 1 || k > 3) return;
+    *per[k - 1] = perc;
+    if (!perc.IsZero())
+        *sp[k - 1] = Arrotonda(perc * doc_.FTOTMERCE / 100, DecimaliAzienda(5, 2));
+    RicalcolaTotali();
+}
+
+void TDocumento::ImpostaIvaSpesa(int k, int ID_IVA) {
+    int* iva[] = {&doc_.FSP1_IVA, &doc_.FSP2_IVA, &doc_.FSP3_IVA};
+    if (k < 1 || k > 3 || !IvaEsistente(ID_IVA)) return;
+    *iva[k - 1] = ID_IVA;
+    RicalcolaTotali();
+}
+
+void TDocumento::ImpostaSconto(const std::string& SCONTO) {
+    doc_.FSCONTO = Taglia(zel::Trim(SCONTO), 5);
+    RicalcolaTotali();
+}
+
+void TDocumento::ImpostaScontoCifra(zel::Currency SCONTOC) {
+    doc_.FSCONTOC = SCONTOC;
+    RicalcolaTotali();
+}
+
+void TDocumento::ImpostaPeso(zel::Currency peso) {
+    doc_.FPESO = peso;
+    pesoDigitato_ = true;
 }
 
 bool TDocumento::Apri(int ID_DOC) {
@@ -271,6 +337,9 @@ bool TDocumento::Apri(int ID_DOC) {
     doc_ = std::move(d);
     stato_ = TStatoDoc::stBrowse;
     lottiDaRilasciare_.clear();
+    // The stored weight may be the user's: it stands until the rows change it.
+    pesoDigitato_ = true;
+    pesoRighe_.reset();
     return true;
 }
 
@@ -705,8 +774,52 @@ void TDocumento::RigaArticolo(int ID_AAA, zel::Currency quantita, bool prezzoZer
     calcolaAspetto_ = true;
 }
 
+namespace {
+std::string DescrizioneArticolo(const TdbArticolo& a) {
+    std::string d;
+    for (const std::string& p : {a.DES(), a.TAGLIA(), a.COLORE(), a.ALTRO()}) {
+        const std::string t = zel::Trim(p);
+        if (!t.empty()) d += (d.empty() ? "" : " ") + t;
+    }
+    return d;
+}
+}  // namespace
+
+TPropostaArticolo TDocumento::PropostaArticolo(int ID_AAA) {
+    TPropostaArticolo p;
+    if (ID_AAA < 1) return p;
+    const TdbArticolo a(amb_.Rec, ID_AAA);
+    p.Descrizione = DescrizioneArticolo(a);
+    p.ID_IVA = IvaRiga(a.ID_IVA());
+    int fix = 0;
+    zel::Currency qta;
+    const zel::Currency prezzo = PrezzoDaListino(ID_AAA, fix, qta);
+    p.Prezzo = doc_.FIVAINC != 0
+                   ? zel::Currency::FromDouble(PrezzoIvatoDa(prezzo.ToDouble(), TDbIVA(amb_.Rec, p.ID_IVA).Aliquota()))
+                   : prezzo;
+    return p;
+}
+
+std::string TDocumento::DescrizioneRiga(std::size_t i) const {
+    const rDOCDET& r = doc_.FDOCDET.at(i);
+    if (r.FID_AAA < 1) return zel::Trim(r.FMEMO);
+    return DescrizioneArticolo(TdbArticolo(amb_.Rec, r.FID_AAA));
+}
+
+void TDocumento::CambiaDescrizione(std::size_t i, const std::string& descrizione) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    if (r.FID_AAA < 1) r.FMEMO = descrizione;
+}
+
+bool TDocumento::IvaEsistente(int ID_IVA) const {
+    if (ID_IVA < 1 || TDbIVA(amb_.Rec, ID_IVA).ID_IVA() == ID_IVA) return true;
+    Attenzione("Codice iva inesistente: " + std::to_string(ID_IVA));
+    return false;
+}
+
 bool TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Currency prezzo,
                                     std::optional<zel::Currency> quantita, int ID_IVA) {
+    if (!IvaEsistente(ID_IVA)) return false;
     rDOCDET r = NuovaRiga();
     r.FID_AAA = -1;
     r.FMEMO = descrizione;
@@ -735,9 +848,11 @@ bool TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Currenc
     return true;
 }
 
-void TDocumento::CambiaIva(std::size_t i, int ID_IVA) {
+bool TDocumento::CambiaIva(std::size_t i, int ID_IVA) {
+    if (!IvaEsistente(ID_IVA)) return false;
     IvaDellaRiga(doc_.FDOCDET.at(i), ID_IVA);
     RicalcolaTotali();
+    return true;
 }
 
 // The price the document is typed in stays; the other follows the new rate.
@@ -966,7 +1081,12 @@ void TDocumento::TotaliDaRighe() {
                 peso += it->second ? r.FQUANTITA : r.FTOT_PESO;
             }
         });
-        doc_.FPESO = peso;
+        // A weight the user typed stands until the rows weigh something else.
+        if (!pesoDigitato_ || (pesoRighe_ && *pesoRighe_ != peso)) {
+            doc_.FPESO = peso;
+            pesoDigitato_ = false;
+        }
+        pesoRighe_ = peso;
     } catch (const std::exception&) {
         Attenzione("Non riesco a calcolare il peso");
     }
@@ -1414,8 +1534,36 @@ void TDocumento::Conferma(TTransazioneDati& t, zel::db::Transaction* seguente) {
     }
 }
 
+namespace {
+// Why the document's journal entries must stay: printed in the journal book or in the
+// VAT register, or locked (each reason once, on its line). Empty when they may go.
+std::string ScritturaIntoccabile(zel::db::Transaction& tr, int ID_DOC) {
+    bool libro = false, registro = false, bloccata = false;
+    zel::db::Statement s(tr, "Select Coalesce(STAMPATO, 0), Coalesce(STAMIVA, 0), Coalesce(BLOCCO, 0) From PN "
+                             "Where ID_DOC = :D");
+    s.Set("D", ID_DOC);
+    while (s.Next()) {
+        libro = libro || s.GetInt64(0) == 1;
+        registro = registro || s.GetInt64(1) == 1;
+        bloccata = bloccata || s.GetInt64(2) == 1;
+    }
+    const std::string prefisso = "Impossibile cancellare il documento perché la sua scrittura di prima nota ";
+    std::string r;
+    auto aggiungi = [&](const char* t) { r += (r.empty() ? "" : "\n") + prefisso + t; };
+    if (libro) aggiungi("è già stata stampata sul libro giornale");
+    if (registro) aggiungi("è già stata stampata sul registro iva");
+    if (bloccata) aggiungi("è bloccata");
+    return r;
+}
+}  // namespace
+
 bool TDocumento::CancellaPrimaNota(zel::db::Transaction& tr, zel::db::Transaction* seguente) {
     if (doc_.FID_DOC < 1) return false;
+    // The books already printed and a locked entry are never rewritten by a delete.
+    if (const std::string motivo = ScritturaIntoccabile(tr, doc_.FID_DOC); !motivo.empty()) {
+        Attenzione(motivo);
+        return false;
+    }
     std::vector<int> scritture;
     {
         zel::db::Statement s(tr, "Select ID_PN From PN Where ID_DOC = :D");
@@ -1468,6 +1616,13 @@ int TDocumento::Cancellazione() {
     });
     if (StatoSdiBloccante(statosdi)) {
         Attenzione("Impossibile cancellare il documento perchè già inviato a SDI");
+        return id;
+    }
+    // Said before the question; the delete's own transaction checks again.
+    std::string intoccabile;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) { intoccabile = ScritturaIntoccabile(tr, id); });
+    if (!intoccabile.empty()) {
+        Attenzione(intoccabile);
         return id;
     }
     std::string data;

@@ -56,6 +56,14 @@ std::optional<std::string> ScontoQuantita(zel::Currency q, zel::Currency QUA_1, 
 std::string ScontoConCliente(const std::string& SCONTO_CLI, zel::Currency SCONTO_CLI_MAFAT, zel::Currency TOTMERCE,
                              const std::string& r);
 
+// A discount chain as the user types it ("10+5", "10,5-2", blanks between parts):
+// every part a number the program's rule for typed amounts reads. Empty: no discount.
+bool ScontoLeggibile(const std::string& sconto);
+
+// The hour goods leave as the user types it ("9.30", "09:30"): "hh.mm", or nullopt
+// when it is no hour of the day. Empty text gives empty.
+std::optional<std::string> OraTrasporto(const std::string& testo);
+
 // The stock warning of a row of q pieces of an item under stock control: its
 // caption, or empty when there is enough (`giacenzaMagazzino`: the row's warehouse).
 std::string AllarmeGiacenza(zel::Currency q, zel::Currency giacenza, zel::Currency ordCli, zel::Currency scorta,
@@ -112,6 +120,15 @@ struct TCondizioneCliente {
 // Writes the ticked conditions into the customer card, one statement each.
 void ScriviCondizioniCliente(zel::db::Transaction& tr, int ID_CLI, const std::vector<TCondizioneCliente>& c);
 
+// What the entry line proposes for an item: its description, its price from the
+// document's lists (with VAT when the document's prices are) and its VAT code under
+// the head's treatment.
+struct TPropostaArticolo {
+    std::string Descrizione;
+    zel::Currency Prezzo;
+    int ID_IVA = 0;
+};
+
 struct TAmbienteDocumento {
     TAmbienteRecord Rec;
     CDomanda Domanda;   // "OK"/"Annulla" question: true for OK
@@ -145,7 +162,8 @@ public:
     const rDOCMAST& Testa() const { return doc_; }
     const std::vector<rDOCDET>& Righe() const { return doc_.FDOCDET; }
 
-    // A new document of a document name (its series' next number shown).
+    // A new document of a document name (its series' next number shown), dated the
+    // day of `data`, its goods leaving on that day at its hour.
     void Nuovo(int ID_NOMEDOC, zel::TDateTime data);
     // Loads a saved document (head and rows); false when there is none.
     bool Apri(int ID_DOC);
@@ -167,6 +185,15 @@ public:
     void ImpostaIva(int ID_IVA);
     // The k-th invoice expense (1 to 3) of the header.
     void ImpostaSpesa(int k, zel::Currency importo);
+    // Its percentage of the goods total (not 0: the amount follows) and its VAT code
+    // (one the company does not have is refused with the warning).
+    void ImpostaPercentualeSpesa(int k, zel::Currency perc);
+    void ImpostaIvaSpesa(int k, int ID_IVA);
+    // The unconditional discount: a chain of percentages ("10+5") and an amount.
+    void ImpostaSconto(const std::string& SCONTO);
+    void ImpostaScontoCifra(zel::Currency SCONTOC);
+    // A weight typed in the head: it stands until the rows' weight changes.
+    void ImpostaPeso(zel::Currency peso);
     // Recharge and fund rates of the header.
     void ImpostaRivalsa(int ID_RIV);
     void ImpostaCassa(int ID_CASSA);
@@ -182,11 +209,20 @@ public:
     rDOCDET& AggiungiArticolo(int ID_AAA, std::optional<zel::Currency> quantita = std::nullopt);
     // A free-text row; `prezzo` as the document types its prices (with VAT when
     // IVAINC). No quantity, or VAT code below 1: the company's free-row defaults.
-    // False, with the warning, when the row has an amount and no VAT code.
+    // False, with the warning, when the row has an amount and no VAT code, or a
+    // VAT code the company does not have.
     bool AggiungiRigaLibera(const std::string& descrizione, zel::Currency prezzo,
                             std::optional<zel::Currency> quantita, int ID_IVA);
+    // The item as a new row would take it.
+    TPropostaArticolo PropostaArticolo(int ID_AAA);
+    // What the row shows as its description: a free row's text, an item's description
+    // with its size, colour and other variant.
+    std::string DescrizioneRiga(std::size_t riga) const;
+    // The text of a free-text row (an item row keeps its item's description).
+    void CambiaDescrizione(std::size_t riga, const std::string& descrizione);
     // A row's VAT code typed: the price the document is typed in stays, the other follows.
-    void CambiaIva(std::size_t riga, int ID_IVA);
+    // False, with the warning, for a code the company does not have.
+    bool CambiaIva(std::size_t riga, int ID_IVA);
     // A newly chosen price list: after asking, every item row is repriced from it
     // (the header's ID_LISTINO becomes ID_L).
     void CambioListino(int ID_L);
@@ -257,6 +293,8 @@ private:
     zel::Currency PrezzoDaListino(int ID_AAA, int& fix, zel::Currency& qta);
     // The item's quantity breaks applied to the row for q, joined to the customer's discount.
     void ScontoQuantitaRiga(rDOCDET& r, zel::Currency q);
+    // A VAT code the company has (below 1: none given); false after the warning.
+    bool IvaEsistente(int ID_IVA) const;
     // A row with an amount needs a VAT code; false after the warning.
     bool RigaConIva(const rDOCDET& r) const;
     // The rate in percent of the row's VAT code (0 when the code is unknown).
@@ -292,6 +330,8 @@ private:
     int postata_ = 0;  // the series' next number as shown when the name was chosen
     bool calcolaColli_ = false, calcolaAspetto_ = false;
     std::vector<rDOCDET> lottiDaRilasciare_;
+    bool pesoDigitato_ = false;              // the head's weight is the user's, not the rows'
+    std::optional<zel::Currency> pesoRighe_;  // the rows' weight when last computed
     bool registroSenzaSerie_ = false;  // the last save sold register items without the register's series  // saved rows deleted since the last save
 };
 

@@ -110,7 +110,8 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
     };
     if (opz.Canale == TCanaleInvio::AltroCanale) {
         aggiornaPn(0, nullptr, true);
-        return {true, "La fattura n° " + std::to_string(NUMDOC) + " [" + nome + "] è stata generata."};
+        return {true, "La fattura n° " + std::to_string(NUMDOC) + " [" + nome + "] è stata generata.\nIl file è in " +
+                          file + ": va trasmesso a SDI con il canale di invio dell'azienda."};
     }
     if (opz.Canale == TCanaleInvio::TesseraSanitaria) {
         aggiornaPn(-1, "FPR", true);
@@ -134,7 +135,11 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
     }
     // Recorded only now that the service accepted the request.
     aggiornaPn(7, pa ? "FPA" : "FPR", true);
-    return {true, "La fattura n° " + std::to_string(NUMDOC) + " è stata accodata per l'invio a SDI"};
+    // Where the file went and what comes next: the service sends it, the SdI answers.
+    return {true, "La fattura n° " + std::to_string(NUMDOC) + " è stata accodata per l'invio a SDI\nFile: " +
+                      (pa ? file + ".p7m" : file) +
+                      "\nIl servizio Zelvora la spedisce a SDI con la posta certificata dell'azienda; la ricevuta "
+                      "di consegna o di scarto aggiorna lo stato del documento in \"Invio / Ricezione documenti\"."};
 }
 
 }  // namespace zelvora

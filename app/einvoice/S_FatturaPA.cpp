@@ -19,7 +19,10 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
+#include "app/einvoice/U_ControlliSdI.h"
 #include "app/einvoice/U_FatturaPAXml.h"
+#include "app/records/U_CalcoloTotali.h"
+#include "platform/core/Encoding.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Retry.h"
@@ -100,6 +103,12 @@ std::string FileInBase64(const std::string& percorso) {
     return righe;
 }
 
+// A document without a customer order stores order number 0: no order.
+std::string NumeroOrdine(zel::db::Statement& s, const char* colonna) {
+    const int n = s.IsNull(colonna) ? 0 : s.GetInt(colonna);
+    return n > 0 ? std::to_string(n) : std::string();
+}
+
 // An empty line, and the stamp-duty line (the stamp is told in DatiBollo).
 bool RigaSaltata(const TRigaFE& l, const TAziendaFE& az) {
     bool qZero = !l.QUANTITA || l.QUANTITA->Raw() / Currency::Scale == 0;
@@ -121,7 +130,10 @@ std::string ControllaTesto(const std::string& valore, int minimo, int massimo, s
     s = zel::StringReplace(s, "°", "", zel::rfReplaceAll);
     s = zel::StringReplace(s, "€", "", zel::rfReplaceAll);
     s = SostituisciApostrofoTipografico(s);
-    s = Trim(zel::StringReplace(s, "\x1f", "", zel::rfReplaceAll));
+    // Control characters (U+001F, a vertical tab pasted from a word processor) are no XML.
+    size_t tolti = 0;
+    s = Trim(zel::XmlCharactersOnly(s, &tolti));
+    if (tolti) avvisi.push_back("Il valore <" + s + ">: tolti " + std::to_string(tolti) + " caratteri di controllo");
     size_t len = Caratteri(s);
     std::string tagliato = PrimiCaratteri(s, static_cast<size_t>(massimo));
     if (static_cast<int>(len) < minimo || static_cast<int>(len) > massimo)
@@ -187,10 +199,14 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
     if (!Dato(az.CAP)) return stop("Inserire il CAP in ? - Informazioni su Zelvora - Intestatario");
     if (CarattereAlfabetico(static_cast<unsigned char>(Trim(az.CAP)[0])))
         return stop("Inserire il CAP su ? - Informazioni su Zelvora - Intestatario");
+    // Every document type is told why (the name without a FatturaPA type stopped
+    // other types without a word).
     if (!Dato(d.COD_TD))
-        return stop(d.ID_TIPODOC == 7 ? "Inserire il tipo documento in Preferenze - Apri finestra numerazioni" : "");
+        return stop("Inserire il tipo documento in Preferenze - Apri finestra numerazioni" +
+                    (Dato(d.NOMEDOC) ? " (nome documento \"" + Trim(d.NOMEDOC) + "\")" : std::string()));
     if (!Dato(d.PAG_COD_MP))
-        return stop("Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti");
+        return stop("Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti" +
+                    (Dato(d.PAGAME) ? " (\"" + Trim(d.PAGAME) + "\")" : std::string()));
     // A TD21 needs the dialog's data; "Annulla" builds nothing, and the linked
     // supplier invoice cannot be left without its number (the schema and the SdI
     // refuse an empty IdDocumento).
@@ -703,10 +719,12 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             ++k;
         }
     }
-    // Lines for the document's charges, numbered on from the articles.
-    for (const auto& sp : d.spese) {
+    // Lines for the document's charges and the stamp charged to the customer,
+    // numbered on from the articles.
+    auto rigaSpesa = [&](const TSpesaFE& sp, const char* tipo) {
         auto x = bs.DettaglioLinee().Add();
-        x.SetNumeroLinea(k);
+        x.SetNumeroLinea(k++);
+        if (tipo) x.SetTipoCessionePrestazione(tipo);
         x.SetDescrizione(CT(Dato(sp.descrizione) ? sp.descrizione : ".", 1, 100));
         x.SetQuantita(CT(FormattaNumero(sp.quantita, "Q", az), 4, 21));
         x.SetPrezzoUnitario(CT(FormattaNumero(sp.prezzo, "", az), 4, 21));
@@ -716,7 +734,12 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
             x.SetNatura(CT(sp.natura, 2, 4));
             if (sp.natura == "N7") x.SetAliquotaIVA("0.00");
         }
-        if (sp.avanzaNumero) ++k;
+    };
+    for (const auto& sp : d.spese) rigaSpesa(sp, nullptr);
+    if (d.bollo) {
+        TSpesaFE bollo = *d.bollo;
+        if (!Dato(bollo.descrizione)) bollo.descrizione = Dato(az.BOLLO_DES) ? az.BOLLO_DES : "Imposta di bollo";
+        rigaSpesa(bollo, nullptr);
     }
 
     // VAT summary
@@ -754,6 +777,38 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
         x.SetImposta("0.00");
         x.SetEsigibilitaIVA(d.REG_IVA_TIPO == 4 ? "D" : d.REG_IVA_TIPO == 5 ? "S" : "I");
         if (d.riepiloghi.empty() || d.riepiloghi.back().ALIVA.IsZero()) x.SetRiferimentoNormativo("Escluse ex art. 15");
+    }
+
+    // The discounts of the document's head (customer, chain, amount, payment term) are
+    // what its totals took off each VAT row: one line per row for that difference, so
+    // that every row is the sum of its lines, as the SdI checks (00422). Written only
+    // when the differences add up to the document's discount: anything else is a
+    // mismatch the checks must report, not hide.
+    if (!d.TOTSCONTO.IsZero()) {
+        const TSommeIvaSdI somme = SommeIvaSdI(b.Elemento());
+        std::vector<std::pair<TChiaveIvaSdI, Currency>> differenze;
+        Currency totale;
+        for (const auto& [chiave, imponibile] : somme.imponibile) {
+            const auto it = somme.righe.find(chiave);
+            const Currency diff = imponibile - (it == somme.righe.end() ? Currency() : it->second);
+            if (diff.IsZero()) continue;
+            differenze.emplace_back(chiave, diff);
+            totale += diff;
+        }
+        if ((totale + d.TOTSCONTO.Abs()).Abs() <= Currency::FromInt(1) ||
+            (totale - d.TOTSCONTO.Abs()).Abs() <= Currency::FromInt(1)) {
+            xmlNodePtr primoRiepilogo = bs.DatiRiepilogo().Count() ? bs.DatiRiepilogo().Items(0).Elemento() : nullptr;
+            const std::string des = Dato(d.PAG_SCO) && Dato(d.SPESE_DES) ? d.SPESE_DES : "Sconto";
+            for (const auto& [chiave, diff] : differenze) {
+                rigaSpesa({des, Currency::FromInt(1), diff, diff, chiave.aliquota, chiave.natura}, diff.Sign() < 0 ? "SC" : nullptr);
+                // The lines come before the summaries.
+                xmlNodePtr riga = bs.DettaglioLinee().Items(bs.DettaglioLinee().Count() - 1).Elemento();
+                if (primoRiepilogo) {
+                    xmlUnlinkNode(riga);
+                    xmlAddPrevSibling(primoRiepilogo, riga);
+                }
+            }
+        }
     }
 
     // Payment: one detail per due date of the document's journal entry.
@@ -889,8 +944,6 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         const int rivIva = s.IsNull("RIV_ID_IVA") ? 0 : s.GetInt("RIV_ID_IVA");
         d.CCC_ESENZIONE_PROTOCOLLO = s.GetString("CCC_ESENZIONE_PROTOCOLLO");
         d.CCC_ESENZIONE_DATA = data(s, "CCC_ESENZIONE_DATA");
-        const std::string spivap = Trim(s.GetString("SPIVAP"));
-        const std::optional<Currency> spivapPerc = importo("SPIVAP_PERC");
         d.NUMDOC = s.IsNull("NUMDOC") ? 0 : s.GetInt("NUMDOC");
         d.ALFADOC = s.GetString("ALFADOC");
         d.NDOC = s.GetString("NDOC");
@@ -906,7 +959,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         d.CCC_PROV = s.GetString("CCC_PROV");
         d.CCC_PIVA = s.GetString("CCC_PIVA");
         d.CCC_CFIS = s.GetString("CCC_CFIS");
-        d.NUMORD = s.IsNull("NUMORD") ? "" : std::to_string(s.GetInt("NUMORD"));
+        d.NUMORD = NumeroOrdine(s, "NUMORD");
         d.ALFAORD = s.GetString("ALFAORD");
         d.DATORD = data(s, "DATORD");
         d.BAN_AGE = s.GetString("BANCA");
@@ -943,7 +996,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         d.ID_IVA = idIva;
         d.PAG_SCO = s.GetString("PAG_SCO");
         int rate = s.IsNull("RATE_PAGAMENTO") ? 1 : s.GetInt("RATE_PAGAMENTO");
-        std::string speseDes = s.GetString("SPESE_DES"), pagSco = Trim(s.GetString("PAG_SCO"));
+        std::string speseDes = s.GetString("SPESE_DES");
         int idCli = s.IsNull("CCC_ID_CLI") ? 0 : s.GetInt("CCC_ID_CLI");
         s.CloseCursor();
         // Country names become ISO codes; Italy written out or left empty is "IT".
@@ -976,23 +1029,17 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         }
         if (pagSp.Sign() > 0) {
             auto [al, nat] = ivaPer(perId, pagIva);
-            d.spese.push_back({speseDes, Currency::FromInt(rate), impSpese, pagSp, al, nat, true});
+            d.spese.push_back({speseDes, Currency::FromInt(rate), impSpese, pagSp, al, nat});
         }
         for (const auto& sp : spese) {
             if (sp.importo.Sign() <= 0) continue;
             auto [al, nat] = ivaPer(perCodice, Trim(sp.codiceIva));
             Currency netto = ivaInclusa ? sp.importo / (Currency::FromInt(1) + al / 100) : sp.importo;
             d.spese.push_back({sp.etichetta, Currency::FromInt(1), netto, netto, al,
-                               al.Raw() / Currency::Scale == 0 ? nat : std::string(), true});
+                               al.Raw() / Currency::Scale == 0 ? nat : std::string()});
         }
-        if (!pagSco.empty()) {
-            // With the document's VAT code 7 the discount takes the collection charge's VAT.
-            auto [al, nat] = idIva == 7 ? std::make_pair(spivapPerc.value_or(Currency()), ivaPer(perCodice, spivap).second)
-                                        : ivaPer(perId, idIva);
-            auto sco = Currency::TryParse(zel::StringReplace(pagSco, ",", "."));
-            Currency v = sco && sco->Sign() > 0 ? -totSconto.Abs() : totSconto;
-            d.spese.push_back({speseDes, Currency::FromInt(1), v, v, al, al.IsZero() ? nat : std::string(), false});
-        }
+        d.TOTSCONTO = totSconto;
+        d.SPESE_DES = speseDes;
         d.DES_NazioneISO = iso(nazDes);
         zel::db::Statement pec(tr, "select EMAIL from EMAIL where CHI='C' and upper(DES) like '%PEC%' and ID_CHI=:ID");
         pec.Set("ID", idCli);
@@ -1001,7 +1048,8 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
     {
         zel::db::Statement s(tr,
                              "select N.COD_TD, DS.CODICE_UNIVOCO_UFFICIO, P.COD_MP, D.AMMINISTRAZIONE, D.CUP, D.CIG, "
-                             "D.CODICECOMMESSACONVENZIONE, DS.NUMDOC, DS.DATADOC, DS.TIPO_ORDINE, DS.CUP, DS.CIG, D.PESO_SPED "
+                             "D.CODICECOMMESSACONVENZIONE, DS.NUMDOC, DS.DATADOC, DS.TIPO_ORDINE, DS.CUP, DS.CIG, D.PESO_SPED, "
+                             "N.NOMEDOC, P.PAGAME "
                              "from DOCMAST D left join NOMEDOC N on N.ID_NOMEDOC = D.ID_NOMEDOC "
                              "left join DESTINAS DS on DS.ID_DES = D.ID_DES "
                              "left join PAGAMEN P on P.ID_PAG = D.ID_PAG where D.ID_DOC = :ID");
@@ -1020,6 +1068,8 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             d.DES_CUP = s.GetString(10);
             d.DES_CIG = s.GetString(11);
             if (!s.IsNull(12)) d.PESO_SPED = s.GetCurrency(12);
+            d.NOMEDOC = s.GetString(13);
+            d.PAGAME = s.GetString(14);
         }
     }
     {
@@ -1085,7 +1135,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             }
             l.CODICE = s.GetString("CODICE");
             l.ORDINE_ID_DOC = s.IsNull("ORDINE_ID_DOC") ? 0 : s.GetInt("ORDINE_ID_DOC");
-            l.ORDINE_NUMORD = s.IsNull("ORDINE_NUMORD") ? "" : std::to_string(s.GetInt("ORDINE_NUMORD"));
+            l.ORDINE_NUMORD = NumeroOrdine(s, "ORDINE_NUMORD");
             l.ORDINE_ALFAORD = s.GetString("ORDINE_ALFAORD");
             l.ORDINE_DATORD = data(s, "ORDINE_DATORD");
             l.ORDINE_CIG = s.GetString("ORDINE_CIG");
@@ -1101,7 +1151,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
                 int num = s.IsNull("DDT_NUMDOC") ? 0 : s.GetInt("DDT_NUMDOC");
                 l.DDT_NUMDOC = (num != 0 ? std::to_string(num) : std::string()) + Trim(s.GetString("DDT_ALFADOC"));
                 l.DDT_DATDOC = data(s, "DDT_DATDOC");
-                l.DDT_NUMORD = s.IsNull("DDT_NUMORD") ? "" : std::to_string(s.GetInt("DDT_NUMORD"));
+                l.DDT_NUMORD = NumeroOrdine(s, "DDT_NUMORD");
                 l.DDT_ALFAORD = s.GetString("DDT_ALFAORD");
                 l.DDT_DATORD = data(s, "DDT_DATORD");
                 l.DDT_CIG = s.GetString("DDT_CIG");
@@ -1113,8 +1163,10 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         }
     }
     {
-        zel::db::Statement s(tr, "select C.IMPONIBILE, C.IMPOSTA, I.ALIVA, I.IV_A, I.ESTESA, I.TIVA from CAST_IVA C "
-                                 "join IVA I on I.ID_IVA = C.ID_IVA where C.ID_DOC = :ID order by C.ID_CAST_IVA");
+        // A row without VAT code (a free line, a stamp without its code) is the nature
+        // "N1" the lines without code are written with.
+        zel::db::Statement s(tr, "select C.IMPONIBILE, C.IMPOSTA, I.ALIVA, I.IV_A, I.ESTESA, I.TIVA, I.ID_IVA from CAST_IVA C "
+                                 "left join IVA I on I.ID_IVA = C.ID_IVA where C.ID_DOC = :ID order by C.ID_CAST_IVA");
         s.Set("ID", idDoc);
         while (s.Next()) {
             TRiepilogoFE rv;
@@ -1123,8 +1175,42 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
             rv.ALIVA = s.IsNull(2) ? Currency() : s.GetCurrency(2);
             rv.IV_A = s.GetString(3);
             rv.ESTESA = s.GetString(4);
-            rv.Natura = s.IsNull(5) ? "" : NaturaDaTIVA(static_cast<int>(s.GetCurrency(5).Raw() / Currency::Scale));
+            rv.Natura = s.IsNull(6)   ? "N1"
+                        : s.IsNull(5) ? ""
+                                      : NaturaDaTIVA(static_cast<int>(s.GetCurrency(5).Raw() / Currency::Scale));
             d.riepiloghi.push_back(std::move(rv));
+        }
+    }
+    if (d.BOLLO_IMP && d.BOLLO_IMP->Sign() > 0) {
+        // Whether the totals charged the stamp to the customer, by their own rule over
+        // the stored lines; charged, it sits on the stamp's VAT code (none: "N1").
+        TDatiTotali t;
+        t.ID_TIPODOC = d.ID_TIPODOC;
+        std::map<int, TAliquotaTotali> aliquote;
+        zel::db::Statement r(tr, std::string("select R.ID_IVA, R.IMPONIBILE, I.BOLLO, I.ADDEBITO from DOCDET R "
+                                             "left join IVA I on I.ID_IVA = R.ID_IVA where ") +
+                                     (d.ID_TIPODOC == 10 ? "R.ID_FATT = :ID" : "R.ID_DOC = :ID"));
+        r.Set("ID", idDoc);
+        while (r.Next()) {
+            TRigaTotali riga;
+            riga.ID_IVA = r.IsNull(0) ? 0 : r.GetInt(0);
+            if (!r.IsNull(1)) riga.IMPONIBILE = r.GetCurrency(1);
+            aliquote[riga.ID_IVA] = {Currency(), !r.IsNull(2) && r.GetInt(2) == 1, !r.IsNull(3) && r.GetInt(3) == 1};
+            t.Righe.push_back(riga);
+        }
+        t.Aliquota = [&aliquote](int id) { return aliquote[id]; };
+        TRisultatoTotali esito;
+        RegolaBollo(t, esito);
+        if (esito.BolloAddebitato) {
+            TSpesaFE b{"", Currency::FromInt(1), *d.BOLLO_IMP, *d.BOLLO_IMP, Currency(), "N1"};
+            zel::db::Statement q(tr, "select I.ALIVA, I.TIVA from DOCMAST D join IVA I on I.ID_IVA = D.BOLLO_ID_IVA "
+                                     "where D.ID_DOC = :ID");
+            q.Set("ID", idDoc);
+            if (q.Next()) {
+                b.aliquota = q.IsNull(0) ? Currency() : q.GetCurrency(0);
+                b.natura = q.IsNull(1) ? "" : NaturaDaTIVA(static_cast<int>(q.GetCurrency(1).Raw() / Currency::Scale));
+            }
+            d.bollo = b;
         }
     }
     return d;
@@ -1195,6 +1281,7 @@ int PrendiProgressivoPA(zel::db::Connection& db, int minimo) {
 
 std::string MessaggioEsitoFE(const TEsitoFE& e) {
     std::string m = e.messaggio.empty() ? "fattura elettronica non generata" : e.messaggio;
+    for (std::size_t i = 0; i < e.erroriSdI.size() && i < 10; ++i) m += "\n" + e.erroriSdI[i];
     for (std::size_t i = 0; i < e.erroriSchema.size() && i < 5; ++i) m += "\n" + e.erroriSchema[i];
     return m;
 }
@@ -1208,6 +1295,13 @@ TEsitoFE TFatturaPA::FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzion
     auto radice = CostruisciFatturaPA(doc, az_, opzioni, esito);
     if (!radice) return esito;
     esito.xml = TestoFatturaPA(*radice, opzioni.intermediario);
+    // A file the SdI would refuse for its sums never leaves, whatever the user says.
+    esito.erroriSdI = ControlliAritmeticiSdI(esito.xml);
+    if (!esito.erroriSdI.empty()) {
+        esito.messaggio = "La fattura elettronica non supera i controlli di SDI sugli importi: il file non è stato "
+                          "scritto. Correggere il documento:";
+        return esito;
+    }
     esito.erroriSchema = ValidaFatturaPA(esito.xml, cartelle_.schema, cartelle_.catalogo);
     if (!esito.erroriSchema.empty() && !scriviSeNonValido &&
         !(opzioni.ScriviSeNonValido && opzioni.ScriviSeNonValido(esito.erroriSchema))) {

@@ -50,12 +50,11 @@ struct TRigaFE {
 };
 
 // A line for a charge of the document (collection charges, charges 1 to 3, the
-// payment discount), its VAT already resolved.
+// stamp duty charged to the customer, a discount), its VAT already resolved.
 struct TSpesaFE {
     std::string descrizione;
     zel::Currency quantita, prezzo, totale, aliquota;
     std::string natura;  // "" when none
-    bool avanzaNumero = true;  // the payment discount keeps the line number
 };
 
 // A professional fund or recharge of the document (DatiCassaPrevidenziale).
@@ -101,6 +100,14 @@ struct TDocumentoFE {
     std::vector<TScadenzaFE> scadenze;
     std::vector<TRigaFE> righe;
     std::vector<TSpesaFE> spese;
+    // The stamp duty charged to the customer: a line of its own, at the stamp's VAT.
+    std::optional<TSpesaFE> bollo;
+    // The discounts the document's totals took off its VAT rows (TOTSCONTO): written as
+    // one line per rate, so that each VAT row is the sum of its lines. Their
+    // description: the payment term's expense text when the term gives the discount.
+    zel::Currency TOTSCONTO;
+    std::string SPESE_DES;
+    std::string NOMEDOC, PAGAME;  // the document name and the payment term, for messages
     // The document's credit/debit slots 1 to 4: label, total, rate, withholding kind
     // and payment causal of the slot's kind.
     struct Addebito {
@@ -140,6 +147,7 @@ struct TEsitoFE {
     std::string messaggio;
     std::vector<std::string> avvisi;    // values outside their length range
     std::vector<std::string> erroriSchema;  // the schema's errors, for the user to decide
+    std::vector<std::string> erroriSdI;     // the SdI's arithmetic checks failed: no file, no choice
     std::string xml;                    // the file text
     std::string percorso;               // the file written ("" when none)
 };
@@ -196,12 +204,14 @@ public:
     TFatturaPA(zel::db::Connection& db, TAziendaFE azienda, Cartelle cartelle)
         : db_(db), az_(std::move(azienda)), cartelle_(std::move(cartelle)) {}
 
-    // Builds and writes the file of document `idDoc`. A document the schema rejects
-    // is written only with `scriviSeNonValido` (after the user has seen the errors);
-    // otherwise its errors come back and no file number is used.
+    // Builds and writes the file of document `idDoc`. A file the SdI's arithmetic
+    // checks refuse is never written (`erroriSdI` name the rows). A document the
+    // schema rejects is written only with `scriviSeNonValido` (after the user has seen
+    // the errors); otherwise its errors come back and no file number is used.
     TEsitoFE FatturaPA(int idDoc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
     TEsitoFE FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
     const TAziendaFE& Azienda() const { return az_; }
+    const Cartelle& Percorsi() const { return cartelle_; }
 
     // The file number is shared by the company's current year and the year before:
     // read across both before a number is taken, and the other year's moved

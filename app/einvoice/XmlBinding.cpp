@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/core/Encoding.h"
+
 namespace zelvora::fatturapa {
 
 namespace {
@@ -50,7 +52,9 @@ std::string TXMLNode::TestoElemento(xmlNodePtr el) {
     return t->content ? C(t->content) : "";
 }
 
-void TXMLNode::ImpostaTestoElemento(xmlNodePtr el, const std::string& valore) {
+void TXMLNode::ImpostaTestoElemento(xmlNodePtr el, const std::string& testo) {
+    // A character XML cannot hold would make a file no reader accepts.
+    const std::string valore = zel::XmlCharactersOnly(testo);
     xmlNodePtr t = el->children;
     if (!t) {
         xmlAddChild(el, xmlNewDocTextLen(el->doc, X(valore.c_str()), static_cast<int>(valore.size())));
@@ -96,7 +100,7 @@ std::string TXMLNode::LeggiAttributo(const char* nome) const {
 }
 
 void TXMLNode::ScriviAttributo(const char* nome, const std::string& valore) const {
-    xmlSetProp(el_, X(nome), X(valore.c_str()));
+    xmlSetProp(el_, X(nome), X(zel::XmlCharactersOnly(valore).c_str()));
 }
 
 int TXMLCollezioneBase::Count() const {

@@ -55,6 +55,7 @@ public:
 
     // Helpers over a given element.
     static std::string TestoElemento(_xmlNode* el);  // rule of a text read
+    // Characters XML cannot hold are left out.
     static void ImpostaTestoElemento(_xmlNode* el, const std::string& valore);
     static std::int32_t ConvertiIntero(const std::string& testo, const char* nome);
 

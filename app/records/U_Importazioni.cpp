@@ -1,5 +1,7 @@
 #include "app/records/U_Importazioni.h"
 
+#include <climits>
+#include <optional>
 #include <set>
 
 #include "app/records/recCCC.h"
@@ -9,19 +11,18 @@ namespace zelvora {
 
 namespace {
 
-const std::vector<std::string>& CampiPersone() {
-    static const std::vector<std::string> c{"Rag",   "Localita", "Cap",       "Indi", "Prov",  "Nazione",  "Cfis",
-                                            "Piva",  "Tel1",     "Tel2",      "Fax",  "Cell",  "Email",    "web",
-                                            "Rag2",  "Localita2", "cap2",     "Indi2", "Prov2", "Nazione2", "Char1",
-                                            "Char2", "Char3",    "Numeric1", "ID"};
-    return c;
-}
-const std::vector<std::string>& CampiBanche() {
-    static const std::vector<std::string> c{"Age", "Localita", "Cap", "Indi", "Prov", "Nazione", "CCORR", "CAB", "ABI", "ID"};
-    return c;
-}
 
 std::string Taglio(const std::string& s, int n) { return Taglia(s, n); }
+
+// The free number of a row, read as typed numbers are ("1.500" is 1500); empty is 0;
+// nothing for a text that is no whole number.
+std::optional<int> Numeric1(const TRigaImportazione& r) {
+    const std::string t = zel::Trim(r.Campo("Numeric1"));
+    if (t.empty()) return 0;
+    const auto v = zel::ParseTypedAmount(t);
+    if (!v || v->Raw() % zel::Currency::Scale != 0 || v->Abs() > zel::Currency::FromInt(INT32_MAX)) return std::nullopt;
+    return static_cast<int>(v->Raw() / zel::Currency::Scale);
+}
 
 }  // namespace
 
@@ -29,6 +30,15 @@ std::string TitoloImportazione(TTipoImportazione tipo) {
     return tipo == TTipoImportazione::Clienti     ? "Importa clienti"
            : tipo == TTipoImportazione::Fornitori ? "Importa fornitori"
                                                   : "Importa banche";
+}
+
+const std::vector<std::string>& CampiImportazione(TTipoImportazione tipo) {
+    static const std::vector<std::string> persone{"Rag",   "Localita", "Cap",       "Indi",  "Prov",  "Nazione",  "Cfis",
+                                                  "Piva",  "Tel1",     "Tel2",      "Fax",   "Cell",  "Email",    "web",
+                                                  "Rag2",  "Localita2", "cap2",     "Indi2", "Prov2", "Nazione2", "Char1",
+                                                  "Char2", "Char3",    "Numeric1"};
+    static const std::vector<std::string> banche{"Age", "Localita", "Cap", "Indi", "Prov", "Nazione", "CCORR", "CAB", "ABI"};
+    return tipo == TTipoImportazione::Banche ? banche : persone;
 }
 
 std::string TRigaImportazione::Campo(const std::string& nome) const {
@@ -44,10 +54,10 @@ void TImportazione::Carica(const TFoglio& foglio) {
     righe_.clear();
     ignorate_.clear();
     if (foglio.empty()) throw EFoglio("Il file è vuoto");
-    const auto& campi = tipo_ == TTipoImportazione::Banche ? CampiBanche() : CampiPersone();
-    std::vector<std::string> mappa;  // column -> staging field ("" : ignored)
+    const auto& campi = CampiImportazione(tipo_);
+    std::vector<std::string> mappa;  // column -> staging field ("" : ignored; "ID" is the user's to set)
     for (const std::string& h : foglio[0]) {
-        std::string trovato;
+        std::string trovato = zel::SameText(zel::Trim(h), "ID") ? "ID" : "";
         for (const std::string& c : campi)
             if (zel::SameText(zel::Trim(h), c)) trovato = c;
         if (trovato.empty() && !zel::Trim(h).empty()) ignorate_.push_back(zel::Trim(h));
@@ -124,8 +134,7 @@ void TImportazione::Inserisci(zel::db::Transaction& tr, const TRigaImportazione&
     }
     const bool clienti = tipo_ == TTipoImportazione::Clienti;
     std::string rag = zel::Trim(t("Rag") + " " + (clienti ? t("Rag2") : std::string()));
-    int numeric1 = 0;
-    if (!t("Numeric1").empty()) numeric1 = zel::StrToIntDef(t("Numeric1"), 0);
+    const int numeric1 = Numeric1(r).value_or(0);
     int id = 0;
     if (clienti) {
         rCCC c;
@@ -223,8 +232,8 @@ TEsitoImportazione TImportazione::Importa(const TOpzioniImportazione& o, const s
             e.Scartate.push_back(n + nome + " già presente (" + std::to_string(r.ID) + "), non importata");
             continue;
         }
-        if (const std::string v = zel::Trim(r.Campo("Numeric1")); !v.empty() && zel::StrToIntDef(v, INT32_MIN) == INT32_MIN) {
-            e.Scartate.push_back(n + nome + ": Numeric1 non numerico (" + v + "), non importata");
+        if (!Numeric1(r)) {
+            e.Scartate.push_back(n + nome + ": Numeric1 non numerico (" + zel::Trim(r.Campo("Numeric1")) + "), non importata");
             continue;
         }
         da.push_back(&r);

@@ -42,6 +42,8 @@ struct TEsitoImportazione {
 
 // "Importa clienti", "Importa fornitori", "Importa banche".
 std::string TitoloImportazione(TTipoImportazione tipo);
+// The staging fields of a kind of import, in the order the rows show them.
+const std::vector<std::string>& CampiImportazione(TTipoImportazione tipo);
 
 class TImportazione {
 public:

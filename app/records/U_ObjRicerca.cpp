@@ -366,18 +366,17 @@ std::optional<TQueryRicerca> TRicerca::QueryTesto(const std::string& testo) {
     std::string cond;
     zel::db::Value p;
     if (numerico) {
-        if (valore.empty()) valore = "0";
-        const auto c = zel::Currency::TryParse(zel::StringReplace(valore, ",", "."));
+        auto c = valore.empty() ? std::optional<zel::Currency>(zel::Currency()) : zel::ParseTypedAmount(valore);
         if (!c || (f.TIPO == "INTEGER" && c->Raw() % zel::Currency::Scale != 0)) {
             Avvisa(amb_.Avviso, "carattere non valido !");
             testo_.clear();
-            valore = "0";
+            c = zel::Currency();
         }
         cond = " = :P";
         if (f.TIPO == "INTEGER")
-            p = zel::db::Value(static_cast<long long>(zel::StrToInt64Def(valore, 0)));
+            p = zel::db::Value(static_cast<long long>(c->Raw() / zel::Currency::Scale));
         else
-            p = zel::db::Value(zel::Currency::TryParse(zel::StringReplace(valore, ",", ".")).value_or(zel::Currency{}));
+            p = zel::db::Value(*c);
     } else {
         cond = f.CONTIENE == "C" ? " Containing :P" : " Starting With :P";
         p = zel::db::Value(valore);

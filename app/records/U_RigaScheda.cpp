@@ -48,9 +48,7 @@ zel::db::Value ValoreTesto(const std::string& testo, const TColonnaScheda& c) {
         }
         case TTipoColonna::Valuta: {
             if (t.empty()) return zel::db::Value(zel::Currency());
-            std::string n = zel::StringReplace(t, ".", "", 1);
-            n = zel::StringReplace(n, ",", ".", 1);
-            const auto v = zel::Currency::TryParse(n);
+            const auto v = zel::ParseTypedAmount(t);
             if (!v) throw ERecord(c.Nome, "Importo non valido in " + c.Nome + ": " + t);
             return zel::db::Value(*v);
         }

@@ -3,7 +3,8 @@
 // its card edits it: the columns the card shows, read by key, written in one
 // transaction with a new key from the table's key procedure and, for an inserted
 // row, the table's counter. The values travel as texts in the card's format
-// (dates dd/mm/yyyy, amounts with a comma).
+// (dates dd/mm/yyyy, amounts with a comma; typed amounts are read by
+// zel::ParseTypedAmount).
 #include <functional>
 #include <map>
 #include <string>

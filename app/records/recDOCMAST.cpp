@@ -242,7 +242,11 @@ int rDOCMAST::Salva(const TAmbienteRecord& amb) {
         amb, "Documento",
         [&](zel::db::Transaction& tr) {
             if (FID_DOC < 1) FID_DOC = MyDB::Pk(tr, "ID_DOCMAST");
-            CalcolaTotali(amb);
+            // A charge whose recomputation the user declined is stored as kept: the
+            // question belongs to the edit that changed the total, not to the save.
+            TDatiTotali d = DatiTotali(amb);
+            d.ChiediRicalcoloSpesa = [] { return false; };
+            ApplicaTotali(CalcolaTotaliDocumento(d));
             for (rDOCDET& l : FDOCDET) {
                 if (l.FID_DOC == 0) l.FID_DOC = FID_DOC;
                 l.SalvaIn(tr);

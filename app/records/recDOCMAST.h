@@ -86,8 +86,9 @@ struct rDOCMAST {
     TDatiTotali DatiTotali(const TAmbienteRecord& amb) const;
     // Stores the engine's result: VAT rows (keys kept per code) and head totals.
     void ApplicaTotali(const TRisultatoTotali& r);
-    // Everything in one unit of work: lines, VAT rows, payment rows, head. The
-    // document's key or -1.
+    // Everything in one unit of work: lines, VAT rows, payment rows, head, with the
+    // totals computed again (a charge amount the head holds is kept as it is: the
+    // recomputation was asked when the total changed). The document's key or -1.
     int Salva(const TAmbienteRecord& amb);
 };
 

@@ -62,6 +62,18 @@ std::vector<TVoceApp> ModiIvaPagamento(TSQLConnection& Dati) {
     return v;
 }
 
+std::vector<std::pair<std::string, std::string>> ModalitaPagamentoFE(TSQLConnection& Dati) {
+    std::vector<std::pair<std::string, std::string>> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "select COD_MP, DESCRIZIONE from FEPA_MODALITA_PAGAMENTO order by COD_MP");
+        while (st.Next()) {
+            const std::string cod = zel::Trim(st.GetString(0));
+            v.emplace_back(cod, cod + " - " + zel::Trim(st.IsNull(1) ? "" : st.GetString(1)));
+        }
+    });
+    return v;
+}
+
 std::vector<TSpesa> ElencoSpese(TSQLConnection& Dati) {
     std::vector<TSpesa> v;
     Lettura(Dati, [&](zel::db::Transaction& tr) {

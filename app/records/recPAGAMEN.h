@@ -2,6 +2,7 @@
 // rPAGAMEN: one payment term (PAGAMEN) as its card edits it; the save takes a new
 // key and the term counter in the same transaction.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/records/U_RegolePagamentiIva.h"
@@ -34,6 +35,8 @@ struct TVoceApp {
     std::string Testo;
 };
 std::vector<TVoceApp> ModiIvaPagamento(TSQLConnection& Dati);
+// The official e-invoice payment methods (FEPA_MODALITA_PAGAMENTO): code and "code - description".
+std::vector<std::pair<std::string, std::string>> ModalitaPagamentoFE(TSQLConnection& Dati);
 
 // The expenses and discounts payment terms bring (SPESE, rows above 0).
 struct TSpesa {

@@ -179,19 +179,55 @@ Currency Currency::DivInt(Currency a, std::int64_t n) {
     return FromRaw(Checked(DivHalfEven(a.raw_, n), "division"));
 }
 
+namespace {
+
+// "1.234.567": one to three digits, not a lone leading zero, then groups of three.
+bool ThousandsGrouped(std::string_view s) {
+    const std::size_t first = s.find('.');
+    if (first == 0 || first > 3 || (first > 1 && s.front() == '0') || s.substr(0, first) == "0") return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool point = i >= first && (i - first) % 4 == 0;
+        if (point ? s[i] != '.' : (s[i] < '0' || s[i] > '9')) return false;
+    }
+    return (s.size() - first) % 4 == 0;
+}
+
+std::string WithoutPoints(std::string_view s) {
+    std::string u;
+    for (char c : s)
+        if (c != '.') u += c;
+    return u;
+}
+
+}  // namespace
+
 std::optional<Currency> ParseTypedAmount(std::string_view text) {
     std::string t;
-    for (char c : text)
-        if (c != ' ' && c != '\t') t += c;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ' || text[i] == '\t') continue;
+        if (text.substr(i, 2) == "\xC2\xA0") {  // no-break space
+            ++i;
+            continue;
+        }
+        t += text[i];
+    }
     if (t.size() >= 3 && t.compare(t.size() - 3, 3, "\xE2\x82\xAC") == 0) t.resize(t.size() - 3);
     if (t.empty()) return std::nullopt;
-    if (t.find(',') != std::string::npos) {
-        std::string u;
-        for (char c : t)
-            if (c != '.') u += c;
-        return Currency::TryParse(u, ',');
+    std::string sign;
+    if (t.front() == '+' || t.front() == '-') {
+        sign = t.substr(0, 1);
+        t.erase(0, 1);
     }
-    return Currency::TryParse(t, '.');
+    const std::size_t comma = t.find(',');
+    if (comma != std::string::npos) {
+        // Italian form: points may only group the thousands of the whole part.
+        const std::string_view whole = std::string_view(t).substr(0, comma);
+        if (whole.find('.') != std::string_view::npos && !ThousandsGrouped(whole)) return std::nullopt;
+        return Currency::TryParse(sign + WithoutPoints(whole) + t.substr(comma), ',');
+    }
+    // No comma: points grouping thousands ("1.500", "1.234.567") or one decimal point ("22.5").
+    if (t.find('.') != std::string::npos && ThousandsGrouped(t)) return Currency::TryParse(sign + WithoutPoints(t), '.');
+    return Currency::TryParse(sign + t, '.');
 }
 
 }  // namespace zel

@@ -79,6 +79,30 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+std::string XmlCharactersOnly(std::string_view utf8, size_t* tolti) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t via = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = SequenceLength(utf8, i);
+        if (n == 0) {
+            ++via;
+            ++i;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const bool controllo = n == 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        // U+FFFE and U+FFFF: EF BF BE, EF BF BF.
+        const bool nonCarattere = n == 3 && c == 0xEF && static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+                                  static_cast<unsigned char>(utf8[i + 2]) >= 0xBE;
+        if (controllo || nonCarattere) ++via;
+        else out.append(utf8.substr(i, n));
+        i += n;
+    }
+    if (tolti) *tolti = via;
+    return out;
+}
+
 std::string Utf8ToCp1252(std::string_view utf8) {
     for (size_t i = 0; i < utf8.size();) {
         size_t n = SequenceLength(utf8, i);

@@ -8,7 +8,9 @@
 #include <set>
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Errors.h"
 #include "platform/core/Format.h"
+#include "platform/core/Text.h"
 
 namespace zel::ui {
 
@@ -157,14 +159,23 @@ void TDataSource::UpdateRecord() {
 
 // ---------------------------------------------------------------- TDBEdit
 
+db::Value TypedValue(const db::Field& f, std::string_view text) {
+    const db::FieldType k = f.DataType();
+    if (k == db::FieldType::String || k == db::FieldType::Text) return db::Value(std::string(text));
+    if (text.empty()) return db::Value();
+    const bool intero = k == db::FieldType::SmallInt || k == db::FieldType::Integer || k == db::FieldType::BigInt;
+    if (!intero && k != db::FieldType::Numeric && k != db::FieldType::Double) return db::Value(std::string(text));
+    const auto v = ParseTypedAmount(text);
+    if (!v || (intero && v->Raw() % Currency::Scale != 0))
+        throw ConvertError("Valore non valido: " + Trim(std::string(text)));
+    if (intero) return db::Value(static_cast<std::int64_t>(v->Raw() / Currency::Scale));
+    return db::Value(*v);
+}
+
 TDBEdit::TDBEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
     link_.OnDataChange = [this] { LoadFromField(); };
     link_.OnUpdateData = [this] {
-        auto f = link_.Field();
-        if (!f) return;
-        const std::string& t = Text();
-        if (t.empty() && f->DataType() != db::FieldType::String && f->DataType() != db::FieldType::Text) f->Clear();
-        else f->SetValue(db::Value(t));
+        if (auto f = link_.Field()) f->SetValue(TypedValue(*f, Text()));
     };
 }
 
@@ -196,7 +207,11 @@ void TDBEdit::UpdateRecord() {
 }
 
 void TDBEdit::DoExit() {
-    UpdateRecord();
+    try {
+        UpdateRecord();
+    } catch (const ConvertError& e) {
+        ShowMessage(e.what());
+    }
     TCustomEdit::DoExit();
 }
 
@@ -332,8 +347,12 @@ bool TDBGrid::UserEditCell(int row, int col, std::string_view text) {
     }
     db::Dataset* ds = link_.DataSet();
     db::Field f = ds->FieldByName(Columns(col).FieldName);
-    if (text.empty() && f.DataType() != db::FieldType::String && f.DataType() != db::FieldType::Text) f.Clear();
-    else f.SetValue(db::Value(std::string(text)));
+    try {
+        f.SetValue(TypedValue(f, text));
+    } catch (const ConvertError& e) {
+        ShowMessage(e.what());
+        return false;
+    }
     Changed(Prop::Data);
     return true;
 }

@@ -123,8 +123,15 @@ private:
     bool modified_ = false;
 };
 
+// What the user typed for field `f`, as the value to write: numbers through the
+// program's one reading of typed numbers (zel::ParseTypedAmount; an integer field
+// takes whole numbers only), empty text as null for every kind but texts. Text
+// that is no number raises zel::ConvertError "Valore non valido: <text>".
+db::Value TypedValue(const db::Field& f, std::string_view text);
+
 // An edit bound to a field: shows the field's text, puts the dataset into edit
-// state when the user types, writes the text back on exit and before a post.
+// state when the user types, writes the text back on exit and before a post
+// (a number it cannot read is refused with a message on exit, and stops the post).
 class TDBEdit : public TCustomEdit {
 public:
     explicit TDBEdit(TComponent* AOwner);

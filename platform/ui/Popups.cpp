@@ -254,11 +254,7 @@ void TCustomPopupEdit::DoExit() {
 TDBPopupEdit::TDBPopupEdit(TComponent* AOwner) : TCustomPopupEdit(AOwner) {
     link_.OnDataChange = [this] { LoadFromField(); };
     link_.OnUpdateData = [this] {
-        auto f = link_.Field();
-        if (!f) return;
-        const std::string& t = Text();
-        if (t.empty() && f->DataType() != db::FieldType::String && f->DataType() != db::FieldType::Text) f->Clear();
-        else f->SetValue(db::Value(t));
+        if (auto f = link_.Field()) f->SetValue(TypedValue(*f, Text()));
     };
 }
 

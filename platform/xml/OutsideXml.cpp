@@ -4,6 +4,7 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <exception>
 
 namespace zel::xml {
 
@@ -27,12 +28,26 @@ std::string Trimmed(const char* s) {
     return t;
 }
 
+std::string Documento(const std::string& name) { return "Il documento XML \"" + name + "\""; }
+
+XmlError DtdRifiutata(const std::string& name) {
+    return XmlError(XmlError::Kind::Dtd, Documento(name) +
+                                             " dichiara una DTD (<!DOCTYPE>): un documento ricevuto dall'esterno non può "
+                                             "contenerne, e non viene letto");
+}
+
+XmlError NonBenFormato(xmlParserCtxt* ctxt, const std::string& name) {
+    std::string why = "non è XML ben formato";
+    if (const xmlError* e = xmlCtxtGetLastError(ctxt); e && e->message)
+        why += " (riga " + std::to_string(e->line) + ": " + Trimmed(e->message) + ")";
+    return XmlError(XmlError::Kind::Malformed, Documento(name) + " " + why);
+}
+
 }  // namespace
 
 XmlDocument ParseOutsideXml(std::string_view text, const std::string& name) {
-    const std::string doc = "Il documento XML \"" + name + "\"";
     if (text.size() > static_cast<std::size_t>(INT_MAX))
-        throw XmlError(XmlError::Kind::TooLarge, doc + " è troppo grande");
+        throw XmlError(XmlError::Kind::TooLarge, Documento(name) + " è troppo grande");
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt || !ctxt->sax) throw std::bad_alloc();
     bool doctype = false;
@@ -42,16 +57,101 @@ XmlDocument ParseOutsideXml(std::string_view text, const std::string& name) {
     XmlDocument parsed(
         xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), name.c_str(), nullptr, options));
     if (doctype || ctxt->errNo == XML_ERR_USER_STOP || (parsed && (parsed->intSubset || parsed->extSubset)))
-        throw XmlError(XmlError::Kind::Dtd,
-                       doc + " dichiara una DTD (<!DOCTYPE>): un documento ricevuto dall'esterno non può "
-                             "contenerne, e non viene letto");
-    if (!parsed) {
-        std::string why = "non è XML ben formato";
-        if (const xmlError* e = xmlCtxtGetLastError(ctxt.get()); e && e->message)
-            why += " (riga " + std::to_string(e->line) + ": " + Trimmed(e->message) + ")";
-        throw XmlError(XmlError::Kind::Malformed, doc + " " + why);
-    }
+        throw DtdRifiutata(name);
+    if (!parsed) throw NonBenFormato(ctxt.get(), name);
     return parsed;
+}
+
+std::string_view OutsideXmlElement::Attr(std::string_view name, std::string_view ns) const {
+    for (const Attribute& a : Attributes)
+        if (a.Name == name && a.Namespace == ns) return a.Value;
+    return {};
+}
+
+namespace {
+
+// What the stream's callbacks share; the parser's private pointer holds it.
+struct Flusso {
+    OutsideXmlHandler* handler = nullptr;
+    bool doctype = false;
+    std::exception_ptr errore;
+    OutsideXmlElement elemento;
+};
+
+Flusso& Stato(void* ctx) { return *static_cast<Flusso*>(static_cast<xmlParserCtxt*>(ctx)->_private); }
+
+std::string_view Vista(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+
+// The handler's exceptions never cross the parser's C frames: kept, and the parse stopped.
+template <class F>
+void Protetto(void* ctx, F f) {
+    Flusso& st = Stato(ctx);
+    if (st.errore) return;
+    try {
+        f(st);
+    } catch (...) {
+        st.errore = std::current_exception();
+        xmlStopParser(static_cast<xmlParserCtxt*>(ctx));
+    }
+}
+
+void Doctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    Stato(ctx).doctype = true;
+    xmlStopParser(static_cast<xmlParserCtxt*>(ctx));
+}
+
+void Inizio(void* ctx, const xmlChar* nome, const xmlChar*, const xmlChar* uri, int, const xmlChar**, int nAttr, int,
+            const xmlChar** attr) {
+    Protetto(ctx, [&](Flusso& st) {
+        OutsideXmlElement& e = st.elemento;
+        e.Name = Vista(nome);
+        e.Namespace = Vista(uri);
+        e.Attributes.clear();
+        for (int i = 0; i < nAttr; ++i) {
+            const xmlChar* const* a = attr + 5 * i;
+            std::string v(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+            // Without entity substitution the parser hands a '&' of the value on as "&#38;";
+            // no other reference can remain, the document having no DTD.
+            for (std::size_t p = v.find("&#38;"); p != std::string::npos; p = v.find("&#38;", p + 1)) v.replace(p, 5, "&");
+            e.Attributes.push_back({Vista(a[0]), Vista(a[2]), std::move(v)});
+        }
+        st.handler->StartElement(e);
+    });
+}
+
+void Fine(void* ctx, const xmlChar* nome, const xmlChar*, const xmlChar* uri) {
+    Protetto(ctx, [&](Flusso& st) { st.handler->EndElement(Vista(nome), Vista(uri)); });
+}
+
+void Testo(void* ctx, const xmlChar* t, int n) {
+    Protetto(ctx, [&](Flusso& st) {
+        st.handler->Characters(std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n)));
+    });
+}
+
+}  // namespace
+
+void StreamOutsideXml(std::string_view text, const std::string& name, OutsideXmlHandler& handler) {
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+        throw XmlError(XmlError::Kind::TooLarge, Documento(name) + " è troppo grande");
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    if (!ctxt || !ctxt->sax) throw std::bad_alloc();
+    Flusso st;
+    st.handler = &handler;
+    ctxt->_private = &st;
+    xmlSAXHandler* sax = ctxt->sax;
+    sax->internalSubset = Doctype;
+    sax->startElementNs = Inizio;
+    sax->endElementNs = Fine;
+    sax->characters = Testo;
+    sax->ignorableWhitespace = Testo;
+    sax->cdataBlock = Testo;
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    XmlDocument vuoto(
+        xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), name.c_str(), nullptr, options));
+    if (st.errore) std::rethrow_exception(st.errore);
+    if (st.doctype) throw DtdRifiutata(name);
+    if (!vuoto || !ctxt->wellFormed) throw NonBenFormato(ctxt.get(), name);
 }
 
 }  // namespace zel::xml

@@ -20,6 +20,14 @@ struct Dialogs final : ISigningDialogs {
     std::optional<std::string> open, save;
     bool confirm = true;
     std::vector<std::string> asked, shown;
+    std::vector<std::optional<std::string>> passwords;  // answered in order; none left: cancelled
+    std::optional<std::string> AskPassword(const std::string& prompt) override {
+        asked.push_back(prompt);
+        if (passwords.empty()) return std::nullopt;
+        auto p = passwords.front();
+        passwords.erase(passwords.begin());
+        return p;
+    }
     std::optional<std::string> OpenFile(const std::string&) override {
         asked.push_back("open");
         return open;
@@ -171,6 +179,76 @@ TEST_F(Signing, InteractiveSigningAsksOnlyWhenTheDefaultOutputExistsAndCancelAbo
     EXPECT_THROW(s.Sign(d), ZelXDK::SysUtils::EAbort);
     d.open = pki->File("manca.xml");
     EXPECT_THROW(s.Sign(d), ESigningError);
+}
+
+// Certificate files protected by a password are listed (by their certificate when
+// the file shows it, else by the file's name); the password is asked when the
+// certificate is used, again after a wrong one, and kept nowhere.
+TEST(SigningProtected, ListedAndUnlockedOnlyForTheSignatureWithTheTypedPassword) {
+    TestPki pki("protected");
+    pki.Issue("anna", "/C=IT/CN=Anna Bianchi", "digitalSignature,nonRepudiation", 365, {}, "segreta", true);
+    pki.Issue("chiuso", "/C=IT/CN=Carlo Verdi", "digitalSignature,nonRepudiation", 365, {}, "segreta");
+    pki.Issue("senza-nr", "/C=IT/CN=Solo Firma", "digitalSignature", 365, {}, "segreta");
+    ::setenv("SSL_CERT_FILE", pki.CaFile().c_str(), 1);
+    const std::string ini = pki.File("p.ini");
+    g_log.clear();
+    TSigningSession s(Conf(ini, {{"Certs.Store.Path", pki.StoreUri()}}), Log());
+    s.RefreshCertificates();
+    const auto captions = s.Captions();
+    ASSERT_EQ(captions.size(), 3u) << "the protected files are listed";
+    EXPECT_EQ(captions[0].rfind("Anna Bianchi (Test CA, ", 0), 0u) << captions[0];
+    EXPECT_EQ(captions[1], "chiuso.p12 (protetto da password)");
+    EXPECT_EQ(captions[2], "senza-nr.p12 (protetto da password)");
+
+    const struct {
+        const char* caso;
+        int riga;
+        std::vector<std::optional<std::string>> password;
+        const char* esito;  // "" signed; else the start of the error
+        int domande;
+    } casi[] = {
+        {"certificate in clear", 0, {"segreta"}, "", 1},
+        {"a wrong password, then the right one", 1, {"sbagliata", "segreta"}, "", 2},
+        {"cancelled", 1, {}, "Inserimento della password annullato", 1},
+        {"opened, then refused by the filters", 2, {"segreta"}, "Il certificato dev'essere vincolato con non-repudiation", 1},
+    };
+    for (const auto& c : casi) {
+        const std::string input = pki.File(std::string("doc-") + std::to_string(c.riga) + ".xml");
+        std::ofstream(input) << "<doc/>";
+        std::filesystem::remove(input + ".p7m");
+        s.Select(c.riga);
+        Dialogs d;
+        d.open = input;
+        d.passwords = c.password;
+        std::string errore;
+        try {
+            s.Sign(d);
+        } catch (const std::exception& e) {
+            errore = e.what();
+        }
+        EXPECT_EQ(errore.rfind(c.esito, 0), 0u) << c.caso << ": " << errore;
+        std::vector<std::string> domande;
+        for (const auto& a : d.asked)
+            if (a.find("Password") != std::string::npos) domande.push_back(a);
+        ASSERT_EQ(static_cast<int>(domande.size()), c.domande) << c.caso;
+        EXPECT_EQ(domande[0].rfind("Password del certificato ", 0), 0u) << c.caso;
+        if (c.domande > 1) {
+            EXPECT_EQ(domande[1].rfind("Password errata. ", 0), 0u) << c.caso;
+        }
+        EXPECT_EQ(std::filesystem::exists(input + ".p7m"), std::string(c.esito).empty()) << c.caso;
+        if (std::string(c.esito).empty()) {
+            auto verify = zel::os::Run({"openssl", "cms", "-verify", "-inform", "DER", "-in", input + ".p7m", "-CAfile",
+                                        pki.CaFile(), "-binary", "-purpose", "any"});
+            EXPECT_EQ(verify.exitCode, 0) << c.caso << verify.stderrText;
+        }
+        EXPECT_FALSE(s.Certificates()[static_cast<std::size_t>(c.riga)].Instance->Key) << c.caso << ": key forgotten";
+    }
+    ::unsetenv("SSL_CERT_FILE");
+    // Never stored: neither in the settings nor in the log.
+    std::ifstream in(ini);
+    const std::string impostazioni((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(impostazioni.find("segreta"), std::string::npos) << impostazioni;
+    for (const auto& m : g_log) EXPECT_EQ(m.ToString(false).find("segreta"), std::string::npos) << m.ToString(false);
 }
 
 TEST_F(Signing, ElevatedRestartPassesAbsoluteUserPathsAndAsksBeforeOverwriting) {

@@ -5,6 +5,7 @@
 #include "platform/core/Format.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/ui/Dialogs.h"
+#include "sign/windows/ZelSign.Views.PasswordView.h"
 
 ZEL_FORM(SigningView)
 
@@ -163,6 +164,10 @@ std::optional<std::string> TSigningView::SaveFile(const std::string& presetName)
 
 bool TSigningView::Confirm(const std::string& text) {
     return MessageDlg(text, mtConfirmation, mbYesNo, mbNo) == mrYes;
+}
+
+std::optional<std::string> TSigningView::AskPassword(const std::string& prompt) {
+    return TPasswordView::Ask(this, prompt);
 }
 
 void TSigningView::ShowInFolder(const std::string& path) {

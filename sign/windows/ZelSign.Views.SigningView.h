@@ -44,6 +44,7 @@ private:
     std::optional<std::string> OpenFile(const std::string& preset) override;
     std::optional<std::string> SaveFile(const std::string& presetName) override;
     bool Confirm(const std::string& text) override;
+    std::optional<std::string> AskPassword(const std::string& prompt) override;
     void ShowInFolder(const std::string& path) override;
 
     bool _activated = false;

@@ -17,7 +17,8 @@ def main():
     spec.loader.exec_module(scenario)
     try:
         # A scenario may ask for its own kind of run (PROGRAM_OPTIONS: user_folder).
-        with zelsys.Program(name, **getattr(scenario, "PROGRAM_OPTIONS", {})) as p:
+        with zelsys.Program(name, prepare=getattr(scenario, "prepare", None),
+                            **getattr(scenario, "PROGRAM_OPTIONS", {})) as p:
             scenario.run(p)
             print(f"{name}: passed; screenshots in {p.artefacts}")
     except zelsys.Failure as e:

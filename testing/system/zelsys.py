@@ -118,8 +118,11 @@ class Program:
     """One run of the installed program on its own display and settings folder: the
     demo's, or (`user_folder`) the user's data folder the program lays out itself."""
 
-    def __init__(self, name, artefacts=None, user_folder=False):
+    def __init__(self, name, artefacts=None, prepare=None, user_folder=False):
         self.name = name
+        # Called with the program after the demo installation is made, before anything
+        # starts: the scenario's own rows go into the company while nothing holds it.
+        self.prepare = prepare
         self.artefacts = artefacts or os.path.join(BUILD, "testing", "system", name)
         shutil.rmtree(self.artefacts, ignore_errors=True)
         os.makedirs(self.artefacts)
@@ -146,6 +149,11 @@ class Program:
         if not self.user_folder:
             subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), INSTALL, self.demo], check=True,
                            stdout=subprocess.DEVNULL)
+            if self.prepare:
+                self.prepare(self)
+        # Whether the company the program opens has its fiscal year already (the set-up is
+        # asked only when it has none): the demo's company, or the installed template.
+        self.fiscal_year_known = bool(self._fiscal_year_start())
         self._start_x()
         self._start_service()
         self.start()
@@ -173,6 +181,18 @@ class Program:
         else:
             print(f"zelsys: kept {self.tmp} (program's output in {self.tmp}/program.log)")
         return False
+
+    def _fiscal_year_start(self):
+        db = os.path.join(self.demo, "Az1", "Dati", "Zelvora.fdb")
+        if not os.path.exists(db):
+            db = os.path.join(self.tmp, "modello.fdb")
+            shutil.copyfile(os.path.join(PROGRAM_DIR, "Az0", "Dati", "Zelvora.fdb"), db)
+        r = subprocess.run(["isql-fb", "-user", "SYSDBA", "-q", db], input="select '<' || trim(coalesce(VARIE, '')) "
+                           "|| '>' from APP where ID = 8;\n", capture_output=True, text=True, timeout=LIMIT)
+        found = [line.strip()[1:-1] for line in r.stdout.splitlines() if line.strip().startswith("<")]
+        if db.endswith("modello.fdb"):
+            os.remove(db)
+        return found[0] if found else ""
 
     def _start_x(self):
         r, w = os.pipe()
@@ -388,7 +408,7 @@ class Program:
 
     def start_to_main_window(self, warnings_after_main=None, privacy="Fine", first_start=True, fiscal_year="auto"):
         """From start to the main window: no box before it (the splash's driver check passes),
-        then at a new company's first start the fiscal-year set-up, confirmed with OK
+        then at a first start on a company without a fiscal year the set-up, confirmed with OK
         (`fiscal_year` a start date to type first, "" the one it proposes, "auto" a start
         six months back, so that no year-end warning follows on any day; None leaves it
         to the scenario), then the company's own start-up warnings, each closed with its
@@ -410,7 +430,7 @@ class Program:
             raise Failure("a warning box came up before the main window")
         main = w
         self.shot("finestra-principale")
-        if first_start and fiscal_year is not None:
+        if first_start and fiscal_year is not None and not self.fiscal_year_known:
             self.fiscal_year_setup(fiscal_year)
         seen = set()
         for i in range(warnings_after_main):

@@ -2,9 +2,11 @@
 // other, each into its own archive. kind: 0 none (lists the companies), 1 daily,
 // 2 weekly, 3 unattended, 4 manual. The scheduled tasks start it with 1 or 2.
 //
-// Exit code 0 when every company was saved; 1 when one or more failed (each
-// failure is written to standard error); 2 for a bad argument.
+// Exit code 0 when every company was saved; 1 when one or more failed or when the
+// company list is missing or empty (each reason is written to standard error);
+// 2 for a bad argument.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -25,8 +27,9 @@ int main(int argc, char** argv) {
     std::cout << "TipoLan: " << static_cast<int>(tipoLan) << "\n";
 
     const std::string dataIni = PercorsoDataIni(programDir, tipoLan, serverName);
-    const int nAziende =
-        dataIni.empty() ? 0 : static_cast<int>(zel::ini::TIniFile(dataIni).ReadSection("Aziende").size());
+    std::error_code ec;
+    const bool elenco = !dataIni.empty() && std::filesystem::is_regular_file(dataIni, ec);
+    const int nAziende = elenco ? static_cast<int>(zel::ini::TIniFile(dataIni).ReadSection("Aziende").size()) : 0;
     // The engine is found through the system's client configuration: no library folder of our own.
     std::cout << "ServerPath: " << "\n";
 
@@ -41,6 +44,17 @@ int main(int argc, char** argv) {
     }
     std::cout << "TipoBk: " << tipo << "\n";
     std::cout << "numero Aziende:" << nAziende << "\n";
+    // A scheduled run that saved nothing must not pass for one that saved everything.
+    if (!elenco || nAziende == 0) {
+        std::cout.flush();
+        if (dataIni.empty())
+            std::cerr << "ZelBackup: questa installazione non ha un elenco delle aziende (Data.ini): niente da salvare\n";
+        else if (!elenco)
+            std::cerr << "ZelBackup: elenco delle aziende non trovato (" << dataIni << "): niente da salvare\n";
+        else
+            std::cerr << "ZelBackup: nessuna azienda nella sezione [Aziende] di " << dataIni << ": niente da salvare\n";
+        return 1;
+    }
 
     int falliti = 0;
     for (int i = 1; i <= nAziende; ++i) {

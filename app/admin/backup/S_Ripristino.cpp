@@ -10,6 +10,7 @@
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -55,7 +56,55 @@ bool FileExtra(const std::string& nome) {
     return false;
 }
 
+zel::db::ConnectionParams Parametri(const zel::db::ServiceParams& servizio, const std::string& database) {
+    zel::db::ConnectionParams p;
+    p.database = servizio.server + ":" + database;
+    p.user = servizio.user;
+    p.password = servizio.password;
+    return p;
+}
+
 }  // namespace
+
+void RipristinaNelServer(const zel::db::ServiceParams& servizio, const std::string& backup, const std::string& database) {
+    // Where the server keeps the working database: only it knows the alias's file.
+    std::string percorso;
+    try {
+        zel::db::Connection c(Parametri(servizio, database));
+        zel::db::Transaction tr(c);
+        zel::db::Statement st(tr, "select trim(MON$DATABASE_NAME) from MON$DATABASE");
+        if (st.Next()) percorso = st.GetString(0);
+    } catch (const zel::db::DbError& e) {
+        if (e.GdsCode() != 335544344)  // anything but a database that is not there yet
+            throw;
+    }
+    zel::db::ServiceManager svc(servizio);
+    if (percorso.empty()) {
+        svc.Restore(backup, database, true);
+        return;
+    }
+    const std::string copia = percorso + ".ripristino";
+    auto eliminaCopia = [&] {
+        try {
+            zel::db::Connection(Parametri(servizio, copia)).DropDatabase();
+        } catch (const std::exception&) {
+            // none was made, or the next restore replaces it
+        }
+    };
+    try {
+        svc.Restore(backup, copia, true);
+    } catch (...) {
+        eliminaCopia();
+        throw;
+    }
+    try {
+        svc.Restore(backup, database, true);
+    } catch (const std::exception& e) {
+        throw zel::SysUtils::Exception(std::string(e.what()) + "\nIl database ripristinato è rimasto nel server in " +
+                                       copia);
+    }
+    eliminaCopia();
+}
 
 TRipristino::TRipristino(TAmbienteRipristino amb) : amb_(std::move(amb)) {}
 
@@ -215,10 +264,10 @@ bool TRipristino::RipristinaGBK_New(TCartellaDati CartellaGbk, TCartellaDati Car
     const auto servizio = ParametriServizio(g.TipoLan(), g.Server_name(), g.PwSYSDBA());
     const std::string file = g.DbFile(CartellaDB);
     try {
-        zel::db::ServiceManager svc(servizio);
         if (servizio.server.empty() || InstLocale(g.TipoLan())) {
             // Into a new file beside the working one, which is replaced only when the
             // restore is complete.
+            zel::db::ServiceManager svc(servizio);
             const std::string tmp = file + ".ripristino";
             Rimuovi(tmp);
             fs::create_directories(fs::path(file).parent_path());
@@ -230,8 +279,8 @@ bool TRipristino::RipristinaGBK_New(TCartellaDati CartellaGbk, TCartellaDati Car
             }
             fs::rename(tmp, file);
         } else {
-            // A client reaches the server's files only by alias: the server restores in place.
-            svc.Restore(bk, g.FBdbPath(CartellaDB), true);
+            // A client reaches the server's files only by alias.
+            RipristinaNelServer(servizio, bk, g.FBdbPath(CartellaDB));
         }
         return true;
     } catch (const std::exception& e) {

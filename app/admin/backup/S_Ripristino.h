@@ -15,8 +15,19 @@
 
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ZelFunctionBase.h"
+#include "platform/db/Services.h"
 
 namespace zelvora {
+
+// A restore through a database server that names the database as it knows it
+// (an alias, or its path there): the backup goes first into a new database
+// beside the working one (at the path the server gives for it, + ".ripristino"),
+// and only once that succeeded into the working database, which is thus never
+// replaced by a backup that cannot be restored whole; the copy is then dropped.
+// A working database that does not exist yet is restored straight away. Raises
+// with the reason; after a failure of the last step the message says where the
+// restored copy is.
+void RipristinaNelServer(const zel::db::ServiceParams& servizio, const std::string& backup, const std::string& database);
 
 struct TAmbienteRipristino {
     TVarGlob* G = nullptr;

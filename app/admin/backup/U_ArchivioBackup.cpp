@@ -4,7 +4,10 @@
 #include <archive_entry.h>
 #include <openssl/sha.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -110,15 +113,24 @@ void ScriviCommentoZip(const std::string& archivio, const std::string& commento)
         throw Exception("Impossibile scrivere il commento dell'archivio " + archivio);
 }
 
-Lettore ApriLettura(const std::string& archivio, const std::string& password) {
+Lettore NuovoLettore(const std::string& password) {
     Lettore a(archive_read_new());
     archive_read_support_format_zip(a.get());
     archive_read_support_format_7zip(a.get());
     if (!password.empty())
         archive_read_add_passphrase(a.get(), password.c_str());
+    return a;
+}
+
+Lettore ApriLettura(const std::string& archivio, const std::string& password) {
+    Lettore a = NuovoLettore(password);
     if (archive_read_open_filename(a.get(), archivio.c_str(), 1 << 16) != ARCHIVE_OK)
         throw Exception(Errore(a.get(), "Impossibile aprire l'archivio " + archivio));
     return a;
+}
+
+std::string Megabyte(std::uint64_t n) {
+    return std::to_string((n + (1u << 20) - 1) >> 20) + " MB";
 }
 
 // The checks every member passes before anything is written.
@@ -135,7 +147,31 @@ TVoceArchivio ControllaVoce(archive_entry* e) {
     std::string nome = NormalizzaMembro(grezzo);
     while (!nome.empty() && nome.back() == '/')
         nome.pop_back();
-    return TVoceArchivio{nome, tipo == AE_IFDIR};
+    TVoceArchivio v{nome, tipo == AE_IFDIR, std::nullopt};
+    if (tipo == AE_IFREG && archive_entry_size_is_set(e) && archive_entry_size(e) >= 0)
+        v.Dimensione = static_cast<std::uint64_t>(archive_entry_size(e));
+    return v;
+}
+
+// Every member checked, and what they declare against the archive's own size.
+std::vector<TVoceArchivio> Elenca(archive* a, std::uint64_t dimensione, const std::string& nome,
+                                  const TLimitiArchivio& limiti) {
+    std::vector<TVoceArchivio> voci;
+    archive_entry* e = nullptr;
+    int r;
+    std::uint64_t dichiarato = 0;
+    const std::uint64_t massimo = limiti.ContenutoMassimo(dimensione);
+    while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+        voci.push_back(ControllaVoce(e));
+        const auto d = voci.back().Dimensione.value_or(0);
+        dichiarato = d > UINT64_MAX - dichiarato ? UINT64_MAX : dichiarato + d;
+        if (dichiarato > massimo)
+            throw Exception("Archivio rifiutato: " + nome + " dichiara un contenuto di oltre " + Megabyte(dichiarato) +
+                            " in un file di " + Megabyte(dimensione) + ", sproporzionato per un backup");
+    }
+    if (r != ARCHIVE_EOF)
+        throw Exception(Errore(a, "Archivio danneggiato " + nome));
+    return voci;
 }
 
 }  // namespace
@@ -364,26 +400,57 @@ bool NomeMembroSicuro(std::string_view nome) {
     return true;
 }
 
-std::vector<TVoceArchivio> ElencoArchivio(const std::string& archivio, const std::string& password) {
+std::uint64_t TLimitiArchivio::ContenutoMassimo(std::uint64_t dimensioneArchivio) const {
+    const std::uint64_t proporzionato =
+        dimensioneArchivio > UINT64_MAX / std::max<std::uint64_t>(Rapporto, 1) ? UINT64_MAX : dimensioneArchivio * Rapporto;
+    return std::max(proporzionato, MinimoContenuto);
+}
+
+std::vector<TVoceArchivio> ElencoArchivio(const std::string& archivio, const std::string& password,
+                                          const TLimitiArchivio& limiti) {
+    std::error_code ec;
+    const auto dimensione = fs::file_size(archivio, ec);
     Lettore a = ApriLettura(archivio, password);
-    std::vector<TVoceArchivio> voci;
-    archive_entry* e = nullptr;
-    int r;
-    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN)
-        voci.push_back(ControllaVoce(e));
-    if (r != ARCHIVE_EOF)
-        throw Exception(Errore(a.get(), "Archivio danneggiato " + archivio));
-    return voci;
+    return Elenca(a.get(), ec ? 0 : dimensione, archivio, limiti);
 }
 
 std::vector<std::string> EstraiArchivio(const std::string& archivio, const std::string& base,
-                                        const CDestinazione& destinazione, const std::string& password) {
-    ElencoArchivio(archivio, password);  // refuses an unsafe archive before anything is written
+                                        const CDestinazione& destinazione, const std::string& password,
+                                        const TLimitiArchivio& limiti) {
+    // Refuses an unsafe or disproportionate archive before anything is written.
+    const auto voci = ElencoArchivio(archivio, password, limiti);
+    std::uint64_t dichiarato = 0;
+    for (const auto& v : voci)
+        if (!v.Cartella && v.Dimensione && destinazione(v.Nome))
+            dichiarato += *v.Dimensione;
+    fs::create_directories(base);
+    const auto spazio = fs::space(base);
+    const std::uint64_t disponibile = spazio.available > limiti.Riserva ? spazio.available - limiti.Riserva : 0;
+    if (dichiarato > disponibile)
+        throw Exception("Spazio insufficiente per estrarre l'archivio " + archivio + ": servono " +
+                        Megabyte(dichiarato) + ", liberi " + Megabyte(disponibile));
+    std::error_code ec;
+    const std::uint64_t massimo = limiti.ContenutoMassimo(fs::file_size(archivio, ec));
+
+    // Written aside, under the base (one file system: the final renames cannot fail for space).
+    static std::atomic<unsigned> contatore{0};
+    const fs::path appoggio =
+        fs::path(base) / (".estrazione-" + std::to_string(::getpid()) + "-" + std::to_string(++contatore));
+    struct Pulizia {
+        fs::path cartella;
+        ~Pulizia() {
+            std::error_code ec;
+            fs::remove_all(cartella, ec);
+        }
+    } pulizia{appoggio};
+    fs::create_directories(appoggio);
+
     Lettore a = ApriLettura(archivio, password);
     std::vector<std::string> estratti;
     archive_entry* e = nullptr;
     int r;
     std::vector<char> buf(1 << 20);
+    std::uint64_t scritti = 0;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
         const TVoceArchivio v = ControllaVoce(e);
         const auto nomeDest = v.Cartella ? std::nullopt : destinazione(v.Nome);
@@ -391,33 +458,43 @@ std::vector<std::string> EstraiArchivio(const std::string& archivio, const std::
             archive_read_data_skip(a.get());
             continue;
         }
-        const fs::path dest = zel::os::SafeJoin(base, *nomeDest);
-        fs::create_directories(dest.parent_path());
-        const fs::path tmp = dest.string() + ".estrazione";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            if (!out)
-                throw Exception("Impossibile scrivere il file " + dest.string());
-            for (;;) {
-                const la_ssize_t n = archive_read_data(a.get(), buf.data(), buf.size());
-                if (n < 0) {
-                    out.close();
-                    std::error_code ec;
-                    fs::remove(tmp, ec);
-                    throw Exception(Errore(a.get(), "Impossibile estrarre " + v.Nome));
-                }
-                if (n == 0)
-                    break;
-                out.write(buf.data(), n);
-            }
-            if (!out)
-                throw Exception("Impossibile scrivere il file " + dest.string());
+        zel::os::SafeJoin(base, *nomeDest);  // refuses a destination outside the base
+        const fs::path tmp = zel::os::SafeJoin(appoggio, *nomeDest);
+        fs::create_directories(tmp.parent_path());
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw Exception("Impossibile scrivere il file " + tmp.string());
+        std::uint64_t membro = 0;
+        for (;;) {
+            const la_ssize_t n = archive_read_data(a.get(), buf.data(), buf.size());
+            if (n < 0)
+                throw Exception(Errore(a.get(), "Impossibile estrarre " + v.Nome));
+            if (n == 0)
+                break;
+            membro += static_cast<std::uint64_t>(n);
+            scritti += static_cast<std::uint64_t>(n);
+            if (v.Dimensione && membro > *v.Dimensione)
+                throw Exception("Archivio rifiutato: il file \"" + v.Nome + "\" contiene più dati di quanti ne dichiara");
+            if (scritti > massimo)
+                throw Exception("Archivio rifiutato: " + archivio + " contiene oltre " + Megabyte(scritti) +
+                                ", sproporzionato per un backup");
+            if (scritti > disponibile)
+                throw Exception("Spazio insufficiente per estrarre l'archivio " + archivio);
+            out.write(buf.data(), n);
         }
-        fs::rename(tmp, dest);
-        estratti.push_back(*nomeDest);
+        out.close();
+        if (!out)
+            throw Exception("Impossibile scrivere il file " + tmp.string());
+        if (std::find(estratti.begin(), estratti.end(), *nomeDest) == estratti.end())  // a later copy wins
+            estratti.push_back(*nomeDest);
     }
     if (r != ARCHIVE_EOF)
         throw Exception(Errore(a.get(), "Archivio danneggiato " + archivio));
+    for (const auto& nome : estratti) {
+        const fs::path dest = zel::os::SafeJoin(base, nome);
+        fs::create_directories(dest.parent_path());
+        fs::rename(zel::os::SafeJoin(appoggio, nome), dest);
+    }
     return estratti;
 }
 

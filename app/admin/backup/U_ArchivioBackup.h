@@ -7,6 +7,7 @@
 //
 // Member names are relative to the company folder with '/' separators (readers
 // also take '\', as archives made on the old platform carry it).
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -94,18 +95,36 @@ std::string NormalizzaMembro(std::string_view nome);
 struct TVoceArchivio {
     std::string Nome;  // normalised
     bool Cartella = false;
+    std::optional<std::uint64_t> Dimensione;  // as the archive declares it, when it does
 };
 
-// Lists the archive. Raises when it cannot be read or when a member is unsafe
-// (absolute, "..", drive letter, link, device): such an archive is refused whole.
-std::vector<TVoceArchivio> ElencoArchivio(const std::string& archivio, const std::string& password = {});
+// How much an archive may hold. Company data compress about tenfold; an archive
+// that holds far more than that for its size is built to fill the disk.
+struct TLimitiArchivio {
+    std::uint64_t Rapporto = 200;                 // bytes of content per byte of archive
+    std::uint64_t MinimoContenuto = 16u << 20;    // what any archive may hold, however small
+    std::uint64_t Riserva = 64u << 20;            // left free on the disk after an extraction
+    std::uint64_t ContenutoMassimo(std::uint64_t dimensioneArchivio) const;
+};
+
+// Lists the archive. Raises when it cannot be read, when a member is unsafe
+// (absolute, "..", drive letter, link, device) or when the sizes it declares are
+// out of proportion to its own: such an archive is refused whole.
+std::vector<TVoceArchivio> ElencoArchivio(const std::string& archivio, const std::string& password = {},
+                                          const TLimitiArchivio& limiti = {});
 
 // Extracts the regular-file members that `destinazione` names (a name relative to
 // `base`, nullopt to leave the member) into `base`, overwriting, after the same
-// checks as ElencoArchivio; a destination outside `base` is refused. Returns the
-// destinations written. Raises on any error (wrong password, damaged data).
+// checks as ElencoArchivio; a destination outside `base` is refused. What it
+// writes is counted: a member larger than it declared, content out of
+// proportion to the archive, or more than the disk can take (keeping the
+// reserve) stops it. Everything is written aside first and put in place only
+// when the whole extraction succeeded, so an archive refused or failing half
+// way leaves nothing behind and overwrites nothing. Returns the destinations
+// written. Raises on any error (wrong password, damaged data, limits).
 using CDestinazione = std::function<std::optional<std::string>(const std::string& nome)>;
 std::vector<std::string> EstraiArchivio(const std::string& archivio, const std::string& base,
-                                        const CDestinazione& destinazione, const std::string& password = {});
+                                        const CDestinazione& destinazione, const std::string& password = {},
+                                        const TLimitiArchivio& limiti = {});
 
 }  // namespace zelvora

@@ -2,10 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/core/SysUtils.h"
@@ -91,10 +97,59 @@ int MascheraGiorni(const TGiorni& giorni) {
     return m;
 }
 
+std::string ProgrammaBackup() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::is_regular_file(exe.parent_path() / "ZelBackup", ec)) return (exe.parent_path() / "ZelBackup").string();
+    return CartellaProgramma() + "ZelBackup";
+}
+
 // ---- systemd ------------------------------------------------------------------------
 
-TPianificatoreSystemd::TPianificatoreSystemd(std::string cartellaUnita, bool attiva)
-    : dir_(std::move(cartellaUnita)), attiva_(attiva) {
+namespace {
+
+std::string NomeUtente() {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return pw->pw_name;
+    const char* u = std::getenv("USER");
+    return u ? u : "";
+}
+
+// "@1739822400" (seconds since 1970) or systemd's "Tue 2026-02-17 21:30:00 CET":
+// local time; nothing for an empty or "n/a" value.
+std::optional<zel::TDateTime> TempoSystemd(const std::string& v) {
+    if (v.size() > 1 && v[0] == '@') {
+        try {
+            const time_t secondi = static_cast<time_t>(std::stoll(v.substr(1)));
+            std::tm tm{};
+            if (secondi <= 0 || !localtime_r(&secondi, &tm)) return std::nullopt;  // "@0": never
+            return zel::EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    int a, me, g, h, mi, se;
+    char giorno[8];
+    if (std::sscanf(v.c_str(), "%7s %d-%d-%d %d:%d:%d", giorno, &a, &me, &g, &h, &mi, &se) != 7) return std::nullopt;
+    zel::TDateTime d, t;
+    if (!zel::TryEncodeDate(a, me, g, d) || !zel::TryEncodeTime(h, mi, se, 0, t)) return std::nullopt;
+    return zel::TDateTime{d.Val + t.Val};
+}
+
+std::map<std::string, std::string> Proprieta(const std::string& testo) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(testo);
+    std::string riga;
+    while (std::getline(in, riga)) {
+        const auto eq = riga.find('=');
+        if (eq != std::string::npos) out[riga.substr(0, eq)] = zel::Trim(riga.substr(eq + 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+TPianificatoreSystemd::TPianificatoreSystemd(std::string cartellaUnita, std::string systemctl, std::string loginctl)
+    : dir_(std::move(cartellaUnita)), systemctl_(std::move(systemctl)), loginctl_(std::move(loginctl)) {
     if (dir_.empty()) {
         const char* xdg = std::getenv("XDG_CONFIG_HOME");
         const char* home = std::getenv("HOME");
@@ -117,21 +172,24 @@ std::string TPianificatoreSystemd::OnCalendar(const TTaskBackup& t) {
 void TPianificatoreSystemd::Registra(const TTaskBackup& t) {
     fs::create_directories(dir_);
     const std::string descr = "Zelvora: backup pianificato " + t.Nome;
-    ScriviFile(fs::path(dir_) / (t.Nome + ".service"),
-               "[Unit]\nDescription=" + descr + "\n\n[Service]\nType=oneshot\nExecStart=" +
-                   ArgomentoSystemd(t.Programma) + " " + ArgomentoSystemd(t.Argomenti) + "\n");
+    std::string servizio = "[Unit]\nDescription=" + descr + "\n\n[Service]\nType=oneshot\n";
+    if (!t.CartellaProgramma.empty())
+        servizio += "Environment=" + ArgomentoSystemd("ZELVORA_DIR=" + t.CartellaProgramma) + "\n";
+    servizio += "ExecStart=" + ArgomentoSystemd(t.Programma) + " " + ArgomentoSystemd(t.Argomenti) + "\n";
+    ScriviFile(fs::path(dir_) / (t.Nome + ".service"), servizio);
+    // Persistent: a run missed while the machine was off happens at the next start.
     ScriviFile(fs::path(dir_) / (t.Nome + ".timer"), "[Unit]\nDescription=" + descr + "\n\n[Timer]\nOnCalendar=" +
                                                           OnCalendar(t) + "\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n");
-    if (attiva_) {
-        Esegui({"systemctl", "--user", "daemon-reload"});
-        Esegui({"systemctl", "--user", "enable", "--now", t.Nome + ".timer"});
+    if (!systemctl_.empty()) {
+        Esegui({systemctl_, "--user", "daemon-reload"});
+        Esegui({systemctl_, "--user", "enable", "--now", t.Nome + ".timer"});
     }
 }
 
 void TPianificatoreSystemd::Elimina(const std::string& nome) {
-    if (attiva_) {
+    if (!systemctl_.empty()) {
         try {
-            Esegui({"systemctl", "--user", "disable", "--now", nome + ".timer"});
+            Esegui({systemctl_, "--user", "disable", "--now", nome + ".timer"});
         } catch (const std::exception&) {
             // a task that was never registered
         }
@@ -139,12 +197,65 @@ void TPianificatoreSystemd::Elimina(const std::string& nome) {
     std::error_code ec;
     fs::remove(fs::path(dir_) / (nome + ".timer"), ec);
     fs::remove(fs::path(dir_) / (nome + ".service"), ec);
-    if (attiva_) {
+    if (!systemctl_.empty()) {
         try {
-            Esegui({"systemctl", "--user", "daemon-reload"});
+            Esegui({systemctl_, "--user", "daemon-reload"});
         } catch (const std::exception&) {
         }
     }
+}
+
+TStatoTask TPianificatoreSystemd::LeggiStato(const std::string& timer, const std::string& servizio) {
+    const auto t = Proprieta(timer), s = Proprieta(servizio);
+    auto valore = [](const std::map<std::string, std::string>& m, const char* k) {
+        const auto it = m.find(k);
+        return it == m.end() ? std::string() : it->second;
+    };
+    TStatoTask st;
+    st.Presente = true;
+    st.Attivo = valore(t, "UnitFileState") == "enabled";
+    if (st.Attivo && valore(t, "ActiveState") == "active") st.Prossima = TempoSystemd(valore(t, "NextElapseUSecRealtime"));
+    st.Ultima = TempoSystemd(valore(t, "LastTriggerUSec"));
+    // The service's result counts only once it has run to its end.
+    if (TempoSystemd(valore(s, "ExecMainExitTimestamp"))) st.UltimaRiuscita = valore(s, "Result") == "success";
+    return st;
+}
+
+TStatoTask TPianificatoreSystemd::Stato(const std::string& nome) {
+    std::error_code ec;
+    TStatoTask st;
+    if (!fs::exists(fs::path(dir_) / (nome + ".timer"), ec) || !fs::exists(fs::path(dir_) / (nome + ".service"), ec))
+        return st;
+    if (systemctl_.empty()) {
+        st.Presente = st.Attivo = true;
+    } else {
+        std::string timer, servizio;
+        Esegui({systemctl_, "--user", "show", "--timestamp=unix", "-p", "UnitFileState", "-p", "ActiveState", "-p",
+                "NextElapseUSecRealtime", "-p", "LastTriggerUSec", nome + ".timer"},
+               {}, &timer);
+        Esegui({systemctl_, "--user", "show", "--timestamp=unix", "-p", "Result", "-p", "ExecMainExitTimestamp",
+                nome + ".service"},
+               {}, &servizio);
+        st = LeggiStato(timer, servizio);
+    }
+    st.SenzaSessione = SenzaSessione();
+    return st;
+}
+
+bool TPianificatoreSystemd::SenzaSessione() {
+    if (loginctl_.empty()) return false;
+    try {
+        std::string out;
+        Esegui({loginctl_, "show-user", NomeUtente(), "-p", "Linger", "--value"}, {}, &out);
+        return zel::Trim(out) == "yes";
+    } catch (const std::exception&) {
+        return false;  // a user logind does not know lingers not
+    }
+}
+
+void TPianificatoreSystemd::AbilitaSenzaSessione() {
+    if (loginctl_.empty()) throw Exception("loginctl non disponibile");
+    Esegui({loginctl_, "enable-linger", NomeUtente()});
 }
 
 // ---- cron ---------------------------------------------------------------------------------
@@ -167,8 +278,9 @@ std::string TPianificatoreCron::AggiornaTabella(const std::string& tabella, cons
                 if (task->Maschera & (1 << i))
                     giorni += (giorni.empty() ? "" : ",") + std::to_string(i);
         }
-        out += std::to_string(task->Minuto) + " " + std::to_string(task->Ora) + " * * " + giorni + " " +
-               ArgomentoCron(task->Programma) + " " + ArgomentoCron(task->Argomenti) + etichetta + "\n";
+        out += std::to_string(task->Minuto) + " " + std::to_string(task->Ora) + " * * " + giorni + " ";
+        if (!task->CartellaProgramma.empty()) out += "ZELVORA_DIR=" + ArgomentoCron(task->CartellaProgramma) + " ";
+        out += ArgomentoCron(task->Programma) + " " + ArgomentoCron(task->Argomenti) + etichetta + "\n";
     }
     return out;
 }
@@ -183,6 +295,16 @@ std::string TPianificatoreCron::Leggi() const {
 void TPianificatoreCron::Scrivi(const std::string& tabella) const { Esegui({crontab_, "-"}, tabella); }
 
 void TPianificatoreCron::Registra(const TTaskBackup& t) { Scrivi(AggiornaTabella(Leggi(), t.Nome, t)); }
+
+TStatoTask TPianificatoreCron::Stato(const std::string& nome) {
+    TStatoTask st;
+    std::istringstream in(Leggi());
+    std::string riga;
+    while (std::getline(in, riga))
+        if (riga.ends_with(" # " + nome)) st.Presente = st.Attivo = true;
+    st.SenzaSessione = true;
+    return st;
+}
 
 void TPianificatoreCron::Elimina(const std::string& nome) {
     const std::string prima = Leggi();
@@ -246,27 +368,43 @@ bool GiornalieroAttivo(const TImpostazioniGiornaliere& s) { return OraImpostata(
 
 bool SettimanaleAttivo(const TImpostazioniSettimanali& s) { return MascheraGiorni(s.Giorni) != 0; }
 
+bool SettimanalePianificato(const TImpostazioniSettimanali& s) { return OraImpostata(s.Ora) && SettimanaleAttivo(s); }
+
 bool AttivaTask(IPianificatore& p, const TVarGlob& g, const std::string& TaskName, const std::string& P,
-                zel::TDateTime ora, const TGiorni& giorni, const CAvviso& avviso) {
+                zel::TDateTime ora, const TGiorni& giorni, const TInterazionePianificazione& ui) {
     TTaskBackup t;
     t.Nome = TaskName;
-    t.Programma = zel::os::InstalledFile("ZelBackup", g.ZelDir()).string();
+    t.Programma = ui.Programma;
     t.Argomenti = P;
     t.Settimanale = P != "1";
     t.Maschera = MascheraGiorni(giorni);
+    t.CartellaProgramma = g.ZelDir();
     int s, ms;
     zel::DecodeTime(ora, t.Ora, t.Minuto, s, ms);
     try {
         p.Registra(t);
-        return true;
-    } catch (const std::exception&) {
-        if (avviso)
-            avviso(DiritiMancanti);
+    } catch (const std::exception& e) {
+        if (ui.Avviso) ui.Avviso(std::string(DiritiMancanti) + "\n(" + e.what() + ")");
         return false;
     }
+    bool senzaSessione = false;
+    try {
+        senzaSessione = p.SenzaSessione();
+    } catch (const std::exception&) {
+    }
+    if (!senzaSessione && ui.Domanda && ui.Domanda(std::string(DomandaSenzaSessione))) {
+        try {
+            p.AbilitaSenzaSessione();
+        } catch (const std::exception& e) {
+            if (ui.Avviso)
+                ui.Avviso(std::string("Non è stato possibile eseguire i backup anche senza utenti collegati: ") + e.what());
+        }
+    }
+    return true;
 }
 
-void SalvaGiornaliero(TVarGlob& g, const TImpostazioniGiornaliere& s, IPianificatore& p, const CAvviso& avviso) {
+void SalvaGiornaliero(TVarGlob& g, const TImpostazioniGiornaliere& s, IPianificatore& p,
+                      const TInterazionePianificazione& ui) {
     g.SetGiornaliero(s.Ora);
     g.SetDirectoryG(s.Directory);
     g.SetAnniPrecedentiG(s.AnniPrec);
@@ -279,7 +417,7 @@ void SalvaGiornaliero(TVarGlob& g, const TImpostazioniGiornaliere& s, IPianifica
     g.SetSafeSyncUser(s.SafeSyncUser);
     g.SetSafeSyncPw(s.SafeSyncPw);
     if (GiornalieroAttivo(s)) {
-        AttivaTask(p, g, "ZelBackupDay", "1", s.Ora, {}, avviso);
+        AttivaTask(p, g, "ZelBackupDay", "1", s.Ora, {}, ui);
     } else {
         try {
             p.Elimina("ZelBackupDay");
@@ -288,7 +426,8 @@ void SalvaGiornaliero(TVarGlob& g, const TImpostazioniGiornaliere& s, IPianifica
     }
 }
 
-void SalvaSettimanale(TVarGlob& g, const TImpostazioniSettimanali& s, IPianificatore& p, const CAvviso& avviso) {
+void SalvaSettimanale(TVarGlob& g, const TImpostazioniSettimanali& s, IPianificatore& p,
+                      const TInterazionePianificazione& ui) {
     g.SetGiorno0(s.Giorni[0]);
     g.SetGiorno1(s.Giorni[1]);
     g.SetGiorno2(s.Giorni[2]);
@@ -303,14 +442,36 @@ void SalvaSettimanale(TVarGlob& g, const TImpostazioniSettimanali& s, IPianifica
     g.SetIncludiRepS(s.IncludiRep);
     g.SetPwS(s.Pw);
     g.SetSevenZipS(s.SevenZip);
-    if (OraImpostata(s.Ora) && SettimanaleAttivo(s)) {
-        AttivaTask(p, g, "ZelBackupWeek", "2", s.Ora, s.Giorni, avviso);
+    if (SettimanalePianificato(s)) {
+        AttivaTask(p, g, "ZelBackupWeek", "2", s.Ora, s.Giorni, ui);
     } else {
         try {
             p.Elimina("ZelBackupWeek");
         } catch (const std::exception&) {
         }
     }
+}
+
+std::string DescriviStato(IPianificatore& p, const std::string& nome, bool pianificato, bool* mancante) {
+    if (mancante) *mancante = false;
+    TStatoTask st;
+    try {
+        st = p.Stato(nome);
+    } catch (const std::exception& e) {
+        return std::string("Stato: sconosciuto (") + e.what() + ")";
+    }
+    if (mancante) *mancante = pianificato && !st.Presente;
+    if (!st.Presente)
+        return pianificato ? "Stato: NON pianificato (premere OK per pianificarlo)" : "Stato: non pianificato";
+    if (!st.Attivo) return "Stato: pianificato ma disattivato";
+    std::string t = "Stato: attivo";
+    if (st.Prossima) t += ", prossima esecuzione " + zel::FormatDateTime("dd/mm/yyyy hh.nn", *st.Prossima);
+    if (st.Ultima) {
+        t += "; ultima " + zel::FormatDateTime("dd/mm/yyyy hh.nn", *st.Ultima);
+        if (st.UltimaRiuscita) t += *st.UltimaRiuscita ? " (riuscita)" : " (NON riuscita)";
+    }
+    t += st.SenzaSessione ? "; eseguito anche senza utenti collegati" : "; eseguito solo mentre l'utente è collegato";
+    return t;
 }
 
 // ---- Cloud ----------------------------------------------------------------------------------

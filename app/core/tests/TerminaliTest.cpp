@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/core/U_GestioneTerminali.h"
 #include "testing/TempDir.h"
@@ -28,13 +29,54 @@ TEST(Terminali, IlCustomSenzaNomePrendeL_UltimoFileUnaVoltaDopoLaQuiete) {
     const auto pronti = g.Controlla(1900);
     ASSERT_EQ(pronti.size(), 1u);
     EXPECT_EQ(pronti[0].Tipo, TTerminale::Custom);
-    EXPECT_EQ(fs::path(pronti[0].File), dir.Path() / "Importati" / "b.txt");
-    EXPECT_FALSE(fs::exists(dir.Path() / "b.txt"));
+    EXPECT_EQ(fs::path(pronti[0].File), dir.Path() / "b.txt") << "it stays until its import succeeded";
     std::ifstream in(pronti[0].File);
     std::string s;
     in >> s;
     EXPECT_EQ(s, "23");
     EXPECT_TRUE(g.Controlla(5000).empty());  // handed over once
+}
+
+// Two files of one name, one after the other: each is moved only once imported,
+// and the second never replaces the first; a file whose import did not succeed
+// stays and is offered again when the folder changes.
+TEST(Terminali, DueFileDelloStessoNomeFinisconoEntrambiInImportati) {
+    zel::testing::TempDir dir;
+    TGestioneTerminali g({{TTerminale::Denso, true, dir.Path().string(), "DATI.TXT"}}, {}, 500);
+    const fs::path file = dir.Path() / "DATI.TXT";
+    const struct {
+        const char* contenuto;
+        bool importato;
+        const char* archiviato;  // under Importati, when imported
+    } arrivi[] = {
+        {"prima lettura", true, "DATI.TXT"},
+        {"seconda lettura", false, nullptr},  // the import window was closed without importing
+        {"seconda lettura, ancora", true, "DATI (2).TXT"},
+        {"terza lettura", true, "DATI (3).TXT"},
+    };
+    std::int64_t ora = 0;
+    for (const auto& a : arrivi) {
+        std::ofstream(file, std::ios::trunc) << a.contenuto;
+        ora += 100;
+        EXPECT_TRUE(g.Controlla(ora).empty()) << "still in its quiet time: " << a.contenuto;
+        ora += 1000;
+        const auto pronti = g.Controlla(ora);
+        ASSERT_EQ(pronti.size(), 1u) << a.contenuto;
+        ASSERT_EQ(fs::path(pronti[0].File), file) << a.contenuto;
+        if (a.importato) {
+            EXPECT_EQ(fs::path(ArchiviaFileTerminale(pronti[0].File)), dir.Path() / "Importati" / a.archiviato);
+        }
+        EXPECT_EQ(fs::exists(file), !a.importato) << a.contenuto;
+        ora += 1000;
+        EXPECT_TRUE(g.Controlla(ora).empty()) << "handed over once: " << a.contenuto;
+    }
+    auto leggi = [](const fs::path& f) {
+        std::ifstream in(f);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(leggi(dir.Path() / "Importati" / "DATI.TXT"), "prima lettura");
+    EXPECT_EQ(leggi(dir.Path() / "Importati" / "DATI (2).TXT"), "seconda lettura, ancora");
+    EXPECT_EQ(leggi(dir.Path() / "Importati" / "DATI (3).TXT"), "terza lettura");
 }
 
 TEST(Terminali, NomeFissoSoloQuelFile) {

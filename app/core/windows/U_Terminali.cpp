@@ -41,7 +41,18 @@ void TTerminaliFinestra::Tick() {
             MessaggioAttenzione("FImportaTerminale non registrata");
             continue;
         }
-        if (auto* i = dynamic_cast<IImportaTerminale*>(w)) i->Importa(f.Tipo, f.File);
+        if (auto* i = dynamic_cast<IImportaTerminale*>(w))
+            i->Importa(f.Tipo, f.File, [file = f.File] {
+                try {
+                    ArchiviaFileTerminale(file);
+                } catch (const std::exception& e) {
+                    // Left in place it would be offered, and imported, again.
+                    MessaggioAttenzione("Il file " + file +
+                                        " è stato importato ma non è stato possibile spostarlo nella cartella "
+                                        "Importati: toglierlo dalla cartella del terminale prima di importarlo di "
+                                        "nuovo.\n" + e.what());
+                }
+            });
         w->Show();
     }
 }

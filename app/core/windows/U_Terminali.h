@@ -1,8 +1,10 @@
 #pragma once
 // The main window's terminal handling: the watches of the terminal folders read
 // on a timer of the event loop; a file ready is handed to the terminal import
-// window (through the window registry) and the window shown.
+// window (through the window registry) and the window shown. The window calls
+// back once the file's import succeeded, and the file is then put away.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,11 +16,13 @@ namespace zelvora {
 
 class TVariabiliINI;
 
-// What the terminal import window offers the watches.
+// What the terminal import window offers the watches. `importato` is to be
+// called once the file's import has succeeded (never after a failure or a
+// cancellation): only then does the file leave the terminal's folder.
 class IImportaTerminale {
 public:
     virtual ~IImportaTerminale() = default;
-    virtual void Importa(TTerminale tipo, const std::string& file) = 0;
+    virtual void Importa(TTerminale tipo, const std::string& file, std::function<void()> importato) = 0;
 };
 
 class TTerminaliFinestra : public zel::ui::TComponent {

@@ -501,13 +501,19 @@ TEST_F(DocumentoTest, ARowWithAnAmountAndNoVatCodeIsRefused) {
     ASSERT_EQ(attenzioni.size(), 1u);
     EXPECT_EQ(attenzioni[0], "Attenzione inserire l'aliquota iva");
     EXPECT_TRUE(d.AggiungiRigaLibera("Nota", C("0"), C("1"), 0));  // no amount: a note row
+    // A code the company does not have would leave the row without VAT: refused too.
+    EXPECT_FALSE(d.AggiungiRigaLibera("Riga", C("10"), C("1"), 99));
+    EXPECT_EQ(attenzioni.back(), "Codice iva inesistente: 99");
+    EXPECT_EQ(d.Righe().size(), 1u);
 
     d.AggiungiArticolo(503, C("2"));
     ASSERT_EQ(d.Righe()[1].IMPONIBILE(), C("10"));
     EXPECT_FALSE(d.Salvataggio());
     EXPECT_EQ(attenzioni.back(), "Attenzione inserire l'aliquota iva");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
-    d.CambiaIva(1, 22);
+    EXPECT_FALSE(d.CambiaIva(1, 99));
+    EXPECT_EQ(d.Righe()[1].ID_IVA(), 0);
+    EXPECT_TRUE(d.CambiaIva(1, 22));
     EXPECT_DOUBLE_EQ(d.Righe()[1].PREZZOIVATO(), 6.1);
     EXPECT_EQ(d.Righe()[1].IMPORTO(), C("12.2"));
     ASSERT_TRUE(d.Salvataggio()) << attenzioni.back();
@@ -605,6 +611,110 @@ TEST_F(DocumentoTest, TheItemsEcoFeeGoesIntoTheRow) {
         d.AggiungiArticolo(501, C("1"));
         EXPECT_EQ(d.Righe()[0].RAEE(), C(raee)) << nome;
     }
+}
+
+}  // namespace
+}  // namespace zelvora
+
+namespace zelvora {
+namespace {
+
+TEST(RegoleDocumento, TypedDiscountChainsAndTransportHours) {
+    const struct {
+        const char* testo;
+        bool leggibile;
+    } sconti[] = {{"", true}, {"10", true}, {"10+5", true}, {"10,5-2", true}, {"10 5", true},
+                  {"10+x", false}, {"8x", false}, {"abc", false}};
+    for (const auto& c : sconti) EXPECT_EQ(ScontoLeggibile(c.testo), c.leggibile) << c.testo;
+    const struct {
+        const char* testo;
+        std::optional<std::string> ora;
+    } ore[] = {{"", ""}, {"9.30", "09.30"}, {"09:05", "09.05"}, {"14", "14.00"}, {"23,59", "23.59"},
+               {"24.00", std::nullopt}, {"9.60", std::nullopt}, {"nove", std::nullopt}, {"9.3.0", std::nullopt}};
+    for (const auto& c : ore) EXPECT_EQ(OraTrasporto(c.testo), c.ora) << c.testo;
+}
+
+// Deleting a document never deletes a journal entry the books already printed, nor
+// a locked one: refused with the reason before the question, the document and its
+// entry kept. An entry that is neither goes with its document.
+TEST_F(DocumentoTest, DeletingKeepsAJournalEntryPrintedOrLocked) {
+    const struct {
+        const char* colonna;
+        const char* motivo;
+    } casi[] = {{"STAMPATO", "è già stata stampata sul libro giornale"},
+                {"STAMIVA", "è già stata stampata sul registro iva"},
+                {"BLOCCO", "è bloccata"},
+                {nullptr, nullptr}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.colonna ? c.colonna : "none");
+        TDocumento d = Fattura(1);
+        ASSERT_TRUE(d.Salvataggio());
+        const int id = d.Testa().ID_DOC();
+        const std::string ids = std::to_string(id);
+        Esegui({std::string("INSERT INTO PN (ID_PN, ID_DOC, NREG") + (c.colonna ? std::string(", ") + c.colonna : "") +
+                ") VALUES (" + ids + "00, " + ids + ", 1" + (c.colonna ? ", 1" : "") + ")"});
+        attenzioni.clear();
+        domande.clear();
+        EXPECT_EQ(d.Cancellazione(), id);
+        if (c.colonna) {
+            EXPECT_EQ(attenzioni, std::vector<std::string>{
+                                      std::string("Impossibile cancellare il documento perché la sua scrittura di prima nota ") +
+                                      c.motivo});
+            EXPECT_TRUE(domande.empty()) << "refused before asking";
+            EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = " + ids), 1);
+            EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE ID_DOC = " + ids), 1);
+        } else {
+            EXPECT_TRUE(attenzioni.empty());
+            EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = " + ids), 0);
+            EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE ID_DOC = " + ids), 0);
+        }
+    }
+    // A locked entry of a document left without rows: the delete the save offers is refused too.
+    TDocumento d = Fattura(1);
+    ASSERT_TRUE(d.Salvataggio());
+    const std::string ids = std::to_string(d.Testa().ID_DOC());
+    Esegui({"INSERT INTO PN (ID_PN, ID_DOC, NREG, BLOCCO) VALUES (" + ids + "00, " + ids + ", 1, 1)"});
+    ASSERT_TRUE(d.ModificaDocumento());
+    d.EliminaRiga(0);
+    EXPECT_FALSE(d.Salvataggio());
+    EXPECT_EQ(attenzioni.back(), "Impossibile cancellare il documento perché la sua scrittura di prima nota è bloccata");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = " + ids), 1);
+}
+
+// A charge whose recomputation the user declined ("Annulla" to the question) is
+// saved as the user kept it, not recomputed by the save.
+TEST_F(DocumentoTest, AChargeTheUserKeptIsSavedAsKept) {
+    TDocumento d = Fattura(1);  // 10.00 at 22 %
+    d.Testa().SetAD1(C("20"));  // 20 % of the withholding base
+    d.RicalcolaTotali();
+    EXPECT_EQ(d.Testa().AD1T(), C("2"));
+    d.Testa().SetAD1T(C("3"));  // the amount the user wants
+    risposta = false;
+    d.AggiungiRigaLibera("Riga", C("10"), C("1"), 22);
+    ASSERT_FALSE(domande.empty());
+    EXPECT_EQ(domande.back(), "Il totale del documento è variato ricalcolo la spesa?");
+    EXPECT_EQ(d.Testa().AD1T(), C("3"));
+    ASSERT_TRUE(d.Salvataggio());
+    const std::string id = std::to_string(d.Testa().ID_DOC());
+    EXPECT_EQ(Valuta("SELECT AD1T FROM DOCMAST WHERE ID_DOC = " + id), C("3"));
+    EXPECT_EQ(Valuta("SELECT TOTALEDAPAGARE FROM DOCMAST WHERE ID_DOC = " + id), C("27.4"));  // 24.40 + 3
+}
+
+// A weight typed in the head stands (also through the save) until the rows weigh
+// something else.
+TEST_F(DocumentoTest, AWeightTypedInTheHeadStandsUntilTheRowsChangeIt) {
+    Esegui({"UPDATE AAA SET PESO = 1.5 WHERE ID_AAA = 501"});
+    TDocumento d = Fattura(0);
+    d.AggiungiArticolo(501, C("2"));
+    EXPECT_EQ(d.Testa().PESO(), C("3"));
+    d.ImpostaPeso(C("4.2"));  // with the packing
+    d.AggiungiRigaLibera("Trasporto", C("10"), C("1"), 22);
+    EXPECT_EQ(d.Testa().PESO(), C("4.2"));
+    ASSERT_TRUE(d.Salvataggio());
+    EXPECT_EQ(Valuta("SELECT PESO FROM DOCMAST WHERE ID_DOC = " + std::to_string(d.Testa().ID_DOC())), C("4.2"));
+    ASSERT_TRUE(d.ModificaDocumento());
+    d.CambiaQuantita(0, C("4"));
+    EXPECT_EQ(d.Testa().PESO(), C("6"));
 }
 
 }  // namespace

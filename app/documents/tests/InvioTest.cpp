@@ -84,7 +84,11 @@ TEST_F(InvioTest, SentMarkOnlyAfterTheServiceAccepted) {
     servizio->accetta = true;
     e = InviaDocumentoSdi(amb, std::make_shared<Costruttore>(), servizio, "Az1/", 70, 9, "ABC1234");
     EXPECT_TRUE(e.Fatto);
-    EXPECT_EQ(e.Messaggio, "La fattura n° 9 è stata accodata per l'invio a SDI");
+    // Where the file went and what happens next.
+    EXPECT_EQ(e.Messaggio.substr(0, e.Messaggio.find('\n')), "La fattura n° 9 è stata accodata per l'invio a SDI");
+    EXPECT_NE(e.Messaggio.find("File: "), std::string::npos) << e.Messaggio;
+    EXPECT_NE(e.Messaggio.find("IT01234567890_00009.xml"), std::string::npos) << e.Messaggio;
+    EXPECT_NE(e.Messaggio.find("\"Invio / Ricezione documenti\""), std::string::npos) << e.Messaggio;
     EXPECT_EQ(Intero("SELECT FE_SPEDITA FROM DOCMAST WHERE ID_DOC = 70"), 1);
     EXPECT_EQ(Intero("SELECT STATOSDI FROM PN WHERE ID_DOC = 70"), 7);
     EXPECT_EQ(Testo("SELECT TIPOFE FROM PN WHERE ID_DOC = 70"), "FPR");

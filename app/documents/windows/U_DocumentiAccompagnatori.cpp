@@ -14,7 +14,14 @@
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
+#include "app/records/U_ObjAgente.h"
+#include "app/records/U_ObjArticolo.h"
+#include "app/records/U_ObjBanca.h"
+#include "app/records/U_ObjCliente.h"
+#include "app/records/U_ObjIva.h"
+#include "app/records/U_ObjVettori.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_SchedaBase.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -33,21 +40,17 @@ TAmbienteDocumenti& Ambiente() {
     return a;
 }
 
-int Intero(const std::string& t) {
-    const std::string s = zel::Trim(t);
-    if (s.empty()) return 0;
-    try {
-        return std::stoi(s);
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-zel::Currency Importo(const std::string& t) { return zel::ParseTypedAmount(t).value_or(zel::Currency()); }
-
 std::string Euro(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
+// A price or an amount as the user may type it back (up to four decimals).
+std::string Prezzo(zel::Currency c) { return zel::FormatCurr("#,##0.00##", c); }
+std::string Quantita(zel::Currency c) { return zel::FormatCurr("0.###", c); }
+std::string Cifra(zel::Currency c) { return c.IsZero() ? "" : zel::FormatCurr("#,##0.00##", c); }
 
 const char* const kAgg = "DOCDET_AGG";
+
+// The head's keys and the entry line's, as the searches and the lists write them.
+const char* const kChiavi[] = {"ID_CLI", "ID_AAA", "ID_NOMEDOC", "ID_LISTINO", "ID_IVA", "ID_PAG", "ID_CT", "PORTO",
+                               "TRASP", "ID_AGE", "ID_BAN", "ID_SPE", "RIGA_ID_IVA", "SP1_IVA", "SP2_IVA", "SP3_IVA"};
 
 // The extra columns the company added to the rows; none when the table cannot be read.
 std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
@@ -61,17 +64,30 @@ std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
 
 zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
     zel::db::FieldDefs d{{"ORD", zel::db::FieldType::Integer},
-                         {"CODICE", zel::db::FieldType::Integer},
+                         {"CODA", zel::db::FieldType::String},
                          {"DESCRIZIONE", zel::db::FieldType::String},
                          {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},
                          {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
                          {"SCONTO", zel::db::FieldType::String},
-                         {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
-                         {"ID_IVA", zel::db::FieldType::Integer}};
+                         {"TOTALE", zel::db::FieldType::Numeric, 0, 4},
+                         {"IVA", zel::db::FieldType::String}};
     // Typed as the card types them: text, read back by the extra-data writer.
     for (const TColonnaAggiuntiva& c : agg) d.push_back({c.Nome, zel::db::FieldType::String});
     return d;
 }
+
+zel::db::FieldDefs CampiScelte() {
+    zel::db::FieldDefs d;
+    for (const char* c : kChiavi) d.push_back({c, zel::db::FieldType::Integer});
+    return d;
+}
+
+// The price a row shows, as the document types its prices.
+zel::Currency PrezzoRiga(const rDOCDET& r, int IVAINC) {
+    return zel::Currency::FromDouble(IVAINC != 0 ? r.PREZZOIVATO() : r.PREZZO());
+}
+
+int Valore(const zel::db::Field& f) { return f.IsNull() ? 0 : f.AsInteger(); }
 }  // namespace
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb) { Ambiente() = std::move(amb); }
@@ -92,36 +108,56 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
         c.On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick).On("AnnullaClick", &T::AnnullaClick)
             .On("ModificaClick", &T::ModificaClick).On("CancellaClick", &T::CancellaClick)
             .On("StampaClick", &T::StampaClick).On("InviaClick", &T::InviaClick)
-            .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("NomeDocExit", &T::NomeDocExit).On("DataDocExit", &T::DataDocExit).On("IvaExit", &T::IvaExit).On("ListinoExit", &T::ListinoExit).On("SpeseExit", &T::SpeseExit)
+            .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("DataDocExit", &T::DataDocExit)
+            .On("TestataExit", &T::TestataExit).On("PaginaClick", &T::PaginaClick)
             .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
-            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick).On("NumeratoriClick", &T::NumeratoriClick)
-            .On("CercaClick", &T::CercaClick).On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick)
-            .On("ListiniClick", &T::ListiniClick);
+            .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
+            .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
+            .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnInvia", &T::BtnInvia)
-            .Component("BtnAggiungiRiga", &T::BtnAggiungiRiga).Component("NOMEDOC", &T::NOMEDOC)
-            .Component("CLIENTE", &T::CLIENTE).Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC)
-            .Component("RigaArticolo", &T::RigaArticolo).Component("RigaDescrizione", &T::RigaDescrizione)
-            .Component("RigaQuantita", &T::RigaQuantita).Component("RigaPrezzo", &T::RigaPrezzo)
-            .Component("RigaSconto", &T::RigaSconto).Component("RigaIva", &T::RigaIva)
+            .Component("BtnAggiungiRiga", &T::BtnAggiungiRiga).Component("BtnModificaRiga", &T::BtnModificaRiga)
+            .Component("BtnEliminaRiga", &T::BtnEliminaRiga).Component("BtnControlloSerie", &T::BtnControlloSerie)
+            .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
+            .Component("BtnNumeratori", &T::BtnNumeratori).Component("BtnCerca", &T::BtnCerca)
+            .Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("BtnListini", &T::BtnListini)
+            .Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC).Component("SCONTO", &T::SCONTO)
+            .Component("SCONTOC", &T::SCONTOC).Component("TEL_DES", &T::TEL_DES).Component("EMAIL_DES", &T::EMAIL_DES)
+            .Component("DATACONS", &T::DATACONS).Component("ORACONS", &T::ORACONS).Component("COLLI", &T::COLLI)
+            .Component("PESO", &T::PESO).Component("ASPETTOEST", &T::ASPETTOEST).Component("VOLUME", &T::VOLUME)
+            .Component("SP1", &T::SP1).Component("SP2", &T::SP2).Component("SP3", &T::SP3)
+            .Component("SP1_PER", &T::SP1_PER).Component("SP2_PER", &T::SP2_PER).Component("SP3_PER", &T::SP3_PER)
+            .Component("NOTE", &T::NOTE).Component("CLIENTE", &T::CLIENTE).Component("RigaArticolo", &T::RigaArticolo)
+            .Component("AGENTE", &T::AGENTE).Component("BANCA", &T::BANCA).Component("VETTORE", &T::VETTORE)
+            .Component("ID_NOMEDOC", &T::ID_NOMEDOC).Component("ID_LISTINO", &T::ID_LISTINO)
+            .Component("ID_IVA", &T::ID_IVA).Component("ID_PAG", &T::ID_PAG).Component("ID_CT", &T::ID_CT)
+            .Component("PORTO", &T::PORTO).Component("TRASP", &T::TRASP).Component("RigaIva", &T::RigaIva)
+            .Component("SP1_IVA", &T::SP1_IVA).Component("SP2_IVA", &T::SP2_IVA).Component("SP3_IVA", &T::SP3_IVA)
+            .Component("RigaDescrizione", &T::RigaDescrizione).Component("RigaQuantita", &T::RigaQuantita)
+            .Component("RigaPrezzo", &T::RigaPrezzo).Component("RigaSconto", &T::RigaSconto)
             .Component("RigaLotto", &T::RigaLotto).Component("RigaColli", &T::RigaColli)
             .Component("RigaProvvigione", &T::RigaProvvigione).Component("RigaLordo", &T::RigaLordo)
-            .Component("RigaPezzi", &T::RigaPezzi).Component("RigaTara", &T::RigaTara)
-            .Component("TRATTAMENTO_IVA", &T::TRATTAMENTO_IVA).Component("LISTINO", &T::LISTINO).Component("COLLI", &T::COLLI)
-            .Component("PESO", &T::PESO).Component("ASPETTOEST", &T::ASPETTOEST)
-            .Component("LOTTO_RIGA", &T::LOTTO_RIGA).Component("SP1", &T::SP1).Component("SP2", &T::SP2)
-            .Component("SP3", &T::SP3).Component("LabSP1", &T::LabSP1).Component("LabSP2", &T::LabSP2)
-            .Component("LabSP3", &T::LabSP3)
-            .Component("RAGIONE", &T::RAGIONE).Component("ALFADOC", &T::ALFADOC)
-            .Component("TOTIMPONIBILE", &T::TOTIMPONIBILE).Component("TOTIVA", &T::TOTIVA)
-            .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("STATO", &T::STATO)
-            .Component("BtnModificaRiga", &T::BtnModificaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
-            .Component("BtnControlloSerie", &T::BtnControlloSerie).Component("DsRighe", &T::DsRighe).Component("Righe", &T::Righe)
-            .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA).Component("BtnListini", &T::BtnListini)
-            .Component("DES_RAG", &T::DES_RAG).Component("BtnNumeratori", &T::BtnNumeratori)
-            .Component("BtnCerca", &T::BtnCerca).Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("DsScelte", &T::DsScelte);
+            .Component("RigaPezzi", &T::RigaPezzi).Component("RigaTara", &T::RigaTara).Component("IVAINC", &T::IVAINC)
+            .Component("RAGIONE", &T::RAGIONE).Component("CCC_INDIRIZZO", &T::CCC_INDIRIZZO)
+            .Component("CCC_PIVA", &T::CCC_PIVA).Component("ALFADOC", &T::ALFADOC).Component("STATO", &T::STATO)
+            .Component("DES_RAG", &T::DES_RAG).Component("DES_INDIRIZZO", &T::DES_INDIRIZZO)
+            .Component("DES_CODICE_UNIVOCO_UFFICIO", &T::DES_CODICE_UNIVOCO_UFFICIO)
+            .Component("VETTORE_RAG", &T::VETTORE_RAG).Component("AGENTE_RAG", &T::AGENTE_RAG)
+            .Component("BANCA_DES", &T::BANCA_DES).Component("LOTTO_RIGA", &T::LOTTO_RIGA)
+            .Component("LabSP1", &T::LabSP1).Component("LabSP2", &T::LabSP2).Component("LabSP3", &T::LabSP3)
+            .Component("BOLLO_IMP", &T::BOLLO_IMP).Component("BOLLO_IVA", &T::BOLLO_IVA)
+            .Component("TOTMERCE", &T::TOTMERCE).Component("TOTSCONTO", &T::TOTSCONTO)
+            .Component("TOTSPESE", &T::TOTSPESE).Component("TOTIMPONIBILE", &T::TOTIMPONIBILE)
+            .Component("TOTIVA", &T::TOTIVA).Component("TOTALEFATTURA", &T::TOTALEFATTURA)
+            .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE).Component("BtnPagArticoli", &T::BtnPagArticoli)
+            .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
+            .Component("BtnPagSpese", &T::BtnPagSpese).Component("Pagine", &T::Pagine)
+            .Component("PagArticoli", &T::PagArticoli).Component("PagSpedizione", &T::PagSpedizione)
+            .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("PagSpese", &T::PagSpese)
+            .Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte).Component("DsScadenze", &T::DsScadenze)
+            .Component("Righe", &T::Righe).Component("Scadenze", &T::Scadenze);
         return c;
     }();
     return c;
@@ -164,29 +200,59 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
       }()),
       agg_(ColonneRighe(amb.Documento.Rec)),
       righe_(zel::db::Dataset::CreateInMemory(CampiRighe(agg_))),
-      scelte_(zel::db::Dataset::CreateInMemory({{"ID_CLI", zel::db::FieldType::Integer},
-                                                {"ID_AAA", zel::db::FieldType::Integer}})) {
+      scelte_(zel::db::Dataset::CreateInMemory(CampiScelte())),
+      scadenze_(zel::db::Dataset::CreateInMemory({{"SCAD", zel::db::FieldType::Date},
+                                                  {"IMPOR", zel::db::FieldType::Numeric, 0, 2},
+                                                  {"PAGATO", zel::db::FieldType::String}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
-    righe_.AfterScroll = [this](zel::db::Dataset&) { MostraLotto(); };
+    DsScadenze->SetDataSet(&scadenze_);
+    // A row selected by the user comes into the entry line, to be changed there.
+    righe_.AfterScroll = [this](zel::db::Dataset&) {
+        MostraLotto();
+        if (!carica_ && doc_.Stato() != TStatoDoc::stBrowse && !righe_.IsEmpty()) RigaInLinea(righe_.RecNo() - 1);
+    };
+    Righe->OnCellClick = [this](TColumn&) {
+        if (doc_.Stato() != TStatoDoc::stBrowse && !righe_.IsEmpty()) RigaInLinea(righe_.RecNo() - 1);
+    };
     scelte_.Append();
     DsScelte->SetDataSet(&scelte_);
     scelte_.FieldByName("ID_CLI").SetOnChange([this](zel::db::Field f) {
-        if (!carica_) Cliente(f.IsNull() ? 0 : f.AsInteger());
+        if (!carica_) Cliente(Valore(f));
     });
+    scelte_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_) ProponiArticolo(Valore(f));
+    });
+    for (const char* c : kChiavi) {
+        const std::string nome = c;
+        if (nome == "ID_CLI" || nome == "ID_AAA" || nome == "RIGA_ID_IVA") continue;
+        scelte_.FieldByName(nome).SetOnChange([this, nome](zel::db::Field f) {
+            if (!carica_) SceltaTestata(nome, Valore(f));
+        });
+    }
     if (TFComuniForm* c = FComuni()) {
         CLIENTE->SetRepositoryItem(c->Item("cxPopCCC"));
         RigaArticolo->SetRepositoryItem(c->Item("cxPopAAA"));
+        AGENTE->SetRepositoryItem(c->Item("cxPopAGENTI"));
+        BANCA->SetRepositoryItem(c->Item("cxPopBAN"));
+        VETTORE->SetRepositoryItem(c->Item("cxPopSPED"));
+        ID_NOMEDOC->SetRepositoryItem(c->Lookup("LkDocumenti"));
+        ID_LISTINO->SetRepositoryItem(c->Lookup("LKListini"));
+        ID_PAG->SetRepositoryItem(c->Lookup("LkPagamenti"));
+        ID_CT->SetRepositoryItem(c->Lookup("LkCT"));
+        PORTO->SetRepositoryItem(c->Lookup("LkPorto"));
+        TRASP->SetRepositoryItem(c->Lookup("LkTrasporto"));
+        for (TLookupEdit* e : {ID_IVA, RigaIva, SP1_IVA, SP2_IVA, SP3_IVA}) e->SetRepositoryItem(c->Lookup("LkIva"));
     }
-    Righe->AddColumn("ORD", "Riga", 40);
-    Righe->AddColumn("CODICE", "Articolo", 60);
-    Righe->AddColumn("DESCRIZIONE", "Descrizione", 300);
-    Righe->AddColumn("QUANTITA", "Quantità", 80);
-    Righe->AddColumn("PREZZO", "Prezzo", 90);
+    Righe->AddColumn("ORD", "Riga", 36);
+    Righe->AddColumn("CODA", "Cod.Alfanumerico", 112);
+    Righe->AddColumn("DESCRIZIONE", "Articolo", 318);
+    Righe->AddColumn("QUANTITA", "Quant.", 70).DisplayFormat = "#,##0.###";
+    Righe->AddColumn("PREZZO", "Prezzo", 90).DisplayFormat = "#,##0.00##";
     Righe->AddColumn("SCONTO", "Sconto", 60);
-    Righe->AddColumn("IMPONIBILE", "Importo", 100);
-    Righe->AddColumn("ID_IVA", "Iva", 40);
+    Righe->AddColumn("TOTALE", "Imponibile", 100).DisplayFormat = "#,##0.00";
+    Righe->AddColumn("IVA", "Iva", 140);
     if (!agg_.empty()) {
         // Only the company's own columns are typed in the grid.
         for (int i = 0; i < Righe->ColumnCount(); ++i) Righe->Columns(i).ReadOnly = true;
@@ -200,6 +266,9 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         Righe->SetReadOnly(false);
         DsRighe->SetAutoEdit(true);
     }
+    Scadenze->AddColumn("SCAD", "Data scadenza", 110);
+    Scadenze->AddColumn("IMPOR", "Importo", 110).DisplayFormat = "#,##0.00";
+    Scadenze->AddColumn("PAGATO", "Pagato", 60);
     btnFatturaPA->SetVisible(amb_.Debug);
     // The expense boxes are captioned by the company's three default expenses.
     if (amb_.Documento.Rec.Dati) {
@@ -212,6 +281,7 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
             Avvisa(std::string("Spese della fattura non lette\n") + e.what());
         }
     }
+    Pagine->SetActivePage(PagArticoli);
     Mostra();
 }
 
@@ -221,65 +291,198 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
         r->SetEditor(nullptr);
         r->Close();
     }
+    righe_.AfterScroll = nullptr;
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsScelte) DsScelte->SetDataSet(nullptr);
+    if (DsScadenze) DsScadenze->SetDataSet(nullptr);
 }
 
 void TFDocumentiAccompagnatori::Avvisa(const std::string& t) {
     if (amb_.Documento.Attenzione) amb_.Documento.Attenzione(t);
 }
 
+void TFDocumentiAccompagnatori::PaginaClick(TObject* Sender) {
+    TSpeedButton* bottoni[] = {BtnPagArticoli, BtnPagSpedizione, BtnPagAggiuntivi, BtnPagSpese};
+    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagAggiuntivi, PagSpese};
+    for (int k = 0; k < 4; ++k)
+        if (Sender == bottoni[k]) {
+            bottoni[k]->SetDown(true);
+            Pagine->SetActivePage(pagine[k]);
+        }
+}
+
+std::string TFDocumentiAccompagnatori::CodiceDestinatario() {
+    std::string codice;
+    if (doc_.Testa().ID_DES() < 1) return codice;
+    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select CODICE_UNIVOCO_UFFICIO From DESTINAS Where ID_DES = :D");
+        s.Set("D", doc_.Testa().ID_DES());
+        if (s.Next() && !s.IsNull(0)) codice = zel::Trim(s.GetString(0));
+    });
+    return codice;
+}
+
+void TFDocumentiAccompagnatori::MostraChiave(TLookupEdit* e, const char* campo, int valore) {
+    scelte_.FieldByName(campo).SetValue(valore > 0 || (valore == 0 && (e == PORTO || e == TRASP))
+                                            ? zel::db::Value(valore)
+                                            : zel::db::Value());
+    // A key added elsewhere since the list was read: the list is read again.
+    if (valore > 0 && e->Text().empty() && e->RepositoryItem())
+        if (TFComuniForm* c = FComuni()) {
+            c->Lookup(e->RepositoryItem()->Name());
+            e->SetKeyValue(zel::db::Value(valore));
+        }
+}
+
 void TFDocumentiAccompagnatori::Mostra() {
     const rDOCMAST& t = doc_.Testa();
+    const TAmbienteRecord& rec = amb_.Documento.Rec;
+    const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
     NUMDOC->SetText(t.NUMDOC() > 0 ? std::to_string(t.NUMDOC()) : "");
     ALFADOC->SetCaption(t.ALFADOC());
     DATDOC->SetText(t.DATDOC() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATDOC()) : "");
-    NOMEDOC->SetText(t.ID_NOMEDOC() > 0 ? std::to_string(t.ID_NOMEDOC()) : "");
-    const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
     carica_ = true;
     if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
     scelte_.FieldByName("ID_CLI").SetValue(t.ID_CLI() > 0 ? zel::db::Value(t.ID_CLI()) : zel::db::Value());
+    MostraChiave(ID_NOMEDOC, "ID_NOMEDOC", t.ID_NOMEDOC());
+    MostraChiave(ID_LISTINO, "ID_LISTINO", t.ID_LISTINO());
+    MostraChiave(ID_IVA, "ID_IVA", t.ID_IVA());
+    MostraChiave(ID_PAG, "ID_PAG", t.ID_PAG());
+    MostraChiave(ID_CT, "ID_CT", t.ID_CT());
+    MostraChiave(PORTO, "PORTO", t.PORTO());
+    MostraChiave(TRASP, "TRASP", t.TRASP());
+    MostraChiave(SP1_IVA, "SP1_IVA", t.SP1_IVA());
+    MostraChiave(SP2_IVA, "SP2_IVA", t.SP2_IVA());
+    MostraChiave(SP3_IVA, "SP3_IVA", t.SP3_IVA());
+    scelte_.FieldByName("ID_AGE").SetValue(t.ID_AGE() > 0 ? zel::db::Value(t.ID_AGE()) : zel::db::Value());
+    scelte_.FieldByName("ID_BAN").SetValue(t.ID_BAN() > 0 ? zel::db::Value(t.ID_BAN()) : zel::db::Value());
+    scelte_.FieldByName("ID_SPE").SetValue(t.ID_SPE() > 0 ? zel::db::Value(t.ID_SPE()) : zel::db::Value());
+    // A document in browse state gets no search and no list.
+    if (!modifica) scelte_.Post();
     carica_ = false;
-    // A document in browse state gets no search.
     DsScelte->SetAutoEdit(modifica);
+    IVAINC->SetChecked(t.IVAINC() != 0);
+
+    // What the keys stand for.
     RAGIONE->SetCaption("");
-    if (t.ID_CLI() > 0)
-        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement s(tr, "Select RAG From CCC Where ID_CLI = :C");
-            s.Set("C", t.ID_CLI());
-            if (s.Next() && !s.IsNull(0)) RAGIONE->SetCaption(s.GetString(0));
-        });
+    CCC_INDIRIZZO->SetCaption("");
+    CCC_PIVA->SetCaption("");
+    if (t.ID_CLI() > 0) {
+        const TdbCliente c(rec, t.ID_CLI());
+        RAGIONE->SetCaption(zel::Trim(c.RAG()));
+        CCC_INDIRIZZO->SetCaption(zel::Trim(zel::Trim(c.INDI()) + " " + zel::Trim(c.CAP()) + " " + zel::Trim(c.LOCALITA()) +
+                                            (zel::Trim(c.PROV()).empty() ? "" : " (" + zel::Trim(c.PROV()) + ")")));
+        if (!zel::Trim(c.PIVA()).empty()) CCC_PIVA->SetCaption("P.Iva " + zel::Trim(c.PIVA()));
+    }
+    AGENTE_RAG->SetCaption(t.ID_AGE() > 0 ? zel::Trim(TDbAgente(rec, t.ID_AGE()).RAG()) : "");
+    BANCA_DES->SetCaption("");
+    if (t.ID_BAN() > 0) {
+        const TDbBanca b(rec, t.ID_BAN());
+        BANCA_DES->SetCaption(zel::Trim(zel::Trim(b.AGE()) + "  ABI " + zel::Trim(b.ABI()) + "  CAB " + zel::Trim(b.CAB())));
+    }
+    VETTORE_RAG->SetCaption(t.ID_SPE() > 0 ? zel::Trim(TDbVettori(rec, t.ID_SPE()).RAG()) : "");
+    DES_RAG->SetCaption("");
+    DES_INDIRIZZO->SetCaption("");
+    DES_CODICE_UNIVOCO_UFFICIO->SetCaption("");
+    if (t.ID_DES() > 0) {
+        const TDbDestinazione d(rec, t.ID_DES());
+        DES_RAG->SetCaption(zel::Trim(d.FRAG));
+        DES_INDIRIZZO->SetCaption(zel::Trim(zel::Trim(d.FINDI) + " " + zel::Trim(d.FCAP) + " " + zel::Trim(d.FLOCALITA) +
+                                            (zel::Trim(d.FPROV).empty() ? "" : " (" + zel::Trim(d.FPROV) + ")")));
+        if (!zel::Trim(d.FCODICE_UNIVOCO_UFFICIO).empty())
+            DES_CODICE_UNIVOCO_UFFICIO->SetCaption("Codice destinatario SDI: " + zel::Trim(d.FCODICE_UNIVOCO_UFFICIO));
+    }
+
+    // The typed fields, remembered as shown: a field typed into differs from it.
+    const std::pair<TCustomEdit*, std::string> testi[] = {
+        {SCONTO, zel::Trim(t.SCONTO())},
+        {SCONTOC, Cifra(t.SCONTOC())},
+        {TEL_DES, t.TEL_DES()},
+        {EMAIL_DES, t.EMAIL_DES()},
+        {DATACONS, t.DATACONS() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATACONS()) : ""},
+        {ORACONS, t.ORACONS()},
+        {COLLI, t.COLLI() != 0 ? std::to_string(t.COLLI()) : ""},
+        {PESO, t.PESO().IsZero() ? "" : zel::FormatCurr("#,##0.###", t.PESO())},
+        {ASPETTOEST, t.ASPETTOEST()},
+        {VOLUME, t.VOLUME().IsZero() ? "" : zel::FormatCurr("#,##0.###", t.VOLUME())},
+        {SP1, Cifra(t.SP1())},
+        {SP2, Cifra(t.SP2())},
+        {SP3, Cifra(t.SP3())},
+        {SP1_PER, Cifra(t.SP1_PER())},
+        {SP2_PER, Cifra(t.SP2_PER())},
+        {SP3_PER, Cifra(t.SP3_PER())},
+        {NOTE, t.NOTE()},
+        {NUMDOC, NUMDOC->Text()},
+    };
+    mostrati_.clear();
+    for (const auto& [e, testo] : testi) {
+        e->SetText(testo);
+        e->SetReadOnly(!modifica);
+        mostrati_[e] = e->Text();
+    }
+    DATDOC->SetReadOnly(!modifica);
+
     carica_ = true;
     righe_.EmptyDataSet();
-    for (const rDOCDET& r : doc_.Righe()) {
-        std::vector<zel::db::Value> v{r.ORD(), r.ID_AAA() > 0 ? zel::db::Value(r.ID_AAA()) : zel::db::Value(),
-                                      r.ID_AAA() == -1 ? r.MEMO() : r.CODICE(), r.QUANTITA(),
-                                      zel::Currency::FromDouble(t.IVAINC() != 0 ? r.PREZZOIVATO() : r.PREZZO()),
-                                      r.SCONTO(), r.IMPONIBILE(), r.ID_IVA()};
+    std::map<int, std::string> aliquote;
+    for (std::size_t i = 0; i < doc_.Righe().size(); ++i) {
+        const rDOCDET& r = doc_.Righe()[i];
+        if (!aliquote.count(r.ID_IVA())) aliquote[r.ID_IVA()] = r.ID_IVA() > 0 ? zel::Trim(TDbIVA(rec, r.ID_IVA()).IV_A()) : "";
+        std::vector<zel::db::Value> v{r.ORD(),
+                                      r.ID_AAA() > 0 ? zel::db::Value(zel::Trim(TdbArticolo(rec, r.ID_AAA()).CODA()))
+                                                     : zel::db::Value(),
+                                      doc_.DescrizioneRiga(i),
+                                      r.QUANTITA(),
+                                      PrezzoRiga(r, t.IVAINC()),
+                                      r.SCONTO(),
+                                      t.IVAINC() != 0 ? r.IMPORTO() : r.IMPONIBILE(),
+                                      aliquote[r.ID_IVA()]};
         if (!agg_.empty()) {
             std::map<std::string, std::string> valori;
-            if (r.ID_DOCDET() > 0) valori = ValoriAggiuntivi(*amb_.Documento.Rec.Dati, kAgg, "ID_DOCDET", r.ID_DOCDET(), agg_);
+            if (r.ID_DOCDET() > 0) valori = ValoriAggiuntivi(*rec.Dati, kAgg, "ID_DOCDET", r.ID_DOCDET(), agg_);
             for (const TColonnaAggiuntiva& c : agg_) v.push_back(valori[c.Nome]);
         }
         righe_.LoadRow(std::move(v));
     }
     righe_.First();
+    for (int i = 0; i < Righe->ColumnCount(); ++i)
+        if (Righe->Columns(i).FieldName == "TOTALE") Righe->Columns(i).Title = t.IVAINC() != 0 ? "Importo" : "Imponibile";
+    Righe->ColumnsChanged();
+    // The due dates of the document's journal entry.
+    scadenze_.EmptyDataSet();
+    if (t.FID_PN_DOC > 0)
+        Lettura(rec.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "Select SCAD, IMPOR, Coalesce(PAGATO, 0) From SCADFA Where ID_PN = :P And "
+                                     "Coalesce(ANNO, 0) = 0 Order By SCAD, ID_SCADFA");
+            s.Set("P", t.FID_PN_DOC);
+            while (s.Next())
+                scadenze_.LoadRow({s.IsNull(0) ? zel::db::Value() : zel::db::Value(s.GetDateTime(0)),
+                                   s.IsNull(1) ? zel::db::Value() : zel::db::Value(s.GetCurrency(1)),
+                                   std::string(s.GetInt64(2) == 1 ? "Sì" : "")});
+        });
+    scadenze_.First();
     carica_ = false;
     MostraLotto();
+
+    BOLLO_IMP->SetCaption(t.BOLLO_IMP().IsZero() ? "" : Euro(t.BOLLO_IMP()));
+    BOLLO_IVA->SetCaption(t.BOLLO_ID_IVA() > 0 && !t.BOLLO_IMP().IsZero() ? zel::Trim(TDbIVA(rec, t.BOLLO_ID_IVA()).IV_A())
+                                                                         : "");
+    TOTMERCE->SetCaption(Euro(t.TOTMERCE()));
+    TOTSCONTO->SetCaption(Euro(t.TOTSCONTO()));
+    TOTSPESE->SetCaption(Euro(t.TOTSPESE()));
     TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
     TOTIVA->SetCaption(Euro(t.TOTIVA()));
     TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
-    COLLI->SetCaption(std::to_string(t.COLLI()));
-    PESO->SetCaption(zel::FormatCurr("#,##0.###", t.PESO()));
-    ASPETTOEST->SetCaption(t.ASPETTOEST());
-    TRATTAMENTO_IVA->SetText(t.ID_IVA() > 0 ? std::to_string(t.ID_IVA()) : "");
-    LISTINO->SetText(t.ID_LISTINO() > 0 ? std::to_string(t.ID_LISTINO()) : "");
-    SP1->SetText(t.SP1().IsZero() ? "" : Euro(t.SP1()));
-    SP2->SetText(t.SP2().IsZero() ? "" : Euro(t.SP2()));
-    SP3->SetText(t.SP3().IsZero() ? "" : Euro(t.SP3()));
+    TOTALEDAPAGARE->SetCaption(Euro(t.TOTALEDAPAGARE()));
     STATO->SetCaption(doc_.Stato() == TStatoDoc::stInsert ? "Nuovo documento"
                       : doc_.Stato() == TStatoDoc::stEdit ? "Modifica"
                                                           : "");
+    // The send button says which way the document goes.
+    BtnInvia->SetCaption(
+        t.ID_DOC() > 0 && InvioElettronico(t.ID_TIPODOC(), CodiceDestinatario(), amb_.B2BAttivo && amb_.B2BAttivo())
+            ? "Invia"
+            : "Email");
+    BtnNuovo->SetEnabled(!modifica);
     BtnSalva->SetEnabled(modifica);
     BtnAnnulla->SetEnabled(modifica);
     BtnAggiungiRiga->SetEnabled(modifica);
@@ -293,13 +496,133 @@ void TFDocumentiAccompagnatori::Mostra() {
     BtnNumeratori->SetEnabled(t.ID_NOMEDOC() > 0);
     BtnRicercaDestinazione->SetEnabled(modifica && t.ID_CLI() > 0);
     btnFatturaPA->SetEnabled(t.ID_DOC() > 0);
-    DES_RAG->SetCaption("");
-    if (t.ID_DES() > 0)
-        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement s(tr, "Select RAG From DESTINAS Where ID_DES = :D");
-            s.Set("D", t.ID_DES());
-            if (s.Next() && !s.IsNull(0)) DES_RAG->SetCaption(s.GetString(0));
+}
+
+void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
+    if (doc_.Stato() == TStatoDoc::stBrowse) {
+        Mostra();
+        return;
+    }
+    rDOCMAST& t = doc_.Testa();
+    if (campo == "ID_NOMEDOC") {
+        if (v != t.ID_NOMEDOC()) doc_.ImpostaNomeDoc(v);
+    } else if (campo == "ID_LISTINO") {
+        if (v != t.ID_LISTINO()) doc_.CambioListino(v);
+    } else if (campo == "ID_IVA") {
+        if (v != t.ID_IVA()) doc_.ImpostaIva(v);
+    } else if (campo == "ID_PAG") {
+        if (v != t.ID_PAG()) {
+            doc_.ImpostaPagamento(v);
+            doc_.RicalcolaTotali();
+        }
+    } else if (campo == "ID_CT") {
+        t.SetID_CT(v);
+    } else if (campo == "PORTO") {
+        t.SetPORTO(static_cast<std::int16_t>(v));
+    } else if (campo == "TRASP") {
+        t.SetTRASP(static_cast<std::int16_t>(v));
+    } else if (campo == "ID_AGE") {
+        t.SetID_AGE(v);
+    } else if (campo == "ID_BAN") {
+        t.SetID_BAN(v);
+    } else if (campo == "ID_SPE") {
+        t.SetID_SPE(v);
+    } else if (campo.size() == 7 && campo.compare(0, 2, "SP") == 0) {  // SP1_IVA .. SP3_IVA
+        doc_.ImpostaIvaSpesa(campo[2] - '0', v);
+    }
+    Mostra();
+}
+
+bool TFDocumentiAccompagnatori::Numero(TEdit* e, const std::string& nome, bool intero,
+                                       std::optional<zel::Currency>& valore) {
+    valore.reset();
+    const std::string testo = zel::Trim(e->Text());
+    if (testo.empty()) return true;
+    valore = zel::ParseTypedAmount(testo);
+    if (valore && (!intero || valore->Raw() % zel::Currency::Scale == 0)) return true;
+    valore.reset();
+    Avvisa("Valore non valido per " + nome + ": " + testo);
+    Focalizza(e);
+    return false;
+}
+
+bool TFDocumentiAccompagnatori::LeggiTestata() {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return true;
+    auto cambiato = [this](const TCustomEdit* e) {
+        const auto it = mostrati_.find(e);
+        return it == mostrati_.end() || it->second != e->Text();
+    };
+    // Everything is read first: nothing changes while a field cannot be read.
+    std::vector<std::function<void()>> scrivi;
+    struct TCampo {
+        TEdit* e;
+        std::string nome;
+        bool intero;
+        std::function<void(zel::Currency)> imposta;
+    };
+    rDOCMAST& t = doc_.Testa();
+    const TCampo numeri[] = {
+        {NUMDOC, "N° documento", true, [&t](zel::Currency v) { t.SetNUMDOC(static_cast<int>(v.Raw() / zel::Currency::Scale)); }},
+        {SCONTOC, "Sconto in cifre", false, [this](zel::Currency v) { doc_.ImpostaScontoCifra(v); }},
+        {SP1, LabSP1->Caption(), false, [this](zel::Currency v) { doc_.ImpostaSpesa(1, v); }},
+        {SP2, LabSP2->Caption(), false, [this](zel::Currency v) { doc_.ImpostaSpesa(2, v); }},
+        {SP3, LabSP3->Caption(), false, [this](zel::Currency v) { doc_.ImpostaSpesa(3, v); }},
+        {SP1_PER, LabSP1->Caption() + " %", false, [this](zel::Currency v) { doc_.ImpostaPercentualeSpesa(1, v); }},
+        {SP2_PER, LabSP2->Caption() + " %", false, [this](zel::Currency v) { doc_.ImpostaPercentualeSpesa(2, v); }},
+        {SP3_PER, LabSP3->Caption() + " %", false, [this](zel::Currency v) { doc_.ImpostaPercentualeSpesa(3, v); }},
+        {COLLI, "N° colli", true, [&t](zel::Currency v) { t.SetCOLLI(static_cast<int>(v.Raw() / zel::Currency::Scale)); }},
+        {PESO, "Peso", false, [this](zel::Currency v) { doc_.ImpostaPeso(v); }},
+        {VOLUME, "Volume", false, [&t](zel::Currency v) { t.SetVOLUME(v); }},
+    };
+    for (const TCampo& c : numeri) {
+        if (!cambiato(c.e)) continue;
+        std::optional<zel::Currency> v;
+        if (!Numero(c.e, c.nome, c.intero, v)) return false;
+        // A field emptied is zero: the user took the value away.
+        scrivi.push_back([c, v] { c.imposta(v.value_or(zel::Currency())); });
+    }
+    if (cambiato(SCONTO)) {
+        const std::string s = zel::Trim(SCONTO->Text());
+        if (!ScontoLeggibile(s)) {
+            Avvisa("Valore non valido per Sconto incondizionato: " + s);
+            Focalizza(SCONTO);
+            return false;
+        }
+        scrivi.push_back([this, s] { doc_.ImpostaSconto(s); });
+    }
+    if (cambiato(DATACONS)) {
+        const std::string s = zel::Trim(DATACONS->Text());
+        zel::TDateTime d{};
+        if (!s.empty() && !zel::TryStrToDate(s, d)) {
+            Avvisa("Data non valida per Data trasporto: " + s);
+            Focalizza(DATACONS);
+            return false;
+        }
+        scrivi.push_back([&t, s, d] {
+            if (s.empty()) t.SetDATACONS(std::nullopt);
+            else t.SetDATACONS(d);
         });
+    }
+    if (cambiato(ORACONS)) {
+        const std::optional<std::string> ora = OraTrasporto(ORACONS->Text());
+        if (!ora) {
+            Avvisa("Ora non valida per Ora trasporto: " + zel::Trim(ORACONS->Text()));
+            Focalizza(ORACONS);
+            return false;
+        }
+        scrivi.push_back([&t, o = *ora] { t.SetORACONS(o); });
+    }
+    if (cambiato(TEL_DES)) scrivi.push_back([&t, s = zel::Trim(TEL_DES->Text())] { t.SetTEL_DES(s.substr(0, 20)); });
+    if (cambiato(EMAIL_DES)) scrivi.push_back([&t, s = zel::Trim(EMAIL_DES->Text())] { t.SetEMAIL_DES(s.substr(0, 60)); });
+    if (cambiato(ASPETTOEST))
+        scrivi.push_back([&t, s = zel::Trim(ASPETTOEST->Text())] { t.SetASPETTOEST(s.substr(0, 40)); });
+    if (cambiato(NOTE)) scrivi.push_back([&t, s = NOTE->Text()] { t.SetNOTE(s); });
+    for (const auto& f : scrivi) f();
+    return true;
+}
+
+void TFDocumentiAccompagnatori::TestataExit() {
+    if (LeggiTestata()) Mostra();
 }
 
 void TFDocumentiAccompagnatori::ListiniClick() {
@@ -337,16 +660,12 @@ void TFDocumentiAccompagnatori::FatturaPAClick() {
 }
 
 void TFDocumentiAccompagnatori::NuovoClick() {
-    const zel::TDateTime oggi = amb_.Oggi ? amb_.Oggi() : zel::Date();
-    doc_.Nuovo(Intero(NOMEDOC->Text()), oggi);
-    RigaQuantita->SetText(zel::FormatCurr("0.###", doc_.QuantitaNuovaRiga()));
-    Mostra();
-}
-
-void TFDocumentiAccompagnatori::NomeDocExit() {
-    if (doc_.Stato() == TStatoDoc::stBrowse) return;
-    const int id = Intero(NOMEDOC->Text());
-    if (id != doc_.Testa().ID_NOMEDOC()) doc_.ImpostaNomeDoc(id);
+    if (doc_.Stato() != TStatoDoc::stBrowse) return;
+    const zel::TDateTime ora = amb_.Oggi ? amb_.Oggi() : zel::Now();
+    // The name last shown is the new document's until another is picked.
+    doc_.Nuovo(Valore(scelte_.FieldByName("ID_NOMEDOC")), ora);
+    PulisciLinea();
+    PaginaClick(BtnPagArticoli);
     Mostra();
 }
 
@@ -365,10 +684,27 @@ void TFDocumentiAccompagnatori::DataDocExit() {
     Mostra();
 }
 
+namespace {
+// A key typed as a number in a search field: blank is 0; false when it is no whole number.
+bool ChiaveDigitata(const std::string& t, int& id) {
+    const std::string s = zel::Trim(t);
+    id = 0;
+    if (s.empty()) return true;
+    if (s.size() > 9 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    id = std::stoi(s);
+    return true;
+}
+}  // namespace
+
 // A number typed and not yet taken by the field (the field's change took it otherwise).
 void TFDocumentiAccompagnatori::ClienteExit() {
     if (doc_.Stato() == TStatoDoc::stBrowse) return;
-    const int id = Intero(CLIENTE->Text());
+    int id = 0;
+    if (!ChiaveDigitata(CLIENTE->Text(), id)) {
+        Avvisa("Valore non valido per Cliente: " + zel::Trim(CLIENTE->Text()));
+        Mostra();
+        return;
+    }
     if (id != doc_.Testa().ID_CLI()) Cliente(id);
     else Mostra();
 }
@@ -379,28 +715,104 @@ void TFDocumentiAccompagnatori::Cliente(int id) {
     Mostra();
 }
 
+void TFDocumentiAccompagnatori::ProponiArticolo(int ID_AAA) {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    // A new item on the line: the line is a new row now.
+    rigaLinea_ = -1;
+    const TPropostaArticolo p = doc_.PropostaArticolo(ID_AAA);
+    RigaDescrizione->SetText(p.Descrizione);
+    RigaPrezzo->SetText(ID_AAA > 0 ? Prezzo(p.Prezzo) : "");
+    carica_ = true;
+    scelte_.FieldByName("RIGA_ID_IVA").SetValue(p.ID_IVA > 0 ? zel::db::Value(p.ID_IVA) : zel::db::Value());
+    carica_ = false;
+}
+
+void TFDocumentiAccompagnatori::RigaInLinea(std::size_t i) {
+    if (i >= doc_.Righe().size()) return;
+    const rDOCDET& r = doc_.Righe()[i];
+    carica_ = true;
+    if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
+    scelte_.FieldByName("ID_AAA").SetValue(r.ID_AAA() > 0 ? zel::db::Value(r.ID_AAA()) : zel::db::Value());
+    scelte_.FieldByName("RIGA_ID_IVA").SetValue(r.ID_IVA() > 0 ? zel::db::Value(r.ID_IVA()) : zel::db::Value());
+    carica_ = false;
+    RigaDescrizione->SetText(doc_.DescrizioneRiga(i));
+    RigaQuantita->SetText(Quantita(r.QUANTITA()));
+    RigaPrezzo->SetText(Prezzo(PrezzoRiga(r, doc_.Testa().IVAINC())));
+    RigaSconto->SetText(zel::Trim(r.SCONTO()));
+    rigaLinea_ = static_cast<int>(i);
+}
+
+void TFDocumentiAccompagnatori::PulisciLinea() {
+    carica_ = true;
+    if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
+    scelte_.FieldByName("ID_AAA").Clear();
+    scelte_.FieldByName("RIGA_ID_IVA").Clear();
+    carica_ = false;
+    for (TEdit* e : {RigaDescrizione, RigaPrezzo, RigaSconto, RigaLotto, RigaColli, RigaProvvigione, RigaLordo, RigaPezzi,
+                     RigaTara})
+        e->SetText("");
+    RigaQuantita->SetText(doc_.Stato() == TStatoDoc::stBrowse ? "" : Quantita(doc_.QuantitaNuovaRiga()));
+    rigaLinea_ = -1;
+}
+
+bool TFDocumentiAccompagnatori::LeggiDatiLinea(TDatiLinea& d) {
+    std::optional<zel::Currency> colli;
+    if (!Numero(RigaColli, "Colli", true, colli)) return false;
+    d.colli = colli;
+    return Numero(RigaProvvigione, "Provv. %", false, d.provvigione) && Numero(RigaLordo, "Lordo", false, d.lordo) &&
+           Numero(RigaPezzi, "Pezzi", false, d.pezzi) && Numero(RigaTara, "Tara", false, d.tara);
+}
+
 void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     if (doc_.Stato() == TStatoDoc::stBrowse) return;
-    // A blank quantity or VAT code: the company's defaults for the kind of row.
-    std::optional<zel::Currency> q;
-    if (!zel::Trim(RigaQuantita->Text()).empty()) q = Importo(RigaQuantita->Text());
-    const int articolo = Intero(RigaArticolo->Text());
-    if (articolo > 0) {
-        doc_.AggiungiArticolo(articolo, q);
-    } else if (!doc_.AggiungiRigaLibera(RigaDescrizione->Text(), Importo(RigaPrezzo->Text()), q,
-                                        Intero(RigaIva->Text()))) {
-        Mostra();  // the entry line stays for the missing VAT code
+    // The whole line is read first: nothing is added while a value cannot be read.
+    int articolo = 0;
+    if (!ChiaveDigitata(RigaArticolo->Text(), articolo)) {
+        Avvisa("Valore non valido per Articolo: " + zel::Trim(RigaArticolo->Text()));
+        Focalizza(RigaArticolo);
         return;
     }
-    if (!zel::Trim(RigaSconto->Text()).empty()) doc_.CambiaSconto(doc_.Righe().size() - 1, RigaSconto->Text());
-    if (!doc_.Righe().empty()) DatiRiga(doc_.Righe().size() - 1);
-    scelte_.FieldByName("ID_AAA").Clear();
-    RigaArticolo->SetText("");
-    RigaDescrizione->SetText("");
-    RigaPrezzo->SetText("");
-    RigaSconto->SetText("");
-    RigaIva->SetText("");
-    RigaQuantita->SetText(zel::FormatCurr("0.###", doc_.QuantitaNuovaRiga()));
+    std::optional<zel::Currency> q, prezzo;
+    TDatiLinea dati;
+    if (!Numero(RigaQuantita, "Quantità", false, q) || !Numero(RigaPrezzo, "Prezzo", false, prezzo) ||
+        !LeggiDatiLinea(dati))
+        return;
+    const std::string sconto = zel::Trim(RigaSconto->Text());
+    if (!ScontoLeggibile(sconto)) {
+        Avvisa("Valore non valido per Sconto: " + sconto);
+        Focalizza(RigaSconto);
+        return;
+    }
+    const int iva = Valore(scelte_.FieldByName("RIGA_ID_IVA"));
+    std::size_t i = doc_.Righe().size();
+    if (articolo > 0) {
+        if (TdbArticolo(amb_.Documento.Rec, articolo).ID_AAA() != articolo) {
+            Avvisa("Articolo inesistente: " + std::to_string(articolo));
+            Focalizza(RigaArticolo);
+            return;
+        }
+        doc_.AggiungiArticolo(articolo, q);
+        // What the line shows besides the item's own values: the user's.
+        const rDOCDET& r = doc_.Righe()[i];
+        if (iva > 0 && iva != r.ID_IVA() && !doc_.CambiaIva(i, iva)) {
+            Mostra();
+            return;
+        }
+        if (prezzo && *prezzo != PrezzoRiga(doc_.Righe()[i], doc_.Testa().IVAINC())) {
+            if (doc_.Testa().IVAINC() != 0)
+                doc_.CambiaPrezzoIvato(i, *prezzo);
+            else
+                doc_.CambiaPrezzo(i, *prezzo);
+        }
+    } else if (!doc_.AggiungiRigaLibera(RigaDescrizione->Text(), prezzo.value_or(zel::Currency()), q, iva)) {
+        Mostra();  // the entry line stays for the missing VAT code
+        return;
+    } else {
+        i = doc_.Righe().size() - 1;
+    }
+    if (!sconto.empty()) doc_.CambiaSconto(i, sconto);
+    DatiRiga(i, dati);
+    PulisciLinea();
     Mostra();
 }
 
@@ -408,21 +820,44 @@ void TFDocumentiAccompagnatori::ModificaRigaClick() {
     if (doc_.Stato() == TStatoDoc::stBrowse || righe_.IsEmpty()) return;
     const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
     if (i >= doc_.Righe().size()) return;
-    if (!zel::Trim(RigaQuantita->Text()).empty()) doc_.CambiaQuantita(i, Importo(RigaQuantita->Text()));
-    if (!zel::Trim(RigaPrezzo->Text()).empty()) {
-        if (doc_.Testa().IVAINC() != 0)
-            doc_.CambiaPrezzoIvato(i, Importo(RigaPrezzo->Text()));
-        else
-            doc_.CambiaPrezzo(i, Importo(RigaPrezzo->Text()));
+    // The line shows another row (or a new one): it takes this one first, to be changed.
+    if (rigaLinea_ != static_cast<int>(i)) {
+        RigaInLinea(i);
+        Focalizza(RigaQuantita);
+        return;
     }
-    if (!zel::Trim(RigaSconto->Text()).empty()) doc_.CambiaSconto(i, RigaSconto->Text());
-    if (!zel::Trim(RigaIva->Text()).empty() && Intero(RigaIva->Text()) != doc_.Righe()[i].ID_IVA())
-        doc_.CambiaIva(i, Intero(RigaIva->Text()));
-    DatiRiga(i);
+    std::optional<zel::Currency> q, prezzo;
+    TDatiLinea dati;
+    if (!Numero(RigaQuantita, "Quantità", false, q) || !Numero(RigaPrezzo, "Prezzo", false, prezzo) ||
+        !LeggiDatiLinea(dati))
+        return;
+    const std::string sconto = zel::Trim(RigaSconto->Text());
+    if (!ScontoLeggibile(sconto)) {
+        Avvisa("Valore non valido per Sconto: " + sconto);
+        Focalizza(RigaSconto);
+        return;
+    }
+    const int iva = Valore(scelte_.FieldByName("RIGA_ID_IVA"));
+    const rDOCDET& r = doc_.Righe()[i];
+    if (iva > 0 && iva != r.ID_IVA() && !doc_.CambiaIva(i, iva)) {
+        Mostra();
+        return;
+    }
+    if (r.ID_AAA() < 1 && RigaDescrizione->Text() != doc_.DescrizioneRiga(i)) doc_.CambiaDescrizione(i, RigaDescrizione->Text());
+    if (q && *q != doc_.Righe()[i].QUANTITA()) doc_.CambiaQuantita(i, *q);
+    if (prezzo && *prezzo != PrezzoRiga(doc_.Righe()[i], doc_.Testa().IVAINC())) {
+        if (doc_.Testa().IVAINC() != 0)
+            doc_.CambiaPrezzoIvato(i, *prezzo);
+        else
+            doc_.CambiaPrezzo(i, *prezzo);
+    }
+    if (sconto != zel::Trim(doc_.Righe()[i].SCONTO())) doc_.CambiaSconto(i, sconto);
+    DatiRiga(i, dati);
+    PulisciLinea();
     Mostra();
 }
 
-void TFDocumentiAccompagnatori::DatiRiga(std::size_t i) {
+void TFDocumentiAccompagnatori::DatiRiga(std::size_t i, const TDatiLinea& d) {
     const std::string lotto = zel::Trim(RigaLotto->Text());
     if (!lotto.empty()) {
         // An existing batch of the row's item is chosen by its code; any other text
@@ -440,12 +875,9 @@ void TFDocumentiAccompagnatori::DatiRiga(std::size_t i) {
         else
             doc_.CambiaLotto(i, TCampoLotto::LOTTO, lotto);
     }
-    if (!zel::Trim(RigaColli->Text()).empty()) doc_.CambiaColli(i, Intero(RigaColli->Text()));
-    if (!zel::Trim(RigaProvvigione->Text()).empty()) doc_.CambiaProvvigione(i, Importo(RigaProvvigione->Text()));
-    if (!zel::Trim(RigaLordo->Text()).empty())
-        doc_.CambiaLordoTara(i, Importo(RigaLordo->Text()), Importo(RigaPezzi->Text()), Importo(RigaTara->Text()));
-    // Said once: the next row starts without them.
-    for (TEdit* e : {RigaLotto, RigaColli, RigaProvvigione, RigaLordo, RigaPezzi, RigaTara}) e->SetText("");
+    if (d.colli) doc_.CambiaColli(i, static_cast<int>(d.colli->Raw() / zel::Currency::Scale));
+    if (d.provvigione) doc_.CambiaProvvigione(i, *d.provvigione);
+    if (d.lordo) doc_.CambiaLordoTara(i, *d.lordo, d.pezzi.value_or(zel::Currency()), d.tara.value_or(zel::Currency()));
 }
 
 void TFDocumentiAccompagnatori::MostraLotto() {
@@ -482,36 +914,11 @@ void TFDocumentiAccompagnatori::ScriviAggiuntivi() {
     }
 }
 
-void TFDocumentiAccompagnatori::SpeseExit() {
-    if (doc_.Stato() == TStatoDoc::stBrowse) return;
-    const rDOCMAST& t = doc_.Testa();
-    const zel::Currency prima[] = {t.SP1(), t.SP2(), t.SP3()};
-    TEdit* e[] = {SP1, SP2, SP3};
-    for (int k = 0; k < 3; ++k) {
-        const zel::Currency v = Importo(e[k]->Text());
-        if (v != prima[k]) doc_.ImpostaSpesa(k + 1, v);
-    }
-    Mostra();
-}
-
-void TFDocumentiAccompagnatori::IvaExit() {
-    if (doc_.Stato() == TStatoDoc::stBrowse) return;
-    const int id = Intero(TRATTAMENTO_IVA->Text());
-    if (id != doc_.Testa().ID_IVA()) doc_.ImpostaIva(id);
-    Mostra();
-}
-
-void TFDocumentiAccompagnatori::ListinoExit() {
-    if (doc_.Stato() == TStatoDoc::stBrowse) return;
-    const int id = Intero(LISTINO->Text());
-    if (id != doc_.Testa().ID_LISTINO()) doc_.CambioListino(id);
-    Mostra();
-}
-
 void TFDocumentiAccompagnatori::EliminaRigaClick() {
     if (doc_.Stato() == TStatoDoc::stBrowse || righe_.IsEmpty()) return;
     const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
     if (i < doc_.Righe().size()) doc_.EliminaRiga(i);
+    PulisciLinea();
     Mostra();
 }
 
@@ -559,17 +966,11 @@ bool TFDocumentiAccompagnatori::VaiADocumento(int ID_DOC) {
 }
 
 void TFDocumentiAccompagnatori::SalvaClick() {
-    // The fields typed in the head count even without leaving them.
+    // The fields typed in the head count even without leaving them; one that cannot
+    // be read stops the save.
+    if (!LeggiTestata()) return;
     DataDocExit();
-    IvaExit();
-    ListinoExit();
-    SpeseExit();
-    NomeDocExit();
     ClienteExit();
-    if (doc_.Stato() != TStatoDoc::stBrowse) {
-        const int n = Intero(NUMDOC->Text());
-        if (n != doc_.Testa().NUMDOC()) doc_.Testa().SetNUMDOC(n);
-    }
     const bool salvato = doc_.Salvataggio();
     if (salvato && doc_.ScritturaPostata() > 0 && amb_.PdfPrimaNota) {
         try {
@@ -587,16 +988,19 @@ void TFDocumentiAccompagnatori::SalvaClick() {
             Avvisa(std::string("Fattura elettronica non creata\n") + e.what());
         }
     }
+    if (salvato) PulisciLinea();
     Mostra();
 }
 
 void TFDocumentiAccompagnatori::AnnullaClick() {
     doc_.Annulla();
+    PulisciLinea();
     Mostra();
 }
 
 void TFDocumentiAccompagnatori::ModificaClick() {
     doc_.ModificaDocumento();
+    PulisciLinea();
     Mostra();
 }
 
@@ -630,12 +1034,7 @@ void TFDocumentiAccompagnatori::InviaClick() {
         Avvisa("Salvare il documento prima di inviarlo");
         return;
     }
-    std::string codice;
-    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement s(tr, "Select CODICE_UNIVOCO_UFFICIO From DESTINAS Where ID_DES = :D");
-        s.Set("D", doc_.Testa().ID_DES());
-        if (s.Next() && !s.IsNull(0)) codice = s.GetString(0);
-    });
+    const std::string codice = CodiceDestinatario();
     if (!InvioElettronico(doc_.Testa().ID_TIPODOC(), codice, amb_.B2BAttivo && amb_.B2BAttivo())) {
         InviaPerMail();
         return;

@@ -1,10 +1,16 @@
 #pragma once
 // TFDocumentiAccompagnatori: the sales and transport document editor
-// ("Documenti accompagnatori"). A thin window over TDocumento: the head's
-// document name, customer, number and date, a row entry line, the rows' grid and
-// the totals; "Salva" takes the number, "Stampa" goes to the report host and
-// "Email" sends an invoice to the SdI through the user service, each saying
-// plainly when that part of the program is missing.
+// ("Documenti accompagnatori"). A thin window over TDocumento: the head (document
+// name, number, date, customer, price list, VAT treatment, unconditional discount),
+// the pages of the rows, of the shipping data, of the additional data (agent, bank,
+// payment term, notes, due dates) and of the charges and stamp, and the totals.
+// Names, payment terms, VAT codes, price lists and transport lists are picked by
+// name from the shared lists; customer, item, agent, bank and carrier in the shared
+// searches. Numbers are read by the program's one rule for typed amounts: what it
+// cannot read is refused with a message, never taken as 0. "Salva" takes the number,
+// "Stampa" goes to the report host and "Invia"/"Email" sends the document, each
+// saying plainly when that part of the program is missing.
+#include <map>
 #include <memory>
 
 #include "app/core/windows/U_ZelBtns.h"
@@ -14,6 +20,8 @@
 #include "app/documents/U_StampaInvio.h"
 #include "app/records/U_DatiAggiuntivi.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
@@ -36,6 +44,7 @@ struct TAmbienteDocumenti {
     std::string CartellaInvio;          // the outgoing e-invoices (images folder + "OUT/")
     // The company's TipoConnessioneB2B: not 0, e-invoices leave through another channel (null: 0).
     std::function<int()> TipoConnessioneB2B;
+    // Now (date and hour): a new document's date and its goods' leaving time (null: the clock).
     std::function<zel::TDateTime()> Oggi;
     bool Debug = false;                                // the program's debug switch
     std::function<TAziendaControlliPA()> AziendaPA;  // the company record's e-invoice identity
@@ -60,19 +69,38 @@ public:
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr;
-    zel::ui::TEdit *NOMEDOC = nullptr, *NUMDOC = nullptr, *DATDOC = nullptr;
-    // Customer and the entry line's item: typed as numbers or chosen in the shared searches.
-    zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr;
-    zel::ui::TEdit *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr,
-                   *RigaSconto = nullptr, *RigaIva = nullptr, *RigaLotto = nullptr, *RigaColli = nullptr,
-                   *RigaProvvigione = nullptr, *RigaLordo = nullptr, *RigaPezzi = nullptr, *RigaTara = nullptr,
-                   *TRATTAMENTO_IVA = nullptr, *LISTINO = nullptr, *SP1 = nullptr, *SP2 = nullptr, *SP3 = nullptr;
-    zel::ui::TLabel *RAGIONE = nullptr, *ALFADOC = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
-                    *TOTALEFATTURA = nullptr, *STATO = nullptr, *DES_RAG = nullptr, *COLLI = nullptr,
-                    *PESO = nullptr, *ASPETTOEST = nullptr, *LOTTO_RIGA = nullptr, *LabSP1 = nullptr,
-                    *LabSP2 = nullptr, *LabSP3 = nullptr;
-    zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
-    zel::ui::TDBGrid* Righe = nullptr;
+    // Typed in the head and its pages.
+    zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
+                   *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
+                   *ASPETTOEST = nullptr, *VOLUME = nullptr, *SP1 = nullptr, *SP2 = nullptr, *SP3 = nullptr,
+                   *SP1_PER = nullptr, *SP2_PER = nullptr, *SP3_PER = nullptr;
+    zel::ui::TMemo* NOTE = nullptr;
+    // Chosen in the shared searches (the key typed as a number is taken too).
+    zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr, *AGENTE = nullptr, *BANCA = nullptr,
+                          *VETTORE = nullptr;
+    // Picked by name from the shared lists.
+    zel::ui::TLookupEdit *ID_NOMEDOC = nullptr, *ID_LISTINO = nullptr, *ID_IVA = nullptr, *ID_PAG = nullptr,
+                         *ID_CT = nullptr, *PORTO = nullptr, *TRASP = nullptr, *RigaIva = nullptr, *SP1_IVA = nullptr,
+                         *SP2_IVA = nullptr, *SP3_IVA = nullptr;
+    // The entry line of the rows.
+    zel::ui::TEdit *RigaDescrizione = nullptr, *RigaQuantita = nullptr, *RigaPrezzo = nullptr, *RigaSconto = nullptr,
+                   *RigaLotto = nullptr, *RigaColli = nullptr, *RigaProvvigione = nullptr, *RigaLordo = nullptr,
+                   *RigaPezzi = nullptr, *RigaTara = nullptr;
+    zel::ui::TCheckBox* IVAINC = nullptr;
+    zel::ui::TLabel *RAGIONE = nullptr, *CCC_INDIRIZZO = nullptr, *CCC_PIVA = nullptr, *ALFADOC = nullptr,
+                    *STATO = nullptr, *DES_RAG = nullptr, *DES_INDIRIZZO = nullptr,
+                    *DES_CODICE_UNIVOCO_UFFICIO = nullptr, *VETTORE_RAG = nullptr, *AGENTE_RAG = nullptr,
+                    *BANCA_DES = nullptr, *LOTTO_RIGA = nullptr, *LabSP1 = nullptr, *LabSP2 = nullptr,
+                    *LabSP3 = nullptr, *BOLLO_IMP = nullptr, *BOLLO_IVA = nullptr, *TOTMERCE = nullptr,
+                    *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
+                    *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr;
+    zel::ui::TSpeedButton *BtnPagArticoli = nullptr, *BtnPagSpedizione = nullptr, *BtnPagAggiuntivi = nullptr,
+                          *BtnPagSpese = nullptr;
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagArticoli = nullptr, *PagSpedizione = nullptr, *PagAggiuntivi = nullptr,
+                       *PagSpese = nullptr;
+    zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr, *DsScadenze = nullptr;
+    zel::ui::TDBGrid *Righe = nullptr, *Scadenze = nullptr;
 
     void NuovoClick();
     void SalvaClick();
@@ -81,9 +109,11 @@ public:
     void CancellaClick();
     void StampaClick();
     void InviaClick();
+    // A new row from the entry line: an item (its description, price and VAT code
+    // proposed when chosen) or a free-text row.
     void AggiungiRigaClick();
-    // The selected row takes the quantity and the price typed in the entry line
-    // (VAT-inclusive when the document's prices are).
+    // The selected row takes the values of the entry line, which shows that row once
+    // it is selected; pressed on a row the line does not show yet, the line takes it.
     void ModificaRigaClick();
     void EliminaRigaClick();
     // Every series' numbers given twice and missing ("Controllo numerazione").
@@ -102,24 +132,41 @@ public:
     void ListiniClick();
     // What an e-invoice of the saved document still needs (debug only).
     void FatturaPAClick();
-    void NomeDocExit();
-    // The head's VAT treatment: the rows' codes follow it.
-    void IvaExit();
-    // The head's price list: the item rows are repriced from it after asking.
-    void ListinoExit();
-    // The three invoice expenses typed in the head.
-    void SpeseExit();
+    // A customer number typed and not yet taken by the field.
     void ClienteExit();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.
     void DataDocExit();
+    // Every typed field of the head and its pages into the document.
+    void TestataExit();
+    // One of the page buttons.
+    void PaginaClick(zel::ui::TObject* Sender);
 
     TDocumento& Documento() { return doc_; }
 
 private:
     void Mostra();
     void Cliente(int id);
-    // The entry line's batch, packages, commission and gross/tare on row i.
-    void DatiRiga(std::size_t i);
+    // A key picked in one of the head's lists or searches.
+    void SceltaTestata(const std::string& campo, int valore);
+    // The item chosen on the entry line: its description, price and VAT code proposed.
+    void ProponiArticolo(int ID_AAA);
+    // The entry line shows row i (for "Modifica riga").
+    void RigaInLinea(std::size_t i);
+    // The entry line empty again, ready for a new row.
+    void PulisciLinea();
+    // The head's typed fields that changed since they were shown; false, after the
+    // message and with the focus on it, at the first one that cannot be read.
+    bool LeggiTestata();
+    // A number typed in `e` (blank: nullopt in `valore`); false after the message
+    // naming `nome` when it cannot be read, or is not whole where `intero`.
+    bool Numero(zel::ui::TEdit* e, const std::string& nome, bool intero, std::optional<zel::Currency>& valore);
+    // The entry line's batch, packages, commission and gross/tare on row i (read by
+    // the caller, already checked).
+    struct TDatiLinea {
+        std::optional<zel::Currency> colli, provvigione, lordo, pezzi, tara;
+    };
+    bool LeggiDatiLinea(TDatiLinea& d);
+    void DatiRiga(std::size_t i, const TDatiLinea& d);
     // The batch of the row under the cursor.
     void MostraLotto();
     // An extra-data value typed in the row grid, into DOCDET_AGG.
@@ -127,12 +174,21 @@ private:
     void Avvisa(const std::string& t);
     // The e-mail way of "Invia": the mail window for the customer with the document's PDF.
     void InviaPerMail();
+    // The recipient code of the document's destination (empty: none).
+    std::string CodiceDestinatario();
+    // A lookup showing its key's text; its list read again when the key is not in it
+    // (a record added elsewhere since the list was read).
+    void MostraChiave(zel::ui::TLookupEdit* e, const char* campo, int valore);
     TAmbienteDocumenti amb_;
     TDocumento doc_;
     // The company's own columns of the rows (DOCDET_AGG), shown and written at once.
     std::vector<TColonnaAggiuntiva> agg_;
     zel::db::Dataset righe_;
-    zel::db::Dataset scelte_;  // what the searches write: ID_CLI, ID_AAA
+    zel::db::Dataset scelte_;     // what the searches and lists write: the keys of head and entry line
+    zel::db::Dataset scadenze_;   // the due dates of the document's journal entry
+    // The text each typed head field showed (a field typed into differs from it).
+    std::map<const zel::ui::TCustomEdit*, std::string> mostrati_;
+    int rigaLinea_ = -1;          // the row the entry line shows (-1: a new row)
     bool carica_ = false;
 };
 

@@ -210,7 +210,7 @@ TEST(FatturaPA, FixtureDocumentsGiveFilesTheSchemasAcceptWithTheGoldenValues) {
              d.righe[0].RAEE = Currency::Parse("0.35");
              d.righe[0].LOTTO = "L7";
              d.spese.push_back({"Spese di incasso", Currency::FromInt(1), Currency::Parse("2.50"), Currency::Parse("2.50"),
-                                Currency::FromInt(22), "", true});
+                                Currency::FromInt(22), ""});
          },
          false,
          {{L1 + "Descrizione", "Articolo Lotto:L7"},
@@ -542,8 +542,15 @@ TEST(FatturaPA, TextRulesFileNameAndIntermediary) {
 class FatturaPADb : public zel::testing::CompanyTest {
 protected:
     // A sales invoice stored with plain inserts: customer, destination, document name
-    // with its FatturaPA type, payment, one line and its VAT summary.
+    // with its FatturaPA type, payment, one line of 10.00 each (less the discount
+    // chain), a charge of 12.20 VAT included, and the VAT summary of both.
     int Inserisci(const std::string& ufficio, const std::string& quantita, const std::string& sconto) {
+        Currency riga = Currency::Parse(quantita) * 10;
+        std::string catena = sconto, termine;
+        while (PrimoSconto(catena, termine)) riga -= riga * Currency::Parse(termine) / 100;
+        riga = Currency::Parse(riga.ToFixed(2));
+        const Currency imponibile = riga + Currency::FromInt(10);
+        const Currency imposta = Currency::Parse((imponibile * 22 / 100).ToFixed(2));
         zel::db::Transaction tr(Db());
         tr.Execute("insert into CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS) values "
                    "(9001, 'BETA SPA', 'VIA MILANO 2', '00100', 'ROMA', 'RM', 'ITALIA', '09876543210', '09876543210')");
@@ -554,12 +561,15 @@ protected:
         tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0)");
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
                    "TOTALEFATTURA, IVAINC, SP1, SP1_IVA) values (9001, 2, 9001, 9001, 9001, 9001, 12, '', '2026-12-01', "
-                   "-24.40, 1, 12.20, 9001)");
+                   ":T, 1, 12.20, 9001)",
+                   {{"T", zel::db::Value(imponibile + imposta)}});
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, SCONTO, IMPONIBILE, ORD) "
-                   "values (9001, 9001, -1, 9001, 'Reso merce', :Q, 10, :S, -20, 1)",
-                   {{"Q", quantita}, {"S", sconto}});
+                   "values (9001, 9001, -1, 9001, 'Reso merce', :Q, 10, :S, :I, 1)",
+                   {{"Q", quantita}, {"S", sconto}, {"I", zel::db::Value(riga)}});
         tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
-                   "(9001, 9001, 9001, -20, -4.40, -24.40)");
+                   "(9001, 9001, 9001, :I, :T, :L)",
+                   {{"I", zel::db::Value(imponibile)}, {"T", zel::db::Value(imposta)},
+                    {"L", zel::db::Value(imponibile + imposta)}});
         tr.Execute("insert into PN (ID_PN, ID_DOC) values (9001, 9001)");
         tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR) values (9001, 9001, 0, '2026-12-31', -12.20)");
         tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR) values (9002, 9001, 0, '2027-01-31', -12.20)");
@@ -614,7 +624,8 @@ TEST_F(FatturaPADb, StoredDocumentBecomesAValidFileInTheOutFolder) {
     EXPECT_EQ(x(L1 + "Descrizione"), "Reso merce");
     EXPECT_EQ(x("count(" + L1 + "ScontoMaggiorazione[Tipo='SC'])"), "2");
     EXPECT_EQ(x(B + "DatiGenerali/DatiGeneraliDocumento/Numero"), "12");
-    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo/ImponibileImporto"), "-20.00");
+    EXPECT_EQ(x(L1 + "PrezzoTotale"), "-17.10");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo/ImponibileImporto"), "-7.10");
     EXPECT_EQ(x(B + "DatiPagamento/CondizioniPagamento"), "TP01");
     // A charge of a VAT-inclusive document is written net of its VAT.
     EXPECT_EQ(x(B + "DatiBeniServizi/DettaglioLinee[2]/PrezzoTotale"), "10.00");
@@ -642,13 +653,15 @@ TEST_F(FatturaPADb, StampFundDeclarationAndSplitPaymentComeFromTheStoredRecords)
         tr.Execute("insert into REGISTRI_IVA (ID_REG, REGISTRO, TIPO) values (9001, 'Scissione', 5)");
         tr.Execute("insert into CAUS (ID_CAUS, DESCON, REIVA) values (9001, 'Fattura PA', 9001)");
         tr.Execute("update DOCMAST set BOLLO_IMP = 2, ID_CASSA = 9001, CASSA_P = 4, CASSA_T = 0.80, "
-                   "CASSA_ID_IVA = 9001, TOTMERCE = 25, ID_CAUS = 9001 where ID_DOC = 9001");
+                   "CASSA_ID_IVA = 9001, TOTMERCE = 25, ID_CAUS = 9001, TOTALEFATTURA = 42.58 where ID_DOC = 9001");
+        // The fund's contribution is taxed at its VAT row, with the lines of that rate.
+        tr.Execute("update CAST_IVA set IMPONIBILE = 30.80, IMPOSTA = 6.78, IMPORTO = 37.58 where ID_CAST_IVA = 9001");
         tr.Commit();
     }
     zel::testing::TempDir out;
     auto esito = Builder(out.Path() / "Out").FatturaPA(id, {});
     ASSERT_TRUE(esito.costruito) << esito.messaggio;
-    ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
+    ASSERT_FALSE(esito.percorso.empty()) << MessaggioEsitoFE(esito);
     EXPECT_TRUE(ValidaFatturaPA(esito.xml, S121(), Catalogo()).empty());
     XP x(esito.xml);
     const std::string G = B + "DatiGenerali/DatiGeneraliDocumento/";
@@ -670,36 +683,37 @@ TEST_F(FatturaPADb, StampFundDeclarationAndSplitPaymentComeFromTheStoredRecords)
     EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo[2]/RiferimentoNormativo"), "N35 Non imp. art. 8 c.1 lett. c");
 }
 
-TEST_F(FatturaPADb, PaymentDiscountTakesTheDocumentsOrTheChargesVat) {
-    // VAT code 7 on the document: the payment term's discount line takes the VAT of the
-    // collection charge (here not taxable, N2.2); any other code: the document's own.
+TEST_F(FatturaPADb, TheHeadsDiscountIsALineForEachVatRowSoEachRowIsItsLinesSum) {
+    // Two rates under a 2 % payment-term discount: the totals took 0.40 off the 22 % row
+    // (20.00 of goods and charge) and 0.10 off the not-taxable one (5.00).
     int id = Inserisci("ABC1234", "1", "");
     {
         zel::db::Transaction tr(Db());
         tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
                    "(9003, 'N22', 0, 'N22', 'Non soggetta', 9, 0)");
-        tr.Execute("update DOCMAST set PAG_SCO = '2', TOTSCONTO = 0.40, PAG_IVA = 9003, SP1 = 0 where ID_DOC = 9001");
+        tr.Execute("insert into SPESE (ID_SPESE, SPESE) values (9001, 'Sconto pagamento anticipato')");
+        tr.Execute("update PAGAMEN set SPESE = 9001 where ID_PAG = 9001");
+        tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
+                   "values (9002, 9001, -1, 9003, 'Servizio', 1, 5, 5, 2)");
+        tr.Execute("update CAST_IVA set IMPONIBILE = 19.60, IMPOSTA = 4.31, IMPORTO = 23.91 where ID_CAST_IVA = 9001");
+        tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
+                   "(9002, 9001, 9003, 4.90, 0, 4.90)");
+        tr.Execute("update DOCMAST set PAG_SCO = '2', TOTSCONTO = 0.50, TOTALEFATTURA = 28.81 where ID_DOC = 9001");
         tr.Commit();
     }
-    for (int idIva : {7, 9001}) {
-        SCOPED_TRACE(idIva);
-        {
-            zel::db::Transaction tr(Db());
-            tr.Execute("update DOCMAST set ID_IVA = :I where ID_DOC = 9001", {{"I", idIva}});
-            tr.Commit();
-        }
-        zel::testing::TempDir out;
-        auto esito = Builder(out.Path() / "Out").FatturaPA(id, {});
-        ASSERT_TRUE(esito.costruito) << esito.messaggio;
-        ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
-        XP x(esito.xml);
-        const std::string S = B + "DatiBeniServizi/DettaglioLinee[2]/";
-        EXPECT_EQ(x(S + "PrezzoTotale"), "-0.40");
-        EXPECT_EQ(x(S + "NumeroLinea"), "2");
-        EXPECT_EQ(x(S + "AliquotaIVA"), idIva == 7 ? "0.00" : "22.00");
-        EXPECT_EQ(x(S + "Natura"), idIva == 7 ? "N2.2" : "");
-        EXPECT_EQ(x(B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione/Percentuale"), "2.00");
-    }
+    zel::testing::TempDir out;
+    auto esito = Builder(out.Path() / "Out").FatturaPA(id, {});
+    ASSERT_FALSE(esito.percorso.empty()) << MessaggioEsitoFE(esito);
+    XP x(esito.xml);
+    const std::string S = B + "DatiBeniServizi/DettaglioLinee[TipoCessionePrestazione='SC']";
+    EXPECT_EQ(x("count(" + S + ")"), "2");
+    EXPECT_EQ(x(S + "[AliquotaIVA='22.00']/PrezzoTotale"), "-0.40");
+    EXPECT_EQ(x(S + "[Natura='N2.2']/PrezzoTotale"), "-0.10");
+    EXPECT_EQ(x(S + "[1]/Descrizione"), "Sconto pagamento anticipato");
+    EXPECT_EQ(x(S + "[2]/NumeroLinea"), "5");
+    // The lines stand before the summaries, as the schema orders them.
+    EXPECT_EQ(x("name(" + B + "DatiBeniServizi/*[last()])"), "DatiRiepilogo");
+    EXPECT_EQ(x(B + "DatiGenerali/DatiGeneraliDocumento/ScontoMaggiorazione/Percentuale"), "2.00");
 }
 
 TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
@@ -724,7 +738,7 @@ TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
     zel::testing::TempDir out;
     auto esito = Builder(out.Path() / "Out").FatturaPA(9010, {});
     ASSERT_TRUE(esito.costruito) << esito.messaggio;
-    ASSERT_TRUE(esito.erroriSchema.empty()) << esito.erroriSchema.front();
+    ASSERT_FALSE(esito.percorso.empty()) << MessaggioEsitoFE(esito);
     XP x(esito.xml);
     EXPECT_EQ(x("count(" + B + "DatiBeniServizi/DettaglioLinee)"), "2");
     EXPECT_EQ(x(B + "DatiGenerali/DatiDDT[1]/NumeroDDT"), "5/B");

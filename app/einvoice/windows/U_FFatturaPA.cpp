@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/documents/U_FatturaDocumento.h"
+#include "app/einvoice/S_SchemaFatturaPA.h"
 #include "app/einvoice/windows/U_MsgDlgTD21.h"
 #include "app/reports/windows/U_NumScontrino.h"
 #include "platform/core/Text.h"
@@ -43,6 +45,38 @@ std::string LeggiTesto(const std::string& percorso) {
 
 const char* const AvvisoIban = "Attenzione l'IBAN";
 
+// The official schema where the check reads it: fetched, with the user's consent,
+// when missing. False with the reason and what to do by hand when it is not there.
+bool SchemaPronto(const std::string& schema, std::string& motivo) {
+    const std::string res = std::filesystem::path(schema).parent_path().string();
+    const std::string ini =
+        Imp().cartellaProgramma.empty() ? std::string()
+                                        : (std::filesystem::path(Imp().cartellaProgramma) / "Zelvora.ini").string();
+    const auto file = FileSchemaFatturaPA(ini);
+    if (SchemiFatturaPAMancanti(res, file).empty()) return true;
+    const std::string istruzioni = IstruzioniSchemaFatturaPA(res, file);
+    motivo = "Lo schema ufficiale della fattura elettronica non è installato: senza, la fattura non può essere "
+             "controllata e inviata.\n";
+    if (!ConnessoAInternet()) {
+        motivo += "Il computer non è collegato a Internet. " + istruzioni;
+        return false;
+    }
+    if (DialogoMessaggio("Attenzione !",
+                         "Lo schema ufficiale della fattura elettronica non è installato in " + res +
+                             ".\nScaricarlo ora dai siti che lo pubblicano?",
+                         0, "Sì", "No") != 1) {
+        motivo += istruzioni;
+        return false;
+    }
+    try {
+        ScaricaSchemiFatturaPA(res, file);
+    } catch (const std::exception& e) {
+        motivo += std::string("Scaricamento non riuscito: ") + e.what() + ".\n" + istruzioni;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const TWindowClass& TFFatturaPA::Classe() {
@@ -78,6 +112,11 @@ TEsitoFE TFFatturaPA::FatturaPA(int idDoc, const std::vector<std::string>& alleg
         esito.messaggio = "generatore della fattura elettronica non disponibile";
         return esito;
     }
+    if (std::string motivo; !SchemaPronto(f->Percorsi().schema, motivo)) {
+        esito.messaggio = motivo;
+        Memo1->Lines().Add(motivo);
+        return esito;
+    }
     TOpzioniFE op;
     op.allegati = allegati;
     if (!Imp().cartellaProgramma.empty())
@@ -101,6 +140,7 @@ TEsitoFE TFFatturaPA::FatturaPA(int idDoc, const std::vector<std::string>& alleg
     } else {
         for (const auto& a : esito.avvisi) Memo1->Lines().Add(a);
         if (!esito.messaggio.empty()) Memo1->Lines().Add(esito.messaggio);
+        for (const auto& e : esito.erroriSdI) Memo1->Lines().Add(e);
         for (const auto& e : esito.erroriSchema) Memo1->Lines().Add(e);
     }
     // Exchanging through an intermediary, the user keeps a copy where they choose; the

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_TastiNavigatore.h"
@@ -176,7 +177,10 @@ void TFPianoDeiConti::Mostra(const TConto& c) {
     carica_ = prima;
 }
 
-void TFPianoDeiConti::Raccogli() {
+bool TFPianoDeiConti::Raccogli() {
+    int indeducibilita = 0;
+    zel::Currency fissa;
+    if (!InteroDaCasella(*INDEDUCIBILITA, indeducibilita) || !ImportoDaCasella(*INDEDUCIBILITA_FISSA, fissa)) return false;
     corrente_.CCO = zel::Trim(CCO->Text());
     corrente_.DES = zel::Trim(DES->Text());
     corrente_.RICLD = Scelta(RICLD);
@@ -188,10 +192,9 @@ void TFPianoDeiConti::Raccogli() {
     corrente_.STUD_SETT_PRO = Numero(STUD_SETT_PRO);
     corrente_.STUD_SETT_PRO2 = Numero(STUD_SETT_PRO2);
     corrente_.ARTICOLI = ARTICOLI->Checked() ? 1 : 0;
-    corrente_.INDEDUCIBILITA = Numero(INDEDUCIBILITA).value_or(0);
-    corrente_.INDEDUCIBILITA_FISSA =
-        zel::Currency::TryParse(zel::StringReplace(zel::Trim(INDEDUCIBILITA_FISSA->Text()), ",", ".", zel::rfReplaceAll))
-            .value_or(zel::Currency());
+    corrente_.INDEDUCIBILITA = indeducibilita;
+    corrente_.INDEDUCIBILITA_FISSA = fissa;
+    return true;
 }
 
 void TFPianoDeiConti::ImpostaStato(TStato s) {
@@ -317,7 +320,7 @@ void TFPianoDeiConti::PDCARTICOLIChange() {
 
 void TFPianoDeiConti::NAV1SalvaClick() {
     if (stato_ != stEdit && stato_ != stInsert) return;
-    Raccogli();
+    if (!Raccogli()) return;
     if (!CodiceAmmesso(corrente_.CCO)) {
         Avvisa(amb_.Record.Avviso, "Codice non valido: " + corrente_.CCO);
         return;

@@ -69,7 +69,8 @@ public:
 
 private:
     void Mostra(const TConto& c);
-    void Raccogli();
+    // False when a typed number cannot be read (the user was told).
+    bool Raccogli();
     void ImpostaStato(TStato s);
     void Navigatore();
     void NodoCambiato();

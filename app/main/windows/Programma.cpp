@@ -388,15 +388,14 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return TDatiAzienda(amb, cdCorrente).B2BActive() == 1;
             };
             // The invoice file of the open company, into the images folder's "OUT";
-            // the FatturaPA schema is the one installed with the program's resources.
-            // Every build goes through the builder's window (TD21 data, till receipt, a file
-            // the schema rejects), which stays open in debug mode.
+            // the FatturaPA schema is the one in the program's resources (the builder's
+            // window fetches it, with the user's consent, when missing). Every build goes
+            // through that window (TD21 data, till receipt, a file the schema rejects),
+            // which stays open in debug mode.
             ImpostaGeneratoreFatturaPA([&dati, main]() -> std::unique_ptr<TFatturaPA> {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 TDatiAzienda az(amb, cdCorrente);
                 const std::string schema = main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
-                if (!std::filesystem::exists(schema))
-                    throw std::runtime_error("schema della fattura elettronica non installato: " + schema);
                 // Its signature-schema import resolves beside it, never over the network.
                 std::string catalogo = main->VarGlob()->ResDir() + "FatturaPA.catalog.xml";
                 if (!std::filesystem::exists(catalogo)) catalogo.clear();

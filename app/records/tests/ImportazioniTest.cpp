@@ -86,6 +86,20 @@ TEST_F(ImportazioniTest, CustomersFromCsvOneDuplicateBadRowsReportedBackupFirst)
     EXPECT_EQ(Intero("select count(*) from CCC"), prima + 1);
 }
 
+// A spreadsheet program saves "CSV" here in Windows-1252: once refused whole by the
+// database ("Malformed string"), now read as such, its numbers as typed.
+TEST_F(ImportazioniTest, AWindowsCsvKeepsItsAccentsAndItsNumbers) {
+    const fs::path f = Dir() / "clienti_windows.csv";
+    std::ofstream(f, std::ios::binary) << "Rag;Localita;Numeric1\r\nCaff\xE8 Per\xF9;Forl\xEC;1.500\r\n";
+    TImportazione imp(amb, TTipoImportazione::Clienti);
+    imp.Carica(f);
+    const auto e = imp.Importa({1, 1, 0, 0}, [] { return true; });
+    ASSERT_FALSE(e.Annullata) << ::testing::PrintToString(e.Scartate);
+    EXPECT_EQ(e.Importate, 1);
+    EXPECT_EQ(Testo("select LOCALITA from CCC where RAG = 'Caff\xC3\xA8 Per\xC3\xB9'"), "Forl\xC3\xAC");
+    EXPECT_EQ(Testo("select cast(NUMERIC1 as integer) from CCC where RAG = 'Caff\xC3\xA8 Per\xC3\xB9'"), "1500");
+}
+
 TEST_F(ImportazioniTest, SuppliersAndBanksFromSpreadsheets) {
     Esegui({"insert into FORN (ID_FOR, N, RAG, URAG, CFIS, D) values (9001, 1, 'Vecchio', 'VECCHIO', 'RSSMRA80A01F205X', 0)",
             "insert into BAN (ID_BAN, N, AGE, D) values (9001, 1, 'Banca Uno', 0)"});

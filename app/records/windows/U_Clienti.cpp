@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/records/U_ObjCliente.h"
@@ -222,8 +223,10 @@ void TFClienti::Riempi() {
     riempie_ = false;
 }
 
-void TFClienti::Raccogli() {
+bool TFClienti::Raccogli() {
     rCCC& r = regole_.R;
+    zel::Currency mafat, numeric1;
+    if (!ImportoDaCasella(*MAFAT, mafat) || !ImportoDaCasella(*NUMERIC1, numeric1)) return false;
     r.SetRAG(RAG->Text());
     r.SetINDI(INDI->Text());
     r.SetLOCALITA(LOCALITA->Text());
@@ -233,8 +236,7 @@ void TFClienti::Raccogli() {
     r.SetCFIS(CFIS->Text());
     r.SetPIVA(PIVA->Text());
     r.SetSCONTO(SCONTO->Text());
-    const std::string m = zel::StringReplace(zel::Trim(MAFAT->Text()), ",", ".", 1);
-    r.SetMAFAT(zel::Currency::TryParse(m).value_or(zel::Currency()));
+    r.SetMAFAT(mafat);
     r.SetCODC(CODC->Text());
     r.SetDATES(Data(DATES->Text()));
     r.SetNUMES(NUMES->Text());
@@ -248,8 +250,7 @@ void TFClienti::Raccogli() {
     r.SetCHAR1(CHAR1->Text());
     r.SetCHAR2(CHAR2->Text());
     r.SetCHAR3(CHAR3->Text());
-    const std::string n1 = zel::StringReplace(zel::Trim(NUMERIC1->Text()), ",", ".", 1);
-    r.SetNUMERIC1(zel::Currency::TryParse(n1).value_or(zel::Currency()));
+    r.SetNUMERIC1(numeric1);
     r.SetDATA1(Data(DATA1->Text()));
     r.SetDATA2(Data(DATA2->Text()));
     r.SetLOGIC1(LOGIC1->Checked() ? 1 : 0);
@@ -266,6 +267,7 @@ void TFClienti::Raccogli() {
     r.SetID_BAN(popBanca_->Chiave());
     r.SetID_AGE(popAgente_->Chiave());
     r.SetID_SPE(popVettore_->Chiave());
+    return true;
 }
 
 void TFClienti::Mostra(int k) {
@@ -312,15 +314,10 @@ void TFClienti::AggiungiScontoClick() {
         MessaggioAttenzione("Salvare il cliente prima di dargli altri sconti");
         return;
     }
-    // Italian figures: "." groups thousands, "," marks the decimals.
-    const std::string t = zel::StringReplace(zel::StringReplace(zel::Trim(edSoglia->Text()), ".", "", zel::rfReplaceAll), ",", ".", 1);
-    const auto soglia = t.empty() ? std::optional<zel::Currency>(zel::Currency()) : zel::Currency::TryParse(t);
-    if (!soglia) {
-        MessaggioAttenzione("Importo non valido: " + edSoglia->Text());
-        return;
-    }
+    zel::Currency soglia;
+    if (!ImportoDaCasella(*edSoglia, soglia)) return;
     try {
-        AggiungiScontoSoglia(Ambiente().Connessione(), regole_.R.ID_CLI(), edScontoSoglia->Text(), *soglia);
+        AggiungiScontoSoglia(Ambiente().Connessione(), regole_.R.ID_CLI(), edScontoSoglia->Text(), soglia);
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
         return;
@@ -349,7 +346,7 @@ void TFClienti::NuovoRecord() {
 }
 
 int TFClienti::SalvaRecord(bool inserimento) {
-    Raccogli();
+    if (!Raccogli()) return -1;
     try {
         if (inserimento && regole_.R.ID_CLI() < 1) CalcolaCCON(regole_.R.CodiceConto(), 1);
     } catch (const ECodiceConto& e) {
@@ -414,10 +411,6 @@ void TFClienti::PaginaClick(TObject* Sender) {
 
 namespace {
 std::string Prezzo(zel::Currency c) { return zel::StringReplace(c.ToString(), ".", ",", 1); }
-std::optional<zel::Currency> Leggi(const TEdit* e) {
-    std::string t = zel::StringReplace(zel::Trim(e->Text()), ".", "", 1);
-    return zel::Currency::TryParse(zel::StringReplace(t, ",", ".", 1));
-}
 }  // namespace
 
 void TFClienti::CaricaListino() {
@@ -488,13 +481,13 @@ void TFClienti::PrezzoListinoUscita(TObject* Sender) {
     const int i = lbListino->ItemIndex();
     if (i < 0 || i >= static_cast<int>(listino_.size())) return;
     auto* e = dynamic_cast<TEdit*>(Sender);
-    const auto v = e ? Leggi(e) : std::nullopt;
-    if (!v) return;
+    zel::Currency v;
+    if (!e || zel::Trim(e->Text()).empty() || !ImportoDaCasella(*e, v)) return;
     TRigaListinoCliente& r = listino_[static_cast<std::size_t>(i)];
     TPrezziListino p = r.Prezzi;
-    if (e == edRS) PrezzoDaRicarico(p, *v);
-    else if (e == edPrezzo) PrezzoDaPrezzo(p, *v);
-    else PrezzoDaIvato(p, *v);
+    if (e == edRS) PrezzoDaRicarico(p, v);
+    else if (e == edPrezzo) PrezzoDaPrezzo(p, v);
+    else PrezzoDaIvato(p, v);
     if (p.PREZZO == r.Prezzi.PREZZO && p.RS == r.Prezzi.RS && p.PREZZO_IVATO == r.Prezzi.PREZZO_IVATO) return;
     SalvaPrezzoListino(Ambiente().Connessione(), r.ID_LAAA, p.LISTINO);
     r.Prezzi = p;
@@ -553,13 +546,17 @@ void TFClienti::NuovaDestinazione() {
     rDESTINAS d;
     DaCaselleDestinazione(d);
     if (d.RAG().empty()) d.SetRAG(zel::Trim(RAG->Text()));
-    // The code typed, else the one of the destination the user was on, else the last one's.
-    std::string sdi = d.CODICE_UNIVOCO_UFFICIO();
-    const int i = lbDestinazioni->ItemIndex();
+    // The code typed is kept as typed (a public office's has 6 characters); without
+    // one, a 7-character recipient code is inherited: the destination the user was on,
+    // else the last one, else the customer's stored destinations.
     auto& righe = regole_.R.FDESTINAS;
-    if (sdi.empty() && i >= 0 && i < static_cast<int>(righe.size())) sdi = righe[static_cast<std::size_t>(i)].CODICE_UNIVOCO_UFFICIO();
-    if (sdi.empty() && !righe.empty()) sdi = righe.back().CODICE_UNIVOCO_UFFICIO();
-    d.SetCODICE_UNIVOCO_UFFICIO(CodiceSdiNuovaDestinazione(Ambiente().Connessione(), regole_.R.ID_CLI(), sdi));
+    if (d.CODICE_UNIVOCO_UFFICIO().empty()) {
+        std::string sdi;
+        const int i = lbDestinazioni->ItemIndex();
+        if (i >= 0 && i < static_cast<int>(righe.size())) sdi = righe[static_cast<std::size_t>(i)].CODICE_UNIVOCO_UFFICIO();
+        if (sdi.empty() && !righe.empty()) sdi = righe.back().CODICE_UNIVOCO_UFFICIO();
+        d.SetCODICE_UNIVOCO_UFFICIO(CodiceSdiNuovaDestinazione(Ambiente().Connessione(), regole_.R.ID_CLI(), sdi));
+    }
     d.SetID_CLI(regole_.R.ID_CLI());
     d.SetP(0);
     righe.push_back(d);

@@ -130,7 +130,8 @@ protected:
 
 private:
     void Riempi();
-    void Raccogli();
+    // False when a typed number cannot be read (the user was told).
+    bool Raccogli();
     void Testata();
     bool InModifica() const { return frmStato() == stEdit || frmStato() == stInsert; }
     void MostraDestinazioni();

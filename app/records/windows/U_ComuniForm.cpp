@@ -127,9 +127,13 @@ TEditRepositoryItem* TFComuniForm::Item(std::string_view nome) const {
 }
 
 void TFComuniForm::ApriLista(TDataSource* lista) {
-    if (!lista || (lista->DataSet() && lista->DataSet()->Active())) return;
+    if (!lista) return;
     const std::string& n = lista->Name();
     if (n.rfind("DsFEPA_", 0) == 0) return;  // the e-invoice lists open with the connection
+    // Read again at every use, so a row another window added since shows up; a list
+    // being edited in place keeps the row the user is typing.
+    const zel::db::Dataset* ds = lista->DataSet();
+    if (ds && ds->Active() && ds->State() != zel::db::DataSetState::Browse) return;
     lista->SetDataSet(&moduli_.DatiComuni().Apri(n.substr(2)));
 }
 
@@ -176,6 +180,19 @@ void TFComuniForm::NuovoDaLista(TObject* Sender, const std::string& testo) {
         {"LkIvaArticoli", "TFAliquoteIva", "IV_A", true, true, false},
         {"LkCausali", "TFCausali", "DESCON", true, true, true},
         {"LkValute", "TFValute", nullptr, true, false, false}};
+    // A row another window added since the list was read is chosen, not created again.
+    ApriLista(item->ListSource);
+    if (const zel::db::Dataset* lista = item->ListSource ? item->ListSource->DataSet() : nullptr;
+        lista && lista->Active() && !zel::Trim(testo).empty()) {
+        const std::string campo = item->ListField.substr(0, item->ListField.find(';'));
+        if (lista->FindField(campo) >= 0)
+            for (int r = 1; r <= lista->RecordCount(); ++r)
+                if (zel::SameText(lista->ReadRow(r, [&](const zel::db::Dataset& d) { return d.FieldByName(campo).AsString(); }),
+                                  zel::Trim(testo))) {
+                    lk->UserSelect(r - 1);
+                    return;
+                }
+    }
     const TScheda* s = nullptr;
     for (const TScheda& x : schede)
         if (zel::SameText(item->Name(), x.lista)) s = &x;

@@ -46,7 +46,7 @@ public:
     // An item of any of the three repositories by name (nullptr when none).
     zel::ui::TEditRepositoryItem* Item(std::string_view nome) const;
     // A lookup item with its list open (the lookup data module's list of that
-    // name, loaded on first use; the printers asked again), for an editor to bind.
+    // name, read again at each call; the printers asked again), for an editor to bind.
     zel::ui::TEditRepositoryItem* Lookup(std::string_view nome);
     // One drop-down per shared search, on the items cxPopAAA ... cxPopCAUS; the
     // money and quantity decimals follow the connected database.
@@ -78,10 +78,11 @@ public:
     void BotWebClick(zel::ui::TObject* Sender);
     void BotPivaClick(zel::ui::TObject* Sender);
     // The edit guard of the lookup lists: a bound record in browse state gets no
-    // list; otherwise the list is opened.
+    // list; otherwise the list is read again (rows added elsewhere show up).
     void GuardiaLista(zel::ui::TObject* Sender, bool& Allow);
-    // A payment term, VAT rate, causal or currency typed that the list lacks: when
-    // confirmed its registry card opens in insert state with the text, and the key
+    // A payment term, VAT rate, causal or currency typed that the list lacks: the
+    // list is read again and a row added elsewhere meanwhile is chosen; otherwise, when
+    // confirmed, its registry card opens in insert state with the text, and the key
     // it saves comes back into the editor's field.
     void NuovoDaLista(zel::ui::TObject* Sender, const std::string& testo);
     // A unit of measure typed that the list lacks: added at once when confirmed.

@@ -1,9 +1,12 @@
 #include "app/records/windows/U_Importa.h"
 
+#include <algorithm>
+
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ObjClienteDefault.h"
 #include "platform/core/Text.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_Importa)
 
@@ -28,11 +31,12 @@ const TWindowClass& TFImporta::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFImporta", zel::forms::U_Importa, "TShapedForm");
         c.On("AttivaWizardClick", &T::AttivaWizardClick).On("ImportaArchiviClick", &T::ImportaArchiviClick)
-            .On("NonDoppioClick", &T::NonDoppioClick).On("TastoGiu", &T::TastoGiu);
-        c.Component("edFile", &T::edFile).Component("lbRighe", &T::lbRighe).Component("LkIva", &T::LkIva)
+            .On("NuovaRigaClick", &T::NuovaRigaClick).On("TastoGiu", &T::TastoGiu);
+        c.Component("edFile", &T::edFile).Component("DsRighe", &T::DsRighe).Component("Griglia", &T::Griglia)
+            .Component("LkIva", &T::LkIva)
             .Component("LkVal", &T::LkVal).Component("LkNomeDoc", &T::LkNomeDoc).Component("LkPag", &T::LkPag)
             .Component("cxAttivaWizard", &T::cxAttivaWizard).Component("cxImportaArchivi", &T::cxImportaArchivi)
-            .Component("btnNonDoppio", &T::btnNonDoppio).Component("cxBar", &T::cxBar).Component("mmEsito", &T::mmEsito);
+            .Component("btnNuovaRiga", &T::btnNuovaRiga).Component("cxBar", &T::cxBar).Component("mmEsito", &T::mmEsito);
         return c;
     }();
     return c;
@@ -59,6 +63,24 @@ TFImporta::TFImporta(TComponent* AOwner, const TAmbienteRecord& amb, TTipoImport
         if (auto* c = dynamic_cast<TControl*>(FindComponent(n))) c->SetVisible(clienti);
     LkPag->SetVisible(persone);
     if (auto* l = dynamic_cast<TControl*>(FindComponent("lblPag"))) l->SetVisible(persone);
+    // The grid: the matching stored key, whether the row is a duplicate, then the staging fields.
+    zel::db::FieldDefs campi{{"Numero", zel::db::FieldType::Integer},
+                             {"ID", zel::db::FieldType::Integer},
+                             {"Doppio", zel::db::FieldType::Boolean}};
+    for (const std::string& c : CampiImportazione(tipo)) campi.push_back({c, zel::db::FieldType::String});
+    righe_ = zel::db::Dataset(std::move(campi));
+    DsRighe->SetDataSet(&righe_);
+    Griglia->AddColumn("ID", "ID", 50);
+    TColumn& doppio = Griglia->AddColumn("Doppio", "Doppio", 50);
+    doppio.OnGetText = [](const zel::db::Field& f) { return f.AsBoolean() ? std::string("Sì") : std::string(); };
+    for (const std::string& c : CampiImportazione(tipo)) Griglia->AddColumn(c, c, c == "Rag" || c == "Age" ? 160 : 90);
+    TColumn& nome = Griglia->Columns(2);
+    nome.Summary = skCount;
+    Griglia->SetFooterVisible(true);
+}
+
+TFImporta::~TFImporta() {
+    if (DsRighe) DsRighe->SetDataSet(nullptr);
 }
 
 void TFImporta::Riempi(TComboBox* c, TElenco quale, int scelto, bool vuoto) {
@@ -80,18 +102,60 @@ int TFImporta::Scelto(const TComboBox* c, TElenco quale) const {
 }
 
 void TFImporta::MostraRighe() {
-    lbRighe->Items().Clear();
-    const std::string nome = tipo_ == TTipoImportazione::Banche ? "Age" : "Rag";
-    for (const TRigaImportazione& r : imp_.Righe())
-        lbRighe->Items().Add("riga " + std::to_string(r.Numero) + "  " + (r.ID ? "[già presente: " + std::to_string(r.ID) + "]  " : "") +
-                             r.Campo(nome) + "  " + r.Campo("Localita") + "  " + r.Campo("Piva"));
+    DsRighe->DisableControls();
+    righe_.EmptyDataSet();
+    for (const TRigaImportazione& r : imp_.Righe()) {
+        std::vector<zel::db::Value> v{zel::db::Value(r.Numero), zel::db::Value(r.ID), zel::db::Value(r.Doppio)};
+        for (const std::string& c : CampiImportazione(tipo_)) v.emplace_back(r.Campo(c));
+        righe_.AppendRecord(v);
+    }
+    righe_.First();
+    DsRighe->EnableControls();
+}
+
+void TFImporta::RaccogliRighe() {
+    if (righe_.State() == zel::db::DataSetState::Edit || righe_.State() == zel::db::DataSetState::Insert) righe_.Post();
+    std::map<int, TRigaImportazione> lette;
+    int ultima = 1;  // the heading
+    for (TRigaImportazione& r : imp_.Righe()) {
+        ultima = std::max(ultima, r.Numero);
+        lette[r.Numero] = std::move(r);
+    }
+    std::vector<TRigaImportazione> nuove;
+    for (righe_.First(); !righe_.Eof(); righe_.Next()) {
+        const int numero = righe_.FieldByName("Numero").AsInteger();
+        TRigaImportazione r;
+        if (const auto it = lette.find(numero); numero > 0 && it != lette.end()) r = std::move(it->second);
+        else r.Numero = ++ultima;  // a row the user added: numbered after the file's
+        for (const std::string& c : CampiImportazione(tipo_)) r.Campi[c] = righe_.FieldByName(c).AsString();
+        r.ID = righe_.FieldByName("ID").AsInteger();
+        nuove.push_back(std::move(r));
+    }
+    imp_.Righe() = std::move(nuove);
+    MostraRighe();
+}
+
+void TFImporta::NuovaRigaClick() {
+    if (!caricato_) return;
+    righe_.Append();
+    righe_.FieldByName("ID").SetValue(zel::db::Value(0));
+    righe_.FieldByName("Doppio").SetValue(zel::db::Value(false));
+    righe_.Post();
+    Griglia->SetRow(righe_.RecordCount() - 1);
 }
 
 void TFImporta::AttivaWizardClick() {
+    TOpenDialog d(this);
+    d.SetTitle(TitoloImportazione(tipo_));
+    d.SetFilter("Fogli e testi (*.csv;*.txt;*.xls;*.xlsx;*.ods)|*.csv;*.txt;*.xls;*.xlsx;*.ods|Tutti i file|*");
+    d.SetFileName(zel::Trim(edFile->Text()));
+    d.SetOptions(d.Options() | ofFileMustExist);
+    if (!d.Execute()) return;
+    edFile->SetText(d.FileName());
     mmEsito->SetText("");
     caricato_ = false;
     try {
-        imp_.Carica(std::filesystem::path(zel::Trim(edFile->Text())));
+        imp_.Carica(std::filesystem::path(d.FileName()));
     } catch (const std::exception& e) {
         imp_.Righe().clear();
         MostraRighe();
@@ -107,15 +171,10 @@ void TFImporta::AttivaWizardClick() {
     }
 }
 
-void TFImporta::NonDoppioClick() {
-    const int i = lbRighe->ItemIndex();
-    if (i < 0 || i >= static_cast<int>(imp_.Righe().size())) return;
-    imp_.Righe()[static_cast<std::size_t>(i)].ID = 0;
-    MostraRighe();
-}
-
 void TFImporta::ImportaArchiviClick() {
-    if (!caricato_ || imp_.Righe().empty()) return;
+    if (!caricato_) return;
+    RaccogliRighe();
+    if (imp_.Righe().empty()) return;
     TOpzioniImportazione o;
     o.ID_IVA = Scelto(LkIva, TElenco::Iva);
     o.ID_VAL = Scelto(LkVal, TElenco::Valute);

@@ -60,6 +60,7 @@ TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     modi_ = ModiIvaPagamento(amb.Connessione());
     if (modi_.empty()) modi_ = {{0, "0"}, {1, "1"}, {2, "2"}};
     for (const TVoceApp& m : modi_) PAGIVA->Items().Add(m.Testo);
+    codiciMP_ = ModalitaPagamentoFE(amb.Connessione());
     TestData->SetText(zel::DateToStr(zel::Date()));
     TestImponibile->SetText("1000");
     TestIva->SetText("220");
@@ -81,7 +82,16 @@ TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
 void TFPagamenti::Riempi() {
     PAGAME->SetText(r_.PAGAME());
     Intero(RATE, r_.RATE());
-    COD_MP->SetText(r_.COD_MP());
+    // A stored code the official list lacks is shown as it is and kept unless another is picked.
+    COD_MP->Items().Clear();
+    COD_MP->Items().Add("");
+    int mp = 0;
+    for (const auto& [cod, testo] : codiciMP_) {
+        const int i = COD_MP->Items().Add(testo);
+        if (cod == zel::Trim(r_.COD_MP())) mp = i;
+    }
+    if (mp == 0 && !zel::Trim(r_.COD_MP()).empty()) mp = COD_MP->Items().Add(zel::Trim(r_.COD_MP()));
+    COD_MP->SetItemIndex(mp);
     TESTBAN->SetChecked(r_.TESTBAN() == 1);
     Intero(INIZ_GG, r_.INIZ_GG());
     Intero(INIZ_MM, r_.INIZ_MM());
@@ -108,7 +118,9 @@ void TFPagamenti::Riempi() {
 void TFPagamenti::Raccogli() {
     r_.SetPAGAME(PAGAME->Text());
     r_.SetRATE(std::clamp(Intero(RATE), 0, 1000));
-    r_.SetCOD_MP(COD_MP->Text());
+    const int mp = COD_MP->ItemIndex();
+    const std::string voce = mp > 0 ? COD_MP->Items()[mp] : std::string();
+    r_.SetCOD_MP(zel::Trim(voce.substr(0, voce.find(" - "))));
     r_.SetTESTBAN(TESTBAN->Checked() ? 1 : 0);
     r_.SetINIZ_GG(Intero(INIZ_GG));
     r_.SetINIZ_MM(std::clamp(Intero(INIZ_MM), 0, 12));
@@ -157,6 +169,10 @@ int TFPagamenti::SalvaRecord(bool inserimento) {
     if (zel::Trim(r_.PAGAME()).empty()) return 0;
     if (r_.RATE() == 0)
         MessaggioAttenzione("Attenzione lasciando n° rate 0 questa forma di pagamento non creerà nessuna scadenza");
+    // The e-invoice refuses a term without its payment method: say so while it is new.
+    if (inserimento && zel::Trim(r_.COD_MP()).empty())
+        MessaggioAttenzione("Attenzione manca il codice di pagamento FE: la forma di pagamento non potrà essere usata "
+                            "nelle fatture elettroniche finché non lo si sceglie");
     return r_.Salva(Ambiente(), inserimento, ChiaveAnni(newID_PAGAMEN, "ID_PAGAMEN"));
 }
 

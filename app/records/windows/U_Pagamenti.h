@@ -18,12 +18,14 @@ public:
     TFPagamenti(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
     static const zel::ui::TWindowClass& Classe();  // layout: U_Pagamenti.zfm
 
-    zel::ui::TEdit *PAGAME = nullptr, *RATE = nullptr, *COD_MP = nullptr, *INIZ_GG = nullptr, *INIZ_MM = nullptr,
+    zel::ui::TEdit *PAGAME = nullptr, *RATE = nullptr, *INIZ_GG = nullptr, *INIZ_MM = nullptr,
                    *INIZ_FM_GG = nullptr, *INT_GG = nullptr, *INT_MM = nullptr, *INT_FM_GG = nullptr,
                    *SC_AGO_GG = nullptr, *SC_AGO_MM = nullptr, *SC_NAT_GG = nullptr, *SC_NAT_MM = nullptr,
                    *TestData = nullptr, *TestImponibile = nullptr, *TestIva = nullptr;
     zel::ui::TCheckBox *TESTBAN = nullptr, *INIZ_FM = nullptr, *INT_FM = nullptr;
     zel::ui::TComboBox* PAGIVA = nullptr;
+    // The e-invoice payment method, picked among the official codes (first item: none).
+    zel::ui::TComboBox* COD_MP = nullptr;
     // The expense or discount the term brings, the causals collecting and paying it.
     zel::ui::TComboBox *LkSpese = nullptr, *LkCausaleCliente = nullptr, *LkCausaleFornitore = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
@@ -54,6 +56,7 @@ private:
     void Raccogli();
     rPAGAMEN r_;
     std::vector<TVoceApp> modi_;
+    std::vector<std::pair<std::string, std::string>> codiciMP_;  // COD_MP items after the empty one
     std::unique_ptr<TLookupScheda> lkSpese_, lkCausaleCliente_, lkCausaleFornitore_;
 };
 

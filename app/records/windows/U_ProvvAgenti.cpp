@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "platform/core/Text.h"
@@ -163,14 +164,16 @@ void TFProvvAgenti::DocumentoClick() {
 void TFProvvAgenti::SalvaDocumentoClick() {
     const int d = DocumentoScelto();
     if (d < 0) return;
-    const auto provv = zel::Currency::TryParse(zel::StringReplace(zel::Trim(edProvv->Text()), ",", ".", 1));
-    if (!provv || *provv < zel::Currency() || *provv > zel::Currency::FromInt(100)) {
+    zel::Currency provv;
+    if (!ImportoDaCasella(*edProvv, provv)) return;
+    if (provv < zel::Currency() || provv > zel::Currency::FromInt(100)) {
         MessaggioAttenzione("Percentuale non valida: " + edProvv->Text());
+        if (edProvv->CanFocus()) edProvv->SetFocus();
         return;
     }
     const int riga = Griglia->Row();
     try {
-        ImpostaProvvigioneDocumento(amb_.Connessione(), documenti_[static_cast<std::size_t>(d)].ID_DOC, *provv,
+        ImpostaProvvigioneDocumento(amb_.Connessione(), documenti_[static_cast<std::size_t>(d)].ID_DOC, provv,
                                     ckPagato->Checked() ? 1 : 0);
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());

@@ -114,7 +114,9 @@ int TSchedaTabella::SalvaRecord(bool inserimento) {
                 riga_.Set(c.Nome, zel::db::Value(k->Checked() ? 1 : 0));
         }
     } catch (const ERecord& e) {
+        // A value the row cannot take (a number it cannot read): the box keeps the focus.
         MessaggioAttenzione(e.what());
+        Focalizza(dynamic_cast<TWinControl*>(FindComponent(e.Soggetto())));
         return -1;
     }
     if (zel::Trim(riga_.Testo(riga_.Definizione().Descrizione)).empty()) return 0;

@@ -2,6 +2,7 @@
 
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_RegolePagamentiIva.h"
@@ -309,23 +310,17 @@ void TFAliquoteIva::Predefiniti() {
     r.SetTesto("DBI", "ES " + r.Testo("N"));
 }
 
-void TFAliquoteIva::PercentualeUscita(TObject* Sender) {
-    auto* e = dynamic_cast<TEdit*>(Sender);
-    if (!e || zel::Trim(e->Text()).empty()) return;
-    try {
-        const zel::db::Value v = ValoreTesto(e->Text(), {"ALIVA", TTipoColonna::Valuta, 0});
-        e->SetText(TestoValore(zel::db::Value(LimitaPercentualeIva(*v.GetIf<zel::Currency>())), TTipoColonna::Valuta));
-    } catch (const ERecord& x) {
-        MessaggioAttenzione(x.what());
-        e->SetText("0");
-    }
-}
-
-bool TFAliquoteIva::Controlla() {
-    PercentualeUscita(ALIVA);
-    PercentualeUscita(IVAINDETR);
+bool TFAliquoteIva::Percentuale(TEdit* e) {
+    if (!e || zel::Trim(e->Text()).empty()) return true;
+    zel::Currency v;
+    if (!ImportoDaCasella(*e, v)) return false;
+    e->SetText(TestoValore(zel::db::Value(LimitaPercentualeIva(v)), TTipoColonna::Valuta));
     return true;
 }
+
+void TFAliquoteIva::PercentualeUscita(TObject* Sender) { Percentuale(dynamic_cast<TEdit*>(Sender)); }
+
+bool TFAliquoteIva::Controlla() { return Percentuale(ALIVA) && Percentuale(IVAINDETR); }
 
 }  // namespace zelvora
 

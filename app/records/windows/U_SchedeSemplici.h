@@ -75,6 +75,10 @@ protected:
     bool Cancellabile(int k) override;
     void Predefiniti() override;
     bool Controlla() override;
+
+private:
+    // A typed percentage kept within the VAT limits; false when it cannot be read.
+    bool Percentuale(zel::ui::TEdit* e);
 };
 
 }  // namespace zelvora

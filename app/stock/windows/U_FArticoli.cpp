@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/core/U_FunzioniDatabase.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_FunzioniGlobali.h"
@@ -268,14 +269,16 @@ void TFArticoli::NuovoClick() {
     StatusBar1->SetSimpleText("Nuovo articolo");
 }
 
-void TFArticoli::Leggi() {
+bool TFArticoli::Leggi() {
+    Currency acq;
+    int numeric1 = 0;
+    if (!ImportoDaCasella(*ACQ, acq) || !InteroDaCasella(*NUMERIC1, numeric1)) return false;
     rAAA& a = editor_.Articolo();
     a.SetDES(DES->Text());
     a.SetCODA(CODA->Text());
     a.SetCODN(CODN->Text());
     a.SetRICARICO(static_cast<std::int16_t>(RICARICO->ItemIndex() == 1 ? 1 : 0));
-    if (auto v = Currency::TryParse(ACQ->Text(), ',')) a.SetACQ(v->ToDouble());
-    else if (auto w = Currency::TryParse(ACQ->Text())) a.SetACQ(w->ToDouble());
+    a.SetACQ(acq.ToDouble());
     std::vector<rLISTINI_AAA> righe = a.LISTINI();
     listini_.First();
     for (std::size_t i = 0; i < righe.size() && !listini_.Eof(); ++i, listini_.Next())
@@ -301,17 +304,18 @@ void TFArticoli::Leggi() {
     };
     a.SetDATA1(data(DATA1->Text(), a.DATA1()));
     a.SetDATA2(data(DATA2->Text(), a.DATA2()));
-    a.SetNUMERIC1(zel::Trim(NUMERIC1->Text()).empty() ? 0 : static_cast<int>(std::strtol(NUMERIC1->Text().c_str(), nullptr, 10)));
+    a.SetNUMERIC1(numeric1);
     a.SetLOGIC1(static_cast<std::int16_t>(LOGIC1->Checked() ? 1 : 0));
     a.SetLOGIC2(static_cast<std::int16_t>(LOGIC2->Checked() ? 1 : 0));
     a.SetESCLUDI_EC(static_cast<std::int16_t>(ESCLUDI_EC->Checked() ? 1 : 0));
     a.SetNOVITA(static_cast<std::int16_t>(NOVITA->Checked() ? 1 : 0));
     a.SetESAURITO(static_cast<std::int16_t>(ESAURITO->Checked() ? 1 : 0));
     LeggiVarianti();
+    return true;
 }
 
 void TFArticoli::SalvaClick() {
-    Leggi();
+    if (!Leggi()) return;
     const bool nuovo = editor_.IsNuovo();
     if (nuovo && zel::Trim(editor_.Articolo().DES()).empty()) {
         // A new item without description is dropped, as the editor always did.
@@ -436,9 +440,9 @@ void TFArticoli::CODNExit() {
 }
 
 void TFArticoli::ACQExit() {
-    auto nuovo = Currency::TryParse(ACQ->Text(), ',');
-    if (!nuovo) nuovo = Currency::TryParse(ACQ->Text());
-    if (!nuovo) return;
+    Currency letto;
+    if (zel::Trim(ACQ->Text()).empty() || !ImportoDaCasella(*ACQ, letto)) return;
+    const std::optional<Currency> nuovo = letto;
     const Currency vecchio = Currency::FromDouble(editor_.Articolo().ACQ());
     if (*nuovo == vecchio) return;
     if (!editor_.IsNuovo() && amb_.Chiedi && !amb_.Chiedi("Cambiare i listini?")) {
@@ -524,9 +528,9 @@ int TFArticoli::ListinoUfficiale() {
 
 void TFArticoli::UfficialeExit() {
     if (RICARICO->ItemIndex() != 1) return;
-    auto nuovo = Currency::TryParse(Ufficiale->Text(), ',');
-    if (!nuovo) nuovo = Currency::TryParse(Ufficiale->Text());
-    if (!nuovo) return;
+    Currency letto;
+    if (zel::Trim(Ufficiale->Text()).empty() || !ImportoDaCasella(*Ufficiale, letto)) return;
+    const std::optional<Currency> nuovo = letto;
     const int ufficiale = ListinoUfficiale();
     std::vector<TRigaPrezzo> righe;
     for (listini_.First(); !listini_.Eof(); listini_.Next())
@@ -775,8 +779,7 @@ void TFArticoli::GeneratoreSerialeClick() { ApriCreaSeriale(editor_.Articolo().I
 void TFArticoli::GeneraVariantiClick() {
     if (editor_.IsNuovo()) {
         // Without a description the save would drop the new item and show another.
-        Leggi();
-        if (zel::Trim(editor_.Articolo().DES()).empty()) return;
+        if (!Leggi() || zel::Trim(editor_.Articolo().DES()).empty()) return;
         SalvaClick();
     }
     const rAAA& a = editor_.Articolo();

@@ -145,7 +145,7 @@ public:
 
 private:
     void Vai(const char* sql);
-    void Leggi();        // fields -> record
+    bool Leggi();        // fields -> record (false: a typed number refused, the user was told)
     void MostraRecord(); // record -> fields
     void MostraListini();
     void MostraVarianti();

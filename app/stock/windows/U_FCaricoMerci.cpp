@@ -9,6 +9,7 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
@@ -72,10 +73,7 @@ constexpr TColonnaLotto ColonneLotto[] = {{"LOTTO", "LOTTO", TCampoLottoCarico::
                                           {"LOTTONSERIE", "NSERIE", TCampoLottoCarico::NSERIE},
                                           {"LOTTOALTRO", "ALTRO", TCampoLottoCarico::ALTRO}};
 
-std::optional<Currency> Numero(const std::string& s) {
-    if (auto v = Currency::TryParse(zel::Trim(s), ',')) return v;
-    return Currency::TryParse(zel::Trim(s));
-}
+std::optional<Currency> Numero(const std::string& s) { return zel::ParseTypedAmount(s); }
 }  // namespace
 
 const TWindowClass& TFCaricoMerci::Classe() {
@@ -405,11 +403,14 @@ void TFCaricoMerci::AggiungiClick() {
         return;
     }
     TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
-    const Currency q = Numero(Quantita->Text()).value_or(Currency::FromInt(v ? v->QuantitaDefault() : 1));
+    Currency q = Currency::FromInt(v ? v->QuantitaDefault() : 1), listino;
+    if (!zel::Trim(Quantita->Text()).empty() && !ImportoDaCasella(*Quantita, q)) return;
+    const bool conListino = !zel::Trim(Listino->Text()).empty();
+    if (conListino && !ImportoDaCasella(*Listino, listino)) return;
     carico_.NuovaRiga(q);
     const std::size_t i = carico_.Righe().size() - 1;
     carico_.ScegliArticolo(i, id);
-    if (auto l = Numero(Listino->Text())) carico_.CambiaListino(i, *l);
+    if (conListino) carico_.CambiaListino(i, listino);
     carico_.Righe()[i].CONTROLLO = AggiornaListini->Checked() ? 1 : 0;
     if (!zel::Trim(Sconto->Text()).empty()) carico_.CambiaSconto(i, zel::Trim(Sconto->Text()));
     carica_ = true;

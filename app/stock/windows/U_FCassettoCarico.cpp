@@ -1,6 +1,7 @@
 #include "app/stock/windows/U_FCassettoCarico.h"
 
 #include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/stock/U_CaricoMerci.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
@@ -48,12 +49,10 @@ void TFCassettoCarico::AutomaticoClick() {
 void TFCassettoCarico::QuantitaExit() {
     TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
     if (!v) return;
-    try {
-        const int q = std::stoi(zel::Trim(QuantitaDefault->Text()));
-        if (q > 0) v->SetQuantitaDefault(q);
-    } catch (const std::exception&) {
-        QuantitaDefault->SetText(std::to_string(v->QuantitaDefault()));
-    }
+    int q = 0;
+    if (!InteroDaCasella(*QuantitaDefault, q)) return;
+    if (q > 0) v->SetQuantitaDefault(q);
+    else QuantitaDefault->SetText(std::to_string(v->QuantitaDefault()));
 }
 
 }  // namespace zelvora

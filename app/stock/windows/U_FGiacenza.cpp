@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "platform/core/Text.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
@@ -23,12 +24,14 @@ const bool registrate = (RegisterWindowClass(&TFRiepilogoGiacenza::Classe), Regi
                          RegisterWindowClass(&TFCorreggiGiacenza::Classe), RegisterWindowClass(&TFAllarmeArticoli::Classe),
                          true);
 
-std::optional<Currency> Numero(const std::string& s) {
-    if (auto v = Currency::TryParse(zel::Trim(s), ',')) return v;
-    return Currency::TryParse(zel::Trim(s));
+// A typed number: nothing for an empty box or one refused (the user was told).
+std::optional<Currency> Numero(TCustomEdit& e) {
+    Currency v;
+    if (zel::Trim(e.Text()).empty() || !ImportoDaCasella(e, v)) return std::nullopt;
+    return v;
 }
 int Intero(const std::string& s) {
-    const auto v = Numero(s);
+    const auto v = zel::ParseTypedAmount(s);
     return v ? static_cast<int>(std::llround(v->ToDouble())) : 0;
 }
 void Avvisa(const TAmbienteMagazzino& a, const std::string& t) {
@@ -114,7 +117,7 @@ void TFRiepilogoGiacenza::RicalcolaClick() {
 
 void TFRiepilogoGiacenza::ModificaClick() {
     if (storia_.IsEmpty()) return;
-    const auto q = Numero(NuovaQuantita->Text());
+    const auto q = Numero(*NuovaQuantita);
     if (!q) return;
     const int riga = storia_.FieldByName("ID_CARICO_DET").AsInteger();
     if (!TFunzioniMagazzino(amb_.Record).ModificaQuantitaStoria(riga, *q)) return;
@@ -187,7 +190,8 @@ void TFSpostaArticoli::ImpostaClick() {
     if (vista_.IsEmpty()) return;
     const std::size_t i = static_cast<std::size_t>(vista_.RecNo() - 1);
     TSpostamento& s = righe_.at(i);
-    Currency q = Numero(Q->Text()).value_or(Currency{});
+    Currency q;
+    if (!ImportoDaCasella(*Q, q)) return;
     // Compared as whole numbers, as the quantity field does.
     if (std::llround(q.ToDouble()) > std::llround(giacenze_[i].ToDouble())) {
         Avvisa(amb_, "la quantità da spostare non può essere superiore alla giacenza !");
@@ -249,10 +253,11 @@ TFCorreggiGiacenza::TFCorreggiGiacenza(TComponent* AOwner, const TAmbienteMagazz
 void TFCorreggiGiacenza::ApplicaClick() {
     const int k = Causale->ItemIndex();
     const std::string cs = k == 0 ? "CM" : k == 1 ? "SM" : "";
+    Currency quantita, prezzo;
+    if (!ImportoDaCasella(*Quantita, quantita) || !ImportoDaCasella(*Prezzo, prezzo)) return;
     const std::string errore = TFunzioniMagazzino(amb_.Record)
-                                   .CaricoScaricoManuale(id_, DATDOC->Date(), cs, Intero(Magazzino->Text()),
-                                                         Numero(Quantita->Text()).value_or(Currency{}), Note->Text(),
-                                                         Numero(Prezzo->Text()).value_or(Currency{}));
+                                   .CaricoScaricoManuale(id_, DATDOC->Date(), cs, Intero(Magazzino->Text()), quantita,
+                                                         Note->Text(), prezzo);
     if (!errore.empty()) {
         Avvisa(amb_, errore);
         return;
@@ -261,7 +266,7 @@ void TFCorreggiGiacenza::ApplicaClick() {
 }
 
 void TFCorreggiGiacenza::SistemaClick() {
-    const auto n = Numero(NuovaGiacenza->Text());
+    const auto n = Numero(*NuovaGiacenza);
     if (!n) return;
     TFunzioniMagazzino(amb_.Record)
         .SistemaGiacenza(id_, DataSistema->Date(), {{Intero(MagazzinoSistema->Text()), *n}},

@@ -1,5 +1,8 @@
 #include "libs/foundation/hosting/ZelXDK.Logging.Sinks.Relational.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -307,53 +310,97 @@ void TIRelationalLogger::SetRoot(const std::shared_ptr<TIRelationalLogger>& valu
     if (value) Publish(*value->_options);
 }
 
-void TIRelationalLogger::OnParallelThread(TIZelLogSinkQueue& queue) {
-    const std::string path = _options->GetPath();
+namespace {
+
+// How many times a burst is written before it is given up.
+constexpr int TentativiScrittura = 3;
+
+SqliteDatabase ApriDatabase(const std::string& path) {
     if (!path.empty() && path != ":memory:") {
         auto dir = fs::path(path).parent_path();
         if (!dir.empty()) fs::create_directories(dir);
     }
     SqliteDatabase db(path.empty() ? std::string(":memory:") : path);
     db.Exec("PRAGMA locking_mode = NORMAL; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
-    db.Exec(SchemaScript());
-    TRelationalLoggerTransaction tx{
-        0,
-        db.Prepare("INSERT INTO Entries (id_session, level, \"timestamp\", source, message, id_scope, id_ex)\n"
-                   "VALUES (:idSession, :level, :timestamp, :source, :message, :idScope, :idEx)\nRETURNING id"),
-        db.Prepare("INSERT OR IGNORE INTO ExceptionsClasses (id_session, fqdn, parent_fqdn) VALUES (:idSession, :fqdn, "
-                   ":parentFqdn)"),
-        db.Prepare("INSERT OR IGNORE INTO Exceptions (id_session, class_fqdn, id_inner, message, stack_trace, source, "
-                   "hresult, as_string)\nVALUES (:idSession, :classFqdn, :idInner, :message, :stackTrace, :source, "
-                   ":hresult, :asString)\nRETURNING id"),
-        db.Prepare("INSERT OR REPLACE INTO ExceptionsData (id_ex, \"key\", \"data\", data_kind) VALUES (:idEx, :key, "
-                   ":data, :dataKind);"),
-        _options->GetSerializer() ? _options->GetSerializer() : TIRelationalLoggerSerializer::Default()};
-    {
+    db.Exec(TIRelationalLogger::SchemaScript());
+    return db;
+}
+
+// One connection with its prepared statements and the session it opened.
+struct TConnessione {
+    SqliteDatabase db;
+    TRelationalLoggerTransaction tx;
+
+    TConnessione(const TIRelationalLoggerOptions& o)
+        : db(ApriDatabase(o.GetPath())),
+          tx{0,
+             db.Prepare("INSERT INTO Entries (id_session, level, \"timestamp\", source, message, id_scope, id_ex)\n"
+                        "VALUES (:idSession, :level, :timestamp, :source, :message, :idScope, :idEx)\nRETURNING id"),
+             db.Prepare("INSERT OR IGNORE INTO ExceptionsClasses (id_session, fqdn, parent_fqdn) VALUES (:idSession, "
+                        ":fqdn, :parentFqdn)"),
+             db.Prepare("INSERT OR IGNORE INTO Exceptions (id_session, class_fqdn, id_inner, message, stack_trace, "
+                        "source, hresult, as_string)\nVALUES (:idSession, :classFqdn, :idInner, :message, :stackTrace, "
+                        ":source, :hresult, :asString)\nRETURNING id"),
+             db.Prepare("INSERT OR REPLACE INTO ExceptionsData (id_ex, \"key\", \"data\", data_kind) VALUES (:idEx, "
+                        ":key, :data, :dataKind);"),
+             o.GetSerializer() ? o.GetSerializer() : TIRelationalLoggerSerializer::Default()} {
         zel::db::SqliteTransaction t(db);
         auto open = db.Prepare("INSERT INTO Sessions (name, started_at) VALUES (:name, :timestamp) RETURNING id");
-        open.Bind(":name", Value(_options->GetSessionName())).Bind(":timestamp", Value(NowMillis()));
+        open.Bind(":name", Value(o.GetSessionName())).Bind(":timestamp", Value(NowMillis()));
         tx.IdSession = ReturnedId(open);
         t.Commit();
     }
+};
+
+// The one line a dropped burst leaves: on standard error, written directly (the
+// process's own log may be this very sink).
+void SegnalaScartati(std::size_t quanti, const std::string& path, std::string motivo) {
+    for (char& c : motivo)
+        if (c == '\n' || c == '\r') c = ' ';
+    const std::string riga = zel::Format("ZelXDK: %d messaggi di log scartati dopo %d tentativi di scrittura in %s: %s\n",
+                                         {static_cast<int>(quanti), TentativiScrittura, path, motivo});
+    std::size_t fatto = 0;
+    while (fatto < riga.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, riga.data() + fatto, riga.size() - fatto);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        fatto += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void TIRelationalLogger::OnParallelThread(TIZelLogSinkQueue& queue) {
+    // Opened with the first burst: a database that cannot be opened is one more
+    // failed try of that burst, never a worker that fails before taking any.
+    std::unique_ptr<TConnessione> conn;
     std::vector<TZelLogSinkTask> burst;
     while (queue.PopAvailable(burst)) {
-        try {
-            zel::db::SqliteTransaction t(db);
-            for (auto& task : burst) task(&tx);
-            t.Commit();
-        } catch (...) {
-            // The whole burst goes back behind what arrived meanwhile; a new worker
-            // writes it in a new session.
+        std::string motivo;
+        bool scritto = false;
+        for (int tentativo = 1; tentativo <= TentativiScrittura && !scritto; ++tentativo) {
             try {
-                queue.PushAll(std::move(burst));
+                if (!conn) conn = std::make_unique<TConnessione>(*_options);
+                zel::db::SqliteTransaction t(conn->db);
+                for (auto& task : burst) task(&conn->tx);
+                t.Commit();
+                scritto = true;
+            } catch (const std::exception& e) {
+                motivo = e.what();
+                conn.reset();  // the next try opens a new connection, and a new session
             } catch (...) {
+                motivo = "errore sconosciuto";
+                conn.reset();
             }
-            throw;
         }
+        // A burst that cannot be written is given up: kept, it would be retried
+        // for ever and every Flush would wait for it.
+        if (!scritto) SegnalaScartati(burst.size(), _options->GetPath(), motivo);
     }
-    zel::db::SqliteTransaction t(db);
-    db.Execute("UPDATE Sessions SET closed_at = :timestamp WHERE id = :id",
-               {{"timestamp", Value(NowMillis())}, {"id", Value(tx.IdSession)}});
+    if (!conn) return;
+    zel::db::SqliteTransaction t(conn->db);
+    conn->db.Execute("UPDATE Sessions SET closed_at = :timestamp WHERE id = :id",
+                     {{"timestamp", Value(NowMillis())}, {"id", Value(conn->tx.IdSession)}});
     t.Commit();
 }
 

@@ -125,6 +125,34 @@ TEST(Currency, ParseTable) {
     EXPECT_THROW(Currency::Parse("1.5", ','), zel::ConvertError);
 }
 
+// What a user types in an amount, percentage or quantity box: Italian forms and
+// the keypad's point read the same; anything else is refused, never guessed.
+TEST(Currency, TypedAmountTable) {
+    struct Case { const char* in; std::int64_t want; };
+    const Case cases[] = {
+        {"1.500,00", 15000000},   // Italian, thousands point and decimal comma
+        {"1.500", 15000000},      // a point before three digits groups thousands
+        {"1.234.567", 12345670000},
+        {"22.5", 225000},         // keypad point
+        {"5.5", 55000},
+        {"5,5", 55000},
+        {"0.500", 5000},          // a lone zero is no thousands group
+        {"1234.567", 12345670},
+        {"1.5000", 15000},
+        {" 1 500,50 \xE2\x82\xAC", 15005000},
+        {"-1.500,25", -15002500},
+        {"+3", 30000},
+        {",5", 5000},
+    };
+    for (const auto& c : cases) {
+        const auto v = zel::ParseTypedAmount(c.in);
+        ASSERT_TRUE(v.has_value()) << c.in;
+        EXPECT_EQ(v->Raw(), c.want) << c.in;
+    }
+    for (const char* bad : {"", "  ", "8x", "1,500.00", "1.2.3", "12.34.567", "1.500,00,1", "1..5", "5,5%", "--1", "e3"})
+        EXPECT_FALSE(zel::ParseTypedAmount(bad).has_value()) << bad;
+}
+
 TEST(Currency, TextOutput) {
     struct Case { std::int64_t raw; const char* shortest; const char* fixed2; };
     const Case cases[] = {

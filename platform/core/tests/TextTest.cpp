@@ -99,4 +99,23 @@ TEST(Encoding, Cp1252RoundTrip) {
     EXPECT_EQ(Utf8ToCp1252(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+TEST(Encoding, XmlCharactersOnlyLeavesOutWhatXmlCannotHold) {
+    const struct {
+        std::string in, out;
+        size_t tolti;
+    } casi[] = {
+        {"Vite\v M6", "Vite M6", 1},                          // pasted from a word processor
+        {std::string("a\0b\x1f\x01" "c", 6), "abc", 3},        // NUL and the other C0 controls
+        {"riga 1\r\n\triga 2", "riga 1\r\n\triga 2", 0},   // tab, CR and LF are XML
+        {"caff\u00e8 \u20ac \U0001F600", "caff\u00e8 \u20ac \U0001F600", 0},
+        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz", 2},        // U+FFFE, U+FFFF
+        {"ok\xFF\xC3", "ok", 2},                             // malformed bytes
+    };
+    for (const auto& c : casi) {
+        size_t tolti = 99;
+        EXPECT_EQ(XmlCharactersOnly(c.in, &tolti), c.out) << c.in;
+        EXPECT_EQ(tolti, c.tolti) << c.in;
+    }
+}
+
 }  // namespace

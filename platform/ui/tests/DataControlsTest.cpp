@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Currency.h"
+#include "platform/core/Errors.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Headless.h"
 
 using namespace zel::ui;
 namespace db = zel::db;
@@ -99,7 +101,14 @@ TEST_F(DataControls, DataEditPutsTheDatasetInEditAndWritesBeforePost) {
     EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Rossi!");
 
     fido->SetFocus();
-    fido->UserSetText("2000,25");
+    fido->UserSetText("8x");
+    ScriptedDialogPort().Answer(mrOk);
+    other->SetFocus();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido: 8x") << "refused on exit";
+    EXPECT_EQ(ds.FieldByName("FIDO").AsCurrency(), zel::Currency::Parse("1500.5"));
+    EXPECT_THROW(ds.Post(), zel::ConvertError) << "nor posted";
+    fido->SetFocus();
+    fido->UserSetText("2.000,25");  // typed in the Italian form
     ds.Post();
     EXPECT_EQ(ds.FieldByName("FIDO").AsCurrency(), zel::Currency::Parse("2000.25"));
     ds.Next();
@@ -252,7 +261,14 @@ TEST_F(DataControls, GridEditsCellsAndTotalsTheFooter) {
     EXPECT_EQ(ds.RecNo(), 2);
     EXPECT_EQ(ds.State(), db::DataSetState::Edit);
     EXPECT_EQ(grid->CellText(1, 1), "100,00");
-    EXPECT_THROW(grid->UserEditCell(1, 1, "cento"), db::DbError) << "the field's conversion error";
+    // Typed numbers are read as the user writes them; what cannot be read is refused with a message.
+    EXPECT_TRUE(grid->UserEditCell(1, 1, "1.500"));
+    EXPECT_EQ(grid->CellText(1, 1), "1.500,00");
+    ScriptedDialogPort().Answer(mrOk);
+    EXPECT_FALSE(grid->UserEditCell(1, 1, "8x"));
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido: 8x");
+    EXPECT_EQ(grid->CellText(1, 1), "1.500,00") << "the refused text changes nothing";
+    EXPECT_TRUE(grid->UserEditCell(1, 1, "100"));
     grid->SetRow(0);  // moving posts, as the old grids did
     EXPECT_EQ(ds.State(), db::DataSetState::Browse);
     EXPECT_EQ(grid->FooterText(1), "1.620,50");

@@ -87,3 +87,54 @@ TEST(OutsideXml, MalformedTextIsRefusedWithItsLine) {
         EXPECT_NE(std::string(e.what()).find("riga 2"), std::string::npos) << e.what();
     }
 }
+
+namespace {
+// Writes the stream back as a compact trace: <ns|name a=v ...> text </name>.
+class Traccia : public zel::xml::OutsideXmlHandler {
+public:
+    std::string t;
+    std::string ferma;  // an element whose start raises
+    void StartElement(const zel::xml::OutsideXmlElement& e) override {
+        if (e.Name == ferma) throw std::runtime_error("fermato a " + ferma);
+        t += "<" + std::string(e.Namespace.empty() ? "" : "{" + std::string(e.Namespace) + "}") + std::string(e.Name);
+        for (const auto& a : e.Attributes) t += " " + std::string(a.Name) + "=" + a.Value;
+        t += ">";
+    }
+    void EndElement(std::string_view name, std::string_view) override { t += "</" + std::string(name) + ">"; }
+    void Characters(std::string_view text) override { t += text; }
+};
+}  // namespace
+
+TEST(OutsideXml, StreamHandsOnElementsDecodedAndRefusesAsTheTreeParserDoes) {
+    Traccia h;
+    zel::xml::StreamOutsideXml("<r xmlns:x=\"urn:x\" a=\"1 &amp; 2 &lt;3&gt; &#65;\"><x:c x:v=\"&amp;&amp;\">a &amp; b"
+                               "<![CDATA[<c>]]></x:c></r>",
+                               "prova.xml", h);
+    EXPECT_EQ(h.t, "<r a=1 & 2 <3> A><{urn:x}c v=&&>a & b<c></c></r>");
+    EXPECT_EQ(zel::xml::OutsideXmlElement{}.Attr("x"), "");
+
+    for (const std::string c : {"<!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>", "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>"}) {
+        Traccia x;
+        try {
+            zel::xml::StreamOutsideXml(c, "prova.xml", x);
+            ADD_FAILURE() << "accepted: " << c;
+        } catch (const XmlError& e) {
+            EXPECT_EQ(e.What(), XmlError::Kind::Dtd) << c;
+        }
+        EXPECT_EQ(x.t, "") << "nothing of the document reached the handler";
+    }
+    for (const std::string c : {"", "<r>", "<r><a></b></r>", "<r>&nondichiarata;</r>", "<r/><r/>"}) {
+        Traccia x;
+        try {
+            zel::xml::StreamOutsideXml(c, "prova.xml", x);
+            ADD_FAILURE() << "accepted: " << c;
+        } catch (const XmlError& e) {
+            EXPECT_EQ(e.What(), XmlError::Kind::Malformed) << c;
+            EXPECT_NE(std::string(e.what()).find("\"prova.xml\""), std::string::npos);
+        }
+    }
+    Traccia x;
+    x.ferma = "b";
+    EXPECT_THROW(zel::xml::StreamOutsideXml("<r><a/><b/><c/></r>", "prova.xml", x), std::runtime_error);
+    EXPECT_EQ(x.t, "<r><a></a>") << "the handler's exception ends the stream";
+}

@@ -7,6 +7,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "sign/App.h"
+#include "sign/windows/ZelSign.Views.PasswordView.h"
 #include "sign/windows/ZelSign.Views.SigningView.h"
 #include "testing/TestPki.h"
 
@@ -80,6 +81,38 @@ TEST_F(SigningView, LoadsOnFirstActivationAndSignsWhatTheOpenDialogChose) {
     TSigningView again(nullptr, Conf(pki->File("v.ini")), {}, std::make_shared<NoElevation>());
     again.FormActivate();
     EXPECT_EQ(again.lstCertificates->ItemIndex(), 0);
+}
+
+// A certificate file protected by a password: the window asks for it in a masked
+// field when "Firma" is pressed; the typed password opens the key.
+TEST_F(SigningView, AProtectedCertificateAsksItsPasswordInAMaskedField) {
+    TestPki protetto("view-protected");
+    protetto.Issue("carlo", "/C=IT/CN=Carlo Verdi", "digitalSignature,nonRepudiation", 365, {}, "segreta");
+    ::setenv("SSL_CERT_FILE", protetto.CaFile().c_str(), 1);
+    auto runner = std::make_shared<ScriptedModalRunner>();
+    app->SetModalRunner(runner);
+    auto conf = Conf(protetto.File("w.ini"));
+    conf.SetValue("Certs.Store.Path", protetto.StoreUri());
+    TSigningView view(nullptr, conf, {}, std::make_shared<NoElevation>());
+    view.FormActivate();
+    ASSERT_EQ(view.lstCertificates->Items().Count(), 1);
+    EXPECT_EQ(view.lstCertificates->Items()[0], "carlo.p12 (protetto da password)");
+    view.lstCertificates->UserSelect(0);
+    const std::string input = protetto.File("w.xml");
+    std::ofstream(input) << "<w/>";
+    files->Answers.push_back(input);
+    runner->Expect([](TForm& f) {
+        auto& p = dynamic_cast<TPasswordView&>(f);
+        EXPECT_EQ(p.Caption(), "Password del certificato");
+        EXPECT_EQ(p.lblPrompt->Caption(), "Password del certificato carlo.p12 (protetto da password):");
+        EXPECT_EQ(p.edtPassword->PasswordChar(), U'*');
+        p.TypeText("segreta");
+        p.btnOk->Click();
+    });
+    view.btnSign->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_TRUE(std::filesystem::exists(input + ".p7m"));
+    ::setenv("SSL_CERT_FILE", pki->CaFile().c_str(), 1);
 }
 
 TEST_F(SigningView, TheProgramEndsWithZeroWhenSignedTwoWhenClosedAndOneOnAnError) {

@@ -2,9 +2,13 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "app/admin/backup/U_ArchivioBackup.h"
 #include "platform/core/SysUtils.h"
@@ -141,6 +145,174 @@ TEST(EstraiArchivio, AnArchiveWithAMemberOutsideTheFolderIsRefusedWhole) {
     ScriviZipGrezzo(link, {}, "/etc/passwd");
     EXPECT_THROW(EstraiArchivio(link, base.string(), tutto), zel::SysUtils::Exception);
     EXPECT_FALSE(fs::exists(base / "Dati" / "backup.gbk"));
+}
+
+// A zip member as it lies in the file: its data (stored or raw deflate), CRC and
+// the sizes its headers declare.
+struct TMembroZip {
+    std::string Nome, Dati;
+    std::uint32_t Crc = 0, Dichiarato = 0;
+    unsigned Metodo = 0;  // 0 stored, 8 deflate
+};
+
+TMembroZip Testo(const std::string& nome, const std::string& testo) {
+    return {nome, testo, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(testo.data()),
+                                                          static_cast<uInt>(testo.size()))),
+            static_cast<std::uint32_t>(testo.size()), 0};
+}
+
+// `mib` MiB of zeros in about 1 KB a MiB, made in milliseconds: the deflate of
+// 1 MiB of zeros flushed to a byte boundary, repeated. `dichiarato` replaces the
+// size the headers give (a lying archive).
+TMembroZip Zeri(const std::string& nome, std::uint32_t mib, std::optional<std::uint32_t> dichiarato = {}) {
+    const std::string zeri(1u << 20, '\0');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string pezzo(deflateBound(&z, zeri.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeri.data()));
+    z.avail_in = static_cast<uInt>(zeri.size());
+    z.next_out = reinterpret_cast<Bytef*>(pezzo.data());
+    z.avail_out = static_cast<uInt>(pezzo.size());
+    deflate(&z, Z_FULL_FLUSH);
+    pezzo.resize(pezzo.size() - z.avail_out);
+    deflateEnd(&z);
+    TMembroZip m{nome, {}, 0, 0, 8};
+    for (std::uint32_t i = 0; i < mib; ++i) m.Dati += pezzo;
+    m.Dati += std::string("\x03\x00", 2);  // the final, empty block
+    const uLong crcMiB = crc32(0, reinterpret_cast<const Bytef*>(zeri.data()), static_cast<uInt>(zeri.size()));
+    uLong crc = 0;
+    for (std::uint32_t i = 0; i < mib; ++i) crc = crc32_combine(crc, crcMiB, static_cast<z_off_t>(zeri.size()));
+    m.Crc = static_cast<std::uint32_t>(crc);
+    m.Dichiarato = dichiarato ? *dichiarato
+                              : static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{mib} << 20, 0xffffffffu));
+    return m;
+}
+
+std::string ZipGrezzo(const std::vector<TMembroZip>& membri) {
+    std::string out, directory;
+    auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xff), s += static_cast<char>((v >> 8) & 0xff); };
+    auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xffff), u16(s, v >> 16); };
+    for (const auto& m : membri) {
+        const auto locale = static_cast<std::uint32_t>(out.size());
+        for (std::string* h : {&out, &directory}) {
+            const bool centrale = h == &directory;
+            u32(*h, centrale ? 0x02014b50 : 0x04034b50);
+            if (centrale) u16(*h, 20);
+            u16(*h, 20), u16(*h, 0), u16(*h, m.Metodo), u16(*h, 0), u16(*h, 0x21), u32(*h, m.Crc);
+            u32(*h, static_cast<std::uint32_t>(m.Dati.size())), u32(*h, m.Dichiarato);
+            u16(*h, static_cast<unsigned>(m.Nome.size())), u16(*h, 0);
+            if (centrale) u16(*h, 0), u16(*h, 0), u16(*h, 0), u32(*h, 0), u32(*h, locale);
+            *h += m.Nome;
+        }
+        out += m.Dati;
+    }
+    const auto inizio = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, static_cast<unsigned>(membri.size()));
+    u16(out, static_cast<unsigned>(membri.size())), u32(out, static_cast<std::uint32_t>(directory.size()));
+    u32(out, inizio), u16(out, 0);
+    return out;
+}
+
+// What a folder holds, name by name, with the contents.
+std::map<std::string, std::string> Contenuto(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        std::string c;
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            c.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        out[fs::relative(e.path(), dir).generic_string()] = c;
+    }
+    return out;
+}
+
+// Archives built to fill the disk, or too big for it, are refused: nothing is
+// written, nothing overwritten, nothing left behind.
+TEST(EstraiArchivio, ArchivesOutOfProportionOrWithoutRoomAreRefusedLeavingNothing) {
+    zel::testing::TempDir dir;
+    const fs::path base = dir.Path() / "Az1";
+    fs::create_directories(base / "Img");
+    std::ofstream(base / "Img" / "logo.png") << "il logo di prima";
+    const auto prima = Contenuto(base);
+    auto tutto = [](const std::string& n) { return std::optional<std::string>(n); };
+    auto scrivi = [&](const std::string& nome, const std::string& byte) {
+        std::ofstream(dir.Path() / nome, std::ios::binary) << byte;
+        return (dir.Path() / nome).string();
+    };
+    const struct {
+        const char* caso;
+        std::string archivio;
+        TLimitiArchivio limiti;
+        const char* motivo;
+        bool siElenca;
+    } casi[] = {
+        {"1 GiB of zeros in 1 MB", scrivi("bomba.zip", ZipGrezzo({Zeri("Dati/backup.gbk", 1024)})), {}, "sproporzionato",
+         false},
+        // The good member before the lying one must not land either.
+        {"declares 1000 bytes, holds 64 MiB",
+         scrivi("bugiardo.zip", ZipGrezzo({Testo("Img/logo.png", "il logo nuovo"), Zeri("Dati/backup.gbk", 64, 1000)})), {},
+         "più dati di quanti ne dichiara", true},
+        {"no room left on the disk", scrivi("piccolo.zip", ZipGrezzo({Zeri("Dati/backup.gbk", 1)})),
+         {.Riserva = UINT64_MAX / 2}, "Spazio insufficiente", true},
+    };
+    for (const auto& c : casi) {
+        if (c.siElenca) {
+            EXPECT_NO_THROW(ElencoArchivio(c.archivio, {}, c.limiti)) << c.caso;
+        } else {
+            EXPECT_THROW(ElencoArchivio(c.archivio, {}, c.limiti), zel::SysUtils::Exception) << c.caso;
+        }
+        try {
+            EstraiArchivio(c.archivio, base.string(), tutto, {}, c.limiti);
+            ADD_FAILURE() << c.caso << ": extracted";
+        } catch (const zel::SysUtils::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.motivo), std::string::npos) << c.caso << ": " << e.what();
+        }
+        EXPECT_EQ(Contenuto(base), prima) << c.caso;
+    }
+}
+
+// The seeds of the listing's fuzz target, and bounded mutations of them: a
+// listing or a refusal, never anything else; the bombs are refused.
+TEST(ElencoArchivio, FuzzCorpusGivesAListingOrARefusal) {
+    std::size_t semi = 0, prove = 0;
+    zel::testing::TempDir dir;
+    const std::string file = dir.File("archivio");
+    auto elenca = [&](const std::string& dati) {
+        ++prove;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << dati;
+        try {
+            ElencoArchivio(file);
+            return std::string();
+        } catch (const zel::SysUtils::Exception& e) {
+            return std::string(e.what()).empty() ? std::string("?") : std::string(e.what());
+        }
+    };
+    for (const auto& e : fs::directory_iterator(std::string(ZEL_TEST_DATA_DIR) + "/fuzz_corpus")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string dati(std::istreambuf_iterator<char>(in), {});
+        const std::string nome = e.path().filename().string();
+        ++semi;
+        const std::string esito = elenca(dati);
+        if (nome.rfind("bomba", 0) == 0) {
+            EXPECT_NE(esito.find("sproporzionato"), std::string::npos) << nome << ": " << esito;
+        } else if (nome.rfind("buono", 0) == 0) {
+            EXPECT_EQ(esito, "") << nome;
+        } else {
+            EXPECT_NE(esito, "") << nome << " is refused";
+        }
+        std::uint32_t seme = 12345;
+        for (std::size_t taglio = 0; taglio < dati.size(); taglio += 1 + dati.size() / 64) elenca(dati.substr(0, taglio));
+        for (int i = 0; i < 200; ++i) {
+            std::string m = dati;
+            seme = seme * 1103515245u + 12345u;
+            m[seme % m.size()] = static_cast<char>(seme >> 24);
+            elenca(m);
+        }
+    }
+    EXPECT_GE(semi, 6u);
+    EXPECT_GT(prove, semi * 200);
 }
 
 TEST(ScriviArchivio, ZipCarriesItsCommentAndPasswordAndPassesUnzip) {

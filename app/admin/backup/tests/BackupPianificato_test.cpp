@@ -2,6 +2,7 @@
 // the cloud test uploads (WebDAV against a local lighttpd with mod_webdav).
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -45,7 +46,16 @@ struct Registro : IPianificatore {
         registrati.push_back(t);
     }
     void Elimina(const std::string& n) override { eliminati.push_back(n); }
+    TStatoTask Stato(const std::string&) override { return {}; }
+    bool SenzaSessione() override { return true; }
+    void AbilitaSenzaSessione() override {}
 };
+
+TInterazionePianificazione Interazione(std::vector<std::string>& avvisi) {
+    TInterazionePianificazione ui;
+    ui.Avviso = [&avvisi](const std::string& t) { avvisi.push_back(t); };
+    return ui;
+}
 
 TEST(BackupPianificato, SavingThePagesStoresTheKeysAndCreatesOrDeletesTheTasks) {
     test::Installazione inst;
@@ -54,9 +64,10 @@ TEST(BackupPianificato, SavingThePagesStoresTheKeysAndCreatesOrDeletesTheTasks) 
     EXPECT_FALSE(GiornalieroAttivo(LeggiGiornaliero(g)));
 
     zel::testing::TempDir unita;
-    TPianificatoreSystemd systemd(unita.Path().string(), /*attiva=*/false);
+    TPianificatoreSystemd systemd(unita.Path().string(), /*systemctl=*/"", /*loginctl=*/"");
     std::vector<std::string> avvisi;
-    auto avviso = [&](const std::string& t) { avvisi.push_back(t); };
+    auto avviso = Interazione(avvisi);
+    avviso.Programma = inst.Dir().string() + "/ZelBackup";
 
     TImpostazioniSettimanali s = LeggiSettimanale(g);
     EXPECT_TRUE(s.AnniPrec);
@@ -109,23 +120,195 @@ TEST(BackupPianificato, SavingThePagesStoresTheKeysAndCreatesOrDeletesTheTasks) 
     r.rifiuta = true;
     d.Ora = zel::EncodeTime(9, 0, 0, 0);
     SalvaGiornaliero(g, d, r, avviso);
-    EXPECT_EQ(avvisi, std::vector<std::string>{
-                          "Per abilitare i backup automatici è necessario aprire Zelvora con privilegi amministrativi"});
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Per abilitare i backup automatici è necessario aprire Zelvora con "
+                                               "privilegi amministrativi\n(accesso negato)"});
     EXPECT_TRUE(GiornalieroAttivo(LeggiGiornaliero(TVarGlob(inst.Dir().string()))));
 }
 
 TEST(BackupPianificato, CrontabLinesAreReplacedByTaskName) {
-    TTaskBackup t{"ZelBackupWeek", "/opt/Zel vora/ZelBackup", "2", true, 3, 22, 15};
+    TTaskBackup t{"ZelBackupWeek", "/opt/Zel vora/ZelBackup", "2", true, 3, 22, 15, {}};
     const std::string altro = "0 1 * * * /usr/bin/altro\n";
     const std::string una = TPianificatoreCron::AggiornaTabella(altro, t.Nome, t);
     EXPECT_EQ(una, altro + "15 22 * * 0,1 '/opt/Zel vora/ZelBackup' '2' # ZelBackupWeek\n");
     t.Ora = 6;
     const std::string due = TPianificatoreCron::AggiornaTabella(una, t.Nome, t);
     EXPECT_EQ(due, altro + "15 6 * * 0,1 '/opt/Zel vora/ZelBackup' '2' # ZelBackupWeek\n");
-    TTaskBackup d{"ZelBackupDay", "/opt/it's%/ZelBackup", "1", false, 0, 12, 30};
+    TTaskBackup d{"ZelBackupDay", "/opt/it's%/ZelBackup", "1", false, 0, 12, 30, "/srv/zel"};
     EXPECT_EQ(TPianificatoreCron::AggiornaTabella("", d.Nome, d),
-              "30 12 * * * '/opt/it'\\''s\\%/ZelBackup' '1' # ZelBackupDay\n");
+              "30 12 * * * ZELVORA_DIR='/srv/zel' '/opt/it'\\''s\\%/ZelBackup' '1' # ZelBackupDay\n");
     EXPECT_EQ(TPianificatoreCron::AggiornaTabella(due, t.Nome, std::nullopt), altro);
+}
+
+// The words of a systemd command line as the manager splits them: double quotes
+// group, a backslash takes the next character, "%%" is a percent sign.
+std::vector<std::string> ParoleSystemd(const std::string& riga) {
+    std::vector<std::string> parole;
+    std::string cur;
+    bool dentro = false, parola = false;
+    for (std::size_t i = 0; i < riga.size(); ++i) {
+        const char c = riga[i];
+        if (c == '\\' && i + 1 < riga.size()) {
+            cur += riga[++i];
+        } else if (c == '%' && i + 1 < riga.size() && riga[i + 1] == '%') {
+            cur += riga[++i];
+        } else if (c == '"') {
+            dentro = !dentro;
+            parola = true;
+            continue;
+        } else if (c == ' ' && !dentro) {
+            if (parola) parole.push_back(cur);
+            cur.clear();
+            parola = false;
+            continue;
+        } else {
+            cur += c;
+        }
+        parola = true;
+    }
+    if (parola) parole.push_back(cur);
+    return parole;
+}
+
+std::string Valore(const std::string& unita, const std::string& chiave) {
+    std::istringstream in(unita);
+    std::string riga;
+    while (std::getline(in, riga))
+        if (riga.rfind(chiave + "=", 0) == 0) return riga.substr(chiave.size() + 1);
+    return {};
+}
+
+// The timer as the user's manager would fire it after a boot with nobody logged
+// in: the unit's own command in the environment the manager gives (no desktop,
+// no session, nothing of the program that scheduled it), which must save the company.
+TEST(BackupPianificato, TheDailyTimerRunsTheBackupWithoutAnySession) {
+    test::Installazione inst;
+    std::ofstream(inst.Dir() / "Zelvora.ini", std::ios::app) << "[Backup]\nSevenZipG=0\n";
+    TVarGlob g(inst.Dir().string());
+    zel::testing::TempDir unita;
+    TPianificatoreSystemd systemd(unita.Path().string(), "", "");
+    std::vector<std::string> avvisi;
+    auto ui = Interazione(avvisi);
+    ui.Programma = ZEL_BACKUP_EXE;
+    TImpostazioniGiornaliere d = LeggiGiornaliero(g);
+    d.Ora = zel::EncodeTime(2, 0, 0, 0);
+    SalvaGiornaliero(g, d, systemd, ui);
+    ASSERT_TRUE(avvisi.empty()) << avvisi.front();
+
+    const std::string servizio = Leggi(unita.Path() / "ZelBackupDay.service");
+    const std::string timer = Leggi(unita.Path() / "ZelBackupDay.timer");
+    // A user unit runs as the user it belongs to; nothing in it needs a session.
+    EXPECT_EQ(Valore(servizio, "User"), "");
+    EXPECT_EQ(servizio.find("DISPLAY"), std::string::npos);
+    EXPECT_EQ(Valore(timer, "WantedBy"), "timers.target");
+    EXPECT_EQ(Valore(timer, "Persistent"), "true") << "a run missed while off happens at the next start";
+    EXPECT_EQ(Valore(timer, "OnCalendar"), "*-*-* 02:00:00");
+
+    const auto argv = ParoleSystemd(Valore(servizio, "ExecStart"));
+    ASSERT_EQ(argv, (std::vector<std::string>{ZEL_BACKUP_EXE, "1"}));
+    zel::os::RunOptions o;
+    o.process.inheritEnvironment = false;
+    o.process.environment = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", inst.Dir().string()}};
+    for (const auto& assegnazione : ParoleSystemd(Valore(servizio, "Environment"))) {
+        const auto eq = assegnazione.find('=');
+        ASSERT_NE(eq, std::string::npos) << assegnazione;
+        o.process.environment[assegnazione.substr(0, eq)] = assegnazione.substr(eq + 1);
+    }
+    EXPECT_EQ(o.process.environment["ZELVORA_DIR"], inst.Dir().string() + "/");
+    o.timeout = std::chrono::minutes(5);
+    const auto r = zel::os::Run(argv, o);
+    ASSERT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
+    std::vector<fs::path> archivi;
+    for (const auto& e : fs::directory_iterator(inst.Dir() / "Az1" / "AutoBackup")) archivi.push_back(e.path());
+    ASSERT_EQ(archivi.size(), 1u);
+    EXPECT_TRUE(archivi[0].filename().string().ends_with(" Az1.zip")) << archivi[0];
+}
+
+// systemd and logind through stand-ins that answer as they do and note what they
+// were asked: scheduling asks once for the consent to run with nobody logged in,
+// switches linger on only with it, and the page's line tells what holds.
+TEST(BackupPianificato, LingerIsSwitchedOnOnlyWithTheUsersConsentAndTheStateSaysSo) {
+    test::Installazione inst;
+    TVarGlob g(inst.Dir().string());
+    zel::testing::TempDir finti, unita;
+    const fs::path registro = finti.Path() / "chiamate.log", linger = finti.Path() / "linger";
+    auto script = [&](const std::string& nome, const std::string& corpo) {
+        const fs::path f = finti.Path() / nome;
+        std::ofstream(f) << "#!/bin/sh\necho \"" << nome << " $*\" >> '" << registro.string() << "'\n" << corpo;
+        fs::permissions(f, fs::perms::owner_all);
+        return f.string();
+    };
+    const std::string loginctl = script("loginctl", "case \"$1\" in\n"
+                                                    "show-user) if [ -e '" + linger.string() + "' ]; then echo yes; else echo no; fi ;;\n"
+                                                    "enable-linger) touch '" + linger.string() + "' ;;\nesac\n");
+    const std::string systemctl = script("systemctl", "case \"$*\" in\n"
+                                                      "*show*.timer) printf 'UnitFileState=enabled\\nActiveState=active\\n"
+                                                      "NextElapseUSecRealtime=@1800000000\\nLastTriggerUSec=\\n' ;;\n"
+                                                      "*show*.service) printf 'Result=success\\nExecMainExitTimestamp=\\n' ;;\nesac\n");
+    TPianificatoreSystemd p(unita.Path().string(), systemctl, loginctl);
+    std::vector<std::string> avvisi, domande;
+    auto ui = Interazione(avvisi);
+    bool consenso = false;
+    ui.Domanda = [&](const std::string& t) {
+        domande.push_back(t);
+        return consenso;
+    };
+    TImpostazioniGiornaliere d = LeggiGiornaliero(g);
+    d.Ora = zel::EncodeTime(2, 0, 0, 0);
+
+    EXPECT_EQ(DescriviStato(p, "ZelBackupDay", true), "Stato: NON pianificato (premere OK per pianificarlo)");
+    SalvaGiornaliero(g, d, p, ui);  // refused
+    EXPECT_EQ(domande, std::vector<std::string>{std::string(DomandaSenzaSessione)});
+    EXPECT_FALSE(fs::exists(linger));
+    const std::time_t prossima = 1800000000;
+    std::tm tm{};
+    localtime_r(&prossima, &tm);
+    char quando[32];
+    std::strftime(quando, sizeof quando, "%d/%m/%Y %H.%M", &tm);
+    EXPECT_EQ(DescriviStato(p, "ZelBackupDay", true),
+              std::string("Stato: attivo, prossima esecuzione ") + quando + "; eseguito solo mentre l'utente è collegato");
+
+    consenso = true;
+    SalvaGiornaliero(g, d, p, ui);
+    EXPECT_EQ(domande.size(), 2u);
+    EXPECT_TRUE(fs::exists(linger));
+    EXPECT_EQ(DescriviStato(p, "ZelBackupDay", true),
+              std::string("Stato: attivo, prossima esecuzione ") + quando + "; eseguito anche senza utenti collegati");
+    SalvaGiornaliero(g, d, p, ui);
+    EXPECT_EQ(domande.size(), 2u) << "asked no more once on";
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    const std::string chiamate = Leggi(registro);
+    EXPECT_NE(chiamate.find("systemctl --user enable --now ZelBackupDay.timer\n"), std::string::npos) << chiamate;
+    EXPECT_NE(chiamate.find("loginctl enable-linger "), std::string::npos) << chiamate;
+}
+
+TEST(BackupPianificato, StateReadFromSystemdsProperties) {
+    const struct {
+        const char* caso;
+        std::string timer, servizio;
+        bool attivo;
+        std::optional<zel::TDateTime> prossima;
+        std::optional<bool> riuscita;
+    } casi[] = {
+        {"pretty times, last run failed",
+         "UnitFileState=enabled\nActiveState=active\nNextElapseUSecRealtime=Tue 2026-02-17 21:30:00 CET\n"
+         "LastTriggerUSec=Mon 2026-02-16 21:30:00 CET\n",
+         "Result=exit-code\nExecMainExitTimestamp=Mon 2026-02-16 21:31:10 CET\n", true,
+         zel::EncodeDateTime(2026, 2, 17, 21, 30, 0, 0), false},
+        {"never run", "UnitFileState=enabled\nActiveState=active\nNextElapseUSecRealtime=n/a\nLastTriggerUSec=n/a\n",
+         "Result=success\nExecMainExitTimestamp=\n", true, std::nullopt, std::nullopt},
+        {"disabled", "UnitFileState=disabled\nActiveState=inactive\nNextElapseUSecRealtime=\n", "", false,
+         std::nullopt, std::nullopt},
+    };
+    for (const auto& c : casi) {
+        const TStatoTask st = TPianificatoreSystemd::LeggiStato(c.timer, c.servizio);
+        EXPECT_TRUE(st.Presente) << c.caso;
+        EXPECT_EQ(st.Attivo, c.attivo) << c.caso;
+        EXPECT_EQ(st.Prossima.has_value(), c.prossima.has_value()) << c.caso;
+        if (st.Prossima && c.prossima) {
+            EXPECT_DOUBLE_EQ(st.Prossima->Val, c.prossima->Val) << c.caso;
+        }
+        EXPECT_EQ(st.UltimaRiuscita, c.riuscita) << c.caso;
+    }
 }
 
 // lighttpd with mod_webdav on loopback, digest login.

@@ -10,6 +10,7 @@
 #include "app/admin/backup/U_ArchivioBackup.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "testing/FirebirdServer.h"
 #include "testing/Installazione.h"
 
 namespace zelvora {
@@ -217,6 +218,55 @@ TEST(BackupRipristino, AFailedRestoreLeavesTheWorkingDatabaseAsItWas) {
     std::ofstream(g.bkPath(cdDati), std::ios::trunc).close();
     EXPECT_FALSE(r.RipristinaGBK_New(cdDati));
     EXPECT_EQ(f.avvisi.back(), "Non riesco a ripristinare il backup, il file che stai ripristinando è crittografato!");
+}
+
+// A network client names its databases as the server knows them: the restore goes
+// through a copy beside the working database, so a backup that cannot be restored
+// leaves the working database as it was.
+TEST(BackupRipristino, ThroughTheServerABackupIsRestoredIntoACopyFirst) {
+    ZEL_REQUIRE_FIREBIRD_SERVER();
+    const auto& s = zel::testing::FirebirdServer();
+    zel::testing::TempDir condivisa(true);  // the server's account writes here
+    const std::string lavoro = condivisa.File("Zelvora.fdb");
+    fs::copy_file(zel::testing::CompanyTemplateDir() / "Dati" / "Zelvora.fdb", lavoro);
+    fs::permissions(lavoro, fs::perms::all, fs::perm_options::add);
+    const zel::db::ServiceParams servizio{s.server, s.user, s.password};
+    AggiungiRighe(s.For(lavoro), 97001, 6);
+    const auto salvate = ContaRighe(s.For(lavoro));
+    const std::string gbk = condivisa.File("backup.gbk");
+    zel::db::ServiceManager(servizio).Backup(lavoro, gbk);
+    AggiungiRighe(s.For(lavoro), 97101, 3);
+    const auto dopo = ContaRighe(s.For(lavoro));
+    ASSERT_NE(dopo, salvate);
+    // Damaged in its middle: the server drops the database it replaces before it meets the damage.
+    const std::string rotto = condivisa.File("rotto.gbk");
+    fs::copy_file(gbk, rotto);
+    fs::permissions(rotto, fs::perms::all, fs::perm_options::add);
+    {
+        std::fstream f(rotto, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(fs::file_size(rotto) / 2));
+        f << std::string(4096, '\xff');
+    }
+
+    const struct {
+        const char* caso;
+        std::string backup, database;
+        bool riesce;
+        std::vector<std::pair<std::string, long>> righe;  // of `database` afterwards
+    } casi[] = {
+        {"damaged backup", rotto, lavoro, false, dopo},
+        {"good backup", gbk, lavoro, true, salvate},
+        {"database not there yet", gbk, condivisa.File("nuovo.fdb"), true, salvate},
+    };
+    for (const auto& c : casi) {
+        if (c.riesce) {
+            EXPECT_NO_THROW(RipristinaNelServer(servizio, c.backup, c.database)) << c.caso;
+        } else {
+            EXPECT_THROW(RipristinaNelServer(servizio, c.backup, c.database), std::exception) << c.caso;
+        }
+        EXPECT_EQ(ContaRighe(s.For(c.database)), c.righe) << c.caso;
+        EXPECT_FALSE(fs::exists(c.database + ".ripristino")) << c.caso;
+    }
 }
 
 TEST(BackupRipristino, RestoreRefusesWhatIsNotABackupOrNeedsANewerServer) {

@@ -66,6 +66,32 @@ TEST(ZelBackupProgramma, AMissingCompanyFailsWithAClearMessage) {
     EXPECT_NE(bad.stderrText.find("non è un tipo di backup valido"), std::string::npos);
 }
 
+// With no company to save, a scheduled run fails with the reason instead of
+// passing for a backup.
+TEST(ZelBackupProgramma, AMissingOrEmptyCompanyListFailsWithTheReason) {
+    const struct {
+        const char* caso;
+        const char* dataIni;  // nullptr: no Data.ini at all
+        const char* motivo;
+    } casi[] = {
+        {"missing", nullptr, "elenco delle aziende non trovato"},
+        {"empty", "[General]\nDataRoot=/tmp/\n[Aziende]\n", "nessuna azienda nella sezione [Aziende]"},
+        {"no section", "[General]\nDataRoot=/tmp/\n", "nessuna azienda nella sezione [Aziende]"},
+    };
+    for (const auto& c : casi) {
+        Installazione inst(1);
+        fs::remove(inst.Dir() / "Res" / "Data.ini");
+        if (c.dataIni) std::ofstream(inst.Dir() / "Res" / "Data.ini") << c.dataIni;
+        for (const char* tipo : {"1", "2"}) {
+            const auto r = ZelBackup(inst, {tipo});
+            EXPECT_EQ(r.exitCode, 1) << c.caso << " " << tipo;
+            EXPECT_NE(r.stderrText.find(c.motivo), std::string::npos) << c.caso << ": " << r.stderrText;
+            EXPECT_NE(r.stderrText.find("niente da salvare"), std::string::npos) << c.caso;
+        }
+        EXPECT_TRUE(Archivi(inst.Dir() / "Az1" / "AutoBackup").empty()) << c.caso;
+    }
+}
+
 TEST(ZelBackupProgramma, WithoutArgumentListsTheCompaniesAndSavesNothing) {
     Installazione inst(2);
     const auto r = ZelBackup(inst, {});

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <zint.h>
 
@@ -66,6 +67,7 @@ const TWindowClass& TFBackup::Classe() {
             .Component("SafeSync", &T::SafeSync).Component("WebDavUrl", &T::WebDavUrl)
             .Component("SafeSyncUser", &T::SafeSyncUser).Component("SafeSyncPw", &T::SafeSyncPw)
             .Component("LabPw", &T::LabPw).Component("QrPw", &T::QrPw).Component("LabNotaPw", &T::LabNotaPw).Component("labINFO", &T::labINFO)
+            .Component("labStatoG", &T::labStatoG).Component("labStatoS", &T::labStatoS)
             .Component("ProgressBar1", &T::ProgressBar1).Component("ProgressBar2", &T::ProgressBar2)
             .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnTestWebDav", &T::BtnTestWebDav);
@@ -131,6 +133,14 @@ TFBackup::TFBackup(TComponent* AOwner, const TAmbienteFinestreBackup& amb) : TSh
     IncludiRepS->SetChecked(s.IncludiRep);
     IncludiImgS->SetChecked(s.IncludiImg);
     AnniPrecS->SetChecked(s.AnniPrec);
+    // What the scheduler really holds, which the stored settings may not match;
+    // a task they plan and the scheduler lacks is made again by OK.
+    bool mancaG = false, mancaS = false;
+    {
+        auto p = Pianificatore();
+        labStatoG->SetCaption(DescriviStato(*p, "ZelBackupDay", GiornalieroAttivo(d), &mancaG));
+        labStatoS->SetCaption(DescriviStato(*p, "ZelBackupWeek", SettimanalePianificato(s), &mancaS));
+    }
     // The WebDAV box opens unticked with its fields empty.
     SafeSync->SetChecked(false);
     WebDavUrl->SetText("");
@@ -143,7 +153,9 @@ TFBackup::TFBackup(TComponent* AOwner, const TAmbienteFinestreBackup& amb) : TSh
     Pagine->SetActivePage(PagManuale);
     AbilitaPagine();
     carico_ = false;
-    ModificatoManuale = ModificatoGiornaliero = ModificatoSettimanale = false;
+    ModificatoManuale = false;
+    ModificatoGiornaliero = mancaG;
+    ModificatoSettimanale = mancaS;
 }
 
 void TFBackup::Avvisa(const std::string& t) const { MessaggioAttenzione(t); }
@@ -252,9 +264,16 @@ void TFBackup::BtnOkClick() {
         }
         if (fatto && (ModificatoGiornaliero || ModificatoSettimanale)) {
             auto p = Pianificatore();
-            const CAvviso avviso = [this](const std::string& t) { Avvisa(t); };
-            if (ModificatoGiornaliero) SalvaGiornaliero(*g_, Giornaliero(), *p, avviso);
-            if (ModificatoSettimanale) SalvaSettimanale(*g_, Settimanale(), *p, avviso);
+            TInterazionePianificazione ui;
+            ui.Avviso = [this](const std::string& t) { Avvisa(t); };
+            // Asked once for both pages.
+            auto risposta = std::make_shared<std::optional<bool>>();
+            ui.Domanda = [risposta](const std::string& t) {
+                if (!*risposta) *risposta = DialogoMessaggio("Backup archivi", t, 0, "Sì", "No") == 1;
+                return **risposta;
+            };
+            if (ModificatoGiornaliero) SalvaGiornaliero(*g_, Giornaliero(), *p, ui);
+            if (ModificatoSettimanale) SalvaSettimanale(*g_, Settimanale(), *p, ui);
         }
     } catch (...) {
         PuoiChiudere = true;

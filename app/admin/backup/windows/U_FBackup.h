@@ -59,7 +59,7 @@ public:
                        *AnniPrecS = nullptr;
     zel::ui::TCheckBox* SafeSync = nullptr;
     zel::ui::TEdit *WebDavUrl = nullptr, *SafeSyncUser = nullptr, *SafeSyncPw = nullptr;
-    zel::ui::TLabel *LabPw = nullptr, *LabNotaPw = nullptr, *labINFO = nullptr;
+    zel::ui::TLabel *LabPw = nullptr, *LabNotaPw = nullptr, *labINFO = nullptr, *labStatoG = nullptr, *labStatoS = nullptr;
     zel::ui::TImage* QrPw = nullptr;
     zel::ui::TProgressBar *ProgressBar1 = nullptr, *ProgressBar2 = nullptr;
     ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr, *BtnTestWebDav = nullptr;

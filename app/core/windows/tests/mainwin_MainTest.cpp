@@ -516,14 +516,21 @@ namespace {
 using mainwin::ProgramFolder;
 namespace fs = std::filesystem;
 
+// The import window is not this test's: it records what it was handed and
+// reports the import done when told to.
 struct ImportaFinto : zel::ui::TForm, zelvora::IImportaTerminale {
     explicit ImportaFinto(zel::ui::TComponent* o) : zel::ui::TForm(o) {}
-    void Importa(zelvora::TTerminale, const std::string& f) override { file.push_back(f); }
+    void Importa(zelvora::TTerminale, const std::string& f, std::function<void()> importato) override {
+        file.push_back(f);
+        fatto = std::move(importato);
+    }
     std::vector<std::string> file;
+    std::function<void()> fatto;
 };
 
 // The main window watches the terminal folder from its creation: the file reaches
-// the import window once, on the event loop's timers.
+// the import window once, on the event loop's timers, and leaves the folder for
+// "Importati" when the window reports its import done.
 TEST_F(ProgramFolder, IlFileDelTerminaleArrivaAllaFinestraDiImportUnaVolta) {
     const fs::path cartella = dir / "Terminale";
     fs::create_directories(cartella);
@@ -539,10 +546,19 @@ TEST_F(ProgramFolder, IlFileDelTerminaleArrivaAllaFinestraDiImportUnaVolta) {
     auto* w = dynamic_cast<ImportaFinto*>(zelvora::IstanzaFinestra("TFImportaTerminale"));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->file.size(), 1u);
-    EXPECT_EQ(fs::path(w->file[0]), cartella / "Importati" / "lettura.txt");
+    EXPECT_EQ(fs::path(w->file[0]), cartella / "lettura.txt");
     EXPECT_TRUE(w->Visible());
     timer->Advance(5000);
     EXPECT_EQ(w->file.size(), 1u);
+    EXPECT_TRUE(fs::exists(cartella / "lettura.txt")) << "not imported yet";
+    fs::create_directories(cartella / "Importati");
+    std::ofstream(cartella / "Importati" / "lettura.txt") << "importato ieri";
+    ASSERT_TRUE(w->fatto);
+    w->fatto();
+    EXPECT_FALSE(fs::exists(cartella / "lettura.txt"));
+    EXPECT_TRUE(fs::exists(cartella / "Importati" / "lettura (2).txt"));
+    timer->Advance(5000);
+    EXPECT_EQ(w->file.size(), 1u) << "the move offers nothing new";
     m->Free();
     zelvora::RimuoviFinestra("TFImportaTerminale");
 }

@@ -117,8 +117,9 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         ASSERT_NE(f, nullptr) << (avvisi.empty() ? "" : avvisi.back());
         f->Show();
         platform.ProcessEvents();
-        f->NOMEDOC->SetText("1");
         f->BtnNuovo->Click();
+        // No shared lists in this test: the name's key as the list gives it.
+        f->ID_NOMEDOC->UserSetKeyValue(zel::db::Value(1));
         EXPECT_EQ(f->NUMDOC->Text(), "15");
         f->CLIENTE->SetText("8");
         f->ClienteExit();
@@ -134,13 +135,13 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
             f->RigaPrezzo->SetText(r.prezzo);
             f->RigaQuantita->SetText(r.q);
             f->RigaSconto->SetText(r.sconto);
-            f->RigaIva->SetText("22");
+            f->RigaIva->UserSetKeyValue(zel::db::Value(22));
             f->BtnAggiungiRiga->Click();
         }
         // A fourth row typed by mistake goes; the third takes a new quantity and price.
         f->RigaDescrizione->SetText("Da togliere");
         f->RigaPrezzo->SetText("1");
-        f->RigaIva->SetText("22");
+        f->RigaIva->UserSetKeyValue(zel::db::Value(22));
         f->BtnAggiungiRiga->Click();
         f->DsRighe->DataSet()->SetRecNo(4);
         f->BtnEliminaRiga->Click();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
@@ -23,12 +24,14 @@
 #include "testing/CompanyTemplate.h"
 #include "testing/TempDir.h"
 #include "app/documents/U_StampaReport.h"
+#include "app/einvoice/S_FatturaPA.h"
 #include "app/reports/U_RepView.h"
 
 using namespace zel::ui;
 
 namespace {
 std::string Ultimo(const std::vector<std::string>& avvisi) { return avvisi.empty() ? "" : avvisi.back(); }
+std::string PrimaRiga(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 class EditorFinestre : public ::testing::Test {
 protected:
@@ -55,35 +58,45 @@ protected:
         a.AziendaPA = [] { return zelvora::TAziendaControlliPA{"01234567890", "20100", "", "MI"}; };
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
+        // The shared lists and searches, as the program builds them after connecting.
+        app.SetTimerService(tempo);
+        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, azienda.DataRoot().string() + "/");
     }
+    void TearDown() override { ricerche.reset(); }
     zelvora::TFDocumentiAccompagnatori* Editor() {
         return dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
     }
-    // As the user types them: a new invoice for customer 8, then a free row of 100 at 22 %.
-    static void NuovaFattura(zelvora::TFDocumentiAccompagnatori* f) {
+    // A name picked in one of the editor's lists: typed as the list shows it, and the field left.
+    static void Scegli(TLookupEdit* e, const std::string& nome) {
+        e->UserSetText(nome);
+        e->DoExit();
+    }
+    // As the user types them: a new invoice for customer 8.
+    static void NuovaFattura(zelvora::TFDocumentiAccompagnatori* f, const char* nome = "Fattura") {
         f->BtnNuovo->Click();
-        f->NOMEDOC->SetText("1");
-        f->NomeDocExit();
+        Scegli(f->ID_NOMEDOC, nome);
         f->CLIENTE->SetText("8");
         f->ClienteExit();
     }
     // A free row typed on the entry line and added; the quantity left as the line has it
     // unless given.
     static void RigaLibera(zelvora::TFDocumentiAccompagnatori* f, const char* descrizione, const char* prezzo,
-                           const char* iva = "22", const char* quantita = nullptr) {
+                           const char* iva = "Iva 22", const char* quantita = nullptr) {
         f->RigaDescrizione->SetText(descrizione);
         if (quantita) f->RigaQuantita->SetText(quantita);
         f->RigaPrezzo->SetText(prezzo);
-        f->RigaIva->SetText(iva);
+        Scegli(f->RigaIva, iva);
         f->BtnAggiungiRiga->Click();
     }
     static void RigaESalva(zelvora::TFDocumentiAccompagnatori* f) {
-        RigaLibera(f, "Consulenza", "100", "22", "1");
+        RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
         f->BtnSalva->Click();
     }
     zel::testing::CompanyCopy azienda{{0}};
     zelvora::TSQLConnection dati;
     TApplication app;
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::test::TRicercheDiProva> ricerche;
     zelvora::TAmbienteDocumenti a;
     std::vector<std::string> avvisi;
 };
@@ -98,21 +111,18 @@ TEST_F(EditorFinestre, AVatInclusiveDocumentTakesAndShowsPricesWithVat) {
     }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
-    f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("2");
-    f->NomeDocExit();
-    f->CLIENTE->SetText("8");
-    f->ClienteExit();
+    NuovaFattura(f, "Fattura ivata");
     ASSERT_EQ(f->Documento().Testa().IVAINC(), 1);
-    RigaLibera(f, "Consulenza", "122", "22", "1");
+    RigaLibera(f, "Consulenza", "122", "Iva 22", "1");
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZO(), 100);
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(100));
     EXPECT_EQ(f->Documento().Righe()[0].IMPORTO(), zel::Currency::FromInt(122));
-    EXPECT_EQ(f->Righe->CellText(0, 4), "122");
+    EXPECT_EQ(f->Righe->CellText(0, 4), "122,00");
 
+    f->Righe->UserCellClick(0, 2);  // the row into the entry line
+    EXPECT_EQ(f->RigaPrezzo->Text(), "122,00");
     f->RigaPrezzo->SetText("61");
-    f->RigaQuantita->SetText("");
     f->BtnModificaRiga->Click();
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZO(), 50);
     EXPECT_EQ(f->Documento().Righe()[0].IMPORTO(), zel::Currency::FromInt(61));
@@ -122,8 +132,7 @@ TEST_F(EditorFinestre, NewDestinationFromTheEditorGoesIntoTheDocument) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("1");
-    f->NomeDocExit();
+    Scegli(f->ID_NOMEDOC, "Fattura");
     EXPECT_FALSE(f->BtnNuovaDestinazione->Enabled()) << "no customer yet";
     f->CLIENTE->SetText("8");
     f->ClienteExit();
@@ -211,17 +220,22 @@ TEST_F(EditorFinestre, TheSeriesWindowShowsGapsDuplicatesAndSavesTheNextNumber) 
     EXPECT_EQ(n->Condivisi->Items().Text(), "Fattura acc. (Fattura)\n");
 
     // Not a whole number: said, nothing written, the window stays.
-    ScriptedDialogPort().Answer(mrOk);
+    std::string detto;
+    const auto ok = [&detto](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        detto = d.Msg->Caption();
+        d.Ok->Click();
+    };
+    ScriptedModals().Expect(ok);
     n->NUM->SetText("8a");
     n->BtnSalva->Click();
-    ASSERT_FALSE(ScriptedDialogPort().Shown().empty());
-    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "'8a' non è un numero intero valido");
+    EXPECT_EQ(detto, "'8a' non è un numero intero valido");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
     // A typed number not saved keeps the window open.
-    ScriptedDialogPort().Answer(mrOk);
+    ScriptedModals().Expect(ok);
     n->NUM->SetText("9");
     n->BtnChiudi->Click();
-    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Salvare le modifiche prima di chiudere la finestra!!!");
+    EXPECT_EQ(detto, "Salvare le modifiche prima di chiudere la finestra!!!");
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
     n->NUM->SetText("8");
@@ -436,11 +450,7 @@ TEST_F(EditorFinestre, ChangedCustomerConditionsGoIntoTheCardWhenTicked) {
         zel::db::Statement st(tr, "SELECT COALESCE(ID_PAG, 0) FROM CCC WHERE ID_CLI = 8");
         return st.Next() ? st.GetInt(0) : -1;
     };
-    f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("3");
-    f->NomeDocExit();
-    f->CLIENTE->SetText("8");
-    f->ClienteExit();  // the card has no payment term: the document takes 1
+    NuovaFattura(f, "DDT");  // the card has no payment term: the document takes 1
     std::vector<std::string> righe;
     ScriptedModals().Expect([&righe](TForm& m) {
         auto& d = dynamic_cast<zelvora::TFTMP&>(m);
@@ -502,7 +512,7 @@ TEST_F(EditorFinestre, TheTypedDateIsSavedAndOneOutsideTheFiscalYearIsWarned) {
         }
         EXPECT_EQ(f->DATDOC->Text(), c.mostrata);
     }
-    RigaLibera(f, "Consulenza", "100", "22");
+    RigaLibera(f, "Consulenza", "100", "Iva 22");
     f->DATDOC->SetText("20/12/2026");  // typed and saved without leaving the field
     f->BtnSalva->Click();
     const int id = f->Documento().Testa().ID_DOC();
@@ -527,7 +537,7 @@ TEST_F(EditorFinestre, SendingRefusesADateOutsideTheYearAndAPurchaseSelfInvoice)
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "22");
+    RigaLibera(f, "Consulenza", "100", "Iva 22");
     f->DATDOC->SetText("20/12/2026");
     f->BtnSalva->Click();
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0);
@@ -569,7 +579,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M) VALUES (502, 502, 'Vite', 22, 6, 0.5, 1)");
-        t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (50, 'Non imp.', 0) MATCHING (ID_IVA)");
+        t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, D) VALUES (50, 'Non imp.', 0, 0) MATCHING (ID_IVA)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (70, '1') MATCHING (ID)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)");  // free rows
         t.Commit();
@@ -585,7 +595,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     NuovaFattura(f);
     EXPECT_EQ(f->SP1->Text(), "2,00");
     f->SP1->SetText("");  // this document has no collection charge
-    f->SpeseExit();
+    f->TestataExit();
     EXPECT_EQ(f->Documento().Testa().SP1(), zel::Currency());
     f->RigaArticolo->UserSetText("502");
     f->RigaQuantita->SetText("13");
@@ -598,12 +608,12 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_GT(r.ID_LOTTO(), 0);
     EXPECT_EQ(f->Documento().LottoRiga(0).LOTTO, "L-9");
     EXPECT_EQ(r.PERC_PROV(), zel::Currency::FromInt(10));
-    EXPECT_EQ(f->COLLI->Caption(), "3");
-    EXPECT_EQ(f->PESO->Caption(), "6,5");
+    EXPECT_EQ(f->COLLI->Text(), "3");
+    EXPECT_EQ(f->PESO->Text(), "6,5");
     EXPECT_EQ(f->RigaLotto->Text(), "") << "the entry line is ready for the next row";
     EXPECT_EQ(f->LOTTO_RIGA->Caption(), "Lotto: L-9");
 
-    f->RigaQuantita->SetText("");
+    f->Righe->UserCellClick(0, 2);
     f->RigaLordo->SetText("12");
     f->RigaPezzi->SetText("2");
     f->RigaTara->SetText("0,5");
@@ -611,9 +621,9 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(11));
     EXPECT_EQ(f->RigaLordo->Text(), "");
 
-    RigaLibera(f, "Trasporto", "100", "22", "1");
+    RigaLibera(f, "Trasporto", "100", "Iva 22", "1");
     EXPECT_NE(f->TOTIVA->Caption(), "0,00");
-    f->TRATTAMENTO_IVA->SetText("50");
+    Scegli(f->ID_IVA, "Non imp.");
     f->BtnSalva->Click();
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 50);
@@ -701,7 +711,7 @@ TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
     EXPECT_TRUE(f->Righe->Columns(0).ReadOnly);
 
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "22");
+    RigaLibera(f, "Consulenza", "100", "Iva 22");
     // Not on a row that is not saved yet.
     f->DsRighe->DataSet()->Edit();
     f->DsRighe->DataSet()->FieldByName("NOTA_RIGA").SetValue(std::string("prima"));
@@ -772,8 +782,7 @@ TEST_F(EditorFinestre, ACustomerWithoutVatNumberIsAskedForIt) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("1");
-    f->NomeDocExit();
+    Scegli(f->ID_NOMEDOC, "Fattura");
     int chiesto = 0;
     const auto rispondi = [&chiesto](TForm& m) {
         auto& p = dynamic_cast<zelvora::TFPivaPop&>(m);
@@ -813,8 +822,7 @@ TEST_F(EditorFinestre, ChoosingACustomerWithTheSalesTickShowsItsNote) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("1");
-    f->NomeDocExit();
+    Scegli(f->ID_NOMEDOC, "Fattura");
     f->CLIENTE->SetText("9");
     f->ClienteExit();
     EXPECT_EQ(nota(), nullptr);
@@ -830,21 +838,21 @@ TEST_F(EditorFinestre, ChoosingACustomerWithTheSalesTickShowsItsNote) {
 }
 
 // The customer and the entry line's item come from the shared searches the
-// program builds after connecting; the pick does what a typed number does.
+// program builds after connecting; the pick does what a typed number does. The
+// item's description, price and VAT code come into the entry line and the row.
 TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VT01', 'Vite', 22, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 4.5) MATCHING (ID_LISTINO, ID_AAA)");
+        t.Tr().Execute("UPDATE CCC SET ID_LISTINO = 1 WHERE ID_CLI = 8");
         t.Commit();
     }
-    auto tempo = std::make_shared<VirtualTimerService>();
-    app.SetTimerService(tempo);
-    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     const auto scegli = [&](TCustomPopupEdit* e, const char* item, const std::string& testo) {
         ASSERT_TRUE(e->DropDown()) << item;
-        zelvora::TPannelloRicerca* p = ricerche.Pannello(item);
+        zelvora::TPannelloRicerca* p = ricerche->Pannello(item);
         ASSERT_EQ(p->Editor(), e);
         zelvora::test::TRicercheDiProva::Digita(*p, *tempo, testo);
         ASSERT_EQ(p->innerGrid->RowCount(), 1) << testo;
@@ -853,8 +861,7 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
     };
     EXPECT_FALSE(f->CLIENTE->DropDown()) << "a document in browse state gets no search";
     f->BtnNuovo->Click();
-    f->NOMEDOC->SetText("1");
-    f->NomeDocExit();
+    Scegli(f->ID_NOMEDOC, "Fattura");
     scegli(f->CLIENTE, "cxPopCCC", "Bianchi");
     EXPECT_EQ(f->Documento().Testa().ID_CLI(), 8);
     EXPECT_EQ(f->CLIENTE->Text(), "8");
@@ -863,18 +870,26 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
 
     scegli(f->RigaArticolo, "cxPopAAA", "vite");
     EXPECT_EQ(f->RigaArticolo->Text(), "501");
+    EXPECT_EQ(f->RigaDescrizione->Text(), "Vite");
+    EXPECT_EQ(f->RigaPrezzo->Text(), "4,50");
+    EXPECT_EQ(f->RigaIva->Text(), "Iva 22");
     f->RigaQuantita->SetText("2");
     f->BtnAggiungiRiga->Click();
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
     EXPECT_EQ(f->Documento().Righe()[0].ID_AAA(), 501);
+    EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(9));
+    EXPECT_EQ(f->Righe->CellText(0, 1), "VT01");
+    EXPECT_EQ(f->Righe->CellText(0, 2), "Vite");
+    EXPECT_EQ(f->Righe->CellText(0, 7), "Iva 22");
     EXPECT_EQ(f->RigaArticolo->Text(), "") << "the entry line is ready for the next item";
+    EXPECT_EQ(f->RigaDescrizione->Text(), "");
 
     // Typing the item's number still adds it.
     f->RigaArticolo->UserSetText("501");
     f->BtnAggiungiRiga->Click();
     ASSERT_EQ(f->Documento().Righe().size(), 2u);
     EXPECT_EQ(f->Documento().Righe()[1].ID_AAA(), 501);
-    for (const std::string& t : ricerche.avvisi) ADD_FAILURE() << t;
+    for (const std::string& t : ricerche->avvisi) ADD_FAILURE() << t;
 }
 
 }  // namespace
@@ -920,7 +935,9 @@ TEST_F(EditorFinestre, EntryLineDefaultsVatCheckAndPriceListChange) {
                               "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
                               "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)",
                               "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 10) MATCHING (ID_LISTINO, ID_AAA)",
-                              "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (3, 501, 20) MATCHING (ID_LISTINO, ID_AAA)"})
+                              "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (3, 501, 20) MATCHING (ID_LISTINO, ID_AAA)",
+                              "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO) VALUES (1, 'Listino base') MATCHING (ID_LISTINO)",
+                              "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO) VALUES (3, 'Rivenditori') MATCHING (ID_LISTINO)"})
             t.Tr().Execute(s);
         t.Commit();
     }
@@ -937,19 +954,17 @@ TEST_F(EditorFinestre, EntryLineDefaultsVatCheckAndPriceListChange) {
     f->RigaPrezzo->SetText("");
     f->RigaArticolo->SetText("501");
     f->RigaQuantita->SetText("");
-    f->LISTINO->SetText("1");
-    f->ListinoExit();
+    Scegli(f->ID_LISTINO, "Listino base");
     f->BtnAggiungiRiga->Click();
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
     EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(2));
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(20));
-    f->LISTINO->SetText("3");
-    f->ListinoExit();
+    Scegli(f->ID_LISTINO, "Rivenditori");
     EXPECT_EQ(f->Documento().Righe()[0].FIX(), 3);
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(40));
-    // A VAT code typed on the selected row: the net price stays, the other follows.
-    f->RigaQuantita->SetText("");
-    f->RigaIva->SetText("10");
+    // A VAT code picked for the selected row: the net price stays, the other follows.
+    f->Righe->UserCellClick(0, 2);
+    Scegli(f->RigaIva, "Iva 10");
     f->BtnModificaRiga->Click();
     EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 10);
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZOIVATO(), 22);
@@ -1056,7 +1071,7 @@ TEST_F(EditorFinestre, SendingElectronicallyAsksAndRecordsByChannel) {
     EXPECT_EQ(pn("TIPOFE"), "FPR");
     EXPECT_EQ(pn("NOMEFILESDI"), "IT01234567890_00001.xml");
     EXPECT_EQ(spedita(), 1);
-    EXPECT_EQ(Ultimo(avvisi), "La fattura n° 15 è stata accodata per l'invio a SDI");
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)), "La fattura n° 15 è stata accodata per l'invio a SDI");
 
     // State -1: the stored file goes again, nothing is built.
     {
@@ -1078,7 +1093,7 @@ TEST_F(EditorFinestre, SendingElectronicallyAsksAndRecordsByChannel) {
     EXPECT_EQ(inviati.size(), 2u);
     EXPECT_EQ(pn("STATOSDI"), "0");
     EXPECT_EQ(pn("NOMEFILESDI"), "IT01234567890_00002.xml");
-    EXPECT_EQ(Ultimo(avvisi), "La fattura n° 15 [IT01234567890_00002.xml] è stata generata.");
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)), "La fattura n° 15 [IT01234567890_00002.xml] è stata generata.");
 
     // For the health-card system: recorded as FPR, no request and no message.
     canale = 0;
@@ -1173,7 +1188,7 @@ TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
     EXPECT_EQ(inviati, std::vector<std::string>{
                            "application/pkcs7-mime IT01234567890_00002.xml.p7m P7M:<FatturaElettronica/>"});
     EXPECT_EQ(pn(), "IT01234567890_00002.xml|7|FPA");
-    EXPECT_EQ(Ultimo(avvisi), "La fattura n° 15 è stata accodata per l'invio a SDI");
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)), "La fattura n° 15 è stata accodata per l'invio a SDI");
 
     // State -1 with its stored file gone: said, nothing sent.
     {
@@ -1186,4 +1201,264 @@ TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
     EXPECT_EQ(Ultimo(avvisi), "Il file da firmare non esiste (" + fattura->cartella + "Sparito.xml)");
     EXPECT_EQ(inviati.size(), 1u);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+// The whole head typed and picked as a user does, on a document that posts: saved
+// with it, it reaches the totals (discount, charges), the journal (the payment term's
+// due dates, shown on the additional-data page) and what the e-invoice and the
+// printed document read (payment, transport data, carrier). The send button says
+// which way the document goes.
+TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",  // an accompanying invoice, posted
+                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0)",
+                 "INSERT INTO SPED (ID_SPE, RAG, PIVA) VALUES (31, 'Rapido Trasporti', '09876543210')",
+                 "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (41, 'Verdi Paolo')",
+                 "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB) VALUES (51, 'Banca di Lodi', '03069', '32960')",
+                 "UPDATE OR INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO, CT) VALUES (2, 'Vendita', 'Vendita') MATCHING (ID_CT)",
+                 "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
+                 "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "2");
+    // The head: a 10 % discount; the charges page: 5.00 at 22 %. Each field left as the user leaves it.
+    f->SCONTO->SetText("10");
+    f->SCONTO->DoExit();
+    f->BtnPagSpese->Click();
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagSpese);
+    f->SP1->SetText("5");
+    f->SP1->DoExit();
+    Scegli(f->SP1_IVA, "Iva 22");
+    EXPECT_EQ(f->TOTSCONTO->Caption(), "20,00");
+    EXPECT_EQ(f->TOTSPESE->Caption(), "5,00");
+    EXPECT_EQ(f->TOTIMPONIBILE->Caption(), "185,00");
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "225,70");
+    // Additional data: payment term by name, agent and bank as numbers typed in their searches, notes.
+    f->BtnPagAggiuntivi->Click();
+    Scegli(f->ID_PAG, "Bonifico 30 60");
+    f->AGENTE->UserSetText("41");
+    f->AGENTE->DoExit();
+    f->BANCA->UserSetText("51");
+    f->BANCA->DoExit();
+    EXPECT_EQ(f->AGENTE_RAG->Caption(), "Verdi Paolo");
+    EXPECT_EQ(f->BANCA_DES->Caption(), "Banca di Lodi  ABI 03069  CAB 32960");
+    f->NOTE->SetText("Consegnare al mattino");
+    f->NOTE->DoExit();
+    // Shipping data: the carrier from its search, the lists by name, the rest typed.
+    f->BtnPagSpedizione->Click();
+    ASSERT_TRUE(f->VETTORE->DropDown());
+    zelvora::TPannelloRicerca* p = ricerche->Pannello("cxPopSPED");
+    zelvora::test::TRicercheDiProva::Digita(*p, *tempo, "Rapido");
+    ASSERT_EQ(p->innerGrid->RowCount(), 1);
+    zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    EXPECT_EQ(f->VETTORE_RAG->Caption(), "Rapido Trasporti");
+    Scegli(f->ID_CT, "Vendita");
+    Scegli(f->PORTO, "Assegnato");
+    Scegli(f->TRASP, "Vettore");
+    f->DATACONS->SetText("12/03/2026");
+    f->ORACONS->SetText("9:30");
+    f->COLLI->SetText("2");
+    f->PESO->SetText("12,5");
+    f->ASPETTOEST->SetText("Scatole");
+    // The saved conditions differ from the customer card: offered to it, declined.
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
+    f->BtnSalva->Click();  // the typed fields count without leaving them
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    EXPECT_EQ(f->ORACONS->Text(), "09.30");
+
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT ID_PAG, ID_AGE, ID_BAN, ID_SPE, ID_CT, PORTO, TRASP, DATACONS, ORACONS, COLLI, PESO, "
+                              "ASPETTOEST, NOTE, SCONTO, TOTSCONTO, TOTSPESE, TOTIMPONIBILE, TOTALEFATTURA FROM DOCMAST "
+                              "WHERE ID_DOC = :D");
+    st.Set("D", id);
+    ASSERT_TRUE(st.Next());
+    std::string riga;
+    for (int i = 0; i < st.FieldCount(); ++i) riga += (i ? "|" : "") + (st.IsNull(i) ? std::string("-") : zel::Trim(st.GetString(i)));
+    EXPECT_EQ(riga, "9002|41|51|31|2|1|1|2026-03-12|09.30|2|12.5000|Scatole|Consegnare al mattino|10|20.00|5.00|"
+                    "185.00|225.70");
+    // The journal entry's two instalments, on the editor's due-date page too.
+    zel::db::Statement sc(tr, "SELECT COUNT(*), SUM(S.IMPOR) FROM SCADFA S JOIN PN P ON P.ID_PN = S.ID_PN WHERE P.ID_DOC = :D");
+    sc.Set("D", id);
+    ASSERT_TRUE(sc.Next());
+    EXPECT_EQ(sc.GetInt(0), 2);
+    EXPECT_EQ(sc.GetCurrency(1), zel::Currency::FromDouble(225.70));
+    EXPECT_EQ(f->Scadenze->RowCount(), 2);
+    // What the e-invoice and the printed document read of it.
+    const zelvora::TDocumentoFE fe = zelvora::CaricaDocumentoFE(dati.Connessione(), id);
+    EXPECT_EQ(fe.PAG_COD_MP, "MP05");
+    EXPECT_EQ(fe.scadenze.size(), 2u);
+    EXPECT_EQ(fe.CAUSALE_TRASPORTO, "Vendita");
+    EXPECT_EQ(fe.TOT_COLLI, 2);
+    EXPECT_EQ(fe.DATACONSEGNA, "2026-03-12");
+    EXPECT_EQ(fe.ORACONSEGNA, "09.30");
+    EXPECT_EQ(fe.VETTORE_RAG, "Rapido Trasporti");
+    // The send button: an invoice goes by mail while B2B e-invoicing is off, to the SdI when on.
+    EXPECT_EQ(f->BtnInvia->Caption(), "Email");
+    a.B2BAttivo = [] { return true; };
+    zelvora::ImpostaAmbienteDocumenti(a);
+    f->Free();
+    f = Editor();
+    ASSERT_TRUE(f->VaiADocumento(id));
+    EXPECT_EQ(f->BtnInvia->Caption(), "Invia");
+}
+
+// Numbers the program cannot read are refused where they are typed, with the field
+// named, and never taken as 0: nothing is added, changed or saved until they are
+// corrected. A VAT code typed that the list does not hold gives the row no code, so
+// a row with an amount is refused.
+TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    const struct {
+        TEdit* campo;
+        const char* testo;
+        const char* avviso;
+    } righe[] = {{f->RigaQuantita, "8x", "Valore non valido per Quantità: 8x"},
+                 {f->RigaPrezzo, "abc", "Valore non valido per Prezzo: abc"},
+                 {f->RigaColli, "2,5", "Valore non valido per Colli: 2,5"},
+                 {f->RigaSconto, "10+x", "Valore non valido per Sconto: 10+x"}};
+    // "22" is no VAT code of the list: the row would carry no VAT.
+    RigaLibera(f, "Consulenza", "100", "22", "3");
+    EXPECT_EQ(ricerche->domande.size(), 1u) << "asked whether to add it, answered no";
+    EXPECT_TRUE(f->Documento().Righe().empty());
+    EXPECT_EQ(Ultimo(avvisi), "Attenzione inserire l'aliquota iva");
+    for (const auto& c : righe) {
+        SCOPED_TRACE(c.testo);
+        f->RigaDescrizione->SetText("Consulenza");
+        f->RigaQuantita->SetText("3");
+        f->RigaPrezzo->SetText("100");
+        Scegli(f->RigaIva, "Iva 22");
+        c.campo->SetText(c.testo);
+        f->BtnAggiungiRiga->Click();
+        EXPECT_EQ(Ultimo(avvisi), c.avviso);
+        EXPECT_TRUE(f->Documento().Righe().empty());
+        EXPECT_EQ(c.campo->Text(), c.testo) << "the text stays to be corrected";
+        c.campo->SetText("");
+    }
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "3");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+
+    // The head: each refusal leaves the document as it was and stops the save.
+    const struct {
+        TEdit* campo;
+        const char* testo;
+        const char* avviso;
+    } testa[] = {{f->SP1, "8x", "Valore non valido per Spese 1: 8x"},
+                 {f->SCONTOC, "1O", "Valore non valido per Sconto in cifre: 1O"},
+                 {f->COLLI, "due", "Valore non valido per N° colli: due"},
+                 {f->NUMDOC, "15a", "Valore non valido per N° documento: 15a"},
+                 {f->SCONTO, "5+a", "Valore non valido per Sconto incondizionato: 5+a"},
+                 {f->DATACONS, "31/02/2026", "Data non valida per Data trasporto: 31/02/2026"},
+                 {f->ORACONS, "25.10", "Ora non valida per Ora trasporto: 25.10"}};
+    const zel::Currency totale = f->Documento().Testa().TOTALEFATTURA();
+    for (const auto& c : testa) {
+        SCOPED_TRACE(c.testo);
+        const std::string prima = c.campo->Text();
+        c.campo->SetText(c.testo);
+        f->TestataExit();
+        EXPECT_EQ(Ultimo(avvisi), c.avviso);
+        EXPECT_EQ(c.campo->Text(), c.testo);
+        avvisi.clear();
+        f->BtnSalva->Click();
+        EXPECT_EQ(Ultimo(avvisi), c.avviso);
+        EXPECT_EQ(f->Documento().Stato(), zelvora::TStatoDoc::stInsert) << "not saved";
+        EXPECT_EQ(f->Documento().Testa().TOTALEFATTURA(), totale);
+        c.campo->SetText(prima);
+    }
+    // Corrected, in the forms users type: saved with them.
+    f->SP1->SetText("1.234,50");
+    f->RigaQuantita->SetText("");
+    f->BtnSalva->Click();
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << Ultimo(avvisi);
+    EXPECT_EQ(f->Documento().Testa().SP1(), zel::Currency::FromDouble(1234.5));
+}
+
+// "Modifica riga" changes the selected row with the values the entry line shows for
+// it: the line's default quantity never overwrites the row's.
+TEST_F(EditorFinestre, ModificaRigaEditsTheSelectedRowsOwnValues) {
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "3");
+    RigaLibera(f, "Trasporto", "20", "Iva 22", "1");
+    EXPECT_EQ(f->RigaQuantita->Text(), "1") << "the line's default for the next row";
+    // Pressed on the first row while the line is empty: the line takes the row, nothing changes.
+    f->BtnModificaRiga->Click();
+    EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(3));
+    EXPECT_EQ(f->RigaDescrizione->Text(), "Consulenza");
+    EXPECT_EQ(f->RigaQuantita->Text(), "3");
+    f->RigaPrezzo->SetText("90");
+    f->BtnModificaRiga->Click();
+    EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(3));
+    EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(270));
+    // The second row, selected by the user, takes a new text and quantity.
+    f->Righe->UserCellClick(1, 2);
+    EXPECT_EQ(f->RigaDescrizione->Text(), "Trasporto");
+    f->RigaDescrizione->SetText("Trasporto espresso");
+    f->RigaQuantita->SetText("2");
+    f->BtnModificaRiga->Click();
+    EXPECT_EQ(f->Documento().Righe()[1].MEMO(), "Trasporto espresso");
+    EXPECT_EQ(f->Documento().Righe()[1].IMPONIBILE(), zel::Currency::FromInt(40));
+    EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(270));
+}
+
+// The lists the editor shows follow a record added elsewhere while it is open: a
+// payment term saved in its own window is in the drop-down and picked by its name.
+TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0)");
+        t.Commit();
+    }
+    ASSERT_TRUE(f->ID_PAG->DropDown());
+    bool elencato = false;
+    for (int r = 0; r < f->ID_PAG->List().RowCount(); ++r) elencato = elencato || f->ID_PAG->List().CellText(r, 0) == "Rimessa 90 gg";
+    EXPECT_TRUE(elencato);
+    f->ID_PAG->CloseUp();
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0)");
+        t.Commit();
+    }
+    ricerche->domande.clear();
+    Scegli(f->ID_PAG, "Rimessa 120 gg");  // typed without opening the list
+    EXPECT_TRUE(ricerche->domande.empty()) << "not offered as a new term";
+    EXPECT_EQ(f->Documento().Testa().ID_PAG(), 9006);
+    EXPECT_EQ(f->ID_PAG->Text(), "Rimessa 120 gg");
+}
+
+// Every control of the editor lies inside its parent: nothing is cut off.
+TEST_F(EditorFinestre, TheEditorsLayoutFitsItsWindow) {
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    std::function<void(const TWinControl&, int, int)> dentro = [&](const TWinControl& p, int w, int h) {
+        for (int i = 0; i < p.ControlCount(); ++i) {
+            const TControl& c = *p.Controls(i);
+            if (!c.Visible() && !dynamic_cast<const TTabSheet*>(&c)) continue;
+            EXPECT_LE(c.Left() + c.Width(), w) << c.Name() << " in " << p.Name();
+            EXPECT_LE(c.Top() + c.Height(), h) << c.Name() << " in " << p.Name();
+            if (const auto* wc = dynamic_cast<const TWinControl*>(&c)) {
+                const TRect r = wc->AdjustedClientRect();
+                dentro(*wc, r.Right, r.Bottom);
+            }
+        }
+    };
+    dentro(*f, f->ClientWidth(), f->ClientHeight());
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/WindowsForms.h"
@@ -77,9 +78,8 @@ protected:
         fs::remove_all(dir, ec);
         CompanyTest::TearDown();
     }
-    void Imposta(bool debug, TAziendaFE az = Azienda()) {
-        const std::string schema =
-            (CartellaStandard() / "fatturapa/xsd/Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string();
+    void Imposta(bool debug, TAziendaFE az = Azienda(),
+                 std::string schema = (CartellaStandard() / "fatturapa/xsd/Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string()) {
         const std::string catalogo = (CartellaStandard() / "fatturapa/catalog.xml").string();
         ImpostaGeneratoreFatturaPA(
             [this, az, schema, catalogo] {
@@ -200,6 +200,43 @@ TEST_F(FinestraFatturaPA, AFileTheSchemaRejectsIsWrittenOnlyWhenTheUserSaysSo) {
         app.ProcessMessages();
     }
     EXPECT_EQ(Scritti().size(), 1u);
+}
+
+TEST_F(FinestraFatturaPA, WithoutTheSchemaTheUserIsOfferedItsDownloadAndToldWhichFilesToPutWhere) {
+    // The program's Res lacks the schema; its address is set to a server that cannot
+    // be trusted here, so a download the user accepts fails and says why.
+    const fs::path res = dir / "Res";
+    std::ofstream(dir / "Zelvora.ini") << "[General]\nUrlSchemaFatturaPA=https://127.0.0.1:1/schema.xsd\n";
+    Imposta(false, Azienda(), (res / "Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string());
+    for (bool scarica : {false, true}) {
+        SCOPED_TRACE(scarica);
+        // Without a network nothing is offered: the message alone tells what to do.
+        if (ConnessoAInternet())
+            ScriptedModals().Expect([scarica, res](TForm& f) {
+                auto& d = dynamic_cast<TMsgDlg&>(f);
+                EXPECT_EQ(d.Msg->Caption(), "Lo schema ufficiale della fattura elettronica non è installato in " +
+                                                res.string() + ".\nScaricarlo ora dai siti che lo pubblicano?");
+                (scarica ? d.Ok : d.No)->Click();
+            });
+        try {
+            CostruttoreFatturaPAFinestra()->Costruisci(9001);
+            ADD_FAILURE() << "built without the schema";
+        } catch (const std::runtime_error& e) {
+            const std::string m = e.what();
+            for (const std::string atteso : {"Copiare nella cartella " + res.string(),
+                                             std::string("Schema_del_file_xml_FatturaPA_v1.2.2.xsd"),
+                                             std::string("xmldsig-core-schema.xsd (pubblicato in https://www.w3.org/")})
+                EXPECT_NE(m.find(atteso), std::string::npos) << m;
+            if (scarica && ConnessoAInternet())
+                EXPECT_NE(m.find("Scaricamento non riuscito: Schema_del_file_xml_FatturaPA_v1.2.2.xsd: "
+                                 "https://127.0.0.1:1/schema.xsd non raggiungibile"),
+                          std::string::npos)
+                    << m;
+        }
+        EXPECT_TRUE(Scritti().empty());
+        EXPECT_FALSE(fs::exists(res / "Schema_del_file_xml_FatturaPA_v1.2.2.xsd"));
+        app.ProcessMessages();
+    }
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ TEST_F(SchedeAnno, ARecordInsertedOnAnyCardReachesTheOtherYearAnEditDoesNot) {
         ASSERT_NE(nome, nullptr);
         f->NAV->new_->Click();
         nome->SetText("Nuovo in corso d'anno");
+        // A payment term takes its e-invoice method (none: the card warns).
+        if (auto* mp = dynamic_cast<TComboBox*>(f->FindComponent("COD_MP"))) mp->SetItemIndex(1);
         f->NAV->Salva->Click();
         const int k = f->Chiave();
         ASSERT_GT(k, 0) << (avvisi.empty() ? "" : avvisi.back());
@@ -149,6 +151,7 @@ TEST_F(SchedeAnno, ANewKeyPassesTheOtherYearsGeneratorAndTheCopyKeepsIt) {
         ASSERT_NE(f, nullptr);
         f->NAV->new_->Click();
         dynamic_cast<TEdit*>(f->FindComponent(c.descrizione))->SetText("Dopo l'altro anno");
+        if (auto* mp = dynamic_cast<TComboBox*>(f->FindComponent("COD_MP"))) mp->SetItemIndex(1);
         f->NAV->Salva->Click();
         const int k = f->Chiave();
         delete f;
@@ -432,6 +435,7 @@ TEST_F(SchedeAnno, ATermTypedOnTheCustomerCardIsCreatedAndPicked) {
         creata = true;
         EXPECT_EQ(p.frmStato(), zelvora::stInsert);
         EXPECT_EQ(p.PAGAME->Text(), "Bonifico 90 gg");
+        p.COD_MP->SetItemIndex(1);
         p.NAV->Salva->Click();
     };
     f->LkPagamento->UserSetText("Bonifico 90 gg");

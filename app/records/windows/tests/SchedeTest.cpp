@@ -166,6 +166,14 @@ TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
     f->PAGAME->SetText("Tre rate");
     f->RATE->SetText("3");
     f->PAGIVA->SetItemIndex(2);
+    // The e-invoice payment method is picked among the official codes.
+    ASSERT_GT(f->COD_MP->Items().Count(), 20);
+    EXPECT_EQ(f->COD_MP->Items()[0], "");
+    int mp05 = -1;
+    for (int i = 0; i < f->COD_MP->Items().Count(); ++i)
+        if (f->COD_MP->Items()[i].rfind("MP05 - ", 0) == 0) mp05 = i;
+    ASSERT_GT(mp05, 0);
+    f->COD_MP->SetItemIndex(mp05);
     f->INIZ_FM->SetChecked(false);
     f->INIZ_FM_GG->SetText("31");
     f->GiornoFineMeseUscita(f->INIZ_FM_GG);
@@ -174,6 +182,7 @@ TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
     const int id = f->Chiave();
     ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi[0]);
     EXPECT_EQ(Testo("select PAGAME from PAGAMEN where ID_PAG = " + std::to_string(id)), "Tre rate");
+    EXPECT_EQ(Testo("select COD_MP from PAGAMEN where ID_PAG = " + std::to_string(id)), "MP05");
     EXPECT_EQ(Testo("select INIZ_FM_GG from PAGAMEN where ID_PAG = " + std::to_string(id)), "0")
         << "kept at 0 while the month-end box is off";
     EXPECT_EQ(Testo("select NUMERO from NUMERATORI where TABELLA = 'PAGAMEN'"), std::to_string(std::stoi(n) + 1));
@@ -183,6 +192,22 @@ TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
     EXPECT_NE(f->lbRate->Items()[0].find("220,00"), std::string::npos) << f->lbRate->Items()[0];
     EXPECT_NE(f->lbRate->Items()[1].find("500,00"), std::string::npos);
     EXPECT_NE(f->lblSomma->Caption().find("1.220,00"), std::string::npos) << f->lblSomma->Caption();
+    // A new term without the method is saved, and the user is told it cannot go on an e-invoice.
+    f->NAV->new_->Click();
+    f->PAGAME->SetText("Contanti");
+    f->RATE->SetText("1");
+    f->NAV->Salva->Click();
+    ASSERT_GT(f->Chiave(), id);
+    EXPECT_EQ(Testo("select coalesce(COD_MP, '') from PAGAMEN where ID_PAG = " + std::to_string(f->Chiave())), "");
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "Attenzione manca il codice di pagamento FE: la forma di pagamento non potrà essere "
+                             "usata nelle fatture elettroniche finché non lo si sceglie");
+    // A code the official list lacks (typed by an older version) is shown as it is.
+    Esegui("update PAGAMEN set COD_MP = 'MPX9' where ID_PAG = " + std::to_string(f->Chiave()));
+    delete f;
+    f = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));  // on the last term
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->COD_MP->Items()[f->COD_MP->ItemIndex()], "MPX9");
     // An empty description discards the new term.
     f->NAV->new_->Click();
     f->NAV->Salva->Click();
@@ -357,24 +382,49 @@ TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
     delete a;
 }
 
-TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhichNeedsTheBackupWindow) {
+TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhereTheStagedRowsAreCorrected) {
+    // A spreadsheet program's CSV: Windows-1252, accented letters, a number it wrote its own way.
     const std::filesystem::path file = azienda.DataRoot() / "clienti.csv";
-    std::ofstream(file) << "Rag;Piva\nPrimo;\nNuovo Cliente;\n";
+    std::ofstream(file, std::ios::binary) << "Rag;Localita;Numeric1\nPrimo;Forl\xEC;\nNuovo Cliente;Cant\xF9;due\n";
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    dialoghi->Answers = {std::nullopt, file.string()};
     const std::string prima = Testo("select count(*) from CCC");
     bool aperta = false;
     risposte->passo = [&](TForm& form) {
         auto& f = dynamic_cast<zelvora::TFImporta&>(form);
         aperta = true;
         EXPECT_EQ(f.Caption(), "Importa clienti");
-        f.edFile->SetText(file.string());
+        f.cxAttivaWizard->Click();  // the dialog cancelled: nothing staged
+        EXPECT_EQ(f.Righe().RecordCount(), 0);
         f.cxAttivaWizard->Click();
-        ASSERT_EQ(f.lbRighe->Items().Count(), 2);
-        EXPECT_NE(f.lbRighe->Items()[0].find("già presente: 9001"), std::string::npos) << f.lbRighe->Items()[0];
+        ASSERT_EQ(dialoghi->Asked.size(), 2u);
+        EXPECT_EQ(dialoghi->Asked[1].Title, "Importa clienti");
+        EXPECT_EQ(f.edFile->Text(), file.string());
+        ASSERT_EQ(f.Griglia->RowCount(), 2);
+        EXPECT_EQ(f.Griglia->CellText(0, 0), "9001") << "the stored customer of the same name";
+        EXPECT_EQ(f.Griglia->CellText(0, 1), "Sì");
+        EXPECT_EQ(f.Griglia->CellText(0, 3), "Forlì") << "read as Windows-1252";
+        EXPECT_EQ(f.Griglia->FooterText(2), "2");
+        // The user corrects the rows: a number, the key of the duplicate, a row added.
+        EXPECT_TRUE(f.Griglia->UserEditCell(1, 25, "1.500"));
+        EXPECT_TRUE(f.Griglia->UserEditCell(0, 0, ""));
+        f.btnNuovaRiga->Click();
+        ASSERT_EQ(f.Griglia->RowCount(), 3);
+        EXPECT_TRUE(f.Griglia->UserEditCell(2, 2, "Aggiunto a mano"));
         f.LkIva->SetItemIndex(0);
         // No backup window in this program: nothing is imported, and the user is told.
         zelvora::RimuoviFinestra("TFBackup");
         f.cxImportaArchivi->Click();
         EXPECT_NE(f.mmEsito->Text().find("Backup non eseguito"), std::string::npos) << f.mmEsito->Text();
+        // What would have been imported is what the grid shows.
+        const auto& r = f.Importazione().Righe();
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].ID, 0);
+        EXPECT_EQ(r[0].Campo("Localita"), "Forlì");
+        EXPECT_EQ(r[1].Campo("Numeric1"), "1.500");
+        EXPECT_EQ(r[2].Numero, 4) << "after the file's rows";
+        EXPECT_EQ(r[2].Campo("Rag"), "Aggiunto a mano");
     };
     Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (1, 1, 'Iva 22', 22, 0)");
     auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
@@ -383,6 +433,7 @@ TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhichNeedsTheBackupWindow) {
     c->NAV->Imbuto->Click();
     EXPECT_TRUE(aperta);
     EXPECT_EQ(Testo("select count(*) from CCC"), prima);
+    SetFileDialogPort(nullptr);
     delete c;
 }
 

@@ -138,6 +138,74 @@ TEST(RelationalSink, WritesEntriesWithTheirExceptionChainAndPublishesLogx) {
     fs::remove_all(dir);
 }
 
+// A log database that cannot take the messages: every burst is tried a few
+// times, then dropped with one line on standard error, and Flush returns; once
+// the database takes writes again the next messages reach it.
+TEST(RelationalSink, ABurstThatCannotBeWrittenIsDroppedWithOneLineAndFlushReturns) {
+    using namespace ZelXDK::Logging::Sinks::Relational;
+    const fs::path dir = fs::temp_directory_path() / ("zellogx-guasti-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string rifiuta = (dir / "rifiuta.logx").string();
+    {
+        zel::db::SqliteDatabase db(rifiuta);
+        db.Exec(TIRelationalLogger::SchemaScript());
+        db.Exec("CREATE TRIGGER no_entries BEFORE INSERT ON Entries BEGIN SELECT RAISE(ABORT, 'scrittura rifiutata'); END;");
+    }
+    std::ofstream(dir / "non-database.logx") << std::string(4096, 'x');
+    std::ofstream(dir / "un-file") << "x";
+    const struct {
+        const char* caso;
+        std::string path, motivo;
+    } casi[] = {
+        {"writes refused", rifiuta, "scrittura rifiutata"},
+        {"not a database", (dir / "non-database.logx").string(), "not a database"},
+        {"its folder is a file", (dir / "un-file" / "log.logx").string(), "un-file"},
+    };
+    for (const auto& c : casi) {
+        auto opts = std::make_shared<TIRelationalLoggerOptions>(c.path);
+        opts->SetInheritable(false);
+        auto sink = std::make_shared<TIRelationalLogger>(opts);
+        auto log = TRZelLogger::Create("Test", sink);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 5; ++i) log.LogInformation("messaggio %d", i);
+        sink->Flush();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        // However the worker cut the messages into bursts, each dropped burst says so once.
+        std::istringstream righe(err);
+        std::string riga;
+        int scartati = 0;
+        while (std::getline(righe, riga)) {
+            int n = 0;
+            ASSERT_EQ(std::sscanf(riga.c_str(), "ZelXDK: %d messaggi di log scartati dopo 3 tentativi", &n), 1)
+                << c.caso << ": " << riga;
+            EXPECT_NE(riga.find(c.path), std::string::npos) << c.caso << ": " << riga;
+            EXPECT_NE(riga.find(c.motivo), std::string::npos) << c.caso << ": " << riga;
+            scartati += n;
+        }
+        EXPECT_EQ(scartati, 5) << c.caso << ": " << err;
+    }
+    // The refusal lifted: the sink writes again.
+    {
+        auto sink = std::make_shared<TIRelationalLogger>(std::make_shared<TIRelationalLoggerOptions>(rifiuta));
+        auto log = TRZelLogger::Create("Test", sink);
+        ::testing::internal::CaptureStderr();
+        log.LogInformation("rifiutato");
+        sink->Flush();
+        {
+            zel::db::SqliteDatabase db(rifiuta);
+            db.Exec("DROP TRIGGER no_entries;");
+        }
+        log.LogInformation("scritto");
+        sink->Flush();
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("1 messaggi di log scartati"), std::string::npos);
+    }
+    zel::db::SqliteDatabase db(rifiuta, zel::db::SqliteOpen::ReadOnly);
+    EXPECT_EQ(db.Query("SELECT COUNT(*) FROM Entries WHERE message = 'scritto'").Fields(0).AsLargeInt(), 1);
+    EXPECT_EQ(db.Query("SELECT COUNT(*) FROM Entries").Fields(0).AsLargeInt(), 1);
+    fs::remove_all(dir);
+}
+
 TEST(RelationalSink, DataPropertiesKeepTheirJsonKind) {
     using namespace ZelXDK::Logging::Sinks::Relational;
     std::map<std::string, std::optional<TRBinaryData>> data;

@@ -153,19 +153,33 @@ TEST_F(FinestreBackup, ManualBackupThenRestoreOfThatArchiveThroughTheWindows) {
     EXPECT_EQ(zelvora::IstanzaFinestra("TFBackup"), nullptr);
 }
 
+// systemd's unit files in a folder of the test; the user's linger kept in memory
+// (logind is not ours to switch).
+struct SystemdDiProva : zelvora::TPianificatoreSystemd {
+    SystemdDiProva(const fs::path& unita, bool& linger) : TPianificatoreSystemd(unita.string(), "", ""), linger_(linger) {}
+    bool SenzaSessione() override { return linger_; }
+    void AbilitaSenzaSessione() override { linger_ = true; }
+    bool& linger_;
+};
+
 // The daily and weekly pages: controls off until a time (a day) is set; OK stores
-// the touched pages and writes their timers, and no manual backup is made.
+// the touched pages, writes their timers after asking to run them with nobody
+// logged in, and no manual backup is made. Opened again, the pages say what the
+// scheduler holds.
 TEST_F(FinestreBackup, ScheduledPagesStoreTheirSettingsAndTimers) {
     Installazione inst;
     zelvora::TVarGlob g(inst.Dir().string());
     Prepara(g);
     zel::testing::TempDir unita;
+    bool linger = false;
     zelvora::TAmbienteFinestreBackup a = zelvora::AmbienteFinestreBackup();
-    a.Pianificatore = [&unita] { return std::make_unique<zelvora::TPianificatoreSystemd>(unita.Path().string(), false); };
+    a.Pianificatore = [&unita, &linger] { return std::make_unique<SystemdDiProva>(unita.Path(), linger); };
     zelvora::ImpostaAmbienteFinestreBackup(a);
     auto* bk = dynamic_cast<zelvora::TFBackup*>(zelvora::CreaFinestraUnaVolta("TFBackup"));
     ASSERT_NE(bk, nullptr);
     bk->Show();
+    EXPECT_EQ(bk->labStatoG->Caption(), "Stato: non pianificato");
+    EXPECT_EQ(bk->labStatoS->Caption(), "Stato: non pianificato");
     bk->BtnGiornaliero->Click();
     EXPECT_FALSE(bk->PwG->Enabled());
     bk->DayBkTime->UserSetDateTime(zel::EncodeTime(21, 30, 0, 0));
@@ -177,7 +191,9 @@ TEST_F(FinestreBackup, ScheduledPagesStoreTheirSettingsAndTimers) {
     EXPECT_TRUE(bk->WeekBkTime->Enabled());
     bk->WeekBkTime->UserSetDateTime(zel::EncodeTime(10, 30, 0, 0));
     bk->BtnOk->Click();
-    EXPECT_TRUE(risposte->Testi.empty()) << risposte->Testi.front();
+    // Asked once (the daily task); the yes switched linger on before the weekly one.
+    EXPECT_EQ(risposte->Testi, std::vector<std::string>{std::string(zelvora::DomandaSenzaSessione)});
+    EXPECT_TRUE(linger);
     EXPECT_TRUE(Archivi(g.AutoBackupDir()).empty()) << "no manual backup from the scheduled pages";
     std::ifstream giorno(unita.Path() / "ZelBackupDay.timer"), settimana(unita.Path() / "ZelBackupWeek.timer");
     const std::string g1((std::istreambuf_iterator<char>(giorno)), {}), s1((std::istreambuf_iterator<char>(settimana)), {});
@@ -188,6 +204,21 @@ TEST_F(FinestreBackup, ScheduledPagesStoreTheirSettingsAndTimers) {
     EXPECT_TRUE(letto.Giorno6());
     Respira();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFBackup"), nullptr);
+    // The daily task lost outside the program: the page says so, and OK makes it again.
+    fs::remove(unita.Path() / "ZelBackupDay.timer");
+    auto* di_nuovo = dynamic_cast<zelvora::TFBackup*>(zelvora::CreaFinestraUnaVolta("TFBackup"));
+    ASSERT_NE(di_nuovo, nullptr);
+    EXPECT_EQ(di_nuovo->labStatoG->Caption(), "Stato: NON pianificato (premere OK per pianificarlo)");
+    EXPECT_EQ(di_nuovo->labStatoS->Caption(), "Stato: attivo; eseguito anche senza utenti collegati");
+    di_nuovo->BtnGiornaliero->Click();
+    di_nuovo->BtnOk->Click();
+    EXPECT_TRUE(fs::exists(unita.Path() / "ZelBackupDay.timer"));
+    Respira();
+    auto* terza = dynamic_cast<zelvora::TFBackup*>(zelvora::CreaFinestraUnaVolta("TFBackup"));
+    ASSERT_NE(terza, nullptr);
+    EXPECT_EQ(terza->labStatoG->Caption(), "Stato: attivo; eseguito anche senza utenti collegati");
+    terza->Close();
+    Respira();
 }
 
 TEST_F(FinestreBackup, NewCompanyFromTheTemplate) {

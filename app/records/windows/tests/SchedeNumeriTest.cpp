@@ -1,0 +1,116 @@
+// Numbers and codes typed on the registry cards are stored as the user typed them
+// (Italian form or the keypad's point); what cannot be read is refused with a
+// message, the card stays in edit and nothing is written.
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_SchedeSemplici.h"
+#include "app/records/windows/testing/SchedeDiProva.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class SchedeNumeri : public zelvora::test::TSchedeDiProva {
+protected:
+    void SetUp() override {
+        a.ApriScheda = zelvora::ApriSchedaAnagrafica;
+        PreparaModuli();
+        Esegui("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
+    }
+    zel::Currency Importo(const std::string& sql) {
+        zel::Currency v;
+        zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next() && !st.IsNull(0)) v = st.GetCurrency(0);
+        });
+        return v;
+    }
+    TEdit* Casella(TForm* f, const char* nome) {
+        auto* e = dynamic_cast<TEdit*>(f->FindComponent(nome));
+        EXPECT_NE(e, nullptr) << nome;
+        return e;
+    }
+    static zel::Currency C(const char* t) { return zel::Currency::Parse(t); }
+};
+
+TEST_F(SchedeNumeri, VatAndAgentCardsKeepTheDecimalPointAndRefuseWhatTheyCannotRead) {
+    auto* iva = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
+    ASSERT_NE(iva, nullptr);
+    iva->NAV->new_->Click();
+    iva->IV_A->SetText("Ventidue e mezzo");
+    iva->ALIVA->SetText("22.5");
+    iva->IVAINDETR->SetText("8x");
+    iva->NAV->Salva->Click();
+    EXPECT_EQ(risposte->testi.back(), "Valore non valido: 8x");
+    EXPECT_EQ(iva->frmStato(), zelvora::stInsert) << "refused: still being typed";
+    EXPECT_EQ(iva->IVAINDETR->Text(), "8x") << "the text stays for the user to mend";
+    EXPECT_EQ(Testo("select count(*) from IVA where IV_A = 'Ventidue e mezzo'"), "0");
+    iva->IVAINDETR->SetText("5,5");
+    iva->NAV->Salva->Click();
+    ASSERT_EQ(iva->frmStato(), zelvora::stBrowse);
+    const std::string k = std::to_string(iva->Chiave());
+    EXPECT_EQ(Importo("select ALIVA from IVA where ID_IVA = " + k), C("22.5")) << "was 100 %";
+    EXPECT_EQ(Importo("select IVAINDETR from IVA where ID_IVA = " + k), C("5.5"));
+    delete iva;
+
+    auto* age = dynamic_cast<zelvora::TFAgenti*>(zelvora::CreaFinestraUnaVolta("TFAgenti"));
+    ASSERT_NE(age, nullptr);
+    age->NAV->new_->Click();
+    age->RAG->SetText("Agente Uno");
+    Casella(age, "PROVV")->SetText("5.5");
+    Casella(age, "BUDGET")->SetText("1.500,00");
+    Casella(age, "FATTUR")->SetText("1.500");
+    Casella(age, "PROVM")->SetText("1,500.00");
+    age->NAV->Salva->Click();
+    EXPECT_EQ(risposte->testi.back(), "Importo non valido in PROVM: 1,500.00");
+    EXPECT_EQ(age->frmStato(), zelvora::stInsert);
+    Casella(age, "PROVM")->SetText("");
+    age->NAV->Salva->Click();
+    ASSERT_EQ(age->frmStato(), zelvora::stBrowse);
+    const std::string a = std::to_string(age->Chiave());
+    EXPECT_EQ(Importo("select PROVV from AGENTI where ID_AGE = " + a), C("5.5")) << "was 55";
+    EXPECT_EQ(Importo("select BUDGET from AGENTI where ID_AGE = " + a), C("1500"));
+    EXPECT_EQ(Importo("select FATTUR from AGENTI where ID_AGE = " + a), C("1500"));
+    delete age;
+}
+
+TEST_F(SchedeNumeri, CustomerCardStoresItsTypedAmountsAndAPublicOfficeCode) {
+    auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    f->NAV->new_->Click();
+    f->cbGruppo->SetItemIndex(0);
+    f->GruppoCambiato();
+    f->RAG->SetText("Comune di Prova");
+    f->MAFAT->SetText("8x");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(risposte->testi.back(), "Valore non valido: 8x");
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+    EXPECT_TRUE(f->MAFAT->Focused()) << "the box keeps the focus";
+    EXPECT_EQ(Testo("select count(*) from CCC where RAG = 'Comune di Prova'"), "0");
+
+    f->MAFAT->SetText("1.500,00");
+    f->NUMERIC1->SetText("1.500");
+    // A public administration's office code has 6 characters: typed, it is kept.
+    f->DestRag->SetText("Ufficio tecnico");
+    f->DestSdi->SetText("uf3abc");
+    f->NuovaDestinazione();
+    f->DestRag->SetText("Biblioteca");
+    f->NuovaDestinazione();
+    f->NAV->Salva->Click();
+    ASSERT_EQ(f->frmStato(), zelvora::stBrowse) << (risposte->testi.empty() ? "" : risposte->testi.back());
+    const std::string k = std::to_string(f->Chiave());
+    EXPECT_EQ(Importo("select MAFAT from CCC where ID_CLI = " + k), C("1500")) << "was 0";
+    EXPECT_EQ(Importo("select NUMERIC1 from CCC where ID_CLI = " + k), C("1500")) << "was 1.50";
+    EXPECT_EQ(Testo("select CODICE_UNIVOCO_UFFICIO from DESTINAS where RAG = 'Ufficio tecnico' and ID_CLI = " + k),
+              "UF3ABC");
+    EXPECT_EQ(Testo("select coalesce(CODICE_UNIVOCO_UFFICIO, '') from DESTINAS where RAG = 'Biblioteca' and ID_CLI = " + k),
+              "")
+        << "a 6-character code is not passed on to the next destination";
+    EXPECT_EQ(f->MAFAT->Text(), "1500,00");
+    delete f;
+}
+
+}  // namespace
