@@ -12,7 +12,6 @@
 #include "app/admin/backup/U_BackupPianificato.h"
 #include "testing/Installazione.h"
 #include "platform/core/SysUtils.h"
-#include "platform/os/Environment.h"
 #include "platform/os/Process.h"
 #include "platform/os/TcpProbe.h"
 
@@ -78,9 +77,7 @@ TEST(BackupPianificato, SavingThePagesStoresTheKeysAndCreatesOrDeletesTheTasks) 
     const std::string timer = Leggi(unita.Path() / "ZelBackupWeek.timer");
     EXPECT_NE(timer.find("OnCalendar=Sun,Mon *-*-* 22:15:00\n"), std::string::npos) << timer;
     const std::string servizio = Leggi(unita.Path() / "ZelBackupWeek.service");
-    // The installed backup program (the settings' folder holds none).
-    EXPECT_NE(servizio.find("ExecStart=\"" + (zel::os::ProgramFolder() / "ZelBackup").string() + "\" \"2\"\n"),
-              std::string::npos)
+    EXPECT_NE(servizio.find("ExecStart=\"" + inst.Dir().string() + "/ZelBackup\" \"2\"\n"), std::string::npos)
         << servizio;
     TVarGlob riletto(inst.Dir().string());
     EXPECT_TRUE(riletto.Giorno0());
