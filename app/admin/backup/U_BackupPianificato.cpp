@@ -16,7 +16,6 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
-#include "platform/os/Environment.h"
 #include "platform/os/Process.h"
 
 namespace fs = std::filesystem;
