@@ -16,6 +16,7 @@
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"
 #include "libs/svcframework/shtc/Zel.Multitasking._Impl.POSIX.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
+#include "platform/os/Environment.h"
 #include "platform/os/Process.h"
 #include "platform/os/Registry.h"
 #include "platform/os/UniqueFd.h"
@@ -175,7 +176,8 @@ void TIZelSHTCConnection::StopSvcU() {
 
 TRZelSvcUPaths TRZelSvcUPaths::Of(const std::string& zelDir) {
     const fs::path dir(zelDir);
-    return TRZelSvcUPaths{(dir / "Scambio" / "ZelSvcU.sock").string(), (dir / "ZelSvcU").string()};
+    // The socket in the folder served; the program the folder's own, else the installed one.
+    return TRZelSvcUPaths{(dir / "Scambio" / "ZelSvcU.sock").string(), zel::os::InstalledFile("ZelSvcU", dir).string()};
 }
 
 std::vector<std::string> ServiceArguments(const std::string& remoteAddr) {

@@ -87,13 +87,10 @@ void TIZelSvcBuilder::OnPrep(const std::shared_ptr<IZelAppWriter>& app) {
             ext->AddLocalUser(ipc->GetGUID().ToString());
         return client;
     };
-    // The workspace is the main program's folder, which holds this program too;
-    // ZELVORA_DIR moves both, as it does for the main program.
+    // The workspace is the main program's settings folder, found as the main
+    // program finds it (ZELVORA_DIR, the program's folder or the user's data folder).
     std::string ws = _options.Workspace;
-    if (ws.empty()) {
-        const std::string env = zel::os::GetEnv("ZELVORA_DIR").value_or("");
-        ws = !env.empty() && fs::path(env).is_absolute() ? env : app->GetRunningBinDir();
-    }
+    if (ws.empty()) ws = zel::os::WorkFolder().string();
     ws = fs::path(ws).lexically_normal().string();
     while (ws.size() > 1 && ws.back() == '/') ws.pop_back();
     app->SetWorkspaceDir(ws);

@@ -61,7 +61,7 @@ struct TRZelSvcHostOptions {
     // The machine-wide folder that holds Zelvora/ZelSvc.ini (the versions record);
     // empty: $ZELVORA_COMMON_DATA, else /var/lib.
     std::string CommonDataRoot;
-    // The workspace; empty: $ZELVORA_DIR when absolute, else the program's folder.
+    // The workspace; empty: zel::os::WorkFolder() (ZELVORA_DIR, the program folder with its settings, the user's data folder).
     std::string Workspace;
 };
 

@@ -7,6 +7,7 @@
 #include "app/admin/internal/Catalogo.h"
 #include "platform/core/Text.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/Environment.h"
 #include "platform/os/FileOps.h"
 
 namespace zelvora {
@@ -25,12 +26,31 @@ int AnnoDi(const TImpostazioniAgg& glob) {
 
 int LeggiVersioneDb(db::Connection& conn) { return internal::LeggiVersione(conn); }
 
+namespace {
+// The instruction file of the run: the settings folder's own, else a copy of the
+// installed one in the settings folder. The engine writes each step's log into
+// the file: the installed one is the package's and stays as shipped (a user may
+// not write it at all); the copy keeps the last run's log.
+std::string IstruzioniDaEseguire(const std::string& zelDir) {
+    const std::string proprio = TDAggDBNew::PercorsoIstruzioni(zelDir);
+    std::error_code ec;
+    if (std::filesystem::exists(proprio, ec)) return proprio;
+    const std::string installato = zel::os::InstalledFile(FileIstruzioni, zelDir).string();
+    if (!std::filesystem::exists(installato, ec))
+        throw std::runtime_error("File delle istruzioni di aggiornamento non trovato: " + installato);
+    const std::filesystem::path copia = std::filesystem::path(zelDir) / "AggDB.esito.ZelDB";
+    std::filesystem::copy_file(installato, copia, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copia, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    return copia.string();
+}
+}  // namespace
+
 bool NuovoAggiornamento(int verDB, int Agg, int A, const TImpostazioniAgg& glob, const IAggDialoghiPtr& dialoghi) {
     TParametriAggNew p;
     p.dbPath = glob.dbPath;
     p.PwSYSDBA = glob.PwSYSDBA;
     p.AnnoCorrente = AnnoDi(glob);
-    TDAggDBNew agg(TDAggDBNew::PercorsoIstruzioni(glob.ZelDir), std::move(p), dialoghi);
+    TDAggDBNew agg(IstruzioniDaEseguire(glob.ZelDir), std::move(p), dialoghi);
     agg.Inizializza(verDB, Agg, A);
     agg.Aggiorna();
     return true;

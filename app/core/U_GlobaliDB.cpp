@@ -160,10 +160,18 @@ void TVariabiliDB::CaricaValori() {
             inizioLetto = true;
         }
     }
+    if (!inizioLetto && ChiediInizioEsercizio) {
+        if (const std::optional<zel::TDateTime> d = ChiediInizioEsercizio()) {
+            LimitaDate = false;
+            SetInizioEsercizio(*d);
+            inizioLetto = LimitaDate && inizio_ == *d;  // stored
+            if (inizioLetto) SetFineEsercizio(FineEsercizioDa(*d));
+        }
+    }
     LimitaDate = inizioLetto;
     if (!inizioLetto)
         Avvisa(amb_.Avviso,
-               "Non riesco a leggere la data di inizio esercizio. Per importarla premere il pulsante delle "
+               "Non riesco a leggere la data di inizio esercizio. Per impostarla premere il pulsante delle "
                "preferenze (quello con il cassetto) presente nella finestra della prima nota.");
 
     try {

@@ -9,6 +9,8 @@
 // written back so that the next load finds a valid row. Rows are never created
 // here: a missing row reads as empty text and a write to it changes nothing.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/core/U_ObjComuni.h"
@@ -127,6 +129,10 @@ public:
 
     // The fiscal-year window is known: date checks compare with the two dates.
     bool LimitaDate = false;
+    // Asked by the load when the fiscal-year start cannot be read (a new company):
+    // the start the user sets, which the load stores with the end that follows from
+    // it, or nothing (the load's warning follows). Empty: the warning only.
+    std::function<std::optional<zel::TDateTime>()> ChiediInizioEsercizio;
 
 #define ZEL_VDB_INT(id, nome, def, scrivi, codice, testo) \
     int nome() const { return nome##_; }                   \

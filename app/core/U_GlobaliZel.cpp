@@ -18,6 +18,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/Environment.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/OsError.h"
 
@@ -112,14 +113,40 @@ bool InstLocale(TTipoLan tipo) {
            tipo == pcClientDaConfigurare;
 }
 
-std::string CartellaProgramma() {
-    if (const char* dir = std::getenv("ZELVORA_DIR"); dir && dir[0] == '/')
-        return ConBarra(dir);
+std::string CartellaProgramma() { return ConBarra(zel::os::WorkFolder().string()); }
+
+std::string FileInstallato(const std::string& relativo) { return zel::os::InstalledFile(relativo).string(); }
+
+std::string CartellaImmagini(const std::string& zelDir) {
+    // The skin's caption stands for the whole set: a Res with settings only has none.
+    return ConBarra(zel::os::InstalledFile("Res/ActiveCaption.zel", zelDir).parent_path().string());
+}
+
+bool PreparaPrimoAvvio(const std::string& cartella) {
+    const fs::path dir(cartella);
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        throw zel::os::OsError("Cartella del programma non trovata", ec.value());
-    return ConBarra(exe.parent_path().string());
+    if (fs::exists(dir / "Zelvora.ini", ec)) return false;
+    fs::create_directories(dir / "Res");
+    fs::permissions(dir, fs::perms::owner_all);
+    const fs::path modello = zel::os::InstalledFile("Az0", dir);
+    const fs::path az1 = dir / "Az1";
+    if (fs::is_directory(modello, ec) && !fs::exists(az1, ec)) {
+        // Copied whole or not at all: half a company would open as a broken one.
+        const fs::path parziale = dir / "Az1.copia";
+        fs::remove_all(parziale);
+        fs::copy(modello, parziale, fs::copy_options::recursive);
+        fs::rename(parziale, az1);
+    }
+    const std::string dataIni = (dir / "Res" / "Data.ini").string();
+    if (!fs::exists(dataIni, ec)) {
+        internal::CreaFileRiservato(dataIni);
+        zel::ini::TIniFile(dataIni).WriteString(General, "DataRoot", ConBarra(dir.string()));
+    }
+    // Written last: its presence says the folder is laid out.
+    const std::string zelIni = (dir / "Zelvora.ini").string();
+    internal::CreaFileRiservato(zelIni);
+    zel::ini::TIniFile(zelIni).WriteInteger(General, "TipoLan", static_cast<int>(pcSingolo));
+    return true;
 }
 
 // ---- Creation ----------------------------------------------------------------

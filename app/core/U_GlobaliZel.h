@@ -51,9 +51,26 @@ std::string TipoLanToStr(TTipoLan tipo);
 // The roles that reach the company folders on this computer's disk: 0, 1, 5, 6, 7.
 bool InstLocale(TTipoLan tipo);
 
-// The program folder, with '/': $ZELVORA_DIR when it is set to an absolute path,
-// else the folder of the running executable.
+// The program folder as the settings know it, with '/': Zelvora.ini, Res/Data.ini,
+// the exchange folder and the companies (zel::os::WorkFolder: $ZELVORA_DIR, or
+// the executable's folder when it holds its settings, or the user's data folder).
 std::string CartellaProgramma();
+// A file of the installation by its path in the program folder (a helper
+// program, AggDB.ZelDB, a picture of Res): the settings' folder's own when it is
+// there, else the installed one (zel::os::InstalledFile).
+std::string FileInstallato(const std::string& relativo);
+// The folder of the program's pictures (Res, with '/') for a settings folder:
+// its own Res when it holds the pictures, else the installed Res.
+std::string CartellaImmagini(const std::string& zelDir);
+
+// The first start of an installed program in a settings folder that has no
+// Zelvora.ini yet: the folder (the owner's only) with the settings of a single
+// workstation on the embedded engine, Res/Data.ini naming the folder as data
+// root, and company 1 copied from the installed template company Az0 (when it
+// is installed and Az1 is not there). Returns whether it laid anything out;
+// an existing Zelvora.ini leaves everything as it is. Raises on a folder or
+// copy it cannot make.
+bool PreparaPrimoAvvio(const std::string& cartella);
 
 // What TVarGlob needs from the rest of the program. Every member may stay empty.
 struct TAmbienteVarGlob {

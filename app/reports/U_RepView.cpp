@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/core/U_DatiAzienda.h"
@@ -31,7 +32,7 @@ std::string Maiuscolo(std::string s) {
 
 }  // namespace
 
-TDatiReport LeggiDatiReport(const TAmbienteDati& amb) {
+TDatiReport LeggiDatiReport(const TAmbienteDati& amb, TVariabiliDB* caricate) {
     TDatiReport d;
     TDatiAzienda az(amb, cdCorrente);
     d.Azienda = {{"Ragione sociale", az.RAG_SOC()}, {"Indirizzo", az.INDIRIZZO()}, {"Cap", az.CAP()},
@@ -50,8 +51,13 @@ TDatiReport LeggiDatiReport(const TAmbienteDati& amb) {
         d.Azienda.push_back({n, v});
     d.InizioES = az.IEs();
     d.FineES = az.FEs();
-    TVariabiliDB vdb(amb);
-    vdb.CaricaValori();
+    // A load of their own repeats the load's warnings at every print: the program's are loaded already.
+    std::optional<TVariabiliDB> propria;
+    if (!caricate) {
+        propria.emplace(amb);
+        propria->CaricaValori();
+    }
+    TVariabiliDB& vdb = caricate ? *caricate : *propria;
     d.Decimali = vdb.Decimali();
     d.DecimaliQuantita = vdb.DecimaliQuantita();
     d.StampaLogo = vdb.StampaLogo() == 1;

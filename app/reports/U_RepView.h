@@ -22,6 +22,8 @@
 
 namespace zelvora {
 
+class TVariabiliDB;
+
 // The template files the program lists and loads.
 inline constexpr const char* Rext = "*.zrp";
 inline constexpr const char* EstensioneReport = ".ZRP";
@@ -42,8 +44,9 @@ struct TDatiReport {
     int IvaPerCassa = 0;
 };
 
-// Reads them through the company record and the settings (needs amb.Dati and amb.VarGlob).
-TDatiReport LeggiDatiReport(const TAmbienteDati& amb);
+// Reads them through the company record and the settings (needs amb.Dati and amb.VarGlob):
+// the database settings from `vdb`, the program's loaded ones, else from a load of their own.
+TDatiReport LeggiDatiReport(const TAmbienteDati& amb, TVariabiliDB* vdb = nullptr);
 
 struct TRichiestaReport {
     std::string Report;                       // template path

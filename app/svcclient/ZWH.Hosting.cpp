@@ -1,10 +1,12 @@
 #include "app/svcclient/ZWH.Hosting.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include "app/core/U_GlobaliZel.h"
 #include "libs/foundation/hosting/ZelXDK.Logging.Sinks.h"
 #include "platform/core/SysUtils.h"
+#include "platform/os/Environment.h"
 
 namespace ZWH::Hosting {
 
@@ -62,10 +64,13 @@ void TIZwhConnectionOptions::SetFbLib(const std::string& value) {
     }
 }
 
-ZelXDK::Threading::Processes::TRProcessStartupOptions ProcessStartupOptions(const TIZwhConnectionOptions& o) {
+std::string WorkerProgram(const TIZwhConnectionOptions& o) {
     auto bin = o.AdditionalOptions.find("ZwhBin");
-    const std::string command =
-        bin != o.AdditionalOptions.end() ? bin->second : (fs::path(o.GetZelRoot()) / "ZWH.bin").string();
+    return bin != o.AdditionalOptions.end() ? bin->second : zel::os::InstalledFile("ZWH.bin", o.GetZelRoot()).string();
+}
+
+ZelXDK::Threading::Processes::TRProcessStartupOptions ProcessStartupOptions(const TIZwhConnectionOptions& o) {
+    const std::string command = WorkerProgram(o);
     auto start = ZelXDK::Threading::Processes::TRProcessStartupOptions::Create(command, {"--ZelAz", std::to_string(o.GetZelAz())});
     auto& env = start.GetEnvironment();
     env["ZelAz"] = std::to_string(o.GetZelAz());
@@ -174,9 +179,35 @@ TIZwhConnectionOptions OptionsForCompany(const zelvora::TVarGlob& g) {
     return o;
 }
 
+namespace {
+std::mutex g_missingLock;
+std::string g_missing;
+}  // namespace
+
+std::string MissingWorker() {
+    std::lock_guard lock(g_missingLock);
+    return g_missing;
+}
+
 void ConnectProgramWorker(const zelvora::TVarGlob& g, Zel2Commerce::CGuiPoster guiPoster) {
     TRZwhConnection::Program() = TRZwhConnection();  // the previous worker goes first
-    TRZwhConnection::Program() = TRZwhConnection::Create(OptionsForCompany(g), std::move(guiPoster));
+    TIZwhConnectionOptions options = OptionsForCompany(g);
+    const std::string program = WorkerProgram(options);
+    std::error_code ec;
+    if (!fs::exists(program, ec)) {
+        // Not installed: said once, and no request tries to start it (an item saved
+        // is stored all the same; the commands that need the worker name the file).
+        std::lock_guard lock(g_missingLock);
+        if (g_missing != program)
+            options.Logger.LogWarning("Programma in background non installato: %s", program);
+        g_missing = program;
+        return;
+    }
+    {
+        std::lock_guard lock(g_missingLock);
+        g_missing.clear();
+    }
+    TRZwhConnection::Program() = TRZwhConnection::Create(std::move(options), std::move(guiPoster));
 }
 
 void AfterBootInfo(const TRZwhConnection& worker, const Zel2Commerce::CGuiPoster& guiPoster, std::function<void()> then) {

@@ -41,6 +41,9 @@ private:
     std::string _zelRoot, _fbLib;
 };
 
+// The worker's executable: "ZwhBin" of the options, else ZWH.bin of the
+// company root's folder when there, else the installed one.
+std::string WorkerProgram(const TIZwhConnectionOptions& o);
 // The child's command, arguments, environment and folder (no credentials).
 ZelXDK::Threading::Processes::TRProcessStartupOptions ProcessStartupOptions(const TIZwhConnectionOptions& o);
 // The pre-boot parameters of a new worker.
@@ -97,8 +100,11 @@ private:
 // any other as a client of the configured server; the administrator password
 // always for the worker's own maintenance.
 TIZwhConnectionOptions OptionsForCompany(const zelvora::TVarGlob& g);
-// Fills the program-wide connection after the company database connected.
+// Fills the program-wide connection after the company database connected; a
+// worker program that is not installed leaves it empty, logged once.
 void ConnectProgramWorker(const zelvora::TVarGlob& g, Zel2Commerce::CGuiPoster guiPoster = nullptr);
+// The worker program the last connection found missing (empty: none).
+std::string MissingWorker();
 // Asks `worker` for its boot information and, once it answered, posts `then`
 // through `guiPoster`; when the worker fails, `then` never runs and the task's
 // default report tells the user. An empty connection raises EInvalidContainer.

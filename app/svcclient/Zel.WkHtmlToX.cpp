@@ -25,8 +25,9 @@ TIZelWkHtmlToX::TIZelWkHtmlToX(const std::string& programFolder) {
     }
     const auto log = ZelXDK::Logging::Sinks::CreateDefaultLogger("").CreateSubLogger("wkHtmlTox");
     try {
-        const std::string folder = programFolder.empty() ? zelvora::CartellaProgramma() : programFolder;
-        auto start = TRProcessStartupOptions::Create((std::filesystem::path(folder) / "wkhtmltox.bin").string(), {});
+        const std::string exe = programFolder.empty() ? zelvora::FileInstallato("wkhtmltox.bin")
+                                                      : (std::filesystem::path(programFolder) / "wkhtmltox.bin").string();
+        auto start = TRProcessStartupOptions::Create(exe, {});
         auto options = TIParentProcessSetcPipeOptions::Create(start, [&log](TIParentProcessSetcPipeOptions& o) {
             o.SetLogger(log);
         });

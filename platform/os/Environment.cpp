@@ -41,4 +41,41 @@ std::filesystem::path UserConfigFolder()
     return std::filesystem::path(home) / ".config";
 }
 
+std::filesystem::path ProgramFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        throw OsError("Cartella del programma non trovata", ec.value());
+    return exe.parent_path();
+}
+
+std::filesystem::path WorkFolder()
+{
+    const char* dir = ::getenv("ZELVORA_DIR");
+    if (dir != nullptr && dir[0] == '/')
+        return dir;
+    std::error_code ec;
+    const std::filesystem::path program = ProgramFolder();
+    if (std::filesystem::exists(program / "Zelvora.ini", ec))
+        return program;
+    const char* data = ::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        return std::filesystem::path(data) / "zelvora";
+    const char* home = ::getenv("HOME");
+    if (home == nullptr || home[0] != '/')
+        throw OsError("Cartella dei dati dell'utente non disponibile: né ZELVORA_DIR, né XDG_DATA_HOME, né HOME "
+                      "indicano una cartella");
+    return std::filesystem::path(home) / ".local" / "share" / "zelvora";
+}
+
+std::filesystem::path InstalledFile(const std::filesystem::path& relative, const std::filesystem::path& work)
+{
+    std::error_code ec;
+    const std::filesystem::path own = (work.empty() ? WorkFolder() : work) / relative;
+    if (std::filesystem::exists(own, ec))
+        return own;
+    return ProgramFolder() / relative;
+}
+
 }  // namespace zel::os

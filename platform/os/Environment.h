@@ -19,4 +19,24 @@ std::optional<std::string> GetEnv(const std::string& name);
 // Raises OsError when neither is usable.
 std::filesystem::path UserConfigFolder();
 
+// The installed program folder: the folder of the running executable (links
+// resolved), where the helper programs, their libraries and the files shipped
+// with the program live. Raises OsError when it cannot be read.
+std::filesystem::path ProgramFolder();
+
+// The folder of the settings and the per-machine data (Zelvora.ini, Res/Data.ini,
+// the exchange folder, the companies by default): $ZELVORA_DIR when it is an
+// absolute path; else the program folder when it holds Zelvora.ini (an
+// installation that keeps its settings beside the program); else the user's
+// data folder $XDG_DATA_HOME/zelvora (or $HOME/.local/share/zelvora), since an
+// installed program folder is not writable.
+std::filesystem::path WorkFolder();
+
+// A file of the program (a helper program, a library, a shipped file) by its
+// path relative to the program folder: the one in the work folder when it is
+// there (what a user adds beside the settings, what a test lays out in its own
+// folder, a program folder that is its own work folder), else the installed
+// one, existing or not (the path a message names). `work` empty: WorkFolder().
+std::filesystem::path InstalledFile(const std::filesystem::path& relative, const std::filesystem::path& work = {});
+
 }  // namespace zel::os

@@ -460,7 +460,7 @@ void LoadForm(TComponent& root, const TWindowClass& wc, void* self) {
     LoadFormImpl(l, &wc, self);
 }
 
-void CheckForm(const TFormText& text) {
+void CheckForm(const TFormText& text, const std::function<void(TForm&)>& inspect) {
     // The root is made of the window's base class (its properties cast to it),
     // never of the window class itself: no handler runs, no field is filled.
     Owned<TForm> probe(new TForm(nullptr));
@@ -473,6 +473,7 @@ void CheckForm(const TFormText& text) {
     Owned<TComponent> form(base->Create(nullptr));
     TFormLoader l(text, *form);
     LoadFormImpl(l, wc, nullptr);
+    if (auto* f = dynamic_cast<TForm*>(form.get()); f && inspect) inspect(*f);
 }
 
 }  // namespace zel::ui

@@ -228,7 +228,8 @@ void LoadForm(TComponent& root, const TWindowClass& wc, void* self);
 template <class T> void LoadForm(T& self, const TWindowClass& wc) { LoadForm(static_cast<TComponent&>(self), wc, &self); }
 // The same checks on a plain form without binding handlers or fields: what a test
 // runs over every form file.
-void CheckForm(const TFormText& text);
+// `inspect`, when given, sees the loaded form (as its base class) before it goes.
+void CheckForm(const TFormText& text, const std::function<void(TForm&)>& inspect = {});
 
 // ---- the loader's state, for property setters
 

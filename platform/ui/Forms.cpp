@@ -174,12 +174,36 @@ void TForm::SetWindowState(TWindowState s) {
     Changed(Prop::WindowState);
 }
 
+std::vector<TControl*> TForm::ControlsOutside() const {
+    std::vector<TControl*> out;
+    for (TControl* c : ControlList()) {
+        if (!c->Visible() || c->Align() != alNone || (c->Anchors() & (akRight | akBottom))) continue;
+        if (c->Left() + c->Width() > ClientWidth() || c->Top() + c->Height() > ClientHeight()) out.push_back(c);
+    }
+    return out;
+}
+
+void TForm::FitToControls() {
+    constexpr int margin = 8;
+    int w = ClientWidth(), h = ClientHeight();
+    for (TControl* c : ControlsOutside()) {
+        w = std::max(w, c->Left() + c->Width() + margin);
+        h = std::max(h, c->Top() + c->Height() + margin);
+    }
+    if (w != ClientWidth() || h != ClientHeight()) SetClientSize(w, h);
+}
+
 void TForm::PlaceOnShow() {
     if (shownOnce_) return;
     shownOnce_ = true;
+    if (windowState_ != wsMaximized) FitToControls();
     TScreen& scr = Application().Screen();
     TForm* ref = nullptr;
-    switch (position_) {
+    // A window laid out at the screen's corner is a dialog whose place was never
+    // chosen: it opens centred, as the main window and embedded forms do not.
+    const bool nessunPosto = position_ == poDesigned && left_ == 0 && top_ == 0 && !Parent() &&
+                             Application().MainForm() && Application().MainForm() != this;
+    switch (nessunPosto ? poScreenCenter : position_) {
         case poScreenCenter: case poDesktopCenter:
             SetBounds((scr.Width() - width_) / 2, (scr.Height() - height_) / 2, width_, height_);
             return;
@@ -399,6 +423,14 @@ bool TForm::DispatchKeyDown(TWinControl* target, Word& key, TShiftState shift) {
         if (key == 0) return true;
     }
     target->KeyDown(key, shift);
+    // Esc that nothing takes (no control editing wants it, no cancel button, no key
+    // handler of the window or the control) closes the window, as its close box
+    // would; never the main window.
+    if (key == VK_ESCAPE && shift.Empty() && !target->WantsKey(key) && !(keyPreview_ && OnKeyDown) &&
+        !target->OnKeyDown && !Parent() && Application().MainForm() != this) {
+        key = 0;
+        Close();
+    }
     return key == 0;
 }
 

@@ -106,6 +106,12 @@ public:
     void SetMinWidth(int v);
     void SetMinHeight(int v);
     void SetBounds(int left, int top, int width, int height) override;
+    // The visible controls placed from the form's top left (neither aligned nor
+    // anchored to its right or bottom) that reach past its client area.
+    std::vector<TControl*> ControlsOutside() const;
+    // Grows the form to hold them with a small margin (layouts drawn for another
+    // toolkit's frame put buttons past the edge); done before the first show.
+    void FitToControls();
 
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult r);

@@ -10,6 +10,7 @@
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/Environment.h"
 #include "platform/xml/OutsideXml.h"
 
 namespace ZelSvc::Modules::Prestashop::Impl {
@@ -181,7 +182,8 @@ void TIZelSvcPrestashop::TWorker::RecreatePipe() {
         _hasError.clear();
     }
     const std::string ws = WorkspaceDir(*_az);
-    auto opts = IPC::TRProcessStartupOptions::Create((fs::path(ws) / "Zel2Prestashop.bin").string());
+    // The workspace's own sync program, else the one installed with the service.
+    auto opts = IPC::TRProcessStartupOptions::Create(zel::os::InstalledFile("Zel2Prestashop.bin", ws).string());
     opts.WorkingDir = ws;
     auto& env = opts.GetEnvironment();
     env["PS_AZROOT"] = _az->GetAzRoot();

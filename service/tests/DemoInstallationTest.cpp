@@ -1,6 +1,6 @@
 // The main program and the user service of one installation, both real: after
 // connecting to the company the main program's post-connect step joins the
-// running service (without it, it warns that the service is not active).
+// running service; with none running, it starts the one installed beside it.
 #include "service/testing/SvcTestSupport.h"
 #include "testing/Installazione.h"
 
@@ -29,9 +29,12 @@ TEST(DemoInstallationTest, TheMainProgramJoinsTheRunningServiceAfterConnecting) 
         if (e.path().extension() == ".zel" || e.path().extension() == ".png" || e.path().extension() == ".bmp")
             fs::copy_file(e.path(), inst.Dir() / "Res" / e.path().filename());
     {
+        // The settings' folder holds no service program: the installed one (beside the main program) starts.
+        ASSERT_FALSE(fs::exists(inst.Dir() / "ZelSvcU"));
         auto alone = RunMainProgram(inst.Dir());
         ASSERT_EQ(alone.exitCode, 0) << alone.stderrText;
-        EXPECT_NE(alone.stderrText.find(NotActive), std::string::npos) << alone.stderrText;
+        EXPECT_EQ(alone.stderrText.find(NotActive), std::string::npos) << alone.stderrText;
+        EXPECT_NE(alone.stderrText.find("collegato a"), std::string::npos) << alone.stderrText;
     }
     Program p;
     p.proc = zel::os::Process::Start(p.Argv({"--local"}), [&] {

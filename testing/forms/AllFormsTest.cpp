@@ -29,3 +29,21 @@ TEST(FormFiles, EveryFormFileOfTheProjectIsCompiledInAndLoads) {
         b = e + 1;
     }
 }
+
+// Every window, shown, holds the controls its form file places in it: none past
+// the edge of its client area, where the user could not reach it.
+TEST(FormFiles, EveryWindowShownHoldsItsControls) {
+    TApplication app;
+    app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 1024});
+    for (const TFormText* t : FormTexts()) {
+        SCOPED_TRACE(t->File);
+        CheckForm(*t, [&](TForm& f) {
+            f.Show();
+            for (TControl* c : f.ControlsOutside())
+                ADD_FAILURE() << t->File << ": " << c->Name() << " at " << c->Left() << "," << c->Top() << " "
+                              << c->Width() << "x" << c->Height() << " outside the client area " << f.ClientWidth()
+                              << "x" << f.ClientHeight();
+            f.Hide();
+        });
+    }
+}

@@ -16,7 +16,9 @@ def main():
     scenario = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(scenario)
     try:
-        with zelsys.Program(name, prepare=getattr(scenario, "prepare", None)) as p:
+        # A scenario may ask for its own kind of run (PROGRAM_OPTIONS: user_folder).
+        with zelsys.Program(name, prepare=getattr(scenario, "prepare", None),
+                            **getattr(scenario, "PROGRAM_OPTIONS", {})) as p:
             scenario.run(p)
             print(f"{name}: passed; screenshots in {p.artefacts}")
     except zelsys.Failure as e:

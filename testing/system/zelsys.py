@@ -1,8 +1,11 @@
-"""Drives the real main program on a private X server, as a user would.
+"""Drives the installed main program on a private X server, as a user would.
 
-A scenario gets a `Program`: the demo installation (prepared by
-scripts/lib/demo-install in a temporary folder, embedded database), a private
-Xvfb display, the program started on it with the real xcb platform. Input goes
+A scenario gets a `Program`: the installed program (the build's installation in
+build/install, as the package lays it out), a settings folder in a temporary
+folder (the demo prepared by scripts/lib/demo-install, or with
+`user_folder=True` nothing: the program lays out the user's data folder itself,
+as at a user's very first start), a private Xvfb display, the program started
+on it with the real xcb platform. Input goes
 in as X events (xdotool); windows are read back from the X server (xdotool,
 xwininfo); every step leaves a screenshot in the scenario's artefact folder.
 
@@ -17,9 +20,9 @@ import tempfile
 import time
 
 
-# What the demo installation itself warns about once the main window shows: its
-# company has no fiscal year start yet.
-DEMO_START_WARNINGS = 1
+# What the demo installation itself warns about once the main window shows (its
+# company's fiscal year is asked for by the set-up window instead).
+DEMO_START_WARNINGS = 0
 
 # A limit no healthy step comes near; reaching it fails the step.
 LIMIT = float(os.environ.get("ZEL_SYSTEM_LIMIT", "60"))
@@ -27,6 +30,9 @@ POLL = 0.05
 
 SOURCE = os.environ.get("ZEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
 BUILD = os.environ.get("ZEL_BUILD_DIR", os.path.join(SOURCE, "build"))
+# The installation the tests run (cmake --install <build> --prefix <build>/install).
+INSTALL = os.environ.get("ZEL_INSTALL_PREFIX", os.path.join(BUILD, "install"))
+PROGRAM_DIR = os.path.join(INSTALL, "lib", "zelvora")
 
 
 class Failure(AssertionError):
@@ -65,6 +71,36 @@ PRIVACY_FINE = (780 + 52, 396 + 13)
 PRIVACY_VERDICT = (24, 48, 16, 14)
 PRIVACY_CHECKED = {"Sistema operativo", "Antivirus", "Firewall", "Sicurezza archivi", "Informativa"}
 
+# The toolbar's buttons in the order they stand on a new installation's toolbar (all shown).
+TOOLBAR_BUTTONS = ["Backup", "Ripristino", "Manutenzione", "TuttiReport", "PrimaNota", "SchedeContabili", "Scadenzario",
+                   "DocumentiAccompagnatori", "GestioneEffetti", "Articoli", "Listini", "Etichette", "OrdiniFornitori",
+                   "CaricoMerci", "Statistiche", "Clienti", "Fornitori", "Banche", "Agenti", "Spedizioni", "Rubrica",
+                   "Manuale", "Lezioni"]
+
+# Where the company data window's pages start in its client area (below the page buttons).
+COMPANY_PAGE = (11, 96)
+
+# The record navigator the registry cards put along their top: 32 px buttons from
+# the left, in the order they show (a card may hide some).
+NAVIGATOR = ["Primo", "Immagini", "Griglia", "Filtro", "Stampa", "Anteprima", "Ricerca", "Cancella", "Modifica",
+             "Nuovo", "Salva", "Aggiorna", "Ultimo", "Seguente", "Precedente"]
+NAVIGATOR_Y = 18
+
+# Where a form file's controls are, from the repository's form files, and where the
+# form's client area starts in its X window: below the skin's caption for the skinned
+# forms, at the window's corner for the plain ones (no window manager draws a frame).
+FORMS = {"Clienti": ("app/records/windows/U_Clienti.zfm", (CLIENT_X, CLIENT_Y)),
+         "Articoli": ("app/stock/windows/U_FArticoli.zfm", (0, 0)),
+         "Aliquote iva": ("app/records/windows/U_AliquoteIva.zfm", (CLIENT_X, CLIENT_Y))}
+# A tab sheet's client area inside its page control (the page tabs above it).
+TAB_SHEET = (4, 35)
+
+# The fiscal-year set-up a new company offers once its settings load: the start date
+# field and OK in its client area.
+FISCAL_TITLE = "Esercizio contabile"
+FISCAL_START = (16 + 60, 48 + 10)
+FISCAL_OK = (104 + 52, 100 + 12)
+
 # The message box (TMsgDlg, 289 wide, buttons 103 wide): one button centred, or
 # two with equal gaps; both 25 px above the bottom edge.
 def message_buttons(win):
@@ -79,9 +115,10 @@ def message_buttons(win):
 
 
 class Program:
-    """One run of the main program on its own display and demo installation."""
+    """One run of the installed program on its own display and settings folder: the
+    demo's, or (`user_folder`) the user's data folder the program lays out itself."""
 
-    def __init__(self, name, artefacts=None, prepare=None):
+    def __init__(self, name, artefacts=None, prepare=None, user_folder=False):
         self.name = name
         # Called with the program after the demo installation is made, before anything
         # starts: the scenario's own rows go into the company while nothing holds it.
@@ -90,7 +127,11 @@ class Program:
         shutil.rmtree(self.artefacts, ignore_errors=True)
         os.makedirs(self.artefacts)
         self.tmp = tempfile.mkdtemp(prefix=f"zelsys_{name}_")
-        self.demo = os.path.join(self.tmp, "demo")
+        self.user_folder = user_folder
+        # The settings folder: the user's data folder under a private XDG_DATA_HOME at
+        # a first start, else the demo's.
+        self.data_home = os.path.join(self.tmp, "data")
+        self.demo = os.path.join(self.data_home, "zelvora") if user_folder else os.path.join(self.tmp, "demo")
         self.step = 0
         self.xvfb = self.proc = None
         self.display = None
@@ -103,10 +144,16 @@ class Program:
     # ---- life cycle
 
     def __enter__(self):
-        subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), BUILD, self.demo], check=True,
-                       stdout=subprocess.DEVNULL)
-        if self.prepare:
-            self.prepare(self)
+        if not os.path.exists(os.path.join(PROGRAM_DIR, "zelvora")):
+            raise Failure(f"no installed program in {PROGRAM_DIR} (cmake --install {BUILD} --prefix {INSTALL})")
+        if not self.user_folder:
+            subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), INSTALL, self.demo], check=True,
+                           stdout=subprocess.DEVNULL)
+            if self.prepare:
+                self.prepare(self)
+        # Whether the company the program opens has its fiscal year already (the set-up is
+        # asked only when it has none): the demo's company, or the installed template.
+        self.fiscal_year_known = bool(self._fiscal_year_start())
         self._start_x()
         self._start_service()
         self.start()
@@ -135,6 +182,18 @@ class Program:
             print(f"zelsys: kept {self.tmp} (program's output in {self.tmp}/program.log)")
         return False
 
+    def _fiscal_year_start(self):
+        db = os.path.join(self.demo, "Az1", "Dati", "Zelvora.fdb")
+        if not os.path.exists(db):
+            db = os.path.join(self.tmp, "modello.fdb")
+            shutil.copyfile(os.path.join(PROGRAM_DIR, "Az0", "Dati", "Zelvora.fdb"), db)
+        r = subprocess.run(["isql-fb", "-user", "SYSDBA", "-q", db], input="select '<' || trim(coalesce(VARIE, '')) "
+                           "|| '>' from APP where ID = 8;\n", capture_output=True, text=True, timeout=LIMIT)
+        found = [line.strip()[1:-1] for line in r.stdout.splitlines() if line.strip().startswith("<")]
+        if db.endswith("modello.fdb"):
+            os.remove(db)
+        return found[0] if found else ""
+
     def _start_x(self):
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
@@ -147,8 +206,13 @@ class Program:
             raise Failure("Xvfb did not start")
         self.display = ":" + number.decode()
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", ZELVORA_DIR=self.demo,
-                        XDG_RUNTIME_DIR=self.tmp, PATH=self._fake_opener() + ":" + os.environ.get("PATH", ""))
+                        XDG_RUNTIME_DIR=self.tmp, XDG_DATA_HOME=self.data_home,
+                        PATH=self._fake_opener() + ":" + os.environ.get("PATH", ""))
         self.env.pop("WAYLAND_DISPLAY", None)
+        # The program itself finds the user's data folder; the service is told it.
+        self.program_env = dict(self.env)
+        if self.user_folder:
+            self.program_env.pop("ZELVORA_DIR")
 
     def _fake_opener(self):
         # The system's opener (a browser, a help viewer) is not ours: it records what it was asked to open.
@@ -163,9 +227,7 @@ class Program:
     def _start_service(self):
         # The installation's user service, started beside the program as scripts/run does.
         self.service = None
-        exe = os.path.join(BUILD, "app/ZelSvcU")
-        if not os.path.exists(exe):
-            return
+        exe = os.path.join(PROGRAM_DIR, "ZelSvcU")
         self.service_log = open(os.path.join(self.tmp, "service.log"), "ab")
         self.service = subprocess.Popen([exe, "--local"], env=self.env, stdout=self.service_log,
                                         stderr=subprocess.STDOUT, start_new_session=True)
@@ -180,10 +242,10 @@ class Program:
     def start(self):
         self.known = set()  # a new run of the program may be given the same ids again
         self.log = open(os.path.join(self.tmp, "program.log"), "ab")
-        cmd = [os.path.join(BUILD, "app/zelvora")]
+        cmd = [os.path.join(INSTALL, "bin", "zelvora")]
         if os.environ.get("ZEL_SYSTEM_GDB"):  # a crash leaves its backtrace in program.log
             cmd = ["gdb", "-q", "-batch", "-return-child-result", "-ex", "run", "-ex", "bt", "--args"] + cmd
-        self.proc = subprocess.Popen(cmd, env=self.env, stdout=self.log,
+        self.proc = subprocess.Popen(cmd, env=self.program_env, stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True)
 
     def _stop_program(self):
@@ -344,11 +406,15 @@ class Program:
         self.click(box, *message_buttons(box)[button])
         self.wait_gone(box)
 
-    def start_to_main_window(self, warnings_after_main=None, privacy="Fine", first_start=True):
+    def start_to_main_window(self, warnings_after_main=None, privacy="Fine", first_start=True, fiscal_year="auto"):
         """From start to the main window: no box before it (the splash's driver check passes),
-        then the demo company's own start-up warnings, each closed with its button. At the
-        installation's first start the privacy check comes next: `privacy` "Fine" closes it
-        with its button, "pages" walks every page first; None leaves it to the scenario."""
+        then at a first start on a company without a fiscal year the set-up, confirmed with OK
+        (`fiscal_year` a start date to type first, "" the one it proposes, "auto" a start
+        six months back, so that no year-end warning follows on any day; None leaves it
+        to the scenario), then the company's own start-up warnings, each closed with its
+        button. At the installation's first start the privacy check comes next: `privacy`
+        "Fine" closes it with its button, "pages" walks every page first; None leaves it
+        to the scenario."""
         def main_or_box():
             for w in self.windows():
                 if w.title == "Zelvora" and w.w > 640:
@@ -364,6 +430,8 @@ class Program:
             raise Failure("a warning box came up before the main window")
         main = w
         self.shot("finestra-principale")
+        if first_start and fiscal_year is not None and not self.fiscal_year_known:
+            self.fiscal_year_setup(fiscal_year)
         seen = set()
         for i in range(warnings_after_main):
             box = self.wait_window("Attenzione !", new_after=seen)
@@ -373,6 +441,64 @@ class Program:
         if first_start and privacy:
             self.privacy_check(walk=privacy == "pages")
         return main
+
+    def fiscal_year_setup(self, start=""):
+        """The fiscal-year set-up of a new company: `start` typed over the proposed date
+        (when given), then OK."""
+        w = self.wait_window(FISCAL_TITLE)
+        if start == "auto":
+            start = mid_year_start()
+        if start:
+            self.fill(w, *FISCAL_START, start)
+        self.shot("esercizio-contabile")
+        self.click_client(w, *FISCAL_OK)
+        self.wait_gone(w)
+        return w
+
+    def company_data(self, main, name, vat):
+        """The company data window ("?" menu, "Informazioni"): the company name and VAT
+        number typed, saved with OK."""
+        def apri():
+            self.choose(main, MENU_TITLES.index("?"), 3)
+        w = expect(self, apri, "dati-azienda", boxes=0, window="Dati azienda")
+        self.fill(w, COMPANY_PAGE[0] + 170 + 210, COMPANY_PAGE[1] + 10 + 13, name)  # Ragione sociale
+        self.fill(w, COMPANY_PAGE[0] + 170 + 100, COMPANY_PAGE[1] + 208 + 10, vat)  # Partita iva
+        self.shot("ragione-sociale-e-partita-iva")
+        self.click_client(w, 200 + 52, 425 + 12)  # OK
+        self.wait_gone(w)
+        self.shot("dati-azienda-salvati")
+
+    def open_toolbar(self, main, button, title):
+        """A toolbar button of the main window, and the window it opens (returned)."""
+        before = self.known_ids()
+        self.click(main, *toolbar_button(TOOLBAR_BUTTONS.index(button)))
+        w = self.wait_window(title, new_after=before)
+        self.shot(f"apre-{button}")
+        return w
+
+    def navigator(self, win, button, hidden=()):
+        """A button of a registry card's record navigator ("Nuovo", "Salva", ...); `hidden`
+        the buttons the card does not show."""
+        shown = [b for b in NAVIGATOR if b not in hidden]
+        self.click_client(win, 32 * shown.index(button) + 16, NAVIGATOR_Y)
+
+    def click_control(self, win, form, name):
+        """A control of a window, found in its form file."""
+        x, y = control_center(form, name)
+        dx, dy = FORMS[form][1]
+        self.click(win, dx + x, dy + y)
+
+    def fill_control(self, win, form, name, text):
+        """A field of a window, found in its form file: clicked, emptied, typed."""
+        self.click_control(win, form, name)
+        self.key("ctrl+a", "BackSpace")
+        self.type(text)
+
+    def fill(self, win, x, y, text):
+        """A field of a skinned form at (x, y) of its client area: clicked, emptied, typed."""
+        self.click_client(win, x, y)
+        self.key("ctrl+a", "BackSpace")
+        self.type(text)
 
     def privacy_check(self, walk=False):
         """The privacy check of a first start: it comes up over the main window; with `walk`
@@ -426,6 +552,51 @@ class Program:
         if r.returncode != 0 or "Statement failed" in r.stderr:
             raise Failure(f"isql-fb: {r.stderr.strip()}")
         return r.stdout
+
+
+def form_controls(form):
+    """The controls of a window's form file by name: (left, top, width, height) in the
+    window's client area, each nested control offset by its parents."""
+    import re
+    path = os.path.join(SOURCE, FORMS[form][0])
+    stack, out = [], {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            text = line.strip()
+            m = re.match(r"object (\w+): (\w+)", text)
+            if m:
+                stack.append({"name": m.group(1), "class": m.group(2), "Left": 0, "Top": 0, "Width": 0, "Height": 0})
+                continue
+            if text == "end" and stack:
+                node = stack.pop()
+                x, y = node["Left"], node["Top"]
+                for parent in stack[1:]:
+                    x += parent["Left"]
+                    y += parent["Top"]
+                    if parent["class"] == "TTabSheet":
+                        x += TAB_SHEET[0]
+                        y += TAB_SHEET[1]
+                out[node["name"]] = (x, y, node["Width"], node["Height"])
+                continue
+            m = re.match(r"(Left|Top|Width|Height) = (-?\d+)$", text)
+            if m and stack:
+                stack[-1][m.group(1)] = int(m.group(2))
+    return out
+
+
+def control_center(form, name):
+    x, y, w, h = form_controls(form)[name]
+    return (x + max(w, 2) // 2, y + max(h, 2) // 2)
+
+
+def mid_year_start(today=None):
+    """The first day of the month six months before today, as the program writes dates."""
+    import datetime
+    today = today or datetime.date.today()
+    month = today.month - 6
+    year = today.year + (month - 1) // 12
+    month = (month - 1) % 12 + 1
+    return f"01/{month:02d}/{year}"
 
 
 def company_rows(p, *ids):

@@ -4,6 +4,7 @@
 
 #include "app/core/U_FunzioniFile.h"
 #include "platform/core/Text.h"
+#include "platform/os/Environment.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +55,8 @@ bool TFAziendeAggMod::CreaAzienda() {
     }
     if (amb_.Domanda && !amb_.Domanda("Attenzione !", "Sei sicuro di voler creare una nuova \r\nazienda ?"))
         return true;
-    const fs::path modello = fs::path(g.DataRoot()) / "Az0";
+    // The data root's own template company, else the one installed with the program.
+    const fs::path modello = zel::os::InstalledFile("Az0", g.DataRoot());
     std::error_code ec;
     if (!fs::is_directory(modello, ec)) {
         Avvisa("Non esiste la directory Az0,Impossibile creare una nuova azienda, contattare l'assistenza");

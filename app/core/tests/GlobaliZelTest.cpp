@@ -169,16 +169,16 @@ TEST_F(Installazione, UnFileGiaLeggibileDaAltriDiventaRiservatoAlPrimoSegreto) {
     EXPECT_EQ(Modo(zelDir.File("Zelvora.ini")), 0600u);
 }
 
-TEST(CartellaProgramma, ConfigurataOQuellaDellEseguibile) {
+TEST(CartellaProgramma, ConfigurataOQuellaDeiDatiDellUtente) {
     ::unsetenv("ZELVORA_DIR");
-    const std::string exe = CartellaProgramma();
-    EXPECT_EQ(exe.back(), '/');
-    EXPECT_TRUE(fs::is_directory(exe));
+    ::setenv("XDG_DATA_HOME", "/home/prova/.dati", 1);
+    EXPECT_EQ(CartellaProgramma(), "/home/prova/.dati/zelvora/");  // the executable's folder holds no settings
     ::setenv("ZELVORA_DIR", "/opt/zelvora", 1);
     EXPECT_EQ(CartellaProgramma(), "/opt/zelvora/");
     ::setenv("ZELVORA_DIR", "relativa", 1);
-    EXPECT_EQ(CartellaProgramma(), exe);
+    EXPECT_EQ(CartellaProgramma(), "/home/prova/.dati/zelvora/");
     ::unsetenv("ZELVORA_DIR");
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(Installazione, NomiDeiDatabasePerRuolo) {

@@ -35,9 +35,9 @@ TSplash::TSplash(TComponent* AOwner) : TShapedForm(AOwner) {
 }
 
 bool ControllaDLL(const std::string& file) {
-    // Installed beside the program, and only from there: a bare name would send
+    // Installed with the program, and only from there: a bare name would send
     // the loader through the system's library paths instead.
-    const std::string percorso = file.find('/') == std::string::npos ? CartellaProgramma() + file : file;
+    const std::string percorso = file.find('/') == std::string::npos ? FileInstallato(file) : file;
     if (void* h = ::dlopen(percorso.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
         ::dlclose(h);
         return true;

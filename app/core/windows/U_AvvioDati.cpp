@@ -14,6 +14,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/core/windows/U_CAP.h"
+#include "app/core/windows/U_InizioEsercizio.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Services.h"
 #include "platform/ui/Dialogs.h"
@@ -101,6 +102,8 @@ void TAvvioDati::ImpostaVarGlob(TVarGlob& g) {
     g_ = &g;
     ConfiguraDati(Dati, g);
     varDB_ = std::make_unique<TVariabiliDB>(AmbienteDati());
+    // A company without a fiscal-year start (a new one) is asked for it when its settings load.
+    varDB_->ChiediInizioEsercizio = [] { return ChiediInizioEsercizio(FormMain ? FormMain->ZelBmp() : nullptr); };
     // The shared windows' openers work on this connection and these settings.
     ImpostaAmbienteFinestre({&Dati, &g, varDB_.get()});
     Dati.BeforeConnect = [this](TSQLConnection& c) { PrimaDiConnettere(c); };

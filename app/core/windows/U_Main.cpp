@@ -291,7 +291,7 @@ void TFormMain::CreaOggettiGlobali() {
     varGlob_ = std::make_unique<TVarGlob>(zelDir, std::move(amb));
     if (varGlob_->Debug()) SetCaption("DEBUG-ZELVORA");
     CercaAggiornamentoAvvio();
-    zelBmp_ = std::make_unique<TZelBmp>(varGlob_->ResDir(), [](const std::string& t) { MessaggioAttenzione(t); });
+    zelBmp_ = std::make_unique<TZelBmp>(CartellaRisorse(), [](const std::string& t) { MessaggioAttenzione(t); });
 }
 
 void TFormMain::CercaAggiornamentoAvvio() {
@@ -363,7 +363,7 @@ void TFormMain::MostraUtenti() {
 }
 
 void TFormMain::CaricaGlifiPulsanti() {
-    const std::string res = CartellaProgramma() + "Res/";
+    const std::string res = CartellaRisorse();
     for (std::size_t i = 0; i < Pulsanti.size(); ++i) {
         const std::string file = res + std::string(kBottoni[i].glifo) + ".zel";
         try {
@@ -385,11 +385,11 @@ void TFormMain::FormCreate() {
     new TTerminaliFinestra(this, *varIni_);
     CaricaGlifiPulsanti();
     try {
-        ImageList1->AddMasked(TBitmap::LoadFromFile(CartellaProgramma() + "Res/MinMenu.zel"), 0xFF00FF);
+        ImageList1->AddMasked(TBitmap::LoadFromFile(CartellaRisorse() + "MinMenu.zel"), 0xFF00FF);
     } catch (const std::exception&) {
         // Menus work without their small pictures.
     }
-    Application().SetHelpFile(CartellaProgramma() + "Manuale.chm");
+    Application().SetHelpFile(FileInstallato("Manuale.chm"));
     if (auto* it = FindComponent("CatalogoElettronico1"); auto* mi = dynamic_cast<TMenuItem*>(it)) {
         mi->SetAction(nullptr);
         mi->SetCaption("Catalogo elettronico");

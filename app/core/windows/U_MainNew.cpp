@@ -30,7 +30,7 @@ TFormMainNew::TFormMainNew(TComponent* AOwner, TFormMain* main) : TForm(AOwner),
     const std::string ini = main_ && main_->VarGlob() ? main_->VarGlob()->File_Zelvora_ini() : CartellaProgramma() + "Zelvora.ini";
     const TConfigDock cfg = LeggiConfigDock(ini);
     ZelDock->SetPosition(static_cast<TDockPosition>(cfg.Posizione));
-    const std::string res = CartellaProgramma() + "Res/";
+    const std::string res = CartellaRisorse();
     if (main_ && main_->ActionList1) {
         const auto& azioni = main_->ActionList1->ActionItems();
         for (const TPulsanteDock& p : cfg.Pulsanti)

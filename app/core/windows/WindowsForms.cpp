@@ -21,7 +21,7 @@ std::unique_ptr<TZelForm>& Skin() {
 constexpr TColor ColoreFinestre = 0xCFCFCF;
 }  // namespace
 
-std::string CartellaRisorse() { return CartellaProgramma() + "Res/"; }
+std::string CartellaRisorse() { return CartellaImmagini(CartellaProgramma()); }
 
 TZelForm::TZelForm(std::string resDir) : resDir_(std::move(resDir)) {
     ActiveCaption = TBitmap::LoadFromFile(resDir_ + "ActiveCaption.zel");

@@ -35,7 +35,7 @@ private:
     std::string resDir_;
 };
 
-// The program folder's Res folder, with '/': $ZELVORA_DIR or the executable's folder.
+// The folder of the program's pictures (Res), with '/': the settings' folder's when it has them, else the installed one.
 std::string CartellaRisorse();
 
 class TShapedForm : public zel::ui::TForm {

@@ -1051,7 +1051,7 @@ void TFDocumentiAccompagnatori::InviaClick() {
     }
     TOpzioniInvio opz;
     opz.CartellaInvio = amb_.CartellaInvio;
-    opz.ProgrammaFirma = CartellaProgramma() + "ZelSign";
+    opz.ProgrammaFirma = FileInstallato("ZelSign");
     const std::string trascina = "\r\n\r\nTrascina qui sopra eventuali file da allegare.";
     std::optional<std::vector<std::string>> risposta;
     if (amb_.TipoConnessioneB2B && amb_.TipoConnessioneB2B() != 0) {

@@ -22,6 +22,7 @@
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/svcclient/ZWH.Hosting.h"
+#include "platform/os/Environment.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Statement.h"
@@ -203,7 +204,8 @@ TEST_F(AvvioSuDatabaseVecchio, LaSequenzaDopoLaConnessioneEseguePassiVeriDelProg
 // program-wide worker record, closing the company database empties it (the worker
 // goes), and the next connection fills it again.
 TEST_F(AvvioSuDatabaseVecchio, IlWorkerDellAziendaFinisceConLaSuaConnessioneERinasceConLaProssima) {
-    worker = nullptr;  // the program's real client (its worker child is missing here)
+    worker = nullptr;  // the program's real client; its worker program is there, never started here
+    fs::copy_file("/bin/true", dir.Path() / "ZWH.bin");
     bool dopoConnessione = false, dopoChiusura = true, dopoRiapertura = false;
     allaFine = [&](TAvvioDati& dati) {
         dopoConnessione = !ZWH::Hosting::TRZwhConnection::Program().IsEmpty();
@@ -217,6 +219,17 @@ TEST_F(AvvioSuDatabaseVecchio, IlWorkerDellAziendaFinisceConLaSuaConnessioneERin
     EXPECT_FALSE(dopoChiusura);
     EXPECT_TRUE(dopoRiapertura);
     EXPECT_TRUE(ZWH::Hosting::TRZwhConnection::Program().IsEmpty());  // and at exit
+}
+
+// A worker program that is not installed: the company's connection leaves the record
+// empty (no save tries to start it) and the missing file is named.
+TEST_F(AvvioSuDatabaseVecchio, SenzaIlProgrammaInBackgroundNessunWorkerEIlFileNominato) {
+    worker = nullptr;
+    bool collegato = true;
+    allaFine = [&](TAvvioDati&) { collegato = !ZWH::Hosting::TRZwhConnection::Program().IsEmpty(); };
+    ASSERT_TRUE(Esegui());
+    EXPECT_FALSE(collegato);
+    EXPECT_EQ(ZWH::Hosting::MissingWorker(), (zel::os::ProgramFolder() / "ZWH.bin").string());
 }
 
 TEST(AggiornamentoSenzaDialoghi, SiRifiutaPrimaDiIniziare) {

@@ -212,7 +212,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         // answered its boot information; a failure is reported by the task itself.
         avvio.Main.PrimaDegliOrdini = [postaGui](std::function<void()> apri) {
             if (ZWH::Hosting::TRZwhConnection::Program().IsEmpty()) {
-                MessaggioAttenzione("Il programma in background non è collegato: impossibile mostrare gli ordini.");
+                const std::string mancante = ZWH::Hosting::MissingWorker();
+                MessaggioAttenzione("Il programma in background non è collegato: impossibile mostrare gli ordini." +
+                                    (mancante.empty() ? std::string() : "\nProgramma non installato: " + mancante));
                 return;
             }
             ZWH::Hosting::AfterBootInfo(ZWH::Hosting::TRZwhConnection::Program(), postaGui, std::move(apri));
@@ -237,7 +239,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 ApriDesigner(std::move(t), path);
             };
             reports.RepView =
-                std::make_unique<TRepView>(reports.Amb, [&reports] { return LeggiDatiReport(reports.Amb); }, porte);
+                std::make_unique<TRepView>(reports.Amb, [&reports] { return LeggiDatiReport(reports.Amb, reports.VarDB ? reports.VarDB() : nullptr); }, porte);
             reports.Mail.Frase = main->VarGlob()->Chiavi().Azienda;
             reports.Mail.Messaggio = reports.Amb.Messaggio;
             if (main->VariabiliINI()) reports.AccountMail = main->VariabiliINI()->ID_MiaMail();

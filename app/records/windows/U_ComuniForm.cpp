@@ -11,6 +11,7 @@
 #include "app/core/U_Eccezioni.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "platform/core/Text.h"
 
@@ -65,7 +66,7 @@ TFComuniForm::TFComuniForm(TComponent* AOwner, TModuliCondivisi& moduli, const s
       stampanti_(zel::db::FieldDefs{{"ID", zel::db::FieldType::Integer}, {"Stampanti", zel::db::FieldType::String, 200}}) {
     (void)registrata;
     LoadForm(*this, Classe());
-    CaricaImmagini(zelDir + "Res/");
+    CaricaImmagini(CartellaImmagini(zelDir));
     const TVariabiliINI ini(zelDir);
     colori_ = {ini.ClrEdit(), ini.ClrEditFocus(), ini.ClrBrowse(), ini.ClrBrowseFocus()};
     DsStampanti->SetDataSet(&stampanti_);

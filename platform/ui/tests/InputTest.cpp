@@ -286,3 +286,28 @@ TEST(Input, CheckListBoxChecksFollowTheirItemsAndSpaceTogglesTheCurrentOne) {
     EXPECT_FALSE(cl->Checked(0)) << "a cleared list forgets its checks";
     EXPECT_THROW(cl->Checked(1), std::out_of_range);
 }
+
+TEST(Input, EscNothingTakesClosesTheWindowButNeverTheMainOne) {
+    TApplication app;
+    auto* main = app.CreateForm<EditForm>();  // the first form is the main window
+    Owned<EditForm> f(CreateForm<EditForm>(nullptr));
+    f->No->SetCancel(false);  // no cancel button: Esc falls through to the window
+    main->No->SetCancel(false);
+    main->Show();
+    f->Show();
+    f->Edit1->SetFocus();
+    f->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(f->Visible()) << "Esc closes a window with no cancel button";
+
+    main->Edit1->SetFocus();
+    main->PressKey(VK_ESCAPE);
+    EXPECT_TRUE(main->Visible()) << "the main window stays";
+
+    // A window that handles its keys itself decides what Esc does.
+    f->Show();
+    f->SetKeyPreview(true);
+    f->OnKeyDown = [](TObject*, Word&, TShiftState) {};
+    f->Edit1->SetFocus();
+    f->PressKey(VK_ESCAPE);
+    EXPECT_TRUE(f->Visible());
+}

@@ -158,3 +158,35 @@ TEST(Layout, PageControlShowsOnlyTheActivePageAndAsksBeforeChanging) {
     EXPECT_EQ(pc->PageCount(), 1);
     EXPECT_EQ(pc->ActivePage(), p2);
 }
+
+// Layouts drawn for another toolkit's frame: buttons past the client area's edge,
+// a dialog left at the screen's corner.
+TEST(Layout, AWindowShownHoldsItsControlsAndADialogAtTheCornerOpensCentred) {
+    TApplication app;
+    app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+    auto* main = app.CreateForm<TForm>();  // the first form is the main window
+    Owned<TForm> form(CreateForm<TForm>(nullptr));
+    form->SetBorderStyle(bsSizeable);
+    form->SetBounds(0, 0, 420, 360);  // client 404 x 321
+    auto add = [&](const char* name, TRect r, TAnchors anchors = DefaultAnchors) {
+        auto* p = new TPanel(form.get());
+        p->SetName(name);
+        p->SetParent(form.get());
+        p->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        p->SetAnchors(anchors);
+        return p;
+    };
+    add("Lista", {8, 50, 404, 240});
+    TPanel* ok = add("Ok", {100, 310, 204, 340});         // below the edge
+    add("Spese", {380, 100, 480, 121});                     // past the right edge
+    add("Chiudi", {300, 290, 400, 315}, akRight | akBottom);  // follows the edge: never outside
+    ASSERT_EQ(form->ControlsOutside().size(), 2u);
+    form->Show();
+    EXPECT_TRUE(form->ControlsOutside().empty());
+    EXPECT_EQ(form->ClientHeight(), 340 + 8);
+    EXPECT_EQ(form->ClientWidth(), 480 + 8);
+    EXPECT_LE(ok->Top() + ok->Height(), form->ClientHeight());
+    EXPECT_EQ(form->Left(), (1280 - form->Width()) / 2) << "a dialog at 0,0 opens centred";
+    main->Show();
+    EXPECT_EQ(main->Left(), 0) << "the main window stays where it is";
+}

@@ -1,8 +1,8 @@
 """Start: the main window comes up with no warning before it (the cash-register
-drivers load), the demo company's start-up warnings each show and close with their
-button, then the privacy check of a new installation, walked page by page and closed
-with "Fine"; the workstation remembers it. Started again, the program shows no privacy
-check: the company's warnings come with the first command that needs the database."""
+drivers load), the fiscal-year set-up the new company asks for, confirmed, then the
+privacy check of a new installation, walked page by page and closed with "Fine"; the
+workstation remembers it. Started again, the program shows no privacy check and asks
+nothing more: the fiscal year is known, no warning comes with the first command."""
 import zelsys
 from zelsys import check, expect
 

@@ -4,11 +4,7 @@ shows its warning again."""
 import zelsys
 from zelsys import check, expect, window_or_warning
 
-# The buttons in the order they stand on the demo installation's toolbar (all shown).
-PULSANTI = ["Backup", "Ripristino", "Manutenzione", "TuttiReport", "PrimaNota", "SchedeContabili", "Scadenzario",
-            "DocumentiAccompagnatori", "GestioneEffetti", "Articoli", "Listini", "Etichette", "OrdiniFornitori",
-            "CaricoMerci", "Statistiche", "Clienti", "Fornitori", "Banche", "Agenti", "Spedizioni", "Rubrica",
-            "Manuale", "Lezioni"]
+PULSANTI = zelsys.TOOLBAR_BUTTONS
 # Opened with the system rather than as a window of this program. ("Manuale": the help
 # file is not part of the demo installation, which its warning says.)
 INDIRIZZI = {"Lezioni": "https://www.zelvora.it/lezioni"}

@@ -8,6 +8,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "mainwin_Fixture.h"
+#include "platform/os/Environment.h"
 #include "platform/ini/IniFile.h"
 #include "app/core/windows/U_Terminali.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -310,7 +311,7 @@ TEST_F(MainWindow, DispatcherNamesAndUnregisteredWindows) {
     main->ApriFinestraNew("FLezioni");
     main->ApriFinestraNew("FManuale");
     ASSERT_EQ(url.size(), 2u);
-    EXPECT_EQ(url[1], (dir / "Manuale.chm").string());
+    EXPECT_EQ(url[1], (zel::os::ProgramFolder() / "Manuale.chm").string());  // not in the settings' folder: the installed one
     EXPECT_EQ(app.Screen().Cursor(), crDefault);
 }
 

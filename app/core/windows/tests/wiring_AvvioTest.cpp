@@ -2,6 +2,7 @@
 // and the main connection of the main window, headless, on real databases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "app/core/windows/S_ScegliAzFinestra.h"
 #include "app/core/windows/S_splash.h"
 #include "app/core/windows/U_AvvioDati.h"
+#include "app/core/windows/U_InizioEsercizio.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -143,13 +145,36 @@ TEST_F(WiringAvvio, SceltaDiAz1DallaFinestraPoiIlCollegamentoSenzaPasswordSulPos
     EXPECT_TRUE(fs::is_directory(dir.Path() / "Az1" / "Anno1"));
 
     // The first user opens it: no login window on a single workstation, the
-    // post-connect sequence runs (its warnings land in the recorded boxes).
+    // post-connect sequence runs (its warnings land in the recorded boxes). The new
+    // company has no fiscal year: its settings' load asks for the start; a date
+    // that is none is refused, a good one stored with the end that follows.
+    risposte->passi.push_back([](TForm& f) {
+        auto& e = dynamic_cast<TFInizioEsercizio&>(f);
+        EXPECT_EQ(e.Caption(), "Esercizio contabile");
+        e.EdInizio->SetText("31/02/2026");
+        e.BtnOk->Click();
+        EXPECT_EQ(e.ModalResult(), mrNone);
+        e.EdInizio->SetText("01/07/2026");
+        e.BtnOk->Click();
+    });
+    const std::size_t prima = risposte->messaggi.size();  // the start's own (no drivers in this folder)
     dati.Dati.Open();
     EXPECT_TRUE(dati.Dati.Connected());
-    EXPECT_EQ(risposte->finestre.size(), 1u);
+    EXPECT_EQ(risposte->finestre, (std::vector<std::string>{"FScegliAz", "FInizioEsercizio"}));
+    EXPECT_EQ(std::vector<std::string>(risposte->messaggi.begin() + prima, risposte->messaggi.end()),
+              std::vector<std::string>{"La data di inizio dell'esercizio non è valida: \"31/02/2026\""});
+    ASSERT_NE(dati.VariabiliDB(), nullptr);
+    EXPECT_TRUE(dati.VariabiliDB()->LimitaDate);
+    EXPECT_EQ(zel::DateToStr(dati.VariabiliDB()->InizioEsercizio()), "01/07/2026");
+    EXPECT_EQ(zel::DateToStr(dati.VariabiliDB()->FineEsercizio()), "30/06/2027");
     EXPECT_FALSE(main->VariabiliINI()->Gdpr());  // switched off by the post-connect sequence
     dati.ChiudiDati();
     EXPECT_FALSE(dati.Dati.Connected());
+    // Known from then on: the next connection asks nothing and warns of nothing.
+    dati.Dati.Open();
+    EXPECT_EQ(risposte->finestre.size(), 2u);
+    EXPECT_EQ(risposte->messaggi.size(), prima + 1);
+    dati.ChiudiDati();
 }
 
 TEST_F(WiringAvvio, LaSceltaChiusaSenzaOkTerminaIlProgramma) {
@@ -167,9 +192,14 @@ TEST_F(WiringAvvio, DopoMostraApreIDatiSoloFinchéIlControlloPrivacyÈDaFare) {
     TFormMain* main = Avvia(dati);
     EXPECT_TRUE(risposte->finestre.empty());  // one company: no choice
     EXPECT_EQ(main->Caption(), "Zelvora");
+    // The fiscal-year set-up left with "Annulla": the warning says how to set it later.
+    risposte->passi.push_back([](TForm& f) { dynamic_cast<TFInizioEsercizio&>(f).BtnAnnulla->Click(); });
     risposte->passi.push_back([](TForm& f) { f.Close(); });  // the privacy wizard, closed at once
     EXPECT_TRUE(dati.DopoMostra(*main));
-    EXPECT_EQ(risposte->finestre, std::vector<std::string>{"FGdpr"});
+    EXPECT_EQ(risposte->finestre, (std::vector<std::string>{"FInizioEsercizio", "FGdpr"}));
+    EXPECT_EQ(std::count_if(avvisi.begin(), avvisi.end(), [](const std::string& a) {
+                  return a.rfind("Non riesco a leggere la data di inizio esercizio. Per impostarla premere", 0) == 0;
+              }), 1) << ::testing::PrintToString(avvisi);
     app.ProcessMessages();
     EXPECT_EQ(IstanzaFinestra("TFGdpr"), nullptr);  // freed once closed
     dati.ChiudiDati();
