@@ -48,6 +48,7 @@
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "platform/os/Environment.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
 
@@ -397,7 +398,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 TDatiAzienda az(amb, cdCorrente);
                 const std::string schema = main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
                 // Its signature-schema import resolves beside it, never over the network.
+                // The catalogue ships in the program folder while the schema is fetched into
+                // this settings folder's resources, so the catalogue is put beside it.
                 std::string catalogo = main->VarGlob()->ResDir() + "FatturaPA.catalog.xml";
+                if (!std::filesystem::exists(catalogo)) {
+                    const auto spedito = zel::os::InstalledFile("Res/FatturaPA.catalog.xml");
+                    std::error_code ec;
+                    if (std::filesystem::exists(spedito, ec))
+                        std::filesystem::copy_file(spedito, catalogo, std::filesystem::copy_options::skip_existing, ec);
+                }
                 if (!std::filesystem::exists(catalogo)) catalogo.clear();
                 auto& db = dati.Dati.Connessione();
                 auto fe = std::make_unique<TFatturaPA>(db, AziendaFE(az, db, dati.VariabiliDB()),
