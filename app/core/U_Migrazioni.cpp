@@ -236,7 +236,7 @@ void EseguiB(const TAmbienteMigrazioni& amb, Transaction& tr, const std::array<s
     const std::optional<int> E = PrimoIntero(tr, "select first 1 ID_VAL from VALUTE where CODICE = 'EUR'");
     const auto nomedoc = [&](int num, const char* nome) {
         return Inserisci(tr,
-                         "insert into NOMEDOC (ID_TIPODOC, IVA, REPORT, STAMPANTE, COPIE, CP, ID_VAL, ID_CT, ID_NUM, "
+                         "insert into NOMEDOC (ID_TIPODOC, IVA, REPORT, STAMPANTE, NCOPIE, CP, ID_VAL, ID_CT, ID_NUM, "
                          "NOMEDOC) values (16, 0, 'Autofattura estero.fr3', -1, 1, 0, :VAL, 1, :NUM, :NOME)",
                          {{"VAL", Value(E)}, {"NUM", num}, {"NOME", nome}}, "ID_NOMEDOC");
     };

@@ -1270,7 +1270,7 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
                  "INSERT INTO SPED (ID_SPE, RAG, PIVA) VALUES (31, 'Rapido Trasporti', '09876543210')",
                  "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (41, 'Verdi Paolo')",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB) VALUES (51, 'Banca di Lodi', '03069', '32960')",
-                 "UPDATE OR INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO, CT) VALUES (2, 'Vendita', 'Vendita') MATCHING (ID_CT)",
+                 "UPDATE OR INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO) VALUES (2, 'Vendita') MATCHING (ID_CT)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
              })
