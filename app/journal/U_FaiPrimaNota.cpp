@@ -159,7 +159,7 @@ std::vector<TContoMerce> RipartisciRicavi(const TDocumentoPN& d, const std::stri
 std::vector<TRigaScrittura> RigheScrittura(const TDocumentoPN& d, const CTraccia& traccia) {
     // Another type's causal would post balanced and wrong (a sale on a purchase register).
     if (d.ID_CAUS < 1)
-        throw EPrimaNota("Il documento \"" + d.NOMEDOC +
+        throw EPrimaNota("Il tipo di documento \"" + d.NOMEDOC +
                          "\" non ha la causale contabile: la scrittura di prima nota non è stata fatta.\r\n"
                          "Impostare la causale contabile del documento in \"Impostazioni documenti\" e salvare di "
                          "nuovo il documento");

@@ -357,9 +357,9 @@ TEST_F(FaiPrimaNotaTest, EachDocumentPostsWithTheCausalOfItsName) {
         {"credit note: its own causal mirrors the invoice", 3, "A 3000000007 122.00|D 580100 100.00|D 260100 22.00", 907,
          ""},
         {"name without causal: refused with the reason, the document saved without entry", 4, "", 0,
-         "Il documento \"Fattura in prova\" non ha la causale contabile: la scrittura di prima nota non è stata "
-         "fatta.\r\nImpostare la causale contabile del documento in \"Impostazioni documenti\" e salvare di nuovo il "
-         "documento"},
+         "Il tipo di documento \"Fattura in prova\" non ha la causale contabile: la scrittura di prima nota non "
+         "è stata fatta.\r\nImpostare la causale contabile del documento in \"Impostazioni documenti\" e salvare di "
+         "nuovo il documento"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.caso);
