@@ -21,6 +21,7 @@ CERCA = (428 + 40, 8 + 12)
 STAMPA = (512 + 40, 8 + 12)
 ANTEPRIMA = (596 + 40, 8 + 12)
 NOME_DOCUMENTO = (78 + 80, 44 + 10)
+NUMERO = (276, 44, 60, 21)  # the number the name's series proposes
 CLIENTE_CAMPO = (78 + 25, 72 + 10)
 PAGINA_AGGIUNTIVI = (222 + 55, 130 + 12)
 STATO = (550, 46, 200, 16)  # "Nuovo documento" while the document is not saved
@@ -67,6 +68,15 @@ def scegli_nella_lista(p, win, campo, testo):
     p.key("ctrl+a")
     p.type(testo)
     p.key("Tab")
+
+
+def scegli_nome_documento(p, win, nome):
+    """The document name picked from its list; its series proposes the number."""
+    scegli_nella_lista(p, win, NOME_DOCUMENTO, nome)
+    o = (0, 0) if win.w == EDITOR_LARGO - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    x, y, w, h = NUMERO
+    p.wait_for(f'the number of a document named "{nome}" (a name the company has)',
+               lambda: scritto(p, win, o[0] + x + 4, o[1] + y + 4, w - 8, h - 8))
 
 
 def scritto(p, win, x, y, w, h):

@@ -77,7 +77,7 @@ def run(p):
         p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 0)
     w = expect(p, apri, "documenti-accompagnatori", boxes=0, window="Documenti accompagnatori")
     clic(p, w, vendite.NUOVO)
-    scegli_nella_lista(p, w, vendite.NOME_DOCUMENTO, p.nome_documento)
+    vendite.scegli_nome_documento(p, w, p.nome_documento)
     scegli_nella_ricerca(p, w, vendite.CLIENTE_CAMPO, "Bianchi", "cliente")
     vendite.riga_articolo(p, w, "vite", "3")
     vendite.riga_libera(p, w, "Trasporto", "1", "10,00", p.nome_iva)

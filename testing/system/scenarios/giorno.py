@@ -85,7 +85,7 @@ def nuovo_articolo(p, day):
 def fattura(p, day):
     w = vendite.apri_editor(p, day["main"])
     vendite.clic(p, w, vendite.NUOVO)
-    vendite.scegli_nella_lista(p, w, vendite.NOME_DOCUMENTO, NOME_DOCUMENTO)
+    vendite.scegli_nome_documento(p, w, NOME_DOCUMENTO)
     vendite.scegli_nella_ricerca(p, w, vendite.CLIENTE_CAMPO, "Bottega", "cliente")
     vendite.riga_articolo(p, w, "tartaruga", "3", PREZZO)
     vendite.riga_libera(p, w, *RIGA_LIBERA, IVA_NOME)
