@@ -24,7 +24,7 @@ using namespace zelvora;
 using namespace zel::ui;
 using mainwin::ProgramFolder;
 
-class Popup : public ProgramFolder {
+class PopupDock : public ProgramFolder {
 protected:
     void SetUp() override {
         ProgramFolder::SetUp();
@@ -47,7 +47,7 @@ protected:
     Owned<TFormMainNew> dock;
 };
 
-TEST_F(Popup, AltriApreIComandiPerAreaEUnaFiguraApreLaSuaFinestra) {
+TEST_F(PopupDock, AltriApreIComandiPerAreaEUnaFiguraApreLaSuaFinestra) {
     TFormMainNew2* p = ApriPopup();
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->Visible());
@@ -67,7 +67,7 @@ TEST_F(Popup, AltriApreIComandiPerAreaEUnaFiguraApreLaSuaFinestra) {
     EXPECT_EQ(ApriPopup(), p);  // one pop-up at a time
 }
 
-TEST_F(Popup, SiChiudeAlTimerSoloColPuntatoreFuoriESpostaIlDock) {
+TEST_F(PopupDock, SiChiudeAlTimerSoloColPuntatoreFuoriESpostaIlDock) {
     TFormMainNew2* p = ApriPopup();
     p->FormMouseEnter();
     p->Timer1->OnTimer(p->Timer1);
@@ -82,7 +82,7 @@ TEST_F(Popup, SiChiudeAlTimerSoloColPuntatoreFuoriESpostaIlDock) {
     EXPECT_NE(ApriPopup(), nullptr);
 }
 
-TEST_F(Popup, ZelIntelligenceDalComandoRicordaLaCartellaScelta) {
+TEST_F(PopupDock, ZelIntelligenceDalComandoRicordaLaCartellaScelta) {
     main->ApriFinestraNew("FZelIntelligence");
     auto* bi = dynamic_cast<TFZelIntelligence*>(IstanzaFinestra("TFZelIntelligence"));
     ASSERT_NE(bi, nullptr);
@@ -104,7 +104,7 @@ TEST_F(Popup, ZelIntelligenceDalComandoRicordaLaCartellaScelta) {
     EXPECT_EQ(dynamic_cast<TFZelIntelligence*>(IstanzaFinestra("TFZelIntelligence"))->cxDir->Text(), scelta);
 }
 
-TEST_F(Popup, AttesaGiraOgniCentoMillisecondiEDebugEOrdiniEsterni) {
+TEST_F(PopupDock, AttesaGiraOgniCentoMillisecondiEDebugEOrdiniEsterni) {
     TFAttesa* a = MostraAttesa();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->cxBar->Position(), 0);
