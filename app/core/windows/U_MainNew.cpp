@@ -97,6 +97,9 @@ TPuntoDockSchermo TFormMainNew::PuntoAltri() const {
 void TFormMainNew::SpostaBordo(int bordo) {
     ZelDock->SetPosition(static_cast<TDockPosition>(bordo));
     Allinea();
+    // Kept at once: the dock is not closed when the program ends.
+    const std::string ini = main_ && main_->VarGlob() ? main_->VarGlob()->File_Zelvora_ini() : CartellaProgramma() + "Zelvora.ini";
+    ScriviPosizioneDock(ini, bordo);
 }
 
 void TFormMainNew::Notification(TComponent* c, TOperation op) {

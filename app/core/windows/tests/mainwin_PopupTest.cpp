@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/core/U_BusinessIntelligence.h"
+#include "app/core/U_Dock.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Attesa.h"
 #include "app/core/windows/U_FDebug.h"
@@ -75,6 +76,7 @@ TEST_F(PopupDock, SiChiudeAlTimerSoloColPuntatoreFuoriESpostaIlDock) {
     dynamic_cast<TButton*>(p->FindComponent("SpostaDock"))->Click();
     EXPECT_EQ(dock->ZelDock->Position(), dpLeft);
     EXPECT_EQ(dock->Left(), 0);
+    EXPECT_EQ(LeggiConfigDock((dir / "Zelvora.ini").string()).Posizione, 1) << "kept at once";
     p->FormMouseLeave();
     VirtualTimers().Advance(10000);
     app.ProcessMessages();
