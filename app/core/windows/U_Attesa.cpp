@@ -1,7 +1,5 @@
 #include "app/core/windows/U_Attesa.h"
 
-#include "app/core/windows/U_RegistroFinestre.h"
-#include "platform/ui/Forms.h"
 
 ZEL_FORM(U_Attesa)
 
@@ -42,16 +40,6 @@ void TFAttesa::TTimer() {
 void TFAttesa::FormClose(TCloseAction& Action) {
     T->SetEnabled(false);
     Action = caFree;
-}
-
-TFAttesa* MostraAttesa() {
-    auto* f = dynamic_cast<TFAttesa*>(CreaFinestraUnaVolta("TFAttesa"));
-    if (f) f->Show();
-    return f;
-}
-
-void ChiudiAttesa() {
-    if (TForm* f = IstanzaFinestra("TFAttesa")) f->Close();
 }
 
 }  // namespace zelvora

@@ -1,6 +1,7 @@
 #pragma once
 // TFAttesa: the wait window of long operations, "Attendere prego" over a bar
-// that moves every 100 ms while the operation lets the window paint.
+// that moves every 100 ms; created once through the window registry ("TFAttesa"),
+// shown, and closed by the operation when it is done.
 #include "app/core/windows/WindowsForms.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -22,9 +23,5 @@ public:
     zel::ui::TTimer* T = nullptr;
     int N = 0;  // ticks so far
 };
-
-// Shows the wait window (created once) and returns it; ChiudiAttesa closes it.
-TFAttesa* MostraAttesa();
-void ChiudiAttesa();
 
 }  // namespace zelvora

@@ -34,7 +34,6 @@ public:
     // The picture of a command (named after its action), or nullptr.
     zel::ui::TImage* Immagine(const std::string& azione) const;
     zel::ui::TLabel* Etichetta(const std::string& azione) const;
-    bool PuntatoreFuori() const { return fuori_; }
 
 private:
     TFormMain* main_;

@@ -1,7 +1,8 @@
 """The dock of a workstation that asks for it: its "Altri" button opens the pop-up with
 every command grouped by area; on the "Plugins" page the "ZelIntelligence" command
 opens the business-intelligence settings, where a new folder for the copies is typed
-and kept with OK (found in Zelvora.ini); the pop-up's "Sposta il dock" moves the dock
+and kept with OK (found in Zelvora.ini); the pop-up, left by the pointer, closes on its
+own, and a new one's "Sposta il dock" moves the dock
 to the left edge, which the dock remembers when the program ends."""
 import os
 
@@ -14,10 +15,10 @@ BI_TITLE = "Business intelligence"
 # The dock shows only "Altri" (its one other button is hidden): an icon-only button at
 # the dock's left end, in the middle of its 96 pixels.
 ALTRI = (4 + 27, 48)
-# The pop-up (a plain borderless window): the pager at (4, 4) with 64-pixel tabs; a
+# The pop-up (a plain borderless window): the pager at (4, 4) with 80-pixel tabs; a
 # page's client area 4, 35 inside it; "Plugins" is the seventh tab; ZelIntelligence the
 # third command of its page: its caption label at column 2 (left 200, top 84, 100 x 42).
-PLUGINS_TAB = (4 + 6 * 64 + 32, 4 + 12)
+PLUGINS_TAB = (4 + 6 * 80 + 40, 4 + 12)
 ZELINTELLIGENCE = (4 + zelsys.TAB_SHEET[0] + 200 + 50, 4 + zelsys.TAB_SHEET[1] + 84 + 10)
 SPOSTA_DOCK = (4 + 108 + 60, 460 + 4 + 14)
 # The business-intelligence window's folder box and OK button (client area).
@@ -59,11 +60,14 @@ def run(p):
     valore = p.ini_value("BusinessIntelligence", "Directory")
     check(valore == cartella, f"the folder is kept in Zelvora.ini: {valore!r}")
 
-    # The pop-up closes on its own once the pointer has left it: "Altri" brings it back.
-    if not p.shown(popup):
-        before = p.known_ids()
-        p.click(dock, *ALTRI)
-        popup = p.wait_window(POPUP_TITLE, new_after=before)
+    # The pointer leaves the pop-up (the closed window's OK lay over it): the pop-up
+    # closes on its own at its timer's next tick (10 s); "Altri" brings a new one.
+    p.x("xdotool", "mousemove", "--sync", str(popup.x + popup.w + 100), str(popup.y - 100))
+    p.wait_gone(popup)
+    p.shot("popup-chiuso")
+    before = p.known_ids()
+    p.click(dock, *ALTRI)
+    popup = p.wait_window(POPUP_TITLE, new_after=before)
     p.click(popup, *SPOSTA_DOCK)
     p.wait_for("the dock on the left edge", lambda: [w for w in p.windows() if w.title == DOCK_TITLE and w.x == 0
                                                     and w.h > w.w])

@@ -6,6 +6,8 @@
 
 #include "app/core/U_BusinessIntelligence.h"
 #include "app/core/U_Dock.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/WindowsForms.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Attesa.h"
 #include "app/core/windows/U_FDebug.h"
@@ -24,6 +26,7 @@ namespace {
 using namespace zelvora;
 using namespace zel::ui;
 using mainwin::ProgramFolder;
+namespace fs = std::filesystem;
 
 class PopupDock : public ProgramFolder {
 protected:
@@ -49,6 +52,11 @@ protected:
 };
 
 TEST_F(PopupDock, AltriApreIComandiPerAreaEUnaFiguraApreLaSuaFinestra) {
+    EXPECT_EQ(dock->ZelDock->Items().back().Picture, CartellaRisorse() + "Altri.png");
+    EXPECT_TRUE(fs::exists(dock->ZelDock->Items().back().Picture)) << "shipped with the program";
+    for (TAction* a : main->ActionList1->ActionItems())
+        if (!a->Name().empty()) EXPECT_TRUE(fs::exists(dir / "Res" / (a->Name() + ".png"))) << a->Name();
+    fs::remove(dir / "Res/ZelIntelligence.png");
     TFormMainNew2* p = ApriPopup();
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->Visible());
@@ -59,7 +67,8 @@ TEST_F(PopupDock, AltriApreIComandiPerAreaEUnaFiguraApreLaSuaFinestra) {
     TImage* img = p->Immagine("ZelIntelligence");
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->Parent(), p->Pager->Pages(6));
-    EXPECT_TRUE(img->Picture().Empty());  // no picture file: an empty place, the caption still works
+    EXPECT_TRUE(img->Picture().Empty());  // its picture file is gone: an empty place, the caption still works
+    EXPECT_FALSE(p->Immagine("PickOrder")->Picture().Empty());
     EXPECT_EQ(p->Immagine("GestioneOrdini"), nullptr);  // a command without a category is on no page
     p->Etichetta("ZelIntelligence")->Click();
     auto* bi = dynamic_cast<TFZelIntelligence*>(IstanzaFinestra("TFZelIntelligence"));
@@ -107,15 +116,16 @@ TEST_F(PopupDock, ZelIntelligenceDalComandoRicordaLaCartellaScelta) {
 }
 
 TEST_F(PopupDock, AttesaGiraOgniCentoMillisecondiEDebugEOrdiniEsterni) {
-    TFAttesa* a = MostraAttesa();
+    auto* a = dynamic_cast<TFAttesa*>(CreaFinestraUnaVolta("TFAttesa"));
     ASSERT_NE(a, nullptr);
+    a->Show();
     EXPECT_EQ(a->cxBar->Position(), 0);
     VirtualTimers().Advance(300);
     EXPECT_EQ(a->N, 3);
     EXPECT_EQ(a->cxBar->Position(), 3);
     EXPECT_EQ(a->Cornicetta->Caption(), "//");  // the third tick, N was 2
-    EXPECT_EQ(MostraAttesa(), a);
-    ChiudiAttesa();
+    EXPECT_EQ(CreaFinestraUnaVolta("TFAttesa"), a);
+    a->Close();
     app.ProcessMessages();
     EXPECT_EQ(IstanzaFinestra("TFAttesa"), nullptr);
 
