@@ -491,6 +491,15 @@ std::vector<std::pair<int, bool>> TDBGrid::OrderColumns() const {
 }
 
 void TDBGrid::EnsureOrder() const {
+    // Only an ordered grid (its own columns: automatic ones are never ordered) pays
+    // for its rows here; the others map rows one to one.
+    bool ordinata = false;
+    for (const TColumn& c : columns_) ordinata = ordinata || c.GroupIndex >= 0 || c.SortOrder != soNone;
+    if (!ordinata) {
+        order_.clear();
+        inverse_.clear();
+        return;
+    }
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
     if (!ds || ds->State() != db::DataSetState::Browse) return;
     if (!rowsValid_ || rows_.size() != static_cast<std::size_t>(ds->RecordCount())) BuildRows();
