@@ -71,8 +71,7 @@ void TFormMainNew::ZelDockItemClick(TDock* Sender, int index) {
             popup_ = CreateForm<TFormMainNew2>(this, main_, this);
             FreeNotification(popup_);
         }
-        const TPuntoDockSchermo p = PuntoAltri();
-        const TPuntoDock q = PosizionePopupDock(static_cast<int>(ZelDock->Position()), {p.X, p.Y}, Width(), Height(),
+        const TPuntoDock q = PosizionePopupDock(static_cast<int>(ZelDock->Position()), PuntoAltri(), Width(), Height(),
                                                 popup_->Width(), popup_->Height());
         // Kept on the screen whatever the edge.
         const TScreen& s = Application().Screen();
@@ -86,7 +85,7 @@ void TFormMainNew::ZelDockItemClick(TDock* Sender, int index) {
     main_->ApriFinestraNew("F" + main_->ActionList1->Actions(item.Tag)->Name());
 }
 
-TPuntoDockSchermo TFormMainNew::PuntoAltri() const {
+TPuntoDock TFormMainNew::PuntoAltri() const {
     const int n = static_cast<int>(ZelDock->Items().size());
     const int lungo = 8 + (n - 1) * 80 + 40;  // the last button's middle along the dock
     if (ZelDock->Position() == dpLeft || ZelDock->Position() == dpRight)

@@ -9,10 +9,6 @@
 
 namespace zelvora {
 
-struct TPuntoDockSchermo {
-    int X = 0, Y = 0;
-};
-
 class TFormMain;
 class TFormMainNew2;
 
@@ -35,7 +31,7 @@ protected:
 
 private:
     // Where the pointer is when it clicks "Altri": the middle of its button.
-    TPuntoDockSchermo PuntoAltri() const;
+    TPuntoDock PuntoAltri() const;
     TFormMain* main_;
     TFormMainNew2* popup_ = nullptr;
 };
