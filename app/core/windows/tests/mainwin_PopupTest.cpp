@@ -86,6 +86,10 @@ TEST_F(PopupDock, SiChiudeAlTimerSoloColPuntatoreFuoriESpostaIlDock) {
     EXPECT_EQ(dock->ZelDock->Position(), dpLeft);
     EXPECT_EQ(dock->Left(), 0);
     EXPECT_EQ(LeggiConfigDock((dir / "Zelvora.ini").string()).Posizione, 1) << "kept at once";
+    AnswerDialogs(1, false);
+    dynamic_cast<TButton*>(p->FindComponent("Esci"))->Click();  // the main window's exit question, Annulla
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "Esci da Zelvora ?");
     p->FormMouseLeave();
     VirtualTimers().Advance(10000);
     app.ProcessMessages();
