@@ -435,3 +435,22 @@ TEST_F(QtFixture, TreeRowsNotYetLoadedOpenOnTheUsersExpandAndCellButtonsComeBack
     platform.ProcessEvents();
     EXPECT_FALSE(area->Expanded);
 }
+
+TEST_F(QtFixture, AClickedTitleSortsTheRowsShownAndThePickedRowIsTheRecordShown) {
+    db::Dataset ds = Clients();
+    auto* f = app.CreateForm<SampleForm>(ds);
+    f->Show();
+    platform.ProcessEvents();
+    auto* tv = platform.WidgetFor(*f)->findChild<QTableView*>("Griglia");
+    ASSERT_NE(tv, nullptr);
+    QHeaderView* titoli = tv->horizontalHeader();
+    QTest::mouseClick(titoli->viewport(), Qt::LeftButton, {}, QPoint(titoli->sectionViewportPosition(0) + 20, 8));
+    platform.ProcessEvents();
+    EXPECT_EQ(tv->model()->index(0, 0).data().toString(), QStringLiteral("Bianchi"));
+    EXPECT_TRUE(titoli->isSortIndicatorShown());
+    EXPECT_EQ(titoli->sortIndicatorOrder(), Qt::AscendingOrder);
+    tv->selectRow(1);  // the user picks the second row shown: Rossi, the dataset's first
+    platform.ProcessEvents();
+    EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Rossi");
+    EXPECT_EQ(ds.RecNo(), 1);
+}
