@@ -21,6 +21,7 @@
 #include "app/records/U_ObjIva.h"
 #include "app/records/U_ObjVettori.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_MyClipBoard.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -114,7 +115,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
-            .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick);
+            .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick)
+            .On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
@@ -123,6 +125,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
             .Component("BtnNumeratori", &T::BtnNumeratori).Component("BtnCerca", &T::BtnCerca)
             .Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("BtnListini", &T::BtnListini)
+            .Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
             .Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC).Component("SCONTO", &T::SCONTO)
             .Component("SCONTOC", &T::SCONTOC).Component("TEL_DES", &T::TEL_DES).Component("EMAIL_DES", &T::EMAIL_DES)
             .Component("DATACONS", &T::DATACONS).Component("ORACONS", &T::ORACONS).Component("COLLI", &T::COLLI)
@@ -989,11 +992,96 @@ void TFDocumentiAccompagnatori::SalvaClick() {
             Avvisa(std::string("Fattura elettronica non creata\n") + e.what());
         }
     }
-    if (salvato) PulisciLinea();
+    if (salvato) {
+        PulisciLinea();
+        ScriviAggiuntiviIncollati();
+    }
     Mostra();
 }
 
+void TFDocumentiAccompagnatori::ScriviAggiuntiviIncollati() {
+    if (aggIncollati_.empty() || agg_.empty()) return;
+    std::map<int, std::map<std::string, std::string>> pendenti;
+    pendenti.swap(aggIncollati_);
+    try {
+        TTransazioneDati t(*amb_.Documento.Rec.Dati);
+        for (const rDOCDET& r : doc_.Righe()) {
+            auto it = pendenti.find(r.ORD());
+            if (it == pendenti.end() || r.ID_DOCDET() < 1) continue;
+            SalvaValoriAggiuntivi(t.Tr(), kAgg, "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", r.ID_DOCDET(), agg_,
+                                  it->second);
+        }
+        t.Commit();
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Dati aggiuntivi delle righe incollate non salvati\n") + e.what());
+    }
+}
+
+void TFDocumentiAccompagnatori::CopiaClick() {
+    if (doc_.Testa().ID_TIPODOC() == 10) {
+        Avvisa("Non si può copiare una fattura differita !");
+        return;
+    }
+    const int id = doc_.Testa().ID_DOC();
+    if (id < 1 || doc_.Stato() == TStatoDoc::stInsert) return;
+    std::string testo;
+    try {
+        Lettura(amb_.Documento.Rec.Connessione(),
+                [&](zel::db::Transaction& tr) { testo = CopiaDocumento(tr, id, agg_); });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Documento non copiato\n") + e.what());
+        return;
+    }
+    MyClip().StreamToClipBoard(testo, TTipoAppunti::Documento);
+}
+
+void TFDocumentiAccompagnatori::IncollaClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    if (doc_.Testa().ID_TIPODOC() == 10) {
+        Avvisa("Non si può incollare in una fattura differita !");
+        return;
+    }
+    TFMyClip& clip = MyClip();
+    if (!clip.DocumentoDaIncollare([this](const std::string& t) { Avvisa(t); })) return;
+    if (!LeggiTestata()) return;
+    ClienteExit();
+    if (doc_.Testa().ID_CLI() < 1) {
+        Avvisa("Inserire un cliente prima di incollare !");
+        return;
+    }
+    clip.MessaggioIncolla();
+    if (!clip.FIncolla) return;
+    const TTipoAppunti tipo = clip.TipoPresente();
+    const std::string testo = clip.ClipBoardToStream(tipo);
+    TIncollaDocumento esito;
+    try {
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            TDestinazioneIncolla d = DestinazioneIncolla(tr, doc_.Testa().ID_NOMEDOC(), doc_.Testa().ID_CLI());
+            d.CS = doc_.Testa().CS();
+            for (const rDOCDET& r : doc_.Righe()) d.OrdMassimo = std::max(d.OrdMassimo, r.ORD());
+            esito = RigheDocumentoDaAppunti(amb_.Documento.Rec, tr, testo, d, agg_);
+        });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Righe non incollate\n") + e.what());
+        return;
+    }
+    std::vector<rDOCDET> righe;
+    for (TRigaIncollata& r : esito.Righe) {
+        if (!r.Aggiuntivi.empty()) aggIncollati_[r.Riga.ORD()] = r.Aggiuntivi;
+        righe.push_back(std::move(r.Riga));
+    }
+    doc_.IncollaRighe(std::move(righe));
+    PulisciLinea();
+    Mostra();
+    if (!esito.Errori.empty()) {
+        std::string t = "Righe non incollate:";
+        for (const std::string& e : esito.Errori) t += "\n" + e;
+        Avvisa(t);
+    }
+}
+
 void TFDocumentiAccompagnatori::AnnullaClick() {
+    aggIncollati_.clear();
     doc_.Annulla();
     PulisciLinea();
     Mostra();

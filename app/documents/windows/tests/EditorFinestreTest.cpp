@@ -12,6 +12,8 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
+#include "app/records/windows/U_MyClipBoard.h"
+#include "platform/ui/Clipboard.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
@@ -786,6 +788,80 @@ TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
     f->BtnModifica->Click();
     f->BtnAnnulla->Click();
     EXPECT_EQ(f->Righe->CellText(0, colonne - 2), "Secondo piano");
+}
+
+// "Copia" puts the saved document on the clipboard (the change notice confirms it);
+// "Incolla" asks, then appends its rows after the document's own, and the save writes
+// them with their extra columns. The clipboard is cleared as the question offers.
+TEST_F(EditorFinestre, ADocumentCopiedIsPastedIntoAnotherAfterItsRows) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("ALTER TABLE DOCDET_AGG ADD NOTA_RIGA VARCHAR(40)");
+        t.Commit();
+    }
+    std::vector<std::string> notifiche;
+    zelvora::MyClip().AvviaNotifiche([&](const std::string& t) { notifiche.push_back(t); });
+    struct Ferma {
+        ~Ferma() { zelvora::MyClip().FermaNotifiche(); }
+    } ferma;
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    RigaLibera(f, "Trasferta", "40", "Iva 22", "2");
+    f->BtnCopia->Click();
+    EXPECT_TRUE(notifiche.empty()) << "not saved yet: nothing copied";
+    f->BtnSalva->Click();
+    const int origine = f->Documento().Testa().ID_DOC();
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO DOCDET_AGG (ID_DOCDET, NOTA_RIGA) VALUES (" +
+                       std::to_string(f->Documento().Righe()[1].ID_DOCDET()) + ", 'fragile')");
+        t.Commit();
+    }
+    f->BtnCopia->Click();
+    EXPECT_EQ(notifiche, (std::vector<std::string>{"Documento copiato in memoria"}));
+
+    // A new invoice: first its customer, then the paste after its own row.
+    f->BtnNuovo->Click();
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    f->BtnIncolla->Click();
+    EXPECT_EQ(Ultimo(avvisi), "Inserire un cliente prima di incollare !");
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();
+    RigaLibera(f, "Sopralluogo", "10", "Iva 22", "1");
+    std::string domanda;
+    ScriptedModals().Expect([&domanda](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFClipboardMSG&>(m);
+        domanda = d.Caption() + ": " + d.Testo->Caption();
+        EXPECT_TRUE(d.CancellaClipboard->Checked());
+        d.BtnOk->Click();
+    });
+    f->BtnIncolla->Click();
+    EXPECT_EQ(domanda, "Incolla documento: Incollare righe documento di vendita?");
+    ASSERT_EQ(f->Documento().Righe().size(), 3u);
+    EXPECT_EQ(f->Righe->RowCount(), 3);
+    EXPECT_EQ(f->Documento().Righe()[1].ORD(), 2);
+    EXPECT_EQ(f->Documento().Righe()[2].ORD(), 3);
+    EXPECT_EQ(f->Documento().Righe()[2].MEMO(), "Trasferta");
+    EXPECT_EQ(f->Documento().Testa().TOTMERCE(), zel::Currency::FromInt(190));
+    f->BtnSalva->Click();
+    const int nuovo = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(nuovo, origine) << Ultimo(avvisi);
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT D.ORD, CAST(D.MEMO AS VARCHAR(40)), A.NOTA_RIGA FROM DOCDET D "
+                                  "LEFT JOIN DOCDET_AGG A ON A.ID_DOCDET = D.ID_DOCDET WHERE D.ID_DOC = :D ORDER BY D.ORD");
+        st.Set("D", nuovo);
+        std::string righe;
+        while (st.Next())
+            righe += std::to_string(st.GetInt(0)) + ":" + st.GetString(1) + ":" + (st.IsNull(2) ? "-" : st.GetString(2)) + " ";
+        EXPECT_EQ(righe, "1:Sopralluogo:- 2:Consulenza:- 3:Trasferta:fragile ");
+    }
+    // Pasted once: the clipboard was cleared.
+    f->BtnModifica->Click();
+    f->BtnIncolla->Click();
+    EXPECT_EQ(Ultimo(avvisi), "Nessun documento da incollare");
 }
 
 // Short stock on a row opens the stock's item alarm window with the reason.
