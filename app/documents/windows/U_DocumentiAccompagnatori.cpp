@@ -13,6 +13,7 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
+#include "app/documents/windows/U_TemplateDoc.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/U_ObjAgente.h"
 #include "app/records/U_ObjArticolo.h"
@@ -100,6 +101,13 @@ void RegistraFinestreDocumenti() {
     });
     RegistraFinestreNumerazione();
     RegistraRicercheDocumento();
+    // The document templates (the sales preferences' "Template Documenti") and their preview.
+    RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
+        return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);
+    });
+    RegistraFinestra("TFTemplateDocPreview", [](TComponent* owner) -> TForm* {
+        return new TFTemplateDocPreview(owner, AmbienteDocumenti().Documento.Rec);
+    });
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {
@@ -116,7 +124,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
             .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick)
-            .On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick);
+            .On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
+            .On("TemplateDocClick", &T::TemplateDocClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
@@ -126,6 +135,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnNumeratori", &T::BtnNumeratori).Component("BtnCerca", &T::BtnCerca)
             .Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("BtnListini", &T::BtnListini)
             .Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
+            .Component("BtnTemplateDoc", &T::BtnTemplateDoc)
             .Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC).Component("SCONTO", &T::SCONTO)
             .Component("SCONTOC", &T::SCONTOC).Component("TEL_DES", &T::TEL_DES).Component("EMAIL_DES", &T::EMAIL_DES)
             .Component("DATACONS", &T::DATACONS).Component("ORACONS", &T::ORACONS).Component("COLLI", &T::COLLI)
@@ -341,6 +351,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     const rDOCMAST& t = doc_.Testa();
     const TAmbienteRecord& rec = amb_.Documento.Rec;
     const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
+    BtnTemplateDoc->SetVisible(amb_.Debug && modifica);
     NUMDOC->SetText(t.NUMDOC() > 0 ? std::to_string(t.NUMDOC()) : "");
     ALFADOC->SetCaption(t.ALFADOC());
     DATDOC->SetText(t.DATDOC() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATDOC()) : "");
@@ -1078,6 +1089,26 @@ void TFDocumentiAccompagnatori::IncollaClick() {
         for (const std::string& e : esito.Errori) t += "\n" + e;
         Avvisa(t);
     }
+}
+
+void TFDocumentiAccompagnatori::TemplateDocClick() {
+    if (!amb_.Debug || doc_.Stato() == TStatoDoc::stBrowse) return;
+    if (!LeggiTestata()) return;
+    ClienteExit();
+    auto* p = dynamic_cast<TFTemplateDocPreview*>(CreaFinestraUnaVolta("TFTemplateDocPreview"));
+    if (!p) return;
+    p->DaDocumento(doc_.Testa().ID_CLI(), [this](TAnteprimaModello& a) {
+        const std::vector<std::string> rifiutate = InserisciNelDocumento(doc_, a);
+        PulisciLinea();
+        Mostra();
+        if (!righe_.IsEmpty()) righe_.First();
+        if (!rifiutate.empty()) {
+            std::string t = "Righe del modello non inserite:";
+            for (const std::string& r : rifiutate) t += "\n" + r;
+            Avvisa(t);
+        }
+    });
+    p->Show();
 }
 
 void TFDocumentiAccompagnatori::AnnullaClick() {

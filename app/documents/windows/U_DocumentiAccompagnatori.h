@@ -69,7 +69,7 @@ public:
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
-              *BtnIncolla = nullptr;
+              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr;
     // Typed in the head and its pages.
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
@@ -141,6 +141,9 @@ public:
     // The rows of a document, supplier order or goods receipt on the clipboard,
     // after asking, appended to the document being edited (to be saved with it).
     void IncollaClick();
+    // "Template Documenti" (debug only, while editing): a template filled for the
+    // document's customer, its rows appended to the document.
+    void TemplateDocClick();
     // A customer number typed and not yet taken by the field.
     void ClienteExit();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.

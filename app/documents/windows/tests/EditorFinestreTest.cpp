@@ -12,6 +12,7 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
+#include "app/documents/windows/U_TemplateDoc.h"
 #include "app/records/windows/U_MyClipBoard.h"
 #include "platform/ui/Clipboard.h"
 #include "app/reports/U_ModuloReport.h"
@@ -862,6 +863,105 @@ TEST_F(EditorFinestre, ADocumentCopiedIsPastedIntoAnotherAfterItsRows) {
     f->BtnModifica->Click();
     f->BtnIncolla->Click();
     EXPECT_EQ(Ultimo(avvisi), "Nessun documento da incollare");
+}
+
+// A template made in its window (a free row whose placeholders come from the menu, an
+// item row, a tag of its own) is tested for a customer, then put into an invoice by
+// the editor's debug-only "Template Documenti".
+TEST_F(EditorFinestre, ATemplateMadeInItsWindowFillsTheInvoicesRows) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO TMPL_CCC_TAG (ID_TMPL_CCC_TAG, TABELLA, ALIAS_TABELLA, CAMPO, TAG) "
+                       "VALUES (1, 'CCC', 'Cliente', 'RAG', 'Cliente')");
+        t.Tr().Execute("UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)");
+        t.Commit();
+    }
+    auto* w = dynamic_cast<zelvora::TFTemplateDoc*>(zelvora::CreaFinestraUnaVolta("TFTemplateDoc"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GrTagClienti->RowCount(), 1);
+    w->BtnNuovo->Click();
+    w->TMPL_DOC->SetText("Canone");
+    w->BtnTagCustom->Click();
+    w->NuovoTag->SetText("Mese");
+    w->BtnAggiungiTag->Click();
+    ASSERT_GT(w->Corrente().ID_TMPL_DOC, 0) << "the new template was written before its tag";
+    ScriptedModals().Expect([](TForm& m) {
+        ASSERT_NE(dynamic_cast<zelvora::TFTemplateRigaLibera*>(&m), nullptr) << m.Name() << " " << m.Caption();
+        auto& r = dynamic_cast<zelvora::TFTemplateRigaLibera&>(m);
+        // The customer tags first, then the template's.
+        ASSERT_EQ(r.PopSegnaposto->Items()->Count(), 2);
+        EXPECT_EQ(r.PopSegnaposto->Items()->Items(1)->Caption(), "<Mese>");
+        r.RL->SetText("Canone di");
+        r.PopSegnaposto->Items()->Items(1)->Click();
+        r.RL->SetText(r.RL->Text() + " per");
+        r.PopSegnaposto->Items()->Items(0)->Click();
+        r.PREZZO->SetText("80");
+        r.QUANTITA->SetText("1");
+        r.BtnSalva->Click();
+    });
+    w->BtnAggiungiRigaLibera->Click();
+    ScriptedModals().Expect([](TForm& m) {
+        ASSERT_NE(dynamic_cast<zelvora::TFTemplateArticolo*>(&m), nullptr) << m.Name() << " " << m.Caption();
+        auto& r = dynamic_cast<zelvora::TFTemplateArticolo&>(m);
+        r.Scelta().Edit();
+        r.Scelta().FieldByName("ID_AAA").SetValue(501);
+        EXPECT_EQ(r.DES->Caption(), "Vite");
+        r.PREZZO->SetText("2,5");
+        r.QUANTITA->SetText("3");
+        r.BtnSalva->Click();
+    });
+    w->BtnAggiungiArticolo->Click();
+    w->BtnSalva->Click();
+    EXPECT_EQ(w->Stato(), zelvora::TStatoModello::Browse);
+    ASSERT_EQ(w->Righe().size(), 2u);
+    EXPECT_EQ(w->Righe()[0].RL, "Canone di <Mese> per <Cliente>");
+    EXPECT_EQ(w->GrRighe->CellText(1, 0), "Vite");
+    EXPECT_EQ(w->GrRighe->CellStyle(0, -1).Color, zel::ui::RGB(192, 220, 192)) << "a free row is green";
+
+    // The test preview: the customer chosen there, the tag typed; nothing to insert into.
+    w->BtnTest->Click();
+    auto* p = dynamic_cast<zelvora::TFTemplateDocPreview*>(zelvora::IstanzaFinestra("TFTemplateDocPreview"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->BtnInserisci->Visible());
+    p->Scelte().Edit();
+    p->Scelte().FieldByName("ID_CLI").SetValue(8);
+    EXPECT_EQ(p->RAG->Caption(), "Bianchi Srl");
+    p->Tag().First();
+    p->Tag().Edit();
+    p->Tag().FieldByName("VALORE").SetValue(std::string("marzo"));
+    p->BtnGenera->Click();
+    EXPECT_EQ(p->GrRighe->CellText(0, 0), "Canone di marzo per Bianchi Srl");
+    p->Close();
+    app.ProcessPosted();
+
+    // From an invoice being edited.
+    auto* f = Editor();
+    NuovaFattura(f);
+    EXPECT_TRUE(f->BtnTemplateDoc->Visible());
+    f->BtnTemplateDoc->Click();
+    p = dynamic_cast<zelvora::TFTemplateDocPreview*>(zelvora::IstanzaFinestra("TFTemplateDocPreview"));
+    ASSERT_NE(p, nullptr);
+    p->Modello->UserSelect(0);
+    p->Tag().First();
+    p->Tag().Edit();
+    p->Tag().FieldByName("VALORE").SetValue(std::string("aprile"));
+    p->BtnInserisci->Click();
+    app.ProcessPosted();
+    ASSERT_EQ(f->Documento().Righe().size(), 2u);
+    EXPECT_EQ(f->Documento().Righe()[0].MEMO(), "Canone di aprile per Bianchi Srl");
+    EXPECT_EQ(f->Documento().Righe()[1].ID_AAA(), 501);
+    EXPECT_EQ(f->Documento().Testa().TOTMERCE(), zel::Currency::FromDouble(87.5));
+
+    // Deleted after the question.
+    std::string domanda;
+    ScriptedModals().Expect([&domanda](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        domanda = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    w->BtnCancella->Click();
+    EXPECT_EQ(domanda, "Cancellare il modello documento?");
+    EXPECT_EQ(w->Corrente().ID_TMPL_DOC, 0);
 }
 
 // Short stock on a row opens the stock's item alarm window with the reason.
