@@ -13,6 +13,7 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
+#include "app/documents/windows/U_DocRicorsivi.h"
 #include "app/documents/windows/U_TemplateDoc.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/U_ObjAgente.h"
@@ -108,6 +109,12 @@ void RegistraFinestreDocumenti() {
     RegistraFinestra("TFTemplateDocPreview", [](TComponent* owner) -> TForm* {
         return new TFTemplateDocPreview(owner, AmbienteDocumenti().Documento.Rec);
     });
+    // The recurring document definitions (the sales preferences' "Documenti ricorsivi").
+    RegistraFinestra("TFDocRicorsivi", [](TComponent* owner) -> TForm* {
+        return new TFDocRicorsivi(owner, AmbienteDocumenti().Documento.Rec);
+    });
+    RegistraFinestra("TFDocRicorsiviPreview",
+                     [](TComponent* owner) -> TForm* { return new TFDocRicorsiviPreview(owner); });
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {

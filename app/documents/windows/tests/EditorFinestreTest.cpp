@@ -13,6 +13,7 @@
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/documents/windows/U_TemplateDoc.h"
+#include "app/documents/windows/U_DocRicorsivi.h"
 #include "app/records/windows/U_MyClipBoard.h"
 #include "platform/ui/Clipboard.h"
 #include "app/reports/U_ModuloReport.h"
@@ -962,6 +963,51 @@ TEST_F(EditorFinestre, ATemplateMadeInItsWindowFillsTheInvoicesRows) {
     w->BtnCancella->Click();
     EXPECT_EQ(domanda, "Cancellare il modello documento?");
     EXPECT_EQ(w->Corrente().ID_TMPL_DOC, 0);
+}
+
+// A recurring definition whose customer is added before it was saved gets its key
+// first; the customer's name follows its key; it cannot be closed while edited.
+TEST_F(EditorFinestre, ARecurringDefinitionKeepsItsCustomersAndAsksToSaveBeforeClosing) {
+    auto* w = dynamic_cast<zelvora::TFDocRicorsivi*>(zelvora::CreaFinestraUnaVolta("TFDocRicorsivi"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->PERIODO->Items()[2], "Mensile");
+    w->BtnNuovo->Click();
+    w->RICO_DOC->SetText("Canone");
+    w->PERIODO->SetItemIndex(2);
+    w->GIORNO->SetText("5");
+    w->BtnAggiungiCliente->Click();
+    ASSERT_GT(w->Corrente().ID_RICO_DOC, 0) << "saved before its first customer";
+    w->Cliente().Edit();
+    w->Cliente().FieldByName("ID_CLI").SetValue(8);
+    EXPECT_EQ(w->RAG->Text(), "Bianchi Srl");
+    w->DAL->SetText("01/01/2026");
+    w->BtnSalvaCliente->Click();
+    ASSERT_EQ(w->Clienti().size(), 1u);
+    EXPECT_EQ(w->Clienti()[0].ID_RICO_DOC, w->Corrente().ID_RICO_DOC);
+    EXPECT_EQ(w->GrClienti->CellText(0, 3), "Bianchi Srl");
+    // An emptied name clears the customer.
+    w->RAG->SetText("");
+    w->RagExit();
+    EXPECT_TRUE(w->Cliente().FieldByName("ID_CLI").IsNull());
+
+    // Still being edited: not closed.
+    std::string detto;
+    ScriptedModals().Expect([&detto](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        detto = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    w->Close();
+    EXPECT_EQ(detto, "Salvare le modifiche prima di chiudere la finestra!!!");
+    w->BtnSalva->Click();
+    EXPECT_EQ(w->Stato(), zelvora::TStatoModello::Browse);
+    // Edit, then a move without saving: back to browse.
+    w->BtnModifica->Click();
+    w->BtnSeguente->Click();
+    EXPECT_EQ(w->Stato(), zelvora::TStatoModello::Browse);
+    EXPECT_EQ(w->Posizione->Caption(), "1 di 1");
+    w->BtnTest->Click();
+    EXPECT_NE(zelvora::IstanzaFinestra("TFDocRicorsiviPreview"), nullptr);
 }
 
 // Short stock on a row opens the stock's item alarm window with the reason.
