@@ -91,7 +91,6 @@ public:
     int Cliente() const { return cliente_; }
     std::vector<TRigaModello>& Righe() { return righe_; }
     std::vector<TTagModello>& Tag() { return tag_; }
-    std::vector<TTagCliente>& TagCliente() { return tagCliente_; }
     // What a row shows: the processed text of a free row, the item's description.
     std::string Descrizione(std::size_t i) const;
 

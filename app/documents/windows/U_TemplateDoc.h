@@ -163,7 +163,6 @@ public:
     const TModelloDoc& Corrente() const { return m_; }
     const std::vector<TRigaModello>& Righe() const { return righe_; }
     const std::vector<TTagModello>& Tag() const { return tag_; }
-    zel::db::Dataset& DatiRighe() { return dsRighe_; }
 
 private:
     void Carica();            // the templates, on the same one when it is still there
