@@ -26,9 +26,21 @@ def prepare(p):
     f.prepare(p)
 
 
+# Inside the document name's field, clear of its border.
+NOME_TESTO = (78 + 4, 44 + 4, 120, 12)
+
+
 def nuova_fattura(p, w):
+    """"Nuovo" (its head says "Nuovo documento" once it is ready), the name picked and
+    shown, then the customer."""
+    o = f.origine(w)
+
+    def mostra(regione):
+        return f.scritto(p, w, o[0] + regione[0], o[1] + regione[1], regione[2], regione[3])
     f.clic(p, w, f.NUOVO)
+    p.wait_for("the new document", lambda: mostra(f.STATO))
     f.scegli_nella_lista(p, w, f.NOME_DOCUMENTO, p.nome_documento)
+    p.wait_for("the document name picked", lambda: mostra(NOME_TESTO))
     f.scegli_nella_ricerca(p, w, f.CLIENTE_CAMPO, "Bianchi", "cliente")
 
 
