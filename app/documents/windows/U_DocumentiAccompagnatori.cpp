@@ -311,6 +311,8 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
         r->SetEditor(nullptr);
         r->Close();
     }
+    // So does the template preview, which puts its rows into this editor.
+    if (auto* p = dynamic_cast<TFTemplateDocPreview*>(IstanzaFinestra("TFTemplateDocPreview"))) p->Sgancia();
     righe_.AfterScroll = nullptr;
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsScelte) DsScelte->SetDataSet(nullptr);

@@ -273,6 +273,12 @@ void TFTemplateDocPreview::Test(int ID_TMPL_DOC) {
     MostraTag();
 }
 
+void TFTemplateDocPreview::Sgancia() {
+    inserisci_ = nullptr;
+    BtnInserisci->SetVisible(false);
+    Close();
+}
+
 void TFTemplateDocPreview::ModelloChange() {
     const int i = Modello->ItemIndex();
     if (i < 0 || i >= static_cast<int>(modelli_.size())) return;

@@ -94,6 +94,8 @@ public:
     void DaDocumento(int ID_CLI, std::function<void(TAnteprimaModello&)> inserisci);
     // A test of one template: the customer chosen here; nothing is inserted.
     void Test(int ID_TMPL_DOC);
+    // The editor it was opened from goes: nothing more is inserted, and the window closes.
+    void Sgancia();
     void ModelloChange();
     void EtichettaClick();
     void GeneraClick();
