@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "platform/ui/Clipboard.h"
 
 ZEL_FORM(U_ClipboardMSG)
@@ -32,6 +34,11 @@ const TWindowClass& TFClipboardMSG::Classe() {
 TFClipboardMSG::TFClipboardMSG(TComponent* AOwner) : TShapedForm(AOwner) {
     (void)registrata;
     LoadForm(*this, Classe());
+    // The program's pictures on the buttons, when the main window has its store.
+    if (FormMain && FormMain->ZelBmp()) {
+        ZelOKBot(*BtnOk, *FormMain->ZelBmp());
+        ZelAnnullaBot(*BtnAnnulla, *FormMain->ZelBmp());
+    }
     OnShow = [this](TObject*) { PosizionaFinestra(*this); };
 }
 
