@@ -1,0 +1,200 @@
+#include "app/journal/U_Scadenzario.h"
+
+#include "app/journal/U_ScadenzeOggetto.h"
+#include "platform/db/OpenDataset.h"
+#include "platform/db/Statement.h"
+
+namespace zelvora {
+
+using zel::Currency;
+using zel::db::Value;
+
+namespace {
+
+Value Opz(const std::optional<int>& v) { return v ? Value(*v) : Value(); }
+int Intero(const zel::db::Statement& st, int i) { return st.IsNull(i) ? 0 : static_cast<int>(st.GetInt64(i)); }
+Currency Assoluto(Currency v) { return v < Currency() ? Currency() - v : v; }
+
+}  // namespace
+
+zel::db::Dataset LeggiScadenzario(zel::db::Transaction& tr, const TFiltriScadenzario& f) {
+    return zel::db::OpenDataset(
+        tr,
+        "Select * From P_SCADENZIARIO(Cast(:P_ID_AGE As Integer), Cast(:P_ID_PAG As Integer), Cast(:P_ANNO As Integer), "
+        "Cast(:P_MESE As SmallInt), Cast(:P_CF As SmallInt), Cast(:P_PAGATO As SmallInt), Cast(:P_ID_CHI As Integer)) "
+        "Order By SCAD, ID_SCADFA",
+        {{"P_ID_AGE", Opz(f.ID_AGE)},
+         {"P_ID_PAG", Opz(f.ID_PAG)},
+         {"P_ANNO", Opz(f.ANNO)},
+         {"P_MESE", Opz(f.MESE)},
+         {"P_CF", Opz(f.CF)},
+         {"P_PAGATO", Opz(f.PAGATO)},
+         {"P_ID_CHI", Opz(f.ID_CHI)}});
+}
+
+void AllineaSoggettoScadenze(zel::db::Transaction& tr) {
+    tr.Execute(
+        "Update SCADFA S Set ID_CHI = (Select P.NSOGG From PN P Where P.ID_PN = S.ID_PN) Where S.ANNO = 0 And "
+        "Exists(Select 1 From PN P Where P.ID_PN = S.ID_PN And P.TSOGG = 0 And P.NSOGG Is Not Null And "
+        "P.NSOGG Is Distinct From S.ID_CHI)");
+}
+
+std::vector<int> AnniScadenze(zel::db::Transaction& tr) {
+    std::vector<int> v;
+    zel::db::Statement st(tr, "Select Distinct Extract(Year From SCAD) From SCADFA Where SCAD Is Not Null Order By 1");
+    while (st.Next()) v.push_back(Intero(st, 0));
+    return v;
+}
+
+std::vector<std::pair<int, std::string>> PagamentiInUso(zel::db::Transaction& tr) {
+    std::vector<std::pair<int, std::string>> v;
+    zel::db::Statement st(tr,
+                          "Select Distinct S.ID_PAG, P.PAGAME From SCADFA S Join PAGAMEN P On P.ID_PAG = S.ID_PAG "
+                          "Order By P.PAGAME");
+    while (st.Next()) v.emplace_back(Intero(st, 0), st.IsNull(1) ? std::string() : st.GetString(1));
+    return v;
+}
+
+void ManutenzioneScadenzario(zel::db::Transaction& tr) {
+    tr.Execute("Update SCADFA set ID_AGE=0 where CF=1");
+    {
+        std::vector<std::pair<int, int>> agenti;
+        zel::db::Statement st(tr,
+                              "SELECT SCADFA.ID_SCADFA, DOCMAST.ID_DOC, DOCMAST.ID_AGE AGE_DOC, CCC.ID_AGE AGE_CLI "
+                              "FROM SCADFA LEFT OUTER JOIN CCC ON (SCADFA.ID_CHI = CCC.ID_CLI) LEFT OUTER JOIN PN ON "
+                              "(SCADFA.ID_PN = PN.ID_PN) LEFT OUTER JOIN DOCMAST ON (PN.ID_DOC = DOCMAST.ID_DOC) "
+                              "WHERE ( (CF = 0) )");
+        while (st.Next()) agenti.emplace_back(Intero(st, 0), st.IsNull(1) ? Intero(st, 3) : Intero(st, 2));
+        st.CloseCursor();
+        for (const auto& [id, age] : agenti)
+            tr.Execute("Update SCADFA set ID_AGE=:ID_AGE where ID_SCADFA=:ID_SCADFA and Anno=0",
+                       {{"ID_AGE", age}, {"ID_SCADFA", id}});
+    }
+    // Each differing value follows the entry by its own statement.
+    for (int p : {0, 1})
+        tr.Execute(
+            "Update SCADFA S Set NPROT = (Select P.NPROT From PN P Where P.ID_PN = S.ID_PN), "
+            "NDOC = (Select P.NDOCALFA From PN P Where P.ID_PN = S.ID_PN), "
+            "DATDOC = (Select P.DATDOC From PN P Where P.ID_PN = S.ID_PN), "
+            "ID_CHI = (Select P.NSOGG From PN P Where P.ID_PN = S.ID_PN), "
+            "ID_PAG = (Select P.ID_PAG From PN P Where P.ID_PN = S.ID_PN) "
+            "Where S.ANNO = 0 And Exists(Select 1 From PN P Where P.ID_PN = S.ID_PN And P.TSOGG = :P And ("
+            "coalesce(P.NPROT,0) <> coalesce(S.NPROT,0) or coalesce(S.NDOC,'') <> coalesce(P.NDOCALFA,'') or "
+            "P.DATDOC <> S.DATDOC or coalesce(P.NSOGG,0) <> coalesce(S.ID_CHI,0) or "
+            "coalesce(P.ID_PAG,0) <> coalesce(S.ID_PAG,0)))",
+            {{"P", p}});
+    tr.Execute("Delete From SCADFA Where Coalesce(IMPOR,0)=0");
+    tr.Execute("delete from scadfa where anno=0 and id_pn>0 and id_pn not in (select id_pn from pn)");
+    tr.Execute("Update SCADFA Set PAGATO=0 Where PAGATO=-1");
+    tr.Execute("Update SCADFA Set ID_PN_SCADFA=0 Where (Coalesce(PAGATO,0)=0) And (Coalesce(ID_PN_SCADFA,0)>0)");
+}
+
+std::string ControllaAcconto(Currency importo, Currency acconto) {
+    if (acconto == Currency()) return "inserire un valore per l'acconto";
+    if ((acconto < Currency()) != (importo < Currency()))
+        return "l'acconto deve avere lo stesso segno dell'importo della scadenza";
+    if (Assoluto(acconto) > Assoluto(importo)) return "l'acconto non può essere maggiore dell'importo della scadenza";
+    return {};
+}
+
+Currency TotaleNoteCredito(const std::vector<TRigaSaldo>& righe) {
+    Currency t;
+    for (const TRigaSaldo& r : righe)
+        if (r.Includi && r.IMPOR < Currency()) t += Assoluto(r.IMPOR);
+    return t;
+}
+
+bool SpalmaIncasso(std::vector<TRigaSaldo>& righe, Currency totale) {
+    Currency resto = totale + TotaleNoteCredito(righe);
+    if (resto == Currency()) return false;
+    for (TRigaSaldo& r : righe) {
+        if (!r.Includi) continue;
+        if (r.IMPOR < Currency()) {
+            r.Soldi = r.IMPOR;
+        } else if (r.IMPOR <= resto) {
+            r.Soldi = r.IMPOR;
+            resto -= r.IMPOR;
+        } else {
+            r.Soldi = resto;
+            resto = Currency();
+        }
+    }
+    return true;
+}
+
+std::vector<std::vector<std::pair<int, Currency>>> GruppiSaldo(const std::vector<TRigaSaldo>& righe) {
+    std::vector<std::vector<std::pair<int, Currency>>> gruppi;
+    std::vector<std::pair<int, Currency>> comuni;
+    for (const TRigaSaldo& r : righe)
+        if (r.Soldi != Currency() && !r.ED && !r.IC) comuni.emplace_back(r.ID_SCADFA, r.Soldi);
+    if (!comuni.empty()) gruppi.push_back(std::move(comuni));
+    // A due date both deferred-VAT and cash-basis gets one entry, not two.
+    for (const TRigaSaldo& r : righe)
+        if (r.Soldi != Currency() && r.ED) gruppi.push_back({{r.ID_SCADFA, r.Soldi}});
+    for (const TRigaSaldo& r : righe)
+        if (r.Soldi != Currency() && r.IC && !r.ED) gruppi.push_back({{r.ID_SCADFA, r.Soldi}});
+    return gruppi;
+}
+
+std::vector<TRigaSaldo> ScadenzeAperteSoggetto(TAnnoSeguente& anni, TCartellaDati cartella, int CF, int ID_CHI,
+                                               const CLetturaAnno& anno) {
+    std::vector<int> chiavi;
+    {
+        zel::db::Statement st(anni.Aperto(),
+                              "Select ID_SCADFA From SCADFA Where CF = :CF And ID_CHI = :CHI And PAGATO = 0 "
+                              "Order By SCAD, ID_SCADFA");
+        st.Set("CF", CF);
+        st.Set("CHI", ID_CHI);
+        while (st.Next()) chiavi.push_back(Intero(st, 0));
+    }
+    std::vector<TRigaSaldo> v;
+    for (int id : chiavi) {
+        if (anni.Attivo() && anni.LeggiPagatoScadenza(id) != 0) continue;
+        const TDBScadenza s(anni.Aperto(), cartella, id, anno);
+        TRigaSaldo r;
+        r.ID_SCADFA = id;
+        r.IMPOR = s.Riga().IMPOR();
+        r.ED = s.EsigibilitaDifferita();
+        r.IC = s.PN().IVA_PER_CASSA() == 1;
+        v.push_back(r);
+    }
+    return v;
+}
+
+Currency SegnoScadenzaManuale(Currency importo, int incassoPagamento) {
+    const Currency a = Assoluto(importo);
+    return incassoPagamento < 0 ? Currency() - a : a;
+}
+
+std::vector<std::string> ControllaScadenzaManuale(const rSCADFA& s) {
+    std::vector<std::string> v;
+    if (!s.SCAD()) v.push_back("Manca la data di scadenza !");
+    if (s.IMPOR() == Currency()) v.push_back("Manca l'importo della scadenza !");
+    return v;
+}
+
+int SalvaScadenzaManuale(TAnnoSeguente& anni, rSCADFA& s) {
+    const bool nuova = s.ID_SCADFA() < 1;
+    if (!nuova) {
+        const rSCADFA prima = anni.LeggiScadenza(s.ID_SCADFA());
+        if (ScadenzaPagata(prima) && prima.IMPOR() != s.IMPOR())
+            throw EScadenze("La scadenza è già pagata: riaprirla prima di cambiarne l'importo");
+    }
+    if (nuova) {
+        s.SetID_PN(-1);
+        s.SetANNO(0);
+    }
+    const int id = s.SalvaIn(anni.Aperto());
+    if (nuova) anni.AggiungiScadenzaAnnoSeguente(id);
+    else anni.AggiornaScadenzaAnnoSeguente(s);
+    return id;
+}
+
+void CancellaScadenzaAperta(TAnnoSeguente& anni, int ID_SCADFA) {
+    if (ScadenzaPagata(anni.LeggiScadenza(ID_SCADFA)))
+        throw EScadenze("La scadenza è già pagata: riaprirla prima di cancellarla");
+    anni.CancellaScadenzaAnnoSeguente(ID_SCADFA);
+    anni.Aperto().Execute("Delete From SCADFA Where ID_SCADFA = :ID", {{"ID", ID_SCADFA}});
+}
+
+}  // namespace zelvora

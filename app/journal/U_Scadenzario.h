@@ -1,0 +1,75 @@
+#pragma once
+// The due-date ledger's rules: the list of due dates by the seven filters of
+// P_SCADENZIARIO, the alignment of customers' due dates to their entries, the
+// ledger's maintenance, an advance on one due date, the spreading of a total
+// collected from a subject over its open due dates, and the manual due date.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/U_ObjComuni.h"
+#include "app/journal/U_ScadenzeAnni.h"
+#include "app/journal/U_ScadenzeOggetto.h"
+#include "platform/core/Currency.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Transaction.h"
+
+namespace zelvora {
+
+// The ledger's filters; an empty one does not filter.
+struct TFiltriScadenzario {
+    std::optional<int> ID_AGE, ID_PAG, ANNO, MESE, CF, PAGATO, ID_CHI;
+};
+
+// The ledger's rows (every column of P_SCADENZIARIO), ordered by due date.
+zel::db::Dataset LeggiScadenzario(zel::db::Transaction& tr, const TFiltriScadenzario& f);
+
+// A customer's due date of the year follows the subject of its entry.
+void AllineaSoggettoScadenze(zel::db::Transaction& tr);
+
+// The years of the due dates, ascending; the payment terms in use (key, name).
+std::vector<int> AnniScadenze(zel::db::Transaction& tr);
+std::vector<std::pair<int, std::string>> PagamentiInUso(zel::db::Transaction& tr);
+
+// "Manutenzione Scadenzario": agents, the entries' data, zero amounts, orphans,
+// PAGATO -1 and stale collection links, in the caller's transaction.
+void ManutenzioneScadenzario(zel::db::Transaction& tr);
+
+// An advance on a due date of amount `importo`: the message refusing it, or
+// empty. Accepted: not zero, the due date's sign, at most its amount.
+std::string ControllaAcconto(zel::Currency importo, zel::Currency acconto);
+
+// One open due date of the spreading window.
+struct TRigaSaldo {
+    int ID_SCADFA = 0;
+    zel::Currency IMPOR;
+    zel::Currency Soldi;  // assigned now
+    bool Includi = true;
+    bool ED = false, IC = false;  // deferred VAT, cash-basis VAT
+};
+
+// The absolute total of the included credit notes.
+zel::Currency TotaleNoteCredito(const std::vector<TRigaSaldo>& righe);
+// Spreads `totale` (plus the included credit notes) over the included rows in
+// their order (oldest first); false when there is nothing to spread.
+bool SpalmaIncasso(std::vector<TRigaSaldo>& righe, zel::Currency totale);
+// The settlements the spreading asks: one list of the ordinary rows, then one
+// of its own for every deferred-VAT or cash-basis row (each settled once).
+std::vector<std::vector<std::pair<int, zel::Currency>>> GruppiSaldo(const std::vector<TRigaSaldo>& righe);
+// The open due dates of a subject, oldest first (working on the previous year,
+// those whose copy in the following year is open too).
+std::vector<TRigaSaldo> ScadenzeAperteSoggetto(TAnnoSeguente& anni, TCartellaDati cartella, int CF, int ID_CHI,
+                                               const CLetturaAnno& anno);
+
+// "Incasso\Pagamento": 1 or -1; the amount takes its absolute value times it.
+zel::Currency SegnoScadenzaManuale(zel::Currency importo, int incassoPagamento);
+// The messages refusing a manual due date ("Manca la data di scadenza !",
+// "Manca l'importo della scadenza !"), empty when it can be saved.
+std::vector<std::string> ControllaScadenzaManuale(const rSCADFA& s);
+// Writes a manual due date (a new key when it has none; no journal entry,
+// ANNO 0) and its copy in the following year. Its key.
+int SalvaScadenzaManuale(TAnnoSeguente& anni, rSCADFA& s);
+// Deletes a due date that is open: a settled one is reopened first (EScadenze).
+void CancellaScadenzaAperta(TAnnoSeguente& anni, int ID_SCADFA);
+
+}  // namespace zelvora
