@@ -1,0 +1,1051 @@
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
+
+#include <algorithm>
+
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/journal/windows/U_CampiPN.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/records/U_ObjLettura.h"
+#include "app/reports/windows/U_Stampa.h"
+#include "platform/core/Format.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+
+ZEL_FORM(U_Scadenzario)
+ZEL_FORM(U_GenPagamentiNew)
+ZEL_FORM(U_Acconto)
+ZEL_FORM(U_SaldoAcconto)
+ZEL_FORM(U_ScadenzaManuale)
+ZEL_FORM(U_CassettoScadenziario)
+ZEL_FORM(U_CassettoRiba)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::Currency;
+using zel::db::FieldType;
+using zel::db::Value;
+using campi_pn::ColonnaImporto;
+using campi_pn::Numero;
+
+namespace {
+
+const bool registrate =
+    (RegisterWindowClass(&TFScadenzario::Classe), RegisterWindowClass(&TFGenPagamentiNew::Classe),
+     RegisterWindowClass(&TFAcconto::Classe), RegisterWindowClass(&TFSaldoAcconto::Classe),
+     RegisterWindowClass(&TFScadenzaManuale::Classe), RegisterWindowClass(&TFCassettoScadenziario::Classe),
+     RegisterWindowClass(&TFCassettoRiba::Classe), true);
+
+TAmbienteScadenzario& Ambiente() {
+    static TAmbienteScadenzario a;
+    return a;
+}
+
+const char* const kReportScadenzario = "Report scadenzario";
+
+std::string Data(const TDataNull& d) { return d ? zel::DateToStr(*d) : ""; }
+std::string Euro(Currency c) { return zel::FormatCurr("#,##0.00", c); }
+Currency Importo(const std::string& t) {
+    const auto v = zel::ParseTypedAmount(zel::Trim(t));
+    return v ? *v : Currency();
+}
+void Avvisa(const TAmbienteScadenzario& a, const std::string& t) {
+    if (a.Avviso) a.Avviso(t);
+}
+bool Chiedi(const TAmbienteScadenzario& a, const std::string& t) { return a.Domanda && a.Domanda(t); }
+TCartellaDati CartellaDi(const TAmbienteScadenzario& a) { return a.Cartella ? a.Cartella() : 0; }
+void Lavora(const TAmbienteScadenzario& a, const std::function<void(TAnnoSeguente&)>& f) {
+    if (a.Lavoro) a.Lavoro(f);
+    else LavoroScadenze(a.Record.Connessione(), nullptr, f);
+}
+TImpostazioniPagamenti ImpostazioniDi(const TAmbienteScadenzario& a) {
+    TImpostazioniPagamenti imp = a.Impostazioni ? a.Impostazioni() : TImpostazioniPagamenti{};
+    if (imp.Oggi.Val == 0) imp.Oggi = zel::Date();
+    return imp;
+}
+// The causals of a subject kind (all kinds when negative), by name.
+std::vector<std::pair<int, std::string>> CausaliDi(const TAmbienteScadenzario& a, int sogg) {
+    std::vector<std::pair<int, std::string>> v;
+    Lettura(a.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sogg < 0 ? "Select ID_CAUS, DESCON From CAUS Order By DESCON"
+                                           : "Select ID_CAUS, DESCON From CAUS Where SOGG = :S Order By DESCON");
+        if (sogg >= 0) st.Set("S", sogg);
+        while (st.Next()) v.emplace_back(static_cast<int>(st.GetInt64(0)), st.IsNull(1) ? "" : st.GetString(1));
+    });
+    return v;
+}
+void RiempiCausali(TComboBox* cb, const std::vector<std::pair<int, std::string>>& v, int scelta) {
+    cb->Items().Clear();
+    int indice = -1;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        cb->Items().Add(v[i].second);
+        if (v[i].first == scelta) indice = static_cast<int>(i);
+    }
+    cb->SetItemIndex(indice);
+}
+int CausaleScelta(const TComboBox* cb, const std::vector<std::pair<int, std::string>>& v) {
+    const int i = cb->ItemIndex();
+    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)].first : 0;
+}
+void Ricarica() {
+    if (auto* s = dynamic_cast<TFScadenzario*>(IstanzaFinestra("TFScadenzario"))) s->Ricarica();
+}
+
+}  // namespace
+
+void ApriScritturaScadenza(int idPn, int anni) {
+    if (idPn < 1) return;
+    if (anni != 0) {
+        VerificaPrimaNotaAnno(idPn, anni);
+        return;
+    }
+    if (auto* f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"))) {
+        f->Show();
+        f->Apri(idPn);
+    } else {
+        MessaggioAttenzione("FPrimaNota non registrata");
+    }
+}
+
+void ImpostaAmbienteScadenzario(TAmbienteScadenzario amb) {
+    if (!amb.VerificaPrimaNotaAnno) amb.VerificaPrimaNotaAnno = ApriScritturaScadenza;
+    Ambiente() = std::move(amb);
+}
+const TAmbienteScadenzario& AmbienteScadenzario() { return Ambiente(); }
+
+void RegistraFinestreScadenzario() {
+    RegistraFinestra("TFScadenzario",
+                     [](TComponent* owner) -> TForm* { return new TFScadenzario(owner, AmbienteScadenzario()); });
+    RegistraFinestra("TFSaldoAcconto",
+                     [](TComponent* owner) -> TForm* { return new TFSaldoAcconto(owner, AmbienteScadenzario()); });
+}
+
+bool ApriGenerazionePagamenti(TTipoPag tipo, const std::vector<std::pair<int, Currency>>& voci, bool modale,
+                              zel::db::Dataset* ds) {
+    const TAmbienteScadenzario& amb = AmbienteScadenzario();
+    std::unique_ptr<TFGenPagamentiNew> f;
+    try {
+        f = std::make_unique<TFGenPagamentiNew>(nullptr, amb);
+        f->inizializza(tipo, voci, ds);
+    } catch (const std::exception& e) {
+        Avvisa(amb, std::string("Errore nell'aprire la finestra dei pagamenti !\n") + e.what());
+        return false;
+    }
+    if (modale) f->ShowModal();
+    else {
+        f->Show();
+        f.release()->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+        return true;
+    }
+    Ricarica();
+    return true;
+}
+
+// ---------------------------------------------------------------- ledger
+
+const TWindowClass& TFScadenzario::Classe() {
+    using T = TFScadenzario;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFScadenzario", zel::forms::U_Scadenzario, "TShapedForm");
+        c.On("FiltroChange", &T::FiltroChange).On("SoggettoChange", &T::SoggettoChange)
+            .On("ClienteExit", &T::ClienteExit).On("FornitoreExit", &T::FornitoreExit).On("AgenteExit", &T::AgenteExit)
+            .On("TuttiClick", &T::TuttiClick).On("OrigineClick", &T::OrigineClick).On("DerivataClick", &T::DerivataClick)
+            .On("AccontoClick", &T::AccontoClick).On("SaldacontoClick", &T::SaldacontoClick)
+            .On("ManualeClick", &T::ManualeClick).On("ElaboraClick", &T::ElaboraClick)
+            .On("EsportaClick", &T::EsportaClick).On("StampaClick", &T::StampaClick)
+            .On("PreferenzeClick", &T::PreferenzeClick).On("RefreshClick", &T::RefreshClick)
+            .On("GrigliaDblClick", &T::GrigliaDblClick).On("FormClose", &T::FormClose);
+        c.Component("cbSoggetto", &T::cbSoggetto).Component("cbAnno", &T::cbAnno).Component("cbMese", &T::cbMese)
+            .Component("cbScadenze", &T::cbScadenze).Component("cbPagamento", &T::cbPagamento)
+            .Component("edCliente", &T::edCliente).Component("edFornitore", &T::edFornitore)
+            .Component("edAgente", &T::edAgente).Component("lblCliente", &T::lblCliente)
+            .Component("lblFornitore", &T::lblFornitore).Component("lblScadenze", &T::lblScadenze)
+            .Component("ckTutti", &T::ckTutti).Component("gScadenziario", &T::gScadenziario)
+            .Component("DsScadfa", &T::DsScadfa).Component("btnOrigine", &T::btnOrigine)
+            .Component("btnDerivata", &T::btnDerivata).Component("btnAcconto", &T::btnAcconto)
+            .Component("btnSaldaconto", &T::btnSaldaconto).Component("btnManuale", &T::btnManuale)
+            .Component("btnEsporta", &T::btnEsporta).Component("btnStampa", &T::btnStampa)
+            .Component("btnPreferenze", &T::btnPreferenze).Component("btnRefresh", &T::btnRefresh)
+            .Component("btnElabora", &T::btnElabora);
+        return c;
+    }();
+    return c;
+}
+
+TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb) : TShapedForm(AOwner), amb_(amb) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    apertura_ = true;
+    UnitaDiLavoro(amb_.Record.Connessione(), [](zel::db::Transaction& tr) { AllineaSoggettoScadenze(tr); });
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        anni_ = AnniScadenze(tr);
+        pagamenti_ = PagamentiInUso(tr);
+    });
+    for (int a : anni_) cbAnno->Items().Add(std::to_string(a));
+    cbPagamento->Items().Add("");
+    for (const auto& p : pagamenti_) cbPagamento->Items().Add(p.second);
+    for (TComboBox* c : {cbSoggetto, cbAnno, cbMese, cbPagamento}) c->SetItemIndex(0);
+    // The window opens on the open due dates.
+    cbScadenze->SetItemIndex(2);
+    filtri_.PAGATO = 0;
+    SoggettoChange();
+    apertura_ = false;
+
+    gScadenziario->AddColumn("SCAD", "Scadenza", 80);
+    gScadenziario->AddColumn("CHI", "Soggetto", 80);
+    gScadenziario->AddColumn("SOGGETTO", "Cliente\\Fornitore", 200).Alignment = taRightJustify;
+    TColumn& ndoc = gScadenziario->AddColumn("NDOC", "N° doc", 80);
+    ndoc.Alignment = taRightJustify;
+    gScadenziario->AddColumn("DATDOC", "Data Doc", 80);
+    gScadenziario->AddColumn("NPROT", "n° Prot", 60);
+    ColonnaImporto(gScadenziario, "IMPOR", "Importo", 100, true);
+    TColumn& pagato = gScadenziario->AddColumn("PAGATO", "Pagato", 55);
+    pagato.OnGetText = [](const zel::db::Field& f) { return !f.IsNull() && f.AsInteger() == 1 ? std::string("X") : ""; };
+    pagato.Alignment = taCenter;
+    gScadenziario->AddColumn("AGENTE", "Agente", 120);
+    gScadenziario->AddColumn("BANCA", "Banca", 120);
+    TColumn& riba = gScadenziario->AddColumn("RIBA", "Ri.Ba", 45);
+    riba.OnGetText = [](const zel::db::Field& f) { return !f.IsNull() && f.AsInteger() == 1 ? std::string("X") : ""; };
+    TColumn& cassa = gScadenziario->AddColumn("IVA_PER_CASSA", "Iva per cassa", 70);
+    cassa.OnGetText = [](const zel::db::Field& f) { return !f.IsNull() && f.AsInteger() == 1 ? std::string("X") : ""; };
+    gScadenziario->AddColumn("DATI_DIVERSI", "Dati diversi scrittura derivata", 180);
+    for (const char* nascosta : {"RIF", "PAGAMENTO", "DERIVA_ANNO", "PN_DATAREG", "PN_NREG"}) {
+        TColumn& c = gScadenziario->AddColumn(nascosta, nascosta, 80);
+        c.Visible = false;
+    }
+    gScadenziario->SetFooterVisible(true);
+    // The "Pagato" cell is a tick: a click settles or reopens the due date.
+    gScadenziario->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "PAGATO") CambiaPagato();
+    };
+    gScadenziario->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn*, TCellStyle& s) {
+        // A manual due date (no entry behind it) is written in green.
+        const auto& f = r.FieldByName("ID_PN");
+        if (!f.IsNull() && f.AsInteger() == -1) s.TextColor = clGreen;
+    };
+    DsScadfa->SetDataSet(&scad_);
+    Ricarica();
+}
+
+TFScadenzario::~TFScadenzario() {
+    if (DsScadfa) DsScadfa->SetDataSet(nullptr);
+}
+
+void TFScadenzario::Ricarica() {
+    const int id = scad_.Active() && !scad_.IsEmpty() ? Corrente("ID_SCADFA") : 0;
+    zel::db::Dataset nuovo;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nuovo = LeggiScadenzario(tr, filtri_); });
+    scad_ = std::move(nuovo);
+    scad_.First();
+    if (id > 0) Vai(id);
+}
+
+bool TFScadenzario::Vai(int id) { return scad_.Locate("ID_SCADFA", Value(id)); }
+
+int TFScadenzario::Corrente(const char* campo) const {
+    if (!scad_.Active() || scad_.IsEmpty()) return 0;
+    const zel::db::Field f = scad_.FieldByName(campo);
+    return f.IsNull() ? 0 : static_cast<int>(f.AsLargeInt());
+}
+
+void TFScadenzario::FiltroChange() {
+    if (apertura_) return;
+    const auto opz = [](int i, int base = 0) { return i > 0 ? std::optional<int>(i + base) : std::nullopt; };
+    filtri_.ANNO = cbAnno->ItemIndex() > 0 ? std::optional<int>(anni_[static_cast<std::size_t>(cbAnno->ItemIndex() - 1)])
+                                           : std::nullopt;
+    filtri_.MESE = opz(cbMese->ItemIndex());
+    filtri_.PAGATO = cbScadenze->ItemIndex() == 1 ? std::optional<int>(1)
+                     : cbScadenze->ItemIndex() == 2 ? std::optional<int>(0)
+                                                    : std::nullopt;
+    filtri_.ID_PAG = cbPagamento->ItemIndex() > 0
+                         ? std::optional<int>(pagamenti_[static_cast<std::size_t>(cbPagamento->ItemIndex() - 1)].first)
+                         : std::nullopt;
+    Ricarica();
+}
+
+void TFScadenzario::SoggettoChange() {
+    const int i = cbSoggetto->ItemIndex();
+    filtri_.CF = i == 1 ? std::optional<int>(0) : i == 2 ? std::optional<int>(1) : std::nullopt;
+    filtri_.ID_CHI.reset();
+    edCliente->SetText("");
+    edFornitore->SetText("");
+    edCliente->SetEnabled(i == 1);
+    lblCliente->SetEnabled(i == 1);
+    edFornitore->SetEnabled(i == 2);
+    lblFornitore->SetEnabled(i == 2);
+    if (!apertura_) Ricarica();
+}
+
+void TFScadenzario::ClienteExit() {
+    const int id = Numero(edCliente->Text());
+    filtri_.ID_CHI = id > 0 ? std::optional<int>(id) : std::nullopt;
+    Ricarica();
+}
+
+void TFScadenzario::FornitoreExit() {
+    const int id = Numero(edFornitore->Text());
+    filtri_.ID_CHI = id > 0 ? std::optional<int>(id) : std::nullopt;
+    Ricarica();
+}
+
+void TFScadenzario::AgenteExit() {
+    const int id = Numero(edAgente->Text());
+    filtri_.ID_AGE = id > 0 ? std::optional<int>(id) : std::nullopt;
+    Ricarica();
+}
+
+void TFScadenzario::TuttiClick() { Ricarica(); }
+
+void TFScadenzario::CambiaPagato() {
+    if (cambioPagato_ || scad_.IsEmpty()) return;
+    cambioPagato_ = true;
+    struct Fine {
+        bool& f;
+        ~Fine() { f = false; }
+    } fine{cambioPagato_};
+    const int id = Corrente("ID_SCADFA");
+    const int nuovo = Corrente("PAGATO") == 1 ? 0 : 1;
+    TEsitoPagato esito = TEsitoPagato::Nulla;
+    try {
+        Lavora(amb_, [&](TAnnoSeguente& a) { esito = CambioPagatoScadenza(a, id, nuovo); });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+        return;
+    }
+    if (esito == TEsitoPagato::Salda) {
+        scad_.Edit();
+        scad_.FieldByName("PAGATO").SetValue(1);
+        scad_.Post();
+        ApriGenerazionePagamenti(TTipoPag::tpSingolo, {{id, scad_.FieldByName("IMPOR").AsCurrency()}}, true, &scad_);
+        Ricarica();
+        return;
+    }
+    if (esito != TEsitoPagato::Recupera) return;
+    const std::string testo =
+        TestoRecuperoScadenza(scad_.FieldByName("SOGGETTO").AsString(), scad_.FieldByName("NDOC").AsString(),
+                              scad_.FieldByName("DATDOC").IsNull() ? "" : zel::DateToStr(scad_.FieldByName("DATDOC").AsDateTime()),
+                              Euro(scad_.FieldByName("IMPOR").AsCurrency()));
+    const bool ok = Chiedi(amb_, testo);
+    int apri = 0;
+    try {
+        // The cleared flag is stored either way.
+        Lavora(amb_, [&](TAnnoSeguente& a) {
+            if (ok) apri = RecuperaScadenza(a, id);
+            a.Aperto().Execute("Update SCADFA Set PAGATO = 0 Where ID_SCADFA = :ID", {{"ID", id}});
+        });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+    }
+    Ricarica();
+    if (apri > 0 && amb_.VerificaPrimaNotaAnno) amb_.VerificaPrimaNotaAnno(apri, 0);
+}
+
+void TFScadenzario::OrigineClick() {
+    const int id = Corrente("ID_PN");
+    if (id > 0 && amb_.VerificaPrimaNotaAnno) amb_.VerificaPrimaNotaAnno(id, Corrente("DERIVA_ANNO"));
+}
+
+void TFScadenzario::DerivataClick() {
+    const int id = Corrente("ID_PN_SCADFA");
+    if (id > 0 && amb_.VerificaPrimaNotaAnno) amb_.VerificaPrimaNotaAnno(id, 0);
+}
+
+void TFScadenzario::AccontoClick() {
+    if (scad_.IsEmpty() || Corrente("PAGATO") != 0) return;
+    std::unique_ptr<TFAcconto> f = std::make_unique<TFAcconto>(nullptr, amb_);
+    f->ImpostaScadenzaAcconto(Corrente("ID_SCADFA"));
+    if (f->ControlloAnnoDopo()) f->ShowModal();
+    Ricarica();
+}
+
+void TFScadenzario::SaldacontoClick() {
+    if (scad_.IsEmpty() || Corrente("PAGATO") != 0) return;
+    auto* f = dynamic_cast<TFSaldoAcconto*>(CreaFinestraUnaVolta("TFSaldoAcconto"));
+    if (!f) return;
+    f->inizializza(Corrente("CF"), Corrente("ID_CHI"));
+    f->Show();
+}
+
+void TFScadenzario::ManualeClick() {
+    std::unique_ptr<TFScadenzaManuale> f = std::make_unique<TFScadenzaManuale>(nullptr, amb_);
+    f->New();
+    f->ShowModal();
+    Ricarica();
+}
+
+void TFScadenzario::GrigliaDblClick() {
+    if (scad_.IsEmpty() || Corrente("ID_PN") != -1) return;
+    std::unique_ptr<TFScadenzaManuale> f = std::make_unique<TFScadenzaManuale>(nullptr, amb_);
+    f->Modifica(Corrente("ID_SCADFA"));
+    f->ShowModal();
+    Ricarica();
+}
+
+void TFScadenzario::ElaboraClick() {
+    // A manual due date is edited in its own window; one of an entry through the entry.
+    if (scad_.IsEmpty()) return;
+    if (Corrente("ID_PN") == -1) GrigliaDblClick();
+    else OrigineClick();
+}
+
+void TFScadenzario::EsportaClick() { EsportaGriglia(gScadenziario, "Scadenzario"); }
+void TFScadenzario::StampaClick() { ApriStampa("39", kReportScadenzario, std::vector<std::string>{}); }
+
+void TFScadenzario::PreferenzeClick() {
+    std::unique_ptr<TFCassettoScadenziario> f = std::make_unique<TFCassettoScadenziario>(nullptr, amb_);
+    f->ShowModal();
+    Ricarica();
+}
+
+void TFScadenzario::RefreshClick() { Ricarica(); }
+
+void TFScadenzario::FormClose(TCloseAction& Action) {
+    ChiudiFinestra(kReportScadenzario);
+    Action = caFree;
+}
+
+// ---------------------------------------------------------------- generator
+
+const TWindowClass& TFGenPagamentiNew::Classe() {
+    using T = TFGenPagamentiNew;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFGenPagamentiNew", zel::forms::U_GenPagamentiNew, "TShapedForm");
+        c.On("CausaleChange", &T::CausaleChange).On("TutteClick", &T::TutteClick).On("GeneraClick", &T::GeneraClick)
+            .On("EsciClick", &T::EsciClick).On("FormCloseQuery", &T::FormCloseQuery).On("FormKeyDown", &T::FormKeyDown);
+        c.Component("DATREG", &T::DATREG).Component("CAUSALE", &T::CAUSALE).Component("NPROT", &T::NPROT)
+            .Component("DATDOC", &T::DATDOC).Component("NDOCALFA", &T::NDOCALFA).Component("cxCausale", &T::cxCausale)
+            .Component("lblSoggetto", &T::lblSoggetto).Component("SOGGETTO", &T::SOGGETTO)
+            .Component("REGISTRO_IVA", &T::REGISTRO_IVA).Component("btnTutte", &T::btnTutte)
+            .Component("btnGenera", &T::btnGenera).Component("btnEsci", &T::btnEsci)
+            .Component("ckIvaCassa", &T::ckIvaCassa).Component("ckEsigDiff", &T::ckEsigDiff)
+            .Component("PanIva", &T::PanIva).Component("gRighe", &T::gRighe).Component("gIva", &T::gIva)
+            .Component("DsRighe", &T::DsRighe).Component("DsIva", &T::DsIva);
+        return c;
+    }();
+    return c;
+}
+
+TFGenPagamentiNew::TFGenPagamentiNew(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      righe_(zel::db::Dataset::CreateInMemory({{"CCO", FieldType::String, 10},
+                                               {"DES", FieldType::String, 80},
+                                               {"DARE", FieldType::Numeric, 0, 2},
+                                               {"AVERE", FieldType::Numeric, 0, 2}})),
+      iva_(zel::db::Dataset::CreateInMemory({{"TIPO_IVA", FieldType::String, 60},
+                                             {"IMPONIBILE", FieldType::Numeric, 0, 2},
+                                             {"IMPOSTA", FieldType::Numeric, 0, 2},
+                                             {"IMPORTO", FieldType::Numeric, 0, 2}})) {
+    LoadForm(*this, Classe());
+    gRighe->AddColumn("CCO", "N° Conto", 100);
+    gRighe->AddColumn("DES", "Descrizione", 330).ReadOnly = true;
+    ColonnaImporto(gRighe, "DARE", "DARE", 120, true);
+    ColonnaImporto(gRighe, "AVERE", "AVERE", 120, true);
+    gRighe->SetFooterVisible(true);
+    gIva->AddColumn("TIPO_IVA", "Tipo iva", 260);
+    ColonnaImporto(gIva, "IMPONIBILE", "Imponibile", 120, true);
+    ColonnaImporto(gIva, "IMPOSTA", "Imposta", 120, true);
+    ColonnaImporto(gIva, "IMPORTO", "Totale", 120, true);
+    gIva->SetFooterVisible(true);
+    DsRighe->SetDataSet(&righe_);
+    DsIva->SetDataSet(&iva_);
+    const auto riga = [this] { return static_cast<std::size_t>(righe_.RecNo() - 1); };
+    righe_.OnNewRecord = [this](zel::db::Dataset&) {
+        if (!carica_) gen_->AggiungiRiga();
+    };
+    righe_.FieldByName("CCO").SetOnChange([this, riga](zel::db::Field f) {
+        if (carica_ || riga() >= gen_->Righe().size()) return;
+        gen_->SetConto(riga(), f.AsString());
+        MostraRighe();
+    });
+    righe_.FieldByName("DARE").SetOnChange([this, riga](zel::db::Field f) {
+        if (carica_ || riga() >= gen_->Righe().size()) return;
+        gen_->SetDare(riga(), f.IsNull() ? Currency() : f.AsCurrency());
+        MostraRighe();
+    });
+    righe_.FieldByName("AVERE").SetOnChange([this, riga](zel::db::Field f) {
+        if (carica_ || riga() >= gen_->Righe().size()) return;
+        gen_->SetAvere(riga(), f.IsNull() ? Currency() : f.AsCurrency());
+        MostraRighe();
+    });
+    // The footer turns red while the entry does not balance.
+    gRighe->OnGetContentStyle = nullptr;
+}
+
+TFGenPagamentiNew::~TFGenPagamentiNew() {
+    if (DsRighe) DsRighe->SetDataSet(nullptr);
+    if (DsIva) DsIva->SetDataSet(nullptr);
+}
+
+void TFGenPagamentiNew::inizializza(TTipoPag tipo, const std::vector<std::pair<int, Currency>>& voci,
+                                    zel::db::Dataset* ds) {
+    ds_ = ds;
+    gen_ = std::make_unique<TGenPagamenti>(amb_.Record.Connessione(), CartellaDi(amb_), amb_.Anno, ImpostazioniDi(amb_));
+    gen_->Carica(voci);
+    if (tipo == TTipoPag::tpRiba && ImpostazioniDi(amb_).CausaleRiba == 0) {
+        // No RiBa causal yet: the options window asks it first.
+        std::unique_ptr<TFCassettoRiba> r = std::make_unique<TFCassettoRiba>(nullptr, amb_);
+        r->ShowModal();
+        if (amb_.LeggiCausale) gen_->SetCausaleRiba(amb_.LeggiCausale(64));
+    }
+    gen_->inizializza(tipo);
+    Mostra();
+}
+
+void TFGenPagamentiNew::Mostra() {
+    carica_ = true;
+    const rPN& pn = gen_->Pn();
+    DATREG->SetText(Data(pn.DATREG()));
+    DATDOC->SetText(Data(pn.DATDOC()));
+    NDOCALFA->SetText(pn.NDOCALFA());
+    NPROT->SetText(pn.NPROT() > 0 ? std::to_string(pn.NPROT()) : "");
+    CAUSALE->SetText(pn.CAUSALE());
+    SOGGETTO->SetCaption(gen_->Soggetto());
+    lblSoggetto->SetCaption(gen_->EtichettaSoggetto());
+    causali_ = gen_->Causali();
+    RiempiCausali(cxCausale, causali_, pn.ID_CAUS());
+    btnTutte->SetHint(gen_->TutteLeCausali() ? "Mostra solo causali incasso pagamento" : "Mostra tutte le causali");
+    ckIvaCassa->SetChecked(gen_->IvaPerCassa());
+    ckEsigDiff->SetChecked(gen_->EsigibilitaDifferita());
+    std::string registro;
+    if (pn.RIVA() != 0)
+        registro = LeggiTesto(amb_.Record, "Select REGISTRO From REGISTRI_IVA Where ID_REG = :ID", {{"ID", pn.RIVA()}});
+    REGISTRO_IVA->SetCaption(registro);
+    PanIva->SetVisible(gen_->Visualizza());
+    gIva->SetVisible(gen_->Visualizza());
+    iva_.EmptyDataSet();
+    for (const TIvaPagamento& v : gen_->Iva()) {
+        const std::string tipo =
+            LeggiTesto(amb_.Record, "Select IV_A From IVA Where ID_IVA = :ID", {{"ID", v.ID_IVA}});
+        iva_.LoadRow({Value(tipo), Value(v.IMPONIBILE), Value(v.IMPOSTA), Value(v.IMPORTO)});
+    }
+    iva_.First();
+    carica_ = false;
+    MostraRighe();
+}
+
+void TFGenPagamentiNew::MostraRighe() {
+    const bool era = carica_;
+    carica_ = true;
+    const int rec = righe_.RecNo();
+    if (righe_.State() != zel::db::DataSetState::Browse && righe_.Active()) righe_.Cancel();
+    righe_.EmptyDataSet();
+    for (const TRigaPagamento& r : gen_->Righe())
+        righe_.LoadRow({Value(r.CCO), Value(r.DES), campi_pn::Importo(r.DARE), campi_pn::Importo(r.AVERE)});
+    righe_.First();
+    if (rec > 0 && rec <= righe_.RecordCount()) righe_.SetRecNo(rec);
+    carica_ = era;
+}
+
+void TFGenPagamentiNew::LeggiTestata() {
+    rPN& pn = gen_->Pn();
+    pn.SetDATREG(campi_pn::Data(DATREG->Text()));
+    pn.SetDATDOC(campi_pn::Data(DATDOC->Text()));
+    pn.SetNDOCALFA(NDOCALFA->Text());
+    pn.SetCAUSALE(CAUSALE->Text());
+}
+
+void TFGenPagamentiNew::CausaleChange() {
+    if (carica_) return;
+    LeggiTestata();
+    gen_->SetCausale(CausaleScelta(cxCausale, causali_));
+    Mostra();
+}
+
+void TFGenPagamentiNew::TutteClick() {
+    LeggiTestata();
+    gen_->CambiaElencoCausali();
+    Mostra();
+}
+
+void TFGenPagamentiNew::GeneraClick() {
+    if (righe_.State() != zel::db::DataSetState::Browse && righe_.Active()) righe_.Post();
+    LeggiTestata();
+    const std::string errore = gen_->ControllaScrittura([this](const std::string& t) { return Chiedi(amb_, t); });
+    if (!errore.empty()) {
+        // The document-date question was answered "Annulla": nothing more to say.
+        if (errore.rfind("La data del documento", 0) != 0) Avvisa(amb_, errore);
+        return;
+    }
+    try {
+        scritta_ = gen_->ScriviScrittura(amb_.Lavoro ? amb_.Lavoro
+                                                     : std::function<void(const std::function<void(TAnnoSeguente&)>&)>(
+                                                           [this](const std::function<void(TAnnoSeguente&)>& f) {
+                                                               Lavora(amb_, f);
+                                                           }));
+    } catch (const std::exception& e) {
+        // Nothing was written: the due date stays open.
+        Avvisa(amb_, std::string("Errore si inserimento in PN\n") + e.what());
+        return;
+    }
+    chiudi_ = true;
+    Close();
+}
+
+void TFGenPagamentiNew::EsciClick() { Close(); }
+
+void TFGenPagamentiNew::FormCloseQuery(bool& CanClose) {
+    CanClose = true;
+    if (chiudi_) return;
+    chiudi_ = true;
+    if (Chiedi(amb_, gen_->DomandaChiusura())) {
+        try {
+            Lavora(amb_, [this](TAnnoSeguente& a) { SaldaScadenze(a, gen_->Lista(), -1); });
+            return;
+        } catch (const std::exception& e) {
+            Avvisa(amb_, e.what());
+        }
+    }
+    // Not paid: the caller's tick goes back.
+    if (ds_ && ds_->Active() && !ds_->IsEmpty() && ds_->FindField("PAGATO") >= 0) {
+        ds_->Edit();
+        ds_->FieldByName("PAGATO").SetValue(0);
+        ds_->Post();
+    }
+}
+
+void TFGenPagamentiNew::FormKeyDown(Word& Key, TShiftState Shift) {
+    if (gRighe->Focused() || gRighe->CellEditor()) return;
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    } else if (Key == VK_RETURN) {
+        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
+        Key = 0;
+    }
+}
+
+// ---------------------------------------------------------------- advance
+
+const TWindowClass& TFAcconto::Classe() {
+    using T = TFAcconto;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFAcconto", zel::forms::U_Acconto, "TShapedForm");
+        c.On("GeneraClick", &T::GeneraClick).On("AnnullaClick", &T::AnnullaClick);
+        c.Component("lblSoggetto", &T::lblSoggetto).Component("NOME", &T::NOME).Component("DATA", &T::DATA)
+            .Component("NUMERO", &T::NUMERO).Component("SCADENZA", &T::SCADENZA).Component("TOTALE", &T::TOTALE)
+            .Component("ckEsigDiff", &T::ckEsigDiff).Component("ckIvaCassa", &T::ckIvaCassa)
+            .Component("edAcconto", &T::edAcconto).Component("btnGenera", &T::btnGenera)
+            .Component("btnAnnulla", &T::btnAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFAcconto::TFAcconto(TComponent* AOwner, const TAmbienteScadenzario& amb) : TShapedForm(AOwner), amb_(amb) {
+    LoadForm(*this, Classe());
+}
+
+void TFAcconto::ImpostaScadenzaAcconto(int ID_SCADFA) {
+    if (ID_SCADFA == id_) return;
+    id_ = ID_SCADFA;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        const TDBScadenza s(tr, CartellaDi(amb_), id_, amb_.Anno);
+        lblSoggetto->SetCaption(s.SOGGETTO());
+        NOME->SetCaption(s.NOME());
+        SCADENZA->SetCaption(Data(s.Riga().SCAD()));
+        DATA->SetCaption(Data(s.Riga().DATDOC()));
+        NUMERO->SetCaption(s.Riga().NDOC());
+        importo_ = s.Riga().IMPOR();
+        TOTALE->SetCaption(Euro(importo_));
+        ckIvaCassa->SetChecked(s.Riga().IVA_PER_CASSA() == 1);
+        ckEsigDiff->SetChecked(s.EsigibilitaDifferita());
+    });
+}
+
+bool TFAcconto::ControlloAnnoDopo() {
+    int pagato = 0;
+    Lavora(amb_, [&](TAnnoSeguente& a) { pagato = a.LeggiPagatoScadenza(id_); });
+    if (pagato == 1) {
+        Avvisa(amb_, "Impossibile creare acconto scadenza già saldata nell'anno seguente !");
+        return false;
+    }
+    return true;
+}
+
+void TFAcconto::GeneraClick() {
+    const Currency acconto = Importo(edAcconto->Text());
+    if (const std::string no = ControllaAcconto(importo_, acconto); !no.empty()) {
+        Avvisa(amb_, no);
+        return;
+    }
+    ApriGenerazionePagamenti(TTipoPag::tpAcconto, {{id_, acconto}}, true);
+    Close();
+}
+
+void TFAcconto::AnnullaClick() { Close(); }
+
+// ---------------------------------------------------------------- spreading
+
+const TWindowClass& TFSaldoAcconto::Classe() {
+    using T = TFSaldoAcconto;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFSaldoAcconto", zel::forms::U_SaldoAcconto, "TShapedForm");
+        c.On("SpalmaClick", &T::SpalmaClick).On("AzzeraClick", &T::AzzeraClick).On("GeneraClick", &T::GeneraClick)
+            .On("FormClose", &T::FormClose);
+        c.Component("lblTotale", &T::lblTotale).Component("lblNC", &T::lblNC).Component("edTotale", &T::edTotale)
+            .Component("gScadenze", &T::gScadenze).Component("DsScadenze", &T::DsScadenze)
+            .Component("btnSpalma", &T::btnSpalma).Component("btnAzzera", &T::btnAzzera)
+            .Component("btnGenera", &T::btnGenera);
+        return c;
+    }();
+    return c;
+}
+
+TFSaldoAcconto::TFSaldoAcconto(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      ds_(zel::db::Dataset::CreateInMemory({{"ED", FieldType::Integer},
+                                            {"IC", FieldType::Integer},
+                                            {"NDOC", FieldType::String, 20},
+                                            {"DATDOC", FieldType::Date},
+                                            {"SCAD", FieldType::Date},
+                                            {"IMPOR", FieldType::Numeric, 0, 2},
+                                            {"Soldi", FieldType::Numeric, 0, 2},
+                                            {"Includi", FieldType::Integer}})) {
+    LoadForm(*this, Classe());
+    gScadenze->AddColumn("ED", "E", 25).ReadOnly = true;
+    gScadenze->AddColumn("IC", "I", 25).ReadOnly = true;
+    gScadenze->AddColumn("NDOC", "N° doc.", 90).ReadOnly = true;
+    gScadenze->AddColumn("DATDOC", "Data doc.", 90).ReadOnly = true;
+    gScadenze->AddColumn("SCAD", "Scadenza", 90).ReadOnly = true;
+    ColonnaImporto(gScadenze, "IMPOR", "Importo fattura", 110, true, true);
+    ColonnaImporto(gScadenze, "Soldi", "Soldi ricevuti", 110, true);
+    gScadenze->AddColumn("Includi", "Includi", 60);
+    gScadenze->SetFooterVisible(true);
+    DsScadenze->SetDataSet(&ds_);
+    ds_.FieldByName("Soldi").SetOnChange([this](zel::db::Field f) {
+        const int i = ds_.RecNo() - 1;
+        if (!carica_ && i >= 0 && i < static_cast<int>(righe_.size()))
+            righe_[static_cast<std::size_t>(i)].Soldi = f.IsNull() ? Currency() : f.AsCurrency();
+    });
+    ds_.FieldByName("Includi").SetOnChange([this](zel::db::Field f) {
+        const int i = ds_.RecNo() - 1;
+        if (carica_ || i < 0 || i >= static_cast<int>(righe_.size())) return;
+        righe_[static_cast<std::size_t>(i)].Includi = !f.IsNull() && f.AsInteger() == 1;
+        const Currency nc = TotaleNoteCredito(righe_);
+        lblNC->SetCaption(nc > Currency() ? "(" + Euro(nc) + ")" : "");
+    });
+}
+
+TFSaldoAcconto::~TFSaldoAcconto() {
+    if (DsScadenze) DsScadenze->SetDataSet(nullptr);
+}
+
+void TFSaldoAcconto::inizializza(int CF, int ID_CHI) {
+    etichetta_ = CF == 0 ? "Totale incasso" : "Totale pagamento";
+    lblTotale->SetCaption(etichetta_);
+    btnSpalma->SetCaption(CF == 0 ? "Spalma incasso" : "Spalma pagamento");
+    gScadenze->Columns(6).Title = CF == 0 ? "Dettaglio incasso" : "Dettaglio pagamento";
+    gScadenze->ColumnsChanged();
+    Lavora(amb_, [&](TAnnoSeguente& a) { righe_ = ScadenzeAperteSoggetto(a, CartellaDi(amb_), CF, ID_CHI, amb_.Anno); });
+    SetCaption(LeggiTesto(amb_.Record,
+                          CF == 0 ? "Select RAG From CCC Where ID_CLI = :ID" : "Select RAG From FORN Where ID_FOR = :ID",
+                          {{"ID", ID_CHI}}));
+    Mostra();
+}
+
+void TFSaldoAcconto::Mostra() {
+    carica_ = true;
+    if (ds_.State() != zel::db::DataSetState::Browse && ds_.Active()) ds_.Cancel();
+    ds_.EmptyDataSet();
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const TRigaSaldo& r : righe_) {
+            zel::db::Statement st(tr, "Select NDOC, DATDOC, SCAD From SCADFA Where ID_SCADFA = :ID");
+            st.Set("ID", r.ID_SCADFA);
+            std::vector<Value> v{Value(r.ED ? 1 : 0), Value(r.IC ? 1 : 0), Value(), Value(), Value()};
+            if (st.Next()) {
+                if (!st.IsNull(0)) v[2] = Value(st.GetString(0));
+                if (!st.IsNull(1)) v[3] = Value(st.GetDateTime(1));
+                if (!st.IsNull(2)) v[4] = Value(st.GetDateTime(2));
+            }
+            v.push_back(Value(r.IMPOR));
+            v.push_back(campi_pn::Importo(r.Soldi));
+            v.push_back(Value(r.Includi ? 1 : 0));
+            ds_.LoadRow(std::move(v));
+        }
+    });
+    ds_.First();
+    const Currency nc = TotaleNoteCredito(righe_);
+    lblNC->SetCaption(nc > Currency() ? "(" + Euro(nc) + ")" : "");
+    carica_ = false;
+}
+
+void TFSaldoAcconto::Leggi() {
+    if (ds_.State() != zel::db::DataSetState::Browse && ds_.Active()) ds_.Post();
+}
+
+void TFSaldoAcconto::SpalmaClick() {
+    Leggi();
+    if (!SpalmaIncasso(righe_, Importo(edTotale->Text()))) {
+        Avvisa(amb_, "Inserisci prima il " + zel::LowerCase(etichetta_));
+        return;
+    }
+    Mostra();
+}
+
+void TFSaldoAcconto::AzzeraClick() {
+    Leggi();
+    for (TRigaSaldo& r : righe_) r.Soldi = Currency();
+    Mostra();
+}
+
+void TFSaldoAcconto::GeneraClick() {
+    Leggi();
+    const auto gruppi = GruppiSaldo(righe_);
+    if (gruppi.empty()) return;
+    for (const auto& g : gruppi) {
+        const bool comuni = &g == &gruppi.front() && std::any_of(righe_.begin(), righe_.end(), [&](const TRigaSaldo& r) {
+                                return r.ID_SCADFA == g.front().first && !r.ED && !r.IC;
+                            });
+        ApriGenerazionePagamenti(comuni ? TTipoPag::tpSaldAcconto : TTipoPag::tpSingolo, g, true);
+    }
+    Close();
+}
+
+void TFSaldoAcconto::FormClose(TCloseAction& Action) { Action = caFree; }
+
+// ---------------------------------------------------------------- manual due date
+
+const TWindowClass& TFScadenzaManuale::Classe() {
+    using T = TFScadenzaManuale;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFScadenzaManuale", zel::forms::U_ScadenzaManuale, "TShapedForm");
+        c.On("SoggettoClick", &T::SoggettoClick).On("IncassoPagamentoClick", &T::IncassoPagamentoClick)
+            .On("ChiExit", &T::ChiExit).On("ImporExit", &T::ImporExit).On("cxOKClick", &T::cxOKClick)
+            .On("cxCancellaClick", &T::cxCancellaClick).On("cxAnnullaClick", &T::cxAnnullaClick)
+            .On("FormCloseQuery", &T::FormCloseQuery);
+        c.Component("rgSoggetto", &T::rgSoggetto).Component("rgIncassoPagamento", &T::rgIncassoPagamento)
+            .Component("lblSoggetto", &T::lblSoggetto).Component("NOME", &T::NOME).Component("ID_CHI", &T::ID_CHI)
+            .Component("RIF", &T::RIF).Component("DATDOC", &T::DATDOC).Component("SCAD", &T::SCAD)
+            .Component("IMPOR", &T::IMPOR).Component("NDOC", &T::NDOC).Component("ID_PAG", &T::ID_PAG)
+            .Component("cxOK", &T::cxOK).Component("cxCancella", &T::cxCancella).Component("cxAnnulla", &T::cxAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFScadenzaManuale::TFScadenzaManuale(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner), amb_(amb) {
+    LoadForm(*this, Classe());
+}
+
+void TFScadenzaManuale::New() {
+    r_ = rSCADFA{};
+    r_.SetID_PN(-1);
+    r_.SetDATDOC(zel::Date());
+    sfoglia_ = false;
+    cxCancella->SetVisible(false);
+    Mostra();
+    carica_ = true;
+    rgIncassoPagamento->SetItemIndex(0);
+    carica_ = false;
+}
+
+void TFScadenzaManuale::Modifica(int ID_SCADFA) {
+    r_.Carica(amb_.Record, ID_SCADFA);
+    sfoglia_ = false;
+    cxCancella->SetVisible(true);
+    Mostra();
+    carica_ = true;
+    if (r_.IMPOR() > Currency()) rgIncassoPagamento->SetItemIndex(r_.CF() == 1 ? 1 : 0);
+    else if (r_.IMPOR() < Currency()) rgIncassoPagamento->SetItemIndex(r_.CF() == 1 ? 0 : 1);
+    carica_ = false;
+}
+
+void TFScadenzaManuale::Mostra() {
+    carica_ = true;
+    rgSoggetto->SetItemIndex(r_.CF() == 1 ? 1 : 0);
+    ID_CHI->SetText(r_.ID_CHI() > 0 ? std::to_string(r_.ID_CHI()) : "");
+    RIF->SetText(r_.RIF());
+    DATDOC->SetText(Data(r_.DATDOC()));
+    SCAD->SetText(Data(r_.SCAD()));
+    IMPOR->SetText(r_.IMPOR() == Currency() ? "" : zel::FormatCurr("0.00", r_.IMPOR()));
+    NDOC->SetText(r_.NDOC());
+    ID_PAG->SetText(r_.ID_PAG() > 0 ? std::to_string(r_.ID_PAG()) : "");
+    Etichette();
+    ChiExit();
+    carica_ = false;
+}
+
+// For a customer "Incasso" is the positive choice, for a supplier "Pagamento".
+void TFScadenzaManuale::Etichette() {
+    const bool fornitore = rgSoggetto->ItemIndex() == 1;
+    lblSoggetto->SetCaption(fornitore ? "Fornitore" : "Cliente");
+    rgIncassoPagamento->Items().Clear();
+    rgIncassoPagamento->Items().Add(fornitore ? "Pagamento" : "Incasso");
+    rgIncassoPagamento->Items().Add(fornitore ? "Incasso" : "Pagamento");
+    rgIncassoPagamento->SetColumns(1);
+}
+
+void TFScadenzaManuale::SoggettoClick() {
+    if (carica_) return;
+    r_.SetCF(static_cast<std::int16_t>(rgSoggetto->ItemIndex() == 1 ? 1 : 0));
+    r_.SetID_CHI(0);
+    ID_CHI->SetText("");
+    NOME->SetCaption("");
+    const int scelta = rgIncassoPagamento->ItemIndex();
+    Etichette();
+    carica_ = true;
+    rgIncassoPagamento->SetItemIndex(scelta);
+    carica_ = false;
+}
+
+void TFScadenzaManuale::ChiExit() {
+    const int id = Numero(ID_CHI->Text());
+    r_.SetID_CHI(id);
+    NOME->SetCaption(id > 0 ? LeggiTesto(amb_.Record,
+                                         rgSoggetto->ItemIndex() == 1 ? "Select RAG From FORN Where ID_FOR = :ID"
+                                                                      : "Select RAG From CCC Where ID_CLI = :ID",
+                                         {{"ID", id}})
+                            : "");
+}
+
+void TFScadenzaManuale::ImporExit() { IncassoPagamentoClick(); }
+
+void TFScadenzaManuale::IncassoPagamentoClick() {
+    if (carica_) return;
+    const Currency v = Importo(IMPOR->Text());
+    if (v == Currency()) return;
+    const int scelta = rgIncassoPagamento->ItemIndex() == 1 ? -1 : 1;
+    carica_ = true;
+    IMPOR->SetText(zel::FormatCurr("0.00", SegnoScadenzaManuale(v, scelta)));
+    carica_ = false;
+}
+
+void TFScadenzaManuale::cxOKClick() {
+    ChiExit();
+    r_.SetCF(static_cast<std::int16_t>(rgSoggetto->ItemIndex() == 1 ? 1 : 0));
+    r_.SetRIF(RIF->Text());
+    r_.SetDATDOC(campi_pn::Data(DATDOC->Text()));
+    r_.SetSCAD(campi_pn::Data(SCAD->Text()));
+    r_.SetNDOC(NDOC->Text());
+    r_.SetID_PAG(Numero(ID_PAG->Text()));
+    r_.SetIMPOR(SegnoScadenzaManuale(Importo(IMPOR->Text()), rgIncassoPagamento->ItemIndex() == 1 ? -1 : 1));
+    const std::vector<std::string> mancano = ControllaScadenzaManuale(r_);
+    for (const std::string& m : mancano) Avvisa(amb_, m);
+    if (!mancano.empty()) return;
+    try {
+        Lavora(amb_, [this](TAnnoSeguente& a) { SalvaScadenzaManuale(a, r_); });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+        return;
+    }
+    sfoglia_ = true;
+    Ricarica();
+    Close();
+}
+
+void TFScadenzaManuale::cxCancellaClick() {
+    if (r_.ID_SCADFA() < 1 || !Chiedi(amb_, "Cancellare la scadenza?")) return;
+    try {
+        Lavora(amb_, [this](TAnnoSeguente& a) { CancellaScadenzaAperta(a, r_.ID_SCADFA()); });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+        return;
+    }
+    sfoglia_ = true;
+    Ricarica();
+    Close();
+}
+
+void TFScadenzaManuale::cxAnnullaClick() {
+    sfoglia_ = true;
+    Close();
+}
+
+void TFScadenzaManuale::FormCloseQuery(bool& CanClose) {
+    CanClose = sfoglia_;
+    if (!CanClose)
+        Avvisa(amb_, "Impossibile chiudere direttamente la finestra, usare i pulsanti nel fondo della finestra");
+}
+
+// ---------------------------------------------------------------- options
+
+const TWindowClass& TFCassettoScadenziario::Classe() {
+    using T = TFCassettoScadenziario;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCassettoScadenziario", zel::forms::U_CassettoScadenziario, "TShapedForm");
+        c.On("DataScadChange", &T::DataScadChange).On("Incasso_NCChange", &T::Incasso_NCChange)
+            .On("Pagamento_NCChange", &T::Pagamento_NCChange).On("bAgentiClick", &T::bAgentiClick)
+            .On("FormClose", &T::FormClose);
+        c.Component("cxDataScad", &T::cxDataScad).Component("cxIncasso_NC", &T::cxIncasso_NC)
+            .Component("cxPagamento_NC", &T::cxPagamento_NC).Component("bAgenti", &T::bAgenti);
+        return c;
+    }();
+    return c;
+}
+
+TFCassettoScadenziario::TFCassettoScadenziario(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner), amb_(amb) {
+    LoadForm(*this, Classe());
+    apertura_ = true;
+    causali_ = CausaliDi(amb_, -1);
+    cxDataScad->SetItemIndex(amb_.LeggiDataScad && amb_.LeggiDataScad() == "S" ? 0 : 1);
+    RiempiCausali(cxIncasso_NC, causali_, amb_.LeggiCausale ? amb_.LeggiCausale(59) : 0);
+    RiempiCausali(cxPagamento_NC, causali_, amb_.LeggiCausale ? amb_.LeggiCausale(60) : 0);
+    apertura_ = false;
+}
+
+void TFCassettoScadenziario::DataScadChange() {
+    if (!apertura_ && amb_.ScriviDataScad) amb_.ScriviDataScad(cxDataScad->ItemIndex() == 0 ? "S" : "D");
+}
+
+void TFCassettoScadenziario::Incasso_NCChange() {
+    if (!apertura_ && amb_.ScriviCausale) amb_.ScriviCausale(59, CausaleScelta(cxIncasso_NC, causali_));
+}
+
+void TFCassettoScadenziario::Pagamento_NCChange() {
+    if (!apertura_ && amb_.ScriviCausale) amb_.ScriviCausale(60, CausaleScelta(cxPagamento_NC, causali_));
+}
+
+void TFCassettoScadenziario::bAgentiClick() {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [](zel::db::Transaction& tr) { ManutenzioneScadenzario(tr); });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+        return;
+    }
+    Ricarica();
+    Avvisa(amb_, "Manutenzione Eseguita");
+}
+
+void TFCassettoScadenziario::FormClose(TCloseAction& Action) { Action = caHide; }
+
+const TWindowClass& TFCassettoRiba::Classe() {
+    using T = TFCassettoRiba;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCassettoRiba", zel::forms::U_CassettoRiba, "TShapedForm");
+        c.On("CAUSChange", &T::CAUSChange).On("CancellaClick", &T::CancellaClick).On("OKClick", &T::OKClick)
+            .On("FormCloseQuery", &T::FormCloseQuery);
+        c.Component("cxCAUS", &T::cxCAUS).Component("btnCancella", &T::btnCancella).Component("btnOK", &T::btnOK);
+        return c;
+    }();
+    return c;
+}
+
+TFCassettoRiba::TFCassettoRiba(TComponent* AOwner, const TAmbienteScadenzario& amb) : TShapedForm(AOwner), amb_(amb) {
+    LoadForm(*this, Classe());
+    causali_ = CausaliDi(amb_, -1);
+    RiempiCausali(cxCAUS, causali_, amb_.LeggiCausale ? amb_.LeggiCausale(64) : 0);
+}
+
+void TFCassettoRiba::CAUSChange() {
+    if (amb_.ScriviCausale) amb_.ScriviCausale(64, CausaleScelta(cxCAUS, causali_));
+}
+
+void TFCassettoRiba::CancellaClick() {
+    cxCAUS->SetItemIndex(-1);
+    CAUSChange();
+}
+
+void TFCassettoRiba::OKClick() { Close(); }
+
+void TFCassettoRiba::FormCloseQuery(bool& CanClose) {
+    CanClose = CausaleScelta(cxCAUS, causali_) != 0;
+    if (!CanClose) Avvisa(amb_, "scegliere una causale contabile!");
+}
+
+}  // namespace zelvora

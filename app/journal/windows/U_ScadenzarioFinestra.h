@@ -1,0 +1,289 @@
+#pragma once
+// The due-date ledger and its windows, thin over the rules of U_Scadenzario and
+// U_GenPagamenti:
+// - TFScadenzario "Scadenzario": the due dates by seven filters, the "Pagato"
+//   tick (settle through the generator, or reopen), the entries of origin and
+//   of settlement, advances, spreading, manual due dates, options, export, print;
+// - TFGenPagamentiNew "Pagamenti": the collection or payment entry of the due
+//   dates settled now (ApriGenerazionePagamenti);
+// - TFAcconto "Acconto", TFSaldoAcconto "Sald'acconto";
+// - TFScadenzaManuale "Scadenza Manuale";
+// - TFCassettoScadenziario "Opzioni Scadenzario", TFCassettoRiba "Opzioni Ri.Ba".
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/windows/WindowsForms.h"
+#include "app/journal/U_GenPagamenti.h"
+#include "app/journal/U_Scadenzario.h"
+#include "app/records/U_Tipi_Per_Rec.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+// What the ledger's windows take from the program.
+struct TAmbienteScadenzario {
+    TAmbienteRecord Record;
+    // The open fiscal-year folder (0 current year, 1 the year before, ...).
+    std::function<TCartellaDati()> Cartella;
+    // Reads the database of another fiscal-year folder.
+    CLetturaAnno Anno;
+    // The unit of due-date work (the open year and, working on the previous
+    // one, the following year).
+    std::function<void(const std::function<void(TAnnoSeguente&)>&)> Lavoro;
+    std::function<TImpostazioniPagamenti()> Impostazioni;
+    // The company's settings of the options windows, read and written.
+    std::function<std::string()> LeggiDataScad;
+    std::function<void(const std::string&)> ScriviDataScad;
+    std::function<int(int riga)> LeggiCausale;  // APP rows 59, 60, 64
+    std::function<void(int riga, int valore)> ScriviCausale;
+    // Warning box; "OK"/"Annulla" question (true: "OK").
+    std::function<void(const std::string&)> Avviso;
+    std::function<bool(const std::string&)> Domanda;
+    // Opens journal entry `idPn` of the year `anni` folders back from the open one.
+    std::function<void(int idPn, int anni)> VerificaPrimaNotaAnno;
+};
+
+// Opens entry `idPn` of the open year in the journal-entry window, where it can
+// be changed or deleted; one of an earlier year goes to VerificaPrimaNotaAnno.
+void ApriScritturaScadenza(int idPn, int anni);
+// An environment without VerificaPrimaNotaAnno takes ApriScritturaScadenza.
+void ImpostaAmbienteScadenzario(TAmbienteScadenzario amb);
+const TAmbienteScadenzario& AmbienteScadenzario();
+// Registers TFScadenzario ("FScadenzario") with the dispatcher's window registry.
+void RegistraFinestreScadenzario();
+
+class TFScadenzario;
+class TFGenPagamentiNew;
+
+// Opens the generator for `voci` (due date, amount settled now), modally when
+// `modale`; `ds` is the caller's row of the due date (its PAGATO goes back to 0
+// when the user does not consider it paid). The open ledger is reloaded after.
+// False when the window could not be opened.
+bool ApriGenerazionePagamenti(TTipoPag tipo, const std::vector<std::pair<int, zel::Currency>>& voci, bool modale,
+                              zel::db::Dataset* ds = nullptr);
+
+class TFScadenzario : public TShapedForm {
+public:
+    TFScadenzario(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFScadenzario() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Scadenzario.zfm
+
+    zel::ui::TComboBox *cbSoggetto = nullptr, *cbAnno = nullptr, *cbMese = nullptr, *cbScadenze = nullptr,
+                       *cbPagamento = nullptr;
+    zel::ui::TEdit *edCliente = nullptr, *edFornitore = nullptr, *edAgente = nullptr;
+    zel::ui::TLabel *lblCliente = nullptr, *lblFornitore = nullptr, *lblScadenze = nullptr;
+    zel::ui::TCheckBox* ckTutti = nullptr;
+    zel::ui::TDBGrid* gScadenziario = nullptr;
+    zel::ui::TDataSource* DsScadfa = nullptr;
+    zel::ui::TButton *btnOrigine = nullptr, *btnDerivata = nullptr, *btnAcconto = nullptr, *btnSaldaconto = nullptr,
+                     *btnManuale = nullptr, *btnEsporta = nullptr, *btnStampa = nullptr, *btnPreferenze = nullptr,
+                     *btnRefresh = nullptr, *btnElabora = nullptr;
+
+    void FiltroChange();
+    void SoggettoChange();
+    void ClienteExit();
+    void FornitoreExit();
+    void AgenteExit();
+    void TuttiClick();
+    void OrigineClick();
+    void DerivataClick();
+    void AccontoClick();
+    void SaldacontoClick();
+    void ManualeClick();
+    void ElaboraClick();
+    void EsportaClick();
+    void StampaClick();
+    void PreferenzeClick();
+    void RefreshClick();
+    void GrigliaDblClick();
+    void FormClose(zel::ui::TCloseAction& Action);
+
+    // The due dates read again with the filters set.
+    void Ricarica();
+    zel::db::Dataset& Dati() { return scad_; }
+    const TFiltriScadenzario& Filtri() const { return filtri_; }
+    // The "Pagato" tick of the current row changed by the user.
+    void CambiaPagato();
+    // Positions the grid on due date `id`; false when it is not listed.
+    bool Vai(int id);
+
+private:
+    int Corrente(const char* campo) const;
+    TAmbienteScadenzario amb_;
+    zel::db::Dataset scad_;
+    TFiltriScadenzario filtri_;
+    std::vector<std::pair<int, std::string>> pagamenti_;
+    std::vector<int> anni_;
+    bool apertura_ = true, cambioPagato_ = false;
+};
+
+class TFGenPagamentiNew : public TShapedForm {
+public:
+    TFGenPagamentiNew(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFGenPagamentiNew() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_GenPagamentiNew.zfm
+
+    zel::ui::TEdit *DATREG = nullptr, *CAUSALE = nullptr, *NPROT = nullptr, *DATDOC = nullptr, *NDOCALFA = nullptr;
+    zel::ui::TComboBox* cxCausale = nullptr;
+    zel::ui::TLabel *lblSoggetto = nullptr, *SOGGETTO = nullptr, *REGISTRO_IVA = nullptr;
+    zel::ui::TButton *btnTutte = nullptr, *btnGenera = nullptr, *btnEsci = nullptr;
+    zel::ui::TCheckBox *ckIvaCassa = nullptr, *ckEsigDiff = nullptr;
+    zel::ui::TPanel* PanIva = nullptr;
+    zel::ui::TDBGrid *gRighe = nullptr, *gIva = nullptr;
+    zel::ui::TDataSource *DsRighe = nullptr, *DsIva = nullptr;
+
+    // Loads the due dates and builds header and rows.
+    void inizializza(TTipoPag tipo, const std::vector<std::pair<int, zel::Currency>>& voci, zel::db::Dataset* ds);
+    void CausaleChange();
+    void TutteClick();
+    void GeneraClick();
+    void EsciClick();
+    void FormCloseQuery(bool& CanClose);
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    TGenPagamenti& Generatore() { return *gen_; }
+    // The entry written (0: none).
+    int Scrittura() const { return scritta_; }
+
+private:
+    void Mostra();
+    void MostraRighe();
+    void LeggiTestata();
+    TAmbienteScadenzario amb_;
+    std::unique_ptr<TGenPagamenti> gen_;
+    std::vector<std::pair<int, std::string>> causali_;
+    zel::db::Dataset righe_, iva_;
+    zel::db::Dataset* ds_ = nullptr;
+    bool chiudi_ = false, carica_ = false;
+    int scritta_ = 0;
+};
+
+class TFAcconto : public TShapedForm {
+public:
+    TFAcconto(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Acconto.zfm
+
+    zel::ui::TLabel *lblSoggetto = nullptr, *NOME = nullptr, *DATA = nullptr, *NUMERO = nullptr, *SCADENZA = nullptr,
+                    *TOTALE = nullptr;
+    zel::ui::TCheckBox *ckEsigDiff = nullptr, *ckIvaCassa = nullptr;
+    zel::ui::TEdit* edAcconto = nullptr;
+    zel::ui::TButton *btnGenera = nullptr, *btnAnnulla = nullptr;
+
+    void ImpostaScadenzaAcconto(int ID_SCADFA);
+    // False (with the message) when the copy in the following year is settled.
+    bool ControlloAnnoDopo();
+    void GeneraClick();
+    void AnnullaClick();
+
+private:
+    TAmbienteScadenzario amb_;
+    int id_ = 0;
+    zel::Currency importo_;
+};
+
+class TFSaldoAcconto : public TShapedForm {
+public:
+    TFSaldoAcconto(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFSaldoAcconto() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_SaldoAcconto.zfm
+
+    zel::ui::TLabel *lblTotale = nullptr, *lblNC = nullptr;
+    zel::ui::TEdit* edTotale = nullptr;
+    zel::ui::TDBGrid* gScadenze = nullptr;
+    zel::ui::TDataSource* DsScadenze = nullptr;
+    zel::ui::TButton *btnSpalma = nullptr, *btnAzzera = nullptr, *btnGenera = nullptr;
+
+    void inizializza(int CF, int ID_CHI);
+    void SpalmaClick();
+    void AzzeraClick();
+    void GeneraClick();
+    void FormClose(zel::ui::TCloseAction& Action);
+    const std::vector<TRigaSaldo>& Righe() const { return righe_; }
+
+private:
+    void Mostra();
+    void Leggi();
+    TAmbienteScadenzario amb_;
+    std::vector<TRigaSaldo> righe_;
+    zel::db::Dataset ds_;
+    std::string etichetta_;
+    bool carica_ = false;
+};
+
+class TFScadenzaManuale : public TShapedForm {
+public:
+    TFScadenzaManuale(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ScadenzaManuale.zfm
+
+    zel::ui::TRadioGroup *rgSoggetto = nullptr, *rgIncassoPagamento = nullptr;
+    zel::ui::TLabel *lblSoggetto = nullptr, *NOME = nullptr;
+    zel::ui::TEdit *ID_CHI = nullptr, *RIF = nullptr, *DATDOC = nullptr, *SCAD = nullptr, *IMPOR = nullptr,
+                   *NDOC = nullptr, *ID_PAG = nullptr;
+    zel::ui::TButton *cxOK = nullptr, *cxCancella = nullptr, *cxAnnulla = nullptr;
+
+    void New();
+    void Modifica(int ID_SCADFA);
+    void SoggettoClick();
+    void IncassoPagamentoClick();
+    void ChiExit();
+    void ImporExit();
+    void cxOKClick();
+    void cxCancellaClick();
+    void cxAnnullaClick();
+    void FormCloseQuery(bool& CanClose);
+    const rSCADFA& Riga() const { return r_; }
+
+private:
+    void Etichette();
+    void Mostra();
+    TAmbienteScadenzario amb_;
+    rSCADFA r_;
+    bool sfoglia_ = true, carica_ = false;
+};
+
+class TFCassettoScadenziario : public TShapedForm {
+public:
+    TFCassettoScadenziario(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_CassettoScadenziario.zfm
+
+    zel::ui::TComboBox *cxDataScad = nullptr, *cxIncasso_NC = nullptr, *cxPagamento_NC = nullptr;
+    zel::ui::TButton* bAgenti = nullptr;
+
+    void DataScadChange();
+    void Incasso_NCChange();
+    void Pagamento_NCChange();
+    void bAgentiClick();
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    TAmbienteScadenzario amb_;
+    std::vector<std::pair<int, std::string>> causali_;
+    bool apertura_ = true;
+};
+
+class TFCassettoRiba : public TShapedForm {
+public:
+    TFCassettoRiba(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_CassettoRiba.zfm
+
+    zel::ui::TComboBox* cxCAUS = nullptr;
+    zel::ui::TButton *btnCancella = nullptr, *btnOK = nullptr;
+
+    void CAUSChange();
+    void CancellaClick();
+    void OKClick();
+    void FormCloseQuery(bool& CanClose);
+
+private:
+    TAmbienteScadenzario amb_;
+    std::vector<std::pair<int, std::string>> causali_;
+};
+
+}  // namespace zelvora
