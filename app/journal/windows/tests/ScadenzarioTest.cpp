@@ -1,0 +1,202 @@
+// The due-date ledger headless, opened from the window registry as the main
+// window's "Scadenzario" opens it: a manual due date typed, ticked paid and
+// settled through the generator into a balanced entry; an advance; the tick
+// cleared, the settling entry opened in the journal-entry window and deleted;
+// the generator left without an entry, both answers.
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
+#include "platform/ui/Headless.h"
+
+using namespace zel::ui;
+
+namespace zelvora::test {
+namespace {
+
+class Scadenzario : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC, TINC_PAG) VALUES (20, 'Incasso', 0, 0, 0, 0, 0, 1)",
+                "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (20, 20, '3000xx', 'A')",
+                "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (21, 20, '100100', 'D')",
+                "UPDATE PAGAMEN SET ID_CAUS_CLIENTE = 20 WHERE ID_PAG = 1"});
+        app.SetModalRunner(modali);
+        TAmbientePrimaNota pn;
+        pn.Record = amb;
+        pn.Dialoghi.Avviso = [this](const std::string& t) { dialoghi.push_back(t); };
+        pn.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+            dialoghi.push_back(t);
+            return true;
+        };
+        ImpostaAmbientePrimaNota(pn);
+        RegistraFinestrePrimaNota();
+        TAmbienteScadenzario s;
+        s.Record = amb;
+        s.Impostazioni = [] {
+            TImpostazioniPagamenti imp;
+            imp.Oggi = zel::EncodeDate(2024, 6, 10);
+            imp.InizioEsercizio = zel::EncodeDate(2024, 1, 1);
+            imp.FineEsercizio = zel::EncodeDate(2024, 12, 31);
+            return imp;
+        };
+        s.Avviso = [this](const std::string& t) { dialoghi.push_back(t); };
+        s.Domanda = [this](const std::string& t) {
+            dialoghi.push_back(t);
+            return risposta;
+        };
+        ImpostaAmbienteScadenzario(s);
+        RegistraFinestreScadenzario();
+        f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+        ASSERT_NE(f, nullptr);
+        f->Show();
+    }
+    void TearDown() override {
+        for (const char* c : {"TFScadenzario", "TFPrimaNota"})
+            if (TForm* w = IstanzaFinestra(c)) w->Close();
+        app.ProcessPosted();
+        JournalTest::TearDown();
+    }
+    // "Nuova Scadenza Manuale" for customer 7 (Rossi).
+    void Manuale(const std::string& importo, const std::string& ndoc) {
+        modali->Expect([&](TForm& form) {
+            auto& m = dynamic_cast<TFScadenzaManuale&>(form);
+            m.ID_CHI->SetText("7");
+            m.ChiExit();
+            m.SCAD->SetText("30/04/2024");
+            m.DATDOC->SetText("01/04/2024");
+            m.IMPOR->SetText(importo);
+            m.NDOC->SetText(ndoc);
+            m.ID_PAG->SetText("1");
+            m.cxOKClick();
+        });
+        f->btnManuale->Click();
+    }
+    int Colonna(const char* campo) const {
+        for (int i = 0; i < f->gScadenziario->ColumnCount(); ++i)
+            if (f->gScadenziario->Columns(i).FieldName == campo) return i;
+        return -1;
+    }
+    void Spunta(int id) {
+        ASSERT_TRUE(f->Vai(id));
+        f->gScadenziario->UserCellClick(f->gScadenziario->Row(), Colonna("PAGATO"));
+    }
+    int Chiave(const std::string& ndoc) { return static_cast<int>(Intero("Select ID_SCADFA From SCADFA Where NDOC = '" + ndoc + "' And PAGATO = 0")); }
+
+    TApplication app;
+    std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
+    std::vector<std::string> dialoghi;
+    bool risposta = true;
+    TFScadenzario* f = nullptr;
+};
+
+TEST_F(Scadenzario, APaidTickWritesABalancedCollectionAndReopeningDeletesIt) {
+    EXPECT_EQ(f->Caption(), "Scadenzario");
+    Manuale("100,00", "M1");
+    for (const std::string& d : dialoghi) ADD_FAILURE() << d;
+    const int id = Chiave("M1");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("Select ID_PN || '|' || ANNO || '|' || IMPOR || '|' || CF From SCADFA Where ID_SCADFA = " + std::to_string(id)),
+              "-1|0|100.00|0");
+    // The ledger opens on open due dates: the new one is listed.
+    EXPECT_EQ(f->Dati().RecordCount(), 1);
+
+    modali->Expect([](TForm& form) {
+        auto& g = dynamic_cast<TFGenPagamentiNew&>(form);
+        EXPECT_EQ(g.CAUSALE->Text(), "Incasso Rossi");
+        g.GeneraClick();
+    });
+    Spunta(id);
+    EXPECT_EQ(modali->Pending(), 0);
+    const int pn = static_cast<int>(Intero("Select ID_PN_SCADFA From SCADFA Where ID_SCADFA = " + std::to_string(id)));
+    ASSERT_GT(pn, 0);
+    EXPECT_EQ(Valuta("Select Sum(CIFRA) From PNCONT Where DARAV = 'A' And ID_PN = " + std::to_string(pn)), zel::Currency::FromInt(100));
+    EXPECT_EQ(f->Dati().RecordCount(), 0);  // settled, it leaves the open ones
+
+    // An advance of 40,00 on a second one: 40.00 settled, 60.00 open.
+    Manuale("100,00", "M2");
+    const int id2 = Chiave("M2");
+    ASSERT_TRUE(f->Vai(id2));
+    modali->Expect([](TForm& form) {
+        auto& a = dynamic_cast<TFAcconto&>(form);
+        a.edAcconto->SetText("-10");
+        a.GeneraClick();  // refused: the window stays
+        a.edAcconto->SetText("40,00");
+        a.GeneraClick();
+    });
+    modali->Expect([](TForm& form) { dynamic_cast<TFGenPagamentiNew&>(form).GeneraClick(); });
+    f->btnAcconto->Click();
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"l'acconto deve avere lo stesso segno dell'importo della scadenza"});
+    dialoghi.clear();
+    EXPECT_EQ(Testo("Select PAGATO || '|' || IMPOR From SCADFA Where ID_SCADFA = " + std::to_string(id2)), "1|40.00");
+    EXPECT_EQ(Testo("Select PAGATO || '|' || IMPOR From SCADFA Where NDOC = 'M2' And ID_SCADFA <> " + std::to_string(id2)), "0|60.00");
+
+    // "Pagate", the first tick cleared, "OK": its entry opens and is deleted.
+    f->cbScadenze->UserSelect(1);
+    Spunta(id);
+    ASSERT_EQ(dialoghi.size(), 1u);
+    EXPECT_EQ(dialoghi[0].rfind("Stai recuperando la seguente scadenza:\nRossi n. doc. M1", 0), 0u) << dialoghi[0];
+    auto* p = dynamic_cast<TFPrimaNota*>(IstanzaFinestra("TFPrimaNota"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->Editor().Aperta());
+    EXPECT_EQ(p->Editor().PN().Pn.ID_PN(), pn);
+    p->CancellaClick();
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN = " + std::to_string(pn)), 0);
+    EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = " + std::to_string(id)), 0);
+}
+
+TEST_F(Scadenzario, LeavingTheGeneratorAsksWhetherTheDueDateIsPaid) {
+    Manuale("50,00", "M3");
+    const int id = Chiave("M3");
+    // "Annulla": the tick goes back, nothing is written.
+    risposta = false;
+    modali->Expect([](TForm& form) { dynamic_cast<TFGenPagamentiNew&>(form).EsciClick(); });
+    Spunta(id);
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Consideri pagata questa scadenza?"});
+    EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = " + std::to_string(id)), 0);
+    EXPECT_EQ(f->Dati().RecordCount(), 1);
+    // "OK": settled without an entry.
+    risposta = true;
+    modali->Expect([](TForm& form) { dynamic_cast<TFGenPagamentiNew&>(form).EsciClick(); });
+    Spunta(id);
+    EXPECT_EQ(Testo("Select PAGATO || '|' || ID_PN_SCADFA From SCADFA Where ID_SCADFA = " + std::to_string(id)), "1|-1");
+    EXPECT_EQ(Intero("Select Count(*) From PN"), 0);
+    // Reopening one settled without an entry tells the user to delete it by hand.
+    dialoghi.clear();
+    f->cbScadenze->UserSelect(0);
+    Spunta(id);
+    ASSERT_EQ(dialoghi.size(), 2u);
+    EXPECT_EQ(dialoghi[0].rfind("Stai recuperando", 0), 0u);
+    EXPECT_NE(dialoghi[1].find("Bisogna cancellare manualmente la scrittura che definisce il pagamento"), std::string::npos);
+    EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = " + std::to_string(id)), 0);
+}
+
+TEST_F(Scadenzario, AManualDueDateWithoutDateOrAmountIsNotSaved) {
+    modali->Expect([](TForm& form) {
+        auto& m = dynamic_cast<TFScadenzaManuale&>(form);
+        m.rgSoggetto->SetItemIndex(1);
+        m.cxOKClick();
+        m.cxAnnullaClick();
+    });
+    f->btnManuale->Click();
+    EXPECT_EQ(dialoghi, (std::vector<std::string>{"Manca la data di scadenza !", "Manca l'importo della scadenza !"}));
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA"), 0);
+    // A supplier with "Pagamento" 100,00 stores 100.00, with "Incasso" -100.00.
+    modali->Expect([](TForm& form) {
+        auto& m = dynamic_cast<TFScadenzaManuale&>(form);
+        m.rgSoggetto->SetItemIndex(1);
+        m.ID_CHI->SetText("9");
+        m.SCAD->SetText("30/04/2024");
+        m.IMPOR->SetText("100,00");
+        m.rgIncassoPagamento->SetItemIndex(1);
+        m.cxOKClick();
+    });
+    f->btnManuale->Click();
+    EXPECT_EQ(Testo("Select CF || '|' || ID_CHI || '|' || IMPOR From SCADFA"), "1|9|-100.00");
+}
+
+}  // namespace
+}  // namespace zelvora::test
