@@ -5,6 +5,7 @@
 // the generator left without an entry, both answers.
 #include <gtest/gtest.h>
 
+#include "app/core/U_Avvisi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_PN.h"
@@ -25,6 +26,7 @@ protected:
                 "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (21, 20, '100100', 'D')",
                 "UPDATE PAGAMEN SET ID_CAUS_CLIENTE = 20 WHERE ID_PAG = 1"});
         app.SetModalRunner(modali);
+        ImpostaAvvisiUtente({[this](const std::string& t) { dialoghi.push_back(t); }, nullptr});
         TAmbientePrimaNota pn;
         pn.Record = amb;
         pn.Dialoghi.Avviso = [this](const std::string& t) { dialoghi.push_back(t); };
@@ -58,6 +60,7 @@ protected:
         for (const char* c : {"TFScadenzario", "TFPrimaNota"})
             if (TForm* w = IstanzaFinestra(c)) w->Close();
         app.ProcessPosted();
+        ImpostaAvvisiUtente({});
         JournalTest::TearDown();
     }
     // "Nuova Scadenza Manuale" for customer 7 (Rossi).
@@ -170,7 +173,7 @@ TEST_F(Scadenzario, LeavingTheGeneratorAsksWhetherTheDueDateIsPaid) {
     Spunta(id);
     ASSERT_EQ(dialoghi.size(), 2u);
     EXPECT_EQ(dialoghi[0].rfind("Stai recuperando", 0), 0u);
-    EXPECT_NE(dialoghi[1].find("Bisogna cancellare manualmente la scrittura che definisce il pagamento"), std::string::npos);
+    EXPECT_EQ(dialoghi[1], "Bisogna cancellare manualmente la scrittura che definisce il pagamento");
     EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = " + std::to_string(id)), 0);
 }
 
