@@ -201,5 +201,50 @@ TEST_F(Scadenzario, AManualDueDateWithoutDateOrAmountIsNotSaved) {
     EXPECT_EQ(Testo("Select CF || '|' || ID_CHI || '|' || IMPOR From SCADFA"), "1|9|-100.00");
 }
 
+TEST_F(Scadenzario, TheEntryEditorsDueDatesAreTickedTypedAndKeptWhenSettled) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (900, 1, '2024-03-01', 6, 0, 7, 'F5')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9001, 900, '3000000007', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9002, 900, '580100', 'A', 80)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(901, 900, 0, '2024-04-01', 0, 0, 50, 7, 'F5', 1, -1)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(902, 900, 0, '2024-05-01', 0, 0, 30, 7, 'F5', 1, -1)"});
+    auto* p = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(p, nullptr);
+    p->Show();
+    p->Apri(900);
+    TDBGrid* g = p->GrSCADFA;
+    const auto clic = [&](int riga) { g->UserCellClick(riga, 2); };
+    // A saved entry: the tick settles through the generator.
+    modali->Expect([](TForm& form) { dynamic_cast<TFGenPagamentiNew&>(form).GeneraClick(); });
+    g->SetRow(0);
+    clic(0);
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = 901"), 1);
+    EXPECT_EQ(g->CellText(0, 2), "X");
+    // Typed: the tick waits for the save; a settled due date keeps its amount and stays.
+    p->ModificaClick();
+    g->SetRow(0);
+    clic(0);
+    EXPECT_EQ(dialoghi.back(), "Salvare la scrittura prima mettere pagato");
+    EXPECT_FALSE(p->Editor().SetImportoScadenza(0, zel::Currency::FromInt(40)));
+    EXPECT_THROW(p->DsSCADFA->DataSet()->Delete(), std::exception);
+    EXPECT_EQ(p->Editor().PN().SCADFA.size(), 2u);
+    // The open one's date and amount change; the save keeps the settled one as it was.
+    ASSERT_EQ(p->Editor().Stato, TPrimaNota::TStato::stEdit);
+    ASSERT_TRUE(g->UserEditCell(1, 0, "15/05/2024"));
+    ASSERT_TRUE(g->UserEditCell(1, 1, "30"));
+    p->SalvaClick();
+    EXPECT_EQ(Testo("Select SCAD From SCADFA Where ID_SCADFA = 902"), "2024-05-15");
+    EXPECT_EQ(Testo("Select PAGATO || '|' || IMPOR From SCADFA Where ID_SCADFA = 901"), "1|50.00");
+    // A new entry refuses the tick.
+    dialoghi.clear();
+    p->NuovoClick();
+    p->Editor().Modello().AggiungiScadenza();
+    p->MostraRighe();
+    clic(0);
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Salvare la scrittura prima mettere pagato"});
+}
+
 }  // namespace
 }  // namespace zelvora::test
