@@ -83,8 +83,7 @@ public:
     // Header, default causal and rows. EScadenze when the list is empty.
     void inizializza(TTipoPag tipo);
     TTipoPag Tipo() const { return tipo_; }
-    // The RiBa causal is not set: the caller shows the RiBa options first.
-    bool ChiediCausaleRiba() const { return tipo_ == TTipoPag::tpRiba && imp_.CausaleRiba == 0; }
+    // The RiBa causal chosen in the RiBa options before the first tpRiba header.
     void SetCausaleRiba(int id) { imp_.CausaleRiba = id; }
 
     rPN& Pn() { return pn_; }

@@ -570,11 +570,7 @@ void TFGenPagamentiNew::GeneraClick() {
         return;
     }
     try {
-        scritta_ = gen_->ScriviScrittura(amb_.Lavoro ? amb_.Lavoro
-                                                     : std::function<void(const std::function<void(TAnnoSeguente&)>&)>(
-                                                           [this](const std::function<void(TAnnoSeguente&)>& f) {
-                                                               Lavora(amb_, f);
-                                                           }));
+        scritta_ = gen_->ScriviScrittura([this](const std::function<void(TAnnoSeguente&)>& f) { Lavora(amb_, f); });
     } catch (const std::exception& e) {
         // Nothing was written: the due date stays open.
         Avvisa(amb_, std::string("Errore si inserimento in PN\n") + e.what());
@@ -592,7 +588,7 @@ void TFGenPagamentiNew::FormCloseQuery(bool& CanClose) {
     chiudi_ = true;
     if (Chiedi(amb_, gen_->DomandaChiusura())) {
         try {
-            Lavora(amb_, [this](TAnnoSeguente& a) { SaldaScadenze(a, gen_->Lista(), -1); });
+            gen_->SaldaSenzaScrittura([this](const std::function<void(TAnnoSeguente&)>& f) { Lavora(amb_, f); });
             return;
         } catch (const std::exception& e) {
             Avvisa(amb_, e.what());
