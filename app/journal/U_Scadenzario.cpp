@@ -190,6 +190,110 @@ int SalvaScadenzaManuale(TAnnoSeguente& anni, rSCADFA& s) {
     return id;
 }
 
+namespace {
+
+std::vector<int> Chiavi(zel::db::Transaction& tr, const char* sql, int anno) {
+    std::vector<int> v;
+    zel::db::Statement st(tr, sql);
+    st.Set("A", anno);
+    while (st.Next())
+        if (!st.IsNull(0)) v.push_back(Intero(st, 0));
+    return v;
+}
+
+// A subject read in an old year's database: its columns in the copy's order.
+struct TSoggettoVecchio {
+    int id = 0;
+    std::vector<Value> campi;  // RAG .. NAZIONE
+    int banca = 0;
+    std::vector<Value> ban;  // ABI, CAB, AGE
+};
+
+std::vector<TSoggettoVecchio> LeggiSoggetti(zel::db::Transaction& vecchio, const std::vector<int>& chiavi, bool clienti) {
+    std::vector<TSoggettoVecchio> v;
+    for (int id : chiavi) {
+        zel::db::Statement st(vecchio, clienti ? "SELECT RAG, INDI, CAP, LOCALITA, PROV, ID_BAN, CFIS, PIVA, URAG, NAZIONE "
+                                                 "FROM CCC WHERE ID_CLI=:ID"
+                                               : "SELECT RAG, INDI, CAP, LOCALITA, PROV, ID_BAN, CFIS, PIVA, URAG, NAZIONE "
+                                                 "FROM FORN WHERE ID_FOR=:ID");
+        st.Set("ID", id);
+        if (!st.Next()) continue;  // gone from that year: nothing to copy
+        TSoggettoVecchio s;
+        s.id = id;
+        for (int i = 0; i < 10; ++i) s.campi.push_back(st.IsNull(i) ? Value() : Value(st.GetString(i)));
+        s.campi[5] = st.IsNull(5) ? Value() : Value(Intero(st, 5));
+        st.CloseCursor();
+        if (clienti) {
+            zel::db::Statement b(vecchio,
+                                 "Select BAN.ID_BAN, BAN.AGE, BAN.ABI, BAN.CAB From CCC Inner Join BAN On (CCC.ID_BAN = "
+                                 "BAN.ID_BAN) Where CCC.ID_CLI = :ID");
+            b.Set("ID", id);
+            if (b.Next() && Intero(b, 0) > 0) {
+                s.banca = Intero(b, 0);
+                s.ban = {b.IsNull(2) ? Value() : Value(b.GetString(2)), b.IsNull(3) ? Value() : Value(b.GetString(3)),
+                         b.IsNull(1) ? Value() : Value(b.GetString(1))};
+            }
+        }
+        v.push_back(std::move(s));
+    }
+    return v;
+}
+
+void ScriviSoggetti(zel::db::Transaction& tr, const std::vector<TSoggettoVecchio>& v, int n, bool clienti) {
+    static const char* const nomi[] = {"RAG", "INDI", "CAP", "LOCALITA", "PROV", "ID_BAN", "CFIS", "PIVA", "URAG", "NAZIONE"};
+    for (const TSoggettoVecchio& s : v) {
+        zel::db::Params p{{"ANNO", n}, {clienti ? "ID_CLI" : "ID_FOR", s.id}};
+        for (int i = 0; i < 10; ++i) p.emplace_back(nomi[i], s.campi[static_cast<std::size_t>(i)]);
+        tr.Execute(clienti ? "Update Or Insert Into CCC_OLD ( ANNO, ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, ID_BAN, CFIS, "
+                             "PIVA, URAG, NAZIONE) Values (:ANNO,:ID_CLI,:RAG,:INDI,:CAP,:LOCALITA,:PROV, :ID_BAN,:CFIS,"
+                             ":PIVA,:URAG,:NAZIONE) Matching ( ANNO, ID_CLI)"
+                           : "Update Or Insert Into FORN_OLD ( ANNO, ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, ID_BAN, CFIS, "
+                             "PIVA, URAG, NAZIONE) Values (:ANNO,:ID_FOR,:RAG,:INDI,:CAP,:LOCALITA,:PROV, :ID_BAN,:CFIS,"
+                             ":PIVA,:URAG,:NAZIONE) Matching ( ANNO, ID_FOR)",
+                   p);
+        if (s.banca > 0)
+            tr.Execute("Update Or Insert Into BAN_OLD ( ANNO, ID_BAN, ABI, CAB, AGE) Values (:ANNO,:ID_BAN,:ABI,:CAB,:AGE) "
+                       "Matching ( ANNO, ID_BAN)",
+                       {{"ANNO", n}, {"ID_BAN", s.banca}, {"ABI", s.ban[0]}, {"CAB", s.ban[1]}, {"AGE", s.ban[2]}});
+    }
+}
+
+}  // namespace
+
+void ImportaDati(zel::db::Transaction& tr, TCartellaDati cartella,
+                 const std::function<bool(int, const std::function<void(zel::db::Transaction&)>&)>& anno,
+                 const std::function<void(const std::string&)>& stato) {
+    std::vector<int> anni;
+    {
+        zel::db::Statement st(tr, "SELECT DISTINCT ANNO FROM SCADFA WHERE ANNO > 0");
+        while (st.Next()) anni.push_back(Intero(st, 0));
+    }
+    for (int n : anni) {
+        if (stato) stato("Recupero i dati da " + std::to_string(n) + (n == 1 ? " Anno fa" : " Anni fa"));
+        if (cartella + n > 9) continue;
+        const std::vector<int> clienti = Chiavi(tr, " SELECT DISTINCT ID_CHI FROM SCADFA WHERE CF = 0 AND ANNO=:A", n);
+        const std::vector<int> fornitori = Chiavi(tr, "SELECT DISTINCT ID_CHI FROM SCADFA WHERE CF = 1 AND ANNO=:A", n);
+        std::vector<TSoggettoVecchio> c, f;
+        if (!anno(n, [&](zel::db::Transaction& vecchio) {
+                c = LeggiSoggetti(vecchio, clienti, true);
+                f = LeggiSoggetti(vecchio, fornitori, false);
+            }))
+            continue;
+        ScriviSoggetti(tr, c, n, true);
+        ScriviSoggetti(tr, f, n, false);
+        for (int age : Chiavi(tr, " SELECT DISTINCT ID_AGE FROM SCADFA WHERE ANNO =:A", n)) {
+            zel::db::Statement st(tr, "SELECT RAG from AGENTI where ID_AGE=:ID_AGE");
+            st.Set("ID_AGE", age);
+            if (!st.Next()) continue;
+            const Value rag = st.IsNull(0) ? Value() : Value(st.GetString(0));
+            st.CloseCursor();
+            tr.Execute("Delete from AGENTI_OLD WHERE ID_AGE=:ID_AGE AND ANNO=:A", {{"ID_AGE", age}, {"A", n}});
+            tr.Execute("INSERT INTO AGENTI_OLD ( ANNO, ID_AGE, RAG) VALUES (:ANNO,:ID_AGE,:RAG)",
+                       {{"ANNO", n}, {"ID_AGE", age}, {"RAG", rag}});
+        }
+    }
+}
+
 void CancellaScadenzaAperta(TAnnoSeguente& anni, int ID_SCADFA) {
     if (ScadenzaPagata(anni.LeggiScadenza(ID_SCADFA)))
         throw EScadenze("La scadenza è già pagata: riaprirla prima di cancellarla");

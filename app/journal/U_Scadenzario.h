@@ -3,6 +3,7 @@
 // P_SCADENZIARIO, the alignment of customers' due dates to their entries, the
 // ledger's maintenance, an advance on one due date, the spreading of a total
 // collected from a subject over its open due dates, and the manual due date.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ std::vector<std::string> ControllaScadenzaManuale(const rSCADFA& s);
 // Writes a manual due date (a new key when it has none; no journal entry,
 // ANNO 0) and its copy in the following year. Its key.
 int SalvaScadenzaManuale(TAnnoSeguente& anni, rSCADFA& s);
+// Refreshes the copies of the subjects of carried due dates (CCC_OLD, FORN_OLD,
+// BAN_OLD, AGENTI_OLD of the open year `tr`, folder `cartella`) from the database
+// each comes from: `anno(n, leggi)` runs `leggi` on the database n years back and
+// is false when it cannot be opened (that year is skipped). Years beyond the
+// ninth folder are not read. `stato` gets the text of the year being read.
+void ImportaDati(zel::db::Transaction& tr, TCartellaDati cartella,
+                 const std::function<bool(int n, const std::function<void(zel::db::Transaction&)>& leggi)>& anno,
+                 const std::function<void(const std::string&)>& stato);
+
 // Deletes a due date that is open: a settled one is reopened first (EScadenze).
 void CancellaScadenzaAperta(TAnnoSeguente& anni, int ID_SCADFA);
 

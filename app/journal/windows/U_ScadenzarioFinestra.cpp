@@ -966,9 +966,11 @@ const TWindowClass& TFCassettoScadenziario::Classe() {
         TWindowClassOf<T> c("TFCassettoScadenziario", zel::forms::U_CassettoScadenziario, "TShapedForm");
         c.On("DataScadChange", &T::DataScadChange).On("Incasso_NCChange", &T::Incasso_NCChange)
             .On("Pagamento_NCChange", &T::Pagamento_NCChange).On("bAgentiClick", &T::bAgentiClick)
+            .On("bRinfrescaClick", &T::bRinfrescaClick)
             .On("FormClose", &T::FormClose);
         c.Component("cxDataScad", &T::cxDataScad).Component("cxIncasso_NC", &T::cxIncasso_NC)
-            .Component("cxPagamento_NC", &T::cxPagamento_NC).Component("bAgenti", &T::bAgenti);
+            .Component("cxPagamento_NC", &T::cxPagamento_NC).Component("bAgenti", &T::bAgenti)
+            .Component("bRinfresca", &T::bRinfresca);
         return c;
     }();
     return c;
@@ -1006,6 +1008,33 @@ void TFCassettoScadenziario::bAgentiClick() {
     }
     Ricarica();
     Avvisa(amb_, "Manutenzione Eseguita");
+}
+
+void TFCassettoScadenziario::bRinfrescaClick() {
+    const TCartellaDati cartella = CartellaDi(amb_);
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            ImportaDati(
+                tr, cartella,
+                [&](int n, const std::function<void(zel::db::Transaction&)>& leggi) {
+                    if (!amb_.Anno) return false;
+                    try {
+                        amb_.Anno(cartella + n, leggi);
+                        return true;
+                    } catch (const std::exception& e) {
+                        // That year's database is out of reach: told, and the others go on.
+                        Avvisa(amb_, e.what());
+                        return false;
+                    }
+                },
+                [this](const std::string& t) { bRinfresca->SetHint(t); });
+        });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+        return;
+    }
+    Ricarica();
+    Avvisa(amb_, "Dati rinfrescati");
 }
 
 void TFCassettoScadenziario::FormClose(TCloseAction& Action) { Action = caHide; }

@@ -254,12 +254,14 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_CassettoScadenziario.zfm
 
     zel::ui::TComboBox *cxDataScad = nullptr, *cxIncasso_NC = nullptr, *cxPagamento_NC = nullptr;
-    zel::ui::TButton* bAgenti = nullptr;
+    zel::ui::TButton *bAgenti = nullptr, *bRinfresca = nullptr;
 
     void DataScadChange();
     void Incasso_NCChange();
     void Pagamento_NCChange();
     void bAgentiClick();
+    // The subjects of the carried due dates refreshed from their years.
+    void bRinfrescaClick();
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:

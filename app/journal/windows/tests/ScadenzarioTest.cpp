@@ -5,6 +5,8 @@
 // the generator left without an entry, both answers.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/core/U_Avvisi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/testing/FixturePN.h"
@@ -50,6 +52,10 @@ protected:
             dialoghi.push_back(t);
             return risposta;
         };
+        s.LeggiDataScad = [this] { return dataScad; };
+        s.ScriviDataScad = [this](const std::string& v) { dataScad = v; };
+        s.LeggiCausale = [this](int riga) { return causali[riga]; };
+        s.ScriviCausale = [this](int riga, int v) { causali[riga] = v; };
         ImpostaAmbienteScadenzario(s);
         RegistraFinestreScadenzario();
         f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
@@ -93,6 +99,8 @@ protected:
     std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
     std::vector<std::string> dialoghi;
     bool risposta = true;
+    std::string dataScad = "D";
+    std::map<int, int> causali;
     TFScadenzario* f = nullptr;
 };
 
@@ -244,6 +252,34 @@ TEST_F(Scadenzario, TheEntryEditorsDueDatesAreTickedTypedAndKeptWhenSettled) {
     p->MostraRighe();
     clic(0);
     EXPECT_EQ(dialoghi, std::vector<std::string>{"Salvare la scrittura prima mettere pagato"});
+}
+
+TEST_F(Scadenzario, TheOptionsStoreTheirSettingsAndRunTheMaintenance) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (950, -1, 0, '2024-04-01', 0, 0, 0, 7)"});
+    modali->Expect([](TForm& form) {
+        auto& o = dynamic_cast<TFCassettoScadenziario&>(form);
+        EXPECT_EQ(o.cxDataScad->ItemIndex(), 1);  // "Data Registrazione"
+        o.cxDataScad->UserSelect(0);
+        o.bAgentiClick();
+        o.bRinfrescaClick();
+        o.Close();
+    });
+    f->btnPreferenze->Click();
+    EXPECT_EQ(dataScad, "S");
+    EXPECT_EQ(dialoghi, (std::vector<std::string>{"Manutenzione Eseguita", "Dati rinfrescati"}));
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA"), 0);  // the zero amount is gone
+    // The RiBa options keep the window open until a causal is chosen.
+    dialoghi.clear();
+    TFCassettoRiba riba(nullptr, AmbienteScadenzario());
+    riba.Show();
+    riba.CancellaClick();
+    riba.OKClick();
+    EXPECT_TRUE(riba.Visible());
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"scegliere una causale contabile!"});
+    riba.cxCAUS->UserSelect(0);
+    riba.OKClick();
+    EXPECT_FALSE(riba.Visible());
+    EXPECT_GT(causali[64], 0);
 }
 
 }  // namespace
