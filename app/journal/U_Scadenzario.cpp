@@ -173,7 +173,7 @@ std::vector<std::string> ControllaScadenzaManuale(const rSCADFA& s) {
     return v;
 }
 
-int SalvaScadenzaManuale(TAnnoSeguente& anni, rSCADFA& s) {
+int SalvaScadenza(TAnnoSeguente& anni, rSCADFA& s) {
     const bool nuova = s.ID_SCADFA() < 1;
     if (!nuova) {
         const rSCADFA prima = anni.LeggiScadenza(s.ID_SCADFA());

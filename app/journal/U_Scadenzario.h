@@ -67,9 +67,10 @@ zel::Currency SegnoScadenzaManuale(zel::Currency importo, int incassoPagamento);
 // The messages refusing a manual due date ("Manca la data di scadenza !",
 // "Manca l'importo della scadenza !"), empty when it can be saved.
 std::vector<std::string> ControllaScadenzaManuale(const rSCADFA& s);
-// Writes a manual due date (a new key when it has none; no journal entry,
-// ANNO 0) and its copy in the following year. Its key.
-int SalvaScadenzaManuale(TAnnoSeguente& anni, rSCADFA& s);
+// Writes a due date changed in its own window, or a new manual one (a new key,
+// no journal entry, ANNO 0), and its copy in the following year. A settled due
+// date keeps its amount (EScadenze: reopen it first). Its key.
+int SalvaScadenza(TAnnoSeguente& anni, rSCADFA& s);
 // Refreshes the copies of the subjects of carried due dates (CCC_OLD, FORN_OLD,
 // BAN_OLD, AGENTI_OLD of the open year `tr`, folder `cartella`) from the database
 // each comes from: `anno(n, leggi)` runs `leggi` on the database n years back and

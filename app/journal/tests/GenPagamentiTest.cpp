@@ -216,13 +216,13 @@ TEST_F(GenPagamenti, AManualDueDateTakesItsSignFromIncassoOrPagamento) {
     s.SetIMPOR(C("100"));
     s.SetID_CHI(7);
     int id = 0;
-    LavoroScadenze(dati, nullptr, [&](TAnnoSeguente& a) { id = SalvaScadenzaManuale(a, s); });
+    LavoroScadenze(dati, nullptr, [&](TAnnoSeguente& a) { id = SalvaScadenza(a, s); });
     EXPECT_EQ(Testo("Select ID_PN || '|' || ANNO || '|' || IMPOR From SCADFA Where ID_SCADFA = " + std::to_string(id)),
               "-1|0|100.00");
     // Settled, it is neither changed in amount nor deleted.
     Esegui({"Update SCADFA Set PAGATO = 1 Where ID_SCADFA = " + std::to_string(id)});
     s.SetIMPOR(C("90"));
-    EXPECT_THROW(LavoroScadenze(dati, nullptr, [&](TAnnoSeguente& a) { SalvaScadenzaManuale(a, s); }), EScadenze);
+    EXPECT_THROW(LavoroScadenze(dati, nullptr, [&](TAnnoSeguente& a) { SalvaScadenza(a, s); }), EScadenze);
     EXPECT_THROW(LavoroScadenze(dati, nullptr, [&](TAnnoSeguente& a) { CancellaScadenzaAperta(a, id); }), EScadenze);
     EXPECT_EQ(Valuta("Select IMPOR From SCADFA Where ID_SCADFA = " + std::to_string(id)), C("100"));
 }

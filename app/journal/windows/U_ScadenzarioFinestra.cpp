@@ -20,6 +20,7 @@ ZEL_FORM(U_SaldoAcconto)
 ZEL_FORM(U_ScadenzaManuale)
 ZEL_FORM(U_CassettoScadenziario)
 ZEL_FORM(U_CassettoRiba)
+ZEL_FORM(U_Scadenza)
 
 namespace zelvora {
 
@@ -36,7 +37,7 @@ const bool registrate =
     (RegisterWindowClass(&TFScadenzario::Classe), RegisterWindowClass(&TFGenPagamentiNew::Classe),
      RegisterWindowClass(&TFAcconto::Classe), RegisterWindowClass(&TFSaldoAcconto::Classe),
      RegisterWindowClass(&TFScadenzaManuale::Classe), RegisterWindowClass(&TFCassettoScadenziario::Classe),
-     RegisterWindowClass(&TFCassettoRiba::Classe), true);
+     RegisterWindowClass(&TFCassettoRiba::Classe), RegisterWindowClass(&TFScadenza::Classe), true);
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -384,10 +385,11 @@ void TFScadenzario::GrigliaDblClick() {
 }
 
 void TFScadenzario::ElaboraClick() {
-    // A manual due date is edited in its own window; one of an entry through the entry.
     if (scad_.IsEmpty()) return;
-    if (Corrente("ID_PN") == -1) GrigliaDblClick();
-    else OrigineClick();
+    std::unique_ptr<TFScadenza> f = std::make_unique<TFScadenza>(nullptr, amb_);
+    f->Imposta(Corrente("ID_SCADFA"), Corrente("DERIVA_ANNO"));
+    f->ShowModal();
+    Ricarica();
 }
 
 void TFScadenzario::EsportaClick() { EsportaGriglia(gScadenziario, "Scadenzario"); }
@@ -924,7 +926,7 @@ void TFScadenzaManuale::cxOKClick() {
     for (const std::string& m : mancano) Avvisa(amb_, m);
     if (!mancano.empty()) return;
     try {
-        Lavora(amb_, [this](TAnnoSeguente& a) { SalvaScadenzaManuale(a, r_); });
+        Lavora(amb_, [this](TAnnoSeguente& a) { SalvaScadenza(a, r_); });
     } catch (const std::exception& e) {
         Avvisa(amb_, e.what());
         return;
@@ -956,6 +958,132 @@ void TFScadenzaManuale::FormCloseQuery(bool& CanClose) {
     CanClose = sfoglia_;
     if (!CanClose)
         Avvisa(amb_, "Impossibile chiudere direttamente la finestra, usare i pulsanti nel fondo della finestra");
+}
+
+// ---------------------------------------------------------------- one due date
+
+const TWindowClass& TFScadenza::Classe() {
+    using T = TFScadenza;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFScadenza", zel::forms::U_Scadenza, "TShapedForm");
+        c.On("voBitBtn1Click", &T::voBitBtn1Click).On("cxSalvaClick", &T::cxSalvaClick)
+            .On("cxAnnullaClick", &T::cxAnnullaClick).On("cxCancellaClick", &T::cxCancellaClick)
+            .On("ChiudiClick", &T::ChiudiClick).On("FormCloseQuery", &T::FormCloseQuery);
+        c.Component("SOGGETTO", &T::SOGGETTO).Component("lblOrigine", &T::lblOrigine).Component("ORIGINE", &T::ORIGINE)
+            .Component("SOGGETTO_PN", &T::SOGGETTO_PN).Component("SCAD", &T::SCAD).Component("IMPOR", &T::IMPOR)
+            .Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC).Component("RIF", &T::RIF)
+            .Component("PAGATO", &T::PAGATO).Component("IVA_PER_CASSA", &T::IVA_PER_CASSA)
+            .Component("btnModifica", &T::btnModifica).Component("cxSalva", &T::cxSalva)
+            .Component("cxAnnulla", &T::cxAnnulla).Component("cxCancella", &T::cxCancella);
+        return c;
+    }();
+    return c;
+}
+
+TFScadenza::TFScadenza(TComponent* AOwner, const TAmbienteScadenzario& amb) : TShapedForm(AOwner), amb_(amb) {
+    LoadForm(*this, Classe());
+}
+
+void TFScadenza::Imposta(int ID_SCADFA, int anni) {
+    r_.Carica(amb_.Record, ID_SCADFA);
+    anni_ = anni;
+    Init();
+}
+
+void TFScadenza::Init() {
+    r_.Carica(amb_.Record, r_.ID_SCADFA());
+    SCAD->SetText(Data(r_.SCAD()));
+    IMPOR->SetText(zel::FormatCurr("0.00", r_.IMPOR()));
+    DATDOC->SetText(Data(r_.DATDOC()));
+    NDOC->SetText(r_.NDOC());
+    RIF->SetText(r_.RIF());
+    PAGATO->SetChecked(r_.PAGATO() == 1);
+    IVA_PER_CASSA->SetChecked(r_.IVA_PER_CASSA() == 1);
+    SOGGETTO->SetCaption(LeggiTesto(amb_.Record,
+                                    "Select SOGGETTO From P_SCADENZIARIO(NULL, NULL, NULL, NULL, NULL, NULL, NULL) "
+                                    "Where ID_SCADFA = :ID",
+                                    {{"ID", r_.ID_SCADFA()}}));
+    // The entry of origin, in the database of its year.
+    std::string origine, soggetto, esercizio;
+    const auto leggi = [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr,
+                              " Select P_PN.NREG, P_PN.DATREG, P_PN.CAUSALE, CAUS.DESCON, P_PN.TSOGG, P_PN.SOGGETTO From "
+                              "P_PN(:P) LEFT Outer JOIN CAUS On (P_PN.ID_CAUS=CAUS.ID_CAUS) ");
+        st.Set("P", r_.ID_PN());
+        if (st.Next()) {
+            origine = "N° reg. " + (st.IsNull(0) ? std::string() : st.GetString(0)) + " del " +
+                      (st.IsNull(1) ? std::string() : zel::DateToStr(st.GetDateTime(1))) + "  " +
+                      (st.IsNull(3) ? std::string() : st.GetString(3)) + "  " + (st.IsNull(2) ? std::string() : st.GetString(2));
+            const int tsogg = st.IsNull(4) ? -1 : st.GetInt(4);
+            soggetto = (tsogg == 0 ? "Cliente " : tsogg == 1 ? "Fornitore " : "") + (st.IsNull(5) ? std::string() : st.GetString(5));
+        }
+    };
+    try {
+        if (r_.ID_PN() > 0) {
+            if (anni_ == 0) Lettura(amb_.Record.Connessione(), leggi);
+            else if (amb_.Anno) amb_.Anno(CartellaDi(amb_) + anni_, leggi);
+        }
+    } catch (const std::exception& e) {
+        origine = e.what();
+    }
+    lblOrigine->SetCaption(anni_ == 0 ? "Prima nota origine esercizio in corso"
+                                      : "Prima nota origine esercizio di " + std::to_string(anni_) + " anni fa");
+    ORIGINE->SetCaption(origine);
+    SOGGETTO_PN->SetCaption(soggetto);
+    Stato(false);
+}
+
+void TFScadenza::Stato(bool modifica) {
+    modifica_ = modifica;
+    for (TEdit* e : {SCAD, IMPOR, DATDOC, NDOC, RIF}) e->SetReadOnly(!modifica);
+    IVA_PER_CASSA->SetEnabled(modifica);
+    btnModifica->SetEnabled(!modifica);
+    cxCancella->SetEnabled(!modifica);
+    cxSalva->SetEnabled(modifica);
+    cxAnnulla->SetEnabled(modifica);
+}
+
+void TFScadenza::voBitBtn1Click() { Stato(true); }
+
+void TFScadenza::cxSalvaClick() {
+    if (!Chiedi(amb_, "Salvare le modifiche fatte?")) return;
+    rSCADFA r = r_;
+    r.SetSCAD(campi_pn::Data(SCAD->Text()));
+    r.SetIMPOR(Importo(IMPOR->Text()));
+    r.SetDATDOC(campi_pn::Data(DATDOC->Text()));
+    r.SetNDOC(NDOC->Text());
+    r.SetRIF(RIF->Text());
+    r.SetIVA_PER_CASSA(static_cast<std::int16_t>(IVA_PER_CASSA->Checked() ? 1 : 0));
+    try {
+        Lavora(amb_, [&](TAnnoSeguente& a) { SalvaScadenza(a, r); });
+    } catch (const std::exception& e) {
+        // The user's values stay, still being edited.
+        Avvisa(amb_, std::string("Errore nel salvataggio !\n") + e.what());
+        return;
+    }
+    r_ = r;
+    Stato(false);
+    Close();
+}
+
+void TFScadenza::cxAnnullaClick() { Init(); }
+
+void TFScadenza::cxCancellaClick() {
+    if (!Chiedi(amb_, "Cancellare la scadenza selezionata ?")) return;
+    try {
+        Lavora(amb_, [this](TAnnoSeguente& a) { CancellaScadenzaAperta(a, r_.ID_SCADFA()); });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, std::string("Errore nel cancellare la scadenza !\n") + e.what());
+        return;
+    }
+    Close();
+}
+
+void TFScadenza::ChiudiClick() { Close(); }
+
+void TFScadenza::FormCloseQuery(bool& CanClose) {
+    CanClose = !modifica_;
+    if (!CanClose) Avvisa(amb_, "Salvare le modifiche prima di chiudere la finestra !");
 }
 
 // ---------------------------------------------------------------- options

@@ -248,6 +248,34 @@ private:
     bool sfoglia_ = true, carica_ = false;
 };
 
+class TFScadenza : public TShapedForm {
+public:
+    TFScadenza(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_Scadenza.zfm
+
+    zel::ui::TLabel *SOGGETTO = nullptr, *lblOrigine = nullptr, *ORIGINE = nullptr, *SOGGETTO_PN = nullptr;
+    zel::ui::TEdit *SCAD = nullptr, *IMPOR = nullptr, *DATDOC = nullptr, *NDOC = nullptr, *RIF = nullptr;
+    zel::ui::TCheckBox *PAGATO = nullptr, *IVA_PER_CASSA = nullptr;
+    zel::ui::TButton *btnModifica = nullptr, *cxSalva = nullptr, *cxAnnulla = nullptr, *cxCancella = nullptr;
+
+    // The due date `ID_SCADFA` of the open year; `anni` folders back lies its entry.
+    void Imposta(int ID_SCADFA, int anni);
+    void Init();
+    void voBitBtn1Click();
+    void cxSalvaClick();
+    void cxAnnullaClick();
+    void cxCancellaClick();
+    void ChiudiClick();
+    void FormCloseQuery(bool& CanClose);
+
+private:
+    void Stato(bool modifica);
+    TAmbienteScadenzario amb_;
+    rSCADFA r_;
+    int anni_ = 0;
+    bool modifica_ = false;
+};
+
 class TFCassettoScadenziario : public TShapedForm {
 public:
     TFCassettoScadenziario(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);

@@ -254,6 +254,40 @@ TEST_F(Scadenzario, TheEntryEditorsDueDatesAreTickedTypedAndKeptWhenSettled) {
     EXPECT_EQ(dialoghi, std::vector<std::string>{"Salvare la scrittura prima mettere pagato"});
 }
 
+TEST_F(Scadenzario, ElaboraChangesAnOpenDueDateAndKeepsASettledOnesAmount) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (910, 4, '2024-03-01', 1, 0, 7, 'F8')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
+            "(911, 910, 0, '2024-04-01', 0, 0, 50, 7, 'F8')"});
+    f->Ricarica();
+    ASSERT_TRUE(f->Vai(911));
+    const auto elabora = [&](const std::string& importo) {
+        modali->Expect([importo](TForm& form) {
+            auto& s = dynamic_cast<TFScadenza&>(form);
+            EXPECT_EQ(s.SOGGETTO->Caption(), "Rossi");
+            EXPECT_EQ(s.ORIGINE->Caption().rfind("N° reg. 4 del 01/03/2024", 0), 0u) << s.ORIGINE->Caption();
+            s.voBitBtn1Click();
+            s.SCAD->SetText("15/04/2024");
+            s.IMPOR->SetText(importo);
+            s.cxSalvaClick();
+            if (s.Visible()) {  // refused: the edit dropped
+                s.cxAnnullaClick();
+                s.ChiudiClick();
+            }
+        });
+        f->btnElabora->Click();
+    };
+    elabora("45,00");
+    EXPECT_EQ(Testo("Select SCAD || '|' || IMPOR From SCADFA Where ID_SCADFA = 911"), "2024-04-15|45.00");
+    Esegui({"Update SCADFA Set PAGATO = 1 Where ID_SCADFA = 911"});
+    f->cbScadenze->UserSelect(0);
+    ASSERT_TRUE(f->Vai(911));
+    dialoghi.clear();
+    elabora("40,00");
+    EXPECT_EQ(Valuta("Select IMPOR From SCADFA Where ID_SCADFA = 911"), zel::Currency::FromInt(45));
+    ASSERT_EQ(dialoghi.size(), 2u);  // the question, then the refusal
+    EXPECT_EQ(dialoghi[1].rfind("Errore nel salvataggio !", 0), 0u);
+}
+
 TEST_F(Scadenzario, TheOptionsStoreTheirSettingsAndRunTheMaintenance) {
     Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (950, -1, 0, '2024-04-01', 0, 0, 0, 7)"});
     modali->Expect([](TForm& form) {
