@@ -21,6 +21,7 @@ ZEL_FORM(U_ScadenzaManuale)
 ZEL_FORM(U_CassettoScadenziario)
 ZEL_FORM(U_CassettoRiba)
 ZEL_FORM(U_Scadenza)
+ZEL_FORM(U_ScadenzeInfrannuali)
 
 namespace zelvora {
 
@@ -37,7 +38,8 @@ const bool registrate =
     (RegisterWindowClass(&TFScadenzario::Classe), RegisterWindowClass(&TFGenPagamentiNew::Classe),
      RegisterWindowClass(&TFAcconto::Classe), RegisterWindowClass(&TFSaldoAcconto::Classe),
      RegisterWindowClass(&TFScadenzaManuale::Classe), RegisterWindowClass(&TFCassettoScadenziario::Classe),
-     RegisterWindowClass(&TFCassettoRiba::Classe), RegisterWindowClass(&TFScadenza::Classe), true);
+     RegisterWindowClass(&TFCassettoRiba::Classe), RegisterWindowClass(&TFScadenza::Classe),
+     RegisterWindowClass(&TFScadenzeInfrannuali::Classe), true);
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -1086,6 +1088,176 @@ void TFScadenza::FormCloseQuery(bool& CanClose) {
     if (!CanClose) Avvisa(amb_, "Salvare le modifiche prima di chiudere la finestra !");
 }
 
+// ---------------------------------------------------------------- recovery of the previous year
+
+const TWindowClass& TFScadenzeInfrannuali::Classe() {
+    using T = TFScadenzeInfrannuali;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFScadenzeInfrannuali", zel::forms::U_ScadenzeInfrannuali, "TShapedForm");
+        c.On("cxRicercaScadenzeClick", &T::cxRicercaScadenzeClick).On("btnNonPresenteclick", &T::btnNonPresenteclick)
+            .On("btnPagatoclick", &T::btnPagatoclick).On("btnCancellatoclick", &T::btnCancellatoclick)
+            .On("btnDiversiclick", &T::btnDiversiclick).On("btnPagatoEntrambiclick", &T::btnPagatoEntrambiclick)
+            .On("btnAcconticlick", &T::btnAcconticlick).On("cxSelezionaClick", &T::cxSelezionaClick)
+            .On("cxAzioneClick", &T::cxAzioneClick);
+        c.Component("btnNonPresente", &T::btnNonPresente).Component("btnPagato", &T::btnPagato)
+            .Component("btnCancellato", &T::btnCancellato).Component("btnDiversi", &T::btnDiversi)
+            .Component("btnPagatoEntrambi", &T::btnPagatoEntrambi).Component("btnAcconti", &T::btnAcconti)
+            .Component("cxRicercaScadenze", &T::cxRicercaScadenze).Component("cxAzione", &T::cxAzione)
+            .Component("lblElenco", &T::lblElenco).Component("cxSeleziona", &T::cxSeleziona)
+            .Component("GRIGLIA", &T::GRIGLIA).Component("gDettaglio", &T::gDettaglio)
+            .Component("DsRighe", &T::DsRighe).Component("DsDettaglio", &T::DsDettaglio);
+        return c;
+    }();
+    return c;
+}
+
+namespace {
+zel::db::FieldDefs CampiRecupero() {
+    return {{"ID_SCADFA", FieldType::Integer}, {"Seleziona", FieldType::Integer}, {"CHI", FieldType::String, 10},
+            {"SOGGETTO", FieldType::String, 80}, {"SCAD", FieldType::Date}, {"NDOC", FieldType::String, 20},
+            {"DATDOC", FieldType::Date}, {"IMPOR", FieldType::Numeric, 0, 2}, {"NPROT", FieldType::Integer},
+            {"PAGATO", FieldType::Integer}, {"RIF", FieldType::String, 300}};
+}
+void ColonneRecupero(TDBGrid* g, bool tick) {
+    if (tick) {
+        TColumn& c = g->AddColumn("Seleziona", "Seleziona", 60);
+        c.OnGetText = [](const zel::db::Field& f) { return !f.IsNull() && f.AsInteger() == 1 ? std::string("X") : ""; };
+        c.Alignment = taCenter;
+    }
+    g->AddColumn("CHI", "Sogg.", 80);
+    g->AddColumn("SOGGETTO", "Rag. Soc.", 200);
+    g->AddColumn("SCAD", "Data Scad.", 80);
+    g->AddColumn("NDOC", "N°Doc", 80);
+    g->AddColumn("DATDOC", "Data Doc", 80);
+    ColonnaImporto(g, "IMPOR", "Importo", 100, true);
+    g->AddColumn("NPROT", "N° Prot.", 60);
+    TColumn& p = g->AddColumn("PAGATO", "Pagato", 50);
+    p.OnGetText = [](const zel::db::Field& f) { return !f.IsNull() && f.AsInteger() == 1 ? std::string("X") : ""; };
+    g->AddColumn("RIF", "Note", 200);
+    g->SetFooterVisible(true);
+}
+}  // namespace
+
+TFScadenzeInfrannuali::TFScadenzeInfrannuali(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      righe_(zel::db::Dataset::CreateInMemory(CampiRecupero())),
+      dettaglio_(zel::db::Dataset::CreateInMemory(CampiRecupero())) {
+    LoadForm(*this, Classe());
+    ColonneRecupero(GRIGLIA, true);
+    ColonneRecupero(gDettaglio, false);
+    DsRighe->SetDataSet(&righe_);
+    DsDettaglio->SetDataSet(&dettaglio_);
+    // The tick of a row: a click on its cell.
+    GRIGLIA->OnCellClick = [this](TColumn& c) {
+        const int i = righe_.RecNo() - 1;
+        if (c.FieldName != "Seleziona" || !lista_ || i < 0 || i >= static_cast<int>(lista_->size())) return;
+        TRigaRecupero& r = (*lista_)[static_cast<std::size_t>(i)];
+        r.Seleziona = !r.Seleziona;
+        Riempi(righe_, *lista_);
+        righe_.SetRecNo(i + 1);
+    };
+}
+
+TFScadenzeInfrannuali::~TFScadenzeInfrannuali() {
+    if (DsRighe) DsRighe->SetDataSet(nullptr);
+    if (DsDettaglio) DsDettaglio->SetDataSet(nullptr);
+}
+
+void TFScadenzeInfrannuali::Riempi(zel::db::Dataset& ds, const std::vector<TRigaRecupero>& v) {
+    if (ds.State() != zel::db::DataSetState::Browse && ds.Active()) ds.Cancel();
+    ds.EmptyDataSet();
+    const auto data = [](const TDataNull& d) { return d ? Value(*d) : Value(); };
+    for (const TRigaRecupero& r : v)
+        ds.LoadRow({Value(r.R.ID_SCADFA()), Value(r.Seleziona ? 1 : 0), Value(r.CHI), Value(r.SOGGETTO), data(r.R.SCAD()),
+                    Value(r.R.NDOC()), data(r.R.DATDOC()), Value(r.R.IMPOR()), Value(r.R.NPROT()),
+                    Value(int{r.R.PAGATO()}), Value(r.R.RIF())});
+    ds.First();
+}
+
+void TFScadenzeInfrannuali::cxRicercaScadenzeClick() {
+    const TCartellaDati cartella = CartellaDi(amb_);
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& aperto) {
+            if (!amb_.Anno) throw std::runtime_error("Anno precedente non raggiungibile");
+            amb_.Anno(cartella + 1, [&](zel::db::Transaction& prec) { liste_ = RicercaScadenze(aperto, prec); });
+        });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+        return;
+    }
+    cercato_ = true;
+    const auto n = [](const std::vector<TRigaRecupero>& v) { return std::to_string(v.size()); };
+    btnNonPresente->SetCaption("Non presente N°" + n(liste_.NonPresente));
+    btnPagato->SetCaption("Pagato anno precedente N°" + n(liste_.PagatoPrecedente));
+    btnCancellato->SetCaption("Cancellato anno precedente N°" + n(liste_.Cancellato));
+    btnDiversi->SetCaption("Dati diversi N°" + n(liste_.Diversi));
+    btnPagatoEntrambi->SetCaption("Pagato in entrambi anni N°" + n(liste_.PagatoEntrambi));
+    btnNonPresenteclick();
+}
+
+void TFScadenzeInfrannuali::Mostra(std::vector<TRigaRecupero>* lista, const std::string& azione, TAzioneRecupero tipo) {
+    if (!cercato_) return;
+    lista_ = lista;
+    azione_ = tipo;
+    gDettaglio->SetVisible(false);
+    cxSeleziona->SetChecked(false);
+    cxAzione->SetCaption(azione);
+    cxAzione->SetVisible(true);
+    Riempi(righe_, *lista_);
+}
+
+void TFScadenzeInfrannuali::btnNonPresenteclick() {
+    Mostra(&liste_.NonPresente, "Importa scadenze non presenti", TAzioneRecupero::Importa);
+}
+void TFScadenzeInfrannuali::btnPagatoclick() {
+    Mostra(&liste_.PagatoPrecedente, "Cancella scadenze pagate anno precedente", TAzioneRecupero::CancellaCollegate);
+}
+void TFScadenzeInfrannuali::btnCancellatoclick() {
+    Mostra(&liste_.Cancellato, "Cancella scadenze cancellate anno precedente", TAzioneRecupero::CancellaPerChiave);
+}
+void TFScadenzeInfrannuali::btnDiversiclick() {
+    Mostra(&liste_.Diversi, "riconcilia dati scadenza con valori anno precedente", TAzioneRecupero::Riconcilia);
+}
+void TFScadenzeInfrannuali::btnPagatoEntrambiclick() {
+    Mostra(&liste_.PagatoEntrambi, "Cancella scadenze pagate in entrambi anni", TAzioneRecupero::CancellaCollegate);
+}
+
+void TFScadenzeInfrannuali::btnAcconticlick() {
+    // The previous year's rows above, the open year's rows carried from them below.
+    lista_ = nullptr;
+    cxAzione->SetVisible(false);
+    Riempi(righe_, liste_.Acconti);
+    Riempi(dettaglio_, liste_.AccontiDettaglio);
+    gDettaglio->SetVisible(true);
+}
+
+void TFScadenzeInfrannuali::cxSelezionaClick() {
+    if (!lista_) return;
+    for (TRigaRecupero& r : *lista_) r.Seleziona = cxSeleziona->Checked();
+    Riempi(righe_, *lista_);
+}
+
+void TFScadenzeInfrannuali::cxAzioneClick() {
+    if (!lista_) return;
+    std::vector<std::string> errori;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& aperto) {
+            amb_.Anno(CartellaDi(amb_) + 1, [&](zel::db::Transaction& prec) {
+                TAnnoSeguente anni(prec, &aperto);
+                errori = EseguiRecupero(azione_, *lista_, aperto, anni);
+            });
+        });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+        return;
+    }
+    Riempi(righe_, *lista_);
+    std::string testo = "Fatto !";
+    for (const std::string& e : errori) testo += "\n" + e;
+    Avvisa(amb_, testo);
+}
+
 // ---------------------------------------------------------------- options
 
 const TWindowClass& TFCassettoScadenziario::Classe() {
@@ -1094,11 +1266,11 @@ const TWindowClass& TFCassettoScadenziario::Classe() {
         TWindowClassOf<T> c("TFCassettoScadenziario", zel::forms::U_CassettoScadenziario, "TShapedForm");
         c.On("DataScadChange", &T::DataScadChange).On("Incasso_NCChange", &T::Incasso_NCChange)
             .On("Pagamento_NCChange", &T::Pagamento_NCChange).On("bAgentiClick", &T::bAgentiClick)
-            .On("bRinfrescaClick", &T::bRinfrescaClick)
+            .On("bRinfrescaClick", &T::bRinfrescaClick).On("bRecuperaClick", &T::bRecuperaClick)
             .On("FormClose", &T::FormClose);
         c.Component("cxDataScad", &T::cxDataScad).Component("cxIncasso_NC", &T::cxIncasso_NC)
             .Component("cxPagamento_NC", &T::cxPagamento_NC).Component("bAgenti", &T::bAgenti)
-            .Component("bRinfresca", &T::bRinfresca);
+            .Component("bRinfresca", &T::bRinfresca).Component("bRecupera", &T::bRecupera);
         return c;
     }();
     return c;
@@ -1163,6 +1335,12 @@ void TFCassettoScadenziario::bRinfrescaClick() {
     }
     Ricarica();
     Avvisa(amb_, "Dati rinfrescati");
+}
+
+void TFCassettoScadenziario::bRecuperaClick() {
+    std::unique_ptr<TFScadenzeInfrannuali> f = std::make_unique<TFScadenzeInfrannuali>(nullptr, amb_);
+    f->ShowModal();
+    Ricarica();
 }
 
 void TFCassettoScadenziario::FormClose(TCloseAction& Action) { Action = caHide; }

@@ -17,6 +17,7 @@
 
 #include "app/core/windows/WindowsForms.h"
 #include "app/journal/U_GenPagamenti.h"
+#include "app/journal/U_RecuperoScadenze.h"
 #include "app/journal/U_Scadenzario.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/db/Dataset.h"
@@ -276,13 +277,49 @@ private:
     bool modifica_ = false;
 };
 
+class TFScadenzeInfrannuali : public TShapedForm {
+public:
+    TFScadenzeInfrannuali(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFScadenzeInfrannuali() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ScadenzeInfrannuali.zfm
+
+    zel::ui::TButton *btnNonPresente = nullptr, *btnPagato = nullptr, *btnCancellato = nullptr, *btnDiversi = nullptr,
+                     *btnPagatoEntrambi = nullptr, *btnAcconti = nullptr, *cxRicercaScadenze = nullptr,
+                     *cxAzione = nullptr;
+    zel::ui::TLabel* lblElenco = nullptr;
+    zel::ui::TCheckBox* cxSeleziona = nullptr;
+    zel::ui::TDBGrid *GRIGLIA = nullptr, *gDettaglio = nullptr;
+    zel::ui::TDataSource *DsRighe = nullptr, *DsDettaglio = nullptr;
+
+    void cxRicercaScadenzeClick();
+    void btnNonPresenteclick();
+    void btnPagatoclick();
+    void btnCancellatoclick();
+    void btnDiversiclick();
+    void btnPagatoEntrambiclick();
+    void btnAcconticlick();
+    void cxSelezionaClick();
+    void cxAzioneClick();
+    const TListeRecupero& Liste() const { return liste_; }
+
+private:
+    void Mostra(std::vector<TRigaRecupero>* lista, const std::string& azione, TAzioneRecupero tipo);
+    void Riempi(zel::db::Dataset& ds, const std::vector<TRigaRecupero>& v);
+    TAmbienteScadenzario amb_;
+    TListeRecupero liste_;
+    std::vector<TRigaRecupero>* lista_ = nullptr;
+    TAzioneRecupero azione_ = TAzioneRecupero::Importa;
+    zel::db::Dataset righe_, dettaglio_;
+    bool cercato_ = false;
+};
+
 class TFCassettoScadenziario : public TShapedForm {
 public:
     TFCassettoScadenziario(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
     static const zel::ui::TWindowClass& Classe();  // layout: U_CassettoScadenziario.zfm
 
     zel::ui::TComboBox *cxDataScad = nullptr, *cxIncasso_NC = nullptr, *cxPagamento_NC = nullptr;
-    zel::ui::TButton *bAgenti = nullptr, *bRinfresca = nullptr;
+    zel::ui::TButton *bAgenti = nullptr, *bRinfresca = nullptr, *bRecupera = nullptr;
 
     void DataScadChange();
     void Incasso_NCChange();
@@ -290,6 +327,7 @@ public:
     void bAgentiClick();
     // The subjects of the carried due dates refreshed from their years.
     void bRinfrescaClick();
+    void bRecuperaClick();
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:

@@ -316,5 +316,29 @@ TEST_F(Scadenzario, TheOptionsStoreTheirSettingsAndRunTheMaintenance) {
     EXPECT_GT(causali[64], 0);
 }
 
+// The recovery window on the program's path, with this company's database standing in for
+// the year before too: the previous year's open due date is not carried here yet.
+TEST_F(Scadenzario, TheRecoveryWindowListsAndImportsFromTheOptions) {
+    TAmbienteScadenzario a = AmbienteScadenzario();
+    a.Anno = [this](TCartellaDati, const std::function<void(zel::db::Transaction&)>& leggi) { Lettura(dati, leggi); };
+    ImpostaAmbienteScadenzario(a);
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (960, -1, 0, '2024-04-01', 0, 0, 25, 7, 'R1')"});
+    TFCassettoScadenziario o(nullptr, AmbienteScadenzario());
+    modali->Expect([](TForm& form) {
+        auto& r = dynamic_cast<TFScadenzeInfrannuali&>(form);
+        r.cxRicercaScadenzeClick();
+        EXPECT_EQ(r.btnNonPresente->Caption(), "Non presente N°1");
+        EXPECT_EQ(r.cxAzione->Caption(), "Importa scadenze non presenti");
+        r.cxSeleziona->SetChecked(true);
+        r.cxSelezionaClick();
+        r.cxAzioneClick();
+        EXPECT_EQ(r.GRIGLIA->RowCount(), 0);
+        r.Close();
+    });
+    o.bRecuperaClick();
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Fatto !"});
+    EXPECT_EQ(Testo("Select ANNO || '|' || RIF From SCADFA Where ID_SCADFA_OLD = 960"), "1|<i> ");
+}
+
 }  // namespace
 }  // namespace zelvora::test
