@@ -4,6 +4,7 @@
 // ledger's maintenance, on a template company.
 #include <gtest/gtest.h>
 
+#include "app/journal/U_ControlliScadenze.h"
 #include "app/journal/U_GenPagamenti.h"
 #include "app/journal/U_Scadenzario.h"
 #include "app/journal/testing/FixturePN.h"
@@ -258,6 +259,50 @@ TEST_F(GenPagamenti, TheLedgerListsByItsFiltersAndTheMaintenanceCleansIt) {
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where PAGATO = 0 And ID_PN_SCADFA > 0"), 0);
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_SCADFA = 881"), 0);
     EXPECT_EQ(Intero("Select Count(*) From SCADFA"), 3);
+}
+
+TEST_F(GenPagamenti, DuplicatesGoButNeverASettledOne) {
+    const auto doppia = [&](int id, int pagato, int derivata) {
+        return "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, DATDOC, ID_PN_SCADFA) "
+               "VALUES (" + std::to_string(id) + ", -1, 0, '2024-03-31', " + std::to_string(pagato) + ", 0, 10, 7, 'D1', "
+               "'2024-03-01', " + std::to_string(derivata) + ")";
+    };
+    Esegui({doppia(901, 0, 57), doppia(902, 0, -1)});
+    zel::db::Transaction tr(dati.Connessione());
+    const std::vector<TGruppoDoppi> g = GruppiDoppi(tr);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(MembriDoppi(tr, g[0]).size(), 2u);
+    EXPECT_EQ(CancellaDoppio(tr, g[0], 901),
+              "Scadenza legata a una scrittura in prima nota di incasso/pagamento non si può cancellare");
+    EXPECT_EQ(CancellaDoppio(tr, g[0], 902), "");
+    EXPECT_EQ(CancellaDoppio(tr, g[0], 901), "Attenzione non si può cancellare questa scadenza");
+    // Three more: the settled second one stays, with nobody else.
+    tr.Execute(doppia(903, 0, -1));
+    tr.Execute("Update SCADFA Set ID_PN_SCADFA = -1 Where ID_SCADFA = 901");
+    tr.Execute(doppia(904, 1, -1));
+    tr.Execute(doppia(905, 0, -1));
+    EXPECT_EQ(CancellaDoppi(tr), 3);
+    tr.Commit();
+    EXPECT_EQ(Intero("Select List(ID_SCADFA) From SCADFA"), 904);
+}
+
+TEST_F(GenPagamenti, DueDatesOfChangedTermsAreListedAndOnlyUnpaidOnesRedated) {
+    // "30-60-90" from 10 January: 9 February, 9 March, 9 April; two stored, the paid one wrong.
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA, DATDOC, ID_PAG) VALUES "
+            "(920, 3, '2024-01-10', 1, 0, 7, 'F20', '2024-01-10', 2)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (921, 920, 0, '2024-02-01', 1, 0, 10, 7)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (922, 920, 0, '2024-03-01', 0, 0, 10, 7)"});
+    zel::db::Transaction tr(dati.Connessione());
+    std::vector<TRigaDate> r = ControllaDateScadenze(tr);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[2].ID_SCADFA, 0);
+    EXPECT_EQ(r[0].DOCUMENTO, "N° F20 Del: 10/01/2024 30-60-90");
+    EXPECT_EQ(CorreggiDataScadenza(tr, r[0]), "Non posso cambiare la data a una scadenza già incassata/pagata !");
+    EXPECT_EQ(CorreggiDataScadenza(tr, r[1]), "");
+    EXPECT_EQ(CorreggiDataScadenza(tr, r[2]), "");  // nothing stored to correct
+    tr.Commit();
+    EXPECT_EQ(Testo("Select SCAD From SCADFA Where ID_SCADFA = 921"), "2024-02-01");
+    EXPECT_EQ(Testo("Select SCAD From SCADFA Where ID_SCADFA = 922") != "2024-03-01", true);
 }
 
 }  // namespace

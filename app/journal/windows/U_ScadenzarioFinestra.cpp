@@ -22,6 +22,8 @@ ZEL_FORM(U_CassettoScadenziario)
 ZEL_FORM(U_CassettoRiba)
 ZEL_FORM(U_Scadenza)
 ZEL_FORM(U_ScadenzeInfrannuali)
+ZEL_FORM(U_ScadenzeDoppie)
+ZEL_FORM(U_ControlloDateScadenze)
 
 namespace zelvora {
 
@@ -39,7 +41,8 @@ const bool registrate =
      RegisterWindowClass(&TFAcconto::Classe), RegisterWindowClass(&TFSaldoAcconto::Classe),
      RegisterWindowClass(&TFScadenzaManuale::Classe), RegisterWindowClass(&TFCassettoScadenziario::Classe),
      RegisterWindowClass(&TFCassettoRiba::Classe), RegisterWindowClass(&TFScadenza::Classe),
-     RegisterWindowClass(&TFScadenzeInfrannuali::Classe), true);
+     RegisterWindowClass(&TFScadenzeInfrannuali::Classe), RegisterWindowClass(&TFScadenzeDoppie::Classe),
+     RegisterWindowClass(&TFControlloDateScadenze::Classe), true);
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -1258,6 +1261,189 @@ void TFScadenzeInfrannuali::cxAzioneClick() {
     Avvisa(amb_, testo);
 }
 
+// ---------------------------------------------------------------- consistency checks
+
+const TWindowClass& TFScadenzeDoppie::Classe() {
+    using T = TFScadenzeDoppie;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFScadenzeDoppie", zel::forms::U_ScadenzeDoppie, "TShapedForm");
+        c.On("cxCancellaScadenzaClick", &T::cxCancellaScadenzaClick).On("cxCancellaDoppiClick", &T::cxCancellaDoppiClick);
+        c.Component("gGruppi", &T::gGruppi).Component("gMembri", &T::gMembri).Component("DsGruppi", &T::DsGruppi)
+            .Component("DsMembri", &T::DsMembri).Component("cxCancellaScadenza", &T::cxCancellaScadenza)
+            .Component("cxCancellaDoppi", &T::cxCancellaDoppi);
+        return c;
+    }();
+    return c;
+}
+
+TFScadenzeDoppie::TFScadenzeDoppie(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      dsG_(zel::db::Dataset::CreateInMemory({{"COUNT_OF_ID_SCADFA", FieldType::Integer},
+                                             {"NDOC", FieldType::String, 20},
+                                             {"DATDOC", FieldType::Date},
+                                             {"IMPOR", FieldType::Numeric, 0, 2},
+                                             {"SCAD", FieldType::Date},
+                                             {"CF", FieldType::String, 20},
+                                             {"CliFOr", FieldType::String, 80}})),
+      dsM_(zel::db::Dataset::CreateInMemory({{"ID_SCADFA", FieldType::Integer},
+                                             {"ID_PN_SCADFA", FieldType::Integer},
+                                             {"ANNO", FieldType::Integer},
+                                             {"NPROT", FieldType::Integer},
+                                             {"IMPOR", FieldType::Numeric, 0, 2},
+                                             {"PAGATO", FieldType::Integer},
+                                             {"RIF", FieldType::String, 300}})) {
+    LoadForm(*this, Classe());
+    gGruppi->AddColumn("COUNT_OF_ID_SCADFA", "Conteggio", 70);
+    gGruppi->AddColumn("NDOC", "N°Doc", 90);
+    gGruppi->AddColumn("DATDOC", "Data Doc", 90);
+    ColonnaImporto(gGruppi, "IMPOR", "Importo", 100, false);
+    gGruppi->AddColumn("SCAD", "Scadenza", 90);
+    gGruppi->AddColumn("CF", "Cli/For", 80);
+    gGruppi->AddColumn("CliFOr", "Soggetto", 220);
+    gMembri->AddColumn("ID_PN_SCADFA", "PN", 70);
+    gMembri->AddColumn("ANNO", "Anno", 50);
+    gMembri->AddColumn("NPROT", "N°prot.", 60);
+    ColonnaImporto(gMembri, "IMPOR", "Importo", 100, false);
+    gMembri->AddColumn("PAGATO", "Pagato", 50);
+    gMembri->AddColumn("RIF", "Descrizione", 300);
+    DsGruppi->SetDataSet(&dsG_);
+    DsMembri->SetDataSet(&dsM_);
+    // A group chosen: its members below.
+    gGruppi->OnCellClick = [this](TColumn&) { Membri(); };
+    Apri();
+}
+
+TFScadenzeDoppie::~TFScadenzeDoppie() {
+    if (DsGruppi) DsGruppi->SetDataSet(nullptr);
+    if (DsMembri) DsMembri->SetDataSet(nullptr);
+}
+
+void TFScadenzeDoppie::Apri() {
+    dsG_.EmptyDataSet();
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        gruppi_ = GruppiDoppi(tr);
+        for (const TGruppoDoppi& g : gruppi_) {
+            const std::string nome =
+                g.CF == 0 ? LeggiTesto(amb_.Record, "Select RAG From CCC Where ID_CLI = :ID", {{"ID", g.ID_CHI}})
+                : g.CF == 1 ? LeggiTesto(amb_.Record, "Select RAG From FORN Where ID_FOR = :ID", {{"ID", g.ID_CHI}})
+                            : std::string();
+            dsG_.LoadRow({Value(g.Conteggio), Value(g.NDOC), g.DATDOC ? Value(*g.DATDOC) : Value(), Value(g.IMPOR),
+                          g.SCAD ? Value(*g.SCAD) : Value(), Value(g.CF == 0 ? "cliente" : g.CF == 1 ? "Fornitore" : ""),
+                          Value(nome)});
+        }
+    });
+    dsG_.First();
+    Membri();
+}
+
+void TFScadenzeDoppie::Membri() {
+    dsM_.EmptyDataSet();
+    const int i = dsG_.RecNo() - 1;
+    if (i >= 0 && i < static_cast<int>(gruppi_.size()))
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            for (const rSCADFA& m : MembriDoppi(tr, gruppi_[static_cast<std::size_t>(i)]))
+                dsM_.LoadRow({Value(m.ID_SCADFA()), Value(m.ID_PN_SCADFA()), Value(int{m.ANNO()}), Value(m.NPROT()),
+                              Value(m.IMPOR()), Value(int{m.PAGATO()}), Value(m.RIF())});
+        });
+    dsM_.First();
+}
+
+void TFScadenzeDoppie::cxCancellaScadenzaClick() {
+    const int g = dsG_.RecNo() - 1;
+    if (g < 0 || g >= static_cast<int>(gruppi_.size()) || dsM_.IsEmpty()) return;
+    const int id = dsM_.FieldByName("ID_SCADFA").AsInteger();
+    std::string no;
+    UnitaDiLavoro(amb_.Record.Connessione(),
+                  [&](zel::db::Transaction& tr) { no = CancellaDoppio(tr, gruppi_[static_cast<std::size_t>(g)], id); });
+    if (!no.empty()) Avvisa(amb_, no);
+    Membri();
+}
+
+void TFScadenzeDoppie::cxCancellaDoppiClick() {
+    UnitaDiLavoro(amb_.Record.Connessione(), [](zel::db::Transaction& tr) { CancellaDoppi(tr); });
+    Apri();
+}
+
+const TWindowClass& TFControlloDateScadenze::Classe() {
+    using T = TFControlloDateScadenze;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFControlloDateScadenze", zel::forms::U_ControlloDateScadenze, "TShapedForm");
+        c.On("cxControllaClick", &T::cxControllaClick).On("cxCorreggiTuttoClick", &T::cxCorreggiTuttoClick);
+        c.Component("cxGrid1", &T::cxGrid1).Component("DsRighe", &T::DsRighe).Component("cxControlla", &T::cxControlla)
+            .Component("cxCorreggiTutto", &T::cxCorreggiTutto);
+        return c;
+    }();
+    return c;
+}
+
+TFControlloDateScadenze::TFControlloDateScadenze(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      ds_(zel::db::Dataset::CreateInMemory({{"DOCUMENTO", FieldType::String, 120},
+                                            {"NREG", FieldType::Integer},
+                                            {"SCAD", FieldType::Date},
+                                            {"SCAD_CALC", FieldType::Date},
+                                            {"PAGATO", FieldType::Integer},
+                                            {"DIF", FieldType::Integer},
+                                            {"Correggi", FieldType::String, 10}})) {
+    LoadForm(*this, Classe());
+    cxGrid1->AddColumn("DOCUMENTO", "Documento", 260);
+    cxGrid1->AddColumn("NREG", "Prima nota", 70);
+    cxGrid1->AddColumn("SCAD", "Scadenza", 90);
+    cxGrid1->AddColumn("SCAD_CALC", "Scad. Ri-calcolata", 110);
+    cxGrid1->AddColumn("PAGATO", "Pagato", 50);
+    cxGrid1->AddColumn("DIF", "Diverse", 50);
+    cxGrid1->AddColumn("Correggi", "", 70);
+    DsRighe->SetDataSet(&ds_);
+    cxGrid1->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "Correggi") Correggi();
+        else if (c.FieldName == "NREG" && amb_.VerificaPrimaNotaAnno) {
+            const int i = ds_.RecNo() - 1;
+            if (i >= 0 && i < static_cast<int>(righe_.size())) amb_.VerificaPrimaNotaAnno(righe_[static_cast<std::size_t>(i)].ID_PN, 0);
+        }
+    };
+}
+
+TFControlloDateScadenze::~TFControlloDateScadenze() {
+    if (DsRighe) DsRighe->SetDataSet(nullptr);
+}
+
+void TFControlloDateScadenze::Mostra() {
+    const int rec = ds_.RecNo();
+    ds_.EmptyDataSet();
+    const auto data = [](const TDataNull& d) { return d ? Value(*d) : Value(); };
+    for (const TRigaDate& r : righe_)
+        ds_.LoadRow({Value(r.DOCUMENTO), Value(r.NREG), data(r.SCAD), data(r.SCAD_CALC), Value(r.PAGATO),
+                     Value(r.DIF ? 1 : 0), Value(r.DIF ? "Correggi" : "")});
+    ds_.First();
+    if (rec > 0 && rec <= ds_.RecordCount()) ds_.SetRecNo(rec);
+}
+
+void TFControlloDateScadenze::cxControllaClick() {
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { righe_ = ControllaDateScadenze(tr); });
+    Mostra();
+}
+
+void TFControlloDateScadenze::Correggi() {
+    const int i = ds_.RecNo() - 1;
+    if (i < 0 || i >= static_cast<int>(righe_.size())) return;
+    std::string no;
+    UnitaDiLavoro(amb_.Record.Connessione(),
+                  [&](zel::db::Transaction& tr) { no = CorreggiDataScadenza(tr, righe_[static_cast<std::size_t>(i)]); });
+    if (!no.empty()) Avvisa(amb_, no);
+    Mostra();
+}
+
+void TFControlloDateScadenze::cxCorreggiTuttoClick() {
+    // Paid instalments are skipped without a word.
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (TRigaDate& r : righe_) CorreggiDataScadenza(tr, r);
+    });
+    Mostra();
+    Avvisa(amb_, "Fatto !");
+}
+
 // ---------------------------------------------------------------- options
 
 const TWindowClass& TFCassettoScadenziario::Classe() {
@@ -1267,10 +1453,14 @@ const TWindowClass& TFCassettoScadenziario::Classe() {
         c.On("DataScadChange", &T::DataScadChange).On("Incasso_NCChange", &T::Incasso_NCChange)
             .On("Pagamento_NCChange", &T::Pagamento_NCChange).On("bAgentiClick", &T::bAgentiClick)
             .On("bRinfrescaClick", &T::bRinfrescaClick).On("bRecuperaClick", &T::bRecuperaClick)
+            .On("bControlloDoppioClick", &T::bControlloDoppioClick)
+            .On("bControlloDateScadenzeClick", &T::bControlloDateScadenzeClick)
             .On("FormClose", &T::FormClose);
         c.Component("cxDataScad", &T::cxDataScad).Component("cxIncasso_NC", &T::cxIncasso_NC)
             .Component("cxPagamento_NC", &T::cxPagamento_NC).Component("bAgenti", &T::bAgenti)
-            .Component("bRinfresca", &T::bRinfresca).Component("bRecupera", &T::bRecupera);
+            .Component("bRinfresca", &T::bRinfresca).Component("bRecupera", &T::bRecupera)
+            .Component("bControlloDoppio", &T::bControlloDoppio)
+            .Component("bControlloDateScadenze", &T::bControlloDateScadenze);
         return c;
     }();
     return c;
@@ -1339,6 +1529,18 @@ void TFCassettoScadenziario::bRinfrescaClick() {
 
 void TFCassettoScadenziario::bRecuperaClick() {
     std::unique_ptr<TFScadenzeInfrannuali> f = std::make_unique<TFScadenzeInfrannuali>(nullptr, amb_);
+    f->ShowModal();
+    Ricarica();
+}
+
+void TFCassettoScadenziario::bControlloDoppioClick() {
+    std::unique_ptr<TFScadenzeDoppie> f = std::make_unique<TFScadenzeDoppie>(nullptr, amb_);
+    f->ShowModal();
+    Ricarica();
+}
+
+void TFCassettoScadenziario::bControlloDateScadenzeClick() {
+    std::unique_ptr<TFControlloDateScadenze> f = std::make_unique<TFControlloDateScadenze>(nullptr, amb_);
     f->ShowModal();
     Ricarica();
 }

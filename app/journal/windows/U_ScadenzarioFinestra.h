@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
+#include "app/journal/U_ControlliScadenze.h"
 #include "app/journal/U_GenPagamenti.h"
 #include "app/journal/U_RecuperoScadenze.h"
 #include "app/journal/U_Scadenzario.h"
@@ -313,13 +314,59 @@ private:
     bool cercato_ = false;
 };
 
+class TFScadenzeDoppie : public TShapedForm {
+public:
+    TFScadenzeDoppie(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFScadenzeDoppie() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ScadenzeDoppie.zfm
+
+    zel::ui::TDBGrid *gGruppi = nullptr, *gMembri = nullptr;
+    zel::ui::TDataSource *DsGruppi = nullptr, *DsMembri = nullptr;
+    zel::ui::TButton *cxCancellaScadenza = nullptr, *cxCancellaDoppi = nullptr;
+
+    void Apri();
+    // The members of the focused group.
+    void Membri();
+    void cxCancellaScadenzaClick();
+    void cxCancellaDoppiClick();
+
+private:
+    TAmbienteScadenzario amb_;
+    std::vector<TGruppoDoppi> gruppi_;
+    zel::db::Dataset dsG_, dsM_;
+};
+
+class TFControlloDateScadenze : public TShapedForm {
+public:
+    TFControlloDateScadenze(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFControlloDateScadenze() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ControlloDateScadenze.zfm
+
+    zel::ui::TDBGrid* cxGrid1 = nullptr;
+    zel::ui::TDataSource* DsRighe = nullptr;
+    zel::ui::TButton *cxControlla = nullptr, *cxCorreggiTutto = nullptr;
+
+    void cxControllaClick();
+    // "Correggi" of the focused row.
+    void Correggi();
+    void cxCorreggiTuttoClick();
+    const std::vector<TRigaDate>& Righe() const { return righe_; }
+
+private:
+    void Mostra();
+    TAmbienteScadenzario amb_;
+    std::vector<TRigaDate> righe_;
+    zel::db::Dataset ds_;
+};
+
 class TFCassettoScadenziario : public TShapedForm {
 public:
     TFCassettoScadenziario(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
     static const zel::ui::TWindowClass& Classe();  // layout: U_CassettoScadenziario.zfm
 
     zel::ui::TComboBox *cxDataScad = nullptr, *cxIncasso_NC = nullptr, *cxPagamento_NC = nullptr;
-    zel::ui::TButton *bAgenti = nullptr, *bRinfresca = nullptr, *bRecupera = nullptr;
+    zel::ui::TButton *bAgenti = nullptr, *bRinfresca = nullptr, *bRecupera = nullptr, *bControlloDoppio = nullptr,
+                     *bControlloDateScadenze = nullptr;
 
     void DataScadChange();
     void Incasso_NCChange();
@@ -328,6 +375,8 @@ public:
     // The subjects of the carried due dates refreshed from their years.
     void bRinfrescaClick();
     void bRecuperaClick();
+    void bControlloDoppioClick();
+    void bControlloDateScadenzeClick();
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:

@@ -316,6 +316,32 @@ TEST_F(Scadenzario, TheOptionsStoreTheirSettingsAndRunTheMaintenance) {
     EXPECT_GT(causali[64], 0);
 }
 
+TEST_F(Scadenzario, TheChecksOpenFromTheOptionsAndRepair) {
+    for (int id : {970, 971})
+        Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, DATDOC) VALUES (" +
+                std::to_string(id) + ", -1, 0, '2024-04-01', 0, 0, 25, 7, 'D9', '2024-03-01')"});
+    TFCassettoScadenziario o(nullptr, AmbienteScadenzario());
+    modali->Expect([](TForm& form) {
+        auto& d = dynamic_cast<TFScadenzeDoppie&>(form);
+        EXPECT_EQ(d.gGruppi->RowCount(), 1);
+        EXPECT_EQ(d.gGruppi->CellText(0, 6), "Rossi");
+        EXPECT_EQ(d.gMembri->RowCount(), 2);
+        d.cxCancellaDoppiClick();
+        EXPECT_EQ(d.gGruppi->RowCount(), 0);
+        d.Close();
+    });
+    o.bControlloDoppioClick();
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA"), 1);
+    modali->Expect([](TForm& form) {
+        auto& c = dynamic_cast<TFControlloDateScadenze&>(form);
+        c.cxControllaClick();
+        EXPECT_EQ(c.cxGrid1->RowCount(), 0);  // a manual due date has no term to compare with
+        c.Close();
+    });
+    o.bControlloDateScadenzeClick();
+    EXPECT_EQ(modali->Pending(), 0);
+}
+
 // The recovery window on the program's path, with this company's database standing in for
 // the year before too: the previous year's open due date is not carried here yet.
 TEST_F(Scadenzario, TheRecoveryWindowListsAndImportsFromTheOptions) {
