@@ -155,4 +155,79 @@ std::string CorreggiDataScadenza(zel::db::Transaction& tr, TRigaDate& r) {
     return {};
 }
 
+bool ScrittureAperture(zel::db::Transaction& tr, zel::TDateTime inizio) {
+    zel::db::Statement st(tr, "Select Count(ID_PN) From PN Where ID_CAUS=:ID_CAUS And DATREG=:DATREG");
+    st.Set("ID_CAUS", 5);
+    st.Set("DATREG", inizio);
+    return st.Next() && Intero(st, 0) > 0;
+}
+
+zel::Currency TotaleScadenzario(zel::db::Transaction& tr, int CF, int ID_CHI) {
+    zel::db::Statement st(tr,
+                          "select Sum(scadfa.impor)scoperto from scadfa where ( (scadfa.cf =:CHI) And (scadfa.ID_CHI "
+                          "=:ID_CHI) And (scadfa.pagato = 0) )");
+    st.Set("CHI", CF);
+    st.Set("ID_CHI", ID_CHI);
+    return st.Next() && !st.IsNull(0) ? st.GetCurrency(0) : zel::Currency();
+}
+
+TSommeConto SommeConto(zel::db::Transaction& tr, const std::string& CCO) {
+    zel::db::Statement st(tr,
+                          "Select SUM(IIF( pncont.darav='D',pncont.cifra,0)) S_DARE, SUM(IIF( pncont.darav='A',"
+                          "pncont.cifra,0)) S_AVERE From pncont Where pncont.cco=:CCO");
+    st.Set("CCO", CCO);
+    TSommeConto s;
+    if (st.Next()) {
+        if (!st.IsNull(0)) s.D = st.GetCurrency(0);
+        if (!st.IsNull(1)) s.A = st.GetCurrency(1);
+    }
+    return s;
+}
+
+zel::Currency SaldoConto(int CF, TSommeConto a, TSommeConto p) {
+    return CF == 0 ? (a.D - a.A) + (p.D - p.A) : (a.A - a.D) + (p.A - p.D);
+}
+
+std::vector<TRigaControllo> ControlloScadenzario(zel::db::Transaction& tr, int CF,
+                                                 const std::function<TSommeConto(const std::string&)>& precedente,
+                                                 const std::function<void(int, int)>& avanzamento) {
+    struct Soggetto {
+        std::string rag, ccon;
+        int id;
+    };
+    std::vector<Soggetto> soggetti;
+    {
+        zel::db::Statement st(tr, CF == 0 ? "Select ccc.rag, ccc.ccon, ccc.id_cli From ccc Order By ccc.urag"
+                                          : "select rag, ccon, id_for from forn order by urag");
+        while (st.Next()) soggetti.push_back({Testo(st, 0), Testo(st, 1), Intero(st, 2)});
+    }
+    std::vector<TRigaControllo> out;
+    int fatti = 0;
+    for (const Soggetto& s : soggetti) {
+        TRigaControllo r;
+        r.ID_CHI = s.id;
+        r.CF = CF;
+        r.SOTTOCONTO = s.ccon;
+        r.SOGGETTO = s.rag;
+        r.SCADENZARIO = TotaleScadenzario(tr, CF, s.id);
+        const TSommeConto prima = precedente && !s.ccon.empty() ? precedente(s.ccon) : TSommeConto{};
+        r.SCHEDA_CONTABILE = SaldoConto(CF, s.ccon.empty() ? TSommeConto{} : SommeConto(tr, s.ccon), prima);
+        if (r.SCADENZARIO != r.SCHEDA_CONTABILE) out.push_back(r);
+        if (avanzamento) avanzamento(++fatti, static_cast<int>(soggetti.size()));
+    }
+    return out;
+}
+
+bool TFiltroVeloce::Scheda(const std::string& DESCON, const std::string& NDOCALFA) const {
+    if (Voce == 0) return true;
+    if (Voce == 1) return DESCON.rfind("Apertura", 0) == 0;
+    return NDOCALFA == Documento;
+}
+
+bool TFiltroVeloce::Scadenza(int DERIVA_ANNO, const std::string& NDOC) const {
+    if (Voce == 0) return true;
+    if (Voce == 1) return DERIVA_ANNO > 0;
+    return NDOC == Documento;
+}
+
 }  // namespace zelvora

@@ -305,5 +305,39 @@ TEST_F(GenPagamenti, DueDatesOfChangedTermsAreListedAndOnlyUnpaidOnesRedated) {
     EXPECT_EQ(Testo("Select SCAD From SCADFA Where ID_SCADFA = 922") != "2024-03-01", true);
 }
 
+TEST_F(GenPagamenti, TheLedgerCheckListsSubjectsWhoseOpenDueDatesMissTheirBalance) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (930, 5, '2024-02-01', 6, 0, 7)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 930, '3000000007', 'D', 150)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 930, '3000000007', 'A', 50)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9303, 930, '580100', 'A', 100)"});
+    Scadenza("100", "C1");
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (940, -1, 0, '2024-03-01', 0, 1, 30, 9)"});
+    zel::db::Transaction tr(dati.Connessione());
+    EXPECT_FALSE(ScrittureAperture(tr, imp.InizioEsercizio));
+    EXPECT_TRUE(ControlloScadenzario(tr, 0, nullptr).empty());  // 100.00 against 150.00 - 50.00
+    const auto f = ControlloScadenzario(tr, 1, nullptr);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].SOGGETTO, "Bianchi");
+    EXPECT_EQ(f[0].SCADENZARIO, C("30"));
+    // Without the opening entries the previous year's balance counts.
+    const auto c = ControlloScadenzario(tr, 0, [](const std::string&) { return TSommeConto{C("20"), C("0")}; });
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].SCHEDA_CONTABILE, C("120"));
+    // The quick filter, in code: a quote in a document number is only a character.
+    struct Caso {
+        int voce;
+        const char* documento;
+        const char* ndoc;
+        int anno;
+        bool atteso;
+    } casi[] = {{0, "", "X", 0, true}, {1, "", "X", 0, false}, {1, "", "X", 1, true}, {2, "F'1", "F'1", 0, true},
+                {2, "F'1", "F1", 0, false}};
+    for (const Caso& k : casi) {
+        const TFiltroVeloce fv{k.voce, k.documento};
+        EXPECT_EQ(fv.Scadenza(k.anno, k.ndoc), k.atteso) << k.voce << k.ndoc;
+        EXPECT_EQ(fv.Scheda(k.anno ? "Apertura conti" : "Vendita", k.ndoc), k.atteso) << k.voce << k.ndoc;
+    }
+}
+
 }  // namespace
 }  // namespace zelvora::test
