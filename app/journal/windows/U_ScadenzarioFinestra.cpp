@@ -11,6 +11,7 @@
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
+#include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
 
 ZEL_FORM(U_Scadenzario)
@@ -24,6 +25,7 @@ ZEL_FORM(U_Scadenza)
 ZEL_FORM(U_ScadenzeInfrannuali)
 ZEL_FORM(U_ScadenzeDoppie)
 ZEL_FORM(U_ControlloDateScadenze)
+ZEL_FORM(U_ControlloScadenzario)
 
 namespace zelvora {
 
@@ -42,7 +44,7 @@ const bool registrate =
      RegisterWindowClass(&TFScadenzaManuale::Classe), RegisterWindowClass(&TFCassettoScadenziario::Classe),
      RegisterWindowClass(&TFCassettoRiba::Classe), RegisterWindowClass(&TFScadenza::Classe),
      RegisterWindowClass(&TFScadenzeInfrannuali::Classe), RegisterWindowClass(&TFScadenzeDoppie::Classe),
-     RegisterWindowClass(&TFControlloDateScadenze::Classe), true);
+     RegisterWindowClass(&TFControlloDateScadenze::Classe), RegisterWindowClass(&TFControlloScadenzario::Classe), true);
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -1444,6 +1446,186 @@ void TFControlloDateScadenze::cxCorreggiTuttoClick() {
     Avvisa(amb_, "Fatto !");
 }
 
+// ---------------------------------------------------------------- the ledger against the account cards
+
+const TWindowClass& TFControlloScadenzario::Classe() {
+    using T = TFControlloScadenzario;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFControlloScadenzario", zel::forms::U_ControlloScadenzario, "TShapedForm");
+        c.On("cxControlloClientiClick", &T::cxControlloClientiClick)
+            .On("cxControlloFornitoriClick", &T::cxControlloFornitoriClick)
+            .On("cxFILTROPropertiesEditValueChanged", &T::cxFILTROPropertiesEditValueChanged);
+        c.Component("cxControlloClienti", &T::cxControlloClienti).Component("cxControlloFornitori", &T::cxControlloFornitori)
+            .Component("lblSoggetto", &T::lblSoggetto).Component("cxFILTRO", &T::cxFILTRO).Component("gCDS", &T::gCDS)
+            .Component("gSCHEDA", &T::gSCHEDA).Component("gScadenze", &T::gScadenze).Component("DsCds", &T::DsCds)
+            .Component("DsScheda", &T::DsScheda).Component("DsScadenze", &T::DsScadenze);
+        return c;
+    }();
+    return c;
+}
+
+TFControlloScadenzario::TFControlloScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      cds_(zel::db::Dataset::CreateInMemory({{"SOTTOCONTO", FieldType::String, 10},
+                                             {"SOGGETTO", FieldType::String, 80},
+                                             {"SCADENZARIO", FieldType::Numeric, 0, 2},
+                                             {"SCHEDA_CONTABILE", FieldType::Numeric, 0, 2},
+                                             {"Refresh", FieldType::String, 10}})) {
+    LoadForm(*this, Classe());
+    gCDS->AddColumn("SOTTOCONTO", "Sottoconto", 100);
+    gCDS->AddColumn("SOGGETTO", "Cliente", 300);
+    ColonnaImporto(gCDS, "SCADENZARIO", "Scadenzario", 120, false);
+    ColonnaImporto(gCDS, "SCHEDA_CONTABILE", "Scheda contabile", 120, false);
+    gCDS->AddColumn("Refresh", "", 70);
+    DsCds->SetDataSet(&cds_);
+    gCDS->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "Refresh") Refresh();
+        else Dettaglio();
+    };
+    gScadenze->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "ID_SCADFA") CancellaScadenza();
+    };
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        aperture_ = ScrittureAperture(tr, ImpostazioniDi(amb_).InizioEsercizio);
+    });
+}
+
+TFControlloScadenzario::~TFControlloScadenzario() {
+    for (TDataSource* d : {DsCds, DsScheda, DsScadenze})
+        if (d) d->SetDataSet(nullptr);
+}
+
+TSommeConto TFControlloScadenzario::Precedente(const std::string& cco) {
+    TSommeConto s;
+    if (aperture_ || !amb_.Anno) return s;
+    try {
+        amb_.Anno(CartellaDi(amb_) + 1, [&](zel::db::Transaction& tr) { s = SommeConto(tr, cco); });
+    } catch (const std::exception&) {
+        // No previous year on this machine: nothing to add.
+    }
+    return s;
+}
+
+void TFControlloScadenzario::Controlla(int CF) {
+    cf_ = CF;
+    SetCaption(CF == 0 ? "Controllo pagamenti Clienti" : "Controllo pagamenti Fornitori");
+    lblSoggetto->SetCaption(CF == 0 ? "Cliente:" : "Fornitore:");
+    gCDS->Columns(1).Title = CF == 0 ? "Cliente" : "Fornitore";
+    gCDS->ColumnsChanged();
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        righe_ = ControlloScadenzario(tr, CF, [this](const std::string& c) { return Precedente(c); });
+    });
+    MostraRisultato();
+    if (righe_.empty())
+        Avvisa(amb_, CF == 0 ? "Nessun problema rilevato nei clienti" : "Nessun problema rilevato nei fornitori");
+    Dettaglio();
+}
+
+void TFControlloScadenzario::MostraRisultato() {
+    const int rec = cds_.RecNo();
+    cds_.EmptyDataSet();
+    for (const TRigaControllo& r : righe_)
+        cds_.LoadRow({Value(r.SOTTOCONTO), Value(r.SOGGETTO), Value(r.SCADENZARIO), Value(r.SCHEDA_CONTABILE), Value("Refresh")});
+    cds_.First();
+    if (rec > 0 && rec <= cds_.RecordCount()) cds_.SetRecNo(rec);
+}
+
+void TFControlloScadenzario::cxControlloClientiClick() {
+    cxControlloFornitori->SetEnabled(false);
+    Controlla(0);
+    cxControlloFornitori->SetEnabled(true);
+}
+
+void TFControlloScadenzario::cxControlloFornitoriClick() {
+    cxControlloClienti->SetEnabled(false);
+    Controlla(1);
+    cxControlloClienti->SetEnabled(true);
+}
+
+void TFControlloScadenzario::Dettaglio() {
+    DsScheda->SetDataSet(nullptr);
+    DsScadenze->SetDataSet(nullptr);
+    scheda_ = zel::db::Dataset();
+    scadenze_ = zel::db::Dataset();
+    cxFILTRO->Items().Clear();
+    const int i = cds_.RecNo() - 1;
+    if (i < 0 || i >= static_cast<int>(righe_.size()) || righe_[static_cast<std::size_t>(i)].SOTTOCONTO.empty()) return;
+    const TRigaControllo& r = righe_[static_cast<std::size_t>(i)];
+    const TImpostazioniPagamenti imp = ImpostazioniDi(amb_);
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        scheda_ = zel::db::OpenDataset(tr, "select * from P_SCHEDA_CONTABILE(:CCO,:DAL,:AL)",
+                                       {{"CCO", r.SOTTOCONTO}, {"DAL", imp.InizioEsercizio}, {"AL", imp.FineEsercizio}});
+        TFiltriScadenzario f;
+        f.CF = r.CF;
+        f.ID_CHI = r.ID_CHI;
+        scadenze_ = LeggiScadenzario(tr, f);
+    });
+    DsScheda->SetDataSet(&scheda_);
+    DsScadenze->SetDataSet(&scadenze_);
+    cxFILTRO->Items().Add("Mostra tutto");
+    cxFILTRO->Items().Add("Aperture");
+    std::vector<std::string> visti;
+    const auto aggiungi = [&](zel::db::Dataset& d, const char* campo) {
+        for (int k = 1; k <= d.RecordCount(); ++k) {
+            const Value& v = d.RowValue(k, campo);
+            if (v.IsNull()) continue;
+            const std::string t = d.ReadRow(k, [&](const zel::db::Dataset& x) { return x.FieldByName(campo).AsString(); });
+            if (!t.empty() && std::find(visti.begin(), visti.end(), t) == visti.end()) {
+                visti.push_back(t);
+                cxFILTRO->Items().Add(t);
+            }
+        }
+    };
+    aggiungi(scheda_, "NDOCALFA");
+    aggiungi(scadenze_, "NDOC");
+    cxFILTRO->SetItemIndex(-1);
+}
+
+void TFControlloScadenzario::cxFILTROPropertiesEditValueChanged() {
+    const int voce = cxFILTRO->ItemIndex();
+    if (voce < 0) return;
+    const TFiltroVeloce f{voce, voce >= 2 ? cxFILTRO->Items()[voce] : std::string()};
+    if (voce == 0) {
+        scheda_.ClearFilter();
+        scadenze_.ClearFilter();
+        return;
+    }
+    scheda_.SetFilter([f](const zel::db::Dataset& d) {
+        return f.Scheda(d.FieldByName("DESCON").AsString(), d.FieldByName("NDOCALFA").AsString());
+    });
+    scadenze_.SetFilter([f](const zel::db::Dataset& d) {
+        const zel::db::Field a = d.FieldByName("DERIVA_ANNO");
+        return f.Scadenza(a.IsNull() ? 0 : a.AsInteger(), d.FieldByName("NDOC").AsString());
+    });
+}
+
+void TFControlloScadenzario::Refresh() {
+    const int i = cds_.RecNo() - 1;
+    if (i < 0 || i >= static_cast<int>(righe_.size())) return;
+    TRigaControllo& r = righe_[static_cast<std::size_t>(i)];
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        r.SCADENZARIO = TotaleScadenzario(tr, r.CF, r.ID_CHI);
+        r.SCHEDA_CONTABILE = SaldoConto(r.CF, r.SOTTOCONTO.empty() ? TSommeConto{} : SommeConto(tr, r.SOTTOCONTO),
+                                        r.SOTTOCONTO.empty() ? TSommeConto{} : Precedente(r.SOTTOCONTO));
+    });
+    MostraRisultato();
+    Dettaglio();
+}
+
+void TFControlloScadenzario::CancellaScadenza() {
+    if (scadenze_.IsEmpty()) return;
+    const int id = scadenze_.FieldByName("ID_SCADFA").AsInteger();
+    if (!Chiedi(amb_, "Cancellare scadenza selezionata?")) return;
+    try {
+        Lavora(amb_, [id](TAnnoSeguente& a) { CancellaScadenzaAperta(a, id); });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+        return;
+    }
+    Dettaglio();
+}
+
 // ---------------------------------------------------------------- options
 
 const TWindowClass& TFCassettoScadenziario::Classe() {
@@ -1455,12 +1637,14 @@ const TWindowClass& TFCassettoScadenziario::Classe() {
             .On("bRinfrescaClick", &T::bRinfrescaClick).On("bRecuperaClick", &T::bRecuperaClick)
             .On("bControlloDoppioClick", &T::bControlloDoppioClick)
             .On("bControlloDateScadenzeClick", &T::bControlloDateScadenzeClick)
+            .On("bControlloScadenziarioClick", &T::bControlloScadenziarioClick)
             .On("FormClose", &T::FormClose);
         c.Component("cxDataScad", &T::cxDataScad).Component("cxIncasso_NC", &T::cxIncasso_NC)
             .Component("cxPagamento_NC", &T::cxPagamento_NC).Component("bAgenti", &T::bAgenti)
             .Component("bRinfresca", &T::bRinfresca).Component("bRecupera", &T::bRecupera)
             .Component("bControlloDoppio", &T::bControlloDoppio)
-            .Component("bControlloDateScadenze", &T::bControlloDateScadenze);
+            .Component("bControlloDateScadenze", &T::bControlloDateScadenze)
+            .Component("bControlloScadenziario", &T::bControlloScadenziario);
         return c;
     }();
     return c;
@@ -1541,6 +1725,12 @@ void TFCassettoScadenziario::bControlloDoppioClick() {
 
 void TFCassettoScadenziario::bControlloDateScadenzeClick() {
     std::unique_ptr<TFControlloDateScadenze> f = std::make_unique<TFControlloDateScadenze>(nullptr, amb_);
+    f->ShowModal();
+    Ricarica();
+}
+
+void TFCassettoScadenziario::bControlloScadenziarioClick() {
+    std::unique_ptr<TFControlloScadenzario> f = std::make_unique<TFControlloScadenzario>(nullptr, amb_);
     f->ShowModal();
     Ricarica();
 }

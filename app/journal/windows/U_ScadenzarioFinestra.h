@@ -359,6 +359,40 @@ private:
     zel::db::Dataset ds_;
 };
 
+class TFControlloScadenzario : public TShapedForm {
+public:
+    TFControlloScadenzario(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFControlloScadenzario() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ControlloScadenzario.zfm
+
+    zel::ui::TButton *cxControlloClienti = nullptr, *cxControlloFornitori = nullptr;
+    zel::ui::TLabel* lblSoggetto = nullptr;
+    zel::ui::TComboBox* cxFILTRO = nullptr;
+    zel::ui::TDBGrid *gCDS = nullptr, *gSCHEDA = nullptr, *gScadenze = nullptr;
+    zel::ui::TDataSource *DsCds = nullptr, *DsScheda = nullptr, *DsScadenze = nullptr;
+
+    void cxControlloClientiClick();
+    void cxControlloFornitoriClick();
+    void cxFILTROPropertiesEditValueChanged();
+    // The card and the due dates of the focused subject.
+    void Dettaglio();
+    // "Refresh" of the focused row: its two totals computed again.
+    void Refresh();
+    // "X" of the focused due date: deleted after the question (an open one only).
+    void CancellaScadenza();
+    const std::vector<TRigaControllo>& Risultato() const { return righe_; }
+
+private:
+    void Controlla(int CF);
+    void MostraRisultato();
+    TSommeConto Precedente(const std::string& cco);
+    TAmbienteScadenzario amb_;
+    std::vector<TRigaControllo> righe_;
+    zel::db::Dataset cds_, scheda_, scadenze_;
+    bool aperture_ = true;
+    int cf_ = -1;
+};
+
 class TFCassettoScadenziario : public TShapedForm {
 public:
     TFCassettoScadenziario(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
@@ -366,7 +400,7 @@ public:
 
     zel::ui::TComboBox *cxDataScad = nullptr, *cxIncasso_NC = nullptr, *cxPagamento_NC = nullptr;
     zel::ui::TButton *bAgenti = nullptr, *bRinfresca = nullptr, *bRecupera = nullptr, *bControlloDoppio = nullptr,
-                     *bControlloDateScadenze = nullptr;
+                     *bControlloDateScadenze = nullptr, *bControlloScadenziario = nullptr;
 
     void DataScadChange();
     void Incasso_NCChange();
@@ -377,6 +411,7 @@ public:
     void bRecuperaClick();
     void bControlloDoppioClick();
     void bControlloDateScadenzeClick();
+    void bControlloScadenziarioClick();
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:

@@ -342,6 +342,32 @@ TEST_F(Scadenzario, TheChecksOpenFromTheOptionsAndRepair) {
     EXPECT_EQ(modali->Pending(), 0);
 }
 
+TEST_F(Scadenzario, TheLedgerCheckShowsTheSubjectsCardAndDueDates) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (980, -1, 0, '2024-04-01', 0, 0, 25, 7, 'K1')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (981, -1, 1, '2024-04-02', 0, 0, 5, 7, 'K0')"});
+    TFCassettoScadenziario o(nullptr, AmbienteScadenzario());
+    modali->Expect([this](TForm& form) {
+        auto& c = dynamic_cast<TFControlloScadenzario&>(form);
+        c.cxControlloClientiClick();
+        ASSERT_EQ(c.Risultato().size(), 1u);
+        EXPECT_EQ(c.Caption(), "Controllo pagamenti Clienti");
+        EXPECT_EQ(c.gScadenze->RowCount(), 2);
+        c.cxFILTRO->UserSelect(1);  // "Aperture": the carried one
+        EXPECT_EQ(c.gScadenze->RowCount(), 1);
+        c.cxFILTRO->UserSelect(0);
+        c.DsScadenze->DataSet()->Locate("ID_SCADFA", zel::db::Value(980));
+        c.CancellaScadenza();
+        EXPECT_EQ(c.gScadenze->RowCount(), 1);
+        c.Refresh();
+        EXPECT_EQ(c.Risultato()[0].SCADENZARIO, zel::Currency::FromInt(5));
+        (void)this;
+        c.Close();
+    });
+    o.bControlloScadenziarioClick();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_SCADFA = 980"), 0);
+}
+
 // The recovery window on the program's path, with this company's database standing in for
 // the year before too: the previous year's open due date is not carried here yet.
 TEST_F(Scadenzario, TheRecoveryWindowListsAndImportsFromTheOptions) {
