@@ -159,6 +159,35 @@ TEST_F(Scadenzario, APaidTickWritesABalancedCollectionAndReopeningDeletesIt) {
     EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = " + std::to_string(id)), 0);
 }
 
+TEST_F(Scadenzario, SaldacontoSpreadsATotalOverTheSubjectsOpenDueDates) {
+    const auto scad = [](int id, const char* data, const char* impor, const char* ndoc) {
+        return "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, DATDOC, ID_PAG) VALUES (" +
+               std::to_string(id) + ", -1, 0, '" + data + "', 0, 0, " + impor + ", 7, '" + ndoc + "', '2024-02-01', 1)";
+    };
+    Esegui({scad(991, "2024-03-01", "100", "S1"), scad(992, "2024-04-01", "50", "S2"), scad(993, "2024-05-01", "-30", "S3")});
+    f->Ricarica();
+    ASSERT_TRUE(f->Vai(991));
+    f->btnSaldaconto->Click();
+    auto* s = dynamic_cast<TFSaldoAcconto*>(IstanzaFinestra("TFSaldoAcconto"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Caption(), "Rossi");
+    EXPECT_EQ(s->lblNC->Caption(), "(30,00)");
+    s->edTotale->SetText("100,00");
+    s->SpalmaClick();
+    ASSERT_EQ(s->Righe().size(), 3u);
+    EXPECT_EQ(s->Righe()[1].Soldi, zel::Currency::FromInt(30));
+    modali->Expect([](TForm& form) {
+        auto& g = dynamic_cast<TFGenPagamentiNew&>(form);
+        EXPECT_EQ(g.Generatore().Sdare(), zel::Currency::FromInt(130));
+        g.GeneraClick();
+    });
+    s->GeneraClick();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(Testo("Select List(PAGATO || ':' || IMPOR, ' ') From (Select PAGATO, IMPOR From SCADFA Where NDOC Starting With 'S' "
+                    "Order By SCAD, PAGATO Desc)"),
+              "1:100.00 1:30.00 0:20.00 1:-30.00");
+}
+
 TEST_F(Scadenzario, LeavingTheGeneratorAsksWhetherTheDueDateIsPaid) {
     Manuale("50,00", "M3");
     const int id = Chiave("M3");
