@@ -26,6 +26,8 @@ ZEL_FORM(U_ScadenzeInfrannuali)
 ZEL_FORM(U_ScadenzeDoppie)
 ZEL_FORM(U_ControlloDateScadenze)
 ZEL_FORM(U_ControlloScadenzario)
+ZEL_FORM(U_ScadenzeLibere)
+ZEL_FORM(U_ScadfaControlloIncassiPagamenti)
 
 namespace zelvora {
 
@@ -44,7 +46,8 @@ const bool registrate =
      RegisterWindowClass(&TFScadenzaManuale::Classe), RegisterWindowClass(&TFCassettoScadenziario::Classe),
      RegisterWindowClass(&TFCassettoRiba::Classe), RegisterWindowClass(&TFScadenza::Classe),
      RegisterWindowClass(&TFScadenzeInfrannuali::Classe), RegisterWindowClass(&TFScadenzeDoppie::Classe),
-     RegisterWindowClass(&TFControlloDateScadenze::Classe), RegisterWindowClass(&TFControlloScadenzario::Classe), true);
+     RegisterWindowClass(&TFControlloDateScadenze::Classe), RegisterWindowClass(&TFControlloScadenzario::Classe),
+     RegisterWindowClass(&TFScadenzeLibere::Classe), RegisterWindowClass(&TFScadfacontrolloIncassiPagamenti::Classe), true);
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -1626,6 +1629,79 @@ void TFControlloScadenzario::CancellaScadenza() {
     Dettaglio();
 }
 
+// ---------------------------------------------------------------- viewers
+
+const TWindowClass& TFScadenzeLibere::Classe() {
+    using T = TFScadenzeLibere;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFScadenzeLibere", zel::forms::U_ScadenzeLibere, "TShapedForm");
+        c.Component("gSCADFA", &T::gSCADFA).Component("gPrecedente", &T::gPrecedente).Component("DsAnno", &T::DsAnno)
+            .Component("DsPrecedente", &T::DsPrecedente);
+        return c;
+    }();
+    return c;
+}
+
+TFScadenzeLibere::TFScadenzeLibere(TComponent* AOwner, const TAmbienteScadenzario& amb) : TShapedForm(AOwner), amb_(amb) {
+    LoadForm(*this, Classe());
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { anno_ = zel::db::OpenDataset(tr, "Select * From SCADFA Where ID_SCADFA_OLD>0"); });
+    DsAnno->SetDataSet(&anno_);
+    gSCADFA->OnCellClick = [this](TColumn&) { gSCADFAFocusedRecordChanged(); };
+    gSCADFAFocusedRecordChanged();
+}
+
+TFScadenzeLibere::~TFScadenzeLibere() {
+    if (DsAnno) DsAnno->SetDataSet(nullptr);
+    if (DsPrecedente) DsPrecedente->SetDataSet(nullptr);
+}
+
+void TFScadenzeLibere::gSCADFAFocusedRecordChanged() {
+    DsPrecedente->SetDataSet(nullptr);
+    precedente_ = zel::db::Dataset();
+    const int old = anno_.IsEmpty() || anno_.FieldByName("ID_SCADFA_OLD").IsNull()
+                        ? 0
+                        : anno_.FieldByName("ID_SCADFA_OLD").AsInteger();
+    try {
+        if (amb_.Anno)
+            amb_.Anno(CartellaDi(amb_) + 1, [&](zel::db::Transaction& tr) {
+                precedente_ = zel::db::OpenDataset(tr, " Select * from SCADFA where ID_SCADFA=:ID_SCADFA_OLD",
+                                                   {{"ID_SCADFA_OLD", old}});
+            });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+    }
+    DsPrecedente->SetDataSet(&precedente_);
+}
+
+const TWindowClass& TFScadfacontrolloIncassiPagamenti::Classe() {
+    using T = TFScadfacontrolloIncassiPagamenti;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFScadfacontrolloIncassiPagamenti", zel::forms::U_ScadfaControlloIncassiPagamenti,
+                            "TShapedForm");
+        c.Component("gRighe", &T::gRighe).Component("DsRighe", &T::DsRighe);
+        return c;
+    }();
+    return c;
+}
+
+TFScadfacontrolloIncassiPagamenti::TFScadfacontrolloIncassiPagamenti(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner) {
+    LoadForm(*this, Classe());
+    Lettura(amb.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        righe_ = zel::db::OpenDataset(
+            tr,
+            "Select ID_SCADFA, ID_PN, DERIVA_ANNO, CHI, SOGGETTO, SCAD, NDOC, DATDOC, IMPOR, PAGATO, ID_PN_SCADFA From "
+            "P_SCADENZIARIO(Null, null,null,Null, null,Null, null) Where ((P_SCADENZIARIO.ID_PN_SCADFA>0) And "
+            "(ID_PN_SCADFA Not In (Select PN.ID_PN From PN)))");
+    });
+    DsRighe->SetDataSet(&righe_);
+}
+
+TFScadfacontrolloIncassiPagamenti::~TFScadfacontrolloIncassiPagamenti() {
+    if (DsRighe) DsRighe->SetDataSet(nullptr);
+}
+
 // ---------------------------------------------------------------- options
 
 const TWindowClass& TFCassettoScadenziario::Classe() {
@@ -1638,13 +1714,16 @@ const TWindowClass& TFCassettoScadenziario::Classe() {
             .On("bControlloDoppioClick", &T::bControlloDoppioClick)
             .On("bControlloDateScadenzeClick", &T::bControlloDateScadenzeClick)
             .On("bControlloScadenziarioClick", &T::bControlloScadenziarioClick)
+            .On("btnControllaPagamentiIncassiClick", &T::btnControllaPagamentiIncassiClick)
+            .On("Label2Click", &T::Label2Click)
             .On("FormClose", &T::FormClose);
         c.Component("cxDataScad", &T::cxDataScad).Component("cxIncasso_NC", &T::cxIncasso_NC)
             .Component("cxPagamento_NC", &T::cxPagamento_NC).Component("bAgenti", &T::bAgenti)
             .Component("bRinfresca", &T::bRinfresca).Component("bRecupera", &T::bRecupera)
             .Component("bControlloDoppio", &T::bControlloDoppio)
             .Component("bControlloDateScadenze", &T::bControlloDateScadenze)
-            .Component("bControlloScadenziario", &T::bControlloScadenziario);
+            .Component("bControlloScadenziario", &T::bControlloScadenziario)
+            .Component("btnControllaPagamentiIncassi", &T::btnControllaPagamentiIncassi).Component("Label2", &T::Label2);
         return c;
     }();
     return c;
@@ -1733,6 +1812,16 @@ void TFCassettoScadenziario::bControlloScadenziarioClick() {
     std::unique_ptr<TFControlloScadenzario> f = std::make_unique<TFControlloScadenzario>(nullptr, amb_);
     f->ShowModal();
     Ricarica();
+}
+
+void TFCassettoScadenziario::btnControllaPagamentiIncassiClick() {
+    std::unique_ptr<TFScadfacontrolloIncassiPagamenti> f = std::make_unique<TFScadfacontrolloIncassiPagamenti>(nullptr, amb_);
+    f->ShowModal();
+}
+
+void TFCassettoScadenziario::Label2Click() {
+    std::unique_ptr<TFScadenzeLibere> f = std::make_unique<TFScadenzeLibere>(nullptr, amb_);
+    f->ShowModal();
 }
 
 void TFCassettoScadenziario::FormClose(TCloseAction& Action) { Action = caHide; }

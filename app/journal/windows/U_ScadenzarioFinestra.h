@@ -393,6 +393,35 @@ private:
     int cf_ = -1;
 };
 
+class TFScadenzeLibere : public TShapedForm {
+public:
+    TFScadenzeLibere(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFScadenzeLibere() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ScadenzeLibere.zfm
+
+    zel::ui::TDBGrid *gSCADFA = nullptr, *gPrecedente = nullptr;
+    zel::ui::TDataSource *DsAnno = nullptr, *DsPrecedente = nullptr;
+    // The previous year's row of the focused one.
+    void gSCADFAFocusedRecordChanged();
+
+private:
+    TAmbienteScadenzario amb_;
+    zel::db::Dataset anno_, precedente_;
+};
+
+class TFScadfacontrolloIncassiPagamenti : public TShapedForm {
+public:
+    TFScadfacontrolloIncassiPagamenti(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFScadfacontrolloIncassiPagamenti() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ScadfaControlloIncassiPagamenti.zfm
+
+    zel::ui::TDBGrid* gRighe = nullptr;
+    zel::ui::TDataSource* DsRighe = nullptr;
+
+private:
+    zel::db::Dataset righe_;
+};
+
 class TFCassettoScadenziario : public TShapedForm {
 public:
     TFCassettoScadenziario(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
@@ -400,7 +429,9 @@ public:
 
     zel::ui::TComboBox *cxDataScad = nullptr, *cxIncasso_NC = nullptr, *cxPagamento_NC = nullptr;
     zel::ui::TButton *bAgenti = nullptr, *bRinfresca = nullptr, *bRecupera = nullptr, *bControlloDoppio = nullptr,
-                     *bControlloDateScadenze = nullptr, *bControlloScadenziario = nullptr;
+                     *bControlloDateScadenze = nullptr, *bControlloScadenziario = nullptr,
+                     *btnControllaPagamentiIncassi = nullptr;
+    zel::ui::TLabel* Label2 = nullptr;
 
     void DataScadChange();
     void Incasso_NCChange();
@@ -412,6 +443,9 @@ public:
     void bControlloDoppioClick();
     void bControlloDateScadenzeClick();
     void bControlloScadenziarioClick();
+    void btnControllaPagamentiIncassiClick();
+    // The caption of the proposed date: the carried due dates.
+    void Label2Click();
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:

@@ -397,6 +397,30 @@ TEST_F(Scadenzario, TheLedgerCheckShowsTheSubjectsCardAndDueDates) {
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_SCADFA = 980"), 0);
 }
 
+TEST_F(Scadenzario, TheViewersListCarriedDueDatesAndLostCollections) {
+    TAmbienteScadenzario a = AmbienteScadenzario();
+    a.Anno = [this](TCartellaDati, const std::function<void(zel::db::Transaction&)>& leggi) { Lettura(dati, leggi); };
+    ImpostaAmbienteScadenzario(a);
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (985, -1, 0, '2024-04-01', 0, 0, 25, 7)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, ID_SCADFA_OLD) VALUES (986, -1, 1, '2024-04-01', 0, 0, 25, 7, 985)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, ID_PN_SCADFA) VALUES (987, -1, 0, '2024-04-01', 1, 0, 25, 7, 4444)"});
+    TFCassettoScadenziario o(nullptr, AmbienteScadenzario());
+    modali->Expect([](TForm& form) {
+        auto& l = dynamic_cast<TFScadenzeLibere&>(form);
+        EXPECT_EQ(l.gSCADFA->RowCount(), 1);
+        EXPECT_EQ(l.gPrecedente->RowCount(), 1);  // its source, 985
+        l.Close();
+    });
+    o.Label2Click();
+    modali->Expect([](TForm& form) {
+        auto& c = dynamic_cast<TFScadfacontrolloIncassiPagamenti&>(form);
+        EXPECT_EQ(c.gRighe->RowCount(), 1);
+        c.Close();
+    });
+    o.btnControllaPagamentiIncassiClick();
+    EXPECT_EQ(modali->Pending(), 0);
+}
+
 // The recovery window on the program's path, with this company's database standing in for
 // the year before too: the previous year's open due date is not carried here yet.
 TEST_F(Scadenzario, TheRecoveryWindowListsAndImportsFromTheOptions) {
