@@ -2,6 +2,7 @@
 
 #include "app/journal/U_ScadenzeOggetto.h"
 #include "platform/db/OpenDataset.h"
+#include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 
 namespace zelvora {
@@ -292,6 +293,78 @@ void ImportaDati(zel::db::Transaction& tr, TCartellaDati cartella,
                        {{"ANNO", n}, {"ID_AGE", age}, {"RAG", rag}});
         }
     }
+}
+
+namespace {
+
+std::vector<TRigaDettaglio> RigheDettaglio(zel::db::Transaction& tr, TCartellaDati cartella, const std::string& dove,
+                                           const zel::db::Params& p, const std::string& cco) {
+    std::vector<TRigaDettaglio> v;
+    {
+        zel::db::Statement st(tr, "SELECT * FROM P_SCADENZIARIO(NULL, NULL, NULL, NULL, NULL, NULL, NULL) " + dove);
+        for (const auto& [n, x] : p) st.Set(n, x);
+        while (st.Next()) {
+            TRigaDettaglio r;
+            r.CARTELLA = cartella;
+            r.R.LeggiDa(st);
+            const int d = st.FindField("DERIVA_ANNO"), s = st.FindField("SOGGETTO");
+            r.R.SetANNO(static_cast<std::int16_t>(st.IsNull(d) ? 0 : st.GetInt(d)));
+            if (!st.IsNull(s)) r.SOGGETTO = st.GetString(s);
+            v.push_back(std::move(r));
+        }
+    }
+    if (cco.empty()) return v;
+    std::vector<TRigaScheda> scheda;
+    {
+        zel::db::Statement st(tr, " Select NREG, NPROT, CAUSALE, NDOCALFA, DATREG, DATDOC, DARE, AVERE, ID_PN From "
+                                  "P_Scheda_CONTABILE(:CCO,'1900-01-01','3000-01-01')");
+        st.Set("CCO", cco);
+        const auto t = [&](int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
+        const auto d = [&](int i) { return st.IsNull(i) ? TDataNull() : TDataNull(st.GetDateTime(i)); };
+        const auto c = [&](int i) { return st.IsNull(i) ? Currency() : st.GetCurrency(i); };
+        while (st.Next()) scheda.push_back({t(0), t(1), t(2), t(3), d(4), d(5), c(6), c(7), Intero(st, 8)});
+    }
+    for (TRigaDettaglio& r : v) r.Scheda = scheda;
+    return v;
+}
+
+}  // namespace
+
+TDettaglioScadenza DettaglioScadenza(zel::db::Transaction& tr, TCartellaDati cartella, int K, const CLetturaAnno& anno) {
+    TDettaglioScadenza out;
+    int L = 0, E = 0, D = 0;
+    {
+        zel::db::Statement st(tr,
+                              " Select ID_SCADFA_OLD, ID_PN, DERIVA_ANNO, CCON, CHI From P_SCADENZIARIO(NULL, NULL, NULL, "
+                              "NULL, NULL, NULL, NULL) Where ID_SCADFA=:ID_SCADFA ");
+        st.Set("ID_SCADFA", K);
+        if (!st.Next()) return out;
+        L = Intero(st, 0);
+        E = Intero(st, 1);
+        D = Intero(st, 2);
+        out.CCON = st.IsNull(3) ? std::string() : st.GetString(3);
+        out.CHI = st.IsNull(4) ? std::string() : zel::Trim(st.GetString(4));
+    }
+    if (D == 0) {
+        out.Righe = RigheDettaglio(tr, cartella, "Where ID_SCADFA=:ID_SCADFA Or (ID_PN=:ID_PN And DERIVA_ANNO=:ANNO)",
+                                   {{"ID_SCADFA", K}, {"ID_PN", E}, {"ANNO", 0}}, out.CCON);
+        return out;
+    }
+    out.Righe = RigheDettaglio(tr, cartella, "Where ID_SCADFA_OLD=:ID_SCADFA_OLD", {{"ID_SCADFA_OLD", L}}, out.CCON);
+    for (int k = 1; k <= D + 1 && !out.Righe.empty(); ++k) {
+        const rSCADFA& ultima = out.Righe.back().R;
+        const int link = ultima.ID_SCADFA_OLD() >= 1 ? ultima.ID_SCADFA_OLD() : ultima.ID_SCADFA();
+        try {
+            anno(cartella + k, [&](zel::db::Transaction& vecchio) {
+                for (TRigaDettaglio& r :
+                     RigheDettaglio(vecchio, cartella + k, "Where ID_SCADFA=:ID_SCADFA_OLD", {{"ID_SCADFA_OLD", link}}, out.CCON))
+                    out.Righe.push_back(std::move(r));
+            });
+        } catch (const std::exception&) {
+            // That year's database is out of reach: it is skipped.
+        }
+    }
+    return out;
 }
 
 void CancellaScadenzaAperta(TAnnoSeguente& anni, int ID_SCADFA) {

@@ -80,6 +80,29 @@ void ImportaDati(zel::db::Transaction& tr, TCartellaDati cartella,
                  const std::function<bool(int n, const std::function<void(zel::db::Transaction&)>& leggi)>& anno,
                  const std::function<void(const std::string&)>& stato);
 
+// "Dettaglio scadenza": one due date followed through the year databases.
+struct TRigaScheda {
+    std::string NREG, NPROT, CAUSALE, NDOCALFA;
+    TDataNull DATREG, DATDOC;
+    zel::Currency DARE, AVERE;
+    int ID_PN = 0;
+};
+struct TRigaDettaglio {
+    TCartellaDati CARTELLA = 0;  // the folder the row was read from
+    rSCADFA R;                   // ANNO: its DERIVA_ANNO
+    std::string SOGGETTO;
+    std::vector<TRigaScheda> Scheda;  // the subject's account card in that year
+};
+struct TDettaglioScadenza {
+    std::string CCON, CHI;
+    std::vector<TRigaDettaglio> Righe;
+};
+// The due date K of the open year (`tr`, folder `cartella`) with its sister
+// instalments, or, for a carried one, the open year's rows of the same origin
+// and the rows it was carried from in the older years (read through `anno`,
+// which raises for a year out of reach: that year is skipped).
+TDettaglioScadenza DettaglioScadenza(zel::db::Transaction& tr, TCartellaDati cartella, int K, const CLetturaAnno& anno);
+
 // Deletes a due date that is open: a settled one is reopened first (EScadenze).
 void CancellaScadenzaAperta(TAnnoSeguente& anni, int ID_SCADFA);
 

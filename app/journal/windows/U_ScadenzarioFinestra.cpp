@@ -28,6 +28,7 @@ ZEL_FORM(U_ControlloDateScadenze)
 ZEL_FORM(U_ControlloScadenzario)
 ZEL_FORM(U_ScadenzeLibere)
 ZEL_FORM(U_ScadfaControlloIncassiPagamenti)
+ZEL_FORM(U_ScadenzaDettaglio)
 
 namespace zelvora {
 
@@ -47,7 +48,8 @@ const bool registrate =
      RegisterWindowClass(&TFCassettoRiba::Classe), RegisterWindowClass(&TFScadenza::Classe),
      RegisterWindowClass(&TFScadenzeInfrannuali::Classe), RegisterWindowClass(&TFScadenzeDoppie::Classe),
      RegisterWindowClass(&TFControlloDateScadenze::Classe), RegisterWindowClass(&TFControlloScadenzario::Classe),
-     RegisterWindowClass(&TFScadenzeLibere::Classe), RegisterWindowClass(&TFScadfacontrolloIncassiPagamenti::Classe), true);
+     RegisterWindowClass(&TFScadenzeLibere::Classe), RegisterWindowClass(&TFScadfacontrolloIncassiPagamenti::Classe),
+     RegisterWindowClass(&TFScadenzaDettaglio::Classe), true);
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -129,6 +131,8 @@ const TAmbienteScadenzario& AmbienteScadenzario() { return Ambiente(); }
 void RegistraFinestreScadenzario() {
     RegistraFinestra("TFScadenzario",
                      [](TComponent* owner) -> TForm* { return new TFScadenzario(owner, AmbienteScadenzario()); });
+    RegistraFinestra("TFScadenzaDettaglio",
+                     [](TComponent* owner) -> TForm* { return new TFScadenzaDettaglio(owner, AmbienteScadenzario()); });
     RegistraFinestra("TFSaldoAcconto",
                      [](TComponent* owner) -> TForm* { return new TFSaldoAcconto(owner, AmbienteScadenzario()); });
 }
@@ -164,7 +168,7 @@ const TWindowClass& TFScadenzario::Classe() {
             .On("ClienteExit", &T::ClienteExit).On("FornitoreExit", &T::FornitoreExit).On("AgenteExit", &T::AgenteExit)
             .On("TuttiClick", &T::TuttiClick).On("OrigineClick", &T::OrigineClick).On("DerivataClick", &T::DerivataClick)
             .On("AccontoClick", &T::AccontoClick).On("SaldacontoClick", &T::SaldacontoClick)
-            .On("ManualeClick", &T::ManualeClick).On("ElaboraClick", &T::ElaboraClick)
+            .On("ManualeClick", &T::ManualeClick).On("ElaboraClick", &T::ElaboraClick).On("AnalizzaClick", &T::AnalizzaClick)
             .On("EsportaClick", &T::EsportaClick).On("StampaClick", &T::StampaClick)
             .On("PreferenzeClick", &T::PreferenzeClick).On("RefreshClick", &T::RefreshClick)
             .On("GrigliaDblClick", &T::GrigliaDblClick).On("FormClose", &T::FormClose);
@@ -179,7 +183,7 @@ const TWindowClass& TFScadenzario::Classe() {
             .Component("btnSaldaconto", &T::btnSaldaconto).Component("btnManuale", &T::btnManuale)
             .Component("btnEsporta", &T::btnEsporta).Component("btnStampa", &T::btnStampa)
             .Component("btnPreferenze", &T::btnPreferenze).Component("btnRefresh", &T::btnRefresh)
-            .Component("btnElabora", &T::btnElabora);
+            .Component("btnElabora", &T::btnElabora).Component("btnAnalizza", &T::btnAnalizza);
         return c;
     }();
     return c;
@@ -400,6 +404,14 @@ void TFScadenzario::ElaboraClick() {
     f->Imposta(Corrente("ID_SCADFA"), Corrente("DERIVA_ANNO"));
     f->ShowModal();
     Ricarica();
+}
+
+void TFScadenzario::AnalizzaClick() {
+    if (scad_.IsEmpty()) return;
+    auto* f = dynamic_cast<TFScadenzaDettaglio*>(CreaFinestraUnaVolta("TFScadenzaDettaglio"));
+    if (!f) return;
+    f->Imposta(Corrente("ID_SCADFA"));
+    f->Show();
 }
 
 void TFScadenzario::EsportaClick() { EsportaGriglia(gScadenziario, "Scadenzario"); }
@@ -1701,6 +1713,150 @@ TFScadfacontrolloIncassiPagamenti::TFScadfacontrolloIncassiPagamenti(TComponent*
 TFScadfacontrolloIncassiPagamenti::~TFScadfacontrolloIncassiPagamenti() {
     if (DsRighe) DsRighe->SetDataSet(nullptr);
 }
+
+// ---------------------------------------------------------------- detail of a due date
+
+const TWindowClass& TFScadenzaDettaglio::Classe() {
+    using T = TFScadenzaDettaglio;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFScadenzaDettaglio", zel::forms::U_ScadenzaDettaglio, "TShapedForm");
+        c.On("FormClose", &T::FormClose);
+        c.Component("gScadfa", &T::gScadfa).Component("gScheda", &T::gScheda).Component("DsScadfa", &T::DsScadfa)
+            .Component("DsScheda", &T::DsScheda);
+        return c;
+    }();
+    return c;
+}
+
+TFScadenzaDettaglio::TFScadenzaDettaglio(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      scadfa_(zel::db::Dataset::CreateInMemory({{"ID", FieldType::Integer},
+                                                {"Elabora", FieldType::String, 10},
+                                                {"Cancella", FieldType::String, 10},
+                                                {"CARTELLA", FieldType::Integer},
+                                                {"SCAD", FieldType::Date},
+                                                {"DATDOC", FieldType::Date},
+                                                {"NDOC", FieldType::String, 20},
+                                                {"IMPOR", FieldType::Numeric, 0, 2},
+                                                {"SOGGETTO", FieldType::String, 80},
+                                                {"PAGATO", FieldType::Integer},
+                                                {"IVA_PER_CASSA", FieldType::Integer}})),
+      scheda_(zel::db::Dataset::CreateInMemory({{"ID", FieldType::Integer},
+                                                {"NREG", FieldType::String, 20},
+                                                {"DATREG", FieldType::Date},
+                                                {"NPROT", FieldType::String, 20},
+                                                {"CAUSALE", FieldType::String, 120},
+                                                {"NDOCALFA", FieldType::String, 20},
+                                                {"DATDOC", FieldType::Date},
+                                                {"DARE", FieldType::Numeric, 0, 2},
+                                                {"AVERE", FieldType::Numeric, 0, 2}})) {
+    LoadForm(*this, Classe());
+    gScadfa->AddColumn("Elabora", "", 60);
+    gScadfa->AddColumn("Cancella", "", 60);
+    gScadfa->AddColumn("SCAD", "Scadenza", 90);
+    gScadfa->AddColumn("DATDOC", "Data doc", 90);
+    gScadfa->AddColumn("NDOC", "N°doc", 90);
+    ColonnaImporto(gScadfa, "IMPOR", "Importo", 100, false);
+    gScadfa->AddColumn("SOGGETTO", "", 200);
+    gScadfa->AddColumn("PAGATO", "Pagato", 50);
+    gScadfa->AddColumn("IVA_PER_CASSA", "Iva per cassa", 80);
+    gScheda->AddColumn("NREG", "N°reg", 70);
+    gScheda->AddColumn("DATREG", "Data reg", 90);
+    gScheda->AddColumn("NPROT", "n°prot", 60);
+    gScheda->AddColumn("CAUSALE", "Causale", 250);
+    gScheda->AddColumn("NDOCALFA", "N°doc", 90);
+    gScheda->AddColumn("DATDOC", "Data doc", 90);
+    ColonnaImporto(gScheda, "DARE", "Dare", 100, true);
+    ColonnaImporto(gScheda, "AVERE", "Avere", 100, true);
+    gScheda->SetFooterVisible(true);
+    DsScadfa->SetDataSet(&scadfa_);
+    DsScheda->SetDataSet(&scheda_);
+    scheda_.SetMasterSource(&scadfa_, "ID", "ID");
+    gScadfa->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "Elabora") Elabora();
+        if (c.FieldName == "Cancella") Cancella();
+    };
+}
+
+TFScadenzaDettaglio::~TFScadenzaDettaglio() {
+    scheda_.SetMasterSource(nullptr, "", "");
+    if (DsScadfa) DsScadfa->SetDataSet(nullptr);
+    if (DsScheda) DsScheda->SetDataSet(nullptr);
+}
+
+void TFScadenzaDettaglio::Imposta(int ID_SCADFA) {
+    if (ID_SCADFA == id_) return;
+    id_ = ID_SCADFA;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        dettaglio_ = DettaglioScadenza(tr, CartellaDi(amb_), id_, amb_.Anno);
+    });
+    Mostra();
+}
+
+void TFScadenzaDettaglio::Mostra() {
+    scheda_.EmptyDataSet();
+    scadfa_.EmptyDataSet();
+    const auto data = [](const TDataNull& d) { return d ? Value(*d) : Value(); };
+    int id = 0;
+    for (const TRigaDettaglio& r : dettaglio_.Righe) {
+        ++id;
+        for (const TRigaScheda& k : r.Scheda)
+            scheda_.LoadRow({Value(id), Value(k.NREG), data(k.DATREG), Value(k.NPROT), Value(k.CAUSALE), Value(k.NDOCALFA),
+                             data(k.DATDOC), Value(k.DARE), Value(k.AVERE)});
+    }
+    id = 0;
+    for (const TRigaDettaglio& r : dettaglio_.Righe)
+        scadfa_.LoadRow({Value(++id), Value("Elabora"), Value("Cancella"), Value(r.CARTELLA), data(r.R.SCAD()),
+                         data(r.R.DATDOC()), Value(r.R.NDOC()), Value(r.R.IMPOR()), Value(r.SOGGETTO),
+                         Value(int{r.R.PAGATO()}), Value(int{r.R.IVA_PER_CASSA()})});
+    gScadfa->Columns(6).Title = dettaglio_.CHI;
+    gScadfa->ColumnsChanged();
+    scadfa_.First();
+    scheda_.First();
+}
+
+void TFScadenzaDettaglio::Elabora() {
+    const int i = scadfa_.RecNo() - 1;
+    if (i < 0 || i >= static_cast<int>(dettaglio_.Righe.size())) return;
+    const TRigaDettaglio& r = dettaglio_.Righe[static_cast<std::size_t>(i)];
+    // A row is edited only in the database it was read from: here, the open year's.
+    if (r.CARTELLA != CartellaDi(amb_)) {
+        Avvisa(amb_, "Scadenza di un altro esercizio: aprire quell'esercizio per modificarla");
+        return;
+    }
+    std::unique_ptr<TFScadenza> f = std::make_unique<TFScadenza>(nullptr, amb_);
+    f->Imposta(r.R.ID_SCADFA(), r.R.ANNO());
+    f->ShowModal();
+    const int k = id_;
+    id_ = 0;
+    Imposta(k);
+}
+
+void TFScadenzaDettaglio::Cancella() {
+    const int i = scadfa_.RecNo() - 1;
+    if (i < 0 || i >= static_cast<int>(dettaglio_.Righe.size())) return;
+    const TRigaDettaglio& r = dettaglio_.Righe[static_cast<std::size_t>(i)];
+    if (r.R.ANNO() == 0) {
+        Avvisa(amb_, "Impossibile cancellare la scadenza dall'anno di origine");
+        return;
+    }
+    if (r.CARTELLA != CartellaDi(amb_)) {
+        Avvisa(amb_, "Scadenza di un altro esercizio: aprire quell'esercizio per cancellarla");
+        return;
+    }
+    if (!Chiedi(amb_, "Cancellare la scadenza selezionata ?")) return;
+    try {
+        Lavora(amb_, [&](TAnnoSeguente& a) { CancellaScadenzaAperta(a, r.R.ID_SCADFA()); });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, std::string("Errore nela cancellare la scadenza !\n") + e.what());
+        return;
+    }
+    dettaglio_.Righe.erase(dettaglio_.Righe.begin() + i);
+    Mostra();
+}
+
+void TFScadenzaDettaglio::FormClose(TCloseAction& Action) { Action = caFree; }
 
 // ---------------------------------------------------------------- options
 

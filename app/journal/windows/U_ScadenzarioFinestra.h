@@ -87,7 +87,7 @@ public:
     zel::ui::TDataSource* DsScadfa = nullptr;
     zel::ui::TButton *btnOrigine = nullptr, *btnDerivata = nullptr, *btnAcconto = nullptr, *btnSaldaconto = nullptr,
                      *btnManuale = nullptr, *btnEsporta = nullptr, *btnStampa = nullptr, *btnPreferenze = nullptr,
-                     *btnRefresh = nullptr, *btnElabora = nullptr;
+                     *btnRefresh = nullptr, *btnElabora = nullptr, *btnAnalizza = nullptr;
 
     void FiltroChange();
     void SoggettoChange();
@@ -101,6 +101,8 @@ public:
     void SaldacontoClick();
     void ManualeClick();
     void ElaboraClick();
+    // "Analizza": the due date followed through the years.
+    void AnalizzaClick();
     void EsportaClick();
     void StampaClick();
     void PreferenzeClick();
@@ -420,6 +422,31 @@ public:
 
 private:
     zel::db::Dataset righe_;
+};
+
+class TFScadenzaDettaglio : public TShapedForm {
+public:
+    TFScadenzaDettaglio(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFScadenzaDettaglio() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ScadenzaDettaglio.zfm
+
+    zel::ui::TDBGrid *gScadfa = nullptr, *gScheda = nullptr;
+    zel::ui::TDataSource *DsScadfa = nullptr, *DsScheda = nullptr;
+
+    // Loads due date `ID_SCADFA`; the key already shown keeps the lists as they are.
+    void Imposta(int ID_SCADFA);
+    // "Elabora" and "Cancella" of the focused row.
+    void Elabora();
+    void Cancella();
+    void FormClose(zel::ui::TCloseAction& Action);
+    const TDettaglioScadenza& Dettaglio() const { return dettaglio_; }
+
+private:
+    void Mostra();
+    TAmbienteScadenzario amb_;
+    TDettaglioScadenza dettaglio_;
+    zel::db::Dataset scadfa_, scheda_;
+    int id_ = 0;
 };
 
 class TFCassettoScadenziario : public TShapedForm {

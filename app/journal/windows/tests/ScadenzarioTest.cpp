@@ -421,6 +421,27 @@ TEST_F(Scadenzario, TheViewersListCarriedDueDatesAndLostCollections) {
     EXPECT_EQ(modali->Pending(), 0);
 }
 
+TEST_F(Scadenzario, AnalizzaShowsTheSisterInstalmentsWithTheAccountCard) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (990, 6, '2024-03-01', 1, 0, 7, 'A1')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9901, 990, '3000000007', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9902, 990, '580100', 'A', 80)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (994, 990, 0, '2024-04-01', 0, 0, 50, 7, 'A1')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (995, 990, 0, '2024-05-01', 0, 0, 30, 7, 'A1')"});
+    f->Ricarica();
+    ASSERT_TRUE(f->Vai(994));
+    f->btnAnalizza->Click();
+    auto* d = dynamic_cast<TFScadenzaDettaglio*>(IstanzaFinestra("TFScadenzaDettaglio"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->gScadfa->RowCount(), 2);
+    EXPECT_EQ(d->gScheda->RowCount(), 1);  // the customer's line of the invoice
+    EXPECT_EQ(d->gScadfa->Columns(6).Title, "CLIENTE");
+    d->Cancella();
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Impossibile cancellare la scadenza dall'anno di origine"});
+    d->Imposta(994);  // the key shown: nothing read again
+    EXPECT_EQ(d->gScadfa->RowCount(), 2);
+    d->Close();
+}
+
 // The recovery window on the program's path, with this company's database standing in for
 // the year before too: the previous year's open due date is not carried here yet.
 TEST_F(Scadenzario, TheRecoveryWindowListsAndImportsFromTheOptions) {
