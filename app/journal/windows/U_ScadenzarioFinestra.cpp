@@ -29,6 +29,7 @@ ZEL_FORM(U_ControlloScadenzario)
 ZEL_FORM(U_ScadenzeLibere)
 ZEL_FORM(U_ScadfaControlloIncassiPagamenti)
 ZEL_FORM(U_ScadenzaDettaglio)
+ZEL_FORM(U_ConfrontaScadenze2anni)
 
 namespace zelvora {
 
@@ -49,7 +50,7 @@ const bool registrate =
      RegisterWindowClass(&TFScadenzeInfrannuali::Classe), RegisterWindowClass(&TFScadenzeDoppie::Classe),
      RegisterWindowClass(&TFControlloDateScadenze::Classe), RegisterWindowClass(&TFControlloScadenzario::Classe),
      RegisterWindowClass(&TFScadenzeLibere::Classe), RegisterWindowClass(&TFScadfacontrolloIncassiPagamenti::Classe),
-     RegisterWindowClass(&TFScadenzaDettaglio::Classe), true);
+     RegisterWindowClass(&TFScadenzaDettaglio::Classe), RegisterWindowClass(&TFConfrontaScadenze2anni::Classe), true);
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -133,6 +134,8 @@ void RegistraFinestreScadenzario() {
                      [](TComponent* owner) -> TForm* { return new TFScadenzario(owner, AmbienteScadenzario()); });
     RegistraFinestra("TFScadenzaDettaglio",
                      [](TComponent* owner) -> TForm* { return new TFScadenzaDettaglio(owner, AmbienteScadenzario()); });
+    RegistraFinestra("TFConfrontaScadenze2anni",
+                     [](TComponent* owner) -> TForm* { return new TFConfrontaScadenze2anni(owner, AmbienteScadenzario()); });
     RegistraFinestra("TFSaldoAcconto",
                      [](TComponent* owner) -> TForm* { return new TFSaldoAcconto(owner, AmbienteScadenzario()); });
 }
@@ -165,7 +168,7 @@ const TWindowClass& TFScadenzario::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFScadenzario", zel::forms::U_Scadenzario, "TShapedForm");
         c.On("FiltroChange", &T::FiltroChange).On("SoggettoChange", &T::SoggettoChange)
-            .On("ClienteExit", &T::ClienteExit).On("FornitoreExit", &T::FornitoreExit).On("AgenteExit", &T::AgenteExit)
+            .On("ClienteExit", &T::ClienteExit).On("ClienteLabelClick", &T::ClienteLabelClick).On("FornitoreExit", &T::FornitoreExit).On("AgenteExit", &T::AgenteExit)
             .On("TuttiClick", &T::TuttiClick).On("OrigineClick", &T::OrigineClick).On("DerivataClick", &T::DerivataClick)
             .On("AccontoClick", &T::AccontoClick).On("SaldacontoClick", &T::SaldacontoClick)
             .On("ManualeClick", &T::ManualeClick).On("ElaboraClick", &T::ElaboraClick).On("AnalizzaClick", &T::AnalizzaClick)
@@ -297,6 +300,15 @@ void TFScadenzario::ClienteExit() {
     const int id = Numero(edCliente->Text());
     filtri_.ID_CHI = id > 0 ? std::optional<int>(id) : std::nullopt;
     Ricarica();
+}
+
+void TFScadenzario::ClienteLabelClick() {
+    const int old = Corrente("ID_SCADFA_OLD");
+    if (old < 1) return;
+    if (auto* c = dynamic_cast<TFConfrontaScadenze2anni*>(CreaFinestraUnaVolta("TFConfrontaScadenze2anni"))) {
+        c->Imposta(old);
+        c->Show();
+    }
 }
 
 void TFScadenzario::FornitoreExit() {
@@ -1136,10 +1148,12 @@ zel::db::FieldDefs CampiRecupero() {
     return {{"ID_SCADFA", FieldType::Integer}, {"Seleziona", FieldType::Integer}, {"CHI", FieldType::String, 10},
             {"SOGGETTO", FieldType::String, 80}, {"SCAD", FieldType::Date}, {"NDOC", FieldType::String, 20},
             {"DATDOC", FieldType::Date}, {"IMPOR", FieldType::Numeric, 0, 2}, {"NPROT", FieldType::Integer},
-            {"PAGATO", FieldType::Integer}, {"RIF", FieldType::String, 300}};
+            {"PAGATO", FieldType::Integer}, {"RIF", FieldType::String, 300}, {"Controlla", FieldType::String, 10}};
 }
 void ColonneRecupero(TDBGrid* g, bool tick) {
     if (tick) {
+        TColumn& k = g->AddColumn("Controlla", "", 70);
+        k.ReadOnly = true;
         TColumn& c = g->AddColumn("Seleziona", "Seleziona", 60);
         c.OnGetText = [](const zel::db::Field& f) { return !f.IsNull() && f.AsInteger() == 1 ? std::string("X") : ""; };
         c.Alignment = taCenter;
@@ -1171,6 +1185,15 @@ TFScadenzeInfrannuali::TFScadenzeInfrannuali(TComponent* AOwner, const TAmbiente
     // The tick of a row: a click on its cell.
     GRIGLIA->OnCellClick = [this](TColumn& c) {
         const int i = righe_.RecNo() - 1;
+        if (c.FieldName == "Controlla" && lista_ && i >= 0 && i < static_cast<int>(lista_->size())) {
+            const int k = (*lista_)[static_cast<std::size_t>(i)].R.ID_SCADFA();
+            if (k <= 0) return;
+            if (auto* f = dynamic_cast<TFConfrontaScadenze2anni*>(CreaFinestraUnaVolta("TFConfrontaScadenze2anni"))) {
+                f->Imposta(k);
+                f->Show();
+            }
+            return;
+        }
         if (c.FieldName != "Seleziona" || !lista_ || i < 0 || i >= static_cast<int>(lista_->size())) return;
         TRigaRecupero& r = (*lista_)[static_cast<std::size_t>(i)];
         r.Seleziona = !r.Seleziona;
@@ -1191,7 +1214,7 @@ void TFScadenzeInfrannuali::Riempi(zel::db::Dataset& ds, const std::vector<TRiga
     for (const TRigaRecupero& r : v)
         ds.LoadRow({Value(r.R.ID_SCADFA()), Value(r.Seleziona ? 1 : 0), Value(r.CHI), Value(r.SOGGETTO), data(r.R.SCAD()),
                     Value(r.R.NDOC()), data(r.R.DATDOC()), Value(r.R.IMPOR()), Value(r.R.NPROT()),
-                    Value(int{r.R.PAGATO()}), Value(r.R.RIF())});
+                    Value(int{r.R.PAGATO()}), Value(r.R.RIF()), Value("Controlla")});
     ds.First();
 }
 
@@ -1857,6 +1880,87 @@ void TFScadenzaDettaglio::Cancella() {
 }
 
 void TFScadenzaDettaglio::FormClose(TCloseAction& Action) { Action = caFree; }
+
+// ---------------------------------------------------------------- a carried due date in both years
+
+const TWindowClass& TFConfrontaScadenze2anni::Classe() {
+    using T = TFConfrontaScadenze2anni;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFConfrontaScadenze2anni", zel::forms::U_ConfrontaScadenze2anni, "TShapedForm");
+        c.Component("gConfronto", &T::gConfronto).Component("DsConfronto", &T::DsConfronto);
+        return c;
+    }();
+    return c;
+}
+
+TFConfrontaScadenze2anni::TFConfrontaScadenze2anni(TComponent* AOwner, const TAmbienteScadenzario& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      ds_(zel::db::Dataset::CreateInMemory({{"CAMPO", FieldType::String, 30},
+                                            {"DATI", FieldType::String, 100},
+                                            {"ANNO1", FieldType::String, 100},
+                                            {"DIVERSO", FieldType::Integer}})) {
+    LoadForm(*this, Classe());
+    gConfronto->AddColumn("CAMPO", "", 120);
+    gConfronto->AddColumn("DATI", "Dati presenti nell'anno in corso (DATI)", 270);
+    gConfronto->AddColumn("ANNO1", "Dati presenti nell'anno precedente (ANNO1)", 270);
+    gConfronto->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& s) {
+        if (c && c->FieldName != "CAMPO" && r.FieldByName("DIVERSO").AsInteger() == 1) s.Color = clRed;
+    };
+    DsConfronto->SetDataSet(&ds_);
+}
+
+TFConfrontaScadenze2anni::~TFConfrontaScadenze2anni() {
+    if (DsConfronto) DsConfronto->SetDataSet(nullptr);
+}
+
+void TFConfrontaScadenze2anni::Imposta(int K) {
+    if (K == k_) return;
+    k_ = K;
+    static const std::pair<const char*, const char*> campi[] = {
+        {"Soggetto", "CHI"},       {"Ragione sociale", "SOGGETTO"}, {"Data documento", "DATDOC"},
+        {"N° documento", "NDOC"},  {"N° protocollo", "NPROT"},      {"Data Scadenza", "SCAD"},
+        {"Importo", "IMPOR"},      {"Riff.", "RIF"},                {"Iva per cassa", "IVA_PER_CASSA"},
+        {"ID_PN", "ID_PN"},        {"CF", "CF"},                    {"ID_CHI", "ID_CHI"},
+        {"ID_AGE", "ID_AGE"},      {"ID_PAG", "ID_PAG"}};
+    const auto leggi = [](zel::db::Transaction& tr, const char* sql, int k) {
+        std::vector<std::string> v;
+        zel::db::Statement st(tr, sql);
+        st.Set("K", k);
+        if (!st.Next()) return v;
+        for (const auto& [etichetta, campo] : campi) {
+            const int i = st.FindField(campo);
+            if (i < 0 || st.IsNull(i)) v.emplace_back();
+            else if (std::string_view(campo) == "SCAD" || std::string_view(campo) == "DATDOC")
+                v.push_back(zel::DateToStr(st.GetDateTime(i)));
+            else if (std::string_view(campo) == "IMPOR") v.push_back(zel::FormatCurr("#,##0.00", st.GetCurrency(i)));
+            else v.push_back(zel::Trim(st.GetString(i)));
+        }
+        return v;
+    };
+    std::vector<std::string> qui, prima;
+    try {
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            qui = leggi(tr, "Select * from p_scadenziario(null,null, null, null,null,null, null) Where ID_SCADFA_OLD=:K", K);
+        });
+        if (amb_.Anno)
+            amb_.Anno(CartellaDi(amb_) + 1, [&](zel::db::Transaction& tr) {
+                prima = leggi(tr, "Select * from p_scadenziario(null,null, null, null,null,null, null) Where ID_SCADFA=:K", K);
+            });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+    }
+    ds_.EmptyDataSet();
+    diversi_.clear();
+    for (std::size_t i = 0; i < std::size(campi); ++i) {
+        const std::string a = i < qui.size() ? qui[i] : "", b = i < prima.size() ? prima[i] : "";
+        // The ids are shown side by side without colour.
+        const bool diverso = !prima.empty() && i < 8 && a != b;
+        if (diverso) diversi_.push_back(campi[i].first);
+        ds_.LoadRow({Value(campi[i].first), Value(a), Value(b), Value(diverso ? 1 : 0)});
+    }
+    ds_.First();
+}
 
 // ---------------------------------------------------------------- options
 

@@ -92,6 +92,8 @@ public:
     void FiltroChange();
     void SoggettoChange();
     void ClienteExit();
+    // A click on the "Cliente" caption: a carried due date beside its source.
+    void ClienteLabelClick();
     void FornitoreExit();
     void AgenteExit();
     void TuttiClick();
@@ -447,6 +449,26 @@ private:
     TDettaglioScadenza dettaglio_;
     zel::db::Dataset scadfa_, scheda_;
     int id_ = 0;
+};
+
+class TFConfrontaScadenze2anni : public TShapedForm {
+public:
+    TFConfrontaScadenze2anni(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    ~TFConfrontaScadenze2anni() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ConfrontaScadenze2anni.zfm
+
+    zel::ui::TDBGrid* gConfronto = nullptr;
+    zel::ui::TDataSource* DsConfronto = nullptr;
+    // The previous year's key K beside its copy here; the same key again changes nothing.
+    void Imposta(int K);
+    // The fields that differ, painted red.
+    const std::vector<std::string>& Diversi() const { return diversi_; }
+
+private:
+    TAmbienteScadenzario amb_;
+    zel::db::Dataset ds_;
+    std::vector<std::string> diversi_;
+    int k_ = 0;
 };
 
 class TFCassettoScadenziario : public TShapedForm {

@@ -455,6 +455,12 @@ TEST_F(Scadenzario, TheRecoveryWindowListsAndImportsFromTheOptions) {
         r.cxRicercaScadenzeClick();
         EXPECT_EQ(r.btnNonPresente->Caption(), "Non presente N°1");
         EXPECT_EQ(r.cxAzione->Caption(), "Importa scadenze non presenti");
+        r.GRIGLIA->UserCellClick(0, 0);  // "Controlla": the row beside its copy (none yet)
+        auto* c = dynamic_cast<TFConfrontaScadenze2anni*>(IstanzaFinestra("TFConfrontaScadenze2anni"));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->gConfronto->CellText(6, 2), "25,00");
+        EXPECT_EQ(c->Diversi().size(), 5u);  // every field the source fills: no copy beside it
+        c->Close();
         r.cxSeleziona->SetChecked(true);
         r.cxSelezionaClick();
         r.cxAzioneClick();
