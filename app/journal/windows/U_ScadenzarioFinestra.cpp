@@ -172,6 +172,7 @@ const TWindowClass& TFScadenzario::Classe() {
             .On("TuttiClick", &T::TuttiClick).On("OrigineClick", &T::OrigineClick).On("DerivataClick", &T::DerivataClick)
             .On("AccontoClick", &T::AccontoClick).On("SaldacontoClick", &T::SaldacontoClick)
             .On("ManualeClick", &T::ManualeClick).On("ElaboraClick", &T::ElaboraClick).On("AnalizzaClick", &T::AnalizzaClick)
+            .On("SchedaContabileClick", &T::SchedaContabileClick)
             .On("EsportaClick", &T::EsportaClick).On("StampaClick", &T::StampaClick)
             .On("PreferenzeClick", &T::PreferenzeClick).On("RefreshClick", &T::RefreshClick)
             .On("GrigliaDblClick", &T::GrigliaDblClick).On("FormClose", &T::FormClose);
@@ -186,7 +187,8 @@ const TWindowClass& TFScadenzario::Classe() {
             .Component("btnSaldaconto", &T::btnSaldaconto).Component("btnManuale", &T::btnManuale)
             .Component("btnEsporta", &T::btnEsporta).Component("btnStampa", &T::btnStampa)
             .Component("btnPreferenze", &T::btnPreferenze).Component("btnRefresh", &T::btnRefresh)
-            .Component("btnElabora", &T::btnElabora).Component("btnAnalizza", &T::btnAnalizza);
+            .Component("btnElabora", &T::btnElabora).Component("btnAnalizza", &T::btnAnalizza)
+            .Component("MenuGriglia", &T::MenuGriglia);
         return c;
     }();
     return c;
@@ -424,6 +426,14 @@ void TFScadenzario::AnalizzaClick() {
     if (!f) return;
     f->Imposta(Corrente("ID_SCADFA"));
     f->Show();
+}
+
+void TFScadenzario::SchedaContabileClick() {
+    if (scad_.IsEmpty()) return;
+    const zel::db::Field cco = scad_.FieldByName("CCON");
+    if (cco.IsNull() || zel::Trim(cco.AsString()).empty()) return;
+    const TImpostazioniPagamenti imp = ImpostazioniDi(amb_);
+    ApriControlloSchedaContabile(zel::Trim(cco.AsString()), imp.InizioEsercizio, imp.FineEsercizio);
 }
 
 void TFScadenzario::EsportaClick() { EsportaGriglia(gScadenziario, "Scadenzario"); }

@@ -25,6 +25,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -85,6 +86,7 @@ public:
     zel::ui::TCheckBox* ckTutti = nullptr;
     zel::ui::TDBGrid* gScadenziario = nullptr;
     zel::ui::TDataSource* DsScadfa = nullptr;
+    zel::ui::TPopupMenu* MenuGriglia = nullptr;
     zel::ui::TButton *btnOrigine = nullptr, *btnDerivata = nullptr, *btnAcconto = nullptr, *btnSaldaconto = nullptr,
                      *btnManuale = nullptr, *btnEsporta = nullptr, *btnStampa = nullptr, *btnPreferenze = nullptr,
                      *btnRefresh = nullptr, *btnElabora = nullptr, *btnAnalizza = nullptr;
@@ -105,6 +107,8 @@ public:
     void ElaboraClick();
     // "Analizza": the due date followed through the years.
     void AnalizzaClick();
+    // The grid's menu: the subject's account card over the fiscal year.
+    void SchedaContabileClick();
     void EsportaClick();
     void StampaClick();
     void PreferenzeClick();
