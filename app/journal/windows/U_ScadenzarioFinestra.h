@@ -309,7 +309,6 @@ public:
     void btnAcconticlick();
     void cxSelezionaClick();
     void cxAzioneClick();
-    const TListeRecupero& Liste() const { return liste_; }
 
 private:
     void Mostra(std::vector<TRigaRecupero>* lista, const std::string& azione, TAzioneRecupero tipo);
