@@ -30,6 +30,7 @@ ZEL_FORM(U_ScadenzeLibere)
 ZEL_FORM(U_ScadfaControlloIncassiPagamenti)
 ZEL_FORM(U_ScadenzaDettaglio)
 ZEL_FORM(U_ConfrontaScadenze2anni)
+ZEL_FORM(U_SistemaScadfa)
 
 namespace zelvora {
 
@@ -50,7 +51,8 @@ const bool registrate =
      RegisterWindowClass(&TFScadenzeInfrannuali::Classe), RegisterWindowClass(&TFScadenzeDoppie::Classe),
      RegisterWindowClass(&TFControlloDateScadenze::Classe), RegisterWindowClass(&TFControlloScadenzario::Classe),
      RegisterWindowClass(&TFScadenzeLibere::Classe), RegisterWindowClass(&TFScadfacontrolloIncassiPagamenti::Classe),
-     RegisterWindowClass(&TFScadenzaDettaglio::Classe), RegisterWindowClass(&TFConfrontaScadenze2anni::Classe), true);
+     RegisterWindowClass(&TFScadenzaDettaglio::Classe), RegisterWindowClass(&TFConfrontaScadenze2anni::Classe),
+     RegisterWindowClass(&TFSistemaScadfa::Classe), true);
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -1972,6 +1974,45 @@ void TFConfrontaScadenze2anni::Imposta(int K) {
     ds_.First();
 }
 
+// ---------------------------------------------------------------- refresh of the carried subjects
+
+const TWindowClass& TFSistemaScadfa::Classe() {
+    using T = TFSistemaScadfa;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFSistemaScadfa", zel::forms::U_SistemaScadfa, "TShapedForm");
+        c.Component("Label1", &T::Label1);
+        return c;
+    }();
+    return c;
+}
+
+TFSistemaScadfa::TFSistemaScadfa(TComponent* AOwner, const TAmbienteScadenzario& amb) : TShapedForm(AOwner), amb_(amb) {
+    LoadForm(*this, Classe());
+}
+
+void TFSistemaScadfa::ImportaDati() {
+    const TCartellaDati cartella = CartellaDi(amb_);
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zelvora::ImportaDati(
+            tr, cartella,
+            [&](int n, const std::function<void(zel::db::Transaction&)>& leggi) {
+                if (!amb_.Anno) return false;
+                try {
+                    amb_.Anno(cartella + n, leggi);
+                    return true;
+                } catch (const std::exception& e) {
+                    // That year's database is out of reach: told, and the others go on.
+                    Avvisa(amb_, e.what());
+                    return false;
+                }
+            },
+            [this](const std::string& t) {
+                Label1->SetCaption(t);
+                Application().ProcessMessages();
+            });
+    });
+}
+
 // ---------------------------------------------------------------- options
 
 const TWindowClass& TFCassettoScadenziario::Classe() {
@@ -2034,28 +2075,16 @@ void TFCassettoScadenziario::bAgentiClick() {
 }
 
 void TFCassettoScadenziario::bRinfrescaClick() {
-    const TCartellaDati cartella = CartellaDi(amb_);
+    TFSistemaScadfa f(nullptr, amb_);
+    f.Show();
     try {
-        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            ImportaDati(
-                tr, cartella,
-                [&](int n, const std::function<void(zel::db::Transaction&)>& leggi) {
-                    if (!amb_.Anno) return false;
-                    try {
-                        amb_.Anno(cartella + n, leggi);
-                        return true;
-                    } catch (const std::exception& e) {
-                        // That year's database is out of reach: told, and the others go on.
-                        Avvisa(amb_, e.what());
-                        return false;
-                    }
-                },
-                [this](const std::string& t) { bRinfresca->SetHint(t); });
-        });
+        f.ImportaDati();
     } catch (const std::exception& e) {
+        f.Close();
         Avvisa(amb_, e.what());
         return;
     }
+    f.Close();
     Ricarica();
     Avvisa(amb_, "Dati rinfrescati");
 }

@@ -474,6 +474,19 @@ private:
     int k_ = 0;
 };
 
+class TFSistemaScadfa : public TShapedForm {
+public:
+    TFSistemaScadfa(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_SistemaScadfa.zfm
+
+    zel::ui::TLabel* Label1 = nullptr;
+    // Refreshes the copies of the carried subjects, the year being read on the label.
+    void ImportaDati();
+
+private:
+    TAmbienteScadenzario amb_;
+};
+
 class TFCassettoScadenziario : public TShapedForm {
 public:
     TFCassettoScadenziario(zel::ui::TComponent* AOwner, const TAmbienteScadenzario& amb);
