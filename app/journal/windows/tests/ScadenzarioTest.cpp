@@ -375,7 +375,7 @@ TEST_F(Scadenzario, TheLedgerCheckShowsTheSubjectsCardAndDueDates) {
     Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (980, -1, 0, '2024-04-01', 0, 0, 25, 7, 'K1')",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (981, -1, 1, '2024-04-02', 0, 0, 5, 7, 'K0')"});
     TFCassettoScadenziario o(nullptr, AmbienteScadenzario());
-    modali->Expect([this](TForm& form) {
+    modali->Expect([](TForm& form) {
         auto& c = dynamic_cast<TFControlloScadenzario&>(form);
         c.cxControlloClientiClick();
         ASSERT_EQ(c.Risultato().size(), 1u);
@@ -389,7 +389,6 @@ TEST_F(Scadenzario, TheLedgerCheckShowsTheSubjectsCardAndDueDates) {
         EXPECT_EQ(c.gScadenze->RowCount(), 1);
         c.Refresh();
         EXPECT_EQ(c.Risultato()[0].SCADENZARIO, zel::Currency::FromInt(5));
-        (void)this;
         c.Close();
     });
     o.bControlloScadenziarioClick();
