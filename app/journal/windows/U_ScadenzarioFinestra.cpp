@@ -4,6 +4,7 @@
 
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_PN.h"
@@ -248,6 +249,8 @@ TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb
         if (!f.IsNull() && f.AsInteger() == -1) s.TextColor = clGreen;
     };
     DsScadfa->SetDataSet(&scad_);
+    if (const std::string file = amb_.FileGriglie ? amb_.FileGriglie() : std::string(); !file.empty())
+        ApriGriglia(*gScadenziario, "gScadenziario", file);
     Ricarica();
 }
 
@@ -450,6 +453,13 @@ void TFScadenzario::PreferenzeClick() {
 void TFScadenzario::RefreshClick() { Ricarica(); }
 
 void TFScadenzario::FormClose(TCloseAction& Action) {
+    if (const std::string file = amb_.FileGriglie ? amb_.FileGriglie() : std::string(); !file.empty()) {
+        try {
+            SalvaGriglia(*gScadenziario, "gScadenziario", file);
+        } catch (const std::exception& e) {
+            Avvisa(amb_, e.what());
+        }
+    }
     ChiudiFinestra(kReportScadenzario);
     Action = caFree;
 }

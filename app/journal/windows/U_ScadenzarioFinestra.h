@@ -50,6 +50,8 @@ struct TAmbienteScadenzario {
     // Warning box; "OK"/"Annulla" question (true: "OK").
     std::function<void(const std::string&)> Avviso;
     std::function<bool(const std::string&)> Domanda;
+    // The workstation's grid-layout file (the ledger keeps its columns there).
+    std::function<std::string()> FileGriglie;
     // Opens journal entry `idPn` of the year `anni` folders back from the open one.
     std::function<void(int idPn, int anni)> VerificaPrimaNotaAnno;
 };

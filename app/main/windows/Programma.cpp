@@ -371,6 +371,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 else if (riga == 60) v->SetPagamento_NC(valore);
                 else v->SetCausaleRiba(valore);
             };
+            scadenzario.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
             scadenzario.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
             scadenzario.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
             ImpostaAmbienteScadenzario(std::move(scadenzario));

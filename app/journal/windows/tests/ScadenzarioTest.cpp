@@ -5,6 +5,8 @@
 // the generator left without an entry, both answers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/core/U_Avvisi.h"
@@ -52,6 +54,7 @@ protected:
             dialoghi.push_back(t);
             return risposta;
         };
+        s.FileGriglie = [this] { return (std::filesystem::path(Company().DataRoot()) / "griglie.ini").string(); };
         s.LeggiDataScad = [this] { return dataScad; };
         s.ScriviDataScad = [this](const std::string& v) { dataScad = v; };
         s.LeggiCausale = [this](int riga) { return causali[riga]; };
@@ -212,6 +215,17 @@ TEST_F(Scadenzario, LeavingTheGeneratorAsksWhetherTheDueDateIsPaid) {
     EXPECT_EQ(dialoghi[0].rfind("Stai recuperando", 0), 0u);
     EXPECT_EQ(dialoghi[1], "Bisogna cancellare manualmente la scrittura che definisce il pagamento");
     EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = " + std::to_string(id)), 0);
+}
+
+TEST_F(Scadenzario, TheLedgerKeepsItsColumnsFromOneOpeningToTheNext) {
+    f->gScadenziario->Columns(0).Width = 133;
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->gScadenziario->Columns(0).Width, 133);
+    EXPECT_EQ(f->gScadenziario->Columns(7).FieldName, "PAGATO");
+    EXPECT_TRUE(static_cast<bool>(f->gScadenziario->Columns(7).OnGetText));  // still a tick
 }
 
 TEST_F(Scadenzario, AManualDueDateWithoutDateOrAmountIsNotSaved) {
