@@ -27,14 +27,23 @@ int Intero(const zel::db::Dataset& d, const char* campo) {
     return f.IsNull() ? 0 : f.AsInteger();
 }
 
-// Writes the current row of `d` by its key with the given columns.
-void Scrivi(zel::db::Transaction& tr, zel::db::Dataset& d, const char* tabella, const char* const* colonne,
+// Writes the current row of `d` with the given columns, the key first: a new row
+// is inserted (a key already taken fails rather than overwrite that row), an
+// existing one updated by its key.
+void Scrivi(zel::db::Transaction& tr, zel::db::Dataset& d, bool nuova, const char* tabella, const char* const* colonne,
             std::size_t n) {
-    const std::string sql = std::string("Update Or Insert Into ") + tabella + " (" + Elenco(colonne, n) +
-                            ") Values (" + Elenco(colonne, n, ":") + ") Matching (" + colonne[0] + ")";
+    std::string sql;
+    if (nuova) {
+        sql = std::string("Insert Into ") + tabella + " (" + Elenco(colonne, n) + ") Values (" + Elenco(colonne, n, ":") + ")";
+    } else {
+        sql = std::string("Update ") + tabella + " Set ";
+        for (std::size_t i = 1; i < n; ++i) sql += (i > 1 ? ", " : "") + std::string(colonne[i]) + " = :" + colonne[i];
+        sql += std::string(" Where ") + colonne[0] + " = :" + colonne[0];
+    }
     zel::db::Statement s(tr, sql);
     for (std::size_t i = 0; i < n; ++i) s.Set(colonne[i], d.FieldByName(colonne[i]).AsValue());
     s.Execute();
+    if (!nuova && s.RowsAffected() != 1) throw std::runtime_error("Riga non trovata: forse cancellata da un altro utente");
 }
 
 }  // namespace
@@ -115,6 +124,7 @@ void TImpostazioniDocumenti::Apri() {
                                              " From NOMEDOC Order By NOMEDOC");
         serie_ = zel::db::OpenDataset(tr, "Select " + Elenco(kColonneSerie, std::size(kColonneSerie)) +
                                               ", Cast('' As Varchar(80)) As LK From NUMERAZIONE Order By ID_NUM");
+        tipiFE_ = zel::db::OpenDataset(tr, "Select COD_TD, DESCRIZIONE From FEPA_TIPO_DOCUMENTO Order By COD_TD");
         zel::db::Dataset m = zel::db::OpenDataset(tr, "Select ID_M, MAGAZZINO From MAGAZZINO Order By ID_M");
         magazzini_ = zel::db::Dataset::CreateInMemory(
             {{"ID_M", zel::db::FieldType::Integer}, {"MAGAZZINO", zel::db::FieldType::String}});
@@ -200,8 +210,9 @@ void TImpostazioniDocumenti::NuovoNome() {
 void TImpostazioniDocumenti::ScriviNome(zel::db::Dataset& d) {
     if (zel::Trim(d.FieldByName("NOMEDOC").AsString()).empty()) throw std::runtime_error("Manca il nome del documento");
     UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+        const bool nuova = d.State() == zel::db::DataSetState::Insert;
         if (d.FieldByName("ID_NOMEDOC").IsNull()) d.FieldByName("ID_NOMEDOC").SetValue(Pk(tr, "ID_NOMEDOC"));
-        Scrivi(tr, d, "NOMEDOC", kColonneNome, std::size(kColonneNome));
+        Scrivi(tr, d, nuova, "NOMEDOC", kColonneNome, std::size(kColonneNome));
     });
 }
 
@@ -239,8 +250,9 @@ void TImpostazioniDocumenti::ScriviSerie(zel::db::Dataset& d) {
     d.FieldByName("LK").SetValue(
         AnteprimaSerie(d.FieldByName("NOME").AsString(), Intero(d, "NUM"), d.FieldByName("CAR").AsString(), Intero(d, "PRE_POST")));
     UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {
+        const bool nuova = d.State() == zel::db::DataSetState::Insert;
         if (d.FieldByName("ID_NUM").IsNull()) d.FieldByName("ID_NUM").SetValue(Pk(tr, "ID_NUM"));
-        Scrivi(tr, d, "NUMERAZIONE", kColonneSerie, std::size(kColonneSerie));
+        Scrivi(tr, d, nuova, "NUMERAZIONE", kColonneSerie, std::size(kColonneSerie));
     });
 }
 

@@ -64,6 +64,7 @@ public:
     zel::db::Dataset& Fatture() { return fatture_; }
     zel::db::Dataset& Serie() { return serie_; }
     zel::db::Dataset& Magazzini() { return magazzini_; }
+    zel::db::Dataset& TipiFatturaElettronica() { return tipiFE_; }  // COD_TD, DESCRIZIONE
 
     TTipoDocumento TipoCorrente() const;
     // The names shown: those of the current type.
@@ -85,7 +86,7 @@ private:
     void ScriviNome(zel::db::Dataset& d);
     void ScriviSerie(zel::db::Dataset& d);
     TAmbienteRecord amb_;
-    zel::db::Dataset tipi_, nomi_, fatture_, serie_, magazzini_;
+    zel::db::Dataset tipi_, nomi_, fatture_, serie_, magazzini_, tipiFE_;
 };
 
 }  // namespace zelvora

@@ -175,12 +175,12 @@ void TRecuperoDocumenti::Carica(int tipo) {
 void TRecuperoDocumenti::SegnaDoppi() {
     Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement d(tr,
-                             "Select Count(*) From DOCMAST Where ID_TIPODOC Is Not Distinct From :T And ID_NOMEDOC Is "
-                             "Not Distinct From :N And ID_CLI Is Not Distinct From :C And NUMDOC Is Not Distinct From :U "
-                             "And DATDOC Is Not Distinct From :D");
+                             "Select Count(*) From DOCMAST Where Coalesce(ID_TIPODOC, 0) = :T And Coalesce(ID_NOMEDOC, 0) "
+                             "= :N And Coalesce(ID_CLI, 0) = :C And Coalesce(NUMDOC, 0) = :U And DATDOC Is Not Distinct "
+                             "From :D");
         zel::db::Statement o(tr,
-                             "Select Count(*) From ORDF Where ID_FOR Is Not Distinct From :F And NUMORD Is Not Distinct "
-                             "From :U And DAT Is Not Distinct From :D And ID_NOMEDOC Is Not Distinct From :N");
+                             "Select Count(*) From ORDF Where Coalesce(ID_FOR, 0) = :F And Coalesce(NUMORD, 0) = :U And "
+                             "DAT Is Not Distinct From :D And Coalesce(ID_NOMEDOC, 0) = :N");
         const auto data = [](const TDataNull& x) { return x ? zel::db::Value(*x) : zel::db::Value(); };
         for (TTestaRecupero& t : teste_) {
             zel::db::Statement& s = tipo_ == 8 ? o : d;

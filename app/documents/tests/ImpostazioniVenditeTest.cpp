@@ -55,15 +55,15 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, PRE_POST) VALUES (1, 5, 'Fatture', '/A', 0) "
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, PRE_POST) VALUES (101, 5, 'Fatture', '/A', 0) "
             "MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Fattura', 2, 1) "
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Fattura', 2, 101) "
             "MATCHING (ID_NOMEDOC)",
             "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (11, 'Fattura differita', 10, "
-            "1) MATCHING (ID_NOMEDOC)",
+            "101) MATCHING (ID_NOMEDOC)",
             "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (12, 'Ordine fornitore', 8, "
-            "1) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (13, 'Libero', 2, 1) "
+            "101) MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (13, 'Libero', 2, 101) "
             "MATCHING (ID_NOMEDOC)",
         });
     }
@@ -96,7 +96,7 @@ TEST_F(VenditeDbTest, ANewNameAndSeriesAreWrittenWithTheirKeys) {
     m.FiltraNomi();
     m.NuovoNome();
     m.Nomi().FieldByName("NOMEDOC").SetValue(std::string("Nota di credito B"));
-    m.Nomi().FieldByName("ID_NUM").SetValue(1);
+    m.Nomi().FieldByName("ID_NUM").SetValue(101);
     m.ImpostaReport("Nota.zrp");
     m.SalvaNome();
     const int id = m.Nomi().FieldByName("ID_NOMEDOC").AsInteger();
