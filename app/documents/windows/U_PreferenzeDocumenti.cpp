@@ -160,11 +160,34 @@ TFCassettoDocAcc::TFCassettoDocAcc(TComponent* AOwner, const TAmbienteDocumenti&
         fonti[i]->SetDataSet(&registri_[i]->Dati());
     }
     // The editor's lists follow the registries as they are written.
+    const char* const liste[] = {"LkCT", nullptr, "LkAD", "lkRIVALSA_CASSA", "LkPorto"};
+    for (std::size_t i = 0; i < registri_.size(); ++i)
+        if (const char* lista = liste[i])
+            registri_[i]->DopoScrittura = [lista] {
+                if (TFComuniForm* c = FComuni()) c->Lookup(lista);
+            };
     registri_[1]->DopoScrittura = [] {
         if (auto* ed = dynamic_cast<TFDocumentiAccompagnatori*>(IstanzaFinestra("TFDocumentiAccompagnatori")))
             ed->EtichetteSpese();
     };
     DsSenzaDettaglio->SetDataSet(&senza_);
+    // The FatturaPA code columns offer their code tables and keep the code.
+    auto* causali = new TEditRepositoryComboBoxItem(this);
+    for (const std::string& c : CausaliPagamentoFE()) causali->Items.Add(c);
+    auto* ritenute = new TEditRepositoryImageComboBoxItem(this);
+    for (const std::string& r : TipiRitenutaFE()) ritenute->Values.Add(r.substr(0, 4) + "=" + r);
+    auto* casse = new TEditRepositoryImageComboBoxItem(this);
+    for (const std::string& t : TipiCassaFE()) casse->Values.Add(t.substr(0, 4) + "=" + t);
+    for (int k = 0; k < GrAD->ColumnCount(); ++k) {
+        TColumn& col = GrAD->Columns(k);
+        if (col.FieldName == "PR") col.RepositoryItem = causali;
+        else if (col.FieldName == "TIPO_RITENUTA") col.RepositoryItem = ritenute;
+        else if (col.FieldName == "COD_TC") col.RepositoryItem = casse;
+    }
+    for (int k = 0; k < GrRivalsa->ColumnCount(); ++k)
+        if (GrRivalsa->Columns(k).FieldName == "COD_TC") GrRivalsa->Columns(k).RepositoryItem = casse;
+    GrAD->ColumnsChanged();
+    GrRivalsa->ColumnsChanged();
     for (TTabSheet* p : {PagVarie, PagCausali, PagSpese, PagPorto, PagFE, PagTerminali, PagManutenzione, PagAltro})
         p->SetTabVisible(false);
     Pagine->SetActivePage(PagVarie);

@@ -127,7 +127,6 @@ public:
 
 private:
     void Carica();
-    void ApriFinestra(const char* classe);
     void StatoBollo(bool modifica);
     int RegistroDi(zel::ui::TObject* Sender) const;
     TVariabiliDB* VarDB() const;
@@ -205,7 +204,6 @@ public:
     // The rows ticked on screen (what the user sees), for the checks.
     zel::db::Dataset& Teste() { return teste_; }
     zel::db::Dataset& Righe() { return righe_; }
-    TRecuperoDocumenti& Recupero() { return *rec_; }
 
 private:
     void Mostra();
