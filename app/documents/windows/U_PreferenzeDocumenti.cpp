@@ -735,8 +735,8 @@ void TFDocumentiImpostazioni::ModificaClick() {
 }
 
 void TFDocumentiImpostazioni::SalvaClick() {
-    NOMEDOC->UpdateRecord();
     try {
+        NOMEDOC->UpdateRecord();
         mod_.SalvaNome();
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("Documento non salvato:\n") + e.what());

@@ -17,10 +17,10 @@ import fattura  # noqa: E402
 import zelsys  # noqa: E402
 from zelsys import check, expect  # noqa: E402
 
-NOME = "Fattura accompagnatoria"
+NOME = "Fattura banco"
 
 # The editor's "Preferenze", in its form's coordinates.
-PREFERENZE = (898 + 40, 44 + 12)
+PREFERENZE = (898 + 40, 98 + 12)
 # A page of a page control whose tabs are hidden starts this far inside it.
 PAGINA = (4, 24)
 
@@ -30,8 +30,8 @@ def in_pagina(controllo, x, y):
     return controllo[0] + PAGINA[0] + x, controllo[1] + PAGINA[1] + y
 
 
-# "Preferenze documenti di vendita" (900 wide), page "Varie".
-CASSETTO_W = 900
+# "Preferenze documenti di vendita" (1030 wide), page "Varie".
+CASSETTO_W = 1030
 APRI_NUMERAZIONI = in_pagina((8, 40), 8 + 150, 300 + 12)
 # "Impostazioni documenti" (980 wide), page "Documenti".
 IMPOSTAZIONI_W = 980
@@ -57,13 +57,27 @@ def scrivi(p, win, larghezza, punto, testo, tab=False):
         p.key("Tab")
 
 
+def scegli(p, win, punto, testo):
+    """A name typed in one of the window's lists, then Tab: the list picks it. The field
+    is typed into once to take the focus (the first characters typed just after the click
+    may go before the field is ready), then its text typed again whole."""
+    scrivi(p, win, IMPOSTAZIONI_W, punto, testo)
+    p.key("ctrl+a")
+    p.type(testo)
+    p.key("Tab")
+
+
 def prepare(p):
     fattura.prepare(p)
+    # The sales causal as the company names it (the invoice name's).
+    p.causale = fattura.valore(p, "select first 1 C.DESCON from NOMEDOC N join CAUS C on C.ID_CAUS = N.ID_CAUS "
+                                  "where N.ID_TIPODOC = 3 order by N.ID_NOMEDOC")
     nome = fattura.valore(p, "select first 1 NOME from NUMERAZIONE where NOME = 'Fatture' order by ID_NUM")
     num = fattura.valore(p, "select first 1 NUM from NUMERAZIONE where NOME = 'Fatture' order by ID_NUM")
-    car = fattura.valore(p, "select first 1 coalesce(CAR, '') from NUMERAZIONE where NOME = 'Fatture' order by ID_NUM")
+    car = fattura.valore(p, "select first 1 '[' || coalesce(trim(CAR), '') || ']' from NUMERAZIONE where NOME = 'Fatture' "
+                            "order by ID_NUM")[1:-1]
     # The series as its list shows it ("Fatture n°1").
-    p.serie = f"{nome} n°{num}{'' if car in ('', '<null>') else car}"
+    p.serie = f"{nome} n°{num}{car}"
 
 
 def run(p):
@@ -88,8 +102,8 @@ def run(p):
     p.shot("tipo-fattura")
     clic(p, finestra, IMPOSTAZIONI_W, NUOVO)
     scrivi(p, finestra, IMPOSTAZIONI_W, NOME_CAMPO, NOME)
-    scrivi(p, finestra, IMPOSTAZIONI_W, CAUSALE, "Fattura di vendita", tab=True)
-    scrivi(p, finestra, IMPOSTAZIONI_W, SERIE, p.serie, tab=True)
+    scegli(p, finestra, CAUSALE, p.causale)
+    scegli(p, finestra, SERIE, p.serie)
     p.shot("nuovo-nome")
     clic(p, finestra, IMPOSTAZIONI_W, SALVA)
     p.shot("nome-salvato")

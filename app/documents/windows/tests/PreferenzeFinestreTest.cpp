@@ -45,6 +45,7 @@ protected:
                  "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, COD_TD) VALUES (101, 'Fattura', 2, "
                  "1, 'TD01') MATCHING (ID_NOMEDOC)",
                  "UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (901, 'Fattura di vendita') MATCHING (ID_CAUS)",
              })
             t.Tr().Execute(s);
         t.Commit();
@@ -120,6 +121,12 @@ TEST_F(Preferenze, ANewNameSavedInTheNumberingWindowIsOfferedByTheEditor) {
     EXPECT_EQ(messaggi.back(), "Non è possibile chiudere la finestra.  Premi il pulsante Salva per poter uscire.");
     n->NOMEDOC->UserSetText("Fattura B");
     n->NOMEDOC->DoExit();
+    // typed as the keyboard types it, one character at a time
+    const std::string causale = "Fattura di vendita";
+    for (std::size_t k = 1; k <= causale.size(); ++k) n->ID_CAUS->UserSetText(causale.substr(0, k));
+    EXPECT_EQ(n->ID_CAUS->Text(), causale);
+    n->ID_CAUS->DoExit();
+    EXPECT_EQ(n->Modello().Nomi().FieldByName("ID_CAUS").AsInteger(), 901);
     const zel::db::Dataset& serie = n->Modello().Serie();
     int riga = -1;
     for (int r = 1; r <= serie.RecordCount(); ++r)
