@@ -16,6 +16,8 @@ using namespace zelvora::test;
 constexpr int Anno = 2026;
 
 // Versions 590 to 626: each creates its table; 610 adds a column to 601's table (order matters).
+// The engine climbs to the last of these, whatever the program's own version.
+constexpr int UltimaDiProva = 626;
 constexpr const char* Sorgente = R"(# instructions for the tests
 @version 590 2022-01-10 Never run on a database at 600
 @step always
@@ -53,7 +55,7 @@ struct Impianto {
         p.dbPath = [this](int f) { return az.Db(f).string(); };
         p.AnnoCorrente = Anno;
         auto m = std::make_unique<TDAggDBNew>(file, p, dialoghi);
-        m->Inizializza(313, VersioneProgramma, partenza);
+        m->Inizializza(313, UltimaDiProva, partenza);
         return m;
     }
     std::string Risultato(int versione, int step) {
