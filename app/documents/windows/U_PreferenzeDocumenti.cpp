@@ -9,6 +9,9 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/reports/U_ModelliDocumento.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "app/core/U_FunzioniDatabase.h"
 #include "platform/core/Format.h"
@@ -609,6 +612,8 @@ const TWindowClass& TFDocumentiImpostazioni::Classe() {
         c.On("PaginaClick", &T::PaginaClick).On("NuovoClick", &T::NuovoClick).On("ModificaClick", &T::ModificaClick)
             .On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick).On("ReportChange", &T::ReportChange)
             .On("ReportMailChange", &T::ReportMailChange).On("AccreditiAddebitiClick", &T::AccreditiAddebitiClick)
+            .On("ReportAnteprimaClick", &T::ReportAnteprimaClick).On("ReportStampaClick", &T::ReportStampaClick)
+            .On("ReportModificaClick", &T::ReportModificaClick)
             .On("TastoGiu", &T::TastoGiu).On("FormCloseQuery", &T::FormCloseQuery).On("FormClose", &T::FormClose);
         c.Component("BtnDocumenti", &T::BtnDocumenti).Component("BtnNumeratori", &T::BtnNumeratori)
             .Component("Pagine", &T::Pagine).Component("PagDocumenti", &T::PagDocumenti)
@@ -625,7 +630,9 @@ const TWindowClass& TFDocumentiImpostazioni::Classe() {
             .Component("REPORT_MAIL", &T::REPORT_MAIL).Component("LabMagazzino", &T::LabMagazzino)
             .Component("BtnNuovo", &T::BtnNuovo).Component("BtnModifica", &T::BtnModifica)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
-            .Component("BtnAccreditiAddebiti", &T::BtnAccreditiAddebiti);
+            .Component("BtnAccreditiAddebiti", &T::BtnAccreditiAddebiti)
+            .Component("BtnReportAnteprima", &T::BtnReportAnteprima).Component("BtnReportStampa", &T::BtnReportStampa)
+            .Component("BtnReportModifica", &T::BtnReportModifica);
         return c;
     }();
     return c;
@@ -776,6 +783,28 @@ void TFDocumentiImpostazioni::ReportMailChange() {
 }
 
 void TFDocumentiImpostazioni::AccreditiAddebitiClick() { Apri("TFAccreditiAddebiti"); }
+
+void TFDocumentiImpostazioni::Report(int azione) {
+    TRepView* host = ModuloReport() ? ModuloReport()->RepView.get() : nullptr;
+    if (!host) {
+        MessaggioAttenzione("il motore dei report non è presente in questo programma");
+        return;
+    }
+    try {
+        TRichiestaReport r;
+        r.Report = TemplateDocumento(host->ReportDir(), host->ModelliDir(), mod_.TipoCorrente().ID_TIPODOC,
+                                     zel::Trim(REPORT->Text()));
+        if (azione == 0) host->ReportAnteprima(r);
+        else if (azione == 1) host->ReportStampa(r, 1, "");
+        else host->ReportModifica(r);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFDocumentiImpostazioni::ReportAnteprimaClick() { Report(0); }
+void TFDocumentiImpostazioni::ReportStampaClick() { Report(1); }
+void TFDocumentiImpostazioni::ReportModificaClick() { Report(2); }
 
 void TFDocumentiImpostazioni::TastoGiu(Word& Key, TShiftState Shift) {
     if (Key == VK_ESCAPE) {

@@ -159,7 +159,8 @@ public:
     zel::ui::TComboBox *REPORT = nullptr, *REPORT_MAIL = nullptr;
     zel::ui::TLabel* LabMagazzino = nullptr;
     ZelBitBtn *BtnNuovo = nullptr, *BtnModifica = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr,
-              *BtnAccreditiAddebiti = nullptr;
+              *BtnAccreditiAddebiti = nullptr, *BtnReportAnteprima = nullptr, *BtnReportStampa = nullptr,
+              *BtnReportModifica = nullptr;
 
     void PaginaClick(zel::ui::TObject* Sender);
     void NuovoClick();
@@ -170,6 +171,10 @@ public:
     void ReportChange();
     void ReportMailChange();
     void AccreditiAddebitiClick();
+    // The print template of the name: previewed, printed or opened in the report designer.
+    void ReportAnteprimaClick();
+    void ReportStampaClick();
+    void ReportModificaClick();
     void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormCloseQuery(bool& CanClose);
     void FormClose(zel::ui::TCloseAction& Action);
@@ -180,6 +185,8 @@ private:
     void TipoScelto();
     void Stato(bool modifica);
     void MostraReport();
+    // kind: 0 preview, 1 print, 2 designer
+    void Report(int azione);
     TAmbienteDocumenti amb_;
     TImpostazioniDocumenti mod_;
     int tipoMostrato_ = -1;

@@ -112,6 +112,9 @@ TEST_F(Preferenze, ANewNameSavedInTheNumberingWindowIsOfferedByTheEditor) {
     EXPECT_EQ(n->Caption(), "Impostazioni documenti");
     ASSERT_TRUE(n->Modello().Tipi().Locate("ID_TIPODOC", zel::db::Value(2)));
     EXPECT_TRUE(n->ID_CAUS->Enabled());  // an invoice is posted
+    Rispondi(1);  // no report host in this program
+    n->BtnReportAnteprima->Click();
+    EXPECT_EQ(messaggi.back(), "il motore dei report non è presente in questo programma");
     n->BtnNuovo->Click();
     EXPECT_FALSE(n->BtnNuovo->Enabled());
     EXPECT_EQ(n->BtnCancella->Caption(), "Annulla");
