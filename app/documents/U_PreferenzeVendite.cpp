@@ -161,6 +161,14 @@ const std::vector<std::string>& TipiCassaFE() {
     return v;
 }
 
+zel::db::Dataset CodiciIvaDefault(const TAmbienteRecord& amb) {
+    zel::db::Dataset d;
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        d = zel::db::OpenDataset(tr, "Select ID_IVA, IV_A From IVA Where ID_IVA > 6 And Coalesce(D, 0) = 0 Order By IV_A");
+    });
+    return d;
+}
+
 // ---- maintenance
 
 std::vector<TDocumentoSenzaRighe> DocumentiSenzaRighe(const TAmbienteRecord& amb) {

@@ -48,6 +48,10 @@ const std::vector<std::string>& CausaliPagamentoFE();
 const std::vector<std::string>& TipiRitenutaFE();
 const std::vector<std::string>& TipiCassaFE();
 
+// The VAT codes a company may take as its default: those past the built-in ones
+// (ID_IVA greater than 6), not withdrawn.
+zel::db::Dataset CodiciIvaDefault(const TAmbienteRecord& amb);
+
 // ---- maintenance
 
 struct TDocumentoSenzaRighe {

@@ -202,7 +202,7 @@ TFCassettoDocAcc::TFCassettoDocAcc(TComponent* AOwner, const TAmbienteDocumenti&
 }
 
 TFCassettoDocAcc::~TFCassettoDocAcc() {
-    for (TDataSource* d : {DsCT, DsSpese, DsAD, DsRivalsa, DsPorto, DsSenzaDettaglio})
+    for (TDataSource* d : {DsCT, DsSpese, DsAD, DsRivalsa, DsPorto, DsSenzaDettaglio, dsIvaDefault_})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -219,7 +219,16 @@ void TFCassettoDocAcc::Carica() {
     InserimentoVarianti->Items().Add("Incrementale");
     Lista(DocumentoDefault, "LkDocumenti");
     Lista(ListinoDefault, "LKListini");
-    Lista(IvaDefault, "LkIva");
+    try {
+        ivaDefault_ = CodiciIvaDefault(rec_);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Aliquote iva non lette\n") + e.what());
+    }
+    if (!dsIvaDefault_) dsIvaDefault_ = new TDataSource(this);
+    dsIvaDefault_->SetDataSet(&ivaDefault_);
+    IvaDefault->SetListSource(dsIvaDefault_);
+    IvaDefault->SetKeyField("ID_IVA");
+    IvaDefault->SetListField("IV_A");
     Lista(Num_fitofarmaci, "LkNumerazione");
     Lista(BOLLO_ID_IVA, "LkIva");
     Lista(RLiva, "LkIvaArticoli");

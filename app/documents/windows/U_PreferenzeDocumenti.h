@@ -134,7 +134,8 @@ private:
     TAmbienteDocumenti amb_;
     TAmbienteRecord rec_;
     std::vector<std::unique_ptr<TRegistro>> registri_;
-    zel::db::Dataset senza_;
+    zel::db::Dataset senza_, ivaDefault_;
+    zel::ui::TDataSource* dsIvaDefault_ = nullptr;
     bool apertura_ = true;
 };
 

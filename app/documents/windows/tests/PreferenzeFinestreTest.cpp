@@ -163,6 +163,10 @@ TEST_F(Preferenze, SettingsAreWrittenAtOnceAndOtherWindowsAnswerNotRegistered) {
     EXPECT_EQ(c->Caption(), "Preferenze documenti di vendita");
     EXPECT_TRUE(c->BtnManutenzione->Visible());  // a beta workstation
     EXPECT_FALSE(c->BtnTemplate->Enabled());     // debug only
+    // The default VAT code is one past the built-in ones.
+    const zel::db::Dataset* iva = c->IvaDefault->ListSource()->DataSet();
+    ASSERT_NE(iva, nullptr);
+    for (int r = 1; r <= iva->RecordCount(); ++r) EXPECT_GT(*iva->RowValue(r, "ID_IVA").GetIf<std::int64_t>(), 6);
     c->Decimali->UserSelect(1);
     EXPECT_EQ(vdb->Decimali(), 3);
     c->NcaretteriRicerca->UserSelect(0);
