@@ -88,6 +88,7 @@ const TWindowClass& TFCassettoDocAcc::Classe() {
             .On("RegistroNuovoClick", &T::RegistroNuovoClick).On("RegistroCancellaClick", &T::RegistroCancellaClick)
             .On("BolloModificaClick", &T::BolloModificaClick).On("BolloSalvaClick", &T::BolloSalvaClick)
             .On("TrovaClick", &T::TrovaClick).On("VaiClick", &T::VaiClick)
+            .On("SenzaDettaglioTasto", &T::SenzaDettaglioTasto)
             .On("CancellaSenzaDettaglioClick", &T::CancellaSenzaDettaglioClick).On("OrfaneClick", &T::OrfaneClick)
             .On("TotaliClick", &T::TotaliClick).On("OrdinamentoClick", &T::OrdinamentoClick)
             .On("FormClose", &T::FormClose);
@@ -542,6 +543,12 @@ void TFCassettoDocAcc::VaiClick() {
     const int id = senza_.FieldByName("ID_DOC").AsInteger();
     auto* ed = dynamic_cast<TFDocumentiAccompagnatori*>(IstanzaFinestra("TFDocumentiAccompagnatori"));
     if (ed && id >= 1) ed->VaiADocumento(id);
+}
+
+void TFCassettoDocAcc::SenzaDettaglioTasto(Word& Key, TShiftState) {
+    if (Key != VK_RETURN) return;
+    VaiClick();
+    Key = 0;
 }
 
 void TFCassettoDocAcc::CancellaSenzaDettaglioClick() {

@@ -116,6 +116,8 @@ public:
     // maintenance
     void TrovaClick();
     void VaiClick();
+    // Enter in the list: the same as "Vai --->".
+    void SenzaDettaglioTasto(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void CancellaSenzaDettaglioClick();
     void OrfaneClick();
     void TotaliClick();

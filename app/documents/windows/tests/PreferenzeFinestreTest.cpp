@@ -206,6 +206,10 @@ TEST_F(Preferenze, MaintenanceAndRegistriesFromTheirPages) {
     c->BtnManutenzione->Click();
     c->TrovaClick();
     ASSERT_EQ(c->SenzaDettaglio().RecordCount(), 1);
+    // Enter on the listed document shows it in the editor.
+    Word invio = VK_RETURN;
+    c->SenzaDettaglioTasto(invio, {});
+    EXPECT_EQ(Editor()->Documento().Testa().ID_DOC(), 70);
     Rispondi(1, false);  // not confirmed: kept
     c->CancellaSenzaDettaglioClick();
     EXPECT_EQ(c->SenzaDettaglio().RecordCount(), 1);
