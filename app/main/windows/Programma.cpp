@@ -471,6 +471,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             }, main->VarGlob()->ZelDir(), main->VarGlob()->Debug());
             documenti.Fattura = CostruttoreFatturaPAFinestra();
             documenti.Debug = main->VarGlob()->Debug();
+            documenti.VarDB = [&dati] { return dati.VariabiliDB(); };
+            documenti.VarIni = [main] { return main->VariabiliINI(); };
+            documenti.ImpCustom = main->VarGlob()->ImpCustom();
             // The totals debug window, shown by its command of the main window.
             AttivaDebugTotali(main, main->ActionList1, main->VarGlob()->Debug());
             documenti.AziendaPA = [&dati, main] {
