@@ -18,6 +18,9 @@ enum class TransactionAccess { ReadWrite, ReadOnly };
 class Transaction {
 public:
     explicit Transaction(Connection& connection, TransactionAccess access = TransactionAccess::ReadWrite);
+    // `lockTimeout` seconds (above 0) bound each wait for a locked row in place of
+    // the connection's setting: the caller that must answer within a time.
+    Transaction(Connection& connection, TransactionAccess access, int lockTimeout);
     ~Transaction();  // rolls back if still active; never throws
     Transaction(Transaction&&) noexcept;
     Transaction& operator=(Transaction&&) = delete;
