@@ -1136,26 +1136,19 @@ int TDocumento::SerieDi(zel::db::Transaction& tr, int ID_NOMEDOC) {
 
 bool TDocumento::NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int n) {
     if (anno < 1) return false;  // no date, no year to be unique in
+    // Another document of the series in that year, not a test, or a number the register holds.
     zel::db::Statement s(tr,
-                         "Select Count(*) From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC "
-                         "Where N.ID_NUM = :S And D.NUMDOC = :N And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D "
-                         "And D.DATDOC >= :I And D.DATDOC < :F");
+                         "Select 1 From RDB$DATABASE Where Exists (Select 1 From DOCMAST D Join NOMEDOC N On "
+                         "N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC = :N And Coalesce(D.PROVA, 0) = 0 "
+                         "And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F) Or Exists (Select 1 From "
+                         "DOCMAST_NUMERI R Where R.ID_NUM = :S And R.ANNO = :A And R.NUMDOC = :N And R.ID_DOC <> :D)");
     s.Set("S", ID_NUM);
     s.Set("N", n);
     s.Set("D", doc_.FID_DOC);
     s.Set("I", zel::EncodeDate(anno, 1, 1));
     s.Set("F", zel::EncodeDate(anno + 1, 1, 1));
-    bool usato = s.Next() && s.GetInt64(0) > 0;
-    if (!usato) {
-        zel::db::Statement r(tr, "Select Count(*) From DOCMAST_NUMERI Where ID_NUM = :S And ANNO = :A And NUMDOC = :N "
-                                 "And ID_DOC <> :D");
-        r.Set("S", ID_NUM);
-        r.Set("A", anno);
-        r.Set("N", n);
-        r.Set("D", doc_.FID_DOC);
-        usato = r.Next() && r.GetInt64(0) > 0;
-    }
-    return usato;
+    s.Set("A", anno);
+    return s.Next();
 }
 
 void TDocumento::EliminaRigheTolte(zel::db::Transaction& tr) {
@@ -1256,16 +1249,15 @@ enum class TNumero {
 }  // namespace
 
 int TDocumento::PrendiNumero(zel::db::Transaction& tr, int ID_NUM, int anno, Orologio::time_point fine) {
-    zel::db::Statement p(tr, "Select N From NUM_DOC(:N)");
+    // One round trip a try: the series row is held from the first success to the commit.
+    zel::db::Statement p(tr, "Execute Procedure NUM_DOC(:N)");
     p.Set("N", doc_.FID_NOMEDOC);
     auto prendi = [&] {
         return Attendi(
             [&] {
-                p.Execute();  // a cursor a conflict broke is opened anew
-                if (!p.Next()) throw std::runtime_error("Serie numerica inesistente");
-                const int n = static_cast<int>(p.GetInt64(0));
-                p.CloseCursor();
-                return n;
+                p.Execute();
+                if (!p.Next() || p.IsNull(0)) throw std::runtime_error("Serie numerica inesistente");
+                return static_cast<int>(p.GetInt64(0));
             },
             fine);
     };
@@ -1280,14 +1272,13 @@ void TDocumento::Rinumera(zel::db::Transaction& tr, zel::db::Transaction* seguen
     if (doc_.FID_PN_DOC < 1) return;
     // The journal entry and its due dates carry the number as text.
     const std::string ndoc = NDocAlfaPN(n, zel::TrimRight(doc_.FALFADOC), PRE_POST);
-    tr.Execute("Update PN Set NDOCALFA = :A Where ID_DOC = :D", {{"A", ndoc}, {"D", doc_.FID_DOC}});
-    tr.Execute("Update SCADFA Set NDOC = :A Where ID_PN In (Select ID_PN From PN Where ID_DOC = :D)",
-               {{"A", ndoc}, {"D", doc_.FID_DOC}});
+    tr.Execute("Update PN Set NDOCALFA = :A Where ID_PN = :P", {{"A", ndoc}, {"P", doc_.FID_PN_DOC}});
+    tr.Execute("Update SCADFA Set NDOC = :A Where ID_PN = :P", {{"A", ndoc}, {"P", doc_.FID_PN_DOC}});
     if (!seguente) return;
     std::vector<int> scadenze;
     {
-        zel::db::Statement s(tr, "Select S.ID_SCADFA From SCADFA S Join PN P On P.ID_PN = S.ID_PN Where P.ID_DOC = :D");
-        s.Set("D", doc_.FID_DOC);
+        zel::db::Statement s(tr, "Select ID_SCADFA From SCADFA Where ID_PN = :P");
+        s.Set("P", doc_.FID_PN_DOC);
         while (s.Next()) scadenze.push_back(static_cast<int>(s.GetInt64(0)));
     }
     zel::db::Statement u(*seguente, "Update SCADFA Set NDOC = :A Where ID_SCADFA_OLD = :S");
@@ -1320,6 +1311,7 @@ bool TDocumento::Scrivi() {
             if (seguente) trSeguente.emplace(seguente->Connessione());
             TTransazioneDati t(amb_.Rec.Connessione(), kAttesaBlocco);
             zel::db::Transaction& tr = t.Tr();
+            tr.ReusePrepared();  // every save runs the same statements: prepared once per connection
             int serie = 0, prePost = 0;
             {
                 zel::db::Statement s(tr, "Select N.ID_NUM, Coalesce(U.PRE_POST, 0) From NOMEDOC N Left Join NUMERAZIONE U "

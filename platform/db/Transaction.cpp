@@ -67,6 +67,8 @@ void Transaction::Prepare() {
     st.Check();
 }
 
+void Transaction::ReusePrepared() { impl_->reusePrepared = true; }
+
 bool Transaction::IsActive() const { return impl_ && impl_->tra; }
 
 std::uint64_t Transaction::Execute(std::string_view sql, const Params& params) {
