@@ -164,7 +164,7 @@ struct Esito {
 // each for its own customer, while `lettori` workstations open the list again and
 // again (`modoLista`). All start together.
 Esito Postazioni(const Azienda& az, const std::string& modo, int salvatori, int ognuno, int lettori,
-                 const std::string& modoLista) {
+                 const std::string& modoLista, int pausaLista = 0) {
     zel::os::ProcessOptions o;
     o.stdinMode = o.stdoutMode = zel::os::Stdio::Pipe;
     std::vector<zel::os::Process> s, l;
@@ -174,7 +174,8 @@ Esito Postazioni(const Azienda& az, const std::string& modo, int salvatori, int 
                                             o));
     for (int i = 0; i < lettori; ++i)
         l.push_back(zel::os::Process::Start(
-            {ZEL_POSTAZIONE, modoLista, az.p.database, az.p.user, az.p.password, "100000000"}, o));
+            {ZEL_POSTAZIONE, modoLista, az.p.database, az.p.user, az.p.password, "100000000", std::to_string(pausaLista)},
+            o));
     std::atomic<long long> liste{0};
     std::vector<std::thread> scolo;
     for (auto& w : l)
@@ -264,22 +265,26 @@ void Riporta(benchmark::State& st, const Esito& e, int partenza) {
     if (!e.primoErrore.empty()) st.SetLabel(e.primoErrore.substr(0, 160));
 }
 
-// Args: savers, readers. Each run on a fresh company.
+// Args: savers, readers, the readers' pause between two lists (ms; 0: one after the
+// other, as fast as the server answers). Each run on a fresh company.
 void Workstations(benchmark::State& st, const std::string& modo, const std::string& modoLista) {
     if (!ServerPronto(st)) return;
     const int salvatori = static_cast<int>(st.range(0)), lettori = static_cast<int>(st.range(1));
+    const int pausa = static_cast<int>(st.range(2));
     const int ognuno = salvatori == 1 ? 100 : 25;
     for (auto _ : st) {
         st.PauseTiming();
         Azienda az(0);
         st.ResumeTiming();
-        Riporta(st, Postazioni(az, modo, salvatori, ognuno, lettori, modoLista), 15);
+        Riporta(st, Postazioni(az, modo, salvatori, ognuno, lettori, modoLista, pausa), 15);
     }
 }
 void Program_Workstations(benchmark::State& st) { Workstations(st, "salva", "lista"); }
 void Bare_Workstations(benchmark::State& st) { Workstations(st, "nudo", "nudo-lista"); }
-BENCHMARK(Program_Workstations)->Args({1, 0})->Args({20, 0})->Args({20, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Bare_Workstations)->Args({1, 0})->Args({20, 0})->Args({20, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Program_Workstations)->Args({1, 0, 0})->Args({20, 0, 0})->Args({20, 10, 0})->Args({20, 10, 1000})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Bare_Workstations)->Args({1, 0, 0})->Args({20, 0, 0})->Args({20, 10, 0})->Args({20, 10, 1000})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Companies that already hold a number of invoices, built once per run.
 Azienda& ConDocumenti(int n) {

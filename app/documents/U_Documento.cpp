@@ -1169,14 +1169,16 @@ void TDocumento::EliminaRigheTolte(zel::db::Transaction& tr) {
 
 void TDocumento::NumeroRegistroFitofarmaci(zel::db::Transaction& tr) {
     if (doc_.FNUMORD != 0) return;  // given once
-    {
-        zel::db::Statement c(tr, "Select Count(*) From RDB$RELATION_FIELDS Where Trim(RDB$RELATION_NAME) = 'AAA_AGG' "
-                                 "And Trim(RDB$FIELD_NAME) = 'PRESIDIO'");
-        if (!c.Next() || c.GetInt64(0) < 1) return;  // the company keeps no register
-    }
     std::vector<int> articoli;
     for (const rDOCDET& r : doc_.FDOCDET)
         if (r.FID_AAA > 0) articoli.push_back(r.FID_AAA);
+    if (articoli.empty()) return;  // free rows sell nothing of the register
+    {
+        // Along the catalogue's index (names are stored padded: compared as they are).
+        zel::db::Statement c(tr, "Select Count(*) From RDB$RELATION_FIELDS Where RDB$RELATION_NAME = 'AAA_AGG' "
+                                 "And RDB$FIELD_NAME = 'PRESIDIO'");
+        if (!c.Next() || c.GetInt64(0) < 1) return;  // the company keeps no register
+    }
     bool presidio = false;
     for (int a : articoli) {
         zel::db::Statement p(tr, "Select Count(*) From AAA_AGG Where ID_AAA = :A And Coalesce(PRESIDIO, '') <> ''");
@@ -1501,8 +1503,15 @@ bool TDocumento::Salvataggio() {
             }
             break;
     }
-    if (!RicalcolaTotali()) return false;
-    if (!Controlli()) return false;
+    {
+        // The totals and the checks read many small things: one transaction for all
+        // of them, its statements prepared once per connection. It holds no lock.
+        TTransazioneDati lettura(amb_.Rec.Connessione());
+        lettura.Tr().ReusePrepared();
+        if (!RicalcolaTotali()) return false;
+        if (!Controlli()) return false;
+        lettura.Commit();
+    }
     if (!Scrivi()) return false;
     // The rows the save deleted no longer move their batches.
     for (const rDOCDET& r : lottiDaRilasciare_) RilasciaLotto(r);

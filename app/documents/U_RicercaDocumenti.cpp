@@ -70,6 +70,7 @@ std::vector<TDocumentoTrovato> CercaDocumenti(const TAmbienteRecord& amb, const 
         p.emplace_back("ULTIMA", std::max(salta, 0) + quanti);
     }
     Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        tr.ReusePrepared();  // a list opened again and again reads with the same few statements
         zel::db::Statement s(tr, sql);
         s.Bind(p);
         while (s.Next()) {

@@ -5,9 +5,10 @@
 //     makes and saves <count> one-row invoices with the program's own editing and save;
 //     one line each: "OK <number> <microseconds> <of which the save>" or
 //     "ERR <microseconds> <message on one line>".
-//   zel_documents_postazione lista <database> <user> <password> <count>
+//   zel_documents_postazione lista <database> <user> <password> <count> [pause-ms]
 //     opens the sales document list <count> times as its window does (the first page of
-//     the last year's documents); one line each: "LISTA <rows> <microseconds>".
+//     the last year's documents), pausing between two; one line each:
+//     "LISTA <rows> <microseconds>".
 //   zel_documents_postazione lista-tutti ...   the same, reading every document.
 //   zel_documents_postazione nudo ... and nudo-lista ...
 //     the same work as "salva" and "lista" in bare SQL: the statements prepared once,
@@ -19,6 +20,7 @@
 #include <iostream>
 #include <tuple>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/documents/U_Documento.h"
@@ -103,8 +105,9 @@ void FattureNude(zel::db::Connection& c, int nome, int cliente, int quante) {
 }
 
 // The first page of the list as the window reads it, in bare SQL.
-void ListaNuda(zel::db::Connection& c, int quante) {
+void ListaNuda(zel::db::Connection& c, int quante, std::chrono::milliseconds pausa) {
     for (int i = 0; i < quante; ++i) {
+        if (i > 0) std::this_thread::sleep_for(pausa);
         const auto t0 = std::chrono::steady_clock::now();
         zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
         zel::db::Statement s(tr, "Select First 50 D.ID_DOC, D.NUMDOC, D.ALFADOC, D.DATDOC, D.TOTALEFATTURA, C.RAG, "
@@ -146,12 +149,13 @@ int main(int argc, char** argv) {
     std::getline(std::cin, via);
 
     bool tutto = true;
+    const std::chrono::milliseconds pausa(lista && a.size() >= 6 ? std::stoi(a[5]) : 0);
     if (a[0] == "nudo" || a[0] == "nudo-lista") {
         zel::db::Connection& c = dati.Connessione();
         if (salva)
             FattureNude(c, std::stoi(a[4]), std::stoi(a[5]), std::stoi(a[6]));
         else
-            ListaNuda(c, std::stoi(a[4]));
+            ListaNuda(c, std::stoi(a[4]), pausa);
     } else if (salva) {
         const int nome = std::stoi(a[4]), cliente = std::stoi(a[5]), quante = std::stoi(a[6]);
         for (int i = 0; i < quante; ++i) {
@@ -180,6 +184,7 @@ int main(int argc, char** argv) {
         else
             f.DAL = zel::IncYear(zel::Date(), -1);
         for (int i = 0; i < quante; ++i) {
+            if (i > 0) std::this_thread::sleep_for(pausa);
             const auto t0 = std::chrono::steady_clock::now();
             const auto r = CercaDocumenti(amb.Rec, f, 0, pagina);
             std::cout << "LISTA " << r.size() << ' ' << Micro(std::chrono::steady_clock::now() - t0) << '\n';
