@@ -84,9 +84,6 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
 
     zel::db::Dataset& Filtro() { return filtro_; }
-    // The documents read so far (a page at a time).
-    zel::db::Dataset& Trovati() { return trovati_; }
-
     // Documents read per page; the next page comes when the cursor reaches the last row.
     static constexpr int kPagina = 50;
 

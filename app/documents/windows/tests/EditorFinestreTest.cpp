@@ -314,7 +314,7 @@ TEST_F(EditorFinestre, TheDocumentSearchReadsAPageAtATime) {
     f->BtnCerca->Click();
     auto* r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
     ASSERT_NE(r, nullptr);
-    zel::db::Dataset& t = r->Trovati();
+    zel::db::Dataset& t = *r->DsRisultato->DataSet();  // the documents read so far
     EXPECT_EQ(t.RecordCount(), zelvora::TFRicercaDocAcc::kPagina);
     t.Last();  // the user reaches the last row: the rest of the year, then the older ones
     EXPECT_EQ(t.RecordCount(), recenti + vecchi);
