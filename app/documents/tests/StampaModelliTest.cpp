@@ -48,7 +48,7 @@ protected:
             "'BNCMRA80A01F205X', '3000009001', 9001, 1)",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (9001, 9001, 'Magazzino Bianchi', 'Via Po 3', '10100', 'Torino', 'TO')",
             "INSERT INTO SPED (ID_SPE, RAG, INDI, CAP, LOCALITA, PIVA, ALBO) VALUES (9001, 'Trasporti Veloci S.p.A.', 'Via Emilia 8', '40100', 'Bologna', '09876543210', 'BO123')",
-            "INSERT INTO CT (ID_CT, CT) VALUES (9001, 'Vendita')",
+            "INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO) VALUES (9001, 'Vendita')",
             "INSERT INTO UM (ID_UM, UM) VALUES (9001, 'pz')",
         });
         for (int tipo : {0, 2, 4, 5, 6, 7, 10, 13, 14, 15, 16}) {
