@@ -121,7 +121,7 @@ TEST(TransactionTest, LockTimeoutEndsTheWaitAndRetainingCommitKeepsGoing) {
 
 // Statements of transactions that reuse them are prepared once per connection:
 // a later statement of the same text starts clean (no row, no parameter), and
-// data definition still runs on the objects they name.
+// another connection (an upgrade) still alters and drops the objects they name.
 TEST(TransactionTest, ReusedStatementsStartCleanAndGiveWayToDataDefinition) {
     auto db = TestDatabase::Embedded(kDdl);
     auto una = [&](int a) {
@@ -146,9 +146,14 @@ TEST(TransactionTest, ReusedStatementsStartCleanAndGiveWayToDataDefinition) {
     } catch (const DbError& e) {
         EXPECT_EQ(e.Category(), ErrorCategory::Usage) << e.what();
     }
-    Transaction ddl(db.Connection());
-    ddl.Execute("drop procedure SOMMA");  // no kept statement holds it
+    Connection altra(db.Params());
+    Transaction ddl(altra);
+    ddl.Execute("create or alter procedure SOMMA (A integer, B integer) returns (TOTALE integer, TESTO varchar(20)) "
+                "as begin TOTALE = 0; TESTO = ''; suspend; end");
     ddl.Commit();
+    Transaction ddl2(altra);
+    ddl2.Execute("drop procedure SOMMA");
+    ddl2.Commit();
     EXPECT_EQ(Count(db.Connection()), 2);
 }
 
