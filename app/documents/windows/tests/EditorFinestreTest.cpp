@@ -294,6 +294,42 @@ TEST_F(EditorFinestre, TheNumberingCheckListsDuplicatesAndGapsAndOpensADuplicate
     EXPECT_EQ(f->Documento().Stato(), zelvora::TStatoDoc::stInsert);
 }
 
+// With no criterion the search reads a page of the last year's documents; going
+// down the list reads the next pages, the older documents after the year's.
+TEST_F(EditorFinestre, TheDocumentSearchReadsAPageAtATime) {
+    zel::testing::TempDir cartella;
+    ::setenv("ZELVORA_DIR", cartella.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    const int recenti = zelvora::TFRicercaDocAcc::kPagina + 5, vecchi = 5;
+    {
+        zelvora::TTransazioneDati t(dati);
+        zel::db::Statement ins(t.Tr(), "INSERT INTO DOCMAST (ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) "
+                                        "VALUES (1, 3, 8, :N, :D)");
+        for (int i = 1; i <= recenti + vecchi; ++i) {
+            const zel::TDateTime giorno{i <= recenti ? zel::Date().Val - i % 300 : zel::IncYear(zel::Date(), -3).Val - i};
+            ins.Set("N", i).Set("D", giorno).Execute();
+        }
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
+    ASSERT_NE(r, nullptr);
+    zel::db::Dataset& t = *r->DsRisultato->DataSet();  // the documents read so far
+    EXPECT_EQ(t.RecordCount(), zelvora::TFRicercaDocAcc::kPagina);
+    t.Last();  // the user reaches the last row: the rest of the year, then the older ones
+    EXPECT_EQ(t.RecordCount(), recenti + vecchi);
+    EXPECT_EQ(t.RecNo(), zelvora::TFRicercaDocAcc::kPagina) << "the cursor stays where the user was";
+    t.Last();
+    EXPECT_EQ(t.RecordCount(), recenti + vecchi);
+    EXPECT_EQ(t.FieldByName("NUMDOC").AsInteger(), recenti + vecchi);  // the oldest last
+    r->Close();
+    app.ProcessMessages();
+}
+
 // The editor's search finds a saved document by its number and shows it; the
 // destination search fills the filter of the document search and, from the
 // editor, the head of the document being edited.
