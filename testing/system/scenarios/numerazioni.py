@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fattura  # noqa: E402
+import vendite  # noqa: E402
 import zelsys  # noqa: E402
 from zelsys import check, expect  # noqa: E402
 
@@ -70,11 +71,11 @@ def scegli(p, win, punto, testo):
 def prepare(p):
     fattura.prepare(p)
     # The sales causal as the company names it (the invoice name's).
-    p.causale = fattura.valore(p, "select first 1 C.DESCON from NOMEDOC N join CAUS C on C.ID_CAUS = N.ID_CAUS "
+    p.causale = vendite.valore(p, "select first 1 C.DESCON from NOMEDOC N join CAUS C on C.ID_CAUS = N.ID_CAUS "
                                   "where N.ID_TIPODOC = 3 order by N.ID_NOMEDOC")
-    nome = fattura.valore(p, "select first 1 NOME from NUMERAZIONE where NOME = 'Fatture' order by ID_NUM")
-    num = fattura.valore(p, "select first 1 NUM from NUMERAZIONE where NOME = 'Fatture' order by ID_NUM")
-    car = fattura.valore(p, "select first 1 '[' || coalesce(trim(CAR), '') || ']' from NUMERAZIONE where NOME = 'Fatture' "
+    nome = vendite.valore(p, "select first 1 NOME from NUMERAZIONE where NOME = 'Fatture' order by ID_NUM")
+    num = vendite.valore(p, "select first 1 NUM from NUMERAZIONE where NOME = 'Fatture' order by ID_NUM")
+    car = vendite.valore(p, "select first 1 '[' || coalesce(trim(CAR), '') || ']' from NUMERAZIONE where NOME = 'Fatture' "
                             "order by ID_NUM")[1:-1]
     # The series as its list shows it ("Fatture n°1").
     p.serie = f"{nome} n°{num}{car}"
@@ -88,7 +89,7 @@ def run(p):
     editor = expect(p, apri, "documenti-accompagnatori", boxes=0, window="Documenti accompagnatori")
 
     prima = p.known_ids()
-    fattura.clic(p, editor, PREFERENZE)
+    vendite.clic(p, editor, PREFERENZE)
     cassetto = p.wait_window("Preferenze documenti di vendita", new_after=prima)
     p.shot("preferenze")
 
@@ -110,30 +111,30 @@ def run(p):
     zelsys.close_window(p, finestra)
     zelsys.close_window(p, cassetto)
 
-    fattura.clic(p, editor, fattura.NUOVO)
-    fattura.scegli_nella_lista(p, editor, fattura.NOME_DOCUMENTO, NOME)
+    vendite.clic(p, editor, vendite.NUOVO)
+    vendite.scegli_nella_lista(p, editor, vendite.NOME_DOCUMENTO, NOME)
     p.shot("nome-offerto")
-    fattura.scegli_nella_ricerca(p, editor, fattura.CLIENTE_CAMPO, "Bianchi", "cliente")
-    fattura.clic(p, editor, fattura.DESCRIZIONE)
+    vendite.scegli_nella_ricerca(p, editor, vendite.CLIENTE_CAMPO, "Bianchi", "cliente")
+    vendite.clic(p, editor, vendite.DESCRIZIONE)
     p.type("Consulenza")
-    fattura.clic(p, editor, fattura.QUANTITA)
+    vendite.clic(p, editor, vendite.QUANTITA)
     p.key("ctrl+a")
     p.type("1")
-    fattura.clic(p, editor, fattura.PREZZO)
+    vendite.clic(p, editor, vendite.PREZZO)
     p.key("ctrl+a")
     p.type("100,00")
-    fattura.scegli_nella_lista(p, editor, fattura.IVA_RIGA, p.nome_iva)
-    fattura.clic(p, editor, fattura.AGGIUNGI)
-    fattura.salva(p, editor)
+    vendite.scegli_nella_lista(p, editor, vendite.IVA_RIGA, p.nome_iva)
+    vendite.clic(p, editor, vendite.AGGIUNGI)
+    vendite.salva(p, editor)
     p.end_program(main)
 
-    nomi = fattura.righe(p, "select N.ID_NOMEDOC, N.ID_TIPODOC, N.COD_TD, N.ID_CT, S.NOME from NOMEDOC N "
+    nomi = vendite.record(p, "select N.ID_NOMEDOC, N.ID_TIPODOC, N.COD_TD, N.ID_CT, S.NOME from NOMEDOC N "
                             f"join NUMERAZIONE S on S.ID_NUM = N.ID_NUM where N.NOMEDOC = '{NOME}'")
     check(len(nomi) == 1, f"the new name saved once: {nomi}")
     n = nomi[0]
     check((n["ID_TIPODOC"], n["COD_TD"], n["ID_CT"], n["NOME"]) == ("2", "TD01", "1", "Fatture"),
           f"an invoice name on the series, e-invoice type TD01, transport reason 1: {n}")
-    documenti = fattura.righe(p, "select D.NUMDOC, D.TOTALEFATTURA from DOCMAST D where D.ID_NOMEDOC = "
+    documenti = vendite.record(p, "select D.NUMDOC, D.TOTALEFATTURA from DOCMAST D where D.ID_NOMEDOC = "
                                  f"{n['ID_NOMEDOC']}")
     check(len(documenti) == 1 and documenti[0]["TOTALEFATTURA"] == "122.00",
           f"an invoice of the new name, 100.00 at 22 %: {documenti}")
