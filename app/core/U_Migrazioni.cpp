@@ -242,6 +242,8 @@ void EseguiB(const TAmbienteMigrazioni& amb, Transaction& tr, const std::array<s
     };
     const int Q0 = nomedoc(M0, "AUTOFAT.TD17-TD18");
     const int Q1 = nomedoc(M1, "AUTOFAT.TD19");
+    // the copies the printing reads
+    tr.Execute("update NOMEDOC set NCOPIE = 1 where ID_NOMEDOC in (:A, :B) and NCOPIE is null", {{"A", Q0}, {"B", Q1}});
 
     // automatisms (the report template is copied after the commit)
     struct TAutomatismo {

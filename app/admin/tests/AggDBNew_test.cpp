@@ -14,6 +14,8 @@ namespace {
 using namespace zelvora::test;
 
 constexpr int Anno = 2026;
+// The last version of the test instruction files: the engine's target here.
+constexpr int Ultima = 626;
 
 // Versions 590 to 626: each creates its table; 610 adds a column to 601's table (order matters).
 constexpr const char* Sorgente = R"(# instructions for the tests
@@ -53,7 +55,7 @@ struct Impianto {
         p.dbPath = [this](int f) { return az.Db(f).string(); };
         p.AnnoCorrente = Anno;
         auto m = std::make_unique<TDAggDBNew>(file, p, dialoghi);
-        m->Inizializza(313, VersioneProgramma, partenza);
+        m->Inizializza(313, Ultima, partenza);
         return m;
     }
     std::string Risultato(int versione, int step) {

@@ -81,6 +81,8 @@ TEST_F(Migrazioni, TakenServiceCodesMoveTheGroupAndItsCausalLines) {
                       "NOMEDOC where ID_TIPODOC = 16)")
                   .at(0),
               "5");
+    // the self-invoice names print one copy, like every name
+    EXPECT_EQ(Colonna("select count(*) from NOMEDOC where ID_TIPODOC = 16 and NCOPIE = 1").at(0), "2");
     EXPECT_TRUE(avvisi.empty());
 
     // The next connection writes nothing more; with the gate rate deleted the set-up runs again.

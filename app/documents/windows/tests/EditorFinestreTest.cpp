@@ -588,7 +588,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     }
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0) MATCHING (ID_SPESE_FATTURA)");
         t.Commit();
     }
     auto* f = Editor();
@@ -1266,7 +1266,7 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
                  "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",  // an accompanying invoice, posted
-                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0)",
+                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0) MATCHING (ID_PAG)",
                  "INSERT INTO SPED (ID_SPE, RAG, PIVA) VALUES (31, 'Rapido Trasporti', '09876543210')",
                  "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (41, 'Verdi Paolo')",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB) VALUES (51, 'Banca di Lodi', '03069', '32960')",
@@ -1472,7 +1472,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     NuovaFattura(f);
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0) MATCHING (ID_PAG)");
         t.Commit();
     }
     ASSERT_TRUE(f->ID_PAG->DropDown());
@@ -1482,7 +1482,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     f->ID_PAG->CloseUp();
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0) MATCHING (ID_PAG)");
         t.Commit();
     }
     ricerche->domande.clear();
