@@ -106,6 +106,7 @@ TEST_F(Migrazioni, AFailureInsideTheSetUpLeavesNothingWritten) {
 }
 
 TEST_F(Migrazioni, VersionMigrationCodesPaymentsAndRunsOnce) {
+    Esegui("delete from PAGAMEN");  // the test's own payment terms
     for (const char* p : {"Ri.Ba. 30 gg", "Bonifico", "Rimessa diretta", "Cambiale"})
         Esegui("insert into PAGAMEN (ID_PAG, PAGAME) values ((select coalesce(max(ID_PAG), 0) + 1 from PAGAMEN), :P)",
                {{"P", p}});
@@ -143,6 +144,7 @@ TEST_F(Migrazioni, VersionMigrationCodesPaymentsAndRunsOnce) {
 TEST_F(Migrazioni, AFailedVersionMigrationIsNotRecordedAndRunsAgain) {
     Esegui("create exception E_PROVA 'guasto'");
     Esegui("create trigger T_PROVA for TIPODOC before update as begin exception E_PROVA; end");
+    Esegui("delete from PAGAMEN");
     Esegui("insert into PAGAMEN (ID_PAG, PAGAME) values (1, 'Bonifico')");
     EXPECT_THROW(MigrazioneC(amb), zel::db::DbError);
     EXPECT_EQ(Colonna("select COD_MP from PAGAMEN").at(0), "<null>");

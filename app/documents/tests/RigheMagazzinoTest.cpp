@@ -284,6 +284,7 @@ TEST_F(RigheTest, PlantProtectionRegisterNumberIsGivenOnceAndTheVatNumberIsAsked
 
 TEST_F(RigheTest, SideRecordsReadTheirRowOnce) {
     Esegui({
+        "DELETE FROM SPESE_FATTURA",  // the test's own expenses
         "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (4, 'Imballo', 22, 3.5, 0) MATCHING (ID_SPESE_FATTURA)",
         "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (7, 'Trasporto', 22, 12, 0) MATCHING (ID_SPESE_FATTURA)",
         "INSERT INTO RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA, CCO) VALUES (2, 'Cassa 4%', 4, 22, '0500000001')",

@@ -43,6 +43,9 @@ protected:
         for (const char* s : {
                  "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
                  "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
+                 // the names and series of the test only
+                 "DELETE FROM NOMEDOC",
+                 "DELETE FROM NUMERAZIONE",
                  "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
                  "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
                  "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
@@ -171,6 +174,11 @@ TEST_F(EditorFinestre, NewDestinationFromTheEditorGoesIntoTheDocument) {
 }
 
 TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
+    {  // payment terms without their e-invoice code
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE PAGAMEN SET COD_MP = NULL");
+        t.Commit();
+    }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->btnFatturaPA->Visible());
@@ -1270,6 +1278,7 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
                  "INSERT INTO SPED (ID_SPE, RAG, PIVA) VALUES (31, 'Rapido Trasporti', '09876543210')",
                  "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (41, 'Verdi Paolo')",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB) VALUES (51, 'Banca di Lodi', '03069', '32960')",
+                 "DELETE FROM CT",  // the test's own transport reason only
                  "UPDATE OR INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO, CT) VALUES (2, 'Vendita', 'Vendita') MATCHING (ID_CT)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
@@ -1404,8 +1413,8 @@ TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
     const struct {
         TEdit* campo;
         const char* testo;
-        const char* avviso;
-    } testa[] = {{f->SP1, "8x", "Valore non valido per Spese 1: 8x"},
+        const char* avviso;  // the expense takes the label of its template row
+    } testa[] = {{f->SP1, "8x", "Valore non valido per Spese di trasporto: 8x"},
                  {f->SCONTOC, "1O", "Valore non valido per Sconto in cifre: 1O"},
                  {f->COLLI, "due", "Valore non valido per N° colli: due"},
                  {f->NUMDOC, "15a", "Valore non valido per N° documento: 15a"},

@@ -244,6 +244,7 @@ TEST_F(Schede, SupplierCardInsertsAndQuickCreationReturnsTheKeyAndTheDrawerRenum
 }
 
 TEST_F(Schede, VatRateCardLimitsPercentagesAndLocksTheBuiltInRate) {
+    Esegui("delete from IVA");  // the test's own rates
     Esegui("update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (7, 7, 'Iva articolo', 0, 0) matching (ID_IVA)");
     Esegui("insert into PRORATA (ID_PRORATA, PRORATA) values (902, 'Pro rata 2')");
     Esegui("insert into PRORATA (ID_PRORATA, PRORATA) values (901, 'Pro rata 1')");
@@ -974,6 +975,7 @@ TEST_F(Schede, PaymentTermDrawerKeepsExpensesAndRefusesToDeleteTheBuiltInOnes) {
 }
 
 TEST_F(Schede, VatDrawerTicksTheRatesOfferedForItems) {
+    Esegui("delete from IVA");  // the test's own rate
     Esegui("update or insert into IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) values (22, 1, 'Iva 22', 22, 0, 0) matching (ID_IVA)");
     auto* v = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
     ASSERT_NE(v, nullptr);
