@@ -43,24 +43,36 @@ protected:
     std::vector<std::string> attenzioni;
 };
 
-TEST_F(NuovaAzienda, AnInvoiceOfNameTenTakesNumberOneOfItsSeriesAndIsPosted) {
+TEST_F(NuovaAzienda, AnInvoiceAndACreditNoteTakeNumberOneOfTheirSeriesAndArePosted) {
     const int cliente = Cliente();
-    const int id = Salva(10, cliente);
-    ASSERT_GT(id, 0);
-    const std::string d = std::to_string(id);
-    EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_DOC = " + d), 1);
-    EXPECT_EQ(Valuta("SELECT TOTALEFATTURA FROM DOCMAST WHERE ID_DOC = " + d), C("122"));
-    EXPECT_EQ(Testo("SELECT N.NOME FROM DOCMAST D JOIN NOMEDOC M ON M.ID_NOMEDOC = D.ID_NOMEDOC "
-                    "JOIN NUMERAZIONE N ON N.ID_NUM = M.ID_NUM WHERE D.ID_DOC = " + d),
-              "Fatture");
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE NOME = 'Fatture'"), 2);
-    EXPECT_TRUE(attenzioni.empty()) << attenzioni[0];
-    // The journal entry of the invoice: customer in debit, revenue and VAT in credit.
     const std::string ccon = Testo("SELECT TRIM(CCON) FROM CCC WHERE ID_CLI = " + std::to_string(cliente));
     EXPECT_EQ(ccon, CalcolaCCON("3000xx", cliente));
-    EXPECT_EQ(Testo("SELECT LIST(R, ', ') FROM (SELECT TRIM(P.CCO) || ' ' || P.DARAV || ' ' || P.CIFRA AS R "
-                    "FROM PNCONT P JOIN PN ON PN.ID_PN = P.ID_PN WHERE PN.ID_DOC = " + d + " ORDER BY P.ID_PNCONT)"),
-              ccon + " D 122.00, 900101 A 100.00, 250101 A 22.00");
+    const struct {
+        const char* nome;
+        const char* serie;
+        const char* scrittura;  // the journal entry: customer, revenue, VAT
+    } casi[] = {
+        {"Fattura", "Fatture", " D 122.00, 900101 A 100.00, 250101 A 22.00"},
+        {"Nota di credito", "Note di credito", " A 122.00, 900101 D 100.00, 250101 D 22.00"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const int nome = static_cast<int>(Intero(std::string("SELECT ID_NOMEDOC FROM NOMEDOC WHERE NOMEDOC = '") + c.nome + "'"));
+        const int id = Salva(nome, cliente);
+        ASSERT_GT(id, 0);
+        const std::string d = std::to_string(id);
+        EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_DOC = " + d), 1);
+        EXPECT_EQ(Valuta("SELECT TOTALEFATTURA FROM DOCMAST WHERE ID_DOC = " + d), C("122"));
+        EXPECT_EQ(Testo("SELECT N.NOME FROM DOCMAST D JOIN NOMEDOC M ON M.ID_NOMEDOC = D.ID_NOMEDOC "
+                        "JOIN NUMERAZIONE N ON N.ID_NUM = M.ID_NUM WHERE D.ID_DOC = " + d),
+                  c.serie);
+        EXPECT_EQ(Intero(std::string("SELECT NUM FROM NUMERAZIONE WHERE NOME = '") + c.serie + "'"), 2);
+        EXPECT_EQ(Testo("SELECT LIST(R, ', ') FROM (SELECT TRIM(P.CCO) || ' ' || P.DARAV || ' ' || P.CIFRA AS R "
+                        "FROM PNCONT P JOIN PN ON PN.ID_PN = P.ID_PN WHERE PN.ID_DOC = " + d + " ORDER BY P.ID_PNCONT)"),
+                  ccon + c.scrittura);
+    }
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM NOMEDOC WHERE NOMEDOC = 'Fattura'"), 10);
+    EXPECT_TRUE(attenzioni.empty()) << attenzioni[0];
 }
 
 TEST_F(NuovaAzienda, ADeliveryNoteOfTheDefaultNameIsInvoicedNextByTheDeferredInvoice) {
