@@ -236,16 +236,14 @@ void EseguiB(const TAmbienteMigrazioni& amb, Transaction& tr, const std::array<s
     const std::optional<int> E = PrimoIntero(tr, "select first 1 ID_VAL from VALUTE where CODICE = 'EUR'");
     const auto nomedoc = [&](int num, const char* nome) {
         return Inserisci(tr,
-                         "insert into NOMEDOC (ID_TIPODOC, IVA, REPORT, STAMPANTE, COPIE, CP, ID_VAL, ID_CT, ID_NUM, "
-                         "NOMEDOC) values (16, 0, 'Autofattura estero.fr3', -1, 1, 0, :VAL, 1, :NUM, :NOME)",
+                         "insert into NOMEDOC (ID_TIPODOC, IVA, REPORT, STAMPANTE, NCOPIE, CP, ID_VAL, ID_CT, ID_NUM, "
+                         "NOMEDOC) values (16, 0, null, -1, 1, 0, :VAL, 1, :NUM, :NOME)",
                          {{"VAL", Value(E)}, {"NUM", num}, {"NOME", nome}}, "ID_NOMEDOC");
     };
     const int Q0 = nomedoc(M0, "AUTOFAT.TD17-TD18");
     const int Q1 = nomedoc(M1, "AUTOFAT.TD19");
-    // the copies the printing reads
-    tr.Execute("update NOMEDOC set NCOPIE = 1 where ID_NOMEDOC in (:A, :B) and NCOPIE is null", {{"A", Q0}, {"B", Q1}});
 
-    // automatisms (the report template is copied after the commit)
+    // automatisms
     struct TAutomatismo {
         const char* nome;
         const char* des;
@@ -413,22 +411,22 @@ void EseguiD(const TAmbienteMigrazioni& amb, Transaction& tr, TDopoCommit& dopo)
         return PrimoIntero(tr, "select first 1 ID_NOMEDOC from NOMEDOC where COD_TD = :C order by ID_NOMEDOC",
                            {{"C", cod}});
     };
-    const auto copia = [&](std::optional<int> src, const char* nome, const char* report, const char* cod, bool causale) {
+    // `modelloDelTipo`: the copy prints with the template shipped for its type, not with the source's.
+    const auto copia = [&](std::optional<int> src, const char* nome, bool modelloDelTipo, const char* cod, bool causale) {
         if (!src) return;
         Params v{{"NOMEDOC", nome}, {"COD_TD", cod}, {"ID_M", 1}};
-        if (report) {
-            v.push_back({"REPORT", report});
-            v.push_back({"REPORT_MAIL", report});
+        if (modelloDelTipo) {
+            v.push_back({"REPORT", Value()});
+            v.push_back({"REPORT_MAIL", Value()});
         }
         if (causale && X) v.push_back({"ID_CAUS", *X});
         CopiaNomedoc(tr, *src, v);
     };
-    if (!conCodice("TD02")) copia(primoTipo2, "Acconto su fattura", "Fattura color.fr3", "TD02", true);
-    if (conCodice("TD06") && !conCodice("TD03"))
-        copia(primoCodice("TD06"), "Acconto su parcella", "Parcella Color .fr3", "TD03", true);
-    if (!conCodice("TD05")) copia(primoTipo2, "Nota di debito", "Fattura color.fr3", "TD05", false);
-    if (!conCodice("TD26")) copia(primoTipo2, "Cessione beni amm.", nullptr, "TD26", false);
-    if (!conCodice("TD27")) copia(primoTipo2, "Fatt. cessioni grat.", nullptr, "TD27", false);
+    if (!conCodice("TD02")) copia(primoTipo2, "Acconto su fattura", true, "TD02", true);
+    if (conCodice("TD06") && !conCodice("TD03")) copia(primoCodice("TD06"), "Acconto su parcella", true, "TD03", true);
+    if (!conCodice("TD05")) copia(primoTipo2, "Nota di debito", true, "TD05", false);
+    if (!conCodice("TD26")) copia(primoTipo2, "Cessione beni amm.", false, "TD26", false);
+    if (!conCodice("TD27")) copia(primoTipo2, "Fatt. cessioni grat.", false, "TD27", false);
     // exemption natures no longer valid (the dialog after the commit)
     if (amb.CartellaDati == cdDati &&
         Esiste(tr, "select first 1 1 from IVA where TIVA in (2, 4, 6) and D = 0"))
@@ -527,15 +525,8 @@ bool MigrazioneB(const TAmbienteMigrazioni& amb) {
     }
     EseguiB(amb, tr, codici);
     tr.Commit();
-
-    // The self-invoice report template: a missing template or a failed copy is passed over.
-    const std::string rep = Cartella(amb.ReportDir);
-    if (!rep.empty()) {
-        std::error_code ec;
-        fs::create_directories(rep + "16-Autofattura", ec);
-        fs::copy_file(rep + "02-XD fatt. Acc/Fattura color.fr3", rep + "16-Autofattura/Fattura color.fr3",
-                      fs::copy_options::skip_existing, ec);
-    }
+    // The self-invoice names print with the template shipped for their type: no
+    // template of the old format is copied for them.
     return true;
 }
 

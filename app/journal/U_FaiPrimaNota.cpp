@@ -157,12 +157,18 @@ std::vector<TContoMerce> RipartisciRicavi(const TDocumentoPN& d, const std::stri
 }
 
 std::vector<TRigaScrittura> RigheScrittura(const TDocumentoPN& d, const CTraccia& traccia) {
+    // Another type's causal would post balanced and wrong (a sale on a purchase register).
+    if (d.ID_CAUS < 1)
+        throw EPrimaNota("Il tipo di documento \"" + d.NOMEDOC +
+                         "\" non ha la causale contabile: la scrittura di prima nota non è stata fatta.\r\n"
+                         "Impostare la causale contabile del documento in \"Impostazioni documenti\" e salvare di "
+                         "nuovo il documento");
     if (d.Modello.size() < 3)
-        throw EPrimaNota("La causale contabile " + std::to_string(d.CausaleModello) +
+        throw EPrimaNota("La causale contabile " + std::to_string(d.ID_CAUS) +
                          " non ha le tre righe cliente, ricavi e iva: la scrittura di prima nota non è stata fatta");
     std::vector<TRigaScrittura> righe;
     // A credit note posted with the invoice causal has every side reversed.
-    const bool inverti = d.ID_TIPODOC == 4 && d.CausaleModello == 1;
+    const bool inverti = d.ID_TIPODOC == 4 && d.ID_CAUS == 1;
     auto riga = [&](const std::string& cco, std::string da, Currency importo, const std::string& tipo) {
         if (inverti) da = Opposto(da);
         if (importo < Currency()) {
@@ -227,14 +233,15 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
     {
         zel::db::Statement s(
             tr,
-            "Select d.ID_DOC, d.ID_CLI, d.ID_BAN, d.ID_PAG, d.ID_TIPODOC, d.NUMDOC, d.ALFADOC, d.DATDOC, d.ID_CAUS, "
+            "Select d.ID_DOC, d.ID_CLI, d.ID_BAN, d.ID_PAG, d.ID_TIPODOC, d.NUMDOC, d.ALFADOC, d.DATDOC, "
+            "Case When d.ID_CAUS >= 1 Then d.ID_CAUS When n.ID_CAUS >= 1 Then n.ID_CAUS Else 0 End, "
             "d.IVAINC, d.TOTSCONTO, d.TOTIMPONIBILE, d.TOTIVA, d.TOTALEDAPAGARE, d.TOTALEFATTURA, d.TOTSPESE, "
             "d.RAEE_TOT, d.SP1, d.SP2, d.SP3, d.PAG_SP, d.SP1_IVA, d.SP2_IVA, d.SP3_IVA, d.PAG_IVA, d.AD1T, d.AD2T, "
             "d.AD3T, d.AD4T, d.ID_AD1, d.ID_AD2, d.ID_AD3, d.ID_AD4, d.CASSA_T, d.RIV_T, d.ID_CASSA, d.ID_RIV, "
-            "d.BOLLO_IMP, c.DESCON, c.REIVA, k.CCON, t.PN, n.REPORT, u.PRE_POST "
-            "From DOCMAST d Left Join CAUS c On c.ID_CAUS = d.ID_CAUS "
-            "Left Join CCC k On k.ID_CLI = d.ID_CLI "
-            "Left Join TIPODOC t On t.ID_TIPODOC = d.ID_TIPODOC Left Join NOMEDOC n On n.ID_NOMEDOC = d.ID_NOMEDOC "
+            "d.BOLLO_IMP, c.DESCON, c.REIVA, k.CCON, t.PN, n.REPORT, u.PRE_POST, n.NOMEDOC "
+            "From DOCMAST d Left Join NOMEDOC n On n.ID_NOMEDOC = d.ID_NOMEDOC "
+            "Left Join CAUS c On c.ID_CAUS = Case When d.ID_CAUS >= 1 Then d.ID_CAUS Else n.ID_CAUS End "
+            "Left Join CCC k On k.ID_CLI = d.ID_CLI Left Join TIPODOC t On t.ID_TIPODOC = d.ID_TIPODOC "
             "Left Join NUMERAZIONE u On u.ID_NUM = n.ID_NUM Where d.ID_DOC = :D");
         s.Set("D", ID_DOC);
         if (!s.Next()) throw EPrimaNota("Il documento " + std::to_string(ID_DOC) + " non esiste");
@@ -268,6 +275,7 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
         d.PostaInContabilita = Intero(s, i++);
         d.REPORT = Testo(s, i++);
         d.PRE_POST = Intero(s, i++);
+        d.NOMEDOC = Testo(s, i++);
     }
     d.TipoRegistro = static_cast<int>(TipoRegIva(tr, d.REIVA));
     auto aliquota = [&](int id) { return getALIVA(tr, id); };
@@ -287,10 +295,9 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
     d.BOLLO_CCO = conto("Select BOLLO_CCO From ZELVORA Where ID = :I", 1);
     d.IvaPerCassa = zel::StrToIntDef(conto("Select VARIE From APP Where ID = :I", AppIvaPerCassa), 0);
 
-    d.CausaleModello = d.ID_CAUS < 1 ? 1 : d.ID_CAUS;
-    {
+    if (d.ID_CAUS >= 1) {
         zel::db::Statement s(tr, "Select CCO, DA From CAUSCOL Where ID_CAUS = :C Order By ID_CAUSCOL");
-        s.Set("C", d.CausaleModello);
+        s.Set("C", d.ID_CAUS);
         while (s.Next()) d.Modello.push_back(TRigaCausalePN{Testo(s, 0), zel::UpperCase(Testo(s, 1)).substr(0, 1)});
     }
     {

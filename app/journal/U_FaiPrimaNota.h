@@ -44,7 +44,11 @@ struct TGruppoRicavi {
 // What a posting reads of one document (the head joined with its causal, register,
 // customer, type, name and the accounts of its charges).
 struct TDocumentoPN {
-    int ID_DOC = 0, ID_CLI = 0, ID_BAN = 0, ID_PAG = 0, ID_TIPODOC = 0, NUMDOC = 0, ID_CAUS = 0;
+    int ID_DOC = 0, ID_CLI = 0, ID_BAN = 0, ID_PAG = 0, ID_TIPODOC = 0, NUMDOC = 0;
+    // The causal the document posts with: its own, copied from its name when it was
+    // written, else the one its name has now; 0 when neither has one.
+    int ID_CAUS = 0;
+    std::string NOMEDOC;  // the document's name, for the user's messages
     std::string ALFADOC;
     std::optional<zel::TDateTime> DATDOC;
     bool IvaInc = false;
@@ -63,7 +67,6 @@ struct TDocumentoPN {
     int TipoRegistro = 0;        // its kind (TRegIva)
     int PostaInContabilita = 0;  // TIPODOC.PN
     int PRE_POST = 0;            // NUMERAZIONE.PRE_POST: the series before the number
-    int CausaleModello = 0;      // the causal whose template is used (1 when the document has none)
     std::string REPORT;          // NOMEDOC.REPORT
     int IvaPerCassa = 0;         // the company's cash-basis VAT switch
     std::vector<TRigaCausalePN> Modello;
@@ -92,8 +95,9 @@ using CTraccia = std::function<void(const std::string&)>;
 std::vector<TContoMerce> RipartisciRicavi(const TDocumentoPN& d, const std::string& contoDefault,
                                           const CTraccia& traccia = {});
 
-// Every line of the entry, in order; raises EPrimaNota when the causal's template
-// lacks its customer, revenue and VAT rows.
+// Every line of the entry, in order; raises EPrimaNota when the document has no
+// causal (never another causal in its place) or the causal's template lacks its
+// customer, revenue and VAT rows.
 std::vector<TRigaScrittura> RigheScrittura(const TDocumentoPN& d, const CTraccia& traccia = {});
 
 // Why the lines cannot be written (empty when they can): no line, a line without

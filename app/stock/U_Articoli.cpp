@@ -80,7 +80,7 @@ std::optional<std::string> AvvisoDuplicatoCODN(zel::db::Transaction& tr, std::st
 
 std::vector<TLingua> Lingue(zel::db::Transaction& tr) {
     std::vector<TLingua> v;
-    zel::db::Statement st(tr, "Select ID_LING, Coalesce(LINGUA, LING) From LING Order By ID_LING");
+    zel::db::Statement st(tr, "Select ID_LING, LINGUA From LING Order By ID_LING");
     while (st.Next()) v.push_back({st.GetInt(0), st.IsNull(1) ? std::string() : st.GetString(1)});
     return v;
 }

@@ -284,8 +284,8 @@ TEST_F(EngineTest, LanguagesCategoriesAndVatRates) {
     {
         zel::db::Transaction tr(Db());
         tr.Execute("UPDATE LING SET ECOM = 0");
-        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LING, LINGUA, ISONAME, ECOM) VALUES (0, 'Italiano', 'Italiano', 'it', 1) MATCHING (ID_LING)");
-        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LING, LINGUA, ISONAME, ECOM) VALUES (901, 'Deutsch', 'Deutsch', 'de', 1) MATCHING (ID_LING)");
+        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LINGUA, ISONAME, ECOM) VALUES (0, 'Italiano', 'it', 1) MATCHING (ID_LING)");
+        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LINGUA, ISONAME, ECOM) VALUES (901, 'Deutsch', 'de', 1) MATCHING (ID_LING)");
         tr.Execute("UPDATE CAT SET CAT1 = 0");
         tr.Execute("INSERT INTO CAT (ID_CAT, PADRE, CAT1, ORDINE) VALUES (801, -1, 1, 3)");
         tr.Execute("INSERT INTO CAT (ID_CAT, PADRE, CAT1, ORDINE) VALUES (802, 801, 1, 1)");
@@ -401,7 +401,7 @@ TEST_F(EngineTest, ProductsStockAndPictures) {
     {
         zel::db::Transaction tr(Db());
         tr.Execute("UPDATE LING SET ECOM = 0");
-        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LING, LINGUA, ISONAME, ECOM) VALUES (0, 'Italiano', 'Italiano', 'it', 1) MATCHING (ID_LING)");
+        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LINGUA, ISONAME, ECOM) VALUES (0, 'Italiano', 'it', 1) MATCHING (ID_LING)");
         tr.Execute("UPDATE CAT SET CAT1 = 0");
         tr.Execute("INSERT INTO CAT (ID_CAT, PADRE, CAT1, ORDINE) VALUES (801, -1, 1, 1)");
         tr.Execute("INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (8011, 801, 0, 'Sedie', 'x')");

@@ -120,8 +120,9 @@ class Program:
 
     def __init__(self, name, artefacts=None, prepare=None, user_folder=False):
         self.name = name
-        # Called with the program after the demo installation is made, before anything
-        # starts: the scenario's own rows go into the company while nothing holds it.
+        # Called with the program after the demo installation is made (at a user's first
+        # start, before the program lays out the user's folder), before anything starts:
+        # the scenario's own rows go into the demo's company while nothing holds it.
         self.prepare = prepare
         self.artefacts = artefacts or os.path.join(BUILD, "testing", "system", name)
         shutil.rmtree(self.artefacts, ignore_errors=True)
@@ -149,8 +150,8 @@ class Program:
         if not self.user_folder:
             subprocess.run([os.path.join(SOURCE, "scripts/lib/demo-install"), INSTALL, self.demo], check=True,
                            stdout=subprocess.DEVNULL)
-            if self.prepare:
-                self.prepare(self)
+        if self.prepare:
+            self.prepare(self)
         # Whether the company the program opens has its fiscal year already (the set-up is
         # asked only when it has none): the demo's company, or the installed template.
         self.fiscal_year_known = bool(self._fiscal_year_start())

@@ -14,7 +14,7 @@ namespace {
 using namespace zelvora::test;
 
 constexpr int Anno = 2026;
-// The last version of the test instruction files: the engine's target here.
+// The newest version of the instruction file below: the program's own target for it.
 constexpr int Ultima = 626;
 
 // Versions 590 to 626: each creates its table; 610 adds a column to 601's table (order matters).

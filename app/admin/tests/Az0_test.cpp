@@ -260,3 +260,63 @@ TEST(Az0, InstructionFileRunsAgainOverItsOwnResult) {
     ASSERT_TRUE(st.Step());
     EXPECT_EQ(st.GetString(0), "TestTabella -> False");
 }
+
+// A database of 626 holds renamed columns twice (transport reason, language, copies),
+// the old one often the only one filled: climbing keeps the data in the one column
+// each that stays, the print head reads it, and units get their base unit and factor.
+TEST(Az0, RenamedColumnsEndAsOneColumnEachWithTheOldData) {
+    zel::testing::CompanyCopy copia;
+    {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        for (const char* s : {"ALTER TABLE CT ADD CT VARCHAR(50)", "ALTER TABLE LING ADD LING VARCHAR(30)",
+                              "ALTER TABLE NOMEDOC ADD COPIE INTEGER", "ALTER TABLE UM DROP CONV",
+                              "ALTER TABLE UM DROP PID_UM"})
+            tr.Execute(s);
+        tr.Commit();
+    }
+    {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        for (const char* s : {"INSERT INTO CT (ID_CT, CT, CAUSALE_TRASPORTO) VALUES (901, 'Conto visione', NULL)",
+                              "INSERT INTO CT (ID_CT, CT, CAUSALE_TRASPORTO) VALUES (902, 'Vecchio', 'Reso')",
+                              "UPDATE LING SET LING = LINGUA, LINGUA = NULL WHERE ID_LING = 1",
+                              "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COPIE) VALUES (901, 'Bolla', 1, 3)",
+                              "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, NUMDOC, DATDOC, ID_CT) VALUES (901, 1, 1, '2026-01-10', 901)",
+                              "UPDATE APP SET VARIE = '626' WHERE ID = 41"})
+            tr.Execute(s);
+        tr.Commit();
+    }
+    const std::string lingua = zelvora::test::Scalare(copia.DbFile(0), "SELECT LING FROM LING WHERE ID_LING = 1");
+    ASSERT_FALSE(lingua.empty());
+
+    zel::testing::TempDir dir;
+    const fs::path aggDb = dir.Path() / "AggDB.ZelDB";
+    fs::copy_file(ZEL_AGGDB_FILE, aggDb);
+    auto dialoghi = std::make_shared<zelvora::test::DialoghiRegistrati>();
+    zelvora::TParametriAggNew par;
+    par.dbPath = [&](int n) {
+        if (n != 0) throw std::runtime_error("only Dati");
+        return copia.DbFile(0).string();
+    };
+    zelvora::TDAggDBNew agg(aggDb.string(), par, dialoghi);
+    agg.Inizializza(626, zelvora::VersioneProgramma, 0);
+    auto r = agg.Aggiorna();
+    ASSERT_TRUE(r.OK) << r.versione << "-" << r.step << "\n" << r.Risultato;
+
+    const auto campi = [&](const char* tabella) {
+        return zelvora::test::Scalare(copia.DbFile(0),
+                                      std::string("SELECT LIST(TRIM(RDB$FIELD_NAME), ',') FROM RDB$RELATION_FIELDS "
+                                                  "WHERE RDB$RELATION_NAME = '") + tabella + "' AND RDB$FIELD_NAME IN "
+                                                  "('CT', 'LING', 'COPIE', 'CONV', 'PID_UM')");
+    };
+    EXPECT_EQ(campi("CT"), "<null>");
+    EXPECT_EQ(campi("LING"), "<null>");
+    EXPECT_EQ(campi("NOMEDOC"), "<null>");
+    EXPECT_EQ(campi("UM").size(), std::string("CONV,PID_UM").size());
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT CAUSALE_TRASPORTO FROM CT WHERE ID_CT = 901"), "Conto visione");
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT CAUSALE_TRASPORTO FROM CT WHERE ID_CT = 902"), "Reso");
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT LINGUA FROM LING WHERE ID_LING = 1"), lingua);
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT NCOPIE FROM NOMEDOC WHERE ID_NOMEDOC = 901"), "3");
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT CAUSALE_TRASPORTO FROM STP_DOCMAST(901)"), "Conto visione");
+}

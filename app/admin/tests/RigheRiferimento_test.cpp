@@ -145,7 +145,7 @@ TEST(RigheRiferimento, ClimbedDatabaseHoldsTheTemplatesRowsAndNamedKeys) {
         {"SELECT COUNT(*) FROM PAGAMEN WHERE TESTBAN = 1", "1"},
         {"SELECT DIVISA FROM VALUTE WHERE ID_VAL = 1", "EUR"},
         {"SELECT COUNT(*) FROM NOME_LISTINI WHERE ID_LISTINO = 1", "1"},
-        {"SELECT CT || ' ' || SF FROM CT WHERE ID_CT = 1", "Vendita 1"},
+        {"SELECT CAUSALE_TRASPORTO || ' ' || SF FROM CT WHERE ID_CT = 1", "Vendita 1"},
         {"SELECT COUNT(*) FROM SPESE_FATTURA WHERE ID_SPESE_FATTURA BETWEEN 1 AND 3", "3"},
         {"SELECT TIPO FROM UM WHERE UM = 'KG'", "1"},
         {"SELECT ID_PAG || ' ' || ID_LISTINO || ' ' || ID_VAL FROM CCC_DEFAULT", "1 1 1"},

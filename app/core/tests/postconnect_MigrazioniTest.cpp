@@ -164,6 +164,28 @@ TEST_F(Migrazioni, StatisticsReportsGetOneCapitalLetter) {
     EXPECT_TRUE(std::filesystem::exists(dir / "altro.txt"));
 }
 
+// The names the migrations write carry no template of the old format: they print with
+// the template shipped for their type. A copy of the firm's own name keeps its template.
+TEST_F(Migrazioni, NewDocumentNamesGetNoOldFormatTemplate) {
+    Esegui("delete from NOMEDOC where ID_TIPODOC = 2");  // the firm's own invoice name only
+    Esegui("insert into NOMEDOC (NOMEDOC, ID_TIPODOC, REPORT, REPORT_MAIL) values ('Fattura', 2, 'Mia.zrp', 'Mia.zrp')");
+    std::filesystem::create_directories(reports.Path() / "02-XD fatt. Acc");
+    std::ofstream(reports.Path() / "02-XD fatt. Acc" / "Fattura color.fr3") << "x";
+    ASSERT_TRUE(MigrazioniConnessione(amb).B);
+    ASSERT_TRUE(MigrazioneC(amb).D);
+    EXPECT_EQ(Colonna("select count(*) from NOMEDOC where lower(REPORT) like '%.fr3' or lower(REPORT_MAIL) like "
+                      "'%.fr3'")
+                  .at(0),
+              "0");
+    EXPECT_EQ(Colonna("select NOMEDOC || ':' || coalesce(REPORT, '<null>') || ':' || coalesce(REPORT_MAIL, '<null>') "
+                      "from NOMEDOC where ID_TIPODOC = 16 or COD_TD in ('TD02', 'TD05', 'TD26') order by NOMEDOC"),
+              (std::vector<std::string>{"AUTOFAT.TD17-TD18:<null>:<null>", "AUTOFAT.TD19:<null>:<null>",
+                                        "Acconto su fattura:<null>:<null>", "Cessione beni amm.:Mia.zrp:Mia.zrp",
+                                        "Nota di debito:<null>:<null>"}));
+    EXPECT_FALSE(std::filesystem::exists(reports.Path() / "16-Autofattura" / "Fattura color.fr3"));
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}
+
 TEST(CodiceModalitaPagamento, FirstMatchingPatternWins) {
     const std::vector<std::pair<std::string, std::string>> casi{
         {"Ri.Ba. 30 gg", "MP12"}, {"Bonifico", "MP05"},     {"Rimessa diretta", "MP01"}, {"contanti", "MP01"},

@@ -42,14 +42,14 @@ protected:
             "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
             "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
             "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG, INT_GG, PAGIVA) VALUES (9001, 'Bonifico 30-60 gg', 2, 30, 30, 0) MATCHING (ID_PAG)",
+            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG, INT_GG, PAGIVA) VALUES (9001, 'Bonifico 30-60 gg', 2, 30, 30, 0)",
             "INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS, CCON, ID_PAG, PRINBOL) VALUES "
             "(9001, 'Ottica Bianchi S.r.l.', 'Via Garibaldi 12', '20121', 'Milano', 'MI', 'Italia', '01234567897', "
             "'BNCMRA80A01F205X', '3000009001', 9001, 1)",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (9001, 9001, 'Magazzino Bianchi', 'Via Po 3', '10100', 'Torino', 'TO')",
             "INSERT INTO SPED (ID_SPE, RAG, INDI, CAP, LOCALITA, PIVA, ALBO) VALUES (9001, 'Trasporti Veloci S.p.A.', 'Via Emilia 8', '40100', 'Bologna', '09876543210', 'BO123')",
-            "UPDATE OR INSERT INTO CT (ID_CT, CT) VALUES (9001, 'Vendita') MATCHING (ID_CT)",
-            "UPDATE OR INSERT INTO UM (ID_UM, UM) VALUES (9001, 'pz') MATCHING (ID_UM)",
+            "INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO) VALUES (9001, 'Vendita')",
+            "INSERT INTO UM (ID_UM, UM) VALUES (9001, 'pz')",
         });
         for (int tipo : {0, 2, 4, 5, 6, 7, 10, 13, 14, 15, 16}) {
             const std::string n = std::to_string(9000 + tipo);

@@ -44,7 +44,7 @@ TDocumentoPN Fattura() {
     d.ID_CLI = 7;
     d.CCON = "3000000007";
     d.ID_TIPODOC = 3;
-    d.ID_CAUS = d.CausaleModello = 5;
+    d.ID_CAUS = 5;
     d.Modello = {{"", "D"}, {"580100", "A"}, {"260100", "A"}};
     d.Ricavi = {Gruppo("", "100")};
     d.TOTIMPONIBILE = C("100");
@@ -64,7 +64,7 @@ TEST(RigheScrittura, DocumentsGiveBalancedLinesOnTheTemplateSides) {
          [](TDocumentoPN& d) { d.TipoRegistro = 5; },
          "D 3000000007 100.00|A 580100 100.00|A 260100 22.00|D 260100 22.00"},
         {"credit note posted with causal 1: every side reversed",
-         [](TDocumentoPN& d) { d.ID_TIPODOC = 4, d.CausaleModello = 1; },
+         [](TDocumentoPN& d) { d.ID_TIPODOC = 4, d.ID_CAUS = 1; },
          "A 3000000007 122.00|D 580100 100.00|D 260100 22.00"},
         {"credit note with a causal of its own keeps the template's sides",
          [](TDocumentoPN& d) { d.ID_TIPODOC = 4; }, "D 3000000007 122.00|A 580100 100.00|A 260100 22.00"},
@@ -326,6 +326,61 @@ TEST_F(FaiPrimaNotaTest, DebugWatcherSeesTheTotalsAndEachPostingClearsTheTrace) 
     EXPECT_EQ(o.scritture, 1);
     EXPECT_TRUE(o.traccia.empty());
     EXPECT_TRUE(debug.empty());  // the trace no longer goes to the debug box
+}
+
+// Each name posts with its own causal: a sales invoice on the sales causal, a credit
+// note on its own mirrored one; a name without causal is refused, never posted with
+// another causal.
+TEST_F(FaiPrimaNotaTest, EachDocumentPostsWithTheCausalOfItsName) {
+    Esegui({
+        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (907, 'Nota di credito a cliente', 0, 901) MATCHING (ID_CAUS)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9071, 907, '', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9072, 907, '580100', 'D') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9073, 907, '260100', 'D') MATCHING (ID_CAUSCOL)",
+        "UPDATE NOMEDOC SET ID_CAUS = 907 WHERE ID_NOMEDOC = 3",
+        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (4, 'Fattura in prova', 3, 1, NULL, 0) MATCHING (ID_NOMEDOC)",
+        // A causal 1 that would post balanced: a name without causal must not fall back on it.
+        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (1, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9011, 1, '', 'D') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9012, 1, '580100', 'A') MATCHING (ID_CAUSCOL)",
+        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9013, 1, '260100', 'A') MATCHING (ID_CAUSCOL)",
+    });
+    const struct {
+        const char* caso;
+        int nome;
+        const char* righe;  // empty: no entry
+        int causale;
+        const char* avviso;  // empty: none
+    } casi[] = {
+        {"invoice: customer in debit, revenue and sales VAT in credit", 1,
+         "D 3000000007 122.00|A 580100 100.00|A 260100 22.00", 905, ""},
+        {"credit note: its own causal mirrors the invoice", 3, "A 3000000007 122.00|D 580100 100.00|D 260100 22.00", 907,
+         ""},
+        {"name without causal: refused with the reason, the document saved without entry", 4, "", 0,
+         "Il tipo di documento \"Fattura in prova\" non ha la causale contabile: la scrittura di prima nota non "
+         "è stata fatta.\r\nImpostare la causale contabile del documento in \"Impostazioni documenti\" e salvare di "
+         "nuovo il documento"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        avvisi.clear();
+        const int id = Salva(c.nome, "100");
+        const int pn = Entry(id);
+        EXPECT_EQ(Righe(pn), c.righe);
+        if (pn > 0) {
+            EXPECT_EQ(Intero("SELECT ID_CAUS FROM PN WHERE ID_PN = " + std::to_string(pn)), c.causale);
+        }
+        EXPECT_EQ(avvisi, *c.avviso ? std::vector<std::string>{c.avviso} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 4"), 0);
+
+    // Once the name has its causal, saving the refused document again posts it with that one.
+    Esegui({"UPDATE NOMEDOC SET ID_CAUS = 905 WHERE ID_NOMEDOC = 4"});
+    const int rifiutato = static_cast<int>(Intero("SELECT MAX(ID_DOC) FROM DOCMAST WHERE ID_NOMEDOC = 4"));
+    avvisi.clear();
+    Modifica(rifiutato, [](TDocumento&) {});
+    EXPECT_EQ(Righe(Entry(rifiutato)), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
 }
 
 TEST_F(FaiPrimaNotaTest, HeadDiscountPostsABalancedEntry) {

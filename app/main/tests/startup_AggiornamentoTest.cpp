@@ -163,14 +163,18 @@ TEST_F(AvvioSuDatabaseVecchio, OgniVersioneVecchiaArrivaAQuellaDelProgrammaConLa
 
 TEST_F(AvvioSuDatabaseVecchio, UnaRigaDiIstruzioniErrataLasciaLUltimaVersioneBuonaEUnMessaggioChiaro) {
     ImpostaVersione(624);
-    {  // a line of version 626 that cannot run
+    int precedente = 0;  // the version before the newest one of the instruction file
+    {  // a line of the newest version that cannot run
         zel::db::SqliteDatabase agg(TDAggDBNew::PercorsoIstruzioni(dir.Path().string()), zel::db::SqliteOpen::ReadWrite);
         agg.Execute("INSERT INTO ISTRUZIONI (VERSIONE, STEP, TEST, R_TEST, MODALITA, COMANDO) "
                     "VALUES (:V, 999, 0, 0, 0, 'ALTER TABLE TABELLA_CHE_NON_ESISTE ADD X INTEGER')",
                     {{"V", VersioneProgramma}});
+        auto st = agg.Prepare("SELECT MAX(VERSIONE) FROM ISTRUZIONI WHERE VERSIONE < " + std::to_string(VersioneProgramma));
+        ASSERT_TRUE(st.Step());
+        precedente = static_cast<int>(st.GetInt(0));
     }
     ASSERT_TRUE(Esegui());  // no crash, and the program goes on to its main window
-    EXPECT_EQ(Versione(), VersioneProgramma - 1);
+    EXPECT_EQ(Versione(), precedente);
     ASSERT_GE(risposte->messaggi.size(), 2u);
     EXPECT_NE(std::find(risposte->messaggi.begin(), risposte->messaggi.end(),
                         "Ci sono stati errori nel aggiornamento del database !"),

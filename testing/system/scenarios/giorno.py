@@ -3,9 +3,16 @@ first start lays out the user's data folder by itself (no demo preparation), the
 fiscal-year set-up the new company asks for, the privacy check walked page by page,
 the company data, a new customer (name, VAT number, tax code, address), a new item
 with its description, VAT code and purchase price (its price lists' prices follow from
-it), and the program closed by its close box.
-Each step is a function of STEPS: the day's later steps (an invoice, printing, the
-e-invoice) are appended there, each with its checks in CHECKS."""
+it), an invoice to that customer of three of the item and a free row, saved as number
+1 on the company's day-one document name "Fattura", previewed and printed to a CUPS PDF
+queue, and the program closed by its close box. Once it has ended: the printed PDF
+against the database (descriptions, VAT summary, totals), the journal entry balanced
+with the customer in DARE and the sales VAT in AVERE, the item's stock lowered by 3.
+Each step is a function of STEPS: the day's later steps (the e-invoice) are appended
+there, each with its checks in CHECKS."""
+import datetime
+
+import vendite
 import zelsys
 from zelsys import check
 
@@ -14,6 +21,17 @@ CLIENTE = {"RAG": "Bottega Verde di Rossi Mario", "PIVA": "12345678903", "CFIS":
            "INDI": "Via Roma 12", "LOCALITA": "Lucca", "CAP": "55100", "PROV": "LU"}
 ARTICOLO = {"CODA": "TART01", "DES": "Tartaruga di legno dipinta a mano", "ACQ": "20,00"}
 IVA = "22"
+IVA_NOME = "IVA 22%"
+# The new company's own document name for invoices, with its series and sales causal.
+NOME_DOCUMENTO = "Fattura"
+# The item has no sales price for a customer without price list yet: it is typed on the row.
+PREZZO = "25,00"
+RIGA_LIBERA = ("Confezione regalo", "1", "5,00")
+
+
+def prepare(p):
+    # The PDF queue the program prints to, the default one before it starts.
+    p.coda = vendite.CodaPdf()
 
 
 def avvio(p, day):
@@ -51,7 +69,7 @@ def nuovo_articolo(p, day):
     p.answer_box(box, "OK")
     iva = p.wait_window("Aliquote iva", new_after=before)
     p.click_control(iva, "Aliquote iva", "btnPag0")
-    p.fill_control(iva, "Aliquote iva", "IV_A", "IVA 22%")
+    p.fill_control(iva, "Aliquote iva", "IV_A", IVA_NOME)
     p.fill_control(iva, "Aliquote iva", "ALIVA", IVA)
     p.click_control(iva, "Aliquote iva", "ARTICOLI")
     p.shot("iva-compilata")
@@ -64,20 +82,37 @@ def nuovo_articolo(p, day):
     zelsys.close_window(p, w)
 
 
+def fattura(p, day):
+    w = vendite.apri_editor(p, day["main"])
+    vendite.clic(p, w, vendite.NUOVO)
+    vendite.scegli_nome_documento(p, w, NOME_DOCUMENTO)
+    vendite.scegli_nella_ricerca(p, w, vendite.CLIENTE_CAMPO, "Bottega", "cliente")
+    vendite.riga_articolo(p, w, "tartaruga", "3", PREZZO)
+    vendite.riga_libera(p, w, *RIGA_LIBERA, IVA_NOME)
+    vendite.salva(p, w)
+    day["editor"] = w
+
+
+def stampa(p, day):
+    day["titolo"] = f"Fattura n. 1 del {datetime.date.today():%d/%m/%Y}"
+    day["stampa"] = vendite.anteprima_e_stampa(p, day["editor"], day["titolo"], 1)
+    zelsys.close_window(p, day["editor"])
+
+
 def chiusura(p, day):
     p.end_program(day["main"])
 
 
-STEPS = [avvio, dati_azienda, nuovo_cliente, nuovo_articolo, chiusura]
+STEPS = [avvio, dati_azienda, nuovo_cliente, nuovo_articolo, fattura, stampa, chiusura]
 
 
-def cliente_nel_database(p):
+def cliente_nel_database(p, day):
     out = p.sql("select RAG, PIVA, CFIS, INDI, LOCALITA, CAP, PROV from CCC where RAG = '%s'" % CLIENTE["RAG"])
     for valore in CLIENTE.values():
         check(valore in out, f"the customer's {valore!r} is in the database: {out}")
 
 
-def articolo_nel_database(p):
+def articolo_nel_database(p, day):
     out = p.sql("select a.DES, i.ALIVA, a.ACQ from AAA a join IVA i on i.ID_IVA = a.ID_IVA where a.CODA = '%s'"
                 % ARTICOLO["CODA"])
     check(ARTICOLO["DES"] in out and IVA in out, f"the item is in the database with its VAT code: {out}")
@@ -89,20 +124,73 @@ def articolo_nel_database(p):
     check(listini[-1:] == prezzi[-1:], f"a price per price list: {prezzi} rows for {listini} lists")
 
 
-def esercizio_impostato(p):
+def esercizio_impostato(p, day):
     out = p.sql("select trim(VARIE) from APP where ID = 8")
     check(zelsys.mid_year_start() in out, f"the fiscal-year start is stored: {out}")
 
 
-CHECKS = [esercizio_impostato, cliente_nel_database, articolo_nel_database]
+def fattura_nel_database(p, day):
+    fatture = vendite.record(p, "select D.ID_DOC, D.NUMDOC, C.RAG from DOCMAST D join CCC C on C.ID_CLI = D.ID_CLI")
+    check(len(fatture) == 1 and fatture[0]["NUMDOC"] == "1" and fatture[0]["RAG"] == CLIENTE["RAG"],
+          f"one invoice, number 1, to the new customer: {fatture}")
+    day["id_doc"] = fatture[0]["ID_DOC"]
+    dettaglio = vendite.record(p, "select coalesce(A.CODA, '-') CODA, coalesce(nullif(trim(R.MEMO), ''), A.DES) DES, "
+                                  "R.QUANTITA, R.PREZZO from DOCDET R left join AAA A on A.ID_AAA = R.ID_AAA "
+                                  f"where R.ID_DOC = {day['id_doc']} order by R.ORD")
+    check([(r["CODA"], r["DES"], r["QUANTITA"]) for r in dettaglio] ==
+          [(ARTICOLO["CODA"], ARTICOLO["DES"], "3.0000"), ("-", RIGA_LIBERA[0], "1.0000")], f"its rows: {dettaglio}")
+    check([float(r["PREZZO"]) for r in dettaglio] == [25, 5], f"the rows' prices: {dettaglio}")
+
+
+def stampa_come_il_database(p, day):
+    vendite.verifica_stampa(p, day["stampa"], day["id_doc"], day["titolo"], 1)
+
+
+def scrittura_in_prima_nota(p, day):
+    """The entry of the invoice: balanced, the customer's account in DARE for the invoice
+    total, the VAT in AVERE on the sales causal's VAT account, on a sales register."""
+    testa = vendite.record(p, "select P.ID_PN, P.ID_CAUS, R.TIPO, D.TOTALEFATTURA, D.TOTIVA, C.CCON from PN P "
+                              "join DOCMAST D on D.ID_DOC = P.ID_DOC join CCC C on C.ID_CLI = D.ID_CLI "
+                              "left join REGISTRI_IVA R on R.ID_REG = P.RIVA "
+                              f"where P.ID_DOC = {day['id_doc']}")
+    check(len(testa) == 1, f"one journal entry for the invoice: {testa}")
+    t = testa[0]
+    check(t["TIPO"] == "2", f"the entry is on a sales VAT register: {t}")
+    righe = vendite.record(p, f"select CCO, DARAV, CIFRA from PNCONT where ID_PN = {t['ID_PN']} order by ID_PNCONT")
+    dare = sum(float(r["CIFRA"]) for r in righe if r["DARAV"] == "D")
+    avere = sum(float(r["CIFRA"]) for r in righe if r["DARAV"] == "A")
+    check(abs(dare - avere) < 0.005 and dare > 0, f"the entry balances: {righe}")
+
+    def riga(cco, lato, importo):
+        return any(r["CCO"] == cco and r["DARAV"] == lato and abs(float(r["CIFRA"]) - float(importo)) < 0.005
+                   for r in righe)
+    check(riga(t["CCON"], "D", t["TOTALEFATTURA"]),
+          f"the customer {t['CCON']} in DARE for {t['TOTALEFATTURA']}: {righe}")
+    modello = vendite.record(p, f"select CCO from CAUSCOL where ID_CAUS = {t['ID_CAUS']} order by ID_CAUSCOL")
+    conto_iva = modello[2]["CCO"]
+    check(riga(conto_iva, "A", t["TOTIVA"]), f"the sales VAT {conto_iva} in AVERE for {t['TOTIVA']}: {righe}")
+
+
+def magazzino(p, day):
+    out = vendite.record(p, "select A.GIACENZA, (select sum(C.QUAN) from CARICO_DET C where C.ID_AAA = A.ID_AAA) MOSSA "
+                            f"from AAA A where A.CODA = '{ARTICOLO['CODA']}'")
+    check(len(out) == 1 and float(out[0]["GIACENZA"]) == -3 and float(out[0]["MOSSA"]) == -3,
+          f"the new item's stock lowered by 3: {out}")
+
+
+CHECKS = [esercizio_impostato, cliente_nel_database, articolo_nel_database, fattura_nel_database,
+          stampa_come_il_database, scrittura_in_prima_nota, magazzino]
 
 
 def run(p):
     day = {}
-    for step in STEPS:
-        step(p, day)
+    try:
+        for step in STEPS:
+            step(p, day)
+    finally:
+        p.coda.ferma()
     for c in CHECKS:
-        c(p)
+        c(p, day)
 
 
 PROGRAM_OPTIONS = {"user_folder": True}

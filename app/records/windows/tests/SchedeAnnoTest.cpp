@@ -46,7 +46,7 @@ protected:
         moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
         zelvora::ImpostaModuliCondivisi(moduli.get());
         Anno(zelvora::cdDati, false);
-        Esegui(0, {"insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')",
+        Esegui(0, {"update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)",
                    "insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')"});
     }
     void TearDown() override {

@@ -63,7 +63,7 @@ protected:
     void SetUp() override {
         a.ApriScheda = zelvora::ApriSchedaAnagrafica;
         PreparaModuli();
-        Esegui("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
+        Esegui("update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Primo', 'PRIMO', '3000009001', 0)");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Secondo', 'SECONDO', '3000009002', 0)");
     }

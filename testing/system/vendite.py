@@ -1,0 +1,317 @@
+"""The sales document editor (Vendite -> Documenti accompagnatori) as the scenarios use
+it: where its controls are, the gestures that pick names and search results, the save
+with its warnings, printing through a private CUPS PDF queue and the printed PDF read
+back against the company database."""
+import atexit
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+import zelsys
+from zelsys import check
+
+# The editor's form width and where its controls are, in the form's coordinates.
+EDITOR_LARGO = 1000
+NUOVO = (8 + 40, 8 + 12)
+SALVA = (92 + 40, 8 + 12)
+CERCA = (428 + 40, 8 + 12)
+STAMPA = (512 + 40, 8 + 12)
+ANTEPRIMA = (596 + 40, 8 + 12)
+NOME_DOCUMENTO = (78 + 80, 44 + 10)
+NUMERO = (276, 44, 60, 21)  # the number the name's series proposes
+CLIENTE_CAMPO = (78 + 25, 72 + 10)
+PAGINA_AGGIUNTIVI = (222 + 55, 130 + 12)
+STATO = (550, 46, 200, 16)  # "Nuovo documento" while the document is not saved
+PAGINA = (8 + 4, 158 + 24)  # the pages' origin, inside the page control
+
+
+def in_pagina(x, y):
+    return PAGINA[0] + x, PAGINA[1] + y
+
+
+ARTICOLO_CAMPO = in_pagina(56 + 25, 4 + 10)
+DESCRIZIONE = in_pagina(180 + 100, 4 + 10)
+QUANTITA = in_pagina(436 + 30, 4 + 10)
+PREZZO = in_pagina(544 + 40, 4 + 10)
+IVA_RIGA = in_pagina(750 + 50, 4 + 10)
+AGGIUNGI = in_pagina(876 + 40, 2 + 12)
+PAGAMENTO_CAMPO = in_pagina(100 + 100, 60 + 10)
+
+# The document search ("Cerca") and the preview: their widths, the search's first
+# result's "Vai", the preview's copies and print button.
+RICERCA_LARGA, ANTEPRIMA_LARGA = 980, 900
+RICERCA_PRIMA_RIGA_VAI = (8 + 12, 194 + 28)
+ANTEPRIMA_COPIE = (532 + 20, 7 + 10)
+ANTEPRIMA_STAMPA = (696 + 45, 6 + 12)
+
+# The first result row of a search's drop-down, from its top (below the field choice,
+# the text and the column titles).
+RIGA_RICERCA = 76
+
+CODA = os.path.join(zelsys.SOURCE, "testing", "coda-pdf")
+
+
+def clic(p, win, punto, larghezza=EDITOR_LARGO):
+    """A click at a point of a form `larghezza` wide: the window is the form's client area
+    (16 less than the form) when shown without the program's frame, else that area
+    starts inside the frame."""
+    cornice = (0, 0) if win.w == larghezza - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
+
+
+def scegli_nella_lista(p, win, campo, testo):
+    """A name typed in one of the editor's lists, then Tab: the list picks it."""
+    clic(p, win, campo)
+    p.key("ctrl+a")
+    p.type(testo)
+    p.key("Tab")
+
+
+def scegli_nome_documento(p, win, nome):
+    """The document name picked from its list; its series proposes the number."""
+    scegli_nella_lista(p, win, NOME_DOCUMENTO, nome)
+    o = (0, 0) if win.w == EDITOR_LARGO - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    x, y, w, h = NUMERO
+    p.wait_for(f'the number of a document named "{nome}" (a name the company has)',
+               lambda: scritto(p, win, o[0] + x + 4, o[1] + y + 4, w - 8, h - 8))
+
+
+def scritto(p, win, x, y, w, h):
+    """Whether a region of a window (its own coordinates) holds anything but its background."""
+    png = os.path.join(p.tmp, "regione.png")
+    p.x("import", "-window", win.id, "-crop", f"{w}x{h}+{x}+{y}", "+repage", png)
+    return float(p.x("convert", png, "-format", "%[fx:standard_deviation]", "info:").strip() or 0) > 0
+
+
+def scegli_nella_ricerca(p, win, campo, testo, nome):
+    """A shared search dropped down from its field (F4): the text typed, the first result
+    waited for on screen, then Down and Enter take it."""
+    prima = p.known_ids()
+    clic(p, win, campo)
+    p.key("F4")
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.type(testo)
+    # The search runs a moment after the last key: its first row shows under the titles.
+    p.wait_for(f"the results for {testo}", lambda: scritto(p, tendina, 8, RIGA_RICERCA, 150, 10))
+    p.shot("ricerca-" + nome)
+    p.key("Down", "Return")
+    p.wait_gone(tendina)
+
+
+def riga_articolo(p, win, ricerca, quantita, prezzo=None):
+    """An item found by its description, its quantity typed (and its price, where the
+    item has none for the customer), the row added."""
+    # Lower case searches the description (upper case the code).
+    scegli_nella_ricerca(p, win, ARTICOLO_CAMPO, ricerca, "articolo")
+    p.shot("articolo-proposto")
+    clic(p, win, QUANTITA)
+    p.key("ctrl+a")
+    p.type(quantita)
+    if prezzo is not None:
+        clic(p, win, PREZZO)
+        p.key("ctrl+a")
+        p.type(prezzo)
+    clic(p, win, AGGIUNGI)
+    p.shot("riga-articolo")
+
+
+def riga_libera(p, win, descrizione, quantita, prezzo, iva):
+    """A row with no item: its description, quantity, price and VAT code picked by name."""
+    clic(p, win, DESCRIZIONE)
+    p.type(descrizione)
+    clic(p, win, QUANTITA)
+    p.key("ctrl+a")
+    p.type(quantita)
+    clic(p, win, PREZZO)
+    p.key("ctrl+a")
+    p.type(prezzo)
+    scegli_nella_lista(p, win, IVA_RIGA, iva)
+    clic(p, win, AGGIUNGI)
+    p.shot("riga-libera")
+
+
+def salva(p, win):
+    """"Salva", each warning the save brings answered, until the head no longer says
+    "Nuovo documento"."""
+    prima = zelsys.box_ids(p)
+    clic(p, win, SALVA)
+    risposte = []
+    o = (0, 0) if win.w == EDITOR_LARGO - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+
+    def salvata():
+        for b in p.windows():
+            if b.title == "Attenzione !" and b.id not in prima and b.id not in risposte:
+                p.shot(f"salvataggio-avviso-{len(risposte) + 1}")
+                risposte.append(b.id)
+                p.answer_box(b)
+                return False
+        return not scritto(p, win, o[0] + STATO[0], o[1] + STATO[1], STATO[2], STATO[3])
+    p.wait_for("the document saved", salvata)
+    p.shot("salvata")
+
+
+def finestra(p, azione, titolo, etichetta):
+    """Does `azione` and waits for the window titled `titolo`; the warnings the company's
+    first commands may bring on the way (the year's end comes in December) are closed."""
+    prima = zelsys.box_ids(p)
+    azione()
+    risposti = set()
+
+    def trovata():
+        for w in p.windows():
+            if w.title == titolo:
+                return w
+            if w.title == "Attenzione !" and w.id not in prima and w.id not in risposti:
+                p.shot(f"{etichetta}-avviso")
+                risposti.add(w.id)
+                p.answer_box(w)
+                return None
+        return None
+    w = p.wait_for(etichetta, trovata)
+    p.shot(etichetta)
+    return w
+
+
+def apri_editor(p, main):
+    """Vendite -> Documenti accompagnatori."""
+    return finestra(p, lambda: p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 0), "Documenti accompagnatori",
+                    "documenti")
+
+
+# ---- the company database, read once the program has ended
+
+def valore(p, sql):
+    """The first value of the first row (isql's table output: the line after the dashes)."""
+    righe_ = [r.strip() for r in p.sql(sql).splitlines() if r.strip()]
+    i = next(k for k, r in enumerate(righe_) if set(r) <= {"=", " "})
+    return righe_[i + 1]
+
+
+def righe(p, statement):
+    """The data lines isql prints for a query (after its header's "===" line)."""
+    out = p.sql(statement).splitlines()
+    inizio = next((i for i, l in enumerate(out) if l.startswith("=")), len(out))
+    return [l.strip() for l in out[inizio + 1:] if l.strip()]
+
+
+def record(p, sql):
+    """The rows of a query, each a dict of its columns (isql's list output)."""
+    out, riga = [], {}
+    for linea in p.sql("set list on;\n" + sql).splitlines():
+        if not linea.strip():
+            if riga:
+                out.append(riga)
+            riga = {}
+            continue
+        nome, _, val = linea.partition(" ")
+        riga[nome] = val.strip()
+    if riga:
+        out.append(riga)
+    return out
+
+
+# ---- printing
+
+class CodaPdf:
+    """A private CUPS scheduler with a PDF queue, made the default destination of the
+    program through CUPS_SERVER (set before the program starts)."""
+
+    def __init__(self):
+        self.cartella = tempfile.mkdtemp(prefix="zelsys_cups_")
+        self.cupsd = subprocess.Popen([CODA, "run", self.cartella], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        atexit.register(self.ferma)
+        q = subprocess.run([CODA, "queue", self.cartella], capture_output=True, text=True, timeout=zelsys.LIMIT)
+        if q.returncode != 0:
+            self.ferma()
+        check(q.returncode == 0, f"the PDF queue is ready: {q.stderr}")
+        os.environ["CUPS_SERVER"] = q.stdout.strip()
+
+    def ferma(self):
+        if self.cupsd.poll() is None:
+            self.cupsd.terminate()
+            self.cupsd.wait(30)
+        shutil.rmtree(self.cartella, ignore_errors=True)
+
+
+def pdf_stampato(p, titolo, dopo):
+    """A poll for the PDF cups-pdf leaves for the job titled `titolo` (in ~/PDF of this
+    user) after the time `dopo`, true once the queue has finished with it."""
+    nome = re.sub(r"[^A-Za-z0-9.-]", "_", titolo)
+    cartella = os.path.expanduser("~/PDF")
+
+    def trovato():
+        attesa = subprocess.run(["lpstat", "-o"], env=p.env, capture_output=True, text=True)
+        if attesa.returncode != 0 or attesa.stdout.strip() or not os.path.isdir(cartella):
+            return None
+        for f in os.listdir(cartella):
+            percorso = os.path.join(cartella, f)
+            if (f == nome + ".pdf" or (f.startswith(nome + "__") and f.endswith(".pdf"))) and \
+                    os.path.getmtime(percorso) >= dopo:
+                return percorso
+        return None
+    return trovato
+
+
+def anteprima_e_stampa(p, editor, titolo, copie):
+    """"Anteprima" shows the document and is closed; "Stampa" opens the preview ready to
+    print, `copie` copies go to the PDF queue, the message says where they went. The
+    printed PDF's text."""
+    w = finestra(p, lambda: clic(p, editor, ANTEPRIMA), "Anteprima - " + titolo, "anteprima")
+    zelsys.close_window(p, w)
+    w = finestra(p, lambda: clic(p, editor, STAMPA), "Anteprima - " + titolo, "stampa")
+    clic(p, w, ANTEPRIMA_COPIE, ANTEPRIMA_LARGA)
+    p.key("ctrl+a")
+    p.type(str(copie))
+    before = zelsys.box_ids(p)
+    inizio = time.time() - 1
+    clic(p, w, ANTEPRIMA_STAMPA, ANTEPRIMA_LARGA)
+
+    def messaggio():
+        for b in p.windows():
+            if b.id not in before and b.title not in ("Anteprima - " + titolo, "Documenti accompagnatori"):
+                return b
+        return None
+    box = p.wait_for("the print message", messaggio)
+    p.shot("stampato")
+    stampato = p.wait_for("the printed PDF", pdf_stampato(p, titolo, inizio))
+    testo = subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
+    os.remove(stampato)
+    p.key("Return")  # the message's only button
+    p.wait_gone(box)
+    zelsys.close_window(p, w)
+    return testo
+
+
+def euro(testo):
+    """An amount as the database prints it ("459.5000") to the form the invoice shows ("459,50")."""
+    v = f"{float(testo):,.2f}"
+    return v.replace(",", "X").replace(".", ",").replace("X", ".")
+
+
+def verifica_stampa(p, testo, id_doc, titolo, copie):
+    """The printed text against the database: the copies, the title, every row's
+    description, the VAT summary per rate adding up to the taxable total, the totals."""
+    check(testo.count("\f") == copie, f"{copie} copies printed: {testo.count(chr(12))} pages")
+    check(titolo.split(" del ")[0] in testo, f"the title in the print:\n{testo}")
+    for descrizione in righe(p, f"select coalesce(nullif(trim(R.MEMO), ''), A.DES) from DOCDET R "
+                                f"left join AAA A on A.ID_AAA = R.ID_AAA where R.ID_DOC = {id_doc}"):
+        check(descrizione in testo, f"the row {descrizione!r} in the print:\n{testo}")
+    riepilogo = testo[testo.find("Riepilogo IVA"):testo.find("Totale riepilogo")]
+    somma = 0.0
+    for riga in righe(p, f"select I.ALIVA, C.IMPONIBILE, C.IMPOSTA from CAST_IVA C join IVA I on I.ID_IVA = C.ID_IVA "
+                         f"where C.ID_DOC = {id_doc}"):
+        aliquota, imponibile, imposta = riga.split()
+        voce = str(int(float(aliquota))) + "%"
+        linea = next((l for l in riepilogo.splitlines() if l.strip().startswith(voce)), "")
+        check(euro(imponibile) in linea and euro(imposta) in linea,
+              f"the summary line of {voce} shows {imponibile} and {imposta}: {linea!r}")
+        somma += float(imponibile)
+    totali = righe(p, f"select TOTIMPONIBILE, TOTIVA, TOTALEFATTURA from DOCMAST where ID_DOC = {id_doc}")[0].split()
+    check(abs(somma - float(totali[0])) < 0.005, f"the summary adds up to the taxable total: {somma} {totali[0]}")
+    for etichetta, val in zip(["Imponibile", "IVA", "Totale documento"], totali):
+        linea = next((l for l in testo.splitlines() if l.strip().startswith(etichetta) and "," in l), "")
+        check(euro(val) in linea, f"{etichetta} {euro(val)} in the print: {linea!r}")
