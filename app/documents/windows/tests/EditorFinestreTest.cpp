@@ -47,6 +47,9 @@ protected:
         for (const char* s : {
                  "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
                  "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
+                 // the names and series of the test only
+                 "DELETE FROM NOMEDOC",
+                 "DELETE FROM NUMERAZIONE",
                  "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
                  "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
                  "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
@@ -175,6 +178,11 @@ TEST_F(EditorFinestre, NewDestinationFromTheEditorGoesIntoTheDocument) {
 }
 
 TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
+    {  // payment terms without their e-invoice code
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE PAGAMEN SET COD_MP = NULL");
+        t.Commit();
+    }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->btnFatturaPA->Visible());
@@ -628,7 +636,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     }
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0) MATCHING (ID_SPESE_FATTURA)");
         t.Commit();
     }
     auto* f = Editor();
@@ -908,6 +916,7 @@ TEST_F(EditorFinestre, ADocumentCopiedIsPastedIntoAnotherAfterItsRows) {
 TEST_F(EditorFinestre, ATemplateMadeInItsWindowFillsTheInvoicesRows) {
     {
         zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("DELETE FROM TMPL_CCC_TAG");  // the test's own customer tag
         t.Tr().Execute("INSERT INTO TMPL_CCC_TAG (ID_TMPL_CCC_TAG, TABELLA, ALIAS_TABELLA, CAMPO, TAG) "
                        "VALUES (1, 'CCC', 'Cliente', 'RAG', 'Cliente')");
         t.Tr().Execute("UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)");
@@ -1524,10 +1533,11 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
                  "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",  // an accompanying invoice, posted
-                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0)",
+                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0) MATCHING (ID_PAG)",
                  "INSERT INTO SPED (ID_SPE, RAG, PIVA) VALUES (31, 'Rapido Trasporti', '09876543210')",
                  "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (41, 'Verdi Paolo')",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB) VALUES (51, 'Banca di Lodi', '03069', '32960')",
+                 "DELETE FROM CT",  // the test's own transport reason only
                  "UPDATE OR INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO) VALUES (2, 'Vendita') MATCHING (ID_CT)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
@@ -1662,8 +1672,8 @@ TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
     const struct {
         TEdit* campo;
         const char* testo;
-        const char* avviso;
-    } testa[] = {{f->SP1, "8x", "Valore non valido per Spese 1: 8x"},
+        const char* avviso;  // the expense takes the label of its template row
+    } testa[] = {{f->SP1, "8x", "Valore non valido per Spese di trasporto: 8x"},
                  {f->SCONTOC, "1O", "Valore non valido per Sconto in cifre: 1O"},
                  {f->COLLI, "due", "Valore non valido per N° colli: due"},
                  {f->NUMDOC, "15a", "Valore non valido per N° documento: 15a"},
@@ -1730,7 +1740,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     NuovaFattura(f);
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0) MATCHING (ID_PAG)");
         t.Commit();
     }
     ASSERT_TRUE(f->ID_PAG->DropDown());
@@ -1740,7 +1750,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     f->ID_PAG->CloseUp();
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0) MATCHING (ID_PAG)");
         t.Commit();
     }
     ricerche->domande.clear();

@@ -45,7 +45,7 @@ protected:
                  "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, COD_TD) VALUES (101, 'Fattura', 2, "
                  "1, 'TD01') MATCHING (ID_NOMEDOC)",
                  "UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8",
-                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (901, 'Fattura di vendita') MATCHING (ID_CAUS)",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (901, 'Fattura vendite B') MATCHING (ID_CAUS)",
              })
             t.Tr().Execute(s);
         t.Commit();
@@ -125,7 +125,7 @@ TEST_F(Preferenze, ANewNameSavedInTheNumberingWindowIsOfferedByTheEditor) {
     n->NOMEDOC->UserSetText("Fattura B");
     n->NOMEDOC->DoExit();
     // typed as the keyboard types it, one character at a time
-    const std::string causale = "Fattura di vendita";
+    const std::string causale = "Fattura vendite B";  // the template's "Fattura di vendita" comes first
     for (std::size_t k = 1; k <= causale.size(); ++k) n->ID_CAUS->UserSetText(causale.substr(0, k));
     EXPECT_EQ(n->ID_CAUS->Text(), causale);
     n->ID_CAUS->DoExit();
