@@ -64,6 +64,64 @@ std::vector<TDdtDaFatturare> DdtDaFatturare(const TAmbienteRecord& amb, zel::TDa
     return v;
 }
 
+void TSelezioneDdt::Carica(const std::vector<TDdtDaFatturare>& ddt, bool cantieri) {
+    voci_.clear();
+    cantieri_ = cantieri;
+    const std::string rientro = cantieri ? "            " : "      ";
+    int cli = -9999, des = -9999;
+    for (const TDdtDaFatturare& d : ddt) {
+        if (d.ID_CLI != cli) {
+            voci_.push_back({0, d.ID_CLI, 0, 0, d.Cliente, {}, {}, false});
+            cli = d.ID_CLI;
+            des = -9999;
+        }
+        if (cantieri && d.ID_DES != des) {
+            voci_.push_back({1, d.ID_CLI, d.ID_DES, 0, "      " + (d.ID_DES > 0 ? d.Destinazione : std::string("(sede)")),
+                             {}, {}, false});
+            des = d.ID_DES;
+        }
+        voci_.push_back({cantieri ? 2 : 1, d.ID_CLI, d.ID_DES, d.ID_DOC,
+                         rientro + d.Descrizione + "   Imponibile " + zel::FormatFloat(",0.00", d.TotImp.ToDouble()) +
+                             "   Totale " + zel::FormatFloat(",0.00", d.Totale.ToDouble()),
+                         d.Totale, d.TotImp, false});
+    }
+}
+
+void TSelezioneDdt::Spunta(std::size_t i, bool v) {
+    if (i >= voci_.size()) return;
+    const int livello = voci_[i].Livello;
+    voci_[i].Ch = v;
+    for (std::size_t j = i + 1; j < voci_.size() && voci_[j].Livello > livello; ++j) voci_[j].Ch = v;
+}
+
+std::vector<std::pair<int, std::vector<int>>> TSelezioneDdt::Selezione() const {
+    std::vector<std::pair<int, std::vector<int>>> r;
+    int cli = -1, des = -1;
+    for (const TVoceSelezione& v : voci_) {
+        if (v.ID_DOC < 1 || !v.Ch) continue;
+        // Without work sites one customer's notes are one list whatever their destination.
+        const int d = cantieri_ ? v.ID_DES : 0;
+        if (r.empty() || v.ID_CLI != cli || d != des) r.push_back({v.ID_CLI, {}});
+        cli = v.ID_CLI, des = d;
+        r.back().second.push_back(v.ID_DOC);
+    }
+    return r;
+}
+
+zel::Currency TSelezioneDdt::Totale() const {
+    zel::Currency t;
+    for (const TVoceSelezione& v : voci_)
+        if (v.ID_DOC > 0 && v.Ch) t += v.Totale;
+    return t;
+}
+
+zel::Currency TSelezioneDdt::Imponibile() const {
+    zel::Currency t;
+    for (const TVoceSelezione& v : voci_)
+        if (v.ID_DOC > 0 && v.Ch) t += v.TotImp;
+    return t;
+}
+
 TSpesePagamento SpesePagamento(zel::db::Transaction& tr, int ID_TIPODOC, int ID_PAG, int ivaTesta) {
     TSpesePagamento r;
     if (!(ID_TIPODOC >= 2 && ID_TIPODOC <= 5) && ID_TIPODOC != 10) return r;

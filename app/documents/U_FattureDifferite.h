@@ -37,6 +37,34 @@ struct TDdtDaFatturare {
 // (CT.SF = 1), dated up to `finoAl`: by customer name, customer, number.
 std::vector<TDdtDaFatturare> DdtDaFatturare(const TAmbienteRecord& amb, zel::TDateTime finoAl);
 
+// The selection list of the window: a line per customer, per destination (work-site
+// mode only) and per note, indented by level. Ticking a line ticks the lines below
+// it; the ticked notes are handed to the generator per customer (and destination).
+struct TVoceSelezione {
+    int Livello = 0;  // 0 customer, 1 destination, 2 note (1 without work sites)
+    int ID_CLI = 0, ID_DES = 0, ID_DOC = 0;
+    std::string Testo;
+    zel::Currency Totale, TotImp;
+    bool Ch = false;
+};
+class TSelezioneDdt {
+public:
+    void Carica(const std::vector<TDdtDaFatturare>& ddt, bool cantieri);
+    const std::vector<TVoceSelezione>& Voci() const { return voci_; }
+    // Line i and every line below it of a deeper level take `v`.
+    void Spunta(std::size_t i, bool v);
+    // The ticked notes, one list per customer (per customer and destination with
+    // work sites), in list order.
+    std::vector<std::pair<int, std::vector<int>>> Selezione() const;
+    // Sum of the ticked notes' totals and taxable amounts.
+    zel::Currency Totale() const;
+    zel::Currency Imponibile() const;
+
+private:
+    std::vector<TVoceSelezione> voci_;
+    bool cantieri_ = false;
+};
+
 // The payment terms' charge or discount of an invoice head.
 struct TSpesePagamento {
     std::string PAG_SCO;  // a discount percentage, as text

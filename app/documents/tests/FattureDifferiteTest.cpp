@@ -12,6 +12,33 @@ namespace {
 
 using test::C;
 
+// The selection list: a customer ticks its notes, a destination only its own; the
+// ticked notes go to the generator per customer, or per customer and destination.
+TEST(SelezioneDdt, TickingCascadesAndTheSelectionGroupsByCustomerOrWorkSite) {
+    const std::vector<TDdtDaFatturare> ddt{{1, 7, "Rossi", "DDT 1", C("122"), C("100"), 0, ""},
+                                           {2, 7, "Rossi", "DDT 2", C("61"), C("50"), 5, "Cantiere Via Po"},
+                                           {3, 8, "Bianchi", "DDT 3", C("10"), C("10"), 0, ""}};
+    TSelezioneDdt s;
+    s.Carica(ddt, false);
+    ASSERT_EQ(s.Voci().size(), 5u);  // Rossi, 1, 2, Bianchi, 3
+    s.Spunta(0, true);
+    using Sel = std::vector<std::pair<int, std::vector<int>>>;
+    EXPECT_EQ(s.Selezione(), (Sel{{7, {1, 2}}}));
+    EXPECT_EQ(s.Totale(), C("183"));
+    EXPECT_EQ(s.Imponibile(), C("150"));
+    s.Spunta(1, false);
+    s.Spunta(4, true);
+    EXPECT_EQ(s.Selezione(), (Sel{{7, {2}}, {8, {3}}}));
+
+    s.Carica(ddt, true);
+    ASSERT_EQ(s.Voci().size(), 8u);  // Rossi, (sede), 1, Via Po, 2, Bianchi, (sede), 3
+    EXPECT_EQ(s.Voci()[3].Testo, "      Cantiere Via Po");
+    s.Spunta(0, true);
+    EXPECT_EQ(s.Selezione(), (Sel{{7, {1}}, {7, {2}}}));
+    s.Spunta(3, false);
+    EXPECT_EQ(s.Selezione(), (Sel{{7, {1}}}));
+}
+
 class FattureDifferiteTest : public test::RecordTest {
 protected:
     void SetUp() override {
