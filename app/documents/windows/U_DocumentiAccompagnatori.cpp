@@ -1,4 +1,5 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FatDiffQuery.h"
 
 #include <filesystem>
 #include <optional>
@@ -99,6 +100,7 @@ void RegistraFinestreDocumenti() {
     });
     RegistraFinestreNumerazione();
     RegistraRicercheDocumento();
+    RegistraFattureDifferite();
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {
