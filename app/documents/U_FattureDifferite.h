@@ -94,7 +94,6 @@ public:
 
     // The invoices created so far, in creation order.
     const std::vector<int>& ListaFatture() const { return fatture_; }
-    bool Prova() const { return prova_; }
 
 private:
     struct Ddt;

@@ -113,25 +113,25 @@ void TFFattureDifferite::OkClick() {
     const bool prova = rgFattura->ItemIndex() != 1;
     TGeneratoreFattureDifferite g(amb_, FinoAl->Date(), prova);
     for (const auto& [cli, ddt] : selezione) g.FatturaCliente(cli, ddt);
-    ultime_ = g.ListaFatture();
-    if (ultime_.empty()) {
+    const std::vector<int> fatture = g.ListaFatture();
+    if (fatture.empty()) {
         MessaggioAttenzione("Nessuna fattura da stampare");
         Close();
         return;
     }
-    const std::string n = std::to_string(ultime_.size());
+    const std::string n = std::to_string(fatture.size());
     if (prova) {
         DialogoMessaggio("Fatture differite di prova",
-                         "Fatture di prova create: " + n + "\n" + Riepilogo(ultime_) +
+                         "Fatture di prova create: " + n + "\n" + Riepilogo(fatture) +
                              "Le fatture di prova vengono cancellate alla chiusura di questo messaggio.",
                          1, "OK", "");
         try {
-            CancellaFattureProva(amb_.Rec, ultime_);
+            CancellaFattureProva(amb_.Rec, fatture);
         } catch (const std::exception& e) {
             MessaggioAttenzione(std::string("Errore nella cancellazione delle fatture di prova\r\n") + e.what());
         }
     } else {
-        DialogoMessaggio("Fatture differite", "Fatture differite create: " + n + "\n" + Riepilogo(ultime_), 1, "OK", "");
+        DialogoMessaggio("Fatture differite", "Fatture differite create: " + n + "\n" + Riepilogo(fatture), 1, "OK", "");
     }
     Close();
 }

@@ -37,9 +37,6 @@ public:
     void NoClick();
     void FormClose(zel::ui::TCloseAction& Action);
 
-    // The invoices of the last run (a trial run's are gone once shown).
-    const std::vector<int>& UltimeFatture() const { return ultime_; }
-
 private:
     void CaricaDdt();
     void MostraSelezione();
@@ -48,7 +45,6 @@ private:
 
     TAmbienteFattureDifferite amb_;
     TSelezioneDdt sel_;
-    std::vector<int> ultime_;
 };
 
 }  // namespace zelvora
