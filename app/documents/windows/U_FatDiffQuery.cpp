@@ -121,7 +121,7 @@ void TFFattureDifferite::OkClick() {
     }
     const std::string n = std::to_string(fatture.size());
     if (prova) {
-        DialogoMessaggio("Fatture differite di prova",
+        DialogoMessaggio("Fatture di prova",
                          "Fatture di prova create: " + n + "\n" + Riepilogo(fatture) +
                              "Le fatture di prova vengono cancellate alla chiusura di questo messaggio.",
                          1, "OK", "");
@@ -131,7 +131,7 @@ void TFFattureDifferite::OkClick() {
             MessaggioAttenzione(std::string("Errore nella cancellazione delle fatture di prova\r\n") + e.what());
         }
     } else {
-        DialogoMessaggio("Fatture differite", "Fatture differite create: " + n + "\n" + Riepilogo(fatture), 1, "OK", "");
+        DialogoMessaggio("Fatture create", "Fatture differite create: " + n + "\n" + Riepilogo(fatture), 1, "OK", "");
     }
     Close();
 }

@@ -102,7 +102,7 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOnATickedCustomerInvoicesBothNote
     f->Ok->Click();
     app.ProcessMessages();
     EXPECT_EQ(ScriptedModals().Pending(), 0);
-    EXPECT_EQ(caption, "Fatture differite");
+    EXPECT_EQ(caption, "Fatture create");
     EXPECT_NE(testo.find("Fatture differite create: 1"), std::string::npos) << testo;
     EXPECT_NE(testo.find("N° 15/D  Rossi"), std::string::npos) << testo;
     const std::int64_t fattura = Intero("SELECT ID_DOC FROM DOCMAST WHERE ID_TIPODOC = 10");
@@ -120,7 +120,7 @@ TEST_F(FattureDifferiteFinestra, ATrialRunLeavesNothingAndNothingTickedIsSaid) {
     Messaggio(caption, testo);
     f->Ok->Click();
     app.ProcessMessages();
-    EXPECT_EQ(caption, "Fatture differite di prova");
+    EXPECT_EQ(caption, "Fatture di prova");
     EXPECT_NE(testo.find("Fatture di prova create: 1"), std::string::npos) << testo;
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG <> 0"), 0);
