@@ -15,7 +15,7 @@ from zelsys import check, expect
 CLIENTE = "Rossi Forniture Srl"
 # Places in the window's client area (U_FatDiffQuery.zfm): the first line's check box,
 # "Definitiva" in the radio group, "OK".
-PRIMA_RIGA = (8 + 12, 56 + 10)
+PRIMA_RIGA = (8 + 10, 56 + 8)
 DEFINITIVA = (8 + 2 + 128 + 6 + 6, 4 + 15 + 9)
 OK = (436 + 45, 440 + 15)
 
@@ -27,18 +27,18 @@ def prepare(p):
     script = f"""
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
-UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, 'Iva 22% differite', 22, 0, 0, 0, 0) MATCHING (ID_IVA);
-UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite differite', 2, 1) MATCHING (ID_REG);
+UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA);
+UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG);
 UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura differita', 0, 901) MATCHING (ID_CAUS);
 UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL);
 UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL);
 UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL);
-UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (901, 1, 'DDT scenario', '') MATCHING (ID_NUM);
-UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (902, 1, 'Fatture differite scenario', '') MATCHING (ID_NUM);
+UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (901, 1, 'DDT', '') MATCHING (ID_NUM);
+UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (902, 1, 'Fatt. differite', '') MATCHING (ID_NUM);
 UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, ID_CAUS, COD_TD) VALUES (910, 'Fattura differita', 10, 902, 0, 905, 'TD24') MATCHING (ID_NOMEDOC);
 UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, ID_FATTURA) VALUES (901, 'DDT', 0, 901, 0, 910) MATCHING (ID_NOMEDOC);
 UPDATE OR INSERT INTO CT (ID_CT, SF) VALUES (901, 1) MATCHING (ID_CT);
-UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, D) VALUES (901, 'Rimessa diretta differite', 1, 0, 0, 0) MATCHING (ID_PAG);
+UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, D) VALUES (901, 'Rimessa diretta', 1, 0, 0, 0) MATCHING (ID_PAG);
 INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, PIVA, CFIS, INDI, CAP, LOCALITA, PROV, ID_PAG, RAGGB)
   VALUES (901, '{CLIENTE}', '{CLIENTE.upper()}', '3000000991', '01234567897', '01234567897', 'Via Po 1', '10121', 'Torino', 'TO', 901, 1);
 INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_PAG, ID_IVA, FLAG, TOTIMPONIBILE, TOTALEFATTURA)
@@ -51,17 +51,24 @@ COMMIT"""
     p.sql(script)
 
 
+def clic(p, win, punto):
+    """A click in the form's client area: the window is that area when shown without the
+    program's frame (narrower than the form), else the area starts inside the frame."""
+    cornice = (0, 0) if win.w < 640 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
+
+
 def fatture(p, main, definitiva, messaggio):
     """The window from the menu, the customer ticked, the run and its closing message."""
     w = expect(p, lambda: p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 1), "finestra", boxes=0,
                window="Fatture differite")
-    p.click_client(w, *PRIMA_RIGA)
+    clic(p, w, PRIMA_RIGA)
     p.shot("cliente-spuntato")
     if definitiva:
-        p.click_client(w, *DEFINITIVA)
+        clic(p, w, DEFINITIVA)
         p.shot("definitiva")
     before = zelsys.box_ids(p)
-    p.click_client(w, *OK)
+    clic(p, w, OK)
     box = p.wait_window(messaggio, new_after=before)
     p.shot(messaggio.replace(" ", "-").lower())
     p.answer_box(box)
