@@ -159,6 +159,58 @@ TFileRiba CreaFileRiba(const std::vector<TEffettoRiba>& effetti, const TBancaRib
     return f;
 }
 
+std::vector<TRigaEffetto> EffettiRiba(const TAmbienteRecord& amb, bool tutte) {
+    std::vector<TRigaEffetto> v;
+    Lettura(*amb.Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr,
+                             "Select ID_SCADFA, SCAD, IMPOR, NDOC, DATDOC, ID_CHI, ABI, CAB, RAG, INDI, CAP, LOCALITA, "
+                             "PROV, CFIS, Coalesce(ID_BAN, 0), Coalesce(TESTBAN, 0), PAGAME, AGE From P_RIBA "
+                             "Where :T = 1 Or (Coalesce(TESTBAN, 0) <> 0 And Coalesce(ID_BAN, 0) = 0) "
+                             "Order By SCAD, RAG, ID_SCADFA");
+        s.Set("T", tutte ? 1 : 0);
+        auto t = [&](int i) { return s.IsNull(i) ? std::string() : zel::Trim(s.GetString(i)); };
+        while (s.Next()) {
+            TRigaEffetto r;
+            r.E.ID_SCADFA = s.GetInt(0);
+            if (!s.IsNull(1)) r.E.SCAD = s.GetDateTime(1);
+            if (!s.IsNull(2)) r.E.IMPOR = s.GetCurrency(2);
+            r.E.NDOC = t(3);
+            if (!s.IsNull(4)) r.E.DATDOC = s.GetDateTime(4);
+            r.E.ID_CHI = s.IsNull(5) ? 0 : s.GetInt(5);
+            r.E.ABI = t(6), r.E.CAB = t(7), r.E.RAG = t(8), r.E.INDI = t(9), r.E.CAP = t(10), r.E.LOCALITA = t(11);
+            r.E.PROV = t(12), r.E.CFIS = t(13);
+            r.ID_BAN = s.GetInt(14), r.TESTBAN = s.GetInt(15);
+            r.PAGAME = t(16), r.BANCA = t(17);
+            v.push_back(std::move(r));
+        }
+    });
+    return v;
+}
+
+void ImpostaBancaEffetto(const TAmbienteRecord& amb, int ID_SCADFA, int ID_BAN) {
+    TTransazioneDati t(*amb.Dati);
+    t.Tr().Execute("Update SCADFA Set ID_BAN = :B Where ID_SCADFA = :S", {{"B", ID_BAN}, {"S", ID_SCADFA}});
+    t.Commit();
+}
+
+void SegnaPresentati(const TAmbienteRecord& amb, int ID_BAN, const std::vector<int>& ID_SCADFA) {
+    TTransazioneDati t(*amb.Dati);
+    for (int id : ID_SCADFA)
+        t.Tr().Execute("Update SCADFA Set ID_BAN = :B Where ID_SCADFA = :S", {{"B", ID_BAN}, {"S", id}});
+    t.Commit();
+}
+
+std::vector<TBancaAzienda> BancheAzienda(const TAmbienteRecord& amb) {
+    std::vector<TBancaAzienda> v;
+    Lettura(*amb.Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select ID_BAN, AGE, ABI, CAB, CCORR From BAN Where Coalesce(D, 0) = 0 And ID_BAN > 0 "
+                                 "Order By AGE");
+        auto t = [&](int i) { return s.IsNull(i) ? std::string() : zel::Trim(s.GetString(i)); };
+        while (s.Next()) v.push_back({s.GetInt(0), t(1), {t(2), t(3), t(4)}});
+    });
+    return v;
+}
+
 std::string TestoFileRiba(const TFileRiba& f) {
     std::string t;
     for (const std::string& r : f.Righe) t += r + "\r\n";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
@@ -41,9 +42,10 @@ struct TBancaRiba {
     std::string ABI, CAB, CCORR;
 };
 
-// The creditor, from the company record.
+// The creditor, from the company record, with the bank and SIA code last used.
 struct TAziendaRiba {
     std::string RAG_SOC, INDIRIZZO, CAP, PROV, STATO, PIVA;
+    std::string BANCA_RIBA, COD_SIA;
 };
 
 struct TOpzioniRiba {
@@ -61,6 +63,30 @@ struct TFileRiba {
     // Warnings that do not stop the file (the company bank without ABI or CAB).
     std::vector<std::string> Avvisi;
 };
+
+// ---- the bills list (P_RIBA) --------------------------------------------------
+
+// A customer due date collected by bank receipt: to do while ID_BAN is 0,
+// presented once it holds the bank, parked out of the list with -1.
+struct TRigaEffetto {
+    TEffettoRiba E;
+    int ID_BAN = 0, TESTBAN = 0;
+    std::string PAGAME, BANCA;
+};
+// By due date and customer name; `tutte` false: only those to do.
+std::vector<TRigaEffetto> EffettiRiba(const TAmbienteRecord& amb, bool tutte);
+// A bill back to do (0) or parked (-1: "Elimina", never a bank's key).
+void ImpostaBancaEffetto(const TAmbienteRecord& amb, int ID_SCADFA, int ID_BAN);
+// The bills put in a file, presented to bank ID_BAN, in one transaction.
+void SegnaPresentati(const TAmbienteRecord& amb, int ID_BAN, const std::vector<int>& ID_SCADFA);
+
+// A bank of the company (BAN rows not deleted).
+struct TBancaAzienda {
+    int ID_BAN = 0;
+    std::string AGE;
+    TBancaRiba Codici;
+};
+std::vector<TBancaAzienda> BancheAzienda(const TAmbienteRecord& amb);
 
 // The file for the ticked bills, in list order (due date, customer name).
 TFileRiba CreaFileRiba(const std::vector<TEffettoRiba>& effetti, const TBancaRiba& banca, const TAziendaRiba& azienda,

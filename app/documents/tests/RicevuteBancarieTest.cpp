@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/documents/U_RicevuteBancarie.h"
+#include "app/records/testing/Fixture.h"
 #include "platform/core/DateTime.h"
 
 namespace zelvora {
 namespace {
 
-zel::Currency C(const char* s) { return zel::Currency::Parse(s); }
+using test::C;
 
 // A record of 120 blanks with each text at its 1-based position.
 std::string Record(std::initializer_list<std::pair<int, std::string>> campi) {
@@ -141,6 +142,54 @@ TEST_F(RicevuteBancarie, ACompanyBankWithoutCodesIsSaidAndLeftBlank) {
     EXPECT_EQ(f.Righe[0].substr(8, 5), "     ");
     EXPECT_EQ(f.Righe[1].substr(47, 10), "          ");
     EXPECT_EQ(f.Righe[1].substr(69, 10), "0503411701");
+}
+
+}  // namespace
+}  // namespace zelvora
+
+namespace zelvora {
+namespace {
+
+// The bills list over P_RIBA on a copy of the template company: what is to do,
+// parking a bill (never a bank's key) and presenting bills to a bank.
+class EffettiRibaTest : public test::RecordTest {};
+
+TEST_F(EffettiRibaTest, ParkedAndPresentedBillsLeaveTheToDoListAndShowUnderAll) {
+    Esegui({
+        "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, TESTBAN) VALUES (9001, 'Ri.Ba. 30 gg', 1, 1)",
+        "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, TESTBAN) VALUES (9002, 'Bonifico', 1, 0)",
+        "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (1, 'Banca Uno', '03069', '09400', '1000/1', 0)",
+        "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (2, 'Banca chiusa', '01005', '01600', '9', 1)",
+        "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CFIS, CAP) VALUES (7, 'Rossi', '3000000007', 1, 'RSSMRA80A01H501U', '10121')",
+        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (1, 0, '2025-02-28', 0, 10, 0, 7, 9001, '2')",
+        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (2, 0, '2025-01-31', 0, 1.05, 0, 7, 9001, '1')",
+        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (3, 0, '2025-01-31', 0, 5, 0, 7, 9002, '3')",
+        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (4, 0, '2025-01-31', 1, 5, 0, 7, 9001, '4')",
+    });
+    const auto ids = [this](bool tutte) {
+        std::vector<int> v;
+        for (const TRigaEffetto& r : EffettiRiba(amb, tutte)) v.push_back(r.E.ID_SCADFA);
+        return v;
+    };
+    EXPECT_EQ(ids(false), (std::vector<int>{2, 1}));  // by due date; supplier and non-RiBa terms left out
+    const TRigaEffetto r = EffettiRiba(amb, false).front();
+    EXPECT_EQ(r.E.IMPOR, C("1.05"));
+    EXPECT_EQ(r.E.ABI, "03069");
+    EXPECT_EQ(r.BANCA, "Banca Uno");
+    EXPECT_EQ(r.PAGAME, "Ri.Ba. 30 gg");
+
+    ImpostaBancaEffetto(amb, 2, -1);
+    EXPECT_EQ(ids(false), (std::vector<int>{1}));
+    EXPECT_EQ(Intero("SELECT ID_BAN FROM SCADFA WHERE ID_SCADFA = 2"), -1);
+    SegnaPresentati(amb, 1, {1});
+    EXPECT_TRUE(ids(false).empty());
+    EXPECT_EQ(ids(true), (std::vector<int>{2, 1}));
+    ImpostaBancaEffetto(amb, 1, 0);  // back to do
+    EXPECT_EQ(ids(false), (std::vector<int>{1}));
+
+    const std::vector<TBancaAzienda> b = BancheAzienda(amb);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].Codici.CCORR, "1000/1");
 }
 
 }  // namespace
