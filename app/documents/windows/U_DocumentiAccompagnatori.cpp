@@ -1,5 +1,6 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
+#include "app/documents/windows/S_GestioneEffetti.h"
 
 #include <filesystem>
 #include <optional>
@@ -101,6 +102,7 @@ void RegistraFinestreDocumenti() {
     RegistraFinestreNumerazione();
     RegistraRicercheDocumento();
     RegistraFattureDifferite();
+    RegistraGestioneEffetti();
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {

@@ -1,8 +1,9 @@
-// "Fatture differite" reached as the user reaches it: the main window's command,
-// the list ticked by customer, a definitive and a trial run on a copy of the
-// template company; the closing messages answered by the modal script.
+// "Fatture differite" and "Gestione effetti" reached as the user reaches them: the
+// main window's commands on a copy of the template company, the lists ticked, the
+// runs and their messages answered by the modal script.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -68,6 +71,15 @@ protected:
         zel::db::Transaction tr(dati.Connessione());
         zel::db::Statement st(tr, sql);
         return st.Next() && !st.IsNull(0) ? st.GetInt64(0) : -1;
+    }
+    // The next n message boxes: their texts kept, each answered with its first button.
+    void Messaggi(int n, std::vector<std::string>& testi) {
+        for (int i = 0; i < n; ++i)
+            ScriptedModals().Expect([&testi](TForm& m) {
+                auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+                testi.push_back(d.Msg->Caption());
+                d.Ok->Click();
+            });
     }
     // The next message box: its caption and text kept, answered OK.
     void Messaggio(std::string& caption, std::string& testo) {
@@ -133,6 +145,113 @@ TEST_F(FattureDifferiteFinestra, ATrialRunLeavesNothingAndNothingTickedIsSaid) {
     app.ProcessMessages();
     EXPECT_EQ(testo, "Non sono state selezionate fatture !");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr);
+}
+
+// "Gestione effetti" from the main window's command: bills ticked, the CBI file
+// saved where the user says, the bills marked presented to the chosen bank.
+class GestioneEffettiFinestra : public FattureDifferiteFinestra {
+protected:
+    void SetUp() override {
+        FattureDifferiteFinestra::SetUp();
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, TESTBAN) VALUES (9001, 'Ri.Ba. 30 gg', 1, 1)",
+                 "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (1, 'Banca Uno', '3069', '9400', '1000/1', 0)",
+                 "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (2, 'Banca del cliente', '5034', '11701', '', 0)",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CFIS, CAP) VALUES (17, 'Verdi', '3000000017', 2, 'VRDMRA80A01H501U', '10121')",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CAP) VALUES (18, 'Bianchi', '3000000018', 2, '10121')",
+                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (1, 0, '2025-01-31', 0, 1.05, 0, 17, 9001, '12')",
+                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (2, 0, '2025-01-31', 0, 2, 0, 17, 9001, '13')",
+                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (3, 0, '2025-02-28', 0, 7, 0, 18, 9001, '14')",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+        a.AziendaRiba = [] {
+            return zelvora::TAziendaRiba{"Zelvora Demo Srl", "Via Roma 1", "20100 Milano", "MI", "Italia", "01234567890",
+                                         "1", "A1B2C"};
+        };
+        a.SalvaBancaRiba = [this](const std::string& b, const std::string& s) { salvati = {b, s}; };
+        zelvora::ImpostaAmbienteDocumenti(a);
+        file = azienda.DataRoot() / "Riba.txt";
+        dialoghi = std::make_shared<ScriptedFileDialogs>();
+        SetFileDialogPort(dialoghi);
+    }
+    void TearDown() override {
+        SetFileDialogPort(std::make_shared<ScriptedFileDialogs>());
+        FattureDifferiteFinestra::TearDown();
+    }
+    zelvora::TFGestioneEffetti* ApriEffetti() {
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FGestioneEffetti");
+        return dynamic_cast<zelvora::TFGestioneEffetti*>(zelvora::IstanzaFinestra("TFGestioneEffetti"));
+    }
+    std::filesystem::path file;
+    std::shared_ptr<ScriptedFileDialogs> dialoghi;
+    std::pair<std::string, std::string> salvati;
+};
+
+TEST_F(GestioneEffettiFinestra, TickedBillsBecomeTheFileAndArePresentedToTheBank) {
+    auto* f = ApriEffetti();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->gRiBa->RowCount(), 3);
+    EXPECT_EQ(f->cxID_BAN->Text(), "Banca Uno");
+    EXPECT_EQ(f->cxSIA->Text(), "A1B2C");
+    f->gRiBa->UserCellClick(0, 6);
+    f->gRiBa->UserCellClick(1, 6);
+    EXPECT_EQ(f->gRiBa->CellText(1, 6), "X");
+    EXPECT_EQ(f->lblTotale->Caption(), "3,05");
+    EXPECT_EQ(f->lblEffetti->Caption(), "Effetti 2");
+
+    dialoghi->Answers.push_back(file.string());
+    std::vector<std::string> testi;
+    Messaggi(4, testi);  // the account, the list not printed, "La stampa ..." OK, the journal
+    f->BtnStampa->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    ASSERT_EQ(testi.size(), 4u);
+    EXPECT_EQ(testi[0], "Il conto corrente dove verranno accreditate le riba è : 1000/1");
+    EXPECT_EQ(testi[2], "La stampa è andata a buon fine ?");
+    ASSERT_EQ(dialoghi->Asked.size(), 1u);
+    EXPECT_EQ(dialoghi->Asked[0].FileName, "Riba.txt");
+    std::ifstream in(file, std::ios::binary);
+    const std::string testo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(testo.size(), 9u * 122u) << "one grouped receipt: IB, seven records, EF";
+    EXPECT_EQ(testo.substr(122 + 33, 13), "0000000000305");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_BAN = 1"), 2);
+    EXPECT_EQ(Intero("SELECT ID_BAN FROM SCADFA WHERE ID_SCADFA = 3"), 0);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFGestioneEffetti"), nullptr);
+    EXPECT_EQ(salvati, (std::pair<std::string, std::string>{"1", "A1B2C"}));
+}
+
+TEST_F(GestioneEffettiFinestra, ABadDebtorOrACancelledSaveWritesNothingAndEliminaParks) {
+    auto* f = ApriEffetti();
+    ASSERT_NE(f, nullptr);
+    f->gRiBa->UserCellClick(2, 6);  // Bianchi: no tax code
+    std::vector<std::string> testi;
+    Messaggi(1, testi);
+    f->BtnStampa->Click();
+    ASSERT_EQ(testi.size(), 1u);
+    EXPECT_EQ(testi[0], "Manca il codice fiscale del cliente Bianchi!");
+    EXPECT_TRUE(dialoghi->Asked.empty());
+
+    f->gRiBa->UserCellClick(2, 6);  // untick
+    f->gRiBa->UserCellClick(0, 6);
+    dialoghi->Answers.push_back(std::nullopt);  // the save dialog cancelled
+    Messaggi(1, testi);
+    f->BtnStampa->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_BAN <> 0"), 0);
+
+    Messaggi(1, testi);  // "Elimino la scadenza dall'elenco ?" OK
+    f->gRiBa->UserCellClick(2, 7);
+    EXPECT_EQ(testi.back(), "Elimino la scadenza dall'elenco ?");
+    EXPECT_EQ(Intero("SELECT ID_BAN FROM SCADFA WHERE ID_SCADFA = 3"), -1);
+    EXPECT_EQ(f->gRiBa->RowCount(), 2);
+    f->flt->UserSelect(1);  // "Tutte": the parked bill shows as issued, no printing
+    EXPECT_EQ(f->gRiBa->RowCount(), 3);
+    EXPECT_FALSE(f->BtnStampa->Enabled());
+    EXPECT_EQ(f->gRiBa->Columns(6).Title, "Emesso");
 }
 
 }  // namespace
