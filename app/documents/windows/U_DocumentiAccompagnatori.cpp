@@ -1,6 +1,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/S_GestioneEffetti.h"
+#include "app/documents/windows/U_RiepilogoScontrini.h"
 
 #include <filesystem>
 #include <optional>
@@ -103,6 +104,7 @@ void RegistraFinestreDocumenti() {
     RegistraRicercheDocumento();
     RegistraFattureDifferite();
     RegistraGestioneEffetti();
+    RegistraRiepilogoScontrini();
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {

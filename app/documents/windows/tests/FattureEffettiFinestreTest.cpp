@@ -13,6 +13,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
+#include "app/documents/windows/U_RiepilogoScontrini.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
@@ -252,6 +253,77 @@ TEST_F(GestioneEffettiFinestra, ABadDebtorOrACancelledSaveWritesNothingAndElimin
     EXPECT_EQ(f->gRiBa->RowCount(), 3);
     EXPECT_FALSE(f->BtnStampa->Enabled());
     EXPECT_EQ(f->gRiBa->Columns(6).Title, "Emesso");
+}
+
+// "Riepilogo scontrini" from the main window's command: a definitive summary, its
+// reprint and one receipt taken back out; a trial that leaves everything free.
+class RiepilogoScontriniFinestra : public FattureDifferiteFinestra {
+protected:
+    void SetUp() override {
+        FattureDifferiteFinestra::SetUp();
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (3, 20, 'Riepiloghi', '') MATCHING (ID_NUM)",
+                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (12, 'Riepilogo scontrini', 12, 3, 0) MATCHING (ID_NOMEDOC)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS, FLAG, TOTALEFATTURA) VALUES (201, 1, 7, 1, '2026-03-02', 'S', 0, 10)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS, FLAG, TOTALEFATTURA) VALUES (202, 1, 7, 2, '2026-03-03', 'S', 0, 5)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, IMPORTO) VALUES (2010, 201, -1, 'r', 1, 10)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, IMPORTO) VALUES (2020, 202, -1, 'r', 1, 5)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    zelvora::TFRiepilogoScontrini* ApriRiepilogo() {
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FRiepilogoScontrini");
+        return dynamic_cast<zelvora::TFRiepilogoScontrini*>(zelvora::IstanzaFinestra("TFRiepilogoScontrini"));
+    }
+};
+
+TEST_F(RiepilogoScontriniFinestra, ADefinitiveSummaryIsReprintedAndAReceiptTakenBackOut) {
+    auto* f = ApriRiepilogo();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cxTR->Items().Count(), 3);  // Rossi and its two receipts
+    f->cxTR->UserToggle(0);
+    f->rgTipo->SetItemIndex(1);  // "Definitivo"
+    std::vector<std::string> testi;
+    Messaggi(1, testi);
+    f->Ok->Click();
+    app.ProcessMessages();
+    ASSERT_EQ(testi.size(), 1u);
+    EXPECT_EQ(testi[0], "Riepilogo n° 20  Rossi  15,00\n");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND FLAG = 20"), 2);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 21);
+
+    f = ApriRiepilogo();
+    ASSERT_NE(f, nullptr);
+    f->botRistampa->Click();
+    ASSERT_EQ(f->gEmessi->RowCount(), 2);
+    f->gEmessi->UserCellClick(0, 4);
+    EXPECT_EQ(f->gEmessi->CellText(1, 4), "X") << "the whole summary is reprinted";
+    Messaggi(1, testi);
+    f->botOkR->Click();
+    EXPECT_EQ(testi.back(), "Riepilogo n° 20  Rossi  15,00\n");
+    Messaggi(1, testi);
+    f->gEmessi->UserCellClick(0, 5);
+    EXPECT_EQ(testi.back(), "Recuperare lo scontrino\nn° 1 Del: 02/03/2026");
+    EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = 201"), 0);
+    EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = 202"), 20);
+    EXPECT_EQ(f->gEmessi->RowCount(), 1);
+}
+
+TEST_F(RiepilogoScontriniFinestra, ATrialSummaryLeavesTheReceiptsFreeAndTheSeriesAsItWas) {
+    auto* f = ApriRiepilogo();
+    ASSERT_NE(f, nullptr);
+    f->cxTR->UserToggle(0);
+    std::vector<std::string> testi;
+    Messaggi(1, testi);
+    f->Ok->Click();
+    app.ProcessMessages();
+    ASSERT_EQ(testi.size(), 1u);
+    EXPECT_NE(testi[0].find("Riepilogo n° 20  Rossi"), std::string::npos) << testi[0];
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND (FLAG <> 0 OR PROVA = 1)"), 0);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 20);
 }
 
 }  // namespace
