@@ -605,6 +605,54 @@ BUTTONS = [  # glyph file, label, colour
 ]
 
 
+# The commands of the main window's action list by area: the dock and its pop-up
+# show each as a 64 x 64 picture named after the action ("<action>.png").
+COMMANDS = {
+    rgb(0x2E, 0x7D, 0x32): ["Backup", "Ripristino", "Manutenzione", "TuttiReport", "ImpostazioniMail",
+                            "Aggiornamenti", "Fine"],
+    rgb(0x15, 0x65, 0xC0): ["PrimaNota", "SchedeContabili", "Scadenzario", "RegistriIva", "RegistriIvaAnnuale",
+                            "Cespiti", "Ratei", "Chiusura", "Apertura", "Bilanci", "CreaAnno", "SelezioneAnno"],
+    rgb(0xC6, 0x28, 0x28): ["DocumentiAccompagnatori", "FattureDifferite", "RegistratoreCassa", "RiepilogoScontrini",
+                            "StampaDocumentoDaA", "GestioneEffetti", "GestioneOrdini"],
+    rgb(0xE6, 0x51, 0x00): ["Articoli", "Listini", "Etichette", "Inventario", "OrdiniFornitori", "CaricoMerci",
+                            "Statistiche", "Produzione", "RiepilogoCarico", "TrasferimentoDaMagazzino"],
+    rgb(0x6A, 0x1B, 0x9A): ["Clienti", "Fornitori", "Banche", "Agenti", "Pagamenti", "AliquoteIva", "Spedizioni",
+                            "AspettoMerci", "Valute", "Causali", "PianoDeiConti", "Categorie", "Rubrica",
+                            "opAnnuali"],
+    rgb(0xAD, 0x14, 0x57): ["ECAgg", "ECOrdini", "CatalogoElettronico"],
+    rgb(0x00, 0x69, 0x5C): ["PickOrder", "ZelDroid", "ZelIntelligence"],
+    rgb(0x37, 0x47, 0x4F): ["Introduzione", "Lezioni", "Assistenza", "Informazioni"],
+}
+
+
+def sigla(azione):
+    """Two letters for a command: its first two capitals, else its first two letters."""
+    maiuscole = [c for c in azione if c.isupper()]
+    s = "".join(maiuscole[:2]) if len(maiuscole) >= 2 else azione[:2].upper()
+    return "".join(c if c in FONT else "?" for c in s)
+
+
+def command_picture(label, base, size=64):
+    img = Img(size, size, KEY)
+    img.rounded(2, 2, size - 2, size - 2, 12, mix(base, rgb(0, 0, 0), 0.3))
+    img.rounded(4, 4, size - 4, size - 4, 10, base)
+    img.rect(12, 8, size - 12, 11, mix(base, WHITE, 0.35))
+    img.text(label, size // 2, size // 2 + 2, 3, WHITE)
+    return img
+
+
+def altri(size=64):
+    """The dock's last button: every other command, nine dots in a square."""
+    img = Img(size, size, KEY)
+    base = rgb(0x54, 0x6E, 0x7A)
+    img.rounded(2, 2, size - 2, size - 2, 12, mix(base, rgb(0, 0, 0), 0.3))
+    img.rounded(4, 4, size - 4, size - 4, 10, base)
+    for cy in (20, 32, 44):
+        for cx in (20, 32, 44):
+            img.ring(cx, cy, 0, 4.5, WHITE)
+    return img
+
+
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent / "Res"
     out.mkdir(parents=True, exist_ok=True)
@@ -648,6 +696,10 @@ def main():
         semaforo(colore).save_png(out / f"{nome}.png", KEY)
     for tipo in ("Ok", "Ko", "Attenzione"):
         esito(tipo).save_png(out / f"{tipo}.png", KEY)
+    for colore, azioni in COMMANDS.items():
+        for azione in azioni:
+            command_picture(sigla(azione), colore).save_png(out / f"{azione}.png", KEY)
+    altri().save_png(out / "Altri.png", KEY)
 
 
 if __name__ == "__main__":

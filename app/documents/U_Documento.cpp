@@ -848,6 +848,15 @@ bool TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Currenc
     return true;
 }
 
+void TDocumento::IncollaRighe(std::vector<rDOCDET> righe) {
+    for (rDOCDET& r : righe) {
+        r.FID_DOC = doc_.FID_DOC;
+        doc_.FDOCDET.push_back(std::move(r));
+    }
+    TotaliDaRighe();
+    RicalcolaTotali();
+}
+
 bool TDocumento::CambiaIva(std::size_t i, int ID_IVA) {
     if (!IvaEsistente(ID_IVA)) return false;
     IvaDellaRiga(doc_.FDOCDET.at(i), ID_IVA);

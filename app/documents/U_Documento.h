@@ -213,6 +213,9 @@ public:
     // VAT code the company does not have.
     bool AggiungiRigaLibera(const std::string& descrizione, zel::Currency prezzo,
                             std::optional<zel::Currency> quantita, int ID_IVA);
+    // Rows pasted from the clipboard, as the paste made them (keys, prices and
+    // ORD): after the document's rows, with the header totals following.
+    void IncollaRighe(std::vector<rDOCDET> righe);
     // The item as a new row would take it.
     TPropostaArticolo PropostaArticolo(int ID_AAA);
     // What the row shows as its description: a free row's text, an item's description

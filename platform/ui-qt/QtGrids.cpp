@@ -1,6 +1,7 @@
 // Rows of data: the data-aware grid (rows read from the model on demand) and the tree list.
 #include <QAbstractTableModel>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,7 +48,8 @@ public:
         auto cols = Visible();
         if (section >= cols.size()) return {};
         const TColumn& c = grid_->Columns(cols[section]);
-        if (role == Qt::DisplayRole) return Q(c.TitleCaption());
+        // A grouping column is marked in its title.
+        if (role == Qt::DisplayRole) return Q((c.GroupIndex >= 0 ? "[" : "") + c.TitleCaption() + (c.GroupIndex >= 0 ? "]" : ""));
         if (role == Qt::DecorationRole && !c.HeaderGlyph.Empty()) return QPixmap::fromImage(ToImage(c.HeaderGlyph));
         return {};
     }
@@ -232,7 +234,8 @@ public:
         w->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
         QObject::connect(w->horizontalHeader(), &QHeaderView::sectionClicked, [g, m](int section) {
-            Safely([&] { g->UserTitleClick(m->ModelColumn(section)); });
+            const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+            Safely([&] { g->UserTitleClick(m->ModelColumn(section), shift); });
         });
         w->setVerticalHeader(new IndicatorHeader(w));
         w->verticalHeader()->setDefaultSectionSize(18);
@@ -240,8 +243,20 @@ public:
         // The column chooser: the title row's menu lists the columns the user may show or hide.
         QHeaderView* titles = w->horizontalHeader();
         titles->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(titles, &QHeaderView::customContextMenuRequested, [g, titles](const QPoint& p) {
+        QObject::connect(titles, &QHeaderView::customContextMenuRequested, [g, m, titles](const QPoint& p) {
             QMenu menu(titles);
+            // Grouping by the column under the pointer.
+            if (const int mc = m->ModelColumn(titles->logicalIndexAt(p)); mc >= 0) {
+                const bool raggruppata = g->Columns(mc).GroupIndex >= 0;
+                QAction* a = menu.addAction(raggruppata ? QStringLiteral("Togli raggruppamento")
+                                                        : QStringLiteral("Raggruppa per questa colonna"));
+                a->setObjectName(raggruppata ? QStringLiteral("Togli raggruppamento")
+                                             : QStringLiteral("Raggruppa per questa colonna"));
+                QObject::connect(a, &QAction::triggered, [g, mc, raggruppata] {
+                    Safely([&] { g->UserGroupColumn(mc, !raggruppata); });
+                });
+                menu.addSeparator();
+            }
             for (int c : g->ChooserColumns()) {
                 QAction* a = menu.addAction(Q(g->Columns(c).TitleCaption()));
                 a->setCheckable(true);
@@ -284,6 +299,12 @@ public:
             m->Reset();
             if (const ColumnWidths* cw = ColumnWidths::Of(tv)) cw->Apply();
             tv->horizontalHeader()->setVisible(g->Options() & dgTitles);
+            // The first column that orders the rows shows its direction.
+            const auto ordine = g->OrderColumns();
+            const int vc = ordine.empty() ? -1 : m->ViewColumn(ordine.front().first);
+            tv->horizontalHeader()->setSortIndicatorShown(vc >= 0);
+            if (vc >= 0)
+                tv->horizontalHeader()->setSortIndicator(vc, ordine.front().second ? Qt::DescendingOrder : Qt::AscendingOrder);
             tv->verticalHeader()->setVisible(g->Options() & dgIndicator);
             if (g->Row() >= 0) tv->selectRow(g->Row());
             PlaceEditor(g, tv, m);

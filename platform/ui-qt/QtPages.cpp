@@ -9,13 +9,27 @@ namespace zel::ui::qt {
 
 namespace {
 
+// A tab bar whose tabs can all be of one width (the page control's TabWidth).
+class TabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    int larghezza = 0;
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize s = QTabBar::tabSizeHint(index);
+        if (larghezza > 0) s.setWidth(larghezza);
+        return s;
+    }
+};
+
 class PageControl : public QtWinAdapter {
 public:
     QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
         auto* pc = static_cast<TPageControl*>(&c);
         QtRenderer* rr = &r;
         auto* w = new PanelWidget(pc, parent);
-        auto* bar = new QTabBar(w);
+        auto* bar = new TabBar(w);
         bar->setObjectName(QStringLiteral("tabs"));
         QObject::connect(bar, &QTabBar::currentChanged, [rr, pc](int i) {
             if (rr->Syncing()) return;
@@ -27,6 +41,10 @@ public:
     void Apply(TControl& c, QWidget& w, QtRenderer&) const override {
         auto* pc = static_cast<TPageControl*>(&c);
         auto* bar = w.findChild<QTabBar*>(QStringLiteral("tabs"), Qt::FindDirectChildrenOnly);
+        if (auto* fissa = dynamic_cast<TabBar*>(bar); fissa && fissa->larghezza != pc->TabWidth()) {
+            fissa->larghezza = pc->TabWidth();
+            fissa->setElideMode(pc->TabWidth() > 0 ? Qt::ElideRight : Qt::ElideNone);
+        }
         while (bar->count() > pc->PageCount()) bar->removeTab(bar->count() - 1);
         for (int i = 0; i < pc->PageCount(); ++i) {
             if (i >= bar->count()) bar->addTab(QString());

@@ -50,6 +50,9 @@ public:
     void SelectNextPage(bool forward);
     TCustomImageList* Images() const { return images_; }
     void SetImages(TCustomImageList* il) { images_ = il; Changed(Prop::Items); }
+    // Every tab this wide (pixels); 0: each as wide as its caption.
+    int TabWidth() const { return tabWidth_; }
+    void SetTabWidth(int w) { tabWidth_ = w; Changed(Prop::Items); }
     TRect AdjustedClientRect() const override;
     TNotifyEvent OnChange;
     std::function<void(TObject* Sender, bool& AllowChange)> OnChanging;
@@ -62,6 +65,7 @@ private:
     std::vector<TTabSheet*> pages_;
     TTabSheet* active_ = nullptr;
     TCustomImageList* images_ = nullptr;
+    int tabWidth_ = 0;
 };
 
 struct TStatusPanel {

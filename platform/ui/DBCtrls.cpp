@@ -26,6 +26,31 @@ void ForEachRow(const db::Dataset& ds, F&& f) {
     for (int r = 1; r <= n; ++r) ds.ReadRow(r, [&](const db::Dataset& d) { f(d, r); });
 }
 
+// Orders two field values for the grid's sorting: NULL first, numbers by value,
+// texts without regard to case, dates by time.
+int ConfrontaValori(const db::Value& a, const db::Value& b) {
+    if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? -1 : 1);
+    auto numero = [](const db::Value& v, long double& out) {
+        if (const auto* i = v.GetIf<std::int64_t>()) out = static_cast<long double>(*i);
+        else if (const auto* d = v.GetIf<double>()) out = *d;
+        else if (const auto* c = v.GetIf<Currency>()) out = static_cast<long double>(c->Raw()) / 10000.0L;
+        else if (const auto* b = v.GetIf<bool>()) out = *b ? 1 : 0;
+        else return false;
+        return true;
+    };
+    long double x = 0, y = 0;
+    if (numero(a, x) && numero(b, y)) return x < y ? -1 : (y < x ? 1 : 0);
+    if (const auto* ta = a.GetIf<TDateTime>(); ta && b.GetIf<TDateTime>()) {
+        const double u = ta->Val, w = b.GetIf<TDateTime>()->Val;
+        return u < w ? -1 : (w < u ? 1 : 0);
+    }
+    if (const auto* sa = a.GetIf<std::string>(); sa && b.GetIf<std::string>()) {
+        const int c = zel::UpperCase(*sa).compare(zel::UpperCase(*b.GetIf<std::string>()));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- data links
@@ -411,14 +436,83 @@ void TDBGrid::BuildRows() const {
     for (const auto& c : cols) idx.push_back(ds->FindField(c.FieldName));
     rows_.clear();
     rows_.reserve(static_cast<std::size_t>(ds->RecordCount()));
+    std::vector<std::pair<int, bool>> chiavi;  // (field, descending)
+    for (auto [c, disc] : OrderColumns())
+        if (idx[static_cast<std::size_t>(c)] >= 0) chiavi.emplace_back(idx[static_cast<std::size_t>(c)], disc);
+    std::vector<std::vector<db::Value>> valori;
     ForEachRow(*ds, [&](const db::Dataset& d, int) {
         std::vector<std::string> row;
         row.reserve(cols.size());
         for (std::size_t i = 0; i < cols.size(); ++i)
             row.push_back(idx[i] < 0 ? std::string() : FieldText(d.Fields(idx[i]), cols[i]));
         rows_.push_back(std::move(row));
+        if (chiavi.empty()) return;
+        std::vector<db::Value> v;
+        for (auto [f, disc] : chiavi) v.push_back(d.Fields(f).AsValue());
+        valori.push_back(std::move(v));
     });
+    order_.clear();
+    inverse_.clear();
+    if (!chiavi.empty()) {
+        order_.resize(rows_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            for (std::size_t k = 0; k < chiavi.size(); ++k) {
+                const int c = ConfrontaValori(valori[static_cast<std::size_t>(a)][k], valori[static_cast<std::size_t>(b)][k]);
+                if (c != 0) return chiavi[k].second ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        inverse_.resize(order_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i) inverse_[static_cast<std::size_t>(order_[i])] = static_cast<int>(i);
+    }
     rowsValid_ = true;
+}
+
+std::vector<std::pair<int, bool>> TDBGrid::OrderColumns() const {
+    const auto& cols = EffectiveColumns();
+    std::vector<int> gruppi, ordinate;
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+        const TColumn& col = cols[static_cast<std::size_t>(c)];
+        if (col.GroupIndex >= 0) gruppi.push_back(c);
+        else if (col.SortOrder != soNone) ordinate.push_back(c);
+    }
+    auto per = [&](auto membro) {
+        return [&cols, membro](int a, int b) {
+            return cols[static_cast<std::size_t>(a)].*membro < cols[static_cast<std::size_t>(b)].*membro;
+        };
+    };
+    std::stable_sort(gruppi.begin(), gruppi.end(), per(&TColumn::GroupIndex));
+    std::stable_sort(ordinate.begin(), ordinate.end(), per(&TColumn::SortIndex));
+    std::vector<std::pair<int, bool>> r;
+    for (int c : gruppi) r.emplace_back(c, cols[static_cast<std::size_t>(c)].SortOrder == soDescending);
+    for (int c : ordinate) r.emplace_back(c, cols[static_cast<std::size_t>(c)].SortOrder == soDescending);
+    return r;
+}
+
+void TDBGrid::EnsureOrder() const {
+    // Only an ordered grid (its own columns: automatic ones are never ordered) pays
+    // for its rows here; the others map rows one to one.
+    bool ordinata = false;
+    for (const TColumn& c : columns_) ordinata = ordinata || c.GroupIndex >= 0 || c.SortOrder != soNone;
+    if (!ordinata) {
+        order_.clear();
+        inverse_.clear();
+        return;
+    }
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    if (!ds || ds->State() != db::DataSetState::Browse) return;
+    if (!rowsValid_ || rows_.size() != static_cast<std::size_t>(ds->RecordCount())) BuildRows();
+}
+
+int TDBGrid::RecordOfRow(int row) const {
+    EnsureOrder();
+    return row >= 0 && static_cast<std::size_t>(row) < order_.size() ? order_[static_cast<std::size_t>(row)] : row;
+}
+
+int TDBGrid::RowOfRecord(int rec) const {
+    EnsureOrder();
+    return rec >= 0 && static_cast<std::size_t>(rec) < inverse_.size() ? inverse_[static_cast<std::size_t>(rec)] : rec;
 }
 
 int TDBGrid::RowCount() const {
@@ -443,7 +537,20 @@ std::string TDBGrid::CellText(int row, int col) const {
     if (!rowsValid_ || (ds->State() == db::DataSetState::Browse && rows_.size() != static_cast<std::size_t>(ds->RecordCount())))
         BuildRows();
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    const auto testo = [&](int r, int c) -> const std::string& {
+        return rows_[static_cast<std::size_t>(RecordOfRow(r))][static_cast<std::size_t>(c)];
+    };
+    const TColumn& colonna = cols[static_cast<std::size_t>(col)];
+    if (colonna.GroupIndex >= 0 && row > 0 && static_cast<std::size_t>(row) < order_.size()) {
+        // The same group as the row above, for this grouping and the ones before it.
+        bool uguale = true;
+        for (int c = 0; uguale && c < static_cast<int>(cols.size()); ++c) {
+            const int g = cols[static_cast<std::size_t>(c)].GroupIndex;
+            if (g >= 0 && g <= colonna.GroupIndex) uguale = testo(row, c) == testo(row - 1, c);
+        }
+        if (uguale) return {};
+    }
+    return testo(row, col);
 }
 
 std::vector<int> TDBGrid::ChooserColumns() const {
@@ -498,7 +605,7 @@ TCellStyle TDBGrid::CellStyle(int row, int col) const {
         return s;
     }
     if (row >= ds->RecordCount()) return s;
-    ds->ReadRow(row + 1, [&](const db::Dataset& d) { OnGetContentStyle(d, c, s); });
+    ds->ReadRow(RecordOfRow(row) + 1, [&](const db::Dataset& d) { OnGetContentStyle(d, c, s); });
     return s;
 }
 
@@ -507,13 +614,13 @@ int TDBGrid::Row() const {
     // A record being inserted shows as a last row of its own.
     if (ds && ds->State() == db::DataSetState::Insert) return ds->RecordCount();
     if (!ds || ds->IsEmpty()) return -1;
-    return ds->RecNo() - 1;
+    return RowOfRecord(ds->RecNo() - 1);
 }
 
 void TDBGrid::SetRow(int row) {
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
     if (!ds || row < 0 || row >= ds->RecordCount()) return;
-    if (row != Row()) ds->SetRecNo(row + 1);
+    if (row != Row()) ds->SetRecNo(RecordOfRow(row) + 1);
 }
 
 void TDBGrid::ScrolledRow() {
@@ -611,8 +718,47 @@ void TDBGrid::KeyPress(char32_t& key) {
     if (ShowEditor(selectedCol_, Utf8Char(key))) key = 0;
 }
 
-void TDBGrid::UserTitleClick(int col) {
-    if (col >= 0 && col < ColumnCount() && OnTitleClick) OnTitleClick(Columns(col));
+void TDBGrid::UserTitleClick(int col, bool aggiungi) {
+    if (col < 0 || col >= ColumnCount()) return;
+    if (OnTitleClick) {
+        OnTitleClick(Columns(col));
+        return;
+    }
+    TColumn& c = Columns(col);
+    if (!columnSorting_ || !c.Sorting) return;
+    if (columns_.empty()) columns_ = EffectiveColumns();  // the automatic columns become the grid's own
+    TColumn& scelta = columns_[static_cast<std::size_t>(col)];
+    const TSortOrder nuovo = scelta.SortOrder == soAscending ? soDescending : soAscending;
+    int ultimo = -1;
+    for (TColumn& x : columns_) {
+        if (&x == &scelta) continue;
+        if (!aggiungi && x.GroupIndex < 0) {
+            x.SortOrder = soNone;
+            x.SortIndex = -1;
+        } else if (x.SortOrder != soNone) {
+            ultimo = std::max(ultimo, x.SortIndex);
+        }
+    }
+    if (scelta.SortOrder == soNone || !aggiungi) scelta.SortIndex = ultimo + 1;
+    scelta.SortOrder = nuovo;
+    ColumnsChanged();
+}
+
+void TDBGrid::UserGroupColumn(int col, bool group) {
+    if (col < 0 || col >= ColumnCount()) return;
+    if (columns_.empty()) columns_ = EffectiveColumns();
+    TColumn& c = columns_[static_cast<std::size_t>(col)];
+    if (group == (c.GroupIndex >= 0)) return;
+    if (group) {
+        int ultimo = -1;
+        for (const TColumn& x : columns_) ultimo = std::max(ultimo, x.GroupIndex);
+        c.GroupIndex = ultimo + 1;
+    } else {
+        for (TColumn& x : columns_)
+            if (x.GroupIndex > c.GroupIndex) --x.GroupIndex;
+        c.GroupIndex = -1;
+    }
+    ColumnsChanged();
 }
 
 bool TDBGrid::WantsKey(Word key) const {
@@ -625,6 +771,23 @@ void TDBGrid::KeyDown(Word& key, TShiftState shift) {
     if (!ds || ds->IsEmpty()) return;
     const int page = std::max(1, (Height() - 20) / 18);
     const int n = ds->RecordCount();
+    if (!OrderColumns().empty() && ds->State() == db::DataSetState::Browse) {
+        // Moves follow the rows as shown.
+        const int r = Row();
+        switch (key) {
+            case VK_DOWN: SetRow(std::min(n - 1, r + 1)); break;
+            case VK_UP: SetRow(std::max(0, r - 1)); break;
+            case VK_NEXT: SetRow(std::min(n - 1, r + page)); break;
+            case VK_PRIOR: SetRow(std::max(0, r - page)); break;
+            case VK_HOME: if (shift.Contains(ssCtrl)) SetRow(0); else return; break;
+            case VK_END: if (shift.Contains(ssCtrl)) SetRow(n - 1); else return; break;
+            case VK_LEFT: if (selectedCol_ > 0) SetSelectedIndex(selectedCol_ - 1); break;
+            case VK_RIGHT: if (selectedCol_ + 1 < ColumnCount()) SetSelectedIndex(selectedCol_ + 1); break;
+            default: return;
+        }
+        key = 0;
+        return;
+    }
     switch (key) {
         case VK_DOWN: if (!ds->Eof() && ds->RecNo() < n) ds->Next(); break;
         case VK_UP: if (ds->RecNo() > 1) ds->Prior(); break;

@@ -190,6 +190,8 @@ class TDBGrid;
 // Totals shown in the grid's footer, over the rows shown.
 enum class TSummaryKind { skNone, skSum, skCount, skMin, skMax };
 using enum TSummaryKind;
+enum class TSortOrder { soNone, soAscending, soDescending };
+using enum TSortOrder;
 
 class TColumn {
 public:
@@ -214,6 +216,12 @@ public:
     // Offered in the user's column chooser (to show or hide it).
     bool VisibleForCustomization = true;
     std::string SummaryFormat;  // mask for the footer value; the column's DisplayFormat when empty
+    // The rows are shown ordered by the grouping columns (GroupIndex 0, 1, ...),
+    // then by the sorted ones (SortIndex 0, 1, ...); the dataset keeps its order.
+    TSortOrder SortOrder = soNone;
+    int SortIndex = -1;
+    int GroupIndex = -1;  // -1: not grouped
+    bool Sorting = true;  // the user may sort by this column
     std::string TitleCaption() const { return Title.empty() ? FieldName : Title; }
 };
 
@@ -264,8 +272,9 @@ public:
     // False when the cell cannot be edited.
     bool UserEditCell(int row, int col, std::string_view text);
 
-    // ---- the rows as shown (0-based); the current row is the dataset's.
+    // ---- the rows as shown (0-based, in the grid's order); the current row is the dataset's.
     int RowCount() const;
+    // A grouped column's cell is empty on the rows that repeat the group above.
     std::string CellText(int row, int col) const;
     int Row() const;  // -1 when empty
     // The user moved to a row: the dataset follows (and scrolls its events).
@@ -281,7 +290,17 @@ public:
     // A cell clicked by the user: moves the row, then OnCellClick; with
     // ImmediateEditor a cell of a popup column opens its editor.
     void UserCellClick(int row, int col);
-    void UserTitleClick(int col);
+    // A title clicked: OnTitleClick when the grid has one (the title is the
+    // grid's own button); otherwise, with ColumnSorting, the rows are sorted by
+    // that column, ascending then descending at the next click. `aggiungi` (the
+    // user held Shift) adds it to the sorted columns instead of replacing them.
+    void UserTitleClick(int col, bool aggiungi = false);
+    bool ColumnSorting() const { return columnSorting_; }
+    void SetColumnSorting(bool v) { columnSorting_ = v; Changed(Prop::Style); }
+    // The user grouped the rows by a column (as the last grouping) or ungrouped it.
+    void UserGroupColumn(int col, bool group);
+    // The columns that order the rows, grouping ones first: (column, descending).
+    std::vector<std::pair<int, bool>> OrderColumns() const;
 
     // ---- the cell editor of a column with a popup item (a search in the cell) or
     // a lookup item (a list in the cell)
@@ -340,6 +359,10 @@ private:
     void InvalidateRows() { rowsValid_ = false; }
     void ScrolledRow();
     void BuildRows() const;
+    // Display row <-> dataset record (0-based), the identity while nothing orders the rows.
+    int RecordOfRow(int row) const;
+    int RowOfRecord(int rec) const;
+    void EnsureOrder() const;
     std::string FieldText(const db::Field& f, const TColumn& c) const;
     const std::vector<TColumn>& EffectiveColumns() const;
 
@@ -348,6 +371,8 @@ private:
     mutable std::vector<TColumn> autoColumns_;
     mutable std::vector<std::vector<std::string>> rows_;
     mutable bool rowsValid_ = false;
+    mutable std::vector<int> order_, inverse_;  // empty: the dataset's order
+    bool columnSorting_ = true;
     TGridOptions options_ = dgEditing | dgTitles | dgIndicator | dgColLines | dgRowLines;
     bool readOnly_ = false;
     bool footerVisible_ = false;

@@ -241,6 +241,7 @@ void RegisterStandardClasses() {
     // ---- common controls
     RegisterComponentClass<TPageControl>("TPageControl", "TWinControl")
         .Ref("Images", &TPageControl::SetImages)
+        .Int("TabWidth", &TPageControl::SetTabWidth)
         .Ref("ActivePage", &TPageControl::SetActivePage)
         .Event("OnChange", &TPageControl::OnChange)
         .Event("OnChanging", &TPageControl::OnChanging)

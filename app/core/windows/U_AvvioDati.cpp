@@ -14,6 +14,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/core/windows/U_CAP.h"
+#include "app/core/windows/U_PiccoleFinestre.h"
 #include "app/core/windows/U_InizioEsercizio.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Services.h"
@@ -28,6 +29,8 @@ TAvvioDati::TAvvioDati(TOpzioniAvvioDati opzioni) : opz_(std::move(opzioni)) {
     RegistraFinestraGdpr();
     // The postal-code lookup the address fields open.
     RegistraFinestraCap();
+    // The business-intelligence settings, the wait, debug and order-import windows.
+    RegistraPiccoleFinestre();
     if (!opz_.Avviso) opz_.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
     if (!opz_.Messaggio) opz_.Messaggio = [](const std::string& t) { ShowMessage(t); };
 }

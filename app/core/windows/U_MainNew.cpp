@@ -3,7 +3,10 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_MainNew2.h"
 #include "platform/ui/ActnList.h"
+
+#include <algorithm>
 
 ZEL_FORM(U_MainNew)
 
@@ -63,12 +66,44 @@ void TFormMainNew::ZelDockItemClick(TDock* Sender, int index) {
     const TDockItem& item = Sender->Items().at(static_cast<std::size_t>(index));
     if (!main_) return;
     if (index == static_cast<int>(Sender->Items().size()) - 1) {
-        // "Altri": every command, grouped by area, in the classic main window.
-        main_->Show();
-        main_->BringToFront();
+        // "Altri": the pop-up with every command, grouped by area, beside the pointer.
+        if (!popup_) {
+            popup_ = CreateForm<TFormMainNew2>(this, main_, this);
+            FreeNotification(popup_);
+        }
+        const TPuntoDock q = PosizionePopupDock(static_cast<int>(ZelDock->Position()), PuntoAltri(), Width(), Height(),
+                                                popup_->Width(), popup_->Height());
+        // Kept on the screen whatever the edge.
+        const TScreen& s = Application().Screen();
+        const int x = std::clamp(q.X, s.WorkAreaLeft(), std::max(s.WorkAreaLeft(), s.WorkAreaLeft() + s.WorkAreaWidth() - popup_->Width()));
+        const int y = std::clamp(q.Y, s.WorkAreaTop(), std::max(s.WorkAreaTop(), s.WorkAreaTop() + s.WorkAreaHeight() - popup_->Height()));
+        popup_->SetBounds(x, y, popup_->Width(), popup_->Height());
+        popup_->Show();
+        popup_->BringToFront();
         return;
     }
     main_->ApriFinestraNew("F" + main_->ActionList1->Actions(item.Tag)->Name());
+}
+
+TPuntoDock TFormMainNew::PuntoAltri() const {
+    const int n = static_cast<int>(ZelDock->Items().size());
+    const int lungo = 8 + (n - 1) * 80 + 40;  // the last button's middle along the dock
+    if (ZelDock->Position() == dpLeft || ZelDock->Position() == dpRight)
+        return {Left() + Width() / 2, Top() + std::min(lungo, Height())};
+    return {Left() + std::min(lungo, Width()), Top() + Height() / 2};
+}
+
+void TFormMainNew::SpostaBordo(int bordo) {
+    ZelDock->SetPosition(static_cast<TDockPosition>(bordo));
+    Allinea();
+    // Kept at once: the dock is not closed when the program ends.
+    const std::string ini = main_ && main_->VarGlob() ? main_->VarGlob()->File_Zelvora_ini() : CartellaProgramma() + "Zelvora.ini";
+    ScriviPosizioneDock(ini, bordo);
+}
+
+void TFormMainNew::Notification(TComponent* c, TOperation op) {
+    TForm::Notification(c, op);
+    if (op == TOperation::opRemove && c == popup_) popup_ = nullptr;
 }
 
 void TFormMainNew::FormClose(TCloseAction&) {

@@ -10,6 +10,7 @@
 namespace zelvora {
 
 class TFormMain;
+class TFormMainNew2;
 
 class TFormMainNew : public zel::ui::TForm {
 public:
@@ -19,10 +20,20 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
     // Places the window along the edge the dock is on (the screen's work area).
     void Allinea();
+    // Moves the dock to another edge (0 bottom, 1 left, 2 top, 3 right).
+    void SpostaBordo(int bordo);
     zel::ui::TDock* ZelDock = nullptr;
+    // The pop-up with every command while it is open, or nullptr.
+    TFormMainNew2* Popup() const { return popup_; }
+
+protected:
+    void Notification(zel::ui::TComponent* c, zel::ui::TOperation op) override;
 
 private:
+    // Where the pointer is when it clicks "Altri": the middle of its button.
+    TPuntoDock PuntoAltri() const;
     TFormMain* main_;
+    TFormMainNew2* popup_ = nullptr;
 };
 
 // Opens the dock when the workstation asks for it (NewMain); returns it or nullptr.

@@ -32,6 +32,16 @@ TSummaryKind Sommario(const std::string& s) {
     return skNone;
 }
 
+const char* NomeOrdine(TSortOrder o) {
+    return o == soAscending ? "Ascending" : o == soDescending ? "Descending" : "None";
+}
+
+TSortOrder Ordine(const std::string& s) {
+    if (s == "Ascending") return soAscending;
+    if (s == "Descending") return soDescending;
+    return soNone;
+}
+
 std::string Sezione(const std::string& nome, int i) { return nome + "." + std::to_string(i); }
 
 }  // namespace
@@ -48,6 +58,9 @@ void SalvaGriglia(const TDBGrid& Griglia, const std::string& Nome, const std::st
         ini.WriteInteger(s, "Width", c.Width);
         ini.WriteBool(s, "Visible", c.Visible);
         ini.WriteString(s, "Summary", NomeSommario(c.Summary));
+        ini.WriteString(s, "SortOrder", NomeOrdine(c.SortOrder));
+        ini.WriteInteger(s, "SortIndex", c.SortIndex);
+        ini.WriteInteger(s, "GroupIndex", c.GroupIndex);
     }
 }
 
@@ -79,6 +92,9 @@ void ApriGriglia(TDBGrid& Griglia, const std::string& Nome, const std::string& f
         col.Width = ini.ReadInteger(s, "Width", col.Width);
         col.Visible = ini.ReadBool(s, "Visible", col.Visible);
         if (banded) col.Summary = Sommario(ini.ReadString(s, "Summary", NomeSommario(col.Summary)));
+        col.SortOrder = Ordine(ini.ReadString(s, "SortOrder", NomeOrdine(col.SortOrder)));
+        col.SortIndex = ini.ReadInteger(s, "SortIndex", col.SortIndex);
+        col.GroupIndex = ini.ReadInteger(s, "GroupIndex", col.GroupIndex);
         ++posto;
     }
     Griglia.ColumnsChanged();

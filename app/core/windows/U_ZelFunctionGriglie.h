@@ -16,13 +16,15 @@ class TCdsChiave;
 // ---- grid layouts
 // The layout file (the workstation's Griglia_Ini) is an INI file of our own
 // format: section <Nome> with Colonne=<count>, and one section <Nome>.<i> per
-// column in display order with FieldName, Title, Width, Visible and Summary.
+// column in display order with FieldName, Title, Width, Visible, Summary and the
+// rows' order: SortOrder (None, Ascending, Descending), SortIndex and GroupIndex.
 
 // Stores the grid's layout under Nome, with summaries. Sections of an earlier
 // save under the same name are overwritten, not erased first.
 void SalvaGriglia(const zel::ui::TDBGrid& Griglia, const std::string& Nome, const std::string& fileIni);
 // Restores the layout stored under Nome: columns the file names and the grid
-// lacks are created, columns the file lacks are kept after the stored ones.
+// lacks are created, columns the file lacks are kept after the stored ones; the
+// rows' sorting and grouping come back.
 // Summaries come back only for a banded view (the plain table view restores
 // none). A missing section leaves the grid as designed.
 void ApriGriglia(zel::ui::TDBGrid& Griglia, const std::string& Nome, const std::string& fileIni,

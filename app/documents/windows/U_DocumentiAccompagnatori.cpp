@@ -16,6 +16,8 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
+#include "app/documents/windows/U_DocRicorsivi.h"
+#include "app/documents/windows/U_TemplateDoc.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/U_ObjAgente.h"
 #include "app/records/U_ObjArticolo.h"
@@ -24,6 +26,7 @@
 #include "app/records/U_ObjIva.h"
 #include "app/records/U_ObjVettori.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_MyClipBoard.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -105,6 +108,19 @@ void RegistraFinestreDocumenti() {
     RegistraFattureDifferite();
     RegistraGestioneEffetti();
     RegistraRiepilogoScontrini();
+    // The document templates (the sales preferences' "Template Documenti") and their preview.
+    RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
+        return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);
+    });
+    RegistraFinestra("TFTemplateDocPreview", [](TComponent* owner) -> TForm* {
+        return new TFTemplateDocPreview(owner, AmbienteDocumenti().Documento.Rec);
+    });
+    // The recurring document definitions (the sales preferences' "Documenti ricorsivi").
+    RegistraFinestra("TFDocRicorsivi", [](TComponent* owner) -> TForm* {
+        return new TFDocRicorsivi(owner, AmbienteDocumenti().Documento.Rec);
+    });
+    RegistraFinestra("TFDocRicorsiviPreview",
+                     [](TComponent* owner) -> TForm* { return new TFDocRicorsiviPreview(owner); });
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {
@@ -120,7 +136,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
-            .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick);
+            .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick)
+            .On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
+            .On("TemplateDocClick", &T::TemplateDocClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
@@ -129,6 +147,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
             .Component("BtnNumeratori", &T::BtnNumeratori).Component("BtnCerca", &T::BtnCerca)
             .Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("BtnListini", &T::BtnListini)
+            .Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
+            .Component("BtnTemplateDoc", &T::BtnTemplateDoc)
             .Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC).Component("SCONTO", &T::SCONTO)
             .Component("SCONTOC", &T::SCONTOC).Component("TEL_DES", &T::TEL_DES).Component("EMAIL_DES", &T::EMAIL_DES)
             .Component("DATACONS", &T::DATACONS).Component("ORACONS", &T::ORACONS).Component("COLLI", &T::COLLI)
@@ -297,6 +317,8 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
         r->SetEditor(nullptr);
         r->Close();
     }
+    // So does the template preview, which puts its rows into this editor.
+    if (auto* p = dynamic_cast<TFTemplateDocPreview*>(IstanzaFinestra("TFTemplateDocPreview"))) p->Sgancia();
     righe_.AfterScroll = nullptr;
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsScelte) DsScelte->SetDataSet(nullptr);
@@ -344,6 +366,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     const rDOCMAST& t = doc_.Testa();
     const TAmbienteRecord& rec = amb_.Documento.Rec;
     const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
+    BtnTemplateDoc->SetVisible(amb_.Debug && modifica);
     NUMDOC->SetText(t.NUMDOC() > 0 ? std::to_string(t.NUMDOC()) : "");
     ALFADOC->SetCaption(t.ALFADOC());
     DATDOC->SetText(t.DATDOC() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATDOC()) : "");
@@ -995,11 +1018,116 @@ void TFDocumentiAccompagnatori::SalvaClick() {
             Avvisa(std::string("Fattura elettronica non creata\n") + e.what());
         }
     }
-    if (salvato) PulisciLinea();
+    if (salvato) {
+        PulisciLinea();
+        ScriviAggiuntiviIncollati();
+    }
     Mostra();
 }
 
+void TFDocumentiAccompagnatori::ScriviAggiuntiviIncollati() {
+    if (aggIncollati_.empty() || agg_.empty()) return;
+    std::map<int, std::map<std::string, std::string>> pendenti;
+    pendenti.swap(aggIncollati_);
+    try {
+        TTransazioneDati t(*amb_.Documento.Rec.Dati);
+        for (const rDOCDET& r : doc_.Righe()) {
+            auto it = pendenti.find(r.ORD());
+            if (it == pendenti.end() || r.ID_DOCDET() < 1) continue;
+            SalvaValoriAggiuntivi(t.Tr(), kAgg, "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", r.ID_DOCDET(), agg_,
+                                  it->second);
+        }
+        t.Commit();
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Dati aggiuntivi delle righe incollate non salvati\n") + e.what());
+    }
+}
+
+void TFDocumentiAccompagnatori::CopiaClick() {
+    if (doc_.Testa().ID_TIPODOC() == 10) {
+        Avvisa("Non si può copiare una fattura differita !");
+        return;
+    }
+    const int id = doc_.Testa().ID_DOC();
+    if (id < 1 || doc_.Stato() == TStatoDoc::stInsert) return;
+    std::string testo;
+    try {
+        Lettura(amb_.Documento.Rec.Connessione(),
+                [&](zel::db::Transaction& tr) { testo = CopiaDocumento(tr, id, agg_); });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Documento non copiato\n") + e.what());
+        return;
+    }
+    MyClip().StreamToClipBoard(testo, TTipoAppunti::Documento);
+}
+
+void TFDocumentiAccompagnatori::IncollaClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    if (doc_.Testa().ID_TIPODOC() == 10) {
+        Avvisa("Non si può incollare in una fattura differita !");
+        return;
+    }
+    TFMyClip& clip = MyClip();
+    if (!clip.DocumentoDaIncollare([this](const std::string& t) { Avvisa(t); })) return;
+    if (!LeggiTestata()) return;
+    ClienteExit();
+    if (doc_.Testa().ID_CLI() < 1) {
+        Avvisa("Inserire un cliente prima di incollare !");
+        return;
+    }
+    clip.MessaggioIncolla();
+    if (!clip.FIncolla) return;
+    const TTipoAppunti tipo = clip.TipoPresente();
+    const std::string testo = clip.ClipBoardToStream(tipo);
+    TIncollaDocumento esito;
+    try {
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            TDestinazioneIncolla d = DestinazioneIncolla(tr, doc_.Testa().ID_NOMEDOC(), doc_.Testa().ID_CLI());
+            d.CS = doc_.Testa().CS();
+            for (const rDOCDET& r : doc_.Righe()) d.OrdMassimo = std::max(d.OrdMassimo, r.ORD());
+            esito = RigheDocumentoDaAppunti(amb_.Documento.Rec, tr, testo, d, agg_);
+        });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Righe non incollate\n") + e.what());
+        return;
+    }
+    std::vector<rDOCDET> righe;
+    for (TRigaIncollata& r : esito.Righe) {
+        if (!r.Aggiuntivi.empty()) aggIncollati_[r.Riga.ORD()] = r.Aggiuntivi;
+        righe.push_back(std::move(r.Riga));
+    }
+    doc_.IncollaRighe(std::move(righe));
+    PulisciLinea();
+    Mostra();
+    if (!esito.Errori.empty()) {
+        std::string t = "Righe non incollate:";
+        for (const std::string& e : esito.Errori) t += "\n" + e;
+        Avvisa(t);
+    }
+}
+
+void TFDocumentiAccompagnatori::TemplateDocClick() {
+    if (!amb_.Debug || doc_.Stato() == TStatoDoc::stBrowse) return;
+    if (!LeggiTestata()) return;
+    ClienteExit();
+    auto* p = dynamic_cast<TFTemplateDocPreview*>(CreaFinestraUnaVolta("TFTemplateDocPreview"));
+    if (!p) return;
+    p->DaDocumento(doc_.Testa().ID_CLI(), [this](TAnteprimaModello& a) {
+        const std::vector<std::string> rifiutate = InserisciNelDocumento(doc_, a);
+        PulisciLinea();
+        Mostra();
+        if (!righe_.IsEmpty()) righe_.First();
+        if (!rifiutate.empty()) {
+            std::string t = "Righe del modello non inserite:";
+            for (const std::string& r : rifiutate) t += "\n" + r;
+            Avvisa(t);
+        }
+    });
+    p->Show();
+}
+
 void TFDocumentiAccompagnatori::AnnullaClick() {
+    aggIncollati_.clear();
     doc_.Annulla();
     PulisciLinea();
     Mostra();

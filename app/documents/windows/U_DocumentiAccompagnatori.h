@@ -73,7 +73,8 @@ public:
               *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnAnteprima = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
-              *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr;
+              *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
+              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr;
     // Typed in the head and its pages.
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
@@ -140,6 +141,14 @@ public:
     void ListiniClick();
     // What an e-invoice of the saved document still needs (debug only).
     void FatturaPAClick();
+    // The saved document to the clipboard (a deferred invoice is refused).
+    void CopiaClick();
+    // The rows of a document, supplier order or goods receipt on the clipboard,
+    // after asking, appended to the document being edited (to be saved with it).
+    void IncollaClick();
+    // "Template Documenti" (debug only, while editing): a template filled for the
+    // document's customer, its rows appended to the document.
+    void TemplateDocClick();
     // A customer number typed and not yet taken by the field.
     void ClienteExit();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.
@@ -181,6 +190,8 @@ private:
     // An extra-data value typed in the row grid, into DOCDET_AGG.
     void ScriviAggiuntivi();
     void Avvisa(const std::string& t);
+    // The extra columns of the rows pasted before the save, into DOCDET_AGG.
+    void ScriviAggiuntiviIncollati();
     // The e-mail way of "Invia": the mail window for the customer with the document's PDF.
     void InviaPerMail();
     // The recipient code of the document's destination (empty: none).
@@ -197,6 +208,8 @@ private:
     zel::db::Dataset scadenze_;   // the due dates of the document's journal entry
     // The text each typed head field showed (a field typed into differs from it).
     std::map<const zel::ui::TCustomEdit*, std::string> mostrati_;
+    // Extra columns of pasted rows, by ORD, written once the document saved them.
+    std::map<int, std::map<std::string, std::string>> aggIncollati_;
     int rigaLinea_ = -1;          // the row the entry line shows (-1: a new row)
     bool carica_ = false;
 };

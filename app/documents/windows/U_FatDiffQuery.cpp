@@ -111,8 +111,15 @@ void TFFattureDifferite::OkClick() {
         return;
     }
     const bool prova = rgFattura->ItemIndex() != 1;
+    // The wait window while the invoices are made, beside this window's corner.
+    if (TForm* attesa = CreaFinestraUnaVolta("TFAttesa")) {
+        attesa->SetLeft(Left() + 100);
+        attesa->SetTop(Top() + 100);
+        attesa->Show();
+    }
     TGeneratoreFattureDifferite g(amb_, FinoAl->Date(), prova);
     for (const auto& [cli, ddt] : selezione) g.FatturaCliente(cli, ddt);
+    if (TForm* attesa = IstanzaFinestra("TFAttesa")) attesa->Close();
     const std::vector<int> fatture = g.ListaFatture();
     if (fatture.empty()) {
         MessaggioAttenzione("Nessuna fattura da stampare");

@@ -25,6 +25,7 @@
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_DebugTotali.h"
+#include "app/records/windows/U_MyClipBoard.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "app/documents/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
@@ -225,6 +226,13 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreReport();
         // The e-invoice viewer, opened on one file set by the invoice windows.
         RegistraFinestreFE();
+        // The clipboard exchange: each copy (of this instance or another) is announced.
+        avvio.FormeCondivise.push_back([](TApplication&) {
+            MyClip().AvviaNotifiche([](const std::string& t) { MessaggioAttenzione(t); });
+        });
+        struct FermaAppunti {
+            ~FermaAppunti() { MyClip().FermaNotifiche(); }
+        } fermaAppunti;
         avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
             TFormMain* main = FormMain;
             if (!main) return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -27,6 +28,7 @@
 
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -381,6 +383,26 @@ TEST_F(QtFixture, FilesDroppedOnAWindowReachItsHandler) {
     EXPECT_EQ(ricevuti, std::vector<std::string>{"/tmp/uno.zrp"}) << "only local files";
 }
 
+TEST_F(QtFixture, TheProgramsFormatsTravelAsPrivateMimeTypesAndChangesAreAnnounced) {
+    int avvisi = 0;
+    const int id = AddClipboardListener([&] { ++avvisi; });
+    Clipboard().SetAsFormat("ORDINE_FORNITORI_STR", "<ORDINE_FORNITORE/>");
+    platform.ProcessEvents();
+    EXPECT_GE(avvisi, 1);
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->hasFormat("application/x-zelvora-ORDINE_FORNITORI_STR"));
+    EXPECT_TRUE(Clipboard().HasFormat("ORDINE_FORNITORI_STR"));
+    EXPECT_EQ(Clipboard().AsFormat("ORDINE_FORNITORI_STR"), "<ORDINE_FORNITORE/>");
+    // Another program's copy is announced too, and the payload is gone.
+    avvisi = 0;
+    QGuiApplication::clipboard()->setText("altro");
+    platform.ProcessEvents();
+    EXPECT_GE(avvisi, 1);
+    EXPECT_FALSE(Clipboard().HasFormat("ORDINE_FORNITORI_STR"));
+    RemoveClipboardListener(id);
+}
+
 namespace {
 
 TEST_F(QtFixture, QtsOwnButtonsSpeakItalianWhenTheTranslationsAreInstalled) {
@@ -434,4 +456,23 @@ TEST_F(QtFixture, TreeRowsNotYetLoadedOpenOnTheUsersExpandAndCellButtonsComeBack
     tw->collapseItem(tw->topLevelItem(0));
     platform.ProcessEvents();
     EXPECT_FALSE(area->Expanded);
+}
+
+TEST_F(QtFixture, AClickedTitleSortsTheRowsShownAndThePickedRowIsTheRecordShown) {
+    db::Dataset ds = Clients();
+    auto* f = app.CreateForm<SampleForm>(ds);
+    f->Show();
+    platform.ProcessEvents();
+    auto* tv = platform.WidgetFor(*f)->findChild<QTableView*>("Griglia");
+    ASSERT_NE(tv, nullptr);
+    QHeaderView* titoli = tv->horizontalHeader();
+    QTest::mouseClick(titoli->viewport(), Qt::LeftButton, {}, QPoint(titoli->sectionViewportPosition(0) + 20, 8));
+    platform.ProcessEvents();
+    EXPECT_EQ(tv->model()->index(0, 0).data().toString(), QStringLiteral("Bianchi"));
+    EXPECT_TRUE(titoli->isSortIndicatorShown());
+    EXPECT_EQ(titoli->sortIndicatorOrder(), Qt::AscendingOrder);
+    tv->selectRow(1);  // the user picks the second row shown: Rossi, the dataset's first
+    platform.ProcessEvents();
+    EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Rossi");
+    EXPECT_EQ(ds.RecNo(), 1);
 }

@@ -419,3 +419,52 @@ TEST_F(DataControls, SourceListensBesideTheFormsHandlersAndGridsReadRowsInPlace)
     EXPECT_EQ(tempSrc->DataSet(), nullptr);
     EXPECT_EQ(label->Caption(), "");
 }
+
+TEST_F(DataControls, TitlesSortAndGroupTheRowsShownWhileTheDatasetKeepsItsOrder) {
+    ds.LoadRow({4, "bianchi", zel::Currency::Parse("7"), 10});  // the same name in small letters
+    ds.First();
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("NOME");
+    grid->AddColumn("FIDO");
+    grid->AddColumn("ID_ZONA");
+    auto colonna = [&](int c) {
+        std::vector<std::string> v;
+        for (int r = 0; r < grid->RowCount(); ++r) v.push_back(grid->CellText(r, c));
+        return v;
+    };
+    using V = std::vector<std::string>;
+    grid->UserTitleClick(0);
+    EXPECT_EQ(colonna(0), (V{"Bianchi", "bianchi", "Rossi", "Verdi"})) << "without regard to case, stable";
+    grid->UserTitleClick(0);
+    EXPECT_EQ(colonna(0), (V{"Verdi", "Rossi", "Bianchi", "bianchi"}));
+    EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Rossi") << "the dataset's cursor stays";
+    EXPECT_EQ(grid->Row(), 1);
+    grid->UserTitleClick(1);  // another title replaces the sort: NULL first, amounts by value
+    EXPECT_EQ(colonna(1), (V{"", "7", "20", "1500,5"}));
+    EXPECT_EQ(grid->Columns(0).SortOrder, soNone);
+
+    // Grouping by zone: the groups first (NULL zone first), the sort inside; a repeated group shows once.
+    grid->UserGroupColumn(2, true);
+    EXPECT_EQ(colonna(2), (V{"", "10", "", "20"}));
+    EXPECT_EQ(colonna(0), (V{"Verdi", "bianchi", "Rossi", "Bianchi"}));
+    // Moving through the rows as shown moves the dataset to their records.
+    grid->SetRow(1);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
+    form->Show();
+    grid->SetFocus();
+    form->PressKey(VK_DOWN);
+    EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Rossi");
+    EXPECT_EQ(grid->Row(), 2);
+    grid->UserGroupColumn(2, false);
+    EXPECT_EQ(grid->Columns(2).GroupIndex, -1);
+    EXPECT_EQ(colonna(0), (V{"Bianchi", "bianchi", "Verdi", "Rossi"}));
+
+    // A grid whose titles are its own buttons does not sort.
+    int clic = 0;
+    grid->OnTitleClick = [&](TColumn&) { ++clic; };
+    grid->UserTitleClick(0);
+    EXPECT_EQ(clic, 1);
+    EXPECT_EQ(grid->Columns(0).SortOrder, soNone);
+}

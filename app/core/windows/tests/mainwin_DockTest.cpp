@@ -4,6 +4,7 @@
 #include "app/core/U_Dock.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_MainNew.h"
+#include "app/core/windows/U_MainNew2.h"
 #include "app/core/windows/tests/mainwin_Fixture.h"
 #include "platform/ini/IniFile.h"
 
@@ -50,8 +51,9 @@ TEST_F(ProgramFolder, DockCliccatoEseguaIlComandoDelMenu) {
     d->ZelDock->ClickItem(0);
     ASSERT_EQ(avvisi.size(), 1u);
     EXPECT_NE(avvisi[0].find("non registrata"), std::string::npos);
-    d->ZelDock->ClickItem(11);  // "Altri": the classic window with every command
-    EXPECT_TRUE(main->Visible());
+    d->ZelDock->ClickItem(11);  // "Altri": the pop-up with every command
+    ASSERT_NE(d->Popup(), nullptr);
+    EXPECT_TRUE(d->Popup()->Visible());
     main->Free();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
@@ -87,6 +88,33 @@ TEST_F(navigatorGriglieTest, ALayoutSavedUnderAViewNameComesBackOnAFreshGrid) {
     ApriGriglia(*none, "Mai salvata", ini);
     EXPECT_EQ(Fields(*none), (std::vector<std::string>{"CODICE", "DESCR", "PREZZO"}));
     EXPECT_EQ(none->Columns(0).Width, 80);
+}
+
+TEST_F(navigatorGriglieTest, ALayoutKeepsTheRowsSortingAndGrouping) {
+    zel::db::Dataset ds = zel::db::Dataset::CreateInMemory(
+        {{"CODICE", FieldType::String, 10}, {"DESCR", FieldType::String, 20}, {"PREZZO", FieldType::Integer}});
+    for (auto [c, d, p] : {std::tuple{"B", "uno", 1}, {"A", "due", 2}, {"B", "tre", 3}, {"A", "quattro", 4}})
+        ds.AppendRecord({Value(c), Value(d), Value(std::int64_t{p})});
+    auto* src = new TDataSource(form);
+    src->SetDataSet(&ds);
+    TDBGrid* g = Designed();
+    g->SetDataSource(src);
+    g->UserGroupColumn(0, true);  // by code
+    g->UserTitleClick(2);
+    g->UserTitleClick(2);  // price, descending
+    SalvaGriglia(*g, "Listino", ini);
+
+    TDBGrid* back = Designed();
+    back->SetDataSource(src);
+    ApriGriglia(*back, "Listino", ini);
+    EXPECT_EQ(back->Columns(0).GroupIndex, 0);
+    EXPECT_EQ(back->Columns(2).SortOrder, soDescending);
+    EXPECT_EQ(back->Columns(2).SortIndex, 0);
+    EXPECT_EQ(back->Columns(1).SortOrder, soNone);
+    std::vector<std::string> righe;
+    for (int r = 0; r < back->RowCount(); ++r) righe.push_back(back->CellText(r, 0) + "|" + back->CellText(r, 1));
+    EXPECT_EQ(righe, (std::vector<std::string>{"A|quattro", "|due", "B|tre", "|uno"}));
+    src->SetDataSet(nullptr);
 }
 
 TEST_F(navigatorGriglieTest, ColumnsWithNeitherCaptionNorFieldAreHidden) {
