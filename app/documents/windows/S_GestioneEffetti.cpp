@@ -1,10 +1,14 @@
 #include "app/documents/windows/S_GestioneEffetti.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -237,8 +241,7 @@ void TFGestioneEffetti::GeneraRiba() {
             return;
         }
     }
-    MessaggioAttenzione("La distinta delle ricevute non è stampata: il modello \"Ricevute Bancarie\" non è presente "
-                        "in questo programma");
+    StampaDistinta(effetti, banca.AGE);
     if (DialogoMessaggio("Attenzione !", "La stampa è andata a buon fine ?", 0, "OK", "Annulla") != 1) return;
     try {
         SegnaPresentati(amb_, banca.ID_BAN, file.Presentati);
@@ -249,6 +252,43 @@ void TFGestioneEffetti::GeneraRiba() {
     MessaggioAttenzione("La registrazione in prima nota della presentazione delle Ri.Ba. non è presente in questo "
                         "programma: registrarla dalla prima nota");
     Close();
+}
+
+void TFGestioneEffetti::StampaDistinta(const std::vector<TEffettoRiba>& effetti, const std::string& banca) {
+    TRepView* host = ModuloReport() ? ModuloReport()->RepView.get() : nullptr;
+    if (!host) {
+        MessaggioAttenzione("Stampa non disponibile");
+        return;
+    }
+    // "Ricevute Bancarie.zrp" of the last report folder named "42-...".
+    std::string modello;
+    std::error_code ec;
+    std::vector<std::filesystem::path> cartelle;
+    for (const auto& e : std::filesystem::directory_iterator(host->ReportDir(), ec))
+        if (e.is_directory(ec) && e.path().filename().string().rfind("42-", 0) == 0) cartelle.push_back(e.path());
+    std::sort(cartelle.begin(), cartelle.end());
+    for (const auto& c : cartelle)
+        if (std::filesystem::is_regular_file(c / "Ricevute Bancarie.zrp", ec)) modello = (c / "Ricevute Bancarie.zrp").string();
+    if (modello.empty()) {
+        MessaggioAttenzione("Manca il report :" + host->ReportDir() + "42-.../Ricevute Bancarie.zrp");
+        return;
+    }
+    zel::db::Dataset ds = zel::db::Dataset::CreateInMemory({{"SCAD", zel::db::FieldType::Date},
+                                                            {"RAG", zel::db::FieldType::String},
+                                                            {"NDOC", zel::db::FieldType::String},
+                                                            {"DATDOC", zel::db::FieldType::String},
+                                                            {"ABI", zel::db::FieldType::String},
+                                                            {"CAB", zel::db::FieldType::String},
+                                                            {"IMPOR", zel::db::FieldType::Numeric, 0, 2}});
+    for (const TEffettoRiba& e : effetti) ds.LoadRow({e.SCAD, e.RAG, e.NDOC, Data(e.DATDOC), e.ABI, e.CAB, e.IMPOR});
+    TRichiestaReport r{modello};
+    r.Variabili = {"BANCA=" + banca, std::string("RAGGR=") + (Raggruppamento->Checked() ? "0" : "1")};
+    r.Dataset["Riba"] = &ds;
+    try {
+        host->ReportStampa(r, 1, "");
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
 }
 
 void TFGestioneEffetti::FormClose(TCloseAction& Action) {

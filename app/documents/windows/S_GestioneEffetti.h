@@ -45,6 +45,8 @@ private:
     void Scegli(int riga);
     void Elimina(int riga);
     void GeneraRiba();
+    // The presentation list of the bills in the file, printed from the shipped template.
+    void StampaDistinta(const std::vector<TEffettoRiba>& effetti, const std::string& banca);
 
     std::function<void(const std::string&, const std::string&)> salva_;
     TAmbienteRecord amb_;

@@ -15,6 +15,9 @@
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
 #include "platform/ui/FileDialogs.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
+#include "platform/os/Process.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -176,8 +179,24 @@ protected:
         file = azienda.DataRoot() / "Riba.txt";
         dialoghi = std::make_shared<ScriptedFileDialogs>();
         SetFileDialogPort(dialoghi);
+        // The program's report host, its report folder holding the shipped presentation list.
+        namespace fs = std::filesystem;
+        reportDir = (azienda.DataRoot() / "Report").string() + "/";
+        fs::create_directories(reportDir + "42-Ricevute bancarie");
+        fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "42-Ricevute bancarie/Ricevute Bancarie.zrp",
+                      reportDir + "42-Ricevute bancarie/Ricevute Bancarie.zrp");
+        modulo.Amb = {&dati, nullptr, a.Documento.Rec.Avviso, a.Documento.Rec.Avviso};
+        zelvora::TRepView::Porte porte;
+        porte.Avviso = a.Documento.Rec.Avviso;
+        porte.Stampa = [this](const std::string& pdf, const std::string&, int) {
+            stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+        };
+        modulo.RepView = std::make_unique<zelvora::TRepView>(
+            modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+        zelvora::ImpostaModuloReport(&modulo);
     }
     void TearDown() override {
+        zelvora::ImpostaModuloReport(nullptr);
         SetFileDialogPort(std::make_shared<ScriptedFileDialogs>());
         FattureDifferiteFinestra::TearDown();
     }
@@ -189,6 +208,9 @@ protected:
     std::filesystem::path file;
     std::shared_ptr<ScriptedFileDialogs> dialoghi;
     std::pair<std::string, std::string> salvati;
+    std::string reportDir;
+    zelvora::TModuloReport modulo;
+    std::vector<std::string> stampe;
 };
 
 TEST_F(GestioneEffettiFinestra, TickedBillsBecomeTheFileAndArePresentedToTheBank) {
@@ -205,13 +227,18 @@ TEST_F(GestioneEffettiFinestra, TickedBillsBecomeTheFileAndArePresentedToTheBank
 
     dialoghi->Answers.push_back(file.string());
     std::vector<std::string> testi;
-    Messaggi(4, testi);  // the account, the list not printed, "La stampa ..." OK, the journal
+    Messaggi(3, testi);  // the account, "La stampa ..." OK, the journal
     f->BtnStampa->Click();
     app.ProcessMessages();
     EXPECT_EQ(ScriptedModals().Pending(), 0);
-    ASSERT_EQ(testi.size(), 4u);
+    ASSERT_EQ(testi.size(), 3u) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(testi[0], "Il conto corrente dove verranno accreditate le riba è : 1000/1");
-    EXPECT_EQ(testi[2], "La stampa è andata a buon fine ?");
+    EXPECT_EQ(testi[1], "La stampa è andata a buon fine ?");
+    ASSERT_EQ(stampe.size(), 1u) << "the presentation list";
+    EXPECT_NE(stampe[0].find("Distinta Ri.Ba."), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Banca Uno"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Verdi"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("3,05"), std::string::npos) << stampe[0];
     ASSERT_EQ(dialoghi->Asked.size(), 1u);
     EXPECT_EQ(dialoghi->Asked[0].FileName, "Riba.txt");
     std::ifstream in(file, std::ios::binary);
