@@ -143,6 +143,15 @@ std::vector<TRiepilogo> Riepiloghi(const TAmbienteRecord& amb, const std::vector
     return v;
 }
 
+std::string ReportRiepilogo(const TAmbienteRecord& amb) {
+    std::string r;
+    Lettura(*amb.Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select First 1 REPORT From NOMEDOC Where ID_TIPODOC = 12 Order By ID_NOMEDOC");
+        if (s.Next()) r = T(s, 0);
+    });
+    return r;
+}
+
 void RecuperaScontrino(const TAmbienteRecord& amb, int ID_DOC) {
     TTransazioneDati t(*amb.Dati);
     t.Tr().Execute("Update DOCMAST Set FLAG = 0, PROVA = 0 Where ID_DOC = :D And ID_TIPODOC = 1", {{"D", ID_DOC}});

@@ -43,6 +43,8 @@ struct TScontrinoEmesso {
 std::vector<TScontrinoEmesso> ScontriniEmessi(const TAmbienteRecord& amb);
 // The summaries with these numbers, as the preview lists them.
 std::vector<TRiepilogo> Riepiloghi(const TAmbienteRecord& amb, const std::vector<int>& numeri);
+// The template of the type-12 document name (NOMEDOC.REPORT; empty: the shipped one).
+std::string ReportRiepilogo(const TAmbienteRecord& amb);
 // Takes one receipt out of its summary.
 void RecuperaScontrino(const TAmbienteRecord& amb, int ID_DOC);
 

@@ -5,6 +5,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_RiepilogoScontriniAnteprima.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 
@@ -22,6 +23,9 @@ std::string Euro(zel::Currency c) { return zel::FormatFloat(",0.00", c.ToDouble(
 void RegistraRiepilogoScontrini() {
     RegistraFinestra("TFRiepilogoScontrini", [](TComponent* owner) -> TForm* {
         return new TFRiepilogoScontrini(owner, AmbienteDocumenti());
+    });
+    RegistraFinestra("TFRiepilogoScontriniAnteprima", [](TComponent* owner) -> TForm* {
+        return new TFRiepilogoScontriniAnteprima(owner, AmbienteDocumenti().Documento.Rec);
     });
 }
 
@@ -157,16 +161,14 @@ void TFRiepilogoScontrini::Recupera(int riga) {
 }
 
 void TFRiepilogoScontrini::MostraRiepiloghi(const std::vector<TRiepilogo>& r, bool prova) {
-    std::string t;
-    for (const TRiepilogo& x : r) t += "Riepilogo n° " + std::to_string(x.Numero) + "  " + x.Cliente + "  " + Euro(x.Totale) + "\n";
-    if (prova) t += "I riepiloghi di prova vengono annullati alla chiusura di questo messaggio.";
-    DialogoMessaggio(prova ? "Riepiloghi di prova" : "Riepilogo scontrini anteprima", t, 1, "OK", "");
-    if (!prova) return;
-    try {
-        LiberaRiepiloghiProva(amb_, r);
-    } catch (const std::exception&) {
-        MessaggioAttenzione("errore nella cancellazione del riepilogo di prova");
+    auto* p = dynamic_cast<TFRiepilogoScontriniAnteprima*>(CreaFinestraNuova("TFRiepilogoScontriniAnteprima"));
+    if (!p) {
+        if (prova) LiberaRiepiloghiProva(amb_, r);
+        MessaggioAttenzione("TFRiepilogoScontriniAnteprima non registrata");
+        return;
     }
+    p->Imposta(r, prova);
+    p->Show();
 }
 
 void TFRiepilogoScontrini::OkClick() {

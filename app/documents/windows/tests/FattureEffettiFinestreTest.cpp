@@ -14,6 +14,7 @@
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
+#include "app/documents/windows/U_RiepilogoScontriniAnteprima.h"
 #include "platform/ui/FileDialogs.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
@@ -63,8 +64,26 @@ protected:
         a.Oggi = [] { return zel::EncodeDate(2026, 3, 31); };
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
+        // The program's report host, its report folder holding the shipped templates these windows print.
+        reportDir = (root / "Report").string() + "/";
+        for (const char* t : {"42-Ricevute bancarie/Ricevute Bancarie.zrp", "12-Riepilogo scontrini/Riepilogo scontrini.zrp"}) {
+            fs::create_directories((fs::path(reportDir) / t).parent_path());
+            fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / t, fs::path(reportDir) / t);
+        }
+        modulo.Amb = {&dati, nullptr, a.Documento.Rec.Avviso, a.Documento.Rec.Avviso};
+        zelvora::TRepView::Porte porte;
+        porte.Avviso = a.Documento.Rec.Avviso;
+        porte.Stampa = [this](const std::string& pdf, const std::string&, int) {
+            stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+        };
+        modulo.RepView = std::make_unique<zelvora::TRepView>(
+            modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+        zelvora::ImpostaModuloReport(&modulo);
     }
-    void TearDown() override { ::unsetenv("ZELVORA_DIR"); }
+    void TearDown() override {
+        zelvora::ImpostaModuloReport(nullptr);
+        ::unsetenv("ZELVORA_DIR");
+    }
     // The window as the main window's "Vendite" command "Fatture differite" opens it.
     zelvora::TFFattureDifferite* Apri() {
         if (!main) main = app.CreateForm<zelvora::TFormMain>();
@@ -101,6 +120,9 @@ protected:
     zelvora::TFormMain* main = nullptr;
     zelvora::TAmbienteDocumenti a;
     std::vector<std::string> avvisi;
+    std::string reportDir;
+    zelvora::TModuloReport modulo;
+    std::vector<std::string> stampe;
 };
 
 TEST_F(FattureDifferiteFinestra, ADefinitiveRunOnATickedCustomerInvoicesBothNotesAndCloses) {
@@ -179,24 +201,8 @@ protected:
         file = azienda.DataRoot() / "Riba.txt";
         dialoghi = std::make_shared<ScriptedFileDialogs>();
         SetFileDialogPort(dialoghi);
-        // The program's report host, its report folder holding the shipped presentation list.
-        namespace fs = std::filesystem;
-        reportDir = (azienda.DataRoot() / "Report").string() + "/";
-        fs::create_directories(reportDir + "42-Ricevute bancarie");
-        fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "42-Ricevute bancarie/Ricevute Bancarie.zrp",
-                      reportDir + "42-Ricevute bancarie/Ricevute Bancarie.zrp");
-        modulo.Amb = {&dati, nullptr, a.Documento.Rec.Avviso, a.Documento.Rec.Avviso};
-        zelvora::TRepView::Porte porte;
-        porte.Avviso = a.Documento.Rec.Avviso;
-        porte.Stampa = [this](const std::string& pdf, const std::string&, int) {
-            stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
-        };
-        modulo.RepView = std::make_unique<zelvora::TRepView>(
-            modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
-        zelvora::ImpostaModuloReport(&modulo);
     }
     void TearDown() override {
-        zelvora::ImpostaModuloReport(nullptr);
         SetFileDialogPort(std::make_shared<ScriptedFileDialogs>());
         FattureDifferiteFinestra::TearDown();
     }
@@ -208,9 +214,6 @@ protected:
     std::filesystem::path file;
     std::shared_ptr<ScriptedFileDialogs> dialoghi;
     std::pair<std::string, std::string> salvati;
-    std::string reportDir;
-    zelvora::TModuloReport modulo;
-    std::vector<std::string> stampe;
 };
 
 TEST_F(GestioneEffettiFinestra, TickedBillsBecomeTheFileAndArePresentedToTheBank) {
@@ -313,12 +316,19 @@ TEST_F(RiepilogoScontriniFinestra, ADefinitiveSummaryIsReprintedAndAReceiptTaken
     ASSERT_EQ(f->cxTR->Items().Count(), 3);  // Rossi and its two receipts
     f->cxTR->UserToggle(0);
     f->rgTipo->SetItemIndex(1);  // "Definitivo"
-    std::vector<std::string> testi;
-    Messaggi(1, testi);
     f->Ok->Click();
     app.ProcessMessages();
-    ASSERT_EQ(testi.size(), 1u);
-    EXPECT_EQ(testi[0], "Riepilogo n° 20  Rossi  15,00\n");
+    auto* p = dynamic_cast<zelvora::TFRiepilogoScontriniAnteprima*>(
+        zelvora::IstanzaFinestra("TFRiepilogoScontriniAnteprima"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->gDocmast->RowCount(), 1);
+    EXPECT_EQ(p->gDocmast->CellText(0, 1), "20");
+    p->NAV1Stampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_NE(stampe[0].find("Riepilogo scontrini n. 20"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("15,00"), std::string::npos) << stampe[0];
+    p->Chiudi->Click();
+    app.ProcessMessages();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND FLAG = 20"), 2);
     EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 21);
 
@@ -328,9 +338,13 @@ TEST_F(RiepilogoScontriniFinestra, ADefinitiveSummaryIsReprintedAndAReceiptTaken
     ASSERT_EQ(f->gEmessi->RowCount(), 2);
     f->gEmessi->UserCellClick(0, 4);
     EXPECT_EQ(f->gEmessi->CellText(1, 4), "X") << "the whole summary is reprinted";
-    Messaggi(1, testi);
     f->botOkR->Click();
-    EXPECT_EQ(testi.back(), "Riepilogo n° 20  Rossi  15,00\n");
+    p = dynamic_cast<zelvora::TFRiepilogoScontriniAnteprima*>(zelvora::IstanzaFinestra("TFRiepilogoScontriniAnteprima"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->gDocmast->CellText(0, 2), "15,00");
+    p->Chiudi->Click();
+    app.ProcessMessages();
+    std::vector<std::string> testi;
     Messaggi(1, testi);
     f->gEmessi->UserCellClick(0, 5);
     EXPECT_EQ(testi.back(), "Recuperare lo scontrino\nn° 1 Del: 02/03/2026");
@@ -343,12 +357,17 @@ TEST_F(RiepilogoScontriniFinestra, ATrialSummaryLeavesTheReceiptsFreeAndTheSerie
     auto* f = ApriRiepilogo();
     ASSERT_NE(f, nullptr);
     f->cxTR->UserToggle(0);
-    std::vector<std::string> testi;
-    Messaggi(1, testi);
     f->Ok->Click();
     app.ProcessMessages();
-    ASSERT_EQ(testi.size(), 1u);
-    EXPECT_NE(testi[0].find("Riepilogo n° 20  Rossi"), std::string::npos) << testi[0];
+    auto* p = dynamic_cast<zelvora::TFRiepilogoScontriniAnteprima*>(
+        zelvora::IstanzaFinestra("TFRiepilogoScontriniAnteprima"));
+    ASSERT_NE(p, nullptr);
+    p->NAV1Stampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_NE(stampe[0].find("15,00"), std::string::npos) << "the trial's receipts\n" << stampe[0];
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND PROVA = 1"), 2);
+    p->Chiudi->Click();
+    app.ProcessMessages();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND (FLAG <> 0 OR PROVA = 1)"), 0);
     EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 20);
 }
