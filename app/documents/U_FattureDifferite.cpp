@@ -180,10 +180,12 @@ void TGeneratoreFattureDifferite::FatturaCliente(int ID_CLI, const std::vector<i
                 "Coalesce(D.ID_PAG30, 0), Coalesce(D.ID_BAN, 0), Coalesce(D.ID_IVA, 0), Coalesce(D.ID_DES, 0), "
                 "Coalesce(D.ID_SPE, 0), Coalesce(D.ID_VAL, 0), Coalesce(D.ID_AGE, 0), Coalesce(D.SCONTO, ''), "
                 "Coalesce(D.SCONTO_CLI, ''), D.SCONTOC, D.SCONTO_CLI_C, D.SP1, D.SP2, D.SP3 "
-                "From DOCMAST D Left Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC "
-                "Where D.ID_DOC = :D And D.ID_CLI = :C And D.ID_TIPODOC In (0, 13) And Coalesce(D.FLAG, 0) = 0");
+                "From DOCMAST D Left Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Join CT On CT.ID_CT = D.ID_CT "
+                "Where D.ID_DOC = :D And D.ID_CLI = :C And D.ID_TIPODOC In (0, 13) And Coalesce(D.FLAG, 0) = 0 "
+                "And CT.SF = 1 And D.DATDOC <= :F");
             s.Set("D", id);
             s.Set("C", ID_CLI);
+            s.Set("F", finoAl_);
             if (!s.Next()) continue;
             Ddt d;
             d.ID_DOC = Intero(s, 0), d.ID_CLI = Intero(s, 1), d.NUMDOC = Intero(s, 2);

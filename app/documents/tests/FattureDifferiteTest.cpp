@@ -158,7 +158,10 @@ TEST_F(FattureDifferiteTest, RowsOfTwoPaymentClassesMakeTwoInvoicesAndTheExpense
 
 TEST_F(FattureDifferiteTest, ACustomerThatDoesNotGroupGetsOneInvoicePerNote) {
     const int a = Ddt(8, 1, 2, 9001), b = Ddt(8, 2, 3, 9001);
-    const std::vector<int> fatture = Genera(8, {a, b}, false);
+    // Handed over though the list never shows them: dated after the run, a causal that does not invoice.
+    const int tardi = Ddt(8, 3, 31, 9001), causale = Ddt(8, 4, 3, 9001, "0", "0", {0}, 0, 2);
+    Esegui({"UPDATE DOCMAST SET DATDOC = '2026-04-01' WHERE ID_DOC = " + std::to_string(tardi)});
+    const std::vector<int> fatture = Genera(8, {a, b, tardi, causale}, false);
     ASSERT_EQ(fatture.size(), 2u);
     EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = " + std::to_string(a)), fatture[0]);
     EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = " + std::to_string(b)), fatture[1]);

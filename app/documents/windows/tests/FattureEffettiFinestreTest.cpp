@@ -130,6 +130,11 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOnATickedCustomerInvoicesBothNote
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->cxTR->Items().Count(), 3);  // Rossi and its two notes
     EXPECT_EQ(f->cxTR->Items()[0], "Rossi");
+    f->cxGestioneCantieri->Click();  // by work site: the customer, its one site, the notes
+    ASSERT_EQ(f->cxTR->Items().Count(), 4);
+    EXPECT_EQ(f->cxTR->Items()[1], "      (sede)");
+    f->cxGestioneCantieri->Click();
+    ASSERT_EQ(f->cxTR->Items().Count(), 3);
     f->cxTR->UserToggle(0);
     EXPECT_TRUE(f->cxTR->Checked(1));
     EXPECT_TRUE(f->cxTR->Checked(2));
