@@ -234,9 +234,10 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
     const Ddt& p = *gruppo.front();  // the head's values that are no group key
     std::vector<std::string> avvisiPN;
     int idFattura = 0, idPn = 0;
+    // The invoice is not made (already said): its unit of work is undone.
+    struct Saltata {};
     try {
-        TTransazioneDati t(*amb_.Rec.Dati);
-        zel::db::Transaction& tr = t.Tr();
+        UnitaDiLavoro(*amb_.Rec.Dati, [&](zel::db::Transaction& tr) {
         // Another workstation may have invoiced a note since the list was read:
         // such an invoice is not made.
         for (const Ddt* d : gruppo) {
@@ -246,7 +247,7 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
             if (flag != 0 && std::find(fatture_.begin(), fatture_.end(), flag) == fatture_.end()) {
                 Avvisa(amb_.Rec.Avviso, "Il documento " + d->NOMEDOC + " N° " + std::to_string(d->NUMDOC) + d->ALFADOC +
                                              " è già stato fatturato");
-                return;
+                throw Saltata{};
             }
         }
         rDOCMAST f;
@@ -329,8 +330,8 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
             f.FPESO = w.Next() ? Valuta(w, 0) : zel::Currency();
         }
         TTotali totali(amb_.Rec);
-        if (!totali.Ctotali(f)) return;
-        if (f.Salva(amb_.Rec) < 1) return;
+        if (!totali.Ctotali(f)) throw Saltata{};
+        if (f.Salva(amb_.Rec) < 1) throw Saltata{};
         if (!prova_) {
             tr.Execute("Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (:S, :A, :N, :D)",
                        {{"S", nome.ID_NUM()}, {"A", anno}, {"N", f.FNUMDOC}, {"D", idFattura}});
@@ -338,7 +339,9 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
             ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };
             idPn = FAIPRIMA_NOTA(ap, idFattura);
         }
-        t.Commit();
+        });
+    } catch (const Saltata&) {
+        return;
     } catch (const std::exception& e) {
         Avvisa(amb_.Rec.Avviso, std::string("Errore nella creazione della fattura differita\r\n") + e.what());
         return;
@@ -353,20 +356,6 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
             Avvisa(amb_.Rec.Avviso, std::string("PDF della fattura non salvato: ") + e.what());
         }
     }
-}
-
-void CancellaFattureProva(const TAmbienteRecord& amb, const std::vector<int>& fatture) {
-    TTransazioneDati t(*amb.Dati);
-    for (int id : fatture) {
-        zel::db::Statement s(t.Tr(), "Select 1 From DOCMAST Where ID_DOC = :F And ID_TIPODOC = 10 And PROVA = 1");
-        s.Set("F", id);
-        if (!s.Next()) continue;
-        s.CloseCursor();
-        // The delete rule frees the notes (FLAG); the rows are freed here.
-        t.Tr().Execute("Update DOCDET Set ID_FATT = Null Where ID_FATT = :F", {{"F", id}});
-        t.Tr().Execute("Delete From DOCMAST Where ID_DOC = :F", {{"F", id}});
-    }
-    t.Commit();
 }
 
 }  // namespace zelvora

@@ -6,10 +6,11 @@
 // otherwise one per note and payment class. The invoice's rows stay rows of their
 // notes (DOCDET.ID_FATT); a note is invoiced while its FLAG holds its invoice.
 //
-// Each invoice is one transaction: head, rows attached, notes flagged, totals and,
+// Each invoice is one unit of work: head, rows attached, notes flagged, totals and,
 // for a definitive run, the number taken from its series and the journal entry.
 // A failed invoice leaves its notes to invoice. A trial run numbers from a copy of
-// the counters and its invoices are deleted by CancellaFattureProva.
+// the counters and runs inside the caller's transaction, which the caller rolls
+// back once the invoices were shown: nothing of a trial outlives it.
 #include <functional>
 #include <map>
 #include <set>
@@ -106,9 +107,5 @@ private:
     std::set<int> speseAddebitate_;     // notes whose expenses and cash discount an invoice took
     std::vector<int> fatture_;
 };
-
-// Deletes the trial invoices `fatture` (only those still marked trial): their
-// notes and rows are to invoice again.
-void CancellaFattureProva(const TAmbienteRecord& amb, const std::vector<int>& fatture);
 
 }  // namespace zelvora

@@ -167,17 +167,20 @@ TEST_F(FattureDifferiteTest, ACustomerThatDoesNotGroupGetsOneInvoicePerNote) {
     EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = " + std::to_string(b)), fatture[1]);
 }
 
-TEST_F(FattureDifferiteTest, ATrialNumbersFromACopyAndLeavesNothingOnceDeleted) {
+TEST_F(FattureDifferiteTest, ATrialNumbersFromACopyAndLeavesNothingOnceRolledBack) {
     const int a = Ddt(8, 1, 2, 9001), b = Ddt(8, 2, 3, 9001);
-    const std::vector<int> fatture = Genera(8, {a, b}, true);
-    ASSERT_EQ(fatture.size(), 2u);
-    EXPECT_EQ(F(fatture[0], "NUMDOC"), "15");
-    EXPECT_EQ(F(fatture[1], "NUMDOC"), "16");
-    EXPECT_EQ(F(fatture[0], "PROVA"), "1");
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 15);
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
-    CancellaFattureProva(amb, fatture);
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE PROVA = 1"), 0);
+    {
+        TTransazioneDati prova(dati);
+        const std::vector<int> fatture = Genera(8, {a, b}, true);
+        ASSERT_EQ(fatture.size(), 2u);
+        EXPECT_EQ(F(fatture[0], "NUMDOC"), "15");
+        EXPECT_EQ(F(fatture[1], "NUMDOC"), "16");
+        EXPECT_EQ(F(fatture[0], "PROVA"), "1");
+        EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = " + std::to_string(a)), fatture[0]);
+        EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 15);
+        EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    }
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG <> 0"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT IS NOT NULL"), 0);
     EXPECT_EQ(DdtDaFatturare(amb, zel::EncodeDate(2026, 3, 31)).size(), 2u);

@@ -1,5 +1,7 @@
 #include "app/documents/windows/U_FatDiffQuery.h"
 
+#include <optional>
+
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
@@ -111,6 +113,9 @@ void TFFattureDifferite::OkClick() {
         return;
     }
     const bool prova = rgFattura->ItemIndex() != 1;
+    // A trial runs inside one transaction, undone once its invoices were shown.
+    std::optional<TTransazioneDati> trProva;
+    if (prova) trProva.emplace(*amb_.Rec.Dati);
     // The wait window while the invoices are made, beside this window's corner.
     if (TForm* attesa = CreaFinestraUnaVolta("TFAttesa")) {
         attesa->SetLeft(Left() + 100);
@@ -122,6 +127,7 @@ void TFFattureDifferite::OkClick() {
     if (TForm* attesa = IstanzaFinestra("TFAttesa")) attesa->Close();
     const std::vector<int> fatture = g.ListaFatture();
     if (fatture.empty()) {
+        trProva.reset();
         MessaggioAttenzione("Nessuna fattura da stampare");
         Close();
         return;
@@ -132,11 +138,7 @@ void TFFattureDifferite::OkClick() {
                          "Fatture di prova create: " + n + "\n" + Riepilogo(fatture) +
                              "Le fatture di prova vengono cancellate alla chiusura di questo messaggio.",
                          1, "OK", "");
-        try {
-            CancellaFattureProva(amb_.Rec, fatture);
-        } catch (const std::exception& e) {
-            MessaggioAttenzione(std::string("Errore nella cancellazione delle fatture di prova\r\n") + e.what());
-        }
+        trProva.reset();
     } else {
         DialogoMessaggio("Fatture create", "Fatture differite create: " + n + "\n" + Riepilogo(fatture), 1, "OK", "");
     }
