@@ -30,6 +30,9 @@
 
 namespace zelvora {
 
+class TVariabiliDB;
+class TVariabiliINI;
+
 struct TAmbienteDocumenti {
     TAmbienteDocumento Documento;
     IStampaDocumentoPtr Stampa;         // null: no report host in this program
@@ -56,6 +59,11 @@ struct TAmbienteDocumenti {
     // "Listini": the customer price-list view for (customer, row's item, document,
     // IvaInc), opened or closed (null: the button does nothing).
     std::function<void(int ID_CLI, int ID_AAA, int ID_DOC, int IvaInc)> Listini;
+    // The settings the sales preferences edit: the company's and this workstation's
+    // (null or returning null: that page writes nothing).
+    std::function<TVariabiliDB*()> VarDB;
+    std::function<TVariabiliINI*()> VarIni;
+    std::string ImpCustom;  // the custom terminal's saved import mapping
 };
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb);
@@ -74,7 +82,7 @@ public:
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
-              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr;
+              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr;
     // Typed in the head and its pages.
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
@@ -149,6 +157,10 @@ public:
     // "Template Documenti" (debug only, while editing): a template filled for the
     // document's customer, its rows appended to the document.
     void TemplateDocClick();
+    // The sales preferences ("Preferenze documenti di vendita"), centred over the editor.
+    void PreferenzeClick();
+    // The expense boxes captioned by the company's three default expenses.
+    void EtichetteSpese();
     // A customer number typed and not yet taken by the field.
     void ClienteExit();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.

@@ -35,6 +35,7 @@
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "app/records/U_ObjOpzIva.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_FFatturaPA.h"
@@ -206,6 +207,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreMagazzino();
         RegistraFinestreSchedeContabili();
         RegistraFinestrePrimaNota();
+        RegistraFinestreScadenzario();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;
@@ -340,6 +342,47 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return imp;
             };
             ImpostaAmbientePrimaNota(std::move(primaNota));
+            // The due-date ledger on the open year's database, with the following year
+            // beside it when the open one is the previous year.
+            TAmbienteScadenzario scadenzario;
+            scadenzario.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            scadenzario.Cartella = [main] { return main->VarGlob() ? main->VarGlob()->CartellaDati() : 0; };
+            scadenzario.Anno = LetturaAnnoDi(datiPN);
+            scadenzario.Lavoro = [datiPN](const std::function<void(TAnnoSeguente&)>& lavoro) { LavoroScadenze(datiPN, lavoro); };
+            scadenzario.Impostazioni = [&dati] {
+                TImpostazioniPagamenti imp;
+                if (TVariabiliDB* v = dati.VariabiliDB()) {
+                    imp.DataScad = v->DataScad();
+                    imp.Incasso_NC = v->Incasso_NC();
+                    imp.Pagamento_NC = v->Pagamento_NC();
+                    imp.CausaleRiba = v->CausaleRiba();
+                    imp.LimitaDate = v->LimitaDate;
+                    imp.InizioEsercizio = v->InizioEsercizio();
+                    imp.FineEsercizio = v->FineEsercizio();
+                }
+                imp.Oggi = zel::Date();
+                return imp;
+            };
+            scadenzario.LeggiDataScad = [&dati] { return dati.VariabiliDB() ? dati.VariabiliDB()->DataScad() : std::string(); };
+            scadenzario.ScriviDataScad = [&dati](const std::string& v) {
+                if (TVariabiliDB* d = dati.VariabiliDB()) d->SetDataScad(v);
+            };
+            scadenzario.LeggiCausale = [&dati](int riga) {
+                TVariabiliDB* v = dati.VariabiliDB();
+                if (!v) return 0;
+                return riga == 59 ? v->Incasso_NC() : riga == 60 ? v->Pagamento_NC() : v->CausaleRiba();
+            };
+            scadenzario.ScriviCausale = [&dati](int riga, int valore) {
+                TVariabiliDB* v = dati.VariabiliDB();
+                if (!v) return;
+                if (riga == 59) v->SetIncasso_NC(valore);
+                else if (riga == 60) v->SetPagamento_NC(valore);
+                else v->SetCausaleRiba(valore);
+            };
+            scadenzario.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
+            scadenzario.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            scadenzario.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            ImpostaAmbienteScadenzario(std::move(scadenzario));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };
@@ -441,6 +484,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             }, main->VarGlob()->ZelDir(), main->VarGlob()->Debug());
             documenti.Fattura = CostruttoreFatturaPAFinestra();
             documenti.Debug = main->VarGlob()->Debug();
+            documenti.VarDB = [&dati] { return dati.VariabiliDB(); };
+            documenti.VarIni = [main] { return main->VariabiliINI(); };
+            documenti.ImpCustom = main->VarGlob()->ImpCustom();
             // The totals debug window, shown by its command of the main window.
             AttivaDebugTotali(main, main->ActionList1, main->VarGlob()->Debug());
             documenti.AziendaPA = [&dati, main] {
