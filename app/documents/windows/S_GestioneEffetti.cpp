@@ -7,6 +7,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
 #include "platform/core/DateTime.h"
@@ -192,8 +193,13 @@ void TFGestioneEffetti::btnRefreshClick() {
 }
 
 void TFGestioneEffetti::BtnCassettoClick() {
-    if (TForm* f = CreaFinestraUnaVolta("TFCassettoRiba")) f->Show();
-    else MessaggioAttenzione("Le preferenze delle Ri.Ba. non sono presenti in questo programma");
+    // The journal's RiBa options: the causal of the presentation entries.
+    try {
+        TFCassettoRiba r(nullptr, AmbienteScadenzario());
+        r.ShowModal();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
 }
 
 void TFGestioneEffetti::BtnStampaClick() { GeneraRiba(); }
@@ -249,8 +255,10 @@ void TFGestioneEffetti::GeneraRiba() {
         MessaggioAttenzione(std::string("Errore nel salvataggio delle scadenze\r\n") + e.what());
         return;
     }
-    MessaggioAttenzione("La registrazione in prima nota della presentazione delle Ri.Ba. non è presente in questo "
-                        "programma: registrarla dalla prima nota");
+    // The presentation recorded in the journal: the collection entry of the presented bills.
+    std::vector<std::pair<int, zel::Currency>> voci;
+    for (const TEffettoRiba& e : effetti) voci.emplace_back(e.ID_SCADFA, e.IMPOR);
+    ApriGenerazionePagamenti(TTipoPag::tpRiba, voci, true, nullptr);
     Close();
 }
 

@@ -15,6 +15,7 @@
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
 #include "app/documents/windows/U_RiepilogoScontriniAnteprima.h"
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "platform/ui/FileDialogs.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
@@ -203,6 +204,12 @@ protected:
         };
         a.SalvaBancaRiba = [this](const std::string& b, const std::string& s) { salvati = {b, s}; };
         zelvora::ImpostaAmbienteDocumenti(a);
+        // The journal's due-date windows, for the collection entry of the presented bills.
+        zelvora::TAmbienteScadenzario s;
+        s.Record = a.Documento.Rec;
+        s.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        s.Domanda = [](const std::string&) { return true; };
+        zelvora::ImpostaAmbienteScadenzario(s);
         file = azienda.DataRoot() / "Riba.txt";
         dialoghi = std::make_shared<ScriptedFileDialogs>();
         SetFileDialogPort(dialoghi);
@@ -235,11 +242,17 @@ TEST_F(GestioneEffettiFinestra, TickedBillsBecomeTheFileAndArePresentedToTheBank
 
     dialoghi->Answers.push_back(file.string());
     std::vector<std::string> testi;
-    Messaggi(3, testi);  // the account, "La stampa ..." OK, the journal
+    Messaggi(2, testi);  // the account, "La stampa ..." OK
+    std::string pagamenti;  // then the journal's collection entry of the presented bills, its RiBa causal first
+    ScriptedModals().Expect([&pagamenti](TForm& m) {
+        pagamenti = m.Caption();
+        m.SetModalResult(mrCancel);
+    });
     f->BtnStampa->Click();
     app.ProcessMessages();
-    EXPECT_EQ(ScriptedModals().Pending(), 0);
-    ASSERT_EQ(testi.size(), 3u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(ScriptedModals().Pending(), 0) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(pagamenti, "Opzioni Ri.Ba");
+    ASSERT_EQ(testi.size(), 2u) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(testi[0], "Il conto corrente dove verranno accreditate le riba è : 1000/1");
     EXPECT_EQ(testi[1], "La stampa è andata a buon fine ?");
     ASSERT_EQ(stampe.size(), 1u) << "the presentation list";
