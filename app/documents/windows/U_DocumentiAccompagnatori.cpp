@@ -1,4 +1,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FatDiffQuery.h"
+#include "app/documents/windows/S_GestioneEffetti.h"
+#include "app/documents/windows/U_RiepilogoScontrini.h"
 
 #include <filesystem>
 #include <optional>
@@ -103,6 +106,9 @@ void RegistraFinestreDocumenti() {
     });
     RegistraFinestreNumerazione();
     RegistraRicercheDocumento();
+    RegistraFattureDifferite();
+    RegistraGestioneEffetti();
+    RegistraRiepilogoScontrini();
     // The document templates (the sales preferences' "Template Documenti") and their preview.
     RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
         return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);

@@ -26,6 +26,7 @@
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
+#include "app/documents/U_RicevuteBancarie.h"
 
 namespace zelvora {
 
@@ -47,6 +48,10 @@ struct TAmbienteDocumenti {
     std::string CartellaInvio;          // the outgoing e-invoices (images folder + "OUT/")
     // The company's TipoConnessioneB2B: not 0, e-invoices leave through another channel (null: 0).
     std::function<int()> TipoConnessioneB2B;
+    // The creditor of bank receipts from the company record, with the bank and SIA code
+    // last used, and their write-back (null: "Gestione effetti" has no company record).
+    std::function<TAziendaRiba()> AziendaRiba;
+    std::function<void(const std::string& BANCA_RIBA, const std::string& COD_SIA)> SalvaBancaRiba;
     // Now (date and hour): a new document's date and its goods' leaving time (null: the clock).
     std::function<zel::TDateTime()> Oggi;
     bool Debug = false;                                // the program's debug switch
