@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <filesystem>
 #include <QMetaObject>
+#include <QThread>
 #include <cstring>
 #include <iostream>
 
@@ -30,6 +31,7 @@
 #include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/einvoice/S_FatturaPA.h"
+#include "app/einvoice/U_SvcSrv.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
@@ -167,7 +169,11 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         ZelXDK::Json::Dialog::InstallJexDialogWindow(postaGui);
         const bool conWorker = !opzioni.Worker;
         // The company's worker ends with its database connection; the next connection starts a new one.
-        opzioniDati.DopoDisconnessione = [] { ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection(); };
+        auto linkServizio = std::make_shared<TSvcSrv>();
+        opzioniDati.DopoDisconnessione = [linkServizio] {
+            ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection();
+            linkServizio->ChiudiConnessione();
+        };
         opzioniDati.PassiCondivisi = [&condivisi, postaGui, conWorker](TAmbienteDopoConnessione& a) {
             if (condivisi) condivisi->Collega(a);
             // The background worker of the company just connected.
@@ -179,17 +185,67 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 }
             }
         };
-        // The user service of this program folder, through the bridge library.
+        // The user service of this program folder, through the bridge library; every
+        // join subscribes the routes it pushes SdI messages and e-shop orders to.
         IServizioUtentePtr servizio = opzioni.Servizio;
         if (!servizio) {
             TOpzioniServizioBridge opzioniServizio;
             opzioniServizio.Cartella = CartellaProgramma();
+            opzioniServizio.RegistraRotte = [linkServizio](ZelSvc::Bridge::IZelSvcBridge& b) { linkServizio->RegistraRotte(b); };
             servizio = ServizioUtenteBridge(opzioniServizio);
         }
         opzioniDati.Servizio = servizio;
         opzioniDati.Worker = opzioni.Worker;
         // Owns the main connection: it outlives the main window.
         TAvvioDati dati(opzioniDati);
+        // The pushes work on a connection of their own to the current year's database
+        // and hand window work to the GUI thread.
+        linkServizio->ImpostaAzienda([&dati] {
+            TAziendaSvc az;
+            TFormMain* main = FormMain;
+            if (!main || !main->VarGlob() || main->VarGlob()->Azienda().empty()) return az;
+            const TVarGlob& vg = *main->VarGlob();
+            az.Numero = vg.NumeroAzienda();
+            az.CartellaImg = vg.BmpDir();
+            az.ScambioDir = vg.ScambioDir();
+            az.CartellaDati = vg.CartellaDati();
+            if (TVariabiliDB* vdb = dati.VariabiliDB()) {
+                az.InizioEsercizio = vdb->InizioEsercizio();
+                az.FineEsercizio = vdb->FineEsercizio();
+            }
+            az.CopiaC = !main->VariabiliINI() || main->VariabiliINI()->ZelSvcCopiaC();
+            az.Db = dati.Dati.Params();
+            az.Db.database = PercorsoCartella(vg, 0);
+            return az;
+        });
+        {
+            TPorteSvc porte;
+            porte.PostaUI = postaGui;
+            porte.EseguiUI = [](const std::function<void()>& passo) {
+                if (QCoreApplication::instance()->thread() == QThread::currentThread()) return passo();
+                std::exception_ptr errore;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [&] {
+                        try {
+                            passo();
+                        } catch (...) {
+                            errore = std::current_exception();
+                        }
+                    },
+                    Qt::BlockingQueuedConnection);
+                if (errore) std::rethrow_exception(errore);
+            };
+            porte.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            porte.Debug = [](const std::string& t) { MessaggioDebug(t); };
+            porte.ApriVisualizzatore = [](const TRZelSdiXmlPath& set, bool normale) {
+                if (TFormFEView* v = ApriFEView(set)) {
+                    v->SetCaption(std::filesystem::path(set._origFile).filename().string());
+                    if (normale) v->SetWindowState(zel::ui::TWindowState::wsNormal);
+                }
+            };
+            linkServizio->ImpostaPorte(std::move(porte));
+        }
         condivisi = std::make_unique<TModuliCondivisi>(ModuliDelProgramma(app, dati));
         ImpostaModuliCondivisi(condivisi.get());
         try {
@@ -255,7 +311,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         });
         // Once the main window is up: the connection when this workstation still
         // has its privacy check to do (it runs the login and the post-connect sequence).
-        avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
+        avvio.FormeCondivise.push_back([&dati, servizio, linkServizio](TApplication&) {
             TFormMain* main = FormMain;
             if (!main) return;
             // The company data window works on the main connection (its login
@@ -339,10 +395,14 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                                        [](const std::string& t) { ShowMessage(t); }};
             backup.CodiceId = [record] { return TDatiAzienda(record, cdCorrente).CodAzienda(); };
             backup.RagSoc = [record] { return TDatiAzienda(record, cdCorrente).RAG_SOC(); };
-            backup.FermaServizioUtente = [servizio] {
+            backup.FermaServizioUtente = [servizio, linkServizio] {
+                linkServizio->ChiudiConnessione();
                 if (servizio) servizio->Ferma();
             };
-            backup.ChiudiConnessione = [&dati] { dati.ChiudiDati(); };
+            backup.ChiudiConnessione = [&dati, linkServizio] {
+                linkServizio->ChiudiConnessione();
+                dati.ChiudiDati();
+            };
             // Counted on a short connection of its own: the main one stays closed
             // while the databases are replaced.
             backup.UtentiConnessi = [&dati, main] {
