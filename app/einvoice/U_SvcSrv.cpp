@@ -7,6 +7,7 @@
 
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_FunzioniFile.h"
+#include "app/einvoice/U_ImportaOrdiniECom.h"
 #include "libs/svcframework/shtc/Zel.SHTC.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -486,9 +487,14 @@ void TSvcSrv::OnPrestaOrder(const TReq& req, const TRsp&) {
         }
         fs::rename(temp, file);
     }
-    // The import works on the main connection: it runs on the user-interface
-    // thread and the push waits for it, so the shop hears of the order only once
-    // it has been taken.
+    // The order waits in the local tables until an import stores it. The import
+    // works on the main connection: it runs on the user-interface thread and the
+    // push waits for it, so the shop hears of the order only once it has been
+    // taken; a failure fails the push and the shop sends it again.
+    if (az_.CartellaDati == 0 && !az_.CartellaEcom.empty()) {
+        TOrdineECom ordine = OrdineDaXmlShop(corpo, shopId, SvcDati());
+        AccodaOrdineECom(az_.CartellaEcom, ordine);
+    }
     if (az_.CartellaDati == 0 && porte_.ImportaOrdini) {
         if (porte_.EseguiUI)
             porte_.EseguiUI(porte_.ImportaOrdini);

@@ -25,6 +25,7 @@ struct TAziendaSvc {
     int Numero = -1;                       // of the company folder ("Az1" -> 1); -1: none open
     std::string CartellaImg;               // the company's images folder (with the final "/")
     std::string ScambioDir;                // the exchange folder ("ordine.xml")
+    std::string CartellaEcom;              // the e-commerce folder (the waiting order tables)
     int CartellaDati = 0;                  // 0: the current year's folder is open
     zel::TDateTime InizioEsercizio, FineEsercizio;  // the fiscal year's first and last day
     bool CopiaC = true;                    // ZelSvcCopiaC: a delivered invoice's courtesy copy is due again
@@ -49,7 +50,8 @@ struct TPorteSvc {
     // Runs on the user-interface thread and waits for it (its error comes back).
     // Empty: runs at once.
     std::function<void(const std::function<void()>&)> EseguiUI;
-    // Imports the e-shop orders waiting in the local order tables (main connection).
+    // Imports the e-shop orders waiting in the local order tables (main connection);
+    // raises when they could not be stored (they keep waiting).
     std::function<void()> ImportaOrdini;
 };
 

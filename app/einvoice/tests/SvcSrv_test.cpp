@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/core/U_CartelleFE.h"
+#include "app/einvoice/U_ImportaOrdiniECom.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
 #include "platform/db/Statement.h"
@@ -390,6 +391,100 @@ TEST_F(SvcSrvTest, AnOrderIsSavedAndImportedOnlyWithTheCurrentYearOpen) {
     link_->UsaAzienda(az_);
     EXPECT_EQ(Esegui(push(par)), 200);
     EXPECT_EQ(importati, 1);
+}
+
+}  // namespace
+}  // namespace zelvora
+
+namespace zelvora {
+namespace {
+
+class OrdiniECom : public zel::testing::CompanyTest {
+protected:
+    std::string Ecom() { return (Company().Folder() / "eCommerce").string(); }
+    int Conta(const std::string& sql) {
+        zel::db::Transaction tr(Db(), zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, sql);
+        s.Execute();
+        return s.Next() ? s.GetInt(0) : -1;
+    }
+    TOrdineECom Ordine(int numero, std::vector<TOrdineECom::Riga> righe) {
+        TOrdineECom o;
+        o.Ordine = numero;
+        o.DataOrd = zel::EncodeDate(2026, 3, 1);
+        o.Session = "s" + std::to_string(numero);
+        o.Righe = std::move(righe);
+        return o;
+    }
+    std::vector<std::string> avvisi_;
+    TMImportaOrdiniECom Importatore() {
+        return TMImportaOrdiniECom(Db(), Ecom(), [this](const std::string& t) { avvisi_.push_back(t); });
+    }
+};
+
+TEST_F(OrdiniECom, WaitingOrdersBecomeCustomerOrdersWithTheirOwnLinesThenTheTablesEmpty) {
+    EXPECT_EQ(Importatore().Importa(), TMImportaOrdiniECom::NessunOrdine);
+    ASSERT_EQ(avvisi_, std::vector<std::string>{"Non ci sono ordini da importare"});
+    const auto C = [](const char* t) { return zel::Currency::Parse(t); };
+    AccodaOrdineECom(Ecom(), Ordine(11, {{0, C("2"), C("10.5"), C("12.81")}, {0, C("1"), C("3"), C("3.66")}}));
+    AccodaOrdineECom(Ecom(), Ordine(12, {}));
+    fs::create_directories(Ecom());
+    Scrivi(fs::path(Ecom()) / "VShop.ini", "[Negozio]\nIvaInc=true\n");
+    auto imp = Importatore();
+    EXPECT_FALSE(imp.IvaInc());
+    ASSERT_EQ(imp.Importa(), TMImportaOrdiniECom::Importati) << imp.Errore();
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM DOCMAST WHERE NUMDOC = 11 AND DATDOC = '2026-03-01'"), 1);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 6 AND ID_NOMEDOC = 38 AND CS = 'OC' AND IVAINC = 0"), 2);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM DOCDET D JOIN DOCMAST M ON M.ID_DOC = D.ID_DOC WHERE M.NUMDOC = 11"), 2);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM DOCDET D JOIN DOCMAST M ON M.ID_DOC = D.ID_DOC WHERE M.NUMDOC = 12"), 0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM DOCDET WHERE IMPONIBILE = 21 AND IMPORTO = 25.62 AND CS = 'OC'"), 1);
+    avvisi_.clear();
+    EXPECT_EQ(Importatore().Importa(), TMImportaOrdiniECom::NessunOrdine);
+    EXPECT_EQ(avvisi_.size(), 1u);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 6"), 2);
+}
+
+// The shop's push: the order with its lines' items found through the shop's map,
+// imported on the main connection before the push is answered.
+TEST_F(OrdiniECom, APushedOrderIsACustomerOrderWhenThePushIsAnswered) {
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into AAA (ID_AAA, CODA, D) values (9001, 'V-1', 0)");
+        tr.Execute("insert into PRESTA_ETITIES (SHOP_ID, ENTITA, ID_LOCALE, ID_SHOP) values (3, 'AAA', 9001, 8)");
+        tr.Commit();
+    }
+    auto link = std::make_shared<TSvcSrv>();
+    TAziendaSvc az;
+    az.Numero = 1;
+    az.CartellaEcom = Ecom();
+    az.Db = Company().Params(0);
+    link->UsaAzienda(az);
+    TPorteSvc p;
+    p.ImportaOrdini = [this] {
+        auto imp = Importatore();
+        if (imp.Importa() != TMImportaOrdiniECom::Importati) throw std::runtime_error(imp.Errore());
+    };
+    link->ImpostaPorte(p);
+    const std::string xml =
+        "<order><id>7</id><reference>XKBKNABJK</reference><date_add>2026-03-02 10:00:00</date_add><associations>"
+        "<order_rows><order_row><product_id>8</product_id><product_quantity>2</product_quantity>"
+        "<unit_price_tax_excl>10.000000</unit_price_tax_excl><unit_price_tax_incl>12.200000</unit_price_tax_incl>"
+        "</order_row><order_row><product_id>99</product_id><product_quantity>1</product_quantity>"
+        "<unit_price_tax_excl>1.5</unit_price_tax_excl><unit_price_tax_incl>1.83</unit_price_tax_incl></order_row>"
+        "</order_rows></associations></order>";
+    auto r = Zel::SHTC::Impl::TIZelSHTCRequest::Create();
+    r->SetMethod("POST");
+    r->SetResource("/prestashop/ordine");
+    for (const auto& [k, v] : std::map<std::string, std::string>{
+             {"az-id", "1"}, {"shop-id", "3"}, {"order-id", "7"}, {"order-ref", "XKBKNABJK"}, {"order-lastupd", "x"}})
+        r->GetParamsW()->AddOrSetValue(k, v);
+    r->SetContent(xml, "text/xml");
+    r->GetHeadersW()->AddOrSetValue("content-type", "text/xml");
+    link->OnPrestaOrder(r, Zel::SHTC::Impl::TIZelSHTCResponse::Create());
+    link->ChiudiConnessione();
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM DOCMAST WHERE NUMDOC = 7 AND DATDOC = '2026-03-02' AND ID_TIPODOC = 6"), 1);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM DOCDET WHERE ID_AAA = 9001 AND QUANTITA = 2 AND IMPORTO = 24.40"), 1);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM DOCDET WHERE ID_AAA IS NULL AND PREZZO = 1.5"), 1);
 }
 
 }  // namespace

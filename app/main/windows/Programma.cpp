@@ -31,6 +31,7 @@
 #include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/einvoice/S_FatturaPA.h"
+#include "app/einvoice/U_ImportaOrdiniECom.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/journal/U_ScadenzeAnni.h"
@@ -208,6 +209,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             az.Numero = vg.NumeroAzienda();
             az.CartellaImg = vg.BmpDir();
             az.ScambioDir = vg.ScambioDir();
+            az.CartellaEcom = vg.EcomDir();
             az.CartellaDati = vg.CartellaDati();
             if (TVariabiliDB* vdb = dati.VariabiliDB()) {
                 az.InizioEsercizio = vdb->InizioEsercizio();
@@ -243,6 +245,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                     v->SetCaption(std::filesystem::path(set._origFile).filename().string());
                     if (normale) v->SetWindowState(zel::ui::TWindowState::wsNormal);
                 }
+            };
+            // The shop's orders become customer orders on the main connection.
+            porte.ImportaOrdini = [&dati] {
+                TFormMain* main = FormMain;
+                if (!main || !main->VarGlob() || !dati.Dati.Connected()) throw std::runtime_error("Nessuna azienda aperta.");
+                TMImportaOrdiniECom imp(dati.Dati.Connessione(), main->VarGlob()->EcomDir(),
+                                        [](const std::string& t) { MessaggioAttenzione(t); });
+                if (imp.Importa() != TMImportaOrdiniECom::Importati && !imp.Errore().empty())
+                    throw std::runtime_error("Importazione degli ordini non riuscita: " + imp.Errore());
             };
             linkServizio->ImpostaPorte(std::move(porte));
         }
