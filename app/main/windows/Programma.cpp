@@ -40,6 +40,7 @@
 #include "app/records/U_ObjOpzIva.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_FFatturaPA.h"
+#include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/svcclient/Zel.WkHtmlToX.h"
@@ -240,6 +241,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             porte.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
             porte.Debug = [](const std::string& t) { MessaggioDebug(t); };
+            // The send/receive window follows the pushes while it is open.
+            porte.FinestraAperta = [] { return FInviaRicevi() != nullptr; };
+            porte.AggiornaGriglie = [](int griglie) {
+                TFInviaRicevi* f = FInviaRicevi();
+                if (!f) return;
+                if (griglie & grVendite) f->GridRefreshVen();
+                if (griglie & grAcquisti) f->GridRefreshAcq();
+                if (griglie & grAutofatture) f->GridRefreshAutof();
+            };
             porte.ApriVisualizzatore = [](const TRZelSdiXmlPath& set, bool normale) {
                 if (TFormFEView* v = ApriFEView(set)) {
                     v->SetCaption(std::filesystem::path(set._origFile).filename().string());
@@ -292,6 +302,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreReport();
         // The e-invoice viewer, opened on one file set by the invoice windows.
         RegistraFinestreFE();
+        RegistraFinestraInviaRicevi();
         avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
             TFormMain* main = FormMain;
             if (!main) return;
@@ -500,6 +511,21 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             documenti.Listini = ApriChiudiListinoCliente;
             ImpostaAmbienteDocumenti(std::move(documenti));
+            // "Invio / Ricezione documenti" on the main connection, with the open fiscal year.
+            TAmbienteInviaRicevi invia;
+            invia.Dati = &dati.Dati;
+            invia.CartellaImg = [main] { return main->VarGlob()->BmpDir(); };
+            invia.Esercizio = [&dati] {
+                TEsercizioFE e;
+                if (TVariabiliDB* v = dati.VariabiliDB()) e = {v->InizioEsercizio(), v->FineEsercizio()};
+                return e;
+            };
+            invia.NumeroAzienda = [main] { return main->VarGlob()->NumeroAzienda(); };
+            invia.PuoRiscansionare = [main] {
+                return main->VarGlob()->TipoLan() == pcSingolo || main->VarGlob()->TipoLan() == pcServer;
+            };
+            invia.Servizio = servizio;
+            ImpostaAmbienteInviaRicevi(std::move(invia));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
             auto mostra = main->OnShow;
