@@ -48,12 +48,6 @@ int StatoUrgenza(const std::string& codTd, TDateTime datDoc, TDateTime oggi) {
     return g > 12 ? -4 : g > 8 ? -3 : g > 4 ? -2 : 0;
 }
 
-std::string NomePdfPN(int idPn) {
-    char b[32];
-    std::snprintf(b, sizeof b, "PN%06d.pdf", idPn);
-    return b;
-}
-
 zel::db::Dataset ListaVendite(zel::db::Transaction& tr, const TEsercizioFE& e) {
     return zel::db::OpenDataset(
         tr,

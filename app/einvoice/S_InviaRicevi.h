@@ -2,7 +2,7 @@
 // The rules of the send/receive window: the three lists (sent sales documents,
 // invoices received from the SdI, self-invoices) of the open fiscal year, the
 // exchange state as the user reads it (with the urgency of an invoice not sent
-// yet), the journal entry's PDF name, the export selection and the ZIP export.
+// yet), the export selection and the ZIP export.
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,8 +20,6 @@ std::string TestoStatoSdi(int stato);
 // TD25 from the end of the month after the document's, TD24 from the end of the
 // document's month (more than 5, 10, 15 days), any other from its date (more than 4, 8, 12).
 int StatoUrgenza(const std::string& codTd, zel::TDateTime datDoc, zel::TDateTime oggi);
-// "PN" + the entry id left-padded with zeros to 6 digits + ".pdf".
-std::string NomePdfPN(int idPn);
 
 struct TEsercizioFE {
     zel::TDateTime Dal, Al;  // the fiscal year's first and last day

@@ -1,5 +1,5 @@
 // The rules of the send/receive window on a copy of the template company: the
-// urgency of an invoice not sent yet, the entry's PDF name, the export selection
+// urgency of an invoice not sent yet, the export selection
 // and the ZIP archive of the selected invoices.
 #include <gtest/gtest.h>
 
@@ -33,8 +33,6 @@ TEST(InviaRicevi, AnInvoiceNotSentGrowsMoreUrgentWithTheDays) {
     for (const Caso& c : casi) EXPECT_EQ(StatoUrgenza(c.td, c.data, oggi), c.stato) << c.td << " " << zel::DateToStr(c.data);
     EXPECT_EQ(TestoStatoSdi(-3), "Non inviato");
     EXPECT_EQ(TestoStatoSdi(11), "In attesa della PA");
-    EXPECT_EQ(NomePdfPN(1234), "PN001234.pdf");
-    EXPECT_EQ(NomePdfPN(1234567), "PN1234567.pdf");
 }
 
 class InviaRiceviDb : public zel::testing::CompanyTest {

@@ -8,6 +8,8 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "app/einvoice/windows/U_FEView.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "platform/os/ShellOpen.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -170,6 +172,20 @@ void TFInviaRicevi::GridVenCellClick(TColumn& c) {
     if (c.FieldName == "STATOSDI") {
         const zel::db::Field& s = ven_.FieldByName("STATOSDI");
         if (s.IsNull() || s.AsInteger() < 1) InviaDocumento();
+    } else if (c.FieldName == "NDOCALFA") {
+        // The document's PDF kept beside its journal entry.
+        const std::string pdf = CartellaPdfPrimaNota(Img(), Amb().CartellaDati ? Amb().CartellaDati() : 0) +
+                                NomePdfPrimaNota(ven_.FieldByName("ID_PN").AsInteger());
+        std::error_code ec;
+        if (!fs::is_regular_file(pdf, ec)) {
+            MessaggioAttenzione("Il file PDF non è archiviato in Prima Nota.");
+            return;
+        }
+        try {
+            zel::os::OpenWithSystem(pdf);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
     } else if (c.FieldName == "NOMEFILESDI") {
         const std::string out = Img() + std::string(CartellaFeInviate) + "/";
         const std::string nome = ven_.FieldByName("NOMEFILESDI").AsString();

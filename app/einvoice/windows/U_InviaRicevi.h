@@ -22,6 +22,7 @@ struct TAmbienteInviaRicevi {
     std::function<std::string()> CartellaImg;       // the company's images folder ("/" at the end)
     std::function<TEsercizioFE()> Esercizio;        // the open fiscal year
     std::function<int()> NumeroAzienda;
+    std::function<int()> CartellaDati;              // the open fiscal-year folder (0: the current year)
     std::function<bool()> PuoRiscansionare;         // a single workstation or the server
     IServizioUtentePtr Servizio;
     std::function<zel::TDateTime()> Oggi;           // empty: today

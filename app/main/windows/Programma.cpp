@@ -521,6 +521,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return e;
             };
             invia.NumeroAzienda = [main] { return main->VarGlob()->NumeroAzienda(); };
+            invia.CartellaDati = [main] { return main->VarGlob()->CartellaDati(); };
             invia.PuoRiscansionare = [main] {
                 return main->VarGlob()->TipoLan() == pcSingolo || main->VarGlob()->TipoLan() == pcServer;
             };
