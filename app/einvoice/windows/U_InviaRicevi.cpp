@@ -43,14 +43,17 @@ const TWindowClass& TFInviaRicevi::Classe() {
         c.On("BotInviateclick", &T::BotInviateclick).On("BotRicevuteclick", &T::BotRicevuteclick)
             .On("BotAutofclick", &T::BotAutofclick).On("BotImportazioneclick", &T::BotImportazioneclick)
             .On("BtnEXClick", &T::BtnEXClick).On("BtnEXaClick", &T::BtnEXaClick).On("RescanClick", &T::RescanClick)
-            .On("W7TaskItem2Click", &T::W7TaskItem2Click).On("FormShow", &T::FormShow).On("FormClose", &T::FormClose);
+            .On("W7TaskItem2Click", &T::W7TaskItem2Click)
+            .On("EspVenTutteClick", &T::EspVenTutteClick).On("EspVenNessunaClick", &T::EspVenNessunaClick)
+            .On("EspAcqTutteClick", &T::EspAcqTutteClick).On("EspAcqNessunaClick", &T::EspAcqNessunaClick).On("FormShow", &T::FormShow).On("FormClose", &T::FormClose);
         c.Component("Barra", &T::Barra).Component("BotInviate", &T::BotInviate).Component("BotRicevute", &T::BotRicevute)
             .Component("BotAutof", &T::BotAutof).Component("BotImportazione", &T::BotImportazione)
             .Component("BtnEX", &T::BtnEX).Component("BtnEXa", &T::BtnEXa).Component("Rescan", &T::Rescan)
             .Component("W7TaskItem2", &T::W7TaskItem2).Component("Pagine", &T::Pagine).Component("PagVen", &T::PagVen)
             .Component("PagAcq", &T::PagAcq).Component("PagAuto", &T::PagAuto).Component("PagUtility", &T::PagUtility)
             .Component("DsVen", &T::DsVen).Component("DsAcq", &T::DsAcq).Component("DsAuto", &T::DsAuto)
-            .Component("GridVen", &T::GridVen).Component("GridAcq", &T::GridAcq).Component("grdAuto", &T::grdAuto);
+            .Component("GridVen", &T::GridVen).Component("GridAcq", &T::GridAcq).Component("grdAuto", &T::grdAuto)
+            .Component("MenuEspVen", &T::MenuEspVen).Component("MenuEspAcq", &T::MenuEspAcq);
         return c;
     }();
     return c;
@@ -77,6 +80,11 @@ TFInviaRicevi::TFInviaRicevi(TComponent* AOwner) : TShapedForm(AOwner), ven_(Vuo
     };
     GridVen->AddColumn("NOMEFILESDI", "Nome file SdI", 200);
     GridVen->AddColumn("COD_TD", "Tipo Doc.", 60);
+    const auto esportato = [](const zel::db::Field& f) {
+        return f.IsNull() ? std::string() : f.AsInteger() == 0 ? "Selezionato per esportazione"
+                                          : f.AsInteger() == 6 ? "Esportazione effettuata" : std::string();
+    };
+    GridVen->AddColumn("ESPORTATO", "Esportato", 170).OnGetText = esportato;
     GridAcq->AddColumn("DATDOC", "Data doc.", 80).DisplayFormat = "dd/mm/yyyy";
     GridAcq->AddColumn("NDOC", "N° doc.", 80);
     GridAcq->AddColumn("FORNITORE", "Fornitore", 200);
@@ -86,6 +94,7 @@ TFInviaRicevi::TFInviaRicevi(TComponent* AOwner) : TShapedForm(AOwner), ven_(Vuo
     GridAcq->AddColumn("NOMEFILESDI", "Nome file SdI", 200);
     GridAcq->AddColumn("DATASDI", "Data di ricezione", 120).DisplayFormat = "dd/mm/yyyy hh:nn";
     GridAcq->AddColumn("ACQUISITOPN", "Contabilizza", 90);
+    GridAcq->AddColumn("ESPORTATO", "Esportato", 170).OnGetText = esportato;
     GridAcq->AddColumn("COD_TD", "Tipo Doc.", 60);
     grdAuto->AddColumn("DATDOC", "Data doc.", 80).DisplayFormat = "dd/mm/yyyy";
     grdAuto->AddColumn("NDOC", "N° doc.", 120);
@@ -172,6 +181,8 @@ void TFInviaRicevi::GridVenCellClick(TColumn& c) {
     if (c.FieldName == "STATOSDI") {
         const zel::db::Field& s = ven_.FieldByName("STATOSDI");
         if (s.IsNull() || s.AsInteger() < 1) InviaDocumento();
+    } else if (c.FieldName == "ESPORTATO") {
+        Esportato(TTabellaFE::Vendite);
     } else if (c.FieldName == "NDOCALFA") {
         // The document's PDF kept beside its journal entry.
         const std::string pdf = CartellaPdfPrimaNota(Img(), Amb().CartellaDati ? Amb().CartellaDati() : 0) +
@@ -220,6 +231,8 @@ void TFInviaRicevi::GridAcqCellClick(TColumn& c) {
         } catch (const EZelSdiException&) {
             MessaggioAttenzione("Il file XML non è archiviato.");
         }
+    } else if (c.FieldName == "ESPORTATO") {
+        Esportato(TTabellaFE::Ricevute);
     } else if (c.FieldName == "ACQUISITOPN") {
         const std::string td = acq_.FieldByName("COD_TD").AsString();
         if (td == "TD17" || td == "TD18" || td == "TD19")
@@ -294,6 +307,29 @@ void TFInviaRicevi::Esporta(TTabellaFE t) {
     int n = 0;
     if (Lavoro([&](zel::db::Transaction& tr) { n = EsportaZip(tr, t, Img(), zip, metadati); }))
         MessaggioAttenzione(zel::Format("Esportate %d fatture in %s", {n, zip}));
+    AbilitaEsporta();
+    vendite ? GridRefreshVen() : GridRefreshAcq();
+}
+
+void TFInviaRicevi::Seleziona(TTabellaFE t, TSelezioneExport s) {
+    const TEsercizioFE e = Amb().Esercizio ? Amb().Esercizio() : TEsercizioFE{};
+    Lavoro([&](zel::db::Transaction& tr) { SelezionaEsportazione(tr, t, s, e.Dal, e.Al); });
+    AbilitaEsporta();
+    t == TTabellaFE::Vendite ? GridRefreshVen() : GridRefreshAcq();
+}
+
+void TFInviaRicevi::Esportato(TTabellaFE t) {
+    const bool vendite = t == TTabellaFE::Vendite;
+    zel::db::Dataset& d = vendite ? ven_ : acq_;
+    const std::string tab = vendite ? "PN" : "SDI", chiave = vendite ? "ID_PN" : "ID_SDI";
+    const int id = d.FieldByName(chiave).AsInteger();
+    const zel::db::Field& f = d.FieldByName("ESPORTATO");
+    std::string sql = "Update " + tab + " set ESPORTATO=0 where " + chiave + "=:ID";
+    if (!f.IsNull() && f.AsInteger() == 0) sql = "Update " + tab + " set ESPORTATO=null where " + chiave + "=:ID";
+    else if (!f.IsNull() && f.AsInteger() == 6 &&
+             DialogoMessaggio("Attenzione !", "Esporto nuovamente le fatture ?", 0, "OK", "Annulla") != 1)
+        return;
+    Lavoro([&](zel::db::Transaction& tr) { tr.Execute(sql, {{"ID", id}}); });
     AbilitaEsporta();
     vendite ? GridRefreshVen() : GridRefreshAcq();
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
 
 namespace zelvora {
 
@@ -42,6 +43,7 @@ public:
     zel::ui::TTabSheet *PagVen = nullptr, *PagAcq = nullptr, *PagAuto = nullptr, *PagUtility = nullptr;
     zel::ui::TDataSource *DsVen = nullptr, *DsAcq = nullptr, *DsAuto = nullptr;
     zel::ui::TDBGrid *GridVen = nullptr, *GridAcq = nullptr, *grdAuto = nullptr;
+    zel::ui::TPopupMenu *MenuEspVen = nullptr, *MenuEspAcq = nullptr;
 
     void BotInviateclick();
     void BotRicevuteclick();
@@ -50,6 +52,11 @@ public:
     void GridVenCellClick(zel::ui::TColumn& c);
     void GridAcqCellClick(zel::ui::TColumn& c);
     void grdAutoCellClick(zel::ui::TColumn& c);
+    // The export selection of a whole list (the lists' context menus).
+    void EspVenTutteClick() { Seleziona(TTabellaFE::Vendite, TSelezioneExport::Tutte); }
+    void EspVenNessunaClick() { Seleziona(TTabellaFE::Vendite, TSelezioneExport::Nessuna); }
+    void EspAcqTutteClick() { Seleziona(TTabellaFE::Ricevute, TSelezioneExport::Tutte); }
+    void EspAcqNessunaClick() { Seleziona(TTabellaFE::Ricevute, TSelezioneExport::Nessuna); }
     void BtnEXClick();
     void BtnEXaClick();
     void RescanClick();
@@ -71,6 +78,9 @@ private:
     bool Lavoro(const std::function<void(zel::db::Transaction&)>& f);
     void AbilitaEsporta();
     void Esporta(TTabellaFE t);
+    void Seleziona(TTabellaFE t, TSelezioneExport s);
+    // "Esportato" clicked on one row: selected <-> not selected; exported again on request.
+    void Esportato(TTabellaFE t);
     void InviaDocumento();
     std::string Img() const;
     std::string Ricevuto() const;  // the received row's file, in its folder of In

@@ -85,6 +85,19 @@ TEST_F(FInviaRiceviTest, TheDeskListsSentReceivedAndSelfInvoicesAndFollowsThePus
     f->GridRefreshVen();
     EXPECT_EQ(f->GridVen->CellText(1, stato), "In elaborazione da SDI");
 
+    // New entries come selected for the export: a click drops one, the list's menu all.
+    const int esportato = Colonna(f->GridVen, "ESPORTATO");
+    EXPECT_EQ(f->GridVen->CellText(0, esportato), "Selezionato per esportazione");
+    EXPECT_TRUE(f->BtnEX->Enabled());
+    f->GridVen->UserCellClick(0, esportato);
+    EXPECT_EQ(f->GridVen->CellText(0, esportato), "");
+    EXPECT_EQ(f->GridVen->CellText(1, esportato), "Selezionato per esportazione");
+    f->EspVenNessunaClick();
+    EXPECT_EQ(f->GridVen->CellText(1, esportato), "");
+    EXPECT_FALSE(f->BtnEX->Enabled());
+    f->GridVen->UserCellClick(0, esportato);
+    EXPECT_EQ(f->GridVen->CellText(0, esportato), "Selezionato per esportazione");
+
     // The received invoice's file is not there.
     f->BotRicevuteclick();
     EXPECT_EQ(f->Pagine->ActivePage(), f->PagAcq);
