@@ -461,7 +461,7 @@ void TSvcSrv::OnEsitoInvio(const TReq& req, const TRsp&) {
 }
 
 void TSvcSrv::OnPrestaOrder(const TReq& req, const TRsp&) {
-    std::lock_guard uno(push_);
+    std::unique_lock uno(push_);
     const int azId = zel::StrToInt(Richiesto(req, "az-id"));
     if (az_.Numero < 0 || az_.Numero != azId) {
         if (req->GetMethod() == "PUT")
@@ -495,14 +495,19 @@ void TSvcSrv::OnPrestaOrder(const TReq& req, const TRsp&) {
         TOrdineECom ordine = OrdineDaXmlShop(corpo, shopId, SvcDati());
         AccodaOrdineECom(az_.CartellaEcom, ordine);
     }
-    if (az_.CartellaDati == 0 && porte_.ImportaOrdini) {
-        if (porte_.EseguiUI)
-            porte_.EseguiUI(porte_.ImportaOrdini);
+    const bool importa = az_.CartellaDati == 0;
+    const TPorteSvc porte = porte_;
+    // The user-interface thread may be closing the link's connection: it must not
+    // wait for this push while this push waits for it.
+    uno.unlock();
+    if (importa && porte.ImportaOrdini) {
+        if (porte.EseguiUI)
+            porte.EseguiUI(porte.ImportaOrdini);
         else
-            porte_.ImportaOrdini();
+            porte.ImportaOrdini();
     }
-    if (req->GetMethod() == "PUT" && porte_.Debug) {
-        auto debug = porte_.Debug;
+    if (req->GetMethod() == "PUT" && porte.Debug) {
+        auto debug = porte.Debug;
         const std::string rotta = req->GetResource();
         Posta([=] {
             debug(zel::Format("[%s] shopId = %d, orderId = %d, orderRef = %s, orderLastMod = %s",
