@@ -15,8 +15,9 @@ FORM_LARGO = 1000
 BOT_RICEVUTE = (122 + 55, 6 + 14)
 BOT_AUTOF = (236 + 55, 6 + 14)
 BOT_UTILITY = (350 + 55, 6 + 14)
-# The received list's "Nome file SdI" column (after 80+80+200+60+90+120) on its first row.
-RICEVUTE_NOME_FILE = (630 + 60, 40 + 30)
+# The received list's "Nome file SdI" column (after 80+80+200+60+90+120) on its first row, below
+# the tool bar (40) and the list's titles.
+RICEVUTE_NOME_FILE = (630 + 70, 90)
 CAMPIONE = "IT02182030391_32"
 
 
@@ -62,7 +63,7 @@ def run(p):
     p.shot("fatture-ricevute")
     prima = p.known_ids()
     clic(p, desk, RICEVUTE_NOME_FILE)
-    vista = p.wait_window("Fattura elettronica", new_after=prima)
+    vista = p.wait_window(CAMPIONE + ".xml", new_after=prima)
     p.shot("fattura-ricevuta")
     zelsys.close_window(p, vista)
     clic(p, desk, BOT_AUTOF)
