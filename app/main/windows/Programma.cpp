@@ -40,6 +40,7 @@
 #include "app/records/U_ObjOpzIva.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_FFatturaPA.h"
+#include "app/einvoice/windows/U_Edi.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
@@ -52,6 +53,7 @@
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "platform/ini/IniFile.h"
 #include "platform/os/Environment.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
@@ -510,6 +512,16 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return TAziendaControlliPA{az.COD_FISC(), az.CAP(), az.REANumero(), az.REAUfficio()};
             };
             documenti.Listini = ApriChiudiListinoCliente;
+            // The EDI despatch advice of a posted transport document; the provider's portal
+            // is a setting of the program folder.
+            documenti.Documento.EsportaEdi = [&dati, main](int idDoc) {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                TAziendaEdi edi{az.RAG_SOC(), az.INDIRIZZO(), az.CAP(), az.PROV(), az.STATO(), az.PIVA(),
+                                dati.VariabiliDB() ? dati.VariabiliDB()->DecimaliQuantita() : 2};
+                EsportaEdiDocumento(dati.Dati, idDoc, edi,
+                                    zel::ini::TIniFile(CartellaProgramma() + "Zelvora.ini").ReadString("General", "UrlPortaleEdi", ""));
+            };
             ImpostaAmbienteDocumenti(std::move(documenti));
             // "Invio / Ricezione documenti" on the main connection, with the open fiscal year.
             TAmbienteInviaRicevi invia;
