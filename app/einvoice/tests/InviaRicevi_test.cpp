@@ -56,6 +56,18 @@ protected:
     }
 };
 
+TEST_F(InviaRiceviDb, AReceivedInvoicesPostingMarkIsAText) {
+    Esegui("INSERT INTO SDI (ID_SDI, NOMEFILESDI, ACQUISITOPN) VALUES (1, 'a.xml', 'Registrato')");
+    Esegui("INSERT INTO SDI (ID_SDI, NOMEFILESDI) VALUES (2, 'b.xml')");
+    zel::db::Transaction tr(Db(), zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement s(tr, "SELECT ACQUISITOPN FROM SDI ORDER BY ID_SDI");
+    s.Execute();
+    ASSERT_TRUE(s.Next());
+    EXPECT_EQ(s.GetString(0), "Registrato");
+    ASSERT_TRUE(s.Next());
+    EXPECT_TRUE(s.IsNull(0));  // no default: not posted
+}
+
 TEST_F(InviaRiceviDb, ReceivedInvoicesOfTheLastDayAreSelectedWhateverTheHour) {
     Esegui("INSERT INTO SDI (ID_SDI, DATASDI, NOMEFILESDI) VALUES (1, '2026-03-31 23:59:00', 'a.xml')");
     Esegui("INSERT INTO SDI (ID_SDI, DATASDI, NOMEFILESDI) VALUES (2, '2026-04-01 00:00:00', 'b.xml')");
