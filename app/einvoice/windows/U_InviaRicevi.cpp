@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/U_CartelleFE.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
@@ -282,6 +283,7 @@ void TFInviaRicevi::InviaDocumento() {
     const TAmbienteDocumenti& d = AmbienteDocumenti();
     TOpzioniInvio opz;
     opz.CartellaInvio = d.CartellaInvio;
+    opz.ProgrammaFirma = FileInstallato("ZelSign");
     TEsitoOperazione esito;
     try {
         esito = InviaDocumentoSdi(d.Documento.Rec, d.Fattura, d.Sdi, d.CartellaAzienda, idDoc, numdoc, codice, opz);
