@@ -232,6 +232,9 @@ void TSvcSrv::ImpostaAzienda(std::function<TAziendaSvc()> azienda) {
 }
 
 void TSvcSrv::ImpostaPorte(TPorteSvc porte) {
+    // Never while a push runs: the handlers read the ports (none of them waits for
+    // this thread while it holds the link).
+    std::lock_guard p(push_);
     std::lock_guard g(stato_);
     porte_ = std::move(porte);
 }

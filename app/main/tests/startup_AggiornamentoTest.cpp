@@ -163,14 +163,18 @@ TEST_F(AvvioSuDatabaseVecchio, OgniVersioneVecchiaArrivaAQuellaDelProgrammaConLa
 
 TEST_F(AvvioSuDatabaseVecchio, UnaRigaDiIstruzioniErrataLasciaLUltimaVersioneBuonaEUnMessaggioChiaro) {
     ImpostaVersione(624);
-    {  // a line of version 626 that cannot run
+    int precedente = 0;  // the ladder's version before the program's
+    {  // a line of the program's version that cannot run
         zel::db::SqliteDatabase agg(TDAggDBNew::PercorsoIstruzioni(dir.Path().string()), zel::db::SqliteOpen::ReadWrite);
         agg.Execute("INSERT INTO ISTRUZIONI (VERSIONE, STEP, TEST, R_TEST, MODALITA, COMANDO) "
                     "VALUES (:V, 999, 0, 0, 0, 'ALTER TABLE TABELLA_CHE_NON_ESISTE ADD X INTEGER')",
                     {{"V", VersioneProgramma}});
+        auto q = agg.Prepare("SELECT MAX(VERSIONE) FROM ISTRUZIONI WHERE VERSIONE < :V");
+        q.Bind(":V", VersioneProgramma);
+        if (q.Step()) precedente = q.GetInt(0);
     }
     ASSERT_TRUE(Esegui());  // no crash, and the program goes on to its main window
-    EXPECT_EQ(Versione(), VersioneProgramma - 1);
+    EXPECT_EQ(Versione(), precedente);
     ASSERT_GE(risposte->messaggi.size(), 2u);
     EXPECT_NE(std::find(risposte->messaggi.begin(), risposte->messaggi.end(),
                         "Ci sono stati errori nel aggiornamento del database !"),

@@ -202,6 +202,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         opzioniDati.Worker = opzioni.Worker;
         // Owns the main connection: it outlives the main window.
         TAvvioDati dati(opzioniDati);
+        // Pushes that come while the program ends find no window and no connection.
+        struct TFineLink {
+            std::shared_ptr<TSvcSrv> l;
+            ~TFineLink() {
+                l->ImpostaPorte({});
+                l->ImpostaAzienda({});
+                l->ChiudiConnessione();
+            }
+        } fineLink{linkServizio};
         // The pushes work on a connection of their own to the current year's database
         // and hand window work to the GUI thread.
         linkServizio->ImpostaAzienda([&dati] {
