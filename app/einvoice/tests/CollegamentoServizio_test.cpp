@@ -16,7 +16,7 @@
 #include "app/einvoice/U_SvcSrv.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "platform/db/Statement.h"
-#include "service/sdi/tests/MailServers.h"
+#include "testing/MailServers.h"
 #include "testing/CompanyTemplate.h"
 
 namespace zelvora {
