@@ -7,6 +7,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
@@ -279,9 +280,13 @@ void TFInviaRicevi::InviaDocumento() {
             codice = s.IsNull(1) ? std::string() : zel::Trim(s.GetString(1));
         }))
         return;
-    if (DialogoMessaggio("Attenzione!", "Sei sicuro di inviare questo documento a SDI ?", 0, "OK", "Annulla") != 1) return;
+    // Files dropped on the question go with the invoice, as from the editor.
+    const auto allegati = DialogoTrascinaFile(
+        this, "Attenzione!", "Sei sicuro di inviare questo documento a SDI ?\r\n\r\nTrascina qui sopra eventuali file da allegare.");
+    if (!allegati) return;
     const TAmbienteDocumenti& d = AmbienteDocumenti();
     TOpzioniInvio opz;
+    opz.Allegati = *allegati;
     opz.CartellaInvio = d.CartellaInvio;
     opz.ProgrammaFirma = FileInstallato("ZelSign");
     TEsitoOperazione esito;

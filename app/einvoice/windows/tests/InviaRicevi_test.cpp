@@ -6,6 +6,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/ui/Headless.h"
@@ -19,10 +20,11 @@ class Avvisi : public IModalRunner {
 public:
     void RunModal(TForm& form) override {
         if (auto* d = dynamic_cast<TMsgDlg*>(&form)) testi.push_back(d->Msg->Caption());
+        forme.push_back(dynamic_cast<TFTrascinaFile*>(&form) ? "TFTrascinaFile" : form.Name());
         form.SetModalResult(mrOk);
     }
     void EndModal(TForm&) override {}
-    std::vector<std::string> testi;
+    std::vector<std::string> testi, forme;
 };
 
 class FInviaRiceviTest : public test::RecordTest {
@@ -104,6 +106,16 @@ TEST_F(FInviaRiceviTest, TheDeskListsSentReceivedAndSelfInvoicesAndFollowsThePus
     ScriptedDialogPort().Answer(mrOk);
     f->GridAcq->UserCellClick(0, Colonna(f->GridAcq, "NOMEFILESDI"));
     EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Il file XML non è archiviato.");
+    // "Stato" of the unsent invoice asks to send it (files may be dropped on the
+    // question) and hands it to the editor's sending, which says why it cannot here.
+    f->BotInviateclick();
+    const int modali = static_cast<int>(avvisi->forme.size());
+    ScriptedDialogPort().Answer(mrOk);
+    f->GridVen->UserCellClick(0, stato);
+    ASSERT_EQ(static_cast<int>(avvisi->forme.size()), modali + 1);
+    EXPECT_EQ(avvisi->forme.back(), "TFTrascinaFile");
+    EXPECT_FALSE(ScriptedDialogPort().Last().request.text.empty());
+    EXPECT_EQ(Intero("SELECT COALESCE(STATOSDI, 0) FROM PN WHERE ID_PN = 9001"), 0);
     f->Close();
     EXPECT_EQ(FInviaRicevi(), nullptr);
 }
