@@ -1413,6 +1413,13 @@ bool TDocumento::Scrivi() {
                 Attenzione("Serie numerica per fitofarmaci non impostata: il documento non ha il numero del registro dei "
                            "fitofarmaci");
             if (apriPN > 0 && amb_.VerificaPrimaNota) amb_.VerificaPrimaNota(apriPN);
+            if (amb_.EsportaEdi) {
+                try {
+                    amb_.EsportaEdi(doc_.FID_DOC);
+                } catch (const std::exception& e) {
+                    Attenzione(std::string("File EDI non creato: ") + e.what());
+                }
+            }
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
                 std::vector<int> altri;

@@ -137,6 +137,9 @@ struct TAmbienteDocumento {
     bool Beta = false;
     // The single-entry window that opens a journal entry for checking (unset: none).
     std::function<void(int ID_PN)> VerificaPrimaNota;
+    // After a posting: the EDI despatch advice of the document (a transport
+    // document for an EDI destination); a failure is told, the save stands.
+    std::function<void(int ID_DOC)> EsportaEdi;
     // While the previous fiscal year is open: a connection to the current year's
     // database, where the journal keeps the copies of open due dates (null or
     // unset: the current year is open).

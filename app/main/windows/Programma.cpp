@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <filesystem>
 #include <QMetaObject>
+#include <QThread>
 #include <cstring>
 #include <iostream>
 
@@ -31,6 +32,8 @@
 #include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/einvoice/S_FatturaPA.h"
+#include "app/einvoice/U_ImportaOrdiniECom.h"
+#include "app/einvoice/U_SvcSrv.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
@@ -39,6 +42,8 @@
 #include "app/records/U_ObjOpzIva.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_FFatturaPA.h"
+#include "app/einvoice/windows/U_Edi.h"
+#include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/svcclient/Zel.WkHtmlToX.h"
@@ -50,6 +55,7 @@
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "platform/ini/IniFile.h"
 #include "platform/os/Environment.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
@@ -169,7 +175,11 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         ZelXDK::Json::Dialog::InstallJexDialogWindow(postaGui);
         const bool conWorker = !opzioni.Worker;
         // The company's worker ends with its database connection; the next connection starts a new one.
-        opzioniDati.DopoDisconnessione = [] { ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection(); };
+        auto linkServizio = std::make_shared<TSvcSrv>();
+        opzioniDati.DopoDisconnessione = [linkServizio] {
+            ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection();
+            linkServizio->ChiudiConnessione();
+        };
         opzioniDati.PassiCondivisi = [&condivisi, postaGui, conWorker](TAmbienteDopoConnessione& a) {
             if (condivisi) condivisi->Collega(a);
             // The background worker of the company just connected.
@@ -181,17 +191,95 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 }
             }
         };
-        // The user service of this program folder, through the bridge library.
+        // The user service of this program folder, through the bridge library; every
+        // join subscribes the routes it pushes SdI messages and e-shop orders to.
         IServizioUtentePtr servizio = opzioni.Servizio;
         if (!servizio) {
             TOpzioniServizioBridge opzioniServizio;
             opzioniServizio.Cartella = CartellaProgramma();
+            opzioniServizio.RegistraRotte = [linkServizio](ZelSvc::Bridge::IZelSvcBridge& b) { linkServizio->RegistraRotte(b); };
             servizio = ServizioUtenteBridge(opzioniServizio);
         }
         opzioniDati.Servizio = servizio;
         opzioniDati.Worker = opzioni.Worker;
         // Owns the main connection: it outlives the main window.
         TAvvioDati dati(opzioniDati);
+        // Pushes that come while the program ends find no window and no connection.
+        struct TFineLink {
+            std::shared_ptr<TSvcSrv> l;
+            ~TFineLink() {
+                l->ImpostaPorte({});
+                l->ImpostaAzienda({});
+                l->ChiudiConnessione();
+            }
+        } fineLink{linkServizio};
+        // The pushes work on a connection of their own to the current year's database
+        // and hand window work to the GUI thread.
+        linkServizio->ImpostaAzienda([&dati] {
+            TAziendaSvc az;
+            TFormMain* main = FormMain;
+            if (!main || !main->VarGlob() || main->VarGlob()->Azienda().empty()) return az;
+            const TVarGlob& vg = *main->VarGlob();
+            az.Numero = vg.NumeroAzienda();
+            az.CartellaImg = vg.BmpDir();
+            az.ScambioDir = vg.ScambioDir();
+            az.CartellaEcom = vg.EcomDir();
+            az.CartellaDati = vg.CartellaDati();
+            if (TVariabiliDB* vdb = dati.VariabiliDB()) {
+                az.InizioEsercizio = vdb->InizioEsercizio();
+                az.FineEsercizio = vdb->FineEsercizio();
+            }
+            az.CopiaC = !main->VariabiliINI() || main->VariabiliINI()->ZelSvcCopiaC();
+            az.Db = dati.Dati.Params();
+            az.Db.database = PercorsoCartella(vg, 0);
+            return az;
+        });
+        {
+            TPorteSvc porte;
+            porte.PostaUI = postaGui;
+            porte.EseguiUI = [](const std::function<void()>& passo) {
+                if (QCoreApplication::instance()->thread() == QThread::currentThread()) return passo();
+                std::exception_ptr errore;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [&] {
+                        try {
+                            passo();
+                        } catch (...) {
+                            errore = std::current_exception();
+                        }
+                    },
+                    Qt::BlockingQueuedConnection);
+                if (errore) std::rethrow_exception(errore);
+            };
+            porte.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            porte.Debug = [](const std::string& t) { MessaggioDebug(t); };
+            // The send/receive window follows the pushes while it is open.
+            porte.FinestraAperta = [] { return FInviaRicevi() != nullptr; };
+            porte.AggiornaGriglie = [](int griglie) {
+                TFInviaRicevi* f = FInviaRicevi();
+                if (!f) return;
+                if (griglie & grVendite) f->GridRefreshVen();
+                if (griglie & grAcquisti) f->GridRefreshAcq();
+                if (griglie & grAutofatture) f->GridRefreshAutof();
+            };
+            porte.ApriVisualizzatore = [](const TRZelSdiXmlPath& set, bool normale) {
+                if (TFormFEView* v = ApriFEView(set)) {
+                    v->SetCaption(std::filesystem::path(set._origFile).filename().string());
+                    if (normale) v->SetWindowState(zel::ui::TWindowState::wsNormal);
+                }
+            };
+            // The shop's orders become customer orders on the main connection.
+            porte.ImportaOrdini = [&dati] {
+                TFormMain* main = FormMain;
+                if (!main || !main->VarGlob() || !dati.Dati.Connected()) throw std::runtime_error("Nessuna azienda aperta.");
+                TMImportaOrdiniECom imp(dati.Dati.Connessione(), main->VarGlob()->EcomDir(),
+                                        [](const std::string& t) { MessaggioAttenzione(t); });
+                if (imp.Importa() != TMImportaOrdiniECom::Importati && !imp.Errore().empty())
+                    throw std::runtime_error("Importazione degli ordini non riuscita: " + imp.Errore());
+            };
+            linkServizio->ImpostaPorte(std::move(porte));
+        }
         condivisi = std::make_unique<TModuliCondivisi>(ModuliDelProgramma(app, dati));
         ImpostaModuliCondivisi(condivisi.get());
         try {
@@ -235,6 +323,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         struct FermaAppunti {
             ~FermaAppunti() { MyClip().FermaNotifiche(); }
         } fermaAppunti;
+        RegistraFinestraInviaRicevi();
         avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
             TFormMain* main = FormMain;
             if (!main) return;
@@ -265,7 +354,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         });
         // Once the main window is up: the connection when this workstation still
         // has its privacy check to do (it runs the login and the post-connect sequence).
-        avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
+        avvio.FormeCondivise.push_back([&dati, servizio, linkServizio](TApplication&) {
             TFormMain* main = FormMain;
             if (!main) return;
             // The company data window works on the main connection (its login
@@ -390,10 +479,14 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                                        [](const std::string& t) { ShowMessage(t); }};
             backup.CodiceId = [record] { return TDatiAzienda(record, cdCorrente).CodAzienda(); };
             backup.RagSoc = [record] { return TDatiAzienda(record, cdCorrente).RAG_SOC(); };
-            backup.FermaServizioUtente = [servizio] {
+            backup.FermaServizioUtente = [servizio, linkServizio] {
+                linkServizio->ChiudiConnessione();
                 if (servizio) servizio->Ferma();
             };
-            backup.ChiudiConnessione = [&dati] { dati.ChiudiDati(); };
+            backup.ChiudiConnessione = [&dati, linkServizio] {
+                linkServizio->ChiudiConnessione();
+                dati.ChiudiDati();
+            };
             // Counted on a short connection of its own: the main one stays closed
             // while the databases are replaced.
             backup.UtentiConnessi = [&dati, main] {
@@ -495,7 +588,33 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return TAziendaControlliPA{az.COD_FISC(), az.CAP(), az.REANumero(), az.REAUfficio()};
             };
             documenti.Listini = ApriChiudiListinoCliente;
+            // The EDI despatch advice of a posted transport document; the provider's portal
+            // is a setting of the program folder.
+            documenti.Documento.EsportaEdi = [&dati, main](int idDoc) {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                TAziendaEdi edi{az.RAG_SOC(), az.INDIRIZZO(), az.CAP(), az.PROV(), az.STATO(), az.PIVA(),
+                                dati.VariabiliDB() ? dati.VariabiliDB()->DecimaliQuantita() : 2};
+                EsportaEdiDocumento(dati.Dati, idDoc, edi,
+                                    zel::ini::TIniFile(CartellaProgramma() + "Zelvora.ini").ReadString("General", "UrlPortaleEdi", ""));
+            };
             ImpostaAmbienteDocumenti(std::move(documenti));
+            // "Invio / Ricezione documenti" on the main connection, with the open fiscal year.
+            TAmbienteInviaRicevi invia;
+            invia.Dati = &dati.Dati;
+            invia.CartellaImg = [main] { return main->VarGlob()->BmpDir(); };
+            invia.Esercizio = [&dati] {
+                TEsercizioFE e;
+                if (TVariabiliDB* v = dati.VariabiliDB()) e = {v->InizioEsercizio(), v->FineEsercizio()};
+                return e;
+            };
+            invia.NumeroAzienda = [main] { return main->VarGlob()->NumeroAzienda(); };
+            invia.CartellaDati = [main] { return main->VarGlob()->CartellaDati(); };
+            invia.PuoRiscansionare = [main] {
+                return main->VarGlob()->TipoLan() == pcSingolo || main->VarGlob()->TipoLan() == pcServer;
+            };
+            invia.Servizio = servizio;
+            ImpostaAmbienteInviaRicevi(std::move(invia));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
             auto mostra = main->OnShow;
