@@ -35,6 +35,7 @@
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/vat/windows/U_RegistriIva.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "app/records/U_ObjOpzIva.h"
 #include "app/einvoice/windows/U_FEView.h"
@@ -208,6 +209,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreSchedeContabili();
         RegistraFinestrePrimaNota();
         RegistraFinestreScadenzario();
+        RegistraFinestreRegistriIva();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;
@@ -383,6 +385,16 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             scadenzario.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
             scadenzario.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
             ImpostaAmbienteScadenzario(std::move(scadenzario));
+            // The VAT registers and the settlement on the open year, the year before beside it.
+            TAmbienteRegistriIva registriIva;
+            registriIva.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            registriIva.Anno = LetturaAnnoDi(datiPN);
+            registriIva.Esercizio = [&dati] {
+                TVariabiliDB* v = dati.VariabiliDB();
+                return v ? std::make_pair(v->InizioEsercizio(), v->FineEsercizio()) : std::make_pair(zel::Date(), zel::Date());
+            };
+            registriIva.Oggi = [] { return zel::Date(); };
+            ImpostaAmbienteRegistriIva(std::move(registriIva));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };

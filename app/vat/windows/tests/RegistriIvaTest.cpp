@@ -1,0 +1,163 @@
+// "Iva periodica" headless, opened by the main window's command on a company
+// copied from the template: the first quarter of 2025 extracted, its registers
+// and settlement shown, the carried credit typed and saved.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/records/windows/testing/RisposteDiProva.h"
+#include "app/vat/windows/U_RegistriIva.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+using zel::Currency;
+using zel::EncodeDate;
+
+namespace {
+
+class RegistriIva : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path root = azienda.DataRoot();
+        zelvora::test::CopiaRisorse(root.string() + "/");
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        dati.SetDatabase(azienda.Params(0).database);
+        app.SetModalRunner(risposte);
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = a.Record.Avviso;
+        a.Anno = [this](zelvora::TCartellaDati c, const std::function<void(zel::db::Transaction&)>& f) {
+            zel::db::Connection conn(azienda.Params(c));
+            zel::db::Transaction t(conn, zel::db::TransactionAccess::ReadOnly);
+            f(t);
+        };
+        a.Esercizio = [] { return std::make_pair(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31)); };
+        a.Oggi = [] { return EncodeDate(2025, 4, 20); };
+        zelvora::ImpostaAmbienteRegistriIva(a);
+        zelvora::RegistraFinestreRegistriIva();
+        zelvora::TAmbienteComuni comuni;
+        comuni.Record = a.Record;
+        comuni.Permesso = [](zelvora::TNuovoDa) { return true; };
+        comuni.Chiedi = [](const std::string&) { return true; };
+        moduli = std::make_unique<zelvora::TModuliCondivisi>(comuni);
+        zelvora::ImpostaModuliCondivisi(moduli.get());
+        Esegui({
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, '22', 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (910, '10', 'Iva 10%', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite Q', 2, 1, 91) MATCHING (ID_REG)",
+            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti Q', 1, 1, 92) MATCHING (ID_REG)",
+            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi Q', 3, 1, 93) MATCHING (ID_REG)",
+            "UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 91, 1, 0)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 1000, 220, 1220)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 910, 500, 50, 550)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG) VALUES (9002, 2, '2025-02-10', '2025-02-10', 93, 1, 2)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 922, 100, 22, 122)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 92, 1, 1)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976)",
+        });
+    }
+    void TearDown() override {
+        zelvora::ImpostaModuliCondivisi(nullptr);
+        dati.Close();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    void Esegui(const std::vector<std::string>& sql) {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c);
+        for (const auto& s : sql) t.Execute(s);
+        t.Commit();
+    }
+    Currency Valuta(const std::string& sql) {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(t, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetCurrency(0) : Currency();
+    }
+    // The item of the period of type `tipo` starting on `dal`.
+    static int Voce(zelvora::TFRegistriIva* f, char tipo, zel::TDateTime dal) {
+        const auto& righe = f->Periodi().Righe;
+        for (std::size_t i = 0; i < righe.size(); ++i)
+            if (righe[i].TIPO == tipo && righe[i].DAL == dal) return static_cast<int>(i);
+        return -1;
+    }
+
+    zel::testing::CompanyCopy azienda{{0, 1}};
+    zelvora::TSQLConnection dati;
+    std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
+    zelvora::TAmbienteRegistriIva a;
+    std::vector<std::string> avvisi;
+    std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+    TApplication app;
+};
+
+TEST_F(RegistriIva, TheCommandOpensThePeriodOfTodayAndTheQuarterIsSettled) {
+    { std::FILE* ini = std::fopen((azienda.DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    main->ApriFinestraNew("FRegistriIva");
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Iva periodica");
+    EXPECT_EQ(f->cxDate->Caption(), "Esercizio: 01/01/2025 - 31/12/2025");
+    // 20 April: the fourth month of the year is chosen and extracted at once.
+    EXPECT_EQ(f->cxDate->Items()[f->cxDate->ItemIndex()], "Aprile");
+    EXPECT_EQ(f->Liquidazione().FPERIODO, "Aprile");
+
+    f->cxDate->SetItemIndex(Voce(f, 'T', EncodeDate(2025, 1, 1)));
+    EXPECT_EQ(f->cxDAL->Date(), EncodeDate(2025, 1, 1));
+    EXPECT_EQ(f->cxAL->Date(), EncodeDate(2025, 3, 31));
+    // The registers by printing register; the purchases ordered by date and protocol.
+    ASSERT_EQ(f->cxRegistri->Items().Count(), 3);
+    EXPECT_EQ(f->cxRegistri->Items()[0], "Acquisti Q");
+    EXPECT_EQ(f->PN().RecordCount(), 1);
+    EXPECT_EQ(f->LIQ().RecordCount(), 4);
+    EXPECT_EQ(f->IVA_VENDITE->Text(), "270,00");
+    EXPECT_EQ(f->IVA_CORRISPETTIVI->Text(), "22,00");
+    EXPECT_EQ(f->IVA_ACQUISTO->Text(), "176,00");
+    EXPECT_EQ(f->IVA_TOT_PERIODO->Text(), "116,00");
+    EXPECT_EQ(f->LAB_IVA_PERIODO->Caption(), "Iva periodo a Debito");
+
+    // The credit carried from the last period, typed by hand.
+    EXPECT_TRUE(f->CREDITO_PREC->ReadOnly());
+    f->btnLiqModifica->Click();
+    EXPECT_FALSE(f->CREDITO_PREC->ReadOnly());
+    EXPECT_FALSE(f->PERC_INTERESSE->ReadOnly());
+    f->CREDITO_PREC->UserSetText("16");
+    EXPECT_EQ(f->IVA_TOTALE->Text(), "100,00");
+    EXPECT_EQ(f->INTERESSI->Text(), "1,00");
+    EXPECT_EQ(f->IVA_PAGARE->Text(), "101,00");
+    f->btnLiqSalva->Click();
+    EXPECT_TRUE(f->CREDITO_PREC->ReadOnly());
+    EXPECT_EQ(Valuta("SELECT IVA_TOTALE FROM LIQUIDAZIONE_IVA WHERE DAL = '2025-01-01' AND AL = '2025-03-31'"), Currency::FromInt(100));
+    EXPECT_EQ(Valuta("SELECT IVA_PAGARE FROM LIQUIDAZIONE_IVA WHERE DAL = '2025-01-01' AND AL = '2025-03-31'"), Currency::FromInt(101));
+    EXPECT_EQ(Valuta("SELECT CREDITO_PREC FROM LIQUIDAZIONE_IVA WHERE DAL = '2025-01-01' AND AL = '2025-03-31'"), Currency::FromInt(16));
+
+    // A text that is no amount is refused and stays in edit.
+    f->btnLiqModifica->Click();
+    f->DEBITO_PREC->UserSetText("8x");
+    f->btnLiqSalva->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Importo non valido nella liquidazione."});
+    EXPECT_TRUE(f->btnLiqSalva->Enabled());
+    f->Close();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistriIva"), nullptr);
+}
+
+TEST(OrdineRegistro, ByRegisterType) {
+    using zelvora::TRegIva;
+    EXPECT_EQ(zelvora::OrdineRegistro(TRegIva::riNone), "");
+    EXPECT_EQ(zelvora::OrdineRegistro(TRegIva::riAcquisti), " Order By DATREG,NPROT");
+    EXPECT_EQ(zelvora::OrdineRegistro(TRegIva::riCorrispettivi), " Order By DATREG");
+    EXPECT_EQ(zelvora::OrdineRegistro(TRegIva::riSplitPayment), " Order By DATREG,LPAD(NDOCALFA, 20, '0')");
+}
+
+}  // namespace
