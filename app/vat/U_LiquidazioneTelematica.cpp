@@ -235,6 +235,53 @@ std::vector<TModuloLipe> LeggiModuli(zel::db::Transaction& tr, int id) {
     return out;
 }
 
+int NuovaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& q, zel::TDateTime oggi) {
+    int numero = 1;
+    {
+        zel::db::Statement st(tr, "Select First 1 ELABORAZIONE_N From LIQUIDAZIONE_TELEMATICA "
+                                  "Order By ID_LIQUIDAZIONE_TELEMATICA Desc");
+        if (st.Next() && !st.IsNull(0)) numero = st.GetInt(0) + 1;
+    }
+    const int id = MyDB::Pk(tr, "ID_LIQUIDAZIONE_TELEMATICA");
+    tr.Execute("Insert Into LIQUIDAZIONE_TELEMATICA (ID_LIQUIDAZIONE_TELEMATICA, ELABORAZIONE_N, DESCRIZIONE, PERIODO, ANNO, "
+               "AZIENDA_INTERMEDIARIO, DATA_IMPEGNO, ID_CODICI_DI_CARICA, DICHIARAZIONE_FIRMATA) "
+               "Values (:ID, :N, :DESCRIZIONE, :PERIODO, :ANNO, 1, :DATA, 1, 1)",
+               {{"ID", id}, {"N", numero}, {"DESCRIZIONE", "Liquidazione periodica Iva trimestrale " + q.Nome},
+                {"PERIODO", periodo}, {"ANNO", q.Anno}, {"DATA", oggi}});
+    return id;
+}
+
+TComunicazioneLipe LeggiComunicazione(zel::db::Transaction& tr, int id) {
+    zel::db::Statement st(tr, "Select * From LIQUIDAZIONE_TELEMATICA Where ID_LIQUIDAZIONE_TELEMATICA = :ID");
+    st.Set("ID", id);
+    TComunicazioneLipe c;
+    if (!st.Next()) return c;
+    auto intero = [&](const char* n, int def = 0) { return st.IsNull(n) ? def : st.GetInt(n); };
+    auto testo = [&](const char* n) { return st.IsNull(n) ? std::string() : st.GetString(n); };
+    c.ID = id;
+    c.ANNO = intero("ANNO");
+    c.PERIODO = intero("PERIODO");
+    c.ID_CODICI_DI_CARICA = intero("ID_CODICI_DI_CARICA");
+    c.AZIENDA_INTERMEDIARIO = intero("AZIENDA_INTERMEDIARIO", 1);
+    c.FIRMA_INTERMEDIARIO = intero("FIRMA_INTERMEDIARIO");
+    c.DICHIARAZIONE_FIRMATA = intero("DICHIARAZIONE_FIRMATA");
+    c.CF_DICHIARANTE = testo("CF_DICHIARANTE");
+    c.CF_INTERMEDIARIO = testo("CF_INTERMEDIARIO");
+    c.CF_SOCIETA = testo("CF_SOCIETA");
+    if (!st.IsNull("DATA_IMPEGNO")) c.DATA_IMPEGNO = st.GetDateTime("DATA_IMPEGNO");
+    return c;
+}
+
+void CancellaComunicazione(zel::db::Transaction& tr, int id) {
+    tr.Execute("Delete From LIQUIDAZIONE_TELEMATICA_DET Where ID_LIQUIDAZIONE_TELEMATICA = :ID", {{"ID", id}});
+    tr.Execute("Delete From LIQUIDAZIONE_TELEMATICA Where ID_LIQUIDAZIONE_TELEMATICA = :ID", {{"ID", id}});
+}
+
+std::string PartitaIvaLipe(const std::string& piva) {
+    if (piva.find("IT") != std::string::npos) return zel::Trim(piva.size() > 2 ? piva.substr(2, 15) : std::string());
+    return zel::Trim(piva);
+}
+
 std::string FormatoImportoLipe(Currency v) {
     return zel::StringReplace(zel::FormatCurr("0.00", v, zel::InvariantFormatSettings()), ".", ",", zel::rfReplaceAll);
 }
@@ -322,11 +369,6 @@ std::string ScriviLipe(const TComunicazioneLipe& c, const std::vector<TModuloLip
     std::string out(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
     xmlFree(buf);
     return out;
-}
-
-std::string VersioneCommento(const std::string& v) {
-    auto car = [&](std::size_t i) { return i < v.size() ? v.substr(i, 1) : std::string(); };
-    return car(0) + "." + car(2) + "." + car(3) + "." + (v.size() > 5 ? v.substr(5, 3) : std::string());
 }
 
 }  // namespace zelvora

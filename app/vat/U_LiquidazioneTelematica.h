@@ -101,6 +101,17 @@ struct TComunicazioneLipe {
     std::string CodiceFiscale, PartitaIva;  // the company's
 };
 
+// A new communication of quarter `periodo` (1-4) of `q`, numbered after the last
+// one; returns its key.
+int NuovaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& q, zel::TDateTime oggi);
+// The header of communication `id` (the company's codes are the caller's).
+TComunicazioneLipe LeggiComunicazione(zel::db::Transaction& tr, int id);
+// The communication and its modules.
+void CancellaComunicazione(zel::db::Transaction& tr, int id);
+// The company's VAT number as the file writes it: the characters after "IT" when
+// it carries it.
+std::string PartitaIvaLipe(const std::string& piva);
+
 // 1234.5 -> "1234,50"; -150 -> "-150,00".
 std::string FormatoImportoLipe(zel::Currency v);
 // Year 2019, quarter 3 -> "19301".
@@ -112,7 +123,5 @@ std::string CartellaLipe(int anno, int periodo);
 // The LIPE document (UTF-8, indented); `regime` "M" writes months, else quarters.
 std::string ScriviLipe(const TComunicazioneLipe& c, const std::vector<TModuloLipe>& moduli, const std::string& regime,
                        bool firmaIntermediario);
-// The program's version text "4.20.527" as the invoice-data comment writes it: "4.2.0.527".
-std::string VersioneCommento(const std::string& versione);
 
 }  // namespace zelvora

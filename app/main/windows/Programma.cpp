@@ -394,6 +394,13 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return v ? std::make_pair(v->InizioEsercizio(), v->FineEsercizio()) : std::make_pair(zel::Date(), zel::Date());
             };
             registriIva.Oggi = [] { return zel::Date(); };
+            registriIva.Azienda = [&dati, main] {
+                const TAmbienteDati azienda{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                            [](const std::string& t) { ShowMessage(t); }};
+                const TDatiAzienda az(azienda, cdCorrente);
+                return std::make_pair(az.COD_FISC(), az.PIVA());
+            };
+            registriIva.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione", t, 0, "OK", "Annulla") == 1; };
             ImpostaAmbienteRegistriIva(std::move(registriIva));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;

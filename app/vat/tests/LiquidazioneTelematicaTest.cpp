@@ -21,13 +21,12 @@ using zel::Currency;
 using zel::EncodeDate;
 using zelvora::test::C;
 
-TEST(LipeTesti, AmountsProgressiveAndVersion) {
+TEST(LipeTesti, AmountsProgressiveAndFolder) {
     const std::pair<const char*, const char*> importi[] = {
         {"1234.5", "1234,50"}, {"0", "0,00"}, {"-150", "-150,00"}, {"-12", "-12,00"}, {"1000000.125", "1000000,13"}};
     for (const auto& [v, t] : importi) EXPECT_EQ(zelvora::FormatoImportoLipe(C(v)), t) << v;
     EXPECT_EQ(zelvora::ProgressivoLipe(2025, 1), "25101");
     EXPECT_EQ(zelvora::ProgressivoLipe(2019, 3), "19301");
-    EXPECT_EQ(zelvora::VersioneCommento("4.20.527"), "4.2.0.527");
     EXPECT_EQ(zelvora::CartellaLipe(2019, 3), "Iva 2019 3 Trim");
 }
 

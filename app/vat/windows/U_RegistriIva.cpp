@@ -4,6 +4,7 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/vat/U_EstrazioneIva.h"
+#include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
 #include "platform/core/Format.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
@@ -37,6 +38,9 @@ const TAmbienteRegistriIva& AmbienteRegistriIva() { return Ambiente(); }
 
 void RegistraFinestreRegistriIva() {
     RegistraFinestra("TFRegistriIva", [](TComponent* owner) -> TForm* { return new TFRegistriIva(owner, AmbienteRegistriIva()); });
+    RegistraFinestra("TFLiquidazioneTelematicaIva", [](TComponent* owner) -> TForm* {
+        return new TFLiquidazioneTelematicaIva(owner, AmbienteRegistriIva());
+    });
 }
 
 std::string OrdineRegistro(TRegIva t) {
@@ -61,6 +65,7 @@ const TWindowClass& TFRegistriIva::Classe() {
             .On("cxPRORATA_SMARTPropertiesEditValueChanged", &T::cxPRORATA_SMARTPropertiesEditValueChanged)
             .On("btnLiqModificaClick", &T::btnLiqModificaClick)
             .On("btnLiqSalvaClick", &T::btnLiqSalvaClick)
+            .On("btnLiquidazioneTelematicaIvaClick", &T::btnLiquidazioneTelematicaIvaClick)
             .On("FormKeyDown", &T::FormKeyDown)
             .On("FormClose", &T::FormClose);
         c.Component("cxDate", &T::cxDate).Component("cxDAL", &T::cxDAL).Component("cxAL", &T::cxAL)
@@ -80,7 +85,8 @@ const TWindowClass& TFRegistriIva::Classe() {
             .Component("PERC_INTERESSE", &T::PERC_INTERESSE).Component("cxPRORATA", &T::cxPRORATA)
             .Component("IVA_TOTALE", &T::IVA_TOTALE).Component("INTERESSI", &T::INTERESSI)
             .Component("IVA_PAGARE", &T::IVA_PAGARE).Component("ANNOTAZIONI", &T::ANNOTAZIONI)
-            .Component("btnLiqModifica", &T::btnLiqModifica).Component("btnLiqSalva", &T::btnLiqSalva);
+            .Component("btnLiqModifica", &T::btnLiqModifica).Component("btnLiqSalva", &T::btnLiqSalva)
+            .Component("btnLiquidazioneTelematicaIva", &T::btnLiquidazioneTelematicaIva);
         return c;
     }();
     return c;
@@ -334,6 +340,10 @@ void TFRegistriIva::btnLiqSalvaClick() {
     }
     ModificaLiquidazione(false);
     MostraLiquidazione();
+}
+
+void TFRegistriIva::btnLiquidazioneTelematicaIvaClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFLiquidazioneTelematicaIva")) f->Show();
 }
 
 void TFRegistriIva::FormKeyDown(Word& Key, TShiftState) {

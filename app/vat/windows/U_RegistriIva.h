@@ -34,11 +34,15 @@ struct TAmbienteRegistriIva {
     // The open fiscal year's first and last day.
     std::function<std::pair<zel::TDateTime, zel::TDateTime>()> Esercizio;
     std::function<zel::TDateTime()> Oggi;
+    // The company's fiscal code and VAT number.
+    std::function<std::pair<std::string, std::string>()> Azienda;
+    // "OK"/"Annulla" question (true: "OK").
+    std::function<bool(const std::string&)> Domanda;
 };
 
 void ImpostaAmbienteRegistriIva(TAmbienteRegistriIva amb);
 const TAmbienteRegistriIva& AmbienteRegistriIva();
-// Registers TFRegistriIva (command "FRegistriIva") with the dispatcher's window registry.
+// Registers TFRegistriIva (command "FRegistriIva") and TFLiquidazioneTelematicaIva with the dispatcher's window registry.
 void RegistraFinestreRegistriIva();
 
 // The order of a register's entries: none for an unknown type.
@@ -64,7 +68,7 @@ public:
                    *DES_ALTRI_CREDITI = nullptr, *ALTRI_CREDITI = nullptr, *PERC_INTERESSE = nullptr,
                    *cxPRORATA = nullptr, *IVA_TOTALE = nullptr, *INTERESSI = nullptr, *IVA_PAGARE = nullptr;
     zel::ui::TMemo* ANNOTAZIONI = nullptr;
-    zel::ui::TButton *btnLiqModifica = nullptr, *btnLiqSalva = nullptr;
+    zel::ui::TButton *btnLiqModifica = nullptr, *btnLiqSalva = nullptr, *btnLiquidazioneTelematicaIva = nullptr;
 
     // The period selector: any item but "A scelta" extracts its period.
     void cxDatePropertiesEditValueChanged();
@@ -76,6 +80,8 @@ public:
     void cxPRORATA_SMARTPropertiesEditValueChanged();
     void btnLiqModificaClick();
     void btnLiqSalvaClick();
+    // The periodic VAT communications (one window at a time).
+    void btnLiquidazioneTelematicaIvaClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
 

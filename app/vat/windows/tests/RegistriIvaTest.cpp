@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -14,7 +15,10 @@
 #include "app/vat/windows/U_RegistriIva.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
+#include "testing/TempDir.h"
 #include "testing/CompanyTemplate.h"
 
 using namespace zel::ui;
@@ -41,6 +45,8 @@ protected:
         };
         a.Esercizio = [] { return std::make_pair(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31)); };
         a.Oggi = [] { return EncodeDate(2025, 4, 20); };
+        a.Azienda = [] { return std::make_pair(std::string("01234567890"), std::string("IT01234567890")); };
+        a.Domanda = [this](const std::string& t) { domande.push_back(t); return true; };
         zelvora::ImpostaAmbienteRegistriIva(a);
         zelvora::RegistraFinestreRegistriIva();
         zelvora::TAmbienteComuni comuni;
@@ -55,13 +61,16 @@ protected:
             "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite Q', 2, 1, 91) MATCHING (ID_REG)",
             "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti Q', 1, 1, 92) MATCHING (ID_REG)",
             "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi Q', 3, 1, 93) MATCHING (ID_REG)",
-            "UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 91, 1, 0)",
+            "UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (991, 'Vendita Q', 0, 91) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (992, 'Acquisto Q', 1, 92) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (993, 'Corrispettivi Q', 2, 93) MATCHING (ID_CAUS)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 91, 1, 0, 991)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 1000, 220, 1220)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 910, 500, 50, 550)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG) VALUES (9002, 2, '2025-02-10', '2025-02-10', 93, 1, 2)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-10', '2025-02-10', 93, 1, 2, 993)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 922, 100, 22, 122)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 92, 1, 1)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 92, 1, 1, 992)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976)",
         });
     }
@@ -94,7 +103,7 @@ protected:
     zelvora::TSQLConnection dati;
     std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
     zelvora::TAmbienteRegistriIva a;
-    std::vector<std::string> avvisi;
+    std::vector<std::string> avvisi, domande;
     std::unique_ptr<zelvora::TModuliCondivisi> moduli;
     TApplication app;
 };
@@ -150,6 +159,55 @@ TEST_F(RegistriIva, TheCommandOpensThePeriodOfTodayAndTheQuarterIsSettled) {
     f->Close();
     app.ProcessPosted();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistriIva"), nullptr);
+}
+
+TEST_F(RegistriIva, TheQuartersCommunicationIsComputedAndWrittenWhereTheUserChose) {
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    f->cxDate->SetItemIndex(Voce(f, 'T', EncodeDate(2025, 1, 1)));
+    f->btnLiqModifica->Click();
+    f->CREDITO_PREC->UserSetText("16");
+    f->btnLiqSalva->Click();
+    f->btnLiquidazioneTelematicaIva->Click();
+    auto* l = dynamic_cast<zelvora::TFLiquidazioneTelematicaIva*>(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"));
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(l->Visible());
+    EXPECT_EQ(l->lblRegime->Caption(), "Regime Iva: Trimestrale");
+    // No quarter chosen: nothing is created.
+    l->btnAggiungi->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{zelvora::MsgSelezionaTrimestre});
+    EXPECT_EQ(l->Corrente(), 0);
+    l->cxListaPeriodi->SetItemIndex(0);
+    l->btnAggiungi->Click();
+    ASSERT_GT(l->Corrente(), 0);
+    EXPECT_EQ(l->LiqTel().FieldByName("ELABORAZIONE_N").AsLargeInt(), 1);
+    ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
+    EXPECT_EQ(l->LiqTelDet().FieldByName("IVA_ESIGIBILE").AsCurrency(), Currency::FromInt(292));
+    EXPECT_EQ(l->LiqTelDet().FieldByName("CREDITO_ANNO_PRECEDENTE").AsCurrency(), Currency::FromInt(16));
+    EXPECT_EQ(l->LiqTelDet().FieldByName("IVA_VERSARE").AsCurrency(), Currency::FromInt(101));
+
+    // "Stampa": a cancelled dialog writes nothing; a chosen file gives the quarter's folder beside it.
+    zel::testing::TempDir dir;
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    dialoghi->Answers = {std::nullopt, (dir.Path() / "qualsiasi.xml").string()};
+    SetFileDialogPort(dialoghi);
+    l->btnStampa->Click();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    l->btnStampa->Click();
+    SetFileDialogPort(nullptr);
+    ASSERT_EQ(dialoghi->Asked.size(), 2u);
+    EXPECT_EQ(dialoghi->Asked[0].FileName, "IT01234567890_LI_25101.xml");
+    const auto file = dir.Path() / "Iva 2025 1 Trim" / "IT01234567890_LI_25101.xml";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<iv:PartitaIVA>01234567890</iv:PartitaIVA>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<iv:ImportoDaVersare>101,00</iv:ImportoDaVersare>"), std::string::npos);
+
+    l->btnElimina->Click();
+    EXPECT_EQ(domande, std::vector<std::string>{"Cancellare la liquidazione selezionata?"});
+    EXPECT_EQ(l->Corrente(), 0);
+    EXPECT_EQ(Valuta("SELECT COUNT(*) FROM LIQUIDAZIONE_TELEMATICA_DET"), Currency());
 }
 
 TEST(OrdineRegistro, ByRegisterType) {
