@@ -35,6 +35,7 @@
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/vat/windows/U_RegistriIva.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "app/records/U_ObjOpzIva.h"
@@ -210,6 +211,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestrePrimaNota();
         RegistraFinestreScadenzario();
         RegistraFinestreRegistriIva();
+        RegistraFinestraPrimaNotaSingola();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/vat/U_EstrazioneIva.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
@@ -139,6 +140,13 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
                      {"IMPONIBILE_IND", "Imponibile indet.", 100}, {"IMPOSTA_IND", "Imposta indet.", 100},
                      {"NON_IMPONIBILE", "N3.x Non imponibile", 110}, {"ESENTE", "N4 Esente", 90},
                      {"NON_SOGGETTE", "N2.x Non soggette", 110}, {"ESCLUSO", "N1 Escluso", 90}});
+    // An entry of the open year opens in the single-entry view; last year's cash-basis rows (negative keys) open nothing.
+    for (auto [g, ds] : {std::pair<TDBGrid*, zel::db::Dataset*>{grdPN, &pn_}, {grdESCLUSI, &esclusi_}})
+        g->OnDblClick = [ds](TObject*) {
+            if (!ds->Active() || ds->IsEmpty()) return;
+            const zel::db::Field f = ds->FieldByName("ID_PN");
+            if (!f.IsNull() && f.AsLargeInt() > 0) VerificaPrimaNotaAnno(static_cast<int>(f.AsLargeInt()), 0);
+        };
     DsPN->SetDataSet(&pn_);
     DsTOTALI->SetDataSet(&totali_);
     DsESCLUSI->SetDataSet(&esclusi_);

@@ -16,6 +16,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/TempDir.h"
@@ -208,6 +209,43 @@ TEST_F(RegistriIva, TheQuartersCommunicationIsComputedAndWrittenWhereTheUserChos
     EXPECT_EQ(domande, std::vector<std::string>{"Cancellare la liquidazione selezionata?"});
     EXPECT_EQ(l->Corrente(), 0);
     EXPECT_EQ(Valuta("SELECT COUNT(*) FROM LIQUIDAZIONE_TELEMATICA_DET"), Currency());
+}
+
+TEST_F(RegistriIva, AnEntryOfLastYearIsShownAndDeletedInItsOwnDatabase) {
+    {
+        zel::db::Connection c(azienda.Params(1));
+        zel::db::Transaction t(c);
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, TSOGG) VALUES (9003, 77, '2024-03-05', '2024-03-05', 1)");
+        t.Commit();
+    }
+    zelvora::TAmbientePrimaNota pn;
+    pn.Record = a.Record;
+    pn.Dialoghi.Avviso = a.Record.Avviso;
+    pn.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+        domande.push_back(t);
+        return true;
+    };
+    zelvora::ImpostaAmbientePrimaNota(pn);
+    zelvora::RegistraFinestraPrimaNotaSingola();
+    auto* f = dynamic_cast<zelvora::TFPrimaNotaSingola*>(zelvora::CreaFinestraNuova("TFPrimaNotaSingola"));
+    ASSERT_NE(f, nullptr);
+    zelvora::IFinestraPrimaNotaSingola* i = f;
+    ASSERT_TRUE(i->Apri(9003, azienda.Params(1)));
+    i->SetEtichetta("Scrittura di prima nota relativa a: 1 anni fa");
+    f->Show();
+    EXPECT_EQ(f->Editor().PN().Pn.NREG(), 77);
+    EXPECT_EQ(f->TxT1->Caption(), "Scrittura di prima nota relativa a: 1 anni fa");
+    EXPECT_FALSE(f->NAV->seguente->Visible());
+    f->NAV->cancella->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPrimaNotaSingola"), nullptr);
+    zel::db::Connection c(azienda.Params(1));
+    zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement st(t, "SELECT COUNT(*) FROM PN WHERE ID_PN = 9003");
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetInt(0), 0);
+    // This year's entry of the same key is untouched.
+    EXPECT_EQ(Valuta("SELECT COUNT(*) FROM PN WHERE ID_PN = 9003"), Currency::FromInt(1));
 }
 
 TEST(OrdineRegistro, ByRegisterType) {
