@@ -35,6 +35,7 @@
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/vat/windows/U_RegistriIva.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
@@ -212,6 +213,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreScadenzario();
         RegistraFinestreRegistriIva();
         RegistraFinestraPrimaNotaSingola();
+        RegistraFinestraControlloSchedaContabile();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;
@@ -401,6 +403,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                                             [](const std::string& t) { ShowMessage(t); }};
                 const TDatiAzienda az(azienda, cdCorrente);
                 return std::make_pair(az.COD_FISC(), az.PIVA());
+            };
+            registriIva.NascondiZeri = [&dati] { return dati.VariabiliDB() ? dati.VariabiliDB()->NASCONDI_ZERI() : 0; };
+            registriIva.ScriviNascondiZeri = [&dati](int v) {
+                if (TVariabiliDB* d = dati.VariabiliDB()) d->SetNASCONDI_ZERI(v);
             };
             registriIva.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione", t, 0, "OK", "Annulla") == 1; };
             ImpostaAmbienteRegistriIva(std::move(registriIva));

@@ -36,6 +36,9 @@ struct TAmbienteRegistriIva {
     std::function<zel::TDateTime()> Oggi;
     // The company's fiscal code and VAT number.
     std::function<std::pair<std::string, std::string>()> Azienda;
+    // The company's "Nascondi zeri" of the account cards (1 hides zero amounts).
+    std::function<int()> NascondiZeri;
+    std::function<void(int)> ScriviNascondiZeri;
     // "OK"/"Annulla" question (true: "OK").
     std::function<bool(const std::string&)> Domanda;
 };

@@ -16,6 +16,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
@@ -246,6 +247,44 @@ TEST_F(RegistriIva, AnEntryOfLastYearIsShownAndDeletedInItsOwnDatabase) {
     EXPECT_EQ(st.GetInt(0), 0);
     // This year's entry of the same key is untouched.
     EXPECT_EQ(Valuta("SELECT COUNT(*) FROM PN WHERE ID_PN = 9003"), Currency::FromInt(1));
+}
+
+TEST_F(RegistriIva, TheAccountCardCarriesLastYearsBalanceUntilTheYearIsOpened) {
+    const std::vector<std::string> conto = {"UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('100100', 'Cassa') MATCHING (CCO)"};
+    {
+        zel::db::Connection c(azienda.Params(1));
+        zel::db::Transaction t(c);
+        for (const auto& s : conto) t.Execute(s);
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG) VALUES (801, 1, '2024-05-01', 2)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (801, 801, '100100', 'D', 100)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (802, 801, '100100', 'A', 40)");
+        t.Commit();
+    }
+    Esegui(conto);
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG) VALUES (7001, 'Rossi Srl')",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG, NSOGG, CAUSALE) VALUES (901, 5, '2025-02-03', 0, 7001, 'Incasso')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (901, 901, '100100', 'D', 25)"});
+    zelvora::RegistraFinestraControlloSchedaContabile();
+    auto* f = dynamic_cast<zelvora::TFControlloSchedaContabile*>(zelvora::CreaFinestraNuova("TFControlloSchedaContabile"));
+    ASSERT_NE(f, nullptr);
+    zelvora::IFinestraSchedaContabile* s = f;
+    s->Imposta("100100", EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    s->Apri();
+    EXPECT_EQ(f->Caption(), "Scheda contabile: 100100-Cassa dal:01/01/2025 al:31/12/2025");
+    auto& cds = f->cds();
+    ASSERT_EQ(cds.RecordCount(), 2);
+    cds.First();
+    EXPECT_EQ(cds.FieldByName("CAUSALE").AsString(), "Apertura Virtuale");
+    EXPECT_EQ(cds.FieldByName("DARE").AsCurrency(), Currency::FromInt(60));
+    EXPECT_EQ(cds.FieldByName("AVERE").AsCurrency(), Currency());
+    cds.Next();
+    EXPECT_EQ(cds.FieldByName("SOGGETTO").AsString(), "Rossi Srl");
+    EXPECT_EQ(cds.FieldByName("TIPO_SOGGETTO").AsString(), "Cliente");
+    // Once the year has its opening entry (causal 5 on its first day) the card is the journal's alone.
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG) VALUES (900, 1, '2025-01-01', 5, 2)"});
+    f->cxRefresh->Click();
+    EXPECT_EQ(f->cds().RecordCount(), 1);
+    f->Close();
 }
 
 TEST(OrdineRegistro, ByRegisterType) {
