@@ -55,7 +55,7 @@ def run(p):
     def apri():
         p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 3)
     w = expect(p, apri, "iva-periodica", boxes=0, window="Iva periodica")
-    p.click_client(w, *LIQUIDAZIONE)
+    p.click(w, *LIQUIDAZIONE)
     p.shot("liquidazione")
     # Esc closes the window.
     p.key("Escape")
