@@ -37,6 +37,7 @@ protected:
             "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Fattura', 3, 1, 0) MATCHING (ID_NOMEDOC)",
             "INSERT INTO CCC (ID_CLI, RAG, LOCALITA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', 'Como', 0, 0)",
             "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)",
+            "DELETE FROM TMPL_CCC_TAG",  // the test's own customer tags
             "INSERT INTO TMPL_CCC_TAG (ID_TMPL_CCC_TAG, TABELLA, ALIAS_TABELLA, CAMPO, TAG) VALUES (1, 'CCC', 'Cliente', 'rag', 'Cliente')",
             "INSERT INTO TMPL_CCC_TAG (ID_TMPL_CCC_TAG, TABELLA, ALIAS_TABELLA, CAMPO, TAG) VALUES (2, 'CCC', 'Cliente', 'LOCALITA', 'Citta')",
         });

@@ -1,4 +1,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FatDiffQuery.h"
+#include "app/documents/windows/S_GestioneEffetti.h"
+#include "app/documents/windows/U_RiepilogoScontrini.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,6 +14,7 @@
 #include "app/reports/windows/U_PivaPop.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/documents/windows/U_PreferenzeDocumenti.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/documents/windows/U_DocRicorsivi.h"
@@ -102,6 +106,9 @@ void RegistraFinestreDocumenti() {
     });
     RegistraFinestreNumerazione();
     RegistraRicercheDocumento();
+    RegistraFattureDifferite();
+    RegistraGestioneEffetti();
+    RegistraRiepilogoScontrini();
     // The document templates (the sales preferences' "Template Documenti") and their preview.
     RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
         return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);
@@ -115,6 +122,7 @@ void RegistraFinestreDocumenti() {
     });
     RegistraFinestra("TFDocRicorsiviPreview",
                      [](TComponent* owner) -> TForm* { return new TFDocRicorsiviPreview(owner); });
+    RegistraFinestrePreferenze();
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {
@@ -132,7 +140,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
             .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick)
             .On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
-            .On("TemplateDocClick", &T::TemplateDocClick);
+            .On("TemplateDocClick", &T::TemplateDocClick).On("PreferenzeClick", &T::PreferenzeClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
@@ -143,6 +151,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("BtnListini", &T::BtnListini)
             .Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
             .Component("BtnTemplateDoc", &T::BtnTemplateDoc)
+            .Component("BtnPreferenze", &T::BtnPreferenze)
             .Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC).Component("SCONTO", &T::SCONTO)
             .Component("SCONTOC", &T::SCONTOC).Component("TEL_DES", &T::TEL_DES).Component("EMAIL_DES", &T::EMAIL_DES)
             .Component("DATACONS", &T::DATACONS).Component("ORACONS", &T::ORACONS).Component("COLLI", &T::COLLI)
@@ -290,19 +299,34 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Scadenze->AddColumn("IMPOR", "Importo", 110).DisplayFormat = "#,##0.00";
     Scadenze->AddColumn("PAGATO", "Pagato", 60);
     btnFatturaPA->SetVisible(amb_.Debug);
-    // The expense boxes are captioned by the company's three default expenses.
-    if (amb_.Documento.Rec.Dati) {
-        try {
-            const TdbSpeseFattura spese(amb_.Documento.Rec);
-            TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
-            for (int k = 0; k < 3; ++k)
-                if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
-        } catch (const std::exception& e) {
-            Avvisa(std::string("Spese della fattura non lette\n") + e.what());
-        }
-    }
+    EtichetteSpese();
     Pagine->SetActivePage(PagArticoli);
+    // The sales preferences close with their editor.
+    OnClose = [chiudi = OnClose](TObject* Sender, TCloseAction& Action) {
+        if (chiudi) chiudi(Sender, Action);
+        if (TForm* p = IstanzaFinestra("TFCassettoDocAcc")) p->Close();
+    };
     Mostra();
+}
+
+void TFDocumentiAccompagnatori::EtichetteSpese() {
+    if (!amb_.Documento.Rec.Dati) return;
+    try {
+        const TdbSpeseFattura spese(amb_.Documento.Rec);
+        TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
+        for (int k = 0; k < 3; ++k)
+            if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Spese della fattura non lette\n") + e.what());
+    }
+}
+
+void TFDocumentiAccompagnatori::PreferenzeClick() {
+    TForm* f = CreaFinestraUnaVolta("TFCassettoDocAcc");
+    if (!f) return;
+    f->SetLeft(Left() + (Width() - f->Width()) / 2);
+    f->SetTop(Top() + (Height() - f->Height()) / 2);
+    f->Show();
 }
 
 TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {

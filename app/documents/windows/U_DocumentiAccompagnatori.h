@@ -26,8 +26,12 @@
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
+#include "app/documents/U_RicevuteBancarie.h"
 
 namespace zelvora {
+
+class TVariabiliDB;
+class TVariabiliINI;
 
 struct TAmbienteDocumenti {
     TAmbienteDocumento Documento;
@@ -44,6 +48,10 @@ struct TAmbienteDocumenti {
     std::string CartellaInvio;          // the outgoing e-invoices (images folder + "OUT/")
     // The company's TipoConnessioneB2B: not 0, e-invoices leave through another channel (null: 0).
     std::function<int()> TipoConnessioneB2B;
+    // The creditor of bank receipts from the company record, with the bank and SIA code
+    // last used, and their write-back (null: "Gestione effetti" has no company record).
+    std::function<TAziendaRiba()> AziendaRiba;
+    std::function<void(const std::string& BANCA_RIBA, const std::string& COD_SIA)> SalvaBancaRiba;
     // Now (date and hour): a new document's date and its goods' leaving time (null: the clock).
     std::function<zel::TDateTime()> Oggi;
     bool Debug = false;                                // the program's debug switch
@@ -51,6 +59,11 @@ struct TAmbienteDocumenti {
     // "Listini": the customer price-list view for (customer, row's item, document,
     // IvaInc), opened or closed (null: the button does nothing).
     std::function<void(int ID_CLI, int ID_AAA, int ID_DOC, int IvaInc)> Listini;
+    // The settings the sales preferences edit: the company's and this workstation's
+    // (null or returning null: that page writes nothing).
+    std::function<TVariabiliDB*()> VarDB;
+    std::function<TVariabiliINI*()> VarIni;
+    std::string ImpCustom;  // the custom terminal's saved import mapping
 };
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb);
@@ -69,7 +82,7 @@ public:
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
-              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr;
+              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr;
     // Typed in the head and its pages.
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
@@ -144,6 +157,10 @@ public:
     // "Template Documenti" (debug only, while editing): a template filled for the
     // document's customer, its rows appended to the document.
     void TemplateDocClick();
+    // The sales preferences ("Preferenze documenti di vendita"), centred over the editor.
+    void PreferenzeClick();
+    // The expense boxes captioned by the company's three default expenses.
+    void EtichetteSpese();
     // A customer number typed and not yet taken by the field.
     void ClienteExit();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.

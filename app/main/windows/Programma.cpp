@@ -462,6 +462,19 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 if (!host) throw std::runtime_error("il motore dei report non è presente in questo programma");
                 SalvaPdf(*host, rec, main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati(), idDoc, idPn);
             };
+            // The creditor of bank receipts and the bank and SIA code last used, from the company record.
+            documenti.AziendaRiba = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                return TAziendaRiba{az.RAG_SOC(), az.INDIRIZZO(), az.CAP(), az.PROV(), az.STATO(), az.PIVA(),
+                                    az.BANCA_RIBA(), az.COD_SIA()};
+            };
+            documenti.SalvaBancaRiba = [&dati, main](const std::string& banca, const std::string& sia) {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                if (az.BANCA_RIBA() != banca) az.SetBANCA_RIBA(banca);
+                if (az.COD_SIA() != sia) az.SetCOD_SIA(sia);
+            };
             documenti.B2BAttivo = [&dati, main] {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 return TDatiAzienda(amb, cdCorrente).B2BActive() == 1;
@@ -498,6 +511,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             }, main->VarGlob()->ZelDir(), main->VarGlob()->Debug());
             documenti.Fattura = CostruttoreFatturaPAFinestra();
             documenti.Debug = main->VarGlob()->Debug();
+            documenti.VarDB = [&dati] { return dati.VariabiliDB(); };
+            documenti.VarIni = [main] { return main->VariabiliINI(); };
+            documenti.ImpCustom = main->VarGlob()->ImpCustom();
             // The totals debug window, shown by its command of the main window.
             AttivaDebugTotali(main, main->ActionList1, main->VarGlob()->Debug());
             documenti.AziendaPA = [&dati, main] {

@@ -47,6 +47,9 @@ protected:
         for (const char* s : {
                  "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
                  "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
+                 // the names and series of the test only
+                 "DELETE FROM NOMEDOC",
+                 "DELETE FROM NUMERAZIONE",
                  "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
                  "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
                  "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
@@ -175,6 +178,11 @@ TEST_F(EditorFinestre, NewDestinationFromTheEditorGoesIntoTheDocument) {
 }
 
 TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
+    {  // payment terms without their e-invoice code
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE PAGAMEN SET COD_MP = NULL");
+        t.Commit();
+    }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->btnFatturaPA->Visible());
@@ -292,6 +300,42 @@ TEST_F(EditorFinestre, TheNumberingCheckListsDuplicatesAndGapsAndOpensADuplicate
     f->BtnNuovo->Click();
     c->GrDocumenti->UserCellClick(2, 0);
     EXPECT_EQ(f->Documento().Stato(), zelvora::TStatoDoc::stInsert);
+}
+
+// With no criterion the search reads a page of the last year's documents; going
+// down the list reads the next pages, the older documents after the year's.
+TEST_F(EditorFinestre, TheDocumentSearchReadsAPageAtATime) {
+    zel::testing::TempDir cartella;
+    ::setenv("ZELVORA_DIR", cartella.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    const int recenti = zelvora::TFRicercaDocAcc::kPagina + 5, vecchi = 5;
+    {
+        zelvora::TTransazioneDati t(dati);
+        zel::db::Statement ins(t.Tr(), "INSERT INTO DOCMAST (ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) "
+                                        "VALUES (1, 3, 8, :N, :D)");
+        for (int i = 1; i <= recenti + vecchi; ++i) {
+            const zel::TDateTime giorno{i <= recenti ? zel::Date().Val - i % 300 : zel::IncYear(zel::Date(), -3).Val - i};
+            ins.Set("N", i).Set("D", giorno).Execute();
+        }
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
+    ASSERT_NE(r, nullptr);
+    zel::db::Dataset& t = *r->DsRisultato->DataSet();  // the documents read so far
+    EXPECT_EQ(t.RecordCount(), zelvora::TFRicercaDocAcc::kPagina);
+    t.Last();  // the user reaches the last row: the rest of the year, then the older ones
+    EXPECT_EQ(t.RecordCount(), recenti + vecchi);
+    EXPECT_EQ(t.RecNo(), zelvora::TFRicercaDocAcc::kPagina) << "the cursor stays where the user was";
+    t.Last();
+    EXPECT_EQ(t.RecordCount(), recenti + vecchi);
+    EXPECT_EQ(t.FieldByName("NUMDOC").AsInteger(), recenti + vecchi);  // the oldest last
+    r->Close();
+    app.ProcessMessages();
 }
 
 // The editor's search finds a saved document by its number and shows it; the
@@ -592,7 +636,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     }
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0) MATCHING (ID_SPESE_FATTURA)");
         t.Commit();
     }
     auto* f = Editor();
@@ -872,6 +916,7 @@ TEST_F(EditorFinestre, ADocumentCopiedIsPastedIntoAnotherAfterItsRows) {
 TEST_F(EditorFinestre, ATemplateMadeInItsWindowFillsTheInvoicesRows) {
     {
         zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("DELETE FROM TMPL_CCC_TAG");  // the test's own customer tag
         t.Tr().Execute("INSERT INTO TMPL_CCC_TAG (ID_TMPL_CCC_TAG, TABELLA, ALIAS_TABELLA, CAMPO, TAG) "
                        "VALUES (1, 'CCC', 'Cliente', 'RAG', 'Cliente')");
         t.Tr().Execute("UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)");
@@ -1488,10 +1533,11 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
                  "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",  // an accompanying invoice, posted
-                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0)",
+                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0) MATCHING (ID_PAG)",
                  "INSERT INTO SPED (ID_SPE, RAG, PIVA) VALUES (31, 'Rapido Trasporti', '09876543210')",
                  "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (41, 'Verdi Paolo')",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB) VALUES (51, 'Banca di Lodi', '03069', '32960')",
+                 "DELETE FROM CT",  // the test's own transport reason only
                  "UPDATE OR INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO) VALUES (2, 'Vendita') MATCHING (ID_CT)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
@@ -1626,8 +1672,8 @@ TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
     const struct {
         TEdit* campo;
         const char* testo;
-        const char* avviso;
-    } testa[] = {{f->SP1, "8x", "Valore non valido per Spese 1: 8x"},
+        const char* avviso;  // the expense takes the label of its template row
+    } testa[] = {{f->SP1, "8x", "Valore non valido per Spese di trasporto: 8x"},
                  {f->SCONTOC, "1O", "Valore non valido per Sconto in cifre: 1O"},
                  {f->COLLI, "due", "Valore non valido per N° colli: due"},
                  {f->NUMDOC, "15a", "Valore non valido per N° documento: 15a"},
@@ -1694,7 +1740,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     NuovaFattura(f);
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0) MATCHING (ID_PAG)");
         t.Commit();
     }
     ASSERT_TRUE(f->ID_PAG->DropDown());
@@ -1704,7 +1750,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     f->ID_PAG->CloseUp();
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0) MATCHING (ID_PAG)");
         t.Commit();
     }
     ricerche->domande.clear();

@@ -173,9 +173,9 @@ TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
 }
 
 TEST_F(Finestre, AnOfficialPriceInDiscountModeRederivesPurchaseAndLists) {
-    Esegui(0, {"INSERT INTO IVA (ID_IVA, ALIVA) VALUES (99, 22)",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (1, 'Ufficiale', 1, -1)",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (2, 'Rivenditori', 0, -1)",
+    Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, ALIVA) VALUES (99, 22) MATCHING (ID_IVA)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (1, 'Ufficiale', 1, -1) MATCHING (ID_LISTINO)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (2, 'Rivenditori', 0, -1) MATCHING (ID_LISTINO)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 50)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 40)",
                "UPDATE AAA SET RICARICO = 1, ACQ = 30, ID_IVA = 99 WHERE ID_AAA = 10"});
@@ -1094,10 +1094,10 @@ TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
 // The sales document's "Listini" button opens the customer's view of the row's
 // item; pressed again it closes it.
 TEST_F(Finestre, TheCustomerPriceListViewMarksTheCustomersListsAndItsLastPrices) {
-    Esegui(0, {"INSERT INTO IVA (ID_IVA, ALIVA, IV_A) VALUES (900, 22, 'Iva 22')",
+    Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, ALIVA, IV_A) VALUES (900, 22, 'Iva 22') MATCHING (ID_IVA)",
                "UPDATE AAA SET ID_IVA = 900, CODA = 'VT', RICARICO = 0 WHERE ID_AAA = 10",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0)",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (51, 'Ingrosso', 0)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0) MATCHING (ID_LISTINO)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (51, 'Ingrosso', 0) MATCHING (ID_LISTINO)",
                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9050, 50, 10, 10)",
                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9051, 51, 10, 0)",
                "INSERT INTO CCC (ID_CLI, RAG, ID_LISTINO, ID_LISTINO2) VALUES (300, 'Rossi', 50, 50)",
@@ -1154,7 +1154,7 @@ TEST_F(Finestre, TheCustomerPriceListViewMarksTheCustomersListsAndItsLastPrices)
 
 TEST_F(Finestre, AnItemCopiedIsPastedAsANewItemWithoutStock) {
     Esegui(0, {"UPDATE AAA SET CODA = 'VT', ACQ = 2, CHAR1 = 'a<b' WHERE ID_AAA = 10",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0) MATCHING (ID_LISTINO)",
                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9050, 50, 10, 3.5)"});
     zelvora::TFArticoli* ed = Editor();
     NotificheAppunti();
