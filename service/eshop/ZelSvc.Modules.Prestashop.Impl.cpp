@@ -249,10 +249,14 @@ void TIZelSvcPrestashop::TWorker::CloseCheck(const SeTC::ISetcPipePtr& pipe) {
     auto pp = std::dynamic_pointer_cast<IPC::IParentProcessSetcPipe>(pipe);
     auto proc = pp ? pp->GetProcess() : nullptr;
     std::string msg;
-    if (proc && proc->HasTerminated())
+    if (proc && proc->HasTerminated()) {
+        const int codice = proc->WaitTermination();
+        // The program ends with 0 only after it wrote its own outcome (its failure, or a
+        // stop), whose handler may still be on its way: that outcome is the one to show.
+        if (codice == 0) return;
         msg = zel::Format("Sotto-processo %d terminato con codice %d",
-                          {static_cast<std::int64_t>(proc->GetPID()), static_cast<std::int64_t>(proc->WaitTermination())});
-    else
+                          {static_cast<std::int64_t>(proc->GetPID()), static_cast<std::int64_t>(codice)});
+    } else
         msg = zel::Format("Pipe con il sotto-processo %d chiusa.",
                           {static_cast<std::int64_t>(proc ? proc->GetPID() : 0)});
     TRPrestashopProgress progress;
