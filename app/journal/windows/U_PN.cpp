@@ -6,7 +6,9 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
+#include "app/journal/windows/U_CassettoPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
+#include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
 #include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
@@ -46,6 +48,9 @@ const TAmbientePrimaNota& AmbientePrimaNota() { return Ambiente(); }
 
 void RegistraFinestrePrimaNota() {
     RegistraFinestra("TFPrimaNota", [](TComponent* owner) -> TForm* { return new TFPrimaNota(owner, AmbientePrimaNota()); });
+    RegistraFinestra("TFRicercaPrimaNota",
+                     [](TComponent* owner) -> TForm* { return new TFRicercaPrimaNota(owner, AmbientePrimaNota().Record); });
+    RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
 }
 
 const TWindowClass& TFPrimaNota::Classe() {
@@ -223,9 +228,8 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     NAV->NAVid = "ID_PN";
     NAV->NAVOrdina = "NREG";
     if (FormMain) NAV->Bmp = FormMain->ZelBmp();
-    // The journal's search and preferences are windows of their own, not opened from here.
-    NAV->cerca->SetVisible(false);
-    NAV->cassetto->SetVisible(false);
+    NAV->cerca->OnClick = [this](TObject*) { CercaClick(); };
+    NAV->cassetto->OnClick = [this](TObject*) { CassettoClick(); };
     NAV->S->OnDataChange = [this](TObject*) { Segui(); };
     NAV->new_->OnClick = [this](TObject*) { NuovoClick(); };
     NAV->Edit->OnClick = [this](TObject*) { ModificaClick(); };
@@ -269,6 +273,32 @@ void TFPrimaNota::Apri(int idPn) {
     Posiziona(idPn);
     editor_.Apri(idPn);
     Mostra();
+}
+
+bool TFPrimaNota::VaiAScrittura(int idPn) {
+    if (editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso("Salvare la scrittura prima di passare ad un'altra");
+        return false;
+    }
+    Apri(idPn);
+    return true;
+}
+
+void TFPrimaNota::CercaClick() {
+    if (cds_ && cds_->Data().Active() && cds_->Data().IsEmpty()) return;
+    if (TForm* f = CreaFinestraUnaVolta("TFRicercaPrimaNota")) f->Show();
+}
+
+void TFPrimaNota::CassettoClick() {
+    TForm* f = CreaFinestraUnaVolta("TFcassettoPN");
+    if (!f) return;
+    f->SetLeft(Left() + (Width() - f->Width()) / 2);
+    f->SetTop(Top() + (Height() - f->Height()) / 2);
+    f->Show();
+}
+
+void TFPrimaNota::AggiornaLucchetto() {
+    Lucchetto->SetVisible(amb_.MostraLucchetto ? amb_.MostraLucchetto() : editor_.Impostazioni().PotereBlocco);
 }
 
 void TFPrimaNota::Mostra() {
@@ -388,7 +418,7 @@ void TFPrimaNota::AbilitaTestata() {
     // Cash-basis VAT only for a company under it, on an entry with a register and a payment term.
     IVA_PER_CASSA->SetEnabled(modifica && editor_.Impostazioni().IvaPerCassa == 1 && aperta &&
                               editor_.PN().Pn.RIVA() >= 1 && editor_.PN().Pn.ID_PAG() >= 1);
-    Lucchetto->SetVisible(editor_.Impostazioni().PotereBlocco);
+    AggiornaLucchetto();
     Lucchetto->SetEnabled(modifica);
     GrPNCONT->SetReadOnly(!modifica);
     Inverti->SetVisible(modifica);
@@ -681,8 +711,10 @@ void TFPrimaNota::BRivaClick() { Pagine->SetActivePage(PagReiv); }
 void TFPrimaNota::BscaClick() { Pagine->SetActivePage(PagScad); }
 
 void TFPrimaNota::FormClose(TCloseAction& Action) {
-    // The report windows of this editor go with it.
+    // The report windows of this editor go with it, and its search and preferences.
     ChiudiFinestra(kReportPrimaNota);
+    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN"})
+        if (TForm* f = IstanzaFinestra(classe)) f->Close();
     Action = caFree;
 }
 
