@@ -4,8 +4,6 @@
 
 namespace zelvora {
 
-zel::TDateTime FineEsercizioDa(zel::TDateTime inizio) { return zel::IncMonth(zel::IncDay(inizio, -1), 12); }
-
 std::vector<TContatoreRegistro> ContatoriRegistriAcquisto(const TAmbienteRecord& amb) {
     std::vector<TContatoreRegistro> v;
     Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {

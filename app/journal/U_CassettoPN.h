@@ -1,17 +1,12 @@
 #pragma once
-// The rules behind the journal's preferences: the fiscal year's end that follows
-// from its start, the protocol counters of the purchase registers, the list of
+// The rules behind the journal's preferences: the protocol counters of the purchase registers, the list of
 // simplified-accounting regimes and the two maintenance actions.
 #include <string>
 #include <vector>
 
 #include "app/journal/U_RicercaPrimaNota.h"
-#include "platform/core/DateTime.h"
 
 namespace zelvora {
-
-// A fiscal year ends 12 months after its start, minus one day.
-zel::TDateTime FineEsercizioDa(zel::TDateTime inizio);
 
 struct TContatoreRegistro {
     int ID_REG = 0;

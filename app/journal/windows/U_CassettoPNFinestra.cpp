@@ -2,6 +2,7 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"

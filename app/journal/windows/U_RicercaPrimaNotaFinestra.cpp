@@ -43,8 +43,8 @@ const TWindowClass& TFRicercaPrimaNota::Classe() {
         c.Component("NREG", &T::NREG).Component("DATAR", &T::DATAR).Component("NDOC", &T::NDOC)
             .Component("DATAD", &T::DATAD).Component("NPROT", &T::NPROT).Component("Descrizione", &T::Descrizione)
             .Component("Cliente", &T::Cliente).Component("Fornitore", &T::Fornitore).Component("Causale", &T::Causale)
-            .Component("Sottoconto", &T::Sottoconto).Component("CLIENTE", &T::CLIENTE)
-            .Component("FORNITORE", &T::FORNITORE).Component("CAUSALE", &T::CAUSALE).Component("DES", &T::DES)
+            .Component("Sottoconto", &T::Sottoconto).Component("NomeCliente", &T::NomeCliente)
+            .Component("NomeFornitore", &T::NomeFornitore).Component("NomeCausale", &T::NomeCausale).Component("NomeSottoconto", &T::NomeSottoconto)
             .Component("Pagamento", &T::Pagamento).Component("RegistroIva", &T::RegistroIva)
             .Component("Contratto", &T::Contratto).Component("chkRimani", &T::chkRimani)
             .Component("chkTutti", &T::chkTutti).Component("DsFiltri", &T::DsFiltri)
@@ -94,11 +94,11 @@ TFRicercaPrimaNota::TFRicercaPrimaNota(TComponent* AOwner, const TAmbienteRecord
     filtri_.FieldByName("ID_CLI").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         const int id = f.IsNull() ? 0 : f.AsInteger();
-        CLIENTE->SetCaption(id > 0 ? LeggiTesto(amb_, "Select RAG From CCC Where ID_CLI = :ID", {{"ID", id}}) : "");
+        NomeCliente->SetCaption(id > 0 ? LeggiTesto(amb_, "Select RAG From CCC Where ID_CLI = :ID", {{"ID", id}}) : "");
         if (id > 0 && Chiave("ID_FOR") != 0) {
             carica_ = true;
             filtri_.FieldByName("ID_FOR").Clear();
-            FORNITORE->SetCaption("");
+            NomeFornitore->SetCaption("");
             carica_ = false;
         }
         Cerca();
@@ -106,11 +106,11 @@ TFRicercaPrimaNota::TFRicercaPrimaNota(TComponent* AOwner, const TAmbienteRecord
     filtri_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         const int id = f.IsNull() ? 0 : f.AsInteger();
-        FORNITORE->SetCaption(id > 0 ? LeggiTesto(amb_, "Select RAG From FORN Where ID_FOR = :ID", {{"ID", id}}) : "");
+        NomeFornitore->SetCaption(id > 0 ? LeggiTesto(amb_, "Select RAG From FORN Where ID_FOR = :ID", {{"ID", id}}) : "");
         if (id > 0 && Chiave("ID_CLI") != 0) {
             carica_ = true;
             filtri_.FieldByName("ID_CLI").Clear();
-            CLIENTE->SetCaption("");
+            NomeCliente->SetCaption("");
             carica_ = false;
         }
         Cerca();
@@ -118,7 +118,7 @@ TFRicercaPrimaNota::TFRicercaPrimaNota(TComponent* AOwner, const TAmbienteRecord
     filtri_.FieldByName("CCO").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         const std::string cco = f.IsNull() ? "" : zel::Trim(f.AsString());
-        DES->SetCaption(cco.empty() ? ""
+        NomeSottoconto->SetCaption(cco.empty() ? ""
                                     : cco + " - " + LeggiTesto(amb_, "Select First 1 DES From PDC_IT Where CCO = :C",
                                                                {{"C", cco}}));
         Cerca();
@@ -126,7 +126,7 @@ TFRicercaPrimaNota::TFRicercaPrimaNota(TComponent* AOwner, const TAmbienteRecord
     filtri_.FieldByName("ID_CAUS").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         const int id = f.IsNull() ? 0 : f.AsInteger();
-        CAUSALE->SetCaption(id > 0 ? LeggiTesto(amb_, "Select DESCON From CAUS Where ID_CAUS = :ID", {{"ID", id}}) : "");
+        NomeCausale->SetCaption(id > 0 ? LeggiTesto(amb_, "Select DESCON From CAUS Where ID_CAUS = :ID", {{"ID", id}}) : "");
         Cerca();
     });
     const auto riempi = [](TComboBox* c, std::vector<int>& chiavi, const std::vector<TVoceLista>& voci) {

@@ -24,7 +24,7 @@ public:
                    *Descrizione = nullptr;
     // The shared searches write the key they find into the filter record.
     zel::ui::TDBPopupEdit *Cliente = nullptr, *Fornitore = nullptr, *Causale = nullptr, *Sottoconto = nullptr;
-    zel::ui::TLabel *CLIENTE = nullptr, *FORNITORE = nullptr, *CAUSALE = nullptr, *DES = nullptr;
+    zel::ui::TLabel *NomeCliente = nullptr, *NomeFornitore = nullptr, *NomeCausale = nullptr, *NomeSottoconto = nullptr;
     zel::ui::TComboBox *Pagamento = nullptr, *RegistroIva = nullptr, *Contratto = nullptr;
     zel::ui::TCheckBox *chkRimani = nullptr, *chkTutti = nullptr;
     zel::ui::TDataSource *DsFiltri = nullptr, *DsRisultato = nullptr;
