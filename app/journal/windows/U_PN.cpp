@@ -290,6 +290,10 @@ void TFPrimaNota::CercaClick() {
 }
 
 void TFPrimaNota::CassettoClick() {
+    if (!amb_.VariabiliDB || !amb_.VariabiliDB() || !amb_.VariabiliINI || !amb_.VariabiliINI()) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso("Impostazioni dell'azienda non disponibili");
+        return;
+    }
     TForm* f = CreaFinestraUnaVolta("TFcassettoPN");
     if (!f) return;
     f->SetLeft(Left() + (Width() - f->Width()) / 2);

@@ -229,6 +229,29 @@ void TFRicercaPrimaNota::Cerca() {
 
 void TFRicercaPrimaNota::FiltroChange() { Cerca(); }
 
+bool TFRicercaPrimaNota::Svuota(TWinControl* c) {
+    for (TEdit* e : {NREG, DATAR, NDOC, DATAD, NPROT, Descrizione})
+        if (c == e) {
+            e->SetText("");
+            return true;
+        }
+    for (TComboBox* l : {Pagamento, RegistroIva, Contratto})
+        if (c == l) {
+            l->SetItemIndex(0);
+            Cerca();
+            return true;
+        }
+    const std::pair<TDBPopupEdit*, const char*> popup[] = {
+        {Cliente, "ID_CLI"}, {Fornitore, "ID_FOR"}, {Causale, "ID_CAUS"}, {Sottoconto, "CCO"}};
+    for (const auto& [p, campo] : popup)
+        if (c == p) {
+            if (filtri_.State() == zel::db::DataSetState::Browse) filtri_.Edit();
+            filtri_.FieldByName(campo).Clear();
+            return true;
+        }
+    return false;
+}
+
 // Every row is loaded at once: the box only offers sorting and the footer.
 void TFRicercaPrimaNota::TuttiClick() {
     Risultato->SetColumnSorting(chkTutti->Checked());
@@ -248,6 +271,10 @@ void TFRicercaPrimaNota::EsportaClick() { EsportaGriglia(Risultato, "Ricerca pri
 
 void TFRicercaPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
     if (Risultato->Focused()) return;
+    if (Key == VK_DELETE && Svuota(ActiveControl())) {
+        Key = 0;
+        return;
+    }
     if (Key == VK_ESCAPE) {
         Close();
         Key = 0;

@@ -40,11 +40,11 @@ public:
     // The filters as shown now.
     TFiltriRicercaPN Filtri() const;
     void Cerca();
-    zel::db::Dataset& Righe() { return righe_; }
-    zel::db::Dataset& FiltriRecord() { return filtri_; }
 
 private:
     int Chiave(const char* campo) const;
+    // Delete on a filter empties it; false for any other control.
+    bool Svuota(zel::ui::TWinControl* c);
     TAmbienteRecord amb_;
     zel::db::Dataset filtri_, righe_;
     std::vector<int> pagamenti_, registri_, contratti_;

@@ -140,16 +140,22 @@ TEST_F(PreferenzePN, TheSearchProcedureFiltersAndNamesItsColumns) {
 TEST_F(PreferenzePN, SearchFromTheNavigatorGoesToTheEntryAndRemembersStayOpen) {
     TFRicercaPrimaNota* s = Ricerca();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->Righe().RecordCount(), 3);
+    EXPECT_EQ(s->DsRisultato->DataSet()->RecordCount(), 3);
     // A supplier after a customer: the customer goes, the search is by supplier.
-    s->FiltriRecord().FieldByName("ID_CLI").SetValue(7);
+    s->DsFiltri->DataSet()->FieldByName("ID_CLI").SetValue(7);
     EXPECT_EQ(s->NomeCliente->Caption(), "Rossi");
-    EXPECT_EQ(s->Righe().RecordCount(), 1);
-    s->FiltriRecord().FieldByName("ID_FOR").SetValue(9);
-    EXPECT_TRUE(s->FiltriRecord().FieldByName("ID_CLI").IsNull());
+    EXPECT_EQ(s->DsRisultato->DataSet()->RecordCount(), 1);
+    s->DsFiltri->DataSet()->FieldByName("ID_FOR").SetValue(9);
+    EXPECT_TRUE(s->DsFiltri->DataSet()->FieldByName("ID_CLI").IsNull());
     EXPECT_EQ(s->NomeCliente->Caption(), "");
-    ASSERT_EQ(s->Righe().RecordCount(), 1);
-    EXPECT_EQ(s->Righe().FieldByName("NREG").AsInteger(), 2);
+    ASSERT_EQ(s->DsRisultato->DataSet()->RecordCount(), 1);
+    EXPECT_EQ(s->DsRisultato->DataSet()->FieldByName("NREG").AsInteger(), 2);
+    // Delete on a filter empties it; then the supplier once more.
+    s->Fornitore->SetFocus();
+    Word canc = VK_DELETE;
+    s->FormKeyDown(canc, TShiftState{});
+    EXPECT_EQ(s->DsRisultato->DataSet()->RecordCount(), 3);
+    s->DsFiltri->DataSet()->FieldByName("ID_FOR").SetValue(9);
     // "Vai" shows the entry; unchecked, the search closes and remembers it.
     s->chkRimani->SetChecked(false);
     s->Risultato->UserCellClick(0, 0);
