@@ -11,12 +11,15 @@ import zelsys
 from zelsys import check, expect
 
 DESCRIZIONE = "Scrittura da cercare"
-# The navigator along the window's top: 36 px buttons from the left; the search and
-# the drawer are the tenth and the eleventh.
-CERCA = (9 * 36 + 18, 20)
-CASSETTO = (10 * 36 + 18, 20)
-# Places in the client areas, from the form files (a page's controls below its tabs).
-PAGINA = (8 + 4, 40 + 35)
+# The navigator along the window's top: 32 px buttons from the left ("Primo", "Stampa",
+# the drawer, the search, ...).
+CASSETTO = (2 * 32 + 16, 16)
+CERCA = (3 * 32 + 16, 16)
+# The forms' widths: a window narrower than its form shows without the program's frame.
+LARGO_PN, LARGO_PREFERENZE, LARGO_RICERCA = 900, 640, 980
+# Places in the client areas, from the form files (a page's controls inside its page
+# control, whose tabs are hidden).
+PAGINA = (8 + 4, 40 + 23)
 DATA_INIZIO = (PAGINA[0] + 8 + 50, PAGINA[1] + 24 + 10)
 NREG = (8 + 35, 24 + 10)
 RIMANI = (8 + 8, 148 + 8)
@@ -36,6 +39,17 @@ COMMIT""")
     p.nreg = zelsys_valore(p, f"select NREG from PN where CAUSALE = '{DESCRIZIONE}'")
 
 
+def clic(p, win, punto, larghezza):
+    cornice = (0, 0) if win.w < larghezza else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
+
+
+def riempi(p, win, punto, larghezza, testo):
+    clic(p, win, punto, larghezza)
+    p.key("ctrl+a", "BackSpace")
+    p.type(testo)
+
+
 def zelsys_valore(p, sql):
     for line in p.sql(sql).splitlines():
         if line.strip().isdigit():
@@ -48,17 +62,17 @@ def run(p):
     w = expect(p, lambda: p.click(main, *zelsys.toolbar_button(zelsys.TOOLBAR_BUTTONS.index("PrimaNota"))),
                "prima-nota", boxes=0, window="Prima nota")
 
-    pref = expect(p, lambda: p.click_client(w, *CASSETTO), "preferenze", boxes=0, window="Preferenze Prima Nota")
-    p.fill(pref, *DATA_INIZIO, "01/07/2024")
+    pref = expect(p, lambda: clic(p, w, CASSETTO, LARGO_PN), "preferenze", boxes=0, window="Preferenze Prima Nota")
+    riempi(p, pref, DATA_INIZIO, LARGO_PREFERENZE, "01/07/2024")
     p.key("Tab")
     p.shot("inizio-esercizio")
     zelsys.close_window(p, pref)
 
-    ricerca = expect(p, lambda: p.click_client(w, *CERCA), "ricerca", boxes=0, window="Ricerca Prima Nota")
-    p.click_client(ricerca, *RIMANI)
-    p.fill(ricerca, *NREG, p.nreg)
+    ricerca = expect(p, lambda: clic(p, w, CERCA, LARGO_PN), "ricerca", boxes=0, window="Ricerca Prima Nota")
+    clic(p, ricerca, RIMANI, LARGO_RICERCA)
+    riempi(p, ricerca, NREG, LARGO_RICERCA, p.nreg)
     p.shot("trovata")
-    p.click_client(ricerca, *PRIMA_RIGA_VAI)
+    clic(p, ricerca, PRIMA_RIGA_VAI, LARGO_RICERCA)
     p.wait_gone(ricerca)
     p.shot("vai")
     p.end_program(main)
