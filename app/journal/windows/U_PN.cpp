@@ -7,6 +7,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
+#include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
 #include "app/core/windows/U_TastiNavigatore.h"
@@ -50,6 +51,13 @@ void RegistraFinestrePrimaNota() {
     RegistraFinestra("TFPrimaNota", [](TComponent* owner) -> TForm* { return new TFPrimaNota(owner, AmbientePrimaNota()); });
     RegistraFinestra("TFRicercaPrimaNota",
                      [](TComponent* owner) -> TForm* { return new TFRicercaPrimaNota(owner, AmbientePrimaNota().Record); });
+    RegistraFinestra("TFControlloPN", [](TComponent* owner) -> TForm* {
+        const TAmbientePrimaNota& a = AmbientePrimaNota();
+        const TImpostazioniPN imp = a.Impostazioni ? a.Impostazioni() : TImpostazioniPN{};
+        // Without a known fiscal year no date is out of it.
+        return new TFControlloPN(owner, a.Record, imp.InizioEsercizio.value_or(zel::EncodeDate(1900, 1, 1)),
+                                 imp.FineEsercizio.value_or(zel::EncodeDate(9999, 12, 31)));
+    });
     RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
 }
 
@@ -230,6 +238,9 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     if (FormMain) NAV->Bmp = FormMain->ZelBmp();
     NAV->cerca->OnClick = [this](TObject*) { CercaClick(); };
     NAV->cassetto->OnClick = [this](TObject*) { CassettoClick(); };
+    NAV->Ingranaggio->SetVisible(true);
+    NAV->Ingranaggio->SetHint("Controlli prima nota");
+    NAV->Ingranaggio->OnClick = [this](TObject*) { ControlliClick(); };
     NAV->S->OnDataChange = [this](TObject*) { Segui(); };
     NAV->new_->OnClick = [this](TObject*) { NuovoClick(); };
     NAV->Edit->OnClick = [this](TObject*) { ModificaClick(); };
@@ -289,16 +300,21 @@ void TFPrimaNota::CercaClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFRicercaPrimaNota")) f->Show();
 }
 
+void TFPrimaNota::ControlliClick() { Centra(CreaFinestraUnaVolta("TFControlloPN")); }
+
+void TFPrimaNota::Centra(TForm* f) {
+    if (!f) return;
+    f->SetLeft(Left() + (Width() - f->Width()) / 2);
+    f->SetTop(Top() + (Height() - f->Height()) / 2);
+    f->Show();
+}
+
 void TFPrimaNota::CassettoClick() {
     if (!amb_.VariabiliDB || !amb_.VariabiliDB() || !amb_.VariabiliINI || !amb_.VariabiliINI()) {
         if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso("Impostazioni dell'azienda non disponibili");
         return;
     }
-    TForm* f = CreaFinestraUnaVolta("TFcassettoPN");
-    if (!f) return;
-    f->SetLeft(Left() + (Width() - f->Width()) / 2);
-    f->SetTop(Top() + (Height() - f->Height()) / 2);
-    f->Show();
+    Centra(CreaFinestraUnaVolta("TFcassettoPN"));
 }
 
 void TFPrimaNota::AggiornaLucchetto() {
@@ -717,7 +733,7 @@ void TFPrimaNota::BscaClick() { Pagine->SetActivePage(PagScad); }
 void TFPrimaNota::FormClose(TCloseAction& Action) {
     // The report windows of this editor go with it, and its search and preferences.
     ChiudiFinestra(kReportPrimaNota);
-    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN"})
+    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN"})
         if (TForm* f = IstanzaFinestra(classe)) f->Close();
     Action = caFree;
 }

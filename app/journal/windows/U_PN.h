@@ -122,6 +122,8 @@ public:
     // when the journal holds entries) and the journal preferences.
     void CercaClick();
     void CassettoClick();
+    // The gear: the journal checks, centred over this window.
+    void ControlliClick();
     // The padlock shown or hidden as the workstation setting now says.
     void AggiornaLucchetto();
     TPrimaNota& Editor() { return editor_; }
@@ -151,6 +153,8 @@ private:
     void Segui();
     // The navigator onto entry idPn without showing it again.
     void Posiziona(int idPn);
+    // Shows a window of this one's tools centred over it.
+    void Centra(zel::ui::TForm* f);
 
     TAmbientePrimaNota amb_;
     TPrimaNota editor_;

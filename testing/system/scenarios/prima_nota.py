@@ -1,5 +1,6 @@
-"""The journal-entry window's search and preferences (Contabilità -> Prima nota, from
-the toolbar): the drawer button opens "Preferenze Prima Nota", where a new fiscal-year
+"""The journal-entry window's checks, search and preferences (Contabilità -> Prima nota,
+from the toolbar): the gear opens "Controlli prima nota", whose first check runs at once
+and says it found nothing; the drawer button opens "Preferenze Prima Nota", where a new fiscal-year
 start (1 July 2024) is typed and its end follows; the search button opens "Ricerca
 Prima Nota", where the registration number finds the entry the set-up wrote, and
 "Vai" with "Rimani aperto dopo la ricerca" unticked shows it and closes the search.
@@ -12,9 +13,10 @@ from zelsys import check, expect
 
 DESCRIZIONE = "Scrittura da cercare"
 # The navigator along the window's top: 32 px buttons from the left ("Primo", "Stampa",
-# the drawer, the search, ...).
-CASSETTO = (2 * 32 + 16, 16)
-CERCA = (3 * 32 + 16, 16)
+# the gear, the drawer, the search, ...).
+INGRANAGGIO = (2 * 32 + 16, 16)
+CASSETTO = (3 * 32 + 16, 16)
+CERCA = (4 * 32 + 16, 16)
 # The forms' widths: a window narrower than its form shows without the program's frame.
 LARGO_PN, LARGO_PREFERENZE, LARGO_RICERCA = 900, 640, 980
 # Places in the client areas, from the form files (a page's controls inside its page
@@ -61,6 +63,12 @@ def run(p):
     main = p.start_to_main_window(warnings_after_main=0)
     w = expect(p, lambda: p.click(main, *zelsys.toolbar_button(zelsys.TOOLBAR_BUTTONS.index("PrimaNota"))),
                "prima-nota", boxes=0, window="Prima nota")
+
+    # The gear: the journal checks, the first one run at once (the set-up's entry has no
+    # lines, so nothing is unbalanced and the check says so).
+    controlli = expect(p, lambda: clic(p, w, INGRANAGGIO, LARGO_PN), "controlli", boxes=1,
+                       window="Controlli prima nota")
+    zelsys.close_window(p, controlli)
 
     pref = expect(p, lambda: clic(p, w, CASSETTO, LARGO_PN), "preferenze", boxes=0, window="Preferenze Prima Nota")
     riempi(p, pref, DATA_INIZIO, LARGO_PREFERENZE, "01/07/2024")

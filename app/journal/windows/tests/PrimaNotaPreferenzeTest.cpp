@@ -10,10 +10,12 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/U_CassettoPN.h"
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
+#include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
 #include "platform/ini/IniFile.h"
@@ -36,7 +38,11 @@ protected:
         JournalTest::SetUp();
         cartella = Company().DataRoot();
         ::setenv("ZELVORA_DIR", cartella.c_str(), 1);
+        // The program's pictures (its message boxes are skinned with them) and the company list.
         std::filesystem::create_directories(cartella / "Res");
+        for (const auto& e : std::filesystem::directory_iterator(ZEL_JOURNAL_RES_DIR))
+            std::filesystem::copy_file(e.path(), cartella / "Res" / e.path().filename(),
+                                       std::filesystem::copy_options::skip_existing);
         std::ofstream(cartella / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
         Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2024') MATCHING (ID)",
                 "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2024') MATCHING (ID)",
@@ -93,6 +99,16 @@ protected:
     TApplication app;
     std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
     std::shared_ptr<ScriptedDialogs> finestre = std::make_shared<ScriptedDialogs>();
+    // The next n warning boxes: their texts kept, each closed with OK.
+    void Rispondi(int n) {
+        for (int i = 0; i < n; ++i)
+            modali->Expect([this](TForm& f) {
+                auto& d = dynamic_cast<TMsgDlg&>(f);
+                mostrati.push_back(d.Msg->Caption());
+                d.Ok->Click();
+            });
+    }
+    std::vector<std::string> mostrati;
     std::vector<std::string> Testi() const {
         std::vector<std::string> v;
         for (const DialogRecord& d : finestre->Shown()) v.push_back(d.request.text);
@@ -228,15 +244,33 @@ TEST_F(PreferenzePN, TheDrawerButtonsOpenTheirWindowsOrSayTheyAreMissing) {
     RegistraFinestra("TFContrattiGestione", [](TComponent* o) -> TForm* { return new TForm(o); });
     c->ContrattiClick();
     EXPECT_NE(IstanzaFinestra("TFContrattiGestione"), nullptr);
-    for (int i = 0; i < 4; ++i) finestre->Answer(mrOk);
+    Rispondi(4);
     c->OsraEsportaClick();
     c->QuilvaneClick();
     c->OsraImpostazioniClick();
     c->ContSemp->UserSelect(2);
     c->ContSempApriClick();
-    EXPECT_EQ(Testi(), (std::vector<std::string>{"FBridge_OSRA non registrata", "FimportaQuilvane non registrata",
+    EXPECT_EQ(mostrati, (std::vector<std::string>{"FBridge_OSRA non registrata", "FimportaQuilvane non registrata",
                                                  "FBridge non registrata",
                                                  "FContabilitaSemplificataMancatiIncassiPagamenti non registrata"}));
+}
+
+TEST_F(PreferenzePN, TheGearRunsTheChecksAndVaiShowsTheEntry) {
+    Esegui({"INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 901, '580100', 'D', 5)"});
+    pn->NAV->Ingranaggio->Click();
+    auto* c = dynamic_cast<TFControlloPN*>(IstanzaFinestra("TFControlloPN"));
+    ASSERT_NE(c, nullptr);
+    // The first check runs as the window shows: entry 1 does not balance.
+    ASSERT_EQ(c->Lista->DataSource()->DataSet()->RecordCount(), 1);
+    c->Lista->UserCellClick(0, 0);
+    EXPECT_EQ(pn->Editor().PN().Pn.ID_PN(), 901);
+    // A check that finds nothing says so; there is nothing to delete.
+    Rispondi(1);
+    c->Bottoni[1]->Click();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Non ci sono orfani!"});
+    EXPECT_TRUE(c->BtnCancellaOrfani->Visible());
+    EXPECT_FALSE(c->BtnCancellaOrfani->Enabled());
+    Esegui({"DELETE FROM PNCONT WHERE ID_PNCONT = 9011"});
 }
 
 }  // namespace
