@@ -12,9 +12,9 @@ import zelsys
 from zelsys import check, expect
 
 DESCRIZIONE = "Scrittura da cercare"
-# The navigator along the window's top: 32 px buttons from the left ("Primo", "Stampa",
-# the gear, the drawer, the search, ...).
-INGRANAGGIO = (2 * 32 + 16, 16)
+# The navigator along the window's top: 32 px buttons from the left, in the order the
+# window shows them ("Primo", the gear, "Stampa", the drawer, the search, ...).
+INGRANAGGIO = (1 * 32 + 16, 16)
 CASSETTO = (3 * 32 + 16, 16)
 CERCA = (4 * 32 + 16, 16)
 # The forms' widths: a window narrower than its form shows without the program's frame.
