@@ -1,5 +1,6 @@
 #include "app/journal/U_ControlloPN.h"
 
+#include "app/journal/U_FaiPrimaNota.h"
 #include "platform/db/Statement.h"
 
 namespace zelvora {
@@ -56,6 +57,18 @@ const std::vector<TControlloPN>& ControlliPN() {
          "Select P.ID_PN, P.NREG From PN P Where P.ID_PAG > 0 And Coalesce(P.TOTOP, 0) <> 0 And Not Exists "
          "(Select 1 From SCADFA S Where S.ID_PN = P.ID_PN And Coalesce(S.ANNO, 0) = 0) Order By P.NREG",
          "Non ci sono Fatture senza scadenze associate", {{"VAI", "<<<"}, {"NREG", "N°reg"}}},
+        {"Documenti mancanti o scrittura errata",
+         "Select D.ID_DOC, N.NOMEDOC, D.NUMDOC, D.DATDOC, P.ID_PN From DOCMAST D "
+         "Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Join PN P On P.ID_DOC = D.ID_DOC "
+         "Where (Select Coalesce(Sum(Iif(L.DARAV = 'D', Coalesce(L.CIFRA, 0), 0)), 0) From PNCONT L Where L.ID_PN = "
+         "P.ID_PN) <> (Select Coalesce(Sum(Iif(L.DARAV = 'A', Coalesce(L.CIFRA, 0), 0)), 0) From PNCONT L "
+         "Where L.ID_PN = P.ID_PN) "
+         "Union All "
+         "Select D.ID_DOC, N.NOMEDOC, D.NUMDOC, D.DATDOC, Cast(Null As Integer) From DOCMAST D "
+         "Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Join TIPODOC T On T.ID_TIPODOC = D.ID_TIPODOC "
+         "Where T.PN = 1 And Not Exists (Select 1 From PN P Where P.ID_DOC = D.ID_DOC)",
+         "Non ci sono problemi con i documenti",
+         {{"VAI", "Rigenera"}, {"NOMEDOC", "Nome Doc"}, {"NUMDOC", "N° Doc"}, {"DATDOC", "Data Doc"}, {"ID_PN", "Scrittura"}}},
         {"Controllo iva per cassa", "", "", {}, "TFControlloIvaPerCassa"},
         {"Controllo iva per cassa esig diff.",
          "Select P.ID_PN, P.NREG, R.REGISTRO, P.IVA_PER_CASSA From PN P Join REGISTRI_IVA R On R.ID_REG = P.RIVA "
@@ -82,6 +95,11 @@ TRisultatoControllo EseguiControlloPN(const TAmbienteRecord& amb, std::size_t n,
         }
     });
     return r;
+}
+
+int RigeneraScritturaPN(const TAmbienteRecord& amb, int idDoc) {
+    if (idDoc < 1) return 0;
+    return FAIPRIMA_NOTA(TAmbientePrimaNota{amb, {}, nullptr}, idDoc);
 }
 
 int CancellaOrfaniPN(const TAmbienteRecord& amb) {

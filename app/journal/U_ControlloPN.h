@@ -16,8 +16,9 @@ struct TColonnaControllo {
     const char* Titolo;
 };
 
-// One check as its button shows it: a query whose first column is the entry key
-// "ID_PN" when its rows name an entry, or (no query) the class of the window it opens.
+// One check as its button shows it: a query whose first column is the key of what
+// its rows name ("ID_PN" an entry, "ID_DOC" a document to post again), or (no
+// query) the class of the window it opens.
 struct TControlloPN {
     const char* Pulsante;
     const char* Sql;
@@ -37,6 +38,10 @@ struct TRisultatoControllo {
 // Runs check `n` (its index in ControlliPN()); the fiscal year's dates bound where it asks.
 TRisultatoControllo EseguiControlloPN(const TAmbienteRecord& amb, std::size_t n, zel::TDateTime inizio,
                                       zel::TDateTime fine);
+
+// Posts document `idDoc` into the journal again (the posting's own messages); the
+// entry's key, or 0 for no document.
+int RigeneraScritturaPN(const TAmbienteRecord& amb, int idDoc);
 
 // Deletes the journal lines whose entry no longer exists, in one transaction; how many.
 int CancellaOrfaniPN(const TAmbienteRecord& amb);

@@ -75,6 +75,24 @@ TEST_F(ControlloPN, EachCheckListsExactlyItsSeeds) {
     EXPECT_EQ(Elenco("Scadenze mancanti"), V{"7"});
     EXPECT_EQ(Elenco("Controllo iva per cassa esig diff."), V{"9"});
 
+    // Documents: one whose entry does not balance, one of a posted kind without an entry.
+    Esegui({"INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, PN) VALUES (901, 'Prova', 1)",
+            "INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, PN) VALUES (902, 'Prova senza', 0)",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (901, 'Fattura prova', 901)",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (902, 'Bolla prova', 902)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (801, 901, 901, 1, '2024-03-01')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (802, 901, 901, 2, '2024-03-02')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (803, 902, 902, 3, '2024-03-03')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (804, 901, 901, 4, '2024-03-04')",
+            "UPDATE PN SET ID_DOC = 801 WHERE ID_PN = 902", "UPDATE PN SET ID_DOC = 804 WHERE ID_PN = 901"});
+    const auto& c = ControlliPN();
+    std::size_t documenti = 0;
+    while (documenti < c.size() && std::string(c[documenti].Pulsante) != "Documenti mancanti o scrittura errata") ++documenti;
+    const TRisultatoControllo d = EseguiControlloPN(amb, documenti, zel::TDateTime(), zel::TDateTime());
+    std::vector<std::int64_t> doc;
+    for (const auto& riga : d.Righe) doc.push_back(*riga[0].GetIf<std::int64_t>());
+    EXPECT_EQ(doc, (std::vector<std::int64_t>{801, 802}));
+
     EXPECT_EQ(CancellaOrfaniPN(amb), 1);
     EXPECT_EQ(Elenco("Ricerca orfani"), V{});
     // Entry 2 is left unbalanced on purpose: the fixture's own check skips it.

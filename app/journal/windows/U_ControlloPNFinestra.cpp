@@ -57,7 +57,9 @@ TFControlloPN::TFControlloPN(TComponent* AOwner, const TAmbienteRecord& amb, zel
         Bottoni.push_back(b);
     }
     Lista->OnCellClick = [this](TColumn& c) {
-        if (c.FieldName == "VAI") Vai();
+        if (c.FieldName != "VAI") return;
+        if (documenti_) Rigenera();
+        else Vai();
     };
 }
 
@@ -84,10 +86,12 @@ void TFControlloPN::Controlla(std::size_t n) {
     DsLista->SetDataSet(nullptr);
     Lista->ClearColumns();
     lista_ = zel::db::Dataset::CreateInMemory(campi);
-    const bool scritture = !r.Campi.empty() && r.Campi[0] == "ID_PN";
+    documenti_ = !r.Campi.empty() && r.Campi[0] == "ID_DOC";
+    const bool chiave = documenti_ || (!r.Campi.empty() && r.Campi[0] == "ID_PN");
     for (const auto& riga : r.Righe) {
-        std::vector<Value> v{std::string(scritture ? "<<<" : ""),
-                             scritture && !riga[0].IsNull() ? Value(std::stoi(Testo(riga[0]))) : Value()};
+        const auto* id = chiave ? riga[0].GetIf<std::int64_t>() : nullptr;
+        std::vector<Value> v{std::string(!chiave ? "" : documenti_ ? "Rigenera" : "<<<"),
+                             id ? Value(static_cast<int>(*id)) : Value()};
         for (const TColonnaControllo& col : c.Colonne) {
             if (std::string(col.Campo) == "VAI") continue;
             std::string t;
@@ -112,6 +116,18 @@ void TFControlloPN::Vai() {
     if (id.IsNull() || id.AsInteger() < 1) return;
     auto* pn = dynamic_cast<TFPrimaNota*>(IstanzaFinestra("TFPrimaNota"));
     if (pn && pn->VaiAScrittura(id.AsInteger())) pn->SetFocus();
+}
+
+// The row's document posted again; its row leaves the list whatever the posting said.
+void TFControlloPN::Rigenera() {
+    if (lista_.IsEmpty()) return;
+    const zel::db::Field id = lista_.FieldByName("ID");
+    try {
+        if (!id.IsNull()) RigeneraScritturaPN(amb_, id.AsInteger());
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    lista_.Delete();
 }
 
 void TFControlloPN::CancellaOrfaniClick() {

@@ -37,10 +37,12 @@ public:
 
 private:
     void Vai();
+    void Rigenera();
     TAmbienteRecord amb_;
     zel::TDateTime inizio_, fine_;
     zel::db::Dataset lista_;
     std::size_t corrente_ = 0;
+    bool documenti_ = false;
 };
 
 }  // namespace zelvora
