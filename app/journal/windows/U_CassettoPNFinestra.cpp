@@ -193,7 +193,10 @@ void TFcassettoPN::QuilvaneClick() { Apri("TFimportaQuilvane"); }
 void TFcassettoPN::MelvaniClick() { Apri("TFImportaDocumentiMelvani"); }
 
 void TFcassettoPN::FormClose(TCloseAction& Action) {
-    // A counter still being typed is kept.
+    // A date or a counter still being typed is kept.
+    const TDataNull inizio = campi_pn::Data(DataInizio->Text()), fine = campi_pn::Data(DataFine->Text());
+    if (inizio && *inizio != vdb_->InizioEsercizio()) DataInizioChange();
+    else if (fine && *fine != vdb_->FineEsercizio()) DataFineChange();
     Registri->HideEditor();
     if (registri_.State() == zel::db::DataSetState::Edit) registri_.Post();
     Action = caFree;

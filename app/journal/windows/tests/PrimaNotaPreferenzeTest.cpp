@@ -207,9 +207,12 @@ TEST_F(PreferenzePN, EachPreferenceIsWrittenAtOnce) {
     // The purchase registers' counters: a posted row is written.
     ASSERT_EQ(c->Registri->DataSource()->DataSet()->RecordCount(), 2);
     ASSERT_TRUE(c->Registri->UserEditCell(0, 1, "55"));
+    // Closing keeps what is still being typed.
+    c->DataFine->SetText("31/05/2025");
     c->Close();
     app.ProcessPosted();
     EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 55);
+    EXPECT_EQ(Testo("Select VARIE From APP Where ID = 82"), "31/05/2025");
     // The lock setting shows the padlock and is kept by the workstation.
     EXPECT_FALSE(pn->Lucchetto->Visible());
     c = Cassetto();
