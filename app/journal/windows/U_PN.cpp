@@ -6,6 +6,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
+#include "app/journal/windows/U_BrogliaccioFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
@@ -57,6 +58,13 @@ void RegistraFinestrePrimaNota() {
         // Without a known fiscal year no date is out of it.
         return new TFControlloPN(owner, a.Record, imp.InizioEsercizio.value_or(zel::EncodeDate(1900, 1, 1)),
                                  imp.FineEsercizio.value_or(zel::EncodeDate(9999, 12, 31)));
+    });
+    RegistraFinestra("TFBrogliaccio", [](TComponent* owner) -> TForm* {
+        const TAmbientePrimaNota& a = AmbientePrimaNota();
+        const TImpostazioniPN imp = a.Impostazioni ? a.Impostazioni() : TImpostazioniPN{};
+        const zel::TDateTime oggi = zel::Date();
+        return new TFBrogliaccio(owner, a.Record, imp.InizioEsercizio.value_or(oggi), imp.FineEsercizio.value_or(oggi),
+                                 a.FileGriglie);
     });
     RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
 }
@@ -241,6 +249,11 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     NAV->Ingranaggio->SetVisible(true);
     NAV->Ingranaggio->SetHint("Controlli prima nota");
     NAV->Ingranaggio->OnClick = [this](TObject*) { ControlliClick(); };
+    NAV->Tabella->SetVisible(true);
+    NAV->Tabella->SetHint("Vista tabellare");
+    NAV->Tabella->OnClick = [this](TObject*) {
+        if (TForm* f = CreaFinestraUnaVolta("TFBrogliaccio")) f->Show();
+    };
     NAV->S->OnDataChange = [this](TObject*) { Segui(); };
     NAV->new_->OnClick = [this](TObject*) { NuovoClick(); };
     NAV->Edit->OnClick = [this](TObject*) { ModificaClick(); };
@@ -733,7 +746,7 @@ void TFPrimaNota::BscaClick() { Pagine->SetActivePage(PagScad); }
 void TFPrimaNota::FormClose(TCloseAction& Action) {
     // The report windows of this editor go with it, and its search and preferences.
     ChiudiFinestra(kReportPrimaNota);
-    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN"})
+    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN", "TFBrogliaccio"})
         if (TForm* f = IstanzaFinestra(classe)) f->Close();
     Action = caFree;
 }

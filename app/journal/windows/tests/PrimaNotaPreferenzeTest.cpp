@@ -14,6 +14,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/U_CassettoPN.h"
 #include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_BrogliaccioFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
@@ -274,6 +275,27 @@ TEST_F(PreferenzePN, TheGearRunsTheChecksAndVaiShowsTheEntry) {
     EXPECT_TRUE(c->BtnCancellaOrfani->Visible());
     EXPECT_FALSE(c->BtnCancellaOrfani->Enabled());
     Esegui({"DELETE FROM PNCONT WHERE ID_PNCONT = 9011"});
+}
+
+TEST_F(PreferenzePN, TheTableButtonShowsTheDayBookBetweenTwoDates) {
+    // Without the company's fiscal year the day-book opens on today.
+    pn->NAV->Tabella->Click();
+    auto* b = dynamic_cast<TFBrogliaccio*>(IstanzaFinestra("TFBrogliaccio"));
+    ASSERT_NE(b, nullptr);
+    // Both days included; an entry without lines is one row, each line one row.
+    b->Da->SetText("01/03/2024");
+    b->Al->SetText("02/03/2024");
+    b->DateChange();
+    zel::db::Dataset& d = *b->DsBrogliaccio->DataSet();
+    EXPECT_EQ(d.RecordCount(), 2);
+    b->Al->SetText("03/03/2024");
+    b->DateChange();
+    ASSERT_EQ(d.RecordCount(), 4);
+    d.Last();
+    EXPECT_EQ(d.FieldByName("CCO").AsString(), "260100");
+    EXPECT_TRUE(d.FieldByName("DARE").IsNull());
+    EXPECT_EQ(d.FieldByName("AVERE").AsCurrency().ToFixed(2), "10.00");
+    EXPECT_EQ(d.FieldByName("DESCON").AsString(), "Giroconto");
 }
 
 }  // namespace
