@@ -1,6 +1,7 @@
-"""The journal-entry window's checks, search and preferences (Contabilità -> Prima nota,
-from the toolbar): the gear opens "Controlli prima nota", whose first check runs at once
-and says it found nothing; the drawer button opens "Preferenze Prima Nota", where a new fiscal-year
+"""The journal-entry window's checks, day-book, search and preferences (Contabilità ->
+Prima nota, from the toolbar): the gear opens "Controlli prima nota", whose first check
+runs at once and says it found nothing; the table button opens the day-book; the drawer
+button opens "Preferenze Prima Nota", where a new fiscal-year
 start (1 July 2024) is typed and its end follows; the search button opens "Ricerca
 Prima Nota", where the registration number finds the entry the set-up wrote, and
 "Vai" with "Rimani aperto dopo la ricerca" unticked shows it and closes the search.
@@ -13,10 +14,11 @@ from zelsys import check, expect
 
 DESCRIZIONE = "Scrittura da cercare"
 # The navigator along the window's top: 32 px buttons from the left, in the order the
-# window shows them ("Primo", the gear, "Stampa", the drawer, the search, ...).
-INGRANAGGIO = (1 * 32 + 16, 16)
-CASSETTO = (3 * 32 + 16, 16)
-CERCA = (4 * 32 + 16, 16)
+# window shows them ("Primo", the table, the gear, "Stampa", the drawer, the search, ...).
+INGRANAGGIO = (2 * 32 + 16, 16)
+TABELLA = (1 * 32 + 16, 16)
+CASSETTO = (4 * 32 + 16, 16)
+CERCA = (5 * 32 + 16, 16)
 # The forms' widths: a window narrower than its form shows without the program's frame.
 LARGO_PN, LARGO_PREFERENZE, LARGO_RICERCA = 900, 640, 980
 # Places in the client areas, from the form files (a page's controls inside its page
@@ -69,6 +71,10 @@ def run(p):
     controlli = expect(p, lambda: clic(p, w, INGRANAGGIO, LARGO_PN), "controlli", boxes=1,
                        window="Controlli prima nota")
     zelsys.close_window(p, controlli)
+    # The table button: the day-book of the fiscal year.
+    brogliaccio = expect(p, lambda: clic(p, w, TABELLA, LARGO_PN), "brogliaccio", boxes=0,
+                         window="Brogliaccio vista tabellare")
+    zelsys.close_window(p, brogliaccio)
 
     pref = expect(p, lambda: clic(p, w, CASSETTO, LARGO_PN), "preferenze", boxes=0, window="Preferenze Prima Nota")
     riempi(p, pref, DATA_INIZIO, LARGO_PREFERENZE, "01/07/2024")
