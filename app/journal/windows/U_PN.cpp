@@ -1,11 +1,13 @@
 #include "app/journal/windows/U_PN.h"
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
+#include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
 #include "app/journal/windows/U_BrogliaccioFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
@@ -66,6 +68,8 @@ void RegistraFinestrePrimaNota() {
         return new TFBrogliaccio(owner, a.Record, imp.InizioEsercizio.value_or(oggi), imp.FineEsercizio.value_or(oggi),
                                  a.FileGriglie);
     });
+    RegistraFinestra("TFAlberoPrimaNota",
+                     [](TComponent* owner) -> TForm* { return new TFAlberoPrimaNota(owner, AmbientePrimaNota().Record); });
     RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
 }
 
@@ -78,7 +82,7 @@ const TWindowClass& TFPrimaNota::Classe() {
             .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
-            .On("BRivaClick", &T::BRivaClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
+            .On("BRivaClick", &T::BRivaClick).On("LabNREGClick", &T::LabNREGClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
         c.Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
             .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
             .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
@@ -320,6 +324,13 @@ void TFPrimaNota::Centra(TForm* f) {
     f->SetLeft(Left() + (Width() - f->Width()) / 2);
     f->SetTop(Top() + (Height() - f->Height()) / 2);
     f->Show();
+}
+
+// The journal tree is a trial window: offered only on a workstation with the beta switch.
+void TFPrimaNota::LabNREGClick() {
+    TVariabiliINI* ini = amb_.VariabiliINI ? amb_.VariabiliINI() : nullptr;
+    if (!ini || !ini->Beta()) return;
+    if (TForm* f = CreaFinestraUnaVolta("TFAlberoPrimaNota")) f->Show();
 }
 
 void TFPrimaNota::CassettoClick() {
@@ -746,7 +757,7 @@ void TFPrimaNota::BscaClick() { Pagine->SetActivePage(PagScad); }
 void TFPrimaNota::FormClose(TCloseAction& Action) {
     // The report windows of this editor go with it, and its search and preferences.
     ChiudiFinestra(kReportPrimaNota);
-    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN", "TFBrogliaccio"})
+    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN", "TFBrogliaccio", "TFAlberoPrimaNota"})
         if (TForm* f = IstanzaFinestra(classe)) f->Close();
     Action = caFree;
 }

@@ -124,6 +124,8 @@ public:
     void CassettoClick();
     // The gear: the journal checks, centred over this window.
     void ControlliClick();
+    // A click on "N° reg.": the journal tree, on a workstation with the beta switch.
+    void LabNREGClick();
     // The padlock shown or hidden as the workstation setting now says.
     void AggiornaLucchetto();
     TPrimaNota& Editor() { return editor_; }

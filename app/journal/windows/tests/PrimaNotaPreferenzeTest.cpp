@@ -14,6 +14,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/U_CassettoPN.h"
 #include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
 #include "app/journal/windows/U_BrogliaccioFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
@@ -296,6 +297,32 @@ TEST_F(PreferenzePN, TheTableButtonShowsTheDayBookBetweenTwoDates) {
     EXPECT_TRUE(d.FieldByName("DARE").IsNull());
     EXPECT_EQ(d.FieldByName("AVERE").AsCurrency().ToFixed(2), "10.00");
     EXPECT_EQ(d.FieldByName("DESCON").AsString(), "Giroconto");
+}
+
+TEST_F(PreferenzePN, TheJournalTreeHangsPaymentsUnderTheirInvoiceAndSkipsLockedEntries) {
+    // Entry 1 an invoice paid by entry 2 and, for a second instalment, by entry 3, locked.
+    Esegui({"UPDATE PN SET NDOCALFA = 'F/1', DATDOC = '2024-02-20' WHERE ID_PN = 901",
+            "UPDATE PN SET BLOCCO = 1 WHERE ID_PN = 903",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ID_PN_SCADFA, NDOC, DATDOC, NPROT, IMPOR) "
+            "VALUES (71, 901, 902, 'F/1', '2024-02-20', 1, 50)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ID_PN_SCADFA, NDOC, DATDOC, NPROT, IMPOR) "
+            "VALUES (72, 901, 903, 'F/1', '2024-02-20', 1, 50)"});
+    // Only with the beta switch.
+    pn->LabNREGClick();
+    EXPECT_EQ(IstanzaFinestra("TFAlberoPrimaNota"), nullptr);
+    ini->SetBeta(true);
+    pn->LabNREGClick();
+    auto* a = dynamic_cast<TFAlberoPrimaNota*>(IstanzaFinestra("TFAlberoPrimaNota"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Albero->Root().Count(), 3);
+    Rispondi(1);
+    a->cxSistemaClick();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Scritture stampate o bloccate lasciate come sono, N° reg.: 3"});
+    EXPECT_EQ(Testo("Select NDOCALFA || ' ' || ID_PN_PADRE || ' ' || NPROT From PN Where ID_PN = 902"), "F/1 901 1");
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN = 903 And ID_PN_PADRE Is Null And NDOCALFA Is Null"), 1);
+    ASSERT_EQ(a->Albero->Root().Count(), 2);
+    EXPECT_EQ(a->Albero->Root().Items(0)->Count(), 1);
+    EXPECT_EQ(a->Albero->Root().Items(0)->Items(0)->Text(0), "02/03/2024");
 }
 
 }  // namespace
