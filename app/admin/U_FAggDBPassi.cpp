@@ -68,7 +68,9 @@ void CausaliNoteAccredito112(TFAggDB& d) {
         // already there after an interrupted run: only the settings row is written again
         auto esistente = internal::LeggiIntero(d.Connessione(), "SELECT MIN(ID_CAUS) FROM CAUS WHERE DESCON = :D", {{"D", c.des}});
         if (esistente == 0) {
-            const int id = static_cast<int>(internal::LeggiIntero(d.Connessione(), "SELECT ID FROM ID_CAUS"));
+            // key 1 stays free for the sales-invoice causal of a new company
+            const int id = static_cast<int>(internal::LeggiIntero(
+                d.Connessione(), "SELECT GEN_ID(G_CAUS, MAXVALUE(1 - GEN_ID(G_CAUS, 0), 0) + 1) FROM RDB$DATABASE"));
             const int n = d.PrendiNumeratore("CAUS");
             d.InTransazione([&](db::Transaction& tr) {
                 tr.Execute("INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, CP, TRATEI, TINC_PAG, ACC, BLOCCO, N) "

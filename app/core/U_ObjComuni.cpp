@@ -53,11 +53,11 @@ zel::db::Connection& TSQLConnection::Connessione() {
     return conn_;
 }
 
-zel::db::Transaction& TSQLConnection::StartTransaction() {
+zel::db::Transaction& TSQLConnection::StartTransaction(int lockTimeout) {
     if (InTransaction())
         throw zel::db::DbError(zel::db::ErrorCategory::Usage, "Transazione già attiva sulla connessione");
     tr_.reset();
-    tr_.emplace(Connessione());
+    tr_.emplace(Connessione(), zel::db::TransactionAccess::ReadWrite, lockTimeout);
     return *tr_;
 }
 
@@ -83,7 +83,9 @@ void TSQLConnection::CopiaImpostazioni(const TSQLConnection& da) {
 
 // ---- TTransazioneDati -------------------------------------------------------------
 
-TTransazioneDati::TTransazioneDati(TSQLConnection& connessione) : conn_(connessione) { conn_.StartTransaction(); }
+TTransazioneDati::TTransazioneDati(TSQLConnection& connessione, int lockTimeout) : conn_(connessione) {
+    conn_.StartTransaction(lockTimeout);
+}
 
 TTransazioneDati::~TTransazioneDati() {
     if (!fatta_) {

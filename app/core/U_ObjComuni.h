@@ -70,7 +70,8 @@ public:
     // The explicit transaction: every statement of the queries on this connection
     // runs in it until Commit or Rollback. One at a time.
     bool InTransaction() const { return tr_.has_value() && tr_->IsActive(); }
-    zel::db::Transaction& StartTransaction();
+    // `lockTimeout` (seconds, above 0): each wait for a locked row ends by then.
+    zel::db::Transaction& StartTransaction(int lockTimeout = 0);
     void Commit();
     void Rollback();
     // The active explicit transaction, or nullptr.
@@ -90,7 +91,7 @@ private:
 // Commit(), rolls back in the destructor what was not committed.
 class TTransazioneDati {
 public:
-    explicit TTransazioneDati(TSQLConnection& connessione);
+    explicit TTransazioneDati(TSQLConnection& connessione, int lockTimeout = 0);
     ~TTransazioneDati();
     TTransazioneDati(const TTransazioneDati&) = delete;
     TTransazioneDati& operator=(const TTransazioneDati&) = delete;

@@ -848,6 +848,15 @@ bool TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Currenc
     return true;
 }
 
+void TDocumento::IncollaRighe(std::vector<rDOCDET> righe) {
+    for (rDOCDET& r : righe) {
+        r.FID_DOC = doc_.FID_DOC;
+        doc_.FDOCDET.push_back(std::move(r));
+    }
+    TotaliDaRighe();
+    RicalcolaTotali();
+}
+
 bool TDocumento::CambiaIva(std::size_t i, int ID_IVA) {
     if (!IvaEsistente(ID_IVA)) return false;
     IvaDellaRiga(doc_.FDOCDET.at(i), ID_IVA);
@@ -1135,25 +1144,20 @@ int TDocumento::SerieDi(zel::db::Transaction& tr, int ID_NOMEDOC) {
 }
 
 bool TDocumento::NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int n) {
+    if (anno < 1) return false;  // no date, no year to be unique in
+    // Another document of the series in that year, not a test, or a number the register holds.
     zel::db::Statement s(tr,
-                         "Select Count(*) From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC "
-                         "Where N.ID_NUM = :S And D.NUMDOC = :N And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D "
-                         "And Extract(Year From D.DATDOC) = :A");
+                         "Select 1 From RDB$DATABASE Where Exists (Select 1 From DOCMAST D Join NOMEDOC N On "
+                         "N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC = :N And Coalesce(D.PROVA, 0) = 0 "
+                         "And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F) Or Exists (Select 1 From "
+                         "DOCMAST_NUMERI R Where R.ID_NUM = :S And R.ANNO = :A And R.NUMDOC = :N And R.ID_DOC <> :D)");
     s.Set("S", ID_NUM);
     s.Set("N", n);
     s.Set("D", doc_.FID_DOC);
+    s.Set("I", zel::EncodeDate(anno, 1, 1));
+    s.Set("F", zel::EncodeDate(anno + 1, 1, 1));
     s.Set("A", anno);
-    bool usato = s.Next() && s.GetInt64(0) > 0;
-    if (!usato) {
-        zel::db::Statement r(tr, "Select Count(*) From DOCMAST_NUMERI Where ID_NUM = :S And ANNO = :A And NUMDOC = :N "
-                                 "And ID_DOC <> :D");
-        r.Set("S", ID_NUM);
-        r.Set("A", anno);
-        r.Set("N", n);
-        r.Set("D", doc_.FID_DOC);
-        usato = r.Next() && r.GetInt64(0) > 0;
-    }
-    return usato;
+    return s.Next();
 }
 
 void TDocumento::EliminaRigheTolte(zel::db::Transaction& tr) {
@@ -1174,14 +1178,16 @@ void TDocumento::EliminaRigheTolte(zel::db::Transaction& tr) {
 
 void TDocumento::NumeroRegistroFitofarmaci(zel::db::Transaction& tr) {
     if (doc_.FNUMORD != 0) return;  // given once
-    {
-        zel::db::Statement c(tr, "Select Count(*) From RDB$RELATION_FIELDS Where Trim(RDB$RELATION_NAME) = 'AAA_AGG' "
-                                 "And Trim(RDB$FIELD_NAME) = 'PRESIDIO'");
-        if (!c.Next() || c.GetInt64(0) < 1) return;  // the company keeps no register
-    }
     std::vector<int> articoli;
     for (const rDOCDET& r : doc_.FDOCDET)
         if (r.FID_AAA > 0) articoli.push_back(r.FID_AAA);
+    if (articoli.empty()) return;  // free rows sell nothing of the register
+    {
+        // Along the catalogue's index (names are stored padded: compared as they are).
+        zel::db::Statement c(tr, "Select Count(*) From RDB$RELATION_FIELDS Where RDB$RELATION_NAME = 'AAA_AGG' "
+                                 "And RDB$FIELD_NAME = 'PRESIDIO'");
+        if (!c.Next() || c.GetInt64(0) < 1) return;  // the company keeps no register
+    }
     bool presidio = false;
     for (int a : articoli) {
         zel::db::Statement p(tr, "Select Count(*) From AAA_AGG Where ID_AAA = :A And Coalesce(PRESIDIO, '') <> ''");
@@ -1216,68 +1222,139 @@ void TDocumento::NumeroRegistroFitofarmaci(zel::db::Transaction& tr) {
     doc_.FALFAORD = Taglia(car, 20);
 }
 
+namespace {
+
+using Orologio = std::chrono::steady_clock;
+
+// Each wait for a locked row ends within this many seconds, so that a save keeps
+// its own bound however long another transaction holds the row.
+constexpr int kAttesaBlocco = 1;
+
+// The bound of a wait for a series passed: another workstation keeps it.
+class ESerieOccupata : public std::runtime_error {
+public:
+    ESerieOccupata() : std::runtime_error("serie occupata") {}
+};
+
+// Runs `f` (one statement on a row other saves take too) again after each
+// conflict: the other transaction committed, or a wait ended. Past `fine` the
+// conflict goes on to the caller.
+template <class F>
+auto Attendi(F&& f, Orologio::time_point fine) {
+    for (;;) {
+        try {
+            return f();
+        } catch (const zel::db::DbError& e) {
+            if (e.Category() != zel::db::ErrorCategory::Conflict || Orologio::now() >= fine) throw;
+        }
+    }
+}
+
+// How the save settles the document's number.
+enum class TNumero {
+    Nessuno,     // no number of a series (cash register, test invoice, no series)
+    DallaSerie,  // the series' next free number, taken last
+    Tenuto,      // the number the user typed; the series moves past it when it is its next
+};
+
+}  // namespace
+
+int TDocumento::PrendiNumero(zel::db::Transaction& tr, int ID_NUM, int anno, Orologio::time_point fine) {
+    // One round trip a try: the series row is held from the first success to the commit.
+    zel::db::Statement p(tr, "Execute Procedure NUM_DOC(:N)");
+    p.Set("N", doc_.FID_NOMEDOC);
+    auto prendi = [&] {
+        return Attendi(
+            [&] {
+                p.Execute();
+                if (!p.Next() || p.IsNull(0)) throw std::runtime_error("Serie numerica inesistente");
+                return static_cast<int>(p.GetInt64(0));
+            },
+            fine);
+    };
+    int n = prendi();
+    // A counter behind the documents: the numbers in use are skipped.
+    while (NumeroUsato(tr, ID_NUM, anno, n)) n = prendi();
+    return n;
+}
+
+void TDocumento::Rinumera(zel::db::Transaction& tr, zel::db::Transaction* seguente, int n, int PRE_POST) {
+    tr.Execute("Update DOCMAST Set NUMDOC = :N Where ID_DOC = :D", {{"N", n}, {"D", doc_.FID_DOC}});
+    if (doc_.FID_PN_DOC < 1) return;
+    // The journal entry and its due dates carry the number as text.
+    const std::string ndoc = NDocAlfaPN(n, zel::TrimRight(doc_.FALFADOC), PRE_POST);
+    tr.Execute("Update PN Set NDOCALFA = :A Where ID_PN = :P", {{"A", ndoc}, {"P", doc_.FID_PN_DOC}});
+    tr.Execute("Update SCADFA Set NDOC = :A Where ID_PN = :P", {{"A", ndoc}, {"P", doc_.FID_PN_DOC}});
+    if (!seguente) return;
+    std::vector<int> scadenze;
+    {
+        zel::db::Statement s(tr, "Select ID_SCADFA From SCADFA Where ID_PN = :P");
+        s.Set("P", doc_.FID_PN_DOC);
+        while (s.Next()) scadenze.push_back(static_cast<int>(s.GetInt64(0)));
+    }
+    zel::db::Statement u(*seguente, "Update SCADFA Set NDOC = :A Where ID_SCADFA_OLD = :S");
+    u.Set("A", ndoc);
+    for (int id : scadenze) {
+        u.Set("S", id);
+        u.Execute();
+    }
+}
+
 bool TDocumento::Scrivi() {
     const rDOCMAST prima = doc_;
     const bool prova = doc_.FPROVA == 1 && doc_.FID_TIPODOC == 10;
-    // Two workstations meet on the series' counter row and on the number register:
-    // the later one waits or gets a conflict and starts its transaction again.
     std::optional<bool> nuovoNumero;  // the user's answer, asked once
-    for (int tentativo = 0;; ++tentativo) {
+    // Every wait of this save (for the series, the customer card, a number another
+    // save is registering) ends together.
+    const Orologio::time_point fine = Orologio::now() + amb_.AttesaSerie;
+    for (;;) {
         doc_ = prima;
-        bool rifiutato = false;
+        condizioni_.clear();
+        erroreCliente_.clear();
         std::vector<std::string> avvisiPN;
         int apriPN = 0;
+        bool inNumerazione = false;
         try {
             // The following year's copies of the due dates change with the same save;
             // its transaction commits with the open year's.
             std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente ? amb_.AnnoSeguente() : nullptr;
             std::optional<zel::db::Transaction> trSeguente;
             if (seguente) trSeguente.emplace(seguente->Connessione());
-            TTransazioneDati t(amb_.Rec.Connessione());
+            TTransazioneDati t(amb_.Rec.Connessione(), kAttesaBlocco);
             zel::db::Transaction& tr = t.Tr();
-            const int serie = SerieDi(tr, doc_.FID_NOMEDOC);
-            const int anno = AnnoDi(doc_.FDATDOC);
-            int a = doc_.FNUMDOC;
-            if (doc_.FID_TIPODOC != 11 && a > 0 && serie > 0 && !prova) {
-                int num = 0;
-                {
-                    zel::db::Statement s(tr, "Select Coalesce(NUM, 1) From NUMERAZIONE Where ID_NUM = :S");
-                    s.Set("S", serie);
-                    if (s.Next()) num = static_cast<int>(s.GetInt64(0));
+            tr.ReusePrepared();  // every save runs the same statements: prepared once per connection
+            int serie = 0, prePost = 0;
+            {
+                zel::db::Statement s(tr, "Select N.ID_NUM, Coalesce(U.PRE_POST, 0) From NOMEDOC N Left Join NUMERAZIONE U "
+                                         "On U.ID_NUM = N.ID_NUM Where N.ID_NOMEDOC = :N");
+                s.Set("N", doc_.FID_NOMEDOC);
+                if (s.Next() && !s.IsNull(0)) {
+                    serie = static_cast<int>(s.GetInt64(0));
+                    prePost = static_cast<int>(s.GetInt64(1));
                 }
-                auto prendi = [&] {
-                    zel::db::Statement p(tr, "Select N From NUM_DOC(:N)");
-                    p.Set("N", doc_.FID_NOMEDOC);
-                    if (!p.Next()) throw std::runtime_error("Serie numerica inesistente");
-                    return static_cast<int>(p.GetInt64(0));
-                };
+            }
+            const int anno = AnnoDi(doc_.FDATDOC);
+            const int a = doc_.FNUMDOC;
+            TNumero numero = TNumero::Nessuno;
+            if (doc_.FID_TIPODOC != 11 && a > 0 && serie > 0 && !prova) {
                 if (stato_ == TStatoDoc::stInsert && a == numeroProposto_) {
-                    // The series' own proposal: the number is taken from the counter
-                    // now, in this transaction, skipping any number already in use.
-                    a = prendi();
-                    while (NumeroUsato(tr, serie, anno, a)) a = prendi();
+                    numero = TNumero::DallaSerie;  // the series' own proposal
                 } else if (NumeroUsato(tr, serie, anno, a)) {
                     if (!nuovoNumero) {
                         nuovoNumero = amb_.Domanda && amb_.Domanda("Attenzione !", "Il N° del documento " + std::to_string(a) +
                                                                                        " è già stato usato, ne propongo uno nuovo?");
                     }
                     if (!*nuovoNumero) {
-                        rifiutato = true;
-                    } else {
-                        a = prendi();
-                        while (NumeroUsato(tr, serie, anno, a)) a = prendi();
+                        // One number, one document: a duplicate is never written.
+                        Attenzione(std::string(kPrefisso) + "il N° " + std::to_string(a) +
+                                   " è già usato da un altro documento della serie");
+                        doc_ = prima;
+                        return false;
                     }
-                } else if (a == num) {
-                    prendi();  // the series moves past the number the document keeps
+                    numero = TNumero::DallaSerie;
+                } else {
+                    numero = TNumero::Tenuto;
                 }
-                if (rifiutato) {
-                    // One number, one document: a duplicate is never written.
-                    Attenzione(std::string(kPrefisso) + "il N° " + std::to_string(a) +
-                               " è già usato da un altro documento della serie");
-                    doc_ = prima;
-                    return false;
-                }
-                doc_.FNUMDOC = a;
             }
             if (doc_.FID_TIPODOC != 10) doc_.FPROVA = 0;
             registroSenzaSerie_ = false;
@@ -1303,17 +1380,32 @@ bool TDocumento::Scrivi() {
             ap.VerificaPrimaNota = [&apriPN](int id) { apriPN = id; };
             const int idPn = FAIPRIMA_NOTA(ap, doc_.FID_DOC);
             if (idPn > 0) doc_.FID_PN_DOC = idPn;
-            zel::db::Statement del(tr, "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
-            del.Set("D", doc_.FID_DOC);
-            del.Execute();
-            if (doc_.FNUMDOC > 0 && serie > 0 && doc_.FPROVA != 1) {
-                zel::db::Statement ins(tr, "Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (:S, :A, :N, :D)");
-                ins.Set("S", serie);
-                ins.Set("A", anno);
-                ins.Set("N", doc_.FNUMDOC);
-                ins.Set("D", doc_.FID_DOC);
-                ins.Execute();
+            AggiornaCliente(tr, fine);
+
+            // The number last: the series row is held from here to the commit only.
+            // Two saves on one series wait for each other here, never start again.
+            inNumerazione = true;
+            if (numero == TNumero::DallaSerie) {
+                const int n = PrendiNumero(tr, serie, anno, fine);
+                if (n != doc_.FNUMDOC) Rinumera(tr, trSeguente ? &*trSeguente : nullptr, n, prePost);
+                doc_.FNUMDOC = n;
+            } else if (numero == TNumero::Tenuto) {
+                Attendi(
+                    [&] {
+                        return tr.Execute("Update NUMERAZIONE Set NUM = :P Where ID_NUM = :S And Coalesce(NUM, 1) = :A",
+                                          {{"P", a + 1}, {"S", serie}, {"A", a}});
+                    },
+                    fine);
             }
+            if (stato_ != TStatoDoc::stInsert)
+                tr.Execute("Delete From DOCMAST_NUMERI Where ID_DOC = :D", {{"D", doc_.FID_DOC}});
+            if (numero != TNumero::Nessuno)
+                Attendi(
+                    [&] {
+                        return tr.Execute("Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (:S, :A, :N, :D)",
+                                          {{"S", serie}, {"A", anno}, {"N", doc_.FNUMDOC}, {"D", doc_.FID_DOC}});
+                    },
+                    fine);
             Conferma(t, trSeguente ? &*trSeguente : nullptr);
             postata_ = idPn > 0 ? idPn : 0;
             for (const std::string& m : avvisiPN) Avvisa(amb_.Rec.Avviso, m);
@@ -1321,6 +1413,13 @@ bool TDocumento::Scrivi() {
                 Attenzione("Serie numerica per fitofarmaci non impostata: il documento non ha il numero del registro dei "
                            "fitofarmaci");
             if (apriPN > 0 && amb_.VerificaPrimaNota) amb_.VerificaPrimaNota(apriPN);
+            if (amb_.EsportaEdi) {
+                try {
+                    amb_.EsportaEdi(doc_.FID_DOC);
+                } catch (const std::exception& e) {
+                    Attenzione(std::string("File EDI non creato: ") + e.what());
+                }
+            }
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
                 std::vector<int> altri;
@@ -1332,11 +1431,12 @@ bool TDocumento::Scrivi() {
                     if (!controllo) return;
                     zel::db::Statement n(l,
                                          "Select First 20 D.NUMDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = "
-                                         "D.ID_NOMEDOC Where N.ID_NUM = :S And D.ID_DOC <> :D And Extract(Year From "
-                                         "D.DATDOC) = :A Order By D.NUMDOC Desc");
+                                         "D.ID_NOMEDOC Where N.ID_NUM = :S And D.ID_DOC <> :D And D.DATDOC >= :I And "
+                                         "D.DATDOC < :F Order By D.NUMDOC Desc");
                     n.Set("S", serie);
                     n.Set("D", doc_.FID_DOC);
-                    n.Set("A", anno);
+                    n.Set("I", zel::EncodeDate(anno, 1, 1));
+                    n.Set("F", zel::EncodeDate(anno + 1, 1, 1));
                     while (n.Next()) altri.push_back(static_cast<int>(n.GetInt64(0)));
                 });
                 if (controllo)
@@ -1344,15 +1444,23 @@ bool TDocumento::Scrivi() {
             }
             return true;
         } catch (const zel::db::DbError& e) {
-            const bool ripeti = (e.Category() == zel::db::ErrorCategory::Conflict ||
-                                 e.Category() == zel::db::ErrorCategory::Constraint) &&
-                                tentativo < 50;
-            if (!ripeti) {
-                doc_ = prima;
+            doc_ = prima;
+            if (e.Category() == zel::db::ErrorCategory::Conflict && inNumerazione) {
+                // Waited for the whole bound: the series is not free.
+                Attenzione(std::string(kPrefisso) +
+                           "un'altra postazione sta salvando un documento della stessa serie numerica.\n"
+                           "Riprovare tra qualche istante.");
+                return false;
+            }
+            // A row of this document that another save held (the same document edited
+            // twice, a typed number another save registered first): the save is done
+            // again on what that one wrote, and asks again about a number now in use.
+            const bool ripeti = e.Category() == zel::db::ErrorCategory::Conflict ||
+                                e.Category() == zel::db::ErrorCategory::Constraint;
+            if (!ripeti || Orologio::now() >= fine) {
                 Avvisa(amb_.Rec.Messaggio, std::string("Errore in salvataggio Documento\r\n") + e.what());
                 return false;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5 * (tentativo + 1)));
         } catch (const std::exception& e) {
             doc_ = prima;
             Avvisa(amb_.Rec.Messaggio, std::string("Errore in salvataggio Documento\r\n") + e.what());
@@ -1411,13 +1519,20 @@ bool TDocumento::Salvataggio() {
             }
             break;
     }
-    if (!RicalcolaTotali()) return false;
-    if (!Controlli()) return false;
+    {
+        // The totals and the checks read many small things: one transaction for all
+        // of them, its statements prepared once per connection. It holds no lock.
+        TTransazioneDati lettura(amb_.Rec.Connessione());
+        lettura.Tr().ReusePrepared();
+        if (!RicalcolaTotali()) return false;
+        if (!Controlli()) return false;
+        lettura.Commit();
+    }
     if (!Scrivi()) return false;
     // The rows the save deleted no longer move their batches.
     for (const rDOCDET& r : lottiDaRilasciare_) RilasciaLotto(r);
     lottiDaRilasciare_.clear();
-    AggiornaCliente();
+    DopoAggiornaCliente();
     if (doc_.FID_CLI > 0 && amb_.ChiediPiva) amb_.ChiediPiva(doc_.FID_CLI);
     std::string codMp;
     Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
@@ -1430,68 +1545,73 @@ bool TDocumento::Salvataggio() {
     return true;
 }
 
-void TDocumento::AggiornaCliente() {
+void TDocumento::AggiornaCliente(zel::db::Transaction& tr, std::chrono::steady_clock::time_point fine) {
     if (doc_.FID_CLI < 1 || doc_.FID_TIPODOC == 10) return;
     // The customer's next document starts from this name (and, for delivery notes,
-    // accompanying invoices and orders, this carriage and transport); a failure
-    // here leaves the saved document as it is.
+    // accompanying invoices and orders, this carriage and transport). Two saves for
+    // one customer wait for each other here; a card held past the bound is left as
+    // it is and the document is saved all the same.
     const int tipo = doc_.FID_TIPODOC;
     const bool trasporto = tipo == 0 || tipo == 2 || tipo == 6;
-    std::vector<TCondizioneCliente> diverse;
     try {
-        TTransazioneDati t(amb_.Rec.Connessione());
-        zel::db::Statement u(t.Tr(), trasporto ? "Update CCC Set ID_NOMEDOC = :N, PORTO = :P, TRASP = :T Where ID_CLI = :C"
-                                               : "Update CCC Set ID_NOMEDOC = :N Where ID_CLI = :C");
+        zel::db::Statement u(tr, trasporto ? "Update CCC Set ID_NOMEDOC = :N, PORTO = :P, TRASP = :T Where ID_CLI = :C"
+                                           : "Update CCC Set ID_NOMEDOC = :N Where ID_CLI = :C");
         u.Set("N", doc_.FID_NOMEDOC);
         if (trasporto) {
             u.Set("P", static_cast<int>(doc_.FPORTO));
             u.Set("T", static_cast<int>(doc_.FTRASP));
         }
         u.Set("C", doc_.FID_CLI);
-        u.Execute();
-        if (trasporto) {
-            zel::db::Statement c(t.Tr(), "Select Coalesce(ID_BAN, 0), Coalesce(ID_SPE, 0), Coalesce(ID_PAG, 0), "
-                                         "Coalesce(ID_IVA, 0), Coalesce(ID_AGE, 0), Coalesce(ID_DES, 0) From CCC "
-                                         "Where ID_CLI = :C");
-            c.Set("C", doc_.FID_CLI);
-            if (c.Next()) {
-                struct Voce {
-                    const char *campo, *archivio, *sql;
-                    int documento;
-                };
-                const Voce voci[] = {
-                    {"ID_BAN", "Banca", "Select AGE From BAN Where ID_BAN = :K", doc_.FID_BAN},
-                    {"ID_SPE", "Vettore", "Select RAG From SPED Where ID_SPE = :K", doc_.FID_SPE},
-                    {"ID_PAG", "Pagamento", "Select PAGAME From PAGAMEN Where ID_PAG = :K", doc_.FID_PAG},
-                    {"ID_IVA", "Iva", "Select IV_A From IVA Where ID_IVA = :K", doc_.FID_IVA},
-                    {"ID_AGE", "Agente", "Select RAG From AGENTI Where ID_AGE = :K", doc_.FID_AGE},
-                    {"ID_DES", "destinazione", "Select INDI From DESTINAS Where ID_DES = :K", doc_.FID_DES},
-                };
-                for (int i = 0; i < 6; ++i) {
-                    const int scheda = static_cast<int>(c.GetInt64(i));
-                    if (scheda == voci[i].documento) continue;
-                    auto nome = [&](int k) {
-                        zel::db::Statement n(t.Tr(), voci[i].sql);
-                        n.Set("K", k);
-                        return n.Next() && !n.IsNull(0) ? zel::Trim(n.GetString(0)) : std::string();
-                    };
-                    TCondizioneCliente d;
-                    d.Campo = voci[i].campo;
-                    d.VecchioID = scheda;
-                    d.NuovoID = voci[i].documento;
-                    d.Archivio = voci[i].archivio;
-                    d.NuovoValore = nome(d.NuovoID);
-                    d.VecchioValore = nome(d.VecchioID);
-                    diverse.push_back(std::move(d));
-                }
-            }
-        }
-        t.Commit();
-    } catch (const std::exception& e) {
-        Attenzione(std::string("Errore nell'aggiornare il cliente: ") + e.what());
+        Attendi([&] { u.Execute(); }, fine);
+    } catch (const zel::db::DbError& e) {
+        if (e.Category() != zel::db::ErrorCategory::Conflict) throw;
+        erroreCliente_ = "la scheda del cliente è in uso su un'altra postazione";
         return;
     }
-    if (!diverse.empty() && amb_.CondizioniCliente) amb_.CondizioniCliente(doc_.FID_CLI, std::move(diverse));
+    if (!trasporto) return;
+    zel::db::Statement c(tr, "Select Coalesce(ID_BAN, 0), Coalesce(ID_SPE, 0), Coalesce(ID_PAG, 0), "
+                             "Coalesce(ID_IVA, 0), Coalesce(ID_AGE, 0), Coalesce(ID_DES, 0) From CCC "
+                             "Where ID_CLI = :C");
+    c.Set("C", doc_.FID_CLI);
+    if (!c.Next()) return;
+    struct Voce {
+        const char *campo, *archivio, *sql;
+        int documento;
+    };
+    const Voce voci[] = {
+        {"ID_BAN", "Banca", "Select AGE From BAN Where ID_BAN = :K", doc_.FID_BAN},
+        {"ID_SPE", "Vettore", "Select RAG From SPED Where ID_SPE = :K", doc_.FID_SPE},
+        {"ID_PAG", "Pagamento", "Select PAGAME From PAGAMEN Where ID_PAG = :K", doc_.FID_PAG},
+        {"ID_IVA", "Iva", "Select IV_A From IVA Where ID_IVA = :K", doc_.FID_IVA},
+        {"ID_AGE", "Agente", "Select RAG From AGENTI Where ID_AGE = :K", doc_.FID_AGE},
+        {"ID_DES", "destinazione", "Select INDI From DESTINAS Where ID_DES = :K", doc_.FID_DES},
+    };
+    for (int i = 0; i < 6; ++i) {
+        const int scheda = static_cast<int>(c.GetInt64(i));
+        if (scheda == voci[i].documento) continue;
+        auto nome = [&](int k) {
+            zel::db::Statement n(tr, voci[i].sql);
+            n.Set("K", k);
+            return n.Next() && !n.IsNull(0) ? zel::Trim(n.GetString(0)) : std::string();
+        };
+        TCondizioneCliente d;
+        d.Campo = voci[i].campo;
+        d.VecchioID = scheda;
+        d.NuovoID = voci[i].documento;
+        d.Archivio = voci[i].archivio;
+        d.NuovoValore = nome(d.NuovoID);
+        d.VecchioValore = nome(d.VecchioID);
+        condizioni_.push_back(std::move(d));
+    }
+}
+
+void TDocumento::DopoAggiornaCliente() {
+    if (!erroreCliente_.empty()) {
+        Attenzione("Errore nell'aggiornare il cliente: " + erroreCliente_);
+        return;
+    }
+    if (!condizioni_.empty() && amb_.CondizioniCliente) amb_.CondizioniCliente(doc_.FID_CLI, std::move(condizioni_));
+    condizioni_.clear();
 }
 
 void ScriviCondizioniCliente(zel::db::Transaction& tr, int ID_CLI, const std::vector<TCondizioneCliente>& c) {

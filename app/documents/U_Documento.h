@@ -4,6 +4,7 @@
 // of a row, saving with the number taken in the save's own transaction, giving a
 // number back, deleting. The rules that need no database are free functions, so
 // the numbering checks and the pricing can be tested on their own.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,6 +137,9 @@ struct TAmbienteDocumento {
     bool Beta = false;
     // The single-entry window that opens a journal entry for checking (unset: none).
     std::function<void(int ID_PN)> VerificaPrimaNota;
+    // After a posting: the EDI despatch advice of the document (a transport
+    // document for an EDI destination); a failure is told, the save stands.
+    std::function<void(int ID_DOC)> EsportaEdi;
     // While the previous fiscal year is open: a connection to the current year's
     // database, where the journal keeps the copies of open due dates (null or
     // unset: the current year is open).
@@ -151,6 +155,9 @@ struct TAmbienteDocumento {
     // Offers to carry into the customer card the conditions of a saved document
     // that differ from it (unset: not offered).
     std::function<void(int ID_CLI, std::vector<TCondizioneCliente>)> CondizioniCliente;
+    // How long a save waits for a numbering series (or a customer card) that another
+    // workstation's save holds before it gives up with a message.
+    std::chrono::milliseconds AttesaSerie = std::chrono::seconds(20);
 };
 
 class TDocumento {
@@ -213,6 +220,9 @@ public:
     // VAT code the company does not have.
     bool AggiungiRigaLibera(const std::string& descrizione, zel::Currency prezzo,
                             std::optional<zel::Currency> quantita, int ID_IVA);
+    // Rows pasted from the clipboard, as the paste made them (keys, prices and
+    // ORD): after the document's rows, with the header totals following.
+    void IncollaRighe(std::vector<rDOCDET> righe);
     // The item as a new row would take it.
     TPropostaArticolo PropostaArticolo(int ID_AAA);
     // What the row shows as its description: a free row's text, an item's description
@@ -249,11 +259,13 @@ public:
     // Totals through the engine.
     bool RicalcolaTotali();
 
-    // Saves: checks, the number taken in the save's transaction (unique in its
-    // series and year), head, rows, VAT rows and, in the same transaction, the
-    // journal entry of a type that posts (FAIPRIMA_NOTA). True also when an
-    // empty new document was discarded. Nothing changes when the document is in
-    // browse (a second save is a no-op).
+    // Saves: checks, head, rows, VAT rows, in the same transaction the journal
+    // entry of a type that posts (FAIPRIMA_NOTA) and the customer card, and last,
+    // just before the commit, the number (unique in its series and year, gapless):
+    // the series stays locked for milliseconds. A series another workstation is
+    // numbering is waited for, up to AttesaSerie. True also when an empty new
+    // document was discarded. Nothing changes when the document is in browse (a
+    // second save is a no-op).
     bool Salvataggio();
     // Leaves a new document unsaved; a number it already took is given back to
     // its series only while it is still the series' last.
@@ -270,8 +282,16 @@ private:
     bool AutofatturaAcquisto() const;
     void IvaDellaRiga(rDOCDET& r, int ID_IVA);
     bool Controlli();
-    void AggiornaCliente();
+    // The customer card follows the saved document (in the save's transaction;
+    // a card another save holds is waited for until `fine`, then left as it is).
+    void AggiornaCliente(zel::db::Transaction& tr, std::chrono::steady_clock::time_point fine);
+    // After the commit: the card's failure, or the conditions that differ from it.
+    void DopoAggiornaCliente();
     bool Scrivi();
+    // The series' next free number, taken now (the series row stays locked to the commit).
+    int PrendiNumero(zel::db::Transaction& tr, int ID_NUM, int anno, std::chrono::steady_clock::time_point fine);
+    // A number settled after the document and its entry were written goes into them.
+    void Rinumera(zel::db::Transaction& tr, zel::db::Transaction* seguente, int n, int PRE_POST);
     // The document's entries with their due dates (and, working on the previous
     // year, the copies in `seguente`); false, and nothing deleted, when one is paid.
     bool CancellaPrimaNota(zel::db::Transaction& tr, zel::db::Transaction* seguente);
@@ -332,7 +352,9 @@ private:
     std::vector<rDOCDET> lottiDaRilasciare_;
     bool pesoDigitato_ = false;              // the head's weight is the user's, not the rows'
     std::optional<zel::Currency> pesoRighe_;  // the rows' weight when last computed
-    bool registroSenzaSerie_ = false;  // the last save sold register items without the register's series  // saved rows deleted since the last save
+    bool registroSenzaSerie_ = false;  // the last save sold register items without the register's series
+    std::vector<TCondizioneCliente> condizioni_;  // the card's conditions the saved document differs from
+    std::string erroreCliente_;                    // why the card was not updated
 };
 
 }  // namespace zelvora

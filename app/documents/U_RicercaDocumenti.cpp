@@ -1,46 +1,78 @@
 #include "app/documents/U_RicercaDocumenti.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 
 namespace zelvora {
 
 namespace {
-zel::db::Value Chiave(int v) { return v > 0 ? zel::db::Value(v) : zel::db::Value(); }
-zel::db::Value Testo(const std::string& v) { return zel::Trim(v).empty() ? zel::db::Value() : zel::db::Value(v); }
 std::string Campo(zel::db::Statement& s, int i) { return s.IsNull(i) ? std::string() : zel::Trim(s.GetString(i)); }
 }  // namespace
 
-std::vector<TDocumentoTrovato> CercaDocumenti(const TAmbienteRecord& amb, const TFiltroDocumenti& f) {
+bool FiltroVuoto(const TFiltroDocumenti& f) {
+    return f.NUMDOC <= 0 && zel::Trim(f.ALFADOC).empty() && !f.DATDOC && f.ID_CLI <= 0 && f.ID_AGE <= 0 &&
+           f.ID_NOMEDOC <= 0 && f.ID_TIPODOC <= 0 && zel::Trim(f.COMM).empty() && f.ID_DES <= 0 && f.ID_LOTTO <= 0 &&
+           f.ID_AAA <= 0 && f.ID_NUM <= 0 && f.NUMORD <= 0 && zel::Trim(f.ALFAORD).empty() && !f.DATORD;
+}
+
+std::vector<TDocumentoTrovato> CercaDocumenti(const TAmbienteRecord& amb, const TFiltroDocumenti& f, int salta,
+                                              int quanti) {
     std::vector<TDocumentoTrovato> r;
     std::string comm = zel::UpperCase(zel::Trim(f.COMM));
     if (comm.size() > 50) comm.resize(50);
+    // Only the criteria given reach the statement: a condition that may be null for
+    // every row would keep the engine from reading along the date index.
+    std::string where;
+    zel::db::Params p;
+    auto condizione = [&](const char* sql, const char* nome, zel::db::Value v) {
+        where += where.empty() ? " Where " : " And ";
+        where += sql;
+        p.emplace_back(nome, std::move(v));
+    };
+    if (f.NUMDOC > 0) condizione("D.NUMDOC = :NUMDOC", "NUMDOC", f.NUMDOC);
+    if (!zel::Trim(f.ALFADOC).empty()) condizione("D.ALFADOC = :ALFADOC", "ALFADOC", zel::UpperCase(f.ALFADOC));
+    if (f.DATDOC) condizione("D.DATDOC = :DATDOC", "DATDOC", zel::DateOf(*f.DATDOC));
+    if (f.DAL) condizione("D.DATDOC >= :DAL", "DAL", zel::DateOf(*f.DAL));
+    if (f.AL) condizione("D.DATDOC <= :AL", "AL", zel::DateOf(*f.AL));
+    if (f.ID_CLI > 0) condizione("D.ID_CLI = :ID_CLI", "ID_CLI", f.ID_CLI);
+    if (f.ID_AGE > 0) condizione("D.ID_AGE = :ID_AGE", "ID_AGE", f.ID_AGE);
+    if (f.ID_NOMEDOC > 0) condizione("D.ID_NOMEDOC = :ID_NOMEDOC", "ID_NOMEDOC", f.ID_NOMEDOC);
+    if (f.ID_TIPODOC > 0) condizione("D.ID_TIPODOC = :ID_TIPODOC", "ID_TIPODOC", f.ID_TIPODOC);
+    if (f.ID_DES > 0) condizione("D.ID_DES = :ID_DES", "ID_DES", f.ID_DES);
+    if (f.ID_NUM > 0) condizione("N.ID_NUM = :ID_NUM", "ID_NUM", f.ID_NUM);
+    if (f.NUMORD > 0) condizione("D.NUMORD = :NUMORD", "NUMORD", f.NUMORD);
+    if (!zel::Trim(f.ALFAORD).empty()) condizione("D.ALFAORD = :ALFAORD", "ALFAORD", f.ALFAORD);
+    if (f.DATORD) condizione("D.DATORD = :DATORD", "DATORD", zel::DateOf(*f.DATORD));
+    // Row criteria: a document is listed once however many of its rows match.
+    if (!comm.empty()) condizione("Exists (Select 1 From DOCDET R Where R.ID_DOC = D.ID_DOC And Upper(R.MEMO) Containing :COMM)",
+                                  "COMM", comm);
+    if (f.ID_LOTTO > 0)
+        condizione("Exists (Select 1 From DOCDET R Where R.ID_DOC = D.ID_DOC And R.ID_LOTTO = :ID_LOTTO)", "ID_LOTTO",
+                   f.ID_LOTTO);
+    if (f.ID_AAA > 0)
+        condizione("Exists (Select 1 From DOCDET R Where R.ID_DOC = D.ID_DOC And R.ID_AAA = :ID_AAA)", "ID_AAA", f.ID_AAA);
+    std::string sql =
+        "Select D.ID_DOC, D.ID_DES, D.NUMDOC, D.ALFADOC, D.DATDOC, D.TOTALEFATTURA, C.RAG, AG.RAG, N.NOMEDOC, T.TIPODOC, "
+        "D.NUMORD, D.ALFAORD, D.DATORD, NF.NOMEDOC, F.NUMDOC, F.ALFADOC, F.DATDOC, DS.RAG, DS.INDI, DS.CAP, DS.NAZIONE, "
+        "DS.PROV, DS.LOCALITA From DOCMAST D Left Join CCC C On C.ID_CLI = D.ID_CLI "
+        "Left Join AGENTI AG On AG.ID_AGE = D.ID_AGE Left Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC "
+        "Left Join TIPODOC T On T.ID_TIPODOC = D.ID_TIPODOC "
+        "Left Join DOCMAST F On D.ID_TIPODOC = 0 And D.FLAG > 0 And F.ID_DOC = D.FLAG "
+        "Left Join NOMEDOC NF On NF.ID_NOMEDOC = F.ID_NOMEDOC Left Join DESTINAS DS On DS.ID_DES = D.ID_DES" +
+        where + " Order By D.DATDOC Desc, D.NUMDOC Desc, D.ID_DOC Desc";
+    if (quanti > 0) {
+        sql += " Rows :PRIMA To :ULTIMA";
+        p.emplace_back("PRIMA", std::max(salta, 0) + 1);
+        p.emplace_back("ULTIMA", std::max(salta, 0) + quanti);
+    }
     Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement s(
-            tr,
-            "Select P.ID_DOC, P.ID_DES, P.NUMDOC, P.ALFADOC, P.DATDOC, P.TOTALEFATTURA, P.CLIENTE, P.AGENTE, P.NOMEDOC, "
-            "P.TIPODOC, P.NUMORD, P.ALFAORD, P.DATORD, P.NOMEDOC_DIFF, P.NUMDOC_DIFF, P.ALFADOC_DIFF, P.DATDOC_DIFF, "
-            "D.RAG, D.INDI, D.CAP, D.NAZIONE, D.PROV, D.LOCALITA From P_DOCMAST(:P_NUMDOC, :P_ALFADOC, :P_DATDOC, "
-            ":P_ID_CLI, :P_ID_AGE, :P_ID_NOMEDOC, :P_ID_TIPODOC, :P_COMM, :P_ID_DES, :P_ID_LOTTO, :P_ID_AAA, :P_ID_NUM, "
-            ":P_NUMORD, :P_ALFAORD, :P_DATORD) P Left Join DESTINAS D On D.ID_DES = P.ID_DES "
-            "Order By P.DATDOC Desc, P.NUMDOC Desc");
-        s.Set("P_NUMDOC", Chiave(f.NUMDOC));
-        s.Set("P_ALFADOC", Testo(zel::UpperCase(f.ALFADOC)));
-        s.Set("P_DATDOC", f.DATDOC ? zel::db::Value(*f.DATDOC) : zel::db::Value());
-        s.Set("P_ID_CLI", Chiave(f.ID_CLI));
-        s.Set("P_ID_AGE", Chiave(f.ID_AGE));
-        s.Set("P_ID_NOMEDOC", Chiave(f.ID_NOMEDOC));
-        s.Set("P_ID_TIPODOC", Chiave(f.ID_TIPODOC));
-        s.Set("P_COMM", Testo(comm));
-        s.Set("P_ID_DES", Chiave(f.ID_DES));
-        s.Set("P_ID_LOTTO", Chiave(f.ID_LOTTO));
-        s.Set("P_ID_AAA", Chiave(f.ID_AAA));
-        s.Set("P_ID_NUM", Chiave(f.ID_NUM));
-        s.Set("P_NUMORD", Chiave(f.NUMORD));
-        s.Set("P_ALFAORD", Testo(f.ALFAORD));
-        s.Set("P_DATORD", f.DATORD ? zel::db::Value(*f.DATORD) : zel::db::Value());
+        tr.ReusePrepared();  // a list opened again and again reads with the same few statements
+        zel::db::Statement s(tr, sql);
+        s.Bind(p);
         while (s.Next()) {
             TDocumentoTrovato d;
             auto intero = [&](int i) { return s.IsNull(i) ? 0 : static_cast<int>(s.GetInt64(i)); };

@@ -20,7 +20,11 @@ struct TFiltroDocumenti {
     int NUMORD = 0;
     std::string ALFAORD;
     TDataNull DATORD;
+    TDataNull DAL, AL;  // a window of document dates (either end may be open)
 };
+
+// True when the filter names no document criterion (the date window aside).
+bool FiltroVuoto(const TFiltroDocumenti& f);
 
 struct TDocumentoTrovato {
     int ID_DOC = 0, ID_DES = 0, NUMDOC = 0, NUMORD = 0, NUMDOC_DIFF = 0;
@@ -30,8 +34,12 @@ struct TDocumentoTrovato {
     std::string DES_RAG, DES_INDI, DES_CAP, DES_NAZIONE, DES_PROV, DES_LOCALITA;
 };
 
-// Newest date first, then highest number; each document once.
-std::vector<TDocumentoTrovato> CercaDocumenti(const TAmbienteRecord& amb, const TFiltroDocumenti& f);
+// Newest date first, then highest number; each document once. `quanti` above 0
+// reads one page: that many documents after the first `salta` of the same order
+// (the order runs along an index, so a page costs the same however many documents
+// the company holds).
+std::vector<TDocumentoTrovato> CercaDocumenti(const TAmbienteRecord& amb, const TFiltroDocumenti& f, int salta = 0,
+                                              int quanti = 0);
 
 // The columns a destination can be searched by, as the chooser names them.
 struct TCampoDestinazione {

@@ -319,6 +319,59 @@ zel::Currency TPrimaNota::TotaleRegistroIva() const {
     return Arrotonda(t, 2);
 }
 
+namespace {
+const char* const kScadenzaPagata = "La scadenza è già pagata: riaprirla prima di cambiarla o cancellarla";
+}
+
+bool TPrimaNota::SetDataScadenza(int i, TDataNull d) {
+    auto& v = PN().SCADFA;
+    if (i < 0 || i >= static_cast<int>(v.size())) return false;
+    v[static_cast<std::size_t>(i)].R.SetSCAD(d);
+    return true;
+}
+
+bool TPrimaNota::SetImportoScadenza(int i, zel::Currency x) {
+    auto& v = PN().SCADFA;
+    if (i < 0 || i >= static_cast<int>(v.size())) return false;
+    rSCADFA& r = v[static_cast<std::size_t>(i)].R;
+    if (ScadenzaPagata(r) && r.IMPOR() != x) {
+        Avviso(kScadenzaPagata);
+        return false;
+    }
+    r.SetIMPOR(x);
+    return true;
+}
+
+bool TPrimaNota::CancellaScadenza(int i) {
+    auto& v = PN().SCADFA;
+    if (i < 0 || i >= static_cast<int>(v.size())) return false;
+    if (ScadenzaPagata(v[static_cast<std::size_t>(i)].R)) {
+        Avviso(kScadenzaPagata);
+        return false;
+    }
+    // The row leaves the database with the save (a deleted row of a stored entry goes then).
+    v.erase(v.begin() + i);
+    return true;
+}
+
+bool TPrimaNota::PuoCambiarePagato(int i) {
+    if (!Aperta() || i < 0 || i >= static_cast<int>(PN().SCADFA.size())) return false;
+    if (Stato == TStato::stInsert || Stato == TStato::stEdit || PN().Pn.ID_PN() < 1 ||
+        PN().SCADFA[static_cast<std::size_t>(i)].R.ID_SCADFA() < 1) {
+        Avviso("Salvare la scrittura prima mettere pagato");
+        return false;
+    }
+    return true;
+}
+
+TEsitoPagato TPrimaNota::CambioPagato(int i, int nuovo) {
+    if (!PuoCambiarePagato(i)) return TEsitoPagato::Rifiutato;
+    const int id = PN().SCADFA[static_cast<std::size_t>(i)].R.ID_SCADFA();
+    TEsitoPagato esito = TEsitoPagato::Nulla;
+    Lavoro([&](TAnnoSeguente& a) { esito = CambioPagatoScadenza(a, id, nuovo); });
+    return esito;
+}
+
 zel::Currency TPrimaNota::TotaleScadenze() const {
     zel::Currency t;
     for (const auto& d : PN().SCADFA) t += d.R.IMPOR();

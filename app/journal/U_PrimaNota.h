@@ -127,6 +127,17 @@ public:
     zel::Currency Imponibile, Iva, Importo;
     bool Gs = false;
     void GeneraScadenze();
+    // The due dates' grid while the entry is typed: a date may change; a settled
+    // due date keeps its amount and stays (reopen it first). False when refused (told).
+    bool SetDataScadenza(int i, TDataNull d);
+    bool SetImportoScadenza(int i, zel::Currency v);
+    bool CancellaScadenza(int i);
+    // The paid tick of due date `i` may change: only on a saved entry that is not
+    // being typed ("Salvare la scrittura prima mettere pagato" otherwise).
+    bool PuoCambiarePagato(int i);
+    // Settles or reopens due date `i` as the tick asks (the unit of due-date work of
+    // the settings); what the caller does next.
+    TEsitoPagato CambioPagato(int i, int nuovo);
 
     // ---- VAT slots
     std::array<TSlotIva, 6> Per_Pn{};

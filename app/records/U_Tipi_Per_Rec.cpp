@@ -166,6 +166,7 @@ void Lettura(TSQLConnection& Dati, const std::function<void(zel::db::Transaction
         return;
     }
     zel::db::Transaction tr(Dati.Connessione(), zel::db::TransactionAccess::ReadOnly);
+    tr.ReusePrepared();  // windows and rules read the same few things again and again
     leggi(tr);
     tr.Commit();
 }

@@ -167,7 +167,8 @@ std::string SelectRiga(std::string_view tabella, std::string_view chiave, const 
 std::vector<std::string> Colonne(const std::vector<std::string>& tutti, const std::vector<std::string>& senza = {});
 
 // Reads in the connection's explicit transaction when one is active, otherwise
-// in a read-only transaction of its own.
+// in a read-only transaction of its own whose statements stay prepared on the
+// connection for the next read of the same text.
 void Lettura(TSQLConnection& Dati, const std::function<void(zel::db::Transaction&)>& leggi);
 
 }  // namespace zelvora

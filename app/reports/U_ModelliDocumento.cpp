@@ -25,6 +25,7 @@ constexpr TModelloSpedito kModelli[] = {
     {7, "07-Preventivi", "Preventivo.zrp"},
     {9, "02-Fatture", "Fattura.zrp"},
     {10, "10-Fatture differite", "Fattura differita.zrp"},
+    {12, "12-Riepilogo scontrini", "Riepilogo scontrini.zrp"},
     {13, "13-DDT triangolazione", "DDT.zrp"},
     {14, "14-Conto lavorazione", "DDT.zrp"},
     {15, "15-Trasferimenti", "DDT.zrp"},

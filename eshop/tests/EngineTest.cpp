@@ -333,7 +333,7 @@ TEST_F(EngineTest, VatRatesNeedTheShopsItalianTemplate) {
     }
     {
         zel::db::Transaction tr(Db());
-        tr.Execute("INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (901, 'IVA 10%', 10)");
+        tr.Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (901, 'IVA 10%', 10) MATCHING (ID_IVA)");
         tr.Execute("INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (9001, 'Articolo', 901)");
         tr.Commit();
     }

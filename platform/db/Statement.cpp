@@ -143,6 +143,8 @@ struct StatementImpl {
     std::vector<std::string> upperNames;  // for the short linear search most statements need
     std::vector<unsigned char> outBuf;
 
+    bool reusable = false;  // goes back to conn->prepared when its Statement ends
+
     Firebird::IResultSet* rs = nullptr;
     bool hasRow = false;
     bool outputsPending = false;  // non-cursor outputs not yet handed out by Next()
@@ -448,13 +450,72 @@ struct StatementImpl {
     }
 };
 
+void FreeStatement(StatementImpl* s) noexcept { delete s; }
+
+namespace {
+
+constexpr std::size_t kPreparedKept = 128;
+
+bool IsExecuteBlock(std::string_view sql) {
+    const auto p = sql.find_first_not_of(" \t\r\n");
+    if (p == std::string_view::npos) return false;
+    std::string head(sql.substr(p, 13));
+    for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return head == "EXECUTE BLOCK";
+}
+
+StatementImpl* TakePrepared(ConnectionImpl& c, std::string_view sql) {
+    for (auto it = c.prepared.begin(); it != c.prepared.end(); ++it)
+        if (it->first == sql) {
+            StatementImpl* s = it->second;
+            c.prepared.erase(it);
+            return s;
+        }
+    return nullptr;
+}
+
+// Back to the connection, ready for the next Statement of the same text: no
+// cursor, no parameter set, no transaction.
+void ReturnPrepared(std::unique_ptr<StatementImpl> s) noexcept {
+    if (!s->reusable || !s->tr || !s->tr->conn || !s->tr->conn->att) return;
+    const std::shared_ptr<ConnectionImpl> conn = s->tr->conn;  // may be the last owner: freed after the push
+    s->CloseCursorNoThrow();
+    std::fill(s->values.begin(), s->values.end(), Value{});
+    std::fill(s->isSet.begin(), s->isSet.end(), 0);
+    s->hasRow = false;
+    s->outputsPending = false;
+    s->affected = 0;
+    s->affectedPending = false;
+    s->tr.reset();
+    try {
+        conn->prepared.emplace_front(s->sql, s.get());
+    } catch (...) {
+        return;  // not kept: freed here
+    }
+    s.release();
+    if (conn->prepared.size() > kPreparedKept) {
+        FreeStatement(conn->prepared.back().second);
+        conn->prepared.pop_back();
+    }
+}
+
+}  // namespace
+
 }  // namespace internal
 
 using internal::Slot;
 using internal::StatementImpl;
 
-Statement::Statement(Transaction& transaction, std::string_view sql)
-    : impl_(std::make_unique<StatementImpl>()) {
+Statement::Statement(Transaction& transaction, std::string_view sql) {
+    const auto& tr = transaction.Impl();
+    if (tr->reusePrepared && tr->tra) {
+        if (StatementImpl* kept = internal::TakePrepared(*tr->conn, sql)) {
+            impl_.reset(kept);
+            impl_->tr = tr;
+            return;
+        }
+    }
+    impl_ = std::make_unique<StatementImpl>();
     auto& d = *impl_;
     d.tr = transaction.Impl();
     d.conn = d.tr->conn.get();
@@ -480,6 +541,15 @@ Statement::Statement(Transaction& transaction, std::string_view sql)
                                            parsed.sql.c_str(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     st.Check(d.sql);
     d.stmtType = d.stmt->getType(&st);
+    if (d.stmtType == isc_info_sql_stmt_ddl || internal::IsExecuteBlock(d.sql)) {
+        // Statements kept prepared would hold the objects this one may change.
+        d.conn->ForgetPrepared();
+    } else {
+        d.reusable = d.tr->reusePrepared &&
+                     (d.stmtType == isc_info_sql_stmt_select || d.stmtType == isc_info_sql_stmt_insert ||
+                      d.stmtType == isc_info_sql_stmt_update || d.stmtType == isc_info_sql_stmt_delete ||
+                      d.stmtType == isc_info_sql_stmt_exec_procedure || d.stmtType == isc_info_sql_stmt_select_for_upd);
+    }
     const unsigned flags = d.stmt->getFlags(&st);
     d.hasCursor = (flags & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
     d.inDescribed = d.stmt->getInputMetadata(&st);
@@ -513,7 +583,9 @@ Statement::Statement(Transaction& transaction, std::string_view sql)
     }
 }
 
-Statement::~Statement() = default;
+Statement::~Statement() {
+    if (impl_ && impl_->reusable) internal::ReturnPrepared(std::move(impl_));
+}
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
 

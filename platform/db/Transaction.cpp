@@ -5,7 +5,9 @@
 
 namespace zel::db {
 
-Transaction::Transaction(Connection& connection, TransactionAccess access)
+Transaction::Transaction(Connection& connection, TransactionAccess access) : Transaction(connection, access, 0) {}
+
+Transaction::Transaction(Connection& connection, TransactionAccess access, int lockTimeout)
     : impl_(std::make_shared<internal::TransactionImpl>()) {
     auto& c = connection.Impl();
     auto* att = c.Attachment();
@@ -14,7 +16,8 @@ Transaction::Transaction(Connection& connection, TransactionAccess access)
         .Tag(isc_tpb_read_committed)
         .Tag(isc_tpb_rec_version)
         .Tag(isc_tpb_wait);
-    if (c.params.lockTimeout > 0) tpb.Int(isc_tpb_lock_timeout, c.params.lockTimeout);
+    const int attesa = lockTimeout > 0 ? lockTimeout : c.params.lockTimeout;
+    if (attesa > 0) tpb.Int(isc_tpb_lock_timeout, attesa);
     impl_->tra = att->startTransaction(&c.status, tpb.Length(), tpb.Buffer());
     c.status.Check();
     impl_->conn = connection.Shared();
@@ -63,6 +66,8 @@ void Transaction::Prepare() {
     tra->prepare(&st, 0, nullptr);
     st.Check();
 }
+
+void Transaction::ReusePrepared() { impl_->reusePrepared = true; }
 
 bool Transaction::IsActive() const { return impl_ && impl_->tra; }
 

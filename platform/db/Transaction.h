@@ -18,6 +18,9 @@ enum class TransactionAccess { ReadWrite, ReadOnly };
 class Transaction {
 public:
     explicit Transaction(Connection& connection, TransactionAccess access = TransactionAccess::ReadWrite);
+    // `lockTimeout` seconds (above 0) bound each wait for a locked row in place of
+    // the connection's setting: the caller that must answer within a time.
+    Transaction(Connection& connection, TransactionAccess access, int lockTimeout);
     ~Transaction();  // rolls back if still active; never throws
     Transaction(Transaction&&) noexcept;
     Transaction& operator=(Transaction&&) = delete;
@@ -33,6 +36,12 @@ public:
     // committing any of them; Commit or Rollback (or the destructor) ends it.
     void Prepare();
     bool IsActive() const;
+    // The statements of this transaction are kept prepared on the connection when
+    // they end, and a later statement of the same text in any such transaction of
+    // the connection reuses them: for work that runs the same statements again and
+    // again (a document save). Data definition is never kept, and preparing some
+    // on the connection drops what is kept.
+    void ReusePrepared();
 
     // Prepares and runs one statement; returns the rows it affected.
     std::uint64_t Execute(std::string_view sql, const Params& params = {});

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 
 #include <cstring>
 
@@ -11,8 +12,33 @@
 namespace zel::ui::qt {
 
 namespace {
+// The program's named formats as private MIME types, the same in every instance
+// of the program on the desktop.
+QString Mime(const std::string& format) { return QStringLiteral("application/x-zelvora-") + QString::fromStdString(format); }
+
 class QtClipboardPort final : public IClipboardPort {
 public:
+    QtClipboardPort() {
+        // Changes made by this program and by any other one on the desktop.
+        conn_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [] { NotifyClipboardChanged(); });
+    }
+    ~QtClipboardPort() override { QObject::disconnect(conn_); }
+    void SetAsFormat(const std::string& format, const std::string& bytes) override {
+        auto* m = new QMimeData;
+        m->setData(Mime(format), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        QGuiApplication::clipboard()->setMimeData(m);
+    }
+    bool HasFormat(const std::string& format) override {
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        return m && m->hasFormat(Mime(format));
+    }
+    std::string AsFormat(const std::string& format) override {
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        if (!m || !m->hasFormat(Mime(format))) return {};
+        const QByteArray b = m->data(Mime(format));
+        return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+    }
+    void Clear() override { QGuiApplication::clipboard()->clear(); }
     void SetAsText(const std::string& text) override { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); }
     std::string AsText() override { return QGuiApplication::clipboard()->text().toStdString(); }
     void SetAsPicture(const TPicture& p) override {
@@ -41,6 +67,9 @@ public:
         p.Assign(std::move(b));
         return p;
     }
+
+private:
+    QMetaObject::Connection conn_;
 };
 }  // namespace
 

@@ -129,7 +129,8 @@ public:
             QListWidgetItem* item = lw->item(i);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             const Qt::CheckState st = cl->Checked(i) ? Qt::Checked : Qt::Unchecked;
-            if (item->checkState() != st) item->setCheckState(st);
+            // An item shows its box only once its check state is set, unchecked included.
+            if (!item->data(Qt::CheckStateRole).isValid() || item->checkState() != st) item->setCheckState(st);
         }
     }
 };

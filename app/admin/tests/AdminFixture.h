@@ -2,10 +2,16 @@
 // Company folders with real embedded databases, and dialogs that record what
 // the engines show.
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/admin/U_AggDBNew.h"
 #include "app/admin/U_AggDialoghi.h"
+#include "app/admin/U_AggiornaDatabase.h"
+#include "app/admin/U_FAggDBPassi.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Statement.h"
@@ -78,5 +84,31 @@ struct Azienda {
         return dir.Path() / "Az1" / (cartella == 0 ? std::string("Dati") : "Anno" + std::to_string(cartella)) / "zelvora.fdb";
     }
 };
+
+inline std::string LeggiFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The schema before the ladder's first step.
+inline std::string SchemaBase() { return LeggiFile(std::filesystem::path(ZEL_SCHEMA_DIR) / "base" / "base.sql"); }
+
+// The version driver the program runs after connecting, with the program's ladder and
+// the build's instruction file: every database of the company to the program's version.
+// Returns what it showed.
+inline std::vector<std::string> AllaVersioneProgramma(const Azienda& az, int anno = 2026) {
+    zel::testing::TempDir programma;
+    std::filesystem::copy_file(ZEL_AGGDB_FILE, TDAggDBNew::PercorsoIstruzioni(programma.Path().string()));  // the engine logs into it
+    TImpostazioniAgg glob;
+    glob.ZelDir = programma.Path().string();
+    glob.dbPath = [&az](int f) { return az.Db(f).string(); };
+    glob.AnnoCorrente = anno;
+    auto dialoghi = std::make_shared<DialoghiRegistrati>();
+    AggiornaDatabase(Params(az.Db(0)), glob, ScalaProgramma(), dialoghi);
+    for (const auto& a : dialoghi->avvisi) dialoghi->messaggi.push_back(a);
+    return dialoghi->messaggi;
+}
 
 }  // namespace zelvora::test

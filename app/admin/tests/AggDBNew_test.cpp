@@ -17,8 +17,8 @@ constexpr int Anno = 2026;
 // The newest version of the instruction file below: the program's own target for it.
 constexpr int Ultima = 626;
 
-// Versions 590 to 626: each creates its table; 610 adds a column to 601's table (order matters).
-constexpr const char* Sorgente = R"(# instructions for the tests
+// Versions 590 to the program's: each creates its table; 610 adds a column to 601's table (order matters).
+constexpr const char* SorgenteBase = R"(# instructions for the tests
 @version 590 2022-01-10 Never run on a database at 600
 @step always
 CREATE TABLE T590 (X INTEGER)
@@ -35,10 +35,16 @@ INSERT INTO T601 (X) VALUES (2)
 @version 610 2023-06-01
 @step missing TestCampo T601 Y
 ALTER TABLE T601 ADD Y INTEGER
-@version 626 2024-01-01 Ultima
+@version ULTIMA 2024-01-01 Ultima
 @step exists TestCampo T601 Y mode=0
 UPDATE T601 SET Y = X * 10
 )";
+// The last version is the program's own.
+const std::string Sorgente = [] {
+    std::string s = SorgenteBase;
+    s.replace(s.find("ULTIMA"), 6, std::to_string(VersioneProgramma));
+    return s;
+}();
 
 struct Impianto {
     Azienda az;
@@ -113,7 +119,7 @@ TEST(AggDBNewTest, DatabaseAt600RunsTheLaterVersionsInOrder) {
     auto m = imp.Motore();
     auto r = m->Aggiorna();
     EXPECT_TRUE(r.OK);
-    EXPECT_EQ(Versione(imp.az.Db(0)), "626");
+    EXPECT_EQ(Versione(imp.az.Db(0)), std::to_string(VersioneProgramma));
     EXPECT_FALSE(EsisteRelazione(imp.az.Db(0), "T590"));
     EXPECT_EQ(Scalare(imp.az.Db(0), "SELECT LIST(Y, ',') FROM (SELECT Y FROM T601 ORDER BY X)"), "10,20");
     EXPECT_EQ(imp.Risultato(601, 1), "TestTabella -> True\nCOMANDO ESEGUITO CON SUCCESSO");
@@ -125,8 +131,8 @@ TEST(AggDBNewTest, DatabaseAt600RunsTheLaterVersionsInOrder) {
     ASSERT_EQ(imp.dialoghi->avanzamento->cxAnnate.size(), 1u);
     const auto& riga = imp.dialoghi->avanzamento->cxAnnate[0];
     EXPECT_EQ(std::tie(riga.cxCartella, riga.cxAnno, riga.cxInizio, riga.cxCorrente, riga.cxFine, riga.cxRisultato),
-              std::make_tuple(std::string("(Dati)"), std::string("2026"), std::string("600"), std::string("626"),
-                              std::string("626"), std::string("OK")));
+              std::make_tuple(std::string("(Dati)"), std::string("2026"), std::string("600"), std::to_string(VersioneProgramma),
+                              std::to_string(VersioneProgramma), std::string("OK")));
     EXPECT_FALSE(imp.dialoghi->avanzamento->Visible);
     EXPECT_TRUE(imp.dialoghi->avvisi.empty());
     EXPECT_TRUE(imp.dialoghi->messaggi.empty());
@@ -217,7 +223,7 @@ TEST(AggDBNewTest, SurveyListsOnlyTheDatabasesBelowTheTargetFromTheOpenFolderOn)
     Impianto imp;
     CreaDatabase(imp.az.Db(0), DdlBase(600));
     CreaDatabase(imp.az.Db(1), DdlBase(600));
-    CreaDatabase(imp.az.Db(2), DdlBase(626));
+    CreaDatabase(imp.az.Db(2), DdlBase(VersioneProgramma));
     CreaDatabase(imp.az.Db(3), DdlBase(600));
     CreaDatabase(imp.az.Db(19), DdlBase(600));
     {
@@ -227,10 +233,10 @@ TEST(AggDBNewTest, SurveyListsOnlyTheDatabasesBelowTheTargetFromTheOpenFolderOn)
         for (const auto& r : imp.dialoghi->avanzamento->cxAnnate) cartelle.push_back(r.cxCartella);
         EXPECT_EQ(cartelle, (std::vector<std::string>{"(Anno1)", "(Anno3)", "(Anno19)"}));
         EXPECT_EQ(imp.dialoghi->avanzamento->BarMin, 600);
-        EXPECT_EQ(imp.dialoghi->avanzamento->BarMax, 626);
+        EXPECT_EQ(imp.dialoghi->avanzamento->BarMax, VersioneProgramma);
     }
     EXPECT_EQ(Versione(imp.az.Db(0)), "600");  // the open folder was Anno1
-    for (int f : {1, 3, 19}) EXPECT_EQ(Versione(imp.az.Db(f)), "626");
+    for (int f : {1, 3, 19}) EXPECT_EQ(Versione(imp.az.Db(f)), std::to_string(VersioneProgramma));
 
     auto m = imp.Motore(0);
     m->Aggiorna();

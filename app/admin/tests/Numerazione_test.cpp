@@ -54,9 +54,9 @@ TEST_P(NumeriConcorrenti, NeverIssuedTwiceFromTwoAttachments) {
     const Caso& caso = GetParam();
     {
         db::Transaction tr(Db());
-        tr.Execute("INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (1, 'Vendite', 2, 1)");
-        tr.Execute("INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (1, 1)");
-        tr.Execute("INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (1, 'Fattura', 2, 1)");
+        tr.Execute("UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (1, 'Vendite', 2, 1) MATCHING (ID_REG)");
+        tr.Execute("UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (1, 1) MATCHING (ID_NUM)");
+        tr.Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (1, 'Fattura', 2, 1) MATCHING (ID_NOMEDOC)");
         tr.Commit();
     }
     constexpr int PerThread = 150;

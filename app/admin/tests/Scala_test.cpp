@@ -27,14 +27,6 @@ using namespace zelvora::test;
 
 constexpr int Anno = 2026;
 
-std::string Leggi(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string SchemaBase() { return Leggi(fs::path(ZEL_SCHEMA_DIR) / "base" / "base.sql"); }
 
 // The schema sources at 313, as the template is built from them.
 std::string Schema313() {
@@ -47,8 +39,8 @@ std::string Schema313() {
     }
     std::sort(file.begin(), file.end());
     std::string s;
-    for (const auto& f : file) s += Leggi(f) + "\n";
-    return s + Leggi(fs::path(ZEL_SCHEMA_DIR) / "bil_layout.sql");
+    for (const auto& f : file) s += LeggiFile(f) + "\n";
+    return s + LeggiFile(fs::path(ZEL_SCHEMA_DIR) / "bil_layout.sql");
 }
 
 std::vector<std::string> Impronta(const fs::path& f) {
@@ -71,21 +63,6 @@ struct Scala {
         agg.EseguiAggiornamento();
     }
 };
-
-// The version driver the program runs after connecting, with the program's ladder and
-// the build's instruction file: every database of the company to the program's version.
-std::vector<std::string> AllaVersioneProgramma(const Azienda& az) {
-    zel::testing::TempDir programma;
-    fs::copy_file(ZEL_AGGDB_FILE, TDAggDBNew::PercorsoIstruzioni(programma.Path().string()));  // the engine logs into it
-    TImpostazioniAgg glob;
-    glob.ZelDir = programma.Path().string();
-    glob.dbPath = [&az](int f) { return az.Db(f).string(); };
-    glob.AnnoCorrente = Anno;
-    auto dialoghi = std::make_shared<DialoghiRegistrati>();
-    AggiornaDatabase(Params(az.Db(0)), glob, ScalaProgramma(), dialoghi);
-    for (const auto& a : dialoghi->avvisi) dialoghi->messaggi.push_back(a);
-    return dialoghi->messaggi;
-}
 
 std::string Differenze(const fs::path& a, const fs::path& b) {
     const auto diff = DifferenzeCatalogo(Impronta(a), Impronta(b));

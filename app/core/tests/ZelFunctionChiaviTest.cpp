@@ -220,7 +220,7 @@ TEST(ControlloDataDoc, EstremiDellEsercizioInclusi) {
 
 TEST_F(SchemaAziendaTest, NumDocPrendeIlNumeroDellaSerieDelDocumento) {
     Esegui(
-        "INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (1, 5);"
+        "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (1, 5) MATCHING (ID_NUM);"
         "INSERT INTO NOMEDOC (ID_NOMEDOC, ID_NUM) VALUES (3, 1);");
     zel::db::Transaction tr(Db());
     EXPECT_EQ(NUM_DOC(tr, 3), 5);

@@ -78,6 +78,8 @@ class IvaDbTest : public SchemaAziendaTest {};
 
 TEST_F(IvaDbTest, AliquoteSostituzioniERegistri) {
     Esegui(
+        "DELETE FROM IVA;"  // the rates and registers of the test only
+        "DELETE FROM REGISTRI_IVA;"
         "INSERT INTO IVA (ID_IVA, ALIVA, SOSTITUZ1, SOSTITUZ2, REPARTO, D) VALUES (1, 22, NULL, NULL, 3, 0);"
         "INSERT INTO IVA (ID_IVA, ALIVA, SOSTITUZ1, SOSTITUZ2, REPARTO, D) VALUES (2, 10, 10, 4, 1, 0);"
         "INSERT INTO IVA (ID_IVA, ALIVA, REPARTO, D) VALUES (10, 10, 2, 1);"

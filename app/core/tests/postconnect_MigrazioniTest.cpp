@@ -81,6 +81,8 @@ TEST_F(Migrazioni, TakenServiceCodesMoveTheGroupAndItsCausalLines) {
                       "NOMEDOC where ID_TIPODOC = 16)")
                   .at(0),
               "5");
+    // the self-invoice names print one copy, like every name
+    EXPECT_EQ(Colonna("select count(*) from NOMEDOC where ID_TIPODOC = 16 and NCOPIE = 1").at(0), "2");
     EXPECT_TRUE(avvisi.empty());
 
     // The next connection writes nothing more; with the gate rate deleted the set-up runs again.
@@ -104,6 +106,7 @@ TEST_F(Migrazioni, AFailureInsideTheSetUpLeavesNothingWritten) {
 }
 
 TEST_F(Migrazioni, VersionMigrationCodesPaymentsAndRunsOnce) {
+    Esegui("delete from PAGAMEN");  // the test's own payment terms
     for (const char* p : {"Ri.Ba. 30 gg", "Bonifico", "Rimessa diretta", "Cambiale"})
         Esegui("insert into PAGAMEN (ID_PAG, PAGAME) values ((select coalesce(max(ID_PAG), 0) + 1 from PAGAMEN), :P)",
                {{"P", p}});
@@ -141,6 +144,7 @@ TEST_F(Migrazioni, VersionMigrationCodesPaymentsAndRunsOnce) {
 TEST_F(Migrazioni, AFailedVersionMigrationIsNotRecordedAndRunsAgain) {
     Esegui("create exception E_PROVA 'guasto'");
     Esegui("create trigger T_PROVA for TIPODOC before update as begin exception E_PROVA; end");
+    Esegui("delete from PAGAMEN");
     Esegui("insert into PAGAMEN (ID_PAG, PAGAME) values (1, 'Bonifico')");
     EXPECT_THROW(MigrazioneC(amb), zel::db::DbError);
     EXPECT_EQ(Colonna("select COD_MP from PAGAMEN").at(0), "<null>");
@@ -163,6 +167,7 @@ TEST_F(Migrazioni, StatisticsReportsGetOneCapitalLetter) {
 // The names the migrations write carry no template of the old format: they print with
 // the template shipped for their type. A copy of the firm's own name keeps its template.
 TEST_F(Migrazioni, NewDocumentNamesGetNoOldFormatTemplate) {
+    Esegui("delete from NOMEDOC where ID_TIPODOC = 2");  // the firm's own invoice name only
     Esegui("insert into NOMEDOC (NOMEDOC, ID_TIPODOC, REPORT, REPORT_MAIL) values ('Fattura', 2, 'Mia.zrp', 'Mia.zrp')");
     std::filesystem::create_directories(reports.Path() / "02-XD fatt. Acc");
     std::ofstream(reports.Path() / "02-XD fatt. Acc" / "Fattura color.fr3") << "x";

@@ -56,6 +56,23 @@ TEST_F(RicercaTest, DocumentsByHeadAndRowCriteria) {
     EXPECT_EQ(Ids(CercaDocumenti(amb, d)), "11 ");
 }
 
+TEST_F(RicercaTest, PagesAndADateWindowKeepTheOrder) {
+    const struct {
+        int salta, quanti;
+        const char* ids;
+    } pagine[] = {{0, 2, "12 11 "}, {2, 2, "10 "}, {3, 2, ""}, {1, 1, "11 "}, {0, 0, "12 11 10 "}};
+    for (const auto& p : pagine) EXPECT_EQ(Ids(CercaDocumenti(amb, {}, p.salta, p.quanti)), p.ids) << p.salta;
+    TFiltroDocumenti w;
+    w.DAL = zel::EncodeDate(2026, 3, 15);
+    EXPECT_TRUE(FiltroVuoto(w));  // a window is no criterion
+    EXPECT_EQ(Ids(CercaDocumenti(amb, w)), "12 ");
+    w.DAL = zel::EncodeDate(2026, 3, 1);
+    w.AL = zel::EncodeDate(2026, 3, 31);
+    EXPECT_EQ(Ids(CercaDocumenti(amb, w, 0, 1)), "11 ");
+    w.ID_CLI = 8;
+    EXPECT_FALSE(FiltroVuoto(w));
+}
+
 TEST_F(RicercaTest, DestinationsByTheStartOfAColumn) {
     auto nomi = [&](const std::string& col, const std::string& t) {
         std::string r;

@@ -1,4 +1,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FatDiffQuery.h"
+#include "app/documents/windows/S_GestioneEffetti.h"
+#include "app/documents/windows/U_RiepilogoScontrini.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,8 +14,11 @@
 #include "app/reports/windows/U_PivaPop.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/documents/windows/U_PreferenzeDocumenti.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
+#include "app/documents/windows/U_DocRicorsivi.h"
+#include "app/documents/windows/U_TemplateDoc.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/U_ObjAgente.h"
 #include "app/records/U_ObjArticolo.h"
@@ -21,6 +27,7 @@
 #include "app/records/U_ObjIva.h"
 #include "app/records/U_ObjVettori.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_MyClipBoard.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -99,6 +106,23 @@ void RegistraFinestreDocumenti() {
     });
     RegistraFinestreNumerazione();
     RegistraRicercheDocumento();
+    RegistraFattureDifferite();
+    RegistraGestioneEffetti();
+    RegistraRiepilogoScontrini();
+    // The document templates (the sales preferences' "Template Documenti") and their preview.
+    RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
+        return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);
+    });
+    RegistraFinestra("TFTemplateDocPreview", [](TComponent* owner) -> TForm* {
+        return new TFTemplateDocPreview(owner, AmbienteDocumenti().Documento.Rec);
+    });
+    // The recurring document definitions (the sales preferences' "Documenti ricorsivi").
+    RegistraFinestra("TFDocRicorsivi", [](TComponent* owner) -> TForm* {
+        return new TFDocRicorsivi(owner, AmbienteDocumenti().Documento.Rec);
+    });
+    RegistraFinestra("TFDocRicorsiviPreview",
+                     [](TComponent* owner) -> TForm* { return new TFDocRicorsiviPreview(owner); });
+    RegistraFinestrePreferenze();
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {
@@ -114,7 +138,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
-            .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick);
+            .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick)
+            .On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
+            .On("TemplateDocClick", &T::TemplateDocClick).On("PreferenzeClick", &T::PreferenzeClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
@@ -123,6 +149,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnNuovaDestinazione", &T::BtnNuovaDestinazione).Component("btnFatturaPA", &T::btnFatturaPA)
             .Component("BtnNumeratori", &T::BtnNumeratori).Component("BtnCerca", &T::BtnCerca)
             .Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("BtnListini", &T::BtnListini)
+            .Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
+            .Component("BtnTemplateDoc", &T::BtnTemplateDoc)
+            .Component("BtnPreferenze", &T::BtnPreferenze)
             .Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC).Component("SCONTO", &T::SCONTO)
             .Component("SCONTOC", &T::SCONTOC).Component("TEL_DES", &T::TEL_DES).Component("EMAIL_DES", &T::EMAIL_DES)
             .Component("DATACONS", &T::DATACONS).Component("ORACONS", &T::ORACONS).Component("COLLI", &T::COLLI)
@@ -270,19 +299,34 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Scadenze->AddColumn("IMPOR", "Importo", 110).DisplayFormat = "#,##0.00";
     Scadenze->AddColumn("PAGATO", "Pagato", 60);
     btnFatturaPA->SetVisible(amb_.Debug);
-    // The expense boxes are captioned by the company's three default expenses.
-    if (amb_.Documento.Rec.Dati) {
-        try {
-            const TdbSpeseFattura spese(amb_.Documento.Rec);
-            TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
-            for (int k = 0; k < 3; ++k)
-                if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
-        } catch (const std::exception& e) {
-            Avvisa(std::string("Spese della fattura non lette\n") + e.what());
-        }
-    }
+    EtichetteSpese();
     Pagine->SetActivePage(PagArticoli);
+    // The sales preferences close with their editor.
+    OnClose = [chiudi = OnClose](TObject* Sender, TCloseAction& Action) {
+        if (chiudi) chiudi(Sender, Action);
+        if (TForm* p = IstanzaFinestra("TFCassettoDocAcc")) p->Close();
+    };
     Mostra();
+}
+
+void TFDocumentiAccompagnatori::EtichetteSpese() {
+    if (!amb_.Documento.Rec.Dati) return;
+    try {
+        const TdbSpeseFattura spese(amb_.Documento.Rec);
+        TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
+        for (int k = 0; k < 3; ++k)
+            if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Spese della fattura non lette\n") + e.what());
+    }
+}
+
+void TFDocumentiAccompagnatori::PreferenzeClick() {
+    TForm* f = CreaFinestraUnaVolta("TFCassettoDocAcc");
+    if (!f) return;
+    f->SetLeft(Left() + (Width() - f->Width()) / 2);
+    f->SetTop(Top() + (Height() - f->Height()) / 2);
+    f->Show();
 }
 
 TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
@@ -291,6 +335,8 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
         r->SetEditor(nullptr);
         r->Close();
     }
+    // So does the template preview, which puts its rows into this editor.
+    if (auto* p = dynamic_cast<TFTemplateDocPreview*>(IstanzaFinestra("TFTemplateDocPreview"))) p->Sgancia();
     righe_.AfterScroll = nullptr;
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsScelte) DsScelte->SetDataSet(nullptr);
@@ -338,6 +384,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     const rDOCMAST& t = doc_.Testa();
     const TAmbienteRecord& rec = amb_.Documento.Rec;
     const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
+    BtnTemplateDoc->SetVisible(amb_.Debug && modifica);
     NUMDOC->SetText(t.NUMDOC() > 0 ? std::to_string(t.NUMDOC()) : "");
     ALFADOC->SetCaption(t.ALFADOC());
     DATDOC->SetText(t.DATDOC() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATDOC()) : "");
@@ -989,11 +1036,116 @@ void TFDocumentiAccompagnatori::SalvaClick() {
             Avvisa(std::string("Fattura elettronica non creata\n") + e.what());
         }
     }
-    if (salvato) PulisciLinea();
+    if (salvato) {
+        PulisciLinea();
+        ScriviAggiuntiviIncollati();
+    }
     Mostra();
 }
 
+void TFDocumentiAccompagnatori::ScriviAggiuntiviIncollati() {
+    if (aggIncollati_.empty() || agg_.empty()) return;
+    std::map<int, std::map<std::string, std::string>> pendenti;
+    pendenti.swap(aggIncollati_);
+    try {
+        TTransazioneDati t(*amb_.Documento.Rec.Dati);
+        for (const rDOCDET& r : doc_.Righe()) {
+            auto it = pendenti.find(r.ORD());
+            if (it == pendenti.end() || r.ID_DOCDET() < 1) continue;
+            SalvaValoriAggiuntivi(t.Tr(), kAgg, "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", r.ID_DOCDET(), agg_,
+                                  it->second);
+        }
+        t.Commit();
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Dati aggiuntivi delle righe incollate non salvati\n") + e.what());
+    }
+}
+
+void TFDocumentiAccompagnatori::CopiaClick() {
+    if (doc_.Testa().ID_TIPODOC() == 10) {
+        Avvisa("Non si può copiare una fattura differita !");
+        return;
+    }
+    const int id = doc_.Testa().ID_DOC();
+    if (id < 1 || doc_.Stato() == TStatoDoc::stInsert) return;
+    std::string testo;
+    try {
+        Lettura(amb_.Documento.Rec.Connessione(),
+                [&](zel::db::Transaction& tr) { testo = CopiaDocumento(tr, id, agg_); });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Documento non copiato\n") + e.what());
+        return;
+    }
+    MyClip().StreamToClipBoard(testo, TTipoAppunti::Documento);
+}
+
+void TFDocumentiAccompagnatori::IncollaClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    if (doc_.Testa().ID_TIPODOC() == 10) {
+        Avvisa("Non si può incollare in una fattura differita !");
+        return;
+    }
+    TFMyClip& clip = MyClip();
+    if (!clip.DocumentoDaIncollare([this](const std::string& t) { Avvisa(t); })) return;
+    if (!LeggiTestata()) return;
+    ClienteExit();
+    if (doc_.Testa().ID_CLI() < 1) {
+        Avvisa("Inserire un cliente prima di incollare !");
+        return;
+    }
+    clip.MessaggioIncolla();
+    if (!clip.FIncolla) return;
+    const TTipoAppunti tipo = clip.TipoPresente();
+    const std::string testo = clip.ClipBoardToStream(tipo);
+    TIncollaDocumento esito;
+    try {
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            TDestinazioneIncolla d = DestinazioneIncolla(tr, doc_.Testa().ID_NOMEDOC(), doc_.Testa().ID_CLI());
+            d.CS = doc_.Testa().CS();
+            for (const rDOCDET& r : doc_.Righe()) d.OrdMassimo = std::max(d.OrdMassimo, r.ORD());
+            esito = RigheDocumentoDaAppunti(amb_.Documento.Rec, tr, testo, d, agg_);
+        });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Righe non incollate\n") + e.what());
+        return;
+    }
+    std::vector<rDOCDET> righe;
+    for (TRigaIncollata& r : esito.Righe) {
+        if (!r.Aggiuntivi.empty()) aggIncollati_[r.Riga.ORD()] = r.Aggiuntivi;
+        righe.push_back(std::move(r.Riga));
+    }
+    doc_.IncollaRighe(std::move(righe));
+    PulisciLinea();
+    Mostra();
+    if (!esito.Errori.empty()) {
+        std::string t = "Righe non incollate:";
+        for (const std::string& e : esito.Errori) t += "\n" + e;
+        Avvisa(t);
+    }
+}
+
+void TFDocumentiAccompagnatori::TemplateDocClick() {
+    if (!amb_.Debug || doc_.Stato() == TStatoDoc::stBrowse) return;
+    if (!LeggiTestata()) return;
+    ClienteExit();
+    auto* p = dynamic_cast<TFTemplateDocPreview*>(CreaFinestraUnaVolta("TFTemplateDocPreview"));
+    if (!p) return;
+    p->DaDocumento(doc_.Testa().ID_CLI(), [this](TAnteprimaModello& a) {
+        const std::vector<std::string> rifiutate = InserisciNelDocumento(doc_, a);
+        PulisciLinea();
+        Mostra();
+        if (!righe_.IsEmpty()) righe_.First();
+        if (!rifiutate.empty()) {
+            std::string t = "Righe del modello non inserite:";
+            for (const std::string& r : rifiutate) t += "\n" + r;
+            Avvisa(t);
+        }
+    });
+    p->Show();
+}
+
 void TFDocumentiAccompagnatori::AnnullaClick() {
+    aggIncollati_.clear();
     doc_.Annulla();
     PulisciLinea();
     Mostra();

@@ -26,8 +26,12 @@
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
+#include "app/documents/U_RicevuteBancarie.h"
 
 namespace zelvora {
+
+class TVariabiliDB;
+class TVariabiliINI;
 
 struct TAmbienteDocumenti {
     TAmbienteDocumento Documento;
@@ -44,6 +48,10 @@ struct TAmbienteDocumenti {
     std::string CartellaInvio;          // the outgoing e-invoices (images folder + "OUT/")
     // The company's TipoConnessioneB2B: not 0, e-invoices leave through another channel (null: 0).
     std::function<int()> TipoConnessioneB2B;
+    // The creditor of bank receipts from the company record, with the bank and SIA code
+    // last used, and their write-back (null: "Gestione effetti" has no company record).
+    std::function<TAziendaRiba()> AziendaRiba;
+    std::function<void(const std::string& BANCA_RIBA, const std::string& COD_SIA)> SalvaBancaRiba;
     // Now (date and hour): a new document's date and its goods' leaving time (null: the clock).
     std::function<zel::TDateTime()> Oggi;
     bool Debug = false;                                // the program's debug switch
@@ -51,6 +59,11 @@ struct TAmbienteDocumenti {
     // "Listini": the customer price-list view for (customer, row's item, document,
     // IvaInc), opened or closed (null: the button does nothing).
     std::function<void(int ID_CLI, int ID_AAA, int ID_DOC, int IvaInc)> Listini;
+    // The settings the sales preferences edit: the company's and this workstation's
+    // (null or returning null: that page writes nothing).
+    std::function<TVariabiliDB*()> VarDB;
+    std::function<TVariabiliINI*()> VarIni;
+    std::string ImpCustom;  // the custom terminal's saved import mapping
 };
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb);
@@ -68,7 +81,8 @@ public:
               *BtnCancella = nullptr, *BtnStampa = nullptr, *BtnAnteprima = nullptr, *BtnInvia = nullptr, *BtnAggiungiRiga = nullptr,
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
-              *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr;
+              *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
+              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr;
     // Typed in the head and its pages.
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
@@ -135,6 +149,18 @@ public:
     void ListiniClick();
     // What an e-invoice of the saved document still needs (debug only).
     void FatturaPAClick();
+    // The saved document to the clipboard (a deferred invoice is refused).
+    void CopiaClick();
+    // The rows of a document, supplier order or goods receipt on the clipboard,
+    // after asking, appended to the document being edited (to be saved with it).
+    void IncollaClick();
+    // "Template Documenti" (debug only, while editing): a template filled for the
+    // document's customer, its rows appended to the document.
+    void TemplateDocClick();
+    // The sales preferences ("Preferenze documenti di vendita"), centred over the editor.
+    void PreferenzeClick();
+    // The expense boxes captioned by the company's three default expenses.
+    void EtichetteSpese();
     // A customer number typed and not yet taken by the field.
     void ClienteExit();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.
@@ -176,6 +202,8 @@ private:
     // An extra-data value typed in the row grid, into DOCDET_AGG.
     void ScriviAggiuntivi();
     void Avvisa(const std::string& t);
+    // The extra columns of the rows pasted before the save, into DOCDET_AGG.
+    void ScriviAggiuntiviIncollati();
     // The e-mail way of "Invia": the mail window for the customer with the document's PDF.
     void InviaPerMail();
     // The recipient code of the document's destination (empty: none).
@@ -192,6 +220,8 @@ private:
     zel::db::Dataset scadenze_;   // the due dates of the document's journal entry
     // The text each typed head field showed (a field typed into differs from it).
     std::map<const zel::ui::TCustomEdit*, std::string> mostrati_;
+    // Extra columns of pasted rows, by ORD, written once the document saved them.
+    std::map<int, std::map<std::string, std::string>> aggIncollati_;
     int rigaLinea_ = -1;          // the row the entry line shows (-1: a new row)
     bool carica_ = false;
 };

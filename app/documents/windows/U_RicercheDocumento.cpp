@@ -244,6 +244,19 @@ TFRicercaDocAcc::TFRicercaDocAcc(TComponent* AOwner, const TAmbienteRecord& amb)
     filtro_.Append();
     DsFiltro->SetDataSet(&filtro_);
     DsRisultato->SetDataSet(&trovati_);
+    trovati_.AfterScroll = [this](zel::db::Dataset&) {
+        if (inPagina_ || finiti_ || trovati_.RecNo() < trovati_.RecordCount()) return;
+        inPagina_ = true;
+        const int qui = trovati_.RecNo();
+        try {
+            AltraPagina();
+        } catch (const std::exception& e) {
+            finiti_ = true;
+            MessaggioAttenzione(std::string("errore nella ricerca\r\n") + e.what());
+        }
+        trovati_.SetRecNo(qui);
+        inPagina_ = false;
+    };
     if (TFComuniForm* c = FComuni()) {
         CLIENTE->SetRepositoryItem(c->Item("cxPopCCC"));
         AGENTE->SetRepositoryItem(c->Item("cxPopAGENTI"));
@@ -364,9 +377,15 @@ void TFRicercaDocAcc::Cerca() {
     f.NUMORD = Intero(NUMORD->Text());
     f.ALFAORD = zel::Trim(ALFAORD->Text());
     f.DATORD = Data(DATORD->Text());
+    // With no criterion the list starts from the last year's documents; the older
+    // ones follow page after page as the user goes down the list.
+    if (FiltroVuoto(f) && zel::Trim(LOTTO->Text()).empty()) f.DAL = zel::IncYear(zel::Date(), -1);
+    inPagina_ = true;
     trovati_.EmptyDataSet();
     TOTALE->SetCaption("");
-    std::vector<TDocumentoTrovato> r;
+    totale_ = zel::Currency();
+    letti_ = 0;
+    finiti_ = true;
     try {
         const std::string lotto = zel::UpperCase(zel::Trim(LOTTO->Text()));
         if (!lotto.empty()) {
@@ -377,24 +396,47 @@ void TFRicercaDocAcc::Cerca() {
                 s.Set("T", lotto);
                 f.ID_LOTTO = s.Next() ? static_cast<int>(s.GetInt64(0)) : -1;
             });
-            if (f.ID_LOTTO < 1) return;
+            if (f.ID_LOTTO < 1) {
+                inPagina_ = false;
+                return;
+            }
         }
-        r = CercaDocumenti(amb_, f);
+        cercato_ = f;
+        finiti_ = false;
+        AltraPagina();
     } catch (const std::exception& e) {
+        finiti_ = true;
+        inPagina_ = false;
         MessaggioAttenzione(std::string("errore nella ricerca\r\n") + e.what());
         return;
     }
-    zel::Currency totale;
-    for (const TDocumentoTrovato& d : r) {
-        trovati_.LoadRow({std::string("<<<"), d.TIPODOC, d.NOMEDOC, d.NUMDOC, d.ALFADOC, Giorno(d.DATDOC), Giorno(d.DATORD),
-                          d.NUMORD > 0 ? zel::db::Value(d.NUMORD) : zel::db::Value(), d.ALFAORD, d.CLIENTE, d.AGENTE,
-                          d.TOTALEFATTURA, d.DES_RAG, d.DES_INDI, d.DES_CAP, d.DES_NAZIONE, d.DES_PROV, d.DES_LOCALITA,
-                          d.NOMEDOC_DIFF, d.NUMDOC_DIFF > 0 ? zel::db::Value(d.NUMDOC_DIFF) : zel::db::Value(),
-                          d.ALFADOC_DIFF, Giorno(d.DATDOC_DIFF), d.ID_DOC});
-        totale += d.TOTALEFATTURA;
-    }
     trovati_.First();
-    TOTALE->SetCaption(zel::FormatCurr("#,#0.00", totale));
+    inPagina_ = false;
+}
+
+void TFRicercaDocAcc::AltraPagina() {
+    while (!finiti_) {
+        const std::vector<TDocumentoTrovato> r = CercaDocumenti(amb_, cercato_, letti_, kPagina);
+        for (const TDocumentoTrovato& d : r) {
+            trovati_.LoadRow({std::string("<<<"), d.TIPODOC, d.NOMEDOC, d.NUMDOC, d.ALFADOC, Giorno(d.DATDOC),
+                              Giorno(d.DATORD), d.NUMORD > 0 ? zel::db::Value(d.NUMORD) : zel::db::Value(), d.ALFAORD,
+                              d.CLIENTE, d.AGENTE, d.TOTALEFATTURA, d.DES_RAG, d.DES_INDI, d.DES_CAP, d.DES_NAZIONE,
+                              d.DES_PROV, d.DES_LOCALITA, d.NOMEDOC_DIFF,
+                              d.NUMDOC_DIFF > 0 ? zel::db::Value(d.NUMDOC_DIFF) : zel::db::Value(), d.ALFADOC_DIFF,
+                              Giorno(d.DATDOC_DIFF), d.ID_DOC});
+            totale_ += d.TOTALEFATTURA;
+        }
+        letti_ += static_cast<int>(r.size());
+        TOTALE->SetCaption(zel::FormatCurr("#,#0.00", totale_));
+        if (static_cast<int>(r.size()) == kPagina) return;
+        if (!cercato_.DAL || !FiltroVuoto(cercato_)) {
+            finiti_ = true;
+            return;
+        }
+        // The window's documents are the newest of the same order: the older ones
+        // go on from where it ended, filling this page.
+        cercato_.DAL.reset();
+    }
 }
 
 void TFRicercaDocAcc::DestinazioneClick() {

@@ -84,9 +84,13 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
 
     zel::db::Dataset& Filtro() { return filtro_; }
+    // Documents read per page; the next page comes when the cursor reaches the last row.
+    static constexpr int kPagina = 50;
 
 private:
     void Cerca();
+    // The next page of the current search (after the date window's documents, the older ones).
+    void AltraPagina();
     void ClienteScelto();
     TAmbienteRecord amb_;
     TFDocumentiAccompagnatori* editor_ = nullptr;
@@ -94,6 +98,11 @@ private:
     std::vector<int> tipi_, nomi_, serie_;
     int idDes_ = 0;
     bool carica_ = false;
+    TFiltroDocumenti cercato_;  // the current search (with the date window while it lasts)
+    int letti_ = 0;             // documents of the current search read so far
+    bool finiti_ = true;        // the current search has no more documents
+    bool inPagina_ = false;     // a page is being read
+    zel::Currency totale_;
 };
 
 }  // namespace zelvora

@@ -556,9 +556,9 @@ protected:
                    "(9001, 'BETA SPA', 'VIA MILANO 2', '00100', 'ROMA', 'RM', 'ITALIA', '09876543210', '09876543210')");
         tr.Execute("insert into DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) values (9001, 9001, 'BETA', :U)",
                    {{"U", ufficio}});
-        tr.Execute("insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9001, 'Fattura FE', 2, 'TD01')");
-        tr.Execute("insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Bonifico', 1, 'MP05')");
-        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0)");
+        tr.Execute("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9001, 'Fattura FE', 2, 'TD01') matching (ID_NOMEDOC)");
+        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Bonifico', 1, 'MP05') matching (ID_PAG)");
+        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0) matching (ID_IVA)");
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
                    "TOTALEFATTURA, IVAINC, SP1, SP1_IVA) values (9001, 2, 9001, 9001, 9001, 9001, 12, '', '2026-12-01', "
                    ":T, 1, 12.20, 9001)",
@@ -650,8 +650,8 @@ TEST_F(FatturaPADb, StampFundDeclarationAndSplitPaymentComeFromTheStoredRecords)
                    "(9002, 9001, 9002, 5, 0, 5)");
         tr.Execute("insert into RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA, COD_TC) values "
                    "(9001, 'Cassa ingegneri', 4, 9001, 'TC04')");
-        tr.Execute("insert into REGISTRI_IVA (ID_REG, REGISTRO, TIPO) values (9001, 'Scissione', 5)");
-        tr.Execute("insert into CAUS (ID_CAUS, DESCON, REIVA) values (9001, 'Fattura PA', 9001)");
+        tr.Execute("update or insert into REGISTRI_IVA (ID_REG, REGISTRO, TIPO) values (9001, 'Scissione', 5) matching (ID_REG)");
+        tr.Execute("update or insert into CAUS (ID_CAUS, DESCON, REIVA) values (9001, 'Fattura PA', 9001) matching (ID_CAUS)");
         tr.Execute("update DOCMAST set BOLLO_IMP = 2, ID_CASSA = 9001, CASSA_P = 4, CASSA_T = 0.80, "
                    "CASSA_ID_IVA = 9001, TOTMERCE = 25, ID_CAUS = 9001, TOTALEFATTURA = 42.58 where ID_DOC = 9001");
         // The fund's contribution is taxed at its VAT row, with the lines of that rate.
@@ -691,7 +691,7 @@ TEST_F(FatturaPADb, TheHeadsDiscountIsALineForEachVatRowSoEachRowIsItsLinesSum) 
         zel::db::Transaction tr(Db());
         tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
                    "(9003, 'N22', 0, 'N22', 'Non soggetta', 9, 0)");
-        tr.Execute("insert into SPESE (ID_SPESE, SPESE) values (9001, 'Sconto pagamento anticipato')");
+        tr.Execute("update or insert into SPESE (ID_SPESE, SPESE) values (9001, 'Sconto pagamento anticipato') matching (ID_SPESE)");
         tr.Execute("update PAGAMEN set SPESE = 9001 where ID_PAG = 9001");
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
                    "values (9002, 9001, -1, 9003, 'Servizio', 1, 5, 5, 2)");

@@ -82,6 +82,7 @@ protected:
                    "(9002, 'ALFA SRL', 'IT 01234567890', '', 'F9002', '0601', 4, 0)");
         tr.Execute("insert into FORN (ID_FOR, RAG, PIVA, CFIS, CCON, ID_PAG, D) values "
                    "(9003, 'GAMMA', '', 'GMMGMM80A01H501X', 'F9003', 5, 0)");
+        tr.Execute("delete from IVA");  // the test's own rate only
         tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, DBI, ESTESA, TIVA, D) values "
                    "(9001, '22', 22, 0, '22', 'Iva 22%', 0, 0)");
         tr.Execute("insert into AAA (ID_AAA, CODA, D) values (9001, 'V-1', 0)");

@@ -43,7 +43,7 @@ protected:
             "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
             "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 12, 'Fatture', '') MATCHING (ID_NUM)",
             "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, REPORT) VALUES (1, 'Fattura', 3, 1, 905, 0, 'Fattura.zrp') MATCHING (ID_NOMEDOC)",
-            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA) VALUES (9001, 'Vista', 1, 0)",
+            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA) VALUES (9001, 'Vista', 1, 0) MATCHING (ID_PAG)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi Mario', '3000000007', 9001)",
         });
         const fs::path cartella = dir.Path() / "Report" / "03-Fatture";

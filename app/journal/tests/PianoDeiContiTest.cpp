@@ -123,8 +123,8 @@ TEST_F(PianoDeiConti, ASubAccountUsedByACausalOrTheJournalIsNotDeleted) {
             "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9002, '820101', 'Servizi')",
             "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9003, '8101', 'Acquisti')",
             "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9004, '830101', 'Libero')",
-            "INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (900, 'Prova')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9000, 900, '810101', 'D')",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (900, 'Prova') MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9000, 900, '810101', 'D') MATCHING (ID_CAUSCOL)",
             "INSERT INTO PNCONT (ID_PNCONT, CCO, DARAV) VALUES (9000, '820101', 'A')"});
     Lettura(dati, [&](zel::db::Transaction& tr) {
         EXPECT_EQ(MotivoNonCancellabile(tr, "810101"),

@@ -317,9 +317,9 @@ TEST_F(PrimaNotaTest, ANewEntryTakesItsDateFromTheFiscalYearThenFromTheLastOneSa
 }
 
 TEST_F(PrimaNotaTest, TheSubjectTakesTheGenericTemplateLineOnly) {
-    Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG) VALUES (9, 'Incasso', 0, 0, 0, 0)",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (30, 9, '3000', 'A')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (31, 9, '100100', 'D')"});
+    Esegui({"UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG) VALUES (9, 'Incasso', 0, 0, 0, 0) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (30, 9, '3000', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (31, 9, '100100', 'D') MATCHING (ID_CAUSCOL)"});
     const struct {
         int causale;
         const char* atteso;

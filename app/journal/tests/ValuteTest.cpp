@@ -66,14 +66,14 @@ TEST_F(Valute, ANewCurrencyTakesTheCounterAndKeepsSixDecimalsAndDeletingTheLastG
 
 TEST_F(Valute, OldCurrenciesAreMappedByIsoCodeAndTheRestIsLeftToTheUser) {
     Esegui({"DELETE FROM VALUTE",
-            "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (1, 'Euro', 'EUR', 2)",
-            "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (2, 'Dollaro USA', 'USD', 2)",
-            "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (3, 'Sterlina', 'GBP', 2)",
-            "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (11, 'USD', NULL, 0)",
-            "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (12, 'Lira sterlina', 'GBP', 0)",
-            "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (13, 'Boliviano boliviano', 'BOB', 0)",
-            "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (14, 'Vecchia non usata', 'XXX', 0)",
-            "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (15, 'EUR Euro', NULL, 0)",
+            "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (1, 'Euro', 'EUR', 2) MATCHING (ID_VAL)",
+            "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (2, 'Dollaro USA', 'USD', 2) MATCHING (ID_VAL)",
+            "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (3, 'Sterlina', 'GBP', 2) MATCHING (ID_VAL)",
+            "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (11, 'USD', NULL, 0) MATCHING (ID_VAL)",
+            "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (12, 'Lira sterlina', 'GBP', 0) MATCHING (ID_VAL)",
+            "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (13, 'Boliviano boliviano', 'BOB', 0) MATCHING (ID_VAL)",
+            "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (14, 'Vecchia non usata', 'XXX', 0) MATCHING (ID_VAL)",
+            "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (15, 'EUR Euro', NULL, 0) MATCHING (ID_VAL)",
             "INSERT INTO CCC (ID_CLI, RAG, ID_VAL) VALUES (501, 'Rossi', 11)",
             "INSERT INTO CCC (ID_CLI, RAG, ID_VAL) VALUES (505, 'Gialli', 15)",
             "INSERT INTO CCC (ID_CLI, RAG, ID_VAL) VALUES (502, 'Bianchi', 12)",
@@ -105,8 +105,8 @@ TEST_F(Valute, OldCurrenciesAreMappedByIsoCodeAndTheRestIsLeftToTheUser) {
 }
 
 TEST_F(Valute, WithoutACurrentUsdTheOldOneIsListedWithTheMessage) {
-    Esegui({"DELETE FROM VALUTE", "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (1, 'Euro', 'EUR', 2)",
-            "INSERT INTO VALUTE (ID_VAL, DIVISA, CP) VALUES (11, 'USD', 0)",
+    Esegui({"DELETE FROM VALUTE", "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP) VALUES (1, 'Euro', 'EUR', 2) MATCHING (ID_VAL)",
+            "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CP) VALUES (11, 'USD', 0) MATCHING (ID_VAL)",
             "INSERT INTO CCC (ID_CLI, RAG, ID_VAL) VALUES (501, 'Rossi', 11)",
             "UPDATE AAA_DEFAULT SET ID_VAL = 1", "UPDATE CCC_DEFAULT SET ID_VAL = 1"});
     TSistemaValute s = Sistema();

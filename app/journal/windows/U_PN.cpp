@@ -13,6 +13,8 @@
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
+#include "platform/core/SysUtils.h"
 #include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
@@ -151,8 +153,15 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     greiv->SetFooterVisible(true);
     GrSCADFA->AddColumn("SCAD", "Scadenza", 100);
     ColonnaImporto(GrSCADFA, "IMPOR", "Importo", 120, true);
-    GrSCADFA->AddColumn("PAGATO", "Pagato", 60);
+    TColumn& pagato = GrSCADFA->AddColumn("PAGATO", "Pagato", 60);
+    pagato.ReadOnly = true;
+    pagato.Alignment = taCenter;
+    pagato.OnGetText = [](const zel::db::Field& f) { return !f.IsNull() && f.AsInteger() == 1 ? std::string("X") : ""; };
     GrSCADFA->SetFooterVisible(true);
+    // The "Pagato" cell is a tick: a click settles or reopens the due date.
+    GrSCADFA->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "PAGATO") PagatoClick();
+    };
     GrReiv->AddColumn("PER_PN", "Tipo iva", 160);
     ColonnaImporto(GrReiv, "IMPONIBILE", "Imponibile", 110, true);
     ColonnaImporto(GrReiv, "IMPORTO", "Importo", 110, false);
@@ -210,6 +219,20 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
         editor_.SetAvere(i, f.AsCurrency());
         RigaInGriglia(i);
     });
+    // Due dates typed while the entry is edited: a date, an amount, a row deleted.
+    scad_.FieldByName("SCAD").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        editor_.SetDataScadenza(scad_.RecNo() - 1, f.IsNull() ? TDataNull() : TDataNull(f.AsDateTime()));
+    });
+    scad_.FieldByName("IMPOR").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        if (!editor_.SetImportoScadenza(scad_.RecNo() - 1, f.IsNull() ? zel::Currency() : f.AsCurrency()))
+            Application().Post([this] { MostraRighe(); });
+    });
+    scad_.BeforeDelete = [this](zel::db::Dataset&) {
+        if (carica_) return;
+        if (!editor_.CancellaScadenza(scad_.RecNo() - 1)) throw zel::SysUtils::EAbort();
+    };
     per_.FieldByName("PER_PN").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         editor_.SetRateSlot(per_.RecNo() - 1, f.IsNull() ? 0 : f.AsInteger());
@@ -465,6 +488,7 @@ void TFPrimaNota::AbilitaTestata() {
     AggiornaLucchetto();
     Lucchetto->SetEnabled(modifica);
     GrPNCONT->SetReadOnly(!modifica);
+    GrSCADFA->SetReadOnly(!modifica);
     Inverti->SetVisible(modifica);
     // The navigator: only "save" while an entry is typed.
     if (NAV) modifica ? NAV->Modifica() : NAV->Naviga();
@@ -748,6 +772,36 @@ void TFPrimaNota::TastoSlot(Word& Key) {
 void TFPrimaNota::NoIvaClick() {
     GrReiv->HideEditor(false, false);
     PanReiv->SetVisible(false);
+}
+
+void TFPrimaNota::PagatoClick() {
+    const int i = scad_.RecNo() - 1;
+    if (scad_.IsEmpty() || !editor_.PuoCambiarePagato(i)) return;
+    const rSCADFA r = editor_.PN().SCADFA[static_cast<std::size_t>(i)].R;
+    const int idPn = editor_.PN().Pn.ID_PN();
+    const TEsitoPagato esito = editor_.CambioPagato(i, r.PAGATO() == 1 ? 0 : 1);
+    if (esito == TEsitoPagato::Salda) {
+        ApriGenerazionePagamenti(TTipoPag::tpSingolo, {{r.ID_SCADFA(), r.IMPOR()}}, true);
+        Apri(idPn);
+    } else if (esito == TEsitoPagato::Recupera) {
+        const std::string testo = TestoRecuperoScadenza(editor_.PN().CF_SOGGETTO, r.NDOC(), Data(r.DATDOC()),
+                                                        zel::FormatCurr("#,##0.00", r.IMPOR()));
+        const bool ok = amb_.Dialoghi.Domanda && amb_.Dialoghi.Domanda(testo, "OK", "Annulla");
+        int apri = 0;
+        try {
+            // The cleared flag is stored either way.
+            const auto lavoro = [&](TAnnoSeguente& a) {
+                if (ok) apri = RecuperaScadenza(a, r.ID_SCADFA());
+                a.Aperto().Execute("Update SCADFA Set PAGATO = 0 Where ID_SCADFA = :ID", {{"ID", r.ID_SCADFA()}});
+            };
+            if (editor_.Impostazioni().LavoroAnni) editor_.Impostazioni().LavoroAnni(lavoro);
+            else LavoroScadenze(amb_.Record.Connessione(), nullptr, lavoro);
+        } catch (const std::exception& e) {
+            if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso(e.what());
+        }
+        // The settling entry, to change or delete, else this one again.
+        Apri(apri > 0 ? apri : idPn);
+    }
 }
 
 void TFPrimaNota::BPnClick() { Pagine->SetActivePage(PagPN); }

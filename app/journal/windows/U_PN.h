@@ -108,6 +108,9 @@ public:
     void RegistroIvaClick();
     void OkIvaClick();
     void NoIvaClick();
+    // The "Pagato" cell of the due dates clicked: the due date settled through the
+    // generator, or reopened (its settling entry then shown here).
+    void PagatoClick();
     void BPnClick();
     void BRivaClick();
     void BscaClick();

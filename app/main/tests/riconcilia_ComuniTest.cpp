@@ -71,10 +71,10 @@ protected:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         db = prova::InstallaProgramma(dir.Path(), condivisioni.Path());
-        Esegui("insert into UM (ID_UM, UM) values (9001, 'KG1')");
-        Esegui("insert into UM (ID_UM, UM) values (9002, 'KG2')");
-        Esegui("insert into UM (ID_UM, UM) values (9003, 'KG3')");
-        Esegui("insert into UM (ID_UM, UM) values (9004, 'KG4')");
+        Esegui("update or insert into UM (ID_UM, UM) values (9001, 'KG1') matching (ID_UM)");
+        Esegui("update or insert into UM (ID_UM, UM) values (9002, 'KG2') matching (ID_UM)");
+        Esegui("update or insert into UM (ID_UM, UM) values (9003, 'KG3') matching (ID_UM)");
+        Esegui("update or insert into UM (ID_UM, UM) values (9004, 'KG4') matching (ID_UM)");
     }
     void TearDown() override {
         TZelForm::Rilascia();

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <filesystem>
 #include <QMetaObject>
+#include <QThread>
 #include <cstring>
 #include <iostream>
 
@@ -25,18 +26,24 @@
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_DebugTotali.h"
+#include "app/records/windows/U_MyClipBoard.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "app/documents/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/einvoice/S_FatturaPA.h"
+#include "app/einvoice/U_ImportaOrdiniECom.h"
+#include "app/einvoice/U_SvcSrv.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "app/records/U_ObjOpzIva.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_FFatturaPA.h"
+#include "app/einvoice/windows/U_Edi.h"
+#include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/svcclient/Zel.WkHtmlToX.h"
@@ -48,6 +55,7 @@
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "platform/ini/IniFile.h"
 #include "platform/os/Environment.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
@@ -167,7 +175,11 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         ZelXDK::Json::Dialog::InstallJexDialogWindow(postaGui);
         const bool conWorker = !opzioni.Worker;
         // The company's worker ends with its database connection; the next connection starts a new one.
-        opzioniDati.DopoDisconnessione = [] { ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection(); };
+        auto linkServizio = std::make_shared<TSvcSrv>();
+        opzioniDati.DopoDisconnessione = [linkServizio] {
+            ZWH::Hosting::TRZwhConnection::Program() = ZWH::Hosting::TRZwhConnection();
+            linkServizio->ChiudiConnessione();
+        };
         opzioniDati.PassiCondivisi = [&condivisi, postaGui, conWorker](TAmbienteDopoConnessione& a) {
             if (condivisi) condivisi->Collega(a);
             // The background worker of the company just connected.
@@ -179,17 +191,95 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 }
             }
         };
-        // The user service of this program folder, through the bridge library.
+        // The user service of this program folder, through the bridge library; every
+        // join subscribes the routes it pushes SdI messages and e-shop orders to.
         IServizioUtentePtr servizio = opzioni.Servizio;
         if (!servizio) {
             TOpzioniServizioBridge opzioniServizio;
             opzioniServizio.Cartella = CartellaProgramma();
+            opzioniServizio.RegistraRotte = [linkServizio](ZelSvc::Bridge::IZelSvcBridge& b) { linkServizio->RegistraRotte(b); };
             servizio = ServizioUtenteBridge(opzioniServizio);
         }
         opzioniDati.Servizio = servizio;
         opzioniDati.Worker = opzioni.Worker;
         // Owns the main connection: it outlives the main window.
         TAvvioDati dati(opzioniDati);
+        // Pushes that come while the program ends find no window and no connection.
+        struct TFineLink {
+            std::shared_ptr<TSvcSrv> l;
+            ~TFineLink() {
+                l->ImpostaPorte({});
+                l->ImpostaAzienda({});
+                l->ChiudiConnessione();
+            }
+        } fineLink{linkServizio};
+        // The pushes work on a connection of their own to the current year's database
+        // and hand window work to the GUI thread.
+        linkServizio->ImpostaAzienda([&dati] {
+            TAziendaSvc az;
+            TFormMain* main = FormMain;
+            if (!main || !main->VarGlob() || main->VarGlob()->Azienda().empty()) return az;
+            const TVarGlob& vg = *main->VarGlob();
+            az.Numero = vg.NumeroAzienda();
+            az.CartellaImg = vg.BmpDir();
+            az.ScambioDir = vg.ScambioDir();
+            az.CartellaEcom = vg.EcomDir();
+            az.CartellaDati = vg.CartellaDati();
+            if (TVariabiliDB* vdb = dati.VariabiliDB()) {
+                az.InizioEsercizio = vdb->InizioEsercizio();
+                az.FineEsercizio = vdb->FineEsercizio();
+            }
+            az.CopiaC = !main->VariabiliINI() || main->VariabiliINI()->ZelSvcCopiaC();
+            az.Db = dati.Dati.Params();
+            az.Db.database = PercorsoCartella(vg, 0);
+            return az;
+        });
+        {
+            TPorteSvc porte;
+            porte.PostaUI = postaGui;
+            porte.EseguiUI = [](const std::function<void()>& passo) {
+                if (QCoreApplication::instance()->thread() == QThread::currentThread()) return passo();
+                std::exception_ptr errore;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [&] {
+                        try {
+                            passo();
+                        } catch (...) {
+                            errore = std::current_exception();
+                        }
+                    },
+                    Qt::BlockingQueuedConnection);
+                if (errore) std::rethrow_exception(errore);
+            };
+            porte.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            porte.Debug = [](const std::string& t) { MessaggioDebug(t); };
+            // The send/receive window follows the pushes while it is open.
+            porte.FinestraAperta = [] { return FInviaRicevi() != nullptr; };
+            porte.AggiornaGriglie = [](int griglie) {
+                TFInviaRicevi* f = FInviaRicevi();
+                if (!f) return;
+                if (griglie & grVendite) f->GridRefreshVen();
+                if (griglie & grAcquisti) f->GridRefreshAcq();
+                if (griglie & grAutofatture) f->GridRefreshAutof();
+            };
+            porte.ApriVisualizzatore = [](const TRZelSdiXmlPath& set, bool normale) {
+                if (TFormFEView* v = ApriFEView(set)) {
+                    v->SetCaption(std::filesystem::path(set._origFile).filename().string());
+                    if (normale) v->SetWindowState(zel::ui::TWindowState::wsNormal);
+                }
+            };
+            // The shop's orders become customer orders on the main connection.
+            porte.ImportaOrdini = [&dati] {
+                TFormMain* main = FormMain;
+                if (!main || !main->VarGlob() || !dati.Dati.Connected()) throw std::runtime_error("Nessuna azienda aperta.");
+                TMImportaOrdiniECom imp(dati.Dati.Connessione(), main->VarGlob()->EcomDir(),
+                                        [](const std::string& t) { MessaggioAttenzione(t); });
+                if (imp.Importa() != TMImportaOrdiniECom::Importati && !imp.Errore().empty())
+                    throw std::runtime_error("Importazione degli ordini non riuscita: " + imp.Errore());
+            };
+            linkServizio->ImpostaPorte(std::move(porte));
+        }
         condivisi = std::make_unique<TModuliCondivisi>(ModuliDelProgramma(app, dati));
         ImpostaModuliCondivisi(condivisi.get());
         try {
@@ -205,6 +295,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreMagazzino();
         RegistraFinestreSchedeContabili();
         RegistraFinestrePrimaNota();
+        RegistraFinestreScadenzario();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;
@@ -225,6 +316,14 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreReport();
         // The e-invoice viewer, opened on one file set by the invoice windows.
         RegistraFinestreFE();
+        // The clipboard exchange: each copy (of this instance or another) is announced.
+        avvio.FormeCondivise.push_back([](TApplication&) {
+            MyClip().AvviaNotifiche([](const std::string& t) { MessaggioAttenzione(t); });
+        });
+        struct FermaAppunti {
+            ~FermaAppunti() { MyClip().FermaNotifiche(); }
+        } fermaAppunti;
+        RegistraFinestraInviaRicevi();
         avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
             TFormMain* main = FormMain;
             if (!main) return;
@@ -255,7 +354,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         });
         // Once the main window is up: the connection when this workstation still
         // has its privacy check to do (it runs the login and the post-connect sequence).
-        avvio.FormeCondivise.push_back([&dati, servizio](TApplication&) {
+        avvio.FormeCondivise.push_back([&dati, servizio, linkServizio](TApplication&) {
             TFormMain* main = FormMain;
             if (!main) return;
             // The company data window works on the main connection (its login
@@ -337,6 +436,47 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return imp;
             };
             ImpostaAmbientePrimaNota(std::move(primaNota));
+            // The due-date ledger on the open year's database, with the following year
+            // beside it when the open one is the previous year.
+            TAmbienteScadenzario scadenzario;
+            scadenzario.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            scadenzario.Cartella = [main] { return main->VarGlob() ? main->VarGlob()->CartellaDati() : 0; };
+            scadenzario.Anno = LetturaAnnoDi(datiPN);
+            scadenzario.Lavoro = [datiPN](const std::function<void(TAnnoSeguente&)>& lavoro) { LavoroScadenze(datiPN, lavoro); };
+            scadenzario.Impostazioni = [&dati] {
+                TImpostazioniPagamenti imp;
+                if (TVariabiliDB* v = dati.VariabiliDB()) {
+                    imp.DataScad = v->DataScad();
+                    imp.Incasso_NC = v->Incasso_NC();
+                    imp.Pagamento_NC = v->Pagamento_NC();
+                    imp.CausaleRiba = v->CausaleRiba();
+                    imp.LimitaDate = v->LimitaDate;
+                    imp.InizioEsercizio = v->InizioEsercizio();
+                    imp.FineEsercizio = v->FineEsercizio();
+                }
+                imp.Oggi = zel::Date();
+                return imp;
+            };
+            scadenzario.LeggiDataScad = [&dati] { return dati.VariabiliDB() ? dati.VariabiliDB()->DataScad() : std::string(); };
+            scadenzario.ScriviDataScad = [&dati](const std::string& v) {
+                if (TVariabiliDB* d = dati.VariabiliDB()) d->SetDataScad(v);
+            };
+            scadenzario.LeggiCausale = [&dati](int riga) {
+                TVariabiliDB* v = dati.VariabiliDB();
+                if (!v) return 0;
+                return riga == 59 ? v->Incasso_NC() : riga == 60 ? v->Pagamento_NC() : v->CausaleRiba();
+            };
+            scadenzario.ScriviCausale = [&dati](int riga, int valore) {
+                TVariabiliDB* v = dati.VariabiliDB();
+                if (!v) return;
+                if (riga == 59) v->SetIncasso_NC(valore);
+                else if (riga == 60) v->SetPagamento_NC(valore);
+                else v->SetCausaleRiba(valore);
+            };
+            scadenzario.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
+            scadenzario.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            scadenzario.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
+            ImpostaAmbienteScadenzario(std::move(scadenzario));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };
@@ -344,10 +484,14 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                                        [](const std::string& t) { ShowMessage(t); }};
             backup.CodiceId = [record] { return TDatiAzienda(record, cdCorrente).CodAzienda(); };
             backup.RagSoc = [record] { return TDatiAzienda(record, cdCorrente).RAG_SOC(); };
-            backup.FermaServizioUtente = [servizio] {
+            backup.FermaServizioUtente = [servizio, linkServizio] {
+                linkServizio->ChiudiConnessione();
                 if (servizio) servizio->Ferma();
             };
-            backup.ChiudiConnessione = [&dati] { dati.ChiudiDati(); };
+            backup.ChiudiConnessione = [&dati, linkServizio] {
+                linkServizio->ChiudiConnessione();
+                dati.ChiudiDati();
+            };
             // Counted on a short connection of its own: the main one stays closed
             // while the databases are replaced.
             backup.UtentiConnessi = [&dati, main] {
@@ -389,6 +533,19 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 if (!host) throw std::runtime_error("il motore dei report non è presente in questo programma");
                 SalvaPdf(*host, rec, main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati(), idDoc, idPn);
             };
+            // The creditor of bank receipts and the bank and SIA code last used, from the company record.
+            documenti.AziendaRiba = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                return TAziendaRiba{az.RAG_SOC(), az.INDIRIZZO(), az.CAP(), az.PROV(), az.STATO(), az.PIVA(),
+                                    az.BANCA_RIBA(), az.COD_SIA()};
+            };
+            documenti.SalvaBancaRiba = [&dati, main](const std::string& banca, const std::string& sia) {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                if (az.BANCA_RIBA() != banca) az.SetBANCA_RIBA(banca);
+                if (az.COD_SIA() != sia) az.SetCOD_SIA(sia);
+            };
             documenti.B2BAttivo = [&dati, main] {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 return TDatiAzienda(amb, cdCorrente).B2BActive() == 1;
@@ -425,6 +582,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             }, main->VarGlob()->ZelDir(), main->VarGlob()->Debug());
             documenti.Fattura = CostruttoreFatturaPAFinestra();
             documenti.Debug = main->VarGlob()->Debug();
+            documenti.VarDB = [&dati] { return dati.VariabiliDB(); };
+            documenti.VarIni = [main] { return main->VariabiliINI(); };
+            documenti.ImpCustom = main->VarGlob()->ImpCustom();
             // The totals debug window, shown by its command of the main window.
             AttivaDebugTotali(main, main->ActionList1, main->VarGlob()->Debug());
             documenti.AziendaPA = [&dati, main] {
@@ -433,7 +593,33 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return TAziendaControlliPA{az.COD_FISC(), az.CAP(), az.REANumero(), az.REAUfficio()};
             };
             documenti.Listini = ApriChiudiListinoCliente;
+            // The EDI despatch advice of a posted transport document; the provider's portal
+            // is a setting of the program folder.
+            documenti.Documento.EsportaEdi = [&dati, main](int idDoc) {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                TAziendaEdi edi{az.RAG_SOC(), az.INDIRIZZO(), az.CAP(), az.PROV(), az.STATO(), az.PIVA(),
+                                dati.VariabiliDB() ? dati.VariabiliDB()->DecimaliQuantita() : 2};
+                EsportaEdiDocumento(dati.Dati, idDoc, edi,
+                                    zel::ini::TIniFile(CartellaProgramma() + "Zelvora.ini").ReadString("General", "UrlPortaleEdi", ""));
+            };
             ImpostaAmbienteDocumenti(std::move(documenti));
+            // "Invio / Ricezione documenti" on the main connection, with the open fiscal year.
+            TAmbienteInviaRicevi invia;
+            invia.Dati = &dati.Dati;
+            invia.CartellaImg = [main] { return main->VarGlob()->BmpDir(); };
+            invia.Esercizio = [&dati] {
+                TEsercizioFE e;
+                if (TVariabiliDB* v = dati.VariabiliDB()) e = {v->InizioEsercizio(), v->FineEsercizio()};
+                return e;
+            };
+            invia.NumeroAzienda = [main] { return main->VarGlob()->NumeroAzienda(); };
+            invia.CartellaDati = [main] { return main->VarGlob()->CartellaDati(); };
+            invia.PuoRiscansionare = [main] {
+                return main->VarGlob()->TipoLan() == pcSingolo || main->VarGlob()->TipoLan() == pcServer;
+            };
+            invia.Servizio = servizio;
+            ImpostaAmbienteInviaRicevi(std::move(invia));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
             auto mostra = main->OnShow;

@@ -19,8 +19,8 @@ namespace {
 using LookupTest = RecordTest;
 
 TEST_F(LookupTest, RowsMissingRowsAndComputedValues) {
-    Esegui({"INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG) VALUES (11, 'Contanti', 1, 0)",
-            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG) VALUES (12, 'Due rate', 2, 0)",
+    Esegui({"UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG) VALUES (11, 'Contanti', 1, 0) MATCHING (ID_PAG)",
+            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG) VALUES (12, 'Due rate', 2, 0) MATCHING (ID_PAG)",
             "INSERT INTO AD (ID_AD, DES, PER, CCO) VALUES (3, 'Sconto', 5, '580200')",
             "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (9, 4, 'Serie', '') MATCHING (ID_NUM)",
             "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_AD1, ID_AD2) VALUES (9, 'Ddt', 0, 9, 0, 3) "

@@ -194,8 +194,9 @@ TEST_F(RicercaTest, NothingFoundOnANewRecordFieldAsksTheCallerToCreateIt) {
 // searches the description, a digit the counter; a definition that names no field
 // for it still lists and searches on its first offered field, never on no column.
 TEST_F(RicercaTest, IntelligentSearchesThatNameNoFieldStillSearch) {
-    Esegui({"INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, D) VALUES (901, 901, 'Rimessa diretta prova', 0)",
-            "INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, D) VALUES (902, 902, 'Bonifico prova', 0)"});
+    Esegui({"DELETE FROM PAGAMEN",  // the test's own payment terms
+            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, D) VALUES (901, 901, 'Rimessa diretta prova', 0) MATCHING (ID_PAG)",
+            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, D) VALUES (902, 902, 'Bonifico prova', 0) MATCHING (ID_PAG)"});
     auto cerca = [&](TRicerca& r, const std::string& testo) {
         r.SceltaIntelligente(testo);
         r.Cerca(testo);

@@ -211,7 +211,7 @@ TEST_F(MailTest, BatchMailsEachDocumentAsItsOwnPdf) {
         TTransazioneDati t(dati);
         for (const char* s : {
                  "INSERT INTO CCC (ID_CLI, RAG) VALUES (9001, 'Rossi Mario')",
-                 "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, REPORT, REPORT_MAIL) VALUES (9001, 'Fattura', 1, 'Fattura.zrp', '')",
+                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, REPORT, REPORT_MAIL) VALUES (9001, 'Fattura', 1, 'Fattura.zrp', '') MATCHING (ID_NOMEDOC)",
                  "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, EMAIL_DES) VALUES (9001, 9001, 9001, 12, '2026-03-15', 'a@esempio.it')",
                  "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, EMAIL_DES) VALUES (9002, 9001, 9001, 13, '2026-03-16', 'b@esempio.it')",
                  "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC) VALUES (9003, 9001, 9001, 14, '2026-03-17')"})

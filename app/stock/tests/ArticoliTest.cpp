@@ -32,7 +32,7 @@ TEST_F(Articoli, AnEqualDefaultWritesNothing) {
 TEST_F(Articoli, ANewItemTakesKeyNumberBarcodeAndDefaultPrices) {
     Esegui({"UPDATE OR INSERT INTO AAA_DEFAULT (ID_AAA_DEFAULT, ID_IVA, ID_M, PREFISSO_EAN, CODICE_AUTOMATICO) "
             "VALUES (1, 1, 2, '20', 1) MATCHING (ID_AAA_DEFAULT)",
-            "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, PREDEFINITO, CLIENTE) VALUES (1, 'Pubblico', 1, -1)",
+            "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, PREDEFINITO, CLIENTE) VALUES (1, 'Pubblico', 1, -1) MATCHING (ID_LISTINO)",
             "UPDATE NUMERATORI SET NUMERO = 40 WHERE TABELLA = 'AAA'"});
     TEditorArticolo ed(amb);
     ed.Nuovo();

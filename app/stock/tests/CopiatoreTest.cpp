@@ -53,7 +53,7 @@ TEST_F(Copiatore, ACustomerKeepsItsKeyAndItsContactsGetNewOnes) {
 
 TEST_F(Copiatore, AFailedCopyLeavesNothingAndCountersNeverGoBack) {
     Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES) VALUES (30, 30, 'Martello')",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (1, 'Pubblico', -1)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (1, 'Pubblico', -1) MATCHING (ID_LISTINO)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (30, 1, 9)",
                "UPDATE NUMERATORI SET NUMERO = 5 WHERE TABELLA = 'AAA'"});
     Esegui(1, {"UPDATE NUMERATORI SET NUMERO = 50 WHERE TABELLA = 'AAA'"});

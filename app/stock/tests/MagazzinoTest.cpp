@@ -46,7 +46,7 @@ TEST_F(Magazzino, ACustomerOrderLineDeletedLowersItemAndParent) {
 
 TEST_F(Magazzino, AReceiptStoresSignsByKindAndPricesItsRows) {
     Esegui({"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
-            "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (1, 'Ufficiale', -1)",
+            "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (1, 'Ufficiale', -1) MATCHING (ID_LISTINO)",
             "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 10)",
             "INSERT INTO AAA_FOR (ID_AAA, ID_FOR, ACQ) VALUES (10, 7, 7.50)",
             "UPDATE AAA SET RICARICO = 1 WHERE ID_AAA = 10"});

@@ -25,6 +25,7 @@
 #include "app/stock/U_Magazzino.h"
 #include "app/stock/U_Prezzi.h"
 #include "platform/db/Statement.h"
+#include "app/records/windows/U_MyClipBoard.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/db/Transaction.h"
@@ -861,12 +862,12 @@ void TFArticoli::CopiaArticoloClick() {
     if (editor_.IsNuovo() || id < 1) return;
     std::string testo;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = CopiaArticolo(tr, id); });
-    Clipboard().SetAsText(testo);
-    if (amb_.Record.Avviso) amb_.Record.Avviso("Articolo copiato in memoria");
+    // The clipboard's change notice confirms the copy.
+    MyClip().StreamToClipBoard(testo, TTipoAppunti::Articolo);
 }
 
 void TFArticoli::IncollaArticoloClick() {
-    const std::string testo = Clipboard().AsText();
+    const std::string testo = MyClip().ClipBoardToStream(TTipoAppunti::Articolo);
     int id = 0;
     try {
         const TGeneratori gen = GeneratoriMagazzino(amb_, *cartelle_);

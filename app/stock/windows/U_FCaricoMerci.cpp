@@ -1,7 +1,7 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 
 #include "app/stock/U_AppuntiMagazzino.h"
-#include "platform/ui/Clipboard.h"
+#include "app/records/windows/U_MyClipBoard.h"
 
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
@@ -510,18 +510,16 @@ void TFCaricoMerci::CopiaClick() {
     if (carico_.IsNuovo() || id < 1) return;
     std::string testo;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = CopiaCarico(tr, id); });
-    zel::ui::Clipboard().SetAsText(testo);
-    if (amb_.Record.Avviso) amb_.Record.Avviso("Carico copiato in memoria");
+    // The clipboard's change notice confirms the copy.
+    MyClip().StreamToClipBoard(testo, TTipoAppunti::Carico);
 }
 
 void TFCaricoMerci::IncollaClick() {
-    const std::string testo = zel::ui::Clipboard().AsText();
-    const std::string domanda = DomandaIncolla(TipoAppunti(testo));
-    if (domanda.empty()) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso("Nessun documento da incollare");
-        return;
-    }
-    if (amb_.Chiedi && !amb_.Chiedi(domanda)) return;
+    TFMyClip& clip = MyClip();
+    if (!clip.DocumentoDaIncollare(amb_.Record.Avviso)) return;
+    clip.MessaggioIncolla();
+    if (!clip.FIncolla) return;
+    const std::string testo = clip.ClipBoardToStream(clip.TipoPresente());
     Leggi();
     int n = 0;
     try {
@@ -530,7 +528,6 @@ void TFCaricoMerci::IncollaClick() {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
         return;
     }
-    zel::ui::Clipboard().SetAsText("");  // pasted once, as the paste dialog offers by default
     Mostra();
     StatusBar1->SetSimpleText(std::to_string(n) + " righe incollate: salvare il carico");
 }

@@ -1,13 +1,19 @@
 #pragma once
 #include <firebird/Interface.h>
 
+#include <list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/db/Connection.h"
 #include "platform/db/internal/Fb.h"
 
 namespace zel::db::internal {
+
+struct StatementImpl;
+// Frees a prepared statement that no Statement holds (Statement.cpp).
+void FreeStatement(StatementImpl* s) noexcept;
 
 struct ConnectionImpl {
     Firebird::IAttachment* att = nullptr;
@@ -15,6 +21,14 @@ struct ConnectionImpl {
     ConnectionParams params;
     bool embedded = false;
     int activeTransactions = 0;  // the engine shuts an attachment down if detached under them
+    // Statements of transactions that reuse them, prepared and idle, newest first,
+    // by their text (bounded): preparing costs more than most statements' work.
+    std::list<std::pair<std::string, StatementImpl*>> prepared;
+
+    void ForgetPrepared() noexcept {
+        for (auto& e : prepared) FreeStatement(e.second);
+        prepared.clear();
+    }
 
     Firebird::IAttachment* Attachment() {
         if (!att) ThrowUsage("the connection is closed");
@@ -24,6 +38,7 @@ struct ConnectionImpl {
     ~ConnectionImpl() { Detach(); }
 
     void Detach() noexcept {
+        ForgetPrepared();
         if (!att) return;
         att->detach(&status);
         if (status.Failed()) {
@@ -37,6 +52,7 @@ struct ConnectionImpl {
 struct TransactionImpl {
     std::shared_ptr<ConnectionImpl> conn;
     Firebird::ITransaction* tra = nullptr;
+    bool reusePrepared = false;  // its statements come from and go back to conn->prepared
 
     void Ended() {
         tra = nullptr;

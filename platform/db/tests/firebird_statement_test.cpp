@@ -119,6 +119,44 @@ TEST(TransactionTest, LockTimeoutEndsTheWaitAndRetainingCommitKeepsGoing) {
     EXPECT_EQ(Count(other), 2);
 }
 
+// Statements of transactions that reuse them are prepared once per connection:
+// a later statement of the same text starts clean (no row, no parameter), and
+// another connection (an upgrade) still alters and drops the objects they name.
+TEST(TransactionTest, ReusedStatementsStartCleanAndGiveWayToDataDefinition) {
+    auto db = TestDatabase::Embedded(kDdl);
+    auto una = [&](int a) {
+        Transaction tr(db.Connection());
+        tr.ReusePrepared();
+        Statement proc(tr, "execute procedure SOMMA(:A, 1)");
+        if (a > 0) proc.Set("A", a);
+        EXPECT_TRUE(proc.Next());  // the outputs of this execution, not of the last one
+        const int v = proc.GetInt(0);
+        Statement sel(tr, "select NOME from CLI where ID = :I");
+        sel.Set("I", a - 1);
+        EXPECT_EQ(sel.Next(), a == 2);  // the row the first call wrote
+        tr.Execute("insert into CLI (ID, NOME) values (:I, 'x')", {{"I", a}});
+        tr.Commit();
+        return v;
+    };
+    EXPECT_EQ(una(1), 2);
+    EXPECT_EQ(una(2), 3);
+    try {
+        una(0);  // a parameter the last statement of that text set is not carried over
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.Category(), ErrorCategory::Usage) << e.what();
+    }
+    Connection altra(db.Params());
+    Transaction ddl(altra);
+    ddl.Execute("create or alter procedure SOMMA (A integer, B integer) returns (TOTALE integer, TESTO varchar(20)) "
+                "as begin TOTALE = 0; TESTO = ''; suspend; end");
+    ddl.Commit();
+    Transaction ddl2(altra);
+    ddl2.Execute("drop procedure SOMMA");
+    ddl2.Commit();
+    EXPECT_EQ(Count(db.Connection()), 2);
+}
+
 TEST(TransactionTest, FailingStatementLeavesNothingWritten) {
     auto db = TestDatabase::Embedded(kDdl);
     Transaction seed(db.Connection());

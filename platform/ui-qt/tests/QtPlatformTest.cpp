@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -27,6 +28,7 @@
 
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -379,6 +381,26 @@ TEST_F(QtFixture, FilesDroppedOnAWindowReachItsHandler) {
     f->OnDropFiles = [&](TObject*, const std::vector<std::string>& files) { ricevuti = files; };
     EXPECT_TRUE(trascina());
     EXPECT_EQ(ricevuti, std::vector<std::string>{"/tmp/uno.zrp"}) << "only local files";
+}
+
+TEST_F(QtFixture, TheProgramsFormatsTravelAsPrivateMimeTypesAndChangesAreAnnounced) {
+    int avvisi = 0;
+    const int id = AddClipboardListener([&] { ++avvisi; });
+    Clipboard().SetAsFormat("ORDINE_FORNITORI_STR", "<ORDINE_FORNITORE/>");
+    platform.ProcessEvents();
+    EXPECT_GE(avvisi, 1);
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->hasFormat("application/x-zelvora-ORDINE_FORNITORI_STR"));
+    EXPECT_TRUE(Clipboard().HasFormat("ORDINE_FORNITORI_STR"));
+    EXPECT_EQ(Clipboard().AsFormat("ORDINE_FORNITORI_STR"), "<ORDINE_FORNITORE/>");
+    // Another program's copy is announced too, and the payload is gone.
+    avvisi = 0;
+    QGuiApplication::clipboard()->setText("altro");
+    platform.ProcessEvents();
+    EXPECT_GE(avvisi, 1);
+    EXPECT_FALSE(Clipboard().HasFormat("ORDINE_FORNITORI_STR"));
+    RemoveClipboardListener(id);
 }
 
 namespace {

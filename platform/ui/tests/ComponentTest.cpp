@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -140,4 +141,22 @@ TEST(Strings, TextSplitsLinesAndNotifies) {
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(s.Text(), "due\ntre\nquattro\n");
     EXPECT_THROW(s.Delete(5), std::out_of_range);
+}
+
+TEST(MemoryClipboardTest, ANamedFormatReplacesWhatWasThereAndEveryChangeIsAnnounced) {
+    zel::ui::MemoryClipboard c;
+    int avvisi = 0;
+    const int id = zel::ui::AddClipboardListener([&] { ++avvisi; });
+    c.SetAsText("testo");
+    c.SetAsFormat("DOCUMENTO_STR", std::string("a\0b", 3));
+    EXPECT_EQ(c.AsText(), "") << "the clipboard holds the payload alone";
+    EXPECT_TRUE(c.HasFormat("DOCUMENTO_STR"));
+    EXPECT_FALSE(c.HasFormat("ARTICOLO_STR"));
+    EXPECT_EQ(c.AsFormat("DOCUMENTO_STR"), std::string("a\0b", 3));
+    c.Clear();
+    EXPECT_FALSE(c.HasFormat("DOCUMENTO_STR"));
+    EXPECT_EQ(avvisi, 3);
+    zel::ui::RemoveClipboardListener(id);
+    c.SetAsText("altro");
+    EXPECT_EQ(avvisi, 3);
 }

@@ -2,7 +2,7 @@
 // cases that matter: batches, signed files, unsupported outcomes, names from outside.
 #include <gtest/gtest.h>
 
-#include "SdiTestSupport.h"
+#include "testing/SdiTestSupport.h"
 #include "libs/svcframework/app/Zel.App._Impl.h"
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"
 #include "service/api/ZelSvc.API.Impl.h"

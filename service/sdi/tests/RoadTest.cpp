@@ -178,8 +178,10 @@ void RunTheRoad(int killAt) {
                 << p.params.at("error");
         }
     }
-    // The provider's receipts are recorded against the mail each answers.
-    zel::ini::TIniFile ledger((svc.Ws() / "ZelSvc" / "Data" / "sdi.inviati").string());
+    // The provider's receipts are recorded against the mail each answers. A receipt that
+    // is only recorded pushes nothing, so the pushes above may all be in before its cycle.
+    const std::string inviati = (svc.Ws() / "ZelSvc" / "Data" / "sdi.inviati").string();
+    zel::ini::TIniFile ledger(inviati);
     for (const auto& inv : {plain, pa}) {
         std::string mail = ReadFile(sent[inv]), lower = mail;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -187,8 +189,17 @@ void RunTheRoad(int killAt) {
         ASSERT_NE(at, std::string::npos);
         const std::string msgId = mail.substr(at + 13, mail.find('>', at) - at - 13);
         EXPECT_EQ(ledger.ReadString("Az1", msgId, ""), inv);
-        for (const char* tipo : {"accettazione", "avvenuta-consegna"})
-            EXPECT_GT(ledger.ReadFloat("Az1.ricevute", msgId + "#" + tipo, 0), 0) << inv << " " << tipo;
+        for (const char* tipo : {"accettazione", "avvenuta-consegna"}) {
+            const auto registrata = [&] {
+                return zel::ini::TIniFile(inviati).ReadFloat("Az1.ricevute", msgId + "#" + tipo, 0) > 0;
+            };
+            const auto fine = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!registrata() && std::chrono::steady_clock::now() < fine) {
+                wake();
+                Eventually(registrata, std::chrono::seconds(3));
+            }
+            EXPECT_TRUE(registrata()) << inv << " " << tipo;
+        }
     }
     // Acknowledged: the next cycles archive everything but what is kept flagged.
     std::size_t flagged = 0;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "MailServers.h"
+#include "testing/MailServers.h"
 #include "app/core/S_DatiAZ.h"
 #include "app/core/U_GlobaliAzienda.h"
 #include "service/ZelSvc.App.h"

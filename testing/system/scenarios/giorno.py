@@ -21,7 +21,8 @@ CLIENTE = {"RAG": "Bottega Verde di Rossi Mario", "PIVA": "12345678903", "CFIS":
            "INDI": "Via Roma 12", "LOCALITA": "Lucca", "CAP": "55100", "PROV": "LU"}
 ARTICOLO = {"CODA": "TART01", "DES": "Tartaruga di legno dipinta a mano", "ACQ": "20,00"}
 IVA = "22"
-IVA_NOME = "IVA 22%"
+# A name of its own: the template ships "Iva 22%" too, and the row picks the code by name.
+IVA_NOME = "IVA 22% ordinaria"
 # The new company's own document name for invoices, with its series and sales causal.
 NOME_DOCUMENTO = "Fattura"
 # The item has no sales price for a customer without price list yet: it is typed on the row.

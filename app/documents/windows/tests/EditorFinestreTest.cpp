@@ -12,6 +12,10 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/documents/windows/U_RicercheDocumento.h"
+#include "app/documents/windows/U_TemplateDoc.h"
+#include "app/documents/windows/U_DocRicorsivi.h"
+#include "app/records/windows/U_MyClipBoard.h"
+#include "platform/ui/Clipboard.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
@@ -43,6 +47,9 @@ protected:
         for (const char* s : {
                  "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
                  "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
+                 // the names and series of the test only
+                 "DELETE FROM NOMEDOC",
+                 "DELETE FROM NUMERAZIONE",
                  "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
                  "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
                  "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
@@ -171,6 +178,11 @@ TEST_F(EditorFinestre, NewDestinationFromTheEditorGoesIntoTheDocument) {
 }
 
 TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
+    {  // payment terms without their e-invoice code
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE PAGAMEN SET COD_MP = NULL");
+        t.Commit();
+    }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->btnFatturaPA->Visible());
@@ -288,6 +300,42 @@ TEST_F(EditorFinestre, TheNumberingCheckListsDuplicatesAndGapsAndOpensADuplicate
     f->BtnNuovo->Click();
     c->GrDocumenti->UserCellClick(2, 0);
     EXPECT_EQ(f->Documento().Stato(), zelvora::TStatoDoc::stInsert);
+}
+
+// With no criterion the search reads a page of the last year's documents; going
+// down the list reads the next pages, the older documents after the year's.
+TEST_F(EditorFinestre, TheDocumentSearchReadsAPageAtATime) {
+    zel::testing::TempDir cartella;
+    ::setenv("ZELVORA_DIR", cartella.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    const int recenti = zelvora::TFRicercaDocAcc::kPagina + 5, vecchi = 5;
+    {
+        zelvora::TTransazioneDati t(dati);
+        zel::db::Statement ins(t.Tr(), "INSERT INTO DOCMAST (ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) "
+                                        "VALUES (1, 3, 8, :N, :D)");
+        for (int i = 1; i <= recenti + vecchi; ++i) {
+            const zel::TDateTime giorno{i <= recenti ? zel::Date().Val - i % 300 : zel::IncYear(zel::Date(), -3).Val - i};
+            ins.Set("N", i).Set("D", giorno).Execute();
+        }
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaDocAcc*>(zelvora::IstanzaFinestra("TFRicercaDocAcc"));
+    ASSERT_NE(r, nullptr);
+    zel::db::Dataset& t = *r->DsRisultato->DataSet();  // the documents read so far
+    EXPECT_EQ(t.RecordCount(), zelvora::TFRicercaDocAcc::kPagina);
+    t.Last();  // the user reaches the last row: the rest of the year, then the older ones
+    EXPECT_EQ(t.RecordCount(), recenti + vecchi);
+    EXPECT_EQ(t.RecNo(), zelvora::TFRicercaDocAcc::kPagina) << "the cursor stays where the user was";
+    t.Last();
+    EXPECT_EQ(t.RecordCount(), recenti + vecchi);
+    EXPECT_EQ(t.FieldByName("NUMDOC").AsInteger(), recenti + vecchi);  // the oldest last
+    r->Close();
+    app.ProcessMessages();
 }
 
 // The editor's search finds a saved document by its number and shows it; the
@@ -588,7 +636,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     }
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0) MATCHING (ID_SPESE_FATTURA)");
         t.Commit();
     }
     auto* f = Editor();
@@ -786,6 +834,225 @@ TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
     f->BtnModifica->Click();
     f->BtnAnnulla->Click();
     EXPECT_EQ(f->Righe->CellText(0, colonne - 2), "Secondo piano");
+}
+
+// "Copia" puts the saved document on the clipboard (the change notice confirms it);
+// "Incolla" asks, then appends its rows after the document's own, and the save writes
+// them with their extra columns. The clipboard is cleared as the question offers.
+TEST_F(EditorFinestre, ADocumentCopiedIsPastedIntoAnotherAfterItsRows) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("ALTER TABLE DOCDET_AGG ADD NOTA_RIGA VARCHAR(40)");
+        t.Commit();
+    }
+    std::vector<std::string> notifiche;
+    zelvora::MyClip().AvviaNotifiche([&](const std::string& t) { notifiche.push_back(t); });
+    struct Ferma {
+        ~Ferma() { zelvora::MyClip().FermaNotifiche(); }
+    } ferma;
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    RigaLibera(f, "Trasferta", "40", "Iva 22", "2");
+    f->BtnCopia->Click();
+    EXPECT_TRUE(notifiche.empty()) << "not saved yet: nothing copied";
+    f->BtnSalva->Click();
+    const int origine = f->Documento().Testa().ID_DOC();
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO DOCDET_AGG (ID_DOCDET, NOTA_RIGA) VALUES (" +
+                       std::to_string(f->Documento().Righe()[1].ID_DOCDET()) + ", 'fragile')");
+        t.Commit();
+    }
+    f->BtnCopia->Click();
+    EXPECT_EQ(notifiche, (std::vector<std::string>{"Documento copiato in memoria"}));
+
+    // A new invoice: first its customer, then the paste after its own row.
+    f->BtnNuovo->Click();
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    f->BtnIncolla->Click();
+    EXPECT_EQ(Ultimo(avvisi), "Inserire un cliente prima di incollare !");
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();
+    RigaLibera(f, "Sopralluogo", "10", "Iva 22", "1");
+    std::string domanda;
+    ScriptedModals().Expect([&domanda](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFClipboardMSG&>(m);
+        domanda = d.Caption() + ": " + d.Testo->Caption();
+        EXPECT_TRUE(d.CancellaClipboard->Checked());
+        d.BtnOk->Click();
+    });
+    f->BtnIncolla->Click();
+    EXPECT_EQ(domanda, "Incolla documento: Incollare righe documento di vendita?");
+    ASSERT_EQ(f->Documento().Righe().size(), 3u);
+    EXPECT_EQ(f->Righe->RowCount(), 3);
+    EXPECT_EQ(f->Documento().Righe()[1].ORD(), 2);
+    EXPECT_EQ(f->Documento().Righe()[2].ORD(), 3);
+    EXPECT_EQ(f->Documento().Righe()[2].MEMO(), "Trasferta");
+    EXPECT_EQ(f->Documento().Testa().TOTMERCE(), zel::Currency::FromInt(190));
+    f->BtnSalva->Click();
+    const int nuovo = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(nuovo, origine) << Ultimo(avvisi);
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT D.ORD, CAST(D.MEMO AS VARCHAR(40)), A.NOTA_RIGA FROM DOCDET D "
+                                  "LEFT JOIN DOCDET_AGG A ON A.ID_DOCDET = D.ID_DOCDET WHERE D.ID_DOC = :D ORDER BY D.ORD");
+        st.Set("D", nuovo);
+        std::string righe;
+        while (st.Next())
+            righe += std::to_string(st.GetInt(0)) + ":" + st.GetString(1) + ":" + (st.IsNull(2) ? "-" : st.GetString(2)) + " ";
+        EXPECT_EQ(righe, "1:Sopralluogo:- 2:Consulenza:- 3:Trasferta:fragile ");
+    }
+    // Pasted once: the clipboard was cleared.
+    f->BtnModifica->Click();
+    f->BtnIncolla->Click();
+    EXPECT_EQ(Ultimo(avvisi), "Nessun documento da incollare");
+}
+
+// A template made in its window (a free row whose placeholders come from the menu, an
+// item row, a tag of its own) is tested for a customer, then put into an invoice by
+// the editor's debug-only "Template Documenti".
+TEST_F(EditorFinestre, ATemplateMadeInItsWindowFillsTheInvoicesRows) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("DELETE FROM TMPL_CCC_TAG");  // the test's own customer tag
+        t.Tr().Execute("INSERT INTO TMPL_CCC_TAG (ID_TMPL_CCC_TAG, TABELLA, ALIAS_TABELLA, CAMPO, TAG) "
+                       "VALUES (1, 'CCC', 'Cliente', 'RAG', 'Cliente')");
+        t.Tr().Execute("UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)");
+        t.Commit();
+    }
+    auto* w = dynamic_cast<zelvora::TFTemplateDoc*>(zelvora::CreaFinestraUnaVolta("TFTemplateDoc"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GrTagClienti->RowCount(), 1);
+    w->BtnNuovo->Click();
+    w->TMPL_DOC->SetText("Canone");
+    w->BtnTagCustom->Click();
+    w->NuovoTag->SetText("Mese");
+    w->BtnAggiungiTag->Click();
+    ASSERT_GT(w->Corrente().ID_TMPL_DOC, 0) << "the new template was written before its tag";
+    ScriptedModals().Expect([](TForm& m) {
+        ASSERT_NE(dynamic_cast<zelvora::TFTemplateRigaLibera*>(&m), nullptr) << m.Name() << " " << m.Caption();
+        auto& r = dynamic_cast<zelvora::TFTemplateRigaLibera&>(m);
+        // The customer tags first, then the template's.
+        ASSERT_EQ(r.PopSegnaposto->Items()->Count(), 2);
+        EXPECT_EQ(r.PopSegnaposto->Items()->Items(1)->Caption(), "<Mese>");
+        r.RL->SetText("Canone di");
+        r.PopSegnaposto->Items()->Items(1)->Click();
+        r.RL->SetText(r.RL->Text() + " per");
+        r.PopSegnaposto->Items()->Items(0)->Click();
+        r.PREZZO->SetText("80");
+        r.QUANTITA->SetText("1");
+        r.BtnSalva->Click();
+    });
+    w->BtnAggiungiRigaLibera->Click();
+    ScriptedModals().Expect([](TForm& m) {
+        ASSERT_NE(dynamic_cast<zelvora::TFTemplateArticolo*>(&m), nullptr) << m.Name() << " " << m.Caption();
+        auto& r = dynamic_cast<zelvora::TFTemplateArticolo&>(m);
+        r.Scelta().Edit();
+        r.Scelta().FieldByName("ID_AAA").SetValue(501);
+        EXPECT_EQ(r.DES->Caption(), "Vite");
+        r.PREZZO->SetText("2,5");
+        r.QUANTITA->SetText("3");
+        r.BtnSalva->Click();
+    });
+    w->BtnAggiungiArticolo->Click();
+    w->BtnSalva->Click();
+    EXPECT_EQ(w->Stato(), zelvora::TStatoModello::Browse);
+    ASSERT_EQ(w->Righe().size(), 2u);
+    EXPECT_EQ(w->Righe()[0].RL, "Canone di <Mese> per <Cliente>");
+    EXPECT_EQ(w->GrRighe->CellText(1, 0), "Vite");
+    EXPECT_EQ(w->GrRighe->CellStyle(0, -1).Color, zel::ui::RGB(192, 220, 192)) << "a free row is green";
+
+    // The test preview: the customer chosen there, the tag typed; nothing to insert into.
+    w->BtnTest->Click();
+    auto* p = dynamic_cast<zelvora::TFTemplateDocPreview*>(zelvora::IstanzaFinestra("TFTemplateDocPreview"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->BtnInserisci->Visible());
+    p->Scelte().Edit();
+    p->Scelte().FieldByName("ID_CLI").SetValue(8);
+    EXPECT_EQ(p->RAG->Caption(), "Bianchi Srl");
+    p->Tag().First();
+    p->Tag().Edit();
+    p->Tag().FieldByName("VALORE").SetValue(std::string("marzo"));
+    p->BtnGenera->Click();
+    EXPECT_EQ(p->GrRighe->CellText(0, 0), "Canone di marzo per Bianchi Srl");
+    p->Close();
+    app.ProcessPosted();
+
+    // From an invoice being edited.
+    auto* f = Editor();
+    NuovaFattura(f);
+    EXPECT_TRUE(f->BtnTemplateDoc->Visible());
+    f->BtnTemplateDoc->Click();
+    p = dynamic_cast<zelvora::TFTemplateDocPreview*>(zelvora::IstanzaFinestra("TFTemplateDocPreview"));
+    ASSERT_NE(p, nullptr);
+    p->Modello->UserSelect(0);
+    p->Tag().First();
+    p->Tag().Edit();
+    p->Tag().FieldByName("VALORE").SetValue(std::string("aprile"));
+    p->BtnInserisci->Click();
+    app.ProcessPosted();
+    ASSERT_EQ(f->Documento().Righe().size(), 2u);
+    EXPECT_EQ(f->Documento().Righe()[0].MEMO(), "Canone di aprile per Bianchi Srl");
+    EXPECT_EQ(f->Documento().Righe()[1].ID_AAA(), 501);
+    EXPECT_EQ(f->Documento().Testa().TOTMERCE(), zel::Currency::FromDouble(87.5));
+
+    // Deleted after the question.
+    std::string domanda;
+    ScriptedModals().Expect([&domanda](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        domanda = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    w->BtnCancella->Click();
+    EXPECT_EQ(domanda, "Cancellare il modello documento?");
+    EXPECT_EQ(w->Corrente().ID_TMPL_DOC, 0);
+}
+
+// A recurring definition whose customer is added before it was saved gets its key
+// first; the customer's name follows its key; it cannot be closed while edited.
+TEST_F(EditorFinestre, ARecurringDefinitionKeepsItsCustomersAndAsksToSaveBeforeClosing) {
+    auto* w = dynamic_cast<zelvora::TFDocRicorsivi*>(zelvora::CreaFinestraUnaVolta("TFDocRicorsivi"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->PERIODO->Items()[2], "Mensile");
+    w->BtnNuovo->Click();
+    w->RICO_DOC->SetText("Canone");
+    w->PERIODO->SetItemIndex(2);
+    w->GIORNO->SetText("5");
+    w->BtnAggiungiCliente->Click();
+    ASSERT_GT(w->Corrente().ID_RICO_DOC, 0) << "saved before its first customer";
+    w->Cliente().Edit();
+    w->Cliente().FieldByName("ID_CLI").SetValue(8);
+    EXPECT_EQ(w->RAG->Text(), "Bianchi Srl");
+    w->DAL->SetText("01/01/2026");
+    w->BtnSalvaCliente->Click();
+    ASSERT_EQ(w->Clienti().size(), 1u);
+    EXPECT_EQ(w->Clienti()[0].ID_RICO_DOC, w->Corrente().ID_RICO_DOC);
+    EXPECT_EQ(w->GrClienti->CellText(0, 3), "Bianchi Srl");
+    // An emptied name clears the customer.
+    w->RAG->SetText("");
+    w->RagExit();
+    EXPECT_TRUE(w->Cliente().FieldByName("ID_CLI").IsNull());
+
+    // Still being edited: not closed.
+    std::string detto;
+    ScriptedModals().Expect([&detto](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        detto = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    w->Close();
+    EXPECT_EQ(detto, "Salvare le modifiche prima di chiudere la finestra!!!");
+    w->BtnSalva->Click();
+    EXPECT_EQ(w->Stato(), zelvora::TStatoModello::Browse);
+    // Edit, then a move without saving: back to browse.
+    w->BtnModifica->Click();
+    w->BtnSeguente->Click();
+    EXPECT_EQ(w->Stato(), zelvora::TStatoModello::Browse);
+    EXPECT_EQ(w->Posizione->Caption(), "1 di 1");
+    w->BtnTest->Click();
+    EXPECT_NE(zelvora::IstanzaFinestra("TFDocRicorsiviPreview"), nullptr);
 }
 
 // Short stock on a row opens the stock's item alarm window with the reason.
@@ -1266,10 +1533,11 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
                  "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",  // an accompanying invoice, posted
-                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0)",
+                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0) MATCHING (ID_PAG)",
                  "INSERT INTO SPED (ID_SPE, RAG, PIVA) VALUES (31, 'Rapido Trasporti', '09876543210')",
                  "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (41, 'Verdi Paolo')",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB) VALUES (51, 'Banca di Lodi', '03069', '32960')",
+                 "DELETE FROM CT",  // the test's own transport reason only
                  "UPDATE OR INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO) VALUES (2, 'Vendita') MATCHING (ID_CT)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
@@ -1404,8 +1672,8 @@ TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
     const struct {
         TEdit* campo;
         const char* testo;
-        const char* avviso;
-    } testa[] = {{f->SP1, "8x", "Valore non valido per Spese 1: 8x"},
+        const char* avviso;  // the expense takes the label of its template row
+    } testa[] = {{f->SP1, "8x", "Valore non valido per Spese di trasporto: 8x"},
                  {f->SCONTOC, "1O", "Valore non valido per Sconto in cifre: 1O"},
                  {f->COLLI, "due", "Valore non valido per N° colli: due"},
                  {f->NUMDOC, "15a", "Valore non valido per N° documento: 15a"},
@@ -1472,7 +1740,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     NuovaFattura(f);
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0) MATCHING (ID_PAG)");
         t.Commit();
     }
     ASSERT_TRUE(f->ID_PAG->DropDown());
@@ -1482,7 +1750,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     f->ID_PAG->CloseUp();
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0)");
+        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0) MATCHING (ID_PAG)");
         t.Commit();
     }
     ricerche->domande.clear();

@@ -189,10 +189,10 @@ TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
 
 TEST_F(PrimaNotaComandi, TheQuickEntryKeepsItsGridLayoutsInTheWorkstationsFile) {
     griglie = (Company().DataRoot() / "Griglia.ini").string();
-    Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, VELOCE) VALUES (10, 'Acquisto rapido', 1, 2, 1, 1, 1)",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (40, 10, '7000xx', 'A')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (41, 10, '260200', 'D')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (42, 10, '820100', 'D', 22)"});
+    Esegui({"UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, VELOCE) VALUES (10, 'Acquisto rapido', 1, 2, 1, 1, 1) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (40, 10, '7000xx', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (41, 10, '260200', 'D') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (42, 10, '820100', 'D', 22) MATCHING (ID_CAUSCOL)"});
     // The causal list is read when the editor opens.
     f->Close();
     app.ProcessPosted();

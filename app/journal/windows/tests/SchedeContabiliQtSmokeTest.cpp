@@ -43,10 +43,10 @@ TEST(SchedeContabiliQt, ChartCausalsAndCurrenciesOpenFromTheRegistryAndShowTheir
                   "INSERT INTO PDC_IT (CCO, DES) VALUES ('9001', 'Vendite')",
                   "INSERT INTO PDC_IT (CCO, DES) VALUES ('900101', 'Merci c/vendite')",
                   "INSERT INTO PDC_IT (CCO, DES) VALUES ('250101', 'IVA c/vendite')",
-                  "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (900, 'Fattura di vendita', 0, 0)",
-                  "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 900, '3000xx', 'D')",
-                  "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 900, '900101', 'A')",
-                  "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 900, '250101', 'A')"})
+                  "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (900, 'Fattura di vendita', 0, 0) MATCHING (ID_CAUS)",
+                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 900, '3000xx', 'D') MATCHING (ID_CAUSCOL)",
+                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 900, '900101', 'A') MATCHING (ID_CAUSCOL)",
+                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 900, '250101', 'A') MATCHING (ID_CAUSCOL)"})
                 t.Tr().Execute(s);
             t.Commit();
         }

@@ -111,8 +111,8 @@ TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
     Esegui(0, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('4', 'Crediti')",
                "INSERT INTO PDC_IT (CCO, DES) VALUES ('40', 'Crediti commerciali')",
                "INSERT INTO PDC_IT (CCO, DES) VALUES ('810101', 'Merci c/acquisti')",
-               "INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (900, 'Prova')",
-               "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9000, 900, '810101', 'D')"});
+               "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (900, 'Prova') MATCHING (ID_CAUS)",
+               "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9000, 900, '810101', 'D') MATCHING (ID_CAUSCOL)"});
     auto* f = Apri<zelvora::TFPianoDeiConti>("TFPianoDeiConti");
     ASSERT_NE(f, nullptr);
     // A new generic sub-account: level 6 under the group, copied into the year before.
@@ -246,16 +246,16 @@ TEST_F(SchedeContabili, MissingAccountsAndDuplicatesFromTheChartEditor) {
 }
 
 TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
-    Esegui(0, {"INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (91, 'Acquisti prova', 1)",
-               "INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (92, 'Vendite prova', 2)",
+    Esegui(0, {"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (91, 'Acquisti prova', 1) MATCHING (ID_REG)",
+               "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (92, 'Vendite prova', 2) MATCHING (ID_REG)",
                "INSERT INTO PDC_IT (CCO, DES) VALUES ('3000xx', 'Clienti')",
                "INSERT INTO PDC_IT (CCO, DES) VALUES ('250101', 'IVA c/vendite')",
                "INSERT INTO PDC_IT (CCO, DES) VALUES ('900101', 'Ricavi')",
                "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, BLOCCO, VELOCE) "
                "VALUES (901, 'Vendita vecchia', 0, 92, 1, 1, 1, 1)",
-               "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (9101, 901, '250101', 'A', 7)",
-               "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (9102, 901, '900101', 'A', 8)",
-               "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9103, 901, '3000xx', 'D')",
+               "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (9101, 901, '250101', 'A', 7) MATCHING (ID_CAUSCOL)",
+               "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (9102, 901, '900101', 'A', 8) MATCHING (ID_CAUSCOL)",
+               "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9103, 901, '3000xx', 'D') MATCHING (ID_CAUSCOL)",
                "ALTER SEQUENCE G_CAUS RESTART WITH 1000", "ALTER SEQUENCE G_CAUSCOL RESTART WITH 10000"});
     Esegui(1, {"ALTER SEQUENCE G_CAUS RESTART WITH 1000", "ALTER SEQUENCE G_CAUSCOL RESTART WITH 10000"});
     auto* f = Apri<zelvora::TFCausali>("TFCausali");
@@ -335,9 +335,9 @@ TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
 }
 
 TEST_F(SchedeContabili, CurrencyCardSavesCopiesAndReplacesTheOldList) {
-    Esegui(0, {"DELETE FROM VALUTE", "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP, D) VALUES (1, 'Euro', 'EUR', 2, 0)",
-               "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP, D) VALUES (13, 'Boliviano boliviano', 'BOB', 0, 0)",
-               "INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP, D) VALUES (14, 'Vecchia', 'XYZ', 0, 0)",
+    Esegui(0, {"DELETE FROM VALUTE", "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP, D) VALUES (1, 'Euro', 'EUR', 2, 0) MATCHING (ID_VAL)",
+               "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP, D) VALUES (13, 'Boliviano boliviano', 'BOB', 0, 0) MATCHING (ID_VAL)",
+               "UPDATE OR INSERT INTO VALUTE (ID_VAL, DIVISA, CODICE, CP, D) VALUES (14, 'Vecchia', 'XYZ', 0, 0) MATCHING (ID_VAL)",
                "INSERT INTO CCC (ID_CLI, RAG, ID_VAL) VALUES (503, 'Verdi', 13)",
                "UPDATE AAA_DEFAULT SET ID_VAL = 1", "UPDATE CCC_DEFAULT SET ID_VAL = 1",
                "ALTER SEQUENCE G_VAL RESTART WITH 100"});

@@ -284,7 +284,7 @@ TEST_F(PopRicerca, MoneyEditorsReportABadAmountThemselves) {
 TEST_F(PopRicerca, LookupItemsOpenOnlyWhileEditingAndAddAMissingUnitWhenConfirmed) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO UM (ID_UM, UM) VALUES (901, 'PZ')");
+        t.Tr().Execute("UPDATE OR INSERT INTO UM (ID_UM, UM) VALUES (901, 'PZ') MATCHING (ID_UM)");
         t.Commit();
     }
     zel::db::Dataset articolo{zel::db::FieldDefs{{"ID_UM", zel::db::FieldType::Integer},

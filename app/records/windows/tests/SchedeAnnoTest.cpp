@@ -46,7 +46,7 @@ protected:
         moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
         zelvora::ImpostaModuliCondivisi(moduli.get());
         Anno(zelvora::cdDati, false);
-        Esegui(0, {"insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')",
+        Esegui(0, {"update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)",
                    "insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')"});
     }
     void TearDown() override {
@@ -241,11 +241,11 @@ TEST_F(SchedeAnno, FromThePreviousYearTheNewSupplierGoesIntoTheCurrentOne) {
 // The customer card's drop-downs: each shows the stored key's row, a pick is
 // saved, and a key the list lacks (a rate deleted since) survives an edit.
 TEST_F(SchedeAnno, CustomerDropDownsShowPickAndKeepAKeyTheyDoNotList) {
-    Esegui(0, {"insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (9101, 9101, 'Iva prova 22', 22, 0)",
-               "insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (9102, 9102, 'Iva dismessa', 20, 1)",
+    Esegui(0, {"update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (9101, 9101, 'Iva prova 22', 22, 0) matching (ID_IVA)",
+               "update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (9102, 9102, 'Iva dismessa', 20, 1) matching (ID_IVA)",
                "insert into BAN (ID_BAN, N, AGE, D) values (9201, 9201, 'Banca Prova', 0)",
                "insert into BAN (ID_BAN, N, AGE, D) values (9202, 9202, 'Banca Seconda', 0)",
-               "insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0)",
+               "update or insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0) matching (ID_PAG)",
                "insert into AGENTI (ID_AGE, N, RAG, D) values (9401, 9401, 'Agente Prova', 0)",
                "insert into SPED (ID_SPE, N, RAG, D) values (9501, 9501, 'Vettore Prova', 0)",
                "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D, ID_IVA, ID_BAN, ID_PAG) "
@@ -257,7 +257,7 @@ TEST_F(SchedeAnno, CustomerDropDownsShowPickAndKeepAKeyTheyDoNotList) {
     EXPECT_EQ(f->LkIva->Items().IndexOf("Iva dismessa"), -1);
     EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa prova");
     EXPECT_FALSE(f->LkPagamento->Enabled()) << "no pick while browsing";
-    Esegui(0, {"insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9302, 9302, 'Arrivato dopo', 1, 0)"});
+    Esegui(0, {"update or insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9302, 9302, 'Arrivato dopo', 1, 0) matching (ID_PAG)"});
     f->NAV->Edit->Click();
     EXPECT_GE(f->LkPagamento30->Items().IndexOf("Arrivato dopo"), 0) << "an edit reads the lists again";
     EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa prova");
@@ -277,11 +277,11 @@ TEST_F(SchedeAnno, CustomerDropDownsShowPickAndKeepAKeyTheyDoNotList) {
 }
 
 TEST_F(SchedeAnno, PaymentTermAndVatRateDropDownsSaveTheirPicksAndLeaveTheRestAsStored) {
-    Esegui(0, {"insert into CAUS (ID_CAUS, N, DESCON, SOGG, TINC_PAG) values (9601, 9601, 'Incasso prova', 0, 1)",
-               "insert into CAUS (ID_CAUS, N, DESCON, SOGG, TINC_PAG) values (9602, 9602, 'Pagamento prova', 1, 1)",
-               "insert into SPESE (ID_SPESE, SPESE) values (96, 'Spese prova')",
+    Esegui(0, {"update or insert into CAUS (ID_CAUS, N, DESCON, SOGG, TINC_PAG) values (9601, 9601, 'Incasso prova', 0, 1) matching (ID_CAUS)",
+               "update or insert into CAUS (ID_CAUS, N, DESCON, SOGG, TINC_PAG) values (9602, 9602, 'Pagamento prova', 1, 1) matching (ID_CAUS)",
+               "update or insert into SPESE (ID_SPESE, SPESE) values (96, 'Spese prova') matching (ID_SPESE)",
                "insert into APP (ID, TIPOIVA) values (9701, 'Natura prova')",
-               "insert into IVA (ID_IVA, N, IV_A, ALIVA, D, ARTICOLI) values (9801, 9801, 'Per articoli', 10, 0, 1)"});
+               "update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D, ARTICOLI) values (9801, 9801, 'Per articoli', 10, 0, 1) matching (ID_IVA)"});
     auto* p = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->LkCausaleCliente->Items().IndexOf("Pagamento prova"), -1) << "only causals collecting from customers";
@@ -421,7 +421,7 @@ TEST_F(SchedeAnno, AFailedCopyIsShownAndTheSaveStands) {
 // A payment term typed on the customer card that no term has is created on its
 // own card and picked; a name typed in other case picks the existing row.
 TEST_F(SchedeAnno, ATermTypedOnTheCustomerCardIsCreatedAndPicked) {
-    Esegui(0, {"insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0)",
+    Esegui(0, {"update or insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0) matching (ID_PAG)",
                "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Cliente', 'CLIENTE', '3000009001', 0)"});
     auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
     ASSERT_NE(f, nullptr);

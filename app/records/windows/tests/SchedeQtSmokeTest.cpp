@@ -32,7 +32,7 @@ TEST(SchedeQt, CustomerAndPaymentTermCardsScreenshots) {
         dati.SetDatabase(azienda.Params(0).database);
         {
             zelvora::TTransazioneDati t(dati);
-            t.Tr().Execute("INSERT INTO PDC_IT (CCO, DES) VALUES ('3000xx', 'Clienti Italia')");
+            t.Tr().Execute("UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('3000xx', 'Clienti Italia') MATCHING (CCO)");
             t.Tr().Execute("INSERT INTO CCC (ID_CLI, N, RAG, URAG, INDI, LOCALITA, CAP, PROV, NAZIONE, PIVA, CCON, D) "
                            "VALUES (25, 25, 'Rossi Forniture Srl', 'ROSSI FORNITURE SRL', 'Via Roma 1', 'Milano', "
                            "'20100', 'MI', 'ITALIA', 'IT  01234567890', '3000000025', 0)");

@@ -63,7 +63,7 @@ protected:
     void SetUp() override {
         a.ApriScheda = zelvora::ApriSchedaAnagrafica;
         PreparaModuli();
-        Esegui("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
+        Esegui("update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Primo', 'PRIMO', '3000009001', 0)");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Secondo', 'SECONDO', '3000009002', 0)");
     }
@@ -244,7 +244,8 @@ TEST_F(Schede, SupplierCardInsertsAndQuickCreationReturnsTheKeyAndTheDrawerRenum
 }
 
 TEST_F(Schede, VatRateCardLimitsPercentagesAndLocksTheBuiltInRate) {
-    Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (7, 7, 'Iva articolo', 0, 0)");
+    Esegui("delete from IVA");  // the test's own rates
+    Esegui("update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (7, 7, 'Iva articolo', 0, 0) matching (ID_IVA)");
     Esegui("insert into PRORATA (ID_PRORATA, PRORATA) values (902, 'Pro rata 2')");
     Esegui("insert into PRORATA (ID_PRORATA, PRORATA) values (901, 'Pro rata 1')");
     auto* f = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
@@ -426,7 +427,7 @@ TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhereTheStagedRowsAreCorrecte
         EXPECT_EQ(r[2].Numero, 4) << "after the file's rows";
         EXPECT_EQ(r[2].Campo("Rag"), "Aggiunto a mano");
     };
-    Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (1, 1, 'Iva 22', 22, 0)");
+    Esegui("update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (1, 1, 'Iva 22', 22, 0) matching (ID_IVA)");
     auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->NAV->Imbuto->Visible());
@@ -943,8 +944,8 @@ TEST_F(Schede, ContractManagementAssignsAndRemovesTheContractOfTheTickedEntries)
 }
 
 TEST_F(Schede, PaymentTermDrawerKeepsExpensesAndRefusesToDeleteTheBuiltInOnes) {
-    Esegui("insert into SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO) values (6, 'Incasso', 2, 0, 1)");
-    Esegui("insert into SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO) values (7, 'Bonifico', 1, 0, 1)");
+    Esegui("update or insert into SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO) values (6, 'Incasso', 2, 0, 1) matching (ID_SPESE)");
+    Esegui("update or insert into SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO) values (7, 'Bonifico', 1, 0, 1) matching (ID_SPESE)");
     auto* p = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
     ASSERT_NE(p, nullptr);
     risposte->passo = [&](TForm& form) {
@@ -974,7 +975,8 @@ TEST_F(Schede, PaymentTermDrawerKeepsExpensesAndRefusesToDeleteTheBuiltInOnes) {
 }
 
 TEST_F(Schede, VatDrawerTicksTheRatesOfferedForItems) {
-    Esegui("insert into IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) values (22, 1, 'Iva 22', 22, 0, 0)");
+    Esegui("delete from IVA");  // the test's own rate
+    Esegui("update or insert into IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) values (22, 1, 'Iva 22', 22, 0, 0) matching (ID_IVA)");
     auto* v = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
     ASSERT_NE(v, nullptr);
     risposte->passo = [&](TForm& form) {
@@ -1201,7 +1203,7 @@ TEST_F(Schede, AgentCardKeepsItsExtraFields) {
 namespace {
 
 TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal) {
-    Esegui("insert into NOMEDOC (ID_NOMEDOC, NOMEDOC) values (9650, 'Fattura prova')");
+    Esegui("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC) values (9650, 'Fattura prova') matching (ID_NOMEDOC)");
     const std::string nome = "9650";
     Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9501, 9501, 'Alfa', 0)");
     Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9502, 9502, 'Beta', 0)");
@@ -1323,7 +1325,7 @@ namespace {
 // grid: a name of the list picks its key, a name it lacks opens the card; the
 // list does not drop down in a grid whose source does not edit by itself.
 TEST_F(Schede, AGridCellWithTheSharedPaymentListPicksOrCreatesTheTerm) {
-    Esegui("insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0)");
+    Esegui("update or insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0) matching (ID_PAG)");
     Owned<zelvora::TFComuniForm> comuni(zelvora::CreaFComuni(nullptr, *moduli, azienda.DataRoot().string() + "/"));
     auto* form = app.CreateForm<TForm>();
     zel::db::Dataset righe(zel::db::FieldDefs{{"ID_PAG", zel::db::FieldType::Integer}});

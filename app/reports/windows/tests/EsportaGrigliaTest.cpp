@@ -53,7 +53,7 @@ TEST(EsportaGriglia, CommissionsGridToSpreadsheetThenATreeInTheSameDialog) {
         t.Tr().Execute("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
         t.Tr().Execute("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Città & <Figli>', "
                        "'CITTA', '3000009002', 0)");
-        t.Tr().Execute("insert into NOMEDOC (ID_NOMEDOC, NOMEDOC) values (9650, 'Fattura prova')");
+        t.Tr().Execute("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC) values (9650, 'Fattura prova') matching (ID_NOMEDOC)");
         t.Tr().Execute("insert into AGENTI (ID_AGE, N, RAG, D) values (9501, 9501, 'Alfa', 0)");
         t.Tr().Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_AGE, ID_CLI, ID_NOMEDOC, NUMDOC, DATDOC, TOTMERCE, "
                        "TOTSCONTO, TOTPROV) values (9601, 3, 9501, 9002, 9650, 9601, current_date, 200, 0, 10)");

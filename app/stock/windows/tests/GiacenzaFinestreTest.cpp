@@ -20,6 +20,7 @@
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/records/windows/U_MyClipBoard.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
@@ -56,6 +57,24 @@ std::vector<zel::ui::TEdit*> Caselle(zel::ui::TWinControl* box) {
 
 class Finestre : public FinestreMagazzinoDiProva {
 protected:
+    void TearDown() override {
+        zelvora::MyClip().FermaNotifiche();
+        FinestreMagazzinoDiProva::TearDown();
+    }
+    // The copy is confirmed by the clipboard's change notice.
+    void NotificheAppunti() {
+        zelvora::MyClip().AvviaNotifiche([this](const std::string& t) { avvisi.push_back(t); });
+    }
+    // The paste question is answered "OK" (clipboard cleared, as offered); its text is kept.
+    void ConfermaIncolla(std::string& domanda) {
+        runner->Expect([&domanda](TForm& form) {
+            auto& d = dynamic_cast<zelvora::TFClipboardMSG&>(form);
+            domanda = d.Testo->Caption();
+            EXPECT_EQ(d.Caption(), "Incolla documento");
+            EXPECT_TRUE(d.CancellaClipboard->Checked());
+            d.BtnOk->Click();
+        });
+    }
     void SetUp() override {
         Esegui(0, {"INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Negozio', 0)",
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D) VALUES (10, 10, 'Vite', 1, -1, 2, 0)",
@@ -154,9 +173,9 @@ TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
 }
 
 TEST_F(Finestre, AnOfficialPriceInDiscountModeRederivesPurchaseAndLists) {
-    Esegui(0, {"INSERT INTO IVA (ID_IVA, ALIVA) VALUES (99, 22)",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (1, 'Ufficiale', 1, -1)",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (2, 'Rivenditori', 0, -1)",
+    Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, ALIVA) VALUES (99, 22) MATCHING (ID_IVA)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (1, 'Ufficiale', 1, -1) MATCHING (ID_LISTINO)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (2, 'Rivenditori', 0, -1) MATCHING (ID_LISTINO)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 50)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 40)",
                "UPDATE AAA SET RICARICO = 1, ACQ = 30, ID_IVA = 99 WHERE ID_AAA = 10"});
@@ -924,10 +943,11 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     EXPECT_EQ(fc->Griglia->CellStyle(0, 0), zel::ui::TCellStyle{});
     EXPECT_FALSE(fc->Griglia->CanEditCell(0)) << "its item stays the order's";
 
+    NotificheAppunti();
     fc->BtnCopia->Click();
     EXPECT_EQ(avvisi, (std::vector<std::string>{"Carico copiato in memoria"}));
     avvisi.clear();
-    const std::string copiato = Clipboard().AsText();
+    const std::string copiato = Clipboard().AsFormat("CARICO_DET_STR");
     EXPECT_EQ(copiato.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CARICO_MERCE>\r\n<CARICO>\r\n", 0), 0u);
     EXPECT_NE(copiato.find("<cs><![CDATA[CM]]></cs>"), std::string::npos);
     EXPECT_NE(copiato.find("<quan>10,0000</quan>"), std::string::npos);
@@ -939,8 +959,10 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     fc->Tipo->SetItemIndex(static_cast<int>(std::find(tipi.begin(), tipi.end(), "S") - tipi.begin()));
     fc->TipoChange();
     fc->NDOC->SetText("6");
+    std::string domanda;
+    ConfermaIncolla(domanda);
     fc->BtnIncolla->Click();
-    EXPECT_EQ(domande.back(), "Incollare righe carico merce?");
+    EXPECT_EQ(domanda, "Incollare righe carico merce?");
     ASSERT_EQ(fc->Griglia->RowCount(), 1);
     EXPECT_EQ(fc->Griglia->CellStyle(0, -1), zel::ui::TCellStyle{}) << "the pasted row is not the order's";
     EXPECT_EQ(fc->Griglia->CellText(0, 7), "L-1") << "the pasted row shows its batch";
@@ -957,14 +979,17 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     EXPECT_EQ(avvisi, (std::vector<std::string>{"Nessun documento da incollare"}));
 
     // A supplier order's item rows (not its free-text ones) come with the item's warehouse.
-    Clipboard().SetAsText(
+    avvisi.clear();
+    Clipboard().SetAsFormat("ORDINE_FORNITORI_STR", 
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ORDINE_FORNITORE>\r\n<ORDF>\r\n\r\n</ORDF>\r\n<ORDFDET>\r\n"
         "<row>\r\n<id_ordfdet>1</id_ordfdet><id_ord>1</id_ord><id_aaa>10</id_aaa><id_cli></id_cli><id_lotto></id_lotto>"
         "<quan>4,0000</quan><prezzo>1,50000</prezzo>\r\n\r\n</row>\r\n"
         "<row>\r\n<id_ordfdet>2</id_ordfdet><id_ord>1</id_ord><id_aaa>-3</id_aaa>\r\n\r\n</row>\r\n"
         "</ORDFDET>\r\n</ORDINE_FORNITORE>\r\n");
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Ordine fornitore copiato in memoria"}));
+    ConfermaIncolla(domanda);
     fc->BtnIncolla->Click();
-    EXPECT_EQ(domande.back(), "Incollare righe ordine fornitore?");
+    EXPECT_EQ(domanda, "Incollare righe ordine fornitore?");
     ASSERT_EQ(fc->Griglia->RowCount(), 2);
     EXPECT_EQ(fc->Griglia->CellText(1, 2), "1");  // the item's warehouse
 }
@@ -1069,10 +1094,10 @@ TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
 // The sales document's "Listini" button opens the customer's view of the row's
 // item; pressed again it closes it.
 TEST_F(Finestre, TheCustomerPriceListViewMarksTheCustomersListsAndItsLastPrices) {
-    Esegui(0, {"INSERT INTO IVA (ID_IVA, ALIVA, IV_A) VALUES (900, 22, 'Iva 22')",
+    Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, ALIVA, IV_A) VALUES (900, 22, 'Iva 22') MATCHING (ID_IVA)",
                "UPDATE AAA SET ID_IVA = 900, CODA = 'VT', RICARICO = 0 WHERE ID_AAA = 10",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0)",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (51, 'Ingrosso', 0)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0) MATCHING (ID_LISTINO)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (51, 'Ingrosso', 0) MATCHING (ID_LISTINO)",
                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9050, 50, 10, 10)",
                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9051, 51, 10, 0)",
                "INSERT INTO CCC (ID_CLI, RAG, ID_LISTINO, ID_LISTINO2) VALUES (300, 'Rossi', 50, 50)",
@@ -1129,9 +1154,10 @@ TEST_F(Finestre, TheCustomerPriceListViewMarksTheCustomersListsAndItsLastPrices)
 
 TEST_F(Finestre, AnItemCopiedIsPastedAsANewItemWithoutStock) {
     Esegui(0, {"UPDATE AAA SET CODA = 'VT', ACQ = 2, CHAR1 = 'a<b' WHERE ID_AAA = 10",
-               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0) MATCHING (ID_LISTINO)",
                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9050, 50, 10, 3.5)"});
     zelvora::TFArticoli* ed = Editor();
+    NotificheAppunti();
     ed->BtnCopiaArticolo->Click();
     EXPECT_EQ(avvisi, (std::vector<std::string>{"Articolo copiato in memoria"}));
     ed->BtnIncollaArticolo->Click();
@@ -1151,10 +1177,11 @@ TEST_F(Finestre, AnItemCopiedIsPastedAsANewItemWithoutStock) {
               Valore(0, "SELECT COUNT(*) FROM GIACENZA WHERE ID_AAA = 10"));
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS VARCHAR(20)) FROM AAA WHERE ID_AAA = 10"), "10.0000");
     // A receipt on the clipboard is not an item: nothing is created.
-    Clipboard().SetAsText("<?xml version=\"1.0\"?>\r\n<CARICO_MERCE>\r\n</CARICO_MERCE>\r\n");
+    avvisi.clear();
+    Clipboard().SetAsFormat("CARICO_DET_STR", "<?xml version=\"1.0\"?>\r\n<CARICO_MERCE>\r\n</CARICO_MERCE>\r\n");
     ed->BtnIncollaArticolo->Click();
     EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), nuovo);
-    EXPECT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Carico copiato in memoria"}));
 }
 
 namespace {

@@ -48,7 +48,7 @@ TEST(MagazzinoQt, ItemEditorAndGoodsReceiptOpenFromTheRegistryAndWork) {
             zelvora::TTransazioneDati t(dati);
             t.Tr().Execute("UPDATE OR INSERT INTO AAA_DEFAULT (ID_AAA_DEFAULT, ID_M, PREFISSO_EAN, CODICE_AUTOMATICO) "
                            "VALUES (1, 1, '20', 1) MATCHING (ID_AAA_DEFAULT)");
-            t.Tr().Execute("INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, PREDEFINITO, CLIENTE) VALUES (1, 'Pubblico', 1, -1)");
+            t.Tr().Execute("UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, PREDEFINITO, CLIENTE) VALUES (1, 'Pubblico', 1, -1) MATCHING (ID_LISTINO)");
             t.Tr().Execute("INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')");
             t.Commit();
         }

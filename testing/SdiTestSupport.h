@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the SdI module's tests: the public standards folder, files, a
-// temporary folder.
+// Helpers of the tests of the SdI road (the service's module, the main program's
+// link): the public standards folder, files, a temporary folder.
 #include <stdlib.h>
 
 #include <cstdlib>

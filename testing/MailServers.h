@@ -2,6 +2,8 @@
 // Real mail servers on loopback for the SdI tests, each started by the test in a
 // throw-away folder and stopped with it: Dovecot (IMAPS, a maildir user) and an
 // aiosmtpd sink (SMTPS with AUTH), with certificates from a CA made at test time.
+// The servers' scripts are in service/sdi/tests/servers: the including test defines
+// ZEL_SDI_TEST_DIR as that tests folder.
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -13,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "SdiTestSupport.h"
+#include "testing/SdiTestSupport.h"
 #include "platform/os/Process.h"
 #include "platform/os/TcpProbe.h"
 

@@ -1,0 +1,220 @@
+// Deferred invoicing on a copy of the template company: which notes are listed,
+// how they group into invoices, trial and definitive numbering, and a failed
+// invoice leaving its notes to invoice.
+#include <gtest/gtest.h>
+
+#include "app/documents/U_FattureDifferite.h"
+#include "app/records/testing/Fixture.h"
+#include "platform/core/DateTime.h"
+
+namespace zelvora {
+namespace {
+
+using test::C;
+
+// The selection list: a customer ticks its notes, a destination only its own; the
+// ticked notes go to the generator per customer, or per customer and destination.
+TEST(SelezioneDdt, TickingCascadesAndTheSelectionGroupsByCustomerOrWorkSite) {
+    const std::vector<TDdtDaFatturare> ddt{{1, 7, "Rossi", "DDT 1", C("122"), C("100"), 0, ""},
+                                           {2, 7, "Rossi", "DDT 2", C("61"), C("50"), 5, "Cantiere Via Po"},
+                                           {3, 8, "Bianchi", "DDT 3", C("10"), C("10"), 0, ""}};
+    TSelezioneDdt s;
+    s.Carica(ddt, false);
+    ASSERT_EQ(s.Voci().size(), 5u);  // Rossi, 1, 2, Bianchi, 3
+    s.Spunta(0, true);
+    using Sel = std::vector<std::pair<int, std::vector<int>>>;
+    EXPECT_EQ(s.Selezione(), (Sel{{7, {1, 2}}}));
+    EXPECT_EQ(s.Totale(), C("183"));
+    EXPECT_EQ(s.Imponibile(), C("150"));
+    s.Spunta(1, false);
+    s.Spunta(4, true);
+    EXPECT_EQ(s.Selezione(), (Sel{{7, {2}}, {8, {3}}}));
+
+    s.Carica(ddt, true);
+    ASSERT_EQ(s.Voci().size(), 8u);  // Rossi, (sede), 1, Via Po, 2, Bianchi, (sede), 3
+    EXPECT_EQ(s.Voci()[3].Testo, "      Cantiere Via Po");
+    s.Spunta(0, true);
+    EXPECT_EQ(s.Selezione(), (Sel{{7, {1}}, {7, {2}}}));
+    s.Spunta(3, false);
+    EXPECT_EQ(s.Selezione(), (Sel{{7, {1}}}));
+}
+
+class FattureDifferiteTest : public test::RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        Esegui({
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura differita', 0, 901) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (10, 'Fattura Differita', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (13, 'Ddt reso', 'S', 0) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 40, 'DDT', '') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (2, 15, 'Fatture', '/D') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_FATTURA, IVA) VALUES (2, 'DDT', 0, 1, 10, 0) MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (10, 'Fattura differita', 10, 2, 905, 0) MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO CT (ID_CT, SF) VALUES (1, 1) MATCHING (ID_CT)",
+            "UPDATE OR INSERT INTO CT (ID_CT, SF) VALUES (2, 0) MATCHING (ID_CT)",
+            "UPDATE OR INSERT INTO SPESE (ID_SPESE, SPESE, IMP_SPESE, SPE_SCO, ID_IVA) VALUES (1, 'Spese incasso', 1.55, 1, 22) MATCHING (ID_SPESE)",
+            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9001, 'Rimessa diretta', 1, 0, 0)",
+            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9002, 'Bonifico 30 gg', 1, 0, 30)",
+            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, SPESE) VALUES (9003, 'Ri.Ba. 30 60', 2, 0, 30, 1, 1)",
+            "UPDATE OR INSERT INTO UM (ID_UM, TIPO) VALUES (1, 1) MATCHING (ID_UM)",
+            "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG, RAGGB) VALUES (7, 'Rossi', 'ROSSI', '3000000007', 9001, 1)",
+            "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG, RAGGB) VALUES (8, 'Bianchi', 'BIANCHI', '3000000008', 9001, 0)",
+        });
+    }
+
+    // A delivery note of customer `cli` dated March `giorno`, one row per payment
+    // class in `classi` (100.00 each, 2 kg), with its cash discount and expense 1.
+    int Ddt(int cli, int num, int giorno, int pag, const char* scontoc = "0", const char* sp1 = "0",
+            std::vector<int> classi = {0}, int tipo = 0, int ct = 1) {
+        const int id = 100 + num;
+        std::vector<std::string> sql{
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_PAG, ID_PAG30, ID_IVA, "
+            "SCONTOC, SP1, SP2, SP3, FLAG) VALUES (" +
+            std::to_string(id) + ", " + std::to_string(tipo) + ", 2, " + std::to_string(cli) + ", " + std::to_string(num) +
+            ", '2026-03-" + (giorno < 10 ? "0" : "") + std::to_string(giorno) + "', " + std::to_string(ct) + ", " +
+            std::to_string(pag) + ", 9002, 0, " + scontoc + ", " + sp1 + ", 1, 0, 0)"};
+        int r = 0;
+        for (int c : classi)
+            sql.push_back("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_UM, ID_IVA, IMPONIBILE, IMPORTO, "
+                          "ID_PAG_AAA) VALUES (" +
+                          std::to_string(id * 10 + r++) + ", " + std::to_string(id) + ", -1, 'riga', 2, 1, 22, 100, 100, " +
+                          std::to_string(c) + ")");
+        Esegui(sql);
+        return id;
+    }
+
+    std::vector<int> Genera(int cli, const std::vector<int>& ddt, bool prova) {
+        TAmbienteFattureDifferite a{amb, {}};
+        a.PdfPrimaNota = [this](int d, int p) { pdf.emplace_back(d, p); };
+        TGeneratoreFattureDifferite g(a, zel::EncodeDate(2026, 3, 31), prova);
+        g.FatturaCliente(cli, ddt);
+        return g.ListaFatture();
+    }
+    std::string F(int id, const std::string& col) {
+        return Testo("SELECT CAST(" + col + " AS VARCHAR(40)) FROM DOCMAST WHERE ID_DOC = " + std::to_string(id));
+    }
+
+    std::vector<std::pair<int, int>> pdf;
+};
+
+TEST_F(FattureDifferiteTest, OnlyUninvoicedNotesOfInvoicingCausalsUpToTheDateAreListed) {
+    const int a = Ddt(7, 1, 10, 9001);
+    Ddt(7, 2, 31, 9001);
+    Ddt(7, 3, 10, 9001, "0", "0", {0}, 3);  // an invoice
+    const int r = Ddt(7, 4, 10, 9001, "0", "0", {0}, 13);
+    Ddt(7, 5, 10, 9001, "0", "0", {0}, 0, 2);  // causal that does not invoice
+    const int f = Ddt(7, 6, 10, 9001);
+    Esegui({"UPDATE DOCMAST SET FLAG = 999 WHERE ID_DOC = " + std::to_string(f)});
+    std::vector<int> ids;
+    for (const TDdtDaFatturare& d : DdtDaFatturare(amb, zel::EncodeDate(2026, 3, 30))) ids.push_back(d.ID_DOC);
+    EXPECT_EQ(ids, (std::vector<int>{a, r}));
+    const TDdtDaFatturare d = DdtDaFatturare(amb, zel::EncodeDate(2026, 3, 30)).front();
+    EXPECT_EQ(d.Cliente, "Rossi");
+    EXPECT_EQ(d.Descrizione, "DDT 1  10/03/2026");
+}
+
+TEST_F(FattureDifferiteTest, AGroupingCustomerGetsOneInvoicePerPaymentAndSumsItsNotes) {
+    const int a = Ddt(7, 1, 2, 9001, "1.50", "2");
+    const int b = Ddt(7, 2, 3, 9001, "2.50", "3");
+    const int c = Ddt(7, 3, 4, 9001, "1", "0");
+    const int d = Ddt(7, 4, 5, 9002, "4", "0");  // another payment: its own invoice
+    const std::vector<int> fatture = Genera(7, {a, b, c, d}, false);
+    ASSERT_EQ(fatture.size(), 2u) << (avvisi.empty() ? "" : avvisi.back());
+    const std::string f = std::to_string(fatture[0]);
+    EXPECT_EQ(Valuta("SELECT SCONTOC FROM DOCMAST WHERE ID_DOC = " + f), C("5"));
+    EXPECT_EQ(Valuta("SELECT SP1 FROM DOCMAST WHERE ID_DOC = " + f), C("5"));
+    EXPECT_EQ(Valuta("SELECT SP2 FROM DOCMAST WHERE ID_DOC = " + f), C("3"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG = " + f), 3);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + f), 3);
+    EXPECT_EQ(Valuta("SELECT TOTIMPONIBILE FROM DOCMAST WHERE ID_DOC = " + f), C("300") + C("5") + C("3") - C("5"));
+    EXPECT_EQ(Valuta("SELECT PESO FROM DOCMAST WHERE ID_DOC = " + f), C("6"));
+    EXPECT_EQ(F(fatture[0], "DATDOC"), "2026-03-31");
+    EXPECT_EQ(F(fatture[0], "ID_TIPODOC"), "10");
+    EXPECT_EQ(F(fatture[1], "ID_PAG"), "9002");
+    EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = " + std::to_string(d)), fatture[1]);
+}
+
+TEST_F(FattureDifferiteTest, RowsOfTwoPaymentClassesMakeTwoInvoicesAndTheExpensesGoIntoOne) {
+    const int a = Ddt(7, 1, 2, 9001, "2", "4", {0, 1});
+    const std::vector<int> fatture = Genera(7, {a}, false);
+    ASSERT_EQ(fatture.size(), 2u);
+    EXPECT_EQ(F(fatture[0], "ID_PAG"), "9001");
+    EXPECT_EQ(F(fatture[1], "ID_PAG"), "9002");  // the customer's 30-day payment
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + std::to_string(fatture[0])), 1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + std::to_string(fatture[1])), 1);
+    EXPECT_EQ(Valuta("SELECT SP1 FROM DOCMAST WHERE ID_DOC = " + std::to_string(fatture[0])), C("4"));
+    EXPECT_EQ(Valuta("SELECT SCONTOC FROM DOCMAST WHERE ID_DOC = " + std::to_string(fatture[0])), C("2"));
+    EXPECT_EQ(Valuta("SELECT SP1 FROM DOCMAST WHERE ID_DOC = " + std::to_string(fatture[1])), C("0"));
+    EXPECT_EQ(Valuta("SELECT SCONTOC FROM DOCMAST WHERE ID_DOC = " + std::to_string(fatture[1])), C("0"));
+}
+
+TEST_F(FattureDifferiteTest, ACustomerThatDoesNotGroupGetsOneInvoicePerNote) {
+    const int a = Ddt(8, 1, 2, 9001), b = Ddt(8, 2, 3, 9001);
+    // Handed over though the list never shows them: dated after the run, a causal that does not invoice.
+    const int tardi = Ddt(8, 3, 31, 9001), causale = Ddt(8, 4, 3, 9001, "0", "0", {0}, 0, 2);
+    Esegui({"UPDATE DOCMAST SET DATDOC = '2026-04-01' WHERE ID_DOC = " + std::to_string(tardi)});
+    const std::vector<int> fatture = Genera(8, {a, b, tardi, causale}, false);
+    ASSERT_EQ(fatture.size(), 2u);
+    EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = " + std::to_string(a)), fatture[0]);
+    EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = " + std::to_string(b)), fatture[1]);
+}
+
+TEST_F(FattureDifferiteTest, ATrialNumbersFromACopyAndLeavesNothingOnceRolledBack) {
+    const int a = Ddt(8, 1, 2, 9001), b = Ddt(8, 2, 3, 9001);
+    {
+        TTransazioneDati prova(dati);
+        const std::vector<int> fatture = Genera(8, {a, b}, true);
+        ASSERT_EQ(fatture.size(), 2u);
+        EXPECT_EQ(F(fatture[0], "NUMDOC"), "15");
+        EXPECT_EQ(F(fatture[1], "NUMDOC"), "16");
+        EXPECT_EQ(F(fatture[0], "PROVA"), "1");
+        EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = " + std::to_string(a)), fatture[0]);
+        EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 15);
+        EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    }
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG <> 0"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT IS NOT NULL"), 0);
+    EXPECT_EQ(DdtDaFatturare(amb, zel::EncodeDate(2026, 3, 31)).size(), 2u);
+}
+
+TEST_F(FattureDifferiteTest, ADefinitiveRunTakesTheSeriesNumbersPostsAndChargesEachBill) {
+    const int a = Ddt(8, 1, 2, 9003), b = Ddt(8, 2, 3, 9001);
+    const std::vector<int> fatture = Genera(8, {a, b}, false);
+    ASSERT_EQ(fatture.size(), 2u);
+    EXPECT_EQ(F(fatture[0], "NUMDOC"), "15");
+    EXPECT_EQ(F(fatture[1], "NUMDOC"), "16");
+    EXPECT_EQ(F(fatture[0], "PROVA"), "0");
+    EXPECT_EQ(F(fatture[0], "ALFADOC"), "/D");
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 17);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST_NUMERI WHERE ID_NUM = 2"), 2);
+    // Ri.Ba. in two instalments: the collection charge once per bill.
+    EXPECT_EQ(Valuta("SELECT PAG_SP FROM DOCMAST WHERE ID_DOC = " + std::to_string(fatture[0])), C("3.10"));
+    EXPECT_EQ(Valuta("SELECT PAG_SP FROM DOCMAST WHERE ID_DOC = " + std::to_string(fatture[1])), C("0"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 2) << (avvisi.empty() ? "" : avvisi.back());
+    ASSERT_EQ(pdf.size(), 2u);
+    EXPECT_EQ(pdf[0].first, fatture[0]);
+}
+
+TEST_F(FattureDifferiteTest, AFailedInvoiceLeavesItsNotesToInvoice) {
+    // The invoice name's series is gone: no number can be taken.
+    Esegui({"DELETE FROM NUMERAZIONE WHERE ID_NUM = 2"});
+    const int a = Ddt(8, 1, 2, 9001);
+    EXPECT_TRUE(Genera(8, {a}, false).empty());
+    ASSERT_FALSE(avvisi.empty());
+    EXPECT_NE(avvisi.back().find("Serie numerica"), std::string::npos) << avvisi.back();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
+    EXPECT_EQ(Intero("SELECT COALESCE(FLAG, 0) FROM DOCMAST WHERE ID_DOC = " + std::to_string(a)), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT IS NOT NULL"), 0);
+}
+
+}  // namespace
+}  // namespace zelvora

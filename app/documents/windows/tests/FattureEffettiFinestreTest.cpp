@@ -1,0 +1,393 @@
+// "Fatture differite" and "Gestione effetti" reached as the user reaches them: the
+// main window's commands on a copy of the template company, the lists ticked, the
+// runs and their messages answered by the modal script.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/S_GestioneEffetti.h"
+#include "app/documents/windows/U_FatDiffQuery.h"
+#include "app/documents/windows/U_RiepilogoScontrini.h"
+#include "app/documents/windows/U_RiepilogoScontriniAnteprima.h"
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
+#include "platform/ui/FileDialogs.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
+#include "platform/os/Process.h"
+#include "platform/core/DateTime.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class FattureDifferiteFinestra : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The main window's pictures and settings: the program folder's "Res", linked.
+        namespace fs = std::filesystem;
+        const fs::path root = azienda.DataRoot();
+        fs::create_directories(root / "Res");
+        for (const auto& e : fs::directory_iterator(ZEL_DOCUMENTS_RES_DIR))
+            if (!fs::exists(root / "Res" / e.path().filename()))
+                fs::create_symlink(e.path(), root / "Res" / e.path().filename());
+        if (!fs::exists(root / "Res/Data.ini")) std::ofstream(root / "Res/Data.ini").close();
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        dati.SetDatabase(azienda.Params(0).database);
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
+                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (10, 'Fattura Differita', 'S', 1) MATCHING (ID_TIPODOC)",
+                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 40, 'DDT', '') MATCHING (ID_NUM)",
+                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (2, 15, 'Fatture', '/D') MATCHING (ID_NUM)",
+                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_FATTURA, IVA) VALUES (2, 'DDT', 0, 1, 10, 0) MATCHING (ID_NOMEDOC)",
+                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (10, 'Fattura differita', 10, 2, 0) MATCHING (ID_NOMEDOC)",
+                 "UPDATE OR INSERT INTO CT (ID_CT, SF) VALUES (1, 1) MATCHING (ID_CT)",
+                 "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG, RAGGB) VALUES (7, 'Rossi', 'ROSSI', '3000000007', 0, 1)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG, TOTIMPONIBILE, TOTALEFATTURA) VALUES (101, 0, 2, 7, 1, '2026-03-02', 1, 0, 0, 100, 122)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG, TOTIMPONIBILE, TOTALEFATTURA) VALUES (102, 0, 2, 7, 2, '2026-03-09', 1, 0, 0, 50, 61)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) VALUES (1010, 101, -1, 'a', 1, 22, 100, 100)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) VALUES (1020, 102, -1, 'b', 1, 22, 50, 50)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+        a.Documento.Rec.Dati = &dati;
+        a.Documento.Rec.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
+        a.Oggi = [] { return zel::EncodeDate(2026, 3, 31); };
+        zelvora::ImpostaAmbienteDocumenti(a);
+        zelvora::RegistraFinestreDocumenti();
+        // The program's report host, its report folder holding the shipped templates these windows print.
+        reportDir = (root / "Report").string() + "/";
+        for (const char* t : {"42-Ricevute bancarie/Ricevute Bancarie.zrp", "12-Riepilogo scontrini/Riepilogo scontrini.zrp"}) {
+            fs::create_directories((fs::path(reportDir) / t).parent_path());
+            fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / t, fs::path(reportDir) / t);
+        }
+        modulo.Amb = {&dati, nullptr, a.Documento.Rec.Avviso, a.Documento.Rec.Avviso};
+        zelvora::TRepView::Porte porte;
+        porte.Avviso = a.Documento.Rec.Avviso;
+        porte.Stampa = [this](const std::string& pdf, const std::string&, int) {
+            stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+        };
+        modulo.RepView = std::make_unique<zelvora::TRepView>(
+            modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+        zelvora::ImpostaModuloReport(&modulo);
+    }
+    void TearDown() override {
+        zelvora::ImpostaModuloReport(nullptr);
+        ::unsetenv("ZELVORA_DIR");
+    }
+    // The window as the main window's "Vendite" command "Fatture differite" opens it.
+    zelvora::TFFattureDifferite* Apri() {
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FFattureDifferite");
+        return dynamic_cast<zelvora::TFFattureDifferite*>(zelvora::IstanzaFinestra("TFFattureDifferite"));
+    }
+    std::int64_t Intero(const std::string& sql) {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetInt64(0) : -1;
+    }
+    // The next n message boxes: their texts kept, each answered with its first button.
+    void Messaggi(int n, std::vector<std::string>& testi) {
+        for (int i = 0; i < n; ++i)
+            ScriptedModals().Expect([&testi](TForm& m) {
+                auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+                testi.push_back(d.Msg->Caption());
+                d.Ok->Click();
+            });
+    }
+    // The next message box: its caption and text kept, answered OK.
+    void Messaggio(std::string& caption, std::string& testo) {
+        ScriptedModals().Expect([&](TForm& m) {
+            auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+            caption = d.Caption();
+            testo = d.Msg->Caption();
+            d.Ok->Click();
+        });
+    }
+
+    zel::testing::CompanyCopy azienda{{0}};
+    zelvora::TSQLConnection dati;
+    TApplication app;
+    zelvora::TFormMain* main = nullptr;
+    zelvora::TAmbienteDocumenti a;
+    std::vector<std::string> avvisi;
+    std::string reportDir;
+    zelvora::TModuloReport modulo;
+    std::vector<std::string> stampe;
+};
+
+TEST_F(FattureDifferiteFinestra, ADefinitiveRunOnATickedCustomerInvoicesBothNotesAndCloses) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cxTR->Items().Count(), 3);  // Rossi and its two notes
+    EXPECT_EQ(f->cxTR->Items()[0], "Rossi");
+    f->cxGestioneCantieri->Click();  // by work site: the customer, its one site, the notes
+    ASSERT_EQ(f->cxTR->Items().Count(), 4);
+    EXPECT_EQ(f->cxTR->Items()[1], "      (sede)");
+    f->cxGestioneCantieri->Click();
+    ASSERT_EQ(f->cxTR->Items().Count(), 3);
+    f->cxTR->UserToggle(0);
+    EXPECT_TRUE(f->cxTR->Checked(1));
+    EXPECT_TRUE(f->cxTR->Checked(2));
+    EXPECT_EQ(f->lblTotali->Caption(), "Imponibile 150,00   Totale 183,00");
+    f->rgFattura->SetItemIndex(1);  // "Definitiva"
+    std::string caption, testo;
+    Messaggio(caption, testo);
+    f->Ok->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(caption, "Fatture create");
+    EXPECT_NE(testo.find("Fatture differite create: 1"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("N° 15/D  Rossi"), std::string::npos) << testo;
+    const std::int64_t fattura = Intero("SELECT ID_DOC FROM DOCMAST WHERE ID_TIPODOC = 10");
+    ASSERT_GT(fattura, 0) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG = " + std::to_string(fattura)), 2);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 16);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr) << "the window closes after OK";
+}
+
+TEST_F(FattureDifferiteFinestra, ATrialRunLeavesNothingAndNothingTickedIsSaid) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxTR->UserToggle(2);  // one note alone
+    std::string caption, testo;
+    Messaggio(caption, testo);
+    f->Ok->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(caption, "Fatture di prova");
+    EXPECT_NE(testo.find("Fatture di prova create: 1"), std::string::npos) << testo;
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG <> 0"), 0);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 15);
+
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    Messaggio(caption, testo);
+    f->Ok->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(testo, "Non sono state selezionate fatture !");
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr);
+}
+
+// "Gestione effetti" from the main window's command: bills ticked, the CBI file
+// saved where the user says, the bills marked presented to the chosen bank.
+class GestioneEffettiFinestra : public FattureDifferiteFinestra {
+protected:
+    void SetUp() override {
+        FattureDifferiteFinestra::SetUp();
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, TESTBAN) VALUES (9001, 'Ri.Ba. 30 gg', 1, 1)",
+                 "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (1, 'Banca Uno', '3069', '9400', '1000/1', 0)",
+                 "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (2, 'Banca del cliente', '5034', '11701', '', 0)",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CFIS, CAP) VALUES (17, 'Verdi', '3000000017', 2, 'VRDMRA80A01H501U', '10121')",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CAP) VALUES (18, 'Bianchi', '3000000018', 2, '10121')",
+                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (1, 0, '2025-01-31', 0, 1.05, 0, 17, 9001, '12')",
+                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (2, 0, '2025-01-31', 0, 2, 0, 17, 9001, '13')",
+                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (3, 0, '2025-02-28', 0, 7, 0, 18, 9001, '14')",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+        a.AziendaRiba = [] {
+            return zelvora::TAziendaRiba{"Zelvora Demo Srl", "Via Roma 1", "20100 Milano", "MI", "Italia", "01234567890",
+                                         "1", "A1B2C"};
+        };
+        a.SalvaBancaRiba = [this](const std::string& b, const std::string& s) { salvati = {b, s}; };
+        zelvora::ImpostaAmbienteDocumenti(a);
+        // The journal's due-date windows, for the collection entry of the presented bills.
+        zelvora::TAmbienteScadenzario s;
+        s.Record = a.Documento.Rec;
+        s.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        s.Domanda = [](const std::string&) { return true; };
+        zelvora::ImpostaAmbienteScadenzario(s);
+        file = azienda.DataRoot() / "Riba.txt";
+        dialoghi = std::make_shared<ScriptedFileDialogs>();
+        SetFileDialogPort(dialoghi);
+    }
+    void TearDown() override {
+        SetFileDialogPort(std::make_shared<ScriptedFileDialogs>());
+        FattureDifferiteFinestra::TearDown();
+    }
+    zelvora::TFGestioneEffetti* ApriEffetti() {
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FGestioneEffetti");
+        return dynamic_cast<zelvora::TFGestioneEffetti*>(zelvora::IstanzaFinestra("TFGestioneEffetti"));
+    }
+    std::filesystem::path file;
+    std::shared_ptr<ScriptedFileDialogs> dialoghi;
+    std::pair<std::string, std::string> salvati;
+};
+
+TEST_F(GestioneEffettiFinestra, TickedBillsBecomeTheFileAndArePresentedToTheBank) {
+    auto* f = ApriEffetti();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->gRiBa->RowCount(), 3);
+    EXPECT_EQ(f->cxID_BAN->Text(), "Banca Uno");
+    EXPECT_EQ(f->cxSIA->Text(), "A1B2C");
+    f->gRiBa->UserCellClick(0, 6);
+    f->gRiBa->UserCellClick(1, 6);
+    EXPECT_EQ(f->gRiBa->CellText(1, 6), "X");
+    EXPECT_EQ(f->lblTotale->Caption(), "3,05");
+    EXPECT_EQ(f->lblEffetti->Caption(), "Effetti 2");
+
+    dialoghi->Answers.push_back(file.string());
+    std::vector<std::string> testi;
+    Messaggi(2, testi);  // the account, "La stampa ..." OK
+    std::string pagamenti;  // then the journal's collection entry of the presented bills, its RiBa causal first
+    ScriptedModals().Expect([&pagamenti](TForm& m) {
+        pagamenti = m.Caption();
+        m.SetModalResult(mrCancel);
+    });
+    f->BtnStampa->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Pending(), 0) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(pagamenti, "Opzioni Ri.Ba");
+    ASSERT_EQ(testi.size(), 2u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(testi[0], "Il conto corrente dove verranno accreditate le riba è : 1000/1");
+    EXPECT_EQ(testi[1], "La stampa è andata a buon fine ?");
+    ASSERT_EQ(stampe.size(), 1u) << "the presentation list";
+    EXPECT_NE(stampe[0].find("Distinta Ri.Ba."), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Banca Uno"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Verdi"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("3,05"), std::string::npos) << stampe[0];
+    ASSERT_EQ(dialoghi->Asked.size(), 1u);
+    EXPECT_EQ(dialoghi->Asked[0].FileName, "Riba.txt");
+    std::ifstream in(file, std::ios::binary);
+    const std::string testo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(testo.size(), 9u * 122u) << "one grouped receipt: IB, seven records, EF";
+    EXPECT_EQ(testo.substr(122 + 33, 13), "0000000000305");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_BAN = 1"), 2);
+    EXPECT_EQ(Intero("SELECT ID_BAN FROM SCADFA WHERE ID_SCADFA = 3"), 0);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFGestioneEffetti"), nullptr);
+    EXPECT_EQ(salvati, (std::pair<std::string, std::string>{"1", "A1B2C"}));
+}
+
+TEST_F(GestioneEffettiFinestra, ABadDebtorOrACancelledSaveWritesNothingAndEliminaParks) {
+    auto* f = ApriEffetti();
+    ASSERT_NE(f, nullptr);
+    f->gRiBa->UserCellClick(2, 6);  // Bianchi: no tax code
+    std::vector<std::string> testi;
+    Messaggi(1, testi);
+    f->BtnStampa->Click();
+    ASSERT_EQ(testi.size(), 1u);
+    EXPECT_EQ(testi[0], "Manca il codice fiscale del cliente Bianchi!");
+    EXPECT_TRUE(dialoghi->Asked.empty());
+
+    f->gRiBa->UserCellClick(2, 6);  // untick
+    f->gRiBa->UserCellClick(0, 6);
+    dialoghi->Answers.push_back(std::nullopt);  // the save dialog cancelled
+    Messaggi(1, testi);
+    f->BtnStampa->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_BAN <> 0"), 0);
+
+    Messaggi(1, testi);  // "Elimino la scadenza dall'elenco ?" OK
+    f->gRiBa->UserCellClick(2, 7);
+    EXPECT_EQ(testi.back(), "Elimino la scadenza dall'elenco ?");
+    EXPECT_EQ(Intero("SELECT ID_BAN FROM SCADFA WHERE ID_SCADFA = 3"), -1);
+    EXPECT_EQ(f->gRiBa->RowCount(), 2);
+    f->flt->UserSelect(1);  // "Tutte": the parked bill shows as issued, no printing
+    EXPECT_EQ(f->gRiBa->RowCount(), 3);
+    EXPECT_FALSE(f->BtnStampa->Enabled());
+    EXPECT_EQ(f->gRiBa->Columns(6).Title, "Emesso");
+}
+
+// "Riepilogo scontrini" from the main window's command: a definitive summary, its
+// reprint and one receipt taken back out; a trial that leaves everything free.
+class RiepilogoScontriniFinestra : public FattureDifferiteFinestra {
+protected:
+    void SetUp() override {
+        FattureDifferiteFinestra::SetUp();
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (3, 20, 'Riepiloghi', '') MATCHING (ID_NUM)",
+                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (12, 'Riepilogo scontrini', 12, 3, 0) MATCHING (ID_NOMEDOC)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS, FLAG, TOTALEFATTURA) VALUES (201, 1, 7, 1, '2026-03-02', 'S', 0, 10)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS, FLAG, TOTALEFATTURA) VALUES (202, 1, 7, 2, '2026-03-03', 'S', 0, 5)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, IMPORTO) VALUES (2010, 201, -1, 'r', 1, 10)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, IMPORTO) VALUES (2020, 202, -1, 'r', 1, 5)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    zelvora::TFRiepilogoScontrini* ApriRiepilogo() {
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FRiepilogoScontrini");
+        return dynamic_cast<zelvora::TFRiepilogoScontrini*>(zelvora::IstanzaFinestra("TFRiepilogoScontrini"));
+    }
+};
+
+TEST_F(RiepilogoScontriniFinestra, ADefinitiveSummaryIsReprintedAndAReceiptTakenBackOut) {
+    auto* f = ApriRiepilogo();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cxTR->Items().Count(), 3);  // Rossi and its two receipts
+    f->cxTR->UserToggle(0);
+    f->rgTipo->SetItemIndex(1);  // "Definitivo"
+    f->Ok->Click();
+    app.ProcessMessages();
+    auto* p = dynamic_cast<zelvora::TFRiepilogoScontriniAnteprima*>(
+        zelvora::IstanzaFinestra("TFRiepilogoScontriniAnteprima"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->gDocmast->RowCount(), 1);
+    EXPECT_EQ(p->gDocmast->CellText(0, 1), "20");
+    p->NAV1Stampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_NE(stampe[0].find("Riepilogo scontrini n. 20"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("15,00"), std::string::npos) << stampe[0];
+    p->Chiudi->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND FLAG = 20"), 2);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 21);
+
+    f = ApriRiepilogo();
+    ASSERT_NE(f, nullptr);
+    f->botRistampa->Click();
+    ASSERT_EQ(f->gEmessi->RowCount(), 2);
+    f->gEmessi->UserCellClick(0, 4);
+    EXPECT_EQ(f->gEmessi->CellText(1, 4), "X") << "the whole summary is reprinted";
+    f->botOkR->Click();
+    p = dynamic_cast<zelvora::TFRiepilogoScontriniAnteprima*>(zelvora::IstanzaFinestra("TFRiepilogoScontriniAnteprima"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->gDocmast->CellText(0, 2), "15,00");
+    p->Chiudi->Click();
+    app.ProcessMessages();
+    std::vector<std::string> testi;
+    Messaggi(1, testi);
+    f->gEmessi->UserCellClick(0, 5);
+    EXPECT_EQ(testi.back(), "Recuperare lo scontrino\nn° 1 Del: 02/03/2026");
+    EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = 201"), 0);
+    EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = 202"), 20);
+    EXPECT_EQ(f->gEmessi->RowCount(), 1);
+}
+
+TEST_F(RiepilogoScontriniFinestra, ATrialSummaryLeavesTheReceiptsFreeAndTheSeriesAsItWas) {
+    auto* f = ApriRiepilogo();
+    ASSERT_NE(f, nullptr);
+    f->cxTR->UserToggle(0);
+    f->Ok->Click();
+    app.ProcessMessages();
+    auto* p = dynamic_cast<zelvora::TFRiepilogoScontriniAnteprima*>(
+        zelvora::IstanzaFinestra("TFRiepilogoScontriniAnteprima"));
+    ASSERT_NE(p, nullptr);
+    p->NAV1Stampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_NE(stampe[0].find("15,00"), std::string::npos) << "the trial's receipts\n" << stampe[0];
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND PROVA = 1"), 2);
+    p->Chiudi->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND (FLAG <> 0 OR PROVA = 1)"), 0);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 20);
+}
+
+}  // namespace

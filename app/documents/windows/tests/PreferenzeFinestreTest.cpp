@@ -1,0 +1,270 @@
+// The sales preferences reached as a user reaches them: the editor opened through
+// the window registry, "Preferenze" clicked, and from there the names and series,
+// the settings, the maintenance and the recovery from the previous year (headless
+// backend, message boxes answered by script).
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_PreferenzeDocumenti.h"
+#include "app/records/windows/U_SchedaBase.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class Preferenze : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The data root is the program's folder too: its settings find the company's years.
+        programma = azienda.DataRoot();
+        std::filesystem::create_directories(programma / "Res");
+        std::ofstream(programma / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+        std::ofstream(programma / "Zelvora.ini") << "[GENERAL]\nBeta=1\n";
+        zelvora::TAmbienteVarGlob ag;
+        ag.MessaggioAttenzione = [&](const std::string& t) { avvisi.push_back(t); };
+        ag.ChiudiConnessione = [this] { dati.Close(); };
+        glob = std::make_unique<zelvora::TVarGlob>(programma.string() + "/", ag);
+        zelvora::ConfiguraDati(dati, *glob);
+        dati.SetDatabase(glob->dbPath(zelvora::cdDati));
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
+                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, PRE_POST) VALUES (2, 1, 'Fatture B', '/B', 1) "
+                 "MATCHING (ID_NUM)",
+                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, COD_TD) VALUES (101, 'Fattura', 2, "
+                 "1, 'TD01') MATCHING (ID_NOMEDOC)",
+                 "UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (901, 'Fattura vendite B') MATCHING (ID_CAUS)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+        zelvora::TAmbienteDati ad{&dati, glob.get(), [&](const std::string& t) { avvisi.push_back(t); }, {}};
+        ad.Messaggio = ad.Avviso;
+        vdb = std::make_unique<zelvora::TVariabiliDB>(ad);
+        vdb->CaricaValori();
+        ini = std::make_unique<zelvora::TVariabiliINI>(programma.string() + "/");
+        a.Documento.Rec.Dati = &dati;
+        a.Documento.Rec.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
+        a.Documento.Attenzione = a.Documento.Rec.Avviso;
+        a.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
+        a.VarDB = [this] { return vdb.get(); };
+        a.VarIni = [this] { return ini.get(); };
+        zelvora::ImpostaAmbienteDocumenti(a);
+        zelvora::RegistraFinestreDocumenti();
+        app.SetTimerService(tempo);
+        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, programma.string() + "/");
+    }
+    void TearDown() override {
+        for (const char* f : {"TFRecuperaDocumenti", "TFDocumentiImpostazioni", "TFCassettoDocAcc", "TFDocumentiAccompagnatori"})
+            if (TForm* w = zelvora::IstanzaFinestra(f)) w->Free();
+        ricerche.reset();
+    }
+    // The next `n` message boxes: their texts kept, answered with the first (OK) or second button.
+    void Rispondi(int n, bool ok = true) {
+        for (int i = 0; i < n; ++i)
+            ScriptedModals().Expect([this, ok](TForm& f) {
+                auto& d = dynamic_cast<zelvora::TMsgDlg&>(f);
+                messaggi.push_back(d.Msg->Caption());
+                (ok ? d.Ok : d.No)->Click();
+            });
+    }
+    zelvora::TFDocumentiAccompagnatori* Editor() {
+        return dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
+    }
+    zelvora::TFCassettoDocAcc* Cassetto() {
+        auto* ed = Editor();
+        ed->BtnPreferenze->Click();
+        return dynamic_cast<zelvora::TFCassettoDocAcc*>(zelvora::IstanzaFinestra("TFCassettoDocAcc"));
+    }
+    zel::testing::CompanyCopy azienda{{0, 1}};
+    std::filesystem::path programma;
+    zelvora::TSQLConnection dati;
+    TApplication app;
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::test::TRicercheDiProva> ricerche;
+    std::unique_ptr<zelvora::TVarGlob> glob;
+    std::unique_ptr<zelvora::TVariabiliDB> vdb;
+    std::unique_ptr<zelvora::TVariabiliINI> ini;
+    zelvora::TAmbienteDocumenti a;
+    std::vector<std::string> avvisi, messaggi;
+};
+
+// "Preferenze" -> "Apri finestra numerazioni": a new invoice name on its own series,
+// saved, is offered at once in the editor's list of names.
+TEST_F(Preferenze, ANewNameSavedInTheNumberingWindowIsOfferedByTheEditor) {
+    auto* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    c->BtnNumerazioni->Click();
+    auto* n = dynamic_cast<zelvora::TFDocumentiImpostazioni*>(zelvora::IstanzaFinestra("TFDocumentiImpostazioni"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Caption(), "Impostazioni documenti");
+    ASSERT_TRUE(n->Modello().Tipi().Locate("ID_TIPODOC", zel::db::Value(2)));
+    EXPECT_TRUE(n->ID_CAUS->Enabled());  // an invoice is posted
+    Rispondi(1);  // no report host in this program
+    n->BtnReportAnteprima->Click();
+    EXPECT_EQ(messaggi.back(), "il motore dei report non è presente in questo programma");
+    n->BtnNuovo->Click();
+    EXPECT_FALSE(n->BtnNuovo->Enabled());
+    EXPECT_EQ(n->BtnCancella->Caption(), "Annulla");
+    // Closing while a name is being written is refused.
+    Rispondi(1);
+    n->Close();
+    EXPECT_EQ(messaggi.back(), "Non è possibile chiudere la finestra.  Premi il pulsante Salva per poter uscire.");
+    n->NOMEDOC->UserSetText("Fattura B");
+    n->NOMEDOC->DoExit();
+    // typed as the keyboard types it, one character at a time
+    const std::string causale = "Fattura vendite B";  // the template's "Fattura di vendita" comes first
+    for (std::size_t k = 1; k <= causale.size(); ++k) n->ID_CAUS->UserSetText(causale.substr(0, k));
+    EXPECT_EQ(n->ID_CAUS->Text(), causale);
+    n->ID_CAUS->DoExit();
+    EXPECT_EQ(n->Modello().Nomi().FieldByName("ID_CAUS").AsInteger(), 901);
+    const zel::db::Dataset& serie = n->Modello().Serie();
+    int riga = -1;
+    for (int r = 1; r <= serie.RecordCount(); ++r)
+        if (serie.RowValue(r, "LK").Holds<std::string>() && *serie.RowValue(r, "LK").GetIf<std::string>() == "Fatture B n°/B1")
+            riga = r - 1;
+    ASSERT_GE(riga, 0);
+    n->ID_NUM->UserSelect(riga);
+    n->BtnSalva->Click();
+    EXPECT_TRUE(n->BtnNuovo->Enabled());
+    const int id = n->Modello().Nomi().FieldByName("ID_NOMEDOC").AsInteger();
+    EXPECT_EQ(n->Modello().Nomi().FieldByName("COD_TD").AsString(), "TD01");
+
+    auto* ed = Editor();
+    ed->BtnNuovo->Click();
+    ed->ID_NOMEDOC->UserSetText("Fattura B");
+    ed->ID_NOMEDOC->DoExit();
+    EXPECT_EQ(ed->Documento().Testa().ID_NOMEDOC(), id);
+    // Closing the editor takes its preferences with it.
+    ed->BtnAnnulla->Click();
+    ed->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCassettoDocAcc"), nullptr);
+}
+
+// The settings are written as they change; a check box that already matches the
+// stored value writes nothing and says nothing; windows of other parts not yet
+// in the program say so.
+TEST_F(Preferenze, SettingsAreWrittenAtOnceAndOtherWindowsAnswerNotRegistered) {
+    auto* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Caption(), "Preferenze documenti di vendita");
+    EXPECT_TRUE(c->BtnManutenzione->Visible());  // a beta workstation
+    EXPECT_FALSE(c->BtnTemplate->Enabled());     // debug only
+    // The default VAT code is one past the built-in ones.
+    const zel::db::Dataset* iva = c->IvaDefault->ListSource()->DataSet();
+    ASSERT_NE(iva, nullptr);
+    for (int r = 1; r <= iva->RecordCount(); ++r) EXPECT_GT(*iva->RowValue(r, "ID_IVA").GetIf<std::int64_t>(), 6);
+    c->Decimali->UserSelect(1);
+    EXPECT_EQ(vdb->Decimali(), 3);
+    c->NcaretteriRicerca->UserSelect(0);
+    EXPECT_EQ(ini->NcaretteriRicerca(), 5);
+    EXPECT_EQ(zelvora::TVariabiliINI(programma.string() + "/").NcaretteriRicerca(), 5);
+    Rispondi(1);
+    c->SchedaTrasporto->Click();
+    EXPECT_EQ(vdb->SchedaTrasporto(), 1);
+    EXPECT_EQ(messaggi, std::vector<std::string>{
+                            "chiudere e riaprire la finestra dei documenti accompagnatori per vedere le modifiche"});
+    c->Progressivo_pa->SetText("255");
+    c->ProgressivoExit();
+    EXPECT_EQ(c->LabProgressivoHex->Caption(), "(000FF)");
+    Rispondi(3);
+    c->BtnOperatori->Click();
+    c->BtnVerdaliaControlli->Click();
+    c->BtnCampiTestata->Click();
+    EXPECT_EQ(std::vector<std::string>(messaggi.begin() + 1, messaggi.end()),
+              (std::vector<std::string>{"FUtenti non registrata", "FVerdaliaControlli non registrata",
+                                        "FAggiungiCampo non registrata"}));
+    // The e-invoice reason is written when the window closes.
+    c->Fe_Causale->SetText("Contributo CONAI assolto");
+    c->Close();
+    EXPECT_EQ(vdb->Fe_Causale(), "Contributo CONAI assolto");
+}
+
+// The maintenance page: the documents without rows listed and, once confirmed,
+// deleted; a transport reason added in its registry.
+TEST_F(Preferenze, MaintenanceAndRegistriesFromTheirPages) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC) VALUES (70, 101, 2, 9)");
+        t.Commit();
+    }
+    auto* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    c->BtnManutenzione->Click();
+    c->TrovaClick();
+    ASSERT_EQ(c->SenzaDettaglio().RecordCount(), 1);
+    // Enter on the listed document shows it in the editor.
+    Word invio = VK_RETURN;
+    c->SenzaDettaglioTasto(invio, {});
+    EXPECT_EQ(Editor()->Documento().Testa().ID_DOC(), 70);
+    Rispondi(1, false);  // not confirmed: kept
+    c->CancellaSenzaDettaglioClick();
+    EXPECT_EQ(c->SenzaDettaglio().RecordCount(), 1);
+    Rispondi(1);
+    c->CancellaSenzaDettaglioClick();
+    EXPECT_TRUE(c->SenzaDettaglio().IsEmpty());
+    Rispondi(1);
+    c->TotaliClick();
+    EXPECT_EQ(messaggi.back(), "Totali righe OK!");
+
+    c->BtnCausali->Click();
+    c->RegistroNuovoClick(c->FindComponent("BtnCTNuovo"));
+    zel::db::Dataset& ct = c->Registro(0).Dati();
+    ct.FieldByName("CAUSALE_TRASPORTO").SetValue(std::string("Conto visione"));
+    c->RegistroSalvaClick(c->FindComponent("BtnCTSalva"));
+    EXPECT_EQ(ct.State(), zel::db::DataSetState::Browse);
+    EXPECT_GT(ct.FieldByName("ID_CT").AsInteger(), 0);
+}
+
+// "Importa documenti da anno precedente": the previous year's open order ticked in
+// the grid and imported; read again, it is a twin that cannot be ticked.
+TEST_F(Preferenze, RecoveryWindowImportsATickedOrderOnce) {
+    {
+        zel::db::Connection prima(azienda.Params(1));
+        zel::db::Transaction tr(prima);
+        for (const char* s : {"UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (1, 1, 'Ordini') MATCHING (ID_NUM)",
+                              "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (38, 'Ordine "
+                              "cliente', 6, 1) MATCHING (ID_NOMEDOC)",
+                              "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (5, 38, 6, 12, "
+                              "'2025-11-03')",
+                              "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, QLORDA) VALUES (51, 5, -1, "
+                              "'Pali', 10, 4)"})
+            tr.Execute(s);
+        tr.Commit();
+    }
+    zelvora::ImpostaAnniSchede({[] { return zelvora::TCartellaDati{0}; },
+                                [this](zelvora::TCartellaDati c) { return azienda.DbFile(c).string(); }, {}});
+    auto* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    c->BtnRecupera->Click();
+    auto* r = dynamic_cast<zelvora::TFRecuperaDocumenti*>(zelvora::IstanzaFinestra("TFRecuperaDocumenti"));
+    ASSERT_NE(r, nullptr);
+    r->TipoDocumento->UserSelect(2);  // "Ordini clienti"
+    ASSERT_EQ(r->Teste().RecordCount(), 1);
+    EXPECT_EQ(r->GrRighe->Columns(2).Title, "Ordinata");
+    EXPECT_EQ(r->Righe().FieldByName("articolo").AsString(), "Pali");
+    r->GrTeste->OnCellClick(r->GrTeste->Columns(0));
+    EXPECT_EQ(r->Righe().FieldByName("Importa").AsString(), "X");
+    Rispondi(2);  // the stock's recomputation, then the end of the import
+    r->BtnImporta->Click();
+    EXPECT_EQ(messaggi.back(), "Importazione eseguita");
+    EXPECT_EQ(r->Teste().FieldByName("doppio").AsString(), "X");
+    r->GrTeste->OnCellClick(r->GrTeste->Columns(0));
+    EXPECT_EQ(r->Teste().FieldByName("Importa").AsString(), "");
+    zelvora::ImpostaAnniSchede({});
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "app/einvoice/windows/U_InviaRicevi.h"
+
+#include <filesystem>
+
+#include "app/core/U_CartelleFE.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/U_StampaInvio.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/einvoice/U_SvcSrv.h"
+#include "app/einvoice/windows/U_FEView.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "platform/os/ShellOpen.h"
+#include "platform/core/Format.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/FileDialogs.h"
+
+ZEL_FORM(U_InviaRicevi)
+
+namespace zelvora {
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFInviaRicevi::Classe), true);
+TAmbienteInviaRicevi& Amb() {
+    static TAmbienteInviaRicevi a;
+    return a;
+}
+TFInviaRicevi* aperta = nullptr;
+
+zel::db::Dataset Vuoto() { return zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer}}); }
+}  // namespace
+
+void ImpostaAmbienteInviaRicevi(TAmbienteInviaRicevi amb) { Amb() = std::move(amb); }
+TFInviaRicevi* FInviaRicevi() { return aperta; }
+
+const TWindowClass& TFInviaRicevi::Classe() {
+    using T = TFInviaRicevi;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFInviaRicevi", zel::forms::U_InviaRicevi, "TShapedForm");
+        c.On("BotInviateclick", &T::BotInviateclick).On("BotRicevuteclick", &T::BotRicevuteclick)
+            .On("BotAutofclick", &T::BotAutofclick).On("BotImportazioneclick", &T::BotImportazioneclick)
+            .On("BtnEXClick", &T::BtnEXClick).On("BtnEXaClick", &T::BtnEXaClick).On("RescanClick", &T::RescanClick)
+            .On("W7TaskItem2Click", &T::W7TaskItem2Click)
+            .On("EspVenTutteClick", &T::EspVenTutteClick).On("EspVenNessunaClick", &T::EspVenNessunaClick)
+            .On("EspAcqTutteClick", &T::EspAcqTutteClick).On("EspAcqNessunaClick", &T::EspAcqNessunaClick).On("FormShow", &T::FormShow).On("FormClose", &T::FormClose);
+        c.Component("Barra", &T::Barra).Component("BotInviate", &T::BotInviate).Component("BotRicevute", &T::BotRicevute)
+            .Component("BotAutof", &T::BotAutof).Component("BotImportazione", &T::BotImportazione)
+            .Component("BtnEX", &T::BtnEX).Component("BtnEXa", &T::BtnEXa).Component("Rescan", &T::Rescan)
+            .Component("W7TaskItem2", &T::W7TaskItem2).Component("Pagine", &T::Pagine).Component("PagVen", &T::PagVen)
+            .Component("PagAcq", &T::PagAcq).Component("PagAuto", &T::PagAuto).Component("PagUtility", &T::PagUtility)
+            .Component("DsVen", &T::DsVen).Component("DsAcq", &T::DsAcq).Component("DsAuto", &T::DsAuto)
+            .Component("GridVen", &T::GridVen).Component("GridAcq", &T::GridAcq).Component("grdAuto", &T::grdAuto)
+            .Component("MenuEspVen", &T::MenuEspVen).Component("MenuEspAcq", &T::MenuEspAcq);
+        return c;
+    }();
+    return c;
+}
+
+TFInviaRicevi::TFInviaRicevi(TComponent* AOwner) : TShapedForm(AOwner), ven_(Vuoto()), acq_(Vuoto()), auto_(Vuoto()) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    const auto stato = [](const zel::db::Field& f) { return f.IsNull() ? std::string() : TestoStatoSdi(f.AsInteger()); };
+    GridVen->AddColumn("NREG", "N° reg.", 60);
+    GridVen->AddColumn("DATDOC", "Data doc.", 80).DisplayFormat = "dd/mm/yyyy";
+    GridVen->AddColumn("NDOCALFA", "N° doc.", 80);
+    GridVen->AddColumn("RAG", "Cliente", 200);
+    GridVen->AddColumn("NAZIONE", "Nazione", 60);
+    GridVen->AddColumn("SUM_OF_IMPORTO", "Totale", 90).DisplayFormat = "#,##0.00";
+    // A document not sent yet shows how late it is.
+    GridVen->AddColumn("STATOSDI", "Stato", 170).OnGetText = [this](const zel::db::Field& f) {
+        // Rows posted before the exchange existed, or since, hold 0 ("not sent") rather than nothing.
+        if (!f.IsNull() && f.AsInteger() != 0) return TestoStatoSdi(f.AsInteger());
+        const zel::TDateTime oggi = Amb().Oggi ? Amb().Oggi() : zel::Date();
+        const int u = StatoUrgenza(ven_.FieldByName("COD_TD").AsString(), ven_.FieldByName("DATDOC").AsDateTime(), oggi);
+        if (u == 0) return TestoStatoSdi(0);
+        return TestoStatoSdi(u) + (u == -4 ? " (!!!)" : u == -3 ? " (!!)" : " (!)");
+    };
+    GridVen->AddColumn("NOMEFILESDI", "Nome file SdI", 200);
+    GridVen->AddColumn("COD_TD", "Tipo Doc.", 60);
+    const auto esportato = [](const zel::db::Field& f) {
+        return f.IsNull() ? std::string() : f.AsInteger() == 0 ? "Selezionato per esportazione"
+                                          : f.AsInteger() == 6 ? "Esportazione effettuata" : std::string();
+    };
+    GridVen->AddColumn("ESPORTATO", "Esportato", 170).OnGetText = esportato;
+    GridAcq->AddColumn("DATDOC", "Data doc.", 80).DisplayFormat = "dd/mm/yyyy";
+    GridAcq->AddColumn("NDOC", "N° doc.", 80);
+    GridAcq->AddColumn("FORNITORE", "Fornitore", 200);
+    GridAcq->AddColumn("NAZIONE", "Nazione", 60);
+    GridAcq->AddColumn("TOTALE", "Totale", 90).DisplayFormat = "#,##0.00";
+    GridAcq->AddColumn("STATOSDI", "Stato", 120).OnGetText = stato;
+    GridAcq->AddColumn("NOMEFILESDI", "Nome file SdI", 200);
+    GridAcq->AddColumn("DATASDI", "Data di ricezione", 120).DisplayFormat = "dd/mm/yyyy hh:nn";
+    GridAcq->AddColumn("ACQUISITOPN", "Contabilizza", 90);
+    GridAcq->AddColumn("ESPORTATO", "Esportato", 170).OnGetText = esportato;
+    GridAcq->AddColumn("COD_TD", "Tipo Doc.", 60);
+    grdAuto->AddColumn("DATDOC", "Data doc.", 80).DisplayFormat = "dd/mm/yyyy";
+    grdAuto->AddColumn("NDOC", "N° doc.", 120);
+    grdAuto->AddColumn("FORNITORE", "Fornitore", 200);
+    grdAuto->AddColumn("NAZIONE", "Nazione", 60);
+    grdAuto->AddColumn("TOTALE", "Totale", 90).DisplayFormat = "#,##0.00";
+    grdAuto->AddColumn("STATOSDI", "Stato", 170).OnGetText = stato;
+    grdAuto->AddColumn("NOMEFILESDI", "Nome file Sdi", 200);
+    grdAuto->AddColumn("COD_TD", "Tipo doc.", 60);
+    GridVen->OnCellClick = [this](TColumn& c) { GridVenCellClick(c); };
+    GridAcq->OnCellClick = [this](TColumn& c) { GridAcqCellClick(c); };
+    grdAuto->OnCellClick = [this](TColumn& c) { grdAutoCellClick(c); };
+    Pagine->SetActivePage(PagVen);
+    aperta = this;
+    GridRefreshVen();
+    GridRefreshAcq();
+    GridRefreshAutof();
+    AbilitaEsporta();
+}
+
+TFInviaRicevi::~TFInviaRicevi() {
+    if (aperta == this) aperta = nullptr;
+    for (TDataSource* d : {DsVen, DsAcq, DsAuto})
+        if (d) d->SetDataSet(nullptr);
+}
+
+bool TFInviaRicevi::Lavoro(const std::function<void(zel::db::Transaction&)>& f) {
+    try {
+        if (!Amb().Dati) throw std::runtime_error("Nessuna azienda aperta.");
+        zel::db::Transaction tr(Amb().Dati->Connessione());
+        f(tr);
+        tr.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return false;
+    }
+}
+
+std::string TFInviaRicevi::Img() const { return Amb().CartellaImg ? Amb().CartellaImg() : std::string(); }
+
+namespace {
+// Reads a list again keeping the row the user was on.
+void Ricarica(TDataSource* ds, zel::db::Dataset& d, const char* chiave, zel::db::Dataset nuovo) {
+    const zel::db::Value at = d.IsEmpty() || d.FindField(chiave) < 0 ? zel::db::Value() : d.FieldByName(chiave).AsValue();
+    ds->SetDataSet(nullptr);
+    d = std::move(nuovo);
+    ds->SetDataSet(&d);
+    if (at.IsNull() || !d.Locate(chiave, at)) d.Last();
+}
+}  // namespace
+
+void TFInviaRicevi::GridRefreshVen() {
+    const TEsercizioFE e = Amb().Esercizio ? Amb().Esercizio() : TEsercizioFE{};
+    Lavoro([&](zel::db::Transaction& tr) { Ricarica(DsVen, ven_, "ID_PN", ListaVendite(tr, e)); });
+}
+void TFInviaRicevi::GridRefreshAcq() {
+    const TEsercizioFE e = Amb().Esercizio ? Amb().Esercizio() : TEsercizioFE{};
+    Lavoro([&](zel::db::Transaction& tr) { Ricarica(DsAcq, acq_, "ID_SDI", ListaRicevute(tr, e)); });
+}
+void TFInviaRicevi::GridRefreshAutof() {
+    Lavoro([&](zel::db::Transaction& tr) { Ricarica(DsAuto, auto_, "ID_SDIAUTO", ListaAutofatture(tr)); });
+}
+
+void TFInviaRicevi::AbilitaEsporta() {
+    Lavoro([&](zel::db::Transaction& tr) {
+        const auto c = [&](const char* sql) {
+            zel::db::Statement s(tr, sql);
+            s.Execute();
+            return s.Next();
+        };
+        BtnEX->SetEnabled(c("SELECT FIRST 1 1 FROM PN WHERE ESPORTATO = 0"));
+        BtnEXa->SetEnabled(c("SELECT FIRST 1 1 FROM SDI WHERE ESPORTATO = 0"));
+    });
+}
+
+void TFInviaRicevi::BotInviateclick() { Pagine->SetActivePage(PagVen); }
+void TFInviaRicevi::BotRicevuteclick() { Pagine->SetActivePage(PagAcq); }
+void TFInviaRicevi::BotAutofclick() { Pagine->SetActivePage(PagAuto); }
+void TFInviaRicevi::BotImportazioneclick() { Pagine->SetActivePage(PagUtility); }
+
+void TFInviaRicevi::GridVenCellClick(TColumn& c) {
+    if (ven_.IsEmpty()) return;
+    if (c.FieldName == "STATOSDI") {
+        const zel::db::Field& s = ven_.FieldByName("STATOSDI");
+        if (s.IsNull() || s.AsInteger() < 1) InviaDocumento();
+    } else if (c.FieldName == "ESPORTATO") {
+        Esportato(TTabellaFE::Vendite);
+    } else if (c.FieldName == "NDOCALFA") {
+        // The document's PDF kept beside its journal entry.
+        const std::string pdf = CartellaPdfPrimaNota(Img(), Amb().CartellaDati ? Amb().CartellaDati() : 0) +
+                                NomePdfPrimaNota(ven_.FieldByName("ID_PN").AsInteger());
+        std::error_code ec;
+        if (!fs::is_regular_file(pdf, ec)) {
+            MessaggioAttenzione("Il file PDF non è archiviato in Prima Nota.");
+            return;
+        }
+        try {
+            zel::os::OpenWithSystem(pdf);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    } else if (c.FieldName == "NOMEFILESDI") {
+        const std::string out = Img() + std::string(CartellaFeInviate) + "/";
+        const std::string nome = ven_.FieldByName("NOMEFILESDI").AsString();
+        const std::string esito = ven_.FieldByName("NOMEFILEESITO").AsString();
+        try {
+            if (nome.empty()) throw EZelSdiException("");
+            ApriFEView(TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocOut, out + nome, esito.empty() ? "" : out + esito));
+        } catch (const EZelSdiException&) {
+            MessaggioAttenzione("Il file XML non è archiviato.");
+        }
+    }
+}
+
+std::string TFInviaRicevi::Ricevuto() const {
+    const std::string norm = acq_.FieldByName("NOMEFILENORM").AsString();
+    return Img() + std::string(CartellaFeRicevute) + "/" + (norm.empty() ? acq_.FieldByName("NOMEFILESDI").AsString() : norm);
+}
+
+void TFInviaRicevi::GridAcqCellClick(TColumn& c) {
+    if (acq_.IsEmpty()) return;
+    const int id = acq_.FieldByName("ID_SDI").AsInteger();
+    if (c.FieldName == "NDOC") {
+        // The header data read again from the file.
+        Lavoro([&](zel::db::Transaction& tr) {
+            ImportaTmpXML(tr, id, TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocIn, Ricevuto(), ""),
+                          [](const std::string& t) { MessaggioAttenzione(t); });
+        });
+        GridRefreshAcq();
+    } else if (c.FieldName == "NOMEFILESDI") {
+        try {
+            ApriFEView(TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocIn, Ricevuto(), ""));
+        } catch (const EZelSdiException&) {
+            MessaggioAttenzione("Il file XML non è archiviato.");
+        }
+    } else if (c.FieldName == "ESPORTATO") {
+        Esportato(TTabellaFE::Ricevute);
+    } else if (c.FieldName == "ACQUISITOPN") {
+        const std::string td = acq_.FieldByName("COD_TD").AsString();
+        if (td == "TD17" || td == "TD18" || td == "TD19")
+            MessaggioAttenzione("Le autofatture generate da acquisti esteri non si possono contabilizzare, perchè è già "
+                                "stata registrata la fattura di acquisto!");
+    }
+}
+
+void TFInviaRicevi::grdAutoCellClick(TColumn& c) {
+    if (auto_.IsEmpty() || c.FieldName != "NOMEFILESDI") return;
+    const std::string file = Img() + std::string(CartellaFeInviate) + "/" + auto_.FieldByName("NOMEFILESDI").AsString();
+    std::error_code ec;
+    try {
+        if (auto_.FieldByName("NOMEFILESDI").AsString().empty() || !fs::is_regular_file(file, ec))
+            throw EZelSdiException("");
+        ApriFEView(TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocOut, file, ""));
+    } catch (const EZelSdiException&) {
+        MessaggioAttenzione("Il file XML non è archiviato.");
+    }
+}
+
+void TFInviaRicevi::InviaDocumento() {
+    const int idDoc = ven_.FieldByName("ID_DOC").AsInteger();
+    const zel::TDateTime data = ven_.FieldByName("DATDOC").AsDateTime();
+    const TEsercizioFE e = Amb().Esercizio ? Amb().Esercizio() : TEsercizioFE{};
+    if (data.Val < zel::DateOf(e.Dal).Val || data.Val > zel::DateOf(e.Al).Val) {
+        MessaggioAttenzione(" la data del documento: " + zel::DateToStr(data) + "\r\nNon è compresa nell'intervallo di esercizio.\r\nInizio: " +
+                            zel::DateToStr(e.Dal) + " Fine: " + zel::DateToStr(e.Al) + " il documento non può essere spedito.");
+        return;
+    }
+    if (ven_.FieldByName("NDOCALFA").AsString().find("_TS") != std::string::npos) {
+        MessaggioAttenzione("Il documento dovrà essere inviato tramite il sistema TS");
+        return;
+    }
+    int numdoc = 0;
+    std::string codice;
+    if (!Lavoro([&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "SELECT D.NUMDOC, X.CODICE_UNIVOCO_UFFICIO FROM DOCMAST D LEFT JOIN DESTINAS X ON "
+                                     "X.ID_DES = D.ID_DES WHERE D.ID_DOC = :D");
+            s.Set("D", idDoc).Execute();
+            if (!s.Next()) throw std::runtime_error("Documento non trovato.");
+            numdoc = s.IsNull(0) ? 0 : s.GetInt(0);
+            codice = s.IsNull(1) ? std::string() : zel::Trim(s.GetString(1));
+        }))
+        return;
+    // Files dropped on the question go with the invoice, as from the editor.
+    const auto allegati = DialogoTrascinaFile(
+        this, "Attenzione!", "Sei sicuro di inviare questo documento a SDI ?\r\n\r\nTrascina qui sopra eventuali file da allegare.");
+    if (!allegati) return;
+    const TAmbienteDocumenti& d = AmbienteDocumenti();
+    TOpzioniInvio opz;
+    opz.Allegati = *allegati;
+    opz.CartellaInvio = d.CartellaInvio;
+    opz.ProgrammaFirma = FileInstallato("ZelSign");
+    TEsitoOperazione esito;
+    try {
+        esito = InviaDocumentoSdi(d.Documento.Rec, d.Fattura, d.Sdi, d.CartellaAzienda, idDoc, numdoc, codice, opz);
+    } catch (const std::exception& x) {
+        esito = {false, std::string("Errore: ") + x.what()};
+    }
+    if (!esito.Messaggio.empty()) MessaggioAttenzione(esito.Messaggio);
+    GridRefreshVen();
+}
+
+void TFInviaRicevi::Esporta(TTabellaFE t) {
+    const bool vendite = t == TTabellaFE::Vendite;
+    TSaveDialog dlg(this);
+    dlg.SetTitle("Salva le fatture Elettroniche");
+    dlg.SetFilter("ZIP|*.zip");
+    dlg.SetFileName(std::string(vendite ? "Esportazione vendite " : "Esportazione acquisti ") +
+                    zel::FormatDateTime("dd mmm yyyy hh.nn.ss", zel::Now()));
+    // A cancelled export leaves the selection as it is.
+    if (!dlg.Execute()) return;
+    std::string zip = dlg.FileName();
+    if (fs::path(zip).extension().empty()) zip += ".zip";
+    const bool metadati = DialogoMessaggio("Attenzione !", "Includo i metadati ?", 0, "OK", "Annulla") == 1;
+    int n = 0;
+    if (Lavoro([&](zel::db::Transaction& tr) { n = EsportaZip(tr, t, Img(), zip, metadati); }))
+        MessaggioAttenzione(zel::Format("Esportate %d fatture in %s", {n, zip}));
+    AbilitaEsporta();
+    vendite ? GridRefreshVen() : GridRefreshAcq();
+}
+
+void TFInviaRicevi::Seleziona(TTabellaFE t, TSelezioneExport s) {
+    const TEsercizioFE e = Amb().Esercizio ? Amb().Esercizio() : TEsercizioFE{};
+    Lavoro([&](zel::db::Transaction& tr) { SelezionaEsportazione(tr, t, s, e.Dal, e.Al); });
+    AbilitaEsporta();
+    t == TTabellaFE::Vendite ? GridRefreshVen() : GridRefreshAcq();
+}
+
+void TFInviaRicevi::Esportato(TTabellaFE t) {
+    const bool vendite = t == TTabellaFE::Vendite;
+    zel::db::Dataset& d = vendite ? ven_ : acq_;
+    const std::string tab = vendite ? "PN" : "SDI", chiave = vendite ? "ID_PN" : "ID_SDI";
+    const int id = d.FieldByName(chiave).AsInteger();
+    const zel::db::Field& f = d.FieldByName("ESPORTATO");
+    std::string sql = "Update " + tab + " set ESPORTATO=0 where " + chiave + "=:ID";
+    if (!f.IsNull() && f.AsInteger() == 0) sql = "Update " + tab + " set ESPORTATO=null where " + chiave + "=:ID";
+    else if (!f.IsNull() && f.AsInteger() == 6 &&
+             DialogoMessaggio("Attenzione !", "Esporto nuovamente le fatture ?", 0, "OK", "Annulla") != 1)
+        return;
+    Lavoro([&](zel::db::Transaction& tr) { tr.Execute(sql, {{"ID", id}}); });
+    AbilitaEsporta();
+    vendite ? GridRefreshVen() : GridRefreshAcq();
+}
+
+void TFInviaRicevi::BtnEXClick() { Esporta(TTabellaFE::Vendite); }
+void TFInviaRicevi::BtnEXaClick() { Esporta(TTabellaFE::Ricevute); }
+
+void TFInviaRicevi::RescanClick() {
+    if (Amb().PuoRiscansionare && !Amb().PuoRiscansionare()) {
+        MessaggioAttenzione("La scansione della casella PEC può essere eseguita solo dal server!");
+    } else {
+        MessaggioAttenzione("Attendere il completamento della scansione PEC, serviranno alcuni minuti per effettuare "
+                            "l'operazione, al termine ricorda di riaprire questa finestra e fare clic col tasto destro "
+                            "del mouse sulla colonna copia di cortesia per riabilitare l'invio della copia di cortesia "
+                            "quando arrivano i messaggi da SDI.");
+        try {
+            if (!Amb().Servizio) throw std::runtime_error("Servizio utente non raggiungibile");
+            Amb().Servizio->Richiesta("HEAD", "/sdi/ricevi",
+                                      {{"rescan", "1"}, {"az", std::to_string(Amb().NumeroAzienda ? Amb().NumeroAzienda() : 0)}});
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("Errore richiesta di riscansione: ") + e.what());
+        }
+    }
+    W7TaskItem2Click();
+}
+
+void TFInviaRicevi::W7TaskItem2Click() {
+    try {
+        if (!Amb().Servizio) throw std::runtime_error("Servizio utente non raggiungibile");
+        Amb().Servizio->MostraUI();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFInviaRicevi::FormShow() { PosizionaFinestra(*this); }
+
+void TFInviaRicevi::FormClose(TCloseAction& Action) {
+    Action = caFree;
+    if (aperta == this) aperta = nullptr;
+}
+
+void RegistraFinestraInviaRicevi() {
+    RegistraFinestra("TFInviaRicevi", [](TComponent* o) -> TForm* { return new TFInviaRicevi(o); });
+}
+
+}  // namespace zelvora

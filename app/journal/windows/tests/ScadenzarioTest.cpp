@@ -1,0 +1,489 @@
+// The due-date ledger headless, opened from the window registry as the main
+// window's "Scadenzario" opens it: a manual due date typed, ticked paid and
+// settled through the generator into a balanced entry; an advance; the tick
+// cleared, the settling entry opened in the journal-entry window and deleted;
+// the generator left without an entry, both answers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/core/U_Avvisi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
+#include "platform/ui/Headless.h"
+
+using namespace zel::ui;
+
+namespace zelvora::test {
+namespace {
+
+class Scadenzario : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC, TINC_PAG) VALUES (20, 'Incasso', 0, 0, 0, 0, 0, 1)",
+                "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (20, 20, '3000xx', 'A')",
+                "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (21, 20, '100100', 'D')",
+                "UPDATE PAGAMEN SET ID_CAUS_CLIENTE = 20 WHERE ID_PAG = 1"});
+        app.SetModalRunner(modali);
+        ImpostaAvvisiUtente({[this](const std::string& t) { dialoghi.push_back(t); }, nullptr});
+        TAmbientePrimaNota pn;
+        pn.Record = amb;
+        pn.Dialoghi.Avviso = [this](const std::string& t) { dialoghi.push_back(t); };
+        pn.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+            dialoghi.push_back(t);
+            return true;
+        };
+        ImpostaAmbientePrimaNota(pn);
+        RegistraFinestrePrimaNota();
+        TAmbienteScadenzario s;
+        s.Record = amb;
+        s.Impostazioni = [] {
+            TImpostazioniPagamenti imp;
+            imp.Oggi = zel::EncodeDate(2024, 6, 10);
+            imp.InizioEsercizio = zel::EncodeDate(2024, 1, 1);
+            imp.FineEsercizio = zel::EncodeDate(2024, 12, 31);
+            return imp;
+        };
+        s.Avviso = [this](const std::string& t) { dialoghi.push_back(t); };
+        s.Domanda = [this](const std::string& t) {
+            dialoghi.push_back(t);
+            return risposta;
+        };
+        s.FileGriglie = [this] { return (std::filesystem::path(Company().DataRoot()) / "griglie.ini").string(); };
+        s.LeggiDataScad = [this] { return dataScad; };
+        s.ScriviDataScad = [this](const std::string& v) { dataScad = v; };
+        s.LeggiCausale = [this](int riga) { return causali[riga]; };
+        s.ScriviCausale = [this](int riga, int v) { causali[riga] = v; };
+        ImpostaAmbienteScadenzario(s);
+        RegistraFinestreScadenzario();
+        f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+        ASSERT_NE(f, nullptr);
+        f->Show();
+    }
+    void TearDown() override {
+        for (const char* c : {"TFScadenzario", "TFPrimaNota"})
+            if (TForm* w = IstanzaFinestra(c)) w->Close();
+        app.ProcessPosted();
+        ImpostaAvvisiUtente({});
+        JournalTest::TearDown();
+    }
+    // "Nuova Scadenza Manuale" for customer 7 (Rossi).
+    void Manuale(const std::string& importo, const std::string& ndoc) {
+        modali->Expect([&](TForm& form) {
+            auto& m = dynamic_cast<TFScadenzaManuale&>(form);
+            m.ID_CHI->SetText("7");
+            m.ChiExit();
+            m.SCAD->SetText("30/04/2024");
+            m.DATDOC->SetText("01/04/2024");
+            m.IMPOR->SetText(importo);
+            m.NDOC->SetText(ndoc);
+            m.ID_PAG->SetText("1");
+            m.cxOKClick();
+        });
+        f->btnManuale->Click();
+    }
+    int Colonna(const char* campo) const {
+        for (int i = 0; i < f->gScadenziario->ColumnCount(); ++i)
+            if (f->gScadenziario->Columns(i).FieldName == campo) return i;
+        return -1;
+    }
+    void Spunta(int id) {
+        ASSERT_TRUE(f->Vai(id));
+        f->gScadenziario->UserCellClick(f->gScadenziario->Row(), Colonna("PAGATO"));
+    }
+    int Chiave(const std::string& ndoc) { return static_cast<int>(Intero("Select ID_SCADFA From SCADFA Where NDOC = '" + ndoc + "' And PAGATO = 0")); }
+
+    TApplication app;
+    std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
+    std::vector<std::string> dialoghi;
+    bool risposta = true;
+    std::string dataScad = "D";
+    std::map<int, int> causali;
+    TFScadenzario* f = nullptr;
+};
+
+TEST_F(Scadenzario, APaidTickWritesABalancedCollectionAndReopeningDeletesIt) {
+    EXPECT_EQ(f->Caption(), "Scadenzario");
+    Manuale("100,00", "M1");
+    for (const std::string& d : dialoghi) ADD_FAILURE() << d;
+    const int id = Chiave("M1");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Testo("Select ID_PN || '|' || ANNO || '|' || IMPOR || '|' || CF From SCADFA Where ID_SCADFA = " + std::to_string(id)),
+              "-1|0|100.00|0");
+    // The ledger opens on open due dates: the new one is listed.
+    EXPECT_EQ(f->Dati().RecordCount(), 1);
+
+    modali->Expect([](TForm& form) {
+        auto& g = dynamic_cast<TFGenPagamentiNew&>(form);
+        EXPECT_EQ(g.CAUSALE->Text(), "Incasso Rossi");
+        g.GeneraClick();
+    });
+    Spunta(id);
+    EXPECT_EQ(modali->Pending(), 0);
+    const int pn = static_cast<int>(Intero("Select ID_PN_SCADFA From SCADFA Where ID_SCADFA = " + std::to_string(id)));
+    ASSERT_GT(pn, 0);
+    EXPECT_EQ(Valuta("Select Sum(CIFRA) From PNCONT Where DARAV = 'A' And ID_PN = " + std::to_string(pn)), zel::Currency::FromInt(100));
+    EXPECT_EQ(f->Dati().RecordCount(), 0);  // settled, it leaves the open ones
+
+    // An advance of 40,00 on a second one: 40.00 settled, 60.00 open.
+    Manuale("100,00", "M2");
+    const int id2 = Chiave("M2");
+    ASSERT_TRUE(f->Vai(id2));
+    modali->Expect([](TForm& form) {
+        auto& a = dynamic_cast<TFAcconto&>(form);
+        a.edAcconto->SetText("-10");
+        a.GeneraClick();  // refused: the window stays
+        a.edAcconto->SetText("40,00");
+        a.GeneraClick();
+    });
+    modali->Expect([](TForm& form) { dynamic_cast<TFGenPagamentiNew&>(form).GeneraClick(); });
+    f->btnAcconto->Click();
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"l'acconto deve avere lo stesso segno dell'importo della scadenza"});
+    dialoghi.clear();
+    EXPECT_EQ(Testo("Select PAGATO || '|' || IMPOR From SCADFA Where ID_SCADFA = " + std::to_string(id2)), "1|40.00");
+    EXPECT_EQ(Testo("Select PAGATO || '|' || IMPOR From SCADFA Where NDOC = 'M2' And ID_SCADFA <> " + std::to_string(id2)), "0|60.00");
+
+    // "Pagate", the first tick cleared, "OK": its entry opens and is deleted.
+    f->cbScadenze->UserSelect(1);
+    Spunta(id);
+    ASSERT_EQ(dialoghi.size(), 1u);
+    EXPECT_EQ(dialoghi[0].rfind("Stai recuperando la seguente scadenza:\nRossi n. doc. M1", 0), 0u) << dialoghi[0];
+    auto* p = dynamic_cast<TFPrimaNota*>(IstanzaFinestra("TFPrimaNota"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->Editor().Aperta());
+    EXPECT_EQ(p->Editor().PN().Pn.ID_PN(), pn);
+    p->CancellaClick();
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN = " + std::to_string(pn)), 0);
+    EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = " + std::to_string(id)), 0);
+}
+
+TEST_F(Scadenzario, SaldacontoSpreadsATotalOverTheSubjectsOpenDueDates) {
+    const auto scad = [](int id, const char* data, const char* impor, const char* ndoc) {
+        return "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, DATDOC, ID_PAG) VALUES (" +
+               std::to_string(id) + ", -1, 0, '" + data + "', 0, 0, " + impor + ", 7, '" + ndoc + "', '2024-02-01', 1)";
+    };
+    Esegui({scad(991, "2024-03-01", "100", "S1"), scad(992, "2024-04-01", "50", "S2"), scad(993, "2024-05-01", "-30", "S3")});
+    f->Ricarica();
+    ASSERT_TRUE(f->Vai(991));
+    f->btnSaldaconto->Click();
+    auto* s = dynamic_cast<TFSaldoAcconto*>(IstanzaFinestra("TFSaldoAcconto"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Caption(), "Rossi");
+    EXPECT_EQ(s->lblNC->Caption(), "(30,00)");
+    s->edTotale->SetText("100,00");
+    s->SpalmaClick();
+    ASSERT_EQ(s->Righe().size(), 3u);
+    EXPECT_EQ(s->Righe()[1].Soldi, zel::Currency::FromInt(30));
+    modali->Expect([](TForm& form) {
+        auto& g = dynamic_cast<TFGenPagamentiNew&>(form);
+        EXPECT_EQ(g.Generatore().Sdare(), zel::Currency::FromInt(130));
+        g.GeneraClick();
+    });
+    s->GeneraClick();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(Testo("Select List(PAGATO || ':' || IMPOR, ' ') From (Select PAGATO, IMPOR From SCADFA Where NDOC Starting With 'S' "
+                    "Order By SCAD, PAGATO Desc)"),
+              "1:100.00 1:30.00 0:20.00 1:-30.00");
+}
+
+TEST_F(Scadenzario, LeavingTheGeneratorAsksWhetherTheDueDateIsPaid) {
+    Manuale("50,00", "M3");
+    const int id = Chiave("M3");
+    // "Annulla": the tick goes back, nothing is written.
+    risposta = false;
+    modali->Expect([](TForm& form) { dynamic_cast<TFGenPagamentiNew&>(form).EsciClick(); });
+    Spunta(id);
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Consideri pagata questa scadenza?"});
+    EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = " + std::to_string(id)), 0);
+    EXPECT_EQ(f->Dati().RecordCount(), 1);
+    // "OK": settled without an entry.
+    risposta = true;
+    modali->Expect([](TForm& form) { dynamic_cast<TFGenPagamentiNew&>(form).EsciClick(); });
+    Spunta(id);
+    EXPECT_EQ(Testo("Select PAGATO || '|' || ID_PN_SCADFA From SCADFA Where ID_SCADFA = " + std::to_string(id)), "1|-1");
+    EXPECT_EQ(Intero("Select Count(*) From PN"), 0);
+    // Reopening one settled without an entry tells the user to delete it by hand.
+    dialoghi.clear();
+    f->cbScadenze->UserSelect(0);
+    Spunta(id);
+    ASSERT_EQ(dialoghi.size(), 2u);
+    EXPECT_EQ(dialoghi[0].rfind("Stai recuperando", 0), 0u);
+    EXPECT_EQ(dialoghi[1], "Bisogna cancellare manualmente la scrittura che definisce il pagamento");
+    EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = " + std::to_string(id)), 0);
+}
+
+TEST_F(Scadenzario, TheLedgerKeepsItsColumnsFromOneOpeningToTheNext) {
+    f->gScadenziario->Columns(0).Width = 133;
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->gScadenziario->Columns(0).Width, 133);
+    EXPECT_EQ(f->gScadenziario->Columns(7).FieldName, "PAGATO");
+    EXPECT_TRUE(static_cast<bool>(f->gScadenziario->Columns(7).OnGetText));  // still a tick
+}
+
+TEST_F(Scadenzario, AManualDueDateWithoutDateOrAmountIsNotSaved) {
+    modali->Expect([](TForm& form) {
+        auto& m = dynamic_cast<TFScadenzaManuale&>(form);
+        m.rgSoggetto->SetItemIndex(1);
+        m.cxOKClick();
+        m.cxAnnullaClick();
+    });
+    f->btnManuale->Click();
+    EXPECT_EQ(dialoghi, (std::vector<std::string>{"Manca la data di scadenza !", "Manca l'importo della scadenza !"}));
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA"), 0);
+    // A supplier with "Pagamento" 100,00 stores 100.00, with "Incasso" -100.00.
+    modali->Expect([](TForm& form) {
+        auto& m = dynamic_cast<TFScadenzaManuale&>(form);
+        m.rgSoggetto->SetItemIndex(1);
+        m.ID_CHI->SetText("9");
+        m.SCAD->SetText("30/04/2024");
+        m.IMPOR->SetText("100,00");
+        m.rgIncassoPagamento->SetItemIndex(1);
+        m.cxOKClick();
+    });
+    f->btnManuale->Click();
+    EXPECT_EQ(Testo("Select CF || '|' || ID_CHI || '|' || IMPOR From SCADFA"), "1|9|-100.00");
+}
+
+TEST_F(Scadenzario, TheEntryEditorsDueDatesAreTickedTypedAndKeptWhenSettled) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (900, 1, '2024-03-01', 6, 0, 7, 'F5')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9001, 900, '3000000007', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9002, 900, '580100', 'A', 80)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(901, 900, 0, '2024-04-01', 0, 0, 50, 7, 'F5', 1, -1)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(902, 900, 0, '2024-05-01', 0, 0, 30, 7, 'F5', 1, -1)"});
+    auto* p = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(p, nullptr);
+    p->Show();
+    p->Apri(900);
+    TDBGrid* g = p->GrSCADFA;
+    const auto clic = [&](int riga) { g->UserCellClick(riga, 2); };
+    // A saved entry: the tick settles through the generator.
+    modali->Expect([](TForm& form) { dynamic_cast<TFGenPagamentiNew&>(form).GeneraClick(); });
+    g->SetRow(0);
+    clic(0);
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = 901"), 1);
+    EXPECT_EQ(g->CellText(0, 2), "X");
+    // Typed: the tick waits for the save; a settled due date keeps its amount and stays.
+    p->ModificaClick();
+    g->SetRow(0);
+    clic(0);
+    EXPECT_EQ(dialoghi.back(), "Salvare la scrittura prima mettere pagato");
+    EXPECT_FALSE(p->Editor().SetImportoScadenza(0, zel::Currency::FromInt(40)));
+    EXPECT_THROW(p->DsSCADFA->DataSet()->Delete(), std::exception);
+    EXPECT_EQ(p->Editor().PN().SCADFA.size(), 2u);
+    // The open one's date and amount change; the save keeps the settled one as it was.
+    ASSERT_EQ(p->Editor().Stato, TPrimaNota::TStato::stEdit);
+    ASSERT_TRUE(g->UserEditCell(1, 0, "15/05/2024"));
+    ASSERT_TRUE(g->UserEditCell(1, 1, "30"));
+    p->SalvaClick();
+    EXPECT_EQ(Testo("Select SCAD From SCADFA Where ID_SCADFA = 902"), "2024-05-15");
+    EXPECT_EQ(Testo("Select PAGATO || '|' || IMPOR From SCADFA Where ID_SCADFA = 901"), "1|50.00");
+    // A new entry refuses the tick.
+    dialoghi.clear();
+    p->NuovoClick();
+    p->Editor().Modello().AggiungiScadenza();
+    p->MostraRighe();
+    clic(0);
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Salvare la scrittura prima mettere pagato"});
+}
+
+TEST_F(Scadenzario, ElaboraChangesAnOpenDueDateAndKeepsASettledOnesAmount) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (910, 4, '2024-03-01', 1, 0, 7, 'F8')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
+            "(911, 910, 0, '2024-04-01', 0, 0, 50, 7, 'F8')"});
+    f->Ricarica();
+    ASSERT_TRUE(f->Vai(911));
+    const auto elabora = [&](const std::string& importo) {
+        modali->Expect([importo](TForm& form) {
+            auto& s = dynamic_cast<TFScadenza&>(form);
+            EXPECT_EQ(s.SOGGETTO->Caption(), "Rossi");
+            EXPECT_EQ(s.ORIGINE->Caption().rfind("N° reg. 4 del 01/03/2024", 0), 0u) << s.ORIGINE->Caption();
+            s.voBitBtn1Click();
+            s.SCAD->SetText("15/04/2024");
+            s.IMPOR->SetText(importo);
+            s.cxSalvaClick();
+            if (s.Visible()) {  // refused: the edit dropped
+                s.cxAnnullaClick();
+                s.ChiudiClick();
+            }
+        });
+        f->btnElabora->Click();
+    };
+    elabora("45,00");
+    EXPECT_EQ(Testo("Select SCAD || '|' || IMPOR From SCADFA Where ID_SCADFA = 911"), "2024-04-15|45.00");
+    Esegui({"Update SCADFA Set PAGATO = 1 Where ID_SCADFA = 911"});
+    f->cbScadenze->UserSelect(0);
+    ASSERT_TRUE(f->Vai(911));
+    dialoghi.clear();
+    elabora("40,00");
+    EXPECT_EQ(Valuta("Select IMPOR From SCADFA Where ID_SCADFA = 911"), zel::Currency::FromInt(45));
+    ASSERT_EQ(dialoghi.size(), 2u);  // the question, then the refusal
+    EXPECT_EQ(dialoghi[1].rfind("Errore nel salvataggio !", 0), 0u);
+}
+
+TEST_F(Scadenzario, TheOptionsStoreTheirSettingsAndRunTheMaintenance) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (950, -1, 0, '2024-04-01', 0, 0, 0, 7)"});
+    modali->Expect([](TForm& form) {
+        auto& o = dynamic_cast<TFCassettoScadenziario&>(form);
+        EXPECT_EQ(o.cxDataScad->ItemIndex(), 1);  // "Data Registrazione"
+        o.cxDataScad->UserSelect(0);
+        o.bAgentiClick();
+        o.bRinfrescaClick();
+        o.Close();
+    });
+    f->btnPreferenze->Click();
+    EXPECT_EQ(dataScad, "S");
+    EXPECT_EQ(dialoghi, (std::vector<std::string>{"Manutenzione Eseguita", "Dati rinfrescati"}));
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA"), 0);  // the zero amount is gone
+    // The RiBa options keep the window open until a causal is chosen.
+    dialoghi.clear();
+    TFCassettoRiba riba(nullptr, AmbienteScadenzario());
+    riba.Show();
+    riba.CancellaClick();
+    riba.OKClick();
+    EXPECT_TRUE(riba.Visible());
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"scegliere una causale contabile!"});
+    riba.cxCAUS->UserSelect(0);
+    riba.OKClick();
+    EXPECT_FALSE(riba.Visible());
+    EXPECT_GT(causali[64], 0);
+}
+
+TEST_F(Scadenzario, TheChecksOpenFromTheOptionsAndRepair) {
+    for (int id : {970, 971})
+        Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, DATDOC) VALUES (" +
+                std::to_string(id) + ", -1, 0, '2024-04-01', 0, 0, 25, 7, 'D9', '2024-03-01')"});
+    TFCassettoScadenziario o(nullptr, AmbienteScadenzario());
+    modali->Expect([](TForm& form) {
+        auto& d = dynamic_cast<TFScadenzeDoppie&>(form);
+        EXPECT_EQ(d.gGruppi->RowCount(), 1);
+        EXPECT_EQ(d.gGruppi->CellText(0, 6), "Rossi");
+        EXPECT_EQ(d.gMembri->RowCount(), 2);
+        d.cxCancellaDoppiClick();
+        EXPECT_EQ(d.gGruppi->RowCount(), 0);
+        d.Close();
+    });
+    o.bControlloDoppioClick();
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA"), 1);
+    modali->Expect([](TForm& form) {
+        auto& c = dynamic_cast<TFControlloDateScadenze&>(form);
+        c.cxControllaClick();
+        EXPECT_EQ(c.cxGrid1->RowCount(), 0);  // a manual due date has no term to compare with
+        c.Close();
+    });
+    o.bControlloDateScadenzeClick();
+    EXPECT_EQ(modali->Pending(), 0);
+}
+
+TEST_F(Scadenzario, TheLedgerCheckShowsTheSubjectsCardAndDueDates) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (980, -1, 0, '2024-04-01', 0, 0, 25, 7, 'K1')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (981, -1, 1, '2024-04-02', 0, 0, 5, 7, 'K0')"});
+    TFCassettoScadenziario o(nullptr, AmbienteScadenzario());
+    modali->Expect([](TForm& form) {
+        auto& c = dynamic_cast<TFControlloScadenzario&>(form);
+        c.cxControlloClientiClick();
+        ASSERT_EQ(c.Risultato().size(), 1u);
+        EXPECT_EQ(c.Caption(), "Controllo pagamenti Clienti");
+        EXPECT_EQ(c.gScadenze->RowCount(), 2);
+        c.cxFILTRO->UserSelect(1);  // "Aperture": the carried one
+        EXPECT_EQ(c.gScadenze->RowCount(), 1);
+        c.cxFILTRO->UserSelect(0);
+        c.DsScadenze->DataSet()->Locate("ID_SCADFA", zel::db::Value(980));
+        c.CancellaScadenza();
+        EXPECT_EQ(c.gScadenze->RowCount(), 1);
+        c.Refresh();
+        EXPECT_EQ(c.Risultato()[0].SCADENZARIO, zel::Currency::FromInt(5));
+        c.Close();
+    });
+    o.bControlloScadenziarioClick();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_SCADFA = 980"), 0);
+}
+
+TEST_F(Scadenzario, TheViewersListCarriedDueDatesAndLostCollections) {
+    TAmbienteScadenzario a = AmbienteScadenzario();
+    a.Anno = [this](TCartellaDati, const std::function<void(zel::db::Transaction&)>& leggi) { Lettura(dati, leggi); };
+    ImpostaAmbienteScadenzario(a);
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (985, -1, 0, '2024-04-01', 0, 0, 25, 7)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, ID_SCADFA_OLD) VALUES (986, -1, 1, '2024-04-01', 0, 0, 25, 7, 985)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, ID_PN_SCADFA) VALUES (987, -1, 0, '2024-04-01', 1, 0, 25, 7, 4444)"});
+    TFCassettoScadenziario o(nullptr, AmbienteScadenzario());
+    modali->Expect([](TForm& form) {
+        auto& l = dynamic_cast<TFScadenzeLibere&>(form);
+        EXPECT_EQ(l.gSCADFA->RowCount(), 1);
+        EXPECT_EQ(l.gPrecedente->RowCount(), 1);  // its source, 985
+        l.Close();
+    });
+    o.Label2Click();
+    modali->Expect([](TForm& form) {
+        auto& c = dynamic_cast<TFScadfacontrolloIncassiPagamenti&>(form);
+        EXPECT_EQ(c.gRighe->RowCount(), 1);
+        c.Close();
+    });
+    o.btnControllaPagamentiIncassiClick();
+    EXPECT_EQ(modali->Pending(), 0);
+}
+
+TEST_F(Scadenzario, AnalizzaShowsTheSisterInstalmentsWithTheAccountCard) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (990, 6, '2024-03-01', 1, 0, 7, 'A1')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9901, 990, '3000000007', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9902, 990, '580100', 'A', 80)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (994, 990, 0, '2024-04-01', 0, 0, 50, 7, 'A1')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (995, 990, 0, '2024-05-01', 0, 0, 30, 7, 'A1')"});
+    f->Ricarica();
+    ASSERT_TRUE(f->Vai(994));
+    f->btnAnalizza->Click();
+    auto* d = dynamic_cast<TFScadenzaDettaglio*>(IstanzaFinestra("TFScadenzaDettaglio"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->gScadfa->RowCount(), 2);
+    EXPECT_EQ(d->gScheda->RowCount(), 1);  // the customer's line of the invoice
+    EXPECT_EQ(d->gScadfa->Columns(6).Title, "CLIENTE");
+    d->Cancella();
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Impossibile cancellare la scadenza dall'anno di origine"});
+    d->Imposta(994);  // the key shown: nothing read again
+    EXPECT_EQ(d->gScadfa->RowCount(), 2);
+    d->Close();
+}
+
+// The recovery window on the program's path, with this company's database standing in for
+// the year before too: the previous year's open due date is not carried here yet.
+TEST_F(Scadenzario, TheRecoveryWindowListsAndImportsFromTheOptions) {
+    TAmbienteScadenzario a = AmbienteScadenzario();
+    a.Anno = [this](TCartellaDati, const std::function<void(zel::db::Transaction&)>& leggi) { Lettura(dati, leggi); };
+    ImpostaAmbienteScadenzario(a);
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (960, -1, 0, '2024-04-01', 0, 0, 25, 7, 'R1')"});
+    TFCassettoScadenziario o(nullptr, AmbienteScadenzario());
+    modali->Expect([](TForm& form) {
+        auto& r = dynamic_cast<TFScadenzeInfrannuali&>(form);
+        r.cxRicercaScadenzeClick();
+        EXPECT_EQ(r.btnNonPresente->Caption(), "Non presente N°1");
+        EXPECT_EQ(r.cxAzione->Caption(), "Importa scadenze non presenti");
+        r.GRIGLIA->UserCellClick(0, 0);  // "Controlla": the row beside its copy (none yet)
+        auto* c = dynamic_cast<TFConfrontaScadenze2anni*>(IstanzaFinestra("TFConfrontaScadenze2anni"));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->gConfronto->CellText(6, 2), "25,00");
+        EXPECT_EQ(c->Diversi().size(), 5u);  // every field the source fills: no copy beside it
+        c->Close();
+        r.cxSeleziona->SetChecked(true);
+        r.cxSelezionaClick();
+        r.cxAzioneClick();
+        EXPECT_EQ(r.GRIGLIA->RowCount(), 0);
+        r.Close();
+    });
+    o.bRecuperaClick();
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Fatto !"});
+    EXPECT_EQ(Testo("Select ANNO || '|' || RIF From SCADFA Where ID_SCADFA_OLD = 960"), "1|<i> ");
+}
+
+}  // namespace
+}  // namespace zelvora::test

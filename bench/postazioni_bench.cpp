@@ -1,0 +1,392 @@
+// Many workstations on one Firebird server, and the volumes that must not slow a
+// save, the sales document list or an account card. The program's own code runs
+// in separate workstation processes (zel_documents_postazione: the document save
+// TDocumento::Salvataggio, the list's search), beside the bare SQL of the same
+// work run the same way ("nudo": statements prepared once, one commit per
+// invoice, the number taken last).
+//
+// Needs the local server (scripts/lib/firebird-server start; ZEL_FB_SERVER...).
+// The companies are built under TMPDIR: point it at a roomy folder (/dev/shm).
+//
+// Figures (counters): fatture_s (invoices per second for the company), p50_ms,
+// p99_ms, max_ms (one save), falliti, doppi, mancanti (failed saves, numbers
+// given twice, numbers skipped), equita (slowest workstation's time over the
+// fastest's), liste_s (lists opened per second by the readers), ms (one save or
+// one list, mean), ciclo_ms (an invoice made and saved, mean: the editing and the
+// save; the bare work has no editing). Goals: 20 workstations on one series at least 100 invoices/s
+// with p99 under 1 s and no failure, duplicate or gap; with 10 more reading the
+// list, at least 80 % of that; a save at 100,000 documents as at 1,000.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/db/Statement.h"
+#include "platform/os/Process.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/FirebirdServer.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orologio = std::chrono::steady_clock;
+
+// An invoice series at 15 whose invoices post to the journal with a due date, and
+// a customer for each workstation.
+const char* const kImpianto[] = {
+    "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+    "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+    "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
+    "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+    "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+    "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+    "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+    "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
+    "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+    "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9001, '30 gg', 1, 0, 30)",
+    "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 40) DO BEGIN "
+    "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (100 + :I, 'Cliente ' || :I, '30000001' || LPAD(:I, 2, '0'), 9001); "
+    "I = I + 1; END END",
+};
+
+// `n` invoices of the series as the save writes them (head, row, VAT row, entry with
+// three lines, VAT line and due date, number register), dated from January to the
+// day before the saves' date, numbered from 15. Server-side, in blocks.
+void Documenti(zel::db::Connection& c, int n) {
+    constexpr int kBlocco = 10000;
+    for (int da = 0; da < n; da += kBlocco) {
+        const int a = std::min(n, da + kBlocco);
+        zel::db::Transaction tr(c);
+        tr.Execute(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = " + std::to_string(da) +
+            "; DECLARE D INTEGER; DECLARE P INTEGER; DECLARE G DATE; DECLARE K INTEGER; BEGIN WHILE (I < " +
+            std::to_string(a) + ") DO BEGIN "
+            "G = DATEADD(DAY, CAST(I * 67.0 / " + std::to_string(n) + " AS INTEGER), DATE '2026-01-01'); "
+            "K = 100 + MOD(I, 40); "
+            "INSERT INTO DOCMAST (ID_NOMEDOC, ID_TIPODOC, ID_CLI, ID_PAG, NUMDOC, ALFADOC, DATDOC, TOTIMPONIBILE, TOTIVA, "
+            "TOTALEFATTURA, TOTALEDAPAGARE, PROVA) VALUES (1, 3, :K, 9001, 15 + :I, '/A', :G, 10, 2.2, 12.2, 12.2, 0) "
+            "RETURNING ID_DOC INTO :D; "
+            "INSERT INTO DOCDET (ID_DOC, ID_AAA, MEMO, QUANTITA, PREZZO, IMPONIBILE, IMPORTO, ID_IVA) VALUES (:D, -1, "
+            "'Riga', 1, 10, 10, 12.2, 22); "
+            "INSERT INTO CAST_IVA (ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (:D, 22, 10, 2.2, 12.2); "
+            "INSERT INTO PN (NREG, ID_DOC, ID_CAUS, RIVA, NDOCALFA, DATREG, TSOGG, NSOGG, ID_PAG, DATDOC, CAUSALE, TOTOP) "
+            "VALUES (NEXT VALUE FOR G_NREG, :D, 905, 901, (15 + :I) || '/A', :G, 0, :K, 9001, :G, 'Fattura di vendita', "
+            "12.2) RETURNING ID_PN INTO :P; "
+            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (:P, '30000001' || LPAD(:K - 100, 2, '0'), 'D', 12.2); "
+            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (:P, '580100', 'A', 10); "
+            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (:P, '260100', 'A', 2.2); "
+            "INSERT INTO REIV (ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (:P, 22, 10, 2.2, 12.2); "
+            "INSERT INTO SCADFA (ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, DATDOC, ID_PAG) VALUES (:P, 0, "
+            "DATEADD(DAY, 30, :G), 0, 0, 12.2, :K, (15 + :I) || '/A', :G, 9001); "
+            "INSERT INTO DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) VALUES (1, 2026, 15 + :I, :D); "
+            "I = I + 1; END END");
+        tr.Commit();
+    }
+    zel::db::Transaction tr(c);
+    tr.Execute("UPDATE NUMERAZIONE SET NUM = " + std::to_string(15 + n) + " WHERE ID_NUM = 1");
+    tr.Commit();
+}
+
+// A company on the server, in a folder its account may write in.
+struct Azienda {
+    zel::testing::TempDir cartella{true};
+    zel::db::ConnectionParams p;
+    int documenti = 0;
+
+    explicit Azienda(int n) : documenti(n) {
+        const auto& server = zel::testing::FirebirdServer();
+        const std::string file = cartella.File("azienda.fdb");
+        fs::copy_file(zel::testing::CompanyCopy({0}).DbFile(0), file);
+        fs::permissions(file, fs::perms::all, fs::perm_options::add);
+        p = server.For(file);
+        zel::db::Connection c(p);
+        {
+            zel::db::Transaction tr(c);
+            for (const char* s : kImpianto) tr.Execute(s);
+            tr.Commit();
+        }
+        if (n > 0) Documenti(c, n);
+    }
+};
+
+bool ServerPronto(benchmark::State& st) {
+    const auto& s = zel::testing::FirebirdServer();
+    if (s.reachable) return true;
+    st.SkipWithError(("Firebird server: " + s.reason).c_str());
+    return false;
+}
+
+std::vector<std::string> Righe(const std::string& testo) {
+    std::vector<std::string> r;
+    std::istringstream in(testo);
+    for (std::string l; std::getline(in, l);) r.push_back(l);
+    return r;
+}
+
+std::string LeggiTutto(int fd) {
+    std::string out;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+}
+
+double Percentile(std::vector<long long> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
+    return static_cast<double>(v[i]) / 1000.0;
+}
+
+struct Esito {
+    double secondi = 0;
+    std::vector<long long> us;     // each save
+    std::vector<long long> ciclo;  // each invoice made and saved
+    std::vector<int> numeri;
+    std::vector<double> perPostazione;  // seconds each saver took
+    int falliti = 0;
+    std::string primoErrore;
+    long long liste = 0;
+};
+
+// `salvatori` workstations saving `ognuno` invoices each (`modo`: salva or nudo),
+// each for its own customer, while `lettori` workstations open the list again and
+// again (`modoLista`). All start together.
+Esito Postazioni(const Azienda& az, const std::string& modo, int salvatori, int ognuno, int lettori,
+                 const std::string& modoLista, int pausaLista = 0) {
+    zel::os::ProcessOptions o;
+    o.stdinMode = o.stdoutMode = zel::os::Stdio::Pipe;
+    std::vector<zel::os::Process> s, l;
+    for (int i = 0; i < salvatori; ++i)
+        s.push_back(zel::os::Process::Start({ZEL_POSTAZIONE, modo, az.p.database, az.p.user, az.p.password, "1",
+                                             std::to_string(100 + i), std::to_string(ognuno)},
+                                            o));
+    for (int i = 0; i < lettori; ++i)
+        l.push_back(zel::os::Process::Start(
+            {ZEL_POSTAZIONE, modoLista, az.p.database, az.p.user, az.p.password, "100000000", std::to_string(pausaLista)},
+            o));
+    std::atomic<long long> liste{0};
+    std::vector<std::thread> scolo;
+    for (auto& w : l)
+        scolo.emplace_back([&liste, fd = w.StdoutFd()] {
+            char buf[65536];
+            for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+                liste += std::count(buf, buf + n, '\n');
+        });
+    // The readers first, so that the savers meet them from their first invoice.
+    for (auto& w : l) {
+        (void)!::write(w.StdinFd(), "\n", 1);
+        w.CloseStdin();
+    }
+    if (lettori > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long long listePrima = liste;
+    const auto t0 = Orologio::now();
+    for (auto& w : s) {
+        (void)!::write(w.StdinFd(), "\n", 1);
+        w.CloseStdin();
+    }
+    Esito e;
+    std::vector<std::string> uscite(s.size());
+    std::vector<std::thread> lettura;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        lettura.emplace_back([&, i] {
+            uscite[i] = LeggiTutto(s[i].StdoutFd());
+            s[i].Wait();
+        });
+    for (std::thread& t : lettura) t.join();
+    e.secondi = std::chrono::duration<double>(Orologio::now() - t0).count();
+    e.liste = liste - listePrima;
+    for (auto& w : l) w.Kill();
+    for (auto& t : scolo) t.join();
+    for (const std::string& u : uscite) {
+        long long somma = 0;
+        for (const std::string& r : Righe(u)) {
+            std::istringstream in(r);
+            std::string tipo;
+            in >> tipo;
+            if (tipo == "OK") {
+                int n = 0;
+                long long tutto = 0, salva = 0;
+                in >> n >> tutto;
+                if (!(in >> salva)) salva = tutto;  // the bare work is all save
+                e.numeri.push_back(n);
+                e.us.push_back(salva);
+                e.ciclo.push_back(tutto);
+                somma += tutto;
+            } else {
+                ++e.falliti;
+                if (e.primoErrore.empty()) e.primoErrore = r;
+            }
+        }
+        e.perPostazione.push_back(static_cast<double>(somma) / 1e6);
+    }
+    e.falliti = salvatori * ognuno - static_cast<int>(e.numeri.size());  // an error line, or a save never reported
+    return e;
+}
+
+void Riporta(benchmark::State& st, const Esito& e, int partenza) {
+    st.SetIterationTime(e.secondi);
+    std::vector<int> n = e.numeri;
+    std::sort(n.begin(), n.end());
+    int doppi = 0;
+    for (std::size_t i = 1; i < n.size(); ++i) doppi += n[i] == n[i - 1];
+    const int unici = static_cast<int>(n.size()) - doppi;
+    const int mancanti = n.empty() ? 0 : (n.back() - partenza + 1) - unici;
+    st.counters["fatture_s"] = static_cast<double>(e.numeri.size()) / e.secondi;
+    st.counters["p50_ms"] = Percentile(e.us, 0.50);
+    st.counters["p99_ms"] = Percentile(e.us, 0.99);
+    st.counters["max_ms"] = Percentile(e.us, 1.0);
+    st.counters["falliti"] = e.falliti;
+    st.counters["doppi"] = doppi;
+    st.counters["mancanti"] = mancanti;
+    if (e.perPostazione.size() > 1) {
+        const auto [lo, hi] = std::minmax_element(e.perPostazione.begin(), e.perPostazione.end());
+        st.counters["equita"] = *lo > 0 ? *hi / *lo : 0;
+    }
+    if (e.liste > 0) st.counters["liste_s"] = static_cast<double>(e.liste) / e.secondi;
+    auto media = [](const std::vector<long long>& v) {
+        return static_cast<double>(std::accumulate(v.begin(), v.end(), 0LL)) / 1000.0 / static_cast<double>(v.size());
+    };
+    if (!e.us.empty()) {
+        st.counters["ms"] = media(e.us);
+        st.counters["ciclo_ms"] = media(e.ciclo);
+    }
+    if (!e.primoErrore.empty()) st.SetLabel(e.primoErrore.substr(0, 160));
+}
+
+// Args: savers, readers, the readers' pause between two lists (ms; 0: one after the
+// other, as fast as the server answers). Each run on a fresh company.
+void Workstations(benchmark::State& st, const std::string& modo, const std::string& modoLista) {
+    if (!ServerPronto(st)) return;
+    const int salvatori = static_cast<int>(st.range(0)), lettori = static_cast<int>(st.range(1));
+    const int pausa = static_cast<int>(st.range(2));
+    const int ognuno = salvatori == 1 ? 100 : 25;
+    for (auto _ : st) {
+        st.PauseTiming();
+        Azienda az(0);
+        st.ResumeTiming();
+        Riporta(st, Postazioni(az, modo, salvatori, ognuno, lettori, modoLista, pausa), 15);
+    }
+}
+void Program_Workstations(benchmark::State& st) { Workstations(st, "salva", "lista"); }
+void Bare_Workstations(benchmark::State& st) { Workstations(st, "nudo", "nudo-lista"); }
+BENCHMARK(Program_Workstations)->Args({1, 0, 0})->Args({20, 0, 0})->Args({20, 10, 0})->Args({20, 10, 1000})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Bare_Workstations)->Args({1, 0, 0})->Args({20, 0, 0})->Args({20, 10, 0})->Args({20, 10, 1000})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Companies that already hold a number of invoices, built once per run.
+Azienda& ConDocumenti(int n) {
+    static std::map<int, std::unique_ptr<Azienda>> aziende;
+    auto& a = aziende[n];
+    if (!a) a = std::make_unique<Azienda>(n);
+    return *a;
+}
+
+// One workstation saving 100 invoices on a company of range(0) documents.
+void Save(benchmark::State& st, const std::string& modo) {
+    if (!ServerPronto(st)) return;
+    Azienda& az = ConDocumenti(static_cast<int>(st.range(0)));
+    for (auto _ : st) {
+        zel::db::Connection c(az.p);
+        int partenza = 0;
+        {
+            zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
+            zel::db::Statement s(tr, "Select NUM From NUMERAZIONE Where ID_NUM = 1");
+            s.Next();
+            partenza = s.GetInt(0);
+        }
+        Riporta(st, Postazioni(az, modo, 1, 100, 0, ""), partenza);
+    }
+}
+void Program_Save(benchmark::State& st) { Save(st, "salva"); }
+void Bare_Save(benchmark::State& st) { Save(st, "nudo"); }
+BENCHMARK(Program_Save)->Arg(1000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Bare_Save)->Arg(1000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The sales document list opened 20 times on a company of range(0) documents.
+void List(benchmark::State& st, const std::string& modo) {
+    if (!ServerPronto(st)) return;
+    Azienda& az = ConDocumenti(static_cast<int>(st.range(0)));
+    for (auto _ : st) {
+        const auto r = zel::os::Run({ZEL_POSTAZIONE, modo, az.p.database, az.p.user, az.p.password, "20"}, {{}, "\n"});
+        long long somma = 0, righe = 0;
+        int volte = 0;
+        for (const std::string& l : Righe(r.stdoutText)) {
+            std::istringstream in(l);
+            std::string tipo;
+            long long n = 0, us = 0;
+            in >> tipo >> n >> us;
+            righe = n;
+            somma += us;
+            ++volte;
+        }
+        if (volte == 0) {
+            st.SkipWithError(r.stderrText.c_str());
+            return;
+        }
+        st.SetIterationTime(static_cast<double>(somma) / 1e6 / volte);
+        st.counters["righe"] = static_cast<double>(righe);
+    }
+}
+void Program_List(benchmark::State& st) { List(st, "lista"); }
+void Program_ListEverything(benchmark::State& st) { List(st, "lista-tutti"); }
+void Bare_List(benchmark::State& st) { List(st, "nudo-lista"); }
+BENCHMARK(Program_List)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Program_ListEverything)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Bare_List)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The account card of a year (one customer's, and the sales account that every one
+// of the year's entries touches) on a journal of one million lines: the database's
+// card procedure beside the bare select with the running balance summed here.
+Azienda& MilioneDiRighe() {
+    return ConDocumenti(1000000 / 3);
+}
+void Card(benchmark::State& st, bool procedura) {
+    if (!ServerPronto(st)) return;
+    Azienda& az = MilioneDiRighe();
+    const std::string conto = st.range(0) == 0 ? "3000000107" : "580100";
+    zel::db::Connection c(az.p);
+    for (auto _ : st) {
+        zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
+        long long righe = 0;
+        if (procedura) {
+            zel::db::Statement s(tr, "Select * From P_SCHEDA_CONTABILE(:C, '2026-01-01', '2026-12-31')");
+            s.Set("C", conto);
+            while (s.Next()) ++righe;
+        } else {
+            zel::db::Statement s(tr, "Select L.DARAV, L.CIFRA, P.NREG, P.NPROT, P.CAUSALE, C.DESCON, P.DATREG, "
+                                     "P.NDOCALFA, P.DATDOC, P.ID_PN, L.ID_SCADFA, L.ID_PN_O, L.ID_PNCONT, L.DAL, L.AL "
+                                     "From PNCONT L Join PN P On P.ID_PN = L.ID_PN Left Join CAUS C On C.ID_CAUS = "
+                                     "P.ID_CAUS Where L.CCO = :C And P.DATREG Between '2026-01-01' And '2026-12-31' "
+                                     "Order By P.DATREG, P.NREG");
+            s.Set("C", conto);
+            zel::Currency saldo;
+            while (s.Next()) {
+                saldo += s.GetString(0) == "D" ? s.GetCurrency(1) : -s.GetCurrency(1);
+                ++righe;
+            }
+            benchmark::DoNotOptimize(saldo);
+        }
+        st.counters["righe"] = static_cast<double>(righe);
+    }
+}
+void Program_AccountCard(benchmark::State& st) { Card(st, true); }
+void Bare_AccountCard(benchmark::State& st) { Card(st, false); }
+BENCHMARK(Program_AccountCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bare_AccountCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

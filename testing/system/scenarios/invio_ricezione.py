@@ -1,0 +1,76 @@
+"""The e-invoice desk: with the demo company's invoices in the journal (one not sent for
+nine days, one delivered) and a supplier's invoice received from the SdI in its folder,
+"Invio / Ricezione documenti" of the Vendite menu opens the send/receive window; the
+sent invoices list shows how late the unsent one is, "Fatture ricevute" lists the
+supplier's invoice, and a click on its file name opens it in the e-invoice viewer;
+"Autofatture" and "Utility" show their pages; the window closes, and the database is
+as it was."""
+import os
+import shutil
+
+import zelsys
+from zelsys import check
+
+FORM_LARGO = 1000
+BOT_RICEVUTE = (122 + 55, 6 + 14)
+BOT_AUTOF = (236 + 55, 6 + 14)
+BOT_UTILITY = (350 + 55, 6 + 14)
+# The received list's "Nome file SdI" column (after 80+80+200+60+90+120) on its first row, below
+# the tool bar (40) and the list's titles.
+RICEVUTE_NOME_FILE = (630 + 70, 90)
+CAMPIONE = "IT02182030391_32"
+
+
+def standards():
+    """The public standards: shared/standards in the nearest folder above the sources."""
+    d = os.path.abspath(zelsys.SOURCE)
+    while d != os.path.dirname(d):
+        if os.path.isdir(os.path.join(d, "shared", "standards")):
+            return os.path.join(d, "shared", "standards")
+        d = os.path.dirname(d)
+    raise zelsys.Failure("shared/standards not found")
+
+
+def prepare(p):
+    cartella = os.path.join(p.demo, "Az1", "Img", "In", CAMPIONE + "#1001")
+    os.makedirs(cartella, exist_ok=True)
+    origine = os.path.join(standards(), "fatturapa", "samples", CAMPIONE + ".xml")
+    shutil.copy(origine, os.path.join(cartella, CAMPIONE + ".xml"))
+    shutil.copy(origine, os.path.join(cartella, CAMPIONE + "#0.zel.xml"))
+    p.sql("INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (9001, 'Vendite FE', 2);"
+          "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC, STATOSDI) VALUES "
+          "(9001, 9001, 901, '901', CURRENT_DATE - 9, NULL);"
+          "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC, STATOSDI, NOMEFILESDI) VALUES "
+          "(9002, 9001, 902, '902', CURRENT_DATE - 1, 2, 'IT01234567890_00902.xml');"
+          "INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, NOMEFILENORM, COD_TD) "
+          "VALUES (9001, CURRENT_TIMESTAMP, CURRENT_DATE, '123', 'SOCIETA ALFA SRL', 2, '" + CAMPIONE + ".xml', '"
+          + CAMPIONE + "#1001/" + CAMPIONE + "#0.zel.xml', 'TD01');"
+          "COMMIT;")
+
+
+def clic(p, win, punto):
+    cornice = (0, 0) if win.w == FORM_LARGO - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
+
+
+def run(p):
+    main = p.start_to_main_window()
+    prima = p.known_ids()
+    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 4)
+    desk = p.wait_window("Invio / Ricezione documenti", new_after=prima)
+    p.shot("fatture-inviate")
+    clic(p, desk, BOT_RICEVUTE)
+    p.shot("fatture-ricevute")
+    prima = p.known_ids()
+    clic(p, desk, RICEVUTE_NOME_FILE)
+    vista = p.wait_window(CAMPIONE + ".xml", new_after=prima)
+    p.shot("fattura-ricevuta")
+    zelsys.close_window(p, vista)
+    clic(p, desk, BOT_AUTOF)
+    p.shot("autofatture")
+    clic(p, desk, BOT_UTILITY)
+    p.shot("utility")
+    zelsys.close_window(p, desk)
+    p.end_program(main)
+    righe = p.sql("SELECT COUNT(*) FROM SDI WHERE ID_SDI = 9001 AND STATOSDI = 2;")
+    check(righe.split()[-1] == "1", f"the received invoice is still registered: {righe}")

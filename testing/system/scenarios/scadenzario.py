@@ -1,0 +1,167 @@
+"""The due-date ledger (Contabilità -> Scadenzario, from its toolbar button) on the demo
+company: "Nuova Scadenza Manuale" for a customer, 100,00; its "Pagato" ticked, the
+collection entry generated ("Genera scrittura in prima nota"); a second one of 100,00
+settled with an "Acconto" of 40,00; "Scadenze" on "Pagate", the first tick cleared,
+"OK": its collection entry opens in the journal-entry window and is deleted there.
+Once the program has ended: the first due date open again with no entry left, the
+second split into 40.00 settled and 60.00 open, every entry balanced.
+
+The set-up gives the demo company a customer, a collection causal with its template
+and a payment term that proposes it, when it lacks them."""
+import datetime
+
+import zelsys
+from zelsys import check, expect
+
+CLIENTE = "Verdi Impianti Srl"
+CAUSALE = "Incasso scadenze"
+PAGAMENTO = "Rimessa diretta incasso"
+
+SCADENZARIO = "Scadenzario"
+# The ledger's windows are plain forms: their client area starts at the window's corner.
+zelsys.FORMS.update({
+    "Scadenzario": ("app/journal/windows/U_Scadenzario.zfm", (0, 0)),
+    "Scadenza Manuale": ("app/journal/windows/U_ScadenzaManuale.zfm", (0, 0)),
+    "Pagamenti": ("app/journal/windows/U_GenPagamentiNew.zfm", (0, 0)),
+    "Acconto": ("app/journal/windows/U_Acconto.zfm", (0, 0)),
+})
+
+# The ledger's grid: its origin in the form, the title row, 18 px rows, the row
+# indicator, and the columns left of "Pagato" (Scadenza .. Importo).
+GRIGLIA = (8, 74)
+TITOLI, RIGA, INDICATORE = 17, 18, 12
+PRIMA_DI_PAGATO = 80 + 80 + 200 + 80 + 80 + 60 + 100
+LARGHEZZA_PAGATO = 55
+
+
+def pagato(riga):
+    """Where the "Pagato" cell of a row of the ledger's grid is, in its form."""
+    x = GRIGLIA[0] + 1 + INDICATORE + PRIMA_DI_PAGATO + LARGHEZZA_PAGATO // 2 + 6
+    y = GRIGLIA[1] + 1 + TITOLI + RIGA * riga + RIGA // 2
+    return x, y
+
+
+def prepare(p):
+    oggi = datetime.date.today()
+    inizio = oggi.replace(day=1)
+    fine = inizio.replace(year=inizio.year + 1) - datetime.timedelta(days=1)
+    p.sql(f"""
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
+INSERT INTO CCC (RAG, CCON, PIVA, CFIS) SELECT '{CLIENTE}', '3000000902', '01234567897', '01234567897'
+  FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM CCC WHERE RAG = '{CLIENTE}');
+INSERT INTO CAUS (DESCON, SOGG, REIVA, TINC_PAG) SELECT '{CAUSALE}', 0, 0, 1
+  FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = '{CAUSALE}');
+INSERT INTO CAUSCOL (ID_CAUS, CCO, DA) SELECT ID_CAUS, '3000xx', 'A' FROM CAUS WHERE DESCON = '{CAUSALE}';
+INSERT INTO CAUSCOL (ID_CAUS, CCO, DA) SELECT ID_CAUS, '100100', 'D' FROM CAUS WHERE DESCON = '{CAUSALE}';
+INSERT INTO PAGAMEN (PAGAME, RATE, PAGIVA, INIZ_GG, D, ID_CAUS_CLIENTE)
+  SELECT '{PAGAMENTO}', 1, 0, 0, 0, (SELECT FIRST 1 ID_CAUS FROM CAUS WHERE DESCON = '{CAUSALE}') FROM RDB$DATABASE;
+COMMIT""")
+    p.id_cliente = valore(p, f"select first 1 ID_CLI from CCC where RAG = '{CLIENTE}'")
+    p.id_pagamento = valore(p, f"select first 1 ID_PAG from PAGAMEN where PAGAME = '{PAGAMENTO}' order by ID_PAG desc")
+
+
+def valore(p, sql):
+    """The first value of the first row (isql's table output: the line after the dashes)."""
+    righe = [r.strip() for r in p.sql(sql).splitlines() if r.strip()]
+    i = next(k for k, r in enumerate(righe) if set(r) <= {"=", " "})
+    return righe[i + 1]
+
+
+def righe(p, sql):
+    """The rows of a query, each a dict of its columns (isql's list output)."""
+    out, riga = [], {}
+    for linea in p.sql("set list on;\n" + sql).splitlines():
+        if not linea.strip():
+            if riga:
+                out.append(riga)
+            riga = {}
+            continue
+        nome, _, v = linea.partition(" ")
+        riga[nome] = v.strip()
+    if riga:
+        out.append(riga)
+    return out
+
+
+def scadenza_manuale(p, ledger, numero):
+    """"Nuova Scadenza Manuale": the customer by its number, due in a month, 100,00, OK."""
+    prima = p.known_ids()
+    p.click_control(ledger, SCADENZARIO, "btnManuale")
+    w = p.wait_window("Scadenza Manuale", new_after=prima)
+    p.fill_control(w, "Scadenza Manuale", "ID_CHI", p.id_cliente)
+    p.key("Tab")
+    scadenza = datetime.date.today() + datetime.timedelta(days=30)
+    p.fill_control(w, "Scadenza Manuale", "SCAD", f"{scadenza:%d/%m/%Y}")
+    p.fill_control(w, "Scadenza Manuale", "IMPOR", "100,00")
+    p.fill_control(w, "Scadenza Manuale", "NDOC", numero)
+    p.fill_control(w, "Scadenza Manuale", "ID_PAG", p.id_pagamento)
+    p.shot(f"scadenza-manuale-{numero}")
+    p.click_control(w, "Scadenza Manuale", "cxOK")
+    p.wait_gone(w)
+
+
+def genera(p, label):
+    """The generator's "Genera scrittura in prima nota"."""
+    w = p.wait_window("Pagamenti")
+    p.shot(label)
+    p.click_control(w, "Pagamenti", "btnGenera")
+    p.wait_gone(w)
+
+
+def run(p):
+    main = p.start_to_main_window()
+    ledger = p.open_toolbar(main, "Scadenzario", "Scadenzario")
+
+    scadenza_manuale(p, ledger, "M1")
+    p.shot("scadenzario-con-M1")
+    p.click(ledger, *pagato(0))
+    genera(p, "generatore-M1")
+    p.shot("M1-pagata")
+
+    # The second one is the only open one now: an advance of 40,00 on it.
+    scadenza_manuale(p, ledger, "M2")
+    p.click(ledger, GRIGLIA[0] + 60, pagato(0)[1])
+    prima = p.known_ids()
+    p.click_control(ledger, SCADENZARIO, "btnAcconto")
+    a = p.wait_window("Acconto", new_after=prima)
+    p.fill_control(a, "Acconto", "edAcconto", "40,00")
+    p.shot("acconto")
+    p.click_control(a, "Acconto", "btnGenera")
+    genera(p, "generatore-acconto")
+    p.wait_gone(a)
+
+    # "Scadenze" on "Pagate" (one up from "Sospese"); the first tick cleared.
+    prima = p.known_ids()
+    p.click_control(ledger, SCADENZARIO, "cbScadenze")
+    tendina = p.wait_window("zelvora", new_after=prima)
+    # "Tutte", "Pagate", "Sospese": the middle one.
+    p.click(tendina, tendina.w // 2, tendina.h // 2)
+    p.wait_gone(tendina)
+    p.shot("scadenze-pagate")
+    prima = p.known_ids()
+    p.click(ledger, *pagato(0))
+    domanda = p.wait_window("Attenzione !", new_after=prima)
+    p.shot("recupero-scadenza")
+    p.answer_box(domanda, "OK")
+    pn = p.wait_window("Prima nota")
+    p.shot("scrittura-di-incasso")
+    prima = p.known_ids()
+    # The entry window is a plain form: its navigator (Primo, Stampa, Cancella, ...) at its corner.
+    p.click(pn, 32 * 2 + 16, zelsys.NAVIGATOR_Y - 2)
+    conferma = p.wait_window("Attenzione !", new_after=prima)
+    p.shot("cancella-scrittura")
+    p.answer_box(conferma, "OK")
+    p.shot("scrittura-cancellata")
+    p.end_program(main)
+
+    m1 = righe(p, "select S.PAGATO, S.IMPOR, (select count(*) from PN where PN.ID_PN = S.ID_PN_SCADFA) ENTRIES "
+                  "from SCADFA S where S.NDOC = 'M1'")
+    check([(r["PAGATO"], r["IMPOR"], r["ENTRIES"]) for r in m1] == [("0", "100.00", "0")],
+          f"the first due date open again, its entry gone: {m1}")
+    m2 = righe(p, "select PAGATO, IMPOR, RIF from SCADFA where NDOC = 'M2' order by PAGATO desc")
+    check([(r["PAGATO"], r["IMPOR"]) for r in m2] == [("1", "40.00"), ("0", "60.00")], f"the advance: {m2}")
+    entries = righe(p, "select ID_PN, sum(iif(DARAV = 'D', CIFRA, 0)) DARE, sum(iif(DARAV = 'A', CIFRA, 0)) AVERE "
+                       "from PNCONT group by ID_PN")
+    check(len(entries) == 1 and entries[0]["DARE"] == entries[0]["AVERE"] == "40.00",
+          f"one balanced entry of 40.00 left: {entries}")
