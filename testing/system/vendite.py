@@ -71,12 +71,26 @@ def scegli_nella_lista(p, win, campo, testo):
 
 
 def scegli_nome_documento(p, win, nome):
-    """The document name picked from its list; its series proposes the number."""
-    scegli_nella_lista(p, win, NOME_DOCUMENTO, nome)
+    """The document name picked from its list; its series proposes the number. Under a
+    loaded machine the list may not take a name typed at once after the click (the
+    field shows it, or nothing, and no number comes): the pick is made again, up to
+    three times, each judged by the number it must bring."""
     o = (0, 0) if win.w == EDITOR_LARGO - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
     x, y, w, h = NUMERO
-    p.wait_for(f'the number of a document named "{nome}" (a name the company has)',
-               lambda: scritto(p, win, o[0] + x + 4, o[1] + y + 4, w - 8, h - 8))
+
+    def numero():
+        return scritto(p, win, o[0] + x + 4, o[1] + y + 4, w - 8, h - 8)
+    for volta in range(3):
+        scegli_nella_lista(p, win, NOME_DOCUMENTO, nome)
+        try:
+            p.wait_for(f'the number of a document named "{nome}" (a name the company has)', numero,
+                       limit=zelsys.LIMIT if volta == 2 else 15)
+            return
+        except zelsys.Failure:
+            if volta == 2:
+                raise
+            print(f'vendite: the name "{nome}" was not taken, picked again', flush=True)
+            p.shot(f"nome-ripetuto-{volta + 1}")
 
 
 def scritto(p, win, x, y, w, h):

@@ -1,7 +1,9 @@
 #include "app/admin/backup/S_Ripristino.h"
 
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/admin/backup/S_Backup.h"
 #include "app/admin/backup/U_ArchivioBackup.h"
@@ -13,6 +15,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ini/IniFile.h"
@@ -85,11 +88,19 @@ void RipristinaNelServer(const zel::db::ServiceParams& servizio, const std::stri
     }
     const std::string copia = percorso + ".ripristino";
     auto eliminaCopia = [&] {
-        try {
-            zel::db::Connection(Parametri(servizio, copia)).DropDatabase();
-        } catch (const std::exception&) {
-            // none was made, or the next restore replaces it
+        // A failed restore's service ends its output before the server lets go of the copy
+        // it was writing: the copy is dropped once the server has released it.
+        for (int tentativo = 0; tentativo < 50; ++tentativo) {
+            try {
+                zel::db::Connection(Parametri(servizio, copia)).DropDatabase();
+                return;
+            } catch (const zel::db::DbError& e) {
+                if (e.GdsCode() == 335544344) return;  // none is there
+            } catch (const std::exception&) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        // still held: the next restore replaces it
     };
     try {
         svc.Restore(backup, copia, true);

@@ -42,7 +42,7 @@ UPDATE T601 SET Y = X * 10
 // The last version is the program's own.
 const std::string Sorgente = [] {
     std::string s = SorgenteBase;
-    s.replace(s.find("ULTIMA"), 6, std::to_string(VersioneProgramma));
+    s.replace(s.find("ULTIMA"), 6, std::to_string(Ultima));
     return s;
 }();
 
@@ -119,7 +119,7 @@ TEST(AggDBNewTest, DatabaseAt600RunsTheLaterVersionsInOrder) {
     auto m = imp.Motore();
     auto r = m->Aggiorna();
     EXPECT_TRUE(r.OK);
-    EXPECT_EQ(Versione(imp.az.Db(0)), std::to_string(VersioneProgramma));
+    EXPECT_EQ(Versione(imp.az.Db(0)), std::to_string(Ultima));
     EXPECT_FALSE(EsisteRelazione(imp.az.Db(0), "T590"));
     EXPECT_EQ(Scalare(imp.az.Db(0), "SELECT LIST(Y, ',') FROM (SELECT Y FROM T601 ORDER BY X)"), "10,20");
     EXPECT_EQ(imp.Risultato(601, 1), "TestTabella -> True\nCOMANDO ESEGUITO CON SUCCESSO");
@@ -131,8 +131,8 @@ TEST(AggDBNewTest, DatabaseAt600RunsTheLaterVersionsInOrder) {
     ASSERT_EQ(imp.dialoghi->avanzamento->cxAnnate.size(), 1u);
     const auto& riga = imp.dialoghi->avanzamento->cxAnnate[0];
     EXPECT_EQ(std::tie(riga.cxCartella, riga.cxAnno, riga.cxInizio, riga.cxCorrente, riga.cxFine, riga.cxRisultato),
-              std::make_tuple(std::string("(Dati)"), std::string("2026"), std::string("600"), std::to_string(VersioneProgramma),
-                              std::to_string(VersioneProgramma), std::string("OK")));
+              std::make_tuple(std::string("(Dati)"), std::string("2026"), std::string("600"), std::to_string(Ultima),
+                              std::to_string(Ultima), std::string("OK")));
     EXPECT_FALSE(imp.dialoghi->avanzamento->Visible);
     EXPECT_TRUE(imp.dialoghi->avvisi.empty());
     EXPECT_TRUE(imp.dialoghi->messaggi.empty());
@@ -223,7 +223,7 @@ TEST(AggDBNewTest, SurveyListsOnlyTheDatabasesBelowTheTargetFromTheOpenFolderOn)
     Impianto imp;
     CreaDatabase(imp.az.Db(0), DdlBase(600));
     CreaDatabase(imp.az.Db(1), DdlBase(600));
-    CreaDatabase(imp.az.Db(2), DdlBase(VersioneProgramma));
+    CreaDatabase(imp.az.Db(2), DdlBase(Ultima));
     CreaDatabase(imp.az.Db(3), DdlBase(600));
     CreaDatabase(imp.az.Db(19), DdlBase(600));
     {
@@ -233,10 +233,10 @@ TEST(AggDBNewTest, SurveyListsOnlyTheDatabasesBelowTheTargetFromTheOpenFolderOn)
         for (const auto& r : imp.dialoghi->avanzamento->cxAnnate) cartelle.push_back(r.cxCartella);
         EXPECT_EQ(cartelle, (std::vector<std::string>{"(Anno1)", "(Anno3)", "(Anno19)"}));
         EXPECT_EQ(imp.dialoghi->avanzamento->BarMin, 600);
-        EXPECT_EQ(imp.dialoghi->avanzamento->BarMax, VersioneProgramma);
+        EXPECT_EQ(imp.dialoghi->avanzamento->BarMax, Ultima);
     }
     EXPECT_EQ(Versione(imp.az.Db(0)), "600");  // the open folder was Anno1
-    for (int f : {1, 3, 19}) EXPECT_EQ(Versione(imp.az.Db(f)), std::to_string(VersioneProgramma));
+    for (int f : {1, 3, 19}) EXPECT_EQ(Versione(imp.az.Db(f)), std::to_string(Ultima));
 
     auto m = imp.Motore(0);
     m->Aggiorna();

@@ -38,6 +38,9 @@
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/vat/windows/U_ControlloSchedaContabile.h"
+#include "app/vat/windows/U_PrimaNotaSingola.h"
+#include "app/vat/windows/U_RegistriIva.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "app/records/U_ObjOpzIva.h"
 #include "app/einvoice/windows/U_FEView.h"
@@ -296,6 +299,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreSchedeContabili();
         RegistraFinestrePrimaNota();
         RegistraFinestreScadenzario();
+        RegistraFinestreRegistriIva();
+        RegistraFinestraPrimaNotaSingola();
+        RegistraFinestraControlloSchedaContabile();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;
@@ -477,6 +483,27 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             scadenzario.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
             scadenzario.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
             ImpostaAmbienteScadenzario(std::move(scadenzario));
+            // The VAT registers and the settlement on the open year, the year before beside it.
+            TAmbienteRegistriIva registriIva;
+            registriIva.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
+            registriIva.Anno = LetturaAnnoDi(datiPN);
+            registriIva.Esercizio = [&dati] {
+                TVariabiliDB* v = dati.VariabiliDB();
+                return v ? std::make_pair(v->InizioEsercizio(), v->FineEsercizio()) : std::make_pair(zel::Date(), zel::Date());
+            };
+            registriIva.Oggi = [] { return zel::Date(); };
+            registriIva.Azienda = [&dati, main] {
+                const TAmbienteDati azienda{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                            [](const std::string& t) { ShowMessage(t); }};
+                const TDatiAzienda az(azienda, cdCorrente);
+                return std::make_pair(az.COD_FISC(), az.PIVA());
+            };
+            registriIva.NascondiZeri = [&dati] { return dati.VariabiliDB() ? dati.VariabiliDB()->NASCONDI_ZERI() : 0; };
+            registriIva.ScriviNascondiZeri = [&dati](int v) {
+                if (TVariabiliDB* d = dati.VariabiliDB()) d->SetNASCONDI_ZERI(v);
+            };
+            registriIva.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione", t, 0, "OK", "Annulla") == 1; };
+            ImpostaAmbienteRegistriIva(std::move(registriIva));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;
             backup.VarGlob = [main] { return main->VarGlob(); };

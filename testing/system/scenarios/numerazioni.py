@@ -112,7 +112,7 @@ def run(p):
     zelsys.close_window(p, cassetto)
 
     vendite.clic(p, editor, vendite.NUOVO)
-    vendite.scegli_nella_lista(p, editor, vendite.NOME_DOCUMENTO, NOME)
+    vendite.scegli_nome_documento(p, editor, NOME)
     p.shot("nome-offerto")
     vendite.scegli_nella_ricerca(p, editor, vendite.CLIENTE_CAMPO, "Bianchi", "cliente")
     vendite.clic(p, editor, vendite.DESCRIZIONE)

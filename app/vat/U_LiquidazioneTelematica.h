@@ -1,0 +1,127 @@
+#pragma once
+// The periodic VAT communication (LIPE): the quarters of the fiscal year, the
+// totals of operations, the settlement of a module's period (December split at
+// the option's day), the modules' figures VP1-VP14 and the XML file of supply
+// "IVP18". Database errors reach the caller.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/vat/U_LiquidazioneIva.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+
+namespace zel::db {
+class Transaction;
+}
+
+namespace zelvora {
+
+inline constexpr const char* NamespaceLipe = "urn:www.agenziaentrate.gov.it:specificheTecniche:sco:ivp";
+inline constexpr const char* NamespaceFirma = "http://www.w3.org/2000/09/xmldsig#";
+
+struct TMeseLipe {
+    std::string Nome;
+    zel::TDateTime Dal{}, Al{};
+};
+struct TTrimestre {
+    std::string Nome;
+    int Anno = 0;
+    zel::TDateTime Dal{}, Al{};
+    TMeseLipe Mesi[3];
+};
+// The four quarters of the fiscal year [inizio, fine]; across two calendar years a
+// quarter takes the start year when its first month is the start month or later.
+std::vector<TTrimestre> CaricaTrimestri(zel::TDateTime inizio, zel::TDateTime fine);
+
+struct TTotaliOperazioni {
+    zel::Currency Vendite, Acquisti;  // VP2, VP3
+};
+// REIV.IMPONIBILE of the entries registered in their causal's register, less the
+// causals and rates left out (LIQ_TEL_CAUS_ES, LIQ_TEL_IVA_ES); purchases by
+// document date when COMPETENZADF is 1.
+TTotaliOperazioni TotaliOperazioni(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al);
+
+// The periods of the settlement's final prints (REGISTRI_IVA_PAGINE, ID_REG 999)
+// inside [Dal, Al] not yet printed in final form.
+std::vector<std::string> StampeDefinitiveMancanti(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al);
+// "Mancano le seguenti chiusure definitive" and one line per period.
+std::string MsgStampeMancanti(const std::vector<std::string>& periodi);
+
+struct TOpzioniLipe {
+    std::string RegimeIva;  // "M" monthly, "T" quarterly
+    bool DicembreDiviso = false;
+    int GiornoDicembre = 15;
+};
+
+// A period without its settlement row: the communication would carry zero figures.
+class ELiquidazioneMancante : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The settlement of [Dal, Al]; with the December split (a monthly December or a
+// quarterly fourth quarter) the two rows split after GiornoDicembre, summed.
+// Raises ELiquidazioneMancante when a row is missing.
+TLiquidazioneIva LeggiLiquidazioneLipe(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al,
+                                       const TOpzioniLipe& o);
+
+// One module (row of LIQUIDAZIONE_TELEMATICA_DET).
+struct TModuloLipe {
+    int MESE = 0, TRIMESTRE = 0, EV_EC = 0;
+    zel::TDateTime DAL{}, AL{};
+    zel::Currency TOT_OP_ATTIVE, TOT_OP_PASSIVE, IVA_ESIGIBILE, IVA_DETRATTA, IVA_DOVUTA, IVA_DOVUTA_CREDITO,
+        DEBITO_PRECEDENTE, CREDITO_PERIODO_PRECEDENTE, CREDITO_ANNO_PRECEDENTE, VERSAMENTI_AUTO_UE, CREDITI_IMPOSTA,
+        INTERESSI, ACCONTO, IVA_VERSARE, IVA_VERSARE_CREDITO;
+};
+
+// The figures of one module from its settlement S and totals O. `periodo` is the
+// communication's quarter (1-4), `mese` 0 for a quarterly module or 1..3 for the
+// month of the quarter.
+TModuloLipe FigureModulo(const TLiquidazioneIva& S, const TTotaliOperazioni& O, int periodo, int mese, bool speciale,
+                         int acconto, bool dicembreDiviso);
+
+// The modules of quarter `periodo` (1-4) of `q`: one for a quarterly payer, one per
+// month with operations for a monthly one. Raises zel::Error-like
+// std::runtime_error with MsgStampeMancanti when the quarter's settlement prints
+// are not final, ELiquidazioneMancante when a settlement is missing.
+std::vector<TModuloLipe> CalcolaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& q, bool speciale,
+                                              int acconto, const TOpzioniLipe& o);
+// Replaces the modules of communication `id` with `moduli`, in one transaction.
+void SalvaModuli(zel::db::Transaction& tr, int id, const std::vector<TModuloLipe>& moduli);
+std::vector<TModuloLipe> LeggiModuli(zel::db::Transaction& tr, int id);
+
+// The header of a communication and what the company gives it.
+struct TComunicazioneLipe {
+    int ID = 0, ANNO = 0, PERIODO = 0, ID_CODICI_DI_CARICA = 0, AZIENDA_INTERMEDIARIO = 1, FIRMA_INTERMEDIARIO = 0,
+        DICHIARAZIONE_FIRMATA = 0;
+    std::string CF_DICHIARANTE, CF_INTERMEDIARIO, CF_SOCIETA;
+    std::optional<zel::TDateTime> DATA_IMPEGNO;
+    std::string CodiceFiscale, PartitaIva;  // the company's
+};
+
+// A new communication of quarter `periodo` (1-4) of `q`, numbered after the last
+// one; returns its key.
+int NuovaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& q, zel::TDateTime oggi);
+// The header of communication `id` (the company's codes are the caller's).
+TComunicazioneLipe LeggiComunicazione(zel::db::Transaction& tr, int id);
+// The communication and its modules.
+void CancellaComunicazione(zel::db::Transaction& tr, int id);
+// The company's VAT number as the file writes it: the characters after "IT" when
+// it carries it.
+std::string PartitaIvaLipe(const std::string& piva);
+
+// 1234.5 -> "1234,50"; -150 -> "-150,00".
+std::string FormatoImportoLipe(zel::Currency v);
+// Year 2019, quarter 3 -> "19301".
+std::string ProgressivoLipe(int anno, int periodo);
+// "IT" + fiscal code + "_LI_" + progressive + ".xml".
+std::string NomeFileLipe(const TComunicazioneLipe& c);
+// The folder of a quarter's files: "Iva " + year + " " + quarter + " Trim".
+std::string CartellaLipe(int anno, int periodo);
+// The LIPE document (UTF-8, indented); `regime` "M" writes months, else quarters.
+std::string ScriviLipe(const TComunicazioneLipe& c, const std::vector<TModuloLipe>& moduli, const std::string& regime,
+                       bool firmaIntermediario);
+
+}  // namespace zelvora

@@ -1,0 +1,64 @@
+#pragma once
+// TFLiquidazioneTelematicaIva "Liquidazione telematica iva": the periodic VAT
+// communications of the fiscal year. "Aggiungi" creates one for the chosen
+// quarter and computes its modules from the settlements of "Iva periodica";
+// "Rigenera Valori" computes them again; "Stampa" writes the LIPE file into the
+// quarter's folder beside the file chosen in the save dialog.
+#include <vector>
+
+#include "app/core/windows/WindowsForms.h"
+#include "app/vat/U_LiquidazioneTelematica.h"
+#include "app/vat/windows/U_RegistriIva.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+inline constexpr const char* MsgSelezionaTrimestre = "Selezionare il trimestre della nuova liquidazione";
+inline constexpr const char* MsgMancaCodiceFiscale =
+    "Manca il codice fiscale della vostra azienda, inserirlo dal menu ? - Informazioni su Zelvora - Intestatario";
+
+class TFLiquidazioneTelematicaIva : public TShapedForm {
+public:
+    TFLiquidazioneTelematicaIva(zel::ui::TComponent* AOwner, const TAmbienteRegistriIva& amb);
+    ~TFLiquidazioneTelematicaIva() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_LiquidazioneTelematicaIva.zfm
+
+    zel::ui::TLabel *lblRegime = nullptr, *lblPeriodo = nullptr;
+    zel::ui::TComboBox* cxListaPeriodi = nullptr;
+    zel::ui::TCheckBox* cbSpeciale = nullptr;
+    zel::ui::TDBGrid *grdLiqTel = nullptr, *grdLiqTelDet = nullptr;
+    zel::ui::TDataSource *DsLiqTel = nullptr, *DsLiqTelDet = nullptr;
+    zel::ui::TSaveDialog* SaveDialog1 = nullptr;
+    zel::ui::TButton *btnAggiungi = nullptr, *btnRigeneraValori = nullptr, *btnElimina = nullptr, *btnStampa = nullptr;
+
+    void btnAggiungiClick();
+    void btnRigeneraValoriClick();
+    void btnEliminaClick();
+    void btnStampaClick();
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+    zel::db::Dataset& LiqTel() { return liqTel_; }
+    zel::db::Dataset& LiqTelDet() { return liqTelDet_; }
+    // The key of the communication the list is on (0 when empty).
+    int Corrente() const;
+
+private:
+    void Avvisa(const std::string& t) const;
+    void Ricarica(int vai = 0);
+    void CaricaModuli();
+    // Computes the modules of communication `id` of quarter `periodo`; false (with
+    // the message) when the settlements are not ready.
+    bool Calcola(int id, int periodo, bool speciale);
+    TOpzioniLipe Opzioni() const;
+
+    TAmbienteRegistriIva amb_;
+    std::vector<TTrimestre> trimestri_;
+    zel::db::Dataset liqTel_, liqTelDet_;
+};
+
+}  // namespace zelvora

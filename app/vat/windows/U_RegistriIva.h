@@ -1,0 +1,120 @@
+#pragma once
+// TFRegistriIva "Iva periodica": the VAT of a period of the fiscal year. Choosing
+// a period extracts it (the registers' work tables of the main connection, the
+// cash-basis VAT of the year before), shows the entries per register, the
+// totals, the entries left out, the per-rate summary and the period's
+// settlement record, which "Modifica"/"Salva" edit by hand.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/core/U_ZelFunctionIva.h"
+#include "app/core/U_ZelFunctionPeriodi.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/journal/U_ScadenzeOggetto.h"
+#include "app/records/U_ObjOpzIva.h"
+#include "app/records/U_Tipi_Per_Rec.h"
+#include "app/vat/U_LiquidazioneIva.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+// What the window takes from the program.
+struct TAmbienteRegistriIva {
+    TAmbienteRecord Record;
+    // Reads the database of the previous fiscal year (folder 1).
+    CLetturaAnno Anno;
+    // The open fiscal year's first and last day.
+    std::function<std::pair<zel::TDateTime, zel::TDateTime>()> Esercizio;
+    std::function<zel::TDateTime()> Oggi;
+    // The company's fiscal code and VAT number.
+    std::function<std::pair<std::string, std::string>()> Azienda;
+    // The company's "Nascondi zeri" of the account cards (1 hides zero amounts).
+    std::function<int()> NascondiZeri;
+    std::function<void(int)> ScriviNascondiZeri;
+    // "OK"/"Annulla" question (true: "OK").
+    std::function<bool(const std::string&)> Domanda;
+};
+
+void ImpostaAmbienteRegistriIva(TAmbienteRegistriIva amb);
+const TAmbienteRegistriIva& AmbienteRegistriIva();
+// Registers TFRegistriIva (command "FRegistriIva") and TFLiquidazioneTelematicaIva with the dispatcher's window registry.
+void RegistraFinestreRegistriIva();
+
+// The order of a register's entries: none for an unknown type.
+std::string OrdineRegistro(TRegIva t);
+
+class TFRegistriIva : public TShapedForm {
+public:
+    TFRegistriIva(zel::ui::TComponent* AOwner, const TAmbienteRegistriIva& amb);
+    ~TFRegistriIva() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_RegistriIva.zfm
+
+    zel::ui::TRadioGroup* cxDate = nullptr;
+    zel::ui::TDateTimePicker *cxDAL = nullptr, *cxAL = nullptr;
+    zel::ui::TLabel *lblREGIME_IVA = nullptr, *lblPERC_INTERESSI_TRI = nullptr, *lblDICEMBRE_DIVISO = nullptr,
+                    *lblEscluse = nullptr, *lblTitolo = nullptr, *LAB_IVA_PERIODO = nullptr, *LAB_IVA_TOTALE = nullptr;
+    zel::ui::TPageControl* cxPc = nullptr;
+    zel::ui::TTabSheet *tsScritture = nullptr, *tsEscluse = nullptr, *tsLiquidazione = nullptr;
+    zel::ui::TComboBox* cxRegistri = nullptr;
+    zel::ui::TDBGrid *grdPN = nullptr, *grdTOTALI = nullptr, *grdESCLUSI = nullptr, *grdLIQ = nullptr;
+    zel::ui::TDataSource *DsPN = nullptr, *DsTOTALI = nullptr, *DsESCLUSI = nullptr, *DsLIQ = nullptr;
+    zel::ui::TEdit *IVA_VENDITE = nullptr, *IVA_CORRISPETTIVI = nullptr, *IVA_ACQUISTO = nullptr,
+                   *IVA_TOT_PERIODO = nullptr, *CREDITO_PREC = nullptr, *DEBITO_PREC = nullptr,
+                   *DES_ALTRI_CREDITI = nullptr, *ALTRI_CREDITI = nullptr, *PERC_INTERESSE = nullptr,
+                   *cxPRORATA = nullptr, *IVA_TOTALE = nullptr, *INTERESSI = nullptr, *IVA_PAGARE = nullptr;
+    zel::ui::TMemo* ANNOTAZIONI = nullptr;
+    zel::ui::TButton *btnLiqModifica = nullptr, *btnLiqSalva = nullptr, *btnLiquidazioneTelematicaIva = nullptr;
+
+    // The period selector: any item but "A scelta" extracts its period.
+    void cxDatePropertiesEditValueChanged();
+    // Either date: extracts the range while "A scelta" is chosen.
+    void CambiaDate();
+    void cxRegistriPropertiesEditValueChanged();
+    // A typed input of the settlement: the record is recomputed at once.
+    void CambiaLiquidazione();
+    void cxPRORATA_SMARTPropertiesEditValueChanged();
+    void btnLiqModificaClick();
+    void btnLiqSalvaClick();
+    // The periodic VAT communications (one window at a time).
+    void btnLiquidazioneTelematicaIvaClick();
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+    // Extracts [Dal, Al] and refreshes every grid and the settlement record.
+    void EstraiDati(zel::TDateTime Dal, zel::TDateTime Al, bool Competenza);
+    const TLiquidazioneIva& Liquidazione() const { return liq_; }
+    const TEsercizioMesi& Periodi() const { return periodi_; }
+    zel::db::Dataset& PN() { return pn_; }
+    zel::db::Dataset& TOTALI() { return totali_; }
+    zel::db::Dataset& LIQ() { return liqRiep_; }
+
+private:
+    void Avvisa(const std::string& t) const;
+    void CaricaRegistri();
+    void FiltraRegistro();
+    void MostraLiquidazione();
+    void ModificaLiquidazione(bool modifica);
+    // The typed inputs into the record; false (with the message) when one is not a number.
+    bool LeggiInput();
+
+    TAmbienteRegistriIva amb_;
+    std::unique_ptr<TOpzIva> opzIva_;
+    TEsercizioMesi periodi_;
+    std::map<int, TRegIva> tipoReg_;
+    std::string Periodo_;
+    char TipoPeriodo_ = 'M';
+    zel::TDateTime dal_{}, al_{};
+    zel::db::Dataset pn_, totali_, esclusi_, liqRiep_;
+    TLiquidazioneIva liq_;
+    bool caricamento_ = false;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,298 @@
+// "Iva periodica" headless, opened by the main window's command on a company
+// copied from the template: the first quarter of 2025 extracted, its registers
+// and settlement shown, the carried credit typed and saved.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/records/windows/testing/RisposteDiProva.h"
+#include "app/vat/windows/U_RegistriIva.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "app/vat/windows/U_ControlloSchedaContabile.h"
+#include "app/vat/windows/U_PrimaNotaSingola.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Headless.h"
+#include "testing/TempDir.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+using zel::Currency;
+using zel::EncodeDate;
+
+namespace {
+
+class RegistriIva : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path root = azienda.DataRoot();
+        zelvora::test::CopiaRisorse(root.string() + "/");
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        dati.SetDatabase(azienda.Params(0).database);
+        app.SetModalRunner(risposte);
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = a.Record.Avviso;
+        a.Anno = [this](zelvora::TCartellaDati c, const std::function<void(zel::db::Transaction&)>& f) {
+            zel::db::Connection conn(azienda.Params(c));
+            zel::db::Transaction t(conn, zel::db::TransactionAccess::ReadOnly);
+            f(t);
+        };
+        a.Esercizio = [] { return std::make_pair(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31)); };
+        a.Oggi = [] { return EncodeDate(2025, 4, 20); };
+        a.Azienda = [] { return std::make_pair(std::string("01234567890"), std::string("IT01234567890")); };
+        a.Domanda = [this](const std::string& t) { domande.push_back(t); return true; };
+        zelvora::ImpostaAmbienteRegistriIva(a);
+        zelvora::RegistraFinestreRegistriIva();
+        zelvora::TAmbienteComuni comuni;
+        comuni.Record = a.Record;
+        comuni.Permesso = [](zelvora::TNuovoDa) { return true; };
+        comuni.Chiedi = [](const std::string&) { return true; };
+        moduli = std::make_unique<zelvora::TModuliCondivisi>(comuni);
+        zelvora::ImpostaModuliCondivisi(moduli.get());
+        Esegui({
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, '22', 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (910, '10', 'Iva 10%', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite Q', 2, 1, 91) MATCHING (ID_REG)",
+            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti Q', 1, 1, 92) MATCHING (ID_REG)",
+            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi Q', 3, 1, 93) MATCHING (ID_REG)",
+            "UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (991, 'Vendita Q', 0, 91) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (992, 'Acquisto Q', 1, 92) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (993, 'Corrispettivi Q', 2, 93) MATCHING (ID_CAUS)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 91, 1, 0, 991)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 1000, 220, 1220)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 910, 500, 50, 550)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-10', '2025-02-10', 93, 1, 2, 993)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 922, 100, 22, 122)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 92, 1, 1, 992)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976)",
+        });
+    }
+    void TearDown() override {
+        zelvora::ImpostaModuliCondivisi(nullptr);
+        dati.Close();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    void Esegui(const std::vector<std::string>& sql) {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c);
+        for (const auto& s : sql) t.Execute(s);
+        t.Commit();
+    }
+    Currency Valuta(const std::string& sql) {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(t, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetCurrency(0) : Currency();
+    }
+    // The item of the period of type `tipo` starting on `dal`.
+    static int Voce(zelvora::TFRegistriIva* f, char tipo, zel::TDateTime dal) {
+        const auto& righe = f->Periodi().Righe;
+        for (std::size_t i = 0; i < righe.size(); ++i)
+            if (righe[i].TIPO == tipo && righe[i].DAL == dal) return static_cast<int>(i);
+        return -1;
+    }
+
+    zel::testing::CompanyCopy azienda{{0, 1}};
+    zelvora::TSQLConnection dati;
+    std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
+    zelvora::TAmbienteRegistriIva a;
+    std::vector<std::string> avvisi, domande;
+    std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+    TApplication app;
+};
+
+TEST_F(RegistriIva, TheCommandOpensThePeriodOfTodayAndTheQuarterIsSettled) {
+    { std::FILE* ini = std::fopen((azienda.DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    main->ApriFinestraNew("FRegistriIva");
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Iva periodica");
+    EXPECT_EQ(f->cxDate->Caption(), "Esercizio: 01/01/2025 - 31/12/2025");
+    // 20 April: the fourth month of the year is chosen and extracted at once.
+    EXPECT_EQ(f->cxDate->Items()[f->cxDate->ItemIndex()], "Aprile");
+    EXPECT_EQ(f->Liquidazione().FPERIODO, "Aprile");
+
+    f->cxDate->SetItemIndex(Voce(f, 'T', EncodeDate(2025, 1, 1)));
+    EXPECT_EQ(f->cxDAL->Date(), EncodeDate(2025, 1, 1));
+    EXPECT_EQ(f->cxAL->Date(), EncodeDate(2025, 3, 31));
+    // The registers by printing register; the purchases ordered by date and protocol.
+    ASSERT_EQ(f->cxRegistri->Items().Count(), 3);
+    EXPECT_EQ(f->cxRegistri->Items()[0], "Acquisti Q");
+    EXPECT_EQ(f->PN().RecordCount(), 1);
+    EXPECT_EQ(f->LIQ().RecordCount(), 4);
+    EXPECT_EQ(f->IVA_VENDITE->Text(), "270,00");
+    EXPECT_EQ(f->IVA_CORRISPETTIVI->Text(), "22,00");
+    EXPECT_EQ(f->IVA_ACQUISTO->Text(), "176,00");
+    EXPECT_EQ(f->IVA_TOT_PERIODO->Text(), "116,00");
+    EXPECT_EQ(f->LAB_IVA_PERIODO->Caption(), "Iva periodo a Debito");
+
+    // The credit carried from the last period, typed by hand.
+    EXPECT_TRUE(f->CREDITO_PREC->ReadOnly());
+    f->btnLiqModifica->Click();
+    EXPECT_FALSE(f->CREDITO_PREC->ReadOnly());
+    EXPECT_FALSE(f->PERC_INTERESSE->ReadOnly());
+    f->CREDITO_PREC->UserSetText("16");
+    EXPECT_EQ(f->IVA_TOTALE->Text(), "100,00");
+    EXPECT_EQ(f->INTERESSI->Text(), "1,00");
+    EXPECT_EQ(f->IVA_PAGARE->Text(), "101,00");
+    f->btnLiqSalva->Click();
+    EXPECT_TRUE(f->CREDITO_PREC->ReadOnly());
+    EXPECT_EQ(Valuta("SELECT IVA_TOTALE FROM LIQUIDAZIONE_IVA WHERE DAL = '2025-01-01' AND AL = '2025-03-31'"), Currency::FromInt(100));
+    EXPECT_EQ(Valuta("SELECT IVA_PAGARE FROM LIQUIDAZIONE_IVA WHERE DAL = '2025-01-01' AND AL = '2025-03-31'"), Currency::FromInt(101));
+    EXPECT_EQ(Valuta("SELECT CREDITO_PREC FROM LIQUIDAZIONE_IVA WHERE DAL = '2025-01-01' AND AL = '2025-03-31'"), Currency::FromInt(16));
+
+    // A text that is no amount is refused and stays in edit.
+    f->btnLiqModifica->Click();
+    f->DEBITO_PREC->UserSetText("8x");
+    f->btnLiqSalva->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Importo non valido nella liquidazione."});
+    EXPECT_TRUE(f->btnLiqSalva->Enabled());
+    f->Close();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistriIva"), nullptr);
+}
+
+TEST_F(RegistriIva, TheQuartersCommunicationIsComputedAndWrittenWhereTheUserChose) {
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    f->cxDate->SetItemIndex(Voce(f, 'T', EncodeDate(2025, 1, 1)));
+    f->btnLiqModifica->Click();
+    f->CREDITO_PREC->UserSetText("16");
+    f->btnLiqSalva->Click();
+    f->btnLiquidazioneTelematicaIva->Click();
+    auto* l = dynamic_cast<zelvora::TFLiquidazioneTelematicaIva*>(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"));
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(l->Visible());
+    EXPECT_EQ(l->lblRegime->Caption(), "Regime Iva: Trimestrale");
+    // No quarter chosen: nothing is created.
+    l->btnAggiungi->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{zelvora::MsgSelezionaTrimestre});
+    EXPECT_EQ(l->Corrente(), 0);
+    l->cxListaPeriodi->SetItemIndex(0);
+    l->btnAggiungi->Click();
+    ASSERT_GT(l->Corrente(), 0);
+    EXPECT_EQ(l->LiqTel().FieldByName("ELABORAZIONE_N").AsLargeInt(), 1);
+    ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
+    EXPECT_EQ(l->LiqTelDet().FieldByName("IVA_ESIGIBILE").AsCurrency(), Currency::FromInt(292));
+    EXPECT_EQ(l->LiqTelDet().FieldByName("CREDITO_ANNO_PRECEDENTE").AsCurrency(), Currency::FromInt(16));
+    EXPECT_EQ(l->LiqTelDet().FieldByName("IVA_VERSARE").AsCurrency(), Currency::FromInt(101));
+
+    // "Stampa": a cancelled dialog writes nothing; a chosen file gives the quarter's folder beside it.
+    zel::testing::TempDir dir;
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    dialoghi->Answers = {std::nullopt, (dir.Path() / "qualsiasi.xml").string()};
+    SetFileDialogPort(dialoghi);
+    l->btnStampa->Click();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    l->btnStampa->Click();
+    SetFileDialogPort(nullptr);
+    ASSERT_EQ(dialoghi->Asked.size(), 2u);
+    EXPECT_EQ(dialoghi->Asked[0].FileName, "IT01234567890_LI_25101.xml");
+    const auto file = dir.Path() / "Iva 2025 1 Trim" / "IT01234567890_LI_25101.xml";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<iv:PartitaIVA>01234567890</iv:PartitaIVA>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<iv:ImportoDaVersare>101,00</iv:ImportoDaVersare>"), std::string::npos);
+
+    l->btnElimina->Click();
+    EXPECT_EQ(domande, std::vector<std::string>{"Cancellare la liquidazione selezionata?"});
+    EXPECT_EQ(l->Corrente(), 0);
+    EXPECT_EQ(Valuta("SELECT COUNT(*) FROM LIQUIDAZIONE_TELEMATICA_DET"), Currency());
+}
+
+TEST_F(RegistriIva, AnEntryOfLastYearIsShownAndDeletedInItsOwnDatabase) {
+    {
+        zel::db::Connection c(azienda.Params(1));
+        zel::db::Transaction t(c);
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, TSOGG) VALUES (9003, 77, '2024-03-05', '2024-03-05', 1)");
+        t.Commit();
+    }
+    zelvora::TAmbientePrimaNota pn;
+    pn.Record = a.Record;
+    pn.Dialoghi.Avviso = a.Record.Avviso;
+    pn.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+        domande.push_back(t);
+        return true;
+    };
+    zelvora::ImpostaAmbientePrimaNota(pn);
+    zelvora::RegistraFinestraPrimaNotaSingola();
+    auto* f = dynamic_cast<zelvora::TFPrimaNotaSingola*>(zelvora::CreaFinestraNuova("TFPrimaNotaSingola"));
+    ASSERT_NE(f, nullptr);
+    zelvora::IFinestraPrimaNotaSingola* i = f;
+    ASSERT_TRUE(i->Apri(9003, azienda.Params(1)));
+    i->SetEtichetta("Scrittura di prima nota relativa a: 1 anni fa");
+    f->Show();
+    EXPECT_EQ(f->Editor().PN().Pn.NREG(), 77);
+    EXPECT_EQ(f->TxT1->Caption(), "Scrittura di prima nota relativa a: 1 anni fa");
+    EXPECT_FALSE(f->NAV->seguente->Visible());
+    f->NAV->cancella->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPrimaNotaSingola"), nullptr);
+    zel::db::Connection c(azienda.Params(1));
+    zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement st(t, "SELECT COUNT(*) FROM PN WHERE ID_PN = 9003");
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetInt(0), 0);
+    // This year's entry of the same key is untouched.
+    EXPECT_EQ(Valuta("SELECT COUNT(*) FROM PN WHERE ID_PN = 9003"), Currency::FromInt(1));
+}
+
+TEST_F(RegistriIva, TheAccountCardCarriesLastYearsBalanceUntilTheYearIsOpened) {
+    const std::vector<std::string> conto = {"UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('100100', 'Cassa') MATCHING (CCO)"};
+    {
+        zel::db::Connection c(azienda.Params(1));
+        zel::db::Transaction t(c);
+        for (const auto& s : conto) t.Execute(s);
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG) VALUES (801, 1, '2024-05-01', 2)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (801, 801, '100100', 'D', 100)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (802, 801, '100100', 'A', 40)");
+        t.Commit();
+    }
+    Esegui(conto);
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG) VALUES (7001, 'Rossi Srl')",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG, NSOGG, CAUSALE) VALUES (901, 5, '2025-02-03', 0, 7001, 'Incasso')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (901, 901, '100100', 'D', 25)"});
+    zelvora::RegistraFinestraControlloSchedaContabile();
+    auto* f = dynamic_cast<zelvora::TFControlloSchedaContabile*>(zelvora::CreaFinestraNuova("TFControlloSchedaContabile"));
+    ASSERT_NE(f, nullptr);
+    zelvora::IFinestraSchedaContabile* s = f;
+    s->Imposta("100100", EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    s->Apri();
+    EXPECT_EQ(f->Caption(), "Scheda contabile: 100100-Cassa dal:01/01/2025 al:31/12/2025");
+    auto& cds = f->cds();
+    ASSERT_EQ(cds.RecordCount(), 2);
+    cds.First();
+    EXPECT_EQ(cds.FieldByName("CAUSALE").AsString(), "Apertura Virtuale");
+    EXPECT_EQ(cds.FieldByName("DARE").AsCurrency(), Currency::FromInt(60));
+    EXPECT_EQ(cds.FieldByName("AVERE").AsCurrency(), Currency());
+    cds.Next();
+    EXPECT_EQ(cds.FieldByName("SOGGETTO").AsString(), "Rossi Srl");
+    EXPECT_EQ(cds.FieldByName("TIPO_SOGGETTO").AsString(), "Cliente");
+    // Once the year has its opening entry (causal 5 on its first day) the card is the journal's alone.
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG) VALUES (900, 1, '2025-01-01', 5, 2)"});
+    f->cxRefresh->Click();
+    EXPECT_EQ(f->cds().RecordCount(), 1);
+    f->Close();
+}
+
+TEST(OrdineRegistro, ByRegisterType) {
+    using zelvora::TRegIva;
+    EXPECT_EQ(zelvora::OrdineRegistro(TRegIva::riNone), "");
+    EXPECT_EQ(zelvora::OrdineRegistro(TRegIva::riAcquisti), " Order By DATREG,NPROT");
+    EXPECT_EQ(zelvora::OrdineRegistro(TRegIva::riCorrispettivi), " Order By DATREG");
+    EXPECT_EQ(zelvora::OrdineRegistro(TRegIva::riSplitPayment), " Order By DATREG,LPAD(NDOCALFA, 20, '0')");
+}
+
+}  // namespace

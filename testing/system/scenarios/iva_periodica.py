@@ -1,0 +1,69 @@
+"""The VAT of the month (Contabilità -> Iva periodica) on the demo company: the window
+opens on the current month of a fiscal year that starts with it and extracts it at once:
+sales of 1.000,00 at 22 % and 500,00 at 10 %, receipts of 122,00 VAT included and a
+purchase of 800,00 at 22 %; its tab "Liquidazione" shows the settlement. Once the
+program has ended the month's settlement row holds V 270.00, C 22.00, A 176.00 and
+116.00 "Iva periodo a Debito", with no interest on a monthly period.
+
+The set-up gives the demo company three registers, the two rates and the four entries."""
+import datetime
+
+import zelsys
+from zelsys import check, expect
+
+# The tab "Liquidazione" of the window's page control, the last of three equal tabs
+# (the window is a plain form: its client area starts at its corner).
+LIQUIDAZIONE = (8 + 1084 * 5 // 6, 146 + 10)
+
+
+def prepare(p):
+    oggi = datetime.date.today()
+    inizio = oggi.replace(day=1)
+    fine = inizio.replace(year=inizio.year + 1) - datetime.timedelta(days=1)
+    p.inizio = inizio
+    d = f"{inizio:%Y-%m-%d}"
+    p.sql(f"""
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
+UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
+  VALUES (922, '22S', 'Iva 22% scenario', 22, 0, 0, 0, 0) MATCHING (ID_IVA);
+UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
+  VALUES (910, '10S', 'Iva 10% scenario', 10, 0, 0, 0, 0) MATCHING (ID_IVA);
+UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite S', 2, 1, 91) MATCHING (ID_REG);
+UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti S', 1, 1, 92) MATCHING (ID_REG);
+UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi S', 3, 1, 93) MATCHING (ID_REG);
+INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9001, 9001, '{d}', '{d}', '1', 91, 1, 0);
+INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 1000, 220, 1220);
+INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 910, 500, 50, 550);
+INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG) VALUES (9002, 9002, '{d}', '{d}', 93, 1, 2);
+INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 922, 100, 22, 122);
+INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9003, 9003, '{d}', '{d}', 'A7', 92, 1, 1);
+INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976);
+COMMIT""")
+
+
+def valore(p, sql):
+    """The first value of the first row (isql's table output: the line after the dashes)."""
+    righe = [r.strip() for r in p.sql(sql).splitlines() if r.strip()]
+    i = next(k for k, r in enumerate(righe) if set(r) <= {"=", " "})
+    return righe[i + 1]
+
+
+def run(p):
+    main = p.start_to_main_window()
+
+    def apri():
+        p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 3)
+    w = expect(p, apri, "iva-periodica", boxes=0, window="Iva periodica")
+    p.click(w, *LIQUIDAZIONE)
+    p.shot("liquidazione")
+    # Esc closes the window.
+    p.key("Escape")
+    p.wait_gone(w)
+    p.end_program(main)
+
+    riga = valore(p, "select IVA_VENDITE || ' ' || IVA_CORRISPETTIVI || ' ' || IVA_ACQUISTO || ' ' || IVA_TOT_PERIODO"
+                     " || ' ' || LAB_IVA_PERIODO || ' ' || INTERESSI || ' ' || IVA_PAGARE || ' ' || TIPO"
+                     f" from LIQUIDAZIONE_IVA where DAL = '{p.inizio:%Y-%m-%d}'")
+    check(riga == "270.00 22.00 176.00 116.00 Iva periodo a Debito 0.00 116.00 M",
+          f"the month's settlement row: {riga}")
