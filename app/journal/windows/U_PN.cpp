@@ -1,12 +1,18 @@
 #include "app/journal/windows/U_PN.h"
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
+#include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
+#include "app/journal/windows/U_BrogliaccioFinestra.h"
+#include "app/journal/windows/U_CassettoPNFinestra.h"
+#include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
+#include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "platform/core/SysUtils.h"
 #include "app/core/windows/U_TastiNavigatore.h"
@@ -48,6 +54,25 @@ const TAmbientePrimaNota& AmbientePrimaNota() { return Ambiente(); }
 
 void RegistraFinestrePrimaNota() {
     RegistraFinestra("TFPrimaNota", [](TComponent* owner) -> TForm* { return new TFPrimaNota(owner, AmbientePrimaNota()); });
+    RegistraFinestra("TFRicercaPrimaNota",
+                     [](TComponent* owner) -> TForm* { return new TFRicercaPrimaNota(owner, AmbientePrimaNota().Record); });
+    RegistraFinestra("TFControlloPN", [](TComponent* owner) -> TForm* {
+        const TAmbientePrimaNota& a = AmbientePrimaNota();
+        const TImpostazioniPN imp = a.Impostazioni ? a.Impostazioni() : TImpostazioniPN{};
+        // Without a known fiscal year no date is out of it.
+        return new TFControlloPN(owner, a.Record, imp.InizioEsercizio.value_or(zel::EncodeDate(1900, 1, 1)),
+                                 imp.FineEsercizio.value_or(zel::EncodeDate(9999, 12, 31)));
+    });
+    RegistraFinestra("TFBrogliaccio", [](TComponent* owner) -> TForm* {
+        const TAmbientePrimaNota& a = AmbientePrimaNota();
+        const TImpostazioniPN imp = a.Impostazioni ? a.Impostazioni() : TImpostazioniPN{};
+        const zel::TDateTime oggi = zel::Date();
+        return new TFBrogliaccio(owner, a.Record, imp.InizioEsercizio.value_or(oggi), imp.FineEsercizio.value_or(oggi),
+                                 a.FileGriglie);
+    });
+    RegistraFinestra("TFAlberoPrimaNota",
+                     [](TComponent* owner) -> TForm* { return new TFAlberoPrimaNota(owner, AmbientePrimaNota().Record); });
+    RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
 }
 
 const TWindowClass& TFPrimaNota::Classe() {
@@ -59,7 +84,7 @@ const TWindowClass& TFPrimaNota::Classe() {
             .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
-            .On("BRivaClick", &T::BRivaClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
+            .On("BRivaClick", &T::BRivaClick).On("LabNREGClick", &T::LabNREGClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
         c.Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
             .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
             .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
@@ -246,9 +271,16 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     NAV->NAVid = "ID_PN";
     NAV->NAVOrdina = "NREG";
     if (FormMain) NAV->Bmp = FormMain->ZelBmp();
-    // The journal's search and preferences are windows of their own, not opened from here.
-    NAV->cerca->SetVisible(false);
-    NAV->cassetto->SetVisible(false);
+    NAV->cerca->OnClick = [this](TObject*) { CercaClick(); };
+    NAV->cassetto->OnClick = [this](TObject*) { CassettoClick(); };
+    NAV->Ingranaggio->SetVisible(true);
+    NAV->Ingranaggio->SetHint("Controlli prima nota");
+    NAV->Ingranaggio->OnClick = [this](TObject*) { ControlliClick(); };
+    NAV->Tabella->SetVisible(true);
+    NAV->Tabella->SetHint("Vista tabellare");
+    NAV->Tabella->OnClick = [this](TObject*) {
+        if (TForm* f = CreaFinestraUnaVolta("TFBrogliaccio")) f->Show();
+    };
     NAV->S->OnDataChange = [this](TObject*) { Segui(); };
     NAV->new_->OnClick = [this](TObject*) { NuovoClick(); };
     NAV->Edit->OnClick = [this](TObject*) { ModificaClick(); };
@@ -292,6 +324,48 @@ void TFPrimaNota::Apri(int idPn) {
     Posiziona(idPn);
     editor_.Apri(idPn);
     Mostra();
+}
+
+bool TFPrimaNota::VaiAScrittura(int idPn) {
+    if (editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso("Salvare la scrittura prima di passare ad un'altra");
+        return false;
+    }
+    Apri(idPn);
+    return true;
+}
+
+void TFPrimaNota::CercaClick() {
+    if (cds_ && cds_->Data().Active() && cds_->Data().IsEmpty()) return;
+    if (TForm* f = CreaFinestraUnaVolta("TFRicercaPrimaNota")) f->Show();
+}
+
+void TFPrimaNota::ControlliClick() { Centra(CreaFinestraUnaVolta("TFControlloPN")); }
+
+void TFPrimaNota::Centra(TForm* f) {
+    if (!f) return;
+    f->SetLeft(Left() + (Width() - f->Width()) / 2);
+    f->SetTop(Top() + (Height() - f->Height()) / 2);
+    f->Show();
+}
+
+// The journal tree is a trial window: offered only on a workstation with the beta switch.
+void TFPrimaNota::LabNREGClick() {
+    TVariabiliINI* ini = amb_.VariabiliINI ? amb_.VariabiliINI() : nullptr;
+    if (!ini || !ini->Beta()) return;
+    if (TForm* f = CreaFinestraUnaVolta("TFAlberoPrimaNota")) f->Show();
+}
+
+void TFPrimaNota::CassettoClick() {
+    if (!amb_.VariabiliDB || !amb_.VariabiliDB() || !amb_.VariabiliINI || !amb_.VariabiliINI()) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso("Impostazioni dell'azienda non disponibili");
+        return;
+    }
+    Centra(CreaFinestraUnaVolta("TFcassettoPN"));
+}
+
+void TFPrimaNota::AggiornaLucchetto() {
+    Lucchetto->SetVisible(amb_.MostraLucchetto ? amb_.MostraLucchetto() : editor_.Impostazioni().PotereBlocco);
 }
 
 void TFPrimaNota::Mostra() {
@@ -411,7 +485,7 @@ void TFPrimaNota::AbilitaTestata() {
     // Cash-basis VAT only for a company under it, on an entry with a register and a payment term.
     IVA_PER_CASSA->SetEnabled(modifica && editor_.Impostazioni().IvaPerCassa == 1 && aperta &&
                               editor_.PN().Pn.RIVA() >= 1 && editor_.PN().Pn.ID_PAG() >= 1);
-    Lucchetto->SetVisible(editor_.Impostazioni().PotereBlocco);
+    AggiornaLucchetto();
     Lucchetto->SetEnabled(modifica);
     GrPNCONT->SetReadOnly(!modifica);
     GrSCADFA->SetReadOnly(!modifica);
@@ -735,8 +809,10 @@ void TFPrimaNota::BRivaClick() { Pagine->SetActivePage(PagReiv); }
 void TFPrimaNota::BscaClick() { Pagine->SetActivePage(PagScad); }
 
 void TFPrimaNota::FormClose(TCloseAction& Action) {
-    // The report windows of this editor go with it.
+    // The report windows of this editor go with it, and its search and preferences.
     ChiudiFinestra(kReportPrimaNota);
+    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN", "TFBrogliaccio", "TFAlberoPrimaNota"})
+        if (TForm* f = IstanzaFinestra(classe)) f->Close();
     Action = caFree;
 }
 

@@ -21,6 +21,9 @@
 
 namespace zelvora {
 
+class TVariabiliDB;
+class TVariabiliINI;
+
 // What the window takes from the program: the main connection, the message boxes
 // and, read when the window opens, the company's settings and the login's right.
 struct TAmbientePrimaNota {
@@ -29,6 +32,13 @@ struct TAmbientePrimaNota {
     std::function<TImpostazioniPN()> Impostazioni;
     // The workstation's grid-layout file (the quick entry keeps its columns there).
     std::function<std::string()> FileGriglie;
+    // The workstation's "Attiva potere di blocco": whether the padlock is shown
+    // (empty: shown to a login with the lock right). It grants no right.
+    std::function<bool()> MostraLucchetto;
+    // The company's and the workstation's settings the journal preferences write
+    // (empty or null: the preferences cannot open).
+    std::function<TVariabiliDB*()> VariabiliDB;
+    std::function<TVariabiliINI*()> VariabiliINI;
 };
 
 void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb);
@@ -108,6 +118,19 @@ public:
 
     // Shows the stored entry `idPn` (the way other windows open an entry here).
     void Apri(int idPn);
+    // The journal search's "Vai": entry `idPn` shown, unless one is being typed
+    // (a warning, false).
+    bool VaiAScrittura(int idPn);
+    // The navigator's search and drawer buttons: the journal search (once, only
+    // when the journal holds entries) and the journal preferences.
+    void CercaClick();
+    void CassettoClick();
+    // The gear: the journal checks, centred over this window.
+    void ControlliClick();
+    // A click on "N° reg.": the journal tree, on a workstation with the beta switch.
+    void LabNREGClick();
+    // The padlock shown or hidden as the workstation setting now says.
+    void AggiornaLucchetto();
     TPrimaNota& Editor() { return editor_; }
     // Header, lines, VAT lines, due dates and slots shown again from the entry.
     void Mostra();
@@ -135,6 +158,8 @@ private:
     void Segui();
     // The navigator onto entry idPn without showing it again.
     void Posiziona(int idPn);
+    // Shows a window of this one's tools centred over it.
+    void Centra(zel::ui::TForm* f);
 
     TAmbientePrimaNota amb_;
     TPrimaNota editor_;

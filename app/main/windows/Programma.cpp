@@ -416,6 +416,11 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             primaNota.Dialoghi.Debug = [](const std::string& t) { MessaggioDebug(t); };
             primaNota.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
+            // The journal preferences write the company's and the workstation's settings;
+            // the workstation's "Attiva potere di blocco" shows the padlock.
+            primaNota.VariabiliDB = [&dati] { return dati.VariabiliDB(); };
+            primaNota.VariabiliINI = [main] { return main->VariabiliINI(); };
+            primaNota.MostraLucchetto = [main] { return main->VariabiliINI() && main->VariabiliINI()->PotereBloccoPN() == 1; };
             const TAmbienteDati datiPN{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
                                        [](const std::string& t) { ShowMessage(t); }};
             primaNota.Impostazioni = [&dati, rec = primaNota.Record, datiPN] {

@@ -1,0 +1,103 @@
+// The journal checks on a seeded copy of the template: each lists exactly its seeds.
+#include <gtest/gtest.h>
+
+#include "app/journal/U_ControlloPN.h"
+#include "app/journal/testing/FixturePN.h"
+
+namespace zelvora::test {
+namespace {
+
+class ControlloPN : public JournalTest {
+protected:
+    // The entry numbers (or, for orphan lines, the accounts) check `pulsante` lists.
+    std::vector<std::string> Elenco(const std::string& pulsante) {
+        const auto& c = ControlliPN();
+        for (std::size_t i = 0; i < c.size(); ++i)
+            if (pulsante == c[i].Pulsante) {
+                const TRisultatoControllo r =
+                    EseguiControlloPN(amb, i, zel::EncodeDate(2024, 1, 1), zel::EncodeDate(2024, 12, 31));
+                std::vector<std::string> v;
+                for (const auto& riga : r.Righe) {
+                    const zel::db::Value& x = riga[1];
+                    if (const auto* n = x.GetIf<std::int64_t>()) v.push_back(std::to_string(*n));
+                    else if (const auto* s = x.GetIf<std::string>()) v.push_back(*s);
+                }
+                return v;
+            }
+        ADD_FAILURE() << pulsante;
+        return {};
+    }
+};
+
+TEST_F(ControlloPN, EachCheckListsExactlyItsSeeds) {
+    using V = std::vector<std::string>;
+    Esegui({
+        "INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (6, 'Esigibilita differita', 4, 1)",
+        // 1 sound; 2 unbalanced with a placeholder account; 3 without lines; 4 out of the year;
+        // 5 a line with an empty side and a missing account; 6 a null VAT rate on a non-zero line
+        // and a wrong VAT line; 7 a payment term, a total, no due date; 8 the same with a total
+        // of 0; 9 deferred VAT marked cash-basis.
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (901, 1, '2024-03-01', 6, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (902, 2, '2024-03-01', 6, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (903, 3, '2024-03-01', 6, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (904, 4, '2025-01-01', 6, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (905, 5, '2024-03-01', 6, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (906, 6, '2024-03-01', 6, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, ID_PAG, TOTOP) VALUES (907, 7, '2024-03-01', 2, 1, 9, 2, 1, 122)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, ID_PAG, TOTOP) VALUES (908, 8, '2024-03-01', 2, 1, 9, 2, 1, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, IVA_PER_CASSA) VALUES (909, 9, '2024-03-01', 2, 1, 9, 6, 1)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (1, 901, '580100', 'D', 10)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (2, 901, '260100', 'A', 10)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (3, 902, '9999xx', 'D', 10)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (4, 902, '260100', 'A', 9)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (5, 904, '580100', 'D', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (6, 905, '580100', '', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (7, 905, '999999', 'D', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8, 906, '580100', 'D', 5)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9, 906, '260100', 'A', 5)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (10, 907, '580100', 'D', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (11, 908, '580100', 'D', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (12, 909, '580100', 'D', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (13, 999, '260100', 'D', 4)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (1, 906, 0, 10, 2.2, 12)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (2, 901, 22, 10, 2.2, 12.2)",
+    });
+    EXPECT_EQ(Elenco("Scritture che non pareggiano"), V{"2"});
+    EXPECT_EQ(Elenco("Ricerca orfani"), V{"260100"});
+    EXPECT_EQ(Elenco("Ricerca scritture vuote"), V{"3"});
+    EXPECT_EQ(Elenco("Codici conto errati"), V{"2"});
+    EXPECT_EQ(Elenco("Fuori range date"), V{"4"});
+    EXPECT_EQ(Elenco("Registro iva errato"), V{"6"});
+    EXPECT_EQ(Elenco("Sottoconti mancanti"), (V{"2", "5"}));
+    // An empty side is in check 8, and counts on neither side in check 1.
+    EXPECT_EQ(Elenco("Sottoconti vuoti"), V{"5"});
+    EXPECT_EQ(Elenco("Iva nulla"), V{"6"});
+    EXPECT_EQ(Elenco("Scadenze mancanti"), V{"7"});
+    EXPECT_EQ(Elenco("Controllo iva per cassa esig diff."), V{"9"});
+
+    // Documents: one whose entry does not balance, one of a posted kind without an entry.
+    Esegui({"INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, PN) VALUES (901, 'Prova', 1)",
+            "INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, PN) VALUES (902, 'Prova senza', 0)",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (901, 'Fattura prova', 901)",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (902, 'Bolla prova', 902)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (801, 901, 901, 1, '2024-03-01')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (802, 901, 901, 2, '2024-03-02')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (803, 902, 902, 3, '2024-03-03')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (804, 901, 901, 4, '2024-03-04')",
+            "UPDATE PN SET ID_DOC = 801 WHERE ID_PN = 902", "UPDATE PN SET ID_DOC = 804 WHERE ID_PN = 901"});
+    const auto& c = ControlliPN();
+    std::size_t documenti = 0;
+    while (documenti < c.size() && std::string(c[documenti].Pulsante) != "Documenti mancanti o scrittura errata") ++documenti;
+    const TRisultatoControllo d = EseguiControlloPN(amb, documenti, zel::TDateTime(), zel::TDateTime());
+    std::vector<std::int64_t> doc;
+    for (const auto& riga : d.Righe) doc.push_back(*riga[0].GetIf<std::int64_t>());
+    EXPECT_EQ(doc, (std::vector<std::int64_t>{801, 802}));
+
+    EXPECT_EQ(CancellaOrfaniPN(amb), 1);
+    EXPECT_EQ(Elenco("Ricerca orfani"), V{});
+    // Entry 2 is left unbalanced on purpose: the fixture's own check skips it.
+    Esegui({"DELETE FROM PNCONT WHERE ID_PN = 902"});
+}
+
+}  // namespace
+}  // namespace zelvora::test

@@ -1,0 +1,329 @@
+// The journal search and preferences, opened from the entry window's navigator:
+// the search procedure's filters, "Vai" into the editor, and each preference
+// written at once where the program reads it back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/U_CassettoPN.h"
+#include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
+#include "app/journal/windows/U_BrogliaccioFinestra.h"
+#include "app/journal/windows/U_CassettoPNFinestra.h"
+#include "app/journal/windows/U_ControlloPNFinestra.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Headless.h"
+
+using namespace zel::ui;
+
+namespace zelvora::test {
+namespace {
+
+TEST(PatternDescrizionePN, OnlyTheFirstStarIsAWildcard) {
+    const std::pair<const char*, const char*> casi[] = {
+        {"ro*ss*", "RO%SS*%"}, {"  rossi ", "ROSSI%"}, {"*fattura", "%FATTURA%"}, {"àb", "ÀB%"}};
+    for (const auto& [testo, atteso] : casi) EXPECT_EQ(PatternDescrizionePN(testo), atteso) << testo;
+}
+
+class PreferenzePN : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        cartella = Company().DataRoot();
+        ::setenv("ZELVORA_DIR", cartella.c_str(), 1);
+        // The program's pictures (its message boxes are skinned with them) and the company list.
+        std::filesystem::create_directories(cartella / "Res");
+        for (const auto& e : std::filesystem::directory_iterator(ZEL_JOURNAL_RES_DIR))
+            std::filesystem::copy_file(e.path(), cartella / "Res" / e.path().filename(),
+                                       std::filesystem::copy_options::skip_existing);
+        std::ofstream(cartella / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+        Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2024') MATCHING (ID)",
+                "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2024') MATCHING (ID)",
+                // Sales to Rossi (contract 5), a purchase from Bianchi, a giro.
+                "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, NPROT, RIVA, ID_PAG, ID_CONTRATTI) "
+                "VALUES (901, 1, '2024-03-01', 1, 0, 7, 'Rossi forniture marzo', 1, 1, 1, 5)",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, NPROT, RIVA, ID_PAG) "
+                "VALUES (902, 2, '2024-03-02', 2, 1, 9, 'Ro*ss acquisto', 41, 2, 2)",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, NPROT, RIVA) "
+                "VALUES (903, 3, '2024-03-03', 6, 2, 0, 'ROSSO giroconto', 7, 0)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9031, 903, '580100', 'D', 10)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9032, 903, '260100', 'A', 10)"});
+        app.SetModalRunner(modali);
+        app.SetDialogPort(finestre);
+        TAmbienteVarGlob ag;
+        ag.MessaggioAttenzione = [this](const std::string& t) { avvisi.push_back(t); };
+        glob = std::make_unique<TVarGlob>(cartella.string() + "/", ag);
+        vdb = std::make_unique<TVariabiliDB>(TAmbienteDati{&dati, glob.get(), [this](const std::string& t) { avvisi.push_back(t); },
+                                                           [this](const std::string& t) { messaggi.push_back(t); }});
+        vdb->CaricaValori();
+        ini = std::make_unique<TVariabiliINI>(cartella.string() + "/");
+        TAmbientePrimaNota a;
+        a.Record = amb;
+        a.Dialoghi.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.VariabiliDB = [this] { return vdb.get(); };
+        a.VariabiliINI = [this] { return ini.get(); };
+        a.MostraLucchetto = [this] { return ini->PotereBloccoPN() == 1; };
+        ImpostaAmbientePrimaNota(a);
+        RegistraFinestrePrimaNota();
+        pn = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+        ASSERT_NE(pn, nullptr);
+        pn->Show();
+    }
+    void TearDown() override {
+        if (pn) pn->Close();
+        app.ProcessPosted();
+        ::unsetenv("ZELVORA_DIR");
+        JournalTest::TearDown();
+    }
+    std::vector<int> Trovate(const TFiltriRicercaPN& f) {
+        std::vector<int> v;
+        for (const TRigaRicercaPN& r : CercaPrimaNota(amb, f)) v.push_back(r.NREG);
+        return v;
+    }
+    TFRicercaPrimaNota* Ricerca() {
+        pn->NAV->cerca->Click();
+        return dynamic_cast<TFRicercaPrimaNota*>(IstanzaFinestra("TFRicercaPrimaNota"));
+    }
+    TFcassettoPN* Cassetto() {
+        pn->NAV->cassetto->Click();
+        return dynamic_cast<TFcassettoPN*>(IstanzaFinestra("TFcassettoPN"));
+    }
+
+    TApplication app;
+    std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
+    std::shared_ptr<ScriptedDialogs> finestre = std::make_shared<ScriptedDialogs>();
+    // The next n warning boxes: their texts kept, each closed with OK.
+    void Rispondi(int n) {
+        for (int i = 0; i < n; ++i)
+            modali->Expect([this](TForm& f) {
+                auto& d = dynamic_cast<TMsgDlg&>(f);
+                mostrati.push_back(d.Msg->Caption());
+                d.Ok->Click();
+            });
+    }
+    std::vector<std::string> mostrati;
+    std::vector<std::string> Testi() const {
+        std::vector<std::string> v;
+        for (const DialogRecord& d : finestre->Shown()) v.push_back(d.request.text);
+        return v;
+    }
+    std::filesystem::path cartella;
+    std::unique_ptr<TVarGlob> glob;
+    std::unique_ptr<TVariabiliDB> vdb;
+    std::unique_ptr<TVariabiliINI> ini;
+    TFPrimaNota* pn = nullptr;
+};
+
+TEST_F(PreferenzePN, TheSearchProcedureFiltersAndNamesItsColumns) {
+    TFiltriRicercaPN f;
+    EXPECT_EQ(Trovate(f), (std::vector<int>{1, 2, 3}));
+    // Any case, beginning with the text; the second star is a star.
+    f.Descrizione = "ro*ss*";
+    EXPECT_EQ(Trovate(f), (std::vector<int>{}));
+    f.Descrizione = "ro*ss";
+    EXPECT_EQ(Trovate(f), (std::vector<int>{1, 2, 3}));
+    f.Descrizione = "r*ss acq";
+    EXPECT_EQ(Trovate(f), (std::vector<int>{2}));
+    f = {};
+    f.ID_CONTRATTI = 5;
+    EXPECT_EQ(Trovate(f), (std::vector<int>{1}));
+    f = {};
+    f.CCO = "580100";
+    EXPECT_EQ(Trovate(f), (std::vector<int>{3}));
+    f = {};
+    f.NREG = "abc";  // no number: nothing
+    EXPECT_EQ(Trovate(f), (std::vector<int>{}));
+    f = {};
+    f.NPROT = "41";
+    f.ID_PAG = 2;
+    const auto r = CercaPrimaNota(amb, f);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].CAUSALE, "Fattura di acquisto");
+    EXPECT_EQ(r[0].DESCRIZIONE, "Ro*ss acquisto");
+    EXPECT_EQ(r[0].NOME, "Bianchi");
+    EXPECT_EQ(r[0].CHI, "Fornitore");
+    EXPECT_EQ(r[0].PAGAMENTO, "30-60-90");
+    EXPECT_EQ(r[0].REGISTROIVA, "Acquisti");
+}
+
+TEST_F(PreferenzePN, SearchFromTheNavigatorGoesToTheEntryAndRemembersStayOpen) {
+    TFRicercaPrimaNota* s = Ricerca();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->DsRisultato->DataSet()->RecordCount(), 3);
+    // A supplier after a customer: the customer goes, the search is by supplier.
+    s->DsFiltri->DataSet()->FieldByName("ID_CLI").SetValue(7);
+    EXPECT_EQ(s->NomeCliente->Caption(), "Rossi");
+    EXPECT_EQ(s->DsRisultato->DataSet()->RecordCount(), 1);
+    s->DsFiltri->DataSet()->FieldByName("ID_FOR").SetValue(9);
+    EXPECT_TRUE(s->DsFiltri->DataSet()->FieldByName("ID_CLI").IsNull());
+    EXPECT_EQ(s->NomeCliente->Caption(), "");
+    ASSERT_EQ(s->DsRisultato->DataSet()->RecordCount(), 1);
+    EXPECT_EQ(s->DsRisultato->DataSet()->FieldByName("NREG").AsInteger(), 2);
+    // Delete on a filter empties it; then the supplier once more.
+    s->Fornitore->SetFocus();
+    Word canc = VK_DELETE;
+    s->FormKeyDown(canc, TShiftState{});
+    EXPECT_EQ(s->DsRisultato->DataSet()->RecordCount(), 3);
+    s->DsFiltri->DataSet()->FieldByName("ID_FOR").SetValue(9);
+    // "Vai" shows the entry; unchecked, the search closes and remembers it.
+    s->chkRimani->SetChecked(false);
+    s->Risultato->UserCellClick(0, 0);
+    EXPECT_EQ(pn->Editor().PN().Pn.ID_PN(), 902);
+    app.ProcessPosted();
+    EXPECT_EQ(IstanzaFinestra("TFRicercaPrimaNota"), nullptr);
+    EXPECT_EQ(zel::ini::TIniFile((cartella / "Zelvora.ini").string()).ReadInteger("FRicercaPrimaNota", "r", 1), 0);
+    s = Ricerca();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->chkRimani->Checked());
+    // While an entry is typed "Vai" warns and leaves it alone.
+    pn->NuovoClick();
+    s->NREG->SetText("3");
+    s->VaiClick();
+    EXPECT_EQ(avvisi.back(), "Salvare la scrittura prima di passare ad un'altra");
+    EXPECT_NE(IstanzaFinestra("TFRicercaPrimaNota"), nullptr);
+}
+
+TEST_F(PreferenzePN, EachPreferenceIsWrittenAtOnce) {
+    TFcassettoPN* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    c->DataInizio->SetText("01/07/2024");
+    c->DataInizioChange();
+    EXPECT_EQ(c->DataFine->Text(), "30/06/2025");
+    EXPECT_EQ(Testo("Select VARIE From APP Where ID = 8"), "01/07/2024");
+    EXPECT_EQ(Testo("Select VARIE From APP Where ID = 82"), "30/06/2025");
+    c->RegimeIva->UserSelect(1);
+    EXPECT_EQ(Testo("Select REGIME_IVA From REGISTRI_IVA_OPZIONI"), "T");
+    c->IvaPerCassa->Click();
+    EXPECT_EQ(Testo("Select VARIE From APP Where ID = 96"), "1");
+    c->ContSemp->UserSelect(1);
+    EXPECT_EQ(Testo("Select VARIE From APP Where ID = 61"), "1");
+    // The purchase registers' counters: a posted row is written.
+    ASSERT_EQ(c->Registri->DataSource()->DataSet()->RecordCount(), 2);
+    ASSERT_TRUE(c->Registri->UserEditCell(0, 1, "55"));
+    // Closing keeps what is still being typed.
+    c->DataFine->SetText("31/05/2025");
+    c->Close();
+    app.ProcessPosted();
+    EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 55);
+    EXPECT_EQ(Testo("Select VARIE From APP Where ID = 82"), "31/05/2025");
+    // The lock setting shows the padlock and is kept by the workstation.
+    EXPECT_FALSE(pn->Lucchetto->Visible());
+    c = Cassetto();
+    c->PotereBlocco->Click();
+    EXPECT_TRUE(pn->Lucchetto->Visible());
+    EXPECT_EQ(TVariabiliINI(cartella.string() + "/").PotereBloccoPN(), 1);
+}
+
+TEST_F(PreferenzePN, MaintenanceAndProtocolRemovalTouchOnlyWhatTheyShould) {
+    Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9101, '3000000007', 'Rossi vecchio')",
+            "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9102, '7000000009', 'Bianchi')",
+            "UPDATE CAUS SET TNUMPRO = 1 WHERE ID_CAUS IN (1, 2)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, CAUSALE, RIVA) VALUES (904, 4, '2024-03-04', 6, 2, 'x', 0)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9041, 904, 22, 10, 2.2)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9011, 901, 22, 10, 2.2)"});
+    TFcassettoPN* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    finestre->Answer(mrOk);
+    c->ManutenzioneClick();
+    EXPECT_EQ(Testi(), std::vector<std::string>{"Manutenzione eseguita"});
+    EXPECT_EQ(Testo("Select DES From PDC_IT Where ID_PDC = 9101"), "Rossi");
+    EXPECT_EQ(Intero("Select Count(*) From REIV Where ID_PN = 904"), 0);
+    EXPECT_EQ(Intero("Select Count(*) From REIV Where ID_PN = 901"), 1);
+    c->EliminaProtocolliClick();
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT Is Not Null"), 2);
+    EXPECT_EQ(Intero("Select NPROT From PN Where ID_PN = 902"), 41);
+}
+
+TEST_F(PreferenzePN, TheDrawerButtonsOpenTheirWindowsOrSayTheyAreMissing) {
+    TFcassettoPN* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    RegistraFinestra("TFContrattiGestione", [](TComponent* o) -> TForm* { return new TForm(o); });
+    c->ContrattiClick();
+    EXPECT_NE(IstanzaFinestra("TFContrattiGestione"), nullptr);
+    Rispondi(4);
+    c->OsraEsportaClick();
+    c->QuilvaneClick();
+    c->OsraImpostazioniClick();
+    c->ContSemp->UserSelect(2);
+    c->ContSempApriClick();
+    EXPECT_EQ(mostrati, (std::vector<std::string>{"FBridge_OSRA non registrata", "FimportaQuilvane non registrata",
+                                                 "FBridge non registrata",
+                                                 "FContabilitaSemplificataMancatiIncassiPagamenti non registrata"}));
+}
+
+TEST_F(PreferenzePN, TheGearRunsTheChecksAndVaiShowsTheEntry) {
+    Esegui({"INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 901, '580100', 'D', 5)"});
+    pn->NAV->Ingranaggio->Click();
+    auto* c = dynamic_cast<TFControlloPN*>(IstanzaFinestra("TFControlloPN"));
+    ASSERT_NE(c, nullptr);
+    // The first check runs as the window shows: entry 1 does not balance.
+    ASSERT_EQ(c->Lista->DataSource()->DataSet()->RecordCount(), 1);
+    c->Lista->UserCellClick(0, 0);
+    EXPECT_EQ(pn->Editor().PN().Pn.ID_PN(), 901);
+    // A check that finds nothing says so; there is nothing to delete.
+    Rispondi(1);
+    c->Bottoni[1]->Click();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Non ci sono orfani!"});
+    EXPECT_TRUE(c->BtnCancellaOrfani->Visible());
+    EXPECT_FALSE(c->BtnCancellaOrfani->Enabled());
+    Esegui({"DELETE FROM PNCONT WHERE ID_PNCONT = 9011"});
+}
+
+TEST_F(PreferenzePN, TheTableButtonShowsTheDayBookBetweenTwoDates) {
+    // Without the company's fiscal year the day-book opens on today.
+    pn->NAV->Tabella->Click();
+    auto* b = dynamic_cast<TFBrogliaccio*>(IstanzaFinestra("TFBrogliaccio"));
+    ASSERT_NE(b, nullptr);
+    // Both days included; an entry without lines is one row, each line one row.
+    b->Da->SetText("01/03/2024");
+    b->Al->SetText("02/03/2024");
+    b->DateChange();
+    zel::db::Dataset& d = *b->DsBrogliaccio->DataSet();
+    EXPECT_EQ(d.RecordCount(), 2);
+    b->Al->SetText("03/03/2024");
+    b->DateChange();
+    ASSERT_EQ(d.RecordCount(), 4);
+    d.Last();
+    EXPECT_EQ(d.FieldByName("CCO").AsString(), "260100");
+    EXPECT_TRUE(d.FieldByName("DARE").IsNull());
+    EXPECT_EQ(d.FieldByName("AVERE").AsCurrency().ToFixed(2), "10.00");
+    EXPECT_EQ(d.FieldByName("DESCON").AsString(), "Giroconto");
+}
+
+TEST_F(PreferenzePN, TheJournalTreeHangsPaymentsUnderTheirInvoiceAndSkipsLockedEntries) {
+    // Entry 1 an invoice paid by entry 2 and, for a second instalment, by entry 3, locked.
+    Esegui({"UPDATE PN SET NDOCALFA = 'F/1', DATDOC = '2024-02-20' WHERE ID_PN = 901",
+            "UPDATE PN SET BLOCCO = 1 WHERE ID_PN = 903",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ID_PN_SCADFA, NDOC, DATDOC, NPROT, IMPOR) "
+            "VALUES (71, 901, 902, 'F/1', '2024-02-20', 1, 50)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ID_PN_SCADFA, NDOC, DATDOC, NPROT, IMPOR) "
+            "VALUES (72, 901, 903, 'F/1', '2024-02-20', 1, 50)"});
+    // Only with the beta switch.
+    pn->LabNREGClick();
+    EXPECT_EQ(IstanzaFinestra("TFAlberoPrimaNota"), nullptr);
+    ini->SetBeta(true);
+    pn->LabNREGClick();
+    auto* a = dynamic_cast<TFAlberoPrimaNota*>(IstanzaFinestra("TFAlberoPrimaNota"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Albero->Root().Count(), 3);
+    Rispondi(1);
+    a->cxSistemaClick();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Scritture stampate o bloccate lasciate come sono, N° reg.: 3"});
+    EXPECT_EQ(Testo("Select NDOCALFA || ' ' || ID_PN_PADRE || ' ' || NPROT From PN Where ID_PN = 902"), "F/1 901 1");
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN = 903 And ID_PN_PADRE Is Null And NDOCALFA Is Null"), 1);
+    ASSERT_EQ(a->Albero->Root().Count(), 2);
+    EXPECT_EQ(a->Albero->Root().Items(0)->Count(), 1);
+    EXPECT_EQ(a->Albero->Root().Items(0)->Items(0)->Text(0), "02/03/2024");
+}
+
+}  // namespace
+}  // namespace zelvora::test
