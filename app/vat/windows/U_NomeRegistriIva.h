@@ -41,7 +41,6 @@ public:
     // The registers of kind `tipo` (the values of TRegIva).
     void ApriGrigliaRegIva(int tipo);
     int Tipo() const { return tipo_; }
-    zel::db::Dataset& Registri() { return cds_; }
 
 private:
     void Modificabile(bool si);
