@@ -6,6 +6,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/vat/U_EstrazioneIva.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "app/vat/windows/U_NomeRegistriIva.h"
 #include "platform/core/Format.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
@@ -64,7 +65,7 @@ const TWindowClass& TFRegistriIva::Classe() {
             .On("cxRegistriPropertiesEditValueChanged", &T::cxRegistriPropertiesEditValueChanged)
             .On("CambiaLiquidazione", &T::CambiaLiquidazione)
             .On("cxPRORATA_SMARTPropertiesEditValueChanged", &T::cxPRORATA_SMARTPropertiesEditValueChanged)
-            .On("btnLiqModificaClick", &T::btnLiqModificaClick)
+            .On("btnLiqModificaClick", &T::btnLiqModificaClick).On("btnImpostazioniClick", &T::btnImpostazioniClick)
             .On("btnLiqSalvaClick", &T::btnLiqSalvaClick)
             .On("btnLiquidazioneTelematicaIvaClick", &T::btnLiquidazioneTelematicaIvaClick)
             .On("FormKeyDown", &T::FormKeyDown)
@@ -86,7 +87,7 @@ const TWindowClass& TFRegistriIva::Classe() {
             .Component("PERC_INTERESSE", &T::PERC_INTERESSE).Component("cxPRORATA", &T::cxPRORATA)
             .Component("IVA_TOTALE", &T::IVA_TOTALE).Component("INTERESSI", &T::INTERESSI)
             .Component("IVA_PAGARE", &T::IVA_PAGARE).Component("ANNOTAZIONI", &T::ANNOTAZIONI)
-            .Component("btnLiqModifica", &T::btnLiqModifica).Component("btnLiqSalva", &T::btnLiqSalva)
+            .Component("btnLiqModifica", &T::btnLiqModifica).Component("btnImpostazioni", &T::btnImpostazioni).Component("btnLiqSalva", &T::btnLiqSalva)
             .Component("btnLiquidazioneTelematicaIva", &T::btnLiquidazioneTelematicaIva);
         return c;
     }();
@@ -113,9 +114,7 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
     opzIva_ = std::make_unique<TOpzIva>(amb_.Record);
     const auto [inizio, fine] = amb_.Esercizio();
     Lettura(dati, [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, " Select distinct    ID_REG,          TIPO           From               REGISTRI_IVA  ");
-        while (st.Next())
-            if (!st.IsNull(0)) tipoReg_[st.GetInt(0)] = static_cast<TRegIva>(st.IsNull(1) ? 0 : st.GetInt(1));
+        LeggiTipiRegistro(tr);
         periodi_ = CalcolaEsercizioMesi(tr, inizio, fine);
     });
     lblREGIME_IVA->SetCaption(std::string("Regime Iva: ") + (opzIva_->FREGIME_IVA == "T" ? "Trimestrale" : "Mensile"));
@@ -222,6 +221,13 @@ void TFRegistriIva::EstraiDati(zel::TDateTime Dal, zel::TDateTime Al, bool Compe
     tsEscluse->SetCaption("Escluse n° " + std::to_string(esclusi_.RecordCount()));
     CaricaRegistri();
     MostraLiquidazione();
+}
+
+void TFRegistriIva::LeggiTipiRegistro(zel::db::Transaction& tr) {
+    tipoReg_.clear();
+    zel::db::Statement st(tr, " Select distinct    ID_REG,          TIPO           From               REGISTRI_IVA  ");
+    while (st.Next())
+        if (!st.IsNull(0)) tipoReg_[st.GetInt(0)] = static_cast<TRegIva>(st.IsNull(1) ? 0 : st.GetInt(1));
 }
 
 void TFRegistriIva::CaricaRegistri() {
@@ -348,6 +354,15 @@ void TFRegistriIva::btnLiqSalvaClick() {
     }
     ModificaLiquidazione(false);
     MostraLiquidazione();
+}
+
+void TFRegistriIva::btnImpostazioniClick() {
+    {
+        Owned<TFNomeRegistriIva> f(new TFNomeRegistriIva(nullptr, amb_.Record));
+        f->ShowModal();
+    }
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { LeggiTipiRegistro(tr); });
+    CaricaRegistri();
 }
 
 void TFRegistriIva::btnLiquidazioneTelematicaIvaClick() {

@@ -71,7 +71,8 @@ public:
                    *DES_ALTRI_CREDITI = nullptr, *ALTRI_CREDITI = nullptr, *PERC_INTERESSE = nullptr,
                    *cxPRORATA = nullptr, *IVA_TOTALE = nullptr, *INTERESSI = nullptr, *IVA_PAGARE = nullptr;
     zel::ui::TMemo* ANNOTAZIONI = nullptr;
-    zel::ui::TButton *btnLiqModifica = nullptr, *btnLiqSalva = nullptr, *btnLiquidazioneTelematicaIva = nullptr;
+    zel::ui::TButton *btnLiqModifica = nullptr, *btnLiqSalva = nullptr, *btnLiquidazioneTelematicaIva = nullptr,
+                      *btnImpostazioni = nullptr;
 
     // The period selector: any item but "A scelta" extracts its period.
     void cxDatePropertiesEditValueChanged();
@@ -83,6 +84,8 @@ public:
     void cxPRORATA_SMARTPropertiesEditValueChanged();
     void btnLiqModificaClick();
     void btnLiqSalvaClick();
+    // The register names, modally; the registers are read again afterwards.
+    void btnImpostazioniClick();
     // The periodic VAT communications (one window at a time).
     void btnLiquidazioneTelematicaIvaClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
@@ -98,6 +101,7 @@ public:
 
 private:
     void Avvisa(const std::string& t) const;
+    void LeggiTipiRegistro(zel::db::Transaction& tr);
     void CaricaRegistri();
     void FiltraRegistro();
     void MostraLiquidazione();

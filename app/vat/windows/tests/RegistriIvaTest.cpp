@@ -16,6 +16,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "app/vat/windows/U_NomeRegistriIva.h"
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "platform/ui/FileDialogs.h"
@@ -161,6 +162,69 @@ TEST_F(RegistriIva, TheCommandOpensThePeriodOfTodayAndTheQuarterIsSettled) {
     f->Close();
     app.ProcessPosted();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistriIva"), nullptr);
+}
+
+TEST_F(RegistriIva, ImpostazioniRenamesAndMovesRegisters) {
+    Esegui({"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (21, 'Bloccato', 2) MATCHING (ID_REG)"});
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    f->cxDate->SetItemIndex(Voce(f, 'T', EncodeDate(2025, 1, 1)));
+    const auto riga = [](TDBGrid* g, const std::string& nome) {
+        for (int r = 0; r < g->RowCount(); ++r)
+            if (g->CellText(r, 0) == nome) return r;
+        return -1;
+    };
+    bool aperta = false;
+    risposte->passo = [&](TForm& form) {
+        auto* n = dynamic_cast<zelvora::TFNomeRegistriIva*>(&form);
+        ASSERT_NE(n, nullptr);
+        aperta = true;
+        EXPECT_EQ(n->Caption(), "Registri iva");
+        EXPECT_EQ(n->Tipo(), 1);
+        EXPECT_TRUE(n->btnAcquisti->Down());
+        EXPECT_FALSE(n->gRegIva->Columns(1).Visible);
+        EXPECT_GE(riga(n->gRegIva, "Acquisti Q"), 0);
+        // Read-only until "Modifica".
+        EXPECT_FALSE(n->gRegIva->UserEditCell(riga(n->gRegIva, "Acquisti Q"), 0, "Acquisti nuovi"));
+
+        n->btnCorrispettivi->Click();
+        EXPECT_TRUE(n->btnCorrispettivi->Down());
+        EXPECT_FALSE(n->btnAcquisti->Down());
+        EXPECT_TRUE(n->gRegIva->Columns(1).Visible);
+        const int r = riga(n->gRegIva, "Corrispettivi Q");
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(n->gRegIva->CellText(r, 1), "Normale");
+        n->btnModifica->Click();
+        EXPECT_TRUE(n->gRegIva->UserEditCell(r, 0, "Scontrini"));
+        EXPECT_TRUE(n->gRegIva->UserEditCell(r, 1, "5"));
+        n->btnSalva->Click();
+        EXPECT_EQ(riga(n->gRegIva, "Scontrini"), -1);
+        n->btnSpeciali->Click();
+        ASSERT_GE(riga(n->gRegIva, "Scontrini"), 0);
+        EXPECT_EQ(n->gRegIva->CellText(riga(n->gRegIva, "Scontrini"), 1), "Speciale");
+
+        n->btnVendite->Click();
+        n->btnModifica->Click();
+        EXPECT_TRUE(n->gRegIva->UserEditCell(riga(n->gRegIva, "Bloccato"), 0, "Altro"));
+        n->btnSalva->Click();
+        EXPECT_GE(riga(n->gRegIva, "Bloccato"), 0);
+        EXPECT_FALSE(n->gRegIva->UserEditCell(riga(n->gRegIva, "Bloccato"), 0, "Altro"));
+    };
+    f->btnImpostazioni->Click();
+    EXPECT_TRUE(aperta);
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Questo registro iva non è modificabile."});
+    {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(t, "SELECT REGISTRO, TIPO FROM REGISTRI_IVA WHERE ID_REG IN (21, 93) ORDER BY ID_REG");
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(st.GetString(0), "Bloccato");
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(st.GetString(0), "Scontrini");
+        EXPECT_EQ(st.GetInt(1), 5);
+    }
+    f->Close();
+    app.ProcessPosted();
 }
 
 TEST_F(RegistriIva, TheQuartersCommunicationIsComputedAndWrittenWhereTheUserChose) {
