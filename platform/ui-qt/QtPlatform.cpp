@@ -587,21 +587,26 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
                     Safely([&] { ev->type() == QEvent::Enter ? c->MouseEnter() : c->MouseLeave(); });
                 return false;
             }
-            case QEvent::FocusIn: {
-                QWidget* mapped = nullptr;
-                auto* c = dynamic_cast<TWinControl*>(ComponentAt(obj, &mapped));
-                if (c && !dynamic_cast<TForm*>(c) && !syncing)
-                    if (TForm* f = c->ParentForm(); f && f->ActiveControl() != c && c->CanFocus())
-                        Safely([&] { f->SetActiveControl(c); });
-                return false;
-            }
+            case QEvent::FocusIn: FollowFocus(obj); return false;
             default: return false;
         }
     }
 
+    // The model's focus moves to the control of a widget Qt has given the focus to.
+    void FollowFocus(QObject* obj) {
+        auto* c = dynamic_cast<TWinControl*>(ComponentAt(obj, nullptr));
+        if (c && !dynamic_cast<TForm*>(c) && !syncing)
+            if (TForm* f = c->ParentForm(); f && f->ActiveControl() != c && c->CanFocus())
+                Safely([&] { f->SetActiveControl(c); });
+    }
+
     bool KeyEvent(QObject* obj, QKeyEvent* ev) {
-        // Keys go first to the focus widget; the same event bubbling up to parents is not seen twice.
-        QWidget* focus = QApplication::focusWidget();
+        // Keys go first to the focus widget of their window; the same event bubbling up to
+        // parents is not seen twice. That window may not be the active one yet: activation
+        // comes late on a busy display, after a click has already moved the focus (without a
+        // FocusIn) and keys are already arriving.
+        auto* ow = qobject_cast<QWidget*>(obj);
+        QWidget* focus = ow ? ow->window()->focusWidget() : nullptr;
         if (focus ? obj != focus : !dynamic_cast<FormWidget*>(obj)) return false;
         QWidget* mapped = nullptr;
         TComponent* comp = ComponentAt(obj, &mapped);
@@ -609,6 +614,12 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         if (!target) return false;
         TForm* form = target->ParentForm();
         if (!form) return false;
+        // The model learns of that focus before the key: the control left gets its exit (a
+        // list field takes its typed text there) and the key reaches the right control.
+        if (focus && form->ActiveControl() != target && target->CanFocus() && !syncing) {
+            FollowFocus(obj);
+            if (form->ActiveControl() != target) return true;  // an exit moved the focus elsewhere
+        }
         Word key = ToVk(ev->key(), ev->modifiers());
         TShiftState shift = ToShift(ev->modifiers());
         if (ev->key() == Qt::Key_Backtab) shift = shift | ssShift;

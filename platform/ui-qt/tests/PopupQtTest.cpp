@@ -181,3 +181,66 @@ TEST_F(QtPopup, TypingInAPopupColumnOpensTheGridsPopupEditOverTheCell) {
     EXPECT_FALSE(ew->isVisible());
     EXPECT_EQ(righe.FieldByName("ARTICOLO").AsString(), "bul");
 }
+
+// On a busy display a window is activated late: the click on a field has moved Qt's
+// focus (no FocusIn yet) and the keys arrive before the activation. The model must
+// follow that focus before the first key: the field left gets its exit first (here it
+// reloads the shown keys, as an editor does), and Tab takes the typed name.
+TEST_F(QtPopup, ALookupEditTakesANameTypedIntoAWindowNotYetActivated) {
+    db::Dataset lista({{"ID", db::FieldType::Integer}, {"NOME", db::FieldType::String, 20}});
+    lista.LoadRow({1, "Fattura"});
+    lista.LoadRow({2, "DDT"});
+    lista.First();
+    auto scelte = db::Dataset::CreateInMemory({{"ID_NOMEDOC", db::FieldType::Integer}});
+    scelte.Append();
+    auto* f = app.CreateForm<TForm>();
+    f->SetBounds(50, 50, 300, 200);
+    auto* src = new TDataSource(f);
+    src->SetDataSet(&lista);
+    auto* ds = new TDataSource(f);
+    ds->SetDataSet(&scelte);
+    ds->SetAutoEdit(true);
+    auto* prima = new TEdit(f);
+    prima->SetParent(f);
+    prima->SetBounds(10, 40, 120, 21);
+    auto* lk = new TLookupEdit(f);
+    lk->SetParent(f);
+    lk->SetBounds(10, 10, 120, 21);
+    lk->SetListSource(src);
+    lk->SetKeyField("ID");
+    lk->SetListField("NOME");
+    lk->SetDataSource(ds);
+    lk->SetDataField("ID_NOMEDOC");
+    auto* dopo = new TEdit(f);
+    dopo->SetParent(f);
+    dopo->SetBounds(10, 70, 120, 21);
+    std::string testoAllUscita;
+    prima->OnExit = [&](TObject*) {
+        testoAllUscita = lk->Text();
+        scelte.FieldByName("ID_NOMEDOC").SetValue(db::Value(1));
+    };
+    f->Show();
+    platform.ProcessEvents();
+    f->SetActiveControl(prima);
+    // Another window is still the active one.
+    auto* altra = app.CreateForm<TForm>();
+    altra->SetBounds(400, 50, 200, 100);
+    altra->Show();
+    platform.ProcessEvents();
+    platform.WidgetFor(*altra)->activateWindow();
+    platform.ProcessEvents();
+    ASSERT_EQ(QApplication::activeWindow(), platform.WidgetFor(*altra));
+
+    QLineEdit* line = platform.WidgetFor(*lk)->findChild<QLineEdit*>();
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, "DDT");
+    QTest::keyClick(line, Qt::Key_Tab);
+    platform.WidgetFor(*f)->activateWindow();
+    platform.ProcessEvents();
+    EXPECT_EQ(testoAllUscita, "") << "the field left had its exit before the typing";
+    EXPECT_EQ(f->ActiveControl(), dopo);
+    EXPECT_EQ(scelte.FieldByName("ID_NOMEDOC").AsString(), "2");
+    EXPECT_EQ(lk->Text(), "DDT");
+    EXPECT_EQ(line->text(), "DDT");
+}

@@ -1,7 +1,8 @@
 // The sales and transport document editor through the Qt backend on the
 // offscreen platform, opened the way the main window's command opens it (the
 // window registry by class name), on a company copied from the template: a new
-// invoice gets a customer, a document name and three rows, is saved (the number
+// invoice gets a document name typed into its list (before the window is
+// activated), a customer and three rows, is saved (the number
 // is taken), a second save changes nothing, printing and sending say that their
 // parts are missing; a screenshot with the rows is saved beside the executable.
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include "app/reports/U_RepView.h"
 #include "platform/os/Process.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QtTest/QTest>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -127,10 +131,48 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         ASSERT_NE(f, nullptr) << (avvisi.empty() ? "" : avvisi.back());
         f->Show();
         platform.ProcessEvents();
-        f->BtnNuovo->Click();
-        // No shared lists in this test: the name's key as the list gives it.
-        f->ID_NOMEDOC->UserSetKeyValue(zel::db::Value(1));
+        // No shared lists in this test: the names' list as the shared one has it.
+        zel::db::Dataset nomi({{"ID_NOMEDOC", zel::db::FieldType::Integer}, {"NOMEDOC", zel::db::FieldType::String, 40}});
+        nomi.LoadRow({1, "Fattura"});
+        nomi.First();
+        auto* srcNomi = new TDataSource(f);
+        srcNomi->SetDataSet(&nomi);
+        f->ID_NOMEDOC->SetListSource(srcNomi);
+        f->ID_NOMEDOC->SetKeyField("ID_NOMEDOC");
+        f->ID_NOMEDOC->SetListField("NOMEDOC");
+        // The user's road on a busy display: last in the date field, then back to the editor
+        // from another window, which is not yet activated when "Nuovo" is clicked and the
+        // name typed into its field, then Tab.
+        f->DATDOC->SetFocus();
+        platform.ProcessEvents();
+        auto* altra = app.CreateForm<TForm>();
+        altra->Show();
+        platform.ProcessEvents();
+        platform.WidgetFor(*altra)->activateWindow();
+        platform.ProcessEvents();
+        ASSERT_EQ(QApplication::activeWindow(), platform.WidgetFor(*altra));
+        {
+            // The click lands on the deepest widget of the button under the pointer.
+            QWidget* b = platform.WidgetFor(*f->BtnNuovo);
+            QPoint p = b->rect().center();
+            while (QWidget* c = b->childAt(p)) {
+                p = c->mapFrom(b, p);
+                b = c;
+            }
+            QTest::mouseClick(b, Qt::LeftButton, {}, p);
+        }
+        ASSERT_EQ(f->STATO->Caption(), "Nuovo documento");
+        QLineEdit* nome = platform.WidgetFor(*f->ID_NOMEDOC)->findChild<QLineEdit*>();
+        QTest::mouseClick(nome, Qt::LeftButton);
+        QTest::keyClick(nome, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nome, "fattura");
+        QTest::keyClick(nome, Qt::Key_Tab);
+        platform.WidgetFor(*f)->activateWindow();
+        platform.ProcessEvents();
+        EXPECT_EQ(f->Documento().Testa().ID_NOMEDOC(), 1);
+        EXPECT_EQ(nome->text(), "Fattura");
         EXPECT_EQ(f->NUMDOC->Text(), "15");
+        altra->Close();
         f->CLIENTE->SetText("8");
         f->ClienteExit();
         EXPECT_EQ(f->RAGIONE->Caption(), "Bianchi Srl");
