@@ -10,6 +10,7 @@
 #include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
 #include "app/journal/windows/U_BrogliaccioFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
+#include "app/journal/windows/U_ControlloIncassiIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
@@ -62,6 +63,9 @@ void RegistraFinestrePrimaNota() {
         // Without a known fiscal year no date is out of it.
         return new TFControlloPN(owner, a.Record, imp.InizioEsercizio.value_or(zel::EncodeDate(1900, 1, 1)),
                                  imp.FineEsercizio.value_or(zel::EncodeDate(9999, 12, 31)));
+    });
+    RegistraFinestra("TFControlloIncassiIvaPerCassa", [](TComponent* owner) -> TForm* {
+        return new TFControlloIncassiIvaPerCassa(owner, AmbientePrimaNota().Record);
     });
     RegistraFinestra("TFBrogliaccio", [](TComponent* owner) -> TForm* {
         const TAmbientePrimaNota& a = AmbientePrimaNota();
@@ -811,7 +815,8 @@ void TFPrimaNota::BscaClick() { Pagine->SetActivePage(PagScad); }
 void TFPrimaNota::FormClose(TCloseAction& Action) {
     // The report windows of this editor go with it, and its search and preferences.
     ChiudiFinestra(kReportPrimaNota);
-    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN", "TFBrogliaccio", "TFAlberoPrimaNota"})
+    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN", "TFControlloIncassiIvaPerCassa",
+                               "TFBrogliaccio", "TFAlberoPrimaNota"})
         if (TForm* f = IstanzaFinestra(classe)) f->Close();
     Action = caFree;
 }
