@@ -3,6 +3,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_PN.h"
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "platform/db/Statement.h"
 
 ZEL_FORM(U_ControlloIncassiIvaPerCassa)
@@ -128,7 +129,10 @@ void TFControlloIncassiIvaPerCassa::RigeneraRegistro() {
     for (pn_.First(); !pn_.Eof(); pn_.Next())
         if (!pn_.FieldByName("SCEGLI").IsNull() && pn_.FieldByName("SCEGLI").AsInteger() == 1)
             scelte.push_back(pn_.FieldByName("ID_PN").AsInteger());
-    const TEsitoRicalcoloIva e = RigeneraRegistroIvaPerCassa(amb_.Connessione(), 0, nullptr, scelte);
+    // A due date carried from an earlier year reads its invoice in that year's database.
+    const TAmbienteScadenzario& anni = AmbienteScadenzario();
+    const TEsitoRicalcoloIva e = RigeneraRegistroIvaPerCassa(amb_.Connessione(), anni.Cartella ? anni.Cartella() : 0,
+                                                             anni.Anno, scelte);
     std::string avviso;
     if (!e.Saltate.empty()) avviso = "Registrazioni stampate o bloccate non ricalcolate: " + Elenco(e.Saltate);
     if (!e.SenzaScadenza.empty())
