@@ -2,6 +2,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/journal/U_GenPagamenti.h"
+#include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
 
 namespace zelvora {
@@ -85,6 +86,24 @@ TEsitoRicalcoloIva RigeneraRegistroIvaPerCassa(TSQLConnection& dati, TCartellaDa
     for (const Calcolo& c : calcoli)
         if (!c.righe.empty()) esito.Ricalcolate.push_back(c.ID_PN);
     return esito;
+}
+
+TIspezioneIvaPerCassa LeggiIspezioneIvaPerCassa(TSQLConnection& dati, int ID_PN) {
+    TIspezioneIvaPerCassa r;
+    const zel::db::Params p{{"ID_PN", ID_PN}};
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        r.PN = zel::db::OpenDataset(tr, "Select P.NREG, P.CAUSALE, P.DATREG, P.NDOCALFA, P.SOGGETTO, N.IVA_PER_CASSA, "
+                                        "P.ID_PN From P_PN(:ID_PN) P Join PN N On N.ID_PN = P.ID_PN", p);
+        r.REIV = zel::db::OpenDataset(tr, "Select ID_REIV, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO From REIV "
+                                          "Where ID_PN = :ID_PN Order By ID_REIV", p);
+        r.SCADFA = zel::db::OpenDataset(tr, "Select ID_SCADFA, ANNO, SCAD, IMPOR, IVA_PER_CASSA, PAGATO, ID_PN_SCADFA "
+                                            "From SCADFA Where ID_PN = :ID_PN And ANNO = 0 Order By ID_SCADFA", p);
+        r.PAGAMENTI = zel::db::OpenDataset(
+                tr, "Select S.ID_SCADFA, S.ID_SCADFA_OLD, S.IVA_PER_CASSA, S.ID_PN, S.ID_PN_SCADFA, R.IMPONIBILE, "
+                    "R.IMPOSTA, R.ID_REIV, R.ID_IVA, R.IMPORTO, S.CP From SCADFA S Join REIV R On R.ID_PN = S.ID_PN_SCADFA "
+                    "Where S.ID_PN = :ID_PN And S.ANNO = 0 Order By R.ID_IVA, R.ID_REIV", p);
+    });
+    return r;
 }
 
 }  // namespace zelvora

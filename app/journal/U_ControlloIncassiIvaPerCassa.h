@@ -6,6 +6,7 @@
 
 #include "app/core/U_ObjComuni.h"
 #include "app/journal/U_ScadenzeOggetto.h"
+#include "platform/db/Dataset.h"
 
 namespace zelvora {
 
@@ -34,5 +35,12 @@ struct TEsitoRicalcoloIva {
 // A printed or locked entry is never rewritten: it is listed in Saltate.
 TEsitoRicalcoloIva RigeneraRegistroIvaPerCassa(TSQLConnection& dati, TCartellaDati cartella, CLetturaAnno anno,
                                                const std::vector<int>& scelte);
+
+// One entry as the cash-basis inspection shows it: the entry, its VAT lines, its due
+// dates of the open year, and the VAT lines of the entries that paid them.
+struct TIspezioneIvaPerCassa {
+    zel::db::Dataset PN, REIV, SCADFA, PAGAMENTI;
+};
+TIspezioneIvaPerCassa LeggiIspezioneIvaPerCassa(TSQLConnection& dati, int ID_PN);
 
 }  // namespace zelvora
