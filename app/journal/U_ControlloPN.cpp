@@ -69,7 +69,7 @@ const std::vector<TControlloPN>& ControlliPN() {
          "Where T.PN = 1 And Not Exists (Select 1 From PN P Where P.ID_DOC = D.ID_DOC)",
          "Non ci sono problemi con i documenti",
          {{"VAI", "Rigenera"}, {"NOMEDOC", "Nome Doc"}, {"NUMDOC", "N° Doc"}, {"DATDOC", "Data Doc"}, {"ID_PN", "Scrittura"}}},
-        {"Controllo iva per cassa", "", "", {}, "TFControlloIvaPerCassa"},
+        {"Controllo iva per cassa", "", "", {}, "TFControlloIncassiIvaPerCassa"},
         {"Controllo iva per cassa esig diff.",
          "Select P.ID_PN, P.NREG, R.REGISTRO, P.IVA_PER_CASSA From PN P Join REGISTRI_IVA R On R.ID_REG = P.RIVA "
          "Where R.TIPO = 4 And P.IVA_PER_CASSA = 1 Order By P.NREG",

@@ -330,6 +330,12 @@ void TGenPagamenti::RipartisciIvaIncasso(const TmyScad& s, char tipo) {
     }
 }
 
+const std::vector<TIvaPagamento>& TGenPagamenti::CalcolaIvaPerCassa() {
+    iva_.clear();
+    if (lista_.Count()) RipartisciIvaIncasso(lista_.Items(0), 'I');
+    return iva_;
+}
+
 bool TGenPagamenti::Visualizza() const {
     for (std::size_t i = 0; i < lista_.Count(); ++i) {
         const TDBScadenza& s = *lista_.Items(i).Sca;

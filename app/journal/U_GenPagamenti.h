@@ -131,6 +131,10 @@ public:
     // The due dates considered paid without an entry (ID_PN_SCADFA -1).
     void SaldaSenzaScrittura(const std::function<void(const std::function<void(TAnnoSeguente&)>&)>& lavoro);
 
+    // The cash-basis VAT lines of a collection of the first loaded due date for the
+    // amount loaded with it; Pn().RIVA() then holds the register of its entry.
+    const std::vector<TIvaPagamento>& CalcolaIvaPerCassa();
+
     // The closing question when the window is left without an entry.
     std::string DomandaChiusura() const;
 

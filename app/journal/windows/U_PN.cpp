@@ -10,6 +10,8 @@
 #include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
 #include "app/journal/windows/U_BrogliaccioFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
+#include "app/journal/windows/U_ControlloIncassiIvaPerCassaFinestra.h"
+#include "app/journal/windows/U_ControlloIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
@@ -63,6 +65,12 @@ void RegistraFinestrePrimaNota() {
         return new TFControlloPN(owner, a.Record, imp.InizioEsercizio.value_or(zel::EncodeDate(1900, 1, 1)),
                                  imp.FineEsercizio.value_or(zel::EncodeDate(9999, 12, 31)));
     });
+    RegistraFinestra("TFControlloIncassiIvaPerCassa", [](TComponent* owner) -> TForm* {
+        return new TFControlloIncassiIvaPerCassa(owner, AmbientePrimaNota().Record);
+    });
+    RegistraFinestra("TFControlloIvaPerCassa", [](TComponent* owner) -> TForm* {
+        return new TFControlloIvaPerCassa(owner, AmbientePrimaNota().Record);
+    });
     RegistraFinestra("TFBrogliaccio", [](TComponent* owner) -> TForm* {
         const TAmbientePrimaNota& a = AmbientePrimaNota();
         const TImpostazioniPN imp = a.Impostazioni ? a.Impostazioni() : TImpostazioniPN{};
@@ -81,7 +89,7 @@ const TWindowClass& TFPrimaNota::Classe() {
         TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
         c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("FormKeyPress", &T::FormKeyPress)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("LabNREGClick", &T::LabNREGClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
@@ -637,6 +645,14 @@ void TFPrimaNota::GrPNCONTExit() {
     if (!editor_.ControllaPareggio()) GrPNCONT->SetFocus();
 }
 
+void TFPrimaNota::LabDATREGClick() {
+    if (!amb_.Debug || !amb_.Debug() || !editor_.Aperta() || editor_.PN().Pn.ID_PN() < 1) return;
+    auto* f = dynamic_cast<TFControlloIvaPerCassa*>(CreaFinestraUnaVolta("TFControlloIvaPerCassa"));
+    if (!f) return;
+    f->SetID_PN(editor_.PN().Pn.ID_PN());
+    Centra(f);
+}
+
 void TFPrimaNota::LucchettoClick() {
     if (carica_ || !editor_.Aperta()) return;
     if (editor_.CambiaBlocco()) SetLock_on_off(editor_.PN().Pn.BLOCCO() == 1);
@@ -811,7 +827,8 @@ void TFPrimaNota::BscaClick() { Pagine->SetActivePage(PagScad); }
 void TFPrimaNota::FormClose(TCloseAction& Action) {
     // The report windows of this editor go with it, and its search and preferences.
     ChiudiFinestra(kReportPrimaNota);
-    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN", "TFBrogliaccio", "TFAlberoPrimaNota"})
+    for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN", "TFControlloIncassiIvaPerCassa",
+                               "TFControlloIvaPerCassa", "TFBrogliaccio", "TFAlberoPrimaNota"})
         if (TForm* f = IstanzaFinestra(classe)) f->Close();
     Action = caFree;
 }

@@ -39,6 +39,8 @@ struct TAmbientePrimaNota {
     // (empty or null: the preferences cannot open).
     std::function<TVariabiliDB*()> VariabiliDB;
     std::function<TVariabiliINI*()> VariabiliINI;
+    // The program's debug switch: the editor's debug aids answer only when on.
+    std::function<bool()> Debug;
 };
 
 void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb);
@@ -97,6 +99,8 @@ public:
     void DATDOCExit();
     void DATREGExit();
     void LucchettoClick();
+    // Debug aid: the cash-basis VAT inspection of the current entry.
+    void LabDATREGClick();
     void InvertiClick();
     void NPROTDblClick();
     void NPROTExit();

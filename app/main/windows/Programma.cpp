@@ -420,6 +420,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             // the workstation's "Attiva potere di blocco" shows the padlock.
             primaNota.VariabiliDB = [&dati] { return dati.VariabiliDB(); };
             primaNota.VariabiliINI = [main] { return main->VariabiliINI(); };
+            primaNota.Debug = [main] { return main->VarGlob() && main->VarGlob()->Debug(); };
             primaNota.MostraLucchetto = [main] { return main->VariabiliINI() && main->VariabiliINI()->PotereBloccoPN() == 1; };
             const TAmbienteDati datiPN{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
                                        [](const std::string& t) { ShowMessage(t); }};

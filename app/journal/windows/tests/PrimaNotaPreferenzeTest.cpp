@@ -17,6 +17,8 @@
 #include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
 #include "app/journal/windows/U_BrogliaccioFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
+#include "app/journal/windows/U_ControlloIncassiIvaPerCassaFinestra.h"
+#include "app/journal/windows/U_ControlloIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
@@ -72,6 +74,7 @@ protected:
         a.VariabiliDB = [this] { return vdb.get(); };
         a.VariabiliINI = [this] { return ini.get(); };
         a.MostraLucchetto = [this] { return ini->PotereBloccoPN() == 1; };
+        a.Debug = [this] { return debug; };
         ImpostaAmbientePrimaNota(a);
         RegistraFinestrePrimaNota();
         pn = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
@@ -121,6 +124,7 @@ protected:
     std::unique_ptr<TVariabiliDB> vdb;
     std::unique_ptr<TVariabiliINI> ini;
     TFPrimaNota* pn = nullptr;
+    bool debug = false;
 };
 
 TEST_F(PreferenzePN, TheSearchProcedureFiltersAndNamesItsColumns) {
@@ -276,6 +280,56 @@ TEST_F(PreferenzePN, TheGearRunsTheChecksAndVaiShowsTheEntry) {
     EXPECT_TRUE(c->BtnCancellaOrfani->Visible());
     EXPECT_FALSE(c->BtnCancellaOrfani->Enabled());
     Esegui({"DELETE FROM PNCONT WHERE ID_PNCONT = 9011"});
+}
+
+TEST_F(PreferenzePN, TheCashBasisCheckRebuildsTheChosenCollectionsVatLines) {
+    // Sale 901 has its VAT lines; purchase 902 paid its 122.00 due date and has none.
+    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 22, 100, 22, 122)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) "
+            "VALUES (901, 901, 0, '2024-03-10', 1, 0, 122, 7, 'F1', 1, 902)"});
+    Rispondi(1);  // the first check, run on show, finds nothing
+    pn->NAV->Ingranaggio->Click();
+    mostrati.clear();
+    auto* c = dynamic_cast<TFControlloPN*>(IstanzaFinestra("TFControlloPN"));
+    ASSERT_NE(c, nullptr);
+    for (TButton* b : c->Bottoni)
+        if (b->Caption() == "Controllo iva per cassa") b->Click();
+    auto* w = dynamic_cast<TFControlloIncassiIvaPerCassa*>(IstanzaFinestra("TFControlloIncassiIvaPerCassa"));
+    ASSERT_NE(w, nullptr);
+    w->BtnControlla->Click();
+    ASSERT_EQ(w->GridPN->RowCount(), 1);
+    EXPECT_EQ(w->GridPN->CellText(0, 3), "2");
+    ASSERT_EQ(w->GridSCADFA->RowCount(), 1);
+    ASSERT_TRUE(w->GridPN->UserEditCell(0, 1, "1"));
+    Rispondi(1);
+    w->BtnRicalcola->Click();
+    EXPECT_EQ(Valuta("Select Sum(IMPOSTA) From REIV Where ID_PN = 902"), zel::Currency::Parse("22"));
+    EXPECT_EQ(w->GridPN->RowCount(), 0);
+    EXPECT_EQ(mostrati, std::vector<std::string>{"nessun errore nelle registrazioni iva per cassa"});
+}
+
+TEST_F(PreferenzePN, WithDebugOnTheRegistrationDateLabelInspectsTheEntrysCashBasisVat) {
+    // Invoice 901 (122.00) paid by entry 902, which recorded its share of VAT.
+    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 22, 100, 22, 122)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (902, 902, 22, 100, 22, 122)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) "
+            "VALUES (901, 901, 0, '2024-03-10', 1, 0, 122, 7, 'F1', 1, 902)"});
+    ASSERT_TRUE(pn->VaiAScrittura(901));
+    auto* etichetta = dynamic_cast<TControl*>(pn->FindComponent("LabDATREG"));
+    ASSERT_NE(etichetta, nullptr);
+    etichetta->Click();
+    EXPECT_EQ(IstanzaFinestra("TFControlloIvaPerCassa"), nullptr);
+    debug = true;
+    etichetta->Click();
+    auto* w = dynamic_cast<TFControlloIvaPerCassa*>(IstanzaFinestra("TFControlloIvaPerCassa"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->FID_PN, 901);
+    EXPECT_EQ(w->NREG->Text(), "1");
+    EXPECT_EQ(w->GridREIV->RowCount(), 1);
+    EXPECT_EQ(w->GridSCADFA->RowCount(), 1);
+    ASSERT_EQ(w->GridPAGAMENTI->RowCount(), 1);
+    for (int c = 0; c < w->GridPAGAMENTI->ColumnCount(); ++c)
+        if (w->GridPAGAMENTI->Columns(c).FieldName == "IMPOSTA") EXPECT_EQ(w->GridPAGAMENTI->FooterText(c), "22,00");
 }
 
 TEST_F(PreferenzePN, TheTableButtonShowsTheDayBookBetweenTwoDates) {
