@@ -63,7 +63,12 @@ void BackupRestoreKeepsRows(TestDatabase& db, const ServiceParams& sp) {
         svc.Restore(half, db.Dir().File("da_meta.fdb"));
         ADD_FAILURE() << "a truncated backup restored without an error";
     } catch (const DbError& e) {
-        EXPECT_NE(std::string(e.what()).find("incomplete"), std::string::npos) << e.what();
+        // Usually gbak's own verdict ("incomplete"); the engine may also drop the service's
+        // connection when the file ends mid-record: either way the restore fails.
+        const std::string what = e.what();
+        EXPECT_TRUE(what.find("incomplete") != std::string::npos ||
+                    what.find("Error reading data from the connection") != std::string::npos)
+            << what;
     }
 }
 
