@@ -167,6 +167,27 @@ std::string Unisci(const std::vector<std::string>& v) {
 
 const fs::path Elenco = fs::path(ZEL_TEST_DATA_DIR) / "catalogo_atteso.txt";
 
+// The build's instruction file run again on a copy's Dati, from version `da` to the program's.
+struct Riesecuzione {
+    zel::testing::TempDir dir;
+    std::shared_ptr<zelvora::test::DialoghiRegistrati> dialoghi = std::make_shared<zelvora::test::DialoghiRegistrati>();
+    std::unique_ptr<zelvora::TDAggDBNew> agg;
+    zelvora::TRisultatoAgg r;
+
+    Riesecuzione(zel::testing::CompanyCopy& copia, int da) {
+        const fs::path aggDb = dir.Path() / "AggDB.ZelDB";
+        fs::copy_file(ZEL_AGGDB_FILE, aggDb);
+        zelvora::TParametriAggNew par;
+        par.dbPath = [&copia](int n) {
+            if (n != 0) throw std::runtime_error("only Dati");
+            return copia.DbFile(0).string();
+        };
+        agg = std::make_unique<zelvora::TDAggDBNew>(aggDb.string(), par, dialoghi);
+        agg->Inizializza(da, zelvora::VersioneProgramma, 0);
+        r = agg->Aggiorna();
+    }
+};
+
 }  // namespace
 
 TEST(Az0, EveryDatabaseFolderHoldsTheProgramVersionAndTheOtherFoldersExist) {
@@ -230,20 +251,10 @@ TEST(Az0, InstructionFileRunsAgainOverItsOwnResult) {
         tr.Execute("UPDATE APP SET VARIE = '313' WHERE ID = 41");
         tr.Commit();
     }
-    zel::testing::TempDir dir;
-    const fs::path aggDb = dir.Path() / "AggDB.ZelDB";
-    fs::copy_file(ZEL_AGGDB_FILE, aggDb);
-    auto dialoghi = std::make_shared<zelvora::test::DialoghiRegistrati>();
-    zelvora::TParametriAggNew par;
-    par.dbPath = [&](int n) {
-        if (n != 0) throw std::runtime_error("only Dati");
-        return copia.DbFile(0).string();
-    };
-    zelvora::TDAggDBNew agg(aggDb.string(), par, dialoghi);
-    agg.Inizializza(313, zelvora::VersioneProgramma, 0);
-    auto r = agg.Aggiorna();
+    Riesecuzione run(copia, 313);
+    const auto& r = run.r;
     EXPECT_TRUE(r.OK) << r.versione << "-" << r.step << "\n" << r.Risultato;
-    EXPECT_TRUE(dialoghi->avvisi.empty());
+    EXPECT_TRUE(run.dialoghi->avvisi.empty());
     EXPECT_EQ(zelvora::test::Versione(copia.DbFile(0)), std::to_string(zelvora::VersioneProgramma));
     EXPECT_EQ(Conteggi(LeggiCatalogo(copia.Params())), Conteggi(prima));
     EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT COUNT(*) FROM BRIDGE"), "2");
@@ -256,7 +267,7 @@ TEST(Az0, InstructionFileRunsAgainOverItsOwnResult) {
     }
     EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT MAX(ID_BRIDGE) FROM BRIDGE"), "3");
 
-    auto st = agg.AggDB().Prepare("SELECT RISULTATO FROM ISTRUZIONI WHERE VERSIONE = 330 AND PARAM1 = 'MAIL_SPEDITE' AND TEST = 7");
+    auto st = run.agg->AggDB().Prepare("SELECT RISULTATO FROM ISTRUZIONI WHERE VERSIONE = 330 AND PARAM1 = 'MAIL_SPEDITE' AND TEST = 7");
     ASSERT_TRUE(st.Step());
     EXPECT_EQ(st.GetString(0), "TestTabella -> False");
 }
@@ -290,18 +301,8 @@ TEST(Az0, RenamedColumnsEndAsOneColumnEachWithTheOldData) {
     const std::string lingua = zelvora::test::Scalare(copia.DbFile(0), "SELECT LING FROM LING WHERE ID_LING = 1");
     ASSERT_FALSE(lingua.empty());
 
-    zel::testing::TempDir dir;
-    const fs::path aggDb = dir.Path() / "AggDB.ZelDB";
-    fs::copy_file(ZEL_AGGDB_FILE, aggDb);
-    auto dialoghi = std::make_shared<zelvora::test::DialoghiRegistrati>();
-    zelvora::TParametriAggNew par;
-    par.dbPath = [&](int n) {
-        if (n != 0) throw std::runtime_error("only Dati");
-        return copia.DbFile(0).string();
-    };
-    zelvora::TDAggDBNew agg(aggDb.string(), par, dialoghi);
-    agg.Inizializza(626, zelvora::VersioneProgramma, 0);
-    auto r = agg.Aggiorna();
+    Riesecuzione run(copia, 626);
+    const auto& r = run.r;
     ASSERT_TRUE(r.OK) << r.versione << "-" << r.step << "\n" << r.Risultato;
 
     const auto campi = [&](const char* tabella) {

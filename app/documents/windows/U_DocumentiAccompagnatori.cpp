@@ -804,11 +804,18 @@ void TFDocumentiAccompagnatori::PulisciLinea() {
 }
 
 bool TFDocumentiAccompagnatori::LeggiDatiLinea(TDatiLinea& d) {
-    std::optional<zel::Currency> colli;
-    if (!Numero(RigaColli, "Colli", true, colli)) return false;
-    d.colli = colli;
-    return Numero(RigaProvvigione, "Provv. %", false, d.provvigione) && Numero(RigaLordo, "Lordo", false, d.lordo) &&
-           Numero(RigaPezzi, "Pezzi", false, d.pezzi) && Numero(RigaTara, "Tara", false, d.tara);
+    if (!Numero(RigaQuantita, "Quantità", false, d.quantita) || !Numero(RigaPrezzo, "Prezzo", false, d.prezzo) ||
+        !Numero(RigaColli, "Colli", true, d.colli) || !Numero(RigaProvvigione, "Provv. %", false, d.provvigione) ||
+        !Numero(RigaLordo, "Lordo", false, d.lordo) || !Numero(RigaPezzi, "Pezzi", false, d.pezzi) ||
+        !Numero(RigaTara, "Tara", false, d.tara))
+        return false;
+    d.sconto = zel::Trim(RigaSconto->Text());
+    if (!ScontoLeggibile(d.sconto)) {
+        Avvisa("Valore non valido per Sconto: " + d.sconto);
+        Focalizza(RigaSconto);
+        return false;
+    }
+    return true;
 }
 
 void TFDocumentiAccompagnatori::AggiungiRigaClick() {
@@ -820,17 +827,10 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
         Focalizza(RigaArticolo);
         return;
     }
-    std::optional<zel::Currency> q, prezzo;
     TDatiLinea dati;
-    if (!Numero(RigaQuantita, "Quantità", false, q) || !Numero(RigaPrezzo, "Prezzo", false, prezzo) ||
-        !LeggiDatiLinea(dati))
-        return;
-    const std::string sconto = zel::Trim(RigaSconto->Text());
-    if (!ScontoLeggibile(sconto)) {
-        Avvisa("Valore non valido per Sconto: " + sconto);
-        Focalizza(RigaSconto);
-        return;
-    }
+    if (!LeggiDatiLinea(dati)) return;
+    const std::optional<zel::Currency>&q = dati.quantita, &prezzo = dati.prezzo;
+    const std::string& sconto = dati.sconto;
     const int iva = Valore(scelte_.FieldByName("RIGA_ID_IVA"));
     std::size_t i = doc_.Righe().size();
     if (articolo > 0) {
@@ -874,17 +874,10 @@ void TFDocumentiAccompagnatori::ModificaRigaClick() {
         Focalizza(RigaQuantita);
         return;
     }
-    std::optional<zel::Currency> q, prezzo;
     TDatiLinea dati;
-    if (!Numero(RigaQuantita, "Quantità", false, q) || !Numero(RigaPrezzo, "Prezzo", false, prezzo) ||
-        !LeggiDatiLinea(dati))
-        return;
-    const std::string sconto = zel::Trim(RigaSconto->Text());
-    if (!ScontoLeggibile(sconto)) {
-        Avvisa("Valore non valido per Sconto: " + sconto);
-        Focalizza(RigaSconto);
-        return;
-    }
+    if (!LeggiDatiLinea(dati)) return;
+    const std::optional<zel::Currency>&q = dati.quantita, &prezzo = dati.prezzo;
+    const std::string& sconto = dati.sconto;
     const int iva = Valore(scelte_.FieldByName("RIGA_ID_IVA"));
     const rDOCDET& r = doc_.Righe()[i];
     if (iva > 0 && iva != r.ID_IVA() && !doc_.CambiaIva(i, iva)) {

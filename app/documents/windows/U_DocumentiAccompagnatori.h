@@ -190,10 +190,13 @@ private:
     // A number typed in `e` (blank: nullopt in `valore`); false after the message
     // naming `nome` when it cannot be read, or is not whole where `intero`.
     bool Numero(zel::ui::TEdit* e, const std::string& nome, bool intero, std::optional<zel::Currency>& valore);
-    // The entry line's batch, packages, commission and gross/tare on row i (read by
-    // the caller, already checked).
+    // The entry line's values: quantity, price and discount for the row rules, batch,
+    // packages, commission and gross/tare for `DatiRiga`. Read whole or not at all:
+    // false after the message naming the field that cannot be read.
     struct TDatiLinea {
+        std::optional<zel::Currency> quantita, prezzo;
         std::optional<zel::Currency> colli, provvigione, lordo, pezzi, tara;
+        std::string sconto;
     };
     bool LeggiDatiLinea(TDatiLinea& d);
     void DatiRiga(std::size_t i, const TDatiLinea& d);

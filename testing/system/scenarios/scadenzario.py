@@ -10,6 +10,7 @@ The set-up gives the demo company a customer, a collection causal with its templ
 and a payment term that proposes it, when it lacks them."""
 import datetime
 
+from vendite import record as righe, valore
 import zelsys
 from zelsys import check, expect
 
@@ -59,29 +60,6 @@ INSERT INTO PAGAMEN (PAGAME, RATE, PAGIVA, INIZ_GG, D, ID_CAUS_CLIENTE)
 COMMIT""")
     p.id_cliente = valore(p, f"select first 1 ID_CLI from CCC where RAG = '{CLIENTE}'")
     p.id_pagamento = valore(p, f"select first 1 ID_PAG from PAGAMEN where PAGAME = '{PAGAMENTO}' order by ID_PAG desc")
-
-
-def valore(p, sql):
-    """The first value of the first row (isql's table output: the line after the dashes)."""
-    righe = [r.strip() for r in p.sql(sql).splitlines() if r.strip()]
-    i = next(k for k, r in enumerate(righe) if set(r) <= {"=", " "})
-    return righe[i + 1]
-
-
-def righe(p, sql):
-    """The rows of a query, each a dict of its columns (isql's list output)."""
-    out, riga = [], {}
-    for linea in p.sql("set list on;\n" + sql).splitlines():
-        if not linea.strip():
-            if riga:
-                out.append(riga)
-            riga = {}
-            continue
-        nome, _, v = linea.partition(" ")
-        riga[nome] = v.strip()
-    if riga:
-        out.append(riga)
-    return out
 
 
 def scadenza_manuale(p, ledger, numero):
