@@ -2,7 +2,9 @@
 // and a popup window that holds the model's popup control while it is dropped
 // down. The model decides when it opens and closes; a click outside (Qt closes
 // its popups itself) and a resize by the user are reported back.
+#include <QCoreApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -19,8 +21,8 @@ namespace {
 
 class PopupFrame : public QFrame {
 public:
-    PopupFrame(TCustomPopupEdit* e, QWidget* owner, QtRenderer* r)
-        : QFrame(owner, Qt::Popup), edit_(e), r_(r) {
+    PopupFrame(TCustomPopupEdit* e, QWidget* owner, QLineEdit* line, QtRenderer* r)
+        : QFrame(owner, Qt::Popup), edit_(e), line_(line), r_(r) {
         setFrameShape(QFrame::Box);
         setObjectName(QStringLiteral("popup"));
         grip_ = new QSizeGrip(this);
@@ -37,10 +39,20 @@ public:
         if (!r_->Syncing() && edit_->DroppedDown())
             Safely([&] { edit_->UserResizePopup(ev->size().width(), ev->size().height()); });
     }
+    // Qt gives an open popup the keys; with no control of its own focused they belong to
+    // the edit it drops down from (Enter takes the row, Esc closes, typing goes on).
+    void keyPressEvent(QKeyEvent* ev) override { ToLine(ev); }
+    void keyReleaseEvent(QKeyEvent* ev) override { ToLine(ev); }
     QSizeGrip* grip_ = nullptr;
 
 private:
+    void ToLine(QKeyEvent* ev) {
+        QKeyEvent copy(ev->type(), ev->key(), ev->modifiers(), ev->text(), ev->isAutoRepeat(), ev->count());
+        QCoreApplication::sendEvent(line_, &copy);
+        ev->setAccepted(copy.isAccepted());
+    }
     TCustomPopupEdit* edit_;
+    QLineEdit* line_;
     QtRenderer* r_;
 };
 
@@ -56,7 +68,7 @@ public:
         button->setFocusPolicy(Qt::NoFocus);
         lay->addWidget(line, 1);
         lay->addWidget(button);
-        popup = new PopupFrame(e, this, r);
+        popup = new PopupFrame(e, this, line, r);
         setFocusProxy(line);
     }
     QLineEdit* line = nullptr;

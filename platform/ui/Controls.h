@@ -175,6 +175,9 @@ public:
     // Keys the control handles itself before the form treats them as dialog keys
     // (arrows in an edit, Enter in a memo).
     virtual bool WantsKey(Word key) const;
+    // Keys the control takes even before its window's key preview, while it is in a
+    // passing state of its own (an open drop-down: Enter takes the row, Esc closes it).
+    virtual bool HoldsKey(Word) const { return false; }
 
     // Focus arrives / leaves: fire OnEnter / OnExit (data controls write first).
     virtual void DoEnter() { if (OnEnter) OnEnter(this); }

@@ -391,6 +391,10 @@ bool TForm::DispatchKeyDown(TWinControl* target, Word& key, TShiftState shift) {
         key = 0;
         return true;
     }
+    if (target != this && target->HoldsKey(key)) {
+        target->KeyDown(key, shift);
+        if (key == 0) return true;
+    }
     // Dialog keys, unless the control wants the key itself.
     if (!target->WantsKey(key) && !shift.Contains(ssAlt)) {
         if (key == VK_TAB && !shift.Contains(ssCtrl)) {

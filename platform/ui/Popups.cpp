@@ -420,12 +420,16 @@ void TLookupEdit::BeforePopup() {
     // One column per shown field ("A;B"), the first as the text.
     grid_->ClearColumns();
     std::string campi = ListField();
+    std::vector<std::string> nomi;
     for (std::size_t b = 0; b <= campi.size();) {
         std::size_t e = campi.find(';', b);
         if (e == std::string::npos) e = campi.size();
-        if (e > b) grid_->AddColumn(campi.substr(b, e - b));
+        if (e > b) nomi.push_back(campi.substr(b, e - b));
         b = e + 1;
     }
+    // The columns share the drop-down's width (less its scroll bar), so that names show whole.
+    const int larghezza = nomi.empty() ? 0 : std::max(64, (PopupWindowWidth() - 24) / static_cast<int>(nomi.size()));
+    for (auto& nome : nomi) grid_->AddColumn(std::move(nome), {}, larghezza);
     db::Dataset* ds = grid_->DataSource() ? grid_->DataSource()->DataSet() : nullptr;
     if (ds && ds->Active() && !keyValue_.IsNull() && !KeyField().empty()) ds->Locate(KeyField(), keyValue_);
 }
@@ -501,6 +505,14 @@ void TLookupEdit::UserSetText(std::string_view s) {
 void TLookupEdit::KeyDown(Word& key, TShiftState shift) {
     if (DroppedDown() && (key == VK_RETURN)) {
         UserSelect(grid_->Row());
+        key = 0;
+        return;
+    }
+    if (DroppedDown() && (key == VK_DOWN || key == VK_UP) && shift.Empty()) {
+        if (int row = grid_->Row(); row >= 0) {
+            int next = key == VK_DOWN ? row + 1 : row - 1;
+            if (next >= 0 && next < grid_->RowCount()) grid_->SetRow(next);
+        }
         key = 0;
         return;
     }

@@ -208,6 +208,7 @@ public:
 
     // F4 or Alt+Down drops down; Esc closes; Delete clears when the settings say so.
     void KeyDown(Word& key, TShiftState shift) override;
+    bool HoldsKey(Word key) const override { return dropped_ && key == VK_ESCAPE; }
     void KeyPress(char32_t& key) override;
     void DoExit() override;
     // The editor's text through its repository item's validation; a refused text
@@ -335,7 +336,11 @@ public:
     // the source allows), the text shown, OnChange, the drop-down closes.
     void UserSelect(int row);
     void UserSetText(std::string_view s) override;
+    // While dropped down, Up and Down move along the list and Enter takes the row.
     void KeyDown(Word& key, TShiftState shift) override;
+    bool HoldsKey(Word key) const override {
+        return DroppedDown() && (key == VK_RETURN || key == VK_UP || key == VK_DOWN || key == VK_ESCAPE);
+    }
     void DoExit() override;
     TNewLookupTextEvent OnNewLookupDisplayText;
 

@@ -244,3 +244,57 @@ TEST_F(QtPopup, ALookupEditTakesANameTypedIntoAWindowNotYetActivated) {
     EXPECT_EQ(lk->Text(), "DDT");
     EXPECT_EQ(line->text(), "DDT");
 }
+
+TEST_F(QtPopup, KeysOnAnOpenDropDownMoveItsRowAndEnterTakesIt) {
+    db::Dataset lista({{"ID", db::FieldType::Integer}, {"NOME", db::FieldType::String, 20}});
+    lista.LoadRow({1, "Riepilogo"});
+    lista.LoadRow({2, "Fatture n\u00b01"});
+    lista.LoadRow({3, "Fatture n\u00b02"});
+    lista.LoadRow({4, "DDT"});
+    lista.First();
+    auto scelte = db::Dataset::CreateInMemory({{"ID_NUM", db::FieldType::Integer}});
+    scelte.Append();
+    auto* f = app.CreateForm<TForm>();
+    f->SetBounds(50, 50, 300, 200);
+    auto* src = new TDataSource(f);
+    src->SetDataSet(&lista);
+    auto* ds = new TDataSource(f);
+    ds->SetDataSet(&scelte);
+    ds->SetAutoEdit(true);
+    auto* lk = new TLookupEdit(f);
+    lk->SetParent(f);
+    lk->SetBounds(10, 10, 120, 21);
+    lk->SetListSource(src);
+    lk->SetKeyField("ID");
+    lk->SetListField("NOME");
+    lk->SetDataSource(ds);
+    lk->SetDataField("ID_NUM");
+    f->Show();
+    platform.ProcessEvents();
+    f->SetActiveControl(lk);
+    QLineEdit* line = platform.WidgetFor(*lk)->findChild<QLineEdit*>();
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClicks(line, "fat");  // the list moves to the first row that starts so
+    QTest::keyClick(line, Qt::Key_F4);
+    platform.ProcessEvents();
+    ASSERT_TRUE(lk->DroppedDown());
+    auto* popup = platform.WidgetFor(*lk)->findChild<QFrame*>("popup");
+    ASSERT_NE(popup, nullptr);
+    // Qt sends the keys to the open popup window, not to the line.
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Up);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    platform.ProcessEvents();
+    EXPECT_FALSE(lk->DroppedDown());
+    EXPECT_EQ(scelte.FieldByName("ID_NUM").AsString(), "3");
+    EXPECT_EQ(line->text(), QString::fromUtf8("Fatture n\u00b02"));
+
+    QTest::keyClick(line, Qt::Key_F4);
+    platform.ProcessEvents();
+    ASSERT_TRUE(lk->DroppedDown());
+    QTest::keyClick(popup, Qt::Key_Escape);
+    platform.ProcessEvents();
+    EXPECT_FALSE(lk->DroppedDown());
+    EXPECT_EQ(scelte.FieldByName("ID_NUM").AsString(), "3") << "Esc closes and keeps the choice";
+}

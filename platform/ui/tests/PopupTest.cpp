@@ -224,6 +224,64 @@ TEST(LookupEdit, TypingFindsTheRowLeavingStoresItsKeyAndUnknownTextAsksTheForm) 
     EXPECT_EQ(lk->KeyValue(), db::Value(3));
 }
 
+TEST(LookupEdit, AnOpenListTakesItsKeysBeforeTheWindowsKeyPreview) {
+    TApplication app;
+    Owned<TForm> form{CreateForm<TForm>(nullptr)};
+    db::Dataset lista({{"ID_NUM", db::FieldType::Integer}, {"LK", db::FieldType::String, 30}});
+    lista.LoadRow({1, "Riepilogo scontrini n\u00b01"});
+    lista.LoadRow({2, "Fatture n\u00b01"});
+    lista.LoadRow({3, "Note di credito n\u00b01"});
+    lista.First();
+    db::Dataset nomi({{"ID_NOMEDOC", db::FieldType::Integer}, {"ID_NUM", db::FieldType::Integer}});
+    nomi.LoadRow({10, db::Value()});
+    nomi.First();
+    auto* srcLista = new TDataSource(form.get());
+    srcLista->SetDataSet(&lista);
+    auto* srcNomi = new TDataSource(form.get());
+    srcNomi->SetDataSet(&nomi);
+    auto* lk = new TLookupEdit(form.get());
+    lk->SetParent(form.get());
+    lk->SetListSource(srcLista);
+    lk->SetKeyField("ID_NUM");
+    lk->SetListField("LK");
+    lk->SetDataSource(srcNomi);
+    lk->SetDataField("ID_NUM");
+    auto* dopo = new TEdit(form.get());
+    dopo->SetParent(form.get());
+    // The window moves on with Enter, as many of the program's windows do.
+    form->SetKeyPreview(true);
+    int avanti = 0;
+    form->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+        if (key == VK_RETURN) {
+            ++avanti;
+            key = 0;
+        }
+    };
+    form->SetActiveControl(lk);
+
+    lk->UserSetText("Fatture");
+    Word f4 = VK_F4;
+    form->DispatchKeyDown(lk, f4, {});
+    ASSERT_TRUE(lk->DroppedDown());
+    EXPECT_EQ(lk->List().Row(), 1) << "the list opens where the typing led it";
+    for (Word k : {VK_DOWN, VK_UP}) {
+        Word key = k;
+        EXPECT_TRUE(form->DispatchKeyDown(lk, key, {}));
+    }
+    Word invio = VK_RETURN;
+    EXPECT_TRUE(form->DispatchKeyDown(lk, invio, {}));
+    EXPECT_EQ(avanti, 0) << "Enter took the row, not the window";
+    EXPECT_FALSE(lk->DroppedDown());
+    EXPECT_EQ(nomi.FieldByName("ID_NUM").AsInteger(), 2);
+    EXPECT_EQ(lk->Text(), "Fatture n\u00b01");
+    lk->DoExit();
+    EXPECT_EQ(nomi.FieldByName("ID_NUM").AsInteger(), 2) << "leaving keeps the row taken";
+
+    Word ancora = VK_RETURN;
+    form->DispatchKeyDown(lk, ancora, {});
+    EXPECT_EQ(avanti, 1) << "closed, Enter is the window's again";
+}
+
 TEST(LookupEdit, ABrowseOnlySourceKeepsTheValue) {
     TApplication app;
     Owned<TForm> form{CreateForm<TForm>(nullptr)};

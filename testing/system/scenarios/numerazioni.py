@@ -68,17 +68,31 @@ def scegli(p, win, punto, testo):
     p.key("Tab")
 
 
+def scegli_serie(p, win, punto, prefisso):
+    """A series picked from its drop-down: the start of its name typed (the list moves to the
+    first series that starts so), F4 drops the list down, Enter takes that row. Typed whole,
+    the name's "°" would go through a key the X server maps for the moment, which a loaded
+    display can deliver as another character."""
+    scrivi(p, win, IMPOSTAZIONI_W, punto, prefisso)
+    p.key("ctrl+a")
+    p.type(prefisso)
+    prima = p.known_ids()
+    p.key("F4")
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.shot("serie-tendina")
+    p.key("Return")
+    p.wait_gone(tendina)
+    p.key("Tab")
+
+
 def prepare(p):
     fattura.prepare(p)
     # The sales causal as the company names it (the invoice name's).
     p.causale = vendite.valore(p, "select first 1 C.DESCON from NOMEDOC N join CAUS C on C.ID_CAUS = N.ID_CAUS "
                                   "where N.ID_TIPODOC = 3 order by N.ID_NOMEDOC")
-    nome = vendite.valore(p, "select first 1 NOME from NUMERAZIONE where NOME = 'Fatture' order by ID_NUM")
-    num = vendite.valore(p, "select first 1 NUM from NUMERAZIONE where NOME = 'Fatture' order by ID_NUM")
-    car = vendite.valore(p, "select first 1 '[' || coalesce(trim(CAR), '') || ']' from NUMERAZIONE where NOME = 'Fatture' "
-                            "order by ID_NUM")[1:-1]
-    # The series as its list shows it ("Fatture n°1").
-    p.serie = f"{nome} n°{num}{car}"
+    # No other series' name starts so: typed, it leads the list to "Fatture".
+    altre = vendite.valore(p, "select count(*) from NUMERAZIONE where NOME starting with 'Fatture' and NOME <> 'Fatture'")
+    check(altre == "0", f"no other series starts with Fatture: {altre}")
 
 
 def run(p):
@@ -104,7 +118,7 @@ def run(p):
     clic(p, finestra, IMPOSTAZIONI_W, NUOVO)
     scrivi(p, finestra, IMPOSTAZIONI_W, NOME_CAMPO, NOME)
     scegli(p, finestra, CAUSALE, p.causale)
-    scegli(p, finestra, SERIE, p.serie)
+    scegli_serie(p, finestra, SERIE, "Fatture")
     p.shot("nuovo-nome")
     clic(p, finestra, IMPOSTAZIONI_W, SALVA)
     p.shot("nome-salvato")
