@@ -391,6 +391,19 @@ protected:
 
 public:
     static IJsonElementPtr ReadElement(TRJsonReader& r, bool caseInsensitive) {
+        Scratch scratch;
+        return ReadElement(r, caseInsensitive, scratch);
+    }
+
+private:
+    // Children wait on one stack per parse until their container closes, which then takes
+    // exactly its own: a container's storage is allocated once, not grown item by item.
+    struct Scratch {
+        std::vector<IJsonElementPtr> items;
+        std::vector<TJsonDictionary::Pair> pairs;
+    };
+
+    static IJsonElementPtr ReadElement(TRJsonReader& r, bool caseInsensitive, Scratch& scratch) {
         switch (r._currToken) {
             case TEJsonToken::Null: return nullptr;
             case TEJsonToken::True: return TIJsonTrue::Create();
@@ -399,26 +412,36 @@ public:
             case TEJsonToken::Integer: return std::make_shared<TIJsonInteger>(TIJsonInteger::Decode(r._currValue));
             case TEJsonToken::String: return std::make_shared<TIJsonString>(std::move(r._currValue));
             case TEJsonToken::BeginObject: {
-                auto obj = std::make_shared<TIJsonObject>(caseInsensitive);
-                TJsonDictionary& dict = obj->GetAsDict();
+                const std::size_t mark = scratch.pairs.size();
                 for (;;) {
                     if (!r.Next()) throw EJsonReaderException::CreateIncomplete();
-                    if (r._currToken == TEJsonToken::EndObject) return obj;
+                    if (r._currToken == TEJsonToken::EndObject) break;
                     if (r._currToken != TEJsonToken::PropertyName) Unexpected(r, TypeOf<IJsonElementPtr>());
                     std::string key = std::move(r._currValue);
                     if (!r.Next()) throw EJsonReaderException::CreateIncomplete();
-                    dict.Set(key, ReadElement(r, caseInsensitive));
+                    IJsonElementPtr value = ReadElement(r, caseInsensitive, scratch);
+                    scratch.pairs.emplace_back(std::move(key), std::move(value));
                 }
+                TJsonDictionary dict(caseInsensitive);
+                dict.Reserve(scratch.pairs.size() - mark);
+                for (std::size_t i = mark; i < scratch.pairs.size(); ++i)
+                    dict.Set(std::move(scratch.pairs[i].first), std::move(scratch.pairs[i].second));
+                scratch.pairs.resize(mark);
+                return TIJsonObject::Wrap(std::move(dict));
             }
             case TEJsonToken::BeginArray: {
-                auto arr = std::make_shared<TIJsonArray>();
-                auto& list = arr->GetAsList();
+                const std::size_t mark = scratch.items.size();
                 for (;;) {
                     if (!r.Next()) throw EJsonReaderException::CreateIncomplete();
-                    if (r._currToken == TEJsonToken::EndArray) return arr;
+                    if (r._currToken == TEJsonToken::EndArray) break;
                     if (r._currToken == TEJsonToken::PropertyName) Unexpected(r, TypeOf<IJsonElementPtr>());
-                    list.push_back(ReadElement(r, caseInsensitive));
+                    IJsonElementPtr item = ReadElement(r, caseInsensitive, scratch);
+                    scratch.items.push_back(std::move(item));
                 }
+                std::vector<IJsonElementPtr> list(std::make_move_iterator(scratch.items.begin() + static_cast<std::ptrdiff_t>(mark)),
+                                                  std::make_move_iterator(scratch.items.end()));
+                scratch.items.resize(mark);
+                return TIJsonArray::Wrap(std::move(list));
             }
             default: Unexpected(r, TypeOf<IJsonElementPtr>());
         }

@@ -437,9 +437,22 @@ void TJsonDictionary::Set(std::string_view key, IJsonElementPtr element) {
         _items[static_cast<std::size_t>(i)].second = std::move(element);
         return;
     }
-    _items.emplace_back(std::string(key), std::move(element));
+    Append(std::string(key), std::move(element));
+}
+
+void TJsonDictionary::Set(std::string&& key, IJsonElementPtr element) {
+    auto i = IndexOf(key);
+    if (i >= 0) {
+        _items[static_cast<std::size_t>(i)].second = std::move(element);
+        return;
+    }
+    Append(std::move(key), std::move(element));
+}
+
+void TJsonDictionary::Append(std::string&& key, IJsonElementPtr element) {
+    _items.emplace_back(std::move(key), std::move(element));
     if (!_index.empty()) {
-        _index.emplace(IndexKey(key), _items.size() - 1);
+        _index.emplace(IndexKey(_items.back().first), _items.size() - 1);
     } else if (_items.size() >= kIndexFrom) {
         for (std::size_t k = 0; k < _items.size(); ++k) _index.emplace(IndexKey(_items[k].first), k);
     }

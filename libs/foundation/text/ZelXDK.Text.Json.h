@@ -175,6 +175,8 @@ public:
     const Pair* Find(std::string_view key) const;
     // Adds the key or replaces its element, keeping the key's first spelling.
     void Set(std::string_view key, IJsonElementPtr element);
+    void Set(std::string&& key, IJsonElementPtr element);
+    void Reserve(std::size_t n) { _items.reserve(n); }
     bool Erase(std::string_view key, IJsonElementPtr* removed = nullptr);
     void Clear();
     auto begin() const { return _items.begin(); }
@@ -182,6 +184,7 @@ public:
 
 private:
     std::string IndexKey(std::string_view key) const;
+    void Append(std::string&& key, IJsonElementPtr element);
     std::ptrdiff_t IndexOf(std::string_view key) const;
 
     bool _caseInsensitive;
