@@ -43,13 +43,26 @@ void ManutenzionePrimaNota(const TAmbienteRecord& amb) {
     });
 }
 
-void EliminaProtocolliNonRichiesti(const TAmbienteRecord& amb) {
-    UnitaDiLavoro(amb.Connessione(), [](zel::db::Transaction& tr) {
-        zel::db::Statement(tr,
-                           "Update PN P Set NPROT = Null Where P.NPROT Is Not Null And Exists (Select 1 From CAUS C "
-                           "Where C.ID_CAUS = P.ID_CAUS And Coalesce(C.TNUMPRO, 0) = 0)")
+std::vector<int> EliminaProtocolliNonRichiesti(const TAmbienteRecord& amb) {
+    std::vector<int> saltate;
+    UnitaDiLavoro(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        saltate.clear();
+        const std::string daTogliere =
+            " PN P Where P.NPROT Is Not Null And Exists (Select 1 From CAUS C Where C.ID_CAUS = P.ID_CAUS And "
+            "Coalesce(C.TNUMPRO, 0) = 0) And Coalesce(P.STAMPATO, 0) + Coalesce(P.STAMIVA, 0) + Coalesce(P.BLOCCO, 0)";
+        zel::db::Statement st(tr, "Select P.NREG From" + daTogliere + " <> 0 Order By P.NREG");
+        while (st.Next()) saltate.push_back(st.IsNull(0) ? 0 : st.GetInt(0));
+        zel::db::Statement(tr, "Update" + daTogliere.substr(0, 5) + " Set NPROT = Null" + daTogliere.substr(5) + " = 0")
             .Execute();
     });
+    return saltate;
+}
+
+std::string AvvisoScrittureSaltate(const std::vector<int>& nreg) {
+    if (nreg.empty()) return {};
+    std::string t = "Scritture stampate o bloccate lasciate come sono, N° reg.:";
+    for (int n : nreg) t += " " + std::to_string(n);
+    return t;
 }
 
 }  // namespace zelvora

@@ -24,7 +24,12 @@ std::vector<TVoceLista> RegimiContabilitaSemplificata(const TAmbienteRecord& amb
 // subject's name where it differs; the VAT lines of entries with neither subject
 // nor register go.
 void ManutenzionePrimaNota(const TAmbienteRecord& amb);
-// Entries of causals that ask for no protocol number lose theirs.
-void EliminaProtocolliNonRichiesti(const TAmbienteRecord& amb);
+// Entries of causals that ask for no protocol number lose theirs, except printed
+// or locked ones, whose registration numbers are returned.
+std::vector<int> EliminaProtocolliNonRichiesti(const TAmbienteRecord& amb);
+
+// What a repair tells of the printed or locked entries it left as they were; empty
+// when there are none.
+std::string AvvisoScrittureSaltate(const std::vector<int>& nreg);
 
 }  // namespace zelvora

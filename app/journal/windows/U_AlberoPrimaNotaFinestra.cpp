@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/journal/U_CassettoPN.h"
 
 ZEL_FORM(U_AlberoPrimaNota)
 
@@ -62,12 +63,9 @@ void TFAlberoPrimaNota::Carica() {
 }
 
 void TFAlberoPrimaNota::cxSistemaClick() {
-    const std::vector<int> saltate = SistemaRiferimenti(amb_);
+    const std::string avviso = AvvisoScrittureSaltate(SistemaRiferimenti(amb_));
     Carica();
-    if (saltate.empty()) return;
-    std::string t = "Scritture stampate o bloccate lasciate come sono, N° reg.:";
-    for (int n : saltate) t += " " + std::to_string(n);
-    MessaggioAttenzione(t);
+    if (!avviso.empty()) MessaggioAttenzione(avviso);
 }
 
 void TFAlberoPrimaNota::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -179,7 +179,10 @@ void TFcassettoPN::ManutenzioneClick() {
     ShowMessage("Manutenzione eseguita");
 }
 
-void TFcassettoPN::EliminaProtocolliClick() { EliminaProtocolliNonRichiesti(amb_.Record); }
+void TFcassettoPN::EliminaProtocolliClick() {
+    const std::string avviso = AvvisoScrittureSaltate(EliminaProtocolliNonRichiesti(amb_.Record));
+    if (!avviso.empty()) MessaggioAttenzione(avviso);
+}
 
 void TFcassettoPN::ContrattiClick() { Apri("TFContrattiGestione"); }
 

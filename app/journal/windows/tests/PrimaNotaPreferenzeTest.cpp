@@ -233,7 +233,10 @@ TEST_F(PreferenzePN, MaintenanceAndProtocolRemovalTouchOnlyWhatTheyShould) {
             "UPDATE CAUS SET TNUMPRO = 1 WHERE ID_CAUS IN (1, 2)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, CAUSALE, RIVA) VALUES (904, 4, '2024-03-04', 6, 2, 'x', 0)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9041, 904, 22, 10, 2.2)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9011, 901, 22, 10, 2.2)"});
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9011, 901, 22, 10, 2.2)",
+            // Printed in the journal book: its protocol number stays.
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, CAUSALE, NPROT, RIVA, STAMPATO) "
+            "VALUES (905, 5, '2024-03-05', 6, 2, 'y', 8, 0, 1)"});
     TFcassettoPN* c = Cassetto();
     ASSERT_NE(c, nullptr);
     finestre->Answer(mrOk);
@@ -242,9 +245,13 @@ TEST_F(PreferenzePN, MaintenanceAndProtocolRemovalTouchOnlyWhatTheyShould) {
     EXPECT_EQ(Testo("Select DES From PDC_IT Where ID_PDC = 9101"), "Rossi");
     EXPECT_EQ(Intero("Select Count(*) From REIV Where ID_PN = 904"), 0);
     EXPECT_EQ(Intero("Select Count(*) From REIV Where ID_PN = 901"), 1);
+    Rispondi(1);
     c->EliminaProtocolliClick();
-    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT Is Not Null"), 2);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT Is Not Null"), 3);
     EXPECT_EQ(Intero("Select NPROT From PN Where ID_PN = 902"), 41);
+    EXPECT_EQ(Intero("Select NPROT From PN Where ID_PN = 905"), 8);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN = 903 And NPROT Is Null"), 1);
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Scritture stampate o bloccate lasciate come sono, N° reg.: 5"});
 }
 
 TEST_F(PreferenzePN, TheDrawerButtonsOpenTheirWindowsOrSayTheyAreMissing) {
