@@ -182,7 +182,9 @@ void TFInviaRicevi::GridVenCellClick(TColumn& c) {
     if (ven_.IsEmpty()) return;
     if (c.FieldName == "STATOSDI") {
         const zel::db::Field& s = ven_.FieldByName("STATOSDI");
-        if (s.IsNull() || s.AsInteger() < 1) InviaDocumento();
+        // State 10 is a hand-over that failed: the invoice never reached the SdI, so
+        // it may be handed over again.
+        if (s.IsNull() || s.AsInteger() < 1 || s.AsInteger() == 10) InviaDocumento();
     } else if (c.FieldName == "ESPORTATO") {
         Esportato(TTabellaFE::Vendite);
     } else if (c.FieldName == "NDOCALFA") {

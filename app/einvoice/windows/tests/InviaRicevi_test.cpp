@@ -116,6 +116,16 @@ TEST_F(FInviaRiceviTest, TheDeskListsSentReceivedAndSelfInvoicesAndFollowsThePus
     EXPECT_EQ(avvisi->forme.back(), "TFTrascinaFile");
     EXPECT_FALSE(ScriptedDialogPort().Last().request.text.empty());
     EXPECT_EQ(Intero("SELECT COALESCE(STATOSDI, 0) FROM PN WHERE ID_PN = 9001"), 0);
+    // A failed hand-over is offered again; an invoice the SdI has is not.
+    Esegui({"UPDATE PN SET STATOSDI = 10 WHERE ID_PN = 9001"});
+    f->GridRefreshVen();
+    ScriptedDialogPort().Answer(mrOk);
+    f->GridVen->UserCellClick(0, stato);
+    ASSERT_EQ(static_cast<int>(avvisi->forme.size()), modali + 2);
+    Esegui({"UPDATE PN SET STATOSDI = 2 WHERE ID_PN = 9001"});
+    f->GridRefreshVen();
+    f->GridVen->UserCellClick(0, stato);
+    EXPECT_EQ(static_cast<int>(avvisi->forme.size()), modali + 2);
     f->Close();
     EXPECT_EQ(FInviaRicevi(), nullptr);
 }
