@@ -7,6 +7,7 @@
 #include "app/vat/U_EstrazioneIva.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
 #include "app/vat/windows/U_NomeRegistriIva.h"
+#include "app/vat/windows/U_SchedeContabili.h"
 #include "platform/core/Format.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
@@ -43,6 +44,7 @@ void RegistraFinestreRegistriIva() {
     RegistraFinestra("TFLiquidazioneTelematicaIva", [](TComponent* owner) -> TForm* {
         return new TFLiquidazioneTelematicaIva(owner, AmbienteRegistriIva());
     });
+    RegistraFinestraSchedeContabili();
 }
 
 std::string OrdineRegistro(TRegIva t) {

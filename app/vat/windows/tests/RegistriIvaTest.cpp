@@ -19,6 +19,10 @@
 #include "app/vat/windows/U_NomeRegistriIva.h"
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
+#include "app/vat/windows/U_SchedeContabili.h"
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/reports/U_ModuloReport.h"
+#include "platform/os/Process.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/TempDir.h"
@@ -348,6 +352,125 @@ TEST_F(RegistriIva, TheAccountCardCarriesLastYearsBalanceUntilTheYearIsOpened) {
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG) VALUES (900, 1, '2025-01-01', 5, 2)"});
     f->cxRefresh->Click();
     EXPECT_EQ(f->cds().RecordCount(), 1);
+    f->Close();
+}
+
+// "Schede contabili" through the main window's command, printing with the shipped
+// card templates through the program's report host.
+class SchedeContabili : public RegistriIva {
+protected:
+    void SetUp() override {
+        RegistriIva::SetUp();
+        namespace fs = std::filesystem;
+        reportDir = (azienda.DataRoot() / "Report").string() + "/";
+        fs::create_directories(reportDir);
+        fs::copy(fs::path(ZEL_VAT_REPORT_DIR) / "30-Schede contabili", reportDir + "30-Schede contabili");
+        modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+        zelvora::TRepView::Porte porte;
+        porte.Avviso = a.Record.Avviso;
+        porte.Anteprima = [this](std::shared_ptr<zel::report::PreparedReport>, const zelvora::TOpzioniAnteprima& o) {
+            anteprime.push_back(o.Titolo);
+        };
+        porte.Stampa = [this](const std::string& pdf, const std::string&, int) {
+            stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+        };
+        modulo.RepView = std::make_unique<zelvora::TRepView>(
+            modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+        zelvora::ImpostaModuloReport(&modulo);
+        Esegui({"INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, PIVA, D) VALUES (7001, 7001, 'Rossi Srl', 'ROSSI SRL', '3000007001', '01234567890', 0)",
+                "INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, D) VALUES (7002, 7002, 'Verdi Spa', 'VERDI SPA', '3000007002', 0)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9101, 9001, '3000007001', 'D', 1770)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9102, 9001, '900101', 'A', 1500)",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG, NSOGG, CAUSALE) VALUES (9010, 10, '2025-02-20', 0, 7001, 'Incasso fattura 1')",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9103, 9010, '3000007001', 'A', 770.25)",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG, NSOGG, CAUSALE) VALUES (9011, 11, '2025-03-01', 0, 7002, 'Acconto Verdi')",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9104, 9011, '3000007002', 'A', 99)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9105, 9011, '900101', 'A', 12.5)"});
+    }
+    void TearDown() override {
+        zelvora::ImpostaModuloReport(nullptr);
+        RegistriIva::TearDown();
+    }
+    zelvora::TFSchedeContabili* Apri() {
+        auto* main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FSchedeContabili");
+        return dynamic_cast<zelvora::TFSchedeContabili*>(zelvora::IstanzaFinestra("TFSchedeContabili"));
+    }
+    std::string reportDir;
+    zelvora::TModuloReport modulo;
+    std::vector<std::string> anteprime, stampe;
+};
+
+TEST_F(SchedeContabili, OneCustomersCardPrintsItsLinesWithTheRunningBalanceAndAllCardsPrintEveryAccount) {
+    { std::FILE* ini = std::fopen((azienda.DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Schede contabili");
+    EXPECT_EQ(f->Inizio->Text(), "01/01/2025");
+    EXPECT_EQ(f->Fine->Text(), "31/12/2025");
+    EXPECT_EQ(f->subdir, reportDir + "30-Schede contabili/");
+    EXPECT_TRUE(f->Landscape->Checked());
+    // No account yet: refused; the table view does nothing.
+    f->BtnStampa->Click();
+    EXPECT_EQ(risposte->testi, std::vector<std::string>{"Scegliere un sottoconto"});
+    EXPECT_TRUE(stampe.empty());
+
+    f->R().Edit();
+    f->R().FieldByName("CCO").SetValue(zel::db::Value(std::string("3000007001")));
+    EXPECT_EQ(f->lblConto->Caption(), "3000007001 Rossi Srl");
+    f->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (risposte->testi.empty() ? "" : risposte->testi.back());
+    const std::string& t = stampe[0];
+    EXPECT_NE(t.find("Schede contabili Clienti"), std::string::npos) << t;
+    EXPECT_NE(t.find("dal 01/01/2025 al 31/12/2025"), std::string::npos) << t;
+    EXPECT_NE(t.find("Rossi Srl"), std::string::npos) << t;
+    EXPECT_NE(t.find("Incasso fattura 1"), std::string::npos) << t;
+    EXPECT_NE(t.find("999,75"), std::string::npos) << "the running balance after the collection\n" << t;
+    EXPECT_EQ(t.find("Verdi Spa"), std::string::npos) << "one account only\n" << t;
+
+    // All customers, in portrait; the table view is off.
+    f->Filtra->SetItemIndex(1);
+    EXPECT_FALSE(f->btnTabella->Enabled());
+    EXPECT_TRUE(f->Soggetto->Visible());
+    f->Protrait->Click();
+    f->BtnVideo->Click();
+    EXPECT_EQ(anteprime, std::vector<std::string>{"Schede contabili ClientiV"});
+    f->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 2u);
+    EXPECT_NE(stampe[1].find("Rossi Srl"), std::string::npos) << stampe[1];
+    EXPECT_NE(stampe[1].find("Verdi Spa"), std::string::npos) << stampe[1];
+    // By document number the layout is landscape.
+    f->Ordina->Click();
+    EXPECT_TRUE(f->Landscape->Checked());
+    f->Protrait->Click();
+    EXPECT_TRUE(f->Landscape->Checked());
+
+    // The sub-accounts, with a period that ends before its start: refused.
+    f->Soggetto->SetItemIndex(2);
+    f->Ordina->Click();
+    f->Fine->SetText("31/12/2024");
+    f->BtnStampa->Click();
+    EXPECT_EQ(risposte->testi.back(), "La data iniziale è successiva alla data finale.");
+    f->Fine->SetText("31/12/2025");
+    f->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 3u) << risposte->testi.back();
+    EXPECT_NE(stampe[2].find("Merci c/vendite"), std::string::npos) << stampe[2];
+    EXPECT_NE(stampe[2].find("1.512,50"), std::string::npos) << stampe[2];
+
+    // A folder without the template: the message names it.
+    std::filesystem::remove(f->subdir + "Schede contabili sottoconti.zrp");
+    f->BtnStampa->Click();
+    EXPECT_EQ(risposte->testi.back(), "Il report: " + f->subdir + "Schede contabili sottoconti.zrp non esiste !");
+
+    // One account: the card opens on screen over the same period.
+    f->Filtra->SetItemIndex(0);
+    zelvora::RegistraFinestraControlloSchedaContabile();
+    f->btnTabella->Click();
+    auto* c = dynamic_cast<zelvora::TFControlloSchedaContabile*>(zelvora::IstanzaFinestra("TFControlloSchedaContabile"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Conto, "3000007001");
+    EXPECT_EQ(c->cds().RecordCount(), 2);
+    c->Close();
     f->Close();
 }
 
