@@ -92,7 +92,14 @@ TEST_F(SchedeNumeri, CustomerCardStoresItsTypedAmountsAndAPublicOfficeCode) {
     EXPECT_TRUE(f->MAFAT->Focused()) << "the box keeps the focus";
     EXPECT_EQ(Testo("select count(*) from CCC where RAG = 'Comune di Prova'"), "0");
 
+    // The discount chain keeps its syntax; each term is read by the same rule.
     f->MAFAT->SetText("1.500,00");
+    f->SCONTO->SetText("10+5x");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(risposte->testi.back(), "Valore non valido: 10+5x") << "was saved as 10 %";
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+    EXPECT_TRUE(f->SCONTO->Focused());
+    f->SCONTO->SetText("10+5");
     f->NUMERIC1->SetText("1.500");
     // A public administration's office code has 6 characters: typed, it is kept.
     f->DestRag->SetText("Ufficio tecnico");
@@ -105,6 +112,7 @@ TEST_F(SchedeNumeri, CustomerCardStoresItsTypedAmountsAndAPublicOfficeCode) {
     const std::string k = std::to_string(f->Chiave());
     EXPECT_EQ(Importo("select MAFAT from CCC where ID_CLI = " + k), C("1500")) << "was 0";
     EXPECT_EQ(Importo("select NUMERIC1 from CCC where ID_CLI = " + k), C("1500")) << "was 1.50";
+    EXPECT_EQ(Testo("select SCONTO from CCC where ID_CLI = " + k), "10+5");
     EXPECT_EQ(Testo("select CODICE_UNIVOCO_UFFICIO from DESTINAS where RAG = 'Ufficio tecnico' and ID_CLI = " + k),
               "UF3ABC");
     EXPECT_EQ(Testo("select coalesce(CODICE_UNIVOCO_UFFICIO, '') from DESTINAS where RAG = 'Biblioteca' and ID_CLI = " + k),
