@@ -101,7 +101,7 @@ TEST(QueuedSink, WritesEveryMessageInOrderOnOneWorkerAndFlushWaits) {
     EXPECT_NE(sink->threads.front(), std::this_thread::get_id());
 }
 
-TEST(QueuedSink, AFailedWorkerIsReplacedAndDestructionDrains) {
+TEST(QueuedSink, AFailedWriteIsTriedAgainAndDestructionDrains) {
     std::vector<std::string> lines;
     {
         auto sink = std::make_shared<RecordingSink>();
