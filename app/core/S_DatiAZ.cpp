@@ -9,6 +9,7 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/core/internal/FileRiservato.h"
+#include "platform/core/Currency.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
 #include <cmath>
@@ -61,25 +62,16 @@ int PortaDaTesto(std::string_view testo) {
     return n;
 }
 
-std::string NormalizzaCapitaleSociale(std::string_view testo) {
-    std::string s;  // digits and separators only
-    for (char c : testo)
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ',') s += c;
-    // The decimal separator: the last comma; without commas, a single point
-    // followed by one or two digits. Every other separator groups thousands.
-    std::size_t dec = s.rfind(',');
-    if (dec == std::string::npos) {
-        const std::size_t p = s.find('.');
-        if (p != std::string::npos && p == s.rfind('.') && s.size() - p - 1 >= 1 && s.size() - p - 1 <= 2) dec = p;
+std::optional<std::string> NormalizzaCapitaleSociale(std::string_view testo) {
+    if (Trim(testo).empty()) return std::string();
+    const auto v = zel::ParseTypedAmount(testo);
+    if (!v) return std::nullopt;
+    std::string s = v->ToString();  // the shortest form, with a decimal point
+    if (const std::size_t p = s.find('.'); p != std::string::npos) {
+        if (s.size() - p - 1 < 2) s += '0';  // cents in full
+        s[p] = ',';
     }
-    std::string intera, decimali;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(s[i]))) continue;
-        (dec != std::string::npos && i > dec ? decimali : intera) += s[i];
-    }
-    if (intera.empty() && decimali.empty()) return {};
-    if (intera.empty()) intera = "0";
-    return decimali.empty() ? intera : intera + "," + decimali;
+    return s;
 }
 
 std::string NormalizzaPecInvio(std::string_view testo) {
@@ -242,7 +234,8 @@ void TInformazioni::PecUSE_TLSChanged(int indice) {
 }
 
 void TInformazioni::cxREACapitaleSocialeChanged(const std::string& testo) {
-    if (!apertura_) azz_->SetREACapitaleSociale(NormalizzaCapitaleSociale(testo));
+    // What cannot be read is stored as nothing, never as a guess; the window says so.
+    if (!apertura_) azz_->SetREACapitaleSociale(NormalizzaCapitaleSociale(testo).value_or(""));
 }
 
 void TInformazioni::cxAlboDataIscrizioneChanged(std::optional<zel::TDateTime> data) {

@@ -36,10 +36,12 @@ std::string NormalizzaHostPec(std::string_view testo);
 // Port texts: blank -> 0, else the whole number; anything else raises
 // zel::ConvertError. A port outside 0..65535 raises too.
 int PortaDaTesto(std::string_view testo);
-// cxREACapitaleSociale: the amount as a plain decimal number with the Italian
-// decimal comma and no thousands separators ("1.000.000,50 EUR" -> "1000000,50",
-// "1000000.50" -> "1000000,50", "10.000" -> "10000"); "" when no digit is left.
-std::string NormalizzaCapitaleSociale(std::string_view testo);
+// cxREACapitaleSociale: the amount, read as every typed number is
+// (zel::ParseTypedAmount), as a plain decimal number with the Italian decimal
+// comma and no thousands separators ("1.000.000,50 EUR" -> "1000000,50",
+// "1000000.5" -> "1000000,50", "10.000" -> "10000"); "" for empty text; nothing
+// for what the rule cannot read ("8x", "1,500.00").
+std::optional<std::string> NormalizzaCapitaleSociale(std::string_view testo);
 // PecInvio: a final "." is removed.
 std::string NormalizzaPecInvio(std::string_view testo);
 // The TLS mode of the certified mail (PecUSE_TLS: 0 none, 1 automatic, 2 implicit,

@@ -120,28 +120,42 @@ double Potenza10Due(int n) { return std::exp(n * std::log(10.0)); }
 
 // ---- Discounts ---------------------------------------------------------------
 
-double ScontoComposto(std::string_view sconto) {
-    std::string testo = zel::StringReplace(sconto, ",", ".", zel::rfReplaceAll);
-    if (testo == "+" || testo == "-")
-        return 0;
-    testo = zel::Trim(testo);
+namespace {
+// The chain's percentage; `illeggibile` tells whether a term could not be read.
+double CatenaSconti(std::string_view sconto, bool& illeggibile) {
+    illeggibile = false;
     std::vector<std::string> parti(1);
-    for (char c : testo) {
-        if (c == ' ' || c == '+' || c == '-')
-            parti.emplace_back();
+    for (char c : zel::Trim(sconto)) {
+        if (c == ' ' || c == '\t' || c == '+' || c == '-')
+            parti.emplace_back();  // the sign stays with its term
         parti.back() += c;
     }
     double fattore = 1;
-    for (const auto& p : parti) {
-        const std::string t = zel::Trim(p);
-        if (t.empty())
+    for (const auto& t : parti) {
+        if (t.empty() || t == "+" || t == "-" || zel::Trim(t).empty())
             continue;
-        double v = 0;
-        if (!zel::TryStrToFloat(t, v, '.') || v > 99)
-            v = 0;
-        fattore *= 1 - v / 100;
+        const auto letto = zel::ParseTypedAmount(t);
+        if (!letto)
+            illeggibile = true;
+        const double v = letto ? letto->ToDouble() : 0;
+        if (v <= 99)
+            fattore *= 1 - v / 100;
     }
     return (1 - fattore) * 100;
+}
+}  // namespace
+
+double ScontoComposto(std::string_view sconto) {
+    bool illeggibile = false;
+    return CatenaSconti(sconto, illeggibile);
+}
+
+std::optional<double> LeggiScontoComposto(std::string_view sconto) {
+    bool illeggibile = false;
+    const double v = CatenaSconti(sconto, illeggibile);
+    if (illeggibile)
+        return std::nullopt;
+    return v;
 }
 
 // ---- Numbers in words --------------------------------------------------------

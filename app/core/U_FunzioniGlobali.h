@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +52,14 @@ double Potenza10Importo(int n);
 double Potenza10Quantita(int n);
 double Potenza10Due(int n);
 
-// "10+5" -> 14.5: the single percentage equal to the chain. Never fails: a part
-// that is not a number, or above 99, counts as 0.
+// "10+5" -> 14.5: the single percentage equal to the chain. Its terms are
+// separated by "+", "-" (a surcharge: "10-5" -> 5.5) or blanks, and each is read
+// as every typed number is (zel::ParseTypedAmount: "5,5" and "5.5" alike). Never
+// fails: a term that cannot be read, or above 99, counts as 0.
 double ScontoComposto(std::string_view sconto);
+// The same for a chain just typed: nothing when a term cannot be read, for the
+// caller to refuse it.
+std::optional<double> LeggiScontoComposto(std::string_view sconto);
 
 // A group of exactly three digits in Italian words ("" for "000"). Anything else
 // raises zel::ConvertError.

@@ -122,19 +122,7 @@ std::string ScontoConCliente(const std::string& SCONTO_CLI, zel::Currency SCONTO
     return r;
 }
 
-bool ScontoLeggibile(const std::string& sconto) {
-    std::string parte;
-    auto leggibile = [&] { return zel::Trim(parte).empty() || zel::ParseTypedAmount(parte).has_value(); };
-    for (char c : sconto) {
-        if (c == '+' || c == '-' || c == ' ') {
-            if (!leggibile()) return false;
-            parte.clear();
-        } else {
-            parte += c;
-        }
-    }
-    return leggibile();
-}
+bool ScontoLeggibile(const std::string& sconto) { return LeggiScontoComposto(sconto).has_value(); }
 
 std::optional<std::string> OraTrasporto(const std::string& testo) {
     const std::string t = zel::Trim(testo);

@@ -58,7 +58,8 @@ std::string ScontoConCliente(const std::string& SCONTO_CLI, zel::Currency SCONTO
                              const std::string& r);
 
 // A discount chain as the user types it ("10+5", "10,5-2", blanks between parts):
-// every part a number the program's rule for typed amounts reads. Empty: no discount.
+// every part a number the program's rule for typed amounts reads (LeggiScontoComposto).
+// Empty: no discount.
 bool ScontoLeggibile(const std::string& sconto);
 
 // The hour goods leave as the user types it ("9.30", "09:30"): "hh.mm", or nullopt

@@ -281,7 +281,7 @@ std::optional<TXMLFatturaElettronicaType> CostruisciFatturaPA(const TDocumentoFE
         auto rea = cp.IscrizioneREA();
         rea.SetUfficio(CT(az.REAUfficio, 2, 2));
         if (Dato(az.REANumero)) rea.SetNumeroREA(CT(az.REANumero, 1, 20));
-        auto capitale = Currency::TryParse(zel::StringReplace(Trim(az.REACapitaleSociale), ",", ".", zel::rfReplaceAll));
+        auto capitale = zel::ParseTypedAmount(az.REACapitaleSociale);
         if (Dato(az.REACapitaleSociale) && capitale) rea.SetCapitaleSociale(CT(FormattaNumero(*capitale, "", az), 4, 15));
         if (Trim(az.Persona) == "0" && capitale && capitale->Sign() > 0)
             rea.SetSocioUnico(Trim(az.REASocioUnico) == "1" ? "SU" : "SM");

@@ -352,7 +352,8 @@ std::vector<TScontoSoglia> ScontiSoglia(TSQLConnection& Dati, int idCli) {
 
 int AggiungiScontoSoglia(TSQLConnection& Dati, int idCli, std::string_view sconto, zel::Currency soglia) {
     const std::string testo = zel::Trim(std::string(sconto));
-    const double calcolato = ScontoComposto(testo);
+    const std::optional<double> letto = LeggiScontoComposto(testo);
+    const double calcolato = letto.value_or(0);
     if (testo.size() > 20 || calcolato <= 0) throw std::invalid_argument("Sconto non valido: " + testo);
     if (soglia < zel::Currency()) throw std::invalid_argument("La soglia non può essere negativa");
     int id = 0;

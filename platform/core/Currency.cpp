@@ -212,6 +212,8 @@ std::optional<Currency> ParseTypedAmount(std::string_view text) {
         t += text[i];
     }
     if (t.size() >= 3 && t.compare(t.size() - 3, 3, "\xE2\x82\xAC") == 0) t.resize(t.size() - 3);
+    else if (t.size() >= 3 && (t.compare(t.size() - 3, 3, "EUR") == 0 || t.compare(t.size() - 3, 3, "eur") == 0))
+        t.resize(t.size() - 3);
     if (t.empty()) return std::nullopt;
     std::string sign;
     if (t.front() == '+' || t.front() == '-') {

@@ -102,7 +102,7 @@ inline Currency Abs(Currency c) { return c.Abs(); }
 // numbers in the program: "1.234,56" (points grouping thousands, decimal comma),
 // "1234,56", or with the keypad's point "1234.56" and "22.5". Without a comma,
 // points followed by groups of exactly three digits group thousands ("1.500" is
-// 1500, "0.500" is 0.5). Blanks and a trailing euro sign are ignored. Nothing for
+// 1500, "0.500" is 0.5). Blanks and a trailing euro sign (or "EUR") are ignored. Nothing for
 // empty text and for anything else ("8x", "1,500.00", "1.2.3"): the caller says
 // so to the user rather than storing a guess.
 std::optional<Currency> ParseTypedAmount(std::string_view text);

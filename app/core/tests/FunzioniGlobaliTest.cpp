@@ -70,13 +70,22 @@ TEST(Formatta, MaschereEZeri) {
 }
 
 TEST(ScontoComposto, Catene) {
+    // Each term is read as every typed number is; a chain just typed with a term
+    // that cannot be read is refused (LeggiScontoComposto), a stored one counts it as 0.
     struct {
         const char* testo;
         double atteso;
-    } casi[] = {{"10+5", 14.5}, {"10,5", 10.5}, {"150", 0}, {"sconto", 0}, {"", 0}, {"+", 0},
-                {"10-5", 5.5},  {"50 50", 75},  {"10 + 5", 14.5}};
-    for (const auto& c : casi)
+        bool leggibile;
+    } casi[] = {{"10+5", 14.5, true},   {"10,5", 10.5, true},  {"150", 0, true},     {"sconto", 0, false},
+                {"", 0, true},          {"+", 0, true},        {"10-5", 5.5, true},  {"50 50", 75, true},
+                {"10 + 5", 14.5, true}, {"10+5,5", 14.95, true}, {"10+5.5", 14.95, true}, {"10+5x", 10, false},
+                {"10+1,5.0", 10, false}};
+    for (const auto& c : casi) {
         EXPECT_NEAR(ScontoComposto(c.testo), c.atteso, 1e-9) << c.testo;
+        const auto letto = LeggiScontoComposto(c.testo);
+        EXPECT_EQ(letto.has_value(), c.leggibile) << c.testo;
+        if (letto) EXPECT_NEAR(*letto, c.atteso, 1e-9) << c.testo;
+    }
 }
 
 TEST(NumeroInLettere, ParoleItaliane) {

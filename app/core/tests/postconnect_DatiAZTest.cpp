@@ -23,10 +23,12 @@ TEST(DatiAZ, HostTextsTakePointsAndLoseTheFinalOne) {
 }
 
 TEST(DatiAZ, ShareCapitalIsStoredAsAValidNumber) {
-    const std::vector<std::pair<std::string, std::string>> casi{
-        {"1.000.000,50 EUR", "1000000,50"}, {"1000000.50", "1000000,50"}, {"10.000", "10000"},
-        {"10.000 €", "10000"},               {"1,5", "1,5"},               {"Euro", ""},
-        {",50", "0,50"}};
+    // Nothing: refused, never a guess ("8x" was 8, "1,500.00" was 1,50000).
+    const std::vector<std::pair<std::string, std::optional<std::string>>> casi{
+        {"1.000.000,50 EUR", "1000000,50"}, {"1000000.5", "1000000,50"}, {"10.000", "10000"},
+        {"10.000 €", "10000"},               {"1,5", "1,50"},              {",50", "0,50"},
+        {"", ""},                            {"8x", std::nullopt},         {"1,500.00", std::nullopt},
+        {"Euro", std::nullopt}};
     for (const auto& [in, out] : casi) EXPECT_EQ(NormalizzaCapitaleSociale(in), out) << in;
 }
 

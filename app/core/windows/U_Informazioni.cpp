@@ -6,6 +6,7 @@
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -110,6 +111,7 @@ const TWindowClass& TFInformazioni::Classe() {
             .On("TestoChange", &T::TestoChange)
             .On("RagSocChange", &T::RagSocChange)
             .On("ProvExit", &T::ProvExit)
+            .On("cxREACapitaleSocialeExit", &T::cxREACapitaleSocialeExit)
             .On("NazioneChange", &T::NazioneChange)
             .On("NTel1PropertiesButtonClick", &T::NTel1PropertiesButtonClick)
             .On("WebPropertiesButtonClick", &T::WebPropertiesButtonClick)
@@ -219,6 +221,10 @@ void TFInformazioni::cxRegimeFiscaleChange() {
 
 void TFInformazioni::cxREACapitaleSocialeChange() {
     if (!apertura_) info_->cxREACapitaleSocialeChanged(cxREACapitaleSociale->Text());
+}
+
+void TFInformazioni::cxREACapitaleSocialeExit() {
+    if (!NormalizzaCapitaleSociale(cxREACapitaleSociale->Text())) NumeroNonValido(cxREACapitaleSociale->Text(), cxREACapitaleSociale);
 }
 
 void TFInformazioni::cxREASocioUnicoClick() {

@@ -76,6 +76,7 @@ public:
     void RadioPecClick(zel::ui::TObject* Sender);
     void cxPersonaClick();
     void ProvExit();
+    void cxREACapitaleSocialeExit();
     void Bot2click();
     void Bot5click();
     void Bot6click();

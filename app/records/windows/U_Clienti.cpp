@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -227,6 +228,10 @@ bool TFClienti::Raccogli() {
     rCCC& r = regole_.R;
     zel::Currency mafat, numeric1;
     if (!ImportoDaCasella(*MAFAT, mafat) || !ImportoDaCasella(*NUMERIC1, numeric1)) return false;
+    if (!LeggiScontoComposto(SCONTO->Text())) {
+        NumeroNonValido(SCONTO->Text(), SCONTO);
+        return false;
+    }
     r.SetRAG(RAG->Text());
     r.SetINDI(INDI->Text());
     r.SetLOCALITA(LOCALITA->Text());

@@ -1,8 +1,10 @@
 #include "app/records/windows/U_Pagamenti.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_Spese.h"
 #include "platform/core/Format.h"
@@ -22,8 +24,10 @@ int Intero(const TEdit* e) {
     return zel::StrToIntDef(zel::Trim(e->Text()), 0);
 }
 void Intero(TEdit* e, int v) { e->SetText(std::to_string(v)); }
-zel::Currency Importo(const TEdit* e) {
-    return zel::Currency::TryParse(zel::StringReplace(zel::Trim(e->Text()), ",", ".", 1)).value_or(zel::Currency());
+// While it is being typed: nothing when the text cannot be read (yet).
+std::optional<zel::Currency> Digitato(const TEdit* e) {
+    const std::string t = zel::Trim(e->Text());
+    return t.empty() ? zel::Currency() : zel::ParseTypedAmount(t);
 }
 std::string Testo(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
 }  // namespace
@@ -206,7 +210,8 @@ void TFPagamenti::RateUscita() { Intero(RATE, std::clamp(Intero(RATE), 0, 1000))
 
 void TFPagamenti::TestImportoCambiato() {
     if (!lblImporto || !TestImponibile || !TestIva) return;
-    lblImporto->SetCaption("Importo " + Testo(Importo(TestImponibile) + Importo(TestIva)));
+    const auto imponibile = Digitato(TestImponibile), iva = Digitato(TestIva);
+    lblImporto->SetCaption(imponibile && iva ? "Importo " + Testo(*imponibile + *iva) : std::string("Importo"));
 }
 
 void TFPagamenti::CalcolaClick() {
@@ -217,8 +222,12 @@ void TFPagamenti::CalcolaClick() {
         MessaggioAttenzione("Errore nel test delle scadenze !");
         return;
     }
-    zel::Currency somma;
-    for (const TRata& r : CalcolaScadenze(r_.Regola(), d, Importo(TestImponibile), Importo(TestIva))) {
+    zel::Currency imponibile, iva, somma;
+    if (!ImportoDaCasella(*TestImponibile, imponibile) || !ImportoDaCasella(*TestIva, iva)) {
+        lblSomma->SetCaption("");
+        return;
+    }
+    for (const TRata& r : CalcolaScadenze(r_.Regola(), d, imponibile, iva)) {
         lbRate->Items().Add(zel::DateToStr(r.Data) + "    " + Testo(r.Importo));
         somma += r.Importo;
     }

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_DialoghiDesigner.h"
 #include "app/reports/windows/U_TuttiReport.h"
+#include "platform/core/Text.h"
 #include "platform/report/Output.h"
 
 ZEL_FORM(U_Designer)
@@ -51,15 +53,14 @@ std::string Numero(double d) {
     return b;
 }
 
-double Leggi(const TEdit& e, double def) {
-    try {
-        std::string t = e.Text();
-        for (char& c : t)
-            if (c == ',') c = '.';
-        return std::stod(t);
-    } catch (const std::exception&) {
-        return def;
-    }
+// A size typed in a box, read as every typed number is: an empty box keeps `v`;
+// what cannot be read is refused with its message (false).
+bool Leggi(TEdit& e, double& v) {
+    if (zel::Trim(e.Text()).empty()) return true;
+    zel::Currency letto;
+    if (!zelvora::ImportoDaCasella(e, letto)) return false;
+    v = letto.ToDouble();
+    return true;
 }
 }  // namespace
 
@@ -325,15 +326,20 @@ void TFDesigner::ApplicaClick() {
     if (!o) {
         Band* b = BandaSelezionata();
         if (!b) return;
-        b->height = std::max(0.0, Leggi(*cxH, b->height));
+        double h = b->height;
+        if (!Leggi(*cxH, h)) return;
+        b->height = std::max(0.0, h);
         Ridisegna();
         return;
     }
-    o->x = Leggi(*cxX, o->x);
-    o->y = Leggi(*cxY, o->y);
-    o->w = Leggi(*cxW, o->w);
-    o->h = Leggi(*cxH, o->h);
-    o->fontSize = Leggi(*cxSize, o->fontSize);
+    // Nothing is applied while a box holds what cannot be read.
+    double x = o->x, y = o->y, w = o->w, h = o->h, size = o->fontSize;
+    if (!Leggi(*cxX, x) || !Leggi(*cxY, y) || !Leggi(*cxW, w) || !Leggi(*cxH, h) || !Leggi(*cxSize, size)) return;
+    o->x = x;
+    o->y = y;
+    o->w = w;
+    o->h = h;
+    o->fontSize = size;
     o->bold = cxBold->Checked();
     if (o->kind != ReportObject::Kind::Line && o->kind != ReportObject::Kind::Rect) o->text = cxTesto->Text();
     const int i = ListaOggetti->ItemIndex();

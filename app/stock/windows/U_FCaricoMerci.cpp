@@ -7,6 +7,7 @@
 #include "app/stock/windows/U_ApriMagazzino.h"
 #include "app/stock/windows/U_FEtichetteCarico.h"
 
+#include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_ImportiDigitati.h"
@@ -407,12 +408,17 @@ void TFCaricoMerci::AggiungiClick() {
     if (!zel::Trim(Quantita->Text()).empty() && !ImportoDaCasella(*Quantita, q)) return;
     const bool conListino = !zel::Trim(Listino->Text()).empty();
     if (conListino && !ImportoDaCasella(*Listino, listino)) return;
+    const std::string sconto = zel::Trim(Sconto->Text());
+    if (!LeggiScontoComposto(sconto)) {
+        NumeroNonValido(sconto, Sconto);
+        return;
+    }
     carico_.NuovaRiga(q);
     const std::size_t i = carico_.Righe().size() - 1;
     carico_.ScegliArticolo(i, id);
     if (conListino) carico_.CambiaListino(i, listino);
     carico_.Righe()[i].CONTROLLO = AggiornaListini->Checked() ? 1 : 0;
-    if (!zel::Trim(Sconto->Text()).empty()) carico_.CambiaSconto(i, zel::Trim(Sconto->Text()));
+    if (!sconto.empty()) carico_.CambiaSconto(i, sconto);
     carica_ = true;
     scelte_.FieldByName("ID_AAA").Clear();
     scelte_.FieldByName("ARTICOLO").Clear();

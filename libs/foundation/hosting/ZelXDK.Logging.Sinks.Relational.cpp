@@ -312,9 +312,6 @@ void TIRelationalLogger::SetRoot(const std::shared_ptr<TIRelationalLogger>& valu
 
 namespace {
 
-// How many times a burst is written before it is given up.
-constexpr int TentativiScrittura = 3;
-
 SqliteDatabase ApriDatabase(const std::string& path) {
     if (!path.empty() && path != ":memory:") {
         auto dir = fs::path(path).parent_path();
@@ -352,22 +349,6 @@ struct TConnessione {
     }
 };
 
-// The one line a dropped burst leaves: on standard error, written directly (the
-// process's own log may be this very sink).
-void SegnalaScartati(std::size_t quanti, const std::string& path, std::string motivo) {
-    for (char& c : motivo)
-        if (c == '\n' || c == '\r') c = ' ';
-    const std::string riga = zel::Format("ZelXDK: %d messaggi di log scartati dopo %d tentativi di scrittura in %s: %s\n",
-                                         {static_cast<int>(quanti), TentativiScrittura, path, motivo});
-    std::size_t fatto = 0;
-    while (fatto < riga.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, riga.data() + fatto, riga.size() - fatto);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        fatto += static_cast<std::size_t>(n);
-    }
-}
-
 }  // namespace
 
 void TIRelationalLogger::OnParallelThread(TIZelLogSinkQueue& queue) {
@@ -376,26 +357,18 @@ void TIRelationalLogger::OnParallelThread(TIZelLogSinkQueue& queue) {
     std::unique_ptr<TConnessione> conn;
     std::vector<TZelLogSinkTask> burst;
     while (queue.PopAvailable(burst)) {
-        std::string motivo;
-        bool scritto = false;
-        for (int tentativo = 1; tentativo <= TentativiScrittura && !scritto; ++tentativo) {
+        const auto motivo = ProvaScrittura([&] {
             try {
                 if (!conn) conn = std::make_unique<TConnessione>(*_options);
                 zel::db::SqliteTransaction t(conn->db);
                 for (auto& task : burst) task(&conn->tx);
                 t.Commit();
-                scritto = true;
-            } catch (const std::exception& e) {
-                motivo = e.what();
-                conn.reset();  // the next try opens a new connection, and a new session
             } catch (...) {
-                motivo = "errore sconosciuto";
-                conn.reset();
+                conn.reset();  // the next try opens a new connection, and a new session
+                throw;
             }
-        }
-        // A burst that cannot be written is given up: kept, it would be retried
-        // for ever and every Flush would wait for it.
-        if (!scritto) SegnalaScartati(burst.size(), _options->GetPath(), motivo);
+        });
+        if (motivo) SegnalaScartati(burst.size(), GetDestination(), *motivo);
     }
     if (!conn) return;
     zel::db::SqliteTransaction t(conn->db);

@@ -79,6 +79,7 @@ public:
 protected:
     void OnParallelThread(TIZelLogSinkQueue& queue) override;
     void OnParallelLog(const TRZelLogMessage& msg, void* context) override;
+    std::string GetDestination() const override { return _options->GetPath(); }
 
 private:
     std::shared_ptr<TIRelationalLoggerOptions> _options;

@@ -15,6 +15,37 @@ namespace ZelXDK::Logging::Sinks {
 
 namespace fs = std::filesystem;
 
+// ---- Bounded writes -----------------------------------------------------------------------
+
+std::optional<std::string> ProvaScrittura(const std::function<void()>& scrivi) {
+    std::string motivo;
+    for (int tentativo = 1; tentativo <= TentativiScrittura; ++tentativo) {
+        try {
+            scrivi();
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            motivo = e.what();
+        } catch (...) {
+            motivo = "errore sconosciuto";
+        }
+    }
+    return motivo;
+}
+
+void SegnalaScartati(std::size_t quanti, const std::string& dove, std::string motivo) {
+    for (char& c : motivo)
+        if (c == '\n' || c == '\r') c = ' ';
+    const std::string riga = zel::Format("ZelXDK: %d messaggi di log scartati dopo %d tentativi di scrittura in %s: %s\n",
+                                         {static_cast<int>(quanti), TentativiScrittura, dove, motivo});
+    std::size_t fatto = 0;
+    while (fatto < riga.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, riga.data() + fatto, riga.size() - fatto);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        fatto += static_cast<std::size_t>(n);
+    }
+}
+
 // ---- Queue ------------------------------------------------------------------------------
 
 void TIZelLogSinkQueue::CheckOpen(std::size_t n) const {
@@ -54,6 +85,7 @@ bool TIZelLogSinkQueue::Pop(TZelLogSinkTask& task) {
     if (_tasks.empty()) return false;
     task = std::move(_tasks.front());
     _tasks.pop_front();
+    ++_taken;
     return true;
 }
 
@@ -62,6 +94,7 @@ bool TIZelLogSinkQueue::TryPop(TZelLogSinkTask& task) {
     if (_tasks.empty()) return false;
     task = std::move(_tasks.front());
     _tasks.pop_front();
+    ++_taken;
     return true;
 }
 
@@ -89,6 +122,8 @@ void TIZelLogSinkQueue::NoteWorkerFailure() {
     {
         std::lock_guard lock(_lock);
         ++_failures;
+        // Nothing left for a new worker: a waiting Flush is done.
+        if (_tasks.empty()) _isEmptied = true;
     }
     _emptied.notify_all();
 }
@@ -96,6 +131,21 @@ void TIZelLogSinkQueue::NoteWorkerFailure() {
 std::size_t TIZelLogSinkQueue::GetCount() const {
     std::lock_guard lock(_lock);
     return _tasks.size();
+}
+
+std::uint64_t TIZelLogSinkQueue::Taken() const {
+    std::lock_guard lock(_lock);
+    return _taken;
+}
+
+std::size_t TIZelLogSinkQueue::Clear() {
+    std::size_t n = 0;
+    {
+        std::lock_guard lock(_lock);
+        n = _tasks.size();
+        _tasks.clear();
+    }
+    return n;
 }
 
 void TIZelLogSinkQueue::Dispose() {
@@ -132,23 +182,42 @@ void TIZelLogSink::EnsureWorker() {
     if (_worker && _worker->thread.joinable()) _worker->thread.join();
     auto worker = std::make_shared<Worker>();
     worker->thread = std::thread([this, w = worker.get()] {
+        const std::uint64_t taken = _queue.Taken();
+        std::string motivo;
         try {
             OnParallelThread(_queue);
             w->finished.store(true);
+            return;
+        } catch (const std::exception& e) {
+            motivo = e.what();
         } catch (...) {
-            // The thread ends; the next message (or a waiting Flush) starts a new
-            // one and the tasks still queued are written by it.
-            w->finished.store(true);
-            _queue.NoteWorkerFailure();
+            motivo = "errore sconosciuto";
         }
+        // The thread ends; the next message (or a waiting Flush) starts a new one
+        // and the tasks still queued are written by it. Workers that fail before
+        // taking any give up what is pending after TentativiScrittura tries, as a
+        // burst that cannot be written does.
+        if (_queue.Taken() != taken) _workerFailures.store(0);
+        if (_workerFailures.fetch_add(1) + 1 >= TentativiScrittura) {
+            _workerFailures.store(0);
+            if (const std::size_t n = _queue.Clear()) SegnalaScartati(n, GetDestination(), motivo);
+        }
+        w->finished.store(true);
+        _queue.NoteWorkerFailure();
     });
     _worker = std::move(worker);
 }
 
 void TIZelLogSink::OnParallelThread(TIZelLogSinkQueue& queue) {
     std::vector<TZelLogSinkTask> burst;
-    while (queue.PopAvailable(burst))
-        for (auto& task : burst) task(nullptr);
+    while (queue.PopAvailable(burst)) {
+        // A try resumes at the message that failed: those before it are written.
+        std::size_t fatti = 0;
+        if (auto motivo = ProvaScrittura([&] {
+                for (; fatti < burst.size(); ++fatti) burst[fatti](nullptr);
+            }))
+            SegnalaScartati(burst.size() - fatti, GetDestination(), *motivo);
+    }
 }
 
 void TIZelLogSink::Flush() {
@@ -191,22 +260,16 @@ std::shared_ptr<TIZelLogToStdErrSink> TIZelLogToStdErrSink::Instance() {
     return instance;
 }
 
-void TIZelLogToStdErrSink::OnParallelThread(TIZelLogSinkQueue& queue) {
-    try {
-        TIZelLogSink::OnParallelThread(queue);
-    } catch (...) {
-        SetIsEnabled(false);
-        throw;
-    }
-}
-
 void TIZelLogToStdErrSink::OnParallelLog(const TRZelLogMessage& msg, void*) {
     const std::string line = msg.ToString(false) + "\n";
     std::size_t done = 0;
     while (done < line.size()) {
         ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw SysUtils::EInOutError("Scrittura su standard error non riuscita");
+        if (n <= 0) {
+            SetIsEnabled(false);
+            throw SysUtils::EInOutError("Scrittura su standard error non riuscita");
+        }
         done += static_cast<std::size_t>(n);
     }
 }
@@ -224,7 +287,8 @@ void TIZelLogToConsoleSink::OnParallelLog(const TRZelLogMessage&, void*) {
 
 // ---- Stream and file -----------------------------------------------------------------------
 
-TIZelLogToStreamSink::TIZelLogToStreamSink(std::unique_ptr<std::ostream> stream) : _stream(std::move(stream)) {
+TIZelLogToStreamSink::TIZelLogToStreamSink(std::unique_ptr<std::ostream> stream, std::string destination)
+    : _stream(std::move(stream)), _destination(std::move(destination)) {
     if (!_stream) throw SysUtils::EArgumentNilException("stream");
     if (_stream->tellp() == std::streampos(0)) {
         *_stream << "\xEF\xBB\xBF";
@@ -237,7 +301,7 @@ std::shared_ptr<TIZelLogToStreamSink> TIZelLogToStreamSink::CreateFile(const std
     auto out = std::make_unique<std::ofstream>(path, std::ios::binary | (keep ? std::ios::app : std::ios::trunc));
     if (!*out) throw SysUtils::EInOutError(zel::Format("Impossibile aprire il file di log %s", {path}));
     out->seekp(0, std::ios::end);
-    return std::make_shared<TIZelLogToStreamSink>(std::move(out));
+    return std::make_shared<TIZelLogToStreamSink>(std::move(out), path);
 }
 
 void TIZelLogToStreamSink::OnParallelLog(const TRZelLogMessage& msg, void*) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -21,6 +22,19 @@ namespace ZelXDK::Logging::Sinks {
 // One unit of work of a sink's worker; the argument is the worker loop's context
 // (null for the base loop, the open transaction for the SQLite sink).
 using TZelLogSinkTask = std::function<void(void* context)>;
+
+// How many times a burst of messages is tried before it is given up: kept, a
+// burst that cannot be written would be retried for ever, the queue would grow
+// and every Flush would wait for it.
+inline constexpr int TentativiScrittura = 3;
+
+// Runs `scrivi` until it succeeds, at most TentativiScrittura times: nothing when
+// it succeeded, else the last failure's message.
+std::optional<std::string> ProvaScrittura(const std::function<void()>& scrivi);
+
+// The one line `quanti` dropped messages leave: on standard error, written
+// directly (the process's own log may be the very sink that failed).
+void SegnalaScartati(std::size_t quanti, const std::string& dove, std::string motivo);
 
 // FIFO of tasks: pushes never wait (the store grows), pops wait for work or shutdown.
 class TIZelLogSinkQueue {
@@ -37,8 +51,13 @@ public:
     bool WaitFor(std::uint64_t failuresSeen);
     void WaitFor() { while (!WaitFor(Failures())) {} }
     std::uint64_t Failures() const;
+    // A worker ended on a failure; with no task left, a waiting Flush returns.
     void NoteWorkerFailure();
     std::size_t GetCount() const;
+    // How many tasks were ever taken out.
+    std::uint64_t Taken() const;
+    // Drops every pending task; how many there were.
+    std::size_t Clear();
     void Dispose();  // shutdown: waiting pops return, later pushes fail
 
 private:
@@ -49,6 +68,7 @@ private:
     bool _isEmptied = true;
     bool _disposed = false;
     std::uint64_t _failures = 0;
+    std::uint64_t _taken = 0;
 };
 
 class TIZelLogSink : public IZelLogSink {
@@ -68,8 +88,11 @@ public:
     virtual void Flush();
 
 protected:
-    // The worker loop; the base runs every task of each burst with no context.
+    // The worker loop; the base runs every task of each burst with no context,
+    // giving up what is left of a burst after TentativiScrittura failures.
     virtual void OnParallelThread(TIZelLogSinkQueue& queue);
+    // Where the messages go, as the line of a dropped burst names it.
+    virtual std::string GetDestination() const { return "log"; }
     // Writes one message on the worker thread.
     virtual void OnParallelLog(const TRZelLogMessage& msg, void* context) = 0;
     // Drains the queue and joins the worker. A derived sink calls it first in its
@@ -83,6 +106,7 @@ private:
     TIZelLogSinkQueue _queue;
     std::mutex _workerLock;
     std::shared_ptr<Worker> _worker;
+    std::atomic<int> _workerFailures{0};  // in a row, by workers that took nothing
     std::atomic<bool> _isEnabled{true};
     std::atomic<TZelLogSeverity> _minSeverity{TTZelLogSeverity::Information};
     bool _closed = false;
@@ -96,7 +120,7 @@ public:
     static std::shared_ptr<TIZelLogToStdErrSink> Instance();
 
 protected:
-    void OnParallelThread(TIZelLogSinkQueue& queue) override;
+    std::string GetDestination() const override { return "standard error"; }
     void OnParallelLog(const TRZelLogMessage& msg, void* context) override;
 };
 
@@ -116,7 +140,8 @@ protected:
 // the stream is at position 0.
 class TIZelLogToStreamSink final : public TIZelLogSink {
 public:
-    explicit TIZelLogToStreamSink(std::unique_ptr<std::ostream> stream);
+    // `destination` names the stream in the line of a dropped burst.
+    explicit TIZelLogToStreamSink(std::unique_ptr<std::ostream> stream, std::string destination = "stream");
     ~TIZelLogToStreamSink() override { Close(); }
     // Appends to an existing file with append, else creates (replaces) it.
     static std::shared_ptr<TIZelLogToStreamSink> CreateFile(const std::string& path, bool append);
@@ -124,10 +149,12 @@ public:
 
 protected:
     void OnParallelLog(const TRZelLogMessage& msg, void* context) override;
+    std::string GetDestination() const override { return _destination; }
 
 private:
     std::mutex _writeLock;
     std::unique_ptr<std::ostream> _stream;
+    std::string _destination;
 };
 
 // Whether this process counts as a console program (its default loggers then

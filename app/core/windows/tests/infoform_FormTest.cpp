@@ -117,7 +117,18 @@ TEST_F(FinestraInformazioni, TypedValuesReachTheRecordAndOkWritesTheSdiFile) {
     f->Indirizzo->SetText("Via Roma 1");
     f->Bot5->Click();
     EXPECT_EQ(f->Pagine->ActivePage(), f->PagPersona);
+    // A share capital the rule for typed numbers cannot read is refused, and not stored as a guess.
+    f->cxREACapitaleSociale->SetFocus();
+    f->cxREACapitaleSociale->SetText("8x");
+    Rispondi(true);
+    f->cxREASocioUnico->SetFocus();
+    ASSERT_EQ(dialoghi.size(), 1u);
+    EXPECT_EQ(dialoghi.back(), "Valore non valido: 8x");
+    EXPECT_EQ(f->ActiveControl(), f->cxREACapitaleSociale) << "the box keeps the focus";
+    EXPECT_EQ(f->AZZ().REACapitaleSociale(), "") << "was 8";
     f->cxREACapitaleSociale->SetText("1.000.000,50 EUR");
+    f->cxREASocioUnico->SetFocus();
+    EXPECT_EQ(dialoghi.size(), 1u);
     f->Bot6->Click();
     EXPECT_FALSE(f->Bot2->Down());
     EXPECT_EQ(f->Pagine->ActivePage(), f->PagSdi);

@@ -5,6 +5,7 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "app/records/windows/testing/SchedeDiProva.h"
 
@@ -91,7 +92,14 @@ TEST_F(SchedeNumeri, CustomerCardStoresItsTypedAmountsAndAPublicOfficeCode) {
     EXPECT_TRUE(f->MAFAT->Focused()) << "the box keeps the focus";
     EXPECT_EQ(Testo("select count(*) from CCC where RAG = 'Comune di Prova'"), "0");
 
+    // The discount chain keeps its syntax; each term is read by the same rule.
     f->MAFAT->SetText("1.500,00");
+    f->SCONTO->SetText("10+5x");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(risposte->testi.back(), "Valore non valido: 10+5x") << "was saved as 10 %";
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+    EXPECT_TRUE(f->SCONTO->Focused());
+    f->SCONTO->SetText("10+5");
     f->NUMERIC1->SetText("1.500");
     // A public administration's office code has 6 characters: typed, it is kept.
     f->DestRag->SetText("Ufficio tecnico");
@@ -104,12 +112,56 @@ TEST_F(SchedeNumeri, CustomerCardStoresItsTypedAmountsAndAPublicOfficeCode) {
     const std::string k = std::to_string(f->Chiave());
     EXPECT_EQ(Importo("select MAFAT from CCC where ID_CLI = " + k), C("1500")) << "was 0";
     EXPECT_EQ(Importo("select NUMERIC1 from CCC where ID_CLI = " + k), C("1500")) << "was 1.50";
+    EXPECT_EQ(Testo("select SCONTO from CCC where ID_CLI = " + k), "10+5");
     EXPECT_EQ(Testo("select CODICE_UNIVOCO_UFFICIO from DESTINAS where RAG = 'Ufficio tecnico' and ID_CLI = " + k),
               "UF3ABC");
     EXPECT_EQ(Testo("select coalesce(CODICE_UNIVOCO_UFFICIO, '') from DESTINAS where RAG = 'Biblioteca' and ID_CLI = " + k),
               "")
         << "a 6-character code is not passed on to the next destination";
     EXPECT_EQ(f->MAFAT->Text(), "1500,00");
+    delete f;
+}
+
+// The payment term's test page reads its amounts as every other box does.
+TEST_F(SchedeNumeri, PaymentTermTestPageReadsTheTypedAmountsAndRefusesWhatItCannotRead) {
+    auto* f = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
+    ASSERT_NE(f, nullptr);
+    f->NAV->new_->Click();
+    f->PAGAME->SetText("Rimessa diretta");
+    f->RATE->SetText("1");
+    f->NAV->Salva->Click();
+    ASSERT_GT(f->Chiave(), 0);
+    f->TestData->SetText("10/01/2026");
+    const struct {
+        const char *imponibile, *iva;
+        const char* totale;  // null: refused
+    } casi[] = {
+        {"1.000,00", "220", "1.220,00"},  // was 220,00
+        {"1.000", "220,50", "1.220,50"},
+        {"1000.5", "", "1.000,50"},
+        {"8x", "220", nullptr},
+        {"1000", "1,500.00", nullptr},
+    };
+    for (const auto& c : casi) {
+        const std::string caso = std::string(c.imponibile) + " + " + c.iva;
+        f->TestImponibile->SetText(c.imponibile);
+        f->TestIva->SetText(c.iva);
+        const std::size_t messaggi = risposte->testi.size();
+        f->CalcolaClick();
+        if (c.totale) {
+            EXPECT_EQ(risposte->testi.size(), messaggi) << caso << ": " << risposte->testi.back();
+            EXPECT_EQ(f->lblImporto->Caption(), std::string("Importo ") + c.totale) << caso;
+            EXPECT_EQ(f->lblSomma->Caption(), std::string("Totale ") + c.totale) << caso;
+            EXPECT_EQ(f->lbRate->Items().Count(), 1) << caso;
+        } else {
+            ASSERT_GT(risposte->testi.size(), messaggi) << caso;
+            const std::string rifiutato = std::string(c.imponibile) == "8x" ? "8x" : c.iva;
+            EXPECT_EQ(risposte->testi.back(), "Valore non valido: " + rifiutato) << caso;
+            EXPECT_EQ(f->lblImporto->Caption(), "Importo") << caso << ": no guessed sum";
+            EXPECT_EQ(f->lbRate->Items().Count(), 0) << caso;
+            EXPECT_EQ(f->lblSomma->Caption(), "") << caso;
+        }
+    }
     delete f;
 }
 

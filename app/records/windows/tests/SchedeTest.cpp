@@ -1124,7 +1124,8 @@ TEST_F(Schede, CustomerCardShowsTheCreditLightAndKeepsThresholdDiscounts) {
         const char* soglia;
         bool scritto;
     };
-    for (const Caso c : {Caso{"10+5", "1.000,00", true}, Caso{"abc", "", false}, Caso{"20", "-5", false}, Caso{"3", "", true}}) {
+    for (const Caso c : {Caso{"10+5", "1.000,00", true}, Caso{"abc", "", false}, Caso{"20", "-5", false},
+                         Caso{"10+5x", "", false}, Caso{"3", "", true}}) {
         f->edScontoSoglia->SetText(c.sconto);
         f->edSoglia->SetText(c.soglia);
         const auto prima = f->lbSconti->Items().Count();

@@ -232,6 +232,42 @@ TEST(Designer, AddedObjectsAndBandsAreShownSavedAndPrinted) {
 // "Salva con nome" and "Apri": a name that a file cannot carry is refused while
 // typed, an existing file is replaced only when confirmed, the designer goes on
 // with the saved file; another template of the folder is opened in its place.
+// The sizes are read as every typed number is; what cannot be read is refused
+// with its message and nothing of the object changes.
+TEST(Designer, TypedSizesAreReadByTheOneRuleAndWhatCannotBeReadIsRefused) {
+    Ambiente a;
+    zelvora::TFDesigner* d = a.ApriDesigner();
+    ASSERT_NE(d, nullptr);
+    d->ListaOggetti->UserSelect(Riga(*d, "[Piede pagina]"));
+    d->cxTipoOggetto->UserSelect(0);  // Testo
+    d->BtnAggiungiOggetto->Click();
+    ReportObject* o = d->Selezionato();
+    ASSERT_NE(o, nullptr);
+    const struct {
+        const char *x, *size;
+        double attesoX, attesoSize;
+        const char* rifiutato;  // the message, or null
+    } casi[] = {
+        {"12,5", "9", 12.5, 9, nullptr},
+        {"1.5", "10.5", 1.5, 10.5, nullptr},
+        {"8x", "11", 1.5, 10.5, "Valore non valido: 8x"},  // was 8, and the size taken
+        {"20", "1,500.00", 1.5, 10.5, "Valore non valido: 1,500.00"},
+    };
+    for (const auto& c : casi) {
+        const std::size_t prima = ScriptedDialogPort().Shown().size();
+        if (c.rifiutato) ScriptedDialogPort().Answer(mrOk);
+        d->cxX->SetText(c.x);
+        d->cxSize->SetText(c.size);
+        d->BtnApplica->Click();
+        ASSERT_EQ(ScriptedDialogPort().Shown().size(), prima + (c.rifiutato ? 1 : 0)) << c.x;
+        if (c.rifiutato) EXPECT_EQ(UltimoAvviso(), c.rifiutato);
+        EXPECT_DOUBLE_EQ(o->x, c.attesoX) << c.x;
+        EXPECT_DOUBLE_EQ(o->fontSize, c.attesoSize) << c.x;
+    }
+    d->Close();
+    a.app.ProcessPosted();
+}
+
 TEST(Designer, SavesUnderANewNameAndOpensAnotherTemplate) {
     Ambiente a;
     auto risposte = zelvora::prova::ProgrammaDiProva(a.azienda.DataRoot(), a.app);

@@ -394,6 +394,14 @@ TEST_F(Finestre, WithAutomaticUpdateOnAMarkedRowSetsTheNewPurchasePrice) {
     fc->Articolo->SetText("VT");
     fc->Quantita->SetText("3");
     fc->Listino->SetText("4");
+    // A discount with a term that cannot be read is refused, not taken as none.
+    fc->Sconto->SetText("25x");
+    const std::size_t mostrati = ScriptedDialogPort().Shown().size();
+    ScriptedDialogPort().Answer(mrOk);
+    fc->BtnAggiungi->Click();
+    ASSERT_EQ(ScriptedDialogPort().Shown().size(), mostrati + 1);
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido: 25x");
+    EXPECT_TRUE(fc->Carico().Righe().empty());
     fc->Sconto->SetText("25");
     fc->AggiornaListini->SetChecked(true);
     fc->BtnAggiungi->Click();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <sstream>
 
 #include "libs/foundation/hosting/ZelXDK.Logging.Sinks.Relational.h"
@@ -33,6 +36,55 @@ protected:
 };
 
 TRZelLogMessage Msg(TZelLogSeverity s, std::string text) { return TRZelLogMessage::Create(s, "Test", nullptr, std::move(text)); }
+
+// A sink whose worker fails as it starts (its destination cannot be reached)
+// until its tenth start. The first start waits for `go`, so that every message is
+// queued before it.
+class StartFailingSink final : public TIZelLogSink {
+public:
+    ~StartFailingSink() override { Close(); }
+    std::latch go{1};
+    std::atomic<int> starts{0};
+    std::vector<std::string> lines;
+
+protected:
+    void OnParallelThread(TIZelLogSinkQueue& queue) override {
+        if (++starts == 1) go.wait();
+        if (starts < 10) throw std::runtime_error("destinazione non raggiungibile");
+        TIZelLogSink::OnParallelThread(queue);
+    }
+    void OnParallelLog(const TRZelLogMessage& msg, void*) override { lines.push_back(msg.Content); }
+    std::string GetDestination() const override { return "prova"; }
+};
+
+// A stream buffer that takes two lines, then refuses every byte (a full disk).
+class FullAfterTwoLines final : public std::streambuf {
+public:
+    std::string text;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (std::count(text.begin(), text.end(), '\n') >= 2) return traits_type::eof();
+        text.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+};
+
+// The messages the "dropped" lines on standard error account for; each names `where` and `why`.
+int Dropped(const std::string& err, const std::string& where, const std::string& why) {
+    std::istringstream righe(err);
+    std::string riga;
+    int scartati = 0;
+    while (std::getline(righe, riga)) {
+        int n = 0;
+        EXPECT_EQ(std::sscanf(riga.c_str(), "ZelXDK: %d messaggi di log scartati dopo 3 tentativi", &n), 1) << riga;
+        EXPECT_NE(riga.find(" in " + where + ": "), std::string::npos) << riga;
+        EXPECT_NE(riga.find(why), std::string::npos) << riga;
+        scartati += n;
+    }
+    return scartati;
+}
 }  // namespace
 
 TEST(QueuedSink, WritesEveryMessageInOrderOnOneWorkerAndFlushWaits) {
@@ -49,23 +101,56 @@ TEST(QueuedSink, WritesEveryMessageInOrderOnOneWorkerAndFlushWaits) {
     EXPECT_NE(sink->threads.front(), std::this_thread::get_id());
 }
 
-TEST(QueuedSink, AFailedWorkerIsReplacedAndDestructionDrains) {
+TEST(QueuedSink, AFailedWriteIsTriedAgainAndDestructionDrains) {
     std::vector<std::string> lines;
     {
         auto sink = std::make_shared<RecordingSink>();
         sink->failNext = 1;
-        sink->OnLog(Msg(TTZelLogSeverity::Warning, "lost with the failed burst"));
+        sink->OnLog(Msg(TTZelLogSeverity::Warning, "written on its second try"));
         sink->Flush();
         sink->OnLog(Msg(TTZelLogSeverity::Warning, "after"));
         for (int i = 0; i < 20; ++i) sink->OnLog(Msg(TTZelLogSeverity::Warning, "x"));
         sink->Flush();
-        EXPECT_EQ(sink->lines.front(), "after");
+        ASSERT_EQ(sink->lines.size(), 22u);
+        EXPECT_EQ(sink->lines[0], "written on its second try");
+        EXPECT_EQ(sink->lines[1], "after");
         sink->OnLog(Msg(TTZelLogSeverity::Warning, "last"));
         auto* raw = sink.get();
         sink.reset();  // destroyed here: must have written "last"
         (void)raw;
     }
     SUCCEED();
+}
+
+// Whatever keeps failing, a sink gives its messages up after three tries with
+// one line on standard error, and Flush returns: a stream that fills up (the
+// messages it took stay written), and a worker that cannot even start.
+TEST(QueuedSink, MessagesThatCannotBeWrittenAreDroppedAfterThreeTriesWithOneLineAndFlushReturns) {
+    {
+        auto buffer = std::make_unique<FullAfterTwoLines>();
+        auto* out = new std::ostream(buffer.get());
+        {
+            auto sink = std::make_shared<TIZelLogToStreamSink>(std::unique_ptr<std::ostream>(out), "pieno.log");
+            ::testing::internal::CaptureStderr();
+            for (int i = 0; i < 5; ++i) sink->OnLog(Msg(TTZelLogSeverity::Information, "riga " + std::to_string(i)));
+            sink->Flush();
+            EXPECT_EQ(Dropped(::testing::internal::GetCapturedStderr(), "pieno.log", "Scrittura del log non riuscita"), 3)
+                << "a stream that fills up";
+        }
+        EXPECT_NE(buffer->text.find("riga 1\r\n"), std::string::npos) << buffer->text;
+        EXPECT_EQ(buffer->text.find("riga 2"), std::string::npos) << buffer->text;
+    }
+    {
+        auto sink = std::make_shared<StartFailingSink>();
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 5; ++i) sink->OnLog(Msg(TTZelLogSeverity::Information, std::to_string(i)));
+        sink->go.count_down();
+        sink->Flush();
+        EXPECT_EQ(Dropped(::testing::internal::GetCapturedStderr(), "prova", "destinazione non raggiungibile"), 5)
+            << "a worker that cannot start";
+        EXPECT_EQ(sink->starts.load(), 3);
+        EXPECT_TRUE(sink->lines.empty());
+    }
 }
 
 TEST(StreamSink, WritesTimestampedCrLfLinesAfterAByteOrderMark) {
