@@ -2,8 +2,9 @@
 // joined through the bridge library with the program's own routes, the firm's
 // certified mailbox on Dovecot (IMAPS) and its outgoing server (SMTPS), the fake
 // SdI answering into the mailbox, the company database a copy of the template.
-// An invoice sent moves through its states as the receipts arrive; a supplier's
-// invoice is registered once, its mail archived and never pushed again.
+// Invoices sent plain and signed move through their states as every message the
+// SdI and the provider send a sender arrives; a supplier's invoice is registered
+// once; every mail is archived and never pushed again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "app/core/S_DatiAZ.h"
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_GlobaliAzienda.h"
+#include "app/documents/U_StampaInvio.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "platform/db/Statement.h"
@@ -47,7 +49,20 @@ struct ServizioInstallato {
     }
 };
 
-TEST(CollegamentoServizio, ReceiptsReachTheirInvoiceAndAReceivedInvoiceIsRegisteredThenArchived) {
+// A message the SdI or the provider sends about an invoice (the fake SdI's kind)
+// and the state it leaves the invoice in.
+struct TPasso {
+    std::string tipo;
+    int stato;
+};
+// An invoice the firm sends: its file, its journal row and what comes back for it.
+struct TInvioProva {
+    std::string id, numero, data, tipoFe;
+    bool firmata;
+    std::vector<TPasso> passi;
+};
+
+TEST(CollegamentoServizio, EveryMessageOfTheSdiReachesItsInvoiceAndAReceivedInvoiceIsRegisteredThenArchived) {
     static const std::string runtime = [] {
         char t[] = "/tmp/zelfe2rtXXXXXX";
         std::string d = ::mkdtemp(t);
@@ -78,17 +93,43 @@ TEST(CollegamentoServizio, ReceiptsReachTheirInvoiceAndAReceivedInvoiceIsRegiste
     d.Password = "segreta";
     d.UsePec = true;
     ScriviSdiIni((ws / "Res" / "sdi.az1.ini").string(), d, TChiaviCifratura{}.Pec);
+    // One invoice per message kind, so each state is the message's own; the signed
+    // one (a public administration's) goes the whole way, kept signed only.
+    const std::vector<TInvioProva> inviate = {
+        {"IT01234567890_00001", "123", "2014-12-18", "FPR", false, {{"avvenuta-consegna", 8}, {"RC", 2}}},
+        {"IT01234567890_00003", "124", "2014-12-18", "FPR", false, {{"NS", 3}}},
+        {"IT01234567890_00004", "125", "2014-12-18", "FPR", false, {{"MC", 9}}},
+        {"IT01234567890_00005", "126", "2014-12-18", "FPR", false, {{"NE-EC01", 12}}},
+        {"IT01234567890_00006", "127", "2014-12-18", "FPR", false, {{"NE-EC02", 13}}},
+        {"IT01234567890_00007", "128", "2014-12-18", "FPR", false, {{"DT", 12}}},
+        {"IT01234567890_00008", "129", "2014-12-18", "FPR", false, {{"AT", 9}}},
+        {"IT02182030391_31", "2", "2018-06-08", "FPA", true, {{"avvenuta-consegna", 8}, {"RC", 11}, {"NE-EC01", 12}}},
+    };
     const fs::path out = company.Folder() / "Img" / std::string(CartellaFeInviate);
-    const std::string fattura = ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPR01.xml");
-    WriteFile(out / "IT01234567890_00001.xml", fattura);
+    const std::string modello = ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPR01.xml");
+    const std::string firmata = ReadFile(Standards() / "fatturapa/samples/IT02182030391_31.xml.p7m");
     {
         zel::db::Connection db(company.Params(0));
         zel::db::Transaction tr(db);
         tr.Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) VALUES (9001, 'Fattura', 2, "
                    "'TD01') MATCHING (ID_NOMEDOC)");
-        tr.Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (9001, 9001)");
-        tr.Execute("INSERT INTO PN (ID_PN, ID_DOC, NDOCALFA, DATDOC, STATOSDI, TIPOFE, NOMEFILESDI) VALUES "
-                   "(9001, 9001, '123', '2014-12-18', 7, 'FPR', 'IT01234567890_00001.xml')");
+        int id = 9001;
+        for (const auto& f : inviate) {
+            if (f.firmata) {
+                WriteFile(out / (f.id + ".xml.p7m"), firmata);
+            } else {
+                std::string xml = modello;
+                const std::string numero = "<Numero>123</Numero>";
+                xml.replace(xml.find(numero), numero.size(), "<Numero>" + f.numero + "</Numero>");
+                WriteFile(out / (f.id + ".xml"), xml);
+            }
+            tr.Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (:ID, 9001)", {{"ID", id}});
+            // As "Invia" leaves it: queued (7), the file's name recorded.
+            tr.Execute("INSERT INTO PN (ID_PN, ID_DOC, NDOCALFA, DATDOC, STATOSDI, TIPOFE, NOMEFILESDI) VALUES "
+                       "(:ID, :ID, :N, :D, 7, :T, :F)",
+                       {{"ID", id}, {"N", f.numero}, {"D", f.data}, {"T", f.tipoFe}, {"F", f.id + ".xml"}});
+            ++id;
+        }
         tr.Commit();
     }
 
@@ -117,7 +158,7 @@ TEST(CollegamentoServizio, ReceiptsReachTheirInvoiceAndAReceivedInvoiceIsRegiste
     az.FineEsercizio = zel::EncodeDate(anno, 12, 31);
     az.Db = company.Params(0);
     link->ImpostaAzienda([az] { return az; });
-    std::atomic<int> ricevute{0};
+    std::atomic<int> ricevute{0}, notizie{0};
     TOpzioniServizioBridge o;
     o.Cartella = ws.string();
     o.Libreria = ZEL_BRIDGE_LIB;
@@ -125,6 +166,9 @@ TEST(CollegamentoServizio, ReceiptsReachTheirInvoiceAndAReceivedInvoiceIsRegiste
         link->RegistraRotte(b);
         // After the program's own handler: counts the invoices it took.
         b.GetOnPush("POST", "/sdi/ricevuta-fattura")->Subscribe([&](auto, auto) { ++ricevute; });
+        for (const char* rotta : {"/sdi/accettata-fattura", "/sdi/accettata-fattura-pa", "/sdi/scartata-fattura",
+                                  "/sdi/scartata-fattura-pa", "/sdi/confermata-fattura"})
+            b.GetOnPush("POST", rotta)->Subscribe([&](auto, auto) { ++notizie; });
     };
     auto servizio = ServizioUtenteBridge(o);
     struct TFine {
@@ -148,20 +192,37 @@ TEST(CollegamentoServizio, ReceiptsReachTheirInvoiceAndAReceivedInvoiceIsRegiste
         }
     };
     zel::db::Connection db(company.Params(0));
-    auto stato = [&] {
+    auto stati = [&] {
         zel::db::Transaction tr(db, zel::db::TransactionAccess::ReadOnly);
-        zel::db::Statement s(tr, "SELECT STATOSDI FROM PN WHERE ID_PN = 9001");
+        zel::db::Statement s(tr, "SELECT NOMEFILESDI, STATOSDI FROM PN WHERE ID_PN >= 9001");
         s.Execute();
-        return s.Next() ? s.GetInt(0) : -100;
+        std::map<std::string, int> m;
+        while (s.Next()) m[s.GetString(0)] = s.GetInt(1);
+        return m;
+    };
+    auto elenco = [](const std::map<std::string, int>& m) {
+        std::string t;
+        for (const auto& [f, st] : m) t += f + "=" + std::to_string(st) + " ";
+        return t;
     };
 
-    // Sent as "Invia" sends it: the service mails it and reports the outcome.
-    RichiestaConContenutoBridge("POST", "/sdi/invia", {{"az", "1"}, {"fattura-id", "IT01234567890_00001"}}, "text/xml",
-                                "IT01234567890_00001.xml", fattura);
-    ASSERT_TRUE(Infine([&] { return stato() == 1; }, std::chrono::seconds(60))) << stato();
-    ASSERT_EQ(sink.Mails().size(), 1u);
-    const fs::path inviata = sink.Mails()[0];
+    // Sent as "Invia" sends them: the program's own request through the bridge; the
+    // service mails each and reports the outcome.
+    auto invio = InvioSdiTramite(RichiestaConContenutoBridge);
+    for (const auto& f : inviate)
+        invio->Invia(RichiestaInvioSdi(company.Folder().string(), (out / (f.id + ".xml")).string(), 1, f.firmata));
+    std::map<std::string, int> attesi;
+    for (const auto& f : inviate) attesi[f.id + ".xml"] = 1;
+    ASSERT_TRUE(Infine([&] { return stati() == attesi; }, std::chrono::seconds(90))) << elenco(stati());
+    ASSERT_EQ(sink.Mails().size(), inviate.size());
+    std::map<std::string, fs::path> mail;  // invoice -> the mail as the SMTPS server got it
+    for (const auto& m : sink.Mails())
+        for (const auto& f : inviate)
+            if (ReadFile(m).find("filename=" + f.id + (f.firmata ? ".xml.p7m" : ".xml")) != std::string::npos)
+                mail[f.id] = m;
+    ASSERT_EQ(mail.size(), inviate.size());
 
+    int sdiId = 1000;
     auto consegna = [&](const std::string& sent, const std::string& tipo) {
         std::vector<std::string> argv = {"/usr/bin/python3",     std::string(ZEL_SDI_TEST_DIR) + "/servers/fake_sdi.py",
                                          sent,                   tipo,
@@ -169,19 +230,29 @@ TEST(CollegamentoServizio, ReceiptsReachTheirInvoiceAndAReceivedInvoiceIsRegiste
                                          "120",                  "--standards",
                                          Standards().string(),   "--sign",
                                          ca.ProviderCrt(),       ca.ProviderKey(),
-                                         "--sdi-id",             "1001"};
+                                         "--sdi-id",             std::to_string(++sdiId)};
         zel::os::RunOptions ro;
         ro.timeout = std::chrono::seconds(60);
         auto r = zel::os::Run(argv, ro);
         ASSERT_EQ(r.exitCode, 0) << tipo << ": " << r.stderrText;
         imap.Own(imap.Maildir());
     };
-    // The provider delivered it to the SdI: transmission confirmed.
-    consegna(inviata.string(), "avvenuta-consegna");
-    ASSERT_TRUE(Infine([&] { return stato() == 8; }, std::chrono::seconds(90), sveglia)) << stato();
-    // The SdI's delivery receipt.
-    consegna(inviata.string(), "RC");
-    ASSERT_TRUE(Infine([&] { return stato() == 2; }, std::chrono::seconds(90), sveglia)) << stato();
+    // Step by step, the next message for every invoice at once: each takes its
+    // invoice to the message's state, through the program's own push handlers.
+    for (std::size_t passo = 0;; ++passo) {
+        bool altri = false;
+        for (const auto& f : inviate)
+            if (passo < f.passi.size()) {
+                consegna(mail[f.id].string(), f.passi[passo].tipo);
+                attesi[f.id + ".xml"] = f.passi[passo].stato;
+                altri = true;
+            }
+        if (!altri) break;
+        ASSERT_TRUE(Infine([&] { return stati() == attesi; }, std::chrono::seconds(120), sveglia))
+            << "passo " << passo << ": " << elenco(stati()) << "invece di " << elenco(attesi);
+    }
+    // The signed file the firm keeps is the file it sent, byte for byte.
+    EXPECT_EQ(ReadFile(out / "IT02182030391_31.xml.p7m"), firmata);
 
     // A supplier's batch of two invoices for the firm: one row each.
     const fs::path fornitore = tmp.path / "IT02182030391_32.xml";
@@ -220,11 +291,15 @@ TEST(CollegamentoServizio, ReceiptsReachTheirInvoiceAndAReceivedInvoiceIsRegiste
     EXPECT_TRUE(Infine([&] { return imap.Count() == 0; }, std::chrono::seconds(120), sveglia)) << imap.Count();
     const int prese = ricevute.load();
     EXPECT_EQ(prese, 2);
+    std::size_t messaggi = 0;
+    for (const auto& f : inviate) messaggi += f.passi.size();
+    EXPECT_EQ(notizie.load(), static_cast<int>(messaggi));
     for (int i = 0; i < 3; ++i) {
         sveglia();
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
     EXPECT_EQ(ricevute.load(), prese);
+    EXPECT_EQ(notizie.load(), static_cast<int>(messaggi));
     EXPECT_EQ(std::get<0>(righeSdi()), 2);
     {
         zel::db::Transaction tr(db, zel::db::TransactionAccess::ReadOnly);
@@ -233,7 +308,7 @@ TEST(CollegamentoServizio, ReceiptsReachTheirInvoiceAndAReceivedInvoiceIsRegiste
         s.Next();
         EXPECT_EQ(s.GetInt(0), 2);
     }
-    EXPECT_EQ(stato(), 2);
+    EXPECT_EQ(stati(), attesi);
 }
 
 }  // namespace
