@@ -464,6 +464,41 @@ TEST(SdiModuleTest, ARefusedPasswordIsTriedOnceARoundBackingOffAcrossARestartAnd
     EXPECT_EQ(refused(), 3);
 }
 
+// A provider that takes the password only in another of the six forms (here
+// quoted) is reached one form a round, and the form that logged in is the one
+// tried first from then on, also by the service started again.
+TEST(SdiModuleTest, TheFormOfThePasswordThatLoggedInIsTriedFirstAfterARestart) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    WriteFile(imap.dir / "passwd", imap.user + ":{PLAIN}\"segreta\"\n");
+    Settings s;
+    s.imapPort = imap.port;
+    auto clock = std::make_shared<zel::FixedClock>(zel::Now());
+    zel::ScopedClock scoped(clock);
+    auto svc = std::make_unique<SdiService>(s, ca.Ca());
+    const std::string done = "Ciclo di ricezione e-fatture completato.";
+    auto cycle = [&] {
+        const int before = svc->LogCount(done);
+        svc->Client()->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
+        return Eventually([&] { return svc->LogCount(done) > before; });
+    };
+    ASSERT_TRUE(cycle());
+    EXPECT_EQ(svc->LogCount("IMAP: Autenticazione effettuata"), 0);
+    clock->Advance(150.0 / 86400.0);
+    ASSERT_TRUE(cycle());
+    EXPECT_EQ(svc->LogCount("IMAP: Autenticazione effettuata [#2]"), 1);
+    auto folders = svc->folders;
+    svc.reset();
+    svc = std::make_unique<SdiService>(folders, ca.Ca());
+    ASSERT_TRUE(cycle());
+    EXPECT_GE(svc->LogCount("IMAP: Autenticazione effettuata [#2]"), 1);
+    const std::string log = ReadFile(imap.dir / "dovecot.log");
+    int refused = 0;
+    for (auto p = log.find("auth failed"); p != std::string::npos; p = log.find("auth failed", p + 1)) ++refused;
+    EXPECT_EQ(refused, 1) << log;
+}
+
 // A supplier's signed invoice: what is pushed is the normalized XML of its body
 // and the push's name says so; the signed original is kept beside it unchanged.
 TEST(SdiModuleTest, ASuppliersSignedInvoiceIsPushedUnderItsNormalizedNameAndKeptSigned) {
