@@ -689,8 +689,8 @@ namespace {
 // The company's mailbox logins (the service's "sdi.accessi" beside its cache):
 // the refusals in a row, the settings they were made with, when to try again and
 // the attempt that last logged in. On disk, so a restart neither tries a refused
-// password at once nor forgets which attempt the provider takes. Times in milliseconds, as
-// the settings' own time is read, so a comparison with it is exact.
+// password at once nor forgets which attempt the provider takes. Times in
+// milliseconds, as the settings' own time is read, so a comparison is exact.
 struct TRAccesso {
     int Rifiuti = 0;
     zel::TDateTime LastChange, Riprova;
@@ -890,6 +890,7 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
         // attempt: providers lock an account after a few failed logins. Saving the
         // settings again tries at once.
         TRAccesso a = LeggiAccesso(p);
+        const TRAccesso letto = a;
         if (a.Rifiuti > 0) {
             if (a.LastChange < p.LastChange)
                 a.Rifiuti = 0;
@@ -912,7 +913,7 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
             e.Rifiuti = a.Rifiuti;
             throw;
         }
-        if (a.Rifiuti != 0 || a.Forma != n) ScriviAccesso(p, TRAccesso{0, p.LastChange, {}, n});
+        if (letto.Rifiuti != 0 || letto.Forma != n) ScriviAccesso(p, TRAccesso{0, p.LastChange, {}, n});
         log->LogInformation("IMAP: Autenticazione effettuata [#%d]", {n});
     }
     const std::string active = ctx.GetActiveFolder();
