@@ -10,7 +10,9 @@
 #include <openssl/x509.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <filesystem>
@@ -229,11 +231,16 @@ std::exception_ptr CurlError(CURLcode rc, const char* detail) {
                                                                          static_cast<int>(rc), std::string(detail)}));
 }
 
-// Runs the six attempts; `perform` makes one attempt with the password and the
-// mechanisms and returns libcurl's result. Returns the attempt that succeeded.
-int AuthLoop(const std::string& pswd, const std::function<CURLcode(const std::string&, const char*, char*)>& perform) {
+constexpr int kForme = 6;  // password forms and mechanism sets, in the order they are tried
+
+// Runs `count` of the six attempts from the `first`, round the six; `perform`
+// makes one attempt with the password and the mechanisms and returns libcurl's
+// result. Returns the attempt that succeeded.
+int AuthLoop(const std::string& pswd, const std::function<CURLcode(const std::string&, const char*, char*)>& perform,
+             int first = 1, int count = kForme) {
     std::exception_ptr last;
-    for (int n = 1; n <= 6; ++n) {
+    for (int i = 0; i < count; ++i) {
+        const int n = (first - 1 + i) % kForme + 1;
         char err[CURL_ERROR_SIZE] = {0};
         CURLcode rc = perform(AttemptPassword(pswd, n), AttemptMechanisms(n), err);
         if (rc == CURLE_OK) return n;
@@ -347,8 +354,8 @@ public:
         _log->LogDebug("IMAP.Destroy < END");
     }
 
-    // Connects and logs in; returns the attempt that succeeded.
-    int Open(const std::string& pswd, const std::function<void()>& afterFirstOpen) {
+    // Connects and logs in with the one attempt `forma`; returns it when it succeeded.
+    int Open(const std::string& pswd, int forma, const std::function<void()>& afterFirstOpen) {
         bool opened = false;
         try {
             return AuthLoop(pswd, [&](const std::string& pw, const char* mechs, char* err) {
@@ -366,7 +373,7 @@ public:
                 }
                 if (rc == CURLE_OK) _curl = std::move(c);
                 return rc;
-            });
+            }, forma, 1);
         } catch (...) {
             if (!opened) afterFirstOpen();
             throw;
@@ -677,6 +684,48 @@ void RegistraRicevuta(const TRZelSvcSDIParams& p, const std::string& messageId, 
     }
 }
 
+namespace {
+
+// The company's mailbox logins (the service's "sdi.accessi" beside its cache):
+// the refusals in a row, the settings they were made with, when to try again and
+// the attempt that last logged in. On disk, so a restart neither tries a refused
+// password at once nor forgets which attempt the provider takes. Times in
+// milliseconds, as the settings' own time is read, so a comparison is exact.
+struct TRAccesso {
+    int Rifiuti = 0;
+    zel::TDateTime LastChange, Riprova;
+    int Forma = 1;
+};
+std::string FileAccessi(const TRZelSvcSDIParams& p) {
+    auto app = p.Az->GetApp().Lock();
+    return (fs::path(app->GetWorkspaceDir()) / "ZelSvc" / "Data" / "sdi.accessi").string();
+}
+zel::TDateTime DaMs(std::int64_t ms) { return zel::TDateTime{static_cast<double>(ms) / zel::MSecsPerDay}; }
+std::int64_t InMs(zel::TDateTime t) { return std::llround(t.Val * zel::MSecsPerDay); }
+TRAccesso LeggiAccesso(const TRZelSvcSDIParams& p) {
+    zel::ini::TIniFile ini(FileAccessi(p));
+    const std::string az = SezioneInviati(p);
+    TRAccesso a;
+    a.Rifiuti = std::max(0, ini.ReadInteger(az, "Rifiuti", 0));
+    a.LastChange = DaMs(ini.ReadInt64(az, "LastChange", 0));
+    a.Riprova = DaMs(ini.ReadInt64(az, "Riprova", 0));
+    a.Forma = ini.ReadInteger(az, "Forma", 1);
+    if (a.Forma < 1 || a.Forma > kForme) a.Forma = 1;
+    return a;
+}
+void ScriviAccesso(const TRZelSvcSDIParams& p, const TRAccesso& a) {
+    const std::string file = FileAccessi(p);
+    fs::create_directories(fs::path(file).parent_path());
+    zel::ini::TIniFile ini(file);
+    const std::string az = SezioneInviati(p);
+    ini.WriteInteger(az, "Rifiuti", a.Rifiuti);
+    ini.WriteInteger(az, "LastChange", InMs(a.LastChange));
+    ini.WriteInteger(az, "Riprova", InMs(a.Riprova));
+    ini.WriteInteger(az, "Forma", a.Forma);
+}
+
+}  // namespace
+
 double AttesaDopoRifiuto(int rifiuti) {
     double minuti = 2;
     for (int i = 1; i < rifiuti && minuti < 60; ++i) minuti *= 2;
@@ -837,30 +886,34 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
             _aliveConnections.erase(it);
     }
     if (!conn) {
-        // A refused password is not offered again every cycle: providers lock an
-        // account after a few failed logins. Saving the settings again tries at once.
-        if (auto r = _rifiuti.find(key); r != _rifiuti.end()) {
-            if (r->second.LastChange < p.LastChange)
-                _rifiuti.erase(r);
-            else if (zel::Now().Val < r->second.Riprova.Val)
+        // A refused password is not offered again every cycle, and each round makes one
+        // attempt: providers lock an account after a few failed logins. Saving the
+        // settings again tries at once.
+        TRAccesso a = LeggiAccesso(p);
+        const TRAccesso letto = a;
+        if (a.Rifiuti > 0) {
+            if (a.LastChange < p.LastChange)
+                a.Rifiuti = 0;
+            else if (zel::Now().Val < a.Riprova.Val)
                 throw EZelSvcSDIAccessoSospeso("La casella PEC ha rifiutato la password: nuovo tentativo di accesso alle %s.",
-                                               {zel::FormatDateTime("hh:nn", r->second.Riprova)});
+                                               {zel::FormatDateTime("hh:nn", a.Riprova)});
         }
         conn = std::make_shared<TIPecConnection>(p, _options.CaFile);
         log->LogInformation("IMAP: Apertura connessione...");
         log->LogInformation("IMAP: Autenticazione...");
         int n = 0;
         try {
-            n = conn->Open(p.ImapsPswd, [this] { OpenGate(); });
+            // After each refusal the next form of the password and mechanisms.
+            n = conn->Open(p.ImapsPswd, (a.Forma - 1 + a.Rifiuti) % kForme + 1, [this] { OpenGate(); });
         } catch (EZelSvcSDIAuthException& e) {
-            auto& r = _rifiuti[key];
-            r.Rifiuti += 1;
-            r.LastChange = p.LastChange;
-            r.Riprova = zel::TDateTime{zel::Now().Val + AttesaDopoRifiuto(r.Rifiuti)};
-            e.Rifiuti = r.Rifiuti;
+            a.Rifiuti += 1;
+            a.LastChange = p.LastChange;
+            a.Riprova = zel::TDateTime{zel::Now().Val + AttesaDopoRifiuto(a.Rifiuti)};
+            ScriviAccesso(p, a);
+            e.Rifiuti = a.Rifiuti;
             throw;
         }
-        _rifiuti.erase(key);
+        if (letto.Rifiuti != 0 || letto.Forma != n) ScriviAccesso(p, TRAccesso{0, p.LastChange, {}, n});
         log->LogInformation("IMAP: Autenticazione effettuata [#%d]", {n});
     }
     const std::string active = ctx.GetActiveFolder();

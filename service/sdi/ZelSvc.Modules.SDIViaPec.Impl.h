@@ -83,13 +83,6 @@ private:
     std::condition_variable _gateCv;
     bool _gotFirst = false;
     std::map<std::uint32_t, std::shared_ptr<TIPecConnection>> _aliveConnections;
-    // Per company, a mailbox whose login was refused: how many times in a row, with
-    // which settings, and not before when it is tried again (loop task only).
-    struct TRRifiuto {
-        int Rifiuti = 0;
-        zel::TDateTime LastChange, Riprova;
-    };
-    std::map<std::uint32_t, TRRifiuto> _rifiuti;
 };
 
 // The wait before the mailbox is tried again after the n-th refused login in a

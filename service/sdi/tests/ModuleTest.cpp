@@ -398,10 +398,11 @@ TEST(SdiModuleTest, MailboxLoginAndCertificateFailuresAreReported) {
 }
 
 // A refused password is not offered to the provider every cycle, where a few
-// failed logins lock the firm's account: the mailbox is tried again after a wait
-// that doubles each time (on the service's clock), the user is told once, and
-// settings saved again are tried at once.
-TEST(SdiModuleTest, ARefusedPasswordBacksOffAndIsToldOnce) {
+// failed logins lock the firm's account: a round makes one attempt, the mailbox is
+// tried again after a wait that doubles each time (on the service's clock) also
+// when the service was restarted in between, the user is told once, and settings
+// saved again are tried at once.
+TEST(SdiModuleTest, ARefusedPasswordIsTriedOnceARoundBackingOffAcrossARestartAndToldOnce) {
     TempDir tmp;
     TestCa ca(tmp.path / "ca");
     Dovecot imap(tmp.path / "imap", ca);
@@ -410,35 +411,92 @@ TEST(SdiModuleTest, ARefusedPasswordBacksOffAndIsToldOnce) {
     s.password = "sbagliata";
     auto clock = std::make_shared<zel::FixedClock>(zel::Now());
     zel::ScopedClock scoped(clock);
-    SdiService svc(s, ca.Ca());
-    auto c = svc.Client();
+    auto svc = std::make_unique<SdiService>(s, ca.Ca());
     const std::string done = "Ciclo di ricezione e-fatture completato.";
-    // Ten cycles, thirty seconds apart on the service's clock.
-    for (int cycle = 1; cycle <= 10; ++cycle) {
-        if (cycle > 1) clock->Advance(30.0 / 86400.0);
-        c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
-        ASSERT_TRUE(Eventually([&] { return svc.LogCount(done) >= cycle; })) << "ciclo " << cycle;
+    auto cycle = [&] {
+        const int before = svc->LogCount(done);
+        svc->Client()->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
+        return Eventually([&] { return svc->LogCount(done) > before; });
+    };
+    auto refused = [&] {
+        const std::string log = ReadFile(imap.dir / "dovecot.log");
+        int n = 0;
+        for (auto p = log.find("auth failed"); p != std::string::npos; p = log.find("auth failed", p + 1)) ++n;
+        return n;
+    };
+    auto notices = [&] {
+        std::pair<int, int> shownTold;
+        for (const auto& n : svc->Notices())
+            if (n.body.find("Errore di autenticazione con il gestore PEC") != std::string::npos) {
+                ++shownTold.first;
+                shownTold.second += n.silent ? 0 : 1;
+            }
+        return shownTold;
+    };
+    // Ten cycles, thirty seconds apart on the service's clock: one attempt at 0 and
+    // one after 2 minutes (the next waits 4), where each cycle once made six.
+    for (int n = 1; n <= 10; ++n) {
+        if (n > 1) clock->Advance(30.0 / 86400.0);
+        ASSERT_TRUE(cycle()) << "ciclo " << n;
     }
-    // Two rounds of the six attempts (at 0 and after 2 minutes; the next waits 4),
-    // where every cycle made one before.
-    const std::string log = ReadFile(imap.dir / "dovecot.log");
-    int failed = 0;
-    for (auto p = log.find("auth failed"); p != std::string::npos; p = log.find("auth failed", p + 1)) ++failed;
-    EXPECT_EQ(failed, 12) << log;
-    EXPECT_EQ(svc.LogCount("IMAP: Autenticazione..."), 2);
-    int told = 0, shown = 0;
-    for (const auto& n : svc.Notices())
-        if (n.body.find("Errore di autenticazione con il gestore PEC") != std::string::npos) {
-            ++shown;
-            told += n.silent ? 0 : 1;
-        }
-    EXPECT_EQ(shown, 2);
-    EXPECT_EQ(told, 1);
-    // The user corrects the password: the very next cycle logs in and the notice goes.
+    EXPECT_EQ(refused(), 2);
+    EXPECT_EQ(svc->LogCount("IMAP: Autenticazione..."), 2);
+    EXPECT_EQ(notices(), std::make_pair(2, 1));
+    // Stopped and started again, the service keeps to the wait (until 6 minutes)...
+    auto folders = svc->folders;
+    svc.reset();
+    svc = std::make_unique<SdiService>(folders, ca.Ca());
+    clock->Advance(30.0 / 86400.0);
+    ASSERT_TRUE(cycle());
+    EXPECT_EQ(refused(), 2);
+    EXPECT_EQ(svc->LogCount("IMAP: Autenticazione..."), 0);
+    EXPECT_GE(svc->LogCount("La casella PEC ha rifiutato la password: nuovo tentativo di accesso alle"), 1);
+    // ...then makes one attempt, and the refusal it already told only replaces the notice.
+    clock->Advance(90.0 / 86400.0);
+    ASSERT_TRUE(cycle());
+    EXPECT_EQ(refused(), 3);
+    EXPECT_EQ(notices(), std::make_pair(1, 0));
+    // The user corrects the password: the very next cycle logs in.
     s.password = "segreta";
-    svc.WriteSettings(s);
-    c->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
-    ASSERT_TRUE(Eventually([&] { return svc.LogCount("IMAP: Autenticazione effettuata") >= 1; }));
+    svc->WriteSettings(s);
+    ASSERT_TRUE(cycle());
+    EXPECT_EQ(svc->LogCount("IMAP: Autenticazione effettuata"), 1);
+    EXPECT_EQ(refused(), 3);
+}
+
+// A provider that takes the password only in another of the six forms (here
+// quoted) is reached one form a round, and the form that logged in is the one
+// tried first from then on, also by the service started again.
+TEST(SdiModuleTest, TheFormOfThePasswordThatLoggedInIsTriedFirstAfterARestart) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Dovecot imap(tmp.path / "imap", ca);
+    WriteFile(imap.dir / "passwd", imap.user + ":{PLAIN}\"segreta\"\n");
+    Settings s;
+    s.imapPort = imap.port;
+    auto clock = std::make_shared<zel::FixedClock>(zel::Now());
+    zel::ScopedClock scoped(clock);
+    auto svc = std::make_unique<SdiService>(s, ca.Ca());
+    const std::string done = "Ciclo di ricezione e-fatture completato.";
+    auto cycle = [&] {
+        const int before = svc->LogCount(done);
+        svc->Client()->Send(Req("HEAD", "/sdi/ricevi", {{"az", "1"}})->AsReadOnly());
+        return Eventually([&] { return svc->LogCount(done) > before; });
+    };
+    ASSERT_TRUE(cycle());
+    EXPECT_EQ(svc->LogCount("IMAP: Autenticazione effettuata"), 0);
+    clock->Advance(150.0 / 86400.0);
+    ASSERT_TRUE(cycle());
+    EXPECT_EQ(svc->LogCount("IMAP: Autenticazione effettuata [#2]"), 1);
+    auto folders = svc->folders;
+    svc.reset();
+    svc = std::make_unique<SdiService>(folders, ca.Ca());
+    ASSERT_TRUE(cycle());
+    EXPECT_GE(svc->LogCount("IMAP: Autenticazione effettuata [#2]"), 1);
+    const std::string log = ReadFile(imap.dir / "dovecot.log");
+    int refused = 0;
+    for (auto p = log.find("auth failed"); p != std::string::npos; p = log.find("auth failed", p + 1)) ++refused;
+    EXPECT_EQ(refused, 1) << log;
 }
 
 // A supplier's signed invoice: what is pushed is the normalized XML of its body

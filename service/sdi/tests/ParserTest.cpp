@@ -1,12 +1,16 @@
 // The parser over the SdI's own samples, the tax agency's invoices and the edge
 // cases that matter: batches, signed files, unsupported outcomes, names from outside.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "testing/SdiTestSupport.h"
 #include "libs/svcframework/app/Zel.App._Impl.h"
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"
 #include "service/api/ZelSvc.API.Impl.h"
 #include "service/sdi/ZelSvc.Modules.SDIViaPec.Impl.h"
+#include "service/sdi/_ZelSvc.Modules.SDIViaPec.Impl.Base.h"
 #include "service/sdi/tests/fuzz/SdiParserEntry.h"
 
 using namespace ZelSvc::Modules::SDIViaPec;
@@ -209,4 +213,97 @@ TEST(SdiParserTest, FuzzCorpusReplaysWithoutCrashing) {
         ++n;
     }
     EXPECT_GT(n, 0);
+}
+
+namespace {
+
+// Only what the writer asks of a receive pass: the company.
+struct SoloAzienda final : IZelSvcSDIReceiverContext {
+    TRZelSvcSDIParams p;
+    TRZelSvcSDIParams GetSdiParams() const override { return p; }
+    std::string GetInjectionDir() const override { return {}; }
+    bool GetStaffMode() const override { return false; }
+    TEZelSvcSDIReceiverRescanMode GetRescanMode() const override { return TEZelSvcSDIReceiverRescanMode::Disabled; }
+    std::string GetActiveFolder() const override { return {}; }
+    void IncNSO() override {}
+    void IncNonProcessabili() override {}
+    void NonImportabile(const std::string&, const std::exception_ptr&) override {}
+    void Notifica(TRZelSvcSDIRecvMessage&) override {}
+    void ArcPush(const std::string&) override {}
+    bool ArcPop(const std::string&) override { return false; }
+};
+
+// Every file of the folder with its content, temporaries included.
+std::map<std::string, std::string> Contenuto(const fs::path& folder) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) m[fs::relative(e.path(), folder).string()] = SdiTest::ReadFile(e.path());
+    return m;
+}
+
+}  // namespace
+
+// A message's files are put in place together or not at all: refused on opening
+// (a file that may not be overwritten) or failing half-way through writing (the
+// file-size limit stands for a full disk), nothing new appears, no existing file
+// changes or is cut short, and no temporary is left behind.
+TEST(SdiWriterTest, ACancelledMultiFileWriteLeavesEveryFileAsItWas) {
+    Company c;
+    TIZelSvcSDIViaPec module(std::make_shared<TIZelSvcSDI>());
+    SoloAzienda ctx;
+    ctx.p = c.Params();
+    const fs::path folder = c.Out();
+    fs::create_directories(folder / "sub");
+    SdiTest::WriteFile(folder / "vecchia.xml", "contenuto di prima");
+    SdiTest::WriteFile(folder / "sub" / "bloccata.xml", "da non toccare");
+    const auto prima = Contenuto(folder);
+    using A = TRZelSvcSDIAttachment;
+    const std::string grande(256 * 1024, 'x');
+    struct Caso {
+        const char* nome;
+        std::vector<A> allegati;
+        bool limite;  // writes fail beyond 64 KiB
+    };
+    const std::vector<Caso> casi = {
+        {"rifiutato all'apertura",
+         {A::Create("nuova.xml", "text/xml", "nuovo", true), A::Create("vecchia.xml", "text/xml", "sostituito", true),
+          A::Create("sub/bloccata.xml", "text/xml", "altro", false)},
+         false},
+        {"interrotto in scrittura",
+         {A::Create("nuova.xml", "text/xml", "nuovo", true), A::Create("vecchia.xml", "text/xml", grande, true),
+          A::Create("sub/altra.xml", "text/xml", "altro", true)},
+         true},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        bool scritto = true;
+        std::string errore;
+        rlimit vecchio{};
+        ::getrlimit(RLIMIT_FSIZE, &vecchio);
+        auto segnale = std::signal(SIGXFSZ, SIG_IGN);
+        if (caso.limite) {
+            rlimit r = vecchio;
+            r.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        }
+        try {
+            scritto = module.ScriviAllegati(ctx, folder.string(), caso.allegati);
+        } catch (const std::exception& e) {
+            errore = e.what();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &vecchio);
+        std::signal(SIGXFSZ, segnale);
+        if (caso.limite)
+            EXPECT_NE(errore, "");
+        else
+            EXPECT_FALSE(scritto) << errore;
+        EXPECT_EQ(Contenuto(folder), prima);
+    }
+    // The same files with nothing in the way are all put in place.
+    ASSERT_TRUE(module.ScriviAllegati(ctx, folder.string(), casi[1].allegati));
+    auto dopo = prima;
+    dopo["nuova.xml"] = "nuovo";
+    dopo["vecchia.xml"] = grande;
+    dopo["sub/altra.xml"] = "altro";
+    EXPECT_EQ(Contenuto(folder), dopo);
 }

@@ -51,19 +51,35 @@ inline void WriteSdiSettings(const std::filesystem::path& file, const Settings& 
 }
 
 struct SdiService {
-    ShtcTest::TempDir ws;
-    ShtcTest::TempDir common;
+    // The workspace and the common data folder, shared with the service started
+    // again over them.
+    struct Folders {
+        ShtcTest::TempDir ws, common;
+    };
+    std::shared_ptr<Folders> folders;
+    ShtcTest::TempDir& ws = folders->ws;
+    ShtcTest::TempDir& common = folders->common;
     AppTest::TTestAppBuilder builder{{"--local"}, "ZelSvcU"};
     std::shared_ptr<Zel::App::Core_::IZelAppWriter> app;
     std::unique_ptr<ZelSvc::App::TRApp> shell;
     std::shared_ptr<TIZelSvcSDIViaPec> module;
     ShtcTest::LogCapture clientLog;
 
-    SdiService(const Settings& s, const std::string& caFile, const std::string& staffIni = "") {
-        ShtcTest::RuntimeDir();
+    SdiService(const Settings& s, const std::string& caFile, const std::string& staffIni = "")
+        : folders(std::make_shared<Folders>()) {
         WriteFile(ws.path / "Res" / "Data.ini", "[Aziende]\n1=Prima\n");
         std::filesystem::create_directories(ws.path / "Az1");
         WriteSettings(s);
+        Start(caFile, staffIni);
+    }
+    // Started again over the folders of a service that stopped: its settings, its
+    // state and its companies' files as that one left them.
+    SdiService(std::shared_ptr<Folders> again, const std::string& caFile, const std::string& staffIni = "")
+        : folders(std::move(again)) {
+        Start(caFile, staffIni);
+    }
+    void Start(const std::string& caFile, const std::string& staffIni) {
+        ShtcTest::RuntimeDir();
         TRZelSvcSDIViaPecOptions mo;
         mo.StaffIni = staffIni.empty() ? (common.path / "Staff.ini").string() : staffIni;
         TRZelSvcSDIEngineOptions eo;
