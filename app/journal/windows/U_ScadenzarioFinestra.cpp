@@ -9,6 +9,7 @@
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/records/U_ObjLettura.h"
+#include "app/records/windows/U_PopupScheda.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -171,7 +172,7 @@ const TWindowClass& TFScadenzario::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFScadenzario", zel::forms::U_Scadenzario, "TShapedForm");
         c.On("FiltroChange", &T::FiltroChange).On("SoggettoChange", &T::SoggettoChange)
-            .On("ClienteExit", &T::ClienteExit).On("ClienteLabelClick", &T::ClienteLabelClick).On("FornitoreExit", &T::FornitoreExit).On("AgenteExit", &T::AgenteExit)
+            .On("ClienteLabelClick", &T::ClienteLabelClick)
             .On("TuttiClick", &T::TuttiClick).On("OrigineClick", &T::OrigineClick).On("DerivataClick", &T::DerivataClick)
             .On("AccontoClick", &T::AccontoClick).On("SaldacontoClick", &T::SaldacontoClick)
             .On("ManualeClick", &T::ManualeClick).On("ElaboraClick", &T::ElaboraClick).On("AnalizzaClick", &T::AnalizzaClick)
@@ -209,6 +210,26 @@ TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb
     for (int a : anni_) cbAnno->Items().Add(std::to_string(a));
     cbPagamento->Items().Add("");
     for (const auto& p : pagamenti_) cbPagamento->Items().Add(p.second);
+    const auto nome = [this](const char* sql) {
+        return [this, sql](int k) { return zel::Trim(LeggiTesto(amb_.Record, sql, {{"ID", k}})); };
+    };
+    popCliente_ = std::make_unique<TPopupScheda>(edCliente, "cxPopCCC", "ID_CLI",
+                                                 nome("Select RAG From CCC Where ID_CLI = :ID"));
+    popFornitore_ = std::make_unique<TPopupScheda>(edFornitore, "cxPopFORN", "ID_FOR",
+                                                   nome("Select RAG From FORN Where ID_FOR = :ID"));
+    popAgente_ = PopupAgente(edAgente, amb_.Record);
+    // A picked subject or agent filters by its key; an emptied box drops the filter.
+    const auto filtra = [this](std::optional<int>& filtro) {
+        return [this, &filtro](const std::string& chiave) {
+            const int id = chiave.empty() ? 0 : std::stoi(chiave);
+            filtro = id > 0 ? std::optional<int>(id) : std::nullopt;
+            if (!apertura_) Ricarica();
+        };
+    };
+    popCliente_->OnScelta = filtra(filtri_.ID_CHI);
+    popFornitore_->OnScelta = filtra(filtri_.ID_CHI);
+    popAgente_->OnScelta = filtra(filtri_.ID_AGE);
+    for (TPopupScheda* p : {popCliente_.get(), popFornitore_.get(), popAgente_.get()}) p->SetModifica(true);
     for (TComboBox* c : {cbSoggetto, cbAnno, cbMese, cbPagamento}) c->SetItemIndex(0);
     // The window opens on the open due dates.
     cbScadenze->SetItemIndex(2);
@@ -294,19 +315,13 @@ void TFScadenzario::SoggettoChange() {
     const int i = cbSoggetto->ItemIndex();
     filtri_.CF = i == 1 ? std::optional<int>(0) : i == 2 ? std::optional<int>(1) : std::nullopt;
     filtri_.ID_CHI.reset();
-    edCliente->SetText("");
-    edFornitore->SetText("");
+    popCliente_->Mostra(0);
+    popFornitore_->Mostra(0);
     edCliente->SetEnabled(i == 1);
     lblCliente->SetEnabled(i == 1);
     edFornitore->SetEnabled(i == 2);
     lblFornitore->SetEnabled(i == 2);
     if (!apertura_) Ricarica();
-}
-
-void TFScadenzario::ClienteExit() {
-    const int id = Numero(edCliente->Text());
-    filtri_.ID_CHI = id > 0 ? std::optional<int>(id) : std::nullopt;
-    Ricarica();
 }
 
 void TFScadenzario::ClienteLabelClick() {
@@ -316,18 +331,6 @@ void TFScadenzario::ClienteLabelClick() {
         c->Imposta(old);
         c->Show();
     }
-}
-
-void TFScadenzario::FornitoreExit() {
-    const int id = Numero(edFornitore->Text());
-    filtri_.ID_CHI = id > 0 ? std::optional<int>(id) : std::nullopt;
-    Ricarica();
-}
-
-void TFScadenzario::AgenteExit() {
-    const int id = Numero(edAgente->Text());
-    filtri_.ID_AGE = id > 0 ? std::optional<int>(id) : std::nullopt;
-    Ricarica();
 }
 
 void TFScadenzario::TuttiClick() { Ricarica(); }

@@ -14,6 +14,8 @@
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Headless.h"
 
 using namespace zel::ui;
@@ -61,6 +63,10 @@ protected:
         s.ScriviCausale = [this](int riga, int v) { causali[riga] = v; };
         ImpostaAmbienteScadenzario(s);
         RegistraFinestreScadenzario();
+        if (ricercheCondivise) {
+            app.SetTimerService(tempo);
+            ricerche = std::make_unique<TRicercheDiProva>(dati, app, Company().DataRoot().string() + "/");
+        }
         f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
         ASSERT_NE(f, nullptr);
         f->Show();
@@ -69,6 +75,7 @@ protected:
         for (const char* c : {"TFScadenzario", "TFPrimaNota"})
             if (TForm* w = IstanzaFinestra(c)) w->Close();
         app.ProcessPosted();
+        ricerche.reset();
         ImpostaAvvisiUtente({});
         JournalTest::TearDown();
     }
@@ -105,6 +112,37 @@ protected:
     std::string dataScad = "D";
     std::map<int, int> causali;
     TFScadenzario* f = nullptr;
+    // The program's shared searches, for the tests that pick subjects in them.
+    bool ricercheCondivise = false;
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<TRicercheDiProva> ricerche;
+};
+
+class ScadenzarioRicerche : public Scadenzario {
+protected:
+    void SetUp() override {
+        ricercheCondivise = true;
+        Scadenzario::SetUp();
+        Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (8, 'Verdi Spa', '3000000008', 1)",
+                "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (5, 'Neri Agente')"});
+    }
+    // Drops the box down, types `testo` in the search and picks the first row found.
+    void Scegli(TCustomPopupEdit* e, const char* item, const std::string& testo) {
+        ASSERT_TRUE(e->DropDown()) << item;
+        TPannelloRicerca* p = ricerche->Pannello(item);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->Editor(), e);
+        TRicercheDiProva::Digita(*p, *tempo, testo);
+        ASSERT_GE(p->innerGrid->RowCount(), 1) << testo;
+        TRicercheDiProva::Scegli(*p, 0);
+        EXPECT_FALSE(e->DroppedDown());
+    }
+    std::string Elenco() {
+        std::string r;
+        for (f->Dati().First(); !f->Dati().Eof(); f->Dati().Next())
+            r += (r.empty() ? "" : " ") + zel::Trim(f->Dati().FieldByName("NDOC").AsString());
+        return r;
+    }
 };
 
 TEST_F(Scadenzario, APaidTickWritesABalancedCollectionAndReopeningDeletesIt) {
@@ -483,6 +521,54 @@ TEST_F(Scadenzario, TheRecoveryWindowListsAndImportsFromTheOptions) {
     o.bRecuperaClick();
     EXPECT_EQ(dialoghi, std::vector<std::string>{"Fatto !"});
     EXPECT_EQ(Testo("Select ANNO || '|' || RIF From SCADFA Where ID_SCADFA_OLD = 960"), "1|<i> ");
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+TEST_F(ScadenzarioRicerche, SubjectsAndAgentsArePickedInTheSharedSearchesAndFilterByName) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_AGE) VALUES "
+            "(971, -1, 0, '2024-04-01', 0, 0, 10, 7, 'C7', 5)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
+            "(972, -1, 0, '2024-04-02', 0, 0, 20, 8, 'C8')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
+            "(973, -1, 0, '2024-04-03', 0, 1, -30, 9, 'F9')"});
+    f->Ricarica();
+    EXPECT_EQ(Elenco(), "C7 C8 F9");
+    EXPECT_FALSE(f->edCliente->Enabled());
+    EXPECT_FALSE(f->edFornitore->Enabled());
+
+    f->cbSoggetto->UserSelect(1);
+    EXPECT_TRUE(f->edCliente->Enabled());
+    EXPECT_FALSE(f->edFornitore->Enabled());
+    EXPECT_EQ(f->edCliente->RepositoryItem(), FComuni()->Item("cxPopCCC"));
+    Scegli(f->edCliente, "cxPopCCC", "Verdi");
+    EXPECT_EQ(f->edCliente->Text(), "Verdi Spa");
+    EXPECT_EQ(f->Filtri().ID_CHI, std::optional<int>(8));
+    EXPECT_EQ(Elenco(), "C8");
+    // Emptying the box drops its filter; a typed name does not choose a subject.
+    f->edCliente->UserSetText("");
+    f->edCliente->DoExit();
+    EXPECT_EQ(f->Filtri().ID_CHI, std::nullopt);
+    EXPECT_EQ(Elenco(), "C7 C8");
+
+    f->cbSoggetto->UserSelect(2);
+    Scegli(f->edFornitore, "cxPopFORN", "Bian");
+    EXPECT_EQ(f->edFornitore->Text(), "Bianchi");
+    EXPECT_EQ(Elenco(), "F9");
+    // "Tutti ": both boxes emptied and off, the subject filter gone.
+    f->cbSoggetto->UserSelect(0);
+    EXPECT_EQ(f->edFornitore->Text(), "");
+    EXPECT_FALSE(f->edFornitore->Enabled());
+    EXPECT_EQ(Elenco(), "C7 C8 F9");
+
+    Scegli(f->edAgente, "cxPopAGENTI", "Neri");
+    EXPECT_EQ(f->edAgente->Text(), "Neri Agente");
+    EXPECT_EQ(Elenco(), "C7");
+    for (const std::string& t : ricerche->avvisi) ADD_FAILURE() << t;
 }
 
 }  // namespace
