@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
@@ -172,6 +173,7 @@ const TWindowClass& TFScadenzario::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFScadenzario", zel::forms::U_Scadenzario, "TShapedForm");
         c.On("FiltroChange", &T::FiltroChange).On("SoggettoChange", &T::SoggettoChange)
+            .On("PagamentoKeyDown", &T::PagamentoKeyDown)
             .On("ClienteLabelClick", &T::ClienteLabelClick)
             .On("TuttiClick", &T::TuttiClick).On("OrigineClick", &T::OrigineClick).On("DerivataClick", &T::DerivataClick)
             .On("AccontoClick", &T::AccontoClick).On("SaldacontoClick", &T::SaldacontoClick)
@@ -242,6 +244,7 @@ TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb
     gScadenziario->AddColumn("SOGGETTO", "Cliente\\Fornitore", 200).Alignment = taRightJustify;
     TColumn& ndoc = gScadenziario->AddColumn("NDOC", "N° doc", 80);
     ndoc.Alignment = taRightJustify;
+    ndoc.OnGetText = [](const zel::db::Field& f) { return NumDoc(f.IsNull() ? std::string() : f.AsString()); };
     gScadenziario->AddColumn("DATDOC", "Data Doc", 80);
     gScadenziario->AddColumn("NPROT", "n° Prot", 60);
     ColonnaImporto(gScadenziario, "IMPOR", "Importo", 100, true);
@@ -322,6 +325,14 @@ void TFScadenzario::SoggettoChange() {
     edFornitore->SetEnabled(i == 2);
     lblFornitore->SetEnabled(i == 2);
     if (!apertura_) Ricarica();
+}
+
+void TFScadenzario::PagamentoKeyDown(Word& Key, TShiftState) {
+    if (Key != VK_DELETE) return;
+    Key = 0;
+    if (cbPagamento->ItemIndex() <= 0) return;
+    cbPagamento->SetItemIndex(0);
+    FiltroChange();
 }
 
 void TFScadenzario::ClienteLabelClick() {

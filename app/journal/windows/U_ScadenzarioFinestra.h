@@ -97,6 +97,8 @@ public:
 
     void FiltroChange();
     void SoggettoChange();
+    // Delete clears the payment-term filter.
+    void PagamentoKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     // A click on the "Cliente" caption: a carried due date beside its source.
     void ClienteLabelClick();
     void TuttiClick();

@@ -266,6 +266,32 @@ TEST_F(Scadenzario, TheLedgerKeepsItsColumnsFromOneOpeningToTheNext) {
     EXPECT_TRUE(static_cast<bool>(f->gScadenziario->Columns(7).OnGetText));  // still a tick
 }
 
+TEST_F(Scadenzario, DeleteClearsThePaymentTermAndDocumentNumbersArePadded) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG) VALUES "
+            "(961, -1, 0, '2024-04-01', 0, 0, 10, 7, 'P1', 1)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG) VALUES "
+            "(962, -1, 0, '2024-04-02', 0, 0, 20, 7, 'P2', 2)"});
+    // The terms in use are read when the window opens.
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    ASSERT_EQ(f->Dati().RecordCount(), 2);
+    EXPECT_EQ(f->gScadenziario->CellText(0, Colonna("NDOC")), std::string(18, ' ') + "P1");
+
+    const int i = f->cbPagamento->Items().IndexOf("30-60-90");
+    ASSERT_GT(i, 0);
+    f->cbPagamento->UserSelect(i);
+    ASSERT_EQ(f->Dati().RecordCount(), 1);
+    EXPECT_EQ(f->Dati().FieldByName("ID_SCADFA").AsInteger(), 962);
+    f->cbPagamento->SetFocus();
+    f->PressKey(VK_DELETE);
+    EXPECT_EQ(f->cbPagamento->ItemIndex(), 0);
+    EXPECT_EQ(f->Filtri().ID_PAG, std::nullopt);
+    EXPECT_EQ(f->Dati().RecordCount(), 2);
+}
+
 TEST_F(Scadenzario, AManualDueDateWithoutDateOrAmountIsNotSaved) {
     modali->Expect([](TForm& form) {
         auto& m = dynamic_cast<TFScadenzaManuale&>(form);
