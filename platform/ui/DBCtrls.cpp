@@ -609,6 +609,14 @@ TCellStyle TDBGrid::CellStyle(int row, int col) const {
     return s;
 }
 
+TCellStyle TDBGrid::FooterStyle(int col) const {
+    TCellStyle s;
+    const auto& cols = EffectiveColumns();
+    if (col < 0 || col >= static_cast<int>(cols.size())) throw std::out_of_range("grid column out of range");
+    if (OnGetFooterStyle && footerVisible_) OnGetFooterStyle(cols[static_cast<std::size_t>(col)], s);
+    return s;
+}
+
 int TDBGrid::Row() const {
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
     // A record being inserted shows as a last row of its own.

@@ -346,6 +346,9 @@ public:
     std::function<void(const db::Dataset& Row, const TColumn* Column, TCellStyle& Style)> OnGetContentStyle;
     // The style of a shown row's cell (col -1: its indicator cell).
     TCellStyle CellStyle(int row, int col) const;
+    // Asked for every footer cell painted; Style starts empty.
+    std::function<void(const TColumn& Column, TCellStyle& Style)> OnGetFooterStyle;
+    TCellStyle FooterStyle(int col) const;
 
 private:
     struct Link : TDataLink {

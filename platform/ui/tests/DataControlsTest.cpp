@@ -272,6 +272,16 @@ TEST_F(DataControls, GridEditsCellsAndTotalsTheFooter) {
     grid->SetRow(0);  // moving posts, as the old grids did
     EXPECT_EQ(ds.State(), db::DataSetState::Browse);
     EXPECT_EQ(grid->FooterText(1), "1.620,50");
+    grid->SetFooterVisible(true);
+    EXPECT_EQ(grid->FooterStyle(1), TCellStyle{}) << "no handler: the grid's own look";
+    grid->OnGetFooterStyle = [](const TColumn& c, TCellStyle& s) {
+        if (c.Summary == skSum) s.TextColor = clRed;
+    };
+    EXPECT_EQ(grid->FooterStyle(1), (TCellStyle{clNone, clRed, false}));
+    EXPECT_EQ(grid->FooterStyle(2), TCellStyle{}) << "a count";
+    grid->SetFooterVisible(false);
+    EXPECT_EQ(grid->FooterStyle(1), TCellStyle{}) << "no footer shown";
+    grid->OnGetFooterStyle = nullptr;
     grid->SetReadOnly(true);
     EXPECT_FALSE(grid->UserEditCell(0, 0, "x"));
 

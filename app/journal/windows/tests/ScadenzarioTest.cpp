@@ -361,6 +361,45 @@ TEST_F(Scadenzario, TheEntryEditorsDueDatesAreTickedTypedAndKeptWhenSettled) {
     EXPECT_EQ(dialoghi, std::vector<std::string>{"Salvare la scrittura prima mettere pagato"});
 }
 
+TEST_F(Scadenzario, TheEntryEditorsDueDateFooterIsRedWhileTheInstalmentsDoNotAddUp) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (920, 1, '2024-03-01', 6, 0, 7, 'F6')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9201, 920, '3000000007', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9202, 920, '580100', 'A', 80)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(921, 920, 0, '2024-04-01', 0, 0, 50, 7, 'F6', 1, -1)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(922, 920, 0, '2024-05-01', 0, 0, 30, 7, 'F6', 1, -1)",
+            // A credit note's instalments are negative: only the amount counts.
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (930, 2, '2024-03-02', 6, 0, 7, 'N1')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 930, '580100', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 930, '3000000007', 'A', 80)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(931, 930, 0, '2024-04-01', 0, 0, -80, 7, 'N1', 1, -1)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (940, 3, '2024-03-03', 6, 0, 7, 'G1')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9401, 940, '580100', 'D', 10)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9402, 940, '100100', 'A', 10)"});
+    auto* p = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(p, nullptr);
+    p->Show();
+    TDBGrid* g = p->GrSCADFA;
+    const auto rosso = [&] { return g->FooterStyle(1).Color == clRed; };
+    p->Apri(920);
+    EXPECT_FALSE(rosso()) << "50 + 30 = 80";
+    p->ModificaClick();
+    ASSERT_TRUE(g->UserEditCell(1, 1, "20"));
+    g->SetRow(0);
+    EXPECT_TRUE(rosso()) << "50 + 20 against 80";
+    EXPECT_EQ(g->FooterStyle(0).Color, clRed) << "the whole footer";
+    ASSERT_TRUE(g->UserEditCell(1, 1, "30"));
+    g->SetRow(0);
+    EXPECT_FALSE(rosso());
+    p->SalvaClick();
+    p->Apri(930);
+    EXPECT_FALSE(rosso()) << "-80 against a total of 80";
+    p->Apri(940);
+    EXPECT_FALSE(rosso()) << "no due dates";
+}
+
 TEST_F(Scadenzario, ElaboraChangesAnOpenDueDateAndKeepsASettledOnesAmount) {
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (910, 4, '2024-03-01', 1, 0, 7, 'F8')",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
