@@ -10,6 +10,8 @@
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/records/U_ObjLettura.h"
+#include "app/records/U_EditorComuni.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_PopupScheda.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Format.h"
@@ -56,6 +58,9 @@ const bool registrate =
      RegisterWindowClass(&TFScadenzeLibere::Classe), RegisterWindowClass(&TFScadfacontrolloIncassiPagamenti::Classe),
      RegisterWindowClass(&TFScadenzaDettaglio::Classe), RegisterWindowClass(&TFConfrontaScadenze2anni::Classe),
      RegisterWindowClass(&TFSistemaScadfa::Classe), true);
+
+// The ledger's columns of keys, for the debug switch only ("Derivata" last).
+const std::string kColonneDebug[] = {"ID_SCADFA", "ID_PN", "ID_PN_SCADFA", "PN_ID_PN", "ID_SCADFA_OLD", "DERIVATA"};
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -262,19 +267,50 @@ TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb
         TColumn& c = gScadenziario->AddColumn(nascosta, nascosta, 80);
         c.Visible = false;
     }
+    for (const std::string& chiave : kColonneDebug) gScadenziario->AddColumn(chiave, chiave, 80);
+    gScadenziario->Columns(gScadenziario->ColumnCount() - 1).Title = "Derivata";
     gScadenziario->SetFooterVisible(true);
     // The "Pagato" cell is a tick: a click settles or reopens the due date.
     gScadenziario->OnCellClick = [this](TColumn& c) {
         if (c.FieldName == "PAGATO") CambiaPagato();
     };
-    gScadenziario->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn*, TCellStyle& s) {
+    gScadenziario->OnGetContentStyle = [this](const zel::db::Dataset& r, const TColumn* c, TCellStyle& s) {
+        const auto intero = [&r](const char* campo) {
+            const zel::db::Field f = r.FieldByName(campo);
+            return f.IsNull() ? std::optional<int>() : std::optional<int>(f.AsInteger());
+        };
         // A manual due date (no entry behind it) is written in green.
-        const auto& f = r.FieldByName("ID_PN");
-        if (!f.IsNull() && f.AsInteger() == -1) s.TextColor = clGreen;
+        if (intero("ID_PN") == -1) s.TextColor = clGreen;
+        const auto stile = [&s](const char* nome) {
+            const TFComuniForm* k = FComuni();
+            const std::optional<TStile> st = k ? k->Stile(nome) : StileComune(nome, TColoriGriglia{});
+            if (!st) return;
+            if (st->Sfondo != clNone) s.Color = st->Sfondo;
+            if (st->Testo != clNone) s.TextColor = st->Testo;
+            s.Bold = s.Bold || st->Grassetto;
+        };
+        // The indicator: green for a due date of this year's own, not carried from an earlier one.
+        if (!c) {
+            if (intero("DERIVA_ANNO") == 0) stile("StileGiusto");
+            return;
+        }
+        // Every other row's tick in the edit colours: the only cell the user changes.
+        if (c->FieldName == "PAGATO" && gScadenziario->PaintingRow() % 2 == 1 && FComuni()) stile("EditPari");
+        // A settling entry that is gone.
+        if (c->FieldName == "DERIVATA" && zel::Trim(r.FieldByName("DERIVATA").AsString()) == "NON ESISTE")
+            stile("StileErrore");
     };
     DsScadfa->SetDataSet(&scad_);
     if (const std::string file = amb_.FileGriglie ? amb_.FileGriglie() : std::string(); !file.empty())
         ApriGriglia(*gScadenziario, "gScadenziario", file);
+    // The keys behind a due date are shown only with the debug switch, whatever the saved layout says.
+    const bool debug = amb_.Debug && amb_.Debug();
+    for (int i = 0; i < gScadenziario->ColumnCount(); ++i) {
+        TColumn& c = gScadenziario->Columns(i);
+        if (std::find(std::begin(kColonneDebug), std::end(kColonneDebug), c.FieldName) == std::end(kColonneDebug)) continue;
+        c.Visible = c.VisibleForCustomization = debug;
+    }
+    gScadenziario->ColumnsChanged();
     Ricarica();
 }
 

@@ -54,6 +54,8 @@ struct TAmbienteScadenzario {
     std::function<std::string()> FileGriglie;
     // Opens journal entry `idPn` of the year `anni` folders back from the open one.
     std::function<void(int idPn, int anni)> VerificaPrimaNotaAnno;
+    // The workstation's debug switch: the ledger shows its key columns.
+    std::function<bool()> Debug;
 };
 
 // Opens entry `idPn` of the open year in the journal-entry window, where it can

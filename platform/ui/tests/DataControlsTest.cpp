@@ -318,6 +318,13 @@ TEST_F(DataControls, GridAsksTheStyleOfEachCellReadingItsOwnRow) {
     EXPECT_EQ(grid->CellStyle(2, 0).Color, clRed);
     ds.Cancel();
     EXPECT_EQ(grid->CellStyle(2, 0).Color, clNone);
+    // The handler knows which shown row it paints (even rows, say); only while it runs.
+    std::vector<int> dipinte;
+    grid->OnGetContentStyle = [&](const db::Dataset&, const TColumn*, TCellStyle&) { dipinte.push_back(grid->PaintingRow()); };
+    grid->CellStyle(2, 0);
+    grid->CellStyle(0, -1);
+    EXPECT_EQ(dipinte, (std::vector<int>{2, 0}));
+    EXPECT_EQ(grid->PaintingRow(), -1);
 }
 
 TEST_F(DataControls, TheUserShowsAndHidesOfferedColumnsAndFittedColumnsFillTheWidth) {

@@ -59,6 +59,7 @@ protected:
         s.FileGriglie = [this] { return (std::filesystem::path(Company().DataRoot()) / "griglie.ini").string(); };
         s.LeggiDataScad = [this] { return dataScad; };
         s.ScriviDataScad = [this](const std::string& v) { dataScad = v; };
+        s.Debug = [this] { return debug; };
         s.LeggiCausale = [this](int riga) { return causali[riga]; };
         s.ScriviCausale = [this](int riga, int v) { causali[riga] = v; };
         ImpostaAmbienteScadenzario(s);
@@ -112,7 +113,8 @@ protected:
     std::string dataScad = "D";
     std::map<int, int> causali;
     TFScadenzario* f = nullptr;
-    // The program's shared searches, for the tests that pick subjects in them.
+    bool debug = false;
+    // The program's shared searches and styles, for the tests that need them.
     bool ricercheCondivise = false;
     std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
     std::unique_ptr<TRicercheDiProva> ricerche;
@@ -634,6 +636,49 @@ TEST_F(ScadenzarioRicerche, SubjectsAndAgentsArePickedInTheSharedSearchesAndFilt
     EXPECT_EQ(f->edAgente->Text(), "Neri Agente");
     EXPECT_EQ(Elenco(), "C7");
     for (const std::string& t : ricerche->avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ScadenzarioRicerche, TheLedgerMarksItsOwnYearsRowsEveryOtherTickAndALostSettlingEntry) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
+            "(981, -1, 0, '2024-04-01', 0, 0, 10, 7, 'D1')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_SCADFA_OLD) VALUES "
+            "(982, 77, 1, '2024-04-02', 0, 0, 20, 7, 'D2', 500)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PN_SCADFA) VALUES "
+            "(983, -1, 0, '2024-04-03', 0, 0, 30, 7, 'D3', 12345)"});
+    f->Ricarica();
+    ASSERT_EQ(f->Dati().RecordCount(), 3);
+    TDBGrid* g = f->gScadenziario;
+    // The indicator: green for this year's own due dates, not for the carried one.
+    EXPECT_EQ(g->CellStyle(0, -1).Color, clGreen);
+    EXPECT_NE(g->CellStyle(1, -1).Color, clGreen);
+    EXPECT_EQ(g->CellStyle(2, -1).Color, clGreen);
+    // Every other row's tick in the shared edit colours.
+    const auto pari = FComuni()->Stile("EditPari");
+    ASSERT_TRUE(pari);
+    ASSERT_NE(pari->Sfondo, clNone);
+    EXPECT_EQ(g->CellStyle(1, Colonna("PAGATO")).Color, pari->Sfondo);
+    EXPECT_NE(g->CellStyle(0, Colonna("PAGATO")).Color, pari->Sfondo);
+    EXPECT_NE(g->CellStyle(2, Colonna("PAGATO")).Color, pari->Sfondo);
+    EXPECT_NE(g->CellStyle(1, Colonna("SCAD")).Color, pari->Sfondo) << "only the tick";
+    // A settling entry that is not there: "NON ESISTE" in the error style.
+    const int derivata = Colonna("DERIVATA");
+    ASSERT_GE(derivata, 0);
+    EXPECT_EQ(zel::Trim(g->CellText(2, derivata)), "NON ESISTE");
+    EXPECT_EQ(g->CellStyle(2, derivata).Color, clRed);
+    EXPECT_NE(g->CellStyle(0, derivata).Color, clRed);
+    // The key columns only with the debug switch.
+    EXPECT_FALSE(g->Columns(derivata).Visible);
+    EXPECT_FALSE(g->Columns(derivata).VisibleForCustomization);
+    f->Close();
+    app.ProcessPosted();
+    debug = true;
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    for (const char* c : {"ID_SCADFA", "ID_PN", "ID_PN_SCADFA", "PN_ID_PN", "ID_SCADFA_OLD", "DERIVATA"}) {
+        ASSERT_GE(Colonna(c), 0) << c;
+        EXPECT_TRUE(f->gScadenziario->Columns(Colonna(c)).Visible) << c;
+    }
+    EXPECT_EQ(f->gScadenziario->Columns(Colonna("DERIVATA")).Title, "Derivata");
 }
 
 }  // namespace
