@@ -247,7 +247,8 @@ TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb
     gScadenziario->AddColumn("SCAD", "Scadenza", 80);
     gScadenziario->AddColumn("CHI", "Soggetto", 80);
     gScadenziario->AddColumn("SOGGETTO", "Cliente\\Fornitore", 200).Alignment = taRightJustify;
-    TColumn& ndoc = gScadenziario->AddColumn("NDOC", "N° doc", 80);
+    // Wide enough for the twenty characters the number is padded to.
+    TColumn& ndoc = gScadenziario->AddColumn("NDOC", "N° doc", 130);
     ndoc.Alignment = taRightJustify;
     ndoc.OnGetText = [](const zel::db::Field& f) { return NumDoc(f.IsNull() ? std::string() : f.AsString()); };
     gScadenziario->AddColumn("DATDOC", "Data Doc", 80);
