@@ -378,6 +378,12 @@ zel::Currency TPrimaNota::TotaleScadenze() const {
     return Arrotonda(t, 2);
 }
 
+bool TPrimaNota::ScadenzeDiverse() const {
+    if (!Aperta() || PN().SCADFA.empty()) return false;
+    const zel::Currency atteso = PN().Pn.RIVA() < 1 ? TotaleScrittura() : TotaleRegistroIva();
+    return TotaleScadenze().Abs() != atteso.Abs();
+}
+
 void TPrimaNota::Lavoro(const std::function<void(TAnnoSeguente&)>& lavoro) {
     if (imp_.LavoroAnni) imp_.LavoroAnni(lavoro);
     else LavoroScadenze(amb_.Connessione(), nullptr, lavoro);

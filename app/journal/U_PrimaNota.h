@@ -165,6 +165,10 @@ public:
     zel::Currency TotaleScrittura() const;
     zel::Currency TotaleRegistroIva() const;
     zel::Currency TotaleScadenze() const;
+    // The due dates do not add up to the entry: there are some, and their total is
+    // not its debit total (without a VAT register) or its VAT total (with one).
+    // Signs aside, as a credit note's due dates are negative.
+    bool ScadenzeDiverse() const;
 
 private:
     void Avviso(const std::string& t) const;

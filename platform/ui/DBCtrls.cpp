@@ -599,6 +599,11 @@ TCellStyle TDBGrid::CellStyle(int row, int col) const {
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
     if (!OnGetContentStyle || !ds || row < 0) return s;
     const TColumn* c = col < 0 ? nullptr : &cols[static_cast<std::size_t>(col)];
+    struct Dipinta {
+        int& r;
+        ~Dipinta() { r = -1; }
+    } dipinta{paintingRow_};
+    paintingRow_ = row;
     // The row being edited paints what is typed, not what was last posted.
     if (ds->State() != db::DataSetState::Browse && row == Row()) {
         OnGetContentStyle(*ds, c, s);
@@ -606,6 +611,14 @@ TCellStyle TDBGrid::CellStyle(int row, int col) const {
     }
     if (row >= ds->RecordCount()) return s;
     ds->ReadRow(RecordOfRow(row) + 1, [&](const db::Dataset& d) { OnGetContentStyle(d, c, s); });
+    return s;
+}
+
+TCellStyle TDBGrid::FooterStyle(int col) const {
+    TCellStyle s;
+    const auto& cols = EffectiveColumns();
+    if (col < 0 || col >= static_cast<int>(cols.size())) throw std::out_of_range("grid column out of range");
+    if (OnGetFooterStyle && footerVisible_) OnGetFooterStyle(cols[static_cast<std::size_t>(col)], s);
     return s;
 }
 

@@ -346,6 +346,11 @@ public:
     std::function<void(const db::Dataset& Row, const TColumn* Column, TCellStyle& Style)> OnGetContentStyle;
     // The style of a shown row's cell (col -1: its indicator cell).
     TCellStyle CellStyle(int row, int col) const;
+    // While OnGetContentStyle runs: the shown row (0-based) being painted; else -1.
+    int PaintingRow() const { return paintingRow_; }
+    // Asked for every footer cell painted; Style starts empty.
+    std::function<void(const TColumn& Column, TCellStyle& Style)> OnGetFooterStyle;
+    TCellStyle FooterStyle(int col) const;
 
 private:
     struct Link : TDataLink {
@@ -378,6 +383,7 @@ private:
     bool footerVisible_ = false;
     bool autoWidth_ = false;
     int selectedCol_ = 0;
+    mutable int paintingRow_ = -1;
     int lastRow_ = -1;
     TGridPopupEdit* editor_ = nullptr;
     TGridLookupEdit* lookup_ = nullptr;

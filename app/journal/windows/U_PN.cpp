@@ -166,6 +166,14 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     pagato.Alignment = taCenter;
     pagato.OnGetText = [](const zel::db::Field& f) { return !f.IsNull() && f.AsInteger() == 1 ? std::string("X") : ""; };
     GrSCADFA->SetFooterVisible(true);
+    // A footer in red: the instalments do not add up to the entry.
+    GrSCADFA->OnGetFooterStyle = [this](const TColumn&, TCellStyle& s) {
+        try {
+            if (editor_.ScadenzeDiverse()) s.Color = clRed;
+        } catch (const std::exception&) {
+            if (amb_.Dialoghi.Debug) amb_.Dialoghi.Debug("Errore2");
+        }
+    };
     // The "Pagato" cell is a tick: a click settles or reopens the due date.
     GrSCADFA->OnCellClick = [this](TColumn& c) {
         if (c.FieldName == "PAGATO") PagatoClick();

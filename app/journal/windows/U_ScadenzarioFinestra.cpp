@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
@@ -9,6 +10,9 @@
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/records/U_ObjLettura.h"
+#include "app/records/U_EditorComuni.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_PopupScheda.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -54,6 +58,9 @@ const bool registrate =
      RegisterWindowClass(&TFScadenzeLibere::Classe), RegisterWindowClass(&TFScadfacontrolloIncassiPagamenti::Classe),
      RegisterWindowClass(&TFScadenzaDettaglio::Classe), RegisterWindowClass(&TFConfrontaScadenze2anni::Classe),
      RegisterWindowClass(&TFSistemaScadfa::Classe), true);
+
+// The ledger's columns of keys, for the debug switch only ("Derivata" last).
+const std::string kColonneDebug[] = {"ID_SCADFA", "ID_PN", "ID_PN_SCADFA", "PN_ID_PN", "ID_SCADFA_OLD", "DERIVATA"};
 
 TAmbienteScadenzario& Ambiente() {
     static TAmbienteScadenzario a;
@@ -171,7 +178,8 @@ const TWindowClass& TFScadenzario::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFScadenzario", zel::forms::U_Scadenzario, "TShapedForm");
         c.On("FiltroChange", &T::FiltroChange).On("SoggettoChange", &T::SoggettoChange)
-            .On("ClienteExit", &T::ClienteExit).On("ClienteLabelClick", &T::ClienteLabelClick).On("FornitoreExit", &T::FornitoreExit).On("AgenteExit", &T::AgenteExit)
+            .On("PagamentoKeyDown", &T::PagamentoKeyDown)
+            .On("ClienteLabelClick", &T::ClienteLabelClick)
             .On("TuttiClick", &T::TuttiClick).On("OrigineClick", &T::OrigineClick).On("DerivataClick", &T::DerivataClick)
             .On("AccontoClick", &T::AccontoClick).On("SaldacontoClick", &T::SaldacontoClick)
             .On("ManualeClick", &T::ManualeClick).On("ElaboraClick", &T::ElaboraClick).On("AnalizzaClick", &T::AnalizzaClick)
@@ -209,6 +217,26 @@ TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb
     for (int a : anni_) cbAnno->Items().Add(std::to_string(a));
     cbPagamento->Items().Add("");
     for (const auto& p : pagamenti_) cbPagamento->Items().Add(p.second);
+    const auto nome = [this](const char* sql) {
+        return [this, sql](int k) { return zel::Trim(LeggiTesto(amb_.Record, sql, {{"ID", k}})); };
+    };
+    popCliente_ = std::make_unique<TPopupScheda>(edCliente, "cxPopCCC", "ID_CLI",
+                                                 nome("Select RAG From CCC Where ID_CLI = :ID"));
+    popFornitore_ = std::make_unique<TPopupScheda>(edFornitore, "cxPopFORN", "ID_FOR",
+                                                   nome("Select RAG From FORN Where ID_FOR = :ID"));
+    popAgente_ = PopupAgente(edAgente, amb_.Record);
+    // A picked subject or agent filters by its key; an emptied box drops the filter.
+    const auto filtra = [this](std::optional<int>& filtro) {
+        return [this, &filtro](const std::string& chiave) {
+            const int id = chiave.empty() ? 0 : std::stoi(chiave);
+            filtro = id > 0 ? std::optional<int>(id) : std::nullopt;
+            if (!apertura_) Ricarica();
+        };
+    };
+    popCliente_->OnScelta = filtra(filtri_.ID_CHI);
+    popFornitore_->OnScelta = filtra(filtri_.ID_CHI);
+    popAgente_->OnScelta = filtra(filtri_.ID_AGE);
+    for (TPopupScheda* p : {popCliente_.get(), popFornitore_.get(), popAgente_.get()}) p->SetModifica(true);
     for (TComboBox* c : {cbSoggetto, cbAnno, cbMese, cbPagamento}) c->SetItemIndex(0);
     // The window opens on the open due dates.
     cbScadenze->SetItemIndex(2);
@@ -219,8 +247,10 @@ TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb
     gScadenziario->AddColumn("SCAD", "Scadenza", 80);
     gScadenziario->AddColumn("CHI", "Soggetto", 80);
     gScadenziario->AddColumn("SOGGETTO", "Cliente\\Fornitore", 200).Alignment = taRightJustify;
-    TColumn& ndoc = gScadenziario->AddColumn("NDOC", "N° doc", 80);
+    // Wide enough for the twenty characters the number is padded to.
+    TColumn& ndoc = gScadenziario->AddColumn("NDOC", "N° doc", 130);
     ndoc.Alignment = taRightJustify;
+    ndoc.OnGetText = [](const zel::db::Field& f) { return NumDoc(f.IsNull() ? std::string() : f.AsString()); };
     gScadenziario->AddColumn("DATDOC", "Data Doc", 80);
     gScadenziario->AddColumn("NPROT", "n° Prot", 60);
     ColonnaImporto(gScadenziario, "IMPOR", "Importo", 100, true);
@@ -238,19 +268,50 @@ TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb
         TColumn& c = gScadenziario->AddColumn(nascosta, nascosta, 80);
         c.Visible = false;
     }
+    for (const std::string& chiave : kColonneDebug) gScadenziario->AddColumn(chiave, chiave, 80);
+    gScadenziario->Columns(gScadenziario->ColumnCount() - 1).Title = "Derivata";
     gScadenziario->SetFooterVisible(true);
     // The "Pagato" cell is a tick: a click settles or reopens the due date.
     gScadenziario->OnCellClick = [this](TColumn& c) {
         if (c.FieldName == "PAGATO") CambiaPagato();
     };
-    gScadenziario->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn*, TCellStyle& s) {
+    gScadenziario->OnGetContentStyle = [this](const zel::db::Dataset& r, const TColumn* c, TCellStyle& s) {
+        const auto intero = [&r](const char* campo) {
+            const zel::db::Field f = r.FieldByName(campo);
+            return f.IsNull() ? std::optional<int>() : std::optional<int>(f.AsInteger());
+        };
         // A manual due date (no entry behind it) is written in green.
-        const auto& f = r.FieldByName("ID_PN");
-        if (!f.IsNull() && f.AsInteger() == -1) s.TextColor = clGreen;
+        if (intero("ID_PN") == -1) s.TextColor = clGreen;
+        const auto stile = [&s](const char* nome) {
+            const TFComuniForm* k = FComuni();
+            const std::optional<TStile> st = k ? k->Stile(nome) : StileComune(nome, TColoriGriglia{});
+            if (!st) return;
+            if (st->Sfondo != clNone) s.Color = st->Sfondo;
+            if (st->Testo != clNone) s.TextColor = st->Testo;
+            s.Bold = s.Bold || st->Grassetto;
+        };
+        // The indicator: green for a due date of this year's own, not carried from an earlier one.
+        if (!c) {
+            if (intero("DERIVA_ANNO") == 0) stile("StileGiusto");
+            return;
+        }
+        // Every other row's tick in the edit colours: the only cell the user changes.
+        if (c->FieldName == "PAGATO" && gScadenziario->PaintingRow() % 2 == 1 && FComuni()) stile("EditPari");
+        // A settling entry that is gone.
+        if (c->FieldName == "DERIVATA" && zel::Trim(r.FieldByName("DERIVATA").AsString()) == "NON ESISTE")
+            stile("StileErrore");
     };
     DsScadfa->SetDataSet(&scad_);
     if (const std::string file = amb_.FileGriglie ? amb_.FileGriglie() : std::string(); !file.empty())
         ApriGriglia(*gScadenziario, "gScadenziario", file);
+    // The keys behind a due date are shown only with the debug switch, whatever the saved layout says.
+    const bool debug = amb_.Debug && amb_.Debug();
+    for (int i = 0; i < gScadenziario->ColumnCount(); ++i) {
+        TColumn& c = gScadenziario->Columns(i);
+        if (std::find(std::begin(kColonneDebug), std::end(kColonneDebug), c.FieldName) == std::end(kColonneDebug)) continue;
+        c.Visible = c.VisibleForCustomization = debug;
+    }
+    gScadenziario->ColumnsChanged();
     Ricarica();
 }
 
@@ -294,8 +355,8 @@ void TFScadenzario::SoggettoChange() {
     const int i = cbSoggetto->ItemIndex();
     filtri_.CF = i == 1 ? std::optional<int>(0) : i == 2 ? std::optional<int>(1) : std::nullopt;
     filtri_.ID_CHI.reset();
-    edCliente->SetText("");
-    edFornitore->SetText("");
+    popCliente_->Mostra(0);
+    popFornitore_->Mostra(0);
     edCliente->SetEnabled(i == 1);
     lblCliente->SetEnabled(i == 1);
     edFornitore->SetEnabled(i == 2);
@@ -303,10 +364,12 @@ void TFScadenzario::SoggettoChange() {
     if (!apertura_) Ricarica();
 }
 
-void TFScadenzario::ClienteExit() {
-    const int id = Numero(edCliente->Text());
-    filtri_.ID_CHI = id > 0 ? std::optional<int>(id) : std::nullopt;
-    Ricarica();
+void TFScadenzario::PagamentoKeyDown(Word& Key, TShiftState) {
+    if (Key != VK_DELETE) return;
+    Key = 0;
+    if (cbPagamento->ItemIndex() <= 0) return;
+    cbPagamento->SetItemIndex(0);
+    FiltroChange();
 }
 
 void TFScadenzario::ClienteLabelClick() {
@@ -316,18 +379,6 @@ void TFScadenzario::ClienteLabelClick() {
         c->Imposta(old);
         c->Show();
     }
-}
-
-void TFScadenzario::FornitoreExit() {
-    const int id = Numero(edFornitore->Text());
-    filtri_.ID_CHI = id > 0 ? std::optional<int>(id) : std::nullopt;
-    Ricarica();
-}
-
-void TFScadenzario::AgenteExit() {
-    const int id = Numero(edAgente->Text());
-    filtri_.ID_AGE = id > 0 ? std::optional<int>(id) : std::nullopt;
-    Ricarica();
 }
 
 void TFScadenzario::TuttiClick() { Ricarica(); }

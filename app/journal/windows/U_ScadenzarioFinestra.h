@@ -54,6 +54,8 @@ struct TAmbienteScadenzario {
     std::function<std::string()> FileGriglie;
     // Opens journal entry `idPn` of the year `anni` folders back from the open one.
     std::function<void(int idPn, int anni)> VerificaPrimaNotaAnno;
+    // The workstation's debug switch: the ledger shows its key columns.
+    std::function<bool()> Debug;
 };
 
 // Opens entry `idPn` of the open year in the journal-entry window, where it can
@@ -67,6 +69,7 @@ void RegistraFinestreScadenzario();
 
 class TFScadenzario;
 class TFGenPagamentiNew;
+class TPopupScheda;
 
 // Opens the generator for `voci` (due date, amount settled now), modally when
 // `modale`; `ds` is the caller's row of the due date (its PAGATO goes back to 0
@@ -83,7 +86,8 @@ public:
 
     zel::ui::TComboBox *cbSoggetto = nullptr, *cbAnno = nullptr, *cbMese = nullptr, *cbScadenze = nullptr,
                        *cbPagamento = nullptr;
-    zel::ui::TEdit *edCliente = nullptr, *edFornitore = nullptr, *edAgente = nullptr;
+    // The subjects' and agents' shared searches: a row picked filters by it, its name shown.
+    zel::ui::TDBPopupEdit *edCliente = nullptr, *edFornitore = nullptr, *edAgente = nullptr;
     zel::ui::TLabel *lblCliente = nullptr, *lblFornitore = nullptr, *lblScadenze = nullptr;
     zel::ui::TCheckBox* ckTutti = nullptr;
     zel::ui::TDBGrid* gScadenziario = nullptr;
@@ -95,11 +99,10 @@ public:
 
     void FiltroChange();
     void SoggettoChange();
-    void ClienteExit();
+    // Delete clears the payment-term filter.
+    void PagamentoKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     // A click on the "Cliente" caption: a carried due date beside its source.
     void ClienteLabelClick();
-    void FornitoreExit();
-    void AgenteExit();
     void TuttiClick();
     void OrigineClick();
     void DerivataClick();
@@ -134,6 +137,7 @@ private:
     TFiltriScadenzario filtri_;
     std::vector<std::pair<int, std::string>> pagamenti_;
     std::vector<int> anni_;
+    std::unique_ptr<TPopupScheda> popCliente_, popFornitore_, popAgente_;
     bool apertura_ = true, cambioPagato_ = false;
 };
 

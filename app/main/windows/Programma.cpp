@@ -481,6 +481,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 else v->SetCausaleRiba(valore);
             };
             scadenzario.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
+            scadenzario.Debug = [main] { return main->VarGlob() && main->VarGlob()->Debug(); };
             scadenzario.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
             scadenzario.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione !", t, 0, "OK", "Annulla") == 1; };
             ImpostaAmbienteScadenzario(std::move(scadenzario));

@@ -272,6 +272,16 @@ TEST_F(DataControls, GridEditsCellsAndTotalsTheFooter) {
     grid->SetRow(0);  // moving posts, as the old grids did
     EXPECT_EQ(ds.State(), db::DataSetState::Browse);
     EXPECT_EQ(grid->FooterText(1), "1.620,50");
+    grid->SetFooterVisible(true);
+    EXPECT_EQ(grid->FooterStyle(1), TCellStyle{}) << "no handler: the grid's own look";
+    grid->OnGetFooterStyle = [](const TColumn& c, TCellStyle& s) {
+        if (c.Summary == skSum) s.TextColor = clRed;
+    };
+    EXPECT_EQ(grid->FooterStyle(1), (TCellStyle{clNone, clRed, false}));
+    EXPECT_EQ(grid->FooterStyle(2), TCellStyle{}) << "a count";
+    grid->SetFooterVisible(false);
+    EXPECT_EQ(grid->FooterStyle(1), TCellStyle{}) << "no footer shown";
+    grid->OnGetFooterStyle = nullptr;
     grid->SetReadOnly(true);
     EXPECT_FALSE(grid->UserEditCell(0, 0, "x"));
 
@@ -308,6 +318,13 @@ TEST_F(DataControls, GridAsksTheStyleOfEachCellReadingItsOwnRow) {
     EXPECT_EQ(grid->CellStyle(2, 0).Color, clRed);
     ds.Cancel();
     EXPECT_EQ(grid->CellStyle(2, 0).Color, clNone);
+    // The handler knows which shown row it paints (even rows, say); only while it runs.
+    std::vector<int> dipinte;
+    grid->OnGetContentStyle = [&](const db::Dataset&, const TColumn*, TCellStyle&) { dipinte.push_back(grid->PaintingRow()); };
+    grid->CellStyle(2, 0);
+    grid->CellStyle(0, -1);
+    EXPECT_EQ(dipinte, (std::vector<int>{2, 0}));
+    EXPECT_EQ(grid->PaintingRow(), -1);
 }
 
 TEST_F(DataControls, TheUserShowsAndHidesOfferedColumnsAndFittedColumnsFillTheWidth) {

@@ -31,7 +31,7 @@ zelsys.FORMS.update({
 # indicator, and the columns left of "Pagato" (Scadenza .. Importo).
 GRIGLIA = (8, 74)
 TITOLI, RIGA, INDICATORE = 17, 18, 12
-PRIMA_DI_PAGATO = 80 + 80 + 200 + 80 + 80 + 60 + 100
+PRIMA_DI_PAGATO = 80 + 80 + 200 + 130 + 80 + 60 + 100
 LARGHEZZA_PAGATO = 55
 
 

@@ -14,6 +14,8 @@
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Headless.h"
 
 using namespace zel::ui;
@@ -57,10 +59,15 @@ protected:
         s.FileGriglie = [this] { return (std::filesystem::path(Company().DataRoot()) / "griglie.ini").string(); };
         s.LeggiDataScad = [this] { return dataScad; };
         s.ScriviDataScad = [this](const std::string& v) { dataScad = v; };
+        s.Debug = [this] { return debug; };
         s.LeggiCausale = [this](int riga) { return causali[riga]; };
         s.ScriviCausale = [this](int riga, int v) { causali[riga] = v; };
         ImpostaAmbienteScadenzario(s);
         RegistraFinestreScadenzario();
+        if (ricercheCondivise) {
+            app.SetTimerService(tempo);
+            ricerche = std::make_unique<TRicercheDiProva>(dati, app, Company().DataRoot().string() + "/");
+        }
         f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
         ASSERT_NE(f, nullptr);
         f->Show();
@@ -69,6 +76,7 @@ protected:
         for (const char* c : {"TFScadenzario", "TFPrimaNota"})
             if (TForm* w = IstanzaFinestra(c)) w->Close();
         app.ProcessPosted();
+        ricerche.reset();
         ImpostaAvvisiUtente({});
         JournalTest::TearDown();
     }
@@ -105,6 +113,38 @@ protected:
     std::string dataScad = "D";
     std::map<int, int> causali;
     TFScadenzario* f = nullptr;
+    bool debug = false;
+    // The program's shared searches and styles, for the tests that need them.
+    bool ricercheCondivise = false;
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<TRicercheDiProva> ricerche;
+};
+
+class ScadenzarioRicerche : public Scadenzario {
+protected:
+    void SetUp() override {
+        ricercheCondivise = true;
+        Scadenzario::SetUp();
+        Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (8, 'Verdi Spa', '3000000008', 1)",
+                "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (5, 'Neri Agente')"});
+    }
+    // Drops the box down, types `testo` in the search and picks the first row found.
+    void Scegli(TCustomPopupEdit* e, const char* item, const std::string& testo) {
+        ASSERT_TRUE(e->DropDown()) << item;
+        TPannelloRicerca* p = ricerche->Pannello(item);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->Editor(), e);
+        TRicercheDiProva::Digita(*p, *tempo, testo);
+        ASSERT_GE(p->innerGrid->RowCount(), 1) << testo;
+        TRicercheDiProva::Scegli(*p, 0);
+        EXPECT_FALSE(e->DroppedDown());
+    }
+    std::string Elenco() {
+        std::string r;
+        for (f->Dati().First(); !f->Dati().Eof(); f->Dati().Next())
+            r += (r.empty() ? "" : " ") + zel::Trim(f->Dati().FieldByName("NDOC").AsString());
+        return r;
+    }
 };
 
 TEST_F(Scadenzario, APaidTickWritesABalancedCollectionAndReopeningDeletesIt) {
@@ -228,6 +268,32 @@ TEST_F(Scadenzario, TheLedgerKeepsItsColumnsFromOneOpeningToTheNext) {
     EXPECT_TRUE(static_cast<bool>(f->gScadenziario->Columns(7).OnGetText));  // still a tick
 }
 
+TEST_F(Scadenzario, DeleteClearsThePaymentTermAndDocumentNumbersArePadded) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG) VALUES "
+            "(961, -1, 0, '2024-04-01', 0, 0, 10, 7, 'P1', 1)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG) VALUES "
+            "(962, -1, 0, '2024-04-02', 0, 0, 20, 7, 'P2', 2)"});
+    // The terms in use are read when the window opens.
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    ASSERT_EQ(f->Dati().RecordCount(), 2);
+    EXPECT_EQ(f->gScadenziario->CellText(0, Colonna("NDOC")), std::string(18, ' ') + "P1");
+
+    const int i = f->cbPagamento->Items().IndexOf("30-60-90");
+    ASSERT_GT(i, 0);
+    f->cbPagamento->UserSelect(i);
+    ASSERT_EQ(f->Dati().RecordCount(), 1);
+    EXPECT_EQ(f->Dati().FieldByName("ID_SCADFA").AsInteger(), 962);
+    f->cbPagamento->SetFocus();
+    f->PressKey(VK_DELETE);
+    EXPECT_EQ(f->cbPagamento->ItemIndex(), 0);
+    EXPECT_EQ(f->Filtri().ID_PAG, std::nullopt);
+    EXPECT_EQ(f->Dati().RecordCount(), 2);
+}
+
 TEST_F(Scadenzario, AManualDueDateWithoutDateOrAmountIsNotSaved) {
     modali->Expect([](TForm& form) {
         auto& m = dynamic_cast<TFScadenzaManuale&>(form);
@@ -295,6 +361,45 @@ TEST_F(Scadenzario, TheEntryEditorsDueDatesAreTickedTypedAndKeptWhenSettled) {
     p->MostraRighe();
     clic(0);
     EXPECT_EQ(dialoghi, std::vector<std::string>{"Salvare la scrittura prima mettere pagato"});
+}
+
+TEST_F(Scadenzario, TheEntryEditorsDueDateFooterIsRedWhileTheInstalmentsDoNotAddUp) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (920, 1, '2024-03-01', 6, 0, 7, 'F6')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9201, 920, '3000000007', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9202, 920, '580100', 'A', 80)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(921, 920, 0, '2024-04-01', 0, 0, 50, 7, 'F6', 1, -1)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(922, 920, 0, '2024-05-01', 0, 0, 30, 7, 'F6', 1, -1)",
+            // A credit note's instalments are negative: only the amount counts.
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (930, 2, '2024-03-02', 6, 0, 7, 'N1')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 930, '580100', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 930, '3000000007', 'A', 80)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(931, 930, 0, '2024-04-01', 0, 0, -80, 7, 'N1', 1, -1)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (940, 3, '2024-03-03', 6, 0, 7, 'G1')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9401, 940, '580100', 'D', 10)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9402, 940, '100100', 'A', 10)"});
+    auto* p = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(p, nullptr);
+    p->Show();
+    TDBGrid* g = p->GrSCADFA;
+    const auto rosso = [&] { return g->FooterStyle(1).Color == clRed; };
+    p->Apri(920);
+    EXPECT_FALSE(rosso()) << "50 + 30 = 80";
+    p->ModificaClick();
+    ASSERT_TRUE(g->UserEditCell(1, 1, "20"));
+    g->SetRow(0);
+    EXPECT_TRUE(rosso()) << "50 + 20 against 80";
+    EXPECT_EQ(g->FooterStyle(0).Color, clRed) << "the whole footer";
+    ASSERT_TRUE(g->UserEditCell(1, 1, "30"));
+    g->SetRow(0);
+    EXPECT_FALSE(rosso());
+    p->SalvaClick();
+    p->Apri(930);
+    EXPECT_FALSE(rosso()) << "-80 against a total of 80";
+    p->Apri(940);
+    EXPECT_FALSE(rosso()) << "no due dates";
 }
 
 TEST_F(Scadenzario, ElaboraChangesAnOpenDueDateAndKeepsASettledOnesAmount) {
@@ -483,6 +588,97 @@ TEST_F(Scadenzario, TheRecoveryWindowListsAndImportsFromTheOptions) {
     o.bRecuperaClick();
     EXPECT_EQ(dialoghi, std::vector<std::string>{"Fatto !"});
     EXPECT_EQ(Testo("Select ANNO || '|' || RIF From SCADFA Where ID_SCADFA_OLD = 960"), "1|<i> ");
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+TEST_F(ScadenzarioRicerche, SubjectsAndAgentsArePickedInTheSharedSearchesAndFilterByName) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_AGE) VALUES "
+            "(971, -1, 0, '2024-04-01', 0, 0, 10, 7, 'C7', 5)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
+            "(972, -1, 0, '2024-04-02', 0, 0, 20, 8, 'C8')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
+            "(973, -1, 0, '2024-04-03', 0, 1, -30, 9, 'F9')"});
+    f->Ricarica();
+    EXPECT_EQ(Elenco(), "C7 C8 F9");
+    EXPECT_FALSE(f->edCliente->Enabled());
+    EXPECT_FALSE(f->edFornitore->Enabled());
+
+    f->cbSoggetto->UserSelect(1);
+    EXPECT_TRUE(f->edCliente->Enabled());
+    EXPECT_FALSE(f->edFornitore->Enabled());
+    EXPECT_EQ(f->edCliente->RepositoryItem(), FComuni()->Item("cxPopCCC"));
+    Scegli(f->edCliente, "cxPopCCC", "Verdi");
+    EXPECT_EQ(f->edCliente->Text(), "Verdi Spa");
+    EXPECT_EQ(f->Filtri().ID_CHI, std::optional<int>(8));
+    EXPECT_EQ(Elenco(), "C8");
+    // Emptying the box drops its filter; a typed name does not choose a subject.
+    f->edCliente->UserSetText("");
+    f->edCliente->DoExit();
+    EXPECT_EQ(f->Filtri().ID_CHI, std::nullopt);
+    EXPECT_EQ(Elenco(), "C7 C8");
+
+    f->cbSoggetto->UserSelect(2);
+    Scegli(f->edFornitore, "cxPopFORN", "Bian");
+    EXPECT_EQ(f->edFornitore->Text(), "Bianchi");
+    EXPECT_EQ(Elenco(), "F9");
+    // "Tutti ": both boxes emptied and off, the subject filter gone.
+    f->cbSoggetto->UserSelect(0);
+    EXPECT_EQ(f->edFornitore->Text(), "");
+    EXPECT_FALSE(f->edFornitore->Enabled());
+    EXPECT_EQ(Elenco(), "C7 C8 F9");
+
+    Scegli(f->edAgente, "cxPopAGENTI", "Neri");
+    EXPECT_EQ(f->edAgente->Text(), "Neri Agente");
+    EXPECT_EQ(Elenco(), "C7");
+    for (const std::string& t : ricerche->avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ScadenzarioRicerche, TheLedgerMarksItsOwnYearsRowsEveryOtherTickAndALostSettlingEntry) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
+            "(981, -1, 0, '2024-04-01', 0, 0, 10, 7, 'D1')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_SCADFA_OLD) VALUES "
+            "(982, 77, 1, '2024-04-02', 0, 0, 20, 7, 'D2', 500)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PN_SCADFA) VALUES "
+            "(983, -1, 0, '2024-04-03', 0, 0, 30, 7, 'D3', 12345)"});
+    f->Ricarica();
+    ASSERT_EQ(f->Dati().RecordCount(), 3);
+    TDBGrid* g = f->gScadenziario;
+    // The indicator: green for this year's own due dates, not for the carried one.
+    EXPECT_EQ(g->CellStyle(0, -1).Color, clGreen);
+    EXPECT_NE(g->CellStyle(1, -1).Color, clGreen);
+    EXPECT_EQ(g->CellStyle(2, -1).Color, clGreen);
+    // Every other row's tick in the shared edit colours.
+    const auto pari = FComuni()->Stile("EditPari");
+    ASSERT_TRUE(pari);
+    ASSERT_NE(pari->Sfondo, clNone);
+    EXPECT_EQ(g->CellStyle(1, Colonna("PAGATO")).Color, pari->Sfondo);
+    EXPECT_NE(g->CellStyle(0, Colonna("PAGATO")).Color, pari->Sfondo);
+    EXPECT_NE(g->CellStyle(2, Colonna("PAGATO")).Color, pari->Sfondo);
+    EXPECT_NE(g->CellStyle(1, Colonna("SCAD")).Color, pari->Sfondo) << "only the tick";
+    // A settling entry that is not there: "NON ESISTE" in the error style.
+    const int derivata = Colonna("DERIVATA");
+    ASSERT_GE(derivata, 0);
+    EXPECT_EQ(zel::Trim(g->CellText(2, derivata)), "NON ESISTE");
+    EXPECT_EQ(g->CellStyle(2, derivata).Color, clRed);
+    EXPECT_NE(g->CellStyle(0, derivata).Color, clRed);
+    // The key columns only with the debug switch.
+    EXPECT_FALSE(g->Columns(derivata).Visible);
+    EXPECT_FALSE(g->Columns(derivata).VisibleForCustomization);
+    f->Close();
+    app.ProcessPosted();
+    debug = true;
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    for (const char* c : {"ID_SCADFA", "ID_PN", "ID_PN_SCADFA", "PN_ID_PN", "ID_SCADFA_OLD", "DERIVATA"}) {
+        ASSERT_GE(Colonna(c), 0) << c;
+        EXPECT_TRUE(f->gScadenziario->Columns(Colonna(c)).Visible) << c;
+    }
+    EXPECT_EQ(f->gScadenziario->Columns(Colonna("DERIVATA")).Title, "Derivata");
 }
 
 }  // namespace
