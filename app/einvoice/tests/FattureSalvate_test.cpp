@@ -203,6 +203,11 @@ TEST_F(FattureSalvate, EachSavedInvoiceBecomesAFileTheSdIAcceptsOrIsRefusedNamin
          "Riepilogo IVA aliquota 22.00%: imposta 6.70, ma l'imponibile 30.00 per l'aliquota fa 6.60 "
          "(controllo SdI 00421)",
          {}},
+        {"totale del documento che non è la somma dei riepiloghi", 9001,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022); },
+         {"UPDATE DOCMAST SET TOTALEFATTURA = 40 WHERE ID_DOC = {ID}"},
+         "Importo totale del documento 40.00, ma imponibili e imposte dei riepiloghi IVA sommano 36.60",
+         {}},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
