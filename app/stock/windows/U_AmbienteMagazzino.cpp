@@ -13,6 +13,7 @@
 #include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
+#include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 
 namespace zelvora {
@@ -88,6 +89,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFControlloMagazzino", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFControlloMagazzino(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRiepilogoCarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRiepilogoCarico(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFArticoliAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFArticoliAnnoPrecedente(owner, AmbienteMagazzino());
