@@ -42,7 +42,7 @@ const TWindowClass& TFRiepilogoCarico::Classe() {
         c.On("FiltroChange", &T::FiltroChange).On("FiltroTestoChange", &T::FiltroTestoChange)
             .On("CaricaTuttiClick", &T::CaricaTuttiClick).On("StampaClick", &T::StampaClick)
             .On("EsportaClick", &T::EsportaClick).On("RimanenzeClick", &T::RimanenzeClick)
-            .On("LottiClick", &T::LottiClick).On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
+            .On("LottiClick", &T::LottiClick).On("MagazzinoKeyDown", &T::MagazzinoKeyDown).On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("Fornitore", &T::Fornitore).Component("Cliente", &T::Cliente).Component("Articolo", &T::Articolo)
             .Component("Lotto", &T::Lotto).Component("CS", &T::CS).Component("Magazzino", &T::Magazzino)
             .Component("NDOC", &T::NDOC).Component("CaricaTutti", &T::CaricaTutti).Component("BtnStampa", &T::BtnStampa)
@@ -184,6 +184,13 @@ void TFRiepilogoCarico::EsportaClick() { EsportaGriglia(gRiepilogoCarico, "Riepi
 void TFRiepilogoCarico::RimanenzeClick() { Apri("TFRecuperaRimanenze"); }
 
 void TFRiepilogoCarico::LottiClick() { Apri("TFLottiAnnoPrecedente"); }
+
+void TFRiepilogoCarico::MagazzinoKeyDown(Word& Key, TShiftState) {
+    if ((Key != VK_DELETE && Key != VK_BACK) || Magazzino->ItemIndex() < 0) return;
+    Key = 0;
+    Magazzino->SetItemIndex(-1);
+    FiltroChange();
+}
 
 void TFRiepilogoCarico::FormKeyDown(Word& Key, TShiftState Shift) {
     if (ActiveControl() == gRiepilogoCarico) return;  // the grid's keys are the grid's

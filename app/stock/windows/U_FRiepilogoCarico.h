@@ -42,6 +42,8 @@ public:
     void EsportaClick();
     void RimanenzeClick();
     void LottiClick();
+    // Delete or Backspace on the warehouse chooser: no warehouse filter.
+    void MagazzinoKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
 

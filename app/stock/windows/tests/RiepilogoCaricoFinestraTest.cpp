@@ -88,7 +88,10 @@ TEST_F(RiepilogoMovimenti, TheMenuCommandListsEveryMovementAndTheFiltersNarrowIt
     f->NDOC->UserSetText("");
     f->Magazzino->UserSelect(1);  // Negozio
     EXPECT_EQ(Colonna(*f, "N°doc"), (std::vector<std::string>{"12A"}));
-    f->Magazzino->SetItemIndex(-1);
+    f->SetActiveControl(f->Magazzino);
+    f->PressKey(VK_DELETE);
+    EXPECT_EQ(f->Magazzino->ItemIndex(), -1);
+    EXPECT_EQ(f->gRiepilogoCarico->RowCount(), 2);
     f->CS->UserSelect(2);  // Scarico da vendita
     EXPECT_EQ(Colonna(*f, "N°doc"), (std::vector<std::string>{"12a"}));
     f->CS->UserSelect(0);
