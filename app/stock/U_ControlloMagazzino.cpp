@@ -27,7 +27,14 @@ zel::db::Dataset LeggiControlloOrdiniClienti(Transaction& tr) {
 }
 
 zel::db::Dataset LeggiOrdinatoCliente(Transaction& tr, int ID_AAA) {
-    return zel::db::OpenDataset(tr, "SELECT * FROM AAA_ORDINATO_CLIENTE(:A)", {{"A", ID_AAA}});
+    // The closing row (no line) carries the balance only, the lines no balance.
+    return zel::db::OpenDataset(
+        tr,
+        "SELECT ID_DOC, NUMDOC, ALFADOC, DATDOC, NUMORD, ALFAORD, DATORD, CS, ID_DOCDET, PREZZO, STOP_ORDINE, NOMEDOC, "
+        "ID_AAA, IIF(ID_DOCDET IS NULL, NULL, ORDINATO) AS ORDINATO, IIF(ID_DOCDET IS NULL, NULL, CONSEGNATO) AS CONSEGNATO, "
+        "IIF(ID_DOCDET IS NULL, SALDO, NULL) AS SALDO, LINK, CLIENTE, IIF(ID_DOCDET IS NULL, 1, 0) AS RIGA_SALDO "
+        "FROM AAA_ORDINATO_CLIENTE(:A)",
+        {{"A", ID_AAA}});
 }
 
 zel::db::Dataset LeggiControlloOrdiniFornitori(Transaction& tr) {
@@ -39,7 +46,14 @@ zel::db::Dataset LeggiControlloOrdiniFornitori(Transaction& tr) {
 }
 
 zel::db::Dataset LeggiOrdinatoFornitore(Transaction& tr, int ID_AAA) {
-    return zel::db::OpenDataset(tr, "SELECT * FROM AAA_ORDINATO_FORNITORE(:A)", {{"A", ID_AAA}});
+    const char* saldo = "TRIM(TIPO) = 'SALDO'";
+    return zel::db::OpenDataset(
+        tr,
+        std::string("SELECT TIPO, DATA, NUM, NDOCALFA, FORNITORE, PREZZO, IIF(") + saldo + ", NULL, ORDINATO) AS ORDINATO, " +
+            "IIF(" + saldo + ", NULL, RICEVUTO) AS RICEVUTO, IIF(" + saldo + ", SALDO, NULL) AS SALDO, STOP_ORDINE, " +
+            "ID_ORDFDET, ID_ORD, ID_CARICO, ID_CARICO_DET, ID_AAA, IIF(" + saldo + ", 1, 0) AS RIGA_SALDO " +
+            "FROM AAA_ORDINATO_FORNITORE(:A)",
+        {{"A", ID_AAA}});
 }
 
 zel::db::Dataset LeggiControlloGiacenza(Transaction& tr) {

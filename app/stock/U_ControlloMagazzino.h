@@ -18,6 +18,7 @@ namespace zelvora {
 // Items whose open customer-order balance differs from ORD_CLI (CTRL_ORD_CLI first
 // turns a null ORD_CLI into 0, hence a writing transaction).
 zel::db::Dataset LeggiControlloOrdiniClienti(zel::db::Transaction& tr);
+// The order lines of an item then their closing row (RIGA_SALDO 1), which alone carries SALDO.
 zel::db::Dataset LeggiOrdinatoCliente(zel::db::Transaction& tr, int ID_AAA);
 zel::db::Dataset LeggiControlloOrdiniFornitori(zel::db::Transaction& tr);
 zel::db::Dataset LeggiOrdinatoFornitore(zel::db::Transaction& tr, int ID_AAA);

@@ -187,27 +187,33 @@ void TFControlloMagazino::Colonne() {
         return c;
     };
     const TCellStyle totali = stile("StileTotali"), errore = stile("StileErrore");
-    const auto saldo = [totali](TDBGrid* g, Dataset* ds, const char* campoTipo) {
+    const auto saldo = [totali](TDBGrid* g, Dataset* ds) {
         for (int i = 0; i < g->ColumnCount(); ++i) {
             TColumn& c = g->Columns(i);
-            const bool colSaldo = c.FieldName == "SALDO";
-            c.OnGetText = [colSaldo, campoTipo, ds](const zel::db::Field& f) {
-                const bool rigaSaldo = ds->FieldByName(campoTipo).AsString() == "SALDO";
-                if (rigaSaldo != colSaldo || f.IsNull()) return std::string();
+            if (c.FieldName == "SALDO") continue;
+            c.OnGetText = [ds](const zel::db::Field& f) {
+                if (ds->FieldByName("RIGA_SALDO").AsInteger() == 1 || f.IsNull()) return std::string();
                 return f.AsString();
             };
         }
-        g->OnGetContentStyle = [campoTipo, totali](const Dataset& r, const TColumn*, TCellStyle& s) {
-            if (r.FieldByName(campoTipo).AsString() == "SALDO") s = totali;
+        g->OnGetContentStyle = [totali](const Dataset& r, const TColumn*, TCellStyle& s) {
+            if (r.FieldByName("RIGA_SALDO").AsInteger() == 1) s = totali;
         };
+        g->SetFooterVisible(true);
     };
-    saldo(gOrdCliDet, &ordCliDet_, "NOMEDOC");
-    saldo(gOrdForDet, &ordForDet_, "TIPO");
-    // The detail lists' closing row carries their totals; the footers count and sum the others.
+    saldo(gOrdCliDet, &ordCliDet_);
+    saldo(gOrdForDet, &ordForDet_);
+    // Footers: the lines' quantities and the balance (the closing row's only).
+    const auto somma = [](TDBGrid* g, std::initializer_list<std::string_view> campi) {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            for (std::string_view f : campi)
+                if (g->Columns(i).FieldName == f) g->Columns(i).Summary = skSum;
+    };
+    somma(gOrdCliDet, {"ORDINATO", "CONSEGNATO", "SALDO"});
+    somma(gOrdForDet, {"ORDINATO", "SALDO"});
+    somma(gStoria, {"QUAN"});
     for (TDBGrid* g : {gOrdFor, gGiacenza, gStoria}) g->SetFooterVisible(true);
     for (TDBGrid* g : {gOrdFor, gGiacenza}) g->Columns(0).Summary = skCount;
-    for (int i = 0; i < gStoria->ColumnCount(); ++i)
-        if (gStoria->Columns(i).FieldName == "QUAN") gStoria->Columns(i).Summary = skSum;
     gGiacenza->OnGetContentStyle = [errore](const Dataset& r, const TColumn* c, TCellStyle& s) {
         if (c && c->FieldName == "D" && !r.FieldByName("D").IsNull() && r.FieldByName("D").AsInteger() == 1) s = errore;
     };

@@ -1403,3 +1403,32 @@ TEST_F(Finestre, TheStockCheckPagesListTheirItemsAndTheirButtonsRepair) {
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET WHERE ID_CARICO = 4321"), "0");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
+
+TEST_F(Finestre, TheCustomerOrderDetailEndsWithItsBalanceRowAlone) {
+    Esegui(0, {"INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, NUMDOC, DATDOC, CS) VALUES (600, 6, 4, '2026-03-05', 'OC')",
+               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, QLORDA) VALUES (601, 600, 10, 'OC', 3, 1)",
+               "UPDATE AAA SET ORD_CLI = 9 WHERE ID_AAA = 10"});
+    zelvora::TFArticoli* ed = Editor();
+    ed->cxUtility->SetItemIndex(0);
+    ed->BtnUtility->Click();
+    auto* cm = dynamic_cast<zelvora::TFControlloMagazino*>(zelvora::IstanzaFinestra("TFControlloMagazino"));
+    ASSERT_NE(cm, nullptr);
+    ASSERT_EQ(cm->gOrdCli->RowCount(), 1);
+    TDBGrid& g = *cm->gOrdCliDet;
+    ASSERT_EQ(g.RowCount(), 2);
+    std::map<std::string, int> col;
+    for (int i = 0; i < g.ColumnCount(); ++i) col[g.Columns(i).TitleCaption()] = i;
+    EXPECT_EQ(g.CellText(0, col["Ordinato"]), "3");
+    EXPECT_EQ(g.CellText(0, col["Saldo"]), "");
+    EXPECT_EQ(g.CellText(1, col["Nome Doc"]), "");
+    EXPECT_EQ(g.CellText(1, col["Ordinato"]), "");
+    EXPECT_EQ(g.CellText(1, col["Saldo"]), "2");
+    EXPECT_NE(g.CellStyle(1, col["Saldo"]), zel::ui::TCellStyle{});
+    EXPECT_EQ(g.FooterText(col["Ordinato"]), "3");
+    EXPECT_EQ(g.FooterText(col["Saldo"]), "2");
+    // The repair writes the balance and the list empties.
+    cm->BtnSistemaOrdCli->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(ORD_CLI AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "2");
+    EXPECT_EQ(cm->gOrdCli->RowCount(), 0);
+    EXPECT_FALSE(cm->OrdCliDet().Active());
+}
