@@ -94,9 +94,9 @@ void TFRiepilogoCarico::Colonne() {
         int larghezza;
     };
     static constexpr Col kColonne[] = {
-        {"DESCRIZIONECS", "Movimento", 120}, {"DATDOC", "Data Movimento", 80}, {"NUMDOC", "N°doc", 60},
-        {"ART", "Articolo", 200},            {"CODN", "Cod. numerico", 80},   {"CODA", "Cod. Alfanumerico", 100},
-        {"TAGLIA", "Taglia", 60},            {"VARALTRO", "Variante Altro", 80}, {"COLORE", "Colore", 60},
+        {"DESCRIZIONECS", "Movimento", 120}, {"DATDOC", "Data Movimento", 100}, {"NUMDOC", "N°doc", 60},
+        {"ART", "Articolo", 200},            {"CODN", "Cod. numerico", 100},   {"CODA", "Cod. Alfanumerico", 120},
+        {"TAGLIA", "Taglia", 60},            {"VARALTRO", "Variante Altro", 100}, {"COLORE", "Colore", 60},
         {"DATA1", "Art.Data1", 70},          {"DATA2", "Art. data2", 70},     {"LOGIC1", "Art. Logico1", 60},
         {"LOGIC2", "Art logico2", 60},       {"CHAR1", "Art Char1", 70},      {"CHAR2", "Art Char2", 70},
         {"CHAR3", "Art. char3", 70},         {"NUMERIC1", "art Numeric1", 70}, {"LOTTO", "Lotto", 80},
