@@ -1372,6 +1372,11 @@ TEST_F(Finestre, TheStockCheckPagesListTheirItemsAndTheirButtonsRepair) {
     EXPECT_EQ(messaggi.back(), "giacenze sistemate");
     EXPECT_EQ(cm->gGiacenza->RowCount(), 0);
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "12");
+    // Rebuilding the document movements leaves no total behind them.
+    Esegui(0, {"UPDATE AAA SET GIACENZA = 40 WHERE ID_AAA = 10"});
+    cm->BtnRigenera->Click();
+    EXPECT_EQ(cm->gGiacenza->RowCount(), 0);
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "12");
 
     // Maintenance: four clean tables, the double opening row removed.
     cm->Bvarie->Click();
