@@ -165,30 +165,46 @@ int MagazzinoPredefinito(Transaction& tr) {
 
 TFunzioniMagazzino::TFunzioniMagazzino(const TAmbienteRecord& amb) : amb_(amb) {}
 
+namespace {
+// One item's warehouse rows and total from its counting movements, inside `tr`.
+void RicalcolaGiacenzaArticolo(Transaction& tr, int ID_AAA) {
+    std::vector<std::pair<int, Currency>> somme;
+    {
+        Statement st(tr, std::string("Select ID_M, Sum(Coalesce(QUAN, 0)) From CARICO_DET Where ID_AAA = :A "
+                                     "And Trim(CS) In ") + TipiRicalcolo + " Group By ID_M");
+        st.Set("A", ID_AAA);
+        while (st.Next()) somme.emplace_back(st.IsNull(0) ? 0 : st.GetInt(0), st.IsNull(1) ? Currency{} : st.GetCurrency(1));
+    }
+    tr.Execute("Update GIACENZA Set GIACENZA = 0 Where ID_AAA = :A", {{"A", ID_AAA}});
+    tr.Execute("Update AAA Set GIACENZA = 0 Where ID_AAA = :A", {{"A", ID_AAA}});
+    std::set<int> magazzini;
+    {
+        Statement st(tr, "Select Distinct Coalesce(ID_M, 0) From GIACENZA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        while (st.Next()) magazzini.insert(st.GetInt(0));
+    }
+    for (int m : magazzini) EliminaGiacenzeDoppie(tr, ID_AAA, m);
+    Currency totale;
+    for (const auto& [m, q] : somme) {
+        totale += q;
+        ScriviGiacenzaMagazzino(tr, ID_AAA, m, q);
+    }
+    tr.Execute("Update AAA Set GIACENZA = :Q Where ID_AAA = :A", {{"Q", totale}, {"A", ID_AAA}});
+}
+}  // namespace
+
 void TFunzioniMagazzino::RicalcolaGiacenzaMagazzini(int ID_AAA) {
+    UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) { RicalcolaGiacenzaArticolo(tr, ID_AAA); });
+}
+
+void TFunzioniMagazzino::RicalcolaTutteLeGiacenze() {
     UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
-        std::vector<std::pair<int, Currency>> somme;
+        std::vector<int> articoli;
         {
-            Statement st(tr, std::string("Select ID_M, Sum(Coalesce(QUAN, 0)) From CARICO_DET Where ID_AAA = :A "
-                                         "And Trim(CS) In ") + TipiRicalcolo + " Group By ID_M");
-            st.Set("A", ID_AAA);
-            while (st.Next()) somme.emplace_back(st.IsNull(0) ? 0 : st.GetInt(0), st.IsNull(1) ? Currency{} : st.GetCurrency(1));
+            Statement st(tr, "Select ID_AAA From AAA Order By ID_AAA");
+            while (st.Next()) articoli.push_back(st.GetInt(0));
         }
-        tr.Execute("Update GIACENZA Set GIACENZA = 0 Where ID_AAA = :A", {{"A", ID_AAA}});
-        tr.Execute("Update AAA Set GIACENZA = 0 Where ID_AAA = :A", {{"A", ID_AAA}});
-        std::set<int> magazzini;
-        {
-            Statement st(tr, "Select Distinct Coalesce(ID_M, 0) From GIACENZA Where ID_AAA = :A");
-            st.Set("A", ID_AAA);
-            while (st.Next()) magazzini.insert(st.GetInt(0));
-        }
-        for (int m : magazzini) EliminaGiacenzeDoppie(tr, ID_AAA, m);
-        Currency totale;
-        for (const auto& [m, q] : somme) {
-            totale += q;
-            ScriviGiacenzaMagazzino(tr, ID_AAA, m, q);
-        }
-        tr.Execute("Update AAA Set GIACENZA = :Q Where ID_AAA = :A", {{"Q", totale}, {"A", ID_AAA}});
+        for (int id : articoli) RicalcolaGiacenzaArticolo(tr, id);
     });
 }
 

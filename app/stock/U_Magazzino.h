@@ -75,6 +75,8 @@ public:
     // Per item: one GIACENZA row per warehouse (a located one kept), holding the
     // sum of the counting movements (S C PR PS CM SM RM RE SR SP); AAA.GIACENZA the total.
     void RicalcolaGiacenzaMagazzini(int ID_AAA);
+    // The same for every item, in one transaction.
+    void RicalcolaTutteLeGiacenze();
     // Rebuilds the movement rows of every document line (transfer lines included)
     // and of production, in one transaction, with no stock effect.
     void RigeneraScarichi();

@@ -10,9 +10,11 @@
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_FCategorie.h"
+#include "app/stock/windows/U_FControlloMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
+#include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 
 namespace zelvora {
@@ -86,8 +88,11 @@ void RegistraFinestreMagazzino() {
     RegistraFinestra("TFAllarmeArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFAllarmeArticoli(owner, AmbienteMagazzino());
     });
-    RegistraFinestra("TFControlloMagazzino", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
-        return new TFControlloMagazzino(owner, AmbienteMagazzino());
+    RegistraFinestra("TFControlloMagazino", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFControlloMagazino(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRiepilogoCarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRiepilogoCarico(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFArticoliAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFArticoliAnnoPrecedente(owner, AmbienteMagazzino());

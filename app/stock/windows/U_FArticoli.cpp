@@ -403,7 +403,7 @@ void TFArticoli::ValoriClick() {
 void TFArticoli::UtilityClick() {
     switch (cxUtility->ItemIndex()) {
         case 0:
-            if (TForm* f = CreaFinestraUnaVolta("TFControlloMagazzino")) f->Show();
+            if (TForm* f = CreaFinestraUnaVolta("TFControlloMagazino")) f->Show();
             break;
         case 1:
             UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {

@@ -4,7 +4,6 @@
 #include "app/stock/U_Magazzino.h"
 #include "platform/db/Transaction.h"
 
-ZEL_FORM(U_FControlloMagazzino)
 ZEL_FORM(U_FArticoliAnnoPrecedente)
 
 namespace zelvora {
@@ -12,50 +11,8 @@ namespace zelvora {
 using namespace zel::ui;
 
 namespace {
-const bool registrate = (RegisterWindowClass(&TFControlloMagazzino::Classe),
-                         RegisterWindowClass(&TFArticoliAnnoPrecedente::Classe), true);
+const bool registrate = (RegisterWindowClass(&TFArticoliAnnoPrecedente::Classe), true);
 }  // namespace
-
-// ---- Stock check ----------------------------------------------------------------------
-
-const TWindowClass& TFControlloMagazzino::Classe() {
-    using T = TFControlloMagazzino;
-    static const TWindowClassOf<T> c = [] {
-        TWindowClassOf<T> c("TFControlloMagazzino", zel::forms::U_FControlloMagazzino, "TShapedForm");
-        c.On("OrdiniClientiClick", &T::OrdiniClientiClick).On("OrdiniFornitoriClick", &T::OrdiniFornitoriClick)
-            .On("RigeneraClick", &T::RigeneraClick).On("RimanenzeClick", &T::RimanenzeClick)
-            .On("MagazziniClick", &T::MagazziniClick);
-        c.Component("BtnOrdiniClienti", &T::BtnOrdiniClienti).Component("BtnOrdiniFornitori", &T::BtnOrdiniFornitori)
-            .Component("BtnRigenera", &T::BtnRigenera).Component("BtnRimanenze", &T::BtnRimanenze)
-            .Component("BtnMagazzini", &T::BtnMagazzini).Component("StatusBar1", &T::StatusBar1);
-        return c;
-    }();
-    return c;
-}
-
-TFControlloMagazzino::TFControlloMagazzino(TComponent* AOwner, const TAmbienteMagazzino& amb)
-    : TShapedForm(AOwner), amb_(amb) {
-    (void)registrate;
-    LoadForm(*this, Classe());
-    int anno = 0, m = 0, g = 0;
-    zel::DecodeDate(zel::Date(), anno, m, g);
-    InizioEsercizio = zel::EncodeDate(anno, 1, 1);
-}
-
-void TFControlloMagazzino::OrdiniClientiClick() { TFunzioniMagazzino(amb_.Record).SistemaOrdiniClienti(true); }
-void TFControlloMagazzino::OrdiniFornitoriClick() { TFunzioniMagazzino(amb_.Record).SistemaOrdiniFornitori(true); }
-void TFControlloMagazzino::MagazziniClick() { TFunzioniMagazzino(amb_.Record).SistemaMagazzinoInesistente(true); }
-
-void TFControlloMagazzino::RigeneraClick() {
-    StatusBar1->SetSimpleText("Rigenerazione in corso...");
-    TFunzioniMagazzino(amb_.Record).RigeneraScarichi();
-    StatusBar1->SetSimpleText("Scarichi rigenerati");
-}
-
-void TFControlloMagazzino::RimanenzeClick() {
-    const int n = TFunzioniMagazzino(amb_.Record).RimanenzeIniziali(InizioEsercizio);
-    StatusBar1->SetSimpleText("Righe di rimanenza aggiunte: " + std::to_string(n));
-}
 
 // ---- Comparison with the year before -------------------------------------------------------
 

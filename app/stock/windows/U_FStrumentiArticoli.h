@@ -1,8 +1,6 @@
 #pragma once
-// Tools of the item editor: the stock check ("Controllo Magazzino": on-order
-// repairs, rebuilding document movements, opening stock, items without
-// warehouse) and the comparison of the items with the year before, which copies
-// the missing ones either way.
+// A tool of the item editor: the comparison of the items with the year before,
+// which copies the missing ones either way.
 #include <vector>
 
 #include "app/core/windows/U_ZelBtns.h"
@@ -16,27 +14,6 @@
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
-
-class TFControlloMagazzino : public TShapedForm {
-public:
-    TFControlloMagazzino(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
-    static const zel::ui::TWindowClass& Classe();  // layout: U_FControlloMagazzino.zfm
-
-    ZelBitBtn *BtnOrdiniClienti = nullptr, *BtnOrdiniFornitori = nullptr, *BtnRigenera = nullptr,
-              *BtnRimanenze = nullptr, *BtnMagazzini = nullptr;
-    zel::ui::TStatusBar* StatusBar1 = nullptr;
-    // The fiscal year's first day (opening-stock header date).
-    zel::TDateTime InizioEsercizio;
-
-    void OrdiniClientiClick();
-    void OrdiniFornitoriClick();
-    void RigeneraClick();
-    void RimanenzeClick();
-    void MagazziniClick();
-
-private:
-    TAmbienteMagazzino amb_;
-};
 
 class TFArticoliAnnoPrecedente : public TShapedForm {
 public:

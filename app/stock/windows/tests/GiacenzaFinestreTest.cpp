@@ -31,6 +31,7 @@
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "app/stock/windows/U_FControlloMagazzino.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -144,11 +145,11 @@ TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
     zelvora::TFArticoli* ed = Editor();
     ed->cxUtility->SetItemIndex(0);
     ed->BtnUtility->Click();
-    auto* cm = dynamic_cast<zelvora::TFControlloMagazzino*>(zelvora::IstanzaFinestra("TFControlloMagazzino"));
+    auto* cm = dynamic_cast<zelvora::TFControlloMagazino*>(zelvora::IstanzaFinestra("TFControlloMagazino"));
     ASSERT_NE(cm, nullptr);
     Esegui(0, {"UPDATE AAA SET ORD_CLI = 5, ID_M = 0 WHERE ID_AAA = 10"});
-    cm->BtnOrdiniClienti->Click();
-    cm->BtnMagazzini->Click();
+    cm->BtnSistemaOrdCli->Click();
+    cm->BtnMagInesistente->Click();
     cm->BtnRigenera->Click();
     cm->BtnRimanenze->Click();
     EXPECT_EQ(Valore(0, "SELECT CAST(ORD_CLI AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "0");
@@ -1339,3 +1340,108 @@ TEST_F(Finestre, TheDrawersExtraFieldCaptionIsStoredAndRelabelsTheItemCard) {
 }
 
 }  // namespace
+
+TEST_F(Finestre, TheStockCheckPagesListTheirItemsAndTheirButtonsRepair) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, GIACENZA) VALUES (11, 11, 'Dado', 1, -1, 1, 5)",
+               "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN) VALUES (62, 6000, 10, 2)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (0, 10, 'RM', 1, 1, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (0, 10, 'RM', 1, 1, 1)"});
+    zelvora::TFArticoli* ed = Editor();
+    ed->cxUtility->SetItemIndex(0);
+    ed->BtnUtility->Click();
+    auto* cm = dynamic_cast<zelvora::TFControlloMagazino*>(zelvora::IstanzaFinestra("TFControlloMagazino"));
+    ASSERT_NE(cm, nullptr);
+    EXPECT_EQ(cm->Caption(), "Controllo magazzino");
+    EXPECT_EQ(cm->Pagine->ActivePage(), cm->TordinatoDaCliente);
+    for (int i = 0; i < cm->Pagine->PageCount(); ++i) EXPECT_FALSE(cm->Pagine->Pages(i)->TabVisible());
+    // No discrepancy: an empty list, and the repair still runs and says so.
+    EXPECT_EQ(cm->gOrdCli->RowCount(), 0);
+    cm->BtnSistemaOrdCli->Click();
+    EXPECT_EQ(messaggi.back(), "ho sistemato l'ordinato a Cliente");
+
+    // The supplier page asks before removing the order line whose order is gone.
+    cm->BOrdFor->Click();
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDFDET"), "0");
+    EXPECT_FALSE(cm->OrdCli().Active());
+    cm->BtnSistemaOrdFor->Click();
+    EXPECT_EQ(messaggi.back(), "ho sistemato l'ordinato a fornitore");
+
+    // The stock page: the deleted item with stock but no movements, its history empty; "Vai" shows it in the editor.
+    cm->BGiacenza->Click();
+    ASSERT_EQ(cm->gGiacenza->RowCount(), 1);
+    EXPECT_EQ(cm->Giacenze().FieldByName("ID_AAA").AsInteger(), 11);
+    EXPECT_NE(cm->gGiacenza->CellStyle(0, 1), zel::ui::TCellStyle{});  // D = 1 drawn apart
+    EXPECT_TRUE(cm->Storia().IsEmpty());
+    cm->Vai(cm->Giacenze());
+    EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), 11);
+    cm->BtnCorreggi->Click();
+    EXPECT_EQ(domande.size(), 2u);
+    EXPECT_EQ(messaggi.back(), "giacenze sistemate");
+    EXPECT_EQ(cm->gGiacenza->RowCount(), 0);
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "12");
+    // Rebuilding the document movements leaves no total behind them.
+    Esegui(0, {"UPDATE AAA SET GIACENZA = 40 WHERE ID_AAA = 10"});
+    cm->BtnRigenera->Click();
+    EXPECT_EQ(cm->gGiacenza->RowCount(), 0);
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "12");
+
+    // Maintenance: four clean tables, the double opening row removed.
+    cm->Bvarie->Click();
+    cm->BtnControllaDoppi->Click();
+    ASSERT_EQ(cm->Risultati().RecordCount(), 4);
+    for (cm->Risultati().First(); !cm->Risultati().Eof(); cm->Risultati().Next())
+        EXPECT_EQ(cm->Risultati().FieldByName("RISULTATO").AsString(), "OK");
+    ASSERT_EQ(cm->gDoppi->RowCount(), 1);
+    cm->BtnRimDoppie->Click();
+    EXPECT_EQ(messaggi.back(), "Finito");
+    EXPECT_EQ(cm->gDoppi->RowCount(), 0);
+
+    // Orphans: nothing to mend says nothing; an orphan movement line is found and removed.
+    cm->bOrfani->Click();
+    EXPECT_TRUE(cm->bVendite->Down());
+    EXPECT_EQ(cm->PagineOrfani->ActivePage(), cm->TVendite);
+    const std::size_t n = messaggi.size();
+    cm->BtnSistemaVendite->Click();
+    EXPECT_EQ(messaggi.size(), n);
+    EXPECT_FALSE(cm->Progresso->Visible());
+    cm->BtnCercaVendite->Click();
+    EXPECT_EQ(cm->LabVendite->Caption(), "Controllo effettuato non ci sono problemi");
+    Esegui(0, {"INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (4321, 10, 'C', 1, 1, 1)"});
+    cm->bCarichi->Click();
+    cm->BtnCercaCarichi->Click();
+    EXPECT_EQ(cm->LabCarichi->Caption(), "Controllo effettuato ci sono orfani");
+    cm->BtnSistemaCarichi->Click();
+    EXPECT_EQ(cm->LabCarichi->Caption(), "Problema risolto");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET WHERE ID_CARICO = 4321"), "0");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(Finestre, TheCustomerOrderDetailEndsWithItsBalanceRowAlone) {
+    Esegui(0, {"INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, NUMDOC, DATDOC, CS) VALUES (600, 6, 4, '2026-03-05', 'OC')",
+               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, QLORDA) VALUES (601, 600, 10, 'OC', 3, 1)",
+               "UPDATE AAA SET ORD_CLI = 9 WHERE ID_AAA = 10"});
+    zelvora::TFArticoli* ed = Editor();
+    ed->cxUtility->SetItemIndex(0);
+    ed->BtnUtility->Click();
+    auto* cm = dynamic_cast<zelvora::TFControlloMagazino*>(zelvora::IstanzaFinestra("TFControlloMagazino"));
+    ASSERT_NE(cm, nullptr);
+    ASSERT_EQ(cm->gOrdCli->RowCount(), 1);
+    TDBGrid& g = *cm->gOrdCliDet;
+    ASSERT_EQ(g.RowCount(), 2);
+    std::map<std::string, int> col;
+    for (int i = 0; i < g.ColumnCount(); ++i) col[g.Columns(i).TitleCaption()] = i;
+    EXPECT_EQ(g.CellText(0, col["Ordinato"]), "3");
+    EXPECT_EQ(g.CellText(0, col["Saldo"]), "");
+    EXPECT_EQ(g.CellText(1, col["Nome Doc"]), "");
+    EXPECT_EQ(g.CellText(1, col["Ordinato"]), "");
+    EXPECT_EQ(g.CellText(1, col["Saldo"]), "2");
+    EXPECT_NE(g.CellStyle(1, col["Saldo"]), zel::ui::TCellStyle{});
+    EXPECT_EQ(g.FooterText(col["Ordinato"]), "3");
+    EXPECT_EQ(g.FooterText(col["Saldo"]), "2");
+    // The repair writes the balance and the list empties.
+    cm->BtnSistemaOrdCli->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(ORD_CLI AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "2");
+    EXPECT_EQ(cm->gOrdCli->RowCount(), 0);
+    EXPECT_FALSE(cm->OrdCliDet().Active());
+}

@@ -15,6 +15,8 @@
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FControlloMagazzino.h"
+#include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui-qt/QtPlatform.h"
@@ -111,7 +113,24 @@ TEST(MagazzinoQt, ItemEditorAndGoodsReceiptOpenFromTheRegistryAndWork) {
         platform.ProcessEvents();
         zel::ui::qt::GrabToPng(platform, *fc, dir + "/magazzino_FCaricoMerci.png");
         EXPECT_FALSE(QImage(QString::fromStdString(dir + "/magazzino_FCaricoMerci.png")).isNull());
+        // The movement summary lists the receipt's row; the stock check shows its stock page.
+        auto* fr = dynamic_cast<zelvora::TFRiepilogoCarico*>(zelvora::CreaFinestraUnaVolta("TFRiepilogoCarico"));
+        ASSERT_NE(fr, nullptr);
+        fr->Show();
+        platform.ProcessEvents();
+        EXPECT_EQ(fr->gRiepilogoCarico->RowCount(), 1);
+        zel::ui::qt::GrabToPng(platform, *fr, dir + "/magazzino_FRiepilogoCarico.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/magazzino_FRiepilogoCarico.png")).isNull());
+        auto* cm = dynamic_cast<zelvora::TFControlloMagazino*>(zelvora::CreaFinestraUnaVolta("TFControlloMagazino"));
+        ASSERT_NE(cm, nullptr);
+        cm->Show();
+        cm->BGiacenza->Click();
+        platform.ProcessEvents();
+        zel::ui::qt::GrabToPng(platform, *cm, dir + "/magazzino_FControlloMagazino.png");
+        EXPECT_FALSE(QImage(QString::fromStdString(dir + "/magazzino_FControlloMagazino.png")).isNull());
         for (const std::string& t : avvisi) ADD_FAILURE() << t;
+        cm->Close();
+        fr->Close();
         fc->Close();
         fa->Close();
         app.ProcessPosted();
