@@ -1,9 +1,10 @@
 // A new company (a plain copy of the template) invoices on every VAT code it ships
 // with: each invoice, saved by the document model and built as "Invia" builds it,
-// validates against the official FatturaPA schema.
+// validates against the official FatturaPA schema; an exempt one carries its stamp.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,13 @@ TEST_F(NuovaAziendaFatturaPA, AnInvoiceOnEachShippedVatCodeValidates) {
     az.CAP = "07100SASSARI";
 
     std::vector<int> codici;
+    std::map<int, bool> conBollo;  // exempt codes: 100.00 is above the stamp's threshold
     Lettura(dati, [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "SELECT ID_IVA FROM IVA ORDER BY ID_IVA");
-        while (st.Next()) codici.push_back(st.GetInt(0));
+        zel::db::Statement st(tr, "SELECT ID_IVA, COALESCE(BOLLO, 0) FROM IVA ORDER BY ID_IVA");
+        while (st.Next()) {
+            codici.push_back(st.GetInt(0));
+            conBollo[st.GetInt(0)] = st.GetInt(1) == 1;
+        }
     });
     ASSERT_EQ(codici.size(), 9u);
     for (int iva : codici) {
@@ -79,6 +84,12 @@ TEST_F(NuovaAziendaFatturaPA, AnInvoiceOnEachShippedVatCodeValidates) {
             EXPECT_NE(e.xml.find("<Natura>" + n->second + "</Natura>"), std::string::npos) << e.xml;
         else
             EXPECT_NE(e.xml.find("<AliquotaIVA>"), std::string::npos);
+        static const std::regex datiBollo(
+            R"(<DatiBollo>\s*<BolloVirtuale>SI</BolloVirtuale>\s*<ImportoBollo>2\.00</ImportoBollo>\s*</DatiBollo>)");
+        if (conBollo[iva])
+            EXPECT_TRUE(std::regex_search(e.xml, datiBollo)) << e.xml;
+        else
+            EXPECT_EQ(e.xml.find("<DatiBollo>"), std::string::npos) << e.xml;
     }
 }
 
