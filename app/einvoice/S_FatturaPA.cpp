@@ -22,6 +22,7 @@
 #include "app/einvoice/U_ControlliSdI.h"
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "app/records/U_CalcoloTotali.h"
+#include "app/records/recDOCMAST.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -1184,24 +1185,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
     if (d.BOLLO_IMP && d.BOLLO_IMP->Sign() > 0) {
         // Whether the totals charged the stamp to the customer, by their own rule over
         // the stored lines; charged, it sits on the stamp's VAT code (none: "N1").
-        TDatiTotali t;
-        t.ID_TIPODOC = d.ID_TIPODOC;
-        std::map<int, TAliquotaTotali> aliquote;
-        zel::db::Statement r(tr, std::string("select R.ID_IVA, R.IMPONIBILE, I.BOLLO, I.ADDEBITO from DOCDET R "
-                                             "left join IVA I on I.ID_IVA = R.ID_IVA where ") +
-                                     (d.ID_TIPODOC == 10 ? "R.ID_FATT = :ID" : "R.ID_DOC = :ID"));
-        r.Set("ID", idDoc);
-        while (r.Next()) {
-            TRigaTotali riga;
-            riga.ID_IVA = r.IsNull(0) ? 0 : r.GetInt(0);
-            if (!r.IsNull(1)) riga.IMPONIBILE = r.GetCurrency(1);
-            aliquote[riga.ID_IVA] = {Currency(), !r.IsNull(2) && r.GetInt(2) == 1, !r.IsNull(3) && r.GetInt(3) == 1};
-            t.Righe.push_back(riga);
-        }
-        t.Aliquota = [&aliquote](int id) { return aliquote[id]; };
-        TRisultatoTotali esito;
-        RegolaBollo(t, esito);
-        if (esito.BolloAddebitato) {
+        if (BolloAddebitato(tr, idDoc, d.ID_TIPODOC)) {
             TSpesaFE b{"", Currency::FromInt(1), *d.BOLLO_IMP, *d.BOLLO_IMP, Currency(), "N1"};
             zel::db::Statement q(tr, "select I.ALIVA, I.TIVA from DOCMAST D join IVA I on I.ID_IVA = D.BOLLO_ID_IVA "
                                      "where D.ID_DOC = :ID");

@@ -9,6 +9,7 @@
 #include "app/core/U_RigheApp.h"
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/records/U_CalcoloTotali.h"
+#include "app/records/recDOCMAST.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "app/journal/U_Scadenze.h"
 #include "app/journal/U_ScadenzeAnni.h"
@@ -103,8 +104,9 @@ std::vector<TContoMerce> RipartisciRicavi(const TDocumentoPN& d, const std::stri
             }
         }
     }
-    // 5. Stamp duty.
-    if (d.BOLLO_IMP > Currency() && !d.BOLLO_CCO.empty()) Aggiungi(cm, d.BOLLO_CCO, d.BOLLO_IMP);
+    // 5. Stamp duty, when the customer pays it: a stamp the firm bears is no revenue, and
+    // booked here it would only move its amount off the goods by the taxable check below.
+    if (d.BolloNeiTotali && d.BOLLO_IMP > Currency() && !d.BOLLO_CCO.empty()) Aggiungi(cm, d.BOLLO_CCO, d.BOLLO_IMP);
     // 6. Expenses by account; their sum corrected to the head's expenses on the largest.
     {
         std::vector<std::pair<std::string, Currency>> spese;
@@ -293,6 +295,7 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
     d.CASSA_CCO = conto("Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idCassa);
     d.RIV_CCO = conto("Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idRiv);
     d.BOLLO_CCO = conto("Select BOLLO_CCO From ZELVORA Where ID = :I", 1);
+    d.BolloNeiTotali = d.BOLLO_IMP > Currency() && BolloAddebitato(tr, d.ID_DOC, d.ID_TIPODOC);
     d.IvaPerCassa = zel::StrToIntDef(conto("Select VARIE From APP Where ID = :I", AppIvaPerCassa), 0);
 
     if (d.ID_CAUS >= 1) {

@@ -60,6 +60,7 @@ struct TDocumentoPN {
     zel::Currency CASSA_T, RIV_T;
     std::string CASSA_CCO, RIV_CCO;
     zel::Currency BOLLO_IMP;
+    bool BolloNeiTotali = false;  // the stamp is charged to the customer, so part of the taxable total
     std::string BOLLO_CCO;       // the company's revenue account of the stamp duty
     std::string CCON;            // the customer's sub-account
     std::string DESCON;          // the causal's description

@@ -276,4 +276,25 @@ int rDOCMAST::Salva(const TAmbienteRecord& amb) {
         [&] { *this = prima; });
 }
 
+bool BolloAddebitato(zel::db::Transaction& tr, int ID_DOC, int ID_TIPODOC) {
+    TDatiTotali t;
+    t.ID_TIPODOC = ID_TIPODOC;
+    std::map<int, TAliquotaTotali> aliquote;
+    zel::db::Statement r(tr, std::string("Select R.ID_IVA, R.IMPONIBILE, I.BOLLO, I.ADDEBITO From DOCDET R "
+                                         "Left Join IVA I On I.ID_IVA = R.ID_IVA Where ") +
+                                 (ID_TIPODOC == 10 ? "R.ID_FATT = :ID" : "R.ID_DOC = :ID"));
+    r.Set("ID", ID_DOC);
+    while (r.Next()) {
+        TRigaTotali riga;
+        riga.ID_IVA = r.IsNull(0) ? 0 : static_cast<int>(r.GetInt64(0));
+        if (!r.IsNull(1)) riga.IMPONIBILE = r.GetCurrency(1);
+        aliquote[riga.ID_IVA] = {zel::Currency(), !r.IsNull(2) && r.GetInt64(2) == 1, !r.IsNull(3) && r.GetInt64(3) == 1};
+        t.Righe.push_back(riga);
+    }
+    t.Aliquota = [&aliquote](int id) { return aliquote[id]; };
+    TRisultatoTotali esito;
+    RegolaBollo(t, esito);
+    return esito.BolloAddebitato;
+}
+
 }  // namespace zelvora

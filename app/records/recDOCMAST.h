@@ -11,6 +11,7 @@
 #include "app/records/U_recDOCMAST_INCASSO.h"
 #include "app/records/recCAST_IVA.h"
 #include "app/records/recDOCDET.h"
+#include "platform/db/Transaction.h"
 
 namespace zelvora {
 
@@ -91,5 +92,9 @@ struct rDOCMAST {
     // recomputation was asked when the total changed). The document's key or -1.
     int Salva(const TAmbienteRecord& amb);
 };
+
+// Whether the stamp duty of a saved document is charged to the customer (and so is
+// part of its totals), by the totals' own rule over its stored rows and their rates.
+bool BolloAddebitato(zel::db::Transaction& tr, int ID_DOC, int ID_TIPODOC);
 
 }  // namespace zelvora

@@ -20,6 +20,7 @@ SALVA = (92 + 40, 8 + 12)
 CERCA = (428 + 40, 8 + 12)
 STAMPA = (512 + 40, 8 + 12)
 ANTEPRIMA = (596 + 40, 8 + 12)
+INVIA = (680 + 40, 8 + 12)
 NOME_DOCUMENTO = (78 + 80, 44 + 10)
 NUMERO = (276, 44, 60, 21)  # the number the name's series proposes
 CLIENTE_CAMPO = (78 + 25, 72 + 10)
@@ -52,6 +53,12 @@ ANTEPRIMA_STAMPA = (696 + 45, 6 + 12)
 RIGA_RICERCA = 76
 
 CODA = os.path.join(zelsys.SOURCE, "testing", "coda-pdf")
+
+# The send's question (files may be dropped on it): its width and its OK.
+TRASCINA_LARGA = 440
+TRASCINA_OK = (220 + 50, 226 + 15)
+# The copy of the e-invoice the program offers to keep, sending through an intermediary.
+SALVA_FE = "Salva la fattura Elettronica"
 
 
 def clic(p, win, punto, larghezza=EDITOR_LARGO):
@@ -298,6 +305,27 @@ def anteprima_e_stampa(p, editor, titolo, copie):
     p.wait_gone(box)
     zelsys.close_window(p, w)
     return testo
+
+
+def invia(p, editor, copia):
+    """"Invia": the question whether to send to the SdI answered OK with no file dropped;
+    the copy the program offers to keep saved as `copia`; the message that says where the
+    e-invoice went, closed."""
+    prima = zelsys.box_ids(p)
+    clic(p, editor, INVIA)
+    w = p.wait_window("Attenzione!", new_after=prima)
+    p.shot("invia-domanda")
+    clic(p, w, TRASCINA_OK, TRASCINA_LARGA)
+    p.wait_gone(w)
+    salva = p.wait_window(SALVA_FE, new_after=prima)
+    p.shot("invia-salva-copia")
+    p.key("ctrl+a")  # the file name field has the focus, with the file's own name
+    p.type(copia)
+    p.key("Return")
+    p.wait_gone(salva)
+    box = p.wait_window("Attenzione !", new_after=prima)
+    p.shot("invia-esito")
+    p.answer_box(box)
 
 
 def euro(testo):

@@ -91,9 +91,12 @@ NAVIGATOR_Y = 18
 # forms, at the window's corner for the plain ones (no window manager draws a frame).
 FORMS = {"Clienti": ("app/records/windows/U_Clienti.zfm", (CLIENT_X, CLIENT_Y)),
          "Articoli": ("app/stock/windows/U_FArticoli.zfm", (0, 0)),
-         "Aliquote iva": ("app/records/windows/U_AliquoteIva.zfm", (CLIENT_X, CLIENT_Y))}
+         "Aliquote iva": ("app/records/windows/U_AliquoteIva.zfm", (CLIENT_X, CLIENT_Y)),
+         "Dati azienda": ("app/core/windows/U_Informazioni.zfm", (CLIENT_X, CLIENT_Y))}
 # A tab sheet's client area inside its page control (the page tabs above it).
 TAB_SHEET = (4, 35)
+# A sheet whose tab is hidden (its pages switched by buttons of the form): no tab row drawn.
+TAB_SHEET_HIDDEN = (4, 25)
 
 # The fiscal-year set-up a new company offers once its settings load: the start date
 # field and OK in its client area.
@@ -456,14 +459,19 @@ class Program:
         self.wait_gone(w)
         return w
 
-    def company_data(self, main, name, vat):
+    def company_data(self, main, name, vat, fields=None, clicks=()):
         """The company data window ("?" menu, "Informazioni"): the company name and VAT
-        number typed, saved with OK."""
+        number typed, `fields` (control name: text) of its form filled and its controls
+        `clicks` clicked in turn, saved with OK."""
         def apri():
             self.choose(main, MENU_TITLES.index("?"), 3)
         w = expect(self, apri, "dati-azienda", boxes=0, window="Dati azienda")
         self.fill(w, COMPANY_PAGE[0] + 170 + 210, COMPANY_PAGE[1] + 10 + 13, name)  # Ragione sociale
         self.fill(w, COMPANY_PAGE[0] + 170 + 100, COMPANY_PAGE[1] + 208 + 10, vat)  # Partita iva
+        for control, text in (fields or {}).items():
+            self.fill_control(w, "Dati azienda", control, text)
+        for control in clicks:
+            self.click_control(w, "Dati azienda", control)
         self.shot("ragione-sociale-e-partita-iva")
         self.click_client(w, 200 + 52, 425 + 12)  # OK
         self.wait_gone(w)
@@ -566,7 +574,11 @@ def form_controls(form):
             text = line.strip()
             m = re.match(r"object (\w+): (\w+)", text)
             if m:
-                stack.append({"name": m.group(1), "class": m.group(2), "Left": 0, "Top": 0, "Width": 0, "Height": 0})
+                stack.append({"name": m.group(1), "class": m.group(2), "Left": 0, "Top": 0, "Width": 0, "Height": 0,
+                              "TabVisible": True})
+                continue
+            if text == "TabVisible = False" and stack:
+                stack[-1]["TabVisible"] = False
                 continue
             if text == "end" and stack:
                 node = stack.pop()
@@ -575,8 +587,8 @@ def form_controls(form):
                     x += parent["Left"]
                     y += parent["Top"]
                     if parent["class"] == "TTabSheet":
-                        x += TAB_SHEET[0]
-                        y += TAB_SHEET[1]
+                        x += TAB_SHEET[0] if parent["TabVisible"] else TAB_SHEET_HIDDEN[0]
+                        y += TAB_SHEET[1] if parent["TabVisible"] else TAB_SHEET_HIDDEN[1]
                 out[node["name"]] = (x, y, node["Width"], node["Height"])
                 continue
             m = re.match(r"(Left|Top|Width|Height) = (-?\d+)$", text)
@@ -612,6 +624,16 @@ def company_rows(p, *ids):
     r = subprocess.run([os.path.join(BUILD, "testing/system/zel_system_decifra"), os.path.join(p.demo, "Zelvora.ini")],
                        input="".join(rows[i] + "\n" for i in order), capture_output=True, text=True, check=True)
     return dict(zip(order, r.stdout.split("\n")))
+
+
+def standards():
+    """The public standards: shared/standards in the nearest folder above the sources."""
+    d = os.path.abspath(SOURCE)
+    while d != os.path.dirname(d):
+        if os.path.isdir(os.path.join(d, "shared", "standards")):
+            return os.path.join(d, "shared", "standards")
+        d = os.path.dirname(d)
+    raise Failure("shared/standards not found")
 
 
 def check(cond, message):

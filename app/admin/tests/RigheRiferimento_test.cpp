@@ -199,6 +199,8 @@ TEST(RigheRiferimento, AFirmsOwnRowsStayAsTheyAre) {
                               "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (100, 7, 'Mie fatture')",
                               "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (100, 'Mia fattura', 2, 100)",
                               "UPDATE IVA SET ALIVA = 21 WHERE ID_IVA = 7", "DELETE FROM PAGAMEN WHERE ID_PAG > 1",
+                              "UPDATE ZELVORA SET BOLLO = 16, BOLLO_SOGLIA = 100, BOLLO_ID_IVA = 12, BOLLO_CCO = '250101', "
+                              "BOLLO_DES = 'Marca' WHERE ID = 1",
                               "UPDATE APP SET VARIE = '313' WHERE ID = 41"})
             tr.Execute(s);
         tr.Commit();
@@ -216,6 +218,9 @@ TEST(RigheRiferimento, AFirmsOwnRowsStayAsTheyAre) {
     EXPECT_EQ(Scalare(dopo, "SELECT COUNT(*) FROM PAGAMEN"), "1");
     EXPECT_EQ(Scalare(dopo, "SELECT COUNT(*) FROM CAUS"), "4");
     EXPECT_EQ(Scalare(dopo, "SELECT COUNT(*) FROM SPESE"), "7");
+    EXPECT_EQ(Scalare(dopo, "SELECT BOLLO || ' ' || BOLLO_SOGLIA || ' ' || BOLLO_ID_IVA || ' ' || BOLLO_CCO || ' ' || "
+                            "BOLLO_DES FROM ZELVORA WHERE ID = 1"),
+              "16.0000 100.0000 12 250101 Marca");
 }
 
 }  // namespace

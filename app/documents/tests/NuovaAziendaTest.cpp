@@ -75,6 +75,46 @@ TEST_F(NuovaAzienda, AnInvoiceAndACreditNoteTakeNumberOneOfTheirSeriesAndArePost
     EXPECT_TRUE(attenzioni.empty()) << attenzioni[0];
 }
 
+// The stamp duty of the template: 2.00 on an exempt amount strictly above 77.47, on
+// the art. 15 VAT code. Its revenue account takes it only when the customer pays it.
+TEST_F(NuovaAzienda, AnExemptInvoiceAboveTheThresholdBearsTheStamp) {
+    const int cliente = Cliente();
+    const std::string ccon = Testo("SELECT TRIM(CCON) FROM CCC WHERE ID_CLI = " + std::to_string(cliente));
+    const int iva = static_cast<int>(Intero("SELECT ID_IVA FROM IVA WHERE DBI = 'E15'"));
+    EXPECT_EQ(Intero("SELECT BOLLO_ID_IVA FROM ZELVORA WHERE ID = 1"), iva);
+    EXPECT_EQ(Testo("SELECT BOLLO_CCO || ' ' || P.DES FROM ZELVORA Z JOIN PDC_IT P ON P.CCO = Z.BOLLO_CCO WHERE Z.ID = 1"),
+              "900200 Rimborsi spese");
+    const struct {
+        const char* importo;
+        bool addebito;  // the VAT code charges the stamp to the customer
+        const char* bollo;
+        const char* totale;
+        const char* scrittura;  // after the customer's line
+    } casi[] = {
+        {"77.47", false, "0", "77.47", " D 77.47, 900101 A 77.47"},
+        {"77.48", false, "2", "77.48", " D 77.48, 900101 A 77.48"},
+        {"100", false, "2", "100", " D 100.00, 900101 A 100.00"},
+        {"100", true, "2", "102", " D 102.00, 900101 A 100.00, 900200 A 2.00"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.importo) + (c.addebito ? " charged" : ""));
+        Esegui({"UPDATE IVA SET ADDEBITO = " + std::to_string(c.addebito ? 1 : 0) + " WHERE ID_IVA = " + std::to_string(iva)});
+        TDocumento d(doc);
+        d.Nuovo(10, zel::EncodeDate(2026, 3, 10));
+        d.ImpostaCliente(cliente);
+        ASSERT_TRUE(d.AggiungiRigaLibera("Consulenza", C(c.importo), C("1"), iva));
+        ASSERT_TRUE(d.Salvataggio()) << (attenzioni.empty() ? "" : attenzioni.back());
+        const std::string id = std::to_string(d.Testa().ID_DOC());
+        EXPECT_EQ(Valuta("SELECT BOLLO_IMP FROM DOCMAST WHERE ID_DOC = " + id), C(c.bollo));
+        EXPECT_EQ(Intero("SELECT BOLLO_ID_IVA FROM DOCMAST WHERE ID_DOC = " + id), C(c.bollo).IsZero() ? 0 : iva);
+        EXPECT_EQ(Valuta("SELECT TOTALEFATTURA FROM DOCMAST WHERE ID_DOC = " + id), C(c.totale));
+        EXPECT_EQ(Testo("SELECT LIST(R, ', ') FROM (SELECT TRIM(P.CCO) || ' ' || P.DARAV || ' ' || P.CIFRA AS R "
+                        "FROM PNCONT P JOIN PN ON PN.ID_PN = P.ID_PN WHERE PN.ID_DOC = " + id + " ORDER BY P.ID_PNCONT)"),
+                  ccon + c.scrittura);
+    }
+    EXPECT_TRUE(attenzioni.empty()) << attenzioni[0];
+}
+
 TEST_F(NuovaAzienda, ADeliveryNoteOfTheDefaultNameIsInvoicedNextByTheDeferredInvoice) {
     EXPECT_EQ(Intero("SELECT VARIE FROM APP WHERE ID = 0"), 1);  // the default document
     const int id = Salva(1, Cliente());

@@ -1,22 +1,34 @@
 """A firm's first day on the installed program, as a new user lives it: the very
 first start lays out the user's data folder by itself (no demo preparation), the
 fiscal-year set-up the new company asks for, the privacy check walked page by page,
-the company data, a new customer (name, VAT number, tax code, address), a new item
+the company data (with the tax code and seat the e-invoice needs, and the intermediary
+as its e-invoice channel), a new customer (name, VAT number, tax code, address), a new item
 with its description, VAT code and purchase price (its price lists' prices follow from
 it), an invoice to that customer of three of the item and a free row, saved as number
 1 on the company's day-one document name "Fattura", previewed and printed to a CUPS PDF
-queue, and the program closed by its close box. Once it has ended: the printed PDF
-against the database (descriptions, VAT summary, totals), the journal entry balanced
-with the customer in DARE and the sales VAT in AVERE, the item's stock lowered by 3.
-Each step is a function of STEPS: the day's later steps (the e-invoice) are appended
-there, each with its checks in CHECKS."""
+queue, its e-invoice made with "Invia" (the official schema put where the program asks
+for it, a copy kept where the user chooses), and the program closed by its close box.
+Once it has ended: the printed PDF against the database (descriptions, VAT summary,
+totals), the e-invoice valid against the official schema and of this invoice, the
+journal entry balanced with the customer in DARE and the sales VAT in AVERE, the item's
+stock lowered by 3. Each step is a function of STEPS, each check one of CHECKS."""
 import datetime
+import os
+import shutil
+import subprocess
+import xml.etree.ElementTree as ET
 
 import vendite
 import zelsys
 from zelsys import check
 
 AZIENDA = ("Tartarughe del Giorno S.r.l.", "01234567897")
+# What the e-invoice needs of the firm besides: its tax code and seat ("Cap" holds the
+# postcode and the town).
+SEDE = {"Indirizzo": "Via dei Mille 5", "Cap": "55100 Lucca", "Prov": "LU", "CFisc": "01234567897"}
+# The firm exchanges e-invoices through an intermediary: its "SdI" page, the web-service
+# channel ("Invia" writes the file for it and offers to keep a copy).
+CANALE_SDI = ("Bot6", "RadioCodDestinatario")
 CLIENTE = {"RAG": "Bottega Verde di Rossi Mario", "PIVA": "12345678903", "CFIS": "RSSMRA80A01H501U",
            "INDI": "Via Roma 12", "LOCALITA": "Lucca", "CAP": "55100", "PROV": "LU"}
 ARTICOLO = {"CODA": "TART01", "DES": "Tartaruga di legno dipinta a mano", "ACQ": "20,00"}
@@ -28,6 +40,8 @@ NOME_DOCUMENTO = "Fattura"
 # The item has no sales price for a customer without price list yet: it is typed on the row.
 PREZZO = "25,00"
 RIGA_LIBERA = ("Confezione regalo", "1", "5,00")
+# The files of the official schema the e-invoice is checked with.
+SCHEMA_FE = ("Schema_del_file_xml_FatturaPA_v1.2.2.xsd", "xmldsig-core-schema.xsd")
 
 
 def prepare(p):
@@ -41,7 +55,7 @@ def avvio(p, day):
 
 
 def dati_azienda(p, day):
-    p.company_data(day["main"], *AZIENDA)
+    p.company_data(day["main"], *AZIENDA, SEDE, CANALE_SDI)
 
 
 def nuovo_cliente(p, day):
@@ -97,6 +111,17 @@ def fattura(p, day):
 def stampa(p, day):
     day["titolo"] = f"Fattura n. 1 del {datetime.date.today():%d/%m/%Y}"
     day["stampa"] = vendite.anteprima_e_stampa(p, day["editor"], day["titolo"], 1)
+
+
+def fattura_elettronica(p, day):
+    # The official schema is not the program's to ship and this machine fetches nothing:
+    # it is put where the program's message says, as a user without a network does.
+    res = os.path.join(p.demo, "Res")
+    os.makedirs(res, exist_ok=True)
+    for nome in SCHEMA_FE:
+        shutil.copy(os.path.join(zelsys.standards(), "fatturapa", "xsd", nome), res)
+    day["copia_fe"] = os.path.join(p.tmp, "copia-fattura-elettronica.xml")
+    vendite.invia(p, day["editor"], day["copia_fe"])
     zelsys.close_window(p, day["editor"])
 
 
@@ -104,7 +129,7 @@ def chiusura(p, day):
     p.end_program(day["main"])
 
 
-STEPS = [avvio, dati_azienda, nuovo_cliente, nuovo_articolo, fattura, stampa, chiusura]
+STEPS = [avvio, dati_azienda, nuovo_cliente, nuovo_articolo, fattura, stampa, fattura_elettronica, chiusura]
 
 
 def cliente_nel_database(p, day):
@@ -172,6 +197,39 @@ def scrittura_in_prima_nota(p, day):
     check(riga(conto_iva, "A", t["TOTIVA"]), f"the sales VAT {conto_iva} in AVERE for {t['TOTIVA']}: {righe}")
 
 
+def fattura_elettronica_valida(p, day):
+    """The e-invoice "Invia" wrote into the company's outgoing folder: valid against the
+    official schema, of this invoice (number, firm, customer, total), the same as the copy
+    kept, named in the invoice's journal entry, the invoice marked as sent."""
+    uscita = os.path.join(p.demo, "Az1", "Img", "Out")
+    file = sorted(f for f in os.listdir(uscita) if f.endswith(".xml")) if os.path.isdir(uscita) else []
+    check(len(file) == 1, f"one e-invoice in {uscita}: {file}")
+    percorso = os.path.join(uscita, file[0])
+    fe = os.path.join(zelsys.standards(), "fatturapa")
+    r = subprocess.run(["xmllint", "--nonet", "--noout", "--schema", os.path.join(fe, "xsd", SCHEMA_FE[0]), percorso],
+                       env=dict(os.environ, XML_CATALOG_FILES=os.path.join(fe, "catalog.xml")), capture_output=True,
+                       text=True, timeout=zelsys.LIMIT)
+    check(r.returncode == 0, f"the e-invoice is valid against the official schema: {r.stderr}")
+    radice = ET.parse(percorso).getroot()
+
+    def testo(percorso_xml):
+        e = radice.find(percorso_xml)
+        return None if e is None else e.text
+    totale = vendite.valore(p, f"select TOTALEFATTURA from DOCMAST where ID_DOC = {day['id_doc']}")
+    for cosa, trovato, atteso in [
+            ("number", testo(".//DatiGeneraliDocumento/Numero"), "1"),
+            ("firm", testo(".//CedentePrestatore/DatiAnagrafici/IdFiscaleIVA/IdCodice"), AZIENDA[1]),
+            ("customer", testo(".//CessionarioCommittente/DatiAnagrafici/IdFiscaleIVA/IdCodice"), CLIENTE["PIVA"]),
+            ("total", testo(".//DatiGeneraliDocumento/ImportoTotaleDocumento"), f"{float(totale):.2f}")]:
+        check(trovato == atteso, f"the e-invoice's {cosa} is {atteso}: {trovato}")
+    with open(percorso, "rb") as a, open(day["copia_fe"], "rb") as b:
+        check(a.read() == b.read(), f"the copy kept is the file written: {day['copia_fe']}")
+    pn = vendite.record(p, f"select P.NOMEFILESDI, D.FE_SPEDITA from PN P join DOCMAST D on D.ID_DOC = P.ID_DOC "
+                           f"where P.ID_DOC = {day['id_doc']}")
+    check(len(pn) == 1 and pn[0]["NOMEFILESDI"] == file[0] and pn[0]["FE_SPEDITA"] == "1",
+          f"the entry names the file and the invoice is marked sent: {pn}")
+
+
 def magazzino(p, day):
     out = vendite.record(p, "select A.GIACENZA, (select sum(C.QUAN) from CARICO_DET C where C.ID_AAA = A.ID_AAA) MOSSA "
                             f"from AAA A where A.CODA = '{ARTICOLO['CODA']}'")
@@ -180,7 +238,7 @@ def magazzino(p, day):
 
 
 CHECKS = [esercizio_impostato, cliente_nel_database, articolo_nel_database, fattura_nel_database,
-          stampa_come_il_database, scrittura_in_prima_nota, magazzino]
+          stampa_come_il_database, fattura_elettronica_valida, scrittura_in_prima_nota, magazzino]
 
 
 def run(p):

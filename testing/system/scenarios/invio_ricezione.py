@@ -21,20 +21,10 @@ RICEVUTE_NOME_FILE = (630 + 70, 90)
 CAMPIONE = "IT02182030391_32"
 
 
-def standards():
-    """The public standards: shared/standards in the nearest folder above the sources."""
-    d = os.path.abspath(zelsys.SOURCE)
-    while d != os.path.dirname(d):
-        if os.path.isdir(os.path.join(d, "shared", "standards")):
-            return os.path.join(d, "shared", "standards")
-        d = os.path.dirname(d)
-    raise zelsys.Failure("shared/standards not found")
-
-
 def prepare(p):
     cartella = os.path.join(p.demo, "Az1", "Img", "In", CAMPIONE + "#1001")
     os.makedirs(cartella, exist_ok=True)
-    origine = os.path.join(standards(), "fatturapa", "samples", CAMPIONE + ".xml")
+    origine = os.path.join(zelsys.standards(), "fatturapa", "samples", CAMPIONE + ".xml")
     shutil.copy(origine, os.path.join(cartella, CAMPIONE + ".xml"))
     shutil.copy(origine, os.path.join(cartella, CAMPIONE + "#0.zel.xml"))
     p.sql("INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (9001, 'Vendite FE', 2);"
