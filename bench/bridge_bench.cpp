@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "bench/Ratios.h"
 #include "bridge/ZelSvc.Bridge.Interop.h"
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Client.Impl.h"
@@ -77,4 +78,6 @@ void BM_BridgeLibrary(benchmark::State& state) {
 
 BENCHMARK(BM_BareShtcClient)->UseRealTime();
 BENCHMARK(BM_BridgeLibrary)->UseRealTime();
-BENCHMARK_MAIN();
+ZEL_BENCH_RATIO(.measured = "BM_BridgeLibrary", .bare = "BM_BareShtcClient", .goal = 1.2);
+
+ZEL_BENCH_MAIN()

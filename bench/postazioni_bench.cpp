@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Process.h"
 #include "testing/CompanyTemplate.h"
@@ -389,4 +390,15 @@ BENCHMARK(Bare_AccountCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCH_RATIO(.measured = "Program_Workstations", .bare = "Bare_Workstations", .counter = "fatture_s", .higherIsBetter = true);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/0", .bare = "Program_Workstations/20/0/0", .counter = "fatture_s",
+                .higherIsBetter = true, .goal = 1.25);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/1000", .bare = "Program_Workstations/20/0/0", .counter = "fatture_s",
+                .higherIsBetter = true, .goal = 1.25);
+ZEL_BENCH_RATIO(.measured = "Program_Save", .bare = "Bare_Save", .counter = "ms");
+ZEL_BENCH_RATIO(.measured = "Program_Save/100000", .bare = "Program_Save/1000", .counter = "ms", .goal = 1.1);
+ZEL_BENCH_RATIO(.measured = "Program_List", .bare = "Bare_List");
+ZEL_BENCH_RATIO(.measured = "Program_ListEverything", .bare = "Bare_List");
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard", .bare = "Bare_AccountCard");
+
+ZEL_BENCH_MAIN()
