@@ -118,8 +118,9 @@ private:
                 const double ratio = p.higherIsBetter ? n / m : m / n;
                 if (f.median) repetitions = std::max(repetitions, f.repetitions);
                 char line[512];
-                int len = std::snprintf(line, sizeof line, "%-44s %-30s %7.2fx  (%s / %s)", key.c_str(),
-                                        bareKey.c_str(), ratio, Shown(m, p).c_str(), Shown(n, p).c_str());
+                int len = std::snprintf(line, sizeof line, "%-36s over %-30s %7.2fx  (%s against %s%s)",
+                                        key.c_str(), bareKey.c_str(), ratio, Shown(m, p).c_str(), Shown(n, p).c_str(),
+                                        p.higherIsBetter ? "; a rate, so bare over measured" : "");
                 if (p.goal > 0 && len > 0 && len < static_cast<int>(sizeof line))
                     std::snprintf(line + len, sizeof line - len, "  goal <= %.2fx: %s", p.goal,
                                   ratio <= p.goal ? "met" : "MISSED");
