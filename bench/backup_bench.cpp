@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/Ratios.h"
 #include "app/admin/backup/U_ObjBackup.h"
 #include "testing/Installazione.h"
 #include "platform/db/SqlScript.h"
@@ -82,4 +83,6 @@ BENCHMARK(Bare_GbakZip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCH_RATIO(.measured = "Company_ZipBackup", .bare = "Bare_GbakZip");
+
+ZEL_BENCH_MAIN()

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "bench/Ratios.h"
 #include "bridge/ZelSvc.Bridge.Interop.h"
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Client.Impl.h"
@@ -75,6 +76,11 @@ void BM_BridgeLibrary(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareShtcClient)->UseRealTime();
-BENCHMARK(BM_BridgeLibrary)->UseRealTime();
-BENCHMARK_MAIN();
+// CPU of the whole process (client and the server's threads alike): the wall
+// clock of a round trip follows the machine's load and idle states.
+BENCHMARK(BM_BareShtcClient)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_BridgeLibrary)->UseRealTime()->MeasureProcessCPUTime();
+ZEL_BENCH_RATIO(.measured = "BM_BridgeLibrary", .bare = "BM_BareShtcClient", .goal = 1.2);
+ZEL_BENCH_RATIO(.measured = "BM_BridgeLibrary", .bare = "BM_BareShtcClient", .cpu = true, .goal = 1.2);
+
+ZEL_BENCH_MAIN()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/Ratios.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Statement.h"
 #include "testing/TempDir.h"
@@ -216,4 +217,7 @@ BENCHMARK(BM_Bare_Read)->Unit(benchmark::kMillisecond)->Setup(FillOnce)->MinTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCH_RATIO(.measured = "BM_Layer_Insert", .bare = "BM_Bare_Insert");
+ZEL_BENCH_RATIO(.measured = "BM_Layer_Read", .bare = "BM_Bare_Read");
+
+ZEL_BENCH_MAIN()

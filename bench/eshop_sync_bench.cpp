@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/Ratios.h"
 #include "eshop/Engine.h"
 #include "eshop/testing/FakeShopApi.h"
 #include "platform/db/Statement.h"
@@ -110,4 +111,6 @@ void Bare_BatchPosts(benchmark::State& state) {
 
 BENCHMARK(Engine_FirstCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Bare_BatchPosts)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();
+ZEL_BENCH_RATIO(.measured = "Engine_FirstCycle", .bare = "Bare_BatchPosts");
+
+ZEL_BENCH_MAIN()

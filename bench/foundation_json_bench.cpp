@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "libs/foundation/text/ZelXDK.Text.Json.Serialization.h"
 
 namespace S = ZelXDK::Text::Json::Serialization;
@@ -261,4 +262,13 @@ BENCHMARK(BM_Write100kPackets_Zel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write100kPackets_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write100kPackets_RapidJson)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZEL_BENCH_RATIO(.measured = "BM_Parse1MB_Zel", .bare = "BM_Parse1MB_RapidJson", .goal = 3);
+ZEL_BENCH_RATIO(.measured = "BM_Parse1MB_Zel", .bare = "BM_Parse1MB_Nlohmann");
+ZEL_BENCH_RATIO(.measured = "BM_Write1MB_Zel", .bare = "BM_Write1MB_RapidJson");
+ZEL_BENCH_RATIO(.measured = "BM_Write1MB_Zel", .bare = "BM_Write1MB_Nlohmann");
+ZEL_BENCH_RATIO(.measured = "BM_Read100kPackets_Zel", .bare = "BM_Read100kPackets_RapidJson");
+ZEL_BENCH_RATIO(.measured = "BM_Read100kPackets_Zel", .bare = "BM_Read100kPackets_Nlohmann");
+ZEL_BENCH_RATIO(.measured = "BM_Write100kPackets_Zel", .bare = "BM_Write100kPackets_RapidJson");
+ZEL_BENCH_RATIO(.measured = "BM_Write100kPackets_Zel", .bare = "BM_Write100kPackets_Nlohmann");
+
+ZEL_BENCH_MAIN()

@@ -6,6 +6,7 @@
 #include <future>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "libs/foundation/threading/ZelXDK.Threading.h"
 
 using namespace ZelXDK::Threading;
@@ -101,4 +102,9 @@ BENCHMARK(BM_StdPromise_SetWait);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCH_RATIO(.measured = "BM_Pool_RunWait", .bare = "BM_StdAsync_RunWait");
+ZEL_BENCH_RATIO(.measured = "BM_Pool_Batch", .bare = "BM_StdAsync_Batch");
+ZEL_BENCH_RATIO(.measured = "BM_Pool_Continuation", .bare = "BM_StdAsync_Continuation");
+ZEL_BENCH_RATIO(.measured = "BM_CompletionSource_SetWait", .bare = "BM_StdPromise_SetWait");
+
+ZEL_BENCH_MAIN()

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Process.h"
 #include "testing/CompanyTemplate.h"
@@ -160,14 +161,39 @@ struct Esito {
     long long liste = 0;
 };
 
+// The company's user attachments, this one's aside: the workstations count as
+// started once attached, so that their start and their first attachment to a
+// fresh database stay out of the timed work.
+class Collegamenti {
+public:
+    explicit Collegamenti(const Azienda& az) : c_(az.p), prima_(Conta()) {}
+    void Attendi(int quanti) {
+        const auto fine = Orologio::now() + std::chrono::seconds(60);
+        while (Conta() < prima_ + quanti && Orologio::now() < fine)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+private:
+    int Conta() {
+        zel::db::Transaction tr(c_, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "Select Count(*) From MON$ATTACHMENTS Where MON$SYSTEM_FLAG = 0 And "
+                                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        s.Next();
+        return s.GetInt(0);
+    }
+    zel::db::Connection c_;
+    int prima_;
+};
+
 // `salvatori` workstations saving `ognuno` invoices each (`modo`: salva or nudo),
 // each for its own customer, while `lettori` workstations open the list again and
-// again (`modoLista`). All start together.
+// again (`modoLista`). All start together, once all are attached.
 Esito Postazioni(const Azienda& az, const std::string& modo, int salvatori, int ognuno, int lettori,
                  const std::string& modoLista, int pausaLista = 0) {
     zel::os::ProcessOptions o;
     o.stdinMode = o.stdoutMode = zel::os::Stdio::Pipe;
     std::vector<zel::os::Process> s, l;
+    auto collegati = std::make_unique<Collegamenti>(az);
     for (int i = 0; i < salvatori; ++i)
         s.push_back(zel::os::Process::Start({ZEL_POSTAZIONE, modo, az.p.database, az.p.user, az.p.password, "1",
                                              std::to_string(100 + i), std::to_string(ognuno)},
@@ -176,6 +202,8 @@ Esito Postazioni(const Azienda& az, const std::string& modo, int salvatori, int 
         l.push_back(zel::os::Process::Start(
             {ZEL_POSTAZIONE, modoLista, az.p.database, az.p.user, az.p.password, "100000000", std::to_string(pausaLista)},
             o));
+    collegati->Attendi(salvatori + lettori);
+    collegati.reset();
     std::atomic<long long> liste{0};
     std::vector<std::thread> scolo;
     for (auto& w : l)
@@ -389,4 +417,15 @@ BENCHMARK(Bare_AccountCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCH_RATIO(.measured = "Program_Workstations", .bare = "Bare_Workstations", .counter = "fatture_s", .higherIsBetter = true);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/0", .bare = "Program_Workstations/20/0/0", .counter = "fatture_s",
+                .higherIsBetter = true, .goal = 1.25);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/1000", .bare = "Program_Workstations/20/0/0", .counter = "fatture_s",
+                .higherIsBetter = true, .goal = 1.25);
+ZEL_BENCH_RATIO(.measured = "Program_Save", .bare = "Bare_Save", .counter = "ms");
+ZEL_BENCH_RATIO(.measured = "Program_Save/100000", .bare = "Program_Save/1000", .counter = "ms", .goal = 1.1);
+ZEL_BENCH_RATIO(.measured = "Program_List", .bare = "Bare_List");
+ZEL_BENCH_RATIO(.measured = "Program_ListEverything", .bare = "Bare_List");
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard", .bare = "Bare_AccountCard");
+
+ZEL_BENCH_MAIN()

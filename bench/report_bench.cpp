@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/Ratios.h"
 #include "platform/report/Engine.h"
 #include "platform/report/Output.h"
 
@@ -89,12 +90,12 @@ void BM_BareQtPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_BareQtPdf)->Unit(benchmark::kMillisecond);
 
+ZEL_BENCH_RATIO(.measured = "BM_ReportFillAndPdf", .bare = "BM_BareQtPdf");
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return zel::bench::Main(argc, argv);
 }

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Client.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Crypto.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl._IPC.POSIX.h"
@@ -162,6 +163,7 @@ void BM_BareUnixPingPong(benchmark::State& state) {
 
 BENCHMARK(BM_ShtcRoundTrip)->UseRealTime();
 BENCHMARK(BM_BareUnixPingPong)->UseRealTime();
+ZEL_BENCH_RATIO(.measured = "BM_ShtcRoundTrip", .bare = "BM_BareUnixPingPong");
 
 int CountEntries(const std::string& dir) {
     int n = 0;
@@ -245,9 +247,7 @@ int main(int argc, char** argv) {
         // --load <clients> <seconds>: the load check instead of the benchmarks.
         status = Load(std::atoi(argv[2]), std::atoi(argv[3]), server.Pid());
     } else {
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        status = zel::bench::Main(argc, argv);
     }
     server.CloseStdin();
     server.Wait(std::chrono::seconds(10));
