@@ -104,13 +104,12 @@ protected:
         return d.Testa().ID_DOC();
     }
 
-    // A deferred invoice of two transport documents. The deferred invoicing itself is
-    // not in this program yet: its links (rows to the invoice, documents flagged) are
-    // written here, then the invoice is saved again through the document model (its
-    // own row, which a deferred invoice neither totals nor prints, keeps the model
-    // from taking it for an empty document).
+    // A deferred invoice of two transport documents and a row of its own: the links
+    // of the notes (rows to the invoice, documents flagged) are written here, then the
+    // invoice is saved again through the document model, which totals and prints
+    // every row it invoices.
     int Differita(bool ivaInclusa) {
-        const int primo = Documento(0, ivaInclusa, {0, 1}), secondo = Documento(0, ivaInclusa, {2});
+        const int primo = Documento(0, ivaInclusa, {0}), secondo = Documento(0, ivaInclusa, {2});
         const int id = Documento(10, ivaInclusa, {1});
         const std::string f = std::to_string(id), ddt = std::to_string(primo) + ", " + std::to_string(secondo);
         Esegui({"UPDATE DOCDET SET ID_FATT = " + f + " WHERE ID_DOC IN (" + ddt + ")",
