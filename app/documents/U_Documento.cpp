@@ -818,6 +818,17 @@ TPropostaArticolo TDocumento::PropostaArticolo(int ID_AAA) {
     return p;
 }
 
+void TDocumento::CambiaTipoRiga(std::size_t riga, bool libera) {
+    rDOCDET& r = doc_.FDOCDET.at(riga);
+    if (libera) {
+        if (r.FID_AAA > 0) r.FMEMO = Taglia(DescrizioneRiga(riga), 1000);
+        r.FID_AAA = -1;
+    } else {
+        r.FMEMO.clear();
+        r.FID_AAA = 0;
+    }
+}
+
 std::string TDocumento::NUMDDT(std::size_t riga) const {
     const auto it = ddt_.find(doc_.FDOCDET.at(riga).FID_DOC);
     return it == ddt_.end() ? std::string() : it->second;

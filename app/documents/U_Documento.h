@@ -235,6 +235,9 @@ public:
     // A deferred invoice's row: the transport document it belongs to ("DDT N° 5 del
     // 02/03/2026"); empty for a row of the invoice alone or of another document.
     std::string NUMDDT(std::size_t riga) const;
+    // A row turned into a free-text row (`libera`), keeping the text it shows, or
+    // back into a row waiting for its item, its text gone.
+    void CambiaTipoRiga(std::size_t riga, bool libera);
     // The text of a free-text row (an item row keeps its item's description).
     void CambiaDescrizione(std::size_t riga, const std::string& descrizione);
     // A row's VAT code typed: the price the document is typed in stays, the other follows.
