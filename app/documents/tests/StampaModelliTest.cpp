@@ -16,6 +16,7 @@
 #include "app/reports/U_RepView.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
+#include "platform/os/Process.h"
 #include "platform/report/Output.h"
 #include "testing/CodaPdf.h"
 #include "testing/TempDir.h"
@@ -297,6 +298,20 @@ TEST_F(StampaModelli, EveryShippedTemplatePrintsTheDocumentsFigures) {
 
 // A name carried over from older versions names an old-format template: the
 // document prints with the one shipped for its type.
+// A trial deferred invoice (PROVA 1) prints with the trial overlay; a definitive one without.
+TEST_F(StampaModelli, ATrialDeferredInvoicePrintsAsATrial) {
+    const int id = Differita(false);
+    // The overlay is slanted: read in the PDF's own order.
+    auto testo = [&] {
+        EXPECT_FALSE(Stampato(id).empty());
+        const std::string pdf = (cartella.Path() / ("doc" + std::to_string(id) + ".pdf")).string();
+        return zel::os::Run({"pdftotext", "-raw", pdf, "-"}).stdoutText;
+    };
+    EXPECT_EQ(testo().find("fattura di prova"), std::string::npos);
+    Esegui({"UPDATE DOCMAST SET PROVA = 1 WHERE ID_DOC = " + std::to_string(id)});
+    EXPECT_NE(testo().find("fattura di prova"), std::string::npos);
+}
+
 TEST_F(StampaModelli, AnOldTemplateNamePrintsWithTheShippedOneOfTheType) {
     Esegui({"UPDATE NOMEDOC SET REPORT = 'Fattura color.fr3', REPORT_MAIL = 'Fattura color.fr3' WHERE ID_NOMEDOC = 9004"});
     const int id = Documento(4, false);

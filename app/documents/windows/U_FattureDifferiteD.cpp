@@ -40,6 +40,7 @@ std::string Nome(const TAmbienteRecord& rec, const char* sql, int id) {
 zel::db::FieldDefs CampiRighe() {
     return {{"ID_AAA", zel::db::FieldType::Integer},      {"NUMDDT", zel::db::FieldType::String},
             {"MEMO", zel::db::FieldType::String},         {"LOTTO", zel::db::FieldType::String},
+            {"CAT", zel::db::FieldType::String},          {"UM", zel::db::FieldType::String},
             {"IVA", zel::db::FieldType::String},          {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},
             {"SCONTO", zel::db::FieldType::String},       {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
             {"TOTALE", zel::db::FieldType::Numeric, 0, 4}, {"ID_PAG_AAA", zel::db::FieldType::Integer}};
@@ -99,8 +100,10 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
     TColumn& ddt = DEFAULT->AddColumn("NUMDDT", "Documento di trasporto", 200);
     ddt.GroupIndex = 0;
     ddt.ReadOnly = true;
-    DEFAULT->AddColumn("MEMO", "Articolo", 250);
+    DEFAULT->AddColumn("MEMO", "Articolo", 220);
     DEFAULT->AddColumn("LOTTO", "Lotto", 70).ReadOnly = true;
+    DEFAULT->AddColumn("CAT", "Cat", 70).ReadOnly = true;
+    DEFAULT->AddColumn("UM", "U.m.", 40).ReadOnly = true;
     DEFAULT->AddColumn("IVA", "Iva", 90).ReadOnly = true;
     DEFAULT->AddColumn("QUANTITA", "Quant.", 70).DisplayFormat = "#,##0.###";
     DEFAULT->AddColumn("SCONTO", "Sconto", 60);
@@ -232,6 +235,7 @@ void TFFattureDifferiteD::ColonnePrezzo() {
 
 void TFFattureDifferiteD::MostraRighe() {
     const rDOCMAST& t = doc_.Testa();
+    const TAmbienteRecord& rec = amb_.Documento.Rec;
     const bool ivata = t.IVAINC() != 0;
     std::map<int, std::string> aliquote;
     carica_ = true;
@@ -242,6 +246,9 @@ void TFFattureDifferiteD::MostraRighe() {
             aliquote[r.ID_IVA()] = r.ID_IVA() > 0 ? zel::Trim(TDbIVA(amb_.Documento.Rec, r.ID_IVA()).IV_A()) : "";
         righe_.LoadRow({r.ID_AAA(), doc_.NUMDDT(i), doc_.DescrizioneRiga(i),
                         r.ID_LOTTO() > 0 ? zel::db::Value(doc_.LottoRiga(i).LOTTO) : zel::db::Value(),
+                        Nome(rec, "Select First 1 C.D_BREVE From AAA A Join CAT_DES C On C.ID_CAT = A.ID_CAT And "
+                                  "C.ID_LING = 0 Where A.ID_AAA = :K", r.ID_AAA()),
+                        Nome(rec, "Select UM From UM Where ID_UM = :K", r.ID_UM()),
                         aliquote[r.ID_IVA()], r.QUANTITA(),
                         zel::Trim(r.SCONTO()),
                         zel::Currency::FromDouble(ivata ? r.PREZZOIVATO() : r.PREZZO()),
