@@ -104,7 +104,8 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
     DEFAULT->AddColumn("LOTTO", "Lotto", 70).ReadOnly = true;
     DEFAULT->AddColumn("CAT", "Cat", 70).ReadOnly = true;
     DEFAULT->AddColumn("UM", "U.m.", 40).ReadOnly = true;
-    DEFAULT->AddColumn("IVA", "Iva", 90).ReadOnly = true;
+    // The VAT code is typed as its number and shown as its description.
+    DEFAULT->AddColumn("IVA", "Iva", 90);
     DEFAULT->AddColumn("QUANTITA", "Quant.", 70).DisplayFormat = "#,##0.###";
     DEFAULT->AddColumn("SCONTO", "Sconto", 60);
     DEFAULT->AddColumn("PREZZO", "Prezzo", 90).DisplayFormat = "#,##0.00##";
@@ -117,7 +118,7 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
     DEFAULT->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
         if (!col && !r.FieldByName("ID_AAA").IsNull() && r.FieldByName("ID_AAA").AsInteger() == -1) s.Color = clGreen;
     };
-    for (const char* campo : {"MEMO", "QUANTITA", "SCONTO", "PREZZO"}) {
+    for (const char* campo : {"MEMO", "IVA", "QUANTITA", "SCONTO", "PREZZO"}) {
         const std::string nome = campo;
         righe_.FieldByName(nome).SetOnChange([this, nome](zel::db::Field) {
             if (!carica_) RigaCambiata(nome);
@@ -237,19 +238,16 @@ void TFFattureDifferiteD::MostraRighe() {
     const rDOCMAST& t = doc_.Testa();
     const TAmbienteRecord& rec = amb_.Documento.Rec;
     const bool ivata = t.IVAINC() != 0;
-    std::map<int, std::string> aliquote;
     carica_ = true;
     righe_.EmptyDataSet();
     for (std::size_t i = 0; i < doc_.Righe().size(); ++i) {
         const rDOCDET& r = doc_.Righe()[i];
-        if (!aliquote.count(r.ID_IVA()))
-            aliquote[r.ID_IVA()] = r.ID_IVA() > 0 ? zel::Trim(TDbIVA(amb_.Documento.Rec, r.ID_IVA()).IV_A()) : "";
         righe_.LoadRow({r.ID_AAA(), doc_.NUMDDT(i), doc_.DescrizioneRiga(i),
                         r.ID_LOTTO() > 0 ? zel::db::Value(doc_.LottoRiga(i).LOTTO) : zel::db::Value(),
                         Nome(rec, "Select First 1 C.D_BREVE From AAA A Join CAT_DES C On C.ID_CAT = A.ID_CAT And "
                                   "C.ID_LING = 0 Where A.ID_AAA = :K", r.ID_AAA()),
                         Nome(rec, "Select UM From UM Where ID_UM = :K", r.ID_UM()),
-                        aliquote[r.ID_IVA()], r.QUANTITA(),
+                        Aliquota(r.ID_IVA()), r.QUANTITA(),
                         zel::Trim(r.SCONTO()),
                         zel::Currency::FromDouble(ivata ? r.PREZZOIVATO() : r.PREZZO()),
                         ivata ? r.IMPORTO() : r.IMPONIBILE(), r.ID_PAG_AAA()});
@@ -257,6 +255,12 @@ void TFFattureDifferiteD::MostraRighe() {
     righe_.First();
     carica_ = false;
     ColonnePrezzo();
+}
+
+std::string TFFattureDifferiteD::Aliquota(int ID_IVA) {
+    if (ID_IVA < 1) return {};
+    if (!aliquote_.count(ID_IVA)) aliquote_[ID_IVA] = zel::Trim(TDbIVA(amb_.Documento.Rec, ID_IVA).IV_A());
+    return aliquote_[ID_IVA];
 }
 
 void TFFattureDifferiteD::MostraTotali() {
@@ -300,6 +304,14 @@ void TFFattureDifferiteD::RigaCambiata(const std::string& campo) {
     if (campo == "MEMO") {
         // An item row keeps its item's description.
         doc_.CambiaDescrizione(i, f.IsNull() ? "" : f.AsString());
+    } else if (campo == "IVA") {
+        // A code the company does not have is refused with the warning.
+        const std::string testo = f.IsNull() ? "" : zel::Trim(f.AsString());
+        const std::optional<zel::Currency> codice = zel::ParseTypedAmount(testo);
+        if (!codice || codice->Raw() % zel::Currency::Scale != 0 || *codice < zel::Currency::FromInt(1))
+            Avvisa("Valore non valido per Iva: " + testo);
+        else
+            doc_.CambiaIva(i, static_cast<int>(codice->Raw() / zel::Currency::Scale));
     } else if (campo == "SCONTO") {
         const std::string s = f.IsNull() ? "" : zel::Trim(f.AsString());
         if (!ScontoLeggibile(s))
@@ -317,6 +329,7 @@ void TFFattureDifferiteD::RigaCambiata(const std::string& campo) {
     carica_ = true;
     righe_.FieldByName("MEMO").SetValue(doc_.DescrizioneRiga(i));
     righe_.FieldByName("SCONTO").SetValue(zel::Trim(r.SCONTO()));
+    righe_.FieldByName("IVA").SetValue(Aliquota(r.ID_IVA()));
     righe_.FieldByName("QUANTITA").SetValue(r.QUANTITA());
     righe_.FieldByName("PREZZO").SetValue(zel::Currency::FromDouble(ivata ? r.PREZZOIVATO() : r.PREZZO()));
     righe_.FieldByName("TOTALE").SetValue(ivata ? r.IMPORTO() : r.IMPONIBILE());
@@ -443,10 +456,42 @@ void TFFattureDifferiteD::FormKeyDown(Word& Key, TShiftState Shift) {
         NavTastoPremuto(Key, Shift, NAV1, this);
         return;
     }
-    if (Key == VK_F5 && doc_.Stato() != TStatoDoc::stBrowse) {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    if (Key == VK_F5) {
         Key = 0;
         RigaLiberaF5();
+    } else if (Key == VK_INSERT && Shift.Empty()) {
+        Key = 0;
+        DOCDETNewRecord();
+    } else if (Key == VK_DELETE && Shift.Contains(ssCtrl)) {
+        Key = 0;
+        EliminaRiga();
     }
+}
+
+void TFFattureDifferiteD::DOCDETNewRecord() {
+    if (!doc_.AggiungiRigaLibera("", zel::Currency(), std::nullopt, 0)) return;
+    MostraRighe();
+    righe_.Last();
+    MostraTotali();
+    SuArticolo();
+}
+
+void TFFattureDifferiteD::EliminaRiga() {
+    if (righe_.IsEmpty()) return;
+    const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
+    if (i >= doc_.Righe().size()) return;
+    const CDomanda& chiedi = amb_.Documento.Domanda;
+    if (!chiedi || !chiedi("Attenzione !", "Eliminare la riga?")) return;
+    doc_.EliminaRiga(i);
+    MostraRighe();
+    righe_.SetRecNo(std::min(static_cast<int>(i) + 1, std::max(1, righe_.RecordCount())));
+    MostraTotali();
+}
+
+void TFFattureDifferiteD::SuArticolo() {
+    for (int c = 0; c < DEFAULT->ColumnCount(); ++c)
+        if (DEFAULT->Columns(c).FieldName == "MEMO") DEFAULT->SetSelectedIndex(c);
 }
 
 void TFFattureDifferiteD::FormKeyUp(Word& Key, TShiftState Shift) {
@@ -472,9 +517,7 @@ void TFFattureDifferiteD::RigaLiberaF5() {
     const int rec = righe_.RecNo();
     MostraRighe();
     righe_.SetRecNo(rec);
-    // The focus goes to "Articolo".
-    for (int c = 0; c < DEFAULT->ColumnCount(); ++c)
-        if (DEFAULT->Columns(c).FieldName == "MEMO") DEFAULT->SetSelectedIndex(c);
+    SuArticolo();  // the focus goes to "Articolo"
 }
 
 void TFFattureDifferiteD::NAV1PrimoClick() { Vai(0); }

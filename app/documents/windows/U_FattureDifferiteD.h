@@ -3,7 +3,10 @@
 // deferred-invoicing run made. It moves over those invoices only ("Fattura 2 di
 // 3"), shows their rows grouped by the delivery note each belongs to, and edits,
 // saves, previews and prints them through the same document model as every
-// editor. In the row grid F5 turns a row into a free-text row and back.
+// editor. In the row grid, while the invoice is edited, Insert adds a row (the
+// invoice's alone), Ctrl+Del deletes one, F5 turns a row into a free-text row and back.
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app/core/windows/U_NAV.h"
@@ -45,6 +48,8 @@ public:
     void FormResize();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormKeyUp(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // A new row of the grid (Insert while the invoice is edited): the invoice's alone.
+    void DOCDETNewRecord();
     void GdettEnter();
     void GdettExit();
     void DOCMASTIVAINCChange();
@@ -73,6 +78,8 @@ private:
     void SetfrmStato();
     void MostraRighe();
     void MostraTotali();
+    // The description of a VAT code, read once.
+    std::string Aliquota(int ID_IVA);
     // The price and total columns as the invoice types its prices (IVAINC).
     void ColonnePrezzo();
     // A cell typed in the row grid, into the current row.
@@ -82,6 +89,10 @@ private:
     bool LeggiTestata();
     // F5 in the row grid.
     void RigaLiberaF5();
+    // Ctrl+Del in the row grid: the row goes, after asking (from its note too).
+    void EliminaRiga();
+    // The focus on the current row's "Articolo".
+    void SuArticolo();
     // The invoice names (type 10) the drop-down offers: all, or those whose series
     // has a number (NUM > 0).
     void CaricaNomi(bool soloNumerati);
@@ -92,6 +103,7 @@ private:
     bool inGriglia_ = false;  // the row grid has the focus (between GdettEnter and GdettExit)
     bool carica_ = false;
     std::vector<int> nomi_;  // the drop-down's ID_NOMEDOC, by item
+    std::map<int, std::string> aliquote_;  // VAT code -> description
     zel::db::Dataset righe_;
     zel::db::Dataset iva_;
 };

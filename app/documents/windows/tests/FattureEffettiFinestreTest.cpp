@@ -176,7 +176,7 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     EXPECT_TRUE(f->cxTR->Checked(2));
     EXPECT_EQ(f->lblTotali->Caption(), "Imponibile 150,00   Totale 183,00");
     f->rgFattura->SetItemIndex(1);  // "Definitiva"
-    std::string contatore, rb, ddt, totale;
+    std::string contatore, rb, ddt, totale, iva;
     int righe = 0;
     bool verde = false, cassetto = false;
     Editor([&](zelvora::TFFattureDifferiteD& e) {
@@ -199,7 +199,17 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
         e.DEFAULT->SetFocus();
         e.PressKey(VK_F5);
         e.PressKey(VK_F5);
+        // Insert: a row of the invoice alone, typed in the grid.
+        e.PressKey(VK_INSERT);
+        const int nuova = e.DEFAULT->Row();
+        ASSERT_EQ(e.DEFAULT->RowCount(), 3);
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "MEMO"), "trasporto"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "IVA"), "22"));
+        iva = e.DEFAULT->CellText(nuova, Colonna(*e.DEFAULT, "IVA"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "QUANTITA"), "1"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "PREZZO"), "5"));
         e.NAV1->Salva->Click();
+        EXPECT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
         e.NAV1->cassetto->Click();
         cassetto = zelvora::IstanzaFinestra("TFCassettoDocAcc") != nullptr;
     });
@@ -215,6 +225,7 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     ASSERT_EQ(domande.size(), 1u);
     EXPECT_EQ(domande[0], "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo");
     EXPECT_TRUE(cassetto) << "the drawer is the sales preferences";
+    EXPECT_EQ(iva, "Iva 22") << "a VAT code typed as its number shows as its description";
     const std::int64_t fattura = Intero("SELECT ID_DOC FROM DOCMAST WHERE ID_TIPODOC = 10");
     ASSERT_GT(fattura, 0) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG = " + std::to_string(fattura)), 2);
@@ -223,7 +234,9 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     EXPECT_EQ(Intero("SELECT ID_DOC FROM DOCDET WHERE ID_DOCDET = 1010"), 101);
     EXPECT_EQ(Intero("SELECT CAST(QUANTITA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 1010"), 3);
     EXPECT_EQ(Intero("SELECT ID_AAA FROM DOCDET WHERE ID_DOCDET = 1020"), -1);
-    EXPECT_EQ(Intero("SELECT CAST(TOTIMPONIBILE AS INTEGER) FROM DOCMAST WHERE ID_DOC = " + std::to_string(fattura)), 110);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + std::to_string(fattura) +
+                     " AND ID_DOC IS NULL AND MEMO = 'trasporto' AND PREZZO = 5"), 1) << "the added row is the invoice's alone";
+    EXPECT_EQ(Intero("SELECT CAST(TOTIMPONIBILE AS INTEGER) FROM DOCMAST WHERE ID_DOC = " + std::to_string(fattura)), 115);
     EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr) << "the run ends with its editor";
 }
 
