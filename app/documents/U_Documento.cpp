@@ -818,6 +818,28 @@ TPropostaArticolo TDocumento::PropostaArticolo(int ID_AAA) {
     return p;
 }
 
+void TDocumento::CambiaArticolo(std::size_t riga, int ID_AAA) {
+    const rDOCDET vecchia = doc_.FDOCDET.at(riga);
+    const zel::Currency q = vecchia.FQUANTITA.IsZero() ? QuantitaNuovaRiga() : vecchia.FQUANTITA;
+    RigaArticolo(ID_AAA, q, false);
+    rDOCDET nuova = doc_.FDOCDET.back();
+    doc_.FDOCDET.pop_back();
+    // The row stays where it is: its note or invoice, its key, its place, its class.
+    nuova.FID_DOCDET = vecchia.FID_DOCDET;
+    nuova.FID_DOC = vecchia.FID_DOC;
+    nuova.FID_FATT = vecchia.FID_FATT;
+    nuova.FORD = vecchia.FORD;
+    nuova.FID_PAG_AAA = vecchia.FID_PAG_AAA;
+    // The old item's batch is released as a deleted row's would be.
+    if (vecchia.FID_LOTTO > 0) {
+        if (vecchia.FID_DOCDET > 0) lottiDaRilasciare_.push_back(vecchia);
+        else RilasciaLotto(vecchia);
+    }
+    doc_.FDOCDET[riga] = nuova;
+    ControllaGiacenza(ID_AAA, nuova.FID_M, q);
+    RicalcolaTotali();
+}
+
 void TDocumento::CambiaTipoRiga(std::size_t riga, bool libera) {
     rDOCDET& r = doc_.FDOCDET.at(riga);
     if (libera) {

@@ -235,6 +235,9 @@ public:
     // A deferred invoice's row: the transport document it belongs to ("DDT N° 5 del
     // 02/03/2026"); empty for a row of the invoice alone or of another document.
     std::string NUMDDT(std::size_t riga) const;
+    // The row takes item ID_AAA as a new row of it would (price, VAT code, discount,
+    // weight), keeping its place, keys and quantity.
+    void CambiaArticolo(std::size_t riga, int ID_AAA);
     // A row turned into a free-text row (`libera`), keeping the text it shows, or
     // back into a row waiting for its item, its text gone.
     void CambiaTipoRiga(std::size_t riga, bool libera);

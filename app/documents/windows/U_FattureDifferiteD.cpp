@@ -8,6 +8,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjIva.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -124,6 +125,24 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
             if (!carica_) RigaCambiata(nome);
         });
     }
+    // "Articolo": the item search on an item row, the text on a free-text row.
+    righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull() || f.AsInteger() < 1 || righe_.IsEmpty()) return;
+        const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
+        if (doc_.Stato() == TStatoDoc::stBrowse || i >= doc_.Righe().size()) return;
+        doc_.CambiaArticolo(i, f.AsInteger());
+        MostraRiga(i);
+        MostraTotali();
+    });
+    if (TFComuniForm* c = FComuni()) {
+        TPannelloRicerca::TOpzioniArticolo opz;
+        if (FormMain && FormMain->VariabiliINI()) opz.NcaretteriRicerca = FormMain->VariabiliINI()->NcaretteriRicerca();
+        opz.RigheDocumento = true;
+        popAAA = c->RicercaArticolo(this, DEFAULT, "MEMO", opz);
+        for (int k = 0; k < DEFAULT->ColumnCount(); ++k)
+            if (DEFAULT->Columns(k).FieldName == "MEMO") cxPopAAA = DEFAULT->Columns(k).RepositoryItem;
+    }
+    righe_.AfterScroll = [this](zel::db::Dataset&) { DEFAULTMEMOGetProperties(); };
     GridIva->AddColumn("IV_A", "Desc. Iva", 150);
     GridIva->AddColumn("IMPONIBILE", "Imponibile", 90).DisplayFormat = "#,##0.00";
     GridIva->AddColumn("IMPORTO", "Importo", 90).DisplayFormat = "#,##0.00";
@@ -133,7 +152,16 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
     FormResize();
 }
 
+void TFFattureDifferiteD::DEFAULTMEMOGetProperties() {
+    if (!cxPopAAA) return;
+    const bool libera = !righe_.IsEmpty() && !righe_.FieldByName("ID_AAA").IsNull() &&
+                        righe_.FieldByName("ID_AAA").AsInteger() == -1;
+    for (int k = 0; k < DEFAULT->ColumnCount(); ++k)
+        if (DEFAULT->Columns(k).FieldName == "MEMO") DEFAULT->Columns(k).RepositoryItem = libera ? nullptr : cxPopAAA;
+}
+
 TFFattureDifferiteD::~TFFattureDifferiteD() {
+    righe_.AfterScroll = nullptr;
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsIva) DsIva->SetDataSet(nullptr);
 }
@@ -255,6 +283,7 @@ void TFFattureDifferiteD::MostraRighe() {
     righe_.First();
     carica_ = false;
     ColonnePrezzo();
+    DEFAULTMEMOGetProperties();
 }
 
 std::string TFFattureDifferiteD::Aliquota(int ID_IVA) {
@@ -324,9 +353,17 @@ void TFFattureDifferiteD::RigaCambiata(const std::string& campo) {
         else if (ivata) doc_.CambiaPrezzoIvato(i, v);
         else doc_.CambiaPrezzo(i, v);
     }
+    MostraRiga(i);
+    MostraTotali();
+}
+
+void TFFattureDifferiteD::MostraRiga(std::size_t i) {
     // The row shows what the document made of it.
     const rDOCDET& r = doc_.Righe()[i];
+    const bool ivata = doc_.Testa().IVAINC() != 0;
     carica_ = true;
+    if (righe_.State() == zel::db::DataSetState::Browse) righe_.Edit();
+    righe_.FieldByName("ID_AAA").SetValue(r.ID_AAA());
     righe_.FieldByName("MEMO").SetValue(doc_.DescrizioneRiga(i));
     righe_.FieldByName("SCONTO").SetValue(zel::Trim(r.SCONTO()));
     righe_.FieldByName("IVA").SetValue(Aliquota(r.ID_IVA()));
@@ -334,7 +371,6 @@ void TFFattureDifferiteD::RigaCambiata(const std::string& campo) {
     righe_.FieldByName("PREZZO").SetValue(zel::Currency::FromDouble(ivata ? r.PREZZOIVATO() : r.PREZZO()));
     righe_.FieldByName("TOTALE").SetValue(ivata ? r.IMPORTO() : r.IMPONIBILE());
     carica_ = false;
-    MostraTotali();
 }
 
 bool TFFattureDifferiteD::LeggiTestata() {
@@ -517,6 +553,7 @@ void TFFattureDifferiteD::RigaLiberaF5() {
     const int rec = righe_.RecNo();
     MostraRighe();
     righe_.SetRecNo(rec);
+    DEFAULTMEMOGetProperties();
     SuArticolo();  // the focus goes to "Articolo"
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/core/windows/U_NAV.h"
 #include "app/documents/windows/U_Documento.h"
+#include "app/records/windows/U_RicercaPop.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -43,6 +44,9 @@ public:
                     *RAEE_TOT = nullptr, *TOTPROV = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsIva = nullptr;
     zel::ui::TDBGrid *DEFAULT = nullptr, *GridIva = nullptr;
+    // The item search of the rows' "Articolo" (none without the shared searches).
+    TPannelloRicerca* popAAA = nullptr;
+    zel::ui::TEditRepositoryItem* cxPopAAA = nullptr;
 
     void FormClose(zel::ui::TCloseAction& Action);
     void FormResize();
@@ -78,6 +82,10 @@ private:
     void SetfrmStato();
     void MostraRighe();
     void MostraTotali();
+    // Row i of the grid as the document has it.
+    void MostraRiga(std::size_t i);
+    // "Articolo" edits with the item search, or as text on a free-text row.
+    void DEFAULTMEMOGetProperties();
     // The description of a VAT code, read once.
     std::string Aliquota(int ID_IVA);
     // The price and total columns as the invoice types its prices (IVAINC).

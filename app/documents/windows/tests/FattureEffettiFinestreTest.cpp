@@ -25,6 +25,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 
 using namespace zel::ui;
 
@@ -295,6 +296,64 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
     app.ProcessMessages();
     EXPECT_EQ(testo, "Non sono state selezionate fatture !");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr);
+}
+
+// With the shared searches the program builds after connecting, a row F5 emptied
+// takes an item typed by its code in "Articolo", and keeps its place in its note.
+class FattureDifferiteRicerche : public FattureDifferiteFinestra {
+protected:
+    void SetUp() override {
+        FattureDifferiteFinestra::SetUp();
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VITE0001', 'Vite', 22, 0)");
+        t.Tr().Execute("UPDATE CCC SET PIVA = '01234567897' WHERE ID_CLI = 7");
+        t.Commit();
+        app.SetTimerService(tempo);
+        // The searches' program folder of their own: the fixture's "Res" holds links.
+        const std::filesystem::path dir = azienda.DataRoot() / "ricerche";
+        std::filesystem::create_directories(dir);
+        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, dir.string() + "/");
+        if (!std::filesystem::exists(dir / "Res/Data.ini")) std::ofstream(dir / "Res/Data.ini").close();
+    }
+    void TearDown() override {
+        ricerche.reset();
+        FattureDifferiteFinestra::TearDown();
+    }
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::test::TRicercheDiProva> ricerche;
+};
+
+TEST_F(FattureDifferiteRicerche, ARowEmptiedByF5TakesAnItemTypedByItsCode) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxTR->UserToggle(0);
+    f->rgFattura->SetItemIndex(1);
+    std::string articolo, iva;
+    Editor([&](zelvora::TFFattureDifferiteD& e) {
+        ASSERT_NE(e.cxPopAAA, nullptr);
+        e.NAV1->Edit->Click();
+        const int a = RigaGriglia(*e.DEFAULT, "a");
+        ASSERT_GE(a, 0);
+        e.DEFAULT->SetRow(a);
+        e.DEFAULT->SetFocus();
+        e.PressKey(VK_F5);  // asked, answered OK: the row waits for its item
+        const int memo = Colonna(*e.DEFAULT, "MEMO");
+        e.DEFAULT->UserCellClick(e.DEFAULT->Row(), memo);
+        ASSERT_NE(e.DEFAULT->InplaceEditor(), nullptr) << "an item row's Articolo is the item search";
+        e.TypeText("VITE0001");  // the company's code length: the item, not the search
+        e.PressKey(VK_RETURN);
+        articolo = e.DEFAULT->CellText(e.DEFAULT->Row(), memo);
+        iva = e.DEFAULT->CellText(e.DEFAULT->Row(), Colonna(*e.DEFAULT, "IVA"));
+        e.NAV1->Salva->Click();
+        EXPECT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+    });
+    f->Ok->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(articolo, "Vite");
+    EXPECT_EQ(iva, "Iva 22");
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM DOCDET WHERE ID_DOCDET = 1010"), 501);
+    EXPECT_EQ(Intero("SELECT ID_DOC FROM DOCDET WHERE ID_DOCDET = 1010"), 101) << "the row stays in its note";
 }
 
 // "Gestione effetti" from the main window's command: bills ticked, the CBI file
