@@ -6,6 +6,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/U_StampaReport.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjIva.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -60,8 +61,9 @@ const TWindowClass& TFFattureDifferiteD::Classe() {
             .On("GdettExit", &T::GdettExit)
             .On("DOCMASTIVAINCChange", &T::DOCMASTIVAINCChange)
             .On("cxID_NOMEDOCPropertiesInitPopup", &T::cxID_NOMEDOCPropertiesInitPopup)
-            .On("cxID_NOMEDOCPropertiesCloseUp", &T::cxID_NOMEDOCPropertiesCloseUp);
-        c.Component("pnSfondo", &T::pnSfondo).Component("cxID_NOMEDOC", &T::cxID_NOMEDOC)
+            .On("cxID_NOMEDOCPropertiesCloseUp", &T::cxID_NOMEDOCPropertiesCloseUp)
+            .On("cxReportPropertiesEditValueChanged", &T::cxReportPropertiesEditValueChanged);
+        c.Component("pnSfondo", &T::pnSfondo).Component("cxID_NOMEDOC", &T::cxID_NOMEDOC).Component("cxReport", &T::cxReport)
             .Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC).Component("SCONTO", &T::SCONTO)
             .Component("SCONTOC", &T::SCONTOC).Component("SP1", &T::SP1).Component("SP2", &T::SP2)
             .Component("SP3", &T::SP3).Component("SP1_PER", &T::SP1_PER).Component("SP2_PER", &T::SP2_PER)
@@ -250,9 +252,39 @@ void TFFattureDifferiteD::DOCMASTAfterScroll() {
                                                       {SP3, t.SP3()},         {SP1_PER, t.SP1_PER()},
                                                       {SP2_PER, t.SP2_PER()}, {SP3_PER, t.SP3_PER()}};
     for (const auto& [e, v] : spese) e->SetText(Cifra(v));
+    DOCMASTID_NOMEDOCChange();
     MostraRighe();
     MostraTotali();
     SetfrmStato();
+}
+
+void TFFattureDifferiteD::DOCMASTID_NOMEDOCChange() {
+    std::vector<std::string> report;
+    std::string scelto;
+    try {
+        if (amb_.Stampa) report = amb_.Stampa->ReportDisponibili(doc_.Testa().ID_TIPODOC());
+        scelto = LeggiSceltaReport(amb_.Documento.Rec, doc_.Testa().ID_NOMEDOC()).REPORT;
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report del documento non letti\n") + e.what());
+    }
+    carica_ = true;
+    cxReport->Items().Assign(report);
+    cxReport->SetItemIndex(-1);
+    for (std::size_t k = 0; k < report.size(); ++k)
+        if (zel::SameText(report[k], scelto)) cxReport->SetItemIndex(static_cast<int>(k));
+    carica_ = false;
+}
+
+void TFFattureDifferiteD::cxReportPropertiesEditValueChanged() {
+    const int k = cxReport->ItemIndex();
+    if (carica_ || k < 0 || doc_.Testa().ID_NOMEDOC() < 1) return;
+    try {
+        TSceltaReport r = LeggiSceltaReport(amb_.Documento.Rec, doc_.Testa().ID_NOMEDOC());
+        r.REPORT = cxReport->Items()[k];
+        SalvaSceltaReport(amb_.Documento.Rec, r);
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report del documento non salvato\n") + e.what());
+    }
 }
 
 void TFFattureDifferiteD::ColonnePrezzo() {
@@ -320,6 +352,8 @@ void TFFattureDifferiteD::SetfrmStato() {
     for (TEdit* e : {NUMDOC, DATDOC, SCONTO, SCONTOC, SP1, SP2, SP3, SP1_PER, SP2_PER, SP3_PER}) e->SetReadOnly(!modifica);
     IVAINC->SetEnabled(modifica);
     cxID_NOMEDOC->SetEnabled(modifica);
+    // A trial's run holds its transaction: the name's template is chosen outside a trial.
+    cxReport->SetEnabled(!prova_);
     DEFAULT->SetReadOnly(!modifica);
     DsRighe->SetAutoEdit(modifica);
 }
@@ -465,6 +499,7 @@ void TFFattureDifferiteD::cxID_NOMEDOCPropertiesCloseUp() {
         doc_.ImpostaNomeDoc(scelto);
         NUMDOC->SetText(doc_.Testa().NUMDOC() > 0 ? std::to_string(doc_.Testa().NUMDOC()) : "");
         ALFADOC->SetCaption(doc_.Testa().ALFADOC());
+        DOCMASTID_NOMEDOCChange();
     }
     CaricaNomi(false);  // the filter goes when the list closes
 }

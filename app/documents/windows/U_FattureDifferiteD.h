@@ -32,7 +32,7 @@ public:
 
     TNAV* NAV1 = nullptr;
     zel::ui::TPanel* pnSfondo = nullptr;
-    zel::ui::TComboBox* cxID_NOMEDOC = nullptr;
+    zel::ui::TComboBox *cxID_NOMEDOC = nullptr, *cxReport = nullptr;
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *SP1 = nullptr,
                    *SP2 = nullptr, *SP3 = nullptr, *SP1_PER = nullptr, *SP2_PER = nullptr, *SP3_PER = nullptr;
     zel::ui::TCheckBox* IVAINC = nullptr;
@@ -59,6 +59,8 @@ public:
     void DOCMASTIVAINCChange();
     void cxID_NOMEDOCPropertiesInitPopup();
     void cxID_NOMEDOCPropertiesCloseUp();
+    // The template chosen becomes the invoice name's at once.
+    void cxReportPropertiesEditValueChanged();
     void NAV1PrimoClick();
     void NAV1precedenteClick();
     void NAV1seguenteClick();
@@ -104,6 +106,8 @@ private:
     // The invoice names (type 10) the drop-down offers: all, or those whose series
     // has a number (NUM > 0).
     void CaricaNomi(bool soloNumerati);
+    // The templates of the type's report folders, the name's own chosen.
+    void DOCMASTID_NOMEDOCChange();
 
     std::vector<int> fatture_;
     int corrente_ = -1;

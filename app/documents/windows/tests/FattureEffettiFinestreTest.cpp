@@ -15,6 +15,7 @@
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/U_FattureDifferiteD.h"
+#include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
 #include "app/documents/windows/U_RiepilogoScontriniAnteprima.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
@@ -163,6 +164,12 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
         t.Tr().Execute("UPDATE CCC SET PIVA = '01234567897' WHERE ID_CLI = 7");
         t.Commit();
     }
+    // The program's document printing, with a second template in the type's folder.
+    a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [this] { return modulo.RepView.get(); });
+    zelvora::ImpostaAmbienteDocumenti(a);
+    const std::filesystem::path cartella = std::filesystem::path(reportDir) / "10-Fatture differite";
+    std::filesystem::create_directories(cartella);
+    std::ofstream(cartella / "Altra.zrp").close();
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->cxTR->Items().Count(), 3);  // Rossi and its two notes
@@ -177,12 +184,14 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     EXPECT_TRUE(f->cxTR->Checked(2));
     EXPECT_EQ(f->lblTotali->Caption(), "Imponibile 150,00   Totale 183,00");
     f->rgFattura->SetItemIndex(1);  // "Definitiva"
-    std::string contatore, rb, ddt, totale, iva;
+    std::string contatore, rb, ddt, totale, iva, report;
     int righe = 0;
     bool verde = false, cassetto = false;
     Editor([&](zelvora::TFFattureDifferiteD& e) {
         contatore = e.labContatore->Caption();
         rb = e.labRB->Caption();
+        report = e.cxReport->Items().Count() == 1 ? e.cxReport->Items()[0] : "";
+        e.cxReport->UserSelect(0);
         righe = e.DEFAULT->RowCount();
         const int a = RigaGriglia(*e.DEFAULT, "a");
         ASSERT_GE(a, 0);
@@ -227,6 +236,9 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     EXPECT_EQ(domande[0], "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo");
     EXPECT_TRUE(cassetto) << "the drawer is the sales preferences";
     EXPECT_EQ(iva, "Iva 22") << "a VAT code typed as its number shows as its description";
+    EXPECT_EQ(report, "Altra.zrp");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM NOMEDOC WHERE ID_NOMEDOC = 10 AND REPORT = 'Altra.zrp'"), 1)
+        << "the template chosen is the name's";
     const std::int64_t fattura = Intero("SELECT ID_DOC FROM DOCMAST WHERE ID_TIPODOC = 10");
     ASSERT_GT(fattura, 0) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG = " + std::to_string(fattura)), 2);
