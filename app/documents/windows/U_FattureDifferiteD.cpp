@@ -100,22 +100,22 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
     DsIva->SetDataSet(&iva_);
     EtichetteSpese(LabSP1, LabSP2, LabSP3);
     // The rows grouped by the delivery note they belong to.
-    TColumn& ddt = DEFAULT->AddColumn("NUMDDT", "Documento di trasporto", 200);
+    TColumn& ddt = DEFAULT->AddColumn("NUMDDT", "Documento di trasporto", 170);
     ddt.GroupIndex = 0;
     ddt.ReadOnly = true;
-    DEFAULT->AddColumn("MEMO", "Articolo", 220);
-    DEFAULT->AddColumn("LOTTO", "Lotto", 70).ReadOnly = true;
-    DEFAULT->AddColumn("CAT", "Cat", 70).ReadOnly = true;
+    DEFAULT->AddColumn("MEMO", "Articolo", 180);
+    DEFAULT->AddColumn("LOTTO", "Lotto", 60).ReadOnly = true;
+    DEFAULT->AddColumn("CAT", "Cat", 60).ReadOnly = true;
     DEFAULT->AddColumn("UM", "U.m.", 40).ReadOnly = true;
     // The VAT code is typed as its number and shown as its description.
-    DEFAULT->AddColumn("IVA", "Iva", 90);
-    DEFAULT->AddColumn("QUANTITA", "Quant.", 70).DisplayFormat = "#,##0.###";
+    DEFAULT->AddColumn("IVA", "Iva", 80);
+    DEFAULT->AddColumn("QUANTITA", "Quant.", 60).DisplayFormat = "#,##0.###";
     DEFAULT->AddColumn("SCONTO", "Sconto", 60);
-    DEFAULT->AddColumn("PREZZO", "Prezzo", 90).DisplayFormat = "#,##0.00##";
-    TColumn& tot = DEFAULT->AddColumn("TOTALE", "Imponibile", 100);
+    DEFAULT->AddColumn("PREZZO", "Prezzo", 80).DisplayFormat = "#,##0.00##";
+    TColumn& tot = DEFAULT->AddColumn("TOTALE", "Imponibile", 90);
     tot.DisplayFormat = "#,##0.00";
     tot.ReadOnly = true;
-    DEFAULT->AddColumn("ID_PAG_AAA", "Tipo articolo", 80).ReadOnly = true;
+    DEFAULT->AddColumn("ID_PAG_AAA", "Tipo articolo", 70).ReadOnly = true;
     DEFAULT->SetColumnSorting(false);
     // A free-text row shows a green indicator.
     DEFAULT->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
