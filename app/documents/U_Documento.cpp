@@ -208,6 +208,7 @@ void TDocumento::Attenzione(const std::string& t) const { Avvisa(amb_.Attenzione
 
 void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
     doc_ = rDOCMAST();
+    ddt_.clear();
     doc_.Init(0);
     doc_.FDATDOC = zel::DateOf(data);
     // Goods leave today, at this hour, unless the user says otherwise.
@@ -282,6 +283,7 @@ void TDocumento::ImpostaPeso(zel::Currency peso) {
 
 bool TDocumento::Apri(int ID_DOC) {
     rDOCMAST d;
+    std::map<int, std::string> ddt;
     bool trovato = false;
     Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement h(tr, "Select * From DOCMAST Where ID_DOC = :D");
@@ -303,12 +305,27 @@ bool TDocumento::Apri(int ID_DOC) {
             d.Fnomedoc_id_m = static_cast<int>(m.GetInt64(0));
             d.Fnomedoc_id_m2 = static_cast<int>(m.GetInt64(1));
         }
-        zel::db::Statement r(tr, "Select * From DOCDET Where ID_DOC = :D Order By ORD, ID_DOCDET");
+        // A deferred invoice's rows are those it invoices, whatever note they belong to.
+        d.RigheFattura = d.FID_TIPODOC == 10;
+        zel::db::Statement r(tr, d.RigheFattura ? "Select * From DOCDET Where ID_FATT = :D Order By ID_DOCDET"
+                                                : "Select * From DOCDET Where ID_DOC = :D Order By ORD, ID_DOCDET");
         r.Set("D", ID_DOC);
         while (r.Next()) {
             rDOCDET riga;
             riga.LeggiDa(r);
             d.FDOCDET.push_back(riga);
+        }
+        if (d.RigheFattura) {
+            zel::db::Statement n(tr, "Select D.ID_DOC, N.NOMEDOC, D.NUMDOC, D.ALFADOC, D.DATDOC From DOCMAST D "
+                                     "Left Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where D.ID_DOC In "
+                                     "(Select R.ID_DOC From DOCDET R Where R.ID_FATT = :D)");
+            n.Set("D", ID_DOC);
+            while (n.Next()) {
+                std::string t = n.IsNull(1) ? "" : zel::Trim(n.GetString(1));
+                t += " N° " + std::to_string(n.IsNull(2) ? 0 : n.GetInt64(2)) + (n.IsNull(3) ? "" : zel::Trim(n.GetString(3)));
+                if (!n.IsNull(4)) t += " del " + zel::FormatDateTime("dd/mm/yyyy", n.GetDateTime(4));
+                ddt[static_cast<int>(n.GetInt64(0))] = zel::Trim(t);
+            }
         }
         zel::db::Statement c(tr, "Select * From CAST_IVA Where ID_DOC = :D Order By ID_IVA");
         c.Set("D", ID_DOC);
@@ -323,6 +340,7 @@ bool TDocumento::Apri(int ID_DOC) {
     });
     if (!trovato) return false;
     doc_ = std::move(d);
+    ddt_ = std::move(ddt);
     stato_ = TStatoDoc::stBrowse;
     lottiDaRilasciare_.clear();
     // The stored weight may be the user's: it stands until the rows change it.
@@ -788,6 +806,44 @@ TPropostaArticolo TDocumento::PropostaArticolo(int ID_AAA) {
     return p;
 }
 
+void TDocumento::CambiaArticolo(std::size_t riga, int ID_AAA) {
+    const rDOCDET vecchia = doc_.FDOCDET.at(riga);
+    const zel::Currency q = vecchia.FQUANTITA.IsZero() ? QuantitaNuovaRiga() : vecchia.FQUANTITA;
+    RigaArticolo(ID_AAA, q, false);
+    rDOCDET nuova = doc_.FDOCDET.back();
+    doc_.FDOCDET.pop_back();
+    // The row stays where it is: its note or invoice, its key, its place, its class.
+    nuova.FID_DOCDET = vecchia.FID_DOCDET;
+    nuova.FID_DOC = vecchia.FID_DOC;
+    nuova.FID_FATT = vecchia.FID_FATT;
+    nuova.FORD = vecchia.FORD;
+    nuova.FID_PAG_AAA = vecchia.FID_PAG_AAA;
+    // The old item's batch is released as a deleted row's would be.
+    if (vecchia.FID_LOTTO > 0) {
+        if (vecchia.FID_DOCDET > 0) lottiDaRilasciare_.push_back(vecchia);
+        else RilasciaLotto(vecchia);
+    }
+    doc_.FDOCDET[riga] = nuova;
+    ControllaGiacenza(ID_AAA, nuova.FID_M, q);
+    RicalcolaTotali();
+}
+
+void TDocumento::CambiaTipoRiga(std::size_t riga, bool libera) {
+    rDOCDET& r = doc_.FDOCDET.at(riga);
+    if (libera) {
+        if (r.FID_AAA > 0) r.FMEMO = Taglia(DescrizioneRiga(riga), 1000);
+        r.FID_AAA = -1;
+    } else {
+        r.FMEMO.clear();
+        r.FID_AAA = 0;
+    }
+}
+
+std::string TDocumento::NUMDDT(std::size_t riga) const {
+    const auto it = ddt_.find(doc_.FDOCDET.at(riga).FID_DOC);
+    return it == ddt_.end() ? std::string() : it->second;
+}
+
 std::string TDocumento::DescrizioneRiga(std::size_t i) const {
     const rDOCDET& r = doc_.FDOCDET.at(i);
     if (r.FID_AAA < 1) return zel::Trim(r.FMEMO);
@@ -838,7 +894,12 @@ bool TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Currenc
 
 void TDocumento::IncollaRighe(std::vector<rDOCDET> righe) {
     for (rDOCDET& r : righe) {
-        r.FID_DOC = doc_.FID_DOC;
+        if (doc_.FID_TIPODOC == 10) {
+            r.FID_DOC = 0;
+            r.FID_FATT = doc_.FID_DOC;
+        } else {
+            r.FID_DOC = doc_.FID_DOC;
+        }
         doc_.FDOCDET.push_back(std::move(r));
     }
     TotaliDaRighe();
@@ -1149,11 +1210,12 @@ bool TDocumento::NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int
 }
 
 void TDocumento::EliminaRigheTolte(zel::db::Transaction& tr) {
-    // A deferred invoice's rows belong to their transport documents.
-    if (doc_.FID_DOC < 1 || doc_.FID_TIPODOC == 10) return;
+    // A deferred invoice that was not loaded with its rows leaves them alone.
+    if (doc_.FID_DOC < 1 || (doc_.FID_TIPODOC == 10 && !doc_.RigheFattura)) return;
     std::vector<int> salvate;
     {
-        zel::db::Statement s(tr, "Select ID_DOCDET From DOCDET Where ID_DOC = :D");
+        zel::db::Statement s(tr, doc_.FID_TIPODOC == 10 ? "Select ID_DOCDET From DOCDET Where ID_FATT = :D"
+                                                        : "Select ID_DOCDET From DOCDET Where ID_DOC = :D");
         s.Set("D", doc_.FID_DOC);
         while (s.Next()) salvate.push_back(static_cast<int>(s.GetInt64(0)));
     }

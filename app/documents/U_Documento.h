@@ -6,6 +6,7 @@
 // the numbering checks and the pricing can be tested on their own.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,7 +174,10 @@ public:
     // A new document of a document name (its series' next number shown), dated the
     // day of `data`, its goods leaving on that day at its hour.
     void Nuovo(int ID_NOMEDOC, zel::TDateTime data);
-    // Loads a saved document (head and rows); false when there is none.
+    // Loads a saved document (head and rows); false when there is none. A deferred
+    // invoice's rows are the rows it invoices (DOCDET.ID_FATT), whatever note holds them;
+    // a row added to it belongs to it alone (ID_FATT, no ID_DOC), and a save leaves
+    // every row where it is.
     bool Apri(int ID_DOC);
     // Starts editing, or shows the refusals and stays as it was.
     bool ModificaDocumento();
@@ -229,6 +233,15 @@ public:
     // What the row shows as its description: a free row's text, an item's description
     // with its size, colour and other variant.
     std::string DescrizioneRiga(std::size_t riga) const;
+    // A deferred invoice's row: the transport document it belongs to ("DDT N° 5 del
+    // 02/03/2026"); empty for a row of the invoice alone or of another document.
+    std::string NUMDDT(std::size_t riga) const;
+    // The row takes item ID_AAA as a new row of it would (price, VAT code, discount,
+    // weight), keeping its place, keys and quantity.
+    void CambiaArticolo(std::size_t riga, int ID_AAA);
+    // A row turned into a free-text row (`libera`), keeping the text it shows, or
+    // back into a row waiting for its item, its text gone.
+    void CambiaTipoRiga(std::size_t riga, bool libera);
     // The text of a free-text row (an item row keeps its item's description).
     void CambiaDescrizione(std::size_t riga, const std::string& descrizione);
     // A row's VAT code typed: the price the document is typed in stays, the other follows.
@@ -356,6 +369,7 @@ private:
     bool registroSenzaSerie_ = false;  // the last save sold register items without the register's series
     std::vector<TCondizioneCliente> condizioni_;  // the card's conditions the saved document differs from
     std::string erroreCliente_;                    // why the card was not updated
+    std::map<int, std::string> ddt_;               // a deferred invoice's notes: ID_DOC -> reference
 };
 
 }  // namespace zelvora

@@ -47,7 +47,7 @@ namespace {
 
 // What a document needs to find and title its template.
 struct TDatiStampa {
-    int ID_TIPODOC = 0, NUMDOC = 0, STAMPANTE = 0, NCOPIE = 0;
+    int ID_TIPODOC = 0, NUMDOC = 0, STAMPANTE = 0, NCOPIE = 0, PROVA = 0;
     std::string ALFADOC, NOMEDOC, REPORT, REPORT_MAIL;
     zel::TDateTime DATDOC{};
 };
@@ -57,7 +57,7 @@ TDatiStampa LeggiDatiStampa(const TAmbienteRecord& amb, int ID_DOC) {
     bool trovato = false;
     Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement s(tr, "Select d.ID_TIPODOC, d.NUMDOC, d.ALFADOC, d.DATDOC, n.NOMEDOC, n.REPORT, "
-                                 "n.REPORT_MAIL, Coalesce(n.STAMPANTE, 0), Coalesce(n.NCOPIE, 0) From DOCMAST d "
+                                 "n.REPORT_MAIL, Coalesce(n.STAMPANTE, 0), Coalesce(n.NCOPIE, 0), Coalesce(d.PROVA, 0) From DOCMAST d "
                                  "Left Join NOMEDOC n On n.ID_NOMEDOC = d.ID_NOMEDOC Where d.ID_DOC = :D");
         s.Set("D", ID_DOC);
         if (!(trovato = s.Next())) return;
@@ -70,6 +70,7 @@ TDatiStampa LeggiDatiStampa(const TAmbienteRecord& amb, int ID_DOC) {
         d.REPORT_MAIL = s.IsNull(6) ? "" : s.GetString(6);
         d.STAMPANTE = static_cast<int>(s.GetInt64(7));
         d.NCOPIE = static_cast<int>(s.GetInt64(8));
+        d.PROVA = static_cast<int>(s.GetInt64(9));
     });
     if (!trovato) throw std::runtime_error("documento " + std::to_string(ID_DOC) + " inesistente");
     return d;
@@ -85,6 +86,8 @@ public:
         TRichiestaReport r;
         r.Report = TemplateDocumento(host.ReportDir(), host.ModelliDir(), d.ID_TIPODOC, d.REPORT);
         r.Variabili = {"ID_DOC=" + std::to_string(ID_DOC)};
+        // A trial deferred invoice prints as one.
+        r.Prova = d.PROVA == 1 && d.ID_TIPODOC == 10;
         TOpzioniAnteprima o;
         // "Fattura n. 15/A del 10/03/2026": the window's caption and the print job's title.
         o.Titolo = (d.NOMEDOC.empty() ? fs::path(r.Report).stem().string() : d.NOMEDOC) + " n. " +

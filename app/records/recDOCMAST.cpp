@@ -74,7 +74,12 @@ void rDOCMAST::SetID_CLI(const TAmbienteRecord& amb, int ID) {
 }
 
 void rDOCMAST::AggiungiRiga(rDOCDET& riga) {
-    riga.FID_DOC = FID_DOC;
+    if (FID_TIPODOC == 10) {
+        riga.FID_DOC = 0;
+        riga.FID_FATT = FID_DOC;
+    } else {
+        riga.FID_DOC = FID_DOC;
+    }
     riga.FID_M = Fnomedoc_id_m;
     riga.FID_M2 = Fnomedoc_id_m2;
     if (riga.FCS.empty()) riga.FCS = FCS;
@@ -135,7 +140,7 @@ TDatiTotali rDOCMAST::DatiTotali(const TAmbienteRecord& amb) const {
                 aliquote[static_cast<int>(v.GetInt64(0))] = a;
             }
         }
-        if (FID_TIPODOC == 10 && FID_DOC > 0) {
+        if (FID_TIPODOC == 10 && FID_DOC > 0 && !RigheFattura) {
             // A deferred invoice totals the rows of its transport documents.
             zel::db::Statement r(tr,
                                  "Select ID_IVA, IMPONIBILE, IMPORTO, QUANTITA, RAEE, PROV From DOCDET Where ID_FATT = :F");
@@ -184,7 +189,7 @@ TDatiTotali rDOCMAST::DatiTotali(const TAmbienteRecord& amb) const {
         const auto it = aliquote.find(id);
         return it == aliquote.end() ? TAliquotaTotali{} : it->second;
     };
-    if (FID_TIPODOC != 10)
+    if (FID_TIPODOC != 10 || RigheFattura)
         for (const rDOCDET& l : FDOCDET) {
             TRigaTotali t;
             t.ID_IVA = l.FID_IVA;
@@ -248,8 +253,16 @@ int rDOCMAST::Salva(const TAmbienteRecord& amb) {
             d.ChiediRicalcoloSpesa = [] { return false; };
             ApplicaTotali(CalcolaTotaliDocumento(d));
             for (rDOCDET& l : FDOCDET) {
-                if (l.FID_DOC == 0) l.FID_DOC = FID_DOC;
+                if (FID_TIPODOC != 10) {
+                    if (l.FID_DOC == 0) l.FID_DOC = FID_DOC;
+                    l.SalvaIn(tr);
+                    continue;
+                }
+                // A deferred invoice's row stays where it is (its note, or none).
+                if (l.FID_FATT == 0) l.FID_FATT = FID_DOC;
                 l.SalvaIn(tr);
+                if (l.FID_DOC == 0)
+                    tr.Execute("Update DOCDET Set ID_DOC = Null Where ID_DOCDET = :R", {{"R", l.FID_DOCDET}});
             }
             // VAT rows of codes no longer on the document go.
             {

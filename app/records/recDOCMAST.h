@@ -58,6 +58,9 @@ struct rDOCMAST {
     std::vector<rDOCMAST_INCASSO> FDOCMAST_INCASSO;
     // The document's journal entry as last loaded or posted (0: none); not a column.
     int FID_PN_DOC = 0;
+    // A deferred invoice whose rows (DOCDET.ID_FATT) are in FDOCDET: its totals and
+    // its save take them from there, not from the database; not a column.
+    bool RigheFattura = false;
 
     const std::vector<rCAST_IVA>& CAST_IVA() const { return FCAST_IVA; }
     const std::vector<rDOCDET>& DOCDET() const { return FDOCDET; }
@@ -76,7 +79,8 @@ struct rDOCMAST {
     // price list, carriage, transport, VAT, payment terms (1 when none) and discount.
     void SetID_CLI(const TAmbienteRecord& amb, int ID);
     // Completes the line from the head (document, warehouses, stock code, position)
-    // and appends a copy; the caller's line keeps those changes.
+    // and appends a copy; the caller's line keeps those changes. A deferred invoice's
+    // new line belongs to it through ID_FATT and to no transport document.
     void AggiungiRiga(rDOCDET& riga);
     void AggiungiIncasso(rDOCMAST_INCASSO& incasso);
     // The VAT summary (one row per code, in code order) and every total of the

@@ -3,6 +3,7 @@
 // invoice leaving its notes to invoice.
 #include <gtest/gtest.h>
 
+#include "app/documents/U_Documento.h"
 #include "app/documents/U_FattureDifferite.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/core/DateTime.h"
@@ -214,6 +215,56 @@ TEST_F(FattureDifferiteTest, AFailedInvoiceLeavesItsNotesToInvoice) {
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
     EXPECT_EQ(Intero("SELECT COALESCE(FLAG, 0) FROM DOCMAST WHERE ID_DOC = " + std::to_string(a)), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT IS NOT NULL"), 0);
+}
+
+// The editor's document over a deferred invoice: the rows are those it invoices,
+// each naming its note; a row added belongs to the invoice alone, a row changed
+// stays in its note, and the totals follow the rows as edited.
+TEST_F(FattureDifferiteTest, TheInvoiceEditsTheRowsOfItsNotesAndARowAddedBelongsToItAlone) {
+    const int a = Ddt(7, 1, 2, 9001), b = Ddt(7, 2, 3, 9001);
+    const std::vector<int> fatture = Genera(7, {a, b}, false);
+    ASSERT_EQ(fatture.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    const int f = fatture[0];
+    TAmbienteDocumento ad;
+    ad.Rec = amb;
+    ad.Domanda = [](const std::string&, const std::string&) { return true; };
+    ad.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
+    TDocumento doc(ad);
+    ASSERT_TRUE(doc.Apri(f));
+    ASSERT_EQ(doc.Righe().size(), 2u);
+    EXPECT_EQ(doc.Righe()[0].ID_DOC(), a);
+    EXPECT_EQ(doc.NUMDDT(0), "DDT N° 1 del 02/03/2026");
+    EXPECT_EQ(doc.NUMDDT(1), "DDT N° 2 del 03/03/2026");
+    EXPECT_EQ(doc.Testa().TOTIMPONIBILE(), C("202"));  // with the notes' expense 2
+
+    ASSERT_TRUE(doc.ModificaDocumento()) << (avvisi.empty() ? "" : avvisi.back());
+    doc.CambiaPrezzo(1, C("50"));
+    doc.CambiaQuantita(1, C("3"));
+    ASSERT_TRUE(doc.AggiungiRigaLibera("trasporto", C("10"), C("1"), 22));
+    EXPECT_EQ(doc.NUMDDT(2), "");
+    const std::size_t avvisiPrima = avvisi.size();
+    ASSERT_TRUE(doc.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(avvisi.size(), avvisiPrima) << avvisi.back();
+
+    const std::string F = std::to_string(f);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + F), 3);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + F + " AND ID_DOC IS NULL AND MEMO = 'trasporto'"), 1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + F), 0) << "no row moves into the invoice";
+    EXPECT_EQ(Intero("SELECT ID_DOC FROM DOCDET WHERE ID_DOCDET = " + std::to_string(b * 10)), b);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC IN (" + std::to_string(a) + ", " + std::to_string(b) + ")"), 2);
+    EXPECT_EQ(Valuta("SELECT TOTIMPONIBILE FROM DOCMAST WHERE ID_DOC = " + F), C("262"));
+
+    // Opened again, the row added is there and a row taken out goes from its note too.
+    ASSERT_TRUE(doc.Apri(f));
+    ASSERT_EQ(doc.Righe().size(), 3u);
+    ASSERT_TRUE(doc.ModificaDocumento());
+    std::size_t aggiunta = 0;
+    while (aggiunta < doc.Righe().size() && doc.Righe()[aggiunta].MEMO() != "trasporto") ++aggiunta;
+    ASSERT_LT(aggiunta, doc.Righe().size());
+    doc.EliminaRiga(aggiunta);
+    ASSERT_TRUE(doc.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + F), 2);
+    EXPECT_EQ(Valuta("SELECT TOTIMPONIBILE FROM DOCMAST WHERE ID_DOC = " + F), C("252"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/reports/U_RepView.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
+#include "platform/os/Process.h"
 #include "platform/report/Output.h"
 #include "testing/CodaPdf.h"
 #include "testing/TempDir.h"
@@ -104,13 +105,12 @@ protected:
         return d.Testa().ID_DOC();
     }
 
-    // A deferred invoice of two transport documents. The deferred invoicing itself is
-    // not in this program yet: its links (rows to the invoice, documents flagged) are
-    // written here, then the invoice is saved again through the document model (its
-    // own row, which a deferred invoice neither totals nor prints, keeps the model
-    // from taking it for an empty document).
+    // A deferred invoice of two transport documents and a row of its own: the links
+    // of the notes (rows to the invoice, documents flagged) are written here, then the
+    // invoice is saved again through the document model, which totals and prints
+    // every row it invoices.
     int Differita(bool ivaInclusa) {
-        const int primo = Documento(0, ivaInclusa, {0, 1}), secondo = Documento(0, ivaInclusa, {2});
+        const int primo = Documento(0, ivaInclusa, {0}), secondo = Documento(0, ivaInclusa, {2});
         const int id = Documento(10, ivaInclusa, {1});
         const std::string f = std::to_string(id), ddt = std::to_string(primo) + ", " + std::to_string(secondo);
         Esegui({"UPDATE DOCDET SET ID_FATT = " + f + " WHERE ID_DOC IN (" + ddt + ")",
@@ -298,6 +298,20 @@ TEST_F(StampaModelli, EveryShippedTemplatePrintsTheDocumentsFigures) {
 
 // A name carried over from older versions names an old-format template: the
 // document prints with the one shipped for its type.
+// A trial deferred invoice (PROVA 1) prints with the trial overlay; a definitive one without.
+TEST_F(StampaModelli, ATrialDeferredInvoicePrintsAsATrial) {
+    const int id = Differita(false);
+    // The overlay is slanted: read in the PDF's own order.
+    auto testo = [&] {
+        EXPECT_FALSE(Stampato(id).empty());
+        const std::string pdf = (cartella.Path() / ("doc" + std::to_string(id) + ".pdf")).string();
+        return zel::os::Run({"pdftotext", "-raw", pdf, "-"}).stdoutText;
+    };
+    EXPECT_EQ(testo().find("fattura di prova"), std::string::npos);
+    Esegui({"UPDATE DOCMAST SET PROVA = 1 WHERE ID_DOC = " + std::to_string(id)});
+    EXPECT_NE(testo().find("fattura di prova"), std::string::npos);
+}
+
 TEST_F(StampaModelli, AnOldTemplateNamePrintsWithTheShippedOneOfTheType) {
     Esegui({"UPDATE NOMEDOC SET REPORT = 'Fattura color.fr3', REPORT_MAIL = 'Fattura color.fr3' WHERE ID_NOMEDOC = 9004"});
     const int id = Documento(4, false);

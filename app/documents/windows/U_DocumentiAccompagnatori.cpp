@@ -193,40 +193,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
 }
 
 TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const TAmbienteDocumenti& amb)
-    : TShapedForm(AOwner),
-      amb_(amb),
-      doc_([this] {
-          TAmbienteDocumento d = amb_.Documento;
-          // A customer without VAT number or fiscal code is asked for them.
-          if (!d.ChiediPiva && d.Rec.Dati) {
-              TSQLConnection* dati = d.Rec.Dati;
-              d.ChiediPiva = [dati](int id) { EsistePiva(dati->Connessione(), id, ApriPivaPop); };
-          }
-          if (!d.NotaCliente) d.NotaCliente = [](int id) { ApriNotaCliente(id); };
-          // Short stock opens the item alarm window of the stock, when the program has it.
-          if (!d.AllarmeArticolo) {
-              d.AllarmeArticolo = [this](int ID_AAA, int ID_M, const std::string& caption) {
-                  auto* w = dynamic_cast<TFAllarmeArticoli*>(
-                      FinestraRegistrata("TFAllarmeArticoli") ? CreaFinestraUnaVolta("TFAllarmeArticoli") : nullptr);
-                  if (!w) {
-                      Avvisa(caption);
-                      return;
-                  }
-                  w->ID_AAA = ID_AAA;
-                  w->ID_M = ID_M;
-                  w->Messaggio->SetCaption(caption);
-                  w->Carica();
-                  w->ShowModal();
-              };
-          }
-          if (!d.CondizioniCliente) {
-              const TAmbienteRecord rec = d.Rec;
-              d.CondizioniCliente = [rec](int id, std::vector<TCondizioneCliente> c) {
-                  ApriCondizioniCliente(rec, id, std::move(c));
-              };
-          }
-          return d;
-      }()),
+    : TFDocumento(AOwner, amb),
       agg_(ColonneRighe(amb.Documento.Rec)),
       righe_(zel::db::Dataset::CreateInMemory(CampiRighe(agg_))),
       scelte_(zel::db::Dataset::CreateInMemory(CampiScelte())),
@@ -309,25 +276,9 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Mostra();
 }
 
-void TFDocumentiAccompagnatori::EtichetteSpese() {
-    if (!amb_.Documento.Rec.Dati) return;
-    try {
-        const TdbSpeseFattura spese(amb_.Documento.Rec);
-        TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
-        for (int k = 0; k < 3; ++k)
-            if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
-    } catch (const std::exception& e) {
-        Avvisa(std::string("Spese della fattura non lette\n") + e.what());
-    }
-}
+void TFDocumentiAccompagnatori::EtichetteSpese() { TFDocumento::EtichetteSpese(LabSP1, LabSP2, LabSP3); }
 
-void TFDocumentiAccompagnatori::PreferenzeClick() {
-    TForm* f = CreaFinestraUnaVolta("TFCassettoDocAcc");
-    if (!f) return;
-    f->SetLeft(Left() + (Width() - f->Width()) / 2);
-    f->SetTop(Top() + (Height() - f->Height()) / 2);
-    f->Show();
-}
+void TFDocumentiAccompagnatori::PreferenzeClick() { Cassetto(); }
 
 TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
     // The document search goes with its editor.
@@ -341,10 +292,6 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsScelte) DsScelte->SetDataSet(nullptr);
     if (DsScadenze) DsScadenze->SetDataSet(nullptr);
-}
-
-void TFDocumentiAccompagnatori::Avvisa(const std::string& t) {
-    if (amb_.Documento.Attenzione) amb_.Documento.Attenzione(t);
 }
 
 void TFDocumentiAccompagnatori::PaginaClick(TObject* Sender) {
@@ -1013,13 +960,8 @@ void TFDocumentiAccompagnatori::SalvaClick() {
     DataDocExit();
     ClienteExit();
     const bool salvato = doc_.Salvataggio();
-    if (salvato && doc_.ScritturaPostata() > 0 && amb_.PdfPrimaNota) {
-        try {
-            amb_.PdfPrimaNota(doc_.Testa().ID_DOC(), doc_.ScritturaPostata());
-        } catch (const std::exception& e) {
-            Avvisa(std::string("Pdf del documento non associato alla scrittura di prima nota\n") + e.what());
-        }
-    }
+    if (std::string errore; salvato && !PdfPrimaNota(errore))
+        Avvisa("Pdf del documento non associato alla scrittura di prima nota\n" + errore);
     // A quote for a public office becomes its electronic invoice when saved.
     if (salvato && doc_.Testa().ID_TIPODOC() == 7 && doc_.Testa().ID_DOC() > 0 && amb_.Fattura) {
         try {
@@ -1161,23 +1103,6 @@ void TFDocumentiAccompagnatori::StampaClick() {
 
 void TFDocumentiAccompagnatori::AnteprimaClick() {
     Anteprima(false);
-}
-
-void TFDocumentiAccompagnatori::Anteprima(bool stampa) {
-    TEsitoOperazione e = AnteprimaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), stampa);
-    // A name whose template is missing: the user picks another, and it prints with it.
-    if (!e.Fatto && amb_.Stampa && e.Messaggio.find("Il report selezionato non esiste") != std::string::npos &&
-        doc_.Testa().ID_NOMEDOC() > 0) {
-        Avvisa(e.Messaggio);
-        std::unique_ptr<TFSceltaReport> d(new TFSceltaReport(this, amb_.Documento.Rec));
-        for (const std::string& r : amb_.Stampa->ReportDisponibili(doc_.Testa().ID_TIPODOC())) d->Lista->Items().Add(r);
-        d->ID_NOMEDOC = doc_.Testa().ID_NOMEDOC();
-        d->PreparaForm();
-        if (d->ShowModal() != mrOk) return;
-        e = AnteprimaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), stampa);
-    }
-    // The preview says what happens next: the print, where it went; only a failure is said here.
-    if (!e.Fatto) Avvisa(e.Messaggio);
 }
 
 void TFDocumentiAccompagnatori::InviaClick() {

@@ -17,6 +17,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "app/documents/U_ControlliPA.h"
 #include "app/documents/U_Documento.h"
+#include "app/documents/windows/U_Documento.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/records/U_DatiAggiuntivi.h"
 #include "platform/db/Dataset.h"
@@ -30,48 +31,13 @@
 
 namespace zelvora {
 
-class TVariabiliDB;
-class TVariabiliINI;
-
-struct TAmbienteDocumenti {
-    TAmbienteDocumento Documento;
-    IStampaDocumentoPtr Stampa;         // null: no report host in this program
-    ICostruttoreFatturaPtr Fattura;     // null: no e-invoice builder wired
-    IInvioSdiPtr Sdi;                   // null: no user-service sending
-    // Stores the saved document's PDF beside the journal entry it was posted to
-    // (ID_DOC, ID_PN); null: no report host in this program.
-    std::function<void(int ID_DOC, int ID_PN)> PdfPrimaNota;
-    // Business-to-business e-invoicing is on for the open company (null: off).
-    std::function<bool()> B2BAttivo;
-    std::string CartellaAzienda;        // "Az1\"
-    std::string ScambioDir;             // where a mailed document's PDF is written (trailing delimiter)
-    std::string CartellaInvio;          // the outgoing e-invoices (images folder + "OUT/")
-    // The company's TipoConnessioneB2B: not 0, e-invoices leave through another channel (null: 0).
-    std::function<int()> TipoConnessioneB2B;
-    // The creditor of bank receipts from the company record, with the bank and SIA code
-    // last used, and their write-back (null: "Gestione effetti" has no company record).
-    std::function<TAziendaRiba()> AziendaRiba;
-    std::function<void(const std::string& BANCA_RIBA, const std::string& COD_SIA)> SalvaBancaRiba;
-    // Now (date and hour): a new document's date and its goods' leaving time (null: the clock).
-    std::function<zel::TDateTime()> Oggi;
-    bool Debug = false;                                // the program's debug switch
-    std::function<TAziendaControlliPA()> AziendaPA;  // the company record's e-invoice identity
-    // "Listini": the customer price-list view for (customer, row's item, document,
-    // IvaInc), opened or closed (null: the button does nothing).
-    std::function<void(int ID_CLI, int ID_AAA, int ID_DOC, int IvaInc)> Listini;
-    // The settings the sales preferences edit: the company's and this workstation's
-    // (null or returning null: that page writes nothing).
-    std::function<TVariabiliDB*()> VarDB;
-    std::function<TVariabiliINI*()> VarIni;
-    std::string ImpCustom;  // the custom terminal's saved import mapping
-};
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb);
 const TAmbienteDocumenti& AmbienteDocumenti();
 // Registers TFDocumentiAccompagnatori with the dispatcher's window registry.
 void RegistraFinestreDocumenti();
 
-class TFDocumentiAccompagnatori : public TShapedForm {
+class TFDocumentiAccompagnatori : public TFDocumento {
 public:
     TFDocumentiAccompagnatori(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb);
     ~TFDocumentiAccompagnatori() override;
@@ -170,11 +136,8 @@ public:
     // One of the page buttons.
     void PaginaClick(zel::ui::TObject* Sender);
 
-    TDocumento& Documento() { return doc_; }
-
 private:
     void Mostra();
-    void Anteprima(bool stampa);
     void Cliente(int id);
     // A key picked in one of the head's lists or searches.
     void SceltaTestata(const std::string& campo, int valore);
@@ -204,7 +167,6 @@ private:
     void MostraLotto();
     // An extra-data value typed in the row grid, into DOCDET_AGG.
     void ScriviAggiuntivi();
-    void Avvisa(const std::string& t);
     // The extra columns of the rows pasted before the save, into DOCDET_AGG.
     void ScriviAggiuntiviIncollati();
     // The e-mail way of "Invia": the mail window for the customer with the document's PDF.
@@ -214,8 +176,6 @@ private:
     // A lookup showing its key's text; its list read again when the key is not in it
     // (a record added elsewhere since the list was read).
     void MostraChiave(zel::ui::TLookupEdit* e, const char* campo, int valore);
-    TAmbienteDocumenti amb_;
-    TDocumento doc_;
     // The company's own columns of the rows (DOCDET_AGG), shown and written at once.
     std::vector<TColonnaAggiuntiva> agg_;
     zel::db::Dataset righe_;

@@ -1,10 +1,12 @@
 #include "app/documents/windows/U_FatDiffQuery.h"
 
+#include <memory>
 #include <optional>
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FattureDifferiteD.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -44,7 +46,8 @@ const TWindowClass& TFFattureDifferite::Classe() {
     return c;
 }
 
-TFFattureDifferite::TFFattureDifferite(TComponent* AOwner, const TAmbienteDocumenti& amb) : TShapedForm(AOwner) {
+TFFattureDifferite::TFFattureDifferite(TComponent* AOwner, const TAmbienteDocumenti& amb)
+    : TShapedForm(AOwner), ambDoc_(amb) {
     (void)registrata;
     amb_.Rec = amb.Documento.Rec;
     amb_.PdfPrimaNota = amb.PdfPrimaNota;
@@ -87,22 +90,6 @@ void TFFattureDifferite::TRChChange() {
     MostraSelezione();
 }
 
-std::string TFFattureDifferite::Riepilogo(const std::vector<int>& fatture) const {
-    std::string t;
-    Lettura(*amb_.Rec.Dati, [&](zel::db::Transaction& tr) {
-        for (int id : fatture) {
-            zel::db::Statement s(tr, "Select D.NUMDOC, D.ALFADOC, C.RAG, D.TOTALEFATTURA From DOCMAST D "
-                                     "Left Join CCC C On C.ID_CLI = D.ID_CLI Where D.ID_DOC = :D");
-            s.Set("D", id);
-            if (!s.Next()) continue;
-            t += "N° " + std::to_string(s.IsNull(0) ? 0 : s.GetInt64(0)) + (s.IsNull(1) ? "" : zel::Trim(s.GetString(1))) +
-                 "  " + (s.IsNull(2) ? "" : zel::Trim(s.GetString(2))) + "  " +
-                 zel::FormatFloat(",0.00", s.IsNull(3) ? 0.0 : s.GetCurrency(3).ToDouble()) + "\n";
-        }
-    });
-    return t;
-}
-
 void TFFattureDifferite::OkClick() {
     Ok->SetEnabled(false);
     No->SetEnabled(false);
@@ -113,7 +100,8 @@ void TFFattureDifferite::OkClick() {
         return;
     }
     const bool prova = rgFattura->ItemIndex() != 1;
-    // A trial runs inside one transaction, undone once its invoices were shown.
+    // A trial runs inside one transaction, undone once its editor closes: nothing
+    // of a trial outlives its run, and no other run's invoices are touched.
     std::optional<TTransazioneDati> trProva;
     if (prova) trProva.emplace(*amb_.Rec.Dati);
     // The wait window while the invoices are made, beside this window's corner.
@@ -132,16 +120,13 @@ void TFFattureDifferite::OkClick() {
         Close();
         return;
     }
-    const std::string n = std::to_string(fatture.size());
-    if (prova) {
-        DialogoMessaggio("Fatture di prova",
-                         "Fatture di prova create: " + n + "\n" + Riepilogo(fatture) +
-                             "Le fatture di prova vengono cancellate alla chiusura di questo messaggio.",
-                         1, "OK", "");
-        trProva.reset();
-    } else {
-        DialogoMessaggio("Fatture create", "Fatture differite create: " + n + "\n" + Riepilogo(fatture), 1, "OK", "");
+    // The run's invoices in their editor, which moves over these only.
+    {
+        std::unique_ptr<TFFattureDifferiteD> editor(new TFFattureDifferiteD(this, ambDoc_));
+        editor->ImpostaFatture(fatture, prova);
+        editor->ShowModal();
     }
+    trProva.reset();
     Close();
 }
 

@@ -1,18 +1,18 @@
 #pragma once
 // TFFattureDifferite ("Fatture differite"): the notes still to invoice up to a
 // date, ticked by customer, work site or one by one, made into trial or
-// definitive deferred invoices by TGeneratoreFattureDifferite.
+// definitive deferred invoices by TGeneratoreFattureDifferite, which then go to
+// their editor (TFFattureDifferiteD); its close ends the run.
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/documents/U_FattureDifferite.h"
+#include "app/documents/windows/U_Documento.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
-
-struct TAmbienteDocumenti;
 
 // Registers TFFattureDifferite with the window registry (the main window's
 // "FFattureDifferite").
@@ -40,9 +40,7 @@ public:
 private:
     void CaricaDdt();
     void MostraSelezione();
-    // The created invoices, one line each, for the closing message.
-    std::string Riepilogo(const std::vector<int>& fatture) const;
-
+    TAmbienteDocumenti ambDoc_;
     TAmbienteFattureDifferite amb_;
     TSelezioneDdt sel_;
 };

@@ -1,12 +1,15 @@
 """Deferred invoicing (Vendite -> Fatture differite) on the demo company: two delivery
 notes of one customer are ticked through the customer and invoiced first on trial
-("Di prova": the invoice shown, then gone with the message), then for good
-("Definitiva"): one invoice, number 1 of its series, both notes marked with it and its
-journal entry written, all read from the company database once the program has ended.
+("Di prova"), then for good ("Definitiva"). Each run hands its invoice to the
+deferred-invoice editor, which reads "Fattura 1 di 1" and, closed, ends the run (the
+trial's invoice gone with it). Then: one invoice, number 1 of its series, both notes
+marked with it and its journal entry written, all read from the company database once
+the program has ended.
 
 The demo company has no delivery-note or deferred-invoice names yet: the set-up writes
 the names, series, causal, customer and the two notes before the program starts."""
 import datetime
+import os
 
 from vendite import record as righe
 import zelsys
@@ -18,6 +21,9 @@ CLIENTE = "Rossi Forniture Srl"
 PRIMA_RIGA = (8 + 10, 56 + 8)
 DEFINITIVA = (8 + 2 + 128 + 6 + 6, 4 + 15 + 9)
 OK = (436 + 45, 440 + 15)
+# The editor's counter label (U_FattureDifferiteD.zfm: labContatore inside pnSfondo),
+# in a window shown without the program's frame.
+CONTATORE = (10 + 600, 44 + 8 - 2, 200, 18)
 
 
 def prepare(p):
@@ -58,8 +64,17 @@ def clic(p, win, punto):
     p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
 
 
-def fatture(p, main, definitiva, messaggio):
-    """The window from the menu, the customer ticked, the run and its closing message."""
+def leggi(p, win, x, y, w, h):
+    """The text in a region of a frameless window, read by OCR: the letters and digits of
+    a counter, its blanks dropped (too narrow for the OCR to keep between "di" and a digit)."""
+    regione, png = os.path.join(p.tmp, "regione.png"), os.path.join(p.tmp, "testo.png")
+    p.x("import", "-window", win.id, "-crop", f"{w}x{h}+{x}+{y}", "+repage", regione)
+    p.x("convert", regione, "-colorspace", "Gray", "-resize", "400%", "-bordercolor", "white", "-border", "20", png)
+    return "".join(p.x("tesseract", png, "-", "--psm", "7", "-c", "tessedit_char_whitelist=Fatur di0123456789").split())
+
+
+def fatture(p, main, definitiva, passo):
+    """The window from the menu, the customer ticked, the run; its editor read and closed."""
     w = expect(p, lambda: p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 1), "finestra", boxes=0,
                window="Fatture differite")
     clic(p, w, PRIMA_RIGA)
@@ -67,18 +82,27 @@ def fatture(p, main, definitiva, messaggio):
     if definitiva:
         clic(p, w, DEFINITIVA)
         p.shot("definitiva")
-    before = zelsys.box_ids(p)
+    before = p.known_ids() | {w.id}
     clic(p, w, OK)
-    box = p.wait_window(messaggio, new_after=before)
-    p.shot(messaggio.replace(" ", "-").lower())
-    p.answer_box(box)
+    editor = p.wait_window("Fatture differite", new_after=before)
+    testo = []
+
+    def contatore():
+        testo[:] = [leggi(p, editor, *CONTATORE)]
+        return testo[0] == "Fattura1di1"
+    try:
+        p.wait_for("the editor's counter", contatore)
+    finally:
+        p.shot(passo)
+    check(testo[0] == "Fattura1di1", f"the editor shows \"Fattura 1 di 1\": {testo}")
+    zelsys.close_window(p, editor)
     p.wait_gone(w)
 
 
 def run(p):
     main = p.start_to_main_window(warnings_after_main=0)
-    fatture(p, main, False, "Fatture di prova")
-    fatture(p, main, True, "Fatture create")
+    fatture(p, main, False, "fattura-di-prova")
+    fatture(p, main, True, "fattura-definitiva")
     p.end_program(main)
 
     f = righe(p, "select ID_DOC, NUMDOC, PROVA, TOTIMPONIBILE from DOCMAST where ID_TIPODOC = 10")

@@ -3,6 +3,7 @@
 // runs and their messages answered by the modal script.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
+#include "app/documents/windows/U_FattureDifferiteD.h"
+#include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
 #include "app/documents/windows/U_RiepilogoScontriniAnteprima.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
@@ -23,6 +26,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 
 using namespace zel::ui;
 
@@ -62,6 +66,11 @@ protected:
         a.Documento.Rec.Dati = &dati;
         a.Documento.Rec.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
         a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
+        a.Documento.Attenzione = a.Documento.Rec.Avviso;
+        a.Documento.Domanda = [this](const std::string&, const std::string& t) {
+            domande.push_back(t);
+            return true;
+        };
         a.Oggi = [] { return zel::EncodeDate(2026, 3, 31); };
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
@@ -115,18 +124,52 @@ protected:
         });
     }
 
+    // The run's editor, when it shows: `guarda` looks and works in it, then it is closed.
+    void Editor(std::function<void(zelvora::TFFattureDifferiteD&)> guarda) {
+        ScriptedModals().Expect([guarda](TForm& m) {
+            auto& e = dynamic_cast<zelvora::TFFattureDifferiteD&>(m);
+            guarda(e);
+            e.Close();
+        });
+    }
+    // The grid's row (as shown) whose "Articolo" reads `testo`; -1 when none.
+    static int RigaGriglia(const TDBGrid& g, const std::string& testo) {
+        int col = -1;
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).FieldName == "MEMO") col = c;
+        for (int r = 0; r < g.RowCount(); ++r)
+            if (g.CellText(r, col) == testo) return r;
+        return -1;
+    }
+    static int Colonna(const TDBGrid& g, const std::string& campo) {
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).FieldName == campo) return c;
+        return -1;
+    }
+
     zel::testing::CompanyCopy azienda{{0}};
     zelvora::TSQLConnection dati;
     TApplication app;
     zelvora::TFormMain* main = nullptr;
     zelvora::TAmbienteDocumenti a;
-    std::vector<std::string> avvisi;
+    std::vector<std::string> avvisi, domande;
     std::string reportDir;
     zelvora::TModuloReport modulo;
     std::vector<std::string> stampe;
 };
 
-TEST_F(FattureDifferiteFinestra, ADefinitiveRunOnATickedCustomerInvoicesBothNotesAndCloses) {
+TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereItIsChangedAndSaved) {
+    {
+        zelvora::TTransazioneDati t(dati);  // a customer the save does not ask a VAT number of
+        t.Tr().Execute("UPDATE CCC SET PIVA = '01234567897' WHERE ID_CLI = 7");
+        t.Commit();
+    }
+    // The program's document printing, with a second template in the type's folder.
+    a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [this] { return modulo.RepView.get(); });
+    zelvora::ImpostaAmbienteDocumenti(a);
+    const std::filesystem::path cartella = std::filesystem::path(reportDir) / "10-Fatture differite";
+    std::filesystem::create_directories(cartella);
+    std::ofstream(cartella / "Altra.zrp").close();
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->cxTR->Items().Count(), 3);  // Rossi and its two notes
@@ -141,42 +184,188 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOnATickedCustomerInvoicesBothNote
     EXPECT_TRUE(f->cxTR->Checked(2));
     EXPECT_EQ(f->lblTotali->Caption(), "Imponibile 150,00   Totale 183,00");
     f->rgFattura->SetItemIndex(1);  // "Definitiva"
-    std::string caption, testo;
-    Messaggio(caption, testo);
+    std::string contatore, rb, ddt, totale, iva, report;
+    int righe = 0;
+    bool verde = false, cassetto = false;
+    Editor([&](zelvora::TFFattureDifferiteD& e) {
+        contatore = e.labContatore->Caption();
+        rb = e.labRB->Caption();
+        report = e.cxReport->Items().Count() == 1 ? e.cxReport->Items()[0] : "";
+        e.cxReport->UserSelect(0);
+        righe = e.DEFAULT->RowCount();
+        const int a = RigaGriglia(*e.DEFAULT, "a");
+        ASSERT_GE(a, 0);
+        ddt = e.DEFAULT->CellText(a, Colonna(*e.DEFAULT, "NUMDDT"));
+        verde = e.DEFAULT->CellStyle(a, -1).Color == clGreen;
+        e.NAV1->Edit->Click();
+        ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stEdit) << (avvisi.empty() ? "" : avvisi.back());
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(a, Colonna(*e.DEFAULT, "PREZZO"), "20"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(a, Colonna(*e.DEFAULT, "QUANTITA"), "3"));
+        totale = e.TOTIMPONIBILE->Caption();
+        // F5 on the other free-text row: asked, it waits for an item; again, free text.
+        const int b = RigaGriglia(*e.DEFAULT, "b");
+        ASSERT_GE(b, 0);
+        e.DEFAULT->SetRow(b);
+        e.DEFAULT->SetFocus();
+        e.PressKey(VK_F5);
+        e.PressKey(VK_F5);
+        // Insert: a row of the invoice alone, typed in the grid.
+        e.PressKey(VK_INSERT);
+        const int nuova = e.DEFAULT->Row();
+        ASSERT_EQ(e.DEFAULT->RowCount(), 3);
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "MEMO"), "trasporto"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "IVA"), "22"));
+        iva = e.DEFAULT->CellText(nuova, Colonna(*e.DEFAULT, "IVA"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "QUANTITA"), "1"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "PREZZO"), "5"));
+        e.NAV1->Salva->Click();
+        EXPECT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+        e.NAV1->cassetto->Click();
+        cassetto = zelvora::IstanzaFinestra("TFCassettoDocAcc") != nullptr;
+    });
     f->Ok->Click();
     app.ProcessMessages();
     EXPECT_EQ(ScriptedModals().Pending(), 0);
-    EXPECT_EQ(caption, "Fatture create");
-    EXPECT_NE(testo.find("Fatture differite create: 1"), std::string::npos) << testo;
-    EXPECT_NE(testo.find("N° 15/D  Rossi"), std::string::npos) << testo;
+    EXPECT_EQ(contatore, "Fattura 1 di 1");
+    EXPECT_EQ(rb, "Ragg.Bolle Sì");
+    EXPECT_EQ(righe, 2);
+    EXPECT_EQ(ddt, "DDT N° 1 del 02/03/2026");
+    EXPECT_TRUE(verde) << "a free-text row's indicator is green";
+    EXPECT_EQ(totale, "110,00");  // 3 at 20.00 and the other note's 50.00
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(domande[0], "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo");
+    EXPECT_TRUE(cassetto) << "the drawer is the sales preferences";
+    EXPECT_EQ(iva, "Iva 22") << "a VAT code typed as its number shows as its description";
+    EXPECT_EQ(report, "Altra.zrp");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM NOMEDOC WHERE ID_NOMEDOC = 10 AND REPORT = 'Altra.zrp'"), 1)
+        << "the template chosen is the name's";
     const std::int64_t fattura = Intero("SELECT ID_DOC FROM DOCMAST WHERE ID_TIPODOC = 10");
     ASSERT_GT(fattura, 0) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG = " + std::to_string(fattura)), 2);
     EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 16);
-    EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr) << "the window closes after OK";
+    // The save kept each row in its note and wrote what the grid changed.
+    EXPECT_EQ(Intero("SELECT ID_DOC FROM DOCDET WHERE ID_DOCDET = 1010"), 101);
+    EXPECT_EQ(Intero("SELECT CAST(QUANTITA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 1010"), 3);
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM DOCDET WHERE ID_DOCDET = 1020"), -1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + std::to_string(fattura) +
+                     " AND ID_DOC IS NULL AND MEMO = 'trasporto' AND PREZZO = 5"), 1) << "the added row is the invoice's alone";
+    EXPECT_EQ(Intero("SELECT CAST(TOTIMPONIBILE AS INTEGER) FROM DOCMAST WHERE ID_DOC = " + std::to_string(fattura)), 115);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr) << "the run ends with its editor";
 }
 
-TEST_F(FattureDifferiteFinestra, ATrialRunLeavesNothingAndNothingTickedIsSaid) {
+TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeavesNothing) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE CCC SET RAGGB = 0 WHERE ID_CLI = 7");
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG) "
+                       "VALUES (103, 0, 2, 7, 3, '2026-03-10', 1, 0, 0)");
+        t.Tr().Execute("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) "
+                       "VALUES (1030, 103, -1, 'c', 1, 22, 10, 10)");
+        t.Commit();
+    }
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
-    f->cxTR->UserToggle(2);  // one note alone
-    std::string caption, testo;
-    Messaggio(caption, testo);
+    f->cxTR->UserToggle(0);  // a customer that does not group: one invoice per note
+    std::vector<std::string> contatori;
+    std::string rb;
+    bool modificabile = true;
+    std::int64_t durante = 0;
+    Editor([&](zelvora::TFFattureDifferiteD& e) {
+        contatori.push_back(e.labContatore->Caption());
+        e.NAV1->seguente->Click();
+        contatori.push_back(e.labContatore->Caption());
+        e.NAV1->ultimo->Click();
+        contatori.push_back(e.labContatore->Caption());
+        e.NAV1->seguente->Click();  // past the last: stays
+        contatori.push_back(e.labContatore->Caption());
+        e.NAV1->Primo->Click();
+        contatori.push_back(e.labContatore->Caption() + " " + e.DEFAULT->CellText(0, Colonna(*e.DEFAULT, "MEMO")));
+        rb = e.labRB->Caption();
+        e.NAV1->Edit->Click();
+        modificabile = e.Documento().Stato() != zelvora::TStatoDoc::stBrowse;
+        durante = Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10");
+    });
     f->Ok->Click();
     app.ProcessMessages();
-    EXPECT_EQ(caption, "Fatture di prova");
-    EXPECT_NE(testo.find("Fatture di prova create: 1"), std::string::npos) << testo;
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(contatori, (std::vector<std::string>{"Fattura 1 di 3", "Fattura 2 di 3", "Fattura 3 di 3", "Fattura 3 di 3",
+                                                   "Fattura 1 di 3 a"}));
+    EXPECT_EQ(rb, "Ragg.Bolle No");
+    EXPECT_FALSE(modificabile) << "a trial's invoices are looked at, not changed";
+    EXPECT_EQ(durante, 0) << "outside its run a trial is never seen";
+    // Closed, the trial is gone: no invoice, no note flagged, the series as it was.
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG <> 0"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT IS NOT NULL"), 0);
     EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 15);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr);
 
     f = Apri();
     ASSERT_NE(f, nullptr);
+    std::string caption, testo;
     Messaggio(caption, testo);
     f->Ok->Click();
     app.ProcessMessages();
     EXPECT_EQ(testo, "Non sono state selezionate fatture !");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr);
+}
+
+// With the shared searches the program builds after connecting, a row F5 emptied
+// takes an item typed by its code in "Articolo", and keeps its place in its note.
+class FattureDifferiteRicerche : public FattureDifferiteFinestra {
+protected:
+    void SetUp() override {
+        FattureDifferiteFinestra::SetUp();
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VITE0001', 'Vite', 22, 0)");
+        t.Tr().Execute("UPDATE CCC SET PIVA = '01234567897' WHERE ID_CLI = 7");
+        t.Commit();
+        app.SetTimerService(tempo);
+        // The searches' program folder of their own: the fixture's "Res" holds links.
+        const std::filesystem::path dir = azienda.DataRoot() / "ricerche";
+        std::filesystem::create_directories(dir);
+        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, dir.string() + "/");
+        if (!std::filesystem::exists(dir / "Res/Data.ini")) std::ofstream(dir / "Res/Data.ini").close();
+    }
+    void TearDown() override {
+        ricerche.reset();
+        FattureDifferiteFinestra::TearDown();
+    }
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::test::TRicercheDiProva> ricerche;
+};
+
+TEST_F(FattureDifferiteRicerche, ARowEmptiedByF5TakesAnItemTypedByItsCode) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxTR->UserToggle(0);
+    f->rgFattura->SetItemIndex(1);
+    std::string articolo, iva;
+    Editor([&](zelvora::TFFattureDifferiteD& e) {
+        ASSERT_NE(e.cxPopAAA, nullptr);
+        e.NAV1->Edit->Click();
+        const int a = RigaGriglia(*e.DEFAULT, "a");
+        ASSERT_GE(a, 0);
+        e.DEFAULT->SetRow(a);
+        e.DEFAULT->SetFocus();
+        e.PressKey(VK_F5);  // asked, answered OK: the row waits for its item
+        const int memo = Colonna(*e.DEFAULT, "MEMO");
+        e.DEFAULT->UserCellClick(e.DEFAULT->Row(), memo);
+        ASSERT_NE(e.DEFAULT->InplaceEditor(), nullptr) << "an item row's Articolo is the item search";
+        e.TypeText("VITE0001");  // the company's code length: the item, not the search
+        e.PressKey(VK_RETURN);
+        articolo = e.DEFAULT->CellText(e.DEFAULT->Row(), memo);
+        iva = e.DEFAULT->CellText(e.DEFAULT->Row(), Colonna(*e.DEFAULT, "IVA"));
+        e.NAV1->Salva->Click();
+        EXPECT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+    });
+    f->Ok->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(articolo, "Vite");
+    EXPECT_EQ(iva, "Iva 22");
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM DOCDET WHERE ID_DOCDET = 1010"), 501);
+    EXPECT_EQ(Intero("SELECT ID_DOC FROM DOCDET WHERE ID_DOCDET = 1010"), 101) << "the row stays in its note";
 }
 
 // "Gestione effetti" from the main window's command: bills ticked, the CBI file

@@ -1,0 +1,106 @@
+#include "app/documents/windows/U_Documento.h"
+
+#include <memory>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionFinestre.h"
+#include "app/documents/U_RecordLaterali.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/reports/windows/U_NotaCliente.h"
+#include "app/reports/windows/U_PivaPop.h"
+#include "app/stock/windows/U_FGiacenza.h"
+#include "platform/core/Text.h"
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+TFDocumento::TFDocumento(TComponent* AOwner, const TAmbienteDocumenti& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      doc_([this] {
+          TAmbienteDocumento d = amb_.Documento;
+          // A customer without VAT number or fiscal code is asked for them.
+          if (!d.ChiediPiva && d.Rec.Dati) {
+              TSQLConnection* dati = d.Rec.Dati;
+              d.ChiediPiva = [dati](int id) { EsistePiva(dati->Connessione(), id, ApriPivaPop); };
+          }
+          if (!d.NotaCliente) d.NotaCliente = [](int id) { ApriNotaCliente(id); };
+          // Short stock opens the item alarm window of the stock, when the program has it.
+          if (!d.AllarmeArticolo) {
+              d.AllarmeArticolo = [this](int ID_AAA, int ID_M, const std::string& caption) {
+                  auto* w = dynamic_cast<TFAllarmeArticoli*>(
+                      FinestraRegistrata("TFAllarmeArticoli") ? CreaFinestraUnaVolta("TFAllarmeArticoli") : nullptr);
+                  if (!w) {
+                      Avvisa(caption);
+                      return;
+                  }
+                  w->ID_AAA = ID_AAA;
+                  w->ID_M = ID_M;
+                  w->Messaggio->SetCaption(caption);
+                  w->Carica();
+                  w->ShowModal();
+              };
+          }
+          if (!d.CondizioniCliente) {
+              const TAmbienteRecord rec = d.Rec;
+              d.CondizioniCliente = [rec](int id, std::vector<TCondizioneCliente> c) {
+                  ApriCondizioniCliente(rec, id, std::move(c));
+              };
+          }
+          return d;
+      }()) {}
+
+void TFDocumento::Avvisa(const std::string& t) {
+    if (amb_.Documento.Attenzione) amb_.Documento.Attenzione(t);
+}
+
+void TFDocumento::Anteprima(bool stampa) {
+    TEsitoOperazione e = AnteprimaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), stampa);
+    // A name whose template is missing: the user picks another, and it prints with it.
+    if (!e.Fatto && amb_.Stampa && e.Messaggio.find("Il report selezionato non esiste") != std::string::npos &&
+        doc_.Testa().ID_NOMEDOC() > 0) {
+        Avvisa(e.Messaggio);
+        std::unique_ptr<TFSceltaReport> d(new TFSceltaReport(this, amb_.Documento.Rec));
+        for (const std::string& r : amb_.Stampa->ReportDisponibili(doc_.Testa().ID_TIPODOC())) d->Lista->Items().Add(r);
+        d->ID_NOMEDOC = doc_.Testa().ID_NOMEDOC();
+        d->PreparaForm();
+        if (d->ShowModal() != mrOk) return;
+        e = AnteprimaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), stampa);
+    }
+    // The preview says what happens next: the print, where it went; only a failure is said here.
+    if (!e.Fatto) Avvisa(e.Messaggio);
+}
+
+bool TFDocumento::PdfPrimaNota(std::string& errore) {
+    if (doc_.ScritturaPostata() < 1 || !amb_.PdfPrimaNota) return true;
+    try {
+        amb_.PdfPrimaNota(doc_.Testa().ID_DOC(), doc_.ScritturaPostata());
+        return true;
+    } catch (const std::exception& e) {
+        errore = e.what();
+        return false;
+    }
+}
+
+void TFDocumento::EtichetteSpese(TLabel* sp1, TLabel* sp2, TLabel* sp3) {
+    if (!amb_.Documento.Rec.Dati) return;
+    try {
+        const TdbSpeseFattura spese(amb_.Documento.Rec);
+        TLabel* etichette[] = {sp1, sp2, sp3};
+        for (int k = 0; k < 3; ++k)
+            if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Spese della fattura non lette\n") + e.what());
+    }
+}
+
+void TFDocumento::Cassetto() {
+    TForm* f = CreaFinestraUnaVolta("TFCassettoDocAcc");
+    if (!f) return;
+    f->SetLeft(Left() + (Width() - f->Width()) / 2);
+    f->SetTop(Top() + (Height() - f->Height()) / 2);
+    f->Show();
+}
+
+}  // namespace zelvora

@@ -1,0 +1,80 @@
+#pragma once
+// TFDocumento: what every sales-document editor shares, without controls of its
+// own: the program's document environment, the document it edits (TDocumento,
+// one model for every editor), the warning box, the preview and print with the
+// choice of another template when the name's is missing, the PDF of a posted
+// document beside its journal entry, the expense names and the sales-preferences
+// drawer. The editors derive from it and add their controls.
+#include <functional>
+#include <string>
+
+#include "app/core/windows/WindowsForms.h"
+#include "app/documents/U_ControlliPA.h"
+#include "app/documents/U_Documento.h"
+#include "app/documents/U_RicevuteBancarie.h"
+#include "app/documents/U_StampaInvio.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TVariabiliDB;
+class TVariabiliINI;
+
+struct TAmbienteDocumenti {
+    TAmbienteDocumento Documento;
+    IStampaDocumentoPtr Stampa;         // null: no report host in this program
+    ICostruttoreFatturaPtr Fattura;     // null: no e-invoice builder wired
+    IInvioSdiPtr Sdi;                   // null: no user-service sending
+    // Stores the saved document's PDF beside the journal entry it was posted to
+    // (ID_DOC, ID_PN); null: no report host in this program.
+    std::function<void(int ID_DOC, int ID_PN)> PdfPrimaNota;
+    // Business-to-business e-invoicing is on for the open company (null: off).
+    std::function<bool()> B2BAttivo;
+    std::string CartellaAzienda;        // "Az1\"
+    std::string ScambioDir;             // where a mailed document's PDF is written (trailing delimiter)
+    std::string CartellaInvio;          // the outgoing e-invoices (images folder + "OUT/")
+    // The company's TipoConnessioneB2B: not 0, e-invoices leave through another channel (null: 0).
+    std::function<int()> TipoConnessioneB2B;
+    // The creditor of bank receipts from the company record, with the bank and SIA code
+    // last used, and their write-back (null: "Gestione effetti" has no company record).
+    std::function<TAziendaRiba()> AziendaRiba;
+    std::function<void(const std::string& BANCA_RIBA, const std::string& COD_SIA)> SalvaBancaRiba;
+    // Now (date and hour): a new document's date and its goods' leaving time (null: the clock).
+    std::function<zel::TDateTime()> Oggi;
+    bool Debug = false;                                // the program's debug switch
+    std::function<TAziendaControlliPA()> AziendaPA;  // the company record's e-invoice identity
+    // "Listini": the customer price-list view for (customer, row's item, document,
+    // IvaInc), opened or closed (null: the button does nothing).
+    std::function<void(int ID_CLI, int ID_AAA, int ID_DOC, int IvaInc)> Listini;
+    // The settings the sales preferences edit: the company's and this workstation's
+    // (null or returning null: that page writes nothing).
+    std::function<TVariabiliDB*()> VarDB;
+    std::function<TVariabiliINI*()> VarIni;
+    std::string ImpCustom;  // the custom terminal's saved import mapping
+};
+
+class TFDocumento : public TShapedForm {
+public:
+    TFDocumento(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb);
+
+    TDocumento& Documento() { return doc_; }
+
+protected:
+    void Avvisa(const std::string& t);
+    // The document's preview ("Anteprima") or its print ("Stampa": the preview ready
+    // to print on the name's printer and copies); a missing template offers the
+    // type's templates, and the document prints with the one picked.
+    void Anteprima(bool stampa);
+    // After a save that posted the document: its PDF beside the journal entry. False,
+    // with the reason in `errore`, when it cannot be stored (the save stands).
+    bool PdfPrimaNota(std::string& errore);
+    // The three expense labels take the company's invoice expenses' names.
+    void EtichetteSpese(zel::ui::TLabel* sp1, zel::ui::TLabel* sp2, zel::ui::TLabel* sp3);
+    // The sales preferences ("Preferenze documenti di vendita"), centred over the editor.
+    void Cassetto();
+
+    TAmbienteDocumenti amb_;
+    TDocumento doc_;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,123 @@
+#pragma once
+// TFFattureDifferiteD ("Fatture differite"): the editor of the invoices one
+// deferred-invoicing run made. It moves over those invoices only ("Fattura 2 di
+// 3"), shows their rows grouped by the delivery note each belongs to, and edits,
+// saves, previews and prints them through the same document model as every
+// editor. In the row grid, while the invoice is edited, Insert adds a row (the
+// invoice's alone), Ctrl+Del deletes one, F5 turns a row into a free-text row and back.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/core/windows/U_NAV.h"
+#include "app/documents/windows/U_Documento.h"
+#include "app/records/windows/U_RicercaPop.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFFattureDifferiteD : public TFDocumento {
+public:
+    TFFattureDifferiteD(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb);
+    ~TFFattureDifferiteD() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FattureDifferiteD.zfm
+
+    // The run's invoices, in the order made; `prova`: a trial run (its invoices
+    // are shown, not changed). Shows the first one.
+    void ImpostaFatture(std::vector<int> fatture, bool prova);
+
+    TNAV* NAV1 = nullptr;
+    zel::ui::TPanel* pnSfondo = nullptr;
+    zel::ui::TComboBox *cxID_NOMEDOC = nullptr, *cxReport = nullptr;
+    zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *SP1 = nullptr,
+                   *SP2 = nullptr, *SP3 = nullptr, *SP1_PER = nullptr, *SP2_PER = nullptr, *SP3_PER = nullptr;
+    zel::ui::TCheckBox* IVAINC = nullptr;
+    zel::ui::TLabel *labContatore = nullptr, *labRB = nullptr, *ALFADOC = nullptr, *LISTINO = nullptr,
+                    *RAGIONE = nullptr, *CCC_INDIRIZZO = nullptr, *SCONTO_CLI = nullptr, *LabSP1 = nullptr,
+                    *LabSP2 = nullptr, *LabSP3 = nullptr, *VALUTA = nullptr, *BANCA = nullptr, *PAGAMENTO = nullptr,
+                    *TIPOIVA = nullptr, *TOTMERCE = nullptr, *TOTSCONTO = nullptr, *TOTSPESE = nullptr,
+                    *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr, *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr,
+                    *RAEE_TOT = nullptr, *TOTPROV = nullptr;
+    zel::ui::TDataSource *DsRighe = nullptr, *DsIva = nullptr;
+    zel::ui::TDBGrid *DEFAULT = nullptr, *GridIva = nullptr;
+    // The item search of the rows' "Articolo" (none without the shared searches).
+    TPannelloRicerca* popAAA = nullptr;
+    zel::ui::TEditRepositoryItem* cxPopAAA = nullptr;
+
+    void FormClose(zel::ui::TCloseAction& Action);
+    void FormResize();
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormKeyUp(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // A new row of the grid (Insert while the invoice is edited): the invoice's alone.
+    void DOCDETNewRecord();
+    void GdettEnter();
+    void GdettExit();
+    void DOCMASTIVAINCChange();
+    void cxID_NOMEDOCPropertiesInitPopup();
+    void cxID_NOMEDOCPropertiesCloseUp();
+    // The template chosen becomes the invoice name's at once.
+    void cxReportPropertiesEditValueChanged();
+    void NAV1PrimoClick();
+    void NAV1precedenteClick();
+    void NAV1seguenteClick();
+    void NAV1ultimoClick();
+    void NAV1refreshClick();
+    void NAV1EditClick();
+    void NAV1SalvaClick();
+    void NAV1cassettoClick();
+    void NAV1AnteprimaClick();
+    void NAV1StampaClick();
+
+    int FnFatture() const { return static_cast<int>(fatture_.size()); }
+    bool diProva() const { return prova_; }
+
+private:
+    void Navigatore();
+    // The invoice at position i of the run (0-based).
+    void Vai(int i);
+    // Head, rows and totals of the current invoice; the controls follow its state.
+    void DOCMASTAfterScroll();
+    void SetfrmStato();
+    void MostraRighe();
+    void MostraTotali();
+    // Row i of the grid as the document has it.
+    void MostraRiga(std::size_t i);
+    // "Articolo" edits with the item search, or as text on a free-text row.
+    void DEFAULTMEMOGetProperties();
+    // The description of a VAT code, read once.
+    std::string Aliquota(int ID_IVA);
+    // The price and total columns as the invoice types its prices (IVAINC).
+    void ColonnePrezzo();
+    // A cell typed in the row grid, into the current row.
+    void RigaCambiata(const std::string& campo);
+    // The head's typed fields into the invoice; false after the message at the first
+    // one that cannot be read.
+    bool LeggiTestata();
+    // F5 in the row grid.
+    void RigaLiberaF5();
+    // Ctrl+Del in the row grid: the row goes, after asking (from its note too).
+    void EliminaRiga();
+    // The focus on the current row's "Articolo".
+    void SuArticolo();
+    // The invoice names (type 10) the drop-down offers: all, or those whose series
+    // has a number (NUM > 0).
+    void CaricaNomi(bool soloNumerati);
+    // The templates of the type's report folders, the name's own chosen.
+    void DOCMASTID_NOMEDOCChange();
+
+    std::vector<int> fatture_;
+    int corrente_ = -1;
+    bool prova_ = false;
+    bool inGriglia_ = false;  // the row grid has the focus (between GdettEnter and GdettExit)
+    bool carica_ = false;
+    std::vector<int> nomi_;  // the drop-down's ID_NOMEDOC, by item
+    std::map<int, std::string> aliquote_;  // VAT code -> description
+    zel::db::Dataset righe_;
+    zel::db::Dataset iva_;
+};
+
+}  // namespace zelvora
