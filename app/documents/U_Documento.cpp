@@ -1479,15 +1479,27 @@ bool TDocumento::Scrivi() {
                     c.Set("S", serie);
                     controllo = c.Next() && c.GetInt64(0) == 1;
                     if (!controllo) return;
+                    // The highest numbers of each name of the series, read down its
+                    // descending index (the dates only filter, "+ 0" keeps them off the
+                    // date index): a sort of the whole year's series would make the save
+                    // cost grow with the documents the company holds.
+                    std::vector<int> nomi;
+                    zel::db::Statement s(l, "Select ID_NOMEDOC From NOMEDOC Where ID_NUM = :S");
+                    s.Set("S", serie);
+                    while (s.Next()) nomi.push_back(static_cast<int>(s.GetInt64(0)));
                     zel::db::Statement n(l,
-                                         "Select First 20 D.NUMDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = "
-                                         "D.ID_NOMEDOC Where N.ID_NUM = :S And D.ID_DOC <> :D And D.DATDOC >= :I And "
-                                         "D.DATDOC < :F Order By D.NUMDOC Desc");
-                    n.Set("S", serie);
-                    n.Set("D", doc_.FID_DOC);
-                    n.Set("I", zel::EncodeDate(anno, 1, 1));
-                    n.Set("F", zel::EncodeDate(anno + 1, 1, 1));
-                    while (n.Next()) altri.push_back(static_cast<int>(n.GetInt64(0)));
+                                         "Select First 20 D.NUMDOC From DOCMAST D Where D.ID_NOMEDOC = :N And "
+                                         "D.ID_DOC <> :D And D.DATDOC + 0 >= :I And D.DATDOC + 0 < :F "
+                                         "Order By D.ID_NOMEDOC Desc, D.NUMDOC Desc");
+                    for (int nome : nomi) {
+                        n.Set("N", nome);
+                        n.Set("D", doc_.FID_DOC);
+                        n.Set("I", zel::EncodeDate(anno, 1, 1));
+                        n.Set("F", zel::EncodeDate(anno + 1, 1, 1));
+                        while (n.Next())
+                            if (!n.IsNull(0)) altri.push_back(static_cast<int>(n.GetInt64(0)));
+                        n.CloseCursor();
+                    }
                 });
                 if (controllo)
                     for (const std::string& m : ControlloSequenza(doc_.FNUMDOC, altri)) Attenzione(m);

@@ -139,6 +139,20 @@ protected:
     bool risposta = true;
 };
 
+TEST_F(DocumentoTest, TheSaveWarnsOfTheNumbersMissingFromItsSeriesAcrossItsNamesInItsYear) {
+    Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (2, 'Fattura bis', 3, 1, 0) "
+            "MATCHING (ID_NOMEDOC)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9101, 1, 3, 10, '2026-01-10')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9102, 1, 3, 11, '2026-01-11')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9103, 2, 3, 12, '2026-01-12')",
+            // Another year's number is no neighbour of this year's.
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9104, 1, 3, 14, '2025-12-30')"});
+    TDocumento d = Fattura(1);
+    ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    EXPECT_EQ(d.Testa().NUMDOC(), 15);
+    EXPECT_EQ(attenzioni, (std::vector<std::string>{"Mancano i seguenti N°:\n13\n14\n"}));
+}
+
 TEST_F(DocumentoTest, ScriptedSessionTakesTheNumberOnceAndASecondSaveDoesNothing) {
     TDocumento d(amb);
     d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
