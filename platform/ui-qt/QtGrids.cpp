@@ -1,6 +1,8 @@
 // Rows of data: the data-aware grid (rows read from the model on demand) and the tree list.
 #include <QAbstractTableModel>
 #include <QEvent>
+#include <QLabel>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -220,12 +222,99 @@ private:
     QTableView* tv_;
 };
 
+// The footer row: one cell per shown column with the model's summary text and
+// footer style, laid under the rows as the title row lays its sections (widths,
+// order, horizontal scrolling). Each cell is a label named after its field.
+class FooterRow : public QWidget {
+public:
+    explicit FooterRow(QTableView* tv) : QWidget(tv), tv_(tv) {
+        setObjectName(QStringLiteral("footer"));
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+        hide();
+        QHeaderView* h = tv->horizontalHeader();
+        QObject::connect(h, &QHeaderView::sectionResized, this, [this] { Place(); });
+        QObject::connect(h, &QHeaderView::sectionMoved, this, [this] { Place(); });
+        QObject::connect(h, &QHeaderView::geometriesChanged, this, [this] { Place(); });
+        QObject::connect(tv->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Place(); });
+    }
+    int RowHeight() const { return fontMetrics().height() + 6; }
+    // The model's texts and styles, one cell per view column.
+    void Fill(const TDBGrid& g, const QVector<int>& cols) {
+        for (int i = static_cast<int>(cells_.size()); i < cols.size(); ++i) {
+            auto* l = new QLabel(this);
+            l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            l->setContentsMargins(2, 0, 2, 0);
+            cells_.push_back(l);
+        }
+        while (cells_.size() > cols.size()) delete cells_.takeLast();
+        for (int i = 0; i < cols.size(); ++i) {
+            const TColumn& c = g.Columns(cols[i]);
+            QLabel* l = cells_[i];
+            l->setObjectName(Q(c.FieldName));
+            l->setText(Q(g.FooterText(cols[i])));
+            l->setAlignment(ToAlign(c.Alignment) | Qt::AlignVCenter);
+            const TCellStyle s = g.FooterStyle(cols[i]);
+            QPalette pal = palette();
+            if (s.Color != clNone) pal.setColor(QPalette::Window, ToQColor(s.Color));
+            if (s.TextColor != clNone) pal.setColor(QPalette::WindowText, ToQColor(s.TextColor));
+            l->setPalette(pal);
+            l->setAutoFillBackground(s.Color != clNone);
+            QFont f = font();
+            f.setBold(s.Bold);
+            l->setFont(f);
+        }
+        Place();
+    }
+    // Under the viewport, each cell under its column's title.
+    void Place() {
+        if (isHidden()) return;
+        const QRect vp = tv_->viewport()->geometry();
+        setGeometry(vp.left(), vp.bottom() + 1, vp.width(), RowHeight());
+        const QHeaderView* h = tv_->horizontalHeader();
+        for (int i = 0; i < cells_.size(); ++i) {
+            QLabel* l = cells_[i];
+            const bool shown = i < h->count() && !h->isSectionHidden(i);
+            l->setVisible(shown);
+            if (shown) l->setGeometry(h->sectionViewportPosition(i), 1, h->sectionSize(i), height() - 2);
+        }
+    }
+
+private:
+    QTableView* tv_;
+    QVector<QLabel*> cells_;
+};
+
+// The grid's view keeps room for the footer row under the rows. The table view
+// lays its own margins first (titles and indicators); the bottom one follows.
+class GridView : public QTableView {
+public:
+    explicit GridView(QWidget* parent) : QTableView(parent), footer_(new FooterRow(this)) {}
+    FooterRow& Footer() { return *footer_; }
+    void ShowFooter(bool on) {
+        footer_->setVisible(on);
+        updateGeometries();
+    }
+
+protected:
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        const QMargins m = viewportMargins();
+        const int bottom = footer_->isHidden() ? 0 : footer_->RowHeight();
+        if (m.bottom() != bottom) setViewportMargins(m.left(), m.top(), m.right(), bottom);
+        footer_->Place();
+    }
+
+private:
+    FooterRow* footer_;
+};
+
 class Grid : public ItemViewFamily {
 public:
     QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
         auto* g = static_cast<TDBGrid*>(&c);
         QtRenderer* rr = &r;
-        auto* w = new QTableView(parent);
+        auto* w = new GridView(parent);
         auto* m = new GridModel(g);
         m->setParent(w);
         w->setModel(m);
@@ -306,6 +395,10 @@ public:
             if (vc >= 0)
                 tv->horizontalHeader()->setSortIndicator(vc, ordine.front().second ? Qt::DescendingOrder : Qt::AscendingOrder);
             tv->verticalHeader()->setVisible(g->Options() & dgIndicator);
+            if (auto* gv = dynamic_cast<GridView*>(tv)) {
+                gv->ShowFooter(g->FooterVisible());
+                if (g->FooterVisible()) gv->Footer().Fill(*g, m->Visible());
+            }
             if (g->Row() >= 0) tv->selectRow(g->Row());
             PlaceEditor(g, tv, m);
         }
