@@ -561,3 +561,44 @@ TEST(SdiModuleTest, ASuppliersSignedInvoiceIsPushedUnderItsNormalizedNameAndKept
     EXPECT_EQ(ReadFile(in / "IT02182030391_31.xml.p7m"), ReadFile(signedFile));
     EXPECT_TRUE(fs::exists(in / "IT02182030391_31_MT_001.xml"));
 }
+
+// A service killed between writing an invoice's file aside and its rename left the
+// temporary behind: started again, it removes from the company's invoice folders
+// (and below) the temporaries of its own name pattern written before the start, and
+// nothing else.
+TEST(SdiModuleTest, TemporariesLeftByAnInterruptedWriteAreRemovedAtStart) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Settings s;
+    s.imapPort = FreePort();
+    auto svc = std::make_unique<SdiService>(s, ca.Ca());
+    const fs::path img = svc->Img(), az = svc->ws.path / "Az1";
+    auto folders = svc->folders;
+    svc.reset();
+    const auto ora = fs::file_time_type::clock::now();
+    struct Caso {
+        fs::path file;
+        bool tolto;
+        fs::file_time_type scritto;
+    };
+    const std::vector<Caso> casi = {
+        {img / "Out" / ".IT01234567890_00001.xml.Ab3dE9.tmp", true, ora - std::chrono::hours(1)},
+        {img / "In" / "IT01#123" / ".IT09876543210_0007.xml.Zz9yY8.tmp", true, ora - std::chrono::hours(1)},
+        {img / "Out" / ".IT01234567890_00002.xml.Qw3rT5.tmp", false, ora + std::chrono::hours(1)},  // after the start
+        {img / "Out" / "IT01234567890_00003.xml", false, ora - std::chrono::hours(1)},
+        {img / "Out" / ".nota.tmp", false, ora - std::chrono::hours(1)},
+        {img / "Out" / ".IT01234567890_00004.xml.abc.tmp", false, ora - std::chrono::hours(1)},
+        {img / "Out" / ".IT01234567890_00005.xml.Ab3dE9.tmp.bak", false, ora - std::chrono::hours(1)},
+        {az / ".altro.xml.Ab3dE9.tmp", false, ora - std::chrono::hours(1)},  // not one of its folders
+    };
+    for (const auto& c : casi) {
+        WriteFile(c.file, "x");
+        fs::last_write_time(c.file, c.scritto);
+    }
+    svc = std::make_unique<SdiService>(folders, ca.Ca());
+    ASSERT_TRUE(Eventually([&] {
+        return std::none_of(casi.begin(), casi.end(), [](const Caso& c) { return c.tolto && fs::exists(c.file); });
+    }));
+    for (const auto& c : casi) EXPECT_EQ(fs::exists(c.file), !c.tolto) << c.file;
+    EXPECT_EQ(svc->LogCount("Rimosso file temporaneo rimasto da una scrittura interrotta"), 2);
+}
