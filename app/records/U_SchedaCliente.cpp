@@ -350,11 +350,17 @@ std::vector<TScontoSoglia> ScontiSoglia(TSQLConnection& Dati, int idCli) {
     return v;
 }
 
+std::string ErroreLunghezzaSconto(std::string_view sconto) {
+    if (Taglia(sconto, LunghezzaScontoCliente) == sconto) return {};
+    return "Lo sconto può avere al massimo " + std::to_string(LunghezzaScontoCliente) + " caratteri: " +
+           std::string(sconto);
+}
+
 int AggiungiScontoSoglia(TSQLConnection& Dati, int idCli, std::string_view sconto, zel::Currency soglia) {
     const std::string testo = zel::Trim(std::string(sconto));
     const std::optional<double> letto = LeggiScontoComposto(testo);
     const double calcolato = letto.value_or(0);
-    if (testo.size() > 20 || calcolato <= 0) throw std::invalid_argument("Sconto non valido: " + testo);
+    if (!ErroreLunghezzaSconto(testo).empty() || calcolato <= 0) throw std::invalid_argument("Sconto non valido: " + testo);
     if (soglia < zel::Currency()) throw std::invalid_argument("La soglia non può essere negativa");
     int id = 0;
     UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {

@@ -65,6 +65,12 @@ std::vector<int> FornitoriStessaPiva(TSQLConnection& Dati, std::string_view piva
 // The number N of another live customer with the same upper-cased name, or 0.
 int ClienteStessoNome(TSQLConnection& Dati, std::string_view rag, int idCli);
 
+// The longest discount chain a customer keeps (CCC.SCONTO, CCC_SCONTI.SCONTO).
+inline constexpr int LunghezzaScontoCliente = 20;
+// Why the customer's discount chain `sconto` cannot be stored as typed, or "" when
+// it can: a chain longer than the column is refused rather than cut.
+std::string ErroreLunghezzaSconto(std::string_view sconto);
+
 // One step of the customer's additional discounts (CCC_SCONTI): the discount
 // chain ("10+5"), its single percentage and the invoice amount above which it holds.
 struct TScontoSoglia {

@@ -45,7 +45,7 @@ namespace zelvora {
     X(ALARMPN, Breve, 0) X(ALARM, Breve, 0) X(MEMORAN, Testo, 0) X(PORTO, Breve, 0) X(TRASP, Breve, 0)     \
     X(PRINBOL, Breve, 0) X(MEM1, Testo, 0) X(MEM2, Testo, 0) X(DATA1, Data, 0) X(DATA2, Data, 0)           \
     X(LOGIC1, Breve, 0) X(LOGIC2, Breve, 0) X(NUMERIC1, Valuta, 0) X(CHAR1, Testo, 20) X(CHAR2, Testo, 20) \
-    X(CHAR3, Testo, 20) X(CP, Breve, 0) X(SCONTO, Testo, 5) X(D, Breve, 0) X(PW, Testo, 10)                \
+    X(CHAR3, Testo, 20) X(CP, Breve, 0) X(SCONTO, Testo, 20) X(D, Breve, 0) X(PW, Testo, 10)               \
     X(PW_EMAIL, Testo, 60) X(CCON, Testo, 10) X(ECOM, Breve, 0) X(MAFAT, Valuta, 0) X(N, Intero, 0)        \
     X(ESCLUDI, Breve, 0) X(ID_PAG30, Intero, 0) X(FIDO_ROSSO, Valuta, 0) X(FIDO_GIALLO, Valuta, 0)         \
     X(FIDO_ATTIVA, Breve, 0) X(FIDO_BLOCCANTE, Breve, 0) X(CODC, Testo, 0) X(FOTO, Testo, 0)               \

@@ -313,9 +313,20 @@ std::string BuildMail(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutgoingMessa
 struct UploadSource {
     const std::string* data;
     std::size_t pos = 0;
+    // Called once, when the server first asks for the message: the login is through.
+    const std::function<void()>* loggedIn = nullptr;
 };
 size_t ReadUpload(char* buf, size_t size, size_t n, void* user) {
     auto* src = static_cast<UploadSource*>(user);
+    if (src->loggedIn) {
+        const auto* f = src->loggedIn;
+        src->loggedIn = nullptr;
+        try {
+            (*f)();
+        } catch (...) {
+            // nothing may cross libcurl; the caller records the login after the transfer
+        }
+    }
     const size_t len = std::min(size * n, src->data->size() - src->pos);
     std::memcpy(buf, src->data->data() + src->pos, len);
     src->pos += len;
@@ -621,32 +632,36 @@ std::string TIZelSvcSDI::Invia(const TRZelSvcSDIParams& p, const TRZelSvcSDIOutg
     auto tls = MakeTls(p, p.SmtpsTLSVerify, p.SmtpsHost);
     const std::string url = "smtps://" + p.SmtpsHost + ":" + std::to_string(p.SmtpsPort);
     std::exception_ptr sendError;
-    AuthLoop(p.SmtpsPswd, [&](const std::string& pw, const char* mechs, char* err) {
-        CurlPtr c(curl_easy_init());
-        SetupClient(c.get(), url, p.SmtpsUser, p.SmtpsTLSVerify, p.SmtpsTLSProto, tls.get(), _options.CaFile);
-        curl_easy_setopt(c.get(), CURLOPT_PASSWORD, pw.c_str());
-        curl_easy_setopt(c.get(), CURLOPT_LOGIN_OPTIONS, mechs);
-        curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, err);
-        const std::string from = "<" + p.PecCliente + ">";
-        curl_easy_setopt(c.get(), CURLOPT_MAIL_FROM, from.c_str());
-        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> rcpt(
-            curl_slist_append(nullptr, ("<" + m.MailRecipient + ">").c_str()), curl_slist_free_all);
-        curl_easy_setopt(c.get(), CURLOPT_MAIL_RCPT, rcpt.get());
-        UploadSource src{&mail};
-        curl_easy_setopt(c.get(), CURLOPT_READFUNCTION, ReadUpload);
-        curl_easy_setopt(c.get(), CURLOPT_READDATA, &src);
-        curl_easy_setopt(c.get(), CURLOPT_UPLOAD, 1L);
-        tls->Judged = false;
-        CURLcode rc = curl_easy_perform(c.get());
-        // A refusal after the login (sender, recipient, message) is not a login failure.
-        if (rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_UPLOAD_FAILED ||
-            (rc != CURLE_OK && rc != CURLE_LOGIN_DENIED && rc != CURLE_COULDNT_CONNECT &&
-             rc != CURLE_COULDNT_RESOLVE_HOST && rc != CURLE_SSL_CONNECT_ERROR && rc != CURLE_PEER_FAILED_VERIFICATION &&
-             rc != CURLE_OPERATION_TIMEDOUT)) {
-            sendError = CurlError(rc, err);
-            return CURLE_OK;
-        }
-        return rc;
+    // One attempt a send, on the same terms as receiving: a queue of invoices behind
+    // a wrong password costs the mailbox one refused login, not six each.
+    Accedi(p, ".smtp", [&](int forma, const std::function<void()>& loggedIn) {
+        return AuthLoop(p.SmtpsPswd, [&](const std::string& pw, const char* mechs, char* err) {
+            CurlPtr c(curl_easy_init());
+            SetupClient(c.get(), url, p.SmtpsUser, p.SmtpsTLSVerify, p.SmtpsTLSProto, tls.get(), _options.CaFile);
+            curl_easy_setopt(c.get(), CURLOPT_PASSWORD, pw.c_str());
+            curl_easy_setopt(c.get(), CURLOPT_LOGIN_OPTIONS, mechs);
+            curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, err);
+            const std::string from = "<" + p.PecCliente + ">";
+            curl_easy_setopt(c.get(), CURLOPT_MAIL_FROM, from.c_str());
+            std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> rcpt(
+                curl_slist_append(nullptr, ("<" + m.MailRecipient + ">").c_str()), curl_slist_free_all);
+            curl_easy_setopt(c.get(), CURLOPT_MAIL_RCPT, rcpt.get());
+            UploadSource src{&mail, 0, &loggedIn};
+            curl_easy_setopt(c.get(), CURLOPT_READFUNCTION, ReadUpload);
+            curl_easy_setopt(c.get(), CURLOPT_READDATA, &src);
+            curl_easy_setopt(c.get(), CURLOPT_UPLOAD, 1L);
+            tls->Judged = false;
+            CURLcode rc = curl_easy_perform(c.get());
+            // A refusal after the login (sender, recipient, message) is not a login failure.
+            if (rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_UPLOAD_FAILED ||
+                (rc != CURLE_OK && rc != CURLE_LOGIN_DENIED && rc != CURLE_COULDNT_CONNECT &&
+                 rc != CURLE_COULDNT_RESOLVE_HOST && rc != CURLE_SSL_CONNECT_ERROR && rc != CURLE_PEER_FAILED_VERIFICATION &&
+                 rc != CURLE_OPERATION_TIMEDOUT)) {
+                sendError = CurlError(rc, err);
+                return CURLE_OK;
+            }
+            return rc;
+        }, forma, 1);
     });
     if (sendError) std::rethrow_exception(sendError);
     return messageId;
@@ -686,11 +701,13 @@ void RegistraRicevuta(const TRZelSvcSDIParams& p, const std::string& messageId, 
 
 namespace {
 
-// The company's mailbox logins (the service's "sdi.accessi" beside its cache):
-// the refusals in a row, the settings they were made with, when to try again and
-// the attempt that last logged in. On disk, so a restart neither tries a refused
-// password at once nor forgets which attempt the provider takes. Times in
-// milliseconds, as the settings' own time is read, so a comparison is exact.
+// The company's mailbox logins (the service's "sdi.accessi" beside its cache), one
+// section for receiving and one for sending ("Az1", "Az1.smtp": a provider may take
+// another form of the password on each): the refusals in a row, the settings they
+// were made with, when to try again and the attempt that last logged in. On disk,
+// so a restart neither tries a refused password at once nor forgets which attempt
+// the provider takes. Times in milliseconds, as the settings' own time is read, so
+// a comparison is exact.
 struct TRAccesso {
     int Rifiuti = 0;
     zel::TDateTime LastChange, Riprova;
@@ -702,9 +719,8 @@ std::string FileAccessi(const TRZelSvcSDIParams& p) {
 }
 zel::TDateTime DaMs(std::int64_t ms) { return zel::TDateTime{static_cast<double>(ms) / zel::MSecsPerDay}; }
 std::int64_t InMs(zel::TDateTime t) { return std::llround(t.Val * zel::MSecsPerDay); }
-TRAccesso LeggiAccesso(const TRZelSvcSDIParams& p) {
+TRAccesso LeggiAccesso(const TRZelSvcSDIParams& p, const std::string& az) {
     zel::ini::TIniFile ini(FileAccessi(p));
-    const std::string az = SezioneInviati(p);
     TRAccesso a;
     a.Rifiuti = std::max(0, ini.ReadInteger(az, "Rifiuti", 0));
     a.LastChange = DaMs(ini.ReadInt64(az, "LastChange", 0));
@@ -713,11 +729,10 @@ TRAccesso LeggiAccesso(const TRZelSvcSDIParams& p) {
     if (a.Forma < 1 || a.Forma > kForme) a.Forma = 1;
     return a;
 }
-void ScriviAccesso(const TRZelSvcSDIParams& p, const TRAccesso& a) {
+void ScriviAccesso(const TRZelSvcSDIParams& p, const std::string& az, const TRAccesso& a) {
     const std::string file = FileAccessi(p);
     fs::create_directories(fs::path(file).parent_path());
     zel::ini::TIniFile ini(file);
-    const std::string az = SezioneInviati(p);
     ini.WriteInteger(az, "Rifiuti", a.Rifiuti);
     ini.WriteInteger(az, "LastChange", InMs(a.LastChange));
     ini.WriteInteger(az, "Riprova", InMs(a.Riprova));
@@ -730,6 +745,69 @@ double AttesaDopoRifiuto(int rifiuti) {
     double minuti = 2;
     for (int i = 1; i < rifiuti && minuti < 60; ++i) minuti *= 2;
     return std::min(minuti, 60.0) / (24.0 * 60.0);
+}
+
+int TIZelSvcSDI::Accedi(const TRZelSvcSDIParams& p, const std::string& via,
+                        const std::function<int(int, const std::function<void()>&)>& tenta) {
+    const std::string sezione = SezioneInviati(p) + via;
+    std::mutex* coda;
+    {
+        std::lock_guard lock(_cs);
+        coda = &_codeAccesso[sezione];
+    }
+    // One login of the mailbox at a time: sends queued together behind a refused
+    // password wait for the first one's answer instead of each making its own attempt.
+    std::unique_lock turno(*coda);
+    auto leggi = [&] {
+        std::lock_guard lock(_accessiCs);
+        return LeggiAccesso(p, sezione);
+    };
+    auto scrivi = [&](const TRAccesso& a) {
+        std::lock_guard lock(_accessiCs);
+        ScriviAccesso(p, sezione, a);
+    };
+    // A refused password is not offered again at once, and each round makes one
+    // attempt: providers lock an account after a few failed logins. Saving the
+    // settings again tries at once.
+    TRAccesso a = leggi();
+    const TRAccesso letto = a;
+    if (a.Rifiuti > 0) {
+        if (a.LastChange < p.LastChange)
+            a.Rifiuti = 0;
+        else if (zel::Now().Val < a.Riprova.Val)
+            throw EZelSvcSDIAccessoSospeso("La casella PEC ha rifiutato la password: nuovo tentativo di accesso alle %s.",
+                                           {zel::FormatDateTime("hh:nn", a.Riprova)});
+    }
+    // After each refusal the next form of the password and mechanisms.
+    const int forma = (a.Forma - 1 + a.Rifiuti) % kForme + 1;
+    // A login that went through is recorded once; failing to record it must not turn
+    // the work that followed (a mail already sent) into a failure.
+    bool registrato = false;
+    auto registra = [&] {
+        if (registrato) return;
+        registrato = true;
+        try {
+            if (letto.Rifiuti != 0 || letto.Forma != forma) scrivi(TRAccesso{0, p.LastChange, {}, forma});
+        } catch (const std::exception& e) {
+            p.Az->GetLogger()->LogWarning("Accesso alla casella PEC non registrato: %s", {std::string(e.what())});
+        }
+    };
+    const std::function<void()> loggedIn = [&] {
+        registra();
+        if (turno.owns_lock()) turno.unlock();
+    };
+    try {
+        tenta(forma, loggedIn);
+    } catch (EZelSvcSDIAuthException& e) {
+        a.Rifiuti += 1;
+        a.LastChange = p.LastChange;
+        a.Riprova = zel::TDateTime{zel::Now().Val + AttesaDopoRifiuto(a.Rifiuti)};
+        scrivi(a);
+        e.Rifiuti = a.Rifiuti;
+        throw;
+    }
+    registra();
+    return forma;
 }
 
 // ---- Receiving ------------------------------------------------------------------------------
@@ -886,34 +964,12 @@ void TIZelSvcSDI::Ricevi(IZelSvcSDIReceiverContext& ctx) {
             _aliveConnections.erase(it);
     }
     if (!conn) {
-        // A refused password is not offered again every cycle, and each round makes one
-        // attempt: providers lock an account after a few failed logins. Saving the
-        // settings again tries at once.
-        TRAccesso a = LeggiAccesso(p);
-        const TRAccesso letto = a;
-        if (a.Rifiuti > 0) {
-            if (a.LastChange < p.LastChange)
-                a.Rifiuti = 0;
-            else if (zel::Now().Val < a.Riprova.Val)
-                throw EZelSvcSDIAccessoSospeso("La casella PEC ha rifiutato la password: nuovo tentativo di accesso alle %s.",
-                                               {zel::FormatDateTime("hh:nn", a.Riprova)});
-        }
-        conn = std::make_shared<TIPecConnection>(p, _options.CaFile);
-        log->LogInformation("IMAP: Apertura connessione...");
-        log->LogInformation("IMAP: Autenticazione...");
-        int n = 0;
-        try {
-            // After each refusal the next form of the password and mechanisms.
-            n = conn->Open(p.ImapsPswd, (a.Forma - 1 + a.Rifiuti) % kForme + 1, [this] { OpenGate(); });
-        } catch (EZelSvcSDIAuthException& e) {
-            a.Rifiuti += 1;
-            a.LastChange = p.LastChange;
-            a.Riprova = zel::TDateTime{zel::Now().Val + AttesaDopoRifiuto(a.Rifiuti)};
-            ScriviAccesso(p, a);
-            e.Rifiuti = a.Rifiuti;
-            throw;
-        }
-        if (letto.Rifiuti != 0 || letto.Forma != n) ScriviAccesso(p, TRAccesso{0, p.LastChange, {}, n});
+        const int n = Accedi(p, "", [&](int forma, const std::function<void()>&) {
+            conn = std::make_shared<TIPecConnection>(p, _options.CaFile);
+            log->LogInformation("IMAP: Apertura connessione...");
+            log->LogInformation("IMAP: Autenticazione...");
+            return conn->Open(p.ImapsPswd, forma, [this] { OpenGate(); });
+        });
         log->LogInformation("IMAP: Autenticazione effettuata [#%d]", {n});
     }
     const std::string active = ctx.GetActiveFolder();

@@ -5,6 +5,7 @@
 // receiver context.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -75,6 +76,15 @@ public:
 
 private:
     void PassGate();
+    // One login of the company's mailbox through `via` ("" receiving, ".smtp"
+    // sending) on the terms its kept logins set: refused while the wait after a
+    // refused password runs (EZelSvcSDIAccessoSospeso), otherwise `tenta(forma,
+    // loggedIn)` makes the one attempt with that form of the password, raising
+    // EZelSvcSDIAuthException when it is refused; it may call `loggedIn` once the
+    // login is through, before the rest of its work, to let the mailbox's next login
+    // start. The refusals and the form that logged in are kept. Returns the form.
+    int Accedi(const TRZelSvcSDIParams& p, const std::string& via,
+               const std::function<int(int, const std::function<void()>&)>& tenta);
 
     TRZelSvcSDIEngineOptions _options;
     std::mutex _cs;
@@ -83,6 +93,8 @@ private:
     std::condition_variable _gateCv;
     bool _gotFirst = false;
     std::map<std::uint32_t, std::shared_ptr<TIPecConnection>> _aliveConnections;
+    std::map<std::string, std::mutex> _codeAccesso;  // under _cs: one per mailbox and way
+    std::mutex _accessiCs;                           // the file of the kept logins
 };
 
 // The wait before the mailbox is tried again after the n-th refused login in a

@@ -49,7 +49,7 @@ public:
     }
 };
 // The provider refused the login. `Rifiuti` counts the refusals in a row of the
-// company's mailbox since its settings last changed (0 for a send).
+// company's mailbox, receiving or sending, since its settings last changed.
 class EZelSvcSDIAuthException : public EZelSvcSDIConnectionException {
 public:
     EZelSvcSDIAuthException(std::string message, std::exception_ptr inner, int rifiuti = 0)

@@ -1,6 +1,7 @@
 #include "service/sdi/_ZelSvc.Modules.SDIViaPec.Impl.Base.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,21 @@ TRZelSvcNotifTemplate InitNotifTemplate() {
 }
 
 void InsertTagFirst(TRZelSvcNotifTemplate& tpl, const std::string& tag) { tpl.Tags->Insert(0, tag); }
+
+// A file is written aside in its folder as ".<name>.XXXXXX.tmp" (six letters or
+// digits, as mkstemp makes them) and renamed over <name> once complete.
+constexpr std::string_view kSuffissoTemp = ".tmp";
+std::string PrefissoTemp(const fs::path& target) { return "." + target.filename().string() + "."; }
+bool NomeTemporaneo(const std::string& n) {
+    constexpr std::size_t casuali = 6;
+    if (n.size() < 3 + casuali + kSuffissoTemp.size() || n[0] != '.' ||
+        n.compare(n.size() - kSuffissoTemp.size(), kSuffissoTemp.size(), kSuffissoTemp) != 0)
+        return false;
+    const std::size_t x = n.size() - kSuffissoTemp.size() - casuali;
+    if (n[x - 1] != '.') return false;
+    return std::all_of(n.begin() + static_cast<std::ptrdiff_t>(x), n.begin() + static_cast<std::ptrdiff_t>(x + casuali),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
 
 bool ParseUInt32(const std::string& text, std::uint32_t& out) {
     if (text.empty()) return false;
@@ -177,6 +193,46 @@ void TIZelSvcSDIViaPec::Startup(const std::shared_ptr<IZelSvcLoopModuleInitContr
     _cachePath = (ws / "ZelSvc" / "Data" / "sdi.cache").string();
     _confPath = (ws / "ZelSvc" / "Conf" / "ZelSvc.ini").string();
     _staffPath = _options.StaffIni.empty() ? (fs::path(Host::CommonDataDir("")) / "Staff.ini").string() : _options.StaffIni;
+    // A service killed between a write and its rename left the temporary behind.
+    const auto avvio = fs::file_time_type::clock::now();
+    auto log = controller->GetLogger();
+    try {
+        const auto list = controller->GetAzList();
+        for (const auto& az : *list) {
+            if (!az) continue;
+            const fs::path img = az->GetAzSub("Img");
+            for (const auto sub : {zelvora::CartellaFeInviate, zelvora::CartellaFeRicevute})
+                RimuoviTemporanei(img / std::string(sub), avvio, log);
+        }
+    } catch (const std::exception& e) {
+        // No companies yet (or the server's list out of reach): the cycle reports it.
+        log->LogWarning("File temporanei non esaminati: %s", {Zel::Core::DescribeException(e, true)});
+    }
+}
+
+std::size_t TIZelSvcSDIViaPec::RimuoviTemporanei(const fs::path& folder, fs::file_time_type prima,
+                                                 const std::shared_ptr<Zel::Logging::IZelLogger>& log) {
+    std::size_t n = 0;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return 0;
+    // Links are neither followed nor removed: only files this writer made.
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string nome = it->path().filename().string();
+        if (!NomeTemporaneo(nome)) continue;
+        std::error_code e;
+        if (!fs::is_regular_file(it->symlink_status(e)) || e) continue;
+        const auto quando = fs::last_write_time(it->path(), e);
+        if (e || quando >= prima) continue;
+        if (fs::remove(it->path(), e)) {
+            ++n;
+            if (log) log->LogInformation("Rimosso file temporaneo rimasto da una scrittura interrotta: %s", {it->path().string()});
+        } else if (log) {
+            log->LogWarning("Impossibile rimuovere il file temporaneo %s: %s", {it->path().string(), e.message()});
+        }
+    }
+    if (ec && log) log->LogWarning("Impossibile esaminare la cartella %s: %s", {folder.string(), ec.message()});
+    return n;
 }
 
 void TIZelSvcSDIViaPec::OnEnd(const IZelSvcModuleControllerPtr&) {
@@ -667,7 +723,7 @@ bool TIZelSvcSDIViaPec::ScriviAllegati(IZelSvcSDIReceiverContext& ctx, const std
                 log->LogDebug("Transazione annullata: Sovrascrittura di \"%s\" non consentita.", {path.string()});
                 return cancel(nullptr);
             }
-            staged.emplace_back(path.parent_path(), "." + path.filename().string() + ".", ".tmp");
+            staged.emplace_back(path.parent_path(), PrefissoTemp(path), std::string(kSuffissoTemp));
             paths.push_back(path);
         } catch (const std::exception& e) {
             log->LogWarning("Transazione annullata: Impossibile aprire \"%s\": %s",

@@ -5,6 +5,7 @@
 // transaction, then one push per document) and the asynchronous sends.
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -62,6 +63,11 @@ public:
     void NotificaNonImportabili(IZelSvcSDIReceiverContext& ctx, const std::vector<std::pair<std::string, std::string>>& files);
 
     std::string CachePath() const { return _cachePath; }
+    // Removes from `folder` and below the temporaries of writes that never reached
+    // their rename (the writer's own name pattern only) last written before `prima`;
+    // returns how many. Run at start over each company's invoice folders.
+    static std::size_t RimuoviTemporanei(const std::filesystem::path& folder, std::filesystem::file_time_type prima,
+                                         const std::shared_ptr<Zel::Logging::IZelLogger>& log);
     // The company's SdI settings file.
     static std::string SdiIniPath(const API::IZelSvcAzControllerPtr& az);
 

@@ -232,6 +232,11 @@ bool TFClienti::Raccogli() {
         NumeroNonValido(SCONTO->Text(), SCONTO);
         return false;
     }
+    if (const std::string errore = ErroreLunghezzaSconto(SCONTO->Text()); !errore.empty()) {
+        MessaggioAttenzione(errore);
+        if (SCONTO->CanFocus()) SCONTO->SetFocus();
+        return false;
+    }
     r.SetRAG(RAG->Text());
     r.SetINDI(INDI->Text());
     r.SetLOCALITA(LOCALITA->Text());

@@ -62,43 +62,74 @@ TEST(SdiModuleTest, RoutesCheckCompanyArchiveStatusAndStaffMode) {
     EXPECT_EQ(r->GetStatusCode(), 400);
 }
 
-TEST(SdiModuleTest, SendsLogInWithTheSixAttemptsAndReportEveryOutcome) {
+// A send makes one login attempt, on the same terms as receiving: after a refusal
+// the next form of the password waits its turn on the service's clock, and sends
+// queued together behind a wrong password cost the mailbox one refused login, each
+// reported as failed, never as sent.
+TEST(SdiModuleTest, SendsLogInOneAttemptASendBackingOffAndReportEveryOutcome) {
     TempDir tmp;
     TestCa ca(tmp.path / "ca");
     SmtpSink sink(tmp.path / "sink", ca, "pec@az1.test", "segreta", "PLAIN");
     Settings s;
     s.smtpPort = sink.port;
     s.imapPort = FreePort();  // nothing listens: the receive attempt fails and opens the gate
+    auto clock = std::make_shared<zel::FixedClock>(zel::Now());
+    zel::ScopedClock scoped(clock);
     SdiService svc(s, ca.Ca());
     MainProgram main(svc);
     auto c = svc.Client();
+    std::size_t esiti = 0;
+    auto invia = [&](const std::string& id) {
+        EXPECT_EQ(c->Send(Invia(id, "", "")->AsReadOnly())->GetStatusCode(), 202);
+        return main.WaitFor("/sdi/esito-invio", ++esiti);
+    };
+    const std::string rifiutata = "Errore di autenticazione con il gestore PEC";
+    const std::string sospesa = "La casella PEC ha rifiutato la password: nuovo tentativo di accesso alle";
     // Bad XML is refused before any connection.
     EXPECT_EQ(c->Send(Invia("BAD", "BAD.xml", "<Fattura>")->AsReadOnly())->GetStatusCode(), 202);
-    auto bad = main.WaitFor("/sdi/esito-invio");
+    auto bad = main.WaitFor("/sdi/esito-invio", ++esiti);
     EXPECT_EQ(bad.params["fattura-id"], "BAD");
     EXPECT_NE(bad.params["error"].find("Errore validazione XML"), std::string::npos);
     EXPECT_EQ(sink.AuthLog(), "");
-    // Only PLAIN offered: the login succeeds at the third attempt; no content-name
-    // is one text part to the SdI's address.
-    EXPECT_EQ(c->Send(Invia("F2", "", "")->AsReadOnly())->GetStatusCode(), 202);
-    auto ok = main.WaitFor("/sdi/esito-invio", 2);
+    // Only PLAIN offered: the first form (LOGIN) is refused, a send at once is not
+    // tried, the second form is tried after 2 minutes and the third after 4 more.
+    auto f = invia("F1");
+    EXPECT_NE(f.params["error"].find(rifiutata), std::string::npos) << f.params["error"];
+    f = invia("F2");
+    EXPECT_NE(f.params["error"].find(sospesa), std::string::npos) << f.params["error"];
+    clock->Advance(150.0 / 86400.0);
+    f = invia("F3");
+    EXPECT_NE(f.params["error"].find(rifiutata), std::string::npos) << f.params["error"];
+    clock->Advance(270.0 / 86400.0);
+    // No content-name is one text part to the SdI's address.
+    auto ok = invia("F4");
     EXPECT_EQ(ok.params.count("error"), 0u) << ok.params["error"];
     EXPECT_EQ(ok.params["az-id"], "1");
     ASSERT_EQ(sink.Mails().size(), 1u);
     const std::string mail = ReadFile(sink.Mails()[0]);
-    EXPECT_NE(mail.find("Subject: Invio fattura F2"), std::string::npos);
+    EXPECT_NE(mail.find("Subject: Invio fattura F4"), std::string::npos);
     EXPECT_NE(mail.find("To: sdi01@pec.fatturapa.it"), std::string::npos);
     EXPECT_EQ(mail.find("multipart"), std::string::npos);
     EXPECT_EQ(sink.AuthLog(), "PLAIN ok\n");
-    EXPECT_EQ(svc.LogCount("Invio completato: F2"), 1);
-    // A wrong password fails after six attempts and is reported, never as sent.
+    EXPECT_EQ(svc.LogCount("Invio completato: F4"), 1);
+    // A wrong password saved: tried at once in the form that logged in; of three
+    // sends queued together one is refused by the provider, two are not tried.
     s.password = "sbagliata";
     svc.WriteSettings(s);
-    EXPECT_EQ(c->Send(Invia("F3", "F3.xml", "<a/>")->AsReadOnly())->GetStatusCode(), 202);
-    auto failed = main.WaitFor("/sdi/esito-invio", 3);
-    EXPECT_NE(failed.params["error"].find("Errore di autenticazione con il gestore PEC"), std::string::npos) << failed.params["error"];
+    for (const char* id : {"G1", "G2", "G3"})
+        EXPECT_EQ(c->Send(Invia(id, "G.xml", "<a/>")->AsReadOnly())->GetStatusCode(), 202);
+    esiti += 3;
+    main.WaitFor("/sdi/esito-invio", esiti);
+    int rifiuti = 0, sospesi = 0;
+    for (auto e : main.All()) {
+        if (e.params["fattura-id"].rfind("G", 0) != 0) continue;
+        rifiuti += e.params["error"].find(rifiutata) != std::string::npos;
+        sospesi += e.params["error"].find(sospesa) != std::string::npos;
+    }
+    EXPECT_EQ(rifiuti, 1);
+    EXPECT_EQ(sospesi, 2);
     EXPECT_EQ(sink.Mails().size(), 1u);
-    EXPECT_EQ(sink.AuthLog(), "PLAIN ok\nPLAIN no\nPLAIN no\nPLAIN no\nPLAIN no\n");
+    EXPECT_EQ(sink.AuthLog(), "PLAIN ok\nPLAIN no\n") << "each send once made six attempts";
 }
 
 TEST(SdiModuleTest, CertificatesAreCheckedUnlessTheFirmTurnsTheCheckOff) {
@@ -529,4 +560,45 @@ TEST(SdiModuleTest, ASuppliersSignedInvoiceIsPushedUnderItsNormalizedNameAndKept
     EXPECT_EQ(ReadFile(in / "IT02182030391_31#1.zel.xml"), push.body);
     EXPECT_EQ(ReadFile(in / "IT02182030391_31.xml.p7m"), ReadFile(signedFile));
     EXPECT_TRUE(fs::exists(in / "IT02182030391_31_MT_001.xml"));
+}
+
+// A service killed between writing an invoice's file aside and its rename left the
+// temporary behind: started again, it removes from the company's invoice folders
+// (and below) the temporaries of its own name pattern written before the start, and
+// nothing else.
+TEST(SdiModuleTest, TemporariesLeftByAnInterruptedWriteAreRemovedAtStart) {
+    TempDir tmp;
+    TestCa ca(tmp.path / "ca");
+    Settings s;
+    s.imapPort = FreePort();
+    auto svc = std::make_unique<SdiService>(s, ca.Ca());
+    const fs::path img = svc->Img(), az = svc->ws.path / "Az1";
+    auto folders = svc->folders;
+    svc.reset();
+    const auto ora = fs::file_time_type::clock::now();
+    struct Caso {
+        fs::path file;
+        bool tolto;
+        fs::file_time_type scritto;
+    };
+    const std::vector<Caso> casi = {
+        {img / "Out" / ".IT01234567890_00001.xml.Ab3dE9.tmp", true, ora - std::chrono::hours(1)},
+        {img / "In" / "IT01#123" / ".IT09876543210_0007.xml.Zz9yY8.tmp", true, ora - std::chrono::hours(1)},
+        {img / "Out" / ".IT01234567890_00002.xml.Qw3rT5.tmp", false, ora + std::chrono::hours(1)},  // after the start
+        {img / "Out" / "IT01234567890_00003.xml", false, ora - std::chrono::hours(1)},
+        {img / "Out" / ".nota.tmp", false, ora - std::chrono::hours(1)},
+        {img / "Out" / ".IT01234567890_00004.xml.abc.tmp", false, ora - std::chrono::hours(1)},
+        {img / "Out" / ".IT01234567890_00005.xml.Ab3dE9.tmp.bak", false, ora - std::chrono::hours(1)},
+        {az / ".altro.xml.Ab3dE9.tmp", false, ora - std::chrono::hours(1)},  // not one of its folders
+    };
+    for (const auto& c : casi) {
+        WriteFile(c.file, "x");
+        fs::last_write_time(c.file, c.scritto);
+    }
+    svc = std::make_unique<SdiService>(folders, ca.Ca());
+    ASSERT_TRUE(Eventually([&] {
+        return std::none_of(casi.begin(), casi.end(), [](const Caso& c) { return c.tolto && fs::exists(c.file); });
+    }));
+    for (const auto& c : casi) EXPECT_EQ(fs::exists(c.file), !c.tolto) << c.file;
+    EXPECT_EQ(svc->LogCount("Rimosso file temporaneo rimasto da una scrittura interrotta"), 2);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/recCCC.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_SchedeSemplici.h"
@@ -99,7 +100,15 @@ TEST_F(SchedeNumeri, CustomerCardStoresItsTypedAmountsAndAPublicOfficeCode) {
     EXPECT_EQ(risposte->testi.back(), "Valore non valido: 10+5x") << "was saved as 10 %";
     EXPECT_EQ(f->frmStato(), zelvora::stInsert);
     EXPECT_TRUE(f->SCONTO->Focused());
-    f->SCONTO->SetText("10+5");
+    // A chain longer than the column is refused whole, never cut.
+    f->SCONTO->SetText("10+10+10+10+10+10+10+10");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(risposte->testi.back(), "Lo sconto può avere al massimo 20 caratteri: 10+10+10+10+10+10+10+10");
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+    EXPECT_TRUE(f->SCONTO->Focused());
+    EXPECT_EQ(Testo("select count(*) from CCC where RAG = 'Comune di Prova'"), "0");
+    // One with a decimal term is stored whole (it was cut to "10+5,").
+    f->SCONTO->SetText("10+5,5");
     f->NUMERIC1->SetText("1.500");
     // A public administration's office code has 6 characters: typed, it is kept.
     f->DestRag->SetText("Ufficio tecnico");
@@ -112,7 +121,12 @@ TEST_F(SchedeNumeri, CustomerCardStoresItsTypedAmountsAndAPublicOfficeCode) {
     const std::string k = std::to_string(f->Chiave());
     EXPECT_EQ(Importo("select MAFAT from CCC where ID_CLI = " + k), C("1500")) << "was 0";
     EXPECT_EQ(Importo("select NUMERIC1 from CCC where ID_CLI = " + k), C("1500")) << "was 1.50";
-    EXPECT_EQ(Testo("select SCONTO from CCC where ID_CLI = " + k), "10+5");
+    EXPECT_EQ(Testo("select SCONTO from CCC where ID_CLI = " + k), "10+5,5");
+    zelvora::TAmbienteRecord amb;
+    amb.Dati = &dati;
+    zelvora::rCCC letto;
+    letto.Carica(amb, f->Chiave());
+    EXPECT_EQ(letto.SCONTO(), "10+5,5") << "read back whole";
     EXPECT_EQ(Testo("select CODICE_UNIVOCO_UFFICIO from DESTINAS where RAG = 'Ufficio tecnico' and ID_CLI = " + k),
               "UF3ABC");
     EXPECT_EQ(Testo("select coalesce(CODICE_UNIVOCO_UFFICIO, '') from DESTINAS where RAG = 'Biblioteca' and ID_CLI = " + k),
