@@ -5,6 +5,7 @@
 
 #include "app/records/testing/Fixture.h"
 #include "app/vat/U_CespitiComuni.h"
+#include "app/vat/U_ObjCespiteCategoria.h"
 #include "platform/core/Format.h"
 #include "platform/db/Transaction.h"
 
@@ -180,6 +181,29 @@ TEST_F(Cespite, AccountLabels) {
         EXPECT_EQ(TCespite::DesPdc(tr, "991001"), "991001 - Impianti di prova");
         EXPECT_EQ(TCespite::DesPdc(tr, ""), " - ");
         EXPECT_EQ(TCespite::DesPdc(tr, "999999"), " - ");
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Cespite, ACategoryRecordReadsItsRowOrNothing) {
+    Esegui({"INSERT INTO CATCESPITI (ID_CAT, CCO_CATEGORIA, CCO_CONTOCESPITE, CCO_CONTOAMMORTAMENTO, CCO_PLUS, "
+            "ALIQORDINARIA, ALIQACCELERATA) VALUES (901, '9910', '991001', '991002', '991003', 12.5, 25)"});
+    zelvora::Lettura(dati, [](zel::db::Transaction& tr) {
+        const zelvora::TdbCespiteCategoria c(tr, "9910");
+        EXPECT_EQ(c.FID_CAT, 901);
+        EXPECT_EQ(c.FCCO_CONTOCESPITE, "991001");
+        EXPECT_EQ(c.FCCO_CONTOAMMORTAMENTO, "991002");
+        EXPECT_EQ(c.FCCO_PLUS, "991003");
+        EXPECT_EQ(c.FCCO_MINUS, "");
+        EXPECT_EQ(c.FALIQORDINARIA, C("12.5"));
+        EXPECT_EQ(c.FALIQACCELERATA, C("25"));
+        const zelvora::TdbCespiteCategoria nessuna(tr, "9999");
+        EXPECT_EQ(nessuna.FID_CAT, 0);
+        EXPECT_EQ(nessuna.FALIQORDINARIA, Currency());
+        EXPECT_EQ(nessuna.FCCO_CONTOAMMORTAMENTO, "");
     });
 }
 
