@@ -150,7 +150,8 @@ void TFCespitiCategorie::SetfrmStato(TStato s) {
 }
 
 void TFCespitiCategorie::FormShow() {
-    if (cds_.Active()) SetfrmStato(stBrowse);
+    // Opened for a new category (the register's "+") it stays in insert.
+    if (cds_.Active() && stato_ == stClose) SetfrmStato(stBrowse);
 }
 
 void TFCespitiCategorie::btnNuovaClick() { SetfrmStato(stInsert); }
