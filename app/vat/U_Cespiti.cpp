@@ -134,6 +134,12 @@ void CancellaMovimento(zel::db::Transaction& tr, int ID_AMM) {
     tr.Execute("DELETE FROM AMMORTAMENTO WHERE ID_AMM = :ID_AMM", {{"ID_AMM", ID_AMM}});
 }
 
+std::string NomeImmagineCespite(int ID_CES, const std::string& estensione) {
+    std::string n = std::to_string(ID_CES);
+    if (n.size() < 6) n.insert(0, 6 - n.size(), '0');
+    return "C" + n + estensione;
+}
+
 zel::db::Dataset CaricaOperazioni(zel::db::Transaction& tr) {
     return zel::db::OpenDataset(tr, "SELECT ID_OP, DESCRIZIONE FROM OPERAZIONICES ORDER BY ID_OP");
 }

@@ -51,6 +51,11 @@ zel::db::Dataset CaricaMovimenti(zel::db::Transaction& tr, int ID_CES);
 // Deletes a movement; the purchases a sale movement had sold become unsold.
 void CancellaMovimento(zel::db::Transaction& tr, int ID_AMM);
 
+// The file name of an asset's picture in the company's images folder: "C", the
+// asset number padded to six digits, and the chosen file's extension as it was
+// typed (".jpg" of asset 42: "C000042.jpg").
+std::string NomeImmagineCespite(int ID_CES, const std::string& estensione);
+
 // The operations (OPERAZIONICES) by key.
 zel::db::Dataset CaricaOperazioni(zel::db::Transaction& tr);
 // A new operation's key from ID_OPERAZIONICES, or the description of one rewritten.

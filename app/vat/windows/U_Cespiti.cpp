@@ -9,7 +9,12 @@
 #include "app/vat/U_CespitiComuni.h"
 #include "app/vat/U_ObjCespiteCategoria.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include <filesystem>
+#include <fstream>
+
 #include "platform/core/DateTime.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 
@@ -43,7 +48,10 @@ const TWindowClass& TFCespiti::Classe() {
             .On("PuoChiudere", &T::PuoChiudere).On("btnCespitiClick", &T::btnCespitiClick)
             .On("btnOperazioniClick", &T::btnOperazioniClick).On("TIPOAMMORTAMENTOChange", &T::TIPOAMMORTAMENTOChange)
             .On("btnCancellaMovimentoClick", &T::btnCancellaMovimentoClick).On("btnCategorieClick", &T::btnCategorieClick)
-            .On("btnPiuCategoriaClick", &T::btnPiuCategoriaClick);
+            .On("btnPiuCategoriaClick", &T::btnPiuCategoriaClick).On("btnApriImmagineClick", &T::btnApriImmagineClick)
+            .On("btnCancellaImmagineClick", &T::btnCancellaImmagineClick)
+            .On("btnIncollaImmagineClick", &T::btnIncollaImmagineClick)
+            .On("btnCopiaImmagineClick", &T::btnCopiaImmagineClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
             .Component("PagOperazioni", &T::PagOperazioni).Component("DES_CAT", &T::DES_CAT)
@@ -58,7 +66,9 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("TIPOAMMORTAMENTO", &T::TIPOAMMORTAMENTO).Component("DsAmmortamento", &T::DsAmmortamento)
             .Component("DsOperazioni", &T::DsOperazioni).Component("gAmmortamento", &T::gAmmortamento)
             .Component("gOperazioni", &T::gOperazioni).Component("btnCancellaMovimento", &T::btnCancellaMovimento)
-            .Component("btnCategorie", &T::btnCategorie);
+            .Component("btnCategorie", &T::btnCategorie).Component("Immagine", &T::Immagine)
+            .Component("btnApriImmagine", &T::btnApriImmagine).Component("btnCancellaImmagine", &T::btnCancellaImmagine)
+            .Component("btnIncollaImmagine", &T::btnIncollaImmagine).Component("btnCopiaImmagine", &T::btnCopiaImmagine);
         return c;
     }();
     return c;
@@ -178,6 +188,7 @@ void TFCespiti::Mostra(int k) {
         });
     movimenti_ = std::move(m);
     Riempi();
+    MostraImmagine();
 }
 
 void TFCespiti::RefreshDati() {
@@ -188,6 +199,7 @@ void TFCespiti::NuovoRecord() {
     c_ = TCespiteScheda{};
     movimenti_ = zel::db::Dataset();
     Riempi();
+    MostraImmagine();
     Focalizza(DESCRIZIONE);
 }
 
@@ -196,6 +208,7 @@ void TFCespiti::StatoCambiato() {
     const bool browse = frmStato() == stBrowse || frmStato() == stClose;
     btnPiuCategoria->SetEnabled(!browse);
     btnCancellaMovimento->SetEnabled(browse);
+    for (TButton* b : {btnApriImmagine, btnCancellaImmagine, btnIncollaImmagine}) b->SetEnabled(!browse);
 }
 
 void TFCespiti::TIPOAMMORTAMENTOChange() {
@@ -244,7 +257,10 @@ int TFCespiti::SalvaRecord(bool inserimento) {
     const int id = zelvora::SalvaRecord(Ambiente(), "Cespite", [&](zel::db::Transaction& tr) {
         return SalvaCespite(tr, c, inserimento);
     }, [] {});
-    if (id > 0) c_ = c;
+    if (id > 0) {
+        c.ID_CES = id;
+        c_ = c;
+    }
     return id;
 }
 
@@ -299,6 +315,107 @@ void TFCespiti::btnPiuCategoriaClick() {
     if (!f) return;
     f->SetfrmStato(stInsert);
     f->Show();
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+void TFCespiti::MostraImmagine() {
+    Immagine->Picture().Clear();
+    if (c_.IMG_CESPITE.empty()) return;
+    const std::string f = CartellaImmagini() + c_.IMG_CESPITE;
+    if (!std::filesystem::exists(f)) return;
+    try {
+        Immagine->Picture().LoadFromFile(f);
+    } catch (const std::exception& e) {
+        Avvisa(Ambiente().Avviso, e.what());
+    }
+}
+
+bool TFCespiti::SalvaEContinua() {
+    if (!InModifica()) return false;
+    Salvataggio();
+    if (frmStato() != stBrowse || Chiave() < 1) return false;
+    Modifica();
+    return frmStato() == stEdit;
+}
+
+void TFCespiti::RimuoviImmagine() {
+    if (!c_.IMG_CESPITE.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(CartellaImmagini() + c_.IMG_CESPITE, ec);
+    }
+    Immagine->Picture().Clear();
+    c_.IMG_CESPITE.clear();
+}
+
+void TFCespiti::ScriviImmagine(const std::vector<std::uint8_t>& byte, const std::string& estensione) {
+    const std::string nome = NomeImmagineCespite(Chiave(), estensione);
+    const std::string dir = CartellaImmagini();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::ofstream out(dir + nome, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(byte.data()), static_cast<std::streamsize>(byte.size()));
+    out.close();
+    if (!out) {
+        Avvisa(Ambiente().Avviso, "Impossibile salvare l'immagine " + dir + nome);
+        return;
+    }
+    c_.IMG_CESPITE = nome;
+    if (SalvaEContinua()) MostraImmagine();
+}
+
+void TFCespiti::btnApriImmagineClick() {
+    if (!InModifica()) return;
+    if (zel::Trim(DESCRIZIONE->Text()).empty()) {
+        MessaggioAttenzione("Prima di scegliere un'immagine inserire la descrizione del cespite !");
+        return;
+    }
+    if (!SalvaEContinua()) return;
+    TOpenDialog d(nullptr);
+    d.SetFilter("All (*.gif;*.jpg;*.jpeg;*.bmp)|*.gif;*.jpg;*.jpeg;*.bmp|GIF Image (*.gif)|*.gif|JPEG Image File "
+                "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+    if (!d.Execute()) return;
+    std::vector<std::uint8_t> byte;
+    try {
+        byte = zel::ui::ReadFileBytes(d.FileName());
+    } catch (const std::exception& e) {
+        Avvisa(Ambiente().Avviso, e.what());
+        return;
+    }
+    RimuoviImmagine();
+    ScriviImmagine(byte, std::filesystem::path(d.FileName()).extension().string());
+}
+
+void TFCespiti::btnCancellaImmagineClick() {
+    if (!InModifica()) return;
+    RimuoviImmagine();
+    SalvaEContinua();
+}
+
+void TFCespiti::btnCopiaImmagineClick() {
+    if (!Immagine->Picture().Empty()) Clipboard().SetAsPicture(Immagine->Picture());
+}
+
+void TFCespiti::btnIncollaImmagineClick() {
+    if (!InModifica()) return;
+    const TPicture p = Clipboard().AsPicture();
+    if (p.Empty()) return;
+    if (zel::Trim(DESCRIZIONE->Text()).empty()) {
+        MessaggioAttenzione("Prima di scegliere un'immagine inserire la descrizione del cespite !");
+        return;
+    }
+    if (!SalvaEContinua()) return;
+    RimuoviImmagine();
+    // A decoded bitmap is written as ".bmp"; an encoded picture keeps its own format.
+    switch (p.Format()) {
+        case TPictureFormat::Bitmap: ScriviImmagine(p.Bitmap().SaveToBmp(), ".bmp"); break;
+        case TPictureFormat::Png: ScriviImmagine(p.Encoded(), ".png"); break;
+        case TPictureFormat::Jpeg: ScriviImmagine(p.Encoded(), ".jpg"); break;
+        case TPictureFormat::Gif: ScriviImmagine(p.Encoded(), ".gif"); break;
+        default: SalvaEContinua(); break;
+    }
 }
 
 }  // namespace zelvora

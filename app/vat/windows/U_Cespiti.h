@@ -11,6 +11,7 @@
 #include "app/vat/U_Cespiti.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
@@ -40,6 +41,9 @@ public:
     zel::ui::TDataSource *DsAmmortamento = nullptr, *DsOperazioni = nullptr;
     zel::ui::TDBGrid *gAmmortamento = nullptr, *gOperazioni = nullptr;
     zel::ui::TButton *btnCancellaMovimento = nullptr, *btnCategorie = nullptr;
+    zel::ui::TImage* Immagine = nullptr;
+    zel::ui::TButton *btnApriImmagine = nullptr, *btnCancellaImmagine = nullptr, *btnIncollaImmagine = nullptr,
+                     *btnCopiaImmagine = nullptr;
 
     void btnCespitiClick();
     void btnOperazioniClick();
@@ -47,11 +51,18 @@ public:
     void btnCancellaMovimentoClick();
     void btnCategorieClick();
     void btnPiuCategoriaClick();
+    // The picture (only while editing): chosen from a file, removed, pasted, copied.
+    void btnApriImmagineClick();
+    void btnCancellaImmagineClick();
+    void btnIncollaImmagineClick();
+    void btnCopiaImmagineClick();
     void FormClose(zel::ui::TCloseAction& Action);
 
     const TCespiteScheda& Cespite() const { return c_; }
     zel::db::Dataset& Movimenti() { return movimenti_; }
     zel::db::Dataset& Operazioni() { return operazioni_; }
+    // The company's images folder, where the assets' pictures are.
+    using TSchedaBase::CartellaImmagini;
     // The movement grid again from the database (other asset windows call it).
     void RefreshDati();
 
@@ -67,6 +78,12 @@ private:
     void Riempi();
     void MostraConti();
     void ApriOperazioni();
+    bool InModifica() const { return frmStato() == stEdit || frmStato() == stInsert; }
+    // The asset saved and back in edit, so that it has its key (false: not saved).
+    bool SalvaEContinua();
+    void RimuoviImmagine();
+    void MostraImmagine();
+    void ScriviImmagine(const std::vector<std::uint8_t>& byte, const std::string& estensione);
     TCespiteScheda c_;
     zel::db::Dataset movimenti_, operazioni_;
     std::unique_ptr<TLookupScheda> iva_;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -14,6 +16,8 @@
 #include "app/records/windows/testing/RisposteDiProva.h"
 #include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 
 using namespace zel::ui;
@@ -111,6 +115,38 @@ TEST_F(Cespiti, TheCommandOpensTheRegisterAndANewAssetTakesItsCategorysDefaults)
     f->NAV->Salva->Click();
     EXPECT_EQ(Testo("SELECT CCO_CAT || '/' || COALESCE(CCO_CONTOAMMORTAMENTO, '-') || '/' || CCO_CESPITE FROM CESPITI"),
               "9911/-/991001");
+
+    // A picture chosen from a file keeps its extension as typed; removed, the file goes.
+    const std::string foto = (Company().DataRoot() / "foto.BMP").string();
+    {
+        const auto bmp = zel::ui::TBitmap(2, 2, 0xFF336699u).SaveToBmp();
+        std::ofstream(foto, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    }
+    auto dialoghi = std::make_shared<zel::ui::ScriptedFileDialogs>();
+    dialoghi->Answers.push_back(foto);
+    zel::ui::SetFileDialogPort(dialoghi);
+    f->btnApriImmagine->Click();
+    EXPECT_TRUE(dialoghi->Asked.empty()) << "no picture outside editing";
+    f->NAV->Edit->Click();
+    f->btnApriImmagine->Click();
+    zel::ui::SetFileDialogPort(nullptr);
+    EXPECT_TRUE(Avvisi().empty()) << Avvisi().front();
+    const std::string id = std::to_string(f->Cespite().ID_CES);
+    const std::string nome = "C" + std::string(6 - id.size(), '0') + id + ".BMP";
+    EXPECT_EQ(Testo("SELECT IMG_CESPITE FROM CESPITI"), nome);
+    EXPECT_FALSE(f->Immagine->Picture().Empty());
+    const std::string dir = f->CartellaImmagini();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(std::filesystem::exists(dir + nome));
+    f->btnCopiaImmagine->Click();
+    EXPECT_FALSE(zel::ui::Clipboard().AsPicture().Empty());
+    f->btnCancellaImmagine->Click();
+    EXPECT_FALSE(std::filesystem::exists(dir + nome));
+    EXPECT_EQ(Testo("SELECT COALESCE(IMG_CESPITE, '-') FROM CESPITI"), "-");
+    // Pasted: the clipboard's bitmap as ".bmp".
+    f->btnIncollaImmagine->Click();
+    EXPECT_EQ(Testo("SELECT IMG_CESPITE FROM CESPITI"), "C" + std::string(6 - id.size(), '0') + id + ".bmp");
+    f->NAV->Salva->Click();
 
     // A blank description drops what was typed.
     f->NAV->new_->Click();
