@@ -1,5 +1,8 @@
 #include "app/vat/windows/U_Cespiti.h"
 
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_EditorComuni.h"
@@ -16,6 +19,8 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/core/Text.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
 ZEL_FORM(U_Cespiti)
@@ -92,7 +97,35 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
         {"UTILIZZAZIONE", "Utilizzazione", 90}, {"TOT_ACC", "Totale accantonato", 90},
         {"PERC_16", "%", 50},                   {"IMP_NON_AMM", "Importo non ammortizzabile", 90},
         {"RESIDUO_AMM", "Residuo da ammortizzare", 90}};
-    for (const Colonna& c : colonne) gAmmortamento->AddColumn(c.campo, c.titolo, c.larghezza).ReadOnly = true;
+    for (const Colonna& c : colonne) {
+        TColumn& col = gAmmortamento->AddColumn(c.campo, c.titolo, c.larghezza);
+        col.ReadOnly = true;
+        const std::string campo = c.campo;
+        if (campo == "PERC" || campo == "PERC_16") col.DisplayFormat = "0.000";
+        else if (campo.find("IMPORTO") != std::string::npos || campo == "ACC_ESERCIZIO" ||
+                 campo == "UTILIZZAZIONE" || campo == "TOT_ACC" || campo == "IMP_NON_AMM" || campo == "RESIDUO_AMM")
+            col.DisplayFormat = ",0.00";
+        if (campo == "VARIAZIONE_IMPORTO" || campo == "ACC_ESERCIZIO") {
+            col.Summary = skSum;
+            col.SummaryFormat = " ,0.00;- ,0.00";
+        }
+    }
+    gAmmortamento->SetFooterVisible(true);
+    gAmmortamento->ColumnsChanged();
+    // A movement posted to the journal has a green indicator; a sold purchase a green description.
+    gAmmortamento->OnGetContentStyle = [](const zel::db::Dataset& riga, const TColumn* col, TCellStyle& stile) {
+        if (!col) {
+            if (riga.FieldByName("ID_PNCONT").AsLargeInt() > 0) stile.Color = 0x8000;
+        } else if (col->FieldName == "DESCRIZIONE" && riga.FieldByName("ID_AMM_VEND").AsLargeInt() > 0) {
+            stile.TextColor = 0x8000;
+        }
+    };
+    // Movements need the asset's key: a new asset is saved as the grid is entered.
+    gAmmortamento->OnEnter = [this](TObject*) {
+        ingrid = true;
+        if (frmStato() == stInsert && !zel::Trim(DESCRIZIONE->Text()).empty()) SalvaEContinua();
+    };
+    gAmmortamento->OnExit = [this](TObject*) { ingrid = false; };
     DsAmmortamento->SetDataSet(&movimenti_);
     gOperazioni->AddColumn("DESCRIZIONE", "Descrizione operazione", 250);
     DsOperazioni->SetDataSet(&operazioni_);
@@ -145,6 +178,9 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     NAV->cerca->SetVisible(false);
     NAV->Stampa->SetVisible(false);
     NAV->cassetto->SetVisible(false);
+    NAV->bPrimaNota->SetVisible(true);
+    NAV->CaricaBmpNew();
+    NAV->bPrimaNota->OnClick = [this](TObject*) { PrimaNotaMovimento(); };
     ApriOperazioni();
 }
 
@@ -415,6 +451,44 @@ void TFCespiti::btnIncollaImmagineClick() {
         case TPictureFormat::Jpeg: ScriviImmagine(p.Encoded(), ".jpg"); break;
         case TPictureFormat::Gif: ScriviImmagine(p.Encoded(), ".gif"); break;
         default: SalvaEContinua(); break;
+    }
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+// The journal entry of the current movement, in the fiscal year that holds it
+// (ANNO years before the open one).
+void TFCespiti::PrimaNotaMovimento() {
+    if (!movimenti_.Active() || movimenti_.IsEmpty()) return;
+    const int riga = movimenti_.FieldByName("ID_PNCONT").AsInteger();
+    const int anni = movimenti_.FieldByName("ANNO").AsInteger();
+    if (riga < 1) return;
+    int idPn = 0;
+    const auto leggi = [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "SELECT ID_PN FROM PNCONT WHERE ID_PNCONT = :ID_PNCONT");
+        st.Set("ID_PNCONT", riga);
+        st.Execute();
+        if (st.Next()) idPn = st.GetInt(0);
+    };
+    try {
+        if (anni == 0) {
+            Lettura(Ambiente().Connessione(), leggi);
+        } else {
+            TVarGlob* g = FormMain ? FormMain->VarGlob() : nullptr;
+            if (!g) return;
+            TSQLConnection& dati = Ambiente().Connessione();
+            zel::db::ConnectionParams p = dati.Params();
+            const std::string db = g->dbPath(static_cast<TCartellaDati>(g->CartellaDati() + anni));
+            p.database = dati.Risolutore ? dati.Risolutore(db) : db;
+            zel::db::Connection c(p);
+            zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
+            leggi(tr);
+        }
+        if (idPn > 0) VerificaPrimaNotaAnno(idPn, anni);
+    } catch (const std::exception& e) {
+        Avvisa(Ambiente().Avviso, e.what());
     }
 }
 

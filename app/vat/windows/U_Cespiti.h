@@ -63,6 +63,8 @@ public:
     zel::db::Dataset& Operazioni() { return operazioni_; }
     // The company's images folder, where the assets' pictures are.
     using TSchedaBase::CartellaImmagini;
+    // True while the movement grid has the focus.
+    bool ingrid = false;
     // The movement grid again from the database (other asset windows call it).
     void RefreshDati();
 
@@ -82,6 +84,7 @@ private:
     // The asset saved and back in edit, so that it has its key (false: not saved).
     bool SalvaEContinua();
     void RimuoviImmagine();
+    void PrimaNotaMovimento();
     void MostraImmagine();
     void ScriviImmagine(const std::vector<std::uint8_t>& byte, const std::string& estensione);
     TCespiteScheda c_;

@@ -148,11 +148,23 @@ TEST_F(Cespiti, TheCommandOpensTheRegisterAndANewAssetTakesItsCategorysDefaults)
     EXPECT_EQ(Testo("SELECT IMG_CESPITE FROM CESPITI"), "C" + std::string(6 - id.size(), '0') + id + ".bmp");
     f->NAV->Salva->Click();
 
+    // Entering the movement grid saves a new asset first: its movements need its key.
+    f->NAV->new_->Click();
+    f->DESCRIZIONE->SetText("Muletto");
+    f->gAmmortamento->DoEnter();
+    EXPECT_TRUE(f->ingrid);
+    EXPECT_EQ(f->frmStato(), zelvora::stEdit);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI WHERE DESCRIZIONE = 'Muletto'"), 1);
+    EXPECT_EQ(f->Cespite().ID_CES, Intero("SELECT ID_CES FROM CESPITI WHERE DESCRIZIONE = 'Muletto'"));
+    f->gAmmortamento->DoExit();
+    EXPECT_FALSE(f->ingrid);
+    f->NAV->Salva->Click();
+
     // A blank description drops what was typed.
     f->NAV->new_->Click();
     f->DESCRIZIONE->SetText("   ");
     f->NAV->Salva->Click();
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI"), 1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI"), 2);
     f->Close();
     app.ProcessPosted();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFCespiti"), nullptr);
@@ -180,6 +192,15 @@ TEST_F(Cespiti, DeletingASaleFreesItsPurchasesAndDeletingTheAssetItsMovements) {
     EXPECT_EQ(Intero("SELECT ID_AMM_VEND FROM AMMORTAMENTO WHERE ID_AMM = 9001"), 0);
     EXPECT_EQ(Valuta("SELECT IMPORTO_AGGIORNATO FROM AMMORTAMENTO WHERE ID_AMM = 9002"), C("1500"));
     EXPECT_EQ(f->Movimenti().RecordCount(), 2);
+
+    // The grid sums the value changes and provisions; a sold purchase's description is green.
+    Esegui({"UPDATE AMMORTAMENTO SET ACC_ESERCIZIO = 150, ID_PNCONT = 77 WHERE ID_AMM = 9002"});
+    f->RefreshDati();
+    EXPECT_EQ(f->gAmmortamento->FooterText(6), " 1.500,00");
+    EXPECT_EQ(f->gAmmortamento->FooterText(9), " 150,00");
+    ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9002)));
+    const int r = f->Movimenti().RecNo() - 1;
+    EXPECT_EQ(f->gAmmortamento->CellStyle(r, -1).Color, 0x8000) << "posted to the journal";
 
     f->NAV->cancella->Click();
     ASSERT_EQ(risposte->testi.size(), 2u);
