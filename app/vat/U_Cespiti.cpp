@@ -129,6 +129,41 @@ zel::db::Dataset CaricaMovimenti(zel::db::Transaction& tr, int ID_CES) {
         {{"ID_CES", ID_CES}});
 }
 
+void ScriviImportoAggiornato(zel::db::Transaction& tr, int ID_AMM, Currency valore) {
+    tr.Execute("UPDATE AMMORTAMENTO SET IMPORTO_AGGIORNATO = :V WHERE ID_AMM = :ID_AMM", {{"V", valore}, {"ID_AMM", ID_AMM}});
+}
+
+void RicalcolaPiano(zel::db::Transaction& tr, int ID_CES, int ID_AMM, Currency valore, const std::vector<TRigaPiano>& piano) {
+    ScriviImportoAggiornato(tr, ID_AMM, valore);
+    std::vector<std::int64_t> via;
+    {
+        zel::db::Statement st(tr, "SELECT ID_AMM, RATA FROM AMMORTAMENTO WHERE ID_CES = :ID_CES ORDER BY DATA, RATA, ID_AMM");
+        st.Set("ID_CES", ID_CES);
+        st.Execute();
+        bool dopo = false;
+        while (st.Next()) {
+            dopo = dopo || st.GetInt64(0) == ID_AMM;
+            if (dopo && st.GetInt(1) >= 1) via.push_back(st.GetInt64(0));
+        }
+    }
+    for (std::int64_t id : via)
+        tr.Execute("DELETE FROM AMMORTAMENTO WHERE ID_AMM = :ID_AMM", {{"ID_AMM", static_cast<long long>(id)}});
+    for (const TRigaPiano& r : piano)
+        tr.Execute(
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, ACC_ESERCIZIO, PERC, TOT_ACC, RESIDUO_AMM, "
+            "RATA, MANUALE, ANNO) VALUES (:ID_AMM, :ID_CES, :DATA, :ID_OP, :DESCRIZIONE, :ACC, :PERC, :TOT, :RES, :RATA, 0, 0)",
+            {{"ID_AMM", Chiave(tr, "ID_AMMORTAMENTO")},
+             {"ID_CES", ID_CES},
+             {"DATA", r.data},
+             {"ID_OP", OpAmmortamento},
+             {"DESCRIZIONE", "AMM.TO " + std::to_string(zel::YearOf(r.data))},
+             {"ACC", r.importo},
+             {"PERC", r.Aliq},
+             {"TOT", r.Acc},
+             {"RES", r.Residuo},
+             {"RATA", r.N}});
+}
+
 void CancellaMovimento(zel::db::Transaction& tr, int ID_AMM) {
     tr.Execute("UPDATE AMMORTAMENTO SET ID_AMM_VEND = 0 WHERE ID_AMM_VEND = :ID_AMM", {{"ID_AMM", ID_AMM}});
     tr.Execute("DELETE FROM AMMORTAMENTO WHERE ID_AMM = :ID_AMM", {{"ID_AMM", ID_AMM}});

@@ -4,9 +4,11 @@
 // movement can carry.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "app/vat/U_PianoAmmortamento.h"
 #include "platform/db/Dataset.h"
 
 namespace zel::db {
@@ -48,6 +50,15 @@ void ApplicaTipoAmmortamento(TCespiteScheda& c, int tipo);
 // The movements of an asset by DATA, RATA, ID_AMM, with DOCUMENTO = NUMDOC, the
 // document date and SOGGETTO, and OPERAZIONE, the operation's description.
 zel::db::Dataset CaricaMovimenti(zel::db::Transaction& tr, int ID_CES);
+// The plan recalculation from a movement: it takes the updated value `valore`;
+// from it to the end of the asset's list (DATA, RATA, ID_AMM) every instalment
+// (RATA 1 or more) goes, then one instalment (operation 3, "AMM.TO <year>") per
+// plan row is written.
+void RicalcolaPiano(zel::db::Transaction& tr, int ID_CES, int ID_AMM, zel::Currency valore,
+                    const std::vector<TRigaPiano>& piano);
+// The updated value of one movement.
+void ScriviImportoAggiornato(zel::db::Transaction& tr, int ID_AMM, zel::Currency valore);
+
 // Deletes a movement; the purchases a sale movement had sold become unsold.
 void CancellaMovimento(zel::db::Transaction& tr, int ID_AMM);
 

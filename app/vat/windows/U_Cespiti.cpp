@@ -99,8 +99,9 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
         {"RESIDUO_AMM", "Residuo da ammortizzare", 90}};
     for (const Colonna& c : colonne) {
         TColumn& col = gAmmortamento->AddColumn(c.campo, c.titolo, c.larghezza);
-        col.ReadOnly = true;
         const std::string campo = c.campo;
+        // The updated value alone is typed in the grid: it may recalculate the plan.
+        col.ReadOnly = campo != "IMPORTO_AGGIORNATO";
         if (campo == "PERC" || campo == "PERC_16") col.DisplayFormat = "0.000";
         else if (campo.find("IMPORTO") != std::string::npos || campo == "ACC_ESERCIZIO" ||
                  campo == "UTILIZZAZIONE" || campo == "TOT_ACC" || campo == "IMP_NON_AMM" || campo == "RESIDUO_AMM")
@@ -223,6 +224,12 @@ void TFCespiti::Mostra(int k) {
             m = CaricaMovimenti(tr, k);
         });
     movimenti_ = std::move(m);
+    if (movimenti_.Active())
+        movimenti_.FieldByName("IMPORTO_AGGIORNATO").SetOnChange([this](zel::db::Field f) {
+            const int id = movimenti_.FieldByName("ID_AMM").AsInteger();
+            const Currency v = f.AsCurrency();
+            if (id > 0) zel::ui::Application().Post([this, id, v] { RicalcoloAmmortamento(id, v); });
+        });
     Riempi();
     MostraImmagine();
 }
@@ -489,6 +496,43 @@ void TFCespiti::PrimaNotaMovimento() {
         if (idPn > 0) VerificaPrimaNotaAnno(idPn, anni);
     } catch (const std::exception& e) {
         Avvisa(Ambiente().Avviso, e.what());
+    }
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+// A movement's updated value changed in the grid: above 0, and if the user
+// agrees, the asset's instalments from that movement on follow a new plan of that
+// value; either way what was typed is saved at once.
+void TFCespiti::RicalcoloAmmortamento(int ID_AMM, Currency valore) {
+    const int ces = Chiave();
+    if (ces < 1) return;
+    const bool piano = valore > Currency() &&
+                       DialogoMessaggio("Attenzione !", "ricalcolo l'ammortamento", 0, "Sì", "Ma scherzi?") == 1;
+    try {
+        UnitaDiLavoro(Ambiente().Connessione(), [&](zel::db::Transaction& tr) {
+            if (!piano) {
+                ScriviImportoAggiornato(tr, ID_AMM, valore);
+                return;
+            }
+            const std::optional<TCespiteScheda> c = LeggiCespite(tr, ces);
+            if (!c) return;
+            RicalcolaPiano(tr, ces, ID_AMM, valore,
+                           PianoAmmortamento(valore, c->ENTRATAFUNZIONE.value_or(zel::Date()), c->TIPOAMMORTAMENTO,
+                                             c->ALIQORDINARIA, c->ALIQACCELERATA));
+        });
+    } catch (const std::exception& e) {
+        Avvisa(Ambiente().Avviso, "Ricalcolo dell'ammortamento non riuscito:\n" + std::string(e.what()));
+    }
+    if (frmStato() == stBrowse) {
+        Mostra(ces);
+        movimenti_.Locate("ID_AMM", zel::db::Value(ID_AMM));
+    } else {
+        zel::db::Dataset m;
+        Lettura(Ambiente().Connessione(), [&](zel::db::Transaction& tr) { m = CaricaMovimenti(tr, ces); });
+        movimenti_ = std::move(m);
     }
 }
 

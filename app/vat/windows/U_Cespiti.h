@@ -85,6 +85,7 @@ private:
     bool SalvaEContinua();
     void RimuoviImmagine();
     void PrimaNotaMovimento();
+    void RicalcoloAmmortamento(int ID_AMM, zel::Currency valore);
     void MostraImmagine();
     void ScriviImmagine(const std::vector<std::uint8_t>& byte, const std::string& estensione);
     TCespiteScheda c_;

@@ -16,6 +16,7 @@
 #include "app/records/windows/testing/RisposteDiProva.h"
 #include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include "platform/db/OpenDataset.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
@@ -207,6 +208,48 @@ TEST_F(Cespiti, DeletingASaleFreesItsPurchasesAndDeletingTheAssetItsMovements) {
     EXPECT_EQ(risposte->testi[1], "Cancellare il cespite Furgone ?");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI WHERE ID_CES = 901"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 901"), 0);
+}
+
+TEST_F(Cespiti, ANewUpdatedValueRecalculatesThePlanFromItsMovementAndSavesIt) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (901, 'Pressa', 0, 20, '2023-05-10')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2023-05-10', 1, 800, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9002, 901, '2023-12-31', 3, 80, 10, 1)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9003, 901, '2024-12-31', 3, 160, 20, 2)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9004, 901, '2024-06-01', 4, 200, 0)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9001)));
+    // As the grid writes the typed value.
+    f->Movimenti().Edit();
+    f->Movimenti().FieldByName("IMPORTO_AGGIORNATO").SetValue(C("1000"));
+    app.ProcessPosted();
+    ASSERT_EQ(risposte->testi, std::vector<std::string>{"ricalcolo l'ammortamento"});
+    EXPECT_EQ(Valuta("SELECT IMPORTO_AGGIORNATO FROM AMMORTAMENTO WHERE ID_AMM = 9001"), C("1000"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_AMM IN (9002, 9003)"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_AMM = 9004"), 1) << "a movement of RATA 0 stays";
+    zel::db::Dataset piano;
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+        piano = zel::db::OpenDataset(tr, "SELECT RATA, DATA, ID_OP, DESCRIZIONE, ACC_ESERCIZIO, PERC, TOT_ACC, RESIDUO_AMM "
+                                         "FROM AMMORTAMENTO WHERE ID_CES = 901 AND RATA >= 1 ORDER BY RATA");
+    });
+    const char* quote[] = {"100", "200", "200", "200", "200", "100"};
+    ASSERT_EQ(piano.RecordCount(), 6);
+    int i = 0;
+    for (piano.First(); !piano.Eof(); piano.Next(), ++i) {
+        EXPECT_EQ(piano.FieldByName("RATA").AsInteger(), i + 1);
+        EXPECT_EQ(piano.FieldByName("ID_OP").AsInteger(), 3);
+        EXPECT_EQ(piano.FieldByName("DESCRIZIONE").AsString(), "AMM.TO " + std::to_string(2023 + i));
+        EXPECT_EQ(piano.FieldByName("ACC_ESERCIZIO").AsCurrency(), C(quote[i]));
+    }
+    piano.Last();
+    EXPECT_EQ(piano.FieldByName("TOT_ACC").AsCurrency(), C("1000"));
+    EXPECT_EQ(piano.FieldByName("RESIDUO_AMM").AsCurrency(), zel::Currency());
+    EXPECT_EQ(f->Movimenti().RecordCount(), 8);
 }
 
 TEST_F(Cespiti, TheOperationsAndTheCategoriesWindow) {
