@@ -4,6 +4,8 @@
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_EditorComuni.h"
 #include "app/records/U_ModuliCondivisi.h"
@@ -49,7 +51,7 @@ const TWindowClass& TFCespiti::Classe() {
     using T = TFCespiti;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCespiti", zel::forms::U_Cespiti, "TShapedForm");
-        c.On("FormClose", &T::FormClose).On("TastoGiu", &T::TastoGiu).On("TastoSu", &T::TastoSu)
+        c.On("FormClose", &T::FormClose).On("TastoGiu", &T::TastiGiu).On("TastoSu", &T::TastiSu)
             .On("PuoChiudere", &T::PuoChiudere).On("btnCespitiClick", &T::btnCespitiClick)
             .On("btnOperazioniClick", &T::btnOperazioniClick).On("TIPOAMMORTAMENTOChange", &T::TIPOAMMORTAMENTOChange)
             .On("btnCancellaMovimentoClick", &T::btnCancellaMovimentoClick).On("btnCategorieClick", &T::btnCategorieClick)
@@ -183,6 +185,26 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     NAV->CaricaBmpNew();
     NAV->bPrimaNota->OnClick = [this](TObject*) { PrimaNotaMovimento(); };
     ApriOperazioni();
+    if (const std::string file = FileGriglie(); !file.empty()) {
+        try {
+            ApriGriglia(*gAmmortamento, "cxGammortamentoNEW", file, true);
+            ApriGriglia(*gOperazioni, "cxGoperazioni", file);
+        } catch (const std::exception& e) {
+            Avvisa(Ambiente().Avviso, e.what());
+        }
+    }
+}
+
+std::string TFCespiti::FileGriglie() const {
+    return FormMain && FormMain->VariabiliINI() ? FormMain->VariabiliINI()->Griglia_Ini() : std::string();
+}
+
+// While the movement grid has the focus its keys are its own.
+void TFCespiti::TastiGiu(Word& Key, TShiftState Shift) {
+    if (!ingrid) TastoGiu(Key, Shift);
+}
+void TFCespiti::TastiSu(Word& Key, TShiftState Shift) {
+    if (!ingrid) TastoSu(Key, Shift);
 }
 
 TFCespiti::~TFCespiti() {
@@ -191,7 +213,17 @@ TFCespiti::~TFCespiti() {
     DsOperazioni->SetDataSet(nullptr);
 }
 
-void TFCespiti::FormClose(TCloseAction& Action) { Action = caFree; }
+void TFCespiti::FormClose(TCloseAction& Action) {
+    if (const std::string file = FileGriglie(); !file.empty()) {
+        try {
+            SalvaGriglia(*gAmmortamento, "cxGammortamentoNEW", file);
+            SalvaGriglia(*gOperazioni, "cxGoperazioni", file);
+        } catch (const std::exception& e) {
+            Avvisa(Ambiente().Avviso, e.what());
+        }
+    }
+    Action = caFree;
+}
 
 void TFCespiti::btnCespitiClick() { Pagine->SetActivePage(PagCespiti); }
 void TFCespiti::btnOperazioniClick() { Pagine->SetActivePage(PagOperazioni); }

@@ -57,6 +57,8 @@ public:
     void btnIncollaImmagineClick();
     void btnCopiaImmagineClick();
     void FormClose(zel::ui::TCloseAction& Action);
+    void TastiGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void TastiSu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
 
     const TCespiteScheda& Cespite() const { return c_; }
     zel::db::Dataset& Movimenti() { return movimenti_; }
@@ -85,6 +87,7 @@ private:
     bool SalvaEContinua();
     void RimuoviImmagine();
     void PrimaNotaMovimento();
+    std::string FileGriglie() const;
     void RicalcoloAmmortamento(int ID_AMM, zel::Currency valore);
     void MostraImmagine();
     void ScriviImmagine(const std::vector<std::uint8_t>& byte, const std::string& estensione);

@@ -16,6 +16,10 @@
 #include "app/records/windows/testing/RisposteDiProva.h"
 #include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include "app/vat/windows/U_PrimaNotaSingola.h"
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/journal/windows/U_PN.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
@@ -250,6 +254,45 @@ TEST_F(Cespiti, ANewUpdatedValueRecalculatesThePlanFromItsMovementAndSavesIt) {
     EXPECT_EQ(piano.FieldByName("TOT_ACC").AsCurrency(), C("1000"));
     EXPECT_EQ(piano.FieldByName("RESIDUO_AMM").AsCurrency(), zel::Currency());
     EXPECT_EQ(f->Movimenti().RecordCount(), 8);
+}
+
+TEST_F(Cespiti, TheJournalButtonOpensTheEntryOfTheMovementAndTheGridsKeepTheirLayout) {
+    {
+        std::FILE* ini = std::fopen((Company().DataRoot() / "Res/Data.ini").c_str(), "w");
+        std::fprintf(ini, "[General]\nDataRoot=%s/\n[Aziende]\n1=Prima\n", Company().DataRoot().c_str());
+        std::fclose(ini);
+    }
+    zelvora::TVarGlob g(Company().DataRoot().string(), {});
+    // The year's alias is the open company's database, as the server's alias list says.
+    const std::string file = Company().DbFile(0).string();
+    dati.Risolutore = [file, alias = g.dbPath(0)](const std::string& d) { return d == alias ? file : d; };
+    zelvora::ImpostaAmbienteFinestre({&dati, &g, nullptr});
+    zelvora::TAmbientePrimaNota pn;
+    pn.Record = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+    zelvora::ImpostaAmbientePrimaNota(pn);
+    zelvora::RegistraFinestraPrimaNotaSingola();
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, TSOGG) VALUES (9101, 41, '2024-12-31', '2024-12-31', 2)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, DARAV, CIFRA, CCO) VALUES (9201, 9101, 'D', 100, '991002')",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (901, 'Furgone', 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, RATA, ID_PNCONT, ANNO) "
+            "VALUES (9001, 901, '2024-12-31', 3, 100, 1, 9201, 0)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->NAV->bPrimaNota->Visible());
+    f->NAV->bPrimaNota->Click();
+    auto* v = dynamic_cast<zelvora::TFPrimaNotaSingola*>(zelvora::IstanzaFinestra("TFPrimaNotaSingola"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Editor().PN().Pn.NREG(), 41);
+    delete v;
+
+    // A column made wider is so at the next opening.
+    f->gAmmortamento->Columns(3).Width = 333;
+    f->Close();
+    app.ProcessPosted();
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->gAmmortamento->Columns(3).Width, 333);
+    zelvora::ImpostaAmbienteFinestre({});
 }
 
 TEST_F(Cespiti, TheOperationsAndTheCategoriesWindow) {
