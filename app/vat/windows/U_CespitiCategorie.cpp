@@ -60,6 +60,9 @@ TFCespitiCategorie::TFCespitiCategorie(TComponent* AOwner, const TAmbienteRecord
     (void)registrata;
     LoadForm(*this, Classe());
     cxGrid1->AddColumn("CCO_CATEGORIA", "Sottoconto cespite", 150);
+    // The list keeps Enter and Esc while it has the focus.
+    cxGrid1->OnEnter = [this](TObject*) { inGrid = true; };
+    cxGrid1->OnExit = [this](TObject*) { inGrid = false; };
     DsCatCespiti->SetDataSet(&cds_);
     Apri(0);
     // Each account box searches the chart of accounts of its own: sub-accounts, or

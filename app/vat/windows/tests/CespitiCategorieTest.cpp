@@ -84,6 +84,16 @@ TEST_F(CespitiCategorie, ANewCategoryIsSavedWithItsAccountsAndDescriptions) {
     EXPECT_TRUE(f->CatCespiti().FieldByName("CCO_CONTOFONDOAMM").IsNull());
     f->CatCespiti().FieldByName("DES_CATEGORIA").SetValue(std::string());
     EXPECT_EQ(f->CatCespiti().FieldByName("CCO_CATEGORIA").AsString(), "9910");
+    // Enter moves to the next control, except in the list.
+    f->DES_CONTOCESPITE->SetFocus();
+    Word invio = VK_RETURN;
+    f->TastoGiu(invio, {});
+    EXPECT_EQ(invio, 0);
+    f->cxGrid1->DoEnter();
+    invio = VK_RETURN;
+    f->TastoGiu(invio, {});
+    EXPECT_EQ(invio, VK_RETURN);
+    f->cxGrid1->DoExit();
     // Closing while editing is refused.
     f->Close();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFCespitiCategorie"), f);
