@@ -90,6 +90,12 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
         const char *campo, *titolo;
         int larghezza;
     };
+    // "X", hidden until the user shows it: deletes its row.
+    TColumn& x = gAmmortamento->AddColumn("ID_AMM", "X", 24);
+    x.Visible = false;
+    x.ReadOnly = true;
+    x.Tag = 1;
+    x.OnGetText = [](const zel::db::Field&) { return std::string("X"); };
     const Colonna colonne[] = {
         {"DOCUMENTO", "Documento", 140},        {"DATA", "Data di reg.", 80},
         {"OPERAZIONE", "Operazione", 100},      {"DESCRIZIONE", "Descrizione", 160},
@@ -116,6 +122,9 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     gAmmortamento->SetFooterVisible(true);
     gAmmortamento->ColumnsChanged();
     // A movement posted to the journal has a green indicator; a sold purchase a green description.
+    gAmmortamento->OnCellClick = [this](TColumn& c) {
+        if (c.Tag == 1) CancellaMovimentoCorrente("Cancellare riga da cespite?");
+    };
     gAmmortamento->OnGetContentStyle = [](const zel::db::Dataset& riga, const TColumn* col, TCellStyle& stile) {
         if (!col) {
             if (riga.FieldByName("ID_PNCONT").AsLargeInt() > 0) stile.Color = 0x8000;
@@ -343,11 +352,14 @@ void TFCespiti::CancellaRecord(int k) {
     UnitaDiLavoro(Ambiente().Connessione(), [k](zel::db::Transaction& tr) { CancellaCespite(tr, k); });
 }
 
-void TFCespiti::btnCancellaMovimentoClick() {
+void TFCespiti::btnCancellaMovimentoClick() { CancellaMovimentoCorrente("Cancellare il movimento selezionato?"); }
+
+// Either way a sale's purchases become unsold again and the running figures follow.
+void TFCespiti::CancellaMovimentoCorrente(const std::string& domanda) {
     if (!movimenti_.Active() || movimenti_.IsEmpty()) return;
     const int id = movimenti_.FieldByName("ID_AMM").AsInteger();
     if (id <= 0) return;
-    if (DialogoMessaggio("Attenzione !", "Cancellare il movimento selezionato?", 0, "OK", "Annulla") != 1) return;
+    if (DialogoMessaggio("Attenzione !", domanda, 0, "OK", "Annulla") != 1) return;
     const int ces = Chiave();
     try {
         // The asset's running value and fund follow at once, in the same transaction.

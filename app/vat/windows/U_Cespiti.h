@@ -87,6 +87,7 @@ private:
     bool SalvaEContinua();
     void RimuoviImmagine();
     void PrimaNotaMovimento();
+    void CancellaMovimentoCorrente(const std::string& domanda);
     std::string FileGriglie() const;
     void RicalcoloAmmortamento(int ID_AMM, zel::Currency valore);
     void MostraImmagine();

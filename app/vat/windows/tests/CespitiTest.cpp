@@ -201,15 +201,26 @@ TEST_F(Cespiti, DeletingASaleFreesItsPurchasesAndDeletingTheAssetItsMovements) {
     // The grid sums the value changes and provisions; a sold purchase's description is green.
     Esegui({"UPDATE AMMORTAMENTO SET ACC_ESERCIZIO = 150, ID_PNCONT = 77 WHERE ID_AMM = 9002"});
     f->RefreshDati();
-    EXPECT_EQ(f->gAmmortamento->FooterText(6), " 1.500,00");
-    EXPECT_EQ(f->gAmmortamento->FooterText(9), " 150,00");
+    EXPECT_EQ(f->gAmmortamento->FooterText(7), " 1.500,00");
+    EXPECT_EQ(f->gAmmortamento->FooterText(10), " 150,00");
     ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9002)));
     const int r = f->Movimenti().RecNo() - 1;
     EXPECT_EQ(f->gAmmortamento->CellStyle(r, -1).Color, 0x8000) << "posted to the journal";
 
-    f->NAV->cancella->Click();
+    // The grid's "X", once shown, deletes its row.
+    ASSERT_EQ(f->gAmmortamento->Columns(0).Title, "X");
+    EXPECT_FALSE(f->gAmmortamento->Columns(0).Visible);
+    f->gAmmortamento->Columns(0).Visible = true;
+    f->gAmmortamento->ColumnsChanged();
+    ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9001)));
+    f->gAmmortamento->UserCellClick(f->Movimenti().RecNo() - 1, 0);
     ASSERT_EQ(risposte->testi.size(), 2u);
-    EXPECT_EQ(risposte->testi[1], "Cancellare il cespite Furgone ?");
+    EXPECT_EQ(risposte->testi[1], "Cancellare riga da cespite?");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_AMM = 9001"), 0);
+
+    f->NAV->cancella->Click();
+    ASSERT_EQ(risposte->testi.size(), 3u);
+    EXPECT_EQ(risposte->testi[2], "Cancellare il cespite Furgone ?");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI WHERE ID_CES = 901"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 901"), 0);
 }
@@ -286,12 +297,12 @@ TEST_F(Cespiti, TheJournalButtonOpensTheEntryOfTheMovementAndTheGridsKeepTheirLa
     delete v;
 
     // A column made wider is so at the next opening.
-    f->gAmmortamento->Columns(3).Width = 333;
+    f->gAmmortamento->Columns(4).Width = 333;
     f->Close();
     app.ProcessPosted();
     f = Apri();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->gAmmortamento->Columns(3).Width, 333);
+    EXPECT_EQ(f->gAmmortamento->Columns(4).Width, 333);
     zelvora::ImpostaAmbienteFinestre({});
 }
 
