@@ -158,9 +158,8 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
             {DES_CONTOFONDOAMM, &TCespiteScheda::CCO_CONTOFONDOAMM}};
         for (const auto& [box, campo] : boxes) {
             const bool categoria = campo == &TCespiteScheda::CCO_CAT;
-            // Categories are the four-character accounts; every other box a sub-account.
-            auto r = std::make_unique<TRicerca>(a, categoria ? "PDC_R" : "PDC_6", "", timer);
-            if (categoria) r->FiltroAdd.push_back("CCO LIKE '____'");
+            // Categories are the four-character accounts offered to assets; every other box a sub-account.
+            auto r = std::make_unique<TRicerca>(a, categoria ? "PDC_CESPITI" : "PDC_6", "", timer);
             auto p = std::make_unique<TPopupScheda>(
                 box, std::move(r), "CCO",
                 [a](const std::string& cco) {

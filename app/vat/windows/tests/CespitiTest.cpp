@@ -39,8 +39,9 @@ protected:
         ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, Company().DataRoot().string() + "/");
         { std::FILE* ini = std::fopen((Company().DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
         zelvora::RegistraFinestreCespiti();
-        Esegui({"INSERT INTO PDC_IT (CCO, DES) VALUES ('9910', 'Impianti Q')",
-                "INSERT INTO PDC_IT (CCO, DES) VALUES ('9911', 'Arredi Q')",
+        Esegui({"INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('9910', 'Impianti Q', 1)",
+                "INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('9911', 'Arredi Q', 1)",
+                "INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('9912', 'Impianti non cespiti Q', 0)",
                 "INSERT INTO PDC_IT (CCO, DES) VALUES ('991001', 'Impianto Q')",
                 "INSERT INTO PDC_IT (CCO, DES) VALUES ('991002', 'Ammortamento Q')",
                 "INSERT INTO PDC_IT (CCO, DES) VALUES ('991003', 'Fondo Q')",
@@ -87,7 +88,8 @@ TEST_F(Cespiti, TheCommandOpensTheRegisterAndANewAssetTakesItsCategorysDefaults)
     f->NAV->new_->Click();
     EXPECT_EQ(f->frmStato(), zelvora::stInsert);
     f->DESCRIZIONE->SetText("Tornio 'CNC'");
-    Scegli(f->DES_CAT, "Impianti Q");
+    // Only the four-character accounts offered to assets are categories.
+    Scegli(f->DES_CAT, "Impianti");
     EXPECT_EQ(f->DES_CAT->Text(), "9910 - Impianti Q");
     EXPECT_EQ(f->DES_CONTOAMMORTAMENTO->Text(), "991002 - Ammortamento Q");
     EXPECT_EQ(f->DES_CONTOFONDOAMM->Text(), "991003 - Fondo Q");
