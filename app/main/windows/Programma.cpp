@@ -38,6 +38,7 @@
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
+#include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/vat/windows/U_RegistriIva.h"
@@ -302,6 +303,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreRegistriIva();
         RegistraFinestraPrimaNotaSingola();
         RegistraFinestraControlloSchedaContabile();
+        RegistraFinestreCespiti();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;

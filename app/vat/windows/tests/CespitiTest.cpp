@@ -1,0 +1,345 @@
+// The asset register headless, opened by the main window's "Cespiti" on a copy
+// of the template company: an asset with the defaults of its category, type 4,
+// saved; a sale movement deleted frees its purchase; the categories window from
+// its two buttons; an asset deleted with its movements.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/testing/Fixture.h"
+#include "app/records/windows/U_RicercaPop.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/records/windows/testing/RisposteDiProva.h"
+#include "app/vat/windows/U_Cespiti.h"
+#include "app/vat/windows/U_CespitiCategorie.h"
+#include "app/vat/windows/U_PrimaNotaSingola.h"
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/journal/windows/U_PN.h"
+#include "platform/db/OpenDataset.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Headless.h"
+
+using namespace zel::ui;
+using zelvora::test::C;
+
+namespace {
+
+class Cespiti : public zelvora::test::RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        app.SetModalRunner(risposte);
+        app.SetTimerService(tempo);
+        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, Company().DataRoot().string() + "/");
+        { std::FILE* ini = std::fopen((Company().DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+        zelvora::RegistraFinestreCespiti();
+        Esegui({"INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('9910', 'Impianti Q', 1)",
+                "INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('9911', 'Arredi Q', 1)",
+                "INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('9912', 'Impianti non cespiti Q', 0)",
+                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991001', 'Impianto Q')",
+                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991002', 'Ammortamento Q')",
+                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991003', 'Fondo Q')",
+                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991004', 'Plusvalenze Q')",
+                "INSERT INTO CATCESPITI (ID_CAT, CCO_CATEGORIA, CCO_CONTOCESPITE, CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM, "
+                "CCO_PLUS, ALIQORDINARIA, ALIQACCELERATA) VALUES (901, '9910', '991001', '991002', '991003', '991004', "
+                "12.5, 25)"});
+        main = app.CreateForm<zelvora::TFormMain>();
+    }
+    void TearDown() override {
+        for (const char* c : {"TFCespitiCategorie", "TFCespiti"})
+            if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
+        ricerche.reset();
+        RecordTest::TearDown();
+    }
+    zelvora::TFCespiti* Apri() {
+        main->ApriFinestraNew("FCespiti");
+        return dynamic_cast<zelvora::TFCespiti*>(zelvora::IstanzaFinestra("TFCespiti"));
+    }
+    // The user picks the account named `testo` in a box's drop-down.
+    void Scegli(TDBPopupEdit* box, const std::string& testo) {
+        ASSERT_TRUE(box->DropDown());
+        auto* p = dynamic_cast<zelvora::TPannelloRicerca*>(box->PopupControl);
+        ASSERT_NE(p, nullptr);
+        zelvora::test::TRicercheDiProva::Digita(*p, *tempo, testo);
+        ASSERT_EQ(p->innerGrid->RowCount(), 1) << testo;
+        zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    }
+    const std::vector<std::string>& Avvisi() const { return ricerche->avvisi; }
+
+    TApplication app;
+    std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::test::TRicercheDiProva> ricerche;
+    zelvora::TFormMain* main = nullptr;
+};
+
+TEST_F(Cespiti, TheCommandOpensTheRegisterAndANewAssetTakesItsCategorysDefaults) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Cespiti");
+    EXPECT_FALSE(f->DES_CAT->DropDown()) << "no search while browsing";
+    f->NAV->new_->Click();
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+    f->DESCRIZIONE->SetText("Tornio 'CNC'");
+    // Only the four-character accounts offered to assets are categories.
+    Scegli(f->DES_CAT, "Impianti");
+    EXPECT_EQ(f->DES_CAT->Text(), "9910 - Impianti Q");
+    EXPECT_EQ(f->DES_CONTOAMMORTAMENTO->Text(), "991002 - Ammortamento Q");
+    EXPECT_EQ(f->DES_CONTOFONDOAMM->Text(), "991003 - Fondo Q");
+    EXPECT_EQ(f->DES_PLUS->Text(), "991004 - Plusvalenze Q");
+    EXPECT_EQ(f->DES_CESPITE->Text(), "") << "the asset account is the asset's own";
+    EXPECT_EQ(f->ALIQORDINARIA->Text(), "12,5");
+    EXPECT_EQ(f->ALIQACCELERATA->Text(), "25");
+    Scegli(f->DES_CESPITE, "Impianto Q");
+    f->ENTRATAFUNZIONE->SetText("10/05/2023");
+    f->NAV->Salva->Click();
+    EXPECT_TRUE(Avvisi().empty()) << Avvisi().front();
+    EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(Testo("SELECT DESCRIZIONE || '/' || CCO_CAT || '/' || CCO_CESPITE || '/' || CCO_CONTOAMMORTAMENTO || '/' || "
+                    "CCO_CONTOFONDOAMM || '/' || CCO_PLUS || '/' || ENTRATAFUNZIONE || '/' || TIPOAMMORTAMENTO FROM CESPITI"),
+              "Tornio 'CNC'/9910/991001/991002/991003/991004/2023-05-10/0");
+    EXPECT_EQ(Valuta("SELECT ALIQORDINARIA FROM CESPITI"), C("12.5"));
+
+    // Type 4 depreciates at 100 %; a category without a row empties the accounts and zeroes the rates.
+    f->NAV->Edit->Click();
+    f->TIPOAMMORTAMENTO->UserSelect(4);
+    EXPECT_EQ(f->ALIQORDINARIA->Text(), "100");
+    EXPECT_EQ(f->ALIQACCELERATA->Text(), "100");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI WHERE TIPOAMMORTAMENTO = 4 AND ALIQORDINARIA = 100 AND ALIQACCELERATA = 100"), 1);
+    f->NAV->Edit->Click();
+    Scegli(f->DES_CAT, "Arredi Q");
+    EXPECT_EQ(f->DES_CONTOAMMORTAMENTO->Text(), "");
+    EXPECT_EQ(f->DES_PLUS->Text(), "");
+    EXPECT_EQ(f->ALIQORDINARIA->Text(), "0");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo("SELECT CCO_CAT || '/' || COALESCE(CCO_CONTOAMMORTAMENTO, '-') || '/' || CCO_CESPITE FROM CESPITI"),
+              "9911/-/991001");
+
+    // A picture chosen from a file keeps its extension as typed; removed, the file goes.
+    const std::string foto = (Company().DataRoot() / "foto.BMP").string();
+    {
+        const auto bmp = zel::ui::TBitmap(2, 2, 0xFF336699u).SaveToBmp();
+        std::ofstream(foto, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    }
+    auto dialoghi = std::make_shared<zel::ui::ScriptedFileDialogs>();
+    dialoghi->Answers.push_back(foto);
+    zel::ui::SetFileDialogPort(dialoghi);
+    f->btnApriImmagine->Click();
+    EXPECT_TRUE(dialoghi->Asked.empty()) << "no picture outside editing";
+    f->NAV->Edit->Click();
+    f->btnApriImmagine->Click();
+    zel::ui::SetFileDialogPort(nullptr);
+    EXPECT_TRUE(Avvisi().empty()) << Avvisi().front();
+    const std::string id = std::to_string(f->Cespite().ID_CES);
+    const std::string nome = "C" + std::string(6 - id.size(), '0') + id + ".BMP";
+    EXPECT_EQ(Testo("SELECT IMG_CESPITE FROM CESPITI"), nome);
+    EXPECT_FALSE(f->Immagine->Picture().Empty());
+    const std::string dir = f->CartellaImmagini();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(std::filesystem::exists(dir + nome));
+    f->btnCopiaImmagine->Click();
+    EXPECT_FALSE(zel::ui::Clipboard().AsPicture().Empty());
+    f->btnCancellaImmagine->Click();
+    EXPECT_FALSE(std::filesystem::exists(dir + nome));
+    EXPECT_EQ(Testo("SELECT COALESCE(IMG_CESPITE, '-') FROM CESPITI"), "-");
+    // Pasted: the clipboard's bitmap as ".bmp".
+    f->btnIncollaImmagine->Click();
+    EXPECT_EQ(Testo("SELECT IMG_CESPITE FROM CESPITI"), "C" + std::string(6 - id.size(), '0') + id + ".bmp");
+    f->NAV->Salva->Click();
+
+    // Entering the movement grid saves a new asset first: its movements need its key.
+    f->NAV->new_->Click();
+    f->DESCRIZIONE->SetText("Muletto");
+    f->gAmmortamento->DoEnter();
+    EXPECT_TRUE(f->ingrid);
+    EXPECT_EQ(f->frmStato(), zelvora::stEdit);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI WHERE DESCRIZIONE = 'Muletto'"), 1);
+    EXPECT_EQ(f->Cespite().ID_CES, Intero("SELECT ID_CES FROM CESPITI WHERE DESCRIZIONE = 'Muletto'"));
+    f->gAmmortamento->DoExit();
+    EXPECT_FALSE(f->ingrid);
+    f->NAV->Salva->Click();
+
+    // A blank description drops what was typed.
+    f->NAV->new_->Click();
+    f->DESCRIZIONE->SetText("   ");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI"), 2);
+    f->Close();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCespiti"), nullptr);
+}
+
+TEST_F(Cespiti, DeletingASaleFreesItsPurchasesAndDeletingTheAssetItsMovements) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (901, 'Furgone', 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, ID_AMM_VEND, RATA) "
+            "VALUES (9001, 901, '2023-05-10', 1, 1000, 9003, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9002, 901, '2023-06-10', 1, 500, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA, NUMDOC, DATADOC, SOGGETTO) "
+            "VALUES (9003, 901, '2024-03-01', 2, -1000, 0, '12', '2024-03-01', 'Rossi')"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Cespite().ID_CES, 901);
+    ASSERT_EQ(f->Movimenti().RecordCount(), 3);
+    ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9003)));
+    EXPECT_EQ(f->Movimenti().FieldByName("DOCUMENTO").AsString(), "12 01/03/2024 Rossi");
+    EXPECT_EQ(f->Movimenti().FieldByName("OPERAZIONE").AsString(), "Vendita");
+    f->btnCancellaMovimento->Click();
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_EQ(risposte->testi[0], "Cancellare il movimento selezionato?");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_AMM = 9003"), 0);
+    EXPECT_EQ(Intero("SELECT ID_AMM_VEND FROM AMMORTAMENTO WHERE ID_AMM = 9001"), 0);
+    EXPECT_EQ(Valuta("SELECT IMPORTO_AGGIORNATO FROM AMMORTAMENTO WHERE ID_AMM = 9002"), C("1500"));
+    EXPECT_EQ(f->Movimenti().RecordCount(), 2);
+
+    // The grid sums the value changes and provisions; a sold purchase's description is green.
+    Esegui({"UPDATE AMMORTAMENTO SET ACC_ESERCIZIO = 150, ID_PNCONT = 77 WHERE ID_AMM = 9002"});
+    f->RefreshDati();
+    EXPECT_EQ(f->gAmmortamento->FooterText(7), " 1.500,00");
+    EXPECT_EQ(f->gAmmortamento->FooterText(10), " 150,00");
+    ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9002)));
+    const int r = f->Movimenti().RecNo() - 1;
+    EXPECT_EQ(f->gAmmortamento->CellStyle(r, -1).Color, 0x8000) << "posted to the journal";
+
+    // The grid's "X", once shown, deletes its row.
+    ASSERT_EQ(f->gAmmortamento->Columns(0).Title, "X");
+    EXPECT_FALSE(f->gAmmortamento->Columns(0).Visible);
+    f->gAmmortamento->Columns(0).Visible = true;
+    f->gAmmortamento->ColumnsChanged();
+    ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9001)));
+    f->gAmmortamento->UserCellClick(f->Movimenti().RecNo() - 1, 0);
+    ASSERT_EQ(risposte->testi.size(), 2u);
+    EXPECT_EQ(risposte->testi[1], "Cancellare riga da cespite?");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_AMM = 9001"), 0);
+
+    f->NAV->cancella->Click();
+    ASSERT_EQ(risposte->testi.size(), 3u);
+    EXPECT_EQ(risposte->testi[2], "Cancellare il cespite Furgone ?");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI WHERE ID_CES = 901"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 901"), 0);
+}
+
+TEST_F(Cespiti, ANewUpdatedValueRecalculatesThePlanFromItsMovementAndSavesIt) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (901, 'Pressa', 0, 20, '2023-05-10')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2023-05-10', 1, 800, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9002, 901, '2023-12-31', 3, 80, 10, 1)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9003, 901, '2024-12-31', 3, 160, 20, 2)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9004, 901, '2024-06-01', 4, 200, 0)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9001)));
+    // As the grid writes the typed value.
+    f->Movimenti().Edit();
+    f->Movimenti().FieldByName("IMPORTO_AGGIORNATO").SetValue(C("1000"));
+    app.ProcessPosted();
+    ASSERT_EQ(risposte->testi, std::vector<std::string>{"ricalcolo l'ammortamento"});
+    EXPECT_EQ(Valuta("SELECT IMPORTO_AGGIORNATO FROM AMMORTAMENTO WHERE ID_AMM = 9001"), C("1000"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_AMM IN (9002, 9003)"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_AMM = 9004"), 1) << "a movement of RATA 0 stays";
+    zel::db::Dataset piano;
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+        piano = zel::db::OpenDataset(tr, "SELECT RATA, DATA, ID_OP, DESCRIZIONE, ACC_ESERCIZIO, PERC, TOT_ACC, RESIDUO_AMM "
+                                         "FROM AMMORTAMENTO WHERE ID_CES = 901 AND RATA >= 1 ORDER BY RATA");
+    });
+    const char* quote[] = {"100", "200", "200", "200", "200", "100"};
+    ASSERT_EQ(piano.RecordCount(), 6);
+    int i = 0;
+    for (piano.First(); !piano.Eof(); piano.Next(), ++i) {
+        EXPECT_EQ(piano.FieldByName("RATA").AsInteger(), i + 1);
+        EXPECT_EQ(piano.FieldByName("ID_OP").AsInteger(), 3);
+        EXPECT_EQ(piano.FieldByName("DESCRIZIONE").AsString(), "AMM.TO " + std::to_string(2023 + i));
+        EXPECT_EQ(piano.FieldByName("ACC_ESERCIZIO").AsCurrency(), C(quote[i]));
+    }
+    piano.Last();
+    EXPECT_EQ(piano.FieldByName("TOT_ACC").AsCurrency(), C("1000"));
+    EXPECT_EQ(piano.FieldByName("RESIDUO_AMM").AsCurrency(), zel::Currency());
+    EXPECT_EQ(f->Movimenti().RecordCount(), 8);
+}
+
+TEST_F(Cespiti, TheJournalButtonOpensTheEntryOfTheMovementAndTheGridsKeepTheirLayout) {
+    {
+        std::FILE* ini = std::fopen((Company().DataRoot() / "Res/Data.ini").c_str(), "w");
+        std::fprintf(ini, "[General]\nDataRoot=%s/\n[Aziende]\n1=Prima\n", Company().DataRoot().c_str());
+        std::fclose(ini);
+    }
+    zelvora::TVarGlob g(Company().DataRoot().string(), {});
+    // The year's alias is the open company's database, as the server's alias list says.
+    const std::string file = Company().DbFile(0).string();
+    dati.Risolutore = [file, alias = g.dbPath(0)](const std::string& d) { return d == alias ? file : d; };
+    zelvora::ImpostaAmbienteFinestre({&dati, &g, nullptr});
+    zelvora::TAmbientePrimaNota pn;
+    pn.Record = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+    zelvora::ImpostaAmbientePrimaNota(pn);
+    zelvora::RegistraFinestraPrimaNotaSingola();
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, TSOGG) VALUES (9101, 41, '2024-12-31', '2024-12-31', 2)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, DARAV, CIFRA, CCO) VALUES (9201, 9101, 'D', 100, '991002')",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (901, 'Furgone', 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, RATA, ID_PNCONT, ANNO) "
+            "VALUES (9001, 901, '2024-12-31', 3, 100, 1, 9201, 0)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->NAV->bPrimaNota->Visible());
+    f->NAV->bPrimaNota->Click();
+    auto* v = dynamic_cast<zelvora::TFPrimaNotaSingola*>(zelvora::IstanzaFinestra("TFPrimaNotaSingola"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Editor().PN().Pn.NREG(), 41);
+    delete v;
+
+    // A column made wider is so at the next opening.
+    f->gAmmortamento->Columns(4).Width = 333;
+    f->Close();
+    app.ProcessPosted();
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->gAmmortamento->Columns(4).Width, 333);
+    zelvora::ImpostaAmbienteFinestre({});
+}
+
+TEST_F(Cespiti, TheOperationsAndTheCategoriesWindow) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->btnOperazioni->Click();
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagOperazioni);
+    // A new operation is written at once, after the seeded ones.
+    zel::db::Dataset& op = f->Operazioni();
+    op.Append();
+    op.FieldByName("DESCRIZIONE").SetValue(std::string("Manutenzione straordinaria"));
+    op.Post();
+    EXPECT_EQ(Testo("SELECT DESCRIZIONE FROM OPERAZIONICES WHERE ID_OP = 1"), "Acquisto");
+    EXPECT_GT(Intero("SELECT ID_OP FROM OPERAZIONICES WHERE DESCRIZIONE = 'Manutenzione straordinaria'"), 5);
+
+    f->btnCategorie->Click();
+    auto* cat = dynamic_cast<zelvora::TFCespitiCategorie*>(zelvora::IstanzaFinestra("TFCespitiCategorie"));
+    ASSERT_NE(cat, nullptr);
+    EXPECT_TRUE(cat->Visible());
+    EXPECT_EQ(cat->frmStato(), zelvora::stBrowse);
+    // "+" beside the category does nothing while the window is open ...
+    f->btnCespiti->Click();
+    f->NAV->new_->Click();
+    f->btnPiuCategoria->Click();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCespitiCategorie"), cat);
+    EXPECT_EQ(cat->frmStato(), zelvora::stBrowse);
+    cat->Close();
+    app.ProcessPosted();
+    // ... and otherwise opens it on a new category.
+    f->btnPiuCategoria->Click();
+    cat = dynamic_cast<zelvora::TFCespitiCategorie*>(zelvora::IstanzaFinestra("TFCespitiCategorie"));
+    ASSERT_NE(cat, nullptr);
+    EXPECT_EQ(cat->frmStato(), zelvora::stInsert);
+    EXPECT_TRUE(cat->btnSalva->Enabled());
+}
+
+}  // namespace
