@@ -45,8 +45,8 @@ struct TAmbienteRegistriIva {
 
 void ImpostaAmbienteRegistriIva(TAmbienteRegistriIva amb);
 const TAmbienteRegistriIva& AmbienteRegistriIva();
-// Registers TFRegistriIva (command "FRegistriIva"), TFLiquidazioneTelematicaIva and TFSchedeContabili
-// (command "SchedeContabili") with the dispatcher's window registry.
+// Registers TFRegistriIva (command "FRegistriIva"), TFLiquidazioneTelematicaIva, TFSchedeContabili
+// (command "SchedeContabili") and TFBilanci (command "Bilanci") with the dispatcher's window registry.
 void RegistraFinestreRegistriIva();
 
 // The order of a register's entries: none for an unknown type.
