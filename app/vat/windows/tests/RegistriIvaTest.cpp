@@ -587,6 +587,43 @@ TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanO
     f->Close();
 }
 
+TEST_F(Bilanci, EveryOtherKindPrintsItsTemplateOverTheSameJournal) {
+    { std::FILE* ini = std::fopen((azienda.DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+    // A customer and a supplier with open accounts, beside the sale.
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9202, 22, '2025-04-10', 'Fattura')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9204, 9202, '3000007001', 'D', 610)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9205, 9202, '240100', 'A', 610)",
+            "INSERT INTO FORN (ID_FOR, N, RAG, URAG, CCON, D) VALUES (7101, 7101, 'Bianchi Forniture', 'BIANCHI FORNITURE', '7000007101', 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9203, 23, '2025-04-11', 'Acquisto')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9206, 9203, '240100', 'D', 90)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9207, 9203, '7000007101', 'A', 90)"});
+    auto* f = ApriBilanci();
+    ASSERT_NE(f, nullptr);
+    struct Caso {
+        int tipo;
+        std::vector<std::string> attesi;
+    } casi[] = {
+        {1, {"Bilancio a sezioni contrapposte", "Attività", "Banca Bilancio", "700,00", "Passività", "Erario",
+             "Ricavi", "1.000,00", "Risultato d'esercizio"}},
+        {3, {"Scoperto clienti", "Rossi Srl", "610,00"}},
+        {4, {"Scoperto fornitori", "Bianchi Forniture", "90,00"}},
+        {6, {"Bilancio fiscale", "Stato patrimoniale", "Conto economico", "Ricavi Bilancio", "1.000,00"}},
+        {7, {"Studi di settore", "Ricavi Bilancio", "1.000,00"}},
+    };
+    for (const Caso& c : casi) {
+        f->TipoBil->SetItemIndex(c.tipo);
+        const std::size_t prima = stampe.size();
+        f->BtnStampa->Click();
+        ASSERT_EQ(stampe.size(), prima + 1) << c.tipo << " " << (risposte->testi.empty() ? "" : risposte->testi.back());
+        for (const std::string& a : c.attesi) EXPECT_NE(stampe.back().find(a), std::string::npos) << a << "\n" << stampe.back();
+    }
+    // The customers' balance lists only the open customers.
+    f->TipoBil->SetItemIndex(3);
+    f->BtnStampa->Click();
+    EXPECT_EQ(stampe.back().find("Bianchi Forniture"), std::string::npos) << stampe.back();
+    f->Close();
+}
+
 TEST(OrdineRegistro, ByRegisterType) {
     using zelvora::TRegIva;
     EXPECT_EQ(zelvora::OrdineRegistro(TRegIva::riNone), "");
