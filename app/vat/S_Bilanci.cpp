@@ -105,7 +105,6 @@ namespace {
 
 struct TConto {
     TContoDaClassificare c;
-    std::string padre;
     Currency saldo;  // TOTDARE - TOTAVERE
     int ricld = 0;
     int scelta = 0;  // the chosen classification field
@@ -116,10 +115,10 @@ std::vector<TConto> LeggiConti(zel::db::Transaction& tr, TDateTime dal, TDateTim
     const std::string campo = CampoClassificazione(classificazione);
     zel::db::Statement st(
         tr,
-        "SELECT SUM(B.DARE) AS TOTDARE, SUM(B.AVERE) AS TOTAVERE, B.CCOPROG, B.TIPOCONTO, P.ID_PDC, P.DES, P.PADRE, "
+        "SELECT SUM(B.DARE) AS TOTDARE, SUM(B.AVERE) AS TOTAVERE, B.CCOPROG, B.TIPOCONTO, P.ID_PDC, P.DES, "
         "P.RICLD, P." + campo + " AS SCELTA "
         "FROM BILANCI(6, :DAL, :AL) B JOIN PDC_IT P ON B.CCOPROG = P.CCO "
-        "GROUP BY B.CCOPROG, B.TIPOCONTO, P.ID_PDC, P.DES, P.PADRE, P.RICLD, P." + campo + " ORDER BY B.CCOPROG");
+        "GROUP BY B.CCOPROG, B.TIPOCONTO, P.ID_PDC, P.DES, P.RICLD, P." + campo + " ORDER BY B.CCOPROG");
     st.Set("DAL", zel::db::Value(dal)).Set("AL", zel::db::Value(al));
     std::vector<TConto> out;
     while (st.Next()) {
@@ -131,9 +130,8 @@ std::vector<TConto> LeggiConti(zel::db::Transaction& tr, TDateTime dal, TDateTim
         c.c.TIPOCONTO = st.IsNull(3) ? std::string() : zel::Trim(st.GetString(3));
         c.c.ID_PDC = st.IsNull(4) ? 0 : st.GetInt(4);
         c.c.DES = st.IsNull(5) ? std::string() : st.GetString(5);
-        c.padre = st.IsNull(6) ? std::string() : zel::Trim(st.GetString(6));
-        c.ricld = st.IsNull(7) ? 0 : st.GetInt(7);
-        c.scelta = st.IsNull(8) ? 0 : st.GetInt(8);
+        c.ricld = st.IsNull(6) ? 0 : st.GetInt(6);
+        c.scelta = st.IsNull(7) ? 0 : st.GetInt(7);
         out.push_back(std::move(c));
     }
     return out;
@@ -145,6 +143,12 @@ std::vector<std::pair<std::string, int>> Classificati(zel::db::Transaction& tr) 
     std::vector<std::pair<std::string, int>> out;
     while (st.Next()) out.emplace_back(zel::Trim(st.GetString(0)), st.GetInt(1));
     return out;
+}
+
+// Children without a classification inherit their classified parent's RICLD.
+void Eredita(zel::db::Transaction& tr) {
+    for (const auto& [cco, r] : Classificati(tr))
+        tr.Execute("UPDATE PDC_IT SET RICLD = :R WHERE PADRE = :P AND (RICLD = 0 OR RICLD IS NULL)", {{"R", r}, {"P", cco}});
 }
 
 std::vector<TContoDaClassificare> DaClassificare(const std::vector<TConto>& conti) {
@@ -194,9 +198,7 @@ TEsitoBilancioUE CalcolaBilancioUE(zel::db::Transaction& tr, const CLetturaAnno&
     for (int o : {390, 391, 392, 400, 401, 402, 403, 404}) tr.Execute("UPDATE BIL SET CP = 0 WHERE ORDINAMENTO = :O", {{"O", o}});
     tr.Execute("UPDATE BIL SET DESCR2 = '20)', CODICE = 'E.20' WHERE ORDINAMENTO = 410");
 
-    // The open year's chart: children inherit their classified parent's RICLD.
-    for (const auto& [cco, r] : Classificati(tr))
-        tr.Execute("UPDATE PDC_IT SET RICLD = :R WHERE PADRE = :P AND (RICLD = 0 OR RICLD IS NULL)", {{"R", r}, {"P", cco}});
+    Eredita(tr);
 
     std::map<int, TRiga> righe;  // by ORDINAMENTO
     std::map<int, int> perId;    // ID_BIL of the rows with a code -> ORDINAMENTO
@@ -229,20 +231,12 @@ TEsitoBilancioUE CalcolaBilancioUE(zel::db::Transaction& tr, const CLetturaAnno&
         return esito;
     }
 
-    // The year before is only read: its chart's inheritance is applied here.
     const auto [pDal, pAl] = PeriodoPrecedente(Dal);
     std::vector<TConto> contiP;
     TUtile utileP;
     anno(1, [&](zel::db::Transaction& p) {
-        std::map<std::string, int> padri;
-        for (const auto& [cco, r] : Classificati(p)) padri[cco] = r;
+        Eredita(p);
         contiP = LeggiConti(p, pDal, pAl, classificazione);
-        for (TConto& c : contiP)
-            if (c.ricld == 0)
-                if (auto it = padri.find(c.padre); it != padri.end()) {
-                    c.ricld = it->second;
-                    if (classificazione == 0) c.scelta = c.ricld;
-                }
         utileP = LeggiUtile(p, pDal, pAl);
     });
     esito.DaClassificare = DaClassificare(contiP);

@@ -93,13 +93,12 @@ inline constexpr const char* MsgContiOrdine = "Attenzione il saldo sei conti d'o
 inline constexpr const char* MsgUtileDiverso =
     "Attenzione l'utile del Conto Economico è diverso da quello dello Stato Patrimoniale";
 
-// Computes SALDO (Dal..Al) and SALDOP (the period before, read through `anno`,
-// folder 1) of every layout row of BIL on `tr`: the accounts' balances by their
-// RICLD, the section totals, the profit on rows 85 and 415 and the balancing rows
-// 83, 392 and 403. The children of a classified account inherit its RICLD when
-// they have none: written to the open year's chart, applied in memory to the year
-// before's, which is only read. Stops, with the list, at the first year whose used
-// accounts the chosen classification leaves out.
+// Computes SALDO (Dal..Al) and SALDOP (the period before, on the database of folder 1
+// through `anno`, a transaction that may write) of every layout row of BIL on `tr`:
+// the accounts' balances by their RICLD, the section totals, the profit on rows 85
+// and 415 and the balancing rows 83, 392 and 403. In both years' charts the children
+// of a classified account inherit its RICLD when they have none. Stops, with the
+// list, at the first year whose used accounts the chosen classification leaves out.
 TEsitoBilancioUE CalcolaBilancioUE(zel::db::Transaction& tr, const CLetturaAnno& anno, zel::TDateTime Dal,
                                    zel::TDateTime Al, int classificazione);
 

@@ -91,8 +91,9 @@ protected:
     void SetUp() override {
         anno = [this](zelvora::TCartellaDati c, const std::function<void(zel::db::Transaction&)>& f) {
             zel::db::Connection conn(azienda.Params(c));
-            zel::db::Transaction t(conn, zel::db::TransactionAccess::ReadOnly);
+            zel::db::Transaction t(conn);
             f(t);
+            t.Commit();
         };
         // The open year: two assets with cents, capital, a debt, a revenue and a cost;
         // the buildings' account inherits its parent's row.
@@ -109,7 +110,7 @@ protected:
                    "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8004, 8001, '300100', 'A', 1000)",
                    "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8005, 8001, '400100', 'A', 300)",
                    "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8006, 8001, '810100', 'A', 800.40)"});
-        // The year before: the bank classified through its parent, read only.
+        // The year before: the bank classified through its parent.
         Esegui(1, {"INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('2401', 67, 'Banche')",
                    "INSERT INTO PDC_IT (CCO, DES) VALUES ('240100', 'Banca')",
                    "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi')",
@@ -170,12 +171,14 @@ TEST_F(BilancioUE, AClassifiedChartGivesTheSectionTotalsTheBalancingRowsAndTheSa
             EXPECT_EQ(p, C(a.saldop)) << "row " << a.riga << " run " << volta;
         }
     }
-    // The child took its parent's row in the open year's chart.
-    zel::db::Connection c(azienda.Params(0));
-    zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
-    zel::db::Statement st(t, "SELECT RICLD FROM PDC_IT WHERE CCO = '120200'");
-    ASSERT_TRUE(st.Next());
-    EXPECT_EQ(st.GetInt(0), 15);
+    // The children took their parent's row in both years' charts.
+    for (const auto& [cartella, cco, ricld] : {std::tuple{0, "120200", 15}, std::tuple{1, "240100", 67}}) {
+        zel::db::Connection c(azienda.Params(cartella));
+        zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(t, std::string("SELECT RICLD FROM PDC_IT WHERE CCO = '") + cco + "'");
+        ASSERT_TRUE(st.Next()) << cco;
+        EXPECT_EQ(st.GetInt(0), ricld) << cco;
+    }
 }
 
 TEST_F(BilancioUE, UnclassifiedAccountsStopTheComputationWithTheirYearAndOrderAccountsAreNeverListed) {

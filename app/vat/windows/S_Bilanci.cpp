@@ -132,13 +132,13 @@ void TFBilanci::Stampa(bool video, const TStampaBilancio& s) {
 
 bool TFBilanci::BilancioUE(const TStampaBilancio& s) {
     MessaggioAttenzione(PromemoriaClassificazione);
-    if (!amb_.Record.Dati) return false;
+    if (!amb_.Record.Dati || !amb_.ScritturaAnno) return false;
     const int classificazione = std::max(0, Classificazione->ItemIndex());
     TEsitoBilancioUE esito;
     try {
         CursoreAttesa attesa;
         TTransazioneDati tr(*amb_.Record.Dati);
-        esito = CalcolaBilancioUE(tr.Tr(), amb_.Anno, s.DataDal, s.DataAl, classificazione);
+        esito = CalcolaBilancioUE(tr.Tr(), amb_.ScritturaAnno, s.DataDal, s.DataAl, classificazione);
         tr.Commit();
     } catch (const std::exception& e) {
         // Nothing of the computation is kept: the layout stays as the last complete one left it.
@@ -155,8 +155,6 @@ bool TFBilanci::BilancioUE(const TStampaBilancio& s) {
         bil_.AppendRecord({c.ID_PDC, c.CCOPROG, c.DES, zel::db::Value{}, c.TIPOCONTO});
     bil_.First();
     bil_.AfterPost = [this](zel::db::Dataset&) { BILAfterPost(); };
-    // The previous year's database is read only here: its chart is classified in that year.
-    gBIL->SetReadOnly(esito.AnnoPrecedente);
     lblClassificazione->SetCaption(esito.AnnoPrecedente ? "Classificazione sottoconti anno precedente"
                                                         : "Classificazione sottoconti anno in corso");
     Pagine->SetActivePage(Pagina2);
@@ -165,13 +163,20 @@ bool TFBilanci::BilancioUE(const TStampaBilancio& s) {
 }
 
 void TFBilanci::BILAfterPost() {
-    if (bilAnnoPrecedente_ || !amb_.Record.Dati) return;
+    if (!amb_.Record.Dati) return;
     const zel::db::Field id = bil_.FieldByName("ID_PDC"), cl = bil_.FieldByName("CLASSIFICAZIONE");
+    // The field's name is one of the four classification columns, never the user's text.
+    const std::string sql = "UPDATE PDC_IT SET " + campo_ + " = :R WHERE ID_PDC = :I";
+    const zel::db::Params par{{"R", cl.IsNull() ? zel::db::Value{} : zel::db::Value(cl.AsInteger())},
+                              {"I", id.AsInteger()}};
     try {
+        // Saved at once in the chart of the year the list was read from.
+        if (bilAnnoPrecedente_) {
+            amb_.ScritturaAnno(1, [&](zel::db::Transaction& t) { t.Execute(sql, par); });
+            return;
+        }
         TTransazioneDati tr(*amb_.Record.Dati);
-        // The field's name is one of the four classification columns, never the user's text.
-        tr.Tr().Execute("UPDATE PDC_IT SET " + campo_ + " = :R WHERE ID_PDC = :I",
-                        {{"R", cl.IsNull() ? zel::db::Value{} : zel::db::Value(cl.AsInteger())}, {"I", id.AsInteger()}});
+        tr.Tr().Execute(sql, par);
         tr.Commit();
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());

@@ -31,6 +31,8 @@ struct TAmbienteRegistriIva {
     TAmbienteRecord Record;
     // Reads the database of the previous fiscal year (folder 1).
     CLetturaAnno Anno;
+    // The same database in a read-write transaction (the balance sheets classify its chart).
+    CLetturaAnno ScritturaAnno;
     // The open fiscal year's first and last day.
     std::function<std::pair<zel::TDateTime, zel::TDateTime>()> Esercizio;
     std::function<zel::TDateTime()> Oggi;

@@ -51,6 +51,12 @@ protected:
             zel::db::Transaction t(conn, zel::db::TransactionAccess::ReadOnly);
             f(t);
         };
+        a.ScritturaAnno = [this](zelvora::TCartellaDati c, const std::function<void(zel::db::Transaction&)>& f) {
+            zel::db::Connection conn(azienda.Params(c));
+            zel::db::Transaction t(conn);
+            f(t);
+            t.Commit();
+        };
         a.Esercizio = [] { return std::make_pair(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31)); };
         a.Oggi = [] { return EncodeDate(2025, 4, 20); };
         a.Azienda = [] { return std::make_pair(std::string("01234567890"), std::string("IT01234567890")); };
@@ -568,8 +574,37 @@ TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanO
     f->BIL().FieldByName("CLASSIFICAZIONE").SetValue(zel::db::Value(100));
     f->BIL().Post();
     EXPECT_EQ(Valuta("SELECT RICLD FROM PDC_IT WHERE CCO = '260100'"), Currency::FromInt(100));
+    // Last year's cash, unclassified in last year's chart: the list is last year's, saved there.
+    auto annoPrima = [this](const std::string& sql) {
+        zel::db::Connection c(azienda.Params(1));
+        zel::db::Transaction t(c);
+        zel::db::Statement st(t, sql);
+        st.Execute();
+        const Currency v = st.HasResultSet() && st.Next() && !st.IsNull(0) ? st.GetCurrency(0) : Currency();
+        t.Commit();
+        return v;
+    };
+    annoPrima("INSERT INTO PDC_IT (CCO, DES) VALUES ('250100', 'Cassa Bilancio')");
+    annoPrima("INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi Bilancio')");
+    annoPrima("INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9301, 1, '2024-05-01', 'Vendita')");
+    annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 9301, '250100', 'D', 50)");
+    annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 9301, '810100', 'A', 50)");
+    f->Pagine->SetActivePage(f->Pagina1);
+    f->BtnStampa->Click();
+    EXPECT_EQ(stampe.size(), 2u);
+    EXPECT_EQ(f->Pagine->ActivePage(), f->Pagina2);
+    EXPECT_EQ(f->lblClassificazione->Caption(), "Classificazione sottoconti anno precedente");
+    ASSERT_EQ(f->BIL().RecordCount(), 1);
+    EXPECT_EQ(f->BIL().FieldByName("CCOPROG").AsString(), "250100");
+    f->BIL().Edit();
+    f->BIL().FieldByName("CLASSIFICAZIONE").SetValue(zel::db::Value(68));
+    f->BIL().Post();
+    EXPECT_EQ(annoPrima("SELECT RICLD FROM PDC_IT WHERE CCO = '250100'"), Currency::FromInt(68));
+    EXPECT_EQ(Valuta("SELECT RICLD FROM PDC_IT WHERE CCO = '250100'"), Currency());
     f->BtnStampa->Click();
     ASSERT_EQ(stampe.size(), 3u) << risposte->testi.back();
+    EXPECT_EQ(Valuta("SELECT SALDOP FROM BIL WHERE ORDINAMENTO = 64"), Currency::FromInt(50));
+    EXPECT_EQ(Valuta("SELECT SALDOP FROM BIL WHERE ORDINAMENTO = 415"), Currency::FromInt(50));
     const std::string& ue = stampe[2];
     EXPECT_NE(ue.find("Bilancio IV direttiva CEE"), std::string::npos) << ue;
     EXPECT_EQ(Valuta("SELECT SALDO FROM BIL WHERE ORDINAMENTO = 70"), Currency::FromInt(1220)) << ue;
