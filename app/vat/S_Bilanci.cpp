@@ -186,6 +186,17 @@ struct TRiga {
 
 }  // namespace
 
+std::vector<std::pair<int, std::string>> VociBilancioUE(zel::db::Transaction& tr) {
+    zel::db::Statement st(tr,
+                          "SELECT B.ID_BIL, B.CODICE, D.DESCR FROM BIL B LEFT JOIN BIL_DES D ON D.ORDINAMENTO = B.ORDINAMENTO "
+                          "AND D.ID_LING = 0 WHERE TRIM(COALESCE(B.CODICE, '')) <> '' ORDER BY B.ORDINAMENTO");
+    std::vector<std::pair<int, std::string>> out;
+    while (st.Next())
+        out.emplace_back(st.IsNull(0) ? 0 : st.GetInt(0),
+                         zel::Trim(st.GetString(1)) + "  " + (st.IsNull(2) ? std::string() : zel::Trim(st.GetString(2))));
+    return out;
+}
+
 TEsitoBilancioUE CalcolaBilancioUE(zel::db::Transaction& tr, const CLetturaAnno& anno, TDateTime Dal, TDateTime Al,
                                    int classificazione) {
     TEsitoBilancioUE esito;

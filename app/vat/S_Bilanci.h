@@ -93,6 +93,10 @@ inline constexpr const char* MsgContiOrdine = "Attenzione il saldo sei conti d'o
 inline constexpr const char* MsgUtileDiverso =
     "Attenzione l'utile del Conto Economico è diverso da quello dello Stato Patrimoniale";
 
+// The layout rows accounts are classified into (those with a code), by ORDINAMENTO:
+// ID_BIL and the text CODICE + two blanks + the Italian description.
+std::vector<std::pair<int, std::string>> VociBilancioUE(zel::db::Transaction& tr);
+
 // Computes SALDO (Dal..Al) and SALDOP (the period before, on the database of folder 1
 // through `anno`, a transaction that may write) of every layout row of BIL on `tr`:
 // the accounts' balances by their RICLD, the section totals, the profit on rows 85

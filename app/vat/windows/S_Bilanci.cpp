@@ -5,6 +5,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/U_ModuloReport.h"
+#include "platform/ui/Popups.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -72,7 +73,8 @@ TFBilanci::TFBilanci(TComponent* AOwner, const TAmbienteRegistriIva& amb)
     DsBIL->SetDataSet(&bil_);
     gBIL->AddColumn("CCOPROG", "Codice", 90).ReadOnly = true;
     gBIL->AddColumn("DES", "Sottoconto", 300).ReadOnly = true;
-    gBIL->AddColumn("CLASSIFICAZIONE", "Classificazione", 110);
+    voci_ = new TEditRepositoryImageComboBoxItem(this);
+    gBIL->AddColumn("CLASSIFICAZIONE", "Classificazione", 300).RepositoryItem = voci_;
     gBIL->AddColumn("TIPOCONTO", "TIPOCONTO", 70).ReadOnly = true;
     bil_.AfterPost = [this](zel::db::Dataset&) { BILAfterPost(); };
     Classificazione->SetItemIndex(0);
@@ -135,10 +137,12 @@ bool TFBilanci::BilancioUE(const TStampaBilancio& s) {
     if (!amb_.Record.Dati || !amb_.ScritturaAnno) return false;
     const int classificazione = std::max(0, Classificazione->ItemIndex());
     TEsitoBilancioUE esito;
+    std::vector<std::pair<int, std::string>> voci;
     try {
         CursoreAttesa attesa;
         TTransazioneDati tr(*amb_.Record.Dati);
         esito = CalcolaBilancioUE(tr.Tr(), amb_.ScritturaAnno, s.DataDal, s.DataAl, classificazione);
+        if (!esito.DaClassificare.empty()) voci = VociBilancioUE(tr.Tr());
         tr.Commit();
     } catch (const std::exception& e) {
         // Nothing of the computation is kept: the layout stays as the last complete one left it.
@@ -155,6 +159,10 @@ bool TFBilanci::BilancioUE(const TStampaBilancio& s) {
         bil_.AppendRecord({c.ID_PDC, c.CCOPROG, c.DES, zel::db::Value{}, c.TIPOCONTO});
     bil_.First();
     bil_.AfterPost = [this](zel::db::Dataset&) { BILAfterPost(); };
+    // The classification is chosen among the layout rows, shown by code and description.
+    voci_->Values.Clear();
+    for (const auto& [id, des] : voci) voci_->Values.Add(std::to_string(id) + "=" + des);
+    gBIL->ColumnsChanged();
     lblClassificazione->SetCaption(esito.AnnoPrecedente ? "Classificazione sottoconti anno precedente"
                                                         : "Classificazione sottoconti anno in corso");
     Pagine->SetActivePage(Pagina2);

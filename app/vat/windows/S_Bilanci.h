@@ -13,6 +13,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -57,6 +58,7 @@ private:
     zel::db::Dataset bil_;
     bool bilAnnoPrecedente_ = false;
     std::string campo_ = "RICLD";
+    zel::ui::TEditRepositoryImageComboBoxItem* voci_ = nullptr;  // the layout rows offered by the grid
 };
 
 }  // namespace zelvora

@@ -569,10 +569,11 @@ TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanO
     EXPECT_EQ(f->lblClassificazione->Caption(), "Classificazione sottoconti anno in corso");
     ASSERT_EQ(f->BIL().RecordCount(), 1);
     EXPECT_EQ(f->BIL().FieldByName("CCOPROG").AsString(), "260100");
-    // The user classifies it on the page (a debt, row D.9) and prints again.
+    // The user classifies it on the page (a debt, row D.9+) and prints again.
     f->BIL().Edit();
     f->BIL().FieldByName("CLASSIFICAZIONE").SetValue(zel::db::Value(100));
     f->BIL().Post();
+    EXPECT_EQ(f->gBIL->CellText(0, 2), "D.9+  Debiti verso imprese controllate esigibili oltre l'esercizio successivo") << "the row shown by code and description";
     EXPECT_EQ(Valuta("SELECT RICLD FROM PDC_IT WHERE CCO = '260100'"), Currency::FromInt(100));
     // Last year's cash, unclassified in last year's chart: the list is last year's, saved there.
     auto annoPrima = [this](const std::string& sql) {
