@@ -65,9 +65,12 @@ TFBilanci::TFBilanci(TComponent* AOwner, const TAmbienteRegistriIva& amb)
     for (const TLivelloBilancio& l : LivelliBilancio()) TipoBilancio->Items().Add(l.Descrizione);
     TipoBilancio->SetItemIndex(LivelloIniziale);
     if (amb_.Esercizio) {
-        const auto [inizio, fine] = amb_.Esercizio();
-        BilDal->SetText(zel::DateToStr(inizio));
-        BilAl->SetText(zel::DateToStr(fine));
+        // The period is the fiscal year: twelve months from its start, less one day.
+        const zel::TDateTime inizio = amb_.Esercizio().first;
+        if (inizio.Val != 0) {
+            BilDal->SetText(zel::DateToStr(inizio));
+            BilAl->SetText(zel::DateToStr(zel::TDateTime{zel::IncMonth(inizio, 12).Val - 1}));
+        }
     }
     if (TRepView* h = Host()) SubDir = CartellaBilanci(h->ReportDir());
     DsBIL->SetDataSet(&bil_);
