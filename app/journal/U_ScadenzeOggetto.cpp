@@ -17,16 +17,22 @@ std::string Primo(zel::db::Transaction& tr, const char* sql, std::initializer_li
 
 }  // namespace
 
-CLetturaAnno LetturaAnnoDi(const TAmbienteDati& amb) {
-    return [amb](TCartellaDati cartella, const std::function<void(zel::db::Transaction&)>& leggi) {
+namespace {
+CLetturaAnno AnnoDi(const TAmbienteDati& amb, zel::db::TransactionAccess accesso) {
+    return [amb, accesso](TCartellaDati cartella, const std::function<void(zel::db::Transaction&)>& leggi) {
         TMyConn c(amb);
         c.SetDbName(amb.VarGlob->dbPath(cartella));
         if (!c.Test) throw std::runtime_error("Errore collegamento ad Anno: " + c.DbName() + "\n" + c.msgError);
-        zel::db::Transaction tr(c.Connessione(), zel::db::TransactionAccess::ReadOnly);
+        zel::db::Transaction tr(c.Connessione(), accesso);
         leggi(tr);
         tr.Commit();
     };
 }
+}  // namespace
+
+CLetturaAnno LetturaAnnoDi(const TAmbienteDati& amb) { return AnnoDi(amb, zel::db::TransactionAccess::ReadOnly); }
+
+CLetturaAnno ScritturaAnnoDi(const TAmbienteDati& amb) { return AnnoDi(amb, zel::db::TransactionAccess::ReadWrite); }
 
 int ConvertiRegistro(int RIVA) {
     switch (RIVA) {

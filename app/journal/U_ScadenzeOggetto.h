@@ -21,6 +21,8 @@ using CLetturaAnno = std::function<void(TCartellaDati, const std::function<void(
 
 // The reader of the program: a connection of its own to the folder's database.
 CLetturaAnno LetturaAnnoDi(const TAmbienteDati& amb);
+// The same in a read-write transaction, committed when `leggi` returns.
+CLetturaAnno ScritturaAnnoDi(const TAmbienteDati& amb);
 
 // The VAT register on which the collection of a deferred-VAT invoice is
 // recorded, from the origin entry's register: 4 -> 1, 17 -> 5, 18 -> 6,

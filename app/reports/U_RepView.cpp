@@ -340,6 +340,39 @@ void TRepView::ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::st
     if (!t->afterPrint.empty()) DopoStampa(*t, p.results, r.Report);
 }
 
+namespace {
+zel::report::PreparedReport Unisci(TRepView& host, const std::vector<TRichiestaReport>& parti, bool stampa) {
+    zel::report::PreparedReport p = host.Prepara(parti.front(), stampa);
+    for (std::size_t i = 1; i < parti.size(); ++i) zel::report::Append(p, host.Prepara(parti[i], stampa));
+    return p;
+}
+}  // namespace
+
+void TRepView::ReportAnteprima(const std::vector<TRichiestaReport>& parti) {
+    if (parti.empty()) return;
+    for (const TRichiestaReport& r : parti)
+        if (!ControllaFile(r.Report, false)) return;
+    try {
+        auto p = std::make_shared<zel::report::PreparedReport>(Unisci(*this, parti, false));
+        if (porte_.Anteprima) porte_.Anteprima(std::move(p), {fs::path(parti.front().Report).stem().string()});
+    } catch (const std::exception& e) {
+        if (porte_.Avviso) porte_.Avviso(e.what());
+    }
+}
+
+void TRepView::ReportStampa(const std::vector<TRichiestaReport>& parti, int NCOPIE, const std::string& stampante) {
+    if (parti.empty()) return;
+    for (const TRichiestaReport& r : parti)
+        if (!ControllaFile(r.Report, true)) return;
+    auto p = Unisci(*this, parti, true);
+    if (porte_.Stampa) {
+        zel::report::PrivatePdf pdf(p);
+        porte_.Stampa(pdf.Path(), stampante, NCOPIE);
+    } else {
+        zel::report::PrintReport(p, stampante, NCOPIE, fs::path(parti.front().Report).stem().string());
+    }
+}
+
 void TRepView::DopoStampa(const Template& t, const std::map<std::string, RValue>& ris, const std::string& reportFile) {
     auto has = [&](const char* k) {
         for (const std::string& a : t.afterPrint)

@@ -113,6 +113,10 @@ public:
     bool Anteprima(const TRichiestaReport& r, const TOpzioniAnteprima& opzioni);
     // Prints without dialog; `stampante` is a print queue ("" = the default).
     void ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante);
+    // One document made of several templates, their pages in order (a book printed in parts):
+    // previewed or printed as the single-template calls do.
+    void ReportAnteprima(const std::vector<TRichiestaReport>& parti);
+    void ReportStampa(const std::vector<TRichiestaReport>& parti, int NCOPIE, const std::string& stampante);
     // Opens the template in the designer, after the fiscal-print warning for the program's own templates.
     void ReportModifica(const TRichiestaReport& r);
     // Fills an already loaded template (the designer's live preview).

@@ -491,6 +491,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             TAmbienteRegistriIva registriIva;
             registriIva.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
             registriIva.Anno = LetturaAnnoDi(datiPN);
+            registriIva.ScritturaAnno = ScritturaAnnoDi(datiPN);
             registriIva.Esercizio = [&dati] {
                 TVariabiliDB* v = dati.VariabiliDB();
                 return v ? std::make_pair(v->InizioEsercizio(), v->FineEsercizio()) : std::make_pair(zel::Date(), zel::Date());

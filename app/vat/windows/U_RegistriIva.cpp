@@ -8,6 +8,7 @@
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
 #include "app/vat/windows/U_NomeRegistriIva.h"
 #include "app/vat/windows/U_SchedeContabili.h"
+#include "app/vat/windows/S_Bilanci.h"
 #include "platform/core/Format.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
@@ -45,6 +46,7 @@ void RegistraFinestreRegistriIva() {
         return new TFLiquidazioneTelematicaIva(owner, AmbienteRegistriIva());
     });
     RegistraFinestraSchedeContabili();
+    RegistraFinestraBilanci();
 }
 
 std::string OrdineRegistro(TRegIva t) {

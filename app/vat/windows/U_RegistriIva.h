@@ -31,6 +31,8 @@ struct TAmbienteRegistriIva {
     TAmbienteRecord Record;
     // Reads the database of the previous fiscal year (folder 1).
     CLetturaAnno Anno;
+    // The same database in a read-write transaction (the balance sheets classify its chart).
+    CLetturaAnno ScritturaAnno;
     // The open fiscal year's first and last day.
     std::function<std::pair<zel::TDateTime, zel::TDateTime>()> Esercizio;
     std::function<zel::TDateTime()> Oggi;
@@ -45,8 +47,8 @@ struct TAmbienteRegistriIva {
 
 void ImpostaAmbienteRegistriIva(TAmbienteRegistriIva amb);
 const TAmbienteRegistriIva& AmbienteRegistriIva();
-// Registers TFRegistriIva (command "FRegistriIva"), TFLiquidazioneTelematicaIva and TFSchedeContabili
-// (command "SchedeContabili") with the dispatcher's window registry.
+// Registers TFRegistriIva (command "FRegistriIva"), TFLiquidazioneTelematicaIva, TFSchedeContabili
+// (command "SchedeContabili") and TFBilanci (command "Bilanci") with the dispatcher's window registry.
 void RegistraFinestreRegistriIva();
 
 // The order of a register's entries: none for an unknown type.

@@ -20,6 +20,7 @@
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/vat/windows/U_SchedeContabili.h"
+#include "app/vat/windows/S_Bilanci.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/reports/U_ModuloReport.h"
 #include "platform/os/Process.h"
@@ -49,6 +50,12 @@ protected:
             zel::db::Connection conn(azienda.Params(c));
             zel::db::Transaction t(conn, zel::db::TransactionAccess::ReadOnly);
             f(t);
+        };
+        a.ScritturaAnno = [this](zelvora::TCartellaDati c, const std::function<void(zel::db::Transaction&)>& f) {
+            zel::db::Connection conn(azienda.Params(c));
+            zel::db::Transaction t(conn);
+            f(t);
+            t.Commit();
         };
         a.Esercizio = [] { return std::make_pair(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31)); };
         a.Oggi = [] { return EncodeDate(2025, 4, 20); };
@@ -471,6 +478,185 @@ TEST_F(SchedeContabili, OneCustomersCardPrintsItsLinesWithTheRunningBalanceAndAl
     EXPECT_EQ(c->Conto, "3000007001");
     EXPECT_EQ(c->cds().RecordCount(), 2);
     c->Close();
+    f->Close();
+}
+
+// "Bilanci" through the main window's command, printing a small journal with the
+// shipped balance-sheet templates through the program's report host.
+class Bilanci : public SchedeContabili {
+protected:
+    void SetUp() override {
+        SchedeContabili::SetUp();
+        std::filesystem::copy(std::filesystem::path(ZEL_VAT_REPORT_DIR) / "43-Bilanci", reportDir + "43-Bilanci");
+        Esegui({"DELETE FROM PNCONT",
+                "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('240100', 67, 'Banca Bilancio')",
+                "INSERT INTO PDC_IT (CCO, DES) VALUES ('260100', 'Erario c/iva Bilancio')",
+                "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi Bilancio')",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9201, 21, '2025-03-10', 'Vendita')",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9201, 9201, '240100', 'D', 1220)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9202, 9201, '810100', 'A', 1000)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9203, 9201, '260100', 'A', 220)"});
+    }
+    zelvora::TFBilanci* ApriBilanci() {
+        auto* main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FBilanci");
+        return dynamic_cast<zelvora::TFBilanci*>(zelvora::IstanzaFinestra("TFBilanci"));
+    }
+    // The printed line that holds `testo`.
+    static std::string Riga(const std::string& pdf, const std::string& testo) {
+        const auto i = pdf.find(testo);
+        if (i == std::string::npos) return {};
+        const auto a = pdf.rfind('\n', i), b = pdf.find('\n', i);
+        return pdf.substr(a == std::string::npos ? 0 : a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    }
+};
+
+TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanOneWaitsForTheClassification) {
+    { std::FILE* ini = std::fopen((azienda.DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+    auto* f = ApriBilanci();
+    ASSERT_NE(f, nullptr) << (risposte->testi.empty() ? "" : risposte->testi.back());
+    EXPECT_EQ(f->Caption(), "Bilanci");
+    EXPECT_EQ(f->BilDal->Text(), "01/01/2025");
+    EXPECT_EQ(f->BilAl->Text(), "31/12/2025");
+    EXPECT_EQ(f->SubDir, reportDir + "43-Bilanci/");
+    EXPECT_EQ(f->TipoBil->ItemIndex(), 0);
+    EXPECT_EQ(f->TipoBilancio->Text(), "Sottoconto");
+    EXPECT_TRUE(f->TipoBilancio->Enabled());
+
+    f->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (risposte->testi.empty() ? "" : risposte->testi.back());
+    const std::string& t = stampe[0];
+    EXPECT_NE(t.find("Bilancio progressivo"), std::string::npos) << t;
+    EXPECT_NE(t.find("livello Sottoconto"), std::string::npos) << t;
+    EXPECT_NE(Riga(t, "Banca Bilancio").find("1.220,00"), std::string::npos) << t;
+    EXPECT_NE(Riga(t, "Ricavi Bilancio").find("-1.000,00"), std::string::npos) << t;
+    // Debit equals credit, and the result of the period.
+    const std::string totali = Riga(t, "Totali");
+    EXPECT_NE(totali.find("1.220,00"), std::string::npos) << t;
+    EXPECT_NE(totali.find("1.220,00", totali.find("1.220,00") + 1), std::string::npos) << t;
+    EXPECT_NE(totali.find("0,00", totali.rfind("1.220,00") + 8), std::string::npos) << t;
+    EXPECT_NE(Riga(t, "Risultato d'esercizio").find("1.000,00"), std::string::npos) << t;
+
+    // The inventory book: its two parts in one document; the level stays on.
+    f->TipoBil->SetItemIndex(5);
+    EXPECT_TRUE(f->TipoBilancio->Enabled());
+    f->BtnVideo->Click();
+    EXPECT_EQ(anteprime, std::vector<std::string>{"Libro inventari 1"});
+    f->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 2u);
+    EXPECT_NE(stampe[1].find("Banca Bilancio"), std::string::npos) << stampe[1];
+    EXPECT_NE(stampe[1].find("Libro degli inventari - Conto economico"), std::string::npos) << stampe[1];
+    EXPECT_NE(stampe[1].find("Ricavi Bilancio"), std::string::npos) << stampe[1];
+
+    // A date that does not read is refused.
+    f->BilAl->SetText("31/13/2025");
+    f->BtnStampa->Click();
+    EXPECT_EQ(risposte->testi.back(), "Inserire una data valida.");
+    f->BilAl->SetText("31/12/2025");
+
+    // A classification chooses the European balance sheet, which has no level.
+    f->Classificazione->UserSelect(1);
+    EXPECT_EQ(f->TipoBil->ItemIndex(), 2);
+    f->TipoBil->SetItemIndex(0);
+    f->Classificazione->UserSelect(0);
+    EXPECT_EQ(f->TipoBil->ItemIndex(), 2);
+    EXPECT_FALSE(f->TipoBilancio->Enabled());
+    risposte->testi.clear();
+    f->BtnStampa->Click();
+    EXPECT_EQ(stampe.size(), 2u) << "nothing printed with an account unclassified";
+    EXPECT_EQ(risposte->testi, (std::vector<std::string>{zelvora::PromemoriaClassificazione, zelvora::MsgRipetereStampa}));
+    EXPECT_EQ(f->Pagine->ActivePage(), f->Pagina2);
+    EXPECT_EQ(f->lblClassificazione->Caption(), "Classificazione sottoconti anno in corso");
+    ASSERT_EQ(f->BIL().RecordCount(), 1);
+    EXPECT_EQ(f->BIL().FieldByName("CCOPROG").AsString(), "260100");
+    // The user classifies it on the page (a debt, row D.9+) and prints again.
+    f->BIL().Edit();
+    f->BIL().FieldByName("CLASSIFICAZIONE").SetValue(zel::db::Value(100));
+    f->BIL().Post();
+    EXPECT_EQ(f->gBIL->CellText(0, 2), "D.9+  Debiti verso imprese controllate esigibili oltre l'esercizio successivo") << "the row shown by code and description";
+    EXPECT_EQ(Valuta("SELECT RICLD FROM PDC_IT WHERE CCO = '260100'"), Currency::FromInt(100));
+    // Last year's cash, unclassified in last year's chart: the list is last year's, saved there.
+    auto annoPrima = [this](const std::string& sql) {
+        zel::db::Connection c(azienda.Params(1));
+        zel::db::Transaction t(c);
+        zel::db::Statement st(t, sql);
+        st.Execute();
+        const Currency v = st.HasResultSet() && st.Next() && !st.IsNull(0) ? st.GetCurrency(0) : Currency();
+        t.Commit();
+        return v;
+    };
+    annoPrima("INSERT INTO PDC_IT (CCO, DES) VALUES ('250100', 'Cassa Bilancio')");
+    annoPrima("INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi Bilancio')");
+    annoPrima("INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9301, 1, '2024-05-01', 'Vendita')");
+    annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 9301, '250100', 'D', 50)");
+    annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 9301, '810100', 'A', 50)");
+    f->Pagine->SetActivePage(f->Pagina1);
+    f->BtnStampa->Click();
+    EXPECT_EQ(stampe.size(), 2u);
+    EXPECT_EQ(f->Pagine->ActivePage(), f->Pagina2);
+    EXPECT_EQ(f->lblClassificazione->Caption(), "Classificazione sottoconti anno precedente");
+    ASSERT_EQ(f->BIL().RecordCount(), 1);
+    EXPECT_EQ(f->BIL().FieldByName("CCOPROG").AsString(), "250100");
+    f->BIL().Edit();
+    f->BIL().FieldByName("CLASSIFICAZIONE").SetValue(zel::db::Value(68));
+    f->BIL().Post();
+    EXPECT_EQ(annoPrima("SELECT RICLD FROM PDC_IT WHERE CCO = '250100'"), Currency::FromInt(68));
+    EXPECT_EQ(Valuta("SELECT RICLD FROM PDC_IT WHERE CCO = '250100'"), Currency());
+    f->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 3u) << risposte->testi.back();
+    EXPECT_EQ(Valuta("SELECT SALDOP FROM BIL WHERE ORDINAMENTO = 64"), Currency::FromInt(50));
+    EXPECT_EQ(Valuta("SELECT SALDOP FROM BIL WHERE ORDINAMENTO = 415"), Currency::FromInt(50));
+    const std::string& ue = stampe[2];
+    EXPECT_NE(ue.find("Bilancio IV direttiva CEE"), std::string::npos) << ue;
+    EXPECT_EQ(Valuta("SELECT SALDO FROM BIL WHERE ORDINAMENTO = 70"), Currency::FromInt(1220)) << ue;
+    EXPECT_EQ(Valuta("SELECT SALDO FROM BIL WHERE ORDINAMENTO = 125"), Currency::FromInt(1220));
+    EXPECT_EQ(Valuta("SELECT SALDO FROM BIL WHERE ORDINAMENTO = 85"), Currency::FromInt(1000));
+    EXPECT_EQ(Valuta("SELECT SALDO FROM BIL WHERE ORDINAMENTO = 415"), Currency::FromInt(1000));
+    EXPECT_NE(ue.find("1.220,00"), std::string::npos) << ue;
+    EXPECT_NE(ue.find("1.000,00"), std::string::npos) << ue;
+    EXPECT_NE(ue.find("220,00"), std::string::npos) << ue;
+
+    // A folder without the template: the message names it.
+    std::filesystem::remove(f->SubDir + "Bilancio IV direttiva CEE.zrp");
+    f->BtnStampa->Click();
+    EXPECT_EQ(risposte->testi.back(), "Il report: " + f->SubDir + "Bilancio IV direttiva CEE.zrp non esiste !");
+    f->Close();
+}
+
+TEST_F(Bilanci, EveryOtherKindPrintsItsTemplateOverTheSameJournal) {
+    { std::FILE* ini = std::fopen((azienda.DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+    // A customer and a supplier with open accounts, beside the sale.
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9202, 22, '2025-04-10', 'Fattura')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9204, 9202, '3000007001', 'D', 610)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9205, 9202, '240100', 'A', 610)",
+            "INSERT INTO FORN (ID_FOR, N, RAG, URAG, CCON, D) VALUES (7101, 7101, 'Bianchi Forniture', 'BIANCHI FORNITURE', '7000007101', 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9203, 23, '2025-04-11', 'Acquisto')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9206, 9203, '240100', 'D', 90)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9207, 9203, '7000007101', 'A', 90)"});
+    auto* f = ApriBilanci();
+    ASSERT_NE(f, nullptr);
+    struct Caso {
+        int tipo;
+        std::vector<std::string> attesi;
+    } casi[] = {
+        {1, {"Bilancio a sezioni contrapposte", "Attività", "Banca Bilancio", "700,00", "Passività", "Erario",
+             "Ricavi", "1.000,00", "Risultato d'esercizio"}},
+        {3, {"Scoperto clienti", "Rossi Srl", "610,00"}},
+        {4, {"Scoperto fornitori", "Bianchi Forniture", "90,00"}},
+        {6, {"Bilancio fiscale", "Stato patrimoniale", "Conto economico", "Ricavi Bilancio", "1.000,00"}},
+        {7, {"Studi di settore", "Ricavi Bilancio", "1.000,00"}},
+    };
+    for (const Caso& c : casi) {
+        f->TipoBil->SetItemIndex(c.tipo);
+        const std::size_t prima = stampe.size();
+        f->BtnStampa->Click();
+        ASSERT_EQ(stampe.size(), prima + 1) << c.tipo << " " << (risposte->testi.empty() ? "" : risposte->testi.back());
+        for (const std::string& a : c.attesi) EXPECT_NE(stampe.back().find(a), std::string::npos) << a << "\n" << stampe.back();
+    }
+    // The customers' balance lists only the open customers.
+    f->TipoBil->SetItemIndex(3);
+    f->BtnStampa->Click();
+    EXPECT_EQ(stampe.back().find("Bianchi Forniture"), std::string::npos) << stampe.back();
     f->Close();
 }
 

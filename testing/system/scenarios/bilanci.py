@@ -1,0 +1,67 @@
+"""The progressive balance sheet (Contabilità -> Bilanci) on the demo company: the window
+opens on the fiscal year with "Bilancio progressivo" at the "Sottoconto" level, and
+"Stampa" sends the balance to the PDF queue; the printed balance shows the three
+accounts of the set-up's entry, debit equal to credit (1.220,00 each) and the result of
+1.000,00. Esc closes the window.
+
+The set-up gives the demo company a bank, a VAT and a revenue account, one entry of
+today over them, and a fiscal year that holds today."""
+import datetime
+import re
+import subprocess
+import time
+
+import vendite
+import zelsys
+from zelsys import check, expect
+
+FORM = "Bilanci"
+zelsys.FORMS[FORM] = ("app/vat/windows/S_Bilanci.zfm", (0, 0))
+
+
+def prepare(p):
+    oggi = datetime.date.today()
+    inizio = oggi.replace(day=1)
+    fine = inizio.replace(year=inizio.year + 1) - datetime.timedelta(days=1)
+    p.sql(f"""
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
+INSERT INTO PDC_IT (CCO, DES) VALUES ('240190', 'Banca Scenario');
+INSERT INTO PDC_IT (CCO, DES) VALUES ('260190', 'Iva Scenario');
+INSERT INTO PDC_IT (CCO, DES) VALUES ('810190', 'Ricavi Scenario');
+INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9801, 9801, '{oggi:%Y-%m-%d}', 'Vendita bilancio');
+INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9801, 9801, '240190', 'D', 1220);
+INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9802, 9801, '810190', 'A', 1000);
+INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9803, 9801, '260190', 'A', 220);
+COMMIT""")
+    p.coda = vendite.CodaPdf()
+
+
+def run(p):
+    try:
+        bilancio(p)
+    finally:
+        p.coda.ferma()
+
+
+def riga(testo, chi):
+    return next((r for r in testo.splitlines() if chi in r), "")
+
+
+def bilancio(p):
+    main = p.start_to_main_window()
+    w = expect(p, lambda: p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 9), "bilanci",
+               boxes=0, window="Bilanci")
+    inizio = time.time() - 1
+    p.click_control(w, FORM, "BtnStampa")
+    stampato = p.wait_for("the printed balance", vendite.pdf_stampato(p, "Bilancio progressivo", inizio))
+    testo = subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
+    for atteso in ("Bilancio progressivo", "livello Sottoconto", "Banca Scenario", "Iva Scenario", "Ricavi Scenario"):
+        check(atteso in testo, f"{atteso!r} in the printed balance:\n{testo}")
+    check("1.220,00" in riga(testo, "Banca Scenario"), f"the bank's debit:\n{testo}")
+    totali = re.findall(r"-?[\d.]+,\d\d", riga(testo, "Totali"))
+    check(totali[:2] == ["1.220,00", "1.220,00"], f"debit equals credit: {totali}\n{testo}")
+    check("1.000,00" in riga(testo, "Risultato d'esercizio"), f"the result of the period:\n{testo}")
+    p.key("Escape")
+    p.wait_gone(w)
+    p.end_program(main)
