@@ -40,7 +40,10 @@ struct SdiProgram {
         prog.proc.Kill();
         prog.proc.Wait(std::chrono::seconds(30));
     }
-    std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> Client() { return SvcTest::Connect(prog.ws.path, clientLog); }
+    // A program started again on a loaded machine may take a while to publish its pipe.
+    std::shared_ptr<SvcTest::TIZelSHTCClientOverIPC> Client(std::chrono::seconds limit = std::chrono::seconds(120)) {
+        return SvcTest::Connect(prog.ws.path, clientLog, limit);
+    }
     std::filesystem::path Ws() const { return prog.ws.path; }
     std::filesystem::path Out(std::uint32_t az = 1) const {
         return prog.ws.path / ("Az" + std::to_string(az)) / "Img" / "Out";
