@@ -1,0 +1,166 @@
+// Handheld-terminal files read into preview rows, and the rows carried into a
+// goods movement and a sales document saved on a copy of the template company.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/documents/U_Documento.h"
+#include "app/documents/U_ImportaTerminale.h"
+#include "app/records/testing/Fixture.h"
+#include "app/stock/U_CaricoMerci.h"
+#include "platform/core/DateTime.h"
+#include "testing/TempDir.h"
+
+namespace zelvora {
+namespace {
+
+using test::C;
+
+TEST(QuantitaTerminale, PointAndCommaBothMarkTheDecimals) {
+    struct Caso {
+        const char* testo;
+        std::optional<zel::Currency> attesa;
+    } casi[] = {
+        {"1.5", C("1.5")}, {"1,5", C("1.5")}, {"  3 ", C("3")}, {"", C("0")}, {"000012", C("12")},
+        {"1.500", C("1.5")}, {"x2", std::nullopt}, {"1,2,3", std::nullopt},
+    };
+    for (const Caso& k : casi) EXPECT_EQ(QuantitaTerminale(k.testo), k.attesa) << k.testo;
+}
+
+class ImportaTerminale : public test::RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        Esegui({
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (901, 15, 'Terminale', '/T') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (901, 'Fattura terminale', 3, 901, 0, 'TD01') MATCHING (ID_NOMEDOC)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
+            "INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+            "INSERT INTO AAA (ID_AAA, N, CODN, CODA, DES, ID_IVA, D) VALUES (810, 810, '8001234567890', 'VITE', 'Vite', 22, 0)",
+            "INSERT INTO AAA (ID_AAA, N, CODN, CODA, DES, ID_IVA, D) VALUES (811, 811, '12345', 'DADO', 'Dado', 22, 1)",
+        });
+    }
+    TLetturaTerminale Leggi(TTerminale tipo, const std::string& contenuto, const char* nome = "lettura.txt") {
+        const auto f = dir.Path() / nome;
+        std::ofstream(f, std::ios::binary) << contenuto;
+        return LeggiFileTerminale(dati, tipo, f);
+    }
+    static std::string Righe(const TLetturaTerminale& l) {
+        std::string s;
+        for (const TRigaTerminale& r : l.Righe)
+            s += std::to_string(r.ID_AAA) + " " + r.CODN + "/" + r.CODA + " " + r.Q.ToString() +
+                 (r.ID_LOTTO > 0 ? " lotto " + r.LOTTO + r.NSERIE : "") + "|";
+        return s;
+    }
+    zel::testing::TempDir dir;
+};
+
+// Each kind's small file: the rows it gives and where its reading stops.
+TEST_F(ImportaTerminale, EachKindsFileGivesItsPreviewRows) {
+    struct Caso {
+        const char* nome;
+        TTerminale tipo;
+        const char* contenuto;
+        const char* righe;
+        const char* errore;
+    } casi[] = {
+        {"denso", TTerminale::Denso,
+         "8001234567890000003\r\n"
+         "12345        1,5\r\n"
+         "12345        1.5\n"
+         "8001234567890\n"          // shorter than 14 characters: quantity 0
+         "             000007\n"    // no code: skipped
+         "   \n"
+         "99999        2\n",
+         "810 8001234567890/VITE 3|811 12345/DADO 1.5|811 12345/DADO 1.5|810 8001234567890/VITE 0|"
+         "-99 99999/ 2|",
+         ""},
+        {"denso stops at a bad quantity", TTerminale::Denso, "12345        2\n12345        2x\n12345        4\n",
+         "811 12345/DADO 2|", "Riga 2: quantità non valida: '2x'"},
+        {"formula", TTerminale::Formula,
+         "01/03/2026|09:10|\"8001234567890\"|1,5\n"
+         "01/03/2026|09:11| 77 |3\n"
+         "01/03/2026|09:12||4\n"
+         "01/03/2026|09:13|12345|\n",
+         "810 8001234567890/VITE 1.5|-99 77/ 3|811 12345/DADO 0|", ""},
+        {"cipherlab", TTerminale::Cipherlab,
+         "VITE,0,L1,\n"
+         "8001234567890,2,L1,\n"
+         "12345,1,,SN9\n"
+         "NESSUNO,3,L2,\n",
+         "810 8001234567890/VITE 1 lotto L1|810 8001234567890/VITE 2 lotto L1|811 12345/DADO 1 lotto SN9|0 / 3|",
+         ""},
+    };
+    for (const Caso& k : casi) {
+        const TLetturaTerminale l = Leggi(k.tipo, k.contenuto);
+        EXPECT_EQ(Righe(l), k.righe) << k.nome;
+        EXPECT_EQ(l.Errore, k.errore) << k.nome;
+    }
+    const TLetturaTerminale denso = Leggi(TTerminale::Denso, "99999        2\n");
+    ASSERT_EQ(denso.Righe.size(), 1u);
+    EXPECT_EQ(denso.Righe[0].DES, "< Articolo non presente in archivio >");
+    // The batch code read twice is one batch; the unknown item's batch is none.
+    EXPECT_EQ(Intero("Select Count(*) From LOTTO Where LOTTO = 'L1' And ID_AAA = 810"), 1);
+    EXPECT_EQ(Intero("Select Count(*) From LOTTO Where LOTTO = 'L2'"), 0);
+    EXPECT_EQ(Intero("Select Count(*) From LOTTO Where NSERIE = 'SN9' And ID_AAA = 811"), 1);
+    EXPECT_NE(Leggi(TTerminale::Custom, "x;1\n", "a.csv").Errore, "") << "not read, and said so";
+}
+
+// Into a goods movement: known items only; unknown codes never become an item or
+// a movement.
+TEST_F(ImportaTerminale, AGoodsMovementTakesTheKnownItemsOnly) {
+    const TLetturaTerminale l = Leggi(TTerminale::Cipherlab, "VITE,4,L1,\nNESSUNO,3,,\n12345,2,,\n");
+    ASSERT_EQ(l.Errore, "");
+    std::vector<TRigaTerminale> righe = l.Righe;
+    righe.push_back({kCodiceNonTrovato, "99999", "", kArticoloNonPresente, C("5")});
+    righe[0].PREZZO = C("2.50");
+    const auto articoli = Intero("Select Count(*) From AAA");
+    TCaricoMerci c(amb);
+    TrasferisciInCarico(c, righe, 7, "CM", zel::EncodeDate(2026, 3, 1));
+    ASSERT_EQ(c.Righe().size(), 2u);
+    EXPECT_EQ(c.Salva({}), TEsitoSalvaCarico::Salvato) << (avvisi.empty() ? "" : avvisi.back());
+    const int id = c.Testata().ID_CARICO;
+    EXPECT_EQ(Intero("Select ID_FOR From CARICO Where ID_CARICO = " + std::to_string(id)), 7);
+    EXPECT_EQ(Testo("Select Trim(CS) From CARICO Where ID_CARICO = " + std::to_string(id)), "CM");
+    EXPECT_EQ(Intero("Select Count(*) From CARICO_DET Where ID_CARICO = " + std::to_string(id)), 2);
+    EXPECT_EQ(Valuta("Select QUAN From CARICO_DET Where ID_AAA = 810 And ID_CARICO = " + std::to_string(id)), C("4"));
+    EXPECT_EQ(Valuta("Select PREZZO From CARICO_DET Where ID_AAA = 810 And ID_CARICO = " + std::to_string(id)), C("2.50"));
+    EXPECT_EQ(Testo("Select L.LOTTO From CARICO_DET R Join LOTTO L On L.ID_LOTTO = R.ID_LOTTO Where R.ID_AAA = 810"), "L1");
+    EXPECT_EQ(Valuta("Select QUAN From CARICO_DET Where ID_AAA = 811 And ID_CARICO = " + std::to_string(id)), C("2"));
+    EXPECT_EQ(Intero("Select Count(*) From CARICO_DET Where ID_AAA <= 0"), 0);
+    EXPECT_EQ(Intero("Select Count(*) From AAA"), articoli);
+}
+
+// Into a sales document: item rows for known items, a text row for an unknown code
+// read with quantity 0, nothing for an unknown code with a quantity.
+TEST_F(ImportaTerminale, ASalesDocumentTakesKnownItemsAndTextRows) {
+    EXPECT_EQ(ControllaVenditaTerminale(0, 901), "Scegliere il cliente e il tipo di documento");
+    EXPECT_EQ(ControllaVenditaTerminale(8, 0), "Scegliere il cliente e il tipo di documento");
+    EXPECT_EQ(ControllaVenditaTerminale(8, 901), "");
+    const TLetturaTerminale l = Leggi(TTerminale::Formula, "d|o|8001234567890|3\nd|o|77|5\nd|o|78|0\n");
+    ASSERT_EQ(l.Righe.size(), 3u);
+    std::vector<TRigaTerminale> righe = l.Righe;
+    righe[2].CODA = "Da verificare";  // typed in the grid
+    const auto articoli = Intero("Select Count(*) From AAA");
+    TAmbienteDocumento a;
+    a.Rec = amb;
+    a.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
+    a.Domanda = [](const std::string&, const std::string&) { return true; };
+    TDocumento d(a);
+    TrasferisciInVendita(d, righe, 8, 901, zel::EncodeDate(2026, 3, 10));
+    ASSERT_EQ(d.Righe().size(), 2u);
+    ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? (avvisi.empty() ? "" : avvisi.back()) : messaggi[0]);
+    const std::string doc = std::to_string(d.Testa().ID_DOC());
+    EXPECT_EQ(Intero("Select ID_CLI From DOCMAST Where ID_DOC = " + doc), 8);
+    EXPECT_EQ(Intero("Select ID_NOMEDOC From DOCMAST Where ID_DOC = " + doc), 901);
+    EXPECT_EQ(Valuta("Select QUANTITA From DOCDET Where ID_AAA = 810 And ID_DOC = " + doc), C("3"));
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc + " And Coalesce(ID_AAA, -1) <= 0"), 1);
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc + " And ID_AAA > 0 And ID_AAA <> 810"), 0);
+    EXPECT_EQ(Intero("Select Count(*) From CARICO_DET Where ID_AAA <= 0"), 0);
+    EXPECT_EQ(Intero("Select Count(*) From AAA"), articoli);
+}
+
+}  // namespace
+}  // namespace zelvora
