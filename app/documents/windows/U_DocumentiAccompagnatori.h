@@ -171,6 +171,8 @@ public:
     void PaginaClick(zel::ui::TObject* Sender);
 
     TDocumento& Documento() { return doc_; }
+    // Shows the document again after another window wrote into its model (the terminal import).
+    void MostraModello() { Mostra(); }
 
 private:
     void Mostra();
