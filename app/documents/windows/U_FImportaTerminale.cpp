@@ -1,7 +1,10 @@
 #include "app/documents/windows/U_FImportaTerminale.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/U_EditorComuni.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjFornitore.h"
@@ -19,6 +22,7 @@ using zel::Currency;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFImportaTerminale::Classe), true);
+constexpr const char* kVista = "gImportaDaTerminale";
 
 zel::db::FieldDefs CampiIMP() {
     using zel::db::FieldType;
@@ -63,16 +67,32 @@ TFImportaTerminale::TFImportaTerminale(TComponent* AOwner, const TAmbienteDocume
     TColumn& presente = gImportaDaTerminale->AddColumn("ID_AAA", "articolo presente", 90);
     presente.OnGetText = [](const zel::db::Field& f) { return Intero(f) != 0 ? "PRESENTE" : "NUOVO"; };
     presente.ReadOnly = true;
+    presente.Summary = skCount;
+    presente.SummaryFormat = "#,##";
     gImportaDaTerminale->AddColumn("CODN", "Cod. Num.", 110);
     gImportaDaTerminale->AddColumn("CODA", "Cod. alfa.", 100);
     gImportaDaTerminale->AddColumn("DES", "Articolo", 220);
-    gImportaDaTerminale->AddColumn("Q", "Q.tà", 60);
+    TColumn& q = gImportaDaTerminale->AddColumn("Q", "Q.tà", 60);
+    q.Summary = skSum;
+    q.SummaryFormat = "#,##.00";
+    gImportaDaTerminale->SetFooterVisible(true);
     gImportaDaTerminale->AddColumn("LOTTO", "Lotto", 80);
     gImportaDaTerminale->AddColumn("ALTRO", "Altro", 70);
     gImportaDaTerminale->AddColumn("NSERIE", "N°serie", 80);
     gImportaDaTerminale->AddColumn("PREZZO", "Prezzo", 70);
     gImportaDaTerminale->AddColumn("SCONTO", "Sconto", 60);
     gImportaDaTerminale->AddColumn("RICARICO", "Ricarico", 60);
+    for (int i = 0; i < gImportaDaTerminale->ColumnCount(); ++i) gImportaDaTerminale->Columns(i).Sorting = false;
+    // A new item's row without quantity stands out; even rows in the shared even-row look.
+    gImportaDaTerminale->OnGetContentStyle = [this](const zel::db::Dataset& r, const TColumn*, TCellStyle& st) {
+        TFComuniForm* c = FComuni();
+        if (!c) return;
+        const auto stile = Intero(r.FieldByName("ID_AAA")) == 0 && Valuta(r.FieldByName("Q")).IsZero()
+                               ? c->Stile("StileVerde")
+                               : Intero(r.FieldByName("ID")) % 2 == 0 ? c->Stile("EditPari") : std::nullopt;
+        if (stile) st.Color = stile->Sfondo;
+    };
+    if (const std::string f = FileGriglie(); !f.empty()) ApriGriglia(*gImportaDaTerminale, kVista, f);
     Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
         nomi_ = NomiDocTerminale(tr);
         tipi_ = TipiMovimentoTerminale(tr);
@@ -108,7 +128,7 @@ void TFImportaTerminale::Importa(TTerminale tipo, const std::string& file, std::
     if (!aggiungi) importati_.clear();
     MostraRighe(l.Righe, aggiungi);
     // A file that could not be read whole stays in its folder.
-    if (l.Errore.empty()) importati_.push_back(std::move(importato));
+    if (l.Errore.empty()) importati_[file] = std::move(importato);
     else Avvisa("Lettura del file " + file + " interrotta:\n" + l.Errore);
 }
 
@@ -245,8 +265,8 @@ void TFImportaTerminale::cxImportaClick() {
     if (!fatto) return;
     auto importati = std::move(importati_);
     importati_.clear();
-    for (auto& f : importati)
-        if (f) f();
+    for (auto& [file, fatto] : importati)
+        if (fatto) fatto();
     Close();
 }
 
@@ -261,6 +281,14 @@ void TFImportaTerminale::FormKeyDown(Word& Key, TShiftState Shift) {
     }
 }
 
-void TFImportaTerminale::FormClose(TCloseAction& Action) { Action = caFree; }
+std::string TFImportaTerminale::FileGriglie() const {
+    TVariabiliINI* ini = amb_.VarIni ? amb_.VarIni() : nullptr;
+    return ini ? ini->Griglia_Ini() : std::string();
+}
+
+void TFImportaTerminale::FormClose(TCloseAction& Action) {
+    if (const std::string f = FileGriglie(); !f.empty()) SalvaGriglia(*gImportaDaTerminale, kVista, f);
+    Action = caFree;
+}
 
 }  // namespace zelvora

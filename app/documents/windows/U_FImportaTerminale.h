@@ -5,6 +5,7 @@
 // ("Carico/Scarico merce") left open in its window for the user to complete.
 // Only then are the files it was handed reported imported.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,12 +71,15 @@ private:
     bool ImportaInVendita();
     bool ImportaInCarico();
     void Avvisa(const std::string& t) const;
+    // The workstation's grid layouts (empty: none kept).
+    std::string FileGriglie() const;
     TAmbienteDocumenti amb_;
     zel::db::Dataset imp_;
     std::vector<TNomeDocTerminale> nomi_;
     std::vector<std::pair<std::string, std::string>> tipi_;
     std::unique_ptr<TRicerca> popCCC_, popFORN_;
-    std::vector<std::function<void()>> importati_;  // the files whose rows the preview holds
+    // The files whose rows the preview holds, each put away once.
+    std::map<std::string, std::function<void()>> importati_;
     int idCli_ = 0, idFor_ = 0;
     bool carica_ = false;
 };

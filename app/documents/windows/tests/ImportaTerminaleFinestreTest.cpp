@@ -68,8 +68,11 @@ protected:
         std::ofstream(programma.Path() / "Res/Data.ini");
         cartella = programma.Path() / "Terminale";
         fs::create_directories(cartella);
+        formula = programma.Path() / "Formula";
+        fs::create_directories(formula);
         std::ofstream(programma.Path() / "Zelvora.ini") << "[DENSO]\nAttivo=1\nDirectory=" << cartella.string()
-                                                        << "\nFile=lettura.txt\n";
+                                                        << "\nFile=lettura.txt\n[FORMULA]\nAttivo=1\nDirectory="
+                                                        << formula.string() << "\nFile=formula.txt\n";
         ::setenv("ZELVORA_DIR", programma.Path().c_str(), 1);
         zelvora::TZelForm::Rilascia();
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
@@ -101,7 +104,7 @@ protected:
     zelvora::TAmbienteDocumenti a;
     std::vector<std::string> avvisi;
     zel::testing::TempDir programma;
-    fs::path cartella;
+    fs::path cartella, formula;
 };
 
 TEST_F(ImportaTerminaleFinestre, AGoodsMovementFromTheTerminalsFileIsSavedAndTheFilePutAway) {
@@ -115,6 +118,12 @@ TEST_F(ImportaTerminaleFinestre, AGoodsMovementFromTheTerminalsFileIsSavedAndThe
     EXPECT_EQ(w->gImportaDaTerminale->CellText(1, 3), "< Articolo non presente in archivio >");
     tempo->Advance(5000);
     EXPECT_EQ(w->IMP().RecordCount(), 2) << "handed over once";
+    // A FORMULA file adds its rows to the preview; the footer counts and sums them.
+    std::ofstream(formula / "formula.txt", std::ios::binary) << "01/03/2026|10:00|8001234567890|2,5\n";
+    tempo->Advance(2000);
+    ASSERT_EQ(w->IMP().RecordCount(), 3);
+    EXPECT_EQ(w->gImportaDaTerminale->FooterText(0), "3");
+    EXPECT_EQ(w->gImportaDaTerminale->FooterText(4), "8,50");
 
     w->bCarico->Click();
     w->SceltoFornitore(7);
@@ -127,13 +136,14 @@ TEST_F(ImportaTerminaleFinestre, AGoodsMovementFromTheTerminalsFileIsSavedAndThe
     auto* c = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::IstanzaFinestra("TFCaricoMerci"));
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->Visible());
-    ASSERT_EQ(c->Carico().Righe().size(), 1u) << "the unknown code is no movement";
+    EXPECT_FALSE(fs::exists(formula / "formula.txt"));
+    ASSERT_EQ(c->Carico().Righe().size(), 2u) << "the unknown code is no movement";
     EXPECT_EQ(c->ID_FOR->Text(), "7");
     c->BtnSalva->Click();
     const int id = c->Carico().Testata().ID_CARICO;
     ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi.back());
-    EXPECT_EQ(Intero("Select Sum(QUAN) From CARICO_DET Where ID_AAA = 810 And ID_CARICO = " + std::to_string(id)), 4);
-    EXPECT_EQ(Intero("Select Count(*) From CARICO_DET Where ID_CARICO = " + std::to_string(id)), 1);
+    EXPECT_EQ(Intero("Select Sum(QUAN * 10) From CARICO_DET Where ID_AAA = 810 And ID_CARICO = " + std::to_string(id)), 65);
+    EXPECT_EQ(Intero("Select Count(*) From CARICO_DET Where ID_CARICO = " + std::to_string(id)), 2);
     EXPECT_EQ(Intero("Select Count(*) From AAA Where CODN = '99999'"), 0);
 
     // A movement being entered is not written over: the next file stays where it is.
