@@ -1,12 +1,17 @@
 #include "app/documents/U_ImportaTerminale.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <tuple>
 
+#include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/documents/U_Documento.h"
 #include "app/records/U_Tipi_Per_Rec.h"
+#include "app/records/recAAA.h"
+#include "platform/ini/IniFile.h"
 #include "app/stock/U_CaricoMerci.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -144,6 +149,113 @@ TLetturaTerminale LeggiCipherlab(zel::db::Transaction& tr, const TFoglio& righe,
     return esito;
 }
 
+namespace {
+// A template's column: "3" (from 1), "C" or "[Foglio1]C".
+std::optional<std::size_t> ColonnaModello(std::string t) {
+    t = zel::Trim(t);
+    if (const auto p = t.rfind(']'); p != std::string::npos) t = zel::Trim(t.substr(p + 1));
+    if (t.empty()) return std::nullopt;
+    if (std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        if (t.size() > 5) return std::nullopt;
+        const std::size_t n = std::stoul(t);
+        return n >= 1 ? std::optional<std::size_t>(n - 1) : std::nullopt;
+    }
+    std::size_t n = 0;
+    if (t.size() > 3) return std::nullopt;
+    for (char c : zel::UpperCase(t)) {
+        if (c < 'A' || c > 'Z') return std::nullopt;
+        n = n * 26 + static_cast<std::size_t>(c - 'A' + 1);
+    }
+    return n - 1;
+}
+constexpr const char* kCampiCustom[] = {"CODN", "CODA", "DES", "Q", "LOTTO", "ALTRO", "NSERIE", "PREZZO", "SCONTO", "RICARICO"};
+}  // namespace
+
+std::optional<TModelloCustom> LeggiModelloCustom(const std::filesystem::path& modello, const std::string& estensione) {
+    const std::string ext = zel::UpperCase(estensione);
+    if (ext != ".XLS" && ext != ".TXT" && ext != ".CSV" && ext != ".ODS") return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(modello, ec)) return std::nullopt;
+    zel::ini::TIniFile ini(modello.string());
+    const std::string sezione = ext.substr(1) + "_MAP";
+    if (!ini.SectionExists(sezione)) return std::nullopt;
+    TModelloCustom m;
+    for (const char* campo : kCampiCustom)
+        if (const auto c = ColonnaModello(ini.ReadString(sezione, campo, ""))) m.Colonne[campo] = *c;
+    if (ext == ".CSV") {
+        m.SkipLines = std::max(0, ini.ReadInteger("CSV_OPTIONS", "SkipLines", 0));
+        const std::string d = ini.ReadString("CSV_OPTIONS", "Delimiter", ",");
+        m.Delimiter = d.empty() ? ',' : d[0];
+    }
+    return m;
+}
+
+TLetturaTerminale LeggiCustom(zel::db::Transaction& tr, const TFoglio& foglio, const TModelloCustom& m) {
+    TLetturaTerminale esito;
+    const auto idDi = [&](const char* colonna, const std::string& codice) {
+        zel::db::Statement st(tr, std::string("Select First 1 ID_AAA From AAA Where D = 0 And ") + colonna +
+                                      " = :C Order By ID_AAA");
+        st.Set("C", codice);
+        return st.Next() ? st.GetInt(0) : 0;
+    };
+    for (std::size_t i = static_cast<std::size_t>(m.SkipLines); i < foglio.size(); ++i) {
+        const auto& riga = foglio[i];
+        const auto campo = [&](const char* nome) {
+            const auto it = m.Colonne.find(nome);
+            return it != m.Colonne.end() && it->second < riga.size() ? zel::Trim(riga[it->second]) : std::string();
+        };
+        TRigaTerminale r;
+        r.Custom = true;
+        r.CODN = campo("CODN").substr(0, 20);
+        r.CODA = campo("CODA").substr(0, 20);
+        r.DES = campo("DES").substr(0, 120);
+        if (r.CODN.empty() && r.CODA.empty() && r.DES.empty()) continue;
+        const auto numero = [&](const char* nome, zel::Currency& v) {
+            const std::string t = campo(nome);
+            if (t.empty()) return true;
+            const auto n = zel::ParseTypedAmount(t);
+            if (!n) {
+                esito.Errore = "Riga " + std::to_string(i + 1) + ": " + nome + " non valido: '" + t + "'";
+                return false;
+            }
+            v = *n;
+            return true;
+        };
+        if (!numero("Q", r.Q) || !numero("PREZZO", r.PREZZO)) break;
+        r.LOTTO = campo("LOTTO").substr(0, 30);
+        r.ALTRO = campo("ALTRO").substr(0, 30);
+        r.NSERIE = campo("NSERIE").substr(0, 30);
+        r.SCONTO = campo("SCONTO").substr(0, 8);
+        r.RICARICO = campo("RICARICO").substr(0, 8);
+        if (!r.CODN.empty()) r.ID_AAA = idDi("CODN", r.CODN);
+        if (!r.CODA.empty()) r.ID_AAA = idDi("CODA", r.CODA);
+        esito.Righe.push_back(std::move(r));
+    }
+    return esito;
+}
+
+TLetturaTerminale LeggiFileCustom(TSQLConnection& dati, const std::filesystem::path& file,
+                                  const std::filesystem::path& modello, const std::string& fileConfigurato) {
+    TLetturaTerminale esito;
+    const std::string ext = zel::UpperCase(
+        std::filesystem::path(fileConfigurato.empty() ? file.filename().string() : fileConfigurato).extension().string());
+    const auto m = LeggiModelloCustom(modello, ext);
+    if (!m) {
+        esito.Errore = "Nessun modello di importazione per i file " + (ext.empty() ? std::string("senza estensione") : ext) +
+                       " in " + modello.string() + ": il file " + file.filename().string() + " resta nella sua cartella";
+        return esito;
+    }
+    try {
+        const TFoglio foglio = ext == ".CSV" ? LeggiTestoDelimitato(LeggiFileTesto(file), m->Delimiter)
+                               : ext == ".TXT" ? LeggiTestoDelimitato(LeggiFileTesto(file))
+                                               : LeggiFoglio(file);
+        Lettura(dati, [&](zel::db::Transaction& tr) { esito = LeggiCustom(tr, foglio, *m); });
+    } catch (const std::exception& e) {
+        esito.Errore = e.what();
+    }
+    return esito;
+}
+
 TLetturaTerminale LeggiFileTerminale(TSQLConnection& dati, TTerminale tipo, const std::filesystem::path& file) {
     TLetturaTerminale esito;
     if (tipo == TTerminale::Custom) {
@@ -218,6 +330,93 @@ void TrasferisciInVendita(TDocumento& doc, const std::vector<TRigaTerminale>& ri
             doc.AggiungiRigaLibera(r.CODA, Currency(), std::nullopt, 0);
         }
     }
+}
+
+}  // namespace zelvora
+
+namespace zelvora {
+
+Currency PrezzoRicaricato(Currency prezzo, const std::string& ricarico, int decimali) {
+    const double r = zel::Trim(ricarico).empty() ? 0.0 : ScontoComposto(ricarico) / 100.0;
+    return ArrotondaImporto(static_cast<long double>(prezzo.ToDouble()) * (1.0L + r), decimali);
+}
+
+int TrovaOCreaLotto(const TAmbienteRecord& amb, int ID_AAA, const std::string& lottoLetto, const std::string& nserieLetto,
+                    const std::string& altroLetto) {
+    const std::string lotto = zel::Trim(lottoLetto), nserie = zel::Trim(nserieLetto), altro = zel::Trim(altroLetto);
+    if (lotto.empty() && nserie.empty() && altro.empty()) return 0;
+    try {
+        TTransazioneDati t(amb.Connessione());
+        // Only the texts the row gives are compared: an empty one matches nothing.
+        std::string sql = "Select First 1 ID_LOTTO From LOTTI_USATI Where ID_AAA = :A And (1 = 0";
+        if (!lotto.empty()) sql += " Or LOTTO = :L";
+        if (!nserie.empty()) sql += " Or NSERIE = :N";
+        if (!altro.empty()) sql += " Or ALTRO = :O";
+        zel::db::Statement st(t.Tr(), sql + ")");
+        st.Set("A", ID_AAA);
+        if (!lotto.empty()) st.Set("L", lotto);
+        if (!nserie.empty()) st.Set("N", nserie);
+        if (!altro.empty()) st.Set("O", altro);
+        if (st.Next()) return st.GetInt(0);
+        const int id = newID_LOTTO(TGeneratori{}, t.Tr());
+        t.Tr().Execute("Insert Into LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, ALTRO) Values (:K, :A, :L, :N, :O)",
+                       {{"K", id}, {"A", ID_AAA}, {"L", lotto}, {"N", nserie}, {"O", altro}});
+        t.Commit();
+        return id;
+    } catch (const std::exception& e) {
+        if (amb.Avviso) amb.Avviso(std::string("ERRORE INSERIMENTO LOTTO\n") + e.what());
+        return 0;
+    }
+}
+
+void CreaArticoloCustom(const TAmbienteRecord& amb, TRigaTerminale& r, Currency prezzo) {
+    if (!r.Custom || r.ID_AAA != 0) return;
+    rAAA a;
+    a.Carica(amb, 0);
+    a.SetCODA(r.CODA);
+    a.SetCODN(r.CODN);
+    a.SetDES(r.DES);
+    if (!a.FLISTINI.empty()) a.FLISTINI[0].SetLISTINO(prezzo.ToDouble());
+    const int id = a.Salva(amb);
+    r.ID_AAA = id > 0 ? id : 0;
+}
+
+void TrasferisciInCaricoCustom(const TAmbienteRecord& amb, TCaricoMerci& carico, std::vector<TRigaTerminale> righe,
+                               int ID_FOR, const std::string& CS, zel::TDateTime oggi, int decimali) {
+    carico.Nuovo(oggi);
+    carico.Testata().ID_FOR = ID_FOR;
+    if (!CS.empty()) carico.CambiaTipo(CS);
+    for (TRigaTerminale& r : righe) {
+        const Currency prezzo = PrezzoRicaricato(r.PREZZO, r.RICARICO, decimali);
+        CreaArticoloCustom(amb, r, prezzo);
+        if (r.ID_AAA <= 0) continue;
+        carico.NuovaRiga(r.Q);
+        const std::size_t i = carico.Righe().size() - 1;
+        carico.ScegliArticolo(i, r.ID_AAA);
+        carico.Righe()[i].QUAN = r.Q;
+        carico.Righe()[i].PREZZO = prezzo;
+        if (const int l = TrovaOCreaLotto(amb, r.ID_AAA, r.LOTTO, r.NSERIE, r.ALTRO); l > 0) carico.ScegliLotto(i, l);
+    }
+}
+
+bool TrasferisciInVenditaCustom(const TAmbienteRecord& amb, TDocumento& doc, std::vector<TRigaTerminale> righe,
+                                int ID_CLI, int ID_NOMEDOC, bool ivaInclusa, zel::TDateTime oggi, int decimali) {
+    doc.Nuovo(ID_NOMEDOC, oggi);
+    doc.ImpostaCliente(ID_CLI);
+    doc.Testa().SetIVAINC(ivaInclusa ? 1 : 0);
+    for (TRigaTerminale& r : righe) {
+        const Currency prezzo = PrezzoRicaricato(r.PREZZO, r.RICARICO, decimali);
+        CreaArticoloCustom(amb, r, prezzo);
+        if (r.ID_AAA <= 0) continue;
+        const std::size_t prima = doc.Righe().size();
+        doc.AggiungiArticolo(r.ID_AAA, r.Q);
+        if (doc.Righe().size() <= prima) continue;
+        if (ivaInclusa) doc.CambiaPrezzoIvato(prima, prezzo);
+        else doc.CambiaPrezzo(prima, prezzo);
+        doc.CambiaSconto(prima, r.SCONTO);
+        if (const int l = TrovaOCreaLotto(amb, r.ID_AAA, r.LOTTO, r.NSERIE, r.ALTRO); l > 0) doc.ScegliLotto(prima, l);
+    }
+    return doc.Salvataggio();
 }
 
 }  // namespace zelvora

@@ -10,6 +10,7 @@
 // and a batch or serial the item has not used yet becomes a new LOTTO row.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ namespace zelvora {
 class TSQLConnection;
 class TCaricoMerci;
 class TDocumento;
+struct TAmbienteRecord;
 
 inline constexpr const char* kArticoloNonPresente = "< Articolo non presente in archivio >";
 inline constexpr int kCodiceNonTrovato = -99;
@@ -42,6 +44,8 @@ struct TRigaTerminale {
     std::string LOTTO, ALTRO, NSERIE;
     zel::Currency PREZZO;
     std::string SCONTO, RICARICO;
+    // Read from a CUSTOM file: with ID_AAA 0 the row is a new item to create.
+    bool Custom = false;
 };
 
 // What a file gave: its rows and, when the reading stopped, why (the rows read
@@ -61,6 +65,26 @@ TLetturaTerminale LeggiFormula(zel::db::Transaction& tr, const TFoglio& righe);
 // `nuovoLotto`: a new batch key (empty: the database's key procedure).
 TLetturaTerminale LeggiCipherlab(zel::db::Transaction& tr, const TFoglio& righe,
                                  const std::function<int(zel::db::Transaction&)>& nuovoLotto = {});
+
+// The CUSTOM column template (customImp.imp): for the file's format (".CSV",
+// ".TXT", ".XLS", ".ODS") the section "CSV_MAP" ... gives each staging field
+// (CODN, CODA, DES, Q, LOTTO, ALTRO, NSERIE, PREZZO, SCONTO, RICARICO) its column,
+// a number from 1 or a column's letters ("B", "[Foglio1]B"); "CSV_OPTIONS" gives
+// SkipLines, Delimiter and Quote. nullopt when the format has no section there.
+struct TModelloCustom {
+    std::map<std::string, std::size_t> Colonne;  // field -> column from 0
+    int SkipLines = 0;
+    char Delimiter = ',';
+};
+std::optional<TModelloCustom> LeggiModelloCustom(const std::filesystem::path& modello, const std::string& estensione);
+// The sheet's rows through the template (rows with no code and no description
+// skipped): ID_AAA is the not-deleted item of that CODN, replaced by the one of
+// that CODA when the row has one (0 when none: a new item).
+TLetturaTerminale LeggiCustom(zel::db::Transaction& tr, const TFoglio& foglio, const TModelloCustom& m);
+// A CUSTOM file: its format is the extension of the configured file name, or of
+// the file itself when none is configured.
+TLetturaTerminale LeggiFileCustom(TSQLConnection& dati, const std::filesystem::path& file,
+                                  const std::filesystem::path& modello, const std::string& fileConfigurato);
 
 // Reads a terminal's file of kind `tipo` in one transaction (committed only when
 // new batches were written). CUSTOM files are not read here: the error says so.
@@ -90,5 +114,26 @@ std::string ControllaVenditaTerminale(int ID_CLI, int ID_NOMEDOC);
 // are dropped. Left unsaved.
 void TrasferisciInVendita(TDocumento& doc, const std::vector<TRigaTerminale>& righe, int ID_CLI, int ID_NOMEDOC,
                           zel::TDateTime oggi);
+
+// The CUSTOM transfers. The row's price with its markup chain ("30", "10+5"; a
+// part above 99 counts 0), rounded to `decimali`.
+zel::Currency PrezzoRicaricato(zel::Currency prezzo, const std::string& ricarico, int decimali);
+// A CUSTOM row's batch: the item's used batch with that code, serial or other
+// text, else a new one; 0 when the row names none. A failed insert is told
+// ("ERRORE INSERIMENTO LOTTO") and gives 0.
+int TrovaOCreaLotto(const TAmbienteRecord& amb, int ID_AAA, const std::string& lotto, const std::string& nserie,
+                    const std::string& altro);
+// A CUSTOM row marked new (ID_AAA 0) becomes an item from the defaults with its
+// codes, description and, in its first price list, `prezzo`; the row takes its key
+// (still 0 when the save failed, which rAAA reports).
+void CreaArticoloCustom(const TAmbienteRecord& amb, TRigaTerminale& r, zel::Currency prezzo);
+// Goods: every row priced with its markup, new items created, batches found or
+// made; rows still without an item (ID_AAA <= 0) are no movement. Left unsaved.
+void TrasferisciInCaricoCustom(const TAmbienteRecord& amb, TCaricoMerci& carico, std::vector<TRigaTerminale> righe,
+                               int ID_FOR, const std::string& CS, zel::TDateTime oggi, int decimali);
+// Sales: the same rows into a new document with their discount and price (with
+// VAT when `ivaInclusa`), saved; false when the save was refused.
+bool TrasferisciInVenditaCustom(const TAmbienteRecord& amb, TDocumento& doc, std::vector<TRigaTerminale> righe,
+                                int ID_CLI, int ID_NOMEDOC, bool ivaInclusa, zel::TDateTime oggi, int decimali);
 
 }  // namespace zelvora

@@ -162,5 +162,92 @@ TEST_F(ImportaTerminale, ASalesDocumentTakesKnownItemsAndTextRows) {
     EXPECT_EQ(Intero("Select Count(*) From AAA"), articoli);
 }
 
+// CUSTOM files through the template: each field from its column, matches on
+// not-deleted items, CODA's result winning.
+TEST_F(ImportaTerminale, ACustomFileIsReadThroughItsTemplate) {
+    const auto modello = dir.Path() / "customImp.imp";
+    std::ofstream(modello) << "[CSV_MAP]\nCODN=1\nCODA=2\nDES=3\nQ=4\nPREZZO=E\nRICARICO=[Foglio1]F\nLOTTO=7\n"
+                              "[CSV_OPTIONS]\nSkipLines=1\nDelimiter=;\n";
+    const auto file = dir.Path() / "listino.csv";
+    std::ofstream(file) << "codn;coda;des;q;prezzo;ricarico;lotto\n"
+                           "8001234567890;;Vite;2;10;;\n"
+                           ";NUOVO1;Bullone;3;10,50;30;L9\n"
+                           "12345;;Dado cancellato;1;;;\n"
+                           "8001234567890;ALTRO;Vite altra;1;;;\n"
+                           ";;;5;;;\n"
+                           ";;Solo descrizione;1;;;\n";
+    const TLetturaTerminale l = LeggiFileCustom(dati, file, modello, "");
+    EXPECT_EQ(l.Errore, "");
+    EXPECT_EQ(Righe(l), "810 8001234567890/ 2|0 /NUOVO1 3|0 12345/ 1|0 8001234567890/ALTRO 1|0 / 1|");
+    ASSERT_EQ(l.Righe.size(), 5u);
+    EXPECT_EQ(l.Righe[1].PREZZO, C("10.5"));
+    EXPECT_EQ(l.Righe[1].RICARICO, "30");
+    EXPECT_EQ(l.Righe[1].LOTTO, "L9");
+    EXPECT_TRUE(l.Righe[1].Custom);
+    // The configured name's format, the template's sections.
+    EXPECT_NE(LeggiFileCustom(dati, file, modello, "terminale.xls").Errore, "") << "no XLS_MAP";
+    EXPECT_NE(LeggiFileCustom(dati, file, dir.Path() / "manca.imp", "").Errore, "");
+    EXPECT_NE(LeggiFileCustom(dati, file, modello, "senza").Errore, "");
+}
+
+TEST(PrezzoRicaricato, TheMarkupChainRaisesThePrice) {
+    EXPECT_EQ(PrezzoRicaricato(C("10"), "30", 2), C("13"));
+    EXPECT_EQ(PrezzoRicaricato(C("10"), "10+10", 2), C("11.9")) << "chained as discounts chain";
+    EXPECT_EQ(PrezzoRicaricato(C("10"), "150", 2), C("10")) << "a part above 99 counts 0";
+    EXPECT_EQ(PrezzoRicaricato(C("10.555"), "", 2), C("10.56"));
+}
+
+// The CUSTOM goods transfer: new items made from the rows marked new, priced with
+// the markup, their batch found or made; rows of other kinds never become items.
+TEST_F(ImportaTerminale, ACustomGoodsTransferCreatesTheNewItems) {
+    Esegui({"UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE, PREDEFINITO) VALUES (1, 'Ufficiale', -1, 1) MATCHING (ID_LISTINO)"});
+    std::vector<TRigaTerminale> righe(4);
+    righe[0] = {810, "8001234567890", "", "Vite", C("2"), 0, "L1", "", "", C("1")};
+    righe[1] = {0, "", "NUOVO1", "Bullone", C("3"), 0, "L9", "", "", C("10"), "", "30"};
+    righe[2] = {0, "", "", kArticoloNonPresente, C("1")};                      // CIPHERLAB: unknown
+    righe[3] = {kCodiceNonTrovato, "99999", "", kArticoloNonPresente, C("1")};  // DENSO: unknown
+    righe[0].Custom = righe[1].Custom = true;
+    const auto articoli = Intero("Select Count(*) From AAA");
+    TCaricoMerci c(amb);
+    TrasferisciInCaricoCustom(amb, c, righe, 7, "CM", zel::EncodeDate(2026, 3, 1), 2);
+    ASSERT_EQ(c.Righe().size(), 2u);
+    EXPECT_EQ(c.Salva([](const std::string&) { return true; }), TEsitoSalvaCarico::Salvato) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Intero("Select Count(*) From AAA"), articoli + 1);
+    const int nuovo = static_cast<int>(Intero("Select ID_AAA From AAA Where CODA = 'NUOVO1'"));
+    ASSERT_GT(nuovo, 0);
+    EXPECT_EQ(Testo("Select DES From AAA Where ID_AAA = " + std::to_string(nuovo)), "Bullone");
+    EXPECT_EQ(Valuta("Select LISTINO From LISTINI_AAA Where ID_LISTINO = 1 And ID_AAA = " + std::to_string(nuovo)), C("13"));
+    EXPECT_EQ(Valuta("Select PREZZO From CARICO_DET Where ID_AAA = " + std::to_string(nuovo)), C("13"));
+    EXPECT_EQ(Testo("Select L.LOTTO From CARICO_DET R Join LOTTO L On L.ID_LOTTO = R.ID_LOTTO Where R.ID_AAA = " +
+                    std::to_string(nuovo)), "L9");
+    EXPECT_EQ(Intero("Select Count(*) From CARICO_DET Where ID_AAA <= 0"), 0);
+    // The batch is found again by its code; an empty text matches nothing.
+    const int l1 = static_cast<int>(Intero("Select ID_LOTTO From CARICO_DET Where ID_AAA = 810"));
+    EXPECT_EQ(TrovaOCreaLotto(amb, 810, "L1", "", ""), l1);
+    EXPECT_NE(TrovaOCreaLotto(amb, 810, "L2", "", ""), l1);
+    EXPECT_EQ(TrovaOCreaLotto(amb, 810, "", "", ""), 0);
+}
+
+// The CUSTOM sales transfer saves the document with the rows' prices and discounts.
+TEST_F(ImportaTerminale, ACustomSalesTransferSavesTheDocument) {
+    std::vector<TRigaTerminale> righe(2);
+    righe[0] = {810, "8001234567890", "", "Vite", C("2"), 0, "", "", "", C("10"), "10", "20"};
+    righe[1] = {kCodiceNonTrovato, "99999", "", kArticoloNonPresente, C("0")};
+    righe[0].Custom = true;
+    TAmbienteDocumento a;
+    a.Rec = amb;
+    a.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
+    a.Domanda = [](const std::string&, const std::string&) { return true; };
+    TDocumento d(a);
+    ASSERT_TRUE(TrasferisciInVenditaCustom(amb, d, righe, 8, 901, false, zel::EncodeDate(2026, 3, 10), 2))
+        << (avvisi.empty() ? "" : avvisi.back());
+    const std::string doc = std::to_string(d.Testa().ID_DOC());
+    ASSERT_GT(d.Testa().ID_DOC(), 0);
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc), 1);
+    EXPECT_EQ(Valuta("Select PREZZO From DOCDET Where ID_DOC = " + doc), C("12"));
+    EXPECT_EQ(Testo("Select Trim(SCONTO) From DOCDET Where ID_DOC = " + doc), "10");
+    EXPECT_EQ(Valuta("Select QUANTITA From DOCDET Where ID_DOC = " + doc), C("2"));
+}
+
 }  // namespace
 }  // namespace zelvora
