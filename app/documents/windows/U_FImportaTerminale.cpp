@@ -10,6 +10,7 @@
 #include "app/records/U_ObjFornitore.h"
 #include "app/records/U_ObjNomeDoc.h"
 #include "app/records/windows/U_RicercaPop.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "platform/core/Text.h"
 
@@ -123,7 +124,13 @@ void TFImportaTerminale::Avvisa(const std::string& t) const {
 }
 
 void TFImportaTerminale::Importa(TTerminale tipo, const std::string& file, std::function<void()> importato) {
-    const TLetturaTerminale l = LeggiFileTerminale(amb_.Documento.Rec.Connessione(), tipo, file);
+    TVariabiliINI* ini = amb_.VarIni ? amb_.VarIni() : nullptr;
+    const TLetturaTerminale l =
+        tipo == TTerminale::Custom
+            ? LeggiFileCustom(amb_.Documento.Rec.Connessione(), file, amb_.ImpCustom, ini ? ini->CustomFile() : std::string())
+            : LeggiFileTerminale(amb_.Documento.Rec.Connessione(), tipo, file);
+    // The custom transfers (new items) are for the rows of the file just read only.
+    custom_ = tipo == TTerminale::Custom;
     const bool aggiungi = tipo == TTerminale::Formula;
     if (!aggiungi) importati_.clear();
     MostraRighe(l.Righe, aggiungi);
@@ -139,6 +146,20 @@ void TFImportaTerminale::MostraRighe(const std::vector<TRigaTerminale>& righe, b
         imp_.AppendRecord({++n, r.ID_AAA, r.CODN, r.CODA, r.DES, r.Q, r.ID_LOTTO > 0 ? zel::db::Value(r.ID_LOTTO) : zel::db::Value(),
                            r.LOTTO, r.ALTRO, r.NSERIE, r.PREZZO, r.SCONTO, r.RICARICO});
     imp_.First();
+    // A custom file shows the columns its rows fill; the others every column.
+    for (int c = 1; c < gImportaDaTerminale->ColumnCount(); ++c) {
+        TColumn& col = gImportaDaTerminale->Columns(c);
+        bool piena = !custom_;
+        for (const TRigaTerminale& r : righe) {
+            const std::string& n = col.FieldName;
+            piena = piena || (n == "CODN" && !r.CODN.empty()) || (n == "CODA" && !r.CODA.empty()) ||
+                    (n == "DES" && !r.DES.empty()) || (n == "Q" && !r.Q.IsZero()) || (n == "LOTTO" && !r.LOTTO.empty()) ||
+                    (n == "ALTRO" && !r.ALTRO.empty()) || (n == "NSERIE" && !r.NSERIE.empty()) ||
+                    (n == "PREZZO" && !r.PREZZO.IsZero()) || (n == "SCONTO" && !r.SCONTO.empty()) ||
+                    (n == "RICARICO" && !r.RICARICO.empty());
+        }
+        col.Visible = piena;
+    }
 }
 
 std::vector<TRigaTerminale> TFImportaTerminale::RigheAnteprima() {
@@ -158,6 +179,7 @@ std::vector<TRigaTerminale> TFImportaTerminale::RigheAnteprima() {
         r.PREZZO = Valuta(imp_.FieldByName("PREZZO"));
         r.SCONTO = Testo(imp_.FieldByName("SCONTO"));
         r.RICARICO = Testo(imp_.FieldByName("RICARICO"));
+        r.Custom = custom_;
         righe.push_back(std::move(r));
     }
     imp_.First();
@@ -234,7 +256,12 @@ bool TFImportaTerminale::ImportaInCarico() {
     f->Show();
     const int i = TipoMovimento->ItemIndex();
     const std::string cs = i >= 0 && i < static_cast<int>(tipi_.size()) ? tipi_[static_cast<std::size_t>(i)].first : "CM";
-    TrasferisciInCarico(f->Carico(), RigheAnteprima(), idFor_, cs, amb_.Oggi ? amb_.Oggi() : zel::Now());
+    const zel::TDateTime oggi = amb_.Oggi ? amb_.Oggi() : zel::Now();
+    if (custom_)
+        TrasferisciInCaricoCustom(amb_.Documento.Rec, f->Carico(), RigheAnteprima(), idFor_, cs, oggi,
+                                  AmbienteMagazzino().Decimali);
+    else
+        TrasferisciInCarico(f->Carico(), RigheAnteprima(), idFor_, cs, oggi);
     f->MostraModello();
     return true;
 }
@@ -243,6 +270,19 @@ bool TFImportaTerminale::ImportaInVendita() {
     if (const std::string e = ControllaVenditaTerminale(idCli_, ID_NOMEDOC()); !e.empty()) {
         Avvisa(e);
         return false;
+    }
+    const zel::TDateTime oggi = amb_.Oggi ? amb_.Oggi() : zel::Now();
+    if (custom_) {
+        // Saved here, then shown in the editor.
+        TDocumento d(amb_.Documento);
+        if (!TrasferisciInVenditaCustom(amb_.Documento.Rec, d, RigheAnteprima(), idCli_, ID_NOMEDOC(),
+                                        IVAINV->Checked(), oggi, AmbienteMagazzino().Decimali))
+            return false;
+        if (auto* e = dynamic_cast<TFDocumentiAccompagnatori*>(CreaFinestraUnaVolta("TFDocumentiAccompagnatori"))) {
+            e->Show();
+            e->VaiADocumento(d.Testa().ID_DOC());
+        }
+        return true;
     }
     auto* f = dynamic_cast<TFDocumentiAccompagnatori*>(IstanzaFinestra("TFDocumentiAccompagnatori"));
     if (f && f->Documento().Stato() != TStatoDoc::stBrowse) {
@@ -255,7 +295,7 @@ bool TFImportaTerminale::ImportaInVendita() {
         return false;
     }
     f->Show();
-    TrasferisciInVendita(f->Documento(), RigheAnteprima(), idCli_, ID_NOMEDOC(), amb_.Oggi ? amb_.Oggi() : zel::Now());
+    TrasferisciInVendita(f->Documento(), RigheAnteprima(), idCli_, ID_NOMEDOC(), oggi);
     f->MostraModello();
     return true;
 }

@@ -82,6 +82,7 @@ private:
     std::map<std::string, std::function<void()>> importati_;
     int idCli_ = 0, idFor_ = 0;
     bool carica_ = false;
+    bool custom_ = false;  // the last file read was a CUSTOM one
 };
 
 }  // namespace zelvora

@@ -52,6 +52,7 @@ protected:
         a.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
         a.Oggi = [] { return zel::EncodeDate(2026, 3, 10); };
         a.Debug = true;
+        a.ImpCustom = (programma.Path() / "customImp.imp").string();
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
         zelvora::TAmbienteMagazzino m;
@@ -70,9 +71,12 @@ protected:
         fs::create_directories(cartella);
         formula = programma.Path() / "Formula";
         fs::create_directories(formula);
+        custom = programma.Path() / "Custom";
+        fs::create_directories(custom);
         std::ofstream(programma.Path() / "Zelvora.ini") << "[DENSO]\nAttivo=1\nDirectory=" << cartella.string()
                                                         << "\nFile=lettura.txt\n[FORMULA]\nAttivo=1\nDirectory="
-                                                        << formula.string() << "\nFile=formula.txt\n";
+                                                        << formula.string() << "\nFile=formula.txt\n[CUSTOM]\nAttivo=1\nSalva=1\nDirectory="
+                                                        << custom.string() << "\nFile=\n";
         ::setenv("ZELVORA_DIR", programma.Path().c_str(), 1);
         zelvora::TZelForm::Rilascia();
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
@@ -104,7 +108,7 @@ protected:
     zelvora::TAmbienteDocumenti a;
     std::vector<std::string> avvisi;
     zel::testing::TempDir programma;
-    fs::path cartella, formula;
+    fs::path cartella, formula, custom;
 };
 
 TEST_F(ImportaTerminaleFinestre, AGoodsMovementFromTheTerminalsFileIsSavedAndTheFilePutAway) {
@@ -184,6 +188,43 @@ TEST_F(ImportaTerminaleFinestre, ASalesDocumentFromTheTerminalsFileNeedsCustomer
     ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(Intero("Select ID_NOMEDOC From DOCMAST Where ID_DOC = " + std::to_string(id)), 2);
     EXPECT_EQ(Intero("Select Sum(QUANTITA) From DOCDET Where ID_AAA = 810 And ID_DOC = " + std::to_string(id)), 3);
+    m->Free();
+}
+
+// A supplier's file in the CUSTOM folder, read through the kept template: the new
+// item is made, the document saved with the marked-up price and shown in the editor.
+TEST_F(ImportaTerminaleFinestre, ACustomFileBecomesASavedDocumentWithItsNewItem) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE OR INSERT INTO AAA_DEFAULT (ID_AAA_DEFAULT, ID_IVA) VALUES (1, 22) MATCHING (ID_AAA_DEFAULT)");
+        t.Commit();
+    }
+    std::ofstream(programma.Path() / "customImp.imp") << "[CSV_MAP]\nCODA=1\nDES=2\nQ=3\nPREZZO=4\nRICARICO=5\n";
+    zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
+    std::ofstream(custom / "fornitore.csv", std::ios::binary) << "VITE,Vite,2,10,\nNUOVO7,Rondella,5,2,50\n";
+    tempo->Advance(2000);
+    auto* w = dynamic_cast<zelvora::TFImportaTerminale*>(zelvora::IstanzaFinestra("TFImportaTerminale"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->IMP().RecordCount(), 2) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(w->gImportaDaTerminale->CellText(1, 0), "NUOVO");
+    EXPECT_FALSE(w->gImportaDaTerminale->Columns(1).Visible) << "no CODN in the file";
+    w->SceltoCliente(8);
+    w->NomeDoc->SetItemIndex(0);  // "Fattura"
+    w->NomeDocChange();
+    w->cxImporta->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaTerminale"), nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(fs::exists(custom / "Importati" / "fornitore.csv"));
+    const std::int64_t nuovo = Intero("Select ID_AAA From AAA Where CODA = 'NUOVO7'");
+    ASSERT_GT(nuovo, 0);
+    auto* d = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));
+    ASSERT_NE(d, nullptr);
+    const int id = d->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(d->Documento().Stato(), zelvora::TStatoDoc::stBrowse);
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(id)), 2);
+    EXPECT_EQ(Intero("Select PREZZO * 100 From DOCDET Where ID_DOC = " + std::to_string(id) + " And ID_AAA = " +
+                     std::to_string(nuovo)), 300);
     m->Free();
 }
 
