@@ -168,8 +168,37 @@ std::optional<std::size_t> ColonnaModello(std::string t) {
     }
     return n - 1;
 }
-constexpr const char* kCampiCustom[] = {"CODN", "CODA", "DES", "Q", "LOTTO", "ALTRO", "NSERIE", "PREZZO", "SCONTO", "RICARICO"};
 }  // namespace
+
+const std::vector<std::string>& CampiCustom() {
+    static const std::vector<std::string> c{"CODN", "CODA", "DES", "Q", "LOTTO", "ALTRO", "NSERIE", "PREZZO", "SCONTO", "RICARICO"};
+    return c;
+}
+
+std::string FormatoCustom(const std::filesystem::path& file, const std::string& fileConfigurato) {
+    return zel::UpperCase(
+        std::filesystem::path(fileConfigurato.empty() ? file.filename().string() : fileConfigurato).extension().string());
+}
+
+TFoglio LeggiFoglioCustom(const std::filesystem::path& file, const std::string& formato, const TModelloCustom* m) {
+    if (formato == ".CSV" && m) return LeggiTestoDelimitato(LeggiFileTesto(file), m->Delimiter);
+    if (formato == ".CSV" || formato == ".TXT") return LeggiTestoDelimitato(LeggiFileTesto(file));
+    if (formato == ".XLS" || formato == ".ODS") return LeggiFoglio(file);
+    throw EFoglio("Formato " + (formato.empty() ? std::string("senza estensione") : formato) +
+                  " non gestito per il terminale CUSTOM: usare .csv, .txt, .xls o .ods");
+}
+
+void ScriviModelloCustom(const std::filesystem::path& modello, const std::string& formato, const TModelloCustom& m) {
+    zel::ini::TIniFile ini(modello.string());
+    const std::string sezione = formato.substr(formato.empty() ? 0 : 1) + "_MAP";
+    ini.EraseSection(sezione);
+    for (const auto& [campo, colonna] : m.Colonne) ini.WriteInteger(sezione, campo, static_cast<std::int64_t>(colonna) + 1);
+    if (formato == ".CSV") {
+        ini.WriteInteger("CSV_OPTIONS", "SkipLines", m.SkipLines);
+        ini.WriteString("CSV_OPTIONS", "Delimiter", std::string(1, m.Delimiter));
+        ini.WriteString("CSV_OPTIONS", "Quote", "\"");
+    }
+}
 
 std::optional<TModelloCustom> LeggiModelloCustom(const std::filesystem::path& modello, const std::string& estensione) {
     const std::string ext = zel::UpperCase(estensione);
@@ -180,7 +209,7 @@ std::optional<TModelloCustom> LeggiModelloCustom(const std::filesystem::path& mo
     const std::string sezione = ext.substr(1) + "_MAP";
     if (!ini.SectionExists(sezione)) return std::nullopt;
     TModelloCustom m;
-    for (const char* campo : kCampiCustom)
+    for (const std::string& campo : CampiCustom())
         if (const auto c = ColonnaModello(ini.ReadString(sezione, campo, ""))) m.Colonne[campo] = *c;
     if (ext == ".CSV") {
         m.SkipLines = std::max(0, ini.ReadInteger("CSV_OPTIONS", "SkipLines", 0));
@@ -237,8 +266,7 @@ TLetturaTerminale LeggiCustom(zel::db::Transaction& tr, const TFoglio& foglio, c
 TLetturaTerminale LeggiFileCustom(TSQLConnection& dati, const std::filesystem::path& file,
                                   const std::filesystem::path& modello, const std::string& fileConfigurato) {
     TLetturaTerminale esito;
-    const std::string ext = zel::UpperCase(
-        std::filesystem::path(fileConfigurato.empty() ? file.filename().string() : fileConfigurato).extension().string());
+    const std::string ext = FormatoCustom(file, fileConfigurato);
     const auto m = LeggiModelloCustom(modello, ext);
     if (!m) {
         esito.Errore = "Nessun modello di importazione per i file " + (ext.empty() ? std::string("senza estensione") : ext) +
@@ -246,9 +274,7 @@ TLetturaTerminale LeggiFileCustom(TSQLConnection& dati, const std::filesystem::p
         return esito;
     }
     try {
-        const TFoglio foglio = ext == ".CSV" ? LeggiTestoDelimitato(LeggiFileTesto(file), m->Delimiter)
-                               : ext == ".TXT" ? LeggiTestoDelimitato(LeggiFileTesto(file))
-                                               : LeggiFoglio(file);
+        const TFoglio foglio = LeggiFoglioCustom(file, ext, &*m);
         Lettura(dati, [&](zel::db::Transaction& tr) { esito = LeggiCustom(tr, foglio, *m); });
     } catch (const std::exception& e) {
         esito.Errore = e.what();

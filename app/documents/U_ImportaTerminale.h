@@ -81,8 +81,17 @@ std::optional<TModelloCustom> LeggiModelloCustom(const std::filesystem::path& mo
 // skipped): ID_AAA is the not-deleted item of that CODN, replaced by the one of
 // that CODA when the row has one (0 when none: a new item).
 TLetturaTerminale LeggiCustom(zel::db::Transaction& tr, const TFoglio& foglio, const TModelloCustom& m);
-// A CUSTOM file: its format is the extension of the configured file name, or of
-// the file itself when none is configured.
+// The staging fields a template maps, in the mapping window's order.
+const std::vector<std::string>& CampiCustom();
+// A CUSTOM file's format: the upper-cased extension of the configured file name,
+// or of the file itself when none is configured.
+std::string FormatoCustom(const std::filesystem::path& file, const std::string& fileConfigurato);
+// The file's sheet in that format (a ".CSV" with the template's delimiter, else the
+// one its first line uses); raises EFoglio for a format templates do not have.
+TFoglio LeggiFoglioCustom(const std::filesystem::path& file, const std::string& formato, const TModelloCustom* m);
+// Writes the format's map (and, for ".CSV", its options) into the template.
+void ScriviModelloCustom(const std::filesystem::path& modello, const std::string& formato, const TModelloCustom& m);
+// A CUSTOM file through the template (nothing read, and said so, without one).
 TLetturaTerminale LeggiFileCustom(TSQLConnection& dati, const std::filesystem::path& file,
                                   const std::filesystem::path& modello, const std::string& fileConfigurato);
 

@@ -1,5 +1,9 @@
 #include "app/documents/windows/U_FImportaTerminale.h"
 
+#include <filesystem>
+
+#include "app/documents/windows/U_FMappaCustom.h"
+
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -124,11 +128,12 @@ void TFImportaTerminale::Avvisa(const std::string& t) const {
 }
 
 void TFImportaTerminale::Importa(TTerminale tipo, const std::string& file, std::function<void()> importato) {
-    TVariabiliINI* ini = amb_.VarIni ? amb_.VarIni() : nullptr;
-    const TLetturaTerminale l =
-        tipo == TTerminale::Custom
-            ? LeggiFileCustom(amb_.Documento.Rec.Connessione(), file, amb_.ImpCustom, ini ? ini->CustomFile() : std::string())
-            : LeggiFileTerminale(amb_.Documento.Rec.Connessione(), tipo, file);
+    TLetturaTerminale l;
+    if (tipo == TTerminale::Custom) {
+        if (!LeggiCustomConModello(file, l)) return;  // the columns were not given: the file stays
+    } else {
+        l = LeggiFileTerminale(amb_.Documento.Rec.Connessione(), tipo, file);
+    }
     // The custom transfers (new items) are for the rows of the file just read only.
     custom_ = tipo == TTerminale::Custom;
     const bool aggiungi = tipo == TTerminale::Formula;
@@ -137,6 +142,37 @@ void TFImportaTerminale::Importa(TTerminale tipo, const std::string& file, std::
     // A file that could not be read whole stays in its folder.
     if (l.Errore.empty()) importati_[file] = std::move(importato);
     else Avvisa("Lettura del file " + file + " interrotta:\n" + l.Errore);
+}
+
+bool TFImportaTerminale::LeggiCustomConModello(const std::string& file, TLetturaTerminale& l) {
+    TVariabiliINI* ini = amb_.VarIni ? amb_.VarIni() : nullptr;
+    const std::string formato = FormatoCustom(file, ini ? ini->CustomFile() : std::string());
+    const std::filesystem::path modello(amb_.ImpCustom);
+    try {
+        // A template not to keep is asked again for every file.
+        std::error_code ec;
+        if (!modello.empty() && !(ini && ini->CustomSalva())) std::filesystem::remove(modello, ec);
+        std::optional<TModelloCustom> m = modello.empty() ? std::nullopt : LeggiModelloCustom(modello, formato);
+        if (!m) {
+            const TFoglio foglio = LeggiFoglioCustom(file, formato, nullptr);
+            char separatore = ',';
+            if (formato == ".CSV") {
+                const std::string testo = LeggiFileTesto(file);
+                const std::string prima = testo.substr(0, testo.find('\n'));
+                separatore = prima.find(';') != std::string::npos || prima.find(',') == std::string::npos ? ';' : ',';
+            }
+            std::unique_ptr<TFMappaCustom> mappa(new TFMappaCustom(this));
+            mappa->Imposta(foglio, formato, separatore);
+            if (mappa->ShowModal() != mrOk) return false;
+            m = mappa->Modello();
+            if (!modello.empty() && ini && ini->CustomSalva()) ScriviModelloCustom(modello, formato, *m);
+        }
+        const TFoglio foglio = LeggiFoglioCustom(file, formato, &*m);
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) { l = LeggiCustom(tr, foglio, *m); });
+    } catch (const std::exception& e) {
+        l.Errore = e.what();
+    }
+    return true;
 }
 
 void TFImportaTerminale::MostraRighe(const std::vector<TRigaTerminale>& righe, bool aggiungi) {

@@ -66,6 +66,9 @@ public:
     TRicerca& RicercaFornitori() { return *popFORN_; }
 
 private:
+    // A CUSTOM file through the template, or through the columns the user maps;
+    // false when the user gave none.
+    bool LeggiCustomConModello(const std::string& file, TLetturaTerminale& l);
     void MostraRighe(const std::vector<TRigaTerminale>& righe, bool aggiungi);
     std::vector<TRigaTerminale> RigheAnteprima();
     bool ImportaInVendita();

@@ -13,6 +13,8 @@
 #include "app/core/windows/WindowsForms.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FImportaTerminale.h"
+#include "app/documents/windows/U_FMappaCustom.h"
+#include "platform/ini/IniFile.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
@@ -53,6 +55,8 @@ protected:
         a.Oggi = [] { return zel::EncodeDate(2026, 3, 10); };
         a.Debug = true;
         a.ImpCustom = (programma.Path() / "customImp.imp").string();
+        // The workstation's settings are the main window's, as in the program.
+        a.VarIni = [this]() -> zelvora::TVariabiliINI* { return principale ? principale->VariabiliINI() : nullptr; };
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
         zelvora::TAmbienteMagazzino m;
@@ -109,10 +113,11 @@ protected:
     std::vector<std::string> avvisi;
     zel::testing::TempDir programma;
     fs::path cartella, formula, custom;
+    zelvora::TFormMain* principale = nullptr;
 };
 
 TEST_F(ImportaTerminaleFinestre, AGoodsMovementFromTheTerminalsFileIsSavedAndTheFilePutAway) {
-    zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
+    zelvora::TFormMain* m = principale = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
     auto* w = Arriva("8001234567890000004\n99999        2\n");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Visible());
@@ -161,10 +166,11 @@ TEST_F(ImportaTerminaleFinestre, AGoodsMovementFromTheTerminalsFileIsSavedAndThe
     EXPECT_TRUE(fs::exists(cartella / "lettura.txt"));
     EXPECT_NE(zelvora::IstanzaFinestra("TFImportaTerminale"), nullptr);
     m->Free();
+    principale = nullptr;
 }
 
 TEST_F(ImportaTerminaleFinestre, ASalesDocumentFromTheTerminalsFileNeedsCustomerAndType) {
-    zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
+    zelvora::TFormMain* m = principale = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
     auto* w = Arriva("8001234567890000003\n");
     ASSERT_NE(w, nullptr);
     w->cxImporta->Click();
@@ -189,6 +195,7 @@ TEST_F(ImportaTerminaleFinestre, ASalesDocumentFromTheTerminalsFileNeedsCustomer
     EXPECT_EQ(Intero("Select ID_NOMEDOC From DOCMAST Where ID_DOC = " + std::to_string(id)), 2);
     EXPECT_EQ(Intero("Select Sum(QUANTITA) From DOCDET Where ID_AAA = 810 And ID_DOC = " + std::to_string(id)), 3);
     m->Free();
+    principale = nullptr;
 }
 
 // A supplier's file in the CUSTOM folder, read through the kept template: the new
@@ -200,7 +207,7 @@ TEST_F(ImportaTerminaleFinestre, ACustomFileBecomesASavedDocumentWithItsNewItem)
         t.Commit();
     }
     std::ofstream(programma.Path() / "customImp.imp") << "[CSV_MAP]\nCODA=1\nDES=2\nQ=3\nPREZZO=4\nRICARICO=5\n";
-    zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
+    zelvora::TFormMain* m = principale = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
     std::ofstream(custom / "fornitore.csv", std::ios::binary) << "VITE,Vite,2,10,\nNUOVO7,Rondella,5,2,50\n";
     tempo->Advance(2000);
     auto* w = dynamic_cast<zelvora::TFImportaTerminale*>(zelvora::IstanzaFinestra("TFImportaTerminale"));
@@ -226,6 +233,44 @@ TEST_F(ImportaTerminaleFinestre, ACustomFileBecomesASavedDocumentWithItsNewItem)
     EXPECT_EQ(Intero("Select PREZZO * 100 From DOCDET Where ID_DOC = " + std::to_string(id) + " And ID_AAA = " +
                      std::to_string(nuovo)), 300);
     m->Free();
+    principale = nullptr;
+}
+
+// No template yet: the user maps the file's columns, the template is kept for the
+// next file; a mapping left with "Annulla" reads nothing and leaves the file.
+TEST_F(ImportaTerminaleFinestre, WithoutATemplateTheUserMapsTheColumnsOnce) {
+    zelvora::TFormMain* m = principale = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
+    ScriptedModals().Expect([](TForm& f) { dynamic_cast<zelvora::TFMappaCustom&>(f).BtnAnnulla->Click(); });
+    std::ofstream(custom / "a.csv", std::ios::binary) << "Codice;Descrizione;Pezzi\nVITE;Vite;4\n";
+    tempo->Advance(2000);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    auto* w = dynamic_cast<zelvora::TFImportaTerminale*>(zelvora::IstanzaFinestra("TFImportaTerminale"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->IMP().RecordCount(), 0);
+    std::string anteprima;
+    ScriptedModals().Expect([&](TForm& f) {
+        auto& mappa = dynamic_cast<zelvora::TFMappaCustom&>(f);
+        anteprima = mappa.Anteprima->Text();
+        mappa.ColonnaCODA->SetItemIndex(1);
+        mappa.ColonnaDES->SetItemIndex(2);
+        mappa.ColonnaQ->SetItemIndex(3);
+        mappa.RigheSaltate->SetText("1");
+        mappa.BtnImporta->Click();
+    });
+    std::ofstream(custom / "a.csv", std::ios::binary) << "Codice;Descrizione;Pezzi\nVITE;Vite;4\nNUOVO;Nuovo;1\n";
+    tempo->Advance(2000);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(anteprima.substr(0, 29), "Codice | Descrizione | Pezzi\r");
+    ASSERT_EQ(w->IMP().RecordCount(), 2);
+    EXPECT_EQ(w->gImportaDaTerminale->CellText(0, 0), "PRESENTE");
+    EXPECT_EQ(w->gImportaDaTerminale->CellText(1, 0), "NUOVO");
+    zel::ini::TIniFile modello((programma.Path() / "customImp.imp").string());
+    EXPECT_EQ(modello.ReadInteger("CSV_MAP", "CODA", 0), 1);
+    EXPECT_EQ(modello.ReadInteger("CSV_MAP", "Q", 0), 3);
+    EXPECT_EQ(modello.ReadInteger("CSV_OPTIONS", "SkipLines", 0), 1);
+    EXPECT_EQ(modello.ReadString("CSV_OPTIONS", "Delimiter", ""), ";");
+    m->Free();
+    principale = nullptr;
 }
 
 }  // namespace
