@@ -493,7 +493,11 @@ TFoglio LeggiTestoDelimitato(std::string_view testo) {
     const std::string t = TestoUtf8(testo);
     const std::size_t fine = t.find('\n');
     const std::string prima = t.substr(0, fine);
-    const char sep = prima.find(';') != std::string::npos || prima.find(',') == std::string::npos ? ';' : ',';
+    return LeggiTestoDelimitato(t, prima.find(';') != std::string::npos || prima.find(',') == std::string::npos ? ';' : ',');
+}
+
+TFoglio LeggiTestoDelimitato(std::string_view testo, char sep) {
+    const std::string t = TestoUtf8(testo);
     TRaccolta f("Testo delimitato");
     std::size_t col = 0;
     std::string campo;
@@ -564,6 +568,23 @@ TFoglio LeggiFoglio(std::string_view dati, TFormatoFoglio formato, const std::st
     }
     throw EFoglio("Formato di " + nome + " non gestito");
 }
+
+namespace {
+std::string LeggiDati(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) throw EFoglio("File " + file.string() + " non trovato");
+    const std::string nome = file.filename().string();
+    const auto dimensione = std::filesystem::file_size(file, ec);
+    if (ec) throw EFoglio("File " + nome + " non leggibile: " + ec.message());
+    if (dimensione > kMaxVoce) throw EFoglio("File " + nome + " troppo grande");
+    std::ifstream in(file, std::ios::binary);
+    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw EFoglio("File " + nome + " non leggibile");
+    return dati;
+}
+}  // namespace
+
+std::string LeggiFileTesto(const std::filesystem::path& file) { return TestoUtf8(LeggiDati(file)); }
 
 TFoglio LeggiFoglio(const std::filesystem::path& file) {
     std::error_code ec;

@@ -39,6 +39,10 @@ TFoglio LeggiFoglio(std::string_view dati, TFormatoFoglio formato, const std::st
 
 // Delimited text alone (the separator is the one of the first line's ";" or ",").
 TFoglio LeggiTestoDelimitato(std::string_view testo);
+// The same with a separator the file's kind fixes ('|' for some terminals).
+TFoglio LeggiTestoDelimitato(std::string_view testo, char separatore);
+// A text file's content as UTF-8 (the same encodings and size bound as above).
+std::string LeggiFileTesto(const std::filesystem::path& file);
 
 // "B12" for column 1 of row 12 (both from 0 and 1 as a sheet shows them).
 std::string NomeCella(std::size_t colonna, std::size_t riga);

@@ -1,4 +1,5 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FImportaTerminale.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
@@ -123,6 +124,10 @@ void RegistraFinestreDocumenti() {
     RegistraFinestra("TFDocRicorsiviPreview",
                      [](TComponent* owner) -> TForm* { return new TFDocRicorsiviPreview(owner); });
     RegistraFinestrePreferenze();
+    // The terminal watch's import window.
+    RegistraFinestra("TFImportaTerminale", [](TComponent* owner) -> TForm* {
+        return new TFImportaTerminale(owner, AmbienteDocumenti());
+    });
 }
 
 const TWindowClass& TFDocumentiAccompagnatori::Classe() {

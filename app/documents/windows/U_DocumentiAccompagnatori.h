@@ -136,6 +136,9 @@ public:
     // One of the page buttons.
     void PaginaClick(zel::ui::TObject* Sender);
 
+    // Shows the document again after another window wrote into its model (the terminal import).
+    void MostraModello() { Mostra(); }
+
 private:
     void Mostra();
     void Cliente(int id);

@@ -72,6 +72,8 @@ public:
 
     // Opens a given receipt (the search and the stock check open it this way).
     void Apri(int ID_CARICO);
+    // Shows the receipt again after another window wrote into its model (the terminal import).
+    void MostraModello() { Mostra(); }
     TCaricoMerci& Carico() { return carico_; }
 
 private:
