@@ -1,7 +1,7 @@
 """A firm's own document name (Vendite -> Documenti accompagnatori, "Preferenze" ->
 "Apri finestra numerazioni"): in "Impostazioni documenti" the invoice type chosen,
 "Nuovo", the name typed, its accounting causal and numbering series picked by name,
-"Salva"; both windows closed. Back in the editor the new name is offered in the list
+"Salva"; "..." beside the charges opens the credits and debits list; both windows closed. Back in the editor the new name is offered in the list
 of names: an invoice of that name for a customer, with one free row, is saved.
 Once the program has ended, the name (with the e-invoice type and transport reason a
 new invoice name starts with) and the invoice of that name are read from the company
@@ -42,6 +42,7 @@ SALVA = in_pagina((8, 40), 800 + 60, 80 + 12)
 NOME_CAMPO = in_pagina((8, 40), 470 + 100, 20 + 10)
 CAUSALE = in_pagina((8, 40), 470 + 100, 72 + 10)
 SERIE = in_pagina((8, 40), 470 + 100, 254 + 10)
+ACCREDITI_ADDEBITI = in_pagina((8, 40), 676 + 15, 376 + 10)
 
 
 def clic(p, win, larghezza, punto):
@@ -122,6 +123,10 @@ def run(p):
     p.shot("nuovo-nome")
     clic(p, finestra, IMPOSTAZIONI_W, SALVA)
     p.shot("nome-salvato")
+    # "..." beside the charges opens the credits and debits list.
+    accrediti = expect(p, lambda: clic(p, finestra, IMPOSTAZIONI_W, ACCREDITI_ADDEBITI), "accrediti-addebiti",
+                       boxes=0, window="Accrediti addebiti")
+    zelsys.close_window(p, accrediti)
     zelsys.close_window(p, finestra)
     zelsys.close_window(p, cassetto)
 

@@ -2,12 +2,15 @@
 Prima nota, from the toolbar): the gear opens "Controlli prima nota", whose first check
 runs at once and says it found nothing; the table button opens the day-book; the drawer
 button opens "Preferenze Prima Nota", where a new fiscal-year
-start (1 July 2024) is typed and its end follows; the search button opens "Ricerca
+start (1 July 2024) is typed and its end follows, "Gestione contratti" opens the contracts'
+bulk assignment and, with the simplified regime of collections and payments chosen, "..."
+opens its register; the search button opens "Ricerca
 Prima Nota", where the registration number finds the entry the set-up wrote, and
 "Vai" with "Rimani aperto dopo la ricerca" unticked shows it and closes the search.
 Once the program has ended, the fiscal year's two settings rows and the search's
 remembered choice are read back."""
 import datetime
+import os
 
 import zelsys
 from zelsys import check, expect
@@ -25,12 +28,26 @@ LARGO_PN, LARGO_PREFERENZE, LARGO_RICERCA = 900, 640, 980
 # control, whose tabs are hidden).
 PAGINA = (8 + 4, 40 + 23)
 DATA_INIZIO = (PAGINA[0] + 8 + 50, PAGINA[1] + 24 + 10)
+CONTRATTI = (PAGINA[0] + 8 + 170, PAGINA[1] + 380 + 12)
+REGIME_SEMPLIFICATO = (PAGINA[0] + 8 + 130, PAGINA[1] + 72 + 10)
+APRI_REGIME = (PAGINA[0] + 272 + 14, PAGINA[1] + 71 + 11)
 NREG = (8 + 35, 24 + 10)
 RIMANI = (8 + 8, 148 + 8)
 PRIMA_RIGA_VAI = (8 + 17, 176 + 30)
 
 
 def prepare(p):
+    # The workstation keeps contracts: the preferences show "Gestione contratti".
+    ini = os.path.join(p.demo, "Zelvora.ini")
+    with open(ini, encoding="latin-1") as f:
+        righe = f.read().splitlines()
+    sezione = next((i for i, r in enumerate(righe) if r.strip().upper() == "[GENERAL]"), None)
+    if sezione is None:
+        righe += ["[GENERAL]", "Contratti=1"]
+    else:
+        righe.insert(sezione + 1, "Contratti=1")
+    with open(ini, "w", encoding="latin-1") as f:
+        f.write("\n".join(righe) + "\n")
     oggi = datetime.date.today()
     inizio = oggi.replace(day=1)
     fine = inizio.replace(year=inizio.year + 1) - datetime.timedelta(days=1)
@@ -80,6 +97,21 @@ def run(p):
     riempi(p, pref, DATA_INIZIO, LARGO_PREFERENZE, "01/07/2024")
     p.key("Tab")
     p.shot("inizio-esercizio")
+    contratti = expect(p, lambda: clic(p, pref, CONTRATTI, LARGO_PREFERENZE), "contratti", boxes=0,
+                       window="Gestione contratti")
+    zelsys.close_window(p, contratti)
+    # The list drops down with the template's three regimes, "Nessuna", the register of
+    # collections and payments, the VAT registers: a click on the middle one takes it.
+    prima = p.known_ids()
+    clic(p, pref, REGIME_SEMPLIFICATO, LARGO_PREFERENZE)
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.shot("regime-tendina")
+    p.click(tendina, 60, tendina.h // 2)
+    p.wait_gone(tendina)
+    p.shot("regime-scelto")
+    registro = expect(p, lambda: clic(p, pref, APRI_REGIME, LARGO_PREFERENZE), "registro-incassi-pagamenti",
+                      boxes=0, window="Registro Incassi Pagamenti")
+    zelsys.close_window(p, registro)
     zelsys.close_window(p, pref)
 
     ricerca = expect(p, lambda: clic(p, w, CERCA, LARGO_PN), "ricerca", boxes=0, window="Ricerca Prima Nota")
@@ -92,9 +124,10 @@ def run(p):
     p.end_program(main)
 
     righe = {}
-    for line in p.sql("select ID, VARIE from APP where ID in (8, 82)").splitlines():
+    for line in p.sql("select ID, VARIE from APP where ID in (8, 82, 61)").splitlines():
         parts = line.split()
         if len(parts) == 2 and parts[0].isdigit():
             righe[int(parts[0])] = parts[1]
-    check(righe == {8: "01/07/2024", 82: "30/06/2025"}, f"the fiscal year as the preferences wrote it: {righe}")
+    check(righe == {8: "01/07/2024", 82: "30/06/2025", 61: "1"},
+          f"the fiscal year and the simplified regime as the preferences wrote them: {righe}")
     check(p.ini_value("FRicercaPrimaNota", "r") == "0", "the search remembers it closes after \"Vai\"")
