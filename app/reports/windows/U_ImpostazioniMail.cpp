@@ -1,12 +1,14 @@
 #include "app/reports/windows/U_ImpostazioniMail.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_FinestreReport.h"
+#include "platform/core/Text.h"
 
 ZEL_FORM(U_ImpostazioniMail)
 
@@ -82,16 +84,23 @@ void TFImpostazioniMail::Mostra() {
     mostra_ = false;
 }
 
+namespace {
+// The SMTP port as typed: a whole number of a port, nothing else.
+std::optional<int> PortaSmtp(const std::string& testo) {
+    const std::string t = zel::Trim(testo);
+    if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int n = std::stoi(t);
+    if (n < 1 || n > 65535) return std::nullopt;
+    return n;
+}
+}  // namespace
+
 void TFImpostazioniMail::Raccogli() {
     conto_.FROM_NAME = cxFROM_NAME->Text();
     conto_.FROM_MAIL = cxFROM_MAIL->Text();
     conto_.FROM_COMPANY = cxFROM_COMPANY->Text();
     conto_.SMTP_HOST = cxSMTP_HOST->Text();
-    try {
-        conto_.SMTP_PORT = std::stoi(cxSMTP_PORT->Text());
-    } catch (const std::exception&) {
-        conto_.SMTP_PORT = 0;
-    }
+    if (const auto porta = PortaSmtp(cxSMTP_PORT->Text())) conto_.SMTP_PORT = *porta;
     conto_.AUTENTICAZIONE = cxAUTENTICAZIONE->ItemIndex() == 1 ? 1 : 0;
     conto_.LOGIN = cxLOGIN->Text();
     conto_.Password = cxPSWRD->Text();
@@ -130,6 +139,12 @@ void TFImpostazioniMail::NuovoClick() {
 }
 
 void TFImpostazioniMail::SalvaClick() {
+    // A port that does not read is refused, never saved as another.
+    if (!PortaSmtp(cxSMTP_PORT->Text())) {
+        MessaggioAttenzione("La porta SMTP \"" + zel::Trim(cxSMTP_PORT->Text()) +
+                            "\" non è valida: scrivere un numero da 1 a 65535");
+        return;
+    }
     Raccogli();
     try {
         regole_->Salva(conto_);

@@ -75,10 +75,19 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         f->cxSSL_TLS->SetChecked(true);
         f->SslTlsClick();
         EXPECT_EQ(f->cxUSE_TLS->ItemIndex(), 1);
+        // A port that does not read is refused, not saved as 25 or 0.
+        f->cxSMTP_PORT->SetText("25x");
+        risposte->testi.clear();
+        f->BtnSalva->Click();
+        ASSERT_EQ(risposte->testi.size(), 1u);
+        EXPECT_EQ(risposte->testi[0], "La porta SMTP \"25x\" non è valida: scrivere un numero da 1 a 65535");
+        EXPECT_TRUE(zelvora::TImpostazioniMail(dati, "frase").Chiavi().empty());
+        f->cxSMTP_PORT->SetText("25");
         f->BtnSalva->Click();
         zelvora::TImpostazioniMail r(dati, "frase");
         ASSERT_EQ(r.Chiavi().size(), 1u);
         EXPECT_EQ(r.Leggi(r.Chiavi().front()).Password, "segreta");
+        EXPECT_EQ(r.Leggi(r.Chiavi().front()).SMTP_PORT, 25);
 
         f->BtnTabella->Click();
         auto* log = Trova<zelvora::TFEMAIL_SPEDITE>(app);
