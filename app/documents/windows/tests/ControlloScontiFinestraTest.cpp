@@ -113,6 +113,14 @@ TEST_F(ControlloScontiFinestra, TheListShowsTheInvoicesAndTheirButtonsAndOpensOn
     EXPECT_EQ(e->Documento().Testa().ID_DOC(), 201);
     EXPECT_TRUE(e->Visible());
     EXPECT_TRUE(domande.empty());
+    // Esc in the grid stays there; elsewhere it closes the window.
+    f->GrSconti->SetFocus();
+    f->PressKey(VK_ESCAPE);
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFControlloSconti"), f);
+    EXPECT_TRUE(f->Visible());
+    f->SetActiveControl(nullptr);
+    f->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(f->Visible());
 }
 
 // "Annulla" keeps the invoice; "OK" marks it correct (CP 99) and drops its row, and
