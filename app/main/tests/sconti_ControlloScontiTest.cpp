@@ -13,7 +13,6 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/documents/testing/ScontiDoppi.h"
 #include "app/documents/windows/U_ControlloSconti.h"
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
@@ -27,6 +26,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zelvora;
 using namespace zel::ui;
+
+// Two deferred invoices whose rows already carry the customer's 5 % while the head
+// discounts again, and one already taken as correct.
+std::vector<std::string> FattureScontoDoppio() {
+    return {
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, NUMDOC, DATDOC, SCONTO_CLI, SCONTO_CLI_C, SCONTO_CLI_TIPO, SCONTOC, "
+        "SCONTO, TOTSCONTO, CP) VALUES (201, 10, 5, '2026-03-31', '5', 5, 0, 0, '5', 4.75, 0)",
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, NUMDOC, DATDOC, SCONTO_CLI, SCONTO_CLI_C, SCONTO_CLI_TIPO, SCONTOC, "
+        "SCONTO, TOTSCONTO, CP) VALUES (202, 10, 6, '2026-03-31', '5', 5, 0, 0, '5', 9.50, null)",
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, NUMDOC, DATDOC, SCONTO_CLI, SCONTO_CLI_C, SCONTO_CLI_TIPO, SCONTOC, "
+        "SCONTO, TOTSCONTO, CP) VALUES (203, 10, 7, '2026-03-31', '5', 5, 0, 0, '5', 4.75, 99)",
+        "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, MEMO, QUANTITA, PREZZO, SCONTOCAL) VALUES (2011, 201, 201, -1, 'riga', 1, 100, 5)",
+        "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, MEMO, QUANTITA, PREZZO, SCONTOCAL) VALUES (2021, 202, 202, -1, 'riga', 1, 100, 5)",
+        "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, MEMO, QUANTITA, PREZZO, SCONTOCAL) VALUES (2031, 203, 203, -1, 'riga', 1, 100, 5)",
+    };
+}
 
 // The user at the modal windows: a message box is answered with the button
 // captioned `risposta` when it has one (else its first), its text kept.
@@ -102,7 +117,7 @@ protected:
 };
 
 TEST_F(ControlloScontiNelProgramma, AfterConnectingTheInvoicesToCheckAreShownAndOneTakenAsCorrectLeaves) {
-    std::vector<std::string> sql = test::FattureScontoDoppio();
+    std::vector<std::string> sql = FattureScontoDoppio();
     sql.emplace_back("UPDATE DOCMAST SET SCONTO_CLI_TIPO = NULL WHERE ID_DOC = 202");
     Esegui(sql);
     ASSERT_TRUE(Programma([&](TFControlloSconti* f) {
@@ -131,7 +146,7 @@ TEST_F(ControlloScontiNelProgramma, AfterConnectingTheInvoicesToCheckAreShownAnd
 }
 
 TEST_F(ControlloScontiNelProgramma, WithNothingToCheckTheWindowNeverShows) {
-    std::vector<std::string> sql = test::FattureScontoDoppio();
+    std::vector<std::string> sql = FattureScontoDoppio();
     sql.emplace_back("UPDATE DOCMAST SET CP = 99 WHERE ID_DOC IN (201, 202)");
     Esegui(sql);
     bool assente = false;

@@ -9,7 +9,6 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/documents/testing/ScontiDoppi.h"
 #include "app/documents/windows/U_ControlloSconti.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "platform/core/DateTime.h"
@@ -19,6 +18,22 @@
 using namespace zel::ui;
 
 namespace {
+
+// Two deferred invoices whose rows already carry the customer's 5 % while the head
+// discounts again, and one already taken as correct.
+std::vector<std::string> FattureScontoDoppio() {
+    return {
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, NUMDOC, DATDOC, SCONTO_CLI, SCONTO_CLI_C, SCONTO_CLI_TIPO, SCONTOC, "
+        "SCONTO, TOTSCONTO, CP) VALUES (201, 10, 5, '2026-03-31', '5', 5, 0, 0, '5', 4.75, 0)",
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, NUMDOC, DATDOC, SCONTO_CLI, SCONTO_CLI_C, SCONTO_CLI_TIPO, SCONTOC, "
+        "SCONTO, TOTSCONTO, CP) VALUES (202, 10, 6, '2026-03-31', '5', 5, 0, 0, '5', 9.50, null)",
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, NUMDOC, DATDOC, SCONTO_CLI, SCONTO_CLI_C, SCONTO_CLI_TIPO, SCONTOC, "
+        "SCONTO, TOTSCONTO, CP) VALUES (203, 10, 7, '2026-03-31', '5', 5, 0, 0, '5', 4.75, 99)",
+        "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, MEMO, QUANTITA, PREZZO, SCONTOCAL) VALUES (2011, 201, 201, -1, 'riga', 1, 100, 5)",
+        "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, MEMO, QUANTITA, PREZZO, SCONTOCAL) VALUES (2021, 202, 202, -1, 'riga', 1, 100, 5)",
+        "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, MEMO, QUANTITA, PREZZO, SCONTOCAL) VALUES (2031, 203, 203, -1, 'riga', 1, 100, 5)",
+    };
+}
 
 class ControlloScontiFinestra : public ::testing::Test {
 protected:
@@ -33,7 +48,7 @@ protected:
         if (!fs::exists(root / "Res/Data.ini")) std::ofstream(root / "Res/Data.ini").close();
         ::setenv("ZELVORA_DIR", root.c_str(), 1);
         dati.SetDatabase(azienda.Params(0).database);
-        std::vector<std::string> sql = zelvora::test::FattureScontoDoppio();
+        std::vector<std::string> sql = FattureScontoDoppio();
         // The first invoice as the editor opens it: its name and customer.
         for (const char* s : {
                  "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (10, 'Fattura Differita', 'S', 1) MATCHING (ID_TIPODOC)",
