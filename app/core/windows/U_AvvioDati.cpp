@@ -193,9 +193,10 @@ void TAvvioDati::DopoConnessione() {
     };
     a.ApriUrl = [](const std::string& url) { zelvora::ApriUrl(url); };
     // Step 19: the discount procedure runs; its check window opens when rows are left.
+    // Not modal: the user opens its invoices in the document editor beside it.
     a.ControlloSconti = [this] {
         ControlloSconti(Dati.Connessione(), [] {
-            if (TForm* f = CreaFinestraUnaVolta("TFControlloSconti")) f->ShowModal();
+            if (TForm* f = CreaFinestraUnaVolta("TFControlloSconti")) f->Show();
             else MessaggioAttenzione("FControlloSconti non registrata");
         });
     };

@@ -1,5 +1,6 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FImportaTerminale.h"
+#include "app/documents/windows/U_ControlloSconti.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
@@ -110,6 +111,8 @@ void RegistraFinestreDocumenti() {
     RegistraFattureDifferite();
     RegistraGestioneEffetti();
     RegistraRiepilogoScontrini();
+    // The deferred invoices to check, which the post-connect step opens when there are any.
+    RegistraControlloSconti();
     // The document templates (the sales preferences' "Template Documenti") and their preview.
     RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
         return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);
