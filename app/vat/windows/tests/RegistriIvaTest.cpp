@@ -21,6 +21,7 @@
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/vat/windows/U_SchedeContabili.h"
 #include "app/vat/windows/S_Bilanci.h"
+#include "app/vat/windows/U_Ratei.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/reports/U_ModuloReport.h"
 #include "platform/os/Process.h"
@@ -477,6 +478,88 @@ TEST_F(SchedeContabili, OneCustomersCardPrintsItsLinesWithTheRunningBalanceAndAl
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->Conto, "3000007001");
     EXPECT_EQ(c->cds().RecordCount(), 2);
+    c->Close();
+    f->Close();
+}
+
+// "Ratei e Risconti" through the main window's command over a company's journal,
+// printing the marked lines with the shipped template.
+class Ratei : public SchedeContabili {
+protected:
+    void SetUp() override {
+        SchedeContabili::SetUp();
+        std::filesystem::copy(std::filesystem::path(ZEL_VAT_REPORT_DIR) / "50-Ratei e risconti",
+                              reportDir + "50-Ratei e risconti");
+        Esegui({"INSERT INTO FORN (ID_FOR, N, RAG, URAG, D) VALUES (7101, 7101, 'Assicura Spa', 'ASSICURA SPA', 0)",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, TSOGG, NSOGG, CAUSALE) VALUES (9020, 20, '2025-01-10', '2025-01-10', 'P1', 1, 7101, 'Polizza incendio')",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA, DAL, AL) VALUES (9120, 9020, '900101', 'D', 1200, '2024-10-01', '2025-09-30')",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, TSOGG, NSOGG, CAUSALE) VALUES (9021, 21, '2025-01-12', '2025-01-12', 'P2', 1, 7101, 'Polizza furto')",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA, DAL, AL) VALUES (9121, 9021, '900101', 'D', 1000, '2024-12-01', '2026-01-31')"});
+    }
+};
+
+TEST_F(Ratei, TheCommandListsTheKindsLinesWithTheirSharesAndPrintsOnlyTheMarkedOnes) {
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    main->ApriFinestraNew("FRatei");
+    auto* f = dynamic_cast<zelvora::TFRatei*>(zelvora::IstanzaFinestra("TFRatei"));
+    ASSERT_NE(f, nullptr) << (risposte->testi.empty() ? "" : risposte->testi.back());
+    EXPECT_EQ(f->Caption(), "Ratei e Risconti");
+    EXPECT_EQ(f->CartellaReport, reportDir + "50-Ratei e risconti/");
+    EXPECT_EQ(f->cbNomeReport->Text(), "Ratei e risconti.zrp");
+    // "Ratei Attivi": no credit line starts before the year.
+    EXPECT_EQ(f->Tipo->ItemIndex(), 0);
+    EXPECT_EQ(f->RR().RecordCount(), 0);
+    EXPECT_EQ(f->Colonna("Cifra3")->Title, "Rateo");
+    EXPECT_EQ(f->Colonna("Cifra2")->Title, "Risconto");
+
+    f->Tipo->SetItemIndex(1);
+    f->TipoPropertiesChange();
+    ASSERT_EQ(f->RR().RecordCount(), 2);
+    ASSERT_TRUE(f->RR().Locate("ID_PN", zel::db::Value(9020)));
+    EXPECT_EQ(f->RR().FieldByName("G3").AsInteger(), 92);
+    EXPECT_EQ(f->RR().FieldByName("Cifra3").AsCurrency(), Currency::FromRaw(3024700));
+    EXPECT_EQ(f->RR().FieldByName("Cifra1").AsCurrency(), Currency::FromRaw(8975300));
+    EXPECT_EQ(f->RR().FieldByName("Soggetto").AsString(), "Assicura Spa");
+    const int g3 = [&] { for (int i = 0; i < f->gRatei->ColumnCount(); ++i) if (f->gRatei->Columns(i).FieldName == "G3") return i; return -1; }();
+    ASSERT_GE(g3, 0);
+    EXPECT_NE(f->gRatei->CellStyle(0, g3).Color, clNone) << "the days before the year are highlighted for accruals";
+
+    f->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (risposte->testi.empty() ? "" : risposte->testi.back());
+    EXPECT_NE(stampe[0].find("Ratei Passivi"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Polizza incendio"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("302,47"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("72,60"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("375,07"), std::string::npos) << "the account's total of the accrued shares\n" << stampe[0];
+
+    // The header clears every mark: the print has no lines; a second click marks them again.
+    f->gRateiSTAMPAHeaderClick();
+    EXPECT_EQ(f->RR().SumCurrency("STAMPA"), Currency());
+    f->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 2u);
+    EXPECT_EQ(stampe[1].find("Polizza"), std::string::npos) << stampe[1];
+    f->gRateiSTAMPAHeaderClick();
+    EXPECT_EQ(f->RR().SumCurrency("STAMPA"), Currency::FromRaw(2 * Currency::Scale));
+
+    // "Risconti Attivi": only the line running into next year, its share after the year.
+    f->Tipo->SetItemIndex(2);
+    f->TipoPropertiesChange();
+    ASSERT_EQ(f->RR().RecordCount(), 1);
+    EXPECT_EQ(f->RR().FieldByName("Cifra2").AsCurrency(), Currency::FromRaw(726000));
+    EXPECT_EQ(f->RR().FieldByName("Cifra1").AsCurrency(), Currency::FromRaw(8548000));
+
+    // A template that is gone: the message, nothing printed.
+    std::filesystem::remove(f->CartellaReport + "Ratei e risconti.zrp");
+    f->BtnAnteprima->Click();
+    EXPECT_EQ(risposte->testi.back(), "Il report selezionato non esiste !\nSelezionane un altro");
+    EXPECT_TRUE(anteprime.empty());
+
+    // "N° conto" opens the account card of the line's account.
+    zelvora::RegistraFinestraControlloSchedaContabile();
+    f->gRateiCCOPropertiesButtonClick();
+    auto* c = dynamic_cast<zelvora::TFControlloSchedaContabile*>(zelvora::IstanzaFinestra("TFControlloSchedaContabile"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Conto, "900101");
     c->Close();
     f->Close();
 }
