@@ -545,6 +545,29 @@ void TFormMain::ApplicationEvents1Deactivate() {
 
 void TFormMain::DatiAfterDisconnect() { Fconnesso = false; }
 
+bool TFormMain::ConnettiCartella(TCartellaDati cartella) {
+    if (!varGlob_) return false;
+    varGlob_->CambiaCartellaDati(cartella);
+    if (amb_.ChiudiDati) amb_.ChiudiDati();
+    if (amb_.ImpostaDatabase) amb_.ImpostaDatabase(varGlob_->dbPath(cartella));
+    return !amb_.ConnettiDati || amb_.ConnettiDati();
+}
+
+void TFormMain::ImpostaAnno(bool corrente, const std::string& caption) {
+    TAction* crea = Azione("CreaAnno");
+    // A right taken away (a client's) stays away when the current year comes back.
+    if (crea && !corrente && !AzP) creaAnnoPrima_ = crea->Enabled();
+    if (crea) crea->SetEnabled(corrente && creaAnnoPrima_);
+    if (ZelBitBtn* b = Pulsante("ZelBitBtnCreaAnno")) {
+        b->SetEnabled(corrente && creaAnnoPrima_);
+        b->Disegna();
+    }
+    AzP = !corrente;
+    SetCaption(caption);
+    Paint();
+    Invalidate();
+}
+
 void TFormMain::FormCloseQuery(bool& CanClose) {
     CanClose = DialogoMessaggio("Attenzione !", "Esci da Zelvora ?", 0, "OK", "Annulla", 0) == 1;
 }

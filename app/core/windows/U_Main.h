@@ -89,6 +89,12 @@ public:
     void ZelBitBtnClick(zel::ui::TObject* Sender);
     void CaricaPermessi();
     void AbilitaTuttiMenu();
+    // The year switch: the main connection closes, is pointed at `cartella` and
+    // opens again as at start (login and post-connect sequence); false when it did not.
+    bool ConnettiCartella(TCartellaDati cartella);
+    // After a switch: the caption, AzP (a past year is open) and "Crea il nuovo
+    // anno", off on a past year and back as it was on the current one.
+    void ImpostaAnno(bool corrente, const std::string& caption);
 
     // ---- handlers
     void FormCreate();
@@ -150,6 +156,7 @@ private:
     std::unique_ptr<TVarGlob> varGlob_;
     std::unique_ptr<TZelBmp> zelBmp_;
     bool inLayout_ = false;
+    bool creaAnnoPrima_ = true;  // "Crea il nuovo anno" on the current year
 };
 
 // The one main window (nullptr before start-up and after it closed).

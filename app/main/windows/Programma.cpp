@@ -39,6 +39,7 @@
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/vat/windows/U_Cespiti.h"
+#include "app/vat/windows/U_SelezioneAnno.h"
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/vat/windows/U_RegistriIva.h"
@@ -304,6 +305,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestraPrimaNotaSingola();
         RegistraFinestraControlloSchedaContabile();
         RegistraFinestreCespiti();
+        RegistraFinestraSelezioneAnno();
         RegistraFinestreBackup();
         RegistraFinestreDocumenti();
         TAvvio avvio;

@@ -1,4 +1,5 @@
 #include "app/vat/windows/U_Cespiti.h"
+#include "app/vat/windows/U_CespitiRicerca.h"
 
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_ApriFinestre.h"
@@ -45,6 +46,10 @@ void RegistraFinestreCespiti() {
         return new TFCespiti(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
     });
     RegistraFinestraCespitiCategorie();
+    RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
+        TModuliCondivisi* m = ModuliCondivisi();
+        return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+    });
 }
 
 const TWindowClass& TFCespiti::Classe() {
@@ -185,8 +190,10 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
         }
     }
     Prepara("CESPITI", "ID_CES", false, false);
-    // Search, print and the other navigator extras belong to windows of their own.
-    NAV->cerca->SetVisible(false);
+    // The navigator's search is the asset search; print and the other extras belong to windows of their own.
+    NAV->cerca->OnClick = [this](TObject*) {
+        if (TForm* f = CreaFinestraUnaVolta("TFCespitiRicerca")) f->Show();
+    };
     NAV->Stampa->SetVisible(false);
     NAV->cassetto->SetVisible(false);
     NAV->bPrimaNota->SetVisible(true);
@@ -272,6 +279,11 @@ void TFCespiti::Mostra(int k) {
         });
     Riempi();
     MostraImmagine();
+}
+
+void TFCespiti::MostraCespite(int ID_CES) {
+    VaiA(ID_CES);
+    BringToFront();
 }
 
 void TFCespiti::RefreshDati() {

@@ -69,6 +69,8 @@ public:
     bool ingrid = false;
     // The movement grid again from the database (other asset windows call it).
     void RefreshDati();
+    // The asset of key `ID_CES` shown in browse state and the register brought to the front (the search's "<<<").
+    void MostraCespite(int ID_CES);
 
 protected:
     void Mostra(int k) override;

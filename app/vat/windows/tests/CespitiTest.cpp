@@ -4,6 +4,7 @@
 // its two buttons; an asset deleted with its movements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "app/records/windows/testing/RisposteDiProva.h"
 #include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include "app/vat/windows/U_CespitiRicerca.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/U_GlobaliZel.h"
@@ -52,7 +54,7 @@ protected:
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
-        for (const char* c : {"TFCespitiCategorie", "TFCespiti"})
+        for (const char* c : {"TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         RecordTest::TearDown();
@@ -340,6 +342,80 @@ TEST_F(Cespiti, TheOperationsAndTheCategoriesWindow) {
     ASSERT_NE(cat, nullptr);
     EXPECT_EQ(cat->frmStato(), zelvora::stInsert);
     EXPECT_TRUE(cat->btnSalva->Enabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The register's search: the filters' lists from the assets, exact values ANDed,
+// Delete clearing a filter, "<<<" showing the asset in the register when it is open.
+TEST_F(Cespiti, TheSearchFindsAssetsByExactValuesAndShowsOneInTheRegister) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, TIPOAMMORTAMENTO, "
+            "ALIQORDINARIA, ENTRATAFUNZIONE) VALUES (9101, 'Tornio', '9910', '991001', '991002', 0, 12.5, '2023-05-10')",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, TIPOAMMORTAMENTO, "
+            "ALIQORDINARIA, ENTRATAFUNZIONE) VALUES (9102, 'Tornio CNC', '9910', '991001', '991002', 2, 25, '2024-01-15')",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, CCO_CESPITE, TIPOAMMORTAMENTO, ALIQORDINARIA) "
+            "VALUES (9103, 'Scrivania', '9911', '991001', 0, 12.5)",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, TIPOAMMORTAMENTO) VALUES (9104, 'Senza conto', '9999', 0)"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    ASSERT_TRUE(reg->NAV->cerca->Visible());
+    reg->NAV->cerca->Click();
+    auto* f = dynamic_cast<zelvora::TFCespitiRicerca*>(zelvora::IstanzaFinestra("TFCespitiRicerca"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Ricerca cespiti");
+    // A category without a chart row is not offered.
+    EXPECT_EQ(f->cbCategoria->Items().Text(), "9910 - Impianti Q\n9911 - Arredi Q\n");
+    EXPECT_EQ(f->cbDescrizione->Items().Count(), 4);
+    EXPECT_EQ(f->cbEntrata->Items().Text(), "10/05/2023\n15/01/2024\n");
+    EXPECT_EQ(f->cbAliqOrd->Items().Text(), "12,5\n25\n");
+    EXPECT_EQ(f->cbAmmortamento->Items().Count(), 4);
+    EXPECT_FALSE(f->Risultato().Active()) << "empty until the first search";
+
+    auto chiavi = [f] {
+        std::vector<int> v;
+        auto& r = f->Risultato();
+        for (r.First(); !r.Eof(); r.Next()) v.push_back(static_cast<int>(r.FieldByName("ID_CES").AsLargeInt()));
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    f->lblCategoria->Click();
+    EXPECT_EQ(chiavi(), (std::vector<int>{9101, 9102, 9103, 9104})) << "no filter: every asset";
+    f->cbCategoria->UserSelect(0);
+    EXPECT_EQ(chiavi(), (std::vector<int>{9101, 9102}));
+    f->cbDescrizione->UserSelect(f->cbDescrizione->Items().IndexOf("Tornio"));
+    EXPECT_EQ(chiavi(), (std::vector<int>{9101})) << "the whole text, not a prefix";
+    f->cbAliqOrd->UserSelect(1);
+    EXPECT_EQ(chiavi(), (std::vector<int>{})) << "filters combine";
+    zel::ui::Word canc = zel::ui::VK_DELETE;
+    f->FiltroKeyDown(f->cbAliqOrd, canc, {});
+    EXPECT_EQ(f->cbAliqOrd->Text(), "");
+    EXPECT_EQ(chiavi(), (std::vector<int>{9101}));
+    EXPECT_EQ(canc, 0) << "consumed";
+    canc = zel::ui::VK_DELETE;
+    f->FiltroKeyDown(f->cbDescrizione, canc, {});
+    f->cbAmmortamento->UserSelect(2);
+    EXPECT_EQ(chiavi(), (std::vector<int>{9102}));
+    f->cbEntrata->UserSelect(1);
+    EXPECT_EQ(chiavi(), (std::vector<int>{9102}));
+    ASSERT_EQ(f->cxGCespiti->RowCount(), 1);
+    EXPECT_EQ(f->cxGCespiti->CellText(0, 0), "<<<");
+    EXPECT_EQ(f->cxGCespiti->CellText(0, 5), "Accelerato");
+    EXPECT_EQ(f->cxGCespiti->CellText(0, 6), "991002 - Ammortamento Q");
+
+    f->cxGCespiti->UserCellClick(0, 0);
+    EXPECT_EQ(reg->Chiave(), 9102);
+    EXPECT_EQ(reg->DESCRIZIONE->Text(), "Tornio CNC");
+    EXPECT_EQ(reg->frmStato(), zelvora::stBrowse);
+
+    // With the register closed "<<<" does nothing.
+    delete reg;
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFCespiti"), nullptr);
+    f->cxGCespiti->UserCellClick(0, 0);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCespiti"), nullptr);
+    delete f;
 }
 
 }  // namespace
