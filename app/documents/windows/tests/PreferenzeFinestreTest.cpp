@@ -215,7 +215,9 @@ TEST_F(Preferenze, TheEditorsHeadPagesFollowTheOrderAndPaSettings) {
         EXPECT_EQ(ed->cxPageNum->Visible(), p.ordine || p.pa);
         EXPECT_EQ(ed->TabOrdine->TabVisible(), p.ordine);
         EXPECT_EQ(ed->TabPA->TabVisible(), p.pa);
-        if (p.ordine || p.pa) EXPECT_EQ(ed->cxPageNum->ActivePage(), p.ordine ? ed->TabOrdine : ed->TabPA);
+        if (p.ordine || p.pa) {
+            EXPECT_EQ(ed->cxPageNum->ActivePage(), p.ordine ? ed->TabOrdine : ed->TabPA);
+        }
     }
     // A new editor shows them by the settings as they are.
     vdb->SetScheda_PA(1);
