@@ -562,8 +562,15 @@ bool TFDocumentiAccompagnatori::Numero(TEdit* e, const std::string& nome, bool i
     if (valore && (!intero || valore->Raw() % zel::Currency::Scale == 0)) return true;
     valore.reset();
     Avvisa("Valore non valido per " + nome + ": " + testo);
-    Focalizza(e);
+    FocalizzaCampo(e);
     return false;
+}
+
+void TFDocumentiAccompagnatori::FocalizzaCampo(TWinControl* e) {
+    // A field of a head page the user is not looking at: that page comes forward first.
+    for (TTabSheet* p : {TabOrdine, TabPA})
+        if (e->Parent() == p) cxPageNum->SetActivePage(p);
+    Focalizza(e);
 }
 
 bool TFDocumentiAccompagnatori::LeggiTestata() {
@@ -622,7 +629,7 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         zel::TDateTime d{};
         if (!s.empty() && !zel::TryStrToDate(s, d)) {
             Avvisa(std::string("Data non valida per ") + c.nome + ": " + s);
-            Focalizza(c.e);
+            FocalizzaCampo(c.e);
             return false;
         }
         scrivi.push_back([&t, s, d, imposta = c.imposta] {

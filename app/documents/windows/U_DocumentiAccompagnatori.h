@@ -163,6 +163,8 @@ private:
     // The head's typed fields that changed since they were shown; false, after the
     // message and with the focus on it, at the first one that cannot be read.
     bool LeggiTestata();
+    // The focus on a field refused, its head page brought forward when it is on one.
+    void FocalizzaCampo(zel::ui::TWinControl* e);
     // A number typed in `e` (blank: nullopt in `valore`); false after the message
     // naming `nome` when it cannot be read, or is not whole where `intero`.
     bool Numero(zel::ui::TEdit* e, const std::string& nome, bool intero, std::optional<zel::Currency>& valore);

@@ -1732,9 +1732,11 @@ TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
                   {f->DATORD, "31/02/2026", "Data non valida per Data ordine: 31/02/2026"}};
     for (const auto& c : errati) {
         SCOPED_TRACE(c.testo);
+        f->cxPageNum->SetActivePage(f->TabPA);
         c.campo->SetText(c.testo);
         f->TestataExit();
         EXPECT_EQ(Ultimo(avvisi), c.avviso);
+        EXPECT_EQ(f->cxPageNum->ActivePage(), f->TabOrdine) << "the refused field's page comes forward";
         avvisi.clear();
         f->BtnSalva->Click();
         EXPECT_EQ(Ultimo(avvisi), c.avviso);
