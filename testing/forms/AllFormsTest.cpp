@@ -2,6 +2,7 @@
 // a wrong class, property, value, handler or field fails here, not at a user.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -46,4 +47,60 @@ TEST(FormFiles, EveryWindowShownHoldsItsControls) {
             f.Hide();
         });
     }
+}
+
+// Every window says what it is in its title and can be closed from its frame. The
+// few exceptions, each with its reason, are listed here; a listed file that no longer
+// needs its exception fails too, so the list stays true.
+TEST(FormFiles, EveryWindowHasItsCaptionAndItsCloseBox) {
+    // The title is set when the window is opened.
+    const std::map<std::string, const char*> titoloAlVolo{
+        {"app/core/windows/U_Messaggi.zfm", "the message box takes the caption of each message"},
+        {"app/core/windows/U_UserPwUtente.zfm", "the user window is titled by its mode (add, modify, delete)"},
+    };
+    // Frameless by design: pop-ups and the dock, which close by their own gestures.
+    const std::map<std::string, const char*> senzaCornice{
+        {"app/reports/windows/U_NotaCliente.zfm", "the customer's note pops up over the editor and closes with Esc"},
+        {"app/core/windows/U_Attesa.zfm", "the wait pop-up of a long operation, closed by the operation"},
+        {"app/core/windows/U_MainNew2.zfm", "the dock's pop-up of every command"},
+        {"app/core/windows/U_MainNew.zfm", "the dock along the screen's edge"},
+        {"app/core/windows/S_ScegliAzFinestra.zfm", "the company chooser pops up at start and closes on its choice"},
+        {"app/core/windows/S_splash.zfm", "the splash while the program starts"},
+        {"service/windows/WNotifications.zfm", "the service's notification pop-up"},
+    };
+    // A frame without its close box: the window must stay until its work ends.
+    const std::map<std::string, const char*> senzaChiusura{
+        {"app/core/windows/U_FmsgAgg.zfm", "a database upgrade in progress cannot be broken off"},
+        {"app/core/windows/U_FAggMsgNew.zfm", "a database upgrade in progress cannot be broken off"},
+    };
+    TApplication app;
+    std::set<std::string> usate;
+    for (const TFormText* t : FormTexts()) {
+        const std::string file = t->File;
+        SCOPED_TRACE(file);
+        CheckForm(*t, [&](TForm& f) {
+            const bool cornice = f.BorderStyle() != bsNone;
+            if (titoloAlVolo.count(file)) {
+                usate.insert(file);
+                EXPECT_TRUE(f.Caption().empty()) << "titled in its form file: no longer an exception";
+            } else {
+                EXPECT_FALSE(f.Caption().empty()) << "a window without a title";
+            }
+            if (senzaCornice.count(file)) {
+                usate.insert(file);
+                EXPECT_FALSE(cornice) << "framed: no longer an exception";
+            } else {
+                EXPECT_TRUE(cornice) << "BorderStyle = bsNone: no frame, no close box";
+            }
+            const bool chiusura = (f.BorderIcons() & biSystemMenu) != 0;
+            if (senzaChiusura.count(file)) {
+                usate.insert(file);
+                EXPECT_FALSE(chiusura) << "has its close box: no longer an exception";
+            } else if (cornice) {
+                EXPECT_TRUE(chiusura) << "BorderIcons without biSystemMenu: no close box";
+            }
+        });
+    }
+    for (const auto* lista : {&titoloAlVolo, &senzaCornice, &senzaChiusura})
+        for (const auto& [file, motivo] : *lista) EXPECT_TRUE(usate.count(file)) << file << " (" << motivo << ") is no form file any more";
 }

@@ -14,7 +14,7 @@ import zelsys
 from zelsys import check
 
 # The editor's form width and where its controls are, in the form's coordinates.
-EDITOR_LARGO = 1000
+EDITOR_LARGO = 1240
 NUOVO = (8 + 40, 8 + 12)
 SALVA = (92 + 40, 8 + 12)
 CERCA = (428 + 40, 8 + 12)

@@ -170,6 +170,8 @@ void TFUtente::SetModalita(int modo) {
         case 3: Titolo->SetCaption("Cancella Utente"); break;
         default: Titolo->SetCaption("modalità sconosciuta"); break;
     }
+    // The frame's title says it too, as every window's does.
+    SetCaption(Titolo->Caption());
 }
 
 void TFUtente::OkClick() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
@@ -166,6 +167,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("PESO", &T::PESO).Component("ASPETTOEST", &T::ASPETTOEST).Component("VOLUME", &T::VOLUME)
             .Component("SP1", &T::SP1).Component("SP2", &T::SP2).Component("SP3", &T::SP3)
             .Component("SP1_PER", &T::SP1_PER).Component("SP2_PER", &T::SP2_PER).Component("SP3_PER", &T::SP3_PER)
+            .Component("DATORD", &T::DATORD).Component("NUMORD", &T::NUMORD).Component("ALFAORD", &T::ALFAORD)
+            .Component("CIG", &T::CIG).Component("CUP", &T::CUP).Component("AMMINISTRAZIONE", &T::AMMINISTRAZIONE)
+            .Component("cxPageNum", &T::cxPageNum).Component("TabOrdine", &T::TabOrdine).Component("TabPA", &T::TabPA)
             .Component("NOTE", &T::NOTE).Component("CLIENTE", &T::CLIENTE).Component("RigaArticolo", &T::RigaArticolo)
             .Component("AGENTE", &T::AGENTE).Component("BANCA", &T::BANCA).Component("VETTORE", &T::VETTORE)
             .Component("ID_NOMEDOC", &T::ID_NOMEDOC).Component("ID_LISTINO", &T::ID_LISTINO)
@@ -275,6 +279,7 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Scadenze->AddColumn("PAGATO", "Pagato", 60);
     btnFatturaPA->SetVisible(amb_.Debug);
     EtichetteSpese();
+    SchedeDOC();
     Pagine->SetActivePage(PagArticoli);
     // The sales preferences close with their editor.
     OnClose = [chiudi = OnClose](TObject* Sender, TCloseAction& Action) {
@@ -285,6 +290,15 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
 }
 
 void TFDocumentiAccompagnatori::EtichetteSpese() { TFDocumento::EtichetteSpese(LabSP1, LabSP2, LabSP3); }
+
+void TFDocumentiAccompagnatori::SchedeDOC() {
+    const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    const bool ordine = v && v->nOrdCli() == 1, pa = v && v->Scheda_PA() == 1;
+    TabOrdine->SetTabVisible(ordine);
+    TabPA->SetTabVisible(pa);
+    cxPageNum->SetVisible(ordine || pa);
+    cxPageNum->SetActivePage(ordine ? TabOrdine : TabPA);
+}
 
 void TFDocumentiAccompagnatori::PreferenzeClick() { Cassetto(); }
 
@@ -414,6 +428,12 @@ void TFDocumentiAccompagnatori::Mostra() {
         {SP2_PER, Cifra(t.SP2_PER())},
         {SP3_PER, Cifra(t.SP3_PER())},
         {NOTE, t.NOTE()},
+        {DATORD, t.DATORD() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATORD()) : ""},
+        {NUMORD, t.NUMORD() != 0 ? std::to_string(t.NUMORD()) : ""},
+        {ALFAORD, t.ALFAORD()},
+        {CIG, t.CIG()},
+        {CUP, t.CUP()},
+        {AMMINISTRAZIONE, t.AMMINISTRAZIONE()},
         {NUMDOC, NUMDOC->Text()},
     };
     mostrati_.clear();
@@ -545,8 +565,15 @@ bool TFDocumentiAccompagnatori::Numero(TEdit* e, const std::string& nome, bool i
     if (valore && (!intero || valore->Raw() % zel::Currency::Scale == 0)) return true;
     valore.reset();
     Avvisa("Valore non valido per " + nome + ": " + testo);
-    Focalizza(e);
+    FocalizzaCampo(e);
     return false;
+}
+
+void TFDocumentiAccompagnatori::FocalizzaCampo(TWinControl* e) {
+    // A field of a head page the user is not looking at: that page comes forward first.
+    for (TTabSheet* p : {TabOrdine, TabPA})
+        if (e->Parent() == p) cxPageNum->SetActivePage(p);
+    Focalizza(e);
 }
 
 bool TFDocumentiAccompagnatori::LeggiTestata() {
@@ -574,6 +601,7 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         {SP2_PER, LabSP2->Caption() + " %", false, [this](zel::Currency v) { doc_.ImpostaPercentualeSpesa(2, v); }},
         {SP3_PER, LabSP3->Caption() + " %", false, [this](zel::Currency v) { doc_.ImpostaPercentualeSpesa(3, v); }},
         {COLLI, "N° colli", true, [&t](zel::Currency v) { t.SetCOLLI(static_cast<int>(v.Raw() / zel::Currency::Scale)); }},
+        {NUMORD, "N° ordine", true, [&t](zel::Currency v) { t.SetNUMORD(static_cast<int>(v.Raw() / zel::Currency::Scale)); }},
         {PESO, "Peso", false, [this](zel::Currency v) { doc_.ImpostaPeso(v); }},
         {VOLUME, "Volume", false, [&t](zel::Currency v) { t.SetVOLUME(v); }},
     };
@@ -593,17 +621,22 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         }
         scrivi.push_back([this, s] { doc_.ImpostaSconto(s); });
     }
-    if (cambiato(DATACONS)) {
-        const std::string s = zel::Trim(DATACONS->Text());
+    const struct {
+        TEdit* e;
+        const char* nome;
+        void (rDOCMAST::*imposta)(const std::optional<zel::TDateTime>&);
+    } date[] = {{DATACONS, "Data trasporto", &rDOCMAST::SetDATACONS}, {DATORD, "Data ordine", &rDOCMAST::SetDATORD}};
+    for (const auto& c : date) {
+        if (!cambiato(c.e)) continue;
+        const std::string s = zel::Trim(c.e->Text());
         zel::TDateTime d{};
         if (!s.empty() && !zel::TryStrToDate(s, d)) {
-            Avvisa("Data non valida per Data trasporto: " + s);
-            Focalizza(DATACONS);
+            Avvisa(std::string("Data non valida per ") + c.nome + ": " + s);
+            FocalizzaCampo(c.e);
             return false;
         }
-        scrivi.push_back([&t, s, d] {
-            if (s.empty()) t.SetDATACONS(std::nullopt);
-            else t.SetDATACONS(d);
+        scrivi.push_back([&t, s, d, imposta = c.imposta] {
+            (t.*imposta)(s.empty() ? std::nullopt : std::optional<zel::TDateTime>(d));
         });
     }
     if (cambiato(ORACONS)) {
@@ -620,6 +653,16 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
     if (cambiato(ASPETTOEST))
         scrivi.push_back([&t, s = zel::Trim(ASPETTOEST->Text())] { t.SetASPETTOEST(s.substr(0, 40)); });
     if (cambiato(NOTE)) scrivi.push_back([&t, s = NOTE->Text()] { t.SetNOTE(s); });
+    // The order's series and the public administration's references (the record cuts them to their columns).
+    const struct {
+        TEdit* e;
+        void (rDOCMAST::*imposta)(const std::string&);
+    } testi[] = {{ALFAORD, &rDOCMAST::SetALFAORD},
+                 {CIG, &rDOCMAST::SetCIG},
+                 {CUP, &rDOCMAST::SetCUP},
+                 {AMMINISTRAZIONE, &rDOCMAST::SetAMMINISTRAZIONE}};
+    for (const auto& c : testi)
+        if (cambiato(c.e)) scrivi.push_back([&t, s = zel::Trim(c.e->Text()), imposta = c.imposta] { (t.*imposta)(s); });
     for (const auto& f : scrivi) f();
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // TFDocumentiAccompagnatori: the sales and transport document editor
 // ("Documenti accompagnatori"). A thin window over TDocumento: the head (document
-// name, number, date, customer, price list, VAT treatment, unconditional discount),
+// name, number, date, customer, price list, VAT treatment, unconditional discount,
+// the customer's order and the public administration's references on small pages),
 // the pages of the rows, of the shipping data, of the additional data (agent, bank,
 // payment term, notes, due dates) and of the charges and stamp, and the totals.
 // Names, payment terms, VAT codes, price lists and transport lists are picked by
@@ -54,6 +55,11 @@ public:
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
                    *ASPETTOEST = nullptr, *VOLUME = nullptr, *SP1 = nullptr, *SP2 = nullptr, *SP3 = nullptr,
                    *SP1_PER = nullptr, *SP2_PER = nullptr, *SP3_PER = nullptr;
+    // The head's small pages: the customer's order and the public administration's references.
+    zel::ui::TEdit *DATORD = nullptr, *NUMORD = nullptr, *ALFAORD = nullptr, *CIG = nullptr, *CUP = nullptr,
+                   *AMMINISTRAZIONE = nullptr;
+    zel::ui::TPageControl* cxPageNum = nullptr;
+    zel::ui::TTabSheet *TabOrdine = nullptr, *TabPA = nullptr;
     zel::ui::TMemo* NOTE = nullptr;
     // Chosen in the shared searches (the key typed as a number is taken too).
     zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr, *AGENTE = nullptr, *BANCA = nullptr,
@@ -127,6 +133,10 @@ public:
     void PreferenzeClick();
     // The expense boxes captioned by the company's three default expenses.
     void EtichetteSpese();
+    // The head's pages by the company settings: "Ordine" while the customer's order
+    // number is on (nOrdCli), "PA" while the e-invoice page is (Scheda_PA); the first
+    // shown is the active one, and with neither the pages are hidden.
+    void SchedeDOC();
     // A customer number typed and not yet taken by the field.
     void ClienteExit();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.
@@ -153,6 +163,8 @@ private:
     // The head's typed fields that changed since they were shown; false, after the
     // message and with the focus on it, at the first one that cannot be read.
     bool LeggiTestata();
+    // The focus on a field refused, its head page brought forward when it is on one.
+    void FocalizzaCampo(zel::ui::TWinControl* e);
     // A number typed in `e` (blank: nullopt in `valore`); false after the message
     // naming `nome` when it cannot be read, or is not whole where `intero`.
     bool Numero(zel::ui::TEdit* e, const std::string& nome, bool intero, std::optional<zel::Currency>& valore);

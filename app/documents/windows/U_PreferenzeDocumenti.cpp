@@ -305,6 +305,10 @@ void TFCassettoDocAcc::TerminaliClick() {
     Pagine->SetActivePage(PagTerminali);
 }
 
+void TFCassettoDocAcc::SchedeEditor() {
+    if (auto* ed = dynamic_cast<TFDocumentiAccompagnatori*>(IstanzaFinestra("TFDocumentiAccompagnatori"))) ed->SchedeDOC();
+}
+
 void TFCassettoDocAcc::ImpostazioneCambiata(TObject* Sender) {
     if (apertura_) return;
     TVariabiliDB* v = VarDB();
@@ -334,11 +338,17 @@ void TFCassettoDocAcc::ImpostazioneCambiata(TObject* Sender) {
                     "chiudere e riaprire la finestra dei documenti accompagnatori per vedere le modifiche");
             }
         } else if (Sender == nOrdCli) {
-            if (v->nOrdCli() != spunta(nOrdCli)) v->SetnOrdCli(spunta(nOrdCli));
+            if (v->nOrdCli() != spunta(nOrdCli)) {
+                v->SetnOrdCli(spunta(nOrdCli));
+                SchedeEditor();
+            }
         } else if (Sender == LottoVendita) {
             v->SetLottoVendita(spunta(LottoVendita));
         } else if (Sender == Scheda_PA) {
-            if (v->Scheda_PA() != spunta(Scheda_PA)) v->SetScheda_PA(spunta(Scheda_PA));
+            if (v->Scheda_PA() != spunta(Scheda_PA)) {
+                v->SetScheda_PA(spunta(Scheda_PA));
+                SchedeEditor();
+            }
         } else if (Sender == FatturaConScontrino) {
             if (v->FatturaConScontrino() != spunta(FatturaConScontrino)) v->SetFatturaConScontrino(spunta(FatturaConScontrino));
         } else if (Sender == RLiva) {

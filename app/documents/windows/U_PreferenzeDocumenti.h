@@ -131,6 +131,8 @@ private:
     void Carica();
     void StatoBollo(bool modifica);
     int RegistroDi(zel::ui::TObject* Sender) const;
+    // The open editor's head pages follow a changed order or e-invoice setting.
+    void SchedeEditor();
     TVariabiliDB* VarDB() const;
     TVariabiliINI* VarIni() const;
     TAmbienteDocumenti amb_;

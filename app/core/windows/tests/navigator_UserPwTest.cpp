@@ -53,6 +53,18 @@ TEST(navigatorRights, CheckListItemsSkipTheReservedPositionAndKeepItsBit) {
     EXPECT_EQ(l.Value(), std::uint64_t{1} << PermessoRiservato) << "the reserved bit stays as stored";
 }
 
+// The user window's frame is titled by its mode, as its heading is.
+TEST(navigatorRights, TheUserWindowIsTitledByItsMode) {
+    zel::ui::TApplication app;
+    auto* u = new TFUtente(nullptr, {});
+    for (const auto& [modo, titolo] : {std::pair{1, "Modifica Utente"}, {2, "Aggiungi Utente"}, {3, "Cancella Utente"}}) {
+        u->SetModalita(modo);
+        EXPECT_EQ(u->Caption(), titolo);
+        EXPECT_EQ(u->Titolo->Caption(), titolo);
+    }
+    u->Free();
+}
+
 TEST(navigatorRights, TheCertifiedMailSwitchIsWrittenBothWays) {
     const std::string file = ::testing::TempDir() + "navigator_pec_" + std::to_string(::getpid()) + "/Conf/ZelSvc.ini";
     ScriviPecAzienda(file, 3, false);
@@ -136,6 +148,7 @@ TEST_F(navigatorUserPwTest, ANewUserGetsEveryRightAndPasswordsAreNeverShown) {
     ScriptedModals().Expect([this](zel::ui::TForm& form) {
         auto& u = dynamic_cast<TFUtente&>(form);
         EXPECT_EQ(u.Titolo->Caption(), "Aggiungi Utente");
+        EXPECT_EQ(u.Caption(), "Aggiungi Utente") << "the frame's title too";
         EXPECT_EQ(u.cxPermessi->Value(), TuttiIPermessi);
         u.cxUtente->SetText(utente);
         u.cxPassword->SetText("Segreta1");

@@ -3,6 +3,7 @@
 // driven like a user (headless backend, scripted modal step); its customer and
 // item picked in the shared search drop-downs.
 #include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,11 @@
 #include "testing/TempDir.h"
 #include "app/documents/U_StampaReport.h"
 #include "app/einvoice/S_FatturaPA.h"
+#include "app/einvoice/U_FatturaPAXml.h"
 #include "app/reports/U_RepView.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "testing/CodaPdf.h"
+#include "testing/Standard.h"
 
 using namespace zel::ui;
 
@@ -1703,6 +1706,94 @@ TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
     EXPECT_EQ(f->Documento().Testa().SP1(), zel::Currency::FromDouble(1234.5));
 }
 
+// The head's order and public-administration pages: typed only while editing, a date
+// or number that cannot be read refused as the head's others are, the rest saved with
+// the document and carried by its e-invoice, which validates against the official schema.
+TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE CCC SET INDI = 'Via Milano 2', CAP = '00100', LOCALITA = 'Roma', PROV = 'RM', "
+                       "NAZIONE = 'ITALIA', CFIS = '01234567890' WHERE ID_CLI = 8");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    for (TEdit* e : {f->DATORD, f->NUMORD, f->ALFAORD, f->CIG, f->CUP, f->AMMINISTRAZIONE})
+        EXPECT_TRUE(e->ReadOnly()) << e->Name() << " while no document is edited";
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    for (TEdit* e : {f->DATORD, f->NUMORD, f->ALFAORD, f->CIG, f->CUP, f->AMMINISTRAZIONE}) EXPECT_FALSE(e->ReadOnly()) << e->Name();
+    const struct {
+        TEdit* campo;
+        const char* testo;
+        const char* avviso;
+    } errati[] = {{f->NUMORD, "45a", "Valore non valido per N° ordine: 45a"},
+                  {f->NUMORD, "4,5", "Valore non valido per N° ordine: 4,5"},
+                  {f->DATORD, "31/02/2026", "Data non valida per Data ordine: 31/02/2026"}};
+    for (const auto& c : errati) {
+        SCOPED_TRACE(c.testo);
+        f->cxPageNum->SetActivePage(f->TabPA);
+        c.campo->SetText(c.testo);
+        f->TestataExit();
+        EXPECT_EQ(Ultimo(avvisi), c.avviso);
+        EXPECT_EQ(f->cxPageNum->ActivePage(), f->TabOrdine) << "the refused field's page comes forward";
+        avvisi.clear();
+        f->BtnSalva->Click();
+        EXPECT_EQ(Ultimo(avvisi), c.avviso);
+        EXPECT_EQ(f->Documento().Stato(), zelvora::TStatoDoc::stInsert) << "not saved";
+        c.campo->SetText("");
+    }
+    f->DATORD->SetText("05/03/2026");
+    f->NUMORD->SetText("45");
+    f->ALFAORD->SetText("/B");
+    f->CIG->SetText(" ZAB1234567 ");
+    f->CUP->SetText("J11B19000120005");
+    f->AMMINISTRAZIONE->SetText("Uff-Acq");
+    f->BtnSalva->Click();  // taken without leaving the fields
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    EXPECT_EQ(f->CIG->Text(), "ZAB1234567");
+    EXPECT_TRUE(f->NUMORD->ReadOnly()) << "saved: browsing again";
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT DATORD, NUMORD, ALFAORD, CIG, CUP, AMMINISTRAZIONE FROM DOCMAST WHERE ID_DOC = :D");
+        st.Set("D", id);
+        ASSERT_TRUE(st.Next());
+        std::string riga;
+        for (int i = 0; i < st.FieldCount(); ++i) riga += (i ? "|" : "") + (st.IsNull(i) ? std::string("-") : zel::Trim(st.GetString(i)));
+        EXPECT_EQ(riga, "2026-03-05|45|/B|ZAB1234567|J11B19000120005|Uff-Acq");
+    }
+    // Shown again from the database as they were typed.
+    f->Free();
+    f = Editor();
+    ASSERT_TRUE(f->VaiADocumento(id));
+    EXPECT_EQ(f->DATORD->Text(), "05/03/2026");
+    EXPECT_EQ(f->NUMORD->Text(), "45");
+    EXPECT_EQ(f->ALFAORD->Text(), "/B");
+    EXPECT_EQ(f->AMMINISTRAZIONE->Text(), "Uff-Acq");
+
+    // The e-invoice as "Invia" builds it.
+    const std::string schema = (CartellaStandard() / "fatturapa/xsd/Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string();
+    const std::string catalogo = (CartellaStandard() / "fatturapa/catalog.xml").string();
+    zelvora::TAziendaFE az;
+    az.COD_FISC = az.PIVA = "01234567890";
+    az.RAG_SOC = "ALFA SRL";
+    az.RegimeFiscale = "RF01";
+    az.INDIRIZZO = "VIA ROMA 1";
+    az.CAP = "07100SASSARI";
+    zel::testing::TempDir out;
+    zelvora::TFatturaPA fpa(dati.Connessione(), az, {(out.Path() / "OUT").string(), schema, catalogo});
+    const zelvora::TEsitoFE e = fpa.FatturaPA(id, {});
+    ASSERT_TRUE(e.costruito) << e.messaggio;
+    const auto errori = zelvora::ValidaFatturaPA(e.xml, schema, catalogo);
+    EXPECT_TRUE(errori.empty()) << errori.front();
+    EXPECT_TRUE(std::regex_search(e.xml, std::regex(R"(<DatiOrdineAcquisto>\s*<IdDocumento>45/B</IdDocumento>\s*)"
+                                                    R"(<Data>2026-03-05</Data>\s*<CodiceCUP>J11B19000120005</CodiceCUP>\s*)"
+                                                    R"(<CodiceCIG>ZAB1234567</CodiceCIG>\s*</DatiOrdineAcquisto>)")))
+        << e.xml;
+    EXPECT_NE(e.xml.find("<RiferimentoAmministrazione>UFF-ACQ</RiferimentoAmministrazione>"), std::string::npos) << e.xml;
+}
+
 // "Modifica riga" changes the selected row with the values the entry line shows for
 // it: the line's default quantity never overwrites the row's.
 TEST_F(EditorFinestre, ModificaRigaEditsTheSelectedRowsOwnValues) {
@@ -1764,6 +1855,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
 TEST_F(EditorFinestre, TheEditorsLayoutFitsItsWindow) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
+    f->cxPageNum->SetVisible(true);  // its pages are shown by the company settings
     std::function<void(const TWinControl&, int, int)> dentro = [&](const TWinControl& p, int w, int h) {
         for (int i = 0; i < p.ControlCount(); ++i) {
             const TControl& c = *p.Controls(i);

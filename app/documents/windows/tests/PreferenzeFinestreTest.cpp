@@ -193,6 +193,41 @@ TEST_F(Preferenze, SettingsAreWrittenAtOnceAndOtherWindowsAnswerNotRegistered) {
     EXPECT_EQ(vdb->Fe_Causale(), "Contributo CONAI assolto");
 }
 
+// The editor's order and e-invoice pages follow the two settings: at its creation, and
+// at once when the sales preferences change them while it is open.
+TEST_F(Preferenze, TheEditorsHeadPagesFollowTheOrderAndPaSettings) {
+    vdb->SetnOrdCli(0);
+    vdb->SetScheda_PA(0);
+    auto* ed = Editor();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_FALSE(ed->cxPageNum->Visible());
+    auto* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    const struct {
+        TCheckBox* spunta;
+        bool ordine, pa;
+    } passi[] = {{c->nOrdCli, true, false}, {c->Scheda_PA, true, true}, {c->nOrdCli, false, true}, {c->Scheda_PA, false, false}};
+    for (const auto& p : passi) {
+        SCOPED_TRACE(p.spunta->Caption());
+        p.spunta->Click();
+        EXPECT_EQ(vdb->nOrdCli(), p.ordine ? 1 : 0);
+        EXPECT_EQ(vdb->Scheda_PA(), p.pa ? 1 : 0);
+        EXPECT_EQ(ed->cxPageNum->Visible(), p.ordine || p.pa);
+        EXPECT_EQ(ed->TabOrdine->TabVisible(), p.ordine);
+        EXPECT_EQ(ed->TabPA->TabVisible(), p.pa);
+        if (p.ordine || p.pa) {
+            EXPECT_EQ(ed->cxPageNum->ActivePage(), p.ordine ? ed->TabOrdine : ed->TabPA);
+        }
+    }
+    // A new editor shows them by the settings as they are.
+    vdb->SetScheda_PA(1);
+    ed->Free();
+    ed = Editor();
+    EXPECT_TRUE(ed->cxPageNum->Visible());
+    EXPECT_FALSE(ed->TabOrdine->TabVisible());
+    EXPECT_EQ(ed->cxPageNum->ActivePage(), ed->TabPA);
+}
+
 // The maintenance page: the documents without rows listed and, once confirmed,
 // deleted; a transport reason added in its registry.
 TEST_F(Preferenze, MaintenanceAndRegistriesFromTheirPages) {
