@@ -471,5 +471,33 @@ TEST_F(PreferenzePN, WithDebugThePaymentLabelShowsTheYearsBalanceTree) {
     ImpostaAmbienteFinestre({});
 }
 
+TEST_F(PreferenzePN, TheGearsVatCheckListsTheRegistersDisagreementsWithTheirCount) {
+    Rispondi(1);  // the first check finds nothing here
+    pn->NAV->Ingranaggio->Click();
+    auto* c = dynamic_cast<TFControlloPN*>(IstanzaFinestra("TFControlloPN"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_GE(c->Bottoni.size(), 14u);
+    TButton* iva = c->Bottoni[13];
+    EXPECT_EQ(iva->Caption(), "Controllo iva registri mastrini");
+    Rispondi(1);
+    iva->Click();
+    EXPECT_EQ(mostrati.back(), "Non ci sono differenze tra il registro iva e i mastrini dell'iva");
+    // The sale's register holds 22.00 of VAT that no line puts on its VAT account.
+    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 22, 100, 22, 122)"});
+    iva->Click();
+    zel::db::Dataset& d = *c->Lista->DataSource()->DataSet();
+    ASSERT_EQ(d.RecordCount(), 1);
+    std::vector<std::string> titoli;
+    for (int i = 0; i < c->Lista->ColumnCount(); ++i) titoli.push_back(c->Lista->Columns(i).Title);
+    EXPECT_EQ(titoli, (std::vector<std::string>{"<<<", "n° reg", "Data Reg", "Reg. Iva", "Valore Iva",
+                                                "Valore sottoconto", "Esito"}));
+    EXPECT_EQ(d.FieldByName("VALORE_REG").AsString(), "22,00");
+    EXPECT_EQ(d.FieldByName("ESITO").AsString(), "Manca riga iva");
+    EXPECT_TRUE(c->Lista->FooterVisible());
+    EXPECT_EQ(c->Lista->FooterText(1), "1");
+    c->Lista->UserCellClick(0, 0);
+    EXPECT_EQ(pn->Editor().PN().Pn.ID_PN(), 901);
+}
+
 }  // namespace
 }  // namespace zelvora::test
