@@ -57,7 +57,11 @@ void TFAlberoBilancio::Carica(zel::TDateTime inizio, zel::TDateTime fine) {
         n->Key = r.CCO;
         n->ShowButtons = r.CCO.size() > kCodiceConScheda;
         nodi[r.CCO] = n;
-        if (r.PADRE == "-1") dare += r.DARE, avere += r.AVERE;
+        // The top rows hold every line once between them.
+        if (r.PADRE == "-1") {
+            dare += r.DARE;
+            avere += r.AVERE;
+        }
     }
     TotDare->SetCaption(Importo(dare));
     TotAvere->SetCaption(Importo(avere));

@@ -106,7 +106,9 @@ void TFControlloPN::Controlla(std::size_t n) {
     bool piede = false;
     for (const TColonnaControllo& col : c.Colonne) {
         TColumn& colonna = Lista->AddColumn(col.Campo, col.Titolo, 120);
-        if (col.Conteggio) colonna.Summary = TSummaryKind::skCount, piede = true;
+        if (!col.Conteggio) continue;
+        colonna.Summary = TSummaryKind::skCount;
+        piede = true;
     }
     Lista->SetFooterVisible(piede);
     BtnCancellaOrfani->SetVisible(std::string(c.Pulsante) == "Ricerca orfani");
