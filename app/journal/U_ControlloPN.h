@@ -14,6 +14,7 @@ namespace zelvora {
 struct TColonnaControllo {
     const char* Campo;
     const char* Titolo;
+    bool Conteggio = false;  // its footer counts the rows
 };
 
 // One check as its button shows it: a query whose first column is the key of what

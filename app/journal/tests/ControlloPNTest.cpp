@@ -1,6 +1,7 @@
 // The journal checks on a seeded copy of the template: each lists exactly its seeds.
 #include <gtest/gtest.h>
 
+#include "app/documents/U_Documento.h"
 #include "app/journal/U_ControlloPN.h"
 #include "app/journal/testing/FixturePN.h"
 
@@ -97,6 +98,76 @@ TEST_F(ControlloPN, EachCheckListsExactlyItsSeeds) {
     EXPECT_EQ(Elenco("Ricerca orfani"), V{});
     // Entry 2 is left unbalanced on purpose: the fixture's own check skips it.
     Esegui({"DELETE FROM PNCONT WHERE ID_PN = 902"});
+}
+
+TEST_F(ControlloPN, TheVatCheckListsItsSeedsAndNoneOfTheJournalsOwnPostings) {
+    // Documents posted by the program: an invoice, a credit note on the invoice's causal
+    // (sides reversed), one on the credit-note causal, a split-payment invoice.
+    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (4, 'N. Accredito', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (901, 0, 'Prova', '/P') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (901, 'Fattura', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (902, 'Nota 1', 4, 901, 1, 0) MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (903, 'Nota 3', 4, 901, 3, 0) MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (904, 'Split', 3, 901, 7, 0) MATCHING (ID_NOMEDOC)"});
+    TAmbienteDocumento doc;
+    doc.Rec = amb;
+    doc.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
+    doc.Domanda = [](const std::string&, const std::string&) { return true; };
+    doc.VerificaPrimaNota = [](int) {};
+    for (int nome : {901, 902, 903, 904}) {
+        TDocumento d(doc);
+        d.Nuovo(nome, zel::EncodeDate(2024, 3, 10));
+        d.ImpostaCliente(7);
+        d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22);
+        ASSERT_TRUE(d.Salvataggio()) << nome << (messaggi.empty() ? "" : ": " + messaggi.back());
+    }
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM PN P WHERE EXISTS (SELECT 1 FROM REIV R WHERE R.ID_PN = P.ID_PN)"), 4);
+    Esegui({
+        // As the editor writes a purchase at 40 % non-deductible: 8.80 back off the VAT account.
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (951, 951, '2024-03-11', 2, 1, 9, 2)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9511, 951, '7000000009', 'A', 122)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9512, 951, '820100', 'D', 100)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9513, 951, '260200', 'D', 22)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9514, 951, '260200', 'A', 8.80)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9515, 951, '820100', 'D', 8.80)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9511, 951, 40, 100, 22, 122)",
+        // A collection on a register under cash-basis VAT: its VAT lines, no VAT account.
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, IVA_PER_CASSA) VALUES (952, 952, '2024-03-12', 8, 1, 9, 1, 1)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9521, 952, '7000000009', 'D', 122)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9522, 952, '100100', 'A', 122)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9521, 952, 22, 100, 22, 122)",
+        // The seeds: a sale whose VAT account got 20.00 of 22.00; a purchase with no register line.
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (953, 953, '2024-03-13', 1, 0, 7, 1)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9531, 953, '3000000007', 'D', 122)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9532, 953, '580100', 'A', 102)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9533, 953, '260100', 'A', 20)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9531, 953, 22, 100, 22, 122)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (954, 954, '2024-03-14', 2, 1, 9, 2)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9541, 954, '7000000009', 'A', 122)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9542, 954, '820100', 'D', 100)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9543, 954, '260200', 'D', 22)",
+        // And a sale whose VAT went to the revenues.
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (955, 955, '2024-03-15', 1, 0, 7, 1)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9551, 955, '3000000007', 'D', 122)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9552, 955, '580100', 'A', 122)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9551, 955, 22, 100, 22, 122)",
+    });
+    const auto& c = ControlliPN();
+    std::size_t n = 0;
+    while (n < c.size() && std::string(c[n].Pulsante) != "Controllo iva registri mastrini") ++n;
+    ASSERT_LT(n, c.size());
+    EXPECT_EQ(n, 13u);  // the fourteenth button
+    const TRisultatoControllo r = EseguiControlloPN(amb, n, zel::TDateTime(), zel::TDateTime());
+    EXPECT_EQ(r.Campi, (std::vector<std::string>{"ID_PN", "NREG", "DATREG", "REGISTRO", "VALORE_REG", "VALORE_PN", "ESITO"}));
+    std::vector<std::string> righe;
+    for (const auto& riga : r.Righe)
+        righe.push_back(std::to_string(*riga[1].GetIf<std::int64_t>()) + " " + *riga[3].GetIf<std::string>() + " " +
+                        riga[4].GetIf<zel::Currency>()->ToFixed(2) + " " + riga[5].GetIf<zel::Currency>()->ToFixed(2) +
+                        " " + *riga[6].GetIf<std::string>());
+    EXPECT_EQ(righe, (std::vector<std::string>{"953 Vendite 22.00 20.00 Importi diversi",
+                                               "954 Acquisti 0.00 22.00 Manca registro iva",
+                                               "955 Vendite 22.00 0.00 Manca riga iva"}));
 }
 
 }  // namespace

@@ -103,7 +103,14 @@ void TFControlloPN::Controlla(std::size_t n) {
     }
     lista_.First();
     DsLista->SetDataSet(&lista_);
-    for (const TColonnaControllo& col : c.Colonne) Lista->AddColumn(col.Campo, col.Titolo, 120);
+    bool piede = false;
+    for (const TColonnaControllo& col : c.Colonne) {
+        TColumn& colonna = Lista->AddColumn(col.Campo, col.Titolo, 120);
+        if (!col.Conteggio) continue;
+        colonna.Summary = TSummaryKind::skCount;
+        piede = true;
+    }
+    Lista->SetFooterVisible(piede);
     BtnCancellaOrfani->SetVisible(std::string(c.Pulsante) == "Ricerca orfani");
     BtnCancellaOrfani->SetEnabled(!r.Righe.empty());
     BtnCorreggiIva->SetVisible(std::string(c.Pulsante) == "Iva nulla");

@@ -7,6 +7,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/windows/U_CampiPN.h"
+#include "app/journal/windows/U_AlberoBilancioFinestra.h"
 #include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
 #include "app/journal/windows/U_BrogliaccioFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
@@ -80,6 +81,12 @@ void RegistraFinestrePrimaNota() {
     });
     RegistraFinestra("TFAlberoPrimaNota",
                      [](TComponent* owner) -> TForm* { return new TFAlberoPrimaNota(owner, AmbientePrimaNota().Record); });
+    RegistraFinestra("TFAlberoBilancio", [](TComponent* owner) -> TForm* {
+        const TAmbientePrimaNota& a = AmbientePrimaNota();
+        const TImpostazioniPN imp = a.Impostazioni ? a.Impostazioni() : TImpostazioniPN{};
+        const zel::TDateTime oggi = zel::Date();
+        return new TFAlberoBilancio(owner, a.Record, imp.InizioEsercizio.value_or(oggi), imp.FineEsercizio.value_or(oggi));
+    });
     RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
 }
 
@@ -89,7 +96,7 @@ const TWindowClass& TFPrimaNota::Classe() {
         TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
         c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("FormKeyPress", &T::FormKeyPress)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("LabNREGClick", &T::LabNREGClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
@@ -661,6 +668,11 @@ void TFPrimaNota::LabDATREGClick() {
     Centra(f);
 }
 
+void TFPrimaNota::LabPagamentoClick() {
+    if (!amb_.Debug || !amb_.Debug()) return;
+    Centra(CreaFinestraUnaVolta("TFAlberoBilancio"));
+}
+
 void TFPrimaNota::LucchettoClick() {
     if (carica_ || !editor_.Aperta()) return;
     if (editor_.CambiaBlocco()) SetLock_on_off(editor_.PN().Pn.BLOCCO() == 1);
@@ -836,7 +848,7 @@ void TFPrimaNota::FormClose(TCloseAction& Action) {
     // The report windows of this editor go with it, and its search and preferences.
     ChiudiFinestra(kReportPrimaNota);
     for (const char* classe : {"TFRicercaPrimaNota", "TFcassettoPN", "TFControlloPN", "TFControlloIncassiIvaPerCassa",
-                               "TFControlloIvaPerCassa", "TFBrogliaccio", "TFAlberoPrimaNota"})
+                               "TFControlloIvaPerCassa", "TFBrogliaccio", "TFAlberoPrimaNota", "TFAlberoBilancio"})
         if (TForm* f = IstanzaFinestra(classe)) f->Close();
     Action = caFree;
 }

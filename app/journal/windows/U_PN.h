@@ -101,6 +101,8 @@ public:
     void LucchettoClick();
     // Debug aid: the cash-basis VAT inspection of the current entry.
     void LabDATREGClick();
+    // Debug aid: the trial balance of the fiscal year as a tree.
+    void LabPagamentoClick();
     void InvertiClick();
     void NPROTDblClick();
     void NPROTExit();

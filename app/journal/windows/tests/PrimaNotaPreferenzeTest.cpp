@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
@@ -14,6 +15,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/U_CassettoPN.h"
 #include "app/journal/testing/FixturePN.h"
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/journal/windows/U_AlberoBilancioFinestra.h"
 #include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
 #include "app/journal/windows/U_BrogliaccioFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
@@ -22,6 +25,7 @@
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
+#include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
 
@@ -384,6 +388,115 @@ TEST_F(PreferenzePN, TheJournalTreeHangsPaymentsUnderTheirInvoiceAndSkipsLockedE
     ASSERT_EQ(a->Albero->Root().Count(), 2);
     EXPECT_EQ(a->Albero->Root().Items(0)->Count(), 1);
     EXPECT_EQ(a->Albero->Root().Items(0)->Items(0)->Text(0), "02/03/2024");
+}
+
+TEST_F(PreferenzePN, WithDebugThePaymentLabelShowsTheYearsBalanceTree) {
+    // A sale (901), a purchase (902) and the giro (903) in the year, one entry the year before.
+    Esegui({"INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 901, '3000000007', 'D', 122)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 901, '580100', 'A', 100)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9013, 901, '260100', 'A', 22)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9021, 902, '820100', 'D', 100)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9022, 902, '260200', 'D', 22)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9023, 902, '7000000009', 'A', 122)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (904, 4, '2023-12-31', 6, 2, 0, 0)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9041, 904, '580100', 'D', 5)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9042, 904, '260100', 'A', 5)"});
+    TAmbientePrimaNota a = AmbientePrimaNota();
+    a.Impostazioni = [] {
+        TImpostazioniPN i;
+        i.InizioEsercizio = zel::EncodeDate(2024, 1, 1);
+        i.FineEsercizio = zel::EncodeDate(2024, 12, 31);
+        return i;
+    };
+    ImpostaAmbientePrimaNota(a);
+    // The account card it jumps to, over the fiscal year.
+    TAmbienteRegistriIva iva;
+    iva.Record = amb;
+    ImpostaAmbienteRegistriIva(iva);
+    RegistraFinestraControlloSchedaContabile();
+    ImpostaAmbienteFinestre({&dati, glob.get(), vdb.get()});
+
+    auto* etichetta = dynamic_cast<TControl*>(pn->FindComponent("LabPagamento"));
+    ASSERT_NE(etichetta, nullptr);
+    etichetta->Click();
+    EXPECT_EQ(IstanzaFinestra("TFAlberoBilancio"), nullptr);
+    debug = true;
+    etichetta->Click();
+    auto* b = dynamic_cast<TFAlberoBilancio*>(IstanzaFinestra("TFAlberoBilancio"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Da->Text(), "01/01/2024");
+    EXPECT_EQ(b->ALBERO->Root().Count(), 5);  // 2, 3, 5, 7, 8
+    EXPECT_EQ(b->ALBERO->Count(), 27);
+    std::map<std::string, TTreeListNode*> nodi;
+    b->ALBERO->ForEach([&](TTreeListNode& n) { nodi[b->Righe.at(static_cast<std::size_t>(n.Data)).CCO] = &n; });
+    // Each prefix sums exactly the accounts under it: a level-4 row its level-5 rows.
+    for (const auto& [cco, n] : nodi) {
+        if (n->Count() == 0) continue;
+        zel::Currency dare, avere;
+        for (int i = 0; i < n->Count(); ++i) {
+            const TRigaAlberoBilancio& f = b->Righe.at(static_cast<std::size_t>(n->Items(i)->Data));
+            dare += f.DARE;
+            avere += f.AVERE;
+        }
+        const TRigaAlberoBilancio& r = b->Righe.at(static_cast<std::size_t>(n->Data));
+        EXPECT_EQ(r.DARE, dare) << cco;
+        EXPECT_EQ(r.AVERE, avere) << cco;
+    }
+    ASSERT_EQ(nodi.size(), 27u);
+    EXPECT_EQ(nodi["260"]->Count(), 2);  // 2601, 2602
+    EXPECT_EQ(nodi["2601"]->Items(0)->Text(0), "260100 - IVA su vendite");
+    EXPECT_EQ(nodi["2601"]->Texts, (std::vector<std::string>{"2601 - ", "0,00", "32,00", "-32,00"}));
+    // The year before stays out: only the giro's 10.00 in debit on the revenues.
+    EXPECT_EQ(nodi["5"]->Texts, (std::vector<std::string>{"5 - ", "10,00", "100,00", "-90,00"}));
+    EXPECT_EQ(nodi["300"]->Text(0), "300 - Clienti");
+    EXPECT_EQ(nodi["700"]->Text(0), "700 - fornitori");
+    Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9003, '7000xx', 'Fornitori Italia')"});
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        EXPECT_EQ(DescrizioneAlberoBilancio(tr, "7000"), "7000xx - Fornitori Italia");
+    });
+    EXPECT_EQ(nodi["580100"]->Text(0), "580100 - Ricavi vendite");
+    EXPECT_EQ(b->TotDare->Caption(), "254,00");
+    EXPECT_EQ(b->TotAvere->Caption(), "254,00");
+    EXPECT_EQ(b->TotSaldo->Caption(), "0,00");
+    // Only whole accounts carry ">>>" to their card.
+    EXPECT_FALSE(nodi["5801"]->ShowButtons);
+    ASSERT_TRUE(nodi["580100"]->ShowButtons);
+    b->ALBERO->ButtonClick(nodi["580100"], 0, 0);
+    auto* scheda = dynamic_cast<TFControlloSchedaContabile*>(IstanzaFinestra("TFControlloSchedaContabile"));
+    ASSERT_NE(scheda, nullptr);
+    EXPECT_EQ(scheda->Conto, "580100");
+    EXPECT_EQ(scheda->Dal, zel::EncodeDate(2024, 1, 1));
+    EXPECT_EQ(scheda->Al, zel::EncodeDate(2024, 12, 31));
+    scheda->Close();
+    ImpostaAmbienteFinestre({});
+}
+
+TEST_F(PreferenzePN, TheGearsVatCheckListsTheRegistersDisagreementsWithTheirCount) {
+    Rispondi(1);  // the first check finds nothing here
+    pn->NAV->Ingranaggio->Click();
+    auto* c = dynamic_cast<TFControlloPN*>(IstanzaFinestra("TFControlloPN"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_GE(c->Bottoni.size(), 14u);
+    TButton* iva = c->Bottoni[13];
+    EXPECT_EQ(iva->Caption(), "Controllo iva registri mastrini");
+    Rispondi(1);
+    iva->Click();
+    EXPECT_EQ(mostrati.back(), "Non ci sono differenze tra il registro iva e i mastrini dell'iva");
+    // The sale's register holds 22.00 of VAT that no line puts on its VAT account.
+    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 22, 100, 22, 122)"});
+    iva->Click();
+    zel::db::Dataset& d = *c->Lista->DataSource()->DataSet();
+    ASSERT_EQ(d.RecordCount(), 1);
+    std::vector<std::string> titoli;
+    for (int i = 0; i < c->Lista->ColumnCount(); ++i) titoli.push_back(c->Lista->Columns(i).Title);
+    EXPECT_EQ(titoli, (std::vector<std::string>{"<<<", "n° reg", "Data Reg", "Reg. Iva", "Valore Iva",
+                                                "Valore sottoconto", "Esito"}));
+    EXPECT_EQ(d.FieldByName("VALORE_REG").AsString(), "22,00");
+    EXPECT_EQ(d.FieldByName("ESITO").AsString(), "Manca riga iva");
+    EXPECT_TRUE(c->Lista->FooterVisible());
+    EXPECT_EQ(c->Lista->FooterText(1), "1");
+    c->Lista->UserCellClick(0, 0);
+    EXPECT_EQ(pn->Editor().PN().Pn.ID_PN(), 901);
 }
 
 }  // namespace
