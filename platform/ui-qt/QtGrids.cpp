@@ -443,6 +443,17 @@ public:
 }  // namespace
 
 const QtAdapter& GridAdapter() { static const Grid a; return a; }
+
+void DetachGridViews(QWidget& root) {
+    auto detach = [](QTableView* tv) {
+        if (!dynamic_cast<GridModel*>(tv->model())) return;
+        delete tv->findChild<QObject*>(ColumnWidths::Name(), Qt::FindDirectChildrenOnly);
+        // The model stays a child of the view and goes with it, never asked again.
+        tv->setModel(nullptr);
+    };
+    if (auto* tv = qobject_cast<QTableView*>(&root)) detach(tv);
+    for (QTableView* tv : root.findChildren<QTableView*>()) detach(tv);
+}
 const QtAdapter& TreeListAdapter() { static const TreeList a; return a; }
 
 }  // namespace zel::ui::qt

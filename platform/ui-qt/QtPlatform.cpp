@@ -533,6 +533,7 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
             if (auto* fw = dynamic_cast<FormWidget*>(o)) fw->Detach();
         }
         w->disconnect();
+        DetachGridViews(*w);
         // No Q_OBJECT on these classes: findChildren<PanelWidget*> would match any widget.
         for (QWidget* c : w->findChildren<QWidget*>())
             if (auto* pw = dynamic_cast<PanelWidget*>(c)) pw->Detach();

@@ -75,6 +75,9 @@ const QtAdapter& LookupComboAdapter();   //               TDBLookupComboBox
 const QtAdapter& ListBoxAdapter();       //               TListBox
 const QtAdapter& CheckListBoxAdapter();  //               TCheckListBox
 const QtAdapter& GridAdapter();          // QtGrids.cpp:   TDBGrid
+// The grid views under `root` stop reading their controls: their widgets may still
+// get a focus, a paint or a resize before their deferred delete, after the control is gone.
+void DetachGridViews(QWidget& root);     // QtGrids.cpp
 const QtAdapter& TreeListAdapter();      //               TTreeList
 const QtAdapter& PageControlAdapter();   // QtPages.cpp:   TPageControl
 const QtAdapter& TabSheetAdapter();      //               TTabSheet
