@@ -7,8 +7,8 @@ from zelsys import check, expect
 
 DESCRIZIONE = "Tornio a controllo numerico"
 # The register's navigator at the top of its client area (the window's corner), 32
-# pixels a button: first, delete, edit, new, save, ...
-NUOVO = (32 * 3 + 16, 18)
+# pixels a button: first, journal, search, delete, edit, new, save, ...
+NUOVO = (32 * 5 + 16, 18)
 
 
 def run(p):
