@@ -556,19 +556,6 @@ void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
     Mostra();
 }
 
-bool TFDocumentiAccompagnatori::Numero(TEdit* e, const std::string& nome, bool intero,
-                                       std::optional<zel::Currency>& valore) {
-    valore.reset();
-    const std::string testo = zel::Trim(e->Text());
-    if (testo.empty()) return true;
-    valore = zel::ParseTypedAmount(testo);
-    if (valore && (!intero || valore->Raw() % zel::Currency::Scale == 0)) return true;
-    valore.reset();
-    Avvisa("Valore non valido per " + nome + ": " + testo);
-    FocalizzaCampo(e);
-    return false;
-}
-
 void TFDocumentiAccompagnatori::FocalizzaCampo(TWinControl* e) {
     // A field of a head page the user is not looking at: that page comes forward first.
     for (TTabSheet* p : {TabOrdine, TabPA})
@@ -613,12 +600,8 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         scrivi.push_back([c, v] { c.imposta(v.value_or(zel::Currency())); });
     }
     if (cambiato(SCONTO)) {
-        const std::string s = zel::Trim(SCONTO->Text());
-        if (!ScontoLeggibile(s)) {
-            Avvisa("Valore non valido per Sconto incondizionato: " + s);
-            Focalizza(SCONTO);
-            return false;
-        }
+        std::string s;
+        if (!ScontoTestata(SCONTO, s)) return false;
         scrivi.push_back([this, s] { doc_.ImpostaSconto(s); });
     }
     const struct {

@@ -164,10 +164,9 @@ private:
     // message and with the focus on it, at the first one that cannot be read.
     bool LeggiTestata();
     // The focus on a field refused, its head page brought forward when it is on one.
-    void FocalizzaCampo(zel::ui::TWinControl* e);
+    void FocalizzaCampo(zel::ui::TWinControl* e) override;
     // A number typed in `e` (blank: nullopt in `valore`); false after the message
     // naming `nome` when it cannot be read, or is not whole where `intero`.
-    bool Numero(zel::ui::TEdit* e, const std::string& nome, bool intero, std::optional<zel::Currency>& valore);
     // The entry line's values: quantity, price and discount for the row rules, batch,
     // packages, commission and gross/tare for `DatiRiga`. Read whole or not at all:
     // false after the message naming the field that cannot be read.

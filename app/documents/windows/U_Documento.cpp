@@ -6,9 +6,11 @@
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/records/windows/U_SchedaBase.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "platform/core/Currency.h"
 #include "platform/core/Text.h"
 
 namespace zelvora {
@@ -54,6 +56,28 @@ TFDocumento::TFDocumento(TComponent* AOwner, const TAmbienteDocumenti& amb)
 void TFDocumento::Avvisa(const std::string& t) {
     if (amb_.Documento.Attenzione) amb_.Documento.Attenzione(t);
 }
+
+bool TFDocumento::Numero(TEdit* e, const std::string& nome, bool intero, std::optional<zel::Currency>& valore) {
+    valore.reset();
+    const std::string testo = zel::Trim(e->Text());
+    if (testo.empty()) return true;
+    valore = zel::ParseTypedAmount(testo);
+    if (valore && (!intero || valore->Raw() % zel::Currency::Scale == 0)) return true;
+    valore.reset();
+    Avvisa("Valore non valido per " + nome + ": " + testo);
+    FocalizzaCampo(e);
+    return false;
+}
+
+bool TFDocumento::ScontoTestata(TEdit* e, std::string& sconto) {
+    sconto = zel::Trim(e->Text());
+    if (ScontoLeggibile(sconto)) return true;
+    Avvisa("Valore non valido per Sconto incondizionato: " + sconto);
+    FocalizzaCampo(e);
+    return false;
+}
+
+void TFDocumento::FocalizzaCampo(TWinControl* e) { Focalizza(e); }
 
 void TFDocumento::Anteprima(bool stampa) {
     TEsitoOperazione e = AnteprimaDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), stampa);

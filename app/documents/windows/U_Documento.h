@@ -6,6 +6,7 @@
 // document beside its journal entry, the expense names and the sales-preferences
 // drawer. The editors derive from it and add their controls.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/core/windows/WindowsForms.h"
@@ -61,6 +62,14 @@ public:
 
 protected:
     void Avvisa(const std::string& t);
+    // A number typed in a head or row field, read by the program's one rule (empty: no
+    // value); what it cannot read, or a fraction where a whole number goes, is refused
+    // naming the field, whose focus comes back.
+    bool Numero(zel::ui::TEdit* e, const std::string& nome, bool intero, std::optional<zel::Currency>& valore);
+    // The head's discount chain ("10+5"), refused the same way when a term cannot be read.
+    bool ScontoTestata(zel::ui::TEdit* e, std::string& sconto);
+    // Brings a refused field forward; a window whose fields sit on hidden pages shows the page first.
+    virtual void FocalizzaCampo(zel::ui::TWinControl* e);
     // The document's preview ("Anteprima") or its print ("Stampa": the preview ready
     // to print on the name's printer and copies); a missing template offers the
     // type's templates, and the document prints with the one picked.

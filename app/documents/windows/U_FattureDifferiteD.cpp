@@ -429,24 +429,12 @@ bool TFFattureDifferiteD::LeggiTestata() {
         {SP3_PER, LabSP3->Caption() + " %", false, [this](zel::Currency v) { doc_.ImpostaPercentualeSpesa(3, v); }},
     };
     for (const TCampo& c : numeri) {
-        const std::string testo = zel::Trim(c.e->Text());
         std::optional<zel::Currency> v;
-        if (!testo.empty()) {
-            v = zel::ParseTypedAmount(testo);
-            if (!v || (c.intero && v->Raw() % zel::Currency::Scale != 0)) {
-                Avvisa("Valore non valido per " + c.nome + ": " + testo);
-                Focalizza(c.e);
-                return false;
-            }
-        }
+        if (!Numero(c.e, c.nome, c.intero, v)) return false;
         scrivi.push_back([c, v] { c.imposta(v.value_or(zel::Currency())); });
     }
-    const std::string sconto = zel::Trim(SCONTO->Text());
-    if (!ScontoLeggibile(sconto)) {
-        Avvisa("Valore non valido per Sconto incondizionato: " + sconto);
-        Focalizza(SCONTO);
-        return false;
-    }
+    std::string sconto;
+    if (!ScontoTestata(SCONTO, sconto)) return false;
     if (sconto != zel::Trim(t.SCONTO())) scrivi.push_back([this, sconto] { doc_.ImpostaSconto(sconto); });
     const std::string data = zel::Trim(DATDOC->Text());
     zel::TDateTime d{};
