@@ -273,9 +273,15 @@ TLetturaTerminale LeggiFileCustom(TSQLConnection& dati, const std::filesystem::p
                        " in " + modello.string() + ": il file " + file.filename().string() + " resta nella sua cartella";
         return esito;
     }
+    return LeggiFileCustom(dati, file, ext, *m);
+}
+
+TLetturaTerminale LeggiFileCustom(TSQLConnection& dati, const std::filesystem::path& file, const std::string& formato,
+                                  const TModelloCustom& m) {
+    TLetturaTerminale esito;
     try {
-        const TFoglio foglio = LeggiFoglioCustom(file, ext, &*m);
-        Lettura(dati, [&](zel::db::Transaction& tr) { esito = LeggiCustom(tr, foglio, *m); });
+        const TFoglio foglio = LeggiFoglioCustom(file, formato, &m);
+        Lettura(dati, [&](zel::db::Transaction& tr) { esito = LeggiCustom(tr, foglio, m); });
     } catch (const std::exception& e) {
         esito.Errore = e.what();
     }

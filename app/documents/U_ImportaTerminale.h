@@ -94,6 +94,9 @@ void ScriviModelloCustom(const std::filesystem::path& modello, const std::string
 // A CUSTOM file through the template (nothing read, and said so, without one).
 TLetturaTerminale LeggiFileCustom(TSQLConnection& dati, const std::filesystem::path& file,
                                   const std::filesystem::path& modello, const std::string& fileConfigurato);
+// A CUSTOM file of format `formato` through the columns of `m`, in one read transaction.
+TLetturaTerminale LeggiFileCustom(TSQLConnection& dati, const std::filesystem::path& file, const std::string& formato,
+                                  const TModelloCustom& m);
 
 // Reads a terminal's file of kind `tipo` in one transaction (committed only when
 // new batches were written). CUSTOM files are not read here: the error says so.

@@ -148,27 +148,29 @@ bool TFImportaTerminale::LeggiCustomConModello(const std::string& file, TLettura
     TVariabiliINI* ini = amb_.VarIni ? amb_.VarIni() : nullptr;
     const std::string formato = FormatoCustom(file, ini ? ini->CustomFile() : std::string());
     const std::filesystem::path modello(amb_.ImpCustom);
+    TSQLConnection& dati = amb_.Documento.Rec.Connessione();
     try {
         // A template not to keep is asked again for every file.
         std::error_code ec;
         if (!modello.empty() && !(ini && ini->CustomSalva())) std::filesystem::remove(modello, ec);
-        std::optional<TModelloCustom> m = modello.empty() ? std::nullopt : LeggiModelloCustom(modello, formato);
-        if (!m) {
-            const TFoglio foglio = LeggiFoglioCustom(file, formato, nullptr);
-            char separatore = ',';
-            if (formato == ".CSV") {
-                const std::string testo = LeggiFileTesto(file);
-                const std::string prima = testo.substr(0, testo.find('\n'));
-                separatore = prima.find(';') != std::string::npos || prima.find(',') == std::string::npos ? ';' : ',';
-            }
-            std::unique_ptr<TFMappaCustom> mappa(new TFMappaCustom(this));
-            mappa->Imposta(foglio, formato, separatore);
-            if (mappa->ShowModal() != mrOk) return false;
-            m = mappa->Modello();
-            if (!modello.empty() && ini && ini->CustomSalva()) ScriviModelloCustom(modello, formato, *m);
+        if (!modello.empty() && LeggiModelloCustom(modello, formato)) {
+            l = LeggiFileCustom(dati, file, modello, ini ? ini->CustomFile() : std::string());
+            return true;
         }
-        const TFoglio foglio = LeggiFoglioCustom(file, formato, &*m);
-        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) { l = LeggiCustom(tr, foglio, *m); });
+        // No template: the user maps the file's columns.
+        const TFoglio foglio = LeggiFoglioCustom(file, formato, nullptr);
+        char separatore = ',';
+        if (formato == ".CSV") {
+            const std::string testo = LeggiFileTesto(file);
+            const std::string prima = testo.substr(0, testo.find('\n'));
+            separatore = prima.find(';') != std::string::npos || prima.find(',') == std::string::npos ? ';' : ',';
+        }
+        std::unique_ptr<TFMappaCustom> mappa(new TFMappaCustom(this));
+        mappa->Imposta(foglio, formato, separatore);
+        if (mappa->ShowModal() != mrOk) return false;
+        const TModelloCustom m = mappa->Modello();
+        if (!modello.empty() && ini && ini->CustomSalva()) ScriviModelloCustom(modello, formato, m);
+        l = LeggiFileCustom(dati, file, formato, m);
     } catch (const std::exception& e) {
         l.Errore = e.what();
     }
