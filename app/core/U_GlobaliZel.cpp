@@ -583,7 +583,7 @@ TAggiornamento TVarGlob::CercaAggiornamento(std::string_view versione) const {
         return a;
     const auto registrata = LeggiVersione(zelVersServer_);
     char nome[64];
-    std::snprintf(nome, sizeof nome, "ver%d%02d%03d.exe", registrata->Major, registrata->Minor, registrata->Build);
+    std::snprintf(nome, sizeof nome, "ver%d%02d%03d.tar.xz", registrata->Major, registrata->Minor, registrata->Build);
     const std::string file = AggDir() + nome;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
@@ -592,7 +592,6 @@ TAggiornamento TVarGlob::CercaAggiornamento(std::string_view versione) const {
     const auto dimensione = fs::file_size(file, ec);
     if (!ec && static_cast<std::int64_t>(dimensione) == aggSize_ && amb_.VerificaFirma && amb_.VerificaFirma(file)) {
         a.Esito = TAggiornamento::TEsito::DaInstallare;
-        a.Parametri = "/DIR=\"" + zelDir_ + "\" /SILENT";
     } else {
         a.Esito = TAggiornamento::TEsito::Danneggiato;
         a.Messaggio = "L'aggiornamento scaricato risulta danneggiato avvio il download manuale.";

@@ -87,7 +87,7 @@ struct TAmbienteVarGlob {
     // whether the new role is accepted. Empty: the client roles, which need the
     // connection window, are refused; the others are accepted.
     std::function<bool(TTipoLan nuovo, TTipoLan vecchio)> AttivaRuolo;
-    // Checks the digital signature of a downloaded installer. Empty: no installer
+    // Checks the signature of a downloaded update package. Empty: no package
     // counts as verified.
     std::function<bool(const std::string& file)> VerificaFirma;
 };
@@ -96,8 +96,7 @@ struct TAmbienteVarGlob {
 struct TAggiornamento {
     enum class TEsito { Nessuno, DaInstallare, Danneggiato };
     TEsito Esito = TEsito::Nessuno;
-    std::string File;       // the installer
-    std::string Parametri;  // for DaInstallare: /DIR="<program folder>" /SILENT
+    std::string File;       // the package (its signature: File + ".sig")
     std::string Messaggio;  // for Danneggiato
 };
 

@@ -368,19 +368,18 @@ TEST_F(Installazione, AggiornamentoScaricatoDaUnAltraPostazione) {
         TVarGlob g(zelDir.Path().string(), a);
         EXPECT_EQ(g.CercaAggiornamento().Esito, TAggiornamento::TEsito::Nessuno);  // "0.00.000"
         g.SetZelVersServer("4.19.600");
-        std::ofstream(Dir() + "Res/ver419600.exe") << "x";
+        std::ofstream(Dir() + "Res/ver419600.tar.xz") << "x";
         g.SetAggSize(1);
         EXPECT_EQ(g.CercaAggiornamento("4.20.527").Esito, TAggiornamento::TEsito::Nessuno);
         g.SetZelVersServer("4.21.530");
         EXPECT_EQ(g.CercaAggiornamento("4.20.527").Esito, TAggiornamento::TEsito::Nessuno);  // no file
     }
-    std::ofstream(Dir() + "Res/ver421530.exe") << "installer";
+    std::ofstream(Dir() + "Res/ver421530.tar.xz") << "installer";
     zel::ini::TIniFile(Dir() + "Res/Data.ini").WriteInteger("General", "FAggSize", 9);
     TVarGlob g(zelDir.Path().string(), a);
     auto agg = g.CercaAggiornamento("4.20.527");
     EXPECT_EQ(agg.Esito, TAggiornamento::TEsito::DaInstallare);
-    EXPECT_EQ(agg.File, Dir() + "Res/ver421530.exe");
-    EXPECT_EQ(agg.Parametri, "/DIR=\"" + Dir() + "\" /SILENT");
+    EXPECT_EQ(agg.File, Dir() + "Res/ver421530.tar.xz");
     EXPECT_EQ(g.CercaAggiornamento("4.21.530").Esito, TAggiornamento::TEsito::Nessuno);
     firmaValida = false;
     agg = g.CercaAggiornamento("4.20.527");

@@ -1,6 +1,11 @@
 #include "app/core/windows/U_AvvioDati.h"
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <vector>
+
+#include "app/admin/aggiornamenti/U_Aggiornamenti.h"
 
 #include "app/core/windows/S_PasswordFinestra.h"
 #include "app/core/windows/S_gdpr.h"
@@ -18,6 +23,8 @@
 #include "app/core/windows/U_InizioEsercizio.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Services.h"
+#include "platform/os/Environment.h"
+#include "platform/os/Process.h"
 #include "platform/ui/Dialogs.h"
 
 namespace zelvora {
@@ -51,7 +58,52 @@ TAmbienteMain TAvvioDati::Ambiente() {
     a.ChiudiDati = [this] { ChiudiDati(); };
     a.LeggiPermessi = [this](const std::string&, const std::string&) { return LeggiPermessi(); };
     a.ConnettiDati = [this] { return Dati.Connected() || ConnettiDB(Dati, opz_.Avviso); };
+    a.VerificaFirma = [](const std::string& f) { return VerificaFirma(f); };
+    a.AvviaInstallatore = [this](const std::string& f) { return InstallaAggiornamento(f); };
     return a;
+}
+
+namespace {
+// This executable and its command line, read before an update replaces it.
+std::vector<std::string> RigaDiComando() {
+    std::vector<std::string> argv;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    for (std::string a; std::getline(in, a, '\0');) argv.push_back(a);
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        if (argv.empty()) argv.push_back(exe.string());
+        else argv[0] = exe.string();
+    }
+    return argv;
+}
+}  // namespace
+
+bool TAvvioDati::InstallaAggiornamento(const std::string& pacchetto) {
+    const std::vector<std::string> riga = RigaDiComando();
+    try {
+        const std::string cartella = opz_.CartellaAggiornamento.empty() ? zel::os::ProgramFolder().string()
+                                                                        : opz_.CartellaAggiornamento;
+        InstallaPacchetto(pacchetto, cartella);
+    } catch (const std::exception& e) {
+        opz_.Avviso(std::string("Aggiornamento non installato: ") + e.what());
+        return false;
+    }
+    // Installed: the package is not installed a second time.
+    std::error_code ec;
+    std::filesystem::remove(pacchetto, ec);
+    std::filesystem::remove(pacchetto + std::string(EstensioneFirma), ec);
+    try {
+        if (opz_.Riavvia) {
+            opz_.Riavvia();
+        } else if (!riga.empty()) {
+            zel::os::Process p = zel::os::Process::Start(riga);
+            p.Detach();
+        }
+    } catch (const std::exception& e) {
+        opz_.Avviso(std::string("Aggiornamento installato: riavviare Zelvora (") + e.what() + ")");
+    }
+    return true;
 }
 
 TVarGlob& TAvvioDati::VarGlob() const {

@@ -37,6 +37,11 @@ struct TOpzioniAvvioDati {
     // After the company database was closed: what lives with the company's
     // connection goes (the background worker of the program).
     std::function<void()> DopoDisconnessione;
+    // Where a verified update package unpacks; empty: the installed program folder.
+    std::string CartellaAggiornamento;
+    // Starts the program again after an update; empty: this executable with this
+    // command line, detached.
+    std::function<void()> Riavvia;
 };
 
 class TAvvioDati {
@@ -78,6 +83,7 @@ public:
 private:
     TVarGlob& VarGlob() const;
     void PrimaDiConnettere(TSQLConnection& c);
+    bool InstallaAggiornamento(const std::string& pacchetto);
     void DopoConnessione();
     void Termina();
     TAmbienteDati AmbienteDati();

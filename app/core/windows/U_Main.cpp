@@ -299,19 +299,19 @@ void TFormMain::CercaAggiornamentoAvvio() {
     switch (agg.Esito) {
         case TAggiornamento::TEsito::Nessuno:
             return;
-        case TAggiornamento::TEsito::Danneggiato:
+        case TAggiornamento::TEsito::Danneggiato: {
+            // Told once: the damaged package and its signature go, so the next
+            // start does not find them again.
+            std::error_code ec;
+            std::filesystem::remove(agg.File, ec);
+            std::filesystem::remove(agg.File + ".sig", ec);
             MessaggioAttenzione(agg.Messaggio);
             if (ConnessoAInternet()) Apri(amb_.UrlDownload);
             return;
+        }
         case TAggiornamento::TEsito::DaInstallare:
-            // Only an installer whose signature verified gets here.
-            if (amb_.AvviaInstallatore) {
-                amb_.AvviaInstallatore(agg.File, agg.Parametri);
-            } else {
-                zel::os::Process p = zel::os::Process::Start({agg.File, "/DIR=" + varGlob_->ZelDir(), "/SILENT"});
-                p.Detach();
-            }
-            Application().Terminate();
+            // Only a package whose signature verified gets here.
+            if (amb_.AvviaInstallatore && amb_.AvviaInstallatore(agg.File)) Application().Terminate();
             return;
     }
 }

@@ -42,12 +42,12 @@ struct TAmbienteMain {
     std::function<void()> FermaServizioUtente;
     // Opens a web address or a document; empty: the system's allow-listed opener.
     std::function<void(const std::string&)> ApriUrl;
-    // Checks an installer's digital signature; empty: no installer counts as
-    // verified, so none is ever started.
+    // Checks an update package's signature; empty: no package counts as
+    // verified, so none is ever installed.
     std::function<bool(const std::string& file)> VerificaFirma;
-    // Starts a verified installer (the program ends right after); empty: a
-    // detached child process.
-    std::function<void(const std::string& file, const std::string& parametri)> AvviaInstallatore;
+    // Installs a verified package and starts the program again; true when the
+    // program must end now. Empty: nothing is installed.
+    std::function<bool(const std::string& file)> AvviaInstallatore;
     // Opens the main connection when it is not open (the login and the
     // post-connect sequence run); false when it could not. Empty: nothing to open.
     std::function<bool()> ConnettiDati;

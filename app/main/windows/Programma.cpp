@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/admin/aggiornamenti/windows/S_Aggiornamenti.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
@@ -207,6 +208,8 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         }
         opzioniDati.Servizio = servizio;
         opzioniDati.Worker = opzioni.Worker;
+        opzioniDati.CartellaAggiornamento = opzioni.CartellaAggiornamento;
+        opzioniDati.Riavvia = opzioni.Riavvia;
         // Owns the main connection: it outlives the main window.
         TAvvioDati dati(opzioniDati);
         // Pushes that come while the program ends find no window and no connection.
@@ -307,6 +310,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreCespiti();
         RegistraFinestraSelezioneAnno();
         RegistraFinestreBackup();
+        RegistraFinestraAggiornamenti();
         RegistraFinestreDocumenti();
         TAvvio avvio;
         avvio.Main = dati.Ambiente();

@@ -33,6 +33,10 @@ struct TOpzioniProgramma {
     std::shared_ptr<zel::ui::IDialogPort> Messaggi;
     // Called at the end of an unattended run, before anything is torn down.
     std::function<void(TAvvioDati&, TFormMain&)> AllaFine;
+    // Where a verified update unpacks and how the program starts again after it;
+    // empty: the installed program folder, this executable detached.
+    std::string CartellaAggiornamento;
+    std::function<void()> Riavvia;
 };
 
 // Reads the command line (--screenshot <file>).

@@ -423,36 +423,53 @@ namespace {
 
 using mainwin::ProgramFolder;
 
-// An update left by another workstation: started only when its signature verified
-// (and then the program ends); otherwise the damaged-update warning.
+// An update left by another workstation: installed only when its signature
+// verified (and then the program ends); otherwise the damaged-update warning,
+// once: the damaged package is deleted, so the next start is quiet.
 TEST_F(ProgramFolder, AggiornamentoAllAvvioSoloConFirmaVerificata) {
     std::FILE* d = std::fopen((dir / "Res/Data.ini").c_str(), "w");
     std::fputs("[General]\nZelVers=4.21.530\nFAggSize=5\n", d);
     std::fclose(d);
-    std::FILE* x = std::fopen((dir / "Res/ver421530.exe").c_str(), "w");
-    std::fputs("12345", x);
-    std::fclose(x);
-    for (bool firma : {false, true}) {
-        SCOPED_TRACE(firma);
+    const std::filesystem::path pacchetto = dir / "Res/ver421530.tar.xz";
+    auto Lascia = [&] {
+        std::FILE* x = std::fopen(pacchetto.c_str(), "w");
+        std::fputs("12345", x);
+        std::fclose(x);
+    };
+    struct Avvio {
+        std::vector<std::string> installati, aperti;
+        bool terminato = false;
+    };
+    auto Avvia = [&](bool firma) {
+        Avvio r;
         zelvora::TAmbienteMain a;
-        std::vector<std::string> avviati, aperti;
         a.VerificaFirma = [firma](const std::string&) { return firma; };
-        a.AvviaInstallatore = [&](const std::string& f, const std::string& p) { avviati.push_back(f + " " + p); };
-        a.ApriUrl = [&](const std::string& u) { aperti.push_back(u); };
+        a.AvviaInstallatore = [&](const std::string& f) {
+            r.installati.push_back(f);
+            return true;
+        };
+        a.ApriUrl = [&](const std::string& u) { r.aperti.push_back(u); };
         avvisi.clear();
-        if (!firma) AnswerDialogs(1);
+        AnswerDialogs(1);
         zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(a);
-        if (firma) {
-            ASSERT_EQ(avviati.size(), 1u);
-            EXPECT_NE(avviati[0].find("ver421530.exe /DIR="), std::string::npos);
-            EXPECT_TRUE(app.Terminated());
-        } else {
-            EXPECT_TRUE(avviati.empty());
-            ASSERT_EQ(avvisi.size(), 1u);
-            EXPECT_EQ(avvisi[0], "L'aggiornamento scaricato risulta danneggiato avvio il download manuale.");
-        }
+        r.terminato = app.Terminated();
         m->Free();
-    }
+        return r;
+    };
+    Lascia();
+    Avvio r = Avvia(false);
+    EXPECT_TRUE(r.installati.empty());
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "L'aggiornamento scaricato risulta danneggiato avvio il download manuale.");
+    EXPECT_FALSE(std::filesystem::exists(pacchetto));
+    r = Avvia(false);
+    EXPECT_TRUE(avvisi.empty());
+    EXPECT_TRUE(r.aperti.empty());
+    Lascia();
+    r = Avvia(true);
+    ASSERT_EQ(r.installati.size(), 1u);
+    EXPECT_EQ(r.installati[0], pacchetto.string());
+    EXPECT_TRUE(r.terminato);
 }
 
 }  // namespace

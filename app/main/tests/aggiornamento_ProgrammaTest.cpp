@@ -1,0 +1,138 @@
+// A program update the way a user gets it: "Aggiornamenti" downloads the package
+// named by the maker's index (a local HTTPS site with a test signing key) and
+// records it; the next start of the program installs it into the program folder
+// and starts the program again. A tampered package is refused at the download.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/admin/aggiornamenti/windows/S_Aggiornamenti.h"
+#include "app/core/windows/U_AvvioDati.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/main/tests/InstallazioneDiProva.h"
+#include "app/main/windows/Programma.h"
+#include "app/records/windows/testing/RisposteDiProva.h"
+#include "platform/ini/IniFile.h"
+#include "testing/ServerAggiornamenti.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelvora;
+using namespace zel::ui;
+
+std::string Leggi(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class AggiornamentoDelProgramma : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        prova::InstallaProgramma(dir.Path(), condivisioni.Path());
+        zel::ini::TIniFile zel((dir.Path() / "Zelvora.ini").string());
+        zel.WriteString("Aggiornamenti", "Indice", sito.Url("indice.txt"));
+        zel.WriteString("Aggiornamenti", "FileCA", sito.CaFile());
+        zel.WriteString("Aggiornamenti", "Download", "");  // no browser in a test
+        // The packages of this site are signed with the test key.
+        fs::copy_file(sito.ChiavePubblica(), dir.Path() / "Res/aggiornamenti.pem", fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        TZelForm::Rilascia();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    // Runs the program unattended, `passo` at its main window; whether it restarted.
+    bool Esegui(std::function<void(TFormMain&)> passo) {
+        bool riavviato = false;
+        TOpzioniProgramma o;
+        o.Servizio = std::make_shared<prova::ServizioFinto>();
+        o.Worker = std::make_shared<prova::WorkerFinto>();
+        o.Risposte = risposte;
+        o.Messaggi = std::make_shared<prova::Messaggi>(testi);
+        o.CartellaAggiornamento = programma.Path().string();
+        o.Riavvia = [&] { riavviato = true; };
+        o.AllaFine = [&](TAvvioDati&, TFormMain& m) {
+            if (passo) passo(m);
+        };
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        EseguiProgramma(argc, argv, std::move(o));
+        return riavviato;
+    }
+    // "Aggiornamenti" from the main window; the update check runs as its timer would.
+    void Aggiorna(TFormMain& m) {
+        m.ApriFinestraNew("FAggiornamenti");
+        auto* f = dynamic_cast<TFAggiornamenti*>(IstanzaFinestra("TFAggiornamenti"));
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->TimerControllo->Enabled());
+        f->TimerControlloTimer();
+        esito = f->Esito();
+        notizia = f->Notizia->Caption();
+        f->BtnOkClick();
+    }
+    std::string Res(const std::string& n) const { return (dir.Path() / "Res" / n).string(); }
+    std::string DataIni(const char* chiave) const {
+        return zel::ini::TIniFile(Res("Data.ini")).ReadString("General", chiave, "");
+    }
+
+    zel::testing::ServerAggiornamenti sito;
+    zel::testing::TempDir dir, condivisioni, programma;
+    std::shared_ptr<test::TRisposteDiProva> risposte = std::make_shared<test::TRisposteDiProva>();
+    std::vector<std::string> testi;
+    TAggiornamenti::TEsito esito = TAggiornamenti::TEsito::Nessuno;
+    std::string notizia;
+};
+
+TEST_F(AggiornamentoDelProgramma, NessunAggiornamentoDisponibile) {
+    sito.Pubblica("indice.txt", "ver\n");
+    EXPECT_FALSE(Esegui([&](TFormMain& m) { Aggiorna(m); }));
+    EXPECT_EQ(esito, TAggiornamenti::TEsito::Nessuno);
+    EXPECT_EQ(notizia, "Al momento non sono disponibili nuovi aggiornamenti.");
+    EXPECT_EQ(DataIni("ZelVers"), "");
+}
+
+// The 2.01.123 is older than this build, so a newer number stands in for
+// the package the next start installs.
+TEST_F(AggiornamentoDelProgramma, ScaricatoEInstallatoAlProssimoAvvio) {
+    sito.Pubblica("indice.txt", "ver421530.tar.xz\n");
+    sito.PubblicaPacchetto("ver421530.tar.xz", {{"Res/novita.txt", "4.21.530"}, {"zelvora.bin", "nuovo"}});
+    EXPECT_FALSE(Esegui([&](TFormMain& m) { Aggiorna(m); }));
+    EXPECT_EQ(esito, TAggiornamenti::TEsito::Registrato);
+    EXPECT_EQ(DataIni("ZelVers"), "4.21.530");
+    EXPECT_EQ(DataIni("FAggSize"), std::to_string(fs::file_size(sito.Percorso("ver421530.tar.xz"))));
+    EXPECT_FALSE(fs::exists(programma.Path() / "zelvora.bin"));  // nothing installed yet
+    bool annunciato = false;
+    for (const auto& t : risposte->testi)
+        annunciato |= t.find("Al prossimo avvio di Zelvora verrà caricato l'aggiornamento.") != std::string::npos;
+    EXPECT_TRUE(annunciato);
+
+    EXPECT_TRUE(Esegui({}));
+    EXPECT_EQ(Leggi(programma.Path() / "zelvora.bin"), "nuovo");
+    EXPECT_EQ(Leggi(programma.Path() / "Res/novita.txt"), "4.21.530");
+    EXPECT_FALSE(fs::exists(Res("ver421530.tar.xz")));  // installed once
+}
+
+TEST_F(AggiornamentoDelProgramma, PacchettoManomessoRifiutato) {
+    sito.Pubblica("indice.txt", "ver421530.tar.xz\n");
+    sito.PubblicaPacchetto("ver421530.tar.xz", {{"zelvora.bin", "nuovo"}});
+    std::ofstream(sito.Percorso("ver421530.tar.xz"), std::ios::app | std::ios::binary) << "x";
+    EXPECT_FALSE(Esegui([&](TFormMain& m) { Aggiorna(m); }));
+    EXPECT_EQ(esito, TAggiornamenti::TEsito::NonRiuscito);
+    EXPECT_EQ(DataIni("ZelVers"), "");
+    EXPECT_FALSE(fs::exists(Res("ver421530.tar.xz")));
+    EXPECT_FALSE(Esegui({}));
+    EXPECT_FALSE(fs::exists(programma.Path() / "zelvora.bin"));
+}
+
+}  // namespace
