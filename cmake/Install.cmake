@@ -13,10 +13,10 @@ set(ZEL_INSTALL_COMPONENT zelvora)
 # Everything the installation holds, built by one target (scripts/run builds only this).
 add_custom_target(zel_installazione)
 add_dependencies(zel_installazione zelvora ZelSvcU zel_windowhost_bin zel_sign_bin zel_pdfconv_bin zel_eshop_bin
-                 ZelBackup ZelSvc wkhtmltox zel_serial_driver zel_az0)
+                 ZelBackup ZelAdmin ZelSvc wkhtmltox zel_serial_driver zel_az0)
 
 # The programs and libraries, under the names the suite starts and loads them by.
-install(TARGETS zelvora ZelSvcU zel_windowhost_bin zel_sign_bin zel_pdfconv_bin zel_eshop_bin ZelBackup
+install(TARGETS zelvora ZelSvcU zel_windowhost_bin zel_sign_bin zel_pdfconv_bin zel_eshop_bin ZelBackup ZelAdmin
         RUNTIME DESTINATION ${ZEL_INSTALL_DIR} COMPONENT ${ZEL_INSTALL_COMPONENT})
 install(TARGETS ZelSvc wkhtmltox zel_serial_driver
         LIBRARY DESTINATION ${ZEL_INSTALL_DIR} COMPONENT ${ZEL_INSTALL_COMPONENT}
@@ -44,6 +44,16 @@ install(FILES "${PROJECT_SOURCE_DIR}/data/desktop/zelvora.desktop" DESTINATION s
 install(FILES "${PROJECT_SOURCE_DIR}/data/desktop/zelvora.png" DESTINATION share/icons/hicolor/64x64/apps
         COMPONENT ${ZEL_INSTALL_COMPONENT})
 
+# The polkit actions of the programs pkexec starts as root (the setup tool, the
+# signing program), naming them by their installed paths; polkit reads
+# /usr/share/polkit-1/actions, which the Debian package's /usr prefix gives.
+set(ZEL_POLKIT_IN "${PROJECT_SOURCE_DIR}/data/polkit/it.zelvora.policy.in")
+set(ZEL_PROGRAM_FOLDER "${CMAKE_INSTALL_PREFIX}/${ZEL_INSTALL_DIR}")
+configure_file("${ZEL_POLKIT_IN}" "${CMAKE_BINARY_DIR}/packaging/polkit/it.zelvora.policy" @ONLY)
+install(CODE "set(ZEL_PROGRAM_FOLDER \"\${CMAKE_INSTALL_PREFIX}/${ZEL_INSTALL_DIR}\")
+  configure_file(\"${ZEL_POLKIT_IN}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/polkit-1/actions/it.zelvora.policy\" @ONLY)"
+  COMPONENT ${ZEL_INSTALL_COMPONENT})
+
 # ---- the Debian package
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelvora)
@@ -60,7 +70,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "firebird3.0-server-core, wkhtmltopdf, cups-client, qt6-qpa-plugins, xdg-utils, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, iputils-ping")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, iputils-ping, pkexec")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-server, gnome-disk-utility, printer-driver-cups-pdf")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

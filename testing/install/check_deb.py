@@ -38,12 +38,14 @@ FILES = [
     f"{PROGRAM}/libwkhtmltox.so",
     f"{PROGRAM}/Zel2Prestashop.bin",
     f"{PROGRAM}/ZelBackup",
+    f"{PROGRAM}/ZelAdmin",
+    "usr/share/polkit-1/actions/it.zelvora.policy",
     f"{PROGRAM}/W32SLM1.DLL",
     f"{PROGRAM}/W32SLS1.DLL",
     f"{PROGRAM}/AggDB.ZelDB",
     f"{PROGRAM}/Az0/Dati/Zelvora.fdb",
 ] + [f"{PROGRAM}/Az0/Anno{n}/Zelvora.fdb" for n in range(1, 20)]
-PROGRAMS = ["zelvora", "ZelSvcU", "ZWH.UI", "ZelSign", "wkhtmltox.bin", "Zel2Prestashop.bin", "ZelBackup"]
+PROGRAMS = ["zelvora", "ZelSvcU", "ZWH.UI", "ZelSign", "wkhtmltox.bin", "Zel2Prestashop.bin", "ZelBackup", "ZelAdmin"]
 LIMIT = 300
 
 
@@ -126,6 +128,11 @@ def main(folder, source):
 
         missing = [f for f in FILES + shipped(source) if not os.path.exists(os.path.join(root, f))]
         check(not missing, f"not in the package: {missing}")
+
+        with open(os.path.join(root, "usr/share/polkit-1/actions/it.zelvora.policy"), encoding="utf-8") as f:
+            policy = f.read()
+        for name in ("ZelAdmin", "ZelSign"):
+            check(f">/{PROGRAM}/{name}</annotate>" in policy, f"the polkit action of {name} names another path")
 
         for field in ("Depends", "Recommends", "Suggests"):
             value = run("dpkg-deb", "-f", deb, field).stdout.strip()

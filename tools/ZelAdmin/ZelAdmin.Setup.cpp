@@ -1,0 +1,426 @@
+#include "tools/ZelAdmin/ZelAdmin.Setup.h"
+
+#include <cxxabi.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "platform/ini/IniFile.h"
+#include "platform/os/Process.h"
+
+namespace ZelAdmin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* InizioBlocco = "# ---- inizio alias Zelvora (scritti da ZelAdmin) ----";
+constexpr const char* FineBlocco = "# ---- fine alias Zelvora ----";
+constexpr const char* InizioCondivisioni = "# ---- condivisioni Zelvora (scritte da ZelAdmin) ----";
+
+std::string ConBarra(std::string s) {
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+std::string SenzaBarra(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::vector<std::string> Righe(const fs::path& f) {
+    std::vector<std::string> r;
+    std::ifstream in(f, std::ios::binary);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        r.push_back(l);
+    }
+    return r;
+}
+
+std::string Testo(const std::vector<std::string>& righe) {
+    std::string t;
+    for (const auto& l : righe) t += l + "\n";
+    return t;
+}
+
+std::string Leggi(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Written beside and renamed, with the old file's mode: the server never reads half a file.
+bool Scrivi(const fs::path& f, const std::string& testo) {
+    std::error_code ec;
+    if (fs::exists(f, ec) && Leggi(f) == testo) return false;
+    const fs::path tmp = f.string() + ".zeladmin";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << testo;
+        out.flush();
+        if (!out) throw std::runtime_error("Impossibile scrivere " + tmp.string());
+    }
+    struct stat st{};
+    if (::stat(f.c_str(), &st) == 0) {
+        ::chmod(tmp.c_str(), st.st_mode & 07777);
+        if (::chown(tmp.c_str(), st.st_uid, st.st_gid) != 0) {
+            // not root (a test root): the file keeps the writer's owner
+        }
+    } else {
+        ::chmod(tmp.c_str(), 0644);
+    }
+    fs::rename(tmp, f);
+    return true;
+}
+
+void Controlla(const std::string& chiave, const std::string& v) {
+    for (unsigned char c : v)
+        if (c < 0x20 || c == 0x7f) throw std::invalid_argument("INPUT " + chiave + ": carattere non ammesso");
+}
+
+std::string Cartella(const zel::ini::TIniFile& ini, const char* chiave, bool richiesta) {
+    std::string v = ini.ReadString("INPUT", chiave, "");
+    Controlla(chiave, v);
+    if (!richiesta) return v;
+    std::error_code ec;
+    const fs::path p(v);
+    if (v.empty() || !p.is_absolute() || !fs::is_directory(p, ec))
+        throw std::invalid_argument(std::string("INPUT ") + chiave + ": cartella assoluta inesistente \"" + v + "\"");
+    for (const auto& parte : p)
+        if (parte == "..") throw std::invalid_argument(std::string("INPUT ") + chiave + ": percorso non ammesso \"" + v + "\"");
+    return ConBarra(fs::weakly_canonical(p).string());
+}
+
+int Comanda(const TSistema& s, const std::vector<std::string>& argv, std::string& out) {
+    if (s.Comando) return s.Comando(argv, out);
+    try {
+        const auto r = zel::os::Run(argv);
+        out = r.stdoutText + r.stderrText;
+        return r.exitCode;
+    } catch (const std::exception&) {
+        return 127;  // not installed
+    }
+}
+
+struct TCondivisione {
+    std::string Nome, Cartella;
+    bool SolaLettura;
+};
+
+std::vector<TCondivisione> Condivisioni(const TInput& in) {
+    std::vector<TCondivisione> c;
+    for (int n = 1; n <= in.nAz; ++n) {
+        const std::string az = "Az" + std::to_string(n);
+        c.push_back({az + "Img", in.DataRoot + az + "/Img", false});
+        c.push_back({az + "Report", in.DataRoot + az + "/Report", false});
+        // Clients take program updates from Res: nobody plants files there over the network.
+        c.push_back({az + "Res", SenzaBarra(in.AggDir), true});
+    }
+    return c;
+}
+
+// The include file without the sections named in `via` (all of them when empty).
+std::vector<std::string> SenzaSezioni(const std::vector<std::string>& righe, const std::vector<std::string>& via) {
+    std::vector<std::string> r;
+    bool salta = false;
+    for (const auto& l : righe) {
+        if (!l.empty() && l.front() == '[') {
+            const std::string nome = l.substr(1, l.find(']') - 1);
+            salta = false;
+            for (const auto& v : via)
+                if (v == nome) salta = true;
+        }
+        if (!salta) r.push_back(l);
+    }
+    while (!r.empty() && r.back().empty()) r.pop_back();
+    return r;
+}
+
+void IncludiInSmbConf(const TSistema& s, std::vector<std::string>& log) {
+    std::error_code ec;
+    if (!fs::exists(s.SmbConf(), ec)) {
+        log.push_back("smb.conf non trovato: includere " + s.SambaInclude().string());
+        return;
+    }
+    auto righe = Righe(s.SmbConf());
+    const std::string include = "include = " + s.SambaInclude().string();
+    for (const auto& l : righe)
+        if (l == include) return;
+    righe.push_back(include);
+    Scrivi(s.SmbConf(), Testo(righe));
+}
+
+void RicaricaSamba(const TSistema& s, std::vector<std::string>& log) {
+    // A test root has no Samba of its own to reload.
+    if (s.Radice != "/" && !s.Comando) return;
+    std::string out;
+    if (Comanda(s, {"smbcontrol", "all", "reload-config"}, out) != 0) log.push_back("Samba non ricaricato: " + out);
+}
+
+}  // namespace
+
+TInput LeggiInput(const fs::path& adminLogIni) {
+    std::error_code ec;
+    if (!fs::is_regular_file(adminLogIni, ec))
+        throw std::invalid_argument("File " + adminLogIni.string() + " non trovato");
+    const zel::ini::TIniFile ini(adminLogIni.string());
+    TInput in;
+    in.Fai_Alias = ini.ReadBool("INPUT", "Fai_Alias", false);
+    in.Fai_CondividiCartelle = ini.ReadBool("INPUT", "Fai_CondividiCartelle", false);
+    in.Fai_TogliCondivisione = ini.ReadBool("INPUT", "Fai_TogliCondivisione", false);
+    const std::string naz = ini.ReadString("INPUT", "nAz", "0");
+    try {
+        std::size_t fine = 0;
+        in.nAz = std::stoi(naz, &fine);
+        if (fine != naz.size()) throw std::invalid_argument(naz);
+    } catch (const std::exception&) {
+        throw std::invalid_argument("INPUT nAz: numero non valido \"" + naz + "\"");
+    }
+    if (in.nAz < 0 || in.nAz > 99) throw std::invalid_argument("INPUT nAz: fuori dall'intervallo 0-99 (" + naz + ")");
+    const bool condivisioni = in.Fai_CondividiCartelle || in.Fai_TogliCondivisione;
+    in.DataRoot = Cartella(ini, "DataRoot", in.Fai_Alias || in.Fai_CondividiCartelle);
+    in.AggDir = Cartella(ini, "AggDir", in.Fai_CondividiCartelle);
+    in.FirebirdDir = Cartella(ini, "FirebirdDir", in.Fai_Alias || in.Fai_CondividiCartelle);
+    in.ComputerName = ini.ReadString("INPUT", "ComputerName", "");
+    Controlla("ComputerName", in.ComputerName);
+    in.Gruppo = ini.ReadString("INPUT", "Gruppo", in.Gruppo);
+    if (condivisioni && (in.Gruppo.empty() || in.Gruppo.find_first_not_of(
+                                                  "abcdefghijklmnopqrstuvwxyz0123456789_-.") != std::string::npos))
+        throw std::invalid_argument("INPUT Gruppo: nome di gruppo non valido \"" + in.Gruppo + "\"");
+    return in;
+}
+
+bool RegistraAlias(const TInput& in, std::vector<std::string>& log) {
+    const fs::path file = fs::path(in.FirebirdDir) / "databases.conf";
+    std::error_code ec;
+    std::vector<std::string> righe = fs::exists(file, ec) ? Righe(file) : std::vector<std::string>{};
+    // Everything outside our block is someone else's and stays as it is.
+    std::vector<std::string> fuori;
+    std::size_t posizione = std::string::npos;
+    bool dentro = false;
+    for (const auto& l : righe) {
+        if (l == InizioBlocco) {
+            dentro = true;
+            if (posizione == std::string::npos) posizione = fuori.size();
+            continue;
+        }
+        if (dentro) {
+            if (l == FineBlocco) dentro = false;
+            continue;
+        }
+        fuori.push_back(l);
+    }
+    std::vector<std::string> blocco{InizioBlocco};
+    for (int n = 1; n <= in.nAz; ++n) {
+        const std::string az = "Az" + std::to_string(n);
+        blocco.push_back("#" + az);
+        blocco.push_back(az + "Dati  = " + in.DataRoot + az + "/Dati/Zelvora.fdb");
+        for (int y = 1; y <= 19; ++y)
+            blocco.push_back(az + "Anno" + std::to_string(y) + " = " + in.DataRoot + az + "/Anno" + std::to_string(y) +
+                             "/Zelvora.fdb");
+        blocco.push_back("");
+        for (std::size_t i = blocco.size() - 22; i < blocco.size(); ++i) log.push_back(blocco[i]);
+    }
+    blocco.push_back(FineBlocco);
+    if (posizione == std::string::npos) posizione = fuori.size();
+    fuori.insert(fuori.begin() + static_cast<std::ptrdiff_t>(posizione), blocco.begin(), blocco.end());
+    return Scrivi(file, Testo(fuori));
+}
+
+bool CondividiCartelle(const TInput& in, const TSistema& s, std::vector<std::string>& log) {
+    const auto c = Condivisioni(in);
+    std::vector<std::string> nomi;
+    for (const auto& x : c) nomi.push_back(x.Nome);
+    std::error_code ec;
+    std::vector<std::string> righe =
+        fs::exists(s.SambaInclude(), ec) ? SenzaSezioni(Righe(s.SambaInclude()), nomi) : std::vector<std::string>{};
+    if (righe.empty()) righe.push_back(InizioCondivisioni);
+    for (const auto& x : c) {
+        log.push_back("Condivido: " + x.Cartella + " -> " + x.Nome + " RISULTATO=0");
+        righe.insert(righe.end(), {"", "[" + x.Nome + "]", "   path = " + x.Cartella, "   browseable = yes",
+                                   "   guest ok = no", "   valid users = @" + in.Gruppo});
+        if (x.SolaLettura) {
+            righe.push_back("   read only = yes");
+        } else {
+            righe.insert(righe.end(), {"   read only = no", "   write list = @" + in.Gruppo, "   create mask = 0660",
+                                       "   directory mask = 0770"});
+        }
+    }
+    fs::create_directories(s.SambaInclude().parent_path());
+    const bool scritto = Scrivi(s.SambaInclude(), Testo(righe));
+    IncludiInSmbConf(s, log);
+    if (scritto) RicaricaSamba(s, log);
+    return scritto;
+}
+
+bool TogliCondivisione(const TInput& in, const TSistema& s, std::vector<std::string>& log) {
+    std::error_code ec;
+    if (!fs::exists(s.SambaInclude(), ec)) return false;
+    std::vector<std::string> nomi;
+    for (const auto& x : Condivisioni(in)) nomi.push_back(x.Nome);
+    const auto prima = Righe(s.SambaInclude());
+    const auto dopo = SenzaSezioni(prima, nomi);
+    for (const auto& n : nomi) {
+        bool cera = false;
+        for (const auto& l : prima) cera |= l == "[" + n + "]";
+        log.push_back((cera ? "Scondivisa Cartella: " : "NO-Scondivisa Cartella: ") + n);
+    }
+    const bool scritto = Scrivi(s.SambaInclude(), Testo(dopo));
+    if (scritto) RicaricaSamba(s, log);
+    return scritto;
+}
+
+bool ApriPortaFirewall(const TSistema& s, std::vector<std::string>& log) {
+    std::string out;
+    if (Comanda(s, {"firewall-cmd", "--state"}, out) == 0) {
+        log.push_back("firewalld è attivo");
+        if (Comanda(s, {"firewall-cmd", "--permanent", "--query-port=3050/tcp"}, out) == 0) {
+            log.push_back("*** Porta 3050 già aperta");
+            return true;
+        }
+        log.push_back("*** Apre porta su firewall");
+        if (Comanda(s, {"firewall-cmd", "--permanent", "--add-port=3050/tcp"}, out) != 0 ||
+            Comanda(s, {"firewall-cmd", "--reload"}, out) != 0)
+            throw std::runtime_error("firewall-cmd: " + out);
+        log.push_back("*** Porta 3050 aperta");
+        return true;
+    }
+    if (Comanda(s, {"ufw", "status"}, out) == 0 && out.find("Status: active") != std::string::npos) {
+        log.push_back("ufw è attivo");
+        if (out.find("3050/tcp") != std::string::npos && out.find("ALLOW") != std::string::npos) {
+            log.push_back("*** Porta 3050 già aperta");
+            return true;
+        }
+        log.push_back("*** Apre porta su firewall");
+        if (Comanda(s, {"ufw", "allow", "in", "3050/tcp", "comment", "3050 utilizzato da Zelvora"}, out) != 0)
+            throw std::runtime_error("ufw: " + out);
+        log.push_back("*** Porta 3050 aperta");
+        return true;
+    }
+    log.push_back(AvvisoFirewall);
+    return false;
+}
+
+void AbilitaTraceFirebird(const TInput& in, std::vector<std::string>& log) {
+    const fs::path dir(in.FirebirdDir);
+    std::error_code ec;
+    fs::path conf = dir / "firebird.conf";
+    if (!fs::exists(conf, ec)) conf = dir / "Firebird.conf";
+    if (fs::exists(conf, ec)) {
+        auto righe = Righe(conf);
+        bool cambiato = false;
+        for (auto& l : righe)
+            if (l == "#AuditTraceConfigFile =") {
+                l = "AuditTraceConfigFile = fbtrace.conf";
+                cambiato = true;
+            }
+        log.push_back("step1");
+        if (cambiato) Scrivi(conf, Testo(righe));
+    } else {
+        log.push_back("Firebird.conf non trovato");
+    }
+    const fs::path trace = dir / "fbtrace.conf";
+    if (fs::exists(trace, ec)) {
+        auto righe = Righe(trace);
+        bool cambiato = false;
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            if (righe[i] == "# Do we trace database events or not" && i + 1 < righe.size()) {
+                cambiato |= righe[i + 1] != "enabled true";
+                righe[i + 1] = "enabled true";
+            } else if (righe[i] == "#log_filename") {
+                righe[i] = "log_filename = accessi.log";
+                cambiato = true;
+            } else if (righe[i] == "max_log_size 0") {
+                righe[i] = "max_log_size 10";
+                cambiato = true;
+            }
+        }
+        log.push_back("step2");
+        if (cambiato) Scrivi(trace, Testo(righe));
+    } else {
+        log.push_back("Fbtrace.conf non trovato.");
+    }
+}
+
+int Esegui(const fs::path& cartella, const TSistema& s) {
+    const fs::path ini = cartella / "AdminLog.ini";
+    std::vector<std::string> log;
+    int codice = 0;
+    auto Fallito = [&](const std::exception& e) {
+        int stato = 0;
+        char* nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &stato);
+        const std::string classe = stato == 0 && nome ? nome : typeid(e).name();
+        std::free(nome);
+        std::cout << classe << ": " << e.what() << std::endl;
+        log.push_back(std::string("ERRORE: ") + e.what());
+        try {
+            zel::ini::TIniFile out(ini.string());
+            out.WriteBool("OUTPUT", "ERRORE", true);
+            out.WriteString("OUTPUT", "MSG_ERRORE", classe + ", : ," + e.what());
+        } catch (const std::exception&) {
+            // the console line above is all that can be told
+        }
+        codice = 1;
+    };
+    TInput in;
+    bool letto = false;
+    try {
+        in = LeggiInput(ini);
+        letto = true;
+    } catch (const std::exception& e) {
+        Fallito(e);
+    }
+    if (letto) {
+        log.insert(log.end(), {"-------------------- DATI INPUT --------------------", "DataRoot: " + in.DataRoot,
+                               "AggDir: " + in.AggDir, "FirebirdDir: " + in.FirebirdDir, "nAz: " + std::to_string(in.nAz),
+                               "ComputerName: " + in.ComputerName,
+                               "-------------------- COMANDI INPUT ------------------"});
+        if (in.Fai_TogliCondivisione) log.push_back("- Togli Condivisione");
+        if (in.Fai_Alias) log.push_back("- Registra Alias");
+        if (in.Fai_CondividiCartelle) log.push_back("- CondividiCartelle");
+        log.insert(log.end(), {"", "", "", "-------------------- OUTPUT  ------------------"});
+        try {
+            if (in.Fai_TogliCondivisione) {
+                log.push_back("*** Togli Condivisione");
+                TogliCondivisione(in, s, log);
+            }
+            if (in.Fai_Alias) {
+                log.push_back("*** Registra Alias");
+                RegistraAlias(in, log);
+            }
+            if (in.Fai_CondividiCartelle) {
+                log.push_back("*** CondividiCartelle");
+                CondividiCartelle(in, s, log);
+            }
+        } catch (const std::exception& e) {
+            Fallito(e);
+        }
+        if (in.Fai_CondividiCartelle) {
+            try {
+                if (!ApriPortaFirewall(s, log)) std::cerr << AvvisoFirewall << std::endl;
+            } catch (const std::exception& e) {
+                log.push_back(e.what());
+            }
+            try {
+                AbilitaTraceFirebird(in, log);
+            } catch (const std::exception& e) {
+                Fallito(e);
+            }
+        }
+    }
+    try {
+        std::ofstream(cartella / "AdminLog.txt", std::ios::binary | std::ios::trunc) << Testo(log);
+    } catch (const std::exception&) {
+        // the log is a courtesy; OUTPUT carries the outcome
+    }
+    return codice;
+}
+
+}  // namespace ZelAdmin

@@ -1,0 +1,60 @@
+#pragma once
+// The machine-level set-up of a server, run as root: the company aliases in the
+// database server's databases.conf, the company shares in a Samba include file,
+// the database port in the firewall and the server's audit trace. Its input is
+// the section INPUT of AdminLog.ini, written by an unprivileged user, so every
+// value is checked before it touches a system file.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ZelAdmin {
+
+struct TInput {
+    std::string DataRoot, AggDir, FirebirdDir, ComputerName;
+    // The group whose members reach the shares (key Gruppo; default "zelvora").
+    std::string Gruppo = "zelvora";
+    int nAz = 0;
+    bool Fai_Alias = false, Fai_CondividiCartelle = false, Fai_TogliCondivisione = false;
+};
+
+// Where the system files are: "/" on a real machine, a test folder otherwise.
+struct TSistema {
+    std::filesystem::path Radice = "/";
+    std::filesystem::path SambaInclude() const { return Radice / "etc/samba/zelvora.conf"; }
+    std::filesystem::path SmbConf() const { return Radice / "etc/samba/smb.conf"; }
+    // Runs a system command (firewall-cmd, ufw, smbcontrol); empty: the program
+    // found on PATH, nothing when it is not there (exit code 127).
+    std::function<int(const std::vector<std::string>&, std::string& out)> Comando;
+};
+
+// Reads and checks INPUT (keys matched without regard to case). Raises
+// std::invalid_argument naming the key: DataRoot, AggDir and FirebirdDir must be
+// existing absolute folders (when a step asked needs them), nAz 0 to 99, and no
+// value may hold a control character.
+TInput LeggiInput(const std::filesystem::path& adminLogIni);
+
+// The marked block of the company aliases in databases.conf: 22 lines a company
+// ("#Az<n>", the Dati alias, 19 year aliases, an empty line). Lines outside the
+// block are kept; the file is rewritten only when it changes. True when written.
+bool RegistraAlias(const TInput& in, std::vector<std::string>& log);
+// The company shares (Az<n>Img, Az<n>Report, Az<n>Res) in the Samba include file,
+// for the group only, Res read-only; smb.conf includes the file. True when written.
+bool CondividiCartelle(const TInput& in, const TSistema& s, std::vector<std::string>& log);
+// Takes the company shares out of the include file. True when written.
+bool TogliCondivisione(const TInput& in, const TSistema& s, std::vector<std::string>& log);
+// Opens TCP 3050 inbound through firewalld (its default zone) or ufw, only when
+// it is not open yet. False when neither is active (the warning is logged).
+bool ApriPortaFirewall(const TSistema& s, std::vector<std::string>& log);
+inline constexpr const char* AvvisoFirewall =
+    "Attenzione, il firewall di Windows non è attivo, potrebbe esserci un altro\n firewall installato, è necessario "
+    "aprire la porta 3050 in questo firewall!";
+// Switches the audit trace on in firebird.conf and fbtrace.conf of FirebirdDir.
+void AbilitaTraceFirebird(const TInput& in, std::vector<std::string>& log);
+
+// The whole run on AdminLog.ini / AdminLog.txt of `cartella`; the exit code
+// (0 ok, 1 a fatal error, reported in OUTPUT ERRORE and MSG_ERRORE).
+int Esegui(const std::filesystem::path& cartella, const TSistema& s);
+
+}  // namespace ZelAdmin

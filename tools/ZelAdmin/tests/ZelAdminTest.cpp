@@ -1,0 +1,250 @@
+// The setup tool as the main program starts it: a real child process on a test
+// root, its INPUT written to AdminLog.ini, its OUTPUT and system files read back.
+// The firewall tools need root and a running daemon, so small stand-ins on PATH
+// answer as firewall-cmd and ufw do and record what they were asked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ini/IniFile.h"
+#include "platform/os/Process.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Leggi(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Righe(const fs::path& p) {
+    std::vector<std::string> r;
+    std::ifstream in(p);
+    for (std::string l; std::getline(in, l);) r.push_back(l);
+    return r;
+}
+
+constexpr const char* Estranei = "# alias del server\nemployee = /var/lib/firebird/3.0/data/employee.fdb\n";
+
+class ZelAdminSuRadiceDiProva : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(Fb());
+        fs::create_directories(radice.Path() / "etc/samba");
+        fs::create_directories(dati.Path() / "Res");
+        fs::create_directories(stub.Path());
+        std::ofstream(Fb() / "databases.conf") << Estranei;
+        std::ofstream(Fb() / "firebird.conf") << "# Audit\n#AuditTraceConfigFile =\n";
+        std::ofstream(Fb() / "fbtrace.conf") << "database\n{\n# Do we trace database events or not\nenabled false\n"
+                                                "#log_filename\nmax_log_size 0\n}\n";
+        std::ofstream(radice.Path() / "etc/samba/smb.conf") << "[global]\n   workgroup = ZELVORA\n\n[altro]\n   path = /srv\n";
+        Input("DataRoot", dati.Path().string() + "/");
+        Input("AggDir", (dati.Path() / "Res").string() + "/");
+        Input("FirebirdDir", Fb().string() + "/");
+        Input("ComputerName", "server1");
+        Input("nAz", "2");
+    }
+    fs::path Fb() const { return radice.Path() / "etc/firebird/3.0"; }
+    fs::path Ini() const { return cartella.Path() / "AdminLog.ini"; }
+    void Input(const char* k, const std::string& v) { zel::ini::TIniFile(Ini().string()).WriteString("INPUT", k, v); }
+    // A stand-in on PATH: `nome` runs the shell text, which sees its arguments in "$*".
+    void Strumento(const std::string& nome, const std::string& corpo) {
+        const fs::path f = stub.Path() / nome;
+        std::ofstream(f) << "#!/bin/sh\necho \"$*\" >> " << (stub.Path() / (nome + ".log")).string() << "\n" << corpo;
+        fs::permissions(f, fs::perms::owner_all);
+    }
+    std::vector<std::string> Chiamate(const std::string& nome) const { return Righe(stub.Path() / (nome + ".log")); }
+    zel::os::RunResult Esegui(std::map<std::string, std::string> env = {}) {
+        zel::os::RunOptions o;
+        o.process.environment = std::move(env);
+        o.process.environment.emplace("PATH", stub.Path().string() + ":/usr/bin:/bin");
+        o.process.removeEnvironment = {"PKEXEC_UID"};
+        if (o.process.environment.count("PKEXEC_UID")) o.process.removeEnvironment.clear();
+        o.timeout = std::chrono::seconds(30);
+        return zel::os::Run({ZEL_ZELADMIN_EXE, "--radice", radice.Path().string(), cartella.Path().string()}, o);
+    }
+    std::string Output(const char* k) const { return zel::ini::TIniFile(Ini().string()).ReadString("OUTPUT", k, ""); }
+
+    zel::testing::TempDir radice, cartella, dati, stub;
+};
+
+TEST_F(ZelAdminSuRadiceDiProva, AliasDelleAziendeInUnBloccoProprioEAltriTenuti) {
+    Input("Fai_Alias", "1");
+    auto r = Esegui();
+    ASSERT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
+    EXPECT_EQ(Output("ERRORE"), "");
+    const std::string testo = Leggi(Fb() / "databases.conf");
+    EXPECT_EQ(testo.rfind(Estranei, 0), 0u) << testo;
+    const auto righe = Righe(Fb() / "databases.conf");
+    std::vector<std::string> blocco;
+    bool dentro = false;
+    for (const auto& l : righe) {
+        if (l.rfind("# ---- fine alias Zelvora", 0) == 0) dentro = false;
+        if (dentro) blocco.push_back(l);
+        if (l.rfind("# ---- inizio alias Zelvora", 0) == 0) dentro = true;
+    }
+    ASSERT_EQ(blocco.size(), 44u) << testo;
+    const std::string root = dati.Path().string() + "/";
+    EXPECT_EQ(blocco[0], "#Az1");
+    EXPECT_EQ(blocco[1], "Az1Dati  = " + root + "Az1/Dati/Zelvora.fdb");
+    EXPECT_EQ(blocco[2], "Az1Anno1 = " + root + "Az1/Anno1/Zelvora.fdb");
+    EXPECT_EQ(blocco[20], "Az1Anno19 = " + root + "Az1/Anno19/Zelvora.fdb");
+    EXPECT_EQ(blocco[21], "");
+    EXPECT_EQ(blocco[22], "#Az2");
+    EXPECT_EQ(blocco[43], "");
+    // the firewall and trace steps belong to sharing only
+    EXPECT_NE(Leggi(Fb() / "firebird.conf").find("#AuditTraceConfigFile ="), std::string::npos);
+
+    const auto prima = fs::last_write_time(Fb() / "databases.conf");
+    r = Esegui();
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Leggi(Fb() / "databases.conf"), testo);
+    EXPECT_EQ(fs::last_write_time(Fb() / "databases.conf"), prima);  // not even rewritten
+
+    Input("nAz", "1");
+    ASSERT_EQ(Esegui().exitCode, 0);
+    const std::string uno = Leggi(Fb() / "databases.conf");
+    EXPECT_EQ(uno.rfind(Estranei, 0), 0u);
+    EXPECT_NE(uno.find("Az1Anno19"), std::string::npos);
+    EXPECT_EQ(uno.find("Az2"), std::string::npos);
+}
+
+TEST_F(ZelAdminSuRadiceDiProva, CondivisioniPerIlGruppoResInSolaLetturaPortaEdTraceUnaVolta) {
+    Input("Fai_CondividiCartelle", "1");
+    Strumento("firewall-cmd",
+              "case \"$*\" in\n"
+              "  --state) exit 0 ;;\n"
+              "  *--query-port=3050/tcp*) grep -q add-port " + (stub.Path() / "firewall-cmd.log").string() + " && exit 0; exit 1 ;;\n"
+              "esac\nexit 0\n");
+    auto r = Esegui();
+    ASSERT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
+    const fs::path inc = radice.Path() / "etc/samba/zelvora.conf";
+    const std::string condivisioni = Leggi(inc);
+    for (const char* s : {"[Az1Img]", "[Az1Report]", "[Az1Res]", "[Az2Img]", "[Az2Report]", "[Az2Res]"})
+        EXPECT_NE(condivisioni.find(s), std::string::npos) << s;
+    const auto res = condivisioni.find("[Az1Res]");
+    const std::string sezioneRes = condivisioni.substr(res, condivisioni.find("\n\n", res) - res);
+    EXPECT_NE(sezioneRes.find("read only = yes"), std::string::npos) << sezioneRes;
+    EXPECT_EQ(sezioneRes.find("write list"), std::string::npos) << sezioneRes;
+    EXPECT_NE(sezioneRes.find("valid users = @zelvora"), std::string::npos);
+    EXPECT_NE(sezioneRes.find("path = " + (dati.Path() / "Res").string()), std::string::npos);
+    EXPECT_EQ(condivisioni.find("guest ok = yes"), std::string::npos);
+    const std::string smb = Leggi(radice.Path() / "etc/samba/smb.conf");
+    EXPECT_NE(smb.find("include = " + inc.string()), std::string::npos) << smb;
+    EXPECT_NE(smb.find("[altro]"), std::string::npos);
+    const auto t = zel::os::Run({"testparm", "-s", (radice.Path() / "etc/samba/smb.conf").string()});
+    EXPECT_EQ(t.exitCode, 0) << t.stderrText;
+    EXPECT_NE(t.stdoutText.find("[Az2Res]"), std::string::npos) << t.stdoutText;
+    EXPECT_NE(Leggi(Fb() / "firebird.conf").find("\nAuditTraceConfigFile = fbtrace.conf\n"), std::string::npos);
+    EXPECT_EQ(Leggi(Fb() / "fbtrace.conf"), "database\n{\n# Do we trace database events or not\nenabled true\n"
+                                            "log_filename = accessi.log\nmax_log_size 10\n}\n");
+
+    const std::string trace = Leggi(Fb() / "fbtrace.conf");
+    r = Esegui();
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Leggi(inc), condivisioni);
+    EXPECT_EQ(Leggi(Fb() / "fbtrace.conf"), trace);
+    int aggiunte = 0;
+    for (const auto& c : Chiamate("firewall-cmd")) {
+        aggiunte += c.find("--add-port=3050/tcp") != std::string::npos;
+        EXPECT_EQ(c.find("out"), std::string::npos) << c;  // inbound only
+    }
+    EXPECT_EQ(aggiunte, 1);
+
+    // taking the shares away leaves the other sections
+    std::ofstream(inc, std::ios::app) << "\n[nostra]\n   path = /srv\n";
+    Input("Fai_CondividiCartelle", "0");
+    Input("Fai_TogliCondivisione", "1");
+    ASSERT_EQ(Esegui().exitCode, 0);
+    const std::string tolte = Leggi(inc);
+    EXPECT_EQ(tolte.find("[Az1Img]"), std::string::npos) << tolte;
+    EXPECT_NE(tolte.find("[nostra]"), std::string::npos) << tolte;
+}
+
+TEST_F(ZelAdminSuRadiceDiProva, FirewallUfwOppureNessunoConLAvviso) {
+    Input("Fai_CondividiCartelle", "1");
+    Strumento("ufw",
+              "case \"$*\" in\n"
+              "  status) echo 'Status: active'; grep -q 'allow in' " + (stub.Path() / "ufw.log").string() +
+                  " && echo '3050/tcp                   ALLOW       Anywhere'; exit 0 ;;\n"
+              "esac\nexit 0\n");
+    ASSERT_EQ(Esegui().exitCode, 0);
+    ASSERT_EQ(Esegui().exitCode, 0);
+    int aggiunte = 0;
+    for (const auto& c : Chiamate("ufw")) aggiunte += c.rfind("allow in 3050/tcp", 0) == 0;
+    EXPECT_EQ(aggiunte, 1);
+
+    fs::remove(stub.Path() / "ufw");
+    const auto r = Esegui();
+    ASSERT_EQ(r.exitCode, 0);
+    const std::string avviso = "Attenzione, il firewall di Windows non è attivo, potrebbe esserci un altro\n firewall "
+                               "installato, è necessario aprire la porta 3050 in questo firewall!";
+    EXPECT_NE(r.stderrText.find(avviso), std::string::npos) << r.stderrText;
+    EXPECT_NE(Leggi(cartella.Path() / "AdminLog.txt").find(avviso), std::string::npos);
+}
+
+TEST_F(ZelAdminSuRadiceDiProva, InputNonValidoErroreSenzaToccareNulla) {
+    Input("Fai_Alias", "1");
+    struct {
+        const char* chiave;
+        std::string valore;
+    } casi[] = {
+        {"nAz", "100"},       {"nAz", "-1"},           {"nAz", "2x"},
+        {"DataRoot", "dati"}, {"DataRoot", "/non/ce"}, {"FirebirdDir", ""},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.chiave) + "=" + c.valore);
+        SetUp();
+        Input("Fai_Alias", "1");
+        zel::ini::TIniFile(Ini().string()).EraseSection("OUTPUT");
+        Input(c.chiave, c.valore);
+        const auto r = Esegui();
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(Output("ERRORE"), "1");
+        EXPECT_EQ(Output("MSG_ERRORE").rfind(std::string("std::invalid_argument, : ,INPUT ") + c.chiave, 0), 0u)
+            << Output("MSG_ERRORE");
+        EXPECT_EQ(Leggi(Fb() / "databases.conf"), Estranei);
+    }
+    // nAz 0: our block is empty, the server's aliases stay
+    SetUp();
+    zel::ini::TIniFile(Ini().string()).EraseSection("OUTPUT");
+    Input("Fai_Alias", "1");
+    Input("nAz", "0");
+    ASSERT_EQ(Esegui().exitCode, 0);
+    EXPECT_EQ(Leggi(Fb() / "databases.conf").rfind(Estranei, 0), 0u);
+    EXPECT_EQ(Output("ERRORE"), "");
+}
+
+TEST_F(ZelAdminSuRadiceDiProva, RadiceDiProvaRifiutataSottoPkexec) {
+    Input("Fai_Alias", "1");
+    const auto r = Esegui({{"PKEXEC_UID", "1000"}});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.stderrText.find("--radice"), std::string::npos) << r.stderrText;
+    EXPECT_EQ(Leggi(Fb() / "databases.conf"), Estranei);
+}
+
+TEST(PoliticaPolkit, DueAzioniConPercorsoEInterfacciaGrafica) {
+    const auto r = zel::os::Run({"xmllint", "--noout", "--dtdvalid", "/usr/share/polkit-1/policyconfig-1.dtd",
+                                 ZEL_POLKIT_POLICY});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::string p = Leggi(ZEL_POLKIT_POLICY);
+    for (const char* atteso : {"<action id=\"it.zelvora.zeladmin\">", "<action id=\"it.zelvora.zelsign\">",
+                               "/ZelAdmin</annotate>", "/ZelSign</annotate>"})
+        EXPECT_NE(p.find(atteso), std::string::npos) << atteso;
+    std::size_t n = 0;
+    for (auto i = p.find("org.freedesktop.policykit.exec.allow_gui\">true"); i != std::string::npos;
+         i = p.find("org.freedesktop.policykit.exec.allow_gui\">true", i + 1))
+        ++n;
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(p.find("<allow_any>yes"), std::string::npos);
+}
+
+}  // namespace
