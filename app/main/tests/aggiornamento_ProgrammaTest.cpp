@@ -19,6 +19,7 @@
 #include "app/main/windows/Programma.h"
 #include "app/records/windows/testing/RisposteDiProva.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/ActnList.h"
 #include "testing/ServerAggiornamenti.h"
 #include "testing/TempDir.h"
 
@@ -70,9 +71,12 @@ protected:
         EseguiProgramma(argc, argv, std::move(o));
         return riavviato;
     }
-    // "Aggiornamenti" from the main window; the update check runs as its timer would.
+    // "Aggiornamenti" of the main window's menu; the update check runs as its timer would.
     void Aggiorna(TFormMain& m) {
-        m.ApriFinestraNew("FAggiornamenti");
+        TAction* azione = m.Azione("Aggiornamenti");
+        ASSERT_NE(azione, nullptr);
+        ASSERT_TRUE(azione->Enabled());
+        azione->Execute();
         auto* f = dynamic_cast<TFAggiornamenti*>(IstanzaFinestra("TFAggiornamenti"));
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(f->TimerControllo->Enabled());

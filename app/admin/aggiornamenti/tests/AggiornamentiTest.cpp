@@ -164,6 +164,25 @@ TEST_F(Download, DownloadIncompletoOFirmaNonValidaEliminatoENonRegistrato) {
     }
 }
 
+TEST_F(Download, AnnullatoDuranteIlTrasferimentoNonRegistraNulla) {
+    sito.Pubblica("indice.txt", "ver201123.tar.xz\n");
+    sito.PubblicaPacchetto("ver201123.tar.xz", {{"Res/nuovo.txt", std::string(256 * 1024, 'x')}});
+    TOpzioniAggiornamenti o;
+    o.Indice = sito.Url("indice.txt");
+    o.FileCA = sito.CaFile();
+    o.ChiavePubblica = sito.ChiavePubblica();
+    TPorteAggiornamenti p;
+    p.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+    TAggiornamenti* regole = nullptr;
+    p.Elabora = [&] { regole->Annulla(); };  // "Annulla" pressed while the window breathes
+    TAggiornamenti r(*g, o, p);
+    regole = &r;
+    EXPECT_EQ(r.Cerca(), TAggiornamenti::TEsito::Annullato);
+    EXPECT_TRUE(avvisi.empty());
+    EXPECT_FALSE(fs::exists(Res() + "ver201123.tar.xz"));
+    EXPECT_EQ(DataIni("ZelVers"), "");
+}
+
 TEST_F(Download, CertificatoNonRiconosciutoNonScaricaNulla) {
     sito.Pubblica("indice.txt", "ver201123.tar.xz\n");
     TOpzioniAggiornamenti o;
