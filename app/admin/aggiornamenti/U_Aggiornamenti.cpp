@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <unistd.h>
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -207,7 +208,13 @@ bool VerificaFirma(const std::string& pacchetto) {
 }
 
 void InstallaPacchetto(const std::string& pacchetto, const std::string& cartella) {
-    // First pass: every member is checked before anything is written.
+    // First pass: every member is checked before anything is written, so a refused
+    // package leaves the program as it was.
+    fs::create_directories(cartella);
+    const fs::path base = fs::weakly_canonical(fs::absolute(cartella));
+    if (::access(base.c_str(), W_OK) != 0)
+        throw std::runtime_error("La cartella del programma " + base.string() +
+                                 " non è scrivibile: installare l'aggiornamento come amministratore.");
     {
         auto a = ApriPacchetto(pacchetto);
         archive_entry* e = nullptr;
@@ -218,13 +225,16 @@ void InstallaPacchetto(const std::string& pacchetto, const std::string& cartella
             if (!MembroSicuro(nome) || (tipo != AE_IFREG && tipo != AE_IFDIR) || archive_entry_hardlink(e))
                 throw std::runtime_error(std::string("L'aggiornamento contiene un elemento non ammesso: ") +
                                          (nome ? nome : "(senza nome)"));
+            const fs::path dest = base / nome;
+            std::error_code ec;
+            if (tipo == AE_IFREG && fs::exists(dest, ec) && ::access(dest.c_str(), W_OK) != 0)
+                throw std::runtime_error("Il file " + dest.string() +
+                                         " non è scrivibile: installare l'aggiornamento come amministratore.");
         }
         if (r != ARCHIVE_EOF)
             throw std::runtime_error("L'aggiornamento " + pacchetto + " è danneggiato: " + archive_error_string(a.get()));
     }
-    fs::create_directories(cartella);
     // Members were checked relative; they are written under the folder's own full path.
-    const fs::path base = fs::weakly_canonical(fs::absolute(cartella));
     auto a = ApriPacchetto(pacchetto);
     std::unique_ptr<archive, ArcWDel> w(archive_write_disk_new());
     archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
