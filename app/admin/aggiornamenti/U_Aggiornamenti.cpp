@@ -281,12 +281,13 @@ TEsitoTrasferimento ScaricaFile(const std::string& url, const std::string& file,
     return e;
 }
 
-TEsitoTrasferimento ScaricaTesto(const std::string& url, const std::string& fileCA, std::string& testo) {
+TEsitoTrasferimento ScaricaTesto(const std::string& url, const std::string& fileCA, std::string& testo,
+                                 const std::function<bool(const TProgressoTrasferimento&)>& progresso) {
     Ricezione r;
     testo.clear();
     r.testo = &testo;
     r.limite = 64 * 1024;
-    return Trasferisci(url, fileCA, r, {});
+    return Trasferisci(url, fileCA, r, progresso);
 }
 
 TOpzioniAggiornamenti LeggiOpzioniAggiornamenti(const TVarGlob& g) {
@@ -312,15 +313,19 @@ void TAggiornamenti::Notizia(const std::string& t) const {
 
 TAggiornamenti::TEsito TAggiornamenti::Cerca() {
     std::string indice;
-    const TEsitoTrasferimento e = ScaricaTesto(opz_.Indice, opz_.FileCA, indice);
+    const TEsitoTrasferimento e = ScaricaTesto(opz_.Indice, opz_.FileCA, indice, [this](const TProgressoTrasferimento&) {
+        if (porte_.Elabora) porte_.Elabora();
+        return !annullato_.load();
+    });
+    if (e.Annullato || annullato_) return TEsito::Annullato;
     if (!e.Riuscito) {
-        Avvisa("Impossibile leggere l'elenco degli aggiornamenti (" + opz_.Indice + "): " + e.Errore);
+        Notizia("Impossibile leggere l'elenco degli aggiornamenti (" + opz_.Indice + "): " + e.Errore);
         return TEsito::NonRiuscito;
     }
     std::string nome = PacchettoDaIndice(indice);
     // "ver" alone (or nothing) says there is no update; anything else must be a package name.
     if (nome.size() >= 4 && !NomePacchettoValido(nome)) {
-        Avvisa("L'elenco degli aggiornamenti non indica un file valido: " + nome);
+        Notizia("L'elenco degli aggiornamenti non indica un file valido: " + nome);
         return TEsito::NonRiuscito;
     }
     return CaricaAggiornamento(nome, g_.AggDir());

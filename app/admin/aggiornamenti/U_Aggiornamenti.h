@@ -66,7 +66,8 @@ struct TEsitoTrasferimento {
 TEsitoTrasferimento ScaricaFile(const std::string& url, const std::string& file, const std::string& fileCA,
                                 const std::function<bool(const TProgressoTrasferimento&)>& progresso = {});
 // The same into memory, at most 64 KiB (the index).
-TEsitoTrasferimento ScaricaTesto(const std::string& url, const std::string& fileCA, std::string& testo);
+TEsitoTrasferimento ScaricaTesto(const std::string& url, const std::string& fileCA, std::string& testo,
+                                 const std::function<bool(const TProgressoTrasferimento&)>& progresso = {});
 
 // ---- The download ------------------------------------------------------------
 struct TOpzioniAggiornamenti {
@@ -97,7 +98,8 @@ public:
 
     TAggiornamenti(TVarGlob& g, TOpzioniAggiornamenti opzioni, TPorteAggiornamenti porte);
 
-    // The update check: reads the index and downloads the package it names.
+    // The update check: reads the index and downloads the package it names. An
+    // index that cannot be read is told in the notice.
     TEsito Cerca();
     // Downloads `nome` (and its signature) into `cartella` (with a trailing '/').
     TEsito CaricaAggiornamento(const std::string& nome, const std::string& cartella);

@@ -190,9 +190,11 @@ TEST_F(Download, CertificatoNonRiconosciutoNonScaricaNulla) {
     o.FileCA = sito.File("firma.pub.pem");  // not the site's authority
     TPorteAggiornamenti p;
     p.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+    p.Notizia = [this](const std::string& t) { notizie.push_back(t); };
     EXPECT_EQ(TAggiornamenti(*g, o, p).Cerca(), TAggiornamenti::TEsito::NonRiuscito);
-    ASSERT_EQ(avvisi.size(), 1u);
-    EXPECT_EQ(avvisi[0].rfind("Impossibile leggere l'elenco degli aggiornamenti", 0), 0u) << avvisi[0];
+    EXPECT_TRUE(avvisi.empty());  // the window's notice tells it
+    ASSERT_EQ(notizie.size(), 1u);
+    EXPECT_EQ(notizie[0].rfind("Impossibile leggere l'elenco degli aggiornamenti", 0), 0u) << notizie[0];
 }
 
 TEST(Installazione, PacchettoSiApreNellaCartellaSoloConPercorsiRelativi) {

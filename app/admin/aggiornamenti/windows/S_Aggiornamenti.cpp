@@ -92,6 +92,11 @@ void TFAggiornamenti::Fine() {
     inCorso_ = false;
     BtnOk->SetEnabled(true);
     BtnAnnulla->SetEnabled(true);
+    // Closed while the transfer ran: it closes now that nothing of it is left running.
+    if (chiudi_) {
+        Close();
+        return;
+    }
     if (esito_ == TAggiornamenti::TEsito::Registrato) TimerChiusura->SetEnabled(true);
 }
 
@@ -107,7 +112,9 @@ void TFAggiornamenti::BtnAnnullaClick() {
 
 void TFAggiornamenti::FormCloseQuery(bool& CanClose) {
     regole_->Annulla();
-    CanClose = true;
+    // The transfer runs inside one of this window's handlers: the window goes after it.
+    CanClose = !inCorso_;
+    if (inCorso_) chiudi_ = true;
 }
 
 void TFAggiornamenti::FormClose(TCloseAction& Action) {

@@ -49,6 +49,7 @@ private:
     std::unique_ptr<TAggiornamenti> regole_;
     TAggiornamenti::TEsito esito_ = TAggiornamenti::TEsito::Nessuno;
     bool inCorso_ = false;
+    bool chiudi_ = false;
 };
 
 // Registers "TFAggiornamenti" with the window registry.
