@@ -1,6 +1,7 @@
 #include "tools/ZelAdmin/ZelAdmin.Setup.h"
 
 #include <cxxabi.h>
+#include <grp.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -166,7 +167,7 @@ void RicaricaSamba(const TSistema& s, std::vector<std::string>& log) {
 
 }  // namespace
 
-TInput LeggiInput(const fs::path& adminLogIni) {
+TInput LeggiInput(const fs::path& adminLogIni, std::optional<unsigned> utente) {
     std::error_code ec;
     if (!fs::is_regular_file(adminLogIni, ec))
         throw std::invalid_argument("File " + adminLogIni.string() + " non trovato");
@@ -188,6 +189,22 @@ TInput LeggiInput(const fs::path& adminLogIni) {
     in.DataRoot = Cartella(ini, "DataRoot", in.Fai_Alias || in.Fai_CondividiCartelle);
     in.AggDir = Cartella(ini, "AggDir", in.Fai_CondividiCartelle);
     in.FirebirdDir = Cartella(ini, "FirebirdDir", in.Fai_Alias || in.Fai_CondividiCartelle);
+    if (!in.FirebirdDir.empty()) {
+        std::error_code e2;
+        if (!fs::exists(fs::path(in.FirebirdDir) / "firebird.conf", e2) &&
+            !fs::exists(fs::path(in.FirebirdDir) / "Firebird.conf", e2))
+            throw std::invalid_argument("INPUT FirebirdDir: \"" + in.FirebirdDir +
+                                        "\" non è la cartella di configurazione di Firebird (manca firebird.conf)");
+    }
+    // Root writes these paths into the server's files: only the caller's own folders.
+    if (utente) {
+        for (const auto& [chiave, v] : {std::pair<const char*, std::string>{"DataRoot", in.DataRoot}, {"AggDir", in.AggDir}}) {
+            struct stat st{};
+            if (!v.empty() && (::stat(v.c_str(), &st) != 0 || st.st_uid != *utente))
+                throw std::invalid_argument(std::string("INPUT ") + chiave + ": la cartella \"" + v +
+                                            "\" non appartiene all'utente che ha chiesto l'operazione");
+        }
+    }
     in.ComputerName = ini.ReadString("INPUT", "ComputerName", "");
     Controlla("ComputerName", in.ComputerName);
     in.Gruppo = ini.ReadString("INPUT", "Gruppo", in.Gruppo);
@@ -253,6 +270,9 @@ bool CondividiCartelle(const TInput& in, const TSistema& s, std::vector<std::str
                                        "   directory mask = 0770"});
         }
     }
+    if (!::getgrnam(in.Gruppo.c_str()))
+        log.push_back("Gruppo " + in.Gruppo + " inesistente: crearlo (groupadd " + in.Gruppo +
+                      ") e aggiungervi gli utenti che usano le condivisioni");
     fs::create_directories(s.SambaInclude().parent_path());
     const bool scritto = Scrivi(s.SambaInclude(), Testo(righe));
     IncludiInSmbConf(s, log);
@@ -372,7 +392,7 @@ int Esegui(const fs::path& cartella, const TSistema& s) {
     TInput in;
     bool letto = false;
     try {
-        in = LeggiInput(ini);
+        in = LeggiInput(ini, s.Utente);
         letto = true;
     } catch (const std::exception& e) {
         Fallito(e);

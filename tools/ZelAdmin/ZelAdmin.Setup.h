@@ -6,6 +6,7 @@
 // value is checked before it touches a system file.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,17 @@ struct TSistema {
     // Runs a system command (firewall-cmd, ufw, smbcontrol); empty: the program
     // found on PATH, nothing when it is not there (exit code 127).
     std::function<int(const std::vector<std::string>&, std::string& out)> Comando;
+    // Under pkexec: the uid of the user who asked.
+    std::optional<unsigned> Utente;
 };
 
 // Reads and checks INPUT (keys matched without regard to case). Raises
 // std::invalid_argument naming the key: DataRoot, AggDir and FirebirdDir must be
-// existing absolute folders (when a step asked needs them), nAz 0 to 99, and no
-// value may hold a control character.
-TInput LeggiInput(const std::filesystem::path& adminLogIni);
+// existing absolute folders (when a step asked needs them), FirebirdDir the
+// server's (it holds firebird.conf), nAz 0 to 99, and no value may hold a control
+// character. With `utente` (the caller's uid under pkexec), DataRoot and AggDir
+// must belong to that user.
+TInput LeggiInput(const std::filesystem::path& adminLogIni, std::optional<unsigned> utente = {});
 
 // The marked block of the company aliases in databases.conf: 22 lines a company
 // ("#Az<n>", the Dati alias, 19 year aliases, an empty line). Lines outside the

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
                 std::cerr << (cartella / f) << " è un collegamento: rifiutato" << std::endl;
                 return 2;
             }
+        s.Utente = uid;
         const int codice = ZelAdmin::Esegui(cartella, s);
         for (const char* f : {"AdminLog.ini", "AdminLog.txt"})
             if (::lchown((cartella / f).c_str(), uid, static_cast<gid_t>(-1)) != 0) {

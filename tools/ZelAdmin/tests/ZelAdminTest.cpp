@@ -3,6 +3,7 @@
 // The firewall tools need root and a running daemon, so small stand-ins on PATH
 // answer as firewall-cmd and ufw do and record what they were asked.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/ini/IniFile.h"
+#include "tools/ZelAdmin/ZelAdmin.Setup.h"
 #include "platform/os/Process.h"
 #include "testing/TempDir.h"
 
@@ -221,6 +223,23 @@ TEST_F(ZelAdminSuRadiceDiProva, InputNonValidoErroreSenzaToccareNulla) {
     ASSERT_EQ(Esegui().exitCode, 0);
     EXPECT_EQ(Leggi(Fb() / "databases.conf").rfind(Estranei, 0), 0u);
     EXPECT_EQ(Output("ERRORE"), "");
+}
+
+// Under pkexec the folders written into the server's files are the caller's own,
+// and FirebirdDir is the server's configuration folder.
+TEST_F(ZelAdminSuRadiceDiProva, CartelleDiUnAltroUtenteOFirebirdDirQualunqueRifiutate) {
+    Input("Fai_Alias", "1");
+    EXPECT_NO_THROW(ZelAdmin::LeggiInput(Ini(), ::getuid()));
+    try {
+        ZelAdmin::LeggiInput(Ini(), ::getuid() + 1);
+        ADD_FAILURE() << "a folder of another user was taken";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("INPUT DataRoot: la cartella", 0), 0u) << e.what();
+    }
+    Input("FirebirdDir", dati.Path().string() + "/");
+    EXPECT_THROW(ZelAdmin::LeggiInput(Ini()), std::invalid_argument);
+    EXPECT_NE(Esegui().exitCode, 0);
+    EXPECT_FALSE(fs::exists(dati.Path() / "databases.conf"));
 }
 
 TEST_F(ZelAdminSuRadiceDiProva, RadiceDiProvaRifiutataSottoPkexec) {
