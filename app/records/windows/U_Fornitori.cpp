@@ -100,6 +100,7 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Fornitori));
     TabellaDalNavigatore(true);
     ImmagineDalNavigatore("FOR");
+    StampaDalNavigatore("24", "Report Fornitori");
     NAV->cassetto->OnClick = [this](TObject*) {
         auto* c = CreateForm<TFCassettoFornitori>(this, Ambiente());
         c->ShowModal();

@@ -35,6 +35,7 @@ protected:
 class TFAgenti : public TSchedaTabella {
 public:
     TFAgenti(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    ~TFAgenti() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_Agenti.zfm
     zel::ui::TEdit *RAG = nullptr, *PIVA = nullptr;
     zel::ui::TLabel* lblControllo = nullptr;

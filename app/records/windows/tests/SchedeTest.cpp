@@ -42,6 +42,8 @@
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/records/windows/testing/RisposteDiProva.h"
 #include "app/records/windows/testing/SchedeDiProva.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
@@ -1363,3 +1365,62 @@ TEST_F(Schede, AGridCellWithTheSharedPaymentListPicksOrCreatesTheTerm) {
 }
 
 }  // namespace
+
+// "Stampa" on each registry card opens the print window of the card's report area
+// under its caption, listing the template shipped for it (the customer's key goes
+// along); its preview fills that template; the agents' window goes with its card.
+TEST_F(Schede, EachCardPrintsThroughItsReportArea) {
+    Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9101, 9101, 'Agente Uno', 0)");
+    zelvora::TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+    std::vector<std::string> anteprime;
+    zelvora::TRepView::Porte porte;
+    porte.Avviso = a.Record.Avviso;
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima&) {
+        anteprime.push_back(p && !p->pages.empty() ? "pagine" : "vuota");
+    };
+    modulo.RepView = std::make_unique<zelvora::TRepView>(
+        modulo.Amb, [] { zelvora::TDatiReport d; d.ReportDir = std::string(ZEL_RECORDS_REPORT_DIR) + "/"; return d; }, porte);
+    zelvora::ImpostaModuloReport(&modulo);
+    struct Caso {
+        const char *finestra, *caption, *modello;
+        std::vector<std::string> variabili;
+    };
+    const std::vector<Caso> casi = {{"TFClienti", "Report clienti", "Elenco clienti.zrp", {"ID_CLI=9002"}},
+                                    {"TFFornitori", "Report Fornitori", "Elenco fornitori.zrp", {}},
+                                    {"TFAgenti", "Report AGENTI", "Elenco agenti.zrp", {}},
+                                    {"TFBanche", "Report banche", "Elenco banche.zrp", {}},
+                                    {"TFSpedizioni", "Report Spedizioni", "Elenco vettori.zrp", {}},
+                                    {"TFPagamenti", "Report Pagamenti", "Elenco pagamenti.zrp", {}},
+                                    {"TFAliquoteIva", "Report Aliquote iva", "Elenco aliquote iva.zrp", {}}};
+    auto stampa = [](const std::string& caption) -> zelvora::TFStampa* {
+        for (int i = 0; i < Application().ComponentCount(); ++i)
+            if (auto* s = dynamic_cast<zelvora::TFStampa*>(Application().Components(i)); s && s->Caption() == caption)
+                return s;
+        return nullptr;
+    };
+    for (const Caso& c : casi) {
+        auto* f = dynamic_cast<zelvora::TSchedaBase*>(zelvora::CreaFinestraUnaVolta(c.finestra));
+        ASSERT_NE(f, nullptr) << c.finestra;
+        f->NAV->Stampa->Click();
+        zelvora::TFStampa* s = stampa(c.caption);
+        ASSERT_NE(s, nullptr) << c.finestra;
+        EXPECT_TRUE(s->Visible());
+        ASSERT_EQ(s->ListaReport->Items().Count(), 1) << c.finestra;
+        EXPECT_EQ(s->ListaReport->Items()[0], c.modello);
+        EXPECT_EQ(s->Variabili(), c.variabili) << c.finestra;
+        s->BtnVideoClick();
+        ASSERT_EQ(anteprime.size(), 1u) << c.finestra << (avvisi.empty() ? "" : ": " + avvisi.back());
+        EXPECT_EQ(anteprime.back(), "pagine");
+        anteprime.clear();
+        delete f;
+        if (std::string(c.finestra) == "TFAgenti") {
+            Application().ProcessMessages();
+            EXPECT_EQ(stampa(c.caption), nullptr);
+        } else {
+            delete s;
+        }
+    }
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    zelvora::ImpostaModuloReport(nullptr);
+}
