@@ -15,6 +15,7 @@
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
+#include "app/records/windows/U_RubricaTelefonica.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 
 namespace zelvora {
@@ -50,6 +51,7 @@ const bool registrate = [] {
     RegistraFinestra("TFAgenti", Fabbrica<TFAgenti>());
     RegistraFinestra("TFAliquoteIva", Fabbrica<TFAliquoteIva>());
     RegistraFinestra("TFColoriPrincipali", Fabbrica<TFColoriPrincipali>());
+    RegistraFinestra("TFRubrica", Fabbrica<TFRubrica>());
     RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
     RegistraFinestra("TFAccreditiAddebiti", Fabbrica<TFAccreditiAddebiti>());
     RegistraFinestra("TFContrattiGestione", Fabbrica<TFContrattiGestione>());

@@ -37,6 +37,8 @@
 #include "app/records/windows/U_ProvvAgenti.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/records/windows/U_Ricerca.h"
+#include "app/records/windows/U_RubricaTelefonica.h"
+#include "app/records/windows/U_rub2.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "app/records/windows/U_Spese.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -1423,4 +1425,108 @@ TEST_F(Schede, EachCardPrintsThroughItsReportArea) {
     }
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
     zelvora::ImpostaModuloReport(nullptr);
+}
+
+// The phone book as the dispatcher opens it: every number of every live subject
+// by groups of initials; an entry without numbers is not listed; only the book's
+// own entries are changed or deleted here, a deleted one with its numbers and
+// addresses; a new entry's number is the book's ('R'), not preferred (PRE -1).
+TEST_F(Schede, PhoneBookListsByInitialsAndKeepsItsOwnEntries) {
+    Esegui("insert into RUBRICA (ID_RUB, RAG, D) values (9301, 'Pietro Neri', 0)");
+    Esegui("insert into RUBRICA (ID_RUB, RAG, D) values (9302, 'Zeta senza numeri', 0)");
+    Esegui("insert into RUBRICA (ID_RUB, RAG, D) values (9303, 'Romolo Cancellato', 1)");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9301, 9301, 'R', 'Tel.', '06 111')");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9302, 9301, 'R', 'Cell.', '333 222')");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9303, 9303, 'R', 'Tel.', '06 333')");
+    Esegui("insert into EMAIL (ID_EMAIL, ID_CHI, CHI, EMAIL) values (9301, 9301, 'R', 'pietro@esempio.it')");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9304, 9001, 'C', 'Tel.', '02 444')");
+    Esegui("insert into FORN (ID_FOR, N, RAG, D) values (9301, 9301, 'Quarzo Forniture', 0)");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9305, 9301, 'F', 'Fax', '02 555')");
+    auto* f = dynamic_cast<zelvora::TFRubrica*>(zelvora::CreaFinestraUnaVolta("TFRubrica"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Rubrica telefonica");
+    auto nomi = [&] {
+        std::vector<std::string> v;
+        zel::db::Dataset& d = const_cast<zel::db::Dataset&>(f->Righe());
+        for (d.First(); !d.Eof(); d.Next()) v.push_back(d.FieldByName("RAG").AsString() + "/" + d.FieldByName("NUMERO").AsString());
+        d.First();
+        return v;
+    };
+    auto gruppo = [&](const char* nome) {
+        auto* b = dynamic_cast<TSpeedButton*>(f->FindComponent(std::string("Btn_") + nome));
+        ASSERT_NE(b, nullptr) << nome;
+        f->GruppoClick(b);
+    };
+    EXPECT_TRUE(nomi().empty()) << "nobody starts with A, B or C";
+    gruppo("pqrs");
+    EXPECT_EQ(nomi(), (std::vector<std::string>{"Pietro Neri/333 222", "Pietro Neri/06 111", "Primo/02 444",
+                                                "Quarzo Forniture/02 555"}));
+    gruppo("tutti");
+    for (const std::string& n : nomi()) {
+        EXPECT_EQ(n.find("Zeta"), std::string::npos) << "an entry without numbers is not listed";
+        EXPECT_EQ(n.find("Romolo"), std::string::npos) << "a deleted entry is not listed";
+    }
+
+    // A supplier's row is changed and deleted in its own registry.
+    gruppo("pqrs");
+    auto vai = [&](const std::string& rag) {
+        zel::db::Dataset& d = const_cast<zel::db::Dataset&>(f->Righe());
+        ASSERT_TRUE(d.Locate("RAG", zel::db::Value(rag))) << rag;
+    };
+    vai("Quarzo Forniture");
+    f->BtnModifica->Click();
+    f->BtnCancella->Click();
+    EXPECT_EQ(risposte->testi, (std::vector<std::string>{"Non si possono modificare i dati",
+                                                         "Impossibile cancellare questo nominativo da questa finestra"}));
+    // The book's own entry goes with its numbers and addresses.
+    vai("Pietro Neri");
+    f->BtnCancella->Click();
+    EXPECT_EQ(risposte->testi.back(), "Cancellare Pietro Neri");
+    EXPECT_EQ(Testo("select count(*) from RUBRICA where ID_RUB = 9301"), "0");
+    EXPECT_EQ(Testo("select count(*) from TELEFONI where CHI = 'R' and ID_CHI = 9301"), "0");
+    EXPECT_EQ(Testo("select count(*) from EMAIL where CHI = 'R' and ID_CHI = 9301"), "0");
+    EXPECT_EQ(nomi(), (std::vector<std::string>{"Primo/02 444", "Quarzo Forniture/02 555"}));
+
+    // A new entry with a number: the number belongs to the new entry, not preferred.
+    f->BtnNuovo->Click();
+    zelvora::TFRub2* v = f->Voce();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Caption(), "Inserisci in rubrica");
+    EXPECT_EQ(v->frmStato(), zelvora::stInsert);
+    v->RAG->SetText("Rossi Luca");
+    dynamic_cast<TEdit*>(v->FindComponent("edTelTipo"))->SetText("Cell.");
+    dynamic_cast<TEdit*>(v->FindComponent("edTelNum"))->SetText("347 000");
+    v->AggiungiTelefonoClick();
+    dynamic_cast<TEdit*>(v->FindComponent("edEmail"))->SetText("luca@esempio.it");
+    v->AggiungiEmailClick();
+    v->NAV->Salva->Click();
+    const int id = v->Chiave();
+    ASSERT_GT(id, 0);
+    const std::string k = std::to_string(id);
+    EXPECT_EQ(Testo("select RAG from RUBRICA where ID_RUB = " + k), "Rossi Luca");
+    EXPECT_EQ(Testo("select CHI || '/' || PRE || '/' || NUM from TELEFONI where ID_CHI = " + k + " and CHI = 'R'"),
+              "R/-1/347 000");
+    EXPECT_EQ(Testo("select CHI || '/' || PRE from EMAIL where ID_CHI = " + k + " and CHI = 'R'"), "R/-1");
+    // Closing the entry reads the list again.
+    delete v;
+    EXPECT_EQ(f->Voce(), nullptr);
+    EXPECT_EQ(nomi(), (std::vector<std::string>{"Primo/02 444", "Quarzo Forniture/02 555", "Rossi Luca/347 000"}));
+    // An existing entry opens in edit.
+    vai("Rossi Luca");
+    f->BtnModifica->Click();
+    ASSERT_NE(f->Voce(), nullptr);
+    EXPECT_EQ(f->Voce()->Chiave(), id);
+    EXPECT_EQ(f->Voce()->RAG->Text(), "Rossi Luca");
+    EXPECT_EQ(f->Voce()->frmStato(), zelvora::stEdit);
+    // Print: the phone book's report area.
+    f->BtnStampa->Click();
+    bool stampa = false;
+    for (int i = 0; i < Application().ComponentCount(); ++i)
+        if (auto* s = dynamic_cast<zelvora::TFStampa*>(Application().Components(i)); s && s->Caption() == "Report rubrica") {
+            stampa = s->Visible();
+            delete s;
+            break;
+        }
+    EXPECT_TRUE(stampa);
+    delete f;
 }
