@@ -263,7 +263,8 @@ const TWindowClass& TFCassettoFornitori::Classe() {
     using T = TFCassettoFornitori;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCassettoFornitori", zel::forms::U_CassettoFornitori, "TShapedForm");
-        c.On("OldStyleClick", &T::OldStyleClick).On("SenzaBuchiClick", &T::SenzaBuchiClick).On("TastoGiu", &T::TastoGiu);
+        c.On("OldStyleClick", &T::OldStyleClick).On("SenzaBuchiClick", &T::SenzaBuchiClick).On("TastoGiu", &T::TastoGiu)
+            .On("AggiungiCampiClick", &T::AggiungiCampiClick);
         c.Component("btnOldStyle", &T::btnOldStyle).Component("btnSenzaBuchi", &T::btnSenzaBuchi);
         return c;
     }();

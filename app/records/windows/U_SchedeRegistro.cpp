@@ -6,6 +6,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
+#include "app/records/windows/U_AggiungiCampo.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_ContrattiGestione.h"
@@ -52,6 +53,7 @@ const bool registrate = [] {
     RegistraFinestra("TFAliquoteIva", Fabbrica<TFAliquoteIva>());
     RegistraFinestra("TFColoriPrincipali", Fabbrica<TFColoriPrincipali>());
     RegistraFinestra("TFRubrica", Fabbrica<TFRubrica>());
+    RegistraFinestra("TFAggiungiCampo", Fabbrica<TFAggiungiCampo>());
     RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
     RegistraFinestra("TFAccreditiAddebiti", Fabbrica<TFAccreditiAddebiti>());
     RegistraFinestra("TFContrattiGestione", Fabbrica<TFContrattiGestione>());

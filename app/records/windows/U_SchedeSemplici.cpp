@@ -149,7 +149,8 @@ const TWindowClass& TFAgenti::Classe() {
         Comuni(c);
         c.On("PivaUscita", &TFAgenti::PivaUscita).On("SistemaClick", &TFAgenti::SistemaClick)
             .On("ControlloClick", &TFAgenti::ControlloClick).On("CorreggiRigheClick", &TFAgenti::CorreggiRigheClick)
-            .On("CorreggiTotaliClick", &TFAgenti::CorreggiTotaliClick).On("ProvvAgentiClick", &TFAgenti::ProvvAgentiClick);
+            .On("CorreggiTotaliClick", &TFAgenti::CorreggiTotaliClick).On("ProvvAgentiClick", &TFAgenti::ProvvAgentiClick)
+            .On("AggiungiCampiClick", &TFAgenti::AggiungiCampiClick);
         c.Component("RAG", &TFAgenti::RAG).Component("PIVA", &TFAgenti::PIVA)
             .Component("lblControllo", &TFAgenti::lblControllo).Component("lbRighe", &TFAgenti::lbRighe)
             .Component("lbTotali", &TFAgenti::lbTotali).Component("sbAggiuntivi", &TFAgenti::sbAggiuntivi);
@@ -182,6 +183,8 @@ TFAgenti::TFAgenti(TComponent* AOwner, const TAmbienteRecord& amb)
         f->ShowModal();
     };
 }
+
+void TFAgenti::AggiungiCampiClick() { ApriCampiAggiuntivi("AGENTI"); }
 
 // The agents' print window goes with the card.
 TFAgenti::~TFAgenti() { ChiudiFinestra("Report AGENTI"); }

@@ -49,6 +49,8 @@ public:
     void CorreggiTotaliClick();
     // The commissions of the invoicing documents of a period ("Provvigioni agenti").
     void ProvvAgentiClick();
+    // The user's own fields of the agents (unless that window is open already).
+    void AggiungiCampiClick();
 
 protected:
     bool CopiaNuovo(TCopiatore& c, int k) override;

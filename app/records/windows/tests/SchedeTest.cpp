@@ -18,6 +18,7 @@
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_AgentiProvvArticoli.h"
+#include "app/records/windows/U_AggiungiCampo.h"
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "app/records/windows/U_CassettoAgenti.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
@@ -1529,4 +1530,97 @@ TEST_F(Schede, PhoneBookListsByInitialsAndKeepsItsOwnEntries) {
         }
     EXPECT_TRUE(stampa);
     delete f;
+}
+
+// The user's own fields: listed from the extension table's schema, a new text
+// column added with its index and label (apostrophe kept), a note without index,
+// a name that is not a plain identifier refused, a field deleted with its index;
+// opened by the agent card's "Aggiungi campi".
+TEST_F(Schede, UserFieldsAreAddedRelabelledAndDroppedInTheSchema) {
+    Esegui("ALTER TABLE CCC_AGG ADD VIP LOGIC");
+    Esegui("ALTER TABLE CCC_AGG ADD NOTA_BREVE VARCHAR(25)");
+    auto* f = dynamic_cast<zelvora::TFAggiungiCampo*>(zelvora::CreaFinestraUnaVolta("TFAggiungiCampo"));
+    ASSERT_NE(f, nullptr);
+    f->SetTabella("CCC");
+    EXPECT_EQ(f->Caption(), "Aggiungi campi alla tabella clienti");
+    zel::db::Dataset& d = f->Campi();
+    auto righe = [&] {
+        std::vector<std::string> v;
+        for (d.First(); !d.Eof(); d.Next())
+            v.push_back(d.FieldByName("NOME").AsString() + "/" + d.FieldByName("Tipo").AsString() + "/" +
+                        std::to_string(d.FieldByName("L").AsLargeInt()) + "/" +
+                        std::to_string(d.FieldByName("Stato").AsLargeInt()));
+        return v;
+    };
+    EXPECT_EQ(righe(), (std::vector<std::string>{"VIP/LOGIC/0/1", "NOTA_BREVE/VARCHAR/25/1"}));
+    f->SetTabella("NESSUNA");
+    EXPECT_EQ(f->Caption(), "Aggiungi campi alla tabella clienti");
+    EXPECT_EQ(righe().size(), 2u);
+
+    f->SetTabella("FORN");
+    EXPECT_EQ(f->Caption(), "Aggiungi campi alla tabella fornitori");
+    EXPECT_TRUE(righe().empty());
+    f->NuovoClick();
+    d.FieldByName("NOME").SetValue(zel::db::Value(std::string("codice_doganale")));
+    d.FieldByName("L").SetValue(zel::db::Value(15));
+    d.Post();
+    d.Edit();
+    d.FieldByName("Etichetta").SetValue(zel::db::Value(std::string("Cod. d'origine")));
+    d.Post();
+    f->NuovoClick();
+    d.FieldByName("NOME").SetValue(zel::db::Value(std::string("APPUNTI")));
+    d.Post();
+    f->cxTipo->SetItemIndex(7);  // "Note"
+    f->TipoChange();
+    EXPECT_EQ(righe(), (std::vector<std::string>{"CODICE_DOGANALE/VARCHAR/15/3", "APPUNTI/NOTE/0/3"}));
+    f->BtnApplica->Click();
+    EXPECT_EQ(risposte->testi.back(), "Chiudere e riaprire la finestra Fornitori per vedere le modifiche fatte!");
+    EXPECT_EQ(Testo("select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = "
+                    "RF.RDB$FIELD_SOURCE where RF.RDB$RELATION_NAME = 'FORN_AGG' and RF.RDB$FIELD_NAME = 'CODICE_DOGANALE'"),
+              "15");
+    EXPECT_EQ(Testo("select cast(RDB$DESCRIPTION as varchar(100)) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                    "'FORN_AGG' and RDB$FIELD_NAME = 'CODICE_DOGANALE'"),
+              "Cod. d'origine");
+    EXPECT_EQ(Testo("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'FORN_AGG_IDX_CODICE_DOGANALE'"), "1");
+    EXPECT_EQ(Testo("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'FORN_AGG_IDX_APPUNTI'"), "0");
+    EXPECT_EQ(Testo("select trim(RDB$FIELD_SOURCE) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'FORN_AGG' and "
+                    "RDB$FIELD_NAME = 'APPUNTI'"),
+              "NOTE");
+    Application().ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiungiCampo"), nullptr) << "applied: the window closed";
+
+    // Opened again from the supplier options; a name that is not a plain identifier is refused.
+    f = dynamic_cast<zelvora::TFAggiungiCampo*>(zelvora::CreaFinestraUnaVolta("TFAggiungiCampo"));
+    ASSERT_NE(f, nullptr);
+    f->SetTabella("FORN");
+    zel::db::Dataset& d2 = f->Campi();
+    EXPECT_EQ(d2.RecordCount(), 2);
+    f->NuovoClick();
+    d2.FieldByName("NOME").SetValue(zel::db::Value(std::string("X); DROP TABLE FORN; --")));
+    d2.Post();
+    f->BtnApplica->Click();
+    EXPECT_NE(risposte->testi.back().find("non è valido"), std::string::npos) << risposte->testi.back();
+    EXPECT_EQ(Testo("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'FORN'"), "1");
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiungiCampo"), f) << "a failure keeps the window open";
+    // Deleting an existing field drops its index and the column.
+    ASSERT_TRUE(d2.Locate("NOME", zel::db::Value(std::string("CODICE_DOGANALE"))));
+    f->BtnCancella->Click();
+    EXPECT_EQ(risposte->testi.back(), "Cancellare il campo: CODICE_DOGANALE");
+    EXPECT_EQ(Testo("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'FORN_AGG' and "
+                    "RDB$FIELD_NAME = 'CODICE_DOGANALE'"),
+              "0");
+    EXPECT_EQ(Testo("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'FORN_AGG_IDX_CODICE_DOGANALE'"), "0");
+    delete f;
+
+    // The agent card's "Aggiungi campi".
+    Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9102, 9102, 'Agente Due', 0)");
+    auto* ag = dynamic_cast<zelvora::TFAgenti*>(zelvora::CreaFinestraUnaVolta("TFAgenti"));
+    ASSERT_NE(ag, nullptr);
+    ag->AggiungiCampiClick();
+    auto* g = dynamic_cast<zelvora::TFAggiungiCampo*>(zelvora::IstanzaFinestra("TFAggiungiCampo"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Caption(), "Aggiungi campi alla tabella Agenti");
+    EXPECT_TRUE(g->Visible());
+    delete g;
+    delete ag;
 }
