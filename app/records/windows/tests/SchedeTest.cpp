@@ -1621,6 +1621,16 @@ TEST_F(Schede, UserFieldsAreAddedRelabelledAndDroppedInTheSchema) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Caption(), "Aggiungi campi alla tabella Agenti");
     EXPECT_TRUE(g->Visible());
+    // One at a time: another caller does nothing while it is open.
+    std::unique_ptr<zelvora::TFCassettoFornitori> opzioni(CreateForm<zelvora::TFCassettoFornitori>(nullptr, a.Record));
+    opzioni->AggiungiCampiClick();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiungiCampo"), g);
+    EXPECT_EQ(g->Caption(), "Aggiungi campi alla tabella Agenti");
+    delete g;
+    opzioni->AggiungiCampiClick();
+    g = dynamic_cast<zelvora::TFAggiungiCampo*>(zelvora::IstanzaFinestra("TFAggiungiCampo"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Caption(), "Aggiungi campi alla tabella fornitori");
     delete g;
     delete ag;
 }
