@@ -143,6 +143,10 @@ TEST_F(Etichette, CustomerLabelsUseTheirAreaAndTable) {
     EXPECT_EQ(anteprime.size(), 1u);
     // The item list is not written from the customers' page.
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ET_A"), "0");
+    // An area without a folder lists nothing, never the templates of the area shown before.
+    f->FrmCaricaReport1->CaricaReport("98");
+    EXPECT_EQ(f->FrmCaricaReport1->ListaReport->Items().Count(), 0);
+    EXPECT_EQ(f->FrmCaricaReport1->Report(), "");
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
     f->Close();
     app.ProcessMessages();
