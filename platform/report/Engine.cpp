@@ -114,6 +114,7 @@ public:
         NewPage();
         if (const Band* b = PageBand(Band::Kind::Title)) Print(*b);
         for (const auto& d : t_.data) RunData(*d);
+        EndColumns();
         if (const Band* b = PageBand(Band::Kind::Summary)) Print(*b);
         FinishPage();
         for (const auto& [name, e] : c_.results) out.results[name] = e->Eval(*this);
@@ -382,7 +383,7 @@ private:
                 if (d.groups[g].header) Print(*d.groups[g].header);
             }
             keys = now;
-            Print(d.band);
+            PrintRow(d);
             if (auto f = c_.feeds.find(&d); f != c_.feeds.end())
                 for (Aggregate* a : f->second) a->Add(a->argument ? a->argument->Eval(*this) : RValue{});
             for (const auto& det : d.details) RunData(*det);
@@ -416,7 +417,35 @@ private:
         return r.height() / pxPerMm + 0.5;
     }
 
-    void Print(const Band& b) {
+    // A row of a band with columns goes beside the previous one until the line is
+    // full; any other band first closes the line.
+    void PrintRow(const DataBand& d) {
+        if (d.columns <= 1) {
+            Print(d.band);
+            return;
+        }
+        if (colBand_ != &d) EndColumns();
+        colBand_ = &d;
+        const double w = d.columnWidth > 0 ? d.columnWidth
+                                           : (t_.pageWidth - t_.marginLeft - t_.marginRight) / d.columns;
+        colHeight_ = std::max(colHeight_, Print(d.band, col_ * w, true));
+        if (++col_ == d.columns) EndColumns();
+    }
+
+    void EndColumns() {
+        if (!colBand_) return;
+        y_ += colHeight_;
+        colBand_ = nullptr;
+        col_ = 0;
+        colHeight_ = 0;
+    }
+
+    // Places a band at the current line, `dx` to the right; a column leaves the
+    // line where it is and may break the page only as the first of its line.
+    double Print(const Band& b, double dx = 0, bool column = false) {
+        bool pageBand = b.kind == Band::Kind::PageHeader || b.kind == Band::Kind::PageFooter ||
+                        b.kind == Band::Kind::Overlay;
+        if (!column && !pageBand) EndColumns();
         std::vector<PlacedItem> items;
         double height = b.height;
         for (const ReportObject& o : b.objects) {
@@ -435,20 +464,21 @@ private:
             }
             items.push_back(std::move(it));
         }
-        bool pageBand = b.kind == Band::Kind::PageHeader || b.kind == Band::Kind::PageFooter;
-        if (!pageBand && y_ + height > Limit() && !freshPage_) {
+        pageBand = pageBand && b.kind != Band::Kind::Overlay;
+        if (!pageBand && (!column || col_ == 0) && y_ + height > Limit() && !freshPage_) {
             FinishPage();
             NewPage();
         }
         for (PlacedItem& it : items) {
-            it.x += t_.marginLeft;
+            it.x += t_.marginLeft + dx;
             it.y += y_;
             out_->pages.back().items.push_back(std::move(it));
         }
-        y_ += height;
+        if (!column) y_ += height;
         if (!pageBand) freshPage_ = false;
         if (b.kind == Band::Kind::GroupFooter)
             for (Aggregate* a : c_.bandAggregates[&b]) a->Reset();
+        return height;
     }
 
     void NewPage() {
@@ -484,6 +514,9 @@ private:
     PreparedReport* out_ = nullptr;
     double y_ = 0;
     bool freshPage_ = true;
+    const DataBand* colBand_ = nullptr;  // the band whose line of columns is open
+    int col_ = 0;
+    double colHeight_ = 0;
     QImage measure_;
 };
 

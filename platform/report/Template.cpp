@@ -126,6 +126,12 @@ std::unique_ptr<DataBand> ReadData(xmlNode* n, const std::string& where) {
     d->band.kind = Band::Kind::Data;
     d->band.height = Num(n, "height", 0, where);
     d->band.stretch = Flag(n, "stretch", false);
+    const double colonne = Num(n, "columns", 1, where);
+    if (colonne < 1 || colonne > 100 || colonne != static_cast<int>(colonne))
+        throw ReportError(where + ": numero di colonne non valido nella banda " + d->name);
+    d->columns = static_cast<int>(colonne);
+    d->columnWidth = Num(n, "columnwidth", 0, where);
+    if (d->columnWidth < 0) throw ReportError(where + ": larghezza di colonna negativa nella banda " + d->name);
     ReadObjects(n, d->band, where);
     for (xmlNode* c = n->children; c; c = c->next) {
         if (Is(c, "header")) d->header = ReadBand(c, Band::Kind::Header, where);
@@ -406,6 +412,8 @@ void WriteData(Node parent, const DataBand& d) {
     Set(n, "dataset", d.dataset);
     Set(n, "height", D(d.band.height));
     if (d.band.stretch) Set(n, "stretch", "1");
+    if (d.columns > 1) Set(n, "columns", std::to_string(d.columns));
+    if (d.columnWidth > 0) Set(n, "columnwidth", D(d.columnWidth));
     WriteObjects(n, d.band);
     if (d.header) WriteBand(n, "header", *d.header);
     for (const Group& g : d.groups) {

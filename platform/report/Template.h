@@ -10,6 +10,8 @@
 //   <dataset name="Righe" master="Doc" link="ID_DOC=ID"/>  supplied by the caller, rows of the master
 //   <band kind="title|pageheader|pagefooter|summary|overlay" height="20"> objects </band>
 //   <data name="Doc" dataset="Doc" height="40" stretch="1"> objects
+//     columns="3" columnwidth="70": rows side by side, left to right, then the next
+//     line (labels); columnwidth 0 or absent splits the printable width evenly
 //     <header height="6"> objects </header>           before the first row
 //     <group condition="Righe.ALIQUOTA"> <header/> <footer/> </group>
 //     <data ...> a detail band, run for each row of its master </data>
@@ -63,6 +65,8 @@ struct Group {
 struct DataBand {
     std::string name, dataset;
     Band band;
+    int columns = 1;
+    double columnWidth = 0;  // mm; 0: the printable width over `columns`
     std::unique_ptr<Band> header, footer;
     std::vector<Group> groups;                 // outermost first
     std::vector<std::unique_ptr<DataBand>> details;

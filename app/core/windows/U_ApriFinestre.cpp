@@ -176,4 +176,13 @@ void EsportaAlbero(TTreeList* albero, const std::string& nome) {
     }
 }
 
+void ApriCampiAggiuntivi(const std::string& entita) {
+    if (IstanzaFinestra("TFAggiungiCampo")) return;
+    TForm* f = nullptr;
+    if (auto* c = Crea<IFinestraCampiAggiuntivi>("TFAggiungiCampo", false, f)) {
+        c->SetTabella(entita);
+        f->Show();
+    }
+}
+
 }  // namespace zelvora

@@ -60,6 +60,12 @@ public:
     virtual bool Apri(int id, const zel::db::ConnectionParams& conn) = 0;
     virtual void SetEtichetta(const std::string& testo) = 0;
 };
+// The extra-fields window takes the table whose fields it adds.
+class IFinestraCampiAggiuntivi {
+public:
+    virtual ~IFinestraCampiAggiuntivi() = default;
+    virtual void SetTabella(const std::string& tabella) = 0;
+};
 class IFinestraEsporta {
 public:
     virtual ~IFinestraEsporta() = default;
@@ -91,5 +97,8 @@ void ApriImmagine(int n, const std::string& prefisso);
 void VerificaPrimaNotaAnno(int id, int anni);
 void EsportaGriglia(zel::ui::TDBGrid* griglia, const std::string& nome);
 void EsportaAlbero(zel::ui::TTreeList* albero, const std::string& nome);
+// The extra-fields window on the entity's extension table ("AAA", "AGENTI" ...),
+// unless one is open already.
+void ApriCampiAggiuntivi(const std::string& entita);
 
 }  // namespace zelvora

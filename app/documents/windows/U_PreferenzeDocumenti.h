@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/documents/U_ImpostazioniDocumenti.h"
@@ -25,13 +26,6 @@ namespace zelvora {
 
 // Registers the three windows with the window registry.
 void RegistraFinestrePreferenze();
-
-// The extra-fields window takes the table whose fields it adds.
-class IFinestraCampiAggiuntivi {
-public:
-    virtual ~IFinestraCampiAggiuntivi() = default;
-    virtual void SetTabella(const std::string& tabella) = 0;
-};
 
 class TFCassettoDocAcc : public TShapedForm {
 public:

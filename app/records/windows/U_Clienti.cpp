@@ -152,6 +152,7 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Clienti));
     TabellaDalNavigatore(false);
     ImmagineDalNavigatore("CCC");
+    StampaDalNavigatore("23", "Report clienti", "ID_CLI");
 }
 
 void TFClienti::Testata() { CodiceCliente->SetText(TestataCliente(regole_.R.CCON(), gruppi_)); }

@@ -16,8 +16,8 @@ int Indice(const zel::ui::TListBox* lista, const std::vector<R>& righe) {
 // ---------------------------------------------------------------- e-mails
 
 TEmailScheda::TEmailScheda(zel::ui::TListBox* lista, zel::ui::TEdit* email, zel::ui::TEdit* des,
-                           std::vector<rEMAIL>& righe, std::vector<int>& tolte, std::string chi)
-    : lista_(lista), email_(email), des_(des), righe_(righe), tolte_(tolte), chi_(std::move(chi)) {}
+                           std::vector<rEMAIL>& righe, std::vector<int>& tolte, std::string chi, int pre)
+    : lista_(lista), email_(email), des_(des), righe_(righe), tolte_(tolte), chi_(std::move(chi)), pre_(pre) {}
 
 int TEmailScheda::Scelta() const { return Indice(lista_, righe_); }
 
@@ -49,6 +49,7 @@ void TEmailScheda::Aggiungi() {
     r.SetEMAIL(e);
     r.SetDES(zel::Trim(des_->Text()));
     r.SetCHI(chi_);
+    r.SetPRE(pre_);
     righe_.push_back(r);
     Mostra();
     email_->SetText("");
@@ -78,8 +79,8 @@ void TEmailScheda::Elimina() {
 // ---------------------------------------------------------------- telephones
 
 TTelefoniScheda::TTelefoniScheda(zel::ui::TListBox* lista, zel::ui::TEdit* tipo, zel::ui::TEdit* numero,
-                                 std::vector<rTELEFONI>& righe, std::vector<int>& tolte, std::string chi)
-    : lista_(lista), tipo_(tipo), numero_(numero), righe_(righe), tolte_(tolte), chi_(std::move(chi)) {}
+                                 std::vector<rTELEFONI>& righe, std::vector<int>& tolte, std::string chi, int pre)
+    : lista_(lista), tipo_(tipo), numero_(numero), righe_(righe), tolte_(tolte), chi_(std::move(chi)), pre_(pre) {}
 
 int TTelefoniScheda::Scelta() const { return Indice(lista_, righe_); }
 
@@ -102,6 +103,7 @@ void TTelefoniScheda::Aggiungi() {
     t.SetTIPO(zel::Trim(tipo_->Text()));
     t.SetNUM(n);
     t.SetCHI(chi_);
+    t.SetPRE(pre_);
     righe_.push_back(t);
     Mostra();
     tipo_->SetText("");

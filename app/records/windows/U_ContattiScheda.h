@@ -13,8 +13,9 @@ namespace zelvora {
 
 class TEmailScheda {
 public:
+    // `pre`: the PRE of a new row (the phone book's start unticked, -1).
     TEmailScheda(zel::ui::TListBox* lista, zel::ui::TEdit* email, zel::ui::TEdit* des, std::vector<rEMAIL>& righe,
-                 std::vector<int>& tolte, std::string chi);
+                 std::vector<int>& tolte, std::string chi, int pre = 0);
     void Mostra();
     void Riga();
     void Aggiungi();
@@ -30,12 +31,13 @@ private:
     std::vector<rEMAIL>& righe_;
     std::vector<int>& tolte_;
     std::string chi_;
+    int pre_;
 };
 
 class TTelefoniScheda {
 public:
     TTelefoniScheda(zel::ui::TListBox* lista, zel::ui::TEdit* tipo, zel::ui::TEdit* numero,
-                    std::vector<rTELEFONI>& righe, std::vector<int>& tolte, std::string chi);
+                    std::vector<rTELEFONI>& righe, std::vector<int>& tolte, std::string chi, int pre = 0);
     void Mostra();
     void Riga();
     void Aggiungi();
@@ -49,6 +51,7 @@ private:
     std::vector<rTELEFONI>& righe_;
     std::vector<int>& tolte_;
     std::string chi_;
+    int pre_;
 };
 
 }  // namespace zelvora

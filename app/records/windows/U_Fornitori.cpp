@@ -100,6 +100,7 @@ TFFornitori::TFFornitori(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Fornitori));
     TabellaDalNavigatore(true);
     ImmagineDalNavigatore("FOR");
+    StampaDalNavigatore("24", "Report Fornitori");
     NAV->cassetto->OnClick = [this](TObject*) {
         auto* c = CreateForm<TFCassettoFornitori>(this, Ambiente());
         c->ShowModal();
@@ -262,7 +263,8 @@ const TWindowClass& TFCassettoFornitori::Classe() {
     using T = TFCassettoFornitori;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCassettoFornitori", zel::forms::U_CassettoFornitori, "TShapedForm");
-        c.On("OldStyleClick", &T::OldStyleClick).On("SenzaBuchiClick", &T::SenzaBuchiClick).On("TastoGiu", &T::TastoGiu);
+        c.On("OldStyleClick", &T::OldStyleClick).On("SenzaBuchiClick", &T::SenzaBuchiClick).On("TastoGiu", &T::TastoGiu)
+            .On("AggiungiCampiClick", &T::AggiungiCampiClick);
         c.Component("btnOldStyle", &T::btnOldStyle).Component("btnSenzaBuchi", &T::btnSenzaBuchi);
         return c;
     }();

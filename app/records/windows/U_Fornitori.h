@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/records/U_DatiAggiuntivi.h"
 #include "app/records/U_SchedaCliente.h"
 #include "app/records/windows/U_AggiuntiviScheda.h"
@@ -91,6 +92,8 @@ public:
     zel::ui::TButton *btnOldStyle = nullptr, *btnSenzaBuchi = nullptr;
     void OldStyleClick();
     void SenzaBuchiClick();
+    // The user's own fields of the suppliers.
+    void AggiungiCampiClick() { ApriCampiAggiuntivi("FORN"); }
     void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
 
 private:

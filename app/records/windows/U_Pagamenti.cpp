@@ -76,6 +76,7 @@ TFPagamenti::TFPagamenti(TComponent* AOwner, const TAmbienteRecord& amb) : TSche
     ConsentiNuovoDaElenco(*lkCausaleCliente_, TElenco::CausaliIncasso);
     ConsentiNuovoDaElenco(*lkCausaleFornitore_, TElenco::CausaliPagamento);
     Prepara("PAGAMEN", "ID_PAG");
+    StampaDalNavigatore("33", "Report Pagamenti");
     NAV->cassetto->OnClick = [this](TObject*) {
         std::unique_ptr<TFSpese> f(CreateForm<TFSpese>(nullptr, Ambiente()));
         f->ShowModal();

@@ -13,6 +13,7 @@
 #include "app/records/windows/U_LookupScheda.h"
 #include "app/records/windows/U_PopupScheda.h"
 #include "app/records/windows/U_Ricerca.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -174,6 +175,14 @@ void TSchedaBase::ImmagineDalNavigatore(const std::string& prefisso) {
     NAV->Immagine->SetVisible(true);
     NAV->CaricaBmpNew();
     NAV->Immagine->OnClick = [this, prefisso](TObject*) { ApriImmagine(Chiave(), prefisso); };
+}
+
+void TSchedaBase::StampaDalNavigatore(const std::string& area, const std::string& caption, const std::string& variabile) {
+    NAV->Stampa->OnClick = [this, area, caption, variabile](TObject*) {
+        std::vector<std::string> v;
+        if (!variabile.empty()) v.push_back(variabile + "=" + std::to_string(Chiave()));
+        ApriStampa(area, caption, v);
+    };
 }
 
 void TSchedaBase::VaiA(int k) {

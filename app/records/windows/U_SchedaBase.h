@@ -78,6 +78,9 @@ protected:
     void TabellaDalNavigatore(bool fornitori);
     // Shows the navigator's picture button: the picture viewer on `prefisso` + the shown key.
     void ImmagineDalNavigatore(const std::string& prefisso);
+    // The navigator's print button: the print window of report area `area` under
+    // `caption`; with `variabile` ("ID_CLI") the shown key goes along as "ID_CLI=<key>".
+    void StampaDalNavigatore(const std::string& area, const std::string& caption, const std::string& variabile = {});
     // The workstation keeps contracts (setting "Contratti"): the main window's
     // settings, else the program folder's file.
     static bool ContrattiAttivi();

@@ -47,7 +47,7 @@ void TSchedaTabella::Mostra(int k) {
     listaTelefoni_->Mostra();
 }
 
-void TSchedaTabella::Contatti(const char* chi) {
+void TSchedaTabella::Contatti(const char* chi, int pre) {
     const auto edit = [this](const char* n) {
         auto* e = dynamic_cast<TEdit*>(FindComponent(n));
         if (!e) throw std::logic_error(std::string("Nessuna casella ") + n);
@@ -59,9 +59,9 @@ void TSchedaTabella::Contatti(const char* chi) {
         return l;
     };
     chi_ = chi;
-    listaEmail_ = std::make_unique<TEmailScheda>(lista("lbEmail"), edit("edEmail"), edit("edEmailDes"), email_, emailTolte_, chi);
+    listaEmail_ = std::make_unique<TEmailScheda>(lista("lbEmail"), edit("edEmail"), edit("edEmailDes"), email_, emailTolte_, chi, pre);
     listaTelefoni_ =
-        std::make_unique<TTelefoniScheda>(lista("lbTelefoni"), edit("edTelTipo"), edit("edTelNum"), telefoni_, telefoniTolti_, chi);
+        std::make_unique<TTelefoniScheda>(lista("lbTelefoni"), edit("edTelTipo"), edit("edTelNum"), telefoni_, telefoniTolti_, chi, pre);
 }
 
 void TSchedaTabella::RigaEmailClick() {

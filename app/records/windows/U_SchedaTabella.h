@@ -52,8 +52,8 @@ protected:
     void Lookup(const std::string& colonna, std::function<std::vector<TVoceElenco>()> leggi);
     // Before PreparaTabella: the record's e-mails and phones (subject letter `chi`)
     // on the form's lbEmail/edEmail/edEmailDes and lbTelefoni/edTelTipo/edTelNum,
-    // written and deleted by the save in its transaction.
-    void Contatti(const char* chi);
+    // written and deleted by the save in its transaction; a new row gets PRE `pre`.
+    void Contatti(const char* chi, int pre = 0);
 
 private:
     std::map<std::string, std::unique_ptr<TLookupScheda>> lookup_;

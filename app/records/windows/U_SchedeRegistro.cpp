@@ -6,6 +6,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
+#include "app/records/windows/U_AggiungiCampo.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_ContrattiGestione.h"
@@ -15,6 +16,7 @@
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/records/windows/U_Pagamenti.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
+#include "app/records/windows/U_RubricaTelefonica.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 
 namespace zelvora {
@@ -50,6 +52,8 @@ const bool registrate = [] {
     RegistraFinestra("TFAgenti", Fabbrica<TFAgenti>());
     RegistraFinestra("TFAliquoteIva", Fabbrica<TFAliquoteIva>());
     RegistraFinestra("TFColoriPrincipali", Fabbrica<TFColoriPrincipali>());
+    RegistraFinestra("TFRubrica", Fabbrica<TFRubrica>());
+    RegistraFinestra("TFAggiungiCampo", Fabbrica<TFAggiungiCampo>());
     RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
     RegistraFinestra("TFAccreditiAddebiti", Fabbrica<TFAccreditiAddebiti>());
     RegistraFinestra("TFContrattiGestione", Fabbrica<TFContrattiGestione>());

@@ -3,6 +3,7 @@
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_RegolePagamentiIva.h"
@@ -96,6 +97,7 @@ TFBanche::TFBanche(TComponent* AOwner, const TAmbienteRecord& amb)
     PreparaTabella();
     ImportaDalNavigatore(static_cast<int>(TTipoImportazione::Banche));
     ImmagineDalNavigatore("BAN");
+    StampaDalNavigatore("22", "Report banche");
 }
 
 void TFBanche::CodiceCambiato(TObject* Sender) {
@@ -136,6 +138,7 @@ TFSpedizioni::TFSpedizioni(TComponent* AOwner, const TAmbienteRecord& amb)
     Contatti("V");
     PreparaTabella(false);  // carriers follow their keys
     ImmagineDalNavigatore("SPE");
+    StampaDalNavigatore("25", "Report Spedizioni");
 }
 
 // ---------------------------------------------------------------- agents
@@ -146,7 +149,8 @@ const TWindowClass& TFAgenti::Classe() {
         Comuni(c);
         c.On("PivaUscita", &TFAgenti::PivaUscita).On("SistemaClick", &TFAgenti::SistemaClick)
             .On("ControlloClick", &TFAgenti::ControlloClick).On("CorreggiRigheClick", &TFAgenti::CorreggiRigheClick)
-            .On("CorreggiTotaliClick", &TFAgenti::CorreggiTotaliClick).On("ProvvAgentiClick", &TFAgenti::ProvvAgentiClick);
+            .On("CorreggiTotaliClick", &TFAgenti::CorreggiTotaliClick).On("ProvvAgentiClick", &TFAgenti::ProvvAgentiClick)
+            .On("AggiungiCampiClick", &TFAgenti::AggiungiCampiClick);
         c.Component("RAG", &TFAgenti::RAG).Component("PIVA", &TFAgenti::PIVA)
             .Component("lblControllo", &TFAgenti::lblControllo).Component("lbRighe", &TFAgenti::lbRighe)
             .Component("lbTotali", &TFAgenti::lbTotali).Component("sbAggiuntivi", &TFAgenti::sbAggiuntivi);
@@ -173,11 +177,17 @@ TFAgenti::TFAgenti(TComponent* AOwner, const TAmbienteRecord& amb)
         f->ShowModal();
     };
     ImmagineDalNavigatore("AGE");
+    StampaDalNavigatore("21", "Report AGENTI");
     NAV->cassetto->OnClick = [this](TObject*) {
         std::unique_ptr<TFCassettoAgenti> f(CreateForm<TFCassettoAgenti>(nullptr, Ambiente()));
         f->ShowModal();
     };
 }
+
+void TFAgenti::AggiungiCampiClick() { ApriCampiAggiuntivi("AGENTI"); }
+
+// The agents' print window goes with the card.
+TFAgenti::~TFAgenti() { ChiudiFinestra("Report AGENTI"); }
 
 void TFAgenti::PivaUscita() {
     if (frmStato() != stEdit && frmStato() != stInsert) return;
@@ -284,6 +294,7 @@ TFAliquoteIva::TFAliquoteIva(TComponent* AOwner, const TAmbienteRecord& amb)
         return voci;
     });
     PreparaTabella();
+    StampaDalNavigatore("36", "Report Aliquote iva");
     NAV->cassetto->OnClick = [this](TObject*) {
         std::unique_ptr<TFAliquoteIvaCassetto> f(CreateForm<TFAliquoteIvaCassetto>(nullptr, Ambiente()));
         f->ShowModal();

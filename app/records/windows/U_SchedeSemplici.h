@@ -35,6 +35,7 @@ protected:
 class TFAgenti : public TSchedaTabella {
 public:
     TFAgenti(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
+    ~TFAgenti() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_Agenti.zfm
     zel::ui::TEdit *RAG = nullptr, *PIVA = nullptr;
     zel::ui::TLabel* lblControllo = nullptr;
@@ -48,6 +49,8 @@ public:
     void CorreggiTotaliClick();
     // The commissions of the invoicing documents of a period ("Provvigioni agenti").
     void ProvvAgentiClick();
+    // The user's own fields of the agents (unless that window is open already).
+    void AggiungiCampiClick();
 
 protected:
     bool CopiaNuovo(TCopiatore& c, int k) override;

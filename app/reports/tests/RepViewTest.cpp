@@ -227,3 +227,53 @@ TEST_F(RepViewTest, AfterPrintBookkeeping) {
     EXPECT_EQ(App(53), "40");
     EXPECT_EQ(App(54), "4");
 }
+
+// Every shipped list, label and phone-book template of the registries loads and
+// fills from a company database: each shows its subject, the labels one per row
+// of their label table.
+TEST_F(RepViewTest, ShippedRegistryTemplatesFillFromTheCompany) {
+    Esegui({"INSERT INTO CCC (ID_CLI, N, RAG, INDI, CAP, LOCALITA, PROV, D) VALUES (9001, 1, 'Rossi Mario', 'Via Po 3', "
+            "'10100', 'Torino', 'TO', 0)",
+            "INSERT INTO TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) VALUES (9001, 9001, 'C', 'Tel.', '011 555 1234')",
+            "INSERT INTO FORN (ID_FOR, N, RAG, LOCALITA, D) VALUES (9001, 1, 'Bianchi Forniture', 'Asti', 0)",
+            "INSERT INTO AGENTI (ID_AGE, N, RAG, D) VALUES (9001, 1, 'Verdi Agente', 0)",
+            "INSERT INTO BAN (ID_BAN, N, AGE, ABI, CAB, D) VALUES (9001, 1, 'Banca del Po', '03069', '01000', 0)",
+            "INSERT INTO SPED (ID_SPE, N, RAG, D) VALUES (9001, 1, 'Corriere Neri', 0)",
+            "INSERT INTO AAA (ID_AAA, CODA, CODN, DES) VALUES (9001, 'VITE-8', '8001234567897', 'Vite a testa piana')",
+            "INSERT INTO ET_A (ID_AAA) VALUES (9001)", "INSERT INTO ET_A (ID_AAA) VALUES (9001)",
+            "INSERT INTO ET_C (ID_CLI) VALUES (9001)", "INSERT INTO ET_F (ID_FOR) VALUES (9001)"});
+    struct Caso {
+        const char* file;
+        std::vector<std::string> attesi;
+    };
+    const std::vector<Caso> casi = {
+        {"23-Clienti/Elenco clienti.zrp", {"Elenco clienti", "Rossi Mario", "Torino", "011 555 1234"}},
+        {"24-Fornitori/Elenco fornitori.zrp", {"Elenco fornitori", "Bianchi Forniture", "Asti"}},
+        {"21-Agenti/Elenco agenti.zrp", {"Elenco agenti", "Verdi Agente"}},
+        {"22-Banche/Elenco banche.zrp", {"Elenco banche", "Banca del Po", "03069"}},
+        {"25-Spedizioni/Elenco vettori.zrp", {"Elenco vettori", "Corriere Neri"}},
+        {"33-Pagamenti/Elenco pagamenti.zrp", {"Elenco pagamenti", "Totale:"}},
+        {"36-Aliquote iva/Elenco aliquote iva.zrp", {"Elenco aliquote iva", "Totale:"}},
+        {"27-Etichette articoli/Etichette articoli EAN13.zrp", {"Vite a testa piana", "Cod. VITE-8", "8001234567897"}},
+        {"28-Etichette clienti/Indirizzi clienti.zrp", {"Rossi Mario", "10100 Torino TO"}},
+        {"29-Etichette fornitori/Indirizzi fornitori.zrp", {"Bianchi Forniture"}},
+        {"38-Rubrica/Rubrica telefonica.zrp", {"Rubrica telefonica", "Rossi Mario", "011 555 1234"}},
+    };
+    TRepView host = Host();
+    for (const Caso& c : casi) {
+        const std::string modello = std::string(ZEL_REPORTS_DATA_DIR) + "/" + c.file;
+        const std::string pdf = (dir.Path() / "uscita.pdf").string();
+        ASSERT_EQ(host.EsportaPDF({modello, {"ID_CLI=9001"}, {}, false}, pdf), pdf) << c.file;
+        const std::string testo = PdfText(pdf);
+        for (const std::string& a : c.attesi) EXPECT_NE(testo.find(a), std::string::npos) << c.file << ": " << a << "\n" << testo;
+        EXPECT_EQ(testo.find("Codice a barre non valido"), std::string::npos) << c.file;
+    }
+    // Two rows of ET_A: two labels side by side on one line.
+    auto p = host.Prepara({std::string(ZEL_REPORTS_DATA_DIR) + "/27-Etichette articoli/Etichette articoli EAN13.zrp", {}, {}, false},
+                          false);
+    std::vector<double> x;
+    for (const auto& it : p.pages.at(0).items)
+        if (it.text == "Vite a testa piana") x.push_back(it.x);
+    EXPECT_EQ(x, (std::vector<double>{4, 74}));
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}

@@ -9,6 +9,7 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
+#include "app/stock/windows/U_Etichette.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FControlloMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
@@ -93,6 +94,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFRiepilogoCarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRiepilogoCarico(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFEtichette", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFEtichette(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFArticoliAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFArticoliAnnoPrecedente(owner, AmbienteMagazzino());

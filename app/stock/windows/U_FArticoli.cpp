@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/core/U_FunzioniDatabase.h"
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -91,6 +92,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
             .On("CategoriaChange", &T::CategoriaChange).On("Categoria1Change", &T::Categoria1Change).On("LinguaChange", &T::LinguaChange)
             .On("EstesaFormatoClick", &T::EstesaFormatoClick).On("AggiungiVarianteClick", &T::AggiungiVarianteClick)
+            .On("AggiungiCampiClick", &T::AggiungiCampiClick)
             .On("EliminaVarianteClick", &T::EliminaVarianteClick)
             .On("GiacenzaVarianteClick", &T::GiacenzaVarianteClick).On("NSERIEChange", &T::NSERIEChange)
             .On("CopiaArticoloClick", &T::CopiaArticoloClick).On("IncollaArticoloClick", &T::IncollaArticoloClick)
@@ -710,6 +712,8 @@ void TFArticoli::LeggiVarianti() {
         }
     }
 }
+
+void TFArticoli::AggiungiCampiClick() { ApriCampiAggiuntivi("AAA"); }
 
 void TFArticoli::AggiungiVarianteClick() {
     LeggiVarianti();

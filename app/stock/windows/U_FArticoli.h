@@ -115,6 +115,8 @@ public:
     void EstesaFormatoClick();
     // A child of the chosen size, colour and attribute (written by the save).
     void AggiungiVarianteClick();
+    // The user's own fields of the items (unless that window is open already).
+    void AggiungiCampiClick();
     // Marks the child on the current row of the table deleted, after asking.
     void EliminaVarianteClick();
     // The stock detail of the child on the current row of the table.

@@ -20,7 +20,8 @@ const TWindowClass& TFCassettoCarico::Classe() {
     using T = TFCassettoCarico;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCassettoCarico", zel::forms::U_FCassettoCarico, "TShapedForm");
-        c.On("AutomaticoClick", &T::AutomaticoClick).On("QuantitaExit", &T::QuantitaExit);
+        c.On("AutomaticoClick", &T::AutomaticoClick).On("QuantitaExit", &T::QuantitaExit)
+            .On("CampiTestataClick", &T::CampiTestataClick).On("CampiDettaglioClick", &T::CampiDettaglioClick);
         c.Component("Automatico", &T::Automatico).Component("QuantitaDefault", &T::QuantitaDefault);
         return c;
     }();

@@ -2,6 +2,7 @@
 // TFCassettoCarico: the goods receipt's preferences ("Preferenze carico"): the
 // automatic price-list update and the default row quantity, both company
 // settings written at once.
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/ui/FormFile.h"
@@ -19,6 +20,9 @@ public:
 
     void AutomaticoClick();
     void QuantitaExit();
+    // The user's own fields of the receipts and of their rows.
+    void CampiTestataClick() { ApriCampiAggiuntivi("CARICO"); }
+    void CampiDettaglioClick() { ApriCampiAggiuntivi("CARICO_DET"); }
 
 private:
     TAmbienteMagazzino amb_;

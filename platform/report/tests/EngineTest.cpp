@@ -270,3 +270,39 @@ TEST(ReportEngine, FillListsTheFieldsOfItsDatasets) {
     EXPECT_EQ(p.fields["Doc"], (std::vector<std::string>{"ID", "NUMERO"}));
     EXPECT_EQ(p.fields["Righe"], (std::vector<std::string>{"ID_DOC", "ALIQUOTA", "DESCRIZIONE", "IMPORTO"}));
 }
+
+// Labels side by side: a band with columns fills a line left to right before the
+// next, breaks pages only between lines, and a footer starts below the last line;
+// the columns survive a save and reload.
+TEST(ReportEngine, ColumnsPlaceRowsSideBySide) {
+    auto t = Load(R"X(<report><page width="100" height="40" left="5" top="5" right="5" bottom="5"/>
+  <data name="E" dataset="E" height="10" columns="3" columnwidth="30">
+    <text x="1" y="1" w="28" h="5">[E.N]</text>
+    <footer height="5"><text x="0" y="0" w="90" h="5">Fine</text></footer>
+  </data></report>)X");
+    t = std::make_shared<Template>(LoadTemplate(SaveTemplate(*t), "rilettura.zrp"));
+    ASSERT_EQ(t->data.front()->columns, 3);
+    db::Dataset e = db::Dataset::CreateInMemory({{"N", db::FieldType::Integer}});
+    for (int i = 1; i <= 11; ++i) e.LoadRow({i});
+    FillInput in;
+    in.report = t;
+    in.datasets = {{"E", &e}};
+    PreparedReport p = Fill(in);
+    // 30 mm of room: three lines of three on the first page, the rest and the footer on the second.
+    ASSERT_EQ(p.pages.size(), 2u);
+    auto at = [&](const std::string& text) {
+        for (const auto& pg : p.pages)
+            for (const auto& it : pg.items)
+                if (it.text == text) return std::pair<double, double>{it.x, it.y};
+        return std::pair<double, double>{-1, -1};
+    };
+    EXPECT_EQ(at("1"), (std::pair<double, double>{6, 6}));
+    EXPECT_EQ(at("2"), (std::pair<double, double>{36, 6}));
+    EXPECT_EQ(at("3"), (std::pair<double, double>{66, 6}));
+    EXPECT_EQ(at("4"), (std::pair<double, double>{6, 16}));
+    EXPECT_EQ(at("10"), (std::pair<double, double>{6, 6}));
+    EXPECT_EQ(at("11"), (std::pair<double, double>{36, 6}));
+    EXPECT_EQ(at("Fine"), (std::pair<double, double>{5, 15}));
+    EXPECT_EQ(p.pages[1].items.size(), 3u);
+    EXPECT_THROW(LoadTemplate(R"(<report><data dataset="E" columns="0"/></report>)", "x.zrp"), ReportError);
+}

@@ -18,6 +18,7 @@
 #include "app/records/recCCC.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_AgentiProvvArticoli.h"
+#include "app/records/windows/U_AggiungiCampo.h"
 #include "app/records/windows/U_AliquoteIvaCassetto.h"
 #include "app/records/windows/U_CassettoAgenti.h"
 #include "app/records/windows/U_ClienteAggiuntivi.h"
@@ -37,11 +38,15 @@
 #include "app/records/windows/U_ProvvAgenti.h"
 #include "app/records/windows/U_RegistroIncassiPagamenti.h"
 #include "app/records/windows/U_Ricerca.h"
+#include "app/records/windows/U_RubricaTelefonica.h"
+#include "app/records/windows/U_rub2.h"
 #include "app/records/windows/U_SchedeSemplici.h"
 #include "app/records/windows/U_Spese.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/records/windows/testing/RisposteDiProva.h"
 #include "app/records/windows/testing/SchedeDiProva.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
@@ -1363,3 +1368,269 @@ TEST_F(Schede, AGridCellWithTheSharedPaymentListPicksOrCreatesTheTerm) {
 }
 
 }  // namespace
+
+// "Stampa" on each registry card opens the print window of the card's report area
+// under its caption, listing the template shipped for it (the customer's key goes
+// along); its preview fills that template; the agents' window goes with its card.
+TEST_F(Schede, EachCardPrintsThroughItsReportArea) {
+    Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9101, 9101, 'Agente Uno', 0)");
+    zelvora::TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+    std::vector<std::string> anteprime;
+    zelvora::TRepView::Porte porte;
+    porte.Avviso = a.Record.Avviso;
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima&) {
+        anteprime.push_back(p && !p->pages.empty() ? "pagine" : "vuota");
+    };
+    modulo.RepView = std::make_unique<zelvora::TRepView>(
+        modulo.Amb, [] { zelvora::TDatiReport d; d.ReportDir = std::string(ZEL_RECORDS_REPORT_DIR) + "/"; return d; }, porte);
+    zelvora::ImpostaModuloReport(&modulo);
+    struct Caso {
+        const char *finestra, *caption, *modello;
+        std::vector<std::string> variabili;
+    };
+    const std::vector<Caso> casi = {{"TFClienti", "Report clienti", "Elenco clienti.zrp", {"ID_CLI=9002"}},
+                                    {"TFFornitori", "Report Fornitori", "Elenco fornitori.zrp", {}},
+                                    {"TFAgenti", "Report AGENTI", "Elenco agenti.zrp", {}},
+                                    {"TFBanche", "Report banche", "Elenco banche.zrp", {}},
+                                    {"TFSpedizioni", "Report Spedizioni", "Elenco vettori.zrp", {}},
+                                    {"TFPagamenti", "Report Pagamenti", "Elenco pagamenti.zrp", {}},
+                                    {"TFAliquoteIva", "Report Aliquote iva", "Elenco aliquote iva.zrp", {}}};
+    auto stampa = [](const std::string& caption) -> zelvora::TFStampa* {
+        for (int i = 0; i < Application().ComponentCount(); ++i)
+            if (auto* s = dynamic_cast<zelvora::TFStampa*>(Application().Components(i)); s && s->Caption() == caption)
+                return s;
+        return nullptr;
+    };
+    for (const Caso& c : casi) {
+        auto* f = dynamic_cast<zelvora::TSchedaBase*>(zelvora::CreaFinestraUnaVolta(c.finestra));
+        ASSERT_NE(f, nullptr) << c.finestra;
+        f->NAV->Stampa->Click();
+        zelvora::TFStampa* s = stampa(c.caption);
+        ASSERT_NE(s, nullptr) << c.finestra;
+        EXPECT_TRUE(s->Visible());
+        ASSERT_EQ(s->ListaReport->Items().Count(), 1) << c.finestra;
+        EXPECT_EQ(s->ListaReport->Items()[0], c.modello);
+        EXPECT_EQ(s->Variabili(), c.variabili) << c.finestra;
+        s->BtnVideoClick();
+        ASSERT_EQ(anteprime.size(), 1u) << c.finestra << (avvisi.empty() ? "" : ": " + avvisi.back());
+        EXPECT_EQ(anteprime.back(), "pagine");
+        anteprime.clear();
+        delete f;
+        if (std::string(c.finestra) == "TFAgenti") {
+            Application().ProcessMessages();
+            EXPECT_EQ(stampa(c.caption), nullptr);
+        } else {
+            delete s;
+        }
+    }
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    zelvora::ImpostaModuloReport(nullptr);
+}
+
+// The phone book as the dispatcher opens it: every number of every live subject
+// by groups of initials; an entry without numbers is not listed; only the book's
+// own entries are changed or deleted here, a deleted one with its numbers and
+// addresses; a new entry's number is the book's ('R'), not preferred (PRE -1).
+TEST_F(Schede, PhoneBookListsByInitialsAndKeepsItsOwnEntries) {
+    Esegui("insert into RUBRICA (ID_RUB, RAG, D) values (9301, 'Pietro Neri', 0)");
+    Esegui("insert into RUBRICA (ID_RUB, RAG, D) values (9302, 'Zeta senza numeri', 0)");
+    Esegui("insert into RUBRICA (ID_RUB, RAG, D) values (9303, 'Romolo Cancellato', 1)");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9301, 9301, 'R', 'Tel.', '06 111')");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9302, 9301, 'R', 'Cell.', '333 222')");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9303, 9303, 'R', 'Tel.', '06 333')");
+    Esegui("insert into EMAIL (ID_EMAIL, ID_CHI, CHI, EMAIL) values (9301, 9301, 'R', 'pietro@esempio.it')");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9304, 9001, 'C', 'Tel.', '02 444')");
+    Esegui("insert into FORN (ID_FOR, N, RAG, D) values (9301, 9301, 'Quarzo Forniture', 0)");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM) values (9305, 9301, 'F', 'Fax', '02 555')");
+    auto* f = dynamic_cast<zelvora::TFRubrica*>(zelvora::CreaFinestraUnaVolta("TFRubrica"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Rubrica telefonica");
+    auto nomi = [&] {
+        std::vector<std::string> v;
+        zel::db::Dataset& d = const_cast<zel::db::Dataset&>(f->Righe());
+        for (d.First(); !d.Eof(); d.Next()) v.push_back(d.FieldByName("RAG").AsString() + "/" + d.FieldByName("NUMERO").AsString());
+        d.First();
+        return v;
+    };
+    auto gruppo = [&](const char* nome) {
+        auto* b = dynamic_cast<TSpeedButton*>(f->FindComponent(std::string("Btn_") + nome));
+        ASSERT_NE(b, nullptr) << nome;
+        f->GruppoClick(b);
+    };
+    EXPECT_TRUE(nomi().empty()) << "nobody starts with A, B or C";
+    gruppo("pqrs");
+    EXPECT_EQ(nomi(), (std::vector<std::string>{"Pietro Neri/333 222", "Pietro Neri/06 111", "Primo/02 444",
+                                                "Quarzo Forniture/02 555"}));
+    gruppo("tutti");
+    for (const std::string& n : nomi()) {
+        EXPECT_EQ(n.find("Zeta"), std::string::npos) << "an entry without numbers is not listed";
+        EXPECT_EQ(n.find("Romolo"), std::string::npos) << "a deleted entry is not listed";
+    }
+
+    // A supplier's row is changed and deleted in its own registry.
+    gruppo("pqrs");
+    auto vai = [&](const std::string& rag) {
+        zel::db::Dataset& d = const_cast<zel::db::Dataset&>(f->Righe());
+        ASSERT_TRUE(d.Locate("RAG", zel::db::Value(rag))) << rag;
+    };
+    vai("Quarzo Forniture");
+    f->BtnModifica->Click();
+    f->BtnCancella->Click();
+    EXPECT_EQ(risposte->testi, (std::vector<std::string>{"Non si possono modificare i dati",
+                                                         "Impossibile cancellare questo nominativo da questa finestra"}));
+    // The book's own entry goes with its numbers and addresses.
+    vai("Pietro Neri");
+    f->BtnCancella->Click();
+    EXPECT_EQ(risposte->testi.back(), "Cancellare Pietro Neri");
+    EXPECT_EQ(Testo("select count(*) from RUBRICA where ID_RUB = 9301"), "0");
+    EXPECT_EQ(Testo("select count(*) from TELEFONI where CHI = 'R' and ID_CHI = 9301"), "0");
+    EXPECT_EQ(Testo("select count(*) from EMAIL where CHI = 'R' and ID_CHI = 9301"), "0");
+    EXPECT_EQ(nomi(), (std::vector<std::string>{"Primo/02 444", "Quarzo Forniture/02 555"}));
+
+    // A new entry with a number: the number belongs to the new entry, not preferred.
+    f->BtnNuovo->Click();
+    zelvora::TFRub2* v = f->Voce();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Caption(), "Inserisci in rubrica");
+    EXPECT_EQ(v->frmStato(), zelvora::stInsert);
+    v->RAG->SetText("Rossi Luca");
+    dynamic_cast<TEdit*>(v->FindComponent("edTelTipo"))->SetText("Cell.");
+    dynamic_cast<TEdit*>(v->FindComponent("edTelNum"))->SetText("347 000");
+    v->AggiungiTelefonoClick();
+    dynamic_cast<TEdit*>(v->FindComponent("edEmail"))->SetText("luca@esempio.it");
+    v->AggiungiEmailClick();
+    v->NAV->Salva->Click();
+    const int id = v->Chiave();
+    ASSERT_GT(id, 0);
+    const std::string k = std::to_string(id);
+    EXPECT_EQ(Testo("select RAG from RUBRICA where ID_RUB = " + k), "Rossi Luca");
+    EXPECT_EQ(Testo("select CHI || '/' || PRE || '/' || NUM from TELEFONI where ID_CHI = " + k + " and CHI = 'R'"),
+              "R/-1/347 000");
+    EXPECT_EQ(Testo("select CHI || '/' || PRE from EMAIL where ID_CHI = " + k + " and CHI = 'R'"), "R/-1");
+    // Closing the entry reads the list again.
+    delete v;
+    EXPECT_EQ(f->Voce(), nullptr);
+    EXPECT_EQ(nomi(), (std::vector<std::string>{"Primo/02 444", "Quarzo Forniture/02 555", "Rossi Luca/347 000"}));
+    // An existing entry opens in edit.
+    vai("Rossi Luca");
+    f->BtnModifica->Click();
+    ASSERT_NE(f->Voce(), nullptr);
+    EXPECT_EQ(f->Voce()->Chiave(), id);
+    EXPECT_EQ(f->Voce()->RAG->Text(), "Rossi Luca");
+    EXPECT_EQ(f->Voce()->frmStato(), zelvora::stEdit);
+    // Print: the phone book's report area.
+    f->BtnStampa->Click();
+    bool stampa = false;
+    for (int i = 0; i < Application().ComponentCount(); ++i)
+        if (auto* s = dynamic_cast<zelvora::TFStampa*>(Application().Components(i)); s && s->Caption() == "Report rubrica") {
+            stampa = s->Visible();
+            delete s;
+            break;
+        }
+    EXPECT_TRUE(stampa);
+    delete f;
+}
+
+// The user's own fields: listed from the extension table's schema, a new text
+// column added with its index and label (apostrophe kept), a note without index,
+// a name that is not a plain identifier refused, a field deleted with its index;
+// opened by the agent card's "Aggiungi campi".
+TEST_F(Schede, UserFieldsAreAddedRelabelledAndDroppedInTheSchema) {
+    Esegui("ALTER TABLE CCC_AGG ADD VIP LOGIC");
+    Esegui("ALTER TABLE CCC_AGG ADD NOTA_BREVE VARCHAR(25)");
+    auto* f = dynamic_cast<zelvora::TFAggiungiCampo*>(zelvora::CreaFinestraUnaVolta("TFAggiungiCampo"));
+    ASSERT_NE(f, nullptr);
+    f->SetTabella("CCC");
+    EXPECT_EQ(f->Caption(), "Aggiungi campi alla tabella clienti");
+    zel::db::Dataset& d = f->Campi();
+    auto righe = [&] {
+        std::vector<std::string> v;
+        for (d.First(); !d.Eof(); d.Next())
+            v.push_back(d.FieldByName("NOME").AsString() + "/" + d.FieldByName("Tipo").AsString() + "/" +
+                        std::to_string(d.FieldByName("L").AsLargeInt()) + "/" +
+                        std::to_string(d.FieldByName("Stato").AsLargeInt()));
+        return v;
+    };
+    EXPECT_EQ(righe(), (std::vector<std::string>{"VIP/LOGIC/0/1", "NOTA_BREVE/VARCHAR/25/1"}));
+    f->SetTabella("NESSUNA");
+    EXPECT_EQ(f->Caption(), "Aggiungi campi alla tabella clienti");
+    EXPECT_EQ(righe().size(), 2u);
+
+    f->SetTabella("FORN");
+    EXPECT_EQ(f->Caption(), "Aggiungi campi alla tabella fornitori");
+    EXPECT_TRUE(righe().empty());
+    f->NuovoClick();
+    d.FieldByName("NOME").SetValue(zel::db::Value(std::string("codice_doganale")));
+    d.FieldByName("L").SetValue(zel::db::Value(15));
+    d.Post();
+    d.Edit();
+    d.FieldByName("Etichetta").SetValue(zel::db::Value(std::string("Cod. d'origine")));
+    d.Post();
+    f->NuovoClick();
+    d.FieldByName("NOME").SetValue(zel::db::Value(std::string("APPUNTI")));
+    d.Post();
+    f->cxTipo->SetItemIndex(7);  // "Note"
+    f->TipoChange();
+    EXPECT_EQ(righe(), (std::vector<std::string>{"CODICE_DOGANALE/VARCHAR/15/3", "APPUNTI/NOTE/0/3"}));
+    f->BtnApplica->Click();
+    EXPECT_EQ(risposte->testi.back(), "Chiudere e riaprire la finestra Fornitori per vedere le modifiche fatte!");
+    EXPECT_EQ(Testo("select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = "
+                    "RF.RDB$FIELD_SOURCE where RF.RDB$RELATION_NAME = 'FORN_AGG' and RF.RDB$FIELD_NAME = 'CODICE_DOGANALE'"),
+              "15");
+    EXPECT_EQ(Testo("select cast(RDB$DESCRIPTION as varchar(100)) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                    "'FORN_AGG' and RDB$FIELD_NAME = 'CODICE_DOGANALE'"),
+              "Cod. d'origine");
+    EXPECT_EQ(Testo("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'FORN_AGG_IDX_CODICE_DOGANALE'"), "1");
+    EXPECT_EQ(Testo("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'FORN_AGG_IDX_APPUNTI'"), "0");
+    EXPECT_EQ(Testo("select trim(RDB$FIELD_SOURCE) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'FORN_AGG' and "
+                    "RDB$FIELD_NAME = 'APPUNTI'"),
+              "NOTE");
+    Application().ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiungiCampo"), nullptr) << "applied: the window closed";
+
+    // Opened again from the supplier options; a name that is not a plain identifier is refused.
+    f = dynamic_cast<zelvora::TFAggiungiCampo*>(zelvora::CreaFinestraUnaVolta("TFAggiungiCampo"));
+    ASSERT_NE(f, nullptr);
+    f->SetTabella("FORN");
+    zel::db::Dataset& d2 = f->Campi();
+    EXPECT_EQ(d2.RecordCount(), 2);
+    f->NuovoClick();
+    d2.FieldByName("NOME").SetValue(zel::db::Value(std::string("X); DROP TABLE FORN; --")));
+    d2.Post();
+    f->BtnApplica->Click();
+    EXPECT_NE(risposte->testi.back().find("non è valido"), std::string::npos) << risposte->testi.back();
+    EXPECT_EQ(Testo("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'FORN'"), "1");
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiungiCampo"), f) << "a failure keeps the window open";
+    // Deleting an existing field drops its index and the column.
+    ASSERT_TRUE(d2.Locate("NOME", zel::db::Value(std::string("CODICE_DOGANALE"))));
+    f->BtnCancella->Click();
+    EXPECT_EQ(risposte->testi.back(), "Cancellare il campo: CODICE_DOGANALE");
+    EXPECT_EQ(Testo("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'FORN_AGG' and "
+                    "RDB$FIELD_NAME = 'CODICE_DOGANALE'"),
+              "0");
+    EXPECT_EQ(Testo("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'FORN_AGG_IDX_CODICE_DOGANALE'"), "0");
+    delete f;
+
+    // The agent card's "Aggiungi campi".
+    Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9102, 9102, 'Agente Due', 0)");
+    auto* ag = dynamic_cast<zelvora::TFAgenti*>(zelvora::CreaFinestraUnaVolta("TFAgenti"));
+    ASSERT_NE(ag, nullptr);
+    ag->AggiungiCampiClick();
+    auto* g = dynamic_cast<zelvora::TFAggiungiCampo*>(zelvora::IstanzaFinestra("TFAggiungiCampo"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Caption(), "Aggiungi campi alla tabella Agenti");
+    EXPECT_TRUE(g->Visible());
+    // One at a time: another caller does nothing while it is open.
+    std::unique_ptr<zelvora::TFCassettoFornitori> opzioni(CreateForm<zelvora::TFCassettoFornitori>(nullptr, a.Record));
+    opzioni->AggiungiCampiClick();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiungiCampo"), g);
+    EXPECT_EQ(g->Caption(), "Aggiungi campi alla tabella Agenti");
+    delete g;
+    opzioni->AggiungiCampiClick();
+    g = dynamic_cast<zelvora::TFAggiungiCampo*>(zelvora::IstanzaFinestra("TFAggiungiCampo"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Caption(), "Aggiungi campi alla tabella fornitori");
+    delete g;
+    delete ag;
+}
