@@ -44,7 +44,9 @@ TRigaEcr Riga(const char* testo, int iva, const char* prezzo, const char* q, con
 
 TEST(LinguaggioEcr, TheSaleLineCarriesCentsDotQuantityAndDiscount) {
     EXPECT_EQ(ComponiRiga(4, Riga("VINO", 5, "12.20", "2", "10")), "DISP,:VINO;SALE, N5,P1220,Q2;DISC, %10");
+    EXPECT_EQ(ComponiRiga(4, Riga("ACQUA", 7, "12.50", "1.5", "10")), "DISP,:ACQUA;SALE, N7,P1250,Q1.5;DISC, %10");
     EXPECT_EQ(ComponiRiga(4, Riga("ACQUA", 7, "12.50", "1.5", "0")), "DISP,:ACQUA;SALE, N7,P1250,Q1.5;");
+    EXPECT_EQ(ComponiRiga(4, Riga("L'ACQUA", 7, "12.50", "1", "")), "DISP,:L ACQUA;SALE, N7,P1250,Q1;");
     EXPECT_EQ(ComandoIncasso(0), "OPEN");
     EXPECT_EQ(ComandoIncasso(1), "CASH");
     EXPECT_EQ(ComandoIncasso(2), "CARD");
