@@ -181,6 +181,11 @@ void TTimerEcr::Scatta() {
 TComPort::~TComPort() { Chiudi(); }
 
 std::string TComPort::Apri() {
+    errore_ = ApriLinea();
+    return errore_;
+}
+
+std::string TComPort::ApriLinea() {
     Chiudi();
     if (ComNumber < 1) return "Porta " + std::to_string(ComNumber) + " non valida";
     const std::string var = "ZELVORA_SERIALE_" + std::to_string(ComNumber);

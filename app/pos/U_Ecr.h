@@ -61,11 +61,15 @@ public:
     std::string Apri();
     void Chiudi();
     bool Aperta() const { return fd_ >= 0; }
+    // Why the last opening failed (empty after a success).
+    const std::string& UltimoErrore() const { return errore_; }
     // The text in Windows-1252; false when the line refused it.
     bool PutString(const std::string& testo);
 
 private:
+    std::string ApriLinea();
     int fd_ = -1;
+    std::string errore_;
 };
 
 // The serial driver library of types 0 and 1, loaded by path (the program's own

@@ -162,7 +162,7 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
     ae.Aliquota = [rec](int id) { return TDbIVA(rec, id).Aliquota(); };
     ImpostaAmbienteEcr(std::move(ae));
     if (EcrApriComunicazione(porta_, imp_.RegCassa_Nporta, imp_.RegCassa_NEcr) != 0 && imp_.RegCassa_NEcr == 4)
-        Avvisa("Xon/Xoff Custom errore apertura porta");
+        Avvisa("Xon/Xoff Custom errore apertura porta\r\n" + porta_.UltimoErrore());
     NuovoScontrino();
 }
 
