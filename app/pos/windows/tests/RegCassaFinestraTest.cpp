@@ -3,6 +3,7 @@
 // and the receipt on our register simulator (Custom XON/XOFF) and in the database.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,27 @@ TEST_F(RegCassaFinestra, AnItemTypedAndContantiSaveANumberedReceiptAndSendItToTh
     EXPECT_EQ(Testo("SELECT CAST(CIFRA AS VARCHAR(20)) FROM DOCMAST_INCASSO WHERE ID_DOC = " + d).substr(0, 5), "12.20");
     // A new receipt is open, empty.
     EXPECT_TRUE(f->Documento().Righe().empty());
+}
+
+// A register fed by the command file: the card receipt's records written at its closing.
+TEST_F(RegCassaFinestra, ACardReceiptGoesToTheCommandFileOfTypeThree) {
+    const std::string cartella = (dir / "ecr").string() + "/";
+    std::filesystem::create_directories(cartella);
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=3\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n[General]\nEcrDir=" +
+                 cartella + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    f->Carta->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    std::ifstream in(cartella + "Scontrino.txt", std::ios::binary);
+    std::stringstream testo;
+    testo << in.rdbuf();
+    EXPECT_EQ(testo.str(), "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=22,PREZZO=12.20,DES='Vino' ;\r\nCHIUS T=2  ;\r\n");
+    EXPECT_TRUE(f->Documento().Righe().empty());  // handed over: a new receipt
+    EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO"), 2);
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
 }
 
 TEST_F(RegCassaFinestra, PayingNothingSavesNothingAndAReceiptWithRowsCannotBeClosed) {
