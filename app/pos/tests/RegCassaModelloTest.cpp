@@ -128,6 +128,26 @@ TEST_F(RegCassaTest, CustomerByAccountGivesItsDiscountToEveryLine) {
     EXPECT_FALSE(m.RicercaCodiceCCC("CCC3999999999"));
 }
 
+TEST_F(RegCassaTest, SerialNumbersAndCardRangesFindTheirItemAndCustomer) {
+    Esegui({"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, NSERIE) VALUES (71, 601, 'SN00000001')",
+            "INSERT INTO CARICO_DET (ID_CARICO_DET, ID_AAA, ID_LOTTO, QUAN) VALUES (81, 601, 71, 1)",
+            "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, NSERIE) VALUES (72, 601, 'SN00000002')",
+            "INSERT INTO CARICO_DET (ID_CARICO_DET, ID_AAA, ID_LOTTO, QUAN) VALUES (82, 601, 72, 1)",
+            "INSERT INTO CARICO_DET (ID_CARICO_DET, ID_AAA, ID_LOTTO, QUAN) VALUES (83, 601, 72, -1)",
+            "INSERT INTO CCC_CODC (ID_CCC_CODC, PARTE_FISSA, DA_N, A_N) VALUES (1, '2900000', 100, 199)",
+            "UPDATE CCC SET CODC = '2900000001507', D = 0 WHERE ID_CLI = 8"});
+    TRegCassaModello m(amb);
+    EXPECT_TRUE(m.RicercaCodiceAAA("SN00000001"));
+    ASSERT_EQ(m.DOCDET().size(), 1u);
+    EXPECT_EQ(m.DOCDET()[0].ID_LOTTO, 71);
+    EXPECT_EQ(m.DOCDET()[0].NSERIE, "SN00000001");
+    EXPECT_FALSE(m.RicercaCodiceAAA("SN00000002"));
+    EXPECT_EQ(attenzioni, (std::vector<std::string>{"Il n° di serie è già stato venduto !"}));
+    EXPECT_TRUE(m.RicercaCodiceCCC("2900000001507"));  // card 150 of the range 100-199
+    EXPECT_EQ(m.DOCMAST()->ID_CLI, 8);
+    EXPECT_FALSE(m.RicercaCodiceCCC("2900000002507"));  // 250: outside every range
+}
+
 TEST_F(RegCassaTest, CashPaymentSavesANumberedReceiptWithItsPaymentRow) {
     TRegCassaModello m(amb);
     m.AggiungiArticolo(601);
