@@ -76,7 +76,10 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .On("DenaroDatoChange", &T::DenaroDatoChange)
             .On("TxTimerTimer", &T::TxTimerTimer)
             .On("RxTimerTimer", &T::RxTimerTimer)
-            .On("MandaACapoTimer", &T::MandaACapoTimer);
+            .On("MandaACapoTimer", &T::MandaACapoTimer)
+            .On("FormKeyDown", &T::FormKeyDown)
+            .On("GrigliaEnter", &T::GrigliaEnter)
+            .On("GrigliaExit", &T::GrigliaExit);
         c.Component("cxLcd", &T::cxLcd).Component("LabTotale", &T::LabTotale)
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("LabResto", &T::LabResto)
             .Component("Resto", &T::Resto).Component("LabIncasso", &T::LabIncasso)
@@ -129,7 +132,10 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
         opz.NcaretteriRicerca = imp_.NcaretteriRicerca;
         opz.RigheDocumento = true;
         c->RicercaArticolo(this, Griglia, "MEMO", opz);
+        for (int k = 0; k < Griglia->ColumnCount(); ++k)
+            if (Griglia->Columns(k).FieldName == "MEMO") cxPopAAA_ = Griglia->Columns(k).RepositoryItem;
     }
+    righe_.AfterScroll = [this](zel::db::Dataset&) { ArticoloProprieta(); };
     // The driver arms and stops its timers; the window's timers follow them.
     tx_.Cambiato = [this] {
         TxTimer->SetInterval(static_cast<unsigned>(tx_.Interval()));
@@ -167,6 +173,7 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
 }
 
 TFRegistratoreCassa::~TFRegistratoreCassa() {
+    righe_.AfterScroll = nullptr;
     tx_.Cambiato = nullptr;
     rx_.Cambiato = nullptr;
     if (DsRighe) DsRighe->SetDataSet(nullptr);
@@ -255,8 +262,11 @@ void TFRegistratoreCassa::RigaCambiata(const std::string& campo) {
         // A row without item: typed text makes it a free row.
         if (campo != "MEMO" || f.IsNull() || zel::Trim(f.AsString()).empty()) return;
         if (!righe_.FieldByName("ID_AAA").IsNull() && righe_.FieldByName("ID_AAA").AsInteger() == -1) {
-            doc_.AggiungiRigaLibera(f.AsString(), {}, std::nullopt, 0);
+            // One piece at the receipt's own VAT code until the cashier types otherwise.
+            doc_.AggiungiRigaLibera(f.AsString(), {}, zel::Currency::FromInt(1), doc_.Testa().ID_IVA());
             MostraRighe();
+            righe_.SetRecNo(static_cast<int>(doc_.Righe().size()));
+            ArticoloProprieta();
         }
         return;
     }
@@ -331,8 +341,59 @@ void TFRegistratoreCassa::FaiComando() {
 
 void TFRegistratoreCassa::TogliRigheVuote() {
     if (righe_.State() != zel::db::DataSetState::Browse) righe_.Post();
-    // Rows without an item live only in the grid: the document keeps items and free rows.
+    // A new row without item lives only in the grid; a row F5 left waiting for one goes too.
+    for (std::size_t i = doc_.Righe().size(); i-- > 0;)
+        if (doc_.Righe()[i].ID_AAA() == 0) doc_.EliminaRiga(i);
     MostraRighe();
+}
+
+void TFRegistratoreCassa::GrigliaEnter() { inGriglia_ = true; }
+void TFRegistratoreCassa::GrigliaExit() { inGriglia_ = false; }
+
+void TFRegistratoreCassa::FormKeyDown(Word& Key, TShiftState) {
+    if (Key != VK_F5 || !inGriglia_ || doc_.Stato() == TStatoDoc::stBrowse) return;
+    Key = 0;
+    RigaLiberaF5();
+}
+
+void TFRegistratoreCassa::ArticoloProprieta() {
+    // The shared search gives the column its editor once the grid is shown.
+    for (int k = 0; !cxPopAAA_ && k < Griglia->ColumnCount(); ++k)
+        if (Griglia->Columns(k).FieldName == "MEMO") cxPopAAA_ = Griglia->Columns(k).RepositoryItem;
+    if (!cxPopAAA_) return;
+    const bool riga = !righe_.IsEmpty() || righe_.State() == zel::db::DataSetState::Insert;
+    const bool libera = riga && !righe_.FieldByName("ID_AAA").IsNull() && righe_.FieldByName("ID_AAA").AsInteger() == -1;
+    for (int k = 0; k < Griglia->ColumnCount(); ++k)
+        if (Griglia->Columns(k).FieldName == "MEMO") Griglia->Columns(k).RepositoryItem = libera ? nullptr : cxPopAAA_;
+}
+
+void TFRegistratoreCassa::RigaLiberaF5() {
+    const std::size_t i = RigaCorrente();
+    const CDomanda& chiedi = amb_.Documento.Domanda;
+    if (i >= doc_.Righe().size()) {
+        // The new row: a free row, its text typed next.
+        carica_ = true;
+        if (righe_.State() == zel::db::DataSetState::Browse) righe_.Edit();
+        righe_.FieldByName("ID_AAA").SetValue(-1);
+        carica_ = false;
+        ArticoloProprieta();
+        return;
+    }
+    const int ID_AAA = doc_.Righe()[i].ID_AAA();
+    if (ID_AAA == -1) {
+        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo"))
+            return;
+        doc_.CambiaTipoRiga(i, false);
+    } else if (ID_AAA >= 1) {
+        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente un articolo\r\ncambiarlo con una riga libere?")) return;
+        doc_.CambiaTipoRiga(i, true);
+    } else {
+        return;
+    }
+    const int rec = righe_.RecNo();
+    MostraRighe();
+    righe_.SetRecNo(rec);
+    ArticoloProprieta();
 }
 
 bool TFRegistratoreCassa::SalvaScontrino() {

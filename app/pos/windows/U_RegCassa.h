@@ -67,6 +67,9 @@ public:
     void TxTimerTimer();
     void RxTimerTimer();
     void MandaACapoTimer();
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void GrigliaEnter();
+    void GrigliaExit();
 
 private:
     void MostraRighe();
@@ -76,6 +79,11 @@ private:
     void RigaCambiata(const std::string& campo);
     void Pagamento(const std::string& chiusura);
     std::size_t RigaCorrente() const;
+    // F5 in the grid: a row without item becomes a free row, a free row waits for an
+    // item and an item row becomes a free row (the last two after asking).
+    void RigaLiberaF5();
+    // "Articolo" edits a free row's text and searches an item on every other row.
+    void ArticoloProprieta();
 
     TImpostazioniRegCassa imp_;
     zel::db::Dataset righe_;
@@ -85,7 +93,8 @@ private:
     std::string comando_, risposta_, cmdChiusura_;
     std::size_t invio_ = 0;
     bool mandaScontrino_ = false, apriCassetto_ = false, newScontrino_ = false, faseInserimento_ = false;
-    bool carica_ = false;
+    bool carica_ = false, inGriglia_ = false;
+    zel::ui::TEditRepositoryItem* cxPopAAA_ = nullptr;
     int listinoCassa_ = 0, ultimo_ = 0;
 };
 

@@ -154,6 +154,25 @@ TEST_F(RegCassaFinestra, ACardReceiptGoesToTheCommandFileOfTypeThree) {
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
 }
 
+// F5 on the new row makes it a free row: its text and price typed, it goes to the register as its text.
+TEST_F(RegCassaFinestra, AFreeRowByF5IsSoldByItsText) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Griglia->SetFocus();
+    f->PressKey(VK_F5);
+    ASSERT_TRUE(f->Griglia->UserEditCell(std::max(0, f->Griglia->Row()), Colonna(*f->Griglia, "MEMO"), "Servizio"));
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->Documento().Righe()[0].ID_AAA(), -1);
+    ASSERT_TRUE(f->Griglia->UserEditCell(f->Griglia->Row(), Colonna(*f->Griglia, "PREZZOIVATO"), "5"));
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "5,00");
+    f->soldi->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto() << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(sim.Ricevuto(), "\"Servizio\"1*500H7R1T");
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM DOCDET"), -1);
+}
+
 TEST_F(RegCassaFinestra, PayingNothingSavesNothingAndAReceiptWithRowsCannotBeClosed) {
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
     auto* f = Apri();
