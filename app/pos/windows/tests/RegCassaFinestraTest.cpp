@@ -173,6 +173,21 @@ TEST_F(RegCassaFinestra, AFreeRowByF5IsSoldByItsText) {
     EXPECT_EQ(Intero("SELECT ID_AAA FROM DOCDET"), -1);
 }
 
+// With NuovaRiga an item with its price opens the next row 200 ms later.
+TEST_F(RegCassaFinestra, NuovaRigaOpensTheNextRowAfterAnItemWithItsPrice) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nNuovaRiga=1\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_NE(f->DsRighe->DataSet()->State(), zel::db::DataSetState::Insert);
+    tempo->Advance(199);
+    EXPECT_NE(f->DsRighe->DataSet()->State(), zel::db::DataSetState::Insert);
+    tempo->Advance(1);
+    EXPECT_EQ(f->DsRighe->DataSet()->State(), zel::db::DataSetState::Insert);  // the next row, waiting for its item
+    EXPECT_EQ(f->Documento().Righe().size(), 1u);
+}
+
 TEST_F(RegCassaFinestra, PayingNothingSavesNothingAndAReceiptWithRowsCannotBeClosed) {
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
     auto* f = Apri();
