@@ -1386,7 +1386,7 @@ bool TDocumento::Scrivi() {
             const int anno = AnnoDi(doc_.FDATDOC);
             const int a = doc_.FNUMDOC;
             TNumero numero = TNumero::Nessuno;
-            if (doc_.FID_TIPODOC != 11 && a > 0 && serie > 0 && !prova) {
+            if ((doc_.FID_TIPODOC != 11 || amb_.NumeraScontrino) && a > 0 && serie > 0 && !prova) {
                 if (stato_ == TStatoDoc::stInsert && a == numeroProposto_) {
                     numero = TNumero::DallaSerie;  // the series' own proposal
                 } else if (NumeroUsato(tr, serie, anno, a)) {

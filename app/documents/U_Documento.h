@@ -160,6 +160,9 @@ struct TAmbienteDocumento {
     // How long a save waits for a numbering series (or a customer card) that another
     // workstation's save holds before it gives up with a message.
     std::chrono::milliseconds AttesaSerie = std::chrono::seconds(20);
+    // A till receipt (type 11) takes its number from its series in the save, as
+    // every other type does (unset: the caller numbers it).
+    bool NumeraScontrino = false;
 };
 
 class TDocumento {

@@ -688,7 +688,11 @@ void TFormMain::ApriFinestraNew(std::string_view NuovaF) {
             ApriClasse(NuovaF, "TFCreaAnno");
             break;
         case Tipo::RegCassa:
-            ApriClasse(NuovaF, varIni_ && varIni_->RegCassaTouch() ? "TFRegCassaNew" : "TFRegistratoreCassa");
+            if (varIni_ && varIni_->RegCassaTouch() && !FinestraRegistrata("TFRegCassaNew"))
+                MessaggioAttenzione("Il registratore di cassa touch screen non è disponibile in questa versione: "
+                                    "disattivare \"RegCassaTouch\" per usare il registratore di cassa classico");
+            else
+                ApriClasse(NuovaF, varIni_ && varIni_->RegCassaTouch() ? "TFRegCassaNew" : "TFRegistratoreCassa");
             break;
         case Tipo::StampaDoc:
             ApriClasse(NuovaF, varGlob_ && varGlob_->B2B() ? "TFInviaRicevi" : "TFStampaDocumentoDaA");

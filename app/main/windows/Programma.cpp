@@ -32,6 +32,7 @@
 #include "app/documents/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/pos/windows/U_RegCassa.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/U_ImportaOrdiniECom.h"
 #include "app/einvoice/U_SvcSrv.h"
@@ -312,6 +313,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreBackup();
         RegistraFinestraAggiornamenti();
         RegistraFinestreDocumenti();
+        RegistraFinestreCassa();
         TAvvio avvio;
         avvio.Main = dati.Ambiente();
         // The e-shop orders window opens once the company's background worker has

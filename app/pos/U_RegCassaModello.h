@@ -1,0 +1,160 @@
+#pragma once
+// TRegCassaModello: the receipt being rung up at the till, from the first item to
+// the saved document: item lookup by every kind of code (bar, item and supplier
+// code, serial number, codes carrying a weight or a price), prices of the till
+// price list with VAT included, chained discounts, quantities, points, the
+// customer (by ledger account or card range), single and multiple payment, saving
+// as a type-11 sales document through TDocumento (rows, payment rows, number taken
+// in the save's own transaction) and handing the lines to the register (TEcr).
+//
+// Amounts are Currency; a line's amounts are rounded to cents with halves away
+// from zero (Arrotonda2). A save that fails leaves the receipt unsaved and unsent:
+// its id stays 0, so paying again saves it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/documents/U_Documento.h"
+#include "app/pos/U_Ecr.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+
+namespace zelvora {
+
+enum class TStatoScontrino { ssClose, ssOpen, ssInStampa };
+
+struct recOperatore {
+    int ID_OPERATORE = 0, CODICE = 0;
+    std::string OPERATORE, CCO;
+};
+
+// The workstation's and the company's settings the till reads.
+struct TImpostazioniCassa {
+    int ID_DocCassa = 39;
+    int CassaCumulativo = 1;
+    int NcaretteriRicerca = 8;
+    int DecimaliQuantita = 3;
+    int RegCassa_NEcr = -1, RegCassa_Nporta = 0;
+    std::string EcrDir, fileComandiOli;
+    std::string CartellaAzienda;  // folder of Scontrino.txt when EcrDir is empty
+    std::string LibreriaSl;       // path of the driver library of types 0 and 1
+    bool ShoppingPlus = false;    // the loyalty service is in use
+    int FPeso = 1;                // loyalty points per euro
+    int Fid_aaa = 0;              // the loyalty partner-card item
+    int id_utente = 0;            // the till operator
+};
+
+struct TAmbienteCassa {
+    TAmbienteDocumento Documento;  // the document save (its Rec.Dati the main connection)
+    TImpostazioniCassa Impostazioni;
+    std::function<zel::TDateTime()> Adesso;  // unset: the clock
+};
+
+struct TTestaScontrino {
+    int ID_DOC = 0, ID_TIPODOC = 11, ID_NOMEDOC = 0, ID_CLI = -2;
+    std::string CLIENTE, CLIENTE_CODC;
+    int IVAINC = 1, ID_IVA = 7, ID_LISTINO = 0, FLAG = 0;
+    std::string CS = "S", ORACONS, ALFADOC;
+    zel::TDateTime DATDOC{}, DATACONS{};
+    zel::Currency TOTIMPONIBILE, TOTALEFATTURA, DenaroDato, Resto;
+    std::string SCONTO_CLI;
+    double SCONTO_CLI_C = 0;
+    int CLIENTE_SALDO_PUNTI = 0, DOCUMENTO_PUNTI = 0, PUNTI_TOTALI = 0;
+    bool partner_card = false;
+    int NUMDOC = 0;  // the number the save took
+};
+
+struct TRigaScontrino {
+    int ID_AAA = 0;
+    std::string CODA, CODN, DES, articolo, CATEGORIA, MEMO, NSERIE;
+    int ID_IVA = 0, ID_UM = 0, FIX = 0, ID_LOTTO = 0, CP = 0, PREMIO = 0;
+    zel::Currency ALIVA, PREZZO, PREZZOIVATO, QUANTITA, IMPONIBILE, IMPORTO, PUNTI, TOT_PUNTI;
+    std::string SCONTO, CS = "S";
+    double SCONTOCAL = 0;
+};
+
+struct TIncasso {
+    int ID_TIPO_INCASSO = 0;
+    std::string TIPO_INCASSO;
+    zel::Currency CIFRA;
+};
+
+// The keypad of the till: `numero` after the key ("0".."9", "00", ","), at most two decimals.
+std::string TastoNumero(const std::string& numero, const std::string& tasto);
+
+class TRegCassaModello {
+public:
+    explicit TRegCassaModello(TAmbienteCassa amb);
+    ~TRegCassaModello();
+
+    TStatoScontrino StatoScontrino() const { return stato_; }
+    void SetStatoScontrino(TStatoScontrino s);
+    const std::optional<TTestaScontrino>& DOCMAST() const { return testa_; }
+    const std::vector<TRigaScontrino>& DOCDET() const { return righe_; }
+    const std::vector<TIncasso>& INCASSI() const { return incassi_; }
+    zel::Currency INCASSO() const;
+    int ListinoCassa() const { return listinoCassa_; }
+    TEcr* Ecr() { return ecr_.get(); }
+    const recOperatore& Operatore() const { return operatore_; }
+    std::string CodLotteria;
+
+    std::function<void()> OnStatoScontrino, OnCaricaCliente, OnCambiaOperatore;
+
+    // A head for a new receipt when none is open.
+    void SistemaDOCMAST();
+    // codPP -1: found by code (cumulated when CassaCumulativo is 1); 0: quantity and
+    // price given; 1: quantity given; 2: amount given.
+    void AggiungiArticolo(int ID_AAA, int codPP = -1, zel::Currency Q = {}, zel::Currency P = {}, int ID_LOTTO = 0,
+                          const std::string& NSERIE = {});
+    bool RicercaCodiceAAA(const std::string& codice);
+    bool CercaCodicePeso(const std::string& codice);
+    bool RicercaCodiceCCC(const std::string& codice);
+    void ImpostaCliente(int ID_CLI);
+
+    // Line edits (the index of DOCDET).
+    void CambiaPrezzoIvato(std::size_t riga, zel::Currency p);
+    void CambiaQuantita(std::size_t riga, zel::Currency q);
+    void CambiaSconto(std::size_t riga, const std::string& sconto);
+    void EliminaRiga(std::size_t riga);
+    void ImpostaDenaroDato(zel::Currency d);
+    void CambiaListino(int ID_LISTINO);
+
+    void IncassoSingolo(int ID_TIPO_INCASSO);
+    void IncassiMultipli();
+    void ImpostaCifra(std::size_t riga, zel::Currency cifra);
+    // The multi-payment window's rules: the residual, "Salda" on a row, "incassa"
+    // (empty when it paid, else the refusal to show).
+    zel::Currency Residuo() const;
+    void Salda(std::size_t riga);
+    std::string effetuaIncassoMultiplo();
+    bool Salva();
+    void Cancella();
+    void ImpostaOperatore(int ID);
+
+private:
+    void RicalcolaRiga(TRigaScontrino& r);
+    void CalcolaTotali();
+    void CalcolaResto();
+    void ImpostaArticolo(TRigaScontrino& r, int ID_AAA);
+    void ApplicaScontoCliente();
+    void EliminaRigheVuote();
+    void EcrNuovoScontrino();
+    zel::Currency PrezzoArticoloListino(int ID_AAA, int ID_LISTINO);
+    void Avviso(const std::string& t) const;
+    std::vector<TRigaEcr> RigheEcr() const;
+    TRigaScontrino NuovaRiga() const;
+
+    TAmbienteCassa amb_;
+    TStatoScontrino stato_ = TStatoScontrino::ssClose;
+    std::optional<TTestaScontrino> testa_;
+    std::vector<TRigaScontrino> righe_;
+    std::vector<TIncasso> incassi_;
+    int listinoCassa_ = 0;
+    std::string nomeListinoCassa_;
+    recOperatore operatore_;
+    std::unique_ptr<TEcr> ecr_;
+};
+
+}  // namespace zelvora

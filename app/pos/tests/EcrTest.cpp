@@ -1,0 +1,290 @@
+// The register drivers: the dialects' translation, the command files against
+// golden files, the XON/XOFF dialect and the driver library's registers on our
+// register simulator (a pseudo-terminal pair), paced on virtual time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/pos/U_Ecr.h"
+#include "testing/RegistratoreSimulato.h"
+#include "testing/TempDir.h"
+
+namespace zelvora {
+namespace {
+
+zel::Currency C(const char* s) { return zel::Currency::Parse(s); }
+
+std::string Leggi(const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Ticks the driver's timers until both rest (each tick one step, as the window's timers would).
+void Esegui(TEcr& e) {
+    for (int i = 0; i < 500 && (e.TxTimer.Enabled() || e.RxTimer.Enabled()); ++i) {
+        if (e.RxTimer.Enabled()) e.RxTimer.Scatta();
+        else e.TxTimer.Scatta();
+    }
+}
+
+TRigaEcr Riga(const char* testo, int iva, const char* prezzo, const char* q, const char* sconto = "") {
+    TRigaEcr r;
+    r.ID_AAA = 1;
+    r.articolo = testo;
+    r.ID_IVA = iva;
+    r.PREZZOIVATO = C(prezzo);
+    r.QUANTITA = C(q);
+    r.SCONTO = sconto;
+    return r;
+}
+
+TEST(LinguaggioEcr, TheSaleLineCarriesCentsDotQuantityAndDiscount) {
+    EXPECT_EQ(ComponiRiga(4, Riga("VINO", 5, "12.20", "2", "10")), "DISP,:VINO;SALE, N5,P1220,Q2;DISC, %10");
+    EXPECT_EQ(ComponiRiga(4, Riga("ACQUA", 7, "12.50", "1.5", "10")), "DISP,:ACQUA;SALE, N7,P1250,Q1.5;DISC, %10");
+    EXPECT_EQ(ComponiRiga(4, Riga("ACQUA", 7, "12.50", "1.5", "0")), "DISP,:ACQUA;SALE, N7,P1250,Q1.5;");
+    EXPECT_EQ(ComponiRiga(4, Riga("L'ACQUA", 7, "12.50", "1", "")), "DISP,:L ACQUA;SALE, N7,P1250,Q1;");
+    EXPECT_EQ(ComandoIncasso(0), "OPEN");
+    EXPECT_EQ(ComandoIncasso(1), "CASH");
+    EXPECT_EQ(ComandoIncasso(2), "CARD");
+    EXPECT_EQ(ComandoIncasso(3), "CHEQ");
+    EXPECT_EQ(ComandoIncasso(9), "CASH");
+}
+
+// No item text reaches a register as a command: every dialect's delimiters and
+// the control characters become blanks.
+TEST(LinguaggioEcr, ADescriptionCannotInjectCommands) {
+    const std::string c = ComponiRiga(4, Riga("A;1T\"x'/\x01y", 5, "1", "1"));
+    EXPECT_EQ(c, "DISP,:A 1T x   y;SALE, N5,P100,Q1;");
+    TTraduttoreEcr t;
+    t.Tipo = 4;
+    std::string s = c;
+    t.Traduci(s);
+    EXPECT_EQ(s, "\"A 1T x   y\"1*100H5R");
+}
+
+TEST(LinguaggioEcr, XonXoffDialectTable) {
+    const struct {
+        int tipo;
+        const char *neutro, *atteso;
+    } casi[] = {
+        {4, "DISP,:VINO;SALE, N5,P1220,Q2;DISC, %10", "\"VINO\"2*1220H5R10*1M"},
+        {7, "DISP,:VINO;SALE, N5,P1220,Q2;DISC, %10", "\"VINO\"2*1220H5R10*1M"},
+        {4, "DISP,:VINO;SALE, N5,P1220,Q;", "\"VINO\"1220H5R"},
+        {4, "DISP,:VINO;SALE, N5,P5,Q1;", "\"VINO\"1*005H5R"},
+        {4, "DISP,:VINO;SALE, N5,P1220,Q-1;", "9M\"VINO\"1*1220H5R"},
+        {7, "DISP,:VINO;SALE, N5,P1220,Q-1;", "=1220H4M"},
+        {4, "DISP,:SC;SALE, N5,P-150,Q2;", "=300H4M"},
+        {4, "DISP,:SC;SALE, N5,P-150,Q1.5;", "=225H4M"},
+        {4, "CASH;", "1T"},
+        {7, "CARD;", "3T"},
+        {4, "CHEQ;", "2T"},
+        {4, "OPEN;", "a"},
+        {4, "DISP,:TOTALE DA PAGARE SUBITO ORA;", "\"TOTALE DA PAGARE SUBIT\"1%\"\"2%"},
+    };
+    for (const auto& c : casi) {
+        TTraduttoreEcr t;
+        t.Tipo = c.tipo;
+        std::string s = c.neutro;
+        t.Traduci(s);
+        EXPECT_EQ(s, c.atteso) << c.tipo << " " << c.neutro;
+    }
+}
+
+TEST(LinguaggioEcr, LibraryFailureCodesHaveTheirNames) {
+    EXPECT_EQ(NomeErroreSl(TOperazioneSl::Write, -15), "DRV_MEMORY");
+    EXPECT_EQ(NomeErroreSl(TOperazioneSl::Write, 0xFFF1), "DRV_MEMORY");  // the low byte counts
+    EXPECT_EQ(NomeErroreSl(TOperazioneSl::Read, -11), "DRV_NOSYNC");
+    EXPECT_EQ(NomeErroreSl(TOperazioneSl::Open, -3), "DRV_OKOPEN");
+    EXPECT_EQ(NomeErroreSl(TOperazioneSl::Close, -2), "DRV_NOPEN");
+    EXPECT_EQ(NomeErroreSl(TOperazioneSl::Write, -11), "");
+    EXPECT_EQ(NomeErroreSl(TOperazioneSl::Read, 0), "");
+}
+
+// The receipt files of types 3, 5 and 6 as the register makers' programs read them.
+class FileEcrTest : public ::testing::Test {
+protected:
+    zel::testing::TempDir dir;
+    std::vector<std::string> avvisi;
+    std::string Cartella() { return dir.Path().string() + "/"; }
+    std::unique_ptr<TEcr> Driver(int tipo) {
+        auto e = std::make_unique<TEcr>(0, tipo, [this](const std::string& t) { avvisi.push_back(t); });
+        e->SetLocalReportDir(Cartella());
+        e->SetfileComandiOli(Cartella() + "oli.txt");
+        e->Traduttore.Aliquota = [](int id) { return id == 5 ? zel::Currency::FromInt(22) : zel::Currency(); };
+        e->ApriPorta();
+        return e;
+    }
+};
+
+TEST_F(FileEcrTest, TypeThreeCashReceiptOfTwoLines) {
+    auto e = Driver(3);
+    bool finito = false;
+    e->OnNuovoScontrino = [&] { finito = true; };
+    TRigaEcr a = Riga("", 5, "12.20", "1"), b = Riga("", 5, "0.05", "2");
+    a.ID_AAA = b.ID_AAA = -1;  // free lines print their text as it is
+    a.MEMO = "VINO ROSSO";
+    b.MEMO = "PANE";
+    e->StampaScontrino("CASH", {a, b}, true);
+    Esegui(*e);
+    EXPECT_TRUE(finito);
+    EXPECT_EQ(Leggi(Cartella() + "Scontrino.txt"), Leggi(ZEL_TEST_DATA_DIR "/golden/tipo3_contanti.txt"));
+    EXPECT_TRUE(avvisi.empty());
+}
+
+TEST_F(FileEcrTest, TypeThreeCardWithLotteryCodeAndTheNextWithout) {
+    TTraduttoreEcr t;
+    t.Tipo = 3;
+    t.Cartella = Cartella();
+    t.IDLotteria = "ABCDEFGH";
+    std::string s = "DISP,:VINO;SALE, N5,P1220,Q-1;";
+    t.Traduci(s);
+    s = "CARD;";
+    t.Traduci(s);
+    EXPECT_EQ(s, "End");
+    EXPECT_EQ(Leggi(Cartella() + "Scontrino.txt"),
+              "CLEAR        ;\r\nCHIAVE REG   ;\r\nINP TERM=167 ;\r\nINP ALFA=ABCDEFGH, TERM=145 ;\r\n"
+              "VEND REP=5,QTY=1,PREZZO=12.20,DES='VINO',STORNO ;\r\nCHIUS T=5  ;\r\n");
+    s = "DISP,:VINO;SALE, N5,P50,Q1;DISC, %10";
+    t.Traduci(s);
+    s = "CARD;";
+    t.Traduci(s);
+    EXPECT_EQ(Leggi(Cartella() + "Scontrino.txt"),
+              "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=5,PREZZO=0.50,DES='VINO' ;\r\nPERCA ALIQ=10 ;\r\n"
+              "CHIUS T=5  ;\r\n");
+}
+
+TEST_F(FileEcrTest, TypeFiveSlashRecords) {
+    TTraduttoreEcr t;
+    t.Tipo = 5;
+    t.Cartella = Cartella();
+    t.Aliquota = [](int id) { return id == 5 ? zel::Currency::FromInt(22) : zel::Currency(); };
+    for (std::string s : {"DISP,:A/B;SALE, N5,P1220,Q1;DISC, %10", "DISP,:A/B;SALE, N5,P1220,Q-1;", "CASH;"})
+        t.Traduci(s);
+    EXPECT_EQ(Leggi(Cartella() + "Scontrino.txt"), Leggi(ZEL_TEST_DATA_DIR "/golden/tipo5_contanti.txt"));
+}
+
+TEST_F(FileEcrTest, TypeSixOneLineCashAndTheCancelBatch) {
+    auto e = Driver(6);
+    bool finito = false;
+    e->OnNuovoScontrino = [&] { finito = true; };
+    e->StampaScontrino("CASH", {Riga("VINO", 5, "12.20", "1")}, true);
+    Esegui(*e);
+    EXPECT_TRUE(finito);
+    EXPECT_EQ(Leggi(Cartella() + "oli.txt"), Leggi(ZEL_TEST_DATA_DIR "/golden/tipo6_contanti.txt"));
+    // A receipt whose save failed: the cancel batch alone.
+    e->StampaScontrino("CASH", {Riga("VINO", 5, "12.20", "1")}, false);
+    EXPECT_EQ(Leggi(Cartella() + "oli.txt"), "1029;1\r\n");
+    // A cheque closes with the trailing blank; records of an unclosed receipt are gone.
+    e->Traduttore.SS1.push_back("1021;1;1;9;;;VECCHIO;1;1");
+    e->StampaScontrino("CHEQ", {Riga("VINO", 5, "12.00", "1.5")}, true);
+    Esegui(*e);
+    EXPECT_EQ(Leggi(Cartella() + "oli.txt"), "1020;1\r\n1021;1;1;5;;;VINO;12;1,5\r\n1030;2;1;\r\n1029;1 \r\n");
+}
+
+TEST_F(FileEcrTest, AMissingFolderIsAnErrorAndTheRecordsStay) {
+    TTraduttoreEcr t;
+    t.Tipo = 5;
+    t.Cartella = Cartella() + "manca/";
+    std::string s = "DISP,:X;SALE, N5,P100,Q1;";
+    t.Traduci(s);
+    s = "CASH;";
+    EXPECT_THROW(t.Traduci(s), std::runtime_error);
+    EXPECT_EQ(t.SS1.size(), 2u);
+}
+
+// Types 4 and 7: the bytes on the line, captured by the simulator.
+TEST(XonXoffEcr, TheReceiptGoesOutCommandByCommandAndEndsAtTheClosing) {
+    const struct {
+        int tipo;
+        const char *cassa, *lotteria, *atteso;
+    } casi[] = {
+        {4, "CASH", "", "\"VINO\"2*1220H5R10*1M=300H4M1T"},
+        {4, "CARD", "12345678", "\"12345678\"@37F\"VINO\"2*1220H5R10*1M=300H4M3T"},
+        {7, "CARD", "12345678", "\"12345678\"@39F\"VINO\"2*1220H5R10*1M=300H4M3T"},
+        {7, "CHEQ", "", "\"VINO\"2*1220H5R10*1M=300H4M2T"},
+    };
+    for (const auto& c : casi) {
+        zel::testing::RegistratoreSimulato sim;
+        ::setenv("ZELVORA_SERIALE_2", sim.Percorso().c_str(), 1);
+        std::vector<std::string> avvisi;
+        TEcr e(2, c.tipo, [&](const std::string& t) { avvisi.push_back(t); });
+        ASSERT_EQ(e.ApriPorta(), 0) << (avvisi.empty() ? "" : avvisi[0]);
+        int finiti = 0;
+        e.OnNuovoScontrino = [&] { ++finiti; };
+        e.SetIDLotteria(c.lotteria);
+        e.StampaScontrino(c.cassa, {Riga("VINO", 5, "12.20", "2", "10"), Riga("SCONTO", 5, "-1.50", "2")}, true);
+        Esegui(e);
+        EXPECT_TRUE(sim.AttendiFine(c.atteso)) << sim.Ricevuto();
+        EXPECT_EQ(sim.Ricevuto(), c.atteso);
+        EXPECT_EQ(finiti, 1);
+        EXPECT_FALSE(e.InCorso());
+        EXPECT_TRUE(avvisi.empty());
+        e.ChiudiPorta();
+    }
+    ::unsetenv("ZELVORA_SERIALE_2");
+}
+
+TEST(XonXoffEcr, APortThatCannotOpenSaysSo) {
+    ::setenv("ZELVORA_SERIALE_2", "/nonexistent/tty", 1);
+    std::vector<std::string> avvisi;
+    TEcr e(2, 4, [&](const std::string& t) { avvisi.push_back(t); });
+    EXPECT_EQ(e.ApriPorta(), 1);
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0].rfind("Xon/Xoff Custom errore apertura porta\r\n", 0), 0u);
+    ::unsetenv("ZELVORA_SERIALE_2");
+}
+
+// Types 0 and 1 through the program's driver library to a register that answers "SYN".
+TEST(LibreriaEcr, EachCommandWaitsForTheRegistersSyn) {
+    const struct {
+        int tipo;
+        const char* atteso;
+    } casi[] = {
+        {1, "DISP,:VINO;SALE, N5,P1220,Q1;\rCASH;\rOPEN;\r"},
+        {0, "DISP,:VINO;\rSALE, N5,P1220,Q1;\rCASH;\rOPEN;\r"},
+    };
+    for (const auto& c : casi) {
+        zel::testing::RegistratoreSimulato sim(zel::testing::RegistratoreSimulato::Modo::Syn);
+        ::setenv("ZELVORA_SERIALE_3", sim.Percorso().c_str(), 1);
+        std::vector<std::string> avvisi;
+        TEcr e(3, c.tipo, [&](const std::string& t) { avvisi.push_back(t); }, ZEL_SERIAL_DRIVER);
+        ASSERT_EQ(e.ApriPorta(), 0) << (avvisi.empty() ? "" : avvisi[0]);
+        bool finito = false;
+        e.OnNuovoScontrino = [&] { finito = true; };
+        sim.Pronto();
+        e.StampaScontrino("CASH", {Riga("VINO", 5, "12.20", "1")}, true);
+        Esegui(e);
+        EXPECT_TRUE(finito) << (avvisi.empty() ? "" : avvisi[0]);
+        EXPECT_EQ(sim.Ricevuto(), c.atteso);
+        e.ChiudiPorta();
+    }
+    ::unsetenv("ZELVORA_SERIALE_3");
+}
+
+TEST(LibreriaEcr, AFailureShowsItsCodeAndName) {
+    std::vector<std::string> avvisi;
+    TEcr e(99, 1, [&](const std::string& t) { avvisi.push_back(t); }, ZEL_SERIAL_DRIVER);
+    EXPECT_EQ(e.ApriPorta(), -14);
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Errore -14 DRV_BADID"}));
+}
+
+TEST(NessunEcr, NoRegisterAndTypeTwoEndTheReceiptAtOnceAndTypeTwoSaysSo) {
+    for (int tipo : {-1, 2}) {
+        std::vector<std::string> avvisi;
+        TEcr e(0, tipo, [&](const std::string& t) { avvisi.push_back(t); });
+        e.ApriPorta();
+        bool finito = false;
+        e.OnNuovoScontrino = [&] { finito = true; };
+        e.StampaScontrino("CASH", {Riga("VINO", 5, "1", "1")}, true);
+        EXPECT_TRUE(finito);
+        EXPECT_FALSE(e.TxTimer.Enabled() || e.RxTimer.Enabled());
+        EXPECT_EQ(avvisi.size(), tipo == 2 ? 1u : 0u) << tipo;
+    }
+}
+
+}  // namespace
+}  // namespace zelvora

@@ -1,0 +1,542 @@
+#include "app/pos/windows/U_RegCassa.h"
+
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/records/U_ObjIva.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "platform/core/Format.h"
+#include "platform/core/Text.h"
+
+ZEL_FORM(U_RegCassa)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFRegistratoreCassa::Classe), true);
+
+zel::db::FieldDefs CampiRighe() {
+    return {{"ID_AAA", zel::db::FieldType::Integer},          {"MEMO", zel::db::FieldType::String},
+            {"PREZZOIVATO", zel::db::FieldType::Numeric, 0, 4}, {"SCONTO", zel::db::FieldType::String},
+            {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},    {"IMPORTO", zel::db::FieldType::Numeric, 0, 4}};
+}
+
+int TipoIncasso(const std::string& chiusura) {
+    return chiusura == "CARD" ? 2 : chiusura == "CHEQ" ? 3 : 1;
+}
+
+std::string ConBarra(std::string d) {
+    if (!d.empty() && d.back() != '/') d += '/';
+    return d;
+}
+}  // namespace
+
+void RegistraFinestreCassa() {
+    RegistraFinestra("TFRegistratoreCassa", [](TComponent* owner) -> TForm* {
+        TAmbienteDocumenti amb = AmbienteDocumenti();
+        // A receipt takes its number from its series in its own save.
+        amb.Documento.NumeraScontrino = true;
+        TImpostazioniRegCassa imp;
+        if (FormMain && FormMain->VariabiliINI()) {
+            const TVariabiliINI& v = *FormMain->VariabiliINI();
+            imp.RegCassa_NEcr = v.RegCassa_NEcr();
+            imp.RegCassa_Nporta = v.RegCassa_Nporta();
+            imp.ID_DocCassa = v.ID_DocCassa();
+            imp.NuovaRiga = v.NuovaRiga();
+            imp.StampaReport = v.StampaReport();
+            imp.FileComandiOli = v.fileComandiOli();
+            imp.NcaretteriRicerca = v.NcaretteriRicerca();
+            imp.CartellaScontrino = ConBarra(v.EcrDir());
+        }
+        if (imp.CartellaScontrino.empty() && FormMain && FormMain->VarGlob())
+            imp.CartellaScontrino = ConBarra(FormMain->VarGlob()->ReportDir());
+        imp.LibreriaSl = FileInstallato("W32SLM1.DLL");
+        return new TFRegistratoreCassa(owner, amb, imp);
+    });
+}
+
+const TWindowClass& TFRegistratoreCassa::Classe() {
+    using T = TFRegistratoreCassa;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFRegistratoreCassa", zel::forms::U_RegCassa, "TShapedForm");
+        c.On("FormClose", &T::FormClose)
+            .On("FormCloseQuery", &T::FormCloseQuery)
+            .On("CassettoClick", &T::CassettoClick)
+            .On("FoglioClick", &T::FoglioClick)
+            .On("CroceClick", &T::CroceClick)
+            .On("AssegniClick", &T::AssegniClick)
+            .On("CartaClick", &T::CartaClick)
+            .On("soldiClick", &T::soldiClick)
+            .On("DenaroDatoChange", &T::DenaroDatoChange)
+            .On("TxTimerTimer", &T::TxTimerTimer)
+            .On("RxTimerTimer", &T::RxTimerTimer)
+            .On("MandaACapoTimer", &T::MandaACapoTimer)
+            .On("FormKeyDown", &T::FormKeyDown)
+            .On("GrigliaEnter", &T::GrigliaEnter)
+            .On("GrigliaExit", &T::GrigliaExit);
+        c.Component("cxLcd", &T::cxLcd).Component("LabTotale", &T::LabTotale)
+            .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("LabResto", &T::LabResto)
+            .Component("Resto", &T::Resto).Component("LabIncasso", &T::LabIncasso)
+            .Component("DenaroDato", &T::DenaroDato).Component("DsRighe", &T::DsRighe)
+            .Component("Griglia", &T::Griglia).Component("Cassetto", &T::Cassetto).Component("Foglio", &T::Foglio)
+            .Component("Croce", &T::Croce).Component("Assegni", &T::Assegni).Component("Carta", &T::Carta)
+            .Component("soldi", &T::soldi).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
+            .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo);
+        return c;
+    }();
+    return c;
+}
+
+TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocumenti& amb, TImpostazioniRegCassa imp)
+    : TFDocumento(AOwner, amb), imp_(std::move(imp)), righe_(zel::db::Dataset::CreateInMemory(CampiRighe())) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    DsRighe->SetDataSet(&righe_);
+    Griglia->AddColumn("MEMO", "Articolo", 330);
+    Griglia->AddColumn("PREZZOIVATO", "Prezzo", 90).DisplayFormat = "#,##0.00";
+    Griglia->AddColumn("SCONTO", "Sconto", 70);
+    Griglia->AddColumn("QUANTITA", "Quant.", 70).DisplayFormat = "#,##0.###";
+    TColumn& tot = Griglia->AddColumn("IMPORTO", "Totale", 90);
+    tot.DisplayFormat = "#,##0.00";
+    tot.ReadOnly = true;
+    Griglia->SetColumnSorting(false);
+    Griglia->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
+        if (!col && !r.FieldByName("ID_AAA").IsNull() && r.FieldByName("ID_AAA").AsInteger() == -1) s.Color = clGreen;
+    };
+    for (const char* campo : {"MEMO", "PREZZOIVATO", "SCONTO", "QUANTITA"}) {
+        const std::string nome = campo;
+        righe_.FieldByName(nome).SetOnChange([this, nome](zel::db::Field) {
+            if (!carica_) RigaCambiata(nome);
+        });
+    }
+    // An item chosen (or its code typed) in "Articolo": a new row or another item on the row.
+    righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull() || f.AsInteger() < 1) return;
+        const std::size_t i = RigaCorrente();
+        if (i >= doc_.Righe().size()) doc_.AggiungiArticolo(f.AsInteger(), zel::Currency::FromInt(1));
+        else doc_.CambiaArticolo(i, f.AsInteger());
+        MostraRighe();
+        if (!doc_.Righe().empty()) righe_.SetRecNo(static_cast<int>(std::min(i, doc_.Righe().size() - 1)) + 1);
+        MandaACapo->SetEnabled(false);
+        MandaACapo->SetEnabled(true);
+        if (faseInserimento_) TestoScontrino();
+    });
+    if (TFComuniForm* c = FComuni()) {
+        TPannelloRicerca::TOpzioniArticolo opz;
+        opz.NcaretteriRicerca = imp_.NcaretteriRicerca;
+        opz.RigheDocumento = true;
+        c->RicercaArticolo(this, Griglia, "MEMO", opz);
+        for (int k = 0; k < Griglia->ColumnCount(); ++k)
+            if (Griglia->Columns(k).FieldName == "MEMO") cxPopAAA_ = Griglia->Columns(k).RepositoryItem;
+    }
+    righe_.AfterScroll = [this](zel::db::Dataset&) { ArticoloProprieta(); };
+    // The driver arms and stops its timers; the window's timers follow them.
+    tx_.Cambiato = [this] {
+        TxTimer->SetInterval(static_cast<unsigned>(tx_.Interval()));
+        TxTimer->SetEnabled(tx_.Enabled());
+    };
+    rx_.Cambiato = [this] {
+        RxTimer->SetInterval(static_cast<unsigned>(rx_.Interval()));
+        RxTimer->SetEnabled(rx_.Enabled());
+    };
+    faseInserimento_ = false;
+    etichettaCassa();
+    if (amb_.Documento.Rec.Dati) {
+        try {
+            Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+                zel::db::Statement s(tr, "SELECT FIRST 1 ID_LISTINO FROM NOME_LISTINI WHERE CASSA = 1");
+                if (s.Next() && !s.IsNull(0)) listinoCassa_ = s.GetInt(0);
+            });
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+        }
+    }
+    cxLcd->SetCaption("");
+    if (imp_.RegCassa_NEcr == 0 || imp_.RegCassa_NEcr == 1) sl_ = std::make_unique<TLibreriaSl>(imp_.LibreriaSl);
+    TAmbienteEcr ae;
+    ae.Avviso = [this](const std::string& t) { Avvisa(t); };
+    ae.Libreria = sl_.get();
+    ae.Cartella = imp_.CartellaScontrino;
+    ae.FileComandiOli = imp_.FileComandiOli;
+    const TAmbienteRecord rec = amb_.Documento.Rec;
+    ae.Aliquota = [rec](int id) { return TDbIVA(rec, id).Aliquota(); };
+    ImpostaAmbienteEcr(std::move(ae));
+    if (EcrApriComunicazione(porta_, imp_.RegCassa_Nporta, imp_.RegCassa_NEcr) != 0 && imp_.RegCassa_NEcr == 4)
+        Avvisa("Xon/Xoff Custom errore apertura porta\r\n" + porta_.UltimoErrore());
+    NuovoScontrino();
+}
+
+TFRegistratoreCassa::~TFRegistratoreCassa() {
+    righe_.AfterScroll = nullptr;
+    tx_.Cambiato = nullptr;
+    rx_.Cambiato = nullptr;
+    if (DsRighe) DsRighe->SetDataSet(nullptr);
+}
+
+std::size_t TFRegistratoreCassa::RigaCorrente() const {
+    // The row being appended waits for its item: it is past the document's rows.
+    if (righe_.State() == zel::db::DataSetState::Insert || righe_.IsEmpty()) return doc_.Righe().size();
+    return static_cast<std::size_t>(righe_.RecNo() - 1);
+}
+
+void TFRegistratoreCassa::etichettaCassa() {
+    std::string nome;
+    if (amb_.Documento.Rec.Dati) {
+        try {
+            Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+                zel::db::Statement s(tr, "SELECT NOMEDOC FROM NOMEDOC WHERE ID_NOMEDOC = :N");
+                s.Set("N", imp_.ID_DocCassa);
+                if (s.Next() && !s.IsNull(0)) nome = s.GetString(0);
+            });
+        } catch (const std::exception&) {
+        }
+    }
+    SetCaption("Registratore cassa ---> " + nome);
+}
+
+void TFRegistratoreCassa::NuovoScontrino() {
+    const zel::TDateTime oggi = amb_.Oggi ? amb_.Oggi() : zel::Now();
+    if (imp_.ID_DocCassa == 0) Avvisa("Impostare il registratore di cassa (documento) per questa postazione!");
+    doc_.Nuovo(imp_.ID_DocCassa, oggi);
+    rDOCMAST& t = doc_.Testa();
+    t.SetID_TIPODOC(11);
+    t.FID_CLI = -2;
+    t.SetIVAINC(1);
+    t.SetID_IVA(7);
+    t.SetID_LISTINO(listinoCassa_);
+    // A receipt carries no document expenses.
+    t.SetSP1({});
+    t.SetSP2({});
+    t.SetSP3({});
+    t.SetSP1_PER({});
+    t.SetSP2_PER({});
+    t.SetSP3_PER({});
+    t.SetSP1_IVA(0);
+    t.SetSP2_IVA(0);
+    t.SetSP3_IVA(0);
+    MostraRighe();
+    righe_.Append();
+    cxLcd->SetCaption("");
+    DenaroDato->SetText("");
+    faseInserimento_ = true;
+}
+
+void TFRegistratoreCassa::MostraRighe() {
+    carica_ = true;
+    righe_.EmptyDataSet();
+    for (std::size_t i = 0; i < doc_.Righe().size(); ++i) {
+        const rDOCDET& r = doc_.Righe()[i];
+        righe_.LoadRow({r.ID_AAA(), doc_.DescrizioneRiga(i), zel::Currency::FromDouble(r.PREZZOIVATO()),
+                        zel::Trim(r.SCONTO()), r.QUANTITA(), r.IMPORTO()});
+    }
+    righe_.First();
+    carica_ = false;
+    MostraTotali();
+}
+
+void TFRegistratoreCassa::MostraTotali() {
+    doc_.RicalcolaTotali();
+    TOTALEFATTURA->SetCaption(zel::FormatFloat("#,##0.00", doc_.Testa().TOTALEFATTURA().ToDouble()));
+    AggiornaResto();
+}
+
+void TFRegistratoreCassa::AggiornaResto() {
+    const std::optional<zel::Currency> d = zel::ParseTypedAmount(zel::Trim(DenaroDato->Text()));
+    if (d && d->Raw() != 0)
+        Resto->SetCaption(zel::FormatFloat("#,##0.00", (*d - doc_.Testa().TOTALEFATTURA()).ToDouble()));
+    else Resto->SetCaption("");
+}
+
+void TFRegistratoreCassa::DenaroDatoChange() { AggiornaResto(); }
+
+void TFRegistratoreCassa::RigaCambiata(const std::string& campo) {
+    const std::size_t i = RigaCorrente();
+    const zel::db::Field f = righe_.FieldByName(campo);
+    if (i >= doc_.Righe().size()) {
+        // A row without item: typed text makes it a free row.
+        if (campo != "MEMO" || f.IsNull() || zel::Trim(f.AsString()).empty()) return;
+        if (!righe_.FieldByName("ID_AAA").IsNull() && righe_.FieldByName("ID_AAA").AsInteger() == -1) {
+            // One piece at the receipt's own VAT code until the cashier types otherwise.
+            doc_.AggiungiRigaLibera(f.AsString(), {}, zel::Currency::FromInt(1), doc_.Testa().ID_IVA());
+            MostraRighe();
+            righe_.SetRecNo(static_cast<int>(doc_.Righe().size()));
+            ArticoloProprieta();
+        }
+        return;
+    }
+    if (campo == "MEMO") {
+        doc_.CambiaDescrizione(i, f.IsNull() ? "" : f.AsString());
+    } else if (campo == "SCONTO") {
+        const std::string s = f.IsNull() ? "" : zel::Trim(f.AsString());
+        if (!ScontoLeggibile(s)) Avvisa("Valore non valido per Sconto: " + s);
+        else doc_.CambiaSconto(i, s);
+    } else {
+        zel::Currency v = f.IsNull() ? zel::Currency() : f.AsCurrency();
+        if (campo == "QUANTITA") {
+            // No receipt sells nothing of an item.
+            if (v.Raw() == 0) v = zel::Currency::FromInt(1);
+            doc_.CambiaQuantita(i, v);
+        } else {
+            doc_.CambiaPrezzoIvato(i, v);
+            MandaACapo->SetEnabled(false);
+            MandaACapo->SetEnabled(true);
+        }
+    }
+    const int rec = righe_.RecNo();
+    MostraRighe();
+    righe_.SetRecNo(rec);
+    if (faseInserimento_) TestoScontrino();
+}
+
+void TFRegistratoreCassa::MandaACapoTimer() {
+    MandaACapo->SetEnabled(false);
+    if (!imp_.NuovaRiga || righe_.IsEmpty()) return;
+    const std::size_t i = RigaCorrente();
+    if (i >= doc_.Righe().size()) return;
+    const rDOCDET& r = doc_.Righe()[i];
+    if (r.ID_AAA() != 0 && r.PREZZOIVATO() != 0) {
+        righe_.Last();
+        righe_.Append();
+    }
+}
+
+void TFRegistratoreCassa::TestoScontrino() {
+    const std::size_t i = RigaCorrente();
+    if (i >= doc_.Righe().size()) return;
+    try {
+        const rDOCDET& r = doc_.Righe()[i];
+        const std::string testo = DescrizioneEcr(doc_.DescrizioneRiga(i), 15);
+        const zel::Currency importo = Arrotonda2(static_cast<long double>(r.IMPORTO().ToDouble()));
+        std::string s = zel::FormatFloat("0.##", importo.ToDouble());
+        comando_ = "DISP,:" + s + " " + testo + ";";
+        cxLcd->SetCaption(zel::FormatFloat("#,##0.00", importo.ToDouble()));
+    } catch (const std::exception&) {
+        Avvisa("Errore docdet afterpost !");
+    }
+}
+
+void TFRegistratoreCassa::FaiComando() {
+    const std::vector<rDOCDET>& righe = doc_.Righe();
+    if (invio_ >= righe.size()) return;
+    const rDOCDET& r = righe[invio_];
+    TRigaEcr e;
+    e.ID_AAA = r.ID_AAA();
+    e.MEMO = r.ID_AAA() == -1 ? r.MEMO() : "";
+    e.articolo = doc_.DescrizioneRiga(invio_);
+    e.CODA = r.CODICE();
+    e.ID_IVA = r.ID_IVA();
+    e.PREZZOIVATO = zel::Currency::FromDouble(r.PREZZOIVATO());
+    e.QUANTITA = r.QUANTITA();
+    e.SCONTO = zel::Trim(r.SCONTO());
+    comando_ = ComponiRiga(imp_.RegCassa_NEcr, e);
+    cxLcd->SetCaption(DescrizioneEcr(e.ID_AAA == -1 ? e.MEMO : e.articolo, imp_.RegCassa_NEcr == 3 ? 40 : 16));
+    if (imp_.RegCassa_NEcr == 4) EcrInviaComando(4, comando_, rx_, {}, tx_);
+}
+
+void TFRegistratoreCassa::TogliRigheVuote() {
+    if (righe_.State() != zel::db::DataSetState::Browse) righe_.Post();
+    // A new row without item lives only in the grid; a row F5 left waiting for one goes too.
+    for (std::size_t i = doc_.Righe().size(); i-- > 0;)
+        if (doc_.Righe()[i].ID_AAA() == 0) doc_.EliminaRiga(i);
+    MostraRighe();
+}
+
+void TFRegistratoreCassa::GrigliaEnter() { inGriglia_ = true; }
+void TFRegistratoreCassa::GrigliaExit() { inGriglia_ = false; }
+
+void TFRegistratoreCassa::FormKeyDown(Word& Key, TShiftState) {
+    if (Key != VK_F5 || !inGriglia_ || doc_.Stato() == TStatoDoc::stBrowse) return;
+    Key = 0;
+    RigaLiberaF5();
+}
+
+void TFRegistratoreCassa::ArticoloProprieta() {
+    // The shared search gives the column its editor once the grid is shown.
+    for (int k = 0; !cxPopAAA_ && k < Griglia->ColumnCount(); ++k)
+        if (Griglia->Columns(k).FieldName == "MEMO") cxPopAAA_ = Griglia->Columns(k).RepositoryItem;
+    if (!cxPopAAA_) return;
+    const bool riga = !righe_.IsEmpty() || righe_.State() == zel::db::DataSetState::Insert;
+    const bool libera = riga && !righe_.FieldByName("ID_AAA").IsNull() && righe_.FieldByName("ID_AAA").AsInteger() == -1;
+    for (int k = 0; k < Griglia->ColumnCount(); ++k)
+        if (Griglia->Columns(k).FieldName == "MEMO") Griglia->Columns(k).RepositoryItem = libera ? nullptr : cxPopAAA_;
+}
+
+void TFRegistratoreCassa::RigaLiberaF5() {
+    const std::size_t i = RigaCorrente();
+    const CDomanda& chiedi = amb_.Documento.Domanda;
+    if (i >= doc_.Righe().size()) {
+        // The new row: a free row, its text typed next.
+        carica_ = true;
+        if (righe_.State() == zel::db::DataSetState::Browse) righe_.Edit();
+        righe_.FieldByName("ID_AAA").SetValue(-1);
+        carica_ = false;
+        ArticoloProprieta();
+        return;
+    }
+    const int ID_AAA = doc_.Righe()[i].ID_AAA();
+    if (ID_AAA == -1) {
+        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo"))
+            return;
+        doc_.CambiaTipoRiga(i, false);
+    } else if (ID_AAA >= 1) {
+        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente un articolo\r\ncambiarlo con una riga libere?")) return;
+        doc_.CambiaTipoRiga(i, true);
+    } else {
+        return;
+    }
+    const int rec = righe_.RecNo();
+    MostraRighe();
+    righe_.SetRecNo(rec);
+    ArticoloProprieta();
+}
+
+bool TFRegistratoreCassa::SalvaScontrino() {
+    TogliRigheVuote();
+    if (doc_.Righe().empty()) {
+        righe_.Append();
+        return false;
+    }
+    rDOCMAST& t = doc_.Testa();
+    t.FDOCMAST_INCASSO.clear();
+    rDOCMAST_INCASSO i;
+    i.SetID_TIPO_INCASSO(TipoIncasso(cmdChiusura_));
+    doc_.RicalcolaTotali();
+    i.SetCIFRA(t.TOTALEFATTURA());
+    t.AggiungiIncasso(i);
+    try {
+        if (!doc_.Salvataggio() || doc_.Testa().ID_DOC() <= 0) return false;
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+        return false;
+    }
+    ultimo_ = doc_.Testa().ID_DOC();
+    return true;
+}
+
+void TFRegistratoreCassa::StampaScontrino(const std::string& chiusura) {
+    cmdChiusura_ = chiusura;
+    if (!SalvaScontrino()) {
+        if (imp_.RegCassa_NEcr == 6) EcrInviaComando(6, comando_, rx_, {}, tx_);
+        return;
+    }
+    mandaScontrino_ = true;
+    newScontrino_ = apriCassetto_ = false;
+    invio_ = 0;
+    FaiComando();
+    Log->Lines().Add("StampaScontrino->>" + comando_);
+    if (imp_.RegCassa_NEcr == -1) {
+        mandaScontrino_ = false;
+        comando_.clear();
+        if (imp_.StampaReport) Anteprima(false);
+        NuovoScontrino();
+        return;
+    }
+    if (imp_.RegCassa_NEcr == 2) {
+        mandaScontrino_ = false;
+        comando_.clear();
+        NuovoScontrino();
+        return;
+    }
+    if (imp_.RegCassa_NEcr != 4) EcrInviaComando(imp_.RegCassa_NEcr, comando_, rx_, {}, tx_);
+}
+
+void TFRegistratoreCassa::TxTimerTimer() {
+    const int tipo = imp_.RegCassa_NEcr;
+    tx_.SetEnabled(false);
+    if (comando_.empty() && mandaScontrino_) {
+        if (invio_ + 1 < doc_.Righe().size()) {
+            ++invio_;
+            FaiComando();
+        } else if (newScontrino_) {
+            mandaScontrino_ = false;
+            NuovoScontrino();
+            return;
+        } else if (!apriCassetto_) {
+            comando_ = cmdChiusura_ + ";";
+            apriCassetto_ = true;
+            if (tipo == 4) {
+                EcrInviaComando(4, comando_, rx_, {}, tx_);
+                newScontrino_ = true;
+                apriCassetto_ = false;
+                // The register closes the receipt: nothing follows its closing.
+                mandaScontrino_ = false;
+                NuovoScontrino();
+            }
+        } else {
+            comando_ = "OPEN;";
+            newScontrino_ = true;
+            apriCassetto_ = false;
+        }
+    }
+    Log->Lines().Add("TxTimer->>" + comando_);
+    if (comando_.empty()) return;
+    if (tipo == 3 || tipo == 5 || tipo == 6) {
+        try {
+            EcrInviaComando(tipo, comando_, rx_, {}, tx_);
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+        }
+        if (!mandaScontrino_) tx_.SetEnabled(false);
+    } else {
+        EcrTrasmetti(porta_, imp_.RegCassa_Nporta, comando_, risposta_, tx_, rx_, tipo);
+    }
+}
+
+void TFRegistratoreCassa::RxTimerTimer() {
+    EcrRicevi(porta_, imp_.RegCassa_Nporta, comando_, risposta_, tx_, rx_, imp_.RegCassa_NEcr);
+}
+
+void TFRegistratoreCassa::Pagamento(const std::string& chiusura) {
+    if (mandaScontrino_) return;  // the last receipt is still going out
+    faseInserimento_ = false;
+    StampaScontrino(chiusura);
+    if (doc_.Stato() != TStatoDoc::stBrowse) faseInserimento_ = true;
+}
+
+void TFRegistratoreCassa::soldiClick() { Pagamento("CASH"); }
+void TFRegistratoreCassa::AssegniClick() { Pagamento("CHEQ"); }
+void TFRegistratoreCassa::CartaClick() { Pagamento("CARD"); }
+
+void TFRegistratoreCassa::CancellaScontrino() {
+    doc_.Annulla();
+    NuovoScontrino();
+}
+
+void TFRegistratoreCassa::CroceClick() {
+    faseInserimento_ = true;
+    CancellaScontrino();
+}
+
+void TFRegistratoreCassa::CassettoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCassettoRegCassa")) f->Show();
+    else Avvisa("Le impostazioni del registratore di cassa non sono disponibili in questa versione");
+}
+
+void TFRegistratoreCassa::FoglioClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFOrdiniClienti")) f->Show();
+    else Avvisa("L'importazione degli ordini nel registratore di cassa non è disponibile in questa versione");
+}
+
+void TFRegistratoreCassa::FormCloseQuery(bool& CanClose) {
+    if (righe_.State() != zel::db::DataSetState::Browse) righe_.Cancel();
+    if (!doc_.Righe().empty() && doc_.Stato() != TStatoDoc::stBrowse) {
+        Avvisa("impossibile chiudere la finestra prima di aver salvato o cancellato lo scontrino");
+        CanClose = false;
+    }
+}
+
+void TFRegistratoreCassa::FormClose(TCloseAction& Action) {
+    if (doc_.Stato() != TStatoDoc::stBrowse) doc_.Annulla();
+    EcrChiudiComunicazione(porta_, imp_.RegCassa_Nporta, imp_.RegCassa_NEcr);
+    TxTimer->SetEnabled(false);
+    RxTimer->SetEnabled(false);
+    Action = caFree;
+}
+
+}  // namespace zelvora

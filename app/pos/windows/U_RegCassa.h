@@ -1,0 +1,101 @@
+#pragma once
+// TFRegistratoreCassa ("Registratore cassa"): the classic till, the sales editor
+// specialised for one receipt at a time (type 11 over TDocumento). Paying saves and
+// numbers the receipt and hands it, row by row, in the neutral register language to
+// the register through the stateless driver path, paced by the window's timers.
+#include <string>
+
+#include "app/documents/windows/U_Documento.h"
+#include "app/pos/U_Ecr.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+// The main window's "FRegistratoreCassa": TFRegistratoreCassa, and the touch
+// screen's class, which tells that it is not available in this program.
+void RegistraFinestreCassa();
+
+// The till's workstation settings.
+struct TImpostazioniRegCassa {
+    int RegCassa_NEcr = -1, RegCassa_Nporta = 0, ID_DocCassa = 39;
+    bool NuovaRiga = false, StampaReport = false;
+    std::string CartellaScontrino, FileComandiOli, LibreriaSl;
+    int NcaretteriRicerca = 8;
+};
+
+class TFRegistratoreCassa : public TFDocumento {
+public:
+    TFRegistratoreCassa(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb, TImpostazioniRegCassa imp);
+    ~TFRegistratoreCassa() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_RegCassa.zfm
+
+    zel::ui::TLabel *cxLcd = nullptr, *LabTotale = nullptr, *TOTALEFATTURA = nullptr, *LabResto = nullptr,
+                    *Resto = nullptr, *LabIncasso = nullptr;
+    zel::ui::TEdit* DenaroDato = nullptr;
+    zel::ui::TDataSource* DsRighe = nullptr;
+    zel::ui::TDBGrid* Griglia = nullptr;
+    zel::ui::TButton *Cassetto = nullptr, *Foglio = nullptr, *Croce = nullptr, *Assegni = nullptr, *Carta = nullptr,
+                     *soldi = nullptr;
+    zel::ui::TMemo* Log = nullptr;
+    zel::ui::TTimer *TxTimer = nullptr, *RxTimer = nullptr, *MandaACapo = nullptr;
+
+    void NuovoScontrino();
+    void StampaScontrino(const std::string& chiusura);
+    void FaiComando();
+    void TestoScontrino();
+    bool SalvaScontrino();
+    void CancellaScontrino();
+    void etichettaCassa();
+    // The command waiting for the driver (the unit's ComandoCassa).
+    const std::string& ComandoCassa() const { return comando_; }
+    // The last saved receipt (0: none yet).
+    int UltimoScontrino() const { return ultimo_; }
+
+    void FormClose(zel::ui::TCloseAction& Action);
+    void FormCloseQuery(bool& CanClose);
+    void CassettoClick();
+    void FoglioClick();
+    void CroceClick();
+    void AssegniClick();
+    void CartaClick();
+    void soldiClick();
+    void DenaroDatoChange();
+    void TxTimerTimer();
+    void RxTimerTimer();
+    void MandaACapoTimer();
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void GrigliaEnter();
+    void GrigliaExit();
+
+private:
+    void MostraRighe();
+    void MostraTotali();
+    void AggiornaResto();
+    void TogliRigheVuote();
+    void RigaCambiata(const std::string& campo);
+    void Pagamento(const std::string& chiusura);
+    std::size_t RigaCorrente() const;
+    // F5 in the grid: a row without item becomes a free row, a free row waits for an
+    // item and an item row becomes a free row (the last two after asking).
+    void RigaLiberaF5();
+    // "Articolo" edits a free row's text and searches an item on every other row.
+    void ArticoloProprieta();
+
+    TImpostazioniRegCassa imp_;
+    zel::db::Dataset righe_;
+    TComPort porta_;
+    TTimerEcr tx_, rx_;
+    std::unique_ptr<TLibreriaSl> sl_;
+    std::string comando_, risposta_, cmdChiusura_;
+    std::size_t invio_ = 0;
+    bool mandaScontrino_ = false, apriCassetto_ = false, newScontrino_ = false, faseInserimento_ = false;
+    bool carica_ = false, inGriglia_ = false;
+    zel::ui::TEditRepositoryItem* cxPopAAA_ = nullptr;
+    int listinoCassa_ = 0, ultimo_ = 0;
+};
+
+}  // namespace zelvora

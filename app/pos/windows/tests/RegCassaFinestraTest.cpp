@@ -1,0 +1,226 @@
+// The classic till reached as the user reaches it: the main window's "Registratore
+// Cassa" on a copy of the template company, an item typed by its code, "Contanti",
+// and the receipt on our register simulator (Custom XON/XOFF) and in the database.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/pos/windows/U_RegCassa.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "platform/core/DateTime.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/RegistratoreSimulato.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class RegCassaFinestra : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const fs::path root = azienda.DataRoot();
+        dati.SetDatabase(azienda.Params(0).database);
+        {
+            zelvora::TTransazioneDati t(dati);
+            for (const char* s : {
+                     "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+                     "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VINO0001', 'Vino', 22, 0)",
+                     "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 10) MATCHING (ID_LISTINO, ID_AAA)",
+                 })
+                t.Tr().Execute(s);
+            t.Commit();
+        }
+        idDoc = Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11");
+        a.Documento.Rec.Dati = &dati;
+        a.Documento.Rec.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
+        a.Documento.Attenzione = a.Documento.Rec.Avviso;
+        a.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
+        a.Oggi = [] { return zel::Now(); };
+        zelvora::ImpostaAmbienteDocumenti(a);
+        zelvora::RegistraFinestreDocumenti();
+        zelvora::RegistraFinestreCassa();
+        app.SetTimerService(tempo);
+        dir = root / "programma";
+        fs::create_directories(dir);
+        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, dir.string() + "/");
+        if (!fs::exists(dir / "Res/Data.ini")) std::ofstream(dir / "Res/Data.ini").close();
+        ::setenv("ZELVORA_SERIALE_2", sim.Percorso().c_str(), 1);
+    }
+    void TearDown() override {
+        if (main) {
+            if (TForm* f = zelvora::IstanzaFinestra("TFRegistratoreCassa")) delete f;
+        }
+        ricerche.reset();
+        ::unsetenv("ZELVORA_SERIALE_2");
+        ::unsetenv("ZELVORA_DIR");
+    }
+    void Impostazioni(const std::string& testo) { std::ofstream(dir / "Zelvora.ini") << testo; }
+    zelvora::TFRegistratoreCassa* Apri() {
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FRegistratoreCassa");
+        return dynamic_cast<zelvora::TFRegistratoreCassa*>(zelvora::IstanzaFinestra("TFRegistratoreCassa"));
+    }
+    std::int64_t Intero(const std::string& sql) {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetInt64(0) : -1;
+    }
+    std::string Testo(const std::string& sql) {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetString(0) : "";
+    }
+    static int Colonna(const TDBGrid& g, const std::string& campo) {
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).FieldName == campo) return c;
+        return -1;
+    }
+    // An item typed by its code in the new row's "Articolo".
+    void Articolo(zelvora::TFRegistratoreCassa& f, const std::string& codice) {
+        f.Griglia->SetFocus();
+        f.Griglia->UserCellClick(f.Griglia->Row(), Colonna(*f.Griglia, "MEMO"));
+        ASSERT_NE(f.Griglia->InplaceEditor(), nullptr);
+        f.TypeText(codice);
+        f.PressKey(VK_RETURN);
+    }
+
+    zel::testing::CompanyCopy azienda{{0}};
+    zel::testing::RegistratoreSimulato sim;
+    zelvora::TSQLConnection dati;
+    TApplication app;
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::test::TRicercheDiProva> ricerche;
+    std::filesystem::path dir;
+    zelvora::TFormMain* main = nullptr;
+    zelvora::TAmbienteDocumenti a;
+    std::vector<std::string> avvisi;
+    std::int64_t idDoc = 0;
+};
+
+TEST_F(RegCassaFinestra, AnItemTypedAndContantiSaveANumberedReceiptAndSendItToTheRegister) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Registratore cassa ---> " + Testo("SELECT NOMEDOC FROM NOMEDOC WHERE ID_NOMEDOC = " +
+                                                               std::to_string(idDoc)));
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "12,20");
+    f->DenaroDato->SetText("50");
+    EXPECT_EQ(f->Resto->Caption(), "37,80");
+    f->soldi->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H22R1T");
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+    const int id = f->UltimoScontrino();
+    ASSERT_GT(id, 0);
+    const std::string d = std::to_string(id);
+    EXPECT_EQ(Intero("SELECT ID_TIPODOC FROM DOCMAST WHERE ID_DOC = " + d), 11);
+    EXPECT_GT(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_DOC = " + d), 0);
+    EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO WHERE ID_DOC = " + d), 1);
+    EXPECT_EQ(Testo("SELECT CAST(CIFRA AS VARCHAR(20)) FROM DOCMAST_INCASSO WHERE ID_DOC = " + d).substr(0, 5), "12.20");
+    // A new receipt is open, empty.
+    EXPECT_TRUE(f->Documento().Righe().empty());
+}
+
+// A register fed by the command file: the card receipt's records written at its closing.
+TEST_F(RegCassaFinestra, ACardReceiptGoesToTheCommandFileOfTypeThree) {
+    const std::string cartella = (dir / "ecr").string() + "/";
+    std::filesystem::create_directories(cartella);
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=3\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n[General]\nEcrDir=" +
+                 cartella + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    f->Carta->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    std::ifstream in(cartella + "Scontrino.txt", std::ios::binary);
+    std::stringstream testo;
+    testo << in.rdbuf();
+    EXPECT_EQ(testo.str(), "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=22,PREZZO=12.20,DES='Vino' ;\r\nCHIUS T=2  ;\r\n");
+    EXPECT_TRUE(f->Documento().Righe().empty());  // handed over: a new receipt
+    EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO"), 2);
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+}
+
+// F5 on the new row makes it a free row: its text and price typed, it goes to the register as its text.
+TEST_F(RegCassaFinestra, AFreeRowByF5IsSoldByItsText) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Griglia->SetFocus();
+    f->PressKey(VK_F5);
+    ASSERT_TRUE(f->Griglia->UserEditCell(std::max(0, f->Griglia->Row()), Colonna(*f->Griglia, "MEMO"), "Servizio"));
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->Documento().Righe()[0].ID_AAA(), -1);
+    ASSERT_TRUE(f->Griglia->UserEditCell(f->Griglia->Row(), Colonna(*f->Griglia, "PREZZOIVATO"), "5"));
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "5,00");
+    f->soldi->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto() << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(sim.Ricevuto(), "\"Servizio\"1*500H7R1T");
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM DOCDET"), -1);
+}
+
+// With NuovaRiga an item with its price opens the next row 200 ms later.
+TEST_F(RegCassaFinestra, NuovaRigaOpensTheNextRowAfterAnItemWithItsPrice) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nNuovaRiga=1\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_NE(f->DsRighe->DataSet()->State(), zel::db::DataSetState::Insert);
+    tempo->Advance(199);
+    EXPECT_NE(f->DsRighe->DataSet()->State(), zel::db::DataSetState::Insert);
+    tempo->Advance(1);
+    EXPECT_EQ(f->DsRighe->DataSet()->State(), zel::db::DataSetState::Insert);  // the next row, waiting for its item
+    EXPECT_EQ(f->Documento().Righe().size(), 1u);
+}
+
+TEST_F(RegCassaFinestra, PayingNothingSavesNothingAndAReceiptWithRowsCannotBeClosed) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->soldi->Click();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    f->Close();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{
+                          "impossibile chiudere la finestra prima di aver salvato o cancellato lo scontrino"}));
+    EXPECT_NE(zelvora::IstanzaFinestra("TFRegistratoreCassa"), nullptr);
+    f->Croce->Click();  // cancelled: nothing kept, the window closes
+    EXPECT_TRUE(f->Documento().Righe().empty());
+    f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistratoreCassa"), nullptr);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+}
+
+TEST_F(RegCassaFinestra, TheTouchScreenSettingSaysItIsNotAvailable) {
+    Impostazioni("[GENERAL]\nRegCassaTouch=1\n");
+    if (!main) main = app.CreateForm<zelvora::TFormMain>();
+    std::string testo;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        testo = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    main->ApriFinestraNew("FRegistratoreCassa");
+    EXPECT_EQ(testo, "Il registratore di cassa touch screen non è disponibile in questa versione: disattivare "
+                     "\"RegCassaTouch\" per usare il registratore di cassa classico");
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistratoreCassa"), nullptr);
+}
+
+}  // namespace
