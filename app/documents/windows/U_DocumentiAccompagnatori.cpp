@@ -10,6 +10,7 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/reports/windows/U_IndyMail.h"
@@ -716,12 +717,9 @@ void TFDocumentiAccompagnatori::DataDocExit() {
 namespace {
 // A key typed as a number in a search field: blank is 0; false when it is no whole number.
 bool ChiaveDigitata(const std::string& t, int& id) {
-    const std::string s = zel::Trim(t);
-    id = 0;
-    if (s.empty()) return true;
-    if (s.size() > 9 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-    id = std::stoi(s);
-    return true;
+    const auto n = InteroDigitato(t);
+    id = n.value_or(0);
+    return n && *n >= 0;
 }
 }  // namespace
 

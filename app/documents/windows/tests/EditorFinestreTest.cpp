@@ -246,7 +246,7 @@ TEST_F(EditorFinestre, TheSeriesWindowShowsGapsDuplicatesAndSavesTheNextNumber) 
     ScriptedModals().Expect(ok);
     n->NUM->SetText("8a");
     n->BtnSalva->Click();
-    EXPECT_EQ(detto, "'8a' non è un numero intero valido");
+    EXPECT_EQ(detto, "Valore non valido per Prossimo numero: 8a");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
     // A typed number not saved keeps the window open.
     ScriptedModals().Expect(ok);
@@ -1022,6 +1022,11 @@ TEST_F(EditorFinestre, ARecurringDefinitionKeepsItsCustomersAndAsksToSaveBeforeC
     w->BtnNuovo->Click();
     w->RICO_DOC->SetText("Canone");
     w->PERIODO->SetItemIndex(2);
+    // A day that is no whole number is refused, not taken as its leading digits.
+    w->GIORNO->SetText("12x");
+    w->BtnAggiungiCliente->Click();
+    EXPECT_EQ(w->Corrente().ID_RICO_DOC, 0) << "was saved with day 12";
+    EXPECT_EQ(Ultimo(avvisi), "Valore non valido per Giorno: 12x");
     w->GIORNO->SetText("5");
     w->BtnAggiungiCliente->Click();
     ASSERT_GT(w->Corrente().ID_RICO_DOC, 0) << "saved before its first customer";
