@@ -12,6 +12,7 @@
 #include "app/documents/U_Numerazione.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/records/U_ObjAAA_DEFAULT.h"
+#include "app/records/U_ObjAD.h"
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjIva.h"
 #include "app/records/U_ObjCliente.h"
@@ -478,6 +479,19 @@ void TDocumento::ApplicaIva(int ID_IVA) {
         if (codice == r.FID_IVA) continue;
         IvaDellaRiga(r, codice);
     }
+}
+
+void TDocumento::ImpostaAddebito(int n, int ID_AD) {
+    if (n < 1 || n > 4) return;
+    int* id[] = {&doc_.FID_AD1, &doc_.FID_AD2, &doc_.FID_AD3, &doc_.FID_AD4};
+    zel::Currency* per[] = {&doc_.FAD1, &doc_.FAD2, &doc_.FAD3, &doc_.FAD4};
+    zel::Currency* importo[] = {&doc_.FAD1T, &doc_.FAD2T, &doc_.FAD3T, &doc_.FAD4T};
+    const auto k = static_cast<std::size_t>(n - 1);
+    *id[k] = ID_AD;
+    *per[k] = ID_AD > 0 ? TDbAD(amb_.Rec, ID_AD).PER() : zel::Currency();
+    // Another entry: the old amount is no choice of the user's to keep.
+    *importo[k] = zel::Currency();
+    RicalcolaTotali();
 }
 
 void TDocumento::ImpostaRivalsa(int ID_RIV) {

@@ -206,6 +206,9 @@ public:
     void ImpostaScontoCifra(zel::Currency SCONTOC);
     // A weight typed in the head: it stands until the rows' weight changes.
     void ImpostaPeso(zel::Currency peso);
+    // The n-th credit or debit (1 to 4) of the header: its percentage is the entry's,
+    // and its amount follows from the totals.
+    void ImpostaAddebito(int n, int ID_AD);
     // Recharge and fund rates of the header.
     void ImpostaRivalsa(int ID_RIV);
     void ImpostaCassa(int ID_CASSA);

@@ -61,7 +61,9 @@ const char* const kAgg = "DOCDET_AGG";
 
 // The head's keys and the entry line's, as the searches and the lists write them.
 const char* const kChiavi[] = {"ID_CLI", "ID_AAA", "ID_NOMEDOC", "ID_LISTINO", "ID_IVA", "ID_PAG", "ID_CT", "PORTO",
-                               "TRASP", "ID_AGE", "ID_BAN", "ID_SPE", "RIGA_ID_IVA", "SP1_IVA", "SP2_IVA", "SP3_IVA"};
+                               "TRASP", "ID_AGE", "ID_BAN", "ID_SPE", "RIGA_ID_IVA", "SP1_IVA", "SP2_IVA", "SP3_IVA",
+                               "ID_AD1", "ID_AD2", "ID_AD3", "ID_AD4", "ID_RIV", "ID_CASSA", "ID_SPESE_P",
+                               "RIV_ID_IVA", "CASSA_ID_IVA", "SPESE_P_ID_IVA"};
 
 // The extra columns the company added to the rows; none when the table cannot be read.
 std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
@@ -196,6 +198,16 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
             .Component("BtnPagSpese", &T::BtnPagSpese).Component("Pagine", &T::Pagine)
+            .Component("BtnPagProfessionista", &T::BtnPagProfessionista).Component("PagProfessionista", &T::PagProfessionista)
+            .Component("ID_AD1", &T::ID_AD1).Component("ID_AD2", &T::ID_AD2).Component("ID_AD3", &T::ID_AD3)
+            .Component("ID_AD4", &T::ID_AD4).Component("AD1", &T::AD1).Component("AD2", &T::AD2).Component("AD3", &T::AD3)
+            .Component("AD4", &T::AD4).Component("AD1T", &T::AD1T).Component("AD2T", &T::AD2T).Component("AD3T", &T::AD3T)
+            .Component("AD4T", &T::AD4T).Component("TOTALE_PER_RITENUTA", &T::TOTALE_PER_RITENUTA)
+            .Component("ID_RIV", &T::ID_RIV).Component("RIV_P", &T::RIV_P).Component("RIV_T", &T::RIV_T)
+            .Component("RIV_ID_IVA", &T::RIV_ID_IVA).Component("ID_CASSA", &T::ID_CASSA).Component("CASSA_P", &T::CASSA_P)
+            .Component("CASSA_T", &T::CASSA_T).Component("CASSA_ID_IVA", &T::CASSA_ID_IVA)
+            .Component("ID_SPESE_P", &T::ID_SPESE_P).Component("SPESE_P_T", &T::SPESE_P_T)
+            .Component("SPESE_P_ID_IVA", &T::SPESE_P_ID_IVA)
             .Component("PagArticoli", &T::PagArticoli).Component("PagSpedizione", &T::PagSpedizione)
             .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("PagSpese", &T::PagSpese)
             .Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte).Component("DsScadenze", &T::DsScadenze)
@@ -252,7 +264,10 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         ID_CT->SetRepositoryItem(c->Lookup("LkCT"));
         PORTO->SetRepositoryItem(c->Lookup("LkPorto"));
         TRASP->SetRepositoryItem(c->Lookup("LkTrasporto"));
-        for (TLookupEdit* e : {ID_IVA, RigaIva, SP1_IVA, SP2_IVA, SP3_IVA}) e->SetRepositoryItem(c->Lookup("LkIva"));
+        for (TLookupEdit* e : {ID_IVA, RigaIva, SP1_IVA, SP2_IVA, SP3_IVA, RIV_ID_IVA, CASSA_ID_IVA, SPESE_P_ID_IVA})
+            e->SetRepositoryItem(c->Lookup("LkIva"));
+        for (TLookupEdit* e : {ID_AD1, ID_AD2, ID_AD3, ID_AD4}) e->SetRepositoryItem(c->Lookup("LkAD"));
+        for (TLookupEdit* e : {ID_RIV, ID_CASSA, ID_SPESE_P}) e->SetRepositoryItem(c->Lookup("lkRIVALSA_CASSA"));
     }
     Righe->AddColumn("ORD", "Riga", 36);
     Righe->AddColumn("CODA", "Cod.Alfanumerico", 112);
@@ -318,9 +333,9 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
 }
 
 void TFDocumentiAccompagnatori::PaginaClick(TObject* Sender) {
-    TSpeedButton* bottoni[] = {BtnPagArticoli, BtnPagSpedizione, BtnPagAggiuntivi, BtnPagSpese};
-    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagAggiuntivi, PagSpese};
-    for (int k = 0; k < 4; ++k)
+    TSpeedButton* bottoni[] = {BtnPagArticoli, BtnPagSpedizione, BtnPagAggiuntivi, BtnPagSpese, BtnPagProfessionista};
+    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagAggiuntivi, PagSpese, PagProfessionista};
+    for (int k = 0; k < 5; ++k)
         if (Sender == bottoni[k]) {
             bottoni[k]->SetDown(true);
             Pagine->SetActivePage(pagine[k]);
@@ -371,6 +386,12 @@ void TFDocumentiAccompagnatori::Mostra() {
     MostraChiave(SP1_IVA, "SP1_IVA", t.SP1_IVA());
     MostraChiave(SP2_IVA, "SP2_IVA", t.SP2_IVA());
     MostraChiave(SP3_IVA, "SP3_IVA", t.SP3_IVA());
+    const std::pair<TLookupEdit*, int> professionista[] = {
+        {ID_AD1, t.ID_AD1()},         {ID_AD2, t.ID_AD2()},         {ID_AD3, t.ID_AD3()},
+        {ID_AD4, t.ID_AD4()},         {ID_RIV, t.ID_RIV()},         {ID_CASSA, t.ID_CASSA()},
+        {ID_SPESE_P, t.ID_SPESE_P()}, {RIV_ID_IVA, t.RIV_ID_IVA()}, {CASSA_ID_IVA, t.CASSA_ID_IVA()},
+        {SPESE_P_ID_IVA, t.SPESE_P_ID_IVA()}};
+    for (const auto& [e, v] : professionista) MostraChiave(e, e->Name().c_str(), v);
     scelte_.FieldByName("ID_AGE").SetValue(t.ID_AGE() > 0 ? zel::db::Value(t.ID_AGE()) : zel::db::Value());
     scelte_.FieldByName("ID_BAN").SetValue(t.ID_BAN() > 0 ? zel::db::Value(t.ID_BAN()) : zel::db::Value());
     scelte_.FieldByName("ID_SPE").SetValue(t.ID_SPE() > 0 ? zel::db::Value(t.ID_SPE()) : zel::db::Value());
@@ -435,6 +456,19 @@ void TFDocumentiAccompagnatori::Mostra() {
         {CIG, t.CIG()},
         {CUP, t.CUP()},
         {AMMINISTRAZIONE, t.AMMINISTRAZIONE()},
+        {AD1, Cifra(t.AD1())},
+        {AD2, Cifra(t.AD2())},
+        {AD3, Cifra(t.AD3())},
+        {AD4, Cifra(t.AD4())},
+        {AD1T, Cifra(t.AD1T())},
+        {AD2T, Cifra(t.AD2T())},
+        {AD3T, Cifra(t.AD3T())},
+        {AD4T, Cifra(t.AD4T())},
+        {RIV_P, Cifra(t.RIV_P())},
+        {RIV_T, Cifra(t.RIV_T())},
+        {CASSA_P, Cifra(t.CASSA_P())},
+        {CASSA_T, Cifra(t.CASSA_T())},
+        {SPESE_P_T, Cifra(t.SPESE_P_T())},
         {NUMDOC, NUMDOC->Text()},
     };
     mostrati_.clear();
@@ -444,6 +478,10 @@ void TFDocumentiAccompagnatori::Mostra() {
         mostrati_[e] = e->Text();
     }
     DATDOC->SetReadOnly(!modifica);
+    // The recharge's and the fund's amounts are the totals' own.
+    RIV_T->SetReadOnly(true);
+    CASSA_T->SetReadOnly(true);
+    TOTALE_PER_RITENUTA->SetCaption(Euro(zel::Currency::FromDouble(t.TOTALE_PER_RITENUTA())));
 
     carica_ = true;
     righe_.EmptyDataSet();
@@ -551,6 +589,18 @@ void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
         t.SetID_BAN(v);
     } else if (campo == "ID_SPE") {
         t.SetID_SPE(v);
+    } else if (campo.size() == 6 && campo.compare(0, 5, "ID_AD") == 0) {  // ID_AD1 .. ID_AD4
+        doc_.ImpostaAddebito(campo[5] - '0', v);
+    } else if (campo == "ID_RIV" || campo == "ID_CASSA") {
+        if (campo == "ID_RIV") doc_.ImpostaRivalsa(v);
+        else doc_.ImpostaCassa(v);
+        doc_.RicalcolaTotali();
+    } else if (campo == "ID_SPESE_P" || campo == "RIV_ID_IVA" || campo == "CASSA_ID_IVA" || campo == "SPESE_P_ID_IVA") {
+        if (campo == "ID_SPESE_P") t.SetID_SPESE_P(v);
+        else if (campo == "RIV_ID_IVA") t.SetRIV_ID_IVA(v);
+        else if (campo == "CASSA_ID_IVA") t.SetCASSA_ID_IVA(v);
+        else t.SetSPESE_P_ID_IVA(v);
+        doc_.RicalcolaTotali();
     } else if (campo.size() == 7 && campo.compare(0, 2, "SP") == 0) {  // SP1_IVA .. SP3_IVA
         doc_.ImpostaIvaSpesa(campo[2] - '0', v);
     }
@@ -561,6 +611,12 @@ void TFDocumentiAccompagnatori::FocalizzaCampo(TWinControl* e) {
     // A field of a head page the user is not looking at: that page comes forward first.
     for (TTabSheet* p : {TabOrdine, TabPA})
         if (e->Parent() == p) cxPageNum->SetActivePage(p);
+    const std::pair<TTabSheet*, TSpeedButton*> corpo[] = {{PagSpedizione, BtnPagSpedizione},
+                                                          {PagAggiuntivi, BtnPagAggiuntivi},
+                                                          {PagSpese, BtnPagSpese},
+                                                          {PagProfessionista, BtnPagProfessionista}};
+    for (const auto& [p, b] : corpo)
+        if (e->Parent() == p) PaginaClick(b);
     Focalizza(e);
 }
 
@@ -579,6 +635,7 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         std::function<void(zel::Currency)> imposta;
     };
     rDOCMAST& t = doc_.Testa();
+    bool totali = false;
     const TCampo numeri[] = {
         {NUMDOC, "N° documento", true, [&t](zel::Currency v) { t.SetNUMDOC(static_cast<int>(v.Raw() / zel::Currency::Scale)); }},
         {SCONTOC, "Sconto in cifre", false, [this](zel::Currency v) { doc_.ImpostaScontoCifra(v); }},
@@ -592,6 +649,18 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         {NUMORD, "N° ordine", true, [&t](zel::Currency v) { t.SetNUMORD(static_cast<int>(v.Raw() / zel::Currency::Scale)); }},
         {PESO, "Peso", false, [this](zel::Currency v) { doc_.ImpostaPeso(v); }},
         {VOLUME, "Volume", false, [&t](zel::Currency v) { t.SetVOLUME(v); }},
+        // The professional's page: the totals follow once everything is read.
+        {AD1, "Accredito addebito 1 %", false, [&t, &totali](zel::Currency v) { t.SetAD1(v); totali = true; }},
+        {AD2, "Accredito addebito 2 %", false, [&t, &totali](zel::Currency v) { t.SetAD2(v); totali = true; }},
+        {AD3, "Accredito addebito 3 %", false, [&t, &totali](zel::Currency v) { t.SetAD3(v); totali = true; }},
+        {AD4, "Accredito addebito 4 %", false, [&t, &totali](zel::Currency v) { t.SetAD4(v); totali = true; }},
+        {AD1T, "Accredito addebito 1", false, [&t, &totali](zel::Currency v) { t.SetAD1T(v); totali = true; }},
+        {AD2T, "Accredito addebito 2", false, [&t, &totali](zel::Currency v) { t.SetAD2T(v); totali = true; }},
+        {AD3T, "Accredito addebito 3", false, [&t, &totali](zel::Currency v) { t.SetAD3T(v); totali = true; }},
+        {AD4T, "Accredito addebito 4", false, [&t, &totali](zel::Currency v) { t.SetAD4T(v); totali = true; }},
+        {RIV_P, "Rivalsa %", false, [&t, &totali](zel::Currency v) { t.SetRIV_P(v); totali = true; }},
+        {CASSA_P, "Cassa %", false, [&t, &totali](zel::Currency v) { t.SetCASSA_P(v); totali = true; }},
+        {SPESE_P_T, "Spese", false, [&t, &totali](zel::Currency v) { t.SetSPESE_P_T(v); totali = true; }},
     };
     for (const TCampo& c : numeri) {
         if (!cambiato(c.e)) continue;
@@ -648,6 +717,7 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
     for (const auto& c : testi)
         if (cambiato(c.e)) scrivi.push_back([&t, s = zel::Trim(c.e->Text()), imposta = c.imposta] { (t.*imposta)(s); });
     for (const auto& f : scrivi) f();
+    if (totali) doc_.RicalcolaTotali();
     return true;
 }
 

@@ -4,7 +4,8 @@
 // name, number, date, customer, price list, VAT treatment, unconditional discount,
 // the customer's order and the public administration's references on small pages),
 // the pages of the rows, of the shipping data, of the additional data (agent, bank,
-// payment term, notes, due dates) and of the charges and stamp, and the totals.
+// payment term, notes, due dates), of the charges and stamp and of the professional's
+// charges (credits and debits, recharge, fund, expenses), and the totals.
 // Names, payment terms, VAT codes, price lists and transport lists are picked by
 // name from the shared lists; customer, item, agent, bank and carrier in the shared
 // searches. Numbers are read by the program's one rule for typed amounts: what it
@@ -80,11 +81,21 @@ public:
                     *LabSP3 = nullptr, *BOLLO_IMP = nullptr, *BOLLO_IVA = nullptr, *TOTMERCE = nullptr,
                     *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
                     *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr;
+    // The professional's page: four credits and debits (percentage and amount), the
+    // withholding base, the recharge and the fund (their amounts follow the goods), and
+    // the expenses on the taxable amount.
+    zel::ui::TLookupEdit *ID_AD1 = nullptr, *ID_AD2 = nullptr, *ID_AD3 = nullptr, *ID_AD4 = nullptr, *ID_RIV = nullptr,
+                         *ID_CASSA = nullptr, *ID_SPESE_P = nullptr, *RIV_ID_IVA = nullptr, *CASSA_ID_IVA = nullptr,
+                         *SPESE_P_ID_IVA = nullptr;
+    zel::ui::TEdit *AD1 = nullptr, *AD2 = nullptr, *AD3 = nullptr, *AD4 = nullptr, *AD1T = nullptr, *AD2T = nullptr,
+                   *AD3T = nullptr, *AD4T = nullptr, *RIV_P = nullptr, *RIV_T = nullptr, *CASSA_P = nullptr,
+                   *CASSA_T = nullptr, *SPESE_P_T = nullptr;
+    zel::ui::TLabel* TOTALE_PER_RITENUTA = nullptr;
     zel::ui::TSpeedButton *BtnPagArticoli = nullptr, *BtnPagSpedizione = nullptr, *BtnPagAggiuntivi = nullptr,
-                          *BtnPagSpese = nullptr;
+                          *BtnPagSpese = nullptr, *BtnPagProfessionista = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagArticoli = nullptr, *PagSpedizione = nullptr, *PagAggiuntivi = nullptr,
-                       *PagSpese = nullptr;
+                       *PagSpese = nullptr, *PagProfessionista = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr, *DsScadenze = nullptr;
     zel::ui::TDBGrid *Righe = nullptr, *Scadenze = nullptr;
 
