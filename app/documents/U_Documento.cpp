@@ -13,6 +13,7 @@
 #include "app/documents/U_RecordLaterali.h"
 #include "app/records/U_ObjAAA_DEFAULT.h"
 #include "app/records/U_ObjAD.h"
+#include "app/records/U_ObjVettori.h"
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjIva.h"
 #include "app/records/U_ObjCliente.h"
@@ -280,6 +281,52 @@ void TDocumento::ImpostaScontoCifra(zel::Currency SCONTOC) {
 void TDocumento::ImpostaPeso(zel::Currency peso) {
     doc_.FPESO = peso;
     pesoDigitato_ = true;
+    DatiSuScheda(SchedaPeso);
+}
+
+rSCHEDA_TRASPORTO& TDocumento::ApriSchedaTrasporto() {
+    if (!doc_.FSCHEDA_TRASPORTO) {
+        doc_.FSCHEDA_TRASPORTO.emplace();
+        DatiSuScheda(SchedaData | SchedaPeso | SchedaAspetto | SchedaDestinazione);
+        VettoreSuScheda();
+    }
+    return *doc_.FSCHEDA_TRASPORTO;
+}
+
+void TDocumento::ImpostaVettore(int ID_SPE) {
+    if (ID_SPE == doc_.FID_SPE) return;
+    doc_.FID_SPE = ID_SPE;
+    VettoreSuScheda();
+}
+
+void TDocumento::VettoreSuScheda() {
+    if (!doc_.FSCHEDA_TRASPORTO || doc_.FID_SPE < 1) return;
+    const TDbVettori v(amb_.Rec, doc_.FID_SPE);
+    rSCHEDA_TRASPORTO& s = *doc_.FSCHEDA_TRASPORTO;
+    s.SetVET_RAG(zel::Trim(v.RAG()));
+    std::string indirizzo;
+    for (const std::string& p : {v.INDI(), v.CAP(), v.LOCALITA(), v.PROV(), v.NAZIONE()})
+        if (!zel::Trim(p).empty()) indirizzo += (indirizzo.empty() ? "" : " ") + zel::Trim(p);
+    s.SetVET_INDI(indirizzo);
+    s.SetVET_TEL(zel::Trim(v.TEL_PRE()));
+    s.SetVET_EMAIL(zel::Trim(v.EMAIL_PRE()));
+    s.SetVET_PIVA(zel::Trim(v.PIVA()));
+    s.SetVET_ALBO(zel::Trim(v.ALBO()));
+}
+
+void TDocumento::ImpostaAspetto(const std::string& ASPETTOEST) {
+    doc_.FASPETTOEST = Taglia(ASPETTOEST, 40);
+    DatiSuScheda(SchedaAspetto);
+}
+
+void TDocumento::DatiSuScheda(unsigned cosa) {
+    if (!doc_.FSCHEDA_TRASPORTO) return;
+    rSCHEDA_TRASPORTO& s = *doc_.FSCHEDA_TRASPORTO;
+    if (cosa & SchedaData) s.SetDATA(doc_.FDATDOC);
+    if (cosa & SchedaPeso) s.SetQ_PE(doc_.FPESO);
+    if (cosa & SchedaAspetto) s.SetTIPOLOGIA(doc_.FASPETTOEST);
+    if ((cosa & SchedaDestinazione) && doc_.FID_DES > 0)
+        s.SetLUOGO_SCARICO(zel::Trim(TDbDestinazione(amb_.Rec, doc_.FID_DES).FLOCALITA));
 }
 
 bool TDocumento::Apri(int ID_DOC) {
@@ -338,6 +385,9 @@ bool TDocumento::Apri(int ID_DOC) {
         zel::db::Statement p(tr, "Select ID_PN From PN Where ID_DOC = :D");
         p.Set("D", ID_DOC);
         if (p.Next() && !p.IsNull(0)) d.FID_PN_DOC = static_cast<int>(p.GetInt64(0));
+        zel::db::Statement st(tr, "Select First 1 * From SCHEDA_TRASPORTO Where ID_DOC = :D Order By ID_SC_TRASP");
+        st.Set("D", ID_DOC);
+        if (st.Next()) d.FSCHEDA_TRASPORTO.emplace().LeggiDa(st);
     });
     if (!trovato) return false;
     doc_ = std::move(d);
@@ -396,6 +446,7 @@ std::string TDocumento::MotivoNonInvio() const {
 void TDocumento::ImpostaData(zel::TDateTime data) {
     if (doc_.FDATDOC && zel::DateOf(*doc_.FDATDOC) == zel::DateOf(data)) return;
     doc_.FDATDOC = data;
+    DatiSuScheda(SchedaData);
     if (doc_.FCS.find('1') != std::string::npos) return;
     const TEsercizio es = EsercizioAzienda(amb_.Rec);
     if (es.Inizio && es.Fine) controlloDataDoc(data, *es.Inizio, *es.Fine, amb_.Attenzione);
@@ -403,7 +454,9 @@ void TDocumento::ImpostaData(zel::TDateTime data) {
 
 void TDocumento::ImpostaCliente(int ID_CLI) {
     if (ID_CLI > 0 && amb_.ChiediPiva) amb_.ChiediPiva(ID_CLI);
+    const int vettore = doc_.FID_SPE;
     doc_.SetID_CLI(amb_.Rec, ID_CLI);
+    if (doc_.FID_SPE != vettore) VettoreSuScheda();
     ApplicaIva(doc_.FID_IVA);
     ImpostaPagamento(doc_.FID_PAG);
     ImpostaDestinazione(doc_.FID_DES);
@@ -551,7 +604,9 @@ void TDocumento::ImpostaPagamento(int ID_PAG) {
 }
 
 void TDocumento::ImpostaDestinazione(int ID_DES) {
+    const bool cambiata = ID_DES != doc_.FID_DES;
     doc_.FID_DES = ID_DES;
+    if (cambiata && ID_DES > 0) DatiSuScheda(SchedaDestinazione);
     if (ID_DES < 1 || stato_ != TStatoDoc::stInsert) return;
     const TDbDestinazione d(amb_.Rec, ID_DES);
     doc_.FCIG = Taglia(d.FCIG, 10);
@@ -1155,7 +1210,10 @@ void TDocumento::TotaliDaRighe() {
         });
         // A weight the user typed stands until the rows weigh something else.
         if (!pesoDigitato_ || (pesoRighe_ && *pesoRighe_ != peso)) {
-            doc_.FPESO = peso;
+            if (doc_.FPESO != peso) {
+                doc_.FPESO = peso;
+                DatiSuScheda(SchedaPeso);
+            }
             pesoDigitato_ = false;
         }
         pesoRighe_ = peso;
@@ -1181,7 +1239,7 @@ void TDocumento::AspettoDaRighe() {
     });
     std::string t;
     for (const std::string& a : aspetti) t += (t.empty() ? "" : ", ") + a;
-    doc_.FASPETTOEST = Taglia(t, 40);
+    if (Taglia(t, 40) != doc_.FASPETTOEST) ImpostaAspetto(t);
     calcolaAspetto_ = false;
 }
 

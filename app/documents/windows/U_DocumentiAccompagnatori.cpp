@@ -101,6 +101,24 @@ zel::Currency PrezzoRiga(const rDOCDET& r, int IVAINC) {
 }
 
 int Valore(const zel::db::Field& f) { return f.IsNull() ? 0 : f.AsInteger(); }
+
+// The transport sheet's texts: the box of the same name, the sheet's reader and setter.
+struct TCampoScheda {
+    const char* nome;
+    const std::string& (rSCHEDA_TRASPORTO::*leggi)() const;
+    void (rSCHEDA_TRASPORTO::*scrivi)(const std::string&);
+};
+#define ZEL_CAMPO_SCHEDA(N) TCampoScheda{#N, &rSCHEDA_TRASPORTO::N, &rSCHEDA_TRASPORTO::Set##N}
+const TCampoScheda kCampiScheda[] = {
+    ZEL_CAMPO_SCHEDA(VET_RAG), ZEL_CAMPO_SCHEDA(VET_INDI), ZEL_CAMPO_SCHEDA(VET_TEL), ZEL_CAMPO_SCHEDA(VET_EMAIL),
+    ZEL_CAMPO_SCHEDA(VET_PIVA), ZEL_CAMPO_SCHEDA(VET_ALBO), ZEL_CAMPO_SCHEDA(COM_RAG), ZEL_CAMPO_SCHEDA(COM_INDI),
+    ZEL_CAMPO_SCHEDA(COM_TEL), ZEL_CAMPO_SCHEDA(COM_EMAIL), ZEL_CAMPO_SCHEDA(COM_PIVA), ZEL_CAMPO_SCHEDA(CAR_RAG),
+    ZEL_CAMPO_SCHEDA(CAR_INDI), ZEL_CAMPO_SCHEDA(CAR_TEL), ZEL_CAMPO_SCHEDA(CAR_EMAIL), ZEL_CAMPO_SCHEDA(CAR_PIVA),
+    ZEL_CAMPO_SCHEDA(PRO_RAG), ZEL_CAMPO_SCHEDA(PRO_INDI), ZEL_CAMPO_SCHEDA(PRO_TEL), ZEL_CAMPO_SCHEDA(PRO_EMAIL),
+    ZEL_CAMPO_SCHEDA(PRO_PIVA), ZEL_CAMPO_SCHEDA(TIPOLOGIA), ZEL_CAMPO_SCHEDA(LUOGO_CARICO), ZEL_CAMPO_SCHEDA(LUOGO_SCARICO),
+    ZEL_CAMPO_SCHEDA(LUOGO_COMPILAZIONE), ZEL_CAMPO_SCHEDA(DICHIARAZIONI), ZEL_CAMPO_SCHEDA(OSSERVAZIONI), ZEL_CAMPO_SCHEDA(ISTRUZIONI),
+};
+#undef ZEL_CAMPO_SCHEDA
 }  // namespace
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb) { Ambiente() = std::move(amb); }
@@ -208,6 +226,18 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("CASSA_T", &T::CASSA_T).Component("CASSA_ID_IVA", &T::CASSA_ID_IVA)
             .Component("ID_SPESE_P", &T::ID_SPESE_P).Component("SPESE_P_T", &T::SPESE_P_T)
             .Component("SPESE_P_ID_IVA", &T::SPESE_P_ID_IVA)
+            .Component("VET_RAG", &T::VET_RAG).Component("VET_INDI", &T::VET_INDI).Component("VET_TEL", &T::VET_TEL)
+            .Component("VET_EMAIL", &T::VET_EMAIL).Component("VET_PIVA", &T::VET_PIVA).Component("VET_ALBO", &T::VET_ALBO)
+            .Component("COM_RAG", &T::COM_RAG).Component("COM_INDI", &T::COM_INDI).Component("COM_TEL", &T::COM_TEL)
+            .Component("COM_EMAIL", &T::COM_EMAIL).Component("COM_PIVA", &T::COM_PIVA).Component("CAR_RAG", &T::CAR_RAG)
+            .Component("CAR_INDI", &T::CAR_INDI).Component("CAR_TEL", &T::CAR_TEL).Component("CAR_EMAIL", &T::CAR_EMAIL)
+            .Component("CAR_PIVA", &T::CAR_PIVA).Component("PRO_RAG", &T::PRO_RAG).Component("PRO_INDI", &T::PRO_INDI)
+            .Component("PRO_TEL", &T::PRO_TEL).Component("PRO_EMAIL", &T::PRO_EMAIL).Component("PRO_PIVA", &T::PRO_PIVA)
+            .Component("TIPOLOGIA", &T::TIPOLOGIA).Component("Q_PE", &T::Q_PE).Component("LUOGO_CARICO", &T::LUOGO_CARICO)
+            .Component("LUOGO_SCARICO", &T::LUOGO_SCARICO).Component("LUOGO_COMPILAZIONE", &T::LUOGO_COMPILAZIONE).Component("DATA", &T::DATA)
+            .Component("DICHIARAZIONI", &T::DICHIARAZIONI).Component("OSSERVAZIONI", &T::OSSERVAZIONI).Component("ISTRUZIONI", &T::ISTRUZIONI)
+            .Component("COMPILATORE", &T::COMPILATORE).Component("pcSoggetti", &T::pcSoggetti).Component("pcMerce", &T::pcMerce)
+            .Component("BtnPagScheda", &T::BtnPagScheda).Component("PagScheda", &T::PagScheda)
             .Component("PagArticoli", &T::PagArticoli).Component("PagSpedizione", &T::PagSpedizione)
             .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("PagSpese", &T::PagSpese)
             .Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte).Component("DsScadenze", &T::DsScadenze)
@@ -296,6 +326,7 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     btnFatturaPA->SetVisible(amb_.Debug);
     EtichetteSpese();
     SchedeDOC();
+    PaginaScheda();
     Pagine->SetActivePage(PagArticoli);
     // The sales preferences close with their editor.
     OnClose = [chiudi = OnClose](TObject* Sender, TCloseAction& Action) {
@@ -316,6 +347,34 @@ void TFDocumentiAccompagnatori::SchedeDOC() {
     cxPageNum->SetActivePage(ordine ? TabOrdine : TabPA);
 }
 
+bool TFDocumentiAccompagnatori::SchedaInUso() const {
+    const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    return v && v->SchedaTrasporto() == 1;
+}
+
+void TFDocumentiAccompagnatori::PaginaScheda() {
+    const bool scheda = SchedaInUso();
+    BtnPagScheda->SetVisible(scheda);
+    int x = BtnPagArticoli->Left();
+    for (TSpeedButton* b : {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese, BtnPagProfessionista}) {
+        if (!b->Visible()) continue;
+        b->SetLeft(x);
+        x += b->Width() + 2;
+    }
+    if (!scheda && Pagine->ActivePage() == PagScheda) PaginaClick(BtnPagArticoli);
+    if (scheda) ST_CaricaUtenti();
+}
+
+void TFDocumentiAccompagnatori::ST_CaricaUtenti() {
+    const std::string scritto = COMPILATORE->Text();
+    COMPILATORE->Items().Clear();
+    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select UTENTE From UTENTI Where UTENTE Is Not Null Order By Upper(UTENTE)");
+        while (s.Next()) COMPILATORE->Items().Add(zel::Trim(s.GetString(0)));
+    });
+    COMPILATORE->SetText(scritto);
+}
+
 void TFDocumentiAccompagnatori::PreferenzeClick() { Cassetto(); }
 
 TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
@@ -333,9 +392,10 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
 }
 
 void TFDocumentiAccompagnatori::PaginaClick(TObject* Sender) {
-    TSpeedButton* bottoni[] = {BtnPagArticoli, BtnPagSpedizione, BtnPagAggiuntivi, BtnPagSpese, BtnPagProfessionista};
-    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagAggiuntivi, PagSpese, PagProfessionista};
-    for (int k = 0; k < 5; ++k)
+    TSpeedButton* bottoni[] = {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese,
+                               BtnPagProfessionista};
+    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagScheda, PagAggiuntivi, PagSpese, PagProfessionista};
+    for (int k = 0; k < 6; ++k)
         if (Sender == bottoni[k]) {
             bottoni[k]->SetDown(true);
             Pagine->SetActivePage(pagine[k]);
@@ -478,6 +538,22 @@ void TFDocumentiAccompagnatori::Mostra() {
         mostrati_[e] = e->Text();
     }
     DATDOC->SetReadOnly(!modifica);
+    // The transport sheet as held (blank while there is none).
+    const std::optional<rSCHEDA_TRASPORTO>& scheda = doc_.SchedaTrasporto();
+    for (const TCampoScheda& c : kCampiScheda)
+        if (auto* e = Find<TCustomEdit>(c.nome)) {
+            e->SetText(scheda ? ((*scheda).*c.leggi)() : std::string());
+            e->SetReadOnly(!modifica);
+            mostrati_[e] = e->Text();
+        }
+    Q_PE->SetText(scheda && !scheda->Q_PE().IsZero() ? zel::FormatCurr("#,##0.###", scheda->Q_PE()) : "");
+    DATA->SetText(scheda && scheda->DATA() ? zel::FormatDateTime("dd/mm/yyyy", *scheda->DATA()) : "");
+    for (TEdit* e : {Q_PE, DATA}) {
+        e->SetReadOnly(!modifica);
+        mostrati_[e] = e->Text();
+    }
+    COMPILATORE->SetText(scheda ? scheda->COMPILATORE() : "");
+    COMPILATORE->SetEnabled(modifica);
     // The recharge's and the fund's amounts are the totals' own.
     RIV_T->SetReadOnly(true);
     CASSA_T->SetReadOnly(true);
@@ -588,7 +664,7 @@ void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
     } else if (campo == "ID_BAN") {
         t.SetID_BAN(v);
     } else if (campo == "ID_SPE") {
-        t.SetID_SPE(v);
+        doc_.ImpostaVettore(v);
     } else if (campo.size() == 6 && campo.compare(0, 5, "ID_AD") == 0) {  // ID_AD1 .. ID_AD4
         doc_.ImpostaAddebito(campo[5] - '0', v);
     } else if (campo == "ID_RIV" || campo == "ID_CASSA") {
@@ -608,15 +684,19 @@ void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
 }
 
 void TFDocumentiAccompagnatori::FocalizzaCampo(TWinControl* e) {
-    // A field of a head page the user is not looking at: that page comes forward first.
-    for (TTabSheet* p : {TabOrdine, TabPA})
-        if (e->Parent() == p) cxPageNum->SetActivePage(p);
+    // A field on a page the user is not looking at: its pages come forward first.
     const std::pair<TTabSheet*, TSpeedButton*> corpo[] = {{PagSpedizione, BtnPagSpedizione},
+                                                          {PagScheda, BtnPagScheda},
                                                           {PagAggiuntivi, BtnPagAggiuntivi},
                                                           {PagSpese, BtnPagSpese},
                                                           {PagProfessionista, BtnPagProfessionista}};
-    for (const auto& [p, b] : corpo)
-        if (e->Parent() == p) PaginaClick(b);
+    for (TWinControl* p = e->Parent(); p; p = p->Parent()) {
+        auto* pagina = dynamic_cast<TTabSheet*>(p);
+        if (!pagina || !pagina->PageControl()) continue;
+        if (pagina->PageControl() != Pagine) pagina->PageControl()->SetActivePage(pagina);
+        for (const auto& [q, b] : corpo)
+            if (q == pagina) PaginaClick(b);
+    }
     Focalizza(e);
 }
 
@@ -703,8 +783,7 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
     }
     if (cambiato(TEL_DES)) scrivi.push_back([&t, s = zel::Trim(TEL_DES->Text())] { t.SetTEL_DES(s.substr(0, 20)); });
     if (cambiato(EMAIL_DES)) scrivi.push_back([&t, s = zel::Trim(EMAIL_DES->Text())] { t.SetEMAIL_DES(s.substr(0, 60)); });
-    if (cambiato(ASPETTOEST))
-        scrivi.push_back([&t, s = zel::Trim(ASPETTOEST->Text())] { t.SetASPETTOEST(s.substr(0, 40)); });
+    if (cambiato(ASPETTOEST)) scrivi.push_back([this, s = zel::Trim(ASPETTOEST->Text())] { doc_.ImpostaAspetto(s); });
     if (cambiato(NOTE)) scrivi.push_back([&t, s = NOTE->Text()] { t.SetNOTE(s); });
     // The order's series and the public administration's references (the record cuts them to their columns).
     const struct {
@@ -716,8 +795,42 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
                  {AMMINISTRAZIONE, &rDOCMAST::SetAMMINISTRAZIONE}};
     for (const auto& c : testi)
         if (cambiato(c.e)) scrivi.push_back([&t, s = zel::Trim(c.e->Text()), imposta = c.imposta] { (t.*imposta)(s); });
+    if (SchedaInUso() && !LeggiScheda(scrivi)) return false;
     for (const auto& f : scrivi) f();
     if (totali) doc_.RicalcolaTotali();
+    return true;
+}
+
+bool TFDocumentiAccompagnatori::LeggiScheda(std::vector<std::function<void()>>& scrivi) {
+    auto cambiato = [this](const TCustomEdit* e) {
+        const auto it = mostrati_.find(e);
+        return it == mostrati_.end() || it->second != e->Text();
+    };
+    for (const TCampoScheda& c : kCampiScheda) {
+        auto* e = Find<TCustomEdit>(c.nome);
+        if (!e || !cambiato(e)) continue;
+        // The memos keep their text as typed, the boxes trimmed.
+        const std::string s = dynamic_cast<TMemo*>(e) ? e->Text() : zel::Trim(e->Text());
+        scrivi.push_back([this, s, w = c.scrivi] { (doc_.ApriSchedaTrasporto().*w)(s); });
+    }
+    if (cambiato(Q_PE)) {
+        std::optional<zel::Currency> v;
+        if (!Numero(Q_PE, "Peso (scheda trasporto)", false, v)) return false;
+        scrivi.push_back([this, v] { doc_.ApriSchedaTrasporto().SetQ_PE(v.value_or(zel::Currency())); });
+    }
+    if (cambiato(DATA)) {
+        const std::string s = zel::Trim(DATA->Text());
+        zel::TDateTime d{};
+        if (!s.empty() && !zel::TryStrToDate(s, d)) {
+            Avvisa("Data non valida per Data (scheda trasporto): " + s);
+            FocalizzaCampo(DATA);
+            return false;
+        }
+        scrivi.push_back([this, s, d] { doc_.ApriSchedaTrasporto().SetDATA(s.empty() ? TDataNull() : TDataNull(d)); });
+    }
+    const std::optional<rSCHEDA_TRASPORTO>& scheda = doc_.SchedaTrasporto();
+    if (zel::Trim(COMPILATORE->Text()) != (scheda ? scheda->COMPILATORE() : std::string()))
+        scrivi.push_back([this, s = zel::Trim(COMPILATORE->Text())] { doc_.ApriSchedaTrasporto().SetCOMPILATORE(s); });
     return true;
 }
 
@@ -764,6 +877,7 @@ void TFDocumentiAccompagnatori::NuovoClick() {
     const zel::TDateTime ora = amb_.Oggi ? amb_.Oggi() : zel::Now();
     // The name last shown is the new document's until another is picked.
     doc_.Nuovo(Valore(scelte_.FieldByName("ID_NOMEDOC")), ora);
+    if (SchedaInUso()) doc_.ApriSchedaTrasporto();
     PulisciLinea();
     PaginaClick(BtnPagArticoli);
     Mostra();
@@ -1189,7 +1303,7 @@ void TFDocumentiAccompagnatori::AnnullaClick() {
 }
 
 void TFDocumentiAccompagnatori::ModificaClick() {
-    doc_.ModificaDocumento();
+    if (doc_.ModificaDocumento() && SchedaInUso()) doc_.ApriSchedaTrasporto();
     PulisciLinea();
     Mostra();
 }
