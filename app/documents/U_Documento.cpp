@@ -1,6 +1,7 @@
 #include "app/documents/U_Documento.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -218,6 +219,7 @@ void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
     doc_.FORACONS = zel::FormatDateTime("hh.nn", data);
     doc_.FID_NOMEDOC = 0;
     doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
+    AddebitiDelNome({});
     numeroProposto_ = doc_.FNUMDOC;
     stato_ = TStatoDoc::stInsert;
     salvaClick_ = false;
@@ -466,7 +468,9 @@ void TDocumento::ImpostaCliente(int ID_CLI) {
 
 void TDocumento::ImpostaNomeDoc(int ID_NOMEDOC) {
     const int numero = doc_.FNUMDOC;
+    const std::array<int, 4> addebiti{doc_.FID_AD1, doc_.FID_AD2, doc_.FID_AD3, doc_.FID_AD4};
     doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
+    AddebitiDelNome(addebiti);
     // An edited document keeps its number; a new one shows its series' next.
     if (stato_ == TStatoDoc::stEdit)
         doc_.FNUMDOC = numero;
@@ -536,6 +540,11 @@ void TDocumento::ApplicaIva(int ID_IVA) {
 
 void TDocumento::ImpostaAddebito(int n, int ID_AD) {
     if (n < 1 || n > 4) return;
+    Addebito(n, ID_AD);
+    RicalcolaTotali();
+}
+
+void TDocumento::Addebito(int n, int ID_AD) {
     int* id[] = {&doc_.FID_AD1, &doc_.FID_AD2, &doc_.FID_AD3, &doc_.FID_AD4};
     zel::Currency* per[] = {&doc_.FAD1, &doc_.FAD2, &doc_.FAD3, &doc_.FAD4};
     zel::Currency* importo[] = {&doc_.FAD1T, &doc_.FAD2T, &doc_.FAD3T, &doc_.FAD4T};
@@ -544,7 +553,13 @@ void TDocumento::ImpostaAddebito(int n, int ID_AD) {
     *per[k] = ID_AD > 0 ? TDbAD(amb_.Rec, ID_AD).PER() : zel::Currency();
     // Another entry: the old amount is no choice of the user's to keep.
     *importo[k] = zel::Currency();
-    RicalcolaTotali();
+}
+
+void TDocumento::AddebitiDelNome(const std::array<int, 4>& prima) {
+    const std::array<int, 4> ora{doc_.FID_AD1, doc_.FID_AD2, doc_.FID_AD3, doc_.FID_AD4};
+    for (int n = 1; n <= 4; ++n)
+        if (ora[static_cast<std::size_t>(n - 1)] != prima[static_cast<std::size_t>(n - 1)])
+            Addebito(n, ora[static_cast<std::size_t>(n - 1)]);
 }
 
 void TDocumento::ImpostaRivalsa(int ID_RIV) {

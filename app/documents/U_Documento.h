@@ -4,6 +4,7 @@
 // of a row, saving with the number taken in the save's own transaction, giving a
 // number back, deleting. The rules that need no database are free functions, so
 // the numbering checks and the pricing can be tested on their own.
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -303,6 +304,10 @@ public:
     int ScritturaPostata() const { return postata_; }
 
 private:
+    // The n-th credit or debit without the totals; those a new name changed (from `prima`)
+    // take their entries' percentages, as the name's recharge and fund take theirs.
+    void Addebito(int n, int ID_AD);
+    void AddebitiDelNome(const std::array<int, 4>& prima);
     // The head's data copied onto the transport sheet, when there is one: `cosa`
     // the Scheda* bits of what changed.
     enum : unsigned { SchedaData = 1, SchedaPeso = 2, SchedaAspetto = 4, SchedaDestinazione = 8 };
