@@ -327,6 +327,10 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     EtichetteSpese();
     SchedeDOC();
     PaginaScheda();
+    // A user saved while the editor is open is offered the next time the list is entered.
+    COMPILATORE->OnEnter = [this](TObject*) {
+        if (SchedaInUso()) ST_CaricaUtenti();
+    };
     Pagine->SetActivePage(PagArticoli);
     // The sales preferences close with their editor.
     OnClose = [chiudi = OnClose](TObject* Sender, TCloseAction& Action) {

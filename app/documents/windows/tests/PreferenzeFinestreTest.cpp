@@ -237,6 +237,13 @@ TEST_F(Preferenze, TheTransportSheetIsSavedWithItsDocumentWhileTheCompanyKeepsSh
     const int anna = ed->COMPILATORE->Items().IndexOf("Anna"), mario = ed->COMPILATORE->Items().IndexOf("mario");
     ASSERT_GE(anna, 0);
     EXPECT_GT(mario, anna) << "by name, whatever the case";
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE OR INSERT INTO UTENTI (ID_UT, UTENTE) VALUES (903, 'Bruno') MATCHING (ID_UT)");
+        t.Commit();
+    }
+    ed->COMPILATORE->DoEnter();
+    EXPECT_EQ(ed->COMPILATORE->Items().IndexOf("Bruno"), anna + 1) << "a user saved meanwhile";
 
     ed->BtnNuovo->Click();
     scegli(ed->ID_NOMEDOC, "DDT di prova");
