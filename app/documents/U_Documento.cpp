@@ -1,6 +1,7 @@
 #include "app/documents/U_Documento.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -12,6 +13,8 @@
 #include "app/documents/U_Numerazione.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/records/U_ObjAAA_DEFAULT.h"
+#include "app/records/U_ObjAD.h"
+#include "app/records/U_ObjVettori.h"
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjIva.h"
 #include "app/records/U_ObjCliente.h"
@@ -216,6 +219,7 @@ void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
     doc_.FORACONS = zel::FormatDateTime("hh.nn", data);
     doc_.FID_NOMEDOC = 0;
     doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
+    AddebitiDelNome({});
     numeroProposto_ = doc_.FNUMDOC;
     stato_ = TStatoDoc::stInsert;
     salvaClick_ = false;
@@ -279,6 +283,52 @@ void TDocumento::ImpostaScontoCifra(zel::Currency SCONTOC) {
 void TDocumento::ImpostaPeso(zel::Currency peso) {
     doc_.FPESO = peso;
     pesoDigitato_ = true;
+    DatiSuScheda(SchedaPeso);
+}
+
+rSCHEDA_TRASPORTO& TDocumento::ApriSchedaTrasporto() {
+    if (!doc_.FSCHEDA_TRASPORTO) {
+        doc_.FSCHEDA_TRASPORTO.emplace();
+        DatiSuScheda(SchedaData | SchedaPeso | SchedaAspetto | SchedaDestinazione);
+        VettoreSuScheda();
+    }
+    return *doc_.FSCHEDA_TRASPORTO;
+}
+
+void TDocumento::ImpostaVettore(int ID_SPE) {
+    if (ID_SPE == doc_.FID_SPE) return;
+    doc_.FID_SPE = ID_SPE;
+    VettoreSuScheda();
+}
+
+void TDocumento::VettoreSuScheda() {
+    if (!doc_.FSCHEDA_TRASPORTO || doc_.FID_SPE < 1) return;
+    const TDbVettori v(amb_.Rec, doc_.FID_SPE);
+    rSCHEDA_TRASPORTO& s = *doc_.FSCHEDA_TRASPORTO;
+    s.SetVET_RAG(zel::Trim(v.RAG()));
+    std::string indirizzo;
+    for (const std::string& p : {v.INDI(), v.CAP(), v.LOCALITA(), v.PROV(), v.NAZIONE()})
+        if (!zel::Trim(p).empty()) indirizzo += (indirizzo.empty() ? "" : " ") + zel::Trim(p);
+    s.SetVET_INDI(indirizzo);
+    s.SetVET_TEL(zel::Trim(v.TEL_PRE()));
+    s.SetVET_EMAIL(zel::Trim(v.EMAIL_PRE()));
+    s.SetVET_PIVA(zel::Trim(v.PIVA()));
+    s.SetVET_ALBO(zel::Trim(v.ALBO()));
+}
+
+void TDocumento::ImpostaAspetto(const std::string& ASPETTOEST) {
+    doc_.FASPETTOEST = Taglia(ASPETTOEST, 40);
+    DatiSuScheda(SchedaAspetto);
+}
+
+void TDocumento::DatiSuScheda(unsigned cosa) {
+    if (!doc_.FSCHEDA_TRASPORTO) return;
+    rSCHEDA_TRASPORTO& s = *doc_.FSCHEDA_TRASPORTO;
+    if (cosa & SchedaData) s.SetDATA(doc_.FDATDOC);
+    if (cosa & SchedaPeso) s.SetQ_PE(doc_.FPESO);
+    if (cosa & SchedaAspetto) s.SetTIPOLOGIA(doc_.FASPETTOEST);
+    if ((cosa & SchedaDestinazione) && doc_.FID_DES > 0)
+        s.SetLUOGO_SCARICO(zel::Trim(TDbDestinazione(amb_.Rec, doc_.FID_DES).FLOCALITA));
 }
 
 bool TDocumento::Apri(int ID_DOC) {
@@ -337,6 +387,9 @@ bool TDocumento::Apri(int ID_DOC) {
         zel::db::Statement p(tr, "Select ID_PN From PN Where ID_DOC = :D");
         p.Set("D", ID_DOC);
         if (p.Next() && !p.IsNull(0)) d.FID_PN_DOC = static_cast<int>(p.GetInt64(0));
+        zel::db::Statement st(tr, "Select First 1 * From SCHEDA_TRASPORTO Where ID_DOC = :D Order By ID_SC_TRASP");
+        st.Set("D", ID_DOC);
+        if (st.Next()) d.FSCHEDA_TRASPORTO.emplace().LeggiDa(st);
     });
     if (!trovato) return false;
     doc_ = std::move(d);
@@ -395,6 +448,7 @@ std::string TDocumento::MotivoNonInvio() const {
 void TDocumento::ImpostaData(zel::TDateTime data) {
     if (doc_.FDATDOC && zel::DateOf(*doc_.FDATDOC) == zel::DateOf(data)) return;
     doc_.FDATDOC = data;
+    DatiSuScheda(SchedaData);
     if (doc_.FCS.find('1') != std::string::npos) return;
     const TEsercizio es = EsercizioAzienda(amb_.Rec);
     if (es.Inizio && es.Fine) controlloDataDoc(data, *es.Inizio, *es.Fine, amb_.Attenzione);
@@ -402,7 +456,9 @@ void TDocumento::ImpostaData(zel::TDateTime data) {
 
 void TDocumento::ImpostaCliente(int ID_CLI) {
     if (ID_CLI > 0 && amb_.ChiediPiva) amb_.ChiediPiva(ID_CLI);
+    const int vettore = doc_.FID_SPE;
     doc_.SetID_CLI(amb_.Rec, ID_CLI);
+    if (doc_.FID_SPE != vettore) VettoreSuScheda();
     ApplicaIva(doc_.FID_IVA);
     ImpostaPagamento(doc_.FID_PAG);
     ImpostaDestinazione(doc_.FID_DES);
@@ -412,7 +468,9 @@ void TDocumento::ImpostaCliente(int ID_CLI) {
 
 void TDocumento::ImpostaNomeDoc(int ID_NOMEDOC) {
     const int numero = doc_.FNUMDOC;
+    const std::array<int, 4> addebiti{doc_.FID_AD1, doc_.FID_AD2, doc_.FID_AD3, doc_.FID_AD4};
     doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
+    AddebitiDelNome(addebiti);
     // An edited document keeps its number; a new one shows its series' next.
     if (stato_ == TStatoDoc::stEdit)
         doc_.FNUMDOC = numero;
@@ -480,6 +538,30 @@ void TDocumento::ApplicaIva(int ID_IVA) {
     }
 }
 
+void TDocumento::ImpostaAddebito(int n, int ID_AD) {
+    if (n < 1 || n > 4) return;
+    Addebito(n, ID_AD);
+    RicalcolaTotali();
+}
+
+void TDocumento::Addebito(int n, int ID_AD) {
+    int* id[] = {&doc_.FID_AD1, &doc_.FID_AD2, &doc_.FID_AD3, &doc_.FID_AD4};
+    zel::Currency* per[] = {&doc_.FAD1, &doc_.FAD2, &doc_.FAD3, &doc_.FAD4};
+    zel::Currency* importo[] = {&doc_.FAD1T, &doc_.FAD2T, &doc_.FAD3T, &doc_.FAD4T};
+    const auto k = static_cast<std::size_t>(n - 1);
+    *id[k] = ID_AD;
+    *per[k] = ID_AD > 0 ? TDbAD(amb_.Rec, ID_AD).PER() : zel::Currency();
+    // Another entry: the old amount is no choice of the user's to keep.
+    *importo[k] = zel::Currency();
+}
+
+void TDocumento::AddebitiDelNome(const std::array<int, 4>& prima) {
+    const std::array<int, 4> ora{doc_.FID_AD1, doc_.FID_AD2, doc_.FID_AD3, doc_.FID_AD4};
+    for (int n = 1; n <= 4; ++n)
+        if (ora[static_cast<std::size_t>(n - 1)] != prima[static_cast<std::size_t>(n - 1)])
+            Addebito(n, ora[static_cast<std::size_t>(n - 1)]);
+}
+
 void TDocumento::ImpostaRivalsa(int ID_RIV) {
     doc_.FID_RIV = ID_RIV;
     if (ID_RIV < 1) return;
@@ -537,7 +619,9 @@ void TDocumento::ImpostaPagamento(int ID_PAG) {
 }
 
 void TDocumento::ImpostaDestinazione(int ID_DES) {
+    const bool cambiata = ID_DES != doc_.FID_DES;
     doc_.FID_DES = ID_DES;
+    if (cambiata && ID_DES > 0) DatiSuScheda(SchedaDestinazione);
     if (ID_DES < 1 || stato_ != TStatoDoc::stInsert) return;
     const TDbDestinazione d(amb_.Rec, ID_DES);
     doc_.FCIG = Taglia(d.FCIG, 10);
@@ -1141,7 +1225,10 @@ void TDocumento::TotaliDaRighe() {
         });
         // A weight the user typed stands until the rows weigh something else.
         if (!pesoDigitato_ || (pesoRighe_ && *pesoRighe_ != peso)) {
-            doc_.FPESO = peso;
+            if (doc_.FPESO != peso) {
+                doc_.FPESO = peso;
+                DatiSuScheda(SchedaPeso);
+            }
             pesoDigitato_ = false;
         }
         pesoRighe_ = peso;
@@ -1167,7 +1254,7 @@ void TDocumento::AspettoDaRighe() {
     });
     std::string t;
     for (const std::string& a : aspetti) t += (t.empty() ? "" : ", ") + a;
-    doc_.FASPETTOEST = Taglia(t, 40);
+    if (Taglia(t, 40) != doc_.FASPETTOEST) ImpostaAspetto(t);
     calcolaAspetto_ = false;
 }
 

@@ -4,6 +4,7 @@
 // of a row, saving with the number taken in the save's own transaction, giving a
 // number back, deleting. The rules that need no database are free functions, so
 // the numbering checks and the pricing can be tested on their own.
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -209,6 +210,17 @@ public:
     void ImpostaScontoCifra(zel::Currency SCONTOC);
     // A weight typed in the head: it stands until the rows' weight changes.
     void ImpostaPeso(zel::Currency peso);
+    // The n-th credit or debit (1 to 4) of the header: its percentage is the entry's,
+    // and its amount follows from the totals.
+    void ImpostaAddebito(int n, int ID_AD);
+    // The transport sheet of a company that keeps them: made empty the first time it
+    // is asked for and written with the document; none until then. While there is
+    // one, the head's carrier, date, weight, goods appearance and destination's
+    // locality are copied onto it as they change.
+    rSCHEDA_TRASPORTO& ApriSchedaTrasporto();
+    const std::optional<rSCHEDA_TRASPORTO>& SchedaTrasporto() const { return doc_.FSCHEDA_TRASPORTO; }
+    void ImpostaVettore(int ID_SPE);
+    void ImpostaAspetto(const std::string& ASPETTOEST);
     // Recharge and fund rates of the header.
     void ImpostaRivalsa(int ID_RIV);
     void ImpostaCassa(int ID_CASSA);
@@ -295,6 +307,16 @@ public:
     int ScritturaPostata() const { return postata_; }
 
 private:
+    // The n-th credit or debit without the totals; those a new name changed (from `prima`)
+    // take their entries' percentages, as the name's recharge and fund take theirs.
+    void Addebito(int n, int ID_AD);
+    void AddebitiDelNome(const std::array<int, 4>& prima);
+    // The head's data copied onto the transport sheet, when there is one: `cosa`
+    // the Scheda* bits of what changed.
+    enum : unsigned { SchedaData = 1, SchedaPeso = 2, SchedaAspetto = 4, SchedaDestinazione = 8 };
+    void DatiSuScheda(unsigned cosa);
+    // The head's carrier (name, address, phone, e-mail, VAT number, register) onto the sheet.
+    void VettoreSuScheda();
     // The document is a self-invoice generated from a purchase (its name says so).
     bool AutofatturaAcquisto() const;
     void IvaDellaRiga(rDOCDET& r, int ID_IVA);

@@ -284,6 +284,10 @@ int rDOCMAST::Salva(const TAmbienteRecord& amb) {
                 if (n == "CAMBIO" || n == "TOTALE_PER_RITENUTA")
                     if (const double* d = v.GetIf<double>()) v = zel::db::Value(Arrotonda4(*d));
             ScriviRiga(tr, "DOCMAST", "ID_DOC", NomiCampi(), p, "Documento");
+            if (FSCHEDA_TRASPORTO) {
+                FSCHEDA_TRASPORTO->FID_DOC = FID_DOC;
+                FSCHEDA_TRASPORTO->SalvaIn(tr);
+            }
             return FID_DOC;
         },
         [&] { *this = prima; });

@@ -11,6 +11,7 @@
 #include "app/records/U_recDOCMAST_INCASSO.h"
 #include "app/records/recCAST_IVA.h"
 #include "app/records/recDOCDET.h"
+#include "app/records/recSCHEDA_TRASPORTO.h"
 #include "platform/db/Transaction.h"
 
 namespace zelvora {
@@ -61,6 +62,8 @@ struct rDOCMAST {
     // A deferred invoice whose rows (DOCDET.ID_FATT) are in FDOCDET: its totals and
     // its save take them from there, not from the database; not a column.
     bool RigheFattura = false;
+    // The transport sheet, where the company keeps one (none: nothing is written).
+    std::optional<rSCHEDA_TRASPORTO> FSCHEDA_TRASPORTO;
 
     const std::vector<rCAST_IVA>& CAST_IVA() const { return FCAST_IVA; }
     const std::vector<rDOCDET>& DOCDET() const { return FDOCDET; }

@@ -27,14 +27,38 @@ bool ImportoDaCasella(zel::ui::TCustomEdit& casella, zel::Currency& v) {
     return true;
 }
 
+std::optional<int> InteroDigitato(std::string_view testo) {
+    const std::string t = zel::Trim(testo);
+    if (t.empty()) return 0;
+    const auto c = zel::ParseTypedAmount(t);
+    if (!c || c->Raw() % zel::Currency::Scale != 0 || *c > zel::Currency::FromInt(INT_MAX) ||
+        *c < zel::Currency::FromInt(INT_MIN))
+        return std::nullopt;
+    return static_cast<int>(c->Raw() / zel::Currency::Scale);
+}
+
+std::string ValoreNonValido(const std::string& campo, std::string_view testo) {
+    return "Valore non valido per " + campo + ": " + zel::Trim(testo);
+}
+
 bool InteroDaCasella(zel::ui::TCustomEdit& casella, int& v) {
-    zel::Currency c;
-    if (!ImportoDaCasella(casella, c)) return false;
-    if (c.Raw() % zel::Currency::Scale != 0 || c > zel::Currency::FromInt(INT_MAX) || c < zel::Currency::FromInt(INT_MIN)) {
+    const auto n = InteroDigitato(casella.Text());
+    if (!n) {
         NumeroNonValido(casella.Text(), &casella);
         return false;
     }
-    v = static_cast<int>(c.Raw() / zel::Currency::Scale);
+    v = *n;
+    return true;
+}
+
+bool InteroDaCasella(zel::ui::TCustomEdit& casella, int& v, const std::string& campo) {
+    const auto n = InteroDigitato(casella.Text());
+    if (!n) {
+        MessaggioAttenzione(ValoreNonValido(campo, casella.Text()));
+        if (casella.CanFocus()) casella.SetFocus();
+        return false;
+    }
+    v = *n;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/documents/windows/U_DocRicorsivi.h"
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ObjCliente.h"
@@ -201,12 +202,12 @@ bool TFDocRicorsivi::PostaDefinizione() {
     d_.ID_TMPL_DOC = m >= 1 && m <= static_cast<int>(modelli_.size()) ? modelli_[static_cast<std::size_t>(m - 1)].ID_TMPL_DOC : 0;
     d_.PERIODO = std::max(PERIODO->ItemIndex(), 0);
     const std::string g = zel::Trim(GIORNO->Text());
-    try {
-        d_.GIORNO = g.empty() ? 0 : std::stoi(g);
-    } catch (const std::exception&) {
-        if (amb_.Avviso) amb_.Avviso("Giorno non valido: " + g);
+    const auto giorno = InteroDigitato(g);
+    if (!giorno) {
+        if (amb_.Avviso) amb_.Avviso(ValoreNonValido("Giorno", g));
         return false;
     }
+    d_.GIORNO = *giorno;
     try {
         SalvaDocRicorsivo(amb_.Connessione(), d_);
     } catch (const std::exception& e) {

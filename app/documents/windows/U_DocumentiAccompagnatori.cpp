@@ -10,6 +10,7 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/reports/windows/U_IndyMail.h"
@@ -60,7 +61,9 @@ const char* const kAgg = "DOCDET_AGG";
 
 // The head's keys and the entry line's, as the searches and the lists write them.
 const char* const kChiavi[] = {"ID_CLI", "ID_AAA", "ID_NOMEDOC", "ID_LISTINO", "ID_IVA", "ID_PAG", "ID_CT", "PORTO",
-                               "TRASP", "ID_AGE", "ID_BAN", "ID_SPE", "RIGA_ID_IVA", "SP1_IVA", "SP2_IVA", "SP3_IVA"};
+                               "TRASP", "ID_AGE", "ID_BAN", "ID_SPE", "RIGA_ID_IVA", "SP1_IVA", "SP2_IVA", "SP3_IVA",
+                               "ID_AD1", "ID_AD2", "ID_AD3", "ID_AD4", "ID_RIV", "ID_CASSA", "ID_SPESE_P",
+                               "RIV_ID_IVA", "CASSA_ID_IVA", "SPESE_P_ID_IVA"};
 
 // The extra columns the company added to the rows; none when the table cannot be read.
 std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
@@ -98,6 +101,24 @@ zel::Currency PrezzoRiga(const rDOCDET& r, int IVAINC) {
 }
 
 int Valore(const zel::db::Field& f) { return f.IsNull() ? 0 : f.AsInteger(); }
+
+// The transport sheet's texts: the box of the same name, the sheet's reader and setter.
+struct TCampoScheda {
+    const char* nome;
+    const std::string& (rSCHEDA_TRASPORTO::*leggi)() const;
+    void (rSCHEDA_TRASPORTO::*scrivi)(const std::string&);
+};
+#define ZEL_CAMPO_SCHEDA(N) TCampoScheda{#N, &rSCHEDA_TRASPORTO::N, &rSCHEDA_TRASPORTO::Set##N}
+const TCampoScheda kCampiScheda[] = {
+    ZEL_CAMPO_SCHEDA(VET_RAG), ZEL_CAMPO_SCHEDA(VET_INDI), ZEL_CAMPO_SCHEDA(VET_TEL), ZEL_CAMPO_SCHEDA(VET_EMAIL),
+    ZEL_CAMPO_SCHEDA(VET_PIVA), ZEL_CAMPO_SCHEDA(VET_ALBO), ZEL_CAMPO_SCHEDA(COM_RAG), ZEL_CAMPO_SCHEDA(COM_INDI),
+    ZEL_CAMPO_SCHEDA(COM_TEL), ZEL_CAMPO_SCHEDA(COM_EMAIL), ZEL_CAMPO_SCHEDA(COM_PIVA), ZEL_CAMPO_SCHEDA(CAR_RAG),
+    ZEL_CAMPO_SCHEDA(CAR_INDI), ZEL_CAMPO_SCHEDA(CAR_TEL), ZEL_CAMPO_SCHEDA(CAR_EMAIL), ZEL_CAMPO_SCHEDA(CAR_PIVA),
+    ZEL_CAMPO_SCHEDA(PRO_RAG), ZEL_CAMPO_SCHEDA(PRO_INDI), ZEL_CAMPO_SCHEDA(PRO_TEL), ZEL_CAMPO_SCHEDA(PRO_EMAIL),
+    ZEL_CAMPO_SCHEDA(PRO_PIVA), ZEL_CAMPO_SCHEDA(TIPOLOGIA), ZEL_CAMPO_SCHEDA(LUOGO_CARICO), ZEL_CAMPO_SCHEDA(LUOGO_SCARICO),
+    ZEL_CAMPO_SCHEDA(LUOGO_COMPILAZIONE), ZEL_CAMPO_SCHEDA(DICHIARAZIONI), ZEL_CAMPO_SCHEDA(OSSERVAZIONI), ZEL_CAMPO_SCHEDA(ISTRUZIONI),
+};
+#undef ZEL_CAMPO_SCHEDA
 }  // namespace
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb) { Ambiente() = std::move(amb); }
@@ -195,6 +216,28 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
             .Component("BtnPagSpese", &T::BtnPagSpese).Component("Pagine", &T::Pagine)
+            .Component("BtnPagProfessionista", &T::BtnPagProfessionista).Component("PagProfessionista", &T::PagProfessionista)
+            .Component("ID_AD1", &T::ID_AD1).Component("ID_AD2", &T::ID_AD2).Component("ID_AD3", &T::ID_AD3)
+            .Component("ID_AD4", &T::ID_AD4).Component("AD1", &T::AD1).Component("AD2", &T::AD2).Component("AD3", &T::AD3)
+            .Component("AD4", &T::AD4).Component("AD1T", &T::AD1T).Component("AD2T", &T::AD2T).Component("AD3T", &T::AD3T)
+            .Component("AD4T", &T::AD4T).Component("TOTALE_PER_RITENUTA", &T::TOTALE_PER_RITENUTA)
+            .Component("ID_RIV", &T::ID_RIV).Component("RIV_P", &T::RIV_P).Component("RIV_T", &T::RIV_T)
+            .Component("RIV_ID_IVA", &T::RIV_ID_IVA).Component("ID_CASSA", &T::ID_CASSA).Component("CASSA_P", &T::CASSA_P)
+            .Component("CASSA_T", &T::CASSA_T).Component("CASSA_ID_IVA", &T::CASSA_ID_IVA)
+            .Component("ID_SPESE_P", &T::ID_SPESE_P).Component("SPESE_P_T", &T::SPESE_P_T)
+            .Component("SPESE_P_ID_IVA", &T::SPESE_P_ID_IVA)
+            .Component("VET_RAG", &T::VET_RAG).Component("VET_INDI", &T::VET_INDI).Component("VET_TEL", &T::VET_TEL)
+            .Component("VET_EMAIL", &T::VET_EMAIL).Component("VET_PIVA", &T::VET_PIVA).Component("VET_ALBO", &T::VET_ALBO)
+            .Component("COM_RAG", &T::COM_RAG).Component("COM_INDI", &T::COM_INDI).Component("COM_TEL", &T::COM_TEL)
+            .Component("COM_EMAIL", &T::COM_EMAIL).Component("COM_PIVA", &T::COM_PIVA).Component("CAR_RAG", &T::CAR_RAG)
+            .Component("CAR_INDI", &T::CAR_INDI).Component("CAR_TEL", &T::CAR_TEL).Component("CAR_EMAIL", &T::CAR_EMAIL)
+            .Component("CAR_PIVA", &T::CAR_PIVA).Component("PRO_RAG", &T::PRO_RAG).Component("PRO_INDI", &T::PRO_INDI)
+            .Component("PRO_TEL", &T::PRO_TEL).Component("PRO_EMAIL", &T::PRO_EMAIL).Component("PRO_PIVA", &T::PRO_PIVA)
+            .Component("TIPOLOGIA", &T::TIPOLOGIA).Component("Q_PE", &T::Q_PE).Component("LUOGO_CARICO", &T::LUOGO_CARICO)
+            .Component("LUOGO_SCARICO", &T::LUOGO_SCARICO).Component("LUOGO_COMPILAZIONE", &T::LUOGO_COMPILAZIONE).Component("DATA", &T::DATA)
+            .Component("DICHIARAZIONI", &T::DICHIARAZIONI).Component("OSSERVAZIONI", &T::OSSERVAZIONI).Component("ISTRUZIONI", &T::ISTRUZIONI)
+            .Component("COMPILATORE", &T::COMPILATORE).Component("pcSoggetti", &T::pcSoggetti).Component("pcMerce", &T::pcMerce)
+            .Component("BtnPagScheda", &T::BtnPagScheda).Component("PagScheda", &T::PagScheda)
             .Component("PagArticoli", &T::PagArticoli).Component("PagSpedizione", &T::PagSpedizione)
             .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("PagSpese", &T::PagSpese)
             .Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte).Component("DsScadenze", &T::DsScadenze)
@@ -251,7 +294,10 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         ID_CT->SetRepositoryItem(c->Lookup("LkCT"));
         PORTO->SetRepositoryItem(c->Lookup("LkPorto"));
         TRASP->SetRepositoryItem(c->Lookup("LkTrasporto"));
-        for (TLookupEdit* e : {ID_IVA, RigaIva, SP1_IVA, SP2_IVA, SP3_IVA}) e->SetRepositoryItem(c->Lookup("LkIva"));
+        for (TLookupEdit* e : {ID_IVA, RigaIva, SP1_IVA, SP2_IVA, SP3_IVA, RIV_ID_IVA, CASSA_ID_IVA, SPESE_P_ID_IVA})
+            e->SetRepositoryItem(c->Lookup("LkIva"));
+        for (TLookupEdit* e : {ID_AD1, ID_AD2, ID_AD3, ID_AD4}) e->SetRepositoryItem(c->Lookup("LkAD"));
+        for (TLookupEdit* e : {ID_RIV, ID_CASSA, ID_SPESE_P}) e->SetRepositoryItem(c->Lookup("lkRIVALSA_CASSA"));
     }
     Righe->AddColumn("ORD", "Riga", 36);
     Righe->AddColumn("CODA", "Cod.Alfanumerico", 112);
@@ -280,6 +326,11 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     btnFatturaPA->SetVisible(amb_.Debug);
     EtichetteSpese();
     SchedeDOC();
+    PaginaScheda();
+    // A user saved while the editor is open is offered the next time the list is entered.
+    COMPILATORE->OnEnter = [this](TObject*) {
+        if (SchedaInUso()) ST_CaricaUtenti();
+    };
     Pagine->SetActivePage(PagArticoli);
     // The sales preferences close with their editor.
     OnClose = [chiudi = OnClose](TObject* Sender, TCloseAction& Action) {
@@ -300,6 +351,34 @@ void TFDocumentiAccompagnatori::SchedeDOC() {
     cxPageNum->SetActivePage(ordine ? TabOrdine : TabPA);
 }
 
+bool TFDocumentiAccompagnatori::SchedaInUso() const {
+    const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    return v && v->SchedaTrasporto() == 1;
+}
+
+void TFDocumentiAccompagnatori::PaginaScheda() {
+    const bool scheda = SchedaInUso();
+    BtnPagScheda->SetVisible(scheda);
+    int x = BtnPagArticoli->Left();
+    for (TSpeedButton* b : {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese, BtnPagProfessionista}) {
+        if (!b->Visible()) continue;
+        b->SetLeft(x);
+        x += b->Width() + 2;
+    }
+    if (!scheda && Pagine->ActivePage() == PagScheda) PaginaClick(BtnPagArticoli);
+    if (scheda) ST_CaricaUtenti();
+}
+
+void TFDocumentiAccompagnatori::ST_CaricaUtenti() {
+    const std::string scritto = COMPILATORE->Text();
+    COMPILATORE->Items().Clear();
+    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select UTENTE From UTENTI Where UTENTE Is Not Null Order By Upper(UTENTE)");
+        while (s.Next()) COMPILATORE->Items().Add(zel::Trim(s.GetString(0)));
+    });
+    COMPILATORE->SetText(scritto);
+}
+
 void TFDocumentiAccompagnatori::PreferenzeClick() { Cassetto(); }
 
 TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
@@ -317,9 +396,10 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
 }
 
 void TFDocumentiAccompagnatori::PaginaClick(TObject* Sender) {
-    TSpeedButton* bottoni[] = {BtnPagArticoli, BtnPagSpedizione, BtnPagAggiuntivi, BtnPagSpese};
-    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagAggiuntivi, PagSpese};
-    for (int k = 0; k < 4; ++k)
+    TSpeedButton* bottoni[] = {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese,
+                               BtnPagProfessionista};
+    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagScheda, PagAggiuntivi, PagSpese, PagProfessionista};
+    for (int k = 0; k < 6; ++k)
         if (Sender == bottoni[k]) {
             bottoni[k]->SetDown(true);
             Pagine->SetActivePage(pagine[k]);
@@ -370,6 +450,12 @@ void TFDocumentiAccompagnatori::Mostra() {
     MostraChiave(SP1_IVA, "SP1_IVA", t.SP1_IVA());
     MostraChiave(SP2_IVA, "SP2_IVA", t.SP2_IVA());
     MostraChiave(SP3_IVA, "SP3_IVA", t.SP3_IVA());
+    const std::pair<TLookupEdit*, int> professionista[] = {
+        {ID_AD1, t.ID_AD1()},         {ID_AD2, t.ID_AD2()},         {ID_AD3, t.ID_AD3()},
+        {ID_AD4, t.ID_AD4()},         {ID_RIV, t.ID_RIV()},         {ID_CASSA, t.ID_CASSA()},
+        {ID_SPESE_P, t.ID_SPESE_P()}, {RIV_ID_IVA, t.RIV_ID_IVA()}, {CASSA_ID_IVA, t.CASSA_ID_IVA()},
+        {SPESE_P_ID_IVA, t.SPESE_P_ID_IVA()}};
+    for (const auto& [e, v] : professionista) MostraChiave(e, e->Name().c_str(), v);
     scelte_.FieldByName("ID_AGE").SetValue(t.ID_AGE() > 0 ? zel::db::Value(t.ID_AGE()) : zel::db::Value());
     scelte_.FieldByName("ID_BAN").SetValue(t.ID_BAN() > 0 ? zel::db::Value(t.ID_BAN()) : zel::db::Value());
     scelte_.FieldByName("ID_SPE").SetValue(t.ID_SPE() > 0 ? zel::db::Value(t.ID_SPE()) : zel::db::Value());
@@ -434,6 +520,19 @@ void TFDocumentiAccompagnatori::Mostra() {
         {CIG, t.CIG()},
         {CUP, t.CUP()},
         {AMMINISTRAZIONE, t.AMMINISTRAZIONE()},
+        {AD1, Cifra(t.AD1())},
+        {AD2, Cifra(t.AD2())},
+        {AD3, Cifra(t.AD3())},
+        {AD4, Cifra(t.AD4())},
+        {AD1T, Cifra(t.AD1T())},
+        {AD2T, Cifra(t.AD2T())},
+        {AD3T, Cifra(t.AD3T())},
+        {AD4T, Cifra(t.AD4T())},
+        {RIV_P, Cifra(t.RIV_P())},
+        {RIV_T, Cifra(t.RIV_T())},
+        {CASSA_P, Cifra(t.CASSA_P())},
+        {CASSA_T, Cifra(t.CASSA_T())},
+        {SPESE_P_T, Cifra(t.SPESE_P_T())},
         {NUMDOC, NUMDOC->Text()},
     };
     mostrati_.clear();
@@ -443,6 +542,26 @@ void TFDocumentiAccompagnatori::Mostra() {
         mostrati_[e] = e->Text();
     }
     DATDOC->SetReadOnly(!modifica);
+    // The transport sheet as held (blank while there is none).
+    const std::optional<rSCHEDA_TRASPORTO>& scheda = doc_.SchedaTrasporto();
+    for (const TCampoScheda& c : kCampiScheda)
+        if (auto* e = Find<TCustomEdit>(c.nome)) {
+            e->SetText(scheda ? ((*scheda).*c.leggi)() : std::string());
+            e->SetReadOnly(!modifica);
+            mostrati_[e] = e->Text();
+        }
+    Q_PE->SetText(scheda && !scheda->Q_PE().IsZero() ? zel::FormatCurr("#,##0.###", scheda->Q_PE()) : "");
+    DATA->SetText(scheda && scheda->DATA() ? zel::FormatDateTime("dd/mm/yyyy", *scheda->DATA()) : "");
+    for (TEdit* e : {Q_PE, DATA}) {
+        e->SetReadOnly(!modifica);
+        mostrati_[e] = e->Text();
+    }
+    COMPILATORE->SetText(scheda ? scheda->COMPILATORE() : "");
+    COMPILATORE->SetEnabled(modifica);
+    // The recharge's and the fund's amounts are the totals' own.
+    RIV_T->SetReadOnly(true);
+    CASSA_T->SetReadOnly(true);
+    TOTALE_PER_RITENUTA->SetCaption(Euro(zel::Currency::FromDouble(t.TOTALE_PER_RITENUTA())));
 
     carica_ = true;
     righe_.EmptyDataSet();
@@ -549,7 +668,19 @@ void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
     } else if (campo == "ID_BAN") {
         t.SetID_BAN(v);
     } else if (campo == "ID_SPE") {
-        t.SetID_SPE(v);
+        doc_.ImpostaVettore(v);
+    } else if (campo.size() == 6 && campo.compare(0, 5, "ID_AD") == 0) {  // ID_AD1 .. ID_AD4
+        doc_.ImpostaAddebito(campo[5] - '0', v);
+    } else if (campo == "ID_RIV" || campo == "ID_CASSA") {
+        if (campo == "ID_RIV") doc_.ImpostaRivalsa(v);
+        else doc_.ImpostaCassa(v);
+        doc_.RicalcolaTotali();
+    } else if (campo == "ID_SPESE_P" || campo == "RIV_ID_IVA" || campo == "CASSA_ID_IVA" || campo == "SPESE_P_ID_IVA") {
+        if (campo == "ID_SPESE_P") t.SetID_SPESE_P(v);
+        else if (campo == "RIV_ID_IVA") t.SetRIV_ID_IVA(v);
+        else if (campo == "CASSA_ID_IVA") t.SetCASSA_ID_IVA(v);
+        else t.SetSPESE_P_ID_IVA(v);
+        doc_.RicalcolaTotali();
     } else if (campo.size() == 7 && campo.compare(0, 2, "SP") == 0) {  // SP1_IVA .. SP3_IVA
         doc_.ImpostaIvaSpesa(campo[2] - '0', v);
     }
@@ -557,9 +688,19 @@ void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
 }
 
 void TFDocumentiAccompagnatori::FocalizzaCampo(TWinControl* e) {
-    // A field of a head page the user is not looking at: that page comes forward first.
-    for (TTabSheet* p : {TabOrdine, TabPA})
-        if (e->Parent() == p) cxPageNum->SetActivePage(p);
+    // A field on a page the user is not looking at: its pages come forward first.
+    const std::pair<TTabSheet*, TSpeedButton*> corpo[] = {{PagSpedizione, BtnPagSpedizione},
+                                                          {PagScheda, BtnPagScheda},
+                                                          {PagAggiuntivi, BtnPagAggiuntivi},
+                                                          {PagSpese, BtnPagSpese},
+                                                          {PagProfessionista, BtnPagProfessionista}};
+    for (TWinControl* p = e->Parent(); p; p = p->Parent()) {
+        auto* pagina = dynamic_cast<TTabSheet*>(p);
+        if (!pagina || !pagina->PageControl()) continue;
+        if (pagina->PageControl() != Pagine) pagina->PageControl()->SetActivePage(pagina);
+        for (const auto& [q, b] : corpo)
+            if (q == pagina) PaginaClick(b);
+    }
     Focalizza(e);
 }
 
@@ -578,6 +719,7 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         std::function<void(zel::Currency)> imposta;
     };
     rDOCMAST& t = doc_.Testa();
+    bool totali = false;
     const TCampo numeri[] = {
         {NUMDOC, "N° documento", true, [&t](zel::Currency v) { t.SetNUMDOC(static_cast<int>(v.Raw() / zel::Currency::Scale)); }},
         {SCONTOC, "Sconto in cifre", false, [this](zel::Currency v) { doc_.ImpostaScontoCifra(v); }},
@@ -591,6 +733,18 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         {NUMORD, "N° ordine", true, [&t](zel::Currency v) { t.SetNUMORD(static_cast<int>(v.Raw() / zel::Currency::Scale)); }},
         {PESO, "Peso", false, [this](zel::Currency v) { doc_.ImpostaPeso(v); }},
         {VOLUME, "Volume", false, [&t](zel::Currency v) { t.SetVOLUME(v); }},
+        // The professional's page: the totals follow once everything is read.
+        {AD1, "Accredito addebito 1 %", false, [&t, &totali](zel::Currency v) { t.SetAD1(v); totali = true; }},
+        {AD2, "Accredito addebito 2 %", false, [&t, &totali](zel::Currency v) { t.SetAD2(v); totali = true; }},
+        {AD3, "Accredito addebito 3 %", false, [&t, &totali](zel::Currency v) { t.SetAD3(v); totali = true; }},
+        {AD4, "Accredito addebito 4 %", false, [&t, &totali](zel::Currency v) { t.SetAD4(v); totali = true; }},
+        {AD1T, "Accredito addebito 1", false, [&t, &totali](zel::Currency v) { t.SetAD1T(v); totali = true; }},
+        {AD2T, "Accredito addebito 2", false, [&t, &totali](zel::Currency v) { t.SetAD2T(v); totali = true; }},
+        {AD3T, "Accredito addebito 3", false, [&t, &totali](zel::Currency v) { t.SetAD3T(v); totali = true; }},
+        {AD4T, "Accredito addebito 4", false, [&t, &totali](zel::Currency v) { t.SetAD4T(v); totali = true; }},
+        {RIV_P, "Rivalsa %", false, [&t, &totali](zel::Currency v) { t.SetRIV_P(v); totali = true; }},
+        {CASSA_P, "Cassa %", false, [&t, &totali](zel::Currency v) { t.SetCASSA_P(v); totali = true; }},
+        {SPESE_P_T, "Spese", false, [&t, &totali](zel::Currency v) { t.SetSPESE_P_T(v); totali = true; }},
     };
     for (const TCampo& c : numeri) {
         if (!cambiato(c.e)) continue;
@@ -633,8 +787,7 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
     }
     if (cambiato(TEL_DES)) scrivi.push_back([&t, s = zel::Trim(TEL_DES->Text())] { t.SetTEL_DES(s.substr(0, 20)); });
     if (cambiato(EMAIL_DES)) scrivi.push_back([&t, s = zel::Trim(EMAIL_DES->Text())] { t.SetEMAIL_DES(s.substr(0, 60)); });
-    if (cambiato(ASPETTOEST))
-        scrivi.push_back([&t, s = zel::Trim(ASPETTOEST->Text())] { t.SetASPETTOEST(s.substr(0, 40)); });
+    if (cambiato(ASPETTOEST)) scrivi.push_back([this, s = zel::Trim(ASPETTOEST->Text())] { doc_.ImpostaAspetto(s); });
     if (cambiato(NOTE)) scrivi.push_back([&t, s = NOTE->Text()] { t.SetNOTE(s); });
     // The order's series and the public administration's references (the record cuts them to their columns).
     const struct {
@@ -646,7 +799,42 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
                  {AMMINISTRAZIONE, &rDOCMAST::SetAMMINISTRAZIONE}};
     for (const auto& c : testi)
         if (cambiato(c.e)) scrivi.push_back([&t, s = zel::Trim(c.e->Text()), imposta = c.imposta] { (t.*imposta)(s); });
+    if (SchedaInUso() && !LeggiScheda(scrivi)) return false;
     for (const auto& f : scrivi) f();
+    if (totali) doc_.RicalcolaTotali();
+    return true;
+}
+
+bool TFDocumentiAccompagnatori::LeggiScheda(std::vector<std::function<void()>>& scrivi) {
+    auto cambiato = [this](const TCustomEdit* e) {
+        const auto it = mostrati_.find(e);
+        return it == mostrati_.end() || it->second != e->Text();
+    };
+    for (const TCampoScheda& c : kCampiScheda) {
+        auto* e = Find<TCustomEdit>(c.nome);
+        if (!e || !cambiato(e)) continue;
+        // The memos keep their text as typed, the boxes trimmed.
+        const std::string s = dynamic_cast<TMemo*>(e) ? e->Text() : zel::Trim(e->Text());
+        scrivi.push_back([this, s, w = c.scrivi] { (doc_.ApriSchedaTrasporto().*w)(s); });
+    }
+    if (cambiato(Q_PE)) {
+        std::optional<zel::Currency> v;
+        if (!Numero(Q_PE, "Peso (scheda trasporto)", false, v)) return false;
+        scrivi.push_back([this, v] { doc_.ApriSchedaTrasporto().SetQ_PE(v.value_or(zel::Currency())); });
+    }
+    if (cambiato(DATA)) {
+        const std::string s = zel::Trim(DATA->Text());
+        zel::TDateTime d{};
+        if (!s.empty() && !zel::TryStrToDate(s, d)) {
+            Avvisa("Data non valida per Data (scheda trasporto): " + s);
+            FocalizzaCampo(DATA);
+            return false;
+        }
+        scrivi.push_back([this, s, d] { doc_.ApriSchedaTrasporto().SetDATA(s.empty() ? TDataNull() : TDataNull(d)); });
+    }
+    const std::optional<rSCHEDA_TRASPORTO>& scheda = doc_.SchedaTrasporto();
+    if (zel::Trim(COMPILATORE->Text()) != (scheda ? scheda->COMPILATORE() : std::string()))
+        scrivi.push_back([this, s = zel::Trim(COMPILATORE->Text())] { doc_.ApriSchedaTrasporto().SetCOMPILATORE(s); });
     return true;
 }
 
@@ -693,6 +881,7 @@ void TFDocumentiAccompagnatori::NuovoClick() {
     const zel::TDateTime ora = amb_.Oggi ? amb_.Oggi() : zel::Now();
     // The name last shown is the new document's until another is picked.
     doc_.Nuovo(Valore(scelte_.FieldByName("ID_NOMEDOC")), ora);
+    if (SchedaInUso()) doc_.ApriSchedaTrasporto();
     PulisciLinea();
     PaginaClick(BtnPagArticoli);
     Mostra();
@@ -716,12 +905,9 @@ void TFDocumentiAccompagnatori::DataDocExit() {
 namespace {
 // A key typed as a number in a search field: blank is 0; false when it is no whole number.
 bool ChiaveDigitata(const std::string& t, int& id) {
-    const std::string s = zel::Trim(t);
-    id = 0;
-    if (s.empty()) return true;
-    if (s.size() > 9 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-    id = std::stoi(s);
-    return true;
+    const auto n = InteroDigitato(t);
+    id = n.value_or(0);
+    return n && *n >= 0;
 }
 }  // namespace
 
@@ -1121,7 +1307,7 @@ void TFDocumentiAccompagnatori::AnnullaClick() {
 }
 
 void TFDocumentiAccompagnatori::ModificaClick() {
-    doc_.ModificaDocumento();
+    if (doc_.ModificaDocumento() && SchedaInUso()) doc_.ApriSchedaTrasporto();
     PulisciLinea();
     Mostra();
 }

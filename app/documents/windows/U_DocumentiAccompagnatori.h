@@ -4,15 +4,18 @@
 // name, number, date, customer, price list, VAT treatment, unconditional discount,
 // the customer's order and the public administration's references on small pages),
 // the pages of the rows, of the shipping data, of the additional data (agent, bank,
-// payment term, notes, due dates) and of the charges and stamp, and the totals.
+// payment term, notes, due dates), of the transport sheet, of the charges and stamp and of the professional's
+// charges (credits and debits, recharge, fund, expenses), and the totals.
 // Names, payment terms, VAT codes, price lists and transport lists are picked by
 // name from the shared lists; customer, item, agent, bank and carrier in the shared
 // searches. Numbers are read by the program's one rule for typed amounts: what it
 // cannot read is refused with a message, never taken as 0. "Salva" takes the number,
 // "Stampa" goes to the report host and "Invia"/"Email" sends the document, each
 // saying plainly when that part of the program is missing.
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
@@ -80,11 +83,32 @@ public:
                     *LabSP3 = nullptr, *BOLLO_IMP = nullptr, *BOLLO_IVA = nullptr, *TOTMERCE = nullptr,
                     *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
                     *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr;
+    // The professional's page: four credits and debits (percentage and amount), the
+    // withholding base, the recharge and the fund (their amounts follow the goods), and
+    // the expenses on the taxable amount.
+    zel::ui::TLookupEdit *ID_AD1 = nullptr, *ID_AD2 = nullptr, *ID_AD3 = nullptr, *ID_AD4 = nullptr, *ID_RIV = nullptr,
+                         *ID_CASSA = nullptr, *ID_SPESE_P = nullptr, *RIV_ID_IVA = nullptr, *CASSA_ID_IVA = nullptr,
+                         *SPESE_P_ID_IVA = nullptr;
+    zel::ui::TEdit *AD1 = nullptr, *AD2 = nullptr, *AD3 = nullptr, *AD4 = nullptr, *AD1T = nullptr, *AD2T = nullptr,
+                   *AD3T = nullptr, *AD4T = nullptr, *RIV_P = nullptr, *RIV_T = nullptr, *CASSA_P = nullptr,
+                   *CASSA_T = nullptr, *SPESE_P_T = nullptr;
+    zel::ui::TLabel* TOTALE_PER_RITENUTA = nullptr;
+    // The transport sheet's page (only while the company keeps sheets): the four parties
+    // and the goods, on pages of their own.
+    zel::ui::TEdit *VET_RAG = nullptr, *VET_INDI = nullptr, *VET_TEL = nullptr, *VET_EMAIL = nullptr, *VET_PIVA = nullptr,
+                   *VET_ALBO = nullptr, *COM_RAG = nullptr, *COM_INDI = nullptr, *COM_TEL = nullptr, *COM_EMAIL = nullptr,
+                   *COM_PIVA = nullptr, *CAR_RAG = nullptr, *CAR_INDI = nullptr, *CAR_TEL = nullptr, *CAR_EMAIL = nullptr,
+                   *CAR_PIVA = nullptr, *PRO_RAG = nullptr, *PRO_INDI = nullptr, *PRO_TEL = nullptr, *PRO_EMAIL = nullptr,
+                   *PRO_PIVA = nullptr, *TIPOLOGIA = nullptr, *Q_PE = nullptr, *LUOGO_CARICO = nullptr,
+                   *LUOGO_SCARICO = nullptr, *LUOGO_COMPILAZIONE = nullptr, *DATA = nullptr;
+    zel::ui::TMemo *DICHIARAZIONI = nullptr, *OSSERVAZIONI = nullptr, *ISTRUZIONI = nullptr;
+    zel::ui::TComboBox* COMPILATORE = nullptr;
+    zel::ui::TPageControl *pcSoggetti = nullptr, *pcMerce = nullptr;
     zel::ui::TSpeedButton *BtnPagArticoli = nullptr, *BtnPagSpedizione = nullptr, *BtnPagAggiuntivi = nullptr,
-                          *BtnPagSpese = nullptr;
+                          *BtnPagSpese = nullptr, *BtnPagProfessionista = nullptr, *BtnPagScheda = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagArticoli = nullptr, *PagSpedizione = nullptr, *PagAggiuntivi = nullptr,
-                       *PagSpese = nullptr;
+                       *PagSpese = nullptr, *PagProfessionista = nullptr, *PagScheda = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr, *DsScadenze = nullptr;
     zel::ui::TDBGrid *Righe = nullptr, *Scadenze = nullptr;
 
@@ -137,6 +161,14 @@ public:
     // number is on (nOrdCli), "PA" while the e-invoice page is (Scheda_PA); the first
     // shown is the active one, and with neither the pages are hidden.
     void SchedeDOC();
+    // The transport sheet's button and page by the company setting (SchedaTrasporto),
+    // the body's buttons side by side in their order.
+    void PaginaScheda();
+    // The compiler list of the transport sheet: every user's name.
+    void ST_CaricaUtenti();
+    bool SchedaInUso() const;
+    // The transport sheet's boxes typed into, read like the head's (false after the warning).
+    bool LeggiScheda(std::vector<std::function<void()>>& scrivi);
     // A customer number typed and not yet taken by the field.
     void ClienteExit();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.

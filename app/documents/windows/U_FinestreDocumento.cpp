@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/U_Comuni.h"
 #include "platform/ini/IniFile.h"
@@ -300,11 +301,8 @@ void TFSceltaReport::OkClick() {
         riga_.REPORT = Lista->Items()[i];
         const int s = Stampante->ItemIndex();
         if (s >= 0 && s < static_cast<int>(stampanti_.size())) riga_.STAMPANTE = stampanti_[static_cast<std::size_t>(s)];
-        try {
-            riga_.NCOPIE = std::stoi(zel::Trim(NCOPIE->Text()));
-        } catch (const std::exception&) {
-            // copies left as they were
-        }
+        // Unreadable copies keep the window open for a correction.
+        if (!InteroDaCasella(*NCOPIE, riga_.NCOPIE, "N° copie")) return;
         try {
             SalvaSceltaReport(amb_, riga_);
         } catch (const std::exception& e) {
@@ -404,16 +402,13 @@ void TFNumeratori::SetID_NOMEDOC(int ID_NOMEDOC) {
 
 void TFNumeratori::SalvaClick() {
     const std::string t = zel::Trim(NUM->Text());
-    int n = 0;
-    try {
-        std::size_t fine = 0;
-        n = std::stoi(t, &fine);
-        if (fine != t.size()) throw std::invalid_argument(t);
-    } catch (const std::exception&) {
+    const auto letto = InteroDigitato(t);
+    if (t.empty() || !letto) {
         // Nothing is written and the window stays for a correction.
-        MessaggioAttenzione("'" + t + "' non è un numero intero valido");
+        MessaggioAttenzione(ValoreNonValido("Prossimo numero", t));
         return;
     }
+    const int n = *letto;
     if (num_.ID_NUM > 0) {
         try {
             SalvaNumeratore(amb_, num_.ID_NUM, n);

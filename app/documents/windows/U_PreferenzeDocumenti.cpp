@@ -6,6 +6,7 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -383,13 +384,8 @@ void TFCassettoDocAcc::ImpostazioneCambiata(TObject* Sender) {
 namespace {
 // A whole number typed within [da, a]; nullopt (after the message) otherwise.
 std::optional<int> Intero(TEdit* e, int da, int a, const char* nome) {
-    const std::string t = zel::Trim(e->Text());
-    try {
-        std::size_t fine = 0;
-        const int n = std::stoi(t, &fine);
-        if (fine == t.size() && n >= da && n <= a) return n;
-    } catch (const std::exception&) {
-    }
+    const auto n = InteroDigitato(e->Text());
+    if (!zel::Trim(e->Text()).empty() && n && *n >= da && *n <= a) return n;
     MessaggioAttenzione(fmt::format("{}: inserire un numero intero da {} a {}", nome, da, a));
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
@@ -25,11 +26,6 @@ namespace {
 const bool registrate =
     (RegisterWindowClass(&TFRicercaDocAcc::Classe), RegisterWindowClass(&TFRicercaDestinazione::Classe), true);
 
-int Intero(const std::string& t) {
-    const std::string s = zel::Trim(t);
-    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return 0;
-    return std::stoi(s);
-}
 
 TDataNull Data(const std::string& t) {
     zel::TDateTime d{};
@@ -363,7 +359,8 @@ void TFRicercaDocAcc::Cerca() {
         return f.IsNull() ? 0 : f.AsInteger();
     };
     TFiltroDocumenti f;
-    f.NUMDOC = Intero(NUMDOC->Text());
+    const auto numdoc = InteroDigitato(NUMDOC->Text()), numord = InteroDigitato(NUMORD->Text());
+    f.NUMDOC = numdoc.value_or(0);
     f.ALFADOC = zel::Trim(ALFADOC->Text());
     f.DATDOC = Data(DATDOC->Text());
     f.ID_CLI = chiave("ID_CLI");
@@ -374,7 +371,7 @@ void TFRicercaDocAcc::Cerca() {
     f.ID_NUM = Scelto(SERIE, serie_);
     f.COMM = COMM->Text();
     f.ID_DES = idDes_;
-    f.NUMORD = Intero(NUMORD->Text());
+    f.NUMORD = numord.value_or(0);
     f.ALFAORD = zel::Trim(ALFAORD->Text());
     f.DATORD = Data(DATORD->Text());
     // With no criterion the list starts from the last year's documents; the older
@@ -386,6 +383,14 @@ void TFRicercaDocAcc::Cerca() {
     totale_ = zel::Currency();
     letti_ = 0;
     finiti_ = true;
+    // A number that cannot be read finds nothing (it is no filter to drop), and the
+    // list says why without stopping the typing.
+    if (!numdoc || !numord) {
+        TOTALE->SetCaption(!numdoc ? ValoreNonValido("N° documento", NUMDOC->Text())
+                                   : ValoreNonValido("N° ordine", NUMORD->Text()));
+        inPagina_ = false;
+        return;
+    }
     try {
         const std::string lotto = zel::UpperCase(zel::Trim(LOTTO->Text()));
         if (!lotto.empty()) {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/documents/U_FatturaDocumento.h"
@@ -167,13 +168,12 @@ TEsitoFE TFFatturaPA::FatturaPA(int idDoc, const std::vector<std::string>& alleg
 }
 
 void TFFatturaPA::Button1Click() {
-    int id = 0;
-    try {
-        id = std::stoi(zel::Trim(Edit1->Text()));
-    } catch (const std::exception&) {
-        MessaggioAttenzione("ID documento non valido: " + Edit1->Text());
+    const auto letto = InteroDigitato(Edit1->Text());
+    if (zel::Trim(Edit1->Text()).empty() || !letto) {
+        MessaggioAttenzione(ValoreNonValido("ID documento", Edit1->Text()));
         return;
     }
+    const int id = *letto;
     const TEsitoFE e = FatturaPA(id, {});
     if (e.percorso.empty() && !e.messaggio.empty()) MessaggioAttenzione(MessaggioEsitoFE(e));
 }

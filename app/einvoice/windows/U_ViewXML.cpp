@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "platform/core/Text.h"
 
@@ -69,12 +70,9 @@ void TFViewXML::cxFontChange() {
 }
 
 void TFViewXML::cxSizeChange() {
-    int size = 0;
-    try {
-        size = std::stoi(cxSize->Text());
-    } catch (const std::exception&) {
-        return;  // still being typed
-    }
+    const auto letto = InteroDigitato(cxSize->Text());
+    if (!letto) return;  // still being typed
+    const int size = *letto;
     if (size < 4 || size > 72) return;
     TFont f = HtmlViewer1->Font();
     f.Size = size;

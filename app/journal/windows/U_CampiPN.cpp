@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "platform/core/Text.h"
 
 namespace zelvora::campi_pn {
@@ -12,13 +13,7 @@ TDataNull Data(const std::string& t) {
     return std::nullopt;
 }
 
-int Numero(const std::string& t) {
-    try {
-        return std::stoi(zel::Trim(t));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+bool Numero(zel::ui::TCustomEdit& casella, int& v, const char* campo) { return InteroDaCasella(casella, v, campo); }
 
 zel::db::Value Importo(zel::Currency c) { return c == zel::Currency() ? zel::db::Value() : zel::db::Value(c); }
 

@@ -12,8 +12,9 @@ namespace zelvora::campi_pn {
 
 // A date typed in an edit box; empty when it is not one.
 TDataNull Data(const std::string& t);
-// A whole number typed in an edit box; 0 when it is not one.
-int Numero(const std::string& t);
+// A whole number typed in an edit box (blank is 0): false after the warning
+// naming `campo`, with the focus back on the box, when it is not one.
+bool Numero(zel::ui::TCustomEdit& casella, int& v, const char* campo);
 // An amount as a grid shows it: blank for zero.
 zel::db::Value Importo(zel::Currency c);
 // An amount column: two decimals, right-aligned, a footer total when `somma`.

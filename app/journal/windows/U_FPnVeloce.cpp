@@ -186,7 +186,9 @@ void TFPnVeloce::MostraTotali() {
 }
 
 void TFPnVeloce::FornitoreExit() {
-    veloce_.SetID_FOR(Numero(ID_FOR->Text()));
+    int n = 0;
+    if (!Numero(*ID_FOR, n, "Fornitore")) return;
+    veloce_.SetID_FOR(n);
     FORNITORE->SetCaption(veloce_.PN.FORNITORE);
     ID_PAG->SetText(veloce_.PN.ID_PAG ? std::to_string(veloce_.PN.ID_PAG) : "");
     MostraTotali();
@@ -199,14 +201,18 @@ void TFPnVeloce::DATDOCExit() {
 }
 
 void TFPnVeloce::PagamentoExit() {
-    veloce_.SetID_PAG(Numero(ID_PAG->Text()));
+    int n = 0;
+    if (!Numero(*ID_PAG, n, "Pagamento")) return;
+    veloce_.SetID_PAG(n);
     MostraTotali();
 }
 
 void TFPnVeloce::cxOKClick() {
     chiudi = true;
     if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
-    if (Numero(ID_FOR->Text()) != veloce_.PN.ID_FOR) FornitoreExit();
+    int fornitore = 0, pagamento = 0;
+    if (!Numero(*ID_FOR, fornitore, "Fornitore") || !Numero(*ID_PAG, pagamento, "Pagamento")) return;
+    if (fornitore != veloce_.PN.ID_FOR) FornitoreExit();
     veloce_.PN.NDOCALFA = NDOCALFA->Text();
     veloce_.PN.CAUSALE = CAUSALE->Text();
     if (Data(DATDOC->Text()) != veloce_.PN.DATDOC) DATDOCExit();

@@ -518,8 +518,8 @@ void TFPrimaNota::AbilitaTestata() {
 }
 
 // The header's texts into the entry (fields without events of their own).
-void TFPrimaNota::LeggiTestata() {
-    if (!editor_.Aperta()) return;
+bool TFPrimaNota::LeggiTestata() {
+    if (!editor_.Aperta()) return true;
     if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
     rPN& pn = editor_.PN().Pn;
     pn.SetDATREG(Data(DATREG->Text()));
@@ -528,8 +528,11 @@ void TFPrimaNota::LeggiTestata() {
         editor_.Gs = true;
     }
     if (NDOCALFA->Text() != pn.NDOCALFA()) NDOCALFAExit();
-    if (Numero(NSOGG->Text()) != pn.NSOGG()) NSOGGExit();
-    if (Numero(Pagamento->Text()) != pn.ID_PAG()) PagamentoExit();
+    int nsogg = 0, pag = 0;
+    if (!Numero(*NSOGG, nsogg, "Soggetto") || !Numero(*Pagamento, pag, "Pagamento")) return false;
+    if (nsogg != pn.NSOGG()) NSOGGExit();
+    if (pag != pn.ID_PAG()) PagamentoExit();
+    return true;
 }
 
 void TFPrimaNota::NuovoClick() {
@@ -548,7 +551,7 @@ void TFPrimaNota::ModificaClick() {
 }
 
 void TFPrimaNota::SalvaClick() {
-    LeggiTestata();
+    if (!LeggiTestata()) return;
     ApriIvaIndetraibile();
     if (!editor_.Salvataggio()) {
         AbilitaTestata();
@@ -611,7 +614,8 @@ void TFPrimaNota::DATDOCExit() {
 // A number typed and not yet taken by the field (the field's change took it otherwise).
 void TFPrimaNota::NSOGGExit() {
     if (carica_ || !editor_.Aperta()) return;
-    if (Numero(NSOGG->Text()) != editor_.PN().Pn.NSOGG()) Soggetto(Numero(NSOGG->Text()));
+    int n = 0;
+    if (Numero(*NSOGG, n, "Soggetto") && n != editor_.PN().Pn.NSOGG()) Soggetto(n);
 }
 
 void TFPrimaNota::Soggetto(int nsogg) {
@@ -628,7 +632,11 @@ void TFPrimaNota::NPROTDblClick() {
 
 // A protocol typed by hand goes to the entry and its due dates; the field locks again.
 void TFPrimaNota::NPROTExit() {
-    if (!NPROT->ReadOnly() && editor_.Aperta()) editor_.Modello().SetNPROT(Numero(NPROT->Text()));
+    if (!NPROT->ReadOnly() && editor_.Aperta()) {
+        int n = 0;
+        if (!Numero(*NPROT, n, "Protocollo")) return;  // stays open for a correction
+        editor_.Modello().SetNPROT(n);
+    }
     NPROT->SetReadOnly(true);
 }
 
@@ -687,7 +695,8 @@ void TFPrimaNota::SetLock_on_off(bool v) {
 
 void TFPrimaNota::PagamentoExit() {
     if (carica_ || !editor_.Aperta()) return;
-    if (Numero(Pagamento->Text()) != editor_.PN().Pn.ID_PAG()) ImpostaPagamento(Numero(Pagamento->Text()));
+    int n = 0;
+    if (Numero(*Pagamento, n, "Pagamento") && n != editor_.PN().Pn.ID_PAG()) ImpostaPagamento(n);
 }
 
 void TFPrimaNota::ImpostaPagamento(int idPag) {
@@ -706,7 +715,7 @@ void TFPrimaNota::IvaPerCassaClick() {
 }
 
 void TFPrimaNota::RegistroIvaClick() {
-    LeggiTestata();
+    if (!LeggiTestata()) return;
     if (!editor_.ApriRegistroIva()) return;
     // The rate is picked among the shared VAT rates; the cell shows its description.
     if (TFComuniForm* c = FComuni()) GrReiv->Columns(0).RepositoryItem = c->Lookup("LkIva");

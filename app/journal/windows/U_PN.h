@@ -147,7 +147,8 @@ public:
     void SetLock_on_off(bool v);
 
 private:
-    void LeggiTestata();
+    // False after the warning of a number the header cannot read.
+    bool LeggiTestata();
     void AbilitaTestata();
     void MostraSlot();
     // Enter and Esc on the slot grid: next cell or slot, the last slot confirms; Esc

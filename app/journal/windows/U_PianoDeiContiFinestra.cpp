@@ -39,10 +39,14 @@ void Scegli(TComboBox* cb, const std::optional<int>& v) {
         if (cb->Items().Objects(i) == *v) indice = i;
     cb->SetItemIndex(indice);
 }
-std::optional<int> Numero(const TEdit* e) {
-    const std::string t = zel::Trim(e->Text());
-    if (t.empty()) return std::nullopt;
-    return zel::StrToIntDef(t, 0);
+// Blank is none; false after the warning when the box holds no whole number.
+bool Numero(TEdit* e, const char* campo, std::optional<int>& v) {
+    v.reset();
+    if (zel::Trim(e->Text()).empty()) return true;
+    int n = 0;
+    if (!InteroDaCasella(*e, n, campo)) return false;
+    v = n;
+    return true;
 }
 
 void CopiaNuovi(const TAmbienteSchedeContabili& amb, const std::vector<int>& ids) {
@@ -181,6 +185,10 @@ bool TFPianoDeiConti::Raccogli() {
     int indeducibilita = 0;
     zel::Currency fissa;
     if (!InteroDaCasella(*INDEDUCIBILITA, indeducibilita) || !ImportoDaCasella(*INDEDUCIBILITA_FISSA, fissa)) return false;
+    std::optional<int> primario, secondario;
+    if (!Numero(STUD_SETT_PRO, "Studi settore Pro. primario", primario) ||
+        !Numero(STUD_SETT_PRO2, "Studi settore Pro. secondario", secondario))
+        return false;
     corrente_.CCO = zel::Trim(CCO->Text());
     corrente_.DES = zel::Trim(DES->Text());
     corrente_.RICLD = Scelta(RICLD);
@@ -189,8 +197,8 @@ bool TFPianoDeiConti::Raccogli() {
     corrente_.RICL3 = Scelta(RICL3);
     corrente_.STUD_SETT_AZ = Scelta(STUD_SETT_AZ);
     corrente_.STUD_SETT_AZ2 = Scelta(STUD_SETT_AZ2);
-    corrente_.STUD_SETT_PRO = Numero(STUD_SETT_PRO);
-    corrente_.STUD_SETT_PRO2 = Numero(STUD_SETT_PRO2);
+    corrente_.STUD_SETT_PRO = primario;
+    corrente_.STUD_SETT_PRO2 = secondario;
     corrente_.ARTICOLI = ARTICOLI->Checked() ? 1 : 0;
     corrente_.INDEDUCIBILITA = indeducibilita;
     corrente_.INDEDUCIBILITA_FISSA = fissa;

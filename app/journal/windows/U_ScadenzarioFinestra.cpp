@@ -998,14 +998,18 @@ void TFScadenzaManuale::SoggettoClick() {
     carica_ = false;
 }
 
-void TFScadenzaManuale::ChiExit() {
-    const int id = Numero(ID_CHI->Text());
+void TFScadenzaManuale::ChiExit() { LeggiSoggetto(); }
+
+bool TFScadenzaManuale::LeggiSoggetto() {
+    int id = 0;
+    if (!Numero(*ID_CHI, id, rgSoggetto->ItemIndex() == 1 ? "Fornitore" : "Cliente")) return false;
     r_.SetID_CHI(id);
     NOME->SetCaption(id > 0 ? LeggiTesto(amb_.Record,
                                          rgSoggetto->ItemIndex() == 1 ? "Select RAG From FORN Where ID_FOR = :ID"
                                                                       : "Select RAG From CCC Where ID_CLI = :ID",
                                          {{"ID", id}})
                             : "");
+    return true;
 }
 
 void TFScadenzaManuale::ImporExit() { IncassoPagamentoClick(); }
@@ -1021,13 +1025,14 @@ void TFScadenzaManuale::IncassoPagamentoClick() {
 }
 
 void TFScadenzaManuale::cxOKClick() {
-    ChiExit();
+    int pagamento = 0;
+    if (!LeggiSoggetto() || !Numero(*ID_PAG, pagamento, "Forma pagamento")) return;
     r_.SetCF(static_cast<std::int16_t>(rgSoggetto->ItemIndex() == 1 ? 1 : 0));
     r_.SetRIF(RIF->Text());
     r_.SetDATDOC(campi_pn::Data(DATDOC->Text()));
     r_.SetSCAD(campi_pn::Data(SCAD->Text()));
     r_.SetNDOC(NDOC->Text());
-    r_.SetID_PAG(Numero(ID_PAG->Text()));
+    r_.SetID_PAG(pagamento);
     r_.SetIMPOR(SegnoScadenzaManuale(Importo(IMPOR->Text()), rgIncassoPagamento->ItemIndex() == 1 ? -1 : 1));
     const std::vector<std::string> mancano = ControllaScadenzaManuale(r_);
     for (const std::string& m : mancano) Avvisa(amb_, m);

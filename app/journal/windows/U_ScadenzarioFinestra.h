@@ -249,6 +249,8 @@ public:
     void SoggettoClick();
     void IncassoPagamentoClick();
     void ChiExit();
+    // The subject typed into the due date; false after the warning when it is no number.
+    bool LeggiSoggetto();
     void ImporExit();
     void cxOKClick();
     void cxCancellaClick();

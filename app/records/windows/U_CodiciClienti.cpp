@@ -1,5 +1,6 @@
 #include "app/records/windows/U_CodiciClienti.h"
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "platform/core/Text.h"
 
@@ -11,7 +12,7 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFCodiciClienti::Classe), true);
-int Numero(const TEdit* e) { return zel::StrToIntDef(zel::Trim(e->Text()), 0); }
+std::optional<int> Numero(const TEdit* e) { return InteroDigitato(e->Text()); }
 }  // namespace
 
 const TWindowClass& TFCodiciClienti::Classe() {
@@ -54,7 +55,9 @@ void TFCodiciClienti::IntervalloClick() {
 }
 
 void TFCodiciClienti::NumeroCambiato() {
-    if (lblTotale && edDa && edA) lblTotale->SetCaption("Totale " + std::to_string(TotaleIntervallo(Numero(edDa), Numero(edA))));
+    if (!lblTotale || !edDa || !edA) return;
+    const auto da = Numero(edDa), a = Numero(edA);
+    lblTotale->SetCaption(da && a ? "Totale " + std::to_string(TotaleIntervallo(*da, *a)) : std::string("Totale"));
 }
 
 void TFCodiciClienti::NuovoClick() {
@@ -65,8 +68,7 @@ void TFCodiciClienti::NuovoClick() {
 void TFCodiciClienti::SalvaClick() {
     corrente_.Descrizione = zel::Trim(edDescrizione->Text());
     corrente_.ParteFissa = zel::Trim(edParteFissa->Text());
-    corrente_.Da = Numero(edDa);
-    corrente_.A = Numero(edA);
+    if (!InteroDaCasella(*edDa, corrente_.Da, "Da numero") || !InteroDaCasella(*edA, corrente_.A, "A numero")) return;
     try {
         corrente_.ID = SalvaIntervallo(amb_.Connessione(), corrente_);
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/windows/U_ImportiDigitati.h"
@@ -20,9 +21,8 @@ using namespace zel::ui;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFPagamenti::Classe), true);
 
-int Intero(const TEdit* e) {
-    return zel::StrToIntDef(zel::Trim(e->Text()), 0);
-}
+// A box already checked by Leggibili (or refilled by the card itself).
+int Intero(const TEdit* e) { return InteroDigitato(e->Text()).value_or(0); }
 void Intero(TEdit* e, int v) { e->SetText(std::to_string(v)); }
 // While it is being typed: nothing when the text cannot be read (yet).
 std::optional<zel::Currency> Digitato(const TEdit* e) {
@@ -120,7 +120,28 @@ void TFPagamenti::Riempi() {
     StatoCambiato();
 }
 
-void TFPagamenti::Raccogli() {
+bool TFPagamenti::Leggibili() {
+    const std::pair<TEdit*, const char*> caselle[] = {
+        {RATE, "Numero Rate"},
+        {INIZ_GG, "Inizio scadenza, giorni"},
+        {INIZ_MM, "Inizio scadenza, mesi"},
+        {INIZ_FM_GG, "Inizio scadenza, giorni dopo la fine del mese"},
+        {INT_GG, "Intervallo tra le scadenze, giorni"},
+        {INT_MM, "Intervallo tra le scadenze, mesi"},
+        {INT_FM_GG, "Intervallo tra le scadenze, giorni dopo la fine del mese"},
+        {SC_AGO_GG, "Scadenza di agosto, giorno"},
+        {SC_AGO_MM, "Scadenza di agosto, mese"},
+        {SC_NAT_GG, "Scadenza dal 15 dicembre al 7 gennaio, giorno"},
+        {SC_NAT_MM, "Scadenza dal 15 dicembre al 7 gennaio, mese"},
+    };
+    int v = 0;
+    for (const auto& [casella, nome] : caselle)
+        if (!InteroDaCasella(*casella, v, nome)) return false;
+    return true;
+}
+
+bool TFPagamenti::Raccogli() {
+    if (!Leggibili()) return false;
     r_.SetPAGAME(PAGAME->Text());
     r_.SetRATE(std::clamp(Intero(RATE), 0, 1000));
     const int mp = COD_MP->ItemIndex();
@@ -144,6 +165,7 @@ void TFPagamenti::Raccogli() {
     r_.SetSPESE(static_cast<std::int16_t>(lkSpese_->Chiave()));
     r_.SetID_CAUS_CLIENTE(lkCausaleCliente_->Chiave());
     r_.SetID_CAUS_FORNITORE(lkCausaleFornitore_->Chiave());
+    return true;
 }
 
 void TFPagamenti::StatoCambiato() {
@@ -170,7 +192,7 @@ void TFPagamenti::NuovoRecord() {
 }
 
 int TFPagamenti::SalvaRecord(bool inserimento) {
-    Raccogli();
+    if (!Raccogli()) return -1;
     if (zel::Trim(r_.PAGAME()).empty()) return 0;
     if (r_.RATE() == 0)
         MessaggioAttenzione("Attenzione lasciando n° rate 0 questa forma di pagamento non creerà nessuna scadenza");
@@ -204,10 +226,14 @@ void TFPagamenti::FineMeseClick() {
 }
 
 void TFPagamenti::GiornoFineMeseUscita(TObject* Sender) {
-    if (auto* e = dynamic_cast<TEdit*>(Sender)) Intero(e, LimitaGiornoFineMese(Intero(e)));
+    // An unreadable day stays as typed: the save names it.
+    if (auto* e = dynamic_cast<TEdit*>(Sender))
+        if (const auto n = InteroDigitato(e->Text())) Intero(e, LimitaGiornoFineMese(*n));
 }
 
-void TFPagamenti::RateUscita() { Intero(RATE, std::clamp(Intero(RATE), 0, 1000)); }
+void TFPagamenti::RateUscita() {
+    if (const auto n = InteroDigitato(RATE->Text())) Intero(RATE, std::clamp(*n, 0, 1000));
+}
 
 void TFPagamenti::TestImportoCambiato() {
     if (!lblImporto || !TestImponibile || !TestIva) return;
@@ -217,7 +243,7 @@ void TFPagamenti::TestImportoCambiato() {
 
 void TFPagamenti::CalcolaClick() {
     lbRate->Items().Clear();
-    if (frmStato() == stEdit || frmStato() == stInsert) Raccogli();
+    if ((frmStato() == stEdit || frmStato() == stInsert) && !Raccogli()) return;
     zel::TDateTime d;
     if (!zel::TryStrToDate(zel::Trim(TestData->Text()), d)) {
         MessaggioAttenzione("Errore nel test delle scadenze !");

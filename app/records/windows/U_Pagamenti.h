@@ -53,7 +53,9 @@ protected:
 
 private:
     void Riempi();
-    void Raccogli();
+    // False after the warning naming a whole-number box that cannot be read.
+    bool Leggibili();
+    bool Raccogli();
     rPAGAMEN r_;
     std::vector<TVoceApp> modi_;
     std::vector<std::pair<std::string, std::string>> codiciMP_;  // COD_MP items after the empty one

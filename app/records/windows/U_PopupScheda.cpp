@@ -1,5 +1,6 @@
 #include "app/records/windows/U_PopupScheda.h"
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_ObjAgente.h"
 #include "app/records/U_ObjBanca.h"
@@ -7,19 +8,26 @@
 #include "app/records/U_ObjVettori.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_RicercaPop.h"
+#include "platform/core/Errors.h"
 #include "platform/core/Text.h"
 
 namespace zelvora {
 
 namespace {
 constexpr const char* kNome = "NOME";
+// The integer key a box shows: one that is no whole number is refused, not cut to its digits.
+int ChiaveIntera(const std::string& campo, const std::string& codice) {
+    const auto n = InteroDigitato(codice);
+    if (!n) throw zel::ConvertError(ValoreNonValido(campo, codice));
+    return *n;
 }
+}  // namespace
 
 TPopupScheda::TPopupScheda(zel::ui::TDBPopupEdit* box, const std::string& item, const std::string& chiave, TNome nome)
     : box_(box),
       campo_(chiave),
       intero_(true),
-      nome_([n = std::move(nome)](const std::string& c) { return n(std::stoi(c)); }),
+      nome_([n = std::move(nome), chiave](const std::string& c) { return n(ChiaveIntera(chiave, c)); }),
       riga_(zel::db::FieldDefs{{chiave, zel::db::FieldType::Integer}, {kNome, zel::db::FieldType::String, 250}}),
       src_(std::make_unique<zel::ui::TDataSource>(nullptr)) {
     Collega();
@@ -61,7 +69,7 @@ void TPopupScheda::Imposta(const std::string& codice, const std::string& nome) {
     carica_ = true;
     if (riga_.State() == zel::db::DataSetState::Browse) riga_.Edit();
     zel::db::Value k;
-    if (!codice.empty()) k = intero_ ? zel::db::Value(std::stoi(codice)) : zel::db::Value(codice);
+    if (!codice.empty()) k = intero_ ? zel::db::Value(ChiaveIntera(campo_, codice)) : zel::db::Value(codice);
     riga_.FieldByName(campo_).SetValue(k);
     riga_.FieldByName(kNome).SetValue(nome);
     riga_.Post();
@@ -104,7 +112,7 @@ void TPopupScheda::Prendi() {
 
 int TPopupScheda::Chiave() {
     Prendi();
-    return intero_ && !codice_.empty() ? std::stoi(codice_) : 0;
+    return intero_ && !codice_.empty() ? ChiaveIntera(campo_, codice_) : 0;
 }
 
 std::string TPopupScheda::Codice() {

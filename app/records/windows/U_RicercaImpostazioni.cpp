@@ -1,5 +1,7 @@
 #include "app/records/windows/U_RicercaImpostazioni.h"
 
+#include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_Messaggi.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "platform/core/Text.h"
 
@@ -182,7 +184,13 @@ void TFRicercaImpostazioni::FormClose(TCloseAction& Action) {
     // The two company-wide settings are written on closing, also without "Salva".
     if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) {
         v->SetAttiva_Ordinamento_colonne_ricerca(cxOrdinamento->Checked() ? 1 : 0);
-        v->SetMax_Record_ricerca(zel::StrToIntDef(zel::Trim(cxMaxRecord->Text()), v->Max_Record_ricerca()));
+        // The window is closing: an unreadable limit is said and the stored one kept.
+        const std::string t = zel::Trim(cxMaxRecord->Text());
+        if (const auto n = InteroDigitato(t); n && !t.empty())
+            v->SetMax_Record_ricerca(*n);
+        else if (!t.empty())
+            MessaggioAttenzione(ValoreNonValido("N° massimo di record risultanti dalla ricerca", t) + "\nResta " +
+                                std::to_string(v->Max_Record_ricerca()));
     }
     Action = caFree;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_IndyMail.h"
@@ -105,9 +106,9 @@ std::string NomeFile(std::string titolo) {
 void TFAnteprima::StampaClick() {
     if (!report_) return;
     const std::string testo = zel::Trim(cxCopie->Text());
-    int copie = 0;
-    if (testo.empty() || testo.size() > 3 || testo.find_first_not_of("0123456789") != std::string::npos ||
-        (copie = std::stoi(testo)) < 1) {
+    const auto letto = InteroDigitato(testo);
+    const int copie = letto.value_or(0);
+    if (testo.empty() || copie < 1 || copie > 999) {
         MessaggioAttenzione("Il numero di copie \"" + testo + "\" non è valido: scrivere un numero da 1 a 999");
         return;
     }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/core/U_DatiAzienda.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/U_ModuloReport.h"
@@ -87,10 +88,8 @@ void TFImpostazioniMail::Mostra() {
 namespace {
 // The SMTP port as typed: a whole number of a port, nothing else.
 std::optional<int> PortaSmtp(const std::string& testo) {
-    const std::string t = zel::Trim(testo);
-    if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    const int n = std::stoi(t);
-    if (n < 1 || n > 65535) return std::nullopt;
+    const auto n = InteroDigitato(testo);
+    if (!n || *n < 1 || *n > 65535) return std::nullopt;
     return n;
 }
 }  // namespace

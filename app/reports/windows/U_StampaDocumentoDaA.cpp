@@ -1,12 +1,15 @@
 #include "app/reports/windows/U_StampaDocumentoDaA.h"
 
 #include <filesystem>
+#include <tuple>
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_ZelFunctionIva.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
+#include "platform/core/Text.h"
 #include "platform/report/Output.h"
 #include "platform/ui/Dialogs.h"
 
@@ -19,16 +22,12 @@ using namespace zel::ui;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFStampaDocumentoDaA::Classe), true);
 
-std::optional<int> Numero(const std::string& t) {
-    std::string d;
-    for (char c : t)
-        if (c != '.' && c != ' ') d += c;
-    if (d.empty()) return std::nullopt;
-    try {
-        return std::stoi(d);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+// A number of the range: blank is no bound; false when it cannot be read.
+bool Numero(const std::string& t, std::optional<int>& v) {
+    v.reset();
+    if (zel::Trim(t).empty()) return true;
+    v = InteroDigitato(t);
+    return v.has_value();
 }
 
 std::optional<zel::TDateTime> Data(const std::string& t) {
@@ -84,12 +83,16 @@ TFStampaDocumentoDaA::~TFStampaDocumentoDaA() {
     if (DsDoc) DsDoc->SetDataSet(nullptr);
 }
 
-TFiltroDocumenti TFStampaDocumentoDaA::Filtro() const {
+std::optional<TFiltroDocumenti> TFStampaDocumentoDaA::Filtro(bool avvisa) const {
     TFiltroDocumenti f;
     const int i = cxTipoDoc->ItemIndex();
     if (i >= 0 && i < static_cast<int>(tipi_.size())) f.ID_NOMEDOC = tipi_[static_cast<std::size_t>(i)].first;
-    f.Da = Numero(cxDa->Text());
-    f.A = Numero(cxA->Text());
+    // An unreadable bound is no "every document": nothing is listed, printed or sent.
+    for (auto [casella, v, nome] : {std::tuple{cxDa, &f.Da, "Da numero"}, std::tuple{cxA, &f.A, "A numero"}})
+        if (!Numero(casella->Text(), *v)) {
+            if (avvisa) MessaggioAttenzione(ValoreNonValido(nome, casella->Text()));
+            return std::nullopt;
+        }
     f.FiltroDate = cxFiltroDate->Checked();
     f.DaData = Data(cxDa_Data->Text());
     f.AData = Data(cxA_Data->Text());
@@ -98,8 +101,10 @@ TFiltroDocumenti TFStampaDocumentoDaA::Filtro() const {
 
 void TFStampaDocumentoDaA::Aggiorna() {
     DsDoc->SetDataSet(nullptr);
+    const auto f = Filtro(false);
+    if (!f) return;  // still being typed: the list stays empty
     try {
-        regole_->Aggiorna(Filtro());
+        regole_->Aggiorna(*f);
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
     }
@@ -135,12 +140,16 @@ void TFStampaDocumentoDaA::SpuntaClick() {
 }
 
 void TFStampaDocumentoDaA::AnteprimaClick() {
-    auto p = regole_->Unisci(Filtro());
+    const auto f = Filtro(true);
+    if (!f) return;
+    auto p = regole_->Unisci(*f);
     if (p) ApriAnteprima(std::make_shared<zel::report::PreparedReport>(std::move(*p)), {"Documenti"});
 }
 
 void TFStampaDocumentoDaA::StampaClick() {
-    auto p = regole_->Unisci(Filtro());
+    const auto f = Filtro(true);
+    if (!f) return;
+    auto p = regole_->Unisci(*f);
     if (!p) return;
     try {
         zel::report::PrintReport(*p, "", 1, "Documenti");
@@ -152,6 +161,8 @@ void TFStampaDocumentoDaA::StampaClick() {
 void TFStampaDocumentoDaA::EmailClick() {
     TModuloReport* m = ModuloReport();
     if (!m) return;
+    const auto f = Filtro(true);
+    if (!f) return;
     Email->SetEnabled(false);
     const int i = cxDaMail->ItemIndex();
     int conto = i >= 0 && i < static_cast<int>(conti_.size()) ? conti_[static_cast<std::size_t>(i)].Valore : 0;
@@ -162,7 +173,7 @@ void TFStampaDocumentoDaA::EmailClick() {
     bool ok = false;
     try {
         cxBar->SetVisible(true);
-        ok = regole_->InviaEmail(Filtro(), conto, o, m->ScambioDir.empty() ? std::filesystem::temp_directory_path().string() : m->ScambioDir);
+        ok = regole_->InviaEmail(*f, conto, o, m->ScambioDir.empty() ? std::filesystem::temp_directory_path().string() : m->ScambioDir);
     } catch (const std::exception& e) {
         ShowMessage(std::string("Errore connessione Server SMTP:\r\n") + e.what());
     }

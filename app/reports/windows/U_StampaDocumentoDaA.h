@@ -21,7 +21,8 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_StampaDocumentoDaA.zfm
 
     TStampaDocumenti& Regole() { return *regole_; }
-    TFiltroDocumenti Filtro() const;
+    // Nothing when a typed number cannot be read (`avvisa`: after the warning naming it).
+    std::optional<TFiltroDocumenti> Filtro(bool avvisa) const;
 
     zel::ui::TComboBox *cxTipoDoc = nullptr, *cxDaMail = nullptr;
     zel::ui::TEdit *cxDa = nullptr, *cxA = nullptr, *cxDa_Data = nullptr, *cxA_Data = nullptr, *cxUmail = nullptr;

@@ -1,5 +1,6 @@
 #include "app/stock/windows/U_FEtichetteCarico.h"
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Text.h"
@@ -69,7 +70,7 @@ void TFEtichetteCarico::RigaClick() {
 void TFEtichetteCarico::NEExit() {
     const int i = ListaRighe->ItemIndex();
     if (i < 0 || i >= static_cast<int>(righe_.size())) return;
-    const int n = zel::StrToIntDef(zel::Trim(NE->Text()), -1);
+    const int n = zel::Trim(NE->Text()).empty() ? -1 : InteroDigitato(NE->Text()).value_or(-1);
     if (n < 0) {
         MessaggioAttenzione("Numero di etichette non valido: " + NE->Text());
         RigaClick();

@@ -1,5 +1,6 @@
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "platform/core/Text.h"
@@ -14,13 +15,6 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFRicercaCaricoScarico::Classe), true);
-int Intero(const std::string& s) {
-    try {
-        return zel::Trim(s).empty() ? 0 : std::stoi(zel::Trim(s));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 }  // namespace
 
 const TWindowClass& TFRicercaCaricoScarico::Classe() {
@@ -57,8 +51,9 @@ TFRicercaCaricoScarico::~TFRicercaCaricoScarico() {
 
 void TFRicercaCaricoScarico::CriterioChange() {
     TCriteriCarico c;
-    c.ID_FOR = Intero(ID_FOR->Text());
-    c.NDOC = Intero(NDOC->Text());
+    // A number that cannot be read is no criterion to drop: it finds nothing, and says so.
+    risultati_.EmptyDataSet();
+    if (!InteroDaCasella(*ID_FOR, c.ID_FOR, "Fornitore") || !InteroDaCasella(*NDOC, c.NDOC, "N°")) return;
     c.NDOCALFA = zel::Trim(NDOCALFA->Text());
     zel::TDateTime d;
     if (zel::TryStrToDate(zel::Trim(Data->Text()), d)) c.DATDOC = d;

@@ -246,7 +246,7 @@ TEST_F(EditorFinestre, TheSeriesWindowShowsGapsDuplicatesAndSavesTheNextNumber) 
     ScriptedModals().Expect(ok);
     n->NUM->SetText("8a");
     n->BtnSalva->Click();
-    EXPECT_EQ(detto, "'8a' non è un numero intero valido");
+    EXPECT_EQ(detto, "Valore non valido per Prossimo numero: 8a");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), n);
     // A typed number not saved keeps the window open.
     ScriptedModals().Expect(ok);
@@ -1022,6 +1022,11 @@ TEST_F(EditorFinestre, ARecurringDefinitionKeepsItsCustomersAndAsksToSaveBeforeC
     w->BtnNuovo->Click();
     w->RICO_DOC->SetText("Canone");
     w->PERIODO->SetItemIndex(2);
+    // A day that is no whole number is refused, not taken as its leading digits.
+    w->GIORNO->SetText("12x");
+    w->BtnAggiungiCliente->Click();
+    EXPECT_EQ(w->Corrente().ID_RICO_DOC, 0) << "was saved with day 12";
+    EXPECT_EQ(Ultimo(avvisi), "Valore non valido per Giorno: 12x");
     w->GIORNO->SetText("5");
     w->BtnAggiungiCliente->Click();
     ASSERT_GT(w->Corrente().ID_RICO_DOC, 0) << "saved before its first customer";
@@ -1704,6 +1709,71 @@ TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
     f->BtnSalva->Click();
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << Ultimo(avvisi);
     EXPECT_EQ(f->Documento().Testa().SP1(), zel::Currency::FromDouble(1234.5));
+}
+
+// The professional's page: a credit or debit of the document name, or picked by
+// name, takes its entry's percentage and its amount from the totals (20 % withheld on
+// the taxable, 10 % added), the fund its rate and VAT; an unreadable percentage is refused with the page brought
+// forward; everything is saved with the head and shown again from the database.
+TEST_F(EditorFinestre, TheProfessionalsPageIsSavedWithTheHeadAndShownAgain) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AD (ID_AD, DES, PER) VALUES (901, 'Ritenuta d''acconto', -20)");
+        t.Tr().Execute("INSERT INTO AD (ID_AD, DES, PER) VALUES (902, 'Contributo', 10)");
+        t.Tr().Execute("UPDATE NOMEDOC SET ID_AD1 = 901 WHERE ID_NOMEDOC = 1");  // the name's withholding
+        t.Tr().Execute("INSERT INTO RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA) VALUES (901, 'Cassa 4%', 4, 22)");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "1000", "Iva 22", "1");
+    f->BtnPagProfessionista->Click();
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagProfessionista);
+    EXPECT_EQ(f->ID_AD1->Text(), "Ritenuta d'acconto") << "the document name's";
+    EXPECT_EQ(f->AD1->Text(), "-20,00") << "with its entry's percentage";
+    EXPECT_EQ(f->AD1T->Text(), "-200,00") << "20 % of the withholding base";
+    EXPECT_EQ(f->TOTALE_PER_RITENUTA->Caption(), "1.000,00");
+    Scegli(f->ID_CASSA, "Cassa 4%");
+    EXPECT_EQ(f->CASSA_P->Text(), "4,00");
+    EXPECT_EQ(f->CASSA_T->Text(), "40,00");
+    EXPECT_TRUE(f->CASSA_T->ReadOnly()) << "the totals' own";
+    EXPECT_EQ(f->CASSA_ID_IVA->Text(), "Iva 22");
+    f->PaginaClick(f->BtnPagArticoli);
+    f->AD2->SetText("x5");
+    f->BtnSalva->Click();
+    EXPECT_EQ(Ultimo(avvisi), "Valore non valido per Accredito addebito 2 %: x5");
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagProfessionista) << "the refused field's page comes forward";
+    EXPECT_EQ(f->Documento().Stato(), zelvora::TStatoDoc::stInsert);
+    f->AD2->SetText("");
+    Scegli(f->ID_AD2, "Contributo");
+    EXPECT_EQ(f->AD2->Text(), "10,00");
+    EXPECT_EQ(f->AD2T->Text(), "100,00");
+    f->SPESE_P_T->SetText("15,5");
+    f->BtnSalva->Click();  // taken without leaving the field
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT ID_AD1, AD1, AD1T, AD2T, ID_CASSA, CASSA_P, CASSA_T, CASSA_ID_IVA, SPESE_P_T, "
+                                  "TOTALE_PER_RITENUTA, TOTALEFATTURA, TOTALEDAPAGARE FROM DOCMAST WHERE ID_DOC = :D");
+        st.Set("D", id);
+        ASSERT_TRUE(st.Next());
+        std::string riga;
+        for (int i = 0; i < st.FieldCount(); ++i)
+            riga += (i ? "|" : "") + (st.IsNull(i) ? std::string("-") : zel::Currency::Parse(st.GetString(i)).ToString());
+        // 1000 + 40 fund, 22 % VAT on both: 1268.80; to pay 1268.80 - 200 + 100 + 15.50.
+        EXPECT_EQ(riga, "901|-20|-200|100|901|4|40|22|15.5|1000|1268.8|1184.3");
+    }
+    f->Free();
+    f = Editor();
+    ASSERT_TRUE(f->VaiADocumento(id));
+    EXPECT_EQ(f->ID_AD1->Text(), "Ritenuta d'acconto");
+    EXPECT_EQ(f->AD1T->Text(), "-200,00");
+    EXPECT_EQ(f->ID_CASSA->Text(), "Cassa 4%");
+    EXPECT_EQ(f->CASSA_T->Text(), "40,00");
+    EXPECT_EQ(f->SPESE_P_T->Text(), "15,50");
+    EXPECT_TRUE(f->SPESE_P_T->ReadOnly()) << "browsing";
 }
 
 // The head's order and public-administration pages: typed only while editing, a date

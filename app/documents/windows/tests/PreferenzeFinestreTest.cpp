@@ -13,9 +13,11 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/documents/windows/U_PreferenzeDocumenti.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
@@ -191,6 +193,124 @@ TEST_F(Preferenze, SettingsAreWrittenAtOnceAndOtherWindowsAnswerNotRegistered) {
     c->Fe_Causale->SetText("Contributo CONAI assolto");
     c->Close();
     EXPECT_EQ(vdb->Fe_Causale(), "Contributo CONAI assolto");
+}
+
+// The transport sheet follows its company setting: with it on, "Scheda trasporto"
+// comes between the shipping and the additional data. A new document has a sheet
+// that takes the customer's carrier and the head's weight, date and goods; what the
+// user types there is read like the head (an unreadable weight refused with its pages
+// brought forward); the sheet is saved with its document, one per document, and
+// shown again.
+TEST_F(Preferenze, TheTransportSheetIsSavedWithItsDocumentWhileTheCompanyKeepsSheets) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, "
+                 "0, 0, 0) MATCHING (ID_IVA)",
+                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (102, 'DDT di prova', 0, 1) "
+                 "MATCHING (ID_NOMEDOC)",
+                 "INSERT INTO SPED (ID_SPE, RAG, INDI, CAP, LOCALITA, PROV, PIVA, ALBO) VALUES (31, 'Rapido Trasporti', "
+                 "'Via Po 3', '10100', 'Torino', 'TO', '09876543210', 'TO/123')",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30, ID_SPE) VALUES (8, 'Bianchi Srl', '3000000008', "
+                 "'01234567890', 0, 0, 31)",
+                 "UPDATE OR INSERT INTO UTENTI (ID_UT, UTENTE) VALUES (901, 'mario') MATCHING (ID_UT)",
+                 "UPDATE OR INSERT INTO UTENTI (ID_UT, UTENTE) VALUES (902, 'Anna') MATCHING (ID_UT)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    const auto scegli = [](TLookupEdit* e, const char* nome) {
+        e->UserSetText(nome);
+        e->DoExit();
+    };
+    vdb->SetSchedaTrasporto(0);
+    auto* ed = Editor();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_FALSE(ed->BtnPagScheda->Visible());
+    EXPECT_EQ(ed->BtnPagAggiuntivi->Left(), ed->BtnPagSpedizione->Left() + ed->BtnPagSpedizione->Width() + 2);
+    ed->Free();
+    vdb->SetSchedaTrasporto(1);
+    ed = Editor();
+    ASSERT_TRUE(ed->BtnPagScheda->Visible());
+    EXPECT_EQ(ed->BtnPagScheda->Left(), ed->BtnPagSpedizione->Left() + ed->BtnPagSpedizione->Width() + 2);
+    EXPECT_EQ(ed->BtnPagAggiuntivi->Left(), ed->BtnPagScheda->Left() + ed->BtnPagScheda->Width() + 2);
+    const int anna = ed->COMPILATORE->Items().IndexOf("Anna"), mario = ed->COMPILATORE->Items().IndexOf("mario");
+    ASSERT_GE(anna, 0);
+    EXPECT_GT(mario, anna) << "by name, whatever the case";
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE OR INSERT INTO UTENTI (ID_UT, UTENTE) VALUES (903, 'Bruno') MATCHING (ID_UT)");
+        t.Commit();
+    }
+    ed->COMPILATORE->DoEnter();
+    EXPECT_EQ(ed->COMPILATORE->Items().IndexOf("Bruno"), anna + 1) << "a user saved meanwhile";
+
+    ed->BtnNuovo->Click();
+    scegli(ed->ID_NOMEDOC, "DDT di prova");
+    ed->CLIENTE->SetText("8");
+    ed->ClienteExit();
+    ed->BtnPagScheda->Click();
+    EXPECT_EQ(ed->Pagine->ActivePage(), ed->PagScheda);
+    EXPECT_EQ(ed->VET_RAG->Text(), "Rapido Trasporti") << "the customer's carrier";
+    EXPECT_EQ(ed->VET_INDI->Text(), "Via Po 3 10100 Torino TO");
+    EXPECT_EQ(ed->VET_PIVA->Text(), "09876543210");
+    EXPECT_EQ(ed->VET_ALBO->Text(), "TO/123");
+    EXPECT_EQ(ed->DATA->Text(), ed->DATDOC->Text()) << "the document's date";
+    ed->RigaDescrizione->SetText("Bancale");
+    ed->RigaQuantita->SetText("2");
+    ed->RigaPrezzo->SetText("10");
+    scegli(ed->RigaIva, "Iva 22");
+    ed->BtnAggiungiRiga->Click();
+    ed->PESO->SetText("12,5");
+    ed->ASPETTOEST->SetText("Scatole");
+    ed->TestataExit();
+    EXPECT_EQ(ed->Q_PE->Text(), "12,5") << "the head's weight";
+    EXPECT_EQ(ed->TIPOLOGIA->Text(), "Scatole");
+    ed->COM_RAG->SetText("Bianchi Srl");
+    ed->LUOGO_CARICO->SetText("Milano");
+    ed->DICHIARAZIONI->SetText("Merce conforme\nal documento");
+    ed->COMPILATORE->UserSetText("Anna");
+    ed->Q_PE->SetText("12x");
+    ed->pcMerce->SetActivePage(ed->pcMerce->Pages(1));
+    ed->PaginaClick(ed->BtnPagArticoli);
+    ed->BtnSalva->Click();
+    EXPECT_EQ(avvisi.back(), "Valore non valido per Peso (scheda trasporto): 12x");
+    EXPECT_EQ(ed->Pagine->ActivePage(), ed->PagScheda) << "the refused field's pages come forward";
+    EXPECT_EQ(ed->pcMerce->ActivePage(), ed->pcMerce->Pages(0));
+    EXPECT_EQ(ed->Documento().Stato(), zelvora::TStatoDoc::stInsert) << "not saved";
+    ed->Q_PE->SetText("13");
+    // The saved conditions differ from the customer card: offered to it, declined.
+    const auto declina = [](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); };
+    ScriptedModals().Expect(declina);
+    ed->BtnSalva->Click();  // taken without leaving the fields
+    const int id = ed->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi.back());
+    const auto scheda = [this, id] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT VET_RAG, VET_ALBO, COM_RAG, LUOGO_CARICO, Q_PE, TIPOLOGIA, COMPILATORE, DICHIARAZIONI, "
+                                  "(SELECT COUNT(*) FROM SCHEDA_TRASPORTO WHERE ID_DOC = :D) FROM SCHEDA_TRASPORTO WHERE ID_DOC = :D");
+        st.Set("D", id);
+        std::string riga;
+        if (st.Next())
+            for (int i = 0; i < st.FieldCount(); ++i) riga += (i ? "|" : "") + (st.IsNull(i) ? std::string("-") : zel::Trim(st.GetString(i)));
+        return riga;
+    };
+    EXPECT_EQ(scheda(), "Rapido Trasporti|TO/123|Bianchi Srl|Milano|13.00|Scatole|Anna|Merce conforme\nal documento|1");
+
+    // Shown again from the database; edited, the same sheet is written again.
+    ed->Free();
+    ed = Editor();
+    ASSERT_TRUE(ed->VaiADocumento(id));
+    EXPECT_EQ(ed->COM_RAG->Text(), "Bianchi Srl");
+    EXPECT_EQ(ed->Q_PE->Text(), "13");
+    EXPECT_EQ(ed->COMPILATORE->Text(), "Anna");
+    EXPECT_EQ(ed->DICHIARAZIONI->Text(), "Merce conforme\nal documento");
+    EXPECT_TRUE(ed->LUOGO_CARICO->ReadOnly()) << "browsing";
+    ed->BtnModifica->Click();
+    ed->LUOGO_CARICO->SetText("Lodi");
+    if (ScriptedModals().Pending() == 0) ScriptedModals().Expect(declina);
+    ed->BtnSalva->Click();
+    EXPECT_EQ(scheda(), "Rapido Trasporti|TO/123|Bianchi Srl|Lodi|13.00|Scatole|Anna|Merce conforme\nal documento|1");
 }
 
 // The editor's order and e-invoice pages follow the two settings: at its creation, and

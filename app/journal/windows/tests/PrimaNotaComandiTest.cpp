@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
@@ -91,6 +92,34 @@ protected:
     std::string griglie;
     TFPrimaNota* f = nullptr;
 };
+
+// A subject typed as no whole number is refused naming the box, on leaving it and
+// on saving, instead of being taken as its leading digits (or as no subject).
+TEST_F(PrimaNotaComandi, ASubjectThatIsNoWholeNumberIsRefusedAndNothingSaved) {
+    f->NuovoClick();
+    Causale("Fattura di acquisto");
+    f->DATREG->SetText("05/03/2024");
+    f->NDOCALFA->SetText("F/8");
+    f->DATDOC->SetText("05/03/2024");
+    f->NSOGG->SetText("9x");
+    std::vector<std::string> detti;
+    const auto leggi = [&detti](TForm& m) {
+        auto& d = dynamic_cast<TMsgDlg&>(m);
+        detti.push_back(d.Msg->Caption());
+        d.Ok->Click();
+    };
+    modali->Expect(leggi);
+    f->NSOGGExit();
+    EXPECT_EQ(f->Editor().PN().Pn.NSOGG(), 0) << "was supplier 9";
+    modali->Expect(leggi);
+    f->SalvaClick();
+    EXPECT_EQ(detti, (std::vector<std::string>{"Valore non valido per Soggetto: 9x", "Valore non valido per Soggetto: 9x"}));
+    EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stInsert);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NDOCALFA = 'F/8'"), 0);
+    f->NSOGG->SetText("9");
+    f->NSOGGExit();
+    EXPECT_EQ(f->Editor().PN().Pn.NSOGG(), 9);
+}
 
 TEST_F(PrimaNotaComandi, NonDeductibleVatIsSplitOverTheCostOnOkAndOnSave) {
     Acquisto("40", "100");

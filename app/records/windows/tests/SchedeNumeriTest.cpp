@@ -136,6 +136,26 @@ TEST_F(SchedeNumeri, CustomerCardStoresItsTypedAmountsAndAPublicOfficeCode) {
     delete f;
 }
 
+// The payment term's day and month boxes refuse what is no whole number, naming
+// the box, instead of storing 0 (or leaving it as a prefix on leaving the box).
+TEST_F(SchedeNumeri, PaymentTermRefusesDaysThatAreNoWholeNumber) {
+    auto* f = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
+    ASSERT_NE(f, nullptr);
+    f->NAV->new_->Click();
+    f->PAGAME->SetText("RB 30 gg");
+    f->RATE->SetText("1");
+    f->INIZ_GG->SetText("30x");
+    f->NAV->Salva->Click();
+    EXPECT_EQ(risposte->testi.back(), "Valore non valido per Inizio scadenza, giorni: 30x");
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert) << "refused: still being typed";
+    EXPECT_EQ(Testo("select count(*) from PAGAMEN where PAGAME = 'RB 30 gg'"), "0");
+    f->INIZ_GG->SetText("30");
+    f->NAV->Salva->Click();
+    ASSERT_EQ(f->frmStato(), zelvora::stBrowse);
+    EXPECT_EQ(Testo("select INIZ_GG from PAGAMEN where ID_PAG = " + std::to_string(f->Chiave())), "30");
+    delete f;
+}
+
 // The payment term's test page reads its amounts as every other box does.
 TEST_F(SchedeNumeri, PaymentTermTestPageReadsTheTypedAmountsAndRefusesWhatItCannotRead) {
     auto* f = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));

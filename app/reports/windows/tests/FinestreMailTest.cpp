@@ -142,6 +142,20 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         b->cxTipoDoc->SetItemIndex(indice);
         b->FiltroCambiato();
         EXPECT_EQ(b->Regole().DocStampa().RecordCount(), 1);
+        // A bound that cannot be read lists, prints and sends nothing (was taken as 12, or as no bound).
+        for (const char* testo : {"12x", "dodici"}) {
+            b->cxDa->SetText(testo);
+            b->FiltroCambiato();
+            EXPECT_EQ(b->DsDoc->DataSet(), nullptr) << testo;
+            risposte->testi.clear();
+            b->Stampa->Click();
+            ASSERT_EQ(risposte->testi.size(), 1u) << testo;
+            EXPECT_EQ(risposte->testi[0], std::string("Valore non valido per Da numero: ") + testo);
+        }
+        b->cxDa->SetText("");
+        b->FiltroCambiato();
+        ASSERT_NE(b->DsDoc->DataSet(), nullptr);
+        EXPECT_EQ(b->Regole().DocStampa().RecordCount(), 1);
         b->bSpunta->Click();  // untick every row, then tick them again
         EXPECT_EQ(b->Regole().DocStampa().FieldByName("STAMPA").AsInteger(), 0);
         b->bSpunta->Click();
