@@ -38,6 +38,20 @@ Currency PrezzoRigaOrdine(Currency listino, Currency prezzo, Currency scontoCal,
 
 Currency ImponibileRigaOrdine(Currency quan, Currency prezzo) { return Arrotonda(quan * prezzo, 2); }
 
+int OrdineVicino(Transaction& tr, int ID_ORD, bool avanti) {
+    Statement st(tr, avanti ? "Select Min(ID_ORD) From ORDF Where ID_ORD > :ID" : "Select Max(ID_ORD) From ORDF Where ID_ORD < :ID");
+    st.Set("ID", ID_ORD);
+    return st.Next() ? Int(st, 0) : 0;
+}
+
+std::vector<std::pair<int, std::string>> NomiDocumentoOrdine(Transaction& tr) {
+    std::vector<std::pair<int, std::string>> v;
+    Statement st(tr, "Select ID_NOMEDOC, NOMEDOC From NOMEDOC Where ID_TIPODOC = :T Order By ID_NOMEDOC");
+    st.Set("T", TipoOrdineFornitore);
+    while (st.Next()) v.emplace_back(Int(st, 0), Str(st, 1));
+    return v;
+}
+
 TOrdineFornitore::TOrdineFornitore(const TAmbienteRecord& amb, int decimali) : amb_(amb), decimali_(decimali) {}
 
 void TOrdineFornitore::Avvisa(const std::string& t) const {

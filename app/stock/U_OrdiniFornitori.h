@@ -5,6 +5,7 @@
 // first save leaves nothing in the database. The quantities on order follow the
 // lines through the database triggers.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/records/U_Tipi_Per_Rec.h"
@@ -50,6 +51,11 @@ struct TRigaOrdineFornitore {
 zel::Currency PrezzoRigaOrdine(zel::Currency listino, zel::Currency prezzo, zel::Currency scontoCal, int decimali);
 // Quantity x price to the cent, halves away from zero.
 zel::Currency ImponibileRigaOrdine(zel::Currency quan, zel::Currency prezzo);
+
+// The order before (avanti false) or after ID_ORD by key; 0 when none.
+int OrdineVicino(zel::db::Transaction& tr, int ID_ORD, bool avanti);
+// The document names a supplier order may take (type 8): key and name.
+std::vector<std::pair<int, std::string>> NomiDocumentoOrdine(zel::db::Transaction& tr);
 
 enum class TEsitoSalvaOrdine { Salvato, Annullato, Scartato };
 

@@ -12,6 +12,7 @@
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FControlloMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "app/stock/windows/U_FOrdiniFornitori.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
@@ -62,6 +63,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCaricoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCaricoMerci(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFOrdiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFOrdiniFornitori(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRicercaCaricoScarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaCaricoScarico(owner, AmbienteMagazzino());
