@@ -364,31 +364,42 @@ TEsitoSalvaOrdine TOrdineFornitore::Salva() {
                  {"PORTO", Chiave(testa_.PORTO)},
                  {"AUTO", testa_.AUTOFATTURA}});
             for (TRigaOrdineFornitore& r : righe_) {
-                if (r.ID_ORDFDET <= 0) r.ID_ORDFDET = Pk(tr, "ID_ORDFDET");
-                tr.Execute(
-                    "Update Or Insert Into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, ID_LOTTO, QUAN, PREZZO, DATACON, "
-                    "RICEVUTA, CP, ID_AAA_FOR, ID_UM, ID_CLI, NOTA, SCONTO, SCONTOCAL, LISTINO, IMPONIBILE, "
-                    "STOP_ORDINE, ID_IVA) Values (:K, :O, :A, :L, :Q, :P, :DC, :RIC, :CP, :AF, :UM, :C, :NOTA, :SC, "
-                    ":SCC, :LI, :IMP, :STOP, :IVA) Matching (ID_ORDFDET)",
-                    {{"K", r.ID_ORDFDET},
-                     {"O", testa_.ID_ORD},
-                     {"A", r.ID_AAA != 0 ? Value(r.ID_AAA) : Value()},
-                     {"L", Chiave(r.ID_LOTTO)},
-                     {"Q", r.QUAN},
-                     {"P", r.PREZZO},
-                     {"DC", Data(r.DATACON)},
-                     {"RIC", r.RICEVUTA},
-                     {"CP", r.CP},
-                     {"AF", r.ID_AAA_FOR},
-                     {"UM", Chiave(r.ID_UM)},
-                     {"C", Chiave(r.ID_CLI)},
-                     {"NOTA", r.NOTA},
-                     {"SC", r.SCONTO},
-                     {"SCC", r.SCONTOCAL},
-                     {"LI", r.LISTINO},
-                     {"IMP", r.IMPONIBILE},
-                     {"STOP", r.STOP_ORDINE},
-                     {"IVA", Chiave(r.ID_IVA)}});
+                // RICEVUTA belongs to the receipts (their rows' trigger keeps it): a new
+                // line starts at 0 and a saved one keeps what the database holds.
+                const bool nuova = r.ID_ORDFDET <= 0;
+                if (nuova) r.ID_ORDFDET = Pk(tr, "ID_ORDFDET");
+                const zel::db::Params p{{"K", r.ID_ORDFDET},
+                                        {"O", testa_.ID_ORD},
+                                        {"A", r.ID_AAA != 0 ? Value(r.ID_AAA) : Value()},
+                                        {"L", Chiave(r.ID_LOTTO)},
+                                        {"Q", r.QUAN},
+                                        {"P", r.PREZZO},
+                                        {"DC", Data(r.DATACON)},
+                                        {"CP", r.CP},
+                                        {"AF", r.ID_AAA_FOR},
+                                        {"UM", Chiave(r.ID_UM)},
+                                        {"C", Chiave(r.ID_CLI)},
+                                        {"NOTA", r.NOTA},
+                                        {"SC", r.SCONTO},
+                                        {"SCC", r.SCONTOCAL},
+                                        {"LI", r.LISTINO},
+                                        {"IMP", r.IMPONIBILE},
+                                        {"STOP", r.STOP_ORDINE},
+                                        {"IVA", Chiave(r.ID_IVA)}};
+                if (nuova)
+                    tr.Execute(
+                        "Insert Into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, ID_LOTTO, QUAN, PREZZO, DATACON, RICEVUTA, CP, "
+                        "ID_AAA_FOR, ID_UM, ID_CLI, NOTA, SCONTO, SCONTOCAL, LISTINO, IMPONIBILE, STOP_ORDINE, ID_IVA) "
+                        "Values (:K, :O, :A, :L, :Q, :P, :DC, 0, :CP, :AF, :UM, :C, :NOTA, :SC, :SCC, :LI, :IMP, :STOP, "
+                        ":IVA)",
+                        p);
+                else
+                    tr.Execute(
+                        "Update ORDFDET Set ID_ORD = :O, ID_AAA = :A, ID_LOTTO = :L, QUAN = :Q, PREZZO = :P, "
+                        "DATACON = :DC, CP = :CP, ID_AAA_FOR = :AF, ID_UM = :UM, ID_CLI = :C, NOTA = :NOTA, "
+                        "SCONTO = :SC, SCONTOCAL = :SCC, LISTINO = :LI, IMPONIBILE = :IMP, STOP_ORDINE = :STOP, "
+                        "ID_IVA = :IVA Where ID_ORDFDET = :K",
+                        p);
             }
         });
     } catch (...) {
