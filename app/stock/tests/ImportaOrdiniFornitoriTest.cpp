@@ -3,6 +3,7 @@
 // and the received quantity following the receipt rows that exist.
 #include "app/stock/U_CaricoMerci.h"
 #include "app/stock/U_ImportaOrdiniFornitori.h"
+#include "app/stock/U_RiepilogoOrdini.h"
 #include "app/stock/tests/Fixture.h"
 
 namespace zelvora::test {
@@ -102,6 +103,43 @@ TEST_F(ImportaOrdini, OrphanLinesGoAndFulfilledIsWrittenAtOnce) {
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM ORDFDET"), 2);
     EXPECT_EQ(Intero("SELECT STOP_ORDINE FROM ORDFDET WHERE ID_ORDFDET = 901"), 1);
     EXPECT_TRUE(Righe(0).empty());
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+// "Ordinato a fornitore": order lines, the receipt rows against them, and the
+// balance row that keeps only its name and balance.
+TEST_F(ImportaOrdini, TheSupplierSummaryEndsWithItsBalanceOnly) {
+    std::vector<TRigaRiepilogoFornitore> v;
+    TTestaRiepilogo t, nessuno;
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        v = RiepilogoOrdineFornitore(tr, 10);
+        t = TestaRiepilogo(tr, 10);
+        nessuno = TestaRiepilogo(tr, 4242);
+    });
+    ASSERT_EQ(v.size(), 3u);  // the line, its receipt row, the balance
+    EXPECT_EQ(v[0].TIPO, "O");
+    EXPECT_EQ(v[0].ORDINATO, C("10"));
+    EXPECT_EQ(v[0].RICEVUTO, C("3"));
+    EXPECT_FALSE(v[0].SALDO);
+    EXPECT_EQ(v[0].FORNITORE, "Ferramenta Srl");
+    EXPECT_EQ(v[1].TIPO, "C");
+    EXPECT_EQ(v[1].RICEVUTO, C("3"));
+    EXPECT_EQ(v[1].ID_CARICO, 800);
+    ASSERT_TRUE(v[2].Saldo());
+    EXPECT_EQ(v[2].SALDO, C("7"));
+    EXPECT_FALSE(v[2].ORDINATO);
+    EXPECT_FALSE(v[2].RICEVUTO);
+    EXPECT_FALSE(v[2].PREZZO);
+    EXPECT_FALSE(v[2].STOP_ORDINE);
+    EXPECT_EQ(t.DES, "Vite");
+    EXPECT_FALSE(t.Variante);
+    EXPECT_TRUE(nessuno.DES.empty());
+    EXPECT_FALSE(nessuno.Variante);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ void TFOrdiniFornitori::FormClose(TCloseAction&) {
 }
 
 void TFOrdiniFornitori::FormCloseQuery(bool& CanClose) {
-    if (!modificato_ && !ordine_.IsNuovo()) return;
+    if (!modificato_) return;
     if (amb_.Chiedi && !amb_.Chiedi("Si è in modifica di un Ordine salvare le modifiche?")) return;
     Leggi();
     const TEsitoSalvaOrdine e = ordine_.Salva();

@@ -113,4 +113,20 @@ TEST_F(OrdiniFornitoriFinestra, AnOrderWithoutSupplierIsAbandonedAndADeletedOneT
     f->Close();
 }
 
+// Closing asks to save an order being entered, and only then.
+TEST_F(OrdiniFornitoriFinestra, ClosingAnOrderBeingEnteredAsksToSaveIt) {
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Close();
+    EXPECT_TRUE(domande.empty());  // an untouched new order goes without a word
+    f = Apri();
+    f->ID_FOR->SetText("7");
+    f->FornitoreExit();
+    Riga("VITE", "5", "", "");
+    f->Close();
+    EXPECT_EQ(domande, (std::vector<std::string>{"Si è in modifica di un Ordine salvare le modifiche?"}));
+    EXPECT_EQ(Valore(0, "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "5");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDF"), "1");
+}
+
 }  // namespace
