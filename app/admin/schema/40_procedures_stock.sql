@@ -106,10 +106,12 @@ BEGIN
   END
 END^
 
--- Adds Q to the delivered quantity of document row ID (a null QLORDA stays null).
+-- Adds Q to the delivered quantity of document row ID (a null QLORDA counts as 0,
+-- so a delivery is never lost on a row written without it).
 CREATE PROCEDURE P_ORD (ID INTEGER, Q NUMERIC(15,4)) AS
 BEGIN
-  UPDATE DOCDET SET QLORDA = QLORDA + :Q WHERE ID_DOCDET = :ID;
+  IF (COALESCE(Q, 0) = 0) THEN EXIT;
+  UPDATE DOCDET SET QLORDA = COALESCE(QLORDA, 0) + :Q WHERE ID_DOCDET = :ID;
 END^
 
 -- Keeps the source row's QLORDA equal to the quantity transferred from it; never

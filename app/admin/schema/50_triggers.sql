@@ -194,39 +194,32 @@ END^
 
 -- Document rows: customer-order fulfilment ----------------------------------------
 
+-- A delivery row (ID_ORD = the order row's ID_DOCDET) adds its quantity to the
+-- order row's QLORDA; the order row's own triggers then lower ORD_CLI of the order
+-- row's item, so the ordered quantity follows QLORDA whatever writes it.
 CREATE TRIGGER DOCDET_BI0 FOR DOCDET ACTIVE BEFORE INSERT POSITION 1 AS
 BEGIN
   IF (NEW.ID_ORD > 0) THEN
-  BEGIN
-    EXECUTE PROCEDURE P_MUOVI_ORD_CLI (NEW.ID_AAA, -COALESCE(NEW.QUANTITA, 0));
     EXECUTE PROCEDURE P_ORD (NEW.ID_ORD, COALESCE(NEW.QUANTITA, 0));
-  END
 END^
 
--- The old fulfilment is taken back from the old order row and item, the new one
--- applied to the new ones, so changing the item or the order row moves the
--- quantities instead of leaving them on the old ones.
+-- The old fulfilment is taken back from the old order row, the new one applied to
+-- the new one; an update that changes neither leaves the order row alone.
 CREATE TRIGGER DOCDET_BU0 FOR DOCDET ACTIVE BEFORE UPDATE POSITION 0 AS
 BEGIN
+  IF (NEW.ID_ORD IS NOT DISTINCT FROM OLD.ID_ORD
+      AND NEW.QUANTITA IS NOT DISTINCT FROM OLD.QUANTITA) THEN
+    EXIT;
   IF (OLD.ID_ORD > 0) THEN
-  BEGIN
-    EXECUTE PROCEDURE P_MUOVI_ORD_CLI (OLD.ID_AAA, COALESCE(OLD.QUANTITA, 0));
     EXECUTE PROCEDURE P_ORD (OLD.ID_ORD, -COALESCE(OLD.QUANTITA, 0));
-  END
   IF (NEW.ID_ORD > 0) THEN
-  BEGIN
-    EXECUTE PROCEDURE P_MUOVI_ORD_CLI (NEW.ID_AAA, -COALESCE(NEW.QUANTITA, 0));
     EXECUTE PROCEDURE P_ORD (NEW.ID_ORD, COALESCE(NEW.QUANTITA, 0));
-  END
 END^
 
 CREATE TRIGGER DOCDET_BD0 FOR DOCDET ACTIVE BEFORE DELETE POSITION 0 AS
 BEGIN
   IF (OLD.ID_ORD > 0) THEN
-  BEGIN
-    EXECUTE PROCEDURE P_MUOVI_ORD_CLI (OLD.ID_AAA, COALESCE(OLD.QUANTITA, 0));
     EXECUTE PROCEDURE P_ORD (OLD.ID_ORD, -COALESCE(OLD.QUANTITA, 0));
-  END
 END^
 
 -- Rows transferred from another document row keep the source's QLORDA equal to
@@ -269,14 +262,15 @@ BEGIN
       EXECUTE PROCEDURE P_SCARICO_ARTICOLO (NEW.CS, COALESCE(NEW.QUANTITA, 0),
         COALESCE(NEW.PREZZO, 0), NEW.ID_M, NEW.ID_DOCDET, NEW.ID_AAA, NEW.ID_LOTTO, NEW.SCONTOCAL);
     IF (NEW.CS = 'OC') THEN
-      EXECUTE PROCEDURE P_MUOVI_ORD_CLI (NEW.ID_AAA, COALESCE(NEW.QUANTITA, 0));
+      EXECUTE PROCEDURE P_MUOVI_ORD_CLI (NEW.ID_AAA,
+        COALESCE(NEW.QUANTITA, 0) - COALESCE(NEW.QLORDA, 0));
   END
 END^
 
 -- Rebuilds the row's stock rows when a column they come from changes (a change of
 -- ORD or of a text leaves them, and their extension rows, alone); the CP of the new
--- row decides as on insert, and an ordered quantity is taken back only if the old
--- row had added it.
+-- row decides as on insert. An order row's open quantity (QUANTITA - QLORDA, when
+-- it counts) leaves its old item and goes to its new one, deliveries included.
 CREATE TRIGGER T_MOD_CARICO FOR DOCDET ACTIVE AFTER UPDATE POSITION 0 AS
 BEGIN
   IF (NEW.CS IS DISTINCT FROM OLD.CS OR NEW.QUANTITA IS DISTINCT FROM OLD.QUANTITA
@@ -289,10 +283,17 @@ BEGIN
     IF (COALESCE(NEW.CP, 0) <> -1 AND NEW.ID_AAA > -1) THEN
       EXECUTE PROCEDURE P_SCARICO_ARTICOLO (NEW.CS, COALESCE(NEW.QUANTITA, 0),
         COALESCE(NEW.PREZZO, 0), NEW.ID_M, NEW.ID_DOCDET, NEW.ID_AAA, NEW.ID_LOTTO, NEW.SCONTOCAL);
+  END
+  IF (NEW.CS IS DISTINCT FROM OLD.CS OR NEW.QUANTITA IS DISTINCT FROM OLD.QUANTITA
+      OR NEW.QLORDA IS DISTINCT FROM OLD.QLORDA OR NEW.ID_AAA IS DISTINCT FROM OLD.ID_AAA
+      OR NEW.CP IS DISTINCT FROM OLD.CP) THEN
+  BEGIN
     IF (OLD.CS = 'OC' AND COALESCE(OLD.CP, 0) <> -1) THEN
-      EXECUTE PROCEDURE P_MUOVI_ORD_CLI (OLD.ID_AAA, -COALESCE(OLD.QUANTITA, 0));
+      EXECUTE PROCEDURE P_MUOVI_ORD_CLI (OLD.ID_AAA,
+        COALESCE(OLD.QLORDA, 0) - COALESCE(OLD.QUANTITA, 0));
     IF (NEW.CS = 'OC' AND COALESCE(NEW.CP, 0) <> -1) THEN
-      EXECUTE PROCEDURE P_MUOVI_ORD_CLI (NEW.ID_AAA, COALESCE(NEW.QUANTITA, 0));
+      EXECUTE PROCEDURE P_MUOVI_ORD_CLI (NEW.ID_AAA,
+        COALESCE(NEW.QUANTITA, 0) - COALESCE(NEW.QLORDA, 0));
   END
 END^
 
@@ -300,7 +301,8 @@ CREATE TRIGGER T_CANC_CARICO FOR DOCDET ACTIVE AFTER DELETE POSITION 0 AS
 BEGIN
   DELETE FROM CARICO_DET WHERE ID_DOCDET = OLD.ID_DOCDET;
   IF (OLD.CS = 'OC' AND COALESCE(OLD.CP, 0) <> -1) THEN
-    EXECUTE PROCEDURE P_MUOVI_ORD_CLI (OLD.ID_AAA, -COALESCE(OLD.QUANTITA, 0));
+    EXECUTE PROCEDURE P_MUOVI_ORD_CLI (OLD.ID_AAA,
+      COALESCE(OLD.QLORDA, 0) - COALESCE(OLD.QUANTITA, 0));
 END^
 
 -- Move between warehouses: one pair of SP rows per document row (on an update that

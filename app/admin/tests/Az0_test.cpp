@@ -321,3 +321,40 @@ TEST(Az0, RenamedColumnsEndAsOneColumnEachWithTheOldData) {
     EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT NCOPIE FROM NOMEDOC WHERE ID_NOMEDOC = 901"), "3");
     EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT CAUSALE_TRASPORTO FROM STP_DOCMAST(901)"), "Conto visione");
 }
+
+// A database of 648 keeps the order triggers it was built with: one whose row
+// update moved only the new item, and quantities left wrong by them. Climbing
+// re-creates the triggers and rebuilds the quantities from the rows.
+TEST(Az0, OrderTriggersOfAnOlderDatabaseMoveBothItemsAfterClimbing) {
+    zel::testing::CompanyCopy copia;
+    const auto esegui = [&](const std::vector<std::string>& sql) {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        for (const auto& s : sql) tr.Execute(s);
+        tr.Commit();
+    };
+    esegui({"CREATE OR ALTER TRIGGER ORDFDET_BU0 FOR ORDFDET ACTIVE BEFORE UPDATE POSITION 0 AS "
+            "BEGIN UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) + COALESCE(NEW.QUAN, 0) - COALESCE(OLD.QUAN, 0) "
+            "WHERE ID_AAA = NEW.ID_AAA; END"});
+    esegui({"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_PADRE, D) VALUES (10, 10, 'Vite', -1, 0)",
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_PADRE, D) VALUES (11, 11, 'Bullone', -1, 0)",
+            "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (900, 7, 1, '2026-04-01', 0, 0)",
+            "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (901, 900, 10, 5, 0, 0)",
+            "UPDATE ORDFDET SET ID_AAA = 11 WHERE ID_ORDFDET = 901", "UPDATE APP SET VARIE = '648' WHERE ID = 41"});
+    const auto ordFor = [&](int id) {
+        return zelvora::test::Scalare(copia.DbFile(0), "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = " +
+                                                           std::to_string(id));
+    };
+    ASSERT_EQ(ordFor(10), "5");  // the old trigger's fault, before climbing
+
+    Riesecuzione run(copia, 648);
+    ASSERT_TRUE(run.r.OK) << run.r.versione << "-" << run.r.step << "\n" << run.r.Risultato;
+    EXPECT_EQ(zelvora::test::Versione(copia.DbFile(0)), std::to_string(zelvora::VersioneProgramma));
+    EXPECT_EQ(ordFor(10), "0");
+    EXPECT_EQ(ordFor(11), "5");
+    esegui({"UPDATE ORDFDET SET ID_AAA = 10, QUAN = 3 WHERE ID_ORDFDET = 901"});
+    EXPECT_EQ(ordFor(10), "3");
+    EXPECT_EQ(ordFor(11), "0");
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT COUNT(*) FROM CTRL_ORD_FOR"), "0");
+}

@@ -217,7 +217,7 @@ protected:
         for (const char* s : {
                  "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (5, 38, 6, 8, 12, "
                  "'2025-11-03', 'OC')",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, QLORDA, CS, ORD) VALUES (51, 5, 70, 10, 4, 'SD', 1)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, QLORDA, CS, ORD) VALUES (51, 5, 70, 10, 4, 'OC', 1)",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, QLORDA, ORD) VALUES (52, 5, 70, 2, 2, 2)",  // closed
                  "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (6, 39, 14, 8, 3, "
                  "'2025-12-01')",
@@ -260,7 +260,7 @@ TEST_F(RecuperoTest, AnOpenCustomerOrderComesOverWithWhatIsLeftAndBecomesATwin) 
     EXPECT_EQ(Testo("select NUMDOC || ' ' || DATDOC || ' ' || ID_DOC_A1 || ' ' || trim(CS) from DOCMAST where ID_DOC_A1 = 5"),
               "12 2025-11-03 5 OC");
     EXPECT_EQ(Testo("select QUANTITA || ' ' || QLORDA || ' ' || CS || ' ' || ID_DOCDET_A1 from DOCDET where ID_DOCDET_A1 = 51"),
-              "6.0000 0.0000 S1 51");
+              "6.0000 0.0000 OC 51");
     EXPECT_EQ(Valuta("select ORD_CLI from AAA where ID_AAA = 70"), C("6"));  // on order recomputed
     // Read again, the order is its own twin and cannot be ticked.
     ASSERT_EQ(r.Teste().size(), 1u);

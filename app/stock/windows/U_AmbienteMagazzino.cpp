@@ -13,6 +13,9 @@
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FControlloMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "app/stock/windows/U_FImportaOrdiniFornitori.h"
+#include "app/stock/windows/U_FOrdiniFornitori.h"
+#include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
@@ -63,6 +66,15 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCaricoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCaricoMerci(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFOrdiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFOrdiniFornitori(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFImportaOrdiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFImportaOrdiniFornitori(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRiepilogoOrdineFornitore", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRiepilogoOrdineFornitore(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRicercaCaricoScarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaCaricoScarico(owner, AmbienteMagazzino());

@@ -48,6 +48,9 @@ public:
     zel::ui::TMemo* Estesa = nullptr;
     zel::ui::TComboBox* RICARICO = nullptr;
     zel::ui::TEdit *CMEDIO = nullptr, *FIFO = nullptr, *LIFO = nullptr;
+    // The stock page's quantity on supplier order and its summary.
+    zel::ui::TEdit* ORD_FOR = nullptr;
+    ZelBitBtn* butORD_FOR = nullptr;
     ZelBitBtn* BtnValori = nullptr;
     zel::ui::TComboBox* cxUtility = nullptr;
     ZelBitBtn* BtnUtility = nullptr;
@@ -138,6 +141,8 @@ public:
     // The slot's picture to the clipboard; the clipboard's picture stored as the slot's JPEG.
     void CopiaImmagineClick();
     void IncollaImmagineClick();
+    // The supplier-order lines behind the shown item's quantity on order.
+    void butORD_FORClick();
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);

@@ -6,6 +6,7 @@
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
 #include "app/stock/windows/U_FEtichetteCarico.h"
+#include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
@@ -85,10 +86,10 @@ const TWindowClass& TFCaricoMerci::Classe() {
             .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick).On("StampaClick", &T::StampaClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
             .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("NuovaRigaClick", &T::NuovaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick)
-            .On("SmartLottoClick", &T::SmartLottoClick);
+            .On("SmartLottoClick", &T::SmartLottoClick).On("ImportaOrdiniClick", &T::ImportaOrdiniClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette).Component("BtnStampa", &T::BtnStampa).Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
-            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnNuovaRiga", &T::BtnNuovaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto).Component("BtnSmartLotto", &T::BtnSmartLotto)
+            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnNuovaRiga", &T::BtnNuovaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto).Component("BtnSmartLotto", &T::BtnSmartLotto).Component("BtnImportaOrdini", &T::BtnImportaOrdini)
             .Component("Tipo", &T::Tipo).Component("AggiornaListini", &T::AggiornaListini).Component("DATDOC", &T::DATDOC).Component("NDOC", &T::NDOC)
             .Component("NDOCALFA", &T::NDOCALFA).Component("ID_FOR", &T::ID_FOR).Component("FORNITORE", &T::FORNITORE)
             .Component("NOTE", &T::NOTE).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
@@ -438,6 +439,16 @@ void TFCaricoMerci::CancellaRigaClick() {
 
 void TFCaricoMerci::CassettoClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFCassettoCarico")) f->Show();
+}
+
+void TFCaricoMerci::ImportaOrdiniClick() {
+    TForm* f = CreaFinestraUnaVolta("TFImportaOrdiniFornitori");
+    if (!f) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("FImportaOrdiniFornitori non registrata");
+        return;
+    }
+    if (auto* i = dynamic_cast<TFImportaOrdiniFornitori*>(f)) i->SetCarico(this);
+    f->Show();
 }
 
 void TFCaricoMerci::CercaClick() {

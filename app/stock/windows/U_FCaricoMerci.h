@@ -25,7 +25,7 @@ public:
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr, *BtnStampa = nullptr,
               *BtnCopia = nullptr, *BtnIncolla = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnNuovaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr,
-              *BtnSmartLotto = nullptr;
+              *BtnSmartLotto = nullptr, *BtnImportaOrdini = nullptr;
     zel::ui::TComboBox* Tipo = nullptr;
     zel::ui::TCheckBox* AggiornaListini = nullptr;  // the next row's "Aggiorno listini?"
     zel::ui::TDateTimePicker* DATDOC = nullptr;
@@ -69,6 +69,8 @@ public:
     void CassettoClick();
     // The quick batch and serial entry for the current row's item.
     void SmartLottoClick();
+    // Open supplier-order lines received into a new receipt, shown here afterwards.
+    void ImportaOrdiniClick();
 
     // Opens a given receipt (the search and the stock check open it this way).
     void Apri(int ID_CARICO);

@@ -1,0 +1,62 @@
+#pragma once
+// Receiving supplier orders into a goods receipt ("Importa Ordini fornitori"): the
+// open orders, their lines with the quantity arriving now and its warehouse, and
+// "Carica Ordine", which writes the receipt header and one row per line received
+// in one transaction. The rows' trigger raises the lines' received quantity by
+// exactly what was written, and the stock triggers move the stock.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/records/U_Tipi_Per_Rec.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+
+namespace zelvora {
+
+struct TOrdineDaRicevere {
+    int ID_ORD = 0;
+    int NUMORD = 0;
+    zel::TDateTime DAT;
+    std::string FORNITORE, CLIENTE;
+    int ID_FOR = 0;
+};
+
+struct TRigaDaRicevere {
+    int ID_ORDFDET = 0;
+    int ID_AAA = 0;
+    std::string CODA, CODN, CODF, DES, SCONTO;
+    zel::TDateTime DATACON;
+    zel::Currency PREZZO, QUAN, RICEVUTA;
+    int STOP_ORDINE = 0;
+    int ID_UM = 0;
+    // Working values: the quantity arriving now and its warehouse (0: the item's).
+    zel::Currency RICEVO_ORA;
+    int ID_M = 0;
+};
+
+// Which orders: 0 with lines to receive and not fulfilled, 1 with lines to receive, 2 all.
+std::vector<TOrdineDaRicevere> OrdiniDaRicevere(zel::db::Transaction& tr, int modalita);
+// Which lines of an order: 0 to receive and not fulfilled, 1 to receive, 2 all.
+std::vector<TRigaDaRicevere> RigheDaRicevere(zel::db::Transaction& tr, int ID_ORD, int vmerce);
+// Removes order lines without their order; returns how many.
+std::uint64_t CancellaRigheOrfane(zel::db::Transaction& tr);
+
+// "Ricevuto tutto": every line not fulfilled receives what is still open.
+void RicevutoTutto(std::vector<TRigaDaRicevere>& righe);
+// "Imposta magazzino": every line takes the warehouse.
+void ImpostaMagazzino(std::vector<TRigaDaRicevere>& righe, int ID_M);
+// "Quantità ricevuta superiore della quantità ordinata!?" when the line receives more than it ordered.
+std::optional<std::string> AvvisoRicevoOra(const TRigaDaRicevere& r);
+// "Esaudito" of one line, written at once.
+void ImpostaEsaudito(zel::db::Transaction& tr, int ID_ORDFDET, bool esaudito);
+
+// "Carica Ordine": a receipt of kind C dated `oggi` for the order's supplier with one
+// row per line receiving more than 0 (warehouse: the line's, else the item's;
+// price: the line's, else the item's purchase price), the order's FLAG back to 0,
+// all in one transaction. Returns the receipt's key; 0 (nothing written) when no
+// line receives anything.
+int CaricaOrdine(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const std::vector<TRigaDaRicevere>& righe,
+                 zel::TDateTime oggi);
+
+}  // namespace zelvora

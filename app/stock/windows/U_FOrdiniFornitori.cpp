@@ -1,0 +1,361 @@
+#include "app/stock/windows/U_FOrdiniFornitori.h"
+
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+ZEL_FORM(U_FOrdiniFornitori)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::Currency;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFOrdiniFornitori::Classe), true);
+
+zel::db::FieldDefs CampiRighe() {
+    return {{"CODF", zel::db::FieldType::String, 30},
+            {"DES", zel::db::FieldType::String, 80},
+            {"QUAN", zel::db::FieldType::Numeric, 0, 4},
+            {"RICEVUTA", zel::db::FieldType::Numeric, 0, 4},
+            {"LISTINO", zel::db::FieldType::Numeric, 0, 4},
+            {"SCONTO", zel::db::FieldType::String, 8},
+            {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
+            {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
+            {"STOP_ORDINE", zel::db::FieldType::Integer}};
+}
+
+std::optional<Currency> Numero(const std::string& s) { return zel::ParseTypedAmount(s); }
+}  // namespace
+
+const TWindowClass& TFOrdiniFornitori::Classe() {
+    using T = TFOrdiniFornitori;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFOrdiniFornitori", zel::forms::U_FOrdiniFornitori, "TShapedForm");
+        c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("FormCloseQuery", &T::FormCloseQuery)
+            .On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
+            .On("PrecedenteClick", &T::PrecedenteClick).On("SuccessivoClick", &T::SuccessivoClick)
+            .On("DocumentoChange", &T::DocumentoChange).On("FornitoreExit", &T::FornitoreExit)
+            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick);
+        c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
+            .Component("BtnPrecedente", &T::BtnPrecedente).Component("BtnSuccessivo", &T::BtnSuccessivo)
+            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga)
+            .Component("Documento", &T::Documento).Component("DAT", &T::DAT).Component("NUMORD", &T::NUMORD)
+            .Component("FORNITORE", &T::FORNITORE).Component("NOTE", &T::NOTE).Component("Quantita", &T::Quantita)
+            .Component("Listino", &T::Listino).Component("Sconto", &T::Sconto).Component("TOTORD", &T::TOTORD)
+            .Component("DIRET", &T::DIRET).Component("AUTOFATTURA", &T::AUTOFATTURA).Component("ID_FOR", &T::ID_FOR)
+            .Component("Articolo", &T::Articolo).Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte)
+            .Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1);
+        return c;
+    }();
+    return c;
+}
+
+TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      ordine_(amb_.Record, amb_.Decimali),
+      righe_(CampiRighe()),
+      scelte_(zel::db::Dataset::CreateInMemory({{"ID_FOR", zel::db::FieldType::Integer},
+                                                {"ID_AAA", zel::db::FieldType::Integer},
+                                                {"ARTICOLO", zel::db::FieldType::String, 40}})) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    DsRighe->SetDataSet(&righe_);
+    scelte_.Append();
+    DsScelte->SetDataSet(&scelte_);
+    scelte_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field f) {
+        if (!carica_) Fornitore(f.IsNull() ? 0 : f.AsInteger());
+    });
+    // A chosen item shows its code (its description when it has none).
+    scelte_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull()) return;
+        std::string coda, codn, des;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select CODA, CODN, DES From AAA Where ID_AAA = :A");
+            st.Set("A", f.AsInteger());
+            if (!st.Next()) return;
+            if (!st.IsNull(0)) coda = zel::Trim(st.GetString(0));
+            if (!st.IsNull(1)) codn = zel::Trim(st.GetString(1));
+            if (!st.IsNull(2)) des = zel::Trim(st.GetString(2));
+        });
+        codiceScelto_ = !coda.empty() ? coda : !codn.empty() ? codn : des;
+        carica_ = true;
+        scelte_.FieldByName("ARTICOLO").SetValue(codiceScelto_);
+        carica_ = false;
+    });
+    if (TFComuniForm* c = FComuni()) {
+        ID_FOR->SetRepositoryItem(c->Item("cxPopFORN"));
+        Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
+    }
+    Griglia->AddColumn("CODF", "Cod. fornitore", 90);
+    Griglia->AddColumn("DES", "Articolo", 220);
+    Griglia->AddColumn("QUAN", "Q.tà ordine", 70);
+    Griglia->AddColumn("RICEVUTA", "Q.tà ricevuta", 70);
+    Griglia->AddColumn("LISTINO", "Listino", 70);
+    Griglia->AddColumn("PREZZO", "Prezzo", 70);
+    Griglia->AddColumn("SCONTO", "Sconto", 60);
+    Griglia->AddColumn("IMPONIBILE", "Totale", 80);
+    Griglia->AddColumn("STOP_ORDINE", "Esaudito", 60);
+    for (int i = 0; i < Griglia->ColumnCount(); ++i) {
+        const std::string& campo = Griglia->Columns(i).FieldName;
+        Griglia->Columns(i).ReadOnly =
+            campo != "QUAN" && campo != "LISTINO" && campo != "PREZZO" && campo != "SCONTO" && campo != "STOP_ORDINE";
+    }
+    // A cell edited in the grid goes to the model's line, which prices it again.
+    for (const char* campo : {"QUAN", "PREZZO", "LISTINO", "SCONTO", "STOP_ORDINE"})
+        righe_.FieldByName(campo).SetOnChange([this, nome = std::string(campo)](zel::db::Field f) {
+            if (carica_) return;
+            const int r = righe_.RecNo() - 1;
+            if (r < 0 || static_cast<std::size_t>(r) >= ordine_.Righe().size()) return;
+            const std::size_t i = static_cast<std::size_t>(r);
+            const Currency v = f.IsNull() || nome == "SCONTO" || nome == "STOP_ORDINE" ? Currency{} : f.AsCurrency();
+            if (nome == "QUAN") ordine_.CambiaQuantita(i, v);
+            else if (nome == "PREZZO") ordine_.CambiaPrezzo(i, v);
+            else if (nome == "LISTINO") ordine_.CambiaListino(i, v);
+            else if (nome == "SCONTO") ordine_.CambiaSconto(i, f.IsNull() ? std::string() : f.AsString());
+            else ordine_.Righe()[i].STOP_ORDINE = !f.IsNull() && f.AsInteger() != 0 ? 1 : 0;
+            Modificato();
+            const TRigaOrdineFornitore& riga = ordine_.Righe()[i];
+            carica_ = true;
+            zel::ScopeGuard fine([this] { carica_ = false; });
+            righe_.FieldByName("PREZZO").SetValue(riga.PREZZO);
+            righe_.FieldByName("IMPONIBILE").SetValue(riga.IMPONIBILE);
+            MostraTotale();
+        });
+    if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
+    if (!fileGriglie_.empty()) ApriGriglia(*Griglia, "gOrdFor2", fileGriglie_);
+}
+
+TFOrdiniFornitori::~TFOrdiniFornitori() {
+    if (DsRighe) DsRighe->SetDataSet(nullptr);
+    if (DsScelte) DsScelte->SetDataSet(nullptr);
+}
+
+void TFOrdiniFornitori::FormShow() {
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nomi_ = NomiDocumentoOrdine(tr); });
+    Documento->Items().Clear();
+    for (const auto& n : nomi_) Documento->Items().Add(n.second);
+    // The last order at the first showing; one opened by another window stays.
+    if (ordine_.IsNuovo() || ordine_.Testata().ID_ORD > 0) {
+        Mostra();
+        return;
+    }
+    if (ordine_.ApriUltimo()) Mostra();
+    else NuovoClick();
+}
+
+void TFOrdiniFornitori::FormClose(TCloseAction&) {
+    if (fileGriglie_.empty()) return;
+    try {
+        SalvaGriglia(*Griglia, "gOrdFor2", fileGriglie_);
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Disposizione della griglia non salvata: " + std::string(e.what()));
+    }
+}
+
+void TFOrdiniFornitori::FormCloseQuery(bool& CanClose) {
+    if (!modificato_) return;
+    if (amb_.Chiedi && !amb_.Chiedi("Si è in modifica di un Ordine salvare le modifiche?")) return;
+    Leggi();
+    const TEsitoSalvaOrdine e = ordine_.Salva();
+    if (e == TEsitoSalvaOrdine::Annullato) CanClose = false;
+    else modificato_ = false;
+}
+
+void TFOrdiniFornitori::Apri(int ID_ORD) {
+    ordine_.Apri(ID_ORD);
+    modificato_ = false;
+    Mostra();
+}
+
+void TFOrdiniFornitori::NuovoClick() {
+    int doc = 0;
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) doc = v->DOC_FOR();
+    if (doc <= 0 && !nomi_.empty()) doc = nomi_.front().first;
+    ordine_.Nuovo(zel::Date(), doc);
+    // The default name is checked as a chosen one is.
+    ordine_.CambiaNomeDocumento(doc);
+    modificato_ = false;
+    Mostra();
+    if (ID_FOR->CanFocus()) ID_FOR->SetFocus();
+}
+
+void TFOrdiniFornitori::Leggi() {
+    TTestataOrdineFornitore& t = ordine_.Testata();
+    t.DAT = DAT->Date();
+    t.NOTE = NOTE->Text();
+    t.DIRET = DIRET->Checked() ? 1 : 0;
+    t.AUTOFATTURA = AUTOFATTURA->Checked() ? 1 : 0;
+}
+
+void TFOrdiniFornitori::SalvaClick() {
+    Leggi();
+    const bool nuovo = ordine_.IsNuovo();
+    const TEsitoSalvaOrdine e = ordine_.Salva();
+    if (e == TEsitoSalvaOrdine::Annullato) return;
+    modificato_ = false;
+    if (e == TEsitoSalvaOrdine::Scartato) {
+        // The abandoned order left nothing: back to the last one.
+        if (ordine_.ApriUltimo()) Mostra();
+        else NuovoClick();
+        return;
+    }
+    Mostra();
+    StatusBar1->SetSimpleText(nuovo ? "Ordine n° " + std::to_string(ordine_.Testata().NUMORD) + " salvato"
+                                    : std::string("Ordine salvato"));
+}
+
+void TFOrdiniFornitori::CancellaClick() {
+    const TTestataOrdineFornitore& t = ordine_.Testata();
+    if (ordine_.IsNuovo() || t.ID_ORD <= 0) return;
+    const std::string domanda = "Cancellare l'ordine: n° " + std::to_string(t.NUMORD) + " del " +
+                                zel::DateToStr(t.DAT) + " ?";
+    if (amb_.Chiedi && !amb_.Chiedi(domanda)) return;
+    int vicino = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        vicino = OrdineVicino(tr, t.ID_ORD, true);
+        if (vicino <= 0) vicino = OrdineVicino(tr, t.ID_ORD, false);
+    });
+    ordine_.Cancella();
+    modificato_ = false;
+    if (vicino > 0) Apri(vicino);
+    else NuovoClick();
+}
+
+void TFOrdiniFornitori::PrecedenteClick() {
+    if (ordine_.IsNuovo() || modificato_) return;
+    int id = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { id = OrdineVicino(tr, ordine_.Testata().ID_ORD, false); });
+    if (id > 0) Apri(id);
+}
+
+void TFOrdiniFornitori::SuccessivoClick() {
+    if (ordine_.IsNuovo() || modificato_) return;
+    int id = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { id = OrdineVicino(tr, ordine_.Testata().ID_ORD, true); });
+    if (id > 0) Apri(id);
+}
+
+void TFOrdiniFornitori::DocumentoChange() {
+    if (carica_) return;
+    const int i = Documento->ItemIndex();
+    if (i < 0 || static_cast<std::size_t>(i) >= nomi_.size()) return;
+    Leggi();
+    ordine_.CambiaNomeDocumento(nomi_[static_cast<std::size_t>(i)].first);
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr)
+        if (ordine_.Testata().ID_NOMEDOC != nomi_[static_cast<std::size_t>(i)].first)
+            v->SetDOC_FOR(ordine_.Testata().ID_NOMEDOC);
+    Modificato();
+    Mostra();
+}
+
+// A number typed and not yet taken by the field.
+void TFOrdiniFornitori::FornitoreExit() {
+    const auto f = Numero(ID_FOR->Text());
+    const int id = f ? static_cast<int>(f->ToDouble()) : 0;
+    if (id != ordine_.Testata().ID_FOR) Fornitore(id);
+}
+
+void TFOrdiniFornitori::Fornitore(int id) {
+    Leggi();
+    ordine_.CambiaFornitore(id);
+    Modificato();
+    Mostra();
+}
+
+void TFOrdiniFornitori::AggiungiClick() {
+    Leggi();
+    const std::string codice = zel::Trim(Articolo->Text());
+    if (codice.empty()) return;
+    int id = 0;
+    const zel::db::Field scelto = scelte_.FieldByName("ID_AAA");
+    if (!scelto.IsNull() && codice == codiceScelto_) id = scelto.AsInteger();
+    else Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA");
+        st.Set("C", zel::UpperCase(codice));
+        if (st.Next()) id = st.GetInt(0);
+    });
+    if (id == 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    Currency q = Currency::FromInt(1), listino;
+    if (!zel::Trim(Quantita->Text()).empty() && !ImportoDaCasella(*Quantita, q)) return;
+    const bool conListino = !zel::Trim(Listino->Text()).empty();
+    if (conListino && !ImportoDaCasella(*Listino, listino)) return;
+    const std::string sconto = zel::Trim(Sconto->Text());
+    if (!LeggiScontoComposto(sconto)) {
+        NumeroNonValido(sconto, Sconto);
+        return;
+    }
+    ordine_.NuovaRiga();
+    const std::size_t i = ordine_.Righe().size() - 1;
+    try {
+        ordine_.ScegliArticolo(i, id, v ? v->ListinoFornitore() : 0);
+    } catch (const std::exception& e) {
+        ordine_.CancellaRiga(i);
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    ordine_.CambiaQuantita(i, q);
+    if (conListino) ordine_.CambiaListino(i, listino);
+    if (!sconto.empty()) ordine_.CambiaSconto(i, sconto);
+    Modificato();
+    carica_ = true;
+    scelte_.FieldByName("ID_AAA").Clear();
+    scelte_.FieldByName("ARTICOLO").Clear();
+    carica_ = false;
+    codiceScelto_.clear();
+    Articolo->SetText("");
+    Quantita->SetText("");
+    Listino->SetText("");
+    Sconto->SetText("");
+    Mostra();
+}
+
+void TFOrdiniFornitori::CancellaRigaClick() {
+    if (righe_.IsEmpty()) return;
+    const int i = righe_.RecNo() - 1;
+    if (i < 0 || static_cast<std::size_t>(i) >= ordine_.Righe().size()) return;
+    if (amb_.Chiedi && !amb_.Chiedi("Cancellare la riga selezionata?")) return;
+    ordine_.CancellaRiga(static_cast<std::size_t>(i));
+    Modificato();
+    Mostra();
+}
+
+void TFOrdiniFornitori::MostraTotale() { TOTORD->SetText(ordine_.Totale().ToFixed(amb_.Decimali, ',')); }
+
+void TFOrdiniFornitori::Mostra() {
+    const TTestataOrdineFornitore& t = ordine_.Testata();
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    int indice = -1;
+    for (std::size_t k = 0; k < nomi_.size(); ++k)
+        if (nomi_[k].first == t.ID_NOMEDOC) indice = static_cast<int>(k);
+    Documento->SetItemIndex(indice);
+    NUMORD->SetText(t.NUMORD > 0 ? std::to_string(t.NUMORD) : "");
+    if (t.DAT.Val != 0) DAT->SetDate(t.DAT);
+    NOTE->SetText(t.NOTE);
+    DIRET->SetChecked(t.DIRET != 0);
+    AUTOFATTURA->SetChecked(t.AUTOFATTURA != 0);
+    FORNITORE->SetText(t.FOR_RAG);
+    if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
+    scelte_.FieldByName("ID_FOR").SetValue(t.ID_FOR > 0 ? zel::db::Value(t.ID_FOR) : zel::db::Value());
+    righe_.EmptyDataSet();
+    for (const TRigaOrdineFornitore& r : ordine_.Righe())
+        righe_.LoadRow({r.CODF, r.DES, r.QUAN, r.RICEVUTA, r.LISTINO, r.SCONTO, r.PREZZO, r.IMPONIBILE, r.STOP_ORDINE});
+    righe_.First();
+    MostraTotale();
+}
+
+}  // namespace zelvora

@@ -1,0 +1,75 @@
+#pragma once
+// TFOrdiniFornitori: the supplier order window, thin over TOrdineFornitore. The
+// header fields and the row entry feed the model; saving writes header and lines
+// in one transaction, and the triggers move the quantities on order.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_OrdiniFornitori.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFOrdiniFornitori : public TShapedForm {
+public:
+    TFOrdiniFornitori(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFOrdiniFornitori() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FOrdiniFornitori.zfm
+
+    ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnPrecedente = nullptr,
+              *BtnSuccessivo = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr;
+    zel::ui::TComboBox* Documento = nullptr;
+    zel::ui::TDateTimePicker* DAT = nullptr;
+    zel::ui::TEdit *NUMORD = nullptr, *FORNITORE = nullptr, *NOTE = nullptr, *Quantita = nullptr, *Listino = nullptr,
+                   *Sconto = nullptr, *TOTORD = nullptr;
+    zel::ui::TCheckBox *DIRET = nullptr, *AUTOFATTURA = nullptr;
+    // Supplier (typed as a number) and item (typed as a code), or chosen in the shared searches.
+    zel::ui::TDBPopupEdit *ID_FOR = nullptr, *Articolo = nullptr;
+    zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
+    zel::ui::TDBGrid* Griglia = nullptr;
+    zel::ui::TStatusBar* StatusBar1 = nullptr;
+
+    void FormShow();
+    void FormClose(zel::ui::TCloseAction& Action);
+    // An order being edited asks whether to save it; a refused save keeps the window open.
+    void FormCloseQuery(bool& CanClose);
+    void NuovoClick();
+    void SalvaClick();
+    void CancellaClick();
+    void PrecedenteClick();
+    void SuccessivoClick();
+    void DocumentoChange();
+    void FornitoreExit();
+    void AggiungiClick();
+    void CancellaRigaClick();
+
+    void Apri(int ID_ORD);
+    TOrdineFornitore& Ordine() { return ordine_; }
+
+private:
+    void Leggi();
+    void Mostra();
+    void Fornitore(int id);
+    void MostraTotale();
+    void Modificato() { modificato_ = true; }
+    TAmbienteMagazzino amb_;
+    TOrdineFornitore ordine_;
+    zel::db::Dataset righe_;
+    zel::db::Dataset scelte_;
+    std::vector<std::pair<int, std::string>> nomi_;  // the document names of the drop-down
+    std::string codiceScelto_;
+    std::string fileGriglie_;
+    bool carica_ = false;
+    bool modificato_ = false;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,115 @@
+// "Importa ordini fornitore" from the goods receipt editor, as the user reaches it
+// through the main window's command: an open order line received in part becomes a
+// new receipt shown in the editor, the line stays open for the rest.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FImportaOrdiniFornitori.h"
+#include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
+#include "app/stock/windows/tests/MagazzinoDiProva.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class ImportaOrdiniFinestra : public FinestreMagazzinoDiProva {
+protected:
+    void SetUp() override {
+        const std::string root = azienda.DataRoot().string() + "/";
+        zelvora::test::CopiaRisorse(root);
+        if (!std::filesystem::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+                   "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_PADRE, ACQ, D) VALUES (10, 10, 'VITE', 'Vite', 1, -1, 2, 0)",
+                   "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (900, 7, 41, '2026-04-01', 0, 0)",
+                   "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP, PREZZO, STOP_ORDINE) "
+                   "VALUES (901, 900, 10, 10, 0, 0, 1.5, 0)",
+                   // a line left without its order by an older version
+                   "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (990, 999, 10, 1, 0, 0)"});
+        Ambiente(messaggi);
+    }
+    void TearDown() override {
+        FinestreMagazzinoDiProva::TearDown();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    zelvora::TFormMain* main = nullptr;
+};
+
+TEST_F(ImportaOrdiniFinestra, TheReceiptEditorsButtonReceivesALineIntoANewReceipt) {
+    main = app.CreateForm<zelvora::TFormMain>();
+    main->Azione("CaricoMerci")->Execute();
+    auto* carico = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::IstanzaFinestra("TFCaricoMerci"));
+    ASSERT_NE(carico, nullptr);
+    carico->BtnImportaOrdini->Click();
+    auto* f = dynamic_cast<zelvora::TFImportaOrdiniFornitori*>(zelvora::IstanzaFinestra("TFImportaOrdiniFornitori"));
+    ASSERT_NE(f, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Importa Ordini fornitori");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDFDET"), "1");  // the orphan line went
+    ASSERT_EQ(f->GrigliaOrdini->RowCount(), 1);
+    EXPECT_EQ(f->GrigliaOrdini->CellText(0, 0), "41");
+    ASSERT_EQ(f->GrigliaRighe->RowCount(), 1);
+
+    f->RicevutoTuttoClick();
+    EXPECT_EQ(f->Righe()[0].RICEVO_ORA, zel::Currency::FromInt(10));
+    zel::db::Dataset& righe = *f->DsRighe->DataSet();
+    righe.First();
+    righe.Edit();
+    righe.FieldByName("RICEVO_ORA").SetValue(zel::Currency::FromInt(4));
+    righe.Post();
+    f->BtnCarica->Click();
+    EXPECT_FALSE(f->Visible());
+    const std::string id = Valore(0, "SELECT MAX(ID_CARICO) FROM CARICO_DET WHERE ID_ORDFDET = 901");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(std::to_string(carico->Carico().Testata().ID_CARICO), id);  // the editor shows it
+    ASSERT_EQ(carico->Carico().Righe().size(), 1u);
+    EXPECT_EQ(Valore(0, "SELECT CAST(RICEVUTA AS INTEGER) FROM ORDFDET WHERE ID_ORDFDET = 901"), "4");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "6");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "4");
+    carico->Close();
+}
+
+// The item card's "..." beside "Ordinato a fornitori": the item's order lines with
+// their balance; asked again for a variant, the same window shows it.
+TEST_F(ImportaOrdiniFinestra, TheItemCardShowsTheSupplierOrderLinesBehindItsQuantityOnOrder) {
+    Esegui(0, {"DELETE FROM ORDFDET WHERE ID_ORDFDET = 990",
+               "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA) VALUES (5, 'XL')",
+               "UPDATE AAA SET ID_PADRE = 0 WHERE ID_AAA = 10",
+               "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_PADRE, ID_TAGLIA, D) VALUES (11, 11, 'VITE-XL', 'Vite', 1, 10, 5, 0)"});
+    auto* card = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+    ASSERT_NE(card, nullptr);
+    card->Show();
+    card->Mostra(10);
+    EXPECT_EQ(card->ORD_FOR->Text(), "10,00");
+    card->butORD_FORClick();
+    auto* f = dynamic_cast<zelvora::TFRiepilogoOrdineFornitore*>(zelvora::IstanzaFinestra("TFRiepilogoOrdineFornitore"));
+    ASSERT_NE(f, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Ordinato a fornitore");
+    EXPECT_EQ(f->CODA->Text(), "VITE");
+    EXPECT_FALSE(f->PanelVarianti->Visible());
+    ASSERT_EQ(f->Griglia->RowCount(), 2);
+    EXPECT_EQ(f->Griglia->CellText(0, 0), "O");
+    EXPECT_EQ(f->Griglia->CellText(0, 8), "");  // a line shows no balance
+    EXPECT_EQ(f->Griglia->CellText(1, 0), "SALDO");
+    EXPECT_EQ(f->Griglia->CellText(1, 6), "");  // the balance row: its name and balance only
+    EXPECT_NE(f->Griglia->CellText(1, 8), "");
+
+    zelvora::ApriRiepilogoOrdineFornitore(11);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRiepilogoOrdineFornitore"), f);
+    EXPECT_EQ(f->FID_AAA, 11);
+    EXPECT_TRUE(f->PanelVarianti->Visible());
+    EXPECT_EQ(f->TAGLIA->Text(), "XL");
+    EXPECT_EQ(f->Griglia->RowCount(), 1);
+    f->Close();
+    card->Close();
+}
+
+}  // namespace
