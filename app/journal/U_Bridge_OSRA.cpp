@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Encoding.h"
@@ -235,6 +236,7 @@ TEsitoOSRA CostruisciOSRA(Transaction& tr, const TIdentitaOSRA& az, zel::TDateTi
 
 bool SalvaOSRA(const std::string& cartella, const TEsitoOSRA& e) {
     if (e.MOVIM.empty()) return false;
+    if (zel::Trim(cartella).empty()) throw std::runtime_error("Cartella di salvataggio non indicata");
     namespace fs = std::filesystem;
     const std::pair<const char*, const std::vector<std::string>*> file[] = {
         {"MOVIM", &e.MOVIM}, {"IVAMOV", &e.IVAMOV}, {"FORSISP", &e.FORSISP}, {"CLISISP", &e.CLISISP}};

@@ -412,6 +412,7 @@ TEsitoTeamSystem CostruisciTeamSystem(Transaction& tr, long long ditta, zel::TDa
 
 std::string SalvaTRAF2000(const std::string& cartella, zel::TDateTime dal, zel::TDateTime al,
                           const std::vector<std::string>& record) {
+    if (zel::Trim(cartella).empty()) throw std::runtime_error("Cartella di salvataggio non indicata");
     namespace fs = std::filesystem;
     const fs::path sotto = fs::path(cartella) / (zel::FormatDateTime("yyyy-mm-dd", dal) + " - " +
                                                   zel::FormatDateTime("yyyy-mm-dd", al));
