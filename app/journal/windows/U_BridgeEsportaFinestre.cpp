@@ -3,7 +3,9 @@
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/journal/windows/U_BridgeFinestra.h"
+#include "app/journal/windows/U_ImportaDocumentiMelvaniFinestra.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Text.h"
@@ -51,6 +53,9 @@ void RegistraFinestreBridge() {
     RegistraFinestra("TFBridge_TeamSystem",
                      [](TComponent* owner) -> TForm* { return new TFBridge_TeamSystem(owner, AmbientePrimaNota()); });
     RegistraFinestra("TFBridge_OSRA", [](TComponent* owner) -> TForm* { return new TFBridge_OSRA(owner, AmbientePrimaNota()); });
+    RegistraFinestra("TFImportaDocumentiMelvani", [](TComponent* owner) -> TForm* {
+        return new TFImportaDocumentiMelvani(owner, AmbientePrimaNota().Record, CartellaProgramma() + "melvani.ini");
+    });
 }
 
 // ---------------------------------------------------------------- shared part

@@ -71,7 +71,7 @@ private:
     TIdentitaOSRA az_;
 };
 
-// Registers the mapping window and the two export windows with the window registry.
+// Registers the mapping window, the two export windows and the Melvani import with the window registry.
 void RegistraFinestreBridge();
 
 }  // namespace zelvora

@@ -15,6 +15,7 @@
 #include "app/journal/windows/U_BridgeEsportaFinestre.h"
 #include "app/journal/windows/U_BridgeFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
+#include "app/journal/windows/U_ImportaDocumentiMelvaniFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "platform/ui/Headless.h"
 
@@ -216,6 +217,34 @@ TEST_F(BridgeFinestre, OsraEsportaWritesTheFourFilesAndShowsTheirLines) {
     EXPECT_EQ(o->MemoFORSISP->Lines().Count(), 1);
     EXPECT_EQ(Intero("Select Count(*) From PN Where EXP = 1"), 3);
     o->Close();
+}
+
+TEST_F(BridgeFinestre, ImportaMelvaniReadsTheFileAndPostsItsInvoices) {
+    Esegui({"UPDATE CAUSCOL SET A = 'TOT' WHERE ID_CAUSCOL = 1"});
+    const fs::path file = Company().Folder() / "melvani.csv";
+    std::ofstream(file, std::ios::binary) << "0001;15/01/2024;Rossi;Mario;;;RSSMRA80A01H501U;Via Roma 1;00100;Roma;RM;"
+                                             "1.000,50;;;0\r\n0002;16/01/2024;Verdi;Anna;;;;;;;;100,00;;;2,00\r\n";
+    TFcassettoPN* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    c->MelvaniClick();
+    auto* m = dynamic_cast<TFImportaDocumentiMelvani*>(IstanzaFinestra("TFImportaDocumentiMelvani"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Impostazioni().CCO_IMPONIBILE, "802100");
+    // A missing file is said; the path typed is kept in melvani.ini at once.
+    m->cxFILE_IMP->SetText((Company().Folder() / "manca.csv").string());
+    Rispondi(1);
+    m->cxButton1Click();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Il file: " + (Company().Folder() / "manca.csv").string() + " non esiste !"});
+    m->cxFILE_IMP->SetText(file.string());
+    m->cxButton1Click();
+    EXPECT_EQ(m->Righe().RecordCount(), 2);
+    EXPECT_EQ(TImpostazioniMelvani(LeggiImpostazioniMelvani((cartella / "melvani.ini").string())).FILE_IMP, file.string());
+    Rispondi(1);
+    m->cxButton2Click();
+    EXPECT_EQ(mostrati.back(), "FATTO");
+    EXPECT_EQ(m->Righe().RecordCount(), 0);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NDOCALFA In ('0001', '0002')"), 2);
+    m->Close();
 }
 
 }  // namespace
