@@ -6,6 +6,8 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/journal/windows/U_BridgeFinestra.h"
 #include "app/journal/windows/U_ImportaDocumentiMelvaniFinestra.h"
+#include "app/journal/windows/U_importaQuilvaneFinestra.h"
+#include "app/core/U_GlobaliDB.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Text.h"
@@ -55,6 +57,17 @@ void RegistraFinestreBridge() {
     RegistraFinestra("TFBridge_OSRA", [](TComponent* owner) -> TForm* { return new TFBridge_OSRA(owner, AmbientePrimaNota()); });
     RegistraFinestra("TFImportaDocumentiMelvani", [](TComponent* owner) -> TForm* {
         return new TFImportaDocumentiMelvani(owner, AmbientePrimaNota().Record, CartellaProgramma() + "melvani.ini");
+    });
+    RegistraFinestra("TFimportaQuilvane", [](TComponent* owner) -> TForm* {
+        const TAmbientePrimaNota& a = AmbientePrimaNota();
+        TAmbienteQuilvane q;
+        q.Record = a.Record;
+        q.FileScuole = [c = a.CartellaAzienda] { return (c ? c() : std::string()) + kFileScuole; };
+        q.RLiva = [v = a.VariabiliDB] {
+            TVariabiliDB* d = v ? v() : nullptr;
+            return d ? d->RLiva() : 0;
+        };
+        return new TFimportaQuilvane(owner, q);
     });
 }
 

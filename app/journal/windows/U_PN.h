@@ -44,6 +44,8 @@ struct TAmbientePrimaNota {
     std::function<bool()> Debug;
     // The firm's fiscal code, VAT number and name, as the OSRA export names it.
     std::function<TIdentitaOSRA()> IdentitaAzienda;
+    // The company's folder with a trailing '/' (the school-fee import keeps its settings there).
+    std::function<std::string()> CartellaAzienda;
 };
 
 void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb);

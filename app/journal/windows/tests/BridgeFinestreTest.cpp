@@ -16,6 +16,7 @@
 #include "app/journal/windows/U_BridgeFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
 #include "app/journal/windows/U_ImportaDocumentiMelvaniFinestra.h"
+#include "app/journal/windows/U_importaQuilvaneFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "platform/ui/Headless.h"
 
@@ -65,6 +66,7 @@ protected:
         a.VariabiliINI = [this] { return ini.get(); };
         a.MostraLucchetto = [this] { return ini->PotereBloccoPN() == 1; };
         a.Debug = [this] { return debug; };
+        a.CartellaAzienda = [this] { return Company().Folder().string() + "/"; };
         ImpostaAmbientePrimaNota(a);
         RegistraFinestrePrimaNota();
         pn = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
@@ -245,6 +247,44 @@ TEST_F(BridgeFinestre, ImportaMelvaniReadsTheFileAndPostsItsInvoices) {
     EXPECT_EQ(m->Righe().RecordCount(), 0);
     EXPECT_EQ(Intero("Select Count(*) From PN Where NDOCALFA In ('0001', '0002')"), 2);
     m->Close();
+}
+
+TEST_F(BridgeFinestre, ImportaQuilvaneKeepsItsSchoolsAndInvoicesTheRowsWithAParent) {
+    Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Fattura scuola', 3, 1) "
+            "MATCHING (ID_NOMEDOC)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, CCO, ID_IVA) VALUES (9301, 'ISCR', 'Iscrizione anno', '580300', 22)"});
+    TFcassettoPN* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    c->QuilvaneClick();
+    auto* q = dynamic_cast<TFimportaQuilvane*>(IstanzaFinestra("TFimportaQuilvane"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->ElencoScuole().empty());
+    q->btnNuova->Click();
+    q->SCUOLA->SetText("Primaria");
+    q->ID_AAA[1]->SetText("9301");
+    q->VoceArticoloExit(q->ID_AAA[1]);
+    EXPECT_EQ(q->DES[1]->Text(), "Iscrizione anno");
+    EXPECT_EQ(q->CCO[1]->Text(), "580300");
+    // Closing while the school is being edited is refused.
+    Rispondi(1);
+    q->Close();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Salvare le modifiche prima di chiudere la finestra !"});
+    q->btnSalva->Click();
+    const std::vector<TScuola> salvate = LeggiScuole((Company().Folder() / kFileScuole).string());
+    ASSERT_EQ(salvate.size(), 1u);
+    EXPECT_EQ(salvate[0].Voce(TVoceScuola::Iscrizione).ID_AAA, 9301);
+    q->CaricaFoglio({{"Numero"},
+                     {"201", "Mario Rossi", "", "", "RSSMRA80A01H501U", "LUCA ROSSI", "", "100", "50", "", "", ""},
+                     {"202", "Ignoto", "", "", "NESSUNO", "PIERO", "", "10", "", "", "", ""}});
+    ASSERT_EQ(q->Righe().size(), 2u);
+    EXPECT_EQ(q->Righe()[0].ID_CLI, 7);
+    Rispondi(1);
+    q->cxImporta->Click();
+    EXPECT_EQ(mostrati.back(), "Fatture non create, manca il cliente:\r\n"
+                               "Fattura 202: nessun cliente con codice fiscale \"NESSUNO\" (Ignoto)\r\n");
+    EXPECT_GT(q->Righe()[0].ID_DOC, 0);
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(q->Righe()[0].ID_DOC)), 2);
+    q->Close();
 }
 
 }  // namespace
