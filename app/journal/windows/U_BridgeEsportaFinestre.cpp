@@ -62,7 +62,11 @@ void RegistraFinestreBridge() {
         const TAmbientePrimaNota& a = AmbientePrimaNota();
         TAmbienteQuilvane q;
         q.Record = a.Record;
-        q.FileScuole = [c = a.CartellaAzienda] { return (c ? c() : std::string()) + kFileScuole; };
+        // Without a company folder there is no settings file (never one in the working directory).
+        q.FileScuole = [c = a.CartellaAzienda] {
+            const std::string cartella = c ? c() : std::string();
+            return cartella.empty() ? std::string() : cartella + kFileScuole;
+        };
         q.RLiva = [v = a.VariabiliDB] {
             TVariabiliDB* d = v ? v() : nullptr;
             return d ? d->RLiva() : 0;

@@ -180,6 +180,7 @@ void TFimportaQuilvane::ModificaScuolaClick() {
 }
 
 void TFimportaQuilvane::ScriviFile() {
+    if (fileScuole_.empty()) return;
     try {
         ScriviScuole(fileScuole_, scuole_);
     } catch (const std::exception& e) {
@@ -204,6 +205,7 @@ void TFimportaQuilvane::ScuoleAfterPost() {
     }
     modifica_ = nuova_ = false;
     Scuole->SetItemIndex(corrente_);
+    if (fileScuole_.empty()) MessaggioAttenzione("Cartella dell'azienda non disponibile: le scuole non sono salvate");
     ScriviFile();
     MostraScuola();
     Abilita();
