@@ -6,6 +6,7 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/journal/windows/U_BridgeFinestra.h"
 #include "app/journal/windows/U_ImportaDocumentiMelvaniFinestra.h"
+#include "app/journal/windows/U_ImportaBrenzoloFinestra.h"
 #include "app/journal/windows/U_importaQuilvaneFinestra.h"
 #include "app/core/U_GlobaliDB.h"
 #include "platform/core/DateTime.h"
@@ -73,6 +74,8 @@ void RegistraFinestreBridge() {
         };
         return new TFimportaQuilvane(owner, q);
     });
+    RegistraFinestra("TFImportaBrenzolo",
+                     [](TComponent* owner) -> TForm* { return new TFImportaBrenzolo(owner, AmbientePrimaNota().Record); });
 }
 
 // ---------------------------------------------------------------- shared part

@@ -16,6 +16,7 @@
 #include "app/journal/windows/U_BridgeFinestra.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
 #include "app/journal/windows/U_ImportaDocumentiMelvaniFinestra.h"
+#include "app/journal/windows/U_ImportaBrenzoloFinestra.h"
 #include "app/journal/windows/U_importaQuilvaneFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "platform/ui/Headless.h"
@@ -285,6 +286,55 @@ TEST_F(BridgeFinestre, ImportaQuilvaneKeepsItsSchoolsAndInvoicesTheRowsWithAPare
     EXPECT_GT(q->Righe()[0].ID_DOC, 0);
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(q->Righe()[0].ID_DOC)), 2);
     q->Close();
+}
+
+TEST_F(BridgeFinestre, BrenzoloImportaTakesItsSettingsReadsTheOrdersAndMakesTheirDocuments) {
+    Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Ordine web', 3, 1) "
+            "MATCHING (ID_NOMEDOC)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9501, 'SPED', 'Spedizione', 22)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9502, '12-X', 'Maglia', 22)"});
+    const fs::path file = Company().Folder() / "ordini.csv";
+    std::ofstream(file, std::ios::binary) << "h|2001|15/03/2024|Anna Neri|Via Po 1||10100|Torino|TO|IT|||||PayPal|10.00|"
+                                             "0|0|0|0|;AMAZON;T1|true|X\r\nr|12-X|Maglia|1|55|x|2001\r\n"
+                                             "r|NUOVO|Borsa nuova|1|20|x|2001\r\n";
+    TFcassettoPN* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    c->BrenzoloClick();
+    auto* b = dynamic_cast<TFImportaBrenzolo*>(IstanzaFinestra("TFImportaBrenzolo"));
+    ASSERT_NE(b, nullptr);
+    for (int i = 0; i < b->cxDocumento->Items().Count(); ++i)
+        if (b->cxDocumento->Items()[i] == "Ordine web") b->cxDocumento->UserSelect(i);
+    b->cxSpedizione->SetText("9501");
+    b->SpeseExit(b->cxSpedizione);
+    EXPECT_EQ(b->cxSpedizione->Text(), "9501 - Spedizione");
+    b->AggiungiPagamentoClick();
+    b->Pagamenti().FieldByName("IMPOSTAZIONE").SetValue("PayPal");
+    b->Pagamenti().FieldByName("VALORE").SetValue(2);
+    b->Pagamenti().Post();
+    EXPECT_EQ(Intero("Select VALORE From BRENZOLO_IMPOSTAZIONI Where TIPO = 'P' And IMPOSTAZIONE = 'PayPal'"), 2);
+    EXPECT_EQ(Intero("Select VALORE From BRENZOLO_IMPOSTAZIONI Where ID = 1"), 10);
+    // The unknown line opens the new-items window; a key typed there takes the item.
+    modali->Expect([](TForm& f) {
+        auto& n = dynamic_cast<TFBrenzoloArticoliNuovi&>(f);
+        ASSERT_EQ(n.Nuovi().RecordCount(), 1);
+        n.Nuovi().Edit();
+        n.Nuovi().FieldByName("ID_AAA").SetValue(9502);
+        n.Nuovi().Post();
+        EXPECT_EQ(n.Nuovi().FieldByName("DES").AsString(), "Maglia");
+        n.cxChiudi->Click();
+    });
+    b->ApriFile(file.string());
+    ASSERT_EQ(b->File().Ordini.size(), 1u);
+    EXPECT_EQ(b->File().Ordini[0].ID_PAG, 2);
+    EXPECT_EQ(b->File().Righe[1].ID_AAA, 9502);
+    Rispondi(1);
+    b->cxImporta->Click();
+    EXPECT_EQ(mostrati.back(), "Fatto !");
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET D Join DOCMAST M On M.ID_DOC = D.ID_DOC Where M.NUMDOC = 2001 "
+                     "And M.ID_NOMEDOC = 10"), 3);
+    EXPECT_EQ(Intero("Select Count(*) From AAA Where CODA = 'NUOVO'"), 0);
+    EXPECT_EQ(Testo("Select MARKETPLACE From DOCMAST_AGG A Join DOCMAST M On M.ID_DOC = A.ID_DOC Where M.NUMDOC = 2001"),
+              "AMAZON");
 }
 
 }  // namespace
