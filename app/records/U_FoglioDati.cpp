@@ -414,7 +414,8 @@ struct XlsChiudi {
     void operator()(const void* h) const noexcept { freexl_close(h); }
 };
 
-TFoglio LeggiXls(const std::filesystem::path& file) {
+// The sheet named `foglio` (without regard to case; empty: the first one).
+TFoglio LeggiXls(const std::filesystem::path& file, std::string_view foglio = {}) {
     const std::string nome = file.filename().string();
     const void* h = nullptr;
     if (freexl_open(file.c_str(), &h) != FREEXL_OK) {
@@ -422,10 +423,24 @@ TFoglio LeggiXls(const std::filesystem::path& file) {
         throw EFoglio("File " + nome + " non leggibile come foglio .xls");
     }
     std::unique_ptr<const void, XlsChiudi> handle(h);
+    unsigned short indice = 0;
+    if (!foglio.empty()) {
+        unsigned int fogli = 0;
+        if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &fogli) != FREEXL_OK) fogli = 0;
+        bool trovato = false;
+        for (unsigned short i = 0; i < fogli && !trovato; ++i) {
+            const char* n = nullptr;
+            if (freexl_get_worksheet_name(h, i, &n) == FREEXL_OK && n &&
+                zel::UpperCase(zel::Trim(n)) == zel::UpperCase(zel::Trim(foglio)))
+                indice = i, trovato = true;
+        }
+        if (!trovato) throw EFoglio("File " + nome + ": manca il foglio \"" + std::string(foglio) + "\"");
+    }
     unsigned int righe = 0;
     unsigned short colonne = 0;
-    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK || freexl_worksheet_dimensions(h, &righe, &colonne) != FREEXL_OK)
-        throw EFoglio("File " + nome + ": primo foglio non leggibile");
+    if (freexl_select_active_worksheet(h, indice) != FREEXL_OK ||
+        freexl_worksheet_dimensions(h, &righe, &colonne) != FREEXL_OK)
+        throw EFoglio("File " + nome + (foglio.empty() ? std::string(": primo foglio non leggibile") : ": foglio \"" + std::string(foglio) + "\" non leggibile"));
     if (static_cast<std::size_t>(righe) * colonne > kMaxCelleFoglio)
         throw EFoglio("File " + nome + ": il foglio supera " + std::to_string(kMaxCelleFoglio) + " celle (" +
                       std::to_string(righe) + " righe per " + std::to_string(colonne) + " colonne)");
@@ -585,6 +600,12 @@ std::string LeggiDati(const std::filesystem::path& file) {
 }  // namespace
 
 std::string LeggiFileTesto(const std::filesystem::path& file) { return TestoUtf8(LeggiDati(file)); }
+
+TFoglio LeggiFoglioXls(const std::filesystem::path& file, std::string_view foglio) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) throw EFoglio("File " + file.string() + " non trovato");
+    return LeggiXls(file, foglio);
+}
 
 TFoglio LeggiFoglio(const std::filesystem::path& file) {
     std::error_code ec;

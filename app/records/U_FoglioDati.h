@@ -2,7 +2,7 @@
 // The rows of a file to import: delimited text (";" or "," between fields, texts
 // in double quotes; UTF-8 with or without BOM, else Windows-1252), .xls (through
 // FreeXL), .xlsx and .ods (zipped XML, read through libarchive and streamed through
-// the outside-XML parser). The first sheet only; every cell as text (numbers
+// the outside-XML parser). The first sheet only (of an .xls also a named one); every cell as text (numbers
 // without a useless ".0", dates dd/mm/yyyy).
 //
 // A file comes from anywhere, so what it may ask for is bounded before it is
@@ -34,6 +34,9 @@ enum class TFormatoFoglio { Testo, Xlsx, Ods };
 
 // By the file's extension: .csv/.txt, .xls, .xlsx, .ods.
 TFoglio LeggiFoglio(const std::filesystem::path& file);
+// An .xls workbook's sheet named `foglio` (compared without regard to case); a
+// workbook without it is refused with EFoglio naming the sheet.
+TFoglio LeggiFoglioXls(const std::filesystem::path& file, std::string_view foglio);
 // The same from the file's bytes; `nome` names it in messages.
 TFoglio LeggiFoglio(std::string_view dati, TFormatoFoglio formato, const std::string& nome);
 

@@ -6,6 +6,7 @@
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/windows/U_BridgeFinestra.h"
 #include "app/journal/windows/U_CampiPN.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Dialogs.h"
@@ -30,15 +31,6 @@ void Apri(const char* classe) {
     else MessaggioAttenzione(std::string(classe + 1) + " non registrata");
 }
 
-// A new export-mapping window on bridge `ponte` (1 OSRA, 2 TeamSystem; in its Tag).
-void ApriBridge(int ponte) {
-    if (TForm* f = CreaFinestraNuova("TFBridge")) {
-        f->SetTag(ponte);
-        f->Show();
-    } else {
-        MessaggioAttenzione("FBridge non registrata");
-    }
-}
 }  // namespace
 
 const TWindowClass& TFcassettoPN::Classe() {
@@ -186,8 +178,8 @@ void TFcassettoPN::EliminaProtocolliClick() {
 
 void TFcassettoPN::ContrattiClick() { Apri("TFContrattiGestione"); }
 
-void TFcassettoPN::OsraImpostazioniClick() { ApriBridge(1); }
-void TFcassettoPN::TeamSystemImpostazioniClick() { ApriBridge(2); }
+void TFcassettoPN::OsraImpostazioniClick() { ApriMappeBridge(1); }
+void TFcassettoPN::TeamSystemImpostazioniClick() { ApriMappeBridge(2); }
 void TFcassettoPN::OsraEsportaClick() { Apri("TFBridge_OSRA"); }
 void TFcassettoPN::TeamSystemEsportaClick() { Apri("TFBridge_TeamSystem"); }
 void TFcassettoPN::BrenzoloClick() { Apri("TFImportaBrenzolo"); }

@@ -10,6 +10,7 @@
 #include "app/journal/windows/U_AlberoBilancioFinestra.h"
 #include "app/journal/windows/U_AlberoPrimaNotaFinestra.h"
 #include "app/journal/windows/U_BrogliaccioFinestra.h"
+#include "app/journal/windows/U_BridgeEsportaFinestre.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
 #include "app/journal/windows/U_ControlloIncassiIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloIvaPerCassaFinestra.h"
@@ -88,6 +89,7 @@ void RegistraFinestrePrimaNota() {
         return new TFAlberoBilancio(owner, a.Record, imp.InizioEsercizio.value_or(oggi), imp.FineEsercizio.value_or(oggi));
     });
     RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
+    RegistraFinestreBridge();
 }
 
 const TWindowClass& TFPrimaNota::Classe() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/windows/U_NAV.h"
+#include "app/journal/U_Bridge_OSRA.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/journal/U_PrimaNota.h"
@@ -41,6 +42,10 @@ struct TAmbientePrimaNota {
     std::function<TVariabiliINI*()> VariabiliINI;
     // The program's debug switch: the editor's debug aids answer only when on.
     std::function<bool()> Debug;
+    // The firm's fiscal code, VAT number and name, as the OSRA export names it.
+    std::function<TIdentitaOSRA()> IdentitaAzienda;
+    // The company's folder with a trailing '/' (the school-fee import keeps its settings there).
+    std::function<std::string()> CartellaAzienda;
 };
 
 void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb);

@@ -432,6 +432,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             primaNota.VariabiliINI = [main] { return main->VariabiliINI(); };
             primaNota.Debug = [main] { return main->VarGlob() && main->VarGlob()->Debug(); };
             primaNota.MostraLucchetto = [main] { return main->VariabiliINI() && main->VariabiliINI()->PotereBloccoPN() == 1; };
+            primaNota.IdentitaAzienda = [&dati, main] {
+                const TAmbienteDati azienda{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                            [](const std::string& t) { ShowMessage(t); }};
+                const TDatiAzienda az(azienda, cdCorrente);
+                return IdentitaOSRA(az.COD_FISC(), az.PIVA(), az.RAG_SOC());
+            };
+            primaNota.CartellaAzienda = [main] {
+                return main->VarGlob() ? main->VarGlob()->DataRoot() + main->VarGlob()->Azienda() : std::string();
+            };
             const TAmbienteDati datiPN{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
                                        [](const std::string& t) { ShowMessage(t); }};
             primaNota.Impostazioni = [&dati, rec = primaNota.Record, datiPN] {

@@ -264,15 +264,17 @@ TEST_F(PreferenzePN, TheDrawerButtonsOpenTheirWindowsOrSayTheyAreMissing) {
     RegistraFinestra("TFContrattiGestione", [](TComponent* o) -> TForm* { return new TForm(o); });
     c->ContrattiClick();
     EXPECT_NE(IstanzaFinestra("TFContrattiGestione"), nullptr);
-    Rispondi(4);
+    Rispondi(1);
     c->OsraEsportaClick();
+    EXPECT_NE(IstanzaFinestra("TFBridge_OSRA"), nullptr);
     c->QuilvaneClick();
+    EXPECT_NE(IstanzaFinestra("TFimportaQuilvane"), nullptr);
     c->OsraImpostazioniClick();
+    EXPECT_NE(IstanzaFinestra("TFBridge"), nullptr);
     c->ContSemp->UserSelect(2);
     c->ContSempApriClick();
-    EXPECT_EQ(mostrati, (std::vector<std::string>{"FBridge_OSRA non registrata", "FimportaQuilvane non registrata",
-                                                 "FBridge non registrata",
-                                                 "FContabilitaSemplificataMancatiIncassiPagamenti non registrata"}));
+    EXPECT_EQ(mostrati, (std::vector<std::string>{"FContabilitaSemplificataMancatiIncassiPagamenti non registrata"}));
+    for (const char* f : {"TFBridge_OSRA", "TFimportaQuilvane", "TFBridge"}) IstanzaFinestra(f)->Close();
 }
 
 TEST_F(PreferenzePN, TheGearRunsTheChecksAndVaiShowsTheEntry) {

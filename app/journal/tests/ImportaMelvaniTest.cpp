@@ -1,0 +1,90 @@
+// The Melvani invoice list on a template copy: the file's columns, the staging of
+// taxable amount and stamp duty and their posting through IMP_PN in one transaction.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/journal/U_ImportaDocumentiMelvani.h"
+#include "app/journal/testing/FixturePN.h"
+
+namespace zelvora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImportaMelvaniTest : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        // The customer's account of the sales causal is its total's counterpart.
+        Esegui({"UPDATE CAUSCOL SET A = 'TOT' WHERE ID_CAUSCOL = 1"});
+        file = (Company().Folder() / "fatture.csv").string();
+        std::ofstream(file, std::ios::binary)
+            << "\"0001\";\"15/01/2024\";\"Rossi\";\"Mario\";\"x\";\"y\";\"RSSMRA80A01H501U\";\"Via Roma 1\";\"00100\";"
+               "\"Roma\";\"RM\";\"1.000,50\";\"\";\"\";\"0\"\r\n"
+               "0002;16/01/2024;Verdi;Anna;;;VRDNNA80A41H501X;Via Po 2;10100;Torino;TO;100,00;;;2,00\r\n";
+        imp.ID_CAUS = 1;
+        imp.CCO_BOLLO = "802200";
+        imp.ID_IVA_IMPONIBILE = 22;
+        imp.ID_IVA_BOLLO = 40;
+    }
+    std::string file;
+    TImpostazioniMelvani imp;
+};
+
+TEST_F(ImportaMelvaniTest, EachInvoiceBecomesAnEntryWithItsStampDutyApart) {
+    const std::vector<TRigaMelvani> righe = LeggiFileMelvani(file);
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[0].NUMERO, "0001");
+    EXPECT_EQ(righe[0].CFIS, "RSSMRA80A01H501U");
+    EXPECT_EQ(righe[0].PROV, "RM");
+    EXPECT_EQ(righe[0].IMPONIBILE, C("1000.50"));
+    EXPECT_EQ(righe[1].BOLLO, C("2"));
+    EXPECT_EQ(righe[1].DATA, zel::EncodeDate(2024, 1, 16));
+    const std::vector<int> nreg = ImportaMelvani(amb, imp, righe);
+    ASSERT_EQ(nreg.size(), 2u);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NDOCALFA In ('0001', '0002') And ID_CAUS = 1"), 2);
+    // Without stamp: the total, one revenue line, one VAT row.
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT L Join PN P On P.ID_PN = L.ID_PN Where P.NDOCALFA = '0001'"), 2);
+    EXPECT_EQ(Intero("Select Count(*) From REIV R Join PN P On P.ID_PN = R.ID_PN Where P.NDOCALFA = '0001'"), 1);
+    // With stamp: two revenue lines, two VAT rows, the total of both.
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT L Join PN P On P.ID_PN = L.ID_PN Where P.NDOCALFA = '0002' "
+                     "And L.DARAV = 'A'"), 2);
+    EXPECT_EQ(Valuta("Select L.CIFRA From PNCONT L Join PN P On P.ID_PN = L.ID_PN Where P.NDOCALFA = '0002' "
+                     "And L.DARAV = 'D'"), C("102"));
+    EXPECT_EQ(Intero("Select Count(*) From REIV R Join PN P On P.ID_PN = R.ID_PN Where P.NDOCALFA = '0002' "
+                     "And R.ID_IVA In (22, 40) And R.IMPOSTA = 0"), 2);
+    EXPECT_EQ(Intero("Select Count(*) From IMP_DOC"), 0);
+}
+
+TEST_F(ImportaMelvaniTest, AFailedPostingLeavesNothingStagedNorPosted) {
+    imp.ID_CAUS = 999;  // no such causal: IMP_PN refuses
+    EXPECT_THROW(ImportaMelvani(amb, imp, LeggiFileMelvani(file)), std::exception);
+    EXPECT_EQ(Intero("Select Count(*) From IMP_DOC"), 0);
+    EXPECT_EQ(Intero("Select Count(*) From IMP_DOC_DET"), 0);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NDOCALFA In ('0001', '0002')"), 0);
+    // A number the file spells wrongly is named with its line.
+    std::ofstream(file, std::ios::binary) << "0003;17/01/2024;Neri;Luca;;;;;;;;12a,00;;;\r\n";
+    try {
+        LeggiFileMelvani(file);
+        ADD_FAILURE() << "read";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Riga 1: importo non valido \"12a,00\"");
+    }
+}
+
+TEST_F(ImportaMelvaniTest, SettingsAreReadWithTheirDefaultsAndWrittenOneByOne) {
+    const std::string ini = (Company().Folder() / "melvani.ini").string();
+    TImpostazioniMelvani d = LeggiImpostazioniMelvani(ini);
+    EXPECT_EQ(d.CCO_IMPONIBILE, "802100");
+    EXPECT_EQ(d.ID_CAUS, 1);
+    ScriviImpostazioneMelvani(ini, "FILE_IMP", file);
+    ScriviImpostazioneMelvani(ini, "ID_CAUS", "4");
+    d = LeggiImpostazioniMelvani(ini);
+    EXPECT_EQ(d.FILE_IMP, file);
+    EXPECT_EQ(d.ID_CAUS, 4);
+}
+
+}  // namespace
+}  // namespace zelvora::test

@@ -1,0 +1,98 @@
+// The school-fee sheet on a template copy: the columns read, parents and pupils
+// found or added, one invoice per row with a line per amount, rows without parent
+// or with an invoice already there left out, and the schools' settings file.
+#include <gtest/gtest.h>
+
+#include "app/journal/U_importaQuilvane.h"
+#include "app/journal/testing/FixturePN.h"
+
+namespace zelvora::test {
+namespace {
+
+class ImportaQuilvaneTest : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Fattura scuola', 3, 1) "
+                "MATCHING (ID_NOMEDOC)",
+                "INSERT INTO AAA (ID_AAA, CODA, DES, CCO, ID_IVA) VALUES (9301, 'ISCR', 'Iscrizione anno', '580300', 22)",
+                "INSERT INTO AAA (ID_AAA, CODA, DES, CCO, ID_IVA) VALUES (9302, 'MENSA', 'Buoni pasto', '580400', 22)",
+                "INSERT INTO DESTINAS (ID_CLI, RAG) VALUES (7, 'LUCA ROSSI')"});
+        scuola.SCUOLA = "Primaria";
+        scuola.Voce(TVoceScuola::Retta).CCO = "580100";
+        ImpostaArticoloScuola(amb, scuola.Voce(TVoceScuola::Iscrizione), 9301);
+        ImpostaArticoloScuola(amb, scuola.Voce(TVoceScuola::BuoniPasto), 9302);
+    }
+    TFoglio Foglio() {
+        return {{"Numero", "Genitore", "", "Indirizzo", "Cod. fisc.", "Alunno", "Desc. retta", "Retta", "Iscrizione",
+                 "Pasto", "Spese", "Accessori"},
+                {"101", "Mario Rossi", "", "Via Roma 1", "RSSMRA80A01H501U", "LUCA ROSSI", "Retta di marzo", "1.250,00",
+                 "50", "", "0", "12,50"},
+                {"102", "Mario Rossi", "", "Via Roma 1", "RSSMRA80A01H501U", "ANNA ROSSI", "", "300,00", "", "", "", ""},
+                {"103", "Ignoto", "", "", "XXXXXX00X00X000X", "PIERO", "", "10", "", "", "", ""},
+                {"104", "Mario Rossi", "", "", "RSSMRA80A01H501U", "LUCA ROSSI", "", "0", "0", "0", "0", "0"}};
+    }
+    TScuola scuola;
+};
+
+TEST_F(ImportaQuilvaneTest, EachRowBecomesAnInvoiceOfItsAmountsOnce) {
+    std::vector<TRigaQuilvane> righe = RigheQuilvane(Foglio());
+    ASSERT_EQ(righe.size(), 4u);
+    EXPECT_EQ(righe[0].RETTA, C("1250"));
+    EXPECT_EQ(righe[0].ACCESSORI, C("12.5"));
+    EXPECT_EQ(righe[0].DESC_RETTA, "Retta di marzo");
+    CompletaRigheQuilvane(amb, righe);
+    EXPECT_EQ(righe[0].ID_CLI, 7);
+    EXPECT_EQ(righe[2].ID_CLI, 0);
+    // The pupil already there is found; the new one is added while reading.
+    EXPECT_EQ(righe[0].ID_DES, righe[3].ID_DES);
+    EXPECT_EQ(Intero("Select Count(*) From DESTINAS Where ID_CLI = 7 And RAG = 'ANNA ROSSI'"), 1);
+    EXPECT_EQ(righe[1].ID_DES, Intero("Select ID_DES From DESTINAS Where RAG = 'ANNA ROSSI'"));
+    Esegui({"INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, NUMDOC, ID_CLI) VALUES (9400, 10, 102, 7)"});
+    CompletaRigheQuilvane(amb, righe);
+    EXPECT_EQ(righe[1].ID_DOC, 9400);
+
+    const TEsitoQuilvane e = CreaFattureQuilvane(amb, scuola, zel::EncodeDate(2024, 3, 31), 22, righe);
+    EXPECT_EQ(e.Create, 2);  // 101 and 104; 102 is there, 103 has no parent
+    EXPECT_EQ(e.Saltate, std::vector<std::string>{
+                             "Fattura 103: nessun cliente con codice fiscale \"XXXXXX00X00X000X\" (Ignoto)"});
+    // The rows know their invoices at once: a second run makes nothing.
+    EXPECT_GT(righe[0].ID_DOC, 0);
+    EXPECT_EQ(CreaFattureQuilvane(amb, scuola, zel::EncodeDate(2024, 3, 31), 22, righe).Create, 0);
+    const std::string doc = std::to_string(righe[0].ID_DOC);
+    EXPECT_EQ(Intero("Select ID_DES From DOCMAST Where ID_DOC = " + doc), righe[0].ID_DES);
+    // The tuition as a free row with its description, enrolment and meals' items, the accessory services free.
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc), 3);
+    EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + doc + " And ID_AAA = -1 And CCO = '580100'"),
+              "Retta di marzo");
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc + " And ID_AAA = 9301 And MEMO = 'ISCRIZIONE'"), 1);
+    EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + doc + " And ID_AAA = -1 And CCO Is Distinct From '580100'"),
+              "Spese accessorie");
+    // All five amounts 0: an invoice without lines.
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(righe[3].ID_DOC)), 0);
+}
+
+TEST_F(ImportaQuilvaneTest, TheSchoolsAreKeptInTheirFileAndABadAmountIsNamed) {
+    const std::string file = (Company().Folder() / kFileScuole).string();
+    EXPECT_TRUE(LeggiScuole(file).empty());
+    scuola.ID = 1;
+    scuola.SCUOLA = "Primaria \"Verdi\" & C.";
+    ScriviScuole(file, {scuola});
+    const std::vector<TScuola> lette = LeggiScuole(file);
+    ASSERT_EQ(lette.size(), 1u);
+    EXPECT_EQ(lette[0].SCUOLA, scuola.SCUOLA);
+    EXPECT_EQ(lette[0].Voce(TVoceScuola::Iscrizione).ID_AAA, 9301);
+    EXPECT_EQ(lette[0].Voce(TVoceScuola::Iscrizione).DES, "Iscrizione anno");
+    EXPECT_EQ(lette[0].Voce(TVoceScuola::BuoniPasto).CCO, "580400");
+    TFoglio f = Foglio();
+    f[2][8] = "3x";
+    try {
+        RigheQuilvane(f);
+        ADD_FAILURE() << "read";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Cella I3: importo non valido \"3x\"");
+    }
+}
+
+}  // namespace
+}  // namespace zelvora::test
