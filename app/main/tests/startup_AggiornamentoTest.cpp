@@ -186,6 +186,27 @@ TEST_F(AvvioSuDatabaseVecchio, UnaRigaDiIstruzioniErrataLasciaLUltimaVersioneBuo
     EXPECT_TRUE(dettaglio);
 }
 
+// A template copy a version above the program: the user reads why, the program
+// does not come up on it, and the sequence after the connection wrote nothing
+// (the discount procedure's row is as it was).
+TEST_F(AvvioSuDatabaseVecchio, UnDatabasePiuRecenteDelProgrammaVieneRifiutatoPrimaDiScrivere) {
+    Esegui("INSERT INTO DOCMAST (ID_DOC) VALUES (990001)");
+    Esegui("UPDATE DOCMAST SET SCONTO_CLI_TIPO = NULL WHERE ID_DOC = 990001");
+    ImpostaVersione(VersioneProgramma + 1);
+    bool apertaAllaFine = true;
+    allaFine = [&](TAvvioDati& dati) { apertaAllaFine = dati.Dati.Connected(); };
+    EXPECT_FALSE(Esegui());
+    EXPECT_FALSE(apertaAllaFine);
+    const std::string atteso = "Il database dell'azienda è alla versione " + std::to_string(VersioneProgramma + 1) +
+                               ", più recente di questo programma (" + std::to_string(VersioneProgramma) +
+                               "): aggiornare Zelvora su questa postazione.";
+    EXPECT_NE(std::find(risposte->messaggi.begin(), risposte->messaggi.end(), atteso), risposte->messaggi.end())
+        << ::testing::PrintToString(risposte->messaggi);
+    EXPECT_EQ(Versione(), VersioneProgramma + 1);
+    EXPECT_EQ(Valore("SELECT SCONTO_CLI_TIPO FROM DOCMAST WHERE ID_DOC = 990001"), "NULL");
+    EXPECT_EQ(worker->opzioni.size(), 0u);
+}
+
 // The whole post-connect sequence of the program on a current database: the
 // discount procedure ran (its effect is in the table), the service and the worker
 // got their calls, the main window is up.
