@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
+#include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
@@ -307,6 +308,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreCespiti();
         RegistraFinestraSelezioneAnno();
         RegistraFinestreBackup();
+        RegistraFinestreManutenzione();
         RegistraFinestreDocumenti();
         TAvvio avvio;
         avvio.Main = dati.Ambiente();
@@ -535,6 +537,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return NumeroUtentiConnessi(c, [](const std::string& t) { MessaggioAttenzione(t); });
             };
             ImpostaAmbienteFinestreBackup(std::move(backup));
+            // Maintenance and settings, the script runner, the administrator password.
+            TAmbienteManutenzione manutenzione;
+            manutenzione.VarGlob = [main] { return main->VarGlob(); };
+            manutenzione.ParametriDati = [&dati, main] {
+                zel::db::ConnectionParams p = dati.Dati.Params();
+                p.database = RisolviDatabase(*main->VarGlob(), p.database);
+                return p;
+            };
+            ImpostaAmbienteManutenzione(std::move(manutenzione));
             // The sales documents on the main connection, printing through the report
             // host and sending through the user service.
             TAmbienteDocumenti documenti;

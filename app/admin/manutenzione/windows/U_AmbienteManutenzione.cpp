@@ -1,0 +1,24 @@
+#include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
+
+#include "app/admin/manutenzione/windows/U_ProcedureFirebird.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+
+namespace zelvora {
+
+namespace {
+TAmbienteManutenzione& Ambiente() {
+    static TAmbienteManutenzione a;
+    return a;
+}
+}  // namespace
+
+void ImpostaAmbienteManutenzione(TAmbienteManutenzione amb) { Ambiente() = std::move(amb); }
+const TAmbienteManutenzione& AmbienteManutenzione() { return Ambiente(); }
+
+void RegistraFinestreManutenzione() {
+    RegistraFinestra("TFProcedureFirebird", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFProcedureFirebird(owner, AmbienteManutenzione());
+    });
+}
+
+}  // namespace zelvora
