@@ -1,5 +1,7 @@
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 
+#include "app/admin/manutenzione/windows/S_Manutenzione.h"
+#include "app/admin/manutenzione/windows/U_PasswordAdmin.h"
 #include "app/admin/manutenzione/windows/U_ProcedureFirebird.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 
@@ -16,6 +18,12 @@ void ImpostaAmbienteManutenzione(TAmbienteManutenzione amb) { Ambiente() = std::
 const TAmbienteManutenzione& AmbienteManutenzione() { return Ambiente(); }
 
 void RegistraFinestreManutenzione() {
+    RegistraFinestra("TFManutenzione", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFManutenzione(owner, AmbienteManutenzione());
+    });
+    RegistraFinestra("TFPasswordAdmin", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFPasswordAdmin(owner, AmbienteManutenzione());
+    });
     RegistraFinestra("TFProcedureFirebird", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFProcedureFirebird(owner, AmbienteManutenzione());
     });

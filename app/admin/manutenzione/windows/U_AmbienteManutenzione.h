@@ -33,6 +33,8 @@ struct TAmbienteManutenzione {
     // The company dialog: 0 to add a company, n to rename company n.
     std::function<void(int numero)> DialogoAzienda;
     std::function<void()> ChiudiProgramma;
+    // Caps Lock is on; empty: off.
+    std::function<bool()> CapsLock;
 };
 
 void ImpostaAmbienteManutenzione(TAmbienteManutenzione amb);

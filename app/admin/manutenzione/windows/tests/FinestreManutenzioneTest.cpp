@@ -6,12 +6,18 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/admin/backup/windows/U_AmbienteBackup.h"
+#include "app/admin/manutenzione/windows/S_Manutenzione.h"
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
+#include "app/admin/manutenzione/windows/U_PasswordAdmin.h"
 #include "app/admin/manutenzione/windows/U_ProcedureFirebird.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "app/core/U_GlobaliAziendaRoutine.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
+#include "testing/FirebirdServer.h"
 #include "testing/Installazione.h"
 #include "testing/TempDir.h"
 
@@ -32,7 +38,8 @@ public:
         Risposte.pop_front();
         return m;
     }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+    // The proposed value taken as it is (the restore's archive password).
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return true; }
 };
 
 void Scrivi(const fs::path& f, const std::string& testo) { std::ofstream(f, std::ios::binary) << testo; }
@@ -54,7 +61,7 @@ protected:
         zelvora::RegistraFinestreManutenzione();
     }
     void TearDown() override {
-        for (const char* c : {"TFProcedureFirebird"})
+        for (const char* c : {"TFProcedureFirebird", "TFManutenzione", "TFBackup", "TFRipristino"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) f->Free();
     }
     TApplication app;
@@ -122,6 +129,226 @@ TEST_F(FinestreManutenzione, UnaConnessioneNonRiuscitaLasciaEseguiSpento) {
     EXPECT_FALSE(f->Collegato());
     ASSERT_EQ(f->Risultati->Lines().Count(), 2);
     EXPECT_EQ(f->Risultati->Lines()[0], "Errore di connessione al DB !");
+}
+
+
+// ---------------------------------------------------------------- TFManutenzione
+
+class Manutenzione : public FinestreManutenzione {
+protected:
+    void SetUp() override {
+        FinestreManutenzione::SetUp();
+        zelvora::TAmbienteVarGlob ag;
+        // The client connection window, cancelled, refuses the client roles.
+        ag.AttivaRuolo = [](zelvora::TTipoLan nuovo, zelvora::TTipoLan) {
+            return nuovo != zelvora::pcClient && nuovo != zelvora::pcClientAdmin;
+        };
+        g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string(), ag);
+        ini = std::make_unique<zelvora::TVariabiliINI>(ins.Dir().string());
+        amb.VarGlob = [this] { return g.get(); };
+        amb.Ini = [this] { return ini.get(); };
+        amb.RagSoc = [] { return std::string("Ditta di prova"); };
+        amb.FermaServizioUtente = [this] { eventi.push_back("ferma"); };
+        amb.ScriviIniServizio = [this] { eventi.push_back("ini"); };
+        amb.MostraUtenti = [this] { eventi.push_back("utenti"); };
+        zelvora::ImpostaAmbienteManutenzione(amb);
+    }
+    zelvora::TFManutenzione* Apri() {
+        auto* f = dynamic_cast<zelvora::TFManutenzione*>(zelvora::CreaFinestraUnaVolta("TFManutenzione"));
+        if (f) f->Show();
+        return f;
+    }
+    std::unique_ptr<zelvora::TVarGlob> g;
+    std::unique_ptr<zelvora::TVariabiliINI> ini;
+    std::vector<std::string> eventi;
+};
+
+std::size_t Archivi(const std::string& dir) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// The program's main connection and the user service's own: the compaction runs
+// with that one other attachment (the service is stopped before the restore),
+// and not with a second one beside it.
+TEST_F(Manutenzione, LaCompattazioneParteConUnAltroCollegamentoNonConDue) {
+    for (int altri : {2, 1}) {
+        SCOPED_TRACE(altri);
+        auto principale = std::make_unique<zel::db::Connection>(ins.Params(1));
+        std::vector<std::unique_ptr<zel::db::Connection>> servizio;
+        for (int i = 0; i < altri; ++i) servizio.push_back(std::make_unique<zel::db::Connection>(ins.Params(1)));
+        zelvora::TAmbienteFinestreBackup bk;
+        bk.VarGlob = [this] { return g.get(); };
+        bk.CodiceId = [] { return std::string("Az1"); };
+        bk.RagSoc = [] { return std::string("Ditta di prova"); };
+        bk.ChiudiConnessione = [&] { principale.reset(); };
+        bk.FermaServizioUtente = [&] { servizio.clear(); };
+        bk.UtentiConnessi = [this] {
+            zel::db::Connection c(ins.Params(1));
+            return zelvora::NumeroUtentiConnessi(c);
+        };
+        zelvora::ImpostaAmbienteFinestreBackup(bk);
+        zelvora::RegistraFinestreBackup();
+        amb.UtentiConnessi = [&] { return principale ? zelvora::NumeroUtentiConnessi(*principale) : 0; };
+        zelvora::ImpostaAmbienteManutenzione(amb);
+
+        auto* f = Apri();
+        ASSERT_NE(f, nullptr);
+        f->cxCompattazione->SetChecked(true);
+        f->BtnOk->Click();
+        app.ProcessMessages();
+        if (altri == 2) {
+            EXPECT_EQ(zelvora::IstanzaFinestra("TFManutenzione"), f) << "stays open, nothing done";
+            EXPECT_EQ(Archivi(g->AutoBackupDir()), 0u);
+            EXPECT_EQ(zelvora::IstanzaFinestra("TFBackup"), nullptr);
+            EXPECT_NE(principale, nullptr);
+            f->Free();
+        } else {
+            EXPECT_EQ(Archivi(g->AutoBackupDir()), 1u) << "the fresh backup, taken once";
+            EXPECT_EQ(zelvora::IstanzaFinestra("TFRipristino"), nullptr) << ::testing::PrintToString(risposte->Testi);
+            EXPECT_EQ(zelvora::IstanzaFinestra("TFManutenzione"), nullptr);
+            EXPECT_TRUE(servizio.empty());
+            EXPECT_EQ(Conta(ins.Params(1), "select count(*) from APP where ID = 41"), 1) << "the database is back";
+        }
+    }
+}
+
+// "Client" chosen and its connection window cancelled: the type in force stays,
+// in the settings and in the list, and the user service is stopped anyway.
+TEST_F(Manutenzione, ClientAnnullatoLasciaIlTipoDiPrimaEFermaIlServizio) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->botLinguaRete->Click();
+    ASSERT_EQ(f->cxTipoLan->Items().Count(), 5);
+    EXPECT_EQ(f->cxTipoLan->Items()[2], "Client");
+    EXPECT_EQ(f->cxTipoLan->ItemIndex(), 0);
+    EXPECT_FALSE(f->botUtenti->Enabled());
+    f->cxTipoLan->UserSelect(2);
+    EXPECT_EQ(g->TipoLan(), zelvora::pcSingolo);
+    EXPECT_EQ(f->cxTipoLan->ItemIndex(), 0);
+    EXPECT_EQ(zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).ReadInteger("General", "TipoLan", -1), 0);
+    EXPECT_EQ(eventi, (std::vector<std::string>{"ferma", "ini"}));
+    // A server is accepted: the users button comes on and the server name shows.
+    f->cxTipoLan->UserSelect(1);
+    EXPECT_EQ(g->TipoLan(), zelvora::pcServer);
+    EXPECT_EQ(f->cxTipoLan->ItemIndex(), 1);
+    EXPECT_TRUE(f->botUtenti->Enabled());
+    EXPECT_TRUE(f->labServer->Visible());
+    EXPECT_FALSE(f->labClient->Visible());
+    EXPECT_EQ(zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).ReadInteger("General", "TipoLan", -1), 1);
+}
+
+TEST_F(Manutenzione, AziendeDaDataIniOLaDittaDelleImpostazioniEOkCambiaAzienda) {
+    {
+        zel::ini::TIniFile data((ins.Dir() / "Res" / "Data.ini").string());
+        data.EraseSection("Aziende");
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->botAziende->Click();
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagAziende);
+    ASSERT_EQ(f->Aziende.RecordCount(), 1);
+    EXPECT_TRUE(f->Aziende.FieldByName("Numero").IsNull());
+    EXPECT_EQ(f->Aziende.FieldByName("Azienda").AsString(), "Ditta di prova");
+    f->botModificaNome->Click();
+    ASSERT_EQ(risposte->Testi.size(), 1u);
+    EXPECT_EQ(risposte->Testi[0], "non capisco in che riga sono? rifare click sul pulsante");
+    {
+        zel::ini::TIniFile data((ins.Dir() / "Res" / "Data.ini").string());
+        data.WriteString("Aziende", "1", "Prima");
+        data.WriteString("Aziende", "2", "Seconda");
+    }
+    f->CaricaAziende();
+    ASSERT_EQ(f->Aziende.RecordCount(), 2);
+    f->Aziende.Last();
+    EXPECT_EQ(f->Aziende.FieldByName("Numero").AsInteger(), 2);
+    EXPECT_EQ(f->Aziende.FieldByName("Azienda").AsString(), "Seconda");
+    f->BtnOk->Click();
+    EXPECT_EQ(g->Azienda(), "Az2/");
+}
+
+TEST_F(Manutenzione, SuUnClientLeAziendeSonoRifiutateELaPaginaResta) {
+    zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).WriteInteger("General", "TipoLan", 3);
+    g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string());
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->botAziende->Click();
+    ASSERT_FALSE(risposte->Testi.empty());
+    EXPECT_EQ(risposte->Testi.back(), "Le nuove ditte si possono aggiungere solo dal server !");
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagManutenzione);
+}
+
+TEST_F(Manutenzione, GliInterruttoriScrivonoSubitoENuovaFinestraAnnullataNonCambiaNulla) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cbBeta->SetChecked(true);
+    f->cbContratti->SetChecked(true);
+    EXPECT_TRUE(zelvora::TVariabiliINI(ins.Dir().string()).Beta());
+    EXPECT_TRUE(zelvora::TVariabiliINI(ins.Dir().string()).Contratti());
+    bool chiuso = false;
+    amb.ChiudiProgramma = [&] { chiuso = true; };
+    zelvora::ImpostaAmbienteManutenzione(amb);
+    risposte->Risposte.push_back(mrCancel);
+    f->cbNewMain->SetChecked(true);
+    EXPECT_FALSE(f->cbNewMain->Checked());
+    EXPECT_FALSE(zelvora::TVariabiliINI(ins.Dir().string()).NewMain());
+    EXPECT_FALSE(chiuso);
+    ASSERT_EQ(risposte->Testi.size(), 1u) << "asked once, not again when the box goes back";
+    EXPECT_EQ(risposte->Testi[0],
+              "Per applicare questa modifica è necessario riavviare il programma,chiudere Zelvora adesso? ");
+}
+
+TEST_F(Manutenzione, UnoScriptTrascinatoApreIlRunnerUnTestoNo) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    const fs::path testo = cartella.Path() / "leggimi.txt", script = cartella.Path() / "fix.zelSP";
+    Scrivi(testo, "x");
+    Scrivi(script, "select 1 from rdb$database;");
+    f->DropFiles({testo.string()});
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFProcedureFirebird"), nullptr);
+    f->DropFiles({script.string()});
+    auto* r = dynamic_cast<zelvora::TFProcedureFirebird*>(zelvora::IstanzaFinestra("TFProcedureFirebird"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ScriptFile(), script.string());
+    EXPECT_TRUE(r->Visible());
+}
+
+// The administrator password is proved by a login on the server: a wrong one
+// says so and shows no users, the right one opens them.
+TEST_F(Manutenzione, LaPasswordDiAmministratoreSiProvaConUnAccessoAlServer) {
+    ZEL_REQUIRE_FIREBIRD_SERVER();
+    const auto& server = zel::testing::FirebirdServer();
+    zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).WriteInteger("General", "TipoLan", 1);
+    g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string());
+    amb.ServizioAdmin = [&] {
+        zel::db::ServiceParams p;
+        p.server = server.server;
+        return p;
+    };
+    zelvora::ImpostaAmbienteManutenzione(amb);
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->botLinguaRete->Click();
+    ASSERT_TRUE(f->botUtenti->Enabled());
+    for (const std::string& pw : {server.password + "x", server.password}) {
+        ScriptedModals().Expect([&](TForm& form) {
+            auto& d = dynamic_cast<zelvora::TFPasswordAdmin&>(form);
+            d.cxPassword->SetText(pw);
+            d.BtnOk->Click();
+        });
+        eventi.clear();
+        risposte->Testi.clear();
+        f->botUtenti->Click();
+        if (pw == server.password) {
+            EXPECT_EQ(eventi, (std::vector<std::string>{"utenti", "ini"}));
+            EXPECT_TRUE(risposte->Testi.empty()) << risposte->Testi.front();
+        } else {
+            EXPECT_EQ(eventi, std::vector<std::string>{"ini"});
+            EXPECT_EQ(risposte->Testi, std::vector<std::string>{"Password errata !"});
+        }
+    }
 }
 
 }  // namespace
