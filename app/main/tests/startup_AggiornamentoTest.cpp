@@ -19,6 +19,8 @@
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/admin/manutenzione/windows/S_Manutenzione.h"
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/svcclient/ZWH.Hosting.h"
@@ -244,6 +246,28 @@ TEST_F(AvvioSuDatabaseVecchio, IlWorkerDellAziendaFinisceConLaSuaConnessioneERin
     EXPECT_FALSE(dopoChiusura);
     EXPECT_TRUE(dopoRiapertura);
     EXPECT_TRUE(ZWH::Hosting::TRZwhConnection::Program().IsEmpty());  // and at exit
+}
+
+// "Manutenzione ed impostazioni" of the main window's commands opens the
+// maintenance window of the program, on the company it has open.
+TEST_F(AvvioSuDatabaseVecchio, IlComandoManutenzioneApreLaFinestraDelProgramma) {
+    std::string classe, pagina;
+    int aziende = 0;
+    allaFine = [&](TAvvioDati&) {
+        ASSERT_NE(FormMain, nullptr);
+        FormMain->ApriFinestraNew("FManutenzione");
+        auto* f = dynamic_cast<TFManutenzione*>(IstanzaFinestra("TFManutenzione"));
+        if (!f) return;
+        classe = "TFManutenzione";
+        pagina = f->Pagine->ActivePage()->Caption();
+        aziende = f->Aziende.RecordCount();
+        f->Free();
+    };
+    ASSERT_TRUE(Esegui());
+    EXPECT_EQ(classe, "TFManutenzione") << ::testing::PrintToString(risposte->messaggi);
+    EXPECT_EQ(pagina, "Manutenzione");
+    EXPECT_GE(aziende, 1);
+    for (const auto& m : risposte->messaggi) EXPECT_EQ(m.find("non registrata"), std::string::npos) << m;
 }
 
 // A worker program that is not installed: the company's connection leaves the record
