@@ -354,11 +354,20 @@ bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan) {
 }
 
 void TFormMain::MostraUtenti() {
-    zel::db::ServiceParams p;
-    p.server = varGlob_->FBServerName();
-    p.user = "SYSDBA";
-    p.password = varGlob_->PwSYSDBA();
-    Owned<TFUserPw> f(CreateForm<TFUserPw>(&Application(), ServizioUtentiFirebird(p), zelBmp_.get()));
+    // The administrator password read at each use: a change made here holds at once.
+    CServizioUtenti servizio = [this] {
+        zel::db::ServiceParams p;
+        p.server = varGlob_->FBServerName();
+        p.user = "SYSDBA";
+        p.password = varGlob_->PwSYSDBA();
+        return ServizioUtentiFirebird(p)();
+    };
+    Owned<TFUserPw> f(CreateForm<TFUserPw>(&Application(), servizio, zelBmp_.get()));
+    f->ImpostaPwSYSDBA = [this](const std::string& pw) { varGlob_->ImpostaPwSYSDBA(pw); };
+    f->RegistraAccesso = [this](const std::string& utente, const std::string& pw) {
+        varIni_->Setlast_user(utente);
+        varIni_->Setlast_password(pw);
+    };
     f->ShowModal();
 }
 
