@@ -341,6 +341,19 @@ void TFUserPw::MostraUtenteCorrente(int modalita) {
     CaricaUtenti();
 }
 
+void TFUserPw::MostraUtente(const std::string& nome) {
+    if (Utenti.Locate("User_name", Value(nome))) {
+        MostraUtenteCorrente(1);
+        return;
+    }
+    TFUtente& f = Finestra();
+    f.SetModalita(2);
+    f.cxUtente->SetText(nome);
+    f.cxPassword->SetText("");
+    f.ShowModal();
+    CaricaUtenti();
+}
+
 void TFUserPw::ModificaUtente() {
     if (Utenti.IsEmpty()) return;
     MostraUtenteCorrente(1);

@@ -139,6 +139,9 @@ public:
     void AggiungiUtente();
     void ModificaUtente();
     void CancellaUtente();
+    // The user window on user `nome`: modify when the server has it, else add
+    // with that name and an empty password; the list is read again after.
+    void MostraUtente(const std::string& nome);
     void FormClose(zel::ui::TCloseAction& Action);
     // The granted captions of a row's mask, as the "Permessi" column reads it.
     std::string TestoPermessi(std::string_view firstName) const;

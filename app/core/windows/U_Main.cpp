@@ -343,7 +343,10 @@ bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan) {
                 return false;
             }
             f->SetTag(nuovo == pcClientAdmin ? 1 : 0);
-            if (f->ShowModal() != mrOk) return false;
+            // One window per role change: the next one starts from nothing.
+            const bool connesso = f->ShowModal() == mrOk;
+            f->Release();
+            if (!connesso) return false;
             if (nuovo == pcClientAdmin) AbilitaTuttiMenu();
             else CaricaPermessi();
             return true;

@@ -1,6 +1,7 @@
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 
 #include "app/admin/manutenzione/windows/S_Manutenzione.h"
+#include "app/admin/manutenzione/windows/U_PassaClient.h"
 #include "app/admin/manutenzione/windows/U_PasswordAdmin.h"
 #include "app/admin/manutenzione/windows/U_ProcedureFirebird.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -20,6 +21,9 @@ const TAmbienteManutenzione& AmbienteManutenzione() { return Ambiente(); }
 void RegistraFinestreManutenzione() {
     RegistraFinestra("TFManutenzione", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFManutenzione(owner, AmbienteManutenzione());
+    });
+    RegistraFinestra("TFPassaClient", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFPassaClient(owner, AmbienteManutenzione());
     });
     RegistraFinestra("TFPasswordAdmin", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFPasswordAdmin(owner, AmbienteManutenzione());

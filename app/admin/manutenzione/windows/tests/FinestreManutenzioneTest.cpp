@@ -9,6 +9,7 @@
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
 #include "app/admin/manutenzione/windows/S_Manutenzione.h"
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
+#include "app/admin/manutenzione/windows/U_PassaClient.h"
 #include "app/admin/manutenzione/windows/U_PasswordAdmin.h"
 #include "app/admin/manutenzione/windows/U_ProcedureFirebird.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -61,7 +62,7 @@ protected:
         zelvora::RegistraFinestreManutenzione();
     }
     void TearDown() override {
-        for (const char* c : {"TFProcedureFirebird", "TFManutenzione", "TFBackup", "TFRipristino"})
+        for (const char* c : {"TFProcedureFirebird", "TFManutenzione", "TFBackup", "TFRipristino", "TFPassaClient"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) f->Free();
     }
     TApplication app;
@@ -349,6 +350,106 @@ TEST_F(Manutenzione, LaPasswordDiAmministratoreSiProvaConUnAccessoAlServer) {
             EXPECT_EQ(risposte->Testi, std::vector<std::string>{"Password errata !"});
         }
     }
+}
+
+
+// ---------------------------------------------------------------- TFPassaClient
+
+class PassaClient : public Manutenzione {
+protected:
+    void SetUp() override {
+        Manutenzione::SetUp();
+        zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string())
+            .WriteString("General", "CartellaCondivisioni", condivisioni.Path().string());
+        g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string());
+    }
+    // The server's share Az1Res with its settings file, as mounted here.
+    void Condividi(const std::string& host) {
+        fs::create_directories(condivisioni.Path() / host / "Az1Res");
+        Scrivi(condivisioni.Path() / host / "Az1Res" / "Data.ini", "[General]\n");
+    }
+    zelvora::TFPassaClient* Apri(int tag) {
+        auto* f = dynamic_cast<zelvora::TFPassaClient*>(zelvora::CreaFinestraUnaVolta("TFPassaClient"));
+        if (!f) return nullptr;
+        f->SetTag(tag);
+        f->Show();
+        return f;
+    }
+    zel::testing::TempDir condivisioni;
+};
+
+TEST_F(PassaClient, SenzaServerSceltoOkChiedeDiSceglierlo) {
+    auto* f = Apri(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Connessione Client");
+    VirtualTimers().Advance(1000);  // the scan: the configured server (none) and the typed one
+    ASSERT_EQ(f->cxServer->Items().Count(), 1);
+    EXPECT_EQ(f->cxServer->Items()[0], "(inserisci nome o indirizzo IP del server)");
+    f->cxServer->UserSelect(0);
+    VirtualTimers().Advance(250);
+    EXPECT_TRUE(f->cxIP_Server->Enabled());
+    EXPECT_FALSE(f->SpeedButton1->Enabled());
+    f->BtnOk->Click();
+    EXPECT_EQ(risposte->Testi, std::vector<std::string>{"Scegliere o inserire il server"});
+    EXPECT_FALSE(f->Connesso());
+}
+
+// The shared folder answers but the database port does not: the users button stays off.
+TEST_F(PassaClient, CartellaRaggiungibileEPortaChiusaLasciaSpentiGliUtenti) {
+    Condividi("127.0.0.1");
+    auto* f = Apri(1);
+    ASSERT_NE(f, nullptr);
+    f->PortaServer = 1;  // nothing listens there
+    f->cxServer->UserSetText("127.0.0.1");
+    VirtualTimers().Advance(250);
+    EXPECT_TRUE(f->EsitoDir);
+    EXPECT_FALSE(f->EsitoPorta);
+    EXPECT_EQ(f->labPorta->Caption(), "errore su apertura porta");
+    EXPECT_FALSE(f->SpeedButton1->Enabled());
+    EXPECT_FALSE(f->cxIP_Server->Enabled());
+}
+
+// On the local server: the port answers (users button on), OK proves the
+// administrator's login and stores the server, the password and "T" + the
+// remembered password.
+TEST_F(PassaClient, OkProvaLAccessoERicordaLaPasswordConLaT) {
+    ZEL_REQUIRE_FIREBIRD_SERVER();
+    const auto& server = zel::testing::FirebirdServer();
+    Condividi("127.0.0.1");
+    auto* f = Apri(1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Connessione Client amministrativo");
+    EXPECT_EQ(f->labUserName->Caption(), "SYSDBA");
+    f->cxServer->UserSetText("127.0.0.1");
+    VirtualTimers().Advance(250);
+    EXPECT_TRUE(f->EsitoPorta);
+    EXPECT_TRUE(f->SpeedButton1->Enabled());
+    f->cxPassword->SetText(server.password + "x");
+    f->BtnOk->Click();
+    EXPECT_FALSE(f->Connesso()) << "a wrong password leaves the window open";
+    EXPECT_EQ(g->Rem(), "");
+    f->cxPassword->SetText(server.password);
+    f->ricorda->SetChecked(true);
+    risposte->Testi.clear();
+    f->BtnOk->Click();
+    EXPECT_TRUE(f->Connesso());
+    EXPECT_EQ(risposte->Testi, std::vector<std::string>{"Connessione al server riuscita!"});
+    EXPECT_EQ(f->ModalResult(), mrOk);
+    EXPECT_EQ(g->Server_name(), "127.0.0.1");
+    EXPECT_EQ(g->PwDb(), server.password);
+    EXPECT_EQ(g->Rem(), "T" + server.password);
+}
+
+TEST_F(PassaClient, IPuntiniDellaManutenzioneApronoLaFinestraClient) {
+    auto* m = Manutenzione::Apri();
+    ASSERT_NE(m, nullptr);
+    std::string aperta;
+    ScriptedModals().Expect([&](TForm& form) {
+        aperta = form.Caption();
+        form.SetModalResult(mrCancel);
+    });
+    m->botPuntini->Click();
+    EXPECT_EQ(aperta, "Connessione Client");
 }
 
 }  // namespace
