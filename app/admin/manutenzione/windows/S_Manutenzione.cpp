@@ -84,7 +84,6 @@ TFManutenzione::TFManutenzione(TComponent* AOwner, const TAmbienteManutenzione& 
     cxTipoLan->SetItemIndex(IndiceTipoLan(G().TipoLan()));
     AggiornaRete(G().TipoLan());
     cxTipoLan->OnChange = [this](TObject*) { CambiaTipoLan(); };
-    for (TTabSheet* p : {PagManutenzione, PagLinguaRete, PagAziende, PagRegCassa, PagGdpr}) p->SetTabVisible(false);
     Pagine->SetActivePage(PagManutenzione);
     CaricaAziende();
     OnDropFiles = [this](TObject* s, const std::vector<std::string>& f) { FormDropFiles(s, f); };
