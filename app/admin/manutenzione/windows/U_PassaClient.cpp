@@ -175,12 +175,14 @@ void TFPassaClient::SpeedButton1Click() {
         p.server = host;
         return p;
     };
-    if (!ChiediPasswordAdmin(admin)) return;
+    const auto pwAdmin = PasswordAdminProvata(admin);
+    if (!pwAdmin) return;
     G().SetServer_name(host);
+    // The server's users as its administrator, with the password just proved there.
     zel::db::ServiceParams p;
     p.server = host;
     p.user = "SYSDBA";
-    p.password = G().PwSYSDBA();
+    p.password = *pwAdmin;
     Owned<TFUserPw> utenti(CreateForm<TFUserPw>(&Application(), ServizioUtentiFirebird(p)));
     if (TVariabiliINI* ini = amb_.Ini ? amb_.Ini() : nullptr) {
         utenti->RegistraAccesso = [ini](const std::string& u, const std::string& pw) {

@@ -74,11 +74,14 @@ void TFPasswordAdmin::cxPasswordKeyUp(Word& key, TShiftState) {
     }
 }
 
-bool ChiediPasswordAdmin(const TAmbienteManutenzione& amb) {
+std::optional<std::string> PasswordAdminProvata(const TAmbienteManutenzione& amb) {
     // Made as the registry makes its windows.
     Owned<TFPasswordAdmin> f(new TFPasswordAdmin(&Application(), amb));
     f->ShowModal();
-    return f->Frisposta;
+    if (!f->Frisposta) return std::nullopt;
+    return f->cxPassword->Text();
 }
+
+bool ChiediPasswordAdmin(const TAmbienteManutenzione& amb) { return PasswordAdminProvata(amb).has_value(); }
 
 }  // namespace zelvora

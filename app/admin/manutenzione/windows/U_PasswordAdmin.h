@@ -2,6 +2,9 @@
 // TFPasswordAdmin: the database administrator password asked before any user
 // administration, proved by a login on the role's server (S_Manutenzione).
 // The caller shows it modally, reads Frisposta and frees it.
+#include <optional>
+#include <string>
+
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
@@ -34,5 +37,7 @@ private:
 
 // The dialog shown modally and freed: true when the password was right.
 bool ChiediPasswordAdmin(const TAmbienteManutenzione& amb);
+// The same, giving the password that proved right (nothing otherwise).
+std::optional<std::string> PasswordAdminProvata(const TAmbienteManutenzione& amb);
 
 }  // namespace zelvora

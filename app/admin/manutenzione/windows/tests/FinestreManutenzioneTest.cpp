@@ -2,6 +2,8 @@
 // uses, on installations of the embedded engine copied from the template.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
+#include "app/core/windows/S_UserPw.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
 #include "testing/FirebirdServer.h"
@@ -438,6 +441,43 @@ TEST_F(PassaClient, OkProvaLAccessoERicordaLaPasswordConLaT) {
     EXPECT_EQ(g->Server_name(), "127.0.0.1");
     EXPECT_EQ(g->PwDb(), server.password);
     EXPECT_EQ(g->Rem(), "T" + server.password);
+}
+
+// The workstation's user is not on the server: after the administrator password
+// the user editor opens to add it, its name preset and no password.
+TEST_F(PassaClient, UtenteAssenteSulServerSiAggiungeColNomePreimpostato) {
+    ZEL_REQUIRE_FIREBIRD_SERVER();
+    const auto& server = zel::testing::FirebirdServer();
+    Condividi("127.0.0.1");
+    auto* f = Apri(0);
+    ASSERT_NE(f, nullptr);
+    f->Utente = "POSTAZIONE_ASSENTE_" + std::to_string(::getpid());
+    f->cxServer->UserSetText("127.0.0.1");
+    VirtualTimers().Advance(250);
+    ASSERT_TRUE(f->SpeedButton1->Enabled());
+    // The users list is a skinned window: the program's pictures, for this test only.
+    zelvora::TZelForm::Crea(std::string(ZEL_TEST_DATA_DIR) + "/../../../../../data/Res/");
+    struct Pelle {
+        ~Pelle() { zelvora::TZelForm::Rilascia(); }
+    } pelle;
+    ScriptedModals().Expect([&](TForm& form) {
+        auto& d = dynamic_cast<zelvora::TFPasswordAdmin&>(form);
+        d.cxPassword->SetText(server.password);
+        d.BtnOk->Click();
+    });
+    std::string titolo, nome, password;
+    ScriptedModals().Expect([&](TForm& form) {
+        auto& u = dynamic_cast<zelvora::TFUtente&>(form);
+        titolo = u.Titolo->Caption();
+        nome = u.cxUtente->Text();
+        password = u.cxPassword->Text();
+        u.Annulla->Click();
+    });
+    f->SpeedButton1->Click();
+    EXPECT_EQ(titolo, "Aggiungi Utente") << ::testing::PrintToString(risposte->Testi);
+    EXPECT_EQ(nome, f->Utente);
+    EXPECT_EQ(password, "");
+    EXPECT_EQ(g->Server_name(), "127.0.0.1");
 }
 
 TEST_F(PassaClient, IPuntiniDellaManutenzioneApronoLaFinestraClient) {
