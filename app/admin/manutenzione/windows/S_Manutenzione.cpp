@@ -7,6 +7,7 @@
 #include "app/admin/manutenzione/U_ProcedureFirebird.h"
 #include "app/admin/manutenzione/windows/U_PasswordAdmin.h"
 #include "app/admin/manutenzione/windows/U_ProcedureFirebird.h"
+#include "app/core/windows/S_gdpr.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/ini/IniFile.h"
@@ -37,6 +38,8 @@ const TWindowClass& TFManutenzione::Classe() {
             .On("botPuntiniClick", &T::botPuntiniClick).On("botAvanzateClick", &T::botAvanzateClick)
             .On("botRiavvioSvcClick", &T::botRiavvioSvcClick).On("botModificaNomeClick", &T::botModificaNomeClick)
             .On("botAggiungiAziendaClick", &T::botAggiungiAziendaClick).On("cbGdprClick", &T::cbGdprClick)
+            .On("botGdprClientiClick", &T::botGdprClientiClick).On("botGdprFornitoriClick", &T::botGdprFornitoriClick)
+            .On("botGdprAgentiClick", &T::botGdprAgentiClick)
             .On("BtnOkClick", &T::BtnOkClick).On("BtnAnnullaClick", &T::BtnAnnullaClick)
             .On("FormCloseQuery", &T::FormCloseQuery).On("FormClose", &T::FormClose);
         c.Component("botManutenzione", &T::botManutenzione).Component("botLinguaRete", &T::botLinguaRete)
@@ -56,7 +59,8 @@ const TWindowClass& TFManutenzione::Classe() {
             .Component("labClient", &T::labClient).Component("dsAziende", &T::dsAziende)
             .Component("Griglia", &T::Griglia).Component("botModificaNome", &T::botModificaNome)
             .Component("botAggiungiAzienda", &T::botAggiungiAzienda).Component("BtnOk", &T::BtnOk)
-            .Component("BtnAnnulla", &T::BtnAnnulla);
+            .Component("BtnAnnulla", &T::BtnAnnulla).Component("botGdprClienti", &T::botGdprClienti)
+            .Component("botGdprFornitori", &T::botGdprFornitori).Component("botGdprAgenti", &T::botGdprAgenti);
         return c;
     }();
     return c;
@@ -129,6 +133,20 @@ void TFManutenzione::cbNuovaProduzioneClick() { Interruttore(*cbNuovaProduzione,
 void TFManutenzione::cbContrattiClick() { Interruttore(*cbContratti, &TVariabiliINI::SetContratti); }
 void TFManutenzione::cbRegCassaTouchClick() { Interruttore(*cbRegCassaTouch, &TVariabiliINI::SetRegCassaTouch); }
 void TFManutenzione::cbGdprClick() { Interruttore(*cbGdpr, &TVariabiliINI::SetGdpr); }
+
+namespace {
+std::string CartellaReport(const TVarGlob& g) {
+    try {
+        return g.ReportDir();
+    } catch (const std::exception&) {
+        return {};  // the shared report folder cannot be reached: the preview says so
+    }
+}
+}  // namespace
+
+void TFManutenzione::botGdprClientiClick() { AnteprimaRaccoltaIndirizzi(CartellaReport(G()), "Clienti"); }
+void TFManutenzione::botGdprFornitoriClick() { AnteprimaRaccoltaIndirizzi(CartellaReport(G()), "Fornitori"); }
+void TFManutenzione::botGdprAgentiClick() { AnteprimaRaccoltaIndirizzi(CartellaReport(G()), "Agenti"); }
 
 void TFManutenzione::cbNewMainClick() {
     if (apertura) return;

@@ -51,6 +51,9 @@ public:
     void botModificaNomeClick();
     void botAggiungiAziendaClick();
     // Page "Gdpr".
+    void botGdprClientiClick();
+    void botGdprFornitoriClick();
+    void botGdprAgentiClick();
     void cbGdprClick();
 
     void BtnOkClick();
@@ -75,6 +78,7 @@ public:
     zel::ui::TDataSource* dsAziende = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
     ZelBitBtn *botModificaNome = nullptr, *botAggiungiAzienda = nullptr;
+    ZelBitBtn *botGdprClienti = nullptr, *botGdprFornitori = nullptr, *botGdprAgenti = nullptr;
     ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
 
 private:

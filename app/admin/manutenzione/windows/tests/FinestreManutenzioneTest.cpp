@@ -19,6 +19,7 @@
 #include "platform/db/Transaction.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/S_UserPw.h"
+#include "app/core/windows/S_gdpr.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
 #include "testing/FirebirdServer.h"
@@ -302,6 +303,27 @@ TEST_F(Manutenzione, GliInterruttoriScrivonoSubitoENuovaFinestraAnnullataNonCamb
     ASSERT_EQ(risposte->Testi.size(), 1u) << "asked once, not again when the box goes back";
     EXPECT_EQ(risposte->Testi[0],
               "Per applicare questa modifica è necessario riavviare il programma,chiudere Zelvora adesso? ");
+}
+
+// The address-collection reports of the company's report folder go to the report
+// host's preview; a missing template says so.
+TEST_F(Manutenzione, LaRaccoltaIndirizziApreLAnteprimaOppureDiceLErrore) {
+    std::vector<std::string> anteprime;
+    zelvora::ImpostaAnteprimaGdpr([&](const std::string& report, const std::string& titolo) {
+        anteprime.push_back(fs::path(report).filename().string() + "|" + titolo);
+    });
+    const fs::path varie = fs::path(g->ReportDir()) / "99-Varie";
+    fs::create_directories(varie);
+    Scrivi(varie / "GDPR raccolta indirizzi Clienti.zrp", "modello");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->botGdpr->Click();
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagGdpr);
+    f->botGdprClienti->Click();
+    f->botGdprAgenti->Click();
+    EXPECT_EQ(anteprime, std::vector<std::string>{"GDPR raccolta indirizzi Clienti.zrp|GDPR raccolta indirizzi Clienti"});
+    EXPECT_EQ(risposte->Testi, std::vector<std::string>{"Errore durante l'apertura del report!"});
+    zelvora::ImpostaAnteprimaGdpr({});
 }
 
 TEST_F(Manutenzione, UnoScriptTrascinatoApreIlRunnerUnTestoNo) {
