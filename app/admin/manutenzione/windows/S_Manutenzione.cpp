@@ -34,7 +34,7 @@ const TWindowClass& TFManutenzione::Classe() {
             .On("cbGraficaRegCassaClick", &T::cbGraficaRegCassaClick)
             .On("cbNuovaProduzioneClick", &T::cbNuovaProduzioneClick).On("cbNewMainClick", &T::cbNewMainClick)
             .On("cbContrattiClick", &T::cbContrattiClick).On("cbRegCassaTouchClick", &T::cbRegCassaTouchClick)
-            .On("botResetGriglieClick", &T::botResetGriglieClick).On("botUtentiClick", &T::botUtentiClick)
+            .On("botResetGriglieClick", &T::botResetGriglieClick).On("botTestClick", &T::botTestClick).On("botUtentiClick", &T::botUtentiClick)
             .On("botPuntiniClick", &T::botPuntiniClick).On("botAvanzateClick", &T::botAvanzateClick)
             .On("botRiavvioSvcClick", &T::botRiavvioSvcClick).On("botModificaNomeClick", &T::botModificaNomeClick)
             .On("botAggiungiAziendaClick", &T::botAggiungiAziendaClick).On("cbGdprClick", &T::cbGdprClick)
@@ -51,7 +51,7 @@ const TWindowClass& TFManutenzione::Classe() {
             .Component("cbBeta", &T::cbBeta).Component("cbGraficaRegCassa", &T::cbGraficaRegCassa)
             .Component("cbNuovaProduzione", &T::cbNuovaProduzione).Component("cbNewMain", &T::cbNewMain)
             .Component("cbContratti", &T::cbContratti).Component("cbRegCassaTouch", &T::cbRegCassaTouch)
-            .Component("cbGdpr", &T::cbGdpr).Component("botResetGriglie", &T::botResetGriglie)
+            .Component("cbGdpr", &T::cbGdpr).Component("botResetGriglie", &T::botResetGriglie).Component("botTest", &T::botTest)
             .Component("cxTipoLan", &T::cxTipoLan).Component("botUtenti", &T::botUtenti)
             .Component("botPuntini", &T::botPuntini).Component("botRiavvioSvc", &T::botRiavvioSvc)
             .Component("botAvanzate", &T::botAvanzate).Component("labServerCap", &T::labServerCap)
@@ -75,6 +75,7 @@ TFManutenzione::TFManutenzione(TComponent* AOwner, const TAmbienteManutenzione& 
     LoadForm(*this, Classe());
     if (!amb_.VarGlob || !amb_.VarGlob()) throw std::runtime_error("Manutenzione: impostazioni non disponibili");
     dsAziende->SetDataSet(&Aziende);
+    botTest->SetVisible(G().Debug());
     if (TVariabiliINI* ini = Ini()) {
         cbBeta->SetChecked(ini->Beta());
         cbGraficaRegCassa->SetChecked(ini->graficaRegCassa());
@@ -166,6 +167,11 @@ void TFManutenzione::botResetGriglieClick() {
     TVariabiliINI* ini = Ini();
     if (!ini || ResetGriglie(ini->Griglia_Ini())) MessaggioAttenzione("Fatto !");
     else MessaggioAttenzione("Chiudere tutte le finestra, tranne questa, e riprovare il reset Griglia");
+}
+
+void TFManutenzione::botTestClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFTest")) f->Show();
+    else MessaggioAttenzione("FTest non registrata");
 }
 
 bool TFManutenzione::Compatta() {

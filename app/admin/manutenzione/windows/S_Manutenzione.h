@@ -37,6 +37,7 @@ public:
     void cbContrattiClick();
     void cbRegCassaTouchClick();
     void botResetGriglieClick();
+    void botTestClick();
     // The compaction of OK: false when other attachments kept it from running.
     bool Compatta();
     // Page "Lingua - Rete".
@@ -70,7 +71,7 @@ public:
     zel::ui::TCheckBox *cxCompattazione = nullptr, *cbBeta = nullptr, *cbGraficaRegCassa = nullptr,
                        *cbNuovaProduzione = nullptr, *cbNewMain = nullptr, *cbContratti = nullptr,
                        *cbRegCassaTouch = nullptr, *cbGdpr = nullptr;
-    ZelBitBtn* botResetGriglie = nullptr;
+    ZelBitBtn *botResetGriglie = nullptr, *botTest = nullptr;
     zel::ui::TComboBox* cxTipoLan = nullptr;
     ZelBitBtn *botUtenti = nullptr, *botPuntini = nullptr, *botRiavvioSvc = nullptr, *botAvanzate = nullptr;
     zel::ui::TLabel *labServerCap = nullptr, *labServer = nullptr, *labClientCap = nullptr, *labClient = nullptr;

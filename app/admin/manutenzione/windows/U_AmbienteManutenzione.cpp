@@ -4,6 +4,7 @@
 #include "app/admin/manutenzione/windows/U_PassaClient.h"
 #include "app/admin/manutenzione/windows/U_PasswordAdmin.h"
 #include "app/admin/manutenzione/windows/U_ProcedureFirebird.h"
+#include "app/admin/manutenzione/windows/U_Test.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 
@@ -34,6 +35,7 @@ void RegistraFinestreManutenzione() {
     RegistraFinestra("TFManutenzione", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFManutenzione(owner, AmbienteORipiego());
     });
+    RegistraFinestra("TFTest", [](zel::ui::TComponent* owner) -> zel::ui::TForm* { return new TFTest(owner); });
     RegistraFinestra("TFPassaClient", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFPassaClient(owner, AmbienteORipiego());
     });

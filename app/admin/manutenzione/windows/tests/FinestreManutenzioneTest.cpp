@@ -13,6 +13,7 @@
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 #include "app/admin/manutenzione/windows/U_PassaClient.h"
 #include "app/admin/manutenzione/windows/U_PasswordAdmin.h"
+#include "app/admin/manutenzione/windows/U_Test.h"
 #include "app/admin/manutenzione/windows/U_ProcedureFirebird.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/db/Statement.h"
@@ -66,7 +67,7 @@ protected:
         zelvora::RegistraFinestreManutenzione();
     }
     void TearDown() override {
-        for (const char* c : {"TFProcedureFirebird", "TFManutenzione", "TFBackup", "TFRipristino", "TFPassaClient"})
+        for (const char* c : {"TFProcedureFirebird", "TFManutenzione", "TFBackup", "TFRipristino", "TFPassaClient", "TFTest"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) f->Free();
     }
     TApplication app;
@@ -324,6 +325,28 @@ TEST_F(Manutenzione, LaRaccoltaIndirizziApreLAnteprimaOppureDiceLErrore) {
     EXPECT_EQ(anteprime, std::vector<std::string>{"GDPR raccolta indirizzi Clienti.zrp|GDPR raccolta indirizzi Clienti"});
     EXPECT_EQ(risposte->Testi, std::vector<std::string>{"Errore durante l'apertura del report!"});
     zelvora::ImpostaAnteprimaGdpr({});
+}
+
+// "TEST" only for the developer: its keypad appends to the display, "Cancel" empties it.
+TEST_F(Manutenzione, IlTastierinoDiProvaSoloInModalitaSviluppatore) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->botTest->Visible());
+    f->Free();
+    Scrivi(ins.Dir() / "Zelvora.debug", "");  // the developer's marker
+    g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string());
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->botTest->Visible());
+    f->botTest->Click();
+    auto* t = dynamic_cast<zelvora::TFTest*>(zelvora::IstanzaFinestra("TFTest"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Caption(), "ZelFinestra");
+    for (const char* tasto : {"Tasto1", "Tasto00", "TastoVirgola", "Tasto5", "TastoEnter"})
+        dynamic_cast<TButton*>(t->FindComponent(tasto))->Click();
+    EXPECT_EQ(t->Display->Caption(), "100,5");
+    dynamic_cast<TButton*>(t->FindComponent("TastoCancel"))->Click();
+    EXPECT_EQ(t->Display->Caption(), "");
 }
 
 TEST_F(Manutenzione, UnoScriptTrascinatoApreIlRunnerUnTestoNo) {
