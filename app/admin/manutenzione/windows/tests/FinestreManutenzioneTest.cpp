@@ -308,6 +308,23 @@ TEST_F(Manutenzione, GliInterruttoriScrivonoSubitoENuovaFinestraAnnullataNonCamb
 
 // The address-collection reports of the company's report folder go to the report
 // host's preview; a missing template says so.
+// "Riavvio SVC" stops the user service, then joins it again; "Reset griglie"
+// deletes the grids' layouts.
+TEST_F(Manutenzione, RiavvioDelServizioEResetDelleGriglie) {
+    amb.RiavviaServizio = [this] { eventi.push_back("riavvia"); };
+    zelvora::ImpostaAmbienteManutenzione(amb);
+    Scrivi(ini->Griglia_Ini(), "[Clienti]\nColonne=3\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->botLinguaRete->Click();
+    f->botRiavvioSvc->Click();
+    EXPECT_EQ(eventi, (std::vector<std::string>{"ferma", "riavvia"}));
+    f->botManutenzione->Click();
+    f->botResetGriglie->Click();
+    EXPECT_FALSE(fs::exists(ini->Griglia_Ini()));
+    EXPECT_EQ(risposte->Testi, std::vector<std::string>{"Fatto !"});
+}
+
 TEST_F(Manutenzione, LaRaccoltaIndirizziApreLAnteprimaOppureDiceLErrore) {
     std::vector<std::string> anteprime;
     zelvora::ImpostaAnteprimaGdpr([&](const std::string& report, const std::string& titolo) {
