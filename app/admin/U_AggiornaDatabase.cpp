@@ -24,6 +24,13 @@ int AnnoDi(const TImpostazioniAgg& glob) {
 
 }  // namespace
 
+EDatabasePiuRecente::EDatabasePiuRecente(int versioneDb, int versioneProgramma)
+    : std::runtime_error("Il database dell'azienda è alla versione " + std::to_string(versioneDb) +
+                         ", più recente di questo programma (" + std::to_string(versioneProgramma) +
+                         "): aggiornare Zelvora su questa postazione."),
+      VersioneDb(versioneDb),
+      VersioneProgramma(versioneProgramma) {}
+
 int LeggiVersioneDb(db::Connection& conn) { return internal::LeggiVersione(conn); }
 
 namespace {
@@ -66,7 +73,8 @@ void AggiornaDatabase(const db::ConnectionParams& dati, const TImpostazioniAgg& 
     admin.password = glob.PwSYSDBA;
     db::Connection conn(admin);  // released on every path
     int c = LeggiVersioneDb(conn);
-    if (c >= VersioneProgramma) return;
+    if (c > VersioneProgramma) throw EDatabasePiuRecente(c, VersioneProgramma);
+    if (c == VersioneProgramma) return;
     try {
         if (c < VersioneFinaleScala) {
             TFAggDB agg(scala, dialoghi, AnnoDi(glob));

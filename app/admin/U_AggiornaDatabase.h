@@ -2,6 +2,7 @@
 // The database version driver run after every connection to a company database,
 // and the writer of the user service's settings file ZelSvc.ini.
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "app/admin/U_AggDBNew.h"
@@ -22,13 +23,24 @@ struct TImpostazioniAgg {
     int AnnoCorrente = 0;       // 0: the system clock's year
 };
 
+// A company database of a version above the program's: this program does not
+// know its schema, so nothing may run on it. what() is the text the user reads.
+class EDatabasePiuRecente : public std::runtime_error {
+public:
+    EDatabasePiuRecente(int versioneDb, int versioneProgramma);
+    int VersioneDb;
+    int VersioneProgramma;
+};
+
 // VARIE of the APP row 41 of the connection's database, as an integer.
 int LeggiVersioneDb(zel::db::Connection& conn);
 
 // Brings the database of the main connection (`dati`, its parameters) to the
 // program's version: the ladder below 313, then the instruction file. Errors of
 // the upgrades are shown ("Errore generico nell'aggiornamento" and the error's
-// text) and swallowed; errors connecting or reading the version propagate.
+// text) and swallowed; errors connecting or reading the version propagate. A
+// database newer than the program throws EDatabasePiuRecente before anything is
+// written.
 void AggiornaDatabase(const zel::db::ConnectionParams& dati, const TImpostazioniAgg& glob, const TScalaAgg& scala,
                       const IAggDialoghiPtr& dialoghi);
 

@@ -85,6 +85,18 @@ TOpzioniWorker OpzioniWorker(const TVarGlob& g) {
     return o;
 }
 
+void ScriviIniServizio(const TVarGlob& g) {
+    TImpostazioniServizio s;
+    s.ZelDir = g.ZelDir();
+    s.Usr = g.Usr();
+    s.PwDb = g.PwDb();
+    s.PwSYSDBA = g.PwSYSDBA();
+    s.FBVendorLib = g.FBVendorLib();
+    s.CifraTesto = [](const std::string& t, const std::string& f) { return CifraTesto(t, f); };
+    s.PassPhrase = g.Chiavi().ServizioDb;
+    ScriviIniServizio(s);
+}
+
 TDopoConnessione::TDopoConnessione(TAmbienteDopoConnessione amb) : amb_(std::move(amb)) {
     if (!amb_.Dati || !amb_.VarGlob || !amb_.Ini || !amb_.VarDB)
         throw std::invalid_argument("TDopoConnessione: connessione e impostazioni richieste");
@@ -236,15 +248,7 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
         const std::string file = FileSdiIni(g);
         ScriviSdiIni(file, DatiSdiDaAzienda(*azienda, amb_.Sdi), g.Chiavi().Pec);
         esito_.FileSdi = file;
-        TImpostazioniServizio s;
-        s.ZelDir = g.ZelDir();
-        s.Usr = g.Usr();
-        s.PwDb = g.PwDb();
-        s.PwSYSDBA = g.PwSYSDBA();
-        s.FBVendorLib = g.FBVendorLib();
-        s.CifraTesto = [](const std::string& t, const std::string& f) { return CifraTesto(t, f); };
-        s.PassPhrase = g.Chiavi().ServizioDb;
-        ScriviIniServizio(s);
+        ScriviIniServizio(g);
         amb_.Servizio->ImpostaIndirizzo(IndirizzoServizioUtente(g.TipoLan(), g.Server_name()));
         amb_.Servizio->Inizializza();
         esito_.ServizioAttivo = true;

@@ -124,6 +124,9 @@ std::optional<TAvvisoFineEsercizio> AvvisoFineEsercizio(zel::TDateTime fine, zel
 // The worker options of step 21 for the installation type.
 TOpzioniWorker OpzioniWorker(const TVarGlob& g);
 
+// The user service's settings file for the workstation's login and role.
+void ScriviIniServizio(const TVarGlob& g);
+
 class TDopoConnessione {
 public:
     explicit TDopoConnessione(TAmbienteDopoConnessione amb);

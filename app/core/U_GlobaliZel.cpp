@@ -525,9 +525,11 @@ void TVarGlob::SetTipoLan(TTipoLan tipo) {
     }
     const bool accettato = amb_.AttivaRuolo ? amb_.AttivaRuolo(tipo, vecchio)
                                             : !(tipo == pcClient || tipo == pcClientAdmin);
-    // A refused role stays in memory for this run and is not written.
-    if (!accettato)
+    // A refused role (the client connection window cancelled) leaves the one in force.
+    if (!accettato) {
+        tipoLan_ = vecchio;
         return;
+    }
     IniZel().WriteInteger(General, "TipoLan", static_cast<int>(tipo));
     ConfiguraConnessione();
     LeggiDataIni();

@@ -174,6 +174,8 @@ public:
     std::string GetIvaDir(TCartellaDati cartella) const;
     // The mount point of the server's shares for this server.
     std::string DirSrv() const;
+    // Where the shares of every server are mounted (<root>/<server>/<share>).
+    const std::string& CartellaCondivisioni() const { return radiceCondivisioni_; }
     std::string Doc_documentiContabili() const;
     std::string Doc_documentiContabili_Acquisti() const;
     std::string Doc_documentiContabili_Finanziario() const;

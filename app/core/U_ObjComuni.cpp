@@ -34,8 +34,16 @@ void TSQLConnection::Open() {
     if (Risolutore)
         p.database = Risolutore(p.database);
     conn_.Open(p);
-    if (AfterConnect)
-        AfterConnect(*this);
+    if (AfterConnect) {
+        // A sequence that failed (a database this program must not use among
+        // them) leaves no connection open for the next caller to work on.
+        try {
+            AfterConnect(*this);
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
 }
 
 void TSQLConnection::Close() {

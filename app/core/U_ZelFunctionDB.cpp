@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/admin/U_AggiornaDatabase.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliZel.h"
@@ -69,6 +70,9 @@ bool ConnettiDB(TSQLConnection& Dati, const CAvviso& messaggio) {
     try {
         Dati.Open();
         return true;
+    } catch (const EDatabasePiuRecente& e) {
+        Avvisa(messaggio, e.what());
+        return false;
     } catch (const std::exception& e) {
         Avvisa(messaggio, std::string("Non riesco ad aprire il database") + CRLF + " Errore: " + e.what());
         return false;

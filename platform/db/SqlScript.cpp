@@ -1,5 +1,6 @@
 #include "platform/db/SqlScript.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/db/Transaction.h"
@@ -58,6 +59,12 @@ bool IsToolCommand(const std::string& upper) {
 
 std::vector<std::string> SplitSqlScript(std::string_view script) {
     std::vector<std::string> out;
+    for (auto& s : SplitSqlScriptLines(script)) out.push_back(std::move(s.text));
+    return out;
+}
+
+std::vector<SqlScriptStatement> SplitSqlScriptLines(std::string_view script) {
+    std::vector<SqlScriptStatement> out;
     std::string term = ";";
     size_t start = 0, i = 0;
     auto emit = [&](size_t end) {
@@ -70,7 +77,10 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
             term = Trim(std::string_view(body).substr(4));
             if (term.empty()) internal::ThrowUsage("SET TERM without a terminator");
         } else if (!head.empty() && !IsToolCommand(head)) {
-            out.push_back(std::move(text));
+            size_t first = start;
+            while (first < end && std::isspace(static_cast<unsigned char>(script[first]))) ++first;
+            const int line = 1 + static_cast<int>(std::count(script.begin(), script.begin() + first, '\n'));
+            out.push_back({std::move(text), line});
         }
     };
     while (i < script.size()) {

@@ -13,6 +13,13 @@ namespace zel::db {
 
 std::vector<std::string> SplitSqlScript(std::string_view script);
 
+// A statement of a script with the line (from 1) its text starts on.
+struct SqlScriptStatement {
+    std::string text;
+    int line = 0;
+};
+std::vector<SqlScriptStatement> SplitSqlScriptLines(std::string_view script);
+
 // Runs a script statement by statement, each committed on its own (DDL must be
 // committed before later statements use its objects). Stops at the first error.
 void RunSqlScript(Connection& connection, std::string_view script);

@@ -92,7 +92,9 @@ NAVIGATOR_Y = 18
 FORMS = {"Clienti": ("app/records/windows/U_Clienti.zfm", (CLIENT_X, CLIENT_Y)),
          "Articoli": ("app/stock/windows/U_FArticoli.zfm", (0, 0)),
          "Aliquote iva": ("app/records/windows/U_AliquoteIva.zfm", (CLIENT_X, CLIENT_Y)),
-         "Dati azienda": ("app/core/windows/U_Informazioni.zfm", (CLIENT_X, CLIENT_Y))}
+         "Dati azienda": ("app/core/windows/U_Informazioni.zfm", (CLIENT_X, CLIENT_Y)),
+         "Manutenzione ed impostazioni": ("app/admin/manutenzione/windows/S_Manutenzione.zfm", (0, 0)),
+         "Connessione Client": ("app/admin/manutenzione/windows/U_PassaClient.zfm", (0, 0))}
 # A tab sheet's client area inside its page control (the page tabs above it).
 TAB_SHEET = (4, 35)
 # A sheet whose tab is hidden (its pages switched by buttons of the form): no tab row drawn.

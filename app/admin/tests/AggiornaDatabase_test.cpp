@@ -50,6 +50,25 @@ TEST(AggiornaDatabaseTest, At626NothingRunsAndNothingIsShown) {
     EXPECT_TRUE(ins.dialoghi->avvisi.empty());
 }
 
+TEST(AggiornaDatabaseTest, NewerThanTheProgramIsRefusedBeforeAnythingRuns) {
+    Installazione ins;
+    ins.ConIstruzioni();
+    CreaDatabase(ins.az.Db(0), DdlBase(VersioneProgramma + 1));
+    try {
+        ins.Aggiorna();
+        FAIL() << "accettato";
+    } catch (const EDatabasePiuRecente& e) {
+        EXPECT_EQ(std::string(e.what()), "Il database dell'azienda è alla versione " +
+                                             std::to_string(VersioneProgramma + 1) + ", più recente di questo programma (" +
+                                             std::to_string(VersioneProgramma) +
+                                             "): aggiornare Zelvora su questa postazione.");
+    }
+    EXPECT_EQ(Versione(ins.az.Db(0)), std::to_string(VersioneProgramma + 1));
+    EXPECT_FALSE(EsisteRelazione(ins.az.Db(0), "V626"));
+    EXPECT_TRUE(ins.dialoghi->messaggi.empty());
+    EXPECT_TRUE(ins.dialoghi->avvisi.empty());
+}
+
 TEST(AggiornaDatabaseTest, At313GoesStraightToTheInstructionFile) {
     Installazione ins;
     ins.ConIstruzioni();

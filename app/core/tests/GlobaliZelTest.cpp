@@ -277,9 +277,9 @@ TEST_F(Installazione, CambioDiRuolo) {
     Zel().WriteString("General", "rem", "7VMjYokK5oI=");
     Zel().WriteInteger("General", "TipoLan", 1);
     auto g = Crea();
-    // a client role without the connection window is refused and not written
+    // a client role without the connection window is refused: not written, not in force
     g->SetTipoLan(pcClient);
-    EXPECT_EQ(g->TipoLan(), pcClient);
+    EXPECT_EQ(g->TipoLan(), pcServer);
     EXPECT_EQ(Zel().ReadInteger("General", "TipoLan", -1), 1);
 
     std::vector<std::pair<TTipoLan, int>> configurate;

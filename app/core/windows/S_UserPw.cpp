@@ -109,6 +109,11 @@ void TCheckListPermessi::SetAll(bool v) {
 
 std::uint64_t TCheckListPermessi::Value() const { return value_; }
 
+std::uint64_t TCheckListPermessi::ValoreTutti() const {
+    const int azioni = Count() + (Count() > PermessoRiservato ? 1 : 0);
+    return azioni >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << azioni) - 1;
+}
+
 void TCheckListPermessi::SetValue(std::uint64_t mask) {
     value_ = mask;
     for (int i = 0; i < Count(); ++i) checked_[static_cast<std::size_t>(i)] = (mask >> BitDiVoce(i)) & 1U;
@@ -155,6 +160,10 @@ void TFUtente::TastoGiu(Word& key, TShiftState) {
 }
 
 void TFUtente::SetModalita(int modo) {
+    if (modo < 1 || modo > 3) {
+        MessaggioAttenzione("modalità sconosciuta");
+        return;
+    }
     modo_ = modo;
     const bool tutto = modo == 2;
     cxUtente->SetReadOnly(!tutto);
@@ -165,18 +174,18 @@ void TFUtente::SetModalita(int modo) {
         case 1: Titolo->SetCaption("Modifica Utente"); break;
         case 2:
             Titolo->SetCaption("Aggiungi Utente");
-            cxPermessi->SetValue(TuttiIPermessi);
+            cxPermessi->SetValue(cxPermessi->ValoreTutti());
+            cxSeleziona->SetChecked(true);
             break;
-        case 3: Titolo->SetCaption("Cancella Utente"); break;
-        default: Titolo->SetCaption("modalità sconosciuta"); break;
+        default: Titolo->SetCaption("Cancella Utente"); break;
     }
     // The frame's title says it too, as every window's does.
     SetCaption(Titolo->Caption());
 }
 
 void TFUtente::OkClick() {
-    const std::string utente = zel::UpperCase(cxUtente->Text());
-    const std::string password = cxPassword->Text();
+    const std::string utente = zel::UpperCase(zel::Trim(cxUtente->Text()));
+    const std::string password = zel::Trim(cxPassword->Text());
     try {
         switch (modo_) {
             case 2: {
@@ -196,8 +205,9 @@ void TFUtente::OkClick() {
             case 1: {
                 zel::db::UserChange c;
                 c.name = utente;
-                // The grid never shows a password: asterisks mean "unchanged".
-                const bool nuova = password != VecchiaPassword && !SoloAsterischi(password) && !password.empty();
+                // The grid never shows a password: asterisks mean "unchanged"; an
+                // emptied field is a change the server judges.
+                const bool nuova = password != VecchiaPassword && !SoloAsterischi(password);
                 if (nuova) c.password = password;
                 c.firstName = std::to_string(cxPermessi->Value());
                 servizio_()->ModifyUser(c);
@@ -216,6 +226,7 @@ void TFUtente::OkClick() {
                 MessaggioAttenzione("Utente cancellato con successo !");
                 break;
             default:
+                MessaggioAttenzione("modalità sconosciuta");
                 return;
         }
     } catch (const std::exception& e) {
@@ -302,6 +313,8 @@ void TFUserPw::CaricaUtenti() {
 
 TFUtente& TFUserPw::Finestra() {
     if (!Utente) Utente = CreateForm<TFUtente>(this, servizio_);
+    Utente->RegistraAccesso = RegistraAccesso;
+    Utente->ImpostaPwSYSDBA = ImpostaPwSYSDBA;
     CaricaListaPermessi(*Utente->cxPermessi);
     return *Utente;
 }
@@ -324,6 +337,19 @@ void TFUserPw::MostraUtenteCorrente(int modalita) {
     f.cxPassword->SetText(f.VecchiaPassword);
     f.VecchiPermessi = MascheraLeggibile(Utenti.FieldByName("first_name").AsString());
     f.cxPermessi->SetValue(f.VecchiPermessi);
+    f.ShowModal();
+    CaricaUtenti();
+}
+
+void TFUserPw::MostraUtente(const std::string& nome) {
+    if (Utenti.Locate("User_name", Value(nome))) {
+        MostraUtenteCorrente(1);
+        return;
+    }
+    TFUtente& f = Finestra();
+    f.SetModalita(2);
+    f.cxUtente->SetText(nome);
+    f.cxPassword->SetText("");
     f.ShowModal();
     CaricaUtenti();
 }

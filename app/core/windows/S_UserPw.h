@@ -71,6 +71,9 @@ public:
     // The mask: the ticks, and every bit no item stands for as last set.
     std::uint64_t Value() const;
     void SetValue(std::uint64_t mask);
+    // Every right of the list: one bit per main-window action the items stand for
+    // (the reserved position counts among them once the list reaches past it).
+    std::uint64_t ValoreTutti() const;
 
 private:
     std::vector<std::string> items_;
@@ -126,6 +129,9 @@ public:
     ZelBitBtn* cxCancella = nullptr;
     std::vector<std::string> PermessiGriglia;  // the items of the "Permessi" column
     TFUtente* Utente = nullptr;                // created on first use
+    // Handed to the user window (TFUtente's members of the same names).
+    std::function<void(const std::string& utente, const std::string& password)> RegistraAccesso;
+    std::function<void(const std::string& password)> ImpostaPwSYSDBA;
 
     void CaricaListaPermessi(TCheckListPermessi& lista);
     void CaricaUtenti();
@@ -133,6 +139,9 @@ public:
     void AggiungiUtente();
     void ModificaUtente();
     void CancellaUtente();
+    // The user window on user `nome`: modify when the server has it, else add
+    // with that name and an empty password; the list is read again after.
+    void MostraUtente(const std::string& nome);
     void FormClose(zel::ui::TCloseAction& Action);
     // The granted captions of a row's mask, as the "Permessi" column reads it.
     std::string TestoPermessi(std::string_view firstName) const;

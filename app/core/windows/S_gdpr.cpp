@@ -274,10 +274,9 @@ void TFGdpr::btnClientiClick() { RaccoltaIndirizzi("Clienti"); }
 void TFGdpr::btnFornitoriClick() { RaccoltaIndirizzi("Fornitori"); }
 void TFGdpr::btnAgentiClick() { RaccoltaIndirizzi("Agenti"); }
 
-void TFGdpr::RaccoltaIndirizzi(const std::string& chi) {
+void AnteprimaRaccoltaIndirizzi(const std::string& cartella, const std::string& chi) {
     // A shared report folder that cannot be reached, a missing template or no report host: the same error.
     try {
-        const std::string cartella = FormMain && FormMain->VarGlob() ? FormMain->VarGlob()->ReportDir() : std::string();
         const std::string report = cartella + ReportRaccoltaIndirizzi(chi);
         if (!cartella.empty() && Anteprima() && std::filesystem::is_regular_file(report)) {
             Anteprima()(report, "GDPR raccolta indirizzi " + chi);
@@ -286,6 +285,16 @@ void TFGdpr::RaccoltaIndirizzi(const std::string& chi) {
     } catch (const std::exception&) {
     }
     MessaggioAttenzione("Errore durante l'apertura del report!");
+}
+
+void TFGdpr::RaccoltaIndirizzi(const std::string& chi) {
+    std::string cartella;
+    try {
+        cartella = FormMain && FormMain->VarGlob() ? FormMain->VarGlob()->ReportDir() : std::string();
+    } catch (const std::exception&) {
+        // the shared report folder cannot be reached: the preview says so
+    }
+    AnteprimaRaccoltaIndirizzi(cartella, chi);
 }
 
 void TFGdpr::CheckBox1Click() {

@@ -77,6 +77,10 @@ void ImpostaShellGdpr(TShell shell);
 void ImpostaAnteprimaGdpr(std::function<void(const std::string& report, const std::string& titolo)> anteprima);
 // The address-collection templates, under the report folder; chi is "Clienti", "Fornitori" or "Agenti".
 std::string ReportRaccoltaIndirizzi(const std::string& chi);
+// The preview of that template of the report folder `cartellaReport`; a folder
+// that cannot be read, a missing template or no report host says
+// "Errore durante l'apertura del report!".
+void AnteprimaRaccoltaIndirizzi(const std::string& cartellaReport, const std::string& chi);
 // Registers TFGdpr in the window registry (the main window opens it by name).
 void RegistraFinestraGdpr();
 

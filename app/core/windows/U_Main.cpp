@@ -343,7 +343,10 @@ bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan) {
                 return false;
             }
             f->SetTag(nuovo == pcClientAdmin ? 1 : 0);
-            if (f->ShowModal() != mrOk) return false;
+            // One window per role change: the next one starts from nothing.
+            const bool connesso = f->ShowModal() == mrOk;
+            f->Release();
+            if (!connesso) return false;
             if (nuovo == pcClientAdmin) AbilitaTuttiMenu();
             else CaricaPermessi();
             return true;
@@ -354,11 +357,20 @@ bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan) {
 }
 
 void TFormMain::MostraUtenti() {
-    zel::db::ServiceParams p;
-    p.server = varGlob_->FBServerName();
-    p.user = "SYSDBA";
-    p.password = varGlob_->PwSYSDBA();
-    Owned<TFUserPw> f(CreateForm<TFUserPw>(&Application(), ServizioUtentiFirebird(p), zelBmp_.get()));
+    // The administrator password read at each use: a change made here holds at once.
+    CServizioUtenti servizio = [this] {
+        zel::db::ServiceParams p;
+        p.server = varGlob_->FBServerName();
+        p.user = "SYSDBA";
+        p.password = varGlob_->PwSYSDBA();
+        return ServizioUtentiFirebird(p)();
+    };
+    Owned<TFUserPw> f(CreateForm<TFUserPw>(&Application(), servizio, zelBmp_.get()));
+    f->ImpostaPwSYSDBA = [this](const std::string& pw) { varGlob_->ImpostaPwSYSDBA(pw); };
+    f->RegistraAccesso = [this](const std::string& utente, const std::string& pw) {
+        varIni_->Setlast_user(utente);
+        varIni_->Setlast_password(pw);
+    };
     f->ShowModal();
 }
 

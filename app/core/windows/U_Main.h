@@ -79,6 +79,8 @@ std::string PermessiDaNumero(std::string_view numero);
 
 class TFormMain : public TShapedForm {
 public:
+    // "Autorizzazioni di accesso", modal, on the database server's users.
+    void MostraUtenti();
     explicit TFormMain(zel::ui::TComponent* AOwner, TAmbienteMain ambiente = {});
     ~TFormMain() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_Main.zfm
@@ -148,8 +150,6 @@ private:
     // The role change's work (TVarGlob::SetTipoLan): the server shows the users and
     // their rights, a client connects through the client window; whether accepted.
     bool AttivaRuolo(TTipoLan nuovo, TTipoLan vecchio);
-    // "Autorizzazioni di accesso", modal, on the database server's users.
-    void MostraUtenti();
 
     TAmbienteMain amb_;
     std::unique_ptr<TVariabiliINI> varIni_;

@@ -19,6 +19,8 @@
 #include "app/core/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/admin/manutenzione/windows/S_Manutenzione.h"
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/svcclient/ZWH.Hosting.h"
@@ -186,6 +188,27 @@ TEST_F(AvvioSuDatabaseVecchio, UnaRigaDiIstruzioniErrataLasciaLUltimaVersioneBuo
     EXPECT_TRUE(dettaglio);
 }
 
+// A template copy a version above the program: the user reads why, the program
+// does not come up on it, and the sequence after the connection wrote nothing
+// (the discount procedure's row is as it was).
+TEST_F(AvvioSuDatabaseVecchio, UnDatabasePiuRecenteDelProgrammaVieneRifiutatoPrimaDiScrivere) {
+    Esegui("INSERT INTO DOCMAST (ID_DOC) VALUES (990001)");
+    Esegui("UPDATE DOCMAST SET SCONTO_CLI_TIPO = NULL WHERE ID_DOC = 990001");
+    ImpostaVersione(VersioneProgramma + 1);
+    bool apertaAllaFine = true;
+    allaFine = [&](TAvvioDati& dati) { apertaAllaFine = dati.Dati.Connected(); };
+    EXPECT_FALSE(Esegui());
+    EXPECT_FALSE(apertaAllaFine);
+    const std::string atteso = "Il database dell'azienda è alla versione " + std::to_string(VersioneProgramma + 1) +
+                               ", più recente di questo programma (" + std::to_string(VersioneProgramma) +
+                               "): aggiornare Zelvora su questa postazione.";
+    EXPECT_NE(std::find(risposte->messaggi.begin(), risposte->messaggi.end(), atteso), risposte->messaggi.end())
+        << ::testing::PrintToString(risposte->messaggi);
+    EXPECT_EQ(Versione(), VersioneProgramma + 1);
+    EXPECT_EQ(Valore("SELECT SCONTO_CLI_TIPO FROM DOCMAST WHERE ID_DOC = 990001"), "NULL");
+    EXPECT_EQ(worker->opzioni.size(), 0u);
+}
+
 // The whole post-connect sequence of the program on a current database: the
 // discount procedure ran (its effect is in the table), the service and the worker
 // got their calls, the main window is up.
@@ -223,6 +246,28 @@ TEST_F(AvvioSuDatabaseVecchio, IlWorkerDellAziendaFinisceConLaSuaConnessioneERin
     EXPECT_FALSE(dopoChiusura);
     EXPECT_TRUE(dopoRiapertura);
     EXPECT_TRUE(ZWH::Hosting::TRZwhConnection::Program().IsEmpty());  // and at exit
+}
+
+// "Manutenzione ed impostazioni" of the main window's commands opens the
+// maintenance window of the program, on the company it has open.
+TEST_F(AvvioSuDatabaseVecchio, IlComandoManutenzioneApreLaFinestraDelProgramma) {
+    std::string classe, pagina;
+    int aziende = 0;
+    allaFine = [&](TAvvioDati&) {
+        ASSERT_NE(FormMain, nullptr);
+        FormMain->ApriFinestraNew("FManutenzione");
+        auto* f = dynamic_cast<TFManutenzione*>(IstanzaFinestra("TFManutenzione"));
+        if (!f) return;
+        classe = "TFManutenzione";
+        pagina = f->Pagine->ActivePage()->Caption();
+        aziende = f->Aziende.RecordCount();
+        f->Free();
+    };
+    ASSERT_TRUE(Esegui());
+    EXPECT_EQ(classe, "TFManutenzione") << ::testing::PrintToString(risposte->messaggi);
+    EXPECT_EQ(pagina, "Manutenzione");
+    EXPECT_GE(aziende, 1);
+    for (const auto& m : risposte->messaggi) EXPECT_EQ(m.find("non registrata"), std::string::npos) << m;
 }
 
 // A worker program that is not installed: the company's connection leaves the record

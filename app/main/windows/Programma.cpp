@@ -10,8 +10,10 @@
 
 #include "app/admin/aggiornamenti/windows/S_Aggiornamenti.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
+#include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
+#include "app/core/U_DopoConnessione.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_Inizializzazione.h"
 #include "app/core/U_ZelFunctionChiavi.h"
@@ -312,6 +314,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestraSelezioneAnno();
         RegistraFinestreBackup();
         RegistraFinestraAggiornamenti();
+        RegistraFinestreManutenzione();
         RegistraFinestreDocumenti();
         RegistraFinestreCassa();
         TAvvio avvio;
@@ -550,6 +553,48 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return NumeroUtentiConnessi(c, [](const std::string& t) { MessaggioAttenzione(t); });
             };
             ImpostaAmbienteFinestreBackup(std::move(backup));
+            // Maintenance and settings, the script runner, the administrator password.
+            TAmbienteManutenzione manutenzione;
+            manutenzione.VarGlob = [main] { return main->VarGlob(); };
+            manutenzione.ParametriDati = [&dati, main] {
+                zel::db::ConnectionParams p = dati.Dati.Params();
+                p.database = RisolviDatabase(*main->VarGlob(), p.database);
+                return p;
+            };
+            manutenzione.Ini = [main] { return main->VariabiliINI(); };
+            manutenzione.UtentiConnessi = [&dati, main] {
+                const auto avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+                if (dati.Dati.Connected()) return NumeroUtentiConnessi(dati.Dati.Connessione(), avviso);
+                // The main connection closed: a short one of its own stands in its place.
+                zel::db::ConnectionParams p = dati.Dati.Params();
+                p.database = RisolviDatabase(*main->VarGlob(), p.database);
+                zel::db::Connection c(p);
+                return NumeroUtentiConnessi(c, avviso);
+            };
+            manutenzione.FermaServizioUtente = [servizio, linkServizio] {
+                linkServizio->ChiudiConnessione();
+                if (servizio) servizio->Ferma();
+            };
+            manutenzione.ScriviIniServizio = [main] { ScriviIniServizio(*main->VarGlob()); };
+            manutenzione.RiavviaServizio = [&dati, main, servizio] {
+                if (!dati.Dati.Connected()) {
+                    ConnettiDB(dati.Dati, [](const std::string& t) { MessaggioAttenzione(t); });
+                    return;
+                }
+                if (!servizio) return;
+                const TVarGlob& g = *main->VarGlob();
+                servizio->ImpostaIndirizzo(IndirizzoServizioUtente(g.TipoLan(), g.Server_name()));
+                servizio->Inizializza();
+            };
+            manutenzione.RagSoc = [record] { return TDatiAzienda(record, cdCorrente).RAG_SOC(); };
+            manutenzione.ServizioAdmin = [main] {
+                zel::db::ServiceParams p;
+                p.server = main->VarGlob()->FBServerName();
+                return p;
+            };
+            manutenzione.MostraUtenti = [main] { main->MostraUtenti(); };
+            manutenzione.ChiudiProgramma = [] { Application().Terminate(); };
+            ImpostaAmbienteManutenzione(std::move(manutenzione));
             // The sales documents on the main connection, printing through the report
             // host and sending through the user service.
             TAmbienteDocumenti documenti;

@@ -62,4 +62,15 @@ TEST(SqlScriptTest, SplitsOnTheCurrentTerminatorOutsideQuotesAndComments) {
     EXPECT_EQ(parts[3], "select 1 from rdb$database");
 }
 
+TEST(SqlScriptTest, EachStatementKnowsTheLineItStartsOn) {
+    const auto parts = zel::db::SplitSqlScriptLines("\n  create table A (X integer);\n\nSET TERM ^ ;\n"
+                                                    "create procedure P as\nbegin\nend^\nSET TERM ; ^\n"
+                                                    "insert into A values (1);");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].line, 2);
+    EXPECT_EQ(parts[1].line, 5);
+    EXPECT_EQ(parts[1].text, "create procedure P as\nbegin\nend");
+    EXPECT_EQ(parts[2].line, 9);
+}
+
 }  // namespace

@@ -65,6 +65,24 @@ TEST(navigatorRights, TheUserWindowIsTitledByItsMode) {
     u->Free();
 }
 
+// "All rights" is one bit per main-window action the list stands for.
+TEST(navigatorRights, EveryRightIsOneBitPerActionOfTheList) {
+    zel::ui::TApplication app;
+    struct Caso {
+        int voci;
+        std::uint64_t tutti;
+    } casi[] = {{20, 1048575}, {44, (std::uint64_t{1} << 44) - 1}, {45, (std::uint64_t{1} << 46) - 1},
+                {NumeroPermessi - 1, TuttiIPermessi}};
+    for (const Caso& c : casi) {
+        auto* u = new TFUtente(nullptr, {});
+        for (int i = 0; i < c.voci; ++i) u->cxPermessi->Add(VociPermessi()[static_cast<std::size_t>(i)]);
+        u->SetModalita(2);
+        EXPECT_EQ(u->cxPermessi->Value(), c.tutti) << c.voci;
+        EXPECT_TRUE(u->cxSeleziona->Checked());
+        u->Free();
+    }
+}
+
 TEST(navigatorRights, TheCertifiedMailSwitchIsWrittenBothWays) {
     const std::string file = ::testing::TempDir() + "navigator_pec_" + std::to_string(::getpid()) + "/Conf/ZelSvc.ini";
     ScriviPecAzienda(file, 3, false);
@@ -196,6 +214,54 @@ TEST_F(navigatorUserPwTest, ModifyingWithTheAsterisksKeepsThePasswordAndWritesTh
     EXPECT_EQ(FirstName(utente), "65");
     ASSERT_TRUE(Seleziona(*f, utente));
     EXPECT_EQ(f->TestoPermessi("65"), "Backup archivi;Prima Nota");
+    delete f;
+}
+
+// The administrator's own password is never changed on the shared test server:
+// that one change is recorded here and not passed on.
+class ServizioSenzaSysdba : public ServizioRegistrato {
+public:
+    using ServizioRegistrato::ServizioRegistrato;
+    void ModifyUser(const zel::db::UserChange& c) override {
+        if (c.name == "SYSDBA") {
+            sysdba.push_back(c);
+            return;
+        }
+        ServizioRegistrato::ModifyUser(c);
+    }
+    static inline std::vector<zel::db::UserChange> sysdba;
+};
+
+// A new password of SYSDBA becomes the stored administrator password; another
+// user's new password does not, and both are remembered as the last login.
+TEST_F(navigatorUserPwTest, OnlySysdbasNewPasswordUpdatesTheStoredOne) {
+    ZEL_REQUIRE_FIREBIRD_SERVER();
+    zel::db::UserInfo u;
+    u.name = utente;
+    u.password = "Segreta1";
+    u.firstName = "1";
+    reale()->AddUser(u);
+    ServizioSenzaSysdba::sysdba.clear();
+    auto* f = zel::ui::CreateForm<TFUserPw>(
+        &app, CServizioUtenti([this] { return std::make_shared<ServizioSenzaSysdba>(reale(), registro); }));
+    std::vector<std::string> memorizzate, accessi;
+    f->ImpostaPwSYSDBA = [&](const std::string& pw) { memorizzate.push_back(pw); };
+    f->RegistraAccesso = [&](const std::string& n, const std::string& pw) { accessi.push_back(n + "/" + pw); };
+    for (const std::string nome : {utente, std::string("SYSDBA")}) {
+        ASSERT_TRUE(Seleziona(*f, nome));
+        ScriptedModals().Expect([&](zel::ui::TForm& form) {
+            auto& w = dynamic_cast<TFUtente&>(form);
+            w.cxPassword->SetText(" Nuova-" + nome + " ");
+            w.Ok->Click();
+        });
+        AnswerDialogs(1);
+        f->cxModifica->Click();
+    }
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Utente modificato con successo !", "Utente modificato con successo !"}));
+    EXPECT_EQ(memorizzate, std::vector<std::string>{"Nuova-SYSDBA"});
+    EXPECT_EQ(accessi, (std::vector<std::string>{utente + "/Nuova-" + utente, "SYSDBA/Nuova-SYSDBA"}));
+    ASSERT_EQ(ServizioSenzaSysdba::sysdba.size(), 1u);
+    EXPECT_EQ(ServizioSenzaSysdba::sysdba[0].password, std::optional<std::string>("Nuova-SYSDBA"));
     delete f;
 }
 

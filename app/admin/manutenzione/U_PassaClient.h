@@ -1,0 +1,25 @@
+#pragma once
+// The rules of the client connection window (TFPassaClient): where a server's
+// shared settings file is reached, the server a choice names, when the users
+// button may act.
+#include <string>
+
+namespace zelvora {
+
+// The last entry of the server list: the address is typed in the field beside it.
+inline constexpr const char* VoceServerManuale = "(inserisci nome o indirizzo IP del server)";
+inline constexpr const char* ValoreServerManuale = "...";
+
+// The share "Az1Res" of `host` under the mount point of the servers' shares,
+// with a trailing '/'. A host that is no plain name (a path) raises zel::os::OsError.
+std::string CartellaAz1Res(const std::string& radiceCondivisioni, const std::string& host);
+
+// The server of the choice: the list's text, or the typed address when the list
+// says "...". Trimmed; empty when nothing was chosen.
+std::string NomeServer(const std::string& testoLista, const std::string& indirizzo);
+
+// The users of the server can be edited only when its shared folder and its
+// database port both answered.
+inline bool UtentiRaggiungibili(bool esitoDir, bool esitoPorta) { return esitoDir && esitoPorta; }
+
+}  // namespace zelvora
