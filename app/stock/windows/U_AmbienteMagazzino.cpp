@@ -5,6 +5,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Copiatore.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
@@ -96,6 +97,16 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFArticoliAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFArticoliAnnoPrecedente(owner, AmbienteMagazzino());
+    });
+    // Bills of materials: the copy picker, the list, and the shortage check the sales documents call.
+    RegistraFinestra("TFArticoloDistinta", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoloDistinta(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFArticoliDistintaBase", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoliDistintaBase(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFAllarmeDistinta", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAllarmeDistinta(owner, AmbienteMagazzino());
     });
 }
 
