@@ -6,6 +6,7 @@
 #include "app/stock/U_Copiatore.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FDistinta.h"
+#include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
@@ -107,6 +108,17 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFAllarmeDistinta", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFAllarmeDistinta(owner, AmbienteMagazzino());
+    });
+    // The main window's "Produzione" with [GENERAL] FnuovaProduzione on, and its single-item dialog.
+    RegistraFinestra("TFProduzione_nuova", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFProduzione_nuova(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFProduzioneArticolo", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFProduzioneArticolo(owner, AmbienteMagazzino());
+    });
+    // "Produzione" with FnuovaProduzione off (the default).
+    RegistraFinestra("TFProduzione", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFProduzione(owner, AmbienteMagazzino());
     });
 }
 

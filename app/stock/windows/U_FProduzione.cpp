@@ -1,0 +1,607 @@
+#include "app/stock/windows/U_FProduzione.h"
+
+#include <map>
+
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/Text.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+ZEL_FORM(U_FProduzione_nuova)
+ZEL_FORM(U_FProduzioneArticolo)
+ZEL_FORM(U_FProduzioneVecchia)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::Currency;
+
+namespace {
+const bool registrate = (RegisterWindowClass(&TFProduzione_nuova::Classe),
+                         RegisterWindowClass(&TFProduzioneArticolo::Classe), RegisterWindowClass(&TFProduzione::Classe),
+                         true);
+
+zel::db::FieldDefs CampiProdotti() {
+    return {{"CODA", zel::db::FieldType::String, 20},  {"CODN", zel::db::FieldType::String, 20},
+            {"DES", zel::db::FieldType::String, 80},   {"QUAN", zel::db::FieldType::Numeric, 0, 4},
+            {"PREZZO", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
+            {"LOTTO", zel::db::FieldType::String, 30}, {"NSERIE", zel::db::FieldType::String, 30}};
+}
+zel::db::FieldDefs CampiScaricati() {
+    return {{"CODA", zel::db::FieldType::String, 20},     {"CODN", zel::db::FieldType::String, 20},
+            {"DES", zel::db::FieldType::String, 80},      {"ID_M", zel::db::FieldType::Integer},
+            {"QUAN", zel::db::FieldType::Numeric, 0, 4},  {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
+            {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4}, {"LOTTO", zel::db::FieldType::String, 30},
+            {"NSERIE", zel::db::FieldType::String, 30}};
+}
+std::string Q4(Currency c) { return c.ToFixed(4, ','); }
+}  // namespace
+
+// ---- Orders ---------------------------------------------------------------------------------
+
+const TWindowClass& TFProduzione_nuova::Classe() {
+    using T = TFProduzione_nuova;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFProduzione_nuova", zel::forms::U_FProduzione_nuova, "TShapedForm");
+        c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
+            .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
+            .On("CancellaClick", &T::CancellaClick).On("InserisciProdottoClick", &T::InserisciProdottoClick)
+            .On("CancellaProdottoClick", &T::CancellaProdottoClick);
+        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
+            .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
+            .Component("BtnCancella", &T::BtnCancella).Component("BtnInserisciProdotto", &T::BtnInserisciProdotto)
+            .Component("BtnCancellaProdotto", &T::BtnCancellaProdotto).Component("DATA", &T::DATA).Component("N", &T::N)
+            .Component("DESCRIZIONE", &T::DESCRIZIONE).Component("NOTE", &T::NOTE)
+            .Component("DsProdotti", &T::DsProdotti).Component("DsScaricati", &T::DsScaricati)
+            .Component("GrigliaProdotti", &T::GrigliaProdotti).Component("GrigliaScaricati", &T::GrigliaScaricati)
+            .Component("TOTALE", &T::TOTALE);
+        return c;
+    }();
+    return c;
+}
+
+TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner), amb_(amb), dsProdotti_(CampiProdotti()), dsScaricati_(CampiScaricati()) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    DsProdotti->SetDataSet(&dsProdotti_);
+    DsScaricati->SetDataSet(&dsScaricati_);
+    GrigliaProdotti->AddColumn("CODA", "Cod. alfanumerico", 100);
+    GrigliaProdotti->AddColumn("CODN", "Cod numerico", 100);
+    GrigliaProdotti->AddColumn("DES", "Descrizione", 300);
+    GrigliaProdotti->AddColumn("QUAN", "Quantità", 80);
+    GrigliaProdotti->AddColumn("PREZZO", "Prezzo", 80);
+    TColumn& m1 = GrigliaProdotti->AddColumn("ID_M", "Magazzino", 100);
+    GrigliaProdotti->AddColumn("LOTTO", "N° lotto", 80);
+    GrigliaProdotti->AddColumn("NSERIE", "N° serie", 80);
+    GrigliaScaricati->AddColumn("CODA", "Cod. alfanumerico", 100);
+    GrigliaScaricati->AddColumn("CODN", "Cod. numerico", 100);
+    GrigliaScaricati->AddColumn("DES", "Articolo", 280);
+    TColumn& m2 = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 100);
+    GrigliaScaricati->AddColumn("QUAN", "Q.tà", 70);
+    GrigliaScaricati->AddColumn("PREZZO", "Prezzo", 70);
+    GrigliaScaricati->AddColumn("IMPONIBILE", "Imponibile", 80);
+    GrigliaScaricati->AddColumn("LOTTO", "N° lotto", 80);
+    GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
+    if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
+    UltimoClick();
+    if (testa_.ID_PRO <= 0) NuovoClick();
+}
+
+TFProduzione_nuova::~TFProduzione_nuova() {
+    for (TDataSource* d : {DsProdotti, DsScaricati})
+        if (d) d->SetDataSet(nullptr);
+}
+
+int TFProduzione_nuova::SerieNumerica() {
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    return v ? v->NProduzione() : 0;
+}
+
+bool TFProduzione_nuova::Scrivi(const std::function<void(zel::db::Transaction&)>& f, const char* soggetto) {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), f);
+        return true;
+    } catch (const zel::db::DbError& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string(soggetto) + "\r\n" + e.what());
+    }
+    return false;
+}
+
+void TFProduzione_nuova::Vai(const char* sql) {
+    int id = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        if (st.HasParam("K")) st.Set("K", testa_.ID_PRO);
+        if (st.Next()) id = st.GetInt(0);
+    });
+    if (id > 0) Mostra(id);
+}
+
+void TFProduzione_nuova::PrimoClick() { Vai("Select First 1 ID_PRO From PRODUZIONE_TESTA Order By ID_PRO"); }
+void TFProduzione_nuova::PrecClick() {
+    Vai("Select First 1 ID_PRO From PRODUZIONE_TESTA Where ID_PRO < :K Order By ID_PRO Desc");
+}
+void TFProduzione_nuova::SuccClick() { Vai("Select First 1 ID_PRO From PRODUZIONE_TESTA Where ID_PRO > :K Order By ID_PRO"); }
+void TFProduzione_nuova::UltimoClick() { Vai("Select First 1 ID_PRO From PRODUZIONE_TESTA Order By ID_PRO Desc"); }
+
+void TFProduzione_nuova::Mostra(int ID_PRO) {
+    std::optional<TTestaProduzione> t;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { t = LeggiTestaProduzione(tr, ID_PRO); });
+    if (!t) return;
+    testa_ = *t;
+    nuova_ = false;
+    DATA->SetDate(testa_.DATA);
+    N->SetText(std::to_string(testa_.N));
+    DESCRIZIONE->SetText(testa_.DESCRIZIONE);
+    NOTE->SetText(testa_.NOTE);
+    MostraRighe();
+}
+
+void TFProduzione_nuova::MostraRighe() {
+    prodotti_.clear();
+    scaricati_.clear();
+    if (testa_.ID_PRO > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            prodotti_ = RigheProdotte(tr, testa_.ID_PRO);
+            scaricati_ = RigheScaricate(tr, testa_.ID_PRO);
+        });
+    dsProdotti_.EmptyDataSet();
+    for (const TRigaProdotta& r : prodotti_) {
+        dsProdotti_.Append();
+        dsProdotti_.FieldByName("CODA").SetValue(r.CODA);
+        dsProdotti_.FieldByName("CODN").SetValue(r.CODN);
+        dsProdotti_.FieldByName("DES").SetValue(r.DES);
+        dsProdotti_.FieldByName("QUAN").SetValue(r.QUAN);
+        dsProdotti_.FieldByName("PREZZO").SetValue(r.PREZZO);
+        dsProdotti_.FieldByName("ID_M").SetValue(r.ID_M);
+        dsProdotti_.FieldByName("LOTTO").SetValue(r.LOTTO);
+        dsProdotti_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsProdotti_.Post();
+    }
+    dsProdotti_.First();
+    Currency totale;
+    dsScaricati_.EmptyDataSet();
+    for (const TRigaScaricata& r : scaricati_) {
+        const Currency imponibile = zel::Abs(r.QUAN * r.PREZZO);
+        totale += imponibile;
+        dsScaricati_.Append();
+        dsScaricati_.FieldByName("CODA").SetValue(r.CODA);
+        dsScaricati_.FieldByName("CODN").SetValue(r.CODN);
+        dsScaricati_.FieldByName("DES").SetValue(r.DES);
+        dsScaricati_.FieldByName("ID_M").SetValue(r.ID_M);
+        dsScaricati_.FieldByName("QUAN").SetValue(r.QUAN);
+        dsScaricati_.FieldByName("PREZZO").SetValue(r.PREZZO);
+        dsScaricati_.FieldByName("IMPONIBILE").SetValue(imponibile);
+        dsScaricati_.FieldByName("LOTTO").SetValue(r.LOTTO);
+        dsScaricati_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsScaricati_.Post();
+    }
+    dsScaricati_.First();
+    TOTALE->SetCaption(Q4(totale));
+}
+
+void TFProduzione_nuova::NuovoClick() {
+    testa_ = TTestaProduzione{};
+    testa_.DATA = zel::Date();
+    nuova_ = true;
+    int anteprima = 0;
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { anteprima = AnteprimaNumeroProduzione(tr, SerieNumerica()); });
+    DATA->SetDate(testa_.DATA);
+    N->SetText(std::to_string(anteprima));
+    DESCRIZIONE->SetText("");
+    NOTE->SetText("");
+    MostraRighe();
+}
+
+void TFProduzione_nuova::Leggi() {
+    testa_.DATA = DATA->Date();
+    testa_.DESCRIZIONE = zel::Trim(DESCRIZIONE->Text());
+    testa_.NOTE = NOTE->Text();
+}
+
+int TFProduzione_nuova::OrdineCorrente() {
+    if (testa_.ID_PRO > 0) return testa_.ID_PRO;
+    Leggi();
+    TTestaProduzione t = testa_;
+    if (!Scrivi([&](zel::db::Transaction& tr) { SalvaTestaProduzione(tr, t, SerieNumerica()); }, "TESTA")) return 0;
+    testa_ = t;
+    nuova_ = false;
+    N->SetText(std::to_string(testa_.N));
+    return testa_.ID_PRO;
+}
+
+void TFProduzione_nuova::SalvaClick() {
+    if (testa_.ID_PRO <= 0) {
+        OrdineCorrente();
+        return;
+    }
+    Leggi();
+    Scrivi([&](zel::db::Transaction& tr) { SalvaTestaProduzione(tr, testa_, SerieNumerica()); }, "TESTA");
+}
+
+void TFProduzione_nuova::CancellaClick() {
+    if (testa_.ID_PRO <= 0) return;
+    const std::string domanda = "Cancellare la produzione n° " + std::to_string(testa_.N) + " ?";
+    if (amb_.Chiedi && !amb_.Chiedi(domanda)) return;
+    const int id = testa_.ID_PRO;
+    if (!Scrivi([&](zel::db::Transaction& tr) { CancellaProduzione(tr, id); }, "TESTA")) return;
+    // The neighbouring order, else a new one.
+    testa_.ID_PRO = id;
+    const int prima = testa_.ID_PRO;
+    PrecClick();
+    if (testa_.ID_PRO == prima) SuccClick();
+    if (testa_.ID_PRO == prima) NuovoClick();
+}
+
+void TFProduzione_nuova::InserisciProdottoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFProduzioneArticolo")) f->Show();
+}
+
+void TFProduzione_nuova::CancellaProdottoClick() {
+    const int r = dsProdotti_.RecNo() - 1;
+    if (dsProdotti_.IsEmpty() || r < 0 || static_cast<std::size_t>(r) >= prodotti_.size()) return;
+    const TRigaProdotta& riga = prodotti_[static_cast<std::size_t>(r)];
+    if (amb_.Chiedi && !amb_.Chiedi(DomandaCancellaProdotto(zel::Trim(riga.DES)))) return;
+    const int id = riga.ID_PRO_CA;
+    if (Scrivi([&](zel::db::Transaction& tr) { CancellaProdotto(tr, id); }, "CARICO")) MostraRighe();
+}
+
+// ---- Producing one item -----------------------------------------------------------------------
+
+const TWindowClass& TFProduzioneArticolo::Classe() {
+    using T = TFProduzioneArticolo;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFProduzioneArticolo", zel::forms::U_FProduzioneArticolo, "TShapedForm");
+        c.On("QuantitaExit", &T::QuantitaExit).On("ScaricaLottiClick", &T::ScaricaLottiClick)
+            .On("ProduciClick", &T::ProduciClick);
+        c.Component("DsScelta", &T::DsScelta).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
+            .Component("Prezzo", &T::Prezzo).Component("LOTTO", &T::LOTTO).Component("ALTRO", &T::ALTRO)
+            .Component("DATA", &T::DATA).Component("ScaricaLotti", &T::ScaricaLotti).Component("Albero", &T::Albero)
+            .Component("TOTALE", &T::TOTALE).Component("BtnProduci", &T::BtnProduci);
+        return c;
+    }();
+    return c;
+}
+
+TFProduzioneArticolo::TFProduzioneArticolo(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      scelta_(zel::db::Dataset::CreateInMemory(
+          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    scelta_.Append();
+    DsScelta->SetDataSet(&scelta_);
+    if (TFComuniForm* c = FComuni()) Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
+    scelta_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && !f.IsNull()) ScegliArticolo(f.AsInteger());
+    });
+    Albero->Columns() = {{"Articolo", 220}, {"Q.tà", 60}, {"Prezzo", 60}, {"Totale", 70},
+                         {"Giacenza", 60}, {"Tipo", 40}, {"Ord. Cli", 60}};
+    Albero->ColumnsChanged();
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+        ScaricaLotti->SetChecked(v && v->Produzione_ScaricaLotti() == 1);
+    }
+}
+
+TFProduzioneArticolo::~TFProduzioneArticolo() {
+    if (DsScelta) DsScelta->SetDataSet(nullptr);
+}
+
+void TFProduzioneArticolo::ScegliArticolo(int ID_AAA) {
+    articolo_ = ID_AAA;
+    std::string des;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        if (st.Next()) des = zel::Trim(st.GetString(0));
+    });
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+        scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
+        scelta_.FieldByName("ARTICOLO").SetValue(des);
+    }
+    Ricostruisci();
+}
+
+void TFProduzioneArticolo::QuantitaExit() {
+    Currency q;
+    if (zel::Trim(Quantita->Text()).empty()) q = Currency();
+    else if (!ImportoDaCasella(*Quantita, q)) return;
+    quantita_ = q;
+    Ricostruisci();
+}
+
+void TFProduzioneArticolo::ScaricaLottiClick() {
+    if (carica_) return;
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) v->SetProduzione_ScaricaLotti(ScaricaLotti->Checked() ? 1 : 0);
+}
+
+void TFProduzioneArticolo::Ricostruisci() {
+    nodi_.clear();
+    if (articolo_ > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nodi_ = EsplodiDistinta(tr, articolo_, quantita_); });
+    Albero->Clear();
+    std::map<int, TTreeListNode*> perId;
+    Currency totale;
+    for (const TNodoDistinta& n : nodi_) {
+        const Currency tot = Arrotonda(n.Q * n.PREZZO, 4);
+        totale += tot;
+        auto it = perId.find(n.ID_PADRE);
+        TTreeListNode* padre = it == perId.end() ? &Albero->Root() : it->second;
+        perId[n.ID] = Albero->Add(padre,
+                                  {n.DES, Q4(n.Q), Q4(n.PREZZO), Q4(tot), Q4(n.GIACENZA), std::to_string(n.TIPO),
+                                   Q4(n.ORD_CLI)},
+                                  NodoCortoProduzione(n) ? 1 : 0);
+    }
+    Albero->FullExpand();
+    TOTALE->SetCaption(Q4(totale));
+    if (auto costo = CostoUnitarioProduzione(nodi_, quantita_, amb_.Decimali)) Prezzo->SetText(costo->ToFixed(amb_.Decimali, ','));
+}
+
+void TFProduzioneArticolo::ProduciClick() {
+    QuantitaExit();
+    auto* ordine = dynamic_cast<TFProduzione_nuova*>(IstanzaFinestra("TFProduzione_nuova"));
+    if (!ordine) return;
+    if (articolo_ <= 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    TRichiestaProduzione r;
+    r.ID_AAA = articolo_;
+    r.Q = quantita_;
+    if (!zel::Trim(Prezzo->Text()).empty() && !ImportoDaCasella(*Prezzo, r.PREZZO)) return;
+    r.LOTTO = zel::Trim(LOTTO->Text());
+    r.ALTRO = zel::Trim(ALTRO->Text());
+    if (zel::TDateTime d; !zel::Trim(DATA->Text()).empty()) {
+        if (!zel::TryStrToDate(zel::Trim(DATA->Text()), d)) {
+            if (amb_.Record.Avviso) amb_.Record.Avviso("Data lotto non valida: " + DATA->Text());
+            return;
+        }
+        r.DATA = d;
+    }
+    r.ScaricaLotti = ScaricaLotti->Checked();
+    const int id = ordine->OrdineCorrente();
+    if (id <= 0) return;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { ProduciArticolo(tr, id, r); });
+    } catch (const zel::db::DbError& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("CARICO post error\r\n") + e.what());
+        return;
+    }
+    ordine->Mostra(id);
+    Close();
+}
+
+// ---- The older window ---------------------------------------------------------------------------
+
+const TWindowClass& TFProduzione::Classe() {
+    using T = TFProduzione;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFProduzione", zel::forms::U_FProduzioneVecchia, "TShapedForm");
+        c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
+            .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
+            .On("CancellaClick", &T::CancellaClick).On("DistintaClick", &T::DistintaClick);
+        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
+            .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
+            .Component("BtnCancella", &T::BtnCancella).Component("BtnDistinta", &T::BtnDistinta)
+            .Component("DATDOC", &T::DATDOC).Component("NOTE", &T::NOTE).Component("DsScelta", &T::DsScelta)
+            .Component("DsScaricati", &T::DsScaricati).Component("Articolo", &T::Articolo)
+            .Component("Quantita", &T::Quantita).Component("CU", &T::CU).Component("TOT", &T::TOT)
+            .Component("GrigliaScaricati", &T::GrigliaScaricati);
+        return c;
+    }();
+    return c;
+}
+
+TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      scelta_(zel::db::Dataset::CreateInMemory(
+          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})),
+      scaricati_(zel::db::FieldDefs{{"DES", zel::db::FieldType::String, 80},
+                                    {"QUAN", zel::db::FieldType::Numeric, 0, 4},
+                                    {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
+                                    {"ID_M", zel::db::FieldType::Integer},
+                                    {"PQ", zel::db::FieldType::Numeric, 0, 4}}) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    scelta_.Append();
+    DsScelta->SetDataSet(&scelta_);
+    DsScaricati->SetDataSet(&scaricati_);
+    if (TFComuniForm* c = FComuni()) Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
+    scelta_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && !f.IsNull()) ScegliArticolo(f.AsInteger());
+    });
+    GrigliaScaricati->AddColumn("DES", "Articolo", 320);
+    GrigliaScaricati->AddColumn("QUAN", "Quantità", 90);
+    GrigliaScaricati->AddColumn("PREZZO", "Prezzo", 90);
+    TColumn& m = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 120);
+    if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
+    GrigliaScaricati->AddColumn("PQ", "Costo", 90);
+    UltimoClick();
+    if (corrente_ <= 0) NuovoClick();
+}
+
+TFProduzione::~TFProduzione() {
+    for (TDataSource* d : {DsScelta, DsScaricati})
+        if (d) d->SetDataSet(nullptr);
+}
+
+void TFProduzione::Vai(const char* sql) {
+    int id = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        if (st.HasParam("K")) st.Set("K", corrente_);
+        if (st.Next()) id = st.GetInt(0);
+    });
+    if (id > 0) Mostra(id);
+}
+
+void TFProduzione::PrimoClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Order By ID_CARICO"); }
+void TFProduzione::PrecClick() {
+    Vai("Select First 1 ID_CARICO From QPRODUZIONE Where ID_CARICO < :K Order By ID_CARICO Desc");
+}
+void TFProduzione::SuccClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Where ID_CARICO > :K Order By ID_CARICO"); }
+void TFProduzione::UltimoClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Order By ID_CARICO Desc"); }
+
+void TFProduzione::Mostra(int ID_CARICO) {
+    std::optional<TProduzionePR> p;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { p = LeggiProduzionePR(tr, ID_CARICO); });
+    if (!p) return;
+    corrente_ = p->ID_CARICO;
+    articolo_ = p->ID_AAA;
+    desArticolo_ = zel::Trim(p->DES);
+    quantita_ = p->QUAN;
+    componenti_ = p->Componenti;
+    DATDOC->SetDate(p->DATDOC);
+    NOTE->SetText(p->NOTE);
+    Quantita->SetText(quantita_.ToFixed(2, ','));
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+        scelta_.FieldByName("ID_AAA").SetValue(articolo_);
+        scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
+    }
+    MostraComponenti();
+}
+
+void TFProduzione::NuovoClick() {
+    corrente_ = 0;
+    articolo_ = 0;
+    desArticolo_.clear();
+    quantita_ = Currency::FromInt(1);
+    componenti_.clear();
+    DATDOC->SetDate(zel::Date());
+    NOTE->SetText("");
+    Quantita->SetText("1");
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+        scelta_.FieldByName("ID_AAA").Clear();
+        scelta_.FieldByName("ARTICOLO").Clear();
+    }
+    MostraComponenti();
+}
+
+void TFProduzione::MostraComponenti() {
+    scaricati_.EmptyDataSet();
+    Currency tot;
+    for (const TFogliaProduzione& f : componenti_) {
+        const Currency pq = Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali);
+        tot += pq;
+        scaricati_.Append();
+        scaricati_.FieldByName("DES").SetValue(f.DES);
+        scaricati_.FieldByName("QUAN").SetValue(-zel::Abs(f.Q));
+        scaricati_.FieldByName("PREZZO").SetValue(f.ACQ);
+        scaricati_.FieldByName("ID_M").SetValue(f.ID_M);
+        scaricati_.FieldByName("PQ").SetValue(pq);
+        scaricati_.Post();
+    }
+    scaricati_.First();
+    TOT->SetCaption(tot.ToFixed(amb_.Decimali, ','));
+    CU->SetCaption(quantita_.IsZero() ? std::string() : (tot / quantita_).ToFixed(amb_.Decimali, ','));
+}
+
+bool TFProduzione::LeggiQuantita(Currency& q) {
+    q = Currency();
+    return zel::Trim(Quantita->Text()).empty() || ImportoDaCasella(*Quantita, q);
+}
+
+void TFProduzione::ScegliArticolo(int ID_AAA) {
+    articolo_ = ID_AAA;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        desArticolo_ = st.Next() ? zel::Trim(st.GetString(0)) : std::string();
+    });
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+        scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
+        scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
+    }
+    if (corrente_ <= 0) DistintaClick();
+}
+
+void TFProduzione::DistintaClick() {
+    if (corrente_ > 0 || articolo_ <= 0) return;
+    Currency q;
+    if (!LeggiQuantita(q) || q <= Currency()) return;
+    bool industriale = false;
+    std::vector<TFogliaProduzione> foglie;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select Coalesce(DISTBASE, 0), Coalesce(D, 0) From AAA Where ID_AAA = :A");
+        st.Set("A", articolo_);
+        industriale = st.Next() && st.GetInt(0) == DistintaIndustriale && st.GetInt(1) == 0;
+        st.CloseCursor();
+        if (industriale && HaDistinta(tr, articolo_)) foglie = FoglieProduzione(tr, articolo_, q);
+    });
+    if (foglie.empty()) return;
+    const std::vector<std::string> mancanze = MancanzeProduzione(foglie);
+    for (const std::string& m : mancanze)
+        if (amb_.Record.Avviso) amb_.Record.Avviso(m);
+    if (!mancanze.empty() && Bloccante) return;
+    quantita_ = q;
+    componenti_ = std::move(foglie);
+    DATDOC->SetDate(zel::Date());
+    NOTE->SetText(NotaProduzione(q, desArticolo_));
+    MostraComponenti();
+}
+
+void TFProduzione::SalvaClick() {
+    if (corrente_ > 0) {
+        const int id = corrente_;
+        const std::string nota = NOTE->Text();
+        const zel::TDateTime data = DATDOC->Date();
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            tr.Execute("Update CARICO Set NOTE = :N, DATDOC = :D Where ID_CARICO = :K", {{"N", nota}, {"D", data}, {"K", id}});
+        });
+        return;
+    }
+    if (articolo_ <= 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    Currency q;
+    if (!LeggiQuantita(q)) return;
+    quantita_ = q;
+    int id = 0;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            id = RegistraProduzionePR(tr, DATDOC->Date(), articolo_, q, componenti_, NOTE->Text());
+        });
+    } catch (const zel::db::DbError& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    Mostra(id);
+}
+
+void TFProduzione::CancellaClick() {
+    if (corrente_ <= 0) return;
+    if (amb_.Chiedi && !amb_.Chiedi("Cancellare la produzione di: " + desArticolo_ + "?")) return;
+    const int id = corrente_;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaProduzionePR(tr, id); });
+    PrecClick();
+    if (corrente_ == id) SuccClick();
+    if (corrente_ == id) NuovoClick();
+}
+
+}  // namespace zelvora
