@@ -247,6 +247,47 @@ int ProduciArticolo(Transaction& tr, int ID_PRO, const TRichiestaProduzione& r) 
     return prodotto;
 }
 
+std::string ModelloDescrizione(const std::string& testo) {
+    std::string t = zel::UpperCase(zel::Trim(testo));
+    if (t.empty()) return "";
+    for (char& c : t)
+        if (c == '*') c = '%';
+    return t + "%";
+}
+
+std::vector<TTestaProduzione> CercaProduzioni(Transaction& tr, const TFiltroProduzione& f) {
+    auto chiave = [](int v) { return v > 0 ? Value(v) : Value(); };
+    std::vector<TTestaProduzione> v;
+    Statement st(tr, "Select ID_PRO, Coalesce(ID_CLI, 0), DATA, Coalesce(N, 0), DESCRIZIONE, RAG From "
+                     "P_PRODUZIONE_NUOVA(:C, :D, :N, :DES, :AC, :AS, :LC, :LS) Order By DATA, N");
+    const std::string modello = ModelloDescrizione(f.DESCRIZIONE);
+    st.Set("C", chiave(f.ID_CLI)).Set("D", f.DATA ? Value(*f.DATA) : Value()).Set("N", chiave(f.N));
+    st.Set("DES", modello.empty() ? Value() : Value(modello));
+    st.Set("AC", chiave(f.ID_AAA_C)).Set("AS", chiave(f.ID_AAA_S)).Set("LC", chiave(f.ID_LOTTO_C)).Set("LS", chiave(f.ID_LOTTO_S));
+    while (st.Next()) {
+        TTestaProduzione t;
+        t.ID_PRO = st.GetInt(0);
+        t.ID_CLI = st.GetInt(1);
+        if (!st.IsNull(2)) t.DATA = st.GetDateTime(2);
+        t.N = st.GetInt(3);
+        t.DESCRIZIONE = st.GetString(4);
+        t.RAG = st.GetString(5);
+        v.push_back(std::move(t));
+    }
+    return v;
+}
+
+std::vector<TSerieNumerica> SerieNumeriche(Transaction& tr) {
+    std::vector<TSerieNumerica> v;
+    Statement st(tr, "Select ID_NUM, NOME From NUMERAZIONE Order By NOME, ID_NUM");
+    while (st.Next()) v.push_back({st.GetInt(0), st.GetString(1)});
+    return v;
+}
+
+void ImpostaProssimoNumero(Transaction& tr, int ID_NUM, int NUM) {
+    tr.Execute("Update NUMERAZIONE Set NUM = :N Where ID_NUM = :K", {{"N", NUM}, {"K", ID_NUM}});
+}
+
 // ---- The older form -------------------------------------------------------------------------
 
 std::vector<int> ProduzioniPR(Transaction& tr) {

@@ -90,6 +90,24 @@ struct TRichiestaProduzione {
 // node of the item's explosion, its consumed rows. Returns ID_PRO_CA.
 int ProduciArticolo(zel::db::Transaction& tr, int ID_PRO, const TRichiestaProduzione& r);
 
+// The order search: each filter empty or zero is left out; the description is
+// matched in upper case, "*" as any text, as a prefix.
+struct TFiltroProduzione {
+    int ID_CLI = 0, N = 0, ID_AAA_C = 0, ID_AAA_S = 0, ID_LOTTO_C = 0, ID_LOTTO_S = 0;
+    std::optional<zel::TDateTime> DATA;
+    std::string DESCRIZIONE;
+};
+std::string ModelloDescrizione(const std::string& testo);  // "" when no filter
+std::vector<TTestaProduzione> CercaProduzioni(zel::db::Transaction& tr, const TFiltroProduzione& f);
+
+// The numbering series for the drawer: key and name, in name order.
+struct TSerieNumerica {
+    int ID_NUM = 0;
+    std::string NOME;
+};
+std::vector<TSerieNumerica> SerieNumeriche(zel::db::Transaction& tr);
+void ImpostaProssimoNumero(zel::db::Transaction& tr, int ID_NUM, int NUM);
+
 // ---- The older form: CARICO headers of kind PR -------------------------------------------
 
 // The QPRODUZIONE headers, oldest first.

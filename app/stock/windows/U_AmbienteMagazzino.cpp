@@ -116,6 +116,12 @@ void RegistraFinestreMagazzino() {
     RegistraFinestra("TFProduzioneArticolo", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFProduzioneArticolo(owner, AmbienteMagazzino());
     });
+    RegistraFinestra("TFRicercaProduzioneNuova", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRicercaProduzioneNuova(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCassettoProduzioneNuova", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCassettoProduzioneNuova(owner, AmbienteMagazzino());
+    });
     // "Produzione" with FnuovaProduzione off (the default).
     RegistraFinestra("TFProduzione", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFProduzione(owner, AmbienteMagazzino());

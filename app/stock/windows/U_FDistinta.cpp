@@ -435,7 +435,9 @@ void TFAllarmeDistinta::VerificaGiacenza(int ID_AAA, long double quantita) {
     for (const TNodoDistinta& n : nodi_) {
         auto it = perId.find(n.ID_PADRE);
         TTreeListNode* padre = it == perId.end() ? &Albero->Root() : it->second;
-        perId[n.ID] = Albero->Add(padre, {n.DES, Quantita(n.Q), Quantita(n.GIACENZA)}, n.Corto ? 1 : 0);
+        TTreeListNode* nodo = Albero->Add(padre, {n.DES, Quantita(n.Q), Quantita(n.GIACENZA)}, n.Corto ? 1 : 0);
+        if (n.Corto) nodo->TextColor = clRed;
+        perId[n.ID] = nodo;
     }
     Albero->FullExpand();
     if (allarme_)

@@ -16,6 +16,8 @@
 ZEL_FORM(U_FProduzione_nuova)
 ZEL_FORM(U_FProduzioneArticolo)
 ZEL_FORM(U_FProduzioneVecchia)
+ZEL_FORM(U_FRicercaProduzioneNuova)
+ZEL_FORM(U_FCassettoProduzioneNuova)
 
 namespace zelvora {
 
@@ -25,7 +27,8 @@ using zel::Currency;
 namespace {
 const bool registrate = (RegisterWindowClass(&TFProduzione_nuova::Classe),
                          RegisterWindowClass(&TFProduzioneArticolo::Classe), RegisterWindowClass(&TFProduzione::Classe),
-                         true);
+                         RegisterWindowClass(&TFRicercaProduzioneNuova::Classe),
+                         RegisterWindowClass(&TFCassettoProduzioneNuova::Classe), true);
 
 zel::db::FieldDefs CampiProdotti() {
     return {{"CODA", zel::db::FieldType::String, 20},  {"CODN", zel::db::FieldType::String, 20},
@@ -52,7 +55,9 @@ const TWindowClass& TFProduzione_nuova::Classe() {
         c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("InserisciProdottoClick", &T::InserisciProdottoClick)
-            .On("CancellaProdottoClick", &T::CancellaProdottoClick);
+            .On("CancellaProdottoClick", &T::CancellaProdottoClick).On("CercaClick", &T::CercaClick)
+            .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose);
+        c.Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnInserisciProdotto", &T::BtnInserisciProdotto)
@@ -241,6 +246,18 @@ void TFProduzione_nuova::CancellaClick() {
     if (testa_.ID_PRO == prima) NuovoClick();
 }
 
+void TFProduzione_nuova::CercaClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFRicercaProduzioneNuova")) f->Show();
+}
+
+void TFProduzione_nuova::CassettoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCassettoProduzioneNuova")) f->ShowModal();
+}
+
+void TFProduzione_nuova::FormClose(TCloseAction&) {
+    if (TForm* r = IstanzaFinestra("TFRicercaProduzioneNuova")) r->Close();
+}
+
 void TFProduzione_nuova::InserisciProdottoClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFProduzioneArticolo")) f->Show();
 }
@@ -342,10 +359,11 @@ void TFProduzioneArticolo::Ricostruisci() {
         totale += tot;
         auto it = perId.find(n.ID_PADRE);
         TTreeListNode* padre = it == perId.end() ? &Albero->Root() : it->second;
-        perId[n.ID] = Albero->Add(padre,
-                                  {n.DES, Q4(n.Q), Q4(n.PREZZO), Q4(tot), Q4(n.GIACENZA), std::to_string(n.TIPO),
-                                   Q4(n.ORD_CLI)},
-                                  NodoCortoProduzione(n) ? 1 : 0);
+        TTreeListNode* nodo = Albero->Add(padre,
+                                          {n.DES, Q4(n.Q), Q4(n.PREZZO), Q4(tot), Q4(n.GIACENZA), std::to_string(n.TIPO),
+                                           Q4(n.ORD_CLI)});
+        if (NodoCortoProduzione(n)) nodo->TextColor = clRed;
+        perId[n.ID] = nodo;
     }
     Albero->FullExpand();
     TOTALE->SetCaption(Q4(totale));
@@ -383,6 +401,145 @@ void TFProduzioneArticolo::ProduciClick() {
         return;
     }
     ordine->Mostra(id);
+    Close();
+}
+
+// ---- Search ------------------------------------------------------------------------------------
+
+const TWindowClass& TFRicercaProduzioneNuova::Classe() {
+    using T = TFRicercaProduzioneNuova;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFRicercaProduzioneNuova", zel::forms::U_FRicercaProduzioneNuova, "TShapedForm");
+        c.On("FiltroChange", &T::FiltroChange).On("TastoGiu", &T::TastoGiu);
+        c.Component("Data", &T::Data).Component("Numero", &T::Numero).Component("Descrizione", &T::Descrizione)
+            .Component("Risultati", &T::Risultati).Component("Conteggio", &T::Conteggio);
+        return c;
+    }();
+    return c;
+}
+
+TFRicercaProduzioneNuova::TFRicercaProduzioneNuova(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner), amb_(amb) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    Risultati->Columns() = {{"", 40, true, {"<<<"}}, {"Data", 90}, {"N°", 60}, {"Descrizione", 260}, {"Cliente", 160}};
+    Risultati->ColumnsChanged();
+    Risultati->OnButtonClick = [this](TObject*, TTreeListNode* n, int, int) { MostraOrdine(n); };
+    Cerca();
+}
+
+void TFRicercaProduzioneNuova::FiltroChange() { Cerca(); }
+
+void TFRicercaProduzioneNuova::Cerca() {
+    TFiltroProduzione f;
+    if (zel::TDateTime d; !zel::Trim(Data->Text()).empty()) {
+        // A date still being typed filters nothing yet.
+        if (!zel::TryStrToDate(zel::Trim(Data->Text()), d)) return;
+        f.DATA = d;
+    }
+    if (const std::string n = zel::Trim(Numero->Text()); !n.empty()) {
+        f.N = zel::StrToIntDef(n, -1);
+        if (f.N < 0) return;
+    }
+    f.DESCRIZIONE = Descrizione->Text();
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { trovate_ = CercaProduzioni(tr, f); });
+    Risultati->Clear();
+    for (const TTestaProduzione& t : trovate_) {
+        TTreeListNode* n = Risultati->Add(&Risultati->Root(),
+                                          {"", zel::DateToStr(t.DATA), std::to_string(t.N), t.DESCRIZIONE, t.RAG}, t.ID_PRO);
+        n->ShowButtons = true;
+    }
+    Conteggio->SetCaption(std::to_string(trovate_.size()));
+}
+
+void TFRicercaProduzioneNuova::MostraOrdine(TTreeListNode* n) {
+    if (!n || n->Data < 1) return;
+    if (auto* o = dynamic_cast<TFProduzione_nuova*>(IstanzaFinestra("TFProduzione_nuova"))) {
+        o->Mostra(static_cast<int>(n->Data));
+        o->Show();
+    }
+}
+
+void TFRicercaProduzioneNuova::TastoGiu(Word& key, TShiftState) {
+    if (key == VK_ESCAPE) {
+        key = 0;
+        Close();
+    }
+}
+
+// ---- Settings drawer ------------------------------------------------------------------------------
+
+const TWindowClass& TFCassettoProduzioneNuova::Classe() {
+    using T = TFCassettoProduzioneNuova;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCassettoProduzioneNuova", zel::forms::U_FCassettoProduzioneNuova, "TShapedForm");
+        c.On("SerieChange", &T::SerieChange).On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick);
+        c.Component("Serie", &T::Serie).Component("Prossimo", &T::Prossimo).Component("Lotto", &T::Lotto)
+            .Component("Data", &T::Data).Component("Altro", &T::Altro).Component("NSerie", &T::NSerie)
+            .Component("ScaricaLotti", &T::ScaricaLotti).Component("AllarmeLotto", &T::AllarmeLotto)
+            .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFCassettoProduzioneNuova::TFCassettoProduzioneNuova(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner), amb_(amb) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { serie_ = SerieNumeriche(tr); });
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    const int scelta = v ? v->NProduzione() : 0;
+    for (std::size_t i = 0; i < serie_.size(); ++i) {
+        Serie->Items().Add(serie_[i].NOME);
+        if (serie_[i].ID_NUM == scelta) Serie->SetItemIndex(static_cast<int>(i));
+    }
+    SerieChange();
+    if (v) {
+        Lotto->SetChecked(v->Produzione_Lotto() == 1);
+        Data->SetChecked(v->Produzione_Data() == 1);
+        Altro->SetChecked(v->Produzione_Altro() == 1);
+        NSerie->SetChecked(v->Produzione_NSerie() == 1);
+        ScaricaLotti->SetChecked(v->Produzione_ScaricaLotti() == 1);
+        AllarmeLotto->SetChecked(v->Produzione_AllarmeLottoScarico() == 1);
+    }
+}
+
+int TFCassettoProduzioneNuova::Scelta() const {
+    const int i = Serie->ItemIndex();
+    return i >= 0 && static_cast<std::size_t>(i) < serie_.size() ? serie_[static_cast<std::size_t>(i)].ID_NUM : 0;
+}
+
+void TFCassettoProduzioneNuova::SerieChange() {
+    int n = 0;
+    if (const int id = Scelta(); id > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { n = AnteprimaNumeroProduzione(tr, id); });
+    Prossimo->SetText(std::to_string(n));
+}
+
+void TFCassettoProduzioneNuova::OkClick() {
+    const int id = Scelta();
+    const int prossimo = zel::StrToIntDef(zel::Trim(Prossimo->Text()), -1);
+    if (id > 0 && prossimo < 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Valore non valido per Prossimo numero: " + Prossimo->Text());
+        return;
+    }
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) {
+        v->SetNProduzione(id);
+        v->SetProduzione_Lotto(Lotto->Checked() ? 1 : 0);
+        v->SetProduzione_Data(Data->Checked() ? 1 : 0);
+        v->SetProduzione_Altro(Altro->Checked() ? 1 : 0);
+        v->SetProduzione_NSerie(NSerie->Checked() ? 1 : 0);
+        v->SetProduzione_ScaricaLotti(ScaricaLotti->Checked() ? 1 : 0);
+        v->SetProduzione_AllarmeLottoScarico(AllarmeLotto->Checked() ? 1 : 0);
+    }
+    if (id > 0) UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { ImpostaProssimoNumero(tr, id, prossimo); });
+    SetModalResult(mrOk);
+    Close();
+}
+
+void TFCassettoProduzioneNuova::AnnullaClick() {
+    SetModalResult(mrCancel);
     Close();
 }
 

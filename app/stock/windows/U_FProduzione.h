@@ -27,7 +27,7 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
               *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnInserisciProdotto = nullptr,
-              *BtnCancellaProdotto = nullptr;
+              *BtnCancellaProdotto = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
     zel::ui::TDateTimePicker* DATA = nullptr;
     zel::ui::TEdit *N = nullptr, *DESCRIZIONE = nullptr;
     zel::ui::TMemo* NOTE = nullptr;
@@ -47,6 +47,10 @@ public:
     // The single-item production for this order.
     void InserisciProdottoClick();
     void CancellaProdottoClick();
+    // The order search; the settings drawer.
+    void CercaClick();
+    void CassettoClick();
+    void FormClose(zel::ui::TCloseAction& action);
 
     // The order shown (0: none), stored first when new so that rows hang under it;
     // 0 when it cannot be (the user was told).
@@ -100,6 +104,47 @@ private:
     zel::Currency quantita_;
     std::vector<TNodoDistinta> nodi_;
     bool carica_ = false;
+};
+
+// "Ricerca produzione": the orders by date, number and description; "<<<" shows one in the order window.
+class TFRicercaProduzioneNuova : public TShapedForm {
+public:
+    TFRicercaProduzioneNuova(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FRicercaProduzioneNuova.zfm
+
+    zel::ui::TEdit *Data = nullptr, *Numero = nullptr, *Descrizione = nullptr;
+    zel::ui::TTreeList* Risultati = nullptr;
+    zel::ui::TLabel* Conteggio = nullptr;
+    void FiltroChange();
+    void Cerca();
+    void MostraOrdine(zel::ui::TTreeListNode* n);
+    void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
+    const std::vector<TTestaProduzione>& Trovate() const { return trovate_; }
+
+private:
+    TAmbienteMagazzino amb_;
+    std::vector<TTestaProduzione> trovate_;
+};
+
+// "Impostazioni": the order series with its next number and the batch settings of production.
+class TFCassettoProduzioneNuova : public TShapedForm {
+public:
+    TFCassettoProduzioneNuova(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoProduzioneNuova.zfm
+
+    zel::ui::TComboBox* Serie = nullptr;
+    zel::ui::TEdit* Prossimo = nullptr;
+    zel::ui::TCheckBox *Lotto = nullptr, *Data = nullptr, *Altro = nullptr, *NSerie = nullptr, *ScaricaLotti = nullptr,
+                       *AllarmeLotto = nullptr;
+    ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+    void SerieChange();
+    void OkClick();
+    void AnnullaClick();
+
+private:
+    int Scelta() const;
+    TAmbienteMagazzino amb_;
+    std::vector<TSerieNumerica> serie_;
 };
 
 // The older "Produzione": one item per production, written as a PR movement document

@@ -142,6 +142,7 @@ TEST_F(DistintaFinestre, TheShortageWindowOpensOnlyWhenAComponentIsShort) {
         EXPECT_EQ(a.Messaggio->Caption(), "Non ci sono abbastanza componenti in magazzino\r\nper costruire la distinta base !");
         ASSERT_EQ(a.Albero->Root().Count(), 2);
         EXPECT_EQ(a.Albero->Root().Items(0)->Text(0), "Vite");
+        EXPECT_EQ(a.Albero->Root().Items(0)->TextColor, clRed) << "a short node is drawn in red";
         a.BtnChiudi->Click();
     });
     w->VerificaGiacenza(30, 1);

@@ -132,4 +132,43 @@ TEST_F(ProduzioneFinestre, TheOlderWindowFillsTheBillsLeavesAndRefusesWhenShort)
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsTheSeries) {
+    Esegui(0, {"INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (1, '2026-03-01', 5, 'Scaffali per Rossi')",
+               "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (2, '2026-03-02', 6, 'Tavoli Rossi')"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    EXPECT_EQ(o->Testa().N, 6) << "opens on the last order";
+    o->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaProduzioneNuova*>(zelvora::IstanzaFinestra("TFRicercaProduzioneNuova"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Trovate().size(), 2u);
+    r->Descrizione->SetText("sc*ros");
+    ASSERT_EQ(r->Trovate().size(), 1u) << "starts with SC, ROS further on";
+    EXPECT_EQ(r->Trovate()[0].N, 5);
+    r->Descrizione->SetText("");
+    r->Numero->SetText("6");
+    ASSERT_EQ(r->Trovate().size(), 1u);
+    r->Numero->SetText("");
+    r->Data->SetText("01/03/2026");
+    ASSERT_EQ(r->Trovate().size(), 1u);
+    r->Risultati->ButtonClick(r->Risultati->Root().Items(0), 0, 0);
+    EXPECT_EQ(o->Testa().N, 5);
+
+    runner->Expect([](TForm& f) {
+        auto& c = dynamic_cast<zelvora::TFCassettoProduzioneNuova&>(f);
+        EXPECT_EQ(c.Caption(), "Impostazioni");
+        EXPECT_EQ(c.Serie->Text(), "Produzione");
+        EXPECT_EQ(c.Prossimo->Text(), "41");
+        c.Prossimo->SetText("100");
+        c.ScaricaLotti->SetChecked(true);
+        c.BtnOk->Click();
+    });
+    o->BtnCassetto->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "100");
+    EXPECT_EQ(Valore(0, "SELECT TRIM(VARIE) FROM APP WHERE ID = 101"), "1");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 }  // namespace
