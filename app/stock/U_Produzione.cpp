@@ -200,6 +200,34 @@ void CancellaProduzione(Transaction& tr, int ID_PRO) {
     tr.Execute("Delete From PRODUZIONE_TESTA Where ID_PRO = :K", {{"K", ID_PRO}});
 }
 
+std::string ScansioneSeriale(Transaction& tr, int ID_PRO, const std::string& seriale) {
+    const std::string s = zel::UpperCase(zel::Trim(seriale));
+    int lotto = 0, articolo = 0;
+    Currency g;
+    {
+        Statement st(tr, "Select L.ID_LOTTO, Coalesce(L.ID_AAA, 0), Sum(R.QUAN) From LOTTO L "
+                         "Join CARICO_DET R On R.ID_LOTTO = L.ID_LOTTO Where L.NSERIE = :S "
+                         "Group By L.ID_LOTTO, L.ID_AAA");
+        st.Set("S", s);
+        if (!st.Next()) return "Il n° di serie: " + s + " non esiste !";
+        lotto = st.GetInt(0);
+        articolo = st.GetInt(1);
+        g = st.GetCurrency(2);
+    }
+    if (g <= Currency()) return "N° di serie: " + s + " già venduto !";
+    bool trovato = false;
+    for (const TRigaScaricata& r : RigheScaricate(tr, ID_PRO)) {
+        if (r.ID_AAA != articolo) continue;
+        trovato = true;
+        if (r.ID_LOTTO == lotto) return "lotto già inserito";
+        if (r.ID_LOTTO > 0) continue;
+        tr.Execute("Update PRODUZIONE_SCARICO Set ID_LOTTO = :L Where ID_PRO_SCA = :K", {{"L", lotto}, {"K", r.ID_PRO_SCA}});
+        return "";
+    }
+    if (!trovato) return "Nessun articolo  tra quelli in vendita può essere associato al n° di serie: " + s;
+    return "";
+}
+
 std::vector<TQuotaLotto> AllocaLotti(Transaction& tr, int ID_AAA, Currency Q) {
     std::vector<TQuotaLotto> v;
     Currency resto = Q;

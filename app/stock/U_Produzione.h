@@ -65,6 +65,11 @@ void CancellaProdotto(zel::db::Transaction& tr, int ID_PRO_CA);
 // A whole order: consumed rows, produced rows, header.
 void CancellaProduzione(zel::db::Transaction& tr, int ID_PRO);
 
+// A serial number scanned into an order: the first consumed row of its item without
+// a batch takes the serial's batch. The text is what the user is told ("" when a row
+// took it, or when every row of the item already has another batch).
+std::string ScansioneSeriale(zel::db::Transaction& tr, int ID_PRO, const std::string& seriale);
+
 // A share of a component's need taken from one batch (0: no batch).
 struct TQuotaLotto {
     int ID_LOTTO = 0;

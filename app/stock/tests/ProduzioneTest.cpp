@@ -137,6 +137,27 @@ TEST_F(Produzione, BatchesThreeAndTwoForTenGiveThreeTwoAndFiveWithoutBatch) {
     EXPECT_EQ(Giacenza(10), C("-4")) << "5 loaded, 9 consumed";
 }
 
+TEST_F(Produzione, AScannedSerialGoesToTheFirstRowOfItsItemWithoutBatch) {
+    Esegui({"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, NSERIE) VALUES (601, 10, 'SN1')",
+            "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, NSERIE) VALUES (602, 10, 'SN2')",
+            "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, NSERIE) VALUES (603, 11, 'SN3')",
+            "INSERT INTO CARICO_DET (ID_AAA, CS, QUAN, ID_M, ID_LOTTO, PREZZO) VALUES (10, 'C', 2, 1, 601, 1)",
+            "INSERT INTO CARICO_DET (ID_AAA, CS, QUAN, ID_M, ID_LOTTO, PREZZO) VALUES (10, 'C', 1, 1, 602, 1)",
+            "INSERT INTO CARICO_DET (ID_AAA, CS, QUAN, ID_M, ID_LOTTO, PREZZO) VALUES (10, 'S', -1, 1, 602, 1)",
+            "INSERT INTO CARICO_DET (ID_AAA, CS, QUAN, ID_M, ID_LOTTO, PREZZO) VALUES (11, 'C', 1, 1, 603, 1)"});
+    const int ordine = Ordine();
+    const int prodotto = Scrivi([&](auto& tr) { return AggiungiProdotto(tr, ordine, 100, C("1"), C("0")); });
+    Scrivi([&](auto& tr) { return AggiungiScaricato(tr, ordine, prodotto, 10, C("1"), C("1")); });
+    auto scan = [&](const char* s) { return Scrivi([&](auto& tr) { return ScansioneSeriale(tr, ordine, s); }); };
+    EXPECT_EQ(scan("sn1"), "") << "taken, in upper case";
+    EXPECT_EQ(Intero("SELECT ID_LOTTO FROM PRODUZIONE_SCARICO WHERE ID_PRO = " + std::to_string(ordine)), 601);
+    EXPECT_EQ(Intero("SELECT ID_LOTTO FROM CARICO_DET WHERE ID_PRO_SCA > 0"), 601) << "the movement follows";
+    EXPECT_EQ(scan("SN1"), "lotto già inserito");
+    EXPECT_EQ(scan("SN2"), "N° di serie: SN2 già venduto !");
+    EXPECT_EQ(scan("SN9"), "Il n° di serie: SN9 non esiste !");
+    EXPECT_EQ(scan("SN3"), "Nessun articolo  tra quelli in vendita può essere associato al n° di serie: SN3");
+}
+
 TEST_F(Produzione, ProducingAnItemProposesItsCostAndMarksShortNodes) {
     Esegui({"UPDATE AAA SET ACQ = 1 WHERE ID_AAA = 10", "UPDATE AAA SET GIACENZA = 20, ORD_CLI = 15 WHERE ID_AAA = 10"});
     const auto albero = Scrivi([](auto& tr) { return EsplodiDistinta(tr, 100, C("2")); });

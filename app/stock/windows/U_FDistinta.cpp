@@ -377,7 +377,7 @@ TFArticoliDistintaBase::TFArticoliDistintaBase(TComponent* AOwner, const TAmbien
     : TShapedForm(AOwner), amb_(amb) {
     (void)registrate;
     LoadForm(*this, Classe());
-    Albero->Columns() = {{"", 40, true, {"<<<"}}, {"Cod. numerico", 100}, {"Cod. alfanum.", 100},
+    Albero->Columns() = {{"", 56, true, {"<<<"}}, {"Cod. numerico", 100}, {"Cod. alfanum.", 100},
                          {"Descrizione", 280}, {"Giacenza", 80}, {"Tipo distinta", 100}};
     Albero->ColumnsChanged();
     Albero->OnButtonClick = [this](TObject*, TTreeListNode* n, int, int) { MostraArticolo(n); };

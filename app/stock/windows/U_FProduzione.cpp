@@ -56,8 +56,9 @@ const TWindowClass& TFProduzione_nuova::Classe() {
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("InserisciProdottoClick", &T::InserisciProdottoClick)
             .On("CancellaProdottoClick", &T::CancellaProdottoClick).On("CercaClick", &T::CercaClick)
-            .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose);
-        c.Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto);
+            .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose)
+            .On("NSERIEKeyDown", &T::NSERIEKeyDown);
+        c.Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto).Component("NSERIE", &T::NSERIE);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnInserisciProdotto", &T::BtnInserisciProdotto)
@@ -252,6 +253,20 @@ void TFProduzione_nuova::CercaClick() {
 
 void TFProduzione_nuova::CassettoClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFCassettoProduzioneNuova")) f->ShowModal();
+}
+
+void TFProduzione_nuova::NSERIEKeyDown(Word& key, TShiftState) {
+    if (key != VK_RETURN) return;
+    key = 0;
+    const std::string testo = zel::Trim(NSERIE->Text());
+    NSERIE->SetText("");
+    if (testo.empty()) return;
+    const int id = OrdineCorrente();
+    if (id <= 0) return;
+    std::string esito;
+    if (!Scrivi([&](zel::db::Transaction& tr) { esito = ScansioneSeriale(tr, id, testo); }, "SCARICO")) return;
+    if (!esito.empty() && amb_.Record.Messaggio) amb_.Record.Messaggio(esito);
+    MostraRighe();
 }
 
 void TFProduzione_nuova::FormClose(TCloseAction&) {

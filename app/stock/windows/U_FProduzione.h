@@ -29,7 +29,7 @@ public:
               *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnInserisciProdotto = nullptr,
               *BtnCancellaProdotto = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
     zel::ui::TDateTimePicker* DATA = nullptr;
-    zel::ui::TEdit *N = nullptr, *DESCRIZIONE = nullptr;
+    zel::ui::TEdit *N = nullptr, *DESCRIZIONE = nullptr, *NSERIE = nullptr;
     zel::ui::TMemo* NOTE = nullptr;
     zel::ui::TDataSource *DsProdotti = nullptr, *DsScaricati = nullptr;
     zel::ui::TDBGrid *GrigliaProdotti = nullptr, *GrigliaScaricati = nullptr;
@@ -50,6 +50,8 @@ public:
     // The order search; the settings drawer.
     void CercaClick();
     void CassettoClick();
+    // "N° di serie": Enter gives the scanned serial's batch to a consumed row of its item.
+    void NSERIEKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& action);
 
     // The order shown (0: none), stored first when new so that rows hang under it;

@@ -77,6 +77,12 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 30"), "2");
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "-16");
     EXPECT_EQ(Valore(0, "SELECT L.LOTTO FROM PRODUZIONE_CARICO P JOIN LOTTO L ON L.ID_LOTTO = P.ID_LOTTO"), "P-1");
+    // A serial scanned in "N° di serie": the unknown one is told, the field emptied.
+    o->NSERIE->SetText("XX1");
+    zel::ui::Word invio = VK_RETURN;
+    o->NSERIEKeyDown(invio, {});
+    EXPECT_EQ(messaggi.back(), "Il n° di serie: XX1 non esiste !");
+    EXPECT_EQ(o->NSERIE->Text(), "");
     // Saved again: same number, the series stays.
     o->BtnSalva->Click();
     EXPECT_EQ(Valore(0, "SELECT N || DESCRIZIONE FROM PRODUZIONE_TESTA"), "41Scaffali per Rossi");
