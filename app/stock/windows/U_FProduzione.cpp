@@ -5,6 +5,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/ScopeGuard.h"
@@ -604,6 +605,8 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     TColumn& m = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 120);
     if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
     GrigliaScaricati->AddColumn("PQ", "Costo", 90);
+    // The workstation's choice: a short component refuses the production.
+    if (FormMain && FormMain->VariabiliINI()) Bloccante = FormMain->VariabiliINI()->BloccanteProduzione() == 1;
     UltimoClick();
     if (corrente_ <= 0) NuovoClick();
 }

@@ -167,7 +167,7 @@ public:
     zel::ui::TEdit* Quantita = nullptr;
     zel::ui::TLabel *CU = nullptr, *TOT = nullptr;
     zel::ui::TDBGrid* GrigliaScaricati = nullptr;
-    bool Bloccante = true;  // [PRODUZIONE] bloccante
+    bool Bloccante = true;  // [PRODUZIONE] bloccante, read at creation
 
     void PrimoClick();
     void PrecClick();
