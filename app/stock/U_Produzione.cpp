@@ -177,6 +177,17 @@ void CambiaQuantitaScaricato(Transaction& tr, int ID_PRO_SCA, Currency QUAN) {
     tr.Execute("Update PRODUZIONE_SCARICO Set QUAN = :Q Where ID_PRO_SCA = :K", {{"Q", -zel::Abs(QUAN)}, {"K", ID_PRO_SCA}});
 }
 
+void CancellaScaricato(Transaction& tr, int ID_PRO_SCA) {
+    int lotto = 0;
+    {
+        Statement st(tr, "Select Coalesce(ID_LOTTO, 0) From PRODUZIONE_SCARICO Where ID_PRO_SCA = :K");
+        st.Set("K", ID_PRO_SCA);
+        if (st.Next()) lotto = st.GetInt(0);
+    }
+    LiberaLotto(tr, lotto, "ID_PRO_SCA = :K", ID_PRO_SCA);
+    tr.Execute("Delete From PRODUZIONE_SCARICO Where ID_PRO_SCA = :K", {{"K", ID_PRO_SCA}});
+}
+
 std::string DomandaCancellaProdotto(const std::string& DES) {
     return "Cancellare l'articolo: " + DES + "?\r\n Verranno cancellati anche tutti gli articoli scaricati per produrre "
            "questo articolo";

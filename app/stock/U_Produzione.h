@@ -57,6 +57,8 @@ int AggiungiProdotto(zel::db::Transaction& tr, int ID_PRO, int ID_AAA, zel::Curr
 int AggiungiScaricato(zel::db::Transaction& tr, int ID_PRO, int ID_PRO_CA, int ID_AAA, zel::Currency QUAN,
                       zel::Currency PREZZO, int TD = -1, const std::string& CS = "PS", int ID_LOTTO = 0);
 void CambiaQuantitaScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, zel::Currency QUAN);
+// A consumed row; its batch goes too when nothing else uses it.
+void CancellaScaricato(zel::db::Transaction& tr, int ID_PRO_SCA);
 // The question asked before a produced row goes with its consumed rows.
 std::string DomandaCancellaProdotto(const std::string& DES);
 // A produced row with every row consumed for it (and so their movements); its

@@ -58,7 +58,11 @@ const TWindowClass& TFProduzione_nuova::Classe() {
             .On("CancellaClick", &T::CancellaClick).On("InserisciProdottoClick", &T::InserisciProdottoClick)
             .On("CancellaProdottoClick", &T::CancellaProdottoClick).On("CercaClick", &T::CercaClick)
             .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose)
-            .On("NSERIEKeyDown", &T::NSERIEKeyDown);
+            .On("NSERIEKeyDown", &T::NSERIEKeyDown).On("AggiungiScaricoClick", &T::AggiungiScaricoClick)
+            .On("CancellaScaricoClick", &T::CancellaScaricoClick);
+        c.Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico)
+            .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
+            .Component("QuanScarico", &T::QuanScarico);
         c.Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto).Component("NSERIE", &T::NSERIE);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
@@ -74,11 +78,22 @@ const TWindowClass& TFProduzione_nuova::Classe() {
 }
 
 TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazzino& amb)
-    : TShapedForm(AOwner), amb_(amb), dsProdotti_(CampiProdotti()), dsScaricati_(CampiScaricati()) {
+    : TShapedForm(AOwner),
+      amb_(amb),
+      dsProdotti_(CampiProdotti()),
+      dsScaricati_(CampiScaricati()),
+      sceltaScarico_(zel::db::Dataset::CreateInMemory(
+          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})) {
     (void)registrate;
     LoadForm(*this, Classe());
     DsProdotti->SetDataSet(&dsProdotti_);
     DsScaricati->SetDataSet(&dsScaricati_);
+    sceltaScarico_.Append();
+    DsSceltaScarico->SetDataSet(&sceltaScarico_);
+    if (TFComuniForm* c = FComuni()) ArticoloScarico->SetRepositoryItem(c->Item("cxPopAAA"));
+    sceltaScarico_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && !f.IsNull()) ScegliScarico(f.AsInteger());
+    });
     GrigliaProdotti->AddColumn("CODA", "Cod. alfanumerico", 100);
     GrigliaProdotti->AddColumn("CODN", "Cod numerico", 100);
     GrigliaProdotti->AddColumn("DES", "Descrizione", 300);
@@ -102,7 +117,7 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
 }
 
 TFProduzione_nuova::~TFProduzione_nuova() {
-    for (TDataSource* d : {DsProdotti, DsScaricati})
+    for (TDataSource* d : {DsProdotti, DsScaricati, DsSceltaScarico})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -246,6 +261,53 @@ void TFProduzione_nuova::CancellaClick() {
     PrecClick();
     if (testa_.ID_PRO == prima) SuccClick();
     if (testa_.ID_PRO == prima) NuovoClick();
+}
+
+void TFProduzione_nuova::ScegliScarico(int ID_AAA) {
+    std::string des;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        if (st.Next()) des = zel::Trim(st.GetString(0));
+    });
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    if (sceltaScarico_.State() == zel::db::DataSetState::Browse) sceltaScarico_.Edit();
+    sceltaScarico_.FieldByName("ID_AAA").SetValue(ID_AAA);
+    sceltaScarico_.FieldByName("ARTICOLO").SetValue(des);
+}
+
+void TFProduzione_nuova::AggiungiScaricoClick() {
+    const zel::db::Field scelto = sceltaScarico_.FieldByName("ID_AAA");
+    const int r = dsProdotti_.RecNo() - 1;
+    if (scelto.IsNull() || scelto.AsInteger() <= 0 || dsProdotti_.IsEmpty() || r < 0 ||
+        static_cast<std::size_t>(r) >= prodotti_.size()) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    Currency q;
+    if (!zel::Trim(QuanScarico->Text()).empty() && !ImportoDaCasella(*QuanScarico, q)) return;
+    const int ordine = testa_.ID_PRO, prodotto = prodotti_[static_cast<std::size_t>(r)].ID_PRO_CA;
+    const int componente = scelto.AsInteger();
+    if (!Scrivi([&](zel::db::Transaction& tr) { AggiungiScaricato(tr, ordine, prodotto, componente, q, Currency()); },
+                "SCARICO"))
+        return;
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        sceltaScarico_.FieldByName("ID_AAA").Clear();
+        sceltaScarico_.FieldByName("ARTICOLO").Clear();
+    }
+    QuanScarico->SetText("");
+    MostraRighe();
+    dsProdotti_.SetRecNo(r + 1);
+}
+
+void TFProduzione_nuova::CancellaScaricoClick() {
+    const int r = dsScaricati_.RecNo() - 1;
+    if (dsScaricati_.IsEmpty() || r < 0 || static_cast<std::size_t>(r) >= scaricati_.size()) return;
+    const int id = scaricati_[static_cast<std::size_t>(r)].ID_PRO_SCA;
+    if (Scrivi([&](zel::db::Transaction& tr) { CancellaScaricato(tr, id); }, "SCARICO")) MostraRighe();
 }
 
 void TFProduzione_nuova::CercaClick() {

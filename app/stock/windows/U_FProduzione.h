@@ -27,7 +27,11 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
               *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnInserisciProdotto = nullptr,
-              *BtnCancellaProdotto = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr;
+              *BtnCancellaProdotto = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr,
+              *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr;
+    zel::ui::TDataSource* DsSceltaScarico = nullptr;
+    zel::ui::TDBPopupEdit* ArticoloScarico = nullptr;
+    zel::ui::TEdit* QuanScarico = nullptr;
     zel::ui::TDateTimePicker* DATA = nullptr;
     zel::ui::TEdit *N = nullptr, *DESCRIZIONE = nullptr, *NSERIE = nullptr;
     zel::ui::TMemo* NOTE = nullptr;
@@ -47,6 +51,11 @@ public:
     // The single-item production for this order.
     void InserisciProdottoClick();
     void CancellaProdottoClick();
+    // A consumed row by hand, under the produced row shown; deleting the current one.
+    void AggiungiScaricoClick();
+    void CancellaScaricoClick();
+    // The component chosen for a new consumed row (the item search does it through the choice's key).
+    void ScegliScarico(int ID_AAA);
     // The order search; the settings drawer.
     void CercaClick();
     void CassettoClick();
@@ -73,7 +82,8 @@ private:
     bool nuova_ = false;
     std::vector<TRigaProdotta> prodotti_;
     std::vector<TRigaScaricata> scaricati_;
-    zel::db::Dataset dsProdotti_, dsScaricati_;
+    zel::db::Dataset dsProdotti_, dsScaricati_, sceltaScarico_;
+    bool carica_ = false;
 };
 
 class TFProduzioneArticolo : public TShapedForm {

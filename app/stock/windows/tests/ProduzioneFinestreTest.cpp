@@ -77,6 +77,22 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 30"), "2");
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "-16");
     EXPECT_EQ(Valore(0, "SELECT L.LOTTO FROM PRODUZIONE_CARICO P JOIN LOTTO L ON L.ID_LOTTO = P.ID_LOTTO"), "P-1");
+    // A consumed row by hand under the produced row, typed positive, stored negative; deleted again.
+    {
+        auto* ds = o->DsSceltaScarico->DataSet();
+        if (ds->State() == zel::db::DataSetState::Browse) ds->Edit();
+        ds->FieldByName("ID_AAA").SetValue(10);
+        o->QuanScarico->SetText("3");
+        o->BtnAggiungiScarico->Click();
+        ASSERT_EQ(o->Scaricati().size(), 2u);
+        EXPECT_EQ(o->Scaricati()[1].QUAN, zel::Currency::FromInt(-3));
+        EXPECT_EQ(o->Scaricati()[1].ID_PRO_CA, o->Prodotti()[0].ID_PRO_CA);
+        EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "-19");
+        o->DsScaricati->DataSet()->Last();
+        o->BtnCancellaScarico->Click();
+        ASSERT_EQ(o->Scaricati().size(), 1u);
+        EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "-16");
+    }
     // A serial scanned in "N° di serie": the unknown one is told, the field emptied.
     o->NSERIE->SetText("XX1");
     zel::ui::Word invio = VK_RETURN;
