@@ -62,7 +62,8 @@ const TWindowClass& TFProduzione_nuova::Classe() {
             .On("CancellaScaricoClick", &T::CancellaScaricoClick);
         c.Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico)
             .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
-            .Component("QuanScarico", &T::QuanScarico);
+            .Component("QuanScarico", &T::QuanScarico).Component("DsCliente", &T::DsCliente)
+            .Component("ID_CLI", &T::ID_CLI).Component("RAG", &T::RAG);
         c.Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto).Component("NSERIE", &T::NSERIE);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
@@ -83,9 +84,19 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
       dsProdotti_(CampiProdotti()),
       dsScaricati_(CampiScaricati()),
       sceltaScarico_(zel::db::Dataset::CreateInMemory(
-          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})) {
+          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})),
+      cliente_(zel::db::Dataset::CreateInMemory({{"ID_CLI", zel::db::FieldType::Integer}})) {
     (void)registrate;
     LoadForm(*this, Classe());
+    cliente_.Append();
+    DsCliente->SetDataSet(&cliente_);
+    if (TFComuniForm* c = FComuni()) ID_CLI->SetRepositoryItem(c->Item("cxPopCCC"));
+    // A customer chosen is the order's; its name shows beside it.
+    cliente_.FieldByName("ID_CLI").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        testa_.ID_CLI = f.IsNull() ? 0 : f.AsInteger();
+        MostraCliente();
+    });
     DsProdotti->SetDataSet(&dsProdotti_);
     DsScaricati->SetDataSet(&dsScaricati_);
     sceltaScarico_.Append();
@@ -117,7 +128,7 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
 }
 
 TFProduzione_nuova::~TFProduzione_nuova() {
-    for (TDataSource* d : {DsProdotti, DsScaricati, DsSceltaScarico})
+    for (TDataSource* d : {DsProdotti, DsScaricati, DsSceltaScarico, DsCliente})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -163,7 +174,24 @@ void TFProduzione_nuova::Mostra(int ID_PRO) {
     N->SetText(std::to_string(testa_.N));
     DESCRIZIONE->SetText(testa_.DESCRIZIONE);
     NOTE->SetText(testa_.NOTE);
+    MostraCliente();
     MostraRighe();
+}
+
+void TFProduzione_nuova::MostraCliente() {
+    std::string rag;
+    if (testa_.ID_CLI > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select RAG From CCC Where ID_CLI = :C");
+            st.Set("C", testa_.ID_CLI);
+            if (st.Next()) rag = zel::Trim(st.GetString(0));
+        });
+    testa_.RAG = rag;
+    RAG->SetText(rag);
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    if (cliente_.State() == zel::db::DataSetState::Browse) cliente_.Edit();
+    cliente_.FieldByName("ID_CLI").SetValue(testa_.ID_CLI > 0 ? zel::db::Value(testa_.ID_CLI) : zel::db::Value());
 }
 
 void TFProduzione_nuova::MostraRighe() {
@@ -220,6 +248,7 @@ void TFProduzione_nuova::NuovoClick() {
     N->SetText(std::to_string(anteprima));
     DESCRIZIONE->SetText("");
     NOTE->SetText("");
+    MostraCliente();
     MostraRighe();
 }
 

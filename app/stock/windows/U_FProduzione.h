@@ -29,7 +29,9 @@ public:
               *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnInserisciProdotto = nullptr,
               *BtnCancellaProdotto = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr,
               *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr;
-    zel::ui::TDataSource* DsSceltaScarico = nullptr;
+    zel::ui::TDataSource *DsSceltaScarico = nullptr, *DsCliente = nullptr;
+    zel::ui::TDBPopupEdit* ID_CLI = nullptr;  // the customer search; RAG shows the name
+    zel::ui::TEdit* RAG = nullptr;
     zel::ui::TDBPopupEdit* ArticoloScarico = nullptr;
     zel::ui::TEdit* QuanScarico = nullptr;
     zel::ui::TDateTimePicker* DATA = nullptr;
@@ -82,7 +84,8 @@ private:
     bool nuova_ = false;
     std::vector<TRigaProdotta> prodotti_;
     std::vector<TRigaScaricata> scaricati_;
-    zel::db::Dataset dsProdotti_, dsScaricati_, sceltaScarico_;
+    zel::db::Dataset dsProdotti_, dsScaricati_, sceltaScarico_, cliente_;
+    void MostraCliente();
     bool carica_ = false;
 };
 

@@ -25,6 +25,7 @@ protected:
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (30, 30, 'Scaffale', 1, -1, 0, 0, 1, 0)",
                    "INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (30, 10, 8, 1)",
                    "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (90, 41, 'Produzione')",
+                   "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Rossi Srl', '3000000008', 0, 0)",
                    "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (76, '90') MATCHING (ID)",
                    "UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8"});  // the year's start, read with the settings
         Ambiente(messaggi);
@@ -57,6 +58,12 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     EXPECT_EQ(o->N->Text(), "41") << "a preview";
     EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "41");
     o->DESCRIZIONE->SetText("Scaffali per Rossi");
+    {
+        auto* c = o->DsCliente->DataSet();
+        if (c->State() == zel::db::DataSetState::Browse) c->Edit();
+        c->FieldByName("ID_CLI").SetValue(8);
+        EXPECT_EQ(o->RAG->Text(), "Rossi Srl");
+    }
 
     o->BtnInserisciProdotto->Click();
     auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
@@ -101,7 +108,7 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     EXPECT_EQ(o->NSERIE->Text(), "");
     // Saved again: same number, the series stays.
     o->BtnSalva->Click();
-    EXPECT_EQ(Valore(0, "SELECT N || DESCRIZIONE FROM PRODUZIONE_TESTA"), "41Scaffali per Rossi");
+    EXPECT_EQ(Valore(0, "SELECT N || DESCRIZIONE || ID_CLI FROM PRODUZIONE_TESTA"), "41Scaffali per Rossi8");
     EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "42");
 
     // Deleting the produced row asks, then takes its components and every movement.
