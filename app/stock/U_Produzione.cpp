@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "platform/core/Text.h"
 #include "platform/db/Retry.h"
 #include "platform/db/Statement.h"
@@ -325,6 +326,66 @@ std::vector<TSerieNumerica> SerieNumeriche(Transaction& tr) {
 
 void ImpostaProssimoNumero(Transaction& tr, int ID_NUM, int NUM) {
     tr.Execute("Update NUMERAZIONE Set NUM = :N Where ID_NUM = :K", {{"N", NUM}, {"K", ID_NUM}});
+}
+
+std::vector<TSerialeProduzione> SerialiProduzione(Transaction& tr, int ID_AAA, Currency Q) {
+    const std::int64_t unita = Arrotonda(Q, 0).Raw() / Currency::Scale;
+    std::vector<TSerialeProduzione> v;
+    if (ID_AAA <= 0 || unita <= 0) return v;
+    Statement st(tr, "Select Coalesce(N.FISSA, ''), Coalesce(N.LUNG, 0), Coalesce(N.RIEMP, ''), Coalesce(N.N, 0) "
+                     "From AAA A Join NSERIE N On N.ID_NSERIE = A.ID_NSERIE Where A.ID_AAA = :A And A.ID_NSERIE > 0");
+    st.Set("A", ID_AAA);
+    const bool serie = st.Next();
+    for (std::int64_t i = 0; i < unita; ++i) {
+        TSerialeProduzione r;
+        if (serie) {
+            r.N = st.GetInt(3) + static_cast<int>(i);
+            r.NSERIE = NSerie(r.N, st.GetString(0), st.GetInt(1), st.GetString(2));
+        }
+        v.push_back(std::move(r));
+    }
+    return v;
+}
+
+bool ValidaSeriali(Transaction& tr, const TRichiestaProduzione& r, std::vector<TSerialeProduzione>& righe) {
+    bool doppi = false;
+    int serie = 0;
+    {
+        Statement st(tr, "Select Coalesce(ID_NSERIE, 0) From AAA Where ID_AAA = :A");
+        st.Set("A", r.ID_AAA);
+        if (st.Next()) serie = st.GetInt(0);
+    }
+    for (TSerialeProduzione& s : righe) {
+        if (s.OK) continue;
+        Statement st(tr, "Select ID_LOTTO From LOTTO Where NSERIE = :S");
+        st.Set("S", zel::Trim(s.NSERIE));
+        if (zel::Trim(s.NSERIE).empty() || st.Next()) {
+            doppi = true;
+            continue;
+        }
+        st.CloseCursor();
+        s.ID_LOTTO = Chiave(tr, "ID_LOTTO");
+        tr.Execute("Insert Into LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA, NSERIE, ALTRO) Values (:K, :A, :L, :D, :S, :AL)",
+                   {{"K", s.ID_LOTTO}, {"A", r.ID_AAA}, {"L", r.LOTTO}, {"D", r.DATA ? Value(*r.DATA) : Value()},
+                    {"S", zel::Trim(s.NSERIE)}, {"AL", r.ALTRO}});
+        s.OK = true;
+        if (serie > 0 && s.N > 0) IncrementaNSerie(tr, serie, s.N);
+    }
+    return !doppi;
+}
+
+int ProduciArticoloSeriali(Transaction& tr, int ID_PRO, const TRichiestaProduzione& r,
+                           const std::vector<TSerialeProduzione>& seriali) {
+    int prodotto = 0;
+    for (const TSerialeProduzione& s : seriali)
+        prodotto = AggiungiProdotto(tr, ID_PRO, r.ID_AAA, Currency::FromInt(1), r.PREZZO, s.ID_LOTTO);
+    if (prodotto == 0) return 0;
+    for (const TNodoDistinta& n : EsplodiDistinta(tr, r.ID_AAA, r.Q)) {
+        const std::int64_t unita = Arrotonda(n.Q, 0).Raw() / Currency::Scale;
+        for (std::int64_t i = 0; i < unita; ++i)
+            AggiungiScaricato(tr, ID_PRO, prodotto, n.ID_AAA, Currency::FromInt(1), n.PREZZO, n.TIPO, n.TIPO == 0 ? "SD" : "PS");
+    }
+    return prodotto;
 }
 
 // ---- The older form -------------------------------------------------------------------------

@@ -115,6 +115,23 @@ struct TSerieNumerica {
 std::vector<TSerieNumerica> SerieNumeriche(zel::db::Transaction& tr);
 void ImpostaProssimoNumero(zel::db::Transaction& tr, int ID_NUM, int NUM);
 
+// One unit's serial number when the goods produced carry one each.
+struct TSerialeProduzione {
+    std::string NSERIE;
+    int N = 0;          // its number in the item's series (0: typed by the user)
+    bool OK = false;    // found free, its batch made
+    int ID_LOTTO = 0;
+};
+// Q rounded to whole units: the item's series' next serials, or empty rows to type.
+std::vector<TSerialeProduzione> SerialiProduzione(zel::db::Transaction& tr, int ID_AAA, zel::Currency Q);
+// The rows not yet OK: a free serial gets a batch of the item with the batch texts
+// and moves the series on; false when some serial was already used (those stay not OK).
+bool ValidaSeriali(zel::db::Transaction& tr, const TRichiestaProduzione& r, std::vector<TSerialeProduzione>& righe);
+// With serials: one produced row of 1 per serial with its batch, and each node's
+// need as rows of 1 (rounded to whole units) under the last. Returns that row.
+int ProduciArticoloSeriali(zel::db::Transaction& tr, int ID_PRO, const TRichiestaProduzione& r,
+                           const std::vector<TSerialeProduzione>& seriali);
+
 // ---- The older form: CARICO headers of kind PR -------------------------------------------
 
 // The QPRODUZIONE headers, oldest first.

@@ -158,6 +158,34 @@ TEST_F(Produzione, AScannedSerialGoesToTheFirstRowOfItsItemWithoutBatch) {
     EXPECT_EQ(scan("SN3"), "Nessun articolo  tra quelli in vendita può essere associato al n° di serie: SN3");
 }
 
+TEST_F(Produzione, WithSerialsThreeUnitsGiveThreeRowsEachWithItsBatch) {
+    Esegui({"INSERT INTO NSERIE (ID_NSERIE, FISSA, LUNG, RIEMP, N, DES) VALUES (5, 'SC', 6, '0', 17, 'Scaffali')",
+            "UPDATE AAA SET ID_NSERIE = 5 WHERE ID_AAA = 100",
+            "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, NSERIE) VALUES (700, 100, 'SC0018')"});
+    auto seriali = Scrivi([](auto& tr) { return SerialiProduzione(tr, 100, C("3")); });
+    ASSERT_EQ(seriali.size(), 3u);
+    EXPECT_EQ(seriali[0].NSERIE, "SC0017");
+    EXPECT_EQ(seriali[2].N, 19);
+    TRichiestaProduzione r;
+    r.ID_AAA = 100;
+    r.Q = C("3");
+    r.LOTTO = "L1";
+    // SC0018 is taken: the pass fails, the others keep their new batch.
+    EXPECT_FALSE(Scrivi([&](auto& tr) { return ValidaSeriali(tr, r, seriali); }));
+    EXPECT_TRUE(seriali[0].OK);
+    EXPECT_FALSE(seriali[1].OK);
+    seriali[1].NSERIE = "SC0099";
+    seriali[1].N = 0;
+    EXPECT_TRUE(Scrivi([&](auto& tr) { return ValidaSeriali(tr, r, seriali); }));
+    EXPECT_EQ(Intero("SELECT N FROM NSERIE WHERE ID_NSERIE = 5"), 20) << "past the last serial used";
+    const int ordine = Ordine();
+    const int ultimo = Scrivi([&](auto& tr) { return ProduciArticoloSeriali(tr, ordine, r, seriali); });
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PRODUZIONE_CARICO WHERE QUAN = 1 AND ID_LOTTO > 0"), 3);
+    // Each node's need as rows of 1 under the last produced row: 6 kits A, 3 kits B, 18 + 9 screws, 12 bolts.
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PRODUZIONE_SCARICO WHERE QUAN = -1 AND ID_PRO_CA = " + std::to_string(ultimo)),
+              6 + 18 + 3 + 9 + 12);
+}
+
 TEST_F(Produzione, ProducingAnItemProposesItsCostAndMarksShortNodes) {
     Esegui({"UPDATE AAA SET ACQ = 1 WHERE ID_AAA = 10", "UPDATE AAA SET GIACENZA = 20, ORD_CLI = 15 WHERE ID_AAA = 10"});
     const auto albero = Scrivi([](auto& tr) { return EsplodiDistinta(tr, 100, C("2")); });

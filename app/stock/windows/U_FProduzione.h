@@ -98,13 +98,22 @@ public:
     zel::ui::TDataSource* DsScelta = nullptr;
     zel::ui::TDBPopupEdit* Articolo = nullptr;
     zel::ui::TEdit *Quantita = nullptr, *Prezzo = nullptr, *LOTTO = nullptr, *ALTRO = nullptr, *DATA = nullptr;
-    zel::ui::TCheckBox* ScaricaLotti = nullptr;
+    zel::ui::TCheckBox *ScaricaLotti = nullptr, *chkLotto = nullptr, *chkData = nullptr, *chkAltro = nullptr,
+                       *chkSeriali = nullptr;
+    zel::ui::TDataSource* DsSeriali = nullptr;
+    zel::ui::TDBGrid* GrigliaSeriali = nullptr;
     zel::ui::TTreeList* Albero = nullptr;
     zel::ui::TLabel* TOTALE = nullptr;
     ZelBitBtn* BtnProduci = nullptr;
 
     void QuantitaExit();
     void ScaricaLottiClick();
+    // A check box enables its field and stores its company setting at once.
+    void AbilitaClick();
+    // Checks the serials typed or proposed (also run by "Produci"); false when some were used.
+    bool ValidaSeriali();
+    void ValidaClick() { ValidaSeriali(); }
+    const std::vector<TSerialeProduzione>& Seriali() const { return seriali_; }
     // Writes the rows into the open order and closes.
     void ProduciClick();
     // Chooses the item to produce (the item search does it through the choice's key).
@@ -113,8 +122,12 @@ public:
 
 private:
     void Ricostruisci();
+    void MostraSeriali();
+    void LeggiSeriali();
+    bool Richiesta(TRichiestaProduzione& r);
     TAmbienteMagazzino amb_;
-    zel::db::Dataset scelta_;
+    zel::db::Dataset scelta_, dsSeriali_;
+    std::vector<TSerialeProduzione> seriali_;
     int articolo_ = 0;
     zel::Currency quantita_;
     std::vector<TNodoDistinta> nodi_;

@@ -68,6 +68,8 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     o->BtnInserisciProdotto->Click();
     auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
     ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->chkSeriali->Checked()) << "serials asked by default";
+    p->chkSeriali->SetChecked(false);
     p->ScegliArticolo(30);
     p->Quantita->SetText("2");
     p->QuantitaExit();
@@ -197,6 +199,29 @@ TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsThe
     EXPECT_EQ(runner->Pending(), 0);
     EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "100");
     EXPECT_EQ(Valore(0, "SELECT TRIM(VARIE) FROM APP WHERE ID = 101"), "1");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, WithSerialsEachUnitIsItsOwnProducedRow) {
+    Esegui(0, {"INSERT INTO NSERIE (ID_NSERIE, FISSA, LUNG, RIEMP, N, DES) VALUES (5, 'SC', 6, '0', 7, 'Scaffali')",
+               "UPDATE AAA SET ID_NSERIE = 5 WHERE ID_AAA = 30"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    p->chkSeriali->SetChecked(true);
+    EXPECT_EQ(Valore(0, "SELECT TRIM(VARIE) FROM APP WHERE ID = 74"), "1") << "stored at once";
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("2");
+    p->QuantitaExit();
+    ASSERT_EQ(p->Seriali().size(), 2u);
+    EXPECT_EQ(p->Seriali()[1].NSERIE, "SC0008");
+    p->BtnProduci->Click();
+    ASSERT_EQ(o->Prodotti().size(), 2u);
+    EXPECT_EQ(o->Prodotti()[1].NSERIE, "SC0008");
+    EXPECT_EQ(o->Scaricati().size(), 16u) << "16 screws as rows of 1";
+    EXPECT_EQ(Valore(0, "SELECT N FROM NSERIE WHERE ID_NSERIE = 5"), "9");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
