@@ -8,6 +8,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -59,7 +60,8 @@ const TWindowClass& TFProduzione_nuova::Classe() {
             .On("CancellaProdottoClick", &T::CancellaProdottoClick).On("CercaClick", &T::CercaClick)
             .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose)
             .On("NSERIEKeyDown", &T::NSERIEKeyDown).On("AggiungiScaricoClick", &T::AggiungiScaricoClick)
-            .On("CancellaScaricoClick", &T::CancellaScaricoClick);
+            .On("CancellaScaricoClick", &T::CancellaScaricoClick).On("StampaClick", &T::StampaClick);
+        c.Component("BtnStampa", &T::BtnStampa);
         c.Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico)
             .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
             .Component("QuanScarico", &T::QuanScarico).Component("DsCliente", &T::DsCliente)
@@ -337,6 +339,10 @@ void TFProduzione_nuova::CancellaScaricoClick() {
     if (dsScaricati_.IsEmpty() || r < 0 || static_cast<std::size_t>(r) >= scaricati_.size()) return;
     const int id = scaricati_[static_cast<std::size_t>(r)].ID_PRO_SCA;
     if (Scrivi([&](zel::db::Transaction& tr) { CancellaScaricato(tr, id); }, "SCARICO")) MostraRighe();
+}
+
+void TFProduzione_nuova::StampaClick() {
+    ApriStampa("48", "Report Produzione", {"ID_PRO=" + std::to_string(testa_.ID_PRO)});
 }
 
 void TFProduzione_nuova::CercaClick() {
@@ -755,7 +761,9 @@ const TWindowClass& TFProduzione::Classe() {
         TWindowClassOf<T> c("TFProduzione", zel::forms::U_FProduzioneVecchia, "TShapedForm");
         c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
-            .On("CancellaClick", &T::CancellaClick).On("DistintaClick", &T::DistintaClick);
+            .On("CancellaClick", &T::CancellaClick).On("DistintaClick", &T::DistintaClick)
+            .On("StampaClick", &T::StampaClick);
+        c.Component("BtnStampa", &T::BtnStampa);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnDistinta", &T::BtnDistinta)
@@ -901,6 +909,10 @@ void TFProduzione::ScegliArticolo(int ID_AAA) {
         scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
     }
     if (corrente_ <= 0) DistintaClick();
+}
+
+void TFProduzione::StampaClick() {
+    ApriStampa("48", "Report Produzione", {"ID_CARICO=" + std::to_string(corrente_)});
 }
 
 void TFProduzione::DistintaClick() {

@@ -28,7 +28,7 @@ public:
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
               *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnInserisciProdotto = nullptr,
               *BtnCancellaProdotto = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr,
-              *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr;
+              *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr, *BtnStampa = nullptr;
     zel::ui::TDataSource *DsSceltaScarico = nullptr, *DsCliente = nullptr;
     zel::ui::TDBPopupEdit* ID_CLI = nullptr;  // the customer search; RAG shows the name
     zel::ui::TEdit* RAG = nullptr;
@@ -58,6 +58,8 @@ public:
     void CancellaScaricoClick();
     // The component chosen for a new consumed row (the item search does it through the choice's key).
     void ScegliScarico(int ID_AAA);
+    // The print window of the production reports for the order shown.
+    void StampaClick();
     // The order search; the settings drawer.
     void CercaClick();
     void CassettoClick();
@@ -185,7 +187,7 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FProduzioneVecchia.zfm
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
-              *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnDistinta = nullptr;
+              *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnDistinta = nullptr, *BtnStampa = nullptr;
     zel::ui::TDateTimePicker* DATDOC = nullptr;
     zel::ui::TMemo* NOTE = nullptr;
     zel::ui::TDataSource *DsScelta = nullptr, *DsScaricati = nullptr;
@@ -203,6 +205,8 @@ public:
     // Writes the production shown (header, produced row, components) in one transaction.
     void SalvaClick();
     void CancellaClick();
+    // The print window of the production reports for the production shown.
+    void StampaClick();
     // The components from the item's industrial bill for the quantity.
     void DistintaClick();
     void ScegliArticolo(int ID_AAA);

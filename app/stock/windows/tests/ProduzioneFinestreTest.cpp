@@ -11,6 +11,7 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -108,6 +109,12 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     o->NSERIEKeyDown(invio, {});
     EXPECT_EQ(messaggi.back(), "Il n° di serie: XX1 non esiste !");
     EXPECT_EQ(o->NSERIE->Text(), "");
+    o->BtnStampa->Click();
+    zelvora::TFStampa* stampa = nullptr;
+    for (TForm* f : Screen().FormList())
+        if (auto* st = dynamic_cast<zelvora::TFStampa*>(f); st && st->Caption() == "Report Produzione") stampa = st;
+    ASSERT_NE(stampa, nullptr);
+    EXPECT_EQ(stampa->Variabili(), (std::vector<std::string>{"ID_PRO=" + std::to_string(o->Testa().ID_PRO)}));
     // Saved again: same number, the series stays.
     o->BtnSalva->Click();
     EXPECT_EQ(Valore(0, "SELECT N || DESCRIZIONE || ID_CLI FROM PRODUZIONE_TESTA"), "41Scaffali per Rossi8");
