@@ -7,6 +7,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FProduzione.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -34,7 +35,7 @@ zel::db::FieldDefs CampiRighe() {
             {"COSTO", zel::db::FieldType::Numeric, 0, 4}};
 }
 
-std::string Quantita(Currency q) { return q.ToFixed(4, ','); }
+std::string Testo4(Currency q) { return q.ToFixed(4, ','); }
 
 template <class T>
 T* Trova(TComponent& form, const char* nome) {
@@ -181,7 +182,7 @@ void TDistBase::Carica() {
     ds_.First();
     Currency q;
     for (const TRigaDistinta& r : righe_) q += r.QUAN;
-    totQuan_->SetCaption(Quantita(q));
+    totQuan_->SetCaption(Testo4(q));
     totCosto_->SetCaption(CostoDistinta(righe_, amb_.Decimali).ToFixed(4, ','));
 }
 
@@ -189,7 +190,7 @@ void TDistBase::CostoNellArticolo() {
     Currency q;
     for (const TRigaDistinta& r : righe_) q += r.QUAN;
     const Currency costo = CostoDistinta(righe_, amb_.Decimali);
-    totQuan_->SetCaption(Quantita(q));
+    totQuan_->SetCaption(Testo4(q));
     totCosto_->SetCaption(costo.ToFixed(4, ','));
     if (Currency::FromDouble(form_.Editor().Articolo().ACQ()) == costo) return;
     // Saved with the item; its parents follow in the database.
@@ -283,7 +284,7 @@ void TDistBase::MostraAlbero(int ID_AAA) {
     for (const TNodoAlbero& n : nodi) {
         auto it = perId.find(n.ID_P);
         TTreeListNode* padre = it == perId.end() ? &albero_->Root() : it->second;
-        perId[n.ID] = albero_->Add(padre, {n.DES.substr(0, 200), Quantita(n.Q)}, n.ID_AAA);
+        perId[n.ID] = albero_->Add(padre, {n.DES.substr(0, 200), Testo4(n.Q)}, n.ID_AAA);
     }
     albero_->FullExpand();
 }
@@ -296,7 +297,8 @@ const TWindowClass& TFArticoloDistinta::Classe() {
         TWindowClassOf<T> c("TFArticoloDistinta", zel::forms::U_FArticoloDistinta, "TShapedForm");
         c.On("ArticoloChange", &T::ArticoloChange).On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick);
         c.Component("Messaggio", &T::Messaggio).Component("Articolo", &T::Articolo).Component("Albero", &T::Albero)
-            .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
+            .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla)
+            .Component("LabQuantita", &T::LabQuantita).Component("Quantita", &T::Quantita);
         return c;
     }();
     return c;
@@ -319,6 +321,9 @@ void TFArticoloDistinta::Formatta(const std::string& chiamante) {
     Albero->Clear();
     Albero->Columns()[2].Visible = chiamante != "Articoli";
     Albero->ColumnsChanged();
+    LabQuantita->SetVisible(chiamante == "Produzione");
+    Quantita->SetVisible(chiamante == "Produzione");
+    Messaggio->SetCaption(chiamante == "Produzione" ? "Articolo" : "Scegli articolo da cui copiare la distinta base");
 }
 
 int TFArticoloDistinta::Scelto() const {
@@ -340,7 +345,7 @@ void TFArticoloDistinta::ArticoloChange() {
     for (const TNodoAlbero& n : nodi) {
         auto it = perId.find(n.ID_P);
         TTreeListNode* padre = it == perId.end() ? &Albero->Root() : it->second;
-        perId[n.ID] = Albero->Add(padre, {n.DES, Quantita(n.Q), Quantita(n.GIACENZA)}, n.ID_AAA);
+        perId[n.ID] = Albero->Add(padre, {n.DES, Testo4(n.Q), Testo4(n.GIACENZA)}, n.ID_AAA);
     }
     Albero->FullExpand();
 }
@@ -350,8 +355,32 @@ void TFArticoloDistinta::OkArticolo() {
     if (ed && ed->Distinta()) ed->Distinta()->AccodaDistinta(Scelto());
 }
 
+void TFArticoloDistinta::Prepara(int ID_AAA, Currency quantita) {
+    for (std::size_t i = 0; i < padri_.size(); ++i)
+        if (padri_[i].ID_AAA == ID_AAA) Articolo->SetItemIndex(static_cast<int>(i));
+    Quantita->SetText(quantita.ToFixed(2, ','));
+    ArticoloChange();
+}
+
+bool TFArticoloDistinta::OkProduzione() {
+    const int id = Scelto();
+    Currency q;
+    if (id <= 0 || zel::Trim(Quantita->Text()).empty() || !ImportoDaCasella(*Quantita, q) || q <= Currency()) return false;
+    auto* w = dynamic_cast<TFProduzione*>(IstanzaFinestra("TFProduzione"));
+    if (!w) return false;
+    std::vector<TFogliaProduzione> foglie;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { foglie = FoglieProduzione(tr, id, q); });
+    const std::vector<std::string> mancanze = MancanzeProduzione(foglie);
+    for (const std::string& m : mancanze)
+        if (amb_.Record.Avviso) amb_.Record.Avviso(m);
+    if (!mancanze.empty() && Bloccante) return false;
+    w->ApplicaDistinta(id, q, std::move(foglie));
+    return true;
+}
+
 void TFArticoloDistinta::OkClick() {
     if (chiamante_ == "Articoli") OkArticolo();
+    else if (chiamante_ == "Produzione" && !OkProduzione()) return;
     SetModalResult(mrOk);
     Close();
 }
@@ -391,7 +420,7 @@ void TFArticoliDistintaBase::Carica() {
     for (const TVoceDistinte& v : voci_) {
         auto it = perId.find(v.PADRE);
         TTreeListNode* padre = it == perId.end() ? &Albero->Root() : it->second;
-        TTreeListNode* n = Albero->Add(padre, {"", v.CODN, v.CODA, v.DES, Quantita(v.GIACENZA), TipoDistinta(v.DISTBASE)},
+        TTreeListNode* n = Albero->Add(padre, {"", v.CODN, v.CODA, v.DES, Testo4(v.GIACENZA), TipoDistinta(v.DISTBASE)},
                                        v.ID_AAA);
         n->ShowButtons = true;
         perId[v.ID] = n;
@@ -435,7 +464,7 @@ void TFAllarmeDistinta::VerificaGiacenza(int ID_AAA, long double quantita) {
     for (const TNodoDistinta& n : nodi_) {
         auto it = perId.find(n.ID_PADRE);
         TTreeListNode* padre = it == perId.end() ? &Albero->Root() : it->second;
-        TTreeListNode* nodo = Albero->Add(padre, {n.DES, Quantita(n.Q), Quantita(n.GIACENZA)}, n.Corto ? 1 : 0);
+        TTreeListNode* nodo = Albero->Add(padre, {n.DES, Testo4(n.Q), Testo4(n.GIACENZA)}, n.Corto ? 1 : 0);
         if (n.Corto) nodo->TextColor = clRed;
         perId[n.ID] = nodo;
     }

@@ -59,19 +59,26 @@ private:
     zel::ui::TLabel *totQuan_ = nullptr, *totCosto_ = nullptr;
 };
 
-// The bill-of-materials picker: "Articoli" copies a bill into the item card.
+// The bill-of-materials picker: "Articoli" copies a bill into the item card;
+// "Produzione" fills the older production window with the bill's leaves for a quantity.
 class TFArticoloDistinta : public TShapedForm {
 public:
     TFArticoloDistinta(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
     static const zel::ui::TWindowClass& Classe();  // layout: U_FArticoloDistinta.zfm
 
-    zel::ui::TLabel* Messaggio = nullptr;
+    zel::ui::TLabel *Messaggio = nullptr, *LabQuantita = nullptr;
     zel::ui::TComboBox* Articolo = nullptr;
+    zel::ui::TEdit* Quantita = nullptr;
     zel::ui::TTreeList* Albero = nullptr;
     ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+    bool Bloccante = true;  // "Produzione": a short component keeps the picker open
 
     // "Articoli" or "Produzione": what OK does.
     void Formatta(const std::string& chiamante);
+    // "Produzione": the item and quantity to fill in.
+    void Prepara(int ID_AAA, zel::Currency quantita);
+    // The leaves for the quantity into the production window; false when nothing was done.
+    bool OkProduzione();
     void ArticoloChange();
     void OkClick();
     void AnnullaClick();

@@ -9,6 +9,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/windows/U_Stampa.h"
+#include "app/stock/windows/U_FDistinta.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -895,20 +896,22 @@ bool TFProduzione::LeggiQuantita(Currency& q) {
 }
 
 void TFProduzione::ScegliArticolo(int ID_AAA) {
+    MostraArticolo(ID_AAA);
+    if (corrente_ <= 0) DistintaClick();
+}
+
+void TFProduzione::MostraArticolo(int ID_AAA) {
     articolo_ = ID_AAA;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
         st.Set("A", ID_AAA);
         desArticolo_ = st.Next() ? zel::Trim(st.GetString(0)) : std::string();
     });
-    {
-        carica_ = true;
-        zel::ScopeGuard fine([this] { carica_ = false; });
-        if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
-        scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
-        scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
-    }
-    if (corrente_ <= 0) DistintaClick();
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+    scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
+    scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
 }
 
 void TFProduzione::StampaClick() {
@@ -918,22 +921,28 @@ void TFProduzione::StampaClick() {
 void TFProduzione::DistintaClick() {
     if (corrente_ > 0 || articolo_ <= 0) return;
     Currency q;
-    if (!LeggiQuantita(q) || q <= Currency()) return;
+    if (!LeggiQuantita(q)) return;
     bool industriale = false;
-    std::vector<TFogliaProduzione> foglie;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, "Select Coalesce(DISTBASE, 0), Coalesce(D, 0) From AAA Where ID_AAA = :A");
         st.Set("A", articolo_);
         industriale = st.Next() && st.GetInt(0) == DistintaIndustriale && st.GetInt(1) == 0;
         st.CloseCursor();
-        if (industriale && HaDistinta(tr, articolo_)) foglie = FoglieProduzione(tr, articolo_, q);
+        industriale = industriale && HaDistinta(tr, articolo_);
     });
-    if (foglie.empty()) return;
-    const std::vector<std::string> mancanze = MancanzeProduzione(foglie);
-    for (const std::string& m : mancanze)
-        if (amb_.Record.Avviso) amb_.Record.Avviso(m);
-    if (!mancanze.empty() && Bloccante) return;
+    if (!industriale) return;
+    auto* p = dynamic_cast<TFArticoloDistinta*>(CreaFinestraUnaVolta("TFArticoloDistinta"));
+    if (!p) return;
+    p->Formatta("Produzione");
+    p->Bloccante = Bloccante;
+    p->Prepara(articolo_, q);
+    p->ShowModal();
+}
+
+void TFProduzione::ApplicaDistinta(int ID_AAA, Currency q, std::vector<TFogliaProduzione> foglie) {
+    if (ID_AAA != articolo_) MostraArticolo(ID_AAA);
     quantita_ = q;
+    Quantita->SetText(q.ToFixed(2, ','));
     componenti_ = std::move(foglie);
     DATDOC->SetDate(zel::Date());
     NOTE->SetText(NotaProduzione(q, desArticolo_));

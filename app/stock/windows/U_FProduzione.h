@@ -207,8 +207,10 @@ public:
     void CancellaClick();
     // The print window of the production reports for the production shown.
     void StampaClick();
-    // The components from the item's industrial bill for the quantity.
+    // The components from the item's industrial bill for the quantity, through the bill picker.
     void DistintaClick();
+    // What the picker found: the leaves of `ID_AAA`'s bill for `q` become the components.
+    void ApplicaDistinta(int ID_AAA, zel::Currency q, std::vector<TFogliaProduzione> foglie);
     void ScegliArticolo(int ID_AAA);
     void Mostra(int ID_CARICO);
     int Corrente() const { return corrente_; }
@@ -216,6 +218,7 @@ public:
 
 private:
     void Vai(const char* sql);
+    void MostraArticolo(int ID_AAA);
     void MostraComponenti();
     bool LeggiQuantita(zel::Currency& q);
     TAmbienteMagazzino amb_;

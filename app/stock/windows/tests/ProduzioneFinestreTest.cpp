@@ -12,6 +12,7 @@
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/windows/U_Stampa.h"
+#include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -147,11 +148,23 @@ TEST_F(ProduzioneFinestre, TheOlderWindowFillsTheBillsLeavesAndRefusesWhenShort)
     ASSERT_NE(w, nullptr);
     w->Show();
     w->Quantita->SetText("2");
+    // The industrial item opens the bill picker with its quantity; a short screw keeps it open.
+    runner->Expect([this](TForm& f) {
+        auto& p = dynamic_cast<zelvora::TFArticoloDistinta&>(f);
+        EXPECT_EQ(p.Articolo->Text(), "Scaffale");
+        EXPECT_EQ(p.Quantita->Text(), "2,00");
+        EXPECT_TRUE(p.Albero->Columns()[2].Visible) << "with the stock";
+        p.BtnOk->Click();
+        EXPECT_EQ(avvisi, std::vector<std::string>{"Non ci sono abbastanza Vite per produrre la quantità desiderata"});
+        EXPECT_EQ(p.ModalResult(), mrNone) << "blocked: still open";
+        p.BtnAnnulla->Click();
+    });
     w->ScegliArticolo(30);
-    EXPECT_EQ(avvisi, std::vector<std::string>{"Non ci sono abbastanza Vite per produrre la quantità desiderata"});
+    EXPECT_EQ(runner->Pending(), 0);
     EXPECT_TRUE(w->Componenti().empty()) << "short and blocking: nothing filled";
     avvisi.clear();
     w->Bloccante = false;
+    runner->Expect([](TForm& f) { dynamic_cast<zelvora::TFArticoloDistinta&>(f).BtnOk->Click(); });
     w->DistintaClick();
     EXPECT_EQ(avvisi.size(), 1u) << "told again, produced anyway";
     avvisi.clear();
