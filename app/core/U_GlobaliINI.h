@@ -56,6 +56,7 @@ namespace zelvora {
     X(I, AutoChiudi, "ORDINI_F", "AutoChiudi", 1)                                     \
     X(I, UtentePredefinitoPC, "GENERAL", "UtentePredefinitoPC", 0)                    \
     X(B, nuovaProduzione, "GENERAL", "FnuovaProduzione", false)                       \
+    X(I, BloccanteProduzione, "PRODUZIONE", "bloccante", 1)                           \
     X(B, Maximized, "General", "Maximized", false)                                    \
     X(S, EcrDir, "General", "EcrDir", "")                                             \
     X(B, Debug, "General", "Debug", false)                                            \

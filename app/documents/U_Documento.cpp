@@ -1,5 +1,7 @@
 #include "app/documents/U_Documento.h"
 
+#include "app/stock/U_DistintaBase.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -803,30 +805,36 @@ void TDocumento::EsplodiDistinta(int kit, zel::Currency n, std::vector<int>& per
     }
 }
 
-void TDocumento::ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q, int livello) {
-    if (ID_AAA < 1 || q <= zel::Currency() || livello > 10) return;
+void TDocumento::ControllaGiacenza(int ID_AAA, int ID_M, zel::Currency q, int) {
+    if (ID_AAA < 1 || q <= zel::Currency()) return;
     std::string caption;
     int magazzino = ID_M;
-    std::vector<std::pair<int, zel::Currency>> componenti;
+    bool distinta = false, corta = false;
     Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement a(tr, "Select Coalesce(ID_M, 0), Coalesce(SOTTSC, 0), Coalesce(GIACENZA, 0), "
                                  "Coalesce(SCORTA, 0), Coalesce(ORD_CLI, 0) From AAA Where ID_AAA = :A");
         a.Set("A", ID_AAA);
         if (!a.Next() || a.GetInt64(1) != 1) return;
         if (magazzino == 0) magazzino = static_cast<int>(a.GetInt64(0));
-        // A kit: its components are what count, each for its share of q.
-        zel::db::Statement d(tr, "Select ID_AAA, Coalesce(QUAN, 0) From DISTINTA Where ID_AAAP = :A Order By ID_DIS");
-        d.Set("A", ID_AAA);
-        while (d.Next()) componenti.emplace_back(static_cast<int>(d.GetInt64(0)), d.GetCurrency(1));
-        if (!componenti.empty()) return;
+        // An item heading a bill is checked through its components, all at once.
+        if (HaDistinta(tr, ID_AAA)) {
+            distinta = true;
+            if (!amb_.AllarmeDistinta) corta = DistintaCorta(zelvora::EsplodiDistinta(tr, ID_AAA, q));
+            return;
+        }
         zel::db::Statement g(tr, "Select Coalesce(Sum(GIACENZA), 0) From GIACENZA Where ID_AAA = :A And ID_M = :M");
         g.Set("A", ID_AAA);
         g.Set("M", magazzino);
         const zel::Currency gm = g.Next() ? g.GetCurrency(0) : zel::Currency();
         caption = AllarmeGiacenza(q, a.GetCurrency(2), a.GetCurrency(4), a.GetCurrency(3), gm);
     });
-    for (const auto& [componente, quan] : componenti)
-        if (componente != ID_AAA) ControllaGiacenza(componente, ID_M, quan * q, livello + 1);
+    if (distinta) {
+        if (amb_.AllarmeDistinta)
+            amb_.AllarmeDistinta(ID_AAA, q);
+        else if (corta)
+            Attenzione("Non ci sono abbastanza componenti in magazzino\r\nper costruire la distinta base !");
+        return;
+    }
     if (caption.empty()) return;
     if (amb_.AllarmeArticolo)
         amb_.AllarmeArticolo(ID_AAA, magazzino, caption);

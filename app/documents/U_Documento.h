@@ -149,6 +149,9 @@ struct TAmbienteDocumento {
     std::function<std::unique_ptr<TSQLConnection>()> AnnoSeguente;
     // The item alarm window (item, warehouse, caption); unset: the warning box.
     std::function<void(int ID_AAA, int ID_M, const std::string& caption)> AllarmeArticolo;
+    // The component-shortage window for an item heading a bill (item, quantity);
+    // unset: the warning box when a component is short.
+    std::function<void(int ID_AAA, zel::Currency q)> AllarmeDistinta;
     // A new batch key (unset: the database's key procedure).
     std::function<int(zel::db::Transaction&)> NuovoLotto;
     // Asks for a customer's missing VAT number or fiscal code (unset: nobody asks).

@@ -153,6 +153,8 @@ void BuildTree(TTreeList* t, QTreeWidget* tw) {
             item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(k));
             if (k->HasChildren && k->Count() == 0) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
             if (k == t->FocusedNode()) focused = item;
+            if (k->TextColor != clNone)
+                for (int c = 0; c < texts.size(); ++c) item->setForeground(c, QBrush(ToQColor(k->TextColor)));
             if (k->ShowButtons) AddButtons(t, tw, item, k);
             add(*k, item);
             item->setExpanded(k->Expanded);

@@ -446,6 +446,7 @@ public:
     bool HasChildren = false;
     // The row shows its columns' buttons (rows of other kinds show plain text).
     bool ShowButtons = false;
+    TColor TextColor = clNone;  // clNone: the list's own
     TTreeListNode* Parent() const { return parent_; }
     int Count() const { return static_cast<int>(children_.size()); }
     TTreeListNode* Items(int i) const { return children_.at(static_cast<std::size_t>(i)).get(); }

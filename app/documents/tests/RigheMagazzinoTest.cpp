@@ -120,18 +120,30 @@ TEST_F(RigheTest, KitRowsTakeTheirMovementCodeAndTheItemsWarehouseAndMoveTheStoc
     EXPECT_EQ(e.Righe()[1].CS(), "C");
 }
 
-TEST_F(RigheTest, AKitUnderStockControlWarnsForAShortComponent) {
+TEST_F(RigheTest, AKitUnderStockControlChecksItsComponentsAtOnce) {
     Esegui({
         "UPDATE AAA SET SOTTSC = 1 WHERE ID_AAA IN (700, 701)",
         "UPDATE AAA SET GIACENZA = 5 WHERE ID_AAA = 701",
         "UPDATE OR INSERT INTO GIACENZA (ID_GIA, ID_AAA, ID_M, GIACENZA) VALUES (9001, 701, 3, 5) MATCHING (ID_AAA, ID_M)",
     });
+    {
+        TDocumento d = Nuovo(2);
+        d.AggiungiArticolo(700, C("2"));  // 4 screws: enough
+        EXPECT_TRUE(attenzioni.empty());
+        d.AggiungiArticolo(700, C("3"));  // 6 screws out of 5: one warning for the bill, none per component
+        ASSERT_EQ(attenzioni.size(), 1u);
+        EXPECT_EQ(attenzioni[0], "Non ci sono abbastanza componenti in magazzino\r\nper costruire la distinta base !");
+    }
+    // With the shortage window the program has, the kit and its quantity go there instead.
+    attenzioni.clear();
+    std::vector<std::pair<int, zel::Currency>> verifiche;
+    doc.AllarmeDistinta = [&](int id, zel::Currency q) { verifiche.emplace_back(id, q); };
     TDocumento d = Nuovo(2);
-    d.AggiungiArticolo(700, C("2"));  // 4 screws: enough
+    d.AggiungiArticolo(700, C("3"));
     EXPECT_TRUE(attenzioni.empty());
-    d.AggiungiArticolo(700, C("3"));  // 6 screws out of 5
-    ASSERT_EQ(attenzioni.size(), 1u);
-    EXPECT_EQ(attenzioni[0], "Nel magazzino non c'è abbastanza merce");
+    ASSERT_EQ(verifiche.size(), 1u);
+    EXPECT_EQ(verifiche[0].first, 700);
+    EXPECT_EQ(verifiche[0].second, C("3"));
 }
 
 TEST_F(RigheTest, TheHeadersVatTreatmentRecodesTheRowsAndTheTotals) {

@@ -9,6 +9,7 @@
 #include "app/records/windows/U_SchedaBase.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
+#include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "platform/core/Currency.h"
 #include "platform/core/Text.h"
@@ -42,6 +43,13 @@ TFDocumento::TFDocumento(TComponent* AOwner, const TAmbienteDocumenti& amb)
                   w->Messaggio->SetCaption(caption);
                   w->Carica();
                   w->ShowModal();
+              };
+          }
+          // An item heading a bill: the component-shortage window of the stock.
+          if (!d.AllarmeDistinta && FinestraRegistrata("TFAllarmeDistinta")) {
+              d.AllarmeDistinta = [](int ID_AAA, zel::Currency q) {
+                  if (auto* w = dynamic_cast<TFAllarmeDistinta*>(CreaFinestraUnaVolta("TFAllarmeDistinta")))
+                      w->VerificaGiacenza(ID_AAA, static_cast<long double>(q.ToDouble()));
               };
           }
           if (!d.CondizioniCliente) {

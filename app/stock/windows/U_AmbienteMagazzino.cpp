@@ -5,6 +5,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Copiatore.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FDistinta.h"
+#include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
@@ -112,6 +114,33 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFArticoliAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFArticoliAnnoPrecedente(owner, AmbienteMagazzino());
+    });
+    // Bills of materials: the copy picker, the list, and the shortage check the sales documents call.
+    RegistraFinestra("TFArticoloDistinta", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoloDistinta(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFArticoliDistintaBase", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoliDistintaBase(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFAllarmeDistinta", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAllarmeDistinta(owner, AmbienteMagazzino());
+    });
+    // The main window's "Produzione" with [GENERAL] FnuovaProduzione on, and its single-item dialog.
+    RegistraFinestra("TFProduzione_nuova", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFProduzione_nuova(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFProduzioneArticolo", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFProduzioneArticolo(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRicercaProduzioneNuova", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRicercaProduzioneNuova(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCassettoProduzioneNuova", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCassettoProduzioneNuova(owner, AmbienteMagazzino());
+    });
+    // "Produzione" with FnuovaProduzione off (the default).
+    RegistraFinestra("TFProduzione", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFProduzione(owner, AmbienteMagazzino());
     });
 }
 

@@ -19,6 +19,7 @@
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/ScopeGuard.h"
 #include "app/stock/windows/U_EShopMagazzino.h"
+#include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/U_AppuntiMagazzino.h"
@@ -221,6 +222,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb_.Record.Connessione(), "AAA_AGG",
                                                       "ID_AAA_AGG", "ID_AAA");
     cxUtility->SetItemIndex(0);
+    distinta_ = std::make_unique<TDistBase>(*this, amb_);
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lingue_ = Lingue(tr); });
     for (const TLingua& l : lingue_) Lingua->Items().Add(l.LINGUA);
     GrigliaListini->AddColumn("NOME", "Listino", 200);
@@ -232,6 +234,8 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 TFArticoli::~TFArticoli() {
     for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte})
         if (d) d->SetDataSet(nullptr);
+    for (const char* nome : {"DsDistinta", "DsSceltaDistinta"})
+        if (auto* d = Find<TDataSource>(nome)) d->SetDataSet(nullptr);
 }
 
 void TFArticoli::FormShow() { Mostra(0); }
@@ -405,21 +409,21 @@ void TFArticoli::ValoriClick() {
 }
 
 void TFArticoli::UtilityClick() {
-    switch (cxUtility->ItemIndex()) {
-        case 0:
-            if (TForm* f = CreaFinestraUnaVolta("TFControlloMagazino")) f->Show();
-            break;
-        case 1:
-            UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-                RicostruisciFiltroCategorie(tr, amb_.Record.Avviso);
-            });
-            if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto!");
-            break;
-        case 2:
-            if (TForm* f = CreaFinestraUnaVolta("TFArticoliAnnoPrecedente")) f->Show();
-            break;
-        default:
-            break;
+    const int i = cxUtility->ItemIndex();
+    if (i < 0 || i >= cxUtility->Items().Count()) return;
+    // By the entry's text: the list's order is the users', not a code.
+    const std::string voce = cxUtility->Items()[i];
+    if (voce == "Controllo Magazzino") {
+        if (TForm* f = CreaFinestraUnaVolta("TFControlloMagazino")) f->Show();
+    } else if (voce == "Lista articoli con distinta") {
+        if (TForm* f = CreaFinestraUnaVolta("TFArticoliDistintaBase")) f->Show();
+    } else if (voce == "Ricrea filtro categorie") {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            RicostruisciFiltroCategorie(tr, amb_.Record.Avviso);
+        });
+        if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto!");
+    } else if (voce == "Controllo articoli anni precedenti") {
+        if (TForm* f = CreaFinestraUnaVolta("TFArticoliAnnoPrecedente")) f->Show();
     }
 }
 
@@ -637,6 +641,7 @@ void TFArticoli::MostraRecord() {
     NOVITA->SetChecked(a.NOVITA() == 1);
     ESAURITO->SetChecked(a.ESAURITO() == 1);
     aggiuntivi_->Mostra(editor_.IsNuovo() ? 0 : a.ID_AAA());
+    if (distinta_) distinta_->Mostra();
 }
 
 void TFArticoli::MostraVarianti() {

@@ -21,6 +21,7 @@
 namespace zelvora {
 
 class TAggiuntiviScheda;
+class TDistBase;
 
 class TFArticoli : public TShapedForm {
 public:
@@ -147,6 +148,8 @@ public:
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
     TEditorArticolo& Editor() { return editor_; }
+    // The "Distinta base" page.
+    TDistBase* Distinta() { return distinta_.get(); }
     // The extra fields' labels from the company's captions (the options drawer changes them).
     void EtichetteAggiuntive();
 
@@ -184,6 +187,7 @@ private:
     std::vector<int> righeVarianti_;  // position in the editor's list of each table row
     std::vector<TNomeVariante> taglie_, colori_, altri_, seriali_;
     std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
+    std::unique_ptr<TDistBase> distinta_;
 };
 
 }  // namespace zelvora

@@ -21,6 +21,7 @@
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FListinoCliente.h"
 #include "platform/core/DateTime.h"
@@ -1092,6 +1093,41 @@ TEST_F(EditorFinestre, ShortStockOpensTheItemAlarmWindow) {
     EXPECT_EQ(motivo, "Nel magazzino non c'è abbastanza merce");
     EXPECT_EQ(articolo, "Bullone");
     ASSERT_EQ(f->Documento().Righe().size(), 1u) << "a warning: the row is added";
+}
+
+// An item heading a bill under stock control opens the component-shortage window
+// with its explosion instead of an alarm per component.
+TEST_F(EditorFinestre, AShortKitOpensTheBillShortageWindow) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, SOTTSC, GIACENZA, ID_M, DISTBASE) "
+                       "VALUES (504, 504, 'Kit ruote', 22, 1, 0, 1, 0)");
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, SOTTSC, GIACENZA, ID_M) "
+                       "VALUES (505, 505, 'Ruota', 22, 1, 3, 1)");
+        t.Tr().Execute("INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (504, 505, 4, 1)");
+        t.Commit();
+    }
+    zelvora::TAmbienteMagazzino m;
+    m.Record = a.Documento.Rec;
+    zelvora::ImpostaAmbienteMagazzino(m);
+    zelvora::RegistraFinestreMagazzino();
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    std::string caption, componente;
+    ScriptedModals().Expect([&](TForm& w) {
+        auto& al = dynamic_cast<zelvora::TFAllarmeDistinta&>(w);
+        caption = al.Caption();
+        if (al.Albero->Root().Count() > 0) componente = al.Albero->Root().Items(0)->Text(0);
+        al.BtnChiudi->Click();
+    });
+    f->RigaArticolo->UserSetText("504");
+    f->RigaQuantita->SetText("1");
+    f->BtnAggiungiRiga->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(caption, "ATTENZIONE !");
+    EXPECT_EQ(componente, "Ruota") << "4 wheels needed, 3 in stock";
+    EXPECT_EQ(ScriptedModals().Shown().size(), 1u) << "no alarm per component";
 }
 
 // A customer with neither VAT number nor fiscal code: the shared pop-up asks for

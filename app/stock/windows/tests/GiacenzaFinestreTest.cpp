@@ -155,11 +155,11 @@ TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
     EXPECT_EQ(Valore(0, "SELECT CAST(ORD_CLI AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "0");
     EXPECT_EQ(Valore(0, "SELECT ID_M FROM AAA WHERE ID_AAA = 10"), "1");
     EXPECT_EQ(messaggi, (std::vector<std::string>{"ho sistemato l'ordinato a Cliente", "Sistemati i magazzini fantasma"}));
-    ed->cxUtility->SetItemIndex(1);
+    ed->cxUtility->SetItemIndex(ed->cxUtility->Items().IndexOf("Ricrea filtro categorie"));
     ed->BtnUtility->Click();
     EXPECT_EQ(messaggi.back(), "Fatto!");
     // The item is missing in the year before: the comparison lists it and copies it there.
-    ed->cxUtility->SetItemIndex(2);
+    ed->cxUtility->SetItemIndex(ed->cxUtility->Items().IndexOf("Controllo articoli anni precedenti"));
     ed->BtnUtility->Click();
     auto* cf = dynamic_cast<zelvora::TFArticoliAnnoPrecedente*>(zelvora::IstanzaFinestra("TFArticoliAnnoPrecedente"));
     ASSERT_NE(cf, nullptr);

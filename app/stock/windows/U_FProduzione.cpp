@@ -1,0 +1,991 @@
+#include "app/stock/windows/U_FProduzione.h"
+
+#include <map>
+
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "app/reports/windows/U_Stampa.h"
+#include "app/stock/windows/U_FDistinta.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/Text.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+ZEL_FORM(U_FProduzione_nuova)
+ZEL_FORM(U_FProduzioneArticolo)
+ZEL_FORM(U_FProduzioneVecchia)
+ZEL_FORM(U_FRicercaProduzioneNuova)
+ZEL_FORM(U_FCassettoProduzioneNuova)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::Currency;
+
+namespace {
+const bool registrate = (RegisterWindowClass(&TFProduzione_nuova::Classe),
+                         RegisterWindowClass(&TFProduzioneArticolo::Classe), RegisterWindowClass(&TFProduzione::Classe),
+                         RegisterWindowClass(&TFRicercaProduzioneNuova::Classe),
+                         RegisterWindowClass(&TFCassettoProduzioneNuova::Classe), true);
+
+zel::db::FieldDefs CampiProdotti() {
+    return {{"CODA", zel::db::FieldType::String, 20},  {"CODN", zel::db::FieldType::String, 20},
+            {"DES", zel::db::FieldType::String, 80},   {"QUAN", zel::db::FieldType::Numeric, 0, 4},
+            {"PREZZO", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
+            {"LOTTO", zel::db::FieldType::String, 30}, {"NSERIE", zel::db::FieldType::String, 30}};
+}
+zel::db::FieldDefs CampiScaricati() {
+    return {{"CODA", zel::db::FieldType::String, 20},     {"CODN", zel::db::FieldType::String, 20},
+            {"DES", zel::db::FieldType::String, 80},      {"ID_M", zel::db::FieldType::Integer},
+            {"QUAN", zel::db::FieldType::Numeric, 0, 4},  {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
+            {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4}, {"LOTTO", zel::db::FieldType::String, 30},
+            {"NSERIE", zel::db::FieldType::String, 30}};
+}
+std::string Q4(Currency c) { return c.ToFixed(4, ','); }
+}  // namespace
+
+// ---- Orders ---------------------------------------------------------------------------------
+
+const TWindowClass& TFProduzione_nuova::Classe() {
+    using T = TFProduzione_nuova;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFProduzione_nuova", zel::forms::U_FProduzione_nuova, "TShapedForm");
+        c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
+            .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
+            .On("CancellaClick", &T::CancellaClick).On("InserisciProdottoClick", &T::InserisciProdottoClick)
+            .On("CancellaProdottoClick", &T::CancellaProdottoClick).On("CercaClick", &T::CercaClick)
+            .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose)
+            .On("NSERIEKeyDown", &T::NSERIEKeyDown).On("AggiungiScaricoClick", &T::AggiungiScaricoClick)
+            .On("CancellaScaricoClick", &T::CancellaScaricoClick).On("StampaClick", &T::StampaClick);
+        c.Component("BtnStampa", &T::BtnStampa);
+        c.Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico)
+            .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
+            .Component("QuanScarico", &T::QuanScarico).Component("DsCliente", &T::DsCliente)
+            .Component("ID_CLI", &T::ID_CLI).Component("RAG", &T::RAG);
+        c.Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto).Component("NSERIE", &T::NSERIE);
+        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
+            .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
+            .Component("BtnCancella", &T::BtnCancella).Component("BtnInserisciProdotto", &T::BtnInserisciProdotto)
+            .Component("BtnCancellaProdotto", &T::BtnCancellaProdotto).Component("DATA", &T::DATA).Component("N", &T::N)
+            .Component("DESCRIZIONE", &T::DESCRIZIONE).Component("NOTE", &T::NOTE)
+            .Component("DsProdotti", &T::DsProdotti).Component("DsScaricati", &T::DsScaricati)
+            .Component("GrigliaProdotti", &T::GrigliaProdotti).Component("GrigliaScaricati", &T::GrigliaScaricati)
+            .Component("TOTALE", &T::TOTALE);
+        return c;
+    }();
+    return c;
+}
+
+TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      dsProdotti_(CampiProdotti()),
+      dsScaricati_(CampiScaricati()),
+      sceltaScarico_(zel::db::Dataset::CreateInMemory(
+          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})),
+      cliente_(zel::db::Dataset::CreateInMemory({{"ID_CLI", zel::db::FieldType::Integer}})) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    cliente_.Append();
+    DsCliente->SetDataSet(&cliente_);
+    if (TFComuniForm* c = FComuni()) ID_CLI->SetRepositoryItem(c->Item("cxPopCCC"));
+    // A customer chosen is the order's; its name shows beside it.
+    cliente_.FieldByName("ID_CLI").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        testa_.ID_CLI = f.IsNull() ? 0 : f.AsInteger();
+        MostraCliente();
+    });
+    DsProdotti->SetDataSet(&dsProdotti_);
+    DsScaricati->SetDataSet(&dsScaricati_);
+    sceltaScarico_.Append();
+    DsSceltaScarico->SetDataSet(&sceltaScarico_);
+    if (TFComuniForm* c = FComuni()) ArticoloScarico->SetRepositoryItem(c->Item("cxPopAAA"));
+    sceltaScarico_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && !f.IsNull()) ScegliScarico(f.AsInteger());
+    });
+    GrigliaProdotti->AddColumn("CODA", "Cod. alfanumerico", 100);
+    GrigliaProdotti->AddColumn("CODN", "Cod numerico", 100);
+    GrigliaProdotti->AddColumn("DES", "Descrizione", 300);
+    GrigliaProdotti->AddColumn("QUAN", "Quantità", 80);
+    GrigliaProdotti->AddColumn("PREZZO", "Prezzo", 80);
+    TColumn& m1 = GrigliaProdotti->AddColumn("ID_M", "Magazzino", 100);
+    GrigliaProdotti->AddColumn("LOTTO", "N° lotto", 80);
+    GrigliaProdotti->AddColumn("NSERIE", "N° serie", 80);
+    GrigliaScaricati->AddColumn("CODA", "Cod. alfanumerico", 100);
+    GrigliaScaricati->AddColumn("CODN", "Cod. numerico", 100);
+    GrigliaScaricati->AddColumn("DES", "Articolo", 280);
+    TColumn& m2 = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 100);
+    GrigliaScaricati->AddColumn("QUAN", "Q.tà", 70);
+    GrigliaScaricati->AddColumn("PREZZO", "Prezzo", 70);
+    GrigliaScaricati->AddColumn("IMPONIBILE", "Imponibile", 80);
+    GrigliaScaricati->AddColumn("LOTTO", "N° lotto", 80);
+    GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
+    if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
+    UltimoClick();
+    if (testa_.ID_PRO <= 0) NuovoClick();
+}
+
+TFProduzione_nuova::~TFProduzione_nuova() {
+    for (TDataSource* d : {DsProdotti, DsScaricati, DsSceltaScarico, DsCliente})
+        if (d) d->SetDataSet(nullptr);
+}
+
+int TFProduzione_nuova::SerieNumerica() {
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    return v ? v->NProduzione() : 0;
+}
+
+bool TFProduzione_nuova::Scrivi(const std::function<void(zel::db::Transaction&)>& f, const char* soggetto) {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), f);
+        return true;
+    } catch (const zel::db::DbError& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string(soggetto) + "\r\n" + e.what());
+    }
+    return false;
+}
+
+void TFProduzione_nuova::Vai(const char* sql) {
+    int id = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        if (st.HasParam("K")) st.Set("K", testa_.ID_PRO);
+        if (st.Next()) id = st.GetInt(0);
+    });
+    if (id > 0) Mostra(id);
+}
+
+void TFProduzione_nuova::PrimoClick() { Vai("Select First 1 ID_PRO From PRODUZIONE_TESTA Order By ID_PRO"); }
+void TFProduzione_nuova::PrecClick() {
+    Vai("Select First 1 ID_PRO From PRODUZIONE_TESTA Where ID_PRO < :K Order By ID_PRO Desc");
+}
+void TFProduzione_nuova::SuccClick() { Vai("Select First 1 ID_PRO From PRODUZIONE_TESTA Where ID_PRO > :K Order By ID_PRO"); }
+void TFProduzione_nuova::UltimoClick() { Vai("Select First 1 ID_PRO From PRODUZIONE_TESTA Order By ID_PRO Desc"); }
+
+void TFProduzione_nuova::Mostra(int ID_PRO) {
+    std::optional<TTestaProduzione> t;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { t = LeggiTestaProduzione(tr, ID_PRO); });
+    if (!t) return;
+    testa_ = *t;
+    nuova_ = false;
+    DATA->SetDate(testa_.DATA);
+    N->SetText(std::to_string(testa_.N));
+    DESCRIZIONE->SetText(testa_.DESCRIZIONE);
+    NOTE->SetText(testa_.NOTE);
+    MostraCliente();
+    MostraRighe();
+}
+
+void TFProduzione_nuova::MostraCliente() {
+    std::string rag;
+    if (testa_.ID_CLI > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select RAG From CCC Where ID_CLI = :C");
+            st.Set("C", testa_.ID_CLI);
+            if (st.Next()) rag = zel::Trim(st.GetString(0));
+        });
+    testa_.RAG = rag;
+    RAG->SetText(rag);
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    if (cliente_.State() == zel::db::DataSetState::Browse) cliente_.Edit();
+    cliente_.FieldByName("ID_CLI").SetValue(testa_.ID_CLI > 0 ? zel::db::Value(testa_.ID_CLI) : zel::db::Value());
+}
+
+void TFProduzione_nuova::MostraRighe() {
+    prodotti_.clear();
+    scaricati_.clear();
+    if (testa_.ID_PRO > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            prodotti_ = RigheProdotte(tr, testa_.ID_PRO);
+            scaricati_ = RigheScaricate(tr, testa_.ID_PRO);
+        });
+    dsProdotti_.EmptyDataSet();
+    for (const TRigaProdotta& r : prodotti_) {
+        dsProdotti_.Append();
+        dsProdotti_.FieldByName("CODA").SetValue(r.CODA);
+        dsProdotti_.FieldByName("CODN").SetValue(r.CODN);
+        dsProdotti_.FieldByName("DES").SetValue(r.DES);
+        dsProdotti_.FieldByName("QUAN").SetValue(r.QUAN);
+        dsProdotti_.FieldByName("PREZZO").SetValue(r.PREZZO);
+        dsProdotti_.FieldByName("ID_M").SetValue(r.ID_M);
+        dsProdotti_.FieldByName("LOTTO").SetValue(r.LOTTO);
+        dsProdotti_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsProdotti_.Post();
+    }
+    dsProdotti_.First();
+    Currency totale;
+    dsScaricati_.EmptyDataSet();
+    for (const TRigaScaricata& r : scaricati_) {
+        const Currency imponibile = zel::Abs(r.QUAN * r.PREZZO);
+        totale += imponibile;
+        dsScaricati_.Append();
+        dsScaricati_.FieldByName("CODA").SetValue(r.CODA);
+        dsScaricati_.FieldByName("CODN").SetValue(r.CODN);
+        dsScaricati_.FieldByName("DES").SetValue(r.DES);
+        dsScaricati_.FieldByName("ID_M").SetValue(r.ID_M);
+        dsScaricati_.FieldByName("QUAN").SetValue(r.QUAN);
+        dsScaricati_.FieldByName("PREZZO").SetValue(r.PREZZO);
+        dsScaricati_.FieldByName("IMPONIBILE").SetValue(imponibile);
+        dsScaricati_.FieldByName("LOTTO").SetValue(r.LOTTO);
+        dsScaricati_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsScaricati_.Post();
+    }
+    dsScaricati_.First();
+    TOTALE->SetCaption(Q4(totale));
+}
+
+void TFProduzione_nuova::NuovoClick() {
+    testa_ = TTestaProduzione{};
+    testa_.DATA = zel::Date();
+    nuova_ = true;
+    int anteprima = 0;
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { anteprima = AnteprimaNumeroProduzione(tr, SerieNumerica()); });
+    DATA->SetDate(testa_.DATA);
+    N->SetText(std::to_string(anteprima));
+    DESCRIZIONE->SetText("");
+    NOTE->SetText("");
+    MostraCliente();
+    MostraRighe();
+}
+
+void TFProduzione_nuova::Leggi() {
+    testa_.DATA = DATA->Date();
+    testa_.DESCRIZIONE = zel::Trim(DESCRIZIONE->Text());
+    testa_.NOTE = NOTE->Text();
+}
+
+int TFProduzione_nuova::OrdineCorrente() {
+    if (testa_.ID_PRO > 0) return testa_.ID_PRO;
+    Leggi();
+    TTestaProduzione t = testa_;
+    if (!Scrivi([&](zel::db::Transaction& tr) { SalvaTestaProduzione(tr, t, SerieNumerica()); }, "TESTA")) return 0;
+    testa_ = t;
+    nuova_ = false;
+    N->SetText(std::to_string(testa_.N));
+    return testa_.ID_PRO;
+}
+
+void TFProduzione_nuova::SalvaClick() {
+    if (testa_.ID_PRO <= 0) {
+        OrdineCorrente();
+        return;
+    }
+    Leggi();
+    Scrivi([&](zel::db::Transaction& tr) { SalvaTestaProduzione(tr, testa_, SerieNumerica()); }, "TESTA");
+}
+
+void TFProduzione_nuova::CancellaClick() {
+    if (testa_.ID_PRO <= 0) return;
+    const std::string domanda = "Cancellare la produzione n° " + std::to_string(testa_.N) + " ?";
+    if (amb_.Chiedi && !amb_.Chiedi(domanda)) return;
+    const int id = testa_.ID_PRO;
+    if (!Scrivi([&](zel::db::Transaction& tr) { CancellaProduzione(tr, id); }, "TESTA")) return;
+    // The neighbouring order, else a new one.
+    testa_.ID_PRO = id;
+    const int prima = testa_.ID_PRO;
+    PrecClick();
+    if (testa_.ID_PRO == prima) SuccClick();
+    if (testa_.ID_PRO == prima) NuovoClick();
+}
+
+void TFProduzione_nuova::ScegliScarico(int ID_AAA) {
+    std::string des;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        if (st.Next()) des = zel::Trim(st.GetString(0));
+    });
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    if (sceltaScarico_.State() == zel::db::DataSetState::Browse) sceltaScarico_.Edit();
+    sceltaScarico_.FieldByName("ID_AAA").SetValue(ID_AAA);
+    sceltaScarico_.FieldByName("ARTICOLO").SetValue(des);
+}
+
+void TFProduzione_nuova::AggiungiScaricoClick() {
+    const zel::db::Field scelto = sceltaScarico_.FieldByName("ID_AAA");
+    const int r = dsProdotti_.RecNo() - 1;
+    if (scelto.IsNull() || scelto.AsInteger() <= 0 || dsProdotti_.IsEmpty() || r < 0 ||
+        static_cast<std::size_t>(r) >= prodotti_.size()) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    Currency q;
+    if (!zel::Trim(QuanScarico->Text()).empty() && !ImportoDaCasella(*QuanScarico, q)) return;
+    const int ordine = testa_.ID_PRO, prodotto = prodotti_[static_cast<std::size_t>(r)].ID_PRO_CA;
+    const int componente = scelto.AsInteger();
+    if (!Scrivi([&](zel::db::Transaction& tr) { AggiungiScaricato(tr, ordine, prodotto, componente, q, Currency()); },
+                "SCARICO"))
+        return;
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        sceltaScarico_.FieldByName("ID_AAA").Clear();
+        sceltaScarico_.FieldByName("ARTICOLO").Clear();
+    }
+    QuanScarico->SetText("");
+    MostraRighe();
+    dsProdotti_.SetRecNo(r + 1);
+}
+
+void TFProduzione_nuova::CancellaScaricoClick() {
+    const int r = dsScaricati_.RecNo() - 1;
+    if (dsScaricati_.IsEmpty() || r < 0 || static_cast<std::size_t>(r) >= scaricati_.size()) return;
+    const int id = scaricati_[static_cast<std::size_t>(r)].ID_PRO_SCA;
+    if (Scrivi([&](zel::db::Transaction& tr) { CancellaScaricato(tr, id); }, "SCARICO")) MostraRighe();
+}
+
+void TFProduzione_nuova::StampaClick() {
+    ApriStampa("48", "Report Produzione", {"ID_PRO=" + std::to_string(testa_.ID_PRO)});
+}
+
+void TFProduzione_nuova::CercaClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFRicercaProduzioneNuova")) f->Show();
+}
+
+void TFProduzione_nuova::CassettoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCassettoProduzioneNuova")) f->ShowModal();
+}
+
+void TFProduzione_nuova::NSERIEKeyDown(Word& key, TShiftState) {
+    if (key != VK_RETURN) return;
+    key = 0;
+    const std::string testo = zel::Trim(NSERIE->Text());
+    NSERIE->SetText("");
+    if (testo.empty()) return;
+    const int id = OrdineCorrente();
+    if (id <= 0) return;
+    std::string esito;
+    if (!Scrivi([&](zel::db::Transaction& tr) { esito = ScansioneSeriale(tr, id, testo); }, "SCARICO")) return;
+    if (!esito.empty() && amb_.Record.Messaggio) amb_.Record.Messaggio(esito);
+    MostraRighe();
+}
+
+void TFProduzione_nuova::FormClose(TCloseAction&) {
+    if (TForm* r = IstanzaFinestra("TFRicercaProduzioneNuova")) r->Close();
+}
+
+void TFProduzione_nuova::InserisciProdottoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFProduzioneArticolo")) f->Show();
+}
+
+void TFProduzione_nuova::CancellaProdottoClick() {
+    const int r = dsProdotti_.RecNo() - 1;
+    if (dsProdotti_.IsEmpty() || r < 0 || static_cast<std::size_t>(r) >= prodotti_.size()) return;
+    const TRigaProdotta& riga = prodotti_[static_cast<std::size_t>(r)];
+    if (amb_.Chiedi && !amb_.Chiedi(DomandaCancellaProdotto(zel::Trim(riga.DES)))) return;
+    const int id = riga.ID_PRO_CA;
+    if (Scrivi([&](zel::db::Transaction& tr) { CancellaProdotto(tr, id); }, "CARICO")) MostraRighe();
+}
+
+// ---- Producing one item -----------------------------------------------------------------------
+
+const TWindowClass& TFProduzioneArticolo::Classe() {
+    using T = TFProduzioneArticolo;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFProduzioneArticolo", zel::forms::U_FProduzioneArticolo, "TShapedForm");
+        c.On("QuantitaExit", &T::QuantitaExit).On("ScaricaLottiClick", &T::ScaricaLottiClick)
+            .On("ProduciClick", &T::ProduciClick).On("AbilitaClick", &T::AbilitaClick).On("ValidaClick", &T::ValidaClick);
+        c.Component("chkLotto", &T::chkLotto).Component("chkData", &T::chkData).Component("chkAltro", &T::chkAltro)
+            .Component("chkSeriali", &T::chkSeriali).Component("DsSeriali", &T::DsSeriali)
+            .Component("GrigliaSeriali", &T::GrigliaSeriali);
+        c.Component("DsScelta", &T::DsScelta).Component("Articolo", &T::Articolo).Component("Quantita", &T::Quantita)
+            .Component("Prezzo", &T::Prezzo).Component("LOTTO", &T::LOTTO).Component("ALTRO", &T::ALTRO)
+            .Component("DATA", &T::DATA).Component("ScaricaLotti", &T::ScaricaLotti).Component("Albero", &T::Albero)
+            .Component("TOTALE", &T::TOTALE).Component("BtnProduci", &T::BtnProduci);
+        return c;
+    }();
+    return c;
+}
+
+TFProduzioneArticolo::TFProduzioneArticolo(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      scelta_(zel::db::Dataset::CreateInMemory(
+          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})),
+      dsSeriali_(zel::db::FieldDefs{{"NSERIE", zel::db::FieldType::String, 20},
+                                    {"OK", zel::db::FieldType::String, 2},
+                                    {"N", zel::db::FieldType::Integer}}) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    scelta_.Append();
+    DsScelta->SetDataSet(&scelta_);
+    DsSeriali->SetDataSet(&dsSeriali_);
+    GrigliaSeriali->AddColumn("NSERIE", "N° Serie", 150);
+    GrigliaSeriali->AddColumn("OK", "", 30).ReadOnly = true;
+    GrigliaSeriali->AddColumn("N", "", 60).ReadOnly = true;
+    if (TFComuniForm* c = FComuni()) Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
+    scelta_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && !f.IsNull()) ScegliArticolo(f.AsInteger());
+    });
+    Albero->Columns() = {{"Articolo", 220}, {"Q.tà", 60}, {"Prezzo", 60}, {"Totale", 70},
+                         {"Giacenza", 60}, {"Tipo", 40}, {"Ord. Cli", 60}};
+    Albero->ColumnsChanged();
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+        ScaricaLotti->SetChecked(v && v->Produzione_ScaricaLotti() == 1);
+        chkLotto->SetChecked(!v || v->Produzione_Lotto() == 1);
+        chkData->SetChecked(!v || v->Produzione_Data() == 1);
+        chkAltro->SetChecked(!v || v->Produzione_Altro() == 1);
+        chkSeriali->SetChecked(v && v->Produzione_NSerie() == 1);
+    }
+    LOTTO->SetEnabled(chkLotto->Checked());
+    DATA->SetEnabled(chkData->Checked());
+    ALTRO->SetEnabled(chkAltro->Checked());
+    GrigliaSeriali->SetEnabled(chkSeriali->Checked());
+}
+
+void TFProduzioneArticolo::AbilitaClick() {
+    if (carica_) return;
+    LOTTO->SetEnabled(chkLotto->Checked());
+    DATA->SetEnabled(chkData->Checked());
+    ALTRO->SetEnabled(chkAltro->Checked());
+    GrigliaSeriali->SetEnabled(chkSeriali->Checked());
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) {
+        v->SetProduzione_Lotto(chkLotto->Checked() ? 1 : 0);
+        v->SetProduzione_Data(chkData->Checked() ? 1 : 0);
+        v->SetProduzione_Altro(chkAltro->Checked() ? 1 : 0);
+        v->SetProduzione_NSerie(chkSeriali->Checked() ? 1 : 0);
+    }
+    MostraSeriali();
+}
+
+void TFProduzioneArticolo::MostraSeriali() {
+    seriali_.clear();
+    if (chkSeriali->Checked() && articolo_ > 0)
+        Lettura(amb_.Record.Connessione(),
+                [&](zel::db::Transaction& tr) { seriali_ = SerialiProduzione(tr, articolo_, quantita_); });
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    dsSeriali_.EmptyDataSet();
+    for (const TSerialeProduzione& s : seriali_) {
+        dsSeriali_.Append();
+        dsSeriali_.FieldByName("NSERIE").SetValue(s.NSERIE);
+        dsSeriali_.FieldByName("OK").SetValue(s.OK ? "OK" : "");
+        dsSeriali_.FieldByName("N").SetValue(s.N);
+        dsSeriali_.Post();
+    }
+    dsSeriali_.First();
+}
+
+void TFProduzioneArticolo::LeggiSeriali() {
+    if (dsSeriali_.State() != zel::db::DataSetState::Browse) dsSeriali_.Post();
+    int i = 0;
+    for (dsSeriali_.First(); !dsSeriali_.Eof() && static_cast<std::size_t>(i) < seriali_.size(); dsSeriali_.Next(), ++i) {
+        TSerialeProduzione& s = seriali_[static_cast<std::size_t>(i)];
+        if (s.OK) continue;
+        const std::string typed = zel::Trim(dsSeriali_.FieldByName("NSERIE").AsString());
+        if (typed != s.NSERIE) {
+            s.NSERIE = typed;
+            s.N = 0;  // typed by the user: the series does not follow it
+        }
+    }
+}
+
+bool TFProduzioneArticolo::Richiesta(TRichiestaProduzione& r) {
+    r.ID_AAA = articolo_;
+    r.Q = quantita_;
+    if (!zel::Trim(Prezzo->Text()).empty() && !ImportoDaCasella(*Prezzo, r.PREZZO)) return false;
+    r.LOTTO = chkLotto->Checked() ? zel::Trim(LOTTO->Text()) : std::string();
+    r.ALTRO = chkAltro->Checked() ? zel::Trim(ALTRO->Text()) : std::string();
+    if (zel::TDateTime d; chkData->Checked() && !zel::Trim(DATA->Text()).empty()) {
+        if (!zel::TryStrToDate(zel::Trim(DATA->Text()), d)) {
+            if (amb_.Record.Avviso) amb_.Record.Avviso("Data lotto non valida: " + DATA->Text());
+            return false;
+        }
+        r.DATA = d;
+    }
+    r.ScaricaLotti = ScaricaLotti->Checked();
+    return true;
+}
+
+bool TFProduzioneArticolo::ValidaSeriali() {
+    if (!chkSeriali->Checked()) return true;
+    TRichiestaProduzione r;
+    if (!Richiesta(r)) return false;
+    LeggiSeriali();
+    bool ok = false;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { ok = zelvora::ValidaSeriali(tr, r, seriali_); });
+    carica_ = true;
+    {
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        int i = 0;
+        for (dsSeriali_.First(); !dsSeriali_.Eof() && static_cast<std::size_t>(i) < seriali_.size(); dsSeriali_.Next(), ++i) {
+            dsSeriali_.Edit();
+            dsSeriali_.FieldByName("OK").SetValue(seriali_[static_cast<std::size_t>(i)].OK ? "OK" : "");
+            dsSeriali_.Post();
+        }
+    }
+    if (!ok && amb_.Record.Avviso) amb_.Record.Avviso("alcuni seriali sono già stati inseriti");
+    return ok;
+}
+
+TFProduzioneArticolo::~TFProduzioneArticolo() {
+    if (DsScelta) DsScelta->SetDataSet(nullptr);
+}
+
+void TFProduzioneArticolo::ScegliArticolo(int ID_AAA) {
+    articolo_ = ID_AAA;
+    std::string des;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        if (st.Next()) des = zel::Trim(st.GetString(0));
+    });
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+        scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
+        scelta_.FieldByName("ARTICOLO").SetValue(des);
+    }
+    Ricostruisci();
+}
+
+void TFProduzioneArticolo::QuantitaExit() {
+    Currency q;
+    if (zel::Trim(Quantita->Text()).empty()) q = Currency();
+    else if (!ImportoDaCasella(*Quantita, q)) return;
+    quantita_ = q;
+    Ricostruisci();
+}
+
+void TFProduzioneArticolo::ScaricaLottiClick() {
+    if (carica_) return;
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) v->SetProduzione_ScaricaLotti(ScaricaLotti->Checked() ? 1 : 0);
+}
+
+void TFProduzioneArticolo::Ricostruisci() {
+    nodi_.clear();
+    if (articolo_ > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nodi_ = EsplodiDistinta(tr, articolo_, quantita_); });
+    Albero->Clear();
+    std::map<int, TTreeListNode*> perId;
+    Currency totale;
+    for (const TNodoDistinta& n : nodi_) {
+        const Currency tot = Arrotonda(n.Q * n.PREZZO, 4);
+        totale += tot;
+        auto it = perId.find(n.ID_PADRE);
+        TTreeListNode* padre = it == perId.end() ? &Albero->Root() : it->second;
+        TTreeListNode* nodo = Albero->Add(padre,
+                                          {n.DES, Q4(n.Q), Q4(n.PREZZO), Q4(tot), Q4(n.GIACENZA), std::to_string(n.TIPO),
+                                           Q4(n.ORD_CLI)});
+        if (NodoCortoProduzione(n)) nodo->TextColor = clRed;
+        perId[n.ID] = nodo;
+    }
+    Albero->FullExpand();
+    TOTALE->SetCaption(Q4(totale));
+    if (auto costo = CostoUnitarioProduzione(nodi_, quantita_, amb_.Decimali)) Prezzo->SetText(costo->ToFixed(amb_.Decimali, ','));
+    MostraSeriali();
+}
+
+void TFProduzioneArticolo::ProduciClick() {
+    QuantitaExit();
+    auto* ordine = dynamic_cast<TFProduzione_nuova*>(IstanzaFinestra("TFProduzione_nuova"));
+    if (!ordine) return;
+    if (articolo_ <= 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    TRichiestaProduzione r;
+    if (!Richiesta(r)) return;
+    const bool conSeriali = chkSeriali->Checked();
+    if (conSeriali && !ValidaSeriali()) return;
+    const int id = ordine->OrdineCorrente();
+    if (id <= 0) return;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            if (conSeriali) ProduciArticoloSeriali(tr, id, r, seriali_);
+            else ProduciArticolo(tr, id, r);
+        });
+    } catch (const zel::db::DbError& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("CARICO post error\r\n") + e.what());
+        return;
+    }
+    ordine->Mostra(id);
+    Close();
+}
+
+// ---- Search ------------------------------------------------------------------------------------
+
+const TWindowClass& TFRicercaProduzioneNuova::Classe() {
+    using T = TFRicercaProduzioneNuova;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFRicercaProduzioneNuova", zel::forms::U_FRicercaProduzioneNuova, "TShapedForm");
+        c.On("FiltroChange", &T::FiltroChange).On("TastoGiu", &T::TastoGiu);
+        c.Component("Data", &T::Data).Component("Numero", &T::Numero).Component("Descrizione", &T::Descrizione)
+            .Component("Risultati", &T::Risultati).Component("Conteggio", &T::Conteggio);
+        return c;
+    }();
+    return c;
+}
+
+TFRicercaProduzioneNuova::TFRicercaProduzioneNuova(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner), amb_(amb) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    Risultati->Columns() = {{"", 40, true, {"<<<"}}, {"Data", 90}, {"N°", 60}, {"Descrizione", 260}, {"Cliente", 160}};
+    Risultati->ColumnsChanged();
+    Risultati->OnButtonClick = [this](TObject*, TTreeListNode* n, int, int) { MostraOrdine(n); };
+    Cerca();
+}
+
+void TFRicercaProduzioneNuova::FiltroChange() { Cerca(); }
+
+void TFRicercaProduzioneNuova::Cerca() {
+    TFiltroProduzione f;
+    if (zel::TDateTime d; !zel::Trim(Data->Text()).empty()) {
+        // A date still being typed filters nothing yet.
+        if (!zel::TryStrToDate(zel::Trim(Data->Text()), d)) return;
+        f.DATA = d;
+    }
+    if (const std::string n = zel::Trim(Numero->Text()); !n.empty()) {
+        f.N = zel::StrToIntDef(n, -1);
+        if (f.N < 0) return;
+    }
+    f.DESCRIZIONE = Descrizione->Text();
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { trovate_ = CercaProduzioni(tr, f); });
+    Risultati->Clear();
+    for (const TTestaProduzione& t : trovate_) {
+        TTreeListNode* n = Risultati->Add(&Risultati->Root(),
+                                          {"", zel::DateToStr(t.DATA), std::to_string(t.N), t.DESCRIZIONE, t.RAG}, t.ID_PRO);
+        n->ShowButtons = true;
+    }
+    Conteggio->SetCaption(std::to_string(trovate_.size()));
+}
+
+void TFRicercaProduzioneNuova::MostraOrdine(TTreeListNode* n) {
+    if (!n || n->Data < 1) return;
+    if (auto* o = dynamic_cast<TFProduzione_nuova*>(IstanzaFinestra("TFProduzione_nuova"))) {
+        o->Mostra(static_cast<int>(n->Data));
+        o->Show();
+    }
+}
+
+void TFRicercaProduzioneNuova::TastoGiu(Word& key, TShiftState) {
+    if (key == VK_ESCAPE) {
+        key = 0;
+        Close();
+    }
+}
+
+// ---- Settings drawer ------------------------------------------------------------------------------
+
+const TWindowClass& TFCassettoProduzioneNuova::Classe() {
+    using T = TFCassettoProduzioneNuova;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCassettoProduzioneNuova", zel::forms::U_FCassettoProduzioneNuova, "TShapedForm");
+        c.On("SerieChange", &T::SerieChange).On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick);
+        c.Component("Serie", &T::Serie).Component("Prossimo", &T::Prossimo).Component("Lotto", &T::Lotto)
+            .Component("Data", &T::Data).Component("Altro", &T::Altro).Component("NSerie", &T::NSerie)
+            .Component("ScaricaLotti", &T::ScaricaLotti).Component("AllarmeLotto", &T::AllarmeLotto)
+            .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFCassettoProduzioneNuova::TFCassettoProduzioneNuova(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner), amb_(amb) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { serie_ = SerieNumeriche(tr); });
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    const int scelta = v ? v->NProduzione() : 0;
+    for (std::size_t i = 0; i < serie_.size(); ++i) {
+        Serie->Items().Add(serie_[i].NOME);
+        if (serie_[i].ID_NUM == scelta) Serie->SetItemIndex(static_cast<int>(i));
+    }
+    SerieChange();
+    if (v) {
+        Lotto->SetChecked(v->Produzione_Lotto() == 1);
+        Data->SetChecked(v->Produzione_Data() == 1);
+        Altro->SetChecked(v->Produzione_Altro() == 1);
+        NSerie->SetChecked(v->Produzione_NSerie() == 1);
+        ScaricaLotti->SetChecked(v->Produzione_ScaricaLotti() == 1);
+        AllarmeLotto->SetChecked(v->Produzione_AllarmeLottoScarico() == 1);
+    }
+}
+
+int TFCassettoProduzioneNuova::Scelta() const {
+    const int i = Serie->ItemIndex();
+    return i >= 0 && static_cast<std::size_t>(i) < serie_.size() ? serie_[static_cast<std::size_t>(i)].ID_NUM : 0;
+}
+
+void TFCassettoProduzioneNuova::SerieChange() {
+    int n = 0;
+    if (const int id = Scelta(); id > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { n = AnteprimaNumeroProduzione(tr, id); });
+    Prossimo->SetText(std::to_string(n));
+}
+
+void TFCassettoProduzioneNuova::OkClick() {
+    const int id = Scelta();
+    const int prossimo = zel::StrToIntDef(zel::Trim(Prossimo->Text()), -1);
+    if (id > 0 && prossimo < 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Valore non valido per Prossimo numero: " + Prossimo->Text());
+        return;
+    }
+    if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) {
+        v->SetNProduzione(id);
+        v->SetProduzione_Lotto(Lotto->Checked() ? 1 : 0);
+        v->SetProduzione_Data(Data->Checked() ? 1 : 0);
+        v->SetProduzione_Altro(Altro->Checked() ? 1 : 0);
+        v->SetProduzione_NSerie(NSerie->Checked() ? 1 : 0);
+        v->SetProduzione_ScaricaLotti(ScaricaLotti->Checked() ? 1 : 0);
+        v->SetProduzione_AllarmeLottoScarico(AllarmeLotto->Checked() ? 1 : 0);
+    }
+    if (id > 0) UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { ImpostaProssimoNumero(tr, id, prossimo); });
+    SetModalResult(mrOk);
+    Close();
+}
+
+void TFCassettoProduzioneNuova::AnnullaClick() {
+    SetModalResult(mrCancel);
+    Close();
+}
+
+// ---- The older window ---------------------------------------------------------------------------
+
+const TWindowClass& TFProduzione::Classe() {
+    using T = TFProduzione;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFProduzione", zel::forms::U_FProduzioneVecchia, "TShapedForm");
+        c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
+            .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
+            .On("CancellaClick", &T::CancellaClick).On("DistintaClick", &T::DistintaClick)
+            .On("StampaClick", &T::StampaClick);
+        c.Component("BtnStampa", &T::BtnStampa);
+        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
+            .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
+            .Component("BtnCancella", &T::BtnCancella).Component("BtnDistinta", &T::BtnDistinta)
+            .Component("DATDOC", &T::DATDOC).Component("NOTE", &T::NOTE).Component("DsScelta", &T::DsScelta)
+            .Component("DsScaricati", &T::DsScaricati).Component("Articolo", &T::Articolo)
+            .Component("Quantita", &T::Quantita).Component("CU", &T::CU).Component("TOT", &T::TOT)
+            .Component("GrigliaScaricati", &T::GrigliaScaricati);
+        return c;
+    }();
+    return c;
+}
+
+TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      scelta_(zel::db::Dataset::CreateInMemory(
+          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})),
+      scaricati_(zel::db::FieldDefs{{"DES", zel::db::FieldType::String, 80},
+                                    {"QUAN", zel::db::FieldType::Numeric, 0, 4},
+                                    {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
+                                    {"ID_M", zel::db::FieldType::Integer},
+                                    {"PQ", zel::db::FieldType::Numeric, 0, 4}}) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    scelta_.Append();
+    DsScelta->SetDataSet(&scelta_);
+    DsScaricati->SetDataSet(&scaricati_);
+    if (TFComuniForm* c = FComuni()) Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
+    scelta_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && !f.IsNull()) ScegliArticolo(f.AsInteger());
+    });
+    GrigliaScaricati->AddColumn("DES", "Articolo", 320);
+    GrigliaScaricati->AddColumn("QUAN", "Quantità", 90);
+    GrigliaScaricati->AddColumn("PREZZO", "Prezzo", 90);
+    TColumn& m = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 120);
+    if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
+    GrigliaScaricati->AddColumn("PQ", "Costo", 90);
+    // The workstation's choice: a short component refuses the production.
+    if (FormMain && FormMain->VariabiliINI()) Bloccante = FormMain->VariabiliINI()->BloccanteProduzione() == 1;
+    UltimoClick();
+    if (corrente_ <= 0) NuovoClick();
+}
+
+TFProduzione::~TFProduzione() {
+    for (TDataSource* d : {DsScelta, DsScaricati})
+        if (d) d->SetDataSet(nullptr);
+}
+
+void TFProduzione::Vai(const char* sql) {
+    int id = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        if (st.HasParam("K")) st.Set("K", corrente_);
+        if (st.Next()) id = st.GetInt(0);
+    });
+    if (id > 0) Mostra(id);
+}
+
+void TFProduzione::PrimoClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Order By ID_CARICO"); }
+void TFProduzione::PrecClick() {
+    Vai("Select First 1 ID_CARICO From QPRODUZIONE Where ID_CARICO < :K Order By ID_CARICO Desc");
+}
+void TFProduzione::SuccClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Where ID_CARICO > :K Order By ID_CARICO"); }
+void TFProduzione::UltimoClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Order By ID_CARICO Desc"); }
+
+void TFProduzione::Mostra(int ID_CARICO) {
+    std::optional<TProduzionePR> p;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { p = LeggiProduzionePR(tr, ID_CARICO); });
+    if (!p) return;
+    corrente_ = p->ID_CARICO;
+    articolo_ = p->ID_AAA;
+    desArticolo_ = zel::Trim(p->DES);
+    quantita_ = p->QUAN;
+    componenti_ = p->Componenti;
+    DATDOC->SetDate(p->DATDOC);
+    NOTE->SetText(p->NOTE);
+    Quantita->SetText(quantita_.ToFixed(2, ','));
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+        scelta_.FieldByName("ID_AAA").SetValue(articolo_);
+        scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
+    }
+    MostraComponenti();
+}
+
+void TFProduzione::NuovoClick() {
+    corrente_ = 0;
+    articolo_ = 0;
+    desArticolo_.clear();
+    quantita_ = Currency::FromInt(1);
+    componenti_.clear();
+    DATDOC->SetDate(zel::Date());
+    NOTE->SetText("");
+    Quantita->SetText("1");
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+        scelta_.FieldByName("ID_AAA").Clear();
+        scelta_.FieldByName("ARTICOLO").Clear();
+    }
+    MostraComponenti();
+}
+
+void TFProduzione::MostraComponenti() {
+    scaricati_.EmptyDataSet();
+    Currency tot;
+    for (const TFogliaProduzione& f : componenti_) {
+        const Currency pq = Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali);
+        tot += pq;
+        scaricati_.Append();
+        scaricati_.FieldByName("DES").SetValue(f.DES);
+        scaricati_.FieldByName("QUAN").SetValue(-zel::Abs(f.Q));
+        scaricati_.FieldByName("PREZZO").SetValue(f.ACQ);
+        scaricati_.FieldByName("ID_M").SetValue(f.ID_M);
+        scaricati_.FieldByName("PQ").SetValue(pq);
+        scaricati_.Post();
+    }
+    scaricati_.First();
+    TOT->SetCaption(tot.ToFixed(amb_.Decimali, ','));
+    CU->SetCaption(quantita_.IsZero() ? std::string() : (tot / quantita_).ToFixed(amb_.Decimali, ','));
+}
+
+bool TFProduzione::LeggiQuantita(Currency& q) {
+    q = Currency();
+    return zel::Trim(Quantita->Text()).empty() || ImportoDaCasella(*Quantita, q);
+}
+
+void TFProduzione::ScegliArticolo(int ID_AAA) {
+    MostraArticolo(ID_AAA);
+    if (corrente_ <= 0) DistintaClick();
+}
+
+void TFProduzione::MostraArticolo(int ID_AAA) {
+    articolo_ = ID_AAA;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+        st.Set("A", ID_AAA);
+        desArticolo_ = st.Next() ? zel::Trim(st.GetString(0)) : std::string();
+    });
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+    scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
+    scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
+}
+
+void TFProduzione::StampaClick() {
+    ApriStampa("48", "Report Produzione", {"ID_CARICO=" + std::to_string(corrente_)});
+}
+
+void TFProduzione::DistintaClick() {
+    if (corrente_ > 0 || articolo_ <= 0) return;
+    Currency q;
+    if (!LeggiQuantita(q)) return;
+    bool industriale = false;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select Coalesce(DISTBASE, 0), Coalesce(D, 0) From AAA Where ID_AAA = :A");
+        st.Set("A", articolo_);
+        industriale = st.Next() && st.GetInt(0) == DistintaIndustriale && st.GetInt(1) == 0;
+        st.CloseCursor();
+        industriale = industriale && HaDistinta(tr, articolo_);
+    });
+    if (!industriale) return;
+    auto* p = dynamic_cast<TFArticoloDistinta*>(CreaFinestraUnaVolta("TFArticoloDistinta"));
+    if (!p) return;
+    p->Formatta("Produzione");
+    p->Bloccante = Bloccante;
+    p->Prepara(articolo_, q);
+    p->ShowModal();
+}
+
+void TFProduzione::ApplicaDistinta(int ID_AAA, Currency q, std::vector<TFogliaProduzione> foglie) {
+    if (ID_AAA != articolo_) MostraArticolo(ID_AAA);
+    quantita_ = q;
+    Quantita->SetText(q.ToFixed(2, ','));
+    componenti_ = std::move(foglie);
+    DATDOC->SetDate(zel::Date());
+    NOTE->SetText(NotaProduzione(q, desArticolo_));
+    MostraComponenti();
+}
+
+void TFProduzione::SalvaClick() {
+    if (corrente_ > 0) {
+        const int id = corrente_;
+        const std::string nota = NOTE->Text();
+        const zel::TDateTime data = DATDOC->Date();
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            tr.Execute("Update CARICO Set NOTE = :N, DATDOC = :D Where ID_CARICO = :K", {{"N", nota}, {"D", data}, {"K", id}});
+        });
+        return;
+    }
+    if (articolo_ <= 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    Currency q;
+    if (!LeggiQuantita(q)) return;
+    quantita_ = q;
+    int id = 0;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            id = RegistraProduzionePR(tr, DATDOC->Date(), articolo_, q, componenti_, NOTE->Text());
+        });
+    } catch (const zel::db::DbError& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    Mostra(id);
+}
+
+void TFProduzione::CancellaClick() {
+    if (corrente_ <= 0) return;
+    if (amb_.Chiedi && !amb_.Chiedi("Cancellare la produzione di: " + desArticolo_ + "?")) return;
+    const int id = corrente_;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaProduzionePR(tr, id); });
+    PrecClick();
+    if (corrente_ == id) SuccClick();
+    if (corrente_ == id) NuovoClick();
+}
+
+}  // namespace zelvora

@@ -1,0 +1,233 @@
+#pragma once
+// Production windows: the orders "Produzione" (TFProduzione_nuova: header, produced
+// rows with the rows consumed for them, numbers taken at the first store, deleting
+// after a question) and "Produzione articolo" (TFProduzioneArticolo: one item made
+// from its bill, cost proposed, short components shown, batches oldest first).
+#include <string>
+#include <vector>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_Produzione.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFProduzione_nuova : public TShapedForm {
+public:
+    TFProduzione_nuova(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFProduzione_nuova() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FProduzione_nuova.zfm
+
+    ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
+              *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnInserisciProdotto = nullptr,
+              *BtnCancellaProdotto = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr,
+              *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr, *BtnStampa = nullptr;
+    zel::ui::TDataSource *DsSceltaScarico = nullptr, *DsCliente = nullptr;
+    zel::ui::TDBPopupEdit* ID_CLI = nullptr;  // the customer search; RAG shows the name
+    zel::ui::TEdit* RAG = nullptr;
+    zel::ui::TDBPopupEdit* ArticoloScarico = nullptr;
+    zel::ui::TEdit* QuanScarico = nullptr;
+    zel::ui::TDateTimePicker* DATA = nullptr;
+    zel::ui::TEdit *N = nullptr, *DESCRIZIONE = nullptr, *NSERIE = nullptr;
+    zel::ui::TMemo* NOTE = nullptr;
+    zel::ui::TDataSource *DsProdotti = nullptr, *DsScaricati = nullptr;
+    zel::ui::TDBGrid *GrigliaProdotti = nullptr, *GrigliaScaricati = nullptr;
+    zel::ui::TLabel* TOTALE = nullptr;
+
+    void PrimoClick();
+    void PrecClick();
+    void SuccClick();
+    void UltimoClick();
+    // A new order: today's date and the number it would get.
+    void NuovoClick();
+    void SalvaClick();
+    // Asks, then removes the order with its rows and their movements.
+    void CancellaClick();
+    // The single-item production for this order.
+    void InserisciProdottoClick();
+    void CancellaProdottoClick();
+    // A consumed row by hand, under the produced row shown; deleting the current one.
+    void AggiungiScaricoClick();
+    void CancellaScaricoClick();
+    // The component chosen for a new consumed row (the item search does it through the choice's key).
+    void ScegliScarico(int ID_AAA);
+    // The print window of the production reports for the order shown.
+    void StampaClick();
+    // The order search; the settings drawer.
+    void CercaClick();
+    void CassettoClick();
+    // "N° di serie": Enter gives the scanned serial's batch to a consumed row of its item.
+    void NSERIEKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
+    void FormClose(zel::ui::TCloseAction& action);
+
+    // The order shown (0: none), stored first when new so that rows hang under it;
+    // 0 when it cannot be (the user was told).
+    int OrdineCorrente();
+    void Mostra(int ID_PRO);
+    const TTestaProduzione& Testa() const { return testa_; }
+    const std::vector<TRigaProdotta>& Prodotti() const { return prodotti_; }
+    const std::vector<TRigaScaricata>& Scaricati() const { return scaricati_; }
+
+private:
+    void Vai(const char* sql);
+    void Leggi();
+    void MostraRighe();
+    bool Scrivi(const std::function<void(zel::db::Transaction&)>& f, const char* soggetto);
+    int SerieNumerica();
+    TAmbienteMagazzino amb_;
+    TTestaProduzione testa_;
+    bool nuova_ = false;
+    std::vector<TRigaProdotta> prodotti_;
+    std::vector<TRigaScaricata> scaricati_;
+    zel::db::Dataset dsProdotti_, dsScaricati_, sceltaScarico_, cliente_;
+    void MostraCliente();
+    bool carica_ = false;
+};
+
+class TFProduzioneArticolo : public TShapedForm {
+public:
+    TFProduzioneArticolo(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFProduzioneArticolo() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FProduzioneArticolo.zfm
+
+    zel::ui::TDataSource* DsScelta = nullptr;
+    zel::ui::TDBPopupEdit* Articolo = nullptr;
+    zel::ui::TEdit *Quantita = nullptr, *Prezzo = nullptr, *LOTTO = nullptr, *ALTRO = nullptr, *DATA = nullptr;
+    zel::ui::TCheckBox *ScaricaLotti = nullptr, *chkLotto = nullptr, *chkData = nullptr, *chkAltro = nullptr,
+                       *chkSeriali = nullptr;
+    zel::ui::TDataSource* DsSeriali = nullptr;
+    zel::ui::TDBGrid* GrigliaSeriali = nullptr;
+    zel::ui::TTreeList* Albero = nullptr;
+    zel::ui::TLabel* TOTALE = nullptr;
+    ZelBitBtn* BtnProduci = nullptr;
+
+    void QuantitaExit();
+    void ScaricaLottiClick();
+    // A check box enables its field and stores its company setting at once.
+    void AbilitaClick();
+    // Checks the serials typed or proposed (also run by "Produci"); false when some were used.
+    bool ValidaSeriali();
+    void ValidaClick() { ValidaSeriali(); }
+    const std::vector<TSerialeProduzione>& Seriali() const { return seriali_; }
+    // Writes the rows into the open order and closes.
+    void ProduciClick();
+    // Chooses the item to produce (the item search does it through the choice's key).
+    void ScegliArticolo(int ID_AAA);
+    const std::vector<TNodoDistinta>& Nodi() const { return nodi_; }
+
+private:
+    void Ricostruisci();
+    void MostraSeriali();
+    void LeggiSeriali();
+    bool Richiesta(TRichiestaProduzione& r);
+    TAmbienteMagazzino amb_;
+    zel::db::Dataset scelta_, dsSeriali_;
+    std::vector<TSerialeProduzione> seriali_;
+    int articolo_ = 0;
+    zel::Currency quantita_;
+    std::vector<TNodoDistinta> nodi_;
+    bool carica_ = false;
+};
+
+// "Ricerca produzione": the orders by date, number and description; "<<<" shows one in the order window.
+class TFRicercaProduzioneNuova : public TShapedForm {
+public:
+    TFRicercaProduzioneNuova(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FRicercaProduzioneNuova.zfm
+
+    zel::ui::TEdit *Data = nullptr, *Numero = nullptr, *Descrizione = nullptr;
+    zel::ui::TTreeList* Risultati = nullptr;
+    zel::ui::TLabel* Conteggio = nullptr;
+    void FiltroChange();
+    void Cerca();
+    void MostraOrdine(zel::ui::TTreeListNode* n);
+    void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
+    const std::vector<TTestaProduzione>& Trovate() const { return trovate_; }
+
+private:
+    TAmbienteMagazzino amb_;
+    std::vector<TTestaProduzione> trovate_;
+};
+
+// "Impostazioni": the order series with its next number and the batch settings of production.
+class TFCassettoProduzioneNuova : public TShapedForm {
+public:
+    TFCassettoProduzioneNuova(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoProduzioneNuova.zfm
+
+    zel::ui::TComboBox* Serie = nullptr;
+    zel::ui::TEdit* Prossimo = nullptr;
+    zel::ui::TCheckBox *Lotto = nullptr, *Data = nullptr, *Altro = nullptr, *NSerie = nullptr, *ScaricaLotti = nullptr,
+                       *AllarmeLotto = nullptr;
+    ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+    void SerieChange();
+    void OkClick();
+    void AnnullaClick();
+
+private:
+    int Scelta() const;
+    TAmbienteMagazzino amb_;
+    std::vector<TSerieNumerica> serie_;
+};
+
+// The older "Produzione": one item per production, written as a PR movement document
+// whose components are the leaves of its bill; a short component refuses it when
+// the workstation's [PRODUZIONE] bloccante says so.
+class TFProduzione : public TShapedForm {
+public:
+    TFProduzione(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFProduzione() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FProduzioneVecchia.zfm
+
+    ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
+              *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnDistinta = nullptr, *BtnStampa = nullptr;
+    zel::ui::TDateTimePicker* DATDOC = nullptr;
+    zel::ui::TMemo* NOTE = nullptr;
+    zel::ui::TDataSource *DsScelta = nullptr, *DsScaricati = nullptr;
+    zel::ui::TDBPopupEdit* Articolo = nullptr;
+    zel::ui::TEdit* Quantita = nullptr;
+    zel::ui::TLabel *CU = nullptr, *TOT = nullptr;
+    zel::ui::TDBGrid* GrigliaScaricati = nullptr;
+    bool Bloccante = true;  // [PRODUZIONE] bloccante, read at creation
+
+    void PrimoClick();
+    void PrecClick();
+    void SuccClick();
+    void UltimoClick();
+    void NuovoClick();
+    // Writes the production shown (header, produced row, components) in one transaction.
+    void SalvaClick();
+    void CancellaClick();
+    // The print window of the production reports for the production shown.
+    void StampaClick();
+    // The components from the item's industrial bill for the quantity, through the bill picker.
+    void DistintaClick();
+    // What the picker found: the leaves of `ID_AAA`'s bill for `q` become the components.
+    void ApplicaDistinta(int ID_AAA, zel::Currency q, std::vector<TFogliaProduzione> foglie);
+    void ScegliArticolo(int ID_AAA);
+    void Mostra(int ID_CARICO);
+    int Corrente() const { return corrente_; }
+    const std::vector<TFogliaProduzione>& Componenti() const { return componenti_; }
+
+private:
+    void Vai(const char* sql);
+    void MostraArticolo(int ID_AAA);
+    void MostraComponenti();
+    bool LeggiQuantita(zel::Currency& q);
+    TAmbienteMagazzino amb_;
+    zel::db::Dataset scelta_, scaricati_;
+    int corrente_ = 0, articolo_ = 0;
+    std::string desArticolo_;
+    zel::Currency quantita_;
+    std::vector<TFogliaProduzione> componenti_;
+    bool carica_ = false;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,248 @@
+// The production windows headless on a template copy, opened through the window
+// registry as the main window's "Produzione" does: an order takes its number when
+// first stored, the single-item dialog writes the produced row and its components,
+// deleting a produced row or the order asks first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/U_ObjComuni.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/reports/windows/U_Stampa.h"
+#include "app/stock/windows/U_FDistinta.h"
+#include "app/stock/windows/U_FProduzione.h"
+#include "app/stock/windows/tests/MagazzinoDiProva.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class ProduzioneFinestre : public FinestreMagazzinoDiProva {
+protected:
+    void SetUp() override {
+        Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (10, 10, 'Vite', 1, -1, 2, 0, 0, 0)",
+                   "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (30, 30, 'Scaffale', 1, -1, 0, 0, 1, 0)",
+                   "INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (30, 10, 8, 1)",
+                   "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (90, 41, 'Produzione')",
+                   "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Rossi Srl', '3000000008', 0, 0)",
+                   "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (76, '90') MATCHING (ID)",
+                   "UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8"});  // the year's start, read with the settings
+        Ambiente(messaggi);
+        const std::filesystem::path cartella = azienda.DataRoot() / "programma";
+        std::filesystem::create_directories(cartella / "Res");
+        std::ofstream(cartella / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+        zelvora::TAmbienteVarGlob ag;
+        ag.MessaggioAttenzione = [this](const std::string& t) { avvisi.push_back(t); };
+        vg = std::make_unique<zelvora::TVarGlob>(cartella.string() + "/", ag);
+        zelvora::TAmbienteDati ad;
+        ad.Dati = &dati;
+        ad.VarGlob = vg.get();
+        ad.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        vdb = std::make_unique<zelvora::TVariabiliDB>(ad);
+        vdb->CaricaValori();
+        a.VarDB = [this] { return vdb.get(); };
+        a.Chiedi = [this](const std::string& d) { domande.push_back(d); return risposta; };
+        zelvora::ImpostaAmbienteMagazzino(a);
+    }
+    std::unique_ptr<zelvora::TVarGlob> vg;
+    std::unique_ptr<zelvora::TVariabiliDB> vdb;
+    bool risposta = true;
+};
+
+TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
+    ASSERT_TRUE(zelvora::FinestraRegistrata("TFProduzione_nuova"));
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    EXPECT_EQ(o->N->Text(), "41") << "a preview";
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "41");
+    o->DESCRIZIONE->SetText("Scaffali per Rossi");
+    {
+        auto* c = o->DsCliente->DataSet();
+        if (c->State() == zel::db::DataSetState::Browse) c->Edit();
+        c->FieldByName("ID_CLI").SetValue(8);
+        EXPECT_EQ(o->RAG->Text(), "Rossi Srl");
+    }
+
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->chkSeriali->Checked()) << "serials asked by default";
+    p->chkSeriali->SetChecked(false);
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("2");
+    p->QuantitaExit();
+    ASSERT_EQ(p->Nodi().size(), 1u);
+    EXPECT_EQ(p->Prezzo->Text(), "16,00") << "8 screws at 2 for one shelf";
+    p->LOTTO->SetText("P-1");
+    p->BtnProduci->Click();
+
+    EXPECT_EQ(o->Testa().N, 41);
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "42");
+    ASSERT_EQ(o->Prodotti().size(), 1u);
+    ASSERT_EQ(o->Scaricati().size(), 1u);
+    EXPECT_EQ(o->Scaricati()[0].QUAN, zel::Currency::FromInt(-16));
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 30"), "2");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "-16");
+    EXPECT_EQ(Valore(0, "SELECT L.LOTTO FROM PRODUZIONE_CARICO P JOIN LOTTO L ON L.ID_LOTTO = P.ID_LOTTO"), "P-1");
+    // A consumed row by hand under the produced row, typed positive, stored negative; deleted again.
+    {
+        auto* ds = o->DsSceltaScarico->DataSet();
+        if (ds->State() == zel::db::DataSetState::Browse) ds->Edit();
+        ds->FieldByName("ID_AAA").SetValue(10);
+        o->QuanScarico->SetText("3");
+        o->BtnAggiungiScarico->Click();
+        ASSERT_EQ(o->Scaricati().size(), 2u);
+        EXPECT_EQ(o->Scaricati()[1].QUAN, zel::Currency::FromInt(-3));
+        EXPECT_EQ(o->Scaricati()[1].ID_PRO_CA, o->Prodotti()[0].ID_PRO_CA);
+        EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "-19");
+        o->DsScaricati->DataSet()->Last();
+        o->BtnCancellaScarico->Click();
+        ASSERT_EQ(o->Scaricati().size(), 1u);
+        EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "-16");
+    }
+    // A serial scanned in "N° di serie": the unknown one is told, the field emptied.
+    o->NSERIE->SetText("XX1");
+    zel::ui::Word invio = VK_RETURN;
+    o->NSERIEKeyDown(invio, {});
+    EXPECT_EQ(messaggi.back(), "Il n° di serie: XX1 non esiste !");
+    EXPECT_EQ(o->NSERIE->Text(), "");
+    o->BtnStampa->Click();
+    zelvora::TFStampa* stampa = nullptr;
+    for (TForm* f : Screen().FormList())
+        if (auto* st = dynamic_cast<zelvora::TFStampa*>(f); st && st->Caption() == "Report Produzione") stampa = st;
+    ASSERT_NE(stampa, nullptr);
+    EXPECT_EQ(stampa->Variabili(), (std::vector<std::string>{"ID_PRO=" + std::to_string(o->Testa().ID_PRO)}));
+    // Saved again: same number, the series stays.
+    o->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT N || DESCRIZIONE || ID_CLI FROM PRODUZIONE_TESTA"), "41Scaffali per Rossi8");
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "42");
+
+    // Deleting the produced row asks, then takes its components and every movement.
+    o->BtnCancellaProdotto->Click();
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(domande[0], "Cancellare l'articolo: Scaffale?\r\n Verranno cancellati anche tutti gli articoli scaricati "
+                          "per produrre questo articolo");
+    EXPECT_TRUE(o->Prodotti().empty());
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET WHERE ID_PRO_CA > 0 OR ID_PRO_SCA > 0"), "0");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "0");
+
+    // Deleting the order asks first; refused, nothing goes.
+    risposta = false;
+    o->BtnCancella->Click();
+    EXPECT_EQ(domande.back(), "Cancellare la produzione n° 41 ?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM PRODUZIONE_TESTA"), "1");
+    risposta = true;
+    o->BtnCancella->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM PRODUZIONE_TESTA"), "0");
+    EXPECT_EQ(o->N->Text(), "42") << "none left: a new order";
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, TheOlderWindowFillsTheBillsLeavesAndRefusesWhenShort) {
+    ASSERT_TRUE(zelvora::FinestraRegistrata("TFProduzione"));
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->Quantita->SetText("2");
+    // The industrial item opens the bill picker with its quantity; a short screw keeps it open.
+    runner->Expect([this](TForm& f) {
+        auto& p = dynamic_cast<zelvora::TFArticoloDistinta&>(f);
+        EXPECT_EQ(p.Articolo->Text(), "Scaffale");
+        EXPECT_EQ(p.Quantita->Text(), "2,00");
+        EXPECT_TRUE(p.Albero->Columns()[2].Visible) << "with the stock";
+        p.BtnOk->Click();
+        EXPECT_EQ(avvisi, std::vector<std::string>{"Non ci sono abbastanza Vite per produrre la quantità desiderata"});
+        EXPECT_EQ(p.ModalResult(), mrNone) << "blocked: still open";
+        p.BtnAnnulla->Click();
+    });
+    w->ScegliArticolo(30);
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_TRUE(w->Componenti().empty()) << "short and blocking: nothing filled";
+    avvisi.clear();
+    w->Bloccante = false;
+    runner->Expect([](TForm& f) { dynamic_cast<zelvora::TFArticoloDistinta&>(f).BtnOk->Click(); });
+    w->DistintaClick();
+    EXPECT_EQ(avvisi.size(), 1u) << "told again, produced anyway";
+    avvisi.clear();
+    ASSERT_EQ(w->Componenti().size(), 1u);
+    EXPECT_EQ(w->NOTE->Text(), "Produzione di 2 Scaffale");
+    EXPECT_EQ(w->TOT->Caption(), "32,00");
+    w->BtnSalva->Click();
+    ASSERT_GT(w->Corrente(), 0);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM QPRODUZIONE"), "1");
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA || ':' || TRIM(CS) || ':' || CAST(QUAN AS INTEGER)) FROM CARICO_DET WHERE ID_CARICO = " +
+                            std::to_string(w->Corrente())),
+              "30:PR:2,10:PS:-16");
+    w->BtnCancella->Click();
+    EXPECT_EQ(domande.back(), "Cancellare la produzione di: Scaffale?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET WHERE CS IN ('PR', 'PS')"), "0");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsTheSeries) {
+    Esegui(0, {"INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (1, '2026-03-01', 5, 'Scaffali per Rossi')",
+               "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (2, '2026-03-02', 6, 'Tavoli Rossi')"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    EXPECT_EQ(o->Testa().N, 6) << "opens on the last order";
+    o->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaProduzioneNuova*>(zelvora::IstanzaFinestra("TFRicercaProduzioneNuova"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Trovate().size(), 2u);
+    r->Descrizione->SetText("sc*ros");
+    ASSERT_EQ(r->Trovate().size(), 1u) << "starts with SC, ROS further on";
+    EXPECT_EQ(r->Trovate()[0].N, 5);
+    r->Descrizione->SetText("");
+    r->Numero->SetText("6");
+    ASSERT_EQ(r->Trovate().size(), 1u);
+    r->Numero->SetText("");
+    r->Data->SetText("01/03/2026");
+    ASSERT_EQ(r->Trovate().size(), 1u);
+    r->Risultati->ButtonClick(r->Risultati->Root().Items(0), 0, 0);
+    EXPECT_EQ(o->Testa().N, 5);
+
+    runner->Expect([](TForm& f) {
+        auto& c = dynamic_cast<zelvora::TFCassettoProduzioneNuova&>(f);
+        EXPECT_EQ(c.Caption(), "Impostazioni");
+        EXPECT_EQ(c.Serie->Text(), "Produzione");
+        EXPECT_EQ(c.Prossimo->Text(), "41");
+        c.Prossimo->SetText("100");
+        c.ScaricaLotti->SetChecked(true);
+        c.BtnOk->Click();
+    });
+    o->BtnCassetto->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "100");
+    EXPECT_EQ(Valore(0, "SELECT TRIM(VARIE) FROM APP WHERE ID = 101"), "1");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, WithSerialsEachUnitIsItsOwnProducedRow) {
+    Esegui(0, {"INSERT INTO NSERIE (ID_NSERIE, FISSA, LUNG, RIEMP, N, DES) VALUES (5, 'SC', 6, '0', 7, 'Scaffali')",
+               "UPDATE AAA SET ID_NSERIE = 5 WHERE ID_AAA = 30"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    p->chkSeriali->SetChecked(true);
+    EXPECT_EQ(Valore(0, "SELECT TRIM(VARIE) FROM APP WHERE ID = 74"), "1") << "stored at once";
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("2");
+    p->QuantitaExit();
+    ASSERT_EQ(p->Seriali().size(), 2u);
+    EXPECT_EQ(p->Seriali()[1].NSERIE, "SC0008");
+    p->BtnProduci->Click();
+    ASSERT_EQ(o->Prodotti().size(), 2u);
+    EXPECT_EQ(o->Prodotti()[1].NSERIE, "SC0008");
+    EXPECT_EQ(o->Scaricati().size(), 16u) << "16 screws as rows of 1";
+    EXPECT_EQ(Valore(0, "SELECT N FROM NSERIE WHERE ID_NSERIE = 5"), "9");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
