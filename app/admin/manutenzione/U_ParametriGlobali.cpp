@@ -86,6 +86,23 @@ std::string StatoServizioToStr(std::uint32_t stato) {
     return stato < 8 ? nomi[stato] : std::to_string(stato);
 }
 
+std::vector<std::string> ElencoParametri(const zel::db::ConnectionParams& p) {
+    std::vector<std::string> r{"database=" + p.database, "user_name=" + p.user, "password=" + Mascherata(p.password)};
+    if (!p.role.empty()) r.push_back("sql_role_name=" + p.role);
+    r.push_back("lc_ctype=" + p.charset);
+    return r;
+}
+
+std::string ProvaConnessione(const zel::db::ConnectionParams& p, const std::string& riuscita) {
+    try {
+        zel::db::Connection c(p);
+        c.Close();
+        return riuscita;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
 // ---- AdminLog.ini -------------------------------------------------------------
 
 TRichiestaAdmin RichiestaAdmin(const TVarGlob& g, const TServerFirebird& fb) {

@@ -11,6 +11,7 @@
 
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ZelFunctionDB.h"
+#include "platform/db/Connection.h"
 
 namespace zelvora {
 
@@ -31,6 +32,11 @@ std::vector<TVoceParametro> ParametriGlobali(const TVarGlob& g, const TServerFir
 // 0 "FIREBIRD NON INSTALLATO", 1 "SERVICE_STOPPED" ... 7 "SERVICE_PAUSED",
 // any other code its decimal text.
 std::string StatoServizioToStr(std::uint32_t stato);
+
+// The parameters of a connection as the test memo lists them, the password masked.
+std::vector<std::string> ElencoParametri(const zel::db::ConnectionParams& p);
+// Opens and closes a connection: `riuscita`, or the error text.
+std::string ProvaConnessione(const zel::db::ConnectionParams& p, const std::string& riuscita);
 
 // ---- AdminLog.ini -------------------------------------------------------------
 

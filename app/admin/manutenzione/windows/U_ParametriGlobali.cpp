@@ -1,0 +1,282 @@
+#include "app/admin/manutenzione/windows/U_ParametriGlobali.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/admin/manutenzione/U_ParametriGlobali.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/core/Text.h"
+#include "platform/db/Services.h"
+#include "platform/os/Environment.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+
+ZEL_FORM(U_ParametriGlobali)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFParametriGlobali::Classe), true);
+
+std::string NomeCampo(const std::string& etichetta) {
+    std::string n = "ed";
+    for (char c : etichetta)
+        if (c != ' ') n += c;
+    return n;
+}
+}  // namespace
+
+const TWindowClass& TFParametriGlobali::Classe() {
+    using T = TFParametriGlobali;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFParametriGlobali", zel::forms::U_ParametriGlobali, "TShapedForm");
+        c.On("cxCaricaDatiClick", &T::cxCaricaDatiClick).On("cxTestConnessioneClick", &T::cxTestConnessioneClick)
+            .On("cxMostraClick", &T::cxMostraClick).On("cxAggiungiClick", &T::cxAggiungiClick)
+            .On("cxModificaClick", &T::cxModificaClick).On("cxCancellaClick", &T::cxCancellaClick)
+            .On("cxTestUtenteClick", &T::cxTestUtenteClick).On("cxBackupClick", &T::cxBackupClick)
+            .On("cxInfoClick", &T::cxInfoClick).On("cxPingClick", &T::cxPingClick)
+            .On("cxTestPortaClick", &T::cxTestPortaClick).On("cxApriAliasesClick", &T::cxApriAliasesClick)
+            .On("cxApriConfigClick", &T::cxApriConfigClick)
+            .On("cxTestFirebirdInstallatoClick", &T::cxTestFirebirdInstallatoClick)
+            .On("cxStartClick", &T::cxStartClick).On("cxStopClick", &T::cxStopClick)
+            .On("cxAzioniAdminClick", &T::cxAzioniAdminClick).On("cxButton1Click", &T::cxButton1Click)
+            .On("FormShow", &T::FormShow).On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
+        c.Component("edDirectorycorrente", &T::edDirectorycorrente).Component("edServer", &T::edServer)
+            .Component("edProtocollo", &T::edProtocollo).Component("edUtente", &T::edUtente)
+            .Component("edPassword", &T::edPassword).Component("edUtenteGestione", &T::edUtenteGestione)
+            .Component("edPasswordGestione", &T::edPasswordGestione).Component("cxDebug", &T::cxDebug)
+            .Component("cxAdmin", &T::cxAdmin).Component("cxCreaAlias", &T::cxCreaAlias)
+            .Component("cxCondividi", &T::cxCondividi).Component("cxScondividi", &T::cxScondividi)
+            .Component("Memo", &T::Memo).Component("cxCaricaDati", &T::cxCaricaDati)
+            .Component("cxTestConnessione", &T::cxTestConnessione).Component("cxMostra", &T::cxMostra)
+            .Component("cxAggiungi", &T::cxAggiungi).Component("cxModifica", &T::cxModifica)
+            .Component("cxCancella", &T::cxCancella).Component("cxTestUtente", &T::cxTestUtente)
+            .Component("cxBackup", &T::cxBackup).Component("cxInfo", &T::cxInfo).Component("cxPing", &T::cxPing)
+            .Component("cxTestPorta", &T::cxTestPorta).Component("cxApriAliases", &T::cxApriAliases)
+            .Component("cxApriConfig", &T::cxApriConfig)
+            .Component("cxTestFirebirdInstallato", &T::cxTestFirebirdInstallato).Component("cxStart", &T::cxStart)
+            .Component("cxStop", &T::cxStop).Component("cxAzioniAdmin", &T::cxAzioniAdmin)
+            .Component("cxGet", &T::cxGet);
+        return c;
+    }();
+    return c;
+}
+
+TFParametriGlobali::TFParametriGlobali(TComponent* AOwner, const TAmbienteManutenzione& amb)
+    : TShapedForm(AOwner), amb_(amb) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    if (!amb_.VarGlob || !amb_.VarGlob()) throw std::runtime_error("Parametri globali: impostazioni non disponibili");
+    for (const TVoceParametro& v : ParametriGlobali(G(), Server())) {
+        auto* e = dynamic_cast<TEdit*>(FindComponent(NomeCampo(v.Etichetta)));
+        if (!e) throw std::logic_error("U_ParametriGlobali.zfm: manca " + NomeCampo(v.Etichetta));
+        Valori.push_back(e);
+    }
+    edServer->SetText(G().Server_name());
+    edPassword->SetText(G().PwServerPredefinita());
+    MostraParametri();
+}
+
+TVarGlob& TFParametriGlobali::G() const { return *amb_.VarGlob(); }
+TServerFirebird TFParametriGlobali::Server() const { return amb_.ServerFirebird ? amb_.ServerFirebird() : TServerFirebird{}; }
+
+zel::db::ServiceParams TFParametriGlobali::Amministratore() const {
+    zel::db::ServiceParams p;
+    p.server = G().FBServerName();
+    p.user = "SYSDBA";
+    p.password = G().PwSYSDBA();
+    return p;
+}
+
+void TFParametriGlobali::MostraParametri() {
+    const auto voci = ParametriGlobali(G(), Server());
+    for (std::size_t i = 0; i < voci.size() && i < Valori.size(); ++i) Valori[i]->SetText(voci[i].Valore);
+    cxDebug->SetChecked(G().Debug());
+    cxAdmin->SetChecked(isZelAdmin());
+}
+
+TForm* TFParametriGlobali::ApriTestConnessione() {
+    TForm* f = CreaFinestraUnaVolta("TFTEST_CONNNESSIONE");
+    if (f) f->Show();
+    else MessaggioAttenzione("FTEST_CONNNESSIONE non registrata");
+    return f;
+}
+
+void TFParametriGlobali::cxCaricaDatiClick() { MostraParametri(); }
+void TFParametriGlobali::cxTestConnessioneClick() { ApriTestConnessione(); }
+void TFParametriGlobali::cxButton1Click() {
+    std::error_code ec;
+    edDirectorycorrente->SetText(std::filesystem::current_path(ec).string());
+}
+
+// ---------------------------------------------------------------- users
+
+void TFParametriGlobali::cxMostraClick() {
+    try {
+        zel::db::ServiceManager s(Amministratore());
+        const auto utenti = s.Users();
+        Memo->Lines().Clear();
+        for (const auto& u : utenti) Memo->Lines().Add(u.name + " " + u.firstName);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFParametriGlobali::cxAggiungiClick() {
+    try {
+        zel::db::UserInfo u;
+        u.name = zel::Trim(edUtenteGestione->Text());
+        u.password = edPasswordGestione->Text();
+        zel::db::ServiceManager(Amministratore()).AddUser(u);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFParametriGlobali::cxModificaClick() {
+    try {
+        zel::db::UserChange u;
+        u.name = zel::Trim(edUtenteGestione->Text());
+        u.password = edPasswordGestione->Text();
+        zel::db::ServiceManager(Amministratore()).ModifyUser(u);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFParametriGlobali::cxCancellaClick() {
+    try {
+        zel::db::ServiceManager(Amministratore()).DeleteUser(zel::Trim(edUtenteGestione->Text()));
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFParametriGlobali::cxTestUtenteClick() {
+    zel::db::ServiceParams p;
+    p.server = zel::Trim(edServer->Text());
+    p.user = zel::Trim(edUtente->Text());
+    p.password = edPassword->Text();
+    try {
+        zel::db::ServiceManager(p).ServerVersion();
+        MessaggioAttenzione("Collegato");
+    } catch (const std::exception& e) {
+        // The password stays out of the message.
+        MessaggioDebug("Errore su cxTestUtenteClick\nuser name: " + p.user + "\n" + e.what());
+    }
+}
+
+// ---------------------------------------------------------------- server
+
+void TFParametriGlobali::cxBackupClick() {
+    Memo->Lines().Clear();
+    try {
+        const zel::db::ServiceParams p = Amministratore();
+        const std::string file = G().bkPath(cdDati);
+        const std::string db = G().FBdbPath(cdDati);
+        Memo->Lines().Add("DatabaseName: " + db);
+        Memo->Lines().Add("BackupFile: " + file);
+        Memo->Lines().Add("LibraryName: " + G().FBVendorLib());
+        Memo->Lines().Add("ServerName: " + p.server);
+        Memo->Lines().Add("user_name: " + p.user);
+        Memo->Lines().Add("password: " + Mascherata(p.password));
+        zel::db::BackupOptions o;
+        o.noGarbageCollect = true;
+        // The embedded engine has no alias file of its own: the alias is the company's file.
+        zel::db::ServiceManager(p).Backup(p.server.empty() ? G().DbFile(cdDati) : db, file, o);
+        Memo->Lines().Add("Backup Eseguito");
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    }
+}
+
+void TFParametriGlobali::cxInfoClick() {
+    try {
+        const std::string v = zel::db::ServiceManager(Amministratore()).ServerVersion();
+        Memo->Lines().Add("ServerVersion: " + v);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel leggere la versione di firebird\n") + e.what());
+    }
+}
+
+void TFParametriGlobali::cxPingClick() {
+    const bool ok = Ping(zel::Trim(edServer->Text()), [](const std::string& t) { ShowMessage(t); });
+    MessaggioAttenzione(ok ? "Ping riuscito" : "Ping non riuscito !");
+}
+
+void TFParametriGlobali::cxTestPortaClick() {
+    bool aperta = false;
+    try {
+        aperta = TestPorta3050(zel::Trim(edServer->Text()));
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    }
+    MessaggioAttenzione(aperta ? "Porta 3050 aperta" : "Porta 3050 CHIUSA !");
+}
+
+void TFParametriGlobali::MostraFile(const std::string& nome) {
+    // Shown here rather than handed to another program: a configuration file is
+    // not among the documents the system opens.
+    const std::string file = firebirdDir(Server()) + nome;
+    std::ifstream in(file);
+    if (!in) {
+        MessaggioAttenzione("Non riesco ad aprire: " + file);
+        return;
+    }
+    Memo->Lines().Clear();
+    for (std::string riga; std::getline(in, riga);) Memo->Lines().Add(riga);
+}
+
+void TFParametriGlobali::cxApriAliasesClick() { MostraFile("databases.conf"); }
+void TFParametriGlobali::cxApriConfigClick() { MostraFile("firebird.conf"); }
+
+void TFParametriGlobali::cxTestFirebirdInstallatoClick() {
+    const TServerFirebird fb = Server();
+    const std::uint32_t stato = ServiceGetStatus(fb, fb.Servizio);
+    MessaggioAttenzione(StatoServizioToStr(stato));
+    MessaggioAttenzione(stato != SERVICE_RUNNING ? "True" : "False");
+}
+
+void TFParametriGlobali::cxStartClick() { FirebirdStart(Server(), [](const std::string& t) { MessaggioAttenzione(t); }); }
+void TFParametriGlobali::cxStopClick() { FirebirdStop(Server(), [](const std::string& t) { MessaggioAttenzione(t); }); }
+
+// ---------------------------------------------------------------- hand-off
+
+void TFParametriGlobali::cxAzioniAdminClick() {
+    TRichiestaAdmin r = RichiestaAdmin(G(), Server());
+    r.Fai_Alias = cxCreaAlias->Checked();
+    r.Fai_CondividiCartelle = cxCondividi->Checked();
+    r.Fai_TogliCondivisione = cxScondividi->Checked();
+    const CAvvioElevato avvio = amb_.AvvioElevato ? amb_.AvvioElevato : AvvioPkexec([] { Application().ProcessMessages(); });
+    const TEsitoAzioniAdmin e = AzioniAdmin(r, G().ZelDir(), zel::os::InstalledFile("ZelAdmin", G().ZelDir()).string(), avvio);
+    Memo->Lines().Clear();
+    Memo->Lines().Add(e.Riuscito ? "Operazioni di amministratore eseguite." : e.Messaggio);
+    if (!e.Log.empty()) {
+        Memo->Lines().Add("");
+        std::size_t i = 0;
+        for (std::size_t j; (j = e.Log.find('\n', i)) != std::string::npos; i = j + 1) Memo->Lines().Add(e.Log.substr(i, j - i));
+        if (i < e.Log.size()) Memo->Lines().Add(e.Log.substr(i));
+    }
+    if (!e.Riuscito) MessaggioAttenzione(e.Messaggio);
+}
+
+// ---------------------------------------------------------------- form
+
+void TFParametriGlobali::FormShow() { PosizionaFinestra(*this); }
+
+void TFParametriGlobali::FormKeyDown(Word& key, TShiftState shift) {
+    if (key == VK_ESCAPE) {
+        key = 0;
+        Close();
+    } else if (key == VK_RETURN) {
+        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
+        key = 0;
+    }
+}
+
+void TFParametriGlobali::FormClose(TCloseAction& Action) { Action = caFree; }
+
+}  // namespace zelvora

@@ -1,0 +1,155 @@
+// The server diagnostics reached as an installer reaches them: the maintenance
+// window's "Avanzate" (developer switch on), then its buttons; the setup tool is
+// the real ZelAdmin on a test root in place of pkexec.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/admin/manutenzione/windows/S_Manutenzione.h"
+#include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
+#include "app/admin/manutenzione/windows/U_ParametriGlobali.h"
+#include "app/admin/manutenzione/windows/U_TestConnessione.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Process.h"
+#include "platform/ui/Headless.h"
+#include "testing/Installazione.h"
+#include "testing/TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+namespace {
+
+class Testi : public IDialogPort {
+public:
+    std::vector<std::string> Visti;
+    TModalResult MessageDlg(const DialogRequest& r) override {
+        Visti.push_back(r.text);
+        return mrOk;
+    }
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return true; }
+};
+
+std::string Leggi(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Righe(const TMemo& m) {
+    std::string s;
+    for (int i = 0; i < m.Lines().Count(); ++i) s += m.Lines()[i] + "\n";
+    return s;
+}
+
+class Diagnostica : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.SetDialogPort(testi);
+        zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).WriteBool("General", "Debug", true);
+        fs::create_directories(Fb());
+        std::ofstream(Fb() / "firebird.conf") << "# Audit\n";
+        std::ofstream(Fb() / "databases.conf") << "employee = /var/lib/firebird/3.0/data/employee.fdb\n";
+        g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string());
+        g->SetPwDb("segreta");
+        amb.VarGlob = [this] { return g.get(); };
+        amb.ParametriDati = [this] { return ins.Params(1); };
+        amb.ServerFirebird = [this] { return fb; };
+        fb.CartellaConf = Fb().string();
+        // No unit of the server on this machine.
+        fb.Comando = [](const std::vector<std::string>&, std::string& out) {
+            out = "LoadState=not-found\nActiveState=inactive\n";
+            return 0;
+        };
+        amb.AvvioElevato = [this](const std::vector<std::string>& argv) {
+            return zel::os::Run({argv.at(0), "--radice", radice.Path().string(), argv.at(1)}).exitCode;
+        };
+        zelvora::ImpostaAmbienteManutenzione(amb);
+        zelvora::RegistraFinestreManutenzione();
+        // The installed setup tool, as the program finds it beside its settings.
+        fs::copy_file(ZEL_ZELADMIN_EXE, ins.Dir() / "ZelAdmin");
+    }
+    void TearDown() override {
+        for (const char* c : {"TFTEST_CONNNESSIONE", "TFParametriGlobali", "TFManutenzione"})
+            if (TForm* f = zelvora::IstanzaFinestra(c)) f->Free();
+    }
+    fs::path Fb() const { return radice.Path() / "etc/firebird/3.0"; }
+    zelvora::TFParametriGlobali* Avanzate() {
+        auto* m = dynamic_cast<zelvora::TFManutenzione*>(zelvora::CreaFinestraUnaVolta("TFManutenzione"));
+        if (!m) return nullptr;
+        m->Show();
+        m->botLinguaRete->Click();
+        EXPECT_TRUE(m->botAvanzate->Visible());
+        m->botAvanzate->Click();
+        return dynamic_cast<zelvora::TFParametriGlobali*>(zelvora::IstanzaFinestra("TFParametriGlobali"));
+    }
+    TApplication app;
+    std::shared_ptr<Testi> testi = std::make_shared<Testi>();
+    zelvora::test::Installazione ins{2};
+    zel::testing::TempDir radice;
+    zelvora::TServerFirebird fb;
+    std::unique_ptr<zelvora::TVarGlob> g;
+    zelvora::TAmbienteManutenzione amb;
+};
+
+// "Avanzate" opens the diagnostics: settings shown with the passwords masked, the
+// service missing named as such, and the connection test window connecting to
+// the company database with the password kept out of its memo.
+TEST_F(Diagnostica, AvanzateApreLaDiagnosticaEIlTestDiConnessione) {
+    auto* f = Avanzate();
+    ASSERT_NE(f, nullptr) << ::testing::PrintToString(testi->Visti);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Parametri globali");
+    auto campo = [&](const char* n) { return dynamic_cast<TEdit*>(f->FindComponent(n))->Text(); };
+    EXPECT_EQ(campo("edTipoLan"), "Pc singolo");
+    EXPECT_EQ(campo("edPwDb"), "********");
+    EXPECT_EQ(campo("edDirFirebird"), Fb().string() + "/");
+    EXPECT_EQ(campo("edZelDir"), g->ZelDir());
+
+    f->cxTestFirebirdInstallato->Click();
+    EXPECT_EQ(testi->Visti, (std::vector<std::string>{"FIREBIRD NON INSTALLATO", "True"}));
+
+    f->cxTestConnessione->Click();
+    auto* t = dynamic_cast<zelvora::TFTEST_CONNNESSIONE*>(zelvora::IstanzaFinestra("TFTEST_CONNNESSIONE"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Caption(), "Test Connessione");
+    EXPECT_EQ(t->edPath->Text(), "Az1Dati");
+    t->edPassword->SetText("segreta");
+    t->butFIBS->Click();
+    const std::string memo = Righe(*t->Memo);
+    EXPECT_NE(memo.find("Connessione riuscita !"), std::string::npos) << memo;
+    EXPECT_NE(memo.find("password=********"), std::string::npos) << memo;
+    EXPECT_EQ(memo.find("segreta"), std::string::npos) << memo;
+    t->edPath->SetText(" Az9Dati ");
+    t->butDBX->Click();
+    EXPECT_EQ(Righe(*t->Memo).find("Connessione riuscita !"), std::string::npos) << Righe(*t->Memo);
+}
+
+// "cxAzioni Admin" hands the companies to the setup tool and shows what came
+// back: the aliases registered, then a tool's error shown as a failure.
+TEST_F(Diagnostica, LeAzioniAdminPassanoPerLoStrumentoEMostranoLEsito) {
+    auto* f = Avanzate();
+    ASSERT_NE(f, nullptr);
+    f->cxCreaAlias->SetChecked(true);
+    f->cxAzioniAdmin->Click();
+    EXPECT_EQ(f->Memo->Lines()[0], "Operazioni di amministratore eseguite.") << Righe(*f->Memo);
+    EXPECT_TRUE(testi->Visti.empty()) << testi->Visti.front();
+    const std::string alias = Leggi(Fb() / "databases.conf");
+    EXPECT_NE(alias.find("Az2Dati  = " + g->DataRoot() + "Az2/Dati/Zelvora.fdb"), std::string::npos) << alias;
+    EXPECT_NE(alias.find("employee = "), std::string::npos);
+
+    // The server folder lost its firebird.conf: the tool refuses it, ERRORE=1.
+    fs::remove(Fb() / "firebird.conf");
+    f->cxAzioniAdmin->Click();
+    ASSERT_EQ(testi->Visti.size(), 1u);
+    EXPECT_EQ(testi->Visti[0].rfind("Errore comando privilegiato:\n", 0), 0u) << testi->Visti[0];
+    EXPECT_EQ(f->Memo->Lines()[0], testi->Visti[0]);
+    EXPECT_EQ(zel::ini::TIniFile((ins.Dir() / "AdminLog.ini").string()).ReadInteger("OUTPUT", "ERRORE", 0), 1);
+}
+
+}  // namespace
