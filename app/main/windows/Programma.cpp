@@ -11,6 +11,7 @@
 #include "app/admin/aggiornamenti/windows/S_Aggiornamenti.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
+#include "app/admin/manutenzione/windows/U_ParametriGlobali.h"
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_DopoConnessione.h"
@@ -551,6 +552,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 p.database = RisolviDatabase(*main->VarGlob(), p.database);
                 zel::db::Connection c(p);
                 return NumeroUtentiConnessi(c, [](const std::string& t) { MessaggioAttenzione(t); });
+            };
+            // A company added: the server learns its aliases through the setup tool.
+            backup.AzioniAdmin = [main](bool condividi) {
+                EseguiAzioniAdmin(*main->VarGlob(), TServerFirebird{}, condividi);
             };
             ImpostaAmbienteFinestreBackup(std::move(backup));
             // Maintenance and settings, the script runner, the administrator password.

@@ -9,6 +9,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Services.h"
 #include "platform/os/Environment.h"
+#include "platform/os/ShellOpen.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
@@ -20,6 +21,15 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFParametriGlobali::Classe), true);
+
+template <class F>
+std::string Valore(F&& f) {
+    try {
+        return f();
+    } catch (const std::exception&) {
+        return {};  // a server share not mounted
+    }
+}
 
 std::string NomeCampo(const std::string& etichetta) {
     std::string n = "ed";
@@ -261,6 +271,26 @@ void TFParametriGlobali::cxAzioniAdminClick() {
         if (i < e.Log.size()) Memo->Lines().Add(e.Log.substr(i));
     }
     if (!e.Riuscito) MessaggioAttenzione(e.Messaggio);
+}
+
+bool EseguiAzioniAdmin(const TVarGlob& g, const TServerFirebird& fb, bool condividi, const CAvvioElevato& avvio) {
+    if (g.FBServerName().empty()) return true;
+    TRichiestaAdmin r = RichiestaAdmin(g, fb);
+    r.DocDir = Valore([&] { return g.DocDir(); });
+    r.Fai_Alias = true;
+    r.Fai_CondividiCartelle = condividi;
+    const CAvvioElevato a = avvio ? avvio : AvvioPkexec([] { Application().ProcessMessages(); });
+    const TEsitoAzioniAdmin e = AzioniAdmin(r, g.ZelDir(), zel::os::InstalledFile("ZelAdmin", g.ZelDir()).string(), a);
+    if (!e.Riuscito) MessaggioAttenzione(e.Messaggio);
+    if (g.Debug() && DialogoMessaggio("Attenzione !", "Visualizzare log operazioni effettuate?", 0, "OK", "Annulla") == 1) {
+        const std::string log = (std::filesystem::path(g.ZelDir()) / "AdminLog.txt").string();
+        try {
+            zel::os::OpenWithSystem(log);
+        } catch (const std::exception&) {
+            MessaggioAttenzione("Non riesco ad aprire:" + log);
+        }
+    }
+    return e.Riuscito;
 }
 
 // ---------------------------------------------------------------- form

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,9 +28,13 @@ namespace {
 class Testi : public IDialogPort {
 public:
     std::vector<std::string> Visti;
+    std::deque<TModalResult> Risposte;
     TModalResult MessageDlg(const DialogRequest& r) override {
         Visti.push_back(r.text);
-        return mrOk;
+        if (Risposte.empty()) return mrOk;
+        const TModalResult m = Risposte.front();
+        Risposte.pop_front();
+        return m;
     }
     bool InputQuery(const std::string&, const std::string&, std::string&) override { return true; }
 };
@@ -150,6 +155,33 @@ TEST_F(Diagnostica, LeAzioniAdminPassanoPerLoStrumentoEMostranoLEsito) {
     EXPECT_EQ(testi->Visti[0].rfind("Errore comando privilegiato:\n", 0), 0u) << testi->Visti[0];
     EXPECT_EQ(f->Memo->Lines()[0], testi->Visti[0]);
     EXPECT_EQ(zel::ini::TIniFile((ins.Dir() / "AdminLog.ini").string()).ReadInteger("OUTPUT", "ERRORE", 0), 1);
+}
+
+// A company added: on the embedded engine nothing is started; on a server the
+// companies' aliases go through the tool, DocDir handed over too, and in
+// developer mode the tool's log is offered.
+TEST_F(Diagnostica, LAziendaAggiuntaRegistraGliAliasSoloDoveCeUnServer) {
+    int avvii = 0;
+    const zelvora::CAvvioElevato avvio = [&](const std::vector<std::string>& argv) {
+        ++avvii;
+        return amb.AvvioElevato(argv);
+    };
+    EXPECT_TRUE(zelvora::EseguiAzioniAdmin(*g, fb, false, avvio));
+    EXPECT_EQ(avvii, 0);
+
+    zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).WriteInteger("General", "TipoLan", 1);
+    std::ofstream(ins.Dir() / "Zelvora.debug") << "";  // developer mode
+    g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string());
+    testi->Risposte = {mrCancel};
+    EXPECT_TRUE(zelvora::EseguiAzioniAdmin(*g, fb, false, avvio)) << ::testing::PrintToString(testi->Visti);
+    EXPECT_EQ(avvii, 1);
+    ASSERT_TRUE(g->Debug());
+    EXPECT_EQ(testi->Visti, std::vector<std::string>{"Visualizzare log operazioni effettuate?"});
+    const zel::ini::TIniFile ini((ins.Dir() / "AdminLog.ini").string());
+    EXPECT_EQ(ini.ReadString("INPUT", "DocDir", ""), g->DocDir());
+    EXPECT_EQ(ini.ReadInteger("INPUT", "Fai_Alias", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("INPUT", "Fai_CondividiCartelle", 1), 0);
+    EXPECT_NE(Leggi(Fb() / "databases.conf").find("Az2Anno19 = "), std::string::npos);
 }
 
 }  // namespace
