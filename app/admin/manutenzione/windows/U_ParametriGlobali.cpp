@@ -1,11 +1,14 @@
 #include "app/admin/manutenzione/windows/U_ParametriGlobali.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "app/admin/backup/U_ObjBackup.h"
 #include "app/admin/manutenzione/U_ParametriGlobali.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Services.h"
 #include "platform/os/Environment.h"
@@ -47,6 +50,7 @@ const TWindowClass& TFParametriGlobali::Classe() {
             .On("cxMostraClick", &T::cxMostraClick).On("cxAggiungiClick", &T::cxAggiungiClick)
             .On("cxModificaClick", &T::cxModificaClick).On("cxCancellaClick", &T::cxCancellaClick)
             .On("cxTestUtenteClick", &T::cxTestUtenteClick).On("cxBackupClick", &T::cxBackupClick)
+            .On("cxTestConnessioniClick", &T::cxTestConnessioniClick).On("cxTestBackupClick", &T::cxTestBackupClick)
             .On("cxInfoClick", &T::cxInfoClick).On("cxPingClick", &T::cxPingClick)
             .On("cxTestPortaClick", &T::cxTestPortaClick).On("cxApriAliasesClick", &T::cxApriAliasesClick)
             .On("cxApriConfigClick", &T::cxApriConfigClick)
@@ -69,7 +73,8 @@ const TWindowClass& TFParametriGlobali::Classe() {
             .Component("cxApriConfig", &T::cxApriConfig)
             .Component("cxTestFirebirdInstallato", &T::cxTestFirebirdInstallato).Component("cxStart", &T::cxStart)
             .Component("cxStop", &T::cxStop).Component("cxAzioniAdmin", &T::cxAzioniAdmin)
-            .Component("cxGet", &T::cxGet);
+            .Component("cxGet", &T::cxGet).Component("cxTestConnessioni", &T::cxTestConnessioni)
+            .Component("cxTestBackup", &T::cxTestBackup);
         return c;
     }();
     return c;
@@ -94,11 +99,7 @@ TVarGlob& TFParametriGlobali::G() const { return *amb_.VarGlob(); }
 TServerFirebird TFParametriGlobali::Server() const { return amb_.ServerFirebird ? amb_.ServerFirebird() : TServerFirebird{}; }
 
 zel::db::ServiceParams TFParametriGlobali::Amministratore() const {
-    zel::db::ServiceParams p;
-    p.server = G().FBServerName();
-    p.user = "SYSDBA";
-    p.password = G().PwSYSDBA();
-    return p;
+    return ParametriServizio(G().TipoLan(), G().Server_name(), G().PwSYSDBA());
 }
 
 void TFParametriGlobali::MostraParametri() {
@@ -186,7 +187,7 @@ void TFParametriGlobali::cxBackupClick() {
     try {
         const zel::db::ServiceParams p = Amministratore();
         const std::string file = G().bkPath(cdDati);
-        const std::string db = G().FBdbPath(cdDati);
+        const std::string db = DatabaseServizio(p, G().DataRoot(), G().Azienda(), cdDati);
         Memo->Lines().Add("DatabaseName: " + db);
         Memo->Lines().Add("BackupFile: " + file);
         Memo->Lines().Add("LibraryName: " + G().FBVendorLib());
@@ -195,12 +196,41 @@ void TFParametriGlobali::cxBackupClick() {
         Memo->Lines().Add("password: " + Mascherata(p.password));
         zel::db::BackupOptions o;
         o.noGarbageCollect = true;
-        // The embedded engine has no alias file of its own: the alias is the company's file.
-        zel::db::ServiceManager(p).Backup(p.server.empty() ? G().DbFile(cdDati) : db, file, o);
+        zel::db::ServiceManager(p).Backup(db, file, o);
         Memo->Lines().Add("Backup Eseguito");
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }
+}
+
+void TFParametriGlobali::cxTestConnessioniClick() {
+    // The attachments the company database reports, the probe's own left out.
+    try {
+        const zel::db::ConnectionParams p = amb_.ParametriDati ? amb_.ParametriDati() : zel::db::ConnectionParams{};
+        zel::db::Connection c(p);
+        const int utenti = c.AttachmentCount() - 1;
+        Memo->Lines().Clear();
+        Memo->Lines().Add("Utenti: " + std::to_string(utenti));
+        Memo->Lines().Add("DB: 1");
+        Memo->Lines().Add("DB 1: " + p.database);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel leggere gli utenti connessi\n") + e.what());
+    }
+}
+
+void TFParametriGlobali::cxTestBackupClick() {
+    const auto inizio = std::chrono::steady_clock::now();
+    TZelBackup bk(G().ZelDir());
+    const bool ok = bk.FaiBackup(bkManuale, "Az1");
+    const double giorni = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count() / 86400.0;
+    if (!ok) {
+        // A backup that saved nothing is not reported as done.
+        std::string testo = "Backup non riuscito:";
+        for (const std::string& e : bk.Errori()) testo += "\n" + e;
+        MessaggioAttenzione(testo);
+        return;
+    }
+    MessaggioAttenzione("Fatto: " + zel::FormatFloat("0.##########", giorni));
 }
 
 void TFParametriGlobali::cxInfoClick() {

@@ -39,7 +39,9 @@ public:
     void cxModificaClick();
     void cxCancellaClick();
     void cxTestUtenteClick();
+    void cxTestConnessioniClick();
     void cxBackupClick();
+    void cxTestBackupClick();
     void cxInfoClick();
     void cxPingClick();
     void cxTestPortaClick();
@@ -65,7 +67,7 @@ public:
               *cxModifica = nullptr, *cxCancella = nullptr, *cxTestUtente = nullptr, *cxBackup = nullptr,
               *cxInfo = nullptr, *cxPing = nullptr, *cxTestPorta = nullptr, *cxApriAliases = nullptr,
               *cxApriConfig = nullptr, *cxTestFirebirdInstallato = nullptr, *cxStart = nullptr, *cxStop = nullptr,
-              *cxAzioniAdmin = nullptr, *cxGet = nullptr;
+              *cxAzioniAdmin = nullptr, *cxGet = nullptr, *cxTestConnessioni = nullptr, *cxTestBackup = nullptr;
 
 private:
     TVarGlob& G() const;

@@ -184,4 +184,24 @@ TEST_F(Diagnostica, LAziendaAggiuntaRegistraGliAliasSoloDoveCeUnServer) {
     EXPECT_NE(Leggi(Fb() / "databases.conf").find("Az2Anno19 = "), std::string::npos);
 }
 
+// The server checks on the embedded engine of a single workstation: the backup of
+// the company database (its password masked in the list), the manual backup of
+// company 1, the attachments.
+TEST_F(Diagnostica, BackupEAccessiSulMotoreIncorporato) {
+    auto* f = Avanzate();
+    ASSERT_NE(f, nullptr);
+    f->cxBackup->Click();
+    std::string memo = Righe(*f->Memo);
+    EXPECT_NE(memo.find("DatabaseName: " + g->DbFile(zelvora::cdDati)), std::string::npos) << memo;
+    EXPECT_NE(memo.find("password: ********\nBackup Eseguito\n"), std::string::npos) << memo;
+    EXPECT_TRUE(fs::exists(g->bkPath(zelvora::cdDati)));
+
+    f->cxTestConnessioni->Click();
+    EXPECT_EQ(Righe(*f->Memo), "Utenti: 0\nDB: 1\nDB 1: " + ins.Params(1).database + "\n");
+
+    f->cxTestBackup->Click();
+    ASSERT_EQ(testi->Visti.size(), 1u);
+    EXPECT_EQ(testi->Visti[0].rfind("Fatto: ", 0), 0u) << testi->Visti[0];
+}
+
 }  // namespace
