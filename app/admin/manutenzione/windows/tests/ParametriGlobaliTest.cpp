@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Process.h"
 #include "platform/ui/Headless.h"
+#include "testing/FirebirdServer.h"
 #include "testing/Installazione.h"
 #include "testing/TempDir.h"
 
@@ -202,6 +203,46 @@ TEST_F(Diagnostica, BackupEAccessiSulMotoreIncorporato) {
     f->cxTestBackup->Click();
     ASSERT_EQ(testi->Visti.size(), 1u);
     EXPECT_EQ(testi->Visti[0].rfind("Fatto: ", 0), 0u) << testi->Visti[0];
+}
+
+// On a server: a user added, listed, proved by its own login and deleted, and the
+// server's version, through the administrator the settings hold.
+TEST_F(Diagnostica, GliUtentiDelServerSiGestisconoESiProvano) {
+    ZEL_REQUIRE_FIREBIRD_SERVER();
+    const auto& server = zel::testing::FirebirdServer();
+    zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).WriteInteger("General", "TipoLan", 1);
+    g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string());
+    g->ImpostaPwSYSDBA(server.password);
+    auto* f = Avanzate();
+    ASSERT_NE(f, nullptr);
+    struct Pulizia {
+        const zel::testing::FirebirdServerInfo& s;
+        ~Pulizia() {
+            try {
+                zel::db::ServiceManager(zel::db::ServiceParams{s.server, s.user, s.password}).DeleteUser("ZELDIAGN");
+            } catch (const std::exception&) {
+                // not there: nothing to clean
+            }
+        }
+    } pulizia{server};
+    f->edUtenteGestione->SetText(" ZELDIAGN ");
+    f->edPasswordGestione->SetText("pw1diag");
+    f->cxAggiungi->Click();
+    f->cxMostra->Click();
+    EXPECT_NE(Righe(*f->Memo).find("ZELDIAGN "), std::string::npos) << Righe(*f->Memo);
+
+    f->edServer->SetText(server.server);
+    f->edUtente->SetText("ZELDIAGN");
+    f->edPassword->SetText("pw1diag");
+    f->cxTestUtente->Click();
+    EXPECT_EQ(testi->Visti, std::vector<std::string>{"Collegato"});
+
+    f->cxCancella->Click();
+    f->cxMostra->Click();
+    EXPECT_EQ(Righe(*f->Memo).find("ZELDIAGN "), std::string::npos) << Righe(*f->Memo);
+    f->cxInfo->Click();
+    EXPECT_NE(Righe(*f->Memo).find("ServerVersion: "), std::string::npos);
+    EXPECT_EQ(testi->Visti.size(), 1u) << ::testing::PrintToString(testi->Visti);
 }
 
 }  // namespace
