@@ -105,12 +105,13 @@ std::string ProvaConnessione(const zel::db::ConnectionParams& p, const std::stri
 
 // ---- AdminLog.ini -------------------------------------------------------------
 
-TRichiestaAdmin RichiestaAdmin(const TVarGlob& g, const TServerFirebird& fb) {
+TRichiestaAdmin RichiestaAdmin(const TVarGlob& g, const TServerFirebird& fb, bool conDocDir) {
     TRichiestaAdmin r;
     r.DataRoot = g.DataRoot();
     r.AggDir = Valore([&] { return g.AggDir(); });
     r.BmpDir = Valore([&] { return g.BmpDir(); });
     r.ReportDir = Valore([&] { return g.ReportDir(); });
+    if (conDocDir) r.DocDir = Valore([&] { return g.DocDir(); });
     r.FirebirdDir = firebirdDir(fb);
     r.nAz = static_cast<int>(g.ListaAz().size());
     r.ComputerName = GetComputerName();

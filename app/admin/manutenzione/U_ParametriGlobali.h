@@ -50,8 +50,9 @@ struct TRichiestaAdmin {
     bool Fai_Alias = false, Fai_CondividiCartelle = false, Fai_TogliCondivisione = false;
 };
 // The request for the installation `g` and its server `fb`: nAz counts the lines
-// of section Aziende of Data.ini (none: 0).
-TRichiestaAdmin RichiestaAdmin(const TVarGlob& g, const TServerFirebird& fb);
+// of section Aziende of Data.ini (none: 0); DocDir only with `conDocDir` (the
+// program's general routine writes it, the diagnostics window does not).
+TRichiestaAdmin RichiestaAdmin(const TVarGlob& g, const TServerFirebird& fb, bool conDocDir = false);
 
 // Deletes `file` (so that an earlier run's OUTPUT never survives) and writes INPUT.
 void ScriviAdminLog(const std::string& file, const TRichiestaAdmin& r);

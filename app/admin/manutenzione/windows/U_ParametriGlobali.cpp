@@ -25,15 +25,6 @@ using namespace zel::ui;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFParametriGlobali::Classe), true);
 
-template <class F>
-std::string Valore(F&& f) {
-    try {
-        return f();
-    } catch (const std::exception&) {
-        return {};  // a server share not mounted
-    }
-}
-
 std::string NomeCampo(const std::string& etichetta) {
     std::string n = "ed";
     for (char c : etichetta)
@@ -305,8 +296,7 @@ void TFParametriGlobali::cxAzioniAdminClick() {
 
 bool EseguiAzioniAdmin(const TVarGlob& g, const TServerFirebird& fb, bool condividi, const CAvvioElevato& avvio) {
     if (g.FBServerName().empty()) return true;
-    TRichiestaAdmin r = RichiestaAdmin(g, fb);
-    r.DocDir = Valore([&] { return g.DocDir(); });
+    TRichiestaAdmin r = RichiestaAdmin(g, fb, true);
     r.Fai_Alias = true;
     r.Fai_CondividiCartelle = condividi;
     const CAvvioElevato a = avvio ? avvio : AvvioPkexec([] { Application().ProcessMessages(); });
