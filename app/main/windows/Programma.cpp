@@ -320,6 +320,11 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreCassa();
         TAvvio avvio;
         avvio.Main = dati.Ambiente();
+        avvio.Main.AzioniAdmin = [](bool condividi, bool togli) {
+            if (FormMain && FormMain->VarGlob())
+                EseguiAzioniAdmin(*FormMain->VarGlob(), TServerFirebird{},
+                                  {.Alias = !togli, .Condividi = condividi, .TogliCondivisione = togli});
+        };
         // The e-shop orders window opens once the company's background worker has
         // answered its boot information; a failure is reported by the task itself.
         avvio.Main.PrimaDegliOrdini = [postaGui](std::function<void()> apri) {
@@ -555,7 +560,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             // A company added: the server learns its aliases through the setup tool.
             backup.AzioniAdmin = [main](bool condividi) {
-                EseguiAzioniAdmin(*main->VarGlob(), TServerFirebird{}, condividi);
+                EseguiAzioniAdmin(*main->VarGlob(), TServerFirebird{}, {.Alias = true, .Condividi = condividi});
             };
             ImpostaAmbienteFinestreBackup(std::move(backup));
             // Maintenance and settings, the script runner, the administrator password.

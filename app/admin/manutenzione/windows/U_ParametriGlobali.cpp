@@ -294,11 +294,13 @@ void TFParametriGlobali::cxAzioniAdminClick() {
     if (!e.Riuscito) MessaggioAttenzione(e.Messaggio);
 }
 
-bool EseguiAzioniAdmin(const TVarGlob& g, const TServerFirebird& fb, bool condividi, const CAvvioElevato& avvio) {
-    if (g.FBServerName().empty()) return true;
+bool EseguiAzioniAdmin(const TVarGlob& g, const TServerFirebird& fb, TAzioniAdmin azioni,
+                       const CAvvioElevato& avvio) {
+    if (!azioni.Condividi && !azioni.TogliCondivisione && g.FBServerName().empty()) return true;
     TRichiestaAdmin r = RichiestaAdmin(g, fb, true);
-    r.Fai_Alias = true;
-    r.Fai_CondividiCartelle = condividi;
+    r.Fai_Alias = azioni.Alias;
+    r.Fai_CondividiCartelle = azioni.Condividi;
+    r.Fai_TogliCondivisione = azioni.TogliCondivisione;
     const CAvvioElevato a = avvio ? avvio : AvvioPkexec([] { Application().ProcessMessages(); });
     const TEsitoAzioniAdmin e = AzioniAdmin(r, g.ZelDir(), zel::os::InstalledFile("ZelAdmin", g.ZelDir()).string(), a);
     if (!e.Riuscito) MessaggioAttenzione(e.Messaggio);

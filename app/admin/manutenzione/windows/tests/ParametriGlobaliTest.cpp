@@ -167,14 +167,14 @@ TEST_F(Diagnostica, LAziendaAggiuntaRegistraGliAliasSoloDoveCeUnServer) {
         ++avvii;
         return amb.AvvioElevato(argv);
     };
-    EXPECT_TRUE(zelvora::EseguiAzioniAdmin(*g, fb, false, avvio));
+    EXPECT_TRUE(zelvora::EseguiAzioniAdmin(*g, fb, {.Alias = true}, avvio));
     EXPECT_EQ(avvii, 0);
 
     zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).WriteInteger("General", "TipoLan", 1);
     std::ofstream(ins.Dir() / "Zelvora.debug") << "";  // developer mode
     g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string());
     testi->Risposte = {mrCancel};
-    EXPECT_TRUE(zelvora::EseguiAzioniAdmin(*g, fb, false, avvio)) << ::testing::PrintToString(testi->Visti);
+    EXPECT_TRUE(zelvora::EseguiAzioniAdmin(*g, fb, {.Alias = true}, avvio)) << ::testing::PrintToString(testi->Visti);
     EXPECT_EQ(avvii, 1);
     ASSERT_TRUE(g->Debug());
     EXPECT_EQ(testi->Visti, std::vector<std::string>{"Visualizzare log operazioni effettuate?"});
