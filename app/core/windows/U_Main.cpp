@@ -316,7 +316,8 @@ void TFormMain::CercaAggiornamentoAvvio() {
     }
 }
 
-bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan) {
+bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan vecchio) {
+    if (vecchio == pcServer && nuovo != pcServer && amb_.AzioniAdmin) amb_.AzioniAdmin(false, true);
     switch (nuovo) {
         case pcSingolo:
         case PcSingoloPW:
@@ -331,6 +332,7 @@ bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan) {
             }
             [[fallthrough]];
         case pcServer:
+            if (amb_.AzioniAdmin) amb_.AzioniAdmin(true, false);
             MostraUtenti();
             AbilitaTuttiMenu();
             return true;

@@ -57,6 +57,10 @@ struct TAmbienteMain {
     std::function<void(std::function<void()> apri)> PrimaDegliOrdini;
     // The database server of this machine, whose ports a WAN server role opens.
     TServerFirebird ServerFirebird;
+    // The setup tool's machine-level actions of a role change: the companies'
+    // aliases and shares for a server role (`condividi`), the shares removed when
+    // the server role is left (`togli`). Empty: none.
+    std::function<void(bool condividi, bool togli)> AzioniAdmin;
     // The manual download page offered for a damaged update.
     std::string UrlDownload = "https://www.zelvora.it/download";
 };

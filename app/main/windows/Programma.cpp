@@ -11,6 +11,7 @@
 #include "app/admin/aggiornamenti/windows/S_Aggiornamenti.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
+#include "app/admin/manutenzione/windows/U_ParametriGlobali.h"
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_DopoConnessione.h"
@@ -319,6 +320,11 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreCassa();
         TAvvio avvio;
         avvio.Main = dati.Ambiente();
+        avvio.Main.AzioniAdmin = [](bool condividi, bool togli) {
+            if (FormMain && FormMain->VarGlob())
+                EseguiAzioniAdmin(*FormMain->VarGlob(), TServerFirebird{},
+                                  {.Alias = !togli, .Condividi = condividi, .TogliCondivisione = togli});
+        };
         // The e-shop orders window opens once the company's background worker has
         // answered its boot information; a failure is reported by the task itself.
         avvio.Main.PrimaDegliOrdini = [postaGui](std::function<void()> apri) {
@@ -551,6 +557,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 p.database = RisolviDatabase(*main->VarGlob(), p.database);
                 zel::db::Connection c(p);
                 return NumeroUtentiConnessi(c, [](const std::string& t) { MessaggioAttenzione(t); });
+            };
+            // A company added: the server learns its aliases through the setup tool.
+            backup.AzioniAdmin = [main](bool condividi) {
+                EseguiAzioniAdmin(*main->VarGlob(), TServerFirebird{}, {.Alias = true, .Condividi = condividi});
             };
             ImpostaAmbienteFinestreBackup(std::move(backup));
             // Maintenance and settings, the script runner, the administrator password.

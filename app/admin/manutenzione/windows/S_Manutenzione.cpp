@@ -251,8 +251,8 @@ void TFManutenzione::botPuntiniClick() {
 }
 
 void TFManutenzione::botAvanzateClick() {
-    if (TForm* f = CreaFinestraUnaVolta("TFTEST_CONNNESSIONE")) f->Show();
-    else MessaggioAttenzione("FTEST_CONNNESSIONE non registrata");
+    if (TForm* f = CreaFinestraUnaVolta("TFParametriGlobali")) f->Show();
+    else MessaggioAttenzione("FParametriGlobali non registrata");
 }
 
 void TFManutenzione::botRiavvioSvcClick() {

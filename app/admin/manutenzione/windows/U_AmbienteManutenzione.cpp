@@ -1,10 +1,12 @@
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 
 #include "app/admin/manutenzione/windows/S_Manutenzione.h"
+#include "app/admin/manutenzione/windows/U_ParametriGlobali.h"
 #include "app/admin/manutenzione/windows/U_PassaClient.h"
 #include "app/admin/manutenzione/windows/U_PasswordAdmin.h"
 #include "app/admin/manutenzione/windows/U_ProcedureFirebird.h"
 #include "app/admin/manutenzione/windows/U_Test.h"
+#include "app/admin/manutenzione/windows/U_TestConnessione.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 
@@ -41,6 +43,12 @@ void RegistraFinestreManutenzione() {
     });
     RegistraFinestra("TFPasswordAdmin", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFPasswordAdmin(owner, AmbienteORipiego());
+    });
+    RegistraFinestra("TFParametriGlobali", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFParametriGlobali(owner, AmbienteORipiego());
+    });
+    RegistraFinestra("TFTEST_CONNNESSIONE", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFTEST_CONNNESSIONE(owner, AmbienteORipiego());
     });
     RegistraFinestra("TFProcedureFirebird", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFProcedureFirebird(owner, AmbienteORipiego());

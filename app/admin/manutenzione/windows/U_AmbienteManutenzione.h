@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/admin/manutenzione/U_ParametriGlobali.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "platform/db/Connection.h"
@@ -35,12 +36,18 @@ struct TAmbienteManutenzione {
     std::function<void()> ChiudiProgramma;
     // Caps Lock is on; empty: off.
     std::function<bool()> CapsLock;
+    // The database server of this machine (configuration folder, service unit);
+    // empty: the system's.
+    std::function<TServerFirebird()> ServerFirebird;
+    // Starts the setup tool elevated; empty: through pkexec.
+    CAvvioElevato AvvioElevato;
 };
 
 void ImpostaAmbienteManutenzione(TAmbienteManutenzione amb);
 const TAmbienteManutenzione& AmbienteManutenzione();
 
-// Registers TFManutenzione, TFProcedureFirebird and TFPasswordAdmin.
+// Registers TFManutenzione, TFProcedureFirebird, TFPasswordAdmin, TFPassaClient,
+// TFTest, TFParametriGlobali and TFTEST_CONNNESSIONE.
 void RegistraFinestreManutenzione();
 
 }  // namespace zelvora

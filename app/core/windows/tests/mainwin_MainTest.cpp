@@ -505,6 +505,10 @@ TEST_F(ProgramFolder, RuoloServerWanApreLePorteDelServerPrimaDegliUtenti) {
     };
     zelvora::TAmbienteMain a;
     a.ServerFirebird.CartellaConf = conf.string();
+    std::vector<std::string> azioni;
+    a.AzioniAdmin = [&](bool condividi, bool togli) {
+        azioni.push_back(std::string(condividi ? "condividi" : "") + (togli ? "togli" : ""));
+    };
     zelvora::TFormMain* m = app.CreateForm<zelvora::TFormMain>(a);
     std::string allaFinestraUtenti;
     // The users window reads the server's users when it is made: a server that
@@ -523,6 +527,16 @@ TEST_F(ProgramFolder, RuoloServerWanApreLePorteDelServerPrimaDegliUtenti) {
               "FUserPw|RemoteServiceName = gds_db\nRemoteServicePort = 3050\nDefaultDbCachePages = 2048\n");
     EXPECT_EQ(zel::ini::TIniFile((dir / "Zelvora.ini").string()).ReadInteger("General", "TipoLan", 0),
               static_cast<int>(zelvora::pcServerWan));
+    EXPECT_EQ(azioni, std::vector<std::string>{"condividi"}) << "the server's aliases and shares set up";
+    // A server left: its shares go.
+    for (int i = 0; i < 3; ++i)
+        zel::ui::ScriptedModals().Expect([&](zel::ui::TForm& f) {
+            if (auto* d = dynamic_cast<zelvora::TMsgDlg*>(&f)) d->Ok->Click();
+            else f.SetModalResult(zel::ui::mrOk);
+        });
+    m->VarGlob()->SetTipoLan(zelvora::pcServer);
+    m->VarGlob()->SetTipoLan(zelvora::pcSingolo);
+    EXPECT_EQ(azioni, (std::vector<std::string>{"condividi", "condividi", "togli"}));
     m->Free();
 }
 
