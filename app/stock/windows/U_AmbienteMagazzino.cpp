@@ -15,6 +15,7 @@
 #include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
+#include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
@@ -69,6 +70,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFOrdiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFOrdiniFornitori(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFPreOrdineFornitoreNew", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFPreOrdineFornitoreNew(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFImportaOrdiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFImportaOrdiniFornitori(owner, AmbienteMagazzino());

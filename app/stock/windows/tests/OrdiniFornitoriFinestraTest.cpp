@@ -11,6 +11,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
+#include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
 using namespace zel::ui;
@@ -127,6 +128,46 @@ TEST_F(OrdiniFornitoriFinestra, ClosingAnOrderBeingEnteredAsksToSaveIt) {
     EXPECT_EQ(domande, (std::vector<std::string>{"Si è in modifica di un Ordine salvare le modifiche?"}));
     EXPECT_EQ(Valore(0, "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "5");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDF"), "1");
+}
+
+// "Genera ordini" from the editor: the proposal, a supplier ticked and a quantity
+// changed, "Ordina" writes the order and the editor shows it.
+TEST_F(OrdiniFornitoriFinestra, GeneraOrdiniWritesTheProposedOrderAndTheEditorShowsIt) {
+    Esegui(0, {"UPDATE AAA SET FOR_PRE = 7, SCORTA = 5, RIORD = 3 WHERE ID_AAA = 10"});
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    const std::string n = Numerazione();
+    f->BtnGeneraOrdini->Click();
+    auto* p = dynamic_cast<zelvora::TFPreOrdineFornitoreNew*>(zelvora::IstanzaFinestra("TFPreOrdineFornitoreNew"));
+    ASSERT_NE(p, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(p->Visible());
+    EXPECT_EQ(p->Caption(), "Importa ordine fornitore");
+    ASSERT_EQ(p->cxGFornitori->RowCount(), 1);
+    EXPECT_EQ(p->cxGFornitori->CellText(0, 0), "Ferramenta Srl");
+    ASSERT_EQ(p->cxG_ARTICOLI_DA_ORDINARE->RowCount(), 1);
+    EXPECT_EQ(p->cxG_ARTICOLI_DA_ORDINARE->CellText(0, 2), "Vite");
+    zel::db::Dataset& forn = *p->DsFornitori->DataSet();
+    forn.Edit();
+    forn.FieldByName("SCEGLI").SetValue(1);
+    forn.Post();
+    zel::db::Dataset& art = *p->DsArticoli->DataSet();
+    EXPECT_EQ(art.FieldByName("DA_ORDINARE").AsCurrency(), zel::Currency::FromInt(5));
+    EXPECT_EQ(art.FieldByName("ORDINA").AsInteger(), 1);
+    art.Edit();
+    art.FieldByName("DA_ORDINARE").SetValue(zel::Currency::FromInt(8));
+    art.Post();
+    EXPECT_EQ(p->LabQ->Caption(), "8,00");
+    p->Bordina->Click();
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPreOrdineFornitoreNew"), nullptr);  // closed and freed
+    EXPECT_EQ(Valore(0, "SELECT NUMORD FROM ORDF"), n);
+    EXPECT_EQ(Numerazione(), std::to_string(std::stoi(n) + 1));
+    EXPECT_EQ(Valore(0, "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "8");
+    EXPECT_EQ(f->Ordine().Testata().ID_ORD, std::stoi(Valore(0, "SELECT ID_ORD FROM ORDF")));
+    EXPECT_EQ(f->NUMORD->Text(), n);
+    ASSERT_EQ(f->Griglia->RowCount(), 1);
+    f->Close();
 }
 
 }  // namespace
