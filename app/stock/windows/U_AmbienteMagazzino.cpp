@@ -16,6 +16,7 @@
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
+#include "app/stock/windows/U_FRicercaOrdiniFor.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
@@ -73,6 +74,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFPreOrdineFornitoreNew", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFPreOrdineFornitoreNew(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRicercaOrdiniFor", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRicercaOrdiniFor(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFImportaOrdiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFImportaOrdiniFornitori(owner, AmbienteMagazzino());

@@ -159,6 +159,7 @@ void TFOrdiniFornitori::FormShow() {
 }
 
 void TFOrdiniFornitori::FormClose(TCloseAction&) {
+    if (TForm* r = IstanzaFinestra("TFRicercaOrdiniFor")) r->Close();
     if (fileGriglie_.empty()) return;
     try {
         SalvaGriglia(*Griglia, "gOrdFor2", fileGriglie_);

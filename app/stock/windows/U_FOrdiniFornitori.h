@@ -57,6 +57,8 @@ public:
     void GeneraOrdiniClick();
 
     void Apri(int ID_ORD);
+    // An order with unsaved changes: other windows leave it in place.
+    bool InModifica() const { return modificato_; }
     TOrdineFornitore& Ordine() { return ordine_; }
 
 private:

@@ -180,7 +180,8 @@ void TFPreOrdineFornitoreNew::BordinaClick() {
     const TEsitoPreOrdine e = proposta_.Genera(zel::Date(), doc, v ? v->ListinoFornitore() : 0);
     for (const std::string& m : e.Errori)
         if (amb_.Record.Avviso) amb_.Record.Avviso(m);
-    if (e.PrimoOrdine >= 1 && editor_ && IstanzaFinestra("TFOrdiniFornitori") == editor_) editor_->Apri(e.PrimoOrdine);
+    if (e.PrimoOrdine >= 1 && editor_ && IstanzaFinestra("TFOrdiniFornitori") == editor_ && !editor_->InModifica())
+        editor_->Apri(e.PrimoOrdine);
     Close();
 }
 

@@ -12,6 +12,7 @@
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
+#include "app/stock/windows/U_FRicercaOrdiniFor.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
 using namespace zel::ui;
@@ -167,6 +168,45 @@ TEST_F(OrdiniFornitoriFinestra, GeneraOrdiniWritesTheProposedOrderAndTheEditorSh
     EXPECT_EQ(f->Ordine().Testata().ID_ORD, std::stoi(Valore(0, "SELECT ID_ORD FROM ORDF")));
     EXPECT_EQ(f->NUMORD->Text(), n);
     ASSERT_EQ(f->Griglia->RowCount(), 1);
+    f->Close();
+}
+
+// "Cerca" from the editor: an order received in part is listed as to be received
+// and as received; choosing it shows it in the editor.
+TEST_F(OrdiniFornitoriFinestra, TheSearchListsAHalfReceivedOrderUnderBothStatesAndShowsTheChosenOne) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_PADRE, ACQ, D) VALUES (11, 11, 'DADO', 'Dado', 1, -1, 1, 0)",
+               "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (900, 7, 41, '2026-04-01', 0, 0)",
+               "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (901, 900, 10, 5, 5, 0)",
+               "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (902, 900, 11, 4, 1, 0)",
+               "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (910, 7, 42, '2026-04-02', 0, 0)",
+               "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (911, 910, 10, 2, 2, 0)"});
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Ordine().Testata().ID_ORD, 910);
+    f->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaOrdiniFor*>(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"));
+    ASSERT_NE(r, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(r->Visible());
+    EXPECT_EQ(r->Caption(), "Cerca ordini fornitori");
+    EXPECT_EQ(r->gCerca->RowCount(), 0);  // empty until a filter changes
+    const auto numeri = [r] {
+        std::vector<std::string> v;
+        for (int i = 0; i < r->gCerca->RowCount(); ++i) v.push_back(r->gCerca->CellText(i, 1));
+        return v;
+    };
+    r->cTipoOrdine->UserSelect(1);  // "Da ricevere"
+    EXPECT_EQ(numeri(), (std::vector<std::string>{"41"}));
+    r->cTipoOrdine->UserSelect(2);  // "Ricevuti"
+    EXPECT_EQ(numeri(), (std::vector<std::string>{"42", "41"}));
+    r->cTipoOrdine->UserSelect(0);
+    r->cNumero->UserSelect(2);  // the list runs from the highest: "", 42, 41
+    ASSERT_EQ(numeri(), (std::vector<std::string>{"41"}));
+    r->cbRimaniAperto->SetChecked(false);
+    r->BtnScegli->Click();
+    EXPECT_EQ(f->Ordine().Testata().ID_ORD, 900);
+    EXPECT_EQ(f->NUMORD->Text(), "41");
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"), nullptr);  // closed after the choice
     f->Close();
 }
 
