@@ -17,6 +17,7 @@
 #include "app/stock/windows/U_FOrdiniFornitori.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "app/stock/windows/U_FRicercaOrdiniFor.h"
+#include "app/stock/windows/U_FCassettoOrdini.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
@@ -77,6 +78,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFRicercaOrdiniFor", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaOrdiniFor(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCassettoOrdini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCassettoOrdini(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFImportaOrdiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFImportaOrdiniFornitori(owner, AmbienteMagazzino());

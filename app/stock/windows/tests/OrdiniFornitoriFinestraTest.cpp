@@ -13,6 +13,9 @@
 #include "app/stock/windows/U_FOrdiniFornitori.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "app/stock/windows/U_FRicercaOrdiniFor.h"
+#include "app/stock/windows/U_FCassettoOrdini.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
 using namespace zel::ui;
@@ -207,6 +210,86 @@ TEST_F(OrdiniFornitoriFinestra, TheSearchListsAHalfReceivedOrderUnderBothStatesA
     EXPECT_EQ(f->NUMORD->Text(), "41");
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"), nullptr);  // closed after the choice
+    f->Close();
+}
+
+// The option drawer from the editor: a second document name on the same numbering
+// is written at its post, the next number changed on one shows on both, the
+// default name and the price list go to the company settings.
+TEST_F(OrdiniFornitoriFinestra, TheDrawerKeepsTheDocumentNamesTheirSharedNumberingAndThePriceList) {
+    zelvora::TAmbienteVarGlob ag;
+    ag.MessaggioAttenzione = [&](const std::string& t) { avvisi.push_back(t); };
+    zelvora::TVarGlob g(azienda.DataRoot().string() + "/", ag);
+    zelvora::TAmbienteDati ad;
+    ad.Dati = &dati;
+    ad.VarGlob = &g;
+    ad.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+    ad.Messaggio = ad.Avviso;
+    Esegui(0, {"UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8",  // the year's start, read with the settings
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, PREDEFINITO) VALUES (901, 'Fornitori', 1)"});
+    zelvora::TVariabiliDB v(ad);
+    v.CaricaValori();
+    const int doc = std::stoi(Valore(0, "SELECT FIRST 1 ID_NOMEDOC FROM NOMEDOC WHERE ID_TIPODOC = 8 ORDER BY ID_NOMEDOC"));
+    const std::string num = Valore(0, "SELECT ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(doc));
+    v.SetDOC_FOR(doc);
+    v.SetListinoFornitore(9999);
+    a.VarDB = [&v] { return &v; };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->BtnCassetto->Click();
+    auto* c = dynamic_cast<zelvora::TFCassettoOrdini*>(zelvora::IstanzaFinestra("TFCassettoOrdini"));
+    ASSERT_NE(c, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(c->Visible());
+    EXPECT_EQ(c->Caption(), "Opzioni ordini fornitori");
+    EXPECT_TRUE(c->PanelNomeDocumento->Visible());
+    zel::db::Dataset& nomi = *c->DsNomeDocumenti->DataSet();
+    ASSERT_EQ(nomi.RecordCount(), 1);
+    EXPECT_EQ(nomi.FieldByName("PRE").AsInteger(), 1);
+    EXPECT_EQ(nomi.FieldByName("TipoDoc").AsString(), "Ordine fornitore");
+    const int prossimo = nomi.FieldByName("ProsNum").AsInteger();
+    EXPECT_EQ(std::to_string(prossimo), Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + num));
+
+    nomi.Append();
+    nomi.FieldByName("NOMEDOC").SetValue(std::string("Ordine bis"));
+    nomi.FieldByName("ID_NUM").SetValue(std::stoi(num));
+    EXPECT_EQ(nomi.FieldByName("ProsNum").AsInteger(), prossimo);
+    nomi.Post();
+    const std::string bis = Valore(0, "SELECT ID_NOMEDOC FROM NOMEDOC WHERE NOMEDOC = 'Ordine bis'");
+    ASSERT_FALSE(bis.empty());
+    EXPECT_EQ(Valore(0, "SELECT ID_TIPODOC || ',' || ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = " + bis), "8," + num);
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + num), std::to_string(prossimo));
+
+    nomi.First();
+    nomi.Edit();
+    nomi.FieldByName("ProsNum").SetValue(50);
+    nomi.Post();
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + num), "50");
+    ASSERT_EQ(nomi.RecordCount(), 2);
+    nomi.Last();
+    EXPECT_EQ(nomi.FieldByName("ProsNum").AsInteger(), 50);  // the same numbering
+
+    nomi.Edit();
+    nomi.FieldByName("PRE").SetValue(1);
+    nomi.Post();
+    EXPECT_EQ(v.DOC_FOR(), std::stoi(bis));
+    nomi.First();
+    EXPECT_EQ(nomi.FieldByName("PRE").AsInteger(), 0);
+
+    c->BtnVarie->Click();
+    EXPECT_TRUE(c->PanelVarie->Visible());
+    EXPECT_FALSE(c->PanelNomeDocumento->Visible());
+    ASSERT_GE(c->cListino->Items().Count(), 1);
+    EXPECT_EQ(c->cListino->Items()[0], "P.zzo acquisto");
+    EXPECT_EQ(c->cListino->ItemIndex(), 0);  // a list no longer there: the purchase price
+    const int fornitori = c->cListino->Items().IndexOf("Fornitori");
+    ASSERT_GE(fornitori, 1);
+    c->cListino->UserSelect(fornitori);
+    EXPECT_EQ(v.ListinoFornitore(), 901);
+    c->cListino->UserSelect(0);
+    EXPECT_EQ(v.ListinoFornitore(), 0);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    c->Close();
     f->Close();
 }
 
