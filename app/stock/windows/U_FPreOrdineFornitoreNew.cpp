@@ -6,6 +6,8 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/stock/U_OrdiniFornitori.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
+#include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "platform/core/ScopeGuard.h"
 
 ZEL_FORM(U_FPreOrdineFornitoreNew)
@@ -37,10 +39,12 @@ const TWindowClass& TFPreOrdineFornitoreNew::Classe() {
     using T = TFPreOrdineFornitoreNew;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFPreOrdineFornitoreNew", zel::forms::U_FPreOrdineFornitoreNew, "TShapedForm");
-        c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("BordinaClick", &T::BordinaClick);
+        c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("BordinaClick", &T::BordinaClick)
+            .On("OrdCliClick", &T::OrdCliClick).On("OrdForClick", &T::OrdForClick).On("GiacenzaClick", &T::GiacenzaClick);
         c.Component("DsFornitori", &T::DsFornitori).Component("DsArticoli", &T::DsArticoli)
             .Component("cxGFornitori", &T::cxGFornitori).Component("cxG_ARTICOLI_DA_ORDINARE", &T::cxG_ARTICOLI_DA_ORDINARE)
-            .Component("LabN", &T::LabN).Component("LabQ", &T::LabQ).Component("Bordina", &T::Bordina);
+            .Component("LabN", &T::LabN).Component("LabQ", &T::LabQ).Component("Bordina", &T::Bordina)
+            .Component("BtnOrdCli", &T::BtnOrdCli).Component("BtnOrdFor", &T::BtnOrdFor).Component("BtnGiacenza", &T::BtnGiacenza);
         return c;
     }();
     return c;
@@ -183,6 +187,37 @@ void TFPreOrdineFornitoreNew::BordinaClick() {
     if (e.PrimoOrdine >= 1 && editor_ && IstanzaFinestra("TFOrdiniFornitori") == editor_ && !editor_->InModifica())
         editor_->Apri(e.PrimoOrdine);
     Close();
+}
+
+int TFPreOrdineFornitoreNew::ArticoloCorrente() {
+    const int f = FornitoreCorrente(), r = articoliDs_.RecNo() - 1;
+    if (f < 0 || r < 0) return 0;
+    const auto& v = proposta_.Articoli(static_cast<std::size_t>(f));
+    return static_cast<std::size_t>(r) < v.size() ? v[static_cast<std::size_t>(r)].ID_AAA : 0;
+}
+
+void TFPreOrdineFornitoreNew::OrdCliClick() {
+    const int id = ArticoloCorrente();
+    if (id < 1) return;
+    TForm* f = CreaFinestraUnaVolta("TFRiepilogoOrdineCliente");
+    if (!f) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("FRiepilogoOrdineCliente non registrata");
+        return;
+    }
+    f->Show();
+}
+
+void TFPreOrdineFornitoreNew::OrdForClick() {
+    if (const int id = ArticoloCorrente(); id >= 1) ApriRiepilogoOrdineFornitore(id);
+}
+
+void TFPreOrdineFornitoreNew::GiacenzaClick() {
+    const int id = ArticoloCorrente();
+    if (id < 1) return;
+    auto* f = dynamic_cast<TFRiepilogoGiacenza*>(CreaFinestraUnaVolta("TFRiepilogoGiacenza"));
+    if (!f) return;
+    f->Carica(id);
+    f->Show();
 }
 
 void TFPreOrdineFornitoreNew::FormClose(TCloseAction& Action) {

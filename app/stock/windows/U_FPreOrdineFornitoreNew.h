@@ -23,7 +23,7 @@ public:
     zel::ui::TDataSource *DsFornitori = nullptr, *DsArticoli = nullptr;
     zel::ui::TDBGrid *cxGFornitori = nullptr, *cxG_ARTICOLI_DA_ORDINARE = nullptr;
     zel::ui::TLabel *LabN = nullptr, *LabQ = nullptr;
-    ZelBitBtn* Bordina = nullptr;
+    ZelBitBtn *Bordina = nullptr, *BtnOrdCli = nullptr, *BtnOrdFor = nullptr, *BtnGiacenza = nullptr;
 
     // The editor repositioned on the first order written (none: nothing shown).
     void SetEditor(TFOrdiniFornitori* e) { editor_ = e; }
@@ -31,6 +31,10 @@ public:
     void FormShow();
     void FormClose(zel::ui::TCloseAction& Action);
     void BordinaClick();
+    // The current item's customer orders, supplier orders and stock (none below key 1).
+    void OrdCliClick();
+    void OrdForClick();
+    void GiacenzaClick();
 
     TPreOrdineFornitore& Proposta() { return proposta_; }
 
@@ -38,6 +42,7 @@ private:
     void MostraArticoli();
     void MostraTotali();
     int FornitoreCorrente() const;
+    int ArticoloCorrente();
     TAmbienteMagazzino amb_;
     TPreOrdineFornitore proposta_;
     TFOrdiniFornitori* editor_ = nullptr;

@@ -161,6 +161,17 @@ TEST_F(OrdiniFornitoriFinestra, GeneraOrdiniWritesTheProposedOrderAndTheEditorSh
     art.FieldByName("DA_ORDINARE").SetValue(zel::Currency::FromInt(8));
     art.Post();
     EXPECT_EQ(p->LabQ->Caption(), "8,00");
+    // The row's supplier orders and stock, beside the proposal.
+    p->BtnOrdFor->Click();
+    TForm* of = zelvora::IstanzaFinestra("TFRiepilogoOrdineFornitore");
+    ASSERT_NE(of, nullptr);
+    EXPECT_TRUE(of->Visible());
+    p->BtnGiacenza->Click();
+    TForm* gi = zelvora::IstanzaFinestra("TFRiepilogoGiacenza");
+    ASSERT_NE(gi, nullptr);
+    EXPECT_TRUE(gi->Visible());
+    of->Close();
+    gi->Close();
     p->Bordina->Click();
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
     app.ProcessMessages();
