@@ -39,7 +39,7 @@ const TWindowClass& TFPreOrdineFornitoreNew::Classe() {
     using T = TFPreOrdineFornitoreNew;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFPreOrdineFornitoreNew", zel::forms::U_FPreOrdineFornitoreNew, "TShapedForm");
-        c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("BordinaClick", &T::BordinaClick)
+        c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("BordinaClick", &T::BordinaClick).On("FormKeyDown", &T::FormKeyDown)
             .On("OrdCliClick", &T::OrdCliClick).On("OrdForClick", &T::OrdForClick).On("GiacenzaClick", &T::GiacenzaClick);
         c.Component("DsFornitori", &T::DsFornitori).Component("DsArticoli", &T::DsArticoli)
             .Component("cxGFornitori", &T::cxGFornitori).Component("cxG_ARTICOLI_DA_ORDINARE", &T::cxG_ARTICOLI_DA_ORDINARE)
@@ -187,6 +187,18 @@ void TFPreOrdineFornitoreNew::BordinaClick() {
     if (e.PrimoOrdine >= 1 && editor_ && IstanzaFinestra("TFOrdiniFornitori") == editor_ && !editor_->InModifica())
         editor_->Apri(e.PrimoOrdine);
     Close();
+}
+
+void TFPreOrdineFornitoreNew::FormKeyDown(Word& Key, TShiftState Shift) {
+    for (TDBGrid* g : {cxGFornitori, cxG_ARTICOLI_DA_ORDINARE})
+        if (g->CellEditor()) return;
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    } else if (Key == VK_RETURN) {
+        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
+        Key = 0;
+    }
 }
 
 int TFPreOrdineFornitoreNew::ArticoloCorrente() {

@@ -31,6 +31,8 @@ public:
     void FormShow();
     void FormClose(zel::ui::TCloseAction& Action);
     void BordinaClick();
+    // Enter moves to the next control (Shift+Enter back), Esc closes; a cell being edited keeps its keys.
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     // The current item's customer orders, supplier orders and stock (none below key 1).
     void OrdCliClick();
     void OrdForClick();

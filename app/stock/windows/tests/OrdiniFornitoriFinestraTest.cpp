@@ -182,6 +182,16 @@ TEST_F(OrdiniFornitoriFinestra, GeneraOrdiniWritesTheProposedOrderAndTheEditorSh
     EXPECT_EQ(f->Ordine().Testata().ID_ORD, std::stoi(Valore(0, "SELECT ID_ORD FROM ORDF")));
     EXPECT_EQ(f->NUMORD->Text(), n);
     ASSERT_EQ(f->Griglia->RowCount(), 1);
+
+    // Esc closes the proposal without writing anything.
+    const std::string ordini = Valore(0, "SELECT COUNT(*) FROM ORDF");
+    f->BtnGeneraOrdini->Click();
+    p = dynamic_cast<zelvora::TFPreOrdineFornitoreNew*>(zelvora::IstanzaFinestra("TFPreOrdineFornitoreNew"));
+    ASSERT_NE(p, nullptr);
+    p->PressKey(VK_ESCAPE);
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPreOrdineFornitoreNew"), nullptr);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDF"), ordini);
     f->Close();
 }
 
