@@ -29,10 +29,10 @@ const TWindowClass& TFRicercaOrdiniFor::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFRicercaOrdiniFor", zel::forms::U_FRicercaOrdiniFor, "TShapedForm");
         c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("FiltroChange", &T::FiltroChange)
-            .On("ScegliClick", &T::ScegliClick);
+            .On("ScegliClick", &T::ScegliClick).On("CaricaTuttiClick", &T::CaricaTuttiClick);
         c.Component("cNumero", &T::cNumero).Component("cData", &T::cData).Component("cTipoOrdine", &T::cTipoOrdine)
             .Component("Cliente", &T::Cliente).Component("Fornitore", &T::Fornitore).Component("Articolo", &T::Articolo)
-            .Component("cbRimaniAperto", &T::cbRimaniAperto).Component("BtnScegli", &T::BtnScegli)
+            .Component("cbRimaniAperto", &T::cbRimaniAperto).Component("cbCaricaTutti", &T::cbCaricaTutti).Component("BtnScegli", &T::BtnScegli)
             .Component("DsFiltri", &T::DsFiltri).Component("DsCerca", &T::DsCerca).Component("gCerca", &T::gCerca);
         return c;
     }();
@@ -84,6 +84,7 @@ TFRicercaOrdiniFor::TFRicercaOrdiniFor(TComponent* AOwner, const TAmbienteMagazz
     gCerca->OnKeyDown = [this](TObject*, Word& Key, TShiftState) {
         if (Key == VK_RETURN) ScegliClick();
     };
+    CaricaTuttiClick();
     cTipoOrdine->Items().Clear();
     for (const char* t : {"Tutti", "Da ricevere", "Ricevuti"}) cTipoOrdine->Items().Add(t);
     cTipoOrdine->SetItemIndex(0);
@@ -151,6 +152,12 @@ void TFRicercaOrdiniFor::ScegliClick() {
                 e->Apri(id);
     }
     if (!cbRimaniAperto->Checked()) Close();
+}
+
+void TFRicercaOrdiniFor::CaricaTuttiClick() {
+    const bool tutti = cbCaricaTutti->Checked();
+    gCerca->SetColumnSorting(tutti);
+    gCerca->SetFooterVisible(tutti);
 }
 
 void TFRicercaOrdiniFor::FormClose(TCloseAction& Action) {

@@ -25,7 +25,7 @@ public:
     zel::ui::TComboBox *cNumero = nullptr, *cData = nullptr, *cTipoOrdine = nullptr;
     // Customer, supplier and item chosen in the shared searches.
     zel::ui::TDBPopupEdit *Cliente = nullptr, *Fornitore = nullptr, *Articolo = nullptr;
-    zel::ui::TCheckBox* cbRimaniAperto = nullptr;
+    zel::ui::TCheckBox *cbRimaniAperto = nullptr, *cbCaricaTutti = nullptr;
     ZelBitBtn* BtnScegli = nullptr;
     zel::ui::TDataSource *DsFiltri = nullptr, *DsCerca = nullptr;
     zel::ui::TDBGrid* gCerca = nullptr;
@@ -34,6 +34,8 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
     void FiltroChange();
     void ScegliClick();
+    // All rows are always loaded: the box switches the grid's sorting and footer.
+    void CaricaTuttiClick();
 
     void CercaOrdini();
 

@@ -213,6 +213,10 @@ TEST_F(OrdiniFornitoriFinestra, TheSearchListsAHalfReceivedOrderUnderBothStatesA
     EXPECT_TRUE(r->Visible());
     EXPECT_EQ(r->Caption(), "Cerca ordini fornitori");
     EXPECT_EQ(r->gCerca->RowCount(), 0);  // empty until a filter changes
+    EXPECT_FALSE(r->gCerca->ColumnSorting());
+    r->cbCaricaTutti->Click();
+    EXPECT_TRUE(r->gCerca->ColumnSorting());
+    EXPECT_TRUE(r->gCerca->FooterVisible());
     const auto numeri = [r] {
         std::vector<std::string> v;
         for (int i = 0; i < r->gCerca->RowCount(); ++i) v.push_back(r->gCerca->CellText(i, 1));
