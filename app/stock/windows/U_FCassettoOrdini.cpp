@@ -51,8 +51,7 @@ TFCassettoOrdini::TFCassettoOrdini(TComponent* AOwner, const TAmbienteMagazzino&
     g.AddColumn("PRE", "Predefinito", 70);
     g.AddColumn("NOMEDOC", "Nome documento", 160);
     g.AddColumn("REPORT", "Report", 160);
-    g.AddColumn("ID_NUM", "Serie numerica", 60);
-    g.AddColumn("NOME", "", 120);
+    g.AddColumn("ID_NUM", "Serie numerica", 140);
     g.AddColumn("ProsNum", "Prossimo numero", 90);
     g.AddColumn("TipoDoc", "", 110);
     for (int i = 0; i < g.ColumnCount(); ++i) {
@@ -154,6 +153,7 @@ void TFCassettoOrdini::FormShow() {
     NomeDocumentoClick();
     Carica();
     if (TModuloReport* m = ModuloReport(); m && m->RepView) report_ = ReportOrdineFornitore(m->RepView->ReportDir());
+    EditoriColonne();
     Cambia = true;
     zel::ScopeGuard fine([this] { Cambia = false; });
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { listini_ = ListiniFornitore(tr); });
@@ -165,6 +165,22 @@ void TFCassettoOrdini::FormShow() {
         if (listini_[i].first == attuale) scelto = static_cast<int>(i);
     }
     cListino->SetItemIndex(scelto);
+}
+
+// "Report" from the templates of the folder, "Serie numerica" by the numbering's name.
+void TFCassettoOrdini::EditoriColonne() {
+    if (!reportEd_) reportEd_ = new TEditRepositoryComboBoxItem(this);
+    if (!serieEd_) serieEd_ = new TEditRepositoryImageComboBoxItem(this);
+    reportEd_->Items.Clear();
+    for (const std::string& r : report_) reportEd_->Items.Add(r);
+    serieEd_->Values.Clear();
+    for (const TNumerazioneOrdine& n : numerazioni_) serieEd_->Values.Add(std::to_string(n.ID_NUM) + "=" + n.NOME);
+    for (int k = 0; k < NomeDocumenti->ColumnCount(); ++k) {
+        TColumn& c = NomeDocumenti->Columns(k);
+        if (c.FieldName == "REPORT") c.RepositoryItem = reportEd_;
+        else if (c.FieldName == "ID_NUM") c.RepositoryItem = serieEd_;
+    }
+    NomeDocumenti->ColumnsChanged();
 }
 
 void TFCassettoOrdini::NomeDocumentoClick() {

@@ -12,6 +12,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -39,12 +40,15 @@ public:
 
 private:
     void Carica();
+    void EditoriColonne();
     TVariabiliDB* VarDB() const { return amb_.VarDB ? amb_.VarDB() : nullptr; }
     TAmbienteMagazzino amb_;
     zel::db::Dataset nomi_;
     std::vector<TNumerazioneOrdine> numerazioni_;
     std::vector<std::pair<int, std::string>> listini_;
     std::vector<std::string> report_;
+    zel::ui::TEditRepositoryComboBoxItem* reportEd_ = nullptr;
+    zel::ui::TEditRepositoryImageComboBoxItem* serieEd_ = nullptr;
     bool Cambia = false;  // rows being filled: nothing is written
     bool ricarica_ = false, predefinito_ = false;
 };

@@ -275,6 +275,11 @@ TEST_F(OrdiniFornitoriFinestra, TheDrawerKeepsTheDocumentNamesTheirSharedNumberi
     const int prossimo = nomi.FieldByName("ProsNum").AsInteger();
     EXPECT_EQ(std::to_string(prossimo), Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + num));
 
+    // "Serie numerica" shows the numbering's name.
+    const std::string serie = Valore(0, "SELECT NOME FROM NUMERAZIONE WHERE ID_NUM = " + num);
+    ASSERT_FALSE(serie.empty());
+    EXPECT_EQ(c->NomeDocumenti->CellText(0, 3), serie);
+
     nomi.Append();
     nomi.FieldByName("NOMEDOC").SetValue(std::string("Ordine bis"));
     nomi.FieldByName("ID_NUM").SetValue(std::stoi(num));
