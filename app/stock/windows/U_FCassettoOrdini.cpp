@@ -23,11 +23,15 @@ const TWindowClass& TFCassettoOrdini::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCassettoOrdini", zel::forms::U_FCassettoOrdini, "TShapedForm");
         c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("NomeDocumentoClick", &T::NomeDocumentoClick)
-            .On("VarieClick", &T::VarieClick).On("ListinoChange", &T::ListinoChange);
+            .On("VarieClick", &T::VarieClick).On("ListinoChange", &T::ListinoChange)
+            .On("AggiungiClick", &T::AggiungiClick).On("EliminaClick", &T::EliminaClick)
+            .On("ConfermaClick", &T::ConfermaClick).On("AnnullaClick", &T::AnnullaClick);
         c.Component("BtnNomeDocumento", &T::BtnNomeDocumento).Component("BtnVarie", &T::BtnVarie)
             .Component("PanelNomeDocumento", &T::PanelNomeDocumento).Component("PanelVarie", &T::PanelVarie)
             .Component("DsNomeDocumenti", &T::DsNomeDocumenti).Component("NomeDocumenti", &T::NomeDocumenti)
-            .Component("cListino", &T::cListino);
+            .Component("cListino", &T::cListino).Component("BtnAggiungi", &T::BtnAggiungi)
+            .Component("BtnElimina", &T::BtnElimina).Component("BtnConferma", &T::BtnConferma)
+            .Component("BtnAnnulla", &T::BtnAnnulla);
         return c;
     }();
     return c;
@@ -198,6 +202,37 @@ void TFCassettoOrdini::ListinoChange() {
     const int i = cListino->ItemIndex();
     if (i < 0 || static_cast<std::size_t>(i) >= listini_.size()) return;
     if (TVariabiliDB* v = VarDB()) v->SetListinoFornitore(listini_[static_cast<std::size_t>(i)].first);
+}
+
+void TFCassettoOrdini::AggiungiClick() {
+    ConfermaClick();
+    if (nomi_.State() == zel::db::DataSetState::Browse) nomi_.Append();
+}
+
+void TFCassettoOrdini::EliminaClick() {
+    if (nomi_.IsEmpty()) return;
+    if (nomi_.State() != zel::db::DataSetState::Browse) nomi_.Cancel();
+    if (nomi_.IsEmpty()) return;
+    if (amb_.Chiedi && !amb_.Chiedi("Cancellare la riga selezionata?")) return;
+    try {
+        nomi_.Delete();
+    } catch (const std::exception& e) {
+        // A name still used by orders stays.
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
+}
+
+void TFCassettoOrdini::ConfermaClick() {
+    if (nomi_.State() == zel::db::DataSetState::Browse) return;
+    try {
+        nomi_.Post();
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
+}
+
+void TFCassettoOrdini::AnnullaClick() {
+    if (nomi_.State() != zel::db::DataSetState::Browse) nomi_.Cancel();
 }
 
 void TFCassettoOrdini::FormClose(TCloseAction& Action) { Action = caFree; }

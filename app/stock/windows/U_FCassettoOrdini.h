@@ -23,7 +23,8 @@ public:
     ~TFCassettoOrdini() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoOrdini.zfm
 
-    ZelBitBtn *BtnNomeDocumento = nullptr, *BtnVarie = nullptr;
+    ZelBitBtn *BtnNomeDocumento = nullptr, *BtnVarie = nullptr, *BtnAggiungi = nullptr, *BtnElimina = nullptr,
+              *BtnConferma = nullptr, *BtnAnnulla = nullptr;
     zel::ui::TPanel *PanelNomeDocumento = nullptr, *PanelVarie = nullptr;
     zel::ui::TDataSource* DsNomeDocumenti = nullptr;
     zel::ui::TDBGrid* NomeDocumenti = nullptr;
@@ -34,6 +35,11 @@ public:
     void NomeDocumentoClick();
     void VarieClick();
     void ListinoChange();
+    // The grid's navigator: a new row, the current one deleted, posted or cancelled.
+    void AggiungiClick();
+    void EliminaClick();
+    void ConfermaClick();
+    void AnnullaClick();
 
     // The reports a document name may take (the template folder of supplier orders).
     const std::vector<std::string>& Report() const { return report_; }

@@ -280,11 +280,11 @@ TEST_F(OrdiniFornitoriFinestra, TheDrawerKeepsTheDocumentNamesTheirSharedNumberi
     ASSERT_FALSE(serie.empty());
     EXPECT_EQ(c->NomeDocumenti->CellText(0, 3), serie);
 
-    nomi.Append();
+    c->BtnAggiungi->Click();
     nomi.FieldByName("NOMEDOC").SetValue(std::string("Ordine bis"));
     nomi.FieldByName("ID_NUM").SetValue(std::stoi(num));
     EXPECT_EQ(nomi.FieldByName("ProsNum").AsInteger(), prossimo);
-    nomi.Post();
+    c->BtnConferma->Click();
     const std::string bis = Valore(0, "SELECT ID_NOMEDOC FROM NOMEDOC WHERE NOMEDOC = 'Ordine bis'");
     ASSERT_FALSE(bis.empty());
     EXPECT_EQ(Valore(0, "SELECT ID_TIPODOC || ',' || ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = " + bis), "8," + num);
@@ -305,6 +305,16 @@ TEST_F(OrdiniFornitoriFinestra, TheDrawerKeepsTheDocumentNamesTheirSharedNumberi
     EXPECT_EQ(v.DOC_FOR(), std::stoi(bis));
     nomi.First();
     EXPECT_EQ(nomi.FieldByName("PRE").AsInteger(), 0);
+
+    // A name no order uses is deleted, after the question.
+    c->BtnAggiungi->Click();
+    nomi.FieldByName("NOMEDOC").SetValue(std::string("Ordine ter"));
+    c->BtnConferma->Click();
+    ASSERT_EQ(Valore(0, "SELECT COUNT(*) FROM NOMEDOC WHERE NOMEDOC = 'Ordine ter'"), "1");
+    c->BtnElimina->Click();
+    EXPECT_EQ(domande.back(), "Cancellare la riga selezionata?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM NOMEDOC WHERE NOMEDOC = 'Ordine ter'"), "0");
+    EXPECT_EQ(nomi.RecordCount(), 2);
 
     c->BtnVarie->Click();
     EXPECT_TRUE(c->PanelVarie->Visible());
