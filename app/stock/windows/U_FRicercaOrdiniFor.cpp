@@ -32,6 +32,8 @@ const TWindowClass& TFRicercaOrdiniFor::Classe() {
             .On("ScegliClick", &T::ScegliClick).On("CaricaTuttiClick", &T::CaricaTuttiClick);
         c.Component("cNumero", &T::cNumero).Component("cData", &T::cData).Component("cTipoOrdine", &T::cTipoOrdine)
             .Component("Cliente", &T::Cliente).Component("Fornitore", &T::Fornitore).Component("Articolo", &T::Articolo)
+            .Component("NomeCliente", &T::NomeCliente).Component("NomeFornitore", &T::NomeFornitore)
+            .Component("NomeArticolo", &T::NomeArticolo)
             .Component("cbRimaniAperto", &T::cbRimaniAperto).Component("cbCaricaTutti", &T::cbCaricaTutti).Component("BtnScegli", &T::BtnScegli)
             .Component("DsFiltri", &T::DsFiltri).Component("DsCerca", &T::DsCerca).Component("gCerca", &T::gCerca);
         return c;
@@ -69,18 +71,26 @@ TFRicercaOrdiniFor::TFRicercaOrdiniFor(TComponent* AOwner, const TAmbienteMagazz
     }
     // A key chosen in a popup searches again only when it changed; an emptied
     // field clears its filter.
-    const auto filtro = [this](const char* campo, int& chiave) {
-        filtri_.FieldByName(campo).SetOnChange([this, &chiave](zel::db::Field f) {
+    const auto filtro = [this](const char* campo, int& chiave, TLabel*& nome, const char* sql) {
+        filtri_.FieldByName(campo).SetOnChange([this, &chiave, &nome, sql](zel::db::Field f) {
             if (carica_) return;
             const int k = f.IsNull() ? 0 : f.AsInteger();
             if (k == chiave) return;
             chiave = k;
+            std::string testo;
+            if (k > 0)
+                Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+                    zel::db::Statement st(tr, sql);
+                    st.Set("ID", k);
+                    if (st.Next() && !st.IsNull(0)) testo = st.GetString(0);
+                });
+            nome->SetCaption(testo);
             CercaOrdini();
         });
     };
-    filtro("ID_CLI", cli_);
-    filtro("ID_FOR", for_);
-    filtro("ID_AAA", aaa_);
+    filtro("ID_CLI", cli_, NomeCliente, "Select RAG From CCC Where ID_CLI = :ID");
+    filtro("ID_FOR", for_, NomeFornitore, "Select RAG From FORN Where ID_FOR = :ID");
+    filtro("ID_AAA", aaa_, NomeArticolo, "Select DES From AAA Where ID_AAA = :ID");
     gCerca->OnKeyDown = [this](TObject*, Word& Key, TShiftState) {
         if (Key == VK_RETURN) ScegliClick();
     };

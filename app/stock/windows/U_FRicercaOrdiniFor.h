@@ -25,6 +25,7 @@ public:
     zel::ui::TComboBox *cNumero = nullptr, *cData = nullptr, *cTipoOrdine = nullptr;
     // Customer, supplier and item chosen in the shared searches.
     zel::ui::TDBPopupEdit *Cliente = nullptr, *Fornitore = nullptr, *Articolo = nullptr;
+    zel::ui::TLabel *NomeCliente = nullptr, *NomeFornitore = nullptr, *NomeArticolo = nullptr;  // the names chosen
     zel::ui::TCheckBox *cbRimaniAperto = nullptr, *cbCaricaTutti = nullptr;
     ZelBitBtn* BtnScegli = nullptr;
     zel::ui::TDataSource *DsFiltri = nullptr, *DsCerca = nullptr;

@@ -226,6 +226,15 @@ TEST_F(OrdiniFornitoriFinestra, TheSearchListsAHalfReceivedOrderUnderBothStatesA
     EXPECT_EQ(numeri(), (std::vector<std::string>{"41"}));
     r->cTipoOrdine->UserSelect(2);  // "Ricevuti"
     EXPECT_EQ(numeri(), (std::vector<std::string>{"42", "41"}));
+    // A supplier chosen shows its name and narrows the list; an emptied one clears it.
+    zel::db::Dataset& filtri = *r->DsFiltri->DataSet();
+    filtri.FieldByName("ID_FOR").SetValue(8);
+    EXPECT_EQ(numeri(), (std::vector<std::string>{}));
+    filtri.FieldByName("ID_FOR").SetValue(7);
+    EXPECT_EQ(r->NomeFornitore->Caption(), "Ferramenta Srl");
+    EXPECT_EQ(numeri(), (std::vector<std::string>{"42", "41"}));
+    filtri.FieldByName("ID_FOR").Clear();
+    EXPECT_EQ(r->NomeFornitore->Caption(), "");
     r->cTipoOrdine->UserSelect(0);
     r->cNumero->UserSelect(2);  // the list runs from the highest: "", 42, 41
     ASSERT_EQ(numeri(), (std::vector<std::string>{"41"}));
