@@ -244,7 +244,14 @@ TEST_F(OrdiniFornitoriFinestra, TheSearchListsAHalfReceivedOrderUnderBothStatesA
     EXPECT_EQ(f->NUMORD->Text(), "41");
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"), nullptr);  // closed after the choice
+    // The box's state is kept for the next opening; the editor closing closes the search.
+    f->BtnCerca->Click();
+    r = dynamic_cast<zelvora::TFRicercaOrdiniFor*>(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->cbRimaniAperto->Checked());
     f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"), nullptr);
 }
 
 // The option drawer from the editor: a second document name on the same numbering
