@@ -120,6 +120,7 @@ int TFPreOrdineFornitoreNew::FornitoreCorrente() const {
 }
 
 void TFPreOrdineFornitoreNew::FormShow() {
+    PosizionaFinestra(*this);
     std::vector<std::string> errori;
     try {
         errori = proposta_.Apri();
