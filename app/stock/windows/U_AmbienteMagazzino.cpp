@@ -17,6 +17,9 @@
 #include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
+#include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
+#include "app/stock/windows/U_FRicercaOrdiniFor.h"
+#include "app/stock/windows/U_FCassettoOrdini.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
@@ -71,6 +74,15 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFOrdiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFOrdiniFornitori(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFPreOrdineFornitoreNew", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFPreOrdineFornitoreNew(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRicercaOrdiniFor", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRicercaOrdiniFor(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCassettoOrdini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCassettoOrdini(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFImportaOrdiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFImportaOrdiniFornitori(owner, AmbienteMagazzino());

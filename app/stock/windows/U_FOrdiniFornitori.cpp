@@ -6,6 +6,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -44,10 +45,14 @@ const TWindowClass& TFOrdiniFornitori::Classe() {
             .On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick).On("CancellaClick", &T::CancellaClick)
             .On("PrecedenteClick", &T::PrecedenteClick).On("SuccessivoClick", &T::SuccessivoClick)
             .On("DocumentoChange", &T::DocumentoChange).On("FornitoreExit", &T::FornitoreExit)
-            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick);
+            .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick)
+            .On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick)
+            .On("GeneraOrdiniClick", &T::GeneraOrdiniClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnPrecedente", &T::BtnPrecedente).Component("BtnSuccessivo", &T::BtnSuccessivo)
             .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga)
+            .Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
+            .Component("BtnGeneraOrdini", &T::BtnGeneraOrdini)
             .Component("Documento", &T::Documento).Component("DAT", &T::DAT).Component("NUMORD", &T::NUMORD)
             .Component("FORNITORE", &T::FORNITORE).Component("NOTE", &T::NOTE).Component("Quantita", &T::Quantita)
             .Component("Listino", &T::Listino).Component("Sconto", &T::Sconto).Component("TOTORD", &T::TOTORD)
@@ -154,6 +159,7 @@ void TFOrdiniFornitori::FormShow() {
 }
 
 void TFOrdiniFornitori::FormClose(TCloseAction&) {
+    if (TForm* r = IstanzaFinestra("TFRicercaOrdiniFor")) r->Close();
     if (fileGriglie_.empty()) return;
     try {
         SalvaGriglia(*Griglia, "gOrdFor2", fileGriglie_);
@@ -331,6 +337,34 @@ void TFOrdiniFornitori::CancellaRigaClick() {
     ordine_.CancellaRiga(static_cast<std::size_t>(i));
     Modificato();
     Mostra();
+}
+
+void TFOrdiniFornitori::GeneraOrdiniClick() {
+    TForm* f = CreaFinestraUnaVolta("TFPreOrdineFornitoreNew");
+    if (!f) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("FPreOrdineFornitoreNew non registrata");
+        return;
+    }
+    if (auto* p = dynamic_cast<TFPreOrdineFornitoreNew*>(f)) p->SetEditor(this);
+    f->Show();
+}
+
+void TFOrdiniFornitori::CercaClick() {
+    TForm* f = CreaFinestraUnaVolta("TFRicercaOrdiniFor");
+    if (!f) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("FRicercaOrdiniFor non registrata");
+        return;
+    }
+    f->Show();
+}
+
+void TFOrdiniFornitori::CassettoClick() {
+    TForm* f = CreaFinestraUnaVolta("TFCassettoOrdini");
+    if (!f) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("FCassettoOrdini non registrata");
+        return;
+    }
+    f->Show();
 }
 
 void TFOrdiniFornitori::MostraTotale() { TOTORD->SetText(ordine_.Totale().ToFixed(amb_.Decimali, ',')); }

@@ -26,7 +26,8 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FOrdiniFornitori.zfm
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnPrecedente = nullptr,
-              *BtnSuccessivo = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr;
+              *BtnSuccessivo = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr,
+              *BtnCassetto = nullptr, *BtnGeneraOrdini = nullptr;
     zel::ui::TComboBox* Documento = nullptr;
     zel::ui::TDateTimePicker* DAT = nullptr;
     zel::ui::TEdit *NUMORD = nullptr, *FORNITORE = nullptr, *NOTE = nullptr, *Quantita = nullptr, *Listino = nullptr,
@@ -51,8 +52,13 @@ public:
     void FornitoreExit();
     void AggiungiClick();
     void CancellaRigaClick();
+    void CercaClick();
+    void CassettoClick();
+    void GeneraOrdiniClick();
 
     void Apri(int ID_ORD);
+    // An order with unsaved changes: other windows leave it in place.
+    bool InModifica() const { return modificato_; }
     TOrdineFornitore& Ordine() { return ordine_; }
 
 private:

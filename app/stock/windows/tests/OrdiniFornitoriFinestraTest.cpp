@@ -11,6 +11,11 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
+#include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
+#include "app/stock/windows/U_FRicercaOrdiniFor.h"
+#include "app/stock/windows/U_FCassettoOrdini.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
 using namespace zel::ui;
@@ -127,6 +132,221 @@ TEST_F(OrdiniFornitoriFinestra, ClosingAnOrderBeingEnteredAsksToSaveIt) {
     EXPECT_EQ(domande, (std::vector<std::string>{"Si è in modifica di un Ordine salvare le modifiche?"}));
     EXPECT_EQ(Valore(0, "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "5");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDF"), "1");
+}
+
+// "Genera ordini" from the editor: the proposal, a supplier ticked and a quantity
+// changed, "Ordina" writes the order and the editor shows it.
+TEST_F(OrdiniFornitoriFinestra, GeneraOrdiniWritesTheProposedOrderAndTheEditorShowsIt) {
+    Esegui(0, {"UPDATE AAA SET FOR_PRE = 7, SCORTA = 5, RIORD = 3 WHERE ID_AAA = 10"});
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    const std::string n = Numerazione();
+    f->BtnGeneraOrdini->Click();
+    auto* p = dynamic_cast<zelvora::TFPreOrdineFornitoreNew*>(zelvora::IstanzaFinestra("TFPreOrdineFornitoreNew"));
+    ASSERT_NE(p, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(p->Visible());
+    EXPECT_EQ(p->Caption(), "Importa ordine fornitore");
+    ASSERT_EQ(p->cxGFornitori->RowCount(), 1);
+    EXPECT_EQ(p->cxGFornitori->CellText(0, 0), "Ferramenta Srl");
+    ASSERT_EQ(p->cxG_ARTICOLI_DA_ORDINARE->RowCount(), 1);
+    EXPECT_EQ(p->cxG_ARTICOLI_DA_ORDINARE->CellText(0, 2), "Vite");
+    zel::db::Dataset& forn = *p->DsFornitori->DataSet();
+    forn.Edit();
+    forn.FieldByName("SCEGLI").SetValue(1);
+    forn.Post();
+    zel::db::Dataset& art = *p->DsArticoli->DataSet();
+    EXPECT_EQ(art.FieldByName("DA_ORDINARE").AsCurrency(), zel::Currency::FromInt(5));
+    EXPECT_EQ(art.FieldByName("ORDINA").AsInteger(), 1);
+    art.Edit();
+    art.FieldByName("DA_ORDINARE").SetValue(zel::Currency::FromInt(8));
+    art.Post();
+    EXPECT_EQ(p->LabQ->Caption(), "8,00");
+    // The row's supplier orders and stock, beside the proposal.
+    p->BtnOrdFor->Click();
+    TForm* of = zelvora::IstanzaFinestra("TFRiepilogoOrdineFornitore");
+    ASSERT_NE(of, nullptr);
+    EXPECT_TRUE(of->Visible());
+    p->BtnGiacenza->Click();
+    TForm* gi = zelvora::IstanzaFinestra("TFRiepilogoGiacenza");
+    ASSERT_NE(gi, nullptr);
+    EXPECT_TRUE(gi->Visible());
+    of->Close();
+    gi->Close();
+    p->Bordina->Click();
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPreOrdineFornitoreNew"), nullptr);  // closed and freed
+    EXPECT_EQ(Valore(0, "SELECT NUMORD FROM ORDF"), n);
+    EXPECT_EQ(Numerazione(), std::to_string(std::stoi(n) + 1));
+    EXPECT_EQ(Valore(0, "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "8");
+    EXPECT_EQ(f->Ordine().Testata().ID_ORD, std::stoi(Valore(0, "SELECT ID_ORD FROM ORDF")));
+    EXPECT_EQ(f->NUMORD->Text(), n);
+    ASSERT_EQ(f->Griglia->RowCount(), 1);
+
+    // Esc closes the proposal without writing anything.
+    const std::string ordini = Valore(0, "SELECT COUNT(*) FROM ORDF");
+    f->BtnGeneraOrdini->Click();
+    p = dynamic_cast<zelvora::TFPreOrdineFornitoreNew*>(zelvora::IstanzaFinestra("TFPreOrdineFornitoreNew"));
+    ASSERT_NE(p, nullptr);
+    p->PressKey(VK_ESCAPE);
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPreOrdineFornitoreNew"), nullptr);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDF"), ordini);
+    f->Close();
+}
+
+// "Cerca" from the editor: an order received in part is listed as to be received
+// and as received; choosing it shows it in the editor.
+TEST_F(OrdiniFornitoriFinestra, TheSearchListsAHalfReceivedOrderUnderBothStatesAndShowsTheChosenOne) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_PADRE, ACQ, D) VALUES (11, 11, 'DADO', 'Dado', 1, -1, 1, 0)",
+               "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (900, 7, 41, '2026-04-01', 0, 0)",
+               "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (901, 900, 10, 5, 5, 0)",
+               "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (902, 900, 11, 4, 1, 0)",
+               "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (910, 7, 42, '2026-04-02', 0, 0)",
+               "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (911, 910, 10, 2, 2, 0)"});
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Ordine().Testata().ID_ORD, 910);
+    f->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaOrdiniFor*>(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"));
+    ASSERT_NE(r, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(r->Visible());
+    EXPECT_EQ(r->Caption(), "Cerca ordini fornitori");
+    EXPECT_EQ(r->gCerca->RowCount(), 0);  // empty until a filter changes
+    EXPECT_FALSE(r->gCerca->ColumnSorting());
+    r->cbCaricaTutti->Click();
+    EXPECT_TRUE(r->gCerca->ColumnSorting());
+    EXPECT_TRUE(r->gCerca->FooterVisible());
+    const auto numeri = [r] {
+        std::vector<std::string> v;
+        for (int i = 0; i < r->gCerca->RowCount(); ++i) v.push_back(r->gCerca->CellText(i, 1));
+        return v;
+    };
+    r->cTipoOrdine->UserSelect(1);  // "Da ricevere"
+    EXPECT_EQ(numeri(), (std::vector<std::string>{"41"}));
+    r->cTipoOrdine->UserSelect(2);  // "Ricevuti"
+    EXPECT_EQ(numeri(), (std::vector<std::string>{"42", "41"}));
+    // A supplier chosen shows its name and narrows the list; an emptied one clears it.
+    zel::db::Dataset& filtri = *r->DsFiltri->DataSet();
+    filtri.FieldByName("ID_FOR").SetValue(8);
+    EXPECT_EQ(numeri(), (std::vector<std::string>{}));
+    filtri.FieldByName("ID_FOR").SetValue(7);
+    EXPECT_EQ(r->NomeFornitore->Caption(), "Ferramenta Srl");
+    EXPECT_EQ(numeri(), (std::vector<std::string>{"42", "41"}));
+    filtri.FieldByName("ID_FOR").Clear();
+    EXPECT_EQ(r->NomeFornitore->Caption(), "");
+    r->cTipoOrdine->UserSelect(0);
+    r->cNumero->UserSelect(2);  // the list runs from the highest: "", 42, 41
+    ASSERT_EQ(numeri(), (std::vector<std::string>{"41"}));
+    r->cbRimaniAperto->SetChecked(false);
+    r->BtnScegli->Click();
+    EXPECT_EQ(f->Ordine().Testata().ID_ORD, 900);
+    EXPECT_EQ(f->NUMORD->Text(), "41");
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"), nullptr);  // closed after the choice
+    // The box's state is kept for the next opening; the editor closing closes the search.
+    f->BtnCerca->Click();
+    r = dynamic_cast<zelvora::TFRicercaOrdiniFor*>(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->cbRimaniAperto->Checked());
+    f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaOrdiniFor"), nullptr);
+}
+
+// The option drawer from the editor: a second document name on the same numbering
+// is written at its post, the next number changed on one shows on both, the
+// default name and the price list go to the company settings.
+TEST_F(OrdiniFornitoriFinestra, TheDrawerKeepsTheDocumentNamesTheirSharedNumberingAndThePriceList) {
+    zelvora::TAmbienteVarGlob ag;
+    ag.MessaggioAttenzione = [&](const std::string& t) { avvisi.push_back(t); };
+    zelvora::TVarGlob g(azienda.DataRoot().string() + "/", ag);
+    zelvora::TAmbienteDati ad;
+    ad.Dati = &dati;
+    ad.VarGlob = &g;
+    ad.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+    ad.Messaggio = ad.Avviso;
+    Esegui(0, {"UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8",  // the year's start, read with the settings
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, PREDEFINITO) VALUES (901, 'Fornitori', 1)"});
+    zelvora::TVariabiliDB v(ad);
+    v.CaricaValori();
+    const int doc = std::stoi(Valore(0, "SELECT FIRST 1 ID_NOMEDOC FROM NOMEDOC WHERE ID_TIPODOC = 8 ORDER BY ID_NOMEDOC"));
+    const std::string num = Valore(0, "SELECT ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(doc));
+    v.SetDOC_FOR(doc);
+    v.SetListinoFornitore(9999);
+    a.VarDB = [&v] { return &v; };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->BtnCassetto->Click();
+    auto* c = dynamic_cast<zelvora::TFCassettoOrdini*>(zelvora::IstanzaFinestra("TFCassettoOrdini"));
+    ASSERT_NE(c, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(c->Visible());
+    EXPECT_EQ(c->Caption(), "Opzioni ordini fornitori");
+    EXPECT_TRUE(c->PanelNomeDocumento->Visible());
+    zel::db::Dataset& nomi = *c->DsNomeDocumenti->DataSet();
+    ASSERT_EQ(nomi.RecordCount(), 1);
+    EXPECT_EQ(nomi.FieldByName("PRE").AsInteger(), 1);
+    EXPECT_EQ(nomi.FieldByName("TipoDoc").AsString(), "Ordine fornitore");
+    const int prossimo = nomi.FieldByName("ProsNum").AsInteger();
+    EXPECT_EQ(std::to_string(prossimo), Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + num));
+
+    // "Serie numerica" shows the numbering's name.
+    const std::string serie = Valore(0, "SELECT NOME FROM NUMERAZIONE WHERE ID_NUM = " + num);
+    ASSERT_FALSE(serie.empty());
+    EXPECT_EQ(c->NomeDocumenti->CellText(0, 3), serie);
+
+    c->BtnAggiungi->Click();
+    nomi.FieldByName("NOMEDOC").SetValue(std::string("Ordine bis"));
+    nomi.FieldByName("ID_NUM").SetValue(std::stoi(num));
+    EXPECT_EQ(nomi.FieldByName("ProsNum").AsInteger(), prossimo);
+    c->BtnConferma->Click();
+    const std::string bis = Valore(0, "SELECT ID_NOMEDOC FROM NOMEDOC WHERE NOMEDOC = 'Ordine bis'");
+    ASSERT_FALSE(bis.empty());
+    EXPECT_EQ(Valore(0, "SELECT ID_TIPODOC || ',' || ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = " + bis), "8," + num);
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + num), std::to_string(prossimo));
+
+    nomi.First();
+    nomi.Edit();
+    nomi.FieldByName("ProsNum").SetValue(50);
+    nomi.Post();
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + num), "50");
+    ASSERT_EQ(nomi.RecordCount(), 2);
+    nomi.Last();
+    EXPECT_EQ(nomi.FieldByName("ProsNum").AsInteger(), 50);  // the same numbering
+
+    nomi.Edit();
+    nomi.FieldByName("PRE").SetValue(1);
+    nomi.Post();
+    EXPECT_EQ(v.DOC_FOR(), std::stoi(bis));
+    nomi.First();
+    EXPECT_EQ(nomi.FieldByName("PRE").AsInteger(), 0);
+
+    // A name no order uses is deleted, after the question.
+    c->BtnAggiungi->Click();
+    nomi.FieldByName("NOMEDOC").SetValue(std::string("Ordine ter"));
+    c->BtnConferma->Click();
+    ASSERT_EQ(Valore(0, "SELECT COUNT(*) FROM NOMEDOC WHERE NOMEDOC = 'Ordine ter'"), "1");
+    c->BtnElimina->Click();
+    EXPECT_EQ(domande.back(), "Cancellare la riga selezionata?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM NOMEDOC WHERE NOMEDOC = 'Ordine ter'"), "0");
+    EXPECT_EQ(nomi.RecordCount(), 2);
+
+    c->BtnVarie->Click();
+    EXPECT_TRUE(c->PanelVarie->Visible());
+    EXPECT_FALSE(c->PanelNomeDocumento->Visible());
+    ASSERT_GE(c->cListino->Items().Count(), 1);
+    EXPECT_EQ(c->cListino->Items()[0], "P.zzo acquisto");
+    EXPECT_EQ(c->cListino->ItemIndex(), 0);  // a list no longer there: the purchase price
+    const int fornitori = c->cListino->Items().IndexOf("Fornitori");
+    ASSERT_GE(fornitori, 1);
+    c->cListino->UserSelect(fornitori);
+    EXPECT_EQ(v.ListinoFornitore(), 901);
+    c->cListino->UserSelect(0);
+    EXPECT_EQ(v.ListinoFornitore(), 0);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    c->Close();
+    f->Close();
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+"""The reorder proposal from the supplier order window on the demo company: an item of
+the seeded supplier with no stock under its minimum of 5 (reorder quantity 3);
+"Ordini fornitori" from the Magazzino menu, its "Genera ordini" button opens
+"Importa ordine fornitore" with the supplier; its "Ordina" cell ticked with 1, the
+"Ordina" button writes the order. Once the program has ended: one order to the
+supplier with the number its document name's numbering gave, a line of 5 of the
+item, the item's quantity on order 5 and the numbering moved on by one."""
+from vendite import record
+import zelsys
+from zelsys import check
+
+CHIAVE = 990002
+ORDINI = "Ordini Fornitori"
+PROPOSTA = "Importa ordine fornitore"
+zelsys.FORMS.update({ORDINI: ("app/stock/windows/U_FOrdiniFornitori.zfm", (0, 0)),
+                     PROPOSTA: ("app/stock/windows/U_FPreOrdineFornitoreNew.zfm", (0, 0))})
+MENU_MAGAZZINO, ORDINI_FORNITORI = 3, 4
+# The suppliers' grid (8, 40): its first row, column "Ordina" after the 260-pixel name.
+CELLA_ORDINA = (8 + 260 + 25, 40 + 28)
+
+
+def prepare(p):
+    p.sql(f"""
+INSERT INTO FORN (ID_FOR, RAG) VALUES ({CHIAVE}, 'Abete Forniture');
+INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D, FOR_PRE, SCORTA, RIORD, EVAS)
+  VALUES ({CHIAVE}, {CHIAVE}, 'Vite sotto scorta', 'VS1', 1, -1, 2, 0, {CHIAVE}, 5, 3, 0);
+INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES ({CHIAVE}, 7, 'Ordini prova');
+INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES ({CHIAVE}, 'Ordine prova', 8, {CHIAVE});
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (42, '{CHIAVE}') MATCHING (ID);
+COMMIT""")
+
+
+def run(p):
+    main = p.start_to_main_window()
+    prima = p.known_ids()
+    p.choose(main, MENU_MAGAZZINO, ORDINI_FORNITORI)
+    w = p.wait_window(ORDINI, new_after=prima)
+    prima = p.known_ids()
+    p.click_control(w, ORDINI, "BtnGeneraOrdini")
+    g = p.wait_window(PROPOSTA, new_after=prima)
+    p.shot("proposta")
+    p.click(g, *CELLA_ORDINA)
+    p.key("ctrl+a", "BackSpace")
+    p.type("1")
+    p.key("Return")
+    p.shot("fornitore-scelto")
+    p.click_control(g, PROPOSTA, "Bordina")
+    p.wait_gone(g)
+    p.shot("ordine-generato")
+    zelsys.close_window(p, w)
+    p.end_program(main)
+
+    ordine = record(p, f"select O.NUMORD, O.ID_NOMEDOC, cast(R.QUAN as integer) Q from ORDF O "
+                       f"join ORDFDET R on R.ID_ORD = O.ID_ORD where O.ID_FOR = {CHIAVE} and R.ID_AAA = {CHIAVE}")
+    check(ordine == [{"NUMORD": "7", "ID_NOMEDOC": str(CHIAVE), "Q": "5"}],
+          f"one order with its number and a line of 5: {ordine}")
+    resto = record(p, f"select cast(A.ORD_FOR as integer) ORD_FOR, (select NUM from NUMERAZIONE where ID_NUM = {CHIAVE}) NUM "
+                      f"from AAA A where A.ID_AAA = {CHIAVE}")
+    check(resto == [{"ORD_FOR": "5", "NUM": "8"}], f"quantity on order 5, numbering moved on by one: {resto}")
