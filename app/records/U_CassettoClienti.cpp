@@ -73,7 +73,7 @@ std::vector<TVoceElenco> DocumentiDefaultClienti(TSQLConnection& Dati) {
                               "join NUMERAZIONE N on N.ID_NUM = D.ID_NUM join TIPODOC T on T.ID_TIPODOC = D.ID_TIPODOC "
                               "where N.NUM > 0 and T.DA = 1 order by D.NOMEDOC");
         while (st.Next())
-            v.push_back({st.GetInt(0), (st.IsNull(1) ? "" : zel::Trim(st.GetString(1))) + "\t" +
+            v.push_back({st.GetInt(0), (st.IsNull(1) ? "" : zel::Trim(st.GetString(1))) + " - Prossimo n° " +
                                            std::to_string(st.GetInt(2))});
     });
     return v;

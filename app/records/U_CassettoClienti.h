@@ -25,8 +25,8 @@ TClientiDefault LeggiDefaultClienti(TSQLConnection& Dati);
 void SalvaDefaultClienti(TSQLConnection& Dati, const TClientiDefault& d);
 
 // The documents a new customer may default to: names whose numbering has
-// NUM > 0 and whose kind has DA = 1, by name; the text is the name, a tab and
-// the next number.
+// NUM > 0 and whose kind has DA = 1, by name; the text is the name and the
+// next number ("Fattura - Prossimo n° 15").
 std::vector<TVoceElenco> DocumentiDefaultClienti(TSQLConnection& Dati);
 
 // A live customer's exemption declaration (PROTES > 0).

@@ -46,6 +46,7 @@ protected:
     zelvora::TFCassettoClienti* DalCassetto() {
         auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
         if (!c) return nullptr;
+        EXPECT_TRUE(c->NAV->cassetto->Visible());
         c->NAV->cassetto->Click();
         return dynamic_cast<zelvora::TFCassettoClienti*>(zelvora::IstanzaFinestra("TFCassettoClienti"));
     }
@@ -148,6 +149,9 @@ TEST_F(CassettoClienti, DefaultsAreChangedOnlyInEditAndSavedByKey) {
     EXPECT_FALSE(f->btnSalva->Enabled());
     EXPECT_TRUE(f->FIDO_GIALLO->ReadOnly());
     ASSERT_GE(f->PORTO->Items().Count(), 2);
+    for (int i = 0; i < f->ID_NOMEDOC->Items().Count(); ++i)
+        if (!f->ID_NOMEDOC->Items()[i].empty())
+            EXPECT_NE(f->ID_NOMEDOC->Items()[i].find(" - Prossimo n° "), std::string::npos) << f->ID_NOMEDOC->Items()[i];
     EXPECT_EQ(f->PORTO->Items()[1], "Assegnato");
 
     f->btnModifica->Click();
