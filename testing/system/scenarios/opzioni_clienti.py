@@ -1,5 +1,5 @@
 """The customer options from the customer card's navigator "Preferenze" (its drawer):
-"Opzioni clienti" opens on the captions' page; its page "Numeratori" and the tool
+"Opzioni clienti" opens on the captions' page; the defaults' page; its page "Numeratori" and the tool
 "senza buchi", answered at "Sistemata la numerazione"; the window closed. Once the
 program has ended: the three live customers numbered 1, 2, 3 by key, the counter 4."""
 from vendite import record
@@ -9,6 +9,7 @@ from zelsys import check
 CLIENTI = (990103, 990107, 990112)
 # The options window (a skinned form): the page buttons along its top, the pages below
 # (their tabs hidden).
+DEFAULT = (242 + 60, 8 + 12)
 NUMERATORI = (460 + 55, 8 + 12)
 PAGINA = (8 + zelsys.TAB_SHEET_HIDDEN[0], 40 + zelsys.TAB_SHEET_HIDDEN[1])
 SENZA_BUCHI = (16 + 190, 60 + 15)
@@ -27,6 +28,8 @@ def run(p):
     p.navigator(card, "Preferenze")
     o = p.wait_window("Opzioni clienti", new_after=prima)
     p.shot("opzioni-clienti")
+    p.click_client(o, *DEFAULT)
+    p.shot("valori-default")
     p.click_client(o, *NUMERATORI)
     p.shot("numeratori")
     prima = p.known_ids()
