@@ -29,7 +29,7 @@ const TWindowClass& TFStatistiche::Classe() {
         c.On("btnStampeclick", &T::btnStampeclick).On("ArchivioClick", &T::ArchivioClick)
             .On("BtnVideoClick", &T::BtnVideoClick).On("BtnStampaClick", &T::BtnStampaClick)
             .On("BtnDesignerClick", &T::BtnDesignerClick).On("ApriStatisticaClick", &T::ApriStatisticaClick)
-            .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+            .On("TastoGiu", &T::TastoGiu).On("FormShow", &T::FormShow).On("FormClose", &T::FormClose);
         c.Component("BtnStampe", &T::BtnStampe).Component("BtnArchivio", &T::BtnArchivio).Component("Pagine", &T::Pagine)
             .Component("ListaReport", &T::ListaReport).Component("BtnDesigner", &T::BtnDesigner)
             .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
@@ -59,6 +59,7 @@ TFStatistiche::TFStatistiche(TComponent* AOwner)
             statistiche_.FieldByName("DESCRIZIONE").SetValue(s.DESCRIZIONE);
             statistiche_.Post();
         }
+        connesso_ = true;
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("Non riesco ad aprire il database\r\n") + e.what());
     }
@@ -124,6 +125,10 @@ void TFStatistiche::ApriStatisticaClick() {
 
 void TFStatistiche::TastoGiu(Word& Key, TShiftState) {
     if (Key == VK_ESCAPE) Close();
+}
+
+void TFStatistiche::FormShow() {
+    if (!connesso_) Close();
 }
 
 void TFStatistiche::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -40,6 +40,8 @@ public:
     // The chosen stored statistic in a new results window.
     void ApriStatisticaClick();
     void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // Without the database the window closes as soon as it is shown.
+    void FormShow();
     void FormClose(zel::ui::TCloseAction& Action);
 
     zel::db::Dataset& Statistiche() { return statistiche_; }
@@ -49,6 +51,7 @@ private:
     std::string subDir_;
     std::vector<std::string> variabili_;
     zel::db::Dataset statistiche_;
+    bool connesso_ = false;
 };
 
 // "Statistiche grafici": one stored statistic run and shown in a grid whose

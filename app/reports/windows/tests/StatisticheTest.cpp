@@ -156,3 +156,22 @@ TEST_F(Statistiche, AStoredStatisticRunsAsOneReadOnlySelectAndExports) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Statistiche, WithoutTheDatabaseTheWindowSaysSoAndCloses) {
+    zelvora::TSQLConnection assente;
+    assente.SetDatabase((azienda.DataRoot() / "manca.fdb").string());
+    modulo.Amb.Dati = &assente;
+    risposte->testi.clear();
+    TForm* f = zelvora::CreaFinestraUnaVolta("TFStatistiche");
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    app.ProcessMessages();
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_EQ(risposte->testi[0].rfind("Non riesco ad aprire il database", 0), 0u) << risposte->testi[0];
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFStatistiche"), nullptr);
+    modulo.Amb.Dati = &dati;
+}
+
+}  // namespace
