@@ -1,5 +1,7 @@
 #include "app/records/U_CassettoClienti.h"
 
+#include <stdexcept>
+
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -62,6 +64,8 @@ void SalvaDefaultClienti(TSQLConnection& Dati, const TClientiDefault& d) {
         st.Set("ESCLUDI", d.ESCLUDI).Set("FIDO_ATTIVA", d.FIDO_ATTIVA).Set("FIDO_BLOCCANTE", d.FIDO_BLOCCANTE);
         st.Set("FIDO_ROSSO", d.FIDO_ROSSO).Set("FIDO_GIALLO", d.FIDO_GIALLO).Set("PORTO", d.PORTO).Set("TRASP", d.TRASP);
         st.Execute();
+        // The row comes with the database; without it nothing would be stored.
+        if (st.RowsAffected() == 0) throw std::runtime_error("Manca la riga dei valori default dei clienti");
     });
 }
 

@@ -21,7 +21,8 @@ struct TClientiDefault {
 };
 // A missing row reads as all zero.
 TClientiDefault LeggiDefaultClienti(TSQLConnection& Dati);
-// Updates row 1 (the row is never inserted here); throws on a database error.
+// Updates row 1 (the row is never inserted here); throws on a database error
+// and when the row is missing.
 void SalvaDefaultClienti(TSQLConnection& Dati, const TClientiDefault& d);
 
 // The documents a new customer may default to: names whose numbering has

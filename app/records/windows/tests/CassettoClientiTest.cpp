@@ -188,6 +188,16 @@ TEST_F(CassettoClienti, DefaultsAreChangedOnlyInEditAndSavedByKey) {
                     "FIDO_ROSSO from CCC_DEFAULT where ID_CCC_DEFAULT = 1"),
               std::to_string(zelvora::Elenco(dati, zelvora::TElenco::Iva).at(0).ID) + "/3000xx/1/1/0.00/1500.50");
     EXPECT_EQ(f->FIDO_GIALLO->Text(), "0,00") << "an emptied threshold is 0";
+
+    // Without its row nothing is stored, and the user is told.
+    Esegui("delete from CCC_DEFAULT");
+    f->btnModifica->Click();
+    risposte->testi.clear();
+    f->btnSalva->Click();
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_NE(risposte->testi[0].find("Manca la riga dei valori default dei clienti"), std::string::npos);
+    EXPECT_TRUE(f->InModifica());
+    EXPECT_EQ(Testo("select count(*) from CCC_DEFAULT"), "0") << "never inserted here";
 }
 
 TEST_F(CassettoClienti, ExemptionsAreEditedInPlaceAndTheCounterOnlySteps) {
