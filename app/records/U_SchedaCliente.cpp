@@ -289,16 +289,18 @@ void TSchedaFornitore::Cancella(int idFor) {
     });
 }
 
-void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi) {
+namespace {
+// The registries share one counter rule; table and key are program constants.
+void NumerazioneRegistro(TSQLConnection& Dati, const std::string& tabella, const std::string& chiave, bool senzaBuchi) {
     UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
         int prossimo = 1;
         if (senzaBuchi) {
             std::vector<int> vivi;
             {
-                zel::db::Statement st(tr, "select ID_FOR from FORN where coalesce(D, 0) = 0 order by ID_FOR");
+                zel::db::Statement st(tr, "select " + chiave + " from " + tabella + " where coalesce(D, 0) = 0 order by " + chiave);
                 while (st.Next()) vivi.push_back(st.GetInt(0));
             }
-            zel::db::Statement up(tr, "update FORN set N = :N where ID_FOR = :ID");
+            zel::db::Statement up(tr, "update " + tabella + " set N = :N where " + chiave + " = :ID");
             for (std::size_t i = 0; i < vivi.size(); ++i) {
                 up.Set("N", static_cast<int>(i + 1));
                 up.Set("ID", vivi[i]);
@@ -306,16 +308,20 @@ void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi) {
             }
             prossimo = static_cast<int>(vivi.size()) + 1;
         } else {
-            tr.Execute("Update FORN set N=ID_FOR");
-            zel::db::Statement st(tr, "select max(N) from FORN");
+            tr.Execute("Update " + tabella + " set N=" + chiave);
+            zel::db::Statement st(tr, "select max(N) from " + tabella);
             if (st.Next() && !st.IsNull(0)) prossimo = st.GetInt(0) + 1;
         }
         zel::db::Statement n(tr, "Update Numeratori Set NUMERO=:M Where Tabella=:T");
         n.Set("M", prossimo);
-        n.Set("T", std::string("FORN"));
+        n.Set("T", tabella);
         n.Execute();
     });
 }
+}  // namespace
+
+void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi) { NumerazioneRegistro(Dati, "FORN", "ID_FOR", senzaBuchi); }
+void NumerazioneClienti(TSQLConnection& Dati, bool senzaBuchi) { NumerazioneRegistro(Dati, "CCC", "ID_CLI", senzaBuchi); }
 
 }  // namespace zelvora
 

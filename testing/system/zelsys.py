@@ -82,7 +82,7 @@ COMPANY_PAGE = (11, 96)
 
 # The record navigator the registry cards put along their top: 32 px buttons from
 # the left, in the order they show (a card may hide some).
-NAVIGATOR = ["Primo", "Immagini", "Griglia", "Filtro", "Stampa", "Anteprima", "Ricerca", "Cancella", "Modifica",
+NAVIGATOR = ["Primo", "Immagini", "Griglia", "Filtro", "Stampa", "Preferenze", "Ricerca", "Cancella", "Modifica",
              "Nuovo", "Salva", "Aggiorna", "Ultimo", "Seguente", "Precedente"]
 NAVIGATOR_Y = 18
 

@@ -153,6 +153,10 @@ TFClienti::TFClienti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     TabellaDalNavigatore(false);
     ImmagineDalNavigatore("CCC");
     StampaDalNavigatore("23", "Report clienti", "ID_CLI");
+    // The customer options, one at a time; the window frees itself on close.
+    NAV->cassetto->OnClick = [](TObject*) {
+        if (TForm* f = CreaFinestraUnaVolta("TFCassettoClienti")) f->Show();
+    };
 }
 
 void TFClienti::Testata() { CodiceCliente->SetText(TestataCliente(regole_.R.CCON(), gruppi_)); }

@@ -7,6 +7,7 @@
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_AccreditiAddebiti.h"
 #include "app/records/windows/U_AggiungiCampo.h"
+#include "app/records/windows/U_CassettoClienti.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_ContrattiGestione.h"
@@ -54,6 +55,7 @@ const bool registrate = [] {
     RegistraFinestra("TFColoriPrincipali", Fabbrica<TFColoriPrincipali>());
     RegistraFinestra("TFRubrica", Fabbrica<TFRubrica>());
     RegistraFinestra("TFAggiungiCampo", Fabbrica<TFAggiungiCampo>());
+    RegistraFinestra("TFCassettoClienti", Fabbrica<TFCassettoClienti>());
     RegistraFinestra("TFCodiciClienti", Fabbrica<TFCodiciClienti>());
     RegistraFinestra("TFAccreditiAddebiti", Fabbrica<TFAccreditiAddebiti>());
     RegistraFinestra("TFContrattiGestione", Fabbrica<TFContrattiGestione>());

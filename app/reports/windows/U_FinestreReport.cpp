@@ -6,6 +6,7 @@
 #include "app/reports/windows/U_ImpostazioniMail.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_MailSpedite.h"
+#include "app/reports/windows/U_Statistiche.h"
 #include "app/reports/windows/U_TuttiReport.h"
 #include "app/reports/windows/U_StampaDocumentoDaA.h"
 
@@ -19,6 +20,7 @@ void RegistraFinestreReport() {
     RegistraFinestra("TFTuttiReport", [](TComponent* o) -> TForm* { return new TFTuttiReport(o); });
     RegistraFinestra("TFCassettoEmail", [](TComponent* o) -> TForm* { return new TFCassettoEmail(o); });
     RegistraFinestra("TFEsportaGriglia", [](TComponent* o) -> TForm* { return new TFEsportaGriglia(o); });
+    RegistraFinestra("TFStatistiche", [](TComponent* o) -> TForm* { return new TFStatistiche(o); });
 }
 
 void ApriComposizioneDiProva(int account) {

@@ -3,7 +3,7 @@
 namespace zelvora {
 
 // Registers the windows the main menu opens by class name (TFImpostazioniMail,
-// TFStampaDocumentoDaA, TFEMAIL_SPEDITE); called once at start-up.
+// TFStampaDocumentoDaA, TFStatistiche ...); called once at start-up.
 void RegistraFinestreReport();
 
 // The compose window with a test message from the account.
