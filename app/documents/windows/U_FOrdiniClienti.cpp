@@ -1,0 +1,401 @@
+#include "app/documents/windows/U_FOrdiniClienti.h"
+
+#include <algorithm>
+
+#include "app/core/U_GlobaliINI.h"
+#include "app/documents/U_RecordLaterali.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "platform/core/Format.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/Text.h"
+#include "platform/db/Transaction.h"
+
+ZEL_FORM(U_FOrdiniClienti)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::Currency;
+
+namespace {
+const char* const kVista = "cxGgiraOrdiniClienti";
+
+zel::db::FieldDefs CampiRighe() {
+    return {{"documento", zel::db::FieldType::String, 200},
+            {"Articolo", zel::db::FieldType::String, 200},
+            {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},
+            {"QLORDA", zel::db::FieldType::Numeric, 0, 4},
+            {"QTA", zel::db::FieldType::Numeric, 0, 4},
+            {"STOP_ORDINE", zel::db::FieldType::Integer},
+            {"GIACENZA", zel::db::FieldType::Numeric, 0, 4},
+            {"CODA", zel::db::FieldType::String, 30},
+            {"CODN", zel::db::FieldType::String, 30},
+            {"LOTTO", zel::db::FieldType::String, 30},
+            {"NSERIE", zel::db::FieldType::String, 30},
+            {"LOTTO_ALTRO", zel::db::FieldType::String, 30},
+            {"DATA", zel::db::FieldType::String, 10}};
+}
+
+zel::db::FieldDefs CampiSpese() {
+    return {{"TIPO", zel::db::FieldType::String, 1},
+            {"Documento", zel::db::FieldType::String, 120},
+            {"SP1", zel::db::FieldType::Numeric, 0, 4},
+            {"SP1_PER", zel::db::FieldType::Numeric, 0, 4},
+            {"SP2", zel::db::FieldType::Numeric, 0, 4},
+            {"SP2_PER", zel::db::FieldType::Numeric, 0, 4},
+            {"SP3", zel::db::FieldType::Numeric, 0, 4},
+            {"SP3_PER", zel::db::FieldType::Numeric, 0, 4},
+            {"SCONTOC", zel::db::FieldType::Numeric, 0, 4},
+            {"SCONTO", zel::db::FieldType::String, 20}};
+}
+
+}  // namespace
+
+void TFOrdiniClienti::Avviso(const std::string& t) {
+    if (amb_.Documento.Attenzione) amb_.Documento.Attenzione(t);
+    else MessaggioAttenzione(t);
+}
+
+namespace {
+std::string Importo(Currency c) { return zel::FormatCurr("0.00", c); }
+std::optional<Currency> Letto(TEdit* e) {
+    const std::string t = zel::Trim(e->Text());
+    return t.empty() ? std::optional<Currency>(Currency{}) : zel::ParseTypedAmount(t);
+}
+}  // namespace
+
+void RegistraOrdiniClienti() {
+    RegistraFinestra("TFOrdiniClienti",
+                     [](TComponent* owner) -> TForm* { return new TFOrdiniClienti(owner, AmbienteDocumenti()); });
+}
+
+const TWindowClass& TFOrdiniClienti::Classe() {
+    using T = TFOrdiniClienti;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFOrdiniClienti", zel::forms::U_FOrdiniClienti, "TShapedForm");
+        c.On("FormShow", &T::FormShow).On("ClientiChange", &T::ClientiChange).On("EsauditoClick", &T::EsauditoClick)
+            .On("OrdiniClickCheck", &T::OrdiniClickCheck).On("TuttiOrdiniClick", &T::TuttiOrdiniClick)
+            .On("ConsegnaPossibileClick", &T::ConsegnaPossibileClick).On("ConsegnaTuttoClick", &T::ConsegnaTuttoClick)
+            .On("GiraClick", &T::GiraClick);
+        c.Component("Clienti", &T::Clienti).Component("TrasformaIn", &T::TrasformaIn).Component("Esaudito", &T::Esaudito)
+            .Component("TuttiOrdini", &T::TuttiOrdini).Component("Ordini", &T::Ordini).Component("DsRighe", &T::DsRighe)
+            .Component("DsSpese", &T::DsSpese).Component("Griglia", &T::Griglia).Component("GrigliaSpese", &T::GrigliaSpese)
+            .Component("SP1", &T::SP1).Component("SP2", &T::SP2).Component("SP3", &T::SP3)
+            .Component("SP1_PER", &T::SP1_PER).Component("SP2_PER", &T::SP2_PER).Component("SP3_PER", &T::SP3_PER)
+            .Component("ScontoCifra", &T::ScontoCifra).Component("ScontoPerc", &T::ScontoPerc)
+            .Component("LabSP1", &T::LabSP1).Component("LabSP2", &T::LabSP2).Component("LabSP3", &T::LabSP3)
+            .Component("BtnConsegnaPossibile", &T::BtnConsegnaPossibile)
+            .Component("BtnConsegnaTutto", &T::BtnConsegnaTutto).Component("BtnGira", &T::BtnGira);
+        return c;
+    }();
+    return c;
+}
+
+TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& amb)
+    : TShapedForm(AOwner), amb_(amb), righeDs_(CampiRighe()), speseDs_(CampiSpese()) {
+    LoadForm(*this, Classe());
+    DsRighe->SetDataSet(&righeDs_);
+    DsSpese->SetDataSet(&speseDs_);
+    struct C {
+        const char *campo, *titolo;
+        int larghezza;
+        bool visibile;
+    };
+    for (const C& c : {C{"documento", "Documento", 200, false}, C{"Articolo", "Articolo", 220, true},
+                       C{"QUANTITA", "Q.tà ordinata", 70, true}, C{"QLORDA", "Q.tà già consegnata", 70, true},
+                       C{"QTA", "Q.tà in consegna", 70, true}, C{"STOP_ORDINE", "Esaudito", 50, true},
+                       C{"GIACENZA", "Giacenza", 60, true}, C{"CODA", "Cod alfanumerico", 80, false},
+                       C{"CODN", "Cod numerico", 80, false}, C{"LOTTO", "Lotto", 70, true},
+                       C{"NSERIE", "N°Serie", 70, true}, C{"LOTTO_ALTRO", "Lotto altro", 70, true},
+                       C{"DATA", "Data consegna", 70, true}}) {
+        TColumn& col = Griglia->AddColumn(c.campo, c.titolo, c.larghezza);
+        col.Visible = c.visibile;
+        col.ReadOnly = std::string_view(c.campo) != "QTA" && std::string_view(c.campo) != "STOP_ORDINE";
+    }
+    // The lines grouped by their order.
+    Griglia->Columns(0).GroupIndex = 0;
+    Griglia->Columns(4).Summary = skSum;
+    for (const C& c : {C{"TIPO", "Tipo", 30, true}, C{"Documento", "Documento", 200, true}, C{"SP1", "Cifra", 60, true},
+                       C{"SP1_PER", "%", 40, true}, C{"SP2", "Cifra", 60, true}, C{"SP2_PER", "%", 40, true},
+                       C{"SP3", "Cifra", 60, true}, C{"SP3_PER", "%", 40, true}, C{"SCONTOC", "Cifra", 60, true},
+                       C{"SCONTO", "%", 40, true}}) {
+        TColumn& col = GrigliaSpese->AddColumn(c.campo, c.titolo, c.larghezza);
+        col.ReadOnly = true;
+        if (std::string_view(c.campo) == "SP1" || std::string_view(c.campo) == "SP2" ||
+            std::string_view(c.campo) == "SP3" || std::string_view(c.campo) == "SCONTOC")
+            col.Summary = skSum;
+    }
+    // The charge names of the company label the charge edits.
+    try {
+        const TdbSpeseFattura spese(amb_.Documento.Rec);
+        TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
+        for (int k = 0; k < 3; ++k)
+            if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
+    } catch (const std::exception&) {
+    }
+    const auto riga = [this]() -> TRigaOrdineCliente* {
+        // The grid shows the visible lines in order: find the line by its position among them.
+        const int r = righeDs_.RecNo() - 1;
+        int n = -1;
+        const auto inFiltro = [this](int id) {
+            for (int i = 0; i < Ordini->Items().Count(); ++i)
+                if (Ordini->Checked(i) && ordini_[static_cast<std::size_t>(i)].ID_DOC == id) return true;
+            return false;
+        };
+        for (TRigaOrdineCliente& l : righe_)
+            if (inFiltro(l.ID_DOC) && ++n == r) return &l;
+        return nullptr;
+    };
+    righeDs_.FieldByName("QTA").SetOnChange([this, riga](zel::db::Field f) {
+        if (carica_) return;
+        if (TRigaOrdineCliente* r = riga()) r->QTA = f.IsNull() ? std::nullopt : std::optional<Currency>(f.AsCurrency());
+        CalcolaSpese();
+    });
+    righeDs_.FieldByName("STOP_ORDINE").SetOnChange([this, riga](zel::db::Field f) {
+        if (carica_) return;
+        TRigaOrdineCliente* r = riga();
+        if (!r) return;
+        const bool esaudito = !f.IsNull() && f.AsInteger() != 0;
+        try {
+            UnitaDiLavoro(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+                ImpostaEsauditoCliente(tr, r->Riga.ID_DOCDET(), esaudito);
+            });
+            r->Riga.SetSTOP_ORDINE(esaudito ? 1 : 0);
+        } catch (const std::exception& e) {
+            Avviso(std::string("Modifica non riuscita !\n") + e.what());
+        }
+    });
+    TVariabiliINI* ini = amb_.VarIni ? amb_.VarIni() : nullptr;
+    if (ini) fileGriglie_ = ini->Griglia_Ini();
+    if (!fileGriglie_.empty()) ApriGriglia(*Griglia, kVista, fileGriglie_);
+    OnClose = [this](TObject*, TCloseAction&) {
+        if (!fileGriglie_.empty()) SalvaGriglia(*Griglia, kVista, fileGriglie_);
+    };
+}
+
+TFOrdiniClienti::~TFOrdiniClienti() {
+    if (DsRighe) DsRighe->SetDataSet(nullptr);
+    if (DsSpese) DsSpese->SetDataSet(nullptr);
+}
+
+void TFOrdiniClienti::ModalitaRegistratore() {
+    xRegistratoreCassa = true;
+    TrasformaIn->SetEnabled(false);
+}
+
+void TFOrdiniClienti::FormShow() {
+    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) { nomi_ = NomiDocConsegna(tr); });
+    carica_ = true;
+    {
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        TrasformaIn->Items().Clear();
+        int scelto = -1;
+        for (std::size_t i = 0; i < nomi_.size(); ++i) {
+            TrasformaIn->Items().Add(nomi_[i].TIPODOC + " - " + nomi_[i].NOMEDOC);
+            if (nomi_[i].ID_NOMEDOC == 1) scelto = static_cast<int>(i);
+        }
+        TrasformaIn->SetItemIndex(scelto >= 0 ? scelto : (nomi_.empty() ? -1 : 0));
+    }
+    // Shown again, the window reads the orders as they are now (a delivery saved since).
+    CaricaClienti();
+    CaricaDocumenti();
+    CaricaRighe();
+}
+
+int TFOrdiniClienti::Cliente() const {
+    const int i = Clienti->ItemIndex();
+    return i >= 0 && static_cast<std::size_t>(i) < clienti_.size() ? clienti_[static_cast<std::size_t>(i)].ID_CLI : 0;
+}
+
+void TFOrdiniClienti::CaricaClienti() {
+    const int prima = Cliente();
+    Lettura(amb_.Documento.Rec.Connessione(),
+            [&](zel::db::Transaction& tr) { clienti_ = ClientiConOrdini(tr, Esaudito->Checked()); });
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    Clienti->Items().Clear();
+    int scelto = -1;
+    for (std::size_t i = 0; i < clienti_.size(); ++i) {
+        Clienti->Items().Add(clienti_[i].RAG);
+        if (clienti_[i].ID_CLI == prima) scelto = static_cast<int>(i);
+    }
+    Clienti->SetItemIndex(scelto);
+}
+
+void TFOrdiniClienti::ClientiChange() {
+    if (carica_) return;
+    CaricaDocumenti();
+    CaricaRighe();
+}
+
+void TFOrdiniClienti::EsauditoClick() {
+    if (carica_) return;
+    CaricaClienti();
+    CaricaDocumenti();
+    CaricaRighe();
+}
+
+void TFOrdiniClienti::CaricaDocumenti() {
+    const int c = Cliente();
+    ordini_.clear();
+    if (c > 0)
+        Lettura(amb_.Documento.Rec.Connessione(),
+                [&](zel::db::Transaction& tr) { ordini_ = OrdiniAperti(tr, c, Esaudito->Checked()); });
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    Ordini->Items().Clear();
+    for (std::size_t i = 0; i < ordini_.size(); ++i) {
+        Ordini->Items().Add(ordini_[i].Descrizione);
+        Ordini->SetChecked(static_cast<int>(i), true);
+    }
+    TuttiOrdini->SetChecked(true);
+}
+
+void TFOrdiniClienti::CaricaRighe() {
+    const int c = Cliente();
+    righe_.clear();
+    if (c > 0)
+        Lettura(amb_.Documento.Rec.Connessione(),
+                [&](zel::db::Transaction& tr) { righe_ = RigheOrdiniCliente(tr, c, Esaudito->Checked()); });
+    MostraRighe();
+    CalcolaSpese();
+}
+
+std::vector<TRigaOrdineCliente> TFOrdiniClienti::Visibili() const {
+    std::vector<TRigaOrdineCliente> v;
+    for (const TRigaOrdineCliente& l : righe_)
+        for (int i = 0; i < Ordini->Items().Count(); ++i)
+            if (Ordini->Checked(i) && ordini_[static_cast<std::size_t>(i)].ID_DOC == l.ID_DOC) {
+                v.push_back(l);
+                break;
+            }
+    return v;
+}
+
+void TFOrdiniClienti::MostraRighe() {
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    righeDs_.EmptyDataSet();
+    for (const TRigaOrdineCliente& r : Visibili()) {
+        const auto& d = r.Riga.DATA();
+        righeDs_.LoadRow({r.documento, r.Articolo, r.Riga.QUANTITA(), r.Riga.QLORDA(),
+                          r.QTA ? zel::db::Value(*r.QTA) : zel::db::Value(), static_cast<int>(r.Riga.STOP_ORDINE()),
+                          r.GIACENZA, r.CODA, r.CODN, r.LOTTO, r.NSERIE, r.LOTTO_ALTRO,
+                          d ? zel::DateToStr(*d) : std::string()});
+    }
+    righeDs_.First();
+}
+
+void TFOrdiniClienti::CalcolaSpese() {
+    const std::vector<int> ordini = OrdiniInConsegna(Visibili());
+    if (ordini.empty()) return;
+    TSpeseOrdini s;
+    try {
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) { s = zelvora::CalcolaSpese(tr, ordini); });
+    } catch (const std::exception& e) {
+        Avviso(std::string("Spese degli ordini non lette\n") + e.what());
+        return;
+    }
+    speseDs_.EmptyDataSet();
+    for (const TRigaSpese& r : s.Righe)
+        speseDs_.LoadRow({r.TIPO, r.Documento, r.SP[0], r.SP_PER[0], r.SP[1], r.SP_PER[1], r.SP[2], r.SP_PER[2],
+                          r.SCONTOC, r.SCONTO});
+    speseDs_.First();
+    TEdit* sp[] = {SP1, SP2, SP3};
+    TEdit* per[] = {SP1_PER, SP2_PER, SP3_PER};
+    for (int k = 0; k < 3; ++k) {
+        sp[k]->SetText(Importo(s.SP[k]));
+        per[k]->SetText(Importo(s.SP_PER[k]));
+    }
+    ScontoCifra->SetText(Importo(s.SCONTOC));
+    ScontoPerc->SetText(s.SCONTO);
+}
+
+void TFOrdiniClienti::OrdiniClickCheck() {
+    if (carica_) return;
+    MostraRighe();
+    CalcolaSpese();
+}
+
+void TFOrdiniClienti::TuttiOrdiniClick() {
+    if (carica_) return;
+    for (int i = 0; i < Ordini->Items().Count(); ++i) Ordini->SetChecked(i, TuttiOrdini->Checked());
+    MostraRighe();
+    CalcolaSpese();
+}
+
+void TFOrdiniClienti::ConsegnaPossibileClick() {
+    ConsegnaTuttoIlPossibile(righe_);
+    MostraRighe();
+    CalcolaSpese();
+}
+
+void TFOrdiniClienti::ConsegnaTuttoClick() {
+    ConsegnaTutto(righe_);
+    MostraRighe();
+    CalcolaSpese();
+}
+
+void TFOrdiniClienti::GiraClick() {
+    if (righeDs_.State() != zel::db::DataSetState::Browse) righeDs_.Post();
+    if (Cliente() < 1) {
+        Avviso("Manca il cliente !");
+        return;
+    }
+    const int n = TrasformaIn->ItemIndex();
+    if (!xRegistratoreCassa && (n < 0 || static_cast<std::size_t>(n) >= nomi_.size())) {
+        Avviso("Manca il documento !");
+        return;
+    }
+    TConsegnaOrdini c;
+    c.ID_CLI = Cliente();
+    c.ID_NOMEDOC = xRegistratoreCassa ? 0 : nomi_[static_cast<std::size_t>(n)].ID_NOMEDOC;
+    TEdit* sp[] = {SP1, SP2, SP3};
+    TEdit* per[] = {SP1_PER, SP2_PER, SP3_PER};
+    TLabel* lab[] = {LabSP1, LabSP2, LabSP3};
+    for (int k = 0; k < 3; ++k) {
+        const auto a = Letto(sp[k]), p = Letto(per[k]);
+        if (!a || !p) {
+            Avviso("Valore non valido per " + lab[k]->Caption() + ": " +
+                                (a ? per[k]->Text() : sp[k]->Text()));
+            return;
+        }
+        c.SP[k] = *a;
+        c.SP_PER[k] = *p;
+    }
+    const auto sc = Letto(ScontoCifra);
+    if (!sc) {
+        Avviso("Valore non valido per In cifre: " + ScontoCifra->Text());
+        return;
+    }
+    c.SCONTOC = *sc;
+    c.SCONTO = zel::Trim(ScontoPerc->Text());
+    c.Righe = Visibili();
+    Currency totale;
+    for (const TRigaOrdineCliente& r : c.Righe)
+        if (r.QTA) totale = totale + *r.QTA;
+    if (totale > Currency{}) {
+        IConsegnaOrdiniCliente* dest = documento_;
+        if (xRegistratoreCassa) {
+            dest = dynamic_cast<IConsegnaOrdiniCliente*>(CreaFinestraUnaVolta("TFRegistratoreCassa"));
+            if (!dest) {
+                Avviso("Il registratore di cassa di questo programma non riceve ancora le righe degli "
+                                    "ordini: nessuna riga trasferita.");
+                return;
+            }
+        }
+        if (!dest) dest = dynamic_cast<IConsegnaOrdiniCliente*>(CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
+        if (!dest || !dest->ConsegnaOrdini(c)) {
+            CaricaRighe();
+            return;
+        }
+        if (auto* f = dynamic_cast<TForm*>(dest)) f->Show();
+    }
+    CaricaRighe();
+    Close();
+}
+
+}  // namespace zelvora
