@@ -5,6 +5,7 @@
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -1322,7 +1323,20 @@ bool TFDocumentiAccompagnatori::ConsegnaOrdini(const TConsegnaOrdini& c) {
         Avvisa(std::string("Righe degli ordini non lette\n") + e.what());
         return false;
     }
+    // The order lines' own columns go with their delivery rows, written by the save.
+    std::vector<std::string> erroriAgg;
+    if (!agg_.empty())
+        for (const rDOCDET& r : righe) {
+            try {
+                auto v = ValoriAggiuntivi(amb_.Documento.Rec.Connessione(), kAgg, "ID_DOCDET", r.ID_ORD(), agg_);
+                if (std::any_of(v.begin(), v.end(), [](const auto& c) { return !c.second.empty(); }))
+                    aggIncollati_[r.ORD()] = std::move(v);
+            } catch (const std::exception& e) {
+                erroriAgg.push_back(e.what());
+            }
+        }
     doc_.IncollaRighe(std::move(righe));  // the head's packages follow the rows
+    for (const std::string& e : erroriAgg) Avvisa("Dati aggiuntivi della riga non copiati\n" + e);
     if (const auto d = DestinazioneComune(c.Righe)) {
         doc_.ImpostaDestinazione(*d);
         t.SetNUMORD(0);

@@ -195,6 +195,27 @@ TEST_F(OrdiniClientiFinestra, AChargeAlreadyTakenProposesNothingAndAPercentageSt
     }
 }
 
+// An order line's extra columns go with its delivery row once the document is saved.
+TEST_F(OrdiniClientiFinestra, TheOrderLinesExtraColumnsGoWithTheirDeliveryRows) {
+    Esegui({"ALTER TABLE DOCDET_AGG ADD NOTA_RIGA VARCHAR(40)"});
+    Esegui({"INSERT INTO DOCDET_AGG (ID_DOCDET_AGG, ID_DOCDET, NOTA_RIGA) VALUES (70, 5000, 'Al piano terra')"});
+    auto* ed = Editor();
+    ASSERT_NE(ed, nullptr);
+    auto* w = Ordini(ed);
+    ASSERT_NE(w, nullptr);
+    w->BtnConsegnaTutto->Click();
+    w->BtnGira->Click();
+    ed->BtnSalva->Click();
+    ASSERT_EQ(ed->Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+    std::vector<std::pair<int, std::string>> note;
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "SELECT R.ID_ORD, A.NOTA_RIGA FROM DOCDET R JOIN DOCDET_AGG A ON A.ID_DOCDET = "
+                                  "R.ID_DOCDET WHERE R.ID_ORD > 0 ORDER BY R.ID_ORD");
+        while (st.Next()) note.emplace_back(st.GetInt(0), st.GetString(1));
+    });
+    EXPECT_EQ(note, (std::vector<std::pair<int, std::string>>{{5000, "Al piano terra"}}));
+}
+
 // No customer: said, nothing filled. In cash-register mode the lines would go to the
 // till's receipt, which cannot take them yet: that is said plainly and the editor
 // gets nothing either.
