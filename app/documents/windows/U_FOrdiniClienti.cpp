@@ -21,6 +21,7 @@ using namespace zel::ui;
 using zel::Currency;
 
 namespace {
+const bool registrata = (RegisterWindowClass(&TFOrdiniClienti::Classe), true);
 const char* const kVista = "cxGgiraOrdiniClienti";
 
 zel::db::FieldDefs CampiRighe() {
@@ -96,6 +97,7 @@ const TWindowClass& TFOrdiniClienti::Classe() {
 
 TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& amb)
     : TShapedForm(AOwner), amb_(amb), righeDs_(CampiRighe()), speseDs_(CampiSpese()) {
+    (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righeDs_);
     DsSpese->SetDataSet(&speseDs_);
@@ -118,6 +120,8 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
     // The lines grouped by their order.
     Griglia->Columns(0).GroupIndex = 0;
     Griglia->Columns(4).Summary = skSum;
+    Griglia->SetFooterVisible(true);
+    GrigliaSpese->SetFooterVisible(true);
     for (const C& c : {C{"TIPO", "Tipo", 30, true}, C{"Documento", "Documento", 200, true}, C{"SP1", "Cifra", 60, true},
                        C{"SP1_PER", "%", 40, true}, C{"SP2", "Cifra", 60, true}, C{"SP2_PER", "%", 40, true},
                        C{"SP3", "Cifra", 60, true}, C{"SP3_PER", "%", 40, true}, C{"SCONTOC", "Cifra", 60, true},

@@ -15,6 +15,7 @@
 #include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
+#include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
@@ -75,6 +76,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFRiepilogoOrdineFornitore", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRiepilogoOrdineFornitore(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRiepilogoOrdineCliente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRiepilogoOrdineCliente(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRicercaCaricoScarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaCaricoScarico(owner, AmbienteMagazzino());
