@@ -26,7 +26,7 @@ std::string Dat(const Statement& st, const char* c) {
     return st.IsNull(st.FieldIndex(c)) ? std::string() : zel::DateToStr(st.GetDateTime(c));
 }
 std::string Numero(const Statement& st) { return std::to_string(Int(st, "NUMDOC")) + zel::Trim(Str(st, "ALFADOC")); }
-std::string Importo(Currency c) { return fmt::format("{:.2f}", c.ToDouble()); }
+std::string Importo(Currency c) { return c.ToFixed(2, ','); }
 
 const char* const kEsaudito = " And ORDINI_CLIENTI.STOP_ORDINE=0";
 
@@ -73,13 +73,18 @@ std::vector<TRigaOrdineCliente> RigheOrdiniCliente(Transaction& tr, int ID_CLI, 
     std::string sql =
         "Select DOCDET.*, DOCMAST.NUMDOC As T_NUMDOC, DOCMAST.ALFADOC, DOCMAST.DATDOC, DOCMAST.ID_DES, "
         "NOMEDOC.NOMEDOC, AAA.CODA, AAA.CODN, AAA.DES As AAA_DES, AAA.GIACENZA, TAGLIE.TAGLIA, COLORI.COLORE, "
-        "ALTRO.ALTRO, LOTTO.LOTTO, LOTTO.NSERIE, LOTTO.ALTRO As LOTTO_ALTRO "
+        "ALTRO.ALTRO, LOTTO.LOTTO, LOTTO.NSERIE, LOTTO.ALTRO As LOTTO_ALTRO, AAA.DATA1, AAA.DATA2, AAA.LOGIC1, "
+        "AAA.LOGIC2, AAA.CHAR1, AAA.CHAR2, AAA.CHAR3, DESTINAS.INDI As D_INDI, DESTINAS.LOCALITA As D_LOCALITA, "
+        "DOCMAST.SP1 As T_SP1, DOCMAST.SP2 As T_SP2, DOCMAST.SP3 As T_SP3, DOCMAST.SP1_PER As T_SP1_PER, "
+        "DOCMAST.SP2_PER As T_SP2_PER, DOCMAST.SP3_PER As T_SP3_PER, DOCMAST.SCONTOC As T_SCONTOC, "
+        "DOCMAST.SCONTO As T_SCONTO "
         "From DOCMAST Inner Join DOCDET On DOCDET.ID_DOC=DOCMAST.ID_DOC "
         "Inner Join ORDINI_CLIENTI On ORDINI_CLIENTI.ID_DOCDET=DOCDET.ID_DOCDET "
         "Left Join NOMEDOC On NOMEDOC.ID_NOMEDOC=DOCMAST.ID_NOMEDOC "
         "Left Join AAA On AAA.ID_AAA=DOCDET.ID_AAA "
         "Left Join TAGLIE On TAGLIE.ID_TAGLIA=AAA.ID_TAGLIA Left Join COLORI On COLORI.ID_COLORI=AAA.ID_COLORI "
         "Left Join ALTRO On ALTRO.ID_ALTRO=AAA.ID_ALTRO Left Join LOTTO On LOTTO.ID_LOTTO=DOCDET.ID_LOTTO "
+        "Left Join DESTINAS On DESTINAS.ID_DES=DOCMAST.ID_DES "
         "Where DOCMAST.ID_CLI = :ID_CLI And (DOCMAST.ID_TIPODOC In (6, 14)) And "
         "(DOCDET.QUANTITA > ORDINI_CLIENTI.CONSEGNATO)";
     if (!esaudito) sql += " AND ORDINI_CLIENTI.STOP_ORDINE=0";
@@ -98,6 +103,26 @@ std::vector<TRigaOrdineCliente> RigheOrdiniCliente(Transaction& tr, int ID_CLI, 
         r.LOTTO = Str(st, "LOTTO");
         r.NSERIE = Str(st, "NSERIE");
         r.LOTTO_ALTRO = Str(st, "LOTTO_ALTRO");
+        r.DATA1 = Dat(st, "DATA1");
+        r.DATA2 = Dat(st, "DATA2");
+        r.LOGIC1 = Int(st, "LOGIC1");
+        r.LOGIC2 = Int(st, "LOGIC2");
+        r.CHAR1 = Str(st, "CHAR1");
+        r.CHAR2 = Str(st, "CHAR2");
+        r.CHAR3 = Str(st, "CHAR3");
+        r.TAGLIA = Str(st, "TAGLIA");
+        r.COLORE = Str(st, "COLORE");
+        r.ALTRO = Str(st, "ALTRO");
+        r.D_INDI = Str(st, "D_INDI");
+        r.D_LOCALITA = Str(st, "D_LOCALITA");
+        const char* sp[] = {"T_SP1", "T_SP2", "T_SP3"};
+        const char* per[] = {"T_SP1_PER", "T_SP2_PER", "T_SP3_PER"};
+        for (int k = 0; k < 3; ++k) {
+            r.SP[k] = Cur(st, sp[k]);
+            r.SP_PER[k] = Cur(st, per[k]);
+        }
+        r.SCONTOC = Cur(st, "T_SCONTOC");
+        r.SCONTO = zel::Trim(Str(st, "T_SCONTO"));
         r.Articolo = r.Riga.ID_AAA() > 0 ? Str(st, "AAA_DES") + " " + Str(st, "TAGLIA") + " " + Str(st, "COLORE") +
                                                " " + Str(st, "ALTRO")
                                          : zel::Trim(r.Riga.MEMO());
@@ -106,6 +131,22 @@ std::vector<TRigaOrdineCliente> RigheOrdiniCliente(Transaction& tr, int ID_CLI, 
         v.push_back(std::move(r));
     }
     return v;
+}
+
+std::string DescrizioneOrdine(const TRigaOrdineCliente& r, bool destinazione, bool spese, bool sconti,
+                              const std::array<std::string, 3>& nomiSpese) {
+    std::string s = r.documento;
+    if (destinazione) s += " ->> " + r.D_INDI + " " + r.D_LOCALITA;
+    if (spese)
+        for (int k = 0; k < 3; ++k) {
+            if (!r.SP_PER[k].IsZero()) s += " " + nomiSpese[k] + ": " + Importo(r.SP_PER[k]) + "%";
+            else if (!r.SP[k].IsZero()) s += " " + nomiSpese[k] + ": " + Importo(r.SP[k]);
+        }
+    if (sconti) {
+        if (!r.SCONTOC.IsZero()) s += "  sconto cifra: " + Importo(r.SCONTOC);
+        if (!r.SCONTO.empty()) s += "  sconto % : " + r.SCONTO;
+    }
+    return s;
 }
 
 void ConsegnaTuttoIlPossibile(std::vector<TRigaOrdineCliente>& righe) {

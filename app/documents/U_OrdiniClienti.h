@@ -33,12 +33,25 @@ struct TRigaOrdineCliente {
     rDOCDET Riga;  // the order line as stored
     int ID_DOC = 0, ID_DES = 0;
     std::string Articolo, documento, CODA, CODN, LOTTO, NSERIE, LOTTO_ALTRO;
+    std::string DATA1, DATA2, CHAR1, CHAR2, CHAR3, TAGLIA, COLORE, ALTRO;
+    int LOGIC1 = 0, LOGIC2 = 0;
+    // The order's destination and its charges and discount, for the group caption.
+    std::string D_INDI, D_LOCALITA, SCONTO;
+    std::array<zel::Currency, 3> SP{}, SP_PER{};
+    zel::Currency SCONTOC;
     zel::Currency GIACENZA;
     std::optional<zel::Currency> QTA;  // quantity to deliver; empty until given
     zel::Currency DaConsegnare() const { return Riga.QUANTITA() - Riga.QLORDA(); }
 };
 // The customer's open lines of orders (types 6 and 14), by date, number and line.
 std::vector<TRigaOrdineCliente> RigheOrdiniCliente(zel::db::Transaction& tr, int ID_CLI, bool esaudito);
+
+// The group caption of a line's order: `documento`, then with `destinazione` " ->> "
+// and the destination's address and town, with `spese` each charge (its percentage
+// when it has one, else its amount when not 0) after its name, with `sconti` the
+// order's discounts.
+std::string DescrizioneOrdine(const TRigaOrdineCliente& r, bool destinazione, bool spese, bool sconti,
+                              const std::array<std::string, 3>& nomiSpese);
 
 // "Consegna tutto il possibile >>>": every line of an item in stock delivers what is
 // still open, up to the stock; lines without stock keep their quantity.

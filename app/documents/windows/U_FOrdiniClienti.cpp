@@ -37,7 +37,17 @@ zel::db::FieldDefs CampiRighe() {
             {"LOTTO", zel::db::FieldType::String, 30},
             {"NSERIE", zel::db::FieldType::String, 30},
             {"LOTTO_ALTRO", zel::db::FieldType::String, 30},
-            {"DATA", zel::db::FieldType::String, 10}};
+            {"DATA", zel::db::FieldType::String, 10},
+            {"DATA1", zel::db::FieldType::String, 10},
+            {"DATA2", zel::db::FieldType::String, 10},
+            {"LOGIC1", zel::db::FieldType::Integer},
+            {"LOGIC2", zel::db::FieldType::Integer},
+            {"CHAR1", zel::db::FieldType::String, 20},
+            {"CHAR2", zel::db::FieldType::String, 20},
+            {"CHAR3", zel::db::FieldType::String, 20},
+            {"COLORE", zel::db::FieldType::String, 30},
+            {"ALTRO", zel::db::FieldType::String, 30},
+            {"TAGLIA", zel::db::FieldType::String, 30}};
 }
 
 zel::db::FieldDefs CampiSpese() {
@@ -78,11 +88,12 @@ const TWindowClass& TFOrdiniClienti::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFOrdiniClienti", zel::forms::U_FOrdiniClienti, "TShapedForm");
         c.On("FormShow", &T::FormShow).On("ClientiChange", &T::ClientiChange).On("EsauditoClick", &T::EsauditoClick)
-            .On("OrdiniClickCheck", &T::OrdiniClickCheck).On("TuttiOrdiniClick", &T::TuttiOrdiniClick)
+            .On("OrdiniClickCheck", &T::OrdiniClickCheck).On("TuttiOrdiniClick", &T::TuttiOrdiniClick).On("DescrizioneClick", &T::DescrizioneClick)
             .On("ConsegnaPossibileClick", &T::ConsegnaPossibileClick).On("ConsegnaTuttoClick", &T::ConsegnaTuttoClick)
             .On("GiraClick", &T::GiraClick);
         c.Component("Clienti", &T::Clienti).Component("TrasformaIn", &T::TrasformaIn).Component("Esaudito", &T::Esaudito)
-            .Component("TuttiOrdini", &T::TuttiOrdini).Component("Ordini", &T::Ordini).Component("DsRighe", &T::DsRighe)
+            .Component("TuttiOrdini", &T::TuttiOrdini).Component("DestinazioneOrdine", &T::DestinazioneOrdine)
+            .Component("Spese", &T::Spese).Component("Sconti", &T::Sconti).Component("Ordini", &T::Ordini).Component("DsRighe", &T::DsRighe)
             .Component("DsSpese", &T::DsSpese).Component("Griglia", &T::Griglia).Component("GrigliaSpese", &T::GrigliaSpese)
             .Component("SP1", &T::SP1).Component("SP2", &T::SP2).Component("SP3", &T::SP3)
             .Component("SP1_PER", &T::SP1_PER).Component("SP2_PER", &T::SP2_PER).Component("SP3_PER", &T::SP3_PER)
@@ -110,7 +121,12 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
                        C{"QUANTITA", "Q.tà ordinata", 70, true}, C{"QLORDA", "Q.tà già consegnata", 70, true},
                        C{"QTA", "Q.tà in consegna", 70, true}, C{"STOP_ORDINE", "Esaudito", 50, true},
                        C{"GIACENZA", "Giacenza", 60, true}, C{"CODA", "Cod alfanumerico", 80, false},
-                       C{"CODN", "Cod numerico", 80, false}, C{"LOTTO", "Lotto", 70, true},
+                       C{"CODN", "Cod numerico", 80, false}, C{"DATA1", "Data1", 70, false},
+                       C{"DATA2", "Data2", 70, false}, C{"LOGIC1", "Logic1", 50, false},
+                       C{"LOGIC2", "Logic2", 50, false}, C{"CHAR1", "Char1", 70, false},
+                       C{"CHAR2", "Char2", 70, false}, C{"CHAR3", "Char3", 70, false},
+                       C{"COLORE", "Colore", 70, false}, C{"ALTRO", "Altro", 70, false},
+                       C{"TAGLIA", "Taglia", 70, false}, C{"LOTTO", "Lotto", 70, true},
                        C{"NSERIE", "N°Serie", 70, true}, C{"LOTTO_ALTRO", "Lotto altro", 70, true},
                        C{"DATA", "Data consegna", 70, true}}) {
         TColumn& col = Griglia->AddColumn(c.campo, c.titolo, c.larghezza);
@@ -137,7 +153,10 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
         const TdbSpeseFattura spese(amb_.Documento.Rec);
         TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
         for (int k = 0; k < 3; ++k)
-            if (!zel::Trim(spese.Spesa[k].SPESE).empty()) etichette[k]->SetCaption(zel::Trim(spese.Spesa[k].SPESE));
+            if (!zel::Trim(spese.Spesa[k].SPESE).empty()) {
+                nomiSpese_[static_cast<std::size_t>(k)] = zel::Trim(spese.Spesa[k].SPESE);
+                etichette[k]->SetCaption(nomiSpese_[static_cast<std::size_t>(k)]);
+            }
     } catch (const std::exception&) {
     }
     const auto riga = [this]() -> TRigaOrdineCliente* {
@@ -285,10 +304,13 @@ void TFOrdiniClienti::MostraRighe() {
     righeDs_.EmptyDataSet();
     for (const TRigaOrdineCliente& r : Visibili()) {
         const auto& d = r.Riga.DATA();
-        righeDs_.LoadRow({r.documento, r.Articolo, r.Riga.QUANTITA(), r.Riga.QLORDA(),
+        righeDs_.LoadRow({DescrizioneOrdine(r, DestinazioneOrdine->Checked(), Spese->Checked(), Sconti->Checked(),
+                                            nomiSpese_),
+                          r.Articolo, r.Riga.QUANTITA(), r.Riga.QLORDA(),
                           r.QTA ? zel::db::Value(*r.QTA) : zel::db::Value(), static_cast<int>(r.Riga.STOP_ORDINE()),
                           r.GIACENZA, r.CODA, r.CODN, r.LOTTO, r.NSERIE, r.LOTTO_ALTRO,
-                          d ? zel::DateToStr(*d) : std::string()});
+                          d ? zel::DateToStr(*d) : std::string(), r.DATA1, r.DATA2, r.LOGIC1, r.LOGIC2, r.CHAR1,
+                          r.CHAR2, r.CHAR3, r.COLORE, r.ALTRO, r.TAGLIA});
     }
     righeDs_.First();
 }
@@ -329,6 +351,10 @@ void TFOrdiniClienti::TuttiOrdiniClick() {
     for (int i = 0; i < Ordini->Items().Count(); ++i) Ordini->SetChecked(i, TuttiOrdini->Checked());
     MostraRighe();
     CalcolaSpese();
+}
+
+void TFOrdiniClienti::DescrizioneClick() {
+    if (!carica_) MostraRighe();
 }
 
 void TFOrdiniClienti::ConsegnaPossibileClick() {

@@ -31,7 +31,8 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FOrdiniClienti.zfm
 
     zel::ui::TComboBox *Clienti = nullptr, *TrasformaIn = nullptr;
-    zel::ui::TCheckBox *Esaudito = nullptr, *TuttiOrdini = nullptr;
+    zel::ui::TCheckBox *Esaudito = nullptr, *TuttiOrdini = nullptr, *DestinazioneOrdine = nullptr, *Spese = nullptr,
+                       *Sconti = nullptr;
     zel::ui::TCheckListBox* Ordini = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsSpese = nullptr;
     zel::ui::TDBGrid *Griglia = nullptr, *GrigliaSpese = nullptr;
@@ -51,6 +52,8 @@ public:
     void EsauditoClick();
     void OrdiniClickCheck();
     void TuttiOrdiniClick();
+    // "Destinazione ordine", "Spese", "Sconti": what the orders' captions show.
+    void DescrizioneClick();
     void ConsegnaPossibileClick();
     void ConsegnaTuttoClick();
     void GiraClick();
@@ -75,6 +78,7 @@ private:
     std::vector<TOrdineAperto> ordini_;
     std::vector<TRigaOrdineCliente> righe_;
     std::vector<TNomeDocConsegna> nomi_;
+    std::array<std::string, 3> nomiSpese_{"Spesa1", "Spesa2", "Spesa3"};
     bool carica_ = false;
     std::string fileGriglie_;
 };

@@ -187,6 +187,13 @@ TEST_F(OrdiniClientiFinestra, AChargeAlreadyTakenProposesNothingAndAPercentageSt
         EXPECT_EQ(Testo(w->SP2), C("0"));
         EXPECT_EQ(Testo(w->SP2_PER), C("5"));
         EXPECT_EQ(w->GrigliaSpese->RowCount(), static_cast<int>(c.righeSpese));
+        // The orders' captions show their charges on request.
+        w->Spese->Click();
+        bool conSpese = false;
+        for (int r = 0; r < w->Griglia->RowCount(); ++r)
+            conSpese = conSpese || w->Griglia->CellText(r, 0).find("Spese di imballo: 5,00%") != std::string::npos;
+        EXPECT_TRUE(conSpese) << w->Griglia->CellText(0, 0);
+        w->Spese->Click();
         if (c.precedente) EXPECT_EQ(w->GrigliaSpese->CellText(1, 0), "F");
         w->BtnGira->Click();
         EXPECT_EQ(ed->Documento().Testa().SP1(), C(c.sp1));
