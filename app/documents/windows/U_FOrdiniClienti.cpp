@@ -24,8 +24,17 @@ namespace {
 const bool registrata = (RegisterWindowClass(&TFOrdiniClienti::Classe), true);
 const char* const kVista = "cxGgiraOrdiniClienti";
 
-zel::db::FieldDefs CampiRighe() {
-    return {{"documento", zel::db::FieldType::String, 200},
+std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
+    if (!rec.Dati) return {};
+    try {
+        return ColonneAggiuntive(*rec.Dati, "DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
+    zel::db::FieldDefs d{{"documento", zel::db::FieldType::String, 200},
             {"Articolo", zel::db::FieldType::String, 200},
             {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},
             {"QLORDA", zel::db::FieldType::Numeric, 0, 4},
@@ -48,6 +57,8 @@ zel::db::FieldDefs CampiRighe() {
             {"COLORE", zel::db::FieldType::String, 30},
             {"ALTRO", zel::db::FieldType::String, 30},
             {"TAGLIA", zel::db::FieldType::String, 30}};
+    for (const TColonnaAggiuntiva& c : agg) d.push_back({c.Nome, zel::db::FieldType::String});
+    return d;
 }
 
 zel::db::FieldDefs CampiSpese() {
@@ -107,7 +118,8 @@ const TWindowClass& TFOrdiniClienti::Classe() {
 }
 
 TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& amb)
-    : TShapedForm(AOwner), amb_(amb), righeDs_(CampiRighe()), speseDs_(CampiSpese()) {
+    : TShapedForm(AOwner), amb_(amb), agg_(ColonneRighe(amb.Documento.Rec)), righeDs_(CampiRighe(agg_)),
+      speseDs_(CampiSpese()) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righeDs_);
@@ -133,6 +145,7 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
         col.Visible = c.visibile;
         col.ReadOnly = std::string_view(c.campo) != "QTA" && std::string_view(c.campo) != "STOP_ORDINE";
     }
+    for (const TColonnaAggiuntiva& c : agg_) Griglia->AddColumn(c.Nome, c.Descrizione, 80).ReadOnly = true;
     // The lines grouped by their order.
     Griglia->Columns(0).GroupIndex = 0;
     Griglia->Columns(4).Summary = skSum;
@@ -283,6 +296,17 @@ void TFOrdiniClienti::CaricaRighe() {
     if (c > 0)
         Lettura(amb_.Documento.Rec.Connessione(),
                 [&](zel::db::Transaction& tr) { righe_ = RigheOrdiniCliente(tr, c, Esaudito->Checked()); });
+    valoriAgg_.clear();
+    if (!agg_.empty())
+        for (const TRigaOrdineCliente& r : righe_) {
+            try {
+                valoriAgg_[r.Riga.ID_DOCDET()] =
+                    ValoriAggiuntivi(amb_.Documento.Rec.Connessione(), "DOCDET_AGG", "ID_DOCDET", r.Riga.ID_DOCDET(), agg_);
+            } catch (const std::exception& e) {
+                Avviso(std::string("Dati aggiuntivi della riga non letti\n") + e.what());
+                break;
+            }
+        }
     MostraRighe();
     CalcolaSpese();
 }
@@ -304,13 +328,16 @@ void TFOrdiniClienti::MostraRighe() {
     righeDs_.EmptyDataSet();
     for (const TRigaOrdineCliente& r : Visibili()) {
         const auto& d = r.Riga.DATA();
-        righeDs_.LoadRow({DescrizioneOrdine(r, DestinazioneOrdine->Checked(), Spese->Checked(), Sconti->Checked(),
+        std::vector<zel::db::Value> v{DescrizioneOrdine(r, DestinazioneOrdine->Checked(), Spese->Checked(), Sconti->Checked(),
                                             nomiSpese_),
                           r.Articolo, r.Riga.QUANTITA(), r.Riga.QLORDA(),
                           r.QTA ? zel::db::Value(*r.QTA) : zel::db::Value(), static_cast<int>(r.Riga.STOP_ORDINE()),
                           r.GIACENZA, r.CODA, r.CODN, r.LOTTO, r.NSERIE, r.LOTTO_ALTRO,
                           d ? zel::DateToStr(*d) : std::string(), r.DATA1, r.DATA2, r.LOGIC1, r.LOGIC2, r.CHAR1,
-                          r.CHAR2, r.CHAR3, r.COLORE, r.ALTRO, r.TAGLIA});
+                          r.CHAR2, r.CHAR3, r.COLORE, r.ALTRO, r.TAGLIA};
+        const auto it = valoriAgg_.find(r.Riga.ID_DOCDET());
+        for (const TColonnaAggiuntiva& c : agg_) v.emplace_back(it == valoriAgg_.end() ? std::string() : it->second[c.Nome]);
+        righeDs_.LoadRow(v);
     }
     righeDs_.First();
 }

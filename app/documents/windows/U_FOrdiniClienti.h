@@ -3,12 +3,14 @@
 // deliver per line, and "Gira a documento di  vendita >>>", which fills a new sales
 // document of the editor (or, in cash-register mode, the till's receipt) with rows
 // pointing back to their order lines. Thin over the rules of U_OrdiniClienti.
+#include <map>
 #include <vector>
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/documents/U_OrdiniClienti.h"
 #include "app/documents/windows/U_Documento.h"
+#include "app/records/U_DatiAggiuntivi.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
@@ -73,6 +75,9 @@ private:
     int Cliente() const;
     TAmbienteDocumenti amb_;
     IConsegnaOrdiniCliente* documento_ = nullptr;
+    // The company's own columns of the lines (DOCDET_AGG), shown read-only, by line.
+    std::vector<TColonnaAggiuntiva> agg_;
+    std::map<int, std::map<std::string, std::string>> valoriAgg_;
     zel::db::Dataset righeDs_, speseDs_;
     std::vector<TClienteOrdini> clienti_;
     std::vector<TOrdineAperto> ordini_;

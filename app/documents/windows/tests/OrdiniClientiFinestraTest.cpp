@@ -210,6 +210,13 @@ TEST_F(OrdiniClientiFinestra, TheOrderLinesExtraColumnsGoWithTheirDeliveryRows) 
     ASSERT_NE(ed, nullptr);
     auto* w = Ordini(ed);
     ASSERT_NE(w, nullptr);
+    // Shown in the grid, read-only.
+    const int col = w->Griglia->ColumnCount() - 1;
+    ASSERT_EQ(w->Griglia->Columns(col).FieldName, "NOTA_RIGA");
+    bool mostrata = false;
+    for (int r = 0; r < w->Griglia->RowCount(); ++r) mostrata = mostrata || w->Griglia->CellText(r, col) == "Al piano terra";
+    EXPECT_TRUE(mostrata);
+    EXPECT_FALSE(w->Griglia->UserEditCell(0, col, "x"));
     w->BtnConsegnaTutto->Click();
     w->BtnGira->Click();
     ed->BtnSalva->Click();
