@@ -230,7 +230,7 @@ TEST_F(OrdiniClientiFinestra, TheOrderLinesExtraColumnsGoWithTheirDeliveryRows) 
     EXPECT_EQ(note, (std::vector<std::pair<int, std::string>>{{5000, "Al piano terra"}}));
 }
 
-// No customer: said, nothing filled. In cash-register mode the lines would go to the
+// No customer: said, nothing filled; no order checked: nothing either. In cash-register mode the lines would go to the
 // till's receipt, which cannot take them yet: that is said plainly and the editor
 // gets nothing either.
 TEST_F(OrdiniClientiFinestra, WithoutCustomerOrTillNothingIsFilledAndTheReasonIsSaid) {
@@ -243,6 +243,16 @@ TEST_F(OrdiniClientiFinestra, WithoutCustomerOrTillNothingIsFilledAndTheReasonIs
     w->BtnGira->Click();
     ASSERT_FALSE(avvisi.empty());
     EXPECT_EQ(avvisi.back(), "Manca il cliente !");
+    // Every order unchecked: no lines, and "Gira" only closes.
+    w->Clienti->UserSelect(0);
+    w->BtnConsegnaTutto->Click();
+    w->Ordini->UserToggle(0);
+    EXPECT_EQ(w->Griglia->RowCount(), 0);
+    w->BtnGira->Click();
+    EXPECT_FALSE(w->Visible());
+    EXPECT_TRUE(ed->Documento().Righe().empty());
+    ed->bOrdine->Click();
+    ASSERT_TRUE(w->Visible());
     w->ModalitaRegistratore();
     EXPECT_FALSE(w->TrasformaIn->Enabled());
     w->Clienti->UserSelect(0);
