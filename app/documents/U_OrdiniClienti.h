@@ -32,7 +32,7 @@ std::vector<TOrdineAperto> OrdiniAperti(zel::db::Transaction& tr, int ID_CLI, bo
 struct TRigaOrdineCliente {
     rDOCDET Riga;  // the order line as stored
     int ID_DOC = 0, ID_DES = 0;
-    std::string Articolo, documento, CODA, CODN, LOTTO, NSERIE, LOTTO_ALTRO;
+    std::string Articolo, documento, CODA, CODN, LOTTO, NSERIE, LOTTO_ALTRO, LOTTO_DATA;
     std::string DATA1, DATA2, CHAR1, CHAR2, CHAR3, TAGLIA, COLORE, ALTRO;
     int LOGIC1 = 0, LOGIC2 = 0;
     // The order's destination and its charges and discount, for the group caption.

@@ -46,6 +46,7 @@ zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
             {"LOTTO", zel::db::FieldType::String, 30},
             {"NSERIE", zel::db::FieldType::String, 30},
             {"LOTTO_ALTRO", zel::db::FieldType::String, 30},
+            {"LOTTO_DATA", zel::db::FieldType::String, 10},
             {"DATA", zel::db::FieldType::String, 10},
             {"DATA1", zel::db::FieldType::String, 10},
             {"DATA2", zel::db::FieldType::String, 10},
@@ -140,6 +141,7 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
                        C{"COLORE", "Colore", 70, false}, C{"ALTRO", "Altro", 70, false},
                        C{"TAGLIA", "Taglia", 70, false}, C{"LOTTO", "Lotto", 70, true},
                        C{"NSERIE", "N°Serie", 70, true}, C{"LOTTO_ALTRO", "Lotto altro", 70, true},
+                       C{"LOTTO_DATA", "Lotto data", 70, true},
                        C{"DATA", "Data consegna", 70, true}}) {
         TColumn& col = Griglia->AddColumn(c.campo, c.titolo, c.larghezza);
         col.Visible = c.visibile;
@@ -332,7 +334,7 @@ void TFOrdiniClienti::MostraRighe() {
                                             nomiSpese_),
                           r.Articolo, r.Riga.QUANTITA(), r.Riga.QLORDA(),
                           r.QTA ? zel::db::Value(*r.QTA) : zel::db::Value(), static_cast<int>(r.Riga.STOP_ORDINE()),
-                          r.GIACENZA, r.CODA, r.CODN, r.LOTTO, r.NSERIE, r.LOTTO_ALTRO,
+                          r.GIACENZA, r.CODA, r.CODN, r.LOTTO, r.NSERIE, r.LOTTO_ALTRO, r.LOTTO_DATA,
                           d ? zel::DateToStr(*d) : std::string(), r.DATA1, r.DATA2, r.LOGIC1, r.LOGIC2, r.CHAR1,
                           r.CHAR2, r.CHAR3, r.COLORE, r.ALTRO, r.TAGLIA};
         const auto it = valoriAgg_.find(r.Riga.ID_DOCDET());
