@@ -74,4 +74,37 @@ std::vector<TRigaRiepilogoFornitore> RiepilogoOrdineFornitore(zel::db::Transacti
     return v;
 }
 
+std::vector<TRigaRiepilogoCliente> RiepilogoOrdineCliente(zel::db::Transaction& tr, int ID_AAA) {
+    std::vector<TRigaRiepilogoCliente> v;
+    Statement st(tr, "Select * from AAA_ORDINATO_CLIENTE(:ID_AAA)");
+    st.Set("ID_AAA", ID_AAA);
+    const auto data = [&st](const char* c) {
+        const int i = st.FieldIndex(c);
+        return st.IsNull(i) ? zel::TDateTime{} : st.GetDateTime(i);
+    };
+    while (st.Next()) {
+        TRigaRiepilogoCliente r;
+        r.NOMEDOC = Str(st, "NOMEDOC");
+        r.CLIENTE = Str(st, "CLIENTE");
+        r.ALFADOC = Str(st, "ALFADOC");
+        r.ALFAORD = Str(st, "ALFAORD");
+        r.CS = Str(st, "CS");
+        r.ID_DOC = Int(st, "ID_DOC");
+        r.NUMDOC = Int(st, "NUMDOC");
+        r.NUMORD = Int(st, "NUMORD");
+        r.ID_DOCDET = Int(st, "ID_DOCDET");
+        r.STOP_ORDINE = Int(st, "STOP_ORDINE");
+        r.ID_AAA = Int(st, "ID_AAA");
+        r.LINK = Int(st, "LINK");
+        r.DATDOC = data("DATDOC");
+        r.DATORD = data("DATORD");
+        r.PREZZO = Cur(st, "PREZZO");
+        r.ORDINATO = Cur(st, "ORDINATO");
+        r.CONSEGNATO = Cur(st, "CONSEGNATO");
+        r.SALDO = Cur(st, "SALDO");
+        v.push_back(std::move(r));
+    }
+    return v;
+}
+
 }  // namespace zelvora

@@ -1,7 +1,8 @@
 #pragma once
 // Where an item's quantity on supplier order comes from ("Ordinato a fornitore"):
 // its order lines and the receipt rows booked against them, ending with the
-// balance row "SALDO". Rows are given as they are shown: the balance row keeps
+// balance row "SALDO"; and where its quantity on customer order comes from
+// ("Ordinato da clienti"): its customer-order lines, ending the same way. Rows are given as they are shown: the balance row keeps
 // its kind and balance only, the other rows show no balance.
 #include <optional>
 #include <string>
@@ -35,5 +36,15 @@ struct TRigaRiepilogoFornitore {
     bool Saldo() const { return TIPO == "SALDO"; }
 };
 std::vector<TRigaRiepilogoFornitore> RiepilogoOrdineFornitore(zel::db::Transaction& tr, int ID_AAA);
+
+// One customer-order line of the item, or the balance row (NOMEDOC "SALDO").
+struct TRigaRiepilogoCliente {
+    std::string NOMEDOC, CLIENTE, ALFADOC, ALFAORD, CS;
+    std::optional<int> ID_DOC, NUMDOC, NUMORD, ID_DOCDET, STOP_ORDINE, ID_AAA, LINK;
+    zel::TDateTime DATDOC, DATORD;  // Val 0: none
+    std::optional<zel::Currency> PREZZO, ORDINATO, CONSEGNATO, SALDO;
+    bool Saldo() const { return NOMEDOC == "SALDO"; }
+};
+std::vector<TRigaRiepilogoCliente> RiepilogoOrdineCliente(zel::db::Transaction& tr, int ID_AAA);
 
 }  // namespace zelvora

@@ -5,6 +5,7 @@
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -129,6 +130,7 @@ void RegistraFinestreDocumenti() {
         return new TFDocumentiAccompagnatori(owner, AmbienteDocumenti());
     });
     RegistraFinestreNumerazione();
+    RegistraOrdiniClienti();
     RegistraRicercheDocumento();
     RegistraFattureDifferite();
     RegistraGestioneEffetti();
@@ -169,7 +171,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
             .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick)
-            .On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
+            .On("OrdineClick", &T::OrdineClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
             .On("TemplateDocClick", &T::TemplateDocClick).On("PreferenzeClick", &T::PreferenzeClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
@@ -181,7 +183,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnRicercaDestinazione", &T::BtnRicercaDestinazione).Component("BtnListini", &T::BtnListini)
             .Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
             .Component("BtnTemplateDoc", &T::BtnTemplateDoc)
-            .Component("BtnPreferenze", &T::BtnPreferenze)
+            .Component("BtnPreferenze", &T::BtnPreferenze).Component("bOrdine", &T::bOrdine)
             .Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC).Component("SCONTO", &T::SCONTO)
             .Component("SCONTOC", &T::SCONTOC).Component("TEL_DES", &T::TEL_DES).Component("EMAIL_DES", &T::EMAIL_DES)
             .Component("DATACONS", &T::DATACONS).Component("ORACONS", &T::ORACONS).Component("COLLI", &T::COLLI)
@@ -624,6 +626,7 @@ void TFDocumentiAccompagnatori::Mostra() {
             ? "Invia"
             : "Email");
     BtnNuovo->SetEnabled(!modifica);
+    bOrdine->SetEnabled(doc_.Stato() == TStatoDoc::stInsert);
     BtnSalva->SetEnabled(modifica);
     BtnAnnulla->SetEnabled(modifica);
     BtnAggiungiRiga->SetEnabled(modifica);
@@ -1277,6 +1280,76 @@ void TFDocumentiAccompagnatori::IncollaClick() {
         for (const std::string& e : esito.Errori) t += "\n" + e;
         Avvisa(t);
     }
+}
+
+void TFDocumentiAccompagnatori::OrdineClick() {
+    auto* f = dynamic_cast<TFOrdiniClienti*>(CreaFinestraUnaVolta("TFOrdiniClienti"));
+    if (!f) {
+        Avvisa("FOrdiniClienti non registrata");
+        return;
+    }
+    f->SetDocumento(this);
+    f->Show();
+}
+
+bool TFDocumentiAccompagnatori::ConsegnaOrdini(const TConsegnaOrdini& c) {
+    if (doc_.Stato() == TStatoDoc::stEdit) {
+        Avvisa("Salvare o annullare il documento in modifica prima di consegnare gli ordini !");
+        return false;
+    }
+    if (doc_.Stato() == TStatoDoc::stBrowse) NuovoClick();
+    if (doc_.Stato() != TStatoDoc::stInsert) return false;
+    if (c.ID_NOMEDOC > 0 && doc_.Testa().ID_NOMEDOC() != c.ID_NOMEDOC) doc_.ImpostaNomeDoc(c.ID_NOMEDOC);
+    if (doc_.Testa().ID_CLI() != c.ID_CLI) doc_.ImpostaCliente(c.ID_CLI);
+    rDOCMAST& t = doc_.Testa();
+    t.SetNUMORD(0);
+    t.SetALFAORD("");
+    t.SetDATORD(std::nullopt);
+    t.SetCIG("");
+    for (int k = 1; k <= 3; ++k) {
+        doc_.ImpostaPercentualeSpesa(k, c.SP_PER[static_cast<std::size_t>(k - 1)]);
+        if (c.SP_PER[static_cast<std::size_t>(k - 1)].IsZero()) doc_.ImpostaSpesa(k, c.SP[static_cast<std::size_t>(k - 1)]);
+    }
+    doc_.ImpostaSconto(c.SCONTO);
+    doc_.ImpostaScontoCifra(c.SCONTOC);
+    int ord = 1;
+    for (const rDOCDET& r : doc_.Righe()) ord = std::max(ord, r.ORD() + 1);
+    std::vector<rDOCDET> righe;
+    try {
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            righe = RigheDiConsegna(tr, c.Righe, doc_.Testa().ID_NOMEDOC(), 0, ord);
+        });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Righe degli ordini non lette\n") + e.what());
+        return false;
+    }
+    // The order lines' own columns go with their delivery rows, written by the save.
+    std::vector<std::string> erroriAgg;
+    if (!agg_.empty())
+        for (const rDOCDET& r : righe) {
+            try {
+                auto v = ValoriAggiuntivi(amb_.Documento.Rec.Connessione(), kAgg, "ID_DOCDET", r.ID_ORD(), agg_);
+                if (std::any_of(v.begin(), v.end(), [](const auto& c) { return !c.second.empty(); }))
+                    aggIncollati_[r.ORD()] = std::move(v);
+            } catch (const std::exception& e) {
+                erroriAgg.push_back(e.what());
+            }
+        }
+    doc_.IncollaRighe(std::move(righe));  // the head's packages follow the rows
+    for (const std::string& e : erroriAgg) Avvisa("Dati aggiuntivi della riga non copiati\n" + e);
+    if (const auto d = DestinazioneComune(c.Righe)) {
+        doc_.ImpostaDestinazione(*d);
+        t.SetNUMORD(0);
+        t.SetALFAORD("");
+        t.SetDATORD(std::nullopt);
+        t.SetCIG("");
+    } else {
+        Avvisa("Scegliere la destinazione merci");
+    }
+    doc_.RicalcolaTotali();
+    PulisciLinea();
+    Mostra();
+    return true;
 }
 
 void TFDocumentiAccompagnatori::TemplateDocClick() {

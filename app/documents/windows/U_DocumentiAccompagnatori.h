@@ -22,6 +22,7 @@
 #include "app/documents/U_ControlliPA.h"
 #include "app/documents/U_Documento.h"
 #include "app/documents/windows/U_Documento.h"
+#include "app/documents/windows/U_FOrdiniClienti.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/records/U_DatiAggiuntivi.h"
 #include "platform/db/Dataset.h"
@@ -41,7 +42,7 @@ const TAmbienteDocumenti& AmbienteDocumenti();
 // Registers TFDocumentiAccompagnatori with the dispatcher's window registry.
 void RegistraFinestreDocumenti();
 
-class TFDocumentiAccompagnatori : public TFDocumento {
+class TFDocumentiAccompagnatori : public TFDocumento, public IConsegnaOrdiniCliente {
 public:
     TFDocumentiAccompagnatori(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb);
     ~TFDocumentiAccompagnatori() override;
@@ -52,7 +53,7 @@ public:
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
-              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr;
+              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr, *bOrdine = nullptr;
     // Typed in the head and its pages.
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
@@ -155,6 +156,12 @@ public:
     void TemplateDocClick();
     // The sales preferences ("Preferenze documenti di vendita"), centred over the editor.
     void PreferenzeClick();
+    // The customer orders to deliver ("Ordini clienti"), delivering into this editor.
+    void OrdineClick();
+    // A delivery of customer-order lines: into the new document being entered (one
+    // is started in browse; refused while a saved one is edited), its customer,
+    // name, charges and discount set, the rows appended pointing to their lines.
+    bool ConsegnaOrdini(const TConsegnaOrdini& c) override;
     // The expense boxes captioned by the company's three default expenses.
     void EtichetteSpese();
     // The head's pages by the company settings: "Ordine" while the customer's order

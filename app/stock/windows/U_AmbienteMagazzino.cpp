@@ -20,6 +20,7 @@
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "app/stock/windows/U_FRicercaOrdiniFor.h"
 #include "app/stock/windows/U_FCassettoOrdini.h"
+#include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
@@ -89,6 +90,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFRiepilogoOrdineFornitore", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRiepilogoOrdineFornitore(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRiepilogoOrdineCliente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRiepilogoOrdineCliente(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRicercaCaricoScarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaCaricoScarico(owner, AmbienteMagazzino());

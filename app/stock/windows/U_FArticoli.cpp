@@ -21,6 +21,7 @@
 #include "app/stock/windows/U_EShopMagazzino.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/U_AppuntiMagazzino.h"
 #include "app/stock/U_Categorie.h"
@@ -101,7 +102,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick)
-            .On("butORD_FORClick", &T::butORD_FORClick);
+            .On("butORD_FORClick", &T::butORD_FORClick).On("butORD_CLIClick", &T::butORD_CLIClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnGeneraVarianti", &T::BtnGeneraVarianti)
@@ -109,7 +110,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
+            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
@@ -580,6 +581,7 @@ void TFArticoli::MostraRecord() {
     ACQ->SetText(Currency::FromDouble(a.ACQ()).ToFixed(amb_.Decimali, ','));
     GIACENZA->SetText(a.GIACENZA().ToFixed(2, ','));
     ORD_FOR->SetText(a.ORD_FOR().ToFixed(2, ','));
+    ORD_CLI->SetText(a.ORD_CLI().ToFixed(2, ','));
     RICARICO->SetItemIndex(a.RICARICO() == 1 ? 1 : 0);
     LabCancellato->SetVisible(editor_.Cancellato());
     {
@@ -953,6 +955,11 @@ void TFArticoli::butORD_FORClick() {
     // The summary shows a saved item.
     if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
     ApriRiepilogoOrdineFornitore(editor_.Articolo().ID_AAA());
+}
+
+void TFArticoli::butORD_CLIClick() {
+    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
+    ApriRiepilogoOrdineCliente(editor_.Articolo().ID_AAA());
 }
 
 void TFArticoli::IncollaImmagineClick() {

@@ -52,6 +52,8 @@ public:
     // The stock page's quantity on supplier order and its summary.
     zel::ui::TEdit* ORD_FOR = nullptr;
     ZelBitBtn* butORD_FOR = nullptr;
+    zel::ui::TEdit* ORD_CLI = nullptr;
+    ZelBitBtn* butORD_CLI = nullptr;
     ZelBitBtn* BtnValori = nullptr;
     zel::ui::TComboBox* cxUtility = nullptr;
     ZelBitBtn* BtnUtility = nullptr;
@@ -144,6 +146,8 @@ public:
     void IncollaImmagineClick();
     // The supplier-order lines behind the shown item's quantity on order.
     void butORD_FORClick();
+    // "..." beside "Ordinato da clienti": the customer-order lines behind it.
+    void butORD_CLIClick();
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);

@@ -7,6 +7,7 @@
 #include "app/stock/U_OrdiniFornitori.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "platform/core/ScopeGuard.h"
 
@@ -210,14 +211,7 @@ int TFPreOrdineFornitoreNew::ArticoloCorrente() {
 }
 
 void TFPreOrdineFornitoreNew::OrdCliClick() {
-    const int id = ArticoloCorrente();
-    if (id < 1) return;
-    TForm* f = CreaFinestraUnaVolta("TFRiepilogoOrdineCliente");
-    if (!f) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso("FRiepilogoOrdineCliente non registrata");
-        return;
-    }
-    f->Show();
+    if (const int id = ArticoloCorrente(); id >= 1) ApriRiepilogoOrdineCliente(id);
 }
 
 void TFPreOrdineFornitoreNew::OrdForClick() {

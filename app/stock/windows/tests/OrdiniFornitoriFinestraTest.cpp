@@ -166,11 +166,16 @@ TEST_F(OrdiniFornitoriFinestra, GeneraOrdiniWritesTheProposedOrderAndTheEditorSh
     TForm* of = zelvora::IstanzaFinestra("TFRiepilogoOrdineFornitore");
     ASSERT_NE(of, nullptr);
     EXPECT_TRUE(of->Visible());
+    p->BtnOrdCli->Click();
+    TForm* oc = zelvora::IstanzaFinestra("TFRiepilogoOrdineCliente");
+    ASSERT_NE(oc, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(oc->Visible());
     p->BtnGiacenza->Click();
     TForm* gi = zelvora::IstanzaFinestra("TFRiepilogoGiacenza");
     ASSERT_NE(gi, nullptr);
     EXPECT_TRUE(gi->Visible());
     of->Close();
+    oc->Close();
     gi->Close();
     p->Bordina->Click();
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();

@@ -1,0 +1,73 @@
+"""A customer order delivered from the sales document editor on the demo company: in a
+new document, "Ordini" opens "Ordini clienti"; the seeded customer picked from its
+list shows the order's line of 10; with 3 in stock "Consegna tutto il possibile >>>"
+proposes 3 and "Gira a documento di  vendita >>>" fills the document, which is saved.
+Once the program has ended: the saved document's row points to the order line, the
+line has delivered 3 and the item's quantity on customer order is 7.
+
+The set-up is the invoice scenario's (customer, item, invoice name) plus a document
+name of type "Ordine Cliente" with an order of 10 of the item for the customer."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fattura  # noqa: E402
+import vendite
+from vendite import clic, record, salva
+import zelsys
+from zelsys import check, expect
+
+CHIAVE = 990001
+ORDINI = "Ordini clienti"
+zelsys.FORMS.update({ORDINI: ("app/documents/windows/U_FOrdiniClienti.zfm", (0, 0))})
+ORDINE = (982 + 40, 8 + 12)  # the editor's "Ordini"
+
+
+def prepare(p):
+    fattura.prepare(p)
+    p.sql(f"""
+INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES ({CHIAVE}, 2, 'Ordini clienti prova');
+INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({CHIAVE}, 'Ordine prova', 6, {CHIAVE}, 0);
+INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, CS)
+  SELECT {CHIAVE}, 6, {CHIAVE}, ID_CLI, 1, CURRENT_DATE, 'OC' FROM CCC WHERE RAG = '{fattura.CLIENTE}';
+INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, CP, STOP_ORDINE)
+  SELECT {CHIAVE}, {CHIAVE}, 1, ID_AAA, 10, 0, 'OC', 2.5, 3.05, ID_IVA, 0, 0 FROM AAA WHERE DES = '{fattura.ARTICOLO}';
+UPDATE AAA SET GIACENZA = 3 WHERE DES = '{fattura.ARTICOLO}';
+COMMIT""")
+
+
+def run(p):
+    main = p.start_to_main_window(warnings_after_main=0)
+
+    def apri():
+        p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 0)
+    w = expect(p, apri, "documenti-accompagnatori", boxes=0, window="Documenti accompagnatori")
+    clic(p, w, vendite.NUOVO)
+    p.shot("nuovo")
+    prima = p.known_ids()
+    clic(p, w, ORDINE)
+    o = p.wait_window(ORDINI, new_after=prima)
+    p.shot("ordini-clienti")
+    # The customers' list drops down with the one customer that has open orders.
+    prima = p.known_ids()
+    p.click_control(o, ORDINI, "Clienti")
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.shot("clienti-tendina")
+    p.click(tendina, 60, tendina.h // 2)
+    p.wait_gone(tendina)
+    p.shot("cliente-scelto")
+    p.click_control(o, ORDINI, "BtnConsegnaPossibile")
+    p.shot("consegna-possibile")
+    p.click_control(o, ORDINI, "BtnGira")
+    p.wait_gone(o)
+    p.shot("documento-riempito")
+    salva(p, w)
+    zelsys.close_window(p, w)
+    p.end_program(main)
+
+    consegna = record(p, f"select cast(R.QUANTITA as integer) Q, D.ID_TIPODOC from DOCDET R join DOCMAST D on "
+                         f"D.ID_DOC = R.ID_DOC where R.ID_ORD = {CHIAVE}")
+    check(len(consegna) == 1 and consegna[0]["Q"] == "3", f"one delivered row of 3 pointing to the order line: {consegna}")
+    ordine = record(p, f"select cast(R.QLORDA as integer) QLORDA, cast(A.ORD_CLI as integer) ORD_CLI from DOCDET R "
+                       f"join AAA A on A.ID_AAA = R.ID_AAA where R.ID_DOCDET = {CHIAVE}")
+    check(ordine == [{"QLORDA": "3", "ORD_CLI": "7"}], f"the line delivered 3, 7 still on order: {ordine}")
