@@ -324,10 +324,6 @@ std::vector<TSerieNumerica> SerieNumeriche(Transaction& tr) {
     return v;
 }
 
-void ImpostaProssimoNumero(Transaction& tr, int ID_NUM, int NUM) {
-    tr.Execute("Update NUMERAZIONE Set NUM = :N Where ID_NUM = :K", {{"N", NUM}, {"K", ID_NUM}});
-}
-
 std::vector<TSerialeProduzione> SerialiProduzione(Transaction& tr, int ID_AAA, Currency Q) {
     const std::int64_t unita = Arrotonda(Q, 0).Raw() / Currency::Scale;
     std::vector<TSerialeProduzione> v;

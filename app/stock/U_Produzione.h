@@ -113,7 +113,6 @@ struct TSerieNumerica {
     std::string NOME;
 };
 std::vector<TSerieNumerica> SerieNumeriche(zel::db::Transaction& tr);
-void ImpostaProssimoNumero(zel::db::Transaction& tr, int ID_NUM, int NUM);
 
 // One unit's serial number when the goods produced carry one each.
 struct TSerialeProduzione {

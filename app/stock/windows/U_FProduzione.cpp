@@ -9,6 +9,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/windows/U_Stampa.h"
+#include "app/stock/U_CassettoOrdini.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
