@@ -23,6 +23,7 @@
 #include "app/journal/windows/U_ControlloIncassiIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/journal/windows/U_FormPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
@@ -355,6 +356,32 @@ TEST_F(PreferenzePN, WithDebugOnTheCausalLabelOpensTheEntryInTheTemplateWhereOnl
     EXPECT_TRUE(t->cxSalvaScritture->Enabled());
     EXPECT_EQ(t->Template().Dati().Corrente().S_DARE(), C("12"));
     EXPECT_EQ(t->GrPNCONT->FooterText(3), "12,00");
+    t->Close();
+    app.ProcessPosted();
+}
+
+TEST_F(PreferenzePN, TheTemplatePagesThroughItsEntriesAndKeepsAnEditedOneOpen) {
+    ApriPrimaNotaNew({901, 902, 903}, 0);
+    auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Posizione->Text(), "1 di 3");
+    t->btnSuccessivo->Click();
+    EXPECT_EQ(t->Posizione->Text(), "2 di 3");
+    EXPECT_EQ(t->CF_SOGGETTO->Text(), "Bianchi");
+    EXPECT_EQ(t->LAB_SOGGETTO->Text(), "Fornitore");
+    EXPECT_EQ(t->PAGAMEN_PAGAME->Text(), "30-60-90");
+    t->btnUltimo->Click();
+    EXPECT_EQ(t->NREG->Text(), "3");
+    t->btnPrecedente->Click();
+    t->btnPrimo->Click();
+    EXPECT_EQ(t->Posizione->Text(), "1 di 3");
+    t->btnModifica->Click();
+    Rispondi(1);
+    t->Close();
+    app.ProcessPosted();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Salvare le modifiche prima di chiudere la finestra!!!"});
+    ASSERT_EQ(IstanzaFinestra("TFFormPN"), t);
+    t->btnSalva->Click();
     t->Close();
     app.ProcessPosted();
 }
