@@ -1,6 +1,8 @@
 #include "app/journal/windows/U_FormPNFinestra.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "platform/core/Text.h"
 
 ZEL_FORM(U_FormPN)
 
@@ -62,7 +64,8 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
       pncont_(zel::db::Dataset::CreateInMemory({{"CCO", FieldType::String, 10},
                                                 {"PDC_IT_DES", FieldType::String, 124},
                                                 {"DARE", FieldType::Numeric, 0, 2},
-                                                {"AVERE", FieldType::Numeric, 0, 2}})),
+                                                {"AVERE", FieldType::Numeric, 0, 2},
+                                                {"DARAV", FieldType::String, 1}})),
       reiv_(zel::db::Dataset::CreateInMemory({{"IVA_IV_A", FieldType::String, 131},
                                               {"IMPONIBILE", FieldType::Numeric, 0, 2},
                                               {"IMPOSTA", FieldType::Numeric, 0, 2},
@@ -92,6 +95,19 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
     GrSCADFA->AddColumn("PAGATO", "Pagato", 60).ReadOnly = true;
     GrSCADFA->AddColumn("RIF", "Riferimento", 300);
     Somma(GrSCADFA->AddColumn("IMPOR", "Totale", 110)).ReadOnly = true;
+    // A line's side decides which amount can be typed; the other is greyed.
+    pncont_.AfterScroll = [this](zel::db::Dataset&) { Lato(); };
+    GrPNCONT->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& st) {
+        if (!c || (c->FieldName != "DARE" && c->FieldName != "AVERE")) return;
+        const zel::db::Field f = r.FieldByName("DARAV");
+        const std::string lato = f.IsNull() ? "" : zel::Trim(f.AsString());
+        if ((lato == "D" && c->FieldName == "AVERE") || (lato == "A" && c->FieldName == "DARE")) {
+            const TFComuniForm* k = FComuni();
+            const std::optional<TStile> g = k ? k->Stile("StileGrigio") : StileComune("StileGrigio", TColoriGriglia{});
+            if (g && g->Sfondo != clNone) st.Color = g->Sfondo;
+            if (g && g->Testo != clNone) st.TextColor = g->Testo;
+        }
+    };
     DsPNCONT->SetDataSet(&pncont_);
     DsREIV->SetDataSet(&reiv_);
     DsSCADFA->SetDataSet(&scadfa_);
@@ -133,12 +149,13 @@ void TFFormPN::Mostra() {
     PAGAMEN_PAGAME->SetText(c ? s->PAGAMEN_PAGAME : "");
     COMPETENZADF->SetChecked(c && s->Pn.COMPETENZADF() == 1);
     if (c) {
-        for (const auto& r : s->PNCONT) pncont_.LoadRow({r.R.CCO(), r.PDC_IT_DES, r.DARE, r.AVERE});
+        for (const auto& r : s->PNCONT) pncont_.LoadRow({r.R.CCO(), r.PDC_IT_DES, r.DARE, r.AVERE, r.R.DARAV()});
         for (const auto& r : s->REIV)
             reiv_.LoadRow({r.TestoIVA(), r.R.IMPONIBILE(), r.R.IMPOSTA(), r.IMPOSTA_INDET, r.R.IMPORTO()});
         for (const auto& r : s->SCADFA) scadfa_.LoadRow({r.R.SCAD(), r.R.PAGATO() == 1, r.R.RIF(), r.R.IMPOR()});
     }
     pncont_.First();
+    Lato();
     reiv_.First();
     scadfa_.First();
     mostra_ = false;
@@ -154,6 +171,19 @@ void TFFormPN::SetStato(TFormPN::TStato s) {
     const bool sfoglia = s == TFormPN::TStato::stBrowse;
     for (TButton* b : {btnModifica, btnPrimo, btnPrecedente, btnSuccessivo, btnUltimo, cxSalvaScritture})
         b->SetEnabled(sfoglia);
+}
+
+void TFFormPN::Lato() {
+    std::string lato;
+    if (!pncont_.IsEmpty()) {
+        const zel::db::Field f = pncont_.FieldByName("DARAV");
+        lato = f.IsNull() ? "" : zel::Trim(f.AsString());
+    }
+    for (int i = 0; i < GrPNCONT->ColumnCount(); ++i) {
+        TColumn& c = GrPNCONT->Columns(i);
+        if (c.FieldName == "DARE") c.ReadOnly = lato == "A";
+        if (c.FieldName == "AVERE") c.ReadOnly = lato == "D";
+    }
 }
 
 void TFFormPN::PrimoClick() { form_.Dati().Vai(0); }

@@ -53,6 +53,8 @@ private:
     // The current entry into the controls and grids.
     void Mostra();
     void SetStato(TFormPN::TStato s);
+    // The amount columns the current line's side allows.
+    void Lato();
     // The edited header and account lines back into the model.
     void Riprendi();
     TAmbienteRecord amb_;

@@ -345,11 +345,16 @@ TEST_F(PreferenzePN, WithDebugOnTheCausalLabelOpensTheEntryInTheTemplateWhereOnl
 
     t->btnModifica->Click();
     EXPECT_FALSE(t->cxSalvaScritture->Enabled());
+    EXPECT_FALSE(t->GrPNCONT->UserEditCell(0, 3, "12"));  // a debit line takes no credit
+    EXPECT_NE(t->GrPNCONT->CellStyle(0, 3), TCellStyle{});
+    EXPECT_EQ(t->GrPNCONT->CellStyle(0, 2), TCellStyle{});
     ASSERT_TRUE(t->GrPNCONT->UserEditCell(0, 2, "12"));
     avvisi.clear();
     t->btnSalva->Click();
     EXPECT_EQ(avvisi, std::vector<std::string>{"la scrittura non pareggia!!!"});
     EXPECT_TRUE(t->btnSalva->Enabled());  // still editing
+    t->GrPNCONT->SetRow(1);  // the credit line focused: its credit opens, its debit closes
+    EXPECT_FALSE(t->GrPNCONT->UserEditCell(1, 2, "12"));
     ASSERT_TRUE(t->GrPNCONT->UserEditCell(1, 3, "12"));
     t->btnSalva->Click();
     EXPECT_FALSE(t->btnSalva->Enabled());
