@@ -346,6 +346,70 @@ TScadenzaModelloPN& TModelloPN::AggiungiScadenza() {
     return s.SCADFA.back();
 }
 
+void TModelloPN::AddCosto(const std::string& Cco, zel::Currency Cifra, zel::Currency Sconto) {
+    auto& s = Corrente();
+    auto it = std::find_if(s.COSTI.begin(), s.COSTI.end(), [&](const TCostoModelloPN& c) { return c.CCO == Cco; });
+    if (it == s.COSTI.end()) {
+        TCostoModelloPN c;
+        c.ID_D = prossimoD_++;
+        c.CCO = Cco;
+        s.COSTI.push_back(c);
+        it = s.COSTI.end() - 1;
+    }
+    if (Cifra >= zel::Currency()) it->CIFRA_P += Cifra;
+    else it->CIFRA_N -= Cifra;
+    it->SCONTO += Sconto;
+}
+
+bool TModelloPN::GeneraScritturaDaFattura() {
+    auto& s = Corrente();
+    if (s.CAUSCOL.size() < 3) {
+        Avvisa(amb_.Avviso, "La causale contabile deve avere almeno tre righe (soggetto, costi, iva) per generare la "
+                            "scrittura dalla fattura");
+        return false;
+    }
+    const std::string da1 = s.CAUSCOL[0].DA(), da2 = s.CAUSCOL[1].DA(), da3 = s.CAUSCOL[2].DA();
+    const std::string cco3 = s.CAUSCOL[2].CCO();
+    // A side other than D or A leaves the line without amount: the balance check reports it.
+    auto importo = [&](int riga, const std::string& lato, zel::Currency v) {
+        if (lato == "D") SetDARE(riga, v);
+        else if (lato == "A") SetAVERE(riga, v);
+    };
+    auto opposto = [](const std::string& lato) { return lato == "D" ? std::string("A") : lato == "A" ? "D" : lato; };
+    s.PNCONT.clear();
+    auto ultima = [&] { return static_cast<int>(s.PNCONT.size()) - 1; };
+
+    AggiungiRiga(s.CF_CCON).PDC_IT_DES = s.CF_SOGGETTO;
+    importo(ultima(), da1, s.TOTALI.IMPORTO);
+    for (const TCostoModelloPN& c : s.COSTI) {
+        AggiungiRiga(c.CCO);
+        // Net of its negative lines, on the cost side, or on the other side when
+        // the negatives prevail: a line keeps one side.
+        const zel::Currency netto = c.CIFRA_P - c.CIFRA_N;
+        if (netto >= zel::Currency()) importo(ultima(), da2, netto);
+        else importo(ultima(), opposto(da2), -netto);
+    }
+    if (!s.TOTALI.IMPOSTA.IsZero()) {
+        AggiungiRiga(cco3);
+        importo(ultima(), da3, s.TOTALI.IMPOSTA);
+    }
+    for (const TCastIvaModelloPN& c : s.CAST_IVA) AggiungiIva(c.ID_IVA, c.IMPONIBILE, c.IMPOSTA, c.IMPORTO);
+    CalcolaTotaliScadenze();
+    GeneraScadenze();
+    return true;
+}
+
+void TModelloPN::CalcolaTotaliScadenze() {
+    auto& s = Corrente();
+    zel::Currency imponibile, iva;
+    for (const TIvaModelloPN& r : s.REIV) {
+        imponibile += r.R.IMPONIBILE();
+        if (r.IVA_TIVA != zel::Currency::FromInt(6)) iva += r.R.IMPOSTA();
+    }
+    s.IMPONIBILE_SCADENZE = imponibile;
+    s.IVA_SCADENZE = iva;
+}
+
 TSQLConnection* TModelloPN::Seguente(int anno) {
     // The following year's database is the current year's, and only for the previous year.
     if (anno != cdAnno1 || !connessione_) return nullptr;

@@ -45,9 +45,27 @@ struct TScadenzaModelloPN {
     rSCADFA R;
 };
 
-// The counterparty of the invoice an entry is built from (subject lookup and creation).
+// The totals and counterparty of the invoice an entry is built from (subject
+// lookup and creation).
 struct TTotaliModelloPN {
+    zel::Currency IMPORTO, IMPONIBILE, IMPOSTA;
     std::string RAG, LOCALITA, CAP, INDI, PROV, NAZIONE, PIVA, CFIS;
+    std::string NOME_FILE;
+};
+
+// An imported invoice's lines summed by account: non-negative amounts in
+// CIFRA_P, negative ones as a positive sum in CIFRA_N; discounts kept, not posted.
+struct TCostoModelloPN {
+    int ID_D = 0;
+    std::string CCO;
+    zel::Currency CIFRA_P, CIFRA_N, SCONTO;
+};
+
+// One rate of an imported invoice's VAT summary.
+struct TCastIvaModelloPN {
+    int ID_D = 0;
+    int ID_IVA = 0;
+    zel::Currency IMPONIBILE, IMPOSTA, IMPORTO;
 };
 
 struct TScritturaModelloPN {
@@ -66,6 +84,8 @@ struct TScritturaModelloPN {
     std::vector<TIvaModelloPN> REIV;
     std::vector<TScadenzaModelloPN> SCADFA;
     TTotaliModelloPN TOTALI;
+    std::vector<TCostoModelloPN> COSTI;
+    std::vector<TCastIvaModelloPN> CAST_IVA;
 
     zel::Currency S_DARE() const;
     zel::Currency S_AVERE() const;
@@ -125,6 +145,18 @@ public:
     // refused with a warning while one of them is settled (here, or its copy in
     // the following year).
     void GeneraScadenze();
+
+    // ---- an entry from an imported invoice
+    // Adds one invoice line to the current entry's amounts by account.
+    void AddCosto(const std::string& Cco, zel::Currency Cifra, zel::Currency Sconto);
+    // Replaces the current entry's lines by the staged invoice's (subject, costs,
+    // VAT after the causal's first three rows), appends its VAT lines and rebuilds
+    // its due dates. A causal with fewer than three rows is refused with a warning
+    // and the entry is left as it was (false).
+    bool GeneraScritturaDaFattura();
+    // The due dates' bases from the VAT lines: every taxable amount, the tax of
+    // every line whose VAT kind is not 6.
+    void CalcolaTotaliScadenze();
 
     // Appends the stored entries of `ListaID_PN` from the database of folder `Anno`.
     void Load(const std::vector<int>& ListaID_PN, int Anno);

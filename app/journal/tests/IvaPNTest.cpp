@@ -41,6 +41,9 @@ TEST(IvaPN, CompetenceByDocumentDate) {
     EXPECT_EQ(ScadenzaCompetenzaDF(EncodeDate(2023, 11, 10), "T"), EncodeDate(2023, 12, 18));  // 16 Dec is a Saturday
     EXPECT_EQ(ScadenzaCompetenzaDF(EncodeDate(2001, 3, 20), "M"), EncodeDate(2001, 4, 17));   // Easter Monday
     EXPECT_EQ(ScadenzaCompetenzaDF(EncodeDate(2023, 1, 31), "T"), EncodeDate(2023, 3, 16));
+    // The end of the month moved on one month keeps its day: 28 March, 30 April.
+    EXPECT_EQ(ScadenzaCompetenzaDF(EncodeDate(2023, 2, 10), "T"), EncodeDate(2023, 4, 13));
+    EXPECT_EQ(ScadenzaCompetenzaDF(EncodeDate(2023, 3, 10), "T"), EncodeDate(2023, 5, 16));
     const struct {
         zel::TDateTime df, dr;
         int tipo;

@@ -2,6 +2,8 @@
 // loading and saving entries on a template copy.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/journal/U_ModelloPN.h"
 #include "app/journal/testing/FixturePN.h"
 
@@ -169,6 +171,104 @@ TEST_F(ModelloPNTest, PaidDueDatesAreNeverRegenerated) {
     m.SetDATDOC(zel::EncodeDate(2024, 4, 1));
     EXPECT_EQ(s.SCADFA.size(), 3u);
     EXPECT_NE(avvisi.back().find("già pagate"), std::string::npos);
+}
+
+
+// An imported purchase invoice of supplier 9 on causal `caus`: its lines by
+// account, its VAT summary and its totals, then the entry generated from them.
+struct Fattura {
+    std::vector<std::tuple<std::string, zel::Currency>> righe;
+    std::vector<std::tuple<int, zel::Currency, zel::Currency>> riepilogo;  // rate, taxable, tax
+};
+
+TScritturaModelloPN& DaFattura(TModelloPN& m, const Fattura& f, bool& generata, int caus = 2) {
+    auto& s = m.Append();
+    m.SetID_CAUS(caus);
+    m.SetNSOGG(9);
+    m.SetDATDOC(zel::EncodeDate(2024, 3, 1));
+    m.SetID_PAG(2);
+    for (const auto& [cco, cifra] : f.righe) m.AddCosto(cco, cifra, zel::Currency());
+    for (const auto& [iva, imponibile, imposta] : f.riepilogo) {
+        s.CAST_IVA.push_back({0, iva, imponibile, imposta, imponibile + imposta});
+        s.TOTALI.IMPONIBILE += imponibile;
+        s.TOTALI.IMPOSTA += imposta;
+    }
+    s.TOTALI.IMPORTO = s.TOTALI.IMPONIBILE + s.TOTALI.IMPOSTA;
+    generata = m.GeneraScritturaDaFattura();
+    return s;
+}
+
+// Account, debit, credit of every line.
+std::vector<std::tuple<std::string, zel::Currency, zel::Currency>> Righe(const TScritturaModelloPN& s) {
+    std::vector<std::tuple<std::string, zel::Currency, zel::Currency>> v;
+    for (const auto& r : s.PNCONT) {
+        v.emplace_back(r.R.CCO(), r.DARE, r.AVERE);
+        EXPECT_EQ(r.R.CIFRA(), r.DARE.IsZero() ? r.AVERE : r.DARE);
+        EXPECT_EQ(r.R.DARAV(), r.DARE.IsZero() ? "A" : "D");
+        EXPECT_TRUE(r.DARE.IsZero() || r.AVERE.IsZero());
+    }
+    return v;
+}
+
+TEST_F(ModelloPNTest, AnImportedInvoiceBecomesABalancedEntryAfterItsCausalsFirstThreeRows) {
+    TModelloPN m(amb);
+    bool generata = false;
+    auto& s = DaFattura(m, {{{"820100", C("100")}, {"820200", C("30")}, {"820100", C("50")}}, {{22, C("180"), C("39.60")}}},
+                        generata);
+    ASSERT_TRUE(generata);
+    const zel::Currency zero;
+    EXPECT_EQ(Righe(s), (std::vector<std::tuple<std::string, zel::Currency, zel::Currency>>{
+                            {"7000000009", zero, C("219.60")},
+                            {"820100", C("150"), zero},
+                            {"820200", C("30"), zero},
+                            {"260200", C("39.60"), zero}}));
+    EXPECT_EQ(s.PNCONT[0].PDC_IT_DES, "Bianchi");
+    ASSERT_EQ(s.REIV.size(), 1u);
+    EXPECT_EQ(s.REIV[0].TestoIVA(), "22 Iva 22%");
+    EXPECT_EQ(s.IMPONIBILE_SCADENZE, C("180"));
+    EXPECT_EQ(s.IVA_SCADENZE, C("39.60"));
+    ASSERT_EQ(s.SCADFA.size(), 3u);
+    EXPECT_EQ(s.SCADFA[0].R.IMPOR() + s.SCADFA[1].R.IMPOR() + s.SCADFA[2].R.IMPOR(), C("219.60"));
+    EXPECT_TRUE(m.ControlloScrittura());
+    ASSERT_TRUE(m.SalvaScrittureDB()) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + std::to_string(s.Pn.ID_PN())), 4);
+}
+
+TEST_F(ModelloPNTest, NegativeLinesNetOnTheirAccountAndAPrevailingNegativeGoesToTheOtherSide) {
+    TModelloPN m(amb);
+    bool generata = false;
+    // 100 - 20 on one account, a credit of 30 alone on another, no tax: 50 in all.
+    auto& s = DaFattura(m, {{{"820100", C("100")}, {"820100", C("-20")}, {"820200", C("-30")}}, {{22, C("50"), C("0")}}},
+                        generata);
+    ASSERT_TRUE(generata);
+    const zel::Currency zero;
+    EXPECT_EQ(Righe(s), (std::vector<std::tuple<std::string, zel::Currency, zel::Currency>>{
+                            {"7000000009", zero, C("50")}, {"820100", C("80"), zero}, {"820200", zero, C("30")}}));
+    EXPECT_EQ(s.COSTI[0].CIFRA_N, C("20"));
+    EXPECT_EQ(s.REIV.size(), 1u);  // no VAT account line, but the register line stays
+    EXPECT_TRUE(m.ControlloScrittura());
+}
+
+TEST_F(ModelloPNTest, VatOfKindSixCountsInTheTaxableBaseOfTheDueDatesOnly) {
+    Esegui({"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (66, '22S', "
+            "'Iva 22% split', 22, 0, 6, 0, 0) MATCHING (ID_IVA)"});
+    TModelloPN m(amb);
+    bool generata = false;
+    auto& s = DaFattura(m, {{{"820100", C("150")}}, {{22, C("100"), C("22")}, {66, C("50"), C("11")}}}, generata);
+    ASSERT_TRUE(generata);
+    EXPECT_EQ(s.IMPONIBILE_SCADENZE, C("150"));
+    EXPECT_EQ(s.IVA_SCADENZE, C("22"));
+}
+
+TEST_F(ModelloPNTest, ACausalWithFewerThanThreeRowsIsRefusedAndTheEntryStays) {
+    TModelloPN m(amb);
+    bool generata = true;
+    auto& s = DaFattura(m, {{{"820100", C("100")}}, {{22, C("100"), C("22")}}}, generata, 8);
+    EXPECT_FALSE(generata);
+    EXPECT_NE(avvisi.back().find("almeno tre righe"), std::string::npos);
+    ASSERT_EQ(s.PNCONT.size(), 2u);  // the causal's template, untouched
+    EXPECT_EQ(s.PNCONT[0].R.CCO(), "7000xx");
+    EXPECT_TRUE(s.REIV.empty());
 }
 
 }  // namespace

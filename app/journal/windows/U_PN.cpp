@@ -16,6 +16,8 @@
 #include "app/journal/windows/U_ControlloIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
+#include "app/journal/windows/U_FormPNFinestra.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "platform/core/SysUtils.h"
@@ -88,6 +90,11 @@ void RegistraFinestrePrimaNota() {
         const zel::TDateTime oggi = zel::Date();
         return new TFAlberoBilancio(owner, a.Record, imp.InizioEsercizio.value_or(oggi), imp.FineEsercizio.value_or(oggi));
     });
+    RegistraFinestra("TFFormPN", [](TComponent* owner) -> TForm* {
+        const TAmbientePrimaNota& a = AmbientePrimaNota();
+        const TImpostazioniPN imp = a.Impostazioni ? a.Impostazioni() : TImpostazioniPN{};
+        return new TFFormPN(owner, a.Record, a.Dialoghi.Domanda, imp.RegimeIva, imp.IvaPerCassa);
+    });
     RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
     RegistraFinestreBridge();
 }
@@ -98,7 +105,7 @@ const TWindowClass& TFPrimaNota::Classe() {
         TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
         c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("FormKeyPress", &T::FormKeyPress)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("LabCausaleClick", &T::LabCausaleClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("LabNREGClick", &T::LabNREGClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
@@ -676,6 +683,11 @@ void TFPrimaNota::LabDATREGClick() {
     if (!f) return;
     f->SetID_PN(editor_.PN().Pn.ID_PN());
     Centra(f);
+}
+
+void TFPrimaNota::LabCausaleClick() {
+    if (!amb_.Debug || !amb_.Debug() || !editor_.Aperta() || editor_.PN().Pn.ID_PN() < 1) return;
+    ApriPrimaNotaNew(editor_.PN().Pn.ID_PN(), 0);
 }
 
 void TFPrimaNota::LabPagamentoClick() {

@@ -108,6 +108,8 @@ public:
     void LabDATREGClick();
     // Debug aid: the trial balance of the fiscal year as a tree.
     void LabPagamentoClick();
+    // Debug aid: the current entry in the journal-entry template.
+    void LabCausaleClick();
     void InvertiClick();
     void NPROTDblClick();
     void NPROTExit();

@@ -23,6 +23,8 @@
 #include "app/journal/windows/U_ControlloIncassiIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
+#include "app/journal/windows/U_FormPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
@@ -319,6 +321,74 @@ TEST_F(PreferenzePN, TheCashBasisCheckRebuildsTheChosenCollectionsVatLines) {
     EXPECT_EQ(Valuta("Select Sum(IMPOSTA) From REIV Where ID_PN = 902"), zel::Currency::Parse("22"));
     EXPECT_EQ(w->GridPN->RowCount(), 0);
     EXPECT_EQ(mostrati, std::vector<std::string>{"nessun errore nelle registrazioni iva per cassa"});
+}
+
+TEST_F(PreferenzePN, WithDebugOnTheCausalLabelOpensTheEntryInTheTemplateWhereOnlyABalancedEditIsKept) {
+    ASSERT_TRUE(pn->VaiAScrittura(903));
+    auto* etichetta = dynamic_cast<TControl*>(pn->FindComponent("LabCausale"));
+    ASSERT_NE(etichetta, nullptr);
+    etichetta->Click();
+    EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
+    debug = true;
+    etichetta->Click();
+    auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Visible());
+    EXPECT_EQ(t->Caption(), "Template Prima Nota");
+    EXPECT_EQ(t->Posizione->Text(), "1 di 1");
+    EXPECT_EQ(t->NREG->Text(), "3");
+    EXPECT_EQ(t->CAUSALE->Text(), "ROSSO giroconto");
+    EXPECT_EQ(t->INIZIO_ES->Text(), "01/01/2024");
+    ASSERT_EQ(t->GrPNCONT->RowCount(), 2);
+    EXPECT_EQ(t->GrPNCONT->FooterText(2), "10,00");
+    EXPECT_FALSE(t->btnSalva->Enabled());
+
+    t->btnModifica->Click();
+    EXPECT_FALSE(t->cxSalvaScritture->Enabled());
+    EXPECT_FALSE(t->GrPNCONT->UserEditCell(0, 3, "12"));  // a debit line takes no credit
+    EXPECT_NE(t->GrPNCONT->CellStyle(0, 3), TCellStyle{});
+    EXPECT_EQ(t->GrPNCONT->CellStyle(0, 2), TCellStyle{});
+    ASSERT_TRUE(t->GrPNCONT->UserEditCell(0, 2, "12"));
+    avvisi.clear();
+    t->btnSalva->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"la scrittura non pareggia!!!"});
+    EXPECT_TRUE(t->btnSalva->Enabled());  // still editing
+    t->GrPNCONT->SetRow(1);  // the credit line focused: its credit opens, its debit closes
+    EXPECT_FALSE(t->GrPNCONT->UserEditCell(1, 2, "12"));
+    ASSERT_TRUE(t->GrPNCONT->UserEditCell(1, 3, "12"));
+    t->btnSalva->Click();
+    EXPECT_FALSE(t->btnSalva->Enabled());
+    EXPECT_TRUE(t->cxSalvaScritture->Enabled());
+    EXPECT_EQ(t->Template().Dati().Corrente().S_DARE(), C("12"));
+    EXPECT_EQ(t->GrPNCONT->FooterText(3), "12,00");
+    t->Close();
+    app.ProcessPosted();
+}
+
+TEST_F(PreferenzePN, TheTemplatePagesThroughItsEntriesAndKeepsAnEditedOneOpen) {
+    ApriPrimaNotaNew({901, 902, 903}, 0);
+    auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Posizione->Text(), "1 di 3");
+    t->btnSuccessivo->Click();
+    EXPECT_EQ(t->Posizione->Text(), "2 di 3");
+    EXPECT_EQ(t->CF_SOGGETTO->Text(), "Bianchi");
+    EXPECT_EQ(t->LAB_SOGGETTO->Text(), "Fornitore");
+    EXPECT_EQ(t->PAGAMEN_PAGAME->Text(), "30-60-90");
+    t->btnUltimo->Click();
+    EXPECT_EQ(t->NREG->Text(), "3");
+    t->btnPrecedente->Click();
+    t->btnPrimo->Click();
+    EXPECT_EQ(t->Posizione->Text(), "1 di 3");
+    t->btnModifica->Click();
+    Rispondi(1);
+    t->Close();
+    app.ProcessPosted();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Salvare le modifiche prima di chiudere la finestra!!!"});
+    ASSERT_EQ(IstanzaFinestra("TFFormPN"), t);
+    t->btnSalva->Click();
+    t->Close();
+    app.ProcessPosted();
 }
 
 TEST_F(PreferenzePN, WithDebugOnTheRegistrationDateLabelInspectsTheEntrysCashBasisVat) {

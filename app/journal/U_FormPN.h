@@ -1,0 +1,47 @@
+#pragma once
+// The journal-entry template: the entries of a TModelloPN reviewed one at a
+// time and written together. The window is a thin view over it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/journal/U_ModelloPN.h"
+
+namespace zelvora {
+
+class TFormPN {
+public:
+    enum class TStato { stClose, stBrowse, stEdit, stInsert };
+
+    // `domanda`: the two-button question, true for the first button; `regimeIva`
+    // the company's VAT regime ("M" monthly).
+    TFormPN(const TAmbienteRecord& amb, std::function<bool(const std::string&, const std::string&, const std::string&)> domanda,
+            std::string regimeIva, int ivaPerCassa = 0, CConnessioneAnno connessione = {});
+
+    TModelloPN& Dati() { return *dati_; }
+    TStato Stato = TStato::stBrowse;
+    // The received-invoice row the entries come from (0 none).
+    int idSDI = 0;
+
+    // Loads the stored entries; a failure is reported ("Impossibile caricare i
+    // dati!!!") and what was read stays. The first entry becomes current.
+    void Load(const std::vector<int>& ID_PN, int Anno);
+    // "3 di 5".
+    std::string Posizione() const;
+    // Whether the current entry may keep VAT competence by its document date.
+    bool ControllaDF() const;
+    // The balance check of the current entry; balanced, back to browsing.
+    bool Salva();
+    // Asks, then writes every entry; only once they are all written is the
+    // received invoice marked "Registrato". False when refused, cancelled or failed.
+    bool SalvaScritture();
+
+private:
+    TAmbienteRecord amb_;
+    std::function<bool(const std::string&, const std::string&, const std::string&)> domanda_;
+    std::string regimeIva_;
+    std::unique_ptr<TModelloPN> dati_;
+};
+
+}  // namespace zelvora

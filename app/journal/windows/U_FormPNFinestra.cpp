@@ -1,0 +1,313 @@
+#include "app/journal/windows/U_FormPNFinestra.h"
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "platform/core/Text.h"
+
+ZEL_FORM(U_FormPN)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::db::FieldType;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFFormPN::Classe), true);
+
+std::string Data(const TDataNull& d) { return d ? zel::DateToStr(*d) : ""; }
+TDataNull Data(const std::string& t) {
+    zel::TDateTime d;
+    if (!t.empty() && zel::TryStrToDate(t, d)) return d;
+    return std::nullopt;
+}
+zel::Currency Importo(const zel::db::Field& f) { return f.IsNull() ? zel::Currency() : f.AsCurrency(); }
+
+TColumn& Somma(TColumn& c) {
+    c.DisplayFormat = "#,#0.00";
+    c.Summary = skSum;
+    return c;
+}
+}  // namespace
+
+const TWindowClass& TFFormPN::Classe() {
+    using T = TFFormPN;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFFormPN", zel::forms::U_FormPN, "TShapedForm");
+        c.On("PrimoClick", &T::PrimoClick).On("PrecedenteClick", &T::PrecedenteClick)
+            .On("SuccessivoClick", &T::SuccessivoClick).On("UltimoClick", &T::UltimoClick)
+            .On("ModificaClick", &T::ModificaClick).On("SalvaClick", &T::SalvaClick)
+            .On("SalvaScrittureClick", &T::SalvaScrittureClick).On("COMPETENZADFClick", &T::COMPETENZADFClick)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("FormKeyDown", &T::FormKeyDown)
+            .On("FormCloseQuery", &T::FormCloseQuery).On("FormClose", &T::FormClose);
+        c.Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("CAUS_DESCON", &T::CAUS_DESCON)
+            .Component("CAUSALE", &T::CAUSALE).Component("NPROT", &T::NPROT).Component("DATDOC", &T::DATDOC)
+            .Component("NDOCALFA", &T::NDOCALFA).Component("CF_SOGGETTO", &T::CF_SOGGETTO)
+            .Component("INIZIO_ES", &T::INIZIO_ES).Component("FINE_ES", &T::FINE_ES)
+            .Component("REGISTRI_IVA_REGISTRO", &T::REGISTRI_IVA_REGISTRO)
+            .Component("PAGAMEN_PAGAME", &T::PAGAMEN_PAGAME).Component("LAB_SOGGETTO", &T::LAB_SOGGETTO)
+            .Component("Posizione", &T::Posizione).Component("COMPETENZADF", &T::COMPETENZADF)
+            .Component("DsPNCONT", &T::DsPNCONT).Component("DsREIV", &T::DsREIV).Component("DsSCADFA", &T::DsSCADFA)
+            .Component("GrPNCONT", &T::GrPNCONT).Component("GrREIV", &T::GrREIV).Component("GrSCADFA", &T::GrSCADFA)
+            .Component("btnPrimo", &T::btnPrimo).Component("btnPrecedente", &T::btnPrecedente)
+            .Component("btnSuccessivo", &T::btnSuccessivo).Component("btnUltimo", &T::btnUltimo)
+            .Component("btnModifica", &T::btnModifica).Component("btnSalva", &T::btnSalva)
+            .Component("cxSalvaScritture", &T::cxSalvaScritture);
+        return c;
+    }();
+    return c;
+}
+
+TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
+                   std::function<bool(const std::string&, const std::string&, const std::string&)> domanda,
+                   std::string regimeIva, int ivaPerCassa)
+    : TShapedForm(AOwner), amb_(amb), form_(amb, std::move(domanda), std::move(regimeIva), ivaPerCassa),
+      pncont_(zel::db::Dataset::CreateInMemory({{"CCO", FieldType::String, 10},
+                                                {"PDC_IT_DES", FieldType::String, 124},
+                                                {"DARE", FieldType::Numeric, 0, 2},
+                                                {"AVERE", FieldType::Numeric, 0, 2},
+                                                {"DARAV", FieldType::String, 1}})),
+      reiv_(zel::db::Dataset::CreateInMemory({{"IVA_IV_A", FieldType::String, 131},
+                                              {"IMPONIBILE", FieldType::Numeric, 0, 2},
+                                              {"IMPOSTA", FieldType::Numeric, 0, 2},
+                                              {"IMPOSTA_INDET", FieldType::Numeric, 0, 2},
+                                              {"IMPORTO", FieldType::Numeric, 0, 2}})),
+      scadfa_(zel::db::Dataset::CreateInMemory({{"SCAD", FieldType::Date},
+                                                {"PAGATO", FieldType::Boolean},
+                                                {"RIF", FieldType::String, 80},
+                                                {"IMPOR", FieldType::Numeric, 0, 2}})) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    form_.Stato = TFormPN::TStato::stClose;
+    form_.Dati().OnAfterScroll = [this] { Mostra(); };
+    GrPNCONT->ClearColumns();
+    GrPNCONT->AddColumn("CCO", "N°Conto", 90).ReadOnly = true;
+    GrPNCONT->AddColumn("PDC_IT_DES", "Descrizione", 300).ReadOnly = true;
+    Somma(GrPNCONT->AddColumn("DARE", "Dare", 110));
+    Somma(GrPNCONT->AddColumn("AVERE", "Avere", 110));
+    GrREIV->ClearColumns();
+    GrREIV->AddColumn("IVA_IV_A", "Tipo iva", 250);
+    Somma(GrREIV->AddColumn("IMPONIBILE", "Imponibile", 110));
+    Somma(GrREIV->AddColumn("IMPOSTA", "Imposta detraibile", 110));
+    Somma(GrREIV->AddColumn("IMPOSTA_INDET", "Imposta indetraibile", 110));
+    Somma(GrREIV->AddColumn("IMPORTO", "Totale", 110));
+    GrSCADFA->ClearColumns();
+    GrSCADFA->AddColumn("SCAD", "Scadenza", 100).ReadOnly = true;
+    GrSCADFA->AddColumn("PAGATO", "Pagato", 60).ReadOnly = true;
+    GrSCADFA->AddColumn("RIF", "Riferimento", 300);
+    Somma(GrSCADFA->AddColumn("IMPOR", "Totale", 110)).ReadOnly = true;
+    // A line's side decides which amount can be typed; the other is greyed.
+    pncont_.AfterScroll = [this](zel::db::Dataset&) { Lato(); };
+    GrPNCONT->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& st) {
+        if (!c || (c->FieldName != "DARE" && c->FieldName != "AVERE")) return;
+        const zel::db::Field f = r.FieldByName("DARAV");
+        const std::string lato = f.IsNull() ? "" : zel::Trim(f.AsString());
+        if ((lato == "D" && c->FieldName == "AVERE") || (lato == "A" && c->FieldName == "DARE")) {
+            const TFComuniForm* k = FComuni();
+            const std::optional<TStile> g = k ? k->Stile("StileGrigio") : StileComune("StileGrigio", TColoriGriglia{});
+            if (g && g->Sfondo != clNone) st.Color = g->Sfondo;
+            if (g && g->Testo != clNone) st.TextColor = g->Testo;
+        }
+    };
+    DsPNCONT->SetDataSet(&pncont_);
+    DsREIV->SetDataSet(&reiv_);
+    DsSCADFA->SetDataSet(&scadfa_);
+    SetStato(TFormPN::TStato::stBrowse);
+    Mostra();
+}
+
+TFFormPN::~TFFormPN() {
+    for (TDataSource* d : {DsPNCONT, DsREIV, DsSCADFA})
+        if (d) d->SetDataSet(nullptr);
+}
+
+void TFFormPN::Load(const std::vector<int>& ID_PN, int Anno) {
+    form_.Load(ID_PN, Anno);
+    Mostra();
+}
+
+void TFFormPN::Mostra() {
+    mostra_ = true;
+    Posizione->SetText(form_.Posizione());
+    TModelloPN& m = form_.Dati();
+    pncont_.EmptyDataSet();
+    reiv_.EmptyDataSet();
+    scadfa_.EmptyDataSet();
+    const bool c = m.NumeroScritture() > 0;
+    const TScritturaModelloPN* s = c ? &m.Corrente() : nullptr;
+    NREG->SetText(c ? std::to_string(s->Pn.NREG()) : "");
+    DATREG->SetText(c ? Data(s->Pn.DATREG()) : "");
+    CAUS_DESCON->SetText(c ? s->Pn.FCAUS_descon : "");
+    CAUSALE->SetText(c ? s->Pn.CAUSALE() : "");
+    NPROT->SetText(c ? std::to_string(s->Pn.NPROT()) : "");
+    DATDOC->SetText(c ? Data(s->Pn.DATDOC()) : "");
+    NDOCALFA->SetText(c ? s->Pn.NDOCALFA() : "");
+    CF_SOGGETTO->SetText(c ? s->CF_SOGGETTO : "");
+    LAB_SOGGETTO->SetText(c ? s->LAB_SOGGETTO : "");
+    INIZIO_ES->SetText(c ? Data(s->INIZIO_ES) : "");
+    FINE_ES->SetText(c ? Data(s->FINE_ES) : "");
+    REGISTRI_IVA_REGISTRO->SetText(c ? s->REGISTRI_IVA_REGISTRO : "");
+    PAGAMEN_PAGAME->SetText(c ? s->PAGAMEN_PAGAME : "");
+    COMPETENZADF->SetChecked(c && s->Pn.COMPETENZADF() == 1);
+    if (c) {
+        for (const auto& r : s->PNCONT) pncont_.LoadRow({r.R.CCO(), r.PDC_IT_DES, r.DARE, r.AVERE, r.R.DARAV()});
+        for (const auto& r : s->REIV)
+            reiv_.LoadRow({r.TestoIVA(), r.R.IMPONIBILE(), r.R.IMPOSTA(), r.IMPOSTA_INDET, r.R.IMPORTO()});
+        for (const auto& r : s->SCADFA) scadfa_.LoadRow({r.R.SCAD(), r.R.PAGATO() == 1, r.R.RIF(), r.R.IMPOR()});
+    }
+    pncont_.First();
+    Lato();
+    reiv_.First();
+    scadfa_.First();
+    mostra_ = false;
+}
+
+void TFFormPN::SetStato(TFormPN::TStato s) {
+    form_.Stato = s;
+    const bool modifica = s == TFormPN::TStato::stEdit || s == TFormPN::TStato::stInsert;
+    GrPNCONT->SetReadOnly(!modifica);
+    GrSCADFA->SetReadOnly(!modifica);
+    for (TEdit* e : {DATREG, CAUSALE, DATDOC}) e->SetReadOnly(!modifica);
+    btnSalva->SetEnabled(modifica);
+    const bool sfoglia = s == TFormPN::TStato::stBrowse;
+    for (TButton* b : {btnModifica, btnPrimo, btnPrecedente, btnSuccessivo, btnUltimo, cxSalvaScritture})
+        b->SetEnabled(sfoglia);
+}
+
+void TFFormPN::Lato() {
+    std::string lato;
+    if (!pncont_.IsEmpty()) {
+        const zel::db::Field f = pncont_.FieldByName("DARAV");
+        lato = f.IsNull() ? "" : zel::Trim(f.AsString());
+    }
+    for (int i = 0; i < GrPNCONT->ColumnCount(); ++i) {
+        TColumn& c = GrPNCONT->Columns(i);
+        if (c.FieldName == "DARE") c.ReadOnly = lato == "A";
+        if (c.FieldName == "AVERE") c.ReadOnly = lato == "D";
+    }
+}
+
+void TFFormPN::PrimoClick() { form_.Dati().Vai(0); }
+void TFFormPN::PrecedenteClick() { form_.Dati().Vai(form_.Dati().ScritturaCorrente() - 2); }
+void TFFormPN::SuccessivoClick() { form_.Dati().Vai(form_.Dati().ScritturaCorrente()); }
+void TFFormPN::UltimoClick() { form_.Dati().Vai(form_.Dati().NumeroScritture() - 1); }
+
+void TFFormPN::ModificaClick() {
+    if (form_.Dati().NumeroScritture() == 0) return;
+    SetStato(TFormPN::TStato::stEdit);
+}
+
+void TFFormPN::Riprendi() {
+    TModelloPN& m = form_.Dati();
+    auto& s = m.Corrente();
+    s.Pn.SetCAUSALE(CAUSALE->Text());
+    // A wrong registration date becomes today, a wrong document date empty.
+    const TDataNull dr = Data(DATREG->Text());
+    s.Pn.SetDATREG(dr ? dr : TDataNull(zel::Date()));
+    const TDataNull dd = Data(DATDOC->Text());
+    if (dd != s.Pn.DATDOC()) m.SetDATDOC(dd);
+    if (pncont_.State() == zel::db::DataSetState::Edit || pncont_.State() == zel::db::DataSetState::Insert)
+        pncont_.Post();
+    if (scadfa_.State() == zel::db::DataSetState::Edit) scadfa_.Post();
+    int i = 0;
+    for (pncont_.First(); !pncont_.Eof() && i < static_cast<int>(s.PNCONT.size()); pncont_.Next(), ++i) {
+        const zel::Currency dare = Importo(pncont_.FieldByName("DARE")),
+                            avere = Importo(pncont_.FieldByName("AVERE"));
+        // A line keeps one side: the one with an amount.
+        if (!dare.IsZero()) m.SetDARE(i, dare);
+        else if (!avere.IsZero()) m.SetAVERE(i, avere);
+        else {
+            s.PNCONT[static_cast<std::size_t>(i)].DARE = s.PNCONT[static_cast<std::size_t>(i)].AVERE = zel::Currency();
+            s.PNCONT[static_cast<std::size_t>(i)].R.SetCIFRA(zel::Currency());
+        }
+    }
+    i = 0;
+    for (scadfa_.First(); !scadfa_.Eof() && i < static_cast<int>(s.SCADFA.size()); scadfa_.Next(), ++i)
+        s.SCADFA[static_cast<std::size_t>(i)].R.SetRIF(scadfa_.FieldByName("RIF").IsNull()
+                                                            ? std::string()
+                                                            : scadfa_.FieldByName("RIF").AsString());
+    if (!form_.ControllaDF()) s.Pn.SetCOMPETENZADF(0);
+}
+
+void TFFormPN::SalvaClick() {
+    if (form_.Stato != TFormPN::TStato::stEdit && form_.Stato != TFormPN::TStato::stInsert) return;
+    Riprendi();
+    if (form_.Salva()) SetStato(TFormPN::TStato::stBrowse);
+    Mostra();
+}
+
+void TFFormPN::SalvaScrittureClick() {
+    if (form_.Stato != TFormPN::TStato::stBrowse) return;
+    // Closed once written; a cancelled or failed save leaves the entries here.
+    if (form_.SalvaScritture()) Close();
+}
+
+void TFFormPN::COMPETENZADFClick() {
+    if (mostra_ || form_.Dati().NumeroScritture() == 0) return;
+    auto& pn = form_.Dati().Corrente().Pn;
+    const bool modifica = form_.Stato == TFormPN::TStato::stEdit || form_.Stato == TFormPN::TStato::stInsert;
+    if (modifica) {
+        pn.SetDATREG(Data(DATREG->Text()));
+        pn.SetDATDOC(Data(DATDOC->Text()));
+    }
+    const int v = modifica && COMPETENZADF->Checked() && form_.ControllaDF() ? 1 : 0;
+    pn.SetCOMPETENZADF(modifica ? static_cast<std::int16_t>(v) : pn.COMPETENZADF());
+    mostra_ = true;
+    COMPETENZADF->SetChecked(pn.COMPETENZADF() == 1);
+    mostra_ = false;
+}
+
+void TFFormPN::DATDOCExit() {
+    if (form_.Stato != TFormPN::TStato::stEdit || form_.Dati().NumeroScritture() == 0) return;
+    const TDataNull dd = Data(DATDOC->Text()), dr = Data(DATREG->Text());
+    if (!dd) {
+        DATDOC->SetText("");
+        return;
+    }
+    auto& pn = form_.Dati().Corrente().Pn;
+    pn.SetDATDOC(dd);
+    if (dr) pn.SetDATREG(dr);
+    if (!form_.ControllaDF()) {
+        pn.SetCOMPETENZADF(0);
+        COMPETENZADF->SetChecked(false);
+    }
+    if (dr && *dr < *dd) {
+        MessaggioAttenzione("La data di registrazione è precedente alla data del documento!");
+        DATDOC->SetFocus();
+    }
+}
+
+void TFFormPN::DATREGExit() {
+    if (form_.Stato != TFormPN::TStato::stEdit || form_.Dati().NumeroScritture() == 0) return;
+    TDataNull dr = Data(DATREG->Text());
+    if (!dr) {
+        dr = zel::Date();
+        DATREG->SetText(Data(dr));
+    }
+    auto& pn = form_.Dati().Corrente().Pn;
+    pn.SetDATREG(dr);
+    if (pn.DATDOC() && !form_.ControllaDF()) {
+        pn.SetCOMPETENZADF(0);
+        COMPETENZADF->SetChecked(false);
+    }
+}
+
+void TFFormPN::FormKeyDown(Word& Key, TShiftState Shift) {
+    for (TDBGrid* g : {GrPNCONT, GrREIV, GrSCADFA})
+        if (g->Focused() || g->CellEditor()) return;
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    } else if (Key == VK_RETURN) {
+        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
+        Key = 0;
+    }
+}
+
+void TFFormPN::FormCloseQuery(bool& CanClose) {
+    CanClose = form_.Stato != TFormPN::TStato::stEdit && form_.Stato != TFormPN::TStato::stInsert;
+    if (!CanClose) MessaggioAttenzione("Salvare le modifiche prima di chiudere la finestra!!!");
+}
+
+void TFFormPN::FormClose(TCloseAction& Action) { Action = caFree; }
+
+}  // namespace zelvora

@@ -1,0 +1,66 @@
+#pragma once
+// TFFormPN ("Template Prima Nota"): the entries of a journal-entry template, one
+// at a time; "Modifica" and "Salva" correct the current one, "Salva Scritture"
+// writes them all. Opened by ApriPrimaNotaNew on stored entries.
+#include "app/core/windows/U_ZelFunctionApri.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/journal/U_FormPN.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFFormPN : public TShapedForm, public IFinestraPrimaNota {
+public:
+    TFFormPN(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb,
+             std::function<bool(const std::string&, const std::string&, const std::string&)> domanda,
+             std::string regimeIva, int ivaPerCassa);
+    ~TFFormPN() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FormPN.zfm
+
+    zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *CAUS_DESCON = nullptr, *CAUSALE = nullptr, *NPROT = nullptr,
+                   *DATDOC = nullptr, *NDOCALFA = nullptr, *CF_SOGGETTO = nullptr, *INIZIO_ES = nullptr,
+                   *FINE_ES = nullptr, *REGISTRI_IVA_REGISTRO = nullptr, *PAGAMEN_PAGAME = nullptr;
+    zel::ui::TLabel *LAB_SOGGETTO = nullptr, *Posizione = nullptr;
+    zel::ui::TCheckBox* COMPETENZADF = nullptr;
+    zel::ui::TDataSource *DsPNCONT = nullptr, *DsREIV = nullptr, *DsSCADFA = nullptr;
+    zel::ui::TDBGrid *GrPNCONT = nullptr, *GrREIV = nullptr, *GrSCADFA = nullptr;
+    zel::ui::TButton *btnPrimo = nullptr, *btnPrecedente = nullptr, *btnSuccessivo = nullptr, *btnUltimo = nullptr,
+                     *btnModifica = nullptr, *btnSalva = nullptr, *cxSalvaScritture = nullptr;
+
+    void Load(const std::vector<int>& ID_PN, int Anno) override;
+    TFormPN& Template() { return form_; }
+    // The received-invoice row the entries come from.
+    void SetIdSDI(int id) { form_.idSDI = id; }
+
+    void PrimoClick();
+    void PrecedenteClick();
+    void SuccessivoClick();
+    void UltimoClick();
+    void ModificaClick();
+    void SalvaClick();
+    void SalvaScrittureClick();
+    void COMPETENZADFClick();
+    void DATDOCExit();
+    void DATREGExit();
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormCloseQuery(bool& CanClose);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    // The current entry into the controls and grids.
+    void Mostra();
+    void SetStato(TFormPN::TStato s);
+    // The amount columns the current line's side allows.
+    void Lato();
+    // The edited header and account lines back into the model.
+    void Riprendi();
+    TAmbienteRecord amb_;
+    TFormPN form_;
+    zel::db::Dataset pncont_, reiv_, scadfa_;
+    bool mostra_ = false;
+};
+
+}  // namespace zelvora
