@@ -125,6 +125,9 @@ TFManutenzione::TFManutenzione(TComponent* AOwner, const TAmbienteManutenzione& 
 TFManutenzione::~TFManutenzione() {
     tx_.Cambiato = nullptr;
     rx_.Cambiato = nullptr;
+    // The driver library the register tests loaded goes with the window: the
+    // driver path must not keep reaching it.
+    if (sl_) ImpostaAmbienteEcr({});
     dsAziende->SetDataSet(nullptr);
 }
 
