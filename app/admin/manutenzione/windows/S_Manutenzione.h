@@ -98,7 +98,7 @@ public:
     zel::ui::TDBGrid* Griglia = nullptr;
     ZelBitBtn *botModificaNome = nullptr, *botAggiungiAzienda = nullptr;
     ZelBitBtn *botGdprClienti = nullptr, *botGdprFornitori = nullptr, *botGdprAgenti = nullptr;
-    zel::ui::TListBox* EcrListBox = nullptr;
+    zel::ui::TComboBox* EcrListBox = nullptr;  // the models
     zel::ui::TComboBox *cxPorta = nullptr, *cxVelocita = nullptr;
     zel::ui::TGroupBox* gbTest = nullptr;
     zel::ui::TCheckBox *testapertura = nullptr, *test1 = nullptr, *test2 = nullptr, *test3 = nullptr,
