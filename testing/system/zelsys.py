@@ -573,9 +573,13 @@ def form_controls(form):
     import re
     path = os.path.join(SOURCE, FORMS[form][0])
     stack, out = [], {}
+    items = False  # inside a collection ("Columns = < item ... end ... end>"): its "end"s close no control
     with open(path, encoding="utf-8") as f:
         for line in f:
             text = line.strip()
+            if items or text.endswith("= <"):
+                items = not text.endswith(">")
+                continue
             m = re.match(r"object (\w+): (\w+)", text)
             if m:
                 stack.append({"name": m.group(1), "class": m.group(2), "Left": 0, "Top": 0, "Width": 0, "Height": 0,

@@ -1,5 +1,8 @@
 #include "app/admin/manutenzione/windows/S_Manutenzione.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "app/admin/backup/windows/U_FAziendeAggMod.h"
 #include "app/admin/backup/windows/U_FBackup.h"
 #include "app/admin/backup/windows/U_FRipristino.h"
@@ -11,11 +14,13 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(S_Manutenzione)
 
 namespace zelvora {
 
+namespace fs = std::filesystem;
 using namespace zel::ui;
 using zel::db::FieldType;
 using zel::db::Value;
@@ -40,6 +45,11 @@ const TWindowClass& TFManutenzione::Classe() {
             .On("botAggiungiAziendaClick", &T::botAggiungiAziendaClick).On("cbGdprClick", &T::cbGdprClick)
             .On("botGdprClientiClick", &T::botGdprClientiClick).On("botGdprFornitoriClick", &T::botGdprFornitoriClick)
             .On("botGdprAgentiClick", &T::botGdprAgentiClick)
+            .On("EcrListBoxClick", &T::EcrListBoxClick).On("testaperturaClick", &T::testaperturaClick)
+            .On("test1Click", &T::test1Click).On("test2Click", &T::test2Click).On("test3Click", &T::test3Click)
+            .On("testchiusuraClick", &T::testchiusuraClick).On("TxTimerTimer", &T::TxTimerTimer)
+            .On("RxTimerTimer", &T::RxTimerTimer).On("Timer1Timer", &T::Timer1Timer)
+            .On("cxMicrelecClick", &T::cxMicrelecClick)
             .On("BtnOkClick", &T::BtnOkClick).On("BtnAnnullaClick", &T::BtnAnnullaClick)
             .On("FormCloseQuery", &T::FormCloseQuery).On("FormClose", &T::FormClose);
         c.Component("botManutenzione", &T::botManutenzione).Component("botLinguaRete", &T::botLinguaRete)
@@ -60,7 +70,13 @@ const TWindowClass& TFManutenzione::Classe() {
             .Component("Griglia", &T::Griglia).Component("botModificaNome", &T::botModificaNome)
             .Component("botAggiungiAzienda", &T::botAggiungiAzienda).Component("BtnOk", &T::BtnOk)
             .Component("BtnAnnulla", &T::BtnAnnulla).Component("botGdprClienti", &T::botGdprClienti)
-            .Component("botGdprFornitori", &T::botGdprFornitori).Component("botGdprAgenti", &T::botGdprAgenti);
+            .Component("botGdprFornitori", &T::botGdprFornitori).Component("botGdprAgenti", &T::botGdprAgenti)
+            .Component("EcrListBox", &T::EcrListBox).Component("cxPorta", &T::cxPorta)
+            .Component("cxVelocita", &T::cxVelocita).Component("gbTest", &T::gbTest)
+            .Component("testapertura", &T::testapertura).Component("test1", &T::test1).Component("test2", &T::test2)
+            .Component("test3", &T::test3).Component("testchiusura", &T::testchiusura)
+            .Component("cxMicrelec", &T::cxMicrelec).Component("Memo1", &T::Memo1).Component("TxTimer", &T::TxTimer)
+            .Component("RxTimer", &T::RxTimer).Component("Timer1", &T::Timer1);
         return c;
     }();
     return c;
@@ -91,11 +107,29 @@ TFManutenzione::TFManutenzione(TComponent* AOwner, const TAmbienteManutenzione& 
     cxTipoLan->OnChange = [this](TObject*) { CambiaTipoLan(); };
     Pagine->SetActivePage(PagManutenzione);
     CaricaAziende();
+    for (const std::string& m : ModelliRegCassa()) EcrListBox->Items().Add(m);
+    for (const std::string& m : PorteRegCassa()) cxPorta->Items().Add(m);
+    for (const std::string& m : VelocitaRegCassa()) cxVelocita->Items().Add(m);
+    tx_.Cambiato = [this] {
+        TxTimer->SetInterval(static_cast<unsigned>(tx_.Interval()));
+        TxTimer->SetEnabled(tx_.Enabled());
+    };
+    rx_.Cambiato = [this] {
+        RxTimer->SetInterval(static_cast<unsigned>(rx_.Interval()));
+        RxTimer->SetEnabled(rx_.Enabled());
+    };
     OnDropFiles = [this](TObject* s, const std::vector<std::string>& f) { FormDropFiles(s, f); };
     apertura = false;
 }
 
-TFManutenzione::~TFManutenzione() { dsAziende->SetDataSet(nullptr); }
+TFManutenzione::~TFManutenzione() {
+    tx_.Cambiato = nullptr;
+    rx_.Cambiato = nullptr;
+    // The driver library the register tests loaded goes with the window: the
+    // driver path must not keep reaching it.
+    if (sl_) ImpostaAmbienteEcr({});
+    dsAziende->SetDataSet(nullptr);
+}
 
 TVarGlob& TFManutenzione::G() const { return *amb_.VarGlob(); }
 TVariabiliINI* TFManutenzione::Ini() const { return amb_.Ini ? amb_.Ini() : nullptr; }
@@ -118,7 +152,10 @@ void TFManutenzione::botAziendeclick() {
     Pagine->SetActivePage(PagAziende);
 }
 
-void TFManutenzione::botRegCassaclick() { Pagine->SetActivePage(PagRegCassa); }
+void TFManutenzione::botRegCassaclick() {
+    Pagine->SetActivePage(PagRegCassa);
+    tabRegCassaShow();
+}
 void TFManutenzione::botGdprclick() { Pagine->SetActivePage(PagGdpr); }
 
 // ---------------------------------------------------------------- "Manutenzione"
@@ -304,6 +341,254 @@ void TFManutenzione::botModificaNomeClick() {
 
 void TFManutenzione::botAggiungiAziendaClick() { DialogoAzienda(0); }
 
+// ---------------------------------------------------------------- "Reg. Cassa"
+
+std::array<TCheckBox*, 5> TFManutenzione::Test() const { return {testapertura, test1, test2, test3, testchiusura}; }
+
+int TFManutenzione::TipoEcr() const { return EcrListBox->ItemIndex() - 1; }
+int TFManutenzione::NPorta() const { return cxPorta->ItemIndex() + 1; }
+
+std::string TFManutenzione::CartellaRegCassa() const {
+    std::string d = CartellaReport(G());
+    if (!d.empty() && d.back() != '/') d += '/';
+    return d;
+}
+
+void TFManutenzione::PreparaEcr() {
+    const int tipo = TipoEcr();
+    sl_.reset();
+    if (tipo == 0 || tipo == 1) sl_ = std::make_unique<TLibreriaSl>(FileInstallato("W32SLM1.DLL"));
+    TAmbienteEcr ae;
+    ae.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+    ae.Libreria = sl_.get();
+    ae.Cartella = CartellaRegCassa();
+    if (TVariabiliINI* ini = Ini()) ae.FileComandiOli = ini->fileComandiOli();
+    ae.TestRegistratore = true;
+    ImpostaAmbienteEcr(std::move(ae));
+}
+
+void TFManutenzione::tabRegCassaShow() {
+    TVariabiliINI* ini = Ini();
+    const bool prima = apertura;
+    apertura = true;
+    EcrListBox->SetItemIndex(ini ? std::clamp(ini->RegCassa_NEcr() + 1, 0, EcrListBox->Items().Count() - 1) : 0);
+    cxPorta->SetItemIndex(ini ? std::clamp(ini->RegCassa_Nporta() - 1, 0, cxPorta->Items().Count() - 1) : 0);
+    apertura = prima;
+    EcrListBoxClick();
+    cxVelocita->SetItemIndex(ini ? std::clamp(ini->RegCassa_Velocita(), 0, cxVelocita->Items().Count() - 1) : 3);
+}
+
+void TFManutenzione::EcrListBoxClick() {
+    pagina_ = PaginaModello(EcrListBox->ItemIndex());
+    cxMicrelec->SetVisible(!pagina_.Bottone.empty());
+    if (!pagina_.Bottone.empty()) cxMicrelec->SetCaption(pagina_.Bottone);
+    gbTest->SetCaption(pagina_.CaptionGruppo);
+    gbTest->SetVisible(pagina_.GruppoVisibile);
+    cxPorta->SetEnabled(pagina_.Porta);
+    cxVelocita->SetEnabled(pagina_.Velocita);
+    const auto boxes = Test();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        boxes[i]->SetChecked(false);  // unticking makes no test act
+        boxes[i]->SetCaption(CaptionTest()[i]);
+        boxes[i]->SetVisible(pagina_.Visibili[i]);
+        boxes[i]->SetEnabled(pagina_.Abilitati[i]);
+    }
+    test1->SetCaption(pagina_.CaptionTest2);
+    test3->SetCaption(pagina_.CaptionTest4);
+    PreparaEcr();
+}
+
+bool TFManutenzione::Agisce(TCheckBox& box, bool ancheInCorso) {
+    if (!box.Checked() || apertura) return false;
+    if (!ancheInCorso && (TxTimer->Enabled() || RxTimer->Enabled())) {
+        box.SetChecked(false);
+        return false;
+    }
+    return true;
+}
+
+void TFManutenzione::SalvaPorta(bool conTipo) {
+    TVariabiliINI* ini = Ini();
+    if (!ini) return;
+    ini->SetRegCassa_Nporta(NPorta());
+    if (conTipo && EcrListBox->ItemIndex() > 0) ini->SetRegCassa_NEcr(TipoEcr());
+}
+
+void TFManutenzione::Fatto(TCheckBox& box, const std::string& esito) {
+    box.SetCaption(box.Caption() + esito);
+    box.SetEnabled(false);
+}
+
+void TFManutenzione::Accoda(const std::string& comando) {
+    comando_ = comando;
+    try {
+        EcrInviaComando(TipoEcr(), comando_, rx_, {}, tx_);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFManutenzione::testaperturaClick() {
+    if (!Agisce(*testapertura, true)) return;
+    SalvaPorta();
+    if (EcrListBox->ItemIndex() <= 0) return;
+    const int codice = EcrApriComunicazione(porta_, NPorta(), TipoEcr());
+    Memo1->Lines().Add("Apertura porta -> " + std::to_string(codice));
+    if (codice != 0) {
+        testapertura->SetCaption(testapertura->Caption() + " - NO");
+        return;
+    }
+    Fatto(*testapertura);
+    for (TCheckBox* b : {test1, test2, test3, testchiusura}) b->SetEnabled(true);
+}
+
+void TFManutenzione::test1Click() {
+    if (!Agisce(*test1)) return;
+    switch (pagina_.Test2) {
+        case TAzioneTest2::ImportaScarichiNcr: ImportaScarichiNcr(); return;
+        case TAzioneTest2::PrelievoMicrelec:
+            SalvaPorta();
+            test1->SetEnabled(false);
+            test3->SetEnabled(true);
+            return;
+        default:
+            SalvaPorta();
+            if (EcrListBox->ItemIndex() > 0) Accoda(ComandoProvaDisplay);
+            Fatto(*test1);
+    }
+}
+
+void TFManutenzione::test2Click() {
+    if (!Agisce(*test2)) return;
+    const int indice = EcrListBox->ItemIndex();
+    try {
+        if (indice == 4) {
+            Memo1->Lines().Clear();
+            for (const std::string& r : ScontrinoProvaDitron()) Memo1->Lines().Add(r);
+            ScriviFileRegistratore(CartellaRegCassa() + "Scontrino.txt", ScontrinoProvaDitron());
+            Memo1->Lines().Clear();
+            test2->SetCaption(CaptionTest()[2]);
+        } else if (indice == 7) {
+            ScriviFileRegistratore(Ini() ? Ini()->fileComandiOli() : std::string(), ScontrinoProvaOlivetti());
+            test2->SetCaption(CaptionTest()[2]);
+        } else {
+            SalvaPorta();
+            if (indice > 0) Accoda(ComandoScontrinoProva(TipoEcr()));
+        }
+    } catch (const std::exception& e) {
+        // Nothing reached the register: the test may be tried again.
+        MessaggioAttenzione(e.what());
+        test2->SetChecked(false);
+        return;
+    }
+    Fatto(*test2);
+}
+
+void TFManutenzione::test3Click() {
+    if (!Agisce(*test3)) return;
+    switch (pagina_.Test4) {
+        case TAzioneTest4::EsportaArticoliNcr: EsportaArticoliNcr(); return;
+        case TAzioneTest4::InvioMicrelec:
+            SalvaPorta();
+            test3->SetEnabled(false);
+            test1->SetEnabled(true);
+            return;
+        default:
+            SalvaPorta();
+            if (EcrListBox->ItemIndex() > 0) Accoda(ComandoChiusuraScontrino);
+            Fatto(*test3);
+    }
+}
+
+void TFManutenzione::testchiusuraClick() {
+    if (!Agisce(*testchiusura)) return;
+    SalvaPorta();
+    if (EcrListBox->ItemIndex() > 0) {
+        const int codice = EcrChiudiComunicazione(porta_, NPorta(), TipoEcr());
+        Memo1->Lines().Add("Chiusura porta -> " + std::to_string(codice));
+        Fatto(*testchiusura, codice != 0 ? " - NO" : " - OK");
+    }
+    Timer1->SetEnabled(true);
+}
+
+void TFManutenzione::Timer1Timer() {
+    Timer1->SetEnabled(false);
+    const auto boxes = Test();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        boxes[i]->SetCaption(CaptionTest()[i]);
+        boxes[i]->SetChecked(false);
+        boxes[i]->SetEnabled(i == 0);
+    }
+}
+
+void TFManutenzione::TxTimerTimer() {
+    Memo1->Lines().Add("Tx-> " + comando_);
+    EcrTrasmetti(porta_, NPorta(), comando_, risposta_, tx_, rx_, TipoEcr());
+}
+
+void TFManutenzione::RxTimerTimer() {
+    EcrRicevi(porta_, NPorta(), comando_, risposta_, tx_, rx_, TipoEcr());
+    Memo1->Lines().Add("Rx<- " + risposta_);
+}
+
+void TFManutenzione::cxMicrelecClick() {
+    if (cxMicrelec->Caption() == "Pannello di controllo") {
+        if (TForm* f = CreaFinestraUnaVolta("TFMicrelec")) f->Show();
+        else MessaggioAttenzione("FMicrelec non registrata");
+        return;
+    }
+    TVariabiliINI* ini = Ini();
+    TOpenDialog d(this);
+    const std::string attuale = ini ? ini->fileComandiOli() : std::string();
+    d.SetInitialDir(attuale.empty() ? std::string() : fs::path(attuale).parent_path().string());
+    d.SetFileName(attuale);
+    d.Execute();
+    MessaggioAttenzione("File comandi: " + d.FileName());
+    if (ini) ini->SetfileComandiOli(d.FileName());
+}
+
+namespace {
+std::unique_ptr<zel::db::Connection> ConnessioneDati(const TAmbienteManutenzione& amb) {
+    if (!amb.ParametriDati) throw std::runtime_error("Il database dell'azienda non è disponibile.");
+    return std::make_unique<zel::db::Connection>(amb.ParametriDati());
+}
+}  // namespace
+
+void TFManutenzione::EsportaArticoliNcr() {
+    try {
+        auto dati = ConnessioneDati(amb_);
+        Memo1->Lines().Clear();
+        for (const std::string& r : zelvora::EsportaArticoliNcr(*dati, CartellaRegCassa())) Memo1->Lines().Add(r);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        test3->SetChecked(false);
+        return;
+    }
+    test1->SetEnabled(false);
+    test3->SetEnabled(false);
+}
+
+void TFManutenzione::ImportaScarichiNcr() {
+    Memo1->Lines().Clear();
+    try {
+        auto dati = ConnessioneDati(amb_);
+        const TEsitoScarichiNcr e = zelvora::ImportaScarichiNcr(
+            *dati, CartellaRegCassa(), Ini() ? Ini()->ID_DocCassa() : 39, zel::CurrentClock()->Now(),
+            [this](const std::string& f) {
+                Application().ProcessMessages();
+                MessaggioAttenzione("Sto importando il file " + f);
+            },
+            [](const std::string& avviso) { MessaggioAttenzione(avviso); });
+        for (const std::string& r : e.Righe) Memo1->Lines().Add(r);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        test1->SetChecked(false);
+        return;
+    }
+    test1->SetEnabled(false);
+    test3->SetEnabled(true);
+}
+
 // ---------------------------------------------------------------- OK, Annulla, drop
 
 void TFManutenzione::BtnOkClick() {
@@ -313,11 +598,21 @@ void TFManutenzione::BtnOkClick() {
         if (cxCompattazione->Checked() && !Compatta()) return;
     } else if (p == PagAziende) {
         if (!Aziende.IsEmpty()) G().SetAzienda("Az" + std::to_string(Aziende.RecNo()));
+    } else if (p == PagRegCassa) {
+        if (Timer1->Enabled()) return;
+        if (TVariabiliINI* ini = Ini()) {
+            ini->SetRegCassa_Nporta(NPorta());
+            ini->SetRegCassa_NEcr(TipoEcr());
+            ini->SetRegCassa_Velocita(cxVelocita->ItemIndex());
+        }
     }
     Close();
 }
 
-void TFManutenzione::BtnAnnullaClick() { Close(); }
+void TFManutenzione::BtnAnnullaClick() {
+    if (Timer1->Enabled()) return;
+    Close();
+}
 
 void TFManutenzione::FormDropFiles(TObject*, const std::vector<std::string>& files) {
     for (const std::string& f : files) {
@@ -336,7 +631,7 @@ void TFManutenzione::FormDropFiles(TObject*, const std::vector<std::string>& fil
     }
 }
 
-void TFManutenzione::FormCloseQuery(bool& CanClose) { CanClose = BtnOk->Enabled(); }
+void TFManutenzione::FormCloseQuery(bool& CanClose) { CanClose = BtnOk->Enabled() && !Timer1->Enabled(); }
 
 void TFManutenzione::FormClose(TCloseAction& Action) { Action = caFree; }
 

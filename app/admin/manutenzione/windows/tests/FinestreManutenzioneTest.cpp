@@ -7,6 +7,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <stdlib.h>
 
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
 #include "app/admin/manutenzione/windows/S_Manutenzione.h"
@@ -26,6 +29,7 @@
 #include "testing/FirebirdServer.h"
 #include "testing/Installazione.h"
 #include "testing/TempDir.h"
+#include "testing/RegistratoreSimulato.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -555,3 +559,134 @@ TEST_F(PassaClient, IPuntiniDellaManutenzioneApronoLaFinestraClient) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- "Reg. Cassa"
+
+class RegCassa : public Manutenzione {
+protected:
+    void SetUp() override {
+        Manutenzione::SetUp();
+        app.SetTimerService(tempo);
+        amb.ParametriDati = [this] { return ins.Params(1); };
+        zelvora::ImpostaAmbienteManutenzione(amb);
+        report = ins.Dir() / "Az1" / "Report";
+    }
+    zelvora::TFManutenzione* Pagina() {
+        auto* f = Apri();
+        if (f) f->botRegCassa->Click();
+        return f;
+    }
+    std::string Leggi(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    fs::path report;
+};
+
+TEST_F(RegCassa, DitronStampaScontrinoWritesTheSevenLinesAndOkStoresTheModel) {
+    auto* f = Pagina();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagRegCassa);
+    EXPECT_EQ(f->EcrListBox->ItemIndex(), 0);  // no register yet
+    f->EcrListBox->UserSelect(4);
+    EXPECT_EQ(f->EcrListBox->Items()[4], "Ditron con WinEcrCom");
+    for (TCheckBox* b : {f->testapertura, f->test1, f->test3, f->testchiusura}) EXPECT_FALSE(b->Visible());
+    ASSERT_TRUE(f->test2->Visible());
+    ASSERT_TRUE(f->test2->Enabled());
+    EXPECT_FALSE(f->cxPorta->Enabled());
+    f->test2->Click();
+    EXPECT_EQ(Leggi(report / "Scontrino.txt"),
+              "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=1,QTY=2,PRE=12,DES='PROVA 1';\r\nPERCA ALIQ=10 ;\r\n"
+              "VEND REP=1,QTY=1,PRE=6,DES='PROVA 2';\r\nPERCA ALIQ=20 ;\r\nCHIUS T=1    ;\r\n");
+    EXPECT_EQ(f->test2->Caption(), "Stampa scontrino - OK");
+    EXPECT_FALSE(f->test2->Enabled());
+    EXPECT_EQ(f->Memo1->Lines().Count(), 0);
+    // The receipt test of this model stores nothing by itself.
+    EXPECT_EQ(zelvora::TVariabiliINI(ins.Dir().string()).RegCassa_NEcr(), -1);
+    f->cxVelocita->SetItemIndex(4);
+    f->BtnOk->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFManutenzione"), nullptr);
+    const zelvora::TVariabiliINI salvate(ins.Dir().string());
+    EXPECT_EQ(salvate.RegCassa_NEcr(), 3);
+    EXPECT_EQ(salvate.RegCassa_Nporta(), 1);
+    EXPECT_EQ(salvate.RegCassa_Velocita(), 4);
+}
+
+TEST_F(RegCassa, XonXoffTestsGoToTheRegisterAndTheResetHoldsTheWindowOpen) {
+    zel::testing::RegistratoreSimulato sim;
+    ::setenv("ZELVORA_SERIALE_2", sim.Percorso().c_str(), 1);
+    zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).WriteInteger("REGISTRATORE CASSA", "NEcr", 4);
+    zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string()).WriteInteger("REGISTRATORE CASSA", "Nporta", 2);
+    ini = std::make_unique<zelvora::TVariabiliINI>(ins.Dir().string());
+    auto* f = Pagina();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->EcrListBox->ItemIndex(), 5);
+    EXPECT_EQ(f->cxPorta->ItemIndex(), 1);
+    EXPECT_FALSE(f->test2->Enabled());  // the port first
+    f->testapertura->Click();
+    EXPECT_EQ(f->testapertura->Caption(), "Apertura porta - OK");
+    EXPECT_EQ(f->Memo1->Lines()[0], "Apertura porta -> 0");
+    ASSERT_TRUE(f->test2->Enabled());
+    f->test2->Click();
+    EXPECT_EQ(f->test2->Caption(), "Stampa scontrino - OK");
+    ASSERT_TRUE(f->TxTimer->Enabled());
+    f->testchiusura->Click();  // refused while the receipt is going out
+    EXPECT_FALSE(f->testchiusura->Checked());
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_NE(f->Memo1->Lines().Text().find("Tx-> "), std::string::npos);
+    f->testchiusura->Click();
+    EXPECT_EQ(f->testchiusura->Caption(), "Chiusura porta - OK");
+    ASSERT_TRUE(f->Timer1->Enabled());
+    f->BtnAnnulla->Click();
+    f->BtnOk->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFManutenzione"), f) << "held open by the reset";
+    tempo->Advance(2000);
+    EXPECT_FALSE(f->Timer1->Enabled());
+    EXPECT_EQ(f->testapertura->Caption(), "Apertura porta");
+    EXPECT_TRUE(f->testapertura->Enabled());
+    EXPECT_FALSE(f->testapertura->Checked());
+    EXPECT_FALSE(f->test2->Enabled());
+    ::unsetenv("ZELVORA_SERIALE_2");
+}
+
+TEST_F(RegCassa, NcrTakesBothReportsAndSendsTheItemsMicrelecPanelIsNotRegistered) {
+    {
+        zel::db::Connection c(ins.Params(1));
+        zel::db::Transaction tr(c);
+        tr.Execute("INSERT INTO AAA (ID_AAA, CODN, DES, ID_IVA, D, ID_M) VALUES (9101, '8001234567897', 'Acqua', 1, 0, 1)");
+        tr.Execute("INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 9101, 1)");
+        tr.Commit();
+    }
+    Scrivi(report / "rappoecr1.g", "1:2:3:800123456789:2:122\r\n");
+    Scrivi(report / "rappoecr2.g", "1:2:3:800123456789:1:122\r\n");
+    auto* f = Pagina();
+    ASSERT_NE(f, nullptr);
+    f->EcrListBox->UserSelect(3);
+    EXPECT_EQ(f->gbTest->Caption(), "Operazioni su registratore di cassa");
+    EXPECT_EQ(f->test1->Caption(), "Prelievo scarichi effettuati");
+    EXPECT_FALSE(f->test3->Enabled());
+    f->test1->Click();
+    EXPECT_TRUE(fs::exists(report / "rappoecr1.old"));
+    EXPECT_TRUE(fs::exists(report / "rappoecr2.old"));
+    EXPECT_FALSE(fs::exists(report / "rappoecr1.g"));
+    ASSERT_EQ(risposte->Testi.size(), 2u);
+    EXPECT_EQ(risposte->Testi[0], "Sto importando il file " + (report / "rappoecr1.g").string());
+    EXPECT_EQ(f->Memo1->Lines().Count(), 2);
+    EXPECT_EQ(Conta(ins.Params(1), "select -sum(QUAN) from CARICO_DET where ID_AAA = 9101 and CS = 'S'"), 3);
+    EXPECT_FALSE(f->test1->Enabled());
+    ASSERT_TRUE(f->test3->Enabled());
+    f->test3->Click();
+    EXPECT_EQ(Leggi(report / "fileplu.dat"), "800123456789:122:1:Acqua:0:0:0\r\n");
+    EXPECT_FALSE(f->test3->Enabled());
+
+    f->EcrListBox->UserSelect(2);
+    ASSERT_TRUE(f->cxMicrelec->Visible());
+    EXPECT_EQ(f->cxMicrelec->Caption(), "Pannello di controllo");
+    EXPECT_FALSE(f->gbTest->Visible());
+    f->cxMicrelec->Click();
+    EXPECT_EQ(risposte->Testi.back(), "FMicrelec non registrata");
+}
