@@ -89,10 +89,12 @@ BEGIN
     NEW.ECOM = 1;
 END^
 
+-- A first price in an empty row is how a new item's rows get filled, not a price
+-- change: only a change from one price to another is sent to the till and shop.
 CREATE TRIGGER LISTINI_AAA_AIU0 FOR LISTINI_AAA ACTIVE BEFORE INSERT OR UPDATE POSITION 1 AS
 BEGIN
   IF (UPDATING) THEN
-    IF (NEW.LISTINO IS DISTINCT FROM OLD.LISTINO) THEN
+    IF (OLD.LISTINO IS NOT NULL AND NEW.LISTINO IS NOT NULL AND NEW.LISTINO <> OLD.LISTINO) THEN
       EXECUTE PROCEDURE P_CASSA_ECOM (NEW.ID_AAA, NEW.ID_LISTINO);
 END^
 

@@ -204,3 +204,29 @@ TEST_F(Versioni625, TillDaysAgainstTheirPostingAndTheRegistersClosures) {
               "2|15.50|15.00|15.50|2");
     EXPECT_EQ(Valore("SELECT ID_CAT || '|' || IMPORTO FROM CTRL_CATEGORIE('2024-05-02')"), "0|15.00");
 }
+
+// Only a change from one price to another goes to the till (its list only) and the shop.
+TEST_F(Versioni625, PriceChangesFlagTheTillAndTheShop) {
+    Esegui({"INSERT INTO AAA (ID_AAA, DES, ID_M) VALUES (1, 'Vite', 1)",
+            "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, CLIENTE) VALUES (901, 'Cassa', 1, -1) "
+            "MATCHING (ID_LISTINO)",
+            "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, CLIENTE) VALUES (902, 'Ingrosso', 0, -1) "
+            "MATCHING (ID_LISTINO)"});
+    struct Caso {
+        int listino;
+        const char* prima;
+        const char* dopo;
+        const char* flag;  // CASSA|ECOM afterwards
+    };
+    const Caso casi[] = {{901, "NULL", "12", "0|0"}, {901, "10", "12", "1|1"}, {902, "10", "12", "0|1"},
+                         {901, "12", "12", "0|0"},   {901, "12", "NULL", "0|0"}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::to_string(c.listino) + ": " + c.prima + " -> " + c.dopo);
+        const std::string l = std::to_string(c.listino);
+        Esegui({"DELETE FROM LISTINI_AAA WHERE ID_AAA = 1",
+                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9001, 1, " + l + ", " + c.prima + ")",
+                "UPDATE AAA SET CASSA = 0, ECOM = 0 WHERE ID_AAA = 1"});
+        Esegui({std::string("UPDATE LISTINI_AAA SET LISTINO = ") + c.dopo + " WHERE ID_LAAA = 9001"});
+        EXPECT_EQ(Valore("SELECT CASSA || '|' || ECOM FROM AAA WHERE ID_AAA = 1"), c.flag);
+    }
+}

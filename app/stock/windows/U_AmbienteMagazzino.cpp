@@ -15,6 +15,7 @@
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FControlloMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "app/stock/windows/U_FListini.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
@@ -109,6 +110,8 @@ void RegistraFinestreMagazzino() {
     RegistraFinestra("TFListinoCliente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFListinoCliente(owner, AmbienteMagazzino());
     });
+    // The main window's "Listini": the price-list prints.
+    RegistraFinestra("TFListini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* { return new TFListini(owner); });
     RegistraFinestra("TFCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCategorie(owner, AmbienteMagazzino());
     });

@@ -19,9 +19,9 @@ def run(p):
         else:
             window_or_warning(p, premi, nome)
     # Again: a warning shows every time (a command whose window is not there yet).
-    listini = PULSANTI.index("Listini")
+    statistiche = PULSANTI.index("Statistiche")
     for volta in (2, 3):
-        expect(p, lambda: p.click(main, *zelsys.toolbar_button(listini)), f"Listini-{volta}")
+        expect(p, lambda: p.click(main, *zelsys.toolbar_button(statistiche)), f"Statistiche-{volta}")
     # A command may open its window behind a box of its own: what is left closes too.
     for w in p.windows():
         if w.title not in ("Zelvora", "Attenzione !"):
