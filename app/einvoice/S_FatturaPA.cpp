@@ -1263,6 +1263,33 @@ int PrendiProgressivoPA(zel::db::Connection& db, int minimo) {
     });
 }
 
+std::string ControllaAutofattura(zel::db::Transaction& tr, const std::string& ndoc, int tsogg, int nsogg) {
+    zel::db::Statement s(tr, "SELECT STATOSDI, TSOGG, NSOGG, FORNITORE FROM SDIAUTO WHERE NDOC=:ND");
+    s.Set("ND", ndoc);
+    s.Execute();
+    while (s.Next()) {
+        const int stato = s.IsNull(0) ? 0 : s.GetInt(0);
+        switch (stato) {
+            case 1: case 2: case 4: case 5: case 7: case 8: case 9: case 11: case 12:
+                return "Il documento è già stato inviato a SDI, non verrà generato nuovamente!";
+            default: break;
+        }
+        // Matching on the number alone would overwrite another supplier's self-invoice.
+        if ((s.IsNull(1) ? 0 : s.GetInt(1)) != tsogg || (s.IsNull(2) ? 0 : s.GetInt(2)) != nsogg)
+            return "Esiste già un'autofattura n° " + ndoc + " di un altro fornitore (" + Trim(s.GetString(3)) +
+                   "): non verrà sovrascritta";
+    }
+    return {};
+}
+
+void RegistraAutofattura(zel::db::Transaction& tr, const TAutofatturaSDI& a) {
+    if (std::string no = ControllaAutofattura(tr, a.NDOC, a.TSOGG, a.NSOGG); !no.empty()) throw std::runtime_error(no);
+    tr.Execute("Update or Insert into SDIAUTO (TSOGG, NSOGG, DATDOC, NDOC, FORNITORE, NAZIONE, TOTALE, STATOSDI, "
+               "NOMEFILESDI, COD_TD) values (:TS, :NS, :D, :ND, :F, :NAZ, :T, 0, :NF, :TD) Matching (NDOC)",
+               {{"TS", a.TSOGG}, {"NS", a.NSOGG}, {"D", a.DATDOC}, {"ND", a.NDOC}, {"F", PrimiCaratteri(a.FORNITORE, 80)},
+                {"NAZ", PrimiCaratteri(a.NAZIONE, 50)}, {"T", a.TOTALE}, {"NF", a.NOMEFILESDI}, {"TD", a.COD_TD}});
+}
+
 std::string MessaggioEsitoFE(const TEsitoFE& e) {
     std::string m = e.messaggio.empty() ? "fattura elettronica non generata" : e.messaggio;
     for (std::size_t i = 0; i < e.erroriSdI.size() && i < 10; ++i) m += "\n" + e.erroriSdI[i];

@@ -12,6 +12,7 @@
 #include "app/einvoice/Schema_VFPR12.h"
 #include "platform/core/Currency.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 namespace zelvora {
 
@@ -193,6 +194,24 @@ TAziendaFE AziendaFE(const class TDatiAzienda& az, zel::db::Connection& db, cons
 // its own: concurrent writers never receive the same number. `minimo`: the number
 // is at least this (the one the other fiscal year has reached).
 int PrendiProgressivoPA(zel::db::Connection& db, int minimo = 0);
+
+// ---- Self-invoices awaiting the exchange (SDIAUTO) ------------------------------
+// One self-invoice as recorded for sending.
+struct TAutofatturaSDI {
+    int TSOGG = 1, NSOGG = 0;  // kind and key of the supplier it was issued for
+    zel::TDateTime DATDOC;
+    std::string NDOC, FORNITORE, NAZIONE, NOMEFILESDI, COD_TD;
+    zel::Currency TOTALE;
+};
+
+// Whether the self-invoice numbered `ndoc` may be built (again) for supplier
+// `nsogg`: "" when it may, otherwise why not. A sent one is never rebuilt, and a
+// row of the same number issued for another supplier is never taken over.
+std::string ControllaAutofattura(zel::db::Transaction& tr, const std::string& ndoc, int tsogg, int nsogg);
+// Records the built self-invoice, not yet sent (STATOSDI 0), replacing an unsent
+// row of the same number and supplier. Throws with the reason when
+// `ControllaAutofattura` refuses.
+void RegistraAutofattura(zel::db::Transaction& tr, const TAutofatturaSDI& a);
 
 class TFatturaPA {
 public:

@@ -12,6 +12,7 @@
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "testing/Standard.h"
+#include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "testing/CompanyTemplate.h"
@@ -812,4 +813,73 @@ TEST_F(FatturaPADb, TwoConcurrentWritersNeverProduceTheSameFileName) {
     tutti.insert(nomi[1].begin(), nomi[1].end());
     EXPECT_EQ(tutti.size(), 30u);
     EXPECT_EQ(LeggiProgressivo(), 30);
+}
+
+// ---- Self-invoices awaiting the exchange ------------------------------------------
+
+class AutofatturaDb : public zel::testing::CompanyTest {
+protected:
+    void Riga(const std::string& ndoc, int nsogg, int stato) {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into SDIAUTO (TSOGG, NSOGG, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, COD_TD) "
+                   "values (1, :NS, :ND, 'AGRI', :S, 'vecchio.xml', 'TD01')",
+                   {{"NS", nsogg}, {"ND", ndoc}, {"S", stato}});
+        tr.Commit();
+    }
+    TAutofatturaSDI Nuova(const std::string& ndoc, int nsogg) {
+        TAutofatturaSDI a;
+        a.NSOGG = nsogg;
+        a.DATDOC = zel::Date();
+        a.NDOC = ndoc;
+        a.FORNITORE = "AGRI";
+        a.NAZIONE = "ITALIA";
+        a.NOMEFILESDI = "IT01234567890_00001.xml";
+        a.COD_TD = "TD01";
+        a.TOTALE = Currency::Parse("104.00");
+        return a;
+    }
+    std::vector<std::string> Righe() {
+        zel::db::Transaction tr(Db());
+        zel::db::Statement s(tr, "select NSOGG, STATOSDI, NOMEFILESDI, TOTALE from SDIAUTO order by NDOC, NSOGG");
+        s.Execute();
+        std::vector<std::string> r;
+        while (s.Next())
+            r.push_back(std::to_string(s.GetInt(0)) + " " + std::to_string(s.GetInt(1)) + " " + zel::Trim(s.GetString(2)) +
+                        " " + s.GetCurrency(3).ToFixed(2));
+        return r;
+    }
+};
+
+TEST_F(AutofatturaDb, AnUnsentRowIsReplacedASentOneOrAnotherSuppliersIsRefusedAndKept) {
+    struct Caso {
+        std::optional<int> fornitoreRiga, stato;  // the row already there (none: no row)
+        bool registrata;
+    };
+    const std::vector<Caso> casi = {{std::nullopt, std::nullopt, true}, {7, 0, true},  {7, 10, true}, {7, 2, false},
+                                    {7, 12, false},                     {8, 0, false}, {8, 2, false}};
+    for (std::size_t i = 0; i < casi.size(); ++i) {
+        const Caso& c = casi[i];
+        const std::string ndoc = "01234567890/" + std::to_string(i + 1);
+        if (c.fornitoreRiga) Riga(ndoc, *c.fornitoreRiga, *c.stato);
+        zel::db::Transaction tr(Db());
+        const std::string no = ControllaAutofattura(tr, ndoc, 1, 7);
+        EXPECT_EQ(no.empty(), c.registrata) << i << " " << no;
+        if (c.registrata) {
+            RegistraAutofattura(tr, Nuova(ndoc, 7));
+        } else {
+            EXPECT_THROW(RegistraAutofattura(tr, Nuova(ndoc, 7)), std::runtime_error) << i;
+            if (c.stato == 2 && c.fornitoreRiga == 7) {
+                EXPECT_EQ(no, "Il documento è già stato inviato a SDI, non verrà generato nuovamente!");
+            }
+            if (c.fornitoreRiga == 8 && c.stato == 0) {
+                EXPECT_NE(no.find("altro fornitore (AGRI)"), std::string::npos);
+            }
+        }
+        tr.Commit();
+    }
+    // Replaced rows hold the new file; refused rows are left as they were.
+    EXPECT_EQ(Righe(), (std::vector<std::string>{"7 0 IT01234567890_00001.xml 104.00", "7 0 IT01234567890_00001.xml 104.00",
+                                                 "7 0 IT01234567890_00001.xml 104.00", "7 2 vecchio.xml 0.00",
+                                                 "7 12 vecchio.xml 0.00", "8 0 vecchio.xml 0.00",
+                                                 "8 2 vecchio.xml 0.00"}));
 }
