@@ -29,6 +29,7 @@ struct TAziendaFE {
     std::string BOLLO_DES;  // description of the stamp-duty line
     bool FatturaConScontrino = false;  // the invoice is issued with a till receipt
     int TipoConnessioneB2B = 0;        // not 0: the user also keeps a copy of each file
+    std::string CodAzienda, PecRicezione;  // the company's own recipient code and receiving mailbox
 };
 
 struct TRigaFE {
@@ -229,6 +230,10 @@ public:
     // the errors); otherwise its errors come back and no file number is used.
     TEsitoFE FatturaPA(int idDoc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
     TEsitoFE FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
+    // The self-invoice of supplier order `idOrd` bought from a farmer: the supplier is
+    // the seller, the company the buyer and the issuer. `totale`: the order's total
+    // (taxable plus VAT) to 2 decimals, set when the file was written.
+    TEsitoFE AutofatturaAgr(int idOrd, const std::string& tipo, const TOpzioniFE& opzioni, zel::Currency& totale);
     const TAziendaFE& Azienda() const { return az_; }
     const Cartelle& Percorsi() const { return cartelle_; }
 
@@ -239,6 +244,10 @@ public:
     std::function<void(int successivo)> AllineaAnni;
 
 private:
+    // Checks the built file and writes it under the next file number, named after
+    // `idFiscale` (an IdFiscaleIVA element).
+    TEsitoFE Scrivi(TEsitoFE esito, const fatturapa::TXMLFatturaElettronicaType& radice, const TOpzioniFE& opzioni,
+                    bool scriviSeNonValido, const fatturapa::TXMLIdFiscaleType& idFiscale);
     zel::db::Connection& db_;
     TAziendaFE az_;
     Cartelle cartelle_;

@@ -883,3 +883,73 @@ TEST_F(AutofatturaDb, AnUnsentRowIsReplacedASentOneOrAnotherSuppliersIsRefusedAn
                                                  "7 12 vecchio.xml 0.00", "8 0 vecchio.xml 0.00",
                                                  "8 2 vecchio.xml 0.00"}));
 }
+
+// A farmer's order: one line of 90.91 at 10% (total 100.00) in three instalments,
+// a line of half a unit (no whole quantity: no line), the company with no recipient
+// code of its own.
+TEST_F(AutofatturaDb, AFarmersOrderBecomesASelfInvoiceTheSchemasAcceptInTheCompanysName) {
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS) values (9101, "
+                   "'AZIENDA AGRICOLA VERDI', 'LOC. CAMPI 3', '7100', 'SASSARI', 'SS', 'ITALIA', '02345678901', "
+                   "'02345678901')");
+        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP, INT_GG, INIZ_GG) values "
+                   "(9101, 'Bonifico 30-60-90', 3, 'MP05', 30, 30) matching (ID_PAG)");
+        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
+                   "(9101, '10', 10, '10', 'Iva 10%', 0, 0) matching (ID_IVA)");
+        tr.Execute("update or insert into UM (ID_UM, UM) values (9101, 'KG') matching (ID_UM)");
+        tr.Execute("insert into ORDF (ID_ORD, ID_FOR, NUMORD, DAT, TOTORD, ID_PAG, AUTOFATTURA) values "
+                   "(9101, 9101, 5, '2026-12-01', 100, 9101, 1)");
+        tr.Execute("insert into RL (ID_RL, RL) values (-9101, 'Olive da olio')");
+        tr.Execute("insert into RL (ID_RL, RL) values (-9102, 'Mezza cassa')");
+        tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
+                   "(9101, 9101, -9101, 1, 90.91, 90.91, 9101, 9101)");
+        tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
+                   "(9102, 9101, -9102, 0.5, 0, 0, 9101, 9101)");
+        tr.Commit();
+    }
+    zel::testing::TempDir out;
+    TAziendaFE az = Azienda();
+    az.PecRicezione = "fatture@pec.alfa.it";
+    TFatturaPA fpa(Db(), az, {(out.Path() / "Out").string(), S122(), Catalogo()});
+    Currency totale;
+    TEsitoFE e = fpa.AutofatturaAgr(9101, "TD01", {}, totale);
+    ASSERT_FALSE(e.percorso.empty()) << MessaggioEsitoFE(e);
+    EXPECT_EQ(fs::path(e.percorso).filename().string().rfind("IT01234567890_", 0), 0u) << e.percorso;
+    EXPECT_EQ(totale.ToFixed(2), "100.00");
+    EXPECT_TRUE(ValidaFatturaPA(e.xml, S121(), Catalogo()).empty());
+    EXPECT_TRUE(ValidaFatturaPA(e.xml, S122(), Catalogo()).empty());
+    XP x(e.xml);
+    const std::string H = "/*/FatturaElettronicaHeader/";
+    EXPECT_EQ(x(H + "DatiTrasmissione/ProgressivoInvio"), "Zel9101");
+    EXPECT_EQ(x(H + "DatiTrasmissione/FormatoTrasmissione"), "FPR12");
+    EXPECT_EQ(x(H + "DatiTrasmissione/CodiceDestinatario"), "0000000");
+    EXPECT_EQ(x(H + "DatiTrasmissione/PECDestinatario"), "fatture@pec.alfa.it");
+    EXPECT_EQ(x(H + "CedentePrestatore/DatiAnagrafici/IdFiscaleIVA/IdCodice"), "02345678901");
+    EXPECT_EQ(x(H + "CedentePrestatore/DatiAnagrafici/Anagrafica/Denominazione"), "AZIENDA AGRICOLA VERDI");
+    EXPECT_EQ(x(H + "CedentePrestatore/DatiAnagrafici/RegimeFiscale"), "RF01");
+    EXPECT_EQ(x(H + "CedentePrestatore/Sede/CAP"), "07100");
+    EXPECT_EQ(x("count(" + H + "CedentePrestatore/Contatti)"), "0");
+    EXPECT_EQ(x(H + "CessionarioCommittente/DatiAnagrafici/IdFiscaleIVA/IdCodice"), "01234567890");
+    EXPECT_EQ(x(H + "CessionarioCommittente/DatiAnagrafici/Anagrafica/Denominazione"), "ALFA SRL");
+    EXPECT_EQ(x(H + "CessionarioCommittente/Sede/Comune"), "SASSARI");
+    EXPECT_EQ(x(H + "TerzoIntermediarioOSoggettoEmittente/DatiAnagrafici/IdFiscaleIVA/IdCodice"), "01234567890");
+    EXPECT_EQ(x(H + "SoggettoEmittente"), "CC");
+    const std::string G = B + "DatiGenerali/DatiGeneraliDocumento/";
+    EXPECT_EQ(x(G + "TipoDocumento"), "TD01");
+    EXPECT_EQ(x(G + "Numero"), "01234567890/5");
+    EXPECT_EQ(x(G + "ImportoTotaleDocumento"), "100.00");
+    EXPECT_EQ(x(G + "Causale"), "Autofattura regime agricolo");
+    EXPECT_EQ(x("count(" + B + "DatiBeniServizi/DettaglioLinee)"), "1");
+    EXPECT_EQ(x(L1 + "NumeroLinea"), "1");
+    EXPECT_EQ(x(L1 + "Descrizione"), "Olive da olio");
+    EXPECT_EQ(x(L1 + "UnitaMisura"), "KG");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo/Imposta"), "9.09");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo/EsigibilitaIVA"), "I");
+    const std::string P = B + "DatiPagamento/";
+    EXPECT_EQ(x(P + "CondizioniPagamento"), "TP01");
+    EXPECT_EQ(x("count(" + P + "DettaglioPagamento)"), "3");
+    EXPECT_EQ(x(P + "DettaglioPagamento[1]/ImportoPagamento"), "33.33");
+    EXPECT_EQ(x(P + "DettaglioPagamento[2]/ImportoPagamento"), "33.33");
+    EXPECT_EQ(x(P + "DettaglioPagamento[3]/ImportoPagamento"), "33.34");
+}
