@@ -1579,4 +1579,43 @@ TEsitoFE TFatturaPA::AutofatturaAgr(int idOrd, const std::string& tipo, const TO
     return esito;
 }
 
+std::string CreaAutofatturaAgr(zel::db::Connection& db, TFatturaPA& fpa, const TOrdineAutofattura& o,
+                               const std::function<std::optional<std::vector<std::string>>()>& allegati) {
+    const std::string ndoc = SenzaBlank(fpa.Azienda().PIVA) + "/" + std::to_string(o.NUMORD);
+    {
+        zel::db::Transaction tr(db, zel::db::TransactionAccess::ReadOnly);
+        if (std::string no = ControllaAutofattura(tr, ndoc, 1, o.ID_FOR); !no.empty()) return no;
+    }
+    const auto lista = allegati ? allegati() : std::optional<std::vector<std::string>>(std::vector<std::string>{});
+    if (!lista) return {};
+    TOpzioniFE op;
+    op.allegati = *lista;
+    Currency totale;
+    const TEsitoFE e = fpa.AutofatturaAgr(o.ID_ORD, "TD01", op, totale);
+    if (e.percorso.empty()) return MessaggioEsitoFE(e);
+    TAutofatturaSDI a;
+    a.NSOGG = o.ID_FOR;
+    a.DATDOC = zel::Date();
+    a.NDOC = ndoc;
+    a.FORNITORE = o.FOR_RAG;
+    a.NAZIONE = o.FOR_NAZ;
+    a.TOTALE = totale;
+    a.NOMEFILESDI = std::filesystem::path(e.percorso).filename().string();
+    a.COD_TD = "TD01";
+    try {
+        zel::db::RetryOnConflict([&] {
+            zel::db::Transaction tr(db);
+            RegistraAutofattura(tr, a);
+            tr.Commit();
+        });
+    } catch (...) {
+        // Not recorded, the file would never be sent: it must not stay behind.
+        std::error_code ec;
+        std::filesystem::remove(e.percorso, ec);
+        throw;
+    }
+    return "E' stata creata l'autofattura, è necessario spedirla da Vendite->Invio/ricezione documenti nella sezione "
+           "Autofatture";
+}
+
 }  // namespace zelvora

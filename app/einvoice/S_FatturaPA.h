@@ -214,6 +214,21 @@ std::string ControllaAutofattura(zel::db::Transaction& tr, const std::string& nd
 // `ControllaAutofattura` refuses.
 void RegistraAutofattura(zel::db::Transaction& tr, const TAutofatturaSDI& a);
 
+class TFatturaPA;
+
+// The supplier order a farmer's self-invoice is issued for, as its editor holds it.
+struct TOrdineAutofattura {
+    int ID_ORD = 0, NUMORD = 0, ID_FOR = 0;
+    std::string FOR_RAG, FOR_NAZ;
+};
+
+// The saved order's self-invoice: refused when already sent (or another supplier's
+// under the same number), else the attachments asked (none: "Annulla", nothing
+// done), the file built and recorded for sending. Returns what to tell the user ("":
+// nothing); the builder's own stops come back as its message.
+std::string CreaAutofatturaAgr(zel::db::Connection& db, TFatturaPA& fpa, const TOrdineAutofattura& o,
+                               const std::function<std::optional<std::vector<std::string>>()>& allegati);
+
 class TFatturaPA {
 public:
     struct Cartelle {

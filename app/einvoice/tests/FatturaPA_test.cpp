@@ -838,6 +838,26 @@ protected:
         a.TOTALE = Currency::Parse("104.00");
         return a;
     }
+    void InserisciOrdine() {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS) values (9101, "
+                   "'AZIENDA AGRICOLA VERDI', 'LOC. CAMPI 3', '7100', 'SASSARI', 'SS', 'ITALIA', '02345678901', "
+                   "'02345678901')");
+        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP, INT_GG, INIZ_GG) values "
+                   "(9101, 'Bonifico 30-60-90', 3, 'MP05', 30, 30) matching (ID_PAG)");
+        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
+                   "(9101, '10', 10, '10', 'Iva 10%', 0, 0) matching (ID_IVA)");
+        tr.Execute("update or insert into UM (ID_UM, UM) values (9101, 'KG') matching (ID_UM)");
+        tr.Execute("insert into ORDF (ID_ORD, ID_FOR, NUMORD, DAT, TOTORD, ID_PAG, AUTOFATTURA) values "
+                   "(9101, 9101, 5, '2026-12-01', 100, 9101, 1)");
+        tr.Execute("insert into RL (ID_RL, RL) values (-9101, 'Olive da olio')");
+        tr.Execute("insert into RL (ID_RL, RL) values (-9102, 'Mezza cassa')");
+        tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
+                   "(9101, 9101, -9101, 1, 90.91, 90.91, 9101, 9101)");
+        tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
+                   "(9102, 9101, -9102, 0.5, 0, 0, 9101, 9101)");
+        tr.Commit();
+    }
     std::vector<std::string> Righe() {
         zel::db::Transaction tr(Db());
         zel::db::Statement s(tr, "select NSOGG, STATOSDI, NOMEFILESDI, TOTALE from SDIAUTO order by NDOC, NSOGG");
@@ -888,26 +908,7 @@ TEST_F(AutofatturaDb, AnUnsentRowIsReplacedASentOneOrAnotherSuppliersIsRefusedAn
 // a line of half a unit (no whole quantity: no line), the company with no recipient
 // code of its own.
 TEST_F(AutofatturaDb, AFarmersOrderBecomesASelfInvoiceTheSchemasAcceptInTheCompanysName) {
-    {
-        zel::db::Transaction tr(Db());
-        tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS) values (9101, "
-                   "'AZIENDA AGRICOLA VERDI', 'LOC. CAMPI 3', '7100', 'SASSARI', 'SS', 'ITALIA', '02345678901', "
-                   "'02345678901')");
-        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP, INT_GG, INIZ_GG) values "
-                   "(9101, 'Bonifico 30-60-90', 3, 'MP05', 30, 30) matching (ID_PAG)");
-        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
-                   "(9101, '10', 10, '10', 'Iva 10%', 0, 0) matching (ID_IVA)");
-        tr.Execute("update or insert into UM (ID_UM, UM) values (9101, 'KG') matching (ID_UM)");
-        tr.Execute("insert into ORDF (ID_ORD, ID_FOR, NUMORD, DAT, TOTORD, ID_PAG, AUTOFATTURA) values "
-                   "(9101, 9101, 5, '2026-12-01', 100, 9101, 1)");
-        tr.Execute("insert into RL (ID_RL, RL) values (-9101, 'Olive da olio')");
-        tr.Execute("insert into RL (ID_RL, RL) values (-9102, 'Mezza cassa')");
-        tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
-                   "(9101, 9101, -9101, 1, 90.91, 90.91, 9101, 9101)");
-        tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
-                   "(9102, 9101, -9102, 0.5, 0, 0, 9101, 9101)");
-        tr.Commit();
-    }
+    InserisciOrdine();
     zel::testing::TempDir out;
     TAziendaFE az = Azienda();
     az.PecRicezione = "fatture@pec.alfa.it";
@@ -952,4 +953,41 @@ TEST_F(AutofatturaDb, AFarmersOrderBecomesASelfInvoiceTheSchemasAcceptInTheCompa
     EXPECT_EQ(x(P + "DettaglioPagamento[1]/ImportoPagamento"), "33.33");
     EXPECT_EQ(x(P + "DettaglioPagamento[2]/ImportoPagamento"), "33.33");
     EXPECT_EQ(x(P + "DettaglioPagamento[3]/ImportoPagamento"), "33.34");
+}
+
+TEST_F(AutofatturaDb, ASavedOrdersSelfInvoiceIsRecordedOnceAndNeverRebuiltOnceSent) {
+    InserisciOrdine();
+    zel::testing::TempDir out;
+    TFatturaPA fpa(Db(), Azienda(), {(out.Path() / "Out").string(), S122(), Catalogo()});
+    const TOrdineAutofattura o{9101, 5, 9101, "AZIENDA AGRICOLA VERDI", "ITALIA"};
+    int chiesto = 0;
+    auto allegati = [&]() -> std::optional<std::vector<std::string>> {
+        ++chiesto;
+        return std::vector<std::string>{};
+    };
+    // "Annulla" on the attachments: nothing built, nothing recorded.
+    EXPECT_EQ(CreaAutofatturaAgr(Db(), fpa, o, [] { return std::optional<std::vector<std::string>>(); }), "");
+    EXPECT_TRUE(Righe().empty());
+    const std::string creata = "E' stata creata l'autofattura, è necessario spedirla da Vendite->Invio/ricezione "
+                               "documenti nella sezione Autofatture";
+    EXPECT_EQ(CreaAutofatturaAgr(Db(), fpa, o, allegati), creata);
+    EXPECT_EQ(CreaAutofatturaAgr(Db(), fpa, o, allegati), creata);  // unsent: replaced
+    auto righe = Righe();
+    ASSERT_EQ(righe.size(), 1u);
+    EXPECT_EQ(righe[0].substr(0, 7), "9101 0 ");
+    EXPECT_EQ(righe[0].substr(righe[0].size() - 7), " 100.00");
+    const std::string file = righe[0].substr(7, righe[0].size() - 14);
+    EXPECT_TRUE(fs::exists(out.Path() / "Out" / file)) << file;
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("update SDIAUTO set STATOSDI = 2");
+        tr.Commit();
+    }
+    EXPECT_EQ(CreaAutofatturaAgr(Db(), fpa, o, allegati),
+              "Il documento è già stato inviato a SDI, non verrà generato nuovamente!");
+    EXPECT_EQ(chiesto, 2);
+    EXPECT_EQ(Righe(), (std::vector<std::string>{"9101 2 " + file + " 100.00"}));
+    std::size_t files = 0;
+    for (const auto& f : fs::directory_iterator(out.Path() / "Out")) files += f.is_regular_file();
+    EXPECT_EQ(files, 2u);
 }
