@@ -1582,9 +1582,16 @@ TEsitoFE TFatturaPA::AutofatturaAgr(int idOrd, const std::string& tipo, const TO
 std::string CreaAutofatturaAgr(zel::db::Connection& db, TFatturaPA& fpa, const TOrdineAutofattura& o,
                                const std::function<std::optional<std::vector<std::string>>()>& allegati) {
     const std::string ndoc = SenzaBlank(fpa.Azienda().PIVA) + "/" + std::to_string(o.NUMORD);
+    TAutofatturaSDI a;
     {
         zel::db::Transaction tr(db, zel::db::TransactionAccess::ReadOnly);
         if (std::string no = ControllaAutofattura(tr, ndoc, 1, o.ID_FOR); !no.empty()) return no;
+        zel::db::Statement s(tr, "select FOR_RAG, FOR_NAZ from QORDF where ID_ORD = :ID");
+        s.Set("ID", o.ID_ORD);
+        if (s.Next()) {
+            a.FORNITORE = s.GetString(0);
+            a.NAZIONE = s.GetString(1);
+        }
     }
     const auto lista = allegati ? allegati() : std::optional<std::vector<std::string>>(std::vector<std::string>{});
     if (!lista) return {};
@@ -1593,12 +1600,9 @@ std::string CreaAutofatturaAgr(zel::db::Connection& db, TFatturaPA& fpa, const T
     Currency totale;
     const TEsitoFE e = fpa.AutofatturaAgr(o.ID_ORD, "TD01", op, totale);
     if (e.percorso.empty()) return MessaggioEsitoFE(e);
-    TAutofatturaSDI a;
     a.NSOGG = o.ID_FOR;
     a.DATDOC = zel::Date();
     a.NDOC = ndoc;
-    a.FORNITORE = o.FOR_RAG;
-    a.NAZIONE = o.FOR_NAZ;
     a.TOTALE = totale;
     a.NOMEFILESDI = std::filesystem::path(e.percorso).filename().string();
     a.COD_TD = "TD01";

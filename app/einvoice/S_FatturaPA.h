@@ -216,10 +216,9 @@ void RegistraAutofattura(zel::db::Transaction& tr, const TAutofatturaSDI& a);
 
 class TFatturaPA;
 
-// The supplier order a farmer's self-invoice is issued for, as its editor holds it.
+// The saved supplier order a farmer's self-invoice is issued for.
 struct TOrdineAutofattura {
     int ID_ORD = 0, NUMORD = 0, ID_FOR = 0;
-    std::string FOR_RAG, FOR_NAZ;
 };
 
 // The saved order's self-invoice: refused when already sent (or another supplier's
@@ -250,6 +249,7 @@ public:
     // (taxable plus VAT) to 2 decimals, set when the file was written.
     TEsitoFE AutofatturaAgr(int idOrd, const std::string& tipo, const TOpzioniFE& opzioni, zel::Currency& totale);
     const TAziendaFE& Azienda() const { return az_; }
+    zel::db::Connection& Connessione() const { return db_; }
     const Cartelle& Percorsi() const { return cartelle_; }
 
     // The file number is shared by the company's current year and the year before:

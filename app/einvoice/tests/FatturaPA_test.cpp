@@ -959,7 +959,7 @@ TEST_F(AutofatturaDb, ASavedOrdersSelfInvoiceIsRecordedOnceAndNeverRebuiltOnceSe
     InserisciOrdine();
     zel::testing::TempDir out;
     TFatturaPA fpa(Db(), Azienda(), {(out.Path() / "Out").string(), S122(), Catalogo()});
-    const TOrdineAutofattura o{9101, 5, 9101, "AZIENDA AGRICOLA VERDI", "ITALIA"};
+    const TOrdineAutofattura o{9101, 5, 9101};
     int chiesto = 0;
     auto allegati = [&]() -> std::optional<std::vector<std::string>> {
         ++chiesto;
