@@ -1409,6 +1409,41 @@ xmlNodePtr DatiAnagraficiAcquirente(xmlNodePtr datiCedente) {
     return copia;
 }
 
+// The self-invoice's header: the built invoice had the company as seller and the
+// supplier as buyer; the supplier becomes the seller (with the company's tax
+// regime), the company the buyer, the company's recipient code (or its receiving
+// mailbox) the recipient; VAT is due at once and no transport data is written. Returns the company's identity for a
+// third-party block (owned by the caller).
+xmlNodePtr InvertiRuoli(const TXMLFatturaElettronicaType& radice, const TAziendaFE& az, const std::string& codice,
+                        TEsitoFE& esito) {
+    auto h = radice.FatturaElettronicaHeader();
+    auto dt = h.DatiTrasmissione();
+    dt.SetFormatoTrasmissione("FPR12");
+    radice.Setversione("FPR12");
+    dt.SetCodiceDestinatario(Caratteri(codice) == 7 ? UpperCase(codice) : "0000000");
+    xmlNodePtr ced = h.CedentePrestatore().Elemento(), ces = h.CessionarioCommittente().Elemento();
+    xmlNodePtr datiAzienda = FiglioDi(ced, "DatiAnagrafici"), sedeAzienda = FiglioDi(ced, "Sede");
+    xmlNodePtr datiFornitore = FiglioDi(ces, "DatiAnagrafici"), sedeFornitore = FiglioDi(ces, "Sede");
+    xmlNodePtr acquirente = DatiAnagraficiAcquirente(datiAzienda), terzo = DatiAnagraficiAcquirente(datiAzienda);
+    xmlUnlinkNode(sedeAzienda);
+    xmlUnlinkNode(datiFornitore);
+    xmlUnlinkNode(sedeFornitore);
+    while (ced->children) Elimina(ced->children);
+    while (ces->children) Elimina(ces->children);
+    xmlAddChild(ced, datiFornitore);
+    xmlAddChild(ced, sedeFornitore);
+    xmlAddChild(ces, acquirente);
+    xmlAddChild(ces, sedeAzienda);
+    if (Dato(az.RegimeFiscale))
+        h.CedentePrestatore().DatiAnagrafici().SetRegimeFiscale(ControllaTesto(az.RegimeFiscale, 4, 4, esito.avvisi));
+    auto b = radice.FatturaElettronicaBody().Items(0);
+    auto bs = b.DatiBeniServizi();
+    for (int i = 0; i < bs.DatiRiepilogo().Count(); ++i) bs.DatiRiepilogo().Items(i).SetEsigibilitaIVA("I");
+    // Nothing was carried: no transport data.
+    Elimina(FiglioDi(b.DatiGenerali().Elemento(), "DatiTrasporto"));
+    return terzo;
+}
+
 }  // namespace
 
 TEsitoFE TFatturaPA::AutofatturaAgr(int idOrd, const std::string& tipo, const TOpzioniFE& opzioni, Currency& totale) {
@@ -1543,33 +1578,11 @@ TEsitoFE TFatturaPA::AutofatturaAgr(int idOrd, const std::string& tipo, const TO
     auto radice = CostruisciFatturaPA(d, az, opzioni, esito);
     if (!radice) return esito;
     auto h = radice->FatturaElettronicaHeader();
-    auto dt = h.DatiTrasmissione();
-    dt.SetFormatoTrasmissione("FPR12");
-    radice->Setversione("FPR12");
-    dt.SetCodiceDestinatario(Caratteri(codice) == 7 ? UpperCase(codice) : "0000000");
-    // The roles are swapped: the supplier sells, the company buys and issues.
-    xmlNodePtr ced = h.CedentePrestatore().Elemento(), ces = h.CessionarioCommittente().Elemento();
-    xmlNodePtr datiAzienda = FiglioDi(ced, "DatiAnagrafici"), sedeAzienda = FiglioDi(ced, "Sede");
-    xmlNodePtr datiFornitore = FiglioDi(ces, "DatiAnagrafici"), sedeFornitore = FiglioDi(ces, "Sede");
-    xmlNodePtr acquirente = DatiAnagraficiAcquirente(datiAzienda), terzo = DatiAnagraficiAcquirente(datiAzienda);
-    xmlUnlinkNode(sedeAzienda);
-    xmlUnlinkNode(datiFornitore);
-    xmlUnlinkNode(sedeFornitore);
-    while (ced->children) Elimina(ced->children);
-    while (ces->children) Elimina(ces->children);
-    xmlAddChild(ced, datiFornitore);
-    xmlAddChild(ced, sedeFornitore);
-    xmlAddChild(ces, acquirente);
-    xmlAddChild(ces, sedeAzienda);
-    auto cp = h.CedentePrestatore();
-    if (Dato(az.RegimeFiscale)) cp.DatiAnagrafici().SetRegimeFiscale(ControllaTesto(az.RegimeFiscale, 4, 4, esito.avvisi));
-    xmlNodePtr t = h.TerzoIntermediarioOSoggettoEmittente().Elemento();
-    xmlAddChild(t, terzo);
+    xmlNodePtr terzo = InvertiRuoli(*radice, az, codice, esito);
+    xmlAddChild(h.TerzoIntermediarioOSoggettoEmittente().Elemento(), terzo);
     h.SetSoggettoEmittente("CC");
-    // The body: what a self-invoice says, and VAT always due at once.
+    // Paid as the order's term says, in its number of instalments.
     auto b = radice->FatturaElettronicaBody().Items(0);
-    auto bs = b.DatiBeniServizi();
-    for (int i = 0; i < bs.DatiRiepilogo().Count(); ++i) bs.DatiRiepilogo().Items(i).SetEsigibilitaIVA("I");
     b.DatiPagamento().Items(0).SetCondizioniPagamento(rate < 2 ? "TP02" : "TP01");
     auto dgd = b.DatiGenerali().DatiGeneraliDocumento();
     dgd.SetNumero(ControllaTesto(d.NDOC, 1, 20, esito.avvisi));
@@ -1577,6 +1590,95 @@ TEsitoFE TFatturaPA::AutofatturaAgr(int idOrd, const std::string& tipo, const TO
     esito = Scrivi(std::move(esito), *radice, opzioni, false, idAzienda);
     if (!esito.percorso.empty()) totale = Arrotonda(d.TOTALEFATTURA, 2);
     return esito;
+}
+
+TEsitoFE TFatturaPA::AutofatturaEstero(int idDoc, const std::string& tipo, const TOpzioniFE& opzioni,
+                                       const std::string& dataFattura, const std::string& numeroFattura, int idFor) {
+    TDocumentoFE d = CaricaDocumentoFE(db_, idDoc);
+    TAziendaFE az = az_;
+    az.Fe_Causale.clear();
+    az.BOLLO_DES.clear();
+    // None of the sale's own extras: withholdings, stamp, funds, discounts, orders,
+    // transport, charges; the lines with their text, quantity, price and VAT only.
+    TDocumentoFE e;
+    e.ID_DOC = d.ID_DOC;
+    e.NUMDOC = d.NUMDOC;
+    e.ALFADOC = d.ALFADOC;
+    e.NDOC = d.NDOC;
+    e.VALUTA = d.VALUTA;
+    e.DATDOC = d.DATDOC;
+    e.TOTALEFATTURA = d.TOTALEFATTURA;
+    e.PAG_COD_MP = d.PAG_COD_MP;
+    e.PAGAME = d.PAGAME;
+    e.BAN_AGE = d.BAN_AGE;
+    e.BAN_ABI = d.BAN_ABI;
+    e.BAN_CAB = d.BAN_CAB;
+    e.BAN_CIN = d.BAN_CIN;
+    e.BAN_PAESE = d.BAN_PAESE;
+    e.BAN_CINEURO = d.BAN_CINEURO;
+    e.BAN_CCORR = d.BAN_CCORR;
+    e.scadenze = d.scadenze;
+    e.riepiloghi = d.riepiloghi;
+    for (const TRigaFE& l : d.righe) {
+        if (!l.QUANTITA || l.QUANTITA->Raw() / Currency::Scale == 0) continue;
+        TRigaFE r;
+        r.ARTICOLO = zel::StringReplace(l.ARTICOLO, "\x1f", "", zel::rfReplaceAll);
+        r.QUANTITA = l.QUANTITA;
+        r.PREZZO = l.PREZZO;
+        r.P = l.P;
+        r.IMPONIBILE = l.IMPONIBILE;
+        r.IVA_AL = l.IVA_AL;
+        r.IVA_COD = l.IVA_COD;
+        r.NATURA = l.NATURA;
+        r.IVA_ESTESA = l.IVA_ESTESA;
+        e.righe.push_back(std::move(r));
+    }
+    e.COD_TD = tipo;
+    e.Note = "Autofattura acquisto estero";
+    e.NOMEDOC = d.NOMEDOC;
+    const std::string codice = Trim(az.CodAzienda);
+    if (Caratteri(codice) == 7) e.DES_CODICE_UNIVOCO_UFFICIO = codice;
+    else e.PEC = az.PecRicezione;
+    std::string collegata = numeroFattura;
+    {
+        zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "Select * from FORN where ID_FOR=:ID");
+        s.Set("ID", idFor);
+        if (!s.Next()) throw std::runtime_error("Fornitore " + std::to_string(idFor) + " inesistente");
+        e.CCC_PIVA = s.GetString("PIVA");
+        e.CCC_CFIS = s.GetString("CFIS");
+        e.CCC_RAG = s.GetString("RAG");
+        e.CCC_INDI = s.GetString("INDI");
+        e.CCC_CAP = s.GetString("CAP");
+        e.CCC_LOCALITA = s.GetString("LOCALITA");
+        e.CCC_PROV = s.GetString("PROV");
+        const std::string naz = Trim(s.GetString("NAZIONE"));
+        std::string c = naz.empty() || UpperCase(naz) == "IT" ? "IT" : Trim(StatoISO_2(tr, naz));
+        e.CCC_NazioneISO = c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
+    }
+    TEsitoFE esito;
+    auto radice = CostruisciFatturaPA(e, az, opzioni, esito);
+    if (!radice) return esito;
+    auto h = radice->FatturaElettronicaHeader();
+    xmlFreeNode(InvertiRuoli(*radice, az, codice, esito));
+    // A San Marino supplier's invoice received through the exchange is named by its
+    // exchange identifier.
+    if (h.CedentePrestatore().DatiAnagrafici().IdFiscaleIVA().IdPaese() == "SM") {
+        try {
+            zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+            zel::db::Statement s(tr, "select IDENTIFICATIVOSDI from SDI where NAZIONE='SM' and not (COD_TD='TD17' or "
+                                     "COD_TD='TD18' or COD_TD='TD19') and NDOC=:P ");
+            s.Set("P", numeroFattura);
+            if (s.Next() && !s.IsNull(0)) collegata = s.GetString(0);
+        } catch (const zel::db::DbError&) {
+            // The number stands.
+        }
+    }
+    auto dg = radice->FatturaElettronicaBody().Items(0).DatiGenerali();
+    auto fc = dg.DatiFattureCollegate().Add();
+    if (!Trim(collegata).empty()) fc.SetIdDocumento(ControllaTesto(collegata, 0, 20, esito.avvisi));
+    if (!Trim(dataFattura).empty()) fc.SetData(dataFattura);
+    return Scrivi(std::move(esito), *radice, opzioni, false, h.CessionarioCommittente().DatiAnagrafici().IdFiscaleIVA());
 }
 
 std::string CreaAutofatturaAgr(zel::db::Connection& db, TFatturaPA& fpa, const TOrdineAutofattura& o,

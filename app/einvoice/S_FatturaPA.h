@@ -248,6 +248,10 @@ public:
     // the seller, the company the buyer and the issuer. `totale`: the order's total
     // (taxable plus VAT) to 2 decimals, set when the file was written.
     TEsitoFE AutofatturaAgr(int idOrd, const std::string& tipo, const TOpzioniFE& opzioni, zel::Currency& totale);
+    // The self-invoice of purchase document `idDoc` bought abroad from supplier `idFor`,
+    // linked to the supplier's invoice (its number and date, "yyyy-mm-dd").
+    TEsitoFE AutofatturaEstero(int idDoc, const std::string& tipo, const TOpzioniFE& opzioni,
+                               const std::string& dataFattura, const std::string& numeroFattura, int idFor);
     const TAziendaFE& Azienda() const { return az_; }
     zel::db::Connection& Connessione() const { return db_; }
     const Cartelle& Percorsi() const { return cartelle_; }

@@ -815,6 +815,63 @@ TEST_F(FatturaPADb, TwoConcurrentWritersNeverProduceTheSameFileName) {
     EXPECT_EQ(LeggiProgressivo(), 30);
 }
 
+// A foreign purchase registered with its self-invoice document: one line of 100.00 at
+// 22%, one due date; the supplier from San Marino, whose invoice came through the
+// exchange (its SdI identifier links the self-invoice) or not (its number does).
+TEST_F(FatturaPADb, AForeignPurchasesSelfInvoiceLinksTheSuppliersInvoiceInTheCompanysName) {
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into CCC (ID_CLI, RAG, NAZIONE, PIVA) values (9201, 'SAMMARINESE SRL (transitorio)', "
+                   "'SAN MARINO', 'SM12345')");
+        tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, NAZIONE, PIVA) values (9201, 'SAMMARINESE SRL', "
+                   "'VIA TITANO 1', '47890', 'SAN MARINO', 'SM', 'SM12345')");
+        tr.Execute("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9201, "
+                   "'AUTOFAT.TD17-TD18', 16, '0') matching (ID_NOMEDOC)");
+        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Bonifico', 1, 'MP05') matching (ID_PAG)");
+        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0) matching (ID_IVA)");
+        tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
+                   "TOTALEFATTURA) values (9201, 16, 9201, 9201, 9001, 3, '/EST', '2026-12-05', 122)");
+        tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
+                   "values (9201, 9201, -1, 9001, 'Consulenza Fattura collegata n° F-77 del 01-12-2026', 1, 100, 100, 1)");
+        tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
+                   "(9201, 9201, 9001, 100, 22, 122)");
+        tr.Execute("insert into PN (ID_PN, ID_DOC) values (9201, 9201)");
+        tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR) values (9201, 9201, 0, '2026-12-31', 122)");
+        tr.Commit();
+    }
+    zel::testing::TempDir out;
+    TAziendaFE az = Azienda();
+    az.CodAzienda = "abc1234";
+    TFatturaPA fpa(Db(), az, {(out.Path() / "Out").string(), S122(), Catalogo()});
+    const std::string H = "/*/FatturaElettronicaHeader/", G = B + "DatiGenerali/";
+    for (const bool perSdI : {false, true}) {
+        if (perSdI) {
+            zel::db::Transaction tr(Db());
+            tr.Execute("insert into SDI (ID_SDI, IDENTIFICATIVOSDI, NDOC, NAZIONE, COD_TD) values "
+                       "(9201, '123456789', 'F-77', 'SM', 'TD01')");
+            tr.Commit();
+        }
+        TEsitoFE e = fpa.AutofatturaEstero(9201, "TD17", {}, "2026-12-01", "F-77", 9201);
+        ASSERT_FALSE(e.percorso.empty()) << MessaggioEsitoFE(e);
+        EXPECT_EQ(fs::path(e.percorso).filename().string().rfind("IT01234567890_", 0), 0u) << e.percorso;
+        EXPECT_TRUE(ValidaFatturaPA(e.xml, S121(), Catalogo()).empty());
+        XP x(e.xml);
+        EXPECT_EQ(x(G + "DatiFattureCollegate/IdDocumento"), perSdI ? "123456789" : "F-77");
+        EXPECT_EQ(x(G + "DatiFattureCollegate/Data"), "2026-12-01");
+        EXPECT_EQ(x(G + "DatiGeneraliDocumento/TipoDocumento"), "TD17");
+        EXPECT_EQ(x(G + "DatiGeneraliDocumento/Causale"), "Autofattura acquisto estero");
+        EXPECT_EQ(x(G + "DatiGeneraliDocumento/ImportoTotaleDocumento"), "122.00");
+        EXPECT_EQ(x(H + "DatiTrasmissione/CodiceDestinatario"), "ABC1234");
+        EXPECT_EQ(x(H + "DatiTrasmissione/FormatoTrasmissione"), "FPR12");
+        EXPECT_EQ(x(H + "CedentePrestatore/DatiAnagrafici/IdFiscaleIVA/IdPaese"), "SM");
+        EXPECT_EQ(x(H + "CedentePrestatore/Sede/CAP"), "00000");
+        EXPECT_EQ(x(H + "CessionarioCommittente/DatiAnagrafici/IdFiscaleIVA/IdCodice"), "01234567890");
+        EXPECT_EQ(x("count(" + H + "SoggettoEmittente)"), "0");
+        EXPECT_EQ(x("count(" + G + "DatiTrasporto|" + G + "DatiDDT|" + G + "DatiOrdineAcquisto)"), "0");
+        EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento/ImportoPagamento"), "122.00");
+    }
+}
+
 // ---- Self-invoices awaiting the exchange ------------------------------------------
 
 class AutofatturaDb : public zel::testing::CompanyTest {
@@ -941,6 +998,7 @@ TEST_F(AutofatturaDb, AFarmersOrderBecomesASelfInvoiceTheSchemasAcceptInTheCompa
     EXPECT_EQ(x(G + "Numero"), "01234567890/5");
     EXPECT_EQ(x(G + "ImportoTotaleDocumento"), "100.00");
     EXPECT_EQ(x(G + "Causale"), "Autofattura regime agricolo");
+    EXPECT_EQ(x("count(" + B + "DatiGenerali/DatiTrasporto)"), "0");
     EXPECT_EQ(x("count(" + B + "DatiBeniServizi/DettaglioLinee)"), "1");
     EXPECT_EQ(x(L1 + "NumeroLinea"), "1");
     EXPECT_EQ(x(L1 + "Descrizione"), "Olive da olio");
