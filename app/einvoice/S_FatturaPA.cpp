@@ -1508,7 +1508,7 @@ TEsitoFE TFatturaPA::AutofatturaAgr(int idOrd, const std::string& tipo, const TO
                 l.CODA = s.GetString("CODA");
                 l.CODN = s.GetString("CODN");
                 l.LOTTO = s.GetString("LOTTO_LOTTO");
-                l.LOTTO_DATA = s.IsNull("LOTTO_DATA") ? "" : zel::FormatDateTime("dd/mm/yyyy", s.GetDateTime("LOTTO_DATA"));
+                l.LOTTO_DATA = s.IsNull("LOTTO_DATA") ? "" : zel::FormatDateTime("yyyy-mm-dd", s.GetDateTime("LOTTO_DATA"));
                 l.LOTTO_NSERIE = s.GetString("LOTTO_NSERIE");
                 l.LOTTO_ALTRO = s.GetString("LOTTO_ALTRO");
                 l.UM = s.GetString("UM");
