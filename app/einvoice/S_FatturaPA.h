@@ -12,6 +12,7 @@
 #include "app/einvoice/Schema_VFPR12.h"
 #include "platform/core/Currency.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 namespace zelvora {
 
@@ -28,6 +29,7 @@ struct TAziendaFE {
     std::string BOLLO_DES;  // description of the stamp-duty line
     bool FatturaConScontrino = false;  // the invoice is issued with a till receipt
     int TipoConnessioneB2B = 0;        // not 0: the user also keeps a copy of each file
+    std::string CodAzienda, PecRicezione;  // the company's own recipient code and receiving mailbox
 };
 
 struct TRigaFE {
@@ -194,6 +196,38 @@ TAziendaFE AziendaFE(const class TDatiAzienda& az, zel::db::Connection& db, cons
 // is at least this (the one the other fiscal year has reached).
 int PrendiProgressivoPA(zel::db::Connection& db, int minimo = 0);
 
+// ---- Self-invoices awaiting the exchange (SDIAUTO) ------------------------------
+// One self-invoice as recorded for sending.
+struct TAutofatturaSDI {
+    int TSOGG = 1, NSOGG = 0;  // kind and key of the supplier it was issued for
+    zel::TDateTime DATDOC;
+    std::string NDOC, FORNITORE, NAZIONE, NOMEFILESDI, COD_TD;
+    zel::Currency TOTALE;
+};
+
+// Whether the self-invoice numbered `ndoc` may be built (again) for supplier
+// `nsogg`: "" when it may, otherwise why not. A sent one is never rebuilt, and a
+// row of the same number issued for another supplier is never taken over.
+std::string ControllaAutofattura(zel::db::Transaction& tr, const std::string& ndoc, int tsogg, int nsogg);
+// Records the built self-invoice, not yet sent (STATOSDI 0), replacing an unsent
+// row of the same number and supplier. Throws with the reason when
+// `ControllaAutofattura` refuses.
+void RegistraAutofattura(zel::db::Transaction& tr, const TAutofatturaSDI& a);
+
+class TFatturaPA;
+
+// The saved supplier order a farmer's self-invoice is issued for.
+struct TOrdineAutofattura {
+    int ID_ORD = 0, NUMORD = 0, ID_FOR = 0;
+};
+
+// The saved order's self-invoice: refused when already sent (or another supplier's
+// under the same number), else the attachments asked (none: "Annulla", nothing
+// done), the file built and recorded for sending. Returns what to tell the user ("":
+// nothing); the builder's own stops come back as its message.
+std::string CreaAutofatturaAgr(zel::db::Connection& db, TFatturaPA& fpa, const TOrdineAutofattura& o,
+                               const std::function<std::optional<std::vector<std::string>>()>& allegati);
+
 class TFatturaPA {
 public:
     struct Cartelle {
@@ -210,7 +244,16 @@ public:
     // the errors); otherwise its errors come back and no file number is used.
     TEsitoFE FatturaPA(int idDoc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
     TEsitoFE FatturaPA(const TDocumentoFE& doc, const TOpzioniFE& opzioni, bool scriviSeNonValido = false);
+    // The self-invoice of supplier order `idOrd` bought from a farmer: the supplier is
+    // the seller, the company the buyer and the issuer. `totale`: the order's total
+    // (taxable plus VAT) to 2 decimals, set when the file was written.
+    TEsitoFE AutofatturaAgr(int idOrd, const std::string& tipo, const TOpzioniFE& opzioni, zel::Currency& totale);
+    // The self-invoice of purchase document `idDoc` bought abroad from supplier `idFor`,
+    // linked to the supplier's invoice (its number and date, "yyyy-mm-dd").
+    TEsitoFE AutofatturaEstero(int idDoc, const std::string& tipo, const TOpzioniFE& opzioni,
+                               const std::string& dataFattura, const std::string& numeroFattura, int idFor);
     const TAziendaFE& Azienda() const { return az_; }
+    zel::db::Connection& Connessione() const { return db_; }
     const Cartelle& Percorsi() const { return cartelle_; }
 
     // The file number is shared by the company's current year and the year before:
@@ -220,6 +263,10 @@ public:
     std::function<void(int successivo)> AllineaAnni;
 
 private:
+    // Checks the built file and writes it under the next file number, named after
+    // `idFiscale` (an IdFiscaleIVA element).
+    TEsitoFE Scrivi(TEsitoFE esito, const fatturapa::TXMLFatturaElettronicaType& radice, const TOpzioniFE& opzioni,
+                    bool scriviSeNonValido, const fatturapa::TXMLIdFiscaleType& idFiscale);
     zel::db::Connection& db_;
     TAziendaFE az_;
     Cartelle cartelle_;

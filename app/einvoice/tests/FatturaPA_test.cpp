@@ -12,6 +12,7 @@
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "testing/Standard.h"
+#include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "testing/CompanyTemplate.h"
@@ -812,4 +813,239 @@ TEST_F(FatturaPADb, TwoConcurrentWritersNeverProduceTheSameFileName) {
     tutti.insert(nomi[1].begin(), nomi[1].end());
     EXPECT_EQ(tutti.size(), 30u);
     EXPECT_EQ(LeggiProgressivo(), 30);
+}
+
+// A foreign purchase registered with its self-invoice document: one line of 100.00 at
+// 22%, one due date; the supplier from San Marino, whose invoice came through the
+// exchange (its SdI identifier links the self-invoice) or not (its number does).
+TEST_F(FatturaPADb, AForeignPurchasesSelfInvoiceLinksTheSuppliersInvoiceInTheCompanysName) {
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into CCC (ID_CLI, RAG, NAZIONE, PIVA) values (9201, 'SAMMARINESE SRL (transitorio)', "
+                   "'SAN MARINO', 'SM12345')");
+        tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, NAZIONE, PIVA) values (9201, 'SAMMARINESE SRL', "
+                   "'VIA TITANO 1', '47890', 'SAN MARINO', 'SM', 'SM12345')");
+        tr.Execute("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9201, "
+                   "'AUTOFAT.TD17-TD18', 16, '0') matching (ID_NOMEDOC)");
+        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Bonifico', 1, 'MP05') matching (ID_PAG)");
+        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0) matching (ID_IVA)");
+        tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
+                   "TOTALEFATTURA) values (9201, 16, 9201, 9201, 9001, 3, '/EST', '2026-12-05', 122)");
+        tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
+                   "values (9201, 9201, -1, 9001, 'Consulenza Fattura collegata n° F-77 del 01-12-2026', 1, 100, 100, 1)");
+        tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
+                   "(9201, 9201, 9001, 100, 22, 122)");
+        tr.Execute("insert into PN (ID_PN, ID_DOC) values (9201, 9201)");
+        tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR) values (9201, 9201, 0, '2026-12-31', 122)");
+        tr.Commit();
+    }
+    zel::testing::TempDir out;
+    TAziendaFE az = Azienda();
+    az.CodAzienda = "abc1234";
+    TFatturaPA fpa(Db(), az, {(out.Path() / "Out").string(), S122(), Catalogo()});
+    const std::string H = "/*/FatturaElettronicaHeader/", G = B + "DatiGenerali/";
+    for (const bool perSdI : {false, true}) {
+        if (perSdI) {
+            zel::db::Transaction tr(Db());
+            tr.Execute("insert into SDI (ID_SDI, IDENTIFICATIVOSDI, NDOC, NAZIONE, COD_TD) values "
+                       "(9201, '123456789', 'F-77', 'SM', 'TD01')");
+            tr.Commit();
+        }
+        TEsitoFE e = fpa.AutofatturaEstero(9201, "TD17", {}, "2026-12-01", "F-77", 9201);
+        ASSERT_FALSE(e.percorso.empty()) << MessaggioEsitoFE(e);
+        EXPECT_EQ(fs::path(e.percorso).filename().string().rfind("IT01234567890_", 0), 0u) << e.percorso;
+        EXPECT_TRUE(ValidaFatturaPA(e.xml, S121(), Catalogo()).empty());
+        XP x(e.xml);
+        EXPECT_EQ(x(G + "DatiFattureCollegate/IdDocumento"), perSdI ? "123456789" : "F-77");
+        EXPECT_EQ(x(G + "DatiFattureCollegate/Data"), "2026-12-01");
+        EXPECT_EQ(x(G + "DatiGeneraliDocumento/TipoDocumento"), "TD17");
+        EXPECT_EQ(x(G + "DatiGeneraliDocumento/Causale"), "Autofattura acquisto estero");
+        EXPECT_EQ(x(G + "DatiGeneraliDocumento/ImportoTotaleDocumento"), "122.00");
+        EXPECT_EQ(x(H + "DatiTrasmissione/CodiceDestinatario"), "ABC1234");
+        EXPECT_EQ(x(H + "DatiTrasmissione/FormatoTrasmissione"), "FPR12");
+        EXPECT_EQ(x(H + "CedentePrestatore/DatiAnagrafici/IdFiscaleIVA/IdPaese"), "SM");
+        EXPECT_EQ(x(H + "CedentePrestatore/Sede/CAP"), "00000");
+        EXPECT_EQ(x(H + "CessionarioCommittente/DatiAnagrafici/IdFiscaleIVA/IdCodice"), "01234567890");
+        EXPECT_EQ(x("count(" + H + "SoggettoEmittente)"), "0");
+        EXPECT_EQ(x("count(" + G + "DatiTrasporto|" + G + "DatiDDT|" + G + "DatiOrdineAcquisto)"), "0");
+        EXPECT_EQ(x(B + "DatiPagamento/DettaglioPagamento/ImportoPagamento"), "122.00");
+    }
+}
+
+// ---- Self-invoices awaiting the exchange ------------------------------------------
+
+class AutofatturaDb : public zel::testing::CompanyTest {
+protected:
+    void Riga(const std::string& ndoc, int nsogg, int stato) {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into SDIAUTO (TSOGG, NSOGG, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, COD_TD) "
+                   "values (1, :NS, :ND, 'AGRI', :S, 'vecchio.xml', 'TD01')",
+                   {{"NS", nsogg}, {"ND", ndoc}, {"S", stato}});
+        tr.Commit();
+    }
+    TAutofatturaSDI Nuova(const std::string& ndoc, int nsogg) {
+        TAutofatturaSDI a;
+        a.NSOGG = nsogg;
+        a.DATDOC = zel::Date();
+        a.NDOC = ndoc;
+        a.FORNITORE = "AGRI";
+        a.NAZIONE = "ITALIA";
+        a.NOMEFILESDI = "IT01234567890_00001.xml";
+        a.COD_TD = "TD01";
+        a.TOTALE = Currency::Parse("104.00");
+        return a;
+    }
+    void InserisciOrdine() {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS) values (9101, "
+                   "'AZIENDA AGRICOLA VERDI', 'LOC. CAMPI 3', '7100', 'SASSARI', 'SS', 'ITALIA', '02345678901', "
+                   "'02345678901')");
+        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP, INT_GG, INIZ_GG) values "
+                   "(9101, 'Bonifico 30-60-90', 3, 'MP05', 30, 30) matching (ID_PAG)");
+        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
+                   "(9101, '10', 10, '10', 'Iva 10%', 0, 0) matching (ID_IVA)");
+        tr.Execute("update or insert into UM (ID_UM, UM) values (9101, 'KG') matching (ID_UM)");
+        tr.Execute("insert into ORDF (ID_ORD, ID_FOR, NUMORD, DAT, TOTORD, ID_PAG, AUTOFATTURA) values "
+                   "(9101, 9101, 5, '2026-12-01', 100, 9101, 1)");
+        tr.Execute("insert into RL (ID_RL, RL) values (-9101, 'Olive da olio')");
+        tr.Execute("insert into RL (ID_RL, RL) values (-9102, 'Mezza cassa')");
+        tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
+                   "(9101, 9101, -9101, 1, 90.91, 90.91, 9101, 9101)");
+        tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
+                   "(9102, 9101, -9102, 0.5, 0, 0, 9101, 9101)");
+        tr.Commit();
+    }
+    std::vector<std::string> Righe() {
+        zel::db::Transaction tr(Db());
+        zel::db::Statement s(tr, "select NSOGG, STATOSDI, NOMEFILESDI, TOTALE from SDIAUTO order by NDOC, NSOGG");
+        s.Execute();
+        std::vector<std::string> r;
+        while (s.Next())
+            r.push_back(std::to_string(s.GetInt(0)) + " " + std::to_string(s.GetInt(1)) + " " + zel::Trim(s.GetString(2)) +
+                        " " + s.GetCurrency(3).ToFixed(2));
+        return r;
+    }
+};
+
+TEST_F(AutofatturaDb, AnUnsentRowIsReplacedASentOneOrAnotherSuppliersIsRefusedAndKept) {
+    struct Caso {
+        std::optional<int> fornitoreRiga, stato;  // the row already there (none: no row)
+        bool registrata;
+    };
+    const std::vector<Caso> casi = {{std::nullopt, std::nullopt, true}, {7, 0, true},  {7, 10, true}, {7, 2, false},
+                                    {7, 12, false},                     {8, 0, false}, {8, 2, false}};
+    for (std::size_t i = 0; i < casi.size(); ++i) {
+        const Caso& c = casi[i];
+        const std::string ndoc = "01234567890/" + std::to_string(i + 1);
+        if (c.fornitoreRiga) Riga(ndoc, *c.fornitoreRiga, *c.stato);
+        zel::db::Transaction tr(Db());
+        const std::string no = ControllaAutofattura(tr, ndoc, 1, 7);
+        EXPECT_EQ(no.empty(), c.registrata) << i << " " << no;
+        if (c.registrata) {
+            RegistraAutofattura(tr, Nuova(ndoc, 7));
+        } else {
+            EXPECT_THROW(RegistraAutofattura(tr, Nuova(ndoc, 7)), std::runtime_error) << i;
+            if (c.stato == 2 && c.fornitoreRiga == 7) {
+                EXPECT_EQ(no, "Il documento è già stato inviato a SDI, non verrà generato nuovamente!");
+            }
+            if (c.fornitoreRiga == 8 && c.stato == 0) {
+                EXPECT_NE(no.find("altro fornitore (AGRI)"), std::string::npos);
+            }
+        }
+        tr.Commit();
+    }
+    // Replaced rows hold the new file; refused rows are left as they were.
+    EXPECT_EQ(Righe(), (std::vector<std::string>{"7 0 IT01234567890_00001.xml 104.00", "7 0 IT01234567890_00001.xml 104.00",
+                                                 "7 0 IT01234567890_00001.xml 104.00", "7 2 vecchio.xml 0.00",
+                                                 "7 12 vecchio.xml 0.00", "8 0 vecchio.xml 0.00",
+                                                 "8 2 vecchio.xml 0.00"}));
+}
+
+// A farmer's order: one line of 90.91 at 10% (total 100.00) in three instalments,
+// a line of half a unit (no whole quantity: no line), the company with no recipient
+// code of its own.
+TEST_F(AutofatturaDb, AFarmersOrderBecomesASelfInvoiceTheSchemasAcceptInTheCompanysName) {
+    InserisciOrdine();
+    zel::testing::TempDir out;
+    TAziendaFE az = Azienda();
+    az.PecRicezione = "fatture@pec.alfa.it";
+    TFatturaPA fpa(Db(), az, {(out.Path() / "Out").string(), S122(), Catalogo()});
+    Currency totale;
+    TEsitoFE e = fpa.AutofatturaAgr(9101, "TD01", {}, totale);
+    ASSERT_FALSE(e.percorso.empty()) << MessaggioEsitoFE(e);
+    EXPECT_EQ(fs::path(e.percorso).filename().string().rfind("IT01234567890_", 0), 0u) << e.percorso;
+    EXPECT_EQ(totale.ToFixed(2), "100.00");
+    EXPECT_TRUE(ValidaFatturaPA(e.xml, S121(), Catalogo()).empty());
+    EXPECT_TRUE(ValidaFatturaPA(e.xml, S122(), Catalogo()).empty());
+    XP x(e.xml);
+    const std::string H = "/*/FatturaElettronicaHeader/";
+    EXPECT_EQ(x(H + "DatiTrasmissione/ProgressivoInvio"), "Zel9101");
+    EXPECT_EQ(x(H + "DatiTrasmissione/FormatoTrasmissione"), "FPR12");
+    EXPECT_EQ(x(H + "DatiTrasmissione/CodiceDestinatario"), "0000000");
+    EXPECT_EQ(x(H + "DatiTrasmissione/PECDestinatario"), "fatture@pec.alfa.it");
+    EXPECT_EQ(x(H + "CedentePrestatore/DatiAnagrafici/IdFiscaleIVA/IdCodice"), "02345678901");
+    EXPECT_EQ(x(H + "CedentePrestatore/DatiAnagrafici/Anagrafica/Denominazione"), "AZIENDA AGRICOLA VERDI");
+    EXPECT_EQ(x(H + "CedentePrestatore/DatiAnagrafici/RegimeFiscale"), "RF01");
+    EXPECT_EQ(x(H + "CedentePrestatore/Sede/CAP"), "07100");
+    EXPECT_EQ(x("count(" + H + "CedentePrestatore/Contatti)"), "0");
+    EXPECT_EQ(x(H + "CessionarioCommittente/DatiAnagrafici/IdFiscaleIVA/IdCodice"), "01234567890");
+    EXPECT_EQ(x(H + "CessionarioCommittente/DatiAnagrafici/Anagrafica/Denominazione"), "ALFA SRL");
+    EXPECT_EQ(x(H + "CessionarioCommittente/Sede/Comune"), "SASSARI");
+    EXPECT_EQ(x(H + "TerzoIntermediarioOSoggettoEmittente/DatiAnagrafici/IdFiscaleIVA/IdCodice"), "01234567890");
+    EXPECT_EQ(x(H + "SoggettoEmittente"), "CC");
+    const std::string G = B + "DatiGenerali/DatiGeneraliDocumento/";
+    EXPECT_EQ(x(G + "TipoDocumento"), "TD01");
+    EXPECT_EQ(x(G + "Numero"), "01234567890/5");
+    EXPECT_EQ(x(G + "ImportoTotaleDocumento"), "100.00");
+    EXPECT_EQ(x(G + "Causale"), "Autofattura regime agricolo");
+    EXPECT_EQ(x("count(" + B + "DatiGenerali/DatiTrasporto)"), "0");
+    EXPECT_EQ(x("count(" + B + "DatiBeniServizi/DettaglioLinee)"), "1");
+    EXPECT_EQ(x(L1 + "NumeroLinea"), "1");
+    EXPECT_EQ(x(L1 + "Descrizione"), "Olive da olio");
+    EXPECT_EQ(x(L1 + "UnitaMisura"), "KG");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo/Imposta"), "9.09");
+    EXPECT_EQ(x(B + "DatiBeniServizi/DatiRiepilogo/EsigibilitaIVA"), "I");
+    const std::string P = B + "DatiPagamento/";
+    EXPECT_EQ(x(P + "CondizioniPagamento"), "TP01");
+    EXPECT_EQ(x("count(" + P + "DettaglioPagamento)"), "3");
+    EXPECT_EQ(x(P + "DettaglioPagamento[1]/ImportoPagamento"), "33.33");
+    EXPECT_EQ(x(P + "DettaglioPagamento[2]/ImportoPagamento"), "33.33");
+    EXPECT_EQ(x(P + "DettaglioPagamento[3]/ImportoPagamento"), "33.34");
+}
+
+TEST_F(AutofatturaDb, ASavedOrdersSelfInvoiceIsRecordedOnceAndNeverRebuiltOnceSent) {
+    InserisciOrdine();
+    zel::testing::TempDir out;
+    TFatturaPA fpa(Db(), Azienda(), {(out.Path() / "Out").string(), S122(), Catalogo()});
+    const TOrdineAutofattura o{9101, 5, 9101};
+    int chiesto = 0;
+    auto allegati = [&]() -> std::optional<std::vector<std::string>> {
+        ++chiesto;
+        return std::vector<std::string>{};
+    };
+    // "Annulla" on the attachments: nothing built, nothing recorded.
+    EXPECT_EQ(CreaAutofatturaAgr(Db(), fpa, o, [] { return std::optional<std::vector<std::string>>(); }), "");
+    EXPECT_TRUE(Righe().empty());
+    const std::string creata = "E' stata creata l'autofattura, è necessario spedirla da Vendite->Invio/ricezione "
+                               "documenti nella sezione Autofatture";
+    EXPECT_EQ(CreaAutofatturaAgr(Db(), fpa, o, allegati), creata);
+    EXPECT_EQ(CreaAutofatturaAgr(Db(), fpa, o, allegati), creata);  // unsent: replaced
+    auto righe = Righe();
+    ASSERT_EQ(righe.size(), 1u);
+    EXPECT_EQ(righe[0].substr(0, 7), "9101 0 ");
+    EXPECT_EQ(righe[0].substr(righe[0].size() - 7), " 100.00");
+    const std::string file = righe[0].substr(7, righe[0].size() - 14);
+    EXPECT_TRUE(fs::exists(out.Path() / "Out" / file)) << file;
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("update SDIAUTO set STATOSDI = 2");
+        tr.Commit();
+    }
+    EXPECT_EQ(CreaAutofatturaAgr(Db(), fpa, o, allegati),
+              "Il documento è già stato inviato a SDI, non verrà generato nuovamente!");
+    EXPECT_EQ(chiesto, 2);
+    EXPECT_EQ(Righe(), (std::vector<std::string>{"9101 2 " + file + " 100.00"}));
+    std::size_t files = 0;
+    for (const auto& f : fs::directory_iterator(out.Path() / "Out")) files += f.is_regular_file();
+    EXPECT_EQ(files, 2u);
 }

@@ -9,7 +9,9 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/documents/U_FatturaDocumento.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/einvoice/S_SchemaFatturaPA.h"
+#include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/einvoice/windows/U_MsgDlgTD21.h"
 #include "app/reports/windows/U_NumScontrino.h"
 #include "platform/core/Text.h"
@@ -180,6 +182,26 @@ void TFFatturaPA::Button1Click() {
 
 void ImpostaGeneratoreFatturaPA(TGeneratoreFatturaPA generatore, std::string cartellaProgramma, bool debug) {
     Imp() = {std::move(generatore), std::move(cartellaProgramma), debug};
+}
+
+void CreaAutofatturaOrdine(const TOrdineAutofattura& ordine) {
+    try {
+        std::unique_ptr<TFatturaPA> f = Imp().generatore ? Imp().generatore() : nullptr;
+        if (!f) throw std::runtime_error("generatore della fattura elettronica non disponibile");
+        if (std::string motivo; !SchemaPronto(f->Percorsi().schema, motivo)) {
+            MessaggioAttenzione(motivo);
+            return;
+        }
+        const std::string m = CreaAutofatturaAgr(f->Connessione(), *f, ordine, [] {
+            return DialogoTrascinaFile(nullptr, "Aggiunta allegati a fattura elettronica",
+                                       "Creo l'autofattura da inviare a SDI?\r\n\r\nSi consiglia di allegare il PDF "
+                                       "della fattura originale trascinandolo qui.");
+        });
+        if (TFInviaRicevi* ir = FInviaRicevi()) ir->GridRefreshAutof();
+        if (!m.empty()) MessaggioAttenzione(m);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Autofattura non creata: ") + e.what());
+    }
 }
 
 TEsitoFE CreaFatturaPA(int idDoc, const std::vector<std::string>& allegati) {

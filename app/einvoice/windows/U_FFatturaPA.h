@@ -51,6 +51,10 @@ void ImpostaGeneratoreFatturaPA(TGeneratoreFatturaPA generatore, std::string car
 // debug mode and closed otherwise.
 TEsitoFE CreaFatturaPA(int idDoc, const std::vector<std::string>& allegati);
 
+// The farmer's self-invoice of a saved supplier order, with the user's attachments;
+// what came of it is told to the user. The send/receive window, when open, shows it.
+void CreaAutofatturaOrdine(const TOrdineAutofattura& ordine);
+
 // The document editor's builder: the file through the window, or an error saying why not.
 ICostruttoreFatturaPtr CostruttoreFatturaPAFinestra();
 

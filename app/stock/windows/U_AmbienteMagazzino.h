@@ -32,6 +32,8 @@ struct TAmbienteMagazzino {
     std::function<TVariabiliDB*()> VarDB;
     // The workstation's grid-layout file; none kept when empty.
     std::function<std::string()> FileGriglie;
+    // The farmer's self-invoice of a saved supplier order (none: not available).
+    std::function<void(int ID_ORD, int NUMORD, int ID_FOR)> Autofattura;
 };
 
 void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb);

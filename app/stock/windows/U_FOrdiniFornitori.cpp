@@ -218,6 +218,8 @@ void TFOrdiniFornitori::SalvaClick() {
     Mostra();
     StatusBar1->SetSimpleText(nuovo ? "Ordine n° " + std::to_string(ordine_.Testata().NUMORD) + " salvato"
                                     : std::string("Ordine salvato"));
+    const TTestataOrdineFornitore& t = ordine_.Testata();
+    if (t.AUTOFATTURA != 0 && amb_.Autofattura) amb_.Autofattura(t.ID_ORD, t.NUMORD, t.ID_FOR);
 }
 
 void TFOrdiniFornitori::CancellaClick() {

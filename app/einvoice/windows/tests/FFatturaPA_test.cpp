@@ -10,9 +10,12 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_FFatturaPA.h"
 #include "app/reports/windows/U_NumScontrino.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
@@ -240,3 +243,65 @@ TEST_F(FinestraFatturaPA, WithoutTheSchemaTheUserIsOfferedItsDownloadAndToldWhic
 }
 
 }  // namespace
+
+// A farmer's order saved with its self-invoice box: the attachments are asked, the file
+// written with the dropped one and recorded for sending, and the user told; "Annulla"
+// leaves nothing.
+TEST_F(FinestraFatturaPA, ASupplierOrdersSelfInvoiceTakesTheDroppedFilesAndIsRecordedForSending) {
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA) values (9101, "
+                   "'AZIENDA AGRICOLA VERDI', 'LOC. CAMPI 3', '07100', 'SASSARI', 'SS', 'ITALIA', '02345678901')");
+        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9101, 'Bonifico', 1, 'MP05') "
+                   "matching (ID_PAG)");
+        tr.Execute("update or insert into UM (ID_UM, UM) values (9101, 'KG') matching (ID_UM)");
+        tr.Execute("insert into ORDF (ID_ORD, ID_FOR, NUMORD, DAT, TOTORD, ID_PAG, AUTOFATTURA) values "
+                   "(9101, 9101, 5, '2026-12-01', 12.20, 9101, 1)");
+        tr.Execute("insert into RL (ID_RL, RL) values (-9101, 'Olive')");
+        tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
+                   "(9101, 9101, -9101, 1, 10, 10, 9001, 9101)");
+        tr.Commit();
+    }
+    Imposta(false);
+    const std::string allegato = (dir / "fattura.pdf").string();
+    std::ofstream(allegato) << "%PDF-1.4";
+    std::string caption, testo, messaggio;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<TFTrascinaFile&>(m);
+        caption = d.Caption();
+        testo = d.Testo->Caption();
+        d.DropFiles({allegato});
+        d.BtnOk->Click();
+    });
+    ScriptedModals().Expect([&](TForm& f) {
+        auto& d = dynamic_cast<TMsgDlg&>(f);
+        messaggio = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    CreaAutofatturaOrdine({9101, 5, 9101});
+    app.ProcessMessages();
+    EXPECT_EQ(caption, "Aggiunta allegati a fattura elettronica");
+    EXPECT_EQ(testo.rfind("Creo l'autofattura da inviare a SDI?", 0), 0u) << testo;
+    EXPECT_EQ(messaggio, "E' stata creata l'autofattura, è necessario spedirla da Vendite->Invio/ricezione documenti "
+                         "nella sezione Autofatture");
+    const auto scritti = Scritti();
+    ASSERT_EQ(scritti.size(), 1u);
+    std::stringstream xml;
+    xml << std::ifstream(scritti[0]).rdbuf();
+    EXPECT_NE(xml.str().find("<NomeAttachment>fattura.pdf</NomeAttachment>"), std::string::npos);
+    {
+        zel::db::Transaction tr(Db(), zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "select NDOC, STATOSDI, NOMEFILESDI, FORNITORE, TOTALE from SDIAUTO");
+        ASSERT_TRUE(s.Next());
+        EXPECT_EQ(zel::Trim(s.GetString(0)), "01234567890/5");
+        EXPECT_EQ(s.GetInt(1), 0);
+        EXPECT_EQ(zel::Trim(s.GetString(2)), scritti[0].filename().string());
+        EXPECT_EQ(zel::Trim(s.GetString(3)), "AZIENDA AGRICOLA VERDI");
+        EXPECT_EQ(s.GetCurrency(4).ToFixed(2), "12.20");
+        EXPECT_FALSE(s.Next());
+    }
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<TFTrascinaFile&>(m).BtnAnnulla->Click(); });
+    CreaAutofatturaOrdine({9101, 5, 9101});
+    app.ProcessMessages();
+    EXPECT_EQ(Scritti().size(), 1u);
+}

@@ -90,6 +90,25 @@ TEST_F(OrdiniFornitoriFinestra, TheCommandOpensANewOrderThatIsSavedWithItsNumber
     EXPECT_TRUE(f->Visible());
 }
 
+TEST_F(OrdiniFornitoriFinestra, SavingAFarmersOrderIssuesItsSelfInvoiceAndOnlyThen) {
+    std::vector<std::vector<int>> chiamate;
+    a.Autofattura = [&chiamate](int idOrd, int numOrd, int idFor) { chiamate.push_back({idOrd, numOrd, idFor}); };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ID_FOR->SetText("7");
+    f->FornitoreExit();
+    Riga("vite", "3", "10", "");
+    f->BtnSalva->Click();
+    EXPECT_TRUE(chiamate.empty());  // not a farmer's order
+    f->AUTOFATTURA->SetChecked(true);
+    f->BtnSalva->Click();
+    ASSERT_EQ(chiamate.size(), 1u);
+    const auto& t = f->Ordine().Testata();
+    EXPECT_EQ(chiamate[0], (std::vector<int>{t.ID_ORD, t.NUMORD, 7}));
+    EXPECT_EQ(Valore(0, "SELECT AUTOFATTURA FROM ORDF WHERE ID_ORD = " + std::to_string(t.ID_ORD)), "1");
+}
+
 TEST_F(OrdiniFornitoriFinestra, AnOrderWithoutSupplierIsAbandonedAndADeletedOneTakesItsLines) {
     Esegui(0, {"INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (900, 7, 41, '2026-04-01', 0, 0)",
                "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (901, 900, 10, 5, 0, 0)"});
