@@ -18,10 +18,10 @@ def run(p):
             expect(p, premi, nome, boxes=0, address=INDIRIZZI[nome])
         else:
             window_or_warning(p, premi, nome)
-    # Again: a warning shows every time (a command whose window is not there yet).
-    statistiche = PULSANTI.index("Statistiche")
+    # Again: a warning shows every time (the help file missing from the demo installation).
+    manuale = PULSANTI.index("Manuale")
     for volta in (2, 3):
-        expect(p, lambda: p.click(main, *zelsys.toolbar_button(statistiche)), f"Statistiche-{volta}")
+        expect(p, lambda: p.click(main, *zelsys.toolbar_button(manuale)), f"Manuale-{volta}")
     # A command may open its window behind a box of its own: what is left closes too.
     for w in p.windows():
         if w.title not in ("Zelvora", "Attenzione !"):
