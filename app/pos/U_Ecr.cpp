@@ -592,6 +592,28 @@ void TEcr::StampaScontrino(const std::string& cassa, const std::vector<TRigaEcr>
     }
 }
 
+namespace {
+
+// What a driver-library register takes in one write: type 0 gets the text before
+// its next sale or discount record and keeps the rest for the next write; type 1
+// gets the whole command.
+std::string ParteDaInviareSl(int tipo, std::string& comando) {
+    std::string invio = comando;
+    if (tipo == 0) {
+        std::size_t i = comando.find("SALE");
+        if (i == std::string::npos || i < 1) i = comando.find("DISC");
+        if (i != std::string::npos && i >= 1) {
+            invio = comando.substr(0, i);
+            comando = comando.substr(i, 80);
+            return invio;
+        }
+    }
+    comando.clear();
+    return invio;
+}
+
+}  // namespace
+
 int TEcr::InviaComando(std::string& comando) {
     TxTimer.SetInterval(10);
     RxTimer.SetInterval(10);
@@ -621,19 +643,7 @@ void TEcr::Tx(std::string& comando) {
     switch (tipo_) {
         case 0:
         case 1: {
-            std::string invio = comando;
-            if (tipo_ == 0) {
-                std::size_t i = comando.find("SALE");
-                if (i == std::string::npos || i < 1) i = comando.find("DISC");
-                if (i != std::string::npos && i >= 1) {
-                    invio = comando.substr(0, i);
-                    comando = comando.substr(i, 80);
-                } else {
-                    comando.clear();
-                }
-            } else {
-                comando.clear();
-            }
+            const std::string invio = ParteDaInviareSl(tipo_, comando);
             const int s = sl_ ? sl_->Write(nCom_, invio) : -14;
             const std::string e = ErroreSl(TOperazioneSl::Write, s);
             if (!e.empty()) {
@@ -900,19 +910,7 @@ void EcrTrasmetti(TComPort& porta, int n, std::string& comando, std::string&, TT
     switch (tipo) {
         case 0:
         case 1: {
-            std::string invio = comando;
-            if (tipo == 0) {
-                std::size_t i = comando.find("SALE");
-                if (i == std::string::npos || i < 1) i = comando.find("DISC");
-                if (i != std::string::npos && i >= 1) {
-                    invio = comando.substr(0, i);
-                    comando = comando.substr(i, 80);
-                } else {
-                    comando.clear();
-                }
-            } else {
-                comando.clear();
-            }
+            const std::string invio = ParteDaInviareSl(tipo, comando);
             TLibreriaSl* l = AmbienteEcr().Libreria;
             const int s = l ? l->Write(n, invio) : -14;
             const std::string e = ErroreSl(TOperazioneSl::Write, s);
