@@ -1520,7 +1520,7 @@ bool TDocumento::Scrivi() {
             // and leaves the document saved without it; a failure undoes both.
             // The posting's warnings and the entry it asks to open wait for the commit:
             // no window stays up while the save holds its rows.
-            TAmbientePrimaNota ap{amb_.Rec, {}, trSeguente ? &*trSeguente : nullptr};
+            TAmbienteFaiPrimaNota ap{amb_.Rec, {}, trSeguente ? &*trSeguente : nullptr};
             ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };
             ap.VerificaPrimaNota = [&apriPN](int id) { apriPN = id; };
             const int idPn = FAIPRIMA_NOTA(ap, doc_.FID_DOC);

@@ -335,7 +335,7 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
         if (!prova_) {
             tr.Execute("Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (:S, :A, :N, :D)",
                        {{"S", nome.ID_NUM()}, {"A", anno}, {"N", f.FNUMDOC}, {"D", idFattura}});
-            TAmbientePrimaNota ap{amb_.Rec, {}, nullptr};
+            TAmbienteFaiPrimaNota ap{amb_.Rec, {}, nullptr};
             ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };
             idPn = FAIPRIMA_NOTA(ap, idFattura);
         }

@@ -204,7 +204,7 @@ void TRecuperoDocumenti::SpuntaTesta(std::size_t i, bool importa) {
     if (i >= teste_.size()) return;
     TTestaRecupero& t = teste_[i];
     t.Importa = importa && !t.Doppio;
-    for (TRigaRecupero& r : t.Righe) r.Importa = t.Importa;
+    for (TRigaRecuperoDocumento& r : t.Righe) r.Importa = t.Importa;
 }
 
 void TRecuperoDocumenti::SpuntaRiga(std::size_t i, std::size_t riga, bool importa) {
@@ -230,7 +230,7 @@ void TRecuperoDocumenti::CopiaDocumento(zel::db::Transaction& tr, const TTestaRe
     Imposta(testa, "ID_DOC_A1", t.ID);
     Inserisci(tr, "DOCMAST", testa);
     const std::string sqlRiga = "Select " + Colonne(kRiga) + ", CS, QUANTITA, QLORDA From QDOCDET Where ID_DOCDET = :ID";
-    for (const TRigaRecupero& r : t.Righe) {
+    for (const TRigaRecuperoDocumento& r : t.Righe) {
         if (!r.Importa) continue;
         zel::db::Statement s(letto, sqlRiga);
         s.Set("ID", r.ID);
@@ -262,7 +262,7 @@ void TRecuperoDocumenti::CopiaOrdine(zel::db::Transaction& tr, const TTestaRecup
     Imposta(testa, "ID_ORD", idOrd);
     Imposta(testa, "ID_ORD_A1", t.ID);
     Inserisci(tr, "ORDF", testa);
-    for (const TRigaRecupero& r : t.Righe) {
+    for (const TRigaRecuperoDocumento& r : t.Righe) {
         if (!r.Importa) continue;
         zel::db::Params p = Riga(letto, "Select " + Colonne(kRigaOrdine) + " From ORDFDET Where ID_ORDFDET = :ID", r.ID,
                                  kRigaOrdine, std::size(kRigaOrdine));
@@ -279,7 +279,7 @@ TRecuperoDocumenti::TEsito TRecuperoDocumenti::Importa() {
     for (const TTestaRecupero& t : teste_) {
         if (!t.Importa || t.Doppio) continue;
         int righe = 0;
-        for (const TRigaRecupero& r : t.Righe) righe += r.Importa ? 1 : 0;
+        for (const TRigaRecuperoDocumento& r : t.Righe) righe += r.Importa ? 1 : 0;
         if (righe == 0) continue;
         try {
             UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {

@@ -25,7 +25,7 @@ const std::vector<TTipoRecupero>& TipiRecupero();
 // The stock sign as the current year keeps it: trimmed, "S" and "SD" become "S1".
 std::string NormalizzaCS(std::string_view CS);
 
-struct TRigaRecupero {
+struct TRigaRecuperoDocumento {
     int ID = 0;  // ID_DOCDET or ID_ORDFDET in the previous year
     std::string Articolo;
     zel::Currency Quantita;  // QUANTITA, QUAN
@@ -39,7 +39,7 @@ struct TTestaRecupero {
     bool Importa = false;
     std::string NomeDocumento, Numero, Soggetto;  // customer or supplier
     TDataNull Data;
-    std::vector<TRigaRecupero> Righe;
+    std::vector<TRigaRecuperoDocumento> Righe;
     // what the twin is recognised by
     int ID_TIPODOC = 0, ID_NOMEDOC = 0, ID_CLI = 0, ID_FOR = 0, NUMDOC = 0;
 };

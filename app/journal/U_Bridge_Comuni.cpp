@@ -222,7 +222,7 @@ std::string FiltroSelezione(int modalita) {
     return s;
 }
 
-std::vector<TVoceSelezione> SelezioneBridge(Transaction& tr, TBridge b, zel::TDateTime dal, zel::TDateTime al,
+std::vector<TVoceBridge> SelezioneBridge(Transaction& tr, TBridge b, zel::TDateTime dal, zel::TDateTime al,
                                             int modalita) {
     // A causal mapped twice by mistake still gives each entry once.
     const char* causale =
@@ -236,7 +236,7 @@ std::vector<TVoceSelezione> SelezioneBridge(Transaction& tr, TBridge b, zel::TDa
     Statement st(tr, "Select P.ID_PN, " + colonna("CAUSALE_EXPORT_DARE") + ", " + colonna("CAUSALE_EXPORT_AVERE") +
                          ", Coalesce(R.TIPO, 0)" + FiltroSelezione(modalita) + " Order By P.DATREG, P.ID_PN");
     st.Bind({{"B", static_cast<int>(b)}, {"DAL", dal}, {"AL", al}});
-    std::vector<TVoceSelezione> v;
+    std::vector<TVoceBridge> v;
     while (st.Next()) v.push_back({st.GetInt(0), Testo(st, 1), Testo(st, 2), st.GetInt(3)});
     return v;
 }

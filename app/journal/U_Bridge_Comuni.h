@@ -76,14 +76,14 @@ private:
 };
 
 // One entry chosen for an export, in the selection's order (DATREG, then ID_PN).
-struct TVoceSelezione {
+struct TVoceBridge {
     int ID_PN = 0;
     std::string CAUSALE_EXPORT_DARE, CAUSALE_EXPORT_AVERE;
     int TIPO_REG = 0;
 };
 // The entries not yet exported (EXP null or 0) registered between dal and al, of the
 // kind `modalita` (a "Cosa esportare" value).
-std::vector<TVoceSelezione> SelezioneBridge(zel::db::Transaction& tr, TBridge b, zel::TDateTime dal,
+std::vector<TVoceBridge> SelezioneBridge(zel::db::Transaction& tr, TBridge b, zel::TDateTime dal,
                                             zel::TDateTime al, int modalita);
 // "From PN P ... Where ..." of the selection, with the parameters :B, :DAL and :AL;
 // the exports' subject lists filter on it as well.

@@ -131,7 +131,7 @@ TEsitoOSRA CostruisciOSRA(Transaction& tr, const TIdentitaOSRA& az, zel::TDateTi
                    "Order By M.ID_BRIDGE_IVA) As IVA_EXPORT "
                    "From REIV R Left Join IVA I On I.ID_IVA = R.ID_IVA Where R.ID_PN = :ID Order By R.ID_REIV");
 
-    for (const TVoceSelezione& v : SelezioneBridge(tr, brOSRA, dal, al, modalita)) {
+    for (const TVoceBridge& v : SelezioneBridge(tr, brOSRA, dal, al, modalita)) {
         testa.Set("ID", v.ID_PN);
         if (!testa.Next()) continue;
         struct TChiudi {

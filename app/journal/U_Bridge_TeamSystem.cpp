@@ -253,7 +253,7 @@ TEsitoTeamSystem CostruisciTeamSystem(Transaction& tr, long long ditta, zel::TDa
     Statement conti(tr, "Select L.CCO, L.CIFRA, L.DARAV, " + mappaConto +
                             " From PNCONT L Where L.ID_PN = :ID Order By L.ID_PNCONT");
 
-    for (const TVoceSelezione& voce : SelezioneBridge(tr, brTeamSystem, dal, al, modalita)) {
+    for (const TVoceBridge& voce : SelezioneBridge(tr, brTeamSystem, dal, al, modalita)) {
         testa.Set("ID", voce.ID_PN);
         const bool trovata = testa.Next();
         zel::ScopeGuard chiudi([&] { testa.CloseCursor(); });

@@ -109,7 +109,7 @@ TRisultatoControllo EseguiControlloPN(const TAmbienteRecord& amb, std::size_t n,
 
 int RigeneraScritturaPN(const TAmbienteRecord& amb, int idDoc) {
     if (idDoc < 1) return 0;
-    return FAIPRIMA_NOTA(TAmbientePrimaNota{amb, {}, nullptr}, idDoc);
+    return FAIPRIMA_NOTA(TAmbienteFaiPrimaNota{amb, {}, nullptr}, idDoc);
 }
 
 int CancellaOrfaniPN(const TAmbienteRecord& amb) {

@@ -392,7 +392,7 @@ void ScriviRighe(zel::db::Transaction& tr, int idPn, const std::vector<TRigaScri
 
 zel::db::Value Data(const std::optional<zel::TDateTime>& d) { return d ? zel::db::Value(*d) : zel::db::Value(); }
 
-TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbientePrimaNota& amb, int ID_DOC) {
+TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, int ID_DOC) {
     TEsitoPosting esito;
     const TDocumentoPN d = LeggiDocumentoPN(tr, ID_DOC);
     if (d.PostaInContabilita != 1) return esito;
@@ -498,7 +498,7 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbientePrimaNota& amb, int
 
 }  // namespace
 
-int FAIPRIMA_NOTA(const TAmbientePrimaNota& amb, int ID_DOC) {
+int FAIPRIMA_NOTA(const TAmbienteFaiPrimaNota& amb, int ID_DOC) {
     TEsitoPosting esito;
     try {
         UnitaDiLavoro(amb.Rec.Connessione(), [&](zel::db::Transaction& tr) { esito = Posta(tr, amb, ID_DOC); });

@@ -112,7 +112,7 @@ std::string NDocAlfaPN(int NUMDOC, const std::string& ALFADOC, int PRE_POST);
 // window that opens an entry for checking (unset: nothing opens) and, while the
 // user works on the previous fiscal year, the caller's transaction on the current
 // year's database, where the open due dates live on as copies (null otherwise).
-struct TAmbientePrimaNota {
+struct TAmbienteFaiPrimaNota {
     TAmbienteRecord Rec;
     std::function<void(int ID_PN)> VerificaPrimaNota;
     zel::db::Transaction* AnnoSeguente = nullptr;
@@ -128,7 +128,7 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC);
 // document (each with its message); -1 when the posting was refused (message shown,
 // nothing written). Database errors and failed due-date writes (EScadenze) reach
 // the caller after the posting's writes were undone.
-int FAIPRIMA_NOTA(const TAmbientePrimaNota& amb, int ID_DOC);
+int FAIPRIMA_NOTA(const TAmbienteFaiPrimaNota& amb, int ID_DOC);
 
 // The balance check of a written entry, in `tr`: the message, or empty when the
 // entry exists, has lines and debit equals credit.

@@ -314,7 +314,7 @@ std::vector<TRigaDettaglio> RigheDettaglio(zel::db::Transaction& tr, TCartellaDa
         }
     }
     if (cco.empty()) return v;
-    std::vector<TRigaScheda> scheda;
+    std::vector<TRigaSchedaScadenza> scheda;
     {
         zel::db::Statement st(tr, " Select NREG, NPROT, CAUSALE, NDOCALFA, DATREG, DATDOC, DARE, AVERE, ID_PN From "
                                   "P_Scheda_CONTABILE(:CCO,'1900-01-01','3000-01-01')");

@@ -81,7 +81,7 @@ void ImportaDati(zel::db::Transaction& tr, TCartellaDati cartella,
                  const std::function<void(const std::string&)>& stato);
 
 // "Dettaglio scadenza": one due date followed through the year databases.
-struct TRigaScheda {
+struct TRigaSchedaScadenza {
     std::string NREG, NPROT, CAUSALE, NDOCALFA;
     TDataNull DATREG, DATDOC;
     zel::Currency DARE, AVERE;
@@ -91,7 +91,7 @@ struct TRigaDettaglio {
     TCartellaDati CARTELLA = 0;  // the folder the row was read from
     rSCADFA R;                   // ANNO: its DERIVA_ANNO
     std::string SOGGETTO;
-    std::vector<TRigaScheda> Scheda;  // the subject's account card in that year
+    std::vector<TRigaSchedaScadenza> Scheda;  // the subject's account card in that year
 };
 struct TDettaglioScadenza {
     std::string CCON, CHI;

@@ -53,7 +53,7 @@ std::vector<std::pair<int, std::string>> TStampaDocumenti::TipiDocumento() {
     });
 }
 
-void TStampaDocumenti::Aggiorna(const TFiltroDocumenti& f) {
+void TStampaDocumenti::Aggiorna(const TFiltroStampaDocumenti& f) {
     std::string sql =
         "SELECT DOCMAST.ID_DOC, DOCMAST.ID_NOMEDOC, NOMEDOC.NOMEDOC, DOCMAST.NUMDOC, DOCMAST.DATDOC, CCC.RAG, "
         "CAST(1 AS INTEGER) AS STAMPA, DOCMAST.ID_CLI, CAST(DOCMAST.EMAIL_DES AS VARCHAR(256)) AS EMAIL_DES, "
@@ -136,7 +136,7 @@ void TStampaDocumenti::UnicoDestinatario(const std::string& indirizzo) {
     doc_.First();
 }
 
-bool TStampaDocumenti::ControllaTemplate(const TFiltroDocumenti& f, std::string& report, std::string& reportMail) {
+bool TStampaDocumenti::ControllaTemplate(const TFiltroStampaDocumenti& f, std::string& report, std::string& reportMail) {
     if (f.ID_NOMEDOC <= 0) {
         if (porte_.Avviso) porte_.Avviso("Scegliere un tipo di documento");
         return false;
@@ -158,7 +158,7 @@ bool TStampaDocumenti::ControllaTemplate(const TFiltroDocumenti& f, std::string&
     return true;
 }
 
-std::optional<zel::report::PreparedReport> TStampaDocumenti::Unisci(const TFiltroDocumenti& f) {
+std::optional<zel::report::PreparedReport> TStampaDocumenti::Unisci(const TFiltroStampaDocumenti& f) {
     if (!doc_.Active()) return std::nullopt;
     std::string report, reportMail;
     if (!ControllaTemplate(f, report, reportMail)) return std::nullopt;
@@ -177,7 +177,7 @@ std::optional<zel::report::PreparedReport> TStampaDocumenti::Unisci(const TFiltr
     return tutto;
 }
 
-bool TStampaDocumenti::InviaEmail(const TFiltroDocumenti& f, int account, const TOpzioniMail& opzioni,
+bool TStampaDocumenti::InviaEmail(const TFiltroStampaDocumenti& f, int account, const TOpzioniMail& opzioni,
                                   const std::string& scambioDir, bool chiediSenzaIndirizzo) {
     if (!doc_.Active() || doc_.RecordCount() == 0) return false;
     if (chiediSenzaIndirizzo) {

@@ -14,7 +14,7 @@
 
 namespace zelvora {
 
-struct TFiltroDocumenti {
+struct TFiltroStampaDocumenti {
     int ID_NOMEDOC = 0;   // document type; 0 = none chosen
     int ID_CLI = 0;       // 0 = every customer
     std::optional<int> Da, A;                          // number range (both or none)
@@ -38,7 +38,7 @@ public:
 
     // The working table: ID_DOC ID_NOMEDOC NOMEDOC NUMDOC DATDOC RAG STAMPA ID_CLI EMAIL_DES
     // REPORT REPORT_MAIL INVIATO SPEDITO; every row ticked.
-    void Aggiorna(const TFiltroDocumenti& filtro);
+    void Aggiorna(const TFiltroStampaDocumenti& filtro);
     zel::db::Dataset& DocStampa() { return doc_; }
 
     // Every row's STAMPA := stato.
@@ -50,14 +50,14 @@ public:
 
     // The ticked documents joined into one report (a document that cannot be prepared
     // goes to the debug window and is left out); empty when the template check fails.
-    std::optional<zel::report::PreparedReport> Unisci(const TFiltroDocumenti& filtro);
+    std::optional<zel::report::PreparedReport> Unisci(const TFiltroStampaDocumenti& filtro);
     // Mails each ticked document as "<type> <number>.PDF" through the account
     // (0 = the first); true when every ticked document with an address was sent.
-    bool InviaEmail(const TFiltroDocumenti& filtro, int account, const TOpzioniMail& opzioni,
+    bool InviaEmail(const TFiltroStampaDocumenti& filtro, int account, const TOpzioniMail& opzioni,
                     const std::string& scambioDir, bool chiediSenzaIndirizzo = true);
 
 private:
-    bool ControllaTemplate(const TFiltroDocumenti& filtro, std::string& report, std::string& reportMail);
+    bool ControllaTemplate(const TFiltroStampaDocumenti& filtro, std::string& report, std::string& reportMail);
 
     TAmbienteDati amb_;
     TRepView& host_;

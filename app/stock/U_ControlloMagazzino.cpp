@@ -128,10 +128,10 @@ void CorreggiOrdiniFornitori(TSQLConnection& dati) {
     UnitaDiLavoro(dati, [](Transaction& tr) { tr.Execute("EXECUTE PROCEDURE CORREGGI_ORDINI_FORNITORI"); });
 }
 
-std::vector<TRisultatoControllo> ControllaDoppi(Transaction& tr) {
+std::vector<TRisultatoControlloMagazzino> ControllaDoppi(Transaction& tr) {
     static constexpr std::pair<const char*, const char*> kChiavi[] = {
         {"CARICO", "ID_CARICO"}, {"CARICO_DET", "ID_CARICO_DET"}, {"DOCMAST", "ID_DOC"}, {"DOCDET", "ID_DOCDET"}};
-    std::vector<TRisultatoControllo> v;
+    std::vector<TRisultatoControlloMagazzino> v;
     for (const auto& [tabella, chiave] : kChiavi) {
         // Fixed names of our own schema, never data.
         Statement st(tr, std::string("SELECT ") + chiave + ", COUNT(*) FROM " + tabella + " GROUP BY " + chiave +

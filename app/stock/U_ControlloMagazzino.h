@@ -42,12 +42,12 @@ void CorreggiOrdiniFornitori(TSQLConnection& dati);
 
 // "Controlla doppi": per table (CARICO, CARICO_DET, DOCMAST, DOCDET) each key held
 // by more than one row, or one "OK" row when there is none.
-struct TRisultatoControllo {
+struct TRisultatoControlloMagazzino {
     std::string TABELLA, RISULTATO;
     int N = 0;
-    friend bool operator==(const TRisultatoControllo&, const TRisultatoControllo&) = default;
+    friend bool operator==(const TRisultatoControlloMagazzino&, const TRisultatoControlloMagazzino&) = default;
 };
-std::vector<TRisultatoControllo> ControllaDoppi(zel::db::Transaction& tr);
+std::vector<TRisultatoControlloMagazzino> ControllaDoppi(zel::db::Transaction& tr);
 // One surplus row removed from every group of repeated opening-stock rows. Returns the rows removed.
 int EliminaRimanenzeDoppie(TSQLConnection& dati);
 // The movement rows of the listed sale lines written again (P_SCARICO_ARTICOLO), one

@@ -243,7 +243,7 @@ void TBackup::ComprimiBackup(const TOpzioniBackup& o) {
     if (o.IncludiRep)
         AggiungiFile(membri, base, "Report", {"*.*"}, true);
 
-    TOpzioniScrittura opz;
+    TOpzioniScritturaArchivio opz;
     opz.Formato = seven ? TFormatoArchivio::SevenZip : TFormatoArchivio::Zip;
     opz.Password = PasswordBackup(amb_.CodiceId, ora);
     opz.Commento = annata;

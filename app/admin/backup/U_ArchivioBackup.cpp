@@ -272,7 +272,7 @@ std::optional<std::string> ControllaVersioneFirebird(std::string_view nomeFile, 
 // ---- Writing -----------------------------------------------------------------------
 
 void ScriviArchivio(const std::string& archivio, const std::vector<TMembroArchivio>& membri,
-                    const TOpzioniScrittura& opzioni) {
+                    const TOpzioniScritturaArchivio& opzioni) {
     const std::string tmp = archivio + ".parziale";
     auto pulisci = [&] {
         std::error_code ec;

@@ -63,7 +63,7 @@ struct TMembroArchivio {
     std::string File;  // on disk
 };
 
-struct TOpzioniScrittura {
+struct TOpzioniScritturaArchivio {
     TFormatoArchivio Formato = TFormatoArchivio::Zip;
     std::string Password;   // "" = none (zip: traditional encryption; 7z: see cpp)
     std::string Commento;   // zip only
@@ -74,7 +74,7 @@ struct TOpzioniScrittura {
 // Writes the archive (replacing a file of the same name). Raises
 // zel::SysUtils::Exception with the reason on failure; no partial file is left.
 void ScriviArchivio(const std::string& archivio, const std::vector<TMembroArchivio>& membri,
-                    const TOpzioniScrittura& opzioni);
+                    const TOpzioniScritturaArchivio& opzioni);
 
 // The files under `base` + sotto matching one of the masks ("*.gif"), recursively
 // when asked, as members named relative to `base`. Sorted by name.

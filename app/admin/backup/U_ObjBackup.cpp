@@ -212,7 +212,7 @@ void TZelBackup::PackArchive() {
     }
     if (IncludiRep)
         AggiungiFile(membri, BkDir, "Report", {"*.*"}, true);
-    TOpzioniScrittura opz;
+    TOpzioniScritturaArchivio opz;
     opz.Formato = SevenZip ? TFormatoArchivio::SevenZip : TFormatoArchivio::Zip;
     opz.Massima = true;
     nomeFileBackup = BackupDir + ArchiveName(SevenZip ? "7z" : "zip");

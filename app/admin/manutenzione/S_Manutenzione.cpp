@@ -34,8 +34,8 @@ std::optional<TControlliRete> ControlliRete(TTipoLan tipo) {
 
 bool UtentiConPasswordAdmin(TTipoLan tipo) { return tipo == pcServer || tipo == pcClient || tipo == pcClientAdmin; }
 
-std::vector<TRigaAzienda> RigheAziende(const std::vector<std::string>& listaAz, const std::string& ragSoc) {
-    std::vector<TRigaAzienda> r;
+std::vector<TRigaAziendaManutenzione> RigheAziende(const std::vector<std::string>& listaAz, const std::string& ragSoc) {
+    std::vector<TRigaAziendaManutenzione> r;
     int n = 0;
     for (const std::string& riga : listaAz) {
         const auto uguale = riga.find('=');

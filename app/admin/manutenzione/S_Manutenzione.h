@@ -35,12 +35,12 @@ bool UtentiConPasswordAdmin(TTipoLan tipo);
 
 // One row of the companies grid: "#" (none for the company of the identity
 // settings when Data.ini lists no company) and "Azienda".
-struct TRigaAzienda {
+struct TRigaAziendaManutenzione {
     std::optional<int> Numero;
     std::string Nome;
 };
 // From the "n=name" lines of section Aziende; no line at all: one row with ragSoc.
-std::vector<TRigaAzienda> RigheAziende(const std::vector<std::string>& listaAz, const std::string& ragSoc);
+std::vector<TRigaAziendaManutenzione> RigheAziende(const std::vector<std::string>& listaAz, const std::string& ragSoc);
 
 // "Reset griglie": deletes the grid-layout file. True when it is gone (or was
 // never there); false when it could not be deleted.

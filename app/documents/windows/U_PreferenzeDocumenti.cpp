@@ -945,7 +945,7 @@ void TFRecuperaDocumenti::MostraRighe() {
     righe_.EmptyDataSet();
     const std::size_t i = static_cast<std::size_t>(teste_.RecNo() - 1);
     if (!teste_.IsEmpty() && i < rec_->Teste().size())
-        for (const TRigaRecupero& r : rec_->Teste()[i].Righe)
+        for (const TRigaRecuperoDocumento& r : rec_->Teste()[i].Righe)
             righe_.LoadRow({std::string(r.Importa ? "X" : ""), r.Articolo, r.Quantita, r.Ricevuta});
     righe_.First();
 }

@@ -442,7 +442,7 @@ TEST_F(FaiPrimaNotaTest, RefusedPostingIsShownAndWritesNoEntry) {
 
     Esegui({"DELETE FROM CAUSCOL WHERE ID_CAUSCOL = 9003"});
     avvisi.clear();
-    EXPECT_EQ(FAIPRIMA_NOTA(TAmbientePrimaNota{amb, {}}, id), -1);
+    EXPECT_EQ(FAIPRIMA_NOTA(TAmbienteFaiPrimaNota{amb, {}}, id), -1);
     ASSERT_EQ(avvisi.size(), 1u);
     EXPECT_NE(avvisi[0].find("non ha le tre righe"), std::string::npos);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
@@ -482,13 +482,13 @@ TEST_F(FaiPrimaNotaTest, PaidDueDatesAreKeptWhenThePaymentTermChanges) {
 
 TEST_F(FaiPrimaNotaTest, TypesThatDoNotPostAndDocumentsWithTwoEntriesWriteNothing) {
     const int ddt = Salva(2, "100");
-    EXPECT_EQ(FAIPRIMA_NOTA(TAmbientePrimaNota{amb, {}}, ddt), 0);
+    EXPECT_EQ(FAIPRIMA_NOTA(TAmbienteFaiPrimaNota{amb, {}}, ddt), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
 
     const int id = Salva(1, "100");
     const int pn = Entry(id);
     Esegui({"INSERT INTO PN (ID_PN, ID_DOC, NREG) VALUES (999001, " + std::to_string(id) + ", 1)"});
-    EXPECT_EQ(FAIPRIMA_NOTA(TAmbientePrimaNota{amb, {}}, id), 0);
+    EXPECT_EQ(FAIPRIMA_NOTA(TAmbienteFaiPrimaNota{amb, {}}, id), 0);
     ASSERT_EQ(avvisi.size(), 1u);
     EXPECT_EQ(avvisi[0], "In prima nota c'è più di una scrittura che si riferisce a questo documento !");
     EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");

@@ -1902,7 +1902,7 @@ void TFScadenzaDettaglio::Mostra() {
     int id = 0;
     for (const TRigaDettaglio& r : dettaglio_.Righe) {
         ++id;
-        for (const TRigaScheda& k : r.Scheda)
+        for (const TRigaSchedaScadenza& k : r.Scheda)
             scheda_.LoadRow({Value(id), Value(k.NREG), data(k.DATREG), Value(k.NPROT), Value(k.CAUSALE), Value(k.NDOCALFA),
                              data(k.DATDOC), Value(k.DARE), Value(k.AVERE)});
     }

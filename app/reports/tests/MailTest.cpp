@@ -234,7 +234,7 @@ TEST_F(MailTest, BatchMailsEachDocumentAsItsOwnPdf) {
     porte.Debug = [&](const std::string& a) { ADD_FAILURE() << a; };
     porte.Messaggio = [&](const std::string& a) { ADD_FAILURE() << a; };
     TStampaDocumenti b(amb, host, porte);
-    TFiltroDocumenti f;
+    TFiltroStampaDocumenti f;
     f.ID_NOMEDOC = 9001;
     f.Da = 12;
     f.A = 14;

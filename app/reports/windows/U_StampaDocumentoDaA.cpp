@@ -83,8 +83,8 @@ TFStampaDocumentoDaA::~TFStampaDocumentoDaA() {
     if (DsDoc) DsDoc->SetDataSet(nullptr);
 }
 
-std::optional<TFiltroDocumenti> TFStampaDocumentoDaA::Filtro(bool avvisa) const {
-    TFiltroDocumenti f;
+std::optional<TFiltroStampaDocumenti> TFStampaDocumentoDaA::Filtro(bool avvisa) const {
+    TFiltroStampaDocumenti f;
     const int i = cxTipoDoc->ItemIndex();
     if (i >= 0 && i < static_cast<int>(tipi_.size())) f.ID_NOMEDOC = tipi_[static_cast<std::size_t>(i)].first;
     // An unreadable bound is no "every document": nothing is listed, printed or sent.

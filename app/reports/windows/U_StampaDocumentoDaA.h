@@ -22,7 +22,7 @@ public:
 
     TStampaDocumenti& Regole() { return *regole_; }
     // Nothing when a typed number cannot be read (`avvisa`: after the warning naming it).
-    std::optional<TFiltroDocumenti> Filtro(bool avvisa) const;
+    std::optional<TFiltroStampaDocumenti> Filtro(bool avvisa) const;
 
     zel::ui::TComboBox *cxTipoDoc = nullptr, *cxDaMail = nullptr;
     zel::ui::TEdit *cxDa = nullptr, *cxA = nullptr, *cxDa_Data = nullptr, *cxA_Data = nullptr, *cxUmail = nullptr;

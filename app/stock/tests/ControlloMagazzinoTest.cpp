@@ -27,9 +27,9 @@ protected:
 };
 
 TEST_F(Controllo, ACleanDatabaseHasNoDuplicatedKeysInAnyOfTheFourTables) {
-    std::vector<TRisultatoControllo> v;
+    std::vector<TRisultatoControlloMagazzino> v;
     Lettura(dati, [&](zel::db::Transaction& tr) { v = ControllaDoppi(tr); });
-    EXPECT_EQ(v, (std::vector<TRisultatoControllo>{
+    EXPECT_EQ(v, (std::vector<TRisultatoControlloMagazzino>{
                      {"CARICO", "OK", 0}, {"CARICO_DET", "OK", 0}, {"DOCMAST", "OK", 0}, {"DOCDET", "OK", 0}}));
 }
 

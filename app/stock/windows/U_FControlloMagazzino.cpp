@@ -379,11 +379,11 @@ void TFControlloMagazino::RimanenzeClick() {
 void TFControlloMagazino::MagInesistenteClick() { TFunzioniMagazzino(amb_.Record).SistemaMagazzinoInesistente(true); }
 
 void TFControlloMagazino::ControllaDoppiClick() {
-    std::vector<TRisultatoControllo> v;
+    std::vector<TRisultatoControlloMagazzino> v;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { v = ControllaDoppi(tr); });
     risultati_.EmptyDataSet();
     int id = 0;
-    for (const TRisultatoControllo& r : v) risultati_.LoadRow({++id, r.TABELLA, r.RISULTATO, r.N});
+    for (const TRisultatoControlloMagazzino& r : v) risultati_.LoadRow({++id, r.TABELLA, r.RISULTATO, r.N});
     risultati_.First();
 }
 

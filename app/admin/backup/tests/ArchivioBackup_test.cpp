@@ -321,7 +321,7 @@ TEST(ScriviArchivio, ZipCarriesItsCommentAndPasswordAndPassesUnzip) {
     const std::string gbk = (dir.Path() / "Az1" / "Dati" / "backup.gbk").string();
     std::ofstream(gbk) << std::string(200000, 'x');
     const std::string zip = dir.File("BACKUP 16 dic 2026 10.30.05[2.0].zip");
-    TOpzioniScrittura o;
+    TOpzioniScritturaArchivio o;
     o.Password = PasswordBackup("Az1", zel::EncodeDate(2026, 12, 16));
     o.Commento = "Full";
     ScriviArchivio(zip, {{"Dati/backup.gbk", gbk}}, o);

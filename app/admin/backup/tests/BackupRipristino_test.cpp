@@ -164,7 +164,7 @@ TEST(BackupRipristino, AnArchiveOfAnotherYearIsRestoredOnlyWhenTheUserAgrees) {
         zel::testing::TempDir tmp;
         auto tutto = [](const std::string& n) { return std::optional<std::string>(n); };
         EstraiArchivio(bk.ZFileName, tmp.Path().string(), tutto, pw);
-        TOpzioniScrittura o;
+        TOpzioniScritturaArchivio o;
         o.Password = pw;
         o.Commento = std::to_string(zel::YearOf(zel::Now()) - 2);
         ScriviArchivio(vecchio, {{"Dati/backup.gbk", tmp.File("Dati/backup.gbk")}}, o);

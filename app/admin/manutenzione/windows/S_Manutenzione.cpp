@@ -306,7 +306,7 @@ void TFManutenzione::botRiavvioSvcClick() {
 void TFManutenzione::CaricaAziende() {
     dsAziende->DisableControls();
     Aziende.EmptyDataSet();
-    for (const TRigaAzienda& r : RigheAziende(G().ListaAz(), amb_.RagSoc ? amb_.RagSoc() : std::string()))
+    for (const TRigaAziendaManutenzione& r : RigheAziende(G().ListaAz(), amb_.RagSoc ? amb_.RagSoc() : std::string()))
         Aziende.AppendRecord({r.Numero ? Value(static_cast<std::int64_t>(*r.Numero)) : Value(), Value(r.Nome)});
     Aziende.First();
     dsAziende->EnableControls();
