@@ -290,7 +290,7 @@ void ConfiguraDati(TSQLConnection& dati, const TVarGlob& g) {
     dati.Risolutore = [&g](const std::string& db) { return RisolviDatabase(g, db); };
 }
 
-zel::TDateTime FineEsercizioDa(zel::TDateTime inizio) { return zel::IncMonth(zel::IncDay(inizio, -1), 12); }
+zel::TDateTime FineEsercizioDa(zel::TDateTime inizio) { return zel::IncDay(zel::IncMonth(inizio, 12), -1); }
 
 // ---- TMyConn -----------------------------------------------------------------------
 

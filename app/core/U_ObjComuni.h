@@ -201,7 +201,8 @@ private:
 inline constexpr std::string_view DataNonDefinita = "--/--/----";
 inline constexpr std::string_view ArchivioNonConnesso = "Archivio Non-connesso";
 
-// The fiscal-year end that follows a start: one day before it, 12 months later.
+// The fiscal-year end that follows a start: 12 months later, minus one day
+// (01/03/2023 -> 29/02/2024: no day falls between two years).
 zel::TDateTime FineEsercizioDa(zel::TDateTime inizio);
 
 // A connection of its own to a company or year database, with what it holds:

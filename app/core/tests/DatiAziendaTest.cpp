@@ -110,8 +110,8 @@ TEST_F(DatiAzienda, FineEsercizioEVersione) {
     ImpostaVarie(41, "abc");
     TDatiAzienda az(amb, cdDati);
     EXPECT_EQ(az.IEs(), "01/03/2023");
-    EXPECT_EQ(az.FEs(), "28/02/2024");
-    EXPECT_EQ(Varie(82), "28/02/2024");
+    EXPECT_EQ(az.FEs(), "29/02/2024");
+    EXPECT_EQ(Varie(82), "29/02/2024");
     EXPECT_EQ(az.VersioneDb(), 999);
     ASSERT_EQ(avvisi.size(), 1u);
     EXPECT_EQ(avvisi[0], "Versione Db: abc");

@@ -52,9 +52,9 @@ TEST_F(GlobaliDB, FineEsercizioDallInizioScrittaNellaRiga82) {
     v.CaricaValori();
     EXPECT_TRUE(v.LimitaDate);
     EXPECT_EQ(zel::DateToStr(v.InizioEsercizio()), "01/03/2023");
-    EXPECT_EQ(zel::DateToStr(v.FineEsercizio()), "28/02/2024");
+    EXPECT_EQ(zel::DateToStr(v.FineEsercizio()), "29/02/2024");
     dati.Close();
-    EXPECT_EQ(Varie(82), "28/02/2024");
+    EXPECT_EQ(Varie(82), "29/02/2024");
 }
 
 TEST_F(GlobaliDB, SenzaInizioAvvisaENonScriveLaFine) {

@@ -44,6 +44,7 @@
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/vat/windows/U_Cespiti.h"
+#include "app/vat/windows/S_Chiusura.h"
 #include "app/vat/windows/U_SelezioneAnno.h"
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
@@ -313,6 +314,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestraControlloSchedaContabile();
         RegistraFinestreCespiti();
         RegistraFinestraSelezioneAnno();
+        RegistraFinestreChiusuraApertura();
         RegistraFinestreBackup();
         RegistraFinestraAggiornamenti();
         RegistraFinestreManutenzione();

@@ -1,0 +1,199 @@
+// The program's own run on a company with two fiscal years: "Chiusura" on the
+// year before writes its seven closing entries there, "Apertura" on the current
+// year reads them back from Anno1 and writes the five opening entries in Dati;
+// "Annulla" and a second run write nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_AvvioDati.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/U_NumerazionePN.h"
+#include "app/main/tests/InstallazioneDiProva.h"
+#include "app/main/windows/Programma.h"
+#include "app/records/recPN.h"
+#include "app/vat/windows/S_Chiusura.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelvora;
+using namespace zel::ui;
+
+class Risposte : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
+            testi.push_back(d->Msg->Caption());
+            d->Ok->Click();
+            if (form.ModalResult() == mrNone) form.SetModalResult(mrOk);
+            return;
+        }
+        form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+    std::vector<std::string> testi;
+};
+
+void Esegui(const fs::path& f, const std::string& sql) {
+    zel::db::Connection c(prova::ParametriDb(f));
+    zel::db::Transaction tr(c);
+    zel::db::Statement(tr, sql).Execute();
+    tr.Commit();
+}
+
+void Registra(const fs::path& f, const char* dare, const char* avere, const char* cifra) {
+    zel::db::Connection c(prova::ParametriDb(f));
+    zel::db::Transaction tr(c);
+    rPN pn;
+    pn.FID_CAUS = 1;
+    pn.SetDATREG(zel::EncodeDate(2023, 6, 1));
+    std::vector<rPNCONT> v(2);
+    v[0].SetCCO(dare);
+    v[0].SetDARAV("D");
+    v[1].SetCCO(avere);
+    v[1].SetDARAV("A");
+    for (auto& r : v) r.SetCIFRA(zel::Currency::Parse(cifra));
+    pn.SetPNCONT(v);
+    ScriviScrittura(tr, pn);
+    tr.Commit();
+}
+
+// "CAUSALE: line line ..." of every causal-5 entry, in the order written.
+std::vector<std::string> Scritture5(TAvvioDati& dati) {
+    zel::db::Transaction tr(dati.Dati.Connessione(), zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement st(tr, "SELECT ID_PN, CAUSALE, DATREG FROM PN WHERE ID_CAUS = 5 ORDER BY ID_PN");
+    std::vector<std::string> v;
+    while (st.Next()) {
+        std::string s = zel::DateToStr(st.GetDateTime(2)) + " " + st.GetString(1) + ":";
+        zel::db::Statement r(tr, "SELECT CCO, DARAV, CIFRA FROM PNCONT WHERE ID_PN = :P ORDER BY ID_PNCONT");
+        r.Set("P", st.GetInt(0));
+        while (r.Next()) s += " " + r.GetString(0) + " " + r.GetString(1) + " " + r.GetCurrency(2).ToFixed(2);
+        v.push_back(s);
+    }
+    return v;
+}
+
+class ChiusuraApertura : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        db = prova::InstallaProgramma(dir.Path(), condivisioni.Path());
+        anno1 = db.parent_path().parent_path() / "Anno1" / "Zelvora.fdb";
+        fs::create_directories(anno1.parent_path());
+        fs::copy_file(db, anno1);
+        Esegui(db, "UPDATE APP SET VARIE = '01/01/2024' WHERE ID = 8");
+        Esegui(anno1, "UPDATE APP SET VARIE = '01/01/2023' WHERE ID = 8");
+        Registra(anno1, "3000000001", "801000", "1000");
+        Registra(anno1, "901000", "7000000001", "600");
+        Registra(anno1, "180100", "3000000001", "400");
+    }
+    void TearDown() override { ::unsetenv("ZELVORA_DIR"); }
+    template <class T>
+    static T* Apri(TFormMain& main, const char* comando, const char* classe) {
+        main.ApriFinestraNew(comando);
+        return dynamic_cast<T*>(IstanzaFinestra(classe));
+    }
+    // "Sì", then "OK".
+    static void Conferma(TFScrittureAnnuali& f) {
+        f.BtnOk->Click();
+        EXPECT_TRUE(f.SecondaPagina());
+        EXPECT_EQ(f.BtnOk->Caption(), "OK");
+        EXPECT_EQ(f.BtnAnnulla->Caption(), "Annulla");
+        f.BtnOk->Click();
+    }
+    bool Programma(const std::function<void(TAvvioDati&, TFormMain&)>& lavoro) {
+        TOpzioniProgramma o;
+        o.Servizio = std::make_shared<prova::ServizioFinto>();
+        o.Worker = std::make_shared<prova::WorkerFinto>();
+        o.Messaggi = std::make_shared<prova::Messaggi>(messaggi);
+        bool fatto = false;
+        o.AllaFine = [&](TAvvioDati& dati, TFormMain& main) {
+            Application().SetModalRunner(risposte);
+            lavoro(dati, main);
+            fatto = true;
+        };
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        return EseguiProgramma(argc, argv, std::move(o)) == 0 && fatto;
+    }
+    zel::testing::TempDir dir, condivisioni;
+    fs::path db, anno1;
+    std::vector<std::string> messaggi;
+    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
+};
+
+TEST_F(ChiusuraApertura, TheYearBeforeIsClosedInItsDatabaseAndTheCurrentYearOpensFromIt) {
+    ASSERT_TRUE(Programma([&](TAvvioDati& dati, TFormMain& main) {
+        ASSERT_TRUE(main.ConnettiCartella(cdAnno1));
+        // "No" closes the window and writes nothing.
+        TFChiusura* c = Apri<TFChiusura>(main, "FChiusura", "TFChiusura");
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Caption(), "Chiusura");
+        EXPECT_EQ(c->BtnOk->Caption(), "Sì");
+        EXPECT_TRUE(c->Label1->Visible());
+        c->BtnAnnulla->Click();
+        Application().ProcessMessages();
+        EXPECT_EQ(IstanzaFinestra("TFChiusura"), nullptr);
+        EXPECT_EQ(Scritture5(dati), std::vector<std::string>{});
+
+        c = Apri<TFChiusura>(main, "FChiusura", "TFChiusura");
+        ASSERT_NE(c, nullptr);
+        Conferma(*c);
+        EXPECT_TRUE(c->Label2->Visible());
+        Application().ProcessMessages();
+        EXPECT_EQ(IstanzaFinestra("TFChiusura"), nullptr) << "done, the window closes";
+        const std::vector<std::string> chiusure = Scritture5(dati);
+        ASSERT_EQ(chiusure.size(), 7u);
+        EXPECT_EQ(chiusure[2], "31/12/2023 Chiusura ril. utile o perdita: 000000 D 400.00 508000 A 400.00");
+
+        // A second closing is refused and the window stays.
+        c = Apri<TFChiusura>(main, "FChiusura", "TFChiusura");
+        ASSERT_NE(c, nullptr);
+        risposte->testi.clear();
+        Conferma(*c);
+        ASSERT_EQ(risposte->testi.size(), 1u);
+        EXPECT_EQ(risposte->testi[0].rfind("Le chiusure sono già state eseguite", 0), 0u) << risposte->testi[0];
+        EXPECT_EQ(IstanzaFinestra("TFChiusura"), c);
+        EXPECT_EQ(Scritture5(dati).size(), 7u);
+        c->Close();
+        Application().ProcessMessages();
+
+        ASSERT_TRUE(main.ConnettiCartella(cdDati));
+        TFApertura* a = Apri<TFApertura>(main, "FApertura", "TFApertura");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Caption(), "Apertura");
+        Conferma(*a);
+        EXPECT_TRUE(a->Label5->Visible());
+        Application().ProcessMessages();
+        EXPECT_EQ(IstanzaFinestra("TFApertura"), nullptr);
+        const std::vector<std::string> aperture = {
+            "01/01/2024 Apertura conti accesi alle attività: 010000 A 400.00 180100 D 400.00",
+            "01/01/2024 Apertura conti accesi alle passività: 010000 D 400.00 508000 A 400.00",
+            "01/01/2024 Apertura conti Clienti: 010000 A 600.00 3000000001 D 600.00",
+            "01/01/2024 Apertura conti Fornitori: 010000 D 600.00 7000000001 A 600.00",
+            "01/01/2024 Destinazione dell'utile: 507000 A 400.00 508000 D 400.00",
+        };
+        EXPECT_EQ(Scritture5(dati), aperture);
+
+        a = Apri<TFApertura>(main, "FApertura", "TFApertura");
+        ASSERT_NE(a, nullptr);
+        risposte->testi.clear();
+        Conferma(*a);
+        EXPECT_EQ(risposte->testi, std::vector<std::string>{"L'apertura è già stata eseguita !"});
+        EXPECT_EQ(Scritture5(dati).size(), 5u);
+    }));
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "app/vat/S_Chiusura.h"
+
+#include <cstdlib>
+
+#include "app/core/U_ObjComuni.h"
+#include "app/journal/U_NumerazionePN.h"
+#include "app/records/recPN.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace zelvora {
+
+using zel::Currency;
+
+namespace {
+
+Currency Assoluto(Currency c) { return c < Currency() ? -c : c; }
+
+struct TSaldo {
+    std::string cco;
+    Currency tot;
+};
+
+// The balances of the accounts that `filtro` selects, over every journal line.
+std::vector<TSaldo> Saldi(zel::db::Transaction& tr, const char* filtro) {
+    zel::db::Statement st(tr, std::string("SELECT SUM(CHIUSURA.DAREAVERE) AS TOT, CHIUSURA.CCO, CHIUSURA.DES FROM CHIUSURA WHERE ") +
+                                  filtro + " GROUP BY CHIUSURA.CCO, CHIUSURA.DES ORDER BY CHIUSURA.CCO");
+    std::vector<TSaldo> v;
+    while (st.Next()) v.push_back({st.IsNull(1) ? std::string() : st.GetString(1), st.IsNull(0) ? Currency() : st.GetCurrency(0)});
+    return v;
+}
+
+// Entries 1, 2, 4 and 5: each account to the other side of its balance, the
+// counter account first with the side of the sum. Returns the sum.
+Currency GiroSaldi(zel::db::Transaction& tr, const char* filtro, const char* contropartita, const char* descrizione,
+                   zel::TDateTime fine, std::vector<int>& id) {
+    std::vector<TRigaChiusura> righe;
+    Currency s;
+    for (const TSaldo& r : Saldi(tr, filtro)) {
+        righe.push_back({r.cco, r.tot > Currency() ? "A" : "D", Assoluto(r.tot)});
+        s += r.tot;
+    }
+    righe.insert(righe.begin(), TRigaChiusura{contropartita, s >= Currency() ? "D" : "A", Assoluto(s)});
+    id.push_back(ScriviScritturaAnnuale(tr, righe, descrizione, Assoluto(s), fine));
+    return s;
+}
+
+constexpr const char* kFiltroConti =
+    "not (CHIUSURA.CCO LIKE '020000' or CHIUSURA.CCO LIKE '9%' or CHIUSURA.CCO LIKE '8%' or CHIUSURA.CCO LIKE '300%' "
+    "OR CHIUSURA.CCO LIKE '301%' or CHIUSURA.CCO LIKE '700%' OR CHIUSURA.CCO LIKE '701%')";
+
+}  // namespace
+
+std::optional<zel::TDateTime> InizioEsercizioDi(zel::db::Transaction& tr) {
+    zel::db::Statement st(tr, "select varie from app where id=8");
+    if (!st.Next() || st.IsNull(0)) return std::nullopt;
+    zel::TDateTime d{};
+    if (!zel::TryStrToDate(st.GetString(0), d)) return std::nullopt;
+    return d;
+}
+
+int ScriviScritturaAnnuale(zel::db::Transaction& tr, const std::vector<TRigaChiusura>& righe,
+                           const std::string& descrizione, Currency totale, zel::TDateTime data) {
+    rPN pn;
+    pn.SetID_DOC(0);
+    pn.FID_CAUS = 5;
+    pn.SetRIVA(0);
+    pn.SetNDOCALFA("");
+    pn.SetDATREG(data);
+    pn.SetTSOGG(2);
+    pn.SetNSOGG(0);
+    pn.SetID_PAG(0);
+    pn.SetID_BAN(0);
+    pn.SetDATDOC(data);
+    pn.SetNPROT(0);
+    pn.SetCAUSALE(descrizione);
+    pn.SetTOTOP(totale);
+    std::vector<rPNCONT> v;
+    for (const TRigaChiusura& r : righe) {
+        if (r.cifra == Currency()) continue;
+        rPNCONT c;
+        c.SetCCO(r.cco);
+        c.SetDARAV(r.DA);
+        c.SetCIFRA(r.cifra);
+        v.push_back(c);
+    }
+    pn.SetPNCONT(std::move(v));
+    TOpzioniScrittura opz;
+    opz.NumeraProtocollo = false;
+    return ScriviScrittura(tr, pn, opz);
+}
+
+std::vector<TScritturaCausale5> ScrittureCausale5(zel::db::Transaction& tr) {
+    zel::db::Statement st(tr, "select ID_PN, NREG, DATREG from PN where ID_CAUS = 5 order by ID_PN");
+    std::vector<TScritturaCausale5> v;
+    while (st.Next())
+        v.push_back({st.GetInt(0), st.IsNull(1) ? 0 : st.GetInt(1), st.IsNull(2) ? zel::TDateTime{} : st.GetDateTime(2)});
+    return v;
+}
+
+std::string ChiusuraGiaEseguita(zel::db::Transaction& tr, zel::TDateTime fine) {
+    const std::vector<TScritturaCausale5> v = ScrittureCausale5(tr);
+    if (v.empty() || zel::DateOf(v.back().DATREG) != zel::DateOf(fine)) return {};
+    std::size_t i = v.size() - 1;
+    while (i > 0 && zel::DateOf(v[i - 1].DATREG) == zel::DateOf(fine)) --i;
+    return "Le chiusure sono già state eseguite, verifica le registrazioni in Prima Nota dalla n° " +
+           std::to_string(v[i].NREG) + " in poi !";
+}
+
+std::vector<int> ScriviChiusure(zel::db::Transaction& tr, zel::TDateTime fine) {
+    std::vector<int> id;
+    const Currency costi = GiroSaldi(tr, "(CHIUSURA.CCO LIKE '9%')", "000000", "Giro conto costi a perdite e profitti", fine, id);
+    const Currency ricavi =
+        GiroSaldi(tr, "(CHIUSURA.CCO LIKE '8%')", "000000", "Giro conto ricavi a perdite e profitti", fine, id);
+    // A positive result is a profit.
+    const Currency r = -(ricavi + costi);
+    id.push_back(ScriviScritturaAnnuale(tr,
+                                        {{"000000", r >= Currency() ? "D" : "A", Assoluto(r)},
+                                         r > Currency() ? TRigaChiusura{"508000", "A", Assoluto(r)}
+                                                        : TRigaChiusura{"508100", "D", Assoluto(r)}},
+                                        "Chiusura ril. utile o perdita", Assoluto(r), fine));
+    GiroSaldi(tr, "((CHIUSURA.CCO LIKE '300%') OR (CHIUSURA.CCO LIKE '301%'))", "020000", "Chiusura conti clienti", fine, id);
+    GiroSaldi(tr, "((CHIUSURA.CCO LIKE '700%') OR (CHIUSURA.CCO LIKE '701%'))", "020000", "Chiusura conti fornitori", fine,
+              id);
+    // Assets and liabilities from one reading: the first entry must not change the second's balances.
+    const std::vector<TSaldo> conti = Saldi(tr, kFiltroConti);
+    for (const bool attivita : {true, false}) {
+        std::vector<TRigaChiusura> righe;
+        Currency s;
+        for (const TSaldo& c : conti) {
+            if (attivita ? !(c.tot > Currency()) : !(c.tot < Currency())) continue;
+            righe.push_back({c.cco, attivita ? "A" : "D", Assoluto(c.tot)});
+            s += c.tot;
+        }
+        righe.insert(righe.begin(), TRigaChiusura{"020000", attivita ? "D" : "A", Assoluto(s)});
+        id.push_back(ScriviScritturaAnnuale(
+            tr, righe, attivita ? "Chiusura conti accesi alle attività" : "Chiusura conti accesi alle passività",
+            Assoluto(s), fine));
+    }
+    return id;
+}
+
+TEsitoChiusura EseguiChiusura(zel::db::Connection& dati) {
+    TEsitoChiusura e;
+    try {
+        zel::db::Transaction tr(dati);
+        const std::optional<zel::TDateTime> inizio = InizioEsercizioDi(tr);
+        if (!inizio) {
+            e.Messaggio = "Manca la data di inizio dell'esercizio: la chiusura non può essere eseguita !";
+            return e;
+        }
+        const zel::TDateTime fine = FineEsercizioDa(*inizio);
+        e.Messaggio = ChiusuraGiaEseguita(tr, fine);
+        if (!e.Messaggio.empty()) return e;
+        e.ID_PN = ScriviChiusure(tr, fine);
+        tr.Commit();
+        e.Fatta = true;
+    } catch (const std::exception& x) {
+        e.ID_PN.clear();
+        e.Messaggio = std::string("Errore durante la chiusura dei conti, nessuna scrittura è stata registrata:\n") + x.what();
+    }
+    return e;
+}
+
+}  // namespace zelvora
