@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/main/windows/Programma.h"
 #include "app/records/recPN.h"
 #include "app/vat/windows/S_Chiusura.h"
+#include "app/vat/windows/U_CreaNuovoAnno.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -52,12 +54,20 @@ void Esegui(const fs::path& f, const std::string& sql) {
     tr.Commit();
 }
 
+std::string Primo(const fs::path& f, const std::string& sql) {
+    zel::db::Connection c(prova::ParametriDb(f));
+    zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement st(tr, sql);
+    return st.Next() && !st.IsNull(0) ? st.GetString(0) : std::string("<null>");
+}
+
 void Registra(const fs::path& f, const char* dare, const char* avere, const char* cifra) {
     zel::db::Connection c(prova::ParametriDb(f));
     zel::db::Transaction tr(c);
     rPN pn;
     pn.FID_CAUS = 1;
     pn.SetDATREG(zel::EncodeDate(2023, 6, 1));
+    pn.SetCAUSALE("movimento");
     std::vector<rPNCONT> v(2);
     v[0].SetCCO(dare);
     v[0].SetDARAV("D");
@@ -193,6 +203,66 @@ TEST_F(ChiusuraApertura, TheYearBeforeIsClosedInItsDatabaseAndTheCurrentYearOpen
         Conferma(*a);
         EXPECT_EQ(risposte->testi, std::vector<std::string>{"L'apertura è già stata eseguita !"});
         EXPECT_EQ(Scritture5(dati).size(), 5u);
+    }));
+}
+
+// The whole turn of a year: the current year closed, the new year created (the
+// closed year now in Anno1, the one before in Anno2, Dati emptied with its open
+// due dates), then opened from Anno1.
+TEST_F(ChiusuraApertura, ClosingCreatingAndOpeningTurnTheYear) {
+    const fs::path anno2 = anno1.parent_path().parent_path() / "Anno2" / "Zelvora.fdb";
+    fs::create_directories(anno2.parent_path());
+    Esegui(db, "UPDATE APP SET VARIE = '01/01/2023' WHERE ID = 8");
+    Esegui(db, "UPDATE APP SET VARIE = '31/12/2023' WHERE ID = 82");
+    Esegui(anno1, "UPDATE APP SET VARIE = '01/01/2022' WHERE ID = 8");
+    Registra(db, "3000000001", "801000", "1000");
+    Registra(db, "901000", "7000000001", "600");
+    Registra(db, "180100", "3000000001", "400");
+    Esegui(db, "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, PAGATO, CF, ID_CHI, IMPOR) VALUES (71, 1, 0, 1, 0, 1, 400)");
+    Esegui(db, "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, PAGATO, CF, ID_CHI, IMPOR) VALUES (72, 1, 0, 0, 0, 1, 600)");
+    ASSERT_TRUE(Programma([&](TAvvioDati& dati, TFormMain& main) {
+        TFChiusura* c = Apri<TFChiusura>(main, "FChiusura", "TFChiusura");
+        ASSERT_NE(c, nullptr);
+        Conferma(*c);
+        Application().ProcessMessages();
+        ASSERT_EQ(Scritture5(dati).size(), 7u);
+
+        main.ApriFinestraNew("FCreaAnno");
+        auto* n = dynamic_cast<TFCreaAnno*>(IstanzaFinestra("TFCreaAnno"));
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->Caption(), "Crea il nuovo anno");
+        EXPECT_TRUE(n->Ok->Enabled()) << "the year is over";
+        risposte->testi.clear();
+        n->Ok->Click();
+        Application().ProcessMessages();
+        EXPECT_EQ(IstanzaFinestra("TFCreaAnno"), nullptr);
+        // Few entries: asked, answered "Sì"; then the outcome.
+        ASSERT_GE(risposte->testi.size(), 2u);
+        EXPECT_EQ(risposte->testi.front().rfind("In prima nota sono presenti poche scritture", 0), 0u);
+        EXPECT_EQ(risposte->testi.back(), "Nuovo anno creato correttamente");
+
+        EXPECT_EQ(Primo(anno2, "SELECT VARIE FROM APP WHERE ID = 8"), "01/01/2022");
+        EXPECT_EQ(Primo(anno1, "SELECT VARIE FROM APP WHERE ID = 8"), "01/01/2023");
+        EXPECT_EQ(Primo(anno1, "SELECT COUNT(*) FROM PN WHERE ID_CAUS = 5"), "7") << "the closed year whole in Anno1";
+        EXPECT_EQ(Primo(db, "SELECT VARIE FROM APP WHERE ID = 8"), "01/01/2024");
+        EXPECT_EQ(Primo(db, "SELECT VARIE FROM APP WHERE ID = 82"), "31/12/2024");
+        EXPECT_EQ(Primo(db, "SELECT COUNT(*) FROM PN"), "0");
+        EXPECT_EQ(Primo(db, "SELECT LIST(ID_SCADFA || ':' || ANNO || ':' || ID_SCADFA_OLD) FROM SCADFA"), "72:1:72");
+        EXPECT_TRUE(dati.Dati.Connected());
+        EXPECT_EQ(main.VarGlob()->CartellaDati(), cdDati);
+        std::ifstream log(main.VarGlob()->ZelDir() + "LogCreazioneAnno.txt");
+        const std::string testo((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        for (const char* passo : {"ControllaConnessi= True", "RimanenzeIniziali= True", "SpostaDatabase= True",
+                                  "SvuotaArchivi= True"})
+            EXPECT_NE(testo.find(passo), std::string::npos) << passo << "\n" << testo;
+
+        TFApertura* a = Apri<TFApertura>(main, "FApertura", "TFApertura");
+        ASSERT_NE(a, nullptr);
+        Conferma(*a);
+        Application().ProcessMessages();
+        const std::vector<std::string> aperture = Scritture5(dati);
+        ASSERT_EQ(aperture.size(), 5u);
+        EXPECT_EQ(aperture[2], "01/01/2024 Apertura conti Clienti: 010000 A 600.00 3000000001 D 600.00");
     }));
 }
 

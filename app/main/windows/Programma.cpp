@@ -45,6 +45,7 @@
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 #include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/S_Chiusura.h"
+#include "app/vat/windows/U_CreaNuovoAnno.h"
 #include "app/vat/windows/U_SelezioneAnno.h"
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
@@ -315,6 +316,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestreCespiti();
         RegistraFinestraSelezioneAnno();
         RegistraFinestreChiusuraApertura();
+        RegistraFinestraCreaAnno();
         RegistraFinestreBackup();
         RegistraFinestraAggiornamenti();
         RegistraFinestreManutenzione();
