@@ -266,4 +266,38 @@ TEST_F(ChiusuraApertura, ClosingCreatingAndOpeningTurnTheYear) {
     }));
 }
 
+// A failure while Dati is emptied: Dati is rolled back and the older years come
+// back from the shift's archive, so every year is as it was; the user is told.
+TEST_F(ChiusuraApertura, AFailedEmptyingLeavesEveryYearAsItWas) {
+    const fs::path anno2 = anno1.parent_path().parent_path() / "Anno2" / "Zelvora.fdb";
+    fs::create_directories(anno2.parent_path());
+    Esegui(db, "UPDATE APP SET VARIE = '01/01/2023' WHERE ID = 8");
+    Esegui(db, "UPDATE APP SET VARIE = '31/12/2023' WHERE ID = 82");
+    Esegui(anno1, "UPDATE APP SET VARIE = '01/01/2022' WHERE ID = 8");
+    Registra(db, "901000", "7000000001", "600");
+    Esegui(db, "INSERT INTO CONSERVAZIONE (ID_CONSERVAZIONE) VALUES (1)");
+    Esegui(db, "CREATE EXCEPTION E_PROVA 'conservazione rifiutata'");
+    Esegui(db, "CREATE TRIGGER T_PROVA FOR CONSERVAZIONE BEFORE DELETE AS BEGIN EXCEPTION E_PROVA; END");
+    ASSERT_TRUE(Programma([&](TAvvioDati& dati, TFormMain& main) {
+        main.ApriFinestraNew("FCreaAnno");
+        auto* n = dynamic_cast<TFCreaAnno*>(IstanzaFinestra("TFCreaAnno"));
+        ASSERT_NE(n, nullptr);
+        risposte->testi.clear();
+        n->Ok->Click();
+        Application().ProcessMessages();
+        ASSERT_GE(risposte->testi.size(), 2u);
+        EXPECT_EQ(risposte->testi.back(), "Errore nella creazione del nuovo anno!");
+        bool detto = false;
+        for (const auto& t : risposte->testi)
+            detto = detto || (t.find("conservazione rifiutata") != std::string::npos &&
+                              t.find("gli archivi di tutti gli anni sono stati ripristinati") != std::string::npos);
+        EXPECT_TRUE(detto);
+        EXPECT_TRUE(dati.Dati.Connected());
+    }));
+    EXPECT_EQ(Primo(db, "SELECT VARIE FROM APP WHERE ID = 8"), "01/01/2023");
+    EXPECT_EQ(Primo(db, "SELECT COUNT(*) FROM PN"), "1");
+    EXPECT_EQ(Primo(anno1, "SELECT VARIE FROM APP WHERE ID = 8"), "01/01/2022");
+    EXPECT_FALSE(fs::exists(anno2));
+}
+
 }  // namespace

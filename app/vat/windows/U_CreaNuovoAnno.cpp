@@ -1,5 +1,6 @@
 #include "app/vat/windows/U_CreaNuovoAnno.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "app/admin/backup/S_Backup.h"
@@ -186,6 +187,10 @@ bool TFCreaAnno::CreaNuovoAnno() {
     ar.UtentiConnessi = fb.UtentiConnessi;
     TBackup backup(ab);
     TRipristino ripristino(ar);
+    // The year databases the shift will add: a failure takes them away again.
+    std::vector<TCartellaDati> nuovi;
+    for (TCartellaDati c = cdAnno1; c <= cdAnno19; ++c)
+        if (!std::filesystem::exists(g.DbFile(c))) nuovi.push_back(c);
     const bool spostato = backup.BkCreaNuovoAnno(ripristino);
     ScriviLog(std::string("SpostaDatabase= ") + (spostato ? "True" : "False"));
     if (!spostato) return fine(false);
@@ -199,7 +204,15 @@ bool TFCreaAnno::CreaNuovoAnno() {
         ScriviLog("SvuotaArchivi= False");
         // Dati rolled back; the older years go back to what they were before the shift.
         MostraStato("Ripristino degli anni precedenti");
-        const bool ripristinato = !backup.ZFileName.empty() && ripristino.Ripristina(backup.ZFileName, true, false, true);
+        bool ripristinato = !backup.ZFileName.empty() && ripristino.Ripristina(backup.ZFileName, true, false, true);
+        for (TCartellaDati c : nuovi) {
+            std::error_code ec;
+            std::filesystem::remove(g.DbFile(c), ec);
+            if (ec) {
+                ScriviLog("Impossibile cancellare " + g.DbFile(c) + ": " + ec.message());
+                ripristinato = false;
+            }
+        }
         ScriviLog(std::string("Ripristino= ") + (ripristinato ? "True" : "False"));
         MessaggioAttenzione(std::string("Errore nello svuotare l'archivio per il nuovo anno:\n") + e.what() +
                             (ripristinato ? "\n\nNessun dato è stato modificato: gli archivi di tutti gli anni sono "
