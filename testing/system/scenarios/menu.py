@@ -13,7 +13,9 @@ MENU = [
                  ("Fine", dict(exit_question=True))]),
     ("Contabilità", ["PrimaNota", "SchedeContabili", "Scadenzario", "RegistriIva", "RegistriIvaAnnuale", "Cespiti",
                      "Ratei", "Chiusura", "Apertura", "Bilanci",
-                     ("CreaAnno", dict(address="https://www.zelvora.it/guida-nuovo-anno")), "SelezioneAnno"]),
+                     # The guide, then the window with its warning: the demo year is not over.
+                     ("CreaAnno", dict(address="https://www.zelvora.it/guida-nuovo-anno", window="Crea il nuovo anno",
+                                       close=True)), "SelezioneAnno"]),
     ("Vendite", ["DocumentiAccompagnatori", "FattureDifferite", "RegistratoreCassa", "RiepilogoScontrini",
                  "StampaDocumentoDaA", "GestioneEffetti"]),
     ("Magazzino", ["Articoli", "Listini", "Etichette", "Inventario", "OrdiniFornitori", "CaricoMerci",
@@ -50,6 +52,9 @@ def run(p):
                 continue
             w = expect(p, scegli, nome, boxes=cosa.get("boxes", 1), address=cosa.get("address"),
                        window=cosa.get("window"))
+            if cosa.get("close"):
+                zelsys.close_window(p, w)
+                continue
             if cosa.get("window"):
                 # Its Annulla button, on a demo company without a name or VAT number yet:
                 # the program does not go on without them and ends.
