@@ -16,6 +16,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/U_NumerazionePN.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/records/recPN.h"
@@ -255,6 +256,16 @@ TEST_F(ChiusuraApertura, ClosingCreatingAndOpeningTurnTheYear) {
         for (const char* passo : {"ControllaConnessi= True", "RimanenzeIniziali= True", "SpostaDatabase= True",
                                   "SvuotaArchivi= True"})
             EXPECT_NE(testo.find(passo), std::string::npos) << passo << "\n" << testo;
+        // The pair the program now uses: a due date paid in Anno1 reaches its copy in Dati.
+        {
+            zel::db::Connection c1(prova::ParametriDb(anno1)), c0(prova::ParametriDb(db));
+            zel::db::Transaction t1(c1), t0(c0);
+            TAnnoSeguente anni(t1, &t0);
+            EXPECT_TRUE(anni.AggiornaPagatoAnnoSeguente(72, 1));
+            t0.Commit();
+            t1.Commit();
+        }
+        EXPECT_EQ(Primo(db, "SELECT PAGATO FROM SCADFA WHERE ID_SCADFA_OLD = 72"), "1");
 
         TFApertura* a = Apri<TFApertura>(main, "FApertura", "TFApertura");
         ASSERT_NE(a, nullptr);
