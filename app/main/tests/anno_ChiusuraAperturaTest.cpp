@@ -147,6 +147,19 @@ protected:
 
 TEST_F(ChiusuraApertura, TheYearBeforeIsClosedInItsDatabaseAndTheCurrentYearOpensFromIt) {
     ASSERT_TRUE(Programma([&](TAvvioDati& dati, TFormMain& main) {
+        // Without the year before nothing is opened, and the window says why.
+        fs::rename(anno1, anno1.string() + ".via");
+        TFApertura* senza = Apri<TFApertura>(main, "FApertura", "TFApertura");
+        ASSERT_NE(senza, nullptr);
+        risposte->testi.clear();
+        Conferma(*senza);
+        EXPECT_EQ(risposte->testi, std::vector<std::string>{"impossibile passare all'anno selezionato"});
+        EXPECT_EQ(IstanzaFinestra("TFApertura"), senza);
+        EXPECT_EQ(Scritture5(dati), std::vector<std::string>{});
+        senza->Close();
+        Application().ProcessMessages();
+        fs::rename(anno1.string() + ".via", anno1);
+
         ASSERT_TRUE(main.ConnettiCartella(cdAnno1));
         // "No" closes the window and writes nothing.
         TFChiusura* c = Apri<TFChiusura>(main, "FChiusura", "TFChiusura");
