@@ -44,8 +44,15 @@ void TFScrittureAnnuali::Prepara(TLabel* seconda) {
         ZelOKBot(*BtnOk, *bmp);
         ZelAnnullaBot(*BtnAnnulla, *bmp);
     }
-    BtnOk->SetCaption("Sì");
-    BtnAnnulla->SetCaption("No");
+    Didascalie("Sì", "No");
+}
+
+void TFScrittureAnnuali::Didascalie(const char* ok, const char* annulla) {
+    BtnOk->SetCaption(ok);
+    BtnAnnulla->SetCaption(annulla);
+    // The face is a picture: drawn again with the new text.
+    BtnOk->Disegna();
+    BtnAnnulla->Disegna();
 }
 
 void TFScrittureAnnuali::FormClose(TCloseAction& Action) { Action = caFree; }
@@ -53,8 +60,7 @@ void TFScrittureAnnuali::FormClose(TCloseAction& Action) { Action = caFree; }
 void TFScrittureAnnuali::BtnOkClick() {
     if (!seconda_) {
         seconda_ = true;
-        BtnOk->SetCaption("OK");
-        BtnAnnulla->SetCaption("Annulla");
+        Didascalie("OK", "Annulla");
         Label1->SetVisible(false);
         pagina2_->SetVisible(true);
         return;

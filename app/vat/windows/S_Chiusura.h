@@ -35,6 +35,7 @@ public:
 protected:
     TFScrittureAnnuali(zel::ui::TComponent* AOwner, const TAmbienteDati& amb);
     void Prepara(zel::ui::TLabel* seconda);
+    void Didascalie(const char* ok, const char* annulla);
     // The run: a refusal or failure to show, empty when done.
     virtual std::string Esegui() = 0;
     TAmbienteDati amb_;

@@ -76,6 +76,8 @@ TFCreaAnno::TFCreaAnno(TComponent* AOwner, const TAmbienteDati& amb) : TShapedFo
     }
     Ok->SetCaption("OK");
     No->SetCaption("Annulla");
+    Ok->Disegna();
+    No->Disegna();
 }
 
 void TFCreaAnno::FormShow() {
