@@ -3,10 +3,15 @@
 // carried due dates, all of it or nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/U_GlobaliZel.h"
 #include "app/records/testing/Fixture.h"
 #include "app/vat/U_CreaNuovoAnno.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "testing/Installazione.h"
 
 namespace {
 
@@ -131,6 +136,48 @@ TEST_F(NuovoAnno, AFailureInTheEmptyingLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Testo("SELECT VARIE FROM APP WHERE ID = 8"), "01/03/2023");
     EXPECT_EQ(Valuta("SELECT GIACENZA FROM AAA WHERE ID_AAA = 11"), Currency::FromInt(8));
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO_DET WHERE CS = 'RM'"), 0);
+}
+
+TEST_F(NuovoAnno, ThePostCheckRemovesWhatTheOldYearLeftAndSaysWhat) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        EXPECT_EQ(zelvora::ControlloCreazione(t.Tr(), EncodeDate(2023, 3, 1)), std::vector<std::string>{});
+        t.Commit();
+    }
+    Esegui({"INSERT INTO CARICO (ID_CARICO, DATDOC, CS) VALUES (501, '2023-02-01', 'C')",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, ID_M, CP) VALUES (501, 10, 'C', 1, 1, 0)",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, ID_M, CP) VALUES (999, 10, 'C', 1, 1, 0)"});
+    zelvora::TTransazioneDati t(dati);
+    EXPECT_EQ(zelvora::ControlloCreazione(t.Tr(), EncodeDate(2023, 3, 1)),
+              (std::vector<std::string>{"Carichi anno precedente: 1", "Orfani carico: 1"}));
+    t.Commit();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO_DET WHERE ID_CARICO IN (501, 999)"), 0);
+}
+
+TEST(CartelleAnno, ImagesAndDocumentsMoveOneYearBackAndAClashIsReported) {
+    namespace fs = std::filesystem;
+    zelvora::test::Installazione inst(1, {0});
+    zelvora::TVarGlob g(inst.Dir().string());
+    const fs::path img = g.BmpDir(), doc = g.DocDir();
+    auto file = [](const fs::path& f) {
+        fs::create_directories(f.parent_path());
+        std::ofstream(f) << "x";
+    };
+    for (const fs::path& f : {img / "PN1.jpg", img / "EM2.jpg", img / "Logo.jpg", img / "Anno1" / "PN0.jpg",
+                              img / "Anno19" / "PNvecchio.jpg", doc / "Dati" / "Iva" / "a.pdf",
+                              doc / "Anno1" / "Iva" / "b.pdf", doc / "Anno1" / "Prima nota" / "c.pdf",
+                              doc / "Anno2" / "Prima nota" / "c.pdf", doc / "Anno18" / "Iva" / "d.pdf",
+                              doc / "Anno19" / "Iva" / "d.pdf"})
+        file(f);
+    const std::vector<std::string> falliti = zelvora::SpostaCartelleAnno(g);
+    for (const fs::path& f : {img / "Anno1" / "PN1.jpg", img / "Anno1" / "EM2.jpg", img / "Logo.jpg",
+                              img / "Anno2" / "PN0.jpg", doc / "Anno1" / "Iva" / "a.pdf", doc / "Anno2" / "Iva" / "b.pdf",
+                              doc / "Anno2" / "Prima nota" / "c.pdf", doc / "Anno3" / "Prima nota" / "c.pdf",
+                              doc / "Anno18" / "Iva" / "d.pdf"})
+        EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_FALSE(fs::exists(img / "Anno19" / "PNvecchio.jpg"));
+    ASSERT_EQ(falliti.size(), 1u);
+    EXPECT_NE(falliti[0].find("Anno18/Iva/d.pdf"), std::string::npos) << falliti[0];
 }
 
 }  // namespace
