@@ -88,6 +88,7 @@ TEsitoApertura EseguiApertura(zel::db::Connection& dati, zel::db::Connection& pr
         }
         if (HaCausale5Del(tr, *inizio)) {
             e.Messaggio = "L'apertura è già stata eseguita !";
+            e.Chiudi = true;
             return e;
         }
         // The entries are taken by their place among the closing's seven: any other

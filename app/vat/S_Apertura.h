@@ -29,6 +29,7 @@ std::vector<int> ScriviAperture(zel::db::Transaction& aperto, zel::db::Transacti
 struct TEsitoApertura {
     bool Fatta = false;
     std::string Messaggio;  // the refusal or the failure, in Italian; empty when done
+    bool Chiudi = false;    // the window closes after the message (the opening was already done)
     std::vector<int> ID_PN;
 };
 

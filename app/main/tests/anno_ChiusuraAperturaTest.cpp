@@ -217,6 +217,8 @@ TEST_F(ChiusuraApertura, TheYearBeforeIsClosedInItsDatabaseAndTheCurrentYearOpen
         Conferma(*a);
         EXPECT_EQ(risposte->testi, std::vector<std::string>{"L'apertura è già stata eseguita !"});
         EXPECT_EQ(Scritture5(dati).size(), 5u);
+        Application().ProcessMessages();
+        EXPECT_EQ(IstanzaFinestra("TFApertura"), nullptr) << "said, and the window closes";
     }));
 }
 

@@ -65,10 +65,11 @@ void TFScrittureAnnuali::BtnOkClick() {
         pagina2_->SetVisible(true);
         return;
     }
-    const std::string esito = Esegui();
+    bool chiudi = false;
+    const std::string esito = Esegui(chiudi);
     if (!esito.empty()) {
         DialogoMessaggio("Attenzione !", esito, 1, "OK", "");
-        return;
+        if (!chiudi) return;
     }
     Close();
 }
@@ -94,7 +95,7 @@ TFChiusura::TFChiusura(TComponent* AOwner, const TAmbienteDati& amb) : TFScrittu
     Prepara(Label2);
 }
 
-std::string TFChiusura::Esegui() {
+std::string TFChiusura::Esegui(bool&) {
     const TEsitoChiusura e = EseguiChiusura(DatiDi(amb_, "TFChiusura").Connessione());
     return e.Messaggio;
 }
@@ -118,7 +119,7 @@ TFApertura::TFApertura(TComponent* AOwner, const TAmbienteDati& amb) : TFScrittu
     Prepara(Label5);
 }
 
-std::string TFApertura::Esegui() {
+std::string TFApertura::Esegui(bool& chiudi) {
     const TCartellaDati aperta = amb_.VarGlob ? amb_.VarGlob->CartellaDati() : cdDati;
     if (aperta >= cdAnno19) return "impossibile passare all'anno selezionato";
     // The year before is the next folder back, on a connection of the window's own.
@@ -126,6 +127,7 @@ std::string TFApertura::Esegui() {
     precedente.SetDbName(amb_.VarGlob->dbPath(aperta + 1));
     if (!precedente.Test) return "impossibile passare all'anno selezionato";
     const TEsitoApertura e = EseguiApertura(DatiDi(amb_, "TFApertura").Connessione(), precedente.Connessione());
+    chiudi = e.Chiudi;
     return e.Messaggio;
 }
 

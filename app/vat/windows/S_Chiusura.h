@@ -36,8 +36,9 @@ protected:
     TFScrittureAnnuali(zel::ui::TComponent* AOwner, const TAmbienteDati& amb);
     void Prepara(zel::ui::TLabel* seconda);
     void Didascalie(const char* ok, const char* annulla);
-    // The run: a refusal or failure to show, empty when done.
-    virtual std::string Esegui() = 0;
+    // The run: a refusal or failure to show, empty when done; `chiudi`: the
+    // window closes after showing it.
+    virtual std::string Esegui(bool& chiudi) = 0;
     TAmbienteDati amb_;
 
 private:
@@ -52,7 +53,7 @@ public:
     zel::ui::TLabel* Label2 = nullptr;
 
 protected:
-    std::string Esegui() override;
+    std::string Esegui(bool& chiudi) override;
 };
 
 class TFApertura : public TFScrittureAnnuali {
@@ -62,7 +63,7 @@ public:
     zel::ui::TLabel* Label5 = nullptr;
 
 protected:
-    std::string Esegui() override;
+    std::string Esegui(bool& chiudi) override;
 };
 
 }  // namespace zelvora
