@@ -304,6 +304,7 @@ std::string TBackup::Autobackup() {
 bool TBackup::BkCreaNuovoAnno(TRipristino& ripristino) {
     TVarGlob& g = *amb_.G;
     inNuovoAnno = true;
+    AnniInSpostamento = false;
     struct Fine {
         TBackup* b;
         ~Fine() { b->inNuovoAnno = false; }
@@ -342,6 +343,7 @@ bool TBackup::BkCreaNuovoAnno(TRipristino& ripristino) {
         return false;
     }
     bool ok = true;
+    AnniInSpostamento = true;
     for (TCartellaDati j = 0; j <= 18 && ok; ++j)
         ok = ripristino.RipristinaGBK_New(j, j + 1);
     pulisci();

@@ -67,6 +67,9 @@ public:
     bool NonCancellareTmp = false;
     bool inAutobackup = false;
     bool inNuovoAnno = false;
+    // BkCreaNuovoAnno got past its archive and checks to the restores: a failure
+    // from there on may leave some years moved (the archive holds them all).
+    bool AnniInSpostamento = false;
 
 private:
     void Avvisa(const std::string& t) const;

@@ -326,4 +326,35 @@ TEST_F(ChiusuraApertura, AFailedEmptyingLeavesEveryYearAsItWas) {
     EXPECT_FALSE(fs::exists(anno2));
 }
 
+// The shift stops half-way (the restore into Anno2 cannot be written): Anno1
+// already holds the current year, so every year is put back from the archive.
+TEST_F(ChiusuraApertura, AShiftStoppedHalfWayPutsTheYearsBack) {
+    const fs::path anno2 = anno1.parent_path().parent_path() / "Anno2" / "Zelvora.fdb";
+    fs::create_directories(anno2.parent_path());
+    fs::copy_file(anno1, anno2);
+    Esegui(db, "UPDATE APP SET VARIE = '01/01/2023' WHERE ID = 8");
+    Esegui(db, "UPDATE APP SET VARIE = '31/12/2023' WHERE ID = 82");
+    Esegui(anno1, "UPDATE APP SET VARIE = '01/01/2022' WHERE ID = 8");
+    Esegui(anno2, "UPDATE APP SET VARIE = '01/01/2021' WHERE ID = 8");
+    fs::create_directories(anno2.string() + ".ripristino/dentro");
+    ASSERT_TRUE(Programma([&](TAvvioDati&, TFormMain& main) {
+        main.ApriFinestraNew("FCreaAnno");
+        auto* n = dynamic_cast<TFCreaAnno*>(IstanzaFinestra("TFCreaAnno"));
+        ASSERT_NE(n, nullptr);
+        risposte->testi.clear();
+        n->Ok->Click();
+        Application().ProcessMessages();
+        ASSERT_FALSE(risposte->testi.empty());
+        EXPECT_EQ(risposte->testi.back(), "Errore nella creazione del nuovo anno!");
+        bool detto = false;
+        for (const auto& t : risposte->testi) detto = detto || t.rfind("Lo spostamento degli anni non è riuscito.", 0) == 0;
+        EXPECT_TRUE(detto);
+    }));
+    EXPECT_EQ(Primo(db, "SELECT VARIE FROM APP WHERE ID = 8"), "01/01/2023");
+    EXPECT_EQ(Primo(anno1, "SELECT VARIE FROM APP WHERE ID = 8"), "01/01/2022") << "Anno1 back";
+    EXPECT_EQ(Primo(anno1, "SELECT COUNT(*) FROM PN"), "3");
+    EXPECT_EQ(Primo(anno2, "SELECT VARIE FROM APP WHERE ID = 8"), "01/01/2021");
+    EXPECT_FALSE(fs::exists(anno1.parent_path().parent_path() / "Anno3" / "Zelvora.fdb"));
+}
+
 }  // namespace

@@ -190,12 +190,47 @@ bool TFCreaAnno::CreaNuovoAnno() {
     TBackup backup(ab);
     TRipristino ripristino(ar);
     // The year databases the shift will add: a failure takes them away again.
+    namespace fs = std::filesystem;
     std::vector<TCartellaDati> nuovi;
     for (TCartellaDati c = cdAnno1; c <= cdAnno19; ++c)
-        if (!std::filesystem::exists(g.DbFile(c))) nuovi.push_back(c);
-    const bool spostato = backup.BkCreaNuovoAnno(ripristino);
+        if (!fs::exists(g.DbFile(c))) nuovi.push_back(c);
+    // Every year back as it was before the shift, from the shift's archive; true when done.
+    auto ripristina = [&] {
+        MostraStato("Ripristino degli anni precedenti");
+        bool fatto = !backup.ZFileName.empty() && ripristino.Ripristina(backup.ZFileName, true, false, true);
+        for (TCartellaDati c : nuovi) {
+            std::error_code ec;
+            fs::remove(g.DbFile(c), ec);
+            if (ec) {
+                ScriviLog("Impossibile cancellare " + g.DbFile(c) + ": " + ec.message());
+                fatto = false;
+            }
+        }
+        ScriviLog(std::string("Ripristino= ") + (fatto ? "True" : "False"));
+        return fatto;
+    };
+    auto avvisoRipristino = [&](bool fatto) {
+        return fatto ? std::string("\n\nNessun dato è stato modificato: gli archivi di tutti gli anni sono stati "
+                                   "ripristinati come prima della creazione.")
+                     : "\n\nL'archivio di lavoro non è stato modificato, ma gli anni precedenti non sono stati "
+                       "ripristinati: ripristinarli dalla copia " + backup.ZFileName + ".";
+    };
+    bool spostato = false;
+    try {
+        spostato = backup.BkCreaNuovoAnno(ripristino);
+    } catch (const std::exception& e) {
+        ScriviLog(std::string("Messaggio: ") + e.what());
+        MessaggioAttenzione(e.what());
+    }
     ScriviLog(std::string("SpostaDatabase= ") + (spostato ? "True" : "False"));
-    if (!spostato) return fine(false);
+    if (!spostato) {
+        // A shift stopped half-way leaves some years moved and others not.
+        if (backup.AnniInSpostamento) {
+            const bool fatto = ripristina();
+            MessaggioAttenzione("Lo spostamento degli anni non è riuscito." + avvisoRipristino(fatto));
+        }
+        return fine(false);
+    }
 
     try {
         TTransazioneDati t(dati);
@@ -205,23 +240,9 @@ bool TFCreaAnno::CreaNuovoAnno() {
         ScriviLog(std::string("Messaggio: ") + e.what());
         ScriviLog("SvuotaArchivi= False");
         // Dati rolled back; the older years go back to what they were before the shift.
-        MostraStato("Ripristino degli anni precedenti");
-        bool ripristinato = !backup.ZFileName.empty() && ripristino.Ripristina(backup.ZFileName, true, false, true);
-        for (TCartellaDati c : nuovi) {
-            std::error_code ec;
-            std::filesystem::remove(g.DbFile(c), ec);
-            if (ec) {
-                ScriviLog("Impossibile cancellare " + g.DbFile(c) + ": " + ec.message());
-                ripristinato = false;
-            }
-        }
-        ScriviLog(std::string("Ripristino= ") + (ripristinato ? "True" : "False"));
+        const bool fatto = ripristina();
         MessaggioAttenzione(std::string("Errore nello svuotare l'archivio per il nuovo anno:\n") + e.what() +
-                            (ripristinato ? "\n\nNessun dato è stato modificato: gli archivi di tutti gli anni sono "
-                                            "stati ripristinati come prima della creazione."
-                                          : "\n\nL'archivio di lavoro non è stato modificato, ma gli anni precedenti "
-                                            "non sono stati ripristinati: ripristinarli dalla copia " +
-                                                backup.ZFileName + "."));
+                            avvisoRipristino(fatto));
         return fine(false);
     }
     try {
