@@ -357,4 +357,33 @@ TEST_F(ChiusuraApertura, AShiftStoppedHalfWayPutsTheYearsBack) {
     EXPECT_FALSE(fs::exists(anno1.parent_path().parent_path() / "Anno3" / "Zelvora.fdb"));
 }
 
+// "OK" only from fifteen days before the year's end: sixteen days before, it is
+// off and the window says how many days remain.
+TEST_F(ChiusuraApertura, TheNewYearCanBeCreatedOnlyInTheLastFifteenDays) {
+    auto fine = [&](int giorni) {
+        Esegui(db, "UPDATE APP SET VARIE = '" + zel::DateToStr(zel::IncDay(zel::Date(), giorni)) + "' WHERE ID = 82");
+    };
+    fine(16);
+    ASSERT_TRUE(Programma([&](TAvvioDati&, TFormMain& main) {
+        risposte->testi.clear();
+        main.ApriFinestraNew("FCreaAnno");
+        auto* n = dynamic_cast<TFCreaAnno*>(IstanzaFinestra("TFCreaAnno"));
+        ASSERT_NE(n, nullptr);
+        EXPECT_FALSE(n->Ok->Enabled());
+        bool detto = false;
+        for (const auto& t : risposte->testi) detto = detto || t.rfind("Mancano 16 giorni alla fine", 0) == 0;
+        EXPECT_TRUE(detto);
+        n->NoClick();
+        Application().ProcessMessages();
+        fine(15);
+        ASSERT_TRUE(main.ConnettiCartella(cdDati));
+        main.ApriFinestraNew("FCreaAnno");
+        n = dynamic_cast<TFCreaAnno*>(IstanzaFinestra("TFCreaAnno"));
+        ASSERT_NE(n, nullptr);
+        EXPECT_TRUE(n->Ok->Enabled());
+        n->NoClick();
+        Application().ProcessMessages();
+    }));
+}
+
 }  // namespace
