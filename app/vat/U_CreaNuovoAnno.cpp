@@ -77,7 +77,8 @@ void Esegui(zel::db::Transaction& tr, const char* sql, const CLogAnno& log) {
 
 }  // namespace
 
-std::vector<TRigaInventario> RimanenzeIniziali(zel::db::Transaction& tr, int CNA_TR, const CValoreGiacenza& valore) {
+std::vector<TRigaInventario> RimanenzeIniziali(zel::db::Transaction& tr, int CNA_TR, const CValoreGiacenza& valore,
+                                               const CAvanzamento& avanzamento) {
     struct Articolo {
         int ID_AAA, ID_M;
         Currency G, ACQ;
@@ -88,7 +89,9 @@ std::vector<TRigaInventario> RimanenzeIniziali(zel::db::Transaction& tr, int CNA
         while (st.Next()) articoli.push_back({I(st, 0), I(st, 2), C(st, 1), C(st, 3)});
     }
     std::vector<TRigaInventario> v;
+    int fatti = 0;
     for (const Articolo& a : articoli) {
+        if (avanzamento) avanzamento(fatti++, static_cast<int>(articoli.size()));
         if (a.G <= Currency()) continue;
         Currency p = a.ACQ;
         if (CNA_TR >= 1 && CNA_TR <= 3) p = valore(CNA_TR, a.ID_AAA) / a.G;

@@ -49,8 +49,12 @@ struct TRigaInventario {
 // `valore(metodo, ID_AAA)` gives the value of an item's whole stock for 1 to 3.
 using CValoreGiacenza = std::function<zel::Currency(int metodo, int ID_AAA)>;
 
+// Progress of a long step: items done out of all.
+using CAvanzamento = std::function<void(int fatti, int totale)>;
+
 // The stock on hand of every item not deleted, split by warehouse and batch.
-std::vector<TRigaInventario> RimanenzeIniziali(zel::db::Transaction& tr, int CNA_TR, const CValoreGiacenza& valore);
+std::vector<TRigaInventario> RimanenzeIniziali(zel::db::Transaction& tr, int CNA_TR, const CValoreGiacenza& valore,
+                                               const CAvanzamento& avanzamento = {});
 
 // Empties Dati for the new year in `tr` (nothing committed here): the year's
 // movements go, open due dates age with snapshots of their subjects, the year's

@@ -155,9 +155,16 @@ bool TFCreaAnno::CreaNuovoAnno() {
         TFunzioniMagazzino fm(ar);
         fm.SistemaMagazzinoInesistente(false);
         TTransazioneDati t(dati);
-        inventario = RimanenzeIniziali(t.Tr(), CNA_TR, [&fm](int metodo, int id) {
-            return metodo == 1 ? fm.CostoMedio(id) : metodo == 2 ? fm.LIFO(id) : fm.FIFO(id);
-        });
+        cxBar->SetVisible(true);
+        inventario = RimanenzeIniziali(
+            t.Tr(), CNA_TR,
+            [&fm](int metodo, int id) { return metodo == 1 ? fm.CostoMedio(id) : metodo == 2 ? fm.LIFO(id) : fm.FIFO(id); },
+            [this](int fatti, int totale) {
+                cxBar->SetMax(totale);
+                cxBar->SetPosition(fatti);
+                if (fatti % 50 == 0) Application().ProcessMessages();
+            });
+        cxBar->SetPosition(0);
         t.Commit();
     } catch (const std::exception& e) {
         ScriviLog(std::string("Messaggio: ") + e.what());
