@@ -215,7 +215,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTMERCE", &T::TOTMERCE).Component("TOTSCONTO", &T::TOTSCONTO)
             .Component("TOTSPESE", &T::TOTSPESE).Component("TOTIMPONIBILE", &T::TOTIMPONIBILE)
             .Component("TOTIVA", &T::TOTIVA).Component("TOTALEFATTURA", &T::TOTALEFATTURA)
-            .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE).Component("BtnPagArticoli", &T::BtnPagArticoli)
+            .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE)
+            .Component("TOTCOLLI", &T::TOTCOLLI).Component("RAEE_TOT", &T::RAEE_TOT).Component("TOTPROV", &T::TOTPROV).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
             .Component("BtnPagSpese", &T::BtnPagSpese).Component("Pagine", &T::Pagine)
             .Component("BtnPagProfessionista", &T::BtnPagProfessionista).Component("PagProfessionista", &T::PagProfessionista)
@@ -617,6 +618,12 @@ void TFDocumentiAccompagnatori::Mostra() {
     TOTIVA->SetCaption(Euro(t.TOTIVA()));
     TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
     TOTALEDAPAGARE->SetCaption(Euro(t.TOTALEDAPAGARE()));
+    // The rows' packages, whatever the shipping page says for the whole document.
+    int colli = 0;
+    for (const rDOCDET& r : doc_.Righe()) colli += r.COLLI();
+    TOTCOLLI->SetCaption(std::to_string(colli));
+    RAEE_TOT->SetCaption(Euro(t.RAEE_TOT()));
+    TOTPROV->SetCaption(Euro(t.TOTPROV()));
     STATO->SetCaption(doc_.Stato() == TStatoDoc::stInsert ? "Nuovo documento"
                       : doc_.Stato() == TStatoDoc::stEdit ? "Modifica"
                                                           : "");

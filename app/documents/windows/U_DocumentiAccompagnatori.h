@@ -83,7 +83,8 @@ public:
                     *BANCA_DES = nullptr, *LOTTO_RIGA = nullptr, *LabSP1 = nullptr, *LabSP2 = nullptr,
                     *LabSP3 = nullptr, *BOLLO_IMP = nullptr, *BOLLO_IVA = nullptr, *TOTMERCE = nullptr,
                     *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
-                    *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr;
+                    *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr, *TOTCOLLI = nullptr,
+                    *RAEE_TOT = nullptr, *TOTPROV = nullptr;
     // The professional's page: four credits and debits (percentage and amount), the
     // withholding base, the recharge and the fund (their amounts follow the goods), and
     // the expenses on the taxable amount.

@@ -2,6 +2,7 @@
 // opened through the window registry, its buttons clicked, the modal window
 // driven like a user (headless backend, scripted modal step); its customer and
 // item picked in the shared search drop-downs.
+#include "platform/core/Format.h"
 #include <fstream>
 #include <regex>
 
@@ -632,7 +633,7 @@ TEST_F(EditorFinestre, SendingRefusesADateOutsideTheYearAndAPurchaseSelfInvoice)
 TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M) VALUES (502, 502, 'Vite', 22, 6, 0.5, 1)");
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M, RAEE) VALUES (502, 502, 'Vite', 22, 6, 0.5, 1, 0.5)");
         t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, D) VALUES (50, 'Non imp.', 0, 0) MATCHING (ID_IVA)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (70, '1') MATCHING (ID)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)");  // free rows
@@ -666,6 +667,10 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->PESO->Text(), "6,5");
     EXPECT_EQ(f->RigaLotto->Text(), "") << "the entry line is ready for the next row";
     EXPECT_EQ(f->LOTTO_RIGA->Caption(), "Lotto: L-9");
+    // The foot adds up the rows' packages, eco-fees and commissions.
+    EXPECT_EQ(f->TOTCOLLI->Caption(), "3");
+    EXPECT_EQ(f->RAEE_TOT->Caption(), "6,50");
+    EXPECT_EQ(f->TOTPROV->Caption(), zel::FormatCurr("#,##0.00", f->Documento().Testa().TOTPROV()));
 
     f->Righe->UserCellClick(0, 2);
     f->RigaLordo->SetText("12");
@@ -673,6 +678,8 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     f->RigaTara->SetText("0,5");
     f->BtnModificaRiga->Click();
     EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(11));
+    EXPECT_EQ(f->TOTCOLLI->Caption(), "2");
+    EXPECT_EQ(f->RAEE_TOT->Caption(), "5,50");
     EXPECT_EQ(f->RigaLordo->Text(), "");
 
     RigaLibera(f, "Trasporto", "100", "Iva 22", "1");
@@ -683,7 +690,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 50);
     EXPECT_EQ(f->Documento().Righe()[1].ID_IVA(), 50);
     EXPECT_EQ(f->TOTIVA->Caption(), "0,00");
-    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "100,00");
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "105,50");  // with the screws' 5.50 of eco-fee
 }
 
 // "Stampa" opens the preview ready to print with the name's printer and copies; a
