@@ -166,7 +166,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("StampaClick", &T::StampaClick).On("AnteprimaClick", &T::AnteprimaClick).On("InviaClick", &T::InviaClick)
             .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("DataDocExit", &T::DataDocExit)
             .On("TestataExit", &T::TestataExit).On("PaginaClick", &T::PaginaClick)
-            .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
+            .On("ClienteExit", &T::ClienteExit).On("NoteClienteClick", &T::NoteClienteClick)
+            .On("ArticoliVendutiClick", &T::ArticoliVendutiClick).On("PagamentiClienteClick", &T::PagamentiClienteClick).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
@@ -216,6 +217,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTSPESE", &T::TOTSPESE).Component("TOTIMPONIBILE", &T::TOTIMPONIBILE)
             .Component("TOTIVA", &T::TOTIVA).Component("TOTALEFATTURA", &T::TOTALEFATTURA)
             .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE)
+            .Component("BtnNoteCliente", &T::BtnNoteCliente).Component("BtnArticoliVenduti", &T::BtnArticoliVenduti)
+            .Component("BtnPagamentiCliente", &T::BtnPagamentiCliente).Component("imgSemaforo", &T::imgSemaforo)
             .Component("TOTCOLLI", &T::TOTCOLLI).Component("RAEE_TOT", &T::RAEE_TOT).Component("TOTPROV", &T::TOTPROV).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
             .Component("BtnPagSpese", &T::BtnPagSpese).Component("Pagine", &T::Pagine)
@@ -611,6 +614,11 @@ void TFDocumentiAccompagnatori::Mostra() {
     BOLLO_IMP->SetCaption(t.BOLLO_IMP().IsZero() ? "" : Euro(t.BOLLO_IMP()));
     BOLLO_IVA->SetCaption(t.BOLLO_ID_IVA() > 0 && !t.BOLLO_IMP().IsZero() ? zel::Trim(TDbIVA(rec, t.BOLLO_ID_IVA()).IV_A())
                                                                          : "");
+    if (t.ID_CLI() != semaforoCliente_) {
+        semaforoCliente_ = t.ID_CLI();
+        MostraSemaforoCliente(rec, t.ID_CLI(), *imgSemaforo);
+    }
+    for (ZelBitBtn* b : {BtnNoteCliente, BtnArticoliVenduti, BtnPagamentiCliente}) b->SetEnabled(t.ID_CLI() >= 1);
     TOTMERCE->SetCaption(Euro(t.TOTMERCE()));
     TOTSCONTO->SetCaption(Euro(t.TOTSCONTO()));
     TOTSPESE->SetCaption(Euro(t.TOTSPESE()));
@@ -932,6 +940,26 @@ void TFDocumentiAccompagnatori::ClienteExit() {
     }
     if (id != doc_.Testa().ID_CLI()) Cliente(id);
     else Mostra();
+}
+
+void TFDocumentiAccompagnatori::NoteClienteClick() {
+    if (const int id = doc_.Testa().ID_CLI(); id >= 1) ApriNotaCliente(id);
+}
+
+void TFDocumentiAccompagnatori::ArticoliVendutiClick() {
+    const int id = doc_.Testa().ID_CLI();
+    if (id < 1) return;
+    if (!articoliCliente_) articoliCliente_ = zel::ui::CreateForm<TFArticoliCliente>(this, amb_.Documento.Rec);
+    articoliCliente_->SetID_CLI(id);
+    articoliCliente_->Show();
+}
+
+void TFDocumentiAccompagnatori::PagamentiClienteClick() {
+    const int id = doc_.Testa().ID_CLI();
+    if (id < 1) return;
+    if (!pagamentiCliente_) pagamentiCliente_ = zel::ui::CreateForm<TFPagamentiCliente>(this, amb_.Documento.Rec);
+    pagamentiCliente_->SetID_CLI(id);
+    pagamentiCliente_->Show();
 }
 
 void TFDocumentiAccompagnatori::Cliente(int id) {

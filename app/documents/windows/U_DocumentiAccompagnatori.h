@@ -25,10 +25,13 @@
 #include "app/documents/windows/U_FOrdiniClienti.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/records/U_DatiAggiuntivi.h"
+#include "app/records/windows/U_ArticoliCliente.h"
+#include "app/records/windows/U_LatoCliente.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
@@ -53,7 +56,10 @@ public:
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
-              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr, *bOrdine = nullptr;
+              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr, *bOrdine = nullptr,
+              *BtnNoteCliente = nullptr, *BtnArticoliVenduti = nullptr, *BtnPagamentiCliente = nullptr;
+    // The customer's credit light; a click shows the customer's payments.
+    zel::ui::TImage* imgSemaforo = nullptr;
     // Typed in the head and its pages.
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
@@ -179,6 +185,10 @@ public:
     bool LeggiScheda(std::vector<std::function<void()>>& scrivi);
     // A customer number typed and not yet taken by the field.
     void ClienteExit();
+    // The saved customer's note, sold items and payments, each window made once and not modal.
+    void NoteClienteClick();
+    void ArticoliVendutiClick();
+    void PagamentiClienteClick();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.
     void DataDocExit();
     // Every typed field of the head and its pages into the document.
@@ -191,6 +201,9 @@ public:
 
 private:
     void Mostra();
+    TFArticoliCliente* articoliCliente_ = nullptr;
+    TFPagamentiCliente* pagamentiCliente_ = nullptr;
+    int semaforoCliente_ = -1;  // the customer whose light is shown
     void Cliente(int id);
     // A key picked in one of the head's lists or searches.
     void SceltaTestata(const std::string& campo, int valore);

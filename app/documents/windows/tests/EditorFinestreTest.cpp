@@ -628,6 +628,56 @@ TEST_F(EditorFinestre, SendingRefusesADateOutsideTheYearAndAPurchaseSelfInvoice)
     EXPECT_EQ(st.GetInt64(0), 0);
 }
 
+// Beside the customer: the credit light and "N", "A", "P", which open the saved
+// customer's note, sold items and payments, each window made once and left open.
+TEST_F(EditorFinestre, BesideTheCustomerTheCreditLightAndItsNoteSoldItemsAndPayments) {
+    // The side windows belong to the editor.
+    const auto possedute = [](TComponent* f, auto* tipo) {
+        std::vector<std::remove_pointer_t<decltype(tipo)>*> v;
+        for (int i = 0; i < f->ComponentCount(); ++i)
+            if (auto* w = dynamic_cast<decltype(tipo)>(f->Components(i))) v.push_back(w);
+        return v;
+    };
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE CCC SET FIDO_ATTIVA = 1, FIDO_GIALLO = 100, FIDO_ROSSO = 500 WHERE ID_CLI = 8");
+        t.Tr().Execute("INSERT INTO SCADFA (ID_SCADFA, CF, ID_CHI, PAGATO, IMPOR) VALUES (8901, 0, 8, 0, 600)");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnNuovo->Click();
+    EXPECT_FALSE(f->BtnArticoliVenduti->Enabled()) << "no customer yet";
+    EXPECT_TRUE(f->imgSemaforo->Picture().Empty());
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();
+    ASSERT_NE(zelvora::FComuni(), nullptr);
+    EXPECT_FALSE(f->imgSemaforo->Picture().Empty());
+    EXPECT_EQ(f->imgSemaforo->Picture().Encoded(), zelvora::FComuni()->imgRosso->Picture().Encoded())
+        << "600 unpaid over the red threshold of 500";
+
+    f->BtnArticoliVenduti->Click();
+    f->BtnArticoliVenduti->Click();
+    const auto a = possedute(f, static_cast<zelvora::TFArticoliCliente*>(nullptr));
+    ASSERT_EQ(a.size(), 1u) << "made once";
+    EXPECT_TRUE(a[0]->Visible());
+    EXPECT_EQ(a[0]->Caption(), "Articoli venduti al cliente: Bianchi Srl");
+
+    f->imgSemaforo->Click();
+    f->BtnPagamentiCliente->Click();
+    const auto p = possedute(f, static_cast<zelvora::TFPagamentiCliente*>(nullptr));
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_TRUE(p[0]->Visible());
+
+    f->BtnNoteCliente->Click();
+    const auto n = possedute(&Application(), static_cast<zelvora::TFNotaCliente*>(nullptr));
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_TRUE(n[0]->Visible());
+    n[0]->Close();
+    f->BtnAnnulla->Click();
+}
+
 // The entry line's batch, packages, commission and gross weight reach the row;
 // the head's VAT treatment recodes the rows; the head shows packages and weight.
 TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
