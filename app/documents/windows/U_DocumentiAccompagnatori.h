@@ -65,6 +65,8 @@ public:
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
                    *ASPETTOEST = nullptr, *VOLUME = nullptr, *SP1 = nullptr, *SP2 = nullptr, *SP3 = nullptr,
                    *SP1_PER = nullptr, *SP2_PER = nullptr, *SP3_PER = nullptr;
+    // The payment term's own charge, as the term gives it (never typed).
+    zel::ui::TEdit *PAG_SCO = nullptr, *PAG_PER = nullptr, *PAG_SP = nullptr, *PAG_IVA = nullptr;
     // The head's small pages: the customer's order and the public administration's references.
     zel::ui::TEdit *DATORD = nullptr, *NUMORD = nullptr, *ALFAORD = nullptr, *CIG = nullptr, *CUP = nullptr,
                    *AMMINISTRAZIONE = nullptr;
@@ -76,6 +78,7 @@ public:
                           *VETTORE = nullptr;
     // Picked by name from the shared lists.
     zel::ui::TLookupEdit *ID_NOMEDOC = nullptr, *ID_LISTINO = nullptr, *ID_IVA = nullptr, *ID_PAG = nullptr,
+                         *ID_PAG30 = nullptr, *ID_CAUS = nullptr,
                          *ID_CT = nullptr, *PORTO = nullptr, *TRASP = nullptr, *RigaIva = nullptr, *SP1_IVA = nullptr,
                          *SP2_IVA = nullptr, *SP3_IVA = nullptr;
     // The entry line of the rows.

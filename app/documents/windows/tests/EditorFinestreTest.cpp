@@ -1619,6 +1619,59 @@ TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
     EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
+// "Dati aggiuntivi": the second payment term and the causal picked by name are
+// saved, the entry is posted on that causal; the payment term's charge is shown as
+// the term gives it.
+TEST_F(EditorFinestre, TheAdditionalPageKeepsTheSecondPaymentAndTheCausalAndShowsThePaymentCharge) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (906, 'Vendita estero', 0, 901) MATCHING (ID_CAUS)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9011, 906, '', 'D') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9012, 906, '580100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9013, 906, '260100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",
+                 "UPDATE OR INSERT INTO SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO, ID_IVA) VALUES (71, 'Incasso RiBa', 1.50, 0, 1, 22) MATCHING (ID_SPESE)",
+                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D, SPESE) VALUES (9003, 'RiBa 30 60', 2, 0, 30, 1, 'MP12', 0, 71) MATCHING (ID_PAG)",
+                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9004, 'Rimessa a 10 giorni', 1, 0, 0, 0, 'MP01', 0) MATCHING (ID_PAG)",
+                 "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
+                 "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    f->BtnPagAggiuntivi->Click();
+    Scegli(f->ID_PAG, "RiBa 30 60");
+    EXPECT_EQ(f->PAG_SP->Text(), "3,00") << "1.50 for each of the two instalments";
+    EXPECT_EQ(f->PAG_IVA->Text(), "Iva 22");
+    EXPECT_TRUE(f->PAG_SP->ReadOnly());
+    Scegli(f->ID_PAG30, "Rimessa a 10 giorni");
+    Scegli(f->ID_CAUS, "Vendita estero");
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
+    f->BtnSalva->Click();
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT D.ID_PAG30, D.ID_CAUS, D.PAG_SP, P.ID_CAUS FROM DOCMAST D JOIN PN P ON P.ID_DOC = D.ID_DOC "
+                              "WHERE D.ID_DOC = :D");
+    st.Set("D", id);
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetInt(0), 9004);
+    EXPECT_EQ(st.GetInt(1), 906);
+    EXPECT_EQ(st.GetCurrency(2), zel::Currency::FromInt(3));
+    EXPECT_EQ(st.GetInt(3), 906) << "posted on the document's own causal";
+    EXPECT_EQ(f->ID_CAUS->Text(), "Vendita estero");
+}
+
 // The whole head typed and picked as a user does, on a document that posts: saved
 // with it, it reaches the totals (discount, charges), the journal (the payment term's
 // due dates, shown on the additional-data page) and what the e-invoice and the
