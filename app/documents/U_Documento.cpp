@@ -392,6 +392,13 @@ bool TDocumento::Apri(int ID_DOC) {
         zel::db::Statement st(tr, "Select First 1 * From SCHEDA_TRASPORTO Where ID_DOC = :D Order By ID_SC_TRASP");
         st.Set("D", ID_DOC);
         if (st.Next()) d.FSCHEDA_TRASPORTO.emplace().LeggiDa(st);
+        zel::db::Statement sc(tr, "Select SCONTO, SCONTO_CALC, SOGLIA From DOCMAST_SCONTI Where ID_DOC = :D "
+                                  "Order By ID_DOCMAST_SCONTI");
+        sc.Set("D", ID_DOC);
+        while (sc.Next())
+            d.FSCONTI.push_back({sc.IsNull(0) ? "" : zel::Trim(sc.GetString(0)), sc.IsNull(1) ? zel::Currency() : sc.GetCurrency(1),
+                                 sc.IsNull(2) ? zel::Currency() : sc.GetCurrency(2)});
+        d.FSCONTI_CARICATI = true;
     });
     if (!trovato) return false;
     doc_ = std::move(d);
@@ -1658,9 +1665,11 @@ bool TDocumento::Salvataggio() {
                     if (!CancellaPrimaNota(t.Tr(), trSeguente ? &*trSeguente : nullptr)) return false;
                     RiallineaNumerazione(t.Tr(), SerieDi(t.Tr(), doc_.FID_NOMEDOC), AnnoDi(doc_.FDATDOC));
                     {
-            zel::db::Statement n(t.Tr(), "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
-            n.Set("D", id);
-            n.Execute();
+            for (const char* sql : {"Delete From DOCMAST_NUMERI Where ID_DOC = :D", "Delete From DOCMAST_SCONTI Where ID_DOC = :D"}) {
+                zel::db::Statement n(t.Tr(), sql);
+                n.Set("D", id);
+                n.Execute();
+            }
         }
         zel::db::Statement d(t.Tr(), "Delete from Docmast where ID_DOC=:ID_DOC");
                     d.Set("ID_DOC", id);
@@ -1920,9 +1929,11 @@ int TDocumento::Cancellazione() {
             f.Execute();
         }
         {
-            zel::db::Statement n(t.Tr(), "Delete From DOCMAST_NUMERI Where ID_DOC = :D");
-            n.Set("D", id);
-            n.Execute();
+            for (const char* sql : {"Delete From DOCMAST_NUMERI Where ID_DOC = :D", "Delete From DOCMAST_SCONTI Where ID_DOC = :D"}) {
+                zel::db::Statement n(t.Tr(), sql);
+                n.Set("D", id);
+                n.Execute();
+            }
         }
         zel::db::Statement d(t.Tr(), "Delete from Docmast where ID_DOC=:ID_DOC");
         d.Set("ID_DOC", id);

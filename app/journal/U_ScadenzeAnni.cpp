@@ -310,4 +310,11 @@ int RecuperaScadenza(TAnnoSeguente& anni, int ID_SCADFA) {
     return apri;
 }
 
+int RiapriScadenza(TAnnoSeguente& anni, int ID_SCADFA, bool recupera) {
+    const int apri = recupera ? RecuperaScadenza(anni, ID_SCADFA) : 0;
+    // The cleared flag is stored either way.
+    anni.Aperto().Execute("Update SCADFA Set PAGATO = 0 Where ID_SCADFA = :ID", {{"ID", ID_SCADFA}});
+    return apri;
+}
+
 }  // namespace zelvora

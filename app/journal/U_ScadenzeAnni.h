@@ -115,7 +115,7 @@ enum class TEsitoPagato {
     Nulla,       // the stored flag already says so
     Rifiutato,   // the copy is paid in the following year: the tick goes back
     Salda,       // settle it: the caller hands the due date to the collection/payment generator
-    Recupera,    // reopen it: the caller asks TestoRecuperoScadenza, then RecuperaScadenza on OK
+    Recupera,    // reopen it: the caller asks TestoRecuperoScadenza, then RiapriScadenza
 };
 // `nuovo`: the flag the user set (empty = 0). "Scadenza già pagata nell'anno
 // seguente" is shown when the tick is refused.
@@ -130,5 +130,10 @@ std::string TestoRecuperoScadenza(const std::string& soggetto, const std::string
 // che definisce il pagamento" is shown for one settled without an entry).
 // Working on the previous year, the copy is reopened (or added again).
 int RecuperaScadenza(TAnnoSeguente& anni, int ID_SCADFA);
+
+// The user's answer to TestoRecuperoScadenza carried out: the due date is
+// reopened either way; with `recupera` its settling entry is returned as
+// RecuperaScadenza returns it (the copy in the following year reopened too).
+int RiapriScadenza(TAnnoSeguente& anni, int ID_SCADFA, bool recupera);
 
 }  // namespace zelvora

@@ -71,6 +71,18 @@ void rDOCMAST::SetID_CLI(const TAmbienteRecord& amb, int ID) {
     FSCONTO_CLI_MAFAT = c.MAFAT();
     FSCONTO_CLI = Taglia(zel::Trim(c.SCONTO()), 20);
     FSCONTO_CLI_C = Arrotonda4(MyDB::ParSconto(FSCONTO_CLI));
+    // The customer's further steps replace the document's.
+    FSCONTI.clear();
+    FSCONTI_CARICATI = true;
+    if (ID < 1 || !amb.Dati) return;
+    Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select SCONTO, SCONTO_CALC, SOGLIA From CCC_SCONTI Where ID_CLI = :C Order By ID_CCC_SCONTI");
+        st.Set("C", ID);
+        while (st.Next())
+            FSCONTI.push_back({st.IsNull(0) ? "" : zel::Trim(st.GetString(0)),
+                               st.IsNull(1) ? zel::Currency() : st.GetCurrency(1),
+                               st.IsNull(2) ? zel::Currency() : st.GetCurrency(2)});
+    });
 }
 
 void rDOCMAST::AggiungiRiga(rDOCDET& riga) {
@@ -156,15 +168,18 @@ TDatiTotali rDOCMAST::DatiTotali(const TAmbienteRecord& amb) const {
                 d.Righe.push_back(t);
             }
         }
-        if (FID_DOC > 0 && FCP != -1 && FSCONTO_CLI_TIPO == 0) {
-            zel::db::Statement s(tr, "Select Count(*) From DOCMAST_SCONTI Where ID_DOC = :D");
-            s.Set("D", FID_DOC);
-            if (s.Next() && s.GetInt64(0) > 0) {
-                zel::db::Statement t(tr, "Select SCONTO, SOGLIA From DOCMAST_SCONTI Where ID_DOC = :D Order By 2 Desc");
+        if (FCP != -1 && FSCONTO_CLI_TIPO == 0) {
+            // The steps as held; a head that never loaded them has the stored ones.
+            std::vector<std::pair<std::string, zel::Currency>> scaglioni;
+            if (FSCONTI_CARICATI) {
+                for (const rDOCMAST_SCONTI& c : FSCONTI) scaglioni.emplace_back(c.SCONTO, c.SOGLIA);
+            } else if (FID_DOC > 0) {
+                zel::db::Statement t(tr, "Select SCONTO, SOGLIA From DOCMAST_SCONTI Where ID_DOC = :D");
                 t.Set("D", FID_DOC);
-                std::vector<std::pair<std::string, zel::Currency>> scaglioni;
                 while (t.Next()) scaglioni.emplace_back(t.IsNull(0) ? "" : zel::Trim(t.GetString(0)),
                                                         t.IsNull(1) ? zel::Currency() : t.GetCurrency(1));
+            }
+            if (!scaglioni.empty()) {
                 scaglioni.emplace_back(zel::Trim(FSCONTO_CLI), FSCONTO_CLI_MAFAT);
                 std::stable_sort(scaglioni.begin(), scaglioni.end(),
                                  [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -287,6 +302,12 @@ int rDOCMAST::Salva(const TAmbienteRecord& amb) {
             if (FSCHEDA_TRASPORTO) {
                 FSCHEDA_TRASPORTO->FID_DOC = FID_DOC;
                 FSCHEDA_TRASPORTO->SalvaIn(tr);
+            }
+            if (FSCONTI_CARICATI) {
+                tr.Execute("Delete From DOCMAST_SCONTI Where ID_DOC = :D", {{"D", FID_DOC}});
+                for (const rDOCMAST_SCONTI& c : FSCONTI)
+                    tr.Execute("Insert Into DOCMAST_SCONTI (ID_DOC, SCONTO, SCONTO_CALC, SOGLIA) Values (:D, :S, :C, :G)",
+                               {{"D", FID_DOC}, {"S", c.SCONTO}, {"C", c.SCONTO_CALC}, {"G", c.SOGLIA}});
             }
             return FID_DOC;
         },

@@ -16,6 +16,13 @@
 
 namespace zelvora {
 
+// One discount step of a document: its chain ("10+5"), the chain's single
+// percentage and the goods total above which it holds.
+struct rDOCMAST_SCONTI {
+    std::string SCONTO;
+    zel::Currency SCONTO_CALC, SOGLIA;
+};
+
 #define ZEL_REC_DOCMAST(X, S)                                                                              \
     X(NUMDOC, Intero, 0) X(ID_SPE, Intero, 0) X(TOTSPESE, Valuta, 0) X(TOTIMPONIBILE, Valuta, 0)           \
     X(TOTIVA, Valuta, 0) X(TOTSCONTO, Valuta, 0) X(ID_AGE, Intero, 0) X(ID_LISTINO, Intero, 0)             \
@@ -64,6 +71,11 @@ struct rDOCMAST {
     bool RigheFattura = false;
     // The transport sheet, where the company keeps one (none: nothing is written).
     std::optional<rSCHEDA_TRASPORTO> FSCHEDA_TRASPORTO;
+    // The customer's discount steps copied into the document (DOCMAST_SCONTI): taken
+    // from the customer when the customer is set, read back when the document is
+    // opened; written with the head only when they were taken or read.
+    std::vector<rDOCMAST_SCONTI> FSCONTI;
+    bool FSCONTI_CARICATI = false;
 
     const std::vector<rCAST_IVA>& CAST_IVA() const { return FCAST_IVA; }
     const std::vector<rDOCDET>& DOCDET() const { return FDOCDET; }

@@ -197,6 +197,47 @@ TEST_F(DocumentoTest, ScriptedSessionTakesTheNumberOnceAndASecondSaveDoesNothing
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + std::to_string(id)), 3);
 }
 
+// The customer's further discount steps come into the document with the customer,
+// give the step of the highest threshold below the goods total, are stored with the
+// document and read back; another customer's replace them.
+TEST_F(DocumentoTest, TheCustomersDiscountStepsComeWithTheCustomerAndStayWithTheDocument) {
+    Esegui({"UPDATE CCC SET SCONTO = '2', MAFAT = 0 WHERE ID_CLI = 8",
+            "INSERT INTO CCC_SCONTI (ID_CCC_SCONTI, ID_CLI, SCONTO, SCONTO_CALC, SOGLIA) VALUES (71, 8, '5', 5, 1000)",
+            "INSERT INTO CCC_SCONTI (ID_CCC_SCONTI, ID_CLI, SCONTO, SCONTO_CALC, SOGLIA) VALUES (72, 8, '10', 10, 5000)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Verdi', '3000000009', 0, 0)"});
+    const struct {
+        const char* merce;
+        const char* sconto;
+    } casi[] = {{"500", "10.00"}, {"2000", "100.00"}, {"6000", "600.00"}};  // 2 %, 5 %, 10 %
+    for (const auto& c : casi) {
+        TDocumento d(amb);
+        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.ImpostaCliente(8);
+        d.AggiungiRigaLibera("Riga", C(c.merce), C("1"), 22);
+        EXPECT_EQ(d.Testa().TOTSCONTO(), C(c.sconto)) << c.merce;
+    }
+    TDocumento d(amb);
+    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.ImpostaCliente(8);
+    d.AggiungiRigaLibera("Riga", C("2000"), C("1"), 22);
+    ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    const std::string id = std::to_string(d.Testa().ID_DOC());
+    EXPECT_EQ(Testo("SELECT LIST(TRIM(SCONTO) || '>' || SOGLIA, ' ') FROM (SELECT SCONTO, SOGLIA FROM DOCMAST_SCONTI "
+                    "WHERE ID_DOC = " + id + " ORDER BY SOGLIA)"),
+              "5>1000.00 10>5000.00");
+    TDocumento e(amb);
+    ASSERT_TRUE(e.Apri(d.Testa().ID_DOC()));
+    ASSERT_TRUE(e.ModificaDocumento());
+    e.CambiaQuantita(0, C("3"));  // 6000: the 10 % step, read back with the document
+    EXPECT_EQ(e.Testa().TOTSCONTO(), C("600"));
+    e.ImpostaCliente(9);
+    ASSERT_TRUE(e.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST_SCONTI WHERE ID_DOC = " + id), 0);
+    EXPECT_EQ(e.Testa().TOTSCONTO(), C("0"));
+    ASSERT_GT(e.Cancellazione(), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST_SCONTI"), 0);
+}
+
 TEST_F(DocumentoTest, EmptyNewDocumentIsDiscardedAndChecksRefuse) {
     TDocumento d = Fattura(0);
     EXPECT_TRUE(d.Salvataggio());

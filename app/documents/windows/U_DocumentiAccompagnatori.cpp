@@ -64,7 +64,7 @@ const char* const kAgg = "DOCDET_AGG";
 const char* const kChiavi[] = {"ID_CLI", "ID_AAA", "ID_NOMEDOC", "ID_LISTINO", "ID_IVA", "ID_PAG", "ID_CT", "PORTO",
                                "TRASP", "ID_AGE", "ID_BAN", "ID_SPE", "RIGA_ID_IVA", "SP1_IVA", "SP2_IVA", "SP3_IVA",
                                "ID_AD1", "ID_AD2", "ID_AD3", "ID_AD4", "ID_RIV", "ID_CASSA", "ID_SPESE_P",
-                               "RIV_ID_IVA", "CASSA_ID_IVA", "SPESE_P_ID_IVA"};
+                               "RIV_ID_IVA", "CASSA_ID_IVA", "SPESE_P_ID_IVA", "ID_PAG30", "ID_CAUS"};
 
 // The extra columns the company added to the rows; none when the table cannot be read.
 std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
@@ -166,7 +166,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("StampaClick", &T::StampaClick).On("AnteprimaClick", &T::AnteprimaClick).On("InviaClick", &T::InviaClick)
             .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("DataDocExit", &T::DataDocExit)
             .On("TestataExit", &T::TestataExit).On("PaginaClick", &T::PaginaClick)
-            .On("ClienteExit", &T::ClienteExit).On("ModificaRigaClick", &T::ModificaRigaClick)
+            .On("ClienteExit", &T::ClienteExit).On("NoteClienteClick", &T::NoteClienteClick)
+            .On("ArticoliVendutiClick", &T::ArticoliVendutiClick).On("PagamentiClienteClick", &T::PagamentiClienteClick).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
@@ -196,7 +197,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("NOTE", &T::NOTE).Component("CLIENTE", &T::CLIENTE).Component("RigaArticolo", &T::RigaArticolo)
             .Component("AGENTE", &T::AGENTE).Component("BANCA", &T::BANCA).Component("VETTORE", &T::VETTORE)
             .Component("ID_NOMEDOC", &T::ID_NOMEDOC).Component("ID_LISTINO", &T::ID_LISTINO)
-            .Component("ID_IVA", &T::ID_IVA).Component("ID_PAG", &T::ID_PAG).Component("ID_CT", &T::ID_CT)
+            .Component("ID_IVA", &T::ID_IVA).Component("ID_PAG", &T::ID_PAG).Component("ID_PAG30", &T::ID_PAG30)
+            .Component("ID_CAUS", &T::ID_CAUS).Component("PAG_SCO", &T::PAG_SCO).Component("PAG_PER", &T::PAG_PER)
+            .Component("PAG_SP", &T::PAG_SP).Component("PAG_IVA", &T::PAG_IVA).Component("ID_CT", &T::ID_CT)
             .Component("PORTO", &T::PORTO).Component("TRASP", &T::TRASP).Component("RigaIva", &T::RigaIva)
             .Component("SP1_IVA", &T::SP1_IVA).Component("SP2_IVA", &T::SP2_IVA).Component("SP3_IVA", &T::SP3_IVA)
             .Component("RigaDescrizione", &T::RigaDescrizione).Component("RigaQuantita", &T::RigaQuantita)
@@ -215,7 +218,10 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTMERCE", &T::TOTMERCE).Component("TOTSCONTO", &T::TOTSCONTO)
             .Component("TOTSPESE", &T::TOTSPESE).Component("TOTIMPONIBILE", &T::TOTIMPONIBILE)
             .Component("TOTIVA", &T::TOTIVA).Component("TOTALEFATTURA", &T::TOTALEFATTURA)
-            .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE).Component("BtnPagArticoli", &T::BtnPagArticoli)
+            .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE)
+            .Component("BtnNoteCliente", &T::BtnNoteCliente).Component("BtnArticoliVenduti", &T::BtnArticoliVenduti)
+            .Component("BtnPagamentiCliente", &T::BtnPagamentiCliente).Component("imgSemaforo", &T::imgSemaforo)
+            .Component("TOTCOLLI", &T::TOTCOLLI).Component("RAEE_TOT", &T::RAEE_TOT).Component("TOTPROV", &T::TOTPROV).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
             .Component("BtnPagSpese", &T::BtnPagSpese).Component("Pagine", &T::Pagine)
             .Component("BtnPagProfessionista", &T::BtnPagProfessionista).Component("PagProfessionista", &T::PagProfessionista)
@@ -293,6 +299,8 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         ID_NOMEDOC->SetRepositoryItem(c->Lookup("LkDocumenti"));
         ID_LISTINO->SetRepositoryItem(c->Lookup("LKListini"));
         ID_PAG->SetRepositoryItem(c->Lookup("LkPagamenti"));
+        ID_PAG30->SetRepositoryItem(c->Lookup("LkPagamenti"));
+        ID_CAUS->SetRepositoryItem(c->Lookup("LkCausali"));
         ID_CT->SetRepositoryItem(c->Lookup("LkCT"));
         PORTO->SetRepositoryItem(c->Lookup("LkPorto"));
         TRASP->SetRepositoryItem(c->Lookup("LkTrasporto"));
@@ -446,6 +454,8 @@ void TFDocumentiAccompagnatori::Mostra() {
     MostraChiave(ID_LISTINO, "ID_LISTINO", t.ID_LISTINO());
     MostraChiave(ID_IVA, "ID_IVA", t.ID_IVA());
     MostraChiave(ID_PAG, "ID_PAG", t.ID_PAG());
+    MostraChiave(ID_PAG30, "ID_PAG30", t.ID_PAG30());
+    MostraChiave(ID_CAUS, "ID_CAUS", t.ID_CAUS());
     MostraChiave(ID_CT, "ID_CT", t.ID_CT());
     MostraChiave(PORTO, "PORTO", t.PORTO());
     MostraChiave(TRASP, "TRASP", t.TRASP());
@@ -607,9 +617,18 @@ void TFDocumentiAccompagnatori::Mostra() {
     carica_ = false;
     MostraLotto();
 
+    PAG_SCO->SetText(zel::Trim(t.PAG_SCO()));
+    PAG_PER->SetText(t.PAG_PER().IsZero() ? "" : Euro(t.PAG_PER()) + " %");
+    PAG_SP->SetText(t.PAG_SP().IsZero() ? "" : Euro(t.PAG_SP()));
+    PAG_IVA->SetText(t.PAG_IVA() > 0 ? zel::Trim(TDbIVA(rec, t.PAG_IVA()).IV_A()) : "");
     BOLLO_IMP->SetCaption(t.BOLLO_IMP().IsZero() ? "" : Euro(t.BOLLO_IMP()));
     BOLLO_IVA->SetCaption(t.BOLLO_ID_IVA() > 0 && !t.BOLLO_IMP().IsZero() ? zel::Trim(TDbIVA(rec, t.BOLLO_ID_IVA()).IV_A())
                                                                          : "");
+    if (t.ID_CLI() != semaforoCliente_) {
+        semaforoCliente_ = t.ID_CLI();
+        MostraSemaforoCliente(rec, t.ID_CLI(), *imgSemaforo);
+    }
+    for (ZelBitBtn* b : {BtnNoteCliente, BtnArticoliVenduti, BtnPagamentiCliente}) b->SetEnabled(t.ID_CLI() >= 1);
     TOTMERCE->SetCaption(Euro(t.TOTMERCE()));
     TOTSCONTO->SetCaption(Euro(t.TOTSCONTO()));
     TOTSPESE->SetCaption(Euro(t.TOTSPESE()));
@@ -617,6 +636,12 @@ void TFDocumentiAccompagnatori::Mostra() {
     TOTIVA->SetCaption(Euro(t.TOTIVA()));
     TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
     TOTALEDAPAGARE->SetCaption(Euro(t.TOTALEDAPAGARE()));
+    // The rows' packages, whatever the shipping page says for the whole document.
+    int colli = 0;
+    for (const rDOCDET& r : doc_.Righe()) colli += r.COLLI();
+    TOTCOLLI->SetCaption(std::to_string(colli));
+    RAEE_TOT->SetCaption(Euro(t.RAEE_TOT()));
+    TOTPROV->SetCaption(Euro(t.TOTPROV()));
     STATO->SetCaption(doc_.Stato() == TStatoDoc::stInsert ? "Nuovo documento"
                       : doc_.Stato() == TStatoDoc::stEdit ? "Modifica"
                                                           : "");
@@ -660,6 +685,10 @@ void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
             doc_.ImpostaPagamento(v);
             doc_.RicalcolaTotali();
         }
+    } else if (campo == "ID_PAG30") {
+        t.SetID_PAG30(v);
+    } else if (campo == "ID_CAUS") {
+        t.SetID_CAUS(v);
     } else if (campo == "ID_CT") {
         t.SetID_CT(v);
     } else if (campo == "PORTO") {
@@ -925,6 +954,26 @@ void TFDocumentiAccompagnatori::ClienteExit() {
     }
     if (id != doc_.Testa().ID_CLI()) Cliente(id);
     else Mostra();
+}
+
+void TFDocumentiAccompagnatori::NoteClienteClick() {
+    if (const int id = doc_.Testa().ID_CLI(); id >= 1) ApriNotaCliente(id);
+}
+
+void TFDocumentiAccompagnatori::ArticoliVendutiClick() {
+    const int id = doc_.Testa().ID_CLI();
+    if (id < 1) return;
+    if (!articoliCliente_) articoliCliente_ = zel::ui::CreateForm<TFArticoliCliente>(this, amb_.Documento.Rec);
+    articoliCliente_->SetID_CLI(id);
+    articoliCliente_->Show();
+}
+
+void TFDocumentiAccompagnatori::PagamentiClienteClick() {
+    const int id = doc_.Testa().ID_CLI();
+    if (id < 1) return;
+    if (!pagamentiCliente_) pagamentiCliente_ = zel::ui::CreateForm<TFPagamentiCliente>(this, amb_.Documento.Rec);
+    pagamentiCliente_->SetID_CLI(id);
+    pagamentiCliente_->Show();
 }
 
 void TFDocumentiAccompagnatori::Cliente(int id) {

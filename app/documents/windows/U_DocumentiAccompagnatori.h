@@ -25,10 +25,13 @@
 #include "app/documents/windows/U_FOrdiniClienti.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/records/U_DatiAggiuntivi.h"
+#include "app/records/windows/U_ArticoliCliente.h"
+#include "app/records/windows/U_LatoCliente.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
@@ -53,12 +56,17 @@ public:
               *BtnModificaRiga = nullptr, *BtnEliminaRiga = nullptr, *BtnControlloSerie = nullptr,
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
-              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr, *bOrdine = nullptr;
+              *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr, *bOrdine = nullptr,
+              *BtnNoteCliente = nullptr, *BtnArticoliVenduti = nullptr, *BtnPagamentiCliente = nullptr;
+    // The customer's credit light; a click shows the customer's payments.
+    zel::ui::TImage* imgSemaforo = nullptr;
     // Typed in the head and its pages.
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
                    *ASPETTOEST = nullptr, *VOLUME = nullptr, *SP1 = nullptr, *SP2 = nullptr, *SP3 = nullptr,
                    *SP1_PER = nullptr, *SP2_PER = nullptr, *SP3_PER = nullptr;
+    // The payment term's own charge, as the term gives it (never typed).
+    zel::ui::TEdit *PAG_SCO = nullptr, *PAG_PER = nullptr, *PAG_SP = nullptr, *PAG_IVA = nullptr;
     // The head's small pages: the customer's order and the public administration's references.
     zel::ui::TEdit *DATORD = nullptr, *NUMORD = nullptr, *ALFAORD = nullptr, *CIG = nullptr, *CUP = nullptr,
                    *AMMINISTRAZIONE = nullptr;
@@ -70,6 +78,7 @@ public:
                           *VETTORE = nullptr;
     // Picked by name from the shared lists.
     zel::ui::TLookupEdit *ID_NOMEDOC = nullptr, *ID_LISTINO = nullptr, *ID_IVA = nullptr, *ID_PAG = nullptr,
+                         *ID_PAG30 = nullptr, *ID_CAUS = nullptr,
                          *ID_CT = nullptr, *PORTO = nullptr, *TRASP = nullptr, *RigaIva = nullptr, *SP1_IVA = nullptr,
                          *SP2_IVA = nullptr, *SP3_IVA = nullptr;
     // The entry line of the rows.
@@ -83,7 +92,8 @@ public:
                     *BANCA_DES = nullptr, *LOTTO_RIGA = nullptr, *LabSP1 = nullptr, *LabSP2 = nullptr,
                     *LabSP3 = nullptr, *BOLLO_IMP = nullptr, *BOLLO_IVA = nullptr, *TOTMERCE = nullptr,
                     *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
-                    *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr;
+                    *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr, *TOTCOLLI = nullptr,
+                    *RAEE_TOT = nullptr, *TOTPROV = nullptr;
     // The professional's page: four credits and debits (percentage and amount), the
     // withholding base, the recharge and the fund (their amounts follow the goods), and
     // the expenses on the taxable amount.
@@ -178,6 +188,10 @@ public:
     bool LeggiScheda(std::vector<std::function<void()>>& scrivi);
     // A customer number typed and not yet taken by the field.
     void ClienteExit();
+    // The saved customer's note, sold items and payments, each window made once and not modal.
+    void NoteClienteClick();
+    void ArticoliVendutiClick();
+    void PagamentiClienteClick();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.
     void DataDocExit();
     // Every typed field of the head and its pages into the document.
@@ -190,6 +204,9 @@ public:
 
 private:
     void Mostra();
+    TFArticoliCliente* articoliCliente_ = nullptr;
+    TFPagamentiCliente* pagamentiCliente_ = nullptr;
+    int semaforoCliente_ = -1;  // the customer whose light is shown
     void Cliente(int id);
     // A key picked in one of the head's lists or searches.
     void SceltaTestata(const std::string& campo, int valore);

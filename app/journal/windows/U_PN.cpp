@@ -848,11 +848,7 @@ void TFPrimaNota::PagatoClick() {
         const bool ok = amb_.Dialoghi.Domanda && amb_.Dialoghi.Domanda(testo, "OK", "Annulla");
         int apri = 0;
         try {
-            // The cleared flag is stored either way.
-            const auto lavoro = [&](TAnnoSeguente& a) {
-                if (ok) apri = RecuperaScadenza(a, r.ID_SCADFA());
-                a.Aperto().Execute("Update SCADFA Set PAGATO = 0 Where ID_SCADFA = :ID", {{"ID", r.ID_SCADFA()}});
-            };
+            const auto lavoro = [&](TAnnoSeguente& a) { apri = RiapriScadenza(a, r.ID_SCADFA(), ok); };
             if (editor_.Impostazioni().LavoroAnni) editor_.Impostazioni().LavoroAnni(lavoro);
             else LavoroScadenze(amb_.Record.Connessione(), nullptr, lavoro);
         } catch (const std::exception& e) {

@@ -415,11 +415,7 @@ void TFScadenzario::CambiaPagato() {
     const bool ok = Chiedi(amb_, testo);
     int apri = 0;
     try {
-        // The cleared flag is stored either way.
-        Lavora(amb_, [&](TAnnoSeguente& a) {
-            if (ok) apri = RecuperaScadenza(a, id);
-            a.Aperto().Execute("Update SCADFA Set PAGATO = 0 Where ID_SCADFA = :ID", {{"ID", id}});
-        });
+        Lavora(amb_, [&](TAnnoSeguente& a) { apri = RiapriScadenza(a, id, ok); });
     } catch (const std::exception& e) {
         Avvisa(amb_, e.what());
     }

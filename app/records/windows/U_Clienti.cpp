@@ -295,22 +295,7 @@ void TFClienti::Mostra(int k) {
     if (pnlSconti->Visible()) MostraSconti();
 }
 
-void TFClienti::MostraSemaforo(int k) {
-    semaforo_ = 255;
-    imgSemaforo->Picture().Clear();
-    if (k < 1) return;
-    try {
-        semaforo_ = TdbCliente(Ambiente(), k).FidoValore();
-    } catch (const std::exception& e) {
-        // The card still shows the customer; the light stays off.
-        MessaggioAttenzione(std::string("Impossibile leggere il fido del cliente:\n") + e.what());
-        return;
-    }
-    // The shared traffic lights; a program folder without them shows no light, the value stays known.
-    TFComuniForm* c = FComuni();
-    if (!c || semaforo_ > 2) return;
-    MostraImmagine(semaforo_ == 0 ? c->imgVerde : semaforo_ == 1 ? c->imgGiallo : c->imgRosso, *imgSemaforo);
-}
+void TFClienti::MostraSemaforo(int k) { semaforo_ = MostraSemaforoCliente(Ambiente(), k, *imgSemaforo); }
 
 void TFClienti::MostraSconti() {
     lbSconti->Items().Clear();

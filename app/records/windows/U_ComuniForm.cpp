@@ -13,6 +13,8 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_ObjCliente.h"
+#include "app/core/windows/U_Messaggi.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_ComuniForm)
@@ -485,6 +487,23 @@ void MostraImmagine(const TImage* condivisa, TImage& img) {
     if (!p || p->Empty()) img.Picture().Clear();
     else if (p->Format() == TPictureFormat::Bitmap) img.Picture().Assign(p->Bitmap());
     else img.Picture().LoadFromBytes(p->Encoded());
+}
+
+int MostraSemaforoCliente(const TAmbienteRecord& amb, int ID_CLI, TImage& img) {
+    img.Picture().Clear();
+    if (ID_CLI < 1) return 255;
+    int valore = 255;
+    try {
+        valore = TdbCliente(amb, ID_CLI).FidoValore();
+    } catch (const std::exception& e) {
+        // The window still shows the customer; the light stays off.
+        MessaggioAttenzione(std::string("Impossibile leggere il fido del cliente:\n") + e.what());
+        return 255;
+    }
+    // A program folder without the shared lights shows none; the value stays known.
+    TFComuniForm* c = FComuni();
+    if (c && valore <= 2) MostraImmagine(valore == 0 ? c->imgVerde : valore == 1 ? c->imgGiallo : c->imgRosso, img);
+    return valore;
 }
 
 }  // namespace zelvora

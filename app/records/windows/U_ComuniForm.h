@@ -115,6 +115,11 @@ private:
 // `img` when there is none.
 void MostraImmagine(const zel::ui::TImage* condivisa, zel::ui::TImage& img);
 
+// The customer's credit light (0 green, 1 yellow, 2 red) shown in `img` from the
+// shared pictures; 255, no light, without a customer or when the credit cannot be
+// read (which is said).
+int MostraSemaforoCliente(const TAmbienteRecord& amb, int ID_CLI, zel::ui::TImage& img);
+
 // The program's instance: created once the shared modules exist, hooked to their
 // searches so that every connection rebuilds the drop-downs.
 TFComuniForm* CreaFComuni(zel::ui::TComponent* owner, TModuliCondivisi& moduli, const std::string& zelDir);

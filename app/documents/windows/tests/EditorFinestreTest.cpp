@@ -2,6 +2,7 @@
 // opened through the window registry, its buttons clicked, the modal window
 // driven like a user (headless backend, scripted modal step); its customer and
 // item picked in the shared search drop-downs.
+#include "platform/core/Format.h"
 #include <fstream>
 #include <regex>
 
@@ -627,12 +628,62 @@ TEST_F(EditorFinestre, SendingRefusesADateOutsideTheYearAndAPurchaseSelfInvoice)
     EXPECT_EQ(st.GetInt64(0), 0);
 }
 
+// Beside the customer: the credit light and "N", "A", "P", which open the saved
+// customer's note, sold items and payments, each window made once and left open.
+TEST_F(EditorFinestre, BesideTheCustomerTheCreditLightAndItsNoteSoldItemsAndPayments) {
+    // The side windows belong to the editor.
+    const auto possedute = [](TComponent* f, auto* tipo) {
+        std::vector<std::remove_pointer_t<decltype(tipo)>*> v;
+        for (int i = 0; i < f->ComponentCount(); ++i)
+            if (auto* w = dynamic_cast<decltype(tipo)>(f->Components(i))) v.push_back(w);
+        return v;
+    };
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE CCC SET FIDO_ATTIVA = 1, FIDO_GIALLO = 100, FIDO_ROSSO = 500 WHERE ID_CLI = 8");
+        t.Tr().Execute("INSERT INTO SCADFA (ID_SCADFA, CF, ID_CHI, PAGATO, IMPOR) VALUES (8901, 0, 8, 0, 600)");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnNuovo->Click();
+    EXPECT_FALSE(f->BtnArticoliVenduti->Enabled()) << "no customer yet";
+    EXPECT_TRUE(f->imgSemaforo->Picture().Empty());
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();
+    ASSERT_NE(zelvora::FComuni(), nullptr);
+    EXPECT_FALSE(f->imgSemaforo->Picture().Empty());
+    EXPECT_EQ(f->imgSemaforo->Picture().Encoded(), zelvora::FComuni()->imgRosso->Picture().Encoded())
+        << "600 unpaid over the red threshold of 500";
+
+    f->BtnArticoliVenduti->Click();
+    f->BtnArticoliVenduti->Click();
+    const auto a = possedute(f, static_cast<zelvora::TFArticoliCliente*>(nullptr));
+    ASSERT_EQ(a.size(), 1u) << "made once";
+    EXPECT_TRUE(a[0]->Visible());
+    EXPECT_EQ(a[0]->Caption(), "Articoli venduti al cliente: Bianchi Srl");
+
+    f->imgSemaforo->Click();
+    f->BtnPagamentiCliente->Click();
+    const auto p = possedute(f, static_cast<zelvora::TFPagamentiCliente*>(nullptr));
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_TRUE(p[0]->Visible());
+
+    f->BtnNoteCliente->Click();
+    const auto n = possedute(&Application(), static_cast<zelvora::TFNotaCliente*>(nullptr));
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_TRUE(n[0]->Visible());
+    n[0]->Close();
+    f->BtnAnnulla->Click();
+}
+
 // The entry line's batch, packages, commission and gross weight reach the row;
 // the head's VAT treatment recodes the rows; the head shows packages and weight.
 TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M) VALUES (502, 502, 'Vite', 22, 6, 0.5, 1)");
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M, RAEE) VALUES (502, 502, 'Vite', 22, 6, 0.5, 1, 0.5)");
         t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, D) VALUES (50, 'Non imp.', 0, 0) MATCHING (ID_IVA)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (70, '1') MATCHING (ID)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)");  // free rows
@@ -666,6 +717,10 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->PESO->Text(), "6,5");
     EXPECT_EQ(f->RigaLotto->Text(), "") << "the entry line is ready for the next row";
     EXPECT_EQ(f->LOTTO_RIGA->Caption(), "Lotto: L-9");
+    // The foot adds up the rows' packages, eco-fees and commissions.
+    EXPECT_EQ(f->TOTCOLLI->Caption(), "3");
+    EXPECT_EQ(f->RAEE_TOT->Caption(), "6,50");
+    EXPECT_EQ(f->TOTPROV->Caption(), zel::FormatCurr("#,##0.00", f->Documento().Testa().TOTPROV()));
 
     f->Righe->UserCellClick(0, 2);
     f->RigaLordo->SetText("12");
@@ -673,6 +728,8 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     f->RigaTara->SetText("0,5");
     f->BtnModificaRiga->Click();
     EXPECT_EQ(f->Documento().Righe()[0].QUANTITA(), zel::Currency::FromInt(11));
+    EXPECT_EQ(f->TOTCOLLI->Caption(), "2");
+    EXPECT_EQ(f->RAEE_TOT->Caption(), "5,50");
     EXPECT_EQ(f->RigaLordo->Text(), "");
 
     RigaLibera(f, "Trasporto", "100", "Iva 22", "1");
@@ -683,7 +740,7 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 50);
     EXPECT_EQ(f->Documento().Righe()[1].ID_IVA(), 50);
     EXPECT_EQ(f->TOTIVA->Caption(), "0,00");
-    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "100,00");
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "105,50");  // with the screws' 5.50 of eco-fee
 }
 
 // "Stampa" opens the preview ready to print with the name's printer and copies; a
@@ -1560,6 +1617,59 @@ TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
     EXPECT_EQ(Ultimo(avvisi), "Il file da firmare non esiste (" + fattura->cartella + "Sparito.xml)");
     EXPECT_EQ(inviati.size(), 1u);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+// "Dati aggiuntivi": the second payment term and the causal picked by name are
+// saved, the entry is posted on that causal; the payment term's charge is shown as
+// the term gives it.
+TEST_F(EditorFinestre, TheAdditionalPageKeepsTheSecondPaymentAndTheCausalAndShowsThePaymentCharge) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (906, 'Vendita estero', 0, 901) MATCHING (ID_CAUS)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9011, 906, '', 'D') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9012, 906, '580100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9013, 906, '260100', 'A') MATCHING (ID_CAUSCOL)",
+                 "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",
+                 "UPDATE OR INSERT INTO SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO, ID_IVA) VALUES (71, 'Incasso RiBa', 1.50, 0, 1, 22) MATCHING (ID_SPESE)",
+                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D, SPESE) VALUES (9003, 'RiBa 30 60', 2, 0, 30, 1, 'MP12', 0, 71) MATCHING (ID_PAG)",
+                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9004, 'Rimessa a 10 giorni', 1, 0, 0, 0, 'MP01', 0) MATCHING (ID_PAG)",
+                 "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
+                 "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    f->BtnPagAggiuntivi->Click();
+    Scegli(f->ID_PAG, "RiBa 30 60");
+    EXPECT_EQ(f->PAG_SP->Text(), "3,00") << "1.50 for each of the two instalments";
+    EXPECT_EQ(f->PAG_IVA->Text(), "Iva 22");
+    EXPECT_TRUE(f->PAG_SP->ReadOnly());
+    Scegli(f->ID_PAG30, "Rimessa a 10 giorni");
+    Scegli(f->ID_CAUS, "Vendita estero");
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
+    f->BtnSalva->Click();
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT D.ID_PAG30, D.ID_CAUS, D.PAG_SP, P.ID_CAUS FROM DOCMAST D JOIN PN P ON P.ID_DOC = D.ID_DOC "
+                              "WHERE D.ID_DOC = :D");
+    st.Set("D", id);
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetInt(0), 9004);
+    EXPECT_EQ(st.GetInt(1), 906);
+    EXPECT_EQ(st.GetCurrency(2), zel::Currency::FromInt(3));
+    EXPECT_EQ(st.GetInt(3), 906) << "posted on the document's own causal";
+    EXPECT_EQ(f->ID_CAUS->Text(), "Vendita estero");
 }
 
 // The whole head typed and picked as a user does, on a document that posts: saved

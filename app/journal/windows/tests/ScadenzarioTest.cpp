@@ -402,6 +402,31 @@ TEST_F(Scadenzario, TheEntryEditorsDueDateFooterIsRedWhileTheInstalmentsDoNotAdd
     EXPECT_FALSE(rosso()) << "no due dates";
 }
 
+TEST_F(Scadenzario, TheEntryEditorShowsItsDueDateFooterAndReopensASettledDueDateOnItsSettlingEntry) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (950, 5, '2024-03-01', 6, 0, 7, 'F9')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9501, 950, '3000000007', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9502, 950, '580100', 'A', 80)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (960, 6, '2024-04-01', 6, 0, 7, 'F9')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9601, 960, '100100', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9602, 960, '3000000007', 'A', 80)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
+            "(951, 950, 0, '2024-04-01', 1, 0, 80, 7, 'F9', 1, 960)"});
+    auto* p = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+    ASSERT_NE(p, nullptr);
+    p->Show();
+    // The grids fill their pages, so the footer strip under the rows is on screen.
+    for (TDBGrid* g : {p->GrPNCONT, p->greiv, p->GrSCADFA})
+        EXPECT_LE(g->Top() + g->Height(), p->PagScad->ClientHeight()) << g->Name();
+    p->Apri(950);
+    p->GrSCADFA->SetRow(0);
+    risposta = true;
+    p->PagatoClick();
+    ASSERT_EQ(dialoghi.size(), 1u);
+    EXPECT_EQ(dialoghi[0].rfind("Stai recuperando la seguente scadenza:", 0), 0u) << dialoghi[0];
+    EXPECT_EQ(Intero("Select PAGATO From SCADFA Where ID_SCADFA = 951"), 0);
+    EXPECT_EQ(p->Editor().PN().Pn.ID_PN(), 960) << "the settling entry, to change or delete";
+}
+
 TEST_F(Scadenzario, ElaboraChangesAnOpenDueDateAndKeepsASettledOnesAmount) {
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (910, 4, '2024-03-01', 1, 0, 7, 'F8')",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES "
