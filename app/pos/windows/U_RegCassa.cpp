@@ -1,5 +1,8 @@
 #include "app/pos/windows/U_RegCassa.h"
 
+#include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_RegCassaChiusure.h"
+
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
@@ -59,6 +62,12 @@ void RegistraFinestreCassa() {
         imp.LibreriaSl = FileInstallato("W32SLM1.DLL");
         return new TFRegistratoreCassa(owner, amb, imp);
     });
+    RegistraFinestra("TFCassettoRegCassa", [](TComponent* owner) -> TForm* {
+        TSQLConnection* d = AmbienteDocumenti().Documento.Rec.Dati;
+        if (!d) throw std::runtime_error("Nessuna azienda aperta");
+        return new TFCassettoRegCassa(owner, *d, FormMain ? FormMain->VariabiliINI() : nullptr);
+    });
+    RegistraFinestreChiusureCassa();
 }
 
 const TWindowClass& TFRegistratoreCassa::Classe() {
@@ -513,8 +522,18 @@ void TFRegistratoreCassa::CroceClick() {
     CancellaScontrino();
 }
 
+void TFRegistratoreCassa::CambiaCassa(int ID_DocCassa, bool nuovaRiga, bool stampaReport) {
+    imp_.ID_DocCassa = ID_DocCassa;
+    imp_.NuovaRiga = nuovaRiga;
+    imp_.StampaReport = stampaReport;
+    etichettaCassa();
+}
+
 void TFRegistratoreCassa::CassettoClick() {
-    if (TForm* f = CreaFinestraUnaVolta("TFCassettoRegCassa")) f->Show();
+    if (TForm* f = CreaFinestraUnaVolta("TFCassettoRegCassa")) {
+        if (auto* c = dynamic_cast<TFCassettoRegCassa*>(f)) c->SetFrm(this);
+        f->Show();
+    }
     else Avvisa("Le impostazioni del registratore di cassa non sono disponibili in questa versione");
 }
 

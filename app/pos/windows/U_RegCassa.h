@@ -50,6 +50,8 @@ public:
     bool SalvaScontrino();
     void CancellaScontrino();
     void etichettaCassa();
+    // The settings window changed the register and switches: the next receipt uses them.
+    void CambiaCassa(int ID_DocCassa, bool nuovaRiga, bool stampaReport);
     // The command waiting for the driver (the unit's ComandoCassa).
     const std::string& ComandoCassa() const { return comando_; }
     // The last saved receipt (0: none yet).

@@ -11,7 +11,9 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_RegCassa.h"
+#include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
@@ -57,7 +59,8 @@ protected:
     }
     void TearDown() override {
         if (main) {
-            if (TForm* f = zelvora::IstanzaFinestra("TFRegistratoreCassa")) delete f;
+            for (const char* c : {"TFRegCassaChiusure", "TFCassettoRegCassa", "TFRegistratoreCassa"})
+                if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         }
         ricerche.reset();
         ::unsetenv("ZELVORA_SERIALE_2");
@@ -83,6 +86,35 @@ protected:
         for (int c = 0; c < g.ColumnCount(); ++c)
             if (g.Columns(c).FieldName == campo) return c;
         return -1;
+    }
+    // The register's takings causal: cash on 240100, revenue 900101, VAT 250101.
+    void Causale() {
+        zelvora::TTransazioneDati t(dati);
+        for (const std::string& q : {
+                 std::string("INSERT INTO PDC_IT (CCO, DES) VALUES ('240100', 'Cassa')"),
+                 std::string("INSERT INTO CAUS (ID_CAUS, DESCON, REIVA, ID_TC) VALUES (90, 'Corrispettivi cassa', 3, 5)"),
+                 std::string("INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (901, 90, '240100', 'D')"),
+                 std::string("INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (902, 90, '900101', 'A')"),
+                 std::string("INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (903, 90, '250101', 'A')"),
+                 "UPDATE NOMEDOC SET ID_CAUS = 90 WHERE ID_NOMEDOC = " + std::to_string(idDoc),
+             })
+            t.Tr().Execute(q);
+        t.Commit();
+    }
+    // A receipt of one "Vino" paid in cash on the simulated register.
+    void Vendita(zelvora::TFRegistratoreCassa& f) {
+        Articolo(f, "VINO0001");
+        f.soldi->Click();
+        for (int i = 0; i < 100 && (f.TxTimer->Enabled() || f.RxTimer->Enabled()); ++i) tempo->Advance(50);
+        ASSERT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    }
+    // "Preferenze", then "Chiusura giornaliera".
+    zelvora::TFRegCassaChiusure* Chiusure(zelvora::TFRegistratoreCassa& f) {
+        f.Cassetto->Click();
+        auto* c = dynamic_cast<zelvora::TFCassettoRegCassa*>(zelvora::IstanzaFinestra("TFCassettoRegCassa"));
+        if (!c) return nullptr;
+        c->btnChiusuraGiornaliera->Click();
+        return dynamic_cast<zelvora::TFRegCassaChiusure*>(zelvora::IstanzaFinestra("TFRegCassaChiusure"));
     }
     // An item typed by its code in the new row's "Articolo".
     void Articolo(zelvora::TFRegistratoreCassa& f, const std::string& codice) {
@@ -221,6 +253,107 @@ TEST_F(RegCassaFinestra, TheTouchScreenSettingSaysItIsNotAvailable) {
     EXPECT_EQ(testo, "Il registratore di cassa touch screen non è disponibile in questa versione: disattivare "
                      "\"RegCassaTouch\" per usare il registratore di cassa classico");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistratoreCassa"), nullptr);
+}
+
+// The day's takings from the till to the journal: "Preferenze", "Chiusura
+// giornaliera", "Genera scrittura" on the day, the entry's description changed
+// and "Salva ": one balanced entry linked to the day, which is then done.
+TEST_F(RegCassaFinestra, TheDaysTakingsArePostedFromTheTillOnce) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    Causale();
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Vendita(*f);
+    auto* c = Chiusure(*f);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->GrigliaElenco->RowCount(), 1);
+    const int stato = Colonna(*c->GrigliaElenco, "STATO"), pn = Colonna(*c->GrigliaElenco, "PN_ID_PN");
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Genera scrittura");
+    EXPECT_EQ(c->GrigliaIva->CellText(0, Colonna(*c->GrigliaIva, "IMPOSTA")), "2,20");
+
+    std::vector<std::string> righe;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& s = dynamic_cast<zelvora::TFRegCassaScrittura&>(m);
+        for (int r = 0; r < s.GrigliaPNCONT->RowCount(); ++r)
+            righe.push_back(s.GrigliaPNCONT->CellText(r, 0) + " " + s.GrigliaPNCONT->CellText(r, 2) + "/" +
+                            s.GrigliaPNCONT->CellText(r, 3));
+        EXPECT_TRUE(s.btnSalva->Enabled());
+        s.CAUSALE->SetText("Corrispettivi del giorno");
+        s.btnSalva->Click();
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(righe, (std::vector<std::string>{"240100 12,20/0,00", "900101 0,00/10,00", "250101 0,00/2,20"}));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
+    EXPECT_EQ(Testo("SELECT CAUSALE FROM PN"), "Corrispettivi del giorno");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PNCONT"), 3);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REIV"), 1);
+    EXPECT_EQ(Intero("SELECT ID_PN FROM CHIUSURE_CASSA"), Intero("SELECT ID_PN FROM PN"));
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Fatto");
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, Colonna(*c->GrigliaElenco, "NREG")), std::to_string(Intero("SELECT NREG FROM PN")));
+    EXPECT_NE(c->GrigliaElenco->CellStyle(0, pn).TextColor, clGrayText);  // ">>>" leads to the entry now
+
+    // Done: no second entry window, no second entry, also after reloading.
+    c->GrigliaElenco->UserCellClick(0, stato);
+    c->CaricaChiusure();
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Fatto");
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
+}
+
+TEST_F(RegCassaFinestra, ACancelledOrUnbalancedOrUnsavedCausalDayStaysToPost) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    Causale();
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Vendita(*f);
+    auto* c = Chiusure(*f);
+    ASSERT_NE(c, nullptr);
+    const int stato = Colonna(*c->GrigliaElenco, "STATO");
+    // A new description, then "Annulla".
+    ScriptedModals().Expect([](TForm& m) {
+        auto& s = dynamic_cast<zelvora::TFRegCassaScrittura&>(m);
+        s.CAUSALE->SetText("Altro");
+        s.btnAnnulla->Click();
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Genera scrittura");
+
+    // Less money taken than rung up: the sums differ and "Salva " is off.
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE DOCMAST_INCASSO SET CIFRA = 10");
+        t.Commit();
+    }
+    std::string sbilancio;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& s = dynamic_cast<zelvora::TFRegCassaScrittura&>(m);
+        EXPECT_FALSE(s.btnSalva->Enabled());
+        sbilancio = s.Sbilancio->Caption();
+        s.PressKey(VK_ESCAPE);
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(sbilancio, "Dare 10,00 e avere 12,20 non coincidono: la scrittura non può essere salvata");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+
+    // The causal grid being edited: the warning, no entry window.
+    c->btnModificaCausale->Click();
+    std::string testo;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        testo = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(testo, "Salvare la causale per la registrazione per generare la scrittura in prima nota");
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    // A causal changed in the grid is written to the register at once.
+    c->NOMEDOC().Edit();
+    c->NOMEDOC().FieldByName("ID_CAUS").SetValue(zel::db::Value());
+    c->btnSalvaCausale->Click();
+    EXPECT_EQ(Intero("SELECT COALESCE(ID_CAUS, 0) FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc)), 0);
+    EXPECT_TRUE(c->btnModificaCausale->Enabled());
 }
 
 }  // namespace
