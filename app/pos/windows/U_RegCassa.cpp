@@ -1,6 +1,7 @@
 #include "app/pos/windows/U_RegCassa.h"
 
 #include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -68,6 +69,7 @@ void RegistraFinestreCassa() {
         return new TFCassettoRegCassa(owner, *d, FormMain ? FormMain->VariabiliINI() : nullptr);
     });
     RegistraFinestreChiusureCassa();
+    RegistraFinestreOperatoreCassa();
 }
 
 const TWindowClass& TFRegistratoreCassa::Classe() {
@@ -82,6 +84,8 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .On("AssegniClick", &T::AssegniClick)
             .On("CartaClick", &T::CartaClick)
             .On("soldiClick", &T::soldiClick)
+            .On("AzzeramentoClick", &T::AzzeramentoClick)
+            .On("OperatoreClick", &T::OperatoreClick)
             .On("DenaroDatoChange", &T::DenaroDatoChange)
             .On("TxTimerTimer", &T::TxTimerTimer)
             .On("RxTimerTimer", &T::RxTimerTimer)
@@ -95,7 +99,8 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .Component("DenaroDato", &T::DenaroDato).Component("DsRighe", &T::DsRighe)
             .Component("Griglia", &T::Griglia).Component("Cassetto", &T::Cassetto).Component("Foglio", &T::Foglio)
             .Component("Croce", &T::Croce).Component("Assegni", &T::Assegni).Component("Carta", &T::Carta)
-            .Component("soldi", &T::soldi).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
+            .Component("soldi", &T::soldi)
+            .Component("Azzeramento", &T::Azzeramento).Component("Operatore", &T::Operatore).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
             .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo);
         return c;
     }();
@@ -527,6 +532,34 @@ void TFRegistratoreCassa::CambiaCassa(int ID_DocCassa, bool nuovaRiga, bool stam
     imp_.NuovaRiga = nuovaRiga;
     imp_.StampaReport = stampaReport;
     etichettaCassa();
+}
+
+void TFRegistratoreCassa::ComandoRegistratore(std::string comando) {
+    const int tipo = imp_.RegCassa_NEcr;
+    if (tipo == 4 || tipo == 7) {
+        if (!porta_.PutString(comando)) Avvisa("Xon/Xoff Custom errore di trasmissione");
+    } else if (tipo == 0 || tipo == 1) {
+        EcrTrasmetti(porta_, imp_.RegCassa_Nporta, comando, risposta_, tx_, rx_, tipo);
+    }
+}
+
+void TFRegistratoreCassa::AzzeramentoFiscale() { ComandoRegistratore("1F"); }
+void TFRegistratoreCassa::NuovoOperatore(int n) { ComandoRegistratore(std::to_string(n) + "O"); }
+void TFRegistratoreCassa::ChiudiOperatore(int) { ComandoRegistratore("4f"); }
+
+void TFRegistratoreCassa::AzzeramentoClick() {
+    if (auto* f = dynamic_cast<TFEcrAzzeramento*>(CreaFinestraUnaVolta("TFEcrAzzeramento"))) {
+        f->MyForm = this;
+        f->Show();
+    }
+}
+
+void TFRegistratoreCassa::OperatoreClick() {
+    if (mandaScontrino_) return;  // the register is busy with a receipt
+    if (auto* f = dynamic_cast<TFECROperatore*>(CreaFinestraUnaVolta("TFECROperatore"))) {
+        f->MyForm = this;
+        f->Show();
+    }
 }
 
 void TFRegistratoreCassa::CassettoClick() {

@@ -1,6 +1,7 @@
 // The classic till reached as the user reaches it: the main window's "Registratore
 // Cassa" on a copy of the template company, an item typed by its code, "Contanti",
 // and the receipt on our register simulator (Custom XON/XOFF) and in the database.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -59,7 +61,8 @@ protected:
     }
     void TearDown() override {
         if (main) {
-            for (const char* c : {"TFRegCassaChiusure", "TFCassettoRegCassa", "TFRegistratoreCassa"})
+            for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFRegCassaChiusura", "TFRegCassaChiusure",
+                                  "TFCassettoRegCassa", "TFRegistratoreCassa"})
                 if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         }
         ricerche.reset();
@@ -354,6 +357,119 @@ TEST_F(RegCassaFinestra, ACancelledOrUnbalancedOrUnsavedCausalDayStaysToPost) {
     c->btnSalvaCausale->Click();
     EXPECT_EQ(Intero("SELECT COALESCE(ID_CAUS, 0) FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc)), 0);
     EXPECT_TRUE(c->btnModificaCausale->Enabled());
+}
+
+// "Azzeramento fiscale": asked, sent to the register, then the figures it
+// printed typed into a new fiscal closure of this till's register.
+TEST_F(RegCassaFinestra, TheFiscalZeroingIsAskedSentAndItsFiguresRecorded) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Azzeramento->Click();
+    auto* z = dynamic_cast<zelvora::TFEcrAzzeramento*>(zelvora::IstanzaFinestra("TFEcrAzzeramento"));
+    ASSERT_NE(z, nullptr);
+    std::string domanda, rifiuto;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        domanda = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& c = dynamic_cast<zelvora::TFRegCassaChiusura&>(m);
+        EXPECT_EQ(c.ID_NOMEDOC(), idDoc);
+        EXPECT_EQ(c.CASSA_CHIUSURA_FISCALE().FieldByName("DATA").AsDateTime().Val, std::floor(zel::Now().Val));
+        // Esc while typing is refused.
+        ScriptedModals().Expect([&](TForm& a) {
+            rifiuto = dynamic_cast<zelvora::TMsgDlg&>(a).Msg->Caption();
+            dynamic_cast<zelvora::TMsgDlg&>(a).Ok->Click();
+        });
+        c.PressKey(VK_ESCAPE);
+        EXPECT_EQ(c.ModalResult(), mrNone);
+        c.Find<TDBEdit>("CORRISPETTIVI_GIORNO")->UserSetText("12,20");
+        c.Find<TDBEdit>("SCO_FIS_NUMERO")->UserSetText("1");
+        c.btnSalva->Click();
+    });
+    z->BtnOk->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(domanda, "Procedo con l'azzeramento giornaliero del registratore di cassa?");
+    EXPECT_EQ(rifiuto, "Salvare le modifiche prima di chiudere la finestra !");
+    EXPECT_TRUE(sim.AttendiFine("1F")) << sim.Ricevuto();
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM CASSA_CHIUSURA_FISCALE"), idDoc);
+    EXPECT_EQ(Testo("SELECT CAST(CORRISPETTIVI_GIORNO AS VARCHAR(20)) FROM CASSA_CHIUSURA_FISCALE"), "12.20");
+    EXPECT_EQ(Intero("SELECT SCO_FIS_NUMERO FROM CASSA_CHIUSURA_FISCALE"), 1);
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFEcrAzzeramento"), nullptr);
+}
+
+// "Operatore" opens an operator with the float and closes it with the drawer's
+// count; the coins left are proposed at the next opening.
+TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO UTENTI (ID_UT, UTENTE) VALUES (7, 'Rossi')");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    auto Operatore = [&] {
+        f->Operatore->Click();
+        return dynamic_cast<zelvora::TFECROperatore*>(zelvora::IstanzaFinestra("TFECROperatore"));
+    };
+    auto* o = Operatore();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Caption(), "Apertura operatore");
+    EXPECT_FALSE(o->SpinEdit[0]->Enabled());
+    std::string avviso;
+    ScriptedModals().Expect([&](TForm& m) {
+        avviso = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    o->BtnOk->Click();  // nobody chosen
+    EXPECT_EQ(avviso, "Non è stato selezionato alcun operatore!");
+    o->Operatori->UserSelect(0);
+    EXPECT_TRUE(o->SpinEdit[0]->Enabled());
+    EXPECT_EQ(o->SpinEdit[7]->Text(), "0");  // no coin file yet
+    o->SpinEdit[0]->UserSetText("1");
+    o->SpinEdit[14]->UserSetText("2");
+    EXPECT_EQ(o->LabTotale->Caption(), "Fondo cassa :500,02");
+    o->BtnOk->Click();
+    EXPECT_TRUE(sim.AttendiFine("7O")) << sim.Ricevuto();
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 7);
+    app.ProcessMessages();
+
+    o = Operatore();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Caption(), "Chiusura operatore");
+    EXPECT_FALSE(o->Operatori->Enabled());
+    EXPECT_EQ(o->Operatore(), 7);
+    o->SpinEdit[7]->UserSetText("3");  // 3 x 2 euro
+    o->SpinEdit[9]->UserSetText("5");  // 5 x 0,50
+    EXPECT_EQ(o->LabTotale->Caption(), "Totale chiusura cassa :8,5");
+    o->Edit1->UserSetText("5");
+    EXPECT_EQ(o->LabFondo->Caption(), "Fondo cassa : 3,5");
+    o->BtnOk->Click();
+    EXPECT_TRUE(sim.AttendiFine("4f")) << sim.Ricevuto();
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
+    app.ProcessMessages();
+
+    std::ifstream csv(dir / "Res/7.csv");
+    std::string riga;
+    std::vector<std::string> righe;
+    while (std::getline(csv, riga)) righe.push_back(riga);
+    ASSERT_EQ(righe.size(), 3u);
+    EXPECT_EQ(righe[0].rfind("Data;500;200;", 0), 0u);
+    EXPECT_NE(righe[2].find(";0;0;0;0;0;0;0;3;0;5;0;0;0;0;0;8,5"), std::string::npos) << righe[2];
+
+    // The next opening proposes the coins left, not the banknotes.
+    o = Operatore();
+    ASSERT_NE(o, nullptr);
+    o->Operatori->UserSelect(0);
+    EXPECT_EQ(o->SpinEdit[7]->Text(), "3");
+    EXPECT_EQ(o->SpinEdit[9]->Text(), "5");
+    EXPECT_EQ(o->SpinEdit[0]->Text(), "0");
+    o->BtnAnnulla->Click();
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
 }
 
 }  // namespace
