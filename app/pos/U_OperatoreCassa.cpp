@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include "platform/ini/IniFile.h"
 
@@ -63,6 +68,60 @@ TConteggioCassa LeggiMonete(const std::string& file) {
 void ScriviMonete(const std::string& file, const TConteggioCassa& c) {
     zel::ini::TIniFile ini(file);
     for (std::size_t i = kPrimaMoneta; i < TagliEuro.size(); ++i) ini.WriteInteger(kSezione, TagliEuro[i].Chiave, c.N[i]);
+}
+
+namespace {
+constexpr const char* kPrefisso = "$p5$";
+constexpr int kIterazioni = 100000;
+constexpr std::size_t kSale = 12, kHash = 21;  // base64 without padding: 16 and 28 characters
+
+std::string Base64(const unsigned char* d, std::size_t n) {
+    std::string out(4 * ((n + 2) / 3) + 1, '\0');
+    const int k = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), d, static_cast<int>(n));
+    out.resize(static_cast<std::size_t>(k));
+    return out;
+}
+
+std::vector<unsigned char> DaBase64(const std::string& s) {
+    std::vector<unsigned char> out(3 * s.size() / 4 + 1);
+    const int k = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+    if (k < 0) return {};
+    out.resize(static_cast<std::size_t>(k));
+    return out;
+}
+
+std::vector<unsigned char> Deriva(const std::string& password, const unsigned char* sale, std::size_t n) {
+    std::vector<unsigned char> h(kHash);
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), sale, static_cast<int>(n), kIterazioni,
+                          EVP_sha256(), static_cast<int>(h.size()), h.data()) != 1)
+        throw std::runtime_error("Impossibile calcolare l'impronta della password");
+    return h;
+}
+}  // namespace
+
+std::string HashPasswordOperatore(const std::string& password) {
+    unsigned char sale[kSale];
+    if (RAND_bytes(sale, sizeof sale) != 1) throw std::runtime_error("Impossibile generare il sale della password");
+    const std::vector<unsigned char> h = Deriva(password, sale, sizeof sale);
+    return kPrefisso + Base64(sale, sizeof sale) + "$" + Base64(h.data(), h.size());
+}
+
+bool PasswordOperatoreInChiaro(const std::string& memorizzata) {
+    return !memorizzata.empty() && memorizzata.rfind(kPrefisso, 0) != 0;
+}
+
+bool VerificaPasswordOperatore(const std::string& memorizzata, const std::string& digitata) {
+    if (PasswordOperatoreInChiaro(memorizzata))
+        return memorizzata.size() == digitata.size() &&
+               CRYPTO_memcmp(memorizzata.data(), digitata.data(), digitata.size()) == 0;
+    if (memorizzata.empty()) return false;
+    const std::string corpo = memorizzata.substr(std::string(kPrefisso).size());
+    const std::size_t d = corpo.find('$');
+    if (d == std::string::npos) return false;
+    const std::vector<unsigned char> sale = DaBase64(corpo.substr(0, d)), atteso = DaBase64(corpo.substr(d + 1));
+    if (sale.size() != kSale || atteso.size() != kHash) return false;
+    const std::vector<unsigned char> h = Deriva(digitata, sale.data(), sale.size());
+    return CRYPTO_memcmp(h.data(), atteso.data(), kHash) == 0;
 }
 
 }  // namespace zelvora

@@ -46,4 +46,11 @@ void AccodaConteggio(const std::string& file, zel::TDateTime quando, const TCont
 TConteggioCassa LeggiMonete(const std::string& file);
 void ScriviMonete(const std::string& file, const TConteggioCassa& c);
 
+// Operators' passwords (UTENTI.PSSWD) are kept as a salted PBKDF2-SHA256 hash,
+// "$p5$<salt>$<hash>" in base64 (49 characters, within the column). A password
+// still stored in clear is compared as it is and then replaced by its hash.
+std::string HashPasswordOperatore(const std::string& password);
+bool VerificaPasswordOperatore(const std::string& memorizzata, const std::string& digitata);
+bool PasswordOperatoreInChiaro(const std::string& memorizzata);
+
 }  // namespace zelvora

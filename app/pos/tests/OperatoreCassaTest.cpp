@@ -59,3 +59,26 @@ TEST(OperatoreCassa, AFolderThatCannotBeWrittenIsAnError) {
 
 }  // namespace
 }  // namespace zelvora
+
+namespace zelvora {
+namespace {
+
+TEST(OperatoreCassa, PasswordsAreSaltedHashesThatFitTheColumn) {
+    const std::string a = HashPasswordOperatore("segreta"), b = HashPasswordOperatore("segreta");
+    EXPECT_NE(a, b);  // salted
+    EXPECT_LE(a.size(), 50u);
+    EXPECT_EQ(a.find("segreta"), std::string::npos);
+    EXPECT_FALSE(PasswordOperatoreInChiaro(a));
+    const struct {
+        std::string memorizzata, digitata;
+        bool ok;
+    } casi[] = {
+        {a, "segreta", true}, {a, "Segreta", false}, {a, "", false},
+        {"vecchia", "vecchia", true}, {"vecchia", "vecchi", false},  // still in clear
+        {"", "", false}, {"$p5$rotta", "x", false},
+    };
+    for (const auto& c : casi) EXPECT_EQ(VerificaPasswordOperatore(c.memorizzata, c.digitata), c.ok) << c.memorizzata;
+}
+
+}  // namespace
+}  // namespace zelvora

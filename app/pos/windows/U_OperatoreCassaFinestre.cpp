@@ -106,14 +106,14 @@ const TWindowClass& TFECROperatore::Classe() {
             .On("FormClose", &T::FormClose);
         c.Component("Operatori", &T::Operatori).Component("LabTotale", &T::LabTotale)
             .Component("LabFondo", &T::LabFondo).Component("LabConferimento", &T::LabConferimento)
-            .Component("Edit1", &T::Edit1).Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
+            .Component("Edit1", &T::Edit1).Component("Password", &T::Password).Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
         return c;
     }();
     return c;
 }
 
 TFECROperatore::TFECROperatore(TComponent* AOwner, TSQLConnection& dati, TVariabiliINI* ini, std::string res)
-    : TShapedForm(AOwner), ini_(ini), res_(std::move(res)) {
+    : TShapedForm(AOwner), dati_(dati), ini_(ini), res_(std::move(res)) {
     LoadForm(*this, Classe());
     for (std::size_t i = 0; i < SpinEdit.size(); ++i) {
         SpinEdit[i] = dynamic_cast<TEdit*>(FindComponent("SpinEdit" + std::to_string(i + 1)));
@@ -199,6 +199,11 @@ void TFECROperatore::BtnOkClick() {
         MessaggioAttenzione("Non è stato selezionato alcun operatore!");
         return;
     }
+    if (!PasswordGiusta()) {
+        Password->SetText("");
+        MessaggioAttenzione("Password dell'operatore errata!");
+        return;
+    }
     SpinEditChange();
     const bool apertura = !ini_ || ini_->id_utente() == 0;
     try {
@@ -219,6 +224,30 @@ void TFECROperatore::BtnOkClick() {
         }
     }
     Close();
+}
+
+bool TFECROperatore::PasswordGiusta() {
+    std::string memorizzata;
+    Lettura(dati_, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select PSSWD From UTENTI Where ID_UT = :U");
+        st.Set("U", Operatore());
+        if (st.Next() && !st.IsNull(0)) memorizzata = st.GetString(0);
+    });
+    if (memorizzata.empty()) return true;
+    if (!VerificaPasswordOperatore(memorizzata, Password->Text())) return false;
+    if (PasswordOperatoreInChiaro(memorizzata)) {
+        try {
+            TTransazioneDati t(dati_);
+            zel::db::Statement u(t.Tr(), "Update UTENTI Set PSSWD = :P Where ID_UT = :U");
+            u.Set("P", HashPasswordOperatore(Password->Text()));
+            u.Set("U", Operatore());
+            u.Execute();
+            t.Commit();
+        } catch (const std::exception& e) {
+            MessaggioDebug(e.what());
+        }
+    }
+    return true;
 }
 
 void TFECROperatore::BtnAnnullaClick() { Close(); }

@@ -4,6 +4,7 @@
 // of the figures the register printed; and the operator window (TFECROperatore),
 // which opens an operator with the count of the float or closes the open one
 // with the count of the drawer. Both drive the register of the till in MyForm.
+// An operator opens and closes only with its own password.
 #include <array>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ public:
     std::array<zel::ui::TEdit*, 15> SpinEdit{};
     std::array<zel::ui::TImage*, 15> Immagine{};
     zel::ui::TLabel *LabTotale = nullptr, *LabFondo = nullptr, *LabConferimento = nullptr;
-    zel::ui::TEdit* Edit1 = nullptr;
+    zel::ui::TEdit *Edit1 = nullptr, *Password = nullptr;
     zel::ui::TButton *BtnOk = nullptr, *BtnAnnulla = nullptr;
 
     const TConteggioCassa& Conteggio() const { return conteggio_; }
@@ -66,8 +67,12 @@ public:
 
 private:
     std::string File(const char* estensione) const;
+    // The chosen operator's password typed (none set: nothing to check); a
+    // password still in clear is replaced by its hash once it matched.
+    bool PasswordGiusta();
     void MostraTotale();
 
+    TSQLConnection& dati_;
     TVariabiliINI* ini_ = nullptr;
     std::string res_, msgCassa_;
     std::vector<int> operatori_;

@@ -407,7 +407,7 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO UTENTI (ID_UT, UTENTE) VALUES (7, 'Rossi')");
+        t.Tr().Execute("INSERT INTO UTENTI (ID_UT, UTENTE, PSSWD) VALUES (7, 'Rossi', 'rossi1')");
         t.Commit();
     }
     auto* f = Apri();
@@ -433,7 +433,22 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
     o->SpinEdit[0]->UserSetText("1");
     o->SpinEdit[14]->UserSetText("2");
     EXPECT_EQ(o->LabTotale->Caption(), "Fondo cassa :500,02");
+    // Not without the operator's password: nothing sent, nothing opened.
+    o->Password->UserSetText("rossi");
+    ScriptedModals().Expect([&](TForm& m) {
+        avviso = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
     o->BtnOk->Click();
+    EXPECT_EQ(avviso, "Password dell'operatore errata!");
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Res/7.csv"));
+    o->Password->UserSetText("rossi1");
+    o->BtnOk->Click();
+    // The password kept in clear became its hash.
+    const std::string hash = Testo("SELECT PSSWD FROM UTENTI WHERE ID_UT = 7");
+    EXPECT_TRUE(zelvora::VerificaPasswordOperatore(hash, "rossi1"));
+    EXPECT_FALSE(zelvora::PasswordOperatoreInChiaro(hash));
     EXPECT_TRUE(sim.AttendiFine("7O")) << sim.Ricevuto();
     EXPECT_EQ(main->VariabiliINI()->id_utente(), 7);
     app.ProcessMessages();
@@ -448,6 +463,7 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
     EXPECT_EQ(o->LabTotale->Caption(), "Totale chiusura cassa :8,5");
     o->Edit1->UserSetText("5");
     EXPECT_EQ(o->LabFondo->Caption(), "Fondo cassa : 3,5");
+    o->Password->UserSetText("rossi1");
     o->BtnOk->Click();
     EXPECT_TRUE(sim.AttendiFine("4f")) << sim.Ricevuto();
     EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
