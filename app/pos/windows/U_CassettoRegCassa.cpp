@@ -1,10 +1,13 @@
 #include "app/pos/windows/U_CassettoRegCassa.h"
 
+#include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/pos/U_Corrispettivi.h"
 #include "app/pos/windows/U_RegCassa.h"
+#include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 
 ZEL_FORM(U_CassettoRegCassa)
@@ -12,6 +15,8 @@ ZEL_FORM(U_CassettoRegCassa)
 namespace zelvora {
 
 using namespace zel::ui;
+using zel::db::FieldType;
+using zel::db::Value;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFCassettoRegCassa::Classe), true);
@@ -21,20 +26,41 @@ const TWindowClass& TFCassettoRegCassa::Classe() {
     using T = TFCassettoRegCassa;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCassettoRegCassa", zel::forms::U_CassettoRegCassa, "TShapedForm");
-        c.On("btnChiusuraGiornalieraClick", &T::btnChiusuraGiornalieraClick).On("FormClose", &T::FormClose);
-        c.Component("Cassa", &T::Cassa).Component("NuovaRiga", &T::NuovaRiga).Component("StampaReport", &T::StampaReport)
-            .Component("btnChiusuraGiornaliera", &T::btnChiusuraGiornaliera);
+        c.On("BtnVarieClick", &T::BtnVarieClick).On("BtnTipoIncassiClick", &T::BtnTipoIncassiClick)
+            .On("ShoppingPlusClick", &T::ShoppingPlusClick).On("CassaCumulativoClick", &T::CassaCumulativoClick)
+            .On("CassaPagamentoMultiploClick", &T::CassaPagamentoMultiploClick)
+            .On("btnChiusuraGiornalieraClick", &T::btnChiusuraGiornalieraClick)
+            .On("BtnSalvaClick", &T::BtnSalvaClick).On("BtnModificaClick", &T::BtnModificaClick)
+            .On("BtnAggiungiClick", &T::BtnAggiungiClick).On("BtnCancellaClick", &T::BtnCancellaClick)
+            .On("FormClose", &T::FormClose);
+        c.Component("BtnVarie", &T::BtnVarie).Component("BtnTipoIncassi", &T::BtnTipoIncassi)
+            .Component("Pagine", &T::Pagine).Component("PagVarie", &T::PagVarie)
+            .Component("PagTipiIncasso", &T::PagTipiIncasso).Component("Cassa", &T::Cassa)
+            .Component("NuovaRiga", &T::NuovaRiga).Component("StampaReport", &T::StampaReport)
+            .Component("ShoppingPlus", &T::ShoppingPlus).Component("CassaCumulativo", &T::CassaCumulativo)
+            .Component("CassaPagamentoMultiplo", &T::CassaPagamentoMultiplo)
+            .Component("btnChiusuraGiornaliera", &T::btnChiusuraGiornaliera)
+            .Component("DsTipiIncasso", &T::DsTipiIncasso).Component("GrigliaTipiIncasso", &T::GrigliaTipiIncasso)
+            .Component("BtnSalva", &T::BtnSalva).Component("BtnModifica", &T::BtnModifica)
+            .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancella", &T::BtnCancella);
         return c;
     }();
     return c;
 }
 
-TFCassettoRegCassa::TFCassettoRegCassa(TComponent* AOwner, TSQLConnection& dati, TVariabiliINI* ini)
-    : TShapedForm(AOwner), ini_(ini) {
+TFCassettoRegCassa::TFCassettoRegCassa(TComponent* AOwner, TSQLConnection& dati, TVariabiliINI* ini, TVariabiliDB* vdb)
+    : TShapedForm(AOwner),
+      dati_(dati),
+      ini_(ini),
+      vdb_(vdb),
+      tipi_(zel::db::Dataset::CreateInMemory({{"ID_TIPO_INCASSO", FieldType::Integer},
+                                              {"TIPO_INCASSO", FieldType::String, 100},
+                                              {"CCO", FieldType::String, 6},
+                                              {"DES", FieldType::String, 124}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     try {
-        Lettura(dati, [&](zel::db::Transaction& tr) {
+        Lettura(dati_, [&](zel::db::Transaction& tr) {
             zel::db::Statement st(tr, "Select ID_NOMEDOC, NOMEDOC From NOMEDOC Where ID_TIPODOC = 11 Order By ID_NOMEDOC");
             while (st.Next()) {
                 casse_.push_back(st.GetInt(0));
@@ -44,22 +70,163 @@ TFCassettoRegCassa::TFCassettoRegCassa(TComponent* AOwner, TSQLConnection& dati,
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
     }
+    apertura_ = true;
     if (ini_) {
         for (std::size_t i = 0; i < casse_.size(); ++i)
             if (casse_[i] == ini_->ID_DocCassa()) Cassa->SetItemIndex(static_cast<int>(i));
         NuovaRiga->SetChecked(ini_->NuovaRiga());
         StampaReport->SetChecked(ini_->StampaReport());
+        CassaCumulativo->SetChecked(ini_->CassaCumulativo() == 1);
+        CassaPagamentoMultiplo->SetChecked(ini_->CassaPagamentoMultiplo() == 1);
     }
+    if (vdb_) ShoppingPlus->SetChecked(vdb_->ShoppingPlus() == 1);
+    apertura_ = false;
+
+    DsTipiIncasso->SetDataSet(&tipi_);
+    GrigliaTipiIncasso->AddColumn("TIPO_INCASSO", "Tipo incasso", 250);
+    GrigliaTipiIncasso->AddColumn("CCO", "Sottoconto", 250);
+    // The account's description follows its code.
+    tipi_.FieldByName("CCO").SetOnChange([this](zel::db::Field f) {
+        if (apertura_) return;
+        std::string des;
+        try {
+            Lettura(dati_, [&](zel::db::Transaction& tr) { des = DescrizioneConto(tr, zel::Trim(f.AsString())); });
+        } catch (const std::exception&) {
+        }
+        tipi_.FieldByName("DES").SetValue(des);
+    });
+    // Every posted kind is written at once.
+    tipi_.AfterPost = [this](zel::db::Dataset& d) {
+        if (apertura_) return;
+        TTipoIncasso t = Corrente();
+        try {
+            SalvaTipoIncasso(dati_, t);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione("Tabella TIPO_INCASSO\r\n" + std::string(e.what()));
+            return;
+        }
+        apertura_ = true;
+        d.Edit();
+        d.FieldByName("ID_TIPO_INCASSO").SetValue(t.ID_TIPO_INCASSO);
+        d.FieldByName("DES").SetValue(t.DES);
+        d.Post();
+        apertura_ = false;
+    };
+    CaricaTipi();
+    Stato(1);
+    for (TTabSheet* p : {PagVarie, PagTipiIncasso}) p->SetTabVisible(false);
+    Pagine->SetActivePage(PagVarie);
 }
 
-TFCassettoRegCassa::~TFCassettoRegCassa() = default;
+TFCassettoRegCassa::~TFCassettoRegCassa() {
+    if (DsTipiIncasso) DsTipiIncasso->SetDataSet(nullptr);
+}
+
+void TFCassettoRegCassa::CaricaTipi() {
+    std::vector<TTipoIncasso> v;
+    try {
+        Lettura(dati_, [&](zel::db::Transaction& tr) { v = CaricaTipiIncasso(tr); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    apertura_ = true;
+    tipi_.EmptyDataSet();
+    for (const TTipoIncasso& t : v)
+        tipi_.LoadRow({t.ID_TIPO_INCASSO, t.TIPO_INCASSO, t.CCO.empty() ? Value() : Value(t.CCO), t.DES});
+    tipi_.First();
+    apertura_ = false;
+}
+
+TTipoIncasso TFCassettoRegCassa::Corrente() const {
+    TTipoIncasso t;
+    const zel::db::Field id = tipi_.FieldByName("ID_TIPO_INCASSO");
+    t.ID_TIPO_INCASSO = id.IsNull() ? 0 : id.AsInteger();
+    t.TIPO_INCASSO = tipi_.FieldByName("TIPO_INCASSO").AsString();
+    t.CCO = tipi_.FieldByName("CCO").AsString();
+    t.DES = tipi_.FieldByName("DES").AsString();
+    return t;
+}
+
+void TFCassettoRegCassa::Stato(int s) {
+    stato_ = s;
+    const bool modifica = s == 2 || s == 3;
+    GrigliaTipiIncasso->SetReadOnly(!modifica);
+    // Browsing shows the account with its description; editing, the code typed.
+    TColumn& conto = GrigliaTipiIncasso->Columns(1);
+    if (modifica) conto.OnGetText = nullptr;
+    else
+        conto.OnGetText = [this](const zel::db::Field& f) {
+            const std::string cco = f.IsNull() ? std::string() : f.AsString();
+            return cco.empty() ? cco : cco + " - " + tipi_.FieldByName("DES").AsString();
+        };
+    GrigliaTipiIncasso->ColumnsChanged();
+    BtnSalva->SetEnabled(modifica);
+    BtnModifica->SetEnabled(!modifica);
+    BtnAggiungi->SetEnabled(!modifica);
+    BtnCancella->SetEnabled(!modifica);
+}
+
+void TFCassettoRegCassa::BtnVarieClick() { Pagine->SetActivePage(PagVarie); }
+void TFCassettoRegCassa::BtnTipoIncassiClick() { Pagine->SetActivePage(PagTipiIncasso); }
+
+void TFCassettoRegCassa::ShoppingPlusClick() {
+    if (!apertura_ && vdb_) vdb_->SetShoppingPlus(ShoppingPlus->Checked() ? 1 : 0);
+}
+void TFCassettoRegCassa::CassaCumulativoClick() {
+    if (!apertura_ && ini_) ini_->SetCassaCumulativo(CassaCumulativo->Checked() ? 1 : 0);
+}
+void TFCassettoRegCassa::CassaPagamentoMultiploClick() {
+    if (!apertura_ && ini_) ini_->SetCassaPagamentoMultiplo(CassaPagamentoMultiplo->Checked() ? 1 : 0);
+}
 
 void TFCassettoRegCassa::btnChiusuraGiornalieraClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFRegCassaChiusure")) f->Show();
     else MessaggioAttenzione("RegCassaChiusure non registrata");
 }
 
+void TFCassettoRegCassa::BtnAggiungiClick() {
+    Stato(3);
+    tipi_.Append();
+}
+
+void TFCassettoRegCassa::BtnModificaClick() {
+    if (tipi_.IsEmpty()) return;
+    Stato(2);
+    tipi_.Edit();
+}
+
+void TFCassettoRegCassa::BtnSalvaClick() {
+    GrigliaTipiIncasso->HideEditor();
+    if (tipi_.State() != zel::db::DataSetState::Browse) {
+        // A kind without a name is dropped.
+        if (zel::Trim(tipi_.FieldByName("TIPO_INCASSO").AsString()).empty()) tipi_.Cancel();
+        else tipi_.Post();
+    }
+    Stato(1);
+}
+
+void TFCassettoRegCassa::BtnCancellaClick() {
+    if (tipi_.IsEmpty()) return;
+    const TTipoIncasso t = Corrente();
+    if (t.ID_TIPO_INCASSO <= 3) {
+        MessaggioAttenzione("Impossibile cancellare le prime tre forme di incasso!");
+        return;
+    }
+    if (DialogoMessaggio("Attenzione!", "Cancellare Tipo incasso:\r\n" + t.TIPO_INCASSO, 0, "Annulla", "OK") != 7) return;
+    try {
+        EliminaTipoIncasso(dati_, t);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    apertura_ = true;
+    tipi_.Delete();
+    apertura_ = false;
+    Stato(1);
+}
+
 void TFCassettoRegCassa::FormClose(TCloseAction& Action) {
+    if (stato_ != 1) BtnSalvaClick();
     Action = caFree;
     const int i = Cassa->ItemIndex();
     const int cassa = i >= 0 && i < static_cast<int>(casse_.size()) ? casse_[static_cast<std::size_t>(i)] : 0;

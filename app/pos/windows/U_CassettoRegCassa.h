@@ -1,11 +1,16 @@
 #pragma once
 // TFCassettoRegCassa ("Opzioni registratore di cassa"): which register this
-// workstation's till uses, the automatic new row and the report without a
-// register, stored when the window closes; "Chiusura giornaliera" opens the
-// list of the day's closures.
+// workstation's till uses, its switches, and the payment kinds with the account
+// their takings are posted to; "Chiusura giornaliera" opens the list of the
+// day's closures. The register, the new row and the report switch are stored
+// when the window closes, the other switches as they change.
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
+#include "app/pos/U_TipiIncasso.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -13,28 +18,55 @@ namespace zelvora {
 
 class TFRegistratoreCassa;
 class TVariabiliINI;
+class TVariabiliDB;
 class TSQLConnection;
 
 class TFCassettoRegCassa : public TShapedForm {
 public:
-    TFCassettoRegCassa(zel::ui::TComponent* AOwner, TSQLConnection& dati, TVariabiliINI* ini);
+    TFCassettoRegCassa(zel::ui::TComponent* AOwner, TSQLConnection& dati, TVariabiliINI* ini, TVariabiliDB* vdb);
     ~TFCassettoRegCassa() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_CassettoRegCassa.zfm
 
+    zel::ui::TButton *BtnVarie = nullptr, *BtnTipoIncassi = nullptr;
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagVarie = nullptr, *PagTipiIncasso = nullptr;
     zel::ui::TComboBox* Cassa = nullptr;
-    zel::ui::TCheckBox *NuovaRiga = nullptr, *StampaReport = nullptr;
+    zel::ui::TCheckBox *NuovaRiga = nullptr, *StampaReport = nullptr, *ShoppingPlus = nullptr,
+                       *CassaCumulativo = nullptr, *CassaPagamentoMultiplo = nullptr;
     zel::ui::TButton* btnChiusuraGiornaliera = nullptr;
+    zel::ui::TDataSource* DsTipiIncasso = nullptr;
+    zel::ui::TDBGrid* GrigliaTipiIncasso = nullptr;
+    zel::ui::TButton *BtnSalva = nullptr, *BtnModifica = nullptr, *BtnAggiungi = nullptr, *BtnCancella = nullptr;
 
     // The classic till that opened the window (its title follows the register).
     void SetFrm(TFRegistratoreCassa* f) { frm_ = f != nullptr; }
+    // The payment-kind grid's state: 1 browse, 2 edit, 3 insert.
+    int FfrmStato() const { return stato_; }
 
+    void BtnVarieClick();
+    void BtnTipoIncassiClick();
+    void ShoppingPlusClick();
+    void CassaCumulativoClick();
+    void CassaPagamentoMultiploClick();
     void btnChiusuraGiornalieraClick();
+    void BtnSalvaClick();
+    void BtnModificaClick();
+    void BtnAggiungiClick();
+    void BtnCancellaClick();
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
+    void CaricaTipi();
+    void Stato(int s);
+    TTipoIncasso Corrente() const;
+
+    TSQLConnection& dati_;
     TVariabiliINI* ini_ = nullptr;
-    bool frm_ = false;
+    TVariabiliDB* vdb_ = nullptr;
+    bool frm_ = false, apertura_ = true;
+    int stato_ = 1;
     std::vector<int> casse_;
+    zel::db::Dataset tipi_;
 };
 
 }  // namespace zelvora

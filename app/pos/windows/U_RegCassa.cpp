@@ -11,6 +11,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_ObjIva.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/Format.h"
@@ -66,7 +67,9 @@ void RegistraFinestreCassa() {
     RegistraFinestra("TFCassettoRegCassa", [](TComponent* owner) -> TForm* {
         TSQLConnection* d = AmbienteDocumenti().Documento.Rec.Dati;
         if (!d) throw std::runtime_error("Nessuna azienda aperta");
-        return new TFCassettoRegCassa(owner, *d, FormMain ? FormMain->VariabiliINI() : nullptr);
+        TVariabiliDB* vdb = nullptr;
+        if (TModuliCondivisi* m = ModuliCondivisi(); m && m->Comuni().Ambiente().VarDB) vdb = m->Comuni().Ambiente().VarDB();
+        return new TFCassettoRegCassa(owner, *d, FormMain ? FormMain->VariabiliINI() : nullptr, vdb);
     });
     RegistraFinestreChiusureCassa();
     RegistraFinestreOperatoreCassa();

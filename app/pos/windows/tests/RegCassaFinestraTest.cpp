@@ -488,4 +488,69 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
     EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
 }
 
+// The payment kinds of "Preferenze": a new kind with its account, written at
+// once; the fixed kinds and a kind in use are never deleted.
+TEST_F(RegCassaFinestra, PaymentKindsTakeTheirAccountAndUsedOnesStay) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO PDC_IT (CCO, DES) VALUES ('240200', 'Banca c/carte')");
+        t.Tr().Execute("INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti')");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Cassetto->Click();
+    auto* c = dynamic_cast<zelvora::TFCassettoRegCassa*>(zelvora::IstanzaFinestra("TFCassettoRegCassa"));
+    ASSERT_NE(c, nullptr);
+    c->BtnTipoIncassi->Click();
+    TDBGrid& g = *c->GrigliaTipiIncasso;
+    ASSERT_EQ(g.RowCount(), 1);
+    c->BtnAggiungi->Click();
+    EXPECT_EQ(c->FfrmStato(), 3);
+    ASSERT_TRUE(g.UserEditCell(1, 0, "Bancomat"));
+    ASSERT_TRUE(g.UserEditCell(1, 1, "240200"));
+    c->BtnSalva->Click();
+    EXPECT_EQ(c->FfrmStato(), 1);
+    EXPECT_EQ(g.CellText(1, 1), "240200 - Banca c/carte");
+    const std::int64_t id = Intero("SELECT ID_TIPO_INCASSO FROM TIPO_INCASSO WHERE TIPO_INCASSO = 'Bancomat'");
+    ASSERT_GT(id, 3);
+    EXPECT_EQ(Testo("SELECT CCO FROM TIPO_INCASSO WHERE ID_TIPO_INCASSO = " + std::to_string(id)), "240200");
+
+    // A new row left without a name is dropped.
+    c->BtnAggiungi->Click();
+    c->BtnSalva->Click();
+    EXPECT_EQ(g.RowCount(), 2);
+
+    std::vector<std::string> testi;
+    auto Avviso = [&] {
+        ScriptedModals().Expect([&](TForm& m) {
+            testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
+            dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+        });
+    };
+    g.SetRow(0);
+    Avviso();
+    c->BtnCancella->Click();
+    // In use by a receipt: asked, then refused.
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO DOCMAST_INCASSO (ID_DOCMAST_INCASSO, ID_DOC, ID_TIPO_INCASSO, CIFRA) VALUES (1, 1, " +
+                       std::to_string(id) + ", 5)");
+        t.Commit();
+    }
+    g.SetRow(1);
+    ScriptedModals().Expect([&](TForm& m) {
+        testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
+        dynamic_cast<zelvora::TMsgDlg&>(m).No->Click();  // "OK"
+    });
+    Avviso();
+    c->BtnCancella->Click();
+    EXPECT_EQ(testi, (std::vector<std::string>{"Impossibile cancellare le prime tre forme di incasso!",
+                                               "Cancellare Tipo incasso:\r\nBancomat",
+                                               "Impossibile cancellare il tipo incasso:\r\nBancomat\r\nperchè già usato"}));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM TIPO_INCASSO"), 2);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
 }  // namespace
