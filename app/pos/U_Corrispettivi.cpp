@@ -7,6 +7,7 @@
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionIva.h"
+#include "app/journal/U_CausaliContabili.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "app/records/U_ObjCausale.h"
 #include "app/records/recPN.h"
@@ -79,12 +80,6 @@ zel::Currency TScritturaCorrispettivi::TotAVERE() const {
     return t;
 }
 bool TScritturaCorrispettivi::Pareggia() const { return TotDARE() == TotAVERE(); }
-
-std::string DescrizioneConto(zel::db::Transaction& tr, const std::string& CCO) {
-    zel::db::Statement st(tr, "Select DES From PDC_IT Where CCO = :C");
-    st.Set("C", CCO);
-    return st.Next() ? Testo(st, 0) : std::string();
-}
 
 TScritturaCorrispettivi GeneraScrittura(const TAmbienteRecord& amb, const TChiusuraCassa& chiusura,
                                         const std::vector<TIvaCorrispettivi>& iva) {

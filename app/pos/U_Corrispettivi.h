@@ -70,9 +70,6 @@ struct TScritturaCorrispettivi {
 TScritturaCorrispettivi GeneraScrittura(const TAmbienteRecord& amb, const TChiusuraCassa& chiusura,
                                         const std::vector<TIvaCorrispettivi>& iva);
 
-// The account's description in the chart of accounts (empty when unknown).
-std::string DescrizioneConto(zel::db::Transaction& tr, const std::string& CCO);
-
 // Writes the entry (lines of amount 0 left out) and links the closure to it in
 // one transaction; on success the closure row shows the entry (STATO 1, "Fatto").
 // Raises EScritturaPN with the user's message when refused (day already posted,

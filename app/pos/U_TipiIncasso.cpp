@@ -4,7 +4,7 @@
 
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelFunctionChiavi.h"
-#include "app/pos/U_Corrispettivi.h"
+#include "app/journal/U_CausaliContabili.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 

@@ -5,7 +5,7 @@
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/pos/U_Corrispettivi.h"
+#include "app/journal/U_CausaliContabili.h"
 #include "app/pos/windows/U_RegCassa.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -114,7 +114,6 @@ TFCassettoRegCassa::TFCassettoRegCassa(TComponent* AOwner, TSQLConnection& dati,
     };
     CaricaTipi();
     Stato(1);
-    for (TTabSheet* p : {PagVarie, PagTipiIncasso}) p->SetTabVisible(false);
     Pagine->SetActivePage(PagVarie);
 }
 
