@@ -10,6 +10,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/journal/U_NumerazionePN.h"
+#include "app/records/U_EditorComuni.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "platform/core/Format.h"
 #include "platform/db/Statement.h"
@@ -108,7 +109,7 @@ TFRegCassaChiusure::TFRegCassaChiusure(TComponent* AOwner, TSQLConnection& dati)
     btnSalvaCausale->SetEnabled(false);
 
     DsElenco->SetDataSet(&elenco_);
-    TColumn& stato = GrigliaElenco->AddColumn("STATO", "", 120);
+    TColumn& stato = GrigliaElenco->AddColumn("STATO", " ", 120);
     stato.OnGetText = [](const zel::db::Field& f) {
         return !f.IsNull() && f.AsInteger() == 1 ? std::string("Fatto") : std::string("Genera scrittura");
     };
@@ -375,7 +376,13 @@ TFRegCassaScrittura::TFRegCassaScrittura(TComponent* AOwner, TSQLConnection& dat
     GrigliaPNCONT->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
         if (!col) return;
         const std::string da = r.FieldByName("DARAV").AsString();
-        if ((col->FieldName == "DARE" && da == "A") || (col->FieldName == "AVERE" && da == "D")) s.Color = clBtnFace;
+        if ((col->FieldName == "DARE" && da == "A") || (col->FieldName == "AVERE" && da == "D")) {
+            static const std::optional<TStile> grigio = StileComune("StileGrigio", TColoriGriglia{});
+            if (grigio) {
+                s.Color = grigio->Sfondo;
+                s.TextColor = grigio->Testo;
+            }
+        }
     };
     DsREIV->SetDataSet(&reiv_);
     GrigliaREIV->AddColumn("IV_A", "Tipo iva", 300);
