@@ -4,7 +4,8 @@ far end this scenario reads). (its settings already this workstation's, not the 
 an item's code in the receipt's "Articolo" and presses Enter, then "Totale" (cash,
 "Contanti"). The register receives the item's line and the cash closing "1T"; the
 till's "Preferenze" then "Chiusura giornaliera" list the day, whose "Genera scrittura"
-shows the takings entry, saved with "Salva "; the empty till is closed. Once the
+shows the takings entry, saved with "Salva " (the company's old single takings causal
+given to every register when the list first opens); the empty till is closed. Once the
 program has ended: one type-11 document, numbered, with the item's row and one cash
 payment row of its total, and one balanced journal entry of its takings linked to
 the register's day."""
@@ -49,7 +50,7 @@ INSERT INTO CAUS (ID_CAUS, DESCON, REIVA, ID_TC) VALUES ({CAUSALE}, 'Corrispetti
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}1, {CAUSALE}, '240100', 'D');
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}2, {CAUSALE}, '900101', 'A');
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}3, {CAUSALE}, '250101', 'A');
-UPDATE NOMEDOC SET ID_CAUS = {CAUSALE} WHERE ID_NOMEDOC = {NOME};
+UPDATE APP SET VARIE = '{CAUSALE}' WHERE ID = 102;
 COMMIT""")
     with open(os.path.join(p.demo, "Zelvora.ini"), "a", encoding="latin-1") as f:
         f.write(f"[REGISTRATORE CASSA]\nNew=1\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa={NOME}\n")
@@ -116,3 +117,7 @@ def run(p):
     check(len(pn) == 1 and pn[0]["N"] == "3" and pn[0]["S"] == "0", f"one balanced takings entry of three lines: {pn}")
     link = record(p, f"select ID_PN from CHIUSURE_CASSA where ID_NOMEDOC = {NOME}")
     check(link == [{"ID_PN": pn[0]["ID_PN"]}], f"the register's day linked to the entry: {link}")
+    causali = record(p, "select distinct coalesce(ID_CAUS, 0) C from NOMEDOC where ID_TIPODOC = 11")
+    vecchia = record(p, "select VARIE from APP where ID = 102")
+    check(causali == [{"C": str(CAUSALE)}] and vecchia == [{"VARIE": "0"}],
+          f"the old takings causal moved to every register, once: {causali} {vecchia}")
