@@ -553,4 +553,31 @@ TEST_F(RegCassaFinestra, PaymentKindsTakeTheirAccountAndUsedOnesStay) {
     EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
+// A day linked to an entry that no longer exists: shown in red, offered again,
+// and its posting takes over the same link row.
+TEST_F(RegCassaFinestra, ADayLinkedToAMissingEntryIsRedAndPostsIntoItsLink) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    Causale();
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Vendita(*f);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CHIUSURE_CASSA (ID_CHIUSURE_CASSA, ID_NOMEDOC, DATDOC, ID_PN) VALUES (77, " +
+                       std::to_string(idDoc) + ", CURRENT_DATE, 999999)");
+        t.Commit();
+    }
+    auto* c = Chiusure(*f);
+    ASSERT_NE(c, nullptr);
+    const int stato = Colonna(*c->GrigliaElenco, "STATO"), info = Colonna(*c->GrigliaElenco, "INFO");
+    EXPECT_EQ(c->GrigliaElenco->CellStyle(0, info).TextColor, clRed);
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Genera scrittura");
+    EXPECT_EQ(c->GrigliaElenco->CellStyle(0, Colonna(*c->GrigliaElenco, "PN_ID_PN")).TextColor, clGrayText);
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFRegCassaScrittura&>(m).btnSalva->Click(); });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CHIUSURE_CASSA"), 1);
+    EXPECT_EQ(Intero("SELECT ID_PN FROM CHIUSURE_CASSA WHERE ID_CHIUSURE_CASSA = 77"), Intero("SELECT ID_PN FROM PN"));
+    EXPECT_NE(c->GrigliaElenco->CellStyle(0, info).TextColor, clRed);
+}
+
 }  // namespace
