@@ -27,6 +27,8 @@ const TWindowClass& TFCassettoRegCassa::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCassettoRegCassa", zel::forms::U_CassettoRegCassa, "TShapedForm");
         c.On("BtnVarieClick", &T::BtnVarieClick).On("BtnTipoIncassiClick", &T::BtnTipoIncassiClick)
+            .On("BtnPremiClientiClick", &T::BtnPremiClientiClick).On("PremioExit", &T::PremioExit)
+            .On("BtnNuovaCampagnaClick", &T::BtnNuovaCampagnaClick).On("BtnAttivaClick", &T::BtnAttivaClick)
             .On("ShoppingPlusClick", &T::ShoppingPlusClick).On("CassaCumulativoClick", &T::CassaCumulativoClick)
             .On("CassaPagamentoMultiploClick", &T::CassaPagamentoMultiploClick)
             .On("btnChiusuraGiornalieraClick", &T::btnChiusuraGiornalieraClick)
@@ -34,6 +36,10 @@ const TWindowClass& TFCassettoRegCassa::Classe() {
             .On("BtnAggiungiClick", &T::BtnAggiungiClick).On("BtnCancellaClick", &T::BtnCancellaClick)
             .On("FormClose", &T::FormClose);
         c.Component("BtnVarie", &T::BtnVarie).Component("BtnTipoIncassi", &T::BtnTipoIncassi)
+            .Component("BtnPremiClienti", &T::BtnPremiClienti).Component("PagPremi", &T::PagPremi)
+            .Component("CAMPAGNA", &T::CAMPAGNA).Component("Premio", &T::Premio).Component("DAL", &T::DAL)
+            .Component("AL", &T::AL).Component("PremioDes", &T::PremioDes).Component("LabStato", &T::LabStato)
+            .Component("BtnNuovaCampagna", &T::BtnNuovaCampagna).Component("BtnAttiva", &T::BtnAttiva)
             .Component("Pagine", &T::Pagine).Component("PagVarie", &T::PagVarie)
             .Component("PagTipiIncasso", &T::PagTipiIncasso).Component("Cassa", &T::Cassa)
             .Component("NuovaRiga", &T::NuovaRiga).Component("StampaReport", &T::StampaReport)
@@ -115,6 +121,12 @@ TFCassettoRegCassa::TFCassettoRegCassa(TComponent* AOwner, TSQLConnection& dati,
     CaricaTipi();
     Stato(1);
     Pagine->SetActivePage(PagVarie);
+    try {
+        Lettura(dati_, [&](zel::db::Transaction& tr) { campagna_ = LeggiCampagna(tr); });
+    } catch (const std::exception& e) {
+        MessaggioDebug(e.what());
+    }
+    MostraCampagna();
 }
 
 TFCassettoRegCassa::~TFCassettoRegCassa() {
@@ -167,6 +179,93 @@ void TFCassettoRegCassa::Stato(int s) {
 
 void TFCassettoRegCassa::BtnVarieClick() { Pagine->SetActivePage(PagVarie); }
 void TFCassettoRegCassa::BtnTipoIncassiClick() { Pagine->SetActivePage(PagTipiIncasso); }
+
+void TFCassettoRegCassa::BtnPremiClientiClick() { Pagine->SetActivePage(PagPremi); }
+
+void TFCassettoRegCassa::MostraCampagna() {
+    CAMPAGNA->SetText(campagna_.CAMPAGNA);
+    Premio->SetText(campagna_.CODA.empty() ? campagna_.CODN : campagna_.CODA);
+    PremioDes->SetCaption(campagna_.DES);
+    DAL->SetText(campagna_.DAL ? zel::DateToStr(*campagna_.DAL) : std::string());
+    AL->SetText(campagna_.AL ? zel::DateToStr(*campagna_.AL) : std::string());
+    const bool attiva = campagna_.ATTIVA == 1;
+    LabStato->SetCaption(attiva ? "Campagna attiva" : "Campagna non attiva");
+    TFont font = LabStato->Font();
+    font.Color = attiva ? clGreen : clRed;
+    LabStato->SetFont(font);
+    BtnAttiva->SetCaption(attiva ? "Disattiva campagna" : "Attiva campagna");
+}
+
+void TFCassettoRegCassa::CampagnaModificabile(bool si) {
+    campagnaInModifica_ = si;
+    for (TEdit* e : {CAMPAGNA, Premio, DAL, AL}) e->SetReadOnly(!si);
+    BtnNuovaCampagna->SetCaption(si ? "Salva campagna" : "Nuova campagna");
+}
+
+TCampagnaPremi TFCassettoRegCassa::CampagnaDaControlli() const {
+    TCampagnaPremi c = campagna_;
+    c.CAMPAGNA = CAMPAGNA->Text();
+    zel::TDateTime d{};
+    c.DAL = zel::TryStrToDate(zel::Trim(DAL->Text()), d) ? std::optional<zel::TDateTime>(d) : std::nullopt;
+    c.AL = zel::TryStrToDate(zel::Trim(AL->Text()), d) ? std::optional<zel::TDateTime>(d) : std::nullopt;
+    return c;
+}
+
+void TFCassettoRegCassa::PremioExit() {
+    if (!campagnaInModifica_) return;
+    // The prize item by its code (alphanumeric, then numeric); an empty code clears it.
+    const std::string codice = zel::Trim(Premio->Text());
+    int id = 0;
+    try {
+        Lettura(dati_, [&](zel::db::Transaction& tr) {
+            if (!codice.empty()) {
+                zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where CODA = :C Or CODN = :C Order By "
+                                          "Iif(CODA = :C, 0, 1), ID_AAA");
+                st.Set("C", codice);
+                if (st.Next()) id = st.GetInt(0);
+            }
+            ImpostaPremio(tr, campagna_, id);
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    PremioDes->SetCaption(campagna_.DES);
+    if (!codice.empty() && id == 0) MessaggioAttenzione("Articolo inesistente: " + codice);
+}
+
+void TFCassettoRegCassa::BtnNuovaCampagnaClick() {
+    try {
+        if (!campagnaInModifica_) {
+            // Every customer may get the prize of the new campaign.
+            NuovaCampagna(dati_);
+            campagna_ = TCampagnaPremi{};
+            MostraCampagna();
+            CampagnaModificabile(true);
+            return;
+        }
+        PremioExit();
+        campagna_ = CampagnaDaControlli();
+        ScriviCampagna(dati_, campagna_);
+    } catch (const std::exception& e) {
+        MessaggioDebug(e.what());
+        return;
+    }
+    CampagnaModificabile(false);
+    MostraCampagna();
+}
+
+void TFCassettoRegCassa::BtnAttivaClick() {
+    TCampagnaPremi c = campagnaInModifica_ ? CampagnaDaControlli() : campagna_;
+    c.ATTIVA = c.ATTIVA == 1 ? 0 : 1;
+    try {
+        ScriviCampagna(dati_, c);
+    } catch (const std::exception& e) {
+        MessaggioDebug(e.what());
+        return;
+    }
+    campagna_ = c;
+    MostraCampagna();
+}
 
 void TFCassettoRegCassa::ShoppingPlusClick() {
     if (!apertura_ && vdb_) vdb_->SetShoppingPlus(ShoppingPlus->Checked() ? 1 : 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
+#include "app/pos/U_CampagnaPremi.h"
 #include "app/pos/U_TipiIncasso.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
@@ -27,9 +28,12 @@ public:
     ~TFCassettoRegCassa() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_CassettoRegCassa.zfm
 
-    zel::ui::TButton *BtnVarie = nullptr, *BtnTipoIncassi = nullptr;
+    zel::ui::TButton *BtnVarie = nullptr, *BtnTipoIncassi = nullptr, *BtnPremiClienti = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
-    zel::ui::TTabSheet *PagVarie = nullptr, *PagTipiIncasso = nullptr;
+    zel::ui::TTabSheet *PagVarie = nullptr, *PagTipiIncasso = nullptr, *PagPremi = nullptr;
+    zel::ui::TEdit *CAMPAGNA = nullptr, *Premio = nullptr, *DAL = nullptr, *AL = nullptr;
+    zel::ui::TLabel *PremioDes = nullptr, *LabStato = nullptr;
+    zel::ui::TButton *BtnNuovaCampagna = nullptr, *BtnAttiva = nullptr;
     zel::ui::TComboBox* Cassa = nullptr;
     zel::ui::TCheckBox *NuovaRiga = nullptr, *StampaReport = nullptr, *ShoppingPlus = nullptr,
                        *CassaCumulativo = nullptr, *CassaPagamentoMultiplo = nullptr;
@@ -45,6 +49,10 @@ public:
 
     void BtnVarieClick();
     void BtnTipoIncassiClick();
+    void BtnPremiClientiClick();
+    void PremioExit();
+    void BtnNuovaCampagnaClick();
+    void BtnAttivaClick();
     void ShoppingPlusClick();
     void CassaCumulativoClick();
     void CassaPagamentoMultiploClick();
@@ -59,6 +67,10 @@ private:
     void CaricaTipi();
     void Stato(int s);
     TTipoIncasso Corrente() const;
+    void MostraCampagna();
+    void CampagnaModificabile(bool si);
+    // The campaign as the controls hold it.
+    TCampagnaPremi CampagnaDaControlli() const;
 
     TSQLConnection& dati_;
     TVariabiliINI* ini_ = nullptr;
@@ -67,6 +79,8 @@ private:
     int stato_ = 1;
     std::vector<int> casse_;
     zel::db::Dataset tipi_;
+    TCampagnaPremi campagna_;
+    bool campagnaInModifica_ = false;
 };
 
 }  // namespace zelvora

@@ -580,4 +580,44 @@ TEST_F(RegCassaFinestra, ADayLinkedToAMissingEntryIsRedAndPostsIntoItsLink) {
     EXPECT_NE(c->GrigliaElenco->CellStyle(0, info).TextColor, clRed);
 }
 
+// "Premi clienti": a new campaign makes every customer eligible again, then
+// takes its name and prize, and is switched on.
+TEST_F(RegCassaFinestra, ANewPrizeCampaignResetsTheCustomersAndIsSwitchedOn) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, CCON, SCONTO, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2, "
+                       "PREMIO_RICEVUTO, ID_DOC_PREMIO) VALUES (8, 'Bianchi', '3000000008', '', 1, 0, 1, 0, 1, 5)");
+        t.Tr().Execute("UPDATE PREMI_CLIENTI SET CAMPAGNA = 'Inverno', ATTIVA = 1 WHERE ID_PREMI_CLIENTI = 1");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Cassetto->Click();
+    auto* c = dynamic_cast<zelvora::TFCassettoRegCassa*>(zelvora::IstanzaFinestra("TFCassettoRegCassa"));
+    ASSERT_NE(c, nullptr);
+    c->BtnPremiClienti->Click();
+    EXPECT_EQ(c->CAMPAGNA->Text(), "Inverno");
+    EXPECT_EQ(c->LabStato->Caption(), "Campagna attiva");
+    EXPECT_EQ(c->BtnAttiva->Caption(), "Disattiva campagna");
+    c->BtnNuovaCampagna->Click();
+    EXPECT_EQ(c->BtnNuovaCampagna->Caption(), "Salva campagna");
+    EXPECT_EQ(Intero("SELECT PREMIO_RICEVUTO + ID_DOC_PREMIO FROM CCC WHERE ID_CLI = 8"), 0);
+    EXPECT_EQ(Intero("SELECT ATTIVA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), 0);
+    EXPECT_EQ(c->CAMPAGNA->Text(), "");
+    c->CAMPAGNA->UserSetText("Estate");
+    c->Premio->UserSetText("VINO0001");
+    c->DAL->UserSetText("01/06/2026");
+    c->BtnNuovaCampagna->Click();
+    EXPECT_EQ(c->BtnNuovaCampagna->Caption(), "Nuova campagna");
+    EXPECT_EQ(c->PremioDes->Caption(), "Vino");
+    EXPECT_EQ(Testo("SELECT CAMPAGNA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), "Estate");
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), 501);
+    EXPECT_EQ(Testo("SELECT CAST(DAL AS VARCHAR(10)) FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), "2026-06-01");
+    c->BtnAttiva->Click();
+    EXPECT_EQ(Intero("SELECT ATTIVA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), 1);
+    EXPECT_EQ(c->LabStato->Caption(), "Campagna attiva");
+    EXPECT_EQ(Testo("SELECT CAMPAGNA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), "Estate");
+}
+
 }  // namespace
