@@ -41,7 +41,7 @@ const TWindowClass& TFCassettoRegCassa::Classe() {
             .Component("AL", &T::AL).Component("PremioDes", &T::PremioDes).Component("LabStato", &T::LabStato)
             .Component("BtnNuovaCampagna", &T::BtnNuovaCampagna).Component("BtnAttiva", &T::BtnAttiva)
             .Component("Pagine", &T::Pagine).Component("PagVarie", &T::PagVarie)
-            .Component("PagTipiIncasso", &T::PagTipiIncasso).Component("Cassa", &T::Cassa)
+            .Component("PagTipiIncasso", &T::PagTipiIncasso).Component("Cassa", &T::Cassa).Component("Listino", &T::Listino)
             .Component("NuovaRiga", &T::NuovaRiga).Component("StampaReport", &T::StampaReport)
             .Component("ShoppingPlus", &T::ShoppingPlus).Component("CassaCumulativo", &T::CassaCumulativo)
             .Component("CassaPagamentoMultiplo", &T::CassaPagamentoMultiplo)
@@ -71,6 +71,12 @@ TFCassettoRegCassa::TFCassettoRegCassa(TComponent* AOwner, TSQLConnection& dati,
             while (st.Next()) {
                 casse_.push_back(st.GetInt(0));
                 Cassa->Items().Add(st.IsNull(1) ? std::string() : st.GetString(1));
+            }
+            zel::db::Statement l(tr, "Select ID_LISTINO, LISTINO, CASSA From NOME_LISTINI Where PREDEFINITO = 1 Order By ID_LISTINO");
+            while (l.Next()) {
+                listini_.push_back(l.GetInt(0));
+                Listino->Items().Add((l.IsNull(1) ? std::string() : l.GetString(1)) +
+                                     (!l.IsNull(2) && l.GetInt(2) == 1 ? "<--" : ""));
             }
         });
     } catch (const std::exception& e) {
@@ -175,6 +181,13 @@ void TFCassettoRegCassa::Stato(int s) {
     BtnModifica->SetEnabled(!modifica);
     BtnAggiungi->SetEnabled(!modifica);
     BtnCancella->SetEnabled(!modifica);
+}
+
+void TFCassettoRegCassa::SetID_L(int ID) {
+    FID_L = ID;
+    Listino->SetItemIndex(-1);
+    for (std::size_t i = 0; i < listini_.size(); ++i)
+        if (listini_[i] == ID) Listino->SetItemIndex(static_cast<int>(i));
 }
 
 void TFCassettoRegCassa::BtnVarieClick() { Pagine->SetActivePage(PagVarie); }
@@ -334,8 +347,15 @@ void TFCassettoRegCassa::FormClose(TCloseAction& Action) {
         ini_->SetStampaReport(StampaReport->Checked());
     }
     // The till is looked up again: it may have closed meanwhile.
-    if (auto* f = frm_ ? dynamic_cast<TFRegistratoreCassa*>(IstanzaFinestra("TFRegistratoreCassa")) : nullptr; f && cassa > 0)
-        f->CambiaCassa(cassa, NuovaRiga->Checked(), StampaReport->Checked());
+    auto* f = frm_ ? dynamic_cast<TFRegistratoreCassa*>(IstanzaFinestra("TFRegistratoreCassa")) : nullptr;
+    if (!f) return;
+    if (cassa > 0) f->CambiaCassa(cassa, NuovaRiga->Checked(), StampaReport->Checked());
+    const int l = Listino->ItemIndex();
+    const int listino = l >= 0 && l < static_cast<int>(listini_.size()) ? listini_[static_cast<std::size_t>(l)] : -1;
+    if (FID_L != -1 && listino != -1 && listino != FID_L) {
+        MessaggioAttenzione("Cambio listino per questo scontrino");
+        f->CambiaListinoScontrino(listino);
+    }
 }
 
 }  // namespace zelvora

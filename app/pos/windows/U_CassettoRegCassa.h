@@ -34,7 +34,7 @@ public:
     zel::ui::TEdit *CAMPAGNA = nullptr, *Premio = nullptr, *DAL = nullptr, *AL = nullptr;
     zel::ui::TLabel *PremioDes = nullptr, *LabStato = nullptr;
     zel::ui::TButton *BtnNuovaCampagna = nullptr, *BtnAttiva = nullptr;
-    zel::ui::TComboBox* Cassa = nullptr;
+    zel::ui::TComboBox *Cassa = nullptr, *Listino = nullptr;
     zel::ui::TCheckBox *NuovaRiga = nullptr, *StampaReport = nullptr, *ShoppingPlus = nullptr,
                        *CassaCumulativo = nullptr, *CassaPagamentoMultiplo = nullptr;
     zel::ui::TButton* btnChiusuraGiornaliera = nullptr;
@@ -44,6 +44,8 @@ public:
 
     // The classic till that opened the window (its title follows the register).
     void SetFrm(TFRegistratoreCassa* f) { frm_ = f != nullptr; }
+    // The price list of that till's open receipt (-1: opened otherwise).
+    void SetID_L(int ID);
     // The payment-kind grid's state: 1 browse, 2 edit, 3 insert.
     int FfrmStato() const { return stato_; }
 
@@ -77,7 +79,8 @@ private:
     TVariabiliDB* vdb_ = nullptr;
     bool frm_ = false, apertura_ = true;
     int stato_ = 1;
-    std::vector<int> casse_;
+    std::vector<int> casse_, listini_;
+    int FID_L = -1;
     zel::db::Dataset tipi_;
     TCampagnaPremi campagna_;
     bool campagnaInModifica_ = false;

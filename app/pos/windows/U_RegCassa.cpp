@@ -546,6 +546,8 @@ void TFRegistratoreCassa::ComandoRegistratore(std::string comando) {
     }
 }
 
+void TFRegistratoreCassa::CambiaListinoScontrino(int ID_LISTINO) { doc_.Testa().SetID_LISTINO(ID_LISTINO); }
+
 void TFRegistratoreCassa::AzzeramentoFiscale() { ComandoRegistratore("1F"); }
 void TFRegistratoreCassa::NuovoOperatore(int n) { ComandoRegistratore(std::to_string(n) + "O"); }
 void TFRegistratoreCassa::ChiudiOperatore(int) { ComandoRegistratore("4f"); }
@@ -567,7 +569,10 @@ void TFRegistratoreCassa::OperatoreClick() {
 
 void TFRegistratoreCassa::CassettoClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFCassettoRegCassa")) {
-        if (auto* c = dynamic_cast<TFCassettoRegCassa*>(f)) c->SetFrm(this);
+        if (auto* c = dynamic_cast<TFCassettoRegCassa*>(f)) {
+            c->SetFrm(this);
+            c->SetID_L(doc_.Testa().ID_LISTINO());
+        }
         f->Show();
     }
     else Avvisa("Le impostazioni del registratore di cassa non sono disponibili in questa versione");

@@ -53,6 +53,8 @@ public:
     void etichettaCassa();
     // The settings window changed the register and switches: the next receipt uses them.
     void CambiaCassa(int ID_DocCassa, bool nuovaRiga, bool stampaReport);
+    // The open receipt's next items take this price list.
+    void CambiaListinoScontrino(int ID_LISTINO);
     // The register's own commands, sent as they are on the till's line.
     void AzzeramentoFiscale() override;
     void NuovoOperatore(int n) override;

@@ -620,4 +620,41 @@ TEST_F(RegCassaFinestra, ANewPrizeCampaignResetsTheCustomersAndIsSwitchedOn) {
     EXPECT_EQ(Testo("SELECT CAMPAGNA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), "Estate");
 }
 
+// The price list chosen in "Preferenze" is the open receipt's, with a warning;
+// closing with the receipt's own list says nothing.
+TEST_F(RegCassaFinestra, AnotherPriceListFromPreferenzeIsTheOpenReceiptsOnly) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, PREDEFINITO) VALUES (2, 'Saldi', 0, 1)");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    const int listino = f->Documento().Testa().ID_LISTINO();
+    auto Preferenze = [&] {
+        f->Cassetto->Click();
+        return dynamic_cast<zelvora::TFCassettoRegCassa*>(zelvora::IstanzaFinestra("TFCassettoRegCassa"));
+    };
+    auto* c = Preferenze();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Listino->Text(), "Listino base<--");
+    c->Close();  // unchanged: no warning
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Shown().size(), 0u);
+    c = Preferenze();
+    ASSERT_NE(c, nullptr);
+    c->Listino->UserSelect(1);
+    std::string avviso;
+    ScriptedModals().Expect([&](TForm& m) {
+        avviso = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    c->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(avviso, "Cambio listino per questo scontrino");
+    EXPECT_EQ(f->Documento().Testa().ID_LISTINO(), 2);
+    EXPECT_NE(listino, 2);
+}
+
 }  // namespace
