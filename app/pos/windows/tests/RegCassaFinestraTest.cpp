@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -25,6 +26,14 @@
 using namespace zel::ui;
 
 namespace {
+
+// The single-entry window of the journal, as far as ">>>" needs it: the entry it opens.
+struct PrimaNotaSingola : TForm, zelvora::IFinestraPrimaNotaSingola {
+    using TForm::TForm;
+    bool Apri(int id, const zel::db::ConnectionParams&) override { return (aperta = id) > 0; }
+    void SetEtichetta(const std::string&) override {}
+    static inline int aperta = 0;
+};
 
 class RegCassaFinestra : public ::testing::Test {
 protected:
@@ -295,6 +304,12 @@ TEST_F(RegCassaFinestra, TheDaysTakingsArePostedFromTheTillOnce) {
     EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Fatto");
     EXPECT_EQ(c->GrigliaElenco->CellText(0, Colonna(*c->GrigliaElenco, "NREG")), std::to_string(Intero("SELECT NREG FROM PN")));
     EXPECT_NE(c->GrigliaElenco->CellStyle(0, pn).TextColor, clGrayText);  // ">>>" leads to the entry now
+    // ">>>" opens that entry in the single-entry window of the open year.
+    zelvora::RegistraFinestra("TFPrimaNotaSingola", [](TComponent* o) -> TForm* { return new PrimaNotaSingola(o); });
+    zelvora::ImpostaAmbienteFinestre({&dati, main->VarGlob(), nullptr});
+    c->GrigliaElenco->UserCellClick(0, pn);
+    EXPECT_EQ(PrimaNotaSingola::aperta, Intero("SELECT ID_PN FROM PN"));
+    zelvora::ImpostaAmbienteFinestre({});
 
     // Done: no second entry window, no second entry, also after reloading.
     c->GrigliaElenco->UserCellClick(0, stato);
