@@ -277,6 +277,12 @@ void TFRegCassaChiusure::MostraRiga(std::size_t i) {
 void TFRegCassaChiusure::GeneraScrittura() {
     TChiusuraCassa* c = ChiusuraCorrente();
     if (!c || c->STATO == 1) return;
+    // Without its causal the register's takings have no accounts to go to.
+    if (c->ID_CAUS <= 0) {
+        MessaggioAttenzione("Scegliere la causale dei corrispettivi del registratore \"" + c->NOMEDOC +
+                            "\" prima di generare la scrittura");
+        return;
+    }
     TAmbienteRecord amb;
     amb.Dati = &dati_;
     amb.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };

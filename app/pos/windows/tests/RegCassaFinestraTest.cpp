@@ -372,6 +372,14 @@ TEST_F(RegCassaFinestra, ACancelledOrUnbalancedOrUnsavedCausalDayStaysToPost) {
     c->btnSalvaCausale->Click();
     EXPECT_EQ(Intero("SELECT COALESCE(ID_CAUS, 0) FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc)), 0);
     EXPECT_TRUE(c->btnModificaCausale->Enabled());
+    // A register without its causal: said so, no entry window.
+    ScriptedModals().Expect([&](TForm& m) {
+        testo = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(testo.rfind("Scegliere la causale dei corrispettivi del registratore", 0), 0u) << testo;
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
 // "Azzeramento fiscale": asked, sent to the register, then the figures it
