@@ -635,4 +635,14 @@ void TRegCassaModello::ImpostaOperatore(int ID) {
     if (OnCambiaOperatore) OnCambiaOperatore();
 }
 
+void TRegCassaModello::AzzeramentoFiscale() {
+    if (ecr_) ecr_->AzzeramentoFiscale();
+}
+void TRegCassaModello::NuovoOperatore(int n) {
+    if (ecr_) ecr_->NuovoOperatore(n);
+}
+void TRegCassaModello::ChiudiOperatore(int n) {
+    if (ecr_) ecr_->ChiudiOperatore(n);
+}
+
 }  // namespace zelvora

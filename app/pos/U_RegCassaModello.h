@@ -18,6 +18,7 @@
 
 #include "app/documents/U_Documento.h"
 #include "app/pos/U_Ecr.h"
+#include "app/pos/U_OperatoreCassa.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
@@ -84,10 +85,15 @@ struct TIncasso {
 // The keypad of the till: `numero` after the key ("0".."9", "00", ","), at most two decimals.
 std::string TastoNumero(const std::string& numero, const std::string& tasto);
 
-class TRegCassaModello {
+class TRegCassaModello : public ICassaRegistratore {
 public:
     explicit TRegCassaModello(TAmbienteCassa amb);
-    ~TRegCassaModello();
+    ~TRegCassaModello() override;
+
+    // The register's commands; nothing without a register driver.
+    void AzzeramentoFiscale() override;
+    void NuovoOperatore(int n) override;
+    void ChiudiOperatore(int n) override;
 
     TStatoScontrino StatoScontrino() const { return stato_; }
     void SetStatoScontrino(TStatoScontrino s);

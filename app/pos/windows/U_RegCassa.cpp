@@ -1,5 +1,9 @@
 #include "app/pos/windows/U_RegCassa.h"
 
+#include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_OperatoreCassaFinestre.h"
+#include "app/pos/windows/U_RegCassaChiusure.h"
+
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
@@ -7,6 +11,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_ObjIva.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/Format.h"
@@ -59,6 +64,15 @@ void RegistraFinestreCassa() {
         imp.LibreriaSl = FileInstallato("W32SLM1.DLL");
         return new TFRegistratoreCassa(owner, amb, imp);
     });
+    RegistraFinestra("TFCassettoRegCassa", [](TComponent* owner) -> TForm* {
+        TSQLConnection* d = AmbienteDocumenti().Documento.Rec.Dati;
+        if (!d) throw std::runtime_error("Nessuna azienda aperta");
+        TVariabiliDB* vdb = nullptr;
+        if (TModuliCondivisi* m = ModuliCondivisi(); m && m->Comuni().Ambiente().VarDB) vdb = m->Comuni().Ambiente().VarDB();
+        return new TFCassettoRegCassa(owner, *d, FormMain ? FormMain->VariabiliINI() : nullptr, vdb);
+    });
+    RegistraFinestreChiusureCassa();
+    RegistraFinestreOperatoreCassa();
 }
 
 const TWindowClass& TFRegistratoreCassa::Classe() {
@@ -73,6 +87,8 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .On("AssegniClick", &T::AssegniClick)
             .On("CartaClick", &T::CartaClick)
             .On("soldiClick", &T::soldiClick)
+            .On("AzzeramentoClick", &T::AzzeramentoClick)
+            .On("OperatoreClick", &T::OperatoreClick)
             .On("DenaroDatoChange", &T::DenaroDatoChange)
             .On("TxTimerTimer", &T::TxTimerTimer)
             .On("RxTimerTimer", &T::RxTimerTimer)
@@ -86,7 +102,8 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .Component("DenaroDato", &T::DenaroDato).Component("DsRighe", &T::DsRighe)
             .Component("Griglia", &T::Griglia).Component("Cassetto", &T::Cassetto).Component("Foglio", &T::Foglio)
             .Component("Croce", &T::Croce).Component("Assegni", &T::Assegni).Component("Carta", &T::Carta)
-            .Component("soldi", &T::soldi).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
+            .Component("soldi", &T::soldi)
+            .Component("Azzeramento", &T::Azzeramento).Component("Operatore", &T::Operatore).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
             .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo);
         return c;
     }();
@@ -513,8 +530,51 @@ void TFRegistratoreCassa::CroceClick() {
     CancellaScontrino();
 }
 
+void TFRegistratoreCassa::CambiaCassa(int ID_DocCassa, bool nuovaRiga, bool stampaReport) {
+    imp_.ID_DocCassa = ID_DocCassa;
+    imp_.NuovaRiga = nuovaRiga;
+    imp_.StampaReport = stampaReport;
+    etichettaCassa();
+}
+
+void TFRegistratoreCassa::ComandoRegistratore(std::string comando) {
+    const int tipo = imp_.RegCassa_NEcr;
+    if (tipo == 4 || tipo == 7) {
+        if (!porta_.PutString(comando)) Avvisa("Xon/Xoff Custom errore di trasmissione");
+    } else if (tipo == 0 || tipo == 1) {
+        EcrTrasmetti(porta_, imp_.RegCassa_Nporta, comando, risposta_, tx_, rx_, tipo);
+    }
+}
+
+void TFRegistratoreCassa::CambiaListinoScontrino(int ID_LISTINO) { doc_.Testa().SetID_LISTINO(ID_LISTINO); }
+
+void TFRegistratoreCassa::AzzeramentoFiscale() { ComandoRegistratore("1F"); }
+void TFRegistratoreCassa::NuovoOperatore(int n) { ComandoRegistratore(std::to_string(n) + "O"); }
+void TFRegistratoreCassa::ChiudiOperatore(int) { ComandoRegistratore("4f"); }
+
+void TFRegistratoreCassa::AzzeramentoClick() {
+    if (auto* f = dynamic_cast<TFEcrAzzeramento*>(CreaFinestraUnaVolta("TFEcrAzzeramento"))) {
+        f->MyForm = this;
+        f->Show();
+    }
+}
+
+void TFRegistratoreCassa::OperatoreClick() {
+    if (mandaScontrino_) return;  // the register is busy with a receipt
+    if (auto* f = dynamic_cast<TFECROperatore*>(CreaFinestraUnaVolta("TFECROperatore"))) {
+        f->MyForm = this;
+        f->Show();
+    }
+}
+
 void TFRegistratoreCassa::CassettoClick() {
-    if (TForm* f = CreaFinestraUnaVolta("TFCassettoRegCassa")) f->Show();
+    if (TForm* f = CreaFinestraUnaVolta("TFCassettoRegCassa")) {
+        if (auto* c = dynamic_cast<TFCassettoRegCassa*>(f)) {
+            c->SetFrm(this);
+            c->SetID_L(doc_.Testa().ID_LISTINO());
+        }
+        f->Show();
+    }
     else Avvisa("Le impostazioni del registratore di cassa non sono disponibili in questa versione");
 }
 

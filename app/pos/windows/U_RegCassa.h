@@ -7,6 +7,7 @@
 
 #include "app/documents/windows/U_Documento.h"
 #include "app/pos/U_Ecr.h"
+#include "app/pos/U_OperatoreCassa.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -27,7 +28,7 @@ struct TImpostazioniRegCassa {
     int NcaretteriRicerca = 8;
 };
 
-class TFRegistratoreCassa : public TFDocumento {
+class TFRegistratoreCassa : public TFDocumento, public ICassaRegistratore {
 public:
     TFRegistratoreCassa(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb, TImpostazioniRegCassa imp);
     ~TFRegistratoreCassa() override;
@@ -39,7 +40,7 @@ public:
     zel::ui::TDataSource* DsRighe = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TButton *Cassetto = nullptr, *Foglio = nullptr, *Croce = nullptr, *Assegni = nullptr, *Carta = nullptr,
-                     *soldi = nullptr;
+                     *soldi = nullptr, *Azzeramento = nullptr, *Operatore = nullptr;
     zel::ui::TMemo* Log = nullptr;
     zel::ui::TTimer *TxTimer = nullptr, *RxTimer = nullptr, *MandaACapo = nullptr;
 
@@ -50,6 +51,14 @@ public:
     bool SalvaScontrino();
     void CancellaScontrino();
     void etichettaCassa();
+    // The settings window changed the register and switches: the next receipt uses them.
+    void CambiaCassa(int ID_DocCassa, bool nuovaRiga, bool stampaReport);
+    // The open receipt's next items take this price list.
+    void CambiaListinoScontrino(int ID_LISTINO);
+    // The register's own commands, sent as they are on the till's line.
+    void AzzeramentoFiscale() override;
+    void NuovoOperatore(int n) override;
+    void ChiudiOperatore(int n) override;
     // The command waiting for the driver (the unit's ComandoCassa).
     const std::string& ComandoCassa() const { return comando_; }
     // The last saved receipt (0: none yet).
@@ -63,6 +72,8 @@ public:
     void AssegniClick();
     void CartaClick();
     void soldiClick();
+    void AzzeramentoClick();
+    void OperatoreClick();
     void DenaroDatoChange();
     void TxTimerTimer();
     void RxTimerTimer();
@@ -72,6 +83,7 @@ public:
     void GrigliaExit();
 
 private:
+    void ComandoRegistratore(std::string comando);
     void MostraRighe();
     void MostraTotali();
     void AggiornaResto();

@@ -3,8 +3,12 @@ its second serial line, which is our register simulator (a pseudo-terminal pair 
 far end this scenario reads). (its settings already this workstation's, not the company's to carry over). The user chooses Vendite -> "Registratore Cassa", types
 an item's code in the receipt's "Articolo" and presses Enter, then "Totale" (cash,
 "Contanti"). The register receives the item's line and the cash closing "1T"; the
-empty till is closed. Once the program has ended: one type-11 document, numbered,
-with the item's row and one cash payment row of its total."""
+till's "Preferenze" then "Chiusura giornaliera" list the day, whose "Genera scrittura"
+shows the takings entry, saved with "Salva " (the company's old single takings causal
+given to every register when the list first opens); the empty till is closed. Once the
+program has ended: one type-11 document, numbered, with the item's row and one cash
+payment row of its total, and one balanced journal entry of its takings linked to
+the register's day."""
 import os
 import select
 import time
@@ -18,7 +22,15 @@ NOME = 939
 ARTICOLO = 990201
 CODICE = "VINO0001"
 CASSA = "Registratore cassa ---> Scontrino"
-zelsys.FORMS.update({CASSA: ("app/pos/windows/U_RegCassa.zfm", (0, 0))})
+OPZIONI = "Opzioni registratore di cassa"
+CHIUSURE = "Chiusure registratore cassa"
+SCRITTURA = "Registrazione corrispettivi del giorno"
+zelsys.FORMS.update({CASSA: ("app/pos/windows/U_RegCassa.zfm", (0, 0)),
+                     OPZIONI: ("app/pos/windows/U_CassettoRegCassa.zfm", (0, 0)),
+                     SCRITTURA: ("app/pos/windows/U_RegCassaScrittura.zfm", (0, 0))})
+# The closures list's first row, in its state column (U_RegCassaChiusure.zfm: GrigliaElenco at 8, 8).
+STATO_RIGA = (8 + 60, 8 + 30)
+CAUSALE = 939
 # The receipt grid's first row, in "Articolo" (U_RegCassa.zfm: Griglia at 8, 52).
 ARTICOLO_RIGA = (8 + 120, 52 + 30)
 
@@ -33,6 +45,12 @@ UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES ({NOME}, 1, 'S
 UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({NOME}, 'Scontrino', 11, {NOME}, 1) MATCHING (ID_NOMEDOC);
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, ID_PADRE, D) VALUES ({ARTICOLO}, {ARTICOLO}, 'Vino', '{CODICE}', 7, 1, -1, 0);
 INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) SELECT FIRST 1 ID_LISTINO, {ARTICOLO}, 10 FROM NOME_LISTINI WHERE CASSA = 1;
+INSERT INTO PDC_IT (CCO, DES) VALUES ('240100', 'Cassa');
+INSERT INTO CAUS (ID_CAUS, DESCON, REIVA, ID_TC) VALUES ({CAUSALE}, 'Corrispettivi cassa', 3, 5);
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}1, {CAUSALE}, '240100', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}2, {CAUSALE}, '900101', 'A');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}3, {CAUSALE}, '250101', 'A');
+UPDATE APP SET VARIE = '{CAUSALE}' WHERE ID = 102;
 COMMIT""")
     with open(os.path.join(p.demo, "Zelvora.ini"), "a", encoding="latin-1") as f:
         f.write(f"[REGISTRATORE CASSA]\nNew=1\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa={NOME}\n")
@@ -64,6 +82,23 @@ def run(p):
     byte = ricevuto(master, b"1T")
     p.shot("contanti")
     check(byte == b'"Vino"1*1220H7R1T', f"the register received the line and the cash closing: {byte!r}")
+    # The day's takings: "Preferenze", "Chiusura giornaliera", "Genera scrittura", "Salva ".
+    prima = p.known_ids()
+    p.click_control(w, CASSA, "Cassetto")
+    opzioni = p.wait_window(OPZIONI, new_after=prima)
+    prima = p.known_ids()
+    p.click_control(opzioni, OPZIONI, "btnChiusuraGiornaliera")
+    chiusure = p.wait_window(CHIUSURE, new_after=prima)
+    p.shot("chiusure")
+    prima = p.known_ids()
+    p.click(chiusure, *STATO_RIGA)
+    scrittura = p.wait_window(SCRITTURA, new_after=prima)
+    p.shot("scrittura")
+    p.click_control(scrittura, SCRITTURA, "btnSalva")
+    p.wait_gone(scrittura)
+    p.shot("registrata")
+    zelsys.close_window(p, chiusure)
+    zelsys.close_window(p, opzioni)
     zelsys.close_window(p, w)
     p.end_program(main)
     os.close(master)
@@ -76,3 +111,13 @@ def run(p):
     incassi = record(p, "select ID_TIPO_INCASSO K, cast(CIFRA * 100 as integer) C from DOCMAST_INCASSO "
                         f"where ID_DOC = {doc[0]['ID_DOC']}")
     check(incassi == [{"K": "1", "C": "1220"}], f"one cash payment row of the total: {incassi}")
+    pn = record(p, "select P.ID_PN, (select count(*) from PNCONT C where C.ID_PN = P.ID_PN) N, "
+                   "(select cast(sum(iif(DARAV = 'D', CIFRA, -CIFRA)) * 100 as integer) from PNCONT C "
+                   "where C.ID_PN = P.ID_PN) S from PN P")
+    check(len(pn) == 1 and pn[0]["N"] == "3" and pn[0]["S"] == "0", f"one balanced takings entry of three lines: {pn}")
+    link = record(p, f"select ID_PN from CHIUSURE_CASSA where ID_NOMEDOC = {NOME}")
+    check(link == [{"ID_PN": pn[0]["ID_PN"]}], f"the register's day linked to the entry: {link}")
+    causali = record(p, "select distinct coalesce(ID_CAUS, 0) C from NOMEDOC where ID_TIPODOC = 11")
+    vecchia = record(p, "select VARIE from APP where ID = 102")
+    check(causali == [{"C": str(CAUSALE)}] and vecchia == [{"VARIE": "0"}],
+          f"the old takings causal moved to every register, once: {causali} {vecchia}")

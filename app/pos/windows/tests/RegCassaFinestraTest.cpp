@@ -1,17 +1,22 @@
 // The classic till reached as the user reaches it: the main window's "Registratore
 // Cassa" on a copy of the template company, an item typed by its code, "Contanti",
 // and the receipt on our register simulator (Custom XON/XOFF) and in the database.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
+#include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
@@ -21,6 +26,14 @@
 using namespace zel::ui;
 
 namespace {
+
+// The single-entry window of the journal, as far as ">>>" needs it: the entry it opens.
+struct PrimaNotaSingola : TForm, zelvora::IFinestraPrimaNotaSingola {
+    using TForm::TForm;
+    bool Apri(int id, const zel::db::ConnectionParams&) override { return (aperta = id) > 0; }
+    void SetEtichetta(const std::string&) override {}
+    static inline int aperta = 0;
+};
 
 class RegCassaFinestra : public ::testing::Test {
 protected:
@@ -57,7 +70,9 @@ protected:
     }
     void TearDown() override {
         if (main) {
-            if (TForm* f = zelvora::IstanzaFinestra("TFRegistratoreCassa")) delete f;
+            for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFRegCassaChiusura", "TFRegCassaChiusure",
+                                  "TFCassettoRegCassa", "TFRegistratoreCassa"})
+                if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         }
         ricerche.reset();
         ::unsetenv("ZELVORA_SERIALE_2");
@@ -83,6 +98,35 @@ protected:
         for (int c = 0; c < g.ColumnCount(); ++c)
             if (g.Columns(c).FieldName == campo) return c;
         return -1;
+    }
+    // The register's takings causal: cash on 240100, revenue 900101, VAT 250101.
+    void Causale() {
+        zelvora::TTransazioneDati t(dati);
+        for (const std::string& q : {
+                 std::string("INSERT INTO PDC_IT (CCO, DES) VALUES ('240100', 'Cassa')"),
+                 std::string("INSERT INTO CAUS (ID_CAUS, DESCON, REIVA, ID_TC) VALUES (90, 'Corrispettivi cassa', 3, 5)"),
+                 std::string("INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (901, 90, '240100', 'D')"),
+                 std::string("INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (902, 90, '900101', 'A')"),
+                 std::string("INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (903, 90, '250101', 'A')"),
+                 "UPDATE NOMEDOC SET ID_CAUS = 90 WHERE ID_NOMEDOC = " + std::to_string(idDoc),
+             })
+            t.Tr().Execute(q);
+        t.Commit();
+    }
+    // A receipt of one "Vino" paid in cash on the simulated register.
+    void Vendita(zelvora::TFRegistratoreCassa& f) {
+        Articolo(f, "VINO0001");
+        f.soldi->Click();
+        for (int i = 0; i < 100 && (f.TxTimer->Enabled() || f.RxTimer->Enabled()); ++i) tempo->Advance(50);
+        ASSERT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    }
+    // "Preferenze", then "Chiusura giornaliera".
+    zelvora::TFRegCassaChiusure* Chiusure(zelvora::TFRegistratoreCassa& f) {
+        f.Cassetto->Click();
+        auto* c = dynamic_cast<zelvora::TFCassettoRegCassa*>(zelvora::IstanzaFinestra("TFCassettoRegCassa"));
+        if (!c) return nullptr;
+        c->btnChiusuraGiornaliera->Click();
+        return dynamic_cast<zelvora::TFRegCassaChiusure*>(zelvora::IstanzaFinestra("TFRegCassaChiusure"));
     }
     // An item typed by its code in the new row's "Articolo".
     void Articolo(zelvora::TFRegistratoreCassa& f, const std::string& codice) {
@@ -221,6 +265,419 @@ TEST_F(RegCassaFinestra, TheTouchScreenSettingSaysItIsNotAvailable) {
     EXPECT_EQ(testo, "Il registratore di cassa touch screen non è disponibile in questa versione: disattivare "
                      "\"RegCassaTouch\" per usare il registratore di cassa classico");
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistratoreCassa"), nullptr);
+}
+
+// The day's takings from the till to the journal: "Preferenze", "Chiusura
+// giornaliera", "Genera scrittura" on the day, the entry's description changed
+// and "Salva ": one balanced entry linked to the day, which is then done.
+TEST_F(RegCassaFinestra, TheDaysTakingsArePostedFromTheTillOnce) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    Causale();
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Vendita(*f);
+    auto* c = Chiusure(*f);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->GrigliaElenco->RowCount(), 1);
+    const int stato = Colonna(*c->GrigliaElenco, "STATO"), pn = Colonna(*c->GrigliaElenco, "PN_ID_PN");
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Genera scrittura");
+    EXPECT_EQ(c->GrigliaIva->CellText(0, Colonna(*c->GrigliaIva, "IMPOSTA")), "2,20");
+
+    std::vector<std::string> righe;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& s = dynamic_cast<zelvora::TFRegCassaScrittura&>(m);
+        for (int r = 0; r < s.GrigliaPNCONT->RowCount(); ++r)
+            righe.push_back(s.GrigliaPNCONT->CellText(r, 0) + " " + s.GrigliaPNCONT->CellText(r, 2) + "/" +
+                            s.GrigliaPNCONT->CellText(r, 3));
+        EXPECT_TRUE(s.btnSalva->Enabled());
+        s.CAUSALE->SetText("Corrispettivi del giorno");
+        s.btnSalva->Click();
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(righe, (std::vector<std::string>{"240100 12,20/0,00", "900101 0,00/10,00", "250101 0,00/2,20"}));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
+    EXPECT_EQ(Testo("SELECT CAUSALE FROM PN"), "Corrispettivi del giorno");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PNCONT"), 3);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REIV"), 1);
+    EXPECT_EQ(Intero("SELECT ID_PN FROM CHIUSURE_CASSA"), Intero("SELECT ID_PN FROM PN"));
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Fatto");
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, Colonna(*c->GrigliaElenco, "NREG")), std::to_string(Intero("SELECT NREG FROM PN")));
+    EXPECT_NE(c->GrigliaElenco->CellStyle(0, pn).TextColor, clGrayText);  // ">>>" leads to the entry now
+    // ">>>" opens that entry in the single-entry window of the open year.
+    zelvora::RegistraFinestra("TFPrimaNotaSingola", [](TComponent* o) -> TForm* { return new PrimaNotaSingola(o); });
+    zelvora::ImpostaAmbienteFinestre({&dati, main->VarGlob(), nullptr});
+    c->GrigliaElenco->UserCellClick(0, pn);
+    EXPECT_EQ(PrimaNotaSingola::aperta, Intero("SELECT ID_PN FROM PN"));
+    zelvora::ImpostaAmbienteFinestre({});
+
+    // Done: no second entry window, no second entry, also after reloading.
+    c->GrigliaElenco->UserCellClick(0, stato);
+    c->CaricaChiusure();
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Fatto");
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
+}
+
+TEST_F(RegCassaFinestra, ACancelledOrUnbalancedOrUnsavedCausalDayStaysToPost) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    Causale();
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Vendita(*f);
+    auto* c = Chiusure(*f);
+    ASSERT_NE(c, nullptr);
+    const int stato = Colonna(*c->GrigliaElenco, "STATO");
+    // A new description, then "Annulla".
+    ScriptedModals().Expect([](TForm& m) {
+        auto& s = dynamic_cast<zelvora::TFRegCassaScrittura&>(m);
+        s.CAUSALE->SetText("Altro");
+        s.btnAnnulla->Click();
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Genera scrittura");
+
+    // Less money taken than rung up: the sums differ and "Salva " is off.
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE DOCMAST_INCASSO SET CIFRA = 10");
+        t.Commit();
+    }
+    std::string sbilancio;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& s = dynamic_cast<zelvora::TFRegCassaScrittura&>(m);
+        EXPECT_FALSE(s.btnSalva->Enabled());
+        sbilancio = s.Sbilancio->Caption();
+        s.PressKey(VK_ESCAPE);
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(sbilancio, "Dare 10,00 e avere 12,20 non coincidono: la scrittura non può essere salvata");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+
+    // The causal grid being edited: the warning, no entry window.
+    c->btnModificaCausale->Click();
+    std::string testo;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        testo = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(testo, "Salvare la causale per la registrazione per generare la scrittura in prima nota");
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    // A causal changed in the grid is written to the register at once.
+    c->NOMEDOC().Edit();
+    c->NOMEDOC().FieldByName("ID_CAUS").SetValue(zel::db::Value());
+    c->btnSalvaCausale->Click();
+    EXPECT_EQ(Intero("SELECT COALESCE(ID_CAUS, 0) FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc)), 0);
+    EXPECT_TRUE(c->btnModificaCausale->Enabled());
+    // A register without its causal: said so, no entry window.
+    ScriptedModals().Expect([&](TForm& m) {
+        testo = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(testo.rfind("Scegliere la causale dei corrispettivi del registratore", 0), 0u) << testo;
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+// "Azzeramento fiscale": asked, sent to the register, then the figures it
+// printed typed into a new fiscal closure of this till's register.
+TEST_F(RegCassaFinestra, TheFiscalZeroingIsAskedSentAndItsFiguresRecorded) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Azzeramento->Click();
+    auto* z = dynamic_cast<zelvora::TFEcrAzzeramento*>(zelvora::IstanzaFinestra("TFEcrAzzeramento"));
+    ASSERT_NE(z, nullptr);
+    std::string domanda, rifiuto;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        domanda = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& c = dynamic_cast<zelvora::TFRegCassaChiusura&>(m);
+        EXPECT_EQ(c.ID_NOMEDOC(), idDoc);
+        EXPECT_EQ(c.CASSA_CHIUSURA_FISCALE().FieldByName("DATA").AsDateTime().Val, std::floor(zel::Now().Val));
+        // Esc while typing is refused.
+        ScriptedModals().Expect([&](TForm& a) {
+            rifiuto = dynamic_cast<zelvora::TMsgDlg&>(a).Msg->Caption();
+            dynamic_cast<zelvora::TMsgDlg&>(a).Ok->Click();
+        });
+        c.PressKey(VK_ESCAPE);
+        EXPECT_EQ(c.ModalResult(), mrNone);
+        c.Find<TDBEdit>("CORRISPETTIVI_GIORNO")->UserSetText("12,20");
+        c.Find<TDBEdit>("SCO_FIS_NUMERO")->UserSetText("1");
+        c.btnSalva->Click();
+    });
+    z->BtnOk->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(domanda, "Procedo con l'azzeramento giornaliero del registratore di cassa?");
+    EXPECT_EQ(rifiuto, "Salvare le modifiche prima di chiudere la finestra !");
+    EXPECT_TRUE(sim.AttendiFine("1F")) << sim.Ricevuto();
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM CASSA_CHIUSURA_FISCALE"), idDoc);
+    EXPECT_EQ(Testo("SELECT CAST(CORRISPETTIVI_GIORNO AS VARCHAR(20)) FROM CASSA_CHIUSURA_FISCALE"), "12.20");
+    EXPECT_EQ(Intero("SELECT SCO_FIS_NUMERO FROM CASSA_CHIUSURA_FISCALE"), 1);
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFEcrAzzeramento"), nullptr);
+}
+
+// "Operatore" opens an operator with the float and closes it with the drawer's
+// count; the coins left are proposed at the next opening.
+TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO UTENTI (ID_UT, UTENTE, PSSWD) VALUES (7, 'Rossi', 'rossi1')");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    auto Operatore = [&] {
+        f->Operatore->Click();
+        return dynamic_cast<zelvora::TFECROperatore*>(zelvora::IstanzaFinestra("TFECROperatore"));
+    };
+    auto* o = Operatore();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Caption(), "Apertura operatore");
+    EXPECT_FALSE(o->SpinEdit[0]->Enabled());
+    std::string avviso;
+    ScriptedModals().Expect([&](TForm& m) {
+        avviso = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    o->BtnOk->Click();  // nobody chosen
+    EXPECT_EQ(avviso, "Non è stato selezionato alcun operatore!");
+    o->Operatori->UserSelect(0);
+    EXPECT_TRUE(o->SpinEdit[0]->Enabled());
+    EXPECT_EQ(o->SpinEdit[7]->Text(), "0");  // no coin file yet
+    o->SpinEdit[0]->UserSetText("1");
+    o->SpinEdit[14]->UserSetText("2");
+    EXPECT_EQ(o->LabTotale->Caption(), "Fondo cassa :500,02");
+    // Not without the operator's password: nothing sent, nothing opened.
+    o->Password->UserSetText("rossi");
+    ScriptedModals().Expect([&](TForm& m) {
+        avviso = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    o->BtnOk->Click();
+    EXPECT_EQ(avviso, "Password dell'operatore errata!");
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Res/7.csv"));
+    o->Password->UserSetText("rossi1");
+    o->BtnOk->Click();
+    // The password kept in clear became its hash.
+    const std::string hash = Testo("SELECT PSSWD FROM UTENTI WHERE ID_UT = 7");
+    EXPECT_TRUE(zelvora::VerificaPasswordOperatore(hash, "rossi1"));
+    EXPECT_FALSE(zelvora::PasswordOperatoreInChiaro(hash));
+    EXPECT_TRUE(sim.AttendiFine("7O")) << sim.Ricevuto();
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 7);
+    app.ProcessMessages();
+
+    o = Operatore();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Caption(), "Chiusura operatore");
+    EXPECT_FALSE(o->Operatori->Enabled());
+    EXPECT_EQ(o->Operatore(), 7);
+    o->SpinEdit[7]->UserSetText("3");  // 3 x 2 euro
+    o->SpinEdit[9]->UserSetText("5");  // 5 x 0,50
+    EXPECT_EQ(o->LabTotale->Caption(), "Totale chiusura cassa :8,5");
+    o->Edit1->UserSetText("5");
+    EXPECT_EQ(o->LabFondo->Caption(), "Fondo cassa : 3,5");
+    o->Password->UserSetText("rossi1");
+    o->BtnOk->Click();
+    EXPECT_TRUE(sim.AttendiFine("4f")) << sim.Ricevuto();
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
+    app.ProcessMessages();
+
+    std::ifstream csv(dir / "Res/7.csv");
+    std::string riga;
+    std::vector<std::string> righe;
+    while (std::getline(csv, riga)) righe.push_back(riga);
+    ASSERT_EQ(righe.size(), 3u);
+    EXPECT_EQ(righe[0].rfind("Data;500;200;", 0), 0u);
+    EXPECT_NE(righe[2].find(";0;0;0;0;0;0;0;3;0;5;0;0;0;0;0;8,5"), std::string::npos) << righe[2];
+
+    // The next opening proposes the coins left, not the banknotes.
+    o = Operatore();
+    ASSERT_NE(o, nullptr);
+    o->Operatori->UserSelect(0);
+    EXPECT_EQ(o->SpinEdit[7]->Text(), "3");
+    EXPECT_EQ(o->SpinEdit[9]->Text(), "5");
+    EXPECT_EQ(o->SpinEdit[0]->Text(), "0");
+    o->BtnAnnulla->Click();
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
+}
+
+// The payment kinds of "Preferenze": a new kind with its account, written at
+// once; the fixed kinds and a kind in use are never deleted.
+TEST_F(RegCassaFinestra, PaymentKindsTakeTheirAccountAndUsedOnesStay) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO PDC_IT (CCO, DES) VALUES ('240200', 'Banca c/carte')");
+        t.Tr().Execute("INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti')");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Cassetto->Click();
+    auto* c = dynamic_cast<zelvora::TFCassettoRegCassa*>(zelvora::IstanzaFinestra("TFCassettoRegCassa"));
+    ASSERT_NE(c, nullptr);
+    c->BtnTipoIncassi->Click();
+    TDBGrid& g = *c->GrigliaTipiIncasso;
+    ASSERT_EQ(g.RowCount(), 1);
+    c->BtnAggiungi->Click();
+    EXPECT_EQ(c->FfrmStato(), 3);
+    ASSERT_TRUE(g.UserEditCell(1, 0, "Bancomat"));
+    ASSERT_TRUE(g.UserEditCell(1, 1, "240200"));
+    c->BtnSalva->Click();
+    EXPECT_EQ(c->FfrmStato(), 1);
+    EXPECT_EQ(g.CellText(1, 1), "240200 - Banca c/carte");
+    const std::int64_t id = Intero("SELECT ID_TIPO_INCASSO FROM TIPO_INCASSO WHERE TIPO_INCASSO = 'Bancomat'");
+    ASSERT_GT(id, 3);
+    EXPECT_EQ(Testo("SELECT CCO FROM TIPO_INCASSO WHERE ID_TIPO_INCASSO = " + std::to_string(id)), "240200");
+
+    // A new row left without a name is dropped.
+    c->BtnAggiungi->Click();
+    c->BtnSalva->Click();
+    EXPECT_EQ(g.RowCount(), 2);
+
+    std::vector<std::string> testi;
+    auto Avviso = [&] {
+        ScriptedModals().Expect([&](TForm& m) {
+            testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
+            dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+        });
+    };
+    g.SetRow(0);
+    Avviso();
+    c->BtnCancella->Click();
+    // In use by a receipt: asked, then refused.
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO DOCMAST_INCASSO (ID_DOCMAST_INCASSO, ID_DOC, ID_TIPO_INCASSO, CIFRA) VALUES (1, 1, " +
+                       std::to_string(id) + ", 5)");
+        t.Commit();
+    }
+    g.SetRow(1);
+    ScriptedModals().Expect([&](TForm& m) {
+        testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
+        dynamic_cast<zelvora::TMsgDlg&>(m).No->Click();  // "OK"
+    });
+    Avviso();
+    c->BtnCancella->Click();
+    EXPECT_EQ(testi, (std::vector<std::string>{"Impossibile cancellare le prime tre forme di incasso!",
+                                               "Cancellare Tipo incasso:\r\nBancomat",
+                                               "Impossibile cancellare il tipo incasso:\r\nBancomat\r\nperchè già usato"}));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM TIPO_INCASSO"), 2);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+// A day linked to an entry that no longer exists: shown in red, offered again,
+// and its posting takes over the same link row.
+TEST_F(RegCassaFinestra, ADayLinkedToAMissingEntryIsRedAndPostsIntoItsLink) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    Causale();
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Vendita(*f);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CHIUSURE_CASSA (ID_CHIUSURE_CASSA, ID_NOMEDOC, DATDOC, ID_PN) VALUES (77, " +
+                       std::to_string(idDoc) + ", CURRENT_DATE, 999999)");
+        t.Commit();
+    }
+    auto* c = Chiusure(*f);
+    ASSERT_NE(c, nullptr);
+    const int stato = Colonna(*c->GrigliaElenco, "STATO"), info = Colonna(*c->GrigliaElenco, "INFO");
+    EXPECT_EQ(c->GrigliaElenco->CellStyle(0, info).TextColor, clRed);
+    EXPECT_EQ(c->GrigliaElenco->CellText(0, stato), "Genera scrittura");
+    EXPECT_EQ(c->GrigliaElenco->CellStyle(0, Colonna(*c->GrigliaElenco, "PN_ID_PN")).TextColor, clGrayText);
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFRegCassaScrittura&>(m).btnSalva->Click(); });
+    c->GrigliaElenco->UserCellClick(0, stato);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CHIUSURE_CASSA"), 1);
+    EXPECT_EQ(Intero("SELECT ID_PN FROM CHIUSURE_CASSA WHERE ID_CHIUSURE_CASSA = 77"), Intero("SELECT ID_PN FROM PN"));
+    EXPECT_NE(c->GrigliaElenco->CellStyle(0, info).TextColor, clRed);
+}
+
+// "Premi clienti": a new campaign makes every customer eligible again, then
+// takes its name and prize, and is switched on.
+TEST_F(RegCassaFinestra, ANewPrizeCampaignResetsTheCustomersAndIsSwitchedOn) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, CCON, SCONTO, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2, "
+                       "PREMIO_RICEVUTO, ID_DOC_PREMIO) VALUES (8, 'Bianchi', '3000000008', '', 1, 0, 1, 0, 1, 5)");
+        t.Tr().Execute("UPDATE PREMI_CLIENTI SET CAMPAGNA = 'Inverno', ATTIVA = 1 WHERE ID_PREMI_CLIENTI = 1");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Cassetto->Click();
+    auto* c = dynamic_cast<zelvora::TFCassettoRegCassa*>(zelvora::IstanzaFinestra("TFCassettoRegCassa"));
+    ASSERT_NE(c, nullptr);
+    c->BtnPremiClienti->Click();
+    EXPECT_EQ(c->CAMPAGNA->Text(), "Inverno");
+    EXPECT_EQ(c->LabStato->Caption(), "Campagna attiva");
+    EXPECT_EQ(c->BtnAttiva->Caption(), "Disattiva campagna");
+    c->BtnNuovaCampagna->Click();
+    EXPECT_EQ(c->BtnNuovaCampagna->Caption(), "Salva campagna");
+    EXPECT_EQ(Intero("SELECT PREMIO_RICEVUTO + ID_DOC_PREMIO FROM CCC WHERE ID_CLI = 8"), 0);
+    EXPECT_EQ(Intero("SELECT ATTIVA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), 0);
+    EXPECT_EQ(c->CAMPAGNA->Text(), "");
+    c->CAMPAGNA->UserSetText("Estate");
+    c->Premio->UserSetText("VINO0001");
+    c->DAL->UserSetText("01/06/2026");
+    c->BtnNuovaCampagna->Click();
+    EXPECT_EQ(c->BtnNuovaCampagna->Caption(), "Nuova campagna");
+    EXPECT_EQ(c->PremioDes->Caption(), "Vino");
+    EXPECT_EQ(Testo("SELECT CAMPAGNA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), "Estate");
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), 501);
+    EXPECT_EQ(Testo("SELECT CAST(DAL AS VARCHAR(10)) FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), "2026-06-01");
+    c->BtnAttiva->Click();
+    EXPECT_EQ(Intero("SELECT ATTIVA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), 1);
+    EXPECT_EQ(c->LabStato->Caption(), "Campagna attiva");
+    EXPECT_EQ(Testo("SELECT CAMPAGNA FROM PREMI_CLIENTI WHERE ID_PREMI_CLIENTI = 1"), "Estate");
+}
+
+// The price list chosen in "Preferenze" is the open receipt's, with a warning;
+// closing with the receipt's own list says nothing.
+TEST_F(RegCassaFinestra, AnotherPriceListFromPreferenzeIsTheOpenReceiptsOnly) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, PREDEFINITO) VALUES (2, 'Saldi', 0, 1)");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    const int listino = f->Documento().Testa().ID_LISTINO();
+    auto Preferenze = [&] {
+        f->Cassetto->Click();
+        return dynamic_cast<zelvora::TFCassettoRegCassa*>(zelvora::IstanzaFinestra("TFCassettoRegCassa"));
+    };
+    auto* c = Preferenze();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Listino->Text(), "Listino base<--");
+    c->Close();  // unchanged: no warning
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Shown().size(), 0u);
+    c = Preferenze();
+    ASSERT_NE(c, nullptr);
+    c->Listino->UserSelect(1);
+    std::string avviso;
+    ScriptedModals().Expect([&](TForm& m) {
+        avviso = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    c->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(avviso, "Cambio listino per questo scontrino");
+    EXPECT_EQ(f->Documento().Testa().ID_LISTINO(), 2);
+    EXPECT_NE(listino, 2);
 }
 
 }  // namespace

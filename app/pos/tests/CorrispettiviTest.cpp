@@ -1,0 +1,180 @@
+// A register's day posted to the journal on a copy of the template company:
+// the VAT breakdown, the lines by payment account, and the save with its link,
+// all or nothing and never twice.
+#include <gtest/gtest.h>
+
+#include "app/journal/U_NumerazionePN.h"
+#include "app/pos/U_Corrispettivi.h"
+#include "app/records/testing/Fixture.h"
+#include "platform/core/DateTime.h"
+
+namespace zelvora {
+namespace {
+
+using test::C;
+
+class CorrispettiviTest : public test::RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        cassa = static_cast<int>(Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11"));
+        Esegui({
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (90, 'Esente', 0, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "INSERT INTO PDC_IT (CCO, DES) VALUES ('240100', 'Cassa')",
+            "INSERT INTO PDC_IT (CCO, DES) VALUES ('240200', 'Banca c/carte')",
+            "INSERT INTO CAUS (ID_CAUS, DESCON, REIVA, ID_TC) VALUES (90, 'Corrispettivi cassa', 3, 5)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (901, 90, '240100', 'D')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (902, 90, '900101', 'A')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (903, 90, '250101', 'A')",
+            "UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO, CCO) VALUES (1, 'Contanti', NULL) MATCHING (ID_TIPO_INCASSO)",
+            "UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO, CCO) VALUES (2, 'Carta', '240200') MATCHING (ID_TIPO_INCASSO)",
+            "UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO, CCO) VALUES (3, 'Assegni', '240100') MATCHING (ID_TIPO_INCASSO)",
+            "UPDATE NOMEDOC SET ID_CAUS = 90 WHERE ID_NOMEDOC = " + std::to_string(cassa),
+        });
+    }
+    // A receipt of the register on 10/03/2026 with one line per (VAT, gross) and its payments (kind, amount).
+    void Scontrino(std::vector<std::pair<int, const char*>> righe, std::vector<std::pair<int, const char*>> incassi,
+                   const char* giorno = "2026-03-10") {
+        const int id = ++ultimo;
+        std::vector<std::string> sql{"INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, DATDOC, NUMDOC, ID_CLI) VALUES (" +
+                                     std::to_string(id) + ", 11, " + std::to_string(cassa) + ", '" + giorno + "', " +
+                                     std::to_string(id) + ", -2)"};
+        for (auto [iva, importo] : righe)
+            sql.push_back("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_IVA, IMPORTO) VALUES (" + std::to_string(id * 10 + int(sql.size())) +
+                          ", " + std::to_string(id) + ", " + std::to_string(iva) + ", " + importo + ")");
+        for (auto [tipo, cifra] : incassi)
+            sql.push_back("INSERT INTO DOCMAST_INCASSO (ID_DOCMAST_INCASSO, ID_DOC, ID_TIPO_INCASSO, CIFRA) VALUES (" +
+                          std::to_string(id * 10 + int(sql.size())) + ", " + std::to_string(id) + ", " + std::to_string(tipo) +
+                          ", " + cifra + ")");
+        Esegui(sql);
+    }
+    TChiusuraCassa Giorno() {
+        std::vector<TChiusuraCassa> v;
+        Lettura(dati, [&](zel::db::Transaction& tr) { v = ElencoChiusure(tr); });
+        for (const auto& c : v)
+            if (c.ID_NOMEDOC == cassa && c.DATDOC == zel::EncodeDate(2026, 3, 10)) return c;
+        ADD_FAILURE() << "day not listed";
+        return {};
+    }
+    std::vector<TIvaCorrispettivi> Iva(const TChiusuraCassa& c) {
+        std::vector<TIvaCorrispettivi> v;
+        Lettura(dati, [&](zel::db::Transaction& tr) { v = CaricaIva(tr, c.DATDOC, c.ID_NOMEDOC); });
+        return v;
+    }
+    // The account lines as "side account amount".
+    static std::vector<std::string> Righe(const TScritturaCorrispettivi& s) {
+        std::vector<std::string> v;
+        for (const auto& r : s.PNCONT) v.push_back(r.DARAV + " " + r.CCO + " " + r.CIFRA.ToString());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    int cassa = 0, ultimo = 900000;
+};
+
+TEST_F(CorrispettiviTest, TheVatBreakdownSplitsEachRateExactly) {
+    Scontrino({{22, "12.20"}}, {});
+    Scontrino({{22, "10.00"}, {90, "5.00"}}, {});
+    Scontrino({{22, "1.00"}}, {}, "2026-03-11");  // another day
+    const auto v = Iva(Giorno());
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].ID_IVA, 90);  // rate order
+    EXPECT_EQ(v[0].IMPOSTA, C("0"));
+    EXPECT_EQ(v[0].IMPONIBILE, C("5"));
+    EXPECT_EQ(v[1].IMPORTO, C("22.20"));
+    EXPECT_EQ(v[1].IMPOSTA, C("4"));
+    EXPECT_EQ(v[1].IMPONIBILE, C("18.20"));
+
+    // Alone, 10,00 at 22 % holds 1,80 (1,8033) and 8,20.
+    Esegui({"DELETE FROM DOCDET WHERE IMPORTO <> 10", "DELETE FROM DOCDET WHERE ID_IVA <> 22"});
+    const auto d = Iva(Giorno());
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].IMPOSTA, C("1.80"));
+    EXPECT_EQ(d[0].IMPONIBILE, C("8.20"));
+}
+
+TEST_F(CorrispettiviTest, TakingsGoToTheAccountsOfTheirPaymentKinds) {
+    // Cash has no account, kind 7 no longer exists, cheques use the first account
+    // itself: all three make one line on it; the card goes to its own account.
+    Scontrino({{22, "12.20"}}, {{1, "5.00"}, {2, "7.20"}});
+    Scontrino({{22, "24.40"}}, {{7, "4.40"}, {3, "20.00"}});
+    const TChiusuraCassa c = Giorno();
+    const TScritturaCorrispettivi s = GeneraScrittura(amb, c, Iva(c));
+    EXPECT_EQ(s.CAUSALE, "Corrispettivi cassa");
+    EXPECT_EQ(s.RIVA, 3);
+    EXPECT_EQ(s.DATREG, zel::EncodeDate(2026, 3, 10));
+    EXPECT_EQ(Righe(s), (std::vector<std::string>{"A 250101 6.6", "A 900101 30", "D 240100 29.4", "D 240200 7.2"}));
+    EXPECT_TRUE(s.Pareggia());
+    EXPECT_EQ(s.PNCONT[0].DES, "Cassa");
+}
+
+TEST_F(CorrispettiviTest, ADayWithoutPaymentsPutsTheGrossOnTheFirstAccount) {
+    Scontrino({{22, "10.00"}}, {});
+    const TChiusuraCassa c = Giorno();
+    EXPECT_EQ(Righe(GeneraScrittura(amb, c, Iva(c))),
+              (std::vector<std::string>{"A 250101 1.8", "A 900101 8.2", "D 240100 10"}));
+}
+
+TEST_F(CorrispettiviTest, SavingWritesEntryAndLinkOnceAndShowsTheDayPosted) {
+    Scontrino({{22, "12.20"}}, {{1, "12.20"}});
+    TChiusuraCassa c = Giorno();
+    EXPECT_EQ(c.STATO, 0);
+    TScritturaCorrispettivi s = GeneraScrittura(amb, c, Iva(c));
+    s.CAUSALE = "Incasso del 10 marzo";
+    SalvaScrittura(dati, s, c);
+    EXPECT_EQ(c.STATO, 1);
+    EXPECT_EQ(c.INFO, "Fatto");
+    ASSERT_GT(c.ID_PN, 0);
+    const std::string pn = std::to_string(c.ID_PN);
+    EXPECT_EQ(Testo("SELECT CAUSALE FROM PN WHERE ID_PN = " + pn), "Incasso del 10 marzo");
+    EXPECT_EQ(Intero("SELECT NREG FROM PN WHERE ID_PN = " + pn), c.NREG);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PNCONT WHERE ID_PN = " + pn), 3);
+    EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV WHERE ID_PN = " + pn), C("2.20"));
+    EXPECT_EQ(Intero("SELECT ID_PN FROM CHIUSURE_CASSA WHERE ID_CHIUSURE_CASSA = " + std::to_string(c.ID_CHIUSURE_CASSA)),
+              c.ID_PN);
+    EXPECT_EQ(Giorno().STATO, 1);
+
+    // The same day again, from a list read before the save: refused, nothing more written.
+    TChiusuraCassa vecchia = c;
+    vecchia.STATO = 0;
+    vecchia.ID_CHIUSURE_CASSA = 0;
+    TScritturaCorrispettivi ancora = GeneraScrittura(amb, vecchia, Iva(vecchia));
+    EXPECT_THROW(
+        try { SalvaScrittura(dati, ancora, vecchia); } catch (const EScritturaPN& e) {
+            EXPECT_STREQ(e.what(), "I corrispettivi di questo giorno sono già stati registrati in prima nota");
+            throw;
+        },
+        EScritturaPN);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CHIUSURE_CASSA"), 1);
+    EXPECT_EQ(vecchia.STATO, 0);
+}
+
+TEST_F(CorrispettiviTest, ARefusedOrFailedSaveWritesNothing) {
+    // Paid less than rung up: debit and credit differ.
+    Scontrino({{22, "12.20"}}, {{1, "10.00"}});
+    TChiusuraCassa c = Giorno();
+    TScritturaCorrispettivi s = GeneraScrittura(amb, c, Iva(c));
+    EXPECT_FALSE(s.Pareggia());
+    EXPECT_EQ(s.TotDARE(), C("10"));
+    EXPECT_EQ(s.TotAVERE(), C("12.20"));
+    EXPECT_THROW(SalvaScrittura(dati, s, c), EScritturaPN);
+
+    // Balanced, but the link row is refused by the database: the entry goes too.
+    Esegui({"UPDATE DOCMAST_INCASSO SET CIFRA = 12.20"});
+    Esegui({"CREATE EXCEPTION E_NO_LINK 'no link'"});
+    Esegui({"CREATE TRIGGER T_NO_LINK FOR CHIUSURE_CASSA BEFORE INSERT AS BEGIN EXCEPTION E_NO_LINK; END"});
+    s = GeneraScrittura(amb, c, Iva(c));
+    EXPECT_THROW(SalvaScrittura(dati, s, c), std::exception);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CHIUSURE_CASSA"), 0);
+    EXPECT_EQ(c.STATO, 0);
+
+    // Once the link can be written the day posts.
+    Esegui({"DROP TRIGGER T_NO_LINK"});
+    SalvaScrittura(dati, s, c);
+    EXPECT_EQ(c.STATO, 1);
+}
+
+}  // namespace
+}  // namespace zelvora
