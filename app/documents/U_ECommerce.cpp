@@ -1,6 +1,7 @@
 #include "app/documents/U_ECommerce.h"
 
 #include <ctime>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/core/U_GlobaliAzienda.h"
@@ -104,6 +105,8 @@ int UltimoNegozio(zel::db::Transaction& tr) {
 
 void ScriviSezioneNegozio(const std::string& file, int id, const std::string& nome, const std::string& url,
                           bool autoSync) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
     zel::ini::TIniFile ini(file);
     ini.WriteBool(Sezione(id), "Enabled", autoSync);
     if (autoSync) {
