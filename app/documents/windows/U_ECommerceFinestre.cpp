@@ -218,8 +218,13 @@ std::string TFECAgg::DomandaCancella() { return "Cancellare il negozio: " + zel:
 
 void TFECAgg::CancellaRecord(int k) {
     // A failed stop leaves the shop in place: its sync would go on without its row.
-    if (!amb_.Servizio) throw std::runtime_error("Servizio utente non raggiungibile");
-    ServizioFermaShop(*amb_.Servizio, amb_.NumeroAzienda ? amb_.NumeroAzienda() : 0, k);
+    try {
+        if (!amb_.Servizio) throw std::runtime_error("Servizio utente non raggiungibile");
+        ServizioFermaShop(*amb_.Servizio, amb_.NumeroAzienda ? amb_.NumeroAzienda() : 0, k);
+    } catch (const std::exception& e) {
+        Avviso(amb_, e.what());
+        return;
+    }
     UnitaDiLavoro(Ambiente().Connessione(), [k](zel::db::Transaction& tr) { CancellaNegozio(tr, k); });
     if (amb_.FilePrestashopIni) CancellaSezioneNegozio(amb_.FilePrestashopIni(), k);
 }

@@ -22,6 +22,7 @@
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "eshop/testing/FakeShopApi.h"
+#include "platform/core/DateTime.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -52,7 +53,15 @@ struct Servizio : prova::ServizioFinto {
 class Utente : public IModalRunner {
 public:
     std::vector<std::string> testi;
+    // The order window as it was shown: caption and date.
+    std::string ordine, data;
     void RunModal(TForm& form) override {
+        if (auto* o = dynamic_cast<TImportaOrdineEC*>(&form)) {
+            ordine = o->Caption();
+            data = o->DATA->Text();
+            o->BtnOk->Click();
+            return;
+        }
         if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
             testi.push_back(d->Msg->Caption());
             d->Ok->Click();
@@ -255,6 +264,11 @@ TEST_F(ECommerceNelProgramma, TheOrdersListShowsAnOrderTheWorkerAnnouncesWithout
         ASSERT_TRUE(Attendi([f] { return f->Ordini().RecordCount() == 1; })) << "listed without asking";
         EXPECT_EQ(f->Ordini().FieldByName("SHOPNAME").AsString(), "Bottega");
         EXPECT_EQ(f->Ordini().FieldByName("FATT_DENOM").AsString(), "Mario Rossi");
+        // "N° documento" opens the order; stored at 0 ms it is 1970-01-01 00:00 UTC in local time.
+        f->Griglia->UserCellClick(0, 0);
+        EXPECT_EQ(utente->ordine, "Importa ordine n°WC-77");
+        EXPECT_EQ(utente->data, zel::DateTimeToStr(DataOrdineLocale(0)));
+        EXPECT_NE(utente->data.find("1970"), std::string::npos) << utente->data;
         f->Close();
     }));
     for (const std::string& t : Tutti()) EXPECT_EQ(t.find("non registrata"), std::string::npos) << t;
