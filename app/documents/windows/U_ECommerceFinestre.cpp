@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/core/U_GlobaliAzienda.h"
+#include "app/core/U_ZelRisorseGrafiche.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -111,21 +112,15 @@ TFECAgg::TFECAgg(TComponent* AOwner, const TAmbienteECommerce& amb) : TSchedaBas
     Lettura(Ambiente().Connessione(), [&](zel::db::Transaction& tr) { listini_ = ElencoListini(tr); });
     for (const auto& [id, nome] : listini_) LISTINO->Items().Add(nome);
     Prepara("ECOMMERCE", "ID_ECOMMERCE", false, false);
-    NAV->cassetto->SetVisible(false);
+    for (ZelBitBtn* b : {NAV->cassetto, NAV->Stampa, NAV->cerca}) b->SetVisible(false);
     NAV->Salva->OnClick = [this](TObject*) { Salva(); };
-    try {
-        if (!amb_.ResDir.empty()) BtnSincronizza->SetAnimGlyph(TBitmap::LoadFromFile(amb_.ResDir + "DocOrdiniEC.zel"));
-    } catch (const std::exception&) {
-        // keeps its caption without a face
-    }
+    if (NAV->Bmp) BtnSincronizza->SetAnimGlyph(NAV->Bmp->DocOrdiniEC());
     BtnSincronizza->Disegna();
 }
 
 TFECAgg::~TFECAgg() = default;
 
 void TFECAgg::FormShow() {
-    SetWidth(510);
-    SetHeight(216);
     Pagine->SetActivePageIndex(0);
     TIPOChange();
 }

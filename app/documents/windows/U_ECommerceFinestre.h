@@ -39,7 +39,6 @@ struct TAmbienteECommerce {
     // The background worker's e-commerce entry point; null while no worker is connected.
     std::function<const ZWH::Zel2Commerce::TIZel2CommerceEntrypoint*()> Commercio;
     std::function<void(const std::string&)> ApriUrl;
-    std::string ResDir;  // the program's pictures ("Res/")
 };
 void ImpostaAmbienteECommerce(TAmbienteECommerce amb);
 // Registers TFECAgg, TFECOrdini and TImportaOrdineEC with the window registry.

@@ -745,7 +745,6 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return w.IsEmpty() ? nullptr : &w.GetCommerce();
             };
             ecom.ApriUrl = [](const std::string& u) { ApriUrl(u); };
-            ecom.ResDir = main->VarGlob()->ResDir();
             ImpostaAmbienteECommerce(std::move(ecom));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
