@@ -292,6 +292,8 @@ TFECOrdini::TFECOrdini(TComponent* AOwner, const TAmbienteECommerce& amb)
         if (std::string_view(c.campo) == "TOT_LORDO") col.DisplayFormat = "#,##0.00";
     }
     for (const char* c : kNascosti) Griglia->AddColumn(c, c, 80).Visible = false;
+    if (const std::string f = amb_.FileGriglie ? amb_.FileGriglie() : std::string(); !f.empty())
+        ApriGriglia(*Griglia, "FECOrdini", f);
     Griglia->ColumnsChanged();
     Griglia->OnCellClick = [this](TColumn& c) {
         if (c.FieldName == "ID_DOCMAST") ApriOrdine();

@@ -39,6 +39,7 @@ struct TAmbienteECommerce {
     // The background worker's e-commerce entry point; null while no worker is connected.
     std::function<const ZWH::Zel2Commerce::TIZel2CommerceEntrypoint*()> Commercio;
     std::function<void(const std::string&)> ApriUrl;
+    std::function<std::string()> FileGriglie;  // where grid layouts are kept (empty: none)
 };
 void ImpostaAmbienteECommerce(TAmbienteECommerce amb);
 // Registers TFECAgg, TFECOrdini and TImportaOrdineEC with the window registry.

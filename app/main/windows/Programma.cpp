@@ -745,6 +745,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return w.IsEmpty() ? nullptr : &w.GetCommerce();
             };
             ecom.ApriUrl = [](const std::string& u) { ApriUrl(u); };
+            ecom.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
             ImpostaAmbienteECommerce(std::move(ecom));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
