@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -124,6 +126,11 @@ protected:
     std::shared_ptr<Servizio> servizio = std::make_shared<Servizio>();
     std::shared_ptr<Utente> utente = std::make_shared<Utente>();
     std::vector<std::string> messaggi;
+    fs::path registro = dir.Path() / "fakezwh.txt";
+    std::string Registrato() const {
+        std::ifstream in(registro);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 };
 
 std::string Parametro(const Servizio::Chiamata& r, const std::string& nome) {
@@ -235,7 +242,8 @@ TEST_F(ECommerceNelProgramma, AShopIsKeptWithItsKeyEncipheredAndTheSyncProgramRe
 }
 
 TEST_F(ECommerceNelProgramma, TheOrdersListShowsAnOrderTheWorkerAnnouncesWithoutBeingAsked) {
-    // The stand-in background worker, installed where the program looks for it.
+    // The stand-in background worker, installed where the program looks for it; it
+    // writes what it is asked into a file of the program folder.
     fs::copy_file(ZEL_FAKE_ZWH_BIN, dir.Path() / "ZWH.bin");
     {
         zel::db::Connection c(prova::ParametriDb(db));
@@ -270,6 +278,18 @@ TEST_F(ECommerceNelProgramma, TheOrdersListShowsAnOrderTheWorkerAnnouncesWithout
         EXPECT_EQ(utente->data, zel::DateTimeToStr(DataOrdineLocale(0)));
         EXPECT_NE(utente->data.find("1970"), std::string::npos) << utente->data;
         f->Close();
+        // A WooCommerce shop's sync is the worker's own window for that shop.
+        main.ApriFinestraNew("FECAgg");
+        auto* negozi = dynamic_cast<TFECAgg*>(IstanzaFinestra("TFECAgg"));
+        ASSERT_NE(negozi, nullptr);
+        ASSERT_EQ(negozi->Negozio().ID_ECOMMERCE, 3);
+        ASSERT_TRUE(negozi->BtnSincronizza->Enabled());
+        negozi->BtnSincronizza->Click();
+        ASSERT_TRUE(Attendi([&] { return Registrato().find("TIZwhCommerceServiceShowUIParams { IdNegozio = 3 }") !=
+                                         std::string::npos; }))
+            << Registrato();
+        EXPECT_TRUE(servizio->richieste.empty()) << "nothing asked of the user service";
+        negozi->Close();
     }));
     for (const std::string& t : Tutti()) EXPECT_EQ(t.find("non registrata"), std::string::npos) << t;
 }
