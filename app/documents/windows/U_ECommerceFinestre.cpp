@@ -114,6 +114,13 @@ TFECAgg::TFECAgg(TComponent* AOwner, const TAmbienteECommerce& amb) : TSchedaBas
     Prepara("ECOMMERCE", "ID_ECOMMERCE", false, false);
     for (ZelBitBtn* b : {NAV->cassetto, NAV->Stampa, NAV->cerca}) b->SetVisible(false);
     NAV->Salva->OnClick = [this](TObject*) { Salva(); };
+    // A shop the delete had to keep stays on screen.
+    NAV->cancella->OnClick = [this](TObject*) {
+        const int k = Chiave();
+        tenuto_ = false;
+        Cancellazione();
+        if (tenuto_) VaiA(k);
+    };
     if (NAV->Bmp) BtnSincronizza->SetAnimGlyph(NAV->Bmp->DocOrdiniEC());
     BtnSincronizza->Disegna();
 }
@@ -218,6 +225,7 @@ void TFECAgg::CancellaRecord(int k) {
         ServizioFermaShop(*amb_.Servizio, amb_.NumeroAzienda ? amb_.NumeroAzienda() : 0, k);
     } catch (const std::exception& e) {
         Avviso(amb_, e.what());
+        tenuto_ = true;
         return;
     }
     UnitaDiLavoro(Ambiente().Connessione(), [k](zel::db::Transaction& tr) { CancellaNegozio(tr, k); });

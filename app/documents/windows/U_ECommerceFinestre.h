@@ -84,7 +84,8 @@ private:
     TAmbienteECommerce amb_;
     TNegozioEC n_;
     std::vector<std::pair<int, std::string>> listini_;
-    int salvato_ = 0;  // the key of the shop just saved
+    int salvato_ = 0;      // the key of the shop just saved
+    bool tenuto_ = false;  // the delete kept the shop (its sync could not be stopped)
 };
 
 class TFECOrdini : public TShapedForm {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,8 +46,10 @@ struct Servizio : prova::ServizioFinto {
         std::vector<std::pair<std::string, std::string>> parametri;
     };
     std::vector<Chiamata> richieste;
+    bool irraggiungibile = false;
     void Richiesta(const std::string& m, const std::string& r,
                    const std::vector<std::pair<std::string, std::string>>& p) override {
+        if (irraggiungibile) throw std::runtime_error("Servizio utente non raggiungibile");
         richieste.push_back({m, r, p});
     }
 };
@@ -191,6 +194,12 @@ TEST_F(ECommerceNelProgramma, AShopIsKeptWithItsKeyEncipheredAndTheSyncProgramRe
         f->NAV->Edit->Click();
         f->AUTOSYNC->SetChecked(false);
         f->NAV->Salva->Click();
+        EXPECT_EQ(f->Negozio().ID_ECOMMERCE, senzaTipo);
+        // A shop whose sync the service cannot stop stays; the user is told why.
+        servizio->irraggiungibile = true;
+        f->NAV->cancella->Click();
+        servizio->irraggiungibile = false;
+        EXPECT_TRUE(Detto("Servizio utente non raggiungibile"));
         EXPECT_EQ(f->Negozio().ID_ECOMMERCE, senzaTipo);
         // The second one goes, after asking, with its section and a stop asked of the service.
         f->NAV->cancella->Click();
