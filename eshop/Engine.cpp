@@ -15,7 +15,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/core/U_GlobaliAzienda.h"
 #include "platform/core/Format.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Environment.h"
 #include "eshop/PrestaEntities.h"
 #include "platform/db/Statement.h"
 
@@ -145,6 +148,19 @@ void TZel2Prestashop::LogWarning(const std::string& text, const std::string& det
     _shopConn.LogWarning(zel::Format("zel%s: %s", {_logPhase, text}), detail);
 }
 
+namespace {
+// The pass phrase of the company's enciphered values, as the main program reads
+// it from the settings beside it; the suite's default when they say nothing.
+std::string CompanyPassPhrase() {
+    try {
+        return zelvora::TChiaviCifratura::Leggi(zel::ini::TIniFile((zel::os::WorkFolder() / "Zelvora.ini").string()))
+            .Azienda;
+    } catch (const std::exception&) {
+        return zelvora::TChiaviCifratura{}.Azienda;
+    }
+}
+}  // namespace
+
 void TZel2Prestashop::Reload() {
     if (_shopId < 1) throw EPrestaException("ID negozio non valido.");
     DbOpen();
@@ -152,7 +168,11 @@ void TZel2Prestashop::Reload() {
     q.Set("id_ecommerce", zel::db::Value(_shopId));
     if (!q.Next()) throw EPrestaException("Il negozio è stato rimosso in Zelvora.");
     std::string url = q.IsNull("SHOPURL") ? std::string() : Trim(q.GetString("SHOPURL"));
-    const std::string key = q.IsNull("SHOPPANELURL") ? std::string() : Trim(q.GetString("SHOPPANELURL"));
+    // The settings window stores the key enciphered; one stored in clear by an
+    // older version is still read.
+    const std::string key = q.IsNull("SHOPPANELURL")
+                                ? std::string()
+                                : Trim(zelvora::ChiaveNegozioInChiaro(Trim(q.GetString("SHOPPANELURL")), CompanyPassPhrase()));
     if (url.empty()) throw EPrestaException("L'URL del negozio non può essere vuoto.");
     // A URL stored without scheme is reached over HTTPS.
     if (Lower(url).rfind("http://", 0) != 0 && Lower(url).rfind("https://", 0) != 0) url = "https://" + url;

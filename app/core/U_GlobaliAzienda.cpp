@@ -29,4 +29,14 @@ std::string DecifraTesto(std::string_view cifrato, std::string_view frase) {
     return ZelXDK::Crypto::TRZel4Crypto(std::string(frase)).Decrypt(cifrato);
 }
 
+std::string CifraChiaveNegozio(std::string_view chiave, std::string_view frase) {
+    if (chiave.empty()) return {};
+    return std::string(PrefissoPec) + CifraTesto(chiave, frase);
+}
+
+std::string ChiaveNegozioInChiaro(std::string_view memorizzata, std::string_view frase) {
+    if (memorizzata.substr(0, PrefissoPec.size()) != PrefissoPec) return std::string(memorizzata);
+    return DecifraTesto(memorizzata.substr(PrefissoPec.size()), frase);
+}
+
 }  // namespace zelvora

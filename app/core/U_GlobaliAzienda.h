@@ -43,4 +43,11 @@ std::string DecifraTesto(std::string_view cifrato, std::string_view frase);
 // the certified-mail pass phrase.
 inline constexpr std::string_view PrefissoPec = "2$";
 
+// An online shop's web-service key (ECOMMERCE.SHOPPANELURL): "2$" followed by
+// the key enciphered under the company pass phrase. A key stored by older
+// versions has no prefix and is read as it stands (a shop's key never holds
+// "$"); it is enciphered at its next save. "" stays "".
+std::string CifraChiaveNegozio(std::string_view chiave, std::string_view frase);
+std::string ChiaveNegozioInChiaro(std::string_view memorizzata, std::string_view frase);
+
 }  // namespace zelvora

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "app/core/U_GlobaliAzienda.h"
 #include "eshop/Engine.h"
 #include "eshop/testing/FakeShopApi.h"
 #include "platform/db/Statement.h"
@@ -440,4 +441,41 @@ TEST_F(EngineTest, ProductsStockAndPictures) {
     // Pictures: the .jpg comes before the .png.
     EXPECT_EQ(api.pictures, std::vector<std::string>{std::to_string(p7) + "/0:zelup.jpeg"});
     EXPECT_EQ(host.Completions(), 1);
+}
+
+// The settings window stores the key enciphered under the company pass phrase of
+// Zelvora.ini; a key an older version stored in clear still reaches the shop.
+TEST_F(EngineTest, TheShopKeyIsReadEncipheredOrInClear) {
+    zel::testing::TempDir work;
+    {
+        std::ofstream ini(work.Path() / "Zelvora.ini");
+        ini << "[Cifratura]\nAzienda=frase-di-prova\n";
+    }
+    const char* before = std::getenv("ZELVORA_DIR");
+    const std::string saved = before ? before : "";
+    setenv("ZELVORA_DIR", work.Path().c_str(), 1);
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool reaches;
+    };
+    const std::vector<Case> cases{
+        {"enciphered", zelvora::CifraChiaveNegozio(api.key, "frase-di-prova"), true},
+        {"clear", api.key, true},
+        {"another phrase", zelvora::CifraChiaveNegozio(api.key, zelvora::TChiaviCifratura{}.Azienda), false},
+    };
+    for (const Case& c : cases) {
+        zel::db::Transaction tr(Db());
+        tr.Execute("UPDATE ECOMMERCE SET SHOPPANELURL = :k WHERE ID_ECOMMERCE = 1", {{"k", c.stored}});
+        tr.Commit();
+        bool reached = true;
+        try {
+            Engine()->Initialize();
+        } catch (const std::exception&) {
+            reached = false;
+        }
+        EXPECT_EQ(reached, c.reaches) << c.name;
+    }
+    if (before) setenv("ZELVORA_DIR", saved.c_str(), 1);
+    else unsetenv("ZELVORA_DIR");
 }

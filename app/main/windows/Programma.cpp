@@ -38,6 +38,7 @@
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/U_ImportaOrdiniECom.h"
+#include "app/documents/windows/U_ECommerceFinestre.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/journal/U_ScadenzeAnni.h"
@@ -321,6 +322,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestraAggiornamenti();
         RegistraFinestreManutenzione();
         RegistraFinestreDocumenti();
+        RegistraFinestreECommerce();
         RegistraFinestreCassa();
         TAvvio avvio;
         avvio.Main = dati.Ambiente();
@@ -729,6 +731,26 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             invia.Servizio = servizio;
             ImpostaAmbienteInviaRicevi(std::move(invia));
+            // The online shops and their collected orders, on the main connection.
+            TAmbienteECommerce ecom;
+            ecom.Record = AmbienteDocumenti().Documento.Rec;
+            ecom.FilePrestashopIni = [main] { return main->VarGlob()->EcomDir() + "Prestashop.ini"; };
+            ecom.NumeroAzienda = [main] { return main->VarGlob()->NumeroAzienda(); };
+            ecom.CartellaDati = [main] { return main->VarGlob()->CartellaDati(); };
+            ecom.TipoLan = [main] { return main->VarGlob()->TipoLan(); };
+            ecom.UpdateFromClient = [] {
+                return zel::ini::TIniFile(CartellaProgramma() + "Zelvora.ini")
+                    .ReadBool("General", "PrestashopUpdateFromClient", false);
+            };
+            ecom.Frase = [main] { return main->VarGlob()->Chiavi().Azienda; };
+            ecom.Servizio = servizio;
+            ecom.Commercio = []() -> const ZWH::Zel2Commerce::TIZel2CommerceEntrypoint* {
+                const ZWH::Hosting::TRZwhConnection& w = ZWH::Hosting::TRZwhConnection::Program();
+                return w.IsEmpty() ? nullptr : &w.GetCommerce();
+            };
+            ecom.ApriUrl = [](const std::string& u) { ApriUrl(u); };
+            ecom.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
+            ImpostaAmbienteECommerce(std::move(ecom));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
             auto mostra = main->OnShow;

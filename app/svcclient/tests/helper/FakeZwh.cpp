@@ -39,7 +39,8 @@ void Record(const std::string& line) {
 
 int main(int argc, char** argv) {
     const char* file = std::getenv("FAKEZWH_OUT");
-    out.open(file ? file : "/dev/null", std::ios::app);
+    // Unset: the file of its working folder (where the main program starts it).
+    out.open(file ? file : "fakezwh.txt", std::ios::app);
     std::string args = "args:";
     for (int i = 1; i < argc; ++i) args += std::string(" ") + argv[i];
     Record(args);
@@ -106,6 +107,11 @@ int main(int argc, char** argv) {
                 Record("commerce: " + p.ToString());
             },
             std::string(ServicePrefix) + "DeleteCategoria");
+        o.Map<TIZwhCommerceServiceShowUIParams>(
+            [](const ISetcTransactionContextPtr&, const TIZwhCommerceServiceShowUIParams& p) {
+                Record("commerce: " + p.ToString());
+            },
+            std::string(ServicePrefix) + "ShowUI");
         // Collecting stores an order and tells the parent, before answering.
         o.Map<TIZwhCommerceServiceCollectOrdiniParams>(
             [](const ISetcTransactionContextPtr& ctx, const TIZwhCommerceServiceCollectOrdiniParams& p) {

@@ -1,0 +1,306 @@
+// The program's own e-Commerce commands on an installed program started
+// unattended: "FECAgg" keeps a shop (its key stored enciphered, its section of
+// Prestashop.ini, the sync asked of the user service), and the shop sync program
+// then reaches the fake shop with that key; "FECOrdini" lists the orders, and one
+// the stand-in background worker announces comes in without the user asking.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_NAV.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_ECommerceFinestre.h"
+#include "app/main/tests/InstallazioneDiProva.h"
+#include "app/main/windows/Programma.h"
+#include "eshop/testing/FakeShopApi.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Process.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelvora;
+using namespace zel::ui;
+
+// The user service: every request kept.
+struct Servizio : prova::ServizioFinto {
+    struct Chiamata {
+        std::string metodo, risorsa;
+        std::vector<std::pair<std::string, std::string>> parametri;
+    };
+    std::vector<Chiamata> richieste;
+    bool irraggiungibile = false;
+    void Richiesta(const std::string& m, const std::string& r,
+                   const std::vector<std::pair<std::string, std::string>>& p) override {
+        if (irraggiungibile) throw std::runtime_error("Servizio utente non raggiungibile");
+        richieste.push_back({m, r, p});
+    }
+};
+
+// The user at the modal windows: every message kept and answered OK.
+class Utente : public IModalRunner {
+public:
+    std::vector<std::string> testi;
+    // The order window as it was shown: caption and date.
+    std::string ordine, data;
+    void RunModal(TForm& form) override {
+        if (auto* o = dynamic_cast<TImportaOrdineEC*>(&form)) {
+            ordine = o->Caption();
+            data = o->DATA->Text();
+            o->BtnOk->Click();
+            return;
+        }
+        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
+            testi.push_back(d->Msg->Caption());
+            d->Ok->Click();
+            return;
+        }
+        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+};
+
+class ECommerceNelProgramma : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        db = prova::InstallaProgramma(dir.Path(), condivisioni.Path());
+    }
+    void TearDown() override { ::unsetenv("ZELVORA_DIR"); }
+    std::string Testo(const std::string& sql) {
+        zel::db::Connection c(prova::ParametriDb(db));
+        zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(tr, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetString(0) : std::string("<null>");
+    }
+    bool Programma(TOpzioniProgramma o, const std::function<void(TFormMain&)>& passo) {
+        o.Servizio = servizio;
+        o.Messaggi = std::make_shared<prova::Messaggi>(messaggi);
+        o.Risposte = utente;
+        bool fatto = false;
+        o.AllaFine = [&](TAvvioDati&, TFormMain& main) {
+            passo(main);
+            fatto = true;
+        };
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        return EseguiProgramma(argc, argv, std::move(o)) == 0 && fatto;
+    }
+    std::vector<std::string> Tutti() const {
+        std::vector<std::string> t = utente->testi;
+        t.insert(t.end(), messaggi.begin(), messaggi.end());
+        return t;
+    }
+    bool Detto(const std::string& testo) const {
+        for (const std::string& t : Tutti())
+            if (t == testo) return true;
+        return false;
+    }
+    // Runs the GUI thread's queued work until `fatto` holds (the worker answers on its pipe).
+    static bool Attendi(const std::function<bool()>& fatto) {
+        const auto fine = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fatto()) {
+            if (std::chrono::steady_clock::now() > fine) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return true;
+    }
+
+    zel::testing::TempDir dir, condivisioni;
+    fs::path db;
+    std::shared_ptr<Servizio> servizio = std::make_shared<Servizio>();
+    std::shared_ptr<Utente> utente = std::make_shared<Utente>();
+    std::vector<std::string> messaggi;
+    fs::path registro = dir.Path() / "fakezwh.txt";
+    std::string Registrato() const {
+        std::ifstream in(registro);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+std::string Parametro(const Servizio::Chiamata& r, const std::string& nome) {
+    for (const auto& [n, v] : r.parametri)
+        if (n == nome) return v;
+    return "<assente>";
+}
+
+TEST_F(ECommerceNelProgramma, AShopIsKeptWithItsKeyEncipheredAndTheSyncProgramReachesItWithThatKey) {
+    eshop_test::TestCa ca;
+    eshop_test::FakeShopApi api;
+    api.key = "CHIAVEWINDOW0123456789ABCDEFGHIJ";
+    api.AddResource("configurations", "configuration", "<id/><value/><name/>");
+    api.AddResource("orders", "order", "<id/><reference/><date_upd/>");
+    eshop_test::FakeShop shop(&ca, [&api](const eshop_test::HttpRequest& r) { return api.Handle(r); });
+    const fs::path ini = dir.Path() / "Az1" / "eCommerce" / "Prestashop.ini";
+    int negozio = 0, senzaTipo = 0;
+    TOpzioniProgramma o;
+    o.Worker = std::make_shared<prova::WorkerFinto>();
+    ASSERT_TRUE(Programma(std::move(o), [&](TFormMain& main) {
+        main.ApriFinestraNew("FECAgg");
+        auto* f = dynamic_cast<TFECAgg*>(IstanzaFinestra("TFECAgg"));
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->Visible());
+        EXPECT_EQ(f->Caption(), "Invio/Ricezione dati");
+        // A PrestaShop shop, synchronised automatically.
+        f->NAV->new_->Click();
+        EXPECT_FALSE(f->BtnSincronizza->Enabled()) << "no sync while editing";
+        EXPECT_EQ(f->TIPO->ItemIndex(), 0);
+        f->SHOPNAME->SetText("Negozio di prova");
+        f->SHOPURL->SetText(shop.Url());
+        f->SHOPPANELURL->SetText(api.key);
+        f->AUTOSYNC->SetChecked(true);
+        f->NAV->Salva->Click();
+        negozio = f->Negozio().ID_ECOMMERCE;
+        ASSERT_GT(negozio, 0);
+        EXPECT_TRUE(f->BtnSincronizza->Enabled());
+        f->BtnSincronizza->Click();
+        ASSERT_EQ(servizio->richieste.size(), 1u);
+        const auto& r = servizio->richieste[0];
+        EXPECT_EQ(r.metodo + " " + r.risorsa, "POST /prestashop/sincronizza");
+        EXPECT_EQ(Parametro(r, "az"), "1");
+        EXPECT_EQ(Parametro(r, "shop-id"), std::to_string(negozio));
+        EXPECT_EQ(Parametro(r, "shop-label"), "Negozio di prova");
+        EXPECT_EQ(Parametro(r, "shop-url"), shop.Url());
+        EXPECT_TRUE(Detto(MsgSincronizzazioneAvviata));
+        // A shop saved with no kind chosen is a WooCommerce shop; it is the last one shown.
+        f->NAV->new_->Click();
+        f->TIPO->SetItemIndex(-1);
+        f->SHOPNAME->SetText("Senza tipo");
+        f->NAV->Salva->Click();
+        senzaTipo = f->Negozio().ID_ECOMMERCE;
+        EXPECT_GT(senzaTipo, negozio);
+        EXPECT_EQ(f->TIPO->ItemIndex(), 1);
+        // Editing the first shop (not the last): its own section changes, the last shop is shown.
+        f->NAV->Primo->Click();
+        ASSERT_EQ(f->Negozio().ID_ECOMMERCE, negozio);
+        f->NAV->Edit->Click();
+        f->AUTOSYNC->SetChecked(false);
+        f->NAV->Salva->Click();
+        EXPECT_EQ(f->Negozio().ID_ECOMMERCE, senzaTipo);
+        // A shop whose sync the service cannot stop stays; the user is told why.
+        servizio->irraggiungibile = true;
+        f->NAV->cancella->Click();
+        servizio->irraggiungibile = false;
+        EXPECT_TRUE(Detto("Servizio utente non raggiungibile"));
+        EXPECT_EQ(f->Negozio().ID_ECOMMERCE, senzaTipo);
+        // The second one goes, after asking, with its section and a stop asked of the service.
+        f->NAV->cancella->Click();
+        EXPECT_TRUE(Detto("Cancellare il negozio: Senza tipo ?"));
+        ASSERT_EQ(servizio->richieste.size(), 2u);
+        EXPECT_EQ(servizio->richieste[1].risorsa, "/prestashop/stop");
+        EXPECT_EQ(Parametro(servizio->richieste[1], "shop-id"), std::to_string(senzaTipo));
+        f->Close();
+    }));
+    for (const std::string& t : Tutti()) EXPECT_EQ(t.find("non registrata"), std::string::npos) << t;
+    const std::string id = std::to_string(negozio);
+    EXPECT_EQ(Testo("select TIPO from ECOMMERCE where ID_ECOMMERCE = " + id), "0");
+    EXPECT_EQ(Testo("select count(*) from ECOMMERCE where ID_ECOMMERCE = " + std::to_string(senzaTipo)), "0");
+    const std::string stored = Testo("select SHOPPANELURL from ECOMMERCE where ID_ECOMMERCE = " + id);
+    EXPECT_EQ(stored.find(api.key), std::string::npos) << "the key is not stored in clear";
+    {
+        zel::ini::TIniFile f(ini.string());
+        EXPECT_FALSE(f.ReadBool("shop" + id, "Enabled", true));
+        EXPECT_EQ(f.ReadString("shop" + id, "DisplayName", ""), "Negozio di prova");
+        EXPECT_EQ(f.ReadString("shop" + id, "Url", ""), shop.Url());
+        EXPECT_FALSE(f.SectionExists("shop" + std::to_string(senzaTipo)));
+    }
+
+    // The user service starts the sync program on the shop; its first request carries the key.
+    zel::os::ProcessOptions po;
+    po.removeEnvironment = {"PS_AZIMG", "PS_LOG", "PS_FBLIB32"};
+    po.environment = {{"PS_ID", id},
+                      {"PS_AZROOT", (dir.Path() / "Az1").string()},
+                      {"PS_FBDSN", "Database=" + db.string() + ";User_Name=SYSDBA"},
+                      {"ZELVORA_DIR", dir.Path().string()},
+                      {"CURL_CA_BUNDLE", ca.CaFile()}};
+    po.stdinMode = zel::os::Stdio::Pipe;
+    po.stdoutMode = zel::os::Stdio::Pipe;
+    zel::os::Process child = zel::os::Process::Start({ZEL_ESHOP_BIN}, po);
+    std::string uscita, riga;
+    for (char c; ::read(child.StdoutFd(), &c, 1) == 1;) {
+        riga += c;
+        if (c != '\n') continue;
+        uscita += riga;
+        if (riga.find("PrestashopCompletion") != std::string::npos || riga.find("PrestashopFailure") != std::string::npos)
+            break;
+        riga.clear();
+    }
+    child.CloseStdin();
+    child.Wait();
+    EXPECT_NE(uscita.find("PrestashopCompletion"), std::string::npos) << uscita;
+    ASSERT_FALSE(shop.Requests().empty());
+    EXPECT_EQ(shop.Requests()[0].target, "/api/?ws_key=" + api.key);
+}
+
+TEST_F(ECommerceNelProgramma, TheOrdersListShowsAnOrderTheWorkerAnnouncesWithoutBeingAsked) {
+    // The stand-in background worker, installed where the program looks for it; it
+    // writes what it is asked into a file of the program folder.
+    fs::copy_file(ZEL_FAKE_ZWH_BIN, dir.Path() / "ZWH.bin");
+    {
+        zel::db::Connection c(prova::ParametriDb(db));
+        zel::db::Transaction tr(c);
+        tr.Execute("INSERT INTO ECOMMERCE (ID_ECOMMERCE, SHOPNAME, TIPO) VALUES (3, 'Bottega', 11)");
+        tr.Commit();
+    }
+    ASSERT_TRUE(Programma(TOpzioniProgramma{}, [&](TFormMain& main) {
+        main.ApriFinestraNew("FECOrdini");
+        ASSERT_TRUE(Attendi([] { return IstanzaFinestra("TFECOrdini") != nullptr; })) << "the worker answered";
+        auto* f = dynamic_cast<TFECOrdini*>(IstanzaFinestra("TFECOrdini"));
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->Visible());
+        EXPECT_EQ(f->Ordini().RecordCount(), 0) << "a new company has no orders";
+        // The worker stores an order, then tells the program when asked to collect.
+        {
+            zel::db::Connection c(prova::ParametriDb(db));
+            zel::db::Transaction tr(c);
+            tr.Execute("INSERT INTO QZWH_E2C_ORD (ID, RIF, ID_ECOMMERCE, FATT_DENOM, TOT_LORDO, DATA_INS, SPED_CLASS) "
+                       "VALUES (77, 'WC-77', 3, 'Mario Rossi', 12.5, 0, 'Corriere')");
+            tr.Commit();
+        }
+        // Back to the list from another window: the worker is asked to collect again.
+        main.Activate();
+        f->Activate();
+        ASSERT_TRUE(Attendi([f] { return f->Ordini().RecordCount() == 1; })) << "listed without asking";
+        EXPECT_EQ(f->Ordini().FieldByName("SHOPNAME").AsString(), "Bottega");
+        EXPECT_EQ(f->Ordini().FieldByName("FATT_DENOM").AsString(), "Mario Rossi");
+        // "N° documento" opens the order; stored at 0 ms it is 1970-01-01 00:00 UTC in local time.
+        f->Griglia->UserCellClick(0, 0);
+        EXPECT_EQ(utente->ordine, "Importa ordine n°WC-77");
+        EXPECT_EQ(utente->data, zel::DateTimeToStr(DataOrdineLocale(0)));
+        EXPECT_NE(utente->data.find("1970"), std::string::npos) << utente->data;
+        f->Close();
+        // A WooCommerce shop's sync is the worker's own window for that shop.
+        main.ApriFinestraNew("FECAgg");
+        auto* negozi = dynamic_cast<TFECAgg*>(IstanzaFinestra("TFECAgg"));
+        ASSERT_NE(negozi, nullptr);
+        ASSERT_EQ(negozi->Negozio().ID_ECOMMERCE, 3);
+        ASSERT_TRUE(negozi->BtnSincronizza->Enabled());
+        negozi->BtnSincronizza->Click();
+        ASSERT_TRUE(Attendi([&] { return Registrato().find("TIZwhCommerceServiceShowUIParams { IdNegozio = 3 }") !=
+                                         std::string::npos; }))
+            << Registrato();
+        EXPECT_TRUE(servizio->richieste.empty()) << "nothing asked of the user service";
+        negozi->Close();
+    }));
+    for (const std::string& t : Tutti()) EXPECT_EQ(t.find("non registrata"), std::string::npos) << t;
+}
+
+}  // namespace
