@@ -10,7 +10,13 @@
 #include "app/vat/windows/U_SchedeContabili.h"
 #include "app/vat/windows/S_Bilanci.h"
 #include "app/vat/windows/U_Ratei.h"
+#include "app/vat/windows/U_RegistriIvaStampaDefinitiva.h"
+#include "app/vat/windows/U_RegistroIvaPaginaManuale.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/reports/U_ModuloReport.h"
+#include <filesystem>
 #include "platform/core/Format.h"
+#include "platform/core/Text.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -31,6 +37,9 @@ TAmbienteRegistriIva& Ambiente() {
 }
 
 std::string Importo(Currency c) { return zel::FormatCurr("#,##0.00", c); }
+std::string Iso(zel::TDateTime d) { return zel::FormatDateTime("yyyy-mm-dd", d); }
+TRepView* Host() { return ModuloReport() ? ModuloReport()->RepView.get() : nullptr; }
+constexpr const char* CartellaIva = "41-Obblighi iva";
 
 void Colonne(TDBGrid* g, const std::vector<std::tuple<const char*, const char*, int>>& colonne) {
     g->ClearColumns();
@@ -74,6 +83,13 @@ const TWindowClass& TFRegistriIva::Classe() {
             .On("btnLiqModificaClick", &T::btnLiqModificaClick).On("btnImpostazioniClick", &T::btnImpostazioniClick)
             .On("btnLiqSalvaClick", &T::btnLiqSalvaClick)
             .On("btnLiquidazioneTelematicaIvaClick", &T::btnLiquidazioneTelematicaIvaClick)
+            .On("btnVideoREGClick", &T::btnVideoREGClick).On("btnStampaREGClick", &T::btnStampaREGClick)
+            .On("btnLiqVideoClick", &T::btnLiqVideoClick).On("btnLiqStampaClick", &T::btnLiqStampaClick)
+            .On("StampaPropertiesButtonClick", &T::StampaPropertiesButtonClick)
+            .On("AnteprimaPropertiesButtonClick", &T::AnteprimaPropertiesButtonClick)
+            .On("RistampaPropertiesButtonClick", &T::RistampaPropertiesButtonClick)
+            .On("ManualePropertiesButtonClick", &T::ManualePropertiesButtonClick)
+            .On("btnRigeneraRegistriClick", &T::btnRigeneraRegistriClick)
             .On("FormKeyDown", &T::FormKeyDown)
             .On("FormClose", &T::FormClose);
         c.Component("cxDate", &T::cxDate).Component("cxDAL", &T::cxDAL).Component("cxAL", &T::cxAL)
@@ -94,7 +110,13 @@ const TWindowClass& TFRegistriIva::Classe() {
             .Component("IVA_TOTALE", &T::IVA_TOTALE).Component("INTERESSI", &T::INTERESSI)
             .Component("IVA_PAGARE", &T::IVA_PAGARE).Component("ANNOTAZIONI", &T::ANNOTAZIONI)
             .Component("btnLiqModifica", &T::btnLiqModifica).Component("btnImpostazioni", &T::btnImpostazioni).Component("btnLiqSalva", &T::btnLiqSalva)
-            .Component("btnLiquidazioneTelematicaIva", &T::btnLiquidazioneTelematicaIva);
+            .Component("btnLiquidazioneTelematicaIva", &T::btnLiquidazioneTelematicaIva)
+            .Component("btnVideoREG", &T::btnVideoREG).Component("btnStampaREG", &T::btnStampaREG)
+            .Component("btnLiqVideo", &T::btnLiqVideo).Component("btnLiqStampa", &T::btnLiqStampa)
+            .Component("tsStampe", &T::tsStampe).Component("grdPAGINE", &T::grdPAGINE).Component("DsPAGINE", &T::DsPAGINE)
+            .Component("btnStampaDef", &T::btnStampaDef).Component("btnAnteprimaDef", &T::btnAnteprimaDef)
+            .Component("btnRistampa", &T::btnRistampa).Component("btnCambiaPagine", &T::btnCambiaPagine)
+            .Component("btnRigeneraRegistri", &T::btnRigeneraRegistri);
         return c;
     }();
     return c;
@@ -156,7 +178,20 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
     DsTOTALI->SetDataSet(&totali_);
     DsESCLUSI->SetDataSet(&esclusi_);
     DsLIQ->SetDataSet(&liqRiep_);
+    Colonne(grdPAGINE, {{"PERIODO", "Periodo", 110}, {"REGISTRO", "Registro", 200}, {"DAL", "Dal", 80}, {"AL", "Al", 80},
+                        {"INIZIO_PAG", "Prima pagina", 80}, {"FINE_PAG", "Ultima pagina", 80},
+                        {"DEFINITIVO", "Stampato in definitivo?", 120}});
+    grdPAGINE->Columns(6).OnGetText = [](const zel::db::Field& f) {
+        return std::string(!f.IsNull() && f.AsInteger() == 1 ? "Sì" : "No");
+    };
+    DsPAGINE->SetDataSet(&pagine_);
+    PulsantiPagine();
     cxPc->SetActivePage(tsScritture);
+    tsStampe->OnShow = [this](TObject*) { tabStampeShow(); };
+    // Leaving the final prints goes back to the first period.
+    tsStampe->OnHide = [this](TObject*) {
+        if (cxDate->Items().Count() > 0) cxDate->SetItemIndex(0);
+    };
 
     cxDate->SetCaption("Esercizio: " + zel::DateToStr(inizio) + " - " + zel::DateToStr(fine));
     for (const TPeriodo& p : periodi_.Righe) cxDate->Items().Add(p.ETICHETTA, p.ID);
@@ -169,6 +204,8 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
 }
 
 TFRegistriIva::~TFRegistriIva() {
+    *viva_ = false;
+    DsPAGINE->SetDataSet(nullptr);
     DsPN->SetDataSet(nullptr);
     DsTOTALI->SetDataSet(nullptr);
     DsESCLUSI->SetDataSet(nullptr);
@@ -373,6 +410,231 @@ void TFRegistriIva::btnImpostazioniClick() {
 
 void TFRegistriIva::btnLiquidazioneTelematicaIvaClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFLiquidazioneTelematicaIva")) f->Show();
+}
+
+
+// ---- prints
+
+std::string TFRegistriIva::Modello(const std::string& opzione) const {
+    TRepView* h = Host();
+    if (!h) return {};
+    // The option names the template; this host reads it with its own extension.
+    std::filesystem::path nome(zel::Trim(opzione));
+    nome.replace_extension(".zrp");
+    return h->ReportDir() + CartellaIva + "/" + nome.string();
+}
+
+std::vector<std::string> TFRegistriIva::VariabiliReport(int registro, const std::string& nomeRegistro, char modalita,
+                                                        const std::string& periodo, zel::TDateTime dal,
+                                                        zel::TDateTime al, int inizioPag) const {
+    return {"P_NPROT=" + std::to_string(registro),
+            "Registro iva=" + nomeRegistro,
+            std::string("Modalita=") + modalita,
+            "Periodo=" + periodo,
+            "DAL=" + Iso(dal),
+            "AL=" + Iso(al),
+            "INIZIO_PAG=" + std::to_string(inizioPag),
+            "ANNO=" + std::to_string(zel::YearOf(dal)),
+            "MAX_IVA_DEBITO=" + zel::FormatCurr("0.00", opzIva_->FMAX_IVA_DEBITO)};
+}
+
+void TFRegistriIva::StampaProvvisoria(const std::string& modello, bool registro, bool video) {
+    if (registro ? pn_.IsEmpty() : liqRiep_.IsEmpty()) return;
+    TRepView* host = Host();
+    std::error_code ec;
+    if (!host || modello.empty() || !std::filesystem::is_regular_file(modello, ec)) {
+        MessaggioAttenzione("Il report " + modello + " non esiste !");
+        return;
+    }
+    const int i = cxRegistri->ItemIndex();
+    const int reg = registro && i >= 0 ? static_cast<int>(cxRegistri->Items().Objects(i)) : 0;
+    TRichiestaReport r{modello, VariabiliReport(reg, registro && i >= 0 ? cxRegistri->Items()[i] : std::string(), 'P',
+                                                Periodo_, dal_, al_, 1), {}};
+    try {
+        if (video) host->ReportAnteprima(r);
+        else host->ReportStampa(r, 1, "");
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFRegistriIva::btnVideoREGClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_REGISTRI), true, true); }
+void TFRegistriIva::btnStampaREGClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_REGISTRI), true, false); }
+void TFRegistriIva::btnLiqVideoClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_LIQUIDAZIONE), false, true); }
+void TFRegistriIva::btnLiqStampaClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_LIQUIDAZIONE), false, false); }
+
+// ---- final prints
+
+void TFRegistriIva::ApriPagine(int id) {
+    OnGeneraRegistriDefinitivi_ = true;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        pagine_ = zel::db::OpenDataset(
+            tr, "Select P.ID_REGISTRI_IVA_PAGINE, P.ID_REG, P.PERIODO, P.DAL, P.AL, P.P, P.ANNO, P.INIZIO_PAG, P.FINE_PAG, "
+                "P.DEFINITIVO, P.ABILITA, P.GRUPPO, Coalesce(R.REGISTRO, 'LIQUIDAZIONE') As REGISTRO "
+                "From REGISTRI_IVA_PAGINE P Left Join REGISTRI_IVA R On R.ID_REG = P.ID_REG "
+                "Order By P.AL, P.ID_REG, P.ID_REGISTRI_IVA_PAGINE");
+    });
+    pagine_.AfterScroll = [this](zel::db::Dataset&) { grdPAGINEFocusedRecordChanged(); };
+    if (id > 0) pagine_.Locate("ID_REGISTRI_IVA_PAGINE", zel::db::Value(id));
+    OnGeneraRegistriDefinitivi_ = false;
+    pUltimo_ = pagine_.IsEmpty() ? -1 : pagine_.FieldByName("P").AsInteger();
+    PulsantiPagine();
+}
+
+bool TFRegistriIva::RigaCorrente(TRigaPagine& r) {
+    if (!pagine_.Active() || pagine_.IsEmpty()) return false;
+    const int id = pagine_.FieldByName("ID_REGISTRI_IVA_PAGINE").AsInteger();
+    bool trovata = false;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const TRigaPagine& x : LeggiPagine(tr))
+            if (x.ID == id) {
+                r = x;
+                trovata = true;
+            }
+    });
+    return trovata;
+}
+
+void TFRegistriIva::PulsantiPagine() {
+    TRigaPagine r;
+    const bool c = pagine_.Active() && !pagine_.IsEmpty() && RigaCorrente(r);
+    const TPulsantiStampa p = c ? PulsantiStampa(r) : TPulsantiStampa::Disabilitata;
+    btnStampaDef->SetEnabled(p == TPulsantiStampa::Stampa);
+    btnAnteprimaDef->SetEnabled(p == TPulsantiStampa::Stampa);
+    btnRistampa->SetEnabled(p == TPulsantiStampa::Ristampa);
+    btnCambiaPagine->SetEnabled(c);
+}
+
+void TFRegistriIva::tabStampeShow() {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { GeneraPagine(tr, periodi_, OpzioniPagine(*opzIva_)); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    ApriPagine();
+}
+
+void TFRegistriIva::SelezionaPeriodo(int p) {
+    for (std::size_t i = 0; i < periodi_.Righe.size(); ++i)
+        if (periodi_.Righe[i].ID == p) {
+            if (cxDate->ItemIndex() != static_cast<int>(i)) cxDate->SetItemIndex(static_cast<int>(i));
+            return;
+        }
+}
+
+void TFRegistriIva::grdPAGINEFocusedRecordChanged() {
+    if (OnGeneraRegistriDefinitivi_ || pagine_.IsEmpty()) return;
+    const int p = pagine_.FieldByName("P").AsInteger();
+    if (p != pUltimo_) {
+        pUltimo_ = p;
+        try {
+            SelezionaPeriodo(p);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
+    PulsantiPagine();
+}
+
+void TFRegistriIva::StampaPropertiesButtonClick() { StampaDefinitiva('S'); }
+void TFRegistriIva::AnteprimaPropertiesButtonClick() { StampaDefinitiva('A'); }
+void TFRegistriIva::RistampaPropertiesButtonClick() { StampaDefinitiva('R'); }
+
+void TFRegistriIva::StampaDefinitiva(char modo) {
+    TRigaPagine r;
+    if (!RigaCorrente(r)) return;
+    const TPulsantiStampa ammessa = PulsantiStampa(r);
+    if ((modo == 'R') != (ammessa == TPulsantiStampa::Ristampa) || ammessa == TPulsantiStampa::Disabilitata) return;
+    TRepView* host = Host();
+    const bool liquidazione = r.ID_REG == IdRegLiquidazione;
+    const std::string modello = Modello(liquidazione ? opzIva_->FREPORT_LIQUIDAZIONE : opzIva_->FREPORT_REGISTRI);
+    std::error_code ec;
+    if (!host || modello.empty() || !std::filesystem::is_regular_file(modello, ec)) {
+        MessaggioAttenzione("Il report " + modello + " non esiste !");
+        return;
+    }
+    // The row's period is extracted: the templates print the work tables.
+    SelezionaPeriodo(r.P);
+    EstraiDati(r.DAL, r.AL, liquidazione || CompetenzaPeriodo(r.DAL));
+    if (liquidazione && modo != 'R') {
+        if (liq_.FID_LIQUIDAZIONE_IVA <= 0) {
+            MessaggioAttenzione("Liquidazione del periodo non trovata.");
+            return;
+        }
+        Owned<TFRegistriIvaStampaDefinitiva> d(new TFRegistriIvaStampaDefinitiva(nullptr, liq_, [this](TLiquidazioneIva& l) {
+            UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaLiquidazione(tr, l); });
+        }));
+        d->ShowModal();
+        MostraLiquidazione();
+    }
+    std::vector<std::string> v = VariabiliReport(r.ID_REG, r.REGISTRO, 'D', r.PERIODO, r.DAL, r.AL, r.INIZIO_PAG);
+    if (liquidazione) v.erase(v.begin(), v.begin() + 2);
+    else v.push_back("ID_REGISTRI_IVA_PAGINE=" + std::to_string(r.ID));
+    TRichiestaReport richiesta{modello, v, {}};
+    std::function<void(const zel::report::PreparedReport&)> chiusa;
+    if (modo == 'A') {
+        // The preview stays open beside the window: the question comes when it closes.
+        chiusa = [this, viva = std::weak_ptr<bool>(viva_), r](const zel::report::PreparedReport& p) {
+            const auto v = viva.lock();
+            if (!v || !*v) return;
+            if (amb_.Domanda && amb_.Domanda("La stampa/anteprima è andata a buon fine?"))
+                ConfermaStampaDefinitiva(r.ID, UltimaPagina(r.INIZIO_PAG, static_cast<int>(p.pages.size())));
+        };
+    }
+    std::shared_ptr<zel::report::PreparedReport> p;
+    try {
+        p = host->StampaPreparata(richiesta, modo == 'S', {}, chiusa);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    if (modo == 'S' && amb_.Domanda && amb_.Domanda("La stampa/anteprima è andata a buon fine?"))
+        ConfermaStampaDefinitiva(r.ID, UltimaPagina(r.INIZIO_PAG, static_cast<int>(p->pages.size())));
+}
+
+void TFRegistriIva::ConfermaStampaDefinitiva(int id, int pagina) {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zelvora::ConfermaStampaDefinitiva(tr, id, pagina, OpzioniPagine(*opzIva_));
+        });
+    } catch (const std::exception& e) {
+        // Nothing was recorded: the row can be printed again.
+        MessaggioAttenzione("La stampa definitiva non è stata registrata:\n" + std::string(e.what()));
+    }
+    ApriPagine(id);
+}
+
+void TFRegistriIva::ManualePropertiesButtonClick() {
+    TRigaPagine r;
+    if (!RigaCorrente(r)) return;
+    {
+        Owned<TFRegistroIvaPaginaManuale> f(new TFRegistroIvaPaginaManuale(nullptr, r, [this](const TRigaPagine& x) {
+            UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+                ModificaPagina(tr, x.ID, x.INIZIO_PAG, x.FINE_PAG, x.ABILITA);
+            });
+        }));
+        f->ShowModal();
+    }
+    ApriPagine(r.ID);
+}
+
+void TFRegistriIva::Rigenera() {
+    const zel::TDateTime inizio = amb_.Esercizio().first;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            CancellaPagine(tr);
+            GeneraPagine(tr, periodi_, OpzioniPagine(*opzIva_));
+            RistampaRegistriIva(tr, inizio);
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    ApriPagine();
+}
+
+void TFRegistriIva::btnRigeneraRegistriClick() {
+    if (amb_.Domanda && amb_.Domanda("Vuoi eseguire la ristampa dell'IVA ?")) Rigenera();
 }
 
 void TFRegistriIva::FormKeyDown(Word& Key, TShiftState) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
@@ -17,6 +18,7 @@
 #include "app/records/U_ObjOpzIva.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "app/vat/U_LiquidazioneIva.h"
+#include "app/vat/U_StampeDefinitive.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -76,6 +78,14 @@ public:
     zel::ui::TMemo* ANNOTAZIONI = nullptr;
     zel::ui::TButton *btnLiqModifica = nullptr, *btnLiqSalva = nullptr, *btnLiquidazioneTelematicaIva = nullptr,
                       *btnImpostazioni = nullptr;
+    // Provisional prints of the register chosen and of the settlement.
+    zel::ui::TButton *btnVideoREG = nullptr, *btnStampaREG = nullptr, *btnLiqVideo = nullptr, *btnLiqStampa = nullptr;
+    // "Stampe definitive": the rows, the buttons of the focused row and the regeneration.
+    zel::ui::TTabSheet* tsStampe = nullptr;
+    zel::ui::TDBGrid* grdPAGINE = nullptr;
+    zel::ui::TDataSource* DsPAGINE = nullptr;
+    zel::ui::TButton *btnStampaDef = nullptr, *btnAnteprimaDef = nullptr, *btnRistampa = nullptr,
+                      *btnCambiaPagine = nullptr, *btnRigeneraRegistri = nullptr;
 
     // The period selector: any item but "A scelta" extracts its period.
     void cxDatePropertiesEditValueChanged();
@@ -91,8 +101,25 @@ public:
     void btnImpostazioniClick();
     // The periodic VAT communications (one window at a time).
     void btnLiquidazioneTelematicaIvaClick();
+    void btnVideoREGClick();
+    void btnStampaREGClick();
+    void btnLiqVideoClick();
+    void btnLiqStampaClick();
+    // Generates the missing rows of the year and shows them.
+    void tabStampeShow();
+    // The focus on a row of another period extracts that period.
+    void grdPAGINEFocusedRecordChanged();
+    void StampaPropertiesButtonClick();     // final print
+    void AnteprimaPropertiesButtonClick();  // final print through the preview
+    void RistampaPropertiesButtonClick();   // reprint of a final row: nothing is recorded
+    void ManualePropertiesButtonClick();    // the row's pages by hand
+    void btnRigeneraRegistriClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
+
+    // Prints the focused row: 'S' print, 'A' preview, 'R' reprint.
+    void StampaDefinitiva(char modo);
+    zel::db::Dataset& PAGINE() { return pagine_; }
 
     // Extracts [Dal, Al] and refreshes every grid and the settlement record.
     void EstraiDati(zel::TDateTime Dal, zel::TDateTime Al, bool Competenza);
@@ -111,6 +138,18 @@ private:
     void ModificaLiquidazione(bool modifica);
     // The typed inputs into the record; false (with the message) when one is not a number.
     bool LeggiInput();
+    // Report folder + "41-Obblighi iva/" + the option's template (in this host's extension).
+    std::string Modello(const std::string& opzione) const;
+    std::vector<std::string> VariabiliReport(int registro, const std::string& nomeRegistro, char modalita,
+                                             const std::string& periodo, zel::TDateTime dal, zel::TDateTime al,
+                                             int inizioPag) const;
+    void StampaProvvisoria(const std::string& modello, bool registro, bool video);
+    void ApriPagine(int id = 0);
+    void PulsantiPagine();
+    bool RigaCorrente(TRigaPagine& r);
+    void SelezionaPeriodo(int p);
+    void ConfermaStampaDefinitiva(int id, int pagina);
+    void Rigenera();
 
     TAmbienteRegistriIva amb_;
     std::unique_ptr<TOpzIva> opzIva_;
@@ -122,6 +161,11 @@ private:
     zel::db::Dataset pn_, totali_, esclusi_, liqRiep_;
     TLiquidazioneIva liq_;
     bool caricamento_ = false;
+    zel::db::Dataset pagine_;
+    bool OnGeneraRegistriDefinitivi_ = false;
+    int pUltimo_ = -1;
+    // Cleared when the window goes: a preview still open then records nothing.
+    std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zelvora
