@@ -929,3 +929,20 @@ TEST_F(StampeDefinitiveIva, TheProvisionalRegisterPrintsThePeriodChosen) {
     EXPECT_EQ(risposte->testi.back(), "Il report " + reportDir + "41-Obblighi iva/REGISTRO IVA.zrp non esiste !");
     f->Close();
 }
+
+TEST_F(StampeDefinitiveIva, ARefusedRecordingIsShownAndTheRowStaysPrintable) {
+    Esegui({"CREATE EXCEPTION E_PROVA_STAMIVA 'registro bloccato'"});
+    Esegui({"CREATE TRIGGER T_PROVA_STAMIVA FOR PN BEFORE UPDATE AS BEGIN IF (NEW.STAMIVA = 1) THEN EXCEPTION E_PROVA_STAMIVA; END"});
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    f->cxPc->SetActivePage(f->tsStampe);
+    Vai(f, 1, 1);
+    f->btnStampaDef->Click();
+    ASSERT_EQ(stampe.size(), 1u);
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back().rfind("La stampa definitiva non è stata registrata:\n", 0), 0u) << risposte->testi.back();
+    EXPECT_NE(risposte->testi.back().find("registro bloccato"), std::string::npos);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE WHERE DEFINITIVO = 1 OR FINE_PAG <> 0"), 0);
+    EXPECT_TRUE(f->btnStampaDef->Enabled());
+    f->Close();
+}
