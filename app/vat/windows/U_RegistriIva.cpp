@@ -83,6 +83,8 @@ const TWindowClass& TFRegistriIva::Classe() {
             .On("btnLiqModificaClick", &T::btnLiqModificaClick).On("btnImpostazioniClick", &T::btnImpostazioniClick)
             .On("btnLiqSalvaClick", &T::btnLiqSalvaClick)
             .On("btnLiquidazioneTelematicaIvaClick", &T::btnLiquidazioneTelematicaIvaClick)
+            .On("btnModificaOpzIvaClick", &T::btnModificaOpzIvaClick).On("btnSalvaOpzIVaClick", &T::btnSalvaOpzIVaClick)
+            .On("ControlloStampeRegistri", &T::ControlloStampeRegistri)
             .On("btnVideoREGClick", &T::btnVideoREGClick).On("btnStampaREGClick", &T::btnStampaREGClick)
             .On("btnLiqVideoClick", &T::btnLiqVideoClick).On("btnLiqStampaClick", &T::btnLiqStampaClick)
             .On("StampaPropertiesButtonClick", &T::StampaPropertiesButtonClick)
@@ -93,6 +95,11 @@ const TWindowClass& TFRegistriIva::Classe() {
             .On("FormKeyDown", &T::FormKeyDown)
             .On("FormClose", &T::FormClose);
         c.Component("cxDate", &T::cxDate).Component("cxDAL", &T::cxDAL).Component("cxAL", &T::cxAL)
+            .Component("cxREGIME_IVA", &T::cxREGIME_IVA).Component("cxSTAMPA_REGISTRI", &T::cxSTAMPA_REGISTRI)
+            .Component("cxSTAMPA_LIQUIDAZIONE", &T::cxSTAMPA_LIQUIDAZIONE).Component("cxREPORT_REGISTRI", &T::cxREPORT_REGISTRI)
+            .Component("cxREPORT_LIQUIDAZIONE", &T::cxREPORT_LIQUIDAZIONE).Component("cxPERC_INTERESSI_TRI", &T::cxPERC_INTERESSI_TRI)
+            .Component("cxDICEMBRE_DIVISO", &T::cxDICEMBRE_DIVISO).Component("btnModificaOpzIva", &T::btnModificaOpzIva)
+            .Component("btnSalvaOpzIVa", &T::btnSalvaOpzIVa)
             .Component("lblREGIME_IVA", &T::lblREGIME_IVA).Component("lblPERC_INTERESSI_TRI", &T::lblPERC_INTERESSI_TRI)
             .Component("lblDICEMBRE_DIVISO", &T::lblDICEMBRE_DIVISO).Component("lblEscluse", &T::lblEscluse)
             .Component("lblTitolo", &T::lblTitolo).Component("LAB_IVA_PERIODO", &T::LAB_IVA_PERIODO)
@@ -145,10 +152,14 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
         LeggiTipiRegistro(tr);
         periodi_ = CalcolaEsercizioMesi(tr, inizio, fine);
     });
-    lblREGIME_IVA->SetCaption(std::string("Regime Iva: ") + (opzIva_->FREGIME_IVA == "T" ? "Trimestrale" : "Mensile"));
-    lblPERC_INTERESSI_TRI->SetCaption("Interessi trimestrali: " + Importo(opzIva_->FPERC_INTERESSI_TRI));
-    lblDICEMBRE_DIVISO->SetCaption("Dicembre diviso (" + std::to_string(opzIva_->FGIORNO_DICEMBRE) + "/12)" +
-                                   (opzIva_->FDICEMBRE_DIVISO ? ": Sì" : ": No"));
+    cxREGIME_IVA->Items().Add("Mensile");
+    cxREGIME_IVA->Items().Add("Trimestrale");
+    cxSTAMPA_REGISTRI->Items().Add("Mensile");
+    cxSTAMPA_REGISTRI->Items().Add("Trimestrale");
+    cxSTAMPA_LIQUIDAZIONE->Items().Add("Registro riepilogativo");
+    cxSTAMPA_LIQUIDAZIONE->Items().Add("Accoda a vendite1");
+    CaricaOpzioni();
+    BloccaOpzioni(false);
 
     Colonne(grdPN, {{"ESIGIBILE", "Esigibile", 60}, {"STATO", "Stato", 90}, {"NREG", "N°reg", 60},
                     {"CAUSALE", "Descrizione", 200}, {"NPROT", "N°prot", 60}, {"DATREG", "Data Reg.", 80},
@@ -412,6 +423,100 @@ void TFRegistriIva::btnLiquidazioneTelematicaIvaClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFLiquidazioneTelematicaIva")) f->Show();
 }
 
+
+
+// ---- options
+
+void TFRegistriIva::CaricaOpzioni() {
+    Apertura_ = true;
+    cxREGIME_IVA->SetItemIndex(opzIva_->FREGIME_IVA == "T" ? 1 : 0);
+    cxSTAMPA_REGISTRI->SetItemIndex(opzIva_->FSTAMPA_REGISTRI == "T" ? 1 : 0);
+    cxSTAMPA_LIQUIDAZIONE->SetItemIndex(opzIva_->FSTAMPA_LIQUIDAZIONE == 1 ? 1 : 0);
+    cxREPORT_REGISTRI->SetText(opzIva_->FREPORT_REGISTRI);
+    cxREPORT_LIQUIDAZIONE->SetText(opzIva_->FREPORT_LIQUIDAZIONE);
+    cxPERC_INTERESSI_TRI->SetText(zel::FormatCurr("0.###", opzIva_->FPERC_INTERESSI_TRI));
+    cxDICEMBRE_DIVISO->SetChecked(opzIva_->FDICEMBRE_DIVISO != 0);
+    lblDICEMBRE_DIVISO->SetCaption("Dicembre diviso (" + std::to_string(opzIva_->FGIORNO_DICEMBRE) + "/12)");
+    Apertura_ = false;
+}
+
+void TFRegistriIva::BloccaOpzioni(bool modifica) {
+    for (TWinControl* c : std::initializer_list<TWinControl*>{cxREGIME_IVA, cxSTAMPA_REGISTRI, cxSTAMPA_LIQUIDAZIONE,
+                                                              cxPERC_INTERESSI_TRI, cxDICEMBRE_DIVISO})
+        c->SetEnabled(modifica);
+    btnModificaOpzIva->SetEnabled(!modifica);
+    btnSalvaOpzIVa->SetEnabled(modifica);
+}
+
+void TFRegistriIva::btnModificaOpzIvaClick() {
+    bool definitive = false;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { definitive = EsisteStampaDefinitiva(tr); });
+    if (definitive && !(amb_.Domanda && amb_.Domanda("Ci sono dei registri stampati in via definitiva,\n"
+                                                     "modificando alcuni valori sarà necessario ristamparli!\n"
+                                                     "Entrare in modifica?")))
+        return;
+    BloccaOpzioni(true);
+}
+
+void TFRegistriIva::ControlloStampeRegistri(TObject* Sender) {
+    if (Apertura_ || !btnSalvaOpzIVa->Enabled()) return;
+    if (cxREGIME_IVA->ItemIndex() == 0 && cxSTAMPA_REGISTRI->ItemIndex() == 1) {
+        MessaggioAttenzione("la stampa dei registri trimestrali è incompatibilie con la stampa della liquidazione mensile");
+        Apertura_ = true;
+        if (Sender == cxSTAMPA_REGISTRI) cxSTAMPA_REGISTRI->SetItemIndex(0);
+        else cxREGIME_IVA->SetItemIndex(1);
+        Apertura_ = false;
+    }
+}
+
+void TFRegistriIva::btnSalvaOpzIVaClick() {
+    const std::string regime = cxREGIME_IVA->ItemIndex() == 1 ? "T" : "M";
+    const std::string registri = cxSTAMPA_REGISTRI->ItemIndex() == 1 ? "T" : "M";
+    const int liquidazione = cxSTAMPA_LIQUIDAZIONE->ItemIndex() == 1 ? 1 : 0;
+    const std::string t = zel::Trim(cxPERC_INTERESSI_TRI->Text());
+    const std::optional<Currency> interessi = t.empty() ? std::optional<Currency>(Currency()) : zel::ParseTypedAmount(t);
+    if (!interessi) {
+        MessaggioAttenzione("Percentuale degli interessi non valida.");
+        return;
+    }
+    const std::int16_t dicembre = cxDICEMBRE_DIVISO->Checked() ? 1 : 0;
+    const bool cambiate = regime != opzIva_->FREGIME_IVA || registri != opzIva_->FSTAMPA_REGISTRI ||
+                          liquidazione != opzIva_->FSTAMPA_LIQUIDAZIONE || *interessi != opzIva_->FPERC_INTERESSI_TRI ||
+                          dicembre != (opzIva_->FDICEMBRE_DIVISO != 0 ? 1 : 0);
+    if (cambiate) {
+        bool definitive = false;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { definitive = EsisteStampaDefinitiva(tr); });
+        if (definitive && !(amb_.Domanda && amb_.Domanda("Si dovranno ristampare i registri già stampati in via definitiva,\n"
+                                                         "Salvare le modifiche fatte?"))) {
+            CaricaOpzioni();
+            BloccaOpzioni(false);
+            return;
+        }
+        try {
+            opzIva_->SetREGIME_IVA(regime);
+            opzIva_->SetSTAMPA_REGISTRI(registri);
+            opzIva_->SetSTAMPA_LIQUIDAZIONE(liquidazione);
+            opzIva_->SetPERC_INTERESSI_TRI(*interessi);
+            opzIva_->SetDICEMBRE_DIVISO(dicembre);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione("Salvataggio delle opzioni iva non riuscito:\n" + std::string(e.what()));
+            opzIva_ = std::make_unique<TOpzIva>(amb_.Record);
+            CaricaOpzioni();
+            BloccaOpzioni(false);
+            return;
+        }
+        // The periods follow the December split; every final print starts over.
+        const auto [inizio, fine] = amb_.Esercizio();
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { periodi_ = CalcolaEsercizioMesi(tr, inizio, fine); });
+        cxDate->Items().Clear();
+        for (const TPeriodo& p : periodi_.Righe) cxDate->Items().Add(p.ETICHETTA, p.ID);
+        Rigenera();
+        if (cxDate->ItemIndex() != 0) cxDate->SetItemIndex(0);
+        else cxDatePropertiesEditValueChanged();
+    }
+    CaricaOpzioni();
+    BloccaOpzioni(false);
+}
 
 // ---- prints
 

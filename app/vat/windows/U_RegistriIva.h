@@ -66,6 +66,11 @@ public:
     zel::ui::TDateTimePicker *cxDAL = nullptr, *cxAL = nullptr;
     zel::ui::TLabel *lblREGIME_IVA = nullptr, *lblPERC_INTERESSI_TRI = nullptr, *lblDICEMBRE_DIVISO = nullptr,
                     *lblEscluse = nullptr, *lblTitolo = nullptr, *LAB_IVA_PERIODO = nullptr, *LAB_IVA_TOTALE = nullptr;
+    // The VAT options, locked until "Modifica".
+    zel::ui::TComboBox *cxREGIME_IVA = nullptr, *cxSTAMPA_REGISTRI = nullptr, *cxSTAMPA_LIQUIDAZIONE = nullptr;
+    zel::ui::TEdit *cxREPORT_REGISTRI = nullptr, *cxREPORT_LIQUIDAZIONE = nullptr, *cxPERC_INTERESSI_TRI = nullptr;
+    zel::ui::TCheckBox* cxDICEMBRE_DIVISO = nullptr;
+    zel::ui::TButton *btnModificaOpzIva = nullptr, *btnSalvaOpzIVa = nullptr;
     zel::ui::TPageControl* cxPc = nullptr;
     zel::ui::TTabSheet *tsScritture = nullptr, *tsEscluse = nullptr, *tsLiquidazione = nullptr;
     zel::ui::TComboBox* cxRegistri = nullptr;
@@ -101,6 +106,11 @@ public:
     void btnImpostazioniClick();
     // The periodic VAT communications (one window at a time).
     void btnLiquidazioneTelematicaIvaClick();
+    void btnModificaOpzIvaClick();
+    // Monthly settlement with quarterly registers is refused: the editor just changed goes back.
+    void ControlloStampeRegistri(zel::ui::TObject* Sender);
+    // Writes the changed options; the final prints then start over.
+    void btnSalvaOpzIVaClick();
     void btnVideoREGClick();
     void btnStampaREGClick();
     void btnLiqVideoClick();
@@ -150,6 +160,8 @@ private:
     void SelezionaPeriodo(int p);
     void ConfermaStampaDefinitiva(int id, int pagina);
     void Rigenera();
+    void CaricaOpzioni();
+    void BloccaOpzioni(bool modifica);
 
     TAmbienteRegistriIva amb_;
     std::unique_ptr<TOpzIva> opzIva_;
@@ -163,6 +175,7 @@ private:
     bool caricamento_ = false;
     zel::db::Dataset pagine_;
     bool OnGeneraRegistriDefinitivi_ = false;
+    bool Apertura_ = false;
     int pUltimo_ = -1;
     // Cleared when the window goes: a preview still open then records nothing.
     std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);

@@ -946,3 +946,41 @@ TEST_F(StampeDefinitiveIva, ARefusedRecordingIsShownAndTheRowStaysPrintable) {
     EXPECT_TRUE(f->btnStampaDef->Enabled());
     f->Close();
 }
+
+TEST_F(StampeDefinitiveIva, ChangedOptionsAfterAFinalPrintAskAndStartThePrintsOver) {
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->cxREPORT_REGISTRI->Text(), "REGISTRO IVA.fr3");
+    EXPECT_EQ(f->cxSTAMPA_LIQUIDAZIONE->ItemIndex(), 1);
+    EXPECT_FALSE(f->cxREGIME_IVA->Enabled());
+    // Unchanged options ask nothing and leave the pages alone.
+    f->btnModificaOpzIva->Click();
+    f->btnSalvaOpzIVa->Click();
+    EXPECT_TRUE(domande.empty());
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE"), 0);
+
+    f->cxPc->SetActivePage(f->tsStampe);
+    Vai(f, 1, 1);
+    f->btnStampaDef->Click();
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE WHERE DEFINITIVO = 1"), 1);
+    const std::size_t chieste = domande.size();
+    f->btnModificaOpzIva->Click();
+    ASSERT_EQ(domande.size(), chieste + 1);
+    EXPECT_EQ(domande.back(), "Ci sono dei registri stampati in via definitiva,\nmodificando alcuni valori sarà necessario ristamparli!\nEntrare in modifica?");
+    EXPECT_TRUE(f->cxREGIME_IVA->Enabled());
+    // Monthly settlement with quarterly registers is refused.
+    f->cxSTAMPA_REGISTRI->UserSelect(1);
+    EXPECT_EQ(risposte->testi.back(), "la stampa dei registri trimestrali è incompatibilie con la stampa della liquidazione mensile");
+    EXPECT_EQ(f->cxSTAMPA_REGISTRI->ItemIndex(), 0);
+    f->cxSTAMPA_LIQUIDAZIONE->UserSelect(0);
+    f->btnSalvaOpzIVa->Click();
+    EXPECT_EQ(domande.back(), "Si dovranno ristampare i registri già stampati in via definitiva,\nSalvare le modifiche fatte?");
+    EXPECT_EQ(Intero("SELECT STAMPA_LIQUIDAZIONE FROM REGISTRI_IVA_OPZIONI"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE WHERE DEFINITIVO = 1"), 0);
+    EXPECT_EQ(Intero("SELECT INIZIO_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 999 AND EXTRACT(MONTH FROM DAL) = 1"), 1)
+        << "the settlement numbers its own pages";
+    EXPECT_EQ(Intero("SELECT MAX(STAMIVA) FROM PN"), 0);
+    EXPECT_FALSE(f->cxREGIME_IVA->Enabled());
+    EXPECT_TRUE(f->btnModificaOpzIva->Enabled());
+    f->Close();
+}
