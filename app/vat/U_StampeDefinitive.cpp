@@ -162,6 +162,55 @@ void ConfermaStampaDefinitiva(zel::db::Transaction& tr, int id, int ultimaPagina
                    {{"X", X}, {"DAL", R.DAL}, {"AL", R.AL}});
 }
 
+void SistemaPagine(zel::db::Transaction& tr, const TOpzioniPagine& o) {
+    const std::vector<TRigaPagine> righe = LeggiPagine(tr);
+    int L = -1, G = -1;
+    for (const TRigaPagine& r : righe)
+        if (r.DEFINITIVO == 1) {
+            L = std::max(L, r.P);
+            G = std::max(G, r.GRUPPO);
+        }
+    if (L < 0) return;
+    const auto finale = [&](auto stesso) {
+        return std::all_of(righe.begin(), righe.end(), [&](const TRigaPagine& r) { return !stesso(r) || r.DEFINITIVO == 1; });
+    };
+    const bool tuttoL = finale([&](const TRigaPagine& r) { return r.P == L; });
+    const int T = tuttoL ? L + 1 : L;
+    const auto prossima = [&](int reg, auto entro) {
+        int fine = 0;
+        for (const TRigaPagine& r : righe)
+            if (r.DEFINITIVO == 1 && r.ID_REG == reg && entro(r)) fine = std::max(fine, r.FINE_PAG);
+        return fine + 1;
+    };
+    const auto scrivi = [&](const TRigaPagine& r, int inizio, int abilita) {
+        tr.Execute("Update REGISTRI_IVA_PAGINE Set INIZIO_PAG = :I, ABILITA = :A Where ID_REGISTRI_IVA_PAGINE = :ID",
+                   {{"I", inizio}, {"A", abilita}, {"ID", r.ID}});
+    };
+    if (o.RegimeIva == o.StampaRegistri) {
+        const auto entroT = [&](const TRigaPagine& r) { return r.P <= T; };
+        std::vector<TRigaPagine> periodo;
+        for (const TRigaPagine& r : righe)
+            if (r.P == T) periodo.push_back(r);
+        std::stable_sort(periodo.begin(), periodo.end(), [](const TRigaPagine& a, const TRigaPagine& b) { return a.ID_REG < b.ID_REG; });
+        bool registriFinali = true;
+        for (const TRigaPagine& r : periodo) {
+            const bool liq = r.ID_REG == IdRegLiquidazione;
+            if (r.DEFINITIVO != 1) {
+                int reg = r.ID_REG;
+                if (o.StampaLiquidazione == 1 && r.ID_REG == 1 && tuttoL) reg = IdRegLiquidazione;
+                if (o.StampaLiquidazione == 1 && liq && !tuttoL) reg = 1;
+                scrivi(r, prossima(reg, entroT), liq ? (registriFinali ? 1 : 0) : 1);
+            }
+            if (!liq && r.DEFINITIVO != 1) registriFinali = false;
+        }
+    } else {
+        if (finale([&](const TRigaPagine& r) { return r.GRUPPO == G; })) ++G;
+        for (const TRigaPagine& r : righe)
+            if (r.GRUPPO == G && r.DEFINITIVO != 1 && r.ID_REG != IdRegLiquidazione)
+                scrivi(r, prossima(r.ID_REG, [&](const TRigaPagine& x) { return x.GRUPPO < G; }), 1);
+    }
+}
+
 void ModificaPagina(zel::db::Transaction& tr, int id, int inizio, int fine, int abilita) {
     tr.Execute("Update REGISTRI_IVA_PAGINE Set INIZIO_PAG = :I, FINE_PAG = :F, ABILITA = :A Where ID_REGISTRI_IVA_PAGINE = :ID",
                {{"I", inizio}, {"F", fine}, {"A", abilita ? 1 : 0}, {"ID", id}});

@@ -56,6 +56,11 @@ inline int UltimaPagina(int inizio, int pagine) { return inizio + (pagine > 0 ? 
 // are marked printed in the register (STAMIVA 1) or in the settlement (2).
 void ConfermaStampaDefinitiva(zel::db::Transaction& tr, int id, int ultimaPagina, const TOpzioniPagine& o);
 
+// Repairs the start pages after the last final print (a chain broken by hand or
+// by an old version): the next period's or group's rows start after their
+// register's last final page and are enabled.
+void SistemaPagine(zel::db::Transaction& tr, const TOpzioniPagine& o);
+
 // The manual page change of one row.
 void ModificaPagina(zel::db::Transaction& tr, int id, int inizio, int fine, int abilita);
 

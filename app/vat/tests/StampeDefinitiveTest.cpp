@@ -153,3 +153,22 @@ TEST_F(StampeDefinitive, ARefusedJournalUpdateLeavesTheRowAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StampeDefinitive, RepairStartsTheNextPeriodAfterEachRegistersLastFinalPage) {
+    Genera({"M", "M", 0});
+    Conferma(1, 1, 12);
+    Conferma(92, 1, 3);
+    Conferma(999, 1, 1);
+    // The chain broken by hand: February lost its pages and its enabling.
+    Esegui({"UPDATE REGISTRI_IVA_PAGINE SET INIZIO_PAG = 0, ABILITA = 0 WHERE EXTRACT(MONTH FROM DAL) = 2"});
+    zelvora::UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) { zelvora::SistemaPagine(tr, o_); });
+    EXPECT_EQ(Riga(1, 2).INIZIO_PAG, 13);
+    EXPECT_EQ(Riga(1, 2).ABILITA, 1);
+    EXPECT_EQ(Riga(999, 2).INIZIO_PAG, 2);
+    EXPECT_EQ(Riga(999, 2).ABILITA, 0) << "its register is not printed yet";
+    EXPECT_EQ(Riga(1, 3).INIZIO_PAG, 0) << "later periods wait for the chain";
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "app/vat/windows/U_RegistroIvaPaginaManuale.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/core/U_GlobaliZel.h"
 #include <filesystem>
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -92,6 +93,7 @@ const TWindowClass& TFRegistriIva::Classe() {
             .On("RistampaPropertiesButtonClick", &T::RistampaPropertiesButtonClick)
             .On("ManualePropertiesButtonClick", &T::ManualePropertiesButtonClick)
             .On("btnRigeneraRegistriClick", &T::btnRigeneraRegistriClick)
+            .On("btnSistemaPagineClick", &T::btnSistemaPagineClick)
             .On("FormKeyDown", &T::FormKeyDown)
             .On("FormClose", &T::FormClose);
         c.Component("cxDate", &T::cxDate).Component("cxDAL", &T::cxDAL).Component("cxAL", &T::cxAL)
@@ -123,7 +125,7 @@ const TWindowClass& TFRegistriIva::Classe() {
             .Component("tsStampe", &T::tsStampe).Component("grdPAGINE", &T::grdPAGINE).Component("DsPAGINE", &T::DsPAGINE)
             .Component("btnStampaDef", &T::btnStampaDef).Component("btnAnteprimaDef", &T::btnAnteprimaDef)
             .Component("btnRistampa", &T::btnRistampa).Component("btnCambiaPagine", &T::btnCambiaPagine)
-            .Component("btnRigeneraRegistri", &T::btnRigeneraRegistri);
+            .Component("btnRigeneraRegistri", &T::btnRigeneraRegistri).Component("btnSistemaPagine", &T::btnSistemaPagine);
         return c;
     }();
     return c;
@@ -197,6 +199,7 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
     };
     DsPAGINE->SetDataSet(&pagine_);
     PulsantiPagine();
+    if (const TAmbienteFinestre& af = AmbienteFinestre(); af.VarGlob && af.VarGlob->Debug()) btnSistemaPagine->SetVisible(true);
     cxPc->SetActivePage(tsScritture);
     tsStampe->OnShow = [this](TObject*) { tabStampeShow(); };
     // Leaving the final prints goes back to the first period.
@@ -736,6 +739,18 @@ void TFRegistriIva::Rigenera() {
         MessaggioAttenzione(e.what());
     }
     ApriPagine();
+}
+
+void TFRegistriIva::btnSistemaPagineClick() {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { SistemaPagine(tr, OpzioniPagine(*opzIva_)); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    ApriPagine();
+    MessaggioAttenzione("Fatto");
 }
 
 void TFRegistriIva::btnRigeneraRegistriClick() {

@@ -90,7 +90,7 @@ public:
     zel::ui::TDBGrid* grdPAGINE = nullptr;
     zel::ui::TDataSource* DsPAGINE = nullptr;
     zel::ui::TButton *btnStampaDef = nullptr, *btnAnteprimaDef = nullptr, *btnRistampa = nullptr,
-                      *btnCambiaPagine = nullptr, *btnRigeneraRegistri = nullptr;
+                      *btnCambiaPagine = nullptr, *btnRigeneraRegistri = nullptr, *btnSistemaPagine = nullptr;
 
     // The period selector: any item but "A scelta" extracts its period.
     void cxDatePropertiesEditValueChanged();
@@ -124,6 +124,8 @@ public:
     void RistampaPropertiesButtonClick();   // reprint of a final row: nothing is recorded
     void ManualePropertiesButtonClick();    // the row's pages by hand
     void btnRigeneraRegistriClick();
+    // The page chain repaired (program debug mode only).
+    void btnSistemaPagineClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
 
