@@ -378,13 +378,11 @@ std::shared_ptr<zel::report::PreparedReport> TRepView::StampaPreparata(
     std::function<void(const zel::report::PreparedReport&)> chiusa, int NCOPIE, const std::string& stampante) {
     auto p = std::make_shared<zel::report::PreparedReport>(Prepara(r, stampa));
     TOpzioniAnteprima o = opzioni;
-    if (chiusa) {
-        std::weak_ptr<zel::report::PreparedReport> w = p;
-        o.Chiusa = [w, chiusa, prima = o.Chiusa] {
+    if (chiusa)
+        o.Chiusa = [p, chiusa, prima = o.Chiusa] {
             if (prima) prima();
-            if (auto q = w.lock()) chiusa(*q);
+            chiusa(*p);
         };
-    }
     if (o.Titolo.empty()) o.Titolo = fs::path(r.Report).stem().string();
     if (stampa) {
         if (porte_.Stampa) {

@@ -88,7 +88,7 @@ struct TOpzioniAnteprima {
     std::string Titolo;     // empty: the template's name
     std::string Stampante;  // print queue offered first; empty: the system's default
     int Copie = 1;
-    // Called once when the preview window closes (a final print asks then whether it went well).
+    // Called once after the preview window has closed (a final print asks then whether it went well).
     std::function<void()> Chiusa;
 };
 

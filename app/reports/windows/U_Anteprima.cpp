@@ -162,7 +162,8 @@ void TFAnteprima::TastoGiu(Word& key, TShiftState) {
 
 void TFAnteprima::FormClose(TCloseAction& Action) {
     Action = TCloseAction::caFree;
-    if (auto chiusa = std::move(chiusa_)) chiusa();
+    // Once the preview is gone: a question it brings must not sit over it.
+    if (auto chiusa = std::move(chiusa_)) Application().Post(std::move(chiusa));
 }
 
 TFAnteprima* ApriAnteprima(std::shared_ptr<zel::report::PreparedReport> report, const TOpzioniAnteprima& opzioni) {
