@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "app/records/U_ObjOpzIva.h"
 #include "platform/db/Statement.h"
@@ -123,6 +124,9 @@ void ConfermaStampaDefinitiva(zel::db::Transaction& tr, int id, int ultimaPagina
     const auto it = std::find_if(righe.begin(), righe.end(), [id](const TRigaPagine& r) { return r.ID == id; });
     if (it == righe.end()) throw std::runtime_error("Riga delle stampe definitive non trovata: " + std::to_string(id));
     TRigaPagine& R = *it;
+    // A second preview of the same row closed later must not move the chain again.
+    if (R.DEFINITIVO == 1)
+        throw std::runtime_error("La stampa definitiva di " + R.REGISTRO + " " + R.PERIODO + " è già registrata.");
     const int X = R.ID_REG;
     R.FINE_PAG = ultimaPagina;
     R.DEFINITIVO = 1;

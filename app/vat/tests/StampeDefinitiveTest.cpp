@@ -89,6 +89,9 @@ TEST_F(StampeDefinitive, AppendedToSalesOneTheSettlementContinuesRegisterOnesPag
     EXPECT_EQ(r.FINE_PAG, 12);
     EXPECT_EQ(zelvora::PulsantiStampa(r), zelvora::TPulsantiStampa::Ristampa);
     EXPECT_EQ(Riga(999, 1).INIZIO_PAG, 13);
+    // A second confirmation of the same print (two previews open) is refused.
+    EXPECT_THROW(Conferma(1, 1, 20), std::runtime_error);
+    EXPECT_EQ(Riga(999, 1).INIZIO_PAG, 13);
     // Both registers printed together under register 1; the purchases are still due.
     EXPECT_EQ(Testo("SELECT LIST(STAMIVA, '') FROM (SELECT STAMIVA FROM PN WHERE ID_PN BETWEEN 9001 AND 9006 ORDER BY ID_PN)"), "110000");
     EXPECT_EQ(Riga(999, 1).ABILITA, 0);
@@ -111,8 +114,8 @@ TEST_F(StampeDefinitive, OwnNumberingChainsEachRegisterAndTheSettlementApart) {
     EXPECT_EQ(Riga(999, 2).INIZIO_PAG, 2);
     EXPECT_EQ(Riga(1, 2).INIZIO_PAG, 13);
     // After the year's last settlement no later period exists: nothing else is enabled.
-    Esegui({"UPDATE REGISTRI_IVA_PAGINE SET DEFINITIVO = 1 WHERE P <= 3 AND ID_REG <> 999",
-            "UPDATE REGISTRI_IVA_PAGINE SET DEFINITIVO = 1 WHERE P = 2 AND ID_REG = 999"});
+    Esegui({"UPDATE REGISTRI_IVA_PAGINE SET DEFINITIVO = 1 WHERE ID_REG <> 999",
+            "UPDATE REGISTRI_IVA_PAGINE SET DEFINITIVO = 1 WHERE EXTRACT(MONTH FROM DAL) = 2 AND ID_REG = 999"});
     Conferma(999, 3, 4);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE WHERE ABILITA = 1 AND DEFINITIVO = 0"), 0);
 }
