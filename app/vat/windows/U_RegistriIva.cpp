@@ -1,5 +1,6 @@
 #include "app/vat/windows/U_RegistriIva.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/windows/U_ApriFinestre.h"
@@ -15,6 +16,8 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
 #include <filesystem>
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -94,6 +97,8 @@ const TWindowClass& TFRegistriIva::Classe() {
             .On("ManualePropertiesButtonClick", &T::ManualePropertiesButtonClick)
             .On("btnRigeneraRegistriClick", &T::btnRigeneraRegistriClick)
             .On("btnSistemaPagineClick", &T::btnSistemaPagineClick)
+            .On("BtnVideoClick", &T::BtnVideoClick).On("btnStampaClick", &T::btnStampaClick)
+            .On("BtnDesignerClick", &T::BtnDesignerClick)
             .On("FormKeyDown", &T::FormKeyDown)
             .On("FormClose", &T::FormClose);
         c.Component("cxDate", &T::cxDate).Component("cxDAL", &T::cxDAL).Component("cxAL", &T::cxAL)
@@ -125,7 +130,10 @@ const TWindowClass& TFRegistriIva::Classe() {
             .Component("tsStampe", &T::tsStampe).Component("grdPAGINE", &T::grdPAGINE).Component("DsPAGINE", &T::DsPAGINE)
             .Component("btnStampaDef", &T::btnStampaDef).Component("btnAnteprimaDef", &T::btnAnteprimaDef)
             .Component("btnRistampa", &T::btnRistampa).Component("btnCambiaPagine", &T::btnCambiaPagine)
-            .Component("btnRigeneraRegistri", &T::btnRigeneraRegistri).Component("btnSistemaPagine", &T::btnSistemaPagine);
+            .Component("btnRigeneraRegistri", &T::btnRigeneraRegistri).Component("btnSistemaPagine", &T::btnSistemaPagine)
+            .Component("tsControlli", &T::tsControlli).Component("lstReport", &T::lstReport)
+            .Component("BtnVideo", &T::BtnVideo).Component("btnStampa", &T::btnStampa)
+            .Component("BtnDesigner", &T::BtnDesigner);
         return c;
     }();
     return c;
@@ -199,7 +207,11 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
     };
     DsPAGINE->SetDataSet(&pagine_);
     PulsantiPagine();
-    if (const TAmbienteFinestre& af = AmbienteFinestre(); af.VarGlob && af.VarGlob->Debug()) btnSistemaPagine->SetVisible(true);
+    const TAmbienteFinestre& af = AmbienteFinestre();
+    const bool debug = af.VarGlob && af.VarGlob->Debug();
+    btnSistemaPagine->SetVisible(debug);
+    tsControlli->SetTabVisible(FormMain && FormMain->VariabiliINI() && FormMain->VariabiliINI()->Beta());
+    CaricaElencoReport(debug);
     cxPc->SetActivePage(tsScritture);
     tsStampe->OnShow = [this](TObject*) { tabStampeShow(); };
     // Leaving the final prints goes back to the first period.
@@ -565,6 +577,60 @@ void TFRegistriIva::StampaProvvisoria(const std::string& modello, bool registro,
         MessaggioAttenzione(e.what());
     }
 }
+
+void TFRegistriIva::CaricaElencoReport(bool debug) {
+    namespace fs = std::filesystem;
+    lstReport->Items().Clear();
+    subDir.clear();
+    TRepView* h = Host();
+    if (!h) return;
+    std::error_code ec;
+    std::vector<std::string> cartelle;
+    for (const auto& e : fs::directory_iterator(h->ReportDir(), ec))
+        if (e.is_directory(ec) && e.path().filename().string().rfind("41-", 0) == 0) cartelle.push_back(e.path().string());
+    if (cartelle.empty()) return;
+    std::sort(cartelle.begin(), cartelle.end());
+    subDir = cartelle.back() + "/";
+    const auto nome = [](const std::string& opzione) {
+        fs::path n(zel::Trim(opzione));
+        n.replace_extension(".zrp");
+        return n.string();
+    };
+    std::vector<std::string> file;
+    for (const auto& e : fs::directory_iterator(subDir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (!e.is_regular_file(ec) || e.path().extension() != ".zrp") continue;
+        if (!debug && (n == nome(opzIva_->FREPORT_REGISTRI) || n == nome(opzIva_->FREPORT_LIQUIDAZIONE))) continue;
+        file.push_back(n);
+    }
+    std::sort(file.begin(), file.end());
+    for (const std::string& n : file) lstReport->Items().Add(n);
+}
+
+void TFRegistriIva::StampaElenco(int modo) {
+    const int i = lstReport->ItemIndex();
+    TRepView* host = Host();
+    if (i < 0 || !host) {
+        DialogoMessaggio("Attenzione !", "Selezionare un report", 1, "OK", "");
+        return;
+    }
+    const int r = cxRegistri->ItemIndex();
+    TRichiestaReport richiesta{subDir + lstReport->Items()[i],
+                               VariabiliReport(r >= 0 ? static_cast<int>(cxRegistri->Items().Objects(r)) : 0,
+                                               r >= 0 ? cxRegistri->Items()[r] : std::string(), 'P', Periodo_, dal_, al_, 1),
+                               {}};
+    try {
+        if (modo == 0) host->ReportAnteprima(richiesta);
+        else if (modo == 1) host->ReportStampa(richiesta, 1, "");
+        else host->ReportModifica(richiesta);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFRegistriIva::BtnVideoClick() { StampaElenco(0); }
+void TFRegistriIva::btnStampaClick() { StampaElenco(1); }
+void TFRegistriIva::BtnDesignerClick() { StampaElenco(2); }
 
 void TFRegistriIva::btnVideoREGClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_REGISTRI), true, true); }
 void TFRegistriIva::btnStampaREGClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_REGISTRI), true, false); }

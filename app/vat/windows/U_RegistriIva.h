@@ -87,6 +87,11 @@ public:
     zel::ui::TButton *btnVideoREG = nullptr, *btnStampaREG = nullptr, *btnLiqVideo = nullptr, *btnLiqStampa = nullptr;
     // "Stampe definitive": the rows, the buttons of the focused row and the regeneration.
     zel::ui::TTabSheet* tsStampe = nullptr;
+    // "Controlli, Utility vecchie stampe" (the workstation's beta switch): the 41- templates.
+    zel::ui::TTabSheet* tsControlli = nullptr;
+    zel::ui::TListBox* lstReport = nullptr;
+    zel::ui::TButton *BtnVideo = nullptr, *btnStampa = nullptr, *BtnDesigner = nullptr;
+    std::string subDir;
     zel::ui::TDBGrid* grdPAGINE = nullptr;
     zel::ui::TDataSource* DsPAGINE = nullptr;
     zel::ui::TButton *btnStampaDef = nullptr, *btnAnteprimaDef = nullptr, *btnRistampa = nullptr,
@@ -124,6 +129,11 @@ public:
     void RistampaPropertiesButtonClick();   // reprint of a final row: nothing is recorded
     void ManualePropertiesButtonClick();    // the row's pages by hand
     void btnRigeneraRegistriClick();
+    void BtnVideoClick();
+    void btnStampaClick();
+    void BtnDesignerClick();
+    // The templates of the last "41-" folder of the report folder (the two option templates only in debug mode).
+    void CaricaElencoReport(bool debug);
     // The page chain repaired (program debug mode only).
     void btnSistemaPagineClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
@@ -156,6 +166,7 @@ private:
                                              const std::string& periodo, zel::TDateTime dal, zel::TDateTime al,
                                              int inizioPag) const;
     void StampaProvvisoria(const std::string& modello, bool registro, bool video);
+    void StampaElenco(int modo);
     void ApriPagine(int id = 0);
     void PulsantiPagine();
     bool RigaCorrente(TRigaPagine& r);

@@ -984,3 +984,21 @@ TEST_F(StampeDefinitiveIva, ChangedOptionsAfterAFinalPrintAskAndStartThePrintsOv
     EXPECT_TRUE(f->btnModificaOpzIva->Enabled());
     f->Close();
 }
+
+TEST_F(StampeDefinitiveIva, TheOldPrintsTabListsTheFoldersOtherTemplates) {
+    std::filesystem::copy_file(reportDir + "41-Obblighi iva/REGISTRO IVA.zrp", reportDir + "41-Obblighi iva/Verifica registro.zrp");
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->subDir, reportDir + "41-Obblighi iva/");
+    // Outside debug mode the two option templates are not listed.
+    ASSERT_EQ(f->lstReport->Items().Count(), 1);
+    EXPECT_EQ(f->lstReport->Items()[0], "Verifica registro.zrp");
+    f->BtnVideo->Click();
+    EXPECT_EQ(risposte->testi.back(), "Selezionare un report");
+    f->cxDate->SetItemIndex(Voce(f, 'M', EncodeDate(2025, 1, 1)));
+    f->lstReport->UserSelect(0);
+    f->BtnVideo->Click();
+    ASSERT_EQ(anteprime.size(), 1u) << risposte->testi.back();
+    EXPECT_NE(anteprime[0].find("Gennaio dal 01/01/2025 al 31/01/2025"), std::string::npos) << anteprime[0];
+    f->Close();
+}
