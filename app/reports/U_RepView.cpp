@@ -373,6 +373,30 @@ void TRepView::ReportStampa(const std::vector<TRichiestaReport>& parti, int NCOP
     }
 }
 
+std::shared_ptr<zel::report::PreparedReport> TRepView::StampaPreparata(
+    const TRichiestaReport& r, bool stampa, const TOpzioniAnteprima& opzioni,
+    std::function<void(const zel::report::PreparedReport&)> chiusa, int NCOPIE, const std::string& stampante) {
+    auto p = std::make_shared<zel::report::PreparedReport>(Prepara(r, stampa));
+    TOpzioniAnteprima o = opzioni;
+    if (chiusa)
+        o.Chiusa = [p, chiusa, prima = o.Chiusa] {
+            if (prima) prima();
+            chiusa(*p);
+        };
+    if (o.Titolo.empty()) o.Titolo = fs::path(r.Report).stem().string();
+    if (stampa) {
+        if (porte_.Stampa) {
+            zel::report::PrivatePdf pdf(*p);
+            porte_.Stampa(pdf.Path(), stampante, NCOPIE);
+        } else {
+            zel::report::PrintReport(*p, stampante, NCOPIE, o.Titolo);
+        }
+    } else if (porte_.Anteprima) {
+        porte_.Anteprima(p, o);
+    }
+    return p;
+}
+
 void TRepView::DopoStampa(const Template& t, const std::map<std::string, RValue>& ris, const std::string& reportFile) {
     auto has = [&](const char* k) {
         for (const std::string& a : t.afterPrint)

@@ -88,6 +88,8 @@ struct TOpzioniAnteprima {
     std::string Titolo;     // empty: the template's name
     std::string Stampante;  // print queue offered first; empty: the system's default
     int Copie = 1;
+    // Called once after the preview window has closed (a final print asks then whether it went well).
+    std::function<void()> Chiusa;
 };
 
 class TRepView {
@@ -117,6 +119,13 @@ public:
     // previewed or printed as the single-template calls do.
     void ReportAnteprima(const std::vector<TRichiestaReport>& parti);
     void ReportStampa(const std::vector<TRichiestaReport>& parti, int NCOPIE, const std::string& stampante);
+    // A print whose pages the caller numbers (the final VAT registers): prepared once,
+    // printed (`stampa`) or previewed, and handed back; `chiusa` gets the pages when
+    // the preview closes. Errors reach the caller.
+    std::shared_ptr<zel::report::PreparedReport> StampaPreparata(
+        const TRichiestaReport& r, bool stampa, const TOpzioniAnteprima& opzioni,
+        std::function<void(const zel::report::PreparedReport&)> chiusa = {}, int NCOPIE = 1,
+        const std::string& stampante = "");
     // Opens the template in the designer, after the fiscal-print warning for the program's own templates.
     void ReportModifica(const TRichiestaReport& r);
     // Fills an already loaded template (the designer's live preview).

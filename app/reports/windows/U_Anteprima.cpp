@@ -46,6 +46,7 @@ TFAnteprima::TFAnteprima(TComponent* AOwner) : TShapedForm(AOwner) {
 void TFAnteprima::Mostra(std::shared_ptr<zel::report::PreparedReport> report, const TOpzioniAnteprima& opzioni) {
     report_ = std::move(report);
     titolo_ = opzioni.Titolo;
+    chiusa_ = opzioni.Chiusa;
     pagina_ = 0;
     SetCaption("Anteprima - " + titolo_);
     cxStampante->Items().Clear();
@@ -161,6 +162,8 @@ void TFAnteprima::TastoGiu(Word& key, TShiftState) {
 
 void TFAnteprima::FormClose(TCloseAction& Action) {
     Action = TCloseAction::caFree;
+    // Once the preview is gone: a question it brings must not sit over it.
+    if (auto chiusa = std::move(chiusa_)) Application().Post(std::move(chiusa));
 }
 
 TFAnteprima* ApriAnteprima(std::shared_ptr<zel::report::PreparedReport> report, const TOpzioniAnteprima& opzioni) {

@@ -1,6 +1,7 @@
 #pragma once
 // TFAnteprima: the preview of a prepared report, one page at a time, with print
 // (to the chosen queue of the system, with copies), save as PDF and mail.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,7 @@ private:
     void Disegna();
     std::shared_ptr<zel::report::PreparedReport> report_;
     std::string titolo_;
+    std::function<void()> chiusa_;
     int pagina_ = 0;
 };
 

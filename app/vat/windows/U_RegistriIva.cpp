@@ -1,5 +1,6 @@
 #include "app/vat/windows/U_RegistriIva.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/windows/U_ApriFinestre.h"
@@ -10,7 +11,16 @@
 #include "app/vat/windows/U_SchedeContabili.h"
 #include "app/vat/windows/S_Bilanci.h"
 #include "app/vat/windows/U_Ratei.h"
+#include "app/vat/windows/U_RegistriIvaStampaDefinitiva.h"
+#include "app/vat/windows/U_RegistroIvaPaginaManuale.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
+#include <filesystem>
 #include "platform/core/Format.h"
+#include "platform/core/Text.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -31,6 +41,9 @@ TAmbienteRegistriIva& Ambiente() {
 }
 
 std::string Importo(Currency c) { return zel::FormatCurr("#,##0.00", c); }
+std::string Iso(zel::TDateTime d) { return zel::FormatDateTime("yyyy-mm-dd", d); }
+TRepView* Host() { return ModuloReport() ? ModuloReport()->RepView.get() : nullptr; }
+constexpr const char* CartellaIva = "41-Obblighi iva";
 
 void Colonne(TDBGrid* g, const std::vector<std::tuple<const char*, const char*, int>>& colonne) {
     g->ClearColumns();
@@ -74,9 +87,26 @@ const TWindowClass& TFRegistriIva::Classe() {
             .On("btnLiqModificaClick", &T::btnLiqModificaClick).On("btnImpostazioniClick", &T::btnImpostazioniClick)
             .On("btnLiqSalvaClick", &T::btnLiqSalvaClick)
             .On("btnLiquidazioneTelematicaIvaClick", &T::btnLiquidazioneTelematicaIvaClick)
+            .On("btnModificaOpzIvaClick", &T::btnModificaOpzIvaClick).On("btnSalvaOpzIVaClick", &T::btnSalvaOpzIVaClick)
+            .On("ControlloStampeRegistri", &T::ControlloStampeRegistri)
+            .On("btnVideoREGClick", &T::btnVideoREGClick).On("btnStampaREGClick", &T::btnStampaREGClick)
+            .On("btnLiqVideoClick", &T::btnLiqVideoClick).On("btnLiqStampaClick", &T::btnLiqStampaClick)
+            .On("StampaPropertiesButtonClick", &T::StampaPropertiesButtonClick)
+            .On("AnteprimaPropertiesButtonClick", &T::AnteprimaPropertiesButtonClick)
+            .On("RistampaPropertiesButtonClick", &T::RistampaPropertiesButtonClick)
+            .On("ManualePropertiesButtonClick", &T::ManualePropertiesButtonClick)
+            .On("btnRigeneraRegistriClick", &T::btnRigeneraRegistriClick)
+            .On("btnSistemaPagineClick", &T::btnSistemaPagineClick)
+            .On("BtnVideoClick", &T::BtnVideoClick).On("btnStampaClick", &T::btnStampaClick)
+            .On("BtnDesignerClick", &T::BtnDesignerClick)
             .On("FormKeyDown", &T::FormKeyDown)
             .On("FormClose", &T::FormClose);
         c.Component("cxDate", &T::cxDate).Component("cxDAL", &T::cxDAL).Component("cxAL", &T::cxAL)
+            .Component("cxREGIME_IVA", &T::cxREGIME_IVA).Component("cxSTAMPA_REGISTRI", &T::cxSTAMPA_REGISTRI)
+            .Component("cxSTAMPA_LIQUIDAZIONE", &T::cxSTAMPA_LIQUIDAZIONE).Component("cxREPORT_REGISTRI", &T::cxREPORT_REGISTRI)
+            .Component("cxREPORT_LIQUIDAZIONE", &T::cxREPORT_LIQUIDAZIONE).Component("cxPERC_INTERESSI_TRI", &T::cxPERC_INTERESSI_TRI)
+            .Component("cxDICEMBRE_DIVISO", &T::cxDICEMBRE_DIVISO).Component("btnModificaOpzIva", &T::btnModificaOpzIva)
+            .Component("btnSalvaOpzIVa", &T::btnSalvaOpzIVa)
             .Component("lblREGIME_IVA", &T::lblREGIME_IVA).Component("lblPERC_INTERESSI_TRI", &T::lblPERC_INTERESSI_TRI)
             .Component("lblDICEMBRE_DIVISO", &T::lblDICEMBRE_DIVISO).Component("lblEscluse", &T::lblEscluse)
             .Component("lblTitolo", &T::lblTitolo).Component("LAB_IVA_PERIODO", &T::LAB_IVA_PERIODO)
@@ -94,7 +124,16 @@ const TWindowClass& TFRegistriIva::Classe() {
             .Component("IVA_TOTALE", &T::IVA_TOTALE).Component("INTERESSI", &T::INTERESSI)
             .Component("IVA_PAGARE", &T::IVA_PAGARE).Component("ANNOTAZIONI", &T::ANNOTAZIONI)
             .Component("btnLiqModifica", &T::btnLiqModifica).Component("btnImpostazioni", &T::btnImpostazioni).Component("btnLiqSalva", &T::btnLiqSalva)
-            .Component("btnLiquidazioneTelematicaIva", &T::btnLiquidazioneTelematicaIva);
+            .Component("btnLiquidazioneTelematicaIva", &T::btnLiquidazioneTelematicaIva)
+            .Component("btnVideoREG", &T::btnVideoREG).Component("btnStampaREG", &T::btnStampaREG)
+            .Component("btnLiqVideo", &T::btnLiqVideo).Component("btnLiqStampa", &T::btnLiqStampa)
+            .Component("tsStampe", &T::tsStampe).Component("grdPAGINE", &T::grdPAGINE).Component("DsPAGINE", &T::DsPAGINE)
+            .Component("btnStampaDef", &T::btnStampaDef).Component("btnAnteprimaDef", &T::btnAnteprimaDef)
+            .Component("btnRistampa", &T::btnRistampa).Component("btnCambiaPagine", &T::btnCambiaPagine)
+            .Component("btnRigeneraRegistri", &T::btnRigeneraRegistri).Component("btnSistemaPagine", &T::btnSistemaPagine)
+            .Component("tsControlli", &T::tsControlli).Component("lstReport", &T::lstReport)
+            .Component("BtnVideo", &T::BtnVideo).Component("btnStampa", &T::btnStampa)
+            .Component("BtnDesigner", &T::BtnDesigner);
         return c;
     }();
     return c;
@@ -123,10 +162,14 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
         LeggiTipiRegistro(tr);
         periodi_ = CalcolaEsercizioMesi(tr, inizio, fine);
     });
-    lblREGIME_IVA->SetCaption(std::string("Regime Iva: ") + (opzIva_->FREGIME_IVA == "T" ? "Trimestrale" : "Mensile"));
-    lblPERC_INTERESSI_TRI->SetCaption("Interessi trimestrali: " + Importo(opzIva_->FPERC_INTERESSI_TRI));
-    lblDICEMBRE_DIVISO->SetCaption("Dicembre diviso (" + std::to_string(opzIva_->FGIORNO_DICEMBRE) + "/12)" +
-                                   (opzIva_->FDICEMBRE_DIVISO ? ": Sì" : ": No"));
+    cxREGIME_IVA->Items().Add("Mensile");
+    cxREGIME_IVA->Items().Add("Trimestrale");
+    cxSTAMPA_REGISTRI->Items().Add("Mensile");
+    cxSTAMPA_REGISTRI->Items().Add("Trimestrale");
+    cxSTAMPA_LIQUIDAZIONE->Items().Add("Registro riepilogativo");
+    cxSTAMPA_LIQUIDAZIONE->Items().Add("Accoda a vendite1");
+    CaricaOpzioni();
+    BloccaOpzioni(false);
 
     Colonne(grdPN, {{"ESIGIBILE", "Esigibile", 60}, {"STATO", "Stato", 90}, {"NREG", "N°reg", 60},
                     {"CAUSALE", "Descrizione", 200}, {"NPROT", "N°prot", 60}, {"DATREG", "Data Reg.", 80},
@@ -156,7 +199,25 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
     DsTOTALI->SetDataSet(&totali_);
     DsESCLUSI->SetDataSet(&esclusi_);
     DsLIQ->SetDataSet(&liqRiep_);
+    Colonne(grdPAGINE, {{"PERIODO", "Periodo", 110}, {"REGISTRO", "Registro", 200}, {"DAL", "Dal", 80}, {"AL", "Al", 80},
+                        {"INIZIO_PAG", "Prima pagina", 80}, {"FINE_PAG", "Ultima pagina", 80},
+                        {"DEFINITIVO", "Stampato in definitivo?", 120}});
+    grdPAGINE->Columns(6).OnGetText = [](const zel::db::Field& f) {
+        return std::string(!f.IsNull() && f.AsInteger() == 1 ? "Sì" : "No");
+    };
+    DsPAGINE->SetDataSet(&pagine_);
+    PulsantiPagine();
+    const TAmbienteFinestre& af = AmbienteFinestre();
+    const bool debug = af.VarGlob && af.VarGlob->Debug();
+    btnSistemaPagine->SetVisible(debug);
+    tsControlli->SetTabVisible(FormMain && FormMain->VariabiliINI() && FormMain->VariabiliINI()->Beta());
+    CaricaElencoReport(debug);
     cxPc->SetActivePage(tsScritture);
+    tsStampe->OnShow = [this](TObject*) { tabStampeShow(); };
+    // Leaving the final prints goes back to the first period.
+    tsStampe->OnHide = [this](TObject*) {
+        if (cxDate->Items().Count() > 0) cxDate->SetItemIndex(0);
+    };
 
     cxDate->SetCaption("Esercizio: " + zel::DateToStr(inizio) + " - " + zel::DateToStr(fine));
     for (const TPeriodo& p : periodi_.Righe) cxDate->Items().Add(p.ETICHETTA, p.ID);
@@ -169,6 +230,8 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
 }
 
 TFRegistriIva::~TFRegistriIva() {
+    *viva_ = false;
+    DsPAGINE->SetDataSet(nullptr);
     DsPN->SetDataSet(nullptr);
     DsTOTALI->SetDataSet(nullptr);
     DsESCLUSI->SetDataSet(nullptr);
@@ -373,6 +436,391 @@ void TFRegistriIva::btnImpostazioniClick() {
 
 void TFRegistriIva::btnLiquidazioneTelematicaIvaClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFLiquidazioneTelematicaIva")) f->Show();
+}
+
+
+
+// ---- options
+
+void TFRegistriIva::CaricaOpzioni() {
+    Apertura_ = true;
+    cxREGIME_IVA->SetItemIndex(opzIva_->FREGIME_IVA == "T" ? 1 : 0);
+    cxSTAMPA_REGISTRI->SetItemIndex(opzIva_->FSTAMPA_REGISTRI == "T" ? 1 : 0);
+    cxSTAMPA_LIQUIDAZIONE->SetItemIndex(opzIva_->FSTAMPA_LIQUIDAZIONE == 1 ? 1 : 0);
+    cxREPORT_REGISTRI->SetText(opzIva_->FREPORT_REGISTRI);
+    cxREPORT_LIQUIDAZIONE->SetText(opzIva_->FREPORT_LIQUIDAZIONE);
+    cxPERC_INTERESSI_TRI->SetText(zel::FormatCurr("0.###", opzIva_->FPERC_INTERESSI_TRI));
+    cxDICEMBRE_DIVISO->SetChecked(opzIva_->FDICEMBRE_DIVISO != 0);
+    lblDICEMBRE_DIVISO->SetCaption("Dicembre diviso (" + std::to_string(opzIva_->FGIORNO_DICEMBRE) + "/12)");
+    Apertura_ = false;
+}
+
+void TFRegistriIva::BloccaOpzioni(bool modifica) {
+    for (TWinControl* c : std::initializer_list<TWinControl*>{cxREGIME_IVA, cxSTAMPA_REGISTRI, cxSTAMPA_LIQUIDAZIONE,
+                                                              cxPERC_INTERESSI_TRI, cxDICEMBRE_DIVISO})
+        c->SetEnabled(modifica);
+    btnModificaOpzIva->SetEnabled(!modifica);
+    btnSalvaOpzIVa->SetEnabled(modifica);
+}
+
+void TFRegistriIva::btnModificaOpzIvaClick() {
+    bool definitive = false;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { definitive = EsisteStampaDefinitiva(tr); });
+    if (definitive && !(amb_.Domanda && amb_.Domanda("Ci sono dei registri stampati in via definitiva,\n"
+                                                     "modificando alcuni valori sarà necessario ristamparli!\n"
+                                                     "Entrare in modifica?")))
+        return;
+    BloccaOpzioni(true);
+}
+
+void TFRegistriIva::ControlloStampeRegistri(TObject* Sender) {
+    if (Apertura_ || !btnSalvaOpzIVa->Enabled()) return;
+    if (cxREGIME_IVA->ItemIndex() == 0 && cxSTAMPA_REGISTRI->ItemIndex() == 1) {
+        MessaggioAttenzione("la stampa dei registri trimestrali è incompatibilie con la stampa della liquidazione mensile");
+        Apertura_ = true;
+        if (Sender == cxSTAMPA_REGISTRI) cxSTAMPA_REGISTRI->SetItemIndex(0);
+        else cxREGIME_IVA->SetItemIndex(1);
+        Apertura_ = false;
+    }
+}
+
+void TFRegistriIva::btnSalvaOpzIVaClick() {
+    const std::string regime = cxREGIME_IVA->ItemIndex() == 1 ? "T" : "M";
+    const std::string registri = cxSTAMPA_REGISTRI->ItemIndex() == 1 ? "T" : "M";
+    const int liquidazione = cxSTAMPA_LIQUIDAZIONE->ItemIndex() == 1 ? 1 : 0;
+    const std::string t = zel::Trim(cxPERC_INTERESSI_TRI->Text());
+    const std::optional<Currency> interessi = t.empty() ? std::optional<Currency>(Currency()) : zel::ParseTypedAmount(t);
+    if (!interessi) {
+        MessaggioAttenzione("Percentuale degli interessi non valida.");
+        return;
+    }
+    const std::int16_t dicembre = cxDICEMBRE_DIVISO->Checked() ? 1 : 0;
+    const bool cambiate = regime != opzIva_->FREGIME_IVA || registri != opzIva_->FSTAMPA_REGISTRI ||
+                          liquidazione != opzIva_->FSTAMPA_LIQUIDAZIONE || *interessi != opzIva_->FPERC_INTERESSI_TRI ||
+                          dicembre != (opzIva_->FDICEMBRE_DIVISO != 0 ? 1 : 0);
+    if (cambiate) {
+        bool definitive = false;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { definitive = EsisteStampaDefinitiva(tr); });
+        if (definitive && !(amb_.Domanda && amb_.Domanda("Si dovranno ristampare i registri già stampati in via definitiva,\n"
+                                                         "Salvare le modifiche fatte?"))) {
+            CaricaOpzioni();
+            BloccaOpzioni(false);
+            return;
+        }
+        try {
+            opzIva_->SetREGIME_IVA(regime);
+            opzIva_->SetSTAMPA_REGISTRI(registri);
+            opzIva_->SetSTAMPA_LIQUIDAZIONE(liquidazione);
+            opzIva_->SetPERC_INTERESSI_TRI(*interessi);
+            opzIva_->SetDICEMBRE_DIVISO(dicembre);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione("Salvataggio delle opzioni iva non riuscito:\n" + std::string(e.what()));
+            opzIva_ = std::make_unique<TOpzIva>(amb_.Record);
+            CaricaOpzioni();
+            BloccaOpzioni(false);
+            return;
+        }
+        // The periods follow the December split; every final print starts over.
+        const auto [inizio, fine] = amb_.Esercizio();
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { periodi_ = CalcolaEsercizioMesi(tr, inizio, fine); });
+        cxDate->Items().Clear();
+        for (const TPeriodo& p : periodi_.Righe) cxDate->Items().Add(p.ETICHETTA, p.ID);
+        Rigenera();
+        if (cxDate->ItemIndex() != 0) cxDate->SetItemIndex(0);
+        else cxDatePropertiesEditValueChanged();
+    }
+    CaricaOpzioni();
+    BloccaOpzioni(false);
+}
+
+// ---- prints
+
+std::string TFRegistriIva::Modello(const std::string& opzione) const {
+    TRepView* h = Host();
+    if (!h) return {};
+    // The option names the template; this host reads it with its own extension.
+    std::filesystem::path nome(zel::Trim(opzione));
+    nome.replace_extension(".zrp");
+    return h->ReportDir() + CartellaIva + "/" + nome.string();
+}
+
+std::vector<std::string> TFRegistriIva::VariabiliReport(int registro, const std::string& nomeRegistro, char modalita,
+                                                        const std::string& periodo, zel::TDateTime dal,
+                                                        zel::TDateTime al, int inizioPag) const {
+    return {"P_NPROT=" + std::to_string(registro),
+            "Registro iva=" + nomeRegistro,
+            std::string("Modalita=") + modalita,
+            "Periodo=" + periodo,
+            "DAL=" + Iso(dal),
+            "AL=" + Iso(al),
+            "INIZIO_PAG=" + std::to_string(inizioPag),
+            "ANNO=" + std::to_string(zel::YearOf(dal)),
+            "MAX_IVA_DEBITO=" + zel::FormatCurr("0.00", opzIva_->FMAX_IVA_DEBITO)};
+}
+
+void TFRegistriIva::StampaProvvisoria(const std::string& modello, bool registro, bool video) {
+    if (registro ? pn_.IsEmpty() : liqRiep_.IsEmpty()) return;
+    TRepView* host = Host();
+    std::error_code ec;
+    if (!host || modello.empty() || !std::filesystem::is_regular_file(modello, ec)) {
+        MessaggioAttenzione("Il report " + modello + " non esiste !");
+        return;
+    }
+    const int i = cxRegistri->ItemIndex();
+    const int reg = registro && i >= 0 ? static_cast<int>(cxRegistri->Items().Objects(i)) : 0;
+    TRichiestaReport r{modello, VariabiliReport(reg, registro && i >= 0 ? cxRegistri->Items()[i] : std::string(), 'P',
+                                                Periodo_, dal_, al_, 1), {}};
+    try {
+        if (video) host->ReportAnteprima(r);
+        else host->ReportStampa(r, 1, "");
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFRegistriIva::CaricaElencoReport(bool debug) {
+    namespace fs = std::filesystem;
+    lstReport->Items().Clear();
+    subDir.clear();
+    TRepView* h = Host();
+    if (!h) return;
+    std::error_code ec;
+    std::vector<std::string> cartelle;
+    for (const auto& e : fs::directory_iterator(h->ReportDir(), ec))
+        if (e.is_directory(ec) && e.path().filename().string().rfind("41-", 0) == 0) cartelle.push_back(e.path().string());
+    if (cartelle.empty()) return;
+    std::sort(cartelle.begin(), cartelle.end());
+    subDir = cartelle.back() + "/";
+    const auto nome = [](const std::string& opzione) {
+        fs::path n(zel::Trim(opzione));
+        n.replace_extension(".zrp");
+        return n.string();
+    };
+    std::vector<std::string> file;
+    for (const auto& e : fs::directory_iterator(subDir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (!e.is_regular_file(ec) || e.path().extension() != ".zrp") continue;
+        if (!debug && (n == nome(opzIva_->FREPORT_REGISTRI) || n == nome(opzIva_->FREPORT_LIQUIDAZIONE))) continue;
+        file.push_back(n);
+    }
+    std::sort(file.begin(), file.end());
+    for (const std::string& n : file) lstReport->Items().Add(n);
+}
+
+void TFRegistriIva::StampaElenco(int modo) {
+    const int i = lstReport->ItemIndex();
+    TRepView* host = Host();
+    if (i < 0 || !host) {
+        DialogoMessaggio("Attenzione !", "Selezionare un report", 1, "OK", "");
+        return;
+    }
+    const int r = cxRegistri->ItemIndex();
+    TRichiestaReport richiesta{subDir + lstReport->Items()[i],
+                               VariabiliReport(r >= 0 ? static_cast<int>(cxRegistri->Items().Objects(r)) : 0,
+                                               r >= 0 ? cxRegistri->Items()[r] : std::string(), 'P', Periodo_, dal_, al_, 1),
+                               {}};
+    try {
+        if (modo == 0) host->ReportAnteprima(richiesta);
+        else if (modo == 1) host->ReportStampa(richiesta, 1, "");
+        else host->ReportModifica(richiesta);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFRegistriIva::BtnVideoClick() { StampaElenco(0); }
+void TFRegistriIva::btnStampaClick() { StampaElenco(1); }
+void TFRegistriIva::BtnDesignerClick() { StampaElenco(2); }
+
+void TFRegistriIva::btnVideoREGClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_REGISTRI), true, true); }
+void TFRegistriIva::btnStampaREGClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_REGISTRI), true, false); }
+void TFRegistriIva::btnLiqVideoClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_LIQUIDAZIONE), false, true); }
+void TFRegistriIva::btnLiqStampaClick() { StampaProvvisoria(Modello(opzIva_->FREPORT_LIQUIDAZIONE), false, false); }
+
+// ---- final prints
+
+void TFRegistriIva::ApriPagine(int id) {
+    OnGeneraRegistriDefinitivi_ = true;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        pagine_ = zel::db::OpenDataset(
+            tr, "Select P.ID_REGISTRI_IVA_PAGINE, P.ID_REG, P.PERIODO, P.DAL, P.AL, P.P, P.ANNO, P.INIZIO_PAG, P.FINE_PAG, "
+                "P.DEFINITIVO, P.ABILITA, P.GRUPPO, Coalesce(R.REGISTRO, 'LIQUIDAZIONE') As REGISTRO "
+                "From REGISTRI_IVA_PAGINE P Left Join REGISTRI_IVA R On R.ID_REG = P.ID_REG "
+                "Order By P.AL, P.ID_REG, P.ID_REGISTRI_IVA_PAGINE");
+    });
+    pagine_.AfterScroll = [this](zel::db::Dataset&) { grdPAGINEFocusedRecordChanged(); };
+    if (id > 0) pagine_.Locate("ID_REGISTRI_IVA_PAGINE", zel::db::Value(id));
+    OnGeneraRegistriDefinitivi_ = false;
+    pUltimo_ = pagine_.IsEmpty() ? -1 : pagine_.FieldByName("P").AsInteger();
+    PulsantiPagine();
+}
+
+bool TFRegistriIva::RigaCorrente(TRigaPagine& r) {
+    if (!pagine_.Active() || pagine_.IsEmpty()) return false;
+    const int id = pagine_.FieldByName("ID_REGISTRI_IVA_PAGINE").AsInteger();
+    bool trovata = false;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        for (const TRigaPagine& x : LeggiPagine(tr))
+            if (x.ID == id) {
+                r = x;
+                trovata = true;
+            }
+    });
+    return trovata;
+}
+
+void TFRegistriIva::PulsantiPagine() {
+    TRigaPagine r;
+    const bool c = pagine_.Active() && !pagine_.IsEmpty() && RigaCorrente(r);
+    const TPulsantiStampa p = c ? PulsantiStampa(r) : TPulsantiStampa::Disabilitata;
+    btnStampaDef->SetEnabled(p == TPulsantiStampa::Stampa);
+    btnAnteprimaDef->SetEnabled(p == TPulsantiStampa::Stampa);
+    btnRistampa->SetEnabled(p == TPulsantiStampa::Ristampa);
+    btnCambiaPagine->SetEnabled(c);
+}
+
+void TFRegistriIva::tabStampeShow() {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { GeneraPagine(tr, periodi_, OpzioniPagine(*opzIva_)); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    ApriPagine();
+}
+
+void TFRegistriIva::SelezionaPeriodo(int p) {
+    for (std::size_t i = 0; i < periodi_.Righe.size(); ++i)
+        if (periodi_.Righe[i].ID == p) {
+            if (cxDate->ItemIndex() != static_cast<int>(i)) cxDate->SetItemIndex(static_cast<int>(i));
+            return;
+        }
+}
+
+void TFRegistriIva::grdPAGINEFocusedRecordChanged() {
+    if (OnGeneraRegistriDefinitivi_ || pagine_.IsEmpty()) return;
+    const int p = pagine_.FieldByName("P").AsInteger();
+    if (p != pUltimo_) {
+        pUltimo_ = p;
+        try {
+            SelezionaPeriodo(p);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
+    PulsantiPagine();
+}
+
+void TFRegistriIva::StampaPropertiesButtonClick() { StampaDefinitiva('S'); }
+void TFRegistriIva::AnteprimaPropertiesButtonClick() { StampaDefinitiva('A'); }
+void TFRegistriIva::RistampaPropertiesButtonClick() { StampaDefinitiva('R'); }
+
+void TFRegistriIva::StampaDefinitiva(char modo) {
+    TRigaPagine r;
+    if (!RigaCorrente(r)) return;
+    const TPulsantiStampa ammessa = PulsantiStampa(r);
+    if ((modo == 'R') != (ammessa == TPulsantiStampa::Ristampa) || ammessa == TPulsantiStampa::Disabilitata) return;
+    TRepView* host = Host();
+    const bool liquidazione = r.ID_REG == IdRegLiquidazione;
+    const std::string modello = Modello(liquidazione ? opzIva_->FREPORT_LIQUIDAZIONE : opzIva_->FREPORT_REGISTRI);
+    std::error_code ec;
+    if (!host || modello.empty() || !std::filesystem::is_regular_file(modello, ec)) {
+        MessaggioAttenzione("Il report " + modello + " non esiste !");
+        return;
+    }
+    // The row's period is extracted: the templates print the work tables.
+    SelezionaPeriodo(r.P);
+    EstraiDati(r.DAL, r.AL, liquidazione || CompetenzaPeriodo(r.DAL));
+    if (liquidazione && modo != 'R') {
+        if (liq_.FID_LIQUIDAZIONE_IVA <= 0) {
+            MessaggioAttenzione("Liquidazione del periodo non trovata.");
+            return;
+        }
+        Owned<TFRegistriIvaStampaDefinitiva> d(new TFRegistriIvaStampaDefinitiva(nullptr, liq_, [this](TLiquidazioneIva& l) {
+            UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaLiquidazione(tr, l); });
+        }));
+        d->ShowModal();
+        MostraLiquidazione();
+    }
+    std::vector<std::string> v = VariabiliReport(r.ID_REG, r.REGISTRO, 'D', r.PERIODO, r.DAL, r.AL, r.INIZIO_PAG);
+    if (liquidazione) v.erase(v.begin(), v.begin() + 2);
+    else v.push_back("ID_REGISTRI_IVA_PAGINE=" + std::to_string(r.ID));
+    TRichiestaReport richiesta{modello, v, {}};
+    std::function<void(const zel::report::PreparedReport&)> chiusa;
+    if (modo == 'A') {
+        // The preview stays open beside the window: the question comes when it closes.
+        chiusa = [this, viva = std::weak_ptr<bool>(viva_), r](const zel::report::PreparedReport& p) {
+            const auto v = viva.lock();
+            if (!v || !*v) return;
+            if (amb_.Domanda && amb_.Domanda("La stampa/anteprima è andata a buon fine?"))
+                ConfermaStampaDefinitiva(r.ID, UltimaPagina(r.INIZIO_PAG, static_cast<int>(p.pages.size())));
+        };
+    }
+    std::shared_ptr<zel::report::PreparedReport> p;
+    try {
+        p = host->StampaPreparata(richiesta, modo == 'S', {}, chiusa);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    if (modo == 'S' && amb_.Domanda && amb_.Domanda("La stampa/anteprima è andata a buon fine?"))
+        ConfermaStampaDefinitiva(r.ID, UltimaPagina(r.INIZIO_PAG, static_cast<int>(p->pages.size())));
+}
+
+void TFRegistriIva::ConfermaStampaDefinitiva(int id, int pagina) {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zelvora::ConfermaStampaDefinitiva(tr, id, pagina, OpzioniPagine(*opzIva_));
+        });
+    } catch (const std::exception& e) {
+        // Nothing was recorded: the row can be printed again.
+        MessaggioAttenzione("La stampa definitiva non è stata registrata:\n" + std::string(e.what()));
+    }
+    ApriPagine(id);
+}
+
+void TFRegistriIva::ManualePropertiesButtonClick() {
+    TRigaPagine r;
+    if (!RigaCorrente(r)) return;
+    {
+        Owned<TFRegistroIvaPaginaManuale> f(new TFRegistroIvaPaginaManuale(nullptr, r, [this](const TRigaPagine& x) {
+            UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+                ModificaPagina(tr, x.ID, x.INIZIO_PAG, x.FINE_PAG, x.ABILITA);
+            });
+        }));
+        f->ShowModal();
+    }
+    ApriPagine(r.ID);
+}
+
+void TFRegistriIva::Rigenera() {
+    const zel::TDateTime inizio = amb_.Esercizio().first;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            CancellaPagine(tr);
+            GeneraPagine(tr, periodi_, OpzioniPagine(*opzIva_));
+            RistampaRegistriIva(tr, inizio);
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    ApriPagine();
+}
+
+void TFRegistriIva::btnSistemaPagineClick() {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { SistemaPagine(tr, OpzioniPagine(*opzIva_)); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    ApriPagine();
+    MessaggioAttenzione("Fatto");
+}
+
+void TFRegistriIva::btnRigeneraRegistriClick() {
+    if (amb_.Domanda && amb_.Domanda("Vuoi eseguire la ristampa dell'IVA ?")) Rigenera();
 }
 
 void TFRegistriIva::FormKeyDown(Word& Key, TShiftState) {

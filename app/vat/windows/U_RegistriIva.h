@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
@@ -17,6 +18,7 @@
 #include "app/records/U_ObjOpzIva.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "app/vat/U_LiquidazioneIva.h"
+#include "app/vat/U_StampeDefinitive.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -64,6 +66,11 @@ public:
     zel::ui::TDateTimePicker *cxDAL = nullptr, *cxAL = nullptr;
     zel::ui::TLabel *lblREGIME_IVA = nullptr, *lblPERC_INTERESSI_TRI = nullptr, *lblDICEMBRE_DIVISO = nullptr,
                     *lblEscluse = nullptr, *lblTitolo = nullptr, *LAB_IVA_PERIODO = nullptr, *LAB_IVA_TOTALE = nullptr;
+    // The VAT options, locked until "Modifica".
+    zel::ui::TComboBox *cxREGIME_IVA = nullptr, *cxSTAMPA_REGISTRI = nullptr, *cxSTAMPA_LIQUIDAZIONE = nullptr;
+    zel::ui::TEdit *cxREPORT_REGISTRI = nullptr, *cxREPORT_LIQUIDAZIONE = nullptr, *cxPERC_INTERESSI_TRI = nullptr;
+    zel::ui::TCheckBox* cxDICEMBRE_DIVISO = nullptr;
+    zel::ui::TButton *btnModificaOpzIva = nullptr, *btnSalvaOpzIVa = nullptr;
     zel::ui::TPageControl* cxPc = nullptr;
     zel::ui::TTabSheet *tsScritture = nullptr, *tsEscluse = nullptr, *tsLiquidazione = nullptr;
     zel::ui::TComboBox* cxRegistri = nullptr;
@@ -76,6 +83,19 @@ public:
     zel::ui::TMemo* ANNOTAZIONI = nullptr;
     zel::ui::TButton *btnLiqModifica = nullptr, *btnLiqSalva = nullptr, *btnLiquidazioneTelematicaIva = nullptr,
                       *btnImpostazioni = nullptr;
+    // Provisional prints of the register chosen and of the settlement.
+    zel::ui::TButton *btnVideoREG = nullptr, *btnStampaREG = nullptr, *btnLiqVideo = nullptr, *btnLiqStampa = nullptr;
+    // "Stampe definitive": the rows, the buttons of the focused row and the regeneration.
+    zel::ui::TTabSheet* tsStampe = nullptr;
+    // "Controlli, Utility vecchie stampe" (the workstation's beta switch): the 41- templates.
+    zel::ui::TTabSheet* tsControlli = nullptr;
+    zel::ui::TListBox* lstReport = nullptr;
+    zel::ui::TButton *BtnVideo = nullptr, *btnStampa = nullptr, *BtnDesigner = nullptr;
+    std::string subDir;
+    zel::ui::TDBGrid* grdPAGINE = nullptr;
+    zel::ui::TDataSource* DsPAGINE = nullptr;
+    zel::ui::TButton *btnStampaDef = nullptr, *btnAnteprimaDef = nullptr, *btnRistampa = nullptr,
+                      *btnCambiaPagine = nullptr, *btnRigeneraRegistri = nullptr, *btnSistemaPagine = nullptr;
 
     // The period selector: any item but "A scelta" extracts its period.
     void cxDatePropertiesEditValueChanged();
@@ -91,8 +111,37 @@ public:
     void btnImpostazioniClick();
     // The periodic VAT communications (one window at a time).
     void btnLiquidazioneTelematicaIvaClick();
+    void btnModificaOpzIvaClick();
+    // Monthly settlement with quarterly registers is refused: the editor just changed goes back.
+    void ControlloStampeRegistri(zel::ui::TObject* Sender);
+    // Writes the changed options; the final prints then start over.
+    void btnSalvaOpzIVaClick();
+    void btnVideoREGClick();
+    void btnStampaREGClick();
+    void btnLiqVideoClick();
+    void btnLiqStampaClick();
+    // Generates the missing rows of the year and shows them.
+    void tabStampeShow();
+    // The focus on a row of another period extracts that period.
+    void grdPAGINEFocusedRecordChanged();
+    void StampaPropertiesButtonClick();     // final print
+    void AnteprimaPropertiesButtonClick();  // final print through the preview
+    void RistampaPropertiesButtonClick();   // reprint of a final row: nothing is recorded
+    void ManualePropertiesButtonClick();    // the row's pages by hand
+    void btnRigeneraRegistriClick();
+    void BtnVideoClick();
+    void btnStampaClick();
+    void BtnDesignerClick();
+    // The templates of the last "41-" folder of the report folder (the two option templates only in debug mode).
+    void CaricaElencoReport(bool debug);
+    // The page chain repaired (program debug mode only).
+    void btnSistemaPagineClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
+
+    // Prints the focused row: 'S' print, 'A' preview, 'R' reprint.
+    void StampaDefinitiva(char modo);
+    zel::db::Dataset& PAGINE() { return pagine_; }
 
     // Extracts [Dal, Al] and refreshes every grid and the settlement record.
     void EstraiDati(zel::TDateTime Dal, zel::TDateTime Al, bool Competenza);
@@ -111,6 +160,21 @@ private:
     void ModificaLiquidazione(bool modifica);
     // The typed inputs into the record; false (with the message) when one is not a number.
     bool LeggiInput();
+    // Report folder + "41-Obblighi iva/" + the option's template (in this host's extension).
+    std::string Modello(const std::string& opzione) const;
+    std::vector<std::string> VariabiliReport(int registro, const std::string& nomeRegistro, char modalita,
+                                             const std::string& periodo, zel::TDateTime dal, zel::TDateTime al,
+                                             int inizioPag) const;
+    void StampaProvvisoria(const std::string& modello, bool registro, bool video);
+    void StampaElenco(int modo);
+    void ApriPagine(int id = 0);
+    void PulsantiPagine();
+    bool RigaCorrente(TRigaPagine& r);
+    void SelezionaPeriodo(int p);
+    void ConfermaStampaDefinitiva(int id, int pagina);
+    void Rigenera();
+    void CaricaOpzioni();
+    void BloccaOpzioni(bool modifica);
 
     TAmbienteRegistriIva amb_;
     std::unique_ptr<TOpzIva> opzIva_;
@@ -122,6 +186,12 @@ private:
     zel::db::Dataset pn_, totali_, esclusi_, liqRiep_;
     TLiquidazioneIva liq_;
     bool caricamento_ = false;
+    zel::db::Dataset pagine_;
+    bool OnGeneraRegistriDefinitivi_ = false;
+    bool Apertura_ = false;
+    int pUltimo_ = -1;
+    // Cleared when the window goes: a preview still open then records nothing.
+    std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zelvora

@@ -11,9 +11,9 @@ import datetime
 import zelsys
 from zelsys import check, expect
 
-# The tab "Liquidazione" of the window's page control, the last of three equal tabs
+# The tab "Liquidazione" of the window's page control, the third of four equal tabs
 # (the window is a plain form: its client area starts at its corner).
-LIQUIDAZIONE = (8 + 1084 * 5 // 6, 146 + 10)
+LIQUIDAZIONE = (8 + 1084 * 5 // 8, 146 + 10)
 
 
 def prepare(p):

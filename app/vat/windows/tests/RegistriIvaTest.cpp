@@ -22,6 +22,9 @@
 #include "app/vat/windows/U_SchedeContabili.h"
 #include "app/vat/windows/S_Bilanci.h"
 #include "app/vat/windows/U_Ratei.h"
+#include "app/vat/windows/U_RegistriIvaStampaDefinitiva.h"
+#include "app/vat/windows/U_RegistroIvaPaginaManuale.h"
+#include "platform/report/Output.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/reports/U_ModuloReport.h"
 #include "platform/os/Process.h"
@@ -752,3 +755,250 @@ TEST(OrdineRegistro, ByRegisterType) {
 }
 
 }  // namespace
+
+// "Stampe definitive" of "Iva periodica" through the main window's command, with
+// the shipped VAT templates printed by the program's report host and read back.
+class StampeDefinitiveIva : public RegistriIva {
+protected:
+    void SetUp() override {
+        RegistriIva::SetUp();
+        namespace fs = std::filesystem;
+        reportDir = (azienda.DataRoot() / "Report").string() + "/";
+        fs::create_directories(reportDir);
+        fs::copy(fs::path(ZEL_VAT_REPORT_DIR) / "41-Obblighi iva", reportDir + "41-Obblighi iva");
+        modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+        zelvora::TRepView::Porte porte;
+        porte.Avviso = a.Record.Avviso;
+        // The preview is read back as its PDF, then closed by the user.
+        porte.Anteprima = [this](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
+            zel::testing::TempDir d;
+            const std::string pdf = (d.Path() / "anteprima.pdf").string();
+            zel::report::WritePdf(*p, pdf);
+            anteprime.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+            if (o.Chiusa) o.Chiusa();
+        };
+        porte.Stampa = [this](const std::string& pdf, const std::string&, int) {
+            stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+        };
+        modulo.RepView = std::make_unique<zelvora::TRepView>(
+            modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+        zelvora::ImpostaModuloReport(&modulo);
+        Esegui({"UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'M', STAMPA_REGISTRI = 'M', STAMPA_LIQUIDAZIONE = 1",
+                "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (1, 'Vendite1', 2, 1, 1) MATCHING (ID_REG)",
+                "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (994, 'Vendita 1', 0, 1) MATCHING (ID_CAUS)",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9011, 11, '2025-01-20', '2025-01-20', 'V1', 1, 1, 0, 994)",
+                "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 922, 100, 22, 122)"});
+    }
+    void TearDown() override {
+        zelvora::ImpostaModuloReport(nullptr);
+        RegistriIva::TearDown();
+    }
+    // Focuses the row of register `reg` of the month `mese`.
+    static void Vai(zelvora::TFRegistriIva* f, int reg, int mese) {
+        auto& p = f->PAGINE();
+        for (p.First(); !p.Eof(); p.Next())
+            if (p.FieldByName("ID_REG").AsInteger() == reg && zel::MonthOf(p.FieldByName("DAL").AsDateTime()) == mese) return;
+        ADD_FAILURE() << "no row " << reg << " of month " << mese;
+    }
+    std::int64_t Intero(const std::string& sql) {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement st(t, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetInt64(0) : -1;
+    }
+    std::string reportDir;
+    zelvora::TModuloReport modulo;
+    std::vector<std::string> anteprime, stampe;
+};
+
+TEST_F(StampeDefinitiveIva, JanuarysSalesOneEndingOnPageTwelveStartsTheSettlementOnThirteen) {
+    { std::FILE* ini = std::fopen((azienda.DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    main->ApriFinestraNew("FRegistriIva");
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    f->cxPc->SetActivePage(f->tsStampe);
+    // January: Vendite1, Vendite Q and the settlement; then one register and the settlement a month.
+    ASSERT_EQ(f->grdPAGINE->RowCount(), 7);
+    EXPECT_EQ(f->grdPAGINE->CellText(0, 1), "Vendite1");
+    EXPECT_EQ(f->grdPAGINE->CellText(2, 1), "LIQUIDAZIONE");
+    EXPECT_EQ(f->grdPAGINE->CellText(0, 0), "Gennaio");
+    EXPECT_EQ(f->grdPAGINE->CellText(0, 6), "No");
+    EXPECT_TRUE(f->btnStampaDef->Enabled());
+    EXPECT_FALSE(f->btnRistampa->Enabled());
+
+    // Register 1 continues on page 12, set by hand; closing while editing is refused.
+    Vai(f, 1, 1);
+    risposte->passo = [&](TForm& form) {
+        auto* m = dynamic_cast<zelvora::TFRegistroIvaPaginaManuale*>(&form);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->Caption(), "Cambia numero pagina");
+        EXPECT_TRUE(m->INIZIO_PAG->ReadOnly());
+        EXPECT_FALSE(m->btnSalva->Enabled());
+        m->btnModifica->Click();
+        m->INIZIO_PAG->UserSetText("12");
+        m->Close();
+        EXPECT_EQ(risposte->testi.back(), "Salvare le modifiche prima di chiudere la finestra !");
+        m->btnSalva->Click();
+    };
+    f->btnCambiaPagine->Click();
+    risposte->passo = nullptr;
+    EXPECT_EQ(Intero("SELECT INIZIO_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 1"), 12);
+
+    f->btnStampaDef->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_NE(stampe[0].find("Pagina 2025/12"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Registro iva Vendite1"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("122,00"), std::string::npos) << stampe[0];
+    EXPECT_EQ(stampe[0].find("provvisoria"), std::string::npos) << stampe[0];
+    EXPECT_EQ(stampe[0].find("Vendite Q"), std::string::npos) << "one printing register\n" << stampe[0];
+    EXPECT_EQ(domande.back(), "La stampa/anteprima è andata a buon fine?");
+    EXPECT_EQ(Intero("SELECT FINE_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 1 AND DEFINITIVO = 1"), 12);
+    EXPECT_EQ(Intero("SELECT INIZIO_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 999 AND EXTRACT(MONTH FROM DAL) = 1"), 13);
+    EXPECT_EQ(Intero("SELECT STAMIVA FROM PN WHERE ID_PN = 9011"), 1);
+    EXPECT_EQ(Intero("SELECT STAMIVA FROM PN WHERE ID_PN = 9001"), 0);
+    EXPECT_FALSE(f->btnStampaDef->Enabled()) << "the printed row only reprints";
+    EXPECT_TRUE(f->btnRistampa->Enabled());
+
+    // The settlement waits for Vendite Q.
+    Vai(f, 999, 1);
+    EXPECT_FALSE(f->btnStampaDef->Enabled());
+    Vai(f, 91, 1);
+    ASSERT_TRUE(f->btnStampaDef->Enabled());
+    f->btnStampaDef->Click();
+    ASSERT_EQ(stampe.size(), 2u);
+    EXPECT_NE(stampe[1].find("Pagina 2025/1\n"), std::string::npos) << stampe[1];
+    EXPECT_NE(stampe[1].find("1.770,00"), std::string::npos) << stampe[1];
+
+    // The settlement through its preview: the carried credit typed before it, the question when it closes.
+    Vai(f, 999, 1);
+    ASSERT_TRUE(f->btnAnteprimaDef->Enabled());
+    bool dialogo = false;
+    risposte->passo = [&](TForm& form) {
+        auto* d = dynamic_cast<zelvora::TFRegistriIvaStampaDefinitiva*>(&form);
+        ASSERT_NE(d, nullptr);
+        dialogo = true;
+        EXPECT_EQ(d->Caption(), "Liquidazione iva");
+        d->CREDITO_PREC->UserSetText("10");
+        EXPECT_EQ(d->IVA_PAGARE->Text(), "282,00");
+        d->btnChiudi->Click();
+    };
+    f->btnAnteprimaDef->Click();
+    risposte->passo = nullptr;
+    EXPECT_TRUE(dialogo);
+    ASSERT_EQ(anteprime.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_NE(anteprime[0].find("Pagina 2025/13"), std::string::npos) << anteprime[0];
+    EXPECT_NE(anteprime[0].find("282,00"), std::string::npos) << anteprime[0];
+    EXPECT_EQ(Valuta("SELECT CREDITO_PREC FROM LIQUIDAZIONE_IVA WHERE DAL = '2025-01-01' AND AL = '2025-01-31'"), Currency::FromInt(10));
+    EXPECT_EQ(Intero("SELECT FINE_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 999 AND DEFINITIVO = 1"), 13);
+    EXPECT_EQ(Intero("SELECT INIZIO_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 999 AND EXTRACT(MONTH FROM DAL) = 2"), 14);
+    EXPECT_EQ(Intero("SELECT ABILITA FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 93"), 1);
+    EXPECT_EQ(Intero("SELECT MIN(STAMIVA) FROM PN WHERE ID_PN IN (9001, 9011)"), 2);
+
+    // A reprint asks nothing and records nothing.
+    const std::size_t chieste = domande.size();
+    Vai(f, 1, 1);
+    f->btnRistampa->Click();
+    EXPECT_EQ(anteprime.size(), 2u);
+    EXPECT_EQ(domande.size(), chieste);
+    EXPECT_EQ(Intero("SELECT INIZIO_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 999 AND EXTRACT(MONTH FROM DAL) = 1"), 13);
+
+    // Regenerating starts the year over.
+    f->btnRigeneraRegistri->Click();
+    EXPECT_EQ(domande.back(), "Vuoi eseguire la ristampa dell'IVA ?");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE WHERE DEFINITIVO = 1"), 0);
+    EXPECT_EQ(Intero("SELECT MAX(STAMIVA) FROM PN"), 0);
+    EXPECT_EQ(f->grdPAGINE->RowCount(), 7);
+    f->Close();
+}
+
+TEST_F(StampeDefinitiveIva, TheProvisionalRegisterPrintsThePeriodChosen) {
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    f->cxDate->SetItemIndex(Voce(f, 'M', EncodeDate(2025, 1, 1)));
+    f->btnStampaREG->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (risposte->testi.empty() ? "" : risposte->testi.back());
+    EXPECT_NE(stampe[0].find("stampa provvisoria"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Pagina 2025/1"), std::string::npos) << stampe[0];
+    f->btnLiqVideo->Click();
+    ASSERT_EQ(anteprime.size(), 1u);
+    EXPECT_NE(anteprime[0].find("Liquidazione iva Gennaio - stampa provvisoria"), std::string::npos) << anteprime[0];
+    // A missing template is named.
+    std::filesystem::remove(reportDir + "41-Obblighi iva/REGISTRO IVA.zrp");
+    f->btnVideoREG->Click();
+    EXPECT_EQ(risposte->testi.back(), "Il report " + reportDir + "41-Obblighi iva/REGISTRO IVA.zrp non esiste !");
+    f->Close();
+}
+
+TEST_F(StampeDefinitiveIva, ARefusedRecordingIsShownAndTheRowStaysPrintable) {
+    Esegui({"CREATE EXCEPTION E_PROVA_STAMIVA 'registro bloccato'"});
+    Esegui({"CREATE TRIGGER T_PROVA_STAMIVA FOR PN BEFORE UPDATE AS BEGIN IF (NEW.STAMIVA = 1) THEN EXCEPTION E_PROVA_STAMIVA; END"});
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    f->cxPc->SetActivePage(f->tsStampe);
+    Vai(f, 1, 1);
+    f->btnStampaDef->Click();
+    ASSERT_EQ(stampe.size(), 1u);
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back().rfind("La stampa definitiva non è stata registrata:\n", 0), 0u) << risposte->testi.back();
+    EXPECT_NE(risposte->testi.back().find("registro bloccato"), std::string::npos);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE WHERE DEFINITIVO = 1 OR FINE_PAG <> 0"), 0);
+    EXPECT_TRUE(f->btnStampaDef->Enabled());
+    f->Close();
+}
+
+TEST_F(StampeDefinitiveIva, ChangedOptionsAfterAFinalPrintAskAndStartThePrintsOver) {
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->cxREPORT_REGISTRI->Text(), "REGISTRO IVA.fr3");
+    EXPECT_EQ(f->cxSTAMPA_LIQUIDAZIONE->ItemIndex(), 1);
+    EXPECT_FALSE(f->cxREGIME_IVA->Enabled());
+    // Unchanged options ask nothing and leave the pages alone.
+    f->btnModificaOpzIva->Click();
+    f->btnSalvaOpzIVa->Click();
+    EXPECT_TRUE(domande.empty());
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE"), 0);
+
+    f->cxPc->SetActivePage(f->tsStampe);
+    Vai(f, 1, 1);
+    f->btnStampaDef->Click();
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE WHERE DEFINITIVO = 1"), 1);
+    const std::size_t chieste = domande.size();
+    f->btnModificaOpzIva->Click();
+    ASSERT_EQ(domande.size(), chieste + 1);
+    EXPECT_EQ(domande.back(), "Ci sono dei registri stampati in via definitiva,\nmodificando alcuni valori sarà necessario ristamparli!\nEntrare in modifica?");
+    EXPECT_TRUE(f->cxREGIME_IVA->Enabled());
+    // Monthly settlement with quarterly registers is refused.
+    f->cxSTAMPA_REGISTRI->UserSelect(1);
+    EXPECT_EQ(risposte->testi.back(), "la stampa dei registri trimestrali è incompatibilie con la stampa della liquidazione mensile");
+    EXPECT_EQ(f->cxSTAMPA_REGISTRI->ItemIndex(), 0);
+    f->cxSTAMPA_LIQUIDAZIONE->UserSelect(0);
+    f->btnSalvaOpzIVa->Click();
+    EXPECT_EQ(domande.back(), "Si dovranno ristampare i registri già stampati in via definitiva,\nSalvare le modifiche fatte?");
+    EXPECT_EQ(Intero("SELECT STAMPA_LIQUIDAZIONE FROM REGISTRI_IVA_OPZIONI"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REGISTRI_IVA_PAGINE WHERE DEFINITIVO = 1"), 0);
+    EXPECT_EQ(Intero("SELECT INIZIO_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 999 AND EXTRACT(MONTH FROM DAL) = 1"), 1)
+        << "the settlement numbers its own pages";
+    EXPECT_EQ(Intero("SELECT MAX(STAMIVA) FROM PN"), 0);
+    EXPECT_FALSE(f->cxREGIME_IVA->Enabled());
+    EXPECT_TRUE(f->btnModificaOpzIva->Enabled());
+    f->Close();
+}
+
+TEST_F(StampeDefinitiveIva, TheOldPrintsTabListsTheFoldersOtherTemplates) {
+    std::filesystem::copy_file(reportDir + "41-Obblighi iva/REGISTRO IVA.zrp", reportDir + "41-Obblighi iva/Verifica registro.zrp");
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->subDir, reportDir + "41-Obblighi iva/");
+    // Outside debug mode the two option templates are not listed.
+    ASSERT_EQ(f->lstReport->Items().Count(), 1);
+    EXPECT_EQ(f->lstReport->Items()[0], "Verifica registro.zrp");
+    f->BtnVideo->Click();
+    EXPECT_EQ(risposte->testi.back(), "Selezionare un report");
+    f->cxDate->SetItemIndex(Voce(f, 'M', EncodeDate(2025, 1, 1)));
+    f->lstReport->UserSelect(0);
+    f->BtnVideo->Click();
+    ASSERT_EQ(anteprime.size(), 1u) << risposte->testi.back();
+    EXPECT_NE(anteprime[0].find("Gennaio dal 01/01/2025 al 31/01/2025"), std::string::npos) << anteprime[0];
+    f->Close();
+}
