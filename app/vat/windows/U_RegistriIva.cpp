@@ -9,6 +9,7 @@
 #include "app/vat/windows/U_NomeRegistriIva.h"
 #include "app/vat/windows/U_SchedeContabili.h"
 #include "app/vat/windows/S_Bilanci.h"
+#include "app/vat/windows/S_IvaAnnuale.h"
 #include "app/vat/windows/U_Ratei.h"
 #include "platform/core/Format.h"
 #include "platform/db/OpenDataset.h"
@@ -48,6 +49,7 @@ void RegistraFinestreRegistriIva() {
     });
     RegistraFinestraSchedeContabili();
     RegistraFinestraBilanci();
+    RegistraFinestraIvaAnnuale();
     RegistraFinestraRatei();
 }
 

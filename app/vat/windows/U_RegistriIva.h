@@ -48,7 +48,7 @@ struct TAmbienteRegistriIva {
 void ImpostaAmbienteRegistriIva(TAmbienteRegistriIva amb);
 const TAmbienteRegistriIva& AmbienteRegistriIva();
 // Registers TFRegistriIva (command "FRegistriIva"), TFLiquidazioneTelematicaIva, TFSchedeContabili
-// (command "SchedeContabili"), TFBilanci (command "Bilanci") and TFRatei (command "Ratei") with the dispatcher's window registry.
+// (command "SchedeContabili"), TFBilanci (command "Bilanci"), TFIvaAnnuale (command "FRegistriIvaAnnuale") and TFRatei (command "Ratei") with the dispatcher's window registry.
 void RegistraFinestreRegistriIva();
 
 // The order of a register's entries: none for an unknown type.
