@@ -3,13 +3,16 @@
 // communications of the fiscal year. "Aggiungi" creates one for the chosen
 // quarter and computes its modules from the settlements of "Iva periodica";
 // "Rigenera Valori" computes them again; "Stampa" writes the LIPE file into the
-// quarter's folder beside the file chosen in the save dialog.
+// quarter's folder beside the file chosen in the save dialog. Below, the
+// invoice-data files of cross-border invoices of a month or quarter, their
+// anomalies, and the cancellation file of a file already sent.
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
 #include "app/vat/U_LiquidazioneTelematica.h"
 #include "app/vat/windows/U_RegistriIva.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FormFile.h"
@@ -18,6 +21,8 @@
 namespace zelvora {
 
 inline constexpr const char* MsgSelezionaTrimestre = "Selezionare il trimestre della nuova liquidazione";
+inline constexpr const char* MsgSelezionaPeriodoEsterometro = "Selezionare il mese o il trimestre dell'esterometro";
+inline constexpr const char* MsgIdFileDaAnnullare = "Inserire l'ID del file da annullare";
 inline constexpr const char* MsgMancaCodiceFiscale =
     "Manca il codice fiscale della vostra azienda, inserirlo dal menu ? - Informazioni su Zelvora - Intestatario";
 
@@ -34,11 +39,26 @@ public:
     zel::ui::TDataSource *DsLiqTel = nullptr, *DsLiqTelDet = nullptr;
     zel::ui::TSaveDialog* SaveDialog1 = nullptr;
     zel::ui::TButton *btnAggiungi = nullptr, *btnRigeneraValori = nullptr, *btnElimina = nullptr, *btnStampa = nullptr;
+    zel::ui::TPageControl* pcEsterometro = nullptr;
+    zel::ui::TTabSheet *tabEsterometro = nullptr, *tabErrori = nullptr, *TabAnnullo = nullptr;
+    zel::ui::TComboBox *EsterometroMese = nullptr, *EsterometroTrimestre = nullptr;
+    zel::ui::TButton *btnEsterometro = nullptr, *W7TaskItem3 = nullptr;
+    zel::ui::TMemo* Memo2 = nullptr;
+    zel::ui::TEdit *Edit1 = nullptr, *Edit2 = nullptr;
 
     void btnAggiungiClick();
     void btnRigeneraValoriClick();
     void btnEliminaClick();
     void btnStampaClick();
+    // Choosing a month clears the quarter, and the other way round.
+    void EsterometroMesePropertiesChange();
+    void EsterometroTrimestrePropertiesChange();
+    void btnEsterometroClick() { CreaFileEsterometro(); }
+    // The cancellation file of the sent file whose identifier is in Edit2.
+    void W7TaskItem3Click();
+    // The invoice-data files of the chosen month or quarter, in a folder beside the
+    // file chosen in the save dialog; the anomalies on the errors page.
+    void CreaFileEsterometro();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
 

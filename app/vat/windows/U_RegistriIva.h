@@ -38,6 +38,8 @@ struct TAmbienteRegistriIva {
     std::function<zel::TDateTime()> Oggi;
     // The company's fiscal code and VAT number.
     std::function<std::pair<std::string, std::string>()> Azienda;
+    // The company's name (the invoice-data files' company block).
+    std::function<std::string()> RagioneSociale;
     // The company's "Nascondi zeri" of the account cards (1 hides zero amounts).
     std::function<int()> NascondiZeri;
     std::function<void(int)> ScriviNascondiZeri;
