@@ -540,6 +540,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 if (TVariabiliDB* d = dati.VariabiliDB()) d->SetNASCONDI_ZERI(v);
             };
             registriIva.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione", t, 0, "OK", "Annulla") == 1; };
+            registriIva.ApriUrl = [](const std::string& u) { ApriUrl(u); };
             ImpostaAmbienteRegistriIva(std::move(registriIva));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;

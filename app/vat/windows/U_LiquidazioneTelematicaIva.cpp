@@ -32,6 +32,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .On("EsterometroMesePropertiesChange", &T::EsterometroMesePropertiesChange)
             .On("EsterometroTrimestrePropertiesChange", &T::EsterometroTrimestrePropertiesChange)
             .On("btnEsterometroClick", &T::btnEsterometroClick).On("W7TaskItem3Click", &T::W7TaskItem3Click)
+            .On("W7TaskItem1Click", &T::W7TaskItem1Click).On("W7TaskItem2Click", &T::W7TaskItem2Click)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("lblRegime", &T::lblRegime).Component("lblPeriodo", &T::lblPeriodo)
             .Component("cxListaPeriodi", &T::cxListaPeriodi).Component("cbSpeciale", &T::cbSpeciale)
@@ -43,6 +44,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("tabEsterometro", &T::tabEsterometro).Component("tabErrori", &T::tabErrori)
             .Component("TabAnnullo", &T::TabAnnullo).Component("EsterometroMese", &T::EsterometroMese)
             .Component("EsterometroTrimestre", &T::EsterometroTrimestre).Component("btnEsterometro", &T::btnEsterometro)
+            .Component("W7TaskItem1", &T::W7TaskItem1).Component("W7TaskItem2", &T::W7TaskItem2)
             .Component("W7TaskItem3", &T::W7TaskItem3).Component("Memo2", &T::Memo2).Component("Edit1", &T::Edit1)
             .Component("Edit2", &T::Edit2);
         return c;
@@ -266,6 +268,15 @@ void TFLiquidazioneTelematicaIva::CreaFileEsterometro() {
         if (!ScriviFile(cartella / f.Nome, f.Xml, [this](const std::string& t) { Avvisa(t); })) return;
     for (const std::string& a : esito.Anomalie) Memo2->Lines().Add(a);
     pcEsterometro->SetActivePage(tabErrori);
+    W7TaskItem1Click();
+}
+
+void TFLiquidazioneTelematicaIva::W7TaskItem1Click() {
+    if (amb_.ApriUrl) amb_.ApriUrl(SitoControlloDatiFattura);
+}
+
+void TFLiquidazioneTelematicaIva::W7TaskItem2Click() {
+    if (amb_.ApriUrl) amb_.ApriUrl(SitoServiziIva);
 }
 
 void TFLiquidazioneTelematicaIva::W7TaskItem3Click() {

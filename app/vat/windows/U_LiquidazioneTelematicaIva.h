@@ -22,6 +22,10 @@ namespace zelvora {
 
 inline constexpr const char* MsgSelezionaTrimestre = "Selezionare il trimestre della nuova liquidazione";
 inline constexpr const char* MsgSelezionaPeriodoEsterometro = "Selezionare il mese o il trimestre dell'esterometro";
+// The online services where invoice-data files are checked, and checked and sent.
+inline constexpr const char* SitoControlloDatiFattura =
+    "https://www.agenziaentrate.gov.it/portale/web/guest/schede/comunicazioni/dati-fatture-comunicazione-dati-fatture";
+inline constexpr const char* SitoServiziIva = "https://ivaservizi.agenziaentrate.gov.it/portale/";
 inline constexpr const char* MsgIdFileDaAnnullare = "Inserire l'ID del file da annullare";
 inline constexpr const char* MsgMancaCodiceFiscale =
     "Manca il codice fiscale della vostra azienda, inserirlo dal menu ? - Informazioni su Zelvora - Intestatario";
@@ -42,7 +46,7 @@ public:
     zel::ui::TPageControl* pcEsterometro = nullptr;
     zel::ui::TTabSheet *tabEsterometro = nullptr, *tabErrori = nullptr, *TabAnnullo = nullptr;
     zel::ui::TComboBox *EsterometroMese = nullptr, *EsterometroTrimestre = nullptr;
-    zel::ui::TButton *btnEsterometro = nullptr, *W7TaskItem3 = nullptr;
+    zel::ui::TButton *btnEsterometro = nullptr, *W7TaskItem1 = nullptr, *W7TaskItem2 = nullptr, *W7TaskItem3 = nullptr;
     zel::ui::TMemo* Memo2 = nullptr;
     zel::ui::TEdit *Edit1 = nullptr, *Edit2 = nullptr;
 
@@ -54,6 +58,8 @@ public:
     void EsterometroMesePropertiesChange();
     void EsterometroTrimestrePropertiesChange();
     void btnEsterometroClick() { CreaFileEsterometro(); }
+    void W7TaskItem1Click();
+    void W7TaskItem2Click();
     // The cancellation file of the sent file whose identifier is in Edit2.
     void W7TaskItem3Click();
     // The invoice-data files of the chosen month or quarter, in a folder beside the

@@ -43,6 +43,8 @@ struct TAmbienteRegistriIva {
     // The company's "Nascondi zeri" of the account cards (1 hides zero amounts).
     std::function<int()> NascondiZeri;
     std::function<void(int)> ScriviNascondiZeri;
+    // Opens a web address in the browser (warns when the computer is off line).
+    std::function<void(const std::string&)> ApriUrl;
     // "OK"/"Annulla" question (true: "OK").
     std::function<bool(const std::string&)> Domanda;
 };

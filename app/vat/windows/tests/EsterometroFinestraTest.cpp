@@ -49,6 +49,7 @@ protected:
         a.Azienda = [] { return std::make_pair(std::string("01234567890"), std::string("IT01234567890")); };
         a.RagioneSociale = [] { return std::string("Alfa Srl"); };
         a.Domanda = [](const std::string&) { return true; };
+        a.ApriUrl = [this](const std::string& u) { indirizzi.push_back(u); };
         zelvora::ImpostaAmbienteRegistriIva(a);
         zelvora::RegistraFinestreRegistriIva();
         zelvora::TAmbienteComuni comuni;
@@ -85,7 +86,7 @@ protected:
     zelvora::TSQLConnection dati;
     std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
     zelvora::TAmbienteRegistriIva a;
-    std::vector<std::string> avvisi;
+    std::vector<std::string> avvisi, indirizzi;
     std::unique_ptr<zelvora::TModuliCondivisi> moduli;
     TApplication app;
 };
@@ -140,6 +141,10 @@ TEST_F(EsterometroFinestra, TheFiscalYearsQuarterIsWrittenWhereTheUserChoseAndAC
     EXPECT_EQ(l->Memo2->Lines().Count(), 1);
     EXPECT_EQ(l->Memo2->Lines()[0], zelvora::MsgNessunaAnomalia);
     EXPECT_TRUE(avvisi.size() == 1) << "only the refusal above was shown";
+    // The file-check service opens after the run; the errors page's buttons open it and the sending service.
+    EXPECT_EQ(indirizzi, std::vector<std::string>{zelvora::SitoControlloDatiFattura});
+    l->W7TaskItem2->Click();
+    EXPECT_EQ(indirizzi.back(), zelvora::SitoServiziIva);
 
     // The cancellation file: an identifier is required; the chosen name gives the progressive.
     l->W7TaskItem3->Click();
