@@ -81,6 +81,16 @@ std::string MsgStampeMancanti(const std::vector<std::string>& periodi) {
     return m;
 }
 
+TControlloPeriodoLipe ControllaPeriodoLipe(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al) {
+    zel::db::Statement st(tr, "Select Count(*) From REGISTRI_IVA_PAGINE Where ID_REG = 999 and DAL >= :DAL and AL <= :AL");
+    st.Set("DAL", Dal).Set("AL", Al);
+    if (!st.Next() || st.GetInt64(0) == 0) return {false, "Non ci sono dati per il trimestre scelto"};
+    st.CloseCursor();
+    if (const auto mancanti = StampeDefinitiveMancanti(tr, Dal, Al); !mancanti.empty())
+        return {false, MsgStampeMancanti(mancanti)};
+    return {true, "I registri iva sono stati stampati in via definitiva\nsi può procedere con l'invio telematico dell'iva"};
+}
+
 TLiquidazioneIva LeggiLiquidazioneLipe(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al,
                                        const TOpzioniLipe& o) {
     auto leggi = [&](zel::TDateTime dal, zel::TDateTime al) {

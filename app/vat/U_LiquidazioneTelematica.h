@@ -48,6 +48,13 @@ TTotaliOperazioni TotaliOperazioni(zel::db::Transaction& tr, zel::TDateTime Dal,
 std::vector<std::string> StampeDefinitiveMancanti(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al);
 // "Mancano le seguenti chiusure definitive" and one line per period.
 std::string MsgStampeMancanti(const std::vector<std::string>& periodi);
+// The new-communication dialog's check of a quarter's final prints: whether the
+// communication may go ahead and the text that says so or names what is missing.
+struct TControlloPeriodoLipe {
+    bool Ok = false;
+    std::string Testo;
+};
+TControlloPeriodoLipe ControllaPeriodoLipe(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al);
 
 struct TOpzioniLipe {
     std::string RegimeIva;  // "M" monthly, "T" quarterly

@@ -541,6 +541,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             registriIva.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione", t, 0, "OK", "Annulla") == 1; };
             registriIva.ApriUrl = [](const std::string& u) { ApriUrl(u); };
+            registriIva.Debug = [main] { return main->VarGlob() && main->VarGlob()->Debug(); };
             ImpostaAmbienteRegistriIva(std::move(registriIva));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;

@@ -7,6 +7,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/vat/U_Esterometro.h"
+#include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
 #include "platform/core/Text.h"
 #include "app/records/U_ObjOpzIva.h"
 #include "platform/db/OpenDataset.h"
@@ -126,12 +127,12 @@ void TFLiquidazioneTelematicaIva::CaricaModuli() {
     liqTelDet_.First();
 }
 
-bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale) {
+bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale, int acconto) {
     if (periodo < 1 || periodo > 4) return false;
     try {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             const auto moduli = CalcolaComunicazione(tr, periodo, trimestri_[static_cast<std::size_t>(periodo - 1)],
-                                                     speciale, -1, Opzioni());
+                                                     speciale, acconto, Opzioni());
             SalvaModuli(tr, id, moduli);
         });
     } catch (const std::exception& e) {
@@ -142,8 +143,24 @@ bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale) {
 }
 
 void TFLiquidazioneTelematicaIva::btnAggiungiClick() {
-    const int periodo = cxListaPeriodi->ItemIndex() + 1;
-    if (periodo < 1) {
+    TFLiquidazioneTelemativaIvaNew::Ambiente d;
+    d.Trimestri = trimestri_;
+    d.RegimeIva = Opzioni().RegimeIva;
+    d.Oggi = amb_.Oggi ? amb_.Oggi() : zel::Date();
+    d.Debug = amb_.Debug && amb_.Debug();
+    d.Controlla = [this](const TTrimestre& q) {
+        TControlloPeriodoLipe r;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { r = ControllaPeriodoLipe(tr, q.Dal, q.Al); });
+        return r;
+    };
+    d.NuovaLiquidazione = [this](int periodo, bool speciale, int acconto) { DoNuovaLiquidazione(periodo, speciale, acconto); };
+    d.Avviso = [this](const std::string& t) { Avvisa(t); };
+    Owned<TFLiquidazioneTelemativaIvaNew> f(new TFLiquidazioneTelemativaIvaNew(nullptr, std::move(d)));
+    f->ShowModal();
+}
+
+void TFLiquidazioneTelematicaIva::DoNuovaLiquidazione(int periodo, bool speciale, int acconto) {
+    if (periodo < 1 || periodo > 4) {
         Avvisa(MsgSelezionaTrimestre);
         return;
     }
@@ -152,7 +169,7 @@ void TFLiquidazioneTelematicaIva::btnAggiungiClick() {
         id = NuovaComunicazione(tr, periodo, trimestri_[static_cast<std::size_t>(periodo - 1)],
                                 amb_.Oggi ? amb_.Oggi() : zel::Date());
     });
-    Calcola(id, periodo, cbSpeciale->Checked());
+    Calcola(id, periodo, speciale, acconto);
     Ricarica(id);
 }
 

@@ -50,7 +50,10 @@ public:
     zel::ui::TMemo* Memo2 = nullptr;
     zel::ui::TEdit *Edit1 = nullptr, *Edit2 = nullptr;
 
+    // The new-communication dialog, modally.
     void btnAggiungiClick();
+    // Creates the communication of quarter `periodo` (1-4) and computes its modules.
+    void DoNuovaLiquidazione(int periodo, bool speciale, int acconto);
     void btnRigeneraValoriClick();
     void btnEliminaClick();
     void btnStampaClick();
@@ -79,7 +82,7 @@ private:
     void CaricaModuli();
     // Computes the modules of communication `id` of quarter `periodo`; false (with
     // the message) when the settlements are not ready.
-    bool Calcola(int id, int periodo, bool speciale);
+    bool Calcola(int id, int periodo, bool speciale, int acconto = -1);
     TOpzioniLipe Opzioni() const;
 
     TAmbienteRegistriIva amb_;

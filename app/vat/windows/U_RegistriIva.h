@@ -43,6 +43,8 @@ struct TAmbienteRegistriIva {
     // The company's "Nascondi zeri" of the account cards (1 hides zero amounts).
     std::function<int()> NascondiZeri;
     std::function<void(int)> ScriviNascondiZeri;
+    // The program's debug mode (the new communication checks the final prints first).
+    std::function<bool()> Debug;
     // Opens a web address in the browser (warns when the computer is off line).
     std::function<void(const std::string&)> ApriUrl;
     // "OK"/"Annulla" question (true: "OK").

@@ -1,6 +1,6 @@
-// The invoice-data files from "Liquidazione telematica iva", reached as a user
-// does: "Iva periodica" from the main window's command, then its button, on a
-// company copied from the template.
+// "Liquidazione telematica iva" reached as a user does: "Iva periodica" from the
+// main window's command, then its button, on a company copied from the template:
+// the new-communication dialog and the invoice-data files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,9 +10,13 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/testing/Fixture.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/records/windows/testing/RisposteDiProva.h"
 #include "app/vat/U_Esterometro.h"
+#include "app/vat/U_EstrazioneIva.h"
+#include "app/vat/U_LiquidazioneIva.h"
+#include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
 #include "app/vat/windows/U_RegistriIva.h"
 #include "platform/db/Transaction.h"
@@ -31,7 +35,7 @@ std::string Leggi(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class EsterometroFinestra : public ::testing::Test {
+class LiquidazioneTelematicaFinestra : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::filesystem::path root = azienda.DataRoot();
@@ -75,6 +79,14 @@ protected:
             t.Execute(s);
         t.Commit();
     }
+    zelvora::TFLiquidazioneTelematicaIva* Apri() {
+        auto* main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FRegistriIva");
+        auto* r = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"));
+        if (!r) return nullptr;
+        r->btnLiquidazioneTelematicaIva->Click();
+        return dynamic_cast<zelvora::TFLiquidazioneTelematicaIva*>(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"));
+    }
     void TearDown() override {
         SetFileDialogPort(nullptr);
         zelvora::ImpostaModuliCondivisi(nullptr);
@@ -91,13 +103,8 @@ protected:
     TApplication app;
 };
 
-TEST_F(EsterometroFinestra, TheFiscalYearsQuarterIsWrittenWhereTheUserChoseAndACancelWritesNothing) {
-    auto* main = app.CreateForm<zelvora::TFormMain>();
-    main->ApriFinestraNew("FRegistriIva");
-    auto* r = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"));
-    ASSERT_NE(r, nullptr);
-    r->btnLiquidazioneTelematicaIva->Click();
-    auto* l = dynamic_cast<zelvora::TFLiquidazioneTelematicaIva*>(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"));
+TEST_F(LiquidazioneTelematicaFinestra, TheFiscalYearsQuarterIsWrittenWhereTheUserChoseAndACancelWritesNothing) {
+    auto* l = Apri();
     ASSERT_NE(l, nullptr);
     avvisi.clear();
     EXPECT_EQ(l->EsterometroMese->ItemIndex(), 12);
@@ -158,6 +165,89 @@ TEST_F(EsterometroFinestra, TheFiscalYearsQuarterIsWrittenWhereTheUserChoseAndAC
     const std::string ann = Leggi(dir.Path() / "IT01234567890_DF_25302.xml");
     EXPECT_NE(ann.find("<ProgressivoInvio>25302</ProgressivoInvio>"), std::string::npos) << ann;
     EXPECT_NE(ann.find("<IdFile>123456</IdFile>"), std::string::npos) << ann;
+}
+
+TEST_F(LiquidazioneTelematicaFinestra, TheDialogProposesTheLastQuarterAndTheFourthAsksForTheAdvanceMethod) {
+    const auto trimestri = zelvora::CaricaTrimestri(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    const auto dialogo = [&](zel::TDateTime oggi, const std::string& regime, bool debug) {
+        zelvora::TFLiquidazioneTelemativaIvaNew::Ambiente d;
+        d.Trimestri = trimestri;
+        d.RegimeIva = regime;
+        d.Oggi = oggi;
+        d.Debug = debug;
+        d.Controlla = [this](const zelvora::TTrimestre& q) {
+            zelvora::TControlloPeriodoLipe r;
+            zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { r = zelvora::ControllaPeriodoLipe(tr, q.Dal, q.Al); });
+            return r;
+        };
+        return std::make_unique<zelvora::TFLiquidazioneTelemativaIvaNew>(nullptr, d);
+    };
+    EXPECT_EQ(dialogo(EncodeDate(2025, 2, 10), "T", false)->cxPeriodo->ItemIndex(), -1);
+    auto maggio = dialogo(EncodeDate(2025, 5, 10), "M", false);
+    EXPECT_EQ(maggio->cxPeriodo->ItemIndex(), 0);
+    EXPECT_FALSE(maggio->cxAcconto->Visible());
+    // A monthly payer's fourth quarter: the advance method, never the special box.
+    maggio->cxPeriodo->UserSelect(3);
+    EXPECT_TRUE(maggio->cxAcconto->Visible());
+    EXPECT_TRUE(maggio->lblAcconto->Visible());
+    EXPECT_FALSE(maggio->cxCheckBox1->Visible());
+
+    // In debug mode "Ok" waits for the quarter's final prints.
+    zel::db::Connection c(azienda.Params(0));
+    zel::db::Transaction t(c);
+    t.Execute("INSERT INTO REGISTRI_IVA_PAGINE (ID_REG, PERIODO, DAL, AL, DEFINITIVO) VALUES (999, 'I Trimestre', '2025-01-01', '2025-03-31', 1)");
+    t.Execute("INSERT INTO REGISTRI_IVA_PAGINE (ID_REG, PERIODO, DAL, AL, DEFINITIVO) VALUES (999, 'II Trimestre', '2025-04-01', '2025-06-30', 0)");
+    t.Commit();
+    auto debug = dialogo(EncodeDate(2025, 2, 10), "T", true);
+    const std::pair<int, std::string> casi[] = {
+        {0, "I registri iva sono stati stampati in via definitiva\nsi può procedere con l'invio telematico dell'iva"},
+        {1, "Mancano le seguenti chiusure definitive\nII Trimestre"},
+        {2, "Non ci sono dati per il trimestre scelto"}};
+    for (const auto& [q, testo] : casi) {
+        debug->cxPeriodo->UserSelect(q);
+        EXPECT_EQ(debug->txtMsg->Caption(), testo) << q;
+        EXPECT_EQ(debug->btnOK->Enabled(), q == 0) << q;
+    }
+}
+
+TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastMethodCreatesItsModule) {
+    zel::db::Connection c(azienda.Params(0));
+    {
+        zel::db::Transaction t(c);
+        t.Execute("UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'");
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9010, 10, '2025-11-12', '2025-11-10', 'F9', 91, 9, 0, 7001, 991)");
+        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9010, 9010, 922, 1000, 220, 1220)");
+        t.Commit();
+    }
+    zelvora::UnitaDiLavoro(dati, [](zel::db::Transaction& tr) {
+        const zelvora::TPeriodoIva q4{EncodeDate(2025, 10, 1), EncodeDate(2025, 12, 31), "IV Trimestre", 'T'};
+        zelvora::EstraiIva(tr, q4.Dal, q4.Al, true, {});
+        zelvora::TLiquidazioneIva L = zelvora::AggiornaLiquidazione(tr, q4, {zelvora::test::C("1"), zelvora::test::C("25.82")});
+        zelvora::CalcolaLiquidazione(L);
+        zelvora::SalvaLiquidazione(tr, L);
+    });
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    bool chiesto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* d = dynamic_cast<zelvora::TFLiquidazioneTelemativaIvaNew*>(&form);
+        ASSERT_NE(d, nullptr);
+        chiesto = true;
+        EXPECT_EQ(d->Caption(), "Nuova Liquidazione telematica iva");
+        d->cxPeriodo->UserSelect(3);
+        EXPECT_TRUE(d->cxCheckBox1->Visible()) << "a quarterly payer";
+        d->cxCheckBox1->SetChecked(true);
+        d->cxAcconto->UserSelect(1);
+        d->btnOK->Click();
+    };
+    l->btnAggiungi->Click();
+    risposte->passo = nullptr;
+    EXPECT_TRUE(chiesto);
+    ASSERT_GT(l->Corrente(), 0) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(l->LiqTel().FieldByName("PERIODO").AsInteger(), 4);
+    ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
+    EXPECT_EQ(l->LiqTelDet().FieldByName("TRIMESTRE").AsInteger(), 4);
+    EXPECT_EQ(l->LiqTelDet().FieldByName("EV_EC").AsInteger(), 2);
 }
 
 }  // namespace
