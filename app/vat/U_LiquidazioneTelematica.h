@@ -11,6 +11,7 @@
 #include "app/vat/U_LiquidazioneIva.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/Dataset.h"
 
 namespace zel::db {
 class Transaction;
@@ -95,6 +96,11 @@ TModuloLipe FigureModulo(const TLiquidazioneIva& S, const TTotaliOperazioni& O, 
 // are not final, ELiquidazioneMancante when a settlement is missing.
 std::vector<TModuloLipe> CalcolaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& q, bool speciale,
                                               int acconto, const TOpzioniLipe& o);
+// How a module's total of sales (`tipo` 'A', VP2) or purchases ('P', VP3) is made
+// up: IMPONIBILE (and IMPONIBILE_OK, the same) per register, VAT type, causal and
+// rate, with REGISTRO, TIPOIVA, DESCON, IV_A, ID_IVA, ID_REG, TIPO, REIVA, TIVA;
+// the same filters as the totals, so the rows add up to them.
+zel::db::Dataset DettaglioOperazioni(zel::db::Transaction& tr, char tipo, zel::TDateTime Dal, zel::TDateTime Al);
 // Replaces the modules of communication `id` with `moduli`, in one transaction.
 void SalvaModuli(zel::db::Transaction& tr, int id, const std::vector<TModuloLipe>& moduli);
 std::vector<TModuloLipe> LeggiModuli(zel::db::Transaction& tr, int id);

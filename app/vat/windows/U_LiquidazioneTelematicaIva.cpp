@@ -8,6 +8,7 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/vat/U_Esterometro.h"
 #include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
+#include "app/vat/windows/U_LiquidazioneTelematicaDettaglio.h"
 #include "platform/core/Text.h"
 #include "app/records/U_ObjOpzIva.h"
 #include "platform/db/OpenDataset.h"
@@ -33,6 +34,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .On("EsterometroMesePropertiesChange", &T::EsterometroMesePropertiesChange)
             .On("EsterometroTrimestrePropertiesChange", &T::EsterometroTrimestrePropertiesChange)
             .On("btnEsterometroClick", &T::btnEsterometroClick).On("W7TaskItem3Click", &T::W7TaskItem3Click)
+            .On("btnDettaglioVP2Click", &T::btnDettaglioVP2Click).On("btnDettaglioVP3Click", &T::btnDettaglioVP3Click)
             .On("W7TaskItem1Click", &T::W7TaskItem1Click).On("W7TaskItem2Click", &T::W7TaskItem2Click)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("lblRegime", &T::lblRegime).Component("lblPeriodo", &T::lblPeriodo)
@@ -42,6 +44,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("SaveDialog1", &T::SaveDialog1).Component("btnAggiungi", &T::btnAggiungi)
             .Component("btnRigeneraValori", &T::btnRigeneraValori).Component("btnElimina", &T::btnElimina)
             .Component("btnStampa", &T::btnStampa).Component("pcEsterometro", &T::pcEsterometro)
+            .Component("btnDettaglioVP2", &T::btnDettaglioVP2).Component("btnDettaglioVP3", &T::btnDettaglioVP3)
             .Component("tabEsterometro", &T::tabEsterometro).Component("tabErrori", &T::tabErrori)
             .Component("TabAnnullo", &T::TabAnnullo).Component("EsterometroMese", &T::EsterometroMese)
             .Component("EsterometroTrimestre", &T::EsterometroTrimestre).Component("btnEsterometro", &T::btnEsterometro)
@@ -217,6 +220,26 @@ void TFLiquidazioneTelematicaIva::btnStampaClick() {
     out << xml;
     out.close();
     if (!out) Avvisa("Impossibile scrivere il file " + file.string());
+}
+
+TForm* TFLiquidazioneTelematicaIva::ApriDettaglio(const std::string& Tipo) {
+    if (!liqTelDet_.Active() || liqTelDet_.IsEmpty()) return nullptr;
+    auto* f = new TFLiquidazioneTelematicaDettaglio(nullptr, amb_);
+    // Several may be open at once: each gets a name of its own under the application.
+    static int contatore = 0;
+    f->SetName("FLiquidazioneTelematicaDettaglio_" + std::to_string(++contatore));
+    Application().InsertComponent(f);
+    f->SetTipo(Tipo);
+    f->SetDAL(liqTelDet_.FieldByName("DAL").AsDateTime());
+    f->SetAL(liqTelDet_.FieldByName("AL").AsDateTime());
+    try {
+        f->Apri();
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+        f->Close();
+        return nullptr;
+    }
+    return f;
 }
 
 void TFLiquidazioneTelematicaIva::EsterometroMesePropertiesChange() {

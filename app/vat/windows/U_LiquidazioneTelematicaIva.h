@@ -43,6 +43,7 @@ public:
     zel::ui::TDataSource *DsLiqTel = nullptr, *DsLiqTelDet = nullptr;
     zel::ui::TSaveDialog* SaveDialog1 = nullptr;
     zel::ui::TButton *btnAggiungi = nullptr, *btnRigeneraValori = nullptr, *btnElimina = nullptr, *btnStampa = nullptr;
+    zel::ui::TButton *btnDettaglioVP2 = nullptr, *btnDettaglioVP3 = nullptr;
     zel::ui::TPageControl* pcEsterometro = nullptr;
     zel::ui::TTabSheet *tabEsterometro = nullptr, *tabErrori = nullptr, *TabAnnullo = nullptr;
     zel::ui::TComboBox *EsterometroMese = nullptr, *EsterometroTrimestre = nullptr;
@@ -57,6 +58,10 @@ public:
     void btnRigeneraValoriClick();
     void btnEliminaClick();
     void btnStampaClick();
+    void btnDettaglioVP2Click() { ApriDettaglio("A"); }
+    void btnDettaglioVP3Click() { ApriDettaglio("P"); }
+    // A new breakdown window of the current module's sales ("A") or purchases ("P").
+    TForm* ApriDettaglio(const std::string& Tipo);
     // Choosing a month clears the quarter, and the other way round.
     void EsterometroMesePropertiesChange();
     void EsterometroTrimestrePropertiesChange();

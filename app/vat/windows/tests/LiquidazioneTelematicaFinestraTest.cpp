@@ -17,6 +17,7 @@
 #include "app/vat/U_EstrazioneIva.h"
 #include "app/vat/U_LiquidazioneIva.h"
 #include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
+#include "app/vat/windows/U_LiquidazioneTelematicaDettaglio.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
 #include "app/vat/windows/U_RegistriIva.h"
 #include "platform/db/Transaction.h"
@@ -217,6 +218,11 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
         t.Execute("UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'");
         t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9010, 10, '2025-11-12', '2025-11-10', 'F9', 91, 9, 0, 7001, 991)");
         t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9010, 9010, 922, 1000, 220, 1220)");
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9011, 11, '2025-11-03', '2025-11-01', 'A9', 92, 9, 1, 8001, 992)");
+        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 922, 100, 22, 122)");
+        // Registered in January, its VAT belongs to December's document date.
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS, COMPETENZADF) VALUES (9012, 12, '2026-01-05', '2025-12-20', 'A10', 92, 10, 1, 8001, 992, 1)");
+        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9012, 9012, 922, 200, 44, 244)");
         t.Commit();
     }
     zelvora::UnitaDiLavoro(dati, [](zel::db::Transaction& tr) {
@@ -248,6 +254,24 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
     ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
     EXPECT_EQ(l->LiqTelDet().FieldByName("TRIMESTRE").AsInteger(), 4);
     EXPECT_EQ(l->LiqTelDet().FieldByName("EV_EC").AsInteger(), 2);
+
+    // The breakdown of the module's purchases adds up to its VP3, the January registration included.
+    EXPECT_EQ(l->LiqTelDet().FieldByName("TOT_OP_PASSIVE").AsCurrency(), zelvora::test::C("300"));
+    auto* acq = dynamic_cast<zelvora::TFLiquidazioneTelematicaDettaglio*>(l->ApriDettaglio("P"));
+    ASSERT_NE(acq, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(acq->Visible());
+    EXPECT_EQ(acq->Caption(), "Totali operazioni passive (Acquisti)");
+    ASSERT_EQ(acq->gDettaglio->RowCount(), 1);
+    EXPECT_EQ(acq->gDettaglio->CellText(0, 1), "Acquisti E");
+    EXPECT_EQ(acq->gDettaglio->CellText(0, 3), "Acquisto E");
+    EXPECT_EQ(acq->gDettaglio->FooterText(0), "300,00");
+    auto* ven = dynamic_cast<zelvora::TFLiquidazioneTelematicaDettaglio*>(l->ApriDettaglio("A"));
+    ASSERT_NE(ven, nullptr);
+    EXPECT_NE(ven, acq) << "one window per request";
+    EXPECT_EQ(ven->Caption(), "Totali operazioni attive (vendite)");
+    EXPECT_EQ(ven->gDettaglio->FooterText(0), "1.000,00");
+    ven->Close();
+    acq->Close();
 }
 
 }  // namespace
