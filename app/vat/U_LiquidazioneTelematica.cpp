@@ -6,6 +6,7 @@
 
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
+#include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -65,6 +66,26 @@ TTotaliOperazioni TotaliOperazioni(zel::db::Transaction& tr, zel::TDateTime Dal,
     return t;
 }
 
+zel::db::Dataset DettaglioOperazioni(zel::db::Transaction& tr, char tipo, zel::TDateTime Dal, zel::TDateTime Al) {
+    const bool acquisti = tipo == 'P';
+    const std::string op = acquisti ? "P" : "A";
+    // APP only names the VAT type: a rate without its row still counts, as in the totals.
+    const std::string sql =
+        "Select R.REGISTRO, A.TIPOIVA, C.DESCON, I.IV_A, Sum(V.IMPONIBILE) As IMPONIBILE, "
+        "Sum(V.IMPONIBILE) As IMPONIBILE_OK, V.ID_IVA, R.ID_REG, R.TIPO, C.REIVA, I.TIVA "
+        "From PN P Join REIV V On V.ID_PN = P.ID_PN Join CAUS C On C.ID_CAUS = P.ID_CAUS "
+        "Join REGISTRI_IVA R On R.ID_REG = P.RIVA Join IVA I On I.ID_IVA = V.ID_IVA Left Join APP A On A.ID = I.TIVA "
+        "Where P.RIVA = C.REIVA and " +
+        std::string(acquisti ? "R.TIPO = 1 and ((P.DATREG between :DAL and :AL and Coalesce(P.COMPETENZADF, 0) = 0) or "
+                               "(P.DATDOC between :DAL and :AL and P.COMPETENZADF = 1))"
+                             : "R.TIPO <> 1 and P.DATREG between :DAL and :AL") +
+        " and P.ID_CAUS not in (Select Coalesce(ID_CAUS, 0) From LIQ_TEL_CAUS_ES Where OPERAZIONI = '" + op +
+        "') and V.ID_IVA not in (Select Coalesce(ID_IVA, 0) From LIQ_TEL_IVA_ES Where OPERAZIONI = '" + op +
+        "') Group By V.ID_IVA, R.ID_REG, R.REGISTRO, R.TIPO, C.REIVA, I.TIVA, I.IV_A, A.TIPOIVA, C.DESCON "
+        "Order By R.REGISTRO, A.TIPOIVA, C.DESCON, I.IV_A";
+    return zel::db::OpenDataset(tr, sql, {{"DAL", Dal}, {"AL", Al}});
+}
+
 std::vector<std::string> StampeDefinitiveMancanti(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al) {
     zel::db::Statement st(tr, "Select PERIODO, DEFINITIVO From REGISTRI_IVA_PAGINE Where ID_REG = 999 and DAL >= :DAL "
                               "and AL <= :AL Order By DAL");
@@ -79,6 +100,16 @@ std::string MsgStampeMancanti(const std::vector<std::string>& periodi) {
     std::string m = "Mancano le seguenti chiusure definitive";
     for (const std::string& p : periodi) m += "\n" + p;
     return m;
+}
+
+TControlloPeriodoLipe ControllaPeriodoLipe(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al) {
+    zel::db::Statement st(tr, "Select Count(*) From REGISTRI_IVA_PAGINE Where ID_REG = 999 and DAL >= :DAL and AL <= :AL");
+    st.Set("DAL", Dal).Set("AL", Al);
+    if (!st.Next() || st.GetInt64(0) == 0) return {false, "Non ci sono dati per il trimestre scelto"};
+    st.CloseCursor();
+    if (const auto mancanti = StampeDefinitiveMancanti(tr, Dal, Al); !mancanti.empty())
+        return {false, MsgStampeMancanti(mancanti)};
+    return {true, "I registri iva sono stati stampati in via definitiva\nsi può procedere con l'invio telematico dell'iva"};
 }
 
 TLiquidazioneIva LeggiLiquidazioneLipe(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al,

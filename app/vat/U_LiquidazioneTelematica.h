@@ -11,6 +11,7 @@
 #include "app/vat/U_LiquidazioneIva.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/Dataset.h"
 
 namespace zel::db {
 class Transaction;
@@ -48,6 +49,13 @@ TTotaliOperazioni TotaliOperazioni(zel::db::Transaction& tr, zel::TDateTime Dal,
 std::vector<std::string> StampeDefinitiveMancanti(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al);
 // "Mancano le seguenti chiusure definitive" and one line per period.
 std::string MsgStampeMancanti(const std::vector<std::string>& periodi);
+// The new-communication dialog's check of a quarter's final prints: whether the
+// communication may go ahead and the text that says so or names what is missing.
+struct TControlloPeriodoLipe {
+    bool Ok = false;
+    std::string Testo;
+};
+TControlloPeriodoLipe ControllaPeriodoLipe(zel::db::Transaction& tr, zel::TDateTime Dal, zel::TDateTime Al);
 
 struct TOpzioniLipe {
     std::string RegimeIva;  // "M" monthly, "T" quarterly
@@ -88,6 +96,11 @@ TModuloLipe FigureModulo(const TLiquidazioneIva& S, const TTotaliOperazioni& O, 
 // are not final, ELiquidazioneMancante when a settlement is missing.
 std::vector<TModuloLipe> CalcolaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& q, bool speciale,
                                               int acconto, const TOpzioniLipe& o);
+// How a module's total of sales (`tipo` 'A', VP2) or purchases ('P', VP3) is made
+// up: IMPONIBILE (and IMPONIBILE_OK, the same) per register, VAT type, causal and
+// rate, with REGISTRO, TIPOIVA, DESCON, IV_A, ID_IVA, ID_REG, TIPO, REIVA, TIVA;
+// the same filters as the totals, so the rows add up to them.
+zel::db::Dataset DettaglioOperazioni(zel::db::Transaction& tr, char tipo, zel::TDateTime Dal, zel::TDateTime Al);
 // Replaces the modules of communication `id` with `moduli`, in one transaction.
 void SalvaModuli(zel::db::Transaction& tr, int id, const std::vector<TModuloLipe>& moduli);
 std::vector<TModuloLipe> LeggiModuli(zel::db::Transaction& tr, int id);

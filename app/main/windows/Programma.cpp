@@ -536,11 +536,18 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 const TDatiAzienda az(azienda, cdCorrente);
                 return std::make_pair(az.COD_FISC(), az.PIVA());
             };
+            registriIva.RagioneSociale = [&dati, main] {
+                const TAmbienteDati azienda{&dati.Dati, main->VarGlob(), [](const std::string& t) { MessaggioAttenzione(t); },
+                                            [](const std::string& t) { ShowMessage(t); }};
+                return TDatiAzienda(azienda, cdCorrente).RAG_SOC();
+            };
             registriIva.NascondiZeri = [&dati] { return dati.VariabiliDB() ? dati.VariabiliDB()->NASCONDI_ZERI() : 0; };
             registriIva.ScriviNascondiZeri = [&dati](int v) {
                 if (TVariabiliDB* d = dati.VariabiliDB()) d->SetNASCONDI_ZERI(v);
             };
             registriIva.Domanda = [](const std::string& t) { return DialogoMessaggio("Attenzione", t, 0, "OK", "Annulla") == 1; };
+            registriIva.ApriUrl = [](const std::string& u) { ApriUrl(u); };
+            registriIva.Debug = [main] { return main->VarGlob() && main->VarGlob()->Debug(); };
             ImpostaAmbienteRegistriIva(std::move(registriIva));
             // Backup, restore and the new company: the open company's settings and record.
             TAmbienteFinestreBackup backup;

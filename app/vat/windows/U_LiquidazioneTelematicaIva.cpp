@@ -2,8 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/vat/U_Esterometro.h"
+#include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
+#include "app/vat/windows/U_LiquidazioneTelematicaDettaglio.h"
+#include "platform/core/Text.h"
 #include "app/records/U_ObjOpzIva.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
@@ -25,6 +31,11 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
         TWindowClassOf<T> c("TFLiquidazioneTelematicaIva", zel::forms::U_LiquidazioneTelematicaIva, "TShapedForm");
         c.On("btnAggiungiClick", &T::btnAggiungiClick).On("btnRigeneraValoriClick", &T::btnRigeneraValoriClick)
             .On("btnEliminaClick", &T::btnEliminaClick).On("btnStampaClick", &T::btnStampaClick)
+            .On("EsterometroMesePropertiesChange", &T::EsterometroMesePropertiesChange)
+            .On("EsterometroTrimestrePropertiesChange", &T::EsterometroTrimestrePropertiesChange)
+            .On("btnEsterometroClick", &T::btnEsterometroClick).On("W7TaskItem3Click", &T::W7TaskItem3Click)
+            .On("btnDettaglioVP2Click", &T::btnDettaglioVP2Click).On("btnDettaglioVP3Click", &T::btnDettaglioVP3Click)
+            .On("W7TaskItem1Click", &T::W7TaskItem1Click).On("W7TaskItem2Click", &T::W7TaskItem2Click)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("lblRegime", &T::lblRegime).Component("lblPeriodo", &T::lblPeriodo)
             .Component("cxListaPeriodi", &T::cxListaPeriodi).Component("cbSpeciale", &T::cbSpeciale)
@@ -32,7 +43,14 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("DsLiqTel", &T::DsLiqTel).Component("DsLiqTelDet", &T::DsLiqTelDet)
             .Component("SaveDialog1", &T::SaveDialog1).Component("btnAggiungi", &T::btnAggiungi)
             .Component("btnRigeneraValori", &T::btnRigeneraValori).Component("btnElimina", &T::btnElimina)
-            .Component("btnStampa", &T::btnStampa);
+            .Component("btnStampa", &T::btnStampa).Component("pcEsterometro", &T::pcEsterometro)
+            .Component("btnDettaglioVP2", &T::btnDettaglioVP2).Component("btnDettaglioVP3", &T::btnDettaglioVP3)
+            .Component("tabEsterometro", &T::tabEsterometro).Component("tabErrori", &T::tabErrori)
+            .Component("TabAnnullo", &T::TabAnnullo).Component("EsterometroMese", &T::EsterometroMese)
+            .Component("EsterometroTrimestre", &T::EsterometroTrimestre).Component("btnEsterometro", &T::btnEsterometro)
+            .Component("W7TaskItem1", &T::W7TaskItem1).Component("W7TaskItem2", &T::W7TaskItem2)
+            .Component("W7TaskItem3", &T::W7TaskItem3).Component("Memo2", &T::Memo2).Component("Edit1", &T::Edit1)
+            .Component("Edit2", &T::Edit2);
         return c;
     }();
     return c;
@@ -63,6 +81,10 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
     DsLiqTel->SetDataSet(&liqTel_);
     DsLiqTelDet->SetDataSet(&liqTelDet_);
     grdLiqTel->OnCellClick = [this](TColumn&) { CaricaModuli(); };
+    EsterometroMese->SetItemIndex(12);
+    EsterometroTrimestre->SetItemIndex(4);
+    pcEsterometro->SetActivePage(tabEsterometro);
+    if (amb_.Azienda) Edit1->SetText("IT" + MaiuscoloSenzaSpazi(amb_.Azienda().first) + "_DF_X0001.xml");
     Ricarica();
 }
 
@@ -108,12 +130,12 @@ void TFLiquidazioneTelematicaIva::CaricaModuli() {
     liqTelDet_.First();
 }
 
-bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale) {
+bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale, int acconto) {
     if (periodo < 1 || periodo > 4) return false;
     try {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             const auto moduli = CalcolaComunicazione(tr, periodo, trimestri_[static_cast<std::size_t>(periodo - 1)],
-                                                     speciale, -1, Opzioni());
+                                                     speciale, acconto, Opzioni());
             SalvaModuli(tr, id, moduli);
         });
     } catch (const std::exception& e) {
@@ -124,8 +146,24 @@ bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale) {
 }
 
 void TFLiquidazioneTelematicaIva::btnAggiungiClick() {
-    const int periodo = cxListaPeriodi->ItemIndex() + 1;
-    if (periodo < 1) {
+    TFLiquidazioneTelemativaIvaNew::Ambiente d;
+    d.Trimestri = trimestri_;
+    d.RegimeIva = Opzioni().RegimeIva;
+    d.Oggi = amb_.Oggi ? amb_.Oggi() : zel::Date();
+    d.Debug = amb_.Debug && amb_.Debug();
+    d.Controlla = [this](const TTrimestre& q) {
+        TControlloPeriodoLipe r;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { r = ControllaPeriodoLipe(tr, q.Dal, q.Al); });
+        return r;
+    };
+    d.NuovaLiquidazione = [this](int periodo, bool speciale, int acconto) { DoNuovaLiquidazione(periodo, speciale, acconto); };
+    d.Avviso = [this](const std::string& t) { Avvisa(t); };
+    Owned<TFLiquidazioneTelemativaIvaNew> f(new TFLiquidazioneTelemativaIvaNew(nullptr, std::move(d)));
+    f->ShowModal();
+}
+
+void TFLiquidazioneTelematicaIva::DoNuovaLiquidazione(int periodo, bool speciale, int acconto) {
+    if (periodo < 1 || periodo > 4) {
         Avvisa(MsgSelezionaTrimestre);
         return;
     }
@@ -134,7 +172,7 @@ void TFLiquidazioneTelematicaIva::btnAggiungiClick() {
         id = NuovaComunicazione(tr, periodo, trimestri_[static_cast<std::size_t>(periodo - 1)],
                                 amb_.Oggi ? amb_.Oggi() : zel::Date());
     });
-    Calcola(id, periodo, cbSpeciale->Checked());
+    Calcola(id, periodo, speciale, acconto);
     Ricarica(id);
 }
 
@@ -182,6 +220,126 @@ void TFLiquidazioneTelematicaIva::btnStampaClick() {
     out << xml;
     out.close();
     if (!out) Avvisa("Impossibile scrivere il file " + file.string());
+}
+
+TForm* TFLiquidazioneTelematicaIva::ApriDettaglio(const std::string& Tipo) {
+    if (!liqTelDet_.Active() || liqTelDet_.IsEmpty()) return nullptr;
+    auto* f = new TFLiquidazioneTelematicaDettaglio(nullptr, amb_);
+    // Several may be open at once: each gets a name of its own under the application.
+    static int contatore = 0;
+    f->SetName("FLiquidazioneTelematicaDettaglio_" + std::to_string(++contatore));
+    Application().InsertComponent(f);
+    f->SetTipo(Tipo);
+    f->SetDAL(liqTelDet_.FieldByName("DAL").AsDateTime());
+    f->SetAL(liqTelDet_.FieldByName("AL").AsDateTime());
+    try {
+        f->Apri();
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+        f->Close();
+        return nullptr;
+    }
+    return f;
+}
+
+void TFLiquidazioneTelematicaIva::EsterometroMesePropertiesChange() {
+    if (EsterometroMese->ItemIndex() >= 0 && EsterometroMese->ItemIndex() < 12) EsterometroTrimestre->SetItemIndex(4);
+}
+
+void TFLiquidazioneTelematicaIva::EsterometroTrimestrePropertiesChange() {
+    if (EsterometroTrimestre->ItemIndex() >= 0 && EsterometroTrimestre->ItemIndex() < 4) EsterometroMese->SetItemIndex(12);
+}
+
+namespace {
+// Writes `testo` as `file`; false (with the message) when it cannot.
+bool ScriviFile(const std::filesystem::path& file, const std::string& testo, const std::function<void(const std::string&)>& avvisa) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << testo;
+    out.close();
+    if (out) return true;
+    avvisa("Impossibile scrivere il file " + file.string());
+    return false;
+}
+}  // namespace
+
+void TFLiquidazioneTelematicaIva::CreaFileEsterometro() {
+    namespace fs = std::filesystem;
+    Memo2->Lines().Clear();
+    const int mese = EsterometroMese->ItemIndex() < 12 ? EsterometroMese->ItemIndex() : -1;
+    const int trimestre = EsterometroTrimestre->ItemIndex() < 4 ? EsterometroTrimestre->ItemIndex() : -1;
+    const auto [inizio, fine] = amb_.Esercizio();
+    // The period is a month or quarter of the open fiscal year, whatever today's date.
+    const auto periodo = PeriodoEsterometro(mese, trimestre, inizio, fine);
+    if (!periodo) {
+        Avvisa(MsgSelezionaPeriodoEsterometro);
+        return;
+    }
+    TAziendaDat20 az;
+    if (amb_.Azienda) std::tie(az.CodiceFiscale, az.PartitaIva) = amb_.Azienda();
+    if (amb_.RagioneSociale) az.RagioneSociale = amb_.RagioneSociale();
+    if (Corrente() > 0) {
+        az.CF_Dichiarante = zel::Trim(liqTel_.FieldByName("CF_DICHIARANTE").AsString());
+        az.Carica = std::to_string(liqTel_.FieldByName("ID_CODICI_DI_CARICA").AsInteger());
+    }
+    const std::string primo = PrimoProgressivoEsterometro(zel::YearOf(inizio), mese, trimestre);
+    SaveDialog1->SetFileName(NomeFileEsterometro(az.CodiceFiscale, primo));
+    SaveDialog1->SetFilter("File xml|*.xml");
+    // A cancelled dialog writes nothing.
+    if (!SaveDialog1->Execute()) return;
+    const std::string nomePeriodo =
+        trimestre >= 0 ? EsterometroTrimestre->Items()[trimestre] : EsterometroMese->Items()[mese];
+    const fs::path cartella = fs::path(SaveDialog1->FileName()).parent_path() / ("Esterometro " + nomePeriodo);
+    TEsitoEsterometro esito;
+    try {
+        std::vector<TDocumentoDat20> vendite, acquisti;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            vendite = LeggiDocumentiDat20(tr, false, periodo->first, periodo->second);
+            acquisti = LeggiDocumentiDat20(tr, true, periodo->first, periodo->second);
+        });
+        esito = zelvora::CreaFileEsterometro(az, vendite, acquisti, primo, std::string(VersioneZel),
+                                             amb_.Oggi ? amb_.Oggi() : zel::Date(),
+                                             [this](const std::string& t) { Avvisa(t); });
+        fs::create_directories(cartella);
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+        return;
+    }
+    for (const TFileDat20& f : esito.File)
+        if (!ScriviFile(cartella / f.Nome, f.Xml, [this](const std::string& t) { Avvisa(t); })) return;
+    for (const std::string& a : esito.Anomalie) Memo2->Lines().Add(a);
+    pcEsterometro->SetActivePage(tabErrori);
+    W7TaskItem1Click();
+}
+
+void TFLiquidazioneTelematicaIva::W7TaskItem1Click() {
+    if (amb_.ApriUrl) amb_.ApriUrl(SitoControlloDatiFattura);
+}
+
+void TFLiquidazioneTelematicaIva::W7TaskItem2Click() {
+    if (amb_.ApriUrl) amb_.ApriUrl(SitoServiziIva);
+}
+
+void TFLiquidazioneTelematicaIva::W7TaskItem3Click() {
+    namespace fs = std::filesystem;
+    const std::string id = zel::Trim(Edit2->Text());
+    if (id.empty()) {
+        Avvisa(MsgIdFileDaAnnullare);
+        return;
+    }
+    SaveDialog1->SetFileName(Edit1->Text());
+    SaveDialog1->SetFilter("File xml|*.xml");
+    // A cancelled dialog writes nothing.
+    if (!SaveDialog1->Execute()) return;
+    const fs::path file = SaveDialog1->FileName();
+    std::string xml;
+    try {
+        xml = FileAnnullamentoDat20(ProgressivoAnnullamento(file.filename().string()), id, std::string(VersioneZel),
+                                    amb_.Oggi ? amb_.Oggi() : zel::Date());
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+        return;
+    }
+    ScriviFile(file, xml, [this](const std::string& t) { Avvisa(t); });
 }
 
 void TFLiquidazioneTelematicaIva::FormKeyDown(Word& Key, TShiftState) {

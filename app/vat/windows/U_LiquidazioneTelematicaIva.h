@@ -3,13 +3,16 @@
 // communications of the fiscal year. "Aggiungi" creates one for the chosen
 // quarter and computes its modules from the settlements of "Iva periodica";
 // "Rigenera Valori" computes them again; "Stampa" writes the LIPE file into the
-// quarter's folder beside the file chosen in the save dialog.
+// quarter's folder beside the file chosen in the save dialog. Below, the
+// invoice-data files of cross-border invoices of a month or quarter, their
+// anomalies, and the cancellation file of a file already sent.
 #include <vector>
 
 #include "app/core/windows/WindowsForms.h"
 #include "app/vat/U_LiquidazioneTelematica.h"
 #include "app/vat/windows/U_RegistriIva.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FormFile.h"
@@ -18,6 +21,12 @@
 namespace zelvora {
 
 inline constexpr const char* MsgSelezionaTrimestre = "Selezionare il trimestre della nuova liquidazione";
+inline constexpr const char* MsgSelezionaPeriodoEsterometro = "Selezionare il mese o il trimestre dell'esterometro";
+// The online services where invoice-data files are checked, and checked and sent.
+inline constexpr const char* SitoControlloDatiFattura =
+    "https://www.agenziaentrate.gov.it/portale/web/guest/schede/comunicazioni/dati-fatture-comunicazione-dati-fatture";
+inline constexpr const char* SitoServiziIva = "https://ivaservizi.agenziaentrate.gov.it/portale/";
+inline constexpr const char* MsgIdFileDaAnnullare = "Inserire l'ID del file da annullare";
 inline constexpr const char* MsgMancaCodiceFiscale =
     "Manca il codice fiscale della vostra azienda, inserirlo dal menu ? - Informazioni su Zelvora - Intestatario";
 
@@ -34,11 +43,36 @@ public:
     zel::ui::TDataSource *DsLiqTel = nullptr, *DsLiqTelDet = nullptr;
     zel::ui::TSaveDialog* SaveDialog1 = nullptr;
     zel::ui::TButton *btnAggiungi = nullptr, *btnRigeneraValori = nullptr, *btnElimina = nullptr, *btnStampa = nullptr;
+    zel::ui::TButton *btnDettaglioVP2 = nullptr, *btnDettaglioVP3 = nullptr;
+    zel::ui::TPageControl* pcEsterometro = nullptr;
+    zel::ui::TTabSheet *tabEsterometro = nullptr, *tabErrori = nullptr, *TabAnnullo = nullptr;
+    zel::ui::TComboBox *EsterometroMese = nullptr, *EsterometroTrimestre = nullptr;
+    zel::ui::TButton *btnEsterometro = nullptr, *W7TaskItem1 = nullptr, *W7TaskItem2 = nullptr, *W7TaskItem3 = nullptr;
+    zel::ui::TMemo* Memo2 = nullptr;
+    zel::ui::TEdit *Edit1 = nullptr, *Edit2 = nullptr;
 
+    // The new-communication dialog, modally.
     void btnAggiungiClick();
+    // Creates the communication of quarter `periodo` (1-4) and computes its modules.
+    void DoNuovaLiquidazione(int periodo, bool speciale, int acconto);
     void btnRigeneraValoriClick();
     void btnEliminaClick();
     void btnStampaClick();
+    void btnDettaglioVP2Click() { ApriDettaglio("A"); }
+    void btnDettaglioVP3Click() { ApriDettaglio("P"); }
+    // A new breakdown window of the current module's sales ("A") or purchases ("P").
+    TForm* ApriDettaglio(const std::string& Tipo);
+    // Choosing a month clears the quarter, and the other way round.
+    void EsterometroMesePropertiesChange();
+    void EsterometroTrimestrePropertiesChange();
+    void btnEsterometroClick() { CreaFileEsterometro(); }
+    void W7TaskItem1Click();
+    void W7TaskItem2Click();
+    // The cancellation file of the sent file whose identifier is in Edit2.
+    void W7TaskItem3Click();
+    // The invoice-data files of the chosen month or quarter, in a folder beside the
+    // file chosen in the save dialog; the anomalies on the errors page.
+    void CreaFileEsterometro();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
 
@@ -53,7 +87,7 @@ private:
     void CaricaModuli();
     // Computes the modules of communication `id` of quarter `periodo`; false (with
     // the message) when the settlements are not ready.
-    bool Calcola(int id, int periodo, bool speciale);
+    bool Calcola(int id, int periodo, bool speciale, int acconto = -1);
     TOpzioniLipe Opzioni() const;
 
     TAmbienteRegistriIva amb_;

@@ -10,6 +10,7 @@
 #include "app/vat/windows/U_NomeRegistriIva.h"
 #include "app/vat/windows/U_SchedeContabili.h"
 #include "app/vat/windows/S_Bilanci.h"
+#include "app/vat/windows/S_IvaAnnuale.h"
 #include "app/vat/windows/U_Ratei.h"
 #include "app/vat/windows/U_RegistriIvaStampaDefinitiva.h"
 #include "app/vat/windows/U_RegistroIvaPaginaManuale.h"
@@ -61,6 +62,7 @@ void RegistraFinestreRegistriIva() {
     });
     RegistraFinestraSchedeContabili();
     RegistraFinestraBilanci();
+    RegistraFinestraIvaAnnuale();
     RegistraFinestraRatei();
 }
 

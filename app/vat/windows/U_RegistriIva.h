@@ -40,9 +40,15 @@ struct TAmbienteRegistriIva {
     std::function<zel::TDateTime()> Oggi;
     // The company's fiscal code and VAT number.
     std::function<std::pair<std::string, std::string>()> Azienda;
+    // The company's name (the invoice-data files' company block).
+    std::function<std::string()> RagioneSociale;
     // The company's "Nascondi zeri" of the account cards (1 hides zero amounts).
     std::function<int()> NascondiZeri;
     std::function<void(int)> ScriviNascondiZeri;
+    // The program's debug mode (the new communication checks the final prints first).
+    std::function<bool()> Debug;
+    // Opens a web address in the browser (warns when the computer is off line).
+    std::function<void(const std::string&)> ApriUrl;
     // "OK"/"Annulla" question (true: "OK").
     std::function<bool(const std::string&)> Domanda;
 };
@@ -50,7 +56,7 @@ struct TAmbienteRegistriIva {
 void ImpostaAmbienteRegistriIva(TAmbienteRegistriIva amb);
 const TAmbienteRegistriIva& AmbienteRegistriIva();
 // Registers TFRegistriIva (command "FRegistriIva"), TFLiquidazioneTelematicaIva, TFSchedeContabili
-// (command "SchedeContabili"), TFBilanci (command "Bilanci") and TFRatei (command "Ratei") with the dispatcher's window registry.
+// (command "SchedeContabili"), TFBilanci (command "Bilanci"), TFIvaAnnuale (command "FRegistriIvaAnnuale") and TFRatei (command "Ratei") with the dispatcher's window registry.
 void RegistraFinestreRegistriIva();
 
 // The order of a register's entries: none for an unknown type.

@@ -16,6 +16,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
 #include "app/vat/windows/U_NomeRegistriIva.h"
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
@@ -254,12 +255,20 @@ TEST_F(RegistriIva, TheQuartersCommunicationIsComputedAndWrittenWhereTheUserChos
     ASSERT_NE(l, nullptr);
     EXPECT_TRUE(l->Visible());
     EXPECT_EQ(l->lblRegime->Caption(), "Regime Iva: Trimestrale");
-    // No quarter chosen: nothing is created.
+    // "Aggiungi" asks in its dialog; "Ok" without a quarter creates nothing.
+    risposte->passo = [](TForm& form) {
+        auto* d = dynamic_cast<zelvora::TFLiquidazioneTelemativaIvaNew*>(&form);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->cxPeriodo->ItemIndex(), 0) << "in April the first quarter is proposed";
+        d->cxPeriodo->SetItemIndex(-1);
+        d->btnOK->Click();
+    };
     l->btnAggiungi->Click();
     EXPECT_EQ(avvisi, std::vector<std::string>{zelvora::MsgSelezionaTrimestre});
     EXPECT_EQ(l->Corrente(), 0);
-    l->cxListaPeriodi->SetItemIndex(0);
+    risposte->passo = [](TForm& form) { dynamic_cast<zelvora::TFLiquidazioneTelemativaIvaNew&>(form).btnOK->Click(); };
     l->btnAggiungi->Click();
+    risposte->passo = nullptr;
     ASSERT_GT(l->Corrente(), 0);
     EXPECT_EQ(l->LiqTel().FieldByName("ELABORAZIONE_N").AsLargeInt(), 1);
     ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);

@@ -1,0 +1,277 @@
+// "Liquidazione telematica iva" reached as a user does: "Iva periodica" from the
+// main window's command, then its button, on a company copied from the template:
+// the new-communication dialog and the invoice-data files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/testing/Fixture.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/records/windows/testing/RisposteDiProva.h"
+#include "app/vat/U_Esterometro.h"
+#include "app/vat/U_EstrazioneIva.h"
+#include "app/vat/U_LiquidazioneIva.h"
+#include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
+#include "app/vat/windows/U_LiquidazioneTelematicaDettaglio.h"
+#include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "app/vat/windows/U_RegistriIva.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
+
+using namespace zel::ui;
+using zel::EncodeDate;
+
+namespace {
+
+std::string Leggi(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class LiquidazioneTelematicaFinestra : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path root = azienda.DataRoot();
+        zelvora::test::CopiaRisorse(root.string() + "/");
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        { std::FILE* ini = std::fopen((root / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
+        dati.SetDatabase(azienda.Params(0).database);
+        app.SetModalRunner(risposte);
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Record.Messaggio = a.Record.Avviso;
+        a.Esercizio = [] { return std::make_pair(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31)); };
+        // The first quarter's files are made in January of the next year.
+        a.Oggi = [] { return EncodeDate(2026, 1, 10); };
+        a.Azienda = [] { return std::make_pair(std::string("01234567890"), std::string("IT01234567890")); };
+        a.RagioneSociale = [] { return std::string("Alfa Srl"); };
+        a.Domanda = [](const std::string&) { return true; };
+        a.ApriUrl = [this](const std::string& u) { indirizzi.push_back(u); };
+        zelvora::ImpostaAmbienteRegistriIva(a);
+        zelvora::RegistraFinestreRegistriIva();
+        zelvora::TAmbienteComuni comuni;
+        comuni.Record = a.Record;
+        comuni.Permesso = [](zelvora::TNuovoDa) { return true; };
+        comuni.Chiedi = [](const std::string&) { return true; };
+        moduli = std::make_unique<zelvora::TModuliCondivisi>(comuni);
+        zelvora::ImpostaModuliCondivisi(moduli.get());
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, '22', 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite E', 2, 1, 91) MATCHING (ID_REG)",
+                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti E', 1, 1, 92) MATCHING (ID_REG)",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (991, 'Vendita E', 0, 91) MATCHING (ID_CAUS)",
+                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (992, 'Acquisto E', 1, 92) MATCHING (ID_CAUS)",
+                 "INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, PIVA, NAZIONE, D) VALUES (7001, 7001, 'Kunde GmbH', 'KUNDE GMBH', '3000007001', 'DE123456789', 'Germania', 0)",
+                 "INSERT INTO FORN (ID_FOR, N, RAG, URAG, CCON, PIVA, NAZIONE, D) VALUES (8001, 8001, 'Fournisseur SA', 'FOURNISSEUR SA', '7000008001', 'FR12345678901', 'Francia', 0)",
+                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9001, 1, '2025-03-12', '2025-03-10', 'F1', 91, 1, 0, 7001, 991)",
+                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 100, 22, 122)",
+                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-03', '2025-02-01', 'FR-77', 92, 1, 1, 8001, 992)",
+                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9002, 922, 300, 66, 366)"})
+            t.Execute(s);
+        t.Commit();
+    }
+    zelvora::TFLiquidazioneTelematicaIva* Apri() {
+        auto* main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FRegistriIva");
+        auto* r = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"));
+        if (!r) return nullptr;
+        r->btnLiquidazioneTelematicaIva->Click();
+        return dynamic_cast<zelvora::TFLiquidazioneTelematicaIva*>(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"));
+    }
+    void TearDown() override {
+        SetFileDialogPort(nullptr);
+        zelvora::ImpostaModuliCondivisi(nullptr);
+        dati.Close();
+        ::unsetenv("ZELVORA_DIR");
+    }
+
+    zel::testing::CompanyCopy azienda{{0, 1}};
+    zelvora::TSQLConnection dati;
+    std::shared_ptr<zelvora::test::TRisposteDiProva> risposte = std::make_shared<zelvora::test::TRisposteDiProva>();
+    zelvora::TAmbienteRegistriIva a;
+    std::vector<std::string> avvisi, indirizzi;
+    std::unique_ptr<zelvora::TModuliCondivisi> moduli;
+    TApplication app;
+};
+
+TEST_F(LiquidazioneTelematicaFinestra, TheFiscalYearsQuarterIsWrittenWhereTheUserChoseAndACancelWritesNothing) {
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    avvisi.clear();
+    EXPECT_EQ(l->EsterometroMese->ItemIndex(), 12);
+    EXPECT_EQ(l->EsterometroTrimestre->ItemIndex(), 4);
+    EXPECT_EQ(l->Edit1->Text(), "IT01234567890_DF_X0001.xml");
+
+    // Neither month nor quarter: refused before anything is asked.
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    l->btnEsterometro->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{zelvora::MsgSelezionaPeriodoEsterometro});
+    EXPECT_TRUE(dialoghi->Asked.empty());
+
+    // Choosing one clears the other.
+    l->EsterometroMese->UserSelect(1);
+    l->EsterometroTrimestre->UserSelect(0);
+    EXPECT_EQ(l->EsterometroMese->ItemIndex(), 12);
+    l->EsterometroMese->UserSelect(2);
+    EXPECT_EQ(l->EsterometroTrimestre->ItemIndex(), 4);
+    l->EsterometroTrimestre->UserSelect(0);
+
+    zel::testing::TempDir dir;
+    dialoghi->Answers = {std::nullopt, (dir.Path() / "scelto.xml").string()};
+    l->btnEsterometro->Click();
+    ASSERT_EQ(dialoghi->Asked.size(), 1u);
+    EXPECT_EQ(dialoghi->Asked[0].FileName, "IT01234567890_DF_25101.xml");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "a cancelled dialog writes nothing";
+
+    l->btnEsterometro->Click();
+    const auto cartella = dir.Path() / "Esterometro gennaio - marzo";
+    const std::string vendite = Leggi(cartella / "IT01234567890_DF_25101.xml");
+    const std::string acquisti = Leggi(cartella / "IT01234567890_DF_25102.xml");
+    // January to March of the fiscal year 2025, though today is in 2026.
+    EXPECT_NE(vendite.find("<Numero>F1</Numero>"), std::string::npos) << vendite;
+    EXPECT_NE(vendite.find("<Denominazione>Alfa Srl</Denominazione>"), std::string::npos) << vendite;
+    EXPECT_NE(vendite.find("@data 10/01/2026"), std::string::npos) << vendite;
+    EXPECT_NE(acquisti.find("<ProgressivoInvio>25102</ProgressivoInvio>"), std::string::npos) << acquisti;
+    EXPECT_NE(acquisti.find("<Numero>FR-77</Numero>"), std::string::npos) << acquisti;
+    EXPECT_NE(acquisti.find("<IdPaese>FR</IdPaese>"), std::string::npos) << acquisti;
+    EXPECT_EQ(l->pcEsterometro->ActivePage(), l->tabErrori);
+    EXPECT_EQ(l->Memo2->Lines().Count(), 1);
+    EXPECT_EQ(l->Memo2->Lines()[0], zelvora::MsgNessunaAnomalia);
+    EXPECT_TRUE(avvisi.size() == 1) << "only the refusal above was shown";
+    // The file-check service opens after the run; the errors page's buttons open it and the sending service.
+    EXPECT_EQ(indirizzi, std::vector<std::string>{zelvora::SitoControlloDatiFattura});
+    l->W7TaskItem2->Click();
+    EXPECT_EQ(indirizzi.back(), zelvora::SitoServiziIva);
+
+    // The cancellation file: an identifier is required; the chosen name gives the progressive.
+    l->W7TaskItem3->Click();
+    EXPECT_EQ(avvisi.back(), zelvora::MsgIdFileDaAnnullare);
+    l->Edit2->SetText("123456");
+    dialoghi->Answers = {std::nullopt, (dir.Path() / "IT01234567890_DF_25302.xml").string()};
+    l->W7TaskItem3->Click();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "IT01234567890_DF_X0001.xml"));
+    EXPECT_EQ(dialoghi->Asked.back().FileName, "IT01234567890_DF_X0001.xml");
+    l->W7TaskItem3->Click();
+    const std::string ann = Leggi(dir.Path() / "IT01234567890_DF_25302.xml");
+    EXPECT_NE(ann.find("<ProgressivoInvio>25302</ProgressivoInvio>"), std::string::npos) << ann;
+    EXPECT_NE(ann.find("<IdFile>123456</IdFile>"), std::string::npos) << ann;
+}
+
+TEST_F(LiquidazioneTelematicaFinestra, TheDialogProposesTheLastQuarterAndTheFourthAsksForTheAdvanceMethod) {
+    const auto trimestri = zelvora::CaricaTrimestri(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    const auto dialogo = [&](zel::TDateTime oggi, const std::string& regime, bool debug) {
+        zelvora::TFLiquidazioneTelemativaIvaNew::Ambiente d;
+        d.Trimestri = trimestri;
+        d.RegimeIva = regime;
+        d.Oggi = oggi;
+        d.Debug = debug;
+        d.Controlla = [this](const zelvora::TTrimestre& q) {
+            zelvora::TControlloPeriodoLipe r;
+            zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { r = zelvora::ControllaPeriodoLipe(tr, q.Dal, q.Al); });
+            return r;
+        };
+        return std::make_unique<zelvora::TFLiquidazioneTelemativaIvaNew>(nullptr, d);
+    };
+    EXPECT_EQ(dialogo(EncodeDate(2025, 2, 10), "T", false)->cxPeriodo->ItemIndex(), -1);
+    auto maggio = dialogo(EncodeDate(2025, 5, 10), "M", false);
+    EXPECT_EQ(maggio->cxPeriodo->ItemIndex(), 0);
+    EXPECT_FALSE(maggio->cxAcconto->Visible());
+    // A monthly payer's fourth quarter: the advance method, never the special box.
+    maggio->cxPeriodo->UserSelect(3);
+    EXPECT_TRUE(maggio->cxAcconto->Visible());
+    EXPECT_TRUE(maggio->lblAcconto->Visible());
+    EXPECT_FALSE(maggio->cxCheckBox1->Visible());
+
+    // In debug mode "Ok" waits for the quarter's final prints.
+    zel::db::Connection c(azienda.Params(0));
+    zel::db::Transaction t(c);
+    t.Execute("INSERT INTO REGISTRI_IVA_PAGINE (ID_REG, PERIODO, DAL, AL, DEFINITIVO) VALUES (999, 'I Trimestre', '2025-01-01', '2025-03-31', 1)");
+    t.Execute("INSERT INTO REGISTRI_IVA_PAGINE (ID_REG, PERIODO, DAL, AL, DEFINITIVO) VALUES (999, 'II Trimestre', '2025-04-01', '2025-06-30', 0)");
+    t.Commit();
+    auto debug = dialogo(EncodeDate(2025, 2, 10), "T", true);
+    const std::pair<int, std::string> casi[] = {
+        {0, "I registri iva sono stati stampati in via definitiva\nsi può procedere con l'invio telematico dell'iva"},
+        {1, "Mancano le seguenti chiusure definitive\nII Trimestre"},
+        {2, "Non ci sono dati per il trimestre scelto"}};
+    for (const auto& [q, testo] : casi) {
+        debug->cxPeriodo->UserSelect(q);
+        EXPECT_EQ(debug->txtMsg->Caption(), testo) << q;
+        EXPECT_EQ(debug->btnOK->Enabled(), q == 0) << q;
+    }
+}
+
+TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastMethodCreatesItsModule) {
+    zel::db::Connection c(azienda.Params(0));
+    {
+        zel::db::Transaction t(c);
+        t.Execute("UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'");
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9010, 10, '2025-11-12', '2025-11-10', 'F9', 91, 9, 0, 7001, 991)");
+        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9010, 9010, 922, 1000, 220, 1220)");
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9011, 11, '2025-11-03', '2025-11-01', 'A9', 92, 9, 1, 8001, 992)");
+        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 922, 100, 22, 122)");
+        // Registered in January, its VAT belongs to December's document date.
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS, COMPETENZADF) VALUES (9012, 12, '2026-01-05', '2025-12-20', 'A10', 92, 10, 1, 8001, 992, 1)");
+        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9012, 9012, 922, 200, 44, 244)");
+        t.Commit();
+    }
+    zelvora::UnitaDiLavoro(dati, [](zel::db::Transaction& tr) {
+        const zelvora::TPeriodoIva q4{EncodeDate(2025, 10, 1), EncodeDate(2025, 12, 31), "IV Trimestre", 'T'};
+        zelvora::EstraiIva(tr, q4.Dal, q4.Al, true, {});
+        zelvora::TLiquidazioneIva L = zelvora::AggiornaLiquidazione(tr, q4, {zelvora::test::C("1"), zelvora::test::C("25.82")});
+        zelvora::CalcolaLiquidazione(L);
+        zelvora::SalvaLiquidazione(tr, L);
+    });
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    bool chiesto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* d = dynamic_cast<zelvora::TFLiquidazioneTelemativaIvaNew*>(&form);
+        ASSERT_NE(d, nullptr);
+        chiesto = true;
+        EXPECT_EQ(d->Caption(), "Nuova Liquidazione telematica iva");
+        d->cxPeriodo->UserSelect(3);
+        EXPECT_TRUE(d->cxCheckBox1->Visible()) << "a quarterly payer";
+        d->cxCheckBox1->SetChecked(true);
+        d->cxAcconto->UserSelect(1);
+        d->btnOK->Click();
+    };
+    l->btnAggiungi->Click();
+    risposte->passo = nullptr;
+    EXPECT_TRUE(chiesto);
+    ASSERT_GT(l->Corrente(), 0) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(l->LiqTel().FieldByName("PERIODO").AsInteger(), 4);
+    ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
+    EXPECT_EQ(l->LiqTelDet().FieldByName("TRIMESTRE").AsInteger(), 4);
+    EXPECT_EQ(l->LiqTelDet().FieldByName("EV_EC").AsInteger(), 2);
+
+    // The breakdown of the module's purchases adds up to its VP3, the January registration included.
+    EXPECT_EQ(l->LiqTelDet().FieldByName("TOT_OP_PASSIVE").AsCurrency(), zelvora::test::C("300"));
+    auto* acq = dynamic_cast<zelvora::TFLiquidazioneTelematicaDettaglio*>(l->ApriDettaglio("P"));
+    ASSERT_NE(acq, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(acq->Visible());
+    EXPECT_EQ(acq->Caption(), "Totali operazioni passive (Acquisti)");
+    ASSERT_EQ(acq->gDettaglio->RowCount(), 1);
+    EXPECT_EQ(acq->gDettaglio->CellText(0, 1), "Acquisti E");
+    EXPECT_EQ(acq->gDettaglio->CellText(0, 3), "Acquisto E");
+    EXPECT_EQ(acq->gDettaglio->FooterText(0), "300,00");
+    auto* ven = dynamic_cast<zelvora::TFLiquidazioneTelematicaDettaglio*>(l->ApriDettaglio("A"));
+    ASSERT_NE(ven, nullptr);
+    EXPECT_NE(ven, acq) << "one window per request";
+    EXPECT_EQ(ven->Caption(), "Totali operazioni attive (vendite)");
+    EXPECT_EQ(ven->gDettaglio->FooterText(0), "1.000,00");
+    ven->Close();
+    acq->Close();
+}
+
+}  // namespace
