@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/einvoice/U_GXML.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
@@ -372,6 +373,142 @@ bool TFatturaXML::controlliPrePrimaNota(std::vector<std::string>& messaggi) cons
                 messaggi.push_back("Manca associazione aliquota iva con quella di Zelvora su documento n°" + d.numero);
     }
     return messaggi.empty();
+}
+
+void TFatturaXML::RiapplicaImpostazioni() {
+    for (auto& d : documenti) {
+        if (d.ID_CAUS == 0)
+            GetCausali(d, d.ACQ_VEN == 2 ? TTipoFattura::tfVendita : TTipoFattura::tfAcquisto, d.TipoDocumento);
+        // The mapping is found by the summary's whole kind, as it was recorded.
+        for (auto& v : d.iva)
+            if (v.ID_IVA == 0) v.ID_IVA = importaIva(v.RiferimentoNormativo, v.EsigibilitaIVA, v.Natura, v.AliquotaIVA);
+    }
+}
+
+namespace {
+
+std::optional<zel::TDateTime> DataIso(const std::string& t) {
+    int a = 0, m = 0, g = 0;
+    zel::TDateTime d{};
+    if (t.size() != 10 || std::sscanf(t.c_str(), "%4d-%2d-%2d", &a, &m, &g) != 3 || !zel::TryEncodeDate(a, m, g, d))
+        return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+bool TFatturaXML::ImportaPrimaNotaNew(TModelloPN& pn, int anno) {
+    int prima = -1;
+    for (const TImpDocumento& d : documenti) {
+        // A sale comes back as a sales document, which posts itself.
+        if (!d.PN || d.ckPN != 0 || d.ACQ_VEN == 2) continue;
+        const auto datdoc = DataIso(d.Data);
+        if (!datdoc) throw EFatturaRicevuta("'" + d.Data + "' non è una data valida (aaaa-mm-gg)");
+        auto& s = pn.Append();
+        if (prima < 0) prima = pn.NumeroScritture() - 1;
+        pn.SetANNO(anno);
+        pn.SetID_CAUS(d.ID_CAUS);
+        if (s.Pn.TSOGG() == 0) {
+            pn.SetNSOGG(d.ID_CLI);
+            if (d.ID_CLI == 0) s.CF_SOGGETTO = d.denominazioneCC.empty() ? Trim(d.CognomeCC + " " + d.NomeCC)
+                                                                          : d.denominazioneCC;
+        } else if (s.Pn.TSOGG() == 1) {
+            pn.SetNSOGG(d.ID_FOR);
+            if (d.ID_FOR == 0) s.CF_SOGGETTO = d.denominazioneCP.empty() ? Trim(d.CognomeCP + " " + d.NomeCP)
+                                                                          : d.denominazioneCP;
+        }
+        // A counterpart still to be created gets its account when the entry is written.
+        if (d.CCON != "NUOVO") s.CF_CCON = d.CCON;
+        pn.SetNDOCALFA(d.numero);
+        pn.SetDATDOC(*datdoc);
+        s.Pn.SetDATREG(DataRicezione.Val != 0 ? zel::DateOf(DataRicezione) : zel::Date());
+        int idPag = d.ID_PAG;
+        std::string nazione = d.NazioneSedeCP;
+        {
+            zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+            if (idPag < 1 && !d.pagamenti.empty()) {
+                zel::db::Statement st(tr, "select first 1 ID_PAG from PAGAMEN where COD_MP = :MP order by ID_PAG");
+                st.Set("MP", d.pagamenti.front().ModalitaPagamento);
+                if (st.Next() && !st.IsNull(0)) idPag = st.GetInt(0);
+            }
+            const std::string nome = ISO_2Stato(tr, d.NazioneSedeCP);
+            if (!nome.empty()) nazione = nome;
+        }
+        pn.SetID_PAG(idPag);
+
+        const std::string contoDefault = s.CAUSCOL.size() >= 2 ? Trim(s.CAUSCOL[1].CCO()) : std::string();
+        for (const TImpRiga& r : d.righe)
+            pn.AddCosto(Trim(r.CCO).empty() ? contoDefault : Trim(r.CCO), r.prezzoTotale, r.scontoImporto);
+        Currency imponibile, imposta, importo;
+        for (const TImpIva& v : d.iva) {
+            s.CAST_IVA.push_back({0, v.ID_IVA, v.ImponibileImporto, v.Imposta, v.ImponibileImporto + v.Imposta});
+            imponibile += v.ImponibileImporto;
+            imposta += v.Imposta;
+            importo += v.ImponibileImporto + v.Imposta;
+        }
+        auto& t = s.TOTALI;
+        t.RAG = d.RAG;
+        t.LOCALITA = d.LOCALITA;
+        t.CAP = d.CAPSedeCP;
+        t.INDI = d.INDI;
+        t.PROV = d.PROV;
+        t.NAZIONE = nazione;
+        t.CFIS = d.CFIS;
+        t.PIVA = d.PIVA;
+        // An invoice between two others names no counterpart of ours: the causal's
+        // subject kind says which side of the file the entry is with.
+        if (d.ACQ_VEN == 0 && t.RAG.empty()) {
+            const bool cliente = s.Pn.TSOGG() == 0;
+            const auto piva = [](const std::string& paese, const std::string& codice) {
+                return Trim(codice).empty() ? std::string() : paese + " " + codice;
+            };
+            t.RAG = cliente ? Trim(d.denominazioneCC.empty() ? d.CognomeCC + " " + d.NomeCC : d.denominazioneCC)
+                            : Trim(d.denominazioneCP.empty() ? d.CognomeCP + " " + d.NomeCP : d.denominazioneCP);
+            t.LOCALITA = cliente ? d.ComuneSedeCC : d.ComuneSedeCP;
+            t.CAP = cliente ? d.CAPSedeCC : d.CAPSedeCP;
+            t.INDI = cliente ? d.IndirizzoSedeCC : d.IndirizzoSedeCP;
+            t.PROV = cliente ? d.ProvinciaSedeCC : d.ProvinciaSedeCP;
+            t.CFIS = cliente ? d.CodiceFiscaleCC : d.CodiceFiscaleCP;
+            t.PIVA = cliente ? piva(d.idPaeseCC, d.idCodiceCC) : piva(d.idPaeseCP, d.idCodiceCP);
+        }
+        t.NOME_FILE = d.NOME_FILE;
+        t.IMPONIBILE = imponibile;
+        const bool notaCredito = d.TipoDocumento == "TD04";
+        const bool negativa =
+            notaCredito && !s.COSTI.empty() && s.COSTI.back().CIFRA_P + s.COSTI.back().CIFRA_N > Currency();
+        t.IMPOSTA = negativa ? -imposta : imposta;
+        t.IMPORTO = negativa ? -importo : importo;
+        if (!pn.GeneraScritturaDaFattura()) {
+            if (prima >= 0) pn.Vai(prima);
+            return false;
+        }
+
+        // The due dates of the file, in the order of its payment details, over the generated plan.
+        std::size_t i = 0;
+        for (const TImpPagamento& p : d.pagamenti) {
+            if (i >= s.SCADFA.size()) {
+                const rSCADFA prec = s.SCADFA.empty() ? rSCADFA{} : s.SCADFA.back().R;
+                auto& n = pn.AggiungiScadenza();
+                n.R.SetID_PN(prec.ID_PN());
+                n.R.SetCF(prec.CF());
+                n.R.SetID_CHI(prec.ID_CHI());
+                n.R.SetNPROT(prec.NPROT());
+            }
+            auto& r = s.SCADFA[i].R;
+            const auto scad = DataIso(p.DataScadenzaPagamento);
+            r.SetSCAD(scad ? scad : TDataNull(*datdoc));
+            if (notaCredito) r.SetIMPOR(-p.ImportoPagamento.Abs());
+            ++i;
+        }
+    }
+    if (prima >= 0) pn.Vai(prima);
+    return true;
+}
+
+void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi) {
+    zel::db::Transaction tr(db);
+    tr.Execute("Update SDI Set ACQUISITOPN = 'Registrato' Where ID_SDI = :ID", {{"ID", idSdi}});
+    tr.Commit();
 }
 
 }  // namespace zelvora

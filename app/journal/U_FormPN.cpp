@@ -54,6 +54,7 @@ bool TFormPN::SalvaScritture() {
             return false;
         }
     }
+    if (OnSalvate) OnSalvate();
     return true;
 }
 

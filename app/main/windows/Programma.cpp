@@ -54,6 +54,7 @@
 #include "app/einvoice/windows/U_FFatturaPA.h"
 #include "app/einvoice/windows/U_Edi.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
+#include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/svcclient/Zel.WkHtmlToX.h"
@@ -349,6 +350,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             ~FermaAppunti() { MyClip().FermaNotifiche(); }
         } fermaAppunti;
         RegistraFinestraInviaRicevi();
+        RegistraFinestraFatturaXML();
         avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
             TFormMain* main = FormMain;
             if (!main) return;
@@ -725,6 +727,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             invia.Servizio = servizio;
             ImpostaAmbienteInviaRicevi(std::move(invia));
+            // The import window of received invoices, on the main connection.
+            TAmbienteFatturaXML importa;
+            importa.Dati = &dati.Dati;
+            importa.PartitaIva = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return TDatiAzienda(amb, cdCorrente).PIVA();
+            };
+            importa.CartellaDati = [main] { return main->VarGlob()->CartellaDati(); };
+            ImpostaAmbienteFatturaXML(std::move(importa));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
             auto mostra = main->OnShow;

@@ -1,0 +1,196 @@
+// A received invoice posted the way the user does it: the desk's "Contabilizza"
+// opens the import window on the file, "Importa" hands the prepared entry to the
+// journal-entry template, and only its save writes the entry and marks the row.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/core/U_CartelleFE.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/einvoice/windows/U_FatturaXMLFinestra.h"
+#include "app/einvoice/windows/U_InviaRicevi.h"
+#include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_FormPNFinestra.h"
+#include "app/journal/windows/U_PN.h"
+#include "platform/ui/Headless.h"
+
+namespace zelvora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+const char* const Campione = "/work/shared/standards/fatturapa/samples/IT01234567890_FPR01.xml";
+
+// Message boxes answered with their first button and remembered.
+class Messaggi : public IDialogPort {
+public:
+    TModalResult MessageDlg(const DialogRequest& r) override {
+        testi.push_back(r.text);
+        return mrOk;
+    }
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+    std::vector<std::string> testi;
+};
+
+// The template shown modally gets the test's step; any other modal form is closed.
+class Modali : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        if (auto* t = dynamic_cast<TFFormPN*>(&form)) {
+            ASSERT_TRUE(passo) << "template not expected";
+            auto p = std::move(passo);
+            passo = nullptr;
+            p(*t);
+            if (form.ModalResult() == mrNone) form.Close();
+            return;
+        }
+        form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+    std::function<void(TFFormPN&)> passo;
+};
+
+class ContabilizzaTest : public test::JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        if (!fs::is_regular_file(Campione)) GTEST_SKIP() << "sample invoice missing";
+        TZelForm::Rilascia();
+        app.SetModalRunner(modali);
+        app.SetDialogPort(messaggi);
+        // The sample as the service files it: in the received folder, under its own name.
+        img = Company().Folder() / "Img";
+        fs::create_directories(img / std::string(CartellaFeRicevute));
+        fs::create_symlink(Campione, img / std::string(CartellaFeRicevute) / "IT01234567890_FPR01.xml");
+        Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, ACQUISITOPN, COD_TD) "
+                "VALUES (5, '2015-01-10 09:00:00', '2014-12-18', '123', 'SOCIETA'' ALPHA SRL', 0, "
+                "'IT01234567890_FPR01.xml', '', 'TD01')",
+                "INSERT INTO FORN (ID_FOR, RAG, CCON, CCO, PIVA, ID_PAG) VALUES (901, 'SOCIETA'' ALPHA SRL', "
+                "'7000000901', '', '01234567890', 1)",
+                // The file's 22 % summary was mapped to the company's rate on an earlier import.
+                "INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, "
+                "XML_ESIGIBILITA, XML_NATURA, ID_IVA) VALUES (901, 1, '', 22, 'I', '', 22)"});
+        TAmbienteInviaRicevi a;
+        a.Dati = &dati;
+        a.CartellaImg = [this] { return img.string() + "/"; };
+        a.Esercizio = [] { return TEsercizioFE{zel::EncodeDate(2014, 1, 1), zel::EncodeDate(2015, 12, 31)}; };
+        ImpostaAmbienteInviaRicevi(a);
+        RegistraFinestraInviaRicevi();
+        TAmbienteFatturaXML x;
+        x.Dati = &dati;
+        x.PartitaIva = [] { return std::string("09876543210"); };
+        ImpostaAmbienteFatturaXML(x);
+        RegistraFinestraFatturaXML();
+        TAmbientePrimaNota p;
+        p.Record = amb;
+        p.Dialoghi.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        p.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+            domande.push_back(t);
+            return salva;
+        };
+        ImpostaAmbientePrimaNota(p);
+        RegistraFinestrePrimaNota();
+    }
+    void TearDown() override {
+        if (TFInviaRicevi* d = FInviaRicevi()) d->Close();
+        app.ProcessPosted();
+        for (const char* c : {"TFInviaRicevi", "TFFatturaXML"}) RimuoviFinestra(c);
+        TZelForm::Rilascia();
+        ImpostaAmbienteInviaRicevi({});
+        ImpostaAmbienteFatturaXML({});
+        JournalTest::TearDown();
+    }
+    static int Colonna(TDBGrid* g, const std::string& campo) {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return i;
+        return -1;
+    }
+    // "Contabilizza" on the received row, the purchase causal chosen, "Importa".
+    void Contabilizza(TFInviaRicevi& desk, std::function<void(TFFormPN&)> passo) {
+        desk.BotRicevuteclick();
+        desk.GridAcq->UserCellClick(0, Colonna(desk.GridAcq, "ACQUISITOPN"));
+        TFFatturaXML* x = FFatturaXML();
+        ASSERT_NE(x, nullptr) << (messaggi->testi.empty() ? "" : messaggi->testi.back());
+        EXPECT_EQ(x->Caption(), "Fatture XML");
+        EXPECT_EQ(x->Posizione->Caption(), "1 di 1");
+        EXPECT_EQ(x->numero->Text(), "123");
+        EXPECT_EQ(x->denominazioneCP->Text(), "SOCIETA' ALPHA SRL");
+        EXPECT_FALSE(x->denominazioneCC->Visible());
+        int acquisto = -1;
+        for (int i = 0; i < x->Causale->Items().Count(); ++i)
+            if (x->Causale->Items()[i] == "Fattura di acquisto") acquisto = i;
+        ASSERT_GE(acquisto, 0);
+        x->Causale->UserSelect(acquisto);
+        ASSERT_EQ(x->GrDocdet->RowCount(), 1);
+        modali->passo = std::move(passo);
+        x->btnImporta->Click();
+        EXPECT_FALSE(modali->passo) << "the template was not shown";
+        app.ProcessPosted();
+        EXPECT_EQ(FFatturaXML(), nullptr);
+    }
+    TApplication app;
+    std::shared_ptr<Modali> modali = std::make_shared<Modali>();
+    std::shared_ptr<Messaggi> messaggi = std::make_shared<Messaggi>();
+    fs::path img;
+    std::vector<std::string> domande;
+    bool salva = false;
+};
+
+TEST_F(ContabilizzaTest, TheDesksReceivedInvoiceBecomesABalancedEntryOnlyWhenTheTemplateIsSaved) {
+    auto* desk = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(desk, nullptr);
+    ASSERT_EQ(desk->GridAcq->RowCount(), 1);
+    const int contabilizza = Colonna(desk->GridAcq, "ACQUISITOPN");
+
+    // Cancelled: nothing written, the row still to be posted.
+    Contabilizza(*desk, [this](TFFormPN& t) {
+        EXPECT_EQ(t.Posizione->Text(), "1 di 1");
+        EXPECT_EQ(t.NDOCALFA->Text(), "123");
+        EXPECT_EQ(t.DATDOC->Text(), "18/12/2014");
+        EXPECT_EQ(t.DATREG->Text(), "10/01/2015");
+        EXPECT_EQ(t.CF_SOGGETTO->Text(), "SOCIETA' ALPHA SRL");
+        ASSERT_EQ(t.GrPNCONT->RowCount(), 3);
+        EXPECT_EQ(t.GrPNCONT->FooterText(2), "6,10");
+        EXPECT_EQ(t.GrPNCONT->FooterText(3), "6,10");
+        salva = false;
+        t.cxSalvaScritture->Click();
+    });
+    EXPECT_EQ(domande, std::vector<std::string>{"Salvare scritture in Prima Nota?"});
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "");
+    EXPECT_EQ(desk->GridAcq->CellText(0, contabilizza), "");
+
+    // Saved: the supplier's, cost and VAT lines, the VAT register row, the file's due date.
+    Contabilizza(*desk, [this](TFFormPN& t) {
+        salva = true;
+        t.cxSalvaScritture->Click();
+    });
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
+    EXPECT_EQ(Intero("SELECT NSOGG FROM PN"), 901);
+    EXPECT_EQ(Intero("SELECT TSOGG FROM PN"), 1);
+    EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN"), "123");
+    EXPECT_EQ(Intero("SELECT RIVA FROM PN"), 2);
+    const std::pair<const char*, const char*> righe[] = {{"7000000901", "A"}, {"820100", "D"}, {"260200", "D"}};
+    const char* importi[] = {"6.10", "5.00", "1.10"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(righe[i].first);
+        EXPECT_EQ(Valuta(std::string("SELECT SUM(CIFRA) FROM PNCONT WHERE CCO = '") + righe[i].first + "' AND DARAV = '" +
+                         righe[i].second + "'"),
+                  zel::Currency::Parse(importi[i]));
+    }
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PNCONT"), 3);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REIV"), 1);
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM REIV"), 22);
+    EXPECT_EQ(Valuta("SELECT IMPONIBILE FROM REIV"), zel::Currency::Parse("5"));
+    EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV"), zel::Currency::Parse("1.10"));
+    EXPECT_EQ(Testo("SELECT CAST(SCAD AS VARCHAR(10)) FROM SCADFA"), "2015-01-30");
+    EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA"), zel::Currency::Parse("6.10"));
+    EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "Registrato");
+    // The desk shows it at once.
+    EXPECT_EQ(desk->GridAcq->CellText(0, contabilizza), "Registrato");
+}
+
+}  // namespace
+}  // namespace zelvora
