@@ -1,0 +1,134 @@
+// Entries prepared from the import model of received invoices: each eligible
+// document once, its lines summed by account, its VAT summaries, the due dates of
+// the file over the generated plan, credit notes, and a causal that cannot carry
+// an invoice.
+#include <gtest/gtest.h>
+
+#include "app/einvoice/U_FatturaXML.h"
+#include "app/einvoice/U_GXML.h"
+#include "app/journal/testing/FixturePN.h"
+
+namespace zelvora {
+namespace {
+
+using zel::Currency;
+using test::C;
+
+class ImportaPrimaNotaTest : public test::JournalTest {
+protected:
+    // An invoice of supplier 9 (Bianchi) on the purchase causal: 100.00 on the
+    // causal's cost account, 50.00 on an account of its own, 22 % VAT.
+    static TImpDocumento Fattura(const std::string& numero, const std::string& tipo = "TD01") {
+        TImpDocumento d;
+        d.ACQ_VEN = 1;
+        d.ID_FOR = 9;
+        d.CCON = "7000000009";
+        d.ID_PAG = 1;
+        d.ID_CAUS = 2;
+        d.TipoDocumento = tipo;
+        d.numero = numero;
+        d.Data = "2026-03-01";
+        d.RAG = "Bianchi";
+        TImpRiga a, b;
+        a.prezzoTotale = C("100");
+        b.prezzoTotale = C("50");
+        b.CCO = "830100";
+        d.righe = {a, b};
+        // The model holds a credit note's summaries negated.
+        const bool nota = tipo == "TD04";
+        TImpIva v;
+        v.ID_IVA = 22;
+        v.ImponibileImporto = nota ? C("-150") : C("150");
+        v.Imposta = nota ? C("-33") : C("33");
+        d.iva = {v};
+        return d;
+    }
+    static TImpPagamento Pagamento(const std::string& scadenza, const char* importo) {
+        TImpPagamento p;
+        p.DataScadenzaPagamento = scadenza;
+        p.ImportoPagamento = C(importo);
+        return p;
+    }
+};
+
+TEST_F(ImportaPrimaNotaTest, EachEligibleDocumentBecomesOneEntryWithTheFilesDueDates) {
+    TFatturaXML m(dati.Connessione(), "09876543210");
+    m.DataRicezione = zel::EncodeDateTime(2026, 3, 5, 10, 30, 0, 0);
+    TImpDocumento due = Fattura("A-1");
+    due.pagamenti = {Pagamento("2026-03-31", "100"), Pagamento("2026-04-30", "83")};
+    TImpDocumento nota = Fattura("NC-1", "TD04");
+    nota.pagamenti = {Pagamento("", "183")};
+    TImpDocumento registrata = Fattura("A-0"), esclusa = Fattura("A-X"), vendita = Fattura("V-1");
+    registrata.ckPN = 77;
+    esclusa.PN = false;
+    vendita.ACQ_VEN = 2;
+    m.documenti = {registrata, due, esclusa, vendita, nota};
+
+    TModelloPN pn(amb);
+    ASSERT_TRUE(m.ImportaPrimaNotaNew(pn, 0));
+    ASSERT_EQ(pn.NumeroScritture(), 2);
+    EXPECT_EQ(pn.ScritturaCorrente(), 1);
+
+    const auto& s = pn.Scritture()[0];
+    EXPECT_EQ(s.Pn.NDOCALFA(), "A-1");
+    EXPECT_EQ(s.Pn.NSOGG(), 9);
+    EXPECT_EQ(*s.Pn.DATDOC(), zel::EncodeDate(2026, 3, 1));
+    EXPECT_EQ(*s.Pn.DATREG(), zel::EncodeDate(2026, 3, 5));
+    const std::vector<std::tuple<std::string, Currency, Currency>> righe = {
+        {"7000000009", C("0"), C("183")}, {"820100", C("100"), C("0")}, {"830100", C("50"), C("0")},
+        {"260200", C("33"), C("0")}};
+    ASSERT_EQ(s.PNCONT.size(), righe.size());
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.PNCONT[i].R.CCO(), std::get<0>(righe[i]));
+        EXPECT_EQ(s.PNCONT[i].DARE, std::get<1>(righe[i]));
+        EXPECT_EQ(s.PNCONT[i].AVERE, std::get<2>(righe[i]));
+    }
+    ASSERT_EQ(s.REIV.size(), 1u);
+    EXPECT_EQ(s.REIV[0].R.IMPONIBILE(), C("150"));
+    EXPECT_EQ(s.REIV[0].R.IMPOSTA(), C("33"));
+    // One generated instalment, two payment details: the second is appended with
+    // the first one's references.
+    ASSERT_EQ(s.SCADFA.size(), 2u);
+    EXPECT_EQ(*s.SCADFA[0].R.SCAD(), zel::EncodeDate(2026, 3, 31));
+    EXPECT_EQ(s.SCADFA[0].R.IMPOR(), C("183"));
+    EXPECT_EQ(*s.SCADFA[1].R.SCAD(), zel::EncodeDate(2026, 4, 30));
+    EXPECT_EQ(s.SCADFA[1].R.ID_CHI(), s.SCADFA[0].R.ID_CHI());
+    EXPECT_EQ(s.SCADFA[1].R.ID_CHI(), 9);
+
+    // The credit note: its due date without a date of its own falls on the
+    // document's, for minus the amount.
+    const auto& n = pn.Scritture()[1];
+    EXPECT_EQ(n.Pn.NDOCALFA(), "NC-1");
+    ASSERT_EQ(n.SCADFA.size(), 1u);
+    EXPECT_EQ(*n.SCADFA[0].R.SCAD(), zel::EncodeDate(2026, 3, 1));
+    EXPECT_EQ(n.SCADFA[0].R.IMPOR(), C("-183"));
+    EXPECT_EQ(n.REIV[0].R.IMPOSTA(), C("-33"));
+
+    ASSERT_TRUE(pn.SalvaScrittureDB());
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 2);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA"), 3);
+}
+
+TEST_F(ImportaPrimaNotaTest, ACausalThatCannotCarryAnInvoiceStopsAtThatDocument) {
+    TFatturaXML m(dati.Connessione(), "09876543210");
+    TImpDocumento pagamento = Fattura("A-1");
+    pagamento.ID_CAUS = 8;  // two template rows only
+    m.documenti = {pagamento, Fattura("A-2")};
+    TModelloPN pn(amb);
+    EXPECT_FALSE(m.ImportaPrimaNotaNew(pn, 0));
+    EXPECT_EQ(pn.NumeroScritture(), 1);
+    ASSERT_FALSE(avvisi.empty());
+    EXPECT_NE(avvisi.back().find("almeno tre righe"), std::string::npos);
+    // A date the file does not write as yyyy-mm-dd is an error, not a blank date.
+    TFatturaXML x(dati.Connessione(), "09876543210");
+    TImpDocumento d = Fattura("A-3");
+    d.Data = "01/03/2026";
+    x.documenti = {d};
+    TModelloPN vuoto(amb);
+    EXPECT_THROW(x.ImportaPrimaNotaNew(vuoto, 0), EFatturaRicevuta);
+    EXPECT_EQ(vuoto.NumeroScritture(), 0);
+}
+
+}  // namespace
+}  // namespace zelvora
