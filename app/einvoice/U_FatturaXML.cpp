@@ -377,11 +377,23 @@ bool TFatturaXML::controlliPrePrimaNota(std::vector<std::string>& messaggi) cons
 
 void TFatturaXML::RiapplicaImpostazioni() {
     for (auto& d : documenti) {
-        if (d.ID_CAUS == 0)
-            GetCausali(d, d.ACQ_VEN == 2 ? TTipoFattura::tfVendita : TTipoFattura::tfAcquisto, d.TipoDocumento);
+        // An invoice between others has no setting of its own: its causal is the user's.
+        if (d.ACQ_VEN != 0) {
+            TImpDocumento x;
+            GetCausali(x, d.ACQ_VEN == 2 ? TTipoFattura::tfVendita : TTipoFattura::tfAcquisto, d.TipoDocumento);
+            if (x.ID_CAUS != 0) {
+                d.ID_CAUS = x.ID_CAUS;
+                d.ID_CAUS_PAG = x.ID_CAUS_PAG;
+                d.PAGATO = x.PAGATO;
+            }
+        }
         // The mapping is found by the summary's whole kind, as it was recorded.
         for (auto& v : d.iva)
             if (v.ID_IVA == 0) v.ID_IVA = importaIva(v.RiferimentoNormativo, v.EsigibilitaIVA, v.Natura, v.AliquotaIVA);
+        for (auto& r : d.righe)
+            if (r.ID_IVA == 0)
+                for (const auto& v : d.iva)
+                    if (v.AliquotaIVA == r.aliquotaIva && v.ID_IVA > 0) r.ID_IVA = v.ID_IVA;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/einvoice/S_ImpostazioniImportXML.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/einvoice/windows/U_ImpostazioniImportXML.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/journal/U_FormPN.h"
 #include "platform/core/Format.h"
@@ -54,6 +56,7 @@ std::string Nome(const std::string& denominazione, const std::string& nome, cons
 }  // namespace
 
 void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb) { Amb() = std::move(amb); }
+const TAmbienteFatturaXML& AmbienteFatturaXML() { return Amb(); }
 TFFatturaXML* FFatturaXML() { return aperta; }
 
 const TWindowClass& TFFatturaXML::Classe() {
@@ -193,11 +196,9 @@ void TFFatturaXML::CaricaCausali(bool vendite) {
     causali_.clear();
     Causale->Items().Clear();
     zel::db::Transaction tr(Conn(), zel::db::TransactionAccess::ReadOnly);
-    zel::db::Statement s(tr, "select ID_CAUS, DESCON from CAUS where SOGG = :S and REIVA > 0 order by DESCON");
-    s.Set("S", vendite ? 0 : 1);
-    while (s.Next()) {
-        causali_.push_back(s.GetInt(0));
-        Causale->Items().Add(s.IsNull(1) ? std::string() : s.GetString(1));
+    for (const TVoceImport& v : CausaliImport(tr, vendite ? TListaCausali::Vendite : TListaCausali::Acquisti)) {
+        causali_.push_back(v.id);
+        Causale->Items().Add(v.testo);
     }
 }
 
@@ -315,12 +316,17 @@ void TFFatturaXML::BtnFornitoreClick() {
     MessaggioAttenzione("Il fornitore sarà creato dai dati della fattura quando la scrittura viene salvata.");
 }
 
-void TFFatturaXML::ImpostazioniClick() {
-    TForm* f = CreaFinestraNuova("TFImpostazioniImportXML");
+void TFFatturaXML::ImpostazioniClick() { Impostazioni(false); }
+
+void TFFatturaXML::Impostazioni(bool modifica) {
+    Riprendi();
+    auto* f = dynamic_cast<TFImpostazioniImportXML*>(CreaFinestraNuova("TFImpostazioniImportXML"));
     if (!f) {
         MessaggioAttenzione("FImpostazioniImportXML non registrata");
         return;
     }
+    const TImpDocumento* d = Corrente();
+    f->Direzione(d ? d->ACQ_VEN : 0, modifica);
     f->ShowModal();
     try {
         modello_->RiapplicaImpostazioni();
@@ -349,7 +355,7 @@ void TFFatturaXML::ImportaClick() {
         std::string t;
         for (const auto& m : mancanti) t += (t.empty() ? "" : "\r\n") + m;
         MessaggioAttenzione(t);
-        ImpostazioniClick();
+        Impostazioni(true);
         return;
     }
     for (const auto& x : modello_->documenti)
@@ -407,6 +413,7 @@ void TFFatturaXML::FormClose(TCloseAction& Action) { Action = caFree; }
 
 void RegistraFinestraFatturaXML() {
     RegistraFinestra("TFFatturaXML", [](TComponent* o) -> TForm* { return new TFFatturaXML(o); });
+    RegistraFinestra("TFImpostazioniImportXML", [](TComponent* o) -> TForm* { return new TFImpostazioniImportXML(o); });
 }
 
 }  // namespace zelvora

@@ -24,6 +24,7 @@ struct TAmbienteFatturaXML {
     std::function<int()> CartellaDati;         // the open fiscal-year folder (0: the current year)
 };
 void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb);
+const TAmbienteFatturaXML& AmbienteFatturaXML();
 
 class TFFatturaXML : public TShapedForm {
 public:
@@ -80,6 +81,8 @@ private:
     // The lines' edited accounts and goods marks back into the model.
     void Riprendi();
     void CaricaCausali(bool vendite);
+    // The settings window, modally; afterwards the model takes what was set there.
+    void Impostazioni(bool modifica);
     // The entries of the model in a new journal-entry template, shown modally.
     void PrimaNota();
     std::unique_ptr<TFatturaXML> modello_;
@@ -91,7 +94,7 @@ private:
 
 // The window when open, else nullptr.
 TFFatturaXML* FFatturaXML();
-// Registers "TFFatturaXML" with the main program's window registry.
+// Registers "TFFatturaXML" and "TFImpostazioniImportXML" with the main program's window registry.
 void RegistraFinestraFatturaXML();
 
 }  // namespace zelvora

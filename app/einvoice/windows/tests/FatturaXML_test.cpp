@@ -9,6 +9,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
+#include "app/einvoice/windows/U_ImpostazioniImportXML.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_FormPNFinestra.h"
@@ -46,10 +47,18 @@ public:
             if (form.ModalResult() == mrNone) form.Close();
             return;
         }
+        if (auto* i = dynamic_cast<TFImpostazioniImportXML*>(&form); i && impostazioni) {
+            auto p = std::move(impostazioni);
+            impostazioni = nullptr;
+            p(*i);
+            if (form.ModalResult() == mrNone) form.Close();
+            return;
+        }
         form.SetModalResult(mrCancel);
     }
     void EndModal(TForm&) override {}
     std::function<void(TFFormPN&)> passo;
+    std::function<void(TFImpostazioniImportXML&)> impostazioni;
 };
 
 class ContabilizzaTest : public test::JournalTest {
@@ -64,14 +73,15 @@ protected:
         img = Company().Folder() / "Img";
         fs::create_directories(img / std::string(CartellaFeRicevute));
         fs::create_symlink(Campione, img / std::string(CartellaFeRicevute) / "IT01234567890_FPR01.xml");
+        if (mappata)
+            // The file's 22 % summary was mapped to the company's rate on an earlier import.
+            Esegui({"INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, "
+                    "XML_ESIGIBILITA, XML_NATURA, ID_IVA) VALUES (901, 1, '', 22, 'I', '', 22)"});
         Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, ACQUISITOPN, COD_TD) "
                 "VALUES (5, '2015-01-10 09:00:00', '2014-12-18', '123', 'SOCIETA'' ALPHA SRL', 0, "
                 "'IT01234567890_FPR01.xml', '', 'TD01')",
                 "INSERT INTO FORN (ID_FOR, RAG, CCON, CCO, PIVA, ID_PAG) VALUES (901, 'SOCIETA'' ALPHA SRL', "
-                "'7000000901', '', '01234567890', 1)",
-                // The file's 22 % summary was mapped to the company's rate on an earlier import.
-                "INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, "
-                "XML_ESIGIBILITA, XML_NATURA, ID_IVA) VALUES (901, 1, '', 22, 'I', '', 22)"});
+                "'7000000901', '', '01234567890', 1)"});
         TAmbienteInviaRicevi a;
         a.Dati = &dati;
         a.CartellaImg = [this] { return img.string() + "/"; };
@@ -109,10 +119,20 @@ protected:
     }
     // "Contabilizza" on the received row, the purchase causal chosen, "Importa".
     void Contabilizza(TFInviaRicevi& desk, std::function<void(TFFormPN&)> passo) {
+        TFFatturaXML* x = Apri(desk);
+        ASSERT_NE(x, nullptr);
+        modali->passo = std::move(passo);
+        x->btnImporta->Click();
+        EXPECT_FALSE(modali->passo) << "the template was not shown";
+        app.ProcessPosted();
+        EXPECT_EQ(FFatturaXML(), nullptr);
+    }
+    TFFatturaXML* Apri(TFInviaRicevi& desk) {
         desk.BotRicevuteclick();
         desk.GridAcq->UserCellClick(0, Colonna(desk.GridAcq, "ACQUISITOPN"));
         TFFatturaXML* x = FFatturaXML();
-        ASSERT_NE(x, nullptr) << (messaggi->testi.empty() ? "" : messaggi->testi.back());
+        EXPECT_NE(x, nullptr) << (messaggi->testi.empty() ? "" : messaggi->testi.back());
+        if (!x) return nullptr;
         EXPECT_EQ(x->Caption(), "Fatture XML");
         EXPECT_EQ(x->Posizione->Caption(), "1 di 1");
         EXPECT_EQ(x->numero->Text(), "123");
@@ -121,21 +141,17 @@ protected:
         int acquisto = -1;
         for (int i = 0; i < x->Causale->Items().Count(); ++i)
             if (x->Causale->Items()[i] == "Fattura di acquisto") acquisto = i;
-        ASSERT_GE(acquisto, 0);
+        EXPECT_GE(acquisto, 0);
         x->Causale->UserSelect(acquisto);
-        ASSERT_EQ(x->GrDocdet->RowCount(), 1);
-        modali->passo = std::move(passo);
-        x->btnImporta->Click();
-        EXPECT_FALSE(modali->passo) << "the template was not shown";
-        app.ProcessPosted();
-        EXPECT_EQ(FFatturaXML(), nullptr);
+        EXPECT_EQ(x->GrDocdet->RowCount(), 1);
+        return x;
     }
     TApplication app;
     std::shared_ptr<Modali> modali = std::make_shared<Modali>();
     std::shared_ptr<Messaggi> messaggi = std::make_shared<Messaggi>();
     fs::path img;
     std::vector<std::string> domande;
-    bool salva = false;
+    bool salva = false, mappata = true;
 };
 
 TEST_F(ContabilizzaTest, TheDesksReceivedInvoiceBecomesABalancedEntryOnlyWhenTheTemplateIsSaved) {
@@ -190,6 +206,56 @@ TEST_F(ContabilizzaTest, TheDesksReceivedInvoiceBecomesABalancedEntryOnlyWhenThe
     EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "Registrato");
     // The desk shows it at once.
     EXPECT_EQ(desk->GridAcq->CellText(0, contabilizza), "Registrato");
+}
+
+class SenzaMappatura : public ContabilizzaTest {
+protected:
+    void SetUp() override {
+        mappata = false;
+        ContabilizzaTest::SetUp();
+    }
+};
+
+TEST_F(SenzaMappatura, AnUnmappedVatKindOpensTheSettingsWhereMappingItLetsTheImportGoOn) {
+    auto* desk = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(desk, nullptr);
+    TFFatturaXML* x = Apri(*desk);
+    ASSERT_NE(x, nullptr);
+    modali->impostazioni = [](TFImpostazioniImportXML& i) {
+        EXPECT_EQ(i.Caption(), "Impostazioni importazione fatture");
+        // Nothing to set for its causal: an invoice between others has no document-type setting.
+        EXPECT_EQ(i.Pagine->ActivePage(), i.PagIva);
+        EXPECT_FALSE(i.PagAcquisto->Enabled());
+        EXPECT_EQ(i.Stato(), TFImpostazioniImportXML::TStato::stEdit);
+        ASSERT_EQ(i.GrIva->RowCount(), 1);
+        const int iva = Colonna(i.GrIva, "ID_IVA");
+        ASSERT_TRUE(i.GrIva->UserEditCell(0, iva, "22"));
+        EXPECT_EQ(i.GrIva->CellText(0, iva), "22 Iva 22%");
+        // Still editing: closing is refused until saved.
+        i.Close();
+        EXPECT_TRUE(i.Visible());
+        i.btnSalva->Click();
+        i.Close();
+    };
+    x->btnImporta->Click();
+    EXPECT_FALSE(modali->impostazioni) << "the settings were not shown";
+    ASSERT_GE(messaggi->testi.size(), 2u);
+    EXPECT_EQ(messaggi->testi[messaggi->testi.size() - 2],
+              "Manca associazione aliquota iva con quella di Zelvora su documento n°123");
+    EXPECT_EQ(messaggi->testi.back(), "Salvare le modifiche prima di chiudere la finestra !");
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM XML_IMPORT_IVA"), 22);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    // The window took the mapping: the import now reaches the template.
+    ASSERT_EQ(FFatturaXML(), x);
+    modali->passo = [](TFFormPN& t) {
+        ASSERT_EQ(t.GrREIV->RowCount(), 1);
+        t.Close();
+    };
+    x->btnImporta->Click();
+    EXPECT_FALSE(modali->passo) << "the template was not shown";
+    app.ProcessPosted();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "");
 }
 
 }  // namespace
