@@ -6,6 +6,8 @@
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/einvoice/U_GXML.h"
+#include "app/records/recAAA.h"
+#include "app/records/recCCC.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -515,6 +517,83 @@ bool TFatturaXML::ImportaPrimaNotaNew(TModelloPN& pn, int anno) {
     }
     if (prima >= 0) pn.Vai(prima);
     return true;
+}
+
+void TFatturaXML::addFornitore(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpDocumento& d) {
+    rFORN f;
+    f.Carica(amb, 0);
+    f.SetRAG(d.RAG.empty() ? Trim(d.denominazioneCP.empty() ? d.CognomeCP + " " + d.NomeCP : d.denominazioneCP) : d.RAG);
+    f.SetLOCALITA(d.LOCALITA);
+    f.SetCAP(d.CAPSedeCP);
+    f.SetINDI(d.INDI);
+    f.SetPROV(d.PROV);
+    const std::string nome = ISO_2Stato(tr, d.NazioneSedeCP);
+    f.SetNAZIONE(nome.empty() ? d.NazioneSedeCP : nome);
+    f.SetPIVA(d.PIVA);
+    f.SetCFIS(d.CFIS);
+    d.ID_FOR = f.SalvaIn(tr);
+}
+
+void TFatturaXML::AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r) {
+    // The code types and values, one per text line, in the same order.
+    const auto righe = [](const std::string& t) {
+        std::vector<std::string> v;
+        std::size_t i = 0;
+        while (i <= t.size()) {
+            const std::size_t j = t.find("\r\n", i);
+            v.push_back(t.substr(i, j == std::string::npos ? std::string::npos : j - i));
+            if (j == std::string::npos) break;
+            i = j + 2;
+        }
+        return v;
+    };
+    const auto tipi = righe(r.codiceTipo), valori = righe(r.codiceValore);
+    std::string coda, codn;
+    for (std::size_t i = 0; i < tipi.size() && i < valori.size(); ++i) {
+        const std::string t = zel::UpperCase(Trim(tipi[i]));
+        if (t == "EAN" && codn.empty() && valori[i] != "0") codn = valori[i];
+        else if (t == "CUSTOM" && coda.empty()) coda = valori[i];
+    }
+    rAAA a;
+    a.Carica(amb, 0);
+    a.SetDES(Trim(r.descrizione));
+    a.SetCODA(coda);
+    a.SetCODN(codn);
+    a.SetACQ(r.prezzoUnitario.ToDouble());
+    r.ID_AAA = a.SalvaIn(tr);
+    r.NUOVO = 0;
+    zel::db::Statement s(tr, "select CCO from AAA where ID_AAA = :ID");
+    s.Set("ID", r.ID_AAA);
+    r.CCO = s.Next() && !s.IsNull(0) ? Trim(s.GetString(0)) : std::string();
+}
+
+int TFatturaXML::importaCarico(const TAmbienteRecord& amb) {
+    int n = 0;
+    for (TImpDocumento& d : documenti) {
+        if (d.ckCARICO != 0 || !d.CARICO || d.ACQ_VEN != 1) continue;
+        const auto datdoc = DataIso(d.Data);
+        if (!datdoc) throw EFatturaRicevuta("'" + d.Data + "' non è una data valida (aaaa-mm-gg)");
+        // Keys given out inside a transaction that fails are not kept in the model.
+        TImpDocumento copia = d;
+        UnitaDiLavoro(amb.Connessione(), [&](zel::db::Transaction& tr) {
+            if (copia.ID_FOR == 0) addFornitore(tr, amb, copia);
+            const int id = Pk(tr, "ID_CARICO");
+            tr.Execute("insert into CARICO (ID_CARICO, ID_FOR, NDOC, NDOCALFA, NOTE, CS, DATDOC) values "
+                       "(:ID, :F, null, :N, 'Import XML', 'C', :D)",
+                       {{"ID", id}, {"F", copia.ID_FOR}, {"N", copia.numero}, {"D", *datdoc}});
+            for (TImpRiga& r : copia.righe) {
+                if (r.CARICO != 1) continue;
+                if (r.NUOVO == 1 || r.ID_AAA == 0) AggiungiArticolo(tr, amb, r);
+                tr.Execute("insert into CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, CS, LISTINO, SCONTO) "
+                           "values (:C, :A, null, :Q, :P, 1, 'C', null, null)",
+                           {{"C", id}, {"A", r.ID_AAA}, {"Q", r.quantita}, {"P", r.prezzoUnitario}});
+            }
+            copia.ckCARICO = id;
+        });
+        d = std::move(copia);
+        ++n;
+    }
+    return n;
 }
 
 void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi) {

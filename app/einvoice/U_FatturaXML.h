@@ -126,6 +126,14 @@ public:
     // is current. False, with the entries built so far, when one cannot be built
     // (its causal refused it).
     bool ImportaPrimaNotaNew(TModelloPN& pn, int anno);
+    // Goods receipts ("Import XML") of every purchase marked CARICO and not received
+    // yet, each in one transaction with the suppliers and items it needs created;
+    // the first failure stops the work and reaches the caller. Returns how many.
+    int importaCarico(const TAmbienteRecord& amb);
+    // A supplier (or an item) created from the document (line) of the file; its key
+    // is stored there.
+    void addFornitore(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpDocumento& d);
+    void AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r);
 
     std::vector<TImpDocumento> documenti;
     // The received-invoice row and its receipt time (the entries' registration date).

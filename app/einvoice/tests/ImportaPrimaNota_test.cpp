@@ -130,5 +130,59 @@ TEST_F(ImportaPrimaNotaTest, ACausalThatCannotCarryAnInvoiceStopsAtThatDocument)
     EXPECT_EQ(vuoto.NumeroScritture(), 0);
 }
 
+TEST_F(ImportaPrimaNotaTest, OnlyPurchasesMarkedForTheGoodsReceiptAreReceivedCreatingWhatIsMissing) {
+    Esegui({"INSERT INTO AAA (ID_AAA, CODA, DES, D) VALUES (9001, 'V-1', 'Vite', 0)"});
+    TFatturaXML m(dati.Connessione(), "09876543210");
+    TImpDocumento acquisto = Fattura("R-1");
+    acquisto.ID_FOR = 0;  // a supplier not yet in the records
+    acquisto.RAG = "GAMMA SRL";
+    acquisto.PIVA = "IT 05555555555";
+    acquisto.CARICO = true;
+    TImpRiga nota, nuovo, noto;
+    nota.descrizione = "Trasporto";  // a line without codes is no goods
+    noto.codiceTipo = "CUSTOM";
+    noto.codiceValore = "V-1";
+    noto.ID_AAA = 9001;
+    noto.CARICO = 1;
+    noto.quantita = C("3");
+    noto.prezzoUnitario = C("2.5");
+    nuovo.codiceTipo = "ean\r\nCUSTOM";
+    nuovo.codiceValore = "8001234567890\r\nX-9";
+    nuovo.descrizione = "  Bullone  ";
+    nuovo.CARICO = 1;
+    nuovo.NUOVO = 1;
+    nuovo.quantita = C("10");
+    nuovo.prezzoUnitario = C("0.4");
+    acquisto.righe = {nota, noto, nuovo};
+    TImpDocumento autofattura = acquisto, senza = acquisto, ricevuto = acquisto;
+    autofattura.ACQ_VEN = 3;
+    senza.CARICO = false;
+    ricevuto.ckCARICO = 55;
+    m.documenti = {autofattura, senza, ricevuto, acquisto};
+
+    EXPECT_EQ(m.importaCarico(amb), 1);
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 1);
+    EXPECT_EQ(Testo("SELECT NOTE FROM CARICO"), "Import XML");
+    EXPECT_EQ(Testo("SELECT NDOCALFA FROM CARICO"), "R-1");
+    EXPECT_EQ(Testo("SELECT CAST(DATDOC AS VARCHAR(10)) FROM CARICO"), "2026-03-01");
+    const int fornitore = static_cast<int>(Intero("SELECT ID_FOR FROM CARICO"));
+    EXPECT_EQ(Testo("SELECT RAG FROM FORN WHERE ID_FOR = " + std::to_string(fornitore)), "GAMMA SRL");
+    EXPECT_EQ(m.documenti[3].ID_FOR, fornitore);
+    EXPECT_EQ(m.documenti[3].ckCARICO, Intero("SELECT ID_CARICO FROM CARICO"));
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM CARICO_DET"), 2);
+    EXPECT_EQ(Valuta("SELECT QUAN FROM CARICO_DET WHERE ID_AAA = 9001"), C("3"));
+    const int articolo = m.documenti[3].righe[2].ID_AAA;
+    ASSERT_GT(articolo, 0);
+    EXPECT_NE(articolo, 9001);
+    const std::string a = " FROM AAA WHERE ID_AAA = " + std::to_string(articolo);
+    EXPECT_EQ(Testo("SELECT DES" + a), "Bullone");
+    EXPECT_EQ(Testo("SELECT CODN" + a), "8001234567890");
+    EXPECT_EQ(Testo("SELECT CODA" + a), "X-9");
+    EXPECT_EQ(Valuta("SELECT PREZZO FROM CARICO_DET WHERE ID_AAA = " + std::to_string(articolo)), C("0.4"));
+    // Received once: a second run writes nothing.
+    EXPECT_EQ(m.importaCarico(amb), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 1);
+}
+
 }  // namespace
 }  // namespace zelvora

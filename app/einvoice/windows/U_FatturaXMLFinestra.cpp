@@ -155,8 +155,6 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
     GrIva->AddColumn("ID_IVA", "Iva Zelvora", 80);
     DsDocdet->SetDataSet(&docdet_);
     DsIva->SetDataSet(&iva_);
-    // The goods receipt of an imported purchase is not offered here: only the journal entry.
-    CaricoMerce->SetVisible(false);
     modello_ = std::make_unique<TFatturaXML>(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
     aperta = this;
     Mostra();
@@ -238,6 +236,14 @@ void TFFatturaXML::Mostra() {
     testo(idCodiceCC, d ? d->idCodiceCC : "");
     testo(CodiceFiscaleCC, d ? d->CodiceFiscaleCC : "");
     const bool acquisto = d && (d->ACQ_VEN == 1 || d->ACQ_VEN == 3), vendita = d && d->ACQ_VEN == 2;
+    // A sale never becomes a goods receipt.
+    CaricoMerce->SetVisible(!vendita);
+    CaricoMerce->SetChecked(d && d->CARICO && !vendita);
+    for (int i = 0; i < GrDocdet->ColumnCount(); ++i) {
+        TColumn& c = GrDocdet->Columns(i);
+        if (c.FieldName == "CARICO" || c.FieldName == "NUOVO") c.Visible = d && d->CARICO && !vendita;
+    }
+    GrDocdet->ColumnsChanged();
     LampFornitore->SetVisible(acquisto);
     LampCliente->SetVisible(vendita);
     if (acquisto) LampFornitore->SetColor(d->ID_FOR > 0 ? clLime : clYellow);
@@ -310,6 +316,7 @@ void TFFatturaXML::CaricoMerceClick() {
         TColumn& c = GrDocdet->Columns(i);
         if (c.FieldName == "CARICO" || c.FieldName == "NUOVO") c.Visible = d->CARICO;
     }
+    GrDocdet->ColumnsChanged();
 }
 
 void TFFatturaXML::BtnFornitoreClick() {
@@ -364,6 +371,21 @@ void TFFatturaXML::ImportaClick() {
             return;
         }
     PrimaNota();
+    bool carico = false;
+    for (const auto& x : modello_->documenti) carico = carico || (x.CARICO && x.ACQ_VEN == 1 && x.ckCARICO == 0);
+    if (carico) {
+        try {
+            TAmbienteRecord r;
+            r.Dati = Amb().Dati;
+            r.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            r.Messaggio = r.Avviso;
+            modello_->importaCarico(r);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione("errore su CARICO\r\n" + std::string(e.what()));
+        }
+    }
+    // The entries lived in the template: the model's work is done, saved or not.
+    Close();
 }
 
 void TFFatturaXML::PrimaNota() {
@@ -394,8 +416,6 @@ void TFFatturaXML::PrimaNota() {
     t.Dati().Vai(0);
     finestra->Aggiorna();
     f->ShowModal();
-    // The entries lived in the template: the model's work is done, saved or not.
-    Close();
 }
 
 void TFFatturaXML::FormKeyDown(Word& Key, TShiftState Shift) {
