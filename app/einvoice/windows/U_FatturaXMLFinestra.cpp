@@ -53,7 +53,64 @@ std::string DataUtente(const std::string& iso) {
 std::string Nome(const std::string& denominazione, const std::string& nome, const std::string& cognome) {
     return zel::Trim(denominazione).empty() ? zel::Trim(cognome + " " + nome) : denominazione;
 }
+
+TAmbienteRecord Record() {
+    TAmbienteRecord r;
+    r.Dati = Amb().Dati;
+    r.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+    r.Messaggio = r.Avviso;
+    return r;
+}
 }  // namespace
+
+// The entries of the model in a new journal-entry template, shown modally; the
+// desk's list follows its save.
+void MostraPrimaNota(TFatturaXML& modello, int idSdi, zel::TDateTime ricezione) {
+    TForm* f = CreaFinestraNuova("TFFormPN");
+    if (!f) {
+        MessaggioAttenzione("FFormPN non registrata");
+        return;
+    }
+    auto* finestra = dynamic_cast<IFinestraFormPN*>(f);
+    if (!finestra) throw std::logic_error("TFFormPN: la finestra registrata non ha l'interfaccia attesa");
+    TFormPN& t = finestra->Template();
+    modello.IDsdi = idSdi;
+    modello.DataRicezione = ricezione;
+    bool pronta = false;
+    try {
+        pronta = modello.ImportaPrimaNotaNew(t.Dati(), Amb().CartellaDati ? Amb().CartellaDati() : 0);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    if (!pronta || t.Dati().NumeroScritture() == 0) {
+        f->Release();
+        return;
+    }
+    t.idSDI = idSdi;
+    t.OnSalvate = [] {
+        if (TFInviaRicevi* w = FInviaRicevi()) w->GridRefreshAcq();
+    };
+    t.Dati().Vai(0);
+    finestra->Aggiorna();
+    f->ShowModal();
+}
+
+void ImportaFatturaRicevuta(const std::string& file) {
+    TFatturaXML m(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
+    m.ApriXML(file);
+    // Dropped on the goods receipt: its purchases are received as goods.
+    for (auto& d : m.documenti)
+        if (d.ACQ_VEN == 1) d.CARICO = true;
+    m.importaCarico(Record());
+    std::vector<std::string> mancanti;
+    if (!m.controlliPrePrimaNota(mancanti)) {
+        std::string t;
+        for (const auto& x : mancanti) t += (t.empty() ? "" : "\r\n") + x;
+        MessaggioAttenzione(t);
+        return;
+    }
+    MostraPrimaNota(m, 0, zel::Now());
+}
 
 void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb) { Amb() = std::move(amb); }
 const TAmbienteFatturaXML& AmbienteFatturaXML() { return Amb(); }
@@ -375,11 +432,7 @@ void TFFatturaXML::ImportaClick() {
     for (const auto& x : modello_->documenti) carico = carico || (x.CARICO && x.ACQ_VEN == 1 && x.ckCARICO == 0);
     if (carico) {
         try {
-            TAmbienteRecord r;
-            r.Dati = Amb().Dati;
-            r.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
-            r.Messaggio = r.Avviso;
-            modello_->importaCarico(r);
+            modello_->importaCarico(Record());
         } catch (const std::exception& e) {
             MessaggioAttenzione("errore su CARICO\r\n" + std::string(e.what()));
         }
@@ -388,35 +441,7 @@ void TFFatturaXML::ImportaClick() {
     Close();
 }
 
-void TFFatturaXML::PrimaNota() {
-    TForm* f = CreaFinestraNuova("TFFormPN");
-    if (!f) {
-        MessaggioAttenzione("FFormPN non registrata");
-        return;
-    }
-    auto* finestra = dynamic_cast<IFinestraFormPN*>(f);
-    if (!finestra) throw std::logic_error("TFFormPN: la finestra registrata non ha l'interfaccia attesa");
-    TFormPN& t = finestra->Template();
-    modello_->IDsdi = IDsdi;
-    modello_->DataRicezione = DataRicezione;
-    bool pronta = false;
-    try {
-        pronta = modello_->ImportaPrimaNotaNew(t.Dati(), Amb().CartellaDati ? Amb().CartellaDati() : 0);
-    } catch (const std::exception& e) {
-        MessaggioAttenzione(e.what());
-    }
-    if (!pronta || t.Dati().NumeroScritture() == 0) {
-        f->Release();
-        return;
-    }
-    t.idSDI = IDsdi;
-    t.OnSalvate = [] {
-        if (TFInviaRicevi* w = FInviaRicevi()) w->GridRefreshAcq();
-    };
-    t.Dati().Vai(0);
-    finestra->Aggiorna();
-    f->ShowModal();
-}
+void TFFatturaXML::PrimaNota() { MostraPrimaNota(*modello_, IDsdi, DataRicezione); }
 
 void TFFatturaXML::FormKeyDown(Word& Key, TShiftState Shift) {
     if (GrDocdet->Focused() || GrDocdet->CellEditor()) return;

@@ -94,6 +94,13 @@ private:
 
 // The window when open, else nullptr.
 TFFatturaXML* FFatturaXML();
+// The model's entries in a new journal-entry template, shown modally; its save
+// marks the received row `idSdi` (0 none) and refreshes the desk.
+void MostraPrimaNota(TFatturaXML& modello, int idSdi, zel::TDateTime ricezione);
+// A received invoice file posted without the import window (dropped on the goods
+// receipt): its purchases become goods receipts, then its entries are shown in
+// the template. A reading or writing error reaches the caller.
+void ImportaFatturaRicevuta(const std::string& file);
 // Registers "TFFatturaXML" and "TFImpostazioniImportXML" with the main program's window registry.
 void RegistraFinestraFatturaXML();
 

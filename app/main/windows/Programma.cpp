@@ -407,6 +407,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             magazzino.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
             magazzino.Autofattura = [](int idOrd, int numOrd, int idFor) { CreaAutofatturaOrdine({idOrd, numOrd, idFor}); };
+            magazzino.ImportaFatturaXML = [](const std::string& file) { ImportaFatturaRicevuta(file); };
             ImpostaAmbienteMagazzino(std::move(magazzino));
             // The registry cards copy a new record into the other fiscal year.
             ImpostaAnniSchede({[main] { return main->VarGlob()->CartellaDati(); },

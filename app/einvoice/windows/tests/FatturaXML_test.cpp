@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/core/U_CartelleFE.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
@@ -152,6 +154,7 @@ protected:
     fs::path img;
     std::vector<std::string> domande;
     bool salva = false, mappata = true;
+    std::string UltimoMessaggio() const { return messaggi->testi.empty() ? std::string() : messaggi->testi.back(); }
 };
 
 TEST_F(ContabilizzaTest, TheDesksReceivedInvoiceBecomesABalancedEntryOnlyWhenTheTemplateIsSaved) {
@@ -256,6 +259,107 @@ TEST_F(SenzaMappatura, AnUnmappedVatKindOpensTheSettingsWhereMappingItLetsTheImp
     app.ProcessPosted();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
     EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "");
+}
+
+// A purchase invoice 5/A of ALFA SRL (01234567890) to the company (09876543210),
+// written by the program's own builder: 2 screws V-1 at 10.00, 22 %.
+std::string Acquisto(const fs::path& dir) {
+    TAziendaFE a;
+    a.COD_FISC = a.PIVA = "01234567890";
+    a.RAG_SOC = "ALFA SRL";
+    a.RegimeFiscale = "RF01";
+    a.CAP = "07100SASSARI";
+    TDocumentoFE d;
+    d.ID_DOC = 1;
+    d.NUMDOC = 5;
+    d.NDOC = "5/A";
+    d.COD_TD = "TD01";
+    d.DATDOC = "2026-11-30";
+    d.TOTALEFATTURA = zel::Currency::Parse("24.40");
+    d.CCC_RAG = "BETA SPA";
+    d.CCC_PIVA = "09876543210";
+    d.PAG_COD_MP = "MP05";
+    TRigaFE l;
+    l.ARTICOLO = "Vite";
+    l.CODA = "V-1";
+    l.QUANTITA = zel::Currency::FromInt(2);
+    l.PREZZO = l.P = zel::Currency::FromInt(10);
+    l.IMPONIBILE = zel::Currency::FromInt(20);
+    l.IVA_AL = zel::Currency::FromInt(22);
+    l.IVA_COD = "22";
+    d.righe.push_back(l);
+    d.riepiloghi.push_back({zel::Currency::FromInt(22), zel::Currency::FromInt(20), zel::Currency::Parse("4.40"), "22",
+                            "Iva 22%", "  "});
+    a.Fe_Coda = true;
+    TEsitoFE e;
+    auto r = CostruisciFatturaPA(d, a, {}, e);
+    const std::string p = (dir / "IT01234567890_00005.xml").string();
+    std::ofstream(p, std::ios::binary) << TestoFatturaPA(*r, "");
+    return p;
+}
+
+TEST_F(ContabilizzaTest, APurchaseOfAKnownSupplierIsProposedAndOnceInTheJournalOnlyMarkedAsPosted) {
+    Esegui({"INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS) VALUES ('TD01', 0, 2)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, D) VALUES (9001, 'V-1', 'Vite', 0)",
+            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (902, 'Acquisto merci', 1, 2, 1, 1, 0)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9021, 902, '7000xx', 'A')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9022, 902, '820100', 'D')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9023, 902, '260200', 'D')"});
+    const std::string file = Acquisto(Company().Folder());
+    const auto apri = [&] {
+        auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+        EXPECT_NE(x, nullptr);
+        x->FileXML = file;
+        x->IDsdi = 5;
+        x->CaricaXML();
+        return x;
+    };
+    TFFatturaXML* x = apri();
+    EXPECT_EQ(x->Fattura->Text(), "Acquisto");
+    EXPECT_TRUE(x->LampFornitore->Visible());
+    EXPECT_EQ(x->LampFornitore->Color(), clLime);
+    EXPECT_FALSE(x->LampCliente->Visible());
+    ASSERT_GE(x->Causale->ItemIndex(), 0);
+    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Fattura di acquisto");
+    EXPECT_TRUE(x->CaricoMerce->Visible());
+    EXPECT_EQ(x->LabGiaPN->Caption(), "");
+    // A second file joins the first; a causal chosen then may go to both.
+    x->CaricaXML();
+    EXPECT_EQ(x->Posizione->Caption(), "2 di 2");
+    ASSERT_EQ(x->Causale->Items()[0], "Acquisto merci");
+    x->Causale->UserSelect(0);
+    EXPECT_EQ(UltimoMessaggio(), "Cambio la causale a tutte le fatture appena importate?");
+    for (const auto& d : x->Modello()->documenti) EXPECT_EQ(d.ID_CAUS, 902);
+    x->btnElimina->Click();
+    EXPECT_EQ(UltimoMessaggio(), "Cancellare il documento n° 5/A");
+    EXPECT_EQ(x->Posizione->Caption(), "1 di 1");
+
+    // "Carico merce": the template (left unsaved here), then the goods receipt.
+    x->CaricoMerce->SetChecked(true);
+    modali->passo = [](TFFormPN& t) {
+        EXPECT_EQ(t.CF_SOGGETTO->Text(), "SOCIETA' ALPHA SRL");
+        t.Close();
+    };
+    x->btnImporta->Click();
+    EXPECT_FALSE(modali->passo);
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_EQ(Testo("SELECT NOTE FROM CARICO"), "Import XML");
+    EXPECT_EQ(Valuta("SELECT QUAN FROM CARICO_DET WHERE ID_AAA = 9001"), zel::Currency::FromInt(2));
+
+    // Already in the journal: "Importa" only marks the received row.
+    Esegui({"INSERT INTO PN (ID_PN, NSOGG, TSOGG, DATDOC, NDOCALFA) VALUES (9100, 901, 1, '2026-11-30', '5/A')"});
+    x = apri();
+    EXPECT_EQ(x->LabGiaPN->Caption(), "Già Importato in prima nota!");
+    EXPECT_EQ(x->LabGiaCarico->Caption(), "Già Importato in carico merci!");
+    x->btnImporta->Click();
+    EXPECT_EQ(UltimoMessaggio(), "Questa fattura è già stata contabilizzata.");
+    EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "Registrato");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 1);
+    x->Close();
+    app.ProcessPosted();
 }
 
 }  // namespace
