@@ -362,5 +362,20 @@ TEST_F(ContabilizzaTest, APurchaseOfAKnownSupplierIsProposedAndOnceInTheJournalO
     app.ProcessPosted();
 }
 
+TEST_F(ContabilizzaTest, AFileDroppedOnTheGoodsReceiptIsReceivedThenShownInTheTemplate) {
+    Esegui({"INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS) VALUES ('TD01', 0, 2)"});
+    modali->passo = [](TFFormPN& t) {
+        EXPECT_EQ(t.NDOCALFA->Text(), "5/A");
+        t.Close();
+    };
+    ImportaFatturaRicevuta(Acquisto(Company().Folder()));
+    EXPECT_FALSE(modali->passo) << "the template was not shown";
+    app.ProcessPosted();
+    EXPECT_EQ(Testo("SELECT NOTE FROM CARICO"), "Import XML");
+    EXPECT_EQ(Intero("SELECT ID_FOR FROM CARICO"), 901);
+    // The item was not in the records: created with the receipt.
+    EXPECT_EQ(Testo("SELECT A.CODA FROM CARICO_DET D JOIN AAA A ON A.ID_AAA = D.ID_AAA"), "V-1");
+}
+
 }  // namespace
 }  // namespace zelvora
