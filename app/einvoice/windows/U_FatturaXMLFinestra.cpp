@@ -377,7 +377,20 @@ void TFFatturaXML::CaricoMerceClick() {
 }
 
 void TFFatturaXML::BtnFornitoreClick() {
-    MessaggioAttenzione("Il fornitore sarà creato dai dati della fattura quando la scrittura viene salvata.");
+    TImpDocumento* d = Corrente();
+    if (!d || (d->ACQ_VEN != 1 && d->ACQ_VEN != 3) || d->ID_FOR > 0) return;
+    try {
+        TImpDocumento copia = *d;
+        UnitaDiLavoro(*Amb().Dati, [&](zel::db::Transaction& tr) { modello_->addFornitore(tr, Record(), copia); });
+        d->ID_FOR = copia.ID_FOR;
+        zel::db::Transaction tr(Conn(), zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "select CCON from FORN where ID_FOR = :ID");
+        s.Set("ID", d->ID_FOR);
+        if (s.Next() && !s.IsNull(0)) d->CCON = zel::Trim(s.GetString(0));
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    Mostra();
 }
 
 void TFFatturaXML::ImpostazioniClick() { Impostazioni(false); }

@@ -377,5 +377,24 @@ TEST_F(ContabilizzaTest, AFileDroppedOnTheGoodsReceiptIsReceivedThenShownInTheTe
     EXPECT_EQ(Testo("SELECT A.CODA FROM CARICO_DET D JOIN AAA A ON A.ID_AAA = D.ID_AAA"), "V-1");
 }
 
+TEST_F(ContabilizzaTest, TheSupplierButtonCreatesAnUnknownSupplierFromTheFile) {
+    Esegui({"DELETE FROM FORN WHERE ID_FOR = 901"});
+    const std::string file = Acquisto(Company().Folder());
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    x->FileXML = file;
+    x->CaricaXML();
+    EXPECT_EQ(x->LampFornitore->Color(), clYellow);
+    x->BtnFornitore->Click();
+    EXPECT_EQ(x->LampFornitore->Color(), clLime);
+    const int id = x->Modello()->documenti[0].ID_FOR;
+    EXPECT_EQ(Testo("SELECT RAG FROM FORN WHERE ID_FOR = " + std::to_string(id)), "ALFA SRL");
+    EXPECT_EQ(Testo("SELECT PIVA FROM FORN WHERE ID_FOR = " + std::to_string(id)), "IT 01234567890");
+    x->BtnFornitore->Click();  // found now: nothing more
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM FORN WHERE PIVA = 'IT 01234567890'"), 1);
+    x->Close();
+    app.ProcessPosted();
+}
+
 }  // namespace
 }  // namespace zelvora
