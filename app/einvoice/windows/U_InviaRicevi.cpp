@@ -251,7 +251,14 @@ void TFInviaRicevi::GridAcqCellClick(TColumn& c) {
 
 void TFInviaRicevi::Contabilizza() {
     const bool nuova = FFatturaXML() == nullptr;
-    auto* f = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    TFFatturaXML* f = nullptr;
+    try {
+        f = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    } catch (const std::exception& e) {
+        // Without its database the window does not open.
+        MessaggioAttenzione(e.what());
+        return;
+    }
     if (!f) {
         MessaggioAttenzione("FFatturaXML non registrata");
         return;

@@ -396,5 +396,17 @@ TEST_F(ContabilizzaTest, TheSupplierButtonCreatesAnUnknownSupplierFromTheFile) {
     app.ProcessPosted();
 }
 
+TEST_F(ContabilizzaTest, AFileThatCannotBeReadIsToldAndOpensNothing) {
+    std::ofstream(img / std::string(CartellaFeRicevute) / "IT01234567890_00009.xml") << "<non una fattura";
+    Esegui({"UPDATE SDI SET NOMEFILESDI = 'IT01234567890_00009.xml' WHERE ID_SDI = 5"});
+    auto* desk = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(desk, nullptr);
+    desk->BotRicevuteclick();
+    desk->GridAcq->UserCellClick(0, Colonna(desk->GridAcq, "ACQUISITOPN"));
+    EXPECT_EQ(UltimoMessaggio().rfind("Formato di file non ancora gestito/supportato: ", 0), 0u) << UltimoMessaggio();
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr);
+}
+
 }  // namespace
 }  // namespace zelvora
