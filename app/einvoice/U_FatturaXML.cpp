@@ -1,5 +1,6 @@
 #include "app/einvoice/U_FatturaXML.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -8,6 +9,9 @@
 #include "app/einvoice/U_GXML.h"
 #include "app/records/recAAA.h"
 #include "app/records/recCCC.h"
+#include "app/records/recDOCMAST.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/journal/U_FaiPrimaNota.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -594,6 +598,129 @@ int TFatturaXML::importaCarico(const TAmbienteRecord& amb) {
         ++n;
     }
     return n;
+}
+
+namespace {
+// "125/A" -> 125 and "/A"; "AB12" -> 0 and "AB12"; "125" -> 125 and "".
+std::pair<int, std::string> NumeroDocumento(const std::string& numero) {
+    std::size_t i = 0;
+    while (i < numero.size() && std::isdigit(static_cast<unsigned char>(numero[i]))) ++i;
+    if (i == 0 || i > 9) return {0, numero};
+    return {std::stoi(numero.substr(0, i)), numero.substr(i)};
+}
+}  // namespace
+
+int TFatturaXML::Importazione(const TAmbienteRecord& amb, TImpDocumento& d, int decimali) {
+    const auto datdoc = DataIso(d.Data);
+    if (!datdoc) throw EFatturaRicevuta("'" + d.Data + "' non è una data valida (aaaa-mm-gg)");
+    TImpDocumento copia = d;
+    int idPn = 0;
+    TTransazioneDati t(amb.Connessione());
+    zel::db::Transaction& tr = t.Tr();
+    int idNomedoc = 0, idTipodoc = 0, idNum = 0, num = 0;
+    {
+        zel::db::Statement s(tr, "select X.ID_NOMEDOC, D.ID_TIPODOC, N.ID_NUM, N.NUM from XML_IMPORT X "
+                                 "join NOMEDOC D on D.ID_NOMEDOC = X.ID_NOMEDOC join NUMERAZIONE N on N.ID_NUM = D.ID_NUM "
+                                 "where X.SOGG = 1 and X.COD_TD = :TD");
+        s.Set("TD", copia.TipoDocumento);
+        if (!s.Next())
+            throw EFatturaRicevuta("Manca il documento da usare per le fatture di vendita " + copia.TipoDocumento +
+                                   " nelle impostazioni di importazione");
+        idNomedoc = s.GetInt(0);
+        idTipodoc = s.IsNull(1) ? 0 : s.GetInt(1);
+        idNum = s.GetInt(2);
+        num = s.IsNull(3) ? 0 : s.GetInt(3);
+    }
+    rDOCMAST r;
+    r.Init(0);
+    r.SetID_TIPODOC(idTipodoc);
+    r.SetID_NOMEDOC(amb, idNomedoc);
+    if (copia.ID_CLI < 1) {
+        rCCC c;
+        c.Carica(amb, 0);
+        c.SetRAG(Trim(copia.denominazioneCC).empty() ? Trim(copia.NomeCC + " " + copia.CognomeCC) : copia.denominazioneCC);
+        c.SetLOCALITA(copia.LOCALITA);
+        c.SetCAP(copia.CAP);
+        c.SetINDI(copia.INDI);
+        c.SetPROV(copia.PROV);
+        c.SetNAZIONE(copia.NAZIONE);
+        c.SetPIVA(copia.PIVA);
+        c.SetCFIS(copia.CFIS);
+        copia.ID_CLI = c.SalvaIn(tr);
+    }
+    r.SetID_CLI(amb, copia.ID_CLI);
+    r.SetDATDOC(*datdoc);
+    const auto [numdoc, alfadoc] = NumeroDocumento(copia.numero);
+    r.SetNUMDOC(numdoc);
+    r.SetALFADOC(alfadoc);
+    if (numdoc == num && numdoc > 0)
+        tr.Execute("update NUMERAZIONE set NUM = :N where ID_NUM = :I", {{"N", num + 1}, {"I", idNum}});
+    r.SetIVAINC(0);
+    for (const TImpRiga& l : copia.righe) {
+        rDOCDET x;
+        x.Init(0);
+        if (l.ID_AAA > 0) {
+            x.SetID_AAA(amb, l.ID_AAA);
+        } else {
+            x.SetID_AAA(amb, -1);
+            x.SetMEMO(l.descrizione);
+        }
+        x.SetQUANTITA(l.quantita);
+        x.SetPREZZO(l.prezzoUnitario.ToDouble());
+        x.SetSCONTO(l.scontoPercentuale.IsZero() ? std::string() : l.scontoPercentuale.ToString());
+        x.SetSCONTOCAL(l.scontoImporto);
+        // The unit as written, found without regard to case or added.
+        int um = 0;
+        if (!Trim(l.unitaMisura).empty()) {
+            zel::db::Statement s(tr, "select first 1 ID_UM from UM where upper(UM) = :U order by ID_UM");
+            s.Set("U", zel::UpperCase(Trim(l.unitaMisura)));
+            if (s.Next()) um = s.GetInt(0);
+            else {
+                um = Pk(tr, "ID_UM");
+                tr.Execute("insert into UM (ID_UM, UM, TIPO) values (:ID, :U, 0)", {{"ID", um}, {"U", Trim(l.unitaMisura)}});
+            }
+        }
+        x.SetID_UM(um);
+        x.SetID_IVA(l.ID_IVA);
+        x.SetIMPONIBILE(l.prezzoTotale);
+        // The rate to a whole number, halves to even.
+        const long double aliquota = std::nearbyint(static_cast<long double>(l.aliquotaIva.ToDouble()));
+        const Currency fattore = Currency::FromDouble(static_cast<double>((aliquota + 100) / 100));
+        x.SetPREZZOIVATO(Arrotonda(l.prezzoUnitario * fattore, decimali).ToDouble());
+        x.SetIMPORTO(Arrotonda(l.prezzoTotale * fattore, 2));
+        r.AggiungiRiga(x);
+    }
+    r.SetID_CAUS(copia.ID_CAUS);
+    const int idDoc = r.Salva(amb);
+    if (idDoc < 1) throw EFatturaRicevuta("Documento " + copia.numero + " non salvato");
+    TAmbienteFaiPrimaNota fp;
+    fp.Rec = amb;
+    idPn = FAIPRIMA_NOTA(fp, idDoc);
+    if (idPn < 0) throw EFatturaRicevuta("Documento " + copia.numero + " non registrato in prima nota");
+    if (idPn > 0) {
+        tr.Execute("delete from SCADFA where ID_PN = :P and ANNO = 0", {{"P", idPn}});
+        if (copia.TipoDocumento == "TD04")
+            tr.Execute("update REIV set IMPONIBILE = -IMPONIBILE, IMPORTO = -IMPORTO, IMPOSTA = -IMPOSTA "
+                       "where ID_PN = :P",
+                       {{"P", idPn}});
+        int idPag = 0;
+        {
+            zel::db::Statement s(tr, "select ID_PAG from DOCMAST where ID_DOC = :D");
+            s.Set("D", idDoc);
+            if (s.Next() && !s.IsNull(0)) idPag = s.GetInt(0);
+        }
+        for (const TImpPagamento& p : copia.pagamenti) {
+            const auto scad = DataIso(p.DataScadenzaPagamento);
+            tr.Execute("insert into SCADFA (ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_BAN, ID_CHI, ID_AGE, NPROT, NDOC, "
+                       "DATDOC, ID_PAG, IVA_PER_CASSA) values (:P, 0, :S, 0, 0, :I, 0, :C, 0, 0, :N, :D, :G, 0)",
+                       {{"P", idPn}, {"S", scad ? *scad : *datdoc}, {"I", p.ImportoPagamento}, {"C", copia.ID_CLI},
+                        {"N", copia.numero}, {"D", *datdoc}, {"G", idPag}});
+        }
+    }
+    t.Commit();
+    d = std::move(copia);
+    d.ckPN = idPn;
+    return idPn;
 }
 
 void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi) {

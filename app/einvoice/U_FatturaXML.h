@@ -134,6 +134,12 @@ public:
     // is stored there.
     void addFornitore(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpDocumento& d);
     void AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r);
+    // A sale received back (the company's own invoice) as the sales document of the
+    // kind its settings name, posted to the journal with the file's due dates, all
+    // in one transaction. The journal entry's key (0: the kind does not post); an
+    // error reaches the caller with nothing written. `decimali`: the company's
+    // amount decimals (prices with VAT).
+    int Importazione(const TAmbienteRecord& amb, TImpDocumento& d, int decimali = 2);
 
     std::vector<TImpDocumento> documenti;
     // The received-invoice row and its receipt time (the entries' registration date).

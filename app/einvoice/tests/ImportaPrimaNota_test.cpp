@@ -184,5 +184,65 @@ TEST_F(ImportaPrimaNotaTest, OnlyPurchasesMarkedForTheGoodsReceiptAreReceivedCre
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 1);
 }
 
+TEST_F(ImportaPrimaNotaTest, ASaleReceivedBackBecomesTheSalesDocumentOfItsNumberPostedWithTheFilesDueDates) {
+    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 125, 'Fatture FE') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES "
+            "(901, 'Fattura FE', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS, ID_NOMEDOC) VALUES ('TD01', 1, 1, 901)",
+            "INSERT INTO UM (ID_UM, UM, TIPO) VALUES (901, 'PZ', 0)"});
+    TFatturaXML m(dati.Connessione(), "01234567890");
+    TImpDocumento v;
+    v.ACQ_VEN = 2;
+    v.ID_CLI = 7;
+    v.ID_CAUS = 1;
+    v.TipoDocumento = "TD01";
+    v.numero = "125/A";
+    v.Data = "2026-03-01";
+    TImpRiga pezzi, chili;
+    pezzi.descrizione = "Viti";
+    pezzi.unitaMisura = "pz";
+    pezzi.quantita = C("2");
+    pezzi.prezzoUnitario = C("30");
+    pezzi.prezzoTotale = C("60");
+    pezzi.aliquotaIva = C("22");
+    pezzi.ID_IVA = 22;
+    chili = pezzi;
+    chili.descrizione = "Chiodi";
+    chili.unitaMisura = "sc8";
+    chili.quantita = C("4");
+    chili.prezzoUnitario = C("10");
+    chili.prezzoTotale = C("40");
+    v.righe = {pezzi, chili};
+    v.pagamenti = {Pagamento("2026-03-31", "61"), Pagamento("", "61")};
+
+    const int pn = m.Importazione(amb, v);
+    ASSERT_GT(pn, 0) << (avvisi.empty() ? (messaggi.empty() ? "" : messaggi.back()) : avvisi.back());
+    const std::string doc = std::to_string(Intero("SELECT ID_DOC FROM PN WHERE ID_PN = " + std::to_string(pn)));
+    EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_DOC = " + doc), 125);
+    EXPECT_EQ(Testo("SELECT ALFADOC FROM DOCMAST WHERE ID_DOC = " + doc), "/A");
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 901"), 126);
+    // "pz" is the company's "PZ"; "sc8" a new unit as written.
+    EXPECT_EQ(Intero("SELECT ID_UM FROM DOCDET WHERE ID_DOC = " + doc + " AND MEMO = 'Viti'"), 901);
+    EXPECT_EQ(Testo("SELECT U.UM FROM DOCDET D JOIN UM U ON U.ID_UM = D.ID_UM WHERE D.ID_DOC = " + doc +
+                    " AND D.MEMO = 'Chiodi'"),
+              "sc8");
+    EXPECT_EQ(Valuta("SELECT SUM(IMPONIBILE) FROM REIV WHERE ID_PN = " + std::to_string(pn)), C("100"));
+    // The file's instalments in place of the generated ones.
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_PN = " + std::to_string(pn)), 2);
+    EXPECT_EQ(Testo("SELECT LIST(CAST(SCAD AS VARCHAR(10)), ',') FROM (SELECT SCAD FROM SCADFA WHERE ID_PN = " +
+                    std::to_string(pn) + " ORDER BY SCAD)"),
+              "2026-03-01,2026-03-31");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 0);  // a sale is never goods received
+
+    // A kind the settings do not name: nothing written.
+    TImpDocumento nota = v;
+    nota.TipoDocumento = "TD04";
+    nota.numero = "126";
+    EXPECT_THROW(m.Importazione(amb, nota), EFatturaRicevuta);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 901"), 126);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE NUMDOC = 126"), 0);
+}
+
 }  // namespace
 }  // namespace zelvora

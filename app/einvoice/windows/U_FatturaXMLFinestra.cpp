@@ -435,12 +435,33 @@ void TFFatturaXML::ImportaClick() {
         Impostazioni(true);
         return;
     }
-    for (const auto& x : modello_->documenti)
-        if (x.ACQ_VEN == 2) {
-            MessaggioAttenzione("L'importazione delle fatture di vendita non è disponibile: documento n° " + x.numero);
+    // The company's own invoices come back as sales documents, which post themselves.
+    bool vendite = false, altre = false;
+    for (auto& x : modello_->documenti) {
+        if (!x.PN || x.ckPN != 0) continue;
+        if (x.ACQ_VEN != 2) {
+            altre = true;
+            continue;
+        }
+        try {
+            const int pn = modello_->Importazione(Record(), x);
+            if (pn > 0) {
+                zel::db::Transaction tr(Conn());
+                tr.Execute("Update PN set NOMEFILESDI = :F, STATOSDI = -1 where ID_PN = :P",
+                           {{"F", FileXMLOrig}, {"P", pn}});
+                tr.Commit();
+            }
+            vendite = true;
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+            if (vendite)
+                if (TFInviaRicevi* w = FInviaRicevi()) w->GridRefreshVen();
             return;
         }
-    PrimaNota();
+    }
+    if (vendite)
+        if (TFInviaRicevi* w = FInviaRicevi()) w->GridRefreshVen();
+    if (altre) PrimaNota();
     bool carico = false;
     for (const auto& x : modello_->documenti) carico = carico || (x.CARICO && x.ACQ_VEN == 1 && x.ckCARICO == 0);
     if (carico) {

@@ -92,7 +92,7 @@ protected:
         RegistraFinestraInviaRicevi();
         TAmbienteFatturaXML x;
         x.Dati = &dati;
-        x.PartitaIva = [] { return std::string("09876543210"); };
+        x.PartitaIva = [this] { return piva; };
         ImpostaAmbienteFatturaXML(x);
         RegistraFinestraFatturaXML();
         TAmbientePrimaNota p;
@@ -154,6 +154,7 @@ protected:
     fs::path img;
     std::vector<std::string> domande;
     bool salva = false, mappata = true;
+    std::string piva = "09876543210";  // the company's VAT number
     std::string UltimoMessaggio() const { return messaggi->testi.empty() ? std::string() : messaggi->testi.back(); }
 };
 
@@ -406,6 +407,36 @@ TEST_F(ContabilizzaTest, AFileThatCannotBeReadIsToldAndOpensNothing) {
     EXPECT_EQ(UltimoMessaggio().rfind("Formato di file non ancora gestito/supportato: ", 0), 0u) << UltimoMessaggio();
     app.ProcessPosted();
     EXPECT_EQ(FFatturaXML(), nullptr);
+}
+
+TEST_F(ContabilizzaTest, TheCompanysOwnInvoiceComesBackAsASalesDocumentPostedWithItsFileName) {
+    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 5, 'Fatture FE') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES "
+            "(901, 'Fattura FE', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS, ID_NOMEDOC) VALUES ('TD01', 1, 1, 901)"});
+    piva = "01234567890";
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    x->FileXML = Acquisto(Company().Folder());
+    x->FileXMLOrig = "IT01234567890_00005.xml";
+    x->CaricaXML();
+    EXPECT_EQ(x->Fattura->Text(), "Vendita");
+    EXPECT_FALSE(x->CaricoMerce->Visible());
+    EXPECT_TRUE(x->LampCliente->Visible());
+    ASSERT_GE(x->Causale->ItemIndex(), 0);
+    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Fattura di vendita");
+    x->btnImporta->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr) << UltimoMessaggio();
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_NOMEDOC = 901"), 1);
+    EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_NOMEDOC = 901"), 5);
+    EXPECT_EQ(Testo("SELECT ALFADOC FROM DOCMAST WHERE ID_NOMEDOC = 901"), "/A");
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 901"), 6);
+    EXPECT_EQ(Testo("SELECT P.NOMEFILESDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"),
+              "IT01234567890_00005.xml");
+    EXPECT_EQ(Intero("SELECT P.STATOSDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"), -1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 0);
 }
 
 }  // namespace
