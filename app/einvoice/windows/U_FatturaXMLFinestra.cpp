@@ -444,7 +444,7 @@ void TFFatturaXML::ImportaClick() {
             continue;
         }
         try {
-            const int pn = modello_->Importazione(Record(), x);
+            const int pn = modello_->Importazione(Record(), x, Amb().Decimali ? Amb().Decimali() : 2);
             if (pn > 0) {
                 zel::db::Transaction tr(Conn());
                 tr.Execute("Update PN set NOMEFILESDI = :F, STATOSDI = -1 where ID_PN = :P",

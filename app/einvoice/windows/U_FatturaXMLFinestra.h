@@ -22,6 +22,7 @@ struct TAmbienteFatturaXML {
     TSQLConnection* Dati = nullptr;            // the main connection
     std::function<std::string()> PartitaIva;   // the company's VAT number
     std::function<int()> CartellaDati;         // the open fiscal-year folder (0: the current year)
+    std::function<int()> Decimali;             // the company's amount decimals (empty: 2)
 };
 void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb);
 const TAmbienteFatturaXML& AmbienteFatturaXML();

@@ -736,6 +736,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return TDatiAzienda(amb, cdCorrente).PIVA();
             };
             importa.CartellaDati = [main] { return main->VarGlob()->CartellaDati(); };
+            importa.Decimali = [&dati] { return dati.VariabiliDB() ? dati.VariabiliDB()->Decimali() : 2; };
             ImpostaAmbienteFatturaXML(std::move(importa));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
