@@ -396,11 +396,15 @@ void TFatturaXML::RiapplicaImpostazioni() {
         // The mapping is found by the summary's whole kind, as it was recorded.
         for (auto& v : d.iva)
             if (v.ID_IVA == 0) v.ID_IVA = importaIva(v.RiferimentoNormativo, v.EsigibilitaIVA, v.Natura, v.AliquotaIVA);
-        for (auto& r : d.righe)
-            if (r.ID_IVA == 0)
-                for (const auto& v : d.iva)
-                    if (v.AliquotaIVA == r.aliquotaIva && v.ID_IVA > 0) r.ID_IVA = v.ID_IVA;
     }
+    CodiciIvaRighe();
+}
+
+void TFatturaXML::CodiciIvaRighe() {
+    for (auto& d : documenti)
+        for (auto& r : d.righe)
+            for (const auto& v : d.iva)
+                if (v.AliquotaIVA == r.aliquotaIva && v.ID_IVA > 0) r.ID_IVA = v.ID_IVA;
 }
 
 namespace {

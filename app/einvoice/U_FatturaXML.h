@@ -120,6 +120,9 @@ public:
     // The causals and VAT codes looked up again, for documents and summaries still
     // without them (after the user edited the import settings).
     void RiapplicaImpostazioni();
+    // Every line takes the VAT code mapped for the summary of its rate (the last
+    // mapped one that matches), in place of the one found by rate alone.
+    void CodiciIvaRighe();
 
     // One entry in `pn` per document marked for the journal and not posted yet,
     // registered on DataRicezione in fiscal-year folder `anno`; the first entry

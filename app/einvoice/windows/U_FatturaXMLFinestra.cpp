@@ -237,11 +237,7 @@ void TFFatturaXML::NascondiCliente() {
 void TFFatturaXML::CaricaXML() {
     Riprendi();
     modello_->ApriXML(FileXML);
-    // A line takes the VAT code of the summary of its rate (the last one that matches).
-    for (auto& d : modello_->documenti)
-        for (const auto& v : d.iva)
-            for (auto& r : d.righe)
-                if (r.aliquotaIva == v.AliquotaIVA && v.ID_IVA > 0) r.ID_IVA = v.ID_IVA;
+    modello_->CodiciIvaRighe();
     const TImpDocumento& ultimo = modello_->documenti.back();
     CaricaCausali(ultimo.ACQ_VEN == 2);
     Vai(static_cast<int>(modello_->documenti.size()) - 1);
