@@ -1,10 +1,17 @@
 #include "app/einvoice/U_FatturaXML.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/einvoice/U_GXML.h"
+#include "app/records/recAAA.h"
+#include "app/records/recCCC.h"
+#include "app/records/recDOCMAST.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/journal/U_FaiPrimaNota.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -372,6 +379,358 @@ bool TFatturaXML::controlliPrePrimaNota(std::vector<std::string>& messaggi) cons
                 messaggi.push_back("Manca associazione aliquota iva con quella di Zelvora su documento n°" + d.numero);
     }
     return messaggi.empty();
+}
+
+void TFatturaXML::RiapplicaImpostazioni() {
+    for (auto& d : documenti) {
+        // An invoice between others has no setting of its own: its causal is the user's.
+        if (d.ACQ_VEN != 0) {
+            TImpDocumento x;
+            GetCausali(x, d.ACQ_VEN == 2 ? TTipoFattura::tfVendita : TTipoFattura::tfAcquisto, d.TipoDocumento);
+            if (x.ID_CAUS != 0) {
+                d.ID_CAUS = x.ID_CAUS;
+                d.ID_CAUS_PAG = x.ID_CAUS_PAG;
+                d.PAGATO = x.PAGATO;
+            }
+        }
+        // The mapping is found by the summary's whole kind, as it was recorded.
+        for (auto& v : d.iva)
+            if (v.ID_IVA == 0) v.ID_IVA = importaIva(v.RiferimentoNormativo, v.EsigibilitaIVA, v.Natura, v.AliquotaIVA);
+    }
+    CodiciIvaRighe();
+}
+
+void TFatturaXML::CodiciIvaRighe() {
+    for (auto& d : documenti)
+        for (auto& r : d.righe)
+            for (const auto& v : d.iva)
+                if (v.AliquotaIVA == r.aliquotaIva && v.ID_IVA > 0) r.ID_IVA = v.ID_IVA;
+}
+
+namespace {
+
+std::optional<zel::TDateTime> DataIso(const std::string& t) {
+    int a = 0, m = 0, g = 0;
+    zel::TDateTime d{};
+    if (t.size() != 10 || std::sscanf(t.c_str(), "%4d-%2d-%2d", &a, &m, &g) != 3 || !zel::TryEncodeDate(a, m, g, d))
+        return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+bool TFatturaXML::ImportaPrimaNotaNew(TModelloPN& pn, int anno) {
+    int prima = -1;
+    for (const TImpDocumento& d : documenti) {
+        // A sale comes back as a sales document, which posts itself.
+        if (!d.PN || d.ckPN != 0 || d.ACQ_VEN == 2) continue;
+        const auto datdoc = DataIso(d.Data);
+        if (!datdoc) throw EFatturaRicevuta("'" + d.Data + "' non è una data valida (aaaa-mm-gg)");
+        auto& s = pn.Append();
+        if (prima < 0) prima = pn.NumeroScritture() - 1;
+        pn.SetANNO(anno);
+        pn.SetID_CAUS(d.ID_CAUS);
+        if (s.Pn.TSOGG() == 0) {
+            pn.SetNSOGG(d.ID_CLI);
+            if (d.ID_CLI == 0) s.CF_SOGGETTO = d.denominazioneCC.empty() ? Trim(d.CognomeCC + " " + d.NomeCC)
+                                                                          : d.denominazioneCC;
+        } else if (s.Pn.TSOGG() == 1) {
+            pn.SetNSOGG(d.ID_FOR);
+            if (d.ID_FOR == 0) s.CF_SOGGETTO = d.denominazioneCP.empty() ? Trim(d.CognomeCP + " " + d.NomeCP)
+                                                                          : d.denominazioneCP;
+        }
+        // A counterpart still to be created gets its account when the entry is written.
+        if (d.CCON != "NUOVO") s.CF_CCON = d.CCON;
+        pn.SetNDOCALFA(d.numero);
+        pn.SetDATDOC(*datdoc);
+        s.Pn.SetDATREG(DataRicezione.Val != 0 ? zel::DateOf(DataRicezione) : zel::Date());
+        int idPag = d.ID_PAG;
+        std::string nazione = d.NazioneSedeCP;
+        {
+            zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+            if (idPag < 1 && !d.pagamenti.empty()) {
+                zel::db::Statement st(tr, "select first 1 ID_PAG from PAGAMEN where COD_MP = :MP order by ID_PAG");
+                st.Set("MP", d.pagamenti.front().ModalitaPagamento);
+                if (st.Next() && !st.IsNull(0)) idPag = st.GetInt(0);
+            }
+            const std::string nome = ISO_2Stato(tr, d.NazioneSedeCP);
+            if (!nome.empty()) nazione = nome;
+        }
+        pn.SetID_PAG(idPag);
+
+        const std::string contoDefault = s.CAUSCOL.size() >= 2 ? Trim(s.CAUSCOL[1].CCO()) : std::string();
+        for (const TImpRiga& r : d.righe)
+            pn.AddCosto(Trim(r.CCO).empty() ? contoDefault : Trim(r.CCO), r.prezzoTotale, r.scontoImporto);
+        Currency imponibile, imposta, importo;
+        for (const TImpIva& v : d.iva) {
+            s.CAST_IVA.push_back({0, v.ID_IVA, v.ImponibileImporto, v.Imposta, v.ImponibileImporto + v.Imposta});
+            imponibile += v.ImponibileImporto;
+            imposta += v.Imposta;
+            importo += v.ImponibileImporto + v.Imposta;
+        }
+        auto& t = s.TOTALI;
+        t.RAG = d.RAG;
+        t.LOCALITA = d.LOCALITA;
+        t.CAP = d.CAPSedeCP;
+        t.INDI = d.INDI;
+        t.PROV = d.PROV;
+        t.NAZIONE = nazione;
+        t.CFIS = d.CFIS;
+        t.PIVA = d.PIVA;
+        // An invoice between two others names no counterpart of ours: the causal's
+        // subject kind says which side of the file the entry is with.
+        if (d.ACQ_VEN == 0 && t.RAG.empty()) {
+            const bool cliente = s.Pn.TSOGG() == 0;
+            const auto piva = [](const std::string& paese, const std::string& codice) {
+                return Trim(codice).empty() ? std::string() : paese + " " + codice;
+            };
+            t.RAG = cliente ? Trim(d.denominazioneCC.empty() ? d.CognomeCC + " " + d.NomeCC : d.denominazioneCC)
+                            : Trim(d.denominazioneCP.empty() ? d.CognomeCP + " " + d.NomeCP : d.denominazioneCP);
+            t.LOCALITA = cliente ? d.ComuneSedeCC : d.ComuneSedeCP;
+            t.CAP = cliente ? d.CAPSedeCC : d.CAPSedeCP;
+            t.INDI = cliente ? d.IndirizzoSedeCC : d.IndirizzoSedeCP;
+            t.PROV = cliente ? d.ProvinciaSedeCC : d.ProvinciaSedeCP;
+            t.CFIS = cliente ? d.CodiceFiscaleCC : d.CodiceFiscaleCP;
+            t.PIVA = cliente ? piva(d.idPaeseCC, d.idCodiceCC) : piva(d.idPaeseCP, d.idCodiceCP);
+        }
+        t.NOME_FILE = d.NOME_FILE;
+        t.IMPONIBILE = imponibile;
+        const bool notaCredito = d.TipoDocumento == "TD04";
+        const bool negativa =
+            notaCredito && !s.COSTI.empty() && s.COSTI.back().CIFRA_P + s.COSTI.back().CIFRA_N > Currency();
+        t.IMPOSTA = negativa ? -imposta : imposta;
+        t.IMPORTO = negativa ? -importo : importo;
+        if (!pn.GeneraScritturaDaFattura()) {
+            if (prima >= 0) pn.Vai(prima);
+            return false;
+        }
+
+        // The due dates of the file, in the order of its payment details, over the generated plan.
+        std::size_t i = 0;
+        for (const TImpPagamento& p : d.pagamenti) {
+            if (i >= s.SCADFA.size()) {
+                const rSCADFA prec = s.SCADFA.empty() ? rSCADFA{} : s.SCADFA.back().R;
+                auto& n = pn.AggiungiScadenza();
+                n.R.SetID_PN(prec.ID_PN());
+                n.R.SetCF(prec.CF());
+                n.R.SetID_CHI(prec.ID_CHI());
+                n.R.SetNPROT(prec.NPROT());
+            }
+            auto& r = s.SCADFA[i].R;
+            const auto scad = DataIso(p.DataScadenzaPagamento);
+            r.SetSCAD(scad ? scad : TDataNull(*datdoc));
+            if (notaCredito) r.SetIMPOR(-p.ImportoPagamento.Abs());
+            ++i;
+        }
+    }
+    if (prima >= 0) pn.Vai(prima);
+    return true;
+}
+
+void TFatturaXML::addFornitore(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpDocumento& d) {
+    rFORN f;
+    f.Carica(amb, 0);
+    f.SetRAG(d.RAG.empty() ? Trim(d.denominazioneCP.empty() ? d.CognomeCP + " " + d.NomeCP : d.denominazioneCP) : d.RAG);
+    f.SetLOCALITA(d.LOCALITA);
+    f.SetCAP(d.CAPSedeCP);
+    f.SetINDI(d.INDI);
+    f.SetPROV(d.PROV);
+    const std::string nome = ISO_2Stato(tr, d.NazioneSedeCP);
+    f.SetNAZIONE(nome.empty() ? d.NazioneSedeCP : nome);
+    f.SetPIVA(d.PIVA);
+    f.SetCFIS(d.CFIS);
+    d.ID_FOR = f.SalvaIn(tr);
+}
+
+void TFatturaXML::AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r) {
+    // The code types and values, one per text line, in the same order.
+    const auto righe = [](const std::string& t) {
+        std::vector<std::string> v;
+        std::size_t i = 0;
+        while (i <= t.size()) {
+            const std::size_t j = t.find("\r\n", i);
+            v.push_back(t.substr(i, j == std::string::npos ? std::string::npos : j - i));
+            if (j == std::string::npos) break;
+            i = j + 2;
+        }
+        return v;
+    };
+    const auto tipi = righe(r.codiceTipo), valori = righe(r.codiceValore);
+    std::string coda, codn;
+    for (std::size_t i = 0; i < tipi.size() && i < valori.size(); ++i) {
+        const std::string t = zel::UpperCase(Trim(tipi[i]));
+        if (t == "EAN" && codn.empty() && valori[i] != "0") codn = valori[i];
+        else if (t == "CUSTOM" && coda.empty()) coda = valori[i];
+    }
+    rAAA a;
+    a.Carica(amb, 0);
+    a.SetDES(Trim(r.descrizione));
+    a.SetCODA(coda);
+    a.SetCODN(codn);
+    a.SetACQ(r.prezzoUnitario.ToDouble());
+    r.ID_AAA = a.SalvaIn(tr);
+    r.NUOVO = 0;
+    zel::db::Statement s(tr, "select CCO from AAA where ID_AAA = :ID");
+    s.Set("ID", r.ID_AAA);
+    r.CCO = s.Next() && !s.IsNull(0) ? Trim(s.GetString(0)) : std::string();
+}
+
+int TFatturaXML::importaCarico(const TAmbienteRecord& amb) {
+    int n = 0;
+    for (TImpDocumento& d : documenti) {
+        if (d.ckCARICO != 0 || !d.CARICO || d.ACQ_VEN != 1) continue;
+        const auto datdoc = DataIso(d.Data);
+        if (!datdoc) throw EFatturaRicevuta("'" + d.Data + "' non è una data valida (aaaa-mm-gg)");
+        // Keys given out inside a transaction that fails are not kept in the model.
+        TImpDocumento copia = d;
+        UnitaDiLavoro(amb.Connessione(), [&](zel::db::Transaction& tr) {
+            if (copia.ID_FOR == 0) addFornitore(tr, amb, copia);
+            const int id = Pk(tr, "ID_CARICO");
+            tr.Execute("insert into CARICO (ID_CARICO, ID_FOR, NDOC, NDOCALFA, NOTE, CS, DATDOC) values "
+                       "(:ID, :F, null, :N, 'Import XML', 'C', :D)",
+                       {{"ID", id}, {"F", copia.ID_FOR}, {"N", copia.numero}, {"D", *datdoc}});
+            for (TImpRiga& r : copia.righe) {
+                if (r.CARICO != 1) continue;
+                if (r.NUOVO == 1 || r.ID_AAA == 0) AggiungiArticolo(tr, amb, r);
+                tr.Execute("insert into CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, CS, LISTINO, SCONTO) "
+                           "values (:C, :A, null, :Q, :P, 1, 'C', null, null)",
+                           {{"C", id}, {"A", r.ID_AAA}, {"Q", r.quantita}, {"P", r.prezzoUnitario}});
+            }
+            copia.ckCARICO = id;
+        });
+        d = std::move(copia);
+        ++n;
+    }
+    return n;
+}
+
+namespace {
+// "125/A" -> 125 and "/A"; "AB12" -> 0 and "AB12"; "125" -> 125 and "".
+std::pair<int, std::string> NumeroDocumento(const std::string& numero) {
+    std::size_t i = 0;
+    while (i < numero.size() && std::isdigit(static_cast<unsigned char>(numero[i]))) ++i;
+    if (i == 0 || i > 9) return {0, numero};
+    return {std::stoi(numero.substr(0, i)), numero.substr(i)};
+}
+}  // namespace
+
+int TFatturaXML::Importazione(const TAmbienteRecord& amb, TImpDocumento& d, int decimali) {
+    const auto datdoc = DataIso(d.Data);
+    if (!datdoc) throw EFatturaRicevuta("'" + d.Data + "' non è una data valida (aaaa-mm-gg)");
+    TImpDocumento copia = d;
+    int idPn = 0;
+    TTransazioneDati t(amb.Connessione());
+    zel::db::Transaction& tr = t.Tr();
+    int idNomedoc = 0, idTipodoc = 0, idNum = 0, num = 0;
+    {
+        zel::db::Statement s(tr, "select X.ID_NOMEDOC, D.ID_TIPODOC, N.ID_NUM, N.NUM from XML_IMPORT X "
+                                 "join NOMEDOC D on D.ID_NOMEDOC = X.ID_NOMEDOC join NUMERAZIONE N on N.ID_NUM = D.ID_NUM "
+                                 "where X.SOGG = 1 and X.COD_TD = :TD");
+        s.Set("TD", copia.TipoDocumento);
+        if (!s.Next())
+            throw EFatturaRicevuta("Manca il documento da usare per le fatture di vendita " + copia.TipoDocumento +
+                                   " nelle impostazioni di importazione");
+        idNomedoc = s.GetInt(0);
+        idTipodoc = s.IsNull(1) ? 0 : s.GetInt(1);
+        idNum = s.GetInt(2);
+        num = s.IsNull(3) ? 0 : s.GetInt(3);
+    }
+    rDOCMAST r;
+    r.Init(0);
+    r.SetID_TIPODOC(idTipodoc);
+    r.SetID_NOMEDOC(amb, idNomedoc);
+    if (copia.ID_CLI < 1) {
+        rCCC c;
+        c.Carica(amb, 0);
+        c.SetRAG(Trim(copia.denominazioneCC).empty() ? Trim(copia.NomeCC + " " + copia.CognomeCC) : copia.denominazioneCC);
+        c.SetLOCALITA(copia.LOCALITA);
+        c.SetCAP(copia.CAP);
+        c.SetINDI(copia.INDI);
+        c.SetPROV(copia.PROV);
+        c.SetNAZIONE(copia.NAZIONE);
+        c.SetPIVA(copia.PIVA);
+        c.SetCFIS(copia.CFIS);
+        copia.ID_CLI = c.SalvaIn(tr);
+    }
+    r.SetID_CLI(amb, copia.ID_CLI);
+    r.SetDATDOC(*datdoc);
+    const auto [numdoc, alfadoc] = NumeroDocumento(copia.numero);
+    r.SetNUMDOC(numdoc);
+    r.SetALFADOC(alfadoc);
+    if (numdoc == num && numdoc > 0)
+        tr.Execute("update NUMERAZIONE set NUM = :N where ID_NUM = :I", {{"N", num + 1}, {"I", idNum}});
+    r.SetIVAINC(0);
+    for (const TImpRiga& l : copia.righe) {
+        rDOCDET x;
+        x.Init(0);
+        if (l.ID_AAA > 0) {
+            x.SetID_AAA(amb, l.ID_AAA);
+        } else {
+            x.SetID_AAA(amb, -1);
+            x.SetMEMO(l.descrizione);
+        }
+        x.SetQUANTITA(l.quantita);
+        x.SetPREZZO(l.prezzoUnitario.ToDouble());
+        x.SetSCONTO(l.scontoPercentuale.IsZero() ? std::string() : l.scontoPercentuale.ToString());
+        x.SetSCONTOCAL(l.scontoImporto);
+        // The unit as written, found without regard to case or added.
+        int um = 0;
+        if (!Trim(l.unitaMisura).empty()) {
+            zel::db::Statement s(tr, "select first 1 ID_UM from UM where upper(UM) = :U order by ID_UM");
+            s.Set("U", zel::UpperCase(Trim(l.unitaMisura)));
+            if (s.Next()) um = s.GetInt(0);
+            else {
+                um = Pk(tr, "ID_UM");
+                tr.Execute("insert into UM (ID_UM, UM, TIPO) values (:ID, :U, 0)", {{"ID", um}, {"U", Trim(l.unitaMisura)}});
+            }
+        }
+        x.SetID_UM(um);
+        x.SetID_IVA(l.ID_IVA);
+        x.SetIMPONIBILE(l.prezzoTotale);
+        // The rate to a whole number, halves to even.
+        const long double aliquota = std::nearbyint(static_cast<long double>(l.aliquotaIva.ToDouble()));
+        const Currency fattore = Currency::FromDouble(static_cast<double>((aliquota + 100) / 100));
+        x.SetPREZZOIVATO(Arrotonda(l.prezzoUnitario * fattore, decimali).ToDouble());
+        x.SetIMPORTO(Arrotonda(l.prezzoTotale * fattore, 2));
+        r.AggiungiRiga(x);
+    }
+    r.SetID_CAUS(copia.ID_CAUS);
+    const int idDoc = r.Salva(amb);
+    if (idDoc < 1) throw EFatturaRicevuta("Documento " + copia.numero + " non salvato");
+    TAmbienteFaiPrimaNota fp;
+    fp.Rec = amb;
+    idPn = FAIPRIMA_NOTA(fp, idDoc);
+    if (idPn < 0) throw EFatturaRicevuta("Documento " + copia.numero + " non registrato in prima nota");
+    if (idPn > 0) {
+        tr.Execute("delete from SCADFA where ID_PN = :P and ANNO = 0", {{"P", idPn}});
+        if (copia.TipoDocumento == "TD04")
+            tr.Execute("update REIV set IMPONIBILE = -IMPONIBILE, IMPORTO = -IMPORTO, IMPOSTA = -IMPOSTA "
+                       "where ID_PN = :P",
+                       {{"P", idPn}});
+        int idPag = 0;
+        {
+            zel::db::Statement s(tr, "select ID_PAG from DOCMAST where ID_DOC = :D");
+            s.Set("D", idDoc);
+            if (s.Next() && !s.IsNull(0)) idPag = s.GetInt(0);
+        }
+        for (const TImpPagamento& p : copia.pagamenti) {
+            const auto scad = DataIso(p.DataScadenzaPagamento);
+            tr.Execute("insert into SCADFA (ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_BAN, ID_CHI, ID_AGE, NPROT, NDOC, "
+                       "DATDOC, ID_PAG, IVA_PER_CASSA) values (:P, 0, :S, 0, 0, :I, 0, :C, 0, 0, :N, :D, :G, 0)",
+                       {{"P", idPn}, {"S", scad ? *scad : *datdoc}, {"I", p.ImportoPagamento}, {"C", copia.ID_CLI},
+                        {"N", copia.numero}, {"D", *datdoc}, {"G", idPag}});
+        }
+    }
+    t.Commit();
+    d = std::move(copia);
+    d.ckPN = idPn;
+    return idPn;
+}
+
+void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi) {
+    zel::db::Transaction tr(db);
+    tr.Execute("Update SDI Set ACQUISITOPN = 'Registrato' Where ID_SDI = :ID", {{"ID", idSdi}});
+    tr.Commit();
 }
 
 }  // namespace zelvora

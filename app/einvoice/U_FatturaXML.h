@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/einvoice/U_ObjFatturaElettronicaXML.h"
+#include "app/journal/U_ModelloPN.h"
 #include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
 #include "platform/db/Connection.h"
 
 namespace zelvora {
@@ -82,6 +84,8 @@ struct TImpDocumento {
     int ID_FOR = 0, ID_CLI = 0, ID_PAG = 0;
     std::string CCON, RAG, LOCALITA, CAP, INDI, PROV, NAZIONE, PIVA, CFIS;
     int ID_CAUS = 0, ID_CAUS_PAG = 0, PAGATO = 0;
+    // Post as a goods receipt / in the journal.
+    bool CARICO = false, PN = true;
     // Already in the books: the journal entry and the goods receipt of this invoice (0 none).
     int ckPN = 0, ckCARICO = 0;
     std::vector<TImpRiga> righe;
@@ -113,8 +117,37 @@ public:
     // False, with the reasons in `messaggi`, when a document lacks its causal or a
     // VAT summary its VAT code.
     bool controlliPrePrimaNota(std::vector<std::string>& messaggi) const;
+    // The causals and VAT codes looked up again, for documents and summaries still
+    // without them (after the user edited the import settings).
+    void RiapplicaImpostazioni();
+    // Every line takes the VAT code mapped for the summary of its rate (the last
+    // mapped one that matches), in place of the one found by rate alone.
+    void CodiciIvaRighe();
+
+    // One entry in `pn` per document marked for the journal and not posted yet,
+    // registered on DataRicezione in fiscal-year folder `anno`; the first entry
+    // is current. False, with the entries built so far, when one cannot be built
+    // (its causal refused it).
+    bool ImportaPrimaNotaNew(TModelloPN& pn, int anno);
+    // Goods receipts ("Import XML") of every purchase marked CARICO and not received
+    // yet, each in one transaction with the suppliers and items it needs created;
+    // the first failure stops the work and reaches the caller. Returns how many.
+    int importaCarico(const TAmbienteRecord& amb);
+    // A supplier (or an item) created from the document (line) of the file; its key
+    // is stored there.
+    void addFornitore(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpDocumento& d);
+    void AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r);
+    // A sale received back (the company's own invoice) as the sales document of the
+    // kind its settings name, posted to the journal with the file's due dates, all
+    // in one transaction. The journal entry's key (0: the kind does not post); an
+    // error reaches the caller with nothing written. `decimali`: the company's
+    // amount decimals (prices with VAT).
+    int Importazione(const TAmbienteRecord& amb, TImpDocumento& d, int decimali = 2);
 
     std::vector<TImpDocumento> documenti;
+    // The received-invoice row and its receipt time (the entries' registration date).
+    int IDsdi = 0;
+    zel::TDateTime DataRicezione{};
 
 private:
     int ArticoloPerCodici(const std::vector<TFeCodiceArticolo>& codici);
@@ -124,5 +157,8 @@ private:
     zel::db::Connection& db_;
     std::string myPIVA_;
 };
+
+// Marks the received-invoice row as posted.
+void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi);
 
 }  // namespace zelvora

@@ -40,20 +40,16 @@ bool TFormPN::Salva() {
 bool TFormPN::SalvaScritture() {
     if (Stato != TStato::stBrowse || dati_->NumeroScritture() == 0) return false;
     if (!domanda_ || !domanda_("Salvare scritture in Prima Nota?", "OK", "Annulla")) return false;
-    // A failed save leaves the invoice to be posted again.
-    if (!dati_->SalvaScrittureDB()) return false;
-    if (idSDI > 0) {
-        try {
-            UnitaDiLavoro(amb_.Connessione(), [&](zel::db::Transaction& tr) {
-                zel::db::Statement st(tr, "Update SDI Set ACQUISITOPN = 'Registrato' Where ID_SDI = :ID");
-                st.Set("ID", idSDI);
-                st.Execute();
-            });
-        } catch (const std::exception& e) {
-            Avvisa(amb_.Avviso, e.what());
-            return false;
-        }
-    }
+    // The received invoice is marked with its entries: a failed save leaves it to be posted again.
+    std::function<void(zel::db::Transaction&)> segna;
+    if (idSDI > 0)
+        segna = [this](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Update SDI Set ACQUISITOPN = 'Registrato' Where ID_SDI = :ID");
+            st.Set("ID", idSDI);
+            st.Execute();
+        };
+    if (!dati_->SalvaScrittureDB(segna)) return false;
+    if (OnSalvate) OnSalvate();
     return true;
 }
 

@@ -23,6 +23,8 @@ public:
     TStato Stato = TStato::stBrowse;
     // The received-invoice row the entries come from (0 none).
     int idSDI = 0;
+    // Runs once the entries are written and the invoice marked (the opener's lists).
+    std::function<void()> OnSalvate;
 
     // Loads the stored entries; a failure is reported ("Impossibile caricare i
     // dati!!!") and what was read stays. The first entry becomes current.
@@ -42,6 +44,16 @@ private:
     std::function<bool(const std::string&, const std::string&, const std::string&)> domanda_;
     std::string regimeIva_;
     std::unique_ptr<TModelloPN> dati_;
+};
+
+// The template window as its openers outside the journal reach it through the
+// window registry ("TFFormPN"): they fill its entries, then show it.
+class IFinestraFormPN {
+public:
+    virtual ~IFinestraFormPN() = default;
+    virtual TFormPN& Template() = 0;
+    // The current entry shown again after the model was filled.
+    virtual void Aggiorna() = 0;
 };
 
 }  // namespace zelvora

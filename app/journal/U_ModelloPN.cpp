@@ -616,10 +616,10 @@ void TModelloPN::AssegnaSoggetto(zel::db::Transaction& tr, TScritturaModelloPN& 
     if (!s.PNCONT.empty()) s.PNCONT.front().R.SetCCO(s.CF_CCON);
 }
 
-bool TModelloPN::SalvaScrittureDB() {
+bool TModelloPN::SalvaScrittureDB(const std::function<void(zel::db::Transaction&)>& principale) {
     std::map<int, std::vector<std::size_t>> perAnno;
     for (std::size_t i = 0; i < pn_.size(); ++i) perAnno[pn_[i].ANNO].push_back(i);
-    bool ok = true;
+    bool ok = true, fatto = false;
     for (const auto& [anno, indici] : perAnno) {
         std::vector<TScritturaModelloPN> copie;
         try {
@@ -643,16 +643,30 @@ bool TModelloPN::SalvaScrittureDB() {
                 for (std::size_t k = 0; k < s.SCADFA.size(); ++k) s.SCADFA[k].R = r.SCADFA()[k];
                 copie.push_back(std::move(s));
             }
+            if (principale && !fatto && &Conn(anno) == &amb_.Connessione()) {
+                principale(t.Tr());
+                fatto = true;
+            }
             if (ts) ConfermaDueAnni(t.Tr(), &*ts);
             else t.Commit();
         } catch (const std::exception& e) {
             Avvisa(amb_.Avviso, e.what());
             ok = false;
+            fatto = false;
             continue;
         }
         for (std::size_t k = 0; k < indici.size(); ++k) pn_[indici[k]] = std::move(copie[k]);
     }
     if (!pn_.empty()) corrente_ = 0;
+    // No entry went to the main database: its own work follows once they all are written.
+    if (ok && principale && !fatto) {
+        try {
+            UnitaDiLavoro(amb_.Connessione(), principale);
+        } catch (const std::exception& e) {
+            Avvisa(amb_.Avviso, e.what());
+            ok = false;
+        }
+    }
     return ok;
 }
 

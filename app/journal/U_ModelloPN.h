@@ -166,7 +166,9 @@ public:
     // transaction there (all or none; for the previous year together with their
     // due dates' copies in the current year); a refusal or error is reported and
     // the result is false. Written entries keep their keys and numbers in memory.
-    bool SalvaScrittureDB();
+    // `principale` runs in the transaction of the main database's entries (after
+    // all the others were written when there are none there).
+    bool SalvaScrittureDB(const std::function<void(zel::db::Transaction&)>& principale = {});
 
 private:
     TSQLConnection& Conn(int anno);

@@ -10,6 +10,7 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "app/einvoice/windows/U_FEView.h"
+#include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/core/Format.h"
@@ -239,9 +240,46 @@ void TFInviaRicevi::GridAcqCellClick(TColumn& c) {
         Esportato(TTabellaFE::Ricevute);
     } else if (c.FieldName == "ACQUISITOPN") {
         const std::string td = acq_.FieldByName("COD_TD").AsString();
-        if (td == "TD17" || td == "TD18" || td == "TD19")
+        if (td == "TD17" || td == "TD18" || td == "TD19") {
             MessaggioAttenzione("Le autofatture generate da acquisti esteri non si possono contabilizzare, perchè è già "
                                 "stata registrata la fattura di acquisto!");
+            return;
+        }
+        Contabilizza();
+    }
+}
+
+void TFInviaRicevi::Contabilizza() {
+    const bool nuova = FFatturaXML() == nullptr;
+    TFFatturaXML* f = nullptr;
+    try {
+        f = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    } catch (const std::exception& e) {
+        // Without its database the window does not open.
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    if (!f) {
+        MessaggioAttenzione("FFatturaXML non registrata");
+        return;
+    }
+    try {
+        if (nuova) {
+            f->NascondiCliente();
+            // The invoice's own file when the service split it out of a batch, else the transmitted one.
+            const TRZelSdiXmlPath p = TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocIn, Ricevuto(), "");
+            std::error_code ec;
+            f->FileXML = fs::is_regular_file(p._normXml, ec) ? p._normXml : p._origFile;
+            f->FileXMLOrig = acq_.FieldByName("NOMEFILESDI").AsString();
+            f->CaricaXML();
+        }
+        f->IDsdi = acq_.FieldByName("ID_SDI").AsInteger();
+        const zel::db::Field& data = acq_.FieldByName("DATASDI");
+        f->DataRicezione = data.IsNull() ? zel::TDateTime{} : data.AsDateTime();
+        f->Show();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Formato di file non ancora gestito/supportato: ") + e.what());
+        if (nuova) f->Close();
     }
 }
 

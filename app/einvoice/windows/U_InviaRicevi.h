@@ -82,6 +82,8 @@ private:
     // "Esportato" clicked on one row: selected <-> not selected; exported again on request.
     void Esportato(TTabellaFE t);
     void InviaDocumento();
+    // The received row in the import window ("Contabilizza").
+    void Contabilizza();
     std::string Img() const;
     std::string Ricevuto() const;  // the received row's file, in its folder of In
     zel::db::Dataset ven_, acq_, auto_;

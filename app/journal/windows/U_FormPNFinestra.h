@@ -12,7 +12,7 @@
 
 namespace zelvora {
 
-class TFFormPN : public TShapedForm, public IFinestraPrimaNota {
+class TFFormPN : public TShapedForm, public IFinestraPrimaNota, public IFinestraFormPN {
 public:
     TFFormPN(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb,
              std::function<bool(const std::string&, const std::string&, const std::string&)> domanda,
@@ -31,7 +31,8 @@ public:
                      *btnModifica = nullptr, *btnSalva = nullptr, *cxSalvaScritture = nullptr;
 
     void Load(const std::vector<int>& ID_PN, int Anno) override;
-    TFormPN& Template() { return form_; }
+    TFormPN& Template() override { return form_; }
+    void Aggiorna() override { Mostra(); }
     // The received-invoice row the entries come from.
     void SetIdSDI(int id) { form_.idSDI = id; }
 

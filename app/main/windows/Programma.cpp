@@ -57,6 +57,7 @@
 #include "app/einvoice/windows/U_FFatturaPA.h"
 #include "app/einvoice/windows/U_Edi.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
+#include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/svcclient/Zel.WkHtmlToX.h"
@@ -355,6 +356,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             ~FermaAppunti() { MyClip().FermaNotifiche(); }
         } fermaAppunti;
         RegistraFinestraInviaRicevi();
+        RegistraFinestraFatturaXML();
         avvio.FormeCondivise.push_back([&dati, &reports](TApplication&) {
             TFormMain* main = FormMain;
             if (!main) return;
@@ -411,6 +413,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             magazzino.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
             magazzino.Autofattura = [](int idOrd, int numOrd, int idFor) { CreaAutofatturaOrdine({idOrd, numOrd, idFor}); };
+            magazzino.ImportaFatturaXML = [](const std::string& file) { ImportaFatturaRicevuta(file); };
             ImpostaAmbienteMagazzino(std::move(magazzino));
             // The registry cards copy a new record into the other fiscal year.
             ImpostaAnniSchede({[main] { return main->VarGlob()->CartellaDati(); },
@@ -758,6 +761,16 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             ecom.ApriUrl = [](const std::string& u) { ApriUrl(u); };
             ecom.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
             ImpostaAmbienteECommerce(std::move(ecom));
+            // The import window of received invoices, on the main connection.
+            TAmbienteFatturaXML importa;
+            importa.Dati = &dati.Dati;
+            importa.PartitaIva = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return TDatiAzienda(amb, cdCorrente).PIVA();
+            };
+            importa.CartellaDati = [main] { return main->VarGlob()->CartellaDati(); };
+            importa.Decimali = [&dati] { return dati.VariabiliDB() ? dati.VariabiliDB()->Decimali() : 2; };
+            ImpostaAmbienteFatturaXML(std::move(importa));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);
             auto mostra = main->OnShow;

@@ -34,6 +34,9 @@ struct TAmbienteMagazzino {
     std::function<std::string()> FileGriglie;
     // The farmer's self-invoice of a saved supplier order (none: not available).
     std::function<void(int ID_ORD, int NUMORD, int ID_FOR)> Autofattura;
+    // A received e-invoice file dropped on the goods receipt: received as goods and
+    // posted (none: files are not taken).
+    std::function<void(const std::string& file)> ImportaFatturaXML;
 };
 
 void ImpostaAmbienteMagazzino(TAmbienteMagazzino amb);

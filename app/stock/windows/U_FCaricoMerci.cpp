@@ -1,5 +1,7 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 
+#include <filesystem>
+
 #include "app/stock/U_AppuntiMagazzino.h"
 #include "app/records/windows/U_MyClipBoard.h"
 
@@ -13,6 +15,7 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -111,6 +114,8 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
+    if (amb_.ImportaFatturaXML)
+        OnDropFiles = [this](TObject*, const std::vector<std::string>& files) { FileTrascinati(files); };
     scelte_.Append();
     DsScelte->SetDataSet(&scelte_);
     scelte_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field f) {
@@ -337,6 +342,24 @@ void TFCaricoMerci::FormShow() {
     });
     if (ultimo > 0) Apri(ultimo);
     else NuovoClick();
+}
+
+void TFCaricoMerci::FileTrascinati(const std::vector<std::string>& files) {
+    if (!amb_.ImportaFatturaXML) return;
+    for (const std::string& f : files) {
+        if (zel::UpperCase(std::filesystem::path(f).extension().string()) != ".XML") continue;
+        try {
+            amb_.ImportaFatturaXML(f);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+        int ultimo = 0;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select Max(ID_CARICO) From QCARICO");
+            if (st.Next() && !st.IsNull(0)) ultimo = st.GetInt(0);
+        });
+        if (ultimo > 0) Apri(ultimo);
+    }
 }
 
 void TFCaricoMerci::Apri(int ID_CARICO) {

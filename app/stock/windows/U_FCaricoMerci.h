@@ -44,6 +44,8 @@ public:
     bool Smart = false;
 
     void FormShow();
+    // Dropped received e-invoices (".xml"), each received as goods; then the last receipt.
+    void FileTrascinati(const std::vector<std::string>& files);
     // Keeps the rows grid's layout.
     void FormClose(zel::ui::TCloseAction& Action);
     void NuovoClick();

@@ -1,0 +1,494 @@
+#include "app/einvoice/windows/U_FatturaXMLFinestra.h"
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/einvoice/S_ImpostazioniImportXML.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/einvoice/windows/U_ImpostazioniImportXML.h"
+#include "app/einvoice/windows/U_InviaRicevi.h"
+#include "app/journal/U_FormPN.h"
+#include "platform/core/Format.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+ZEL_FORM(U_FatturaXML)
+
+namespace zelvora {
+
+using namespace zel::ui;
+using zel::db::FieldType;
+
+namespace {
+const bool registrata = (RegisterWindowClass(&TFFatturaXML::Classe), true);
+TAmbienteFatturaXML& Amb() {
+    static TAmbienteFatturaXML a;
+    return a;
+}
+TFFatturaXML* aperta = nullptr;
+
+zel::db::Connection& Conn() {
+    if (!Amb().Dati) throw std::runtime_error("Nessuna azienda aperta.");
+    return Amb().Dati->Connessione();
+}
+
+std::string Direzione(int v) {
+    switch (v) {
+        case 0: return "Di altri";
+        case 1: return "Acquisto";
+        case 2: return "Vendita";
+        case 3: return "Autofattura";
+        default: return "Valore Imprevisto-> " + std::to_string(v);
+    }
+}
+
+std::string Importo(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
+
+std::string DataUtente(const std::string& iso) {
+    int a = 0, m = 0, g = 0;
+    if (iso.size() == 10 && std::sscanf(iso.c_str(), "%4d-%2d-%2d", &a, &m, &g) == 3)
+        return std::to_string(g) + "/" + std::to_string(m) + "/" + std::to_string(a);
+    return iso;
+}
+
+std::string Nome(const std::string& denominazione, const std::string& nome, const std::string& cognome) {
+    return zel::Trim(denominazione).empty() ? zel::Trim(cognome + " " + nome) : denominazione;
+}
+
+TAmbienteRecord Record() {
+    TAmbienteRecord r;
+    r.Dati = Amb().Dati;
+    r.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+    r.Messaggio = r.Avviso;
+    return r;
+}
+}  // namespace
+
+// The entries of the model in a new journal-entry template, shown modally; the
+// desk's list follows its save.
+void MostraPrimaNota(TFatturaXML& modello, int idSdi, zel::TDateTime ricezione) {
+    TForm* f = CreaFinestraNuova("TFFormPN");
+    if (!f) {
+        MessaggioAttenzione("FFormPN non registrata");
+        return;
+    }
+    auto* finestra = dynamic_cast<IFinestraFormPN*>(f);
+    if (!finestra) throw std::logic_error("TFFormPN: la finestra registrata non ha l'interfaccia attesa");
+    TFormPN& t = finestra->Template();
+    modello.IDsdi = idSdi;
+    modello.DataRicezione = ricezione;
+    bool pronta = false;
+    try {
+        pronta = modello.ImportaPrimaNotaNew(t.Dati(), Amb().CartellaDati ? Amb().CartellaDati() : 0);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    if (!pronta || t.Dati().NumeroScritture() == 0) {
+        f->Release();
+        return;
+    }
+    t.idSDI = idSdi;
+    t.OnSalvate = [] {
+        if (TFInviaRicevi* w = FInviaRicevi()) w->GridRefreshAcq();
+    };
+    t.Dati().Vai(0);
+    finestra->Aggiorna();
+    f->ShowModal();
+}
+
+void ImportaFatturaRicevuta(const std::string& file) {
+    TFatturaXML m(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
+    m.ApriXML(file);
+    // Dropped on the goods receipt: its purchases are received as goods.
+    for (auto& d : m.documenti)
+        if (d.ACQ_VEN == 1) d.CARICO = true;
+    m.importaCarico(Record());
+    std::vector<std::string> mancanti;
+    if (!m.controlliPrePrimaNota(mancanti)) {
+        std::string t;
+        for (const auto& x : mancanti) t += (t.empty() ? "" : "\r\n") + x;
+        MessaggioAttenzione(t);
+        return;
+    }
+    MostraPrimaNota(m, 0, zel::Now());
+}
+
+void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb) { Amb() = std::move(amb); }
+const TAmbienteFatturaXML& AmbienteFatturaXML() { return Amb(); }
+TFFatturaXML* FFatturaXML() { return aperta; }
+
+const TWindowClass& TFFatturaXML::Classe() {
+    using T = TFFatturaXML;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFFatturaXML", zel::forms::U_FatturaXML, "TShapedForm");
+        c.On("PrimoClick", &T::PrimoClick).On("PrecedenteClick", &T::PrecedenteClick)
+            .On("SuccessivoClick", &T::SuccessivoClick).On("UltimoClick", &T::UltimoClick)
+            .On("EliminaClick", &T::EliminaClick).On("ImportaClick", &T::ImportaClick)
+            .On("ImpostazioniClick", &T::ImpostazioniClick).On("CausaleChange", &T::CausaleChange)
+            .On("CaricoMerceClick", &T::CaricoMerceClick).On("BtnFornitoreClick", &T::BtnFornitoreClick)
+            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
+        c.Component("TipoDocumento", &T::TipoDocumento).Component("numero", &T::numero).Component("Data", &T::Data)
+            .Component("ImportoTotaleDocumento", &T::ImportoTotaleDocumento).Component("Divisa", &T::Divisa)
+            .Component("Fattura", &T::Fattura).Component("ImportoBollo", &T::ImportoBollo)
+            .Component("ImportoRitenuta", &T::ImportoRitenuta).Component("NOME_FILE", &T::NOME_FILE)
+            .Component("FormatoTrasmissione", &T::FormatoTrasmissione)
+            .Component("denominazioneCP", &T::denominazioneCP).Component("idCodiceCP", &T::idCodiceCP)
+            .Component("CodiceFiscaleCP", &T::CodiceFiscaleCP).Component("denominazioneCC", &T::denominazioneCC)
+            .Component("idCodiceCC", &T::idCodiceCC).Component("CodiceFiscaleCC", &T::CodiceFiscaleCC)
+            .Component("LabdenominazioneCC", &T::LabdenominazioneCC).Component("LabidCodiceCC", &T::LabidCodiceCC)
+            .Component("LabCodiceFiscaleCC", &T::LabCodiceFiscaleCC).Component("LabGiaCarico", &T::LabGiaCarico)
+            .Component("LabGiaPN", &T::LabGiaPN).Component("Posizione", &T::Posizione)
+            .Component("LampFornitore", &T::LampFornitore).Component("LampCliente", &T::LampCliente)
+            .Component("Causale", &T::Causale).Component("CaricoMerce", &T::CaricoMerce)
+            .Component("DsDocdet", &T::DsDocdet).Component("DsIva", &T::DsIva).Component("GrDocdet", &T::GrDocdet)
+            .Component("GrIva", &T::GrIva).Component("btnPrimo", &T::btnPrimo)
+            .Component("btnPrecedente", &T::btnPrecedente).Component("btnSuccessivo", &T::btnSuccessivo)
+            .Component("btnUltimo", &T::btnUltimo).Component("btnElimina", &T::btnElimina)
+            .Component("btnImpostazioni", &T::btnImpostazioni).Component("btnImporta", &T::btnImporta)
+            .Component("BtnFornitore", &T::BtnFornitore);
+        return c;
+    }();
+    return c;
+}
+
+TFFatturaXML::TFFatturaXML(TComponent* AOwner)
+    : TShapedForm(AOwner),
+      docdet_(zel::db::Dataset::CreateInMemory({{"ID_IVA", FieldType::Integer},
+                                                {"CARICO", FieldType::Boolean},
+                                                {"NUOVO", FieldType::Boolean},
+                                                {"codiceTipo", FieldType::String, 200},
+                                                {"codiceValore", FieldType::String, 200},
+                                                {"descrizione", FieldType::String, 1000},
+                                                {"unitaMisura", FieldType::String, 10},
+                                                {"quantita", FieldType::Numeric, 0, 4},
+                                                {"prezzoUnitario", FieldType::Numeric, 0, 4},
+                                                {"scontoPercentuale", FieldType::Numeric, 0, 4},
+                                                {"scontoImporto", FieldType::Numeric, 0, 4},
+                                                {"CCO", FieldType::String, 10},
+                                                {"prezzoTotale", FieldType::Numeric, 0, 4},
+                                                {"aliquotaIva", FieldType::Numeric, 0, 2}})),
+      iva_(zel::db::Dataset::CreateInMemory({{"Natura", FieldType::String, 4},
+                                             {"EsigibilitaIVA", FieldType::String, 1},
+                                             {"AliquotaIVA", FieldType::Numeric, 0, 2},
+                                             {"RiferimentoNormativo", FieldType::String, 100},
+                                             {"ImponibileImporto", FieldType::Numeric, 0, 2},
+                                             {"Imposta", FieldType::Numeric, 0, 2},
+                                             {"Arrotondamento", FieldType::Numeric, 0, 2},
+                                             {"SpeseAccessorie", FieldType::Numeric, 0, 2},
+                                             {"ID_IVA", FieldType::Integer}})) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    GrDocdet->ClearColumns();
+    GrDocdet->AddColumn("ID_IVA", "Iva", 50).ReadOnly = true;
+    GrDocdet->AddColumn("CARICO", "Carico", 50);
+    GrDocdet->AddColumn("NUOVO", "Nuovo", 50).ReadOnly = true;
+    GrDocdet->AddColumn("codiceTipo", "Codice tipo", 80).ReadOnly = true;
+    GrDocdet->AddColumn("codiceValore", "Codice valore", 100).ReadOnly = true;
+    auto& des = GrDocdet->AddColumn("descrizione", "Descrizione", 250);
+    des.ReadOnly = true;
+    des.Summary = skCount;
+    GrDocdet->AddColumn("unitaMisura", "U.m", 40).ReadOnly = true;
+    auto& q = GrDocdet->AddColumn("quantita", "Q.tà", 60);
+    q.ReadOnly = true;
+    q.Summary = skSum;
+    q.SummaryFormat = "#,##";
+    GrDocdet->AddColumn("prezzoUnitario", "Prezzo", 80).ReadOnly = true;
+    GrDocdet->AddColumn("scontoPercentuale", "Sconto %", 60).ReadOnly = true;
+    GrDocdet->AddColumn("scontoImporto", "Sconto cifra", 70).ReadOnly = true;
+    GrDocdet->AddColumn("CCO", "Sottoconto", 90);
+    auto& tot = GrDocdet->AddColumn("prezzoTotale", "Totale", 90);
+    tot.ReadOnly = true;
+    tot.Summary = skSum;
+    tot.SummaryFormat = "#,#0.00";
+    GrDocdet->AddColumn("aliquotaIva", "Iva", 50).ReadOnly = true;
+    GrIva->ClearColumns();
+    GrIva->AddColumn("Natura", "Iva natura", 60);
+    GrIva->AddColumn("EsigibilitaIVA", "Iva esigibilità", 80);
+    GrIva->AddColumn("AliquotaIVA", "Iva aliq.", 60);
+    GrIva->AddColumn("RiferimentoNormativo", "Iva Descrizione", 200);
+    GrIva->AddColumn("ImponibileImporto", "Imponibile/Importo", 110);
+    GrIva->AddColumn("Imposta", "Imposta", 90);
+    GrIva->AddColumn("Arrotondamento", "Arrotondamento", 90);
+    GrIva->AddColumn("SpeseAccessorie", "Spese accessorie", 90);
+    GrIva->AddColumn("ID_IVA", "Iva Zelvora", 80);
+    DsDocdet->SetDataSet(&docdet_);
+    DsIva->SetDataSet(&iva_);
+    modello_ = std::make_unique<TFatturaXML>(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
+    aperta = this;
+    Mostra();
+}
+
+TFFatturaXML::~TFFatturaXML() {
+    if (aperta == this) aperta = nullptr;
+    for (TDataSource* d : {DsDocdet, DsIva})
+        if (d) d->SetDataSet(nullptr);
+}
+
+TImpDocumento* TFFatturaXML::Corrente() {
+    if (!modello_ || corrente_ < 0 || corrente_ >= static_cast<int>(modello_->documenti.size())) return nullptr;
+    return &modello_->documenti[static_cast<std::size_t>(corrente_)];
+}
+
+void TFFatturaXML::NascondiCliente() {
+    for (TControl* c : std::initializer_list<TControl*>{LabdenominazioneCC, LabidCodiceCC, LabCodiceFiscaleCC,
+                                                        denominazioneCC, idCodiceCC, CodiceFiscaleCC})
+        c->SetVisible(false);
+}
+
+void TFFatturaXML::CaricaXML() {
+    Riprendi();
+    modello_->ApriXML(FileXML);
+    modello_->CodiciIvaRighe();
+    const TImpDocumento& ultimo = modello_->documenti.back();
+    CaricaCausali(ultimo.ACQ_VEN == 2);
+    Vai(static_cast<int>(modello_->documenti.size()) - 1);
+}
+
+void TFFatturaXML::CaricaCausali(bool vendite) {
+    causali_.clear();
+    Causale->Items().Clear();
+    zel::db::Transaction tr(Conn(), zel::db::TransactionAccess::ReadOnly);
+    for (const TVoceImport& v : CausaliImport(tr, vendite ? TListaCausali::Vendite : TListaCausali::Acquisti)) {
+        causali_.push_back(v.id);
+        Causale->Items().Add(v.testo);
+    }
+}
+
+void TFFatturaXML::Vai(int i) {
+    Riprendi();
+    if (!modello_ || modello_->documenti.empty()) corrente_ = -1;
+    else corrente_ = std::clamp(i, 0, static_cast<int>(modello_->documenti.size()) - 1);
+    Mostra();
+}
+
+void TFFatturaXML::Mostra() {
+    mostra_ = true;
+    const int n = modello_ ? static_cast<int>(modello_->documenti.size()) : 0;
+    const TImpDocumento* d = Corrente();
+    Posizione->SetCaption(std::to_string(d ? corrente_ + 1 : 0) + " di " + std::to_string(n));
+    btnPrimo->SetEnabled(d && corrente_ > 0);
+    btnPrecedente->SetEnabled(d && corrente_ > 0);
+    btnSuccessivo->SetEnabled(d && corrente_ < n - 1);
+    btnUltimo->SetEnabled(d && corrente_ < n - 1);
+    btnElimina->SetEnabled(d != nullptr);
+    btnImporta->SetEnabled(d != nullptr);
+    const auto testo = [&](TEdit* e, const std::string& v) { e->SetText(d ? v : std::string()); };
+    testo(TipoDocumento, d ? d->TipoDocumento : "");
+    testo(numero, d ? d->numero : "");
+    testo(Data, d ? DataUtente(d->Data) : "");
+    testo(ImportoTotaleDocumento, d ? Importo(d->ImportoTotaleDocumento) : "");
+    testo(Divisa, d ? d->Divisa : "");
+    testo(Fattura, d ? Direzione(d->ACQ_VEN) : "");
+    testo(ImportoBollo, d ? Importo(d->ImportoBollo) : "");
+    testo(ImportoRitenuta, d ? Importo(d->ImportoRitenuta) : "");
+    testo(NOME_FILE, d ? d->NOME_FILE : "");
+    testo(FormatoTrasmissione, d ? d->FormatoTrasmissione : "");
+    testo(denominazioneCP, d ? Nome(d->denominazioneCP, d->NomeCP, d->CognomeCP) : "");
+    testo(idCodiceCP, d ? d->idCodiceCP : "");
+    testo(CodiceFiscaleCP, d ? d->CodiceFiscaleCP : "");
+    testo(denominazioneCC, d ? Nome(d->denominazioneCC, d->NomeCC, d->CognomeCC) : "");
+    testo(idCodiceCC, d ? d->idCodiceCC : "");
+    testo(CodiceFiscaleCC, d ? d->CodiceFiscaleCC : "");
+    const bool acquisto = d && (d->ACQ_VEN == 1 || d->ACQ_VEN == 3), vendita = d && d->ACQ_VEN == 2;
+    // A sale never becomes a goods receipt.
+    CaricoMerce->SetVisible(!vendita);
+    CaricoMerce->SetChecked(d && d->CARICO && !vendita);
+    for (int i = 0; i < GrDocdet->ColumnCount(); ++i) {
+        TColumn& c = GrDocdet->Columns(i);
+        if (c.FieldName == "CARICO" || c.FieldName == "NUOVO") c.Visible = d && d->CARICO && !vendita;
+    }
+    GrDocdet->ColumnsChanged();
+    LampFornitore->SetVisible(acquisto);
+    LampCliente->SetVisible(vendita);
+    if (acquisto) LampFornitore->SetColor(d->ID_FOR > 0 ? clLime : clYellow);
+    if (vendita) LampCliente->SetColor(d->ID_CLI > 0 ? clLime : clYellow);
+    LabGiaCarico->SetCaption(d && d->ckCARICO != 0 ? "Già Importato in carico merci!" : "");
+    LabGiaPN->SetCaption(d && d->ckPN != 0 ? "Già Importato in prima nota!" : "");
+    int idx = -1;
+    for (std::size_t i = 0; d && i < causali_.size(); ++i)
+        if (causali_[i] == d->ID_CAUS) idx = static_cast<int>(i);
+    Causale->SetItemIndex(idx);
+    docdet_.EmptyDataSet();
+    iva_.EmptyDataSet();
+    if (d) {
+        for (const auto& r : d->righe)
+            docdet_.LoadRow({r.ID_IVA, r.CARICO == 1, r.NUOVO == 1, r.codiceTipo, r.codiceValore, r.descrizione,
+                             r.unitaMisura, r.quantita, r.prezzoUnitario, r.scontoPercentuale, r.scontoImporto, r.CCO,
+                             r.prezzoTotale, r.aliquotaIva});
+        for (const auto& v : d->iva)
+            iva_.LoadRow({v.Natura, v.EsigibilitaIVA, v.AliquotaIVA, v.RiferimentoNormativo, v.ImponibileImporto,
+                          v.Imposta, v.Arrotondamento, v.SpeseAccessorie, v.ID_IVA});
+    }
+    docdet_.First();
+    iva_.First();
+    mostra_ = false;
+}
+
+void TFFatturaXML::Riprendi() {
+    TImpDocumento* d = Corrente();
+    if (!d || mostra_) return;
+    if (docdet_.State() == zel::db::DataSetState::Edit || docdet_.State() == zel::db::DataSetState::Insert)
+        docdet_.Post();
+    std::size_t i = 0;
+    for (docdet_.First(); !docdet_.Eof() && i < d->righe.size(); docdet_.Next(), ++i) {
+        const zel::db::Field cco = docdet_.FieldByName("CCO"), carico = docdet_.FieldByName("CARICO");
+        d->righe[i].CCO = cco.IsNull() ? std::string() : zel::Trim(cco.AsString());
+        d->righe[i].CARICO = !carico.IsNull() && carico.AsBoolean() ? 1 : 0;
+    }
+}
+
+void TFFatturaXML::PrimoClick() { Vai(0); }
+void TFFatturaXML::PrecedenteClick() { Vai(corrente_ - 1); }
+void TFFatturaXML::SuccessivoClick() { Vai(corrente_ + 1); }
+void TFFatturaXML::UltimoClick() { Vai(static_cast<int>(modello_->documenti.size()) - 1); }
+
+void TFFatturaXML::EliminaClick() {
+    const TImpDocumento* d = Corrente();
+    if (!d) return;
+    if (DialogoMessaggio("Attenzione!", "Cancellare il documento n° " + d->numero, 0, "OK", "Annulla") != 1) return;
+    modello_->documenti.erase(modello_->documenti.begin() + corrente_);
+    corrente_ = -1;
+    Vai(0);
+}
+
+void TFFatturaXML::CausaleChange() {
+    TImpDocumento* d = Corrente();
+    const int i = Causale->ItemIndex();
+    if (mostra_ || !d || i < 0 || i >= static_cast<int>(causali_.size())) return;
+    const int id = causali_[static_cast<std::size_t>(i)];
+    d->ID_CAUS = id;
+    if (modello_->documenti.size() > 1 &&
+        DialogoMessaggio("Attenzione", "Cambio la causale a tutte le fatture appena importate?", 0, "OK", "Annulla") == 1)
+        for (auto& x : modello_->documenti) x.ID_CAUS = id;
+}
+
+void TFFatturaXML::CaricoMerceClick() {
+    TImpDocumento* d = Corrente();
+    if (mostra_ || !d) return;
+    d->CARICO = CaricoMerce->Checked();
+    for (int i = 0; i < GrDocdet->ColumnCount(); ++i) {
+        TColumn& c = GrDocdet->Columns(i);
+        if (c.FieldName == "CARICO" || c.FieldName == "NUOVO") c.Visible = d->CARICO;
+    }
+    GrDocdet->ColumnsChanged();
+}
+
+void TFFatturaXML::BtnFornitoreClick() {
+    TImpDocumento* d = Corrente();
+    if (!d || (d->ACQ_VEN != 1 && d->ACQ_VEN != 3) || d->ID_FOR > 0) return;
+    try {
+        TImpDocumento copia = *d;
+        UnitaDiLavoro(*Amb().Dati, [&](zel::db::Transaction& tr) { modello_->addFornitore(tr, Record(), copia); });
+        d->ID_FOR = copia.ID_FOR;
+        zel::db::Transaction tr(Conn(), zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "select CCON from FORN where ID_FOR = :ID");
+        s.Set("ID", d->ID_FOR);
+        if (s.Next() && !s.IsNull(0)) d->CCON = zel::Trim(s.GetString(0));
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    Mostra();
+}
+
+void TFFatturaXML::ImpostazioniClick() { Impostazioni(false); }
+
+void TFFatturaXML::Impostazioni(bool modifica) {
+    Riprendi();
+    auto* f = dynamic_cast<TFImpostazioniImportXML*>(CreaFinestraNuova("TFImpostazioniImportXML"));
+    if (!f) {
+        MessaggioAttenzione("FImpostazioniImportXML non registrata");
+        return;
+    }
+    const TImpDocumento* d = Corrente();
+    f->Direzione(d ? d->ACQ_VEN : 0, modifica);
+    f->ShowModal();
+    try {
+        modello_->RiapplicaImpostazioni();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    Mostra();
+}
+
+void TFFatturaXML::ImportaClick() {
+    TImpDocumento* d = Corrente();
+    if (!d) return;
+    Riprendi();
+    if (d->ckPN != 0) {
+        MessaggioAttenzione("Questa fattura è già stata contabilizzata.");
+        try {
+            if (IDsdi > 0) SegnaFatturaRegistrata(Conn(), IDsdi);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+        if (TFInviaRicevi* w = FInviaRicevi()) w->GridRefreshAcq();
+        return;
+    }
+    std::vector<std::string> mancanti;
+    if (!modello_->controlliPrePrimaNota(mancanti)) {
+        std::string t;
+        for (const auto& m : mancanti) t += (t.empty() ? "" : "\r\n") + m;
+        MessaggioAttenzione(t);
+        Impostazioni(true);
+        return;
+    }
+    // The company's own invoices come back as sales documents, which post themselves.
+    bool vendite = false, altre = false;
+    for (auto& x : modello_->documenti) {
+        if (!x.PN || x.ckPN != 0) continue;
+        if (x.ACQ_VEN != 2) {
+            altre = true;
+            continue;
+        }
+        try {
+            const int pn = modello_->Importazione(Record(), x, Amb().Decimali ? Amb().Decimali() : 2);
+            if (pn > 0) {
+                zel::db::Transaction tr(Conn());
+                tr.Execute("Update PN set NOMEFILESDI = :F, STATOSDI = -1 where ID_PN = :P",
+                           {{"F", FileXMLOrig}, {"P", pn}});
+                tr.Commit();
+            }
+            vendite = true;
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+            if (vendite)
+                if (TFInviaRicevi* w = FInviaRicevi()) w->GridRefreshVen();
+            return;
+        }
+    }
+    if (vendite)
+        if (TFInviaRicevi* w = FInviaRicevi()) w->GridRefreshVen();
+    if (altre) PrimaNota();
+    bool carico = false;
+    for (const auto& x : modello_->documenti) carico = carico || (x.CARICO && x.ACQ_VEN == 1 && x.ckCARICO == 0);
+    if (carico) {
+        try {
+            modello_->importaCarico(Record());
+        } catch (const std::exception& e) {
+            MessaggioAttenzione("errore su CARICO\r\n" + std::string(e.what()));
+        }
+    }
+    // The entries lived in the template: the model's work is done, saved or not.
+    Close();
+}
+
+void TFFatturaXML::PrimaNota() { MostraPrimaNota(*modello_, IDsdi, DataRicezione); }
+
+void TFFatturaXML::FormKeyDown(Word& Key, TShiftState Shift) {
+    if (GrDocdet->Focused() || GrDocdet->CellEditor()) return;
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    } else if (Key == VK_RETURN) {
+        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
+        Key = 0;
+    }
+}
+
+void TFFatturaXML::FormClose(TCloseAction& Action) { Action = caFree; }
+
+void RegistraFinestraFatturaXML() {
+    RegistraFinestra("TFFatturaXML", [](TComponent* o) -> TForm* { return new TFFatturaXML(o); });
+    RegistraFinestra("TFImpostazioniImportXML", [](TComponent* o) -> TForm* { return new TFImpostazioniImportXML(o); });
+}
+
+}  // namespace zelvora

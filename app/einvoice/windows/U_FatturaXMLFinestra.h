@@ -1,0 +1,108 @@
+#pragma once
+// TFFatturaXML ("Fatture XML"): the received invoices loaded into the import
+// model, one document at a time, checked by the user (causal, line accounts) and
+// posted with "Importa" into the journal-entry template. The rules are in
+// app/einvoice/U_FatturaXML.
+#include <functional>
+#include <memory>
+
+#include "app/core/windows/WindowsForms.h"
+#include "app/einvoice/U_FatturaXML.h"
+#include "app/records/U_Tipi_Per_Rec.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+// What the window takes from the program.
+struct TAmbienteFatturaXML {
+    TSQLConnection* Dati = nullptr;            // the main connection
+    std::function<std::string()> PartitaIva;   // the company's VAT number
+    std::function<int()> CartellaDati;         // the open fiscal-year folder (0: the current year)
+    std::function<int()> Decimali;             // the company's amount decimals (empty: 2)
+};
+void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb);
+const TAmbienteFatturaXML& AmbienteFatturaXML();
+
+class TFFatturaXML : public TShapedForm {
+public:
+    explicit TFFatturaXML(zel::ui::TComponent* AOwner);
+    ~TFFatturaXML() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FatturaXML.zfm
+
+    zel::ui::TEdit *TipoDocumento = nullptr, *numero = nullptr, *Data = nullptr, *ImportoTotaleDocumento = nullptr,
+                   *Divisa = nullptr, *Fattura = nullptr, *ImportoBollo = nullptr, *ImportoRitenuta = nullptr,
+                   *NOME_FILE = nullptr, *FormatoTrasmissione = nullptr, *denominazioneCP = nullptr,
+                   *idCodiceCP = nullptr, *CodiceFiscaleCP = nullptr, *denominazioneCC = nullptr, *idCodiceCC = nullptr,
+                   *CodiceFiscaleCC = nullptr;
+    zel::ui::TLabel *LabdenominazioneCC = nullptr, *LabidCodiceCC = nullptr, *LabCodiceFiscaleCC = nullptr,
+                    *LabGiaCarico = nullptr, *LabGiaPN = nullptr, *Posizione = nullptr;
+    zel::ui::TPanel *LampFornitore = nullptr, *LampCliente = nullptr;
+    zel::ui::TComboBox* Causale = nullptr;
+    zel::ui::TCheckBox* CaricoMerce = nullptr;
+    zel::ui::TDataSource *DsDocdet = nullptr, *DsIva = nullptr;
+    zel::ui::TDBGrid *GrDocdet = nullptr, *GrIva = nullptr;
+    zel::ui::TButton *btnPrimo = nullptr, *btnPrecedente = nullptr, *btnSuccessivo = nullptr, *btnUltimo = nullptr,
+                     *btnElimina = nullptr, *btnImpostazioni = nullptr, *btnImporta = nullptr, *BtnFornitore = nullptr;
+
+    // Set by the openers: the exchange-system row, its receipt time, the file as
+    // the exchange service stored it and the full path to load.
+    int IDsdi = 0;
+    zel::TDateTime DataRicezione{};
+    std::string FileXMLOrig, FileXML;
+
+    // Loads FileXML into the model (appending to what is there) and shows it; a
+    // reading error reaches the caller, the model keeps what it held.
+    void CaricaXML();
+    // The customer's fields hidden (the desk's purchases have no customer to show).
+    void NascondiCliente();
+    TFatturaXML* Modello() { return modello_.get(); }
+
+    void PrimoClick();
+    void PrecedenteClick();
+    void SuccessivoClick();
+    void UltimoClick();
+    void EliminaClick();
+    void ImportaClick();
+    void ImpostazioniClick();
+    void CausaleChange();
+    void CaricoMerceClick();
+    void BtnFornitoreClick();
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    TImpDocumento* Corrente();
+    void Vai(int i);
+    // The current document into the controls and grids.
+    void Mostra();
+    // The lines' edited accounts and goods marks back into the model.
+    void Riprendi();
+    void CaricaCausali(bool vendite);
+    // The settings window, modally; afterwards the model takes what was set there.
+    void Impostazioni(bool modifica);
+    // The entries of the model in a new journal-entry template, shown modally.
+    void PrimaNota();
+    std::unique_ptr<TFatturaXML> modello_;
+    zel::db::Dataset docdet_, iva_;
+    std::vector<int> causali_;  // ID_CAUS of each item of the causal box
+    int corrente_ = -1;
+    bool mostra_ = false;
+};
+
+// The window when open, else nullptr.
+TFFatturaXML* FFatturaXML();
+// The model's entries in a new journal-entry template, shown modally; its save
+// marks the received row `idSdi` (0 none) and refreshes the desk.
+void MostraPrimaNota(TFatturaXML& modello, int idSdi, zel::TDateTime ricezione);
+// A received invoice file posted without the import window (dropped on the goods
+// receipt): its purchases become goods receipts, then its entries are shown in
+// the template. A reading or writing error reaches the caller.
+void ImportaFatturaRicevuta(const std::string& file);
+// Registers "TFFatturaXML" and "TFImpostazioniImportXML" with the main program's window registry.
+void RegistraFinestraFatturaXML();
+
+}  // namespace zelvora

@@ -1,0 +1,443 @@
+// A received invoice posted the way the user does it: the desk's "Contabilizza"
+// opens the import window on the file, "Importa" hands the prepared entry to the
+// journal-entry template, and only its save writes the entry and marks the row.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/U_CartelleFE.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/einvoice/S_FatturaPA.h"
+#include "app/einvoice/windows/U_FatturaXMLFinestra.h"
+#include "app/einvoice/windows/U_ImpostazioniImportXML.h"
+#include "app/einvoice/windows/U_InviaRicevi.h"
+#include "app/journal/testing/FixturePN.h"
+#include "app/journal/windows/U_FormPNFinestra.h"
+#include "app/journal/windows/U_PN.h"
+#include "platform/ui/Headless.h"
+
+namespace zelvora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+const char* const Campione = "/work/shared/standards/fatturapa/samples/IT01234567890_FPR01.xml";
+
+// Message boxes answered with their first button and remembered.
+class Messaggi : public IDialogPort {
+public:
+    TModalResult MessageDlg(const DialogRequest& r) override {
+        testi.push_back(r.text);
+        return mrOk;
+    }
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+    std::vector<std::string> testi;
+};
+
+// The template shown modally gets the test's step; any other modal form is closed.
+class Modali : public IModalRunner {
+public:
+    void RunModal(TForm& form) override {
+        if (auto* t = dynamic_cast<TFFormPN*>(&form)) {
+            ASSERT_TRUE(passo) << "template not expected";
+            auto p = std::move(passo);
+            passo = nullptr;
+            p(*t);
+            if (form.ModalResult() == mrNone) form.Close();
+            return;
+        }
+        if (auto* i = dynamic_cast<TFImpostazioniImportXML*>(&form); i && impostazioni) {
+            auto p = std::move(impostazioni);
+            impostazioni = nullptr;
+            p(*i);
+            if (form.ModalResult() == mrNone) form.Close();
+            return;
+        }
+        form.SetModalResult(mrCancel);
+    }
+    void EndModal(TForm&) override {}
+    std::function<void(TFFormPN&)> passo;
+    std::function<void(TFImpostazioniImportXML&)> impostazioni;
+};
+
+class ContabilizzaTest : public test::JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        if (!fs::is_regular_file(Campione)) GTEST_SKIP() << "sample invoice missing";
+        TZelForm::Rilascia();
+        app.SetModalRunner(modali);
+        app.SetDialogPort(messaggi);
+        // The sample as the service files it: in the received folder, under its own name.
+        img = Company().Folder() / "Img";
+        fs::create_directories(img / std::string(CartellaFeRicevute));
+        fs::create_symlink(Campione, img / std::string(CartellaFeRicevute) / "IT01234567890_FPR01.xml");
+        if (mappata)
+            // The file's 22 % summary was mapped to the company's rate on an earlier import.
+            Esegui({"INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, "
+                    "XML_ESIGIBILITA, XML_NATURA, ID_IVA) VALUES (901, 1, '', 22, 'I', '', 22)"});
+        Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, ACQUISITOPN, COD_TD) "
+                "VALUES (5, '2015-01-10 09:00:00', '2014-12-18', '123', 'SOCIETA'' ALPHA SRL', 0, "
+                "'IT01234567890_FPR01.xml', '', 'TD01')",
+                "INSERT INTO FORN (ID_FOR, RAG, CCON, CCO, PIVA, ID_PAG) VALUES (901, 'SOCIETA'' ALPHA SRL', "
+                "'7000000901', '', '01234567890', 1)"});
+        TAmbienteInviaRicevi a;
+        a.Dati = &dati;
+        a.CartellaImg = [this] { return img.string() + "/"; };
+        a.Esercizio = [] { return TEsercizioFE{zel::EncodeDate(2014, 1, 1), zel::EncodeDate(2015, 12, 31)}; };
+        ImpostaAmbienteInviaRicevi(a);
+        RegistraFinestraInviaRicevi();
+        TAmbienteFatturaXML x;
+        x.Dati = &dati;
+        x.PartitaIva = [this] { return piva; };
+        ImpostaAmbienteFatturaXML(x);
+        RegistraFinestraFatturaXML();
+        TAmbientePrimaNota p;
+        p.Record = amb;
+        p.Dialoghi.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        p.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+            domande.push_back(t);
+            return salva;
+        };
+        ImpostaAmbientePrimaNota(p);
+        RegistraFinestrePrimaNota();
+    }
+    void TearDown() override {
+        if (TFInviaRicevi* d = FInviaRicevi()) d->Close();
+        app.ProcessPosted();
+        for (const char* c : {"TFInviaRicevi", "TFFatturaXML"}) RimuoviFinestra(c);
+        TZelForm::Rilascia();
+        ImpostaAmbienteInviaRicevi({});
+        ImpostaAmbienteFatturaXML({});
+        JournalTest::TearDown();
+    }
+    static int Colonna(TDBGrid* g, const std::string& campo) {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return i;
+        return -1;
+    }
+    // "Contabilizza" on the received row, the purchase causal chosen, "Importa".
+    void Contabilizza(TFInviaRicevi& desk, std::function<void(TFFormPN&)> passo) {
+        TFFatturaXML* x = Apri(desk);
+        ASSERT_NE(x, nullptr);
+        modali->passo = std::move(passo);
+        x->btnImporta->Click();
+        EXPECT_FALSE(modali->passo) << "the template was not shown";
+        app.ProcessPosted();
+        EXPECT_EQ(FFatturaXML(), nullptr);
+    }
+    TFFatturaXML* Apri(TFInviaRicevi& desk) {
+        desk.BotRicevuteclick();
+        desk.GridAcq->UserCellClick(0, Colonna(desk.GridAcq, "ACQUISITOPN"));
+        TFFatturaXML* x = FFatturaXML();
+        EXPECT_NE(x, nullptr) << (messaggi->testi.empty() ? "" : messaggi->testi.back());
+        if (!x) return nullptr;
+        EXPECT_EQ(x->Caption(), "Fatture XML");
+        EXPECT_EQ(x->Posizione->Caption(), "1 di 1");
+        EXPECT_EQ(x->numero->Text(), "123");
+        EXPECT_EQ(x->denominazioneCP->Text(), "SOCIETA' ALPHA SRL");
+        EXPECT_FALSE(x->denominazioneCC->Visible());
+        int acquisto = -1;
+        for (int i = 0; i < x->Causale->Items().Count(); ++i)
+            if (x->Causale->Items()[i] == "Fattura di acquisto") acquisto = i;
+        EXPECT_GE(acquisto, 0);
+        x->Causale->UserSelect(acquisto);
+        EXPECT_EQ(x->GrDocdet->RowCount(), 1);
+        return x;
+    }
+    TApplication app;
+    std::shared_ptr<Modali> modali = std::make_shared<Modali>();
+    std::shared_ptr<Messaggi> messaggi = std::make_shared<Messaggi>();
+    fs::path img;
+    std::vector<std::string> domande;
+    bool salva = false, mappata = true;
+    std::string piva = "09876543210";  // the company's VAT number
+    std::string UltimoMessaggio() const { return messaggi->testi.empty() ? std::string() : messaggi->testi.back(); }
+};
+
+TEST_F(ContabilizzaTest, TheDesksReceivedInvoiceBecomesABalancedEntryOnlyWhenTheTemplateIsSaved) {
+    auto* desk = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(desk, nullptr);
+    ASSERT_EQ(desk->GridAcq->RowCount(), 1);
+    const int contabilizza = Colonna(desk->GridAcq, "ACQUISITOPN");
+
+    // Cancelled: nothing written, the row still to be posted.
+    Contabilizza(*desk, [this](TFFormPN& t) {
+        EXPECT_EQ(t.Posizione->Text(), "1 di 1");
+        EXPECT_EQ(t.NDOCALFA->Text(), "123");
+        EXPECT_EQ(t.DATDOC->Text(), "18/12/2014");
+        EXPECT_EQ(t.DATREG->Text(), "10/01/2015");
+        EXPECT_EQ(t.CF_SOGGETTO->Text(), "SOCIETA' ALPHA SRL");
+        ASSERT_EQ(t.GrPNCONT->RowCount(), 3);
+        EXPECT_EQ(t.GrPNCONT->FooterText(2), "6,10");
+        EXPECT_EQ(t.GrPNCONT->FooterText(3), "6,10");
+        salva = false;
+        t.cxSalvaScritture->Click();
+    });
+    EXPECT_EQ(domande, std::vector<std::string>{"Salvare scritture in Prima Nota?"});
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "");
+    EXPECT_EQ(desk->GridAcq->CellText(0, contabilizza), "");
+
+    // Saved: the supplier's, cost and VAT lines, the VAT register row, the file's due date.
+    Contabilizza(*desk, [this](TFFormPN& t) {
+        salva = true;
+        t.cxSalvaScritture->Click();
+    });
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
+    EXPECT_EQ(Intero("SELECT NSOGG FROM PN"), 901);
+    EXPECT_EQ(Intero("SELECT TSOGG FROM PN"), 1);
+    EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN"), "123");
+    EXPECT_EQ(Intero("SELECT RIVA FROM PN"), 2);
+    const std::pair<const char*, const char*> righe[] = {{"7000000901", "A"}, {"820100", "D"}, {"260200", "D"}};
+    const char* importi[] = {"6.10", "5.00", "1.10"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(righe[i].first);
+        EXPECT_EQ(Valuta(std::string("SELECT SUM(CIFRA) FROM PNCONT WHERE CCO = '") + righe[i].first + "' AND DARAV = '" +
+                         righe[i].second + "'"),
+                  zel::Currency::Parse(importi[i]));
+    }
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PNCONT"), 3);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM REIV"), 1);
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM REIV"), 22);
+    EXPECT_EQ(Valuta("SELECT IMPONIBILE FROM REIV"), zel::Currency::Parse("5"));
+    EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV"), zel::Currency::Parse("1.10"));
+    EXPECT_EQ(Testo("SELECT CAST(SCAD AS VARCHAR(10)) FROM SCADFA"), "2015-01-30");
+    EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA"), zel::Currency::Parse("6.10"));
+    EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "Registrato");
+    // The desk shows it at once.
+    EXPECT_EQ(desk->GridAcq->CellText(0, contabilizza), "Registrato");
+}
+
+class SenzaMappatura : public ContabilizzaTest {
+protected:
+    void SetUp() override {
+        mappata = false;
+        ContabilizzaTest::SetUp();
+    }
+};
+
+TEST_F(SenzaMappatura, AnUnmappedVatKindOpensTheSettingsWhereMappingItLetsTheImportGoOn) {
+    auto* desk = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(desk, nullptr);
+    TFFatturaXML* x = Apri(*desk);
+    ASSERT_NE(x, nullptr);
+    modali->impostazioni = [](TFImpostazioniImportXML& i) {
+        EXPECT_EQ(i.Caption(), "Impostazioni importazione fatture");
+        // Nothing to set for its causal: an invoice between others has no document-type setting.
+        EXPECT_EQ(i.Pagine->ActivePage(), i.PagIva);
+        EXPECT_FALSE(i.PagAcquisto->Enabled());
+        EXPECT_EQ(i.Stato(), TFImpostazioniImportXML::TStato::stEdit);
+        ASSERT_EQ(i.GrIva->RowCount(), 1);
+        const int iva = Colonna(i.GrIva, "ID_IVA");
+        ASSERT_TRUE(i.GrIva->UserEditCell(0, iva, "22"));
+        EXPECT_EQ(i.GrIva->CellText(0, iva), "22 Iva 22%");
+        // Still editing: closing is refused until saved.
+        i.Close();
+        EXPECT_TRUE(i.Visible());
+        i.btnSalva->Click();
+        i.Close();
+    };
+    x->btnImporta->Click();
+    EXPECT_FALSE(modali->impostazioni) << "the settings were not shown";
+    ASSERT_GE(messaggi->testi.size(), 2u);
+    EXPECT_EQ(messaggi->testi[messaggi->testi.size() - 2],
+              "Manca associazione aliquota iva con quella di Zelvora su documento n°123");
+    EXPECT_EQ(messaggi->testi.back(), "Salvare le modifiche prima di chiudere la finestra !");
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM XML_IMPORT_IVA"), 22);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    // The window took the mapping: the import now reaches the template.
+    ASSERT_EQ(FFatturaXML(), x);
+    modali->passo = [](TFFormPN& t) {
+        ASSERT_EQ(t.GrREIV->RowCount(), 1);
+        t.Close();
+    };
+    x->btnImporta->Click();
+    EXPECT_FALSE(modali->passo) << "the template was not shown";
+    app.ProcessPosted();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "");
+}
+
+// A purchase invoice 5/A of ALFA SRL (01234567890) to the company (09876543210),
+// written by the program's own builder: 2 screws V-1 at 10.00, 22 %.
+std::string Acquisto(const fs::path& dir) {
+    TAziendaFE a;
+    a.COD_FISC = a.PIVA = "01234567890";
+    a.RAG_SOC = "ALFA SRL";
+    a.RegimeFiscale = "RF01";
+    a.CAP = "07100SASSARI";
+    TDocumentoFE d;
+    d.ID_DOC = 1;
+    d.NUMDOC = 5;
+    d.NDOC = "5/A";
+    d.COD_TD = "TD01";
+    d.DATDOC = "2026-11-30";
+    d.TOTALEFATTURA = zel::Currency::Parse("24.40");
+    d.CCC_RAG = "BETA SPA";
+    d.CCC_PIVA = "09876543210";
+    d.PAG_COD_MP = "MP05";
+    TRigaFE l;
+    l.ARTICOLO = "Vite";
+    l.CODA = "V-1";
+    l.QUANTITA = zel::Currency::FromInt(2);
+    l.PREZZO = l.P = zel::Currency::FromInt(10);
+    l.IMPONIBILE = zel::Currency::FromInt(20);
+    l.IVA_AL = zel::Currency::FromInt(22);
+    l.IVA_COD = "22";
+    d.righe.push_back(l);
+    d.riepiloghi.push_back({zel::Currency::FromInt(22), zel::Currency::FromInt(20), zel::Currency::Parse("4.40"), "22",
+                            "Iva 22%", "  "});
+    a.Fe_Coda = true;
+    TEsitoFE e;
+    auto r = CostruisciFatturaPA(d, a, {}, e);
+    const std::string p = (dir / "IT01234567890_00005.xml").string();
+    std::ofstream(p, std::ios::binary) << TestoFatturaPA(*r, "");
+    return p;
+}
+
+TEST_F(ContabilizzaTest, APurchaseOfAKnownSupplierIsProposedAndOnceInTheJournalOnlyMarkedAsPosted) {
+    Esegui({"INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS) VALUES ('TD01', 0, 2)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, D) VALUES (9001, 'V-1', 'Vite', 0)",
+            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (902, 'Acquisto merci', 1, 2, 1, 1, 0)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9021, 902, '7000xx', 'A')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9022, 902, '820100', 'D')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9023, 902, '260200', 'D')"});
+    const std::string file = Acquisto(Company().Folder());
+    const auto apri = [&] {
+        auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+        EXPECT_NE(x, nullptr);
+        x->FileXML = file;
+        x->IDsdi = 5;
+        x->CaricaXML();
+        return x;
+    };
+    TFFatturaXML* x = apri();
+    EXPECT_EQ(x->Fattura->Text(), "Acquisto");
+    EXPECT_TRUE(x->LampFornitore->Visible());
+    EXPECT_EQ(x->LampFornitore->Color(), clLime);
+    EXPECT_FALSE(x->LampCliente->Visible());
+    ASSERT_GE(x->Causale->ItemIndex(), 0);
+    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Fattura di acquisto");
+    EXPECT_TRUE(x->CaricoMerce->Visible());
+    EXPECT_EQ(x->LabGiaPN->Caption(), "");
+    // A second file joins the first; a causal chosen then may go to both.
+    x->CaricaXML();
+    EXPECT_EQ(x->Posizione->Caption(), "2 di 2");
+    ASSERT_EQ(x->Causale->Items()[0], "Acquisto merci");
+    x->Causale->UserSelect(0);
+    EXPECT_EQ(UltimoMessaggio(), "Cambio la causale a tutte le fatture appena importate?");
+    for (const auto& d : x->Modello()->documenti) EXPECT_EQ(d.ID_CAUS, 902);
+    x->btnElimina->Click();
+    EXPECT_EQ(UltimoMessaggio(), "Cancellare il documento n° 5/A");
+    EXPECT_EQ(x->Posizione->Caption(), "1 di 1");
+
+    // "Carico merce": the template (left unsaved here), then the goods receipt.
+    x->CaricoMerce->SetChecked(true);
+    modali->passo = [](TFFormPN& t) {
+        EXPECT_EQ(t.CF_SOGGETTO->Text(), "SOCIETA' ALPHA SRL");
+        t.Close();
+    };
+    x->btnImporta->Click();
+    EXPECT_FALSE(modali->passo);
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    EXPECT_EQ(Testo("SELECT NOTE FROM CARICO"), "Import XML");
+    EXPECT_EQ(Valuta("SELECT QUAN FROM CARICO_DET WHERE ID_AAA = 9001"), zel::Currency::FromInt(2));
+
+    // Already in the journal: "Importa" only marks the received row.
+    Esegui({"INSERT INTO PN (ID_PN, NSOGG, TSOGG, DATDOC, NDOCALFA) VALUES (9100, 901, 1, '2026-11-30', '5/A')"});
+    x = apri();
+    EXPECT_EQ(x->LabGiaPN->Caption(), "Già Importato in prima nota!");
+    EXPECT_EQ(x->LabGiaCarico->Caption(), "Già Importato in carico merci!");
+    x->btnImporta->Click();
+    EXPECT_EQ(UltimoMessaggio(), "Questa fattura è già stata contabilizzata.");
+    EXPECT_EQ(Testo("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 5"), "Registrato");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 1);
+    x->Close();
+    app.ProcessPosted();
+}
+
+TEST_F(ContabilizzaTest, AFileDroppedOnTheGoodsReceiptIsReceivedThenShownInTheTemplate) {
+    Esegui({"INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS) VALUES ('TD01', 0, 2)"});
+    modali->passo = [](TFFormPN& t) {
+        EXPECT_EQ(t.NDOCALFA->Text(), "5/A");
+        t.Close();
+    };
+    ImportaFatturaRicevuta(Acquisto(Company().Folder()));
+    EXPECT_FALSE(modali->passo) << "the template was not shown";
+    app.ProcessPosted();
+    EXPECT_EQ(Testo("SELECT NOTE FROM CARICO"), "Import XML");
+    EXPECT_EQ(Intero("SELECT ID_FOR FROM CARICO"), 901);
+    // The item was not in the records: created with the receipt.
+    EXPECT_EQ(Testo("SELECT A.CODA FROM CARICO_DET D JOIN AAA A ON A.ID_AAA = D.ID_AAA"), "V-1");
+}
+
+TEST_F(ContabilizzaTest, TheSupplierButtonCreatesAnUnknownSupplierFromTheFile) {
+    Esegui({"DELETE FROM FORN WHERE ID_FOR = 901"});
+    const std::string file = Acquisto(Company().Folder());
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    x->FileXML = file;
+    x->CaricaXML();
+    EXPECT_EQ(x->LampFornitore->Color(), clYellow);
+    x->BtnFornitore->Click();
+    EXPECT_EQ(x->LampFornitore->Color(), clLime);
+    const int id = x->Modello()->documenti[0].ID_FOR;
+    EXPECT_EQ(Testo("SELECT RAG FROM FORN WHERE ID_FOR = " + std::to_string(id)), "ALFA SRL");
+    EXPECT_EQ(Testo("SELECT PIVA FROM FORN WHERE ID_FOR = " + std::to_string(id)), "IT 01234567890");
+    x->BtnFornitore->Click();  // found now: nothing more
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM FORN WHERE PIVA = 'IT 01234567890'"), 1);
+    x->Close();
+    app.ProcessPosted();
+}
+
+TEST_F(ContabilizzaTest, AFileThatCannotBeReadIsToldAndOpensNothing) {
+    std::ofstream(img / std::string(CartellaFeRicevute) / "IT01234567890_00009.xml") << "<non una fattura";
+    Esegui({"UPDATE SDI SET NOMEFILESDI = 'IT01234567890_00009.xml' WHERE ID_SDI = 5"});
+    auto* desk = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(desk, nullptr);
+    desk->BotRicevuteclick();
+    desk->GridAcq->UserCellClick(0, Colonna(desk->GridAcq, "ACQUISITOPN"));
+    EXPECT_EQ(UltimoMessaggio().rfind("Formato di file non ancora gestito/supportato: ", 0), 0u) << UltimoMessaggio();
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr);
+}
+
+TEST_F(ContabilizzaTest, TheCompanysOwnInvoiceComesBackAsASalesDocumentPostedWithItsFileName) {
+    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 5, 'Fatture FE') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES "
+            "(901, 'Fattura FE', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS, ID_NOMEDOC) VALUES ('TD01', 1, 1, 901)"});
+    piva = "01234567890";
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    x->FileXML = Acquisto(Company().Folder());
+    x->FileXMLOrig = "IT01234567890_00005.xml";
+    x->CaricaXML();
+    EXPECT_EQ(x->Fattura->Text(), "Vendita");
+    EXPECT_FALSE(x->CaricoMerce->Visible());
+    EXPECT_TRUE(x->LampCliente->Visible());
+    ASSERT_GE(x->Causale->ItemIndex(), 0);
+    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Fattura di vendita");
+    x->btnImporta->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr) << UltimoMessaggio();
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_NOMEDOC = 901"), 1);
+    EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_NOMEDOC = 901"), 5);
+    EXPECT_EQ(Testo("SELECT ALFADOC FROM DOCMAST WHERE ID_NOMEDOC = 901"), "/A");
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 901"), 6);
+    EXPECT_EQ(Testo("SELECT P.NOMEFILESDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"),
+              "IT01234567890_00005.xml");
+    EXPECT_EQ(Intero("SELECT P.STATOSDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"), -1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 0);
+}
+
+}  // namespace
+}  // namespace zelvora

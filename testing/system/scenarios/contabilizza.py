@@ -1,0 +1,89 @@
+"""Posting a received invoice: the official sample purchase invoice received from the SdI
+is in the demo company's "Fatture ricevute"; its "Contabilizza" opens "Fatture XML" on the
+file, the user picks the purchase causal and presses "Importa"; the entry comes up in
+"Template Prima Nota", "Salva Scritture" and "OK" write it. The company database then holds
+the balanced entry with the supplier, cost and VAT lines and the VAT register row, and the
+received invoice is "Registrato"."""
+import os
+
+import zelsys
+from zelsys import check
+
+FORM_LARGO = 1000
+BOT_RICEVUTE = (122 + 55, 6 + 14)
+# The received list's "Contabilizza" column (after 80+80+200+60+90+120+200+120) on its first row.
+RICEVUTE_CONTABILIZZA = (950 + 15, 90)
+# "Fatture XML": the causal box and "Importa".
+CAUSALE = (8 + 150, 176 + 10)
+IMPORTA = (854 + 65, 562 + 12)
+# "Template Prima Nota" (a plain form): "Salva Scritture".
+SALVA_SCRITTURE = (744 + 70, 538 + 12)
+CAMPIONE = "IT01234567890_FPR01.xml"
+
+
+def prepare(p):
+    cartella = os.path.join(p.demo, "Az1", "Img", "In")
+    os.makedirs(cartella, exist_ok=True)
+    # The sample read where the standards keep it.
+    os.symlink(os.path.join(zelsys.standards(), "fatturapa", "samples", CAMPIONE), os.path.join(cartella, CAMPIONE))
+    p.sql("INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (9901, 'Acquisti FE', 1, 1);"
+          "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES "
+          "(9901, '0 Fattura ricevuta', 1, 9901, 1, 1, 0);"
+          "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99011, 9901, '7000xx', 'A');"
+          "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99012, 9901, '820100', 'D');"
+          "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99013, 9901, '260200', 'D');"
+          "INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, D) VALUES (9901, '22FE', 'Iva 22% FE', 22, 0, 0, 0);"
+          "INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, XML_ESIGIBILITA, "
+          "XML_NATURA, ID_IVA) VALUES (9901, 1, '', 22, 'I', '', 9901);"
+          "INSERT INTO FORN (ID_FOR, RAG, CCON, PIVA, ID_PAG, D) VALUES (9901, 'SOCIETA'' ALPHA SRL', '7000009901', "
+          "'01234567890', 1, 0);"
+          "INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, ACQUISITOPN, COD_TD) "
+          "VALUES (9001, CURRENT_TIMESTAMP, CURRENT_DATE, '123', 'SOCIETA'' ALPHA SRL', 2, '" + CAMPIONE + "', '', 'TD01');"
+          "COMMIT;")
+
+
+def clic(p, win, largo, punto):
+    cornice = (0, 0) if win.w == largo - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
+
+
+def run(p):
+    main = p.start_to_main_window()
+    prima = p.known_ids()
+    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 4)
+    desk = p.wait_window("Invio / Ricezione documenti", new_after=prima)
+    clic(p, desk, FORM_LARGO, BOT_RICEVUTE)
+    p.shot("fatture-ricevute")
+    prima = p.known_ids()
+    clic(p, desk, FORM_LARGO, RICEVUTE_CONTABILIZZA)
+    importa = p.wait_window("Fatture XML", new_after=prima)
+    p.shot("fatture-xml")
+    # The first purchase causal: the list opened, the first item taken.
+    clic(p, importa, FORM_LARGO, CAUSALE)
+    p.key("Down", "Return")
+    p.shot("causale")
+    prima = p.known_ids()
+    clic(p, importa, FORM_LARGO, IMPORTA)
+    modello = p.wait_window("Template Prima Nota", new_after=prima)
+    p.shot("template-prima-nota")
+    prima = p.known_ids()
+    p.click(modello, *SALVA_SCRITTURE)
+    box = p.wait_window("Attenzione !", new_after=prima)
+    p.shot("salvare-scritture")
+    p.answer_box(box, "OK")
+    p.wait_gone(modello)
+    p.shot("registrata")
+    zelsys.close_window(p, desk)
+    p.end_program(main)
+    registrato = p.sql("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 9001;")
+    check("Registrato" in registrato, f"the received invoice is not marked: {registrato}")
+    righe = p.sql("SELECT L.CCO, L.DARAV, L.CIFRA FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
+                  "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901 ORDER BY L.CCO;")
+    for attesa in ("260200", "820100", "7000009901"):
+        check(attesa in righe, f"no line on {attesa}: {righe}")
+    quadra = p.sql("SELECT SUM(IIF(L.DARAV = 'D', L.CIFRA, -L.CIFRA)) FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
+                   "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901;")
+    check(quadra.split()[-1] in ("0", "0.00", "0.0000"), f"the entry does not balance: {quadra}")
+    iva = p.sql("SELECT R.IMPONIBILE, R.IMPOSTA FROM REIV R JOIN PN P ON P.ID_PN = R.ID_PN WHERE P.NDOCALFA = '123' "
+                "AND R.ID_IVA = 9901;")
+    check("5.00" in iva and "1.10" in iva, f"the VAT register row: {iva}")
