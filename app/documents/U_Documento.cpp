@@ -277,6 +277,16 @@ void TDocumento::ImpostaSconto(const std::string& SCONTO) {
     RicalcolaTotali();
 }
 
+void TDocumento::ImpostaScontoCliente(const std::string& sconto, zel::Currency soglia, bool perRiga) {
+    doc_.FSCONTO_CLI = Taglia(zel::Trim(sconto), 20);
+    doc_.FSCONTO_CLI_C = Arrotonda4(MyDB::ParSconto(doc_.FSCONTO_CLI));
+    doc_.FSCONTO_CLI_MAFAT = soglia;
+    doc_.FSCONTO_CLI_TIPO = perRiga ? 1 : 0;
+    RicalcolaTotali();
+}
+
+bool TDocumento::ScontoClienteFisso() { return ImpostazioneApp(66, 0) == 1; }
+
 void TDocumento::ImpostaScontoCifra(zel::Currency SCONTOC) {
     doc_.FSCONTOC = SCONTOC;
     RicalcolaTotali();

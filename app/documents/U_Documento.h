@@ -211,6 +211,11 @@ public:
     // The unconditional discount: a chain of percentages ("10+5") and an amount.
     void ImpostaSconto(const std::string& SCONTO);
     void ImpostaScontoCifra(zel::Currency SCONTOC);
+    // The customer's own discount for this document: its chain, the goods total above
+    // which it holds, and whether it goes into each row instead of the total. Fixed
+    // while the company sets the customers' discounts into the rows (ScontoZel2).
+    void ImpostaScontoCliente(const std::string& sconto, zel::Currency soglia, bool perRiga);
+    bool ScontoClienteFisso();
     // A weight typed in the head: it stands until the rows' weight changes.
     void ImpostaPeso(zel::Currency peso);
     // The n-th credit or debit (1 to 4) of the header: its percentage is the entry's,

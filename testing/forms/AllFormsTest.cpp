@@ -67,6 +67,8 @@ TEST(FormFiles, EveryWindowHasItsCaptionAndItsCloseBox) {
         {"app/core/windows/S_ScegliAzFinestra.zfm", "the company chooser pops up at start and closes on its choice"},
         {"app/core/windows/S_splash.zfm", "the splash while the program starts"},
         {"service/windows/WNotifications.zfm", "the service's notification pop-up"},
+        {"app/pos/windows/U_EcrAzzeramento.zfm", "the till's zeroing question, answered by its two buttons"},
+        {"app/pos/windows/U_ECROperatore.zfm", "the till's drawer count, closed by its OK and Annulla"},
     };
     // A frame without its close box: the window must stay until its work ends.
     const std::map<std::string, const char*> senzaChiusura{

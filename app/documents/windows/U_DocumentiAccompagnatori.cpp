@@ -167,7 +167,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("AggiungiRigaClick", &T::AggiungiRigaClick).On("DataDocExit", &T::DataDocExit)
             .On("TestataExit", &T::TestataExit).On("PaginaClick", &T::PaginaClick)
             .On("ClienteExit", &T::ClienteExit).On("NoteClienteClick", &T::NoteClienteClick)
-            .On("ArticoliVendutiClick", &T::ArticoliVendutiClick).On("PagamentiClienteClick", &T::PagamentiClienteClick).On("ModificaRigaClick", &T::ModificaRigaClick)
+            .On("ArticoliVendutiClick", &T::ArticoliVendutiClick).On("PagamentiClienteClick", &T::PagamentiClienteClick)
+            .On("ScontiClienteClick", &T::ScontiClienteClick).On("ScontoClienteTipoClick", &T::ScontoClienteTipoClick).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
@@ -221,6 +222,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE)
             .Component("BtnNoteCliente", &T::BtnNoteCliente).Component("BtnArticoliVenduti", &T::BtnArticoliVenduti)
             .Component("BtnPagamentiCliente", &T::BtnPagamentiCliente).Component("imgSemaforo", &T::imgSemaforo)
+            .Component("SCONTO_CLI", &T::SCONTO_CLI).Component("SCONTO_CLI_MAFAT", &T::SCONTO_CLI_MAFAT)
+            .Component("SCONTO_CLI_TIPO", &T::SCONTO_CLI_TIPO).Component("BtnScontiCliente", &T::BtnScontiCliente)
+            .Component("lbScontiCliente", &T::lbScontiCliente)
             .Component("TOTCOLLI", &T::TOTCOLLI).Component("RAEE_TOT", &T::RAEE_TOT).Component("TOTPROV", &T::TOTPROV).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
             .Component("BtnPagSpese", &T::BtnPagSpese).Component("Pagine", &T::Pagine)
@@ -546,6 +550,8 @@ void TFDocumentiAccompagnatori::Mostra() {
         {CASSA_T, Cifra(t.CASSA_T())},
         {SPESE_P_T, Cifra(t.SPESE_P_T())},
         {NUMDOC, NUMDOC->Text()},
+        {SCONTO_CLI, zel::Trim(t.SCONTO_CLI())},
+        {SCONTO_CLI_MAFAT, t.SCONTO_CLI_MAFAT().IsZero() ? "" : Euro(t.SCONTO_CLI_MAFAT())},
     };
     mostrati_.clear();
     for (const auto& [e, testo] : testi) {
@@ -554,6 +560,13 @@ void TFDocumentiAccompagnatori::Mostra() {
         mostrati_[e] = e->Text();
     }
     DATDOC->SetReadOnly(!modifica);
+    // The customer's discount stays as the customer gives it while the company puts it into the rows.
+    const bool scontoFisso = doc_.ScontoClienteFisso();
+    for (TEdit* e : {SCONTO_CLI, SCONTO_CLI_MAFAT}) e->SetReadOnly(!modifica || scontoFisso);
+    carica_ = true;
+    SCONTO_CLI_TIPO->SetChecked(t.SCONTO_CLI_TIPO() != 0);
+    carica_ = false;
+    SCONTO_CLI_TIPO->SetEnabled(modifica && !scontoFisso);
     // The transport sheet as held (blank while there is none).
     const std::optional<rSCHEDA_TRASPORTO>& scheda = doc_.SchedaTrasporto();
     for (const TCampoScheda& c : kCampiScheda)
@@ -790,6 +803,19 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         if (!ScontoTestata(SCONTO, s)) return false;
         scrivi.push_back([this, s] { doc_.ImpostaSconto(s); });
     }
+    if (cambiato(SCONTO_CLI) || cambiato(SCONTO_CLI_MAFAT)) {
+        const std::string s = zel::Trim(SCONTO_CLI->Text());
+        if (!ScontoLeggibile(s) || s.size() > 20) {
+            Avvisa("Valore non valido per Sc. cliente: " + s);
+            FocalizzaCampo(SCONTO_CLI);
+            return false;
+        }
+        std::optional<zel::Currency> soglia;
+        if (!Numero(SCONTO_CLI_MAFAT, "per fattura magg di", false, soglia)) return false;
+        scrivi.push_back([this, s, soglia] {
+            doc_.ImpostaScontoCliente(s, soglia.value_or(zel::Currency()), doc_.Testa().SCONTO_CLI_TIPO() != 0);
+        });
+    }
     const struct {
         TEdit* e;
         const char* nome;
@@ -974,6 +1000,21 @@ void TFDocumentiAccompagnatori::PagamentiClienteClick() {
     if (!pagamentiCliente_) pagamentiCliente_ = zel::ui::CreateForm<TFPagamentiCliente>(this, amb_.Documento.Rec);
     pagamentiCliente_->SetID_CLI(id);
     pagamentiCliente_->Show();
+}
+
+void TFDocumentiAccompagnatori::ScontiClienteClick() {
+    lbScontiCliente->Items().Clear();
+    for (const rDOCMAST_SCONTI& c : doc_.Testa().FSCONTI)
+        lbScontiCliente->Items().Add(c.SCONTO + "  per fattura magg di " + Euro(c.SOGLIA));
+    lbScontiCliente->SetVisible(!lbScontiCliente->Visible() && lbScontiCliente->Items().Count() > 0);
+}
+
+void TFDocumentiAccompagnatori::ScontoClienteTipoClick() {
+    if (carica_ || doc_.Stato() == TStatoDoc::stBrowse) return;
+    const rDOCMAST& t = doc_.Testa();
+    if ((t.SCONTO_CLI_TIPO() != 0) == SCONTO_CLI_TIPO->Checked()) return;
+    doc_.ImpostaScontoCliente(t.SCONTO_CLI(), t.SCONTO_CLI_MAFAT(), SCONTO_CLI_TIPO->Checked());
+    Mostra();
 }
 
 void TFDocumentiAccompagnatori::Cliente(int id) {

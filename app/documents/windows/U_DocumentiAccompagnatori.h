@@ -65,6 +65,11 @@ public:
                    *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
                    *ASPETTOEST = nullptr, *VOLUME = nullptr, *SP1 = nullptr, *SP2 = nullptr, *SP3 = nullptr,
                    *SP1_PER = nullptr, *SP2_PER = nullptr, *SP3_PER = nullptr;
+    // The customer's own discount for the document (its chain and threshold).
+    zel::ui::TEdit *SCONTO_CLI = nullptr, *SCONTO_CLI_MAFAT = nullptr;
+    zel::ui::TCheckBox* SCONTO_CLI_TIPO = nullptr;
+    ZelBitBtn* BtnScontiCliente = nullptr;
+    zel::ui::TListBox* lbScontiCliente = nullptr;  // the customer's further steps in the document
     // The payment term's own charge, as the term gives it (never typed).
     zel::ui::TEdit *PAG_SCO = nullptr, *PAG_PER = nullptr, *PAG_SP = nullptr, *PAG_IVA = nullptr;
     // The head's small pages: the customer's order and the public administration's references.
@@ -192,6 +197,9 @@ public:
     void NoteClienteClick();
     void ArticoliVendutiClick();
     void PagamentiClienteClick();
+    // Shows or hides the document's further customer discount steps (hidden when there are none).
+    void ScontiClienteClick();
+    void ScontoClienteTipoClick();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.
     void DataDocExit();
     // Every typed field of the head and its pages into the document.

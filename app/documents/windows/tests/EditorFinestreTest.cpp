@@ -678,6 +678,40 @@ TEST_F(EditorFinestre, BesideTheCustomerTheCreditLightAndItsNoteSoldItemsAndPaym
     f->BtnAnnulla->Click();
 }
 
+// "Sc. cliente": the customer's discount for this document, typed and read by the
+// head's one rule; "*" lists the customer's further steps the document took.
+TEST_F(EditorFinestre, TheCustomersDiscountIsTypedInTheHeadAndItsStepsAreListed) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CCC_SCONTI (ID_CCC_SCONTI, ID_CLI, SCONTO, SCONTO_CALC, SOGLIA) VALUES (71, 8, '5', 5, 1000)");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "200", "Iva 22", "1");
+    EXPECT_EQ(f->TOTSCONTO->Caption(), "0,00");
+    f->SCONTO_CLI->SetText("5x");
+    f->SCONTO_CLI->DoExit();
+    EXPECT_EQ(Ultimo(avvisi), "Valore non valido per Sc. cliente: 5x");
+    f->SCONTO_CLI->SetText("10");
+    f->SCONTO_CLI_MAFAT->SetText("100");
+    f->SCONTO_CLI_MAFAT->DoExit();
+    EXPECT_EQ(f->TOTSCONTO->Caption(), "20,00") << "10 % above 100,00 of goods";
+    f->SCONTO_CLI_TIPO->SetChecked(true);
+    f->ScontoClienteTipoClick();
+    EXPECT_EQ(f->Documento().Testa().SCONTO_CLI_TIPO(), 1);
+    EXPECT_EQ(f->TOTSCONTO->Caption(), "0,00") << "into the rows to come, not the total";
+    f->BtnScontiCliente->Click();
+    ASSERT_TRUE(f->lbScontiCliente->Visible());
+    ASSERT_EQ(f->lbScontiCliente->Items().Count(), 1);
+    EXPECT_EQ(f->lbScontiCliente->Items()[0], "5  per fattura magg di 1.000,00");
+    f->BtnScontiCliente->Click();
+    EXPECT_FALSE(f->lbScontiCliente->Visible());
+    f->BtnAnnulla->Click();
+    EXPECT_TRUE(f->SCONTO_CLI->ReadOnly());
+}
+
 // The entry line's batch, packages, commission and gross weight reach the row;
 // the head's VAT treatment recodes the rows; the head shows packages and weight.
 TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
