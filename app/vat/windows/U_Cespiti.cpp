@@ -15,6 +15,7 @@
 #include "app/vat/U_CespitiComuni.h"
 #include "app/vat/U_ObjCespiteCategoria.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include "app/vat/windows/U_PreAmmortamentoCespiti.h"
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +47,7 @@ void RegistraFinestreCespiti() {
         return new TFCespiti(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
     });
     RegistraFinestraCespitiCategorie();
+    RegistraFinestraPreAmmortamentoCespiti();
     RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
         TModuliCondivisi* m = ModuliCondivisi();
         return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
@@ -63,7 +65,9 @@ const TWindowClass& TFCespiti::Classe() {
             .On("btnPiuCategoriaClick", &T::btnPiuCategoriaClick).On("btnApriImmagineClick", &T::btnApriImmagineClick)
             .On("btnCancellaImmagineClick", &T::btnCancellaImmagineClick)
             .On("btnIncollaImmagineClick", &T::btnIncollaImmagineClick)
-            .On("btnCopiaImmagineClick", &T::btnCopiaImmagineClick);
+            .On("btnCopiaImmagineClick", &T::btnCopiaImmagineClick)
+            .On("btnGeneraAmmortamentoClick", &T::btnGeneraAmmortamentoClick)
+            .On("btnTestScritturaClick", &T::btnTestScritturaClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
             .Component("PagOperazioni", &T::PagOperazioni).Component("DES_CAT", &T::DES_CAT)
@@ -80,7 +84,9 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("gOperazioni", &T::gOperazioni).Component("btnCancellaMovimento", &T::btnCancellaMovimento)
             .Component("btnCategorie", &T::btnCategorie).Component("Immagine", &T::Immagine)
             .Component("btnApriImmagine", &T::btnApriImmagine).Component("btnCancellaImmagine", &T::btnCancellaImmagine)
-            .Component("btnIncollaImmagine", &T::btnIncollaImmagine).Component("btnCopiaImmagine", &T::btnCopiaImmagine);
+            .Component("btnIncollaImmagine", &T::btnIncollaImmagine).Component("btnCopiaImmagine", &T::btnCopiaImmagine)
+            .Component("btnGeneraAmmortamento", &T::btnGeneraAmmortamento)
+            .Component("btnTestScrittura", &T::btnTestScrittura);
         return c;
     }();
     return c;
@@ -404,6 +410,21 @@ void TFCespiti::ApriOperazioni() {
 
 void TFCespiti::btnCategorieClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFCespitiCategorie")) f->Show();
+}
+
+namespace {
+void ApriAnteprima(int ID_CES) {
+    auto* f = dynamic_cast<TFPreAmmortamentoCespiti*>(CreaFinestraUnaVolta("TFPreAmmortamentoCespiti"));
+    if (!f) return;
+    f->GeneraAnteprima(ID_CES);
+    f->Show();
+}
+}  // namespace
+
+void TFCespiti::btnGeneraAmmortamentoClick() { ApriAnteprima(0); }
+
+void TFCespiti::btnTestScritturaClick() {
+    if (Chiave() > 0) ApriAnteprima(Chiave());
 }
 
 // Only when no category window is open: a new one, ready for a new category.

@@ -41,6 +41,7 @@ public:
     zel::ui::TDataSource *DsAmmortamento = nullptr, *DsOperazioni = nullptr;
     zel::ui::TDBGrid *gAmmortamento = nullptr, *gOperazioni = nullptr;
     zel::ui::TButton *btnCancellaMovimento = nullptr, *btnCategorie = nullptr;
+    zel::ui::TButton *btnGeneraAmmortamento = nullptr, *btnTestScrittura = nullptr;
     zel::ui::TImage* Immagine = nullptr;
     zel::ui::TButton *btnApriImmagine = nullptr, *btnCancellaImmagine = nullptr, *btnIncollaImmagine = nullptr,
                      *btnCopiaImmagine = nullptr;
@@ -50,6 +51,9 @@ public:
     void TIPOAMMORTAMENTOChange();
     void btnCancellaMovimentoClick();
     void btnCategorieClick();
+    // The depreciation run of every asset, or of the asset shown.
+    void btnGeneraAmmortamentoClick();
+    void btnTestScritturaClick();
     void btnPiuCategoriaClick();
     // The picture (only while editing): chosen from a file, removed, pasted, copied.
     void btnApriImmagineClick();

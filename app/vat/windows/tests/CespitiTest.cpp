@@ -18,6 +18,7 @@
 #include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
 #include "app/vat/windows/U_CespitiRicerca.h"
+#include "app/vat/windows/U_PreAmmortamentoCespiti.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/U_GlobaliZel.h"
@@ -54,7 +55,7 @@ protected:
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
-        for (const char* c : {"TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
+        for (const char* c : {"TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         RecordTest::TearDown();
@@ -416,6 +417,104 @@ TEST_F(Cespiti, TheSearchFindsAssetsByExactValuesAndShowsOneInTheRegister) {
     f->cxGCespiti->UserCellClick(0, 0);
     EXPECT_EQ(zelvora::IstanzaFinestra("TFCespiti"), nullptr);
     delete f;
+}
+
+}  // namespace
+
+namespace {
+
+// The depreciation run from the register's two buttons: one entry and one
+// instalment per asset at the year end, each asset in a transaction of its own;
+// a second run adds nothing.
+TEST_F(Cespiti, TheDepreciationRunPostsOneEntryAndOneInstalmentPerAssetOnce) {
+    Esegui({"UPDATE APP SET VARIE = '31/12/2024' WHERE ID = 82",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, "
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (901, 'Pressa', 0, 20, '2024-03-01', '991002', '991003')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2024-03-01', 1, 10000, 0)",
+            // Fully depreciated.
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, "
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (902, 'Sedia', 4, 100, '2023-03-01', '991002', '991003')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9002, 902, '2023-03-01', 1, 300, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9003, 902, '2023-12-31', 3, 300, 100, 1)",
+            // No type the run knows.
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (903, 'Strano', 7, 20, '2024-03-01')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9004, 903, '2024-03-01', 1, 500, 0)",
+            // Anticipated, without its accounts: its entry is refused and undone alone.
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, "
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (904, 'Muletto', 1, 10, '2024-03-01', '991002', '991003')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9005, 904, '2024-03-01', 1, 2000, 0)"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->MostraCespite(901);
+    reg->btnOperazioni->Click();
+    reg->btnGeneraAmmortamento->Click();
+    auto* f = dynamic_cast<zelvora::TFPreAmmortamentoCespiti*>(zelvora::IstanzaFinestra("TFPreAmmortamentoCespiti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Anteprima scritture ammortamento");
+    ASSERT_EQ(risposte->testi, std::vector<std::string>{"Metodo ammortamento sconosciuto per cespite:Strano"});
+    zel::db::Dataset& s = f->Scritture();
+    ASSERT_EQ(s.RecordCount(), 2);
+    s.First();
+    EXPECT_EQ(s.FieldByName("ID_CES").AsInteger(), 901);
+    EXPECT_EQ(s.FieldByName("DESCRIZIONE").AsString(), "Amm.to Pressa");
+    EXPECT_EQ(zel::DateToStr(s.FieldByName("DATA").AsDateTime()), "31/12/2024");
+    EXPECT_EQ(s.FieldByName("DES1").AsString(), "991002 - Ammortamento Q");
+    EXPECT_EQ(s.FieldByName("DES2").AsString(), "991003 - Fondo Q");
+    EXPECT_EQ(s.FieldByName("D1").AsCurrency(), C("1000"));
+    EXPECT_TRUE(s.FieldByName("A1").IsNull());
+    EXPECT_EQ(s.FieldByName("A2").AsCurrency(), C("1000"));
+    EXPECT_EQ(s.FieldByName("ammDESCRIZIONE").AsString(), "1° Q.ta Amm. 2024");
+    EXPECT_EQ(s.FieldByName("ammPERC").AsCurrency(), C("10"));
+    s.Next();
+    EXPECT_EQ(s.FieldByName("ID_CES").AsInteger(), 904);
+    EXPECT_EQ(s.FieldByName("DES1").AsString(), " - ") << "the anticipated type's accounts are empty";
+
+    f->btnInserisci->Click();
+    ASSERT_EQ(risposte->testi.size(), 3u);
+    EXPECT_EQ(risposte->testi[1], "Procedo con l' inserimento dei dati?");
+    EXPECT_NE(risposte->testi[2].find("Scrittura dell'ammortamento non riuscita per Amm.to Muletto"), std::string::npos)
+        << risposte->testi[2];
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPreAmmortamentoCespiti"), nullptr);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1) << "the refused asset left no entry";
+    EXPECT_EQ(Testo("SELECT CAUSALE || '/' || DATREG || '/' || TSOGG || '/' || COALESCE(ID_CAUS, 0) || '/' || NPROT "
+                    "FROM PN"),
+              "Amm.to Pressa/2024-12-31/2/0/0");
+    EXPECT_EQ(Testo("SELECT LIST(DARAV || CCO || ':' || CIFRA, ' ') FROM (SELECT * FROM PNCONT ORDER BY ID_PNCONT)"),
+              "D991002:1000.00 A991003:1000.00");
+    EXPECT_EQ(Testo("SELECT A.DESCRIZIONE || '/' || A.DATA || '/' || A.PERC || '/' || A.ACC_ESERCIZIO || '/' || A.RATA "
+                    "|| '/' || A.ANNO || '/' || A.TOT_ACC || '/' || A.RESIDUO_AMM || '/' || P.DARAV FROM AMMORTAMENTO A "
+                    "JOIN PNCONT P ON P.ID_PNCONT = A.ID_PNCONT WHERE A.ID_CES = 901 AND A.ID_OP = 3"),
+              "1° Q.ta Amm. 2024/2024-12-31/10.000/1000.00/1/0/1000.00/9000.00/D");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 904 AND ID_OP = 3"), 0);
+    EXPECT_EQ(reg->Movimenti().RecordCount(), 2) << "the register shows the new instalment";
+
+    // Again: nothing; one asset alone says why.
+    Esegui({"DELETE FROM AMMORTAMENTO WHERE ID_CES = 904"});
+    reg->btnGeneraAmmortamento->Click();
+    f = dynamic_cast<zelvora::TFPreAmmortamentoCespiti*>(zelvora::IstanzaFinestra("TFPreAmmortamentoCespiti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Scritture().RecordCount(), 0);
+    EXPECT_EQ(f->lblInfo->Caption(), "");
+    f->GeneraAnteprima(901);
+    EXPECT_EQ(f->lblInfo->Caption(), "ammortamento già registrato");
+    f->GeneraAnteprima(902);
+    EXPECT_EQ(f->lblInfo->Caption(), "Cespite già ammortizzato");
+    EXPECT_EQ(f->Scritture().RecordCount(), 0);
+    f->Close();
+    app.ProcessPosted();
+    reg->btnCespiti->Click();
+    reg->btnTestScrittura->Click();
+    f = dynamic_cast<zelvora::TFPreAmmortamentoCespiti*>(zelvora::IstanzaFinestra("TFPreAmmortamentoCespiti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->lblInfo->Caption(), "ammortamento già registrato") << "the asset shown, 901";
 }
 
 }  // namespace
