@@ -15,6 +15,8 @@
 #include "app/vat/U_CespitiComuni.h"
 #include "app/vat/U_ObjCespiteCategoria.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include "app/vat/windows/U_CespitiMovimento.h"
+#include "app/vat/windows/U_CespitiVenditaPreview.h"
 #include "app/vat/windows/U_PreAmmortamentoCespiti.h"
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,8 @@ void RegistraFinestreCespiti() {
     });
     RegistraFinestraCespitiCategorie();
     RegistraFinestraPreAmmortamentoCespiti();
+    RegistraFinestraCespitiMovimento();
+    RegistraFinestraCespitiVenditaPreview();
     RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
         TModuliCondivisi* m = ModuliCondivisi();
         return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
@@ -67,7 +71,9 @@ const TWindowClass& TFCespiti::Classe() {
             .On("btnIncollaImmagineClick", &T::btnIncollaImmagineClick)
             .On("btnCopiaImmagineClick", &T::btnCopiaImmagineClick)
             .On("btnGeneraAmmortamentoClick", &T::btnGeneraAmmortamentoClick)
-            .On("btnTestScritturaClick", &T::btnTestScritturaClick);
+            .On("btnTestScritturaClick", &T::btnTestScritturaClick)
+            .On("btnNuovoMovimentoClick", &T::btnNuovoMovimentoClick)
+            .On("btnModificaMovimentoClick", &T::btnModificaMovimentoClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
             .Component("PagOperazioni", &T::PagOperazioni).Component("DES_CAT", &T::DES_CAT)
@@ -86,7 +92,9 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("btnApriImmagine", &T::btnApriImmagine).Component("btnCancellaImmagine", &T::btnCancellaImmagine)
             .Component("btnIncollaImmagine", &T::btnIncollaImmagine).Component("btnCopiaImmagine", &T::btnCopiaImmagine)
             .Component("btnGeneraAmmortamento", &T::btnGeneraAmmortamento)
-            .Component("btnTestScrittura", &T::btnTestScrittura);
+            .Component("btnTestScrittura", &T::btnTestScrittura)
+            .Component("btnNuovoMovimento", &T::btnNuovoMovimento)
+            .Component("btnModificaMovimento", &T::btnModificaMovimento);
         return c;
     }();
     return c;
@@ -149,6 +157,7 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
         if (frmStato() == stInsert && !zel::Trim(DESCRIZIONE->Text()).empty()) SalvaEContinua();
     };
     gAmmortamento->OnExit = [this](TObject*) { ingrid = false; };
+    gAmmortamento->OnDblClick = [this](TObject*) { btnModificaMovimentoClick(); };
     DsAmmortamento->SetDataSet(&movimenti_);
     gOperazioni->AddColumn("DESCRIZIONE", "Descrizione operazione", 250);
     DsOperazioni->SetDataSet(&operazioni_);
@@ -293,7 +302,14 @@ void TFCespiti::MostraCespite(int ID_CES) {
 }
 
 void TFCespiti::RefreshDati() {
-    if (frmStato() == stBrowse) Mostra(Chiave());
+    if (frmStato() == stBrowse) {
+        Mostra(Chiave());
+        return;
+    }
+    if (Chiave() < 1 || !Ambiente().Dati) return;
+    zel::db::Dataset m;
+    Lettura(Ambiente().Connessione(), [&](zel::db::Transaction& tr) { m = CaricaMovimenti(tr, Chiave()); });
+    movimenti_ = std::move(m);
 }
 
 void TFCespiti::NuovoRecord() {
@@ -422,6 +438,46 @@ void ApriAnteprima(int ID_CES) {
 }  // namespace
 
 void TFCespiti::btnGeneraAmmortamentoClick() { ApriAnteprima(0); }
+
+namespace {
+TFCespitiMovimento* FinestraMovimento(const std::string& modalita, int ID_CES) {
+    auto* f = dynamic_cast<TFCespitiMovimento*>(CreaFinestraUnaVolta("TFCespitiMovimento"));
+    if (!f) return nullptr;
+    f->SetModalita(modalita);
+    f->SetID_CES(ID_CES);
+    return f;
+}
+}  // namespace
+
+// A new asset is saved first: its movements need its key.
+void TFCespiti::btnNuovoMovimentoClick() {
+    if (InModifica()) SalvaEContinua();
+    const int ces = Chiave();
+    if (ces < 1) return;
+    bool movimenti = false;
+    std::optional<zel::TDateTime> entrata;
+    Lettura(Ambiente().Connessione(), [&](zel::db::Transaction& tr) {
+        movimenti = CaricaMovimenti(tr, ces).RecordCount() > 0;
+        if (auto c = LeggiCespite(tr, ces)) entrata = c->ENTRATAFUNZIONE;
+    });
+    TFCespitiMovimento* f = FinestraMovimento("NUOVO", ces);
+    if (!f) return;
+    f->SetID_AMM(-1);
+    // The first movement of an asset is its purchase, on the day it came into service.
+    if (!movimenti) f->ImpostaOperazione(OpAcquisto, entrata);
+    f->ShowModal();
+}
+
+void TFCespiti::btnModificaMovimentoClick() {
+    const int ces = Chiave();
+    if (ces < 1 || !movimenti_.Active() || movimenti_.IsEmpty()) return;
+    const int id = movimenti_.FieldByName("ID_AMM").AsInteger();
+    if (id < 1) return;
+    TFCespitiMovimento* f = FinestraMovimento("MODIFICA", ces);
+    if (!f) return;
+    f->SetID_AMM(id);
+    f->ShowModal();
+}
 
 void TFCespiti::btnTestScritturaClick() {
     if (Chiave() > 0) ApriAnteprima(Chiave());

@@ -41,7 +41,8 @@ public:
     zel::ui::TDataSource *DsAmmortamento = nullptr, *DsOperazioni = nullptr;
     zel::ui::TDBGrid *gAmmortamento = nullptr, *gOperazioni = nullptr;
     zel::ui::TButton *btnCancellaMovimento = nullptr, *btnCategorie = nullptr;
-    zel::ui::TButton *btnGeneraAmmortamento = nullptr, *btnTestScrittura = nullptr;
+    zel::ui::TButton *btnGeneraAmmortamento = nullptr, *btnTestScrittura = nullptr, *btnNuovoMovimento = nullptr,
+                     *btnModificaMovimento = nullptr;
     zel::ui::TImage* Immagine = nullptr;
     zel::ui::TButton *btnApriImmagine = nullptr, *btnCancellaImmagine = nullptr, *btnIncollaImmagine = nullptr,
                      *btnCopiaImmagine = nullptr;
@@ -54,6 +55,9 @@ public:
     // The depreciation run of every asset, or of the asset shown.
     void btnGeneraAmmortamentoClick();
     void btnTestScritturaClick();
+    // The movement window, modal: a new movement of the asset, or the current one changed.
+    void btnNuovoMovimentoClick();
+    void btnModificaMovimentoClick();
     void btnPiuCategoriaClick();
     // The picture (only while editing): chosen from a file, removed, pasted, copied.
     void btnApriImmagineClick();
@@ -71,7 +75,8 @@ public:
     using TSchedaBase::CartellaImmagini;
     // True while the movement grid has the focus.
     bool ingrid = false;
-    // The movement grid again from the database (other asset windows call it).
+    // The movement grid again from the database (other asset windows call it);
+    // while the asset is being edited the movements alone.
     void RefreshDati();
     // The asset of key `ID_CES` shown in browse state and the register brought to the front (the search's "<<<").
     void MostraCespite(int ID_CES);

@@ -18,6 +18,8 @@
 #include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
 #include "app/vat/windows/U_CespitiRicerca.h"
+#include "app/vat/windows/U_CespitiMovimento.h"
+#include "app/vat/windows/U_CespitiVenditaPreview.h"
 #include "app/vat/windows/U_PreAmmortamentoCespiti.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/core/windows/U_ApriFinestre.h"
@@ -55,7 +57,7 @@ protected:
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
-        for (const char* c : {"TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
+        for (const char* c : {"TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         RecordTest::TearDown();
@@ -515,6 +517,197 @@ TEST_F(Cespiti, TheDepreciationRunPostsOneEntryAndOneInstalmentPerAssetOnce) {
     f = dynamic_cast<zelvora::TFPreAmmortamentoCespiti*>(zelvora::IstanzaFinestra("TFPreAmmortamentoCespiti"));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->lblInfo->Caption(), "ammortamento già registrato") << "the asset shown, 901";
+}
+
+}  // namespace
+
+namespace {
+
+// The movement window from the register: a first movement is the purchase of its
+// units (lire converted, blank or zero units skipped, all with the header's
+// document); operation 3 proposes the next instalment; an instalment changed to
+// another operation asks first, and "Annulla" writes nothing.
+TEST_F(Cespiti, TheMovementWindowWritesAPurchaseAndTheProposedInstalment) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (901, 'Officina', 0, 20, '2024-03-01')"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->MostraCespite(901);
+    bool visto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFCespitiMovimento*>(&form);
+        ASSERT_NE(f, nullptr);
+        visto = true;
+        EXPECT_EQ(f->Caption(), "Movimento cespite");
+        EXPECT_EQ(f->Pagine->ActivePage(), f->PagAcquisto) << "an asset without movements starts with its purchase";
+        EXPECT_EQ(f->DATA->Text(), "01/03/2024");
+        EXPECT_EQ(f->DATADOC->Text(), "01/03/2024");
+        EXPECT_EQ(f->lblSoggetto->Caption(), "Fornitore");
+        EXPECT_FALSE(f->DESCRIZIONE->Enabled());
+        f->SOGGETTO->SetText("Rossi 'Macchine'");
+        f->NUMDOC->SetText("12/A");
+        zel::db::Dataset& a = f->Acquisto();
+        const auto riga = [&a](const char* des, const char* matricola, std::optional<long long> lire, const char* euro) {
+            a.Append();
+            a.FieldByName("DESCRIZIONE").SetValue(std::string(des));
+            a.FieldByName("MATRICOLA").SetValue(std::string(matricola));
+            if (lire) a.FieldByName("VARIAZIONE_IMPORTO_LIRE").SetValue(zel::db::Value(static_cast<std::int64_t>(*lire)));
+            else a.FieldByName("VARIAZIONE_IMPORTO").SetValue(C(euro));
+            a.Post();
+        };
+        riga("Tornio", "T-1", 1936270, nullptr);
+        riga("  ", "", std::nullopt, "50");
+        riga("Fresa", "", std::nullopt, "0");
+        riga("Trapano", "D-9", std::nullopt, "500");
+        EXPECT_EQ(f->gAcquisto->FooterText(3), "1.550,00");
+        f->btnSalva->Click();
+    };
+    reg->btnNuovoMovimento->Click();
+    ASSERT_TRUE(visto);
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi.front();
+    EXPECT_EQ(Testo("SELECT LIST(DESCRIZIONE || ':' || VARIAZIONE_IMPORTO || ':' || COALESCE(VARIAZIONE_IMPORTO_LIRE, 0) || "
+                    "':' || MATRICOLA || ':' || IMPORTO_AGGIORNATO || ':' || DATA || ':' || DATADOC || ':' || NUMDOC || ':' "
+                    "|| SOGGETTO || ':' || ID_CHI || ':' || ID_OP, ' ') FROM (SELECT * FROM AMMORTAMENTO ORDER BY ID_AMM)"),
+              "Tornio:1000.00:1936270:T-1:1000.00:2024-03-01:2024-03-01:12/A:Rossi 'Macchine':-1:1 "
+              "Trapano:500.00:0:D-9:1500.00:2024-03-01:2024-03-01:12/A:Rossi 'Macchine':-1:1");
+    EXPECT_EQ(reg->Movimenti().RecordCount(), 2);
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCespitiMovimento"), nullptr) << "freed once closed";
+
+    // Operation 3 on a new movement: the next instalment, as RATA 1.
+    visto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFCespitiMovimento*>(&form);
+        ASSERT_NE(f, nullptr);
+        visto = true;
+        EXPECT_EQ(f->Pagine->ActivePage(), f->PagLibera);
+        EXPECT_EQ(f->MATRICOLA->Items().Text(), "D-9\nT-1\n");
+        f->ID_OP->UserSelect(2);
+        EXPECT_EQ(f->PERC->Text(), "10");
+        EXPECT_EQ(f->ACC_ESERCIZIO->Text(), "150");
+        EXPECT_EQ(f->DATA->Text(), "31/12/2024");
+        EXPECT_EQ(f->DESCRIZIONE->Text(), "1° Q.ta Amm. 2024");
+        EXPECT_FALSE(f->SOGGETTO->Enabled());
+        f->btnSalva->Click();
+    };
+    reg->btnNuovoMovimento->Click();
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(Testo("SELECT DESCRIZIONE || ':' || PERC || ':' || ACC_ESERCIZIO || ':' || RATA || ':' || DATA || ':' || TOT_ACC "
+                    "|| ':' || RESIDUO_AMM FROM AMMORTAMENTO WHERE ID_OP = 3"),
+              "1° Q.ta Amm. 2024:10.000:150.00:1:2024-12-31:150.00:1350.00");
+    const int rata = Intero("SELECT ID_AMM FROM AMMORTAMENTO WHERE ID_OP = 3");
+    app.ProcessPosted();
+    ASSERT_TRUE(reg->Movimenti().Locate("ID_AMM", zel::db::Value(rata)));
+
+    // Changed to a revaluation it asks, clears the instalment; "Annulla" leaves the row as it was.
+    visto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFCespitiMovimento*>(&form);
+        ASSERT_NE(f, nullptr);
+        visto = true;
+        EXPECT_EQ(f->DESCRIZIONE->Text(), "1° Q.ta Amm. 2024");
+        f->ID_OP->UserSelect(3);
+        ASSERT_EQ(risposte->testi.size(), 1u);
+        EXPECT_EQ(risposte->testi[0], "Cancellare  l'ammortamento ?");
+        EXPECT_EQ(f->ACC_ESERCIZIO->Text(), "");
+        EXPECT_EQ(f->Pagine->ActivePage(), f->PagLibera) << "a movement being changed keeps the single page";
+        f->btnAnnulla->Click();
+    };
+    reg->gAmmortamento->DblClick();
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(risposte->testi.size(), 1u) << "no question closing by Annulla";
+    EXPECT_EQ(Testo("SELECT ID_OP || ':' || ACC_ESERCIZIO FROM AMMORTAMENTO WHERE ID_AMM = " + std::to_string(rata)),
+              "3:150.00");
+}
+
+// A sale entered in the movement window: the unsold purchases with their
+// depreciation, the ticked ones handed to the preview as sale, fund and
+// gain-or-loss rows; saved, every sold purchase's movements sum to zero.
+TEST_F(Cespiti, ASaleThroughThePreviewWritesSaleFundAndGainRows) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (902, 'Furgoni', 0, 20, '2023-01-10')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 902, '2023-01-10', 1, 'Furgone A', 1000, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9002, 902, '2023-12-31', 3, 100, 10, 1)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9003, 902, '2024-12-31', 3, 200, 20, 2)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9004, 902, '2025-01-15', 1, 'Furgone B', 500, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA, ID_AMM_VEND) "
+            "VALUES (9005, 902, '2023-01-10', 1, 'Venduto', 700, 0, 9999)"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->MostraCespite(902);
+    bool anteprima = false;
+    risposte->passo = [&](TForm& form) {
+        if (auto* p = dynamic_cast<zelvora::TFCespitiVenditaPreview*>(&form)) {
+            anteprima = true;
+            EXPECT_EQ(p->Caption(), "Anteprima vendita");
+            zel::db::Dataset& r = p->Righe();
+            std::vector<std::string> righe;
+            for (r.First(); !r.Eof(); r.Next())
+                righe.push_back(r.FieldByName("OP").AsString() + " " + r.FieldByName("DESCRIZIONE").AsString() + " " +
+                                r.FieldByName("VARIAZIONE_IMPORTO").AsCurrency().ToString());
+            EXPECT_EQ(righe, (std::vector<std::string>{"VE Furgone A -800", "AM Fondo Amm.to -300", "PM PlusValenza 100",
+                                                       "VE Furgone B -500"}));
+            r.First();
+            EXPECT_EQ(r.FieldByName("VENDITA").AsCurrency(), C("-800"));
+            // Typed positive, a fund row is still written as a decrease.
+            r.Next();
+            r.Edit();
+            r.FieldByName("VARIAZIONE_IMPORTO").SetValue(C("300"));
+            r.Post();
+            EXPECT_EQ(r.FieldByName("AMMORTAMENTO").AsCurrency(), C("300"));
+            p->btnSalva->Click();
+            return;
+        }
+        auto* f = dynamic_cast<zelvora::TFCespitiMovimento*>(&form);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Pagine->ActivePage(), f->PagLibera);
+        f->ID_OP->UserSelect(1);
+        ASSERT_EQ(f->Pagine->ActivePage(), f->PagVendita);
+        EXPECT_EQ(f->lblSoggetto->Caption(), "Cliente");
+        zel::db::Dataset& v = f->Vendita();
+        ASSERT_EQ(v.RecordCount(), 2) << "a purchase already sold is no candidate";
+        ASSERT_TRUE(v.Locate("ID_AMM", zel::db::Value(9001)));
+        EXPECT_EQ(v.FieldByName("AMMORTIZZATO").AsCurrency(), C("300"));
+        EXPECT_EQ(v.FieldByName("RESIDUO").AsCurrency(), C("700"));
+        EXPECT_EQ(v.FieldByName("PREZZO").AsCurrency(), C("700"));
+        EXPECT_EQ(v.FieldByName("PLU_MIN").AsCurrency(), C("0"));
+        v.Edit();
+        v.FieldByName("PREZZO").SetValue(C("800"));
+        v.FieldByName("VENDI").SetValue(zel::db::Value(1));
+        v.Post();
+        EXPECT_EQ(v.FieldByName("PLU_MIN").AsCurrency(), C("100"));
+        ASSERT_TRUE(v.Locate("ID_AMM", zel::db::Value(9004)));
+        EXPECT_EQ(v.FieldByName("AMMORTIZZATO").AsCurrency(), C("0"));
+        v.Edit();
+        v.FieldByName("VENDI").SetValue(zel::db::Value(1));
+        v.Post();
+        f->DATA->SetText("15/03/2025");
+        EXPECT_EQ(f->DATADOC->Text(), "15/03/2025");
+        f->SOGGETTO->SetText("Bianchi");
+        f->NUMDOC->SetText("7");
+        f->btnSalva->Click();
+    };
+    reg->btnNuovoMovimento->Click();
+    ASSERT_TRUE(anteprima);
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi.front();
+    EXPECT_EQ(Testo("SELECT LIST(DESCRIZIONE || ':' || VARIAZIONE_IMPORTO || ':' || COALESCE(UTILIZZAZIONE, 0) || ':' || "
+                    "DATA || ':' || COALESCE(NUMDOC, '-'), ' ') FROM (SELECT * FROM AMMORTAMENTO WHERE ID_OP = 2 "
+                    "ORDER BY ID_AMM)"),
+              "Furgone A:-800.00:0.00:2025-03-15:7 Fondo Amm.to:-300.00:300.00:2025-03-15:- "
+              "PlusValenza:100.00:0.00:2025-03-15:- Furgone B:-500.00:0.00:2025-03-15:7");
+    EXPECT_EQ(Valuta("SELECT SUM(VARIAZIONE_IMPORTO) FROM AMMORTAMENTO WHERE ID_OP = 2 OR ID_AMM IN (9001, 9004)"),
+              C("0"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO A JOIN AMMORTAMENTO V ON V.ID_AMM = A.ID_AMM_VEND "
+                     "WHERE A.ID_AMM IN (9001, 9004) AND V.ID_OP = 2 AND V.VARIAZIONE_IMPORTO < 0"),
+              2);
+    // The running figures follow: value 700 left (the already sold one), fund 300 − 300.
+    EXPECT_EQ(Valuta("SELECT FIRST 1 IMPORTO_AGGIORNATO FROM AMMORTAMENTO WHERE ID_CES = 902 AND VARIAZIONE_IMPORTO <> 0 "
+                     "ORDER BY DATA DESC, ID_AMM DESC"),
+              C("700"));
 }
 
 }  // namespace
