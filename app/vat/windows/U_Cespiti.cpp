@@ -16,6 +16,7 @@
 #include "app/vat/U_ObjCespiteCategoria.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
+#include "app/vat/windows/U_CespitiVendita.h"
 #include "app/vat/windows/U_CespitiVenditaPreview.h"
 #include "app/vat/windows/U_PreAmmortamentoCespiti.h"
 #include <filesystem>
@@ -52,6 +53,7 @@ void RegistraFinestreCespiti() {
     RegistraFinestraPreAmmortamentoCespiti();
     RegistraFinestraCespitiMovimento();
     RegistraFinestraCespitiVenditaPreview();
+    RegistraFinestraCespitiVendita();
     RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
         TModuliCondivisi* m = ModuliCondivisi();
         return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
@@ -73,7 +75,8 @@ const TWindowClass& TFCespiti::Classe() {
             .On("btnGeneraAmmortamentoClick", &T::btnGeneraAmmortamentoClick)
             .On("btnTestScritturaClick", &T::btnTestScritturaClick)
             .On("btnNuovoMovimentoClick", &T::btnNuovoMovimentoClick)
-            .On("btnModificaMovimentoClick", &T::btnModificaMovimentoClick);
+            .On("btnModificaMovimentoClick", &T::btnModificaMovimentoClick)
+            .On("btnVenditaClick", &T::btnVenditaClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
             .Component("PagOperazioni", &T::PagOperazioni).Component("DES_CAT", &T::DES_CAT)
@@ -94,7 +97,8 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("btnGeneraAmmortamento", &T::btnGeneraAmmortamento)
             .Component("btnTestScrittura", &T::btnTestScrittura)
             .Component("btnNuovoMovimento", &T::btnNuovoMovimento)
-            .Component("btnModificaMovimento", &T::btnModificaMovimento);
+            .Component("btnModificaMovimento", &T::btnModificaMovimento)
+            .Component("btnVendita", &T::btnVendita);
         return c;
     }();
     return c;
@@ -477,6 +481,13 @@ void TFCespiti::btnModificaMovimentoClick() {
     if (!f) return;
     f->SetID_AMM(id);
     f->ShowModal();
+}
+
+void TFCespiti::btnVenditaClick() {
+    auto* f = dynamic_cast<TFCespitiVendita*>(CreaFinestraUnaVolta("TFCespitiVendita"));
+    if (!f) return;
+    f->CaricaCespiti();
+    f->Show();
 }
 
 void TFCespiti::btnTestScritturaClick() {

@@ -42,7 +42,7 @@ public:
     zel::ui::TDBGrid *gAmmortamento = nullptr, *gOperazioni = nullptr;
     zel::ui::TButton *btnCancellaMovimento = nullptr, *btnCategorie = nullptr;
     zel::ui::TButton *btnGeneraAmmortamento = nullptr, *btnTestScrittura = nullptr, *btnNuovoMovimento = nullptr,
-                     *btnModificaMovimento = nullptr;
+                     *btnModificaMovimento = nullptr, *btnVendita = nullptr;
     zel::ui::TImage* Immagine = nullptr;
     zel::ui::TButton *btnApriImmagine = nullptr, *btnCancellaImmagine = nullptr, *btnIncollaImmagine = nullptr,
                      *btnCopiaImmagine = nullptr;
@@ -57,6 +57,8 @@ public:
     void btnTestScritturaClick();
     // The movement window, modal: a new movement of the asset, or the current one changed.
     void btnNuovoMovimentoClick();
+    // The sale window with the purchases that can be sold.
+    void btnVenditaClick();
     void btnModificaMovimentoClick();
     void btnPiuCategoriaClick();
     // The picture (only while editing): chosen from a file, removed, pasted, copied.

@@ -18,7 +18,9 @@
 #include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
 #include "app/vat/windows/U_CespitiRicerca.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
+#include "app/vat/windows/U_CespitiVendita.h"
 #include "app/vat/windows/U_CespitiVenditaPreview.h"
 #include "app/vat/windows/U_PreAmmortamentoCespiti.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
@@ -57,7 +59,7 @@ protected:
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
-        for (const char* c : {"TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
+        for (const char* c : {"TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         RecordTest::TearDown();
@@ -708,6 +710,151 @@ TEST_F(Cespiti, ASaleThroughThePreviewWritesSaleFundAndGainRows) {
     EXPECT_EQ(Valuta("SELECT FIRST 1 IMPORTO_AGGIORNATO FROM AMMORTAMENTO WHERE ID_CES = 902 AND VARIAZIONE_IMPORTO <> 0 "
                      "ORDER BY DATA DESC, ID_AMM DESC"),
               C("700"));
+}
+
+}  // namespace
+
+namespace {
+
+// The sale window from the register: a sales document saved by the document
+// editor posts the sale on the asset account; then the sale movement, the fund
+// moved onto the asset account and the gain, each entry a child of the sale's.
+TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
+    Esegui({"UPDATE APP SET VARIE = '01/01/2025' WHERE ID = 8",
+            "UPDATE APP SET VARIE = '31/12/2025' WHERE ID = 82",
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Vendita cespite', 0, 901) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (906, 'Giroconto fondo') MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (907, 'Plusvalenza') MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (908, 'Minusvalenza') MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (909, 'Eliminazione') MATCHING (ID_CAUS)",
+            "DELETE FROM CESPITI_CAUSALI",
+            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (1, 'Vendita', 905)",
+            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (2, 'Fondo', 906)",
+            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (3, 'Plus', 907)",
+            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (4, 'Minus', 908)",
+            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (5, 'Eliminazione', 909)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "DELETE FROM NOMEDOC",
+            "DELETE FROM NUMERAZIONE",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (8, 'Bianchi Srl', '3000000008', 0)",
+            "INSERT INTO PDC_IT (CCO, DES) VALUES ('991005', 'Minusvalenze Q')",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, ID_IVA, CCO_CESPITE, "
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM, CCO_PLUS, CCO_MINUS) VALUES (903, 'Furgoni', 0, 20, '2023-01-10', 22, "
+            "'991001', '991002', '991003', '991004', '991005')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9101, 903, '2023-01-10', 1, 'Furgone A', 1000, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9102, 903, '2023-01-10', 1, 'Furgone B', 1000, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9103, 903, '2023-12-31', 3, 200, 10, 1)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9104, 903, '2024-12-31', 3, 400, 20, 2)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA, ID_DOCDET) "
+            "VALUES (9106, 903, '2023-01-10', 1, 'Già fatturato', 400, 0, 77)",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) "
+            "VALUES (904, 'Senza conti', 0, '991001', '991002', '991003')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9105, 904, '2024-01-10', 1, 'Sedia', 500, 0)"});
+    zelvora::TAmbienteDocumenti ad;
+    ad.Documento.Rec = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+    std::vector<std::string> avvisiDoc;
+    ad.Documento.Rec.Avviso = [&avvisiDoc](const std::string& t) { avvisiDoc.push_back(t); };
+    ad.Documento.Rec.Messaggio = ad.Documento.Rec.Avviso;
+    ad.Documento.Attenzione = ad.Documento.Rec.Avviso;
+    ad.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
+    ad.Oggi = [] { return zel::EncodeDate(2025, 3, 15); };
+    zelvora::ImpostaAmbienteDocumenti(ad);
+    zelvora::RegistraFinestreDocumenti();
+
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->btnOperazioni->Click();
+    reg->btnVendita->Click();
+    auto* f = dynamic_cast<zelvora::TFCespitiVendita*>(zelvora::IstanzaFinestra("TFCespitiVendita"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Vendita cespiti");
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi.front();
+    zel::db::Dataset& c = f->Cespiti();
+    ASSERT_EQ(c.RecordCount(), 3) << "a purchase already on a document row is no candidate";
+    // Without gain and loss accounts the tick does not stay.
+    ASSERT_TRUE(c.Locate("ID_AMM", zel::db::Value(9105)));
+    c.Edit();
+    c.FieldByName("VENDI").SetValue(zel::db::Value(1));
+    c.Post();
+    EXPECT_EQ(c.FieldByName("VENDI").AsInteger(), 0);
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_EQ(risposte->testi[0],
+              "Impossibile procedere con la vendita Perchè\nMancano i seguenti sottoconti:\n"
+              "Manca il sottoconto della plusvalenza\nManca il sottoconto della Minusvalenza\n");
+    // Refusals in order.
+    f->cxVendiClick();
+    EXPECT_EQ(risposte->testi.back(), "Scegliere il tipo di documento");
+    ASSERT_EQ(f->ID_NOMEDOC->Items().Text(), "Fattura (15)\n");
+    f->ID_NOMEDOC->UserSelect(0);
+    f->cxVendiClick();
+    EXPECT_EQ(risposte->testi.back(), "Scegliere il cliente");
+    {
+        ASSERT_TRUE(f->CLIENTE->DropDown());
+        zelvora::TPannelloRicerca* p = ricerche->Pannello("cxPopCCC");
+        ASSERT_NE(p, nullptr);
+        zelvora::test::TRicercheDiProva::Digita(*p, *tempo, "Bianchi");
+        ASSERT_GE(p->innerGrid->RowCount(), 1);
+        zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    }
+    f->cxVendiClick();
+    EXPECT_EQ(risposte->testi.back(), "Scegliere cosa vendere !");
+    EXPECT_EQ(f->Cliente, "Bianchi Srl");
+
+    ASSERT_TRUE(c.Locate("ID_AMM", zel::db::Value(9101)));
+    EXPECT_EQ(c.FieldByName("AMMORTIZZATO").AsCurrency(), C("300"));
+    EXPECT_EQ(c.FieldByName("PREZZO").AsCurrency(), C("700")) << "the residual";
+    c.Edit();
+    c.FieldByName("PREZZO").SetValue(C("800"));
+    c.FieldByName("VENDI").SetValue(zel::db::Value(1));
+    c.Post();
+    EXPECT_EQ(c.FieldByName("PLU_MIN").AsCurrency(), C("100"));
+    f->DATDOC->SetText("15/03/2025");
+    const std::size_t domande = risposte->testi.size();
+    f->cxVendiClick();
+    EXPECT_EQ(risposte->testi.size(), domande) << risposte->testi.back();
+    EXPECT_TRUE(avvisiDoc.empty()) << avvisiDoc.front();
+    auto* editor = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->Visible()) << "the editor shows the saved document";
+    const int doc = editor->Documento().Testa().ID_DOC();
+    ASSERT_GT(doc, 0);
+    const std::string ds = std::to_string(doc);
+    EXPECT_EQ(Testo("SELECT MEMO || ':' || PREZZO || ':' || ACQ || ':' || CCO || ':' || ID_IVA FROM DOCDET WHERE ID_DOC = " + ds),
+              "Furgone A:800.00000:700.00000:991001:22");
+    const int pn = Intero("SELECT ID_PN FROM PN WHERE ID_DOC = " + ds);
+    const std::string ps = std::to_string(pn);
+    const int nreg = Intero("SELECT NREG FROM PN WHERE ID_PN = " + ps);
+    EXPECT_EQ(Intero("SELECT ID_DOCDET FROM AMMORTAMENTO WHERE ID_AMM = 9101"),
+              Intero("SELECT ID_DOCDET FROM DOCDET WHERE ID_DOC = " + ds));
+    EXPECT_EQ(Testo("SELECT LIST(A.DESCRIZIONE || ':' || A.VARIAZIONE_IMPORTO || ':' || COALESCE(A.UTILIZZAZIONE, 0) || ':' || "
+                    "P.CCO || P.DARAV || P.CIFRA, '|') FROM (SELECT * FROM AMMORTAMENTO WHERE ID_OP = 2 ORDER BY ID_AMM) A "
+                    "JOIN PNCONT P ON P.ID_PNCONT = A.ID_PNCONT"),
+              "Ns. Fatt.: 15/A Bianchi Srl\nFurgone A\n PN (" + std::to_string(nreg) +
+                  "):-800.00:0.00:991001A800.00|FONDO AMM.TO:-300.00:300.00:991003D300.00|PLUSVALENZA:100.00:0.00:991004A100.00");
+    EXPECT_EQ(Valuta("SELECT SUM(VARIAZIONE_IMPORTO) FROM AMMORTAMENTO WHERE ID_OP = 2 OR ID_AMM = 9101"), C("0"));
+    EXPECT_EQ(Testo("SELECT LIST(X, ' ') FROM (SELECT N.ID_CAUS || '/' || N.CAUSALE || '/' || N.DATREG || '/' || "
+                    "(SELECT LIST(R.DARAV || R.CCO || ':' || R.CIFRA, ',') FROM PNCONT R WHERE R.ID_PN = N.ID_PN) X "
+                    "FROM PN N WHERE N.ID_PN_PADRE = " + ps + " ORDER BY N.ID_PN)"),
+              "906/G/C Vendita Furgone A/2025-03-15/D991003:300.00,A991001:300.00 "
+              "907/Plusvalenza Vendita Furgone A/2025-03-15/A991004:100.00,D991001:100.00");
+    // The other purchase keeps its 700.00; the sold one is no candidate any longer.
+    ASSERT_EQ(c.RecordCount(), 2);
+    ASSERT_TRUE(c.Locate("ID_AMM", zel::db::Value(9102)));
+    EXPECT_EQ(c.FieldByName("RESIDUO").AsCurrency(), C("700"));
+    EXPECT_FALSE(c.Locate("ID_AMM", zel::db::Value(9101)));
 }
 
 }  // namespace
