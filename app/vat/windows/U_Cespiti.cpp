@@ -15,6 +15,7 @@
 #include "app/vat/U_CespitiComuni.h"
 #include "app/vat/U_ObjCespiteCategoria.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include "app/vat/windows/U_CESPITI_CAUSALI.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiVendita.h"
 #include "app/vat/windows/U_CespitiVenditaPreview.h"
@@ -54,6 +55,7 @@ void RegistraFinestreCespiti() {
     RegistraFinestraCespitiMovimento();
     RegistraFinestraCespitiVenditaPreview();
     RegistraFinestraCespitiVendita();
+    RegistraFinestraCespitiCausali();
     RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
         TModuliCondivisi* m = ModuliCondivisi();
         return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
@@ -76,7 +78,7 @@ const TWindowClass& TFCespiti::Classe() {
             .On("btnTestScritturaClick", &T::btnTestScritturaClick)
             .On("btnNuovoMovimentoClick", &T::btnNuovoMovimentoClick)
             .On("btnModificaMovimentoClick", &T::btnModificaMovimentoClick)
-            .On("btnVenditaClick", &T::btnVenditaClick);
+            .On("btnVenditaClick", &T::btnVenditaClick).On("btnCausaliClick", &T::btnCausaliClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
             .Component("PagOperazioni", &T::PagOperazioni).Component("DES_CAT", &T::DES_CAT)
@@ -98,7 +100,7 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("btnTestScrittura", &T::btnTestScrittura)
             .Component("btnNuovoMovimento", &T::btnNuovoMovimento)
             .Component("btnModificaMovimento", &T::btnModificaMovimento)
-            .Component("btnVendita", &T::btnVendita);
+            .Component("btnVendita", &T::btnVendita).Component("btnCausali", &T::btnCausali);
         return c;
     }();
     return c;
@@ -488,6 +490,10 @@ void TFCespiti::btnVenditaClick() {
     if (!f) return;
     f->CaricaCespiti();
     f->Show();
+}
+
+void TFCespiti::btnCausaliClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCESPITI_CAUSALI")) f->Show();
 }
 
 void TFCespiti::btnTestScritturaClick() {

@@ -42,7 +42,8 @@ public:
     zel::ui::TDBGrid *gAmmortamento = nullptr, *gOperazioni = nullptr;
     zel::ui::TButton *btnCancellaMovimento = nullptr, *btnCategorie = nullptr;
     zel::ui::TButton *btnGeneraAmmortamento = nullptr, *btnTestScrittura = nullptr, *btnNuovoMovimento = nullptr,
-                     *btnModificaMovimento = nullptr, *btnVendita = nullptr;
+                     *btnModificaMovimento = nullptr, *btnVendita = nullptr,
+                     *btnCausali = nullptr;
     zel::ui::TImage* Immagine = nullptr;
     zel::ui::TButton *btnApriImmagine = nullptr, *btnCancellaImmagine = nullptr, *btnIncollaImmagine = nullptr,
                      *btnCopiaImmagine = nullptr;
@@ -59,6 +60,8 @@ public:
     void btnNuovoMovimentoClick();
     // The sale window with the purchases that can be sold.
     void btnVenditaClick();
+    // The causals of the asset postings.
+    void btnCausaliClick();
     void btnModificaMovimentoClick();
     void btnPiuCategoriaClick();
     // The picture (only while editing): chosen from a file, removed, pasted, copied.

@@ -19,6 +19,7 @@
 #include "app/vat/windows/U_CespitiCategorie.h"
 #include "app/vat/windows/U_CespitiRicerca.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/vat/windows/U_CESPITI_CAUSALI.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiVendita.h"
 #include "app/vat/windows/U_CespitiVenditaPreview.h"
@@ -59,7 +60,7 @@ protected:
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
-        for (const char* c : {"TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
+        for (const char* c : {"TFCESPITI_CAUSALI", "TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         RecordTest::TearDown();
@@ -732,12 +733,6 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
             "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (907, 'Plusvalenza') MATCHING (ID_CAUS)",
             "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (908, 'Minusvalenza') MATCHING (ID_CAUS)",
             "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (909, 'Eliminazione') MATCHING (ID_CAUS)",
-            "DELETE FROM CESPITI_CAUSALI",
-            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (1, 'Vendita', 905)",
-            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (2, 'Fondo', 906)",
-            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (3, 'Plus', 907)",
-            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (4, 'Minus', 908)",
-            "INSERT INTO CESPITI_CAUSALI (ID_CESPITI_CAUSALI, SCRITTURA, ID_CAUS) VALUES (5, 'Eliminazione', 909)",
             "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
             "DELETE FROM NOMEDOC",
             "DELETE FROM NUMERAZIONE",
@@ -776,8 +771,44 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
     auto* reg = Apri();
     ASSERT_NE(reg, nullptr);
     reg->btnOperazioni->Click();
+    // The five postings come with the database, their causals to be chosen.
     reg->btnVendita->Click();
     auto* f = dynamic_cast<zelvora::TFCespitiVendita*>(zelvora::IstanzaFinestra("TFCespitiVendita"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_EQ(risposte->testi[0], "errore in getCausali\nManca la causale contabile per: Vendita cespite");
+    f->Close();
+    app.ProcessPosted();
+    risposte->testi.clear();
+    reg->btnCausali->Click();
+    auto* k = dynamic_cast<zelvora::TFCESPITI_CAUSALI*>(zelvora::IstanzaFinestra("TFCESPITI_CAUSALI"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Caption(), "Causali per registrazioni cespiti");
+    zel::db::Dataset& kc = k->Causali();
+    ASSERT_EQ(kc.RecordCount(), 5);
+    EXPECT_FALSE(k->btnSalva->Enabled());
+    k->btnEdit->Click();
+    int causale = 905;
+    for (kc.First(); !kc.Eof(); kc.Next(), ++causale) {
+        kc.Edit();
+        kc.FieldByName("ID_CAUS").SetValue(zel::db::Value(causale));
+        kc.Post();
+    }
+    kc.First();
+    EXPECT_EQ(kc.FieldByName("DESCON").AsString(), "Vendita cespite");
+    k->Close();
+    EXPECT_EQ(risposte->testi, std::vector<std::string>{"Salvare prima di chiudere"});
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCESPITI_CAUSALI"), k) << "not closed unsaved";
+    k->btnSalva->Click();
+    EXPECT_EQ(Testo("SELECT LIST(ID_CAUS, ',') FROM (SELECT ID_CAUS FROM CESPITI_CAUSALI ORDER BY ID_CESPITI_CAUSALI)"),
+              "905,906,907,908,909");
+    k->Close();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCESPITI_CAUSALI"), nullptr);
+    risposte->testi.clear();
+
+    reg->btnVendita->Click();
+    f = dynamic_cast<zelvora::TFCespitiVendita*>(zelvora::IstanzaFinestra("TFCespitiVendita"));
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->Visible());
     EXPECT_EQ(f->Caption(), "Vendita cespiti");
