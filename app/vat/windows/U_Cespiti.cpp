@@ -15,6 +15,8 @@
 #include "app/vat/U_CespitiComuni.h"
 #include "app/vat/U_ObjCespiteCategoria.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include "app/vat/U_AggiungiSottoconto.h"
+#include "app/vat/windows/U_AggiungiSottoconto.h"
 #include "app/vat/windows/U_CESPITI_CAUSALI.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiVendita.h"
@@ -56,6 +58,7 @@ void RegistraFinestreCespiti() {
     RegistraFinestraCespitiVenditaPreview();
     RegistraFinestraCespitiVendita();
     RegistraFinestraCespitiCausali();
+    RegistraFinestraAggiungiSottoconto();
     RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
         TModuliCondivisi* m = ModuliCondivisi();
         return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
@@ -78,7 +81,8 @@ const TWindowClass& TFCespiti::Classe() {
             .On("btnTestScritturaClick", &T::btnTestScritturaClick)
             .On("btnNuovoMovimentoClick", &T::btnNuovoMovimentoClick)
             .On("btnModificaMovimentoClick", &T::btnModificaMovimentoClick)
-            .On("btnVenditaClick", &T::btnVenditaClick).On("btnCausaliClick", &T::btnCausaliClick);
+            .On("btnVenditaClick", &T::btnVenditaClick)
+            .On("btnPiuContoClick", &T::btnPiuContoClick).On("btnCausaliClick", &T::btnCausaliClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
             .Component("PagOperazioni", &T::PagOperazioni).Component("DES_CAT", &T::DES_CAT)
@@ -100,7 +104,11 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("btnTestScrittura", &T::btnTestScrittura)
             .Component("btnNuovoMovimento", &T::btnNuovoMovimento)
             .Component("btnModificaMovimento", &T::btnModificaMovimento)
-            .Component("btnVendita", &T::btnVendita).Component("btnCausali", &T::btnCausali);
+            .Component("btnVendita", &T::btnVendita)
+            .Component("btnPiuCespite", &T::btnPiuCespite).Component("btnPiuPlus", &T::btnPiuPlus)
+            .Component("btnPiuMinus", &T::btnPiuMinus).Component("btnPiuAmmAnt", &T::btnPiuAmmAnt)
+            .Component("btnPiuFondoAmmAnt", &T::btnPiuFondoAmmAnt).Component("btnPiuAmm", &T::btnPiuAmm)
+            .Component("btnPiuFondoAmm", &T::btnPiuFondoAmm).Component("btnCausali", &T::btnCausali);
         return c;
     }();
     return c;
@@ -490,6 +498,57 @@ void TFCespiti::btnVenditaClick() {
     if (!f) return;
     f->CaricaCespiti();
     f->Show();
+}
+
+void TFCespiti::btnPiuContoClick(TObject* Sender) {
+    struct Voce {
+        TButton* b;
+        const char *titolo, *campo;
+        std::string TCespiteScheda::*conto;
+        TDBPopupEdit* box;
+    };
+    const Voce voci[] = {
+        {btnPiuCespite, "Sottoconto cespite", "CCO_CESPITE", &TCespiteScheda::CCO_CESPITE, DES_CESPITE},
+        {btnPiuAmm, "conto Ammortamento", "CCO_CONTOAMMORTAMENTO", &TCespiteScheda::CCO_CONTOAMMORTAMENTO, DES_CONTOAMMORTAMENTO},
+        {btnPiuFondoAmm, "Conto fondo Ammortamento", "CCO_CONTOFONDOAMM", &TCespiteScheda::CCO_CONTOFONDOAMM, DES_CONTOFONDOAMM},
+        {btnPiuAmmAnt, "Conto Ammortamento Anticipato", "CCO_CONTOAMMANTICIPATO", &TCespiteScheda::CCO_CONTOAMMANTICIPATO,
+         DES_CONTOAMMANTICIPATO},
+        {btnPiuFondoAmmAnt, "Conto Fondo Ammortamento Anticipato", "CCO_CONTOFONDOAMMANT",
+         &TCespiteScheda::CCO_CONTOFONDOAMMANT, DES_CONTOFONDOAMMANT},
+        {btnPiuPlus, "Conto plusvalenze", "CCO_PLUS", &TCespiteScheda::CCO_PLUS, DES_PLUS},
+        {btnPiuMinus, "Conto minusvalenze", "CCO_MINUS", &TCespiteScheda::CCO_MINUS, DES_MINUS}};
+    for (const Voce& v : voci) {
+        if (v.b != Sender) continue;
+        // The asset account starts from the category's group, the others from their own account.
+        std::string base;
+        for (TConto& c : conti_)
+            if (c.campo == (v.conto == &TCespiteScheda::CCO_CESPITE ? &TCespiteScheda::CCO_CAT : v.conto)) base = c.box->Codice();
+        auto* f = dynamic_cast<TFAggiungiSottoconto*>(CreaFinestraUnaVolta("TFAggiungiSottoconto"));
+        if (!f) return;
+        f->SetTitolo(v.titolo);
+        f->SetCampo(v.campo);
+        f->SetSugg(SuggerimentoSottoconto(base));
+        f->ShowModal();
+        return;
+    }
+}
+
+void TFCespiti::ImpostaConto(const std::string& campo, const std::string& cco) {
+    if (!InModifica()) return;
+    const std::pair<const char*, std::string TCespiteScheda::*> campi[] = {
+        {"CCO_CESPITE", &TCespiteScheda::CCO_CESPITE},
+        {"CCO_CONTOAMMORTAMENTO", &TCespiteScheda::CCO_CONTOAMMORTAMENTO},
+        {"CCO_CONTOFONDOAMM", &TCespiteScheda::CCO_CONTOFONDOAMM},
+        {"CCO_CONTOAMMANTICIPATO", &TCespiteScheda::CCO_CONTOAMMANTICIPATO},
+        {"CCO_CONTOFONDOAMMANT", &TCespiteScheda::CCO_CONTOFONDOAMMANT},
+        {"CCO_PLUS", &TCespiteScheda::CCO_PLUS},
+        {"CCO_MINUS", &TCespiteScheda::CCO_MINUS}};
+    for (const auto& [nome, m] : campi) {
+        if (campo != nome) continue;
+        c_.*m = cco;
+        for (TConto& c : conti_)
+            if (c.campo == m) c.box->MostraCodice(cco);
+    }
 }
 
 void TFCespiti::btnCausaliClick() {

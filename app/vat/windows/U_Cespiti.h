@@ -35,6 +35,9 @@ public:
                           *DES_CONTOAMMANTICIPATO = nullptr, *DES_CONTOFONDOAMMANT = nullptr,
                           *DES_CONTOAMMORTAMENTO = nullptr, *DES_CONTOFONDOAMM = nullptr;
     zel::ui::TButton* btnPiuCategoria = nullptr;
+    // "+" beside each account: a new sub-account for it.
+    zel::ui::TButton *btnPiuCespite = nullptr, *btnPiuPlus = nullptr, *btnPiuMinus = nullptr, *btnPiuAmmAnt = nullptr,
+                     *btnPiuFondoAmmAnt = nullptr, *btnPiuAmm = nullptr, *btnPiuFondoAmm = nullptr;
     zel::ui::TEdit *DESCRIZIONE = nullptr, *ALIQORDINARIA = nullptr, *ALIQACCELERATA = nullptr,
                    *ENTRATAFUNZIONE = nullptr, *DISMISSIONE = nullptr;
     zel::ui::TComboBox *ID_IVA = nullptr, *TIPOAMMORTAMENTO = nullptr;
@@ -64,6 +67,9 @@ public:
     void btnCausaliClick();
     void btnModificaMovimentoClick();
     void btnPiuCategoriaClick();
+    void btnPiuContoClick(zel::ui::TObject* Sender);
+    // A new account's code into the asset column `campo` ("CCO_PLUS"), only while the asset is edited.
+    void ImpostaConto(const std::string& campo, const std::string& cco);
     // The picture (only while editing): chosen from a file, removed, pasted, copied.
     void btnApriImmagineClick();
     void btnCancellaImmagineClick();

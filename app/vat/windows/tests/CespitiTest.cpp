@@ -19,6 +19,7 @@
 #include "app/vat/windows/U_CespitiCategorie.h"
 #include "app/vat/windows/U_CespitiRicerca.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/vat/windows/U_AggiungiSottoconto.h"
 #include "app/vat/windows/U_CESPITI_CAUSALI.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiVendita.h"
@@ -60,7 +61,7 @@ protected:
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
-        for (const char* c : {"TFCESPITI_CAUSALI", "TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
+        for (const char* c : {"TFAggiungiSottoconto", "TFCESPITI_CAUSALI", "TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         RecordTest::TearDown();
@@ -886,6 +887,67 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
     ASSERT_TRUE(c.Locate("ID_AMM", zel::db::Value(9102)));
     EXPECT_EQ(c.FieldByName("RESIDUO").AsCurrency(), C("700"));
     EXPECT_FALSE(c.Locate("ID_AMM", zel::db::Value(9101)));
+}
+
+}  // namespace
+
+namespace {
+
+// "+" beside an account: a new six-character sub-account offered to assets, its
+// code into the asset being edited; bad codes refused with the window left open.
+TEST_F(Cespiti, ThePlusButtonAddsASubAccountAndFillsTheAssetsField) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, CCO_PLUS) VALUES (901, 'Pressa', 0, '991004')"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->NAV->Edit->Click();
+    bool visto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFAggiungiSottoconto*>(&form);
+        ASSERT_NE(f, nullptr);
+        visto = true;
+        EXPECT_EQ(f->Caption(), "Aggiungi Sottoconto");
+        EXPECT_EQ(f->cxTitolo->Caption(), "Conto plusvalenze");
+        EXPECT_EQ(f->cxCCO->Text(), "9910") << "the group of the account there";
+        const struct {
+            const char *cco, *des, *errore;
+        } casi[] = {{"", "Plus", "sottoconto vuoto"},
+                    {" 12345 ", "Plus", "il sottoconto deve essere di 6 cifre"},
+                    {"9910045", "Plus", "il sottoconto deve essere di 6 cifre"},
+                    {"ABCDEF", "  ", "la descrizione è vuota"},
+                    {"991004", "Altra descrizione", "sottoconto già inserito"}};
+        for (const auto& c : casi) {
+            f->cxCCO->SetText(c.cco);
+            f->cxDES->SetText(c.des);
+            f->btnInserisci->Click();
+            ASSERT_FALSE(risposte->testi.empty()) << c.cco;
+            EXPECT_EQ(risposte->testi.back(), c.errore) << c.cco;
+            EXPECT_EQ(f->ModalResult(), mrNone) << "stays open";
+        }
+        f->cxCCO->SetText(" ABCDEF");
+        f->cxDES->SetText("Plusvalenze nuove");
+        f->btnInserisci->Click();
+    };
+    reg->btnPiuPlus->Click();
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(risposte->testi.size(), 5u);
+    EXPECT_EQ(Testo("SELECT DES || ':' || CESPITI FROM PDC_IT WHERE CCO = 'ABCDEF'"), "Plusvalenze nuove:1");
+    EXPECT_EQ(reg->DES_PLUS->Text(), "ABCDEF - Plusvalenze nuove");
+    reg->NAV->Salva->Click();
+    EXPECT_EQ(Testo("SELECT CCO_PLUS FROM CESPITI WHERE ID_CES = 901"), "ABCDEF");
+
+    // Not editing: the account is made, no field is filled.
+    app.ProcessPosted();
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFAggiungiSottoconto*>(&form);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->cxTitolo->Caption(), "Conto minusvalenze");
+        f->cxCCO->SetText("991006");
+        f->cxDES->SetText("Minusvalenze nuove");
+        f->btnInserisci->Click();
+    };
+    reg->btnPiuMinus->Click();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PDC_IT WHERE CCO = '991006'"), 1);
+    EXPECT_EQ(Testo("SELECT COALESCE(CCO_MINUS, '-') FROM CESPITI WHERE ID_CES = 901"), "-");
 }
 
 }  // namespace
