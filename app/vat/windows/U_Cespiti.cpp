@@ -18,6 +18,7 @@
 #include "app/vat/U_AggiungiSottoconto.h"
 #include "app/vat/windows/U_AggiungiSottoconto.h"
 #include "app/vat/windows/U_CESPITI_CAUSALI.h"
+#include "app/vat/windows/U_SimulazioneAmmortamentoCespiti.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiVendita.h"
 #include "app/vat/windows/U_CespitiVenditaPreview.h"
@@ -59,6 +60,7 @@ void RegistraFinestreCespiti() {
     RegistraFinestraCespitiVendita();
     RegistraFinestraCespitiCausali();
     RegistraFinestraAggiungiSottoconto();
+    RegistraFinestraSimulazioneAmmortamento();
     RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
         TModuliCondivisi* m = ModuliCondivisi();
         return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
@@ -82,7 +84,8 @@ const TWindowClass& TFCespiti::Classe() {
             .On("btnNuovoMovimentoClick", &T::btnNuovoMovimentoClick)
             .On("btnModificaMovimentoClick", &T::btnModificaMovimentoClick)
             .On("btnVenditaClick", &T::btnVenditaClick)
-            .On("btnPiuContoClick", &T::btnPiuContoClick).On("btnCausaliClick", &T::btnCausaliClick);
+            .On("btnPiuContoClick", &T::btnPiuContoClick).On("btnCausaliClick", &T::btnCausaliClick)
+            .On("btnSimulazioneClick", &T::btnSimulazioneClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
             .Component("PagOperazioni", &T::PagOperazioni).Component("DES_CAT", &T::DES_CAT)
@@ -108,7 +111,8 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("btnPiuCespite", &T::btnPiuCespite).Component("btnPiuPlus", &T::btnPiuPlus)
             .Component("btnPiuMinus", &T::btnPiuMinus).Component("btnPiuAmmAnt", &T::btnPiuAmmAnt)
             .Component("btnPiuFondoAmmAnt", &T::btnPiuFondoAmmAnt).Component("btnPiuAmm", &T::btnPiuAmm)
-            .Component("btnPiuFondoAmm", &T::btnPiuFondoAmm).Component("btnCausali", &T::btnCausali);
+            .Component("btnPiuFondoAmm", &T::btnPiuFondoAmm).Component("btnCausali", &T::btnCausali)
+            .Component("btnSimulazione", &T::btnSimulazione);
         return c;
     }();
     return c;
@@ -549,6 +553,10 @@ void TFCespiti::ImpostaConto(const std::string& campo, const std::string& cco) {
         for (TConto& c : conti_)
             if (c.campo == m) c.box->MostraCodice(cco);
     }
+}
+
+void TFCespiti::btnSimulazioneClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFSimulazioneAmmortamentoCespiti")) f->Show();
 }
 
 void TFCespiti::btnCausaliClick() {

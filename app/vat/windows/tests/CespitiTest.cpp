@@ -21,6 +21,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/vat/windows/U_AggiungiSottoconto.h"
 #include "app/vat/windows/U_CESPITI_CAUSALI.h"
+#include "app/vat/windows/U_SimulazioneAmmortamentoCespiti.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiVendita.h"
 #include "app/vat/windows/U_CespitiVenditaPreview.h"
@@ -61,7 +62,7 @@ protected:
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
-        for (const char* c : {"TFAggiungiSottoconto", "TFCESPITI_CAUSALI", "TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
+        for (const char* c : {"TFSimulazioneAmmortamentoCespiti", "TFAggiungiSottoconto", "TFCESPITI_CAUSALI", "TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         RecordTest::TearDown();
@@ -948,6 +949,44 @@ TEST_F(Cespiti, ThePlusButtonAddsASubAccountAndFillsTheAssetsField) {
     reg->btnPiuMinus->Click();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PDC_IT WHERE CCO = '991006'"), 1);
     EXPECT_EQ(Testo("SELECT COALESCE(CCO_MINUS, '-') FROM CESPITI WHERE ID_CES = 901"), "-");
+}
+
+}  // namespace
+
+namespace {
+
+// The simulation from the register: a missing rate refused, the list kept; the
+// plan of the values typed in, summed in the footer, nothing stored.
+TEST_F(Cespiti, TheSimulationShowsThePlanOfTheValuesTypedIn) {
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->btnOperazioni->Click();
+    reg->btnSimulazione->Click();
+    auto* f = dynamic_cast<zelvora::TFSimulazioneAmmortamentoCespiti*>(
+        zelvora::IstanzaFinestra("TFSimulazioneAmmortamentoCespiti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Simulazione ammortamento");
+    EXPECT_EQ(f->Tipo->Text(), "Ordinario");
+    f->btnInserisciClick();
+    EXPECT_EQ(risposte->testi.back(), "Non è presente nessun ammortamento !");
+    f->Importo->SetText("1000");
+    f->Entrata->SetText("10/05/2023");
+    f->btnCalcola->Click();
+    EXPECT_EQ(risposte->testi.back(), "Inserire l'aliquota ordinaria");
+    f->Ordinaria->SetText("20");
+    f->btnCalcola->Click();
+    zel::db::Dataset& p = f->Piano();
+    std::vector<std::string> righe;
+    for (p.First(); !p.Eof(); p.Next())
+        righe.push_back(zel::DateToStr(p.FieldByName("data").AsDateTime()) + " " + p.FieldByName("importo").AsCurrency().ToString());
+    EXPECT_EQ(righe, (std::vector<std::string>{"31/12/2023 100", "31/12/2024 200", "31/12/2025 200", "31/12/2026 200",
+                                               "31/12/2027 200", "31/12/2028 100"}));
+    EXPECT_EQ(f->gAm->FooterText(3), "1.000,00");
+    f->Tipo->UserSelect(2);
+    f->btnCalcola->Click();
+    EXPECT_EQ(risposte->testi.back(), "Inserire l'aliquota accellerata");
+    EXPECT_EQ(p.RecordCount(), 6) << "a refused computation leaves the list";
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO"), 0);
 }
 
 }  // namespace
