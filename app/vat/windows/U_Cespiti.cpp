@@ -18,6 +18,7 @@
 #include "app/vat/U_AggiungiSottoconto.h"
 #include "app/vat/windows/U_AggiungiSottoconto.h"
 #include "app/vat/windows/U_CESPITI_CAUSALI.h"
+#include "app/vat/windows/U_CespitiImporta.h"
 #include "app/vat/windows/U_SimulazioneAmmortamentoCespiti.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiVendita.h"
@@ -61,6 +62,7 @@ void RegistraFinestreCespiti() {
     RegistraFinestraCespitiCausali();
     RegistraFinestraAggiungiSottoconto();
     RegistraFinestraSimulazioneAmmortamento();
+    RegistraFinestraCespitiImporta();
     RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
         TModuliCondivisi* m = ModuliCondivisi();
         return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
@@ -85,7 +87,7 @@ const TWindowClass& TFCespiti::Classe() {
             .On("btnModificaMovimentoClick", &T::btnModificaMovimentoClick)
             .On("btnVenditaClick", &T::btnVenditaClick)
             .On("btnPiuContoClick", &T::btnPiuContoClick).On("btnCausaliClick", &T::btnCausaliClick)
-            .On("btnSimulazioneClick", &T::btnSimulazioneClick);
+            .On("btnSimulazioneClick", &T::btnSimulazioneClick).On("btnImportaClick", &T::btnImportaClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
             .Component("PagOperazioni", &T::PagOperazioni).Component("DES_CAT", &T::DES_CAT)
@@ -112,7 +114,7 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("btnPiuMinus", &T::btnPiuMinus).Component("btnPiuAmmAnt", &T::btnPiuAmmAnt)
             .Component("btnPiuFondoAmmAnt", &T::btnPiuFondoAmmAnt).Component("btnPiuAmm", &T::btnPiuAmm)
             .Component("btnPiuFondoAmm", &T::btnPiuFondoAmm).Component("btnCausali", &T::btnCausali)
-            .Component("btnSimulazione", &T::btnSimulazione);
+            .Component("btnSimulazione", &T::btnSimulazione).Component("btnImporta", &T::btnImporta);
         return c;
     }();
     return c;
@@ -557,6 +559,10 @@ void TFCespiti::ImpostaConto(const std::string& campo, const std::string& cco) {
 
 void TFCespiti::btnSimulazioneClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFSimulazioneAmmortamentoCespiti")) f->Show();
+}
+
+void TFCespiti::btnImportaClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCespitiImporta")) f->Show();
 }
 
 void TFCespiti::btnCausaliClick() {

@@ -46,7 +46,7 @@ public:
     zel::ui::TButton *btnCancellaMovimento = nullptr, *btnCategorie = nullptr;
     zel::ui::TButton *btnGeneraAmmortamento = nullptr, *btnTestScrittura = nullptr, *btnNuovoMovimento = nullptr,
                      *btnModificaMovimento = nullptr, *btnVendita = nullptr,
-                     *btnCausali = nullptr, *btnSimulazione = nullptr;
+                     *btnCausali = nullptr, *btnSimulazione = nullptr, *btnImporta = nullptr;
     zel::ui::TImage* Immagine = nullptr;
     zel::ui::TButton *btnApriImmagine = nullptr, *btnCancellaImmagine = nullptr, *btnIncollaImmagine = nullptr,
                      *btnCopiaImmagine = nullptr;
@@ -66,6 +66,7 @@ public:
     // The causals of the asset postings.
     void btnCausaliClick();
     void btnSimulazioneClick();
+    void btnImportaClick();
     void btnModificaMovimentoClick();
     void btnPiuCategoriaClick();
     void btnPiuContoClick(zel::ui::TObject* Sender);

@@ -21,6 +21,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/vat/windows/U_AggiungiSottoconto.h"
 #include "app/vat/windows/U_CESPITI_CAUSALI.h"
+#include "app/vat/windows/U_CespitiImporta.h"
 #include "app/vat/windows/U_SimulazioneAmmortamentoCespiti.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiVendita.h"
@@ -62,7 +63,7 @@ protected:
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
-        for (const char* c : {"TFSimulazioneAmmortamentoCespiti", "TFAggiungiSottoconto", "TFCESPITI_CAUSALI", "TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
+        for (const char* c : {"TFCespitiImporta", "TFSimulazioneAmmortamentoCespiti", "TFAggiungiSottoconto", "TFCESPITI_CAUSALI", "TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         RecordTest::TearDown();
@@ -987,6 +988,92 @@ TEST_F(Cespiti, TheSimulationShowsThePlanOfTheValuesTypedIn) {
     EXPECT_EQ(risposte->testi.back(), "Inserire l'aliquota accellerata");
     EXPECT_EQ(p.RecordCount(), 6) << "a refused computation leaves the list";
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The import from the previous year's database: blank descriptions not listed,
+// a same-named open-year asset replaced once by both of its namesakes, missing
+// accounts and VAT rates copied along, ANNO + 1, a purchase's sale link following
+// the new keys.
+TEST_F(Cespiti, TheImportCopiesAssetsOfThePreviousYearWithTheirMovements) {
+    {
+        std::FILE* ini = std::fopen((Company().DataRoot() / "Res/Data.ini").c_str(), "w");
+        std::fprintf(ini, "[General]\nDataRoot=%s/\n[Aziende]\n1=Prima\n", Company().DataRoot().c_str());
+        std::fclose(ini);
+    }
+    zel::testing::CompanyCopy anno{{0}, 2};
+    zelvora::TVarGlob g(Company().DataRoot().string(), {});
+    const std::string file = Company().DbFile(0).string(), precedente = anno.DbFile(0).string();
+    dati.Risolutore = [file, precedente, alias = g.dbPath(0), alias1 = g.dbPath(1)](const std::string& d) {
+        return d == alias ? file : d == alias1 ? precedente : d;
+    };
+    zelvora::ImpostaAmbienteFinestre({&dati, &g, nullptr});
+    {
+        zel::db::Connection c(anno.Params(0));
+        zel::db::Transaction tr(c);
+        for (const char* sql :
+             {"INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('992002', 'Ammortamento vecchio', 1)",
+              "INSERT INTO PDC_IT (CCO, DES) VALUES ('991001', 'Impianto Q')",
+              "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (77, 'X77', 7) MATCHING (ID_IVA)",
+              "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, "
+              "CCO_CONTOFONDOAMM) VALUES (11, 'Tornio', 0, 20, '991001', '992002', '992002')",
+              "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, ANNO, RATA, ID_AMM_VEND) "
+              "VALUES (501, 11, '2023-02-01', 1, 'Tornio 1', 1000, 0, 0, 503)",
+              "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, ANNO, RATA) "
+              "VALUES (502, 11, '2023-12-31', 3, 100, 10, 1, 1)",
+              "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, ANNO, RATA) "
+              "VALUES (503, 11, '2024-06-01', 2, 'Venduto', -900, 0, 0)",
+              "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (12, 'Tornio', 0)",
+              "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (13, '   ', 0)",
+              "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ID_IVA) VALUES (14, 'Banco', 0, 77)"})
+            tr.Execute(sql);
+        tr.Commit();
+    }
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (901, 'Tornio', 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2024-01-01', 1, 55, 0)"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->btnOperazioni->Click();
+    reg->btnImporta->Click();
+    auto* f = dynamic_cast<zelvora::TFCespitiImporta*>(zelvora::IstanzaFinestra("TFCespitiImporta"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Importa Cespiti");
+    EXPECT_FALSE(f->Cespiti().Active() && !f->Cespiti().IsEmpty()) << "loaded only on request";
+    f->btnApri->Click();
+    ASSERT_TRUE(risposte->testi.empty()) << risposte->testi.front();
+    zel::db::Dataset& l = f->Cespiti();
+    ASSERT_EQ(l.RecordCount(), 3) << "a blank description is not listed";
+    int presenti = 0;
+    for (l.First(); !l.Eof(); l.Next()) presenti += l.FieldByName("PRESENTE").AsInteger();
+    EXPECT_EQ(presenti, 2);
+    f->gCespiti->OnTitleClick(f->gCespiti->Columns(2));
+    f->btnImporta->Click();
+    EXPECT_EQ(risposte->testi, std::vector<std::string>{"Fatto !"});
+    EXPECT_EQ(Avvisi(), std::vector<std::string>{"Sono stati aggiunti i seguenti sottoconti:\n992002 - Ammortamento vecchio\n"});
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI WHERE DESCRIZIONE = 'Tornio'"), 2) << "both namesakes, the old one gone";
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 901 OR ID_AMM = 9001"), 0);
+    EXPECT_EQ(Testo("SELECT DES || ':' || CESPITI FROM PDC_IT WHERE CCO = '992002'"), "Ammortamento vecchio:1");
+    EXPECT_EQ(Testo("SELECT C.ID_IVA || ':' || I.IV_A || ':' || I.ALIVA FROM CESPITI C JOIN IVA I ON I.ID_IVA = C.ID_IVA "
+                    "WHERE C.DESCRIZIONE = 'Banco'"),
+              Testo("SELECT ID_IVA FROM IVA WHERE IV_A = 'X77'") + ":X77:7.000");
+    const std::string t = std::to_string(Intero("SELECT ID_CES FROM CESPITI WHERE DESCRIZIONE = 'Tornio' AND "
+                                                "CCO_CONTOAMMORTAMENTO = '992002'"));
+    EXPECT_EQ(Intero("SELECT COALESCE(ID_IVA, -1) FROM CESPITI WHERE ID_CES = " + t), 0) << "no rate: 0";
+    EXPECT_EQ(Testo("SELECT LIST(ID_OP || '/' || ANNO, ' ') FROM (SELECT * FROM AMMORTAMENTO WHERE ID_CES = " + t +
+                    " ORDER BY DATA)"),
+              "1/1 3/2 2/1");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO A JOIN AMMORTAMENTO V ON V.ID_AMM = A.ID_AMM_VEND "
+                     "WHERE A.ID_CES = " + t + " AND V.ID_CES = " + t + " AND V.DESCRIZIONE = 'Venduto'"),
+              1) << "the sale link follows the new keys";
+    // Reloaded: the imported assets are present.
+    presenti = 0;
+    for (l.First(); !l.Eof(); l.Next()) presenti += l.FieldByName("PRESENTE").AsInteger();
+    EXPECT_EQ(presenti, 3);
+    zelvora::ImpostaAmbienteFinestre({});
 }
 
 }  // namespace
