@@ -75,4 +75,10 @@ std::vector<TRigaPiano> PianoAmmortamento(Currency C, zel::TDateTime E, int tipo
     return righe;
 }
 
+std::string VerificaAliquotePiano(int tipo, zel::Currency o, zel::Currency x) {
+    if ((tipo == 0 || tipo == 1 || tipo == 3) && o.IsZero()) return "Inserire l'aliquota ordinaria";
+    if (tipo == 2 && x.IsZero()) return "Inserire l'aliquota accellerata";
+    return {};
+}
+
 }  // namespace zelvora

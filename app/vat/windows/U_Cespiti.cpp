@@ -15,6 +15,15 @@
 #include "app/vat/U_CespitiComuni.h"
 #include "app/vat/U_ObjCespiteCategoria.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
+#include "app/vat/U_AggiungiSottoconto.h"
+#include "app/vat/windows/U_AggiungiSottoconto.h"
+#include "app/vat/windows/U_CESPITI_CAUSALI.h"
+#include "app/vat/windows/U_CespitiImporta.h"
+#include "app/vat/windows/U_SimulazioneAmmortamentoCespiti.h"
+#include "app/vat/windows/U_CespitiMovimento.h"
+#include "app/vat/windows/U_CespitiVendita.h"
+#include "app/vat/windows/U_CespitiVenditaPreview.h"
+#include "app/vat/windows/U_PreAmmortamentoCespiti.h"
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +55,14 @@ void RegistraFinestreCespiti() {
         return new TFCespiti(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
     });
     RegistraFinestraCespitiCategorie();
+    RegistraFinestraPreAmmortamentoCespiti();
+    RegistraFinestraCespitiMovimento();
+    RegistraFinestraCespitiVenditaPreview();
+    RegistraFinestraCespitiVendita();
+    RegistraFinestraCespitiCausali();
+    RegistraFinestraAggiungiSottoconto();
+    RegistraFinestraSimulazioneAmmortamento();
+    RegistraFinestraCespitiImporta();
     RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
         TModuliCondivisi* m = ModuliCondivisi();
         return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
@@ -63,7 +80,14 @@ const TWindowClass& TFCespiti::Classe() {
             .On("btnPiuCategoriaClick", &T::btnPiuCategoriaClick).On("btnApriImmagineClick", &T::btnApriImmagineClick)
             .On("btnCancellaImmagineClick", &T::btnCancellaImmagineClick)
             .On("btnIncollaImmagineClick", &T::btnIncollaImmagineClick)
-            .On("btnCopiaImmagineClick", &T::btnCopiaImmagineClick);
+            .On("btnCopiaImmagineClick", &T::btnCopiaImmagineClick)
+            .On("btnGeneraAmmortamentoClick", &T::btnGeneraAmmortamentoClick)
+            .On("btnTestScritturaClick", &T::btnTestScritturaClick)
+            .On("btnNuovoMovimentoClick", &T::btnNuovoMovimentoClick)
+            .On("btnModificaMovimentoClick", &T::btnModificaMovimentoClick)
+            .On("btnVenditaClick", &T::btnVenditaClick)
+            .On("btnPiuContoClick", &T::btnPiuContoClick).On("btnCausaliClick", &T::btnCausaliClick)
+            .On("btnSimulazioneClick", &T::btnSimulazioneClick).On("btnImportaClick", &T::btnImportaClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
             .Component("PagOperazioni", &T::PagOperazioni).Component("DES_CAT", &T::DES_CAT)
@@ -80,7 +104,17 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("gOperazioni", &T::gOperazioni).Component("btnCancellaMovimento", &T::btnCancellaMovimento)
             .Component("btnCategorie", &T::btnCategorie).Component("Immagine", &T::Immagine)
             .Component("btnApriImmagine", &T::btnApriImmagine).Component("btnCancellaImmagine", &T::btnCancellaImmagine)
-            .Component("btnIncollaImmagine", &T::btnIncollaImmagine).Component("btnCopiaImmagine", &T::btnCopiaImmagine);
+            .Component("btnIncollaImmagine", &T::btnIncollaImmagine).Component("btnCopiaImmagine", &T::btnCopiaImmagine)
+            .Component("btnGeneraAmmortamento", &T::btnGeneraAmmortamento)
+            .Component("btnTestScrittura", &T::btnTestScrittura)
+            .Component("btnNuovoMovimento", &T::btnNuovoMovimento)
+            .Component("btnModificaMovimento", &T::btnModificaMovimento)
+            .Component("btnVendita", &T::btnVendita)
+            .Component("btnPiuCespite", &T::btnPiuCespite).Component("btnPiuPlus", &T::btnPiuPlus)
+            .Component("btnPiuMinus", &T::btnPiuMinus).Component("btnPiuAmmAnt", &T::btnPiuAmmAnt)
+            .Component("btnPiuFondoAmmAnt", &T::btnPiuFondoAmmAnt).Component("btnPiuAmm", &T::btnPiuAmm)
+            .Component("btnPiuFondoAmm", &T::btnPiuFondoAmm).Component("btnCausali", &T::btnCausali)
+            .Component("btnSimulazione", &T::btnSimulazione).Component("btnImporta", &T::btnImporta);
         return c;
     }();
     return c;
@@ -143,6 +177,7 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
         if (frmStato() == stInsert && !zel::Trim(DESCRIZIONE->Text()).empty()) SalvaEContinua();
     };
     gAmmortamento->OnExit = [this](TObject*) { ingrid = false; };
+    gAmmortamento->OnDblClick = [this](TObject*) { btnModificaMovimentoClick(); };
     DsAmmortamento->SetDataSet(&movimenti_);
     gOperazioni->AddColumn("DESCRIZIONE", "Descrizione operazione", 250);
     DsOperazioni->SetDataSet(&operazioni_);
@@ -287,7 +322,14 @@ void TFCespiti::MostraCespite(int ID_CES) {
 }
 
 void TFCespiti::RefreshDati() {
-    if (frmStato() == stBrowse) Mostra(Chiave());
+    if (frmStato() == stBrowse) {
+        Mostra(Chiave());
+        return;
+    }
+    if (Chiave() < 1 || !Ambiente().Dati) return;
+    zel::db::Dataset m;
+    Lettura(Ambiente().Connessione(), [&](zel::db::Transaction& tr) { m = CaricaMovimenti(tr, Chiave()); });
+    movimenti_ = std::move(m);
 }
 
 void TFCespiti::NuovoRecord() {
@@ -404,6 +446,131 @@ void TFCespiti::ApriOperazioni() {
 
 void TFCespiti::btnCategorieClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFCespitiCategorie")) f->Show();
+}
+
+namespace {
+void ApriAnteprima(int ID_CES) {
+    auto* f = dynamic_cast<TFPreAmmortamentoCespiti*>(CreaFinestraUnaVolta("TFPreAmmortamentoCespiti"));
+    if (!f) return;
+    f->GeneraAnteprima(ID_CES);
+    f->Show();
+}
+}  // namespace
+
+void TFCespiti::btnGeneraAmmortamentoClick() { ApriAnteprima(0); }
+
+namespace {
+TFCespitiMovimento* FinestraMovimento(const std::string& modalita, int ID_CES) {
+    auto* f = dynamic_cast<TFCespitiMovimento*>(CreaFinestraUnaVolta("TFCespitiMovimento"));
+    if (!f) return nullptr;
+    f->SetModalita(modalita);
+    f->SetID_CES(ID_CES);
+    return f;
+}
+}  // namespace
+
+// A new asset is saved first: its movements need its key.
+void TFCespiti::btnNuovoMovimentoClick() {
+    if (InModifica()) SalvaEContinua();
+    const int ces = Chiave();
+    if (ces < 1) return;
+    bool movimenti = false;
+    std::optional<zel::TDateTime> entrata;
+    Lettura(Ambiente().Connessione(), [&](zel::db::Transaction& tr) {
+        movimenti = CaricaMovimenti(tr, ces).RecordCount() > 0;
+        if (auto c = LeggiCespite(tr, ces)) entrata = c->ENTRATAFUNZIONE;
+    });
+    TFCespitiMovimento* f = FinestraMovimento("NUOVO", ces);
+    if (!f) return;
+    f->SetID_AMM(-1);
+    // The first movement of an asset is its purchase, on the day it came into service.
+    if (!movimenti) f->ImpostaOperazione(OpAcquisto, entrata);
+    f->ShowModal();
+}
+
+void TFCespiti::btnModificaMovimentoClick() {
+    const int ces = Chiave();
+    if (ces < 1 || !movimenti_.Active() || movimenti_.IsEmpty()) return;
+    const int id = movimenti_.FieldByName("ID_AMM").AsInteger();
+    if (id < 1) return;
+    TFCespitiMovimento* f = FinestraMovimento("MODIFICA", ces);
+    if (!f) return;
+    f->SetID_AMM(id);
+    f->ShowModal();
+}
+
+void TFCespiti::btnVenditaClick() {
+    auto* f = dynamic_cast<TFCespitiVendita*>(CreaFinestraUnaVolta("TFCespitiVendita"));
+    if (!f) return;
+    f->CaricaCespiti();
+    f->Show();
+}
+
+void TFCespiti::btnPiuContoClick(TObject* Sender) {
+    struct Voce {
+        TButton* b;
+        const char *titolo, *campo;
+        std::string TCespiteScheda::*conto;
+        TDBPopupEdit* box;
+    };
+    const Voce voci[] = {
+        {btnPiuCespite, "Sottoconto cespite", "CCO_CESPITE", &TCespiteScheda::CCO_CESPITE, DES_CESPITE},
+        {btnPiuAmm, "conto Ammortamento", "CCO_CONTOAMMORTAMENTO", &TCespiteScheda::CCO_CONTOAMMORTAMENTO, DES_CONTOAMMORTAMENTO},
+        {btnPiuFondoAmm, "Conto fondo Ammortamento", "CCO_CONTOFONDOAMM", &TCespiteScheda::CCO_CONTOFONDOAMM, DES_CONTOFONDOAMM},
+        {btnPiuAmmAnt, "Conto Ammortamento Anticipato", "CCO_CONTOAMMANTICIPATO", &TCespiteScheda::CCO_CONTOAMMANTICIPATO,
+         DES_CONTOAMMANTICIPATO},
+        {btnPiuFondoAmmAnt, "Conto Fondo Ammortamento Anticipato", "CCO_CONTOFONDOAMMANT",
+         &TCespiteScheda::CCO_CONTOFONDOAMMANT, DES_CONTOFONDOAMMANT},
+        {btnPiuPlus, "Conto plusvalenze", "CCO_PLUS", &TCespiteScheda::CCO_PLUS, DES_PLUS},
+        {btnPiuMinus, "Conto minusvalenze", "CCO_MINUS", &TCespiteScheda::CCO_MINUS, DES_MINUS}};
+    for (const Voce& v : voci) {
+        if (v.b != Sender) continue;
+        // The asset account starts from the category's group, the others from their own account.
+        std::string base;
+        for (TConto& c : conti_)
+            if (c.campo == (v.conto == &TCespiteScheda::CCO_CESPITE ? &TCespiteScheda::CCO_CAT : v.conto)) base = c.box->Codice();
+        auto* f = dynamic_cast<TFAggiungiSottoconto*>(CreaFinestraUnaVolta("TFAggiungiSottoconto"));
+        if (!f) return;
+        f->SetTitolo(v.titolo);
+        f->SetCampo(v.campo);
+        f->SetSugg(SuggerimentoSottoconto(base));
+        f->ShowModal();
+        return;
+    }
+}
+
+void TFCespiti::ImpostaConto(const std::string& campo, const std::string& cco) {
+    if (!InModifica()) return;
+    const std::pair<const char*, std::string TCespiteScheda::*> campi[] = {
+        {"CCO_CESPITE", &TCespiteScheda::CCO_CESPITE},
+        {"CCO_CONTOAMMORTAMENTO", &TCespiteScheda::CCO_CONTOAMMORTAMENTO},
+        {"CCO_CONTOFONDOAMM", &TCespiteScheda::CCO_CONTOFONDOAMM},
+        {"CCO_CONTOAMMANTICIPATO", &TCespiteScheda::CCO_CONTOAMMANTICIPATO},
+        {"CCO_CONTOFONDOAMMANT", &TCespiteScheda::CCO_CONTOFONDOAMMANT},
+        {"CCO_PLUS", &TCespiteScheda::CCO_PLUS},
+        {"CCO_MINUS", &TCespiteScheda::CCO_MINUS}};
+    for (const auto& [nome, m] : campi) {
+        if (campo != nome) continue;
+        c_.*m = cco;
+        for (TConto& c : conti_)
+            if (c.campo == m) c.box->MostraCodice(cco);
+    }
+}
+
+void TFCespiti::btnSimulazioneClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFSimulazioneAmmortamentoCespiti")) f->Show();
+}
+
+void TFCespiti::btnImportaClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCespitiImporta")) f->Show();
+}
+
+void TFCespiti::btnCausaliClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCESPITI_CAUSALI")) f->Show();
+}
+
+void TFCespiti::btnTestScritturaClick() {
+    if (Chiave() > 0) ApriAnteprima(Chiave());
 }
 
 // Only when no category window is open: a new one, ready for a new category.

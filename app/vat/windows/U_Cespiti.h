@@ -35,12 +35,18 @@ public:
                           *DES_CONTOAMMANTICIPATO = nullptr, *DES_CONTOFONDOAMMANT = nullptr,
                           *DES_CONTOAMMORTAMENTO = nullptr, *DES_CONTOFONDOAMM = nullptr;
     zel::ui::TButton* btnPiuCategoria = nullptr;
+    // "+" beside each account: a new sub-account for it.
+    zel::ui::TButton *btnPiuCespite = nullptr, *btnPiuPlus = nullptr, *btnPiuMinus = nullptr, *btnPiuAmmAnt = nullptr,
+                     *btnPiuFondoAmmAnt = nullptr, *btnPiuAmm = nullptr, *btnPiuFondoAmm = nullptr;
     zel::ui::TEdit *DESCRIZIONE = nullptr, *ALIQORDINARIA = nullptr, *ALIQACCELERATA = nullptr,
                    *ENTRATAFUNZIONE = nullptr, *DISMISSIONE = nullptr;
     zel::ui::TComboBox *ID_IVA = nullptr, *TIPOAMMORTAMENTO = nullptr;
     zel::ui::TDataSource *DsAmmortamento = nullptr, *DsOperazioni = nullptr;
     zel::ui::TDBGrid *gAmmortamento = nullptr, *gOperazioni = nullptr;
     zel::ui::TButton *btnCancellaMovimento = nullptr, *btnCategorie = nullptr;
+    zel::ui::TButton *btnGeneraAmmortamento = nullptr, *btnTestScrittura = nullptr, *btnNuovoMovimento = nullptr,
+                     *btnModificaMovimento = nullptr, *btnVendita = nullptr,
+                     *btnCausali = nullptr, *btnSimulazione = nullptr, *btnImporta = nullptr;
     zel::ui::TImage* Immagine = nullptr;
     zel::ui::TButton *btnApriImmagine = nullptr, *btnCancellaImmagine = nullptr, *btnIncollaImmagine = nullptr,
                      *btnCopiaImmagine = nullptr;
@@ -50,7 +56,22 @@ public:
     void TIPOAMMORTAMENTOChange();
     void btnCancellaMovimentoClick();
     void btnCategorieClick();
+    // The depreciation run of every asset, or of the asset shown.
+    void btnGeneraAmmortamentoClick();
+    void btnTestScritturaClick();
+    // The movement window, modal: a new movement of the asset, or the current one changed.
+    void btnNuovoMovimentoClick();
+    // The sale window with the purchases that can be sold.
+    void btnVenditaClick();
+    // The causals of the asset postings.
+    void btnCausaliClick();
+    void btnSimulazioneClick();
+    void btnImportaClick();
+    void btnModificaMovimentoClick();
     void btnPiuCategoriaClick();
+    void btnPiuContoClick(zel::ui::TObject* Sender);
+    // A new account's code into the asset column `campo` ("CCO_PLUS"), only while the asset is edited.
+    void ImpostaConto(const std::string& campo, const std::string& cco);
     // The picture (only while editing): chosen from a file, removed, pasted, copied.
     void btnApriImmagineClick();
     void btnCancellaImmagineClick();
@@ -67,7 +88,8 @@ public:
     using TSchedaBase::CartellaImmagini;
     // True while the movement grid has the focus.
     bool ingrid = false;
-    // The movement grid again from the database (other asset windows call it).
+    // The movement grid again from the database (other asset windows call it);
+    // while the asset is being edited the movements alone.
     void RefreshDati();
     // The asset of key `ID_CES` shown in browse state and the register brought to the front (the search's "<<<").
     void MostraCespite(int ID_CES);

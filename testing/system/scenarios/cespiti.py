@@ -1,7 +1,13 @@
 """The asset register (Contabilità -> Cespiti) on the demo company: the navigator's
-"Nuovo" starts a new asset with the focus on its description, typed, and Esc saves it;
-Esc again closes the window. Once the program has ended the asset is in the database, with ordinary
-depreciation (type 0) and a key of its own."""
+"Nuovo" starts a new asset with the focus on its description, typed, and Esc saves it.
+Then on the "Operazioni" page "Genera scritture di ammortamento" previews the year's
+instalment of the asset the set-up gave the company (10.000,00 at 20 %, ordinary, in
+service since the year's start), and its button, confirmed with "OK", writes it; Esc
+closes the register. Once the program has ended the new asset is in the database, with
+ordinary depreciation (type 0) and a key of its own, and the instalment of 1.000,00 is
+both a journal entry dated the year's end and a movement of the asset on its debit line."""
+import datetime
+
 import zelsys
 from zelsys import check, expect
 
@@ -9,6 +15,27 @@ DESCRIZIONE = "Tornio a controllo numerico"
 # The register's navigator at the top of its client area (the window's corner), 32
 # pixels a button: first, journal, search, delete, edit, new, save, ...
 NUOVO = (32 * 5 + 16, 18)
+FORM = "Cespiti"
+ANTEPRIMA = "Anteprima scritture ammortamento"
+zelsys.FORMS[FORM] = ("app/vat/windows/U_Cespiti.zfm", (0, 0))
+zelsys.FORMS[ANTEPRIMA] = ("app/vat/windows/U_PreAmmortamentoCespiti.zfm", (0, 0))
+
+
+def prepare(p):
+    oggi = datetime.date.today()
+    inizio = oggi.replace(day=1)
+    fine = inizio.replace(year=inizio.year + 1) - datetime.timedelta(days=1)
+    p.fine = fine
+    p.sql(f"""
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
+INSERT INTO PDC_IT (CCO, DES) VALUES ('998801', 'Ammortamento pressa');
+INSERT INTO PDC_IT (CCO, DES) VALUES ('998802', 'Fondo ammortamento pressa');
+INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM)
+  VALUES (9801, 'Pressa di sistema', 0, 20, '{inizio:%Y-%m-%d}', '998801', '998802');
+INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA)
+  VALUES (9801, 9801, '{inizio:%Y-%m-%d}', 1, 'Acquisto pressa', 10000, 0);
+COMMIT""")
 
 
 def run(p):
@@ -22,9 +49,38 @@ def run(p):
     p.shot("nuovo-cespite")
     p.key("Escape")
     p.shot("cespite-salvato")
+
+    p.click_control(w, FORM, "btnOperazioni")
+    p.shot("operazioni")
+    before = p.known_ids()
+    p.click_control(w, FORM, "btnGeneraAmmortamento")
+    a = p.wait_window(ANTEPRIMA, new_after=before)
+    p.shot("anteprima")
+    boxes = zelsys.box_ids(p)
+    p.click_control(a, ANTEPRIMA, "btnInserisci")
+
+    def domanda():
+        for b in p.windows():
+            if b.title == "Attenzione !" and b.id not in boxes:
+                return b
+        return None
+    b = p.wait_for("the question before writing", domanda)
+    p.shot("domanda")
+    p.answer_box(b, "OK")
+    p.wait_gone(a)
+    p.shot("scritture-inserite")
+    p.click_control(w, FORM, "btnCespiti")
     p.key("Escape")
     p.wait_gone(w)
     p.end_program(main)
 
     righe = p.sql("select DESCRIZIONE || '/' || TIPOAMMORTAMENTO from CESPITI where ID_CES > 0")
     check(f"{DESCRIZIONE}/0" in righe, f"the asset saved from the register: {righe}")
+    scrittura = p.sql("select P.CAUSALE || '/' || P.DATREG || '/' || R.DARAV || R.CCO || '/' || R.CIFRA from PN P "
+                      "join PNCONT R on R.ID_PN = P.ID_PN where P.CAUSALE = 'Amm.to Pressa di sistema' order by R.ID_PNCONT")
+    check(f"Amm.to Pressa di sistema/{p.fine:%Y-%m-%d}/D998801/1000.00" in scrittura
+          and f"Amm.to Pressa di sistema/{p.fine:%Y-%m-%d}/A998802/1000.00" in scrittura,
+          f"the instalment's journal entry: {scrittura}")
+    rata = p.sql("select A.ACC_ESERCIZIO || '/' || A.DATA || '/' || R.CCO from AMMORTAMENTO A join PNCONT R on "
+                 "R.ID_PNCONT = A.ID_PNCONT where A.ID_CES = 9801 and A.ID_OP = 3")
+    check(f"1000.00/{p.fine:%Y-%m-%d}/998801" in rata, f"the instalment movement on the entry's debit line: {rata}")

@@ -18,6 +18,15 @@
 #include "app/vat/windows/U_Cespiti.h"
 #include "app/vat/windows/U_CespitiCategorie.h"
 #include "app/vat/windows/U_CespitiRicerca.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/vat/windows/U_AggiungiSottoconto.h"
+#include "app/vat/windows/U_CESPITI_CAUSALI.h"
+#include "app/vat/windows/U_CespitiImporta.h"
+#include "app/vat/windows/U_SimulazioneAmmortamentoCespiti.h"
+#include "app/vat/windows/U_CespitiMovimento.h"
+#include "app/vat/windows/U_CespitiVendita.h"
+#include "app/vat/windows/U_CespitiVenditaPreview.h"
+#include "app/vat/windows/U_PreAmmortamentoCespiti.h"
 #include "app/vat/windows/U_PrimaNotaSingola.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/U_GlobaliZel.h"
@@ -54,7 +63,7 @@ protected:
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
-        for (const char* c : {"TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
+        for (const char* c : {"TFCespitiImporta", "TFSimulazioneAmmortamentoCespiti", "TFAggiungiSottoconto", "TFCESPITI_CAUSALI", "TFDocumentiAccompagnatori", "TFCespitiVendita", "TFCespitiVenditaPreview", "TFCespitiMovimento", "TFPreAmmortamentoCespiti", "TFCespitiRicerca", "TFCespitiCategorie", "TFCespiti"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         RecordTest::TearDown();
@@ -416,6 +425,655 @@ TEST_F(Cespiti, TheSearchFindsAssetsByExactValuesAndShowsOneInTheRegister) {
     f->cxGCespiti->UserCellClick(0, 0);
     EXPECT_EQ(zelvora::IstanzaFinestra("TFCespiti"), nullptr);
     delete f;
+}
+
+}  // namespace
+
+namespace {
+
+// The depreciation run from the register's two buttons: one entry and one
+// instalment per asset at the year end, each asset in a transaction of its own;
+// a second run adds nothing.
+TEST_F(Cespiti, TheDepreciationRunPostsOneEntryAndOneInstalmentPerAssetOnce) {
+    Esegui({"UPDATE APP SET VARIE = '31/12/2024' WHERE ID = 82",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, "
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (901, 'Pressa', 0, 20, '2024-03-01', '991002', '991003')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2024-03-01', 1, 10000, 0)",
+            // Fully depreciated.
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, "
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (902, 'Sedia', 4, 100, '2023-03-01', '991002', '991003')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9002, 902, '2023-03-01', 1, 300, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9003, 902, '2023-12-31', 3, 300, 100, 1)",
+            // No type the run knows.
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (903, 'Strano', 7, 20, '2024-03-01')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9004, 903, '2024-03-01', 1, 500, 0)",
+            // Anticipated, without its accounts: its entry is refused and undone alone.
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, "
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (904, 'Muletto', 1, 10, '2024-03-01', '991002', '991003')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9005, 904, '2024-03-01', 1, 2000, 0)"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->MostraCespite(901);
+    reg->btnOperazioni->Click();
+    reg->btnGeneraAmmortamento->Click();
+    auto* f = dynamic_cast<zelvora::TFPreAmmortamentoCespiti*>(zelvora::IstanzaFinestra("TFPreAmmortamentoCespiti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Anteprima scritture ammortamento");
+    ASSERT_EQ(risposte->testi, std::vector<std::string>{"Metodo ammortamento sconosciuto per cespite:Strano"});
+    zel::db::Dataset& s = f->Scritture();
+    ASSERT_EQ(s.RecordCount(), 2);
+    s.First();
+    EXPECT_EQ(s.FieldByName("ID_CES").AsInteger(), 901);
+    EXPECT_EQ(s.FieldByName("DESCRIZIONE").AsString(), "Amm.to Pressa");
+    EXPECT_EQ(zel::DateToStr(s.FieldByName("DATA").AsDateTime()), "31/12/2024");
+    EXPECT_EQ(s.FieldByName("DES1").AsString(), "991002 - Ammortamento Q");
+    EXPECT_EQ(s.FieldByName("DES2").AsString(), "991003 - Fondo Q");
+    EXPECT_EQ(s.FieldByName("D1").AsCurrency(), C("1000"));
+    EXPECT_TRUE(s.FieldByName("A1").IsNull());
+    EXPECT_EQ(s.FieldByName("A2").AsCurrency(), C("1000"));
+    EXPECT_EQ(s.FieldByName("ammDESCRIZIONE").AsString(), "1° Q.ta Amm. 2024");
+    EXPECT_EQ(s.FieldByName("ammPERC").AsCurrency(), C("10"));
+    s.Next();
+    EXPECT_EQ(s.FieldByName("ID_CES").AsInteger(), 904);
+    EXPECT_EQ(s.FieldByName("DES1").AsString(), " - ") << "the anticipated type's accounts are empty";
+
+    f->btnInserisci->Click();
+    ASSERT_EQ(risposte->testi.size(), 3u);
+    EXPECT_EQ(risposte->testi[1], "Procedo con l' inserimento dei dati?");
+    EXPECT_NE(risposte->testi[2].find("Scrittura dell'ammortamento non riuscita per Amm.to Muletto"), std::string::npos)
+        << risposte->testi[2];
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPreAmmortamentoCespiti"), nullptr);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1) << "the refused asset left no entry";
+    EXPECT_EQ(Testo("SELECT CAUSALE || '/' || DATREG || '/' || TSOGG || '/' || COALESCE(ID_CAUS, 0) || '/' || NPROT "
+                    "FROM PN"),
+              "Amm.to Pressa/2024-12-31/2/0/0");
+    EXPECT_EQ(Testo("SELECT LIST(DARAV || CCO || ':' || CIFRA, ' ') FROM (SELECT * FROM PNCONT ORDER BY ID_PNCONT)"),
+              "D991002:1000.00 A991003:1000.00");
+    EXPECT_EQ(Testo("SELECT A.DESCRIZIONE || '/' || A.DATA || '/' || A.PERC || '/' || A.ACC_ESERCIZIO || '/' || A.RATA "
+                    "|| '/' || A.ANNO || '/' || A.TOT_ACC || '/' || A.RESIDUO_AMM || '/' || P.DARAV FROM AMMORTAMENTO A "
+                    "JOIN PNCONT P ON P.ID_PNCONT = A.ID_PNCONT WHERE A.ID_CES = 901 AND A.ID_OP = 3"),
+              "1° Q.ta Amm. 2024/2024-12-31/10.000/1000.00/1/0/1000.00/9000.00/D");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 904 AND ID_OP = 3"), 0);
+    EXPECT_EQ(reg->Movimenti().RecordCount(), 2) << "the register shows the new instalment";
+
+    // Again: nothing; one asset alone says why.
+    Esegui({"DELETE FROM AMMORTAMENTO WHERE ID_CES = 904"});
+    reg->btnGeneraAmmortamento->Click();
+    f = dynamic_cast<zelvora::TFPreAmmortamentoCespiti*>(zelvora::IstanzaFinestra("TFPreAmmortamentoCespiti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Scritture().RecordCount(), 0);
+    EXPECT_EQ(f->lblInfo->Caption(), "");
+    f->GeneraAnteprima(901);
+    EXPECT_EQ(f->lblInfo->Caption(), "ammortamento già registrato");
+    f->GeneraAnteprima(902);
+    EXPECT_EQ(f->lblInfo->Caption(), "Cespite già ammortizzato");
+    EXPECT_EQ(f->Scritture().RecordCount(), 0);
+    f->Close();
+    app.ProcessPosted();
+    reg->btnCespiti->Click();
+    reg->btnTestScrittura->Click();
+    f = dynamic_cast<zelvora::TFPreAmmortamentoCespiti*>(zelvora::IstanzaFinestra("TFPreAmmortamentoCespiti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->lblInfo->Caption(), "ammortamento già registrato") << "the asset shown, 901";
+}
+
+}  // namespace
+
+namespace {
+
+// The movement window from the register: a first movement is the purchase of its
+// units (lire converted, blank or zero units skipped, all with the header's
+// document); operation 3 proposes the next instalment; an instalment changed to
+// another operation asks first, and "Annulla" writes nothing.
+TEST_F(Cespiti, TheMovementWindowWritesAPurchaseAndTheProposedInstalment) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (901, 'Officina', 0, 20, '2024-03-01')"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->MostraCespite(901);
+    bool visto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFCespitiMovimento*>(&form);
+        ASSERT_NE(f, nullptr);
+        visto = true;
+        EXPECT_EQ(f->Caption(), "Movimento cespite");
+        EXPECT_EQ(f->Pagine->ActivePage(), f->PagAcquisto) << "an asset without movements starts with its purchase";
+        EXPECT_EQ(f->DATA->Text(), "01/03/2024");
+        EXPECT_EQ(f->DATADOC->Text(), "01/03/2024");
+        EXPECT_EQ(f->lblSoggetto->Caption(), "Fornitore");
+        EXPECT_FALSE(f->DESCRIZIONE->Enabled());
+        f->SOGGETTO->SetText("Rossi 'Macchine'");
+        f->NUMDOC->SetText("12/A");
+        zel::db::Dataset& a = f->Acquisto();
+        const auto riga = [&a](const char* des, const char* matricola, std::optional<long long> lire, const char* euro) {
+            a.Append();
+            a.FieldByName("DESCRIZIONE").SetValue(std::string(des));
+            a.FieldByName("MATRICOLA").SetValue(std::string(matricola));
+            if (lire) a.FieldByName("VARIAZIONE_IMPORTO_LIRE").SetValue(zel::db::Value(static_cast<std::int64_t>(*lire)));
+            else a.FieldByName("VARIAZIONE_IMPORTO").SetValue(C(euro));
+            a.Post();
+        };
+        riga("Tornio", "T-1", 1936270, nullptr);
+        riga("  ", "", std::nullopt, "50");
+        riga("Fresa", "", std::nullopt, "0");
+        riga("Trapano", "D-9", std::nullopt, "500");
+        EXPECT_EQ(f->gAcquisto->FooterText(3), "1.550,00");
+        f->btnSalva->Click();
+    };
+    reg->btnNuovoMovimento->Click();
+    ASSERT_TRUE(visto);
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi.front();
+    EXPECT_EQ(Testo("SELECT LIST(DESCRIZIONE || ':' || VARIAZIONE_IMPORTO || ':' || COALESCE(VARIAZIONE_IMPORTO_LIRE, 0) || "
+                    "':' || MATRICOLA || ':' || IMPORTO_AGGIORNATO || ':' || DATA || ':' || DATADOC || ':' || NUMDOC || ':' "
+                    "|| SOGGETTO || ':' || ID_CHI || ':' || ID_OP, ' ') FROM (SELECT * FROM AMMORTAMENTO ORDER BY ID_AMM)"),
+              "Tornio:1000.00:1936270:T-1:1000.00:2024-03-01:2024-03-01:12/A:Rossi 'Macchine':-1:1 "
+              "Trapano:500.00:0:D-9:1500.00:2024-03-01:2024-03-01:12/A:Rossi 'Macchine':-1:1");
+    EXPECT_EQ(reg->Movimenti().RecordCount(), 2);
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCespitiMovimento"), nullptr) << "freed once closed";
+
+    // Operation 3 on a new movement: the next instalment, as RATA 1.
+    visto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFCespitiMovimento*>(&form);
+        ASSERT_NE(f, nullptr);
+        visto = true;
+        EXPECT_EQ(f->Pagine->ActivePage(), f->PagLibera);
+        EXPECT_EQ(f->MATRICOLA->Items().Text(), "D-9\nT-1\n");
+        f->ID_OP->UserSelect(2);
+        EXPECT_EQ(f->PERC->Text(), "10");
+        EXPECT_EQ(f->ACC_ESERCIZIO->Text(), "150");
+        EXPECT_EQ(f->DATA->Text(), "31/12/2024");
+        EXPECT_EQ(f->DESCRIZIONE->Text(), "1° Q.ta Amm. 2024");
+        EXPECT_FALSE(f->SOGGETTO->Enabled());
+        f->btnSalva->Click();
+    };
+    reg->btnNuovoMovimento->Click();
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(Testo("SELECT DESCRIZIONE || ':' || PERC || ':' || ACC_ESERCIZIO || ':' || RATA || ':' || DATA || ':' || TOT_ACC "
+                    "|| ':' || RESIDUO_AMM FROM AMMORTAMENTO WHERE ID_OP = 3"),
+              "1° Q.ta Amm. 2024:10.000:150.00:1:2024-12-31:150.00:1350.00");
+    const int rata = Intero("SELECT ID_AMM FROM AMMORTAMENTO WHERE ID_OP = 3");
+    app.ProcessPosted();
+    ASSERT_TRUE(reg->Movimenti().Locate("ID_AMM", zel::db::Value(rata)));
+
+    // Changed to a revaluation it asks, clears the instalment; "Annulla" leaves the row as it was.
+    visto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFCespitiMovimento*>(&form);
+        ASSERT_NE(f, nullptr);
+        visto = true;
+        EXPECT_EQ(f->DESCRIZIONE->Text(), "1° Q.ta Amm. 2024");
+        f->ID_OP->UserSelect(3);
+        ASSERT_EQ(risposte->testi.size(), 1u);
+        EXPECT_EQ(risposte->testi[0], "Cancellare  l'ammortamento ?");
+        EXPECT_EQ(f->ACC_ESERCIZIO->Text(), "");
+        EXPECT_EQ(f->Pagine->ActivePage(), f->PagLibera) << "a movement being changed keeps the single page";
+        f->btnAnnulla->Click();
+    };
+    reg->gAmmortamento->DblClick();
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(risposte->testi.size(), 1u) << "no question closing by Annulla";
+    EXPECT_EQ(Testo("SELECT ID_OP || ':' || ACC_ESERCIZIO FROM AMMORTAMENTO WHERE ID_AMM = " + std::to_string(rata)),
+              "3:150.00");
+}
+
+// A sale entered in the movement window: the unsold purchases with their
+// depreciation, the ticked ones handed to the preview as sale, fund and
+// gain-or-loss rows; saved, every sold purchase's movements sum to zero.
+TEST_F(Cespiti, ASaleThroughThePreviewWritesSaleFundAndGainRows) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (902, 'Furgoni', 0, 20, '2023-01-10')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 902, '2023-01-10', 1, 'Furgone A', 1000, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9002, 902, '2023-12-31', 3, 100, 10, 1)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9003, 902, '2024-12-31', 3, 200, 20, 2)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9004, 902, '2025-01-15', 1, 'Furgone B', 500, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA, ID_AMM_VEND) "
+            "VALUES (9005, 902, '2023-01-10', 1, 'Venduto', 700, 0, 9999)"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->MostraCespite(902);
+    bool anteprima = false;
+    risposte->passo = [&](TForm& form) {
+        if (auto* p = dynamic_cast<zelvora::TFCespitiVenditaPreview*>(&form)) {
+            anteprima = true;
+            EXPECT_EQ(p->Caption(), "Anteprima vendita");
+            zel::db::Dataset& r = p->Righe();
+            std::vector<std::string> righe;
+            for (r.First(); !r.Eof(); r.Next())
+                righe.push_back(r.FieldByName("OP").AsString() + " " + r.FieldByName("DESCRIZIONE").AsString() + " " +
+                                r.FieldByName("VARIAZIONE_IMPORTO").AsCurrency().ToString());
+            EXPECT_EQ(righe, (std::vector<std::string>{"VE Furgone A -800", "AM Fondo Amm.to -300", "PM PlusValenza 100",
+                                                       "VE Furgone B -500"}));
+            r.First();
+            EXPECT_EQ(r.FieldByName("VENDITA").AsCurrency(), C("-800"));
+            // Typed positive, a fund row is still written as a decrease.
+            r.Next();
+            r.Edit();
+            r.FieldByName("VARIAZIONE_IMPORTO").SetValue(C("300"));
+            r.Post();
+            EXPECT_EQ(r.FieldByName("AMMORTAMENTO").AsCurrency(), C("300"));
+            p->btnSalva->Click();
+            return;
+        }
+        auto* f = dynamic_cast<zelvora::TFCespitiMovimento*>(&form);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Pagine->ActivePage(), f->PagLibera);
+        f->ID_OP->UserSelect(1);
+        ASSERT_EQ(f->Pagine->ActivePage(), f->PagVendita);
+        EXPECT_EQ(f->lblSoggetto->Caption(), "Cliente");
+        zel::db::Dataset& v = f->Vendita();
+        ASSERT_EQ(v.RecordCount(), 2) << "a purchase already sold is no candidate";
+        ASSERT_TRUE(v.Locate("ID_AMM", zel::db::Value(9001)));
+        EXPECT_EQ(v.FieldByName("AMMORTIZZATO").AsCurrency(), C("300"));
+        EXPECT_EQ(v.FieldByName("RESIDUO").AsCurrency(), C("700"));
+        EXPECT_EQ(v.FieldByName("PREZZO").AsCurrency(), C("700"));
+        EXPECT_EQ(v.FieldByName("PLU_MIN").AsCurrency(), C("0"));
+        v.Edit();
+        v.FieldByName("PREZZO").SetValue(C("800"));
+        v.FieldByName("VENDI").SetValue(zel::db::Value(1));
+        v.Post();
+        EXPECT_EQ(v.FieldByName("PLU_MIN").AsCurrency(), C("100"));
+        ASSERT_TRUE(v.Locate("ID_AMM", zel::db::Value(9004)));
+        EXPECT_EQ(v.FieldByName("AMMORTIZZATO").AsCurrency(), C("0"));
+        v.Edit();
+        v.FieldByName("VENDI").SetValue(zel::db::Value(1));
+        v.Post();
+        f->DATA->SetText("15/03/2025");
+        EXPECT_EQ(f->DATADOC->Text(), "15/03/2025");
+        f->SOGGETTO->SetText("Bianchi");
+        f->NUMDOC->SetText("7");
+        f->btnSalva->Click();
+    };
+    reg->btnNuovoMovimento->Click();
+    ASSERT_TRUE(anteprima);
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi.front();
+    EXPECT_EQ(Testo("SELECT LIST(DESCRIZIONE || ':' || VARIAZIONE_IMPORTO || ':' || COALESCE(UTILIZZAZIONE, 0) || ':' || "
+                    "DATA || ':' || COALESCE(NUMDOC, '-'), ' ') FROM (SELECT * FROM AMMORTAMENTO WHERE ID_OP = 2 "
+                    "ORDER BY ID_AMM)"),
+              "Furgone A:-800.00:0.00:2025-03-15:7 Fondo Amm.to:-300.00:300.00:2025-03-15:- "
+              "PlusValenza:100.00:0.00:2025-03-15:- Furgone B:-500.00:0.00:2025-03-15:7");
+    EXPECT_EQ(Valuta("SELECT SUM(VARIAZIONE_IMPORTO) FROM AMMORTAMENTO WHERE ID_OP = 2 OR ID_AMM IN (9001, 9004)"),
+              C("0"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO A JOIN AMMORTAMENTO V ON V.ID_AMM = A.ID_AMM_VEND "
+                     "WHERE A.ID_AMM IN (9001, 9004) AND V.ID_OP = 2 AND V.VARIAZIONE_IMPORTO < 0"),
+              2);
+    // The running figures follow: value 700 left (the already sold one), fund 300 − 300.
+    EXPECT_EQ(Valuta("SELECT FIRST 1 IMPORTO_AGGIORNATO FROM AMMORTAMENTO WHERE ID_CES = 902 AND VARIAZIONE_IMPORTO <> 0 "
+                     "ORDER BY DATA DESC, ID_AMM DESC"),
+              C("700"));
+}
+
+}  // namespace
+
+namespace {
+
+// The sale window from the register: a sales document saved by the document
+// editor posts the sale on the asset account; then the sale movement, the fund
+// moved onto the asset account and the gain, each entry a child of the sale's.
+TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
+    Esegui({"UPDATE APP SET VARIE = '01/01/2025' WHERE ID = 8",
+            "UPDATE APP SET VARIE = '31/12/2025' WHERE ID = 82",
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Vendita cespite', 0, 901) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (906, 'Giroconto fondo') MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (907, 'Plusvalenza') MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (908, 'Minusvalenza') MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (909, 'Eliminazione') MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "DELETE FROM NOMEDOC",
+            "DELETE FROM NUMERAZIONE",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (8, 'Bianchi Srl', '3000000008', 0)",
+            "INSERT INTO PDC_IT (CCO, DES) VALUES ('991005', 'Minusvalenze Q')",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, ID_IVA, CCO_CESPITE, "
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM, CCO_PLUS, CCO_MINUS) VALUES (903, 'Furgoni', 0, 20, '2023-01-10', 22, "
+            "'991001', '991002', '991003', '991004', '991005')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9101, 903, '2023-01-10', 1, 'Furgone A', 1000, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9102, 903, '2023-01-10', 1, 'Furgone B', 1000, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9103, 903, '2023-12-31', 3, 200, 10, 1)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9104, 903, '2024-12-31', 3, 400, 20, 2)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA, ID_DOCDET) "
+            "VALUES (9106, 903, '2023-01-10', 1, 'Già fatturato', 400, 0, 77)",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) "
+            "VALUES (904, 'Senza conti', 0, '991001', '991002', '991003')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9105, 904, '2024-01-10', 1, 'Sedia', 500, 0)"});
+    zelvora::TAmbienteDocumenti ad;
+    ad.Documento.Rec = zelvora::ModuliCondivisi()->Comuni().Ambiente().Record;
+    std::vector<std::string> avvisiDoc;
+    ad.Documento.Rec.Avviso = [&avvisiDoc](const std::string& t) { avvisiDoc.push_back(t); };
+    ad.Documento.Rec.Messaggio = ad.Documento.Rec.Avviso;
+    ad.Documento.Attenzione = ad.Documento.Rec.Avviso;
+    ad.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
+    ad.Oggi = [] { return zel::EncodeDate(2025, 3, 15); };
+    zelvora::ImpostaAmbienteDocumenti(ad);
+    zelvora::RegistraFinestreDocumenti();
+
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->btnOperazioni->Click();
+    // The five postings come with the database, their causals to be chosen.
+    reg->btnVendita->Click();
+    auto* f = dynamic_cast<zelvora::TFCespitiVendita*>(zelvora::IstanzaFinestra("TFCespitiVendita"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_EQ(risposte->testi[0], "errore in getCausali\nManca la causale contabile per: Vendita cespite");
+    f->Close();
+    app.ProcessPosted();
+    risposte->testi.clear();
+    reg->btnCausali->Click();
+    auto* k = dynamic_cast<zelvora::TFCESPITI_CAUSALI*>(zelvora::IstanzaFinestra("TFCESPITI_CAUSALI"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Caption(), "Causali per registrazioni cespiti");
+    zel::db::Dataset& kc = k->Causali();
+    ASSERT_EQ(kc.RecordCount(), 5);
+    EXPECT_FALSE(k->btnSalva->Enabled());
+    k->btnEdit->Click();
+    int causale = 905;
+    for (kc.First(); !kc.Eof(); kc.Next(), ++causale) {
+        kc.Edit();
+        kc.FieldByName("ID_CAUS").SetValue(zel::db::Value(causale));
+        kc.Post();
+    }
+    kc.First();
+    EXPECT_EQ(kc.FieldByName("DESCON").AsString(), "Vendita cespite");
+    k->Close();
+    EXPECT_EQ(risposte->testi, std::vector<std::string>{"Salvare prima di chiudere"});
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCESPITI_CAUSALI"), k) << "not closed unsaved";
+    k->btnSalva->Click();
+    EXPECT_EQ(Testo("SELECT LIST(ID_CAUS, ',') FROM (SELECT ID_CAUS FROM CESPITI_CAUSALI ORDER BY ID_CESPITI_CAUSALI)"),
+              "905,906,907,908,909");
+    k->Close();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCESPITI_CAUSALI"), nullptr);
+    risposte->testi.clear();
+
+    reg->btnVendita->Click();
+    f = dynamic_cast<zelvora::TFCespitiVendita*>(zelvora::IstanzaFinestra("TFCespitiVendita"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Vendita cespiti");
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi.front();
+    zel::db::Dataset& c = f->Cespiti();
+    ASSERT_EQ(c.RecordCount(), 3) << "a purchase already on a document row is no candidate";
+    // Without gain and loss accounts the tick does not stay.
+    ASSERT_TRUE(c.Locate("ID_AMM", zel::db::Value(9105)));
+    c.Edit();
+    c.FieldByName("VENDI").SetValue(zel::db::Value(1));
+    c.Post();
+    EXPECT_EQ(c.FieldByName("VENDI").AsInteger(), 0);
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_EQ(risposte->testi[0],
+              "Impossibile procedere con la vendita Perchè\nMancano i seguenti sottoconti:\n"
+              "Manca il sottoconto della plusvalenza\nManca il sottoconto della Minusvalenza\n");
+    // Refusals in order.
+    f->cxVendiClick();
+    EXPECT_EQ(risposte->testi.back(), "Scegliere il tipo di documento");
+    ASSERT_EQ(f->ID_NOMEDOC->Items().Text(), "Fattura (15)\n");
+    f->ID_NOMEDOC->UserSelect(0);
+    f->cxVendiClick();
+    EXPECT_EQ(risposte->testi.back(), "Scegliere il cliente");
+    {
+        ASSERT_TRUE(f->CLIENTE->DropDown());
+        zelvora::TPannelloRicerca* p = ricerche->Pannello("cxPopCCC");
+        ASSERT_NE(p, nullptr);
+        zelvora::test::TRicercheDiProva::Digita(*p, *tempo, "Bianchi");
+        ASSERT_GE(p->innerGrid->RowCount(), 1);
+        zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    }
+    f->cxVendiClick();
+    EXPECT_EQ(risposte->testi.back(), "Scegliere cosa vendere !");
+    EXPECT_EQ(f->Cliente, "Bianchi Srl");
+
+    ASSERT_TRUE(c.Locate("ID_AMM", zel::db::Value(9101)));
+    EXPECT_EQ(c.FieldByName("AMMORTIZZATO").AsCurrency(), C("300"));
+    EXPECT_EQ(c.FieldByName("PREZZO").AsCurrency(), C("700")) << "the residual";
+    c.Edit();
+    c.FieldByName("PREZZO").SetValue(C("800"));
+    c.FieldByName("VENDI").SetValue(zel::db::Value(1));
+    c.Post();
+    EXPECT_EQ(c.FieldByName("PLU_MIN").AsCurrency(), C("100"));
+    f->DATDOC->SetText("15/03/2025");
+    const std::size_t domande = risposte->testi.size();
+    f->cxVendiClick();
+    EXPECT_EQ(risposte->testi.size(), domande) << risposte->testi.back();
+    EXPECT_TRUE(avvisiDoc.empty()) << avvisiDoc.front();
+    auto* editor = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->Visible()) << "the editor shows the saved document";
+    const int doc = editor->Documento().Testa().ID_DOC();
+    ASSERT_GT(doc, 0);
+    const std::string ds = std::to_string(doc);
+    EXPECT_EQ(Testo("SELECT MEMO || ':' || PREZZO || ':' || ACQ || ':' || CCO || ':' || ID_IVA FROM DOCDET WHERE ID_DOC = " + ds),
+              "Furgone A:800.00000:700.00000:991001:22");
+    const int pn = Intero("SELECT ID_PN FROM PN WHERE ID_DOC = " + ds);
+    const std::string ps = std::to_string(pn);
+    const int nreg = Intero("SELECT NREG FROM PN WHERE ID_PN = " + ps);
+    EXPECT_EQ(Intero("SELECT ID_DOCDET FROM AMMORTAMENTO WHERE ID_AMM = 9101"),
+              Intero("SELECT ID_DOCDET FROM DOCDET WHERE ID_DOC = " + ds));
+    EXPECT_EQ(Testo("SELECT LIST(A.DESCRIZIONE || ':' || A.VARIAZIONE_IMPORTO || ':' || COALESCE(A.UTILIZZAZIONE, 0) || ':' || "
+                    "P.CCO || P.DARAV || P.CIFRA, '|') FROM (SELECT * FROM AMMORTAMENTO WHERE ID_OP = 2 ORDER BY ID_AMM) A "
+                    "JOIN PNCONT P ON P.ID_PNCONT = A.ID_PNCONT"),
+              "Ns. Fatt.: 15/A Bianchi Srl\nFurgone A\n PN (" + std::to_string(nreg) +
+                  "):-800.00:0.00:991001A800.00|FONDO AMM.TO:-300.00:300.00:991003D300.00|PLUSVALENZA:100.00:0.00:991004A100.00");
+    EXPECT_EQ(Valuta("SELECT SUM(VARIAZIONE_IMPORTO) FROM AMMORTAMENTO WHERE ID_OP = 2 OR ID_AMM = 9101"), C("0"));
+    EXPECT_EQ(Testo("SELECT LIST(X, ' ') FROM (SELECT N.ID_CAUS || '/' || N.CAUSALE || '/' || N.DATREG || '/' || "
+                    "(SELECT LIST(R.DARAV || R.CCO || ':' || R.CIFRA, ',') FROM PNCONT R WHERE R.ID_PN = N.ID_PN) X "
+                    "FROM PN N WHERE N.ID_PN_PADRE = " + ps + " ORDER BY N.ID_PN)"),
+              "906/G/C Vendita Furgone A/2025-03-15/D991003:300.00,A991001:300.00 "
+              "907/Plusvalenza Vendita Furgone A/2025-03-15/A991004:100.00,D991001:100.00");
+    // The other purchase keeps its 700.00; the sold one is no candidate any longer.
+    ASSERT_EQ(c.RecordCount(), 2);
+    ASSERT_TRUE(c.Locate("ID_AMM", zel::db::Value(9102)));
+    EXPECT_EQ(c.FieldByName("RESIDUO").AsCurrency(), C("700"));
+    EXPECT_FALSE(c.Locate("ID_AMM", zel::db::Value(9101)));
+}
+
+}  // namespace
+
+namespace {
+
+// "+" beside an account: a new six-character sub-account offered to assets, its
+// code into the asset being edited; bad codes refused with the window left open.
+TEST_F(Cespiti, ThePlusButtonAddsASubAccountAndFillsTheAssetsField) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, CCO_PLUS) VALUES (901, 'Pressa', 0, '991004')"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->NAV->Edit->Click();
+    bool visto = false;
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFAggiungiSottoconto*>(&form);
+        ASSERT_NE(f, nullptr);
+        visto = true;
+        EXPECT_EQ(f->Caption(), "Aggiungi Sottoconto");
+        EXPECT_EQ(f->cxTitolo->Caption(), "Conto plusvalenze");
+        EXPECT_EQ(f->cxCCO->Text(), "9910") << "the group of the account there";
+        const struct {
+            const char *cco, *des, *errore;
+        } casi[] = {{"", "Plus", "sottoconto vuoto"},
+                    {" 12345 ", "Plus", "il sottoconto deve essere di 6 cifre"},
+                    {"9910045", "Plus", "il sottoconto deve essere di 6 cifre"},
+                    {"ABCDEF", "  ", "la descrizione è vuota"},
+                    {"991004", "Altra descrizione", "sottoconto già inserito"}};
+        for (const auto& c : casi) {
+            f->cxCCO->SetText(c.cco);
+            f->cxDES->SetText(c.des);
+            f->btnInserisci->Click();
+            ASSERT_FALSE(risposte->testi.empty()) << c.cco;
+            EXPECT_EQ(risposte->testi.back(), c.errore) << c.cco;
+            EXPECT_EQ(f->ModalResult(), mrNone) << "stays open";
+        }
+        f->cxCCO->SetText(" ABCDEF");
+        f->cxDES->SetText("Plusvalenze nuove");
+        f->btnInserisci->Click();
+    };
+    reg->btnPiuPlus->Click();
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(risposte->testi.size(), 5u);
+    EXPECT_EQ(Testo("SELECT DES || ':' || CESPITI FROM PDC_IT WHERE CCO = 'ABCDEF'"), "Plusvalenze nuove:1");
+    EXPECT_EQ(reg->DES_PLUS->Text(), "ABCDEF - Plusvalenze nuove");
+    reg->NAV->Salva->Click();
+    EXPECT_EQ(Testo("SELECT CCO_PLUS FROM CESPITI WHERE ID_CES = 901"), "ABCDEF");
+
+    // Not editing: the account is made, no field is filled.
+    app.ProcessPosted();
+    risposte->passo = [&](TForm& form) {
+        auto* f = dynamic_cast<zelvora::TFAggiungiSottoconto*>(&form);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->cxTitolo->Caption(), "Conto minusvalenze");
+        f->cxCCO->SetText("991006");
+        f->cxDES->SetText("Minusvalenze nuove");
+        f->btnInserisci->Click();
+    };
+    reg->btnPiuMinus->Click();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PDC_IT WHERE CCO = '991006'"), 1);
+    EXPECT_EQ(Testo("SELECT COALESCE(CCO_MINUS, '-') FROM CESPITI WHERE ID_CES = 901"), "-");
+}
+
+}  // namespace
+
+namespace {
+
+// The simulation from the register: a missing rate refused, the list kept; the
+// plan of the values typed in, summed in the footer, nothing stored.
+TEST_F(Cespiti, TheSimulationShowsThePlanOfTheValuesTypedIn) {
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->btnOperazioni->Click();
+    reg->btnSimulazione->Click();
+    auto* f = dynamic_cast<zelvora::TFSimulazioneAmmortamentoCespiti*>(
+        zelvora::IstanzaFinestra("TFSimulazioneAmmortamentoCespiti"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Simulazione ammortamento");
+    EXPECT_EQ(f->Tipo->Text(), "Ordinario");
+    f->btnInserisciClick();
+    EXPECT_EQ(risposte->testi.back(), "Non è presente nessun ammortamento !");
+    f->Importo->SetText("1000");
+    f->Entrata->SetText("10/05/2023");
+    f->btnCalcola->Click();
+    EXPECT_EQ(risposte->testi.back(), "Inserire l'aliquota ordinaria");
+    f->Ordinaria->SetText("20");
+    f->btnCalcola->Click();
+    zel::db::Dataset& p = f->Piano();
+    std::vector<std::string> righe;
+    for (p.First(); !p.Eof(); p.Next())
+        righe.push_back(zel::DateToStr(p.FieldByName("data").AsDateTime()) + " " + p.FieldByName("importo").AsCurrency().ToString());
+    EXPECT_EQ(righe, (std::vector<std::string>{"31/12/2023 100", "31/12/2024 200", "31/12/2025 200", "31/12/2026 200",
+                                               "31/12/2027 200", "31/12/2028 100"}));
+    EXPECT_EQ(f->gAm->FooterText(3), "1.000,00");
+    f->Tipo->UserSelect(2);
+    f->btnCalcola->Click();
+    EXPECT_EQ(risposte->testi.back(), "Inserire l'aliquota accellerata");
+    EXPECT_EQ(p.RecordCount(), 6) << "a refused computation leaves the list";
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The import from the previous year's database: blank descriptions not listed,
+// a same-named open-year asset replaced once by both of its namesakes, missing
+// accounts and VAT rates copied along, ANNO + 1, a purchase's sale link following
+// the new keys.
+TEST_F(Cespiti, TheImportCopiesAssetsOfThePreviousYearWithTheirMovements) {
+    {
+        std::FILE* ini = std::fopen((Company().DataRoot() / "Res/Data.ini").c_str(), "w");
+        std::fprintf(ini, "[General]\nDataRoot=%s/\n[Aziende]\n1=Prima\n", Company().DataRoot().c_str());
+        std::fclose(ini);
+    }
+    zel::testing::CompanyCopy anno{{0}, 2};
+    zelvora::TVarGlob g(Company().DataRoot().string(), {});
+    const std::string file = Company().DbFile(0).string(), precedente = anno.DbFile(0).string();
+    dati.Risolutore = [file, precedente, alias = g.dbPath(0), alias1 = g.dbPath(1)](const std::string& d) {
+        return d == alias ? file : d == alias1 ? precedente : d;
+    };
+    zelvora::ImpostaAmbienteFinestre({&dati, &g, nullptr});
+    {
+        zel::db::Connection c(anno.Params(0));
+        zel::db::Transaction tr(c);
+        for (const char* sql :
+             {"INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('992002', 'Ammortamento vecchio', 1)",
+              "INSERT INTO PDC_IT (CCO, DES) VALUES ('991001', 'Impianto Q')",
+              "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (77, 'X77', 7) MATCHING (ID_IVA)",
+              "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, "
+              "CCO_CONTOFONDOAMM) VALUES (11, 'Tornio', 0, 20, '991001', '992002', '992002')",
+              "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, ANNO, RATA, ID_AMM_VEND) "
+              "VALUES (501, 11, '2023-02-01', 1, 'Tornio 1', 1000, 0, 0, 503)",
+              "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, ANNO, RATA) "
+              "VALUES (502, 11, '2023-12-31', 3, 100, 10, 1, 1)",
+              "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, ANNO, RATA) "
+              "VALUES (503, 11, '2024-06-01', 2, 'Venduto', -900, 0, 0)",
+              "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (12, 'Tornio', 0)",
+              "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (13, '   ', 0)",
+              "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ID_IVA) VALUES (14, 'Banco', 0, 77)"})
+            tr.Execute(sql);
+        tr.Commit();
+    }
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (901, 'Tornio', 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2024-01-01', 1, 55, 0)"});
+    auto* reg = Apri();
+    ASSERT_NE(reg, nullptr);
+    reg->btnOperazioni->Click();
+    reg->btnImporta->Click();
+    auto* f = dynamic_cast<zelvora::TFCespitiImporta*>(zelvora::IstanzaFinestra("TFCespitiImporta"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Importa Cespiti");
+    EXPECT_FALSE(f->Cespiti().Active() && !f->Cespiti().IsEmpty()) << "loaded only on request";
+    f->btnApri->Click();
+    ASSERT_TRUE(risposte->testi.empty()) << risposte->testi.front();
+    zel::db::Dataset& l = f->Cespiti();
+    ASSERT_EQ(l.RecordCount(), 3) << "a blank description is not listed";
+    int presenti = 0;
+    for (l.First(); !l.Eof(); l.Next()) presenti += l.FieldByName("PRESENTE").AsInteger();
+    EXPECT_EQ(presenti, 2);
+    f->gCespiti->OnTitleClick(f->gCespiti->Columns(2));
+    f->btnImporta->Click();
+    EXPECT_EQ(risposte->testi, std::vector<std::string>{"Fatto !"});
+    EXPECT_EQ(Avvisi(), std::vector<std::string>{"Sono stati aggiunti i seguenti sottoconti:\n992002 - Ammortamento vecchio\n"});
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI WHERE DESCRIZIONE = 'Tornio'"), 2) << "both namesakes, the old one gone";
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 901 OR ID_AMM = 9001"), 0);
+    EXPECT_EQ(Testo("SELECT DES || ':' || CESPITI FROM PDC_IT WHERE CCO = '992002'"), "Ammortamento vecchio:1");
+    EXPECT_EQ(Testo("SELECT C.ID_IVA || ':' || I.IV_A || ':' || I.ALIVA FROM CESPITI C JOIN IVA I ON I.ID_IVA = C.ID_IVA "
+                    "WHERE C.DESCRIZIONE = 'Banco'"),
+              Testo("SELECT ID_IVA FROM IVA WHERE IV_A = 'X77'") + ":X77:7.000");
+    const std::string t = std::to_string(Intero("SELECT ID_CES FROM CESPITI WHERE DESCRIZIONE = 'Tornio' AND "
+                                                "CCO_CONTOAMMORTAMENTO = '992002'"));
+    EXPECT_EQ(Intero("SELECT COALESCE(ID_IVA, -1) FROM CESPITI WHERE ID_CES = " + t), 0) << "no rate: 0";
+    EXPECT_EQ(Testo("SELECT LIST(ID_OP || '/' || ANNO, ' ') FROM (SELECT * FROM AMMORTAMENTO WHERE ID_CES = " + t +
+                    " ORDER BY DATA)"),
+              "1/1 3/2 2/1");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO A JOIN AMMORTAMENTO V ON V.ID_AMM = A.ID_AMM_VEND "
+                     "WHERE A.ID_CES = " + t + " AND V.ID_CES = " + t + " AND V.DESCRIZIONE = 'Venduto'"),
+              1) << "the sale link follows the new keys";
+    // Reloaded: the imported assets are present.
+    presenti = 0;
+    for (l.First(); !l.Eof(); l.Next()) presenti += l.FieldByName("PRESENTE").AsInteger();
+    EXPECT_EQ(presenti, 3);
+    zelvora::ImpostaAmbienteFinestre({});
 }
 
 }  // namespace
