@@ -168,7 +168,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("TestataExit", &T::TestataExit).On("PaginaClick", &T::PaginaClick)
             .On("ClienteExit", &T::ClienteExit).On("NoteClienteClick", &T::NoteClienteClick)
             .On("ArticoliVendutiClick", &T::ArticoliVendutiClick).On("PagamentiClienteClick", &T::PagamentiClienteClick)
-            .On("ScontiClienteClick", &T::ScontiClienteClick).On("ScontoClienteTipoClick", &T::ScontoClienteTipoClick).On("ModificaRigaClick", &T::ModificaRigaClick)
+            .On("ScontiClienteClick", &T::ScontiClienteClick).On("ScontoClienteTipoClick", &T::ScontoClienteTipoClick)
+            .On("PrezziInBollaClick", &T::PrezziInBollaClick).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
@@ -224,7 +225,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnPagamentiCliente", &T::BtnPagamentiCliente).Component("imgSemaforo", &T::imgSemaforo)
             .Component("SCONTO_CLI", &T::SCONTO_CLI).Component("SCONTO_CLI_MAFAT", &T::SCONTO_CLI_MAFAT)
             .Component("SCONTO_CLI_TIPO", &T::SCONTO_CLI_TIPO).Component("BtnScontiCliente", &T::BtnScontiCliente)
-            .Component("lbScontiCliente", &T::lbScontiCliente)
+            .Component("lbScontiCliente", &T::lbScontiCliente).Component("cxPB", &T::cxPB)
             .Component("TOTCOLLI", &T::TOTCOLLI).Component("RAEE_TOT", &T::RAEE_TOT).Component("TOTPROV", &T::TOTPROV).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
             .Component("BtnPagSpese", &T::BtnPagSpese).Component("Pagine", &T::Pagine)
@@ -485,8 +486,14 @@ void TFDocumentiAccompagnatori::Mostra() {
     RAGIONE->SetCaption("");
     CCC_INDIRIZZO->SetCaption("");
     CCC_PIVA->SetCaption("");
+    carica_ = true;
+    cxPB->SetChecked(false);
+    carica_ = false;
     if (t.ID_CLI() > 0) {
         const TdbCliente c(rec, t.ID_CLI());
+        carica_ = true;
+        cxPB->SetChecked(c.PRINBOL() == 1);
+        carica_ = false;
         RAGIONE->SetCaption(zel::Trim(c.RAG()));
         CCC_INDIRIZZO->SetCaption(zel::Trim(zel::Trim(c.INDI()) + " " + zel::Trim(c.CAP()) + " " + zel::Trim(c.LOCALITA()) +
                                             (zel::Trim(c.PROV()).empty() ? "" : " (" + zel::Trim(c.PROV()) + ")")));
@@ -567,6 +574,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     SCONTO_CLI_TIPO->SetChecked(t.SCONTO_CLI_TIPO() != 0);
     carica_ = false;
     SCONTO_CLI_TIPO->SetEnabled(modifica && !scontoFisso);
+    cxPB->SetEnabled(modifica && t.ID_CLI() > 0);
     // The transport sheet as held (blank while there is none).
     const std::optional<rSCHEDA_TRASPORTO>& scheda = doc_.SchedaTrasporto();
     for (const TCampoScheda& c : kCampiScheda)
@@ -1015,6 +1023,22 @@ void TFDocumentiAccompagnatori::ScontoClienteTipoClick() {
     if ((t.SCONTO_CLI_TIPO() != 0) == SCONTO_CLI_TIPO->Checked()) return;
     doc_.ImpostaScontoCliente(t.SCONTO_CLI(), t.SCONTO_CLI_MAFAT(), SCONTO_CLI_TIPO->Checked());
     Mostra();
+}
+
+void TFDocumentiAccompagnatori::PrezziInBollaClick() {
+    const int id = doc_.Testa().ID_CLI();
+    if (carica_ || doc_.Stato() == TStatoDoc::stBrowse || id < 1) return;
+    try {
+        TTransazioneDati t(amb_.Documento.Rec.Connessione());
+        t.Tr().Execute("Update CCC set PRINBOL=:PRINBOL where ID_CLI=:ID_CLI",
+                       {{"PRINBOL", cxPB->Checked() ? 1 : 0}, {"ID_CLI", id}});
+        t.Commit();
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Impossibile salvare \"Prezzi in bolla\" nel cliente:\n") + e.what());
+        carica_ = true;
+        cxPB->SetChecked(!cxPB->Checked());
+        carica_ = false;
+    }
 }
 
 void TFDocumentiAccompagnatori::Cliente(int id) {

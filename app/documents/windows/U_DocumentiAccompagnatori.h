@@ -68,6 +68,8 @@ public:
     // The customer's own discount for the document (its chain and threshold).
     zel::ui::TEdit *SCONTO_CLI = nullptr, *SCONTO_CLI_MAFAT = nullptr;
     zel::ui::TCheckBox* SCONTO_CLI_TIPO = nullptr;
+    // Whether the customer's delivery notes show prices: the customer's own setting, written at once.
+    zel::ui::TCheckBox* cxPB = nullptr;
     ZelBitBtn* BtnScontiCliente = nullptr;
     zel::ui::TListBox* lbScontiCliente = nullptr;  // the customer's further steps in the document
     // The payment term's own charge, as the term gives it (never typed).
@@ -200,6 +202,7 @@ public:
     // Shows or hides the document's further customer discount steps (hidden when there are none).
     void ScontiClienteClick();
     void ScontoClienteTipoClick();
+    void PrezziInBollaClick();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.
     void DataDocExit();
     // Every typed field of the head and its pages into the document.

@@ -708,8 +708,18 @@ TEST_F(EditorFinestre, TheCustomersDiscountIsTypedInTheHeadAndItsStepsAreListed)
     EXPECT_EQ(f->lbScontiCliente->Items()[0], "5  per fattura magg di 1.000,00");
     f->BtnScontiCliente->Click();
     EXPECT_FALSE(f->lbScontiCliente->Visible());
+    // "Prezzi in bolla" is the customer's: written into the card at once.
+    f->cxPB->SetChecked(true);
+    f->PrezziInBollaClick();
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT PRINBOL FROM CCC WHERE ID_CLI = 8");
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(st.GetInt(0), 1);
+    }
     f->BtnAnnulla->Click();
     EXPECT_TRUE(f->SCONTO_CLI->ReadOnly());
+    EXPECT_FALSE(f->cxPB->Enabled());
 }
 
 // The entry line's batch, packages, commission and gross weight reach the row;
