@@ -27,6 +27,7 @@
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
+#include "app/stock/windows/U_FTaglieColori.h"
 
 namespace zelvora {
 
@@ -68,6 +69,9 @@ void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::
 }
 
 void RegistraFinestreMagazzino() {
+    RegistraFinestra("TFTaglieColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFTaglieColori(owner, AmbienteMagazzino());
+    });
     RegistraFinestra("TFArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFArticoli(owner, AmbienteMagazzino());
     });

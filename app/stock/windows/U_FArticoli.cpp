@@ -697,6 +697,18 @@ void TFArticoli::MostraVarianti() {
     tabellaVarianti_.First();
 }
 
+void TFArticoli::MatriceTagliaColori(int ID_PADRE) {
+    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() != ID_PADRE) return;
+    LeggiVarianti();
+    std::vector<TVariante> figli;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { figli = zelvora::LeggiVarianti(tr, ID_PADRE); });
+    for (TVariante& v : editor_.Varianti())
+        if (v.ID_AAA <= 0) figli.push_back(std::move(v));
+    editor_.Varianti() = std::move(figli);
+    if (!editor_.Varianti().empty()) editor_.Articolo().SetID_PADRE(0);
+    MostraVarianti();
+}
+
 void TFArticoli::LeggiVarianti() {
     if (tabellaVarianti_.State() == zel::db::DataSetState::Edit ||
         tabellaVarianti_.State() == zel::db::DataSetState::Insert)

@@ -1,0 +1,146 @@
+// The variant windows reached as the user reaches them, on a template copy: the
+// item card's "Genera varianti" making children from the matrix.
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FTaglieColori.h"
+#include "app/stock/windows/tests/MagazzinoDiProva.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class VariantiFinestre : public FinestreMagazzinoDiProva {
+protected:
+    void SetUp() override {
+        Esegui(0, {"INSERT INTO TIPO_TAGLIA (ID_TIPO_TAGLIA, TIPO_TAGLIA) VALUES (2, 'Adulto')",
+                   "INSERT INTO TIPO_TAGLIA (ID_TIPO_TAGLIA, TIPO_TAGLIA) VALUES (3, 'Bambino')",
+                   "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ID_TIPO_TAGLIA, ORD) VALUES (31, 'S', 2, 1)",
+                   "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ID_TIPO_TAGLIA, ORD) VALUES (32, 'M', 2, 2)",
+                   "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ID_TIPO_TAGLIA, ORD) VALUES (33, '4 anni', 3, 1)",
+                   "INSERT INTO COLORI (ID_COLORI, COLORE, COD_COLORE) VALUES (41, 'Rosso', 255)",
+                   "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (42, 'Blu')",
+                   "INSERT INTO ALTRO (ID_ALTRO, ALTRO) VALUES (51, 'Lucido')",
+                   "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, ID_TIPO_TAGLIA, D) "
+                   "VALUES (10, 10, 'Maglia', 'MAGLIA', 1, -1, 6, 2, 0)",
+                   "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9001, 10, 1, 15)"});
+        Ambiente(messaggi);
+    }
+    zelvora::TFArticoli* Scheda() {
+        auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+        ed->Show();
+        ed->Mostra(10);
+        return ed;
+    }
+    static zelvora::TFTaglieColori* Generatore() {
+        return dynamic_cast<zelvora::TFTaglieColori*>(zelvora::IstanzaFinestra("TFTaglieColori"));
+    }
+    static void Spunta(TCheckListBox* l, const std::string& voce) {
+        for (int i = 0; i < l->Items().Count(); ++i)
+            if (l->Items()[i] == voce) return l->UserToggle(i);
+        ADD_FAILURE() << voce << " not listed";
+    }
+    static std::vector<std::string> Voci(TCheckListBox* l) {
+        std::vector<std::string> v;
+        for (int i = 0; i < l->Items().Count(); ++i) v.push_back(l->Items()[i]);
+        return v;
+    }
+};
+
+TEST_F(VariantiFinestre, TheItemCardsButtonMakesTheChildrenTickedInTheMatrix) {
+    zelvora::TFArticoli* ed = Scheda();
+    ed->BtnGeneraVarianti->Click();
+    zelvora::TFTaglieColori* g = Generatore();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->Visible());
+    EXPECT_EQ(g->Caption(), "Taglie & Colori -> Maglia");
+    EXPECT_EQ(g->cxTipoTaglia->Text(), "Adulto") << "the item's size family";
+    EXPECT_EQ(Voci(g->cxGtaglia), (std::vector<std::string>{"S", "M"}));
+    g->cxTipoTaglia->UserSelect(1);
+    EXPECT_EQ(Voci(g->cxGtaglia), std::vector<std::string>{"4 anni"});
+    g->cxTipoTaglia->UserSelect(0);
+
+    g->cxGtagliaIncludi->Click();  // every size of the family
+    Spunta(g->cxGcolori, "Rosso");
+    Spunta(g->cxGcolori, "Blu");
+    Spunta(g->cxGaltro, "Lucido");
+    g->cxMatrice->Click();
+    ASSERT_EQ(g->Griglia->RowCount(), 2);
+    ASSERT_EQ(g->Griglia->ColumnCount(), 3);
+    EXPECT_EQ(g->Griglia->Columns(1).Title, "S");
+    EXPECT_EQ(g->Griglia->CellText(0, 0), "Rosso");
+    EXPECT_EQ(g->Griglia->CellStyle(0, 0).Color, static_cast<TColor>(255)) << "painted with its colour";
+    EXPECT_EQ(Voci(g->cxCella), (std::vector<std::string>{"", "Lucido"}));
+
+    g->cxTutto->Click();  // every box of every cell...
+    EXPECT_EQ(g->Griglia->CellText(1, 2), "- Lucido");
+    g->cxTutto->Click();  // ...then none
+    EXPECT_EQ(g->Griglia->CellText(1, 2), "");
+    for (int r = 0; r < 2; ++r)
+        for (int c = 1; c <= 2; ++c) {
+            g->Griglia->UserCellClick(r, c);
+            g->cxCella->UserToggle(0);  // no other variation
+        }
+    g->Griglia->UserCellClick(0, 2);
+    g->cxCella->UserToggle(1);  // red M also in "Lucido"
+    EXPECT_EQ(g->Griglia->CellText(0, 2), "- Lucido");
+
+    g->cxArticoli->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(Generatore(), nullptr) << "closed and freed";
+    EXPECT_EQ(Valore(0, "SELECT LIST(T.TAGLIA || '/' || C.COLORE || '/' || A.ID_ALTRO) FROM (SELECT * FROM AAA "
+                        "WHERE ID_PADRE = 10 ORDER BY ID_COLORI, ID_TAGLIA, ID_ALTRO) A "
+                        "JOIN TAGLIE T ON T.ID_TAGLIA = A.ID_TAGLIA JOIN COLORI C ON C.ID_COLORI = A.ID_COLORI"),
+              "S/Rosso/0,M/Rosso/0,M/Rosso/51,S/Blu/0,M/Blu/0");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA A WHERE A.ID_PADRE = 10 AND A.DES = 'Maglia' AND "
+                        "(SELECT CAST(LISTINO AS INTEGER) FROM LISTINI_AAA L WHERE L.ID_AAA = A.ID_AAA) = 15"),
+              "5");
+    EXPECT_EQ(Valore(0, "SELECT ID_PADRE FROM AAA WHERE ID_AAA = 10"), "0");
+    EXPECT_EQ(ed->GrigliaMatrice->RowCount(), 3) << "the card shows its new children";
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+
+    // The same matrix again adds nothing.
+    ed->BtnGeneraVarianti->Click();
+    g = Generatore();
+    ASSERT_NE(g, nullptr);
+    g->cxGtagliaIncludi->Click();
+    Spunta(g->cxGcolori, "Rosso");
+    g->cxMatrice->Click();
+    g->cxTutto->Click();
+    g->cxArticoli->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10"), "5");
+}
+
+TEST_F(VariantiFinestre, AnEmptyMatrixMakesNothingAndStillCloses) {
+    zelvora::TFArticoli* ed = Scheda();
+    ed->BtnGeneraVarianti->Click();
+    zelvora::TFTaglieColori* g = Generatore();
+    ASSERT_NE(g, nullptr);
+    Spunta(g->cxGcolori, "Rosso");
+    g->cxMatrice->Click();  // no size included
+    EXPECT_EQ(g->Griglia->ColumnCount(), 1);
+    g->cxTutto->Click();
+    g->cxArticoli->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(Generatore(), nullptr);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10"), "0");
+    EXPECT_EQ(Valore(0, "SELECT ID_PADRE FROM AAA WHERE ID_AAA = 10"), "-1");
+}
+
+TEST_F(VariantiFinestre, NewSizesAndOtherValuesAreSavedWithTheirKeys) {
+    Scheda()->BtnGeneraVarianti->Click();
+    zelvora::TFTaglieColori* g = Generatore();
+    ASSERT_NE(g, nullptr);
+    g->NuovaFamiglia->SetText("Junior");
+    g->BtnNuovaFamiglia->Click();
+    g->NuovoAltro->SetText("Opaco");
+    g->BtnNuovoAltro->Click();
+    const std::vector<std::string> altri = Voci(g->cxGaltro);
+    EXPECT_EQ(altri.size(), 2u);
+    EXPECT_NE(std::find(altri.begin(), altri.end(), "Opaco"), altri.end());
+    EXPECT_EQ(g->cxTipoTaglia->Items().Count(), 3);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ALTRO WHERE ALTRO = 'Opaco' AND ID_ALTRO > 0"), "1");
+}
+
+}  // namespace
