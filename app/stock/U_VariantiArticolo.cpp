@@ -75,6 +75,13 @@ TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli) {
     return m;
 }
 
+bool HaVarianti(zel::db::Transaction& tr, int ID_AAA) {
+    if (ID_AAA <= 0) return false;
+    zel::db::Statement st(tr, "Select First 1 1 From AAA Where ID_PADRE = :P");
+    st.Set("P", ID_AAA);
+    return st.Next();
+}
+
 namespace {
 std::vector<TNomeVariante> Voci(zel::db::Transaction& tr, const char* sql) {
     std::vector<TNomeVariante> r;

@@ -51,6 +51,10 @@ struct TMatriceVarianti {
 // Deleted children keep their cell.
 TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli);
 
+// Whether the item has children (any row whose ID_PADRE is its key): the row
+// that gets it is to be replaced by children through the variant pickers.
+bool HaVarianti(zel::db::Transaction& tr, int ID_AAA);
+
 // A name list (sizes, colours, third attributes) for the pickers.
 struct TNomeVariante {  // also serial-number definitions
     int ID = 0;

@@ -28,6 +28,7 @@
 #include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
+#include "app/stock/windows/U_FPopColori.h"
 
 namespace zelvora {
 
@@ -69,6 +70,9 @@ void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::
 }
 
 void RegistraFinestreMagazzino() {
+    RegistraFinestra("TFPopColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFPopColori(owner, AmbienteMagazzino());
+    });
     RegistraFinestra("TFTaglieColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFTaglieColori(owner, AmbienteMagazzino());
     });

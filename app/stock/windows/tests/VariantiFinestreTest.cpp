@@ -4,6 +4,8 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FPopColori.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -141,6 +143,92 @@ TEST_F(VariantiFinestre, NewSizesAndOtherValuesAreSavedWithTheirKeys) {
     EXPECT_NE(std::find(altri.begin(), altri.end(), "Opaco"), altri.end());
     EXPECT_EQ(g->cxTipoTaglia->Items().Count(), 3);
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ALTRO WHERE ALTRO = 'Opaco' AND ID_ALTRO > 0"), "1");
+}
+
+class PickerVarianti : public VariantiFinestre {
+protected:
+    void SetUp() override {
+        VariantiFinestre::SetUp();
+        // Red S, red M, blue S (and a deleted blue M); the parent has a code to type.
+        Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Tessuti Srl', 0)",
+                   "UPDATE AAA SET ID_PADRE = 0 WHERE ID_AAA = 10",
+                   "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, ACQ, D) "
+                   "VALUES (61, 61, 'Maglia', 1, 10, 31, 41, 0, 6, 0)",
+                   "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, ACQ, D) "
+                   "VALUES (62, 62, 'Maglia', 1, 10, 32, 41, 0, 6, 0)",
+                   "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, ACQ, D) "
+                   "VALUES (63, 63, 'Maglia', 1, 10, 31, 42, 0, 6, 0)",
+                   "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, ACQ, D) "
+                   "VALUES (64, 64, 'Maglia', 1, 10, 32, 42, 0, 6, 1)"});
+    }
+    zelvora::TFCaricoMerci* Carico() {
+        auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+        fc->Show();
+        fc->BtnNuovo->Click();
+        fc->ID_FOR->SetText("7");
+        fc->NDOC->SetText("12");
+        return fc;
+    }
+    static zelvora::TFPopColori* Picker() {
+        return dynamic_cast<zelvora::TFPopColori*>(zelvora::IstanzaFinestra("TFPopColori"));
+    }
+};
+
+TEST_F(PickerVarianti, AReceiptRowOfTheParentBecomesARowPerQuantityTypedAndMovesTheChildrensStock) {
+    zelvora::TFCaricoMerci* fc = Carico();
+    fc->Articolo->SetText("MAGLIA");
+    fc->Quantita->SetText("1");
+    fc->BtnAggiungi->Click();
+    zelvora::TFPopColori* p = Picker();
+    ASSERT_NE(p, nullptr) << "a parent opens the picker";
+    EXPECT_TRUE(p->Visible());
+    EXPECT_EQ(p->Caption(), "Taglie & Colori -> Maglia");
+    EXPECT_EQ(p->LabNota->Caption(), "Inserire le quantità di carico nelle caselle");
+    ASSERT_EQ(p->Griglia->ColumnCount(), 3) << "one other value: no \"Altro\" column";
+    EXPECT_EQ(p->Griglia->Columns(1).Title, "S");
+    ASSERT_EQ(p->Griglia->RowCount(), 2);
+    EXPECT_EQ(p->Griglia->CellText(1, 2), "0") << "the deleted blue M is still a cell";
+    EXPECT_EQ(p->Griglia->CellStyle(0, 1).Color, static_cast<TColor>(255));
+
+    p->GrigliaFocusedItemChanged(0, 2);
+    EXPECT_EQ(p->LabVariante->Caption(), "M Rosso ");
+    EXPECT_TRUE(p->Griglia->UserEditCell(0, 1, "3"));
+    EXPECT_TRUE(p->Griglia->UserEditCell(1, 1, "2"));
+    EXPECT_TRUE(p->Griglia->UserEditCell(0, 2, ""));
+    p->cxBOK->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(Picker(), nullptr);
+
+    ASSERT_EQ(fc->Carico().Righe().size(), 2u) << "the parent's row replaced";
+    fc->BtnSalva->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA || ':' || CAST(QUAN AS INTEGER)) FROM "
+                        "(SELECT * FROM CARICO_DET ORDER BY ID_CARICO_DET)"),
+              "61:3,63:2");
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA || ':' || CAST(GIACENZA AS INTEGER)) FROM "
+                        "(SELECT * FROM AAA WHERE ID_AAA IN (10, 61, 62, 63) ORDER BY ID_AAA)"),
+              "10:0,61:3,62:0,63:2");
+}
+
+TEST_F(PickerVarianti, CancellingOrConfirmingNothingLeavesTheReceiptAsItIsOrEmpty) {
+    Esegui(0, {"UPDATE AAA SET ID_TAGLIA = 33 WHERE ID_AAA = 64"});  // blue M has no child now
+    zelvora::TFCaricoMerci* fc = Carico();
+    fc->Articolo->SetText("MAGLIA");
+    fc->BtnAggiungi->Click();
+    ASSERT_NE(Picker(), nullptr);
+    Picker()->cxBAnnulla->Click();
+    app.ProcessMessages();
+    ASSERT_EQ(fc->Carico().Righe().size(), 1u) << "\"Annulla\" touches nothing";
+
+    fc->Articolo->SetText("MAGLIA");
+    fc->BtnAggiungi->Click();
+    ASSERT_NE(Picker(), nullptr);
+    Picker()->Griglia->UserEditCell(1, 2, "4");
+    EXPECT_EQ(Picker()->Griglia->CellText(1, 2), "") << "a combination without a child takes nothing";
+    Picker()->cxBOK->Click();
+    app.ProcessMessages();
+    ASSERT_EQ(fc->Carico().Righe().size(), 1u) << "the parent's second row is gone, nothing added";
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 10);
 }
 
 }  // namespace
