@@ -6,6 +6,7 @@
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FPopColori.h"
+#include "app/stock/windows/U_FGestioneVarianti.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -229,6 +230,79 @@ TEST_F(PickerVarianti, CancellingOrConfirmingNothingLeavesTheReceiptAsItIsOrEmpt
     app.ProcessMessages();
     ASSERT_EQ(fc->Carico().Righe().size(), 1u) << "the parent's second row is gone, nothing added";
     EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 10);
+}
+
+class EditorVarianti : public PickerVarianti {
+protected:
+    void SetUp() override {
+        PickerVarianti::SetUp();
+        Esegui(0, {"UPDATE AAA SET ID_IVA = 1, RICARICO = 0 WHERE ID_AAA IN (61, 62, 63)",
+                   "UPDATE AAA SET CODN = '8001' WHERE ID_AAA = 10",
+                   "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9061, 61, 1, 9)",
+                   "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9063, 63, 1, 9)"});
+    }
+    zelvora::TFGestioneVarianti* Editor() {
+        Scheda()->BtnGestioneVarianti->Click();
+        return dynamic_cast<zelvora::TFGestioneVarianti*>(zelvora::IstanzaFinestra("TFGestioneVarianti"));
+    }
+    static int Colonna(TDBGrid* g, const std::string& campo) {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return i;
+        return -1;
+    }
+};
+
+TEST_F(EditorVarianti, TheItemCardOpensTheLiveChildrenAndTheCopiesReachThemAfterTheQuestion) {
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->Visible());
+    EXPECT_EQ(g->Caption(), "Gestione varianti");
+    EXPECT_EQ(g->DES->Text(), "Maglia");
+    EXPECT_EQ(g->GrigliaVarianti->RowCount(), 3) << "the deleted child is left out";
+    EXPECT_FALSE(g->cxCopiaMarca->Visible()) << "no brand to copy";
+    EXPECT_EQ(g->ChiaveListini(), 61);
+    EXPECT_EQ(g->GrigliaListini->Columns(3).Title, "Ricarico");
+    ASSERT_EQ(g->GrigliaListini->RowCount(), 1);
+    EXPECT_EQ(g->GrigliaListini->CellText(0, 3), "50,00") << "9 over a purchase price of 6";
+
+    g->cxRicarichi->Click();  // the parent's 15 on list 1
+    g->cxCopiaCODN->Click();
+    EXPECT_EQ(domande, (std::vector<std::string>{"Copiare i listini negli articoli figli?",
+                                                 "Copiare il codice numerico negli articoli figli?"}));
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA || ':' || CAST(LISTINO AS INTEGER)) FROM "
+                        "(SELECT * FROM LISTINI_AAA WHERE ID_AAA IN (61, 62, 63) ORDER BY ID_AAA)"),
+              "61:15,63:15")
+        << "no row for the child without the list";
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10 AND CODN = '8001'"), "4");
+    EXPECT_EQ(g->GrigliaVarianti->CellText(0, Colonna(g->GrigliaVarianti, "CODN")), "8001") << "reloaded";
+    EXPECT_EQ(g->GrigliaListini->CellText(0, 1), "15,00");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(EditorVarianti, PricesAndThePurchasePriceTypedAreWrittenAtOnceAndAFailureIsShown) {
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    zel::db::Dataset& listini = *g->DsListiniColori->DataSet();
+    ASSERT_TRUE(g->GrigliaListini->UserEditCell(0, Colonna(g->GrigliaListini, "PERC"), "100"));
+    listini.Post();
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(9,2)) FROM LISTINI_AAA WHERE ID_LAAA = 9061"), "12.00");
+    EXPECT_EQ(g->GrigliaListini->CellText(0, 2), "14,64") << "VAT included at 22 %";
+
+    zel::db::Dataset& figli = *g->DsVarianti->DataSet();
+    ASSERT_TRUE(g->GrigliaVarianti->UserEditCell(0, Colonna(g->GrigliaVarianti, "ACQ"), "8"));
+    figli.Post();
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS INTEGER) || '/' || (SELECT CAST(LISTINO AS NUMERIC(9,2)) FROM LISTINI_AAA "
+                        "WHERE ID_LAAA = 9061) FROM AAA WHERE ID_AAA = 61"),
+              "8/16.00")
+        << "the markup kept over the new purchase price";
+    EXPECT_EQ(g->GrigliaListini->CellText(0, 1), "16,00");
+    EXPECT_TRUE(avvisi.empty());
+
+    ASSERT_TRUE(g->GrigliaVarianti->UserEditCell(0, Colonna(g->GrigliaVarianti, "CODA"), std::string(30, 'X')));
+    figli.Post();
+    ASSERT_EQ(avvisi.size(), 1u) << "shown without any debug switch";
+    EXPECT_EQ(avvisi[0].rfind("Modifica non registrata: ", 0), 0u);
+    EXPECT_EQ(Valore(0, "SELECT COALESCE(CODA, '') FROM AAA WHERE ID_AAA = 61"), "");
 }
 
 }  // namespace
