@@ -25,6 +25,7 @@
 #include "app/documents/windows/U_FOrdiniClienti.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/records/U_DatiAggiuntivi.h"
+#include "app/stock/windows/U_ApriMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -42,7 +43,7 @@ const TAmbienteDocumenti& AmbienteDocumenti();
 // Registers TFDocumentiAccompagnatori with the dispatcher's window registry.
 void RegistraFinestreDocumenti();
 
-class TFDocumentiAccompagnatori : public TFDocumento, public IConsegnaOrdiniCliente {
+class TFDocumentiAccompagnatori : public TFDocumento, public IConsegnaOrdiniCliente, public IDestinazioneVarianti {
 public:
     TFDocumentiAccompagnatori(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb);
     ~TFDocumentiAccompagnatori() override;
@@ -187,8 +188,14 @@ public:
 
     // Shows the document again after another window wrote into its model (the terminal import).
     void MostraModello() { Mostra(); }
+    // A row that got a parent item takes its children from the variant picker the
+    // company chose ("InserimentoVarianti": the colour x size grid, or the search).
+    void VarianteScelta(int ID_AAA) override;
+    void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) override;
 
 private:
+    void ApriVarianti(std::size_t riga);
+    int rigaVarianti_ = -1;
     void Mostra();
     void Cliente(int id);
     // A key picked in one of the head's lists or searches.

@@ -75,4 +75,14 @@ bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarian
     return true;
 }
 
+bool ApriRicercaVarianti(int ID_PADRE, IDestinazioneVarianti* destinazione) {
+    TForm* f = nullptr;
+    auto* s = Finestra<IFinestraPopColori>("TFRicercaVarianti", f);
+    if (!s) return false;
+    s->SetID_PADRE(ID_PADRE);
+    s->SetDestinazione(destinazione);
+    f->Show();
+    return true;
+}
+
 }  // namespace zelvora

@@ -82,5 +82,7 @@ bool ApriTaglieColori(const TConsegnaTaglieColori& c, const std::string& caption
 bool ApriGestioneVarianti(int ID_PADRE);
 // The colour x size picker of a parent's children for a destination.
 bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarianti* destinazione);
+// The search of a parent's live children with a quantity each.
+bool ApriRicercaVarianti(int ID_PADRE, IDestinazioneVarianti* destinazione);
 
 }  // namespace zelvora
