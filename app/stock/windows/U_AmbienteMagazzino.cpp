@@ -29,6 +29,7 @@
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/U_FPopColori.h"
+#include "app/stock/windows/U_FArticoliVarianti.h"
 #include "app/stock/windows/U_FRicercaVarianti.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
 
@@ -77,6 +78,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFRicercaVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaVarianti(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFArticoliVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoliVarianti(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFPopColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFPopColori(owner, AmbienteMagazzino());

@@ -418,6 +418,8 @@ void TFArticoli::UtilityClick() {
         if (TForm* f = CreaFinestraUnaVolta("TFControlloMagazino")) f->Show();
     } else if (voce == "Lista articoli con distinta") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliDistintaBase")) f->Show();
+    } else if (voce == "Lista articoli con varianti") {
+        if (TForm* f = CreaFinestraUnaVolta("TFArticoliVarianti")) f->Show();
     } else if (voce == "Ricrea filtro categorie") {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             RicostruisciFiltroCategorie(tr, amb_.Record.Avviso);

@@ -7,6 +7,7 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FPopColori.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
+#include "app/stock/windows/U_FArticoliVarianti.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -303,6 +304,33 @@ TEST_F(EditorVarianti, PricesAndThePurchasePriceTypedAreWrittenAtOnceAndAFailure
     ASSERT_EQ(avvisi.size(), 1u) << "shown without any debug switch";
     EXPECT_EQ(avvisi[0].rfind("Modifica non registrata: ", 0), 0u);
     EXPECT_EQ(Valore(0, "SELECT COALESCE(CODA, '') FROM AAA WHERE ID_AAA = 61"), "");
+}
+
+TEST_F(EditorVarianti, TheToolsListOpensTheTreeWhoseRepairAsksFirstAndWhoseNodesOpenTheParent) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, D) "
+               "VALUES (65, 65, 'Altra', 1, 10, 31, 41, NULL, 0)"});  // red S again
+    zelvora::TFArticoli* ed = Scheda();
+    ed->cxUtility->SetItemIndex(ed->cxUtility->Items().IndexOf("Lista articoli con varianti"));
+    ed->BtnUtility->Click();
+    auto* t = dynamic_cast<zelvora::TFArticoliVarianti*>(zelvora::IstanzaFinestra("TFArticoliVarianti"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Visible());
+    ASSERT_EQ(t->cxTree->Root().Count(), 1);
+    TTreeListNode* padre = t->cxTree->Root().Items(0);
+    EXPECT_EQ(padre->Text(0), "Maglia");
+    EXPECT_EQ(padre->Count(), 4) << "the deleted child left out";
+
+    ed->Mostra(11);
+    t->cxTree->SetFocusedNode(padre->Items(1));
+    t->cxVai->Click();
+    EXPECT_EQ(ed->Editor().Articolo().ID_AAA(), 10) << "a child shows its parent";
+
+    t->cxManutenzione->Click();
+    ASSERT_EQ(domande.size(), 1u) << "asked before anything changes";
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10"), "4") << "65 merged into 61";
+    EXPECT_EQ(Valore(0, "SELECT DES FROM AAA WHERE ID_AAA = 61"), "Maglia");
+    EXPECT_EQ(messaggi, (std::vector<std::string>{"Descrizioni aggiornate", "Sistemati i doppi"}));
+    EXPECT_EQ(t->cxTree->Root().Items(0)->Count(), 3) << "reloaded";
 }
 
 }  // namespace
