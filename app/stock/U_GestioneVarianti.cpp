@@ -114,6 +114,57 @@ void CopiaNeiFigli(zel::db::Transaction& tr, int ID_PADRE, TCopiaVarianti c, con
     }
 }
 
+TNuovoFiglio NuovoFiglio(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADRE, int ID_TAGLIA, int ID_COLORI,
+                         int ID_ALTRO) {
+    TNuovoFiglio r;
+    if (ID_TAGLIA <= 0 && ID_COLORI <= 0 && ID_ALTRO <= 0) {
+        r.Errore = "Scegliere la taglia, il colore o l'attributo della variante.";
+        return r;
+    }
+    {
+        zel::db::Statement st(tr, "Select First 1 1 From AAA Where ID_PADRE = :P And Coalesce(D, 0) = 0"
+                                  " And Coalesce(ID_TAGLIA, 0) = :T And Coalesce(ID_COLORI, 0) = :C"
+                                  " And Coalesce(ID_ALTRO, 0) = :A");
+        st.Set("P", ID_PADRE);
+        st.Set("T", ID_TAGLIA);
+        st.Set("C", ID_COLORI);
+        st.Set("A", ID_ALTRO);
+        if (st.Next()) {
+            r.Errore = "La variante esiste già.";
+            return r;
+        }
+    }
+    int chiave = gen.Connessione ? newID_AAA(gen, tr) : 0;
+    if (chiave < 1) chiave = Pk(tr, "ID_AAA");
+    constexpr const char* copiati =
+        "CODA, CODN, DES, ID_CAT, ID_M, FOR_PRE, ID_IVA, ID_UM, ID_MARCA, ID_STAGIONE, ID_ASPM, ID_VAL, RICARICO,"
+        " ACQ, CCO, IMBAL, PROVVIG, TIPO_PROV, PESO, RAEE, RAEE_CCO";
+    tr.Execute(std::string("Insert Into AAA (ID_AAA, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, GIACENZA, D, ") +
+                   copiati + ") Select :ID, :P, :T, :C, :A, 0, 0, " + copiati + " From AAA Where ID_AAA = :P",
+               {{"ID", chiave}, {"P", ID_PADRE}, {"T", ID_TAGLIA}, {"C", ID_COLORI}, {"A", ID_ALTRO}});
+    // CopiaListiniPadre: the parent's rows on lists that are not a customer's.
+    struct L {
+        int ID_LISTINO;
+        zel::db::Value LISTINO, PROVV, SCONTO, QTA;
+    };
+    std::vector<L> righe;
+    {
+        zel::db::Statement st(tr, "Select L.ID_LISTINO, L.LISTINO, L.PROVV, L.SCONTO, L.QTA From LISTINI_AAA L"
+                                  " Join NOME_LISTINI N On N.ID_LISTINO = L.ID_LISTINO"
+                                  " Where L.ID_AAA = :P And Coalesce(N.CLIENTE, 0) <= 0 Order By L.ID_LAAA");
+        st.Set("P", ID_PADRE);
+        while (st.Next()) righe.push_back({st.GetInt(0), st.Get(1), st.Get(2), st.Get(3), st.Get(4)});
+    }
+    for (const L& l : righe)
+        tr.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO, PROVV, SCONTO, QTA)"
+                   " Values (:K, :L, :A, :V, :PR, :S, :Q)",
+                   {{"K", Pk(tr, "ID_LISTINI_AAA")}, {"L", l.ID_LISTINO}, {"A", chiave}, {"V", l.LISTINO},
+                    {"PR", l.PROVV}, {"S", l.SCONTO}, {"Q", l.QTA}});
+    tr.Execute("Update AAA Set ID_PADRE = 0 Where ID_AAA = :P And Coalesce(ID_PADRE, -1) <> 0", {{"P", ID_PADRE}});
+    r.ID_AAA = chiave;
+    return r;
+}
+
 // ---- prices
 
 TPrezziVariante::TPrezziVariante(int modo, zel::Currency ACQ, zel::Currency K, int ID_ListinoBase, int ListinoDefault,

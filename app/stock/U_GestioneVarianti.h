@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "platform/core/Currency.h"
 
 namespace zel::db {
@@ -31,6 +32,17 @@ struct TTestaVarianti {
 // only onto the children's rows of the same list (no row is added).
 void CopiaNeiFigli(zel::db::Transaction& tr, int ID_PADRE, TCopiaVarianti c, const TTestaVarianti& testa,
                    const std::vector<int>& mostrati);
+
+// A child added in the editor: it takes the parent's codes, description and
+// defaults, and a copy of the parent's price rows on lists that are not a
+// customer's. Returns its key. The combination must not exist yet among the
+// live children (the error text otherwise, key 0).
+struct TNuovoFiglio {
+    int ID_AAA = 0;
+    std::string Errore;
+};
+TNuovoFiglio NuovoFiglio(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADRE, int ID_TAGLIA, int ID_COLORI,
+                         int ID_ALTRO);
 
 // One price row of a child.
 struct TRigaPrezzoVariante {

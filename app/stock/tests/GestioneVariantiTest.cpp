@@ -72,7 +72,8 @@ protected:
                 "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D) VALUES (61, 61, 'Maglia', 1, 10, 2, 0)",
                 "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D) VALUES (62, 62, 'Maglia', 1, 10, 2, 1)",
                 "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO, PROVV) VALUES (9001, 10, 1, 15, 3)",
-                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9002, 10, 2, 14)",
+                "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (906, 'Ingrosso', 0)",
+                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9002, 10, 906, 14)",
                 "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9003, 10, 905, 9)",
                 "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9011, 61, 1, 0)",
                 "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9012, 61, 905, 1)"});
@@ -122,6 +123,22 @@ TEST_F(CopieVarianti, DescriptionsAndTheFirstSupplierGoToTheChildrenShownUpdated
                     "(SELECT * FROM AAA_DES WHERE ID_AAA = 61 ORDER BY ID_LING)"),
               "1:Maglia:Cotone,2:Shirt:Cotton");
     EXPECT_EQ(Testo("SELECT COUNT(*) FROM AAA_DES WHERE ID_AAA = 62 AND ESTESA IS NOT NULL"), "0") << "not shown, not copied";
+}
+
+TEST_F(CopieVarianti, AChildAddedInTheEditorStartsWithTheParentsCodesAndItsNonCustomerPrices) {
+    TNuovoFiglio n;
+    UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) { n = NuovoFiglio(tr, {}, 10, 32, 41, 0); });
+    ASSERT_GT(n.ID_AAA, 0) << n.Errore;
+    const std::string k = std::to_string(n.ID_AAA);
+    EXPECT_EQ(Testo("SELECT CODA || '|' || CODN || '|' || ID_MARCA || '|' || ID_PADRE || '|' || D FROM AAA WHERE ID_AAA = " + k),
+              "MAGLIA|800|4|10|0");
+    EXPECT_EQ(Testo("SELECT LIST(ID_LISTINO || ':' || CAST(LISTINO AS INTEGER) || ':' || COALESCE(CAST(PROVV AS INTEGER), 0))"
+                    " FROM (SELECT * FROM LISTINI_AAA WHERE ID_AAA = " + k + " ORDER BY ID_LISTINO)"),
+              "1:15:3,906:14:0")
+        << "not the customer's list";
+    UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) { n = NuovoFiglio(tr, {}, 10, 32, 41, 0); });
+    EXPECT_EQ(n.ID_AAA, 0);
+    EXPECT_EQ(n.Errore, "La variante esiste già.");
 }
 
 TEST_F(CopieVarianti, APriceTabIsReadWithoutCustomersListsAndWrittenBack) {

@@ -44,11 +44,13 @@ const TWindowClass& TFGestioneVarianti::Classe() {
             .On("cxCopiaACQClick", &T::cxCopiaACQClick).On("cxCopiaMarcaClick", &T::cxCopiaMarcaClick)
             .On("cxCopiaScontiClick", &T::cxCopiaScontiClick).On("cxRicarichiClick", &T::cxRicarichiClick)
             .On("cxCopiaDescEstesaClick", &T::cxCopiaDescEstesaClick)
-            .On("cxCopiaFornitoreClick", &T::cxCopiaFornitoreClick);
+            .On("cxCopiaFornitoreClick", &T::cxCopiaFornitoreClick).On("VARIANTINewRecord", &T::VARIANTINewRecord);
         c.Component("CODN", &T::CODN).Component("CODA", &T::CODA).Component("DES", &T::DES)
             .Component("Marca", &T::Marca).Component("ACQ", &T::ACQ).Component("SCONTO1", &T::SCONTO1)
             .Component("QUA_1", &T::QUA_1).Component("SCONTO2", &T::SCONTO2).Component("QUA_2", &T::QUA_2)
-            .Component("ID_M", &T::ID_M).Component("cxCopiaCODN", &T::cxCopiaCODN)
+            .Component("ID_M", &T::ID_M).Component("NuovaTaglia", &T::NuovaTaglia)
+            .Component("NuovoColore", &T::NuovoColore).Component("NuovoAltro", &T::NuovoAltro)
+            .Component("cxNuovaVariante", &T::cxNuovaVariante).Component("cxCopiaCODN", &T::cxCopiaCODN)
             .Component("cxCopiaCODA", &T::cxCopiaCODA).Component("cxCopiaMarca", &T::cxCopiaMarca)
             .Component("cxCopiaID_M", &T::cxCopiaID_M).Component("cxCopiaACQ", &T::cxCopiaACQ)
             .Component("cxCopiaSconti", &T::cxCopiaSconti).Component("cxRicarichi", &T::cxRicarichi)
@@ -72,7 +74,14 @@ TFGestioneVarianti::TFGestioneVarianti(TComponent* AOwner, const TAmbienteMagazz
             magazzini_.push_back(m.GetInt(0));
             ID_M->Items().Add(m.IsNull(1) ? std::string() : m.GetString(1));
         }
+        taglie_ = Taglie(tr);
+        colori_ = Colori(tr);
+        altri_ = AltriAttributi(tr);
     });
+    for (auto [c, v] : {std::pair{NuovaTaglia, &taglie_}, {NuovoColore, &colori_}, {NuovoAltro, &altri_}}) {
+        c->Items().Add("");  // none
+        for (const TNomeVariante& x : *v) c->Items().Add(x.Nome);
+    }
     DsVarianti->SetDataSet(&varianti_);
     DsListiniColori->SetDataSet(&listini_);
     GrigliaVarianti->AddColumn("DES", "Descrizione", 160).ReadOnly = true;
@@ -243,6 +252,29 @@ void TFGestioneVarianti::CambioPrezzo(const std::string& campo, const zel::db::F
             }
         }
     };
+}
+
+void TFGestioneVarianti::VARIANTINewRecord() {
+    if (FID_AAA <= 0) return;
+    auto scelto = [](const TComboBox* c, const std::vector<TNomeVariante>& v) {
+        const int i = c->ItemIndex() - 1;
+        return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)].ID : 0;
+    };
+    TNuovoFiglio n;
+    const auto cartelle = ConnessioniAnni(amb_);
+    const TGeneratori gen = GeneratoriMagazzino(amb_, *cartelle);
+    if (!Scrivi([&](zel::db::Transaction& tr) {
+            n = NuovoFiglio(tr, gen, FID_AAA, scelto(NuovaTaglia, taglie_), scelto(NuovoColore, colori_),
+                            scelto(NuovoAltro, altri_));
+        }))
+        return;
+    if (n.ID_AAA <= 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(n.Errore);
+        return;
+    }
+    CaricaPadre(FID_AAA);
+    for (varianti_.First(); !varianti_.Eof(); varianti_.Next())
+        if (varianti_.FieldByName("ID_AAA").AsInteger() == n.ID_AAA) break;
 }
 
 void TFGestioneVarianti::Copia(TCopiaVarianti c) {

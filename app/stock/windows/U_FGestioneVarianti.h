@@ -9,6 +9,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_GestioneVarianti.h"
+#include "app/stock/U_VariantiArticolo.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
 #include "platform/db/Dataset.h"
@@ -26,10 +27,10 @@ public:
 
     zel::ui::TEdit *CODN = nullptr, *CODA = nullptr, *DES = nullptr, *Marca = nullptr, *ACQ = nullptr,
                    *SCONTO1 = nullptr, *QUA_1 = nullptr, *SCONTO2 = nullptr, *QUA_2 = nullptr;
-    zel::ui::TComboBox* ID_M = nullptr;
+    zel::ui::TComboBox *ID_M = nullptr, *NuovaTaglia = nullptr, *NuovoColore = nullptr, *NuovoAltro = nullptr;
     ZelBitBtn *cxCopiaCODN = nullptr, *cxCopiaCODA = nullptr, *cxCopiaMarca = nullptr, *cxCopiaID_M = nullptr,
               *cxCopiaACQ = nullptr, *cxCopiaSconti = nullptr, *cxRicarichi = nullptr, *cxCopiaDescEstesa = nullptr,
-              *cxCopiaFornitore = nullptr;
+              *cxCopiaFornitore = nullptr, *cxNuovaVariante = nullptr;
     zel::ui::TDataSource *DsVarianti = nullptr, *DsListiniColori = nullptr;
     zel::ui::TDBGrid *GrigliaVarianti = nullptr, *GrigliaListini = nullptr;
 
@@ -46,6 +47,8 @@ public:
     void cxRicarichiClick() { Copia(TCopiaVarianti::Listini); }
     void cxCopiaDescEstesaClick() { Copia(TCopiaVarianti::DescEstese); }
     void cxCopiaFornitoreClick() { Copia(TCopiaVarianti::Fornitore); }
+    // A child of the size, colour and other value chosen, written at once with the parent's codes and prices.
+    void VARIANTINewRecord();
 
 private:
     void Copia(TCopiaVarianti c);
@@ -61,6 +64,7 @@ private:
     TAmbienteMagazzino amb_;
     int FID_AAA = 0, FchiaveListini = -1, ID_ListinoSconto = 0;
     std::vector<int> magazzini_;
+    std::vector<TNomeVariante> taglie_, colori_, altri_;
     zel::db::Dataset varianti_, listini_;
     std::vector<TPrezziVariante> prezzi_;  // the focused child's (one or none)
     bool Cambio = false;

@@ -280,6 +280,26 @@ TEST_F(EditorVarianti, TheItemCardOpensTheLiveChildrenAndTheCopiesReachThemAfter
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(EditorVarianti, AChildAddedInTheEditorIsWrittenAtOnceAndADuplicateIsRefused) {
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    g->NuovaTaglia->SetItemIndex(g->NuovaTaglia->Items().IndexOf("S"));
+    g->NuovoColore->SetItemIndex(g->NuovoColore->Items().IndexOf("Rosso"));
+    g->cxNuovaVariante->Click();
+    ASSERT_EQ(avvisi, std::vector<std::string>{"La variante esiste già."}) << "red S is live";
+    g->NuovaTaglia->SetItemIndex(g->NuovaTaglia->Items().IndexOf("M"));
+    avvisi.clear();
+    g->NuovoColore->SetItemIndex(0);  // M without a colour
+    g->cxNuovaVariante->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(g->GrigliaVarianti->RowCount(), 4);
+    EXPECT_EQ(Valore(0, "SELECT CODA || '|' || (SELECT COUNT(*) FROM LISTINI_AAA L WHERE L.ID_AAA = A.ID_AAA) FROM AAA A "
+                        "WHERE ID_PADRE = 10 AND ID_TAGLIA = 32 AND ID_COLORI = 0"),
+              "MAGLIA|1")
+        << "the parent's code and price row";
+    EXPECT_EQ(g->ChiaveListini(), g->DsVarianti->DataSet()->FieldByName("ID_AAA").AsInteger()) << "focused";
+}
+
 TEST_F(EditorVarianti, PricesAndThePurchasePriceTypedAreWrittenAtOnceAndAFailureIsShown) {
     zelvora::TFGestioneVarianti* g = Editor();
     ASSERT_NE(g, nullptr);
