@@ -64,14 +64,15 @@ bool ApriGestioneVarianti(int ID_PADRE) {
     return true;
 }
 
-bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarianti* destinazione) {
+bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarianti* destinazione, bool modale) {
     TForm* f = nullptr;
     auto* s = Finestra<IFinestraPopColori>("TFPopColori", f);
     if (!s) return false;
     s->SetModalita(modalita);
     s->SetID_PADRE(ID_PADRE);
     s->SetDestinazione(destinazione);
-    f->Show();
+    if (modale) f->ShowModal();
+    else f->Show();
     return true;
 }
 

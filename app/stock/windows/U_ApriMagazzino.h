@@ -80,8 +80,9 @@ bool ApriSmartSerie(const TConsegnaSmartSerie& c);
 bool ApriCreaSeriale(int ID_NSERIE);
 bool ApriTaglieColori(const TConsegnaTaglieColori& c, const std::string& caption);
 bool ApriGestioneVarianti(int ID_PADRE);
-// The colour x size picker of a parent's children for a destination.
-bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarianti* destinazione);
+// The colour x size picker of a parent's children for a destination; `modale`:
+// shown modal, returning once it closed.
+bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarianti* destinazione, bool modale = false);
 // The search of a parent's live children with a quantity each.
 bool ApriRicercaVarianti(int ID_PADRE, IDestinazioneVarianti* destinazione);
 
