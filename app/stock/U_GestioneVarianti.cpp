@@ -165,6 +165,68 @@ TNuovoFiglio NuovoFiglio(zel::db::Transaction& tr, const TGeneratori& gen, int I
     return r;
 }
 
+std::vector<TDescrizioneFiglio> DescrizioniFiglio(zel::db::Transaction& tr, int ID_AAA) {
+    std::vector<TDescrizioneFiglio> r;
+    zel::db::Statement st(tr, "Select L.ID_LING, L.LINGUA, D.ID_AAA_DES, D.DES, D.ESTESA From LING L"
+                              " Left Join AAA_DES D On D.ID_LING = L.ID_LING And D.ID_AAA = :A Order By L.ID_LING");
+    st.Set("A", ID_AAA);
+    auto testo = [&](int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
+    while (st.Next()) {
+        TDescrizioneFiglio d;
+        d.ID_LING = st.GetInt(0);
+        d.LINGUA = testo(1);
+        d.ID_AAA_DES = st.IsNull(2) ? 0 : st.GetInt(2);
+        d.DES = testo(3);
+        d.ESTESA = testo(4);
+        r.push_back(std::move(d));
+    }
+    return r;
+}
+
+void SalvaDescrizioneFiglio(zel::db::Transaction& tr, int ID_AAA, TDescrizioneFiglio& d) {
+    if (d.ID_AAA_DES <= 0) {
+        d.ID_AAA_DES = Pk(tr, "ID_AAA_DES");
+        tr.Execute("Insert Into AAA_DES (ID_AAA_DES, ID_AAA, ID_LING) Values (:K, :A, :L)",
+                   {{"K", d.ID_AAA_DES}, {"A", ID_AAA}, {"L", d.ID_LING}});
+    }
+    if (!d.DES.empty()) tr.Execute("Update AAA_DES Set DES = :D Where ID_AAA_DES = :K", {{"D", d.DES}, {"K", d.ID_AAA_DES}});
+    if (!d.ESTESA.empty())
+        tr.Execute("Update AAA_DES Set ESTESA = :E Where ID_AAA_DES = :K", {{"E", d.ESTESA}, {"K", d.ID_AAA_DES}});
+}
+
+std::vector<TFornitoreFiglio> FornitoriFiglio(zel::db::Transaction& tr, int ID_AAA) {
+    std::vector<TFornitoreFiglio> r;
+    zel::db::Statement st(tr, "Select F.ID_AAA_FOR, F.ID_FOR, F.CODF, F.DATACQ, Coalesce(F.ACQ, 0), R.RAG,"
+                              " Coalesce(A.FOR_PRE, 0) From AAA_FOR F Join AAA A On A.ID_AAA = F.ID_AAA"
+                              " Left Join FORN R On R.ID_FOR = F.ID_FOR Where F.ID_AAA = :A Order By F.ID_AAA_FOR");
+    st.Set("A", ID_AAA);
+    while (st.Next()) {
+        TFornitoreFiglio f;
+        f.ID_AAA_FOR = st.GetInt(0);
+        f.ID_FOR = st.IsNull(1) ? 0 : st.GetInt(1);
+        f.CODF = st.IsNull(2) ? std::string() : st.GetString(2);
+        if (!st.IsNull(3)) f.DATACQ = st.GetDateTime(3);
+        f.ACQ = st.GetCurrency(4);
+        f.RAG = st.IsNull(5) ? std::string() : st.GetString(5);
+        f.Predefinito = f.ID_FOR > 0 && f.ID_FOR == st.GetInt(6);
+        r.push_back(std::move(f));
+    }
+    return r;
+}
+
+void SalvaFornitoreFiglio(zel::db::Transaction& tr, int ID_AAA, TFornitoreFiglio& f) {
+    const zel::db::Value data = f.DATACQ.Val != 0 ? zel::db::Value(f.DATACQ) : zel::db::Value();
+    const zel::db::Value forn = f.ID_FOR > 0 ? zel::db::Value(f.ID_FOR) : zel::db::Value();
+    if (f.ID_AAA_FOR <= 0) {
+        f.ID_AAA_FOR = Pk(tr, "ID_AAA_FOR");
+        tr.Execute("Insert Into AAA_FOR (ID_AAA_FOR, ID_AAA, ID_FOR, CODF, DATACQ, ACQ) Values (:K, :A, :F, :C, :D, :Q)",
+                   {{"K", f.ID_AAA_FOR}, {"A", ID_AAA}, {"F", forn}, {"C", f.CODF}, {"D", data}, {"Q", f.ACQ}});
+        return;
+    }
+    tr.Execute("Update AAA_FOR Set ID_FOR = :F, CODF = :C, DATACQ = :D, ACQ = :Q Where ID_AAA_FOR = :K",
+               {{"F", forn}, {"C", f.CODF}, {"D", data}, {"Q", f.ACQ}, {"K", f.ID_AAA_FOR}});
+}
+
 // ---- prices
 
 TPrezziVariante::TPrezziVariante(int modo, zel::Currency ACQ, zel::Currency K, int ID_ListinoBase, int ListinoDefault,

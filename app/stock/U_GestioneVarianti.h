@@ -8,6 +8,7 @@
 
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
 
 namespace zel::db {
 class Transaction;
@@ -43,6 +44,27 @@ struct TNuovoFiglio {
 };
 TNuovoFiglio NuovoFiglio(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADRE, int ID_TAGLIA, int ID_COLORI,
                          int ID_ALTRO);
+
+// A child's description in one language (every language listed; ID_AAA_DES 0: none yet).
+struct TDescrizioneFiglio {
+    int ID_AAA_DES = 0, ID_LING = 0;
+    std::string LINGUA, DES, ESTESA;
+};
+std::vector<TDescrizioneFiglio> DescrizioniFiglio(zel::db::Transaction& tr, int ID_AAA);
+// Saves the row: created first when new (key from its procedure); a text left empty is not written.
+void SalvaDescrizioneFiglio(zel::db::Transaction& tr, int ID_AAA, TDescrizioneFiglio& d);
+
+// A child's supplier row; Predefinito when it is the child's FOR_PRE.
+struct TFornitoreFiglio {
+    int ID_AAA_FOR = 0, ID_FOR = 0;
+    std::string CODF, RAG;
+    zel::TDateTime DATACQ;  // 0: none
+    zel::Currency ACQ;
+    bool Predefinito = false;
+};
+std::vector<TFornitoreFiglio> FornitoriFiglio(zel::db::Transaction& tr, int ID_AAA);
+// Inserts (key from its procedure) or updates the row.
+void SalvaFornitoreFiglio(zel::db::Transaction& tr, int ID_AAA, TFornitoreFiglio& f);
 
 // One price row of a child.
 struct TRigaPrezzoVariante {

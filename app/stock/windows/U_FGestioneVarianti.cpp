@@ -4,6 +4,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/stock/U_VariantiArticolo.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -32,6 +33,15 @@ zel::db::FieldDefs CampiListini() {
             {"PREZZO", FieldType::Numeric, 0, 4}, {"PREZZOIVATO", FieldType::Numeric, 0, 4},
             {"PERC", FieldType::Numeric, 0, 4}};
 }
+zel::db::FieldDefs CampiDescrizioni() {
+    using zel::db::FieldType;
+    return {{"LINGUA", FieldType::String}, {"DES", FieldType::String, 80}, {"ESTESA", FieldType::String}};
+}
+zel::db::FieldDefs CampiFornitori() {
+    using zel::db::FieldType;
+    return {{"CODF", FieldType::String, 30}, {"DATACQ", FieldType::String, 10}, {"ACQ", FieldType::Numeric, 0, 4},
+            {"ID_FOR", FieldType::Integer}, {"RAG", FieldType::String}, {"PREDEF", FieldType::String, 2}};
+}
 zel::db::Value Nullo(int v) { return v > 0 ? zel::db::Value(v) : zel::db::Value(); }
 }  // namespace
 
@@ -56,14 +66,23 @@ const TWindowClass& TFGestioneVarianti::Classe() {
             .Component("cxCopiaSconti", &T::cxCopiaSconti).Component("cxRicarichi", &T::cxRicarichi)
             .Component("cxCopiaDescEstesa", &T::cxCopiaDescEstesa).Component("cxCopiaFornitore", &T::cxCopiaFornitore)
             .Component("DsVarianti", &T::DsVarianti).Component("DsListiniColori", &T::DsListiniColori)
-            .Component("GrigliaVarianti", &T::GrigliaVarianti).Component("GrigliaListini", &T::GrigliaListini);
+            .Component("GrigliaVarianti", &T::GrigliaVarianti).Component("GrigliaListini", &T::GrigliaListini)
+            .Component("DsAAA_DES", &T::DsAAA_DES).Component("DsAAA_FOR", &T::DsAAA_FOR)
+            .Component("GrigliaDescrizioni", &T::GrigliaDescrizioni).Component("GrigliaFornitori", &T::GrigliaFornitori)
+            .Component("PagineFiglio", &T::PagineFiglio).Component("PagListini", &T::PagListini)
+            .Component("PagDescrizioni", &T::PagDescrizioni).Component("PagFornitori", &T::PagFornitori);
         return c;
     }();
     return c;
 }
 
 TFGestioneVarianti::TFGestioneVarianti(TComponent* AOwner, const TAmbienteMagazzino& amb)
-    : TShapedForm(AOwner), amb_(amb), varianti_(CampiFigli()), listini_(CampiListini()) {
+    : TShapedForm(AOwner),
+      amb_(amb),
+      varianti_(CampiFigli()),
+      listini_(CampiListini()),
+      descrizioni_(CampiDescrizioni()),
+      fornitori_(CampiFornitori()) {
     (void)registrata;
     LoadForm(*this, Classe());
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
@@ -99,6 +118,33 @@ TFGestioneVarianti::TFGestioneVarianti(TComponent* AOwner, const TAmbienteMagazz
     GrigliaListini->AddColumn("PREZZO", "Prezzo Iva esclusa", 70).DisplayFormat = "0.00";
     GrigliaListini->AddColumn("PREZZOIVATO", "Prezzo Iva inclusa", 70).DisplayFormat = "0.00";
     GrigliaListini->AddColumn("PERC", "Ricarico\\Sconto", 60).DisplayFormat = "0.00";
+    DsAAA_DES->SetDataSet(&descrizioni_);
+    DsAAA_FOR->SetDataSet(&fornitori_);
+    GrigliaDescrizioni->AddColumn("LINGUA", "LINGUA", 70).ReadOnly = true;
+    GrigliaDescrizioni->AddColumn("DES", "DES", 140);
+    GrigliaDescrizioni->AddColumn("ESTESA", "ESTESA", 120);
+    GrigliaFornitori->AddColumn("CODF", "Cod Fornitore", 70);
+    GrigliaFornitori->AddColumn("DATACQ", "Data Acquisto", 70);
+    GrigliaFornitori->AddColumn("ACQ", "P.zzo Acq.", 60).DisplayFormat = "0.00";
+    GrigliaFornitori->AddColumn("ID_FOR", "Fornitore", 50);
+    GrigliaFornitori->AddColumn("RAG", "", 90).ReadOnly = true;
+    GrigliaFornitori->AddColumn("PREDEF", "Predef.", 40).ReadOnly = true;
+    descrizioni_.BeforePost = [this](zel::db::Dataset&) { AAA_DESBeforePost(); };
+    fornitori_.BeforePost = [this](zel::db::Dataset&) { AAA_FORBeforePost(); };
+    // A supplier chosen: its name beside it.
+    fornitori_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field f) {
+        if (Cambio) return;
+        std::string rag;
+        if (!f.IsNull())
+            Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+                zel::db::Statement st(tr, "Select RAG From FORN Where ID_FOR = :F");
+                st.Set("F", f.AsInteger());
+                if (st.Next() && !st.IsNull(0)) rag = st.GetString(0);
+            });
+        Cambio = true;
+        zel::ScopeGuard g([this] { Cambio = false; });
+        fornitori_.FieldByName("RAG").SetValue(rag);
+    });
     varianti_.AfterScroll = [this](zel::db::Dataset&) { VARIANTIAfterScroll(); };
     for (const char* campo : {"CODA", "CODN", "ACQ", "ID_M"})
         varianti_.FieldByName(campo).SetOnChange(
@@ -179,6 +225,58 @@ void TFGestioneVarianti::VARIANTIAfterScroll() {
     if (chiave == FchiaveListini) return;
     FchiaveListini = chiave;
     CaricaListini();
+    CaricaSchede();
+}
+
+void TFGestioneVarianti::CaricaSchede() {
+    righeDes_.clear();
+    righeFor_.clear();
+    if (FchiaveListini > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            righeDes_ = DescrizioniFiglio(tr, FchiaveListini);
+            righeFor_ = FornitoriFiglio(tr, FchiaveListini);
+        });
+    Cambio = true;
+    zel::ScopeGuard fine([this] { Cambio = false; });
+    descrizioni_.EmptyDataSet();
+    for (const TDescrizioneFiglio& d : righeDes_) descrizioni_.LoadRow({d.LINGUA, d.DES, d.ESTESA});
+    descrizioni_.First();
+    fornitori_.EmptyDataSet();
+    for (const TFornitoreFiglio& f : righeFor_)
+        fornitori_.LoadRow({f.CODF, f.DATACQ.Val != 0 ? zel::DateToStr(f.DATACQ) : std::string(), f.ACQ, Nullo(f.ID_FOR),
+                            f.RAG, f.Predefinito ? std::string("X") : std::string()});
+    fornitori_.First();
+}
+
+void TFGestioneVarianti::AAA_DESBeforePost() {
+    if (Cambio || FchiaveListini <= 0) return;
+    const int r = descrizioni_.RecNo() - 1;
+    if (r < 0 || static_cast<std::size_t>(r) >= righeDes_.size()) return;
+    TDescrizioneFiglio d = righeDes_[static_cast<std::size_t>(r)];
+    d.DES = descrizioni_.FieldByName("DES").AsString();
+    d.ESTESA = descrizioni_.FieldByName("ESTESA").AsString();
+    if (Scrivi([&](zel::db::Transaction& tr) { SalvaDescrizioneFiglio(tr, FchiaveListini, d); }))
+        righeDes_[static_cast<std::size_t>(r)] = d;
+}
+
+void TFGestioneVarianti::AAA_FORBeforePost() {
+    if (Cambio || FchiaveListini <= 0) return;
+    const bool nuova = fornitori_.State() == zel::db::DataSetState::Insert;
+    const int r = fornitori_.RecNo() - 1;
+    TFornitoreFiglio f;
+    if (!nuova && r >= 0 && static_cast<std::size_t>(r) < righeFor_.size()) f = righeFor_[static_cast<std::size_t>(r)];
+    f.CODF = fornitori_.FieldByName("CODF").AsString();
+    f.ACQ = fornitori_.FieldByName("ACQ").IsNull() ? zel::Currency{} : fornitori_.FieldByName("ACQ").AsCurrency();
+    f.ID_FOR = fornitori_.FieldByName("ID_FOR").IsNull() ? 0 : fornitori_.FieldByName("ID_FOR").AsInteger();
+    const std::string data = zel::Trim(fornitori_.FieldByName("DATACQ").AsString());
+    f.DATACQ = {};
+    if (!data.empty() && !zel::TryStrToDate(data, f.DATACQ)) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Data non valida: " + data);
+        return;
+    }
+    if (!Scrivi([&](zel::db::Transaction& tr) { SalvaFornitoreFiglio(tr, FchiaveListini, f); })) return;
+    if (nuova) righeFor_.push_back(f);
+    else if (r >= 0 && static_cast<std::size_t>(r) < righeFor_.size()) righeFor_[static_cast<std::size_t>(r)] = f;
 }
 
 void TFGestioneVarianti::CaricaListini() {
@@ -296,8 +394,8 @@ void TFGestioneVarianti::Copia(TCopiaVarianti c) {
             if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto !");
             return;
         case TCopiaVarianti::DescEstese:
-            return;  // grid position kept
         case TCopiaVarianti::Fornitore:
+            CaricaSchede();  // grid position kept
             return;
         case TCopiaVarianti::Marca:
             CaricaPadre(FID_AAA);

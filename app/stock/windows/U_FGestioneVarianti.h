@@ -13,6 +13,7 @@
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
@@ -31,8 +32,11 @@ public:
     ZelBitBtn *cxCopiaCODN = nullptr, *cxCopiaCODA = nullptr, *cxCopiaMarca = nullptr, *cxCopiaID_M = nullptr,
               *cxCopiaACQ = nullptr, *cxCopiaSconti = nullptr, *cxRicarichi = nullptr, *cxCopiaDescEstesa = nullptr,
               *cxCopiaFornitore = nullptr, *cxNuovaVariante = nullptr;
-    zel::ui::TDataSource *DsVarianti = nullptr, *DsListiniColori = nullptr;
-    zel::ui::TDBGrid *GrigliaVarianti = nullptr, *GrigliaListini = nullptr;
+    zel::ui::TDataSource *DsVarianti = nullptr, *DsListiniColori = nullptr, *DsAAA_DES = nullptr, *DsAAA_FOR = nullptr;
+    zel::ui::TDBGrid *GrigliaVarianti = nullptr, *GrigliaListini = nullptr, *GrigliaDescrizioni = nullptr,
+                     *GrigliaFornitori = nullptr;
+    zel::ui::TPageControl* PagineFiglio = nullptr;
+    zel::ui::TTabSheet *PagListini = nullptr, *PagDescrizioni = nullptr, *PagFornitori = nullptr;
 
     void CaricaPadre(int ID_AAA) override;
     int ChiaveListini() const { return FchiaveListini; }
@@ -65,7 +69,13 @@ private:
     int FID_AAA = 0, FchiaveListini = -1, ID_ListinoSconto = 0;
     std::vector<int> magazzini_;
     std::vector<TNomeVariante> taglie_, colori_, altri_;
-    zel::db::Dataset varianti_, listini_;
+    zel::db::Dataset varianti_, listini_, descrizioni_, fornitori_;
+    std::vector<TDescrizioneFiglio> righeDes_;
+    std::vector<TFornitoreFiglio> righeFor_;
+    // The focused child's descriptions and suppliers shown again; a row posted written at once.
+    void CaricaSchede();
+    void AAA_DESBeforePost();
+    void AAA_FORBeforePost();
     std::vector<TPrezziVariante> prezzi_;  // the focused child's (one or none)
     bool Cambio = false;
 };

@@ -15,7 +15,7 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFPopColori::Classe), true);
-std::string Campo(std::size_t t) { return "T" + std::to_string(t); }
+std::string Campo(std::size_t t) { return std::string(1, 'T').append(std::to_string(t)); }
 }  // namespace
 
 const TWindowClass& TFPopColori::Classe() {

@@ -19,7 +19,7 @@ void Riempi(TCheckListBox* l, const std::vector<TValoreVariante>& v) {
     l->Items().Clear();
     for (const TValoreVariante& x : v) l->Items().Add(x.Nome);
 }
-std::string Campo(int ID_TAGLIA) { return "T" + std::to_string(ID_TAGLIA); }
+std::string Campo(int ID_TAGLIA) { return std::string(1, 'T').append(std::to_string(ID_TAGLIA)); }
 }  // namespace
 
 const TWindowClass& TFTaglieColori::Classe() {

@@ -300,6 +300,35 @@ TEST_F(EditorVarianti, AChildAddedInTheEditorIsWrittenAtOnceAndADuplicateIsRefus
     EXPECT_EQ(g->ChiaveListini(), g->DsVarianti->DataSet()->FieldByName("ID_AAA").AsInteger()) << "focused";
 }
 
+TEST_F(EditorVarianti, TheFocusedChildsDescriptionsAndSuppliersAreWrittenAtOnce) {
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    ASSERT_GT(g->GrigliaDescrizioni->RowCount(), 0) << "a row per language";
+    zel::db::Dataset& des = *g->DsAAA_DES->DataSet();
+    ASSERT_TRUE(g->GrigliaDescrizioni->UserEditCell(0, 2, "Cotone pettinato"));
+    des.Post();
+    EXPECT_EQ(Valore(0, "SELECT CAST(ESTESA AS VARCHAR(40)) FROM AAA_DES WHERE ID_AAA = 61 AND ID_LING = "
+                        "(SELECT MIN(ID_LING) FROM LING)"),
+              "Cotone pettinato");
+
+    Esegui(0, {"UPDATE AAA SET FOR_PRE = 7 WHERE ID_AAA = 61"});
+    zel::db::Dataset& forn = *g->DsAAA_FOR->DataSet();
+    forn.Append();
+    forn.FieldByName("ID_FOR").SetValue(7);
+    forn.FieldByName("CODF").SetValue(std::string("T-61"));
+    forn.FieldByName("DATACQ").SetValue(std::string("02/03/2026"));
+    forn.FieldByName("ACQ").SetValue(zel::Currency::FromInt(5));
+    EXPECT_EQ(forn.FieldByName("RAG").AsString(), "Tessuti Srl") << "the supplier's name beside it";
+    forn.Post();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(Valore(0, "SELECT ID_FOR || '|' || CODF || '|' || DATACQ || '|' || CAST(ACQ AS INTEGER) FROM AAA_FOR "
+                        "WHERE ID_AAA = 61 AND ID_AAA_FOR > 0"),
+              "7|T-61|2026-03-02|5");
+    g->cxCopiaFornitore->Click();  // the parent has none: nothing changes
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA_FOR"), "1");
+    EXPECT_EQ(g->GrigliaFornitori->CellText(0, 5), "X") << "the child's default supplier";
+}
+
 TEST_F(EditorVarianti, PricesAndThePurchasePriceTypedAreWrittenAtOnceAndAFailureIsShown) {
     zelvora::TFGestioneVarianti* g = Editor();
     ASSERT_NE(g, nullptr);
