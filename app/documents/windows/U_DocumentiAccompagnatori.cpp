@@ -1043,23 +1043,29 @@ void TFDocumentiAccompagnatori::ApriVarianti(std::size_t riga) {
     Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
     if (!padre) return;
     rigaVarianti_ = static_cast<int>(riga);
+    padreVarianti_ = id;
     const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
     if (v && v->InserimentoVarianti() == 1) ApriRicercaVarianti(id, this);
     else ApriPopColori(TModalitaVarianti::Giacenza, id, this);
 }
 
-void TFDocumentiAccompagnatori::VarianteScelta(int ID_AAA) {
+int TFDocumentiAccompagnatori::RigaVarianti() {
     const int r = rigaVarianti_;
     rigaVarianti_ = -1;
-    if (r < 0 || static_cast<std::size_t>(r) >= doc_.Righe().size() || doc_.Stato() == TStatoDoc::stBrowse) return;
+    if (r < 0 || static_cast<std::size_t>(r) >= doc_.Righe().size() || doc_.Stato() == TStatoDoc::stBrowse) return -1;
+    return doc_.Righe()[static_cast<std::size_t>(r)].ID_AAA() == padreVarianti_ ? r : -1;
+}
+
+void TFDocumentiAccompagnatori::VarianteScelta(int ID_AAA) {
+    const int r = RigaVarianti();
+    if (r < 0) return;
     doc_.CambiaArticolo(static_cast<std::size_t>(r), ID_AAA);
     Mostra();
 }
 
 void TFDocumentiAccompagnatori::VariantiCaricate(const std::vector<TQuantitaVariante>& righe) {
-    const int r = rigaVarianti_;
-    rigaVarianti_ = -1;
-    if (r < 0 || static_cast<std::size_t>(r) >= doc_.Righe().size() || doc_.Stato() == TStatoDoc::stBrowse) return;
+    const int r = RigaVarianti();
+    if (r < 0) return;
     // The first child takes the row typed, the others follow as new rows.
     for (std::size_t k = 0; k < righe.size(); ++k) {
         if (k == 0) {

@@ -195,7 +195,9 @@ public:
 
 private:
     void ApriVarianti(std::size_t riga);
-    int rigaVarianti_ = -1;
+    int rigaVarianti_ = -1, padreVarianti_ = 0;
+    // The parent's row the picker was opened for, if still there and editable (-1 otherwise); forgets it.
+    int RigaVarianti();
     void Mostra();
     void Cliente(int id);
     // A key picked in one of the head's lists or searches.

@@ -71,8 +71,12 @@ bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarian
     s->SetModalita(modalita);
     s->SetID_PADRE(ID_PADRE);
     s->SetDestinazione(destinazione);
-    if (modale) f->ShowModal();
-    else f->Show();
+    if (modale) {
+        f->ShowModal();
+        f->Release();  // freed once closed, as when shown modeless
+    } else {
+        f->Show();
+    }
     return true;
 }
 

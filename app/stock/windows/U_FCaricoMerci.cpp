@@ -439,21 +439,27 @@ void TFCaricoMerci::ApriVarianti(std::size_t riga) {
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
     if (!padre) return;
     rigaVarianti_ = static_cast<int>(riga);
+    padreVarianti_ = id;
     ApriPopColori(TModalitaVarianti::Carico, id, this);
 }
 
-void TFCaricoMerci::VarianteScelta(int ID_AAA) {
+int TFCaricoMerci::RigaVarianti() {
     const int r = rigaVarianti_;
     rigaVarianti_ = -1;
-    if (r < 0 || static_cast<std::size_t>(r) >= carico_.Righe().size()) return;
+    if (r < 0 || static_cast<std::size_t>(r) >= carico_.Righe().size()) return -1;
+    return carico_.Righe()[static_cast<std::size_t>(r)].ID_AAA == padreVarianti_ ? r : -1;
+}
+
+void TFCaricoMerci::VarianteScelta(int ID_AAA) {
+    const int r = RigaVarianti();
+    if (r < 0) return;
     carico_.ScegliArticolo(static_cast<std::size_t>(r), ID_AAA);
     Mostra();
 }
 
 void TFCaricoMerci::VariantiCaricate(const std::vector<TQuantitaVariante>& righe) {
-    const int r = rigaVarianti_;
-    rigaVarianti_ = -1;
-    if (r < 0 || static_cast<std::size_t>(r) >= carico_.Righe().size()) return;
+    const int r = RigaVarianti();
+    if (r < 0) return;
     if (righe_.State() != zel::db::DataSetState::Browse) righe_.Cancel();
     carico_.CancellaRiga(static_cast<std::size_t>(r));
     for (const TQuantitaVariante& v : righe) {

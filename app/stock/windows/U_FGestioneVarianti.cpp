@@ -54,7 +54,8 @@ const TWindowClass& TFGestioneVarianti::Classe() {
             .On("cxCopiaACQClick", &T::cxCopiaACQClick).On("cxCopiaMarcaClick", &T::cxCopiaMarcaClick)
             .On("cxCopiaScontiClick", &T::cxCopiaScontiClick).On("cxRicarichiClick", &T::cxRicarichiClick)
             .On("cxCopiaDescEstesaClick", &T::cxCopiaDescEstesaClick)
-            .On("cxCopiaFornitoreClick", &T::cxCopiaFornitoreClick).On("VARIANTINewRecord", &T::VARIANTINewRecord);
+            .On("cxCopiaFornitoreClick", &T::cxCopiaFornitoreClick).On("VARIANTINewRecord", &T::VARIANTINewRecord)
+            .On("cxCDClick", &T::cxCDClick);
         c.Component("CODN", &T::CODN).Component("CODA", &T::CODA).Component("DES", &T::DES)
             .Component("Marca", &T::Marca).Component("ACQ", &T::ACQ).Component("SCONTO1", &T::SCONTO1)
             .Component("QUA_1", &T::QUA_1).Component("SCONTO2", &T::SCONTO2).Component("QUA_2", &T::QUA_2)
@@ -69,7 +70,7 @@ const TWindowClass& TFGestioneVarianti::Classe() {
             .Component("GrigliaVarianti", &T::GrigliaVarianti).Component("GrigliaListini", &T::GrigliaListini)
             .Component("DsAAA_DES", &T::DsAAA_DES).Component("DsAAA_FOR", &T::DsAAA_FOR)
             .Component("GrigliaDescrizioni", &T::GrigliaDescrizioni).Component("GrigliaFornitori", &T::GrigliaFornitori)
-            .Component("PagineFiglio", &T::PagineFiglio).Component("PagListini", &T::PagListini)
+            .Component("cxCD", &T::cxCD).Component("PagineFiglio", &T::PagineFiglio).Component("PagListini", &T::PagListini)
             .Component("PagDescrizioni", &T::PagDescrizioni).Component("PagFornitori", &T::PagFornitori);
         return c;
     }();
@@ -114,6 +115,7 @@ TFGestioneVarianti::TFGestioneVarianti(TComponent* AOwner, const TAmbienteMagazz
     if (TFComuniForm* c = FComuni()) magazzino.RepositoryItem = c->Lookup("LkMagazzino");
     GrigliaVarianti->AddColumn("ID_MARCA", "Marca", 60).ReadOnly = true;
     GrigliaVarianti->SetFooterVisible(true);
+    GrigliaVarianti->SetColumnSorting(false);
     GrigliaListini->AddColumn("LISTINO", "Listino", 110).ReadOnly = true;
     GrigliaListini->AddColumn("PREZZO", "Prezzo Iva esclusa", 70).DisplayFormat = "0.00";
     GrigliaListini->AddColumn("PREZZOIVATO", "Prezzo Iva inclusa", 70).DisplayFormat = "0.00";
@@ -350,6 +352,16 @@ void TFGestioneVarianti::CambioPrezzo(const std::string& campo, const zel::db::F
             }
         }
     };
+}
+
+void TFGestioneVarianti::cxCDClick() {
+    GrigliaVarianti->SetColumnSorting(cxCD->Checked());
+    if (cxCD->Checked()) return;
+    for (int i = 0; i < GrigliaVarianti->ColumnCount(); ++i) {
+        GrigliaVarianti->Columns(i).SortOrder = TSortOrder::soNone;
+        GrigliaVarianti->Columns(i).SortIndex = -1;
+    }
+    GrigliaVarianti->ColumnsChanged();
 }
 
 void TFGestioneVarianti::VARIANTINewRecord() {

@@ -36,6 +36,7 @@ public:
     zel::ui::TDBGrid *GrigliaVarianti = nullptr, *GrigliaListini = nullptr, *GrigliaDescrizioni = nullptr,
                      *GrigliaFornitori = nullptr;
     zel::ui::TPageControl* PagineFiglio = nullptr;
+    zel::ui::TCheckBox* cxCD = nullptr;
     zel::ui::TTabSheet *PagListini = nullptr, *PagDescrizioni = nullptr, *PagFornitori = nullptr;
 
     void CaricaPadre(int ID_AAA) override;
@@ -53,6 +54,8 @@ public:
     void cxCopiaFornitoreClick() { Copia(TCopiaVarianti::Fornitore); }
     // A child of the size, colour and other value chosen, written at once with the parent's codes and prices.
     void VARIANTINewRecord();
+    // The children are always all in the grid; the box lets the user order them by a column.
+    void cxCDClick();
 
 private:
     void Copia(TCopiaVarianti c);

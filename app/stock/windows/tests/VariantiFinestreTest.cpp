@@ -233,6 +233,23 @@ TEST_F(PickerVarianti, CancellingOrConfirmingNothingLeavesTheReceiptAsItIsOrEmpt
     EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 10);
 }
 
+TEST_F(PickerVarianti, ARowRemovedWhileThePickerIsOpenIsNotReplacedNorIsTheRowInItsPlace) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES (70, 70, 'Vite', 'VITE', 1, -1, 1, 0)"});
+    zelvora::TFCaricoMerci* fc = Carico();
+    fc->Articolo->SetText("MAGLIA");
+    fc->BtnAggiungi->Click();
+    ASSERT_NE(Picker(), nullptr);
+    fc->Articolo->SetText("VITE");  // the picker is modeless: the user goes on
+    fc->BtnAggiungi->Click();
+    fc->Griglia->SetRow(0);
+    fc->BtnCancellaRiga->Click();  // the parent's row, asked and removed
+    ASSERT_EQ(fc->Carico().Righe().size(), 1u);
+    ASSERT_TRUE(Picker()->Griglia->UserEditCell(0, 1, "3"));
+    Picker()->cxBOK->Click();
+    ASSERT_EQ(fc->Carico().Righe().size(), 1u);
+    EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 70) << "the row now in its place is kept";
+}
+
 class EditorVarianti : public PickerVarianti {
 protected:
     void SetUp() override {
