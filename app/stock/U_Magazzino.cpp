@@ -165,8 +165,6 @@ int MagazzinoPredefinito(Transaction& tr) {
 
 TFunzioniMagazzino::TFunzioniMagazzino(const TAmbienteRecord& amb) : amb_(amb) {}
 
-namespace {
-// One item's warehouse rows and total from its counting movements, inside `tr`.
 void RicalcolaGiacenzaArticolo(Transaction& tr, int ID_AAA) {
     std::vector<std::pair<int, Currency>> somme;
     {
@@ -191,7 +189,6 @@ void RicalcolaGiacenzaArticolo(Transaction& tr, int ID_AAA) {
     }
     tr.Execute("Update AAA Set GIACENZA = :Q Where ID_AAA = :A", {{"Q", totale}, {"A", ID_AAA}});
 }
-}  // namespace
 
 void TFunzioniMagazzino::RicalcolaGiacenzaMagazzini(int ID_AAA) {
     UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) { RicalcolaGiacenzaArticolo(tr, ID_AAA); });

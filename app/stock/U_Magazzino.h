@@ -45,6 +45,8 @@ zel::Currency ValoreCostoMedio(zel::Currency giacenza, const std::vector<TStrato
 // While set, movement rows written in this transaction move no stock (the
 // triggers still write the rows). Ends with the transaction.
 void SospendiEffettoGiacenza(zel::db::Transaction& tr, bool sospeso = true);
+// One item's warehouse rows and total from its counting movements, inside `tr`.
+void RicalcolaGiacenzaArticolo(zel::db::Transaction& tr, int ID_AAA);
 
 // ---- Windows' requests --------------------------------------------------------------
 

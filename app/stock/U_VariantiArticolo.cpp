@@ -75,6 +75,58 @@ TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli) {
     return m;
 }
 
+bool HaVarianti(zel::db::Transaction& tr, int ID_AAA) {
+    if (ID_AAA <= 0) return false;
+    zel::db::Statement st(tr, "Select First 1 1 From AAA Where ID_PADRE = :P");
+    st.Set("P", ID_AAA);
+    return st.Next();
+}
+
+std::vector<TFiglioTrovato> CercaVarianti(zel::db::Transaction& tr, int ID_PADRE, int ID_TAGLIA, int ID_COLORI,
+                                          int ID_ALTRO) {
+    std::string sql =
+        "Select AAA.ID_AAA, AAA.CODN, AAA.CODA, ALTRO.ALTRO, COLORI.COLORE, TAGLIE.TAGLIA, COLORI.COD_COLORE From AAA"
+        " Left Join ALTRO On ALTRO.ID_ALTRO = AAA.ID_ALTRO Left Join TAGLIE On TAGLIE.ID_TAGLIA = AAA.ID_TAGLIA"
+        " Left Join COLORI On COLORI.ID_COLORI = AAA.ID_COLORI Where AAA.ID_PADRE = :P And AAA.D = 0";
+    if (ID_TAGLIA > 0) sql += " AND AAA.ID_TAGLIA=:ID_TAGLIA";
+    if (ID_COLORI > 0) sql += " AND AAA.ID_COLORI=:ID_COLORI";
+    if (ID_ALTRO > 0) sql += " AND AAA.ID_ALTRO=:ID_ALTRO";
+    sql += " Order By AAA.UDES, AAA.ID_AAA";
+    zel::db::Statement st(tr, sql);
+    st.Set("P", ID_PADRE);
+    if (ID_TAGLIA > 0) st.Set("ID_TAGLIA", ID_TAGLIA);
+    if (ID_COLORI > 0) st.Set("ID_COLORI", ID_COLORI);
+    if (ID_ALTRO > 0) st.Set("ID_ALTRO", ID_ALTRO);
+    std::vector<TFiglioTrovato> r;
+    auto testo = [&](int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
+    while (st.Next()) {
+        TFiglioTrovato f;
+        f.ID_AAA = st.GetInt(0);
+        f.CODN = testo(1);
+        f.CODA = testo(2);
+        f.ALTRO = testo(3);
+        f.COLORE = testo(4);
+        f.TAGLIA = testo(5);
+        if (!st.IsNull(6)) f.COD_COLORE = st.GetInt(6);
+        r.push_back(std::move(f));
+    }
+    return r;
+}
+
+std::vector<TNomeVariante> ValoriFigli(zel::db::Transaction& tr, int ID_PADRE, const char* colonna) {
+    const std::string c(colonna);
+    // The column is one of the three fixed names, never input.
+    const std::string tabella = c == "ID_TAGLIA" ? "TAGLIE" : c == "ID_COLORI" ? "COLORI" : "ALTRO";
+    const std::string nome = c == "ID_TAGLIA" ? "TAGLIA" : c == "ID_COLORI" ? "COLORE" : "ALTRO";
+    zel::db::Statement st(tr, "Select Distinct V." + c + ", V." + nome + ", Upper(V." + nome + ") From " + tabella +
+                                  " V Join AAA A On A." + c + " = V." + c + " Where A.ID_PADRE = :P And A.D = 0"
+                                  " Order By 3");
+    st.Set("P", ID_PADRE);
+    std::vector<TNomeVariante> r;
+    while (st.Next()) r.push_back({st.GetInt(0), st.IsNull(1) ? std::string() : st.GetString(1)});
+    return r;
+}
+
 namespace {
 std::vector<TNomeVariante> Voci(zel::db::Transaction& tr, const char* sql) {
     std::vector<TNomeVariante> r;

@@ -51,11 +51,27 @@ struct TMatriceVarianti {
 // Deleted children keep their cell.
 TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli);
 
+// Whether the item has children (any row whose ID_PADRE is its key): the row
+// that gets it is to be replaced by children through the variant pickers.
+bool HaVarianti(zel::db::Transaction& tr, int ID_AAA);
+
+// The live children of a parent for the variant search, by description;
+// a filter of 0 takes every value.
+struct TFiglioTrovato {
+    int ID_AAA = 0;
+    std::string CODN, CODA, ALTRO, COLORE, TAGLIA;
+    int COD_COLORE = -1;  // -1: none
+};
+std::vector<TFiglioTrovato> CercaVarianti(zel::db::Transaction& tr, int ID_PADRE, int ID_TAGLIA, int ID_COLORI,
+                                          int ID_ALTRO);
+
 // A name list (sizes, colours, third attributes) for the pickers.
 struct TNomeVariante {  // also serial-number definitions
     int ID = 0;
     std::string Nome;
 };
+// The sizes, colours and other values the parent's live children use, by upper-case name.
+std::vector<TNomeVariante> ValoriFigli(zel::db::Transaction& tr, int ID_PADRE, const char* colonna);
 std::vector<TNomeVariante> Taglie(zel::db::Transaction& tr);
 std::vector<TNomeVariante> Colori(zel::db::Transaction& tr);
 std::vector<TNomeVariante> AltriAttributi(zel::db::Transaction& tr);

@@ -18,6 +18,7 @@
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/U_VariantiArticolo.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/documents/windows/U_PreferenzeDocumenti.h"
 #include "app/documents/U_RecordLaterali.h"
@@ -1145,6 +1146,49 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     if (!sconto.empty()) doc_.CambiaSconto(i, sconto);
     DatiRiga(i, dati);
     PulisciLinea();
+    Mostra();
+    if (articolo > 0) ApriVarianti(i);
+}
+
+void TFDocumentiAccompagnatori::ApriVarianti(std::size_t riga) {
+    if (riga >= doc_.Righe().size() || !amb_.Documento.Rec.Dati) return;
+    const int id = doc_.Righe()[riga].ID_AAA();
+    bool padre = false;
+    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
+    if (!padre) return;
+    rigaVarianti_ = static_cast<int>(riga);
+    padreVarianti_ = id;
+    const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    if (v && v->InserimentoVarianti() == 1) ApriRicercaVarianti(id, this);
+    else ApriPopColori(TModalitaVarianti::Giacenza, id, this);
+}
+
+int TFDocumentiAccompagnatori::RigaVarianti() {
+    const int r = rigaVarianti_;
+    rigaVarianti_ = -1;
+    if (r < 0 || static_cast<std::size_t>(r) >= doc_.Righe().size() || doc_.Stato() == TStatoDoc::stBrowse) return -1;
+    return doc_.Righe()[static_cast<std::size_t>(r)].ID_AAA() == padreVarianti_ ? r : -1;
+}
+
+void TFDocumentiAccompagnatori::VarianteScelta(int ID_AAA) {
+    const int r = RigaVarianti();
+    if (r < 0) return;
+    doc_.CambiaArticolo(static_cast<std::size_t>(r), ID_AAA);
+    Mostra();
+}
+
+void TFDocumentiAccompagnatori::VariantiCaricate(const std::vector<TQuantitaVariante>& righe) {
+    const int r = RigaVarianti();
+    if (r < 0) return;
+    // The first child takes the row typed, the others follow as new rows.
+    for (std::size_t k = 0; k < righe.size(); ++k) {
+        if (k == 0) {
+            doc_.CambiaArticolo(static_cast<std::size_t>(r), righe[k].ID_AAA);
+            doc_.CambiaQuantita(static_cast<std::size_t>(r), righe[k].QUAN);
+        } else {
+            doc_.AggiungiArticolo(righe[k].ID_AAA, righe[k].QUAN);
+        }
+    }
     Mostra();
 }
 

@@ -27,6 +27,7 @@
 #include "app/records/U_DatiAggiuntivi.h"
 #include "app/records/windows/U_ArticoliCliente.h"
 #include "app/records/windows/U_LatoCliente.h"
+#include "app/stock/windows/U_ApriMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -45,7 +46,7 @@ const TAmbienteDocumenti& AmbienteDocumenti();
 // Registers TFDocumentiAccompagnatori with the dispatcher's window registry.
 void RegistraFinestreDocumenti();
 
-class TFDocumentiAccompagnatori : public TFDocumento, public IConsegnaOrdiniCliente {
+class TFDocumentiAccompagnatori : public TFDocumento, public IConsegnaOrdiniCliente, public IDestinazioneVarianti {
 public:
     TFDocumentiAccompagnatori(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb);
     ~TFDocumentiAccompagnatori() override;
@@ -212,8 +213,16 @@ public:
 
     // Shows the document again after another window wrote into its model (the terminal import).
     void MostraModello() { Mostra(); }
+    // A row that got a parent item takes its children from the variant picker the
+    // company chose ("InserimentoVarianti": the colour x size grid, or the search).
+    void VarianteScelta(int ID_AAA) override;
+    void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) override;
 
 private:
+    void ApriVarianti(std::size_t riga);
+    int rigaVarianti_ = -1, padreVarianti_ = 0;
+    // The parent's row the picker was opened for, if still there and editable (-1 otherwise); forgets it.
+    int RigaVarianti();
     void Mostra();
     TFArticoliCliente* articoliCliente_ = nullptr;
     TFPagamentiCliente* pagamentiCliente_ = nullptr;

@@ -27,6 +27,11 @@
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
+#include "app/stock/windows/U_FTaglieColori.h"
+#include "app/stock/windows/U_FPopColori.h"
+#include "app/stock/windows/U_FArticoliVarianti.h"
+#include "app/stock/windows/U_FRicercaVarianti.h"
+#include "app/stock/windows/U_FGestioneVarianti.h"
 
 namespace zelvora {
 
@@ -68,6 +73,21 @@ void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::
 }
 
 void RegistraFinestreMagazzino() {
+    RegistraFinestra("TFGestioneVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFGestioneVarianti(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRicercaVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRicercaVarianti(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFArticoliVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoliVarianti(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFPopColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFPopColori(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFTaglieColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFTaglieColori(owner, AmbienteMagazzino());
+    });
     RegistraFinestra("TFArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFArticoli(owner, AmbienteMagazzino());
     });

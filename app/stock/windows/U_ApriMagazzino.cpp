@@ -64,4 +64,30 @@ bool ApriGestioneVarianti(int ID_PADRE) {
     return true;
 }
 
+bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarianti* destinazione, bool modale) {
+    TForm* f = nullptr;
+    auto* s = Finestra<IFinestraPopColori>("TFPopColori", f);
+    if (!s) return false;
+    s->SetModalita(modalita);
+    s->SetID_PADRE(ID_PADRE);
+    s->SetDestinazione(destinazione);
+    if (modale) {
+        f->ShowModal();
+        f->Release();  // freed once closed, as when shown modeless
+    } else {
+        f->Show();
+    }
+    return true;
+}
+
+bool ApriRicercaVarianti(int ID_PADRE, IDestinazioneVarianti* destinazione) {
+    TForm* f = nullptr;
+    auto* s = Finestra<IFinestraPopColori>("TFRicercaVarianti", f);
+    if (!s) return false;
+    s->SetID_PADRE(ID_PADRE);
+    s->SetDestinazione(destinazione);
+    f->Show();
+    return true;
+}
+
 }  // namespace zelvora

@@ -4,6 +4,7 @@
 // and the variant editor. Each comes from the window registry ("<F...> non
 // registrata" until registered) and takes its values through the interface below.
 #include <string>
+#include <vector>
 
 #include "platform/core/Currency.h"
 #include "platform/ui/Forms.h"
@@ -52,10 +53,37 @@ public:
     virtual void CaricaPadre(int ID_PADRE) = 0;
 };
 
+// Who receives what a variant picker chose: in stock mode the child that the
+// current row takes, in load mode the quantities per child that replace the
+// current row (the parent's) by one row each.
+struct TQuantitaVariante {
+    int ID_AAA = 0;
+    zel::Currency QUAN;
+};
+class IDestinazioneVarianti {
+public:
+    virtual ~IDestinazioneVarianti() = default;
+    virtual void VarianteScelta(int ID_AAA) = 0;
+    virtual void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) = 0;
+};
+enum class TModalitaVarianti { Giacenza = 0, Carico = 1 };
+class IFinestraPopColori {
+public:
+    virtual ~IFinestraPopColori() = default;
+    virtual void SetModalita(TModalitaVarianti m) = 0;
+    virtual void SetID_PADRE(int ID_AAA) = 0;
+    virtual void SetDestinazione(IDestinazioneVarianti* d) = 0;
+};
+
 // Each shows its window (created once) with the values; false when it is not registered.
 bool ApriSmartSerie(const TConsegnaSmartSerie& c);
 bool ApriCreaSeriale(int ID_NSERIE);
 bool ApriTaglieColori(const TConsegnaTaglieColori& c, const std::string& caption);
 bool ApriGestioneVarianti(int ID_PADRE);
+// The colour x size picker of a parent's children for a destination; `modale`:
+// shown modal, returning once it closed.
+bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarianti* destinazione, bool modale = false);
+// The search of a parent's live children with a quantity each.
+bool ApriRicercaVarianti(int ID_PADRE, IDestinazioneVarianti* destinazione);
 
 }  // namespace zelvora

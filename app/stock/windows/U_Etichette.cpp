@@ -135,9 +135,18 @@ void TFEtichette::Mostra(TTipoEtichette t) {
 }
 
 void TFEtichette::Varianti(int id) {
-    // The variants are chosen one by one, each a row of its own.
-    (void)id;
-    MessaggioAttenzione("L'articolo ha taglie o colori: scegliere le singole varianti");
+    // Without the picker the variants are chosen one by one, each a row of its own.
+    if (!ApriPopColori(TModalitaVarianti::Giacenza, id, this, true))
+        MessaggioAttenzione("L'articolo ha taglie o colori: scegliere le singole varianti");
+}
+
+void TFEtichette::VarianteScelta(int ID_AAA) {
+    if (liste_.Aggiungi(TTipoEtichette::Articoli, ID_AAA)) Mostra(TTipoEtichette::Articoli);
+}
+
+void TFEtichette::VariantiCaricate(const std::vector<TQuantitaVariante>& righe) {
+    for (const TQuantitaVariante& r : righe) liste_.Aggiungi(TTipoEtichette::Articoli, r.ID_AAA);
+    Mostra(TTipoEtichette::Articoli);
 }
 
 void TFEtichette::Scegli(int id) {

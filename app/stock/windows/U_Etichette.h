@@ -10,6 +10,7 @@
 #include "app/reports/windows/U_CaricaReport.h"
 #include "app/stock/U_Etichette.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_ApriMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -22,7 +23,7 @@ namespace zelvora {
 
 class TPopupScheda;
 
-class TFEtichette : public TShapedForm {
+class TFEtichette : public TShapedForm, public IDestinazioneVarianti {
 public:
     TFEtichette(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
     ~TFEtichette() override;
@@ -44,8 +45,11 @@ public:
     TTipoEtichette Tipo() const { return tipo_; }
     // The page of a kind; the picker lists the kind's area.
     void MostraPagina(TTipoEtichette t);
-    // A subject chosen on the page shown (an item with variants is refused with a warning).
+    // A subject chosen on the page shown (an item with variants through the
+    // colour x size picker: the child picked is the row).
     void Scegli(int id);
+    void VarianteScelta(int ID_AAA) override;
+    void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) override;
 
     void PaginaClick(zel::ui::TObject* Sender);
     void btnArticoliTuttiClick();

@@ -418,6 +418,8 @@ void TFArticoli::UtilityClick() {
         if (TForm* f = CreaFinestraUnaVolta("TFControlloMagazino")) f->Show();
     } else if (voce == "Lista articoli con distinta") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliDistintaBase")) f->Show();
+    } else if (voce == "Lista articoli con varianti") {
+        if (TForm* f = CreaFinestraUnaVolta("TFArticoliVarianti")) f->Show();
     } else if (voce == "Ricrea filtro categorie") {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             RicostruisciFiltroCategorie(tr, amb_.Record.Avviso);
@@ -695,6 +697,18 @@ void TFArticoli::MostraVarianti() {
                                   v.TAGLIA, v.COLORE, v.ALTRO, v.GIACENZA});
     }
     tabellaVarianti_.First();
+}
+
+void TFArticoli::MatriceTagliaColori(int ID_PADRE) {
+    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() != ID_PADRE) return;
+    LeggiVarianti();
+    std::vector<TVariante> figli;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { figli = zelvora::LeggiVarianti(tr, ID_PADRE); });
+    for (TVariante& v : editor_.Varianti())
+        if (v.ID_AAA <= 0) figli.push_back(std::move(v));
+    editor_.Varianti() = std::move(figli);
+    if (!editor_.Varianti().empty()) editor_.Articolo().SetID_PADRE(0);
+    MostraVarianti();
 }
 
 void TFArticoli::LeggiVarianti() {

@@ -151,6 +151,9 @@ public:
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);
+    // The generator made children of ID_PADRE: when it is the item shown, its
+    // children are read again (those added here and not saved yet stay) and it is a parent.
+    void MatriceTagliaColori(int ID_PADRE);
     TEditorArticolo& Editor() { return editor_; }
     // The "Distinta base" page.
     TDistBase* Distinta() { return distinta_.get(); }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/stock/U_AppuntiMagazzino.h"
+#include "app/stock/U_VariantiArticolo.h"
 #include "app/records/windows/U_MyClipBoard.h"
 
 #include "app/reports/windows/U_Stampa.h"
@@ -319,6 +320,7 @@ void TFCaricoMerci::CambiaArticoloRiga(int ID_AAA) {
     carica_ = false;
     MostraLottoRiga(riga);  // a batch of another item was let go
     MostraTotale();
+    ApriVarianti(i);
 }
 
 void TFCaricoMerci::MostraTotale() {
@@ -450,6 +452,45 @@ void TFCaricoMerci::AggiungiClick() {
     codiceScelto_.clear();
     Articolo->SetText("");
     Mostra();
+    ApriVarianti(i);
+}
+
+void TFCaricoMerci::ApriVarianti(std::size_t riga) {
+    if (riga >= carico_.Righe().size()) return;
+    const int id = carico_.Righe()[riga].ID_AAA;
+    bool padre = false;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
+    if (!padre) return;
+    rigaVarianti_ = static_cast<int>(riga);
+    padreVarianti_ = id;
+    ApriPopColori(TModalitaVarianti::Carico, id, this);
+}
+
+int TFCaricoMerci::RigaVarianti() {
+    const int r = rigaVarianti_;
+    rigaVarianti_ = -1;
+    if (r < 0 || static_cast<std::size_t>(r) >= carico_.Righe().size()) return -1;
+    return carico_.Righe()[static_cast<std::size_t>(r)].ID_AAA == padreVarianti_ ? r : -1;
+}
+
+void TFCaricoMerci::VarianteScelta(int ID_AAA) {
+    const int r = RigaVarianti();
+    if (r < 0) return;
+    carico_.ScegliArticolo(static_cast<std::size_t>(r), ID_AAA);
+    Mostra();
+}
+
+void TFCaricoMerci::VariantiCaricate(const std::vector<TQuantitaVariante>& righe) {
+    const int r = RigaVarianti();
+    if (r < 0) return;
+    if (righe_.State() != zel::db::DataSetState::Browse) righe_.Cancel();
+    carico_.CancellaRiga(static_cast<std::size_t>(r));
+    for (const TQuantitaVariante& v : righe) {
+        carico_.NuovaRiga(v.QUAN);
+        carico_.ScegliArticolo(carico_.Righe().size() - 1, v.ID_AAA);
+    }
+    Mostra();
+    righe_.Last();
 }
 
 void TFCaricoMerci::CancellaRigaClick() {

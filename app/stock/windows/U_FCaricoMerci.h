@@ -7,6 +7,7 @@
 #include "app/stock/U_CaricoMerci.h"
 #include "app/records/windows/U_RicercaPop.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_ApriMagazzino.h"
 #include "app/stock/windows/U_FCTRLLotto.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
@@ -17,7 +18,7 @@
 
 namespace zelvora {
 
-class TFCaricoMerci : public TShapedForm {
+class TFCaricoMerci : public TShapedForm, public IDestinazioneVarianti {
 public:
     TFCaricoMerci(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
     ~TFCaricoMerci() override;
@@ -79,6 +80,9 @@ public:
     // Shows the receipt again after another window wrote into its model (the terminal import).
     void MostraModello() { Mostra(); }
     TCaricoMerci& Carico() { return carico_; }
+    // A row that got a parent item is replaced by its children through the picker.
+    void VarianteScelta(int ID_AAA) override;
+    void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) override;
 
 private:
     void Leggi();
@@ -97,6 +101,11 @@ private:
     std::string codiceScelto_;
     std::string fileGriglie_;  // the workstation's grid layouts; empty: none kept
     bool carica_ = false;
+    // The row of the parent item the picker is open for (-1: none).
+    int rigaVarianti_ = -1, padreVarianti_ = 0;
+    // The parent's row the picker was opened for, if still there (-1 otherwise); forgets it.
+    int RigaVarianti();
+    void ApriVarianti(std::size_t riga);
 };
 
 }  // namespace zelvora

@@ -25,6 +25,10 @@
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "app/stock/windows/U_FPopColori.h"
+#include "app/stock/windows/U_FRicercaVarianti.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliZel.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Headless.h"
@@ -2130,3 +2134,94 @@ TEST_F(EditorFinestre, TheEditorsLayoutFitsItsWindow) {
     };
     dentro(*f, f->ClientWidth(), f->ClientHeight());
 }
+
+namespace {
+
+// A row given a parent item takes its children through the picker the company
+// chose: the colour x size grid picks one child for the row, the search turns
+// every quantity typed into a row, the first one being the row typed.
+class VariantiDocumento : public EditorFinestre {
+protected:
+    void SetUp() override {
+        EditorFinestre::SetUp();
+        {
+            zelvora::TTransazioneDati t(dati);
+            for (const char* s : {"UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8",  // the settings' fiscal year
+                                  "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA) VALUES (31, 'S')",
+                                  "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA) VALUES (32, 'M')",
+                                  "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (41, 'Rosso')",
+                                  "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (510, 510, 'Maglia', 22, 1, 0, 0)",
+                                  "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, D) "
+                                  "VALUES (511, 511, 'Maglia', 22, 1, 510, 31, 41, 0, 0)",
+                                  "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, D) "
+                                  "VALUES (512, 512, 'Maglia', 22, 1, 510, 32, 41, 0, 0)",
+                                  "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, D) "
+                                  "VALUES (513, 513, 'Maglia', 22, 1, 510, 32, 41, 0, 1)"})
+                t.Tr().Execute(s);
+            t.Commit();
+        }
+        const std::filesystem::path programma = azienda.DataRoot();
+        std::filesystem::create_directories(programma / "Res");
+        std::ofstream(programma / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+        zelvora::TAmbienteVarGlob ag;
+        ag.MessaggioAttenzione = [this](const std::string& t) { avvisi.push_back(t); };
+        glob = std::make_unique<zelvora::TVarGlob>(programma.string() + "/", ag);
+        zelvora::TAmbienteDati ad{&dati, glob.get(), [this](const std::string& t) { avvisi.push_back(t); }, {}};
+        vdb = std::make_unique<zelvora::TVariabiliDB>(ad);
+        vdb->CaricaValori();
+        a.VarDB = [this] { return vdb.get(); };
+        zelvora::ImpostaAmbienteDocumenti(a);
+        zelvora::TAmbienteMagazzino m;
+        m.Record = a.Documento.Rec;
+        zelvora::ImpostaAmbienteMagazzino(m);
+        zelvora::RegistraFinestreMagazzino();
+    }
+    zelvora::TFDocumentiAccompagnatori* RigaPadre() {
+        auto* f = Editor();
+        NuovaFattura(f);
+        f->RigaArticolo->UserSetText("510");
+        f->RigaQuantita->SetText("1");
+        f->BtnAggiungiRiga->Click();
+        return f;
+    }
+    std::unique_ptr<zelvora::TVarGlob> glob;
+    std::unique_ptr<zelvora::TVariabiliDB> vdb;
+};
+
+TEST_F(VariantiDocumento, TheColourSizeGridPicksOneChildForTheRow) {
+    vdb->SetInserimentoVarianti(0);
+    zelvora::TFDocumentiAccompagnatori* f = RigaPadre();
+    auto* p = dynamic_cast<zelvora::TFPopColori*>(zelvora::IstanzaFinestra("TFPopColori"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->LabNota->Caption(), "Nelle caselle c'è la giacenza dell'articolo");
+    EXPECT_FALSE(p->Griglia->UserEditCell(0, 1, "5")) << "stock is not typed";
+    p->GrigliaFocusedItemChanged(0, 2);
+    Word invio = VK_RETURN;
+    p->FormKeyDown(invio, {});
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_EQ(f->Documento().Righe()[0].ID_AAA(), 513) << "the deleted M stays pickable in the grid";
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(VariantiDocumento, TheSearchTurnsEveryQuantityIntoARowTheFirstReplacingTheParent) {
+    vdb->SetInserimentoVarianti(1);
+    zelvora::TFDocumentiAccompagnatori* f = RigaPadre();
+    auto* r = dynamic_cast<zelvora::TFRicercaVarianti*>(zelvora::IstanzaFinestra("TFRicercaVarianti"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Griglia->RowCount(), 2) << "no deleted child in the search";
+    r->cxTaglia->UserSelect(0);  // "M"
+    ASSERT_EQ(r->Griglia->RowCount(), 1);
+    r->cxTaglia->SetItemIndex(-1);
+    r->cxAltroPropertiesChange();
+    ASSERT_TRUE(r->Griglia->UserEditCell(0, 3, "2"));
+    ASSERT_TRUE(r->Griglia->UserEditCell(1, 3, "4"));
+    r->cxInserisci->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 2u);
+    std::vector<std::pair<int, zel::Currency>> righe;
+    for (const auto& x : f->Documento().Righe()) righe.emplace_back(x.ID_AAA(), x.QUANTITA());
+    std::sort(righe.begin(), righe.end());
+    EXPECT_EQ(righe, (std::vector<std::pair<int, zel::Currency>>{{511, zel::Currency::FromInt(2)},
+                                                                 {512, zel::Currency::FromInt(4)}}));
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/stock/windows/U_Etichette.h"
+#include "app/stock/windows/U_FPopColori.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
 using namespace zel::ui;
@@ -113,10 +114,18 @@ TEST_F(Etichette, ItemLabelsAreWrittenOncePerListAndPreviewedSideBySide) {
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ET_A"), "1");
     EXPECT_EQ(Valore(0, "SELECT ID_AAA FROM ET_A"), "11");
 
-    // An item with sizes or colours is chosen by its variants; "all" skips it and the deleted one.
-    Avviso("L'articolo ha taglie o colori: scegliere le singole varianti");
+    // An item with sizes or colours is chosen by its variants in the modal colour x size
+    // picker; "all" skips it and the deleted one.
+    f->btnCancellaClick();
+    runner->Expect([](TForm& w) {
+        auto& p = dynamic_cast<zelvora::TFPopColori&>(w);
+        p.GrigliaFocusedItemChanged(0, 1);
+        p.cxBOK->Click();
+    });
     f->Scegli(12);
     EXPECT_EQ(runner->Pending(), 0);
+    ASSERT_EQ(f->GArticoli->RowCount(), 1);
+    EXPECT_EQ(f->GArticoli->CellText(0, 0), "Maglia S") << "the child picked";
     f->btnArticoliTuttiClick();
     std::vector<std::string> tutti;
     for (int r = 0; r < f->GArticoli->RowCount(); ++r) tutti.push_back(f->GArticoli->CellText(r, 0));

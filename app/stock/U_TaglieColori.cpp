@@ -1,0 +1,136 @@
+#include "app/stock/U_TaglieColori.h"
+
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace zelvora {
+
+namespace {
+
+// Key, name and, when the query has it, a third integer column (family or colour).
+std::vector<TValoreVariante> Valori(zel::db::Statement& st) {
+    std::vector<TValoreVariante> r;
+    while (st.Next()) {
+        TValoreVariante v;
+        v.ID = st.GetInt(0);
+        v.Nome = st.IsNull(1) ? std::string() : st.GetString(1);
+        if (st.FieldCount() > 2 && !st.IsNull(2)) {
+            v.Famiglia = st.GetInt(2);
+            v.COD_COLORE = v.Famiglia;
+            v.ConColore = true;
+        }
+        r.push_back(std::move(v));
+    }
+    return r;
+}
+std::vector<TValoreVariante> Valori(zel::db::Transaction& tr, const char* sql) {
+    zel::db::Statement st(tr, sql);
+    return Valori(st);
+}
+
+int Nuovo(zel::db::Transaction& tr, const char* procedura, const std::string& sql, const std::string& nome) {
+    const int id = Pk(tr, procedura);
+    tr.Execute(sql, {{"ID", id}, {"N", nome}});
+    return id;
+}
+
+// Columns a child takes from its parent when the generator makes it.
+constexpr const char* Ereditati =
+    "DES, FOR_PRE, ID_ASPM, ID_VAL, ID_CAT, ID_CAT1, ID_CAT2, SCONTO1, SCONTO2, DETTAGL, RICARICO, DATA1, DATA2,"
+    " LOGIC1, LOGIC2, CHAR1, CHAR2, CHAR3, ACQ, QUA_1, QUA_2, NUMERIC1, IMBAL, PROVVIG, TIPO_PROV, ID_UM, ID_IVA";
+
+}  // namespace
+
+std::vector<TValoreVariante> FamiglieTaglie(zel::db::Transaction& tr) {
+    return Valori(tr, "Select ID_TIPO_TAGLIA, TIPO_TAGLIA From TIPO_TAGLIA Order By ID_TIPO_TAGLIA");
+}
+
+std::vector<TValoreVariante> TaglieFamiglia(zel::db::Transaction& tr, int ID_TIPO_TAGLIA) {
+    zel::db::Statement st(tr, ID_TIPO_TAGLIA > 0
+                                  ? "Select ID_TAGLIA, TAGLIA, ID_TIPO_TAGLIA From TAGLIE Where ID_TIPO_TAGLIA = :F"
+                                    " Order By ORD, ID_TAGLIA"
+                                  : "Select ID_TAGLIA, TAGLIA, ID_TIPO_TAGLIA From TAGLIE Order By ORD, ID_TAGLIA");
+    if (ID_TIPO_TAGLIA > 0) st.Set("F", ID_TIPO_TAGLIA);
+    std::vector<TValoreVariante> r = Valori(st);
+    for (TValoreVariante& v : r) v.ConColore = false, v.COD_COLORE = 0;
+    return r;
+}
+
+std::vector<TValoreVariante> ColoriVarianti(zel::db::Transaction& tr) {
+    std::vector<TValoreVariante> r =
+        Valori(tr, "Select ID_COLORI, COLORE, COD_COLORE From COLORI Order By ID_COLORI");
+    for (TValoreVariante& v : r) v.Famiglia = 0;
+    return r;
+}
+
+std::vector<TValoreVariante> AltreVarianti(zel::db::Transaction& tr) {
+    return Valori(tr, "Select ID_ALTRO, ALTRO From ALTRO Order By ID_ALTRO");
+}
+
+int NuovaFamigliaTaglie(zel::db::Transaction& tr, const std::string& nome) {
+    return Nuovo(tr, "ID_TIPO_TAGLIA", "Insert Into TIPO_TAGLIA (ID_TIPO_TAGLIA, TIPO_TAGLIA) Values (:ID, :N)", nome);
+}
+int NuovaTaglia(zel::db::Transaction& tr, const std::string& nome) {
+    return Nuovo(tr, "ID_TAGLIE", "Insert Into TAGLIE (ID_TAGLIA, TAGLIA) Values (:ID, :N)", nome);
+}
+int NuovoAltro(zel::db::Transaction& tr, const std::string& nome) {
+    return Nuovo(tr, "ID_ALTRO", "Insert Into ALTRO (ID_ALTRO, ALTRO) Values (:ID, :N)", nome);
+}
+
+std::vector<TCombinazione> CombinazioniCella(int ID_COLORI, int ID_TAGLIA, const std::string& cella,
+                                             const std::vector<int>& caselle) {
+    std::vector<TCombinazione> r;
+    for (std::size_t i = 0; i < cella.size() && i < caselle.size(); ++i)
+        if (cella[i] == '1') r.push_back({ID_TAGLIA, ID_COLORI, caselle[i]});
+    return r;
+}
+
+TEsitoGenerazione GeneraFigli(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADRE,
+                              const std::vector<TCombinazione>& combinazioni) {
+    TEsitoGenerazione esito;
+    // The parent's price rows, each child gets one per row (a missing price as 0).
+    std::vector<std::pair<int, zel::db::Value>> prezzi;
+    {
+        zel::db::Statement st(tr, "Select ID_LISTINO, Coalesce(LISTINO, 0) From LISTINI_AAA Where ID_AAA = :P"
+                                  " Order By ID_LAAA");
+        st.Set("P", ID_PADRE);
+        while (st.Next()) prezzi.emplace_back(st.GetInt(0), st.Get(1));
+    }
+    for (const TCombinazione& c : combinazioni) {
+        int trovato = 0, d = 0;
+        {
+            zel::db::Statement st(tr,
+                                  "Select First 1 ID_AAA, Coalesce(D, 0) From AAA Where Coalesce(ID_PADRE, 0) = :P"
+                                  " And Coalesce(ID_TAGLIA, 0) = :T And Coalesce(ID_COLORI, 0) = :C"
+                                  " And Coalesce(ID_ALTRO, 0) = :A Order By Coalesce(D, 0), ID_AAA");
+            st.Set("P", ID_PADRE);
+            st.Set("T", c.ID_TAGLIA);
+            st.Set("C", c.ID_COLORI);
+            st.Set("A", c.ID_ALTRO);
+            if (st.Next()) trovato = st.GetInt(0), d = st.GetInt(1);
+        }
+        if (trovato > 0) {
+            if (d == 1) {
+                tr.Execute("Update AAA Set D = 0 Where ID_AAA = :ID", {{"ID", trovato}});
+                esito.Riattivati.push_back(trovato);
+            }
+            continue;
+        }
+        int chiave = gen.Connessione ? newID_AAA(gen, tr) : 0;
+        if (chiave < 1) chiave = Pk(tr, "ID_AAA");
+        tr.Execute(std::string("Insert Into AAA (ID_AAA, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, GIACENZA, D, ") +
+                       Ereditati + ") Select :ID, :P, :T, :C, :A, 0, 0, " + Ereditati +
+                       " From AAA Where ID_AAA = :P",
+                   {{"ID", chiave}, {"P", ID_PADRE}, {"T", c.ID_TAGLIA}, {"C", c.ID_COLORI}, {"A", c.ID_ALTRO}});
+        for (const auto& [listino, prezzo] : prezzi)
+            tr.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) Values (:K, :L, :A, :V)",
+                       {{"K", Pk(tr, "ID_LISTINI_AAA")}, {"L", listino}, {"A", chiave}, {"V", prezzo}});
+        esito.Aggiunti.push_back(chiave);
+    }
+    tr.Execute("Update AAA Set ID_PADRE = 0 Where ID_AAA = :P And Coalesce(ID_PADRE, -1) <> 0 And Exists"
+               " (Select 1 From AAA F Where F.ID_PADRE = :P)",
+               {{"P", ID_PADRE}});
+    return esito;
+}
+
+}  // namespace zelvora

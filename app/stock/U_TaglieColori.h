@@ -1,0 +1,56 @@
+#pragma once
+// The variant generator's rules: the value lists it offers (size families, sizes,
+// colours, other variations, with keys from their procedures for new rows), the
+// matrix cells ('0'/'1' per box: the first box is "no other variation") decoded
+// into combinations, and the children made for them under a parent in one
+// transaction: missing ones added with what they inherit and one price row per
+// price row of the parent, logically deleted ones reactivated, live ones left.
+#include <string>
+#include <vector>
+
+#include "app/core/U_ZelFunctionChiavi.h"
+
+namespace zel::db {
+class Transaction;
+}
+
+namespace zelvora {
+
+struct TValoreVariante {
+    int ID = 0;
+    std::string Nome;
+    int Famiglia = 0;        // sizes: ID_TIPO_TAGLIA
+    bool ConColore = false;  // colours: COD_COLORE not null
+    int COD_COLORE = 0;
+};
+std::vector<TValoreVariante> FamiglieTaglie(zel::db::Transaction& tr);
+// Sizes of the family (0: all), in their order.
+std::vector<TValoreVariante> TaglieFamiglia(zel::db::Transaction& tr, int ID_TIPO_TAGLIA);
+std::vector<TValoreVariante> ColoriVarianti(zel::db::Transaction& tr);
+std::vector<TValoreVariante> AltreVarianti(zel::db::Transaction& tr);
+
+// New rows of the lists; the new key. A new size takes no family.
+int NuovaFamigliaTaglie(zel::db::Transaction& tr, const std::string& nome);
+int NuovaTaglia(zel::db::Transaction& tr, const std::string& nome);
+int NuovoAltro(zel::db::Transaction& tr, const std::string& nome);
+
+struct TCombinazione {
+    int ID_TAGLIA = 0, ID_COLORI = 0, ID_ALTRO = 0;
+    bool operator==(const TCombinazione&) const = default;
+};
+
+// A cell's text: position i holding '1' stands for box i, whose value is
+// `caselle[i]` (caselle[0] = 0, no other variation). Characters past the boxes
+// are ignored.
+std::vector<TCombinazione> CombinazioniCella(int ID_COLORI, int ID_TAGLIA, const std::string& cella,
+                                             const std::vector<int>& caselle);
+
+struct TEsitoGenerazione {
+    std::vector<int> Aggiunti, Riattivati;  // child keys
+};
+// Makes the children of ID_PADRE for the combinations (null size, colour, other
+// of a stored child count as 0). The parent becomes ID_PADRE 0 once it has one.
+TEsitoGenerazione GeneraFigli(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADRE,
+                              const std::vector<TCombinazione>& combinazioni);
+
+}  // namespace zelvora
