@@ -458,6 +458,11 @@ TEST_F(Preferenze, AnotherInstallationsDocumentsComeOverFromTheDrawer) {
     ASSERT_TRUE(w->Dm().Connesso()) << (avvisi.empty() ? "" : avvisi.back());
     ASSERT_EQ(w->Docmast().RecordCount(), 1);
     EXPECT_EQ(w->Docmast().FieldByName("Numero").AsString(), "7 ");
+    // The header ticks every document, a second click clears them.
+    w->cxGDoc->OnTitleClick(w->cxGDoc->Columns(6));
+    EXPECT_EQ(w->Docmast().FieldByName("IMPORTA").AsString(), "X");
+    w->cxGDoc->OnTitleClick(w->cxGDoc->Columns(6));
+    EXPECT_EQ(w->Docmast().FieldByName("IMPORTA").AsString(), "");
     w->cxGDoc->OnCellClick(w->cxGDoc->Columns(6));
     EXPECT_EQ(w->Docmast().FieldByName("IMPORTA").AsString(), "X");
     EXPECT_EQ(w->DocDet().FieldByName("IMPORTA").AsString(), "X");
@@ -467,6 +472,10 @@ TEST_F(Preferenze, AnotherInstallationsDocumentsComeOverFromTheDrawer) {
     EXPECT_EQ(w->labDB->Caption(), "Fine");
     EXPECT_EQ(w->Docmast().FieldByName("DOPPIO").AsString(), "X");
     EXPECT_EQ(w->cxGDet->Columns(1).Title, "Quantità");
+    // Already here: neither the cell nor the header ticks it again.
+    w->cxGDoc->OnCellClick(w->cxGDoc->Columns(6));
+    w->cxGDoc->OnTitleClick(w->cxGDoc->Columns(6));
+    EXPECT_EQ(w->Docmast().FieldByName("IMPORTA").AsString(), "");
     {
         zelvora::TTransazioneDati t(dati);
         zel::db::Statement s(t.Tr(), "select count(*) from DOCMAST where ID_DOC_EXT = 5 and ID_NOMEDOC = 101");
