@@ -183,6 +183,21 @@ TEST_F(Trasferimento, SynchronisingSendsStockCustomersAndDueDates) {
     EXPECT_EQ(AltroTesto("select list(ID_SCADFA || ':' || ID_PN) from SCADFA"), "701:-1");
 }
 
+TEST_F(Trasferimento, ItemsGoWholeTheFirstTimeThenOnlyWhenChanged) {
+    Esegui({"INSERT INTO AAA (ID_AAA, DES) VALUES (71, 'Dado')"});
+    TdmTrasferimentoDati dm(amb);
+    ASSERT_TRUE(dm.CollegaZelvora(id_));
+    dm.Sincronizza();  // never synchronised: everything goes
+    EXPECT_EQ(AltroTesto("select trim(DES) from AAA where ID_AAA = 71"), "Dado");
+    dm.SyncData();
+    ASSERT_TRUE(dm.Corrente().DATA_SYNC.has_value());
+    Altro({"UPDATE AAA SET DES = 'Dado filiale' WHERE ID_AAA = 71"});
+    Esegui({"UPDATE AAA SET DES = 'Vite M6' WHERE ID_AAA = 70"});
+    dm.Sincronizza();
+    EXPECT_EQ(AltroTesto("select trim(DES) from AAA where ID_AAA = 71"), "Dado filiale");  // unchanged here: not sent
+    EXPECT_EQ(AltroTesto("select trim(DES) from AAA where ID_AAA = 70"), "Vite M6");
+}
+
 TEST_F(Trasferimento, AFailingSynchronisationChangesNothingThere) {
     Altro({"ALTER TABLE NUMERATORI ADD CONSTRAINT CK_PROVA_NUM CHECK (ID_NUMERATORE < 0)"});
     const std::string stock = AltroTesto("select GIACENZA from AAA where ID_AAA = 70");
