@@ -66,7 +66,9 @@ const TWindowClass& TFImportaEsterno::Classe() {
             .On("btnCollegaClick", &T::btnCollegaClick).On("btnImportaClick", &T::btnImportaClick)
             .On("btnSincronizzaClick", &T::btnSincronizzaClick).On("btnNuovoClick", &T::btnNuovoClick)
             .On("btnSalvaClick", &T::btnSalvaClick).On("btnEliminaClick", &T::btnEliminaClick)
-            .On("Label7Click", &T::Label7Click).On("FormClose", &T::FormClose);
+            .On("Label7Click", &T::Label7Click).On("tabDocumentiShow", &T::tabDocumentiShow)
+            .On("tabImpostazioniShow", &T::tabImpostazioniShow).On("FormShow", &T::FormShow)
+            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("cxZelvoraEsterno", &T::cxZelvoraEsterno).Component("cbDocumento", &T::cbDocumento)
             .Component("cbMagazzino", &T::cbMagazzino).Component("Pagine", &T::Pagine)
             .Component("tabDocumenti", &T::tabDocumenti).Component("tabImpostazioni", &T::tabImpostazioni)
@@ -311,6 +313,20 @@ void TFImportaEsterno::Label7Click() {
     if (!dm_ || !dm_->Connesso()) return;
     dm_->SyncData();
     CaricaAltri(dm_->Corrente().ID_SYNC_EXT);
+}
+
+void TFImportaEsterno::tabDocumentiShow() { labDB->SetCaption(""); }
+void TFImportaEsterno::tabImpostazioniShow() { LabSync->SetCaption(""); }
+void TFImportaEsterno::FormShow() { PosizionaFinestra(*this); }
+
+void TFImportaEsterno::FormKeyDown(Word& key, TShiftState shift) {
+    if (key == VK_ESCAPE) {
+        key = 0;
+        Close();
+    } else if (key == VK_RETURN) {
+        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
+        key = 0;
+    }
 }
 
 void TFImportaEsterno::FormClose(TCloseAction& Action) {

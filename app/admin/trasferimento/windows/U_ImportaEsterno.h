@@ -42,6 +42,10 @@ public:
     void btnSalvaClick();
     void btnEliminaClick();
     void Label7Click();
+    void tabDocumentiShow();
+    void tabImpostazioniShow();
+    void FormShow();
+    void FormKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);
 
     TdmTrasferimentoDati& Dm() { return *dm_; }
