@@ -12,6 +12,7 @@
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 #include "app/admin/manutenzione/windows/U_ParametriGlobali.h"
+#include "app/admin/trasferimento/windows/U_ImportaEsterno.h"
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_DopoConnessione.h"
@@ -323,6 +324,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         RegistraFinestraAggiornamenti();
         RegistraFinestreManutenzione();
         RegistraFinestreDocumenti();
+        RegistraFinestraImportaEsterno([] { return AmbienteDocumenti().Documento.Rec; });
         RegistraFinestreECommerce();
         RegistraFinestreCassa();
         TAvvio avvio;

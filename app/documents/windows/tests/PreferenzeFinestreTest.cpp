@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/admin/trasferimento/windows/U_ImportaEsterno.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
@@ -420,6 +421,78 @@ TEST_F(Preferenze, RecoveryWindowImportsATickedOrderOnce) {
     r->GrTeste->OnCellClick(r->GrTeste->Columns(0));
     EXPECT_EQ(r->Teste().FieldByName("Importa").AsString(), "");
     zelvora::ImpostaAnniSchede({});
+}
+
+// The drawer's "Importa documenti da altri Zelvora": a branch's database described,
+// connected, one document ticked and imported, the branch's stock rebuilt.
+TEST_F(Preferenze, AnotherInstallationsDocumentsComeOverFromTheDrawer) {
+    zel::testing::CompanyCopy filiale{{0}, 2};
+    {
+        zel::db::Connection c(filiale.Params(0));
+        zel::db::Transaction tr(c);
+        for (const char* s : {"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (101, "
+                              "'Fattura', 2, 1) MATCHING (ID_NOMEDOC)",
+                              "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (5, 101, 2, 7, "
+                              "'2026-03-02')",
+                              "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA) VALUES (51, 5, -1, 'Pali', 3)"})
+            tr.Execute(s);
+        tr.Commit();
+    }
+    zelvora::RegistraFinestraImportaEsterno([] { return zelvora::AmbienteDocumenti().Documento.Rec; });
+    auto* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    c->BtnImportaEsterno->Click();
+    auto* w = dynamic_cast<zelvora::TFImportaEsterno*>(zelvora::IstanzaFinestra("TFImportaEsterno"));
+    ASSERT_NE(w, nullptr);
+    Rispondi(1);
+    w->btnImporta->Click();
+    EXPECT_EQ(messaggi.back(), "Zelvora esterno non collegato!");
+
+    w->edALIAS->SetText("Filiale");
+    w->edDB->SetText(filiale.DbFile(0).string());
+    for (int i = 0; i < w->cbDocumento->Items().Count(); ++i)
+        if (w->cbDocumento->Items()[i] == "Fattura") w->cbDocumento->SetItemIndex(i);
+    w->btnSalva->Click();
+    ASSERT_EQ(w->cxZelvoraEsterno->Items().Count(), 1);
+    w->btnCollega->Click();
+    ASSERT_TRUE(w->Dm().Connesso()) << (avvisi.empty() ? "" : avvisi.back());
+    ASSERT_EQ(w->Docmast().RecordCount(), 1);
+    EXPECT_EQ(w->Docmast().FieldByName("Numero").AsString(), "7 ");
+    // The header ticks every document, a second click clears them.
+    w->cxGDoc->OnTitleClick(w->cxGDoc->Columns(6));
+    EXPECT_EQ(w->Docmast().FieldByName("IMPORTA").AsString(), "X");
+    w->cxGDoc->OnTitleClick(w->cxGDoc->Columns(6));
+    EXPECT_EQ(w->Docmast().FieldByName("IMPORTA").AsString(), "");
+    w->cxGDoc->OnCellClick(w->cxGDoc->Columns(6));
+    EXPECT_EQ(w->Docmast().FieldByName("IMPORTA").AsString(), "X");
+    EXPECT_EQ(w->DocDet().FieldByName("IMPORTA").AsString(), "X");
+    Rispondi(1);
+    w->btnImporta->Click();
+    EXPECT_EQ(messaggi.back(), "Fatto !");
+    EXPECT_EQ(w->labDB->Caption(), "Fine");
+    EXPECT_EQ(w->Docmast().FieldByName("DOPPIO").AsString(), "X");
+    EXPECT_EQ(w->cxGDet->Columns(1).Title, "Quantità");
+    // Already here: neither the cell nor the header ticks it again.
+    w->cxGDoc->OnCellClick(w->cxGDoc->Columns(6));
+    w->cxGDoc->OnTitleClick(w->cxGDoc->Columns(6));
+    EXPECT_EQ(w->Docmast().FieldByName("IMPORTA").AsString(), "");
+    {
+        zelvora::TTransazioneDati t(dati);
+        zel::db::Statement s(t.Tr(), "select count(*) from DOCMAST where ID_DOC_EXT = 5 and ID_NOMEDOC = 101");
+        ASSERT_TRUE(s.Next());
+        EXPECT_EQ(s.GetInt(0), 1);
+    }
+    {
+        zel::db::Connection cf(filiale.Params(0));
+        zel::db::Transaction tr(cf, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "select trim(NOTE) from CARICO where ID_CARICO = 1");
+        ASSERT_TRUE(s.Next());
+        EXPECT_EQ(s.GetString(0), "Sync giacenze");
+    }
+    // Another choice disconnects at once.
+    w->cxZelvoraEsterno->OnChange(w->cxZelvoraEsterno);
+    EXPECT_FALSE(w->Dm().Connesso());
+    w->Free();
 }
 
 }  // namespace
