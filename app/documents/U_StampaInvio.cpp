@@ -142,6 +142,43 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
                       "di consegna o di scarto aggiorna lo stato del documento in \"Invio / Ricezione documenti\"."};
 }
 
+TEsitoOperazione InviaAutofatturaSdi(const TAmbienteRecord& amb, const IInvioSdiPtr& servizio,
+                                     const std::string& cartellaAzienda, const std::string& cartellaInvio,
+                                     int ID_SDIAUTO, const std::string& NDOC, const std::string& NOMEFILESDI) {
+    if (!servizio)
+        return {false, "Invio non disponibile: il servizio utente per l'invio a SDI non è collegato, l'autofattura non "
+                       "è stata inviata"};
+    const std::string nome = zel::Trim(NOMEFILESDI);
+    const std::string file = cartellaInvio + nome;
+    std::error_code ec;
+    if (nome.empty() || !std::filesystem::is_regular_file(file, ec))
+        return {false, "Il file dell'autofattura non esiste (" + file + "), l'autofattura non è stata inviata"};
+    TRichiestaInvioSdi r = RichiestaInvioSdi(cartellaAzienda, file, 0, false);
+    const std::string id = r.Parametri[1].second;
+    r.Parametri[2].second = "Fattura n. " + NDOC + " [" + id + "]";
+    auto stato = [&](int s) {
+        TTransazioneDati t(amb.Connessione());
+        zel::db::Statement u(t.Tr(), "Update SDIAUTO set STATOSDI = :S where ID_SDIAUTO = :ID");
+        u.Set("S", s);
+        u.Set("ID", ID_SDIAUTO);
+        u.Execute();
+        t.Commit();
+    };
+    try {
+        // In the service's hands from now on: a receipt may come before the answer.
+        if (ID_SDIAUTO > 0) stato(7);
+        servizio->Invia(r);
+    } catch (const std::exception& e) {
+        // It never reached the service: offered again from the list.
+        try {
+            if (ID_SDIAUTO > 0) stato(10);
+        } catch (const std::exception&) {
+        }
+        return {false, std::string("Errore: ") + e.what()};
+    }
+    return {true, ""};
+}
+
 }  // namespace zelvora
 
 namespace zelvora {

@@ -104,6 +104,15 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
                                    const IInvioSdiPtr& servizio, const std::string& cartellaAzienda, int ID_DOC,
                                    int NUMDOC, const std::string& codiceDestinatario, const TOpzioniInvio& opz = {});
 
+
+// Sends a recorded self-invoice (row `ID_SDIAUTO` of SDIAUTO, number `NDOC`, file
+// `NOMEFILESDI` in `cartellaInvio`), always unsigned. A missing file stops it with
+// nothing stored; otherwise the row goes to 7 before the request and to 10 when the
+// service refuses it, so that it can be sent again.
+TEsitoOperazione InviaAutofatturaSdi(const TAmbienteRecord& amb, const IInvioSdiPtr& servizio,
+                                     const std::string& cartellaAzienda, const std::string& cartellaInvio,
+                                     int ID_SDIAUTO, const std::string& NDOC, const std::string& NOMEFILESDI);
+
 }  // namespace zelvora
 
 namespace zelvora {

@@ -145,7 +145,20 @@ std::uint64_t ZelSvc_CambiaStato_Esito(zel::db::Transaction& tr, int esito, cons
                          {"ND", e.FatturaNum},
                          {"DD", zel::DateOf(e.FatturaDate)}};
     if (!auto_) p.emplace_back("TD", td);
-    const std::uint64_t righe = tr.Execute(sql, p);
+    std::uint64_t righe = tr.Execute(sql, p);
+    if (righe == 0 && !auto_) {
+        // A self-invoice numbered after a VAT number kept without its country code has
+        // its "/" earlier: its own file name still tells it.
+        std::string a = "Update SDIAUTO set NOMEFILEESITO=:NE, STATOSDI=:P_STATO, HASHSDI=:P_HASH, "
+                        "IDENTIFICATIVOSDI=:P_IDSDI where NOMEFILESDI=:NF";
+        if (esito == 2)
+            a += " and (STATOSDI <> 2) and (STATOSDI <> 9) and (STATOSDI <> 11) and (STATOSDI <> 12) and (STATOSDI <> 13)";
+        righe = tr.Execute(a, {{"NF", e.FatturaId + ".xml"},
+                               {"NE", e.ContentName},
+                               {"P_STATO", stato},
+                               {"P_HASH", e.FatturaHash},
+                               {"P_IDSDI", e.FatturaIdSdi}});
+    }
     if (righe == 0 && esito != 2)
         throw EZelSHTCReqException(500, zel::Format("Nessuna riga corrispondente per n.doc = %s ", {e.FatturaNum}) +
                                             zel::DateToStr(e.FatturaDate) + " " + td + " " + e.ContentName);

@@ -400,5 +400,49 @@ TEST_F(CollegamentoServizio, AServiceKilledBetweenTwoMessagesLosesNothingAndPush
     EXPECT_EQ(Stati(), attesi);
 }
 
+// A self-invoice sent as the desk sends it, through the bridge: the service mails it
+// unsigned, and the SdI's messages for it move its own row, found by its file name
+// though its number (VAT number without country code + "/") looks like no self-invoice's.
+TEST_F(CollegamentoServizio, ASelfInvoiceSentFromTheDeskIsMailedAndItsRowFollowsTheSdi) {
+    const std::string id = "IT01234567890_00009";
+    std::string xml = ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPR01.xml");
+    const std::string numero = "<Numero>123</Numero>";
+    xml.replace(xml.find(numero), numero.size(), "<Numero>01234567890/5</Numero>");
+    WriteFile(out / (id + ".xml"), xml);
+    {
+        zel::db::Transaction tr(*db);
+        tr.Execute("INSERT INTO SDIAUTO (ID_SDIAUTO, NDOC, DATDOC, STATOSDI, NOMEFILESDI, COD_TD) VALUES "
+                   "(9001, '01234567890/5', '2014-12-18', 0, :F, 'TD01')",
+                   {{"F", id + ".xml"}});
+        tr.Commit();
+    }
+    auto stato = [&] {
+        zel::db::Transaction tr(*db, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "SELECT STATOSDI FROM SDIAUTO WHERE ID_SDIAUTO = 9001");
+        s.Execute();
+        return s.Next() && !s.IsNull(0) ? s.GetInt(0) : -100;
+    };
+    ASSERT_NO_FATAL_FAILURE(AvviaEUnisci());
+    TSQLConnection dati;
+    const zel::db::ConnectionParams p = company.Params(0);
+    dati.SetDatabase(p.database);
+    dati.SetUser_Name(p.user);
+    dati.SetPassword(p.password);
+    TAmbienteRecord amb;
+    amb.Dati = &dati;
+    const TEsitoOperazione e = InviaAutofatturaSdi(amb, InvioSdiTramite(RichiestaConContenutoBridge),
+                                                   company.Folder().string(), out.string() + "/", 9001, "01234567890/5",
+                                                   id + ".xml");
+    ASSERT_TRUE(e.Fatto) << e.Messaggio;
+    ASSERT_TRUE(Infine([&] { return stato() == 1 && sink.Mails().size() == 1; }, std::chrono::seconds(90)))
+        << stato() << " " << sink.Mails().size();
+    const std::string posta = ReadFile(sink.Mails()[0]);
+    EXPECT_NE(posta.find("filename=" + id + ".xml"), std::string::npos);
+    EXPECT_EQ(posta.find(".xml.p7m"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(Consegna(sink.Mails()[0].string(), "RC"));
+    EXPECT_TRUE(Infine([&] { return stato() == 2; }, std::chrono::seconds(120), Svegliando())) << stato();
+    dati.Close();
+}
+
 }  // namespace
 }  // namespace zelvora

@@ -157,6 +157,10 @@ TEST_F(SvcSrvTest, EachSdiMessageMovesTheStateOfItsInvoiceOrSelfInvoice) {
         {"rifiutata dalla PA", "/sdi/scartata-fattura-pa", {}, "PN", 9001, 11, 13},
         // Found by number and date though the file name differs; "/" is the 5th character.
         {"per numero e data", "/sdi/accettata-fattura", {{"recapitata", "1"}, {"fattura-id", "ALTRO"}}, "PN", 9001, 7, 2},
+        // The company's VAT number without its country code: "/" is the 12th; its file tells it.
+        {"autofattura per nome del file", "/sdi/accettata-fattura",
+         {{"recapitata", "1"}, {"fattura-id", "IT01234567890_00003"}, {"fattura-num", "01234567890/5"}},
+         "SDIAUTO", 9001, 7, 2},
         // "/" as 14th character of a TD01: a self-invoice.
         {"autofattura", "/sdi/accettata-fattura",
          {{"recapitata", "1"}, {"fattura-id", "ALTRO"}, {"fattura-num", "0000000000001/A"}, {"fattura-date",

@@ -284,7 +284,14 @@ void TFInviaRicevi::Contabilizza() {
 }
 
 void TFInviaRicevi::grdAutoCellClick(TColumn& c) {
-    if (auto_.IsEmpty() || c.FieldName != "NOMEFILESDI") return;
+    if (auto_.IsEmpty()) return;
+    if (c.FieldName == "STATOSDI") {
+        const zel::db::Field& s = auto_.FieldByName("STATOSDI");
+        // As for sales documents, a failed hand-over (10) may be sent again.
+        if (s.IsNull() || s.AsInteger() < 1 || s.AsInteger() == 10) InviaAutofattura();
+        return;
+    }
+    if (c.FieldName != "NOMEFILESDI") return;
     const std::string file = Img() + std::string(CartellaFeInviate) + "/" + auto_.FieldByName("NOMEFILESDI").AsString();
     std::error_code ec;
     try {
@@ -296,15 +303,35 @@ void TFInviaRicevi::grdAutoCellClick(TColumn& c) {
     }
 }
 
-void TFInviaRicevi::InviaDocumento() {
-    const int idDoc = ven_.FieldByName("ID_DOC").AsInteger();
-    const zel::TDateTime data = ven_.FieldByName("DATDOC").AsDateTime();
+bool TFInviaRicevi::NellEsercizio(zel::TDateTime data) {
     const TEsercizioFE e = Amb().Esercizio ? Amb().Esercizio() : TEsercizioFE{};
     if (data.Val < zel::DateOf(e.Dal).Val || data.Val > zel::DateOf(e.Al).Val) {
         MessaggioAttenzione(" la data del documento: " + zel::DateToStr(data) + "\r\nNon è compresa nell'intervallo di esercizio.\r\nInizio: " +
                             zel::DateToStr(e.Dal) + " Fine: " + zel::DateToStr(e.Al) + " il documento non può essere spedito.");
-        return;
+        return false;
     }
+    return true;
+}
+
+void TFInviaRicevi::InviaAutofattura() {
+    if (!NellEsercizio(auto_.FieldByName("DATDOC").AsDateTime())) return;
+    const TAmbienteDocumenti& d = AmbienteDocumenti();
+    TEsitoOperazione esito;
+    try {
+        esito = InviaAutofatturaSdi(d.Documento.Rec, d.Sdi, d.CartellaAzienda,
+                                    Img() + std::string(CartellaFeInviate) + "/", auto_.FieldByName("ID_SDIAUTO").AsInteger(),
+                                    zel::Trim(auto_.FieldByName("NDOC").AsString()),
+                                    auto_.FieldByName("NOMEFILESDI").AsString());
+    } catch (const std::exception& x) {
+        esito = {false, std::string("Errore: ") + x.what()};
+    }
+    if (!esito.Messaggio.empty()) MessaggioAttenzione(esito.Messaggio);
+    GridRefreshAutof();
+}
+
+void TFInviaRicevi::InviaDocumento() {
+    const int idDoc = ven_.FieldByName("ID_DOC").AsInteger();
+    if (!NellEsercizio(ven_.FieldByName("DATDOC").AsDateTime())) return;
     if (ven_.FieldByName("NDOCALFA").AsString().find("_TS") != std::string::npos) {
         MessaggioAttenzione("Il documento dovrà essere inviato tramite il sistema TS");
         return;

@@ -82,6 +82,10 @@ private:
     // "Esportato" clicked on one row: selected <-> not selected; exported again on request.
     void Esportato(TTabellaFE t);
     void InviaDocumento();
+    // The self-invoice of the current row to the service, unsigned.
+    void InviaAutofattura();
+    // Whether a document of `data` may be sent from the open fiscal year (else said).
+    bool NellEsercizio(zel::TDateTime data);
     // The received row in the import window ("Contabilizza").
     void Contabilizza();
     std::string Img() const;

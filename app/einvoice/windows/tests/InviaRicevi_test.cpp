@@ -3,13 +3,23 @@
 // the refresh a push asks for, and what a click on a missing file says.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/documents/U_StampaInvio.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/einvoice/S_FatturaPA.h"
+#include "app/einvoice/U_FatturaPAXml.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/records/testing/Fixture.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Headless.h"
+#include "testing/Standard.h"
 
 namespace zelvora {
 namespace {
@@ -53,6 +63,7 @@ protected:
         RegistraFinestraInviaRicevi();
     }
     void TearDown() override {
+        ImpostaAmbienteDocumenti({});
         RimuoviFinestra("TFInviaRicevi");
         TZelForm::Rilascia();
         ImpostaAmbienteInviaRicevi({});
@@ -128,6 +139,129 @@ TEST_F(FInviaRiceviTest, TheDeskListsSentReceivedAndSelfInvoicesAndFollowsThePus
     EXPECT_EQ(static_cast<int>(avvisi->forme.size()), modali + 2);
     f->Close();
     EXPECT_EQ(FInviaRicevi(), nullptr);
+}
+
+
+// What the user service receives: the request as the bridge would carry it.
+struct TRichiestaRicevuta {
+    std::string metodo, risorsa, contentType, contentName, dati;
+    std::vector<std::pair<std::string, std::string>> parametri;
+};
+
+// A farmer's order made into its self-invoice by the order's own routine, then sent
+// from the desk's self-invoice list with a click on "Stato": the service gets the
+// file as written, unsigned; a refused hand-over may be sent again, a row on its way
+// may not; a missing file or a date outside the year sends nothing.
+TEST_F(FInviaRiceviTest, ASelfInvoiceIsSentFromItsListAsThePlainFileItWasWrittenAs) {
+    namespace fs = std::filesystem;
+    Esegui({"INSERT INTO FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA) VALUES (9101, 'AZIENDA AGRICOLA "
+            "VERDI', 'LOC. CAMPI 3', '07100', 'SASSARI', 'SS', 'ITALIA', '02345678901')",
+            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) VALUES (9101, 'Bonifico', 1, 'MP05') MATCHING (ID_PAG)",
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) VALUES (9101, '10', 10, '10', 'Iva 10%', "
+            "0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO UM (ID_UM, UM) VALUES (9101, 'KG') MATCHING (ID_UM)",
+            "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, TOTORD, ID_PAG, AUTOFATTURA) VALUES (9101, 9101, 5, "
+            "'2026-12-01', 11, 9101, 1)",
+            "INSERT INTO RL (ID_RL, RL) VALUES (-9101, 'Olive')",
+            "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) VALUES (9101, 9101, "
+            "-9101, 1, 10, 10, 9101, 9101)",
+            // Past the row the fixture keyed by hand.
+            "EXECUTE BLOCK AS DECLARE I BIGINT; BEGIN I = GEN_ID(G_SDIAUTO, 1000); END"});
+    const fs::path fa = CartellaStandard() / "fatturapa";
+    const std::string catalogo = (fa / "catalog.xml").string();
+    const fs::path out = Company().Folder() / "Img" / "Out";
+    TAziendaFE az;
+    az.COD_FISC = az.PIVA = "01234567890";
+    az.RAG_SOC = "ALFA SRL";
+    az.RegimeFiscale = "RF01";
+    az.INDIRIZZO = "VIA ROMA 1";
+    az.CAP = "07100SASSARI";
+    az.PecRicezione = "fatture@pec.alfa.it";
+    TFatturaPA fpa(Db(), az, {out.string(), (fa / "xsd/Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string(), catalogo});
+    ASSERT_EQ(CreaAutofatturaAgr(Db(), fpa, {9101, 5, 9101}, [] { return std::vector<std::string>{}; }),
+              "E' stata creata l'autofattura, è necessario spedirla da Vendite->Invio/ricezione documenti nella "
+              "sezione Autofatture");
+    Esegui({"UPDATE SDIAUTO SET DATDOC = '2026-12-01' WHERE NDOC = '01234567890/5'"});
+    const std::string nome = zel::Trim(Testo("SELECT NOMEFILESDI FROM SDIAUTO WHERE NDOC = '01234567890/5'"));
+    const std::string id = fs::path(nome).stem().string();
+
+    std::vector<TRichiestaRicevuta> ricevute;
+    std::string rifiuto;  // not empty: the service answers with this error
+    TAmbienteDocumenti d;
+    d.Documento.Rec.Dati = &dati;
+    d.CartellaAzienda = "Az1\\";
+    d.Sdi = InvioSdiTramite([&](const std::string& m, const std::string& r,
+                                const std::vector<std::pair<std::string, std::string>>& p, const std::string& ct,
+                                const std::string& cn, const std::string& b) {
+        if (!rifiuto.empty()) throw std::runtime_error(rifiuto);
+        ricevute.push_back({m, r, ct, cn, b, p});
+    });
+    ImpostaAmbienteDocumenti(d);
+
+    auto* f = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(f, nullptr);
+    f->BotAutofclick();
+    ASSERT_EQ(f->grdAuto->RowCount(), 2);
+    const int stato = Colonna(f->grdAuto, "STATOSDI");
+    const auto statoRiga = [&] { return Intero("SELECT STATOSDI FROM SDIAUTO WHERE NDOC = '01234567890/5'"); };
+    EXPECT_EQ(statoRiga(), 0);
+
+    // Refused by the service: said, and left to be sent again.
+    rifiuto = "Errore 503 durante l'esecuzione della richiesta.";
+    ScriptedDialogPort().Answer(mrOk);
+    f->grdAuto->UserCellClick(1, stato);
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Errore: Errore 503 durante l'esecuzione della richiesta.");
+    EXPECT_EQ(statoRiga(), 10);
+    EXPECT_TRUE(ricevute.empty());
+
+    rifiuto.clear();
+    f->grdAuto->UserCellClick(1, stato);
+    ASSERT_EQ(ricevute.size(), 1u);
+    EXPECT_EQ(statoRiga(), 7);
+    EXPECT_EQ(f->grdAuto->CellText(1, stato), TestoStatoSdi(7));
+    const TRichiestaRicevuta& r = ricevute[0];
+    EXPECT_EQ(r.metodo, "POST");
+    EXPECT_EQ(r.risorsa, "/sdi/invia");
+    EXPECT_EQ(r.parametri, (std::vector<std::pair<std::string, std::string>>{
+                               {"az", "1"},
+                               {"fattura-id", id},
+                               {"override-subject", "Fattura n. 01234567890/5 [" + id + "]"},
+                               {"override-body", ""}}));
+    EXPECT_EQ(r.contentType, "text/xml");
+    EXPECT_EQ(r.contentName, id + ".xml");
+    std::stringstream file;
+    file << std::ifstream(out / nome, std::ios::binary).rdbuf();
+    EXPECT_EQ(r.dati, file.str());
+    for (const char* xsd : {"Schema_del_file_xml_FatturaPA_versione_1.2.1.xsd", "Schema_del_file_xml_FatturaPA_v1.2.2.xsd"})
+        EXPECT_TRUE(ValidaFatturaPA(r.dati, (fa / "xsd" / xsd).string(), catalogo).empty()) << xsd;
+
+    // On its way: not sent twice.
+    f->grdAuto->UserCellClick(1, stato);
+    EXPECT_EQ(ricevute.size(), 1u);
+
+    // Nothing leaves without its file or outside the open year; the row stays as it was.
+    struct Caso {
+        const char* modifica;
+        const char* inizioAvviso;
+    };
+    for (const Caso& c : {Caso{"NOMEFILESDI = 'mancante.xml'", "Il file dell'autofattura non esiste ("},
+                          Caso{"DATDOC = '2025-12-31'", " la data del documento: "}}) {
+        Esegui({"UPDATE SDIAUTO SET STATOSDI = 0, NOMEFILESDI = '" + nome + "', DATDOC = '2026-12-01' WHERE NDOC = "
+                "'01234567890/5'",
+                std::string("UPDATE SDIAUTO SET ") + c.modifica + " WHERE NDOC = '01234567890/5'"});
+        f->GridRefreshAutof();
+        ASSERT_EQ(Intero("SELECT COUNT(*) FROM SDIAUTO WHERE STATOSDI = 0"), 1);
+        for (int i = 0; i < f->grdAuto->RowCount(); ++i)
+            if (f->grdAuto->CellText(i, Colonna(f->grdAuto, "NDOC")) == "01234567890/5") {
+                ScriptedDialogPort().Answer(mrOk);
+                f->grdAuto->UserCellClick(i, stato);
+            }
+        EXPECT_EQ(ScriptedDialogPort().Last().request.text.rfind(c.inizioAvviso, 0), 0u)
+            << ScriptedDialogPort().Last().request.text;
+        EXPECT_EQ(statoRiga(), 0) << c.modifica;
+        EXPECT_EQ(ricevute.size(), 1u) << c.modifica;
+    }
+    f->Close();
 }
 
 }  // namespace
