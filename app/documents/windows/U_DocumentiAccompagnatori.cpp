@@ -1200,7 +1200,6 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     posizioneNuova_ = -1;
     PulisciLinea();
     Mostra();
-    VaiARiga(static_cast<int>(i));
     if (articolo > 0) ApriVarianti(i);
 }
 
