@@ -1205,6 +1205,18 @@ void TDocumento::EliminaRiga(std::size_t i) {
     RicalcolaTotali();
 }
 
+bool TDocumento::SpostaRighe(std::size_t da, std::size_t n, std::size_t prima) {
+    std::vector<rDOCDET>& righe = doc_.FDOCDET;
+    if (doc_.FID_TIPODOC == 10 || n == 0 || da + n > righe.size() || prima > righe.size()) return false;
+    const auto inizio = righe.begin() + static_cast<std::ptrdiff_t>(da);
+    const auto fine = inizio + static_cast<std::ptrdiff_t>(n);
+    const auto dove = righe.begin() + static_cast<std::ptrdiff_t>(prima);
+    if (dove < inizio) std::rotate(dove, inizio, fine);
+    else if (dove > fine) std::rotate(inizio, fine, dove);
+    for (std::size_t i = 0; i < righe.size(); ++i) righe[i].FORD = static_cast<int>(i) + 1;
+    return true;
+}
+
 bool TDocumento::RicalcolaTotali() {
     const bool ok = totali_.Ctotali(doc_, [this] {
         return !amb_.Domanda || amb_.Domanda("Attenzione !", "Il totale del documento è variato ricalcolo la spesa?");

@@ -279,6 +279,11 @@ public:
     void CambiaPrezzoIvato(std::size_t riga, zel::Currency prezzoIvato);
     // Releases the row's batch when nothing else uses it.
     void EliminaRiga(std::size_t riga);
+    // Moves the rows [da, da + n) to stand before the row now at `prima` (the rows'
+    // count: at the end) and numbers every row's ORD 1, 2, 3 … in the new order. False,
+    // nothing moved, for a deferred invoice (its rows keep their notes' order) or a
+    // range outside the rows.
+    bool SpostaRighe(std::size_t da, std::size_t n, std::size_t prima);
     // The commission percentage of a row (its amount follows).
     void CambiaProvvigione(std::size_t riga, zel::Currency perc);
     // Packages typed on a row: the header's packages follow at the next row change.

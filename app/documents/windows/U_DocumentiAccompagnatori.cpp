@@ -170,7 +170,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("ClienteExit", &T::ClienteExit).On("NoteClienteClick", &T::NoteClienteClick)
             .On("ArticoliVendutiClick", &T::ArticoliVendutiClick).On("PagamentiClienteClick", &T::PagamentiClienteClick)
             .On("ScontiClienteClick", &T::ScontiClienteClick).On("ScontoClienteTipoClick", &T::ScontoClienteTipoClick)
-            .On("PrezziInBollaClick", &T::PrezziInBollaClick).On("ModificaRigaClick", &T::ModificaRigaClick)
+            .On("PrezziInBollaClick", &T::PrezziInBollaClick)
+            .On("SuClick", &T::SuClick).On("GiuClick", &T::GiuClick).On("InsSuClick", &T::InsSuClick)
+            .On("InsGiuClick", &T::InsGiuClick).On("RiordinaClick", &T::RiordinaClick).On("ModificaRigaClick", &T::ModificaRigaClick)
             .On("EliminaRigaClick", &T::EliminaRigaClick).On("ControlloSerieClick", &T::ControlloSerieClick)
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
@@ -226,7 +228,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnPagamentiCliente", &T::BtnPagamentiCliente).Component("imgSemaforo", &T::imgSemaforo)
             .Component("SCONTO_CLI", &T::SCONTO_CLI).Component("SCONTO_CLI_MAFAT", &T::SCONTO_CLI_MAFAT)
             .Component("SCONTO_CLI_TIPO", &T::SCONTO_CLI_TIPO).Component("BtnScontiCliente", &T::BtnScontiCliente)
-            .Component("lbScontiCliente", &T::lbScontiCliente).Component("cxPB", &T::cxPB)
+            .Component("lbScontiCliente", &T::lbScontiCliente).Component("cxPB", &T::cxPB).Component("BtnSu", &T::BtnSu).Component("BtnGiu", &T::BtnGiu)
+            .Component("BtnInsSu", &T::BtnInsSu).Component("BtnInsGiu", &T::BtnInsGiu).Component("BtnRiordina", &T::BtnRiordina)
             .Component("TOTCOLLI", &T::TOTCOLLI).Component("RAEE_TOT", &T::RAEE_TOT).Component("TOTPROV", &T::TOTPROV).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
             .Component("BtnPagSpese", &T::BtnPagSpese).Component("Pagine", &T::Pagine)
@@ -677,6 +680,8 @@ void TFDocumentiAccompagnatori::Mostra() {
     BtnSalva->SetEnabled(modifica);
     BtnAnnulla->SetEnabled(modifica);
     BtnAggiungiRiga->SetEnabled(modifica);
+    for (ZelBitBtn* b : {BtnSu, BtnGiu, BtnInsSu, BtnInsGiu, BtnRiordina}) b->SetVisible(modifica);
+    if (!modifica) posizioneNuova_ = -1;
     BtnModificaRiga->SetEnabled(modifica && !doc_.Righe().empty());
     BtnEliminaRiga->SetEnabled(modifica && !doc_.Righe().empty());
     BtnModifica->SetEnabled(!modifica && t.ID_DOC() > 0);
@@ -1042,6 +1047,46 @@ void TFDocumentiAccompagnatori::PrezziInBollaClick() {
     }
 }
 
+int TFDocumentiAccompagnatori::RigaCorrente() const { return righe_.IsEmpty() ? -1 : righe_.RecNo() - 1; }
+
+void TFDocumentiAccompagnatori::VaiARiga(int i) {
+    if (i >= 0 && i < static_cast<int>(doc_.Righe().size())) righe_.SetRecNo(i + 1);
+}
+
+void TFDocumentiAccompagnatori::SuClick() {
+    const int i = RigaCorrente();
+    if (doc_.Stato() == TStatoDoc::stBrowse || i < 1) return;
+    if (!doc_.SpostaRighe(static_cast<std::size_t>(i), 1, static_cast<std::size_t>(i - 1))) return;
+    Mostra();
+    VaiARiga(i - 1);
+}
+
+void TFDocumentiAccompagnatori::GiuClick() {
+    const int i = RigaCorrente();
+    if (doc_.Stato() == TStatoDoc::stBrowse || i < 0 || i + 1 >= static_cast<int>(doc_.Righe().size())) return;
+    if (!doc_.SpostaRighe(static_cast<std::size_t>(i), 1, static_cast<std::size_t>(i + 2))) return;
+    Mostra();
+    VaiARiga(i + 1);
+}
+
+void TFDocumentiAccompagnatori::InsSuClick() {
+    if (doc_.Stato() != TStatoDoc::stBrowse) posizioneNuova_ = std::max(RigaCorrente(), 0);
+}
+
+void TFDocumentiAccompagnatori::InsGiuClick() {
+    if (doc_.Stato() != TStatoDoc::stBrowse) posizioneNuova_ = RigaCorrente() + 1;
+}
+
+void TFDocumentiAccompagnatori::RiordinaClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    const int i = RigaCorrente();
+    const std::size_t n = doc_.Righe().size();
+    // Nothing moves: the rows are numbered as they stand.
+    if (!doc_.SpostaRighe(0, n, n)) return;
+    Mostra();
+    VaiARiga(i);
+}
+
 void TFDocumentiAccompagnatori::Cliente(int id) {
     if (doc_.Stato() == TStatoDoc::stBrowse) return;
     if (id != doc_.Testa().ID_CLI()) doc_.ImpostaCliente(id);
@@ -1118,6 +1163,7 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     const std::string& sconto = dati.sconto;
     const int iva = Valore(scelte_.FieldByName("RIGA_ID_IVA"));
     std::size_t i = doc_.Righe().size();
+    const std::size_t prima = i;
     if (articolo > 0) {
         if (TdbArticolo(amb_.Documento.Rec, articolo).ID_AAA() != articolo) {
             Avvisa("Articolo inesistente: " + std::to_string(articolo));
@@ -1145,6 +1191,13 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     }
     if (!sconto.empty()) doc_.CambiaSconto(i, sconto);
     DatiRiga(i, dati);
+    // Asked with "insUp"/"InsDw": the rows just added (a kit's several) go there.
+    const std::size_t dopo = doc_.Righe().size();
+    if (posizioneNuova_ >= 0 && dopo > prima) {
+        const std::size_t dove = std::min(static_cast<std::size_t>(posizioneNuova_), prima);
+        if (doc_.SpostaRighe(prima, dopo - prima, dove)) i = dove + (i - prima);
+    }
+    posizioneNuova_ = -1;
     PulisciLinea();
     Mostra();
     if (articolo > 0) ApriVarianti(i);

@@ -58,7 +58,8 @@ public:
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
               *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr, *bOrdine = nullptr,
-              *BtnNoteCliente = nullptr, *BtnArticoliVenduti = nullptr, *BtnPagamentiCliente = nullptr;
+              *BtnNoteCliente = nullptr, *BtnArticoliVenduti = nullptr, *BtnPagamentiCliente = nullptr,
+              *BtnSu = nullptr, *BtnGiu = nullptr, *BtnInsSu = nullptr, *BtnInsGiu = nullptr, *BtnRiordina = nullptr;
     // The customer's credit light; a click shows the customer's payments.
     zel::ui::TImage* imgSemaforo = nullptr;
     // Typed in the head and its pages.
@@ -204,6 +205,13 @@ public:
     void ScontiClienteClick();
     void ScontoClienteTipoClick();
     void PrezziInBollaClick();
+    // The rows' order while editing: the current row up or down, the next row added
+    // above or below it, the rows numbered as they stand.
+    void SuClick();
+    void GiuClick();
+    void InsSuClick();
+    void InsGiuClick();
+    void RiordinaClick();
     // The date typed in the head (dd/mm/yyyy); an unreadable one is said and left.
     void DataDocExit();
     // Every typed field of the head and its pages into the document.
@@ -227,6 +235,10 @@ private:
     TFArticoliCliente* articoliCliente_ = nullptr;
     TFPagamentiCliente* pagamentiCliente_ = nullptr;
     int semaforoCliente_ = -1;  // the customer whose light is shown
+    int posizioneNuova_ = -1;   // where the next row added goes (-1: at the end)
+    // The current row's index, -1 without rows.
+    int RigaCorrente() const;
+    void VaiARiga(int i);
     void Cliente(int id);
     // A key picked in one of the head's lists or searches.
     void SceltaTestata(const std::string& campo, int valore);

@@ -726,6 +726,50 @@ TEST_F(EditorFinestre, TheCustomersDiscountIsTypedInTheHeadAndItsStepsAreListed)
     EXPECT_FALSE(f->cxPB->Enabled());
 }
 
+// While editing, the rows' order: "Su" and "Giu" move the current row, "insUp" and
+// "InsDw" put the next row added above or below it; the order is saved in ORD.
+TEST_F(EditorFinestre, TheRowsAreMovedAndTheNextRowGoesAboveOrBelowTheCurrentOne) {
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    EXPECT_TRUE(f->BtnSu->Visible());
+    for (const char* d : {"A", "B", "C"}) RigaLibera(f, d, "10", "Iva 22", "1");
+    const auto ordine = [&] {
+        std::string s;
+        for (std::size_t i = 0; i < f->Documento().Righe().size(); ++i) s += f->Documento().DescrizioneRiga(i);
+        return s;
+    };
+    EXPECT_EQ(ordine(), "ABC");
+    f->Righe->SetRow(2);
+    f->BtnSu->Click();
+    EXPECT_EQ(ordine(), "ACB");
+    f->BtnSu->Click();
+    EXPECT_EQ(ordine(), "CAB");
+    f->BtnSu->Click();  // already first
+    EXPECT_EQ(ordine(), "CAB");
+    f->BtnGiu->Click();
+    EXPECT_EQ(ordine(), "ACB");
+    f->Righe->SetRow(1);
+    f->BtnInsSu->Click();
+    RigaLibera(f, "D", "10", "Iva 22", "1");
+    EXPECT_EQ(ordine(), "ADCB");
+    f->Righe->SetRow(2);
+    f->BtnInsGiu->Click();
+    RigaLibera(f, "E", "10", "Iva 22", "1");
+    EXPECT_EQ(ordine(), "ADCEB");
+    RigaLibera(f, "F", "10", "Iva 22", "1");  // asked once: the next goes at the end
+    EXPECT_EQ(ordine(), "ADCEBF");
+    f->BtnSalva->Click();
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << Ultimo(avvisi);
+    EXPECT_FALSE(f->BtnSu->Visible());
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT LIST(TRIM(DES), '') FROM (SELECT COALESCE(MEMO, '') AS DES FROM DOCDET WHERE ID_DOC = :D "
+                              "ORDER BY ORD)");
+    st.Set("D", f->Documento().Testa().ID_DOC());
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetString(0), "ADCEBF");
+}
+
 // The entry line's batch, packages, commission and gross weight reach the row;
 // the head's VAT treatment recodes the rows; the head shows packages and weight.
 TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
