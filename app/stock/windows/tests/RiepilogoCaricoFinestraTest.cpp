@@ -131,15 +131,15 @@ TEST_F(RiepilogoMovimenti, TheCarryOverButtonsSayWhenTheirWindowIsMissing) {
     zelvora::TFRiepilogoCarico* f = Apri();
     ASSERT_NE(f, nullptr);
     std::vector<std::string> testi;
-    for (int i = 0; i < 2; ++i)
-        runner->Expect([&testi](TForm& m) {
-            auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
-            testi.push_back(d.Msg->Caption());
-            d.Ok->Click();
-        });
+    runner->Expect([&testi](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        testi.push_back(d.Msg->Caption());
+        d.Ok->Click();
+    });
     f->BtnRimanenze->Click();
+    EXPECT_NE(zelvora::IstanzaFinestra("TFRecuperaRimanenze"), nullptr);
     f->BtnLotti->Click();
-    EXPECT_EQ(testi, (std::vector<std::string>{"FRecuperaRimanenze non registrata", "FLottiAnnoPrecedente non registrata"}));
+    EXPECT_EQ(testi, (std::vector<std::string>{"FLottiAnnoPrecedente non registrata"}));
 }
 
 }  // namespace

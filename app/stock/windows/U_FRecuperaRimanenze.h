@@ -1,0 +1,50 @@
+#pragma once
+// The open year's opening stock against the closing stock of the year before:
+// the comparison item by item and warehouse by warehouse, its alignment, and
+// the quick rebuild of the whole opening stock.
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_Rimanenze.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFRecuperaRimanenze : public TShapedForm {
+public:
+    TFRecuperaRimanenze(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFRecuperaRimanenze() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FRecuperaRimanenze.zfm
+
+    zel::ui::TRadioGroup* rgPrezzo = nullptr;
+    zel::ui::TCheckBox *ckGiacenza = nullptr, *cxPerMagazzino = nullptr, *cxPerLotto = nullptr;
+    ZelBitBtn *cxCaricaDati = nullptr, *cxSistemaFast = nullptr, *cxSistemaRimanenze = nullptr;
+    zel::ui::TPanel* PanelBasso = nullptr;
+    zel::ui::TProgressBar* Progresso = nullptr;
+    zel::ui::TDataSource* DsConfronto = nullptr;
+    zel::ui::TDBGrid* gConfronto = nullptr;
+
+    void CaricaDatiClick();
+    void SistemaRimanenzeClick();
+    void SistemaFastClick();
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    void Colonne();
+    void Avviso(const std::string& t) const;
+    void Messaggio(const std::string& t) const;
+    void Avanza(int fatti, int totale);
+    // The fiscal-year start of the open year; a message and false when unknown.
+    bool Inizio(zel::TDateTime& d);
+    TAmbienteMagazzino amb_;
+    TConfrontoAnni confronto_;
+    bool negativaCaricata_ = false;
+    zel::db::Dataset vista_;
+};
+
+}  // namespace zelvora
