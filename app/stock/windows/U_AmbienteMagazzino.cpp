@@ -26,6 +26,7 @@
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
+#include "app/stock/windows/U_FLottiAnnoPrecedente.h"
 #include "app/stock/windows/U_FRecuperaRimanenze.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 
@@ -131,6 +132,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFEtichette", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFEtichette(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFLottiAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFLottiAnnoPrecedente(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRecuperaRimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRecuperaRimanenze(owner, AmbienteMagazzino());
