@@ -4,6 +4,7 @@
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_EditorComuni.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -88,6 +89,23 @@ TFLottiAnnoPrecedente::TFLottiAnnoPrecedente(TComponent* AOwner, const TAmbiente
                                        {"DATA_A1", "Data"},       {"NSERIE", "N° serie"}, {"LOTTO", "Lotto"},
                                        {"ALTRO", "Altro"},        {"DATA", "Data"}};
     for (const Col& c : kColonne) gLotti->AddColumn(c.campo, c.titolo, 110).ReadOnly = true;
+    // A year without the batch in grey, a differing descriptor in the error style.
+    gLotti->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& st) {
+        if (!c) return;
+        const bool a1 = c->FieldName.ends_with("_A1");
+        const std::string campo = a1 ? c->FieldName.substr(0, c->FieldName.size() - 3) : c->FieldName;
+        const zel::db::Field chiave = r.FieldByName(a1 ? "ID_LOTTO_A1" : "ID_LOTTO");
+        const char* nome = chiave.IsNull() || chiave.AsInteger() == 0 ? "StileGrigio"
+                           : r.FieldByName("D_" + campo).AsBoolean() ? "StileErrore"
+                                                                      : nullptr;
+        if (!nome) return;
+        if (const auto e = StileComune(nome, TColoriGriglia{})) {
+            st.Color = e->Sfondo;
+            st.TextColor = e->Testo;
+            st.Bold = e->Grassetto;
+        }
+    };
+    gLotti->ColumnsChanged();
     ColonneMovimenti(*gMovA1, false);
     ColonneMovimenti(*gMovA0, true);
     DsLotti->SetDataSet(&lotti_);

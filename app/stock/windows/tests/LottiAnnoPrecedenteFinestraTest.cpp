@@ -67,6 +67,11 @@ TEST_F(LottiAnnoPrecedente, ADateOnlyDifferenceIsListedAndCopiedIntoTheOpenYear)
     ASSERT_EQ(f->Lotti().RecordCount(), 1);
     EXPECT_EQ(*f->Lotti().RowValue(1, "ID").GetIf<std::int64_t>(), 40);
     EXPECT_EQ(Marche(f->Lotti(), 1), "0001");
+    // Only the two date cells ("Data" of each year, columns 3 and 7) in the error style.
+    std::vector<int> evidenziate;
+    for (int c = 0; c < f->gLotti->ColumnCount(); ++c)
+        if (f->gLotti->CellStyle(0, c) != zel::ui::TCellStyle{}) evidenziate.push_back(c);
+    EXPECT_EQ(evidenziate, (std::vector<int>{3, 7}));
     EXPECT_EQ(f->MovimentiAnnoInCorso().RecordCount(), 2);  // the focused batch's movements
 
     f->BtnVersoCorrente->Click();
