@@ -143,13 +143,6 @@ void InserisciRiga(zel::db::Transaction& aperto, int testa, const TRigaInventari
     st.Execute();
 }
 
-std::string Unisci(std::initializer_list<std::string> parti) {
-    std::string s;
-    for (const std::string& p : parti) s += (s.empty() ? "" : " ") + p;
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 }  // namespace
 
@@ -217,6 +210,14 @@ TEsitoRicarica RicaricaRimanenzeIniziali(zel::db::Transaction& precedente, zel::
     return esito;
 }
 
+std::string DescrizioneArticolo(const std::string& DES, const std::string& TAGLIA, const std::string& COLORE,
+                                const std::string& ALTRO) {
+    const std::string s = DES + " " + TAGLIA + " " + COLORE + " " + ALTRO;
+    const auto a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
 void CompensaNegative(std::vector<std::pair<int, Currency>>& quantita) {
     std::stable_sort(quantita.begin(), quantita.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
     Currency c;
@@ -260,7 +261,7 @@ TConfrontoAnni ConfrontaAnni(zel::db::Transaction& precedente, zel::db::Transact
                                   " order by a.ID_AAA");
         auto S = [&st](int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
         while (st.Next())
-            articoli.push_back({I(st, 0), C(st, 1), C(st, 2), Unisci({S(3), S(4), S(5), S(6)}), S(7), S(8)});
+            articoli.push_back({I(st, 0), C(st, 1), C(st, 2), DescrizioneArticolo(S(3), S(4), S(5), S(6)), S(7), S(8)});
     }
     const int metodo = MetodoPrezzoRimanenze(scelta);
     const CValoreGiacenza valore = ValoriMemorizzati(precedente);

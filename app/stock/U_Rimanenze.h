@@ -65,6 +65,10 @@ TEsitoRicarica RicaricaRimanenzeIniziali(zel::db::Transaction& precedente, zel::
                                          const TOpzioniRimanenze& opz, zel::TDateTime inizio,
                                          const CAvanzamento& avanzamento = {});
 
+// An item's description followed by its variant names, trimmed.
+std::string DescrizioneArticolo(const std::string& DES, const std::string& TAGLIA, const std::string& COLORE,
+                                const std::string& ALTRO);
+
 // The unit price of a closing stock: ACQ for method 0, otherwise the item's value
 // by the method divided by the stock (0 for no stock), rounded to `decimali`.
 zel::Currency PrezzoRimanenza(int CNA_TR, int ID_AAA, zel::Currency giacenza, zel::Currency ACQ,

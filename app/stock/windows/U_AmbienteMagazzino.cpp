@@ -26,6 +26,7 @@
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
+#include "app/stock/windows/U_FInventario.h"
 #include "app/stock/windows/U_FLottiAnnoPrecedente.h"
 #include "app/stock/windows/U_FRecuperaRimanenze.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
@@ -132,6 +133,15 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFEtichette", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFEtichette(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFInventario", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFInventario(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRimanenze(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCalcolo_valore_rimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCalcolo_valore_rimanenze(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFLottiAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLottiAnnoPrecedente(owner, AmbienteMagazzino());
