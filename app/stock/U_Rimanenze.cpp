@@ -344,4 +344,38 @@ void SistemaRimanenze(zel::db::Transaction& aperto, const TConfrontoAnni& c, boo
     }
 }
 
+std::vector<TRigaRimanenzaIniziale> RigheRimanenzeIniziali(zel::db::Transaction& tr) {
+    zel::db::Statement st(tr,
+                          "select r.ID_CARICO_DET, r.ID_AAA, a.CODA, a.CODN, a.DES, t.TAGLIA, c.COLORE, x.ALTRO, r.QUAN, "
+                          "r.PREZZO, r.ID_M from CARICO_DET r join AAA a on a.ID_AAA = r.ID_AAA "
+                          "left join TAGLIE t on t.ID_TAGLIA = a.ID_TAGLIA left join COLORI c on c.ID_COLORI = a.ID_COLORI "
+                          "left join ALTRO x on x.ID_ALTRO = a.ID_ALTRO where r.CS = 'RM' and a.D = 0 "
+                          "order by a.DES, r.ID_CARICO_DET");
+    auto S = [&st](int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
+    std::vector<TRigaRimanenzaIniziale> v;
+    while (st.Next())
+        v.push_back({I(st, 0), I(st, 1), S(2), S(3), DescrizioneArticolo(S(4), S(5), S(6), S(7)), C(st, 8), C(st, 9),
+                     I(st, 10)});
+    return v;
+}
+
+Currency ValoreRimanenzaIniziale(Currency QUAN, Currency PREZZO, int decimali) {
+    return Arrotonda(QUAN * Arrotonda(PREZZO, decimali), 2);
+}
+
+void AggiornaRimanenzaIniziale(zel::db::Transaction& tr, const TRigaRimanenzaIniziale& r) {
+    zel::db::Statement st(tr, "update CARICO_DET set QUAN = :Q, PREZZO = :P, ID_M = :M where ID_CARICO_DET = :K");
+    st.Set("Q", r.QUAN);
+    st.Set("P", r.PREZZO);
+    st.Set("M", r.ID_M);
+    st.Set("K", r.ID_CARICO_DET);
+    st.Execute();
+}
+
+void CancellaRimanenzaIniziale(zel::db::Transaction& tr, int ID_CARICO_DET) {
+    zel::db::Statement st(tr, "delete from CARICO_DET where ID_CARICO_DET = :K");
+    st.Set("K", ID_CARICO_DET);
+    st.Execute();
+}
+
 }  // namespace zelvora

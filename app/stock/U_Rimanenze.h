@@ -107,4 +107,20 @@ TConfrontoAnni ConfrontaAnni(zel::db::Transaction& precedente, zel::db::Transact
 void SistemaRimanenze(zel::db::Transaction& aperto, const TConfrontoAnni& c, bool negativa, zel::TDateTime inizio,
                       const CAvanzamento& avanzamento = {});
 
+// One opening-stock row of the open year, with its item's codes and description.
+struct TRigaRimanenzaIniziale {
+    int ID_CARICO_DET = 0;
+    int ID_AAA = 0;
+    std::string CODA, CODN, DES;
+    zel::Currency QUAN, PREZZO;
+    int ID_M = 0;
+};
+// The 'RM' rows of items not removed.
+std::vector<TRigaRimanenzaIniziale> RigheRimanenzeIniziali(zel::db::Transaction& tr);
+// Quantity x price (to the company's amount decimals), to the cent.
+zel::Currency ValoreRimanenzaIniziale(zel::Currency QUAN, zel::Currency PREZZO, int decimali);
+// Writes quantity, price and warehouse of the row by its key; the item's columns are never written.
+void AggiornaRimanenzaIniziale(zel::db::Transaction& tr, const TRigaRimanenzaIniziale& r);
+void CancellaRimanenzaIniziale(zel::db::Transaction& tr, int ID_CARICO_DET);
+
 }  // namespace zelvora

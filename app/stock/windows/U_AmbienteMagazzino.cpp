@@ -146,6 +146,9 @@ void RegistraFinestreMagazzino() {
     RegistraFinestra("TFLottiAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLottiAnnoPrecedente(owner, AmbienteMagazzino());
     });
+    RegistraFinestra("TFRimanenzeIniziali", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRimanenzeIniziali(owner, AmbienteMagazzino());
+    });
     RegistraFinestra("TFRecuperaRimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRecuperaRimanenze(owner, AmbienteMagazzino());
     });

@@ -64,13 +64,13 @@ TFInventario::TFInventario(TComponent* AOwner, const TAmbienteMagazzino& amb)
       amb_(amb),
       lista_(zel::db::FieldDefs{{"ID_AAA", FieldType::Integer},   {"ID_PADRE", FieldType::Integer},
                                 {"CODA", FieldType::String, 30},   {"CODN", FieldType::String, 30},
-                                {"DES", FieldType::String, 200},   {"ACQ", FieldType::Numeric},
-                                {"LIFO", FieldType::Numeric},      {"FIFO", FieldType::Numeric},
-                                {"CMEDIO", FieldType::Numeric},    {"GIACENZA", FieldType::Numeric},
+                                {"DES", FieldType::String, 200},   {"ACQ", FieldType::Numeric, 0, 4},
+                                {"LIFO", FieldType::Numeric, 0, 4},      {"FIFO", FieldType::Numeric, 0, 4},
+                                {"CMEDIO", FieldType::Numeric, 0, 4},    {"GIACENZA", FieldType::Numeric, 0, 4},
                                 {"D", FieldType::Integer},         {"D_BREVE", FieldType::String, 60},
                                 {"TAGLIA", FieldType::String, 30}, {"COLORE", FieldType::String, 30},
                                 {"ALTRO", FieldType::String, 30},  {"UM", FieldType::String, 20},
-                                {"Totale", FieldType::Numeric},    {"Articolo", FieldType::String, 300},
+                                {"Totale", FieldType::Numeric, 0, 4},    {"Articolo", FieldType::String, 300},
                                 {"BTN", FieldType::String, 4}}) {
     (void)registrate;
     LoadForm(*this, Classe());
@@ -205,10 +205,10 @@ TFCalcolo_valore_rimanenze::TFCalcolo_valore_rimanenze(TComponent* AOwner, const
     : TShapedForm(AOwner),
       amb_(amb),
       righe_(zel::db::FieldDefs{{"DATDOC", FieldType::Date},
-                                {"PREZZO", FieldType::Numeric},
-                                {"QUAN", FieldType::Numeric},
-                                {"Rimanenza", FieldType::Numeric},
-                                {"Valore", FieldType::Numeric}}) {
+                                {"PREZZO", FieldType::Numeric, 0, 4},
+                                {"QUAN", FieldType::Numeric, 0, 4},
+                                {"Rimanenza", FieldType::Numeric, 0, 4},
+                                {"Valore", FieldType::Numeric, 0, 4}}) {
     LoadForm(*this, Classe());
     gCalcolo->AddColumn("DATDOC", "Data", 90).DisplayFormat = "dd/mm/yyyy";
     gCalcolo->AddColumn("PREZZO", "Prezzo", 90);
@@ -276,8 +276,8 @@ TFRimanenze::TFRimanenze(TComponent* AOwner, const TAmbienteMagazzino& amb)
                                  {"NDOC", FieldType::String, 40},          {"DATDOC", FieldType::Date},
                                  {"CF", FieldType::String, 80},            {"MAGAZZINO", FieldType::String, 40},
                                  {"TAGLIA", FieldType::String, 30},        {"COLORE", FieldType::String, 30},
-                                 {"VARALTRO", FieldType::String, 30},      {"QUAN", FieldType::Numeric},
-                                 {"PREZZO", FieldType::Numeric},           {"LOTTO", FieldType::String, 30},
+                                 {"VARALTRO", FieldType::String, 30},      {"QUAN", FieldType::Numeric, 0, 4},
+                                 {"PREZZO", FieldType::Numeric, 0, 4},           {"LOTTO", FieldType::String, 30},
                                  {"LOTTO_ALTRO", FieldType::String, 30},   {"LOTTO_DATA", FieldType::Date},
                                  {"NSERIE", FieldType::String, 30}}) {
     LoadForm(*this, Classe());

@@ -23,7 +23,7 @@ zel::db::FieldDefs CampiMovimenti() {
     return {{"ID_LOTTO", FieldType::Integer},   {"ID_DOCDET", FieldType::Integer},  {"ID_PRO_SCA", FieldType::Integer},
             {"ID_PRO_CA", FieldType::Integer},  {"ID_CARICO_DET", FieldType::Integer}, {"ID_AAA", FieldType::Integer},
             {"CODA", FieldType::String, 30},    {"CODN", FieldType::String, 30},    {"DES", FieldType::String, 200},
-            {"QUAN", FieldType::Numeric},       {"PREZZO", FieldType::Numeric},     {"TIPO_MOVIMENTO", FieldType::String, 50},
+            {"QUAN", FieldType::Numeric, 0, 4},       {"PREZZO", FieldType::Numeric, 0, 4},     {"TIPO_MOVIMENTO", FieldType::String, 50},
             {"DATDOC", FieldType::Date},        {"NUMDOC", FieldType::Integer},     {"ALFADOC", FieldType::String, 30},
             {"NUOVO", FieldType::Integer}};
 }

@@ -4,9 +4,11 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/core/SysUtils.h"
 #include "platform/db/Transaction.h"
 
 ZEL_FORM(U_FRecuperaRimanenze)
+ZEL_FORM(U_FRimanenzeIniziali)
 
 namespace zelvora {
 
@@ -14,7 +16,8 @@ using namespace zel::ui;
 using zel::db::FieldType;
 
 namespace {
-const bool registrata = (RegisterWindowClass(&TFRecuperaRimanenze::Classe), true);
+const bool registrata = (RegisterWindowClass(&TFRecuperaRimanenze::Classe),
+                         RegisterWindowClass(&TFRimanenzeIniziali::Classe), true);
 }  // namespace
 
 const TWindowClass& TFRecuperaRimanenze::Classe() {
@@ -43,11 +46,11 @@ TFRecuperaRimanenze::TFRecuperaRimanenze(TComponent* AOwner, const TAmbienteMaga
                                 {"CODA", FieldType::String, 30},
                                 {"CODN", FieldType::String, 30},
                                 {"ID_M", FieldType::Integer},
-                                {"R_FINALE", FieldType::Numeric},
-                                {"R_INIZIALE", FieldType::Numeric},
+                                {"R_FINALE", FieldType::Numeric, 0, 4},
+                                {"R_INIZIALE", FieldType::Numeric, 0, 4},
                                 {"DQ", FieldType::Boolean},
-                                {"P_FINALE", FieldType::Numeric},
-                                {"P_INIZIALE", FieldType::Numeric},
+                                {"P_FINALE", FieldType::Numeric, 0, 4},
+                                {"P_INIZIALE", FieldType::Numeric, 0, 4},
                                 {"DP", FieldType::Boolean}}) {
     (void)registrata;
     LoadForm(*this, Classe());
@@ -174,5 +177,101 @@ void TFRecuperaRimanenze::SistemaFastClick() {
 }
 
 void TFRecuperaRimanenze::FormClose(TCloseAction& Action) { Action = caFree; }
+
+// ---- The opening-stock rows ----------------------------------------------------------------
+
+const TWindowClass& TFRimanenzeIniziali::Classe() {
+    using T = TFRimanenzeIniziali;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFRimanenzeIniziali", zel::forms::U_FRimanenzeIniziali, "TShapedForm");
+        c.On("FormClose", &T::FormClose);
+        c.Component("DsRimanenze", &T::DsRimanenze).Component("gRimanenze", &T::gRimanenze);
+        return c;
+    }();
+    return c;
+}
+
+TFRimanenzeIniziali::TFRimanenzeIniziali(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      righe_(zel::db::FieldDefs{{"ID_CARICO_DET", FieldType::Integer},
+                                {"ID_AAA", FieldType::Integer},
+                                {"CODA", FieldType::String, 30},
+                                {"CODN", FieldType::String, 30},
+                                {"DES", FieldType::String, 200},
+                                {"QUAN", FieldType::Numeric, 0, 4},
+                                {"PREZZO", FieldType::Numeric, 0, 4},
+                                {"ID_M", FieldType::Integer},
+                                {"Valore", FieldType::Numeric, 0, 4}}) {
+    (void)registrata;
+    LoadForm(*this, Classe());
+    struct Col {
+        const char *campo, *titolo;
+        bool sola;
+    };
+    static constexpr Col kColonne[] = {{"CODA", "Cod. alfanumerico", true}, {"CODN", "Cod. numerico", true},
+                                       {"DES", "Articolo", true},            {"QUAN", "Quantità", false},
+                                       {"PREZZO", "Prezzo", false},          {"ID_M", "Magazzino", false},
+                                       {"Valore", "Valore", true}};
+    for (const Col& c : kColonne) gRimanenze->AddColumn(c.campo, c.titolo, 100).ReadOnly = c.sola;
+    gRimanenze->Columns(6).Summary = skSum;
+    gRimanenze->Columns(6).SummaryFormat = " ,0.00;- ,0.00";
+    gRimanenze->SetFooterVisible(true);
+    gRimanenze->ColumnsChanged();
+    auto riga = [](zel::db::Dataset& d) {
+        TRigaRimanenzaIniziale r;
+        r.ID_CARICO_DET = d.FieldByName("ID_CARICO_DET").AsInteger();
+        r.QUAN = d.FieldByName("QUAN").IsNull() ? zel::Currency() : d.FieldByName("QUAN").AsCurrency();
+        r.PREZZO = d.FieldByName("PREZZO").IsNull() ? zel::Currency() : d.FieldByName("PREZZO").AsCurrency();
+        r.ID_M = d.FieldByName("ID_M").IsNull() ? 0 : d.FieldByName("ID_M").AsInteger();
+        return r;
+    };
+    // Rows come only from the database: a new one has no item to belong to.
+    righe_.BeforeInsert = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
+    // Written before the grid takes the change: a failure keeps the edit and says why.
+    righe_.BeforePost = [this, riga](zel::db::Dataset& d) {
+        const TRigaRimanenzaIniziale r = riga(d);
+        Scrivi("Riga non salvata: ", [&r](zel::db::Transaction& tr) { AggiornaRimanenzaIniziale(tr, r); });
+        d.FieldByName("Valore").SetValue(ValoreRimanenzaIniziale(r.QUAN, r.PREZZO, amb_.Decimali));
+    };
+    righe_.BeforeDelete = [this](zel::db::Dataset& d) {
+        const int k = d.FieldByName("ID_CARICO_DET").AsInteger();
+        Scrivi("Riga non cancellata: ", [k](zel::db::Transaction& tr) { CancellaRimanenzaIniziale(tr, k); });
+    };
+    DsRimanenze->SetDataSet(&righe_);
+    Carica();
+}
+
+TFRimanenzeIniziali::~TFRimanenzeIniziali() {
+    righe_.BeforeInsert = righe_.BeforePost = righe_.BeforeDelete = nullptr;
+    if (DsRimanenze) DsRimanenze->SetDataSet(nullptr);
+}
+
+void TFRimanenzeIniziali::Scrivi(const char* errore, const std::function<void(zel::db::Transaction&)>& f) {
+    try {
+        TTransazioneDati t(amb_.Record.Connessione());
+        f(t.Tr());
+        t.Commit();
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(errore + std::string(e.what()));
+        throw zel::SysUtils::EAbort();
+    }
+}
+
+void TFRimanenzeIniziali::Carica() {
+    std::vector<TRigaRimanenzaIniziale> v;
+    try {
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { v = RigheRimanenzeIniziali(tr); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
+    righe_.EmptyDataSet();
+    for (const TRigaRimanenzaIniziale& r : v)
+        righe_.LoadRow({r.ID_CARICO_DET, r.ID_AAA, r.CODA, r.CODN, r.DES, r.QUAN, r.PREZZO, r.ID_M,
+                        ValoreRimanenzaIniziale(r.QUAN, r.PREZZO, amb_.Decimali)});
+    righe_.First();
+}
+
+void TFRimanenzeIniziali::FormClose(TCloseAction& Action) { Action = caFree; }
 
 }  // namespace zelvora

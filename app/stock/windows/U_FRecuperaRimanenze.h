@@ -2,6 +2,8 @@
 // The open year's opening stock against the closing stock of the year before:
 // the comparison item by item and warehouse by warehouse, its alignment, and
 // the quick rebuild of the whole opening stock.
+#include <functional>
+
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_Rimanenze.h"
@@ -45,6 +47,26 @@ private:
     TConfrontoAnni confronto_;
     bool negativaCaricata_ = false;
     zel::db::Dataset vista_;
+};
+
+// The open year's opening-stock rows, editable: each posted change or deletion
+// is written at once by the row's key.
+class TFRimanenzeIniziali : public TShapedForm {
+public:
+    TFRimanenzeIniziali(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFRimanenzeIniziali() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FRimanenzeIniziali.zfm
+
+    zel::ui::TDataSource* DsRimanenze = nullptr;
+    zel::ui::TDBGrid* gRimanenze = nullptr;
+    zel::db::Dataset& Righe() { return righe_; }
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    void Carica();
+    void Scrivi(const char* errore, const std::function<void(zel::db::Transaction&)>& f);
+    TAmbienteMagazzino amb_;
+    zel::db::Dataset righe_;
 };
 
 }  // namespace zelvora

@@ -11,6 +11,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FRecuperaRimanenze.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
@@ -142,6 +143,30 @@ TEST_F(RecuperaRimanenze, WithoutThePreviousYearNothingIsTouched) {
     EXPECT_EQ(avvisi, (std::vector<std::string>{"impossibile passare all'anno selezionato",
                                                 "impossibile passare all'anno selezionato"}));
     EXPECT_TRUE(messaggi.empty());
+}
+
+TEST_F(RecuperaRimanenze, TheItemEditorsOpeningStockListWritesEachEditAndDeletionAtOnce) {
+    auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+    ASSERT_NE(ed, nullptr);
+    ed->Show();
+    ed->Mostra(20);
+    ed->cxUtility->SetItemIndex(ed->cxUtility->Items().IndexOf("Rimanenze iniziali"));
+    ed->BtnUtility->Click();
+    auto* f = dynamic_cast<zelvora::TFRimanenzeIniziali*>(zelvora::IstanzaFinestra("TFRimanenzeIniziali"));
+    ASSERT_NE(f, nullptr);
+    zel::db::Dataset& r = f->Righe();
+    ASSERT_EQ(r.RecordCount(), 3);
+    ASSERT_EQ(r.RowValue(1, "DES").GetIf<std::string>() ? *r.RowValue(1, "DES").GetIf<std::string>() : "", "Dado");
+    r.SetRecNo(1);
+    r.Edit();
+    r.FieldByName("QUAN").SetValue(zel::Currency::FromInt(8));
+    r.FieldByName("PREZZO").SetValue(zel::Currency::Parse("1.255"));
+    r.Post();
+    EXPECT_EQ(r.FieldByName("Valore").AsCurrency().ToString(), "10.08");  // 8 x 1.26
+    r.SetRecNo(2);
+    r.Delete();
+    EXPECT_EQ(Iniziali(), (std::vector<std::string>{"20/2/3/2.5", "21/1/8/1.26"}));
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 }  // namespace
