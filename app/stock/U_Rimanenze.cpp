@@ -378,4 +378,87 @@ void CancellaRimanenzaIniziale(zel::db::Transaction& tr, int ID_CARICO_DET) {
     st.Execute();
 }
 
+std::vector<TConfrontoLottoRimanenza> ConfrontaLottiArticolo(zel::db::Transaction& precedente,
+                                                              zel::db::Transaction& aperto, int ID_AAA) {
+    std::vector<TConfrontoLottoRimanenza> v;
+    auto leggi = [ID_AAA](zel::db::Transaction& tr, bool soloRM, const std::function<void(zel::db::Statement&)>& riga) {
+        zel::db::Statement st(tr, std::string("select coalesce(r.ID_LOTTO, 0), r.ID_M, l.LOTTO, l.DATA, l.NSERIE, l.ALTRO, "
+                                              "l.ID_AAA, sum(r.QUAN) from CARICO_DET r "
+                                              "left join LOTTO l on l.ID_LOTTO = r.ID_LOTTO where r.ID_AAA = :A") +
+                                      (soloRM ? " and r.CS = 'RM'" : "") +
+                                      " group by 1, 2, 3, 4, 5, 6, 7 order by 1, 2");
+        st.Set("A", ID_AAA);
+        while (st.Next()) riga(st);
+    };
+    auto S = [](zel::db::Statement& st, int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
+    auto riga = [&](zel::db::Statement& st) {
+        TConfrontoLottoRimanenza r;
+        r.ID = static_cast<int>(v.size()) + 1;
+        r.ID_LOTTO = I(st, 0), r.ID_M = I(st, 1), r.LOTTO = S(st, 2), r.NSERIE = S(st, 4), r.LOTTO_ALTRO = S(st, 5);
+        if (!st.IsNull(3)) r.LOTTO_DATA = st.GetDateTime(3);
+        r.ID_AAA_LOTTO = I(st, 6);
+        return r;
+    };
+    leggi(precedente, false, [&](zel::db::Statement& st) {
+        TConfrontoLottoRimanenza r = riga(st);
+        r.R_FINALE = C(st, 7);
+        v.push_back(r);
+    });
+    leggi(aperto, true, [&](zel::db::Statement& st) {
+        const int l = I(st, 0), m = I(st, 1);
+        for (TConfrontoLottoRimanenza& r : v)
+            if (r.ID_LOTTO == l && r.ID_M == m) {
+                r.R_INIZIALE += C(st, 7);
+                return;
+            }
+        TConfrontoLottoRimanenza r = riga(st);
+        r.R_INIZIALE = C(st, 7);
+        v.push_back(r);
+    });
+    return v;
+}
+
+std::vector<TMovimentoRimanenza> MovimentiLottoArticolo(zel::db::Transaction& tr, int ID_AAA, int ID_LOTTO) {
+    zel::db::Statement st(tr,
+                          "select case when r.ID_CARICO > 0 and h.ID_CARICO is not null then 'CARICO' "
+                          "when r.ID_DOCDET > 0 then 'VENDITA' "
+                          "when r.ID_PRO_CA > 0 or r.ID_PRO_SCA > 0 then 'PRODUZIONE' else '' end, "
+                          "case when r.ID_CARICO > 0 and h.ID_CARICO is not null then h.DATDOC "
+                          "when r.ID_DOCDET > 0 then d.DATDOC else pt.DATA end, r.QUAN, r.CS "
+                          "from CARICO_DET r left join CARICO h on h.ID_CARICO = r.ID_CARICO "
+                          "left join DOCDET dd on dd.ID_DOCDET = r.ID_DOCDET left join DOCMAST d on d.ID_DOC = dd.ID_DOC "
+                          "left join PRODUZIONE_CARICO pc on pc.ID_PRO_CA = r.ID_PRO_CA and r.ID_PRO_CA > 0 "
+                          "left join PRODUZIONE_SCARICO ps on ps.ID_PRO_SCA = r.ID_PRO_SCA and r.ID_PRO_SCA > 0 "
+                          "left join PRODUZIONE_TESTA pt on pt.ID_PRO = coalesce(pc.ID_PRO, ps.ID_PRO) "
+                          "where r.ID_AAA = :A and coalesce(r.ID_LOTTO, 0) = :L order by 2, r.ID_CARICO_DET");
+    st.Set("A", ID_AAA);
+    st.Set("L", ID_LOTTO);
+    std::vector<TMovimentoRimanenza> v;
+    while (st.Next()) {
+        TMovimentoRimanenza m{st.GetString(0), std::nullopt, C(st, 2), st.IsNull(3) ? std::string() : st.GetString(3)};
+        if (!st.IsNull(1)) m.DATA_MOV = st.GetDateTime(1);
+        v.push_back(m);
+    }
+    return v;
+}
+
+void CorreggiRimanenzaLotto(zel::db::Transaction& aperto, int ID_AAA, int ID_LOTTO, int ID_M, Currency quantita,
+                            zel::TDateTime inizio) {
+    {
+        zel::db::Statement st(aperto, "delete from CARICO_DET where CS = 'RM' and ID_AAA = :A and "
+                                      "coalesce(ID_LOTTO, 0) = :L and ID_M = :M");
+        st.Set("A", ID_AAA);
+        st.Set("L", ID_LOTTO);
+        st.Set("M", ID_M);
+        st.Execute();
+    }
+    if (quantita <= Currency()) return;
+    int testa = Testata(aperto);
+    if (testa <= 0) {
+        testa = MyDB::Pk(aperto, "ID_CARICO");
+        CreaTestata(aperto, testa, inizio);
+    }
+    InserisciRiga(aperto, testa, {ID_AAA, ID_M, quantita, Currency(), ID_LOTTO});
+}
+
 }  // namespace zelvora

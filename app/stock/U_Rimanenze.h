@@ -2,6 +2,7 @@
 // The closing stock of a year as opening-stock rows, and the rebuild of the open
 // year's opening stock ('RM') from the closing stock of the year before.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,33 @@ TConfrontoAnni ConfrontaAnni(zel::db::Transaction& precedente, zel::db::Transact
 // of the closing stock (none for 0 unless `negativa`). Nothing committed here.
 void SistemaRimanenze(zel::db::Transaction& aperto, const TConfrontoAnni& c, bool negativa, zel::TDateTime inizio,
                       const CAvanzamento& avanzamento = {});
+
+// One batch and warehouse of an item: the quantity of all its movements in the
+// year before against the open year's opening stock.
+struct TConfrontoLottoRimanenza {
+    int ID = 0;
+    int ID_M = 0, ID_LOTTO = 0, ID_AAA_LOTTO = 0;
+    std::string LOTTO, NSERIE, LOTTO_ALTRO;
+    std::optional<zel::TDateTime> LOTTO_DATA;
+    zel::Currency R_FINALE, R_INIZIALE;
+};
+std::vector<TConfrontoLottoRimanenza> ConfrontaLottiArticolo(zel::db::Transaction& precedente,
+                                                              zel::db::Transaction& aperto, int ID_AAA);
+
+// One movement of an item's batch (0: none) with where it comes from.
+struct TMovimentoRimanenza {
+    std::string MOVIMENTO;  // "CARICO", "VENDITA" or "PRODUZIONE"
+    std::optional<zel::TDateTime> DATA_MOV;
+    zel::Currency QUAN;
+    std::string CS;
+};
+std::vector<TMovimentoRimanenza> MovimentiLottoArticolo(zel::db::Transaction& tr, int ID_AAA, int ID_LOTTO);
+
+// The opening stock of one item, batch and warehouse becomes `quantita` (no row
+// for 0), under the year's opening-stock header (created dated `inizio` when
+// there is none). Nothing committed here.
+void CorreggiRimanenzaLotto(zel::db::Transaction& aperto, int ID_AAA, int ID_LOTTO, int ID_M, zel::Currency quantita,
+                            zel::TDateTime inizio);
 
 // One opening-stock row of the open year, with its item's codes and description.
 struct TRigaRimanenzaIniziale {

@@ -146,6 +146,9 @@ void RegistraFinestreMagazzino() {
     RegistraFinestra("TFLottiAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLottiAnnoPrecedente(owner, AmbienteMagazzino());
     });
+    RegistraFinestra("TFConfrontoRimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFConfrontoRimanenze(owner, AmbienteMagazzino());
+    });
     RegistraFinestra("TFRimanenzeIniziali", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRimanenzeIniziali(owner, AmbienteMagazzino());
     });

@@ -4,20 +4,25 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/db/Statement.h"
+#include "platform/core/Format.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Transaction.h"
 
 ZEL_FORM(U_FRecuperaRimanenze)
 ZEL_FORM(U_FRimanenzeIniziali)
+ZEL_FORM(U_FConfrontoRimanenze)
 
 namespace zelvora {
 
 using namespace zel::ui;
 using zel::db::FieldType;
+using zel::db::Value;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFRecuperaRimanenze::Classe),
-                         RegisterWindowClass(&TFRimanenzeIniziali::Classe), true);
+                         RegisterWindowClass(&TFRimanenzeIniziali::Classe),
+                         RegisterWindowClass(&TFConfrontoRimanenze::Classe), true);
 }  // namespace
 
 const TWindowClass& TFRecuperaRimanenze::Classe() {
@@ -25,7 +30,8 @@ const TWindowClass& TFRecuperaRimanenze::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFRecuperaRimanenze", zel::forms::U_FRecuperaRimanenze, "TShapedForm");
         c.On("CaricaDatiClick", &T::CaricaDatiClick).On("SistemaRimanenzeClick", &T::SistemaRimanenzeClick)
-            .On("SistemaFastClick", &T::SistemaFastClick).On("FormClose", &T::FormClose);
+            .On("SistemaFastClick", &T::SistemaFastClick).On("ConfrontoDblClick", &T::ConfrontoDblClick)
+            .On("FormClose", &T::FormClose);
         c.Component("rgPrezzo", &T::rgPrezzo).Component("ckGiacenza", &T::ckGiacenza)
             .Component("cxPerMagazzino", &T::cxPerMagazzino).Component("cxPerLotto", &T::cxPerLotto)
             .Component("cxCaricaDati", &T::cxCaricaDati).Component("cxSistemaFast", &T::cxSistemaFast)
@@ -176,7 +182,201 @@ void TFRecuperaRimanenze::SistemaFastClick() {
     PanelBasso->SetVisible(false);
 }
 
+void TFRecuperaRimanenze::ConfrontoDblClick() {
+    const int n = vista_.RecNo();
+    if (n < 1) return;
+    const auto* id = vista_.RowValue(n, "ID_AAA").GetIf<std::int64_t>();
+    if (!id) return;
+    auto* f = dynamic_cast<TFConfrontoRimanenze*>(CreaFinestraUnaVolta("TFConfrontoRimanenze"));
+    if (!f) return;
+    f->Show();
+    f->ImpostaArticolo(static_cast<int>(*id));
+}
+
 void TFRecuperaRimanenze::FormClose(TCloseAction& Action) { Action = caFree; }
+
+// ---- One item batch by batch ------------------------------------------------------------
+
+const TWindowClass& TFConfrontoRimanenze::Classe() {
+    using T = TFConfrontoRimanenze;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFConfrontoRimanenze", zel::forms::U_FConfrontoRimanenze, "TShapedForm");
+        c.On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
+        c.Component("LabArticolo", &T::LabArticolo).Component("LabCODA", &T::LabCODA).Component("LabCODN", &T::LabCODN)
+            .Component("DsConfronto", &T::DsConfronto).Component("DsMovA1", &T::DsMovA1)
+            .Component("DsMovA0", &T::DsMovA0).Component("gConfronto", &T::gConfronto)
+            .Component("gMovA1", &T::gMovA1).Component("gMovA0", &T::gMovA0);
+        return c;
+    }();
+    return c;
+}
+
+namespace {
+zel::db::FieldDefs CampiMovimentiRimanenza() {
+    return {{"MOVIMENTO", FieldType::String, 20}, {"DATA_MOV", FieldType::Date}, {"QUAN", FieldType::Numeric, 0, 4},
+            {"CS", FieldType::String, 4}};
+}
+void ColonneMovimentiRimanenza(TDBGrid& g) {
+    g.AddColumn("MOVIMENTO", "Movimento", 100).ReadOnly = true;
+    g.AddColumn("DATA_MOV", "Data", 80).ReadOnly = true;
+    TColumn& q = g.AddColumn("QUAN", "Q.tà", 70);
+    q.ReadOnly = true;
+    q.Summary = skSum;
+    g.AddColumn("CS", "Cs", 40).ReadOnly = true;
+    g.SetFooterVisible(true);
+    g.ColumnsChanged();
+}
+}  // namespace
+
+TFConfrontoRimanenze::TFConfrontoRimanenze(TComponent* AOwner, const TAmbienteMagazzino& amb)
+    : TShapedForm(AOwner),
+      amb_(amb),
+      confronto_(zel::db::FieldDefs{{"ID", FieldType::Integer},
+                                    {"ID_LOTTO", FieldType::Integer},
+                                    {"ID_M", FieldType::Integer},
+                                    {"LOTTO", FieldType::String, 30},
+                                    {"NSERIE", FieldType::String, 30},
+                                    {"LOTTO_DATA", FieldType::Date},
+                                    {"LOTTO_ALTRO", FieldType::String, 30},
+                                    {"R_FINALE", FieldType::Numeric, 0, 4},
+                                    {"R_INIZIALE", FieldType::Numeric, 0, 4},
+                                    {"BTN", FieldType::String, 10}}),
+      movA1_(CampiMovimentiRimanenza()),
+      movA0_(CampiMovimentiRimanenza()) {
+    LoadForm(*this, Classe());
+    for (const auto& [campo, titolo] : {std::pair{"LOTTO", "Lotto"}, std::pair{"NSERIE", "N°Serie"},
+                                        std::pair{"LOTTO_DATA", "Data lotto"}, std::pair{"LOTTO_ALTRO", "altro lotto"}})
+        gConfronto->AddColumn(campo, titolo, 100).ReadOnly = true;
+    for (const auto& [campo, titolo] : {std::pair{"R_FINALE", "Rim. finale"}, std::pair{"R_INIZIALE", "Rim. iniziale"}}) {
+        TColumn& c = gConfronto->AddColumn(campo, titolo, 90);
+        c.ReadOnly = true;
+        c.DisplayFormat = " ,0.00;- ,0.00";
+        c.Summary = skSum;
+        c.SummaryFormat = "#,#0.00";
+    }
+    gConfronto->Columns(0).Summary = skCount;
+    TColumn& b = gConfronto->AddColumn("BTN", "", 70);
+    b.ReadOnly = true;
+    b.OnGetText = [](const zel::db::Field&) { return std::string("Coreggi"); };
+    gConfronto->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "BTN") CorreggiRiga();
+    };
+    gConfronto->SetFooterVisible(true);
+    gConfronto->ColumnsChanged();
+    ColonneMovimentiRimanenza(*gMovA1);
+    ColonneMovimentiRimanenza(*gMovA0);
+    DsConfronto->SetDataSet(&confronto_);
+    DsMovA1->SetDataSet(&movA1_);
+    DsMovA0->SetDataSet(&movA0_);
+    confronto_.AfterScroll = [this](zel::db::Dataset&) { Movimenti(); };
+}
+
+TFConfrontoRimanenze::~TFConfrontoRimanenze() {
+    confronto_.AfterScroll = nullptr;
+    if (DsConfronto) DsConfronto->SetDataSet(nullptr);
+    if (DsMovA1) DsMovA1->SetDataSet(nullptr);
+    if (DsMovA0) DsMovA0->SetDataSet(nullptr);
+}
+
+void TFConfrontoRimanenze::ImpostaArticolo(int ID_AAA) {
+    if (ID_AAA == id_) return;
+    if (!amb_.Cartella || !amb_.Percorso) return;
+    zel::db::Connection precedente;
+    if (!ConnettiAnno(precedente, amb_.Principale, amb_.Percorso(amb_.Cartella() + 1), true,
+                      [this](const std::string&, const std::string& t) {
+                          if (amb_.Record.Avviso) amb_.Record.Avviso(t);
+                      }))
+        return;
+    try {
+        zel::db::Transaction p(precedente, zel::db::TransactionAccess::ReadOnly);
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& a) {
+            zel::db::Statement st(a, "select DES, CODA, CODN from AAA where ID_AAA = :A");
+            st.Set("A", ID_AAA);
+            if (st.Next()) {
+                LabArticolo->SetCaption(st.IsNull(0) ? "" : st.GetString(0));
+                LabCODA->SetCaption(st.IsNull(1) ? "" : st.GetString(1));
+                LabCODN->SetCaption(st.IsNull(2) ? "" : st.GetString(2));
+            }
+            righe_ = ConfrontaLottiArticolo(p, a, ID_AAA);
+        });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    id_ = ID_AAA;
+    confronto_.EmptyDataSet();
+    auto data = [](const std::optional<zel::TDateTime>& d) { return d ? Value(*d) : Value(); };
+    for (const TConfrontoLottoRimanenza& r : righe_)
+        confronto_.LoadRow({r.ID, r.ID_LOTTO, r.ID_M, r.LOTTO, r.NSERIE, data(r.LOTTO_DATA), r.LOTTO_ALTRO, r.R_FINALE,
+                            r.R_INIZIALE, std::string()});
+    confronto_.First();
+    Movimenti();
+}
+
+void TFConfrontoRimanenze::Movimenti() {
+    movA1_.EmptyDataSet();
+    movA0_.EmptyDataSet();
+    const int n = confronto_.RecNo();
+    if (n < 1 || n > static_cast<int>(righe_.size()) || !amb_.Cartella || !amb_.Percorso) return;
+    const TConfrontoLottoRimanenza& r = righe_[static_cast<std::size_t>(n - 1)];
+    auto carica = [](zel::db::Dataset& ds, const std::vector<TMovimentoRimanenza>& v) {
+        for (const TMovimentoRimanenza& m : v)
+            ds.LoadRow({m.MOVIMENTO, m.DATA_MOV ? Value(*m.DATA_MOV) : Value(), m.QUAN, m.CS});
+        ds.First();
+    };
+    try {
+        zel::db::Connection precedente;
+        if (ConnettiAnno(precedente, amb_.Principale, amb_.Percorso(amb_.Cartella() + 1), false)) {
+            zel::db::Transaction p(precedente, zel::db::TransactionAccess::ReadOnly);
+            carica(movA1_, MovimentiLottoArticolo(p, id_, r.ID_LOTTO));
+        }
+        Lettura(amb_.Record.Connessione(),
+                [&](zel::db::Transaction& a) { carica(movA0_, MovimentiLottoArticolo(a, id_, r.ID_LOTTO)); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
+}
+
+void TFConfrontoRimanenze::CorreggiRiga() {
+    const int n = confronto_.RecNo();
+    if (n < 1 || n > static_cast<int>(righe_.size())) return;
+    TConfrontoLottoRimanenza& r = righe_[static_cast<std::size_t>(n - 1)];
+    auto messaggio = [this](const std::string& t) {
+        if (amb_.Record.Messaggio) amb_.Record.Messaggio(t);
+    };
+    if (r.R_FINALE == r.R_INIZIALE) return messaggio("niente da correggere");
+    if (r.R_FINALE < zel::Currency()) return messaggio("Rimanenze finali negative !");
+    if (amb_.Chiedi && !amb_.Chiedi("Porto le rimanenze iniziali per il lotto: " + r.LOTTO + " A: " +
+                                    zel::FormatCurr("0.####", r.R_FINALE) + "?"))
+        return;
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    const zel::TDateTime inizio = v ? v->InizioEsercizio() : zel::TDateTime();
+    try {
+        TTransazioneDati t(amb_.Record.Connessione());
+        CorreggiRimanenzaLotto(t.Tr(), id_, r.ID_LOTTO, r.ID_M, r.R_FINALE, inizio);
+        t.Commit();
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Rimanenza non corretta: ") + e.what());
+        return;
+    }
+    r.R_INIZIALE = r.R_FINALE;
+    confronto_.Edit();
+    confronto_.FieldByName("R_INIZIALE").SetValue(r.R_INIZIALE);
+    confronto_.Post();
+    Movimenti();
+}
+
+void TFConfrontoRimanenze::FormKeyDown(Word& Key, TShiftState Shift) {
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    } else if (Key == VK_RETURN) {
+        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
+        Key = 0;
+    }
+}
+
+void TFConfrontoRimanenze::FormClose(TCloseAction& Action) { Action = caFree; }
 
 // ---- The opening-stock rows ----------------------------------------------------------------
 

@@ -32,6 +32,8 @@ public:
     zel::ui::TDBGrid* gConfronto = nullptr;
 
     void CaricaDatiClick();
+    // A double click on a row: its item batch by batch.
+    void ConfrontoDblClick();
     void SistemaRimanenzeClick();
     void SistemaFastClick();
     void FormClose(zel::ui::TCloseAction& Action);
@@ -47,6 +49,34 @@ private:
     TConfrontoAnni confronto_;
     bool negativaCaricata_ = false;
     zel::db::Dataset vista_;
+};
+
+// One item batch by batch: the previous year's closing quantity against the
+// open year's opening one, the movements behind both, and the correction of one batch.
+class TFConfrontoRimanenze : public TShapedForm {
+public:
+    TFConfrontoRimanenze(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFConfrontoRimanenze() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FConfrontoRimanenze.zfm
+
+    void ImpostaArticolo(int ID_AAA);
+    // "Coreggi" on the focused row.
+    void CorreggiRiga();
+
+    zel::ui::TLabel *LabArticolo = nullptr, *LabCODA = nullptr, *LabCODN = nullptr;
+    zel::ui::TDataSource *DsConfronto = nullptr, *DsMovA1 = nullptr, *DsMovA0 = nullptr;
+    zel::ui::TDBGrid *gConfronto = nullptr, *gMovA1 = nullptr, *gMovA0 = nullptr;
+    zel::db::Dataset& Confronto() { return confronto_; }
+    zel::db::Dataset& MovimentiAnnoInCorso() { return movA0_; }
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    void Movimenti();
+    TAmbienteMagazzino amb_;
+    int id_ = 0;
+    std::vector<TConfrontoLottoRimanenza> righe_;
+    zel::db::Dataset confronto_, movA1_, movA0_;
 };
 
 // The open year's opening-stock rows, editable: each posted change or deletion

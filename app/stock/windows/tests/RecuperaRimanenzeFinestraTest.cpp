@@ -169,4 +169,39 @@ TEST_F(RecuperaRimanenze, TheItemEditorsOpeningStockListWritesEachEditAndDeletio
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(RecuperaRimanenze, ADoubleClickComparesTheItemBatchByBatchAndCorrectsOneBatch) {
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO) VALUES (41, 20, 'L41')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) VALUES (950, 20, 'RM', 2, 2.5, 1, 41)"});
+    zelvora::TFRecuperaRimanenze* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxCaricaDati->Click();
+    f->gConfronto->DblClick();  // the first row: the screw
+    auto* c = dynamic_cast<zelvora::TFConfrontoRimanenze*>(zelvora::IstanzaFinestra("TFConfrontoRimanenze"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->LabArticolo->Caption(), "Vite");
+    zel::db::Dataset& d = c->Confronto();
+    std::vector<std::string> righe;
+    for (int n = 1; n <= d.RecordCount(); ++n)
+        righe.push_back(std::to_string(*d.RowValue(n, "ID_LOTTO").GetIf<std::int64_t>()) + "/" +
+                        std::to_string(*d.RowValue(n, "ID_M").GetIf<std::int64_t>()) + "/" +
+                        d.RowValue(n, "R_FINALE").GetIf<zel::Currency>()->ToString() + "/" +
+                        (d.RowValue(n, "R_INIZIALE").GetIf<zel::Currency>() ? d.RowValue(n, "R_INIZIALE").GetIf<zel::Currency>()->ToString() : "0"));
+    EXPECT_EQ(righe, (std::vector<std::string>{"0/1/10/0", "0/2/-4/3", "41/1/0/2"}));
+    EXPECT_EQ(c->MovimentiAnnoInCorso().RecordCount(), 1);  // the shop's opening row, no batch
+
+    d.SetRecNo(2);
+    c->CorreggiRiga();
+    EXPECT_EQ(messaggi.back(), "Rimanenze finali negative !");
+    d.SetRecNo(3);
+    c->CorreggiRiga();  // closing 0: the batch's opening rows go, none comes
+    d.SetRecNo(1);
+    c->CorreggiRiga();
+    EXPECT_EQ(domande, (std::vector<std::string>{"Porto le rimanenze iniziali per il lotto: L41 A: 0?",
+                                                 "Porto le rimanenze iniziali per il lotto:  A: 10?"}));
+    EXPECT_EQ(Iniziali(), (std::vector<std::string>{"20/1/10/0", "20/2/3/2.5", "21/1/7/1", "22/1/5/1.5"}));
+    c->CorreggiRiga();
+    EXPECT_EQ(messaggi.back(), "niente da correggere");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 }  // namespace
