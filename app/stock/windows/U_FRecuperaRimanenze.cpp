@@ -351,6 +351,11 @@ void TFConfrontoRimanenze::CorreggiRiga() {
         return;
     TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
     const zel::TDateTime inizio = v ? v->InizioEsercizio() : zel::TDateTime();
+    if (inizio == zel::TDateTime()) {
+        if (amb_.Record.Avviso)
+            amb_.Record.Avviso("Manca la data di inizio dell'esercizio: impossibile scrivere le rimanenze iniziali");
+        return;
+    }
     try {
         TTransazioneDati t(amb_.Record.Connessione());
         CorreggiRimanenzaLotto(t.Tr(), id_, r.ID_LOTTO, r.ID_M, r.R_FINALE, inizio);

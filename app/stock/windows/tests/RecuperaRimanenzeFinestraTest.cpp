@@ -204,4 +204,20 @@ TEST_F(RecuperaRimanenze, ADoubleClickComparesTheItemBatchByBatchAndCorrectsOneB
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(RecuperaRimanenze, ACorrectionWithoutOpeningStockGetsTheYearsHeader) {
+    Esegui(0, {"DELETE FROM CARICO_DET WHERE CS = 'RM'", "DELETE FROM CARICO WHERE CS = 'RM'"});
+    zelvora::TFRecuperaRimanenze* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxCaricaDati->Click();
+    f->gConfronto->DblClick();
+    auto* c = dynamic_cast<zelvora::TFConfrontoRimanenze*>(zelvora::IstanzaFinestra("TFConfrontoRimanenze"));
+    ASSERT_NE(c, nullptr);
+    c->Confronto().SetRecNo(1);
+    c->CorreggiRiga();
+    EXPECT_EQ(Iniziali(), (std::vector<std::string>{"20/1/10/0"}));
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET d JOIN CARICO h ON h.ID_CARICO = d.ID_CARICO "
+                        "WHERE d.CS = 'RM' AND h.CS = 'RM' AND h.DATDOC = '2026-01-01'"), "1");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 }  // namespace
