@@ -34,27 +34,32 @@ std::string TipoMovimentoRiga(const std::string& CSDocumento, bool testaDistinta
     return {};
 }
 
-Currency ValoreStrati(Currency giacenza, const std::vector<TStrato>& carichi, std::size_t limite, bool* interrotto) {
-    Currency resto = giacenza, valore;
+std::vector<Currency> RimanenzeStrati(Currency giacenza, const std::vector<TStrato>& carichi, std::size_t limite,
+                                      bool* interrotto) {
+    std::vector<Currency> r;
+    Currency resto = giacenza;
     if (interrotto) *interrotto = false;
     // The first row is read even when there is none (zeros), as the stored walk does:
     // negative stock is then valued at the first price.
     std::size_t i = 0;
     do {
         const TStrato s = i < carichi.size() ? carichi[i] : TStrato{};
-        if (s.QUAN > resto) {
-            valore += resto * s.PREZZO;
-            resto = {};
-        } else {
-            valore += s.QUAN * s.PREZZO;
-            resto -= s.QUAN;
-        }
+        const Currency q = s.QUAN > resto ? resto : s.QUAN;
+        r.push_back(q);
+        resto = s.QUAN > resto ? Currency{} : resto - q;
         ++i;
         if (i > limite) {
             if (interrotto) *interrotto = true;
             break;
         }
     } while (resto > Currency{} && i < carichi.size());
+    return r;
+}
+
+Currency ValoreStrati(Currency giacenza, const std::vector<TStrato>& carichi, std::size_t limite, bool* interrotto) {
+    const std::vector<Currency> r = RimanenzeStrati(giacenza, carichi, limite, interrotto);
+    Currency valore;
+    for (std::size_t i = 0; i < r.size() && i < carichi.size(); ++i) valore += r[i] * carichi[i].PREZZO;
     return valore;
 }
 
@@ -304,15 +309,22 @@ int TFunzioniMagazzino::RimanenzeIniziali(zel::TDateTime inizioEsercizio) {
     return righe;
 }
 
-namespace {
-std::vector<TStrato> Carichi(Transaction& tr, int ID_AAA, const char* ordine) {
-    std::vector<TStrato> v;
-    Statement st(tr, std::string("Select R.QUAN, Coalesce(R.PREZZO, 0) From CARICO_DET R "
+std::vector<TCaricoDatato> CarichiValutazione(Transaction& tr, int ID_AAA, const char* ordine) {
+    std::vector<TCaricoDatato> v;
+    Statement st(tr, std::string("Select R.QUAN, Coalesce(R.PREZZO, 0), C.DATDOC From CARICO_DET R "
                                  "Join CARICO C On C.ID_CARICO = R.ID_CARICO "
                                  "Where R.ID_AAA = :A And Trim(R.CS) In ('C', 'RM', 'CM') And R.QUAN > 0 Order By ") +
                          ordine);
     st.Set("A", ID_AAA);
-    while (st.Next()) v.push_back({st.GetCurrency(0), st.GetCurrency(1)});
+    while (st.Next())
+        v.push_back({st.IsNull(2) ? zel::TDateTime{} : st.GetDateTime(2), {st.GetCurrency(0), st.GetCurrency(1)}});
+    return v;
+}
+
+namespace {
+std::vector<TStrato> Carichi(Transaction& tr, int ID_AAA, const char* ordine) {
+    std::vector<TStrato> v;
+    for (const TCaricoDatato& c : CarichiValutazione(tr, ID_AAA, ordine)) v.push_back(c.S);
     return v;
 }
 }  // namespace
@@ -322,7 +334,7 @@ Currency TFunzioniMagazzino::Strati(int ID_AAA, bool fifo) {
     bool interrotto = false;
     UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
         const Currency g = ValutaSql(tr, "Select GIACENZA From AAA Where ID_AAA = :A", {{"A", ID_AAA}});
-        const auto carichi = Carichi(tr, ID_AAA, fifo ? "C.DATDOC Desc, R.ID_CARICO_DET Desc" : "C.DATDOC, R.ID_CARICO_DET");
+        const auto carichi = Carichi(tr, ID_AAA, fifo ? kOrdineFIFO : kOrdineLIFO);
         valore = ValoreStrati(g, carichi, 10001, &interrotto);
         tr.Execute(std::string("Update AAA Set ") + (fifo ? "FIFO" : "LIFO") + " = :V Where ID_AAA = :A",
                    {{"V", valore}, {"A", ID_AAA}});

@@ -37,8 +37,21 @@ struct TStrato {
 // unvalued; negative stock gives stock x first price. `limite` rows at most.
 zel::Currency ValoreStrati(zel::Currency giacenza, const std::vector<TStrato>& carichi, std::size_t limite = 10001,
                            bool* interrotto = nullptr);
+// The part of each load still in stock in the same walk (one zero row when there is none).
+std::vector<zel::Currency> RimanenzeStrati(zel::Currency giacenza, const std::vector<TStrato>& carichi,
+                                           std::size_t limite = 10001, bool* interrotto = nullptr);
 // Stock x weighted average load price (the average read with 4 decimals).
 zel::Currency ValoreCostoMedio(zel::Currency giacenza, const std::vector<TStrato>& carichi);
+
+// An item's load rows that valuation reads (QUAN > 0, kind C, RM or CM) with their
+// header's date, in `ordine` (an ORDER BY over R = CARICO_DET, C = CARICO).
+struct TCaricoDatato {
+    zel::TDateTime DATDOC;
+    TStrato S;
+};
+inline constexpr const char* kOrdineFIFO = "C.DATDOC Desc, R.ID_CARICO_DET Desc";
+inline constexpr const char* kOrdineLIFO = "C.DATDOC, R.ID_CARICO_DET";
+std::vector<TCaricoDatato> CarichiValutazione(zel::db::Transaction& tr, int ID_AAA, const char* ordine);
 
 // ---- Stock effect of a transaction -------------------------------------------------
 

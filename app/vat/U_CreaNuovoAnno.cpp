@@ -34,40 +34,6 @@ bool ChiediConfermaCreazione(int scritture) { return scritture < 50; }
 
 namespace {
 
-Currency C(const zel::db::Statement& st, int i) { return st.IsNull(i) ? Currency() : st.GetCurrency(i); }
-int I(const zel::db::Statement& st, int i) { return st.IsNull(i) ? 0 : st.GetInt(i); }
-
-struct TLotto {
-    int ID_LOTTO;
-    Currency QL;
-};
-
-std::vector<TLotto> Lotti(zel::db::Transaction& tr, int ID_AAA, int ID_M) {
-    zel::db::Statement st(tr,
-                          "select ID_LOTTO, sum(coalesce(QUAN, 0)) from CARICO_DET where ID_LOTTO > 0 and ID_AAA = :A "
-                          "and ID_M = :M group by ID_AAA, ID_LOTTO, ID_M having sum(coalesce(QUAN, 0)) > 0 "
-                          "order by ID_LOTTO");
-    st.Set("A", ID_AAA);
-    st.Set("M", ID_M);
-    std::vector<TLotto> v;
-    while (st.Next()) v.push_back({I(st, 0), C(st, 1)});
-    return v;
-}
-
-// The quantity `q` of one warehouse by batch: a batch gives a row when it fits
-// the rest (`finoAlResto`: up to it, otherwise only below it); the rest goes
-// without batch.
-void Dividi(zel::db::Transaction& tr, int ID_AAA, int ID_M, Currency q, Currency p, bool finoAlResto,
-            std::vector<TRigaInventario>& v) {
-    Currency r = q;
-    for (const TLotto& l : Lotti(tr, ID_AAA, ID_M)) {
-        if (finoAlResto ? l.QL <= r : l.QL < r) {
-            v.push_back({ID_AAA, ID_M, l.QL, p, l.ID_LOTTO});
-            r -= l.QL;
-        }
-    }
-    if (r > Currency()) v.push_back({ID_AAA, ID_M, r, p, 0});
-}
 
 void Esegui(zel::db::Transaction& tr, const char* sql, const CLogAnno& log) {
     zel::db::Statement st(tr, sql);
@@ -76,44 +42,6 @@ void Esegui(zel::db::Transaction& tr, const char* sql, const CLogAnno& log) {
 }
 
 }  // namespace
-
-std::vector<TRigaInventario> RimanenzeIniziali(zel::db::Transaction& tr, int CNA_TR, const CValoreGiacenza& valore,
-                                               const CAvanzamento& avanzamento) {
-    struct Articolo {
-        int ID_AAA, ID_M;
-        Currency G, ACQ;
-    };
-    std::vector<Articolo> articoli;
-    {
-        zel::db::Statement st(tr, "select ID_AAA, GIACENZA, ID_M, ACQ from AAA where D = 0 order by ID_AAA");
-        while (st.Next()) articoli.push_back({I(st, 0), I(st, 2), C(st, 1), C(st, 3)});
-    }
-    std::vector<TRigaInventario> v;
-    int fatti = 0;
-    for (const Articolo& a : articoli) {
-        if (avanzamento) avanzamento(fatti++, static_cast<int>(articoli.size()));
-        if (a.G <= Currency()) continue;
-        Currency p = a.ACQ;
-        if (CNA_TR >= 1 && CNA_TR <= 3) p = valore(CNA_TR, a.ID_AAA) / a.G;
-        std::vector<std::pair<int, Currency>> magazzini;
-        Currency s;
-        {
-            zel::db::Statement st(tr, "select ID_M, GIACENZA from GIACENZA where ID_AAA = :A and GIACENZA > 0 order by ID_M, ID_GIA");
-            st.Set("A", a.ID_AAA);
-            while (st.Next()) {
-                magazzini.emplace_back(I(st, 0), C(st, 1));
-                s += C(st, 1);
-            }
-        }
-        if (a.G != s) {
-            // The figures disagree: the whole stock in the item's own warehouse.
-            Dividi(tr, a.ID_AAA, a.ID_M, a.G, p, false, v);
-        } else {
-            for (const auto& [m, w] : magazzini) Dividi(tr, a.ID_AAA, m, w, p, true, v);
-        }
-    }
-    return v;
-}
 
 void SvuotaArchivi(zel::db::Transaction& tr, const std::vector<TRigaInventario>& inventario, const CLogAnno& log) {
     auto stato = [&](const char* t) {

@@ -14,6 +14,7 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "app/stock/U_Rimanenze.h"
 
 namespace zel::db {
 class Transaction;
@@ -35,26 +36,6 @@ bool ChiediConfermaCreazione(int scritture);
 inline constexpr const char* kDomandaPocheScritture =
     "In prima nota sono presenti poche scritture  ed è probabile che abbiate già creato il nuovo anno !\n"
     "Creare lo stesso il nuovo anno?";
-
-// One row of the opening stock: item, warehouse, quantity, unit price, batch (0: none).
-struct TRigaInventario {
-    int ID_AAA = 0;
-    int ID_M = 0;
-    zel::Currency Q, P;
-    int ID_LOTTO = 0;
-    friend bool operator==(const TRigaInventario&, const TRigaInventario&) = default;
-};
-
-// Valuation of the opening stock: 0 last purchase price, 1 average cost, 2 LIFO, 3 FIFO.
-// `valore(metodo, ID_AAA)` gives the value of an item's whole stock for 1 to 3.
-using CValoreGiacenza = std::function<zel::Currency(int metodo, int ID_AAA)>;
-
-// Progress of a long step: items done out of all.
-using CAvanzamento = std::function<void(int fatti, int totale)>;
-
-// The stock on hand of every item not deleted, split by warehouse and batch.
-std::vector<TRigaInventario> RimanenzeIniziali(zel::db::Transaction& tr, int CNA_TR, const CValoreGiacenza& valore,
-                                               const CAvanzamento& avanzamento = {});
 
 // Empties Dati for the new year in `tr` (nothing committed here): the year's
 // movements go, open due dates age with snapshots of their subjects, the year's

@@ -26,6 +26,9 @@
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRicercaCaricoScarico.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
+#include "app/stock/windows/U_FInventario.h"
+#include "app/stock/windows/U_FLottiAnnoPrecedente.h"
+#include "app/stock/windows/U_FRecuperaRimanenze.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/U_FPopColori.h"
@@ -150,6 +153,27 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFEtichette", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFEtichette(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFInventario", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFInventario(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRimanenze(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCalcolo_valore_rimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCalcolo_valore_rimanenze(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFLottiAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFLottiAnnoPrecedente(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFConfrontoRimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFConfrontoRimanenze(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRimanenzeIniziali", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRimanenzeIniziali(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRecuperaRimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRecuperaRimanenze(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFArticoliAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFArticoliAnnoPrecedente(owner, AmbienteMagazzino());

@@ -416,6 +416,8 @@ void TFArticoli::UtilityClick() {
     const std::string voce = cxUtility->Items()[i];
     if (voce == "Controllo Magazzino") {
         if (TForm* f = CreaFinestraUnaVolta("TFControlloMagazino")) f->Show();
+    } else if (voce == "Rimanenze iniziali") {
+        if (TForm* f = CreaFinestraUnaVolta("TFRimanenzeIniziali")) f->Show();
     } else if (voce == "Lista articoli con distinta") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliDistintaBase")) f->Show();
     } else if (voce == "Lista articoli con varianti") {

@@ -118,7 +118,7 @@ TEST_F(DistintaFinestre, CopyingABillThroughThePickerAddsItsRows) {
 TEST_F(DistintaFinestre, TheToolsListOpensEveryBillAndItsButtonShowsTheItem) {
     zelvora::TFArticoli* ed = Editor(10);
     ed->cxUtility->SetItemIndex(ed->cxUtility->Items().IndexOf("Lista articoli con distinta"));
-    ASSERT_EQ(ed->cxUtility->ItemIndex(), 1);
+    ASSERT_GE(ed->cxUtility->ItemIndex(), 0);
     ed->BtnUtility->Click();
     auto* l = dynamic_cast<zelvora::TFArticoliDistintaBase*>(zelvora::IstanzaFinestra("TFArticoliDistintaBase"));
     ASSERT_NE(l, nullptr) << "not registered";

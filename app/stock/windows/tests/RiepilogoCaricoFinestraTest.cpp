@@ -127,19 +127,14 @@ TEST_F(RiepilogoMovimenti, TheMenuCommandListsEveryMovementAndTheFiltersNarrowIt
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
-TEST_F(RiepilogoMovimenti, TheCarryOverButtonsSayWhenTheirWindowIsMissing) {
+TEST_F(RiepilogoMovimenti, TheCarryOverButtonsOpenTheirWindows) {
     zelvora::TFRiepilogoCarico* f = Apri();
     ASSERT_NE(f, nullptr);
-    std::vector<std::string> testi;
-    for (int i = 0; i < 2; ++i)
-        runner->Expect([&testi](TForm& m) {
-            auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
-            testi.push_back(d.Msg->Caption());
-            d.Ok->Click();
-        });
     f->BtnRimanenze->Click();
     f->BtnLotti->Click();
-    EXPECT_EQ(testi, (std::vector<std::string>{"FRecuperaRimanenze non registrata", "FLottiAnnoPrecedente non registrata"}));
+    EXPECT_NE(zelvora::IstanzaFinestra("TFRecuperaRimanenze"), nullptr);
+    EXPECT_NE(zelvora::IstanzaFinestra("TFLottiAnnoPrecedente"), nullptr);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// "Sincronizza Lotti Anno Precedente" of the movement summary on a company with
+// two years: the batches whose descriptors differ, the copy of descriptors and
+// the move of marked movements to a new batch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/stock/windows/U_FLottiAnnoPrecedente.h"
+#include "app/stock/windows/U_FRiepilogoCarico.h"
+#include "app/stock/windows/tests/MagazzinoDiProva.h"
+
+namespace {
+
+class LottiAnnoPrecedente : public FinestreMagazzinoDiProva {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const std::string root = azienda.DataRoot().string() + "/";
+        zelvora::test::CopiaRisorse(root);
+        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        // Batch 40 differs by its date only, 41 is alike, 42 lives in the year before only.
+        for (int anno : {0, 1})
+            Esegui(anno, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (20, 20, 'Vite', 1, -1, 0)",
+                          std::string("INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, DATA) VALUES (40, 20, 'L40', 'S1', '") +
+                              (anno == 1 ? "2025-02-01" : "2025-02-02") + "')",
+                          "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA) VALUES (41, 20, 'L41', '2025-03-01')",
+                          "INSERT INTO CARICO (ID_CARICO, DATDOC, CS) VALUES (900, '2025-03-01', 'C')",
+                          "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) VALUES (900, 20, 'C', 4, 1, 1, 40)",
+                          "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) VALUES (900, 20, 'C', 2, 1, 1, 40)",
+                          "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) VALUES (900, 20, 'C', 3, 1, 1, 41)"});
+        Esegui(1, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO) VALUES (42, 20, 'L42')",
+                   "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) VALUES (900, 20, 'C', 1, 1, 1, 42)"});
+        Ambiente(messaggi);
+    }
+    void TearDown() override {
+        FinestreMagazzinoDiProva::TearDown();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    // The window as "Riepilogo movimenti"'s button "Sincronizza Lotti Anno Precedente" opens it.
+    zelvora::TFLottiAnnoPrecedente* Apri() {
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        main->Azione("RiepilogoCarico")->Execute();
+        auto* r = dynamic_cast<zelvora::TFRiepilogoCarico*>(zelvora::IstanzaFinestra("TFRiepilogoCarico"));
+        if (!r) return nullptr;
+        r->BtnLotti->Click();
+        return dynamic_cast<zelvora::TFLottiAnnoPrecedente*>(zelvora::IstanzaFinestra("TFLottiAnnoPrecedente"));
+    }
+    static std::string Marche(zel::db::Dataset& ds, int n) {
+        std::string s;
+        for (const char* c : {"D_NSERIE", "D_LOTTO", "D_ALTRO", "D_DATA"}) s += ds.RowValue(n, c).GetIf<bool>() && *ds.RowValue(n, c).GetIf<bool>() ? "1" : "0";
+        return s;
+    }
+
+    zelvora::TFormMain* main = nullptr;
+};
+
+TEST_F(LottiAnnoPrecedente, ADateOnlyDifferenceIsListedAndCopiedIntoTheOpenYear) {
+    zelvora::TFLottiAnnoPrecedente* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->LabNonDisponibile->Visible());
+    f->cxCaricaLotti->Click();
+    ASSERT_EQ(f->Lotti().RecordCount(), 1);
+    EXPECT_EQ(*f->Lotti().RowValue(1, "ID").GetIf<std::int64_t>(), 40);
+    EXPECT_EQ(Marche(f->Lotti(), 1), "0001");
+    // Only the two date cells ("Data" of each year, columns 3 and 7) in the error style.
+    std::vector<int> evidenziate;
+    for (int c = 0; c < f->gLotti->ColumnCount(); ++c)
+        if (f->gLotti->CellStyle(0, c) != zel::ui::TCellStyle{}) evidenziate.push_back(c);
+    EXPECT_EQ(evidenziate, (std::vector<int>{3, 7}));
+    EXPECT_EQ(f->MovimentiAnnoInCorso().RecordCount(), 2);  // the focused batch's movements
+
+    f->BtnVersoCorrente->Click();
+    EXPECT_EQ(domande, (std::vector<std::string>{"Copiare descrizioni lotto \nda Anno precedente ad anno in corso --->"}));
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LOTTO WHERE ID_LOTTO = 40 AND DATA = '2025-02-01'"), "1");
+    EXPECT_EQ(f->Lotti().RecordCount(), 0);
+    f->cxCaricaLotti->Click();
+    EXPECT_EQ(f->Lotti().RecordCount(), 0);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(LottiAnnoPrecedente, MarkedOpenYearMovementsMoveToANewBatchAndUnmarkedOnesStay) {
+    zelvora::TFLottiAnnoPrecedente* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxCaricaLotti->Click();
+    f->cxImporta->Click();  // nothing marked: no batch
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LOTTO"), "2");
+
+    zel::db::Dataset& m = f->MovimentiAnnoInCorso();
+    ASSERT_EQ(m.RecordCount(), 2);
+    m.SetRecNo(1);
+    const std::int64_t riga = *m.RowValue(1, "ID_CARICO_DET").GetIf<std::int64_t>();
+    m.Edit();
+    m.FieldByName("NUOVO").SetValue(zel::db::Value(std::int64_t{1}));
+    f->cxImporta->Click();  // the pending edit is posted first
+    const std::string nuovo = Valore(0, "SELECT ID_LOTTO FROM CARICO_DET WHERE ID_CARICO_DET = " + std::to_string(riga));
+    EXPECT_NE(nuovo, "40");
+    EXPECT_EQ(Valore(0, "SELECT LOTTO || '/' || NSERIE || '/' || DATA FROM LOTTO WHERE ID_LOTTO = " + nuovo), "L40/S1/2025-02-02");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET WHERE ID_LOTTO = 40"), "1");
+    EXPECT_EQ(m.RecordCount(), 1);  // the lists reloaded
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(LottiAnnoPrecedente, WithoutThePreviousYearTheLabelShowsAndNothingLoads) {
+    a.Percorso = [this](int c) { return c == 0 ? azienda.Params(0).database : std::string("/nessuna/cartella/DB.FDB"); };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    zelvora::TFLottiAnnoPrecedente* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->LabNonDisponibile->Visible());
+    f->cxCaricaLotti->Click();
+    EXPECT_EQ(f->Lotti().RecordCount(), 0);
+    EXPECT_TRUE(avvisi.empty());
+}
+
+}  // namespace
