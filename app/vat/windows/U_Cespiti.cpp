@@ -225,11 +225,12 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
         }
     }
     Prepara("CESPITI", "ID_CES", false, false);
-    // The navigator's search is the asset search; print and the other extras belong to windows of their own.
+    // The navigator's search is the asset search; its print lists the register's templates.
     NAV->cerca->OnClick = [this](TObject*) {
         if (TForm* f = CreaFinestraUnaVolta("TFCespitiRicerca")) f->Show();
     };
-    NAV->Stampa->SetVisible(false);
+    NAV->Stampa->SetVisible(true);
+    StampaDalNavigatore("49", "Report Cespiti", "");
     NAV->cassetto->SetVisible(false);
     NAV->bPrimaNota->SetVisible(true);
     NAV->CaricaBmpNew();
