@@ -434,6 +434,39 @@ TEST_F(Cespiti, TheSearchFindsAssetsByExactValuesAndShowsOneInTheRegister) {
 
 namespace {
 
+// "Ridotto", the register's sixth type, is stored as 5 and has no rate: a new
+// updated value keeps its instalments and saves the value alone, said plainly.
+TEST_F(Cespiti, TheReducedTypeIsOfferedAndSavedButRecalculatesNoPlan) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (901, 'Pressa', 0, 20, '2023-05-10')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2023-05-10', 1, 800, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9002, 901, '2023-12-31', 3, 80, 10, 1)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->TIPOAMMORTAMENTO->Items().Count(), 6);
+    EXPECT_EQ(f->TIPOAMMORTAMENTO->Items()[5], "Ridotto");
+    f->NAV->Edit->Click();
+    f->TIPOAMMORTAMENTO->UserSelect(5);
+    EXPECT_EQ(f->ALIQORDINARIA->Text(), "20") << "only type 4 sets the rates";
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Intero("SELECT TIPOAMMORTAMENTO FROM CESPITI WHERE ID_CES = 901"), 5);
+    f->MostraCespite(901);
+    EXPECT_EQ(f->TIPOAMMORTAMENTO->ItemIndex(), 5);
+
+    ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9001)));
+    f->Movimenti().Edit();
+    f->Movimenti().FieldByName("IMPORTO_AGGIORNATO").SetValue(C("1000"));
+    app.ProcessPosted();
+    ASSERT_EQ(risposte->testi, std::vector<std::string>{"ricalcolo l'ammortamento"});
+    EXPECT_EQ(Valuta("SELECT IMPORTO_AGGIORNATO FROM AMMORTAMENTO WHERE ID_AMM = 9001"), C("1000"));
+    EXPECT_EQ(Valuta("SELECT ACC_ESERCIZIO FROM AMMORTAMENTO WHERE ID_AMM = 9002"), C("80")) << "the instalment stays";
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 901"), 2);
+    ASSERT_EQ(Avvisi().size(), 1u);
+    EXPECT_NE(Avvisi().back().find("senza piano"), std::string::npos) << Avvisi().back();
+}
+
 // The depreciation run from the register's two buttons: one entry and one
 // instalment per asset at the year end, each asset in a transaction of its own;
 // a second run adds nothing.
