@@ -76,6 +76,7 @@ std::optional<Currency> TCespite::PercentualeRata(int tipo, int n, Currency o, C
         case TTipoAmmortamento::Accelerato: return Arrotonda(n == 0 ? o / 2 + x - o : x, 2);
         case TTipoAmmortamento::Costante: return Arrotonda(o, 2);
         case TTipoAmmortamento::Totale: return Cento();
+        case TTipoAmmortamento::Ridotto: break;
     }
     return std::nullopt;
 }

@@ -23,8 +23,9 @@ inline constexpr int OpAcquisto = 1;
 inline constexpr int OpVendita = 2;
 inline constexpr int OpAmmortamento = 3;
 
-// Depreciation types (CESPITI.TIPOAMMORTAMENTO).
-enum class TTipoAmmortamento : int { Ordinario = 0, Anticipato = 1, Accelerato = 2, Costante = 3, Totale = 4 };
+// Depreciation types (CESPITI.TIPOAMMORTAMENTO). "Ridotto" is offered by the register
+// but has no rate: no instalment or plan is computed for it.
+enum class TTipoAmmortamento : int { Ordinario = 0, Anticipato = 1, Accelerato = 2, Costante = 3, Totale = 4, Ridotto = 5 };
 
 // The next instalment of an asset.
 struct TRAmmortamento {

@@ -357,6 +357,41 @@ TEST_F(ChiusuraApertura, AShiftStoppedHalfWayPutsTheYearsBack) {
     EXPECT_FALSE(fs::exists(anno1.parent_path().parent_path() / "Anno3" / "Zelvora.fdb"));
 }
 
+// With the program's debug switch the test button runs the same chain as "OK";
+// with the workstation's [General] Debug the log also fills the debug window
+// beside the form.
+TEST_F(ChiusuraApertura, TheDebugSwitchesShowTheTestButtonAndTheLogWindow) {
+    const fs::path anno2 = anno1.parent_path().parent_path() / "Anno2" / "Zelvora.fdb";
+    fs::create_directories(anno2.parent_path());
+    Esegui(db, "UPDATE APP SET VARIE = '01/01/2023' WHERE ID = 8");
+    Esegui(db, "UPDATE APP SET VARIE = '31/12/2023' WHERE ID = 82");
+    Esegui(anno1, "UPDATE APP SET VARIE = '01/01/2022' WHERE ID = 8");
+    std::ofstream(dir.Path() / "Zelvora.debug").close();
+    ASSERT_TRUE(Programma([&](TAvvioDati&, TFormMain& main) {
+        // The start-up of a new version clears the workstation's switch: set as the user sets it.
+        main.VariabiliINI()->SetDebug(true);
+        main.ApriFinestraNew("FCreaAnno");
+        auto* n = dynamic_cast<TFCreaAnno*>(IstanzaFinestra("TFCreaAnno"));
+        ASSERT_NE(n, nullptr);
+        ASSERT_TRUE(n->cxTest->Visible());
+        ASSERT_NE(n->MyDebug, nullptr);
+        EXPECT_TRUE(n->MyDebug->Visible());
+        EXPECT_EQ(n->MyDebug->Top(), n->Top());
+        EXPECT_EQ(n->MyDebug->Left(), n->Left() + n->Width() + 5);
+        risposte->testi.clear();
+        n->cxTest->Click();
+        const std::string righe = n->MyDebug->debug->Lines().Text();
+        for (const char* passo : {"ControllaConnessi= True", "SpostaDatabase= True", "SvuotaArchivi= True",
+                                  "Creazione nuovo anno terminata"})
+            EXPECT_NE(righe.find(passo), std::string::npos) << passo << "\n" << righe;
+        Application().ProcessMessages();
+        EXPECT_EQ(IstanzaFinestra("TFCreaAnno"), nullptr);
+        ASSERT_FALSE(risposte->testi.empty());
+        EXPECT_EQ(risposte->testi.back(), "Nuovo anno creato correttamente");
+    }));
+    EXPECT_EQ(Primo(anno1, "SELECT VARIE FROM APP WHERE ID = 8"), "01/01/2023") << "the year was turned";
+}
+
 // "OK" only from fifteen days before the year's end: sixteen days before, it is
 // off and the window says how many days remain.
 TEST_F(ChiusuraApertura, TheNewYearCanBeCreatedOnlyInTheLastFifteenDays) {
@@ -370,6 +405,8 @@ TEST_F(ChiusuraApertura, TheNewYearCanBeCreatedOnlyInTheLastFifteenDays) {
         auto* n = dynamic_cast<TFCreaAnno*>(IstanzaFinestra("TFCreaAnno"));
         ASSERT_NE(n, nullptr);
         EXPECT_FALSE(n->Ok->Enabled());
+        EXPECT_FALSE(n->cxTest->Visible()) << "no debug switch";
+        EXPECT_EQ(n->MyDebug, nullptr);
         bool detto = false;
         for (const auto& t : risposte->testi) detto = detto || t.rfind("Mancano 16 giorni alla fine", 0) == 0;
         EXPECT_TRUE(detto);

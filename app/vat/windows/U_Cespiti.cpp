@@ -124,7 +124,8 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     (void)registrata;
     LoadForm(*this, Classe());
     Pagine->SetActivePage(PagCespiti);
-    for (const char* t : {"Ordinario", "Anticipato", "Accelerato", "Costante", "Totale"}) TIPOAMMORTAMENTO->Items().Add(t);
+    for (const char* t : {"Ordinario", "Anticipato", "Accelerato", "Costante", "Totale", "Ridotto"})
+        TIPOAMMORTAMENTO->Items().Add(t);
     struct Colonna {
         const char *campo, *titolo;
         int larghezza;
@@ -225,11 +226,12 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
         }
     }
     Prepara("CESPITI", "ID_CES", false, false);
-    // The navigator's search is the asset search; print and the other extras belong to windows of their own.
+    // The navigator's search is the asset search; its print lists the register's templates.
     NAV->cerca->OnClick = [this](TObject*) {
         if (TForm* f = CreaFinestraUnaVolta("TFCespitiRicerca")) f->Show();
     };
-    NAV->Stampa->SetVisible(false);
+    NAV->Stampa->SetVisible(true);
+    StampaDalNavigatore("49", "Report Cespiti", "");
     NAV->cassetto->SetVisible(false);
     NAV->bPrimaNota->SetVisible(true);
     NAV->CaricaBmpNew();
@@ -733,6 +735,7 @@ void TFCespiti::RicalcoloAmmortamento(int ID_AMM, Currency valore) {
     if (ces < 1) return;
     const bool piano = valore > Currency() &&
                        DialogoMessaggio("Attenzione !", "ricalcolo l'ammortamento", 0, "Sì", "Ma scherzi?") == 1;
+    bool senzaPiano = false;
     try {
         UnitaDiLavoro(Ambiente().Connessione(), [&](zel::db::Transaction& tr) {
             if (!piano) {
@@ -741,6 +744,12 @@ void TFCespiti::RicalcoloAmmortamento(int ID_AMM, Currency valore) {
             }
             const std::optional<TCespiteScheda> c = LeggiCespite(tr, ces);
             if (!c) return;
+            // A type without a rate has no plan: its instalments stay as they are.
+            if (!TCespite::PercentualeRata(c->TIPOAMMORTAMENTO, 0, c->ALIQORDINARIA, c->ALIQACCELERATA)) {
+                ScriviImportoAggiornato(tr, ID_AMM, valore);
+                senzaPiano = true;
+                return;
+            }
             RicalcolaPiano(tr, ces, ID_AMM, valore,
                            PianoAmmortamento(valore, c->ENTRATAFUNZIONE.value_or(zel::Date()), c->TIPOAMMORTAMENTO,
                                              c->ALIQORDINARIA, c->ALIQACCELERATA));
@@ -748,6 +757,8 @@ void TFCespiti::RicalcoloAmmortamento(int ID_AMM, Currency valore) {
     } catch (const std::exception& e) {
         Avvisa(Ambiente().Avviso, "Ricalcolo dell'ammortamento non riuscito:\n" + std::string(e.what()));
     }
+    if (senzaPiano)
+        Avvisa(Ambiente().Avviso, "Metodo ammortamento senza piano per questo cespite: salvato il solo importo aggiornato.");
     if (frmStato() == stBrowse) {
         Mostra(ces);
         movimenti_.Locate("ID_AMM", zel::db::Value(ID_AMM));

@@ -56,9 +56,11 @@ const TWindowClass& TFCreaAnno::Classe() {
     using T = TFCreaAnno;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCreaAnno", zel::forms::U_CreaNuovoAnno, "TShapedForm");
-        c.On("FormClose", &T::FormClose).On("FormShow", &T::FormShow).On("OkClick", &T::OkClick).On("NoClick", &T::NoClick);
+        c.On("FormClose", &T::FormClose).On("FormShow", &T::FormShow).On("OkClick", &T::OkClick).On("NoClick", &T::NoClick)
+            .On("cxTestClick", &T::cxTestClick);
         c.Component("Memo", &T::Memo).Component("cxRimanenze", &T::cxRimanenze).Component("Disp", &T::Disp)
-            .Component("cxBar", &T::cxBar).Component("Ok", &T::Ok).Component("No", &T::No);
+            .Component("cxBar", &T::cxBar).Component("Ok", &T::Ok).Component("No", &T::No)
+            .Component("cxTest", &T::cxTest);
         return c;
     }();
     return c;
@@ -78,9 +80,17 @@ TFCreaAnno::TFCreaAnno(TComponent* AOwner, const TAmbienteDati& amb) : TShapedFo
     No->SetCaption("Annulla");
     Ok->Disegna();
     No->Disegna();
+    cxTest->SetVisible(amb_.VarGlob && amb_.VarGlob->Debug());
+    if (FormMain && FormMain->VariabiliINI() && FormMain->VariabiliINI()->Debug()) MyDebug = new TFDebug(this);
 }
 
 void TFCreaAnno::FormShow() {
+    // Beside the window once it has its place on the screen.
+    if (MyDebug) {
+        MyDebug->SetTop(Top());
+        MyDebug->SetLeft(Left() + Width() + 5);
+        MyDebug->Show();
+    }
     const TAmbienteFinestre& f = AmbienteFinestre();
     if (!f.VarDB) return;
     const std::string avviso = AvvisoAnticipo(zel::Date(), f.VarDB->FineEsercizio());
@@ -93,6 +103,8 @@ void TFCreaAnno::FormClose(TCloseAction& Action) { Action = caFree; }
 
 void TFCreaAnno::NoClick() { Close(); }
 
+void TFCreaAnno::cxTestClick() { OkClick(); }
+
 void TFCreaAnno::MostraStato(const std::string& t) {
     Disp->SetCaption(t);
     ScriviLog(t);
@@ -100,6 +112,7 @@ void TFCreaAnno::MostraStato(const std::string& t) {
 
 void TFCreaAnno::ScriviLog(const std::string& t) {
     log_.push_back(t);
+    if (MyDebug) MyDebug->Aggiungi(t);
     Application().ProcessMessages();
 }
 

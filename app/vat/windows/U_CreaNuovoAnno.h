@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/U_ObjComuni.h"
+#include "app/core/windows/U_FDebug.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "platform/ui/ComCtrls.h"
@@ -32,6 +33,10 @@ public:
     zel::ui::TProgressBar* cxBar = nullptr;
     ZelBitBtn* Ok = nullptr;
     ZelBitBtn* No = nullptr;
+    // Runs the same chain as "OK"; shown only with the program's debug switch.
+    zel::ui::TButton* cxTest = nullptr;
+    // With the workstation's [General] Debug the log also goes to this window.
+    TFDebug* MyDebug = nullptr;
 
     int CNA_TR = 0;
 
@@ -39,6 +44,7 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
     void OkClick();
     void NoClick();
+    void cxTestClick();
     // The whole chain; true when the new year was created.
     bool CreaNuovoAnno();
     const std::vector<std::string>& Log() const { return log_; }

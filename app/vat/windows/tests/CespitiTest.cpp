@@ -32,6 +32,9 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/journal/windows/U_PN.h"
 #include "platform/db/OpenDataset.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_Stampa.h"
+#include "platform/os/Process.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
@@ -430,6 +433,39 @@ TEST_F(Cespiti, TheSearchFindsAssetsByExactValuesAndShowsOneInTheRegister) {
 }  // namespace
 
 namespace {
+
+// "Ridotto", the register's sixth type, is stored as 5 and has no rate: a new
+// updated value keeps its instalments and saves the value alone, said plainly.
+TEST_F(Cespiti, TheReducedTypeIsOfferedAndSavedButRecalculatesNoPlan) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (901, 'Pressa', 0, 20, '2023-05-10')",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2023-05-10', 1, 800, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
+            "VALUES (9002, 901, '2023-12-31', 3, 80, 10, 1)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->TIPOAMMORTAMENTO->Items().Count(), 6);
+    EXPECT_EQ(f->TIPOAMMORTAMENTO->Items()[5], "Ridotto");
+    f->NAV->Edit->Click();
+    f->TIPOAMMORTAMENTO->UserSelect(5);
+    EXPECT_EQ(f->ALIQORDINARIA->Text(), "20") << "only type 4 sets the rates";
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Intero("SELECT TIPOAMMORTAMENTO FROM CESPITI WHERE ID_CES = 901"), 5);
+    f->MostraCespite(901);
+    EXPECT_EQ(f->TIPOAMMORTAMENTO->ItemIndex(), 5);
+
+    ASSERT_TRUE(f->Movimenti().Locate("ID_AMM", zel::db::Value(9001)));
+    f->Movimenti().Edit();
+    f->Movimenti().FieldByName("IMPORTO_AGGIORNATO").SetValue(C("1000"));
+    app.ProcessPosted();
+    ASSERT_EQ(risposte->testi, std::vector<std::string>{"ricalcolo l'ammortamento"});
+    EXPECT_EQ(Valuta("SELECT IMPORTO_AGGIORNATO FROM AMMORTAMENTO WHERE ID_AMM = 9001"), C("1000"));
+    EXPECT_EQ(Valuta("SELECT ACC_ESERCIZIO FROM AMMORTAMENTO WHERE ID_AMM = 9002"), C("80")) << "the instalment stays";
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 901"), 2);
+    ASSERT_EQ(Avvisi().size(), 1u);
+    EXPECT_NE(Avvisi().back().find("senza piano"), std::string::npos) << Avvisi().back();
+}
 
 // The depreciation run from the register's two buttons: one entry and one
 // instalment per asset at the year end, each asset in a transaction of its own;
@@ -1074,6 +1110,59 @@ TEST_F(Cespiti, TheImportCopiesAssetsOfThePreviousYearWithTheirMovements) {
     for (l.First(); !l.Eof(); l.Next()) presenti += l.FieldByName("PRESENTE").AsInteger();
     EXPECT_EQ(presenti, 3);
     zelvora::ImpostaAmbienteFinestre({});
+}
+
+}  // namespace
+
+namespace {
+
+// The navigator's print through the program's report host over the shipped asset template.
+TEST_F(Cespiti, ThePrintButtonListsTheRegisterTemplateAndPrintsEveryAssetWithItsMovements) {
+    namespace fs = std::filesystem;
+    const std::string reportDir = (Company().DataRoot() / "Report").string() + "/";
+    fs::create_directories(reportDir);
+    fs::copy(fs::path(ZEL_VAT_REPORT_DIR) / "49-Cespiti", reportDir + "49-Cespiti");
+    std::vector<std::string> avvisi, stampe;
+    zelvora::TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, [&](const std::string& t) { avvisi.push_back(t); },
+                  [&](const std::string& t) { avvisi.push_back(t); }};
+    zelvora::TRepView::Porte porte;
+    porte.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
+        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+    };
+    modulo.RepView = std::make_unique<zelvora::TRepView>(
+        modulo.Amb, [&] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+    zelvora::ImpostaModuloReport(&modulo);
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
+            "VALUES (901, 'Tornio Q', '9910', 0, 20, '2023-05-10')",
+            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA) VALUES (902, 'Scaffale Q', 5, 10)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, IMPORTO_AGGIORNATO, RATA) "
+            "VALUES (9901, 901, '2023-05-10', 1, 'Acquisto tornio', 10000, 10000, 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, PERC, ACC_ESERCIZIO, TOT_ACC, RESIDUO_AMM, RATA) "
+            "VALUES (9902, 901, '2023-12-31', 3, 'Quota 2023', 10, 1000, 1000, 9000, 1)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->NAV->Stampa->Visible());
+    f->NAV->Stampa->Click();
+    zelvora::TFStampa* s = nullptr;
+    for (int i = 0; i < Application().ComponentCount() && !s; ++i)
+        if (auto* x = dynamic_cast<zelvora::TFStampa*>(Application().Components(i)); x && x->Caption() == "Report Cespiti") s = x;
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->Visible());
+    ASSERT_EQ(s->ListaReport->Items().Count(), 1);
+    EXPECT_EQ(s->ListaReport->Items()[0], "Registro cespiti.zrp");
+    EXPECT_TRUE(s->Variabili().empty());
+    s->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    const std::string& t = stampe.back();
+    for (const char* atteso : {"Registro cespiti", "901 - Tornio Q", "9910 Impianti Q", "Ordinario", "10/05/2023",
+                               "Acquisto tornio", "10.000,00", "1.000,00", "9.000,00", "902 - Scaffale Q", "Ridotto"})
+        EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
+    EXPECT_LT(t.find("Tornio Q"), t.find("Scaffale Q")) << "assets in number order";
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    delete s;
+    zelvora::ImpostaModuloReport(nullptr);
 }
 
 }  // namespace
