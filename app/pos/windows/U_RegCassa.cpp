@@ -3,6 +3,7 @@
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
+#include "app/pos/windows/U_Utenti.h"
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
@@ -73,6 +74,7 @@ void RegistraFinestreCassa() {
     });
     RegistraFinestreChiusureCassa();
     RegistraFinestreOperatoreCassa();
+    RegistraFinestraUtenti();
 }
 
 const TWindowClass& TFRegistratoreCassa::Classe() {
