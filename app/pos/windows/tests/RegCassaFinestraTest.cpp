@@ -18,6 +18,7 @@
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
+#include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_Utenti.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/DateTime.h"
@@ -523,6 +524,94 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
     EXPECT_EQ(o->SpinEdit[0]->Text(), "0");
     o->BtnAnnulla->Click();
     EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
+}
+
+// "Multiplo": the receipt's 12,20 split, 10,00 in cash and the rest by "Salda" on
+// the card; refused while anything is left over or overpaid; the receipt saved with
+// one payment row per kind and sent to the register as cash.
+TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* q : {"INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti')",
+                              "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (2, 'Carta')",
+                              "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (3, 'Assegni')"})
+            t.Tr().Execute(q);
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Multiplo->Visible());
+    f->Multiplo->Click();  // nothing to pay yet: no window
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+
+    std::vector<std::string> testi;
+    auto Avviso = [&] {
+        ScriptedModals().Expect([&](TForm& m) {
+            testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
+            dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+        });
+    };
+    // Left unpaid first: "Annulla" pays nothing.
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& w = dynamic_cast<zelvora::TFRegCassaIncassoMultiplo&>(m);
+        EXPECT_EQ(w.Caption(), "Incasso multiplo");
+        w.BtnAnnulla->Click();
+    });
+    f->Multiplo->Click();
+    EXPECT_EQ(f->UltimoScontrino(), 0);
+    EXPECT_TRUE(f->INCASSI().empty());
+
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& w = dynamic_cast<zelvora::TFRegCassaIncassoMultiplo&>(m);
+        TDBGrid& g = *w.Griglia;
+        EXPECT_EQ(w.Totale->Caption(), "12,20");
+        ASSERT_EQ(g.RowCount(), 3);
+        EXPECT_EQ(g.CellText(0, 0), "Assegni");
+        EXPECT_EQ(g.CellText(2, 0), "Contanti");
+        ASSERT_TRUE(g.UserEditCell(2, 1, "15"));
+        g.SetRow(1);
+        EXPECT_EQ(w.Residuo->Caption(), "-2,80");
+        w.BtnSalda->Click();  // nothing left to settle: the card stays empty
+        EXPECT_EQ(g.CellText(1, 1), "");
+        Avviso();
+        w.BtnIncassa->Click();
+        ASSERT_TRUE(g.UserEditCell(2, 1, "10"));
+        g.SetRow(1);
+        EXPECT_EQ(w.Residuo->Caption(), "2,20");
+        Avviso();
+        w.BtnIncassa->Click();
+        ASSERT_TRUE(g.UserEditCell(1, 1, "1"));
+        g.SetRow(1);
+        w.BtnSalda->Click();  // replaces the 1,00 with the residual
+        EXPECT_EQ(g.CellText(1, 1), "2,20");
+        EXPECT_EQ(w.Residuo->Caption(), "0,00");
+        w.BtnIncassa->Click();
+    });
+    f->Multiplo->Click();
+    EXPECT_EQ(testi, (std::vector<std::string>{"incasso maggiore del totale scontrino!", "incasso minore del totale scontrino!"}));
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    const int id = f->UltimoScontrino();
+    ASSERT_GT(id, 0);
+    const std::string d = std::to_string(id);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST_INCASSO WHERE ID_DOC = " + d), 2);
+    EXPECT_EQ(Testo("SELECT CAST(CIFRA AS VARCHAR(20)) FROM DOCMAST_INCASSO WHERE ID_TIPO_INCASSO = 1 AND ID_DOC = " + d).substr(0, 5),
+              "10.00");
+    EXPECT_EQ(Testo("SELECT CAST(CIFRA AS VARCHAR(20)) FROM DOCMAST_INCASSO WHERE ID_TIPO_INCASSO = 2 AND ID_DOC = " + d).substr(0, 4),
+              "2.20");
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+}
+
+// Without "Abilita incasso multiplo" the till shows no "Multiplo".
+TEST_F(RegCassaFinestra, NoSplitPaymentButtonWhenSwitchedOff) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nCassaPagamentoMultiplo=0\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->Multiplo->Visible());
 }
 
 // "Operatori" from the sales preferences: a new operator with code, account and
