@@ -20,7 +20,7 @@ const TWindowClass& TFRegCassaIncassoMultiplo::Classe() {
     using T = TFRegCassaIncassoMultiplo;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFRegCassaIncassoMultiplo", zel::forms::U_RegCassaIncassoMultiplo, "TShapedForm");
-        c.On("BtnSaldaClick", &T::BtnSaldaClick).On("BtnIncassaClick", &T::BtnIncassaClick)
+        c.On("TastoClick", &T::TastoClick).On("BtnSaldaClick", &T::BtnSaldaClick).On("BtnIncassaClick", &T::BtnIncassaClick)
             .On("BtnAnnullaClick", &T::BtnAnnullaClick).On("FormClose", &T::FormClose);
         c.Component("Totale", &T::Totale).Component("Residuo", &T::Residuo).Component("DsIncassi", &T::DsIncassi)
             .Component("Griglia", &T::Griglia).Component("BtnSalda", &T::BtnSalda).Component("BtnIncassa", &T::BtnIncassa)
@@ -86,6 +86,33 @@ void TFRegCassaIncassoMultiplo::Mostra() {
     const zel::Currency tot = modello_ ? modello_->TotaleIncasso() : zel::Currency();
     Totale->SetCaption(Importo(tot));
     Residuo->SetCaption(Importo(modello_ ? ResiduoIncassi(tot, modello_->INCASSI()) : zel::Currency()));
+}
+
+TButton* TFRegCassaIncassoMultiplo::Tasto(const std::string& caption) const {
+    for (const char* n : {"Tasto0", "Tasto1", "Tasto2", "Tasto3", "Tasto4", "Tasto5", "Tasto6", "Tasto7", "Tasto8", "Tasto9",
+                          "TastoPunto", "TastoEnter"})
+        if (auto* b = dynamic_cast<TButton*>(FindComponent(n)); b && b->Caption() == caption) return b;
+    return nullptr;
+}
+
+void TFRegCassaIncassoMultiplo::TastoClick(TObject* Sender) {
+    const auto* b = dynamic_cast<TButton*>(Sender);
+    const int riga = Griglia->Row();
+    if (!b || !modello_ || riga < 0) return;
+    const std::string tasto = b->Caption();
+    if (riga != rigaTastiera_) {
+        tastiera_.clear();
+        rigaTastiera_ = riga;
+    }
+    if (tasto == "Enter") {
+        if (incassi_.State() != zel::db::DataSetState::Browse) incassi_.Post();
+        if (riga + 1 < Griglia->RowCount()) Griglia->SetRow(riga + 1);
+        tastiera_.clear();
+        rigaTastiera_ = Griglia->Row();
+        return;
+    }
+    tastiera_ = TastoNumero(tastiera_.empty() ? "0" : tastiera_, tasto == "." ? "," : tasto);
+    Griglia->UserEditCell(riga, 1, tastiera_);
 }
 
 void TFRegCassaIncassoMultiplo::BtnSaldaClick() {

@@ -2,6 +2,8 @@
 // TFRegCassaIncassoMultiplo ("Incasso multiplo"): the receipt's total split over
 // the payment kinds. Each amount typed updates "Residuo"; "Salda" gives the
 // current row the residual; "incassa" pays only with nothing left over.
+#include <string>
+
 #include "app/core/windows/WindowsForms.h"
 #include "app/pos/U_RegCassaModello.h"
 #include "platform/db/Dataset.h"
@@ -22,10 +24,14 @@ public:
     zel::ui::TDataSource* DsIncassi = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TButton *BtnSalda = nullptr, *BtnIncassa = nullptr, *BtnAnnulla = nullptr;
+    // The touch keypad: "0" to "9", "." (the decimal key) and "Enter"; it types
+    // into the current row's amount.
+    zel::ui::TButton* Tasto(const std::string& caption) const;
 
     // Binds the window to the receipt and loads one row per payment kind.
     void ImpostaModello(IIncassoMultiplo* modello);
 
+    void TastoClick(zel::ui::TObject* Sender);
     void BtnSaldaClick();
     void BtnIncassaClick();
     void BtnAnnullaClick();
@@ -37,6 +43,8 @@ private:
     IIncassoMultiplo* modello_ = nullptr;
     zel::db::Dataset incassi_;
     bool carica_ = false;
+    std::string tastiera_;  // what the keypad typed on row `rigaTastiera_`
+    int rigaTastiera_ = -1;
 };
 
 }  // namespace zelvora

@@ -578,8 +578,12 @@ TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
         EXPECT_EQ(g.CellText(1, 1), "");
         Avviso();
         w.BtnIncassa->Click();
-        ASSERT_TRUE(g.UserEditCell(2, 1, "10"));
-        g.SetRow(1);
+        // The touch keypad types into the current row's amount, "." the decimal key.
+        g.SetRow(2);
+        for (const char* k : {"9", ".", "5", "Enter"}) w.Tasto(k)->Click();
+        EXPECT_EQ(w.Residuo->Caption(), "2,70");
+        for (const char* k : {"1", "0", "Enter"}) w.Tasto(k)->Click();
+        EXPECT_EQ(g.CellText(2, 1), "10,00");
         EXPECT_EQ(w.Residuo->Caption(), "2,20");
         Avviso();
         w.BtnIncassa->Click();
