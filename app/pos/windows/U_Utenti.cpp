@@ -109,11 +109,16 @@ TFUtenti::TFUtenti(TComponent* AOwner, TSQLConnection& dati, TVariabiliINI* ini)
     };
     Carica();
     Stato(1);
+    SetKeyPreview(true);
     OnKeyDown = [this, prima = std::move(OnKeyDown)](TObject* s, Word& key, TShiftState sh) {
         if (prima) prima(s, key, sh);
         if (key == VK_ESCAPE && stato_ == 1) {
             key = 0;
             Close();
+        } else if (key == VK_RETURN) {
+            // Enter moves on (Shift+Enter back), from inside the grid too.
+            if (TWinControl* n = FindNextControl(ActiveControl(), !sh.Contains(ssShift))) SetActiveControl(n);
+            key = 0;
         }
     };
 }

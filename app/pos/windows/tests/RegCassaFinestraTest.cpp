@@ -688,6 +688,14 @@ TEST_F(RegCassaFinestra, OperatorsAreKeptWithTheirPasswordStoredAsAHashOnly) {
     EXPECT_EQ(g.RowCount(), 1);
     EXPECT_LT(ed->COMPILATORE->Items().IndexOf("BIANCHI"), 0);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
+
+    // Enter moves to the next control, Esc closes.
+    u->Griglia->SetFocus();
+    u->PressKey(VK_RETURN);
+    EXPECT_NE(u->ActiveControl(), u->Griglia);
+    u->PressKey(VK_ESCAPE);
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFUtenti"), nullptr);
 }
 
 // An operator without a password cannot open at the till until "Operatori" gives it one.
