@@ -50,6 +50,16 @@ TFRegCassaIncassoMultiplo::TFRegCassaIncassoMultiplo(TComponent* AOwner, int dim
         f.Size = dimensione;
         Griglia->SetFont(f);
     }
+    // Enter in the grid posts the amount and moves to the next row.
+    SetKeyPreview(true);
+    OnKeyDown = [this, prima = std::move(OnKeyDown)](TObject* s, Word& key, TShiftState sh) {
+        if (prima) prima(s, key, sh);
+        if (key != VK_RETURN || ActiveControl() != Griglia) return;
+        key = 0;
+        Griglia->HideEditor();
+        if (incassi_.State() != zel::db::DataSetState::Browse) incassi_.Post();
+        if (Griglia->Row() + 1 < Griglia->RowCount()) Griglia->SetRow(Griglia->Row() + 1);
+    };
     // Every amount posted goes to the receipt and moves the residual.
     incassi_.AfterPost = [this](zel::db::Dataset& d) {
         if (carica_ || !modello_) return;

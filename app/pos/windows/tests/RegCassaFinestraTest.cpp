@@ -571,6 +571,9 @@ TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
         ASSERT_EQ(g.RowCount(), 3);
         EXPECT_EQ(g.CellText(0, 0), "Assegni");
         EXPECT_EQ(g.CellText(2, 0), "Contanti");
+        g.SetFocus();
+        w.PressKey(VK_RETURN);  // Enter moves to the next row
+        EXPECT_EQ(g.Row(), 1);
         ASSERT_TRUE(g.UserEditCell(2, 1, "15"));
         g.SetRow(1);
         EXPECT_EQ(w.Residuo->Caption(), "-2,80");
