@@ -497,31 +497,48 @@ void TRegCassaModello::IncassoSingolo(int tipo) {
     }
 }
 
+std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr) {
+    std::vector<TIncasso> v;
+    zel::db::Statement s(tr, "SELECT ID_TIPO_INCASSO, TIPO_INCASSO FROM TIPO_INCASSO ORDER BY ID_TIPO_INCASSO DESC");
+    while (s.Next()) v.push_back({s.GetInt(0), s.IsNull(1) ? "" : s.GetString(1), {}});
+    return v;
+}
+
+zel::Currency ResiduoIncassi(zel::Currency totale, const std::vector<TIncasso>& incassi) {
+    for (const TIncasso& i : incassi) totale -= i.CIFRA;
+    return totale;
+}
+
+void SaldaIncasso(zel::Currency totale, std::vector<TIncasso>& incassi, std::size_t riga) {
+    const zel::Currency r = ResiduoIncassi(totale, incassi);
+    if (r <= zel::Currency() || riga >= incassi.size()) return;
+    // What the row held counts as not paid: the row takes all that settles the receipt.
+    incassi[riga].CIFRA += r;
+}
+
+std::string RifiutoIncassoMultiplo(zel::Currency totale, const std::vector<TIncasso>& incassi) {
+    const zel::Currency r = ResiduoIncassi(totale, incassi);
+    if (r > zel::Currency()) return "incasso minore del totale scontrino!";
+    if (r < zel::Currency()) return "incasso maggiore del totale scontrino!";
+    return {};
+}
+
 void TRegCassaModello::IncassiMultipli() {
     if (!testa_) return;
     incassi_.clear();
-    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
-        zel::db::Statement s(tr, "SELECT ID_TIPO_INCASSO, TIPO_INCASSO FROM TIPO_INCASSO ORDER BY ID_TIPO_INCASSO DESC");
-        while (s.Next()) incassi_.push_back({s.GetInt(0), s.IsNull(1) ? "" : s.GetString(1), {}});
-    });
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { incassi_ = CaricaIncassiMultipli(tr); });
 }
 
 void TRegCassaModello::ImpostaCifra(std::size_t riga, zel::Currency cifra) { incassi_.at(riga).CIFRA = cifra; }
 
-zel::Currency TRegCassaModello::Residuo() const {
-    return (testa_ ? testa_->TOTALEFATTURA : zel::Currency()) - INCASSO();
-}
+zel::Currency TRegCassaModello::TotaleIncasso() const { return testa_ ? testa_->TOTALEFATTURA : zel::Currency(); }
 
-void TRegCassaModello::Salda(std::size_t riga) {
-    const zel::Currency r = Residuo();
-    if (r <= zel::Currency() || riga >= incassi_.size()) return;
-    incassi_[riga].CIFRA = r;
-}
+zel::Currency TRegCassaModello::Residuo() const { return ResiduoIncassi(TotaleIncasso(), incassi_); }
+
+void TRegCassaModello::Salda(std::size_t riga) { SaldaIncasso(TotaleIncasso(), incassi_, riga); }
 
 std::string TRegCassaModello::effetuaIncassoMultiplo() {
-    const zel::Currency r = Residuo();
-    if (r > zel::Currency()) return "incasso minore del totale scontrino!";
-    if (r < zel::Currency()) return "incasso maggiore del totale scontrino!";
+    if (std::string no = RifiutoIncassoMultiplo(TotaleIncasso(), incassi_); !no.empty()) return no;
     EliminaRigheVuote();
     const bool salvato = Salva();
     try {

@@ -82,10 +82,35 @@ struct TIncasso {
     zel::Currency CIFRA;
 };
 
+// The split payment's rules, for the receipt model and the classic till alike:
+// one row per payment kind, highest key first, no amount; the residual; "Salda"
+// (only with a residual above zero, the row's amount becomes what settles the
+// receipt, the residual then 0);
+// "incassa" refused (the message) unless the residual is zero.
+std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr);
+zel::Currency ResiduoIncassi(zel::Currency totale, const std::vector<TIncasso>& incassi);
+void SaldaIncasso(zel::Currency totale, std::vector<TIncasso>& incassi, std::size_t riga);
+std::string RifiutoIncassoMultiplo(zel::Currency totale, const std::vector<TIncasso>& incassi);
+
+// What the split-payment window works on: a receipt waiting to be paid.
+class IIncassoMultiplo {
+public:
+    virtual ~IIncassoMultiplo() = default;
+    virtual zel::Currency TotaleIncasso() const = 0;
+    // One row per payment kind, no amounts.
+    virtual void IncassiMultipli() = 0;
+    virtual const std::vector<TIncasso>& INCASSI() const = 0;
+    virtual void ImpostaCifra(std::size_t riga, zel::Currency cifra) = 0;
+    virtual void Salda(std::size_t riga) = 0;
+    // Empty when it paid, else the refusal to show.
+    virtual std::string effetuaIncassoMultiplo() = 0;
+    virtual void AnnullaIncassi() = 0;
+};
+
 // The keypad of the till: `numero` after the key ("0".."9", "00", ","), at most two decimals.
 std::string TastoNumero(const std::string& numero, const std::string& tasto);
 
-class TRegCassaModello : public ICassaRegistratore {
+class TRegCassaModello : public ICassaRegistratore, public IIncassoMultiplo {
 public:
     explicit TRegCassaModello(TAmbienteCassa amb);
     ~TRegCassaModello() override;
@@ -99,7 +124,7 @@ public:
     void SetStatoScontrino(TStatoScontrino s);
     const std::optional<TTestaScontrino>& DOCMAST() const { return testa_; }
     const std::vector<TRigaScontrino>& DOCDET() const { return righe_; }
-    const std::vector<TIncasso>& INCASSI() const { return incassi_; }
+    const std::vector<TIncasso>& INCASSI() const override { return incassi_; }
     zel::Currency INCASSO() const;
     int ListinoCassa() const { return listinoCassa_; }
     TEcr* Ecr() { return ecr_.get(); }
@@ -128,13 +153,15 @@ public:
     void CambiaListino(int ID_LISTINO);
 
     void IncassoSingolo(int ID_TIPO_INCASSO);
-    void IncassiMultipli();
-    void ImpostaCifra(std::size_t riga, zel::Currency cifra);
+    void IncassiMultipli() override;
+    void ImpostaCifra(std::size_t riga, zel::Currency cifra) override;
     // The multi-payment window's rules: the residual, "Salda" on a row, "incassa"
     // (empty when it paid, else the refusal to show).
     zel::Currency Residuo() const;
-    void Salda(std::size_t riga);
-    std::string effetuaIncassoMultiplo();
+    zel::Currency TotaleIncasso() const override;
+    void Salda(std::size_t riga) override;
+    std::string effetuaIncassoMultiplo() override;
+    void AnnullaIncassi() override { incassi_.clear(); }
     bool Salva();
     void Cancella();
     void ImpostaOperatore(int ID);

@@ -199,9 +199,9 @@ void TFECROperatore::BtnOkClick() {
         MessaggioAttenzione("Non è stato selezionato alcun operatore!");
         return;
     }
-    if (!PasswordGiusta()) {
+    if (const std::string no = PasswordGiusta(); !no.empty()) {
         Password->SetText("");
-        MessaggioAttenzione("Password dell'operatore errata!");
+        MessaggioAttenzione(no);
         return;
     }
     SpinEditChange();
@@ -226,15 +226,17 @@ void TFECROperatore::BtnOkClick() {
     Close();
 }
 
-bool TFECROperatore::PasswordGiusta() {
+std::string TFECROperatore::PasswordGiusta() {
     std::string memorizzata;
     Lettura(dati_, [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, "Select PSSWD From UTENTI Where ID_UT = :U");
         st.Set("U", Operatore());
         if (st.Next() && !st.IsNull(0)) memorizzata = st.GetString(0);
     });
-    if (memorizzata.empty()) return true;
-    if (!VerificaPasswordOperatore(memorizzata, Password->Text())) return false;
+    if (memorizzata.empty())
+        return "L'operatore non ha una password: impostarla nella finestra \"Operatori\" (preferenze dei documenti) prima di "
+               "aprirlo o chiuderlo alla cassa";
+    if (!VerificaPasswordOperatore(memorizzata, Password->Text())) return "Password dell'operatore errata!";
     if (PasswordOperatoreInChiaro(memorizzata)) {
         try {
             TTransazioneDati t(dati_);
@@ -247,7 +249,7 @@ bool TFECROperatore::PasswordGiusta() {
             MessaggioDebug(e.what());
         }
     }
-    return true;
+    return {};
 }
 
 void TFECROperatore::BtnAnnullaClick() { Close(); }

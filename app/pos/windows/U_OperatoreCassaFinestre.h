@@ -4,7 +4,7 @@
 // of the figures the register printed; and the operator window (TFECROperatore),
 // which opens an operator with the count of the float or closes the open one
 // with the count of the drawer. Both drive the register of the till in MyForm.
-// An operator opens and closes only with its own password.
+// An operator opens and closes only with its own password, set in TFUtenti.
 #include <array>
 #include <string>
 #include <vector>
@@ -67,9 +67,10 @@ public:
 
 private:
     std::string File(const char* estensione) const;
-    // The chosen operator's password typed (none set: nothing to check); a
-    // password still in clear is replaced by its hash once it matched.
-    bool PasswordGiusta();
+    // Why the chosen operator may not go on (empty: its password was typed). An
+    // operator without a password is refused; a password still in clear is
+    // replaced by its hash once it matched.
+    std::string PasswordGiusta();
     void MostraTotale();
 
     TSQLConnection& dati_;

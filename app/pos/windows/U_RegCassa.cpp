@@ -3,6 +3,8 @@
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
+#include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
+#include "app/pos/windows/U_Utenti.h"
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
@@ -57,6 +59,8 @@ void RegistraFinestreCassa() {
             imp.StampaReport = v.StampaReport();
             imp.FileComandiOli = v.fileComandiOli();
             imp.NcaretteriRicerca = v.NcaretteriRicerca();
+            imp.CassaPagamentoMultiplo = v.CassaPagamentoMultiplo();
+            imp.CassaDefaultSize = v.CassaDefaultSize();
             imp.CartellaScontrino = ConBarra(v.EcrDir());
         }
         if (imp.CartellaScontrino.empty() && FormMain && FormMain->VarGlob())
@@ -73,6 +77,7 @@ void RegistraFinestreCassa() {
     });
     RegistraFinestreChiusureCassa();
     RegistraFinestreOperatoreCassa();
+    RegistraFinestraUtenti();
 }
 
 const TWindowClass& TFRegistratoreCassa::Classe() {
@@ -89,6 +94,7 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .On("soldiClick", &T::soldiClick)
             .On("AzzeramentoClick", &T::AzzeramentoClick)
             .On("OperatoreClick", &T::OperatoreClick)
+            .On("MultiploClick", &T::MultiploClick)
             .On("DenaroDatoChange", &T::DenaroDatoChange)
             .On("TxTimerTimer", &T::TxTimerTimer)
             .On("RxTimerTimer", &T::RxTimerTimer)
@@ -103,7 +109,7 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .Component("Griglia", &T::Griglia).Component("Cassetto", &T::Cassetto).Component("Foglio", &T::Foglio)
             .Component("Croce", &T::Croce).Component("Assegni", &T::Assegni).Component("Carta", &T::Carta)
             .Component("soldi", &T::soldi)
-            .Component("Azzeramento", &T::Azzeramento).Component("Operatore", &T::Operatore).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
+            .Component("Azzeramento", &T::Azzeramento).Component("Operatore", &T::Operatore).Component("Multiplo", &T::Multiplo).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
             .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo);
         return c;
     }();
@@ -114,6 +120,7 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
     : TFDocumento(AOwner, amb), imp_(std::move(imp)), righe_(zel::db::Dataset::CreateInMemory(CampiRighe())) {
     (void)registrata;
     LoadForm(*this, Classe());
+    Multiplo->SetVisible(imp_.CassaPagamentoMultiplo == 1);
     DsRighe->SetDataSet(&righe_);
     Griglia->AddColumn("MEMO", "Articolo", 330);
     Griglia->AddColumn("PREZZOIVATO", "Prezzo", 90).DisplayFormat = "#,##0.00";
@@ -421,11 +428,21 @@ bool TFRegistratoreCassa::SalvaScontrino() {
     }
     rDOCMAST& t = doc_.Testa();
     t.FDOCMAST_INCASSO.clear();
-    rDOCMAST_INCASSO i;
-    i.SetID_TIPO_INCASSO(TipoIncasso(cmdChiusura_));
     doc_.RicalcolaTotali();
-    i.SetCIFRA(t.TOTALEFATTURA());
-    t.AggiungiIncasso(i);
+    if (incassi_.empty()) {
+        rDOCMAST_INCASSO i;
+        i.SetID_TIPO_INCASSO(TipoIncasso(cmdChiusura_));
+        i.SetCIFRA(t.TOTALEFATTURA());
+        t.AggiungiIncasso(i);
+    } else {
+        for (const TIncasso& k : incassi_) {
+            if (k.CIFRA == zel::Currency()) continue;
+            rDOCMAST_INCASSO i;
+            i.SetID_TIPO_INCASSO(k.ID_TIPO_INCASSO);
+            i.SetCIFRA(k.CIFRA);
+            t.AggiungiIncasso(i);
+        }
+    }
     try {
         if (!doc_.Salvataggio() || doc_.Testa().ID_DOC() <= 0) return false;
     } catch (const std::exception& e) {
@@ -516,9 +533,59 @@ void TFRegistratoreCassa::Pagamento(const std::string& chiusura) {
     if (doc_.Stato() != TStatoDoc::stBrowse) faseInserimento_ = true;
 }
 
-void TFRegistratoreCassa::soldiClick() { Pagamento("CASH"); }
-void TFRegistratoreCassa::AssegniClick() { Pagamento("CHEQ"); }
-void TFRegistratoreCassa::CartaClick() { Pagamento("CARD"); }
+void TFRegistratoreCassa::soldiClick() {
+    incassi_.clear();
+    Pagamento("CASH");
+}
+void TFRegistratoreCassa::AssegniClick() {
+    incassi_.clear();
+    Pagamento("CHEQ");
+}
+void TFRegistratoreCassa::CartaClick() {
+    incassi_.clear();
+    Pagamento("CARD");
+}
+
+void TFRegistratoreCassa::MultiploClick() {
+    if (mandaScontrino_) return;  // the last receipt is still going out
+    TogliRigheVuote();
+    doc_.RicalcolaTotali();
+    const int prima = ultimo_;
+    if (!doc_.Righe().empty() && TotaleIncasso() > zel::Currency()) {
+        // Owned here, for the time of the payment.
+        const auto f = std::make_unique<TFRegCassaIncassoMultiplo>(nullptr, imp_.CassaDefaultSize);
+        f->ImpostaModello(this);
+        f->ShowModal();
+    }
+    // Not paid: the receipt stays open on a new row.
+    if (ultimo_ == prima && righe_.State() == zel::db::DataSetState::Browse) righe_.Append();
+}
+
+zel::Currency TFRegistratoreCassa::TotaleIncasso() const { return doc_.Testa().TOTALEFATTURA(); }
+
+void TFRegistratoreCassa::IncassiMultipli() {
+    incassi_.clear();
+    doc_.RicalcolaTotali();
+    try {
+        Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { incassi_ = CaricaIncassiMultipli(tr); });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
+}
+
+void TFRegistratoreCassa::ImpostaCifra(std::size_t riga, zel::Currency cifra) {
+    if (riga < incassi_.size()) incassi_[riga].CIFRA = cifra;
+}
+
+void TFRegistratoreCassa::Salda(std::size_t riga) { SaldaIncasso(TotaleIncasso(), incassi_, riga); }
+
+std::string TFRegistratoreCassa::effetuaIncassoMultiplo() {
+    if (std::string no = RifiutoIncassoMultiplo(TotaleIncasso(), incassi_); !no.empty()) return no;
+    // The register takes the receipt as cash whatever the kinds; the rows keep them.
+    Pagamento("CASH");
+    incassi_.clear();
+    return {};
+}
 
 void TFRegistratoreCassa::CancellaScontrino() {
     doc_.Annulla();

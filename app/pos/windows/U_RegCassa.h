@@ -8,6 +8,7 @@
 #include "app/documents/windows/U_Documento.h"
 #include "app/pos/U_Ecr.h"
 #include "app/pos/U_OperatoreCassa.h"
+#include "app/pos/U_RegCassaModello.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -26,9 +27,10 @@ struct TImpostazioniRegCassa {
     bool NuovaRiga = false, StampaReport = false;
     std::string CartellaScontrino, FileComandiOli, LibreriaSl;
     int NcaretteriRicerca = 8;
+    int CassaPagamentoMultiplo = 1, CassaDefaultSize = 16;  // 1: the "Multiplo" button is shown
 };
 
-class TFRegistratoreCassa : public TFDocumento, public ICassaRegistratore {
+class TFRegistratoreCassa : public TFDocumento, public ICassaRegistratore, public IIncassoMultiplo {
 public:
     TFRegistratoreCassa(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb, TImpostazioniRegCassa imp);
     ~TFRegistratoreCassa() override;
@@ -40,7 +42,7 @@ public:
     zel::ui::TDataSource* DsRighe = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TButton *Cassetto = nullptr, *Foglio = nullptr, *Croce = nullptr, *Assegni = nullptr, *Carta = nullptr,
-                     *soldi = nullptr, *Azzeramento = nullptr, *Operatore = nullptr;
+                     *soldi = nullptr, *Azzeramento = nullptr, *Operatore = nullptr, *Multiplo = nullptr;
     zel::ui::TMemo* Log = nullptr;
     zel::ui::TTimer *TxTimer = nullptr, *RxTimer = nullptr, *MandaACapo = nullptr;
 
@@ -74,6 +76,15 @@ public:
     void soldiClick();
     void AzzeramentoClick();
     void OperatoreClick();
+    void MultiploClick();
+    // The split payment of the open receipt: one DOCMAST_INCASSO row per kind paid.
+    zel::Currency TotaleIncasso() const override;
+    void IncassiMultipli() override;
+    const std::vector<TIncasso>& INCASSI() const override { return incassi_; }
+    void ImpostaCifra(std::size_t riga, zel::Currency cifra) override;
+    void Salda(std::size_t riga) override;
+    std::string effetuaIncassoMultiplo() override;
+    void AnnullaIncassi() override { incassi_.clear(); }
     void DenaroDatoChange();
     void TxTimerTimer();
     void RxTimerTimer();
@@ -108,6 +119,7 @@ private:
     bool carica_ = false, inGriglia_ = false;
     zel::ui::TEditRepositoryItem* cxPopAAA_ = nullptr;
     int listinoCassa_ = 0, ultimo_ = 0;
+    std::vector<TIncasso> incassi_;
 };
 
 }  // namespace zelvora

@@ -13,10 +13,13 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_PreferenzeDocumenti.h"
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
+#include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
+#include "app/pos/windows/U_Utenti.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
@@ -71,7 +74,8 @@ protected:
     void TearDown() override {
         if (main) {
             for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFRegCassaChiusura", "TFRegCassaChiusure",
-                                  "TFCassettoRegCassa", "TFRegistratoreCassa"})
+                                  "TFCassettoRegCassa", "TFRegistratoreCassa", "TFUtenti", "TFCassettoDocAcc",
+                                  "TFDocumentiAccompagnatori"})
                 if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         }
         ricerche.reset();
@@ -83,6 +87,17 @@ protected:
         if (!main) main = app.CreateForm<zelvora::TFormMain>();
         main->ApriFinestraNew("FRegistratoreCassa");
         return dynamic_cast<zelvora::TFRegistratoreCassa*>(zelvora::IstanzaFinestra("TFRegistratoreCassa"));
+    }
+    // The sales editor's "Preferenze", then its operators button.
+    zelvora::TFUtenti* Operatori() {
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        auto* ed = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
+        if (!ed) return nullptr;
+        ed->BtnPreferenze->Click();
+        auto* p = dynamic_cast<zelvora::TFCassettoDocAcc*>(zelvora::IstanzaFinestra("TFCassettoDocAcc"));
+        if (!p) return nullptr;
+        p->BtnOperatori->Click();
+        return dynamic_cast<zelvora::TFUtenti*>(zelvora::IstanzaFinestra("TFUtenti"));
     }
     std::int64_t Intero(const std::string& sql) {
         zel::db::Transaction tr(dati.Connessione());
@@ -509,6 +524,227 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
     EXPECT_EQ(o->SpinEdit[0]->Text(), "0");
     o->BtnAnnulla->Click();
     EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
+}
+
+// "Multiplo": the receipt's 12,20 split, 10,00 in cash and the rest by "Salda" on
+// the card; refused while anything is left over or overpaid; the receipt saved with
+// one payment row per kind and sent to the register as cash.
+TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* q : {"INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti')",
+                              "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (2, 'Carta')",
+                              "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (3, 'Assegni')"})
+            t.Tr().Execute(q);
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Multiplo->Visible());
+    f->Multiplo->Click();  // nothing to pay yet: no window
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+
+    std::vector<std::string> testi;
+    auto Avviso = [&] {
+        ScriptedModals().Expect([&](TForm& m) {
+            testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
+            dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+        });
+    };
+    // Left unpaid first: "Annulla" pays nothing.
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& w = dynamic_cast<zelvora::TFRegCassaIncassoMultiplo&>(m);
+        EXPECT_EQ(w.Caption(), "Incasso multiplo");
+        w.BtnAnnulla->Click();
+    });
+    f->Multiplo->Click();
+    EXPECT_EQ(f->UltimoScontrino(), 0);
+    EXPECT_TRUE(f->INCASSI().empty());
+
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& w = dynamic_cast<zelvora::TFRegCassaIncassoMultiplo&>(m);
+        TDBGrid& g = *w.Griglia;
+        EXPECT_EQ(w.Totale->Caption(), "12,20");
+        ASSERT_EQ(g.RowCount(), 3);
+        EXPECT_EQ(g.CellText(0, 0), "Assegni");
+        EXPECT_EQ(g.CellText(2, 0), "Contanti");
+        g.SetFocus();
+        w.PressKey(VK_RETURN);  // Enter moves to the next row
+        EXPECT_EQ(g.Row(), 1);
+        ASSERT_TRUE(g.UserEditCell(2, 1, "15"));
+        g.SetRow(1);
+        EXPECT_EQ(w.Residuo->Caption(), "-2,80");
+        w.BtnSalda->Click();  // nothing left to settle: the card stays empty
+        EXPECT_EQ(g.CellText(1, 1), "");
+        Avviso();
+        w.BtnIncassa->Click();
+        // The touch keypad types into the current row's amount, "." the decimal key.
+        g.SetRow(2);
+        for (const char* k : {"9", ".", "5", "Enter"}) w.Tasto(k)->Click();
+        EXPECT_EQ(w.Residuo->Caption(), "2,70");
+        for (const char* k : {"1", "0", "Enter"}) w.Tasto(k)->Click();
+        EXPECT_EQ(g.CellText(2, 1), "10,00");
+        EXPECT_EQ(w.Residuo->Caption(), "2,20");
+        Avviso();
+        w.BtnIncassa->Click();
+        ASSERT_TRUE(g.UserEditCell(1, 1, "1"));
+        g.SetRow(1);
+        w.BtnSalda->Click();  // replaces the 1,00 with the residual
+        EXPECT_EQ(g.CellText(1, 1), "2,20");
+        EXPECT_EQ(w.Residuo->Caption(), "0,00");
+        w.BtnIncassa->Click();
+    });
+    f->Multiplo->Click();
+    EXPECT_EQ(testi, (std::vector<std::string>{"incasso maggiore del totale scontrino!", "incasso minore del totale scontrino!"}));
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    const int id = f->UltimoScontrino();
+    ASSERT_GT(id, 0);
+    const std::string d = std::to_string(id);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST_INCASSO WHERE ID_DOC = " + d), 2);
+    EXPECT_EQ(Testo("SELECT CAST(CIFRA AS VARCHAR(20)) FROM DOCMAST_INCASSO WHERE ID_TIPO_INCASSO = 1 AND ID_DOC = " + d).substr(0, 5),
+              "10.00");
+    EXPECT_EQ(Testo("SELECT CAST(CIFRA AS VARCHAR(20)) FROM DOCMAST_INCASSO WHERE ID_TIPO_INCASSO = 2 AND ID_DOC = " + d).substr(0, 4),
+              "2.20");
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+}
+
+// Without "Abilita incasso multiplo" the till shows no "Multiplo".
+TEST_F(RegCassaFinestra, NoSplitPaymentButtonWhenSwitchedOff) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nCassaPagamentoMultiplo=0\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->Multiplo->Visible());
+}
+
+// "Operatori" from the sales preferences: a new operator with code, account and
+// password, which is stored as its hash only; a row saved again keeps its
+// password (one kept in clear becomes its hash); the workstation's default.
+TEST_F(RegCassaFinestra, OperatorsAreKeptWithTheirPasswordStoredAsAHashOnly) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO PDC_IT (CCO, DES) VALUES ('240300', 'Cassa banco')");
+        t.Tr().Execute("INSERT INTO UTENTI (ID_UT, UTENTE, PSSWD) VALUES (9, 'VERDI', 'verdi1')");
+        t.Commit();
+    }
+    auto* u = Operatori();
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->Caption(), "Operatori");
+    TDBGrid& g = *u->Griglia;
+    ASSERT_EQ(g.RowCount(), 1);
+    EXPECT_EQ(g.CellText(0, 0), "VERDI");
+    EXPECT_EQ(g.CellText(0, 3), "********");
+    EXPECT_FALSE(u->Password->Enabled());
+
+    u->BtnAggiungi->Click();
+    ASSERT_TRUE(g.UserEditCell(1, 0, "bianchi"));
+    ASSERT_TRUE(g.UserEditCell(1, 1, "3"));
+    ASSERT_TRUE(g.UserEditCell(1, 2, "240300"));
+    ASSERT_TRUE(u->Password->Enabled());
+    EXPECT_EQ(u->Password->PasswordChar(), U'*');
+    u->Password->UserSetText("segreta");
+    u->BtnSalva->Click();
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+    EXPECT_EQ(u->FfrmStato(), 1);
+    EXPECT_EQ(u->Password->Text(), "");
+    const std::int64_t id = Intero("SELECT ID_UT FROM UTENTI WHERE UTENTE = 'BIANCHI'");
+    ASSERT_GT(id, 0);
+    const std::string w = " FROM UTENTI WHERE ID_UT = " + std::to_string(id);
+    EXPECT_EQ(Intero("SELECT CODICE" + w), 3);
+    EXPECT_EQ(Testo("SELECT CCO" + w), "240300");
+    const std::string hash = Testo("SELECT PSSWD" + w);
+    EXPECT_EQ(hash.find("segreta"), std::string::npos);
+    EXPECT_TRUE(zelvora::VerificaPasswordOperatore(hash, "segreta"));
+    EXPECT_FALSE(zelvora::VerificaPasswordOperatore(hash, "segret"));
+    EXPECT_EQ(g.CellText(1, 2), "240300 - Cassa banco");
+    EXPECT_EQ(g.CellText(1, 3), "********");
+    // The sales editor's operators follow.
+    auto* ed = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));
+    ASSERT_NE(ed, nullptr);
+    EXPECT_GE(ed->COMPILATORE->Items().IndexOf("BIANCHI"), 0);
+
+    // Saved again without a password typed: the password stays, now as its hash.
+    g.SetRow(0);
+    u->BtnModifica->Click();
+    ASSERT_TRUE(g.UserEditCell(0, 1, "5"));
+    u->BtnSalva->Click();
+    const std::string verdi = Testo("SELECT PSSWD FROM UTENTI WHERE ID_UT = 9");
+    EXPECT_FALSE(zelvora::PasswordOperatoreInChiaro(verdi));
+    EXPECT_TRUE(zelvora::VerificaPasswordOperatore(verdi, "verdi1"));
+    EXPECT_EQ(Intero("SELECT CODICE FROM UTENTI WHERE ID_UT = 9"), 5);
+
+    // The default operator of this workstation (listed by name: BIANCHI, VERDI).
+    ASSERT_EQ(u->UtentePredefinito->Items().Count(), 2);
+    u->UtentePredefinito->UserSelect(0);
+    EXPECT_EQ(main->VariabiliINI()->UtentePredefinitoPC(), id);
+
+    // Deleted after asking.
+    g.SetRow(1);
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TMsgDlg&>(m).No->Click(); });  // "OK"
+    u->BtnCancella->Click();
+    EXPECT_EQ(Intero("SELECT COUNT(*)" + w), 0);
+    EXPECT_EQ(g.RowCount(), 1);
+    EXPECT_LT(ed->COMPILATORE->Items().IndexOf("BIANCHI"), 0);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+
+    // Enter moves to the next control, Esc closes.
+    u->Griglia->SetFocus();
+    u->PressKey(VK_RETURN);
+    EXPECT_NE(u->ActiveControl(), u->Griglia);
+    u->PressKey(VK_ESCAPE);
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFUtenti"), nullptr);
+}
+
+// An operator without a password cannot open at the till until "Operatori" gives it one.
+TEST_F(RegCassaFinestra, AnOperatorWithoutPasswordIsRefusedUntilOneIsSet) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO UTENTI (ID_UT, UTENTE) VALUES (8, 'NERI')");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Operatore->Click();
+    auto* o = dynamic_cast<zelvora::TFECROperatore*>(zelvora::IstanzaFinestra("TFECROperatore"));
+    ASSERT_NE(o, nullptr);
+    o->Operatori->UserSelect(0);
+    std::string avviso;
+    ScriptedModals().Expect([&](TForm& m) {
+        avviso = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    o->BtnOk->Click();
+    EXPECT_EQ(avviso.rfind("L'operatore non ha una password", 0), 0u) << avviso;
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Res/8.csv"));
+    o->BtnAnnulla->Click();
+    app.ProcessMessages();
+
+    auto* u = Operatori();
+    ASSERT_NE(u, nullptr);
+    u->Griglia->SetRow(0);
+    u->BtnModifica->Click();
+    u->Password->UserSetText("neri1");
+    u->BtnSalva->Click();
+    u->Close();
+    app.ProcessMessages();
+
+    f->Operatore->Click();
+    o = dynamic_cast<zelvora::TFECROperatore*>(zelvora::IstanzaFinestra("TFECROperatore"));
+    ASSERT_NE(o, nullptr);
+    o->Operatori->UserSelect(0);
+    o->Password->UserSetText("neri1");
+    o->BtnOk->Click();
+    EXPECT_TRUE(sim.AttendiFine("8O")) << sim.Ricevuto();
+    EXPECT_EQ(main->VariabiliINI()->id_utente(), 8);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
 // The payment kinds of "Preferenze": a new kind with its account, written at
