@@ -1,0 +1,185 @@
+// Automatisms booked as linked entries on a template copy: the values typed
+// once, the entries built from them, the run written all together or not at all.
+#include <gtest/gtest.h>
+
+#include "app/journal/U_NumerazionePN.h"
+#include "app/journal/U_PnMultiple.h"
+#include "app/journal/testing/FixturePN.h"
+
+namespace zelvora::test {
+namespace {
+
+// Automatism 901: a purchase invoice of the supplier marker, then its payment.
+// Step 1 (causal 2): supplier 7000xx A Tot, cost 820100 D Imp, VAT 260200 D Iva.
+// Step 2 (causal 6, no register): supplier D Tot, cash 100100 A Tot.
+std::vector<std::string> Automatismo() {
+    return {
+            "INSERT INTO CAUS_W (ID_CAUS_W, CAUS_W, ABILITA, DATA_REGISTRAZIONE) VALUES (901, 'Acquisto pagato', 1, 'Data_Doc')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9101, 901, 2, 'Fornitore', 'Fornitore')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9102, 901, 5, 'N_Doc', 'N. fattura')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9103, 901, 4, 'Data_Doc', 'Data fattura')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9104, 901, 6, 'Imp', 'Imponibile')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9105, 901, 6, 'Iva', 'Iva')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9106, 901, 6, 'Tot', 'Totale')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9107, 901, 6, 'Sconto', 'Sconto')",
+            "INSERT INTO CAUSM (ID_CAUSM, ID_CAUS_W, ID_CAUS, ORD, SOGGETTO, NDOC, DATDOC) VALUES (9201, 901, 2, 1, 'Fornitore', 'N_Doc', 'Data_Doc')",
+            "INSERT INTO CAUSM (ID_CAUSM, ID_CAUS_W, ID_CAUS, ORD, SOGGETTO, NDOC, DATDOC) VALUES (9202, 901, 6, 2, 'Fornitore', 'N_Doc', 'Data_Doc')",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (5, 2, '820100', 'D', 22) MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (61, 6, '7000xx', 'D') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (62, 6, '100100', 'A') MATCHING (ID_CAUSCOL)",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE, SOGGETTO) VALUES (9301, 901, 9201, 4, 'Tot', 'Fornitore')",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE) VALUES (9302, 901, 9201, 5, 'Imp')",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE) VALUES (9303, 901, 9201, 6, 'Iva')",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE, SOGGETTO) VALUES (9304, 901, 9202, 61, 'Tot', 'Fornitore')",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE) VALUES (9305, 901, 9202, 62, 'Tot')",
+    };
+}
+
+class PnMultipleTest : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        Esegui(Automatismo());
+    }
+    // The automatism loaded with supplier 9, invoice 77 of 10/03/2024 and a gross of `lordo`.
+    void Compila(TPnMultiple& m, const char* lordo) {
+        m.Carica(901);
+        const std::vector<std::pair<const char*, const char*>> valori = {
+                {"Fornitore", "9"}, {"N_Doc", "77"}, {"Data_Doc", "10/03/2024"}};
+        for (std::size_t i = 0; i < m.DatiRichiesti().size(); ++i)
+            for (auto [nome, v] : valori)
+                if (m.DatiRichiesti()[i].MARCATORE == nome) m.SetDatoRichiesto(i, v);
+        m.SetImporto(0, C(lordo));
+    }
+};
+
+TEST_F(PnMultipleTest, AskedDataAndVatLinesComeFromTheSteps) {
+    TPnMultiple m(dati);
+    m.Carica(901);
+    // Shared markers asked once, in step order; the unused "Sconto" is not asked.
+    std::vector<std::string> nomi;
+    for (const auto& r : m.DatiRichiesti()) nomi.push_back(r.MARCATORE);
+    EXPECT_EQ(nomi, (std::vector<std::string>{"Fornitore", "N_Doc", "Data_Doc"}));
+    EXPECT_EQ(m.DatiRichiesti()[0].TSOGG, 1);
+    ASSERT_EQ(m.Valori().size(), 1u);
+    EXPECT_EQ(m.Valori()[0].M_Imposta, "Iva");
+    EXPECT_EQ(m.Valori()[0].M_Importo, "Tot");
+    EXPECT_EQ(m.AliasDataRegistrazione(), "Data fattura");
+
+    // Gross 122 at 22 % gives 100 + 22; on the 40 % non-deductible code 8,80 of it is lost.
+    m.SetImporto(0, C("122"));
+    EXPECT_EQ(m.Valori()[0].IMPONIBILE, C("100"));
+    EXPECT_EQ(m.Valori()[0].IMPOSTA, C("22"));
+    EXPECT_EQ(m.ValoreMarcatore("Imp"), "100,00");
+    EXPECT_EQ(m.ValoreMarcatore("Tot"), "122,00");
+    m.SetIva(0, 40);
+    EXPECT_EQ(m.Valori()[0].IMPORTO, C("122"));
+    EXPECT_EQ(m.Valori()[0].IMPOSTAind, C("8.8"));
+    m.SetImponibile(0, C("200"));
+    EXPECT_EQ(m.ValoreMarcatore("Iva"), "44,00");
+    EXPECT_EQ(m.ValoreMarcatore("Tot"), "244,00");
+
+    // The registration-date marker moves the proposed date; no date empties it.
+    m.SetValoreMarcatore("Data_Doc", "10/03/2024");
+    EXPECT_EQ(m.DataRegistrazione.Val, zel::EncodeDate(2024, 3, 10).Val);
+    m.SetValoreMarcatore("Data_Doc", "domani");
+    EXPECT_EQ(m.DataRegistrazione.Val, 0.0);
+    m.SetValoreMarcatore("Nessuno", "1");  // ignored
+    EXPECT_EQ(m.ValoreMarcatore("Nessuno"), "");
+}
+
+TEST_F(PnMultipleTest, MissingValuesStopTheRunButAZeroTaxableDoesNot) {
+    TPnMultiple m(dati);
+    m.Carica(901);
+    std::string avviso;
+    EXPECT_FALSE(m.Genera(avviso));
+    EXPECT_EQ(avviso, "Manca il valore per i seguenti dati:\nFornitore\nN. fattura\nData fattura\n"
+                      "IMPONIBILE, verrà creata un'autofattura e le registrazioni in Prima Nota a zero.");
+    EXPECT_TRUE(m.Scritture().empty());
+
+    Compila(m, "0");
+    EXPECT_TRUE(m.Genera(avviso));
+    EXPECT_EQ(avviso, "Manca il valore per il dato:\n"
+                      "IMPONIBILE, verrà creata un'autofattura e le registrazioni in Prima Nota a zero.");
+    ASSERT_EQ(m.Scritture().size(), 2u);
+}
+
+TEST_F(PnMultipleTest, EachStepBecomesAnEntryAndGeneratingAgainGivesTheSame) {
+    TPnMultiple m(dati);
+    Compila(m, "122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    ASSERT_TRUE(m.Genera(avviso));
+    ASSERT_EQ(m.Scritture().size(), 2u);
+    const rPN& a = m.Scritture()[0].Pn;
+    EXPECT_EQ(a.TSOGG(), 1);
+    EXPECT_EQ(a.NSOGG(), 9);
+    EXPECT_EQ(a.NDOCALFA(), "77");
+    EXPECT_EQ(a.NPROT(), 41);
+    EXPECT_EQ(m.Scritture()[0].SOGGETTO, "Bianchi");
+    EXPECT_EQ(m.Scritture()[1].Pn.NREG(), a.NREG() + 1);
+    const auto righe = [](const rPN& pn) {
+        std::vector<std::string> v;
+        for (const auto& r : pn.PNCONT()) v.push_back(r.CCO() + " " + r.DARAV() + " " + TestoImporto(r.CIFRA()));
+        return v;
+    };
+    EXPECT_EQ(righe(a), (std::vector<std::string>{"7000000009 A 122,00", "820100 D 100,00", "260200 D 22,00"}));
+    ASSERT_EQ(a.REIV().size(), 1u);
+    EXPECT_EQ(a.REIV()[0].IMPONIBILE(), C("100"));
+    EXPECT_EQ(righe(m.Scritture()[1].Pn), (std::vector<std::string>{"7000000009 D 122,00", "100100 A 122,00"}));
+    EXPECT_TRUE(m.Scritture()[1].Pn.REIV().empty());
+
+    // A negative value goes to the other side; zero too; no value keeps the template's side.
+    m.SetValoreMarcatore("Tot", "-50");
+    m.SetValoreMarcatore("Iva", "0");
+    m.SetValoreMarcatore("Imp", "");
+    ASSERT_TRUE(m.Genera(avviso) || !avviso.empty());
+    ASSERT_EQ(m.Scritture().size(), 2u);
+    EXPECT_EQ(righe(m.Scritture()[0].Pn),
+              (std::vector<std::string>{"7000000009 D 50,00", "820100 D 0,00", "260200 A 0,00"}));
+}
+
+TEST_F(PnMultipleTest, TheRunIsSavedTogetherInOneGroup) {
+    TPnMultiple m(dati);
+    Compila(m, "-122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    const int nreg0 = static_cast<int>(Intero("Select Gen_Id(G_NREG, 0) From RDB$DATABASE"));
+    const int primo = m.Salva();
+    ASSERT_GT(primo, 0);
+    const std::string dove = " From PN Where ID_GRUPPO = (Select ID_GRUPPO From PN Where ID_PN = " + std::to_string(primo) + ")";
+    EXPECT_EQ(Intero("Select Count(*)" + dove), 2);
+    EXPECT_EQ(Intero("Select Count(*)" + dove + " And ID_PN_PADRE = " + std::to_string(primo)), 2);
+    EXPECT_EQ(Intero("Select Count(*) From GRUPPO Where ID_CAUS_W = 901"), 1);
+    EXPECT_EQ(Intero("Select Min(NREG)" + dove), nreg0 + 1);
+    EXPECT_EQ(Intero("Select NPROT From PN Where ID_PN = " + std::to_string(primo)), 41);
+    // A negative total marks every description as a credit note.
+    EXPECT_EQ(Intero("Select Count(*)" + dove + " And CAUSALE Like '% (NC)'"), 2);
+    EXPECT_EQ(Intero("Select Count(*) From REIV Where ID_PN = " + std::to_string(primo)), 1);
+}
+
+TEST_F(PnMultipleTest, AnUnbalancedEntryLeavesNothingOfTheRun) {
+    TPnMultiple m(dati);
+    Compila(m, "122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso));
+    // The second entry no longer balances: the first, already written, goes too.
+    auto righe = m.Scritture()[1].Pn.PNCONT();
+    righe[1].SetCIFRA(C("100"));
+    m.Scritture()[1].Pn.SetPNCONT(righe);
+    const std::int64_t pn = Intero("Select Count(*) From PN"), gruppi = Intero("Select Count(*) From GRUPPO");
+    const int nprot = static_cast<int>(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"));
+    try {
+        m.Salva();
+        FAIL() << "saved";
+    } catch (const EScritturaPN& e) {
+        EXPECT_NE(std::string(e.what()).find("Scrittura 2"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("non pareggia"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Intero("Select Count(*) From PN"), pn);
+    EXPECT_EQ(Intero("Select Count(*) From GRUPPO"), gruppi);
+    EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), nprot);
+}
+
+}  // namespace
+}  // namespace zelvora::test
