@@ -7,6 +7,7 @@
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/journal/U_NumerazionePN.h"
+#include "app/journal/U_Scadenze.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 
@@ -284,29 +285,43 @@ bool TPnMultiple::Genera(std::string& avviso) {
     struct Passo {
         int ID_CAUSM, ID_CAUS, AUTOFATTURA;
         std::string SOGGETTO, NDOC, DATDOC;
+        int SCAD_PAGATO, SCAD_ID_CAUS;
     };
     std::vector<Passo> passi;
     {
-        zel::db::Statement st(tr, "Select ID_CAUSM, ID_CAUS, Coalesce(AUTOFATTURA, 0), SOGGETTO, NDOC, DATDOC "
+        zel::db::Statement st(tr, "Select ID_CAUSM, ID_CAUS, Coalesce(AUTOFATTURA, 0), SOGGETTO, NDOC, DATDOC, "
+                                  "Coalesce(SCAD_PAGATO, 0), Coalesce(SCAD_ID_CAUS, 0) "
                                   "From CAUSM Where ID_CAUS_W = :ID Order By ORD");
         st.Set("ID", id_);
         while (st.Next())
-            passi.push_back({Intero(st, 0), Intero(st, 1), Intero(st, 2), Testo(st, 3), Testo(st, 4), Testo(st, 5)});
+            passi.push_back({Intero(st, 0), Intero(st, 1), Intero(st, 2), Testo(st, 3), Testo(st, 4), Testo(st, 5),
+                             Intero(st, 6), Intero(st, 7)});
     }
+    // One collection or payment entry per due date born paid, after the step entries.
+    struct Incasso {
+        int ID_CAUS, NSOGG, TSOGG, NPROT, Origine;
+        Currency CIFRA;
+        std::string NDOC, CCON;
+        TDataNull DATDOC;
+    };
+    std::vector<Incasso> incassi;
     for (const Passo& p : passi) {
         TScritturaMultipla s;
         rPN& pn = s.Pn;
+        int tpag = 0;
         s.AUTOFATTURA = p.AUTOFATTURA;
         pn.SetNREG(++nreg);
         pn.FID_CAUS = p.ID_CAUS;  // the causal's copies are read just below
         {
-            zel::db::Statement st(tr, "Select DESCON, Coalesce(SOGG, 2), Coalesce(REIVA, 0) From CAUS Where ID_CAUS = :C");
+            zel::db::Statement st(tr, "Select DESCON, Coalesce(SOGG, 2), Coalesce(REIVA, 0), Coalesce(TPAG, 0) "
+                                      "From CAUS Where ID_CAUS = :C");
             st.Set("C", p.ID_CAUS);
             if (st.Next()) {
                 s.DESCON = Testo(st, 0);
                 pn.SetCAUSALE(s.DESCON);
                 pn.SetTSOGG(Intero(st, 1));
                 pn.SetRIVA(Intero(st, 2));
+                tpag = Intero(st, 3);
             }
         }
         pn.SetNSOGG(pn.TSOGG() <= 1 ? Chiave(ValoreMarcatore(p.SOGGETTO)) : 0);
@@ -353,6 +368,84 @@ bool TPnMultiple::Genera(std::string& avviso) {
             }
             pn.SetREIV(std::move(iva));
         }
+        if (tpag == 1) {
+            // Due dates on the amounts the step names, else on the whole taxable and VAT.
+            Currency base, iva;
+            bool nominati = false;
+            zel::db::Statement q(tr, "Select CAUSM_PAG From CAUSM_PAG Where ID_CAUSM = :S Order By ID_CAUSM_PAG");
+            q.Set("S", p.ID_CAUSM);
+            while (q.Next()) {
+                nominati = true;
+                const std::string m = Testo(q, 0);
+                if (m.rfind("Iva", 0) == 0) iva += Importo(ValoreMarcatore(m));
+                else if (m.rfind("Imp", 0) == 0) base += Importo(ValoreMarcatore(m));
+                else avviso += (avviso.empty() ? "" : "\n") + ("Marcatore: " + m + " non valido");
+            }
+            if (!nominati) {
+                base = Importo(ValoreMarcatore("Imp"));
+                iva = Importo(ValoreMarcatore("Iva"));
+            }
+            int idPag = 0;
+            if (pn.TSOGG() <= 1 && pn.NSOGG() > 0) {
+                zel::db::Statement c(tr, pn.TSOGG() == 0 ? "Select ID_PAG From CCC Where ID_CLI = :K"
+                                                         : "Select ID_PAG From FORN Where ID_FOR = :K");
+                c.Set("K", pn.NSOGG());
+                if (c.Next()) idPag = Intero(c, 0);
+            }
+            pn.SetID_PAG(idPag);
+            std::vector<rSCADFA> scad;
+            if (base + iva != Currency() && pn.DATDOC())
+                for (const TRata& r : CalcolaScadenzePagamento(tr, idPag, iva, base, *pn.DATDOC())) {
+                    rSCADFA d;
+                    d.SetIMPOR(r.Importo);
+                    d.SetSCAD(r.Data);
+                    d.SetCF(static_cast<std::int16_t>(pn.TSOGG()));
+                    d.SetID_CHI(pn.NSOGG());
+                    d.SetPAGATO(static_cast<std::int16_t>(p.SCAD_PAGATO ? 1 : 0));
+                    d.SetNDOC(pn.NDOCALFA());
+                    d.SetDATDOC(*pn.DATDOC());
+                    d.SetID_PAG(idPag);
+                    scad.push_back(d);
+                    if (p.SCAD_PAGATO)
+                        incassi.push_back({p.SCAD_ID_CAUS, pn.NSOGG(), pn.TSOGG(), pn.NPROT(),
+                                           static_cast<int>(scritture_.size()), r.Importo, pn.NDOCALFA(),
+                                           pn.PNCONT().empty() ? std::string() : pn.PNCONT().front().CCO(),
+                                           pn.DATDOC()});
+                }
+            pn.SetSCADFA(std::move(scad));
+        }
+        scritture_.push_back(std::move(s));
+    }
+    for (const Incasso& c : incassi) {
+        TScritturaMultipla s;
+        s.Incasso = true;
+        s.Origine = c.Origine;
+        rPN& pn = s.Pn;
+        pn.SetNREG(++nreg);
+        pn.FID_CAUS = c.ID_CAUS;
+        zel::db::Statement st(tr, "Select DESCON From CAUS Where ID_CAUS = :C");
+        st.Set("C", c.ID_CAUS);
+        if (st.Next()) s.DESCON = Testo(st, 0);
+        pn.SetCAUSALE(s.DESCON);
+        pn.SetTSOGG(c.TSOGG);
+        pn.SetNSOGG(c.NSOGG);
+        s.SOGGETTO = NomeSoggetto(tr, c.TSOGG, c.NSOGG);
+        pn.SetNPROT(c.NPROT);
+        pn.SetNDOCALFA(c.NDOC);
+        pn.SetDATDOC(c.DATDOC);
+        pn.SetDATREG(c.DATDOC);
+        // The subject's account on the first template row's side, the second row's account.
+        std::vector<rPNCONT> righe;
+        zel::db::Statement t2(tr, "Select CCO, DA From CAUSCOL Where ID_CAUS = :C Order By ID_CAUSCOL");
+        t2.Set("C", c.ID_CAUS);
+        while (righe.size() < 2 && t2.Next()) {
+            rPNCONT r;
+            r.SetDARAV(zel::UpperCase(Testo(t2, 1)));
+            r.SetCCO(righe.empty() ? c.CCON : Testo(t2, 0));
+            r.SetCIFRA(c.CIFRA);
+            righe.push_back(r);
+        }
+        pn.SetPNCONT(std::move(righe));
         scritture_.push_back(std::move(s));
     }
     return true;
@@ -371,6 +464,7 @@ int TPnMultiple::Salva() {
     }
     int primo = 0;
     std::vector<rPN> scritte;
+    std::vector<int> pagate;
     for (std::size_t i = 0; i < scritture_.size(); ++i) {
         rPN pn = scritture_[i].Pn;
         // The numbers shown on review were provisional: the save takes its own.
@@ -382,8 +476,13 @@ int TPnMultiple::Salva() {
         std::string des = pn.CAUSALE() + (nc ? " (NC)" : "");
         if (des.size() > 120) des.resize(120);
         pn.SetCAUSALE(des);
+        TOpzioniScrittura opz;
+        // A collection keeps the invoice's protocol; it takes none of its own.
+        opz.NumeraProtocollo = !scritture_[i].Incasso;
+        const int o = scritture_[i].Origine;
+        if (scritture_[i].Incasso && o >= 0 && o < static_cast<int>(scritte.size())) pn.SetNPROT(scritte[o].NPROT());
         try {
-            ScriviScrittura(tr, pn);
+            ScriviScrittura(tr, pn, opz);
         } catch (const EScritturaPN& e) {
             throw EScritturaPN("Scrittura " + std::to_string(i + 1) + " (" + scritture_[i].DESCON + "): " + e.what() +
                                "\nNessuna scrittura è stata salvata.");
@@ -393,6 +492,16 @@ int TPnMultiple::Salva() {
             zel::db::Statement st(tr, "Update PN Set ID_PN_PADRE = :P Where ID_PN = :P");
             st.Set("P", primo);
             st.Execute();
+        }
+        for (const rSCADFA& d : pn.SCADFA())
+            if (d.PAGATO() == 1) pagate.push_back(d.ID_SCADFA());
+        if (scritture_[i].Incasso && !pagate.empty()) {
+            // Paid due dates and their collections pair in the order they were made.
+            zel::db::Statement st(tr, "Update SCADFA Set ID_PN_SCADFA = :K Where ID_SCADFA = :S");
+            st.Set("K", pn.ID_PN());
+            st.Set("S", pagate.front());
+            st.Execute();
+            pagate.erase(pagate.begin());
         }
         scritte.push_back(pn);
     }

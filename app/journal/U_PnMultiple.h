@@ -44,6 +44,8 @@ struct TScritturaMultipla {
     rPN Pn;
     std::string DESCON, SOGGETTO;
     int AUTOFATTURA = 0;
+    bool Incasso = false;  // the collection or payment of a due date born paid
+    int Origine = -1;      // of the entry (its index) whose due date it pays
 };
 
 class TPnMultiple {

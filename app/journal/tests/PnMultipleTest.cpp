@@ -157,3 +157,44 @@ TEST_F(PnMultipleTest, AnUnbalancedEntryLeavesNothingOfTheRun) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+// Due dates born paid: three instalments of the supplier's 30-60-90 term give
+// three payment entries after the steps, each tied to its own due date.
+TEST_F(PnMultipleTest, PaidDueDatesBringOnePaymentEntryEach) {
+    Esegui({"UPDATE CAUSM SET SCAD_PAGATO = 1, SCAD_ID_CAUS = 8 WHERE ID_CAUSM = 9201",
+            "UPDATE FORN SET ID_PAG = 2 WHERE ID_FOR = 9"});
+    TPnMultiple m(dati);
+    Compila(m, "122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    ASSERT_TRUE(m.Genera(avviso));
+    ASSERT_EQ(m.Scritture().size(), 5u);
+    const rPN& fattura = m.Scritture()[0].Pn;
+    ASSERT_EQ(fattura.SCADFA().size(), 3u);
+    zel::Currency rate;
+    for (std::size_t i = 2; i < 5; ++i) {
+        const rPN& p = m.Scritture()[i].Pn;
+        EXPECT_TRUE(m.Scritture()[i].Incasso);
+        EXPECT_EQ(p.NREG(), fattura.NREG() + static_cast<int>(i));
+        EXPECT_EQ(p.DATREG(), fattura.DATDOC());
+        ASSERT_EQ(p.PNCONT().size(), 2u);
+        EXPECT_EQ(p.PNCONT()[0].CCO(), "7000000009");
+        EXPECT_EQ(p.PNCONT()[0].DARAV(), "D");
+        EXPECT_EQ(p.PNCONT()[0].CIFRA(), fattura.SCADFA()[i - 2].IMPOR());
+        rate += p.PNCONT()[0].CIFRA();
+    }
+    EXPECT_EQ(rate, C("122"));
+
+    const int primo = m.Salva();
+    const std::string pagate = "From SCADFA Where PAGATO = 1 And ID_PN = " + std::to_string(primo);
+    EXPECT_EQ(Intero("Select Count(*) " + pagate), 3);
+    EXPECT_EQ(Intero("Select Count(Distinct ID_PN_SCADFA) " + pagate), 3);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT = 41 And ID_PN In (Select ID_PN_SCADFA " + pagate + ")"), 3);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN_PADRE = " + std::to_string(primo)), 5);
+}
+
+}  // namespace
+}  // namespace zelvora::test
