@@ -82,6 +82,7 @@ void TPnMultiple::Carica(int idCausW) {
     descrizione_.clear();
     marcatoreDataReg_.clear();
     aliasDataReg_.clear();
+    tipoAutofattura_.clear();
     DataRegistrazione = zel::Date();
     TTransazioneDati t(dati_);
     auto& tr = t.Tr();
@@ -108,6 +109,7 @@ void TPnMultiple::Carica(int idCausW) {
     }
     for (const auto& m : marcatori_)
         if (!marcatoreDataReg_.empty() && m.MARCATORE == marcatoreDataReg_) aliasDataReg_ = m.ALIAS;
+    int nomeDoc = 0;  // the document type of the step being walked
     const auto aggiungi = [&](const std::string& nome) {
         if (nome.empty()) return;
         for (const auto& r : richiesti_)
@@ -120,14 +122,21 @@ void TPnMultiple::Carica(int idCausW) {
             r.TIPO = m.TIPO;
             r.TSOGG = TipoSoggetto(m.TIPO);
             if (m.TIPO == 1 || m.TIPO == 2) r.VALORE = m.VALORE;
+            if (m.TIPO == 5 && nomeDoc > 0) r.VALORE = ProssimoNumeroDocumento(tr, nomeDoc);
             richiesti_.push_back(r);
+            if (!r.VALORE.empty()) SetValoreMarcatore(nome, r.VALORE);
             return;
         }
     };
     {
-        zel::db::Statement st(tr, "Select SOGGETTO, NDOC, DATDOC From CAUSM Where ID_CAUS_W = :ID Order By ORD");
+        zel::db::Statement st(tr, "Select M.SOGGETTO, M.NDOC, M.DATDOC, Coalesce(M.ID_NOMEDOC, 0), "
+                                  "Coalesce(M.AUTOFATTURA, 0), Coalesce(C.ID_NUM, 0) From CAUSM M "
+                                  "Left Join CAUS C On C.ID_CAUS = M.ID_CAUS Where M.ID_CAUS_W = :ID Order By M.ORD");
         st.Set("ID", id_);
         while (st.Next()) {
+            nomeDoc = Intero(st, 3);
+            const int td = Intero(st, 5);
+            if (Intero(st, 4) == 1 && td >= 17 && td <= 19) tipoAutofattura_ = "TD" + std::to_string(td);
             aggiungi(Testo(st, 0));
             aggiungi(Testo(st, 1));
             aggiungi(Testo(st, 2));
@@ -285,17 +294,17 @@ bool TPnMultiple::Genera(std::string& avviso) {
     struct Passo {
         int ID_CAUSM, ID_CAUS, AUTOFATTURA;
         std::string SOGGETTO, NDOC, DATDOC;
-        int SCAD_PAGATO, SCAD_ID_CAUS;
+        int SCAD_PAGATO, SCAD_ID_CAUS, ID_NOMEDOC;
     };
     std::vector<Passo> passi;
     {
         zel::db::Statement st(tr, "Select ID_CAUSM, ID_CAUS, Coalesce(AUTOFATTURA, 0), SOGGETTO, NDOC, DATDOC, "
-                                  "Coalesce(SCAD_PAGATO, 0), Coalesce(SCAD_ID_CAUS, 0) "
+                                  "Coalesce(SCAD_PAGATO, 0), Coalesce(SCAD_ID_CAUS, 0), Coalesce(ID_NOMEDOC, 0) "
                                   "From CAUSM Where ID_CAUS_W = :ID Order By ORD");
         st.Set("ID", id_);
         while (st.Next())
             passi.push_back({Intero(st, 0), Intero(st, 1), Intero(st, 2), Testo(st, 3), Testo(st, 4), Testo(st, 5),
-                             Intero(st, 6), Intero(st, 7)});
+                             Intero(st, 6), Intero(st, 7), Intero(st, 8)});
     }
     // One collection or payment entry per due date born paid, after the step entries.
     struct Incasso {
@@ -310,6 +319,7 @@ bool TPnMultiple::Genera(std::string& avviso) {
         rPN& pn = s.Pn;
         int tpag = 0;
         s.AUTOFATTURA = p.AUTOFATTURA;
+        s.ID_NOMEDOC = p.ID_NOMEDOC;
         pn.SetNREG(++nreg);
         pn.FID_CAUS = p.ID_CAUS;  // the causal's copies are read just below
         {
@@ -487,6 +497,9 @@ int TPnMultiple::Salva() {
             throw EScritturaPN("Scrittura " + std::to_string(i + 1) + " (" + scritture_[i].DESCON + "): " + e.what() +
                                "\nNessuna scrittura è stata salvata.");
         }
+        // A self-invoice run numbers its document itself; otherwise the typed number moves the counter.
+        if (tipoAutofattura_.empty() && scritture_[i].ID_NOMEDOC > 0)
+            AvanzaNumerazioneDocumento(tr, scritture_[i].ID_NOMEDOC, pn.NDOCALFA());
         if (primo == 0) {
             primo = pn.ID_PN();
             zel::db::Statement st(tr, "Update PN Set ID_PN_PADRE = :P Where ID_PN = :P");

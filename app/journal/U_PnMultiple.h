@@ -44,6 +44,7 @@ struct TScritturaMultipla {
     rPN Pn;
     std::string DESCON, SOGGETTO;
     int AUTOFATTURA = 0;
+    int ID_NOMEDOC = 0;    // the document type whose numbering the entry's number moves
     bool Incasso = false;  // the collection or payment of a due date born paid
     int Origine = -1;      // of the entry (its index) whose due date it pays
 };
@@ -99,6 +100,7 @@ private:
     TSQLConnection& dati_;
     int id_ = 0;
     std::string descrizione_, marcatoreDataReg_, aliasDataReg_;
+    std::string tipoAutofattura_;  // TD17, TD18, TD19 or empty
     std::vector<TMarcatoreMultiplo> marcatori_;
     std::vector<TDatoRichiesto> richiesti_;
     std::vector<TRigaValori> valori_;

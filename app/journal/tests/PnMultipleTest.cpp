@@ -198,3 +198,34 @@ TEST_F(PnMultipleTest, PaidDueDatesBringOnePaymentEntryEach) {
 
 }  // namespace
 }  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+// A step with a document type proposes the numbering's next number and the
+// saved number moves the counter past it, never back.
+TEST_F(PnMultipleTest, TheDocumentNumberProposedAndTheCounterMovedPastTheTypedOne) {
+    Esegui({"INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, PRE_POST) VALUES (901, 5, 'Fatture', 'FT', 1)",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, ID_NUM) VALUES (901, 901)",
+            "UPDATE CAUSM SET ID_NOMEDOC = 901 WHERE ID_CAUSM = 9201"});
+    TPnMultiple m(dati);
+    m.Carica(901);
+    EXPECT_EQ(m.ValoreMarcatore("N_Doc"), "FT5");
+    Compila(m, "122");
+    m.SetValoreMarcatore("N_Doc", "FT 12");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    m.Salva();
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 901"), 13);
+
+    const std::pair<const char*, int> casi[] = {{"ft 3", 13}, {"FT20", 21}, {"senza numero", 22}, {"", 23}};
+    for (auto [testo, atteso] : casi) {
+        TTransazioneDati t(dati);
+        AvanzaNumerazioneDocumento(t.Tr(), 901, testo);
+        t.Commit();
+        EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 901"), atteso) << testo;
+    }
+}
+
+}  // namespace
+}  // namespace zelvora::test
