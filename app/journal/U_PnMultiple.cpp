@@ -523,4 +523,12 @@ int TPnMultiple::Salva() {
     return primo;
 }
 
+std::string TPnMultiple::AvvisoAutofattura() const {
+    for (const auto& s : scritture_)
+        if (s.AUTOFATTURA == 1)
+            return "Le scritture sono in Prima Nota, ma il documento di autofattura e il file XML da inviare a SDI "
+                   "non sono stati creati: crearli dai documenti.";
+    return {};
+}
+
 }  // namespace zelvora

@@ -91,6 +91,9 @@ public:
     // Raises EScritturaPN (with the entry named) or the database's error; then
     // nothing of the run is in the database.
     int Salva();
+    // After a save with a self-invoice step: the plain word that its document and
+    // its e-invoice file were not made (empty when the run has none).
+    std::string AvvisoAutofattura() const;
 
 private:
     void Ricalcola(TRigaValori& r, bool daLordo);

@@ -130,6 +130,22 @@ TEST_F(PnMultipleTest, TheRunIsSavedTogetherInOneGroup) {
     // A negative total marks every description as a credit note.
     EXPECT_EQ(Intero("Select Count(*)" + dove + " And CAUSALE Like '% (NC)'"), 2);
     EXPECT_EQ(Intero("Select Count(*) From REIV Where ID_PN = " + std::to_string(primo)), 1);
+    EXPECT_EQ(m.AvvisoAutofattura(), "");
+}
+
+// A self-invoice step is booked, but no document or e-invoice is claimed.
+TEST_F(PnMultipleTest, ASelfInvoiceStepSaysPlainlyThatNoEInvoiceWasMade) {
+    Esegui({"UPDATE CAUSM SET AUTOFATTURA = 1 WHERE ID_CAUSM = 9202"});
+    TPnMultiple m(dati);
+    Compila(m, "122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    const std::int64_t sdi = Intero("Select Count(*) From SDIAUTO"), doc = Intero("Select Count(*) From DOCMAST");
+    const int primo = m.Salva();
+    EXPECT_GT(primo, 0);
+    EXPECT_NE(m.AvvisoAutofattura().find("file XML da inviare a SDI non sono stati creati"), std::string::npos);
+    EXPECT_EQ(Intero("Select Count(*) From SDIAUTO"), sdi);
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST"), doc);
 }
 
 TEST_F(PnMultipleTest, AnUnbalancedEntryLeavesNothingOfTheRun) {

@@ -226,6 +226,7 @@ void TFPnMultiple::cxSalvaScrittureClick() {
         Avviso(e.what());
         return;
     }
+    if (const std::string a = multipla_.AvvisoAutofattura(); !a.empty()) Avviso(a);
     if (auto* pn = dynamic_cast<TFPrimaNota*>(IstanzaFinestra("TFPrimaNota")); pn && primo > 0) pn->Apri(primo);
     onTest_ = true;  // saved: closing asks nothing
     Close();
