@@ -31,10 +31,10 @@ int Chiave(const std::string& s) {
     }
 }
 
-zel::TDateTime DataDi(const std::string& s) {
+TDataNull DataDi(const std::string& s) {
     zel::TDateTime d{};
-    if (!s.empty() && zel::TryStrToDate(s, d)) return d;
-    return zel::TDateTime{};
+    if (!s.empty() && zel::TryStrToDate(zel::Trim(s), d)) return d;
+    return std::nullopt;
 }
 
 // The account of a generic template row: "3…" the customer's, "7…" the supplier's.
@@ -185,7 +185,8 @@ void TPnMultiple::SetValoreMarcatore(const std::string& nome, const std::string&
     if (nome.empty()) return;
     for (auto& m : marcatori_)
         if (m.MARCATORE == nome) m.VALORE = valore;
-    if (!marcatoreDataReg_.empty() && nome == marcatoreDataReg_) DataRegistrazione = DataDi(valore);
+    if (!marcatoreDataReg_.empty() && nome == marcatoreDataReg_)
+        DataRegistrazione = DataDi(valore).value_or(zel::TDateTime{});
 }
 
 void TPnMultiple::SetDatoRichiesto(std::size_t i, const std::string& valore) {
@@ -266,6 +267,11 @@ std::vector<std::string> TPnMultiple::DatiMancanti(bool& soloImponibileZero) con
             v.push_back(m.ALIAS);
             altri = true;
         }
+    // Entries without a registration date would be written on no day at all.
+    if (DataRegistrazione.Val <= 0) {
+        v.push_back("Data Registrazione");
+        altri = true;
+    }
     const bool zero = Importo(ValoreMarcatore("Imp")) == Currency();
     if (zero) v.push_back("IMPONIBILE, verrà creata un'autofattura e le registrazioni in Prima Nota a zero.");
     for (std::size_t i = 0; i < valori_.size(); ++i)

@@ -72,6 +72,10 @@ TEST_F(PnMultipleTest, MissingValuesStopTheRunButAZeroTaxableDoesNot) {
     EXPECT_TRUE(m.Scritture().empty());
 
     Compila(m, "0");
+    m.DataRegistrazione = zel::TDateTime{};
+    EXPECT_FALSE(m.Genera(avviso));
+    EXPECT_NE(avviso.find("Data Registrazione"), std::string::npos) << avviso;
+    m.DataRegistrazione = zel::EncodeDate(2024, 3, 10);
     EXPECT_TRUE(m.Genera(avviso));
     EXPECT_EQ(avviso, "Manca il valore per il dato:\n"
                       "IMPONIBILE, verrà creata un'autofattura e le registrazioni in Prima Nota a zero.");
