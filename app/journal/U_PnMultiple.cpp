@@ -195,6 +195,12 @@ void TPnMultiple::SetDatoRichiesto(std::size_t i, const std::string& valore) {
     SetValoreMarcatore(richiesti_[i].MARCATORE, valore);
 }
 
+std::string TPnMultiple::NomeDatoRichiesto(std::size_t i) const {
+    if (i >= richiesti_.size() || richiesti_[i].TSOGG > 1) return {};
+    TTransazioneDati t(dati_);
+    return NomeSoggetto(t.Tr(), richiesti_[i].TSOGG, Chiave(richiesti_[i].VALORE));
+}
+
 void TPnMultiple::Ricalcola(TRigaValori& r, bool daLordo) {
     const long double aliq = static_cast<long double>(r.ALIVA.Raw()) / 1000000.0L;
     const long double ind = static_cast<long double>(r.IVAINDETR.Raw()) / 1000000.0L;

@@ -68,6 +68,8 @@ public:
 
     const std::vector<TDatoRichiesto>& DatiRichiesti() const { return richiesti_; }
     void SetDatoRichiesto(std::size_t i, const std::string& valore);
+    // The name of the customer or supplier a subject row holds (empty otherwise).
+    std::string NomeDatoRichiesto(std::size_t i) const;
 
     const std::vector<TRigaValori>& Valori() const { return valori_; }
     // Gross typed: VAT taken out of it; taxable typed or VAT code changed: VAT on it.

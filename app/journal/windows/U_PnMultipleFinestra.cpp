@@ -46,7 +46,8 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
       amb_(amb),
       multipla_(amb.Record.Connessione()),
       dati_(zel::db::Dataset::CreateInMemory({{"DESCRIZIONE", FieldType::String, 100},
-                                              {"VALORE", FieldType::String, 250}})),
+                                              {"VALORE", FieldType::String, 250},
+                                              {"NOME", FieldType::String, 150}})),
       val_(zel::db::Dataset::CreateInMemory({{"DESCRIZIONE", FieldType::String, 100},
                                              {"ID_IVA", FieldType::Integer},
                                              {"IMPONIBILE", FieldType::Numeric, 0, 4},
@@ -67,7 +68,8 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
     DsPNCONT->SetDataSet(&pnc_);
     DsREIV->SetDataSet(&reiv_);
     GrDati->AddColumn("DESCRIZIONE", "Dato", 180).ReadOnly = true;
-    GrDati->AddColumn("VALORE", "Valore", 220);
+    GrDati->AddColumn("VALORE", "Valore", 100);
+    GrDati->AddColumn("NOME", "Soggetto", 140).ReadOnly = true;
     GrValori->AddColumn("DESCRIZIONE", "Descrizione", 100).ReadOnly = true;
     GrValori->AddColumn("ID_IVA", "Iva", 50);
     campi_pn::ColonnaImporto(GrValori, "IMPONIBILE", "Imponibile", 90, true);
@@ -82,7 +84,13 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
     campi_pn::ColonnaImporto(GrREIV, "IMPORTO", "Importo", 110, true);
 
     dati_.FieldByName("VALORE").SetOnChange([this](zel::db::Field f) {
-        if (!carica_) multipla_.SetDatoRichiesto(static_cast<std::size_t>(dati_.RecNo() - 1), f.AsString());
+        if (carica_) return;
+        const auto i = static_cast<std::size_t>(dati_.RecNo() - 1);
+        multipla_.SetDatoRichiesto(i, f.AsString());
+        // A subject is typed by its key: its name shows beside it.
+        carica_ = true;
+        dati_.FieldByName("NOME").SetValue(Value(multipla_.NomeDatoRichiesto(i)));
+        carica_ = false;
         if (!carica_ && multipla_.DataRegistrazione.Val > 0)
             DATAREG->SetText(zel::DateToStr(multipla_.DataRegistrazione));
     });
@@ -134,7 +142,10 @@ void TFPnMultiple::SetOnTest(bool v) {
 void TFPnMultiple::MostraDati() {
     carica_ = true;
     dati_.EmptyDataSet();
-    for (const auto& r : multipla_.DatiRichiesti()) dati_.LoadRow({Value(r.DESCRIZIONE), Value(r.VALORE)});
+    for (std::size_t i = 0; i < multipla_.DatiRichiesti().size(); ++i) {
+        const auto& r = multipla_.DatiRichiesti()[i];
+        dati_.LoadRow({Value(r.DESCRIZIONE), Value(r.VALORE), Value(multipla_.NomeDatoRichiesto(i))});
+    }
     dati_.First();
     carica_ = false;
 }

@@ -77,6 +77,8 @@ TEST_F(PnMultipleFinestra, TheEditorOpensTheAutomatismAndShowsTheFirstSavedEntry
         EXPECT_EQ(m.Caption(), "Scritture multiple");
         Compila(m, "122");
         EXPECT_EQ(m.DATAREG->Text(), "10/03/2024");
+        m.DsDati->DataSet()->First();
+        EXPECT_EQ(m.DsDati->DataSet()->FieldByName("NOME").AsString(), "Bianchi");
         salvaPrima = m.cxSalvaScritture->Enabled();
         m.cxGeneraScritture->Click();
         posizione = m.Posizione->Caption();
