@@ -208,6 +208,18 @@ TEST_F(PnMultipleTest, PaidDueDatesBringOnePaymentEntryEach) {
     }
     EXPECT_EQ(rate, C("122"));
 
+    // The amounts the due dates are computed on, named by the step: a name that is
+    // neither a taxable nor a VAT amount is refused and left out.
+    Esegui({"INSERT INTO CAUSM_PAG (ID_CAUSM_PAG, ID_CAUSM, CAUSM_PAG) VALUES (9401, 9201, 'Imp')",
+            "INSERT INTO CAUSM_PAG (ID_CAUSM_PAG, ID_CAUSM, CAUSM_PAG) VALUES (9402, 9201, 'Sconto')"});
+    ASSERT_TRUE(m.Genera(avviso));
+    EXPECT_EQ(avviso, "Marcatore: Sconto non valido");
+    zel::Currency base;
+    for (const auto& d : m.Scritture()[0].Pn.SCADFA()) base += d.IMPOR();
+    EXPECT_EQ(base, C("100"));
+    Esegui({"DELETE FROM CAUSM_PAG WHERE ID_CAUSM = 9201"});
+    ASSERT_TRUE(m.Genera(avviso));
+
     const int primo = m.Salva();
     const std::string pagate = "From SCADFA Where PAGATO = 1 And ID_PN = " + std::to_string(primo);
     EXPECT_EQ(Intero("Select Count(*) " + pagate), 3);
