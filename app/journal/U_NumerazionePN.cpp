@@ -7,6 +7,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/journal/U_ScadenzeAnni.h"
+#include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 
 namespace zelvora {
@@ -212,6 +213,57 @@ bool PotereBloccoPN(zel::db::Transaction& tr) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+namespace {
+
+struct TNumerazioneDoc {
+    int ID_NUM = 0, NUM = 0, PRE_POST = 0;
+    std::string CAR;
+};
+
+TNumerazioneDoc LeggiNumerazioneDoc(zel::db::Transaction& tr, int idNomeDoc) {
+    TNumerazioneDoc n;
+    zel::db::Statement st(tr, "Select u.ID_NUM, Coalesce(u.NUM, 1), u.CAR, Coalesce(u.PRE_POST, 0) From NOMEDOC d "
+                              "Inner Join NUMERAZIONE u On u.ID_NUM = d.ID_NUM Where d.ID_NOMEDOC = :D");
+    st.Set("D", idNomeDoc);
+    if (st.Next()) {
+        n.ID_NUM = Intero(st, 0);
+        n.NUM = Intero(st, 1);
+        n.CAR = st.IsNull(2) ? std::string() : zel::Trim(st.GetString(2));
+        n.PRE_POST = Intero(st, 3);
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string ProssimoNumeroDocumento(zel::db::Transaction& tr, int idNomeDoc) {
+    const TNumerazioneDoc n = LeggiNumerazioneDoc(tr, idNomeDoc);
+    if (n.ID_NUM == 0) return {};
+    const std::string num = std::to_string(n.NUM);
+    if (n.CAR.empty()) return num;
+    return n.PRE_POST == 1 ? n.CAR + num : num + n.CAR;
+}
+
+void AvanzaNumerazioneDocumento(zel::db::Transaction& tr, int idNomeDoc, const std::string& testo) {
+    const TNumerazioneDoc n = LeggiNumerazioneDoc(tr, idNomeDoc);
+    if (n.ID_NUM == 0) return;
+    // The series characters out (case ignored), the rest must be a whole number.
+    std::string t = zel::UpperCase(testo);
+    const std::string car = zel::UpperCase(n.CAR);
+    if (!car.empty())
+        for (std::size_t p; (p = t.find(car)) != std::string::npos;) t.erase(p, car.size());
+    t = zel::Trim(t);
+    long long v = -1;
+    if (!t.empty() && t.size() < 10 && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); }))
+        v = std::stoll(t);
+    // The advance and its read are one statement, so two saves never share a number.
+    zel::db::Statement st(tr, v < 0 ? "Update NUMERAZIONE Set NUM = Coalesce(NUM, 1) + 1 Where ID_NUM = :N"
+                                    : "Update NUMERAZIONE Set NUM = :V Where ID_NUM = :N And Coalesce(NUM, 1) < :V");
+    st.Set("N", n.ID_NUM);
+    if (v >= 0) st.Set("V", static_cast<std::int64_t>(v + 1));
+    st.Execute();
 }
 
 }  // namespace zelvora

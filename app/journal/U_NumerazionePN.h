@@ -83,6 +83,15 @@ struct TOpzioniScrittura {
 // the database's error; the caller's transaction then rolls everything back.
 int ScriviScrittura(zel::db::Transaction& tr, rPN& pn, const TOpzioniScrittura& opz = {});
 
+// The number the next document of type `idNomeDoc` takes, written with its
+// series characters as its numbering places them (PRE_POST 0 after, 1 before);
+// empty when the type has no numbering. Consumes nothing.
+std::string ProssimoNumeroDocumento(zel::db::Transaction& tr, int idNomeDoc);
+// A document of type `idNomeDoc` was booked with number `testo` ("FT 12"): its
+// numbering moves past that number (13), never back; a text with no number in
+// it takes one step. Nothing for a type without numbering.
+void AvanzaNumerazioneDocumento(zel::db::Transaction& tr, int idNomeDoc, const std::string& testo);
+
 // Why an entry with these print flags cannot be deleted (the user's message);
 // empty when it can.
 std::string DivietoEliminazione(int STAMPATO, int STAMIVA);

@@ -17,6 +17,7 @@
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_FormPNFinestra.h"
+#include "app/journal/windows/U_PnMultipleFinestra.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
@@ -96,6 +97,7 @@ void RegistraFinestrePrimaNota() {
         return new TFFormPN(owner, a.Record, a.Dialoghi.Domanda, imp.RegimeIva, imp.IvaPerCassa);
     });
     RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
+    RegistraFinestra("TFPnMultiple", [](TComponent* owner) -> TForm* { return new TFPnMultiple(owner, AmbientePrimaNota()); });
     RegistraFinestreBridge();
 }
 
@@ -283,9 +285,18 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
 
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, "Select ID_CAUS, DESCON From CAUS_PLUS Order By Upper(DESCON)");
+        bool automatismi = false;
         while (st.Next()) {
             causali_.push_back(static_cast<int>(st.GetInt64(0)));
+            automatismi = automatismi || causali_.back() < 0;
             cxDESCON->Items().Add(st.IsNull(1) ? "" : st.GetString(1));
+        }
+        // The enabled automatisms, by their negative key, when the look-up does not list them.
+        if (automatismi) return;
+        zel::db::Statement w(tr, "Select ID_CAUS_W, CAUS_W From CAUS_W Where ABILITA = 1 Order By Upper(CAUS_W)");
+        while (w.Next()) {
+            causali_.push_back(-static_cast<int>(w.GetInt64(0)));
+            cxDESCON->Items().Add(w.IsNull(1) ? "" : w.GetString(1));
         }
     });
     Pagine->SetActivePage(PagPN);
@@ -588,9 +599,24 @@ void TFPrimaNota::CausaleChange() {
     if (carica_ || editor_.Stato != TPrimaNota::TStato::stInsert) return;
     const int i = cxDESCON->ItemIndex();
     if (i < 0 || i >= static_cast<int>(causali_.size())) return;
+    if (const int id = causali_[static_cast<std::size_t>(i)]; id < 0) return ApriMultipla(-id);
     editor_.SetCausale(causali_[static_cast<std::size_t>(i)]);
     Mostra();
     if (editor_.RegVeloce == 1) ApriVeloce();
+}
+
+// An automatism is booked by the multiple-entry window: the entry being typed
+// here is dropped and the window, new each time, shows the first entry it saves.
+void TFPrimaNota::ApriMultipla(int idCausW) {
+    editor_.Stato = TPrimaNota::TStato::stBrowse;
+    Segui();
+    auto* f = dynamic_cast<TFPnMultiple*>(CreaFinestraUnaVolta("TFPnMultiple"));
+    if (!f) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso("FPnMultiple non registrata");
+        return;
+    }
+    f->SetID_CAUS(idCausW);
+    f->ShowModal();
 }
 
 // The quick entry of a quick-entry causal: created once, loaded with the causal

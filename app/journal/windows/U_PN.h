@@ -168,6 +168,7 @@ private:
     void CampiTestata();
     void RigaInGriglia(int i);
     void ApriVeloce();
+    void ApriMultipla(int idCausW);
     // The navigator moved: the entry it holds is shown (not while one is typed).
     void Segui();
     // The navigator onto entry idPn without showing it again.

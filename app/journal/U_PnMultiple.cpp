@@ -1,0 +1,546 @@
+#include "app/journal/U_PnMultiple.h"
+
+#include <algorithm>
+
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ObjComuni.h"
+#include "app/core/U_ZelFunctionChiavi.h"
+#include "app/core/U_ZelFunctionIva.h"
+#include "app/journal/U_NumerazionePN.h"
+#include "app/journal/U_Scadenze.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+
+namespace zelvora {
+
+using zel::Currency;
+
+namespace {
+
+std::string Testo(const zel::db::Statement& st, int i) { return st.IsNull(i) ? std::string() : st.GetString(i); }
+int Intero(const zel::db::Statement& st, int i) { return st.IsNull(i) ? 0 : static_cast<int>(st.GetInt64(i)); }
+Currency Valuta(const zel::db::Statement& st, int i) { return st.IsNull(i) ? Currency() : st.GetCurrency(i); }
+
+int TipoSoggetto(int tipo) { return tipo == 1 ? 0 : tipo == 2 ? 1 : 2; }
+
+int Chiave(const std::string& s) {
+    try {
+        return s.empty() ? 0 : std::stoi(s);
+    } catch (...) {
+        return 0;
+    }
+}
+
+TDataNull DataDi(const std::string& s) {
+    zel::TDateTime d{};
+    if (!s.empty() && zel::TryStrToDate(zel::Trim(s), d)) return d;
+    return std::nullopt;
+}
+
+// The account of a generic template row: "3…" the customer's, "7…" the supplier's.
+std::string ContoSoggetto(zel::db::Transaction& tr, int chiave, const std::string& cco) {
+    if (chiave <= 0 || cco.empty() || (cco[0] != '3' && cco[0] != '7')) return cco;
+    zel::db::Statement st(tr, cco[0] == '3' ? "Select CCON From CCC Where ID_CLI = :K"
+                                           : "Select CCON From FORN Where ID_FOR = :K");
+    st.Set("K", chiave);
+    if (st.Next() && !Testo(st, 0).empty()) return Testo(st, 0);
+    return cco;
+}
+
+std::string NomeSoggetto(zel::db::Transaction& tr, int tsogg, int chiave) {
+    if (chiave <= 0 || tsogg > 1) return {};
+    zel::db::Statement st(tr, tsogg == 0 ? "Select RAG From CCC Where ID_CLI = :K" : "Select RAG From FORN Where ID_FOR = :K");
+    st.Set("K", chiave);
+    return st.Next() ? Testo(st, 0) : std::string();
+}
+
+}  // namespace
+
+std::string TestoImporto(Currency v) {
+    const std::int64_t c = Arrotonda(v, 2).Raw() / 100;
+    const std::int64_t a = c < 0 ? -c : c;
+    std::string d = std::to_string(a % 100);
+    return (c < 0 ? "-" : "") + std::to_string(a / 100) + "," + (d.size() < 2 ? "0" + d : d);
+}
+
+Currency TPnMultiple::Importo(const std::string& testo) {
+    std::string s = zel::Trim(testo);
+    s.erase(std::remove(s.begin(), s.end(), '.'), s.end());  // thousands
+    std::replace(s.begin(), s.end(), ',', '.');
+    if (s.empty()) return Currency();
+    // A value already written with a point as decimal separator and no comma.
+    if (testo.find(',') == std::string::npos && testo.find('.') != std::string::npos) s = zel::Trim(testo);
+    return Currency::TryParse(s).value_or(Currency());
+}
+
+void TPnMultiple::Carica(int idCausW) {
+    id_ = idCausW;
+    marcatori_.clear();
+    richiesti_.clear();
+    valori_.clear();
+    scritture_.clear();
+    descrizione_.clear();
+    marcatoreDataReg_.clear();
+    aliasDataReg_.clear();
+    tipoAutofattura_.clear();
+    DataRegistrazione = zel::Date();
+    TTransazioneDati t(dati_);
+    auto& tr = t.Tr();
+    {
+        zel::db::Statement st(tr, "Select ID_CAUSM_TIPO_M, MARCATORE, ALIAS, VALORE From CAUSM_MARCATORI "
+                                  "Where ID_CAUS_W = :ID Order By ID_CAUSM_MARCATORI");
+        st.Set("ID", id_);
+        while (st.Next()) {
+            TMarcatoreMultiplo m;
+            m.TIPO = Intero(st, 0);
+            m.MARCATORE = Testo(st, 1);
+            m.ALIAS = Testo(st, 2);
+            m.VALORE = m.TIPO == 6 ? "0" : Testo(st, 3);
+            marcatori_.push_back(m);
+        }
+    }
+    {
+        zel::db::Statement st(tr, "Select DESCRIZIONE, DATA_REGISTRAZIONE From CAUS_W Where ID_CAUS_W = :ID");
+        st.Set("ID", id_);
+        if (st.Next()) {
+            descrizione_ = Testo(st, 0);
+            marcatoreDataReg_ = Testo(st, 1);
+        }
+    }
+    for (const auto& m : marcatori_)
+        if (!marcatoreDataReg_.empty() && m.MARCATORE == marcatoreDataReg_) aliasDataReg_ = m.ALIAS;
+    int nomeDoc = 0;  // the document type of the step being walked
+    const auto aggiungi = [&](const std::string& nome) {
+        if (nome.empty()) return;
+        for (const auto& r : richiesti_)
+            if (r.MARCATORE == nome) return;
+        for (const auto& m : marcatori_) {
+            if (m.MARCATORE != nome) continue;
+            TDatoRichiesto r;
+            r.MARCATORE = nome;
+            r.DESCRIZIONE = m.ALIAS;
+            r.TIPO = m.TIPO;
+            r.TSOGG = TipoSoggetto(m.TIPO);
+            if (m.TIPO == 1 || m.TIPO == 2) r.VALORE = m.VALORE;
+            if (m.TIPO == 5 && nomeDoc > 0) r.VALORE = ProssimoNumeroDocumento(tr, nomeDoc);
+            richiesti_.push_back(r);
+            if (!r.VALORE.empty()) SetValoreMarcatore(nome, r.VALORE);
+            return;
+        }
+    };
+    {
+        zel::db::Statement st(tr, "Select M.SOGGETTO, M.NDOC, M.DATDOC, Coalesce(M.ID_NOMEDOC, 0), "
+                                  "Coalesce(M.AUTOFATTURA, 0), Coalesce(C.ID_NUM, 0) From CAUSM M "
+                                  "Left Join CAUS C On C.ID_CAUS = M.ID_CAUS Where M.ID_CAUS_W = :ID Order By M.ORD");
+        st.Set("ID", id_);
+        while (st.Next()) {
+            nomeDoc = Intero(st, 3);
+            const int td = Intero(st, 5);
+            if (Intero(st, 4) == 1 && td >= 17 && td <= 19) tipoAutofattura_ = "TD" + std::to_string(td);
+            aggiungi(Testo(st, 0));
+            aggiungi(Testo(st, 1));
+            aggiungi(Testo(st, 2));
+        }
+    }
+    {
+        zel::db::Statement st(tr, "Select M.VALORE, K.ALIAS, C.ID_IVA From CAUSCOLM M "
+                                  "Inner Join CAUSCOL C On (M.ID_CAUSCOL = C.ID_CAUSCOL) "
+                                  "Inner Join CAUSM_MARCATORI K On (M.VALORE = K.MARCATORE And M.ID_CAUS_W = K.ID_CAUS_W) "
+                                  "Where M.ID_CAUS_W = :ID And M.VALORE Starting With 'Imp' Order By M.ID_CAUSCOLM");
+        st.Set("ID", id_);
+        while (st.Next()) {
+            const std::string nome = Testo(st, 0);
+            if (std::any_of(valori_.begin(), valori_.end(), [&](const TRigaValori& v) { return v.M_Imponibile == nome; }))
+                continue;
+            TRigaValori v;
+            v.DESCRIZIONE = Testo(st, 1);
+            v.M_Imponibile = nome;
+            // Imp gives Iva, Imp1 gives Iva1: one character after the prefix only.
+            const std::string cifra = nome.size() > 3 ? nome.substr(3, 1) : std::string();
+            v.M_Imposta = "Iva" + cifra;
+            v.M_ImpostaInd = "Iva_ind" + cifra;
+            v.M_Importo = "Tot" + cifra;
+            valori_.push_back(v);
+            const int iva = Intero(st, 2);
+            if (iva > 0) {
+                zel::db::Statement q(tr, "Select ALIVA, IVAINDETR From IVA Where ID_IVA = :I");
+                q.Set("I", iva);
+                if (q.Next()) {
+                    valori_.back().ID_IVA = iva;
+                    valori_.back().ALIVA = Valuta(q, 0);
+                    valori_.back().IVAINDETR = Valuta(q, 1);
+                }
+            }
+        }
+    }
+}
+
+std::string TPnMultiple::ValoreMarcatore(const std::string& nome) const {
+    for (const auto& m : marcatori_)
+        if (m.MARCATORE == nome) return m.VALORE;
+    return {};
+}
+
+void TPnMultiple::SetValoreMarcatore(const std::string& nome, const std::string& valore) {
+    if (nome.empty()) return;
+    for (auto& m : marcatori_)
+        if (m.MARCATORE == nome) m.VALORE = valore;
+    if (!marcatoreDataReg_.empty() && nome == marcatoreDataReg_)
+        DataRegistrazione = DataDi(valore).value_or(zel::TDateTime{});
+}
+
+void TPnMultiple::SetDatoRichiesto(std::size_t i, const std::string& valore) {
+    if (i >= richiesti_.size()) return;
+    richiesti_[i].VALORE = valore;
+    SetValoreMarcatore(richiesti_[i].MARCATORE, valore);
+}
+
+std::string TPnMultiple::NomeDatoRichiesto(std::size_t i) const {
+    if (i >= richiesti_.size() || richiesti_[i].TSOGG > 1) return {};
+    TTransazioneDati t(dati_);
+    return NomeSoggetto(t.Tr(), richiesti_[i].TSOGG, Chiave(richiesti_[i].VALORE));
+}
+
+void TPnMultiple::Ricalcola(TRigaValori& r, bool daLordo) {
+    const long double aliq = static_cast<long double>(r.ALIVA.Raw()) / 1000000.0L;
+    const long double ind = static_cast<long double>(r.IVAINDETR.Raw()) / 1000000.0L;
+    Currency iva;
+    if (daLordo) {
+        iva = ScorporoIVA(r.IMPORTO, Currency::FromRaw(r.ALIVA.Raw() / 100));
+        r.IMPONIBILE = Arrotonda(r.IMPORTO - iva, 2);
+    } else {
+        iva = Arrotonda2(static_cast<long double>(r.IMPONIBILE.Raw()) / 10000.0L * aliq);
+        r.IMPORTO = r.IMPONIBILE + iva;
+    }
+    r.IMPOSTA = Arrotonda(iva, 2);
+    r.IMPOSTAind = Arrotonda2(static_cast<long double>(iva.Raw()) / 10000.0L * ind);
+    r.IMPORTO = Arrotonda(r.IMPORTO, 2);
+    SetValoreMarcatore(r.M_Imponibile, TestoImporto(r.IMPONIBILE));
+    SetValoreMarcatore(r.M_Imposta, TestoImporto(r.IMPOSTA));
+    SetValoreMarcatore(r.M_ImpostaInd, TestoImporto(r.IMPOSTAind));
+    SetValoreMarcatore(r.M_Importo, TestoImporto(r.IMPORTO));
+    Totali();
+}
+
+void TPnMultiple::Totali() {
+    Currency imp, iva, tot, ind;
+    for (const auto& v : valori_) {
+        imp += v.IMPONIBILE;
+        iva += v.IMPOSTA;
+        tot += v.IMPORTO;
+        ind += v.IMPOSTAind;
+    }
+    SetValoreMarcatore("Imp", TestoImporto(imp));
+    SetValoreMarcatore("Iva", TestoImporto(iva));
+    SetValoreMarcatore("Tot", TestoImporto(tot));
+    SetValoreMarcatore("Iva_ind", TestoImporto(ind));
+    // The marker form names the non-deductible total IndIva: both names carry it.
+    SetValoreMarcatore("IndIva", TestoImporto(ind));
+}
+
+void TPnMultiple::SetImporto(std::size_t i, Currency lordo) {
+    if (i >= valori_.size()) return;
+    valori_[i].IMPORTO = lordo;
+    Ricalcola(valori_[i], true);
+}
+
+void TPnMultiple::SetImponibile(std::size_t i, Currency imponibile) {
+    if (i >= valori_.size()) return;
+    valori_[i].IMPONIBILE = imponibile;
+    Ricalcola(valori_[i], false);
+}
+
+void TPnMultiple::SetIva(std::size_t i, int idIva) {
+    if (i >= valori_.size()) return;
+    auto& r = valori_[i];
+    r.ID_IVA = idIva;
+    r.ALIVA = r.IVAINDETR = Currency();
+    TTransazioneDati t(dati_);
+    zel::db::Statement q(t.Tr(), "Select ALIVA, IVAINDETR From IVA Where ID_IVA = :I");
+    q.Set("I", idIva);
+    if (q.Next()) {
+        r.ALIVA = Valuta(q, 0);
+        r.IVAINDETR = Valuta(q, 1);
+    }
+    Ricalcola(r, false);
+}
+
+std::vector<std::string> TPnMultiple::DatiMancanti(bool& soloImponibileZero) const {
+    std::vector<std::string> v;
+    bool altri = false;
+    for (const auto& m : marcatori_)
+        if ((m.TIPO == 1 || m.TIPO == 2 || m.TIPO == 4 || m.TIPO == 5) && m.VALORE.empty()) {
+            v.push_back(m.ALIAS);
+            altri = true;
+        }
+    // Entries without a registration date would be written on no day at all.
+    if (DataRegistrazione.Val <= 0) {
+        v.push_back("Data Registrazione");
+        altri = true;
+    }
+    const bool zero = Importo(ValoreMarcatore("Imp")) == Currency();
+    if (zero) v.push_back("IMPONIBILE, verrà creata un'autofattura e le registrazioni in Prima Nota a zero.");
+    for (std::size_t i = 0; i < valori_.size(); ++i)
+        if (valori_[i].IMPONIBILE != Currency() && valori_[i].ID_IVA <= 0) {
+            v.push_back("Manca Aliquota iva su riga n° " + std::to_string(i + 1));
+            altri = true;
+        }
+    soloImponibileZero = zero && !altri;
+    return v;
+}
+
+bool TPnMultiple::Genera(std::string& avviso) {
+    scritture_.clear();
+    avviso.clear();
+    bool soloZero = false;
+    const std::vector<std::string> mancanti = DatiMancanti(soloZero);
+    if (!mancanti.empty()) {
+        avviso = mancanti.size() == 1 ? "Manca il valore per il dato:" : "Manca il valore per i seguenti dati:";
+        for (const auto& s : mancanti) avviso += "\n" + s;
+        // A zero taxable total alone lets the run go on with zero amounts.
+        if (!soloZero) return false;
+    }
+    TTransazioneDati t(dati_);
+    auto& tr = t.Tr();
+    int nreg = NREGProvvisorio(tr) - 1;
+    struct Passo {
+        int ID_CAUSM, ID_CAUS, AUTOFATTURA;
+        std::string SOGGETTO, NDOC, DATDOC;
+        int SCAD_PAGATO, SCAD_ID_CAUS, ID_NOMEDOC;
+    };
+    std::vector<Passo> passi;
+    {
+        zel::db::Statement st(tr, "Select ID_CAUSM, ID_CAUS, Coalesce(AUTOFATTURA, 0), SOGGETTO, NDOC, DATDOC, "
+                                  "Coalesce(SCAD_PAGATO, 0), Coalesce(SCAD_ID_CAUS, 0), Coalesce(ID_NOMEDOC, 0) "
+                                  "From CAUSM Where ID_CAUS_W = :ID Order By ORD");
+        st.Set("ID", id_);
+        while (st.Next())
+            passi.push_back({Intero(st, 0), Intero(st, 1), Intero(st, 2), Testo(st, 3), Testo(st, 4), Testo(st, 5),
+                             Intero(st, 6), Intero(st, 7), Intero(st, 8)});
+    }
+    // One collection or payment entry per due date born paid, after the step entries.
+    struct Incasso {
+        int ID_CAUS, NSOGG, TSOGG, NPROT, Origine;
+        Currency CIFRA;
+        std::string NDOC, CCON;
+        TDataNull DATDOC;
+    };
+    std::vector<Incasso> incassi;
+    for (const Passo& p : passi) {
+        TScritturaMultipla s;
+        rPN& pn = s.Pn;
+        int tpag = 0;
+        s.AUTOFATTURA = p.AUTOFATTURA;
+        s.ID_NOMEDOC = p.ID_NOMEDOC;
+        pn.SetNREG(++nreg);
+        pn.FID_CAUS = p.ID_CAUS;  // the causal's copies are read just below
+        {
+            zel::db::Statement st(tr, "Select DESCON, Coalesce(SOGG, 2), Coalesce(REIVA, 0), Coalesce(TPAG, 0) "
+                                      "From CAUS Where ID_CAUS = :C");
+            st.Set("C", p.ID_CAUS);
+            if (st.Next()) {
+                s.DESCON = Testo(st, 0);
+                pn.SetCAUSALE(s.DESCON);
+                pn.SetTSOGG(Intero(st, 1));
+                pn.SetRIVA(Intero(st, 2));
+                tpag = Intero(st, 3);
+            }
+        }
+        pn.SetNSOGG(pn.TSOGG() <= 1 ? Chiave(ValoreMarcatore(p.SOGGETTO)) : 0);
+        s.SOGGETTO = NomeSoggetto(tr, pn.TSOGG(), pn.NSOGG());
+        pn.SetNDOCALFA(ValoreMarcatore(p.NDOC));
+        pn.SetDATDOC(DataDi(ValoreMarcatore(p.DATDOC)));
+        pn.SetDATREG(DataRegistrazione);
+        std::vector<std::string> imponibili;
+        std::vector<rPNCONT> righe;
+        zel::db::Statement st(tr, "Select M.VALORE, M.SOGGETTO, C.CCO, C.DA From CAUSCOLM M "
+                                  "Inner Join CAUSCOL C On (M.ID_CAUSCOL = C.ID_CAUSCOL) "
+                                  "Where M.ID_CAUSM = :S Order By C.ID_CAUSCOL, M.ID_CAUSCOLM");
+        st.Set("S", p.ID_CAUSM);
+        while (st.Next()) {
+            const std::string nome = Testo(st, 0), sogg = Testo(st, 1), cco = Testo(st, 2);
+            std::string lato = zel::UpperCase(Testo(st, 3));
+            if (nome.rfind("Imp", 0) == 0) imponibili.push_back(nome);
+            rPNCONT r;
+            const std::string testo = ValoreMarcatore(nome);
+            Currency v = Importo(testo);
+            if (!testo.empty() && v <= Currency()) {
+                // A negative amount (or zero) goes to the other side, positive.
+                v = Currency() - v;
+                lato = lato == "D" ? "A" : "D";
+            }
+            r.SetDARAV(lato);
+            r.SetCIFRA(v);
+            r.SetCCO(sogg.empty() ? cco : ContoSoggetto(tr, Chiave(ValoreMarcatore(sogg)), cco));
+            righe.push_back(r);
+        }
+        pn.SetPNCONT(std::move(righe));
+        if (pn.RIVA() > 0) {
+            const TRegistroIvaPN reg = LeggiRegistroIva(tr, pn.RIVA());
+            pn.SetNPROT(reg.TIPO == static_cast<int>(riAcquisti) ? ProtocolloProvvisorio(tr, pn.RIVA()) : 0);
+            std::vector<rREIV> iva;
+            for (const auto& v : valori_) {
+                if (std::find(imponibili.begin(), imponibili.end(), v.M_Imponibile) == imponibili.end()) continue;
+                rREIV r;
+                r.SetID_IVA(v.ID_IVA);
+                r.SetIMPONIBILE(v.IMPONIBILE);
+                r.SetIMPOSTA(v.IMPOSTA);
+                r.SetIMPORTO(v.IMPORTO);
+                iva.push_back(r);
+            }
+            pn.SetREIV(std::move(iva));
+        }
+        if (tpag == 1) {
+            // Due dates on the amounts the step names, else on the whole taxable and VAT.
+            Currency base, iva;
+            bool nominati = false;
+            zel::db::Statement q(tr, "Select CAUSM_PAG From CAUSM_PAG Where ID_CAUSM = :S Order By ID_CAUSM_PAG");
+            q.Set("S", p.ID_CAUSM);
+            while (q.Next()) {
+                nominati = true;
+                const std::string m = Testo(q, 0);
+                if (m.rfind("Iva", 0) == 0) iva += Importo(ValoreMarcatore(m));
+                else if (m.rfind("Imp", 0) == 0) base += Importo(ValoreMarcatore(m));
+                else avviso += (avviso.empty() ? "" : "\n") + ("Marcatore: " + m + " non valido");
+            }
+            if (!nominati) {
+                base = Importo(ValoreMarcatore("Imp"));
+                iva = Importo(ValoreMarcatore("Iva"));
+            }
+            int idPag = 0;
+            if (pn.TSOGG() <= 1 && pn.NSOGG() > 0) {
+                zel::db::Statement c(tr, pn.TSOGG() == 0 ? "Select ID_PAG From CCC Where ID_CLI = :K"
+                                                         : "Select ID_PAG From FORN Where ID_FOR = :K");
+                c.Set("K", pn.NSOGG());
+                if (c.Next()) idPag = Intero(c, 0);
+            }
+            pn.SetID_PAG(idPag);
+            std::vector<rSCADFA> scad;
+            if (base + iva != Currency() && pn.DATDOC())
+                for (const TRata& r : CalcolaScadenzePagamento(tr, idPag, iva, base, *pn.DATDOC())) {
+                    rSCADFA d;
+                    d.SetIMPOR(r.Importo);
+                    d.SetSCAD(r.Data);
+                    d.SetCF(static_cast<std::int16_t>(pn.TSOGG()));
+                    d.SetID_CHI(pn.NSOGG());
+                    d.SetPAGATO(static_cast<std::int16_t>(p.SCAD_PAGATO ? 1 : 0));
+                    d.SetNDOC(pn.NDOCALFA());
+                    d.SetDATDOC(*pn.DATDOC());
+                    d.SetID_PAG(idPag);
+                    scad.push_back(d);
+                    if (p.SCAD_PAGATO)
+                        incassi.push_back({p.SCAD_ID_CAUS, pn.NSOGG(), pn.TSOGG(), pn.NPROT(),
+                                           static_cast<int>(scritture_.size()), r.Importo, pn.NDOCALFA(),
+                                           pn.PNCONT().empty() ? std::string() : pn.PNCONT().front().CCO(),
+                                           pn.DATDOC()});
+                }
+            pn.SetSCADFA(std::move(scad));
+        }
+        scritture_.push_back(std::move(s));
+    }
+    for (const Incasso& c : incassi) {
+        TScritturaMultipla s;
+        s.Incasso = true;
+        s.Origine = c.Origine;
+        rPN& pn = s.Pn;
+        pn.SetNREG(++nreg);
+        pn.FID_CAUS = c.ID_CAUS;
+        zel::db::Statement st(tr, "Select DESCON From CAUS Where ID_CAUS = :C");
+        st.Set("C", c.ID_CAUS);
+        if (st.Next()) s.DESCON = Testo(st, 0);
+        pn.SetCAUSALE(s.DESCON);
+        pn.SetTSOGG(c.TSOGG);
+        pn.SetNSOGG(c.NSOGG);
+        s.SOGGETTO = NomeSoggetto(tr, c.TSOGG, c.NSOGG);
+        pn.SetNPROT(c.NPROT);
+        pn.SetNDOCALFA(c.NDOC);
+        pn.SetDATDOC(c.DATDOC);
+        pn.SetDATREG(c.DATDOC);
+        // The subject's account on the first template row's side, the second row's account.
+        std::vector<rPNCONT> righe;
+        zel::db::Statement t2(tr, "Select CCO, DA From CAUSCOL Where ID_CAUS = :C Order By ID_CAUSCOL");
+        t2.Set("C", c.ID_CAUS);
+        while (righe.size() < 2 && t2.Next()) {
+            rPNCONT r;
+            r.SetDARAV(zel::UpperCase(Testo(t2, 1)));
+            r.SetCCO(righe.empty() ? c.CCON : Testo(t2, 0));
+            r.SetCIFRA(c.CIFRA);
+            righe.push_back(r);
+        }
+        pn.SetPNCONT(std::move(righe));
+        scritture_.push_back(std::move(s));
+    }
+    return true;
+}
+
+int TPnMultiple::Salva() {
+    const bool nc = Importo(ValoreMarcatore("Tot")) < Currency();
+    TTransazioneDati t(dati_);
+    auto& tr = t.Tr();
+    const int gruppo = Pk(tr, "ID_GRUPPO");
+    {
+        zel::db::Statement st(tr, "Insert Into GRUPPO (ID_GRUPPO, ID_CAUS_W) Values (:G, :W)");
+        st.Set("G", gruppo);
+        st.Set("W", id_);
+        st.Execute();
+    }
+    int primo = 0;
+    std::vector<rPN> scritte;
+    std::vector<int> pagate;
+    for (std::size_t i = 0; i < scritture_.size(); ++i) {
+        rPN pn = scritture_[i].Pn;
+        // The numbers shown on review were provisional: the save takes its own.
+        pn.SetID_PN(0);
+        pn.SetNREG(0);
+        pn.SetNPROT(0);
+        pn.SetID_GRUPPO(gruppo);
+        pn.SetID_PN_PADRE(primo);
+        std::string des = pn.CAUSALE() + (nc ? " (NC)" : "");
+        if (des.size() > 120) des.resize(120);
+        pn.SetCAUSALE(des);
+        TOpzioniScrittura opz;
+        // A collection keeps the invoice's protocol; it takes none of its own.
+        opz.NumeraProtocollo = !scritture_[i].Incasso;
+        const int o = scritture_[i].Origine;
+        if (scritture_[i].Incasso && o >= 0 && o < static_cast<int>(scritte.size())) pn.SetNPROT(scritte[o].NPROT());
+        try {
+            ScriviScrittura(tr, pn, opz);
+        } catch (const EScritturaPN& e) {
+            throw EScritturaPN("Scrittura " + std::to_string(i + 1) + " (" + scritture_[i].DESCON + "): " + e.what() +
+                               "\nNessuna scrittura è stata salvata.");
+        }
+        // A self-invoice run numbers its document itself; otherwise the typed number moves the counter.
+        if (tipoAutofattura_.empty() && scritture_[i].ID_NOMEDOC > 0)
+            AvanzaNumerazioneDocumento(tr, scritture_[i].ID_NOMEDOC, pn.NDOCALFA());
+        if (primo == 0) {
+            primo = pn.ID_PN();
+            zel::db::Statement st(tr, "Update PN Set ID_PN_PADRE = :P Where ID_PN = :P");
+            st.Set("P", primo);
+            st.Execute();
+        }
+        for (const rSCADFA& d : pn.SCADFA())
+            if (d.PAGATO() == 1) pagate.push_back(d.ID_SCADFA());
+        if (scritture_[i].Incasso && !pagate.empty()) {
+            // Paid due dates and their collections pair in the order they were made.
+            zel::db::Statement st(tr, "Update SCADFA Set ID_PN_SCADFA = :K Where ID_SCADFA = :S");
+            st.Set("K", pn.ID_PN());
+            st.Set("S", pagate.front());
+            st.Execute();
+            pagate.erase(pagate.begin());
+        }
+        scritte.push_back(pn);
+    }
+    t.Commit();
+    for (std::size_t i = 0; i < scritte.size(); ++i) scritture_[i].Pn = scritte[i];
+    return primo;
+}
+
+std::string TPnMultiple::AvvisoAutofattura() const {
+    for (const auto& s : scritture_)
+        if (s.AUTOFATTURA == 1)
+            return "Le scritture sono in Prima Nota, ma il documento di autofattura e il file XML da inviare a SDI "
+                   "non sono stati creati: crearli dai documenti.";
+    return {};
+}
+
+}  // namespace zelvora

@@ -1,0 +1,118 @@
+#pragma once
+// An automatism booked in one go: the values of its markers typed once, one
+// journal entry per step built from them, and the whole run written together.
+//
+// A marker value is text: amounts with a decimal point or comma, dates as the
+// user types them, subjects as the key of the customer or supplier. The run is
+// written in one transaction through ScriviScrittura, so either every entry of
+// the run is in the journal (one ID_GRUPPO, ID_PN_PADRE = the first entry) or
+// none is.
+#include <string>
+#include <vector>
+
+#include "app/records/recPN.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+
+class TSQLConnection;
+
+namespace zelvora {
+
+struct TMarcatoreMultiplo {
+    std::string MARCATORE, ALIAS, VALORE;
+    int TIPO = 0;  // 1 customer, 2 supplier, 3 protocol, 4 document date, 5 document number, 6 amount
+};
+
+// One row of the data the user is asked for (a subject, document number or date).
+struct TDatoRichiesto {
+    std::string MARCATORE, DESCRIZIONE, VALORE;
+    int TIPO = 0;
+    int TSOGG = 2;  // 0 customer, 1 supplier, 2 other
+};
+
+// One VAT line: its amounts feed the markers named in M_*.
+struct TRigaValori {
+    std::string DESCRIZIONE;
+    int ID_IVA = 0;
+    zel::Currency ALIVA, IVAINDETR;  // percent
+    zel::Currency IMPONIBILE, IMPOSTA, IMPOSTAind, IMPORTO;
+    std::string M_Imponibile, M_Imposta, M_ImpostaInd, M_Importo;
+};
+
+// One generated entry with what the review shows besides the entry itself.
+struct TScritturaMultipla {
+    rPN Pn;
+    std::string DESCON, SOGGETTO;
+    int AUTOFATTURA = 0;
+    int ID_NOMEDOC = 0;    // the document type whose numbering the entry's number moves
+    bool Incasso = false;  // the collection or payment of a due date born paid
+    int Origine = -1;      // of the entry (its index) whose due date it pays
+};
+
+class TPnMultiple {
+public:
+    explicit TPnMultiple(TSQLConnection& dati) : dati_(dati) {}
+
+    // Markers, requested data and VAT lines of automatism `idCausW`; the
+    // generated entries are cleared.
+    void Carica(int idCausW);
+    int ID_CAUS_W() const { return id_; }
+    std::string Descrizione() const { return descrizione_; }
+
+    const std::vector<TMarcatoreMultiplo>& Marcatori() const { return marcatori_; }
+    // Empty when no marker has that name.
+    std::string ValoreMarcatore(const std::string& nome) const;
+    // A name no marker bears is ignored; the registration-date marker also sets
+    // the proposed date (emptied by a value that is no date).
+    void SetValoreMarcatore(const std::string& nome, const std::string& valore);
+
+    const std::vector<TDatoRichiesto>& DatiRichiesti() const { return richiesti_; }
+    void SetDatoRichiesto(std::size_t i, const std::string& valore);
+    // The name of the customer or supplier a subject row holds (empty otherwise).
+    std::string NomeDatoRichiesto(std::size_t i) const;
+
+    const std::vector<TRigaValori>& Valori() const { return valori_; }
+    // Gross typed: VAT taken out of it; taxable typed or VAT code changed: VAT on it.
+    void SetImporto(std::size_t i, zel::Currency lordo);
+    void SetImponibile(std::size_t i, zel::Currency imponibile);
+    void SetIva(std::size_t i, int idIva);
+
+    zel::TDateTime DataRegistrazione;
+    std::string AliasDataRegistrazione() const { return aliasDataReg_; }
+
+    // What is missing before generating, one text a line; empty when nothing is.
+    // A zero taxable total is listed but does not stop the generation.
+    std::vector<std::string> DatiMancanti(bool& soloImponibileZero) const;
+    // Rebuilds the entries of every step (nothing is written). False, with the
+    // message in `avviso`, when a value is missing.
+    bool Genera(std::string& avviso);
+    const std::vector<TScritturaMultipla>& Scritture() const { return scritture_; }
+    std::vector<TScritturaMultipla>& Scritture() { return scritture_; }
+
+    // Writes the run in one transaction and returns the first entry's key.
+    // Raises EScritturaPN (with the entry named) or the database's error; then
+    // nothing of the run is in the database.
+    int Salva();
+    // After a save with a self-invoice step: the plain word that its document and
+    // its e-invoice file were not made (empty when the run has none).
+    std::string AvvisoAutofattura() const;
+
+private:
+    void Ricalcola(TRigaValori& r, bool daLordo);
+    void Totali();
+    static zel::Currency Importo(const std::string& testo);
+
+    TSQLConnection& dati_;
+    int id_ = 0;
+    std::string descrizione_, marcatoreDataReg_, aliasDataReg_;
+    std::string tipoAutofattura_;  // TD17, TD18, TD19 or empty
+    std::vector<TMarcatoreMultiplo> marcatori_;
+    std::vector<TDatoRichiesto> richiesti_;
+    std::vector<TRigaValori> valori_;
+    std::vector<TScritturaMultipla> scritture_;
+};
+
+// The amount as a marker holds it.
+std::string TestoImporto(zel::Currency v);
+
+}  // namespace zelvora

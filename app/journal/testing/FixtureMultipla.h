@@ -1,0 +1,33 @@
+#pragma once
+// An automatism on top of the journal's test rows.
+#include "app/journal/testing/FixturePN.h"
+
+namespace zelvora::test {
+
+// Automatism 901: a purchase invoice of the supplier marker, then its payment.
+// Step 1 (causal 2): supplier 7000xx A Tot, cost 820100 D Imp, VAT 260200 D Iva.
+// Step 2 (causal 6, no register): supplier D Tot, cash 100100 A Tot.
+inline std::vector<std::string> AutomatismoDiProva() {
+    return {
+            "INSERT INTO CAUS_W (ID_CAUS_W, CAUS_W, ABILITA, DATA_REGISTRAZIONE) VALUES (901, 'Acquisto pagato', 1, 'Data_Doc')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9101, 901, 2, 'Fornitore', 'Fornitore')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9102, 901, 5, 'N_Doc', 'N. fattura')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9103, 901, 4, 'Data_Doc', 'Data fattura')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9104, 901, 6, 'Imp', 'Imponibile')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9105, 901, 6, 'Iva', 'Iva')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9106, 901, 6, 'Tot', 'Totale')",
+            "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9107, 901, 6, 'Sconto', 'Sconto')",
+            "INSERT INTO CAUSM (ID_CAUSM, ID_CAUS_W, ID_CAUS, ORD, SOGGETTO, NDOC, DATDOC) VALUES (9201, 901, 2, 1, 'Fornitore', 'N_Doc', 'Data_Doc')",
+            "INSERT INTO CAUSM (ID_CAUSM, ID_CAUS_W, ID_CAUS, ORD, SOGGETTO, NDOC, DATDOC) VALUES (9202, 901, 6, 2, 'Fornitore', 'N_Doc', 'Data_Doc')",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (5, 2, '820100', 'D', 22) MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (61, 6, '7000xx', 'D') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (62, 6, '100100', 'A') MATCHING (ID_CAUSCOL)",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE, SOGGETTO) VALUES (9301, 901, 9201, 4, 'Tot', 'Fornitore')",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE) VALUES (9302, 901, 9201, 5, 'Imp')",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE) VALUES (9303, 901, 9201, 6, 'Iva')",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE, SOGGETTO) VALUES (9304, 901, 9202, 61, 'Tot', 'Fornitore')",
+            "INSERT INTO CAUSCOLM (ID_CAUSCOLM, ID_CAUS_W, ID_CAUSM, ID_CAUSCOL, VALORE) VALUES (9305, 901, 9202, 62, 'Tot')",
+    };
+}
+
+}  // namespace zelvora::test

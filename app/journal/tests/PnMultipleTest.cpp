@@ -1,0 +1,263 @@
+// Automatisms booked as linked entries on a template copy: the values typed
+// once, the entries built from them, the run written all together or not at all.
+#include <gtest/gtest.h>
+
+#include "app/journal/U_NumerazionePN.h"
+#include "app/journal/U_PnMultiple.h"
+#include "app/journal/testing/FixtureMultipla.h"
+
+namespace zelvora::test {
+namespace {
+
+class PnMultipleTest : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        Esegui(AutomatismoDiProva());
+    }
+    // The automatism loaded with supplier 9, invoice 77 of 10/03/2024 and a gross of `lordo`.
+    void Compila(TPnMultiple& m, const char* lordo) {
+        m.Carica(901);
+        const std::vector<std::pair<const char*, const char*>> valori = {
+                {"Fornitore", "9"}, {"N_Doc", "77"}, {"Data_Doc", "10/03/2024"}};
+        for (std::size_t i = 0; i < m.DatiRichiesti().size(); ++i)
+            for (auto [nome, v] : valori)
+                if (m.DatiRichiesti()[i].MARCATORE == nome) m.SetDatoRichiesto(i, v);
+        m.SetImporto(0, C(lordo));
+    }
+};
+
+TEST_F(PnMultipleTest, AskedDataAndVatLinesComeFromTheSteps) {
+    TPnMultiple m(dati);
+    m.Carica(901);
+    // Shared markers asked once, in step order; the unused "Sconto" is not asked.
+    std::vector<std::string> nomi;
+    for (const auto& r : m.DatiRichiesti()) nomi.push_back(r.MARCATORE);
+    EXPECT_EQ(nomi, (std::vector<std::string>{"Fornitore", "N_Doc", "Data_Doc"}));
+    EXPECT_EQ(m.DatiRichiesti()[0].TSOGG, 1);
+    ASSERT_EQ(m.Valori().size(), 1u);
+    EXPECT_EQ(m.Valori()[0].M_Imposta, "Iva");
+    EXPECT_EQ(m.Valori()[0].M_Importo, "Tot");
+    EXPECT_EQ(m.AliasDataRegistrazione(), "Data fattura");
+
+    // Gross 122 at 22 % gives 100 + 22; on the 40 % non-deductible code 8,80 of it is lost.
+    m.SetImporto(0, C("122"));
+    EXPECT_EQ(m.Valori()[0].IMPONIBILE, C("100"));
+    EXPECT_EQ(m.Valori()[0].IMPOSTA, C("22"));
+    EXPECT_EQ(m.ValoreMarcatore("Imp"), "100,00");
+    EXPECT_EQ(m.ValoreMarcatore("Tot"), "122,00");
+    m.SetIva(0, 40);
+    EXPECT_EQ(m.Valori()[0].IMPORTO, C("122"));
+    EXPECT_EQ(m.Valori()[0].IMPOSTAind, C("8.8"));
+    m.SetImponibile(0, C("200"));
+    EXPECT_EQ(m.ValoreMarcatore("Iva"), "44,00");
+    EXPECT_EQ(m.ValoreMarcatore("Tot"), "244,00");
+
+    // The registration-date marker moves the proposed date; no date empties it.
+    m.SetValoreMarcatore("Data_Doc", "10/03/2024");
+    EXPECT_EQ(m.DataRegistrazione.Val, zel::EncodeDate(2024, 3, 10).Val);
+    m.SetValoreMarcatore("Data_Doc", "domani");
+    EXPECT_EQ(m.DataRegistrazione.Val, 0.0);
+    m.SetValoreMarcatore("Nessuno", "1");  // ignored
+    EXPECT_EQ(m.ValoreMarcatore("Nessuno"), "");
+}
+
+TEST_F(PnMultipleTest, MissingValuesStopTheRunButAZeroTaxableDoesNot) {
+    TPnMultiple m(dati);
+    m.Carica(901);
+    std::string avviso;
+    EXPECT_FALSE(m.Genera(avviso));
+    EXPECT_EQ(avviso, "Manca il valore per i seguenti dati:\nFornitore\nN. fattura\nData fattura\n"
+                      "IMPONIBILE, verrà creata un'autofattura e le registrazioni in Prima Nota a zero.");
+    EXPECT_TRUE(m.Scritture().empty());
+
+    Compila(m, "0");
+    m.DataRegistrazione = zel::TDateTime{};
+    EXPECT_FALSE(m.Genera(avviso));
+    EXPECT_NE(avviso.find("Data Registrazione"), std::string::npos) << avviso;
+    m.DataRegistrazione = zel::EncodeDate(2024, 3, 10);
+    EXPECT_TRUE(m.Genera(avviso));
+    EXPECT_EQ(avviso, "Manca il valore per il dato:\n"
+                      "IMPONIBILE, verrà creata un'autofattura e le registrazioni in Prima Nota a zero.");
+    ASSERT_EQ(m.Scritture().size(), 2u);
+}
+
+TEST_F(PnMultipleTest, EachStepBecomesAnEntryAndGeneratingAgainGivesTheSame) {
+    TPnMultiple m(dati);
+    Compila(m, "122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    ASSERT_TRUE(m.Genera(avviso));
+    ASSERT_EQ(m.Scritture().size(), 2u);
+    const rPN& a = m.Scritture()[0].Pn;
+    EXPECT_EQ(a.TSOGG(), 1);
+    EXPECT_EQ(a.NSOGG(), 9);
+    EXPECT_EQ(a.NDOCALFA(), "77");
+    EXPECT_EQ(a.NPROT(), 41);
+    EXPECT_EQ(m.Scritture()[0].SOGGETTO, "Bianchi");
+    EXPECT_EQ(m.Scritture()[1].Pn.NREG(), a.NREG() + 1);
+    const auto righe = [](const rPN& pn) {
+        std::vector<std::string> v;
+        for (const auto& r : pn.PNCONT()) v.push_back(r.CCO() + " " + r.DARAV() + " " + TestoImporto(r.CIFRA()));
+        return v;
+    };
+    EXPECT_EQ(righe(a), (std::vector<std::string>{"7000000009 A 122,00", "820100 D 100,00", "260200 D 22,00"}));
+    ASSERT_EQ(a.REIV().size(), 1u);
+    EXPECT_EQ(a.REIV()[0].IMPONIBILE(), C("100"));
+    EXPECT_EQ(righe(m.Scritture()[1].Pn), (std::vector<std::string>{"7000000009 D 122,00", "100100 A 122,00"}));
+    EXPECT_TRUE(m.Scritture()[1].Pn.REIV().empty());
+
+    // A negative value goes to the other side; zero too; no value keeps the template's side.
+    m.SetValoreMarcatore("Tot", "-50");
+    m.SetValoreMarcatore("Iva", "0");
+    m.SetValoreMarcatore("Imp", "");
+    ASSERT_TRUE(m.Genera(avviso) || !avviso.empty());
+    ASSERT_EQ(m.Scritture().size(), 2u);
+    EXPECT_EQ(righe(m.Scritture()[0].Pn),
+              (std::vector<std::string>{"7000000009 D 50,00", "820100 D 0,00", "260200 A 0,00"}));
+}
+
+TEST_F(PnMultipleTest, TheRunIsSavedTogetherInOneGroup) {
+    TPnMultiple m(dati);
+    Compila(m, "-122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    const int nreg0 = static_cast<int>(Intero("Select Gen_Id(G_NREG, 0) From RDB$DATABASE"));
+    const int primo = m.Salva();
+    ASSERT_GT(primo, 0);
+    const std::string dove = " From PN Where ID_GRUPPO = (Select ID_GRUPPO From PN Where ID_PN = " + std::to_string(primo) + ")";
+    EXPECT_EQ(Intero("Select Count(*)" + dove), 2);
+    EXPECT_EQ(Intero("Select Count(*)" + dove + " And ID_PN_PADRE = " + std::to_string(primo)), 2);
+    EXPECT_EQ(Intero("Select Count(*) From GRUPPO Where ID_CAUS_W = 901"), 1);
+    EXPECT_EQ(Intero("Select Min(NREG)" + dove), nreg0 + 1);
+    EXPECT_EQ(Intero("Select NPROT From PN Where ID_PN = " + std::to_string(primo)), 41);
+    // A negative total marks every description as a credit note.
+    EXPECT_EQ(Intero("Select Count(*)" + dove + " And CAUSALE Like '% (NC)'"), 2);
+    EXPECT_EQ(Intero("Select Count(*) From REIV Where ID_PN = " + std::to_string(primo)), 1);
+    EXPECT_EQ(m.AvvisoAutofattura(), "");
+}
+
+// A self-invoice step is booked, but no document or e-invoice is claimed.
+TEST_F(PnMultipleTest, ASelfInvoiceStepSaysPlainlyThatNoEInvoiceWasMade) {
+    Esegui({"UPDATE CAUSM SET AUTOFATTURA = 1 WHERE ID_CAUSM = 9202"});
+    TPnMultiple m(dati);
+    Compila(m, "122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    const std::int64_t sdi = Intero("Select Count(*) From SDIAUTO"), doc = Intero("Select Count(*) From DOCMAST");
+    const int primo = m.Salva();
+    EXPECT_GT(primo, 0);
+    EXPECT_NE(m.AvvisoAutofattura().find("file XML da inviare a SDI non sono stati creati"), std::string::npos);
+    EXPECT_EQ(Intero("Select Count(*) From SDIAUTO"), sdi);
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST"), doc);
+}
+
+TEST_F(PnMultipleTest, AnUnbalancedEntryLeavesNothingOfTheRun) {
+    TPnMultiple m(dati);
+    Compila(m, "122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso));
+    // The second entry no longer balances: the first, already written, goes too.
+    auto righe = m.Scritture()[1].Pn.PNCONT();
+    righe[1].SetCIFRA(C("100"));
+    m.Scritture()[1].Pn.SetPNCONT(righe);
+    const std::int64_t pn = Intero("Select Count(*) From PN"), gruppi = Intero("Select Count(*) From GRUPPO");
+    const int nprot = static_cast<int>(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"));
+    try {
+        m.Salva();
+        FAIL() << "saved";
+    } catch (const EScritturaPN& e) {
+        EXPECT_NE(std::string(e.what()).find("Scrittura 2"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("non pareggia"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Intero("Select Count(*) From PN"), pn);
+    EXPECT_EQ(Intero("Select Count(*) From GRUPPO"), gruppi);
+    EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), nprot);
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+// Due dates born paid: three instalments of the supplier's 30-60-90 term give
+// three payment entries after the steps, each tied to its own due date.
+TEST_F(PnMultipleTest, PaidDueDatesBringOnePaymentEntryEach) {
+    Esegui({"UPDATE CAUSM SET SCAD_PAGATO = 1, SCAD_ID_CAUS = 8 WHERE ID_CAUSM = 9201",
+            "UPDATE FORN SET ID_PAG = 2 WHERE ID_FOR = 9"});
+    TPnMultiple m(dati);
+    Compila(m, "122");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    ASSERT_TRUE(m.Genera(avviso));
+    ASSERT_EQ(m.Scritture().size(), 5u);
+    const rPN& fattura = m.Scritture()[0].Pn;
+    ASSERT_EQ(fattura.SCADFA().size(), 3u);
+    zel::Currency rate;
+    for (std::size_t i = 2; i < 5; ++i) {
+        const rPN& p = m.Scritture()[i].Pn;
+        EXPECT_TRUE(m.Scritture()[i].Incasso);
+        EXPECT_EQ(p.NREG(), fattura.NREG() + static_cast<int>(i));
+        EXPECT_EQ(p.DATREG(), fattura.DATDOC());
+        ASSERT_EQ(p.PNCONT().size(), 2u);
+        EXPECT_EQ(p.PNCONT()[0].CCO(), "7000000009");
+        EXPECT_EQ(p.PNCONT()[0].DARAV(), "D");
+        EXPECT_EQ(p.PNCONT()[0].CIFRA(), fattura.SCADFA()[i - 2].IMPOR());
+        rate += p.PNCONT()[0].CIFRA();
+    }
+    EXPECT_EQ(rate, C("122"));
+
+    // The amounts the due dates are computed on, named by the step: a name that is
+    // neither a taxable nor a VAT amount is refused and left out.
+    Esegui({"INSERT INTO CAUSM_PAG (ID_CAUSM_PAG, ID_CAUSM, CAUSM_PAG) VALUES (9401, 9201, 'Imp')",
+            "INSERT INTO CAUSM_PAG (ID_CAUSM_PAG, ID_CAUSM, CAUSM_PAG) VALUES (9402, 9201, 'Sconto')"});
+    ASSERT_TRUE(m.Genera(avviso));
+    EXPECT_EQ(avviso, "Marcatore: Sconto non valido");
+    zel::Currency base;
+    for (const auto& d : m.Scritture()[0].Pn.SCADFA()) base += d.IMPOR();
+    EXPECT_EQ(base, C("100"));
+    Esegui({"DELETE FROM CAUSM_PAG WHERE ID_CAUSM = 9201"});
+    ASSERT_TRUE(m.Genera(avviso));
+
+    const int primo = m.Salva();
+    const std::string pagate = "From SCADFA Where PAGATO = 1 And ID_PN = " + std::to_string(primo);
+    EXPECT_EQ(Intero("Select Count(*) " + pagate), 3);
+    EXPECT_EQ(Intero("Select Count(Distinct ID_PN_SCADFA) " + pagate), 3);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT = 41 And ID_PN In (Select ID_PN_SCADFA " + pagate + ")"), 3);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN_PADRE = " + std::to_string(primo)), 5);
+}
+
+}  // namespace
+}  // namespace zelvora::test
+
+namespace zelvora::test {
+namespace {
+
+// A step with a document type proposes the numbering's next number and the
+// saved number moves the counter past it, never back.
+TEST_F(PnMultipleTest, TheDocumentNumberProposedAndTheCounterMovedPastTheTypedOne) {
+    Esegui({"INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, PRE_POST) VALUES (901, 5, 'Fatture', 'FT', 1)",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, ID_NUM) VALUES (901, 901)",
+            "UPDATE CAUSM SET ID_NOMEDOC = 901 WHERE ID_CAUSM = 9201"});
+    TPnMultiple m(dati);
+    m.Carica(901);
+    EXPECT_EQ(m.ValoreMarcatore("N_Doc"), "FT5");
+    Compila(m, "122");
+    m.SetValoreMarcatore("N_Doc", "FT 12");
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    m.Salva();
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 901"), 13);
+
+    const std::pair<const char*, int> casi[] = {{"ft 3", 13}, {"FT20", 21}, {"senza numero", 22}, {"", 23}};
+    for (auto [testo, atteso] : casi) {
+        TTransazioneDati t(dati);
+        AvanzaNumerazioneDocumento(t.Tr(), 901, testo);
+        t.Commit();
+        EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 901"), atteso) << testo;
+    }
+}
+
+}  // namespace
+}  // namespace zelvora::test

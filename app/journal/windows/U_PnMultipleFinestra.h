@@ -1,0 +1,54 @@
+#pragma once
+// TFPnMultiple ("Scritture multiple"): the values of an automatism typed once,
+// the linked entries they give reviewed one by one, then saved all together.
+#include "app/core/windows/WindowsForms.h"
+#include "app/journal/U_PnMultiple.h"
+#include "app/journal/windows/U_PN.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFPnMultiple : public TShapedForm {
+public:
+    TFPnMultiple(zel::ui::TComponent* AOwner, const TAmbientePrimaNota& amb);
+    ~TFPnMultiple() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_PnMultiple.zfm
+
+    zel::ui::TDataSource *DsDati = nullptr, *DsValori = nullptr, *DsPNCONT = nullptr, *DsREIV = nullptr;
+    zel::ui::TDBGrid *GrDati = nullptr, *GrValori = nullptr, *GrPNCONT = nullptr, *GrREIV = nullptr;
+    zel::ui::TLabel *LabDATAREG = nullptr, *Testata = nullptr, *Posizione = nullptr;
+    zel::ui::TEdit* DATAREG = nullptr;
+    ZelBitBtn *cxGeneraScritture = nullptr, *cxSalvaScritture = nullptr, *btnPrecedente = nullptr,
+              *btnSeguente = nullptr;
+
+    // The automatism to book (its id); loading it clears what was generated.
+    void SetID_CAUS(int id);
+    // Trial from the automatism editor: nothing can be saved.
+    void SetOnTest(bool v);
+    TPnMultiple& Multipla() { return multipla_; }
+
+    void DATAREGExit();
+    void cxGeneraScrittureClick();
+    void cxSalvaScrittureClick();
+    void btnPrecedenteClick();
+    void btnSeguenteClick();
+    void FormCloseQuery(bool& CanClose);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    void MostraDati();
+    void MostraValori();
+    void MostraScrittura();
+    void Avviso(const std::string& t) const;
+
+    TAmbientePrimaNota amb_;
+    TPnMultiple multipla_;
+    zel::db::Dataset dati_, val_, pnc_, reiv_;
+    int id_ = 0, corrente_ = 0;
+    bool carica_ = false, onTest_ = false;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,128 @@
+// An automatism chosen as the causal of a new journal entry: the multiple-entry
+// window opens from the editor, takes the values through its grids, generates
+// and saves the linked entries, and the editor then shows the first of them.
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/testing/FixtureMultipla.h"
+#include "app/journal/windows/U_PN.h"
+#include "app/journal/windows/U_PnMultipleFinestra.h"
+#include "platform/ui/Headless.h"
+
+using namespace zel::ui;
+
+namespace zelvora::test {
+namespace {
+
+class PnMultipleFinestra : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        Esegui(AutomatismoDiProva());
+        app.SetModalRunner(modali);
+        TAmbientePrimaNota a;
+        a.Record = amb;
+        a.Dialoghi.Avviso = [this](const std::string& t) { dialoghi.push_back(t); };
+        a.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+            dialoghi.push_back(t);
+            return true;
+        };
+        ImpostaAmbientePrimaNota(a);
+        RegistraFinestrePrimaNota();
+        f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
+        ASSERT_NE(f, nullptr);
+        f->Show();
+    }
+    void TearDown() override {
+        if (f) f->Close();
+        app.ProcessPosted();
+        JournalTest::TearDown();
+    }
+    // The user's typing: each requested value in its row, then the gross amount.
+    static void Compila(TFPnMultiple& m, const char* lordo) {
+        zel::db::Dataset& d = *m.DsDati->DataSet();
+        d.First();
+        for (const char* v : {"9", "77", "10/03/2024"}) {
+            d.Edit();
+            d.FieldByName("VALORE").SetValue(zel::db::Value(std::string(v)));
+            d.Post();
+            d.Next();
+        }
+        zel::db::Dataset& v = *m.DsValori->DataSet();
+        v.First();
+        v.Edit();
+        v.FieldByName("IMPORTO").SetValue(zel::db::Value(C(lordo)));
+        v.Post();
+    }
+    // The editor's causal box set to the automatism, as the user picks it.
+    void ScegliAutomatismo() {
+        f->NuovoClick();
+        for (int i = 0; i < f->cxDESCON->Items().Count(); ++i)
+            if (f->cxDESCON->Items()[i] == "Acquisto pagato") return f->cxDESCON->UserSelect(i);
+        FAIL() << "the automatism is not among the causals";
+    }
+
+    TApplication app;
+    std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
+    std::vector<std::string> dialoghi;
+    TFPrimaNota* f = nullptr;
+};
+
+TEST_F(PnMultipleFinestra, TheEditorOpensTheAutomatismAndShowsTheFirstSavedEntry) {
+    const std::int64_t pn0 = Intero("Select Count(*) From PN");
+    std::string posizione, testata;
+    bool salvaPrima = true;
+    modali->Expect([&](TForm& form) {
+        auto& m = dynamic_cast<TFPnMultiple&>(form);
+        EXPECT_EQ(m.Caption(), "Scritture multiple");
+        Compila(m, "122");
+        EXPECT_EQ(m.DATAREG->Text(), "10/03/2024");
+        m.DsDati->DataSet()->First();
+        EXPECT_EQ(m.DsDati->DataSet()->FieldByName("NOME").AsString(), "Bianchi");
+        salvaPrima = m.cxSalvaScritture->Enabled();
+        m.cxGeneraScritture->Click();
+        posizione = m.Posizione->Caption();
+        testata = m.Testata->Caption();
+        m.btnSeguente->Click();
+        posizione += " / " + m.Posizione->Caption();
+        m.cxSalvaScritture->Click();
+    });
+    ScegliAutomatismo();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_TRUE(dialoghi.empty()) << dialoghi.front();
+    EXPECT_FALSE(salvaPrima);
+    EXPECT_EQ(posizione, "1 di 2 / 2 di 2");
+    EXPECT_NE(testata.find("Fornitore Bianchi"), std::string::npos) << testata;
+    EXPECT_EQ(Intero("Select Count(*) From PN"), pn0 + 2);
+    const std::int64_t primo = Intero("Select Min(ID_PN) From PN Where ID_GRUPPO Is Not Null And ID_GRUPPO > 0");
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN_PADRE = " + std::to_string(primo)), 2);
+    EXPECT_EQ(Valuta("Select Sum(CIFRA) From PNCONT Where DARAV = 'D' And ID_PN = " + std::to_string(primo)), C("122"));
+    EXPECT_EQ(f->Editor().PN().Pn.ID_PN(), primo);
+    EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
+    app.ProcessPosted();
+    EXPECT_EQ(IstanzaFinestra("TFPnMultiple"), nullptr);
+}
+
+TEST_F(PnMultipleFinestra, ARefusedSaveKeepsTheWindowAndClosingAsksFirst) {
+    const std::int64_t pn0 = Intero("Select Count(*) From PN");
+    modali->Expect([&](TForm& form) {
+        auto& m = dynamic_cast<TFPnMultiple&>(form);
+        Compila(m, "122");
+        m.cxGeneraScritture->Click();
+        // An account row of the second entry no longer balances.
+        auto righe = m.Multipla().Scritture()[1].Pn.PNCONT();
+        righe[1].SetCIFRA(C("100"));
+        m.Multipla().Scritture()[1].Pn.SetPNCONT(righe);
+        m.cxSalvaScritture->Click();
+        EXPECT_EQ(IstanzaFinestra("TFPnMultiple"), &m);
+        m.Close();
+    });
+    ScegliAutomatismo();
+    EXPECT_EQ(Intero("Select Count(*) From PN"), pn0);
+    ASSERT_EQ(dialoghi.size(), 2u);
+    EXPECT_NE(dialoghi[0].find("non pareggia"), std::string::npos) << dialoghi[0];
+    EXPECT_EQ(dialoghi[1], "Chiudere la finestra senza inserire le scritture in contabilità?");
+}
+
+}  // namespace
+}  // namespace zelvora::test
