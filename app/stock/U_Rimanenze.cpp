@@ -123,14 +123,16 @@ int Testata(zel::db::Transaction& aperto) {
     return st.Next() ? I(st, 0) : 0;
 }
 
-void CreaTestata(zel::db::Transaction& aperto, int testa, zel::TDateTime inizio) {
+}  // namespace
+
+void CreaTestataRimanenze(zel::db::Transaction& aperto, int testa, zel::TDateTime inizio) {
     zel::db::Statement st(aperto, "insert into CARICO (ID_CARICO, DATDOC, CS) values (:K, :D, 'RM')");
     st.Set("K", testa);
     st.Set("D", inizio);
     st.Execute();
 }
 
-void InserisciRiga(zel::db::Transaction& aperto, int testa, const TRigaInventario& r) {
+void InserisciRigaRimanenza(zel::db::Transaction& aperto, int testa, const TRigaInventario& r) {
     zel::db::Statement st(aperto,
                           "insert into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS, ID_LOTTO) "
                           "values (:K, :A, :Q, :P, :M, 'RM', :L)");
@@ -142,9 +144,6 @@ void InserisciRiga(zel::db::Transaction& aperto, int testa, const TRigaInventari
     st.Set("L", r.ID_LOTTO);
     st.Execute();
 }
-
-
-}  // namespace
 
 TEsitoRicarica RicaricaRimanenzeIniziali(zel::db::Transaction& precedente, zel::db::Transaction& aperto, int scelta,
                                          const TOpzioniRimanenze& opz, zel::TDateTime inizio,
@@ -195,12 +194,12 @@ TEsitoRicarica RicaricaRimanenzeIniziali(zel::db::Transaction& precedente, zel::
         zel::db::Statement st(aperto, sql);
         st.Execute();
     }
-    CreaTestata(aperto, testa, inizio);
+    CreaTestataRimanenze(aperto, testa, inizio);
     const int totale = static_cast<int>(righe.size());
     for (int i = 0; i < totale; ++i) {
         const TRigaInventario& r = righe[i];
         try {
-            InserisciRiga(aperto, testa, r);
+            InserisciRigaRimanenza(aperto, testa, r);
             ++esito.Righe;
         } catch (const std::exception& e) {
             esito.Errori.push_back("ID=" + std::to_string(i + 1) + "\n" + e.what());
@@ -323,7 +322,7 @@ void SistemaRimanenze(zel::db::Transaction& aperto, const TConfrontoAnni& c, boo
     int testa = Testata(aperto);
     if (testa <= 0) {
         testa = MyDB::Pk(aperto, "ID_CARICO");
-        CreaTestata(aperto, testa, inizio);
+        CreaTestataRimanenze(aperto, testa, inizio);
     }
     {
         zel::db::Statement st(aperto, "update CARICO_DET set ID_CARICO = :K where CS = 'RM' and ID_CARICO is distinct from :K");
@@ -338,7 +337,7 @@ void SistemaRimanenze(zel::db::Transaction& aperto, const TConfrontoAnni& c, boo
             st.Set("A", r.ID_AAA);
             st.Set("M", r.ID_M);
             st.Execute();
-            if (r.R_FINALE > Currency() || negativa) InserisciRiga(aperto, testa, {r.ID_AAA, r.ID_M, r.R_FINALE, r.P_FINALE, 0});
+            if (r.R_FINALE > Currency() || negativa) InserisciRigaRimanenza(aperto, testa, {r.ID_AAA, r.ID_M, r.R_FINALE, r.P_FINALE, 0});
         }
         if (avanzamento) avanzamento(++fatti, totale);
     }
@@ -456,9 +455,9 @@ void CorreggiRimanenzaLotto(zel::db::Transaction& aperto, int ID_AAA, int ID_LOT
     int testa = Testata(aperto);
     if (testa <= 0) {
         testa = MyDB::Pk(aperto, "ID_CARICO");
-        CreaTestata(aperto, testa, inizio);
+        CreaTestataRimanenze(aperto, testa, inizio);
     }
-    InserisciRiga(aperto, testa, {ID_AAA, ID_M, quantita, Currency(), ID_LOTTO});
+    InserisciRigaRimanenza(aperto, testa, {ID_AAA, ID_M, quantita, Currency(), ID_LOTTO});
 }
 
 }  // namespace zelvora

@@ -52,6 +52,11 @@ CValoreGiacenza ValoriMemorizzati(zel::db::Transaction& tr);
 // as the valuation method of RimanenzeIniziali.
 int MetodoPrezzoRimanenze(int scelta);
 
+// The opening-stock load ("RM"): its header dated at the fiscal year's start, and one
+// row of it (item, warehouse, batch, quantity, price), on the caller's transaction.
+void CreaTestataRimanenze(zel::db::Transaction& aperto, int testa, zel::TDateTime inizio);
+void InserisciRigaRimanenza(zel::db::Transaction& aperto, int testa, const TRigaInventario& r);
+
 struct TEsitoRicarica {
     int Righe = 0;                     // opening-stock rows written
     std::vector<std::string> Errori;  // the failures, one text each

@@ -115,26 +115,10 @@ void SvuotaArchivi(zel::db::Transaction& tr, const std::vector<TRigaInventario>&
     SospendiEffettoGiacenza(tr, false);
     int idCarico = 0;
     idCarico = MyDB::Pk(tr, "ID_CARICO");
-    {
-        zel::db::Statement st(tr, "insert into CARICO (ID_CARICO, DATDOC, CS) values (:K, :D, 'RM')");
-        st.Set("K", idCarico);
-        st.Set("D", nuovoInizio);
-        st.Execute();
-    }
+    CreaTestataRimanenze(tr, idCarico, nuovoInizio);
     stato("inserisco le rimanenze iniziali");
-    for (const TRigaInventario& r : inventario) {
-        if (r.Q <= Currency()) continue;
-        zel::db::Statement st(tr,
-                              "insert into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS, ID_LOTTO) "
-                              "values (:K, :A, :Q, :P, :M, 'RM', :L)");
-        st.Set("K", idCarico);
-        st.Set("A", r.ID_AAA);
-        st.Set("Q", r.Q);
-        st.Set("P", r.P);
-        st.Set("M", r.ID_M);
-        st.Set("L", r.ID_LOTTO);
-        st.Execute();
-    }
+    for (const TRigaInventario& r : inventario)
+        if (r.Q > Currency()) InserisciRigaRimanenza(tr, idCarico, r);
 
     stato("Conservazione");
     Esegui(tr, "Delete From CONSERVAZIONE", log);
