@@ -7,6 +7,23 @@
 
 namespace zelvora {
 
+namespace {
+// The parent's price rows on lists that are not a customer's, as its children take them.
+struct TListinoPadre {
+    int ID_LISTINO;
+    zel::db::Value LISTINO, PROVV, SCONTO, QTA;
+};
+std::vector<TListinoPadre> ListiniPadre(zel::db::Transaction& tr, int ID_PADRE) {
+    std::vector<TListinoPadre> righe;
+    zel::db::Statement st(tr, "Select L.ID_LISTINO, L.LISTINO, L.PROVV, L.SCONTO, L.QTA From LISTINI_AAA L"
+                              " Join NOME_LISTINI N On N.ID_LISTINO = L.ID_LISTINO"
+                              " Where L.ID_AAA = :P And Coalesce(N.CLIENTE, 0) <= 0 Order By L.ID_LAAA");
+    st.Set("P", ID_PADRE);
+    while (st.Next()) righe.push_back({st.GetInt(0), st.Get(1), st.Get(2), st.Get(3), st.Get(4)});
+    return righe;
+}
+}  // namespace
+
 std::string DomandaCopia(TCopiaVarianti c) {
     switch (c) {
         case TCopiaVarianti::Magazzino: return "Copiare il magazzino negli articoli figli?";
@@ -49,19 +66,7 @@ void CopiaNeiFigli(zel::db::Transaction& tr, int ID_PADRE, TCopiaVarianti c, con
                        {{"S1", t.SCONTO1}, {"Q1", t.QUA_1}, {"S2", t.SCONTO2}, {"Q2", t.QUA_2}, {"P", ID_PADRE}});
             return;
         case TCopiaVarianti::Listini: {
-            struct L {
-                int ID_LISTINO;
-                zel::db::Value LISTINO, PROVV, SCONTO, QTA;
-            };
-            std::vector<L> righe;
-            {
-                zel::db::Statement st(tr, "Select L.ID_LISTINO, L.LISTINO, L.PROVV, L.SCONTO, L.QTA From LISTINI_AAA L"
-                                          " Join NOME_LISTINI N On N.ID_LISTINO = L.ID_LISTINO"
-                                          " Where L.ID_AAA = :P And Coalesce(N.CLIENTE, 0) <= 0 Order By L.ID_LAAA");
-                st.Set("P", ID_PADRE);
-                while (st.Next()) righe.push_back({st.GetInt(0), st.Get(1), st.Get(2), st.Get(3), st.Get(4)});
-            }
-            for (const L& l : righe)
+            for (const TListinoPadre& l : ListiniPadre(tr, ID_PADRE))
                 tr.Execute("Update LISTINI_AAA Set LISTINO = :V, PROVV = :PR, SCONTO = :S, QTA = :Q"
                            " Where ID_LISTINO = :L And ID_AAA In (Select ID_AAA From AAA Where ID_PADRE = :P)",
                            {{"V", l.LISTINO}, {"PR", l.PROVV}, {"S", l.SCONTO}, {"Q", l.QTA}, {"L", l.ID_LISTINO},
@@ -143,19 +148,7 @@ TNuovoFiglio NuovoFiglio(zel::db::Transaction& tr, const TGeneratori& gen, int I
                    copiati + ") Select :ID, :P, :T, :C, :A, 0, 0, " + copiati + " From AAA Where ID_AAA = :P",
                {{"ID", chiave}, {"P", ID_PADRE}, {"T", ID_TAGLIA}, {"C", ID_COLORI}, {"A", ID_ALTRO}});
     // CopiaListiniPadre: the parent's rows on lists that are not a customer's.
-    struct L {
-        int ID_LISTINO;
-        zel::db::Value LISTINO, PROVV, SCONTO, QTA;
-    };
-    std::vector<L> righe;
-    {
-        zel::db::Statement st(tr, "Select L.ID_LISTINO, L.LISTINO, L.PROVV, L.SCONTO, L.QTA From LISTINI_AAA L"
-                                  " Join NOME_LISTINI N On N.ID_LISTINO = L.ID_LISTINO"
-                                  " Where L.ID_AAA = :P And Coalesce(N.CLIENTE, 0) <= 0 Order By L.ID_LAAA");
-        st.Set("P", ID_PADRE);
-        while (st.Next()) righe.push_back({st.GetInt(0), st.Get(1), st.Get(2), st.Get(3), st.Get(4)});
-    }
-    for (const L& l : righe)
+    for (const TListinoPadre& l : ListiniPadre(tr, ID_PADRE))
         tr.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO, PROVV, SCONTO, QTA)"
                    " Values (:K, :L, :A, :V, :PR, :S, :Q)",
                    {{"K", Pk(tr, "ID_LISTINI_AAA")}, {"L", l.ID_LISTINO}, {"A", chiave}, {"V", l.LISTINO},
