@@ -13,8 +13,8 @@ from zelsys import check, expect
 
 DESCRIZIONE = "Tornio a controllo numerico"
 # The register's navigator at the top of its client area (the window's corner), 32
-# pixels a button: first, journal, search, delete, edit, new, save, ...
-NUOVO = (32 * 5 + 16, 18)
+# pixels a button: first, journal, print, search, delete, edit, new, save, ...
+NUOVO = (32 * 6 + 16, 18)
 FORM = "Cespiti"
 ANTEPRIMA = "Anteprima scritture ammortamento"
 zelsys.FORMS[FORM] = ("app/vat/windows/U_Cespiti.zfm", (0, 0))
