@@ -180,6 +180,7 @@ const TWindowClass& TFScadenzario::Classe() {
         c.On("FiltroChange", &T::FiltroChange).On("SoggettoChange", &T::SoggettoChange)
             .On("PagamentoKeyDown", &T::PagamentoKeyDown)
             .On("ClienteLabelClick", &T::ClienteLabelClick)
+            .On("ScadenzeLabelClick", &T::ScadenzeLabelClick).On("FornitoreLabelClick", &T::FornitoreLabelClick)
             .On("TuttiClick", &T::TuttiClick).On("OrigineClick", &T::OrigineClick).On("DerivataClick", &T::DerivataClick)
             .On("AccontoClick", &T::AccontoClick).On("SaldacontoClick", &T::SaldacontoClick)
             .On("ManualeClick", &T::ManualeClick).On("ElaboraClick", &T::ElaboraClick).On("AnalizzaClick", &T::AnalizzaClick)
@@ -379,6 +380,45 @@ void TFScadenzario::ClienteLabelClick() {
         c->Imposta(old);
         c->Show();
     }
+}
+
+void TFScadenzario::ScadenzeLabelClick() {
+    if (!(amb_.Debug && amb_.Debug())) return;
+    constexpr TCartellaDati cartella = 10;
+    const std::string errore = "Impossibile aprire il database dell'anno " + std::to_string(cartella) + " !";
+    if (!amb_.Anno) {
+        Avvisa(amb_, errore);
+        return;
+    }
+    std::string des;
+    try {
+        amb_.Anno(cartella, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select DES from AAA Where ID_AAA=1");
+            if (st.Next() && !st.IsNull(0)) des = st.GetString(0);
+        });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, errore + "\n" + e.what());
+        return;
+    }
+    Avvisa(amb_, des);
+}
+
+void TFScadenzario::FornitoreLabelClick() {
+    if (!(amb_.Debug && amb_.Debug())) return;
+    TmyScadList lista;
+    try {
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            for (int id = 11; id <= 15; ++id)
+                lista.Add(std::make_unique<TDBScadenza>(tr, CartellaDi(amb_), id, amb_.Anno),
+                          Currency::FromInt(22));
+        });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+        return;
+    }
+    std::string ids;
+    for (std::size_t i = 0; i < lista.Count(); ++i) ids += std::to_string(lista.Items(i).id_scadfa) + "\n";
+    Avvisa(amb_, ids);
 }
 
 void TFScadenzario::TuttiClick() { Ricarica(); }

@@ -103,6 +103,10 @@ public:
     void PagamentoKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     // A click on the "Cliente" caption: a carried due date beside its source.
     void ClienteLabelClick();
+    // With the debug switch only: the "Scadenze" caption tries the database of
+    // folder 10, the "Fornitore" caption lists the due dates 11 to 15 at 22.00.
+    void ScadenzeLabelClick();
+    void FornitoreLabelClick();
     void TuttiClick();
     void OrigineClick();
     void DerivataClick();

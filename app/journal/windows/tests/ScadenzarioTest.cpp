@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include "app/core/U_Avvisi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -704,6 +705,116 @@ TEST_F(ScadenzarioRicerche, TheLedgerMarksItsOwnYearsRowsEveryOtherTickAndALostS
         EXPECT_TRUE(f->gScadenziario->Columns(Colonna(c)).Visible) << c;
     }
     EXPECT_EQ(f->gScadenziario->Columns(Colonna("DERIVATA")).Title, "Derivata");
+}
+
+// The ledger opened again from the registry on the environment given.
+TEST_F(Scadenzario, TheDebugCaptionsTryAnotherYearsDatabaseAndListTestDueDates) {
+    Esegui({"UPDATE OR INSERT INTO AAA (ID_AAA, DES) VALUES (1, 'Vite m4') MATCHING (ID_AAA)"});
+    for (int id = 11; id <= 15; ++id)
+        Esegui({"UPDATE OR INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (" +
+                std::to_string(id) + ", -1, 0, '2024-04-01', 0, 0, 5, 7) MATCHING (ID_SCADFA)"});
+    std::vector<TCartellaDati> cartelle;
+    bool apribile = true;
+    TAmbienteScadenzario a = AmbienteScadenzario();
+    a.Anno = [&](TCartellaDati c, const std::function<void(zel::db::Transaction&)>& leggi) {
+        cartelle.push_back(c);
+        if (!apribile) throw std::runtime_error("Errore collegamento ad Anno: Anno10");
+        Lettura(dati, leggi);
+    };
+    ImpostaAmbienteScadenzario(a);
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    const auto clic = [&](TLabel* l) {
+        dialoghi.clear();
+        l->Click();
+        return dialoghi;
+    };
+    // Without the switch neither caption does anything.
+    EXPECT_TRUE(clic(f->lblScadenze).empty());
+    EXPECT_TRUE(clic(f->lblFornitore).empty());
+    EXPECT_TRUE(cartelle.empty());
+    debug = true;
+    EXPECT_EQ(clic(f->lblScadenze), std::vector<std::string>{"Vite m4"});
+    EXPECT_EQ(cartelle, std::vector<TCartellaDati>{10});
+    apribile = false;
+    const std::vector<std::string> errore = clic(f->lblScadenze);
+    ASSERT_EQ(errore.size(), 1u);
+    EXPECT_EQ(errore[0], "Impossibile aprire il database dell'anno 10 !\nErrore collegamento ad Anno: Anno10");
+    EXPECT_EQ(clic(f->lblFornitore), std::vector<std::string>{"11\n12\n13\n14\n15\n"});
+}
+
+TEST_F(Scadenzario, ACarriedDueDateNamesItsSubjectFromTheCopiesOfItsYear) {
+    Esegui({"INSERT INTO CCC_OLD (ID_CCC_OLD, ANNO, ID_CLI, RAG) VALUES (9701, 1, 7, 'Rossi vecchia')",
+            "INSERT INTO FORN_OLD (ID_FORN_OLD, ANNO, ID_FOR, RAG) VALUES (9701, 1, 30, 'Fornitore vecchio')"});
+    const struct {
+        int id, anno, cf, chi;
+        const char* soggetto;
+    } casi[] = {
+            {971, 1, 0, 7, "Rossi vecchia"},       // not today's "Rossi"
+            {972, 1, 1, 30, "Fornitore vecchio"},
+            {973, 2, 0, 7, "----------"},          // a copy of another year
+            {974, 1, 1, 99, "----------"},
+            {975, 1, 0, 0, ""},                    // no subject
+    };
+    for (const auto& c : casi)
+        Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (" +
+                std::to_string(c.id) + ", -1, " + std::to_string(c.anno) + ", '2024-04-01', 0, " + std::to_string(c.cf) +
+                ", 10, " + std::to_string(c.chi) + ")"});
+    f->Ricarica();
+    for (const auto& c : casi) {
+        ASSERT_TRUE(f->Vai(c.id)) << c.id;
+        EXPECT_EQ(zel::Trim(f->Dati().FieldByName("SOGGETTO").AsString()), c.soggetto) << c.id;
+        EXPECT_EQ(f->Dati().FieldByName("DERIVA_ANNO").AsInteger(), c.anno) << c.id;
+    }
+}
+
+// The open year is the previous one: its due date lives on as a copy in the current year's database.
+TEST_F(Scadenzario, ElaboraOnThePreviousYearUpdatesTheCopyInTheFollowingYear) {
+    zel::testing::CompanyCopy corrente;
+    TSQLConnection seguente;
+    const zel::db::ConnectionParams p = corrente.Params(0);
+    seguente.SetDatabase(p.database);
+    seguente.SetUser_Name(p.user);
+    seguente.SetPassword(p.password);
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, RIF) VALUES "
+            "(941, -1, 0, '2024-04-01', 0, 0, 50, 7, 'F9', 'vecchio')"});
+    {
+        zel::db::Transaction tr(seguente.Connessione());
+        tr.Execute("INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, RIF, ID_SCADFA_OLD) "
+                   "VALUES (5001, -1, 1, '2024-04-01', 0, 0, 50, 7, 'F9', 'vecchio', 941)");
+        tr.Commit();
+    }
+    TAmbienteScadenzario a = AmbienteScadenzario();
+    a.Lavoro = [&](const std::function<void(TAnnoSeguente&)>& l) { LavoroScadenze(dati, &seguente, l); };
+    ImpostaAmbienteScadenzario(a);
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Vai(941));
+    modali->Expect([](TForm& form) {
+        auto& s = dynamic_cast<TFScadenza&>(form);
+        s.voBitBtn1Click();
+        s.SCAD->SetText("15/04/2024");
+        s.IMPOR->SetText("45,00");
+        s.RIF->SetText("nuovo");
+        s.cxSalvaClick();
+    });
+    dialoghi.clear();
+    f->btnElabora->Click();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Salvare le modifiche fatte?"}) << "no error";
+    const char* sql = "Select SCAD || '|' || IMPOR || '|' || RIF From SCADFA Where ";
+    EXPECT_EQ(Testo(std::string(sql) + "ID_SCADFA = 941"), "2024-04-15|45.00|nuovo");
+    std::string copia;
+    Lettura(seguente, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, std::string(sql) + "ID_SCADFA_OLD = 941 And ANNO = 1");
+        if (st.Next()) copia = st.GetString(0);
+    });
+    EXPECT_EQ(copia, "2024-04-15|45.00|nuovo");
+    seguente.Close();
 }
 
 }  // namespace
