@@ -193,6 +193,7 @@ const TWindowClass& TFScadenzario::Classe() {
             .Component("edCliente", &T::edCliente).Component("edFornitore", &T::edFornitore)
             .Component("edAgente", &T::edAgente).Component("lblCliente", &T::lblCliente)
             .Component("lblFornitore", &T::lblFornitore).Component("lblScadenze", &T::lblScadenze)
+            .Component("lblRecord", &T::lblRecord)
             .Component("ckTutti", &T::ckTutti).Component("gScadenziario", &T::gScadenziario)
             .Component("DsScadfa", &T::DsScadfa).Component("btnOrigine", &T::btnOrigine)
             .Component("btnDerivata", &T::btnDerivata).Component("btnAcconto", &T::btnAcconto)
@@ -313,6 +314,7 @@ TFScadenzario::TFScadenzario(TComponent* AOwner, const TAmbienteScadenzario& amb
         c.Visible = c.VisibleForCustomization = debug;
     }
     gScadenziario->ColumnsChanged();
+    lblRecord->SetVisible(debug);
     Ricarica();
 }
 
@@ -325,8 +327,11 @@ void TFScadenzario::Ricarica() {
     zel::db::Dataset nuovo;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nuovo = LeggiScadenzario(tr, filtri_); });
     scad_ = std::move(nuovo);
+    // With the debug switch the row's number follows the cursor.
+    scad_.AfterScroll = [this](zel::db::Dataset& d) { lblRecord->SetCaption(std::to_string(d.RecNo())); };
     scad_.First();
     if (id > 0) Vai(id);
+    lblRecord->SetCaption(std::to_string(scad_.RecNo()));
 }
 
 bool TFScadenzario::Vai(int id) { return scad_.Locate("ID_SCADFA", Value(id)); }

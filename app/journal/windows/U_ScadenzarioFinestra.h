@@ -89,6 +89,7 @@ public:
     // The subjects' and agents' shared searches: a row picked filters by it, its name shown.
     zel::ui::TDBPopupEdit *edCliente = nullptr, *edFornitore = nullptr, *edAgente = nullptr;
     zel::ui::TLabel *lblCliente = nullptr, *lblFornitore = nullptr, *lblScadenze = nullptr;
+    zel::ui::TLabel* lblRecord = nullptr;  // the row number, with the debug switch
     zel::ui::TCheckBox* ckTutti = nullptr;
     zel::ui::TDBGrid* gScadenziario = nullptr;
     zel::ui::TDataSource* DsScadfa = nullptr;

@@ -743,6 +743,16 @@ TEST_F(Scadenzario, TheDebugCaptionsTryAnotherYearsDatabaseAndListTestDueDates) 
     ASSERT_EQ(errore.size(), 1u);
     EXPECT_EQ(errore[0], "Impossibile aprire il database dell'anno 10 !\nErrore collegamento ad Anno: Anno10");
     EXPECT_EQ(clic(f->lblFornitore), std::vector<std::string>{"11\n12\n13\n14\n15\n"});
+    // The row number, shown with the switch only, follows the cursor.
+    EXPECT_FALSE(f->lblRecord->Visible()) << "the switch was off when the ledger opened";
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->lblRecord->Visible());
+    ASSERT_TRUE(f->Vai(13));
+    EXPECT_EQ(f->lblRecord->Caption(), std::to_string(f->Dati().RecNo()));
+    EXPECT_NE(f->lblRecord->Caption(), "1");
 }
 
 TEST_F(Scadenzario, ACarriedDueDateNamesItsSubjectFromTheCopiesOfItsYear) {
