@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         std::string line;
         char c;
         while (::read(realIn, &c, 1) == 1) {
-            if (::write(w, &c, 1) != 1) break;
+            // A request is on record before its last byte reaches the service, so
+            // whoever has its answer finds it in the file.
             if (c == '\n') {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 Record("in: " + line);
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
             } else {
                 line += c;
             }
+            if (::write(w, &c, 1) != 1) break;
         }
         ::close(w);
     }).detach();
