@@ -21,6 +21,25 @@ std::vector<std::string> ProvaSerie(int N, const std::string& fissa, int lung, c
     return v;
 }
 
+std::vector<TSerieSeriali> SerieSeriali(Transaction& tr) {
+    std::vector<TSerieSeriali> v;
+    Statement st(tr, "SELECT ID_NSERIE, DES, FISSA, RIEMP, LUNG, N FROM NSERIE ORDER BY ID_NSERIE");
+    const auto testo = [&st](int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
+    const auto intero = [&st](int i) { return st.IsNull(i) ? 0 : st.GetInt(i); };
+    while (st.Next()) v.push_back({intero(0), testo(1), testo(2), testo(3), intero(4), intero(5)});
+    return v;
+}
+
+void SalvaSerieSeriali(Transaction& tr, TSerieSeriali& s) {
+    const bool nuova = s.ID_NSERIE <= 0;
+    if (nuova) s.ID_NSERIE = Pk(tr, "ID_NSERIE");
+    const zel::db::Params p{{"ID", s.ID_NSERIE}, {"DES", s.DES},   {"FISSA", s.FISSA},
+                            {"RIEMP", s.RIEMP.substr(0, 1)}, {"LUNG", s.LUNG}, {"N", s.N}};
+    tr.Execute(nuova ? "INSERT INTO NSERIE (ID_NSERIE, DES, FISSA, RIEMP, LUNG, N) VALUES (:ID, :DES, :FISSA, :RIEMP, :LUNG, :N)"
+                     : "UPDATE NSERIE SET DES = :DES, FISSA = :FISSA, RIEMP = :RIEMP, LUNG = :LUNG, N = :N WHERE ID_NSERIE = :ID",
+               p);
+}
+
 int AlNumero(int dal, int per) { return dal + per - 1; }
 
 std::vector<std::string> GeneraSerie(const TIntervalloSerie& s) {

@@ -19,6 +19,16 @@ namespace zelvora {
 // The next `quanti` serials of a series from its next number `N` (at least one).
 std::vector<std::string> ProvaSerie(int N, const std::string& fissa, int lung, const std::string& riemp, int quanti);
 
+// One serial-number series (NSERIE).
+struct TSerieSeriali {
+    int ID_NSERIE = 0;
+    std::string DES, FISSA, RIEMP;
+    int LUNG = 0, N = 0;
+};
+std::vector<TSerieSeriali> SerieSeriali(zel::db::Transaction& tr);
+// Writes the series; a new one (key 0) takes its key from ID_NSERIE.
+void SalvaSerieSeriali(zel::db::Transaction& tr, TSerieSeriali& s);
+
 // "Al numero" from "Dal numero" and "Per".
 int AlNumero(int dal, int per);
 

@@ -10,6 +10,7 @@
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCaricoSerie.h"
+#include "app/stock/windows/U_FCreaSeriale.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_Etichette.h"
@@ -166,6 +167,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCaricoSerie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCaricoSerie(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCreaSeriale", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCreaSeriale(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFLottiAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLottiAnnoPrecedente(owner, AmbienteMagazzino());
