@@ -11,6 +11,7 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCaricoSerie.h"
 #include "app/stock/windows/U_FCreaSeriale.h"
+#include "app/stock/windows/U_FGeneraNumeroSerie.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_Etichette.h"
@@ -170,6 +171,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCreaSeriale", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCreaSeriale(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFGeneraNumeroSerie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFGeneraNumeroSerie(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFLottiAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLottiAnnoPrecedente(owner, AmbienteMagazzino());

@@ -5,6 +5,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCreaSeriale.h"
+#include "app/stock/windows/U_FGeneraNumeroSerie.h"
+#include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
 using namespace zel::ui;
@@ -59,6 +61,59 @@ TEST_F(SerialiFinestre, TheSeriesButtonOpensTheSeriesOnTheItemsOwn) {
     EXPECT_EQ(Valore(0, "SELECT DES || FISSA || N FROM NSERIE WHERE ID_NSERIE = " + std::to_string(nuova)), "NuovaX1");
     f->Close();
     ed->Close();
+    app.ProcessMessages();
+}
+
+// "*" of the older production window: a range for the produced row, written once.
+TEST_F(SerialiFinestre, TheProductionStarLoadsARangeOfSerialsOnce) {
+    Esegui(0, {"INSERT INTO CARICO (ID_CARICO, CS, DATDOC, NOTE) VALUES (700, 'PR', '2026-04-01', 'Produzione di 1 Vite')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) VALUES (700, 10, 1, 3, 1, 'PR')"});
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->Mostra(700);
+    w->BtnSerie->Click();
+    auto* g = dynamic_cast<zelvora::TFGeneraNumeroSerie*>(zelvora::IstanzaFinestra("TFGeneraNumeroSerie"));
+    ASSERT_NE(g, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(g->Visible());
+    EXPECT_EQ(g->Articolo->Caption(), "Vite");
+    g->FISSAnSerie->SetText("SN");
+    g->DALnSerie->SetText("98");
+    g->PERnSerie->SetText("5");
+    Word k = VK_RETURN;
+    g->PERnSerieKeyDown(k, {});
+    EXPECT_EQ(g->ALnSerie->Text(), "102");
+    g->LUNGnSerie->SetText("5");
+    g->cxGeneraSerieClick();
+    ASSERT_EQ(g->Lista->Items().Count(), 5);
+    EXPECT_EQ(g->Lista->Items()[0], "SN098");
+    EXPECT_EQ(g->Lista->Items()[4], "SN102");
+    g->LOTTO->SetText("L7");
+    g->cxInserisciSerieClick();
+    EXPECT_EQ(messaggi, std::vector<std::string>{"Fatto"});
+    ScriptedDialogPort().ClearRecords();
+    ScriptedDialogPort().Answer(mrOk);
+    ScriptedDialogPort().Answer(mrOk);
+    const std::string righe =
+        "SELECT COUNT(*) FROM CARICO_DET D JOIN LOTTO L ON L.ID_LOTTO = D.ID_LOTTO WHERE D.ID_CARICO = 700 AND "
+        "D.CS = 'PR' AND D.QUAN = 1 AND D.PREZZO = 3 AND D.ID_M = 1 AND L.ID_AAA = 10 AND L.LOTTO = 'L7'";
+    EXPECT_EQ(Valore(0, righe), "5");
+    g->cxInserisciSerieClick();  // the same range again: refused, nothing doubled
+    EXPECT_EQ(Valore(0, righe), "5");
+    EXPECT_EQ(messaggi.size(), 1u);
+    w->Mostra(700);
+    EXPECT_EQ(w->Quantita->Text(), "1,00") << "the produced row stays the first";
+
+    g->LUNGnSerie->SetText("4");
+    g->DALnSerie->SetText("100");
+    g->cxGeneraSerieClick();  // refused: the list stays
+    EXPECT_EQ(g->Lista->Items().Count(), 5);
+    std::vector<std::string> mostrati;
+    for (const DialogRecord& d : ScriptedDialogPort().Shown()) mostrati.push_back(d.request.text);
+    EXPECT_EQ(mostrati, (std::vector<std::string>{"N° di serie già presente nell'archivio: SN098",
+                                                  "Il primo n° di serire è troppo lungo"}));
+    g->Close();
+    w->Close();
     app.ProcessMessages();
 }
 
