@@ -118,9 +118,9 @@ TEST_F(ImportaOrdiniFinestra, SerialModeReceivesTheLineByTheSerialsEntered) {
         EXPECT_EQ(s.Lista->Items().Count(), 2);
         EXPECT_EQ(s.LabStato->Caption(), "Seriali da Caricare: 1");
         s.Close();
-        EXPECT_TRUE(s.Visible()) << "not closed before the serials are written";
+        EXPECT_EQ(s.ModalResult(), mrNone) << "not closed before the serials are written";
         s.cxInserisciClick();  // one missing: refused
-        EXPECT_TRUE(s.Visible());
+        EXPECT_EQ(s.ModalResult(), mrNone);
         s.Lista->SetItemIndex(1);
         s.CancellaClick();  // SN3 out again
         for (const char* t : {"sn4", "sn5"}) {
@@ -129,6 +129,7 @@ TEST_F(ImportaOrdiniFinestra, SerialModeReceivesTheLineByTheSerialsEntered) {
             s.cxNserieKeyDown(k, {});
         }
         s.cxInserisciClick();
+        EXPECT_NE(s.ModalResult(), mrNone);
         EXPECT_EQ(s.Scritti(), 3);
     });
     f->BtnCarica->Click();
@@ -144,6 +145,39 @@ TEST_F(ImportaOrdiniFinestra, SerialModeReceivesTheLineByTheSerialsEntered) {
               "SN2,SN4,SN5");
     EXPECT_EQ(Valore(0, "SELECT CAST(RICEVUTA AS INTEGER) FROM ORDFDET WHERE ID_ORDFDET = 901"), "3");
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "4");
+    carico->Close();
+}
+
+// With automatic closing the last serial writes the lines and closes the window.
+TEST_F(ImportaOrdiniFinestra, AutomaticClosingWritesTheSerialsWithoutInserisci) {
+    main = app.CreateForm<zelvora::TFormMain>();
+    main->Azione("CaricoMerci")->Execute();
+    auto* carico = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::IstanzaFinestra("TFCaricoMerci"));
+    ASSERT_NE(carico, nullptr);
+    carico->BtnImportaOrdini->Click();
+    auto* f = dynamic_cast<zelvora::TFImportaOrdiniFornitori*>(zelvora::IstanzaFinestra("TFImportaOrdiniFornitori"));
+    ASSERT_NE(f, nullptr);
+    f->Seriale->SetChecked(true);
+    zel::db::Dataset& righe = *f->DsRighe->DataSet();
+    righe.First();
+    righe.Edit();
+    righe.FieldByName("RICEVO_ORA").SetValue(zel::Currency::FromInt(1));
+    righe.Post();
+    runner->Expect([&](TForm& w) {
+        auto& s = dynamic_cast<zelvora::TFCaricoSerie&>(w);
+        s.cxAutoChiudi->SetChecked(true);
+        s.cxNserie->SetText("ab-7");
+        Word k = VK_RETURN;
+        s.cxNserieKeyDown(k, {});
+        EXPECT_NE(s.ModalResult(), mrNone) << "closed";
+        EXPECT_EQ(s.Scritti(), 1);
+    });
+    f->BtnCarica->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_EQ(messaggi, std::vector<std::string>{"Seriali per l'articolo Vite inseriti !"});
+    EXPECT_EQ(Valore(0, "SELECT L.NSERIE FROM CARICO_DET D JOIN LOTTO L ON L.ID_LOTTO = D.ID_LOTTO WHERE D.ID_ORDFDET = 901"),
+              "AB-7");
+    EXPECT_EQ(Valore(0, "SELECT CAST(RICEVUTA AS INTEGER) FROM ORDFDET WHERE ID_ORDFDET = 901"), "1");
     carico->Close();
 }
 
