@@ -145,12 +145,18 @@ int CaricaOrdineSeriali(TSQLConnection& dati, const TOrdineDaRicevere& ordine, c
                                 r.PREZZO});
         }
     });
+    int scritti = 0;
     for (const TConsegnaCaricoSerie& c : consegne)
-        if (c.QUANTITA > 0) seriali(c);
+        if (c.QUANTITA > 0) scritti += seriali(c);
     UnitaDiLavoro(dati, [&](Transaction& tr) {
         tr.Execute("Update ORDF Set FLAG = 0 Where ID_ORD = :ID", {{"ID", ordine.ID_ORD}});
+        // no serial written at all: no empty receipt left behind
+        if (scritti == 0)
+            tr.Execute("DELETE FROM CARICO WHERE ID_CARICO = :ID AND NOT EXISTS "
+                       "(SELECT 1 FROM CARICO_DET D WHERE D.ID_CARICO = :ID2)",
+                       {{"ID", id}, {"ID2", id}});
     });
-    return id;
+    return scritti > 0 ? id : 0;
 }
 
 }  // namespace zelvora

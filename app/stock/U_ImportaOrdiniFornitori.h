@@ -64,7 +64,8 @@ int CaricaOrdine(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const st
 // "Carica Ordine" with serial numbers: the receipt header, then each line receiving
 // more than 0 handed to `seriali` (the serial entry, which writes that line's rows
 // and answers how many it wrote: the line is received by those only), the order's
-// FLAG back to 0. Returns the receipt's key; 0 when no line receives anything.
+// FLAG back to 0. Returns the receipt's key; 0 (and no receipt) when no serial
+// was written.
 int CaricaOrdineSeriali(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const std::vector<TRigaDaRicevere>& righe,
                         zel::TDateTime oggi, const std::function<int(const TConsegnaCaricoSerie&)>& seriali);
 

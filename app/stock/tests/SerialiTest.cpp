@@ -127,6 +127,14 @@ TEST_F(CaricoSerieTest, EntryRefusesKnownSerialsAndTheLineIsReceivedByWhatWasWri
               2);
     EXPECT_EQ(Valuta("SELECT RICEVUTA FROM ORDFDET WHERE ID_ORDFDET = 901"), C("2"));  // not 2.5
     EXPECT_EQ(Intero("SELECT FLAG FROM ORDF WHERE ID_ORD = 900"), 0);
+
+    // the entry closed without writing: the line is not received and no empty receipt stays
+    const int carichi = Intero("SELECT COUNT(*) FROM CARICO");
+    EXPECT_EQ(CaricaOrdineSeriali(dati, ordini[0], righe, zel::EncodeDate(2026, 4, 6),
+                                  [](const TConsegnaCaricoSerie&) { return 0; }),
+              0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), carichi);
+    EXPECT_EQ(Valuta("SELECT RICEVUTA FROM ORDFDET WHERE ID_ORDFDET = 901"), C("2"));
 }
 
 }  // namespace
