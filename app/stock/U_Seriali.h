@@ -42,8 +42,8 @@ struct TIntervalloSerie {
 // when a length is set that the first or last number does not fit.
 std::vector<std::string> GeneraSerie(const TIntervalloSerie& s);
 
-// The item's description when the serial already belongs to a movement line or a
-// batch of another item; "" for none. `proprio`: the item already has it.
+// Who already has the serial, through movement lines or production batches:
+// `proprio` the item itself, `altroArticolo` the description of another item.
 struct TUsoSeriale {
     bool proprio = false;
     std::optional<std::string> altroArticolo;
@@ -75,9 +75,9 @@ public:
     const std::vector<std::string>& Seriali() const { return seriali_; }
     int Mancanti() const { return std::max(0, c_.QUANTITA - static_cast<int>(seriali_.size())); }
     std::string Stato() const { return "Seriali da Caricare: " + std::to_string(Mancanti()); }
-    // Adds the serial (upper case, at most 30 characters). Returns the refusal, or
-    // nullopt when added or ignored (empty). `conferma` is asked when another item
-    // has the serial.
+    // Adds the serial (upper case, at most 30 characters). Returns the refusal ("" when
+    // the user declined `conferma`, asked when another item has the serial), or
+    // nullopt when added or ignored (empty).
     std::optional<std::string> Aggiungi(zel::db::Transaction& tr, const std::string& seriale,
                                         const std::function<bool(const std::string&)>& conferma);
     void Togli(std::size_t i);
