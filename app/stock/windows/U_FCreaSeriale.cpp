@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
@@ -55,6 +57,8 @@ TFCreaSeriale::TFCreaSeriale(TComponent* AOwner, const TAmbienteMagazzino& amb)
         TSerieSeriali s{intero("ID_NSERIE"), testo("DES"), testo("FISSA"), testo("RIEMP"), intero("LUNG"), intero("N")};
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaSerieSeriali(tr, s); });
         d.FieldByName("ID_NSERIE").SetValue(s.ID_NSERIE);
+        // the item card lists the series and shows its next serial
+        if (auto* card = dynamic_cast<TFArticoli*>(IstanzaFinestra("TFArticoli"))) card->RicaricaSeriali();
     };
     serie_.AfterScroll = [this](zel::db::Dataset&) { Anteprima->SetVisible(false); };
     Carica();

@@ -43,6 +43,11 @@ TEST_F(SerialiFinestre, TheSeriesButtonOpensTheSeriesOnTheItemsOwn) {
     EXPECT_EQ(f->Anteprima->Items()[0], "SN000042");
     EXPECT_EQ(f->Anteprima->Items()[2], "SN000044");
     EXPECT_EQ(Valore(0, "SELECT N FROM NSERIE WHERE ID_NSERIE = 103"), "42");
+    EXPECT_EQ(ed->ESEMPIO->Caption(), "SN000042");
+    s.Edit();  // the card shows the new next serial at once
+    s.FieldByName("N").SetValue(50);
+    s.Post();
+    EXPECT_EQ(ed->ESEMPIO->Caption(), "SN000050");
     s.First();  // another series: the preview goes
     EXPECT_FALSE(f->Anteprima->Visible());
 
