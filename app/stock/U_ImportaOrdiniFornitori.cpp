@@ -17,6 +17,15 @@ std::string Str(const Statement& st, const char* c) { return st.IsNull(st.FieldI
 zel::TDateTime Dat(const Statement& st, const char* c) {
     return st.IsNull(st.FieldIndex(c)) ? zel::TDateTime{} : st.GetDateTime(c);
 }
+int TestataCarico(Transaction& tr, const TOrdineDaRicevere& ordine, zel::TDateTime oggi) {
+    const int id = Pk(tr, "ID_CARICO");
+    tr.Execute("INSERT INTO CARICO ( ID_CARICO, ID_FOR, CS, DATDOC) VALUES (:ID_CARICO,:ID_FOR,:CS,:DATDOC)",
+               {{"ID_CARICO", id},
+                {"ID_FOR", ordine.ID_FOR > 0 ? zel::db::Value(ordine.ID_FOR) : zel::db::Value()},
+                {"CS", std::string("C")},
+                {"DATDOC", zel::DateOf(oggi)}});
+    return id;
+}
 }  // namespace
 
 std::vector<TOrdineDaRicevere> OrdiniDaRicevere(Transaction& tr, int modalita) {
@@ -86,12 +95,7 @@ int CaricaOrdine(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const st
     if (totale <= Currency{}) return 0;
     int id = 0;
     UnitaDiLavoro(dati, [&](Transaction& tr) {
-        id = Pk(tr, "ID_CARICO");
-        tr.Execute("INSERT INTO CARICO ( ID_CARICO, ID_FOR, CS, DATDOC) VALUES (:ID_CARICO,:ID_FOR,:CS,:DATDOC)",
-                   {{"ID_CARICO", id},
-                    {"ID_FOR", ordine.ID_FOR > 0 ? zel::db::Value(ordine.ID_FOR) : zel::db::Value()},
-                    {"CS", std::string("C")},
-                    {"DATDOC", zel::DateOf(oggi)}});
+        id = TestataCarico(tr, ordine, oggi);
         for (const TRigaDaRicevere& r : righe) {
             if (r.RICEVO_ORA <= Currency{}) continue;
             int m = r.ID_M;
@@ -118,6 +122,41 @@ int CaricaOrdine(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const st
         tr.Execute("Update ORDF Set FLAG = 0 Where ID_ORD = :ID", {{"ID", ordine.ID_ORD}});
     });
     return id;
+}
+
+int CaricaOrdineSeriali(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const std::vector<TRigaDaRicevere>& righe,
+                        zel::TDateTime oggi, const std::function<int(const TConsegnaCaricoSerie&)>& seriali) {
+    Currency totale;
+    for (const TRigaDaRicevere& r : righe) totale += r.RICEVO_ORA;
+    if (totale <= Currency{}) return 0;
+    int id = 0;
+    std::vector<TConsegnaCaricoSerie> consegne;
+    UnitaDiLavoro(dati, [&](Transaction& tr) {
+        id = TestataCarico(tr, ordine, oggi);
+        for (const TRigaDaRicevere& r : righe) {
+            if (r.RICEVO_ORA <= Currency{}) continue;
+            int m = r.ID_M;
+            if (m == 0) {  // a serial without a warehouse would load no stock anywhere
+                Statement a(tr, "SELECT AAA.ID_M FROM AAA WHERE AAA.ID_AAA=:ID_AAA");
+                a.Set("ID_AAA", r.ID_AAA);
+                if (a.Next()) m = Int(a, "ID_M");
+            }
+            consegne.push_back({id, r.ID_AAA, r.ID_ORDFDET, m, static_cast<int>(r.RICEVO_ORA.ToDouble()), r.DES,
+                                r.PREZZO});
+        }
+    });
+    int scritti = 0;
+    for (const TConsegnaCaricoSerie& c : consegne)
+        if (c.QUANTITA > 0) scritti += seriali(c);
+    UnitaDiLavoro(dati, [&](Transaction& tr) {
+        tr.Execute("Update ORDF Set FLAG = 0 Where ID_ORD = :ID", {{"ID", ordine.ID_ORD}});
+        // no serial written at all: no empty receipt left behind
+        if (scritti == 0)
+            tr.Execute("DELETE FROM CARICO WHERE ID_CARICO = :ID AND NOT EXISTS "
+                       "(SELECT 1 FROM CARICO_DET D WHERE D.ID_CARICO = :ID2)",
+                       {{"ID", id}, {"ID2", id}});
+    });
+    return scritti > 0 ? id : 0;
 }
 
 }  // namespace zelvora

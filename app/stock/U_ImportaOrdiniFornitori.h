@@ -4,11 +4,13 @@
 // "Carica Ordine", which writes the receipt header and one row per line received
 // in one transaction. The rows' trigger raises the lines' received quantity by
 // exactly what was written, and the stock triggers move the stock.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/records/U_Tipi_Per_Rec.h"
+#include "app/stock/U_Seriali.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
@@ -58,5 +60,13 @@ void ImpostaEsaudito(zel::db::Transaction& tr, int ID_ORDFDET, bool esaudito);
 // line receives anything.
 int CaricaOrdine(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const std::vector<TRigaDaRicevere>& righe,
                  zel::TDateTime oggi);
+
+// "Carica Ordine" with serial numbers: the receipt header, then each line receiving
+// more than 0 handed to `seriali` (the serial entry, which writes that line's rows
+// and answers how many it wrote: the line is received by those only), the order's
+// FLAG back to 0. Returns the receipt's key; 0 (and no receipt) when no serial
+// was written.
+int CaricaOrdineSeriali(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const std::vector<TRigaDaRicevere>& righe,
+                        zel::TDateTime oggi, const std::function<int(const TConsegnaCaricoSerie&)>& seriali);
 
 }  // namespace zelvora

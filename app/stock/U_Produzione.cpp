@@ -458,8 +458,11 @@ std::optional<TProduzionePR> LeggiProduzionePR(Transaction& tr, int ID_CARICO) {
     st.Set("K", ID_CARICO);
     while (st.Next()) {
         if (st.GetString(1) == "PR") {
+            if (p.ID_AAA > 0) continue;  // the units of a generated serial range load the same item
             p.ID_AAA = st.GetInt(0);
             p.QUAN = st.GetCurrency(2);
+            p.PREZZO = st.GetCurrency(3);
+            p.ID_M = st.GetInt(4);
             p.DES = st.GetString(5);
         } else {
             p.Componenti.push_back(

@@ -155,6 +155,8 @@ struct TProduzionePR {
     zel::TDateTime DATDOC;
     std::string NOTE, DES;
     zel::Currency QUAN;
+    zel::Currency PREZZO;  // of the produced row
+    int ID_M = 0;
     std::vector<TFogliaProduzione> Componenti;
 };
 std::optional<TProduzionePR> LeggiProduzionePR(zel::db::Transaction& tr, int ID_CARICO);

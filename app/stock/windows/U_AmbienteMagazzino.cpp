@@ -9,6 +9,9 @@
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCaricoSerie.h"
+#include "app/stock/windows/U_FCreaSeriale.h"
+#include "app/stock/windows/U_FGeneraNumeroSerie.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_Etichette.h"
@@ -162,6 +165,15 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFCalcolo_valore_rimanenze", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCalcolo_valore_rimanenze(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCaricoSerie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCaricoSerie(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCreaSeriale", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCreaSeriale(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFGeneraNumeroSerie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFGeneraNumeroSerie(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFLottiAnnoPrecedente", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLottiAnnoPrecedente(owner, AmbienteMagazzino());

@@ -45,6 +45,15 @@ bool ApriCreaSeriale(int ID_NSERIE) {
     return true;
 }
 
+bool ApriGeneraNumeroSerie(const TSerieProduzione& p, const std::string& articolo) {
+    TForm* f = nullptr;
+    auto* s = Finestra<IFinestraGeneraNumeroSerie>("TFGeneraNumeroSerie", f);
+    if (!s) return false;
+    s->Imposta(p, articolo);
+    f->Show();
+    return true;
+}
+
 bool ApriTaglieColori(const TConsegnaTaglieColori& c, const std::string& caption) {
     TForm* f = nullptr;
     auto* s = Finestra<IFinestraTaglieColori>("TFTaglieColori", f);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stock/U_Seriali.h"
 #include "platform/core/Currency.h"
 #include "platform/ui/Forms.h"
 
@@ -36,6 +37,14 @@ public:
     // Puts the list on the series (0: left where it is).
     virtual void Posiziona(int ID_NSERIE) = 0;
 };
+
+// The produced row a numbered range of serials is loaded for.
+class IFinestraGeneraNumeroSerie {
+public:
+    virtual ~IFinestraGeneraNumeroSerie() = default;
+    virtual void Imposta(const TSerieProduzione& p, const std::string& articolo) = 0;
+};
+bool ApriGeneraNumeroSerie(const TSerieProduzione& p, const std::string& articolo);
 
 struct TConsegnaTaglieColori {
     int ID_TIPO_TAGLIA = 0;

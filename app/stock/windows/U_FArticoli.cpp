@@ -805,6 +805,12 @@ void TFArticoli::MostraSeriale() {
     ESEMPIO->SetCaption(scelta > 0 ? TDbNserie(amb_.Record, id).ESEMPIO() : std::string());
 }
 
+void TFArticoli::RicaricaSeriali() {
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { seriali_ = DefinizioniSeriali(tr); });
+    Riempi(NSERIE, seriali_);
+    MostraSeriale();
+}
+
 void TFArticoli::GeneratoreSerialeClick() { ApriCreaSeriale(editor_.Articolo().ID_NSERIE()); }
 
 void TFArticoli::GeneraVariantiClick() {

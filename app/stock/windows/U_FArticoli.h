@@ -130,6 +130,8 @@ public:
     void NSERIEChange();
     // The serial-number series window, on the item's series when it has one.
     void GeneratoreSerialeClick();
+    // The series list and the next serial again, after the series window saved a change.
+    void RicaricaSeriali();
     // The variant generator for the item (a new item is saved first for its key).
     void GeneraVariantiClick();
     // The variant editor with the item as parent.

@@ -5,6 +5,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCaricoSerie.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
@@ -220,14 +221,23 @@ void TFImportaOrdiniFornitori::CaricaClick() {
         Close();
         return;
     }
-    if (Seriale->Checked()) {
-        // Serial numbers are entered in their own window, which writes the rows itself.
-        MessaggioAttenzione("FCaricoSerie non registrata");
-        return;
-    }
     int id = 0;
     try {
-        id = CaricaOrdine(amb_.Record.Connessione(), ordini_[static_cast<std::size_t>(r)], righe_, zel::Date());
+        if (Seriale->Checked()) {
+            // Each line's serials are entered in their own window, which writes the rows itself.
+            id = CaricaOrdineSeriali(amb_.Record.Connessione(), ordini_[static_cast<std::size_t>(r)], righe_,
+                                     zel::Date(), [](const TConsegnaCaricoSerie& c) {
+                                         auto* f = dynamic_cast<TFCaricoSerie*>(CreaFinestraNuova("TFCaricoSerie"));
+                                         if (!f) throw std::runtime_error("FCaricoSerie non registrata");
+                                         f->Imposta(c);
+                                         f->ShowModal();
+                                         const int n = f->Scritti();
+                                         f->Release();
+                                         return n;
+                                     });
+        } else {
+            id = CaricaOrdine(amb_.Record.Connessione(), ordini_[static_cast<std::size_t>(r)], righe_, zel::Date());
+        }
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
         return;

@@ -1,5 +1,8 @@
 #include "app/stock/windows/U_FProduzione.h"
 
+#include "app/core/windows/U_Messaggi.h"
+#include "app/stock/windows/U_ApriMagazzino.h"
+
 #include <map>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -761,6 +764,7 @@ const TWindowClass& TFProduzione::Classe() {
     using T = TFProduzione;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFProduzione", zel::forms::U_FProduzioneVecchia, "TShapedForm");
+        c.On("SerieClick", &T::SerieClick).Component("BtnSerie", &T::BtnSerie);
         c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("DistintaClick", &T::DistintaClick)
@@ -839,6 +843,8 @@ void TFProduzione::Mostra(int ID_CARICO) {
     articolo_ = p->ID_AAA;
     desArticolo_ = zel::Trim(p->DES);
     quantita_ = p->QUAN;
+    prezzo_ = p->PREZZO;
+    magazzino_ = p->ID_M;
     componenti_ = p->Componenti;
     DATDOC->SetDate(p->DATDOC);
     NOTE->SetText(p->NOTE);
@@ -851,6 +857,19 @@ void TFProduzione::Mostra(int ID_CARICO) {
         scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
     }
     MostraComponenti();
+}
+
+void TFProduzione::SerieClick() {
+    if (corrente_ <= 0 || articolo_ <= 0) {
+        MessaggioAttenzione("Salvare prima la produzione");
+        return;
+    }
+    TSerieProduzione p;
+    p.ID_AAA = articolo_;
+    p.ID_M = magazzino_;
+    p.ID_CARICO = corrente_;
+    p.PREZZO = prezzo_;
+    ApriGeneraNumeroSerie(p, desArticolo_);
 }
 
 void TFProduzione::NuovoClick() {

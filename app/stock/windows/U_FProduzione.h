@@ -187,7 +187,8 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FProduzioneVecchia.zfm
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
-              *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnDistinta = nullptr, *BtnStampa = nullptr;
+              *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnDistinta = nullptr, *BtnStampa = nullptr,
+              *BtnSerie = nullptr;
     zel::ui::TDateTimePicker* DATDOC = nullptr;
     zel::ui::TMemo* NOTE = nullptr;
     zel::ui::TDataSource *DsScelta = nullptr, *DsScaricati = nullptr;
@@ -209,6 +210,8 @@ public:
     void StampaClick();
     // The components from the item's industrial bill for the quantity, through the bill picker.
     void DistintaClick();
+    // "*": the serial range generator for the produced row of the production shown.
+    void SerieClick();
     // What the picker found: the leaves of `ID_AAA`'s bill for `q` become the components.
     void ApplicaDistinta(int ID_AAA, zel::Currency q, std::vector<TFogliaProduzione> foglie);
     void ScegliArticolo(int ID_AAA);
@@ -226,6 +229,8 @@ private:
     int corrente_ = 0, articolo_ = 0;
     std::string desArticolo_;
     zel::Currency quantita_;
+    zel::Currency prezzo_;
+    int magazzino_ = 0;
     std::vector<TFogliaProduzione> componenti_;
     bool carica_ = false;
 };

@@ -7,10 +7,12 @@
 #include <fstream>
 
 #include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCaricoSerie.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
@@ -73,6 +75,109 @@ TEST_F(ImportaOrdiniFinestra, TheReceiptEditorsButtonReceivesALineIntoANewReceip
     EXPECT_EQ(Valore(0, "SELECT CAST(RICEVUTA AS INTEGER) FROM ORDFDET WHERE ID_ORDFDET = 901"), "4");
     EXPECT_EQ(Valore(0, "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "6");
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "4");
+    carico->Close();
+}
+
+// Serial mode: the line's serials are typed in "N° Serie"; a known one is refused,
+// the window cannot be closed before "Inserisci", and the line is received by the
+// serials written.
+TEST_F(ImportaOrdiniFinestra, SerialModeReceivesTheLineByTheSerialsEntered) {
+    Esegui(0, {"INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (800, 'C', '2026-04-02')",
+               "INSERT INTO LOTTO (ID_LOTTO, NSERIE) VALUES (501, 'SN1')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, CS) VALUES (800, 10, 501, 1, 2, 1, 'C')"});
+    main = app.CreateForm<zelvora::TFormMain>();
+    main->Azione("CaricoMerci")->Execute();
+    auto* carico = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::IstanzaFinestra("TFCaricoMerci"));
+    ASSERT_NE(carico, nullptr);
+    carico->BtnImportaOrdini->Click();
+    auto* f = dynamic_cast<zelvora::TFImportaOrdiniFornitori*>(zelvora::IstanzaFinestra("TFImportaOrdiniFornitori"));
+    ASSERT_NE(f, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    f->Seriale->SetChecked(true);
+    zel::db::Dataset& righe = *f->DsRighe->DataSet();
+    righe.First();
+    righe.Edit();
+    righe.FieldByName("RICEVO_ORA").SetValue(zel::Currency::FromInt(3));
+    righe.Post();
+    std::vector<std::string> mostrati;
+    runner->Expect([&](TForm& w) {
+        auto& s = dynamic_cast<zelvora::TFCaricoSerie&>(w);
+        EXPECT_EQ(s.Label4->Caption(), "Vite");
+        s.cxAutoChiudi->SetChecked(false);
+        EXPECT_EQ(s.LabStato->Caption(), "Seriali da Caricare: 3");
+        const auto avviso = [&](TForm& d) {
+            mostrati.push_back(dynamic_cast<zelvora::TMsgDlg&>(d).Msg->Caption());
+            d.SetModalResult(mrOk);
+        };
+        runner->Expect(avviso);
+        runner->Expect(avviso);
+        for (const char* t : {"sn1", "sn2", "sn3"}) {
+            s.cxNserie->SetText(t);
+            Word k = VK_RETURN;
+            s.cxNserieKeyDown(k, {});
+        }
+        EXPECT_EQ(s.Lista->Items().Count(), 2);
+        EXPECT_EQ(s.LabStato->Caption(), "Seriali da Caricare: 1");
+        s.Close();
+        EXPECT_EQ(s.ModalResult(), mrNone) << "not closed before the serials are written";
+        s.cxInserisciClick();  // one missing: refused
+        EXPECT_EQ(s.ModalResult(), mrNone);
+        s.Lista->SetItemIndex(1);
+        s.CancellaClick();  // SN3 out again
+        for (const char* t : {"sn4", "sn5"}) {
+            s.cxNserie->SetText(t);
+            Word k = VK_RETURN;
+            s.cxNserieKeyDown(k, {});
+        }
+        s.cxInserisciClick();
+        EXPECT_NE(s.ModalResult(), mrNone);
+        EXPECT_EQ(s.Scritti(), 3);
+    });
+    f->BtnCarica->Click();
+    EXPECT_EQ(mostrati, (std::vector<std::string>{"N° di serie già presente nell'archivio", "Mancano ancora: 1 N° di serie"}));
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_FALSE(f->Visible());
+    const std::string id = Valore(0, "SELECT MAX(ID_CARICO) FROM CARICO_DET WHERE ID_ORDFDET = 901");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(std::to_string(carico->Carico().Testata().ID_CARICO), id);
+    EXPECT_EQ(Valore(0, "SELECT LIST(L.NSERIE) FROM (SELECT L.NSERIE FROM CARICO_DET D JOIN LOTTO L ON L.ID_LOTTO = "
+                        "D.ID_LOTTO WHERE D.ID_ORDFDET = 901 ORDER BY L.NSERIE) L"),
+              "SN2,SN4,SN5");
+    EXPECT_EQ(Valore(0, "SELECT CAST(RICEVUTA AS INTEGER) FROM ORDFDET WHERE ID_ORDFDET = 901"), "3");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "4");
+    carico->Close();
+}
+
+// With automatic closing the last serial writes the lines and closes the window.
+TEST_F(ImportaOrdiniFinestra, AutomaticClosingWritesTheSerialsWithoutInserisci) {
+    main = app.CreateForm<zelvora::TFormMain>();
+    main->Azione("CaricoMerci")->Execute();
+    auto* carico = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::IstanzaFinestra("TFCaricoMerci"));
+    ASSERT_NE(carico, nullptr);
+    carico->BtnImportaOrdini->Click();
+    auto* f = dynamic_cast<zelvora::TFImportaOrdiniFornitori*>(zelvora::IstanzaFinestra("TFImportaOrdiniFornitori"));
+    ASSERT_NE(f, nullptr);
+    f->Seriale->SetChecked(true);
+    zel::db::Dataset& righe = *f->DsRighe->DataSet();
+    righe.First();
+    righe.Edit();
+    righe.FieldByName("RICEVO_ORA").SetValue(zel::Currency::FromInt(1));
+    righe.Post();
+    runner->Expect([&](TForm& w) {
+        auto& s = dynamic_cast<zelvora::TFCaricoSerie&>(w);
+        s.cxAutoChiudi->SetChecked(true);
+        s.cxNserie->SetText("ab-7");
+        Word k = VK_RETURN;
+        s.cxNserieKeyDown(k, {});
+        EXPECT_NE(s.ModalResult(), mrNone) << "closed";
+        EXPECT_EQ(s.Scritti(), 1);
+    });
+    f->BtnCarica->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_EQ(messaggi, std::vector<std::string>{"Seriali per l'articolo Vite inseriti !"});
+    EXPECT_EQ(Valore(0, "SELECT L.NSERIE FROM CARICO_DET D JOIN LOTTO L ON L.ID_LOTTO = D.ID_LOTTO WHERE D.ID_ORDFDET = 901"),
+              "AB-7");
+    EXPECT_EQ(Valore(0, "SELECT CAST(RICEVUTA AS INTEGER) FROM ORDFDET WHERE ID_ORDFDET = 901"), "1");
     carico->Close();
 }
 

@@ -301,7 +301,7 @@ TEST_F(LottiCarico, TheItemCardOpensTheSeriesAndTheVariantWindowsWithItsValues) 
     Esegui(0, {"INSERT INTO NSERIE (ID_NSERIE, FISSA, LUNG, RIEMP, N, DES) VALUES (3, 'SN', 8, '0', 42, 'Seriali')",
             "UPDATE AAA SET ID_NSERIE = 3, ID_TIPO_TAGLIA = 2 WHERE ID_AAA = 10"});
     // The openers alone: the variant windows built here stand aside (VariantiFinestreTest drives them).
-    for (const char* c : {"TFTaglieColori", "TFGestioneVarianti"}) zelvora::RimuoviFinestra(c);
+    for (const char* c : {"TFCreaSeriale", "TFTaglieColori", "TFGestioneVarianti"}) zelvora::RimuoviFinestra(c);
     auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
     ed->Show();
     ed->Mostra(10);
